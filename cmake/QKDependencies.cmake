@@ -1,0 +1,46 @@
+# Third-party libraries as imported targets: qk::icu, qk::zlib, qk::png, qk::jpeg, qk::gif,
+# qk::pcre16, qk::openssl. On the host they are Debian's -dev packages; for win32 they come
+# from the cache that deps/build-deps.sh fills (QK_DEPS_PREFIX), zlib from libz-mingw-w64-dev.
+
+function(qk_imported name)
+  cmake_parse_arguments(A "" "" "LIBS;INCLUDES;DEFINES" ${ARGN})
+  add_library(${name} INTERFACE IMPORTED GLOBAL)
+  set_target_properties(${name} PROPERTIES
+    INTERFACE_LINK_LIBRARIES "${A_LIBS}"
+    INTERFACE_INCLUDE_DIRECTORIES "${A_INCLUDES}"
+    INTERFACE_COMPILE_DEFINITIONS "${A_DEFINES}")
+endfunction()
+
+if(WIN32)
+  if(NOT QK_DEPS_PREFIX)
+    message(FATAL_ERROR "QK_DEPS_PREFIX is not set: run deps/build-deps.sh (make test does)")
+  endif()
+  set(P ${QK_DEPS_PREFIX})
+  set(inc ${P}/include)
+  qk_imported(qk::zlib LIBS /usr/i686-w64-mingw32/lib/libz.a)
+  # ICU static, its data linked in: no stub data DLL to get wrong at run time.
+  qk_imported(qk::icu
+    LIBS ${P}/lib/libsicuin.a ${P}/lib/libsicuuc.a ${P}/lib/libsicudt.a advapi32
+    INCLUDES ${inc} DEFINES U_STATIC_IMPLEMENTATION)
+  qk_imported(qk::png LIBS ${P}/lib/libpng16.a qk::zlib INCLUDES ${inc})
+  qk_imported(qk::jpeg LIBS ${P}/lib/libjpeg.a INCLUDES ${inc})
+  qk_imported(qk::gif LIBS ${P}/lib/libgif.a INCLUDES ${inc})
+  qk_imported(qk::pcre16 LIBS ${P}/lib/libpcre16.a INCLUDES ${inc} DEFINES PCRE_STATIC)
+  qk_imported(qk::openssl LIBS ${P}/lib/libssl.a ${P}/lib/libcrypto.a ws2_32 crypt32 INCLUDES ${inc})
+else()
+  find_package(PkgConfig REQUIRED)
+  find_package(ICU 72 REQUIRED COMPONENTS uc i18n data)
+  find_package(ZLIB REQUIRED)
+  find_package(PNG REQUIRED)
+  find_package(JPEG REQUIRED)
+  find_package(GIF REQUIRED)
+  find_package(OpenSSL REQUIRED)
+  pkg_check_modules(PCRE16 REQUIRED IMPORTED_TARGET libpcre16)
+  qk_imported(qk::icu LIBS ICU::i18n ICU::uc ICU::data)
+  qk_imported(qk::zlib LIBS ZLIB::ZLIB)
+  qk_imported(qk::png LIBS PNG::PNG)
+  qk_imported(qk::jpeg LIBS JPEG::JPEG)
+  qk_imported(qk::gif LIBS GIF::GIF)
+  qk_imported(qk::pcre16 LIBS PkgConfig::PCRE16)
+  qk_imported(qk::openssl LIBS OpenSSL::SSL OpenSSL::Crypto)
+endif()

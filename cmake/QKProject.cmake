@@ -1,0 +1,63 @@
+# Shared build settings and the helpers every folder uses.
+
+set(QK_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter)
+
+if(QK_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(QK_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+if(WIN32)
+  # The product: a 32-bit GUI program with no run-time DLLs of its own besides the system's.
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()
+
+# qk_library(<name> [DEPS <libs>...] [SOURCES <files>...] [GLOB <patterns>...])
+# A static library of the engine. GLOB patterns are relative to the calling folder.
+function(qk_library name)
+  cmake_parse_arguments(A "" "" "DEPS;SOURCES;GLOB" ${ARGN})
+  set(srcs ${A_SOURCES})
+  foreach(p ${A_GLOB})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${p})
+    list(APPEND srcs ${found})
+  endforeach()
+  if(NOT srcs)
+    # Header-only for now: an interface library keeps the dependency graph intact.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+    return()
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${QK_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+endfunction()
+
+# qk_test_folder(<folder> LIBS <libs>...)
+# Every tests/<folder>/*.cpp becomes one GoogleTest program run by CTest (under Wine for win32).
+function(qk_test_folder folder)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  string(REPLACE "/" "_" tname "test_${folder}")
+  add_executable(${tname} ${srcs})
+  target_compile_options(${tname} PRIVATE ${QK_WARNINGS})
+  target_include_directories(${tname} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${tname} PRIVATE ${A_LIBS} qk_gtest_main)
+  if(WIN32)
+    # Console subsystem so that GoogleTest's output reaches CTest.
+    target_link_options(${tname} PRIVATE -mconsole)
+  endif()
+  add_test(NAME ${folder} COMMAND ${tname} --gtest_brief=0)
+  set_tests_properties(${folder} PROPERTIES
+    ENVIRONMENT "QK_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;QK_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp"
+    TIMEOUT 600)
+endfunction()

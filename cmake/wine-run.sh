@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine in the build's private 32-bit prefix, creating the
+# prefix on first use. The build folder is found from QK_WINE_PREFIX or from the program's
+# path (the prefix lives beside the build's CMakeCache.txt).
+set -u
+prog=$1; shift
+if [ -z "${QK_WINE_PREFIX:-}" ]; then
+  d=$(cd "$(dirname "$prog")" && pwd)
+  while [ "$d" != / ] && [ ! -f "$d/CMakeCache.txt" ]; do d=$(dirname "$d"); done
+  QK_WINE_PREFIX="$d/wineprefix"
+fi
+export WINEPREFIX="$QK_WINE_PREFIX" WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+if [ ! -f "$WINEPREFIX/.qk-ready" ]; then
+  mkdir -p "$WINEPREFIX"
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/.qk-ready" ]; then
+      wineboot -i >/dev/null 2>&1
+      wineserver -w
+      touch "$WINEPREFIX/.qk-ready"
+    fi
+  ) 9>"$WINEPREFIX.lock"
+fi
+exec wine "$prog" "$@"

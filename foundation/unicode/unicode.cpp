@@ -1,0 +1,4 @@
+#include "foundation/unicode/unicode.h"
+
+bool QKUnicodeInitialize() { return true; }
+void QKUnicodeFinalize() {}

@@ -1,0 +1,33 @@
+// Helpers shared by the test programs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+// A test folder that needs process-wide set-up (the value library, say) registers a
+// factory with a static QKTestEnvironmentFactory; main() installs one environment each.
+struct QKTestEnvironmentFactory {
+    using Make = testing::Environment *(*)();
+    explicit QKTestEnvironmentFactory(Make m) : make(m), next(head()) { head() = this; }
+    static QKTestEnvironmentFactory *first() { return head(); }
+    Make make;
+    QKTestEnvironmentFactory *next;
+
+private:
+    static QKTestEnvironmentFactory *&head() {
+        static QKTestEnvironmentFactory *h = nullptr;
+        return h;
+    }
+};
+
+// Folder of committed fixtures and a scratch folder inside the build tree.
+inline std::string QKTestDataPath(const std::string &name) {
+    const char *d = std::getenv("QK_TEST_DATA");
+    return std::string(d ? d : "tests/data") + "/" + name;
+}
+inline std::string QKTestTempDir() {
+    const char *d = std::getenv("QK_TEST_TMP");
+    return d ? d : ".";
+}
