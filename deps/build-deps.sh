@@ -98,6 +98,8 @@ b_pcre3() {
   ./configure --host=$HOST CC=$CC_W CXX=$CXX_W --prefix="$PREFIX" \
     --enable-pcre16 --enable-utf --enable-unicode-properties --disable-cpp \
     --disable-shared --enable-static --disable-pcregrep-libz --disable-pcregrep-libbz2
+  # A generated source that only `make all` would create before the library.
+  cp pcre_chartables.c.dist pcre_chartables.c
   make -j"$JOBS" libpcre16.la
   make install-libLTLIBRARIES install-includeHEADERS install-nodist_includeHEADERS
 }
