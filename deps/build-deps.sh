@@ -150,10 +150,21 @@ b_icu() {
     CFLAGS=-O2 CXXFLAGS="-O2 -std=c++17" CPPFLAGS=-DU_STATIC_IMPLEMENTATION
   make -j"$JOBS"
   make install
+  # With static packaging the real data archive is installed under bin/, while lib/ gets
+  # the stub data library; linking the stub leaves every data-driven service (break
+  # iterators, collators, locales) failing at run time.
+  mv -f "$PREFIX/bin/libsicudt.a" "$PREFIX/lib/libsicudt.a"
   rm -rf "$native"
 }
 
 ensure_deb_src
+# A stamp alone does not prove a good ICU: a data library of a few bytes is the stub.
+for st in "$PREFIX"/.stamp-icu-*; do
+  [ -e "$st" ] || continue
+  if [ "$(stat -c %s "$PREFIX/lib/libsicudt.a" 2>/dev/null || echo 0)" -lt 1000000 ]; then
+    log "ICU's data library is the stub: rebuilding ICU"; rm -f "$st"
+  fi
+done
 build_one pcre3 b_pcre3
 build_one libpng1.6 b_libpng
 build_one libjpeg-turbo b_libjpeg
