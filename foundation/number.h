@@ -1,0 +1,44 @@
+// Immutable numbers: a signed 32-bit integer or a double, type code 2. Numbers are never
+// uniqued: two equal numbers are two records.
+#pragma once
+
+#include "foundation/value.h"
+
+constexpr uint32_t kQKNumberFlagReal = 1u << 0;
+
+struct QKNumber : QKValue {
+    union {
+        int32_t integer;
+        double real;
+    };
+};
+typedef QKNumber *QKNumberRef;
+
+bool QKNumberCreateWithInteger(int32_t value, QKNumberRef &r_number);
+bool QKNumberCreateWithReal(double value, QKNumberRef &r_number);
+// Values up to 0x7fffffff are integers, larger ones the equal real.
+bool QKNumberCreateWithUnsignedInteger(uint32_t value, QKNumberRef &r_number);
+
+bool QKNumberIsInteger(QKNumberRef number);
+bool QKNumberIsReal(QKNumberRef number);
+double QKNumberFetchAsReal(QKNumberRef number);
+// Reals are rounded half away from zero; the low 32 bits of the 64-bit result are kept.
+int32_t QKNumberFetchAsInteger(QKNumberRef number);
+uint32_t QKNumberFetchAsUnsignedInteger(QKNumberRef number);
+
+int32_t QKNumberCompareTo(QKNumberRef number, QKNumberRef other);
+bool QKNumberIsEqualTo(QKNumberRef number, QKNumberRef other);
+uint32_t QKNumberHash(QKNumberRef number);
+// "%d" of an integer, "%lf" of a real.
+bool QKNumberCopyDescription(QKNumberRef number, QKStringRef &r_description);
+
+// Scans native characters as an unsigned 32-bit integer (base 16 after "0x"), else as a
+// double. In whole-string mode the scan must end exactly at the end of the range.
+bool QKNumberParseNativeChars(const char *chars, uint32_t count, bool whole_string, uint32_t &r_consumed,
+                              QKNumberRef &r_number);
+bool QKNumberParseChars(const char16_t *chars, uint32_t count, QKNumberRef &r_number);
+bool QKNumberParseSubstring(QKStringRef string, uint32_t start, uint32_t count, QKNumberRef &r_number);
+bool QKNumberParse(QKStringRef string, QKNumberRef &r_number);
+
+// The generic value operations of numbers.
+extern const QKValueTypeOperations kQKNumberTypeOperations;

@@ -1,0 +1,29 @@
+// Helpers shared by the string sources (not part of the library's interface).
+#pragma once
+
+#include "foundation/string.h"
+
+// Facts that an operation leaving a string native sets, so that a later widening keeps
+// them true.
+constexpr uint32_t kQKStringNativeFacts = kQKStringFlagNoSurrogates | kQKStringFlagNoCombining | kQKStringFlagCanBeNative;
+// The facts about characters that follow the characters from record to record.
+constexpr uint32_t kQKStringCharacterFacts = kQKStringFlagUnicode | kQKStringFlagNoSurrogates |
+                                             kQKStringFlagScanned | kQKStringFlagNoCombining |
+                                             kQKStringFlagCanBeNative;
+// The longest text a string can hold, in code units.
+constexpr uint32_t kQKStringMaxLength = 0x7FFFFFFE;
+
+inline bool QKStringRecordIsUnicode(QKStringRef s) { return (s->flags & kQKStringFlagUnicode) != 0; }
+inline bool QKStringRecordIsIndirect(QKStringRef s) { return (s->flags & kQKStringFlagIndirect) != 0; }
+inline bool QKStringRecordIsMutable(QKStringRef s) { return (s->flags & kQKStringFlagMutable) != 0; }
+
+// Every change of the characters drops the scanned mark and the cached number.
+inline void QKStringCharactersChanged(QKStringRef s) {
+    s->flags &= ~(kQKStringFlagScanned | kQKStringFlagNumberCached);
+}
+
+// The UTF-16 unit of every native byte (256 entries).
+extern const uint16_t *const kQKNativeToUnicodeTable;
+
+// The NFC form of UTF-16 units, in a new buffer from the C heap (zero-terminated).
+bool QKStringNormalizeCharsNFC(const char16_t *chars, uint32_t count, char16_t *&r_chars, uint32_t &r_count);

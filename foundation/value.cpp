@@ -1,0 +1,671 @@
+// Value core: memory, pools, retain/release, generic operations, the uniquing table, the
+// hash helpers, the error hook and the library's lifetime.
+#include "foundation/value.h"
+
+#include "foundation/data.h"
+#include "foundation/locale.h"
+#include "foundation/number.h"
+#include "foundation/string.h"
+#include "foundation/unicode/unicode.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+// ---------------------------------------------------------------------------------------
+// Memory.
+
+bool QKMemoryAllocate(size_t size, void *&r_block) {
+    void *b = std::malloc(size != 0 ? size : 4);
+    if (b == nullptr)
+        return QKErrorThrow(kQKErrorOutOfMemory);
+    r_block = b;
+    return true;
+}
+
+bool QKMemoryAllocateCopy(const void *source, size_t size, void *&r_block) {
+    void *b = nullptr;
+    if (!QKMemoryAllocate(size, b))
+        return false;
+    if (size != 0)
+        std::memcpy(b, source, size);
+    r_block = b;
+    return true;
+}
+
+bool QKMemoryReallocate(void *block, size_t new_size, void *&r_block) {
+    void *b = std::realloc(block, new_size != 0 ? new_size : 4);
+    if (b == nullptr)
+        return QKErrorThrow(kQKErrorOutOfMemory);
+    r_block = b;
+    return true;
+}
+
+void QKMemoryDeallocate(void *block) { std::free(block); }
+
+bool QKMemoryNew(size_t size, void *&r_block) {
+    void *b = std::calloc(1, size != 0 ? size : 4);
+    if (b == nullptr)
+        return QKErrorThrow(kQKErrorOutOfMemory);
+    r_block = b;
+    return true;
+}
+
+void QKMemoryDelete(void *block) { std::free(block); }
+
+static bool QKMemoryArraySize(size_t count, size_t element_size, size_t &r_size) {
+    if (element_size != 0 && count > SIZE_MAX / element_size)
+        return QKErrorThrow(kQKErrorOutOfMemory);
+    r_size = count * element_size;
+    return true;
+}
+
+bool QKMemoryNewArray(size_t count, size_t element_size, void *&r_block) {
+    size_t size = 0;
+    if (!QKMemoryArraySize(count, element_size, size))
+        return false;
+    return QKMemoryNew(size, r_block);
+}
+
+bool QKMemoryNewArrayWithCount(size_t count, size_t element_size, void *&r_block, uint32_t &r_count) {
+    if (count > UINT32_MAX)
+        return QKErrorThrow(kQKErrorOutOfMemory);
+    if (!QKMemoryNewArray(count, element_size, r_block))
+        return false;
+    r_count = static_cast<uint32_t>(count);
+    return true;
+}
+
+bool QKMemoryResizeArray(size_t new_count, size_t element_size, void *&x_block, uint32_t &x_count) {
+    size_t size = 0;
+    if (new_count > UINT32_MAX)
+        return QKErrorThrow(kQKErrorOutOfMemory);
+    if (!QKMemoryArraySize(new_count, element_size, size))
+        return false;
+    void *b = nullptr;
+    if (!QKMemoryReallocate(x_block, size, b))
+        return false;
+    if (new_count > x_count)
+        std::memset(static_cast<char *>(b) + x_count * element_size, 0, (new_count - x_count) * element_size);
+    x_block = b;
+    x_count = static_cast<uint32_t>(new_count);
+    return true;
+}
+
+void QKMemoryDeleteArray(void *block) { std::free(block); }
+
+// ---------------------------------------------------------------------------------------
+// Errors.
+
+static uint32_t s_error_code = 0;
+static QKErrorHandler s_error_handler = nullptr;
+
+bool QKErrorThrow(uint32_t code) {
+    if (s_error_handler != nullptr)
+        s_error_handler(code);
+    s_error_code = code;
+    return false;
+}
+
+uint32_t QKErrorFetch() {
+    uint32_t code = s_error_code;
+    s_error_code = 0;
+    return code;
+}
+
+bool QKErrorIsPending() { return s_error_code != 0; }
+
+void QKErrorSetHandler(QKErrorHandler handler) { s_error_handler = handler; }
+
+// ---------------------------------------------------------------------------------------
+// Hash helpers.
+
+uint32_t QKHashInteger(int32_t value) {
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    return magnitude * 0x9E3779B1u;
+}
+
+// Truncation toward zero into a 64-bit integer, low 32 bits kept. Values outside the 64-bit
+// range (and NaN) give what the processor's conversion gives: the "indefinite" integer,
+// whose low 32 bits are 0.
+static uint32_t QKHashTruncate(double v) {
+    if (!(v > -9223372036854775808.0 && v < 9223372036854775808.0))
+        return 0;
+    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v)));
+}
+
+uint32_t QKHashReal(double value) {
+    double a = std::fabs(value);
+    double r = std::floor(a + 0.5);
+    double m = std::fmod(r, 4294967295.0);
+    return QKHashTruncate((a - r) * 4294967295.0) + QKHashTruncate(m) * 0x9E3779B1u;
+}
+
+uint32_t QKHashBytes(const void *bytes, size_t count) {
+    const uint8_t *p = static_cast<const uint8_t *>(bytes);
+    uint32_t h = 0;
+    for (size_t i = 0; i < count; i++) {
+        h = (h << 4) + p[i];
+        uint32_t g = h & 0xF0000000u;
+        if (g != 0)
+            h ^= g >> 24;
+        h &= ~g;
+    }
+    return h;
+}
+
+// ---------------------------------------------------------------------------------------
+// Per-type operations.
+// Minimal form: names, arrays, text lists and sets are not built yet; their slots are empty
+// (no destroy, hash, equality, copy or description) and fill when those types come, as do
+// their steps of initialise and finalise below. Until then those types cannot be created.
+
+static const QKValueTypeOperations *const s_type_operations[16] = {
+    nullptr,                  // null
+    nullptr,                  // boolean
+    &kQKNumberTypeOperations, // number
+    nullptr,                  // name
+    &kQKStringTypeOperations, // string
+    &kQKDataTypeOperations,   // data
+    nullptr,                  // array
+    nullptr,                  // text list
+    nullptr,                  // set
+    nullptr, nullptr,
+    nullptr, // custom: dispatched through its callbacks
+    nullptr, nullptr, nullptr, nullptr,
+};
+
+// ---------------------------------------------------------------------------------------
+// Pools and shared constants.
+
+constexpr uint32_t kQKPoolCount = 8;
+constexpr uint32_t kQKPoolLimit = 32;
+
+struct QKValuePool {
+    uint32_t count;
+    QKValue *head;
+};
+static QKValuePool *s_pools = nullptr;
+
+QKValueRef kQKNull = nullptr;
+QKValueRef kQKTrue = nullptr;
+QKValueRef kQKFalse = nullptr;
+
+uint32_t QKValuePoolGetCount(uint32_t type_code) {
+    if (s_pools == nullptr || type_code >= kQKPoolCount)
+        return 0;
+    return s_pools[type_code].count;
+}
+
+bool QKValueCreate(uint32_t type_code, size_t record_size, QKValueRef &r_value) {
+    QKValue *v = nullptr;
+    QKValuePool *pool = (s_pools != nullptr && type_code < kQKPoolCount) ? &s_pools[type_code] : nullptr;
+    if (pool != nullptr && pool->head != nullptr) {
+        v = pool->head;
+        pool->head = v->next_pooled;
+        pool->count--;
+        std::memset(static_cast<void *>(v), 0, record_size);
+    } else if (!QKMemoryNew(record_size, v)) {
+        return false;
+    }
+    v->references = 1;
+    v->flags = type_code << kQKValueTypeCodeShift;
+    r_value = v;
+    return true;
+}
+
+bool QKValueCreateCustom(const QKValueCustomCallbacks *callbacks, size_t extra_size, QKValueRef &r_value) {
+    QKCustomValue *v = nullptr;
+    if (extra_size > SIZE_MAX - sizeof(QKCustomValue))
+        return QKErrorThrow(kQKErrorOutOfMemory);
+    if (!QKMemoryNew(sizeof(QKCustomValue) + extra_size, v))
+        return false;
+    v->references = 1;
+    v->flags = kQKValueTypeCodeCustom << kQKValueTypeCodeShift;
+    v->callbacks = callbacks;
+    r_value = v;
+    return true;
+}
+
+QKValueRef QKValueRetain(QKValueRef value) {
+    value->references++;
+    return value;
+}
+
+void QKValueRelease(QKValueRef value) {
+    if (value == nullptr)
+        return;
+    if (--value->references == 0)
+        QKValueDestroy(value);
+}
+
+uint32_t QKValueGetTypeCode(QKValueRef value) { return value->flags >> kQKValueTypeCodeShift; }
+
+static const QKValueTypeOperations *QKValueGetOperations(uint32_t type_code) {
+    return s_type_operations[type_code & 15];
+}
+
+void QKValueDestroy(QKValueRef value) {
+    if ((value->flags & kQKValueFlagInterned) != 0)
+        QKUniqueTableRemove(value);
+
+    uint32_t code = QKValueGetTypeCode(value);
+    if (code == kQKValueTypeCodeCustom) {
+        // The callbacks release what the value holds; the record is the library's.
+        const QKValueCustomCallbacks *callbacks = static_cast<QKCustomValue *>(value)->callbacks;
+        if (callbacks->destroy != nullptr)
+            callbacks->destroy(value);
+        QKMemoryDelete(value);
+        return;
+    }
+    const QKValueTypeOperations *ops = QKValueGetOperations(code);
+    if (ops != nullptr && ops->destroy != nullptr)
+        ops->destroy(value);
+
+    if (s_pools != nullptr && code < kQKPoolCount && s_pools[code].count < kQKPoolLimit) {
+        value->next_pooled = s_pools[code].head;
+        s_pools[code].head = value;
+        s_pools[code].count++;
+        return;
+    }
+    QKMemoryDelete(value);
+}
+
+uint32_t QKValueHash(QKValueRef value) {
+    uint32_t code = QKValueGetTypeCode(value);
+    switch (code) {
+    case kQKValueTypeCodeNull:
+        return 0xDEADBEEFu;
+    case kQKValueTypeCodeBoolean:
+        return value == kQKTrue ? 0xFEEDBEEFu : 0xDEADFEEDu;
+    case kQKValueTypeCodeCustom: {
+        const QKValueCustomCallbacks *callbacks = static_cast<QKCustomValue *>(value)->callbacks;
+        return callbacks->hash != nullptr ? callbacks->hash(value) : 0;
+    }
+    default: {
+        const QKValueTypeOperations *ops = QKValueGetOperations(code);
+        return (ops != nullptr && ops->hash != nullptr) ? ops->hash(value) : 0;
+    }
+    }
+}
+
+bool QKValueIsEqualTo(QKValueRef value, QKValueRef other) {
+    if (value == other)
+        return true;
+    uint32_t code = QKValueGetTypeCode(value);
+    if (code != QKValueGetTypeCode(other))
+        return false;
+    if (code == kQKValueTypeCodeCustom) {
+        const QKValueCustomCallbacks *callbacks = static_cast<QKCustomValue *>(value)->callbacks;
+        if (callbacks != static_cast<QKCustomValue *>(other)->callbacks || callbacks->equal == nullptr)
+            return false;
+        return callbacks->equal(value, other);
+    }
+    // Null, booleans and (uniqued) names are equal only when identical.
+    if (code == kQKValueTypeCodeNull || code == kQKValueTypeCodeBoolean || code == kQKValueTypeCodeName)
+        return false;
+    const QKValueTypeOperations *ops = QKValueGetOperations(code);
+    return ops != nullptr && ops->is_equal != nullptr && ops->is_equal(value, other);
+}
+
+bool QKValueCopyDescription(QKValueRef value, QKStringRef &r_description) {
+    uint32_t code = QKValueGetTypeCode(value);
+    switch (code) {
+    case kQKValueTypeCodeNull:
+        return QKStringCreateWithCString("<null>", r_description);
+    case kQKValueTypeCodeBoolean:
+        return QKStringCreateWithCString(value == kQKTrue ? "<true>" : "<false>", r_description);
+    case kQKValueTypeCodeCustom: {
+        const QKValueCustomCallbacks *callbacks = static_cast<QKCustomValue *>(value)->callbacks;
+        return callbacks->describe != nullptr && callbacks->describe(value, r_description);
+    }
+    default: {
+        const QKValueTypeOperations *ops = QKValueGetOperations(code);
+        return ops != nullptr && ops->describe != nullptr && ops->describe(value, r_description);
+    }
+    }
+}
+
+bool QKValueCopyWithRelease(QKValueRef value, bool release, QKValueRef &r_copy) {
+    uint32_t code = QKValueGetTypeCode(value);
+    if (code == kQKValueTypeCodeCustom) {
+        const QKValueCustomCallbacks *callbacks = static_cast<QKCustomValue *>(value)->callbacks;
+        if (callbacks->copy != nullptr)
+            return callbacks->copy(value, release, r_copy);
+    } else {
+        const QKValueTypeOperations *ops = QKValueGetOperations(code);
+        if (ops != nullptr && ops->copy != nullptr)
+            return ops->copy(value, release, r_copy);
+    }
+    // Immutable already: hand the same value back.
+    r_copy = release ? value : QKValueRetain(value);
+    return true;
+}
+
+bool QKValueCopy(QKValueRef value, QKValueRef &r_copy) { return QKValueCopyWithRelease(value, false, r_copy); }
+
+bool QKValueCopyAndRelease(QKValueRef value, QKValueRef &r_copy) {
+    return QKValueCopyWithRelease(value, true, r_copy);
+}
+
+bool QKValueIsUnique(QKValueRef value) {
+    if ((value->flags & kQKValueFlagInterned) != 0)
+        return true;
+    switch (QKValueGetTypeCode(value)) {
+    case kQKValueTypeCodeNull:
+    case kQKValueTypeCodeBoolean:
+    case kQKValueTypeCodeName:
+        return true;
+    case kQKValueTypeCodeCustom:
+        return (static_cast<QKCustomValue *>(value)->callbacks->flags & kQKValueCustomFlagUniqueByIdentity) != 0;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The uniquing table. It holds no reference of its own: an entry lives exactly as long as
+// its value, whose destroy takes it out. A deleted slot keeps probe paths intact.
+
+const uint32_t kQKHashTableSizes[kQKHashTableSizeCount] = {
+    0,        3,        7,        13,       23,        41,        71,        127,       191,       251,
+    383,      631,      1087,     1723,     2803,      4523,      7351,      11959,     19447,     31231,
+    50683,    81919,    132607,   214519,   346607,    561109,    907759,    1468927,   2376191,   3845119,
+    6221311,  10066421, 16287743, 26354171, 42641881,  68996069,  111638519, 180634607, 292272623, 472907251,
+};
+const uint32_t kQKHashTableMaxLoads[kQKHashTableSizeCount] = {
+    0,        3,        6,        11,       19,       32,       52,       85,        118,       155,
+    237,      390,      672,      1065,     1732,     2795,     4543,     7391,      12019,     19302,
+    31324,    50629,    81956,    132580,   214215,   346784,   561026,   907847,    1468567,   2376414,
+    3844982,  6221390,  10066379, 16287773, 26354132, 42641916, 68996399, 111638327, 180634415, 292272755,
+};
+
+struct QKUniqueSlot {
+    uint32_t hash;
+    QKValue *value;
+};
+
+static QKValue *const kQKUniqueDeleted = reinterpret_cast<QKValue *>(~static_cast<uintptr_t>(0));
+static QKUniqueSlot *s_unique_slots = nullptr;
+static uint32_t s_unique_used = 0;
+static uint8_t s_unique_size_index = 0;
+
+uint32_t QKUniqueTableGetSlotCount() { return kQKHashTableSizes[s_unique_size_index]; }
+uint32_t QKUniqueTableGetUsedCount() { return s_unique_used; }
+
+int32_t QKUniqueTableLookup(QKValueRef value, uint32_t hash) {
+    uint32_t c = kQKHashTableSizes[s_unique_size_index];
+    if (c == 0)
+        return -1;
+    int32_t deleted = -1;
+    uint32_t i = hash % c;
+    for (uint32_t n = 0; n < c; n++) {
+        QKUniqueSlot &slot = s_unique_slots[i];
+        if (slot.value == nullptr)
+            return deleted >= 0 ? deleted : static_cast<int32_t>(i);
+        if (slot.value == kQKUniqueDeleted) {
+            if (deleted < 0)
+                deleted = static_cast<int32_t>(i);
+        } else if (slot.value == value || (slot.hash == hash && QKValueIsEqualTo(slot.value, value))) {
+            return static_cast<int32_t>(i);
+        }
+        i = (i + 1 == c) ? 0 : i + 1;
+    }
+    return deleted;
+}
+
+int32_t QKUniqueTableFindValue(QKValueRef value, uint32_t hash) {
+    uint32_t c = kQKHashTableSizes[s_unique_size_index];
+    if (c == 0)
+        return -1;
+    uint32_t i = hash % c;
+    for (uint32_t n = 0; n < c; n++) {
+        QKValue *v = s_unique_slots[i].value;
+        if (v == nullptr)
+            return -1;
+        if (v == value)
+            return static_cast<int32_t>(i);
+        i = (i + 1 == c) ? 0 : i + 1;
+    }
+    return -1;
+}
+
+static int32_t QKUniqueTableFindEmptySlotIn(const QKUniqueSlot *slots, uint32_t c, uint32_t hash) {
+    if (c == 0)
+        return -1;
+    uint32_t i = hash % c;
+    for (uint32_t n = 0; n < c; n++) {
+        if (slots[i].value == nullptr)
+            return static_cast<int32_t>(i);
+        i = (i + 1 == c) ? 0 : i + 1;
+    }
+    return -1;
+}
+
+int32_t QKUniqueTableFindEmptySlot(uint32_t hash) {
+    return QKUniqueTableFindEmptySlotIn(s_unique_slots, kQKHashTableSizes[s_unique_size_index], hash);
+}
+
+void QKUniqueTableRemove(QKValueRef value) {
+    if ((value->flags & kQKValueFlagInterned) == 0)
+        return;
+    // Interned values are immutable, so the hash is the one stored; should a value have
+    // changed after all, a full scan still finds its slot rather than leave it dangling.
+    int32_t slot = QKUniqueTableFindValue(value, QKValueHash(value));
+    if (slot < 0) {
+        uint32_t c = kQKHashTableSizes[s_unique_size_index];
+        for (uint32_t i = 0; i < c && slot < 0; i++)
+            if (s_unique_slots[i].value == value)
+                slot = static_cast<int32_t>(i);
+    }
+    if (slot >= 0) {
+        s_unique_slots[slot].hash = 0;
+        s_unique_slots[slot].value = kQKUniqueDeleted;
+        s_unique_used--;
+    }
+    value->flags &= ~kQKValueFlagInterned;
+}
+
+bool QKUniqueTableResize(int32_t additional) {
+    uint32_t index = s_unique_size_index;
+    if (additional != 0) {
+        uint64_t wanted = static_cast<uint64_t>(s_unique_used) + (additional > 0 ? additional : 0);
+        index = 0;
+        while (index < kQKHashTableSizeCount && wanted > kQKHashTableMaxLoads[index])
+            index++;
+        // No size is defined beyond the last entry of the tables.
+        if (index == kQKHashTableSizeCount)
+            return QKErrorThrow(kQKErrorOutOfMemory);
+    }
+    uint32_t c = kQKHashTableSizes[index];
+    QKUniqueSlot *slots = nullptr;
+    if (!QKMemoryNewArray(c, sizeof(QKUniqueSlot), slots))
+        return false;
+
+    QKUniqueSlot *old = s_unique_slots;
+    uint32_t old_count = kQKHashTableSizes[s_unique_size_index];
+    for (uint32_t i = 0; i < old_count; i++) {
+        QKValue *v = old[i].value;
+        if (v == nullptr || v == kQKUniqueDeleted)
+            continue;
+        int32_t slot = QKUniqueTableFindEmptySlotIn(slots, c, old[i].hash);
+        slots[slot] = old[i];
+    }
+    s_unique_slots = slots;
+    s_unique_size_index = static_cast<uint8_t>(index);
+    QKMemoryDeleteArray(old);
+    return true;
+}
+
+bool QKValueInternWithRelease(QKValueRef value, bool release, QKValueRef &r_unique) {
+    uint32_t hash = QKValueHash(value);
+    int32_t slot = QKUniqueTableLookup(value, hash);
+    if (slot < 0) {
+        if (!QKUniqueTableResize(1))
+            return false;
+        slot = QKUniqueTableFindEmptySlot(hash);
+        if (slot < 0)
+            return QKErrorThrow(kQKErrorOutOfMemory);
+    }
+
+    QKValue *held = s_unique_slots[slot].value;
+    if (held != nullptr && held != kQKUniqueDeleted) {
+        QKValueRetain(held);
+        if (release)
+            QKValueRelease(value);
+        r_unique = held;
+        return true;
+    }
+
+    QKValueRef copy = nullptr;
+    if (!QKValueCopyWithRelease(value, release, copy))
+        return false;
+    if ((copy->flags & kQKValueFlagInterned) == 0) {
+        copy->flags |= kQKValueFlagInterned;
+        s_unique_used++;
+        s_unique_slots[slot].hash = hash;
+        s_unique_slots[slot].value = copy;
+    }
+    r_unique = copy;
+    return true;
+}
+
+// Values that are their own unique instance skip the table.
+static bool QKValueInternShortcut(QKValueRef value) { return QKValueIsUnique(value); }
+
+bool QKValueIntern(QKValueRef value, QKValueRef &r_unique) {
+    if (QKValueInternShortcut(value)) {
+        r_unique = QKValueRetain(value);
+        return true;
+    }
+    return QKValueInternWithRelease(value, false, r_unique);
+}
+
+bool QKValueInternAndRelease(QKValueRef value, QKValueRef &r_unique) {
+    if (QKValueInternShortcut(value)) {
+        r_unique = value;
+        return true;
+    }
+    return QKValueInternWithRelease(value, true, r_unique);
+}
+
+// ---------------------------------------------------------------------------------------
+// Library set-up.
+
+bool QKValuesInitialize() {
+    if (!QKMemoryNewArray(kQKPoolCount, sizeof(QKValuePool), s_pools))
+        return false;
+    QKValueRef null_value = nullptr, true_value = nullptr, false_value = nullptr;
+    if (!QKValueCreate(kQKValueTypeCodeNull, sizeof(QKValue), null_value) ||
+        !QKValueCreate(kQKValueTypeCodeBoolean, sizeof(QKValue), true_value) ||
+        !QKValueCreate(kQKValueTypeCodeBoolean, sizeof(QKValue), false_value)) {
+        QKMemoryDelete(null_value);
+        QKMemoryDelete(true_value);
+        QKMemoryDelete(false_value);
+        QKMemoryDeleteArray(s_pools);
+        s_pools = nullptr;
+        return false;
+    }
+    kQKNull = null_value;
+    kQKTrue = true_value;
+    kQKFalse = false_value;
+    s_unique_used = 0;
+    s_unique_size_index = 0;
+    s_unique_slots = nullptr;
+    if (!QKUniqueTableResize(1)) {
+        QKValuesFinalize();
+        return false;
+    }
+    return true;
+}
+
+void QKValuesFinalize() {
+    // The constants go first so that their records land in the pools freed below.
+    QKValueRelease(kQKFalse);
+    kQKFalse = nullptr;
+    QKValueRelease(kQKTrue);
+    kQKTrue = nullptr;
+    QKValueRelease(kQKNull);
+    kQKNull = nullptr;
+
+    if (s_pools != nullptr) {
+        for (uint32_t i = 0; i < kQKPoolCount; i++) {
+            QKValue *v = s_pools[i].head;
+            while (v != nullptr) {
+                QKValue *next = v->next_pooled;
+                QKMemoryDelete(v);
+                v = next;
+            }
+        }
+        QKMemoryDeleteArray(s_pools);
+        s_pools = nullptr;
+    }
+
+    QKMemoryDeleteArray(s_unique_slots);
+    s_unique_slots = nullptr;
+    s_unique_used = 0;
+    s_unique_size_index = 0;
+}
+
+// Initialisation runs these steps in order and stops at the first that fails; finalisation
+// runs its own order (below). Names, arrays, text lists and sets join the sequence when
+// they are built.
+namespace {
+enum QKFoundationStep : int {
+    kStepUnicode,
+    kStepValues,
+    kStepStrings,
+    // names, arrays, text lists and sets come here
+    kStepData,
+    kStepLocale,
+    kStepCount,
+};
+int s_foundation_steps_done = 0;
+} // namespace
+
+static bool QKFoundationRunStep(int step) {
+    switch (step) {
+    case kStepUnicode:
+        return QKUnicodeInitialize();
+    case kStepValues:
+        return QKValuesInitialize();
+    case kStepStrings:
+        return QKStringsInitialize();
+    case kStepData:
+        return QKDataInitialize();
+    case kStepLocale:
+        return QKLocaleInitialize();
+    default:
+        return false;
+    }
+}
+
+bool QKFoundationInitialize() {
+    s_foundation_steps_done = 0;
+    for (int step = 0; step < kStepCount; step++) {
+        if (!QKFoundationRunStep(step)) {
+            QKFoundationFinalize();
+            return false;
+        }
+        s_foundation_steps_done = step + 1;
+    }
+    return true;
+}
+
+// Finalisation order: locale, sets, text lists, arrays, names, strings, data, then the
+// value core. Only the steps that initialised are undone.
+void QKFoundationFinalize() {
+    int done = s_foundation_steps_done;
+    if (done > kStepLocale)
+        QKLocaleFinalize();
+    // sets, text lists, arrays and names are finalised here
+    if (done > kStepStrings)
+        QKStringsFinalize();
+    if (done > kStepData)
+        QKDataFinalize();
+    if (done > kStepValues)
+        QKValuesFinalize();
+    if (done > kStepUnicode)
+        QKUnicodeFinalize();
+    s_foundation_steps_done = 0;
+}
