@@ -1,0 +1,7 @@
+#include "platform/primitives/process.h"
+
+#include <unistd.h>
+
+uint32_t QKPlatformGetProcessId() {
+    return uint32_t(getpid());
+}

@@ -1,0 +1,95 @@
+// The data filters of the script language: gzip framing over zlib's raw deflate, base64
+// with 72-character lines, URL encoding, Mac OS Roman conversion, digests of data, UTF-16
+// conversion and random bytes from the system's cryptographic source; and the thin
+// "Filters" exec-module operations that report failures as numbered execution errors.
+//
+// Every filter returns false and leaves its out-parameter untouched on failure.
+#pragma once
+
+#include "foundation/data.h"
+#include "foundation/string.h"
+
+#include <cstdint>
+
+// gzip (RFC 1952) as the engine writes it: ID1 ID2 CM=8 FLG=0 MTIME=0 XFL=0 OS=3, the raw
+// deflate stream, then CRC-32 and ISIZE little-endian.
+constexpr uint32_t kQKGzipHeaderSize = 10;
+constexpr uint32_t kQKGzipTrailerSize = 8;
+
+bool QKGzipCompress(QKDataRef data, QKDataRef &r_data);
+// Every member must be whole: header fields inside the data, a finished deflate stream,
+// and a trailer whose CRC-32 and size match what was inflated.
+bool QKGzipDecompress(QKDataRef data, QKDataRef &r_data);
+// At least 10 bytes starting 1F 8B 08 with FLG below 32.
+bool QKFiltersIsGzip(QKDataRef data);
+bool QKFiltersIsGzipBytes(const uint8_t *bytes, uint32_t count);
+
+bool QKBase64Encode(QKDataRef data, QKStringRef &r_string);
+bool QKBase64Decode(QKStringRef string, QKDataRef &r_data);
+bool QKUrlEncode(QKStringRef string, bool asUTF8, QKStringRef &r_string);
+bool QKUrlDecode(QKStringRef string, bool asUTF8, QKStringRef &r_string);
+bool QKNativeToMacRoman(QKDataRef data, QKDataRef &r_data);
+bool QKMacRomanToNative(QKDataRef data, QKDataRef &r_data);
+bool QKMD5DigestData(QKDataRef data, QKDataRef &r_data);
+bool QKSHA1DigestData(QKDataRef data, QKDataRef &r_data);
+bool QKRandomBytesFromSystem(uint32_t count, QKDataRef &r_data);
+
+// The names the rest of the engine calls.
+bool QKFiltersBase64Encode(QKDataRef data, QKStringRef &r_string);
+bool QKFiltersBase64Decode(QKStringRef string, QKDataRef &r_data);
+bool QKFiltersUrlEncode(QKStringRef string, bool asUTF8, QKStringRef &r_string);
+bool QKFiltersUrlDecode(QKStringRef string, bool asUTF8, QKStringRef &r_string);
+bool QKRandomBytes(uint32_t count, QKDataRef &r_data);
+
+extern const char *const QKUrlEncodingTable[256];
+extern const uint8_t QKNativeToMacRomanTable[256];
+extern const uint8_t QKMacRomanToNativeTable[256];
+
+// ---------------------------------------------------------------------------------------
+// The "Filters" exec-module operations.
+
+constexpr uint32_t kQKFiltersErrorCompress = 115;
+constexpr uint32_t kQKFiltersErrorNotGzip = 141;
+constexpr uint32_t kQKFiltersErrorDecompress = 142;
+
+// Minimal form: what these operations ask of the script's execution context. The execution
+// context of the script core is not built yet; until it is, this record keeps the status,
+// the current line and column and the numbered errors raised (the first few), instead of
+// adding them to the engine's execution-error list.
+class QKFiltersContext {
+public:
+    static constexpr uint32_t kErrorCapacity = 8;
+    struct Error {
+        uint32_t code;
+        uint32_t line;
+        uint32_t column;
+    };
+
+    uint32_t status = 1; // 0 error, 1 normal
+    uint32_t line = 0;
+    uint32_t column = 0;
+    Error errors[kErrorCapacity] = {};
+    uint32_t errorCount = 0;
+
+    void legacyThrow(uint32_t code) {
+        if (errorCount < kErrorCapacity)
+            errors[errorCount++] = Error{code, line, column};
+        status = 0;
+    }
+    uint32_t lastErrorCode() const { return errorCount != 0 ? errors[errorCount - 1].code : 0; }
+};
+
+// On failure the out-parameter is cleared (null).
+void QKFiltersEvalCompress(QKFiltersContext &ctx, QKDataRef source, QKDataRef &r_result);
+void QKFiltersEvalDecompress(QKFiltersContext &ctx, QKDataRef source, QKDataRef &r_result);
+void QKFiltersEvalBase64Encode(QKFiltersContext &ctx, QKDataRef source, QKStringRef &r_result);
+void QKFiltersEvalBase64Decode(QKFiltersContext &ctx, QKStringRef source, QKDataRef &r_result);
+void QKFiltersEvalIsoToMac(QKFiltersContext &ctx, QKDataRef source, QKDataRef &r_result);
+void QKFiltersEvalMacToIso(QKFiltersContext &ctx, QKDataRef source, QKDataRef &r_result);
+void QKFiltersEvalUrlEncode(QKFiltersContext &ctx, QKStringRef source, QKStringRef &r_result);
+void QKFiltersEvalUrlDecode(QKFiltersContext &ctx, QKStringRef source, QKStringRef &r_result);
+void QKFiltersEvalMD5Digest(QKFiltersContext &ctx, QKDataRef source, QKDataRef &r_result);
+void QKFiltersEvalSHA1Digest(QKFiltersContext &ctx, QKDataRef source, QKDataRef &r_result);
+// UTF-16 in host order.
+void QKFiltersEvalUniEncode(QKFiltersContext &ctx, QKStringRef source, QKDataRef &r_result);
+void QKFiltersEvalUniDecode(QKFiltersContext &ctx, QKDataRef source, QKStringRef &r_result);
