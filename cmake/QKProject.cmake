@@ -14,6 +14,9 @@ endif()
 if(WIN32)
   # The product: a 32-bit GUI program with no run-time DLLs of its own besides the system's.
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+  # SSE2 arithmetic: the x87 unit's extra precision makes doubles compare differently from
+  # the host build (a later clock reading could compare lower than an earlier one).
+  add_compile_options(-msse2 -mfpmath=sse)
   add_link_options(-static -static-libgcc -static-libstdc++)
 endif()
 

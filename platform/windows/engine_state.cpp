@@ -1,0 +1,91 @@
+#include "platform/windows/engine_state.h"
+
+#include <windows.h>
+
+#include <cerrno>
+
+QKPlatformEngineState QKplatformengine = {
+    .low_memory = false,
+    .memory_mapping = true,
+    .no_user_interface = false,
+    .alarm = 0,
+    .errno_cell = nullptr,
+    .infinity = 0.0,
+    .system_version = 0,
+    .std_input = nullptr,
+    .std_output = nullptr,
+    .std_error = nullptr,
+    .shell_command = nullptr,
+    .hide_console_windows = false,
+    .serial_control_string = nullptr,
+    .http_proxy = nullptr,
+    .default_font_name = nullptr,
+    .default_text_size = 0,
+    .executable_path = nullptr,
+    .default_stack_path = nullptr,
+    .disk_access_allowed = true,
+};
+
+// Minimal form: the script core's result variable.
+static QKValueRef s_result = nullptr;
+
+void QKPlatformEngineSetString(QKStringRef &x_slot, QKStringRef value) {
+    if (value != nullptr)
+        QKValueRetain(value);
+    QKStringRef old = x_slot;
+    x_slot = value;
+    QKValueRelease(old);
+}
+
+int *QKPlatformErrnoCell() {
+    return QKplatformengine.errno_cell != nullptr ? QKplatformengine.errno_cell : &errno;
+}
+
+void QKPlatformRecordSystemError() {
+    *QKPlatformErrnoCell() = static_cast<int>(GetLastError());
+}
+
+// Minimal form: secure mode's categories are not built; one flag stands for the disk bit.
+bool QKPlatformCanAccessDisk() {
+    return QKplatformengine.disk_access_allowed;
+}
+
+void QKPlatformResultClear() {
+    QKValueRef old = s_result;
+    s_result = nullptr;
+    QKValueRelease(old);
+}
+
+bool QKPlatformResultSetCString(const char *text) {
+    QKStringRef s;
+    if (!QKStringCreateWithCString(text, s))
+        return false;
+    QKPlatformResultSetValueAndRelease(s);
+    return true;
+}
+
+void QKPlatformResultSetValue(QKValueRef value) {
+    if (value != nullptr)
+        QKValueRetain(value);
+    QKPlatformResultSetValueAndRelease(value);
+}
+
+void QKPlatformResultSetValueAndRelease(QKValueRef value) {
+    QKValueRef old = s_result;
+    s_result = value;
+    QKValueRelease(old);
+}
+
+QKValueRef QKPlatformResultGet() {
+    return s_result;
+}
+
+bool QKPlatformResultHoldsNoValue() {
+    return s_result == nullptr;
+}
+
+bool QKPlatformResultIsCString(const char *text) {
+    if (s_result == nullptr || QKValueGetTypeCode(s_result) != kQKValueTypeCodeString)
+        return false;
+    return QKStringIsEqualToCString(static_cast<QKStringRef>(s_result), text, kQKStringOptionExact);
+}

@@ -1,0 +1,71 @@
+// Engine-wide state that the Windows platform layer reads and writes: run-state flags, the
+// standard streams, the system settings, "the result" and the disk-access check.
+//
+// Minimal form: the engine kernel's globals, the script core's result variable and the exec
+// modules' secure mode are not built yet. This record holds the few of them that the system
+// layer needs, with the kernel's start values; the result is a plain value slot and the
+// secure-mode check reads one flag. The kernel and the script core replace them when they
+// come (and then own the values set by the command line and by scripts).
+#pragma once
+
+#include "foundation/foundation.h"
+
+class QKFileHandle;
+
+struct QKPlatformEngineState {
+    // Run state.
+    bool low_memory;                 // raised when a script value can't be allocated; reads refuse
+    bool memory_mapping;             // on by default; "-m"/"-mmap" turn it off
+    bool no_user_interface;          // "-u"/"-ui"
+    volatile uint8_t alarm;          // raised by the alarm timer from its own thread
+    int *errno_cell;                 // the run time's error-number cell; null: this thread's errno
+    double infinity;                 // positive infinity once the services are created
+    uint16_t system_version;         // major version << 8 | minor version
+
+    // Standard streams, made by the services' initialise.
+    QKFileHandle *std_input;
+    QKFileHandle *std_output;
+    QKFileHandle *std_error;
+
+    // System settings ("shellcommand", "hideconsolewindows", "serialcontrolstring", the
+    // HTTP proxy of the network module, the default font).
+    QKStringRef shell_command;
+    bool hide_console_windows;
+    QKStringRef serial_control_string; // null: "baud=9600 parity=N data=8 stop=1"
+    QKStringRef http_proxy;
+    QKStringRef default_font_name;
+    uint16_t default_text_size;
+
+    // The executable's path in engine form (set by engine initialise) and the file path of
+    // the default stack, or of its owning stack when it has none (kept by the stacks).
+    QKStringRef executable_path;
+    QKStringRef default_stack_path;
+
+    // Secure mode: false when disk access is forbidden.
+    bool disk_access_allowed;
+};
+
+extern QKPlatformEngineState QKplatformengine;
+
+// Replaces a held string: retains the new one (may be null), releases the old one.
+void QKPlatformEngineSetString(QKStringRef &x_slot, QKStringRef value);
+
+// The error-number cell that the services read and write.
+int *QKPlatformErrnoCell();
+// Records the calling thread's last system error as the engine's error number.
+void QKPlatformRecordSystemError();
+
+// Secure mode's disk check: false when disk access is forbidden.
+bool QKPlatformCanAccessDisk();
+
+// "The result": no value, a text, or any value.
+void QKPlatformResultClear();
+bool QKPlatformResultSetCString(const char *text);
+void QKPlatformResultSetValue(QKValueRef value);
+// Takes over the caller's reference.
+void QKPlatformResultSetValueAndRelease(QKValueRef value);
+// Borrowed; null when the result holds no value.
+QKValueRef QKPlatformResultGet();
+bool QKPlatformResultHoldsNoValue();
+// True when the result is a string equal to the text (exactly).
+bool QKPlatformResultIsCString(const char *text);

@@ -1,0 +1,982 @@
+#include "platform/windows/system_wrappers.h"
+
+#include <windows.h>
+
+#include <unicode/unorm2.h>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "platform/windows/engine_state.h"
+#include "platform/windows/path_rules.h"
+#include "platform/windows/windows_strings.h"
+
+namespace {
+
+// The single services object; made once and never replaced.
+QKSystemServices *s_services = nullptr;
+
+QKSystemServices *Services() {
+    return s_services;
+}
+
+QKSystemExtraServices *ExtraServices() {
+    return static_cast<QKSystemExtraServices *>(s_services->getService(kQKSystemServiceExtra));
+}
+
+bool SetText(QKStringRef &r_string, const char *text) {
+    return QKStringCreateWithCString(text, r_string);
+}
+
+// Engine path to an absolute native path.
+bool ResolveToNative(QKStringRef path, QKStringRef &r_native) {
+    QKStringHolder resolved;
+    if (!QKSystemResolvePath(path, resolved.slot()))
+        return false;
+    return Services()->pathToNative(resolved.get(), r_native);
+}
+
+// CR LF, LF CR and a lone CR become LF; so do the Unicode line and paragraph separators.
+// Works in place and answers the new count.
+//
+// Minimal form: the value library's line-ending normaliser is not built yet.
+template <typename C> uint32_t NormaliseLineEndings(C *chars, uint32_t count, bool unicode) {
+    uint32_t out = 0;
+    for (uint32_t i = 0; i < count;) {
+        C c = chars[i];
+        if (c == C('\r')) {
+            chars[out++] = C('\n');
+            i += i + 1 < count && chars[i + 1] == C('\n') ? 2 : 1;
+        } else if (c == C('\n')) {
+            chars[out++] = C('\n');
+            i += i + 1 < count && chars[i + 1] == C('\r') ? 2 : 1;
+        } else if (unicode && (uint32_t(c) == 0x2028 || uint32_t(c) == 0x2029)) {
+            chars[out++] = C('\n');
+            i++;
+        } else {
+            chars[out++] = c;
+            i++;
+        }
+    }
+    return out;
+}
+
+// Native bytes with their line endings normalised, as a string. The buffer is consumed.
+bool NativeTextFromBuffer(char *bytes, uint32_t count, QKStringRef &r_text) {
+    uint32_t n = NormaliseLineEndings(bytes, count, false);
+    return QKStringCreateWithNativeChars(bytes, n, r_text);
+}
+
+// The string encoding of a detected file encoding; 1 (native) for none.
+//
+// Minimal form: the stack-file primitives' mapping is not built yet.
+QKStringEncoding StringEncodingOfFileEncoding(uint32_t file_encoding) {
+    switch (file_encoding) {
+    case kQKFileEncodingUTF8:
+        return kQKStringEncodingUTF8;
+    case kQKFileEncodingUTF16LE:
+        return kQKStringEncodingUTF16LE;
+    case kQKFileEncodingUTF16BE:
+        return kQKStringEncodingUTF16BE;
+    case kQKFileEncodingUTF32LE:
+        return kQKStringEncodingUTF32LE;
+    case kQKFileEncodingUTF32BE:
+        return kQKStringEncodingUTF32BE;
+    default:
+        return kQKStringEncodingNative;
+    }
+}
+
+uint32_t ByteOrderMarkLength(uint32_t file_encoding) {
+    switch (file_encoding) {
+    case kQKFileEncodingUTF8:
+        return 3;
+    case kQKFileEncodingUTF16LE:
+    case kQKFileEncodingUTF16BE:
+        return 2;
+    case kQKFileEncodingUTF32LE:
+    case kQKFileEncodingUTF32BE:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// Reads the whole file. Failures set the result text and answer false.
+bool LoadFileBytes(QKStringRef path, uint8_t *&r_bytes, uint32_t &r_count) {
+    if (!QKPlatformCanAccessDisk()) {
+        QKPlatformResultSetCString("can't open file");
+        return false;
+    }
+    QKFileHandle *file = QKSystemOpenFile(path, kQKFileModeRead, false, false, 0);
+    if (file == nullptr) {
+        QKPlatformResultSetCString("can't open file");
+        return false;
+    }
+    // A size beyond the 32-bit length is refused rather than read in part.
+    uint64_t size = file->getSize();
+    void *bytes = nullptr;
+    if (size > UINT32_MAX || size > SIZE_MAX || !QKMemoryAllocate(size_t(size), bytes) ||
+        QKSystemReadExactly(bytes, uint32_t(size), file) != kQKSystemStreamOk) {
+        QKMemoryDeallocate(bytes);
+        file->close();
+        QKPlatformResultSetCString("error reading file");
+        return false;
+    }
+    file->close();
+    r_bytes = static_cast<uint8_t *>(bytes);
+    r_count = uint32_t(size);
+    return true;
+}
+
+// Writes all bytes to a file made anew. Failures set the result text and answer false.
+bool SaveFileBytes(QKStringRef path, const void *bytes, uint32_t count) {
+    QKPlatformResultClear();
+    if (!QKPlatformCanAccessDisk()) {
+        QKPlatformResultSetCString("can't open file");
+        return false;
+    }
+    QKFileHandle *file = QKSystemOpenFile(path, kQKFileModeWrite, false, false, 0);
+    if (file == nullptr) {
+        QKPlatformResultSetCString("can't open file");
+        return false;
+    }
+    if (QKSystemWrite(bytes, 1, count, file) != kQKSystemStreamOk)
+        QKPlatformResultSetCString("error writing file");
+    file->close();
+    return QKPlatformResultHoldsNoValue();
+}
+
+// ---------------------------------------------------------------------------------------
+// Folder listings.
+
+// The text form of each byte: letters, digits and "*-._" stand for themselves, space is
+// "+", line feed "%0D%0A", anything else "%" and two upper-case hex digits.
+//
+// Minimal form: the utility library's URL encoder is not built yet.
+void UrlEncodeInto(const std::string &bytes, std::wstring &x_out) {
+    static const char kHex[] = "0123456789ABCDEF";
+    for (unsigned char b : bytes) {
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '*' || b == '-' ||
+            b == '.' || b == '_') {
+            x_out += wchar_t(b);
+        } else if (b == ' ') {
+            x_out += L'+';
+        } else if (b == '\n') {
+            x_out += L"%0D%0A";
+        } else {
+            x_out += L'%';
+            x_out += wchar_t(kHex[b >> 4]);
+            x_out += wchar_t(kHex[b & 15]);
+        }
+    }
+}
+
+// Minimal form: the value library's NFC normaliser is not built yet; ICU does it here.
+std::wstring NormalizedToNFC(const std::wstring &text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2 *nfc = unorm2_getNFCInstance(&status);
+    if (U_FAILURE(status) || text.empty())
+        return text;
+    const UChar *source = reinterpret_cast<const UChar *>(text.data());
+    int32_t length = unorm2_normalize(nfc, source, int32_t(text.size()), nullptr, 0, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+        return text;
+    std::wstring normal(size_t(length), L'\0');
+    status = U_ZERO_ERROR;
+    unorm2_normalize(nfc, source, int32_t(text.size()), reinterpret_cast<UChar *>(&normal[0]), length, &status);
+    return U_SUCCESS(status) ? normal : text;
+}
+
+std::string Utf8Of(const std::wstring &text) {
+    if (text.empty())
+        return std::string();
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), &bytes[0], n, nullptr, nullptr);
+    return bytes;
+}
+
+struct ListingContext {
+    bool files;
+    bool detailed;
+    std::wstring lines;
+};
+
+void AppendLine(ListingContext &listing, const std::wstring &line) {
+    if (!listing.lines.empty())
+        listing.lines += L'\n';
+    listing.lines += line;
+}
+
+bool ListEntry(void *context, const QKFolderEntry &entry) {
+    ListingContext &listing = *static_cast<ListingContext *>(context);
+    std::wstring name = QKWindowsWideFromString(entry.name);
+    if (name == L"..")
+        return true;
+    if (entry.is_folder == listing.files)
+        return true;
+    if (!listing.detailed) {
+        AppendLine(listing, name);
+        return true;
+    }
+    // "%@,%I64d,,%ld,%ld,%ld,,,,%03o,": name, size, no resource size, the three times, no
+    // backup time, owner or group, the permission bits, no file type. Times are written
+    // in full so that dates after 2038 stay right.
+    std::wstring line;
+    UrlEncodeInto(Utf8Of(NormalizedToNFC(name)), line);
+    char fields[160];
+    snprintf(fields, sizeof(fields), ",%" PRIu64 ",,%" PRId64 ",%" PRId64 ",%" PRId64 ",,,,%03" PRIo32 ",", entry.size,
+             entry.creation_time, entry.modification_time, entry.access_time, entry.permissions);
+    for (const char *c = fields; *c != 0; c++)
+        line += wchar_t(*c);
+    AppendLine(listing, line);
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Life of the services object.
+
+bool QKSystemCreateServices() {
+    if (s_services == nullptr) {
+        s_services = QKWindowsSystemServicesCreate();
+        if (s_services == nullptr)
+            return false;
+    }
+    if (!s_services->initialize())
+        return false;
+    QKplatformengine.infinity = std::numeric_limits<double>::infinity();
+    return true;
+}
+
+bool QKSystemReinitialize() {
+    if (s_services == nullptr || !s_services->initialize())
+        return false;
+    QKplatformengine.infinity = std::numeric_limits<double>::infinity();
+    return true;
+}
+
+void QKSystemFinalize() {
+    if (s_services != nullptr)
+        s_services->finalize();
+}
+
+// ---------------------------------------------------------------------------------------
+// Plain forwards.
+
+double QKSystemGetCurrentTime() {
+    return Services()->getCurrentTime();
+}
+bool QKSystemGetSystemVersion(QKStringRef &r_version) {
+    return Services()->getSystemVersion(r_version);
+}
+bool QKSystemGetMachine(QKStringRef &r_machine) {
+    return Services()->getMachine(r_machine);
+}
+QKStringRef QKSystemGetProcessor() {
+    return Services()->getProcessor();
+}
+bool QKSystemGetAddress(QKStringRef &r_address) {
+    return Services()->getAddress(r_address);
+}
+int32_t QKSystemGetProcessId() {
+    return Services()->getProcessId();
+}
+void QKSystemSetAlarm(double seconds) {
+    Services()->setAlarm(seconds);
+}
+void QKSystemSleep(double seconds) {
+    Services()->sleep(seconds);
+}
+bool QKSystemSetEnvironmentVariable(QKStringRef name, QKStringRef value) {
+    return Services()->setEnv(name, value);
+}
+bool QKSystemUnsetEnvironmentVariable(QKStringRef name) {
+    return Services()->setEnv(name, nullptr);
+}
+bool QKSystemGetEnvironmentVariable(QKStringRef name, QKStringRef &r_value) {
+    return Services()->getEnv(name, r_value);
+}
+double QKSystemGetFreeDiskSpace() {
+    return Services()->getFreeDiskSpace();
+}
+bool QKSystemListDriverNames(QKStringRef &r_names) {
+    return Services()->listDriverNames(r_names);
+}
+bool QKSystemListDrives(QKStringRef &r_drives) {
+    return Services()->listDrives(r_drives);
+}
+uint32_t QKSystemSetUmask(uint32_t mask) {
+    return Services()->umask(mask);
+}
+uint16_t QKSystemGetUmask() {
+    uint32_t mask = Services()->umask(0);
+    Services()->umask(mask);
+    return uint16_t(mask);
+}
+QKFileHandle *QKSystemOpenFileUnmapped(QKStringRef native_path, uint32_t mode) {
+    return Services()->openFile(native_path, mode);
+}
+bool QKSystemGetTemporaryFileName(QKStringRef &r_path) {
+    return Services()->getTemporaryFileName(r_path);
+}
+void *QKSystemResolveModuleSymbol(void *module, QKStringRef name) {
+    return Services()->resolveModuleSymbol(module, name);
+}
+void QKSystemUnloadModule(void *module) {
+    Services()->unloadModule(module);
+}
+bool QKSystemGetExecutablePath(QKStringRef &r_path) {
+    return Services()->getExecutablePath(r_path);
+}
+bool QKSystemPathToNative(QKStringRef path, QKStringRef &r_native_path) {
+    return Services()->pathToNative(path, r_native_path);
+}
+bool QKSystemPathFromNative(QKStringRef native_path, QKStringRef &r_path) {
+    return Services()->pathFromNative(native_path, r_path);
+}
+uint32_t QKSystemConvertCharsetText(const void *source, uint32_t source_bytes, void *target, uint32_t target_capacity,
+                                    uint32_t direction, uint32_t charset) {
+    return Services()->convertCharsetText(source, source_bytes, target, target_capacity, direction, charset);
+}
+bool QKSystemConvertCodePageText(uint32_t encoding, const void *bytes, uint32_t byte_count, void *target,
+                                 uint32_t target_capacity, uint32_t &r_size) {
+    return Services()->convertCodePageText(encoding, bytes, byte_count, target, target_capacity, r_size);
+}
+void QKSystemCheckProcesses() {
+    Services()->checkProcesses();
+}
+uint32_t QKSystemGetSystemError() {
+    return Services()->getSystemError();
+}
+bool QKSystemStartProcess(QKStringRef name, QKStringRef document, uint32_t mode, bool elevated) {
+    return Services()->startProcess(name, document, mode, elevated);
+}
+void QKSystemCloseProcess(uint32_t index) {
+    Services()->closeProcess(index);
+}
+bool QKSystemKillProcess(int32_t process_id, int32_t signal) {
+    return Services()->killProcess(process_id, signal);
+}
+void QKSystemKillAllProcesses() {
+    Services()->killAllProcesses();
+}
+bool QKSystemPollSockets(double seconds, int32_t descriptor) {
+    return Services()->pollSockets(seconds, descriptor);
+}
+bool QKSystemIsInteractiveConsole(int32_t descriptor) {
+    return Services()->isInteractiveConsole(descriptor) ? true : false;
+}
+int32_t QKSystemGetErrno() {
+    return Services()->getErrno();
+}
+void QKSystemSetErrno(int32_t value) {
+    Services()->setErrno(value);
+}
+bool QKSystemLaunchDocument(QKStringRef path_or_url) {
+    return Services()->launchDocument(path_or_url);
+}
+bool QKSystemLaunchUrl(QKStringRef url) {
+    return Services()->launchUrl(url);
+}
+void QKSystemDoAlternateLanguage(QKStringRef script, QKStringRef language) {
+    Services()->doAlternateLanguage(script, language);
+}
+bool QKSystemListAlternateLanguages(QKStringRef &r_languages) {
+    return Services()->listAlternateLanguages(r_languages);
+}
+bool QKSystemGetDnsServers(QKStringRef &r_servers) {
+    return Services()->getDnsServers(r_servers);
+}
+bool QKSystemIsNan(double value) {
+    return std::isnan(value);
+}
+
+// ---------------------------------------------------------------------------------------
+// Optional services.
+
+bool QKSystemQueryRegistry(QKStringRef key_path, QKValueRef &r_value, QKStringRef &r_type, QKStringRef &r_error) {
+    QKSystemExtraServices *extra = ExtraServices();
+    if (extra == nullptr) {
+        r_value = nullptr;
+        r_type = nullptr;
+        return SetText(r_error, "not supported");
+    }
+    return extra->queryRegistry(key_path, r_value, r_type, r_error);
+}
+
+bool QKSystemSetRegistry(QKStringRef key_path, QKValueRef value, uint32_t type, QKStringRef &r_error) {
+    QKSystemExtraServices *extra = ExtraServices();
+    if (extra == nullptr)
+        return SetText(r_error, "not supported");
+    return extra->setRegistry(key_path, value, type, r_error);
+}
+
+bool QKSystemDeleteRegistry(QKStringRef key_path, QKStringRef &r_error) {
+    QKSystemExtraServices *extra = ExtraServices();
+    if (extra == nullptr)
+        return SetText(r_error, "not supported");
+    return extra->deleteRegistryKey(key_path, r_error);
+}
+
+bool QKSystemListRegistry(QKStringRef key_path, QKStringRef &r_list, QKStringRef &r_error) {
+    QKSystemExtraServices *extra = ExtraServices();
+    if (extra == nullptr) {
+        r_list = nullptr;
+        return SetText(r_error, "not supported");
+    }
+    return extra->listRegistryKeys(key_path, r_list, r_error);
+}
+
+bool QKSystemMediaControlString(QKStringRef command, QKStringRef &r_text, bool &r_error) {
+    QKSystemExtraServices *extra = ExtraServices();
+    if (extra == nullptr)
+        return SetText(r_text, "not supported");
+    return extra->mediaControlString(command, r_text, r_error);
+}
+
+void QKSystemReanchorClock() {
+    QKSystemExtraServices *extra = ExtraServices();
+    if (extra != nullptr)
+        extra->reanchorClock();
+}
+
+// Service 0 never exists on Windows; each asks for it all the same, so that a platform that
+// has it needs no change here.
+static bool ResourceServiceMissing() {
+    return Services()->getService(kQKSystemServiceResources) == nullptr;
+}
+
+static bool ResultNotSupported() {
+    QKPlatformResultSetCString("not supported");
+    return true;
+}
+
+static bool ErrorNotSupported(QKStringRef &r_error) {
+    return SetText(r_error, "not supported");
+}
+
+bool QKSystemGetProcessType(QKStringRef &r_type) {
+    r_type = nullptr;
+    return ResourceServiceMissing() && ResultNotSupported();
+}
+bool QKSystemSetProcessType(QKStringRef type) {
+    return ResourceServiceMissing() && ResultNotSupported();
+}
+bool QKSystemSendApplicationEvent(QKStringRef program, QKStringRef event_class, QKStringRef event_id,
+                                  QKStringRef message) {
+    return ResourceServiceMissing() && ResultNotSupported();
+}
+bool QKSystemReplyApplicationEvent(QKStringRef message) {
+    return ResourceServiceMissing() && ResultNotSupported();
+}
+bool QKSystemReplyApplicationEventError(QKStringRef message) {
+    return ResourceServiceMissing() && ResultNotSupported();
+}
+bool QKSystemRequestApplicationEvent(QKStringRef what, QKStringRef &r_value) {
+    r_value = nullptr;
+    return ResourceServiceMissing() && ResultNotSupported();
+}
+bool QKSystemRequestApplicationEventFromProgram(QKStringRef program, QKStringRef what, QKStringRef &r_value) {
+    r_value = nullptr;
+    return ResourceServiceMissing() && ResultNotSupported();
+}
+bool QKSystemGetResource(QKStringRef source, QKStringRef type, QKStringRef name, QKValueRef &r_value,
+                         QKStringRef &r_error) {
+    r_value = nullptr;
+    return ResourceServiceMissing() && ErrorNotSupported(r_error);
+}
+bool QKSystemGetAllResources(QKStringRef source, QKStringRef &r_list, QKStringRef &r_error) {
+    r_list = nullptr;
+    return ResourceServiceMissing() && ErrorNotSupported(r_error);
+}
+bool QKSystemGetResourcesOfType(QKStringRef source, QKStringRef type, QKStringRef &r_list, QKStringRef &r_error) {
+    r_list = nullptr;
+    return ResourceServiceMissing() && ErrorNotSupported(r_error);
+}
+bool QKSystemSetResource(QKStringRef destination, QKStringRef type, QKStringRef name, QKValueRef value,
+                         QKStringRef &r_error) {
+    return ResourceServiceMissing() && ErrorNotSupported(r_error);
+}
+bool QKSystemCopyResource(QKStringRef source, QKStringRef destination, QKStringRef type, QKStringRef name,
+                          QKStringRef &r_error) {
+    return ResourceServiceMissing() && ErrorNotSupported(r_error);
+}
+bool QKSystemCopyResourceWithNewId(QKStringRef source, QKStringRef destination, QKStringRef type, QKStringRef name,
+                                   QKStringRef new_id, QKStringRef &r_error) {
+    return ResourceServiceMissing() && ErrorNotSupported(r_error);
+}
+bool QKSystemDeleteResource(QKStringRef source, QKStringRef type, QKStringRef name, QKStringRef &r_error) {
+    return ResourceServiceMissing() && ErrorNotSupported(r_error);
+}
+void QKSystemCopyResources(QKStringRef source, QKStringRef destination) {}
+bool QKSystemLoadResourceFile(QKStringRef path, QKDataRef &r_data) {
+    r_data = QKValueRetain(kQKEmptyData);
+    return ResourceServiceMissing() && ResultNotSupported();
+}
+bool QKSystemSaveResourceFile(QKStringRef path, QKDataRef data) {
+    return ResourceServiceMissing() && ResultNotSupported();
+}
+
+// ---------------------------------------------------------------------------------------
+// Path-resolving wrappers.
+
+bool QKSystemResolvePath(QKStringRef path, QKStringRef &r_path) {
+    // Device paths are absolute as they stand; canonicalising would make "//./pipe/x"
+    // into "//pipe/x".
+    std::wstring text = QKWindowsWideFromString(path);
+    if (QKWindowsPathIsDevice(text))
+        return QKWindowsStringCreateWithWide(text, r_path);
+    // The separators are swapped here rather than through pathToNative: a long relative
+    // path must be made absolute before it gets the "\\?\" prefix.
+    QKStringHolder native, resolved, engine;
+    if (!QKWindowsStringCreateWithWide(QKWindowsPathSwapSeparators(text), native.slot()) ||
+        !Services()->resolvePath(native.get(), resolved.slot()) ||
+        !Services()->pathFromNative(resolved.get(), engine.slot()))
+        return false;
+    return QKWindowsStringCreateWithWide(QKWindowsPathCanonicalise(QKWindowsWideFromString(engine.get())), r_path);
+}
+
+bool QKSystemCreateFolder(QKStringRef path) {
+    QKStringHolder native;
+    return ResolveToNative(path, native.slot()) && Services()->createFolder(native.get());
+}
+
+bool QKSystemDeleteFolder(QKStringRef path) {
+    QKStringHolder native;
+    return ResolveToNative(path, native.slot()) && Services()->deleteFolder(native.get());
+}
+
+bool QKSystemRename(QKStringRef from, QKStringRef to) {
+    QKStringHolder native_from, native_to;
+    return ResolveToNative(from, native_from.slot()) && ResolveToNative(to, native_to.slot()) &&
+           Services()->renameFileOrFolder(native_from.get(), native_to.get());
+}
+
+bool QKSystemDeleteFile(QKStringRef path) {
+    QKStringHolder native;
+    return ResolveToNative(path, native.slot()) && Services()->deleteFile(native.get());
+}
+
+bool QKSystemDeleteFileNamed(const char *path) {
+    QKStringHolder name;
+    if (!QKStringCreateWithCString(path, name.slot()))
+        return false;
+    return QKSystemDeleteFile(name.get());
+}
+
+bool QKSystemBackupFile(QKStringRef file, QKStringRef backup) {
+    QKStringHolder native_file, native_backup;
+    return ResolveToNative(file, native_file.slot()) && ResolveToNative(backup, native_backup.slot()) &&
+           Services()->backupFile(native_file.get(), native_backup.get());
+}
+
+bool QKSystemRestoreBackup(QKStringRef backup, QKStringRef file) {
+    QKStringHolder native_backup, native_file;
+    return ResolveToNative(backup, native_backup.slot()) && ResolveToNative(file, native_file.slot()) &&
+           Services()->restoreBackup(native_backup.get(), native_file.get());
+}
+
+bool QKSystemCreateAlias(QKStringRef target, QKStringRef alias) {
+    QKStringHolder native_target, native_alias;
+    return ResolveToNative(target, native_target.slot()) && ResolveToNative(alias, native_alias.slot()) &&
+           Services()->createAlias(native_target.get(), native_alias.get());
+}
+
+bool QKSystemResolveAlias(QKStringRef alias, QKStringRef &r_path) {
+    QKStringHolder native;
+    return ResolveToNative(alias, native.slot()) && Services()->resolveAlias(native.get(), r_path);
+}
+
+bool QKSystemSetCurrentFolder(QKStringRef path) {
+    QKStringHolder native;
+    return ResolveToNative(path, native.slot()) && Services()->setCurrentFolder(native.get());
+}
+
+bool QKSystemSetFilePermissions(QKStringRef path, uint32_t permissions) {
+    QKStringHolder native;
+    return ResolveToNative(path, native.slot()) && Services()->setFilePermissions(native.get(), permissions);
+}
+
+bool QKSystemIsReadOnly(QKStringRef path) {
+    QKStringHolder native;
+    return ResolveToNative(path, native.slot()) && Services()->isReadOnly(native.get());
+}
+
+bool QKSystemPathExists(QKStringRef path, bool as_file) {
+    if (QKStringIsEmpty(path))
+        return false;
+    QKStringHolder native;
+    if (!ResolveToNative(path, native.slot()))
+        return false;
+    return as_file ? Services()->fileExists(native.get()) : Services()->folderExists(native.get());
+}
+
+bool QKSystemGetLongFilePath(QKStringRef path, QKStringRef &r_path) {
+    QKStringHolder native, converted;
+    return ResolveToNative(path, native.slot()) && Services()->longFilePath(native.get(), converted.slot()) &&
+           Services()->pathFromNative(converted.get(), r_path);
+}
+
+bool QKSystemGetShortFilePath(QKStringRef path, QKStringRef &r_path) {
+    QKStringHolder native, converted;
+    return ResolveToNative(path, native.slot()) && Services()->shortFilePath(native.get(), converted.slot()) &&
+           Services()->pathFromNative(converted.get(), r_path);
+}
+
+void *QKSystemLoadModule(QKStringRef path) {
+    std::wstring text = QKWindowsWideFromString(path);
+    if (text.find(L'/') == std::wstring::npos)
+        return Services()->loadModule(path);
+    QKStringHolder native;
+    if (!ResolveToNative(path, native.slot()))
+        return nullptr;
+    return Services()->loadModule(native.get());
+}
+
+bool QKSystemGetCurrentFolder(QKStringRef &r_path) {
+    QKStringHolder native;
+    if (Services()->getCurrentFolder(native.slot()) && Services()->pathFromNative(native.get(), r_path))
+        return true;
+    return SetText(r_path, "");
+}
+
+bool QKSystemGetSpecialFolder(QKStringRef name, QKStringRef &r_path) {
+    QKStringHolder native;
+    return Services()->getSpecialFolder(name, native.slot()) && Services()->pathFromNative(native.get(), r_path);
+}
+
+bool QKSystemGetStackFolder(bool resources, QKStringRef &r_path) {
+    if (resources) {
+        QKStringHolder name;
+        if (SetText(name.slot(), "resources") && QKSystemGetSpecialFolder(name.get(), r_path))
+            return true;
+        return SetText(r_path, "");
+    }
+    // Minimal form: the stacks are not built; the engine state holds the default stack's
+    // file path (or its owning stack's).
+    std::wstring path = QKWindowsWideFromString(QKplatformengine.default_stack_path);
+    size_t slash = path.rfind(L'/');
+    if (slash != std::wstring::npos)
+        path.resize(slash);
+    return QKWindowsStringCreateWithWide(path, r_path);
+}
+
+// ---------------------------------------------------------------------------------------
+// Stream helpers.
+
+void QKSystemCloseFile(QKFileHandle *handle) {
+    if (handle != nullptr)
+        handle->close();
+}
+
+uint32_t QKSystemRead(void *buffer, uint32_t length, QKFileHandle *handle, uint32_t &r_count) {
+    r_count = 0;
+    if (QKplatformengine.low_memory || buffer == nullptr || handle == nullptr)
+        return kQKSystemStreamError;
+    bool ok = handle->read(buffer, length, r_count);
+    if (handle->isAtEnd())
+        return kQKSystemStreamEnd;
+    return ok ? kQKSystemStreamOk : kQKSystemStreamError;
+}
+
+uint32_t QKSystemReadExactly(void *buffer, uint32_t length, QKFileHandle *handle) {
+    if (QKplatformengine.low_memory || buffer == nullptr || handle == nullptr)
+        return kQKSystemStreamError;
+    uint32_t count = 0;
+    if (!handle->read(buffer, length, count) || count != length)
+        return kQKSystemStreamError;
+    return kQKSystemStreamOk;
+}
+
+uint32_t QKSystemWrite(const void *bytes, uint32_t size, uint32_t count, QKFileHandle *handle) {
+    if (handle != nullptr && handle == QKplatformengine.std_input)
+        return kQKSystemStreamOk;
+    if (handle == nullptr)
+        return kQKSystemStreamError;
+    uint64_t total = uint64_t(size) * count;
+    if (total > UINT32_MAX || !handle->write(bytes, uint32_t(total)))
+        return kQKSystemStreamError;
+    return kQKSystemStreamOk;
+}
+
+uint32_t QKSystemWriteAt(const void *bytes, uint32_t count, uint64_t position, QKFileHandle *handle) {
+    if (handle == nullptr)
+        return kQKSystemStreamError;
+    uint64_t previous = handle->tell();
+    bool ok = handle->seek(int64_t(position), kQKFileSeekSet);
+    ok = ok && handle->write(bytes, count);
+    ok = handle->seek(int64_t(previous), kQKFileSeekSet) && ok;
+    return ok ? kQKSystemStreamOk : kQKSystemStreamError;
+}
+
+uint32_t QKSystemPutBackChar(uint8_t byte, QKFileHandle *handle) {
+    return handle != nullptr && handle->putBack(byte) ? kQKSystemStreamOk : kQKSystemStreamError;
+}
+
+uint32_t QKSystemSeekSet(QKFileHandle *handle, int64_t offset) {
+    return handle != nullptr && handle->seek(offset, kQKFileSeekSet) ? kQKSystemStreamOk : kQKSystemStreamError;
+}
+
+uint32_t QKSystemSeekCurrent(QKFileHandle *handle, int64_t offset) {
+    return handle != nullptr && handle->seek(offset, kQKFileSeekCurrent) ? kQKSystemStreamOk : kQKSystemStreamError;
+}
+
+uint32_t QKSystemSeekEnd(QKFileHandle *handle, int64_t offset) {
+    return handle != nullptr && handle->seek(offset, kQKFileSeekEnd) ? kQKSystemStreamOk : kQKSystemStreamError;
+}
+
+uint64_t QKSystemTell(QKFileHandle *handle) {
+    return handle != nullptr ? handle->tell() : 0;
+}
+
+uint64_t QKSystemGetFileSize(QKFileHandle *handle) {
+    return handle != nullptr ? handle->getSize() : 0;
+}
+
+bool QKSystemIsAtEndOfFile(QKFileHandle *handle) {
+    return handle != nullptr && handle->tell() == handle->getSize();
+}
+
+uint32_t QKSystemFlushFile(QKFileHandle *handle) {
+    return handle != nullptr && handle->flush() ? kQKSystemStreamOk : kQKSystemStreamError;
+}
+
+uint32_t QKSystemTruncateFile(QKFileHandle *handle) {
+    return handle != nullptr && handle->truncate() ? kQKSystemStreamOk : kQKSystemStreamError;
+}
+
+uint32_t QKSystemSyncFile(QKFileHandle *handle) {
+    return handle != nullptr && handle->sync() ? kQKSystemStreamOk : kQKSystemStreamError;
+}
+
+QKFileHandle *QKSystemOpenMemoryFile(const void *bytes, uint32_t count) {
+    return new (std::nothrow) QKMemoryFileHandle(bytes, count);
+}
+
+QKFileHandle *QKSystemOpenWritableMemoryFile() {
+    return new (std::nothrow) QKMemoryFileHandle();
+}
+
+uint32_t QKSystemCloseMemoryFileTakingBuffer(QKFileHandle *handle, void *&r_bytes, uint32_t &r_count) {
+    if (handle == nullptr)
+        return kQKSystemStreamError;
+    bool taken = handle->takeBuffer(r_bytes, r_count);
+    handle->close();
+    return taken ? kQKSystemStreamOk : kQKSystemStreamError;
+}
+
+uint32_t QKSystemCloseMemoryFileTakingBufferRecord(QKSystemMemoryFileBuffer &x_record) {
+    return QKSystemCloseMemoryFileTakingBuffer(x_record.handle, x_record.bytes, x_record.count);
+}
+
+QKFileHandle *QKSystemOpenCallbackFile(const QKFileHandleCallbacks *callbacks, void *context) {
+    return new (std::nothrow) QKCallbackFileHandle(callbacks, context);
+}
+
+// Byte-order marks, longest first: FF FE 00 00 is UTF-32, not UTF-16 followed by NULs.
+uint32_t QKSystemDetectTextEncodingOfBytes(const void *bytes, uint64_t count) {
+    const uint8_t *b = static_cast<const uint8_t *>(bytes);
+    if (count >= 4) {
+        if (b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0)
+            return kQKFileEncodingUTF32LE;
+        if (b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF)
+            return kQKFileEncodingUTF32BE;
+    }
+    if (count >= 2) {
+        if (b[0] == 0xFE && b[1] == 0xFF)
+            return kQKFileEncodingUTF16BE;
+        if (b[0] == 0xFF && b[1] == 0xFE)
+            return kQKFileEncodingUTF16LE;
+    }
+    if (count >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+        return kQKFileEncodingUTF8;
+    return kQKFileEncodingNone;
+}
+
+uint32_t QKSystemDetectTextEncoding(QKFileHandle *handle) {
+    if (handle == nullptr)
+        return kQKFileEncodingNone;
+    uint64_t position = handle->tell();
+    uint64_t size = handle->getSize();
+    uint8_t head[4] = {0, 0, 0, 0};
+    uint32_t count = 0;
+    uint32_t wanted = size >= 4 ? 4 : uint32_t(size);
+    uint32_t encoding = kQKFileEncodingNone;
+    if (wanted >= 2 && handle->seek(0, kQKFileSeekSet) && handle->read(head, wanted, count))
+        encoding = QKSystemDetectTextEncodingOfBytes(head, count);
+    handle->seek(int64_t(position), kQKFileSeekSet);
+    return encoding;
+}
+
+QKFileHandle *QKSystemOpenFile(QKStringRef path, uint32_t mode, bool may_map, bool map_always, int64_t offset) {
+    QKStringHolder native;
+    if (!ResolveToNative(path, native.slot()))
+        return nullptr;
+    QKFileHandle *file;
+    if (map_always)
+        file = Services()->openMappedFile(native.get(), mode);
+    else
+        file = Services()->openFileOrDevice(native.get(), mode, may_map && QKplatformengine.memory_mapping);
+    if (file == nullptr)
+        return nullptr;
+    if (mode == kQKFileModeAppend)
+        file->seek(0, kQKFileSeekEnd);
+    else if (offset != 0)
+        file->seek(offset, kQKFileSeekSet);
+    return file;
+}
+
+// ---------------------------------------------------------------------------------------
+// Text conversions.
+
+static bool Transcode(const void *bytes, uint32_t count, QKStringEncoding from, QKStringEncoding to, void *&r_bytes,
+                      uint32_t &r_count) {
+    QKStringHolder text;
+    if (!QKStringCreateWithBytes(bytes, count, from, false, text.slot()))
+        return false;
+    return QKStringConvertToBytes(text.get(), to, false, r_bytes, r_count);
+}
+
+bool QKSystemNativeToUTF16(const void *bytes, uint32_t count, void *&r_bytes, uint32_t &r_count) {
+    return Transcode(bytes, count, kQKStringEncodingNative, kQKStringEncodingUTF16, r_bytes, r_count);
+}
+bool QKSystemUTF16ToNative(const void *bytes, uint32_t count, void *&r_bytes, uint32_t &r_count) {
+    return Transcode(bytes, count, kQKStringEncodingUTF16, kQKStringEncodingNative, r_bytes, r_count);
+}
+bool QKSystemNativeToUTF8(const void *bytes, uint32_t count, void *&r_bytes, uint32_t &r_count) {
+    return Transcode(bytes, count, kQKStringEncodingNative, kQKStringEncodingUTF8, r_bytes, r_count);
+}
+bool QKSystemUTF8ToNative(const void *bytes, uint32_t count, void *&r_bytes, uint32_t &r_count) {
+    return Transcode(bytes, count, kQKStringEncodingUTF8, kQKStringEncodingNative, r_bytes, r_count);
+}
+
+// ---------------------------------------------------------------------------------------
+// Whole files.
+
+bool QKSystemLoadTextFile(QKStringRef path, QKStringRef &r_text) {
+    uint8_t *bytes;
+    uint32_t count;
+    if (!LoadFileBytes(path, bytes, count))
+        return false;
+    uint32_t encoding = QKSystemDetectTextEncodingOfBytes(bytes, count);
+    uint32_t mark = ByteOrderMarkLength(encoding);
+    QKStringRef text = nullptr;
+    bool ok;
+    if (encoding == kQKFileEncodingNone) {
+        ok = NativeTextFromBuffer(reinterpret_cast<char *>(bytes), count, text);
+    } else {
+        QKStringHolder decoded;
+        char16_t *chars = nullptr;
+        uint32_t length = 0;
+        ok = QKStringCreateWithBytes(bytes + mark, count - mark, StringEncodingOfFileEncoding(encoding), false,
+                                     decoded.slot()) &&
+             QKStringConvertToChars(decoded.get(), chars, length);
+        if (ok) {
+            length = NormaliseLineEndings(chars, length, true);
+            ok = QKStringCreateWithCharsAndRelease(chars, length, text);
+            if (!ok)
+                QKMemoryDeallocate(chars);
+        }
+    }
+    QKMemoryDeallocate(bytes);
+    if (!ok) {
+        QKPlatformResultSetCString("error reading file");
+        return false;
+    }
+    QKPlatformResultClear();
+    r_text = text;
+    return true;
+}
+
+bool QKSystemLoadBinaryFile(QKStringRef path, QKDataRef &r_data) {
+    uint8_t *bytes;
+    uint32_t count;
+    if (!LoadFileBytes(path, bytes, count))
+        return false;
+    if (!QKDataCreateWithBytesAndRelease(bytes, count, r_data)) {
+        QKMemoryDeallocate(bytes);
+        QKPlatformResultSetCString("error reading file");
+        return false;
+    }
+    QKPlatformResultClear();
+    return true;
+}
+
+bool QKSystemSaveTextFile(QKStringRef path, QKStringRef text) {
+    // Line feeds become CR LF; characters without a native byte become "?".
+    char *native = nullptr;
+    uint32_t count = 0;
+    if (!QKStringConvertToNative(text, native, count)) {
+        QKPlatformResultSetCString("error writing file");
+        return false;
+    }
+    uint64_t expanded = count;
+    for (uint32_t i = 0; i < count; i++)
+        expanded += native[i] == '\n' ? 1 : 0;
+    void *buffer = nullptr;
+    if (expanded > UINT32_MAX || !QKMemoryAllocate(size_t(expanded), buffer)) {
+        QKMemoryDeallocate(native);
+        QKPlatformResultSetCString("error writing file");
+        return false;
+    }
+    char *out = static_cast<char *>(buffer);
+    for (uint32_t i = 0, j = 0; i < count; i++) {
+        if (native[i] == '\n')
+            out[j++] = '\r';
+        out[j++] = native[i];
+    }
+    QKMemoryDeallocate(native);
+    bool ok = SaveFileBytes(path, buffer, uint32_t(expanded));
+    QKMemoryDeallocate(buffer);
+    return ok;
+}
+
+bool QKSystemSaveBinaryFile(QKStringRef path, QKDataRef data) {
+    return SaveFileBytes(path, data != nullptr ? QKDataGetBytePtr(data) : nullptr,
+                         data != nullptr ? QKDataGetByteCount(data) : 0);
+}
+
+bool QKSystemListFolderEntries(bool files, bool detailed, QKStringRef &r_list) {
+    ListingContext listing;
+    listing.files = files;
+    listing.detailed = detailed;
+    if (!files)
+        listing.lines = L"..";
+    if (!Services()->listFolderEntries(ListEntry, &listing))
+        return false;
+    return QKWindowsStringCreateWithWide(listing.lines, r_list);
+}
+
+uint32_t QKSystemRunShellCommand(QKStringRef command, QKStringRef &r_output) {
+    QKDataRef output = nullptr;
+    int32_t exit_code = 0;
+    if (!Services()->runShellCommand(command, output, exit_code))
+        return kQKSystemStreamError;
+    if (exit_code != 0) {
+        QKNumberRef number;
+        if (QKNumberCreateWithInteger(exit_code, number))
+            QKPlatformResultSetValueAndRelease(number);
+    } else {
+        QKPlatformResultClear();
+    }
+    // The output as native text; whatever fails gives the empty string.
+    uint32_t count = output != nullptr ? QKDataGetByteCount(output) : 0;
+    void *copy = nullptr;
+    bool ok = QKMemoryAllocate(count, copy);
+    if (ok && count != 0)
+        memcpy(copy, QKDataGetBytePtr(output), count);
+    if (!ok || !NativeTextFromBuffer(static_cast<char *>(copy), count, r_output))
+        SetText(r_output, "");
+    QKMemoryDeallocate(copy);
+    QKValueRelease(output);
+    return kQKSystemStreamOk;
+}

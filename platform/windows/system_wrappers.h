@@ -1,0 +1,241 @@
+// The system wrapper layer: one free function per system-services operation. They resolve
+// relative paths and make them native, turn the streams' booleans into stream results
+// (0 success, 2 error, 3 end of file), report "not supported" where an optional service is
+// missing, load and save whole files with their result texts, format folder listings and
+// detect a text file's encoding from its byte-order mark.
+//
+// Paths are engine paths (forward slashes) unless a name says native. Strings are borrowed
+// on the way in; out strings and values are new references.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/foundation.h"
+#include "platform/windows/file_handle.h"
+#include "platform/windows/system_services.h"
+
+// Stream results.
+constexpr uint32_t kQKSystemStreamOk = 0;
+constexpr uint32_t kQKSystemStreamError = 2;
+constexpr uint32_t kQKSystemStreamEnd = 3;
+
+// Detected text encodings of a file (its byte-order mark).
+constexpr uint32_t kQKFileEncodingNone = 1;
+constexpr uint32_t kQKFileEncodingUTF8 = 2;
+constexpr uint32_t kQKFileEncodingUTF16LE = 4;
+constexpr uint32_t kQKFileEncodingUTF16BE = 5;
+constexpr uint32_t kQKFileEncodingUTF32LE = 7;
+constexpr uint32_t kQKFileEncodingUTF32BE = 8;
+
+// ---------------------------------------------------------------------------------------
+// Life of the services object.
+
+// Makes the object, keeps it, initialises it and sets the engine's infinity. Called once by
+// engine initialise.
+bool QKSystemCreateServices();
+bool QKSystemReinitialize();
+void QKSystemFinalize();
+
+// ---------------------------------------------------------------------------------------
+// Plain forwards.
+
+double QKSystemGetCurrentTime();
+bool QKSystemGetSystemVersion(QKStringRef &r_version);
+bool QKSystemGetMachine(QKStringRef &r_machine);
+QKStringRef QKSystemGetProcessor();
+bool QKSystemGetAddress(QKStringRef &r_address);
+int32_t QKSystemGetProcessId();
+void QKSystemSetAlarm(double seconds);
+void QKSystemSleep(double seconds);
+bool QKSystemSetEnvironmentVariable(QKStringRef name, QKStringRef value);
+bool QKSystemUnsetEnvironmentVariable(QKStringRef name);
+// False when there is no such variable.
+bool QKSystemGetEnvironmentVariable(QKStringRef name, QKStringRef &r_value);
+double QKSystemGetFreeDiskSpace();
+bool QKSystemListDriverNames(QKStringRef &r_names);
+bool QKSystemListDrives(QKStringRef &r_drives);
+uint32_t QKSystemSetUmask(uint32_t mask);
+uint16_t QKSystemGetUmask();
+QKFileHandle *QKSystemOpenFileUnmapped(QKStringRef native_path, uint32_t mode);
+bool QKSystemGetTemporaryFileName(QKStringRef &r_path);
+void *QKSystemResolveModuleSymbol(void *module, QKStringRef name);
+void QKSystemUnloadModule(void *module);
+bool QKSystemGetExecutablePath(QKStringRef &r_path);
+bool QKSystemPathToNative(QKStringRef path, QKStringRef &r_native_path);
+bool QKSystemPathFromNative(QKStringRef native_path, QKStringRef &r_path);
+uint32_t QKSystemConvertCharsetText(const void *source, uint32_t source_bytes, void *target, uint32_t target_capacity,
+                                    uint32_t direction, uint32_t charset);
+bool QKSystemConvertCodePageText(uint32_t encoding, const void *bytes, uint32_t byte_count, void *target,
+                                 uint32_t target_capacity, uint32_t &r_size);
+void QKSystemCheckProcesses();
+uint32_t QKSystemGetSystemError();
+bool QKSystemStartProcess(QKStringRef name, QKStringRef document, uint32_t mode, bool elevated);
+void QKSystemCloseProcess(uint32_t index);
+bool QKSystemKillProcess(int32_t process_id, int32_t signal);
+void QKSystemKillAllProcesses();
+bool QKSystemPollSockets(double seconds, int32_t descriptor);
+bool QKSystemIsInteractiveConsole(int32_t descriptor);
+int32_t QKSystemGetErrno();
+void QKSystemSetErrno(int32_t value);
+bool QKSystemLaunchDocument(QKStringRef path_or_url);
+bool QKSystemLaunchUrl(QKStringRef url);
+void QKSystemDoAlternateLanguage(QKStringRef script, QKStringRef language);
+bool QKSystemListAlternateLanguages(QKStringRef &r_languages);
+bool QKSystemGetDnsServers(QKStringRef &r_servers);
+bool QKSystemIsNan(double value);
+
+// ---------------------------------------------------------------------------------------
+// Optional services. Without the service each reports "not supported" and answers true.
+
+bool QKSystemQueryRegistry(QKStringRef key_path, QKValueRef &r_value, QKStringRef &r_type, QKStringRef &r_error);
+bool QKSystemSetRegistry(QKStringRef key_path, QKValueRef value, uint32_t type, QKStringRef &r_error);
+bool QKSystemDeleteRegistry(QKStringRef key_path, QKStringRef &r_error);
+bool QKSystemListRegistry(QKStringRef key_path, QKStringRef &r_list, QKStringRef &r_error);
+bool QKSystemMediaControlString(QKStringRef command, QKStringRef &r_text, bool &r_error);
+void QKSystemReanchorClock();
+
+// The resource and application-event service (id 0) has no Windows form: these report
+// "not supported" (in the result, or in the error out-parameter where they have one).
+bool QKSystemGetProcessType(QKStringRef &r_type);
+bool QKSystemSetProcessType(QKStringRef type);
+bool QKSystemSendApplicationEvent(QKStringRef program, QKStringRef event_class, QKStringRef event_id,
+                                  QKStringRef message);
+bool QKSystemReplyApplicationEvent(QKStringRef message);
+bool QKSystemReplyApplicationEventError(QKStringRef message);
+bool QKSystemRequestApplicationEvent(QKStringRef what, QKStringRef &r_value);
+bool QKSystemRequestApplicationEventFromProgram(QKStringRef program, QKStringRef what, QKStringRef &r_value);
+bool QKSystemGetResource(QKStringRef source, QKStringRef type, QKStringRef name, QKValueRef &r_value,
+                         QKStringRef &r_error);
+bool QKSystemGetAllResources(QKStringRef source, QKStringRef &r_list, QKStringRef &r_error);
+bool QKSystemGetResourcesOfType(QKStringRef source, QKStringRef type, QKStringRef &r_list, QKStringRef &r_error);
+bool QKSystemSetResource(QKStringRef destination, QKStringRef type, QKStringRef name, QKValueRef value,
+                         QKStringRef &r_error);
+bool QKSystemCopyResource(QKStringRef source, QKStringRef destination, QKStringRef type, QKStringRef name,
+                          QKStringRef &r_error);
+bool QKSystemCopyResourceWithNewId(QKStringRef source, QKStringRef destination, QKStringRef type, QKStringRef name,
+                                   QKStringRef new_id, QKStringRef &r_error);
+bool QKSystemDeleteResource(QKStringRef source, QKStringRef type, QKStringRef name, QKStringRef &r_error);
+// Copies a stack file's resources to another (the stack writer); nothing on Windows.
+void QKSystemCopyResources(QKStringRef source, QKStringRef destination);
+// "resfile:" reads and writes.
+bool QKSystemLoadResourceFile(QKStringRef path, QKDataRef &r_data);
+bool QKSystemSaveResourceFile(QKStringRef path, QKDataRef data);
+
+// ---------------------------------------------------------------------------------------
+// Path-resolving wrappers: each path is made absolute and native first; a failed
+// conversion answers false without calling the operation.
+
+// Absolute engine path: native form, resolved against the current folder, engine form,
+// canonicalised.
+bool QKSystemResolvePath(QKStringRef path, QKStringRef &r_path);
+bool QKSystemCreateFolder(QKStringRef path);
+bool QKSystemDeleteFolder(QKStringRef path);
+bool QKSystemRename(QKStringRef from, QKStringRef to);
+bool QKSystemDeleteFile(QKStringRef path);
+bool QKSystemDeleteFileNamed(const char *path);
+bool QKSystemBackupFile(QKStringRef file, QKStringRef backup);
+bool QKSystemRestoreBackup(QKStringRef backup, QKStringRef file);
+bool QKSystemCreateAlias(QKStringRef target, QKStringRef alias);
+bool QKSystemResolveAlias(QKStringRef alias, QKStringRef &r_path);
+bool QKSystemSetCurrentFolder(QKStringRef path);
+bool QKSystemSetFilePermissions(QKStringRef path, uint32_t permissions);
+bool QKSystemIsReadOnly(QKStringRef path);
+// The empty path is neither a file nor a folder.
+bool QKSystemPathExists(QKStringRef path, bool as_file);
+bool QKSystemGetLongFilePath(QKStringRef path, QKStringRef &r_path);
+bool QKSystemGetShortFilePath(QKStringRef path, QKStringRef &r_path);
+// A path without "/" goes to the system unchanged, so that its library search applies.
+void *QKSystemLoadModule(QKStringRef path);
+// The empty string when the folder can't be read.
+bool QKSystemGetCurrentFolder(QKStringRef &r_path);
+// A name from the special-folder table, "temporary", "engine" or a shell folder number;
+// an unknown name answers the empty string.
+bool QKSystemGetSpecialFolder(QKStringRef name, QKStringRef &r_path);
+// The folder of the default stack's file (of its owning stack when it has none); with the
+// flag the "resources" special folder, which Windows does not have. "" when unknown.
+bool QKSystemGetStackFolder(bool resources, QKStringRef &r_path);
+
+// ---------------------------------------------------------------------------------------
+// Stream helpers.
+
+// Closes and deletes the handle (null is ignored).
+void QKSystemCloseFile(QKFileHandle *handle);
+uint32_t QKSystemRead(void *buffer, uint32_t length, QKFileHandle *handle, uint32_t &r_count);
+uint32_t QKSystemReadExactly(void *buffer, uint32_t length, QKFileHandle *handle);
+uint32_t QKSystemWrite(const void *bytes, uint32_t size, uint32_t count, QKFileHandle *handle);
+uint32_t QKSystemWriteAt(const void *bytes, uint32_t count, uint64_t position, QKFileHandle *handle);
+uint32_t QKSystemPutBackChar(uint8_t byte, QKFileHandle *handle);
+uint32_t QKSystemSeekSet(QKFileHandle *handle, int64_t offset);
+uint32_t QKSystemSeekCurrent(QKFileHandle *handle, int64_t offset);
+uint32_t QKSystemSeekEnd(QKFileHandle *handle, int64_t offset);
+uint64_t QKSystemTell(QKFileHandle *handle);
+uint64_t QKSystemGetFileSize(QKFileHandle *handle);
+bool QKSystemIsAtEndOfFile(QKFileHandle *handle);
+uint32_t QKSystemFlushFile(QKFileHandle *handle);
+uint32_t QKSystemTruncateFile(QKFileHandle *handle);
+uint32_t QKSystemSyncFile(QKFileHandle *handle);
+// Read-only over the caller's bytes (kept alive by the caller), position 0.
+QKFileHandle *QKSystemOpenMemoryFile(const void *bytes, uint32_t count);
+QKFileHandle *QKSystemOpenWritableMemoryFile();
+// Takes the stream's bytes (freed with QKMemoryDeallocate) and closes it; 0 when the bytes
+// were handed over, else 2 (the stream is closed either way).
+uint32_t QKSystemCloseMemoryFileTakingBuffer(QKFileHandle *handle, void *&r_bytes, uint32_t &r_count);
+struct QKSystemMemoryFileBuffer {
+    QKFileHandle *handle;
+    void *bytes;
+    uint32_t count;
+};
+uint32_t QKSystemCloseMemoryFileTakingBufferRecord(QKSystemMemoryFileBuffer &x_record);
+QKFileHandle *QKSystemOpenCallbackFile(const QKFileHandleCallbacks *callbacks, void *context);
+// The byte-order mark's encoding; the position is kept.
+uint32_t QKSystemDetectTextEncoding(QKFileHandle *handle);
+// The same rule over bytes in memory.
+uint32_t QKSystemDetectTextEncodingOfBytes(const void *bytes, uint64_t count);
+// Opens with mode 0-4. With map_always the file is mapped; otherwise it is mapped only when
+// may_map is set and the engine's memory-mapping option is on. Append seeks to the end;
+// other modes seek to a non-zero offset.
+QKFileHandle *QKSystemOpenFile(QKStringRef path, uint32_t mode, bool may_map, bool map_always, int64_t offset);
+
+// ---------------------------------------------------------------------------------------
+// Text conversions between encodings: new buffers (QKMemoryDeallocate) and their sizes.
+
+bool QKSystemNativeToUTF16(const void *bytes, uint32_t count, void *&r_bytes, uint32_t &r_count);
+bool QKSystemUTF16ToNative(const void *bytes, uint32_t count, void *&r_bytes, uint32_t &r_count);
+bool QKSystemNativeToUTF8(const void *bytes, uint32_t count, void *&r_bytes, uint32_t &r_count);
+bool QKSystemUTF8ToNative(const void *bytes, uint32_t count, void *&r_bytes, uint32_t &r_count);
+
+// ---------------------------------------------------------------------------------------
+// Whole files. Failures put "can't open file", "error reading file" or "error writing file"
+// into the result and answer false; success clears the result.
+
+bool QKSystemLoadTextFile(QKStringRef path, QKStringRef &r_text);
+bool QKSystemLoadBinaryFile(QKStringRef path, QKDataRef &r_data);
+bool QKSystemSaveTextFile(QKStringRef path, QKStringRef text);
+bool QKSystemSaveBinaryFile(QKStringRef path, QKDataRef data);
+// The files (files flag) or folders of the current folder, one per line; the detailed
+// form gives "name,size,,created,modified,accessed,,,,permissions," with the name in NFC,
+// URL-encoded. A folder listing starts with "..".
+bool QKSystemListFolderEntries(bool files, bool detailed, QKStringRef &r_list);
+// Runs a command through the shell: 0 with its output as text (line endings made LF) and
+// the exit code in the result (empty for 0); 2 when it could not run.
+uint32_t QKSystemRunShellCommand(QKStringRef command, QKStringRef &r_output);
+
+// ---------------------------------------------------------------------------------------
+// Names under which other parts of the engine know some of these.
+
+inline bool QKSystemServicesCreate() {
+    return QKSystemCreateServices();
+}
+inline bool QKSystemRenameFile(QKStringRef from, QKStringRef to) {
+    return QKSystemRename(from, to);
+}
+inline bool QKSystemIsReadOnlyPath(QKStringRef path) {
+    return QKSystemIsReadOnly(path);
+}
+inline bool QKSystemIsWriteProtected(QKStringRef path) {
+    return QKSystemIsReadOnly(path);
+}
+inline bool QKSystemSetPermissions(QKStringRef path, uint32_t permissions) {
+    return QKSystemSetFilePermissions(path, permissions);
+}
+using QKCustomFileHandle = QKCallbackFileHandle;
