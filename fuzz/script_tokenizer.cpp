@@ -1,0 +1,111 @@
+// Tokenizes arbitrary UTF-16 text (the input's bytes taken as little-endian units) to its
+// end, backing up over every token, saving and restoring positions and looking tokens up,
+// and checks that the scanner always makes progress and never leaves the text.
+
+#include "foundation/foundation.h"
+#include "script/error_list.h"
+#include "script/keywords.h"
+#include "script/tokenizer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#define CHECK(condition)                                                                          \
+    do {                                                                                          \
+        if (!(condition)) {                                                                       \
+            std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__);           \
+            std::abort();                                                                         \
+        }                                                                                         \
+    } while (0)
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    if (!QKFoundationInitialize() || !QKScriptErrorListsCreate())
+        std::abort();
+    return 0;
+}
+
+static void CheckToken(const QKScriptTokenizer &t) {
+    uint32_t length = t.getTextLength();
+    CHECK(t.getCursor() <= length);
+    CHECK(t.getTokenOffset() <= length);
+    CHECK(t.getTokenOffset() + t.getTokenLength() <= length);
+    CHECK(t.getTokenStart() <= t.getCursor());
+    CHECK(t.getPreviousTokenStart() <= t.getTokenStart());
+    CHECK(t.getPositionColumn() >= 1);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    std::vector<char16_t> units(size / 2);
+    for (size_t i = 0; i < units.size(); i++)
+        units[i] = char16_t(data[2 * i] | (data[2 * i + 1] << 8));
+    QKStringRef text;
+    if (!QKStringCreateWithChars(units.data(), uint32_t(units.size()), text))
+        return 0;
+
+    QKScriptTokenizer tokenizer;
+    if (!tokenizer.initForScript(nullptr, nullptr, text)) {
+        QKValueRelease(text);
+        return 0;
+    }
+    QKValueRelease(text);
+    const uint32_t length = tokenizer.getTextLength();
+
+    // Every step consumes at least one unit, or ends the scan.
+    uint32_t steps = 0;
+    for (;;) {
+        CHECK(++steps <= 2 * length + 4);
+        uint32_t before = tokenizer.getCursor();
+        int32_t kind;
+        int result = tokenizer.next(kind);
+        CheckToken(tokenizer);
+        if (result == kQKParseEndOfScript) {
+            int32_t again;
+            CHECK(tokenizer.next(again) == kQKParseEndOfScript);
+            break;
+        }
+        if (result == kQKParseToken) {
+            CHECK(tokenizer.getCursor() > before);
+            CHECK(kind == tokenizer.getTokenKind());
+            CHECK(tokenizer.getTokenLength() != 0 || kind == kQKTokenKindLiteral);
+            uint32_t offset = tokenizer.getTokenOffset(), token_length = tokenizer.getTokenLength();
+            uint32_t after = tokenizer.getCursor();
+            uint16_t line = tokenizer.getLine(), column = tokenizer.getColumn();
+
+            // The token reads the same again after a backup and after a restore.
+            QKScriptTokenizer saved;
+            saved.copy(tokenizer);
+            tokenizer.backup();
+            CheckToken(tokenizer);
+            int32_t again;
+            CHECK(tokenizer.next(again) == kQKParseToken);
+            CHECK(again == kind && tokenizer.getTokenOffset() == offset);
+            CHECK(tokenizer.getTokenLength() == token_length && tokenizer.getCursor() == after);
+            CHECK(tokenizer.getLine() == line && tokenizer.getColumn() == column);
+            tokenizer.restore(saved);
+            CHECK(tokenizer.getCursor() == after && tokenizer.getTokenKind() == kind);
+
+            const QKKeywordEntry *entry;
+            uint32_t table = (offset + token_length) % kQKKeywordTableCount;
+            int found = tokenizer.lookup(table, entry);
+            CHECK(found == kQKParseFound || found == kQKParseNotFound);
+            if (found == kQKParseFound)
+                CHECK(tokenizer.tokenIs(entry->word) || kind == kQKTokenKindOperator);
+            QKConstantLiteralValue constant;
+            if (tokenizer.parseConstant(constant) == kQKParseFound)
+                QKValueRelease(constant.text);
+            QKStringRef name = tokenizer.getTokenName();
+            CHECK(name == nullptr || QKStringGetLength(name) == token_length);
+            continue;
+        }
+        // An end of line or an error: go on behind the line end or semicolon. After an
+        // error the cursor stands on the failure and skipLine walks on from there.
+        if (tokenizer.skipLine() == kQKParseEndOfScript)
+            break;
+        CHECK(tokenizer.getCursor() > before || result == kQKParseError);
+    }
+    QKparseerrors->clear();
+    return 0;
+}

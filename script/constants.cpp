@@ -1,0 +1,130 @@
+// The built-in constant table and the constant lookups of the tokenizer.
+
+#include "script/constants.h"
+
+#include "script/keywords.h"
+#include "script/tokenizer.h"
+
+#include <cstring>
+#include <iterator>
+
+// Sorted by name in ascending order of unsigned bytes.
+extern const QKBuiltinConstant kQKBuiltinConstants[] = {
+    {.name = "arrow", .text = "29", .text_length = 2, .number = 29},
+    {.name = "backslash", .text = "\\", .text_length = 1, .number = kQKConstantNoNumber},
+    {.name = "busy", .text = "6", .text_length = 1, .number = 6},
+    {.name = "clock", .text = "14", .text_length = 2, .number = 14},
+    {.name = "colon", .text = ":", .text_length = 1, .number = kQKConstantNoNumber},
+    {.name = "comma", .text = ",", .text_length = 1, .number = kQKConstantNoNumber},
+    {.name = "cr", .text = "\n", .text_length = 1, .number = kQKConstantNoNumber},
+    {.name = "crlf", .text = "\r\n", .text_length = 2, .number = kQKConstantNoNumber},
+    {.name = "cross", .text = "7", .text_length = 1, .number = 7},
+    {.name = "done", .text = "done", .text_length = 4, .number = kQKConstantNoNumber},
+    {.name = "down", .text = "down", .text_length = 4, .number = kQKConstantNoNumber},
+    {.name = "eight", .text = "8", .text_length = 1, .number = 8},
+    {.name = "empty", .text = "empty", .text_length = 5, .number = kQKConstantNoNumber},
+    {.name = "end", .text = "\x04", .text_length = 1, .number = kQKConstantNoNumber},
+    {.name = "endoffile", .text = "\x04", .text_length = 1, .number = kQKConstantNoNumber},
+    {.name = "eof", .text = "\x04", .text_length = 1, .number = kQKConstantNoNumber},
+    {.name = "false", .text = "false", .text_length = 5, .number = kQKConstantNoNumber},
+    {.name = "five", .text = "5", .text_length = 1, .number = 5},
+    {.name = "formfeed", .text = "\f", .text_length = 1, .number = kQKConstantNoNumber},
+    {.name = "four", .text = "4", .text_length = 1, .number = 4},
+    {.name = "hand", .text = "28", .text_length = 2, .number = 28},
+    {.name = "help", .text = "15", .text_length = 2, .number = 15},
+    {.name = "ibeam", .text = "9", .text_length = 1, .number = 9},
+    {.name = "left", .text = "left", .text_length = 4, .number = kQKConstantNoNumber},
+    {.name = "lf", .text = "\n", .text_length = 1, .number = kQKConstantNoNumber},
+    {.name = "linefeed", .text = "\n", .text_length = 1, .number = kQKConstantNoNumber},
+    {.name = "nine", .text = "9", .text_length = 1, .number = 9},
+    {.name = "none", .text = "0", .text_length = 1, .number = 0},
+    {.name = "null", .text = "\0", .text_length = 1, .number = kQKConstantNoNumber},
+    {.name = "one", .text = "1", .text_length = 1, .number = 1},
+    {.name = "pi", .text = "3.14159265358979323846", .text_length = 22, .number = 3.141592653589793},
+    {.name = "plus", .text = "13", .text_length = 2, .number = 13},
+    {.name = "quote", .text = "\"", .text_length = 1, .number = kQKConstantNoNumber},
+    {.name = "return", .text = "\n", .text_length = 1, .number = kQKConstantNoNumber},
+    {.name = "right", .text = "right", .text_length = 5, .number = kQKConstantNoNumber},
+    {.name = "scrollbarfactor", .text = "65535", .text_length = 5, .number = 65535},
+    {.name = "seven", .text = "7", .text_length = 1, .number = 7},
+    {.name = "six", .text = "6", .text_length = 1, .number = 6},
+    {.name = "slash", .text = "/", .text_length = 1, .number = kQKConstantNoNumber},
+    {.name = "space", .text = " ", .text_length = 1, .number = kQKConstantNoNumber},
+    {.name = "tab", .text = "\t", .text_length = 1, .number = kQKConstantNoNumber},
+    {.name = "ten", .text = "10", .text_length = 2, .number = 10},
+    {.name = "three", .text = "3", .text_length = 1, .number = 3},
+    {.name = "true", .text = "true", .text_length = 4, .number = kQKConstantNoNumber},
+    {.name = "two", .text = "2", .text_length = 1, .number = 2},
+    {.name = "up", .text = "up", .text_length = 2, .number = kQKConstantNoNumber},
+    {.name = "watch", .text = "14", .text_length = 2, .number = 14},
+    {.name = "zero", .text = "0", .text_length = 1, .number = 0},
+};
+
+extern const uint16_t kQKBuiltinConstantCount = uint16_t(std::size(kQKBuiltinConstants));
+
+bool QKBuiltinConstantFind(const char *name, uint32_t length, const QKBuiltinConstant *&r_constant) {
+    if (length == 0)
+        return false;
+    uint32_t low = 0, high = kQKBuiltinConstantCount;
+    while (low < high) {
+        uint32_t mid = low + (high - low) / 2;
+        int order = QKKeywordCompare(name, length, kQKBuiltinConstants[mid].name);
+        if (order == 0) {
+            r_constant = &kQKBuiltinConstants[mid];
+            return true;
+        }
+        if (order < 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return false;
+}
+
+bool QKBuiltinConstantCopyText(const QKBuiltinConstant *constant, QKStringRef &r_text) {
+    return QKStringCreateWithNativeChars(constant->text, constant->text_length, r_text);
+}
+
+// Finds the current token in the built-in table; a quoted literal is never a constant.
+static bool QKTokenizerFindBuiltinConstant(const QKScriptTokenizer &tokenizer, const QKBuiltinConstant *&r_constant) {
+    if (tokenizer.getTokenKind() == kQKTokenKindLiteral)
+        return false;
+    char native[kQKKeywordMaxLength];
+    if (!QKKeywordTokenToNative(tokenizer.getTokenChars(), tokenizer.getTokenLength(), native))
+        return false;
+    return QKBuiltinConstantFind(native, tokenizer.getTokenLength(), r_constant);
+}
+
+bool QKScriptTokenizer::lookupConstantName(QKStringRef &r_text) const {
+    const QKBuiltinConstant *constant;
+    if (!QKTokenizerFindBuiltinConstant(*this, constant))
+        return false;
+    return QKBuiltinConstantCopyText(constant, r_text);
+}
+
+int QKScriptTokenizer::parseConstant(QKConstantLiteralValue &r_value) const {
+    if (m_token_kind == kQKTokenKindLiteral)
+        return kQKParseNotFound;
+
+    // Minimal form: handlers and handler lists are not built yet, so the handler's own
+    // constants and then its script's, which are searched before the built-in table and
+    // give a plain literal node, are not looked at.
+
+    const QKBuiltinConstant *constant;
+    if (!QKTokenizerFindBuiltinConstant(*this, constant))
+        return kQKParseNotFound;
+
+    // "null" and "empty" carry no number; "empty" answers the empty text, not its name.
+    QKStringRef text;
+    if (std::strcmp(constant->name, "empty") == 0) {
+        text = QKValueRetain(kQKEmptyString);
+    } else if (!QKBuiltinConstantCopyText(constant, text)) {
+        return kQKParseError;
+    }
+
+    // Minimal form: the QKConstantLiteral node comes with the execution context; the
+    // expression parser will build it from this text and number.
+    r_value.text = text;
+    r_value.number = constant->number;
+    return kQKParseFound;
+}

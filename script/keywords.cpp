@@ -1,0 +1,108 @@
+// Keyword lookup: the caseless binary search over the sorted tables, and the tokenizer's
+// lookup and optional-word operations.
+
+#include "script/keywords.h"
+
+#include "script/tokenizer.h"
+
+static inline uint8_t QKKeywordFoldAscii(uint8_t byte) {
+    return (byte >= 'A' && byte <= 'Z') ? uint8_t(byte + ('a' - 'A')) : byte;
+}
+
+int QKKeywordCompare(const char *token, uint32_t length, const char *word) {
+    for (uint32_t i = 0; i < length; i++) {
+        uint8_t w = uint8_t(word[i]);
+        // A shorter word ends here and sorts before the token.
+        if (w == 0)
+            return 1;
+        int difference = int(QKKeywordFoldAscii(uint8_t(token[i]))) - int(QKKeywordFoldAscii(w));
+        if (difference != 0)
+            return difference;
+    }
+    return word[length] == '\0' ? 0 : -1;
+}
+
+// Orders a lower-cased token against a word: the table words are lower case, so folding the
+// token once makes every probe a plain byte comparison.
+static inline int QKKeywordCompareFolded(const uint8_t *token, uint32_t length, const char *word) {
+    const uint8_t *w = reinterpret_cast<const uint8_t *>(word);
+    for (uint32_t i = 0; i < length; i++) {
+        if (token[i] != w[i])
+            return w[i] == 0 ? 1 : int(token[i]) - int(w[i]);
+    }
+    return w[length] == 0 ? 0 : -1;
+}
+
+bool QKKeywordTableFind(uint32_t table, const char *token, uint32_t length, const QKKeywordEntry *&r_entry) {
+    if (table >= kQKKeywordTableCount || length == 0 || length > kQKKeywordMaxLength)
+        return false;
+    uint8_t folded[kQKKeywordMaxLength];
+    for (uint32_t i = 0; i < length; i++)
+        folded[i] = QKKeywordFoldAscii(uint8_t(token[i]));
+    const QKKeywordEntry *entries = kQKKeywordTables[table];
+    uint32_t low = 0, high = kQKKeywordTableSizes[table];
+    while (low < high) {
+        uint32_t mid = low + (high - low) / 2;
+        int order = QKKeywordCompareFolded(folded, length, entries[mid].word);
+        if (order == 0) {
+            r_entry = &entries[mid];
+            return true;
+        }
+        if (order < 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return false;
+}
+
+bool QKKeywordTokenToNative(const char16_t *units, uint32_t length, char (&r_bytes)[kQKKeywordMaxLength]) {
+    if (length > kQKKeywordMaxLength)
+        return false;
+    for (uint32_t i = 0; i < length; i++) {
+        char16_t unit = units[i];
+        char byte;
+        switch (unit) {
+        // The signs have no Windows-1252 byte; the factor table knows them by their
+        // one-byte words, which would otherwise be unreachable from Unicode text.
+        case 0x2260:
+            byte = char(0xAD);
+            break;
+        case 0x2264:
+            byte = char(0xB2);
+            break;
+        case 0x2265:
+            byte = char(0xB3);
+            break;
+        default:
+            byte = unit < 0x80 ? char(unit) : QKUnicodeCharToNativeLossy(unit);
+            break;
+        }
+        r_bytes[i] = byte;
+    }
+    return true;
+}
+
+int QKScriptTokenizer::lookup(uint32_t table, const QKKeywordEntry *&r_entry) const {
+    if (m_token_kind == kQKTokenKindLiteral || m_token_length == 0)
+        return kQKParseNotFound;
+    char native[kQKKeywordMaxLength];
+    if (!QKKeywordTokenToNative(m_chars + m_token_chars, m_token_length, native))
+        return kQKParseNotFound;
+    return QKKeywordTableFind(table, native, m_token_length, r_entry) ? kQKParseFound : kQKParseNotFound;
+}
+
+int QKScriptTokenizer::skipToken(uint32_t table, QKTokenType type, uint16_t which) {
+    int32_t kind;
+    int result = next(kind);
+    if (result != kQKParseToken)
+        return result;
+    if (kind == kQKTokenKindOperator || kind == kQKTokenKindMinus || kind == kQKTokenKindOpenParenthesis ||
+        kind == kQKTokenKindCloseParenthesis || kind == kQKTokenKindWord) {
+        const QKKeywordEntry *entry;
+        if (lookup(table, entry) == kQKParseFound && entry->type == type && (which == 0 || entry->which == which))
+            return kQKParseFound;
+    }
+    backup();
+    return kQKParseNotFound;
+}

@@ -1,0 +1,592 @@
+// The script tokenizer.
+//
+// The scanner works in place on its own UTF-16 copy of the text (terminated by a NUL unit,
+// which is class "end of text" like any NUL). The cursor always stands on the start of a
+// code point, whose value and width in units are kept loaded. Line and column describe the
+// cursor: each unit consumed adds one column; a line end (LF, CR, or CR LF taken as one)
+// adds one line and sets the column to 1. Scanning never consumes a line end or a
+// semicolon: next answers "end of line" in front of it and skipLine steps over it.
+
+#include "script/tokenizer.h"
+
+#include "script/error_list.h"
+
+#include <unicode/uchar.h>
+
+// Classes of code points 0-255.
+static const uint8_t kQKCharClasses[256] = {
+     2, 15, 15, 15, 15, 15, 15, 15, 15,  4,  3, 15, 15,  3, 15, 15, // 0x00
+    15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, // 0x10
+     4,  6, 17,  5, 15,  6,  6, 15,  9, 10,  6,  6, 13,  7,  8,  6, // 0x20
+     8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  6, 14,  6,  6,  6, 19, // 0x30
+    15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, // 0x40
+    15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 11, 16, 12,  6, 15, // 0x50
+    15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, // 0x60
+    15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 11,  6, 12,  6, 15, // 0x70
+     0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, // 0x80
+     0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, // 0x90
+     4, 15, 15, 15,  0, 15,  0, 15, 16, 15, 15, 15, 16,  0, 15, 15, // 0xA0
+    15, 15,  0,  0, 15, 15, 15, 15, 15,  0, 15, 15,  0,  0,  0, 15, // 0xB0
+    15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, // 0xC0
+     0, 15, 15, 15, 15, 15, 15,  0, 15, 15, 15, 15, 15,  0,  0, 15, // 0xD0
+    15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, // 0xE0
+     0, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15,  0,  0, 15, // 0xF0
+};
+
+// Classed code points above 255, sorted by code point.
+struct QKCharClassPair {
+    uint16_t codepoint;
+    uint8_t char_class;
+};
+static const QKCharClassPair kQKCharClassPairs[] = {
+    {.codepoint = 0x0131, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x0152, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x0153, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x0178, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x0192, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x02C6, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x02C7, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x02D8, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x02D9, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x02DA, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x02DB, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x02DC, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x02DD, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x03A9, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x03C0, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x2013, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x2014, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x2018, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x2019, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x201A, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x201C, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x201D, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x201E, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x2020, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x2021, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x2022, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x2026, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x2030, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x2039, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x203A, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x2044, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x20AC, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x2122, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x2202, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x2206, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x220F, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x2211, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x221A, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x221E, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x222B, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x2248, .char_class = kQKCharClassLetter},
+    {.codepoint = 0x2260, .char_class = kQKCharClassOperator},
+    {.codepoint = 0x2264, .char_class = kQKCharClassOperator},
+    {.codepoint = 0x2265, .char_class = kQKCharClassOperator},
+    {.codepoint = 0x25CA, .char_class = kQKCharClassLetter},
+    {.codepoint = 0xF8FF, .char_class = kQKCharClassLetter},
+    {.codepoint = 0xFB01, .char_class = kQKCharClassLetter},
+    {.codepoint = 0xFB02, .char_class = kQKCharClassLetter},
+};
+static_assert(sizeof(kQKCharClassPairs) / sizeof(kQKCharClassPairs[0]) == 48);
+
+uint32_t QKUtf16DecodeCodePoint(const char16_t *units, uint32_t count, uint32_t &x_index) {
+    uint32_t unit = units[x_index];
+    if (unit >= 0xD800 && unit <= 0xDBFF && x_index + 1 < count) {
+        uint32_t low = units[x_index + 1];
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+            x_index += 2;
+            return ((unit - 0xD800) << 10) + (low - 0xDC00) + 0x10000;
+        }
+    }
+    x_index += 1;
+    return unit;
+}
+
+uint8_t QKScriptTokenizer::charClass(uint32_t codepoint) {
+    if (codepoint < 256) {
+        uint8_t c = kQKCharClasses[codepoint];
+        if (c != kQKCharClassOther)
+            return c;
+    }
+    uint32_t low = 0, high = sizeof(kQKCharClassPairs) / sizeof(kQKCharClassPairs[0]);
+    while (low < high) {
+        uint32_t mid = low + (high - low) / 2;
+        if (kQKCharClassPairs[mid].codepoint == codepoint)
+            return kQKCharClassPairs[mid].char_class;
+        if (kQKCharClassPairs[mid].codepoint < codepoint)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return kQKCharClassOther;
+}
+
+static inline bool QKCodepointStartsWord(uint32_t codepoint, uint8_t char_class) {
+    return char_class == kQKCharClassLetter || char_class == kQKCharClassQuestion ||
+           (char_class == kQKCharClassOther && u_hasBinaryProperty(UChar32(codepoint), UCHAR_ID_START));
+}
+
+static inline bool QKCodepointContinuesWord(uint32_t codepoint, uint8_t char_class) {
+    return char_class == kQKCharClassNumeric || char_class == kQKCharClassLetter ||
+           char_class == kQKCharClassQuestion ||
+           (char_class == kQKCharClassOther && u_hasBinaryProperty(UChar32(codepoint), UCHAR_ID_CONTINUE));
+}
+
+// ---------------------------------------------------------------------------------------
+// Set-up and lifetime.
+
+// The text of an empty tokenizer: one NUL unit, so that every read is in bounds.
+static const char16_t kQKEmptyTokenizerText[1] = {0};
+
+QKScriptTokenizer::QKScriptTokenizer()
+    : m_object(nullptr), m_handler_list(nullptr), m_handler(nullptr), m_cursor(0), m_token_start(0),
+      m_previous_token_start(0), m_text_end(0), m_token_chars(0), m_token_length(0), m_token_name(nullptr),
+      m_line(0), m_column(0), m_token_kind(0), m_text_length(0), m_text(nullptr), m_chars(kQKEmptyTokenizerText),
+      m_codepoint(0), m_width(1), m_token_start_line(0), m_token_start_column(0), m_previous_token_start_line(0),
+      m_previous_token_start_column(0) {}
+
+QKScriptTokenizer::~QKScriptTokenizer() { destroy(); }
+
+void QKScriptTokenizer::destroy() {
+    QKValueRelease(m_token_name);
+    m_token_name = nullptr;
+    QKValueRelease(m_text);
+    m_text = nullptr;
+    m_chars = kQKEmptyTokenizerText;
+    m_text_length = m_text_end = 0;
+    m_cursor = m_token_start = m_previous_token_start = m_token_chars = 0;
+    m_token_length = 0;
+    m_codepoint = 0;
+    m_width = 1;
+}
+
+bool QKScriptTokenizer::setText(QKStringRef text) {
+    uint32_t length = text != nullptr ? QKStringGetLength(text) : 0;
+    if (length >= 0x7FFFFFFEu)
+        return QKErrorThrow(kQKErrorOutOfMemory);
+    char16_t *units;
+    if (!QKMemoryAllocate((size_t(length) + 1) * sizeof(char16_t), units))
+        return false;
+    if (length != 0)
+        QKStringGetChars(text, 0, length, units);
+    units[length] = 0;
+    QKDataRef data;
+    if (!QKDataCreateWithBytesAndRelease(units, (length + 1) * uint32_t(sizeof(char16_t)), data)) {
+        QKMemoryDeallocate(units);
+        return false;
+    }
+    destroy();
+    m_text = data;
+    m_chars = reinterpret_cast<const char16_t *>(QKDataGetBytePtr(data));
+    m_text_length = m_text_end = length;
+    m_cursor = m_token_start = m_previous_token_start = m_token_chars = 0;
+    m_token_length = 0;
+    m_token_kind = 0;
+    load();
+    return true;
+}
+
+bool QKScriptTokenizer::initForScript(QKObject *object, QKHandlerList *handler_list, QKStringRef script) {
+    if (!setText(script))
+        return false;
+    m_object = object;
+    m_handler_list = handler_list;
+    m_handler = nullptr;
+    m_line = m_column = 1;
+    m_token_start_line = m_previous_token_start_line = 1;
+    m_token_start_column = m_previous_token_start_column = 1;
+    return true;
+}
+
+bool QKScriptTokenizer::initFromPosition(QKObject *object, QKHandlerList *handler_list, QKHandler *handler,
+                                         QKStringRef text) {
+    if (!setText(text))
+        return false;
+    m_object = object;
+    m_handler_list = handler_list;
+    m_handler = handler;
+    m_line = m_column = 0;
+    m_token_start_line = m_previous_token_start_line = 0;
+    m_token_start_column = m_previous_token_start_column = 0;
+    return true;
+}
+
+bool QKScriptTokenizer::initFromScript(QKStringRef script) {
+    return initFromPosition(nullptr, nullptr, nullptr, script);
+}
+
+bool QKScriptTokenizer::initForContext(QKObject *object, QKHandlerList *handler_list, QKHandler *handler) {
+    return initFromPosition(object, handler_list, handler, kQKEmptyString);
+}
+
+void QKScriptTokenizer::copy(const QKScriptTokenizer &other) {
+    if (&other == this)
+        return;
+    destroy();
+    m_text = other.m_text != nullptr ? QKValueRetain(other.m_text) : nullptr;
+    m_chars = other.m_chars;
+    m_text_length = other.m_text_length;
+    m_text_end = other.m_text_end;
+    m_object = other.m_object;
+    m_handler_list = other.m_handler_list;
+    m_handler = other.m_handler;
+    m_cursor = other.m_cursor;
+    m_token_start = other.m_token_start;
+    m_previous_token_start = other.m_previous_token_start;
+    m_token_chars = other.m_token_chars;
+    m_token_length = other.m_token_length;
+    m_line = other.m_line;
+    m_column = other.m_column;
+    // The kind goes with the token: a quoted literal must stay one across a save and
+    // restore, or it could be mistaken for a keyword.
+    m_token_kind = other.m_token_kind;
+    m_codepoint = other.m_codepoint;
+    m_width = other.m_width;
+    m_token_start_line = other.m_token_start_line;
+    m_token_start_column = other.m_token_start_column;
+    m_previous_token_start_line = other.m_previous_token_start_line;
+    m_previous_token_start_column = other.m_previous_token_start_column;
+}
+
+void QKScriptTokenizer::restore(const QKScriptTokenizer &saved) {
+    if (&saved == this)
+        return;
+    QKStringRef name = saved.m_token_name != nullptr ? QKValueRetain(saved.m_token_name) : nullptr;
+    copy(saved);
+    m_token_name = name;
+}
+
+// ---------------------------------------------------------------------------------------
+// Moving the cursor.
+
+// Loads the code point at the cursor; 0 at the end of the text.
+inline void QKScriptTokenizer::load() {
+    if (m_cursor >= m_text_length) {
+        m_codepoint = 0;
+        m_width = 1;
+        return;
+    }
+    uint32_t index = m_cursor;
+    m_codepoint = QKUtf16DecodeCodePoint(m_chars, m_text_length, index);
+    m_width = uint8_t(index - m_cursor);
+}
+
+// Consumes the current code point (CR LF as one line end); nothing at the end of the text.
+inline void QKScriptTokenizer::consume() {
+    if (m_cursor >= m_text_length)
+        return;
+    if (m_codepoint == '\n' || m_codepoint == '\r') {
+        m_cursor += (m_codepoint == '\r' && m_chars[m_cursor + 1] == '\n') ? 2 : 1;
+        m_line += 1;
+        m_column = 1;
+    } else {
+        m_cursor += m_width;
+        m_column = uint16_t(m_column + m_width);
+    }
+    load();
+}
+
+void QKScriptTokenizer::advance(uint32_t count) {
+    while (count-- != 0 && m_cursor < m_text_length)
+        consume();
+}
+
+uint32_t QKScriptTokenizer::peekAt(uint32_t count) const {
+    uint32_t index = m_cursor;
+    for (uint32_t i = 0; i < count; i++) {
+        if (index >= m_text_length)
+            return 0;
+        QKUtf16DecodeCodePoint(m_chars, m_text_length, index);
+    }
+    if (index >= m_text_length)
+        return 0;
+    return QKUtf16DecodeCodePoint(m_chars, m_text_length, index);
+}
+
+uint32_t QKScriptTokenizer::peekNext() const { return peekAt(1); }
+
+void QKScriptTokenizer::seek(uint32_t position) {
+    m_cursor = position < m_text_length ? position : m_text_length;
+    // Keep the token starts at or before the cursor, so that backup never moves forward.
+    if (m_token_start > m_cursor)
+        m_token_start = m_cursor;
+    if (m_previous_token_start > m_token_start)
+        m_previous_token_start = m_token_start;
+    load();
+}
+
+void QKScriptTokenizer::forgetToken() {
+    m_token_length = 0;
+    QKValueRelease(m_token_name);
+    m_token_name = nullptr;
+}
+
+void QKScriptTokenizer::skipToLineEnd() {
+    for (;;) {
+        uint8_t c = charClass(m_codepoint);
+        if (c == kQKCharClassEndOfText || c == kQKCharClassLineEnd)
+            return;
+        consume();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Scanning.
+
+// Skips blanks, comments and continuations in front of a token: 1 a token starts at the
+// cursor, 2 end of line, 3 end of script, 0 an unclosed block comment.
+int QKScriptTokenizer::skipBlanks() {
+    for (;;) {
+        switch (charClass(m_codepoint)) {
+        case kQKCharClassEndOfText:
+            return kQKParseEndOfScript;
+        case kQKCharClassLineEnd:
+        case kQKCharClassSemicolon:
+            return kQKParseEndOfLine;
+        case kQKCharClassBlank:
+            consume();
+            break;
+        case kQKCharClassHash:
+            skipToLineEnd();
+            return charClass(m_codepoint) == kQKCharClassEndOfText ? kQKParseEndOfScript : kQKParseEndOfLine;
+        case kQKCharClassOperator: {
+            if (m_codepoint != '/')
+                return kQKParseToken;
+            uint32_t following = peekNext();
+            if (following == '/') {
+                skipToLineEnd();
+                return charClass(m_codepoint) == kQKCharClassEndOfText ? kQKParseEndOfScript : kQKParseEndOfLine;
+            }
+            if (following != '*')
+                return kQKParseToken;
+            // A block comment: it closes at the first "*/" after the opening "/", so "/*/"
+            // is already complete. Unclosed, the position goes back to its "/".
+            uint32_t cursor = m_cursor;
+            uint16_t line = m_line, column = m_column;
+            for (;;) {
+                consume();
+                if (charClass(m_codepoint) == kQKCharClassEndOfText) {
+                    m_cursor = cursor;
+                    m_line = line;
+                    m_column = column;
+                    load();
+                    return kQKParseError;
+                }
+                if (m_codepoint == '*' && peekNext() == '/')
+                    break;
+            }
+            consume();
+            consume();
+            break;
+        }
+        case kQKCharClassMinus:
+            if (charClass(peekNext()) != kQKCharClassMinus)
+                return kQKParseToken;
+            skipToLineEnd();
+            return charClass(m_codepoint) == kQKCharClassEndOfText ? kQKParseEndOfScript : kQKParseEndOfLine;
+        case kQKCharClassContinuation:
+            // The rest of the line is ignored and scanning goes on with the next one.
+            skipToLineEnd();
+            if (charClass(m_codepoint) == kQKCharClassEndOfText)
+                return kQKParseEndOfScript;
+            consume();
+            break;
+        default:
+            return kQKParseToken;
+        }
+    }
+}
+
+int QKScriptTokenizer::next(int32_t &r_kind) {
+    forgetToken();
+    int result = skipBlanks();
+    if (result != kQKParseToken) {
+        // No token: its characters point at the cursor, its kind is the class found there.
+        m_token_chars = m_cursor;
+        m_token_kind = r_kind = charClass(m_codepoint);
+        if (result == kQKParseError && QKparseerrors != nullptr)
+            QKparseerrors->addAtToken(kQKParseErrorUnclosedComment, *this);
+        return result;
+    }
+
+    uint8_t first_class = charClass(m_codepoint);
+    int32_t kind = first_class;
+    if (first_class == kQKCharClassQuote)
+        kind = kQKTokenKindLiteral;
+    else if (QKCodepointStartsWord(m_codepoint, first_class))
+        kind = kQKTokenKindWord;
+
+    if (m_cursor > m_token_start) {
+        m_previous_token_start = m_token_start;
+        m_previous_token_start_line = m_token_start_line;
+        m_previous_token_start_column = m_token_start_column;
+        m_token_start = m_cursor;
+        m_token_start_line = m_line;
+        m_token_start_column = m_column;
+    }
+
+    uint32_t start = m_cursor;
+    switch (kind) {
+    case kQKTokenKindOperator:
+        while (charClass(m_codepoint) == kQKCharClassOperator)
+            consume();
+        break;
+    case kQKTokenKindNumber:
+        // Digits, points, hexadecimal letters, "x" and exponents: whether the text is a
+        // number is for the parser to decide.
+        for (;;) {
+            uint32_t c = m_codepoint;
+            if (charClass(c) == kQKCharClassNumeric) {
+                consume();
+                continue;
+            }
+            if (c > 127)
+                break;
+            if (c >= 'A' && c <= 'Z')
+                c += 'a' - 'A';
+            if (c == 'e') {
+                consume();
+                if (m_codepoint == '+' || m_codepoint == '-')
+                    consume();
+            } else if (c == 'x' || (c >= 'a' && c <= 'f')) {
+                consume();
+            } else {
+                break;
+            }
+        }
+        break;
+    case kQKTokenKindWord:
+        if (m_codepoint == '$' && peekNext() == '#') {
+            consume();
+            consume();
+            break;
+        }
+        consume();
+        for (;;) {
+            uint8_t c = charClass(m_codepoint);
+            if (!QKCodepointContinuesWord(m_codepoint, c))
+                break;
+            consume();
+        }
+        break;
+    case kQKTokenKindLiteral: {
+        // No escapes: the literal runs to the next quote on the same line.
+        consume();
+        start = m_cursor;
+        for (;;) {
+            uint8_t c = charClass(m_codepoint);
+            if (c == kQKCharClassQuote)
+                break;
+            if (c == kQKCharClassEndOfText || c == kQKCharClassLineEnd) {
+                m_token_kind = kind;
+                m_token_chars = start;
+                m_token_length = m_cursor - start;
+                r_kind = kind;
+                if (QKparseerrors != nullptr)
+                    QKparseerrors->addAtToken(kQKParseErrorUnclosedLiteral, *this);
+                return kQKParseError;
+            }
+            consume();
+        }
+        m_token_kind = kind;
+        m_token_chars = start;
+        m_token_length = m_cursor - start;
+        consume();
+        r_kind = kind;
+        return kQKParseToken;
+    }
+    default:
+        consume();
+        break;
+    }
+    m_token_kind = kind;
+    m_token_chars = start;
+    m_token_length = m_cursor - start;
+    r_kind = kind;
+    return kQKParseToken;
+}
+
+int QKScriptTokenizer::nextSkippingEndOfLines(int32_t &r_kind) {
+    for (;;) {
+        int result = next(r_kind);
+        if (result != kQKParseEndOfLine)
+            return result;
+        skipLine();
+    }
+}
+
+int QKScriptTokenizer::skipLine() {
+    bool in_quotes = false;
+    for (;;) {
+        uint8_t c = charClass(m_codepoint);
+        if (c == kQKCharClassEndOfText)
+            return kQKParseEndOfScript;
+        if (c == kQKCharClassLineEnd) {
+            consume();
+            m_token_start = m_cursor;
+            m_token_start_line = m_line;
+            m_token_start_column = m_column;
+            return kQKParseToken;
+        }
+        if (c == kQKCharClassQuote) {
+            in_quotes = !in_quotes;
+        } else if (c == kQKCharClassSemicolon && !in_quotes) {
+            consume();
+            return kQKParseToken;
+        }
+        consume();
+    }
+}
+
+void QKScriptTokenizer::backup() {
+    if (m_cursor > m_token_start) {
+        m_cursor = m_token_start;
+        m_line = m_token_start_line;
+        m_column = m_token_start_column;
+    } else {
+        // Already at the token's start: back to the previous one, which becomes the token
+        // start so that the cursor never stands before it.
+        m_cursor = m_previous_token_start;
+        m_line = m_previous_token_start_line;
+        m_column = m_previous_token_start_column;
+        m_token_start = m_previous_token_start;
+        m_token_start_line = m_previous_token_start_line;
+        m_token_start_column = m_previous_token_start_column;
+    }
+    load();
+    forgetToken();
+}
+
+uint16_t QKScriptTokenizer::getPositionColumn() const {
+    int64_t column = int64_t(m_column) - int64_t(m_cursor) + int64_t(m_previous_token_start);
+    return column < 1 ? 1 : uint16_t(column);
+}
+
+// ---------------------------------------------------------------------------------------
+// Token text.
+
+QKStringRef QKScriptTokenizer::getTokenName() {
+    if (m_token_name == nullptr) {
+        QKStringRef name;
+        if (!QKStringCreateWithChars(m_chars + m_token_chars, m_token_length, name))
+            return nullptr;
+        m_token_name = name;
+    }
+    return m_token_name;
+}
+
+QKStringRef QKScriptTokenizer::getTokenText() { return getTokenName(); }
+
+bool QKScriptTokenizer::tokenIs(const char *word) const {
+    const char16_t *units = m_chars + m_token_chars;
+    uint32_t i = 0;
+    for (; i < m_token_length; i++) {
+        if (word[i] == '\0')
+            return false;
+        char byte = QKUnicodeCharToNativeLossy(units[i]);
+        if (QKNativeCharFold(byte) != QKNativeCharFold(word[i]))
+            return false;
+    }
+    return word[i] == '\0';
+}

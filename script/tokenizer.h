@@ -1,0 +1,208 @@
+// The script tokenizer: a scanner over the UTF-16 text of one script (an object's script,
+// the text of "do" or "value", a chunk or property expression parsed at run time). It hands
+// out one token at a time (words, numbers, quoted literals, runs of operator characters,
+// single punctuation characters), reports ends of lines and the end of the script, keeps
+// the line and column of its position, skips blanks, comments and line continuations, can
+// back up over the token just read, and carries the parse position: the object whose script
+// is parsed, the handler list being compiled and the handler being parsed.
+#pragma once
+
+#include "foundation/data.h"
+#include "foundation/string.h"
+#include "script/constants.h"
+#include "script/keywords.h"
+
+#include <cstdint>
+
+class QKObject;
+class QKHandlerList;
+class QKHandler;
+
+// Results of the scanning and lookup operations.
+enum : int {
+    kQKParseError = 0,
+    kQKParseToken = 1,
+    kQKParseFound = 1,
+    kQKParseEndOfLine = 2,
+    kQKParseEndOfScript = 3,
+    kQKParseNotFound = 4,
+};
+
+// Character classes. Code points 0-255 have a table entry; above that a short sorted table
+// of pairs names the few classed characters; everything else is "other".
+enum QKCharClass : uint8_t {
+    kQKCharClassOther = 0,
+    kQKCharClassEndOfText = 2,
+    kQKCharClassLineEnd = 3,
+    kQKCharClassBlank = 4,
+    kQKCharClassHash = 5,
+    kQKCharClassOperator = 6,
+    kQKCharClassMinus = 7,
+    kQKCharClassNumeric = 8,
+    kQKCharClassOpenParenthesis = 9,
+    kQKCharClassCloseParenthesis = 10,
+    kQKCharClassOpenBracket = 11,
+    kQKCharClassCloseBracket = 12,
+    kQKCharClassComma = 13,
+    kQKCharClassSemicolon = 14,
+    kQKCharClassLetter = 15,
+    kQKCharClassContinuation = 16,
+    kQKCharClassQuote = 17,
+    kQKCharClassQuestion = 19,
+};
+
+// Token kinds: the class of the token's first character, except that a letter, a question
+// mark, or an "other" character with the ID_Start property starts a word, and a quoted
+// literal has the kind of the quote.
+enum : int32_t {
+    kQKTokenKindOther = 0,
+    kQKTokenKindOperator = 6,
+    kQKTokenKindMinus = 7,
+    kQKTokenKindNumber = 8,
+    kQKTokenKindOpenParenthesis = 9,
+    kQKTokenKindCloseParenthesis = 10,
+    kQKTokenKindOpenBracket = 11,
+    kQKTokenKindCloseBracket = 12,
+    kQKTokenKindComma = 13,
+    kQKTokenKindWord = 15,
+    kQKTokenKindLiteral = 17,
+};
+
+// Parse errors the tokenizer reports itself.
+constexpr uint16_t kQKParseErrorUnclosedComment = 267;
+constexpr uint16_t kQKParseErrorUnclosedLiteral = 268;
+
+// The code point at an index of UTF-16 units: a high surrogate followed, within the count,
+// by a low surrogate is one code point and advances the index by 2; every other unit, a
+// lone surrogate included, is returned as it is and advances by 1.
+uint32_t QKUtf16DecodeCodePoint(const char16_t *units, uint32_t count, uint32_t &x_index);
+
+class QKScriptTokenizer {
+public:
+    QKScriptTokenizer();
+    ~QKScriptTokenizer();
+    QKScriptTokenizer(const QKScriptTokenizer &) = delete;
+    QKScriptTokenizer &operator=(const QKScriptTokenizer &) = delete;
+
+    // Set-up: each makes a UTF-16 copy of the text with a terminating NUL, puts the cursor
+    // on its first code point and leaves the token empty; false when memory runs out.
+    // An object's script: line 1, column 1.
+    bool initForScript(QKObject *object, QKHandlerList *handler_list, QKStringRef script);
+    // Text with no parse position: line 0, column 0.
+    bool initFromScript(QKStringRef script);
+    // Text compiled while a handler runs ("do", "value", chunks and properties given as
+    // text): line 0, column 0.
+    // Minimal form: the execution context is not built yet, so the caller passes the
+    // context's object, handler list and handler instead of the context.
+    bool initFromPosition(QKObject *object, QKHandlerList *handler_list, QKHandler *handler, QKStringRef text);
+    // The parse position of a context over an empty text, to build nodes outside a compile.
+    // Minimal form: as initFromPosition, the context's fields are passed one by one.
+    bool initForContext(QKObject *object, QKHandlerList *handler_list, QKHandler *handler);
+
+    // A second tokenizer over the same text, at the same position and token; its token name
+    // is made afresh when asked for.
+    void copy(const QKScriptTokenizer &other);
+    // Returns to a position saved with copy over the same text.
+    void restore(const QKScriptTokenizer &saved);
+    // Releases the token name and the text; the tokenizer is empty afterwards.
+    void destroy();
+
+    // 1 token, 2 end of line, 3 end of script, 0 error (the error is in the parse list).
+    int next(int32_t &r_kind);
+    // next, skipping every end of line with skipLine; answers the first other result.
+    int nextSkippingEndOfLines(int32_t &r_kind);
+    // Consumes the rest of the line (to a line end, or to a semicolon outside quotes);
+    // 1, or 3 at the end of the text.
+    int skipLine();
+    // Back to the start of the current token (when the cursor already stands there, to the
+    // start of the previous token); the token is forgotten and will be scanned anew.
+    void backup();
+
+    // The token's text, made on first request and cached until the next token; borrowed,
+    // null only when memory runs out.
+    // Minimal form: names are not built yet; the token name is held as a string.
+    QKStringRef getTokenName();
+    QKStringRef getTokenText();
+    // Whether the token equals a (native, ASCII) word, caselessly.
+    bool tokenIs(const char *word) const;
+
+    // Keyword lookups (keywords.cpp): 1 found, 4 not found. A quoted literal or an empty
+    // token is never found.
+    int lookup(uint32_t table, const QKKeywordEntry *&r_entry) const;
+    // Reads the next token and keeps it when it is a word or operator token of the table
+    // with the type and, unless which is 0, that which (1); else backs up over it (4). A
+    // failed read answers what next answered.
+    int skipToken(uint32_t table, QKTokenType type, uint16_t which);
+    // Built-in constants (constants.cpp). Whether the token names one; gives its text (one
+    // reference).
+    bool lookupConstantName(QKStringRef &r_text) const;
+    // 1 with the parts of the constant literal node (the caller owns the text), 4 when the
+    // token is no constant, 0 when memory runs out.
+    int parseConstant(QKConstantLiteralValue &r_value) const;
+
+    // Position helpers.
+    static uint8_t charClass(uint32_t codepoint);
+    void advance(uint32_t count);
+    uint32_t peekNext() const;
+    uint32_t peekAt(uint32_t count) const;
+    // Moves the cursor to a unit offset (clamped to the text); line and column stay.
+    void seek(uint32_t position);
+
+    // The column that node positions and parse errors carry: the current column less the
+    // distance from the start of the token before the current one to the cursor, at least 1.
+    uint16_t getPositionColumn() const;
+
+    uint16_t getLine() const { return m_line; }
+    uint16_t getColumn() const { return m_column; }
+    // "do" counts its lines on from the calling statement.
+    void setLine(uint16_t line) { m_line = line; }
+    int32_t getTokenKind() const { return m_token_kind; }
+    const char16_t *getTokenChars() const { return m_chars + m_token_chars; }
+    uint32_t getTokenLength() const { return m_token_length; }
+    // Offset of the token's first unit in the text (behind the quote for a literal).
+    uint32_t getTokenOffset() const { return m_token_chars; }
+    uint32_t getCursor() const { return m_cursor; }
+    uint32_t getTokenStart() const { return m_token_start; }
+    uint32_t getPreviousTokenStart() const { return m_previous_token_start; }
+    uint32_t getTextLength() const { return m_text_length; }
+    uint32_t getCurrentCodepoint() const { return m_codepoint; }
+
+    QKObject *getObject() const { return m_object; }
+    QKHandlerList *getHandlerList() const { return m_handler_list; }
+    QKHandler *getHandler() const { return m_handler; }
+    void setHandler(QKHandler *handler) { m_handler = handler; }
+
+private:
+    bool setText(QKStringRef text);
+    void load();
+    void consume();
+    void forgetToken();
+    void skipToLineEnd();
+    int skipBlanks();
+
+    QKObject *m_object;
+    QKHandlerList *m_handler_list;
+    QKHandler *m_handler;
+    // Positions are unit offsets into the text.
+    uint32_t m_cursor;
+    uint32_t m_token_start;
+    uint32_t m_previous_token_start;
+    uint32_t m_text_end;
+    uint32_t m_token_chars;
+    uint32_t m_token_length; // 0: no token
+    QKStringRef m_token_name; // null while not asked for
+    uint16_t m_line;
+    uint16_t m_column;
+    int32_t m_token_kind;
+    uint32_t m_text_length;
+    QKDataRef m_text; // UTF-16 units and a terminating NUL unit; shared by copies
+    const char16_t *m_chars;
+    uint32_t m_codepoint;
+    uint8_t m_width;
+    // Line and column of the two token starts, so that backing up restores them exactly
+    // even across line ends.
+    uint16_t m_token_start_line;
+    uint16_t m_token_start_column;
+    uint16_t m_previous_token_start_line;
+    uint16_t m_previous_token_start_column;
+};
