@@ -1,0 +1,266 @@
+// Extracting a payload the size of the shipped installer's (about 140 MB of archive in 562
+// deflated entries) through the archive reader, against plain zlib inflate of the same
+// entries into memory. The reader's goal is at least 0.9 of zlib's throughput.
+//
+//   build/bench/bench/bench_payload_extract [--benchmark_repetitions=N]
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/foundation.h"
+#include "kernel/payload_archive.h"
+#include "tests/kernel/zip_builder.h"
+
+namespace {
+
+constexpr int kEntryCount = 562;
+
+struct Payload {
+    std::string archive;
+    std::vector<std::string> names;
+    std::vector<std::string> compressed;  // the raw deflate stream of each entry
+    std::vector<uint32_t> sizes;
+    uint64_t total_size = 0;
+    uint32_t largest = 0;
+};
+
+// Deterministic content: word-salad text (source files, scripts, documents) and
+// binary-like blocks (code with repeated instruction patterns, tables, noise).
+struct Generator {
+    uint32_t state;
+    uint32_t next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    std::string text(size_t size) {
+        static const char *const words[] = {
+            "the",     "install", "folder", "file",   "registry", "key",     "value", "set",
+            "put",     "into",    "card",   "stack",  "field",    "button",  "end",   "if",
+            "then",    "else",    "repeat", "with",   "on",       "mouseUp", "answer", "return",
+            "payload", "extract", "patch",  "manifest", "version", "copy",   "delete", "of"};
+        std::string out;
+        out.reserve(size + 16);
+        while (out.size() < size) {
+            uint32_t r = next();
+            out += words[r % 32];
+            out += (r >> 8) % 11 == 0 ? "\n" : " ";
+            if ((r >> 16) % 3 == 0)
+                out += std::to_string(next() % 1000000);
+        }
+        out.resize(size);
+        return out;
+    }
+    std::string binary(size_t size) {
+        std::string out(size, '\0');
+        size_t i = 0;
+        while (i < size) {
+            uint32_t r = next();
+            size_t run = 16 + r % 240;
+            switch ((r >> 12) % 8) {
+            case 0:  // noise
+            case 4:
+            case 5:
+            case 6:
+                for (size_t k = 0; k < run && i < size; k++)
+                    out[i++] = char(next());
+                break;
+            case 1:  // a repeated short pattern
+                for (size_t k = 0; k < run && i < size; k++)
+                    out[i++] = char((r >> (8 * (k % 3))) & 0xFF);
+                break;
+            case 2:  // an earlier stretch again (code-like repetition)
+                if (i > 4096) {
+                    size_t from = i - 1 - next() % 4096;
+                    for (size_t k = 0; k < run && i < size; k++)
+                        out[i++] = out[from + k];
+                    break;
+                }
+                [[fallthrough]];
+            default:  // zero padding
+                for (size_t k = 0; k < run / 4 && i < size; k++)
+                    out[i++] = 0;
+                break;
+            }
+        }
+        return out;
+    }
+};
+
+const Payload &ThePayload() {
+    static Payload payload = [] {
+        Payload p;
+        Generator g{0x9E3779B9u};
+        QKTestZip zip;
+        for (int i = 0; i < kEntryCount; i++) {
+            // Sizes from 32 KB to about 4 MB; one entry in 16 is large.
+            uint32_t r = g.next();
+            size_t size = (i % 16 == 0) ? 2400000 + r % 1600000 : 32000 + r % 700000;
+            bool is_text = i % 2 == 0;
+            std::string data = is_text ? g.text(size) : g.binary(size);
+            char name[64];
+            snprintf(name, sizeof name, "%s/entry-%03d.%s", is_text ? "docs" : "bin", i,
+                     is_text ? "txt" : "dat");
+            std::string deflated = QKTestDeflateRaw(data);
+            p.names.push_back(name);
+            p.sizes.push_back(uint32_t(data.size()));
+            p.total_size += data.size();
+            if (data.size() > p.largest)
+                p.largest = uint32_t(data.size());
+            zip.entries.push_back(QKTestZipEntry(name, std::move(data)).withRaw(deflated));
+            p.compressed.push_back(std::move(deflated));
+        }
+        zip.trailing = std::string(4, '\0');
+        p.archive = zip.build();
+        zip.entries.clear();
+        return p;
+    }();
+    return payload;
+}
+
+struct Sink {
+    uint8_t *out;
+    uint32_t size;
+};
+
+bool CopyOut(void *context, const void *bytes, uint32_t count, uint32_t offset, uint32_t) {
+    Sink *sink = static_cast<Sink *>(context);
+    if (uint64_t(offset) + count > sink->size)
+        return false;
+    memcpy(sink->out + offset, bytes, count);
+    return true;
+}
+
+double g_reader_rate = 0, g_zlib_rate = 0;
+
+void BM_ArchiveExtract(benchmark::State &state) {
+    const Payload &p = ThePayload();
+    QKPayloadArchive *archive = nullptr;
+    if (!QKPayloadArchiveOpen(p.archive.data(), p.archive.size(), archive)) {
+        state.SkipWithError("archive did not open");
+        return;
+    }
+    std::vector<QKStringRef> names(p.names.size());
+    for (size_t i = 0; i < names.size(); i++)
+        QKStringCreateWithNativeChars(p.names[i].data(), uint32_t(p.names[i].size()), names[i]);
+    std::vector<uint8_t> out(p.largest);
+    double best = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < names.size(); i++) {
+            Sink sink{out.data(), p.sizes[i]};
+            if (!QKPayloadArchiveExtract(archive, names[i], CopyOut, &sink)) {
+                state.SkipWithError("extract failed");
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (double(p.total_size) / seconds > best)
+            best = double(p.total_size) / seconds;
+    }
+    g_reader_rate = best;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.total_size));
+    state.counters["archive_MB"] = double(p.archive.size()) / 1e6;
+    state.counters["entries"] = double(p.names.size());
+    for (QKStringRef n : names)
+        QKValueRelease(n);
+    QKPayloadArchiveFree(archive);
+}
+
+// Plain zlib: each entry inflated in one call straight into memory; with_crc also runs
+// zlib's crc32 over the output, which any checking reader must pay for.
+void ZlibInflate(benchmark::State &state, bool with_crc, double &rate) {
+    const Payload &p = ThePayload();
+    std::vector<uint8_t> out(p.largest);
+    double best = 0;
+    uLong crc = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < p.compressed.size(); i++) {
+            z_stream z{};
+            inflateInit2(&z, -15);
+            z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(p.compressed[i].data()));
+            z.avail_in = uInt(p.compressed[i].size());
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            int status = inflate(&z, Z_FINISH);
+            inflateEnd(&z);
+            if (status != Z_STREAM_END || z.total_out != p.sizes[i]) {
+                state.SkipWithError("inflate failed");
+                break;
+            }
+            if (with_crc)
+                crc = crc32(crc, out.data(), p.sizes[i]);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(crc);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (double(p.total_size) / seconds > best)
+            best = double(p.total_size) / seconds;
+    }
+    rate = best;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.total_size));
+}
+
+double g_zlib_crc_rate = 0;
+
+void BM_ZlibInflate(benchmark::State &state) {
+    ZlibInflate(state, false, g_zlib_rate);
+}
+
+void BM_ZlibInflateCrc(benchmark::State &state) {
+    ZlibInflate(state, true, g_zlib_crc_rate);
+}
+
+// The lookup alone: a linear caseless scan of the entry table for each of the 562 names.
+void BM_LookupAll(benchmark::State &state) {
+    const Payload &p = ThePayload();
+    QKPayloadArchive *archive = nullptr;
+    if (!QKPayloadArchiveOpen(p.archive.data(), p.archive.size(), archive)) {
+        state.SkipWithError("archive did not open");
+        return;
+    }
+    std::vector<QKStringRef> names(p.names.size());
+    for (size_t i = 0; i < names.size(); i++)
+        QKStringCreateWithNativeChars(p.names[i].data(), uint32_t(p.names[i].size()), names[i]);
+    for (auto _ : state) {
+        for (QKStringRef n : names) {
+            QKPayloadEntryInfo info;
+            benchmark::DoNotOptimize(QKPayloadArchiveDescribe(archive, n, info));
+        }
+    }
+    for (QKStringRef n : names)
+        QKValueRelease(n);
+    QKPayloadArchiveFree(archive);
+}
+
+BENCHMARK(BM_LookupAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseRealTime();
+BENCHMARK(BM_ZlibInflateCrc)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseRealTime();
+BENCHMARK(BM_ArchiveExtract)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (!QKFoundationInitialize())
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_reader_rate > 0 && g_zlib_rate > 0 && g_zlib_crc_rate > 0)
+        printf("best pass: reader %.1f MB/s, zlib inflate %.1f MB/s, zlib inflate + crc32 %.1f MB/s\n"
+               "ratio to plain inflate %.3f (goal 0.9), to inflate + crc32 %.3f\n",
+               g_reader_rate / 1e6, g_zlib_rate / 1e6, g_zlib_crc_rate / 1e6,
+               g_reader_rate / g_zlib_rate, g_reader_rate / g_zlib_crc_rate);
+    QKFoundationFinalize();
+    return 0;
+}

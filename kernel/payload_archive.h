@@ -1,0 +1,81 @@
+// Read-only reader of a ZIP archive (single volume, no encryption, no ZIP64) that lies
+// whole in memory: the installer's payload section or a mapped payload file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/foundation.h"
+
+// One central-directory record, in directory order.
+struct QKPayloadEntry {
+    QKStringRef name;  // owned; the name bytes taken as native characters
+    uint32_t method;   // 0 stored, 8 deflated
+    uint32_t crc;
+    uint32_t compressed_size;
+    uint32_t size;
+    uint32_t local_offset;
+};
+
+struct QKPayloadArchive {
+    const uint8_t *data;  // borrowed: the caller keeps the bytes alive while the archive is open
+    uint32_t size;
+    uint32_t entry_count;
+    QKPayloadEntry *entries;  // room for the end record's total entry count
+};
+
+struct QKPayloadEntryInfo {
+    uint32_t crc;
+    uint32_t compressed_size;
+    uint32_t size;
+};
+
+// Codes of the process-wide last error; set by every failure, cleared by nothing.
+enum : int32_t {
+    kQKPayloadErrorNone = 0,
+    kQKPayloadErrorOutOfMemory = 1,
+    kQKPayloadErrorEmpty = 2,
+    kQKPayloadErrorNoEndRecord = 3,            // also an archive of 4 GiB or more
+    kQKPayloadErrorDirectoryTruncated = 4,     // a record's fixed part runs past the end record
+    kQKPayloadErrorDirectorySignature = 5,
+    kQKPayloadErrorDirectoryRecordTruncated = 6,  // name, extra field or comment run past it
+    kQKPayloadErrorBadOffset = 7,              // local offset or compressed size past the directory
+    kQKPayloadErrorNoSuchEntry = 8,
+    kQKPayloadErrorLocalSignature = 9,
+    kQKPayloadErrorDataOutOfBounds = 10,       // local header or entry data past the archive end
+    kQKPayloadErrorCrcMismatch = 11,
+    kQKPayloadErrorInflate = 12,
+    kQKPayloadErrorUnsupportedMethod = 13,     // neither stored nor deflated
+    kQKPayloadErrorSizeMismatch = 14,          // the data do not give the recorded size
+};
+
+// Archive size limit: ZIP offsets are 32-bit, so 4 GiB or more is refused.
+constexpr uint64_t kQKPayloadMaxArchiveSize = 0xFFFFFFFFull;
+
+// Size of the block that deflated data pass through.
+constexpr uint32_t kQKPayloadInflateBlockSize = 65536;
+
+using QKPayloadListCallback = bool (*)(void *context, QKStringRef name);
+// count bytes at offset of an entry of total bytes; false stops the extraction with failure.
+using QKPayloadExtractCallback = bool (*)(void *context, const void *bytes, uint32_t count,
+                                          uint32_t offset, uint32_t total);
+
+bool QKPayloadArchiveOpen(const void *data, uint64_t size, QKPayloadArchive *&r_archive);
+void QKPayloadArchiveFree(QKPayloadArchive *archive);
+bool QKPayloadArchiveList(QKPayloadArchive *archive, QKPayloadListCallback callback,
+                          void *context);
+bool QKPayloadArchiveDescribe(QKPayloadArchive *archive, QKStringRef name,
+                              QKPayloadEntryInfo &r_info);
+bool QKPayloadArchiveExtract(QKPayloadArchive *archive, QKStringRef name,
+                             QKPayloadExtractCallback callback, void *context);
+// The whole entry in a new block of exactly its size, to be freed with free().
+bool QKPayloadArchiveReadEntry(QKPayloadArchive *archive, QKStringRef name, void *&r_bytes,
+                               uint32_t &r_size);
+
+// Copies little-endian fields from packed source bytes into a record with natural
+// alignment: "I"/"i" a 32-bit field aligned to 4, "S"/"s" a 16-bit field aligned to 2;
+// other letters are skipped.
+void QKPayloadParseRecord(void *destination, const void *source, const char *layout);
+
+int32_t QKPayloadLastError();
+bool QKPayloadSetLastError(int32_t code);

@@ -1,0 +1,15 @@
+// The kernel's tests create strings, so the value library lives around the whole program.
+#include "foundation/foundation.h"
+#include "test_support.h"
+
+namespace {
+
+class FoundationEnvironment : public testing::Environment {
+public:
+    void SetUp() override { ASSERT_TRUE(QKFoundationInitialize()); }
+    void TearDown() override { QKFoundationFinalize(); }
+};
+
+QKTestEnvironmentFactory s_foundation([]() -> testing::Environment * { return new FoundationEnvironment; });
+
+}  // namespace

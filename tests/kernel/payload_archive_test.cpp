@@ -1,0 +1,662 @@
+#include "kernel/payload_archive.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "zip_builder.h"
+
+namespace {
+
+// A string value for the length of a test.
+class Name {
+public:
+    explicit Name(const std::string &text) {
+        EXPECT_TRUE(QKStringCreateWithNativeChars(text.data(), uint32_t(text.size()), m_string));
+    }
+    ~Name() { QKValueRelease(m_string); }
+    Name(const Name &) = delete;
+    Name &operator=(const Name &) = delete;
+    operator QKStringRef() const { return m_string; }
+
+private:
+    QKStringRef m_string = nullptr;
+};
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << path;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string NativeText(QKStringRef s) {
+    std::string out(QKStringGetLength(s), '\0');
+    QKStringGetNativeChars(s, 0, uint32_t(out.size()), &out[0]);
+    return out;
+}
+
+// Opens an archive over bytes that the holder keeps alive.
+struct Archive {
+    std::string bytes;
+    QKPayloadArchive *archive = nullptr;
+    explicit Archive(std::string b) : bytes(std::move(b)) {}
+    ~Archive() { QKPayloadArchiveFree(archive); }
+    bool open() { return QKPayloadArchiveOpen(bytes.data(), bytes.size(), archive); }
+};
+
+// What an extraction delivered.
+struct Delivery {
+    struct Call {
+        uint32_t count, offset, total;
+    };
+    std::string bytes;
+    std::vector<Call> calls;
+    int refuse_after = -1;  // answer false on this call (0-based)
+};
+
+bool Collect(void *context, const void *bytes, uint32_t count, uint32_t offset, uint32_t total) {
+    Delivery *d = static_cast<Delivery *>(context);
+    d->calls.push_back({count, offset, total});
+    d->bytes.append(static_cast<const char *>(bytes), count);
+    return d->refuse_after < 0 || int(d->calls.size()) <= d->refuse_after;
+}
+
+bool Extract(QKPayloadArchive *archive, const std::string &name, Delivery &d) {
+    Name n(name);
+    return QKPayloadArchiveExtract(archive, n, Collect, &d);
+}
+
+// The generator behind big.txt in infozip.zip (see tests/data/payload/make-fixtures.sh).
+std::string BigText() {
+    std::string out;
+    char line[96];
+    for (int i = 0; i < 4000; i++) {
+        snprintf(line, sizeof line, "line %06d: the quick brown fox jumps over %d lazy dogs\n", i,
+                 i * 7 % 1000);
+        out += line;
+    }
+    return out;
+}
+
+// Text that deflates to several 64 KiB output blocks.
+std::string LongText(size_t size) {
+    std::string out;
+    for (unsigned i = 0; out.size() < size; i++)
+        out += "entry text " + std::to_string(i * 2654435761u % 100000) + "\n";
+    out.resize(size);
+    return out;
+}
+
+void Poke16(std::string &s, size_t at, uint16_t v) {
+    s[at] = char(v & 0xFF);
+    s[at + 1] = char(v >> 8);
+}
+
+void Poke32(std::string &s, size_t at, uint32_t v) {
+    Poke16(s, at, uint16_t(v & 0xFFFF));
+    Poke16(s, at + 2, uint16_t(v >> 16));
+}
+
+// Every piece follows the previous one, none is larger than the block, and the pieces add
+// up to the entry.
+void ExpectContiguous(const Delivery &d, uint32_t size) {
+    uint32_t next = 0;
+    for (const Delivery::Call &c : d.calls) {
+        EXPECT_EQ(c.offset, next);
+        EXPECT_LE(c.count, kQKPayloadInflateBlockSize);
+        EXPECT_EQ(c.total, size);
+        next += c.count;
+    }
+    EXPECT_EQ(next, size);
+}
+
+// ---------------------------------------------------------------------------------------
+// Archives made by the real tools.
+
+struct FixtureCase {
+    const char *archive;
+    const char *entry;     // looked up as given
+    const char *expected;  // file under payload/expected, or null for BigText()
+};
+
+const FixtureCase kFixtureCases[] = {
+    {"infozip.zip", "readme.txt", "infozip-readme.txt"},
+    {"infozip.zip", "DATA.BIN", "infozip-data.bin"},
+    {"infozip.zip", "empty.txt", "infozip-empty.txt"},
+    {"infozip.zip", "docs/note.txt", "infozip-docs_note.txt"},
+    {"infozip.zip", "big.txt", nullptr},
+    // Both names equal "readme.txt" caselessly: the first in directory order is found.
+    {"pyzip.zip", "readme.txt", "pyzip-Readme.txt"},
+    {"pyzip.zip", "README.TXT", "pyzip-Readme.txt"},
+    {"pyzip.zip", "empty", "infozip-empty.txt"},
+    {"onechar.zip", "a", "onechar-a"},
+};
+
+TEST(PayloadArchive, EntriesOfRealArchivesMatchUnzip) {
+    for (const FixtureCase &c : kFixtureCases) {
+        SCOPED_TRACE(std::string(c.archive) + " " + c.entry);
+        Archive a(ReadFile(QKTestDataPath(std::string("payload/") + c.archive)));
+        ASSERT_TRUE(a.open()) << QKPayloadLastError();
+        std::string expected =
+            c.expected ? ReadFile(QKTestDataPath(std::string("payload/expected/") + c.expected))
+                       : BigText();
+
+        Delivery d;
+        ASSERT_TRUE(Extract(a.archive, c.entry, d)) << QKPayloadLastError();
+        EXPECT_EQ(d.bytes, expected);
+        ExpectContiguous(d, uint32_t(expected.size()));
+
+        Name n(c.entry);
+        QKPayloadEntryInfo info;
+        ASSERT_TRUE(QKPayloadArchiveDescribe(a.archive, n, info));
+        EXPECT_EQ(info.size, expected.size());
+        EXPECT_EQ(info.crc, QKTestCrc32(expected));
+
+        void *bytes = nullptr;
+        uint32_t size = 0;
+        ASSERT_TRUE(QKPayloadArchiveReadEntry(a.archive, n, bytes, size));
+        EXPECT_EQ(std::string(static_cast<char *>(bytes), size), expected);
+        free(bytes);
+    }
+}
+
+TEST(PayloadArchive, DeflatedEntryArrivesInBlocksOfAtMost64KiB) {
+    Archive a(ReadFile(QKTestDataPath("payload/infozip.zip")));
+    ASSERT_TRUE(a.open());
+    Delivery d;
+    ASSERT_TRUE(Extract(a.archive, "big.txt", d));
+    // 231,560 bytes: at least four pieces, the last ending at the entry's size.
+    ASSERT_GE(d.calls.size(), 4u);
+    EXPECT_EQ(d.calls.back().offset + d.calls.back().count, 231560u);
+}
+
+TEST(PayloadArchive, EmptyStoredEntryGivesOneCallWithCountZero) {
+    Archive a(ReadFile(QKTestDataPath("payload/infozip.zip")));
+    ASSERT_TRUE(a.open());
+    Delivery d;
+    ASSERT_TRUE(Extract(a.archive, "empty.txt", d));
+    ASSERT_EQ(d.calls.size(), 1u);
+    EXPECT_EQ(d.calls[0].count, 0u);
+    EXPECT_EQ(d.calls[0].offset, 0u);
+    EXPECT_EQ(d.calls[0].total, 0u);
+}
+
+TEST(PayloadArchive, NamesAreNativeBytesWhateverTheUtf8Flag) {
+    Archive a(ReadFile(QKTestDataPath("payload/pyzip.zip")));
+    ASSERT_TRUE(a.open());
+    Delivery d;
+    EXPECT_TRUE(Extract(a.archive, "caf\xC3\xA9.txt", d));
+    EXPECT_EQ(d.bytes, "utf-8 name\n");
+    Delivery none;
+    EXPECT_FALSE(Extract(a.archive, "caf\xE9.txt", none));
+    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorNoSuchEntry);
+}
+
+TEST(PayloadArchive, OtherCompressionMethodFailsWithoutDelivering) {
+    Archive a(ReadFile(QKTestDataPath("payload/pyzip.zip")));  // packed.bz2 is method 12
+    ASSERT_TRUE(a.open());
+    QKPayloadSetLastError(0);
+    Delivery d;
+    EXPECT_FALSE(Extract(a.archive, "packed.bz2", d));
+    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorUnsupportedMethod);
+    EXPECT_TRUE(d.calls.empty());
+    void *bytes = nullptr;
+    uint32_t size = 0;
+    Name n("packed.bz2");
+    EXPECT_FALSE(QKPayloadArchiveReadEntry(a.archive, n, bytes, size));
+}
+
+TEST(PayloadArchive, ListGivesDirectoryOrderAndStopsOnFalse) {
+    Archive a(ReadFile(QKTestDataPath("payload/infozip.zip")));
+    ASSERT_TRUE(a.open());
+    struct Names {
+        std::vector<std::string> seen;
+        size_t stop_at;
+    };
+    auto cb = [](void *context, QKStringRef name) -> bool {
+        Names *n = static_cast<Names *>(context);
+        n->seen.push_back(NativeText(name));
+        return n->seen.size() != n->stop_at;
+    };
+    Names all{{}, 0};
+    EXPECT_TRUE(QKPayloadArchiveList(a.archive, cb, &all));
+    EXPECT_EQ(all.seen, (std::vector<std::string>{"readme.txt", "data.bin", "empty.txt", "docs/",
+                                                   "docs/note.txt", "big.txt"}));
+    Names two{{}, 2};
+    EXPECT_FALSE(QKPayloadArchiveList(a.archive, cb, &two));
+    EXPECT_EQ(two.seen.size(), 2u);
+}
+
+TEST(PayloadArchive, OpensWithBytesAfterTheEndRecord) {
+    // The shipped payload carries 4 bytes after its end record.
+    for (const char *file : {"infozip.zip", "pyzip.zip"}) {
+        SCOPED_TRACE(file);
+        Archive a(ReadFile(QKTestDataPath(std::string("payload/") + file)) + std::string("\x01\x02\x03\x04", 4));
+        ASSERT_TRUE(a.open()) << QKPayloadLastError();
+        EXPECT_EQ(a.archive->entry_count, std::string(file) == "infozip.zip" ? 6u : 5u);
+        Delivery d;
+        EXPECT_TRUE(Extract(a.archive, "readme.txt", d));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening: the end-record scan and the directory walk.
+
+std::string OneEntryArchive() {
+    QKTestZip z;
+    z.entries.push_back(QKTestZipEntry("one.txt", "one entry\n", 0));
+    return z.build();
+}
+
+TEST(PayloadArchive, EmptyAndShortInputsDoNotOpen) {
+    QKPayloadArchive *archive = nullptr;
+    EXPECT_FALSE(QKPayloadArchiveOpen("", 0, archive));
+    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorEmpty);
+    std::string end = OneEntryArchive();
+    std::string tail = end.substr(end.size() - 21);  // one byte short of an end record
+    EXPECT_FALSE(QKPayloadArchiveOpen(tail.data(), tail.size(), archive));
+    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorNoEndRecord);
+    EXPECT_EQ(archive, nullptr);
+}
+
+TEST(PayloadArchive, RefusesArchivesOf4GiBOrMore) {
+    // The size is refused before any byte is read, so a small buffer stands in.
+    std::string bytes = OneEntryArchive();
+    QKPayloadArchive *archive = nullptr;
+    QKPayloadSetLastError(0);
+    EXPECT_FALSE(QKPayloadArchiveOpen(bytes.data(), uint64_t(1) << 32, archive));
+    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorNoEndRecord);
+    EXPECT_EQ(archive, nullptr);
+}
+
+TEST(PayloadArchive, EmptyArchiveOpensWithNoEntries) {
+    // The directory must start before the end record, so an archive with no entries opens
+    // only when its end record names an earlier directory offset.
+    QKTestZip z;
+    z.leading = "prefix";
+    z.directory_offset = 0;
+    z.comment = "nothing inside";
+    Archive a(z.build());
+    ASSERT_TRUE(a.open());
+    EXPECT_EQ(a.archive->entry_count, 0u);
+    Delivery d;
+    EXPECT_FALSE(Extract(a.archive, "one.txt", d));
+    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorNoSuchEntry);
+}
+
+// An end record that fails one acceptance rule: the scan must skip it and go on towards
+// the front, where the real one is.
+struct FakeEndCase {
+    const char *what;
+    uint16_t disk_entries, total_entries, comment_length;
+    uint32_t directory_size;
+    uint32_t directory_offset;  // 0xFFFFFFFF: the fake's own offset (not before it)
+};
+
+const FakeEndCase kFakeEndCases[] = {
+    {"more entries on this disk than in total", 2, 1, 0, 100, 0},
+    {"directory too small for 46 bytes an entry", 3, 3, 0, 137, 0},
+    {"comment past the end", 1, 1, 200, 100, 0},
+    {"directory not before the record", 1, 1, 0, 100, 0xFFFFFFFF},
+    {"directory as large as the archive", 1, 1, 0, 0xFFFF0000, 0},
+};
+
+TEST(PayloadArchive, ImplausibleEndRecordsAreSkipped) {
+    for (const FakeEndCase &c : kFakeEndCases) {
+        SCOPED_TRACE(c.what);
+        QKTestZip z;
+        z.entries.push_back(QKTestZipEntry("one.txt", "one entry\n", 0));
+        z.build();
+        // The fake sits in the archive comment, nearer the end than the real record.
+        std::string fake;
+        QKTestZip::put32(fake, 0x06054B50);
+        QKTestZip::put16(fake, 0);
+        QKTestZip::put16(fake, 0);
+        QKTestZip::put16(fake, c.disk_entries);
+        QKTestZip::put16(fake, c.total_entries);
+        QKTestZip::put32(fake, c.directory_size);
+        uint32_t fake_at = z.end_offset + 22;
+        QKTestZip::put32(fake, c.directory_offset == 0xFFFFFFFF ? fake_at : 0);
+        QKTestZip::put16(fake, c.comment_length);
+        z.comment = fake;
+        Archive a(z.build());
+        ASSERT_TRUE(a.open()) << QKPayloadLastError();
+        ASSERT_EQ(a.archive->entry_count, 1u);
+        Delivery d;
+        EXPECT_TRUE(Extract(a.archive, "one.txt", d));
+        EXPECT_EQ(d.bytes, "one entry\n");
+    }
+}
+
+TEST(PayloadArchive, NearestPlausibleEndRecordWins) {
+    // A plausible fake in the comment says the archive has no entries: it is taken.
+    QKTestZip z;
+    z.entries.push_back(QKTestZipEntry("one.txt", "one entry\n", 0));
+    z.build();
+    std::string fake;
+    QKTestZip::put32(fake, 0x06054B50);
+    for (int i = 0; i < 4; i++)
+        QKTestZip::put16(fake, 0);
+    QKTestZip::put32(fake, 0);
+    QKTestZip::put32(fake, 0);
+    QKTestZip::put16(fake, 0);
+    z.comment = fake;
+    Archive a(z.build());
+    ASSERT_TRUE(a.open());
+    EXPECT_EQ(a.archive->entry_count, 0u);
+}
+
+TEST(PayloadArchive, DamagedDirectoryFailsWithItsCode) {
+    struct Case {
+        const char *what;
+        int32_t code;
+        void (*damage)(QKTestZip &z, std::string &bytes);
+    };
+    const Case cases[] = {
+        {"no end record", kQKPayloadErrorNoEndRecord,
+         [](QKTestZip &z, std::string &b) { b[z.end_offset] = 'X'; }},
+        {"fixed part runs past the end record", kQKPayloadErrorDirectoryTruncated,
+         [](QKTestZip &z, std::string &b) { Poke32(b, z.end_offset + 16, z.end_offset - 20); }},
+        {"record signature", kQKPayloadErrorDirectorySignature,
+         [](QKTestZip &z, std::string &b) { b[z.directory_start + 2] = 9; }},
+        {"comment runs past the end record", kQKPayloadErrorDirectoryRecordTruncated,
+         [](QKTestZip &z, std::string &b) { Poke16(b, z.directory_start + 32, 200); }},
+        {"name runs past the end record", kQKPayloadErrorDirectoryRecordTruncated,
+         [](QKTestZip &z, std::string &b) { Poke16(b, z.directory_start + 28, 0xFFFF); }},
+        {"local offset past the directory", kQKPayloadErrorBadOffset,
+         [](QKTestZip &z, std::string &b) { Poke32(b, z.directory_start + 42, z.directory_start + 1); }},
+        {"compressed size past the directory", kQKPayloadErrorBadOffset,
+         [](QKTestZip &z, std::string &b) { Poke32(b, z.directory_start + 20, z.directory_start + 1); }},
+        {"second record missing", kQKPayloadErrorDirectoryTruncated,
+         [](QKTestZip &z, std::string &b) {
+             Poke16(b, z.end_offset + 8, 2);
+             Poke16(b, z.end_offset + 10, 2);
+             Poke32(b, z.end_offset + 12, 100);  // room for two records
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QKTestZip z;
+        z.entries.push_back(QKTestZipEntry("one.txt", "one entry\n", 0));
+        std::string bytes = z.build();
+        c.damage(z, bytes);
+        QKPayloadSetLastError(0);
+        QKPayloadArchive *archive = nullptr;
+        EXPECT_FALSE(QKPayloadArchiveOpen(bytes.data(), bytes.size(), archive));
+        EXPECT_EQ(QKPayloadLastError(), c.code);
+        EXPECT_EQ(archive, nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Extraction: no success without every byte of the entry, checked.
+
+TEST(PayloadArchive, DamagedEntriesFailWithTheirCode) {
+    const std::string text = LongText(200000);
+    struct Case {
+        const char *what;
+        QKTestZipEntry entry;
+        int32_t code;
+        bool delivers;  // whether pieces may arrive before the failure
+    };
+    const std::string deflated = QKTestDeflateRaw(text);
+    const Case cases[] = {
+        {"stored with a wrong CRC-32", QKTestZipEntry("e", "stored bytes", 0).withCrc(1),
+         kQKPayloadErrorCrcMismatch, false},
+        {"deflated with a wrong CRC-32", QKTestZipEntry("e", text).withCrc(1),
+         kQKPayloadErrorCrcMismatch, true},
+        {"deflated data that end early",
+         QKTestZipEntry("e", text).withRaw(deflated.substr(0, deflated.size() / 2)),
+         kQKPayloadErrorInflate, true},
+        {"not a deflate stream", QKTestZipEntry("e", text).withRaw(std::string(64, '\xFF')),
+         kQKPayloadErrorInflate, false},
+        {"deflated to more than its size", QKTestZipEntry("e", text).withSize(100000),
+         kQKPayloadErrorSizeMismatch, true},
+        {"deflated to less than its size", QKTestZipEntry("e", text).withSize(300000),
+         kQKPayloadErrorSizeMismatch, true},
+        {"stored with a compressed size other than its size",
+         QKTestZipEntry("e", "stored bytes", 0).withCompressedSize(5),
+         kQKPayloadErrorSizeMismatch, false},
+        {"method 14", QKTestZipEntry("e", "lzma?", 14), kQKPayloadErrorUnsupportedMethod,
+         false},
+        {"local name length past the archive",
+         QKTestZipEntry("e", "x", 0).withLocalNameLength(0xFFFF),
+         kQKPayloadErrorDataOutOfBounds, false},
+        {"local extra length past the archive",
+         QKTestZipEntry("e", "x", 0).withLocalExtraLength(0xFFFF),
+         kQKPayloadErrorDataOutOfBounds, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QKTestZip z;
+        z.entries.push_back(c.entry);
+        Archive a(z.build());
+        ASSERT_TRUE(a.open()) << QKPayloadLastError();
+        QKPayloadSetLastError(0);
+        Delivery d;
+        EXPECT_FALSE(Extract(a.archive, "e", d));
+        EXPECT_EQ(QKPayloadLastError(), c.code);
+        if (!c.delivers) {
+            EXPECT_TRUE(d.calls.empty());
+        }
+        // Whatever arrived is a true prefix of the entry and never passes its size.
+        EXPECT_EQ(d.bytes, c.entry.data.substr(0, d.bytes.size()));
+        if (!d.calls.empty()) {
+            EXPECT_LE(d.calls.back().offset + d.calls.back().count, d.calls.back().total);
+        }
+
+        Name n("e");
+        void *bytes = nullptr;
+        uint32_t size = 0;
+        EXPECT_FALSE(QKPayloadArchiveReadEntry(a.archive, n, bytes, size));
+        EXPECT_EQ(bytes, nullptr);
+    }
+}
+
+TEST(PayloadArchive, DeflatedDataThatEndEarlyDeliverWhatWasInflated) {
+    const std::string text = LongText(300000);
+    const std::string deflated = QKTestDeflateRaw(text);
+    QKTestZip z;
+    z.entries.push_back(QKTestZipEntry("e", text).withRaw(deflated.substr(0, deflated.size() * 3 / 4)));
+    Archive a(z.build());
+    ASSERT_TRUE(a.open());
+    Delivery d;
+    EXPECT_FALSE(Extract(a.archive, "e", d));
+    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorInflate);
+    EXPECT_GE(d.bytes.size(), 65536u);
+    EXPECT_EQ(d.bytes, text.substr(0, d.bytes.size()));
+}
+
+TEST(PayloadArchive, EntryDataPastTheArchiveEnd) {
+    // Data that would run past the archive's last byte are refused before any is read.
+    for (uint16_t method : {uint16_t(0), uint16_t(8)}) {
+        SCOPED_TRACE(method);
+        QKTestZip z;
+        z.entries.push_back(QKTestZipEntry("big", std::string(400, 'b'), 0));
+        z.entries.push_back(QKTestZipEntry("small", "s", method));
+        z.build();
+        z.entries[1].compressed_size = 400;
+        z.entries[1].size = 400;
+        Archive a(z.build());
+        ASSERT_TRUE(a.open()) << QKPayloadLastError();
+        Delivery d;
+        EXPECT_FALSE(Extract(a.archive, "small", d));
+        EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorDataOutOfBounds);
+        EXPECT_TRUE(d.calls.empty());
+    }
+}
+
+TEST(PayloadArchive, LocalHeaderChecks) {
+    QKTestZip z;
+    z.leading = std::string(40, 'J');
+    z.entries.push_back(QKTestZipEntry("e", "payload", 0).withLocalOffset(0));
+    Archive a(z.build());
+    ASSERT_TRUE(a.open());
+    Delivery d;
+    EXPECT_FALSE(Extract(a.archive, "e", d));
+    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorLocalSignature);
+
+    // A header that would run past the end is not read; the directory walk cannot make
+    // one, so the table is set up by hand.
+    std::string bytes = "PK\x03\x04" + std::string(6, '\0');
+    QKPayloadEntry entry{};
+    Name name("e");
+    entry.name = name;
+    entry.local_offset = 0;
+    QKPayloadArchive hand{reinterpret_cast<const uint8_t *>(bytes.data()), uint32_t(bytes.size()), 1, &entry};
+    Delivery none;
+    EXPECT_FALSE(QKPayloadArchiveExtract(&hand, name, Collect, &none));
+    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorDataOutOfBounds);
+}
+
+TEST(PayloadArchive, CallbackRefusalStopsExtraction) {
+    const std::string text = LongText(300000);
+    QKTestZip z;
+    z.entries.push_back(QKTestZipEntry("e", text));
+    z.entries.push_back(QKTestZipEntry("s", "stored", 0));
+    Archive a(z.build());
+    ASSERT_TRUE(a.open());
+    Delivery d;
+    d.refuse_after = 1;
+    EXPECT_FALSE(Extract(a.archive, "e", d));
+    EXPECT_EQ(d.calls.size(), 2u);
+    Delivery s;
+    s.refuse_after = 0;
+    EXPECT_FALSE(Extract(a.archive, "s", s));
+    EXPECT_EQ(s.calls.size(), 1u);
+}
+
+TEST(PayloadArchive, LastErrorSurvivesSuccess) {
+    Archive a(OneEntryArchive());
+    ASSERT_TRUE(a.open());
+    Delivery d;
+    EXPECT_FALSE(Extract(a.archive, "missing", d));
+    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorNoSuchEntry);
+    EXPECT_TRUE(Extract(a.archive, "ONE.TXT", d));
+    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorNoSuchEntry);
+    EXPECT_TRUE(QKPayloadSetLastError(0));
+    EXPECT_EQ(QKPayloadLastError(), 0);
+}
+
+TEST(PayloadArchive, ParseRecordAlignsFieldsNaturally) {
+    struct Record {
+        uint16_t a;
+        uint32_t b;  // at offset 4
+        uint16_t c;
+        uint16_t d;
+        uint32_t e;  // at offset 12
+    } r;
+    memset(&r, 0xEE, sizeof r);
+    const unsigned char packed[] = {0x01, 0x02, 0x11, 0x22, 0x33, 0x44, 0x0A, 0x0B,
+                                    0x0C, 0x0D, 0xA1, 0xB2, 0xC3, 0xD4};
+    // Letters other than I, i, S and s take no field and no bytes.
+    QKPayloadParseRecord(&r, packed, "SxIsS-i");
+    EXPECT_EQ(r.a, 0x0201);
+    EXPECT_EQ(r.b, 0x44332211u);
+    EXPECT_EQ(r.c, 0x0B0A);
+    EXPECT_EQ(r.d, 0x0D0C);
+    EXPECT_EQ(r.e, 0xD4C3B2A1u);
+}
+
+// ---------------------------------------------------------------------------------------
+// Against the real tools on this machine (the win32 tests run under Wine without them).
+
+#ifndef _WIN32
+
+std::string Shell(const std::string &command) {
+    std::string out;
+    FILE *p = popen(command.c_str(), "r");
+    if (p == nullptr)
+        return out;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+        out.append(buffer, n);
+    EXPECT_EQ(pclose(p), 0) << command;
+    return out;
+}
+
+void WriteFile(const std::string &path, const std::string &bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string Binary(size_t size, uint32_t seed) {
+    std::string out(size, '\0');
+    for (size_t i = 0; i < size; i++) {
+        seed = seed * 1103515245u + 12345u;
+        // Runs and noise, as in executables.
+        out[i] = (i / 512) % 3 == 0 ? char(i / 512) : char(seed >> 16);
+    }
+    return out;
+}
+
+TEST(PayloadArchiveHost, ArchivesFromInfoZipMatchUnzip) {
+    const std::string dir = QKTestTempDir() + "/payload-infozip";
+    Shell("rm -rf '" + dir + "' && mkdir -p '" + dir + "/src/sub'");
+    struct File {
+        const char *name;
+        std::string bytes;
+    } files[] = {
+        {"text.txt", LongText(150000)},
+        {"binary.dat", Binary(200000, 7)},
+        {"random.bin", Binary(70000, 99)},
+        {"empty", ""},
+        {"sub/Inner.TXT", "inner file\n"},
+    };
+    for (const File &f : files)
+        WriteFile(dir + "/src/" + f.name, f.bytes);
+    const char *options[] = {"-0", "-1", "-9", "-9 -X", "-6 -sp"};
+    for (const char *option : options) {
+        SCOPED_TRACE(option);
+        const std::string zip = dir + "/out.zip";
+        Shell("rm -f '" + zip + "' && cd '" + dir + "/src' && zip -q " + option + " -r ../out.zip . " +
+            "&& echo 'archive comment' | zip -q -z ../out.zip");
+        Archive a(ReadFile(zip));
+        ASSERT_TRUE(a.open()) << QKPayloadLastError();
+        for (const File &f : files) {
+            SCOPED_TRACE(f.name);
+            std::string unzipped = Shell("unzip -p '" + zip + "' '" + f.name + "'");
+            EXPECT_EQ(unzipped, f.bytes);
+            Name n(f.name);
+            void *bytes = nullptr;
+            uint32_t size = 0;
+            ASSERT_TRUE(QKPayloadArchiveReadEntry(a.archive, n, bytes, size)) << QKPayloadLastError();
+            EXPECT_TRUE(std::string(static_cast<char *>(bytes), size) == unzipped);
+            free(bytes);
+        }
+    }
+    // Streamed from a pipe: the local header holds no sizes, a data descriptor follows the
+    // data, and only the directory knows the sizes.
+    const std::string streamed = dir + "/streamed.zip";
+    Shell("cat '" + dir + "/src/text.txt' | zip -q - - > '" + streamed + "'");
+    Archive s(ReadFile(streamed));
+    ASSERT_TRUE(s.open()) << QKPayloadLastError();
+    Delivery d;
+    ASSERT_TRUE(Extract(s.archive, "-", d)) << QKPayloadLastError();
+    EXPECT_EQ(d.bytes, Shell("unzip -p '" + streamed + "' -"));
+    EXPECT_EQ(d.bytes, files[0].bytes);
+}
+
+TEST(PayloadArchiveHost, TestArchivesPassUnzip) {
+    // The damaged archives of these tests are made from this builder: it must make real ones.
+    QKTestZip z;
+    z.entries.push_back(QKTestZipEntry("deflated.txt", LongText(100000)).withComment("c"));
+    z.entries.push_back(QKTestZipEntry("stored.bin", Binary(1000, 3), 0));
+    z.comment = "comment";
+    const std::string path = QKTestTempDir() + "/payload-builder.zip";
+    WriteFile(path, z.build());
+    Shell("unzip -tq '" + path + "'");
+    EXPECT_EQ(Shell("unzip -p '" + path + "' deflated.txt"), z.entries[0].data);
+}
+
+#endif
+
+}  // namespace
