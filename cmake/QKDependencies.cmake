@@ -1,4 +1,4 @@
-# Third-party libraries as imported targets: qk::icu, qk::zlib, qk::png, qk::jpeg, qk::gif,
+# Third-party libraries as imported targets: qk::icu, qk::zlib, qk::deflate (CRC-32 only), qk::png, qk::jpeg, qk::gif,
 # qk::pcre16, qk::openssl. On the host they are Debian's -dev packages; for win32 they come
 # from the cache that deps/build-deps.sh fills (QK_DEPS_PREFIX), zlib from libz-mingw-w64-dev.
 
@@ -18,6 +18,7 @@ if(WIN32)
   set(P ${QK_DEPS_PREFIX})
   set(inc ${P}/include)
   qk_imported(qk::zlib LIBS /usr/i686-w64-mingw32/lib/libz.a)
+  qk_imported(qk::deflate LIBS ${P}/lib/libdeflate.a INCLUDES ${inc})
   # ICU static, its data linked in: no stub data DLL to get wrong at run time.
   qk_imported(qk::icu
     LIBS ${P}/lib/libsicuin.a ${P}/lib/libsicuuc.a ${P}/lib/libsicudt.a advapi32
@@ -36,8 +37,10 @@ else()
   find_package(GIF REQUIRED)
   find_package(OpenSSL REQUIRED)
   pkg_check_modules(PCRE16 REQUIRED IMPORTED_TARGET libpcre16)
+  pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET libdeflate)
   qk_imported(qk::icu LIBS ICU::i18n ICU::uc ICU::data)
   qk_imported(qk::zlib LIBS ZLIB::ZLIB)
+  qk_imported(qk::deflate LIBS PkgConfig::DEFLATE)
   qk_imported(qk::png LIBS PNG::PNG)
   qk_imported(qk::jpeg LIBS JPEG::JPEG)
   qk_imported(qk::gif LIBS GIF::GIF)

@@ -130,6 +130,14 @@ b_giflib() {
   cp gif_lib.h "$PREFIX/include/"
 }
 
+b_libdeflate() {
+  # Only its CRC-32 is used (carry-less multiply with run-time dispatch); its Makefile
+  # names the static library this way for Windows compilers.
+  make -j"$JOBS" CC=$CC_W AR=$HOST-ar libdeflatestatic.lib
+  cp libdeflatestatic.lib "$PREFIX/lib/libdeflate.a"
+  cp libdeflate.h "$PREFIX/include/"
+}
+
 b_openssl() {
   ./Configure mingw --cross-compile-prefix=$HOST- no-tests no-shared \
     --prefix="$PREFIX" --libdir=lib CC=gcc-posix CXX=g++-posix
@@ -169,6 +177,7 @@ build_one pcre3 b_pcre3
 build_one libpng1.6 b_libpng
 build_one libjpeg-turbo b_libjpeg
 build_one giflib b_giflib
+build_one libdeflate b_libdeflate
 build_one openssl b_openssl
 build_one icu b_icu
 echo "$PREFIX"

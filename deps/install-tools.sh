@@ -20,7 +20,7 @@ pkgs=(
   wine wine32:i386 xvfb xauth
   # host libraries and test tools
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libicu-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpcre3-dev libssl-dev
+  libicu-dev zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpcre3-dev libssl-dev
   # real peers used by tests
   zip unzip python3 gzip coreutils openssl netcat-openbsd pcregrep
   # source packages need these to unpack

@@ -1,5 +1,6 @@
 #include "kernel/payload_archive.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -171,7 +172,7 @@ bool ExtractStored(const QKPayloadArchive *archive, const QKPayloadEntry &entry,
         return Fail(kQKPayloadErrorDataOutOfBounds);
     const uint8_t *data = archive->data + start;
     // Checked before anything is delivered: a stored entry goes out whole or not at all.
-    if (crc32(0L, data, entry.size) != entry.crc)
+    if (libdeflate_crc32(0, data, entry.size) != entry.crc)
         return Fail(kQKPayloadErrorCrcMismatch);
     return callback(context, data, entry.size, 0, entry.size);
 }
@@ -194,7 +195,9 @@ bool ExtractDeflated(const QKPayloadArchive *archive, const QKPayloadEntry &entr
 
     bool ok = false;
     uint32_t offset = 0;
-    uLong crc = crc32(0L, Z_NULL, 0);
+    // The same CRC-32 as zlib's, computed with carry-less multiplication where the processor
+    // has it: at zlib's speed the check alone cost a tenth of the extraction.
+    uint32_t crc = 0;
     for (;;) {
         stream.next_out = block;
         stream.avail_out = kQKPayloadInflateBlockSize;
@@ -211,7 +214,7 @@ bool ExtractDeflated(const QKPayloadArchive *archive, const QKPayloadEntry &entr
                 Fail(kQKPayloadErrorSizeMismatch);
                 break;
             }
-            crc = crc32(crc, block, produced);
+            crc = libdeflate_crc32(crc, block, produced);
             if (!callback(context, block, produced, offset, entry.size))
                 break;
             offset += produced;
