@@ -89,25 +89,9 @@ uint32_t QKNumberHash(QKNumberRef number) {
 }
 
 bool QKNumberCopyDescription(QKNumberRef number, QKStringRef &r_description) {
-    // Minimal form: the library's formatter is not built yet; the same "%d" and "%lf"
-    // texts are made with the C library directly.
-    char small[64];
-    int n = QKNumberIsInteger(number) ? std::snprintf(small, sizeof small, "%d", static_cast<int>(number->integer))
-                                      : std::snprintf(small, sizeof small, "%lf", number->real);
-    if (n < 0)
-        return false;
-    if (static_cast<size_t>(n) < sizeof small)
-        return QKStringCreateWithNativeChars(small, static_cast<uint32_t>(n), r_description);
-    // Large reals print every integral digit ("%lf" of 1e300 is 308 characters).
-    char *big = nullptr;
-    if (!QKMemoryAllocate(static_cast<size_t>(n) + 1, big))
-        return false;
-    std::snprintf(big, static_cast<size_t>(n) + 1, "%lf", number->real);
-    if (QKStringCreateWithNativeCharsBuffer(big, static_cast<uint32_t>(n), static_cast<uint32_t>(n) + 1,
-                                            r_description))
-        return true;
-    QKMemoryDeallocate(big);
-    return false;
+    if (QKNumberIsInteger(number))
+        return QKStringFormat(r_description, "%d", static_cast<int>(number->integer));
+    return QKStringFormat(r_description, "%lf", number->real);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -8,12 +8,12 @@
 #include "foundation/string.h"
 
 #include "foundation/data.h"
+#include "foundation/locale.h"
 #include "foundation/string_internal.h"
+#include "foundation/unicode/unicode.h"
 #include "platform/primitives/console.h"
 
-#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
-#include <unicode/unorm2.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -916,10 +916,9 @@ static uint32_t QKStringNextGraphemeApproximately(const char16_t *text, uint32_t
 // byte per grapheme (the byte of a one-unit grapheme that has one, CR LF as two bytes, '?'
 // for every other grapheme). Writes at most count bytes; answers the bytes written.
 //
-// Minimal form: the string-operations layer's NFC and the locale layer's shared character
-// break iterator of the engine's "en_US" locale are not built yet; ICU's NFC normaliser and
-// a character break iterator for "en_US" are called directly on the buffer (and, where ICU
-// has no break data, graphemes are found from the character properties).
+// Minimal form: the engine's "en_US" locale (made by the engine's initialise) is not built
+// yet; the character iterator of the value library's default locale, also "en_US", stands
+// in for it. Where ICU has no break data, graphemes are found from the character properties.
 static uint32_t QKStringNativizeLossy(const char16_t *chars, uint32_t count, char *out) {
     char16_t *nfc = nullptr;
     uint32_t nfc_count = 0;
@@ -941,16 +940,25 @@ static uint32_t QKStringNativizeLossy(const char16_t *chars, uint32_t count, cha
             out[written++] = '?';
         }
     };
-    UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator *graphemes = ubrk_open(UBRK_CHARACTER, "en_US", reinterpret_cast<const UChar *>(text),
-                                          static_cast<int32_t>(text_count), &status);
-    if (U_SUCCESS(status)) {
-        int32_t begin = ubrk_first(graphemes);
-        for (int32_t end = ubrk_next(graphemes); end != UBRK_DONE && written < count;
-             begin = end, end = ubrk_next(graphemes))
-            grapheme(static_cast<uint32_t>(begin), static_cast<uint32_t>(end - begin));
-        ubrk_close(graphemes);
-    } else {
+    bool walked = false;
+    QKStringRef temporary = nullptr;
+    QKBreakIteratorRef graphemes = nullptr;
+    if (kQKDefaultLocale != nullptr && QKStringCreateWithChars(text, text_count, temporary)) {
+        if (QKLocaleBreakIteratorCreate(kQKDefaultLocale, kQKBreakIteratorTypeCharacter, graphemes) &&
+            QKBreakIteratorSetText(graphemes, temporary)) {
+            // The iterator walks its own copy of the units, the same as text.
+            int32_t begin = 0;
+            for (int32_t end = QKBreakIteratorNext(graphemes); end != kQKBreakIteratorDone && written < count;
+                 begin = end, end = QKBreakIteratorNext(graphemes))
+                grapheme(static_cast<uint32_t>(begin), static_cast<uint32_t>(end - begin));
+            walked = true;
+        }
+        QKBreakIteratorDestroy(graphemes);
+        QKValueRelease(temporary);
+    }
+    if (!walked) {
+        QKErrorFetch(); // the fallback below needs no memory
+        written = 0;
         for (uint32_t i = 0; i < text_count && written < count;) {
             uint32_t end = QKStringNextGraphemeApproximately(text, text_count, i);
             grapheme(i, end - i);
@@ -1216,30 +1224,8 @@ bool QKStringEncodeAndRelease(QKStringRef string, QKStringEncoding encoding, boo
     return true;
 }
 
-// Minimal form: the NFC of the string-operations layer is not built yet; ICU's NFC
-// normaliser is called on UTF-16 text directly (native text is in NFC already).
 bool QKStringNormalizeCharsNFC(const char16_t *chars, uint32_t count, char16_t *&r_chars, uint32_t &r_count) {
-    UErrorCode status = U_ZERO_ERROR;
-    const UNormalizer2 *nfc = unorm2_getNFCInstance(&status);
-    if (U_FAILURE(status) || count > 0x3FFFFFFF)
-        return false;
-    const UChar *src = reinterpret_cast<const UChar *>(chars);
-    int32_t n = unorm2_normalize(nfc, src, static_cast<int32_t>(count), nullptr, 0, &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
-        return false;
-    char16_t *out = nullptr;
-    if (!QKMemoryAllocate((size_t(n) + 1) * sizeof(char16_t), out))
-        return false;
-    status = U_ZERO_ERROR;
-    unorm2_normalize(nfc, src, static_cast<int32_t>(count), reinterpret_cast<UChar *>(out), n + 1, &status);
-    if (U_FAILURE(status)) {
-        QKMemoryDeallocate(out);
-        return false;
-    }
-    out[n] = 0;
-    r_chars = out;
-    r_count = static_cast<uint32_t>(n);
-    return true;
+    return QKUnicodeNormalizeNFC(chars, count, r_chars, r_count);
 }
 
 static bool QKStringNormalizeAndConvert(QKStringRef string, char *&r_chars, uint32_t &r_count) {
@@ -1323,21 +1309,8 @@ static bool QKStringValueCopyOp(QKValueRef value, bool release, QKValueRef &r_co
 }
 
 // The text in double quotes ("\"%@\"").
-// Minimal form: the library's formatter is not built yet; the quoted text is made directly.
 static bool QKStringValueDescribe(QKValueRef value, QKStringRef &r_description) {
-    QKStringRef s = QKStringFollow(static_cast<QKStringRef>(value));
-    QKStringRef m = nullptr;
-    if (!(QKStringRecordIsUnicode(s) ? QKStringCreateMutableUnicode(s->length + 2, m)
-                                     : QKStringCreateMutable(s->length + 2, m)))
-        return false;
-    if (!QKStringAppendNativeChar(m, '"') || !QKStringAppend(m, s) || !QKStringAppendNativeChar(m, '"')) {
-        QKValueRelease(m);
-        return false;
-    }
-    if (QKStringCopyAndRelease(m, r_description))
-        return true;
-    QKValueRelease(m);
-    return false;
+    return QKStringDescribe(static_cast<QKStringRef>(value), r_description);
 }
 
 const QKValueTypeOperations kQKStringTypeOperations = {

@@ -6,7 +6,12 @@
 
 #include "foundation/value.h"
 
+#include <cstdarg>
+
 struct QKData;
+struct QKArray;
+struct QKLocale;
+typedef QKLocale *QKLocaleRef;
 
 // String flags (bits 0-7 of the flags word).
 constexpr uint32_t kQKStringFlagIndirect = 0x01;     // shares the characters of an immutable target
@@ -239,6 +244,149 @@ bool QKStringInsertChar(QKStringRef string, uint32_t index, char16_t unit);
 bool QKStringInsertNativeChars(QKStringRef string, uint32_t index, const char *chars, uint32_t count);
 bool QKStringInsertNativeChar(QKStringRef string, uint32_t index, char byte);
 
+bool QKStringAppendSubstring(QKStringRef string, QKStringRef other, uint32_t start, uint32_t count);
+bool QKStringPrependSubstring(QKStringRef string, QKStringRef other, uint32_t start, uint32_t count);
+bool QKStringInsertSubstring(QKStringRef string, uint32_t index, QKStringRef other, uint32_t start,
+                             uint32_t count);
+// Opens count x pattern length units (count units without a pattern, for the caller to
+// write) at the index of a UTF-16 string and fills them with copies of the pattern.
+bool QKStringInsertRepeated(QKStringRef string, uint32_t index, uint32_t count, const char16_t *pattern,
+                            uint32_t pattern_length);
+bool QKStringRemove(QKStringRef string, uint32_t start, uint32_t count);
+bool QKStringTrimToRange(QKStringRef string, uint32_t start, uint32_t count);
+bool QKStringReplace(QKStringRef string, uint32_t start, uint32_t count, QKStringRef replacement);
+bool QKStringReplaceWithChars(QKStringRef string, uint32_t start, uint32_t count, const char16_t *chars,
+                              uint32_t n);
+bool QKStringReplaceWithNativeChars(QKStringRef string, uint32_t start, uint32_t count, const char *chars,
+                                    uint32_t n);
+// Replaces every non-overlapping occurrence; each occurrence replaces the units it matched
+// (under options 1 and 2 a match can be longer or shorter than the pattern).
+bool QKStringFindAndReplace(QKStringRef string, QKStringRef pattern, QKStringRef replacement,
+                            QKStringOptions options);
+bool QKStringFindAndReplaceChar(QKStringRef string, uint32_t pattern, uint32_t replacement,
+                                QKStringOptions options);
+bool QKStringFindAndReplaceNative(QKStringRef string, QKStringRef pattern, QKStringRef replacement,
+                                  QKStringOptions options);
+bool QKStringReplaceNativeChar(QKStringRef string, char pattern, char replacement, QKStringOptions options);
+// Case folding for options 2 and 3 (nothing for 0 and 1).
+bool QKStringFoldCase(QKStringRef string, QKStringOptions options);
+bool QKStringLowercase(QKStringRef string, QKLocaleRef locale);
+bool QKStringUppercase(QKStringRef string, QKLocaleRef locale);
+
+bool QKStringNormalizedToNFC(QKStringRef string, QKStringRef &r_string);
+bool QKStringNormalizedToNFD(QKStringRef string, QKStringRef &r_string);
+bool QKStringNormalizedToNFKC(QKStringRef string, QKStringRef &r_string);
+bool QKStringNormalizedToNFKD(QKStringRef string, QKStringRef &r_string);
+
+// ---------------------------------------------------------------------------------------
+// Substring comparison, prefix, suffix, search and count.
+
+bool QKStringSubstringIsEqualTo(QKStringRef string, uint32_t start, uint32_t count, QKStringRef other,
+                                QKStringOptions options);
+bool QKStringSubstringIsEqualToSubstring(QKStringRef string, uint32_t start, uint32_t count, QKStringRef other,
+                                         uint32_t other_start, uint32_t other_count, QKStringOptions options);
+bool QKStringBeginsWith(QKStringRef string, QKStringRef other, QKStringOptions options);
+bool QKStringEndsWith(QKStringRef string, QKStringRef other, QKStringOptions options);
+bool QKStringBeginsWithCString(QKStringRef string, const char *cstring, QKStringOptions options);
+bool QKStringEndsWithCString(QKStringRef string, const char *cstring, QKStringOptions options);
+// r_matched counts the units of the string that the match consumed.
+bool QKStringSubstringBeginsWith(QKStringRef string, uint32_t start, uint32_t count, QKStringRef other,
+                                 QKStringOptions options, uint32_t &r_matched);
+bool QKStringSubstringEndsWith(QKStringRef string, uint32_t start, uint32_t count, QKStringRef other,
+                               QKStringOptions options, uint32_t &r_matched);
+// An empty (or null) needle is never found and counts no occurrence.
+bool QKStringContains(QKStringRef string, QKStringRef needle, QKStringOptions options);
+bool QKStringSubstringContains(QKStringRef string, uint32_t start, uint32_t count, QKStringRef needle,
+                               QKStringOptions options);
+bool QKStringFirstIndexOf(QKStringRef string, QKStringRef needle, uint32_t from, QKStringOptions options,
+                          uint32_t &r_index);
+// r_range (may be null) receives {index, matched length}, only on success.
+bool QKStringFirstIndexOfStringInRange(QKStringRef string, uint32_t start, uint32_t count, QKStringRef needle,
+                                       QKStringOptions options, QKStringRange *r_range);
+bool QKStringFirstIndexOfNativeInRange(QKStringRef string, QKStringRef needle, uint32_t start, uint32_t count,
+                                       QKStringOptions options, QKStringRange *r_range);
+bool QKStringLastIndexOf(QKStringRef string, QKStringRef needle, uint32_t before, QKStringOptions options,
+                         uint32_t &r_index);
+bool QKStringFirstIndexOfChar(QKStringRef string, char16_t unit, uint32_t from, QKStringOptions options,
+                              uint32_t &r_index);
+bool QKStringFirstIndexOfCharInRange(QKStringRef string, char16_t unit, uint32_t start, uint32_t count,
+                                     QKStringOptions options, uint32_t &r_index);
+bool QKStringLastIndexOfChar(QKStringRef string, char16_t unit, uint32_t before, QKStringOptions options,
+                             uint32_t &r_index);
+uint32_t QKStringCountInRangeOfString(QKStringRef string, uint32_t start, uint32_t count, QKStringRef needle,
+                                      QKStringOptions options);
+uint32_t QKStringCountCharInRange(QKStringRef string, uint32_t start, uint32_t count, char16_t unit,
+                                  QKStringOptions options);
+uint32_t QKStringCountInRange(QKStringRef string, uint32_t start, uint32_t count, const void *needle,
+                              uint32_t needle_length, bool needle_native, QKStringOptions options);
+uint32_t QKStringCountNativeInRange(QKStringRef string, uint32_t start, uint32_t count, const char *needle,
+                                    uint32_t needle_length, QKStringOptions options);
+// "*" any run, "?" any one character, "[...]" a set; the range is clamped to the text.
+bool QKStringMatchesWildcardInRange(QKStringRef string, uint32_t start, uint32_t count, QKStringRef pattern,
+                                    QKStringOptions options);
+bool QKStringIsLeftToRight(QKStringRef string);
+// Alphabetic or a decimal digit (general category Nd).
+bool QKUnicodeIsLetterOrDigit(uint32_t codepoint);
+
+// ---------------------------------------------------------------------------------------
+// Formatting: the C library's conversions plus "%@" (a string, name or number as text) and
+// "%*@" (a pointer to a QKStringRange, then a value: that range of its text).
+
+bool QKStringFormat(QKStringRef &r_string, const char *format, ...);
+bool QKStringFormatV(QKStringRef &r_string, const char *format, va_list args);
+bool QKStringAppendFormat(QKStringRef string, const char *format, ...);
+bool QKStringAppendFormatV(QKStringRef string, const char *format, va_list args);
+bool QKStringDescribe(QKStringRef string, QKStringRef &r_string);
+// One C-library formatting into a new buffer (QKMemoryDeallocate frees it).
+bool QKFormatAllocV(char *&r_buffer, uint32_t &r_length, const char *format, va_list args);
+
+// ---------------------------------------------------------------------------------------
+// Splitting and dividing.
+
+// Elements under the index keys 1, 2, ...; with a key delimiter, values under the names of
+// their keys (case-sensitive). An empty string gives kQKEmptyArray.
+bool QKStringSplit(QKStringRef string, QKStringRef delimiter, QKStringRef key_delimiter, QKStringOptions options,
+                   QKArray *&r_array);
+bool QKStringSplitNative(QKStringRef string, QKStringRef delimiter, QKStringRef key_delimiter,
+                         QKStringOptions options, QKArray *&r_array);
+// The ranges between occurrences of the character (QKMemoryDeallocate frees them).
+bool QKStringSplitByCharIntoRanges(QKStringRef string, char16_t unit, QKStringOptions options,
+                                   QKStringRange *&r_ranges, uint32_t &r_count);
+bool QKStringDivideAtIndex(QKStringRef string, uint32_t index, QKStringRef &r_head, QKStringRef &r_tail);
+bool QKStringDivideAtChar(QKStringRef string, char16_t unit, QKStringOptions options, QKStringRef &r_head,
+                          QKStringRef &r_tail);
+
+// ---------------------------------------------------------------------------------------
+// Index units.
+
+typedef uint32_t QKCharUnit;
+constexpr QKCharUnit kQKCharUnitCodeunit = 0;
+constexpr QKCharUnit kQKCharUnitCodepoint = 1; // a surrogate pair counts as one
+constexpr QKCharUnit kQKCharUnitGrapheme = 2;  // the character break iterator's segments
+
+bool QKStringMapIndices(QKStringRef string, QKCharUnit unit, uint32_t start, uint32_t count,
+                        QKStringRange &r_range);
+bool QKStringUnmapIndices(QKStringRef string, QKCharUnit unit, uint32_t start, uint32_t count,
+                          QKStringRange &r_range);
+bool QKStringMapCodepointIndices(QKStringRef string, uint32_t start, uint32_t count, QKStringRange &r_range);
+bool QKStringUnmapCodepointIndices(QKStringRef string, uint32_t start, uint32_t count, QKStringRange &r_range);
+bool QKStringMapGraphemeIndices(QKStringRef string, QKLocaleRef locale, uint32_t start, uint32_t count,
+                                QKStringRange &r_range);
+bool QKStringUnmapGraphemeIndices(QKStringRef string, QKLocaleRef locale, uint32_t start, uint32_t count,
+                                  QKStringRange &r_range);
+bool QKStringMapBoundaryIndices(QKStringRef string, uint32_t kind, QKLocaleRef locale, uint32_t start,
+                                uint32_t count, QKStringRange &r_range);
+bool QKStringUnmapBoundaryIndices(QKStringRef string, uint32_t kind, QKLocaleRef locale, uint32_t start,
+                                  uint32_t count, QKStringRange &r_range);
+bool QKStringMapSentenceIndices(QKStringRef string, QKLocaleRef locale, uint32_t start, uint32_t count,
+                                QKStringRange &r_range);
+bool QKStringUnmapSentenceIndices(QKStringRef string, QKLocaleRef locale, uint32_t start, uint32_t count,
+                                  QKStringRange &r_range);
+bool QKStringFindWordRange(QKStringRef string, QKLocaleRef locale, uint32_t first, uint32_t count,
+                           QKStringRange &r_range);
+bool QKStringUnmapWordIndices(QKStringRef string, QKLocaleRef locale, uint32_t start, uint32_t count,
+                              QKStringRange &r_range);
+
 // ---------------------------------------------------------------------------------------
 // Internals shared by the string sources.
 
@@ -259,6 +407,10 @@ void QKStringDestroy(QKStringRef string);
 // Copies the stored units or bytes, unmapped, into a new zero-terminated buffer.
 bool QKStringCopyStoredChars(QKStringRef string, char16_t *&r_chars, uint32_t &r_count);
 bool QKStringCopyStoredNativeChars(QKStringRef string, char *&r_chars, uint32_t &r_count);
+// The first i in [from, end) at which the needle lies wholly before end (bytes compared
+// through the lower-case table when caseless); end when there is none.
+uint32_t QKNativeCharsFind(const char *text, uint32_t from, uint32_t end, const char *needle, uint32_t n,
+                           bool caseless);
 // The record that holds a string's characters (itself, or the target of an indirect one).
 inline QKStringRef QKStringFollow(QKStringRef string) {
     return (string->flags & kQKStringFlagIndirect) != 0 ? string->target : string;

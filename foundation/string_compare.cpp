@@ -6,10 +6,13 @@
 // code point (simple case folding), options 1 and 2 put UTF-16 text in NFC (after folding).
 // Native text is never normalised. Two texts are equal when their sequences are equal, and
 // the hash is FNV-1a over the low 16 bits of each code point, so that a text hashes alike
-// in both storage forms.
+// in both storage forms. Whenever UTF-16 text takes part under a folding or normalising
+// option, the text filters' comparison decides; two native texts compare through the
+// native tables.
 #include "foundation/string.h"
 
 #include "foundation/string_internal.h"
+#include "foundation/unicode_compare.h"
 
 #include <unicode/uchar.h>
 
@@ -160,106 +163,40 @@ struct QKCodepointReader {
         return c;
     }
 };
-
-// Code points after folding and normalisation, in a buffer of their own.
-struct QKFilteredText {
-    uint32_t *codepoints = nullptr;
-    uint32_t count = 0;
-    ~QKFilteredText() { QKMemoryDeallocate(codepoints); }
-};
 } // namespace
-
-// Minimal form: the text filters (a source, a folding stage and an NFC stage per run of a
-// base character and its marks) are not built yet; the whole text is folded with ICU's
-// u_foldCase and normalised at once with ICU's NFC normaliser, which gives the same
-// sequence for the comparisons and hashes here.
-static bool QKFilterText(const QKTextRun &run, QKStringOptions options, QKFilteredText &r_text) {
-    bool fold = QKOptionFolds(options);
-    bool normalize = !run.native && QKOptionNormalizes(options);
-    uint32_t *cps = nullptr;
-    if (!QKMemoryAllocate((size_t(run.count) + 1) * sizeof(uint32_t), cps))
-        return false;
-    uint32_t n = 0;
-    for (QKCodepointReader reader{run}; reader.HasData();) {
-        uint32_t c = reader.Next();
-        cps[n++] = fold ? static_cast<uint32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT)) : c;
-    }
-    if (normalize && n != 0) {
-        char16_t *units = nullptr;
-        if (!QKMemoryAllocate((size_t(n) * 2 + 1) * sizeof(char16_t), units)) {
-            QKMemoryDeallocate(cps);
-            return false;
-        }
-        uint32_t k = 0;
-        for (uint32_t i = 0; i < n; i++)
-            k += QKUnicodeCodepointToSurrogates(cps[i], units + k);
-        char16_t *nfc = nullptr;
-        uint32_t nfc_count = 0;
-        bool ok = QKStringNormalizeCharsNFC(units, k, nfc, nfc_count);
-        QKMemoryDeallocate(units);
-        if (ok) {
-            uint32_t *out = nullptr;
-            if (!QKMemoryAllocate((size_t(nfc_count) + 1) * sizeof(uint32_t), out)) {
-                QKMemoryDeallocate(nfc);
-                QKMemoryDeallocate(cps);
-                return false;
-            }
-            n = 0;
-            for (QKCodepointReader reader{{nfc, nfc_count, false}}; reader.HasData();)
-                out[n++] = reader.Next();
-            QKMemoryDeallocate(nfc);
-            QKMemoryDeallocate(cps);
-            cps = out;
-        }
-    }
-    r_text.codepoints = cps;
-    r_text.count = n;
-    return true;
-}
-
-static int32_t QKCompareCodepointSequences(uint32_t a, uint32_t b) {
-    return static_cast<int32_t>(a - b);
-}
 
 // The filtered comparison: at the first unequal code points the first's minus the other's;
 // when one text ends first, 1 if the first still has data, -1 if the other has, else 0.
 static int32_t QKTextCompare(const QKTextRun &a, const QKTextRun &b, QKStringOptions options) {
-    bool exact = !QKOptionFolds(options) && (!QKOptionNormalizes(options) || (a.native && b.native));
-    if (exact) {
-        // Runs of one storage form: skip the equal units at once, then walk code points
-        // from the start of the one holding the first difference (which begins one unit
-        // earlier when a surrogate pair straddles it).
-        uint32_t start = 0;
-        if (a.native == b.native) {
-            uint32_t n = a.count < b.count ? a.count : b.count;
-            if (a.native) {
-                const char *x = static_cast<const char *>(a.chars), *y = static_cast<const char *>(b.chars);
-                while (start < n && x[start] == y[start])
-                    start++;
-            } else {
-                const char16_t *x = static_cast<const char16_t *>(a.chars), *y = static_cast<const char16_t *>(b.chars);
-                while (start < n && x[start] == y[start])
-                    start++;
-                if (start > 0 && x[start - 1] >= 0xD800 && x[start - 1] <= 0xDBFF)
-                    start--;
-            }
+    bool exact = options == kQKStringOptionExact || (options == kQKStringOptionNormalized && a.native && b.native);
+    if (!exact)
+        return QKUnicodeCompare(a.chars, a.count, a.native, b.chars, b.count, b.native, options);
+    // Without folding or normalisation the filters would hand out the stored code points:
+    // skip the equal units at once, then walk code points from the start of the one
+    // holding the first difference (which begins one unit earlier when a surrogate pair
+    // straddles it).
+    uint32_t start = 0;
+    if (a.native == b.native) {
+        uint32_t n = a.count < b.count ? a.count : b.count;
+        if (a.native) {
+            const char *x = static_cast<const char *>(a.chars), *y = static_cast<const char *>(b.chars);
+            while (start < n && x[start] == y[start])
+                start++;
+        } else {
+            const char16_t *x = static_cast<const char16_t *>(a.chars), *y = static_cast<const char16_t *>(b.chars);
+            while (start < n && x[start] == y[start])
+                start++;
+            if (start > 0 && x[start - 1] >= 0xD800 && x[start - 1] <= 0xDBFF)
+                start--;
         }
-        QKCodepointReader ra{a, start}, rb{b, start};
-        while (ra.HasData() && rb.HasData()) {
-            uint32_t x = ra.Next(), y = rb.Next();
-            if (x != y)
-                return QKCompareCodepointSequences(x, y);
-        }
-        return ra.HasData() ? 1 : (rb.HasData() ? -1 : 0);
     }
-    QKFilteredText fa, fb;
-    if (!QKFilterText(a, options, fa) || !QKFilterText(b, options, fb))
-        return a.count == b.count ? 0 : (a.count > b.count ? 1 : -1); // no memory: a best guess
-    uint32_t n = fa.count < fb.count ? fa.count : fb.count;
-    for (uint32_t i = 0; i < n; i++)
-        if (fa.codepoints[i] != fb.codepoints[i])
-            return QKCompareCodepointSequences(fa.codepoints[i], fb.codepoints[i]);
-    return fa.count > n ? 1 : (fb.count > n ? -1 : 0);
+    QKCodepointReader ra{a, start}, rb{b, start};
+    while (ra.HasData() && rb.HasData()) {
+        uint32_t x = ra.Next(), y = rb.Next();
+        if (x != y)
+            return static_cast<int32_t>(x - y);
+    }
+    return ra.HasData() ? 1 : (rb.HasData() ? -1 : 0);
 }
 
 static QKTextRun QKStringRun(QKStringRef s) {
@@ -313,8 +250,7 @@ static bool QKStringRecordsEqual(QKStringRef a, QKStringRef b, QKStringOptions o
         return QKTextCompare(QKStringRun(a), QKStringRun(b), options) == 0;
     }
     if (QKOptionFolds(options))
-        return QKNativeCharsEqual(a->native, a->length, b->native, b->length) ||
-               QKNativeCharsEqualCaseless(a->native, a->length, b->native, b->length);
+        return QKNativeCharsEqualCaseless(a->native, a->length, b->native, b->length);
     return QKNativeCharsEqual(a->native, a->length, b->native, b->length);
 }
 
@@ -356,33 +292,20 @@ uint32_t QKStringHash(QKStringRef string, QKStringOptions options) {
     QKStringRef s = QKStringFollow(string);
     if (!QKStringRecordIsUnicode(s))
         return QKNativeCharsHash(s->native, s->length, options);
-    uint32_t h = kQKFNVOffset;
-    if (QKOptionNormalizes(options)) {
-        QKFilteredText text;
-        if (QKFilterText(QKStringRun(s), options, text)) {
-            for (uint32_t i = 0; i < text.count; i++)
-                h = QKFNVUnit(h, text.codepoints[i]);
-            return h;
-        }
-        // No memory for the NFC form: the code points as they stand, which is the same hash
-        // for text already in NFC.
-    }
+    if (QKOptionNormalizes(options))
+        return QKUnicodeHash(s->chars, s->length, options);
+    // Options 0 and 3 see the stored code points, folded for 3: no chain is needed.
     bool fold = QKOptionFolds(options);
-    if (!fold) {
-        // Units as they stand; a surrogate pair counts as its code point's low 16 bits.
-        const char16_t *u = s->chars;
-        uint32_t n = s->length;
-        for (uint32_t i = 0; i < n; i++) {
-            uint32_t c = u[i];
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF)
-                c = QKUnicodeSurrogatesToCodepoint(static_cast<char16_t>(c), u[++i]);
-            h = QKFNVUnit(h, c);
-        }
-        return h;
-    }
-    for (QKCodepointReader reader{QKStringRun(s)}; reader.HasData();) {
-        uint32_t c = reader.Next();
-        h = QKFNVUnit(h, fold ? static_cast<uint32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT)) : c);
+    uint32_t h = kQKFNVOffset;
+    const char16_t *u = s->chars;
+    uint32_t n = s->length;
+    for (uint32_t i = 0; i < n; i++) {
+        uint32_t c = u[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF)
+            c = QKUnicodeSurrogatesToCodepoint(static_cast<char16_t>(c), u[++i]);
+        if (fold)
+            c = static_cast<uint32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+        h = QKFNVUnit(h, c);
     }
     return h;
 }

@@ -2,10 +2,14 @@
 // hash helpers, the error hook and the library's lifetime.
 #include "foundation/value.h"
 
+#include "foundation/array.h"
 #include "foundation/data.h"
 #include "foundation/locale.h"
+#include "foundation/name.h"
 #include "foundation/number.h"
+#include "foundation/set.h"
 #include "foundation/string.h"
+#include "foundation/text_list.h"
 #include "foundation/unicode/unicode.h"
 
 #include <cmath>
@@ -156,20 +160,17 @@ uint32_t QKHashBytes(const void *bytes, size_t count) {
 
 // ---------------------------------------------------------------------------------------
 // Per-type operations.
-// Minimal form: names, arrays, text lists and sets are not built yet; their slots are empty
-// (no destroy, hash, equality, copy or description) and fill when those types come, as do
-// their steps of initialise and finalise below. Until then those types cannot be created.
 
 static const QKValueTypeOperations *const s_type_operations[16] = {
     nullptr,                  // null
     nullptr,                  // boolean
     &kQKNumberTypeOperations, // number
-    nullptr,                  // name
-    &kQKStringTypeOperations, // string
-    &kQKDataTypeOperations,   // data
-    nullptr,                  // array
-    nullptr,                  // text list
-    nullptr,                  // set
+    &kQKNameTypeOperations,     // name
+    &kQKStringTypeOperations,   // string
+    &kQKDataTypeOperations,     // data
+    &kQKArrayTypeOperations,    // array
+    &kQKTextListTypeOperations, // text list
+    &kQKSetTypeOperations,      // set
     nullptr, nullptr,
     nullptr, // custom: dispatched through its callbacks
     nullptr, nullptr, nullptr, nullptr,
@@ -608,14 +609,16 @@ void QKValuesFinalize() {
 }
 
 // Initialisation runs these steps in order and stops at the first that fails; finalisation
-// runs its own order (below). Names, arrays, text lists and sets join the sequence when
-// they are built.
+// runs its own order (below).
 namespace {
 enum QKFoundationStep : int {
     kStepUnicode,
     kStepValues,
     kStepStrings,
-    // names, arrays, text lists and sets come here
+    kStepNames,
+    kStepArrays,
+    kStepTextLists,
+    kStepSets,
     kStepData,
     kStepLocale,
     kStepCount,
@@ -631,6 +634,14 @@ static bool QKFoundationRunStep(int step) {
         return QKValuesInitialize();
     case kStepStrings:
         return QKStringsInitialize();
+    case kStepNames:
+        return QKNameTableInitialize();
+    case kStepArrays:
+        return QKArraysInitialize();
+    case kStepTextLists:
+        return QKTextListsInitialize();
+    case kStepSets:
+        return QKSetsInitialize();
     case kStepData:
         return QKDataInitialize();
     case kStepLocale:
@@ -658,7 +669,14 @@ void QKFoundationFinalize() {
     int done = s_foundation_steps_done;
     if (done > kStepLocale)
         QKLocaleFinalize();
-    // sets, text lists, arrays and names are finalised here
+    if (done > kStepSets)
+        QKSetsFinalize();
+    if (done > kStepTextLists)
+        QKTextListsFinalize();
+    if (done > kStepArrays)
+        QKArraysFinalize();
+    if (done > kStepNames)
+        QKNameTableFinalize();
     if (done > kStepStrings)
         QKStringsFinalize();
     if (done > kStepData)

@@ -1,0 +1,285 @@
+// The name table: a hash table of chains whose bucket count is a power of two, indexed by
+// the caseless hash. Within a chain the names of one group lie together, the key first,
+// then the other members, the most recently created first; every member holds a reference
+// on its key, so a key outlives its group's other members. The table doubles when a new
+// group would exceed one group per bucket and halves (never below 1024 buckets) when a
+// group's end leaves fewer than 5 groups for every 16 buckets.
+#include "foundation/name.h"
+
+#include <cstring>
+
+QKNameRef kQKEmptyName = nullptr;
+
+constexpr uint32_t kQKNameTableMinimumBuckets = 1024;
+
+static QKNameRef *s_buckets = nullptr;
+static uint32_t s_bucket_count = 0;
+static int32_t s_group_count = 0;
+
+uint32_t QKNameTableGetBucketCount() { return s_bucket_count; }
+int32_t QKNameTableGetGroupCount() { return s_group_count; }
+
+static QKNameRef QKNameFindKey(QKStringRef string, uint32_t hash) {
+    if (s_bucket_count == 0)
+        return nullptr;
+    QKNameRef n = s_buckets[hash & (s_bucket_count - 1)];
+    while (n != nullptr) {
+        QKNameRef key = n;
+        if (key->hash == hash && QKStringIsEqualTo(key->string, string, kQKStringOptionCaseless))
+            return key;
+        // Skip the key's members.
+        n = n->next;
+        while (n != nullptr && n->key == key)
+            n = n->next;
+    }
+    return nullptr;
+}
+
+void QKNameTableRehash(uint32_t first, uint32_t end, uint32_t new_count) {
+    uint32_t mask = new_count - 1;
+    for (uint32_t i = first; i < end; i++) {
+        QKNameRef *link = &s_buckets[i];
+        while (*link != nullptr) {
+            QKNameRef run = *link;
+            uint32_t b = run->hash & mask;
+            QKNameRef last = run;
+            while (last->next != nullptr && (last->next->hash & mask) == b)
+                last = last->next;
+            if (b == i) {
+                link = &last->next;
+                continue;
+            }
+            *link = last->next;
+            last->next = s_buckets[b];
+            s_buckets[b] = run;
+        }
+    }
+}
+
+void QKNameTableGrow() {
+    uint32_t old_count = s_bucket_count;
+    if (old_count > 0x40000000u)
+        return;
+    uint32_t count = old_count;
+    if (!QKMemoryResizeArray(size_t(old_count) * 2, sizeof(QKNameRef), s_buckets, count))
+        return; // not an error: the table keeps its size
+    s_bucket_count = count;
+    QKNameTableRehash(0, old_count, count);
+}
+
+void QKNameTableShrink() {
+    uint32_t half = s_bucket_count / 2;
+    QKNameTableRehash(half, s_bucket_count, half);
+    s_bucket_count = half;
+    // A failed resize keeps the larger block; the chains are already in its lower half.
+    uint32_t count = half * 2;
+    QKMemoryResizeArray(half, sizeof(QKNameRef), s_buckets, count);
+    QKErrorFetch(); // a failed shrink is no error of the caller's
+}
+
+bool QKNameCreate(QKStringRef string, QKNameRef &r_name) {
+    if (kQKEmptyName != nullptr && QKStringGetLength(string) == 0) {
+        r_name = QKValueRetain(kQKEmptyName);
+        return true;
+    }
+    uint32_t hash = QKStringHash(string, kQKStringOptionCaseless);
+    QKNameRef key = QKNameFindKey(string, hash);
+    if (key != nullptr) {
+        for (QKNameRef n = key; n != nullptr && n->key == key; n = n->next) {
+            if (QKStringIsEqualTo(n->string, string, kQKStringOptionExact)) {
+                r_name = QKValueRetain(n);
+                return true;
+            }
+        }
+    }
+
+    QKStringRef copy = nullptr;
+    if (!QKStringCopy(string, copy))
+        return false;
+    QKNameRef name = nullptr;
+    if (!QKValueCreate(kQKValueTypeCodeName, sizeof(QKName), name)) {
+        QKValueRelease(copy);
+        return false;
+    }
+    name->string = copy;
+    name->hash = hash;
+
+    if (key != nullptr) {
+        name->key = QKValueRetain(key);
+        name->next = key->next;
+        key->next = name;
+    } else {
+        if (static_cast<uint32_t>(s_group_count) >= s_bucket_count)
+            QKNameTableGrow();
+        name->key = name;
+        QKNameRef &head = s_buckets[hash & (s_bucket_count - 1)];
+        name->next = head;
+        head = name;
+        s_group_count++;
+    }
+    r_name = name;
+    return true;
+}
+
+bool QKNameCreateAndRelease(QKStringRef string, QKNameRef &r_name) {
+    if (!QKNameCreate(string, r_name))
+        return false;
+    QKValueRelease(string);
+    return true;
+}
+
+bool QKNameCreateWithNativeChars(const char *chars, uint32_t count, QKNameRef &r_name) {
+    QKStringRef s = nullptr;
+    if (!QKStringCreateWithNativeChars(chars, count, s))
+        return false;
+    bool ok = QKNameCreate(s, r_name);
+    QKValueRelease(s);
+    return ok;
+}
+
+bool QKNameCreateWithChars(const char16_t *chars, uint32_t count, QKNameRef &r_name) {
+    QKStringRef s = nullptr;
+    if (!QKStringCreateWithChars(chars, count, s))
+        return false;
+    bool ok = QKNameCreate(s, r_name);
+    QKValueRelease(s);
+    return ok;
+}
+
+// Constant names are listed once each (and marked), so that finalise can let them go.
+constexpr uint32_t kQKNameFlagConstant = 1u << 0;
+static QKNameRef *s_constants = nullptr;
+static uint32_t s_constant_count = 0;
+static uint32_t s_constant_capacity = 0;
+
+QKNameRef QKNameMakeConstant(const char *cstring) {
+    QKStringRef s = QKStringMakeConstant(cstring);
+    if (s == nullptr)
+        return nullptr;
+    QKNameRef name = nullptr, unique = nullptr;
+    if (!QKNameCreate(s, name))
+        return nullptr;
+    if (!QKValueIntern(name, unique)) {
+        QKValueRelease(name);
+        return nullptr;
+    }
+    QKValueRelease(name);
+    if ((unique->flags & kQKNameFlagConstant) != 0) {
+        QKValueRelease(unique); // the list holds its lasting reference already
+        return unique;
+    }
+    if (s_constant_count == s_constant_capacity) {
+        uint32_t capacity = s_constant_capacity == 0 ? 64 : s_constant_capacity * 2;
+        QKNameRef *grown = nullptr;
+        if (!QKMemoryReallocateTyped(s_constants, capacity * sizeof(QKNameRef), grown)) {
+            QKValueRelease(unique);
+            return nullptr;
+        }
+        s_constants = grown;
+        s_constant_capacity = capacity;
+    }
+    unique->flags |= kQKNameFlagConstant;
+    s_constants[s_constant_count++] = unique;
+    return unique;
+}
+
+QKNameRef QKNameLookupCaseless(QKStringRef string) {
+    if (kQKEmptyName != nullptr && QKStringGetLength(string) == 0)
+        return kQKEmptyName;
+    return QKNameFindKey(string, QKStringHash(string, kQKStringOptionCaseless));
+}
+
+QKNameRef QKNameGetKey(QKNameRef name) { return name->key; }
+QKStringRef QKNameGetString(QKNameRef name) { return name->string; }
+bool QKNameIsEmpty(QKNameRef name) { return name == kQKEmptyName; }
+
+bool QKNameIsEqualTo(QKNameRef name, QKNameRef other) { return name == other || name->key == other->key; }
+
+uint32_t QKNameHash(QKNameRef name) { return name->hash; }
+bool QKNameValueIsEqual(QKNameRef name, QKNameRef other) { return name == other; }
+
+bool QKNameCopyDescription(QKNameRef name, QKStringRef &r_description) {
+    return QKStringCopy(name->string, r_description);
+}
+
+void QKNameDestroy(QKNameRef name) {
+    if (s_buckets == nullptr) {
+        // Released after the table's finalise: nothing left to unlink from.
+        if (name->key != name)
+            QKValueRelease(name->key);
+        QKValueRelease(name->string);
+        return;
+    }
+    QKNameRef *link = &s_buckets[name->hash & (s_bucket_count - 1)];
+    while (*link != nullptr && *link != name)
+        link = &(*link)->next;
+    if (*link == name)
+        *link = name->next;
+    name->next = nullptr;
+
+    if (name->key == name) {
+        // The group of the empty name is not counted.
+        if (name != kQKEmptyName) {
+            s_group_count--;
+            if (s_bucket_count > kQKNameTableMinimumBuckets &&
+                (static_cast<uint64_t>(s_group_count) * 16) / s_bucket_count < 5)
+                QKNameTableShrink();
+        }
+    } else {
+        QKValueRelease(name->key);
+    }
+    name->key = nullptr;
+    QKValueRelease(name->string);
+    name->string = nullptr;
+}
+
+bool QKNameTableInitialize() {
+    if (!QKMemoryNewArrayWithCount(kQKNameTableMinimumBuckets, sizeof(QKNameRef), s_buckets, s_bucket_count))
+        return false;
+    s_group_count = 0;
+    QKNameRef empty = nullptr;
+    if (!QKNameCreate(kQKEmptyString, empty)) {
+        QKMemoryDeleteArray(s_buckets);
+        s_buckets = nullptr;
+        s_bucket_count = 0;
+        return false;
+    }
+    kQKEmptyName = empty;
+    s_group_count = 0;
+    return true;
+}
+
+void QKNameTableFinalize() {
+    while (s_constant_count > 0) {
+        QKNameRef name = s_constants[--s_constant_count];
+        name->flags &= ~kQKNameFlagConstant;
+        QKValueRelease(name);
+    }
+    QKMemoryDeallocate(s_constants);
+    s_constants = nullptr;
+    s_constant_capacity = 0;
+    QKValueRelease(kQKEmptyName);
+    kQKEmptyName = nullptr;
+    QKMemoryDeleteArray(s_buckets);
+    s_buckets = nullptr;
+    s_bucket_count = 0;
+    s_group_count = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Generic value operations.
+
+static void QKNameValueDestroy(QKValueRef value) { QKNameDestroy(static_cast<QKNameRef>(value)); }
+static uint32_t QKNameValueHash(QKValueRef value) { return QKNameHash(static_cast<QKNameRef>(value)); }
+static bool QKNameValueEqual(QKValueRef value, QKValueRef other) { return value == other; }
+static bool QKNameValueDescribe(QKValueRef value, QKStringRef &r_description) {
+    return QKNameCopyDescription(static_cast<QKNameRef>(value), r_description);
+}
+
+const QKValueTypeOperations kQKNameTypeOperations = {
+    .destroy = QKNameValueDestroy,
+    .hash = QKNameValueHash,
+    .is_equal = QKNameValueEqual,
+    .copy = nullptr,
+    .describe = QKNameValueDescribe,
+};

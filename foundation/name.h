@@ -1,0 +1,50 @@
+// Names: immutable, uniqued strings used as keys, type code 3. Equal text always gives the
+// same record, so exact comparison is identity; names equal caselessly (option 2) form one
+// group whose first member, the key, stands for the group, so caseless comparison is a
+// comparison of keys.
+#pragma once
+
+#include "foundation/string.h"
+
+struct QKName : QKValue {
+    QKName *next;       // the following name in the same bucket chain
+    QKName *key;        // the group key (a key points to itself)
+    QKStringRef string; // immutable, one reference
+    uint32_t hash;      // QKStringHash(text, option 2), shared by the whole group
+};
+typedef QKName *QKNameRef;
+
+// The name of the empty string, alive between initialise and finalise.
+extern QKNameRef kQKEmptyName;
+
+bool QKNameCreate(QKStringRef string, QKNameRef &r_name);
+bool QKNameCreateAndRelease(QKStringRef string, QKNameRef &r_name);
+bool QKNameCreateWithNativeChars(const char *chars, uint32_t count, QKNameRef &r_name);
+bool QKNameCreateWithChars(const char16_t *chars, uint32_t count, QKNameRef &r_name);
+// A name for the whole run: its reference is never released. Null only when memory runs out.
+QKNameRef QKNameMakeConstant(const char *cstring);
+// The key of the group caselessly equal to the string, or null; creates nothing and adds
+// no reference.
+QKNameRef QKNameLookupCaseless(QKStringRef string);
+
+QKNameRef QKNameGetKey(QKNameRef name);
+QKStringRef QKNameGetString(QKNameRef name);
+bool QKNameIsEmpty(QKNameRef name);
+// Caseless equality: the same record or the same key.
+bool QKNameIsEqualTo(QKNameRef name, QKNameRef other);
+uint32_t QKNameHash(QKNameRef name);
+bool QKNameValueIsEqual(QKNameRef name, QKNameRef other);
+bool QKNameCopyDescription(QKNameRef name, QKStringRef &r_description);
+void QKNameDestroy(QKNameRef name);
+
+bool QKNameTableInitialize();
+void QKNameTableFinalize();
+
+// Table internals, exposed for the library's own use and tests.
+void QKNameTableRehash(uint32_t first, uint32_t end, uint32_t new_count);
+void QKNameTableGrow();
+void QKNameTableShrink();
+uint32_t QKNameTableGetBucketCount();
+int32_t QKNameTableGetGroupCount();
+
+extern const QKValueTypeOperations kQKNameTypeOperations;

@@ -1,0 +1,298 @@
+#include "test_support.h"
+
+#include "foundation/foundation.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+QKNameRef Name(const char *text) {
+    QKNameRef n = nullptr;
+    EXPECT_TRUE(QKNameCreateWithNativeChars(text, static_cast<uint32_t>(std::char_traits<char>::length(text)), n));
+    return n;
+}
+
+QKStringRef Text(const char *text) {
+    QKStringRef s = nullptr;
+    EXPECT_TRUE(QKStringCreateWithCString(text, s));
+    return s;
+}
+
+QKArrayRef NewArray() {
+    QKArrayRef a = nullptr;
+    EXPECT_TRUE(QKArrayCreateMutable(a));
+    return a;
+}
+
+// Stores a text under a key, releasing the temporaries.
+void Store(QKArrayRef a, bool case_sensitive, const char *key, const char *value) {
+    QKNameRef k = Name(key);
+    QKStringRef v = Text(value);
+    EXPECT_TRUE(QKArrayStoreValue(a, case_sensitive, k, v));
+    QKValueRelease(k);
+    QKValueRelease(v);
+}
+
+QKValueRef Fetch(QKArrayRef a, bool case_sensitive, const char *key) {
+    QKNameRef k = Name(key);
+    QKValueRef v = nullptr;
+    bool found = QKArrayFetchValue(a, case_sensitive, k, v);
+    QKValueRelease(k);
+    return found ? v : nullptr;
+}
+
+bool FetchIs(QKArrayRef a, bool case_sensitive, const char *key, const char *text) {
+    QKValueRef v = Fetch(a, case_sensitive, key);
+    return v != nullptr && QKValueGetTypeCode(v) == kQKValueTypeCodeString &&
+           QKStringIsEqualToCString(static_cast<QKStringRef>(v), text, kQKStringOptionExact);
+}
+} // namespace
+
+TEST(Arrays, TableGrowsThroughTheSizeTable) {
+    QKArrayRef a = NewArray();
+    EXPECT_EQ(QKArrayGetCapacityIndex(a), 0u);
+    Store(a, false, "one", "1");
+    EXPECT_EQ(QKArrayGetCapacityIndex(a), 1u);
+    EXPECT_EQ(QKArrayGetCapacity(a), 3u);
+    Store(a, false, "two", "2");
+    Store(a, false, "three", "3");
+    EXPECT_EQ(QKArrayGetCapacityIndex(a), 1u);
+    Store(a, false, "four", "4");
+    EXPECT_EQ(QKArrayGetCapacityIndex(a), 2u);
+    EXPECT_EQ(QKArrayGetMaxLoad(a), 6u);
+    EXPECT_EQ(QKArrayGetCount(a), 4u);
+    for (const char *k : {"one", "two", "three", "four"})
+        EXPECT_NE(Fetch(a, true, k), nullptr) << k;
+    QKValueRelease(a);
+}
+
+TEST(Arrays, CaselessStoreKeepsTheFirstKeyAndCaseSensitiveStoreAddsAnEntry) {
+    QKArrayRef a = NewArray();
+    Store(a, false, "Name", "first");
+    Store(a, false, "NAME", "second");
+    ASSERT_EQ(QKArrayGetCount(a), 1u);
+    uint32_t position = 0;
+    QKNameRef key = nullptr;
+    QKValueRef value = nullptr;
+    ASSERT_TRUE(QKArrayIterate(a, position, key, value));
+    EXPECT_TRUE(QKStringIsEqualToCString(QKNameGetString(key), "Name", kQKStringOptionExact));
+    EXPECT_TRUE(QKStringIsEqualToCString(static_cast<QKStringRef>(value), "second", kQKStringOptionExact));
+    EXPECT_FALSE(QKArrayIterate(a, position, key, value));
+
+    Store(a, true, "NAME", "third");
+    EXPECT_EQ(QKArrayGetCount(a), 2u);
+    EXPECT_TRUE(FetchIs(a, true, "Name", "second"));
+    EXPECT_TRUE(FetchIs(a, true, "NAME", "third"));
+    EXPECT_EQ(Fetch(a, true, "name"), nullptr); // no record of that exact text is a key
+    QKValueRef v = Fetch(a, false, "name");
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(QKStringIsEqualToCString(static_cast<QKStringRef>(v), "second", kQKStringOptionExact) ||
+                QKStringIsEqualToCString(static_cast<QKStringRef>(v), "third", kQKStringOptionExact));
+    QKValueRelease(a);
+}
+
+TEST(Arrays, IndexKeysAreDecimalNames) {
+    QKArrayRef a = NewArray();
+    QKStringRef v = Text("three");
+    ASSERT_TRUE(QKArrayStoreValueAtIndex(a, 3, v));
+    EXPECT_TRUE(FetchIs(a, false, "3", "three"));
+    EXPECT_TRUE(FetchIs(a, true, "3", "three"));
+    QKValueRef got = nullptr;
+    ASSERT_TRUE(QKArrayFetchValueAtIndex(a, 3, got));
+    EXPECT_EQ(got, v);
+    EXPECT_FALSE(QKArrayFetchValueAtIndex(a, -3, got));
+    QKValueRelease(v);
+    QKValueRelease(a);
+}
+
+TEST(Arrays, PathsCreateReplaceAndCopyIntermediateArrays) {
+    QKArrayRef a = NewArray();
+    Store(a, false, "x", "a string");
+    QKNameRef path[] = {Name("x"), Name("y")};
+    QKStringRef v = Text("deep");
+    // The string under x gives way to an array holding y.
+    ASSERT_TRUE(QKArrayStoreValueOnPath(a, false, path, 2, v));
+    QKValueRef x = Fetch(a, false, "x");
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(QKValueGetTypeCode(x), static_cast<uint32_t>(kQKValueTypeCodeArray));
+    QKValueRef got = nullptr;
+    ASSERT_TRUE(QKArrayFetchValueOnPath(a, false, path, 2, got));
+    EXPECT_EQ(got, v);
+
+    // Share the nested array immutably with another holder, then store through the path.
+    QKArrayRef frozen = nullptr;
+    ASSERT_TRUE(QKArrayCopy(a, frozen));
+    QKValueRef shared_x = nullptr;
+    ASSERT_TRUE(QKArrayFetchValue(frozen, false, path[0], shared_x));
+    QKStringRef w = Text("changed");
+    ASSERT_TRUE(QKArrayStoreValueOnPath(a, false, path, 2, w));
+    ASSERT_TRUE(QKArrayFetchValueOnPath(a, false, path, 2, got));
+    EXPECT_EQ(got, w);
+    ASSERT_TRUE(QKArrayFetchValueOnPath(frozen, false, path, 2, got));
+    EXPECT_EQ(got, v); // the other holder's array is unchanged
+    EXPECT_FALSE(QKArrayIsMutable(static_cast<QKArrayRef>(shared_x)));
+
+    // Removing along the path removes only the leaf.
+    ASSERT_TRUE(QKArrayRemoveValueOnPath(a, false, path, 2));
+    EXPECT_FALSE(QKArrayFetchValueOnPath(a, false, path, 2, got));
+    EXPECT_NE(Fetch(a, false, "x"), nullptr);
+    ASSERT_TRUE(QKArrayFetchValueOnPath(frozen, false, path, 2, got));
+
+    // A path through a value that is not an array is not found.
+    QKNameRef through[] = {Name("z"), Name("q")};
+    Store(a, false, "z", "flat");
+    EXPECT_FALSE(QKArrayFetchValueOnPath(a, false, through, 2, got));
+    EXPECT_TRUE(QKArrayRemoveValueOnPath(a, false, through, 2)); // nothing to remove: success
+    for (QKNameRef n : path)
+        QKValueRelease(n);
+    for (QKNameRef n : through)
+        QKValueRelease(n);
+    QKValueRelease(v);
+    QKValueRelease(w);
+    QKValueRelease(frozen);
+    QKValueRelease(a);
+}
+
+TEST(Arrays, RemovalShrinksStraightToTheSmallestFittingSize) {
+    QKArrayRef a = NewArray();
+    std::vector<std::string> keys;
+    for (int i = 0; i < 30; i++) {
+        keys.push_back("k" + std::to_string(i));
+        Store(a, true, keys.back().c_str(), "v");
+    }
+    ASSERT_EQ(QKArrayGetCapacityIndex(a), 5u); // 41 slots, max load 32
+    int i = 29;
+    for (; QKArrayGetCount(a) > 11; i--) {
+        QKNameRef k = Name(keys[i].c_str());
+        ASSERT_TRUE(QKArrayRemoveValue(a, true, k));
+        QKValueRelease(k);
+        ASSERT_EQ(QKArrayGetCapacityIndex(a), 5u);
+    }
+    QKNameRef k = Name(keys[i].c_str());
+    ASSERT_TRUE(QKArrayRemoveValue(a, true, k));
+    QKValueRelease(k);
+    EXPECT_EQ(QKArrayGetCount(a), 10u);
+    EXPECT_EQ(QKArrayGetCapacityIndex(a), 3u); // max load 11: the first sized for 10
+    for (int j = 0; j < 10; j++)
+        EXPECT_NE(Fetch(a, true, keys[j].c_str()), nullptr);
+    // Removing a missing key succeeds and removes nothing.
+    QKNameRef missing = Name("missing");
+    EXPECT_TRUE(QKArrayRemoveValue(a, true, missing));
+    EXPECT_EQ(QKArrayGetCount(a), 10u);
+    QKValueRelease(missing);
+    QKValueRelease(a);
+}
+
+TEST(Arrays, EqualityComparesValueRecordsByIdentity) {
+    QKArrayRef a = NewArray(), b = NewArray();
+    Store(a, true, "k", "same text");
+    Store(b, true, "k", "same text");
+    EXPECT_FALSE(QKValueIsEqualTo(a, b));
+    QKStringRef shared = Text("shared");
+    QKNameRef k = Name("k");
+    ASSERT_TRUE(QKArrayStoreValue(a, true, k, shared));
+    ASSERT_TRUE(QKArrayStoreValue(b, true, k, shared));
+    EXPECT_TRUE(QKValueIsEqualTo(a, b));
+    EXPECT_EQ(QKValueHash(a), 1u);
+    QKStringRef description = nullptr;
+    EXPECT_FALSE(QKValueCopyDescription(a, description));
+    QKValueRelease(k);
+    QKValueRelease(shared);
+    QKValueRelease(a);
+    QKValueRelease(b);
+}
+
+TEST(Arrays, ImmutableCopyFreezesValuesAndSharesTheTable) {
+    QKArrayRef a = NewArray();
+    QKStringRef m = nullptr;
+    ASSERT_TRUE(QKStringCreateMutable(0, m));
+    ASSERT_TRUE(QKStringAppendNativeChars(m, "mut", 3));
+    QKNameRef k = Name("k");
+    ASSERT_TRUE(QKArrayStoreValue(a, true, k, m));
+    QKValueRelease(m);
+    QKArrayRef copy = nullptr;
+    ASSERT_TRUE(QKArrayCopy(a, copy));
+    EXPECT_FALSE(QKArrayIsMutable(copy));
+    EXPECT_TRUE(QKArrayIsIndirect(a));
+    QKValueRef in_copy = nullptr, in_a = nullptr;
+    ASSERT_TRUE(QKArrayFetchValue(copy, true, k, in_copy));
+    ASSERT_TRUE(QKArrayFetchValue(a, true, k, in_a));
+    EXPECT_FALSE(QKStringIsMutable(static_cast<QKStringRef>(in_copy)));
+    EXPECT_EQ(in_a, in_copy);
+    // The next change resolves the mutable array; the copy keeps its entries.
+    Store(a, true, "other", "x");
+    EXPECT_FALSE(QKArrayIsIndirect(a));
+    EXPECT_EQ(QKArrayGetCount(copy), 1u);
+    EXPECT_EQ(QKArrayGetCount(a), 2u);
+    // Copying an immutable array shares it.
+    QKArrayRef again = nullptr;
+    ASSERT_TRUE(QKArrayCopy(copy, again));
+    EXPECT_EQ(again, copy);
+    QKValueRelease(again);
+    QKValueRelease(k);
+    QKValueRelease(copy);
+    QKValueRelease(a);
+}
+
+TEST(Arrays, MutableCopySharesUntilItsFirstChange) {
+    QKArrayRef a = NewArray();
+    Store(a, true, "k", "v");
+    QKArrayRef frozen = nullptr;
+    ASSERT_TRUE(QKArrayCopyAndRelease(a, frozen)); // the only holder: frozen in place
+    EXPECT_EQ(frozen, a);
+    EXPECT_FALSE(QKArrayIsMutable(frozen));
+    QKArrayRef m = nullptr;
+    ASSERT_TRUE(QKArrayMutableCopy(frozen, m));
+    EXPECT_TRUE(QKArrayIsIndirect(m));
+    EXPECT_TRUE(FetchIs(m, true, "k", "v"));
+    Store(m, true, "k", "w");
+    EXPECT_TRUE(FetchIs(m, true, "k", "w"));
+    EXPECT_TRUE(FetchIs(frozen, true, "k", "v"));
+    QKArrayRef back = nullptr;
+    ASSERT_TRUE(QKArrayMutableCopyAndRelease(m, back));
+    EXPECT_EQ(back, m);
+    QKValueRelease(back);
+    QKValueRelease(frozen);
+}
+
+TEST(Arrays, IterationAndApplyVisitEveryEntryOnce) {
+    QKArrayRef a = NewArray();
+    Store(a, true, "a", "1");
+    Store(a, true, "b", "2");
+    Store(a, true, "c", "3");
+    uint32_t position = 0, seen = 0;
+    QKNameRef key = nullptr;
+    QKValueRef value = nullptr;
+    while (QKArrayIterate(a, position, key, value))
+        seen++;
+    EXPECT_EQ(seen, 3u);
+    uint32_t applied = 0;
+    EXPECT_TRUE(QKArrayApply(
+        a, [](void *c, QKArrayRef, QKNameRef, QKValueRef) { return ++*static_cast<uint32_t *>(c) > 0; }, &applied));
+    EXPECT_EQ(applied, 3u);
+    applied = 0;
+    EXPECT_FALSE(QKArrayApply(
+        a, [](void *c, QKArrayRef, QKNameRef, QKValueRef) { return ++*static_cast<uint32_t *>(c) < 2; }, &applied));
+    EXPECT_EQ(applied, 2u);
+    QKValueRelease(a);
+}
+
+TEST(Arrays, CreateWithKeysAndValues) {
+    QKArrayRef empty = nullptr;
+    ASSERT_TRUE(QKArrayCreateWithKeysAndValues(true, nullptr, nullptr, 0, empty));
+    EXPECT_EQ(empty, kQKEmptyArray);
+    QKValueRelease(empty);
+    QKNameRef keys[] = {Name("p"), Name("P")};
+    QKValueRef values[] = {kQKTrue, kQKFalse};
+    QKArrayRef cs = nullptr, ci = nullptr;
+    ASSERT_TRUE(QKArrayCreateWithKeysAndValues(true, keys, values, 2, cs));
+    ASSERT_TRUE(QKArrayCreateWithKeysAndValues(false, keys, values, 2, ci));
+    EXPECT_EQ(QKArrayGetCount(cs), 2u);
+    EXPECT_EQ(QKArrayGetCount(ci), 1u);
+    EXPECT_TRUE(QKArrayIsMutable(cs));
+    QKValueRelease(cs);
+    QKValueRelease(ci);
+    for (QKNameRef k : keys)
+        QKValueRelease(k);
+}

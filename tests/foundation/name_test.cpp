@@ -1,0 +1,179 @@
+#include "test_support.h"
+
+#include "foundation/foundation.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+QKStringRef Native(const char *text) {
+    QKStringRef s = nullptr;
+    EXPECT_TRUE(QKStringCreateWithCString(text, s));
+    return s;
+}
+
+QKNameRef Name(const char *text) {
+    QKNameRef n = nullptr;
+    EXPECT_TRUE(QKNameCreateWithNativeChars(text, static_cast<uint32_t>(std::char_traits<char>::length(text)), n));
+    return n;
+}
+} // namespace
+
+TEST(Names, EqualTextIsOneRecordAndCaselessTextJoinsTheGroup) {
+    QKNameRef a = Name("Alpha");
+    QKNameRef b = Name("Alpha");
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a->references, 2);
+    QKNameRef upper = Name("ALPHA");
+    EXPECT_NE(upper, a);
+    EXPECT_EQ(QKNameGetKey(upper), a);
+    EXPECT_EQ(QKNameGetKey(a), a);
+    EXPECT_TRUE(QKNameIsEqualTo(a, upper));
+    EXPECT_FALSE(QKNameValueIsEqual(a, upper));
+    EXPECT_EQ(QKNameHash(a), QKNameHash(upper));
+    EXPECT_TRUE(QKStringIsEqualToCString(QKNameGetString(upper), "ALPHA", kQKStringOptionExact));
+    EXPECT_TRUE(QKStringIsEqualToCString(QKNameGetString(a), "Alpha", kQKStringOptionExact));
+    QKNameRef beta = Name("Beta");
+    EXPECT_FALSE(QKNameIsEqualTo(a, beta));
+    QKValueRelease(beta);
+    QKValueRelease(a);
+    QKValueRelease(b);
+    QKValueRelease(upper);
+}
+
+TEST(Names, KeyStaysTheGroupsKeyWhileAMemberLives) {
+    QKNameRef key = Name("Gamma");
+    QKNameRef member = Name("GAMMA");
+    int32_t groups = QKNameTableGetGroupCount();
+    QKValueRelease(key); // the member still holds the key
+    EXPECT_EQ(QKNameTableGetGroupCount(), groups);
+    QKNameRef again = Name("Gamma");
+    EXPECT_EQ(again, key);
+    EXPECT_EQ(QKNameGetKey(member), again);
+    // Destroying a member other than the key leaves the group.
+    QKValueRelease(member);
+    EXPECT_EQ(QKNameTableGetGroupCount(), groups);
+    QKValueRelease(again);
+    EXPECT_EQ(QKNameTableGetGroupCount(), groups - 1);
+}
+
+TEST(Names, LookupFindsTheKeyWithoutAddingAReference) {
+    QKNameRef n = Name("Delta");
+    QKStringRef probe = Native("dELTA");
+    int32_t refs = n->references;
+    EXPECT_EQ(QKNameLookupCaseless(probe), n);
+    EXPECT_EQ(n->references, refs);
+    QKStringRef other = Native("no such name here");
+    EXPECT_EQ(QKNameLookupCaseless(other), nullptr);
+    QKValueRelease(probe);
+    QKValueRelease(other);
+    QKValueRelease(n);
+}
+
+TEST(Names, StorageFormDoesNotMatterAndNormalisedTextJoinsTheGroup) {
+    // U+00E9 stored native, and as e + U+0301 in UTF-16: equal under option 2.
+    QKNameRef native = Name("caf\xE9");
+    const char16_t decomposed[] = {u'C', u'A', u'F', u'e', 0x0301};
+    QKNameRef wide = nullptr;
+    ASSERT_TRUE(QKNameCreateWithChars(decomposed, 5, wide));
+    EXPECT_NE(native, wide);
+    EXPECT_EQ(QKNameGetKey(wide), native);
+    const char16_t same[] = {u'c', u'a', u'f', 0x00E9};
+    QKNameRef same_text = nullptr;
+    ASSERT_TRUE(QKNameCreateWithChars(same, 4, same_text));
+    EXPECT_EQ(same_text, native);
+    QKValueRelease(native);
+    QKValueRelease(wide);
+    QKValueRelease(same_text);
+}
+
+TEST(Names, EmptyTextGivesTheEmptyName) {
+    QKNameRef a = nullptr, b = nullptr;
+    ASSERT_TRUE(QKNameCreate(kQKEmptyString, a));
+    ASSERT_TRUE(QKNameCreateWithChars(u"", 0, b));
+    EXPECT_EQ(a, kQKEmptyName);
+    EXPECT_EQ(b, kQKEmptyName);
+    EXPECT_TRUE(QKNameIsEmpty(a));
+    QKNameRef x = Name("x");
+    EXPECT_FALSE(QKNameIsEmpty(x));
+    QKValueRelease(a);
+    QKValueRelease(b);
+    QKValueRelease(x);
+}
+
+TEST(Names, MutableSourceIsSnapshotted) {
+    QKStringRef m = nullptr;
+    ASSERT_TRUE(QKStringCreateMutable(0, m));
+    ASSERT_TRUE(QKStringAppendNativeChars(m, "epsilon", 7));
+    QKNameRef n = nullptr;
+    ASSERT_TRUE(QKNameCreate(m, n));
+    ASSERT_TRUE(QKStringAppendNativeChar(m, '!'));
+    EXPECT_TRUE(QKStringIsEqualToCString(QKNameGetString(n), "epsilon", kQKStringOptionExact));
+    EXPECT_FALSE(QKStringIsMutable(QKNameGetString(n)));
+    QKValueRelease(m);
+    QKValueRelease(n);
+}
+
+TEST(Names, ValueCoreUsesCaselessHashIdentityAndCopyOfTextAsDescription) {
+    QKNameRef a = Name("Zeta");
+    QKNameRef b = Name("zeta");
+    EXPECT_EQ(QKValueHash(a), QKValueHash(b));
+    EXPECT_EQ(QKValueHash(a), QKStringHash(QKNameGetString(b), kQKStringOptionCaseless));
+    EXPECT_FALSE(QKValueIsEqualTo(a, b));
+    QKStringRef d = nullptr;
+    ASSERT_TRUE(QKValueCopyDescription(a, d));
+    EXPECT_TRUE(QKStringIsEqualToCString(d, "Zeta", kQKStringOptionExact));
+    QKValueRef copy = nullptr;
+    ASSERT_TRUE(QKValueCopy(a, copy));
+    EXPECT_EQ(copy, a);
+    QKValueRelease(copy);
+    QKValueRelease(d);
+    QKValueRelease(a);
+    QKValueRelease(b);
+}
+
+TEST(Names, ConstantNamesAreSharedAndLast) {
+    QKNameRef a = QKNameMakeConstant("mouseUp");
+    QKNameRef b = QKNameMakeConstant("mouseUp");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    QKNameRef c = Name("MOUSEUP");
+    EXPECT_EQ(QKNameGetKey(c), a);
+    QKValueRelease(c);
+    EXPECT_GE(a->references, 1);
+}
+
+// The table doubles when a new group would exceed one group per bucket, and halves (never
+// below 1024 buckets) when a group's end leaves fewer than 5 groups for 16 buckets.
+TEST(Names, TableGrowsAtOneGroupPerBucketAndShrinksBelowFiveInSixteen) {
+    ASSERT_EQ(QKNameTableGetBucketCount(), 1024u);
+    int32_t base = QKNameTableGetGroupCount();
+    ASSERT_LT(base, 600);
+    std::vector<QKNameRef> names;
+    char text[32];
+    for (int i = 0; QKNameTableGetGroupCount() < 1024; i++) {
+        std::snprintf(text, sizeof text, "grow-%d", i);
+        names.push_back(Name(text));
+    }
+    EXPECT_EQ(QKNameTableGetBucketCount(), 1024u);
+    names.push_back(Name("one group more"));
+    EXPECT_EQ(QKNameTableGetBucketCount(), 2048u);
+    // Every name is still found after the rehash.
+    for (QKNameRef n : names)
+        EXPECT_EQ(QKNameLookupCaseless(QKNameGetString(n)), n);
+    while (QKNameTableGetGroupCount() > 640) {
+        QKValueRelease(names.back());
+        names.pop_back();
+    }
+    EXPECT_EQ(QKNameTableGetBucketCount(), 2048u);
+    QKValueRelease(names.back());
+    names.pop_back();
+    EXPECT_EQ(QKNameTableGetGroupCount(), 639);
+    EXPECT_EQ(QKNameTableGetBucketCount(), 1024u);
+    for (QKNameRef n : names)
+        EXPECT_EQ(QKNameLookupCaseless(QKNameGetString(n)), n);
+    for (QKNameRef n : names)
+        QKValueRelease(n);
+    EXPECT_EQ(QKNameTableGetGroupCount(), base);
+}
