@@ -4,6 +4,22 @@
 
 #include <cerrno>
 
+#include "platform/windows/notify.h"
+
+// Minimal form: the display's event wait is not built. This one sleeps on the wake-up event
+// alone, runs the safe notifications and never reports an abort (there is no abort key
+// without the display's input handling).
+static bool QKPlatformWaitWithoutDispatching(double seconds) {
+    HANDLE wake = static_cast<HANDLE>(QKNotifyGetWakeEvent());
+    DWORD milliseconds = seconds > 0.0 ? DWORD(seconds * 1000.0) : 0;
+    if (wake != nullptr)
+        WaitForSingleObject(wake, milliseconds);
+    else
+        SleepEx(milliseconds, FALSE);
+    QKNotifyDispatch(false);
+    return false;
+}
+
 QKPlatformEngineState QKplatformengine = {
     .low_memory = false,
     .memory_mapping = true,
@@ -24,6 +40,7 @@ QKPlatformEngineState QKplatformengine = {
     .executable_path = nullptr,
     .default_stack_path = nullptr,
     .disk_access_allowed = true,
+    .wait_without_dispatching = QKPlatformWaitWithoutDispatching,
 };
 
 // Minimal form: the script core's result variable.
@@ -48,6 +65,25 @@ void QKPlatformRecordSystemError() {
 // Minimal form: secure mode's categories are not built; one flag stands for the disk bit.
 bool QKPlatformCanAccessDisk() {
     return QKplatformengine.disk_access_allowed;
+}
+
+static uint32_t s_error_code = 0;
+static QKStringRef s_error_hint = nullptr;
+
+void QKPlatformAddExecutionError(uint32_t code, QKStringRef hint) {
+    s_error_code = code;
+    QKPlatformEngineSetString(s_error_hint, hint);
+}
+
+uint32_t QKPlatformLastExecutionError(QKStringRef *r_hint) {
+    if (r_hint != nullptr)
+        *r_hint = s_error_hint;
+    return s_error_code;
+}
+
+void QKPlatformClearExecutionErrors() {
+    s_error_code = 0;
+    QKPlatformEngineSetString(s_error_hint, nullptr);
 }
 
 void QKPlatformResultClear() {

@@ -43,6 +43,10 @@ struct QKPlatformEngineState {
 
     // Secure mode: false when disk access is forbidden.
     bool disk_access_allowed;
+
+    // The display's wait without dispatching, as the shell command uses it: waits up to the
+    // time (running the safe notifications) and answers true when the user aborted.
+    bool (*wait_without_dispatching)(double seconds);
 };
 
 extern QKPlatformEngineState QKplatformengine;
@@ -57,6 +61,13 @@ void QKPlatformRecordSystemError();
 
 // Secure mode's disk check: false when disk access is forbidden.
 bool QKPlatformCanAccessDisk();
+
+// The execution-error list: appends {code, hint}. Minimal form: the script core's error
+// list is not built; the last error added is kept for its caller to read.
+void QKPlatformAddExecutionError(uint32_t code, QKStringRef hint);
+// The last error added (code 0 when none; the hint is borrowed), and forgetting it.
+uint32_t QKPlatformLastExecutionError(QKStringRef *r_hint);
+void QKPlatformClearExecutionErrors();
 
 // "The result": no value, a text, or any value.
 void QKPlatformResultClear();

@@ -1,6 +1,8 @@
 #include "platform/windows/registry.h"
 
 #include <windows.h>
+#include <mmsystem.h>
+#include <shlwapi.h>
 
 #include <string>
 #include <vector>
@@ -36,7 +38,7 @@ const RegistryTypeEntry kRegistryTypes[] = {
 struct RegistryRootEntry {
     const wchar_t *name;
     HKEY key;
-    REGSAM view; // added to the access of queries only
+    REGSAM view; // 32- or 64-bit view, added to the access of every operation
 };
 
 const RegistryRootEntry kRegistryRoots[] = {
@@ -77,6 +79,77 @@ bool SetText(QKStringRef &r_string, const char *text) {
     return QKStringCreateWithCString(text, r_string);
 }
 
+// The view bits are known to systems after Windows 2000 only.
+REGSAM ViewOf(const RegistryRootEntry *root) {
+    return root != nullptr && QKWindowsGetSystemVersionWord() > 0x0500 ? root->view : 0;
+}
+
+// "ROOT\key\value": the key is what stands between the first and the last backslash; it
+// does not exist when they are the same backslash.
+struct ValuePath {
+    bool has_backslash;
+    bool has_key;
+    std::wstring root;
+    std::wstring key;
+    std::wstring value;
+};
+
+bool SplitValuePath(QKStringRef path, ValuePath &r_path) {
+    std::wstring text;
+    if (!QKWindowsStringToWide(path, text))
+        return false;
+    size_t first = text.find(L'\\');
+    r_path.has_backslash = first != std::wstring::npos;
+    if (!r_path.has_backslash) {
+        r_path.root = text;
+        r_path.has_key = false;
+        return true;
+    }
+    size_t last = text.rfind(L'\\');
+    r_path.root = text.substr(0, first);
+    r_path.value = text.substr(last + 1);
+    r_path.has_key = last > first;
+    if (r_path.has_key)
+        r_path.key = text.substr(first + 1, last - first - 1);
+    return true;
+}
+
+// Deletes a key and everything below it, opening each key in the view.
+LONG DeleteTreeInView(HKEY parent, const std::wstring &key, REGSAM view) {
+    HKEY handle = nullptr;
+    LONG status = RegOpenKeyExW(parent, key.c_str(), 0, KEY_READ | DELETE | view, &handle);
+    if (status != ERROR_SUCCESS)
+        return status;
+    std::vector<std::wstring> children;
+    wchar_t name[256];
+    for (DWORD index = 0;; index++) {
+        DWORD size = 256;
+        if (RegEnumKeyExW(handle, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        children.emplace_back(name, size);
+    }
+    for (const std::wstring &child : children) {
+        status = DeleteTreeInView(handle, child, view);
+        if (status != ERROR_SUCCESS) {
+            RegCloseKey(handle);
+            return status;
+        }
+    }
+    RegCloseKey(handle);
+    return RegDeleteKeyExW(parent, key.c_str(), view, 0);
+}
+
+// "ROOT\key": everything after the first backslash is the key (possibly empty).
+bool SplitKeyPath(QKStringRef path, std::wstring &r_root, std::wstring &r_key) {
+    std::wstring text;
+    if (!QKWindowsStringToWide(path, text))
+        return false;
+    size_t first = text.find(L'\\');
+    r_root = text.substr(0, first);
+    r_key = first == std::wstring::npos ? std::wstring() : text.substr(first + 1);
+    return true;
+}
+
 } // namespace
 
 uint32_t QKRegistryTypeFromName(QKStringRef name) {
@@ -103,27 +176,20 @@ bool QKWindowsRegistryQuery(QKStringRef path, QKValueRef &r_value, QKStringRef &
     r_type = nullptr;
     r_error = nullptr;
 
-    // ROOT\key\value: the key is what stands between the first and the last backslash.
-    std::wstring text;
-    if (!QKWindowsStringToWide(path, text))
+    ValuePath split;
+    if (!SplitValuePath(path, split))
         return false;
-    size_t first = text.find(L'\\');
-    if (first == std::wstring::npos) {
+    if (!split.has_backslash) {
         QKStringRef empty;
         if (!QKStringCreateWithCString("", empty))
             return false;
         r_value = empty;
         return SetText(r_error, "no key");
     }
-    size_t last = text.rfind(L'\\');
-    std::wstring root_name = text.substr(0, first);
-    std::wstring value_name = text.substr(last + 1);
-    std::wstring key = last > first ? text.substr(first + 1, last - first - 1) : std::wstring();
+    const std::wstring &root_name = split.root, &value_name = split.value, &key = split.key;
 
     const RegistryRootEntry *root = FindRoot(root_name);
-    REGSAM access = KEY_READ;
-    if (root != nullptr && QKWindowsGetSystemVersionWord() > 0x0500)
-        access |= root->view;
+    REGSAM access = KEY_READ | ViewOf(root);
     HKEY handle = nullptr;
     if (root == nullptr || RegOpenKeyExW(root->key, key.c_str(), 0, access, &handle) != ERROR_SUCCESS)
         return SetText(r_error, "bad key");
@@ -203,4 +269,142 @@ bool QKWindowsRegistryQuery(QKStringRef path, QKValueRef &r_value, QKStringRef &
         return true;
     }
     }
+}
+
+bool QKWindowsRegistrySet(QKStringRef path, QKValueRef value, uint32_t type, QKStringRef &r_error) {
+    r_error = nullptr;
+    ValuePath split;
+    if (!SplitValuePath(path, split))
+        return false;
+    const RegistryRootEntry *root = FindRoot(split.root);
+    if (root == nullptr)
+        return SetText(r_error, "bad key");
+    if (!split.has_key)
+        return SetText(r_error, "bad key specified");
+
+    HKEY handle = nullptr;
+    LONG status = RegCreateKeyExW(root->key, split.key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  KEY_ALL_ACCESS | ViewOf(root), nullptr, &handle, nullptr);
+    if (status != ERROR_SUCCESS) {
+        *QKPlatformErrnoCell() = int(status);
+        return SetText(r_error, "can't create key");
+    }
+
+    bool empty = value == nullptr ||
+                 (QKValueGetTypeCode(value) == kQKValueTypeCodeString &&
+                  QKStringGetLength(static_cast<QKStringRef>(value)) == 0) ||
+                 (QKValueGetTypeCode(value) == kQKValueTypeCodeData &&
+                  QKDataGetByteCount(static_cast<QKDataRef>(value)) == 0);
+    if (empty) {
+        status = RegDeleteValueW(handle, split.value.c_str());
+        RegCloseKey(handle);
+        *QKPlatformErrnoCell() = int(status);
+        if (status != ERROR_SUCCESS)
+            return SetText(r_error, "can't delete value");
+        return true;
+    }
+
+    bool is_data = QKValueGetTypeCode(value) == kQKValueTypeCodeData;
+    bool is_string = QKValueGetTypeCode(value) == kQKValueTypeCodeString;
+    if (type == REG_NONE) {
+        status = RegSetValueExW(handle, split.value.c_str(), 0, REG_NONE, nullptr, 0);
+    } else if (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_LINK || type == REG_MULTI_SZ) {
+        if (!is_string) {
+            RegCloseKey(handle);
+            return false;
+        }
+        std::wstring text = QKWindowsWideFromString(static_cast<QKStringRef>(value));
+        status = RegSetValueExW(handle, split.value.c_str(), 0, type, reinterpret_cast<const BYTE *>(text.c_str()),
+                                DWORD(text.size() * 2 + 2));
+    } else {
+        if (!is_data) {
+            RegCloseKey(handle);
+            return false;
+        }
+        QKDataRef data = static_cast<QKDataRef>(value);
+        status = RegSetValueExW(handle, split.value.c_str(), 0, type, QKDataGetBytePtr(data),
+                                QKDataGetByteCount(data));
+    }
+    RegCloseKey(handle);
+    if (status != ERROR_SUCCESS) {
+        *QKPlatformErrnoCell() = int(status);
+        return SetText(r_error, "can't set value");
+    }
+    return true;
+}
+
+bool QKWindowsRegistryDelete(QKStringRef path, QKStringRef &r_error) {
+    r_error = nullptr;
+    std::wstring root_name, key;
+    if (!SplitKeyPath(path, root_name, key))
+        return false;
+    if (key.empty())
+        return SetText(r_error, "no key");
+    const RegistryRootEntry *root = FindRoot(root_name);
+    if (root == nullptr)
+        return SetText(r_error, "bad key");
+
+    // A view must be named at every open on the way down, so such a tree is deleted here.
+    REGSAM view = ViewOf(root);
+    LONG status = view != 0 ? DeleteTreeInView(root->key, key, view) : SHDeleteKeyW(root->key, key.c_str());
+    if (status != ERROR_SUCCESS)
+        return SetText(r_error, "could not delete key");
+    QKPlatformResultClear();
+    return true;
+}
+
+bool QKWindowsRegistryList(QKStringRef path, QKStringRef &r_list, QKStringRef &r_error) {
+    r_list = nullptr;
+    r_error = nullptr;
+    std::wstring root_name, key;
+    if (!SplitKeyPath(path, root_name, key))
+        return false;
+    const RegistryRootEntry *root = FindRoot(root_name);
+    HKEY handle = nullptr;
+    if (root == nullptr ||
+        RegOpenKeyExW(root->key, key.empty() ? nullptr : key.c_str(), 0, KEY_READ | ViewOf(root), &handle) !=
+            ERROR_SUCCESS)
+        return SetText(r_error, "bad key");
+
+    DWORD longest = 0;
+    RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, nullptr, &longest, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr);
+    // Subkey names are at most 255 characters; the extra room covers a key that grows a
+    // longer subkey while it is listed.
+    std::vector<wchar_t> name(longest + 257);
+    std::wstring list;
+    bool ok = true;
+    for (DWORD index = 0;; index++) {
+        DWORD size = DWORD(name.size());
+        LONG status = RegEnumKeyExW(handle, index, name.data(), &size, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_NO_MORE_ITEMS)
+            break;
+        if (status != ERROR_SUCCESS) {
+            ok = false;
+            break;
+        }
+        if (index != 0)
+            list += L'\n';
+        list.append(name.data(), size);
+    }
+    RegCloseKey(handle);
+    if (!ok)
+        return false;
+    return QKWindowsStringCreateWithWide(list, r_list);
+}
+
+bool QKWindowsMediaControlString(QKStringRef command, QKStringRef &r_text, bool &r_error) {
+    std::wstring text = QKWindowsWideFromString(command);
+    wchar_t reply[256];
+    reply[0] = 0;
+    MCIERROR code = mciSendStringW(text.c_str(), reply, 255, nullptr);
+    reply[255] = 0;
+    r_error = code != 0;
+    if (r_error) {
+        reply[0] = 0;
+        if (!mciGetErrorStringW(code, reply, 256))
+            reply[0] = 0;
+        reply[255] = 0;
+    }
+    return QKWindowsStringCreateWithWide(reply, wcslen(reply), r_text);
 }

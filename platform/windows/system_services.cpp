@@ -1,21 +1,17 @@
 // The Windows system-services object.
 //
+// Processes and the shell command live in processes.cpp, the elevated broker in
+// elevated_broker.cpp and the registry and media-control strings in registry.cpp; the
+// operations here forward to them.
+//
 // Operations whose work belongs to parts of the platform layer that are not built yet answer
 // their failure until those come. They are, all in one place:
-//   - processes and the command shell (the processes table, pipes, the reader threads and
-//     the elevated broker): runShellCommand answers false; startProcess puts "not opened"
-//     into the result and answers false; checkProcesses, closeProcess and killAllProcesses
-//     do nothing (no process is ever started); killProcess finds no process and answers
-//     false;
 //   - socket polling (the socket layer): pollSockets has no sockets to watch and answers
 //     false at once, as a select over empty sets does; the sockets start-up does not make
 //     the socket layer's notification window "QKsocket" (the socket layer makes it);
 //   - other script languages (the display's Active Scripting environments):
 //     doAlternateLanguage finds no environment and puts "alternate language not found" into
-//     the result;
-//   - on the optional-service interface: media-control strings and setting, deleting and
-//     listing registry keys report "not supported" (the media string as its text, with the
-//     error flag set); querying the registry and re-anchoring the clock work.
+//     the result.
 
 #include <winsock2.h>
 #include <windows.h>
@@ -43,6 +39,7 @@
 #include "platform/windows/engine_state.h"
 #include "platform/windows/file_handle.h"
 #include "platform/windows/path_rules.h"
+#include "platform/windows/processes.h"
 #include "platform/windows/registry.h"
 #include "platform/windows/system_library.h"
 #include "platform/windows/system_services.h"
@@ -926,7 +923,7 @@ bool QKWindowsSystemServices::shortFilePath(QKStringRef native_path, QKStringRef
 }
 
 bool QKWindowsSystemServices::runShellCommand(QKStringRef command, QKDataRef &r_output, int32_t &r_exit_code) {
-    return false;
+    return QKWindowsRunShellCommand(command, r_output, r_exit_code);
 }
 
 uint32_t QKWindowsSystemServices::convertCharsetText(const void *source, uint32_t source_bytes, void *target,
@@ -969,24 +966,29 @@ bool QKWindowsSystemServices::convertCodePageText(uint32_t encoding, const void 
     return true;
 }
 
-void QKWindowsSystemServices::checkProcesses() {}
+void QKWindowsSystemServices::checkProcesses() {
+    QKWindowsCheckProcesses();
+}
 
 uint32_t QKWindowsSystemServices::getSystemError() {
     return GetLastError();
 }
 
 bool QKWindowsSystemServices::startProcess(QKStringRef name, QKStringRef document, uint32_t mode, bool elevated) {
-    QKPlatformResultSetCString("not opened");
-    return false;
+    return QKWindowsStartProcess(name, document, mode, elevated);
 }
 
-void QKWindowsSystemServices::closeProcess(uint32_t index) {}
+void QKWindowsSystemServices::closeProcess(uint32_t index) {
+    QKWindowsCloseProcess(index);
+}
 
 bool QKWindowsSystemServices::killProcess(int32_t process_id, int32_t signal) {
-    return false;
+    return QKWindowsKillProcess(process_id, signal);
 }
 
-void QKWindowsSystemServices::killAllProcesses() {}
+void QKWindowsSystemServices::killAllProcesses() {
+    QKWindowsKillAllProcesses();
+}
 
 bool QKWindowsSystemServices::pollSockets(double seconds, int32_t extra_descriptor) {
     return false;
@@ -1136,8 +1138,7 @@ bool QKWindowsSystemServices::resolveNativePath(QKStringRef path, QKStringRef &r
 // The optional-service interface.
 
 bool QKWindowsSystemServices::mediaControlString(QKStringRef command, QKStringRef &r_text, bool &r_error) {
-    r_error = true;
-    return SetString(r_text, "not supported");
+    return QKWindowsMediaControlString(command, r_text, r_error);
 }
 
 bool QKWindowsSystemServices::queryRegistry(QKStringRef key_path, QKValueRef &r_value, QKStringRef &r_type,
@@ -1146,16 +1147,15 @@ bool QKWindowsSystemServices::queryRegistry(QKStringRef key_path, QKValueRef &r_
 }
 
 bool QKWindowsSystemServices::setRegistry(QKStringRef key_path, QKValueRef value, uint32_t type, QKStringRef &r_error) {
-    return SetString(r_error, "not supported");
+    return QKWindowsRegistrySet(key_path, value, type, r_error);
 }
 
 bool QKWindowsSystemServices::deleteRegistryKey(QKStringRef key_path, QKStringRef &r_error) {
-    return SetString(r_error, "not supported");
+    return QKWindowsRegistryDelete(key_path, r_error);
 }
 
 bool QKWindowsSystemServices::listRegistryKeys(QKStringRef key_path, QKStringRef &r_list, QKStringRef &r_error) {
-    r_list = nullptr;
-    return SetString(r_error, "not supported");
+    return QKWindowsRegistryList(key_path, r_list, r_error);
 }
 
 void QKWindowsSystemServices::reanchorClock() {

@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "platform/windows/datetime_provider.h"
 #include "platform/windows/engine_state.h"
 #include "platform/windows/path_rules.h"
 #include "platform/windows/windows_strings.h"
@@ -253,6 +254,8 @@ bool QKSystemCreateServices() {
     }
     if (!s_services->initialize())
         return false;
+    // From here on the date functions read the Windows clock and the user locale's names.
+    QKWindowsInstallDateTimeProvider();
     QKplatformengine.infinity = std::numeric_limits<double>::infinity();
     return true;
 }

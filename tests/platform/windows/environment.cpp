@@ -1,8 +1,9 @@
-// The value library and the system services around the whole program, as engine
-// initialise and close set them up.
+// The value library, the system services and the notification queue around the whole
+// program, as engine initialise and close (and the display) set them up.
 #include "test_support.h"
 
 #include "foundation/foundation.h"
+#include "platform/windows/notify.h"
 #include "platform/windows/system_wrappers.h"
 
 namespace {
@@ -12,8 +13,10 @@ public:
     void SetUp() override {
         ASSERT_TRUE(QKFoundationInitialize());
         ASSERT_TRUE(QKSystemCreateServices());
+        ASSERT_TRUE(QKNotifyInitialize());
     }
     void TearDown() override {
+        QKNotifyFinalize();
         QKSystemFinalize();
         QKFoundationFinalize();
     }

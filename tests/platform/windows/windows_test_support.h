@@ -1,0 +1,60 @@
+// Small helpers shared by the Windows layer's tests.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "foundation/foundation.h"
+#include "platform/windows/windows_strings.h"
+
+// A string reference released at the end of the scope.
+class QKTestString {
+public:
+    QKTestString() : m_string(nullptr) {}
+    explicit QKTestString(const std::wstring &text) : m_string(nullptr) {
+        QKWindowsStringCreateWithWide(text, m_string);
+    }
+    ~QKTestString() { QKValueRelease(m_string); }
+    QKTestString(const QKTestString &) = delete;
+    QKTestString &operator=(const QKTestString &) = delete;
+    QKStringRef &out() {
+        QKValueRelease(m_string);
+        m_string = nullptr;
+        return m_string;
+    }
+    QKStringRef get() const { return m_string; }
+    std::wstring text() const { return QKWindowsWideFromString(m_string); }
+
+private:
+    QKStringRef m_string;
+};
+
+// The folder of the running test program, where the helper programs are built.
+inline std::wstring QKTestProgramFolder() {
+    wchar_t path[MAX_PATH * 2];
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    std::wstring folder(path, n);
+    return folder.substr(0, folder.rfind(L'\\'));
+}
+
+inline std::wstring QKTestHelperPath(const wchar_t *name) {
+    return QKTestProgramFolder() + L"\\" + name;
+}
+
+// Runs a function on a thread of its own and answers whether it finished within the time.
+// The thread is left running when it does not (the test has failed by then).
+template <typename F> bool QKTestRunBounded(F &function, DWORD milliseconds) {
+    struct Thunk {
+        static DWORD WINAPI run(void *f) {
+            (*static_cast<F *>(f))();
+            return 0;
+        }
+    };
+    HANDLE thread = CreateThread(nullptr, 0, Thunk::run, &function, 0, nullptr);
+    if (thread == nullptr)
+        return false;
+    bool finished = WaitForSingleObject(thread, milliseconds) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    return finished;
+}
