@@ -7,7 +7,7 @@
 // keep their explicit level.
 #include "foundation/bidi.h"
 
-#include <unicode/uchar.h>
+#include "foundation/unicode/unicode.h"
 
 #include <cstring>
 
@@ -26,10 +26,8 @@ inline bool IsLowSurrogate(char16_t u) {
     return u >= 0xDC00 && u <= 0xDFFF;
 }
 
-// Minimal form: reads ICU's Bidi_Class directly; the Unicode layer's property reader
-// (property index 57) is not there yet.
 inline uint8_t ClassOfCodepoint(uint32_t cp) {
-    return uint8_t(u_charDirection(UChar32(cp)));
+    return uint8_t(QKUnicodeGetIntegerProperty(cp, kQKUnicodePropertyBidiClass));
 }
 
 inline bool IsNeutralOrIsolate(uint8_t c) {
@@ -182,16 +180,9 @@ void ResolveNeutralTypes(uint8_t *cls, const RunSequence &run) {
 } // namespace
 
 void QKBidiGetClassesOfChars(const char16_t *chars, uint32_t count, uint8_t *r_classes) {
-    for (uint32_t i = 0; i < count; i++) {
-        char16_t u = chars[i];
-        if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(chars[i + 1])) {
-            uint8_t c = ClassOfCodepoint(QKUnicodeSurrogatesToCodepoint(u, chars[i + 1]));
-            r_classes[i] = c;
-            r_classes[i + 1] = c;
-            i++;
-        } else
-            r_classes[i] = ClassOfCodepoint(u);
-    }
+    // Every Bidi_Class value fits a byte, so the one-byte read cannot fail.
+    QKUnicodeGetPropertyOfChars(chars, count, kQKUnicodePropertyBidiClass, kQKUnicodePropertyResultUInt8,
+                                r_classes);
 }
 
 uint32_t QKBidiResolveDirectionOfChars(const char16_t *chars, uint32_t count, uint32_t offset) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 // A test folder that needs process-wide set-up (the value library, say) registers a
@@ -27,7 +28,13 @@ inline std::string QKTestDataPath(const std::string &name) {
     const char *d = std::getenv("QK_TEST_DATA");
     return std::string(d ? d : "tests/data") + "/" + name;
 }
+// Outside CTest (a test program run by hand) scratch files go to the system's temporary
+// folder, never into the working folder.
 inline std::string QKTestTempDir() {
     const char *d = std::getenv("QK_TEST_TMP");
-    return d ? d : ".";
+    if (d != nullptr)
+        return d;
+    std::error_code ec;
+    std::filesystem::path t = std::filesystem::temp_directory_path(ec);
+    return ec ? std::string(".") : t.string();
 }

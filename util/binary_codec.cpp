@@ -1,7 +1,6 @@
 // binaryEncode / binaryDecode.
 #include "util/binary_codec.h"
 
-#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 
 #include <cmath>
@@ -404,8 +403,6 @@ uint32_t SimpleGraphemeEnd(const char16_t *units, uint32_t count, uint32_t begin
 }
 
 // u and U with a count: whole graphemes while they fit, then the padding.
-// Minimal form: graphemes come from ICU's character break iterator directly, not yet from
-// the value library's locale iterators.
 bool EncodeUnicodeField(char16_t letter, QKStringRef text, QKStringEncoding encoding, uint32_t count,
                         ByteBuffer &out, bool &r_memory) {
     r_memory = true;
@@ -415,18 +412,29 @@ bool EncodeUnicodeField(char16_t letter, QKStringRef text, QKStringEncoding enco
     if (!QKStringConvertToChars(text, units, unit_count))
         return r_memory = false, true;
     bool ok = true;
-    UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator *breaker = unit_count != 0 ? ubrk_open(UBRK_CHARACTER, "en_US", reinterpret_cast<const UChar *>(units),
-                                                          int32_t(unit_count), &status)
-                                              : nullptr;
-    if (unit_count != 0 && U_FAILURE(status))
-        breaker = nullptr;
+    // The default locale's shared character iterator; nothing below sets its text again
+    // before the walk ends. When ICU has no break rules the plain walk stands in.
+    QKBreakIteratorRef breaker = nullptr;
+    if (unit_count != 0) {
+        bool made = QKLocaleBreakIteratorCreate(kQKDefaultLocale, kQKBreakIteratorTypeCharacter, breaker);
+        if (made && !QKBreakIteratorSetText(breaker, text)) {
+            QKBreakIteratorDestroy(breaker);
+            made = false;
+        }
+        if (!made) {
+            breaker = nullptr;
+            if (QKErrorIsPending()) {
+                QKMemoryDeallocate(units);
+                return r_memory = false, true;
+            }
+        }
+    }
     uint32_t begin = 0;
     while (ok && begin < unit_count) {
         uint32_t end;
         if (breaker != nullptr) {
-            int32_t next = ubrk_following(breaker, int32_t(begin));
-            end = next == UBRK_DONE ? unit_count : uint32_t(next);
+            int32_t next = QKBreakIteratorFollowing(breaker, int32_t(begin));
+            end = next == kQKBreakIteratorDone || uint32_t(next) > unit_count ? unit_count : uint32_t(next);
         } else
             end = SimpleGraphemeEnd(units, unit_count, begin);
         QKStringRef grapheme;
@@ -448,8 +456,7 @@ bool EncodeUnicodeField(char16_t letter, QKStringRef text, QKStringEncoding enco
             break;
         begin = end;
     }
-    if (breaker != nullptr)
-        ubrk_close(breaker);
+    QKBreakIteratorDestroy(breaker);
     QKMemoryDeallocate(units);
     if (!ok || !r_memory)
         return ok;

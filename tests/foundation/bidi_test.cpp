@@ -63,6 +63,18 @@ TEST_F(BidiTest, LevelsOfSmallTexts) {
     }
 }
 
+TEST_F(BidiTest, ClassesPerCodeUnit) {
+    // A pair carries its code point's class on both units; a lone surrogate is read as
+    // the code point it is (L).
+    const std::u16string text = {u'a', ALEF, BEH, u'1', 0x0661, u' ', 0x0301, RLI, PDI, 0xD802, 0xDC00, 0xD800, u'!'};
+    const std::vector<int> expected = {kQKBidiL,  kQKBidiR,   kQKBidiAL,  kQKBidiEN, kQKBidiAN,
+                                       kQKBidiWS, kQKBidiNSM, kQKBidiRLI, kQKBidiPDI, kQKBidiR,
+                                       kQKBidiR,  kQKBidiL,   kQKBidiON};
+    std::vector<uint8_t> classes(text.size(), 0xFF);
+    QKBidiGetClassesOfChars(text.data(), uint32_t(text.size()), classes.data());
+    EXPECT_EQ(std::vector<int>(classes.begin(), classes.end()), expected);
+}
+
 TEST_F(BidiTest, DeepEmbeddingsOverflowAndUnwind) {
     std::u16string text(130, LRE);
     text += u'x';

@@ -154,6 +154,33 @@ TEST_F(BinaryCodecTest, UnicodeFieldsKeepGraphemesWhole) {
     owned.push_back(s);
     EXPECT_EQ(Encode("u{utf16le}4", {s}), (std::vector<int>{'x', 0, 0, 0}));
     EXPECT_EQ(Encode("u{utf16le}6", {s}), (std::vector<int>{'x', 0, 'e', 0, 0x01, 0x03}));
+
+    // Clusters that a code point plus its marks does not make: a flag (two regional
+    // indicators), a Hangul L V T syllable and CR LF.
+    struct Case {
+        const char *what;
+        std::u16string text;
+        const char *format;
+        std::vector<int> bytes;
+    } cases[] = {
+        {"flag", u"x\U0001F1EB\U0001F1F7", "u{utf16le}8", {'x', 0, 0, 0, 0, 0, 0, 0}},
+        {"flag fits", u"x\U0001F1EB\U0001F1F7", "u{utf16le}10",
+         {'x', 0, 0x3C, 0xD8, 0xEB, 0xDD, 0x3C, 0xD8, 0xF7, 0xDD}},
+        {"jamo", u"y\u1100\u1161\u11A8", "u{utf16le}6", {'y', 0, 0, 0, 0, 0}},
+        {"CR LF", u"z\r\n", "u{utf8}2", {'z', 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QKStringRef t;
+        ASSERT_TRUE(QKStringCreateWithChars(c.text.data(), uint32_t(c.text.size()), t));
+        owned.push_back(t);
+        EXPECT_EQ(Encode(c.format, {t}), c.bytes);
+    }
+
+    // Walking native text widens its storage, not its content.
+    QKValueRef native = S("ab\xE9");
+    EXPECT_EQ(Encode("u{utf16le}4", {native}), (std::vector<int>{'a', 0, 'b', 0}));
+    EXPECT_TRUE(QKStringIsEqualToNativeChars(static_cast<QKStringRef>(native), "ab\xE9", 3, kQKStringOptionExact));
 }
 
 TEST_F(BinaryCodecTest, EncodeErrors) {
