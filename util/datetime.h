@@ -104,10 +104,11 @@ public:
     bool useSystemDate = false;
 };
 
-// Minimal form: the clock, the local/universal conversions and the system locale's names
-// table come from the platform layer, which installs its own provider here when it is
-// built. The default provider uses the C run time's calendar functions and builds the
-// system table from ICU's data for the default locale.
+// The clock, the local/universal conversions and the system locale's names table come from
+// the platform layer, which installs its provider when the system services are made (the
+// Windows clock and the user locale's names). Before that, and in the host build, the
+// default provider uses the C run time's calendar functions and builds the system table
+// from ICU's data for the default locale.
 struct QKDateTimeSystemProvider {
     void (*getLocalDateTime)(QKDateTimeRecord &r_now);
     bool (*localToUniversal)(QKDateTimeRecord &x_record);

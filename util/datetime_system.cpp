@@ -1,9 +1,10 @@
 // The default clock and the default system names table.
 //
-// Minimal form: the platform layer owns the clock, the local/universal conversions and the
-// system locale's names and templates; until it installs its provider these come from the
-// C run time's calendar functions and from ICU's data for the default locale (its day and
-// month names, AM/PM words and date and time patterns turned into templates).
+// The platform layer owns the clock, the local/universal conversions and the system
+// locale's names and templates; until it installs its provider (and in the host build)
+// these come from the C run time's calendar functions and from ICU's data for the default
+// locale (its day and month names, AM/PM words and date and time patterns turned into
+// templates).
 #include "util/datetime.h"
 
 #include <unicode/udat.h>
