@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             QKConstantLiteralValue constant;
             if (tokenizer.parseConstant(constant) == kQKParseFound)
                 QKValueRelease(constant.text);
-            QKStringRef name = tokenizer.getTokenName();
+            QKStringRef name = tokenizer.getTokenText();
             CHECK(name == nullptr || QKStringGetLength(name) == token_length);
             continue;
         }

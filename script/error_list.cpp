@@ -3,6 +3,7 @@
 #include "script/error_list.h"
 
 #include "foundation/data.h"
+#include "foundation/name.h"
 #include "foundation/number.h"
 #include "script/tokenizer.h"
 #include "util/number_conversion.h"
@@ -57,8 +58,6 @@ bool QKScriptErrorList::accepts() const { return QKerrorsuppression == 0 && !m_l
 
 // The text of a hint value; false when the value gives no hint (or memory runs out).
 // Numbers take the default number format (width 8, 6 decimals, none forced).
-// Minimal form: the value library's conversion to text is not built yet, and names are not
-// built at all; a name gives no hint for now.
 static bool QKScriptErrorHintText(QKValueRef value, QKStringRef &r_text) {
     if (value == nullptr) {
         r_text = QKValueRetain(kQKEmptyString);
@@ -74,6 +73,9 @@ static bool QKScriptErrorHintText(QKValueRef value, QKStringRef &r_text) {
         return true;
     case kQKValueTypeCodeNumber:
         return QKRealFormat(QKNumberFetchAsReal(static_cast<QKNumberRef>(value)), 8, 6, 0, r_text);
+    case kQKValueTypeCodeName:
+        r_text = QKValueRetain(QKNameGetString(static_cast<QKNameRef>(value)));
+        return true;
     case kQKValueTypeCodeString:
         r_text = QKValueRetain(static_cast<QKStringRef>(value));
         return true;

@@ -252,7 +252,7 @@ void QKScriptTokenizer::copy(const QKScriptTokenizer &other) {
 void QKScriptTokenizer::restore(const QKScriptTokenizer &saved) {
     if (&saved == this)
         return;
-    QKStringRef name = saved.m_token_name != nullptr ? QKValueRetain(saved.m_token_name) : nullptr;
+    QKNameRef name = saved.m_token_name != nullptr ? QKValueRetain(saved.m_token_name) : nullptr;
     copy(saved);
     m_token_name = name;
 }
@@ -566,17 +566,20 @@ uint16_t QKScriptTokenizer::getPositionColumn() const {
 // ---------------------------------------------------------------------------------------
 // Token text.
 
-QKStringRef QKScriptTokenizer::getTokenName() {
+QKNameRef QKScriptTokenizer::getTokenName() {
     if (m_token_name == nullptr) {
-        QKStringRef name;
-        if (!QKStringCreateWithChars(m_chars + m_token_chars, m_token_length, name))
+        QKNameRef name;
+        if (!QKNameCreateWithChars(m_chars + m_token_chars, m_token_length, name))
             return nullptr;
         m_token_name = name;
     }
     return m_token_name;
 }
 
-QKStringRef QKScriptTokenizer::getTokenText() { return getTokenName(); }
+QKStringRef QKScriptTokenizer::getTokenText() {
+    QKNameRef name = getTokenName();
+    return name != nullptr ? QKNameGetString(name) : nullptr;
+}
 
 bool QKScriptTokenizer::tokenIs(const char *word) const {
     const char16_t *units = m_chars + m_token_chars;

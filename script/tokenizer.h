@@ -8,6 +8,7 @@
 #pragma once
 
 #include "foundation/data.h"
+#include "foundation/name.h"
 #include "foundation/string.h"
 #include "script/constants.h"
 #include "script/keywords.h"
@@ -118,10 +119,9 @@ public:
     // start of the previous token); the token is forgotten and will be scanned anew.
     void backup();
 
-    // The token's text, made on first request and cached until the next token; borrowed,
-    // null only when memory runs out.
-    // Minimal form: names are not built yet; the token name is held as a string.
-    QKStringRef getTokenName();
+    // The token as a name, made on first request and cached until the next token; borrowed,
+    // null only when memory runs out. The text is that name's string (borrowed as well).
+    QKNameRef getTokenName();
     QKStringRef getTokenText();
     // Whether the token equals a (native, ASCII) word, caselessly.
     bool tokenIs(const char *word) const;
@@ -190,7 +190,7 @@ private:
     uint32_t m_text_end;
     uint32_t m_token_chars;
     uint32_t m_token_length; // 0: no token
-    QKStringRef m_token_name; // null while not asked for
+    QKNameRef m_token_name; // null while not asked for
     uint16_t m_line;
     uint16_t m_column;
     int32_t m_token_kind;

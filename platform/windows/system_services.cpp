@@ -259,7 +259,7 @@ public:
     double getCurrentTime() override;
     bool getSystemVersion(QKStringRef &r_version) override;
     bool getMachine(QKStringRef &r_machine) override;
-    QKStringRef getProcessor() override;
+    QKNameRef getProcessor() override;
     bool getAddress(QKStringRef &r_address) override;
     int32_t getProcessId() override;
     void setAlarm(double seconds) override;
@@ -414,8 +414,8 @@ bool QKWindowsSystemServices::getMachine(QKStringRef &r_machine) {
     return SetString(r_machine, "x86");
 }
 
-QKStringRef QKWindowsSystemServices::getProcessor() {
-    return QKStringMakeConstant("x86");
+QKNameRef QKWindowsSystemServices::getProcessor() {
+    return QKNameMakeConstant("x86");
 }
 
 bool QKWindowsSystemServices::executableEnginePath(QKStringRef &r_path) {

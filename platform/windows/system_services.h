@@ -70,8 +70,8 @@ public:
     virtual double getCurrentTime() = 0;                                              // 4
     virtual bool getSystemVersion(QKStringRef &r_version) = 0;                        // 5
     virtual bool getMachine(QKStringRef &r_machine) = 0;                              // 6
-    // Minimal form: names are not built yet, so the processor is a borrowed string.
-    virtual QKStringRef getProcessor() = 0;                                           // 7
+    // A borrowed name, alive for the whole run.
+    virtual QKNameRef getProcessor() = 0;                                             // 7
     virtual bool getAddress(QKStringRef &r_address) = 0;                              // 8
     virtual int32_t getProcessId() = 0;                                               // 9
     virtual void setAlarm(double seconds) = 0;                                        // 10

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <unicode/unorm2.h>
-
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +14,8 @@
 #include "platform/windows/engine_state.h"
 #include "platform/windows/path_rules.h"
 #include "platform/windows/windows_strings.h"
+#include "util/cstring.h"
+#include "util/filters.h"
 
 namespace {
 
@@ -42,35 +42,17 @@ bool ResolveToNative(QKStringRef path, QKStringRef &r_native) {
     return Services()->pathToNative(resolved.get(), r_native);
 }
 
-// CR LF, LF CR and a lone CR become LF; so do the Unicode line and paragraph separators.
-// Works in place and answers the new count.
-//
-// Minimal form: the value library's line-ending normaliser is not built yet.
-template <typename C> uint32_t NormaliseLineEndings(C *chars, uint32_t count, bool unicode) {
-    uint32_t out = 0;
-    for (uint32_t i = 0; i < count;) {
-        C c = chars[i];
-        if (c == C('\r')) {
-            chars[out++] = C('\n');
-            i += i + 1 < count && chars[i + 1] == C('\n') ? 2 : 1;
-        } else if (c == C('\n')) {
-            chars[out++] = C('\n');
-            i += i + 1 < count && chars[i + 1] == C('\r') ? 2 : 1;
-        } else if (unicode && (uint32_t(c) == 0x2028 || uint32_t(c) == 0x2029)) {
-            chars[out++] = C('\n');
-            i++;
-        } else {
-            chars[out++] = c;
-            i++;
-        }
+// Native bytes as a string with their line endings normalised (CR LF, LF CR and a lone CR
+// become LF).
+bool NativeTextFromBytes(const char *bytes, uint32_t count, QKStringRef &r_text) {
+    QKStringRef raw;
+    if (!QKStringCreateWithNativeChars(bytes, count, raw))
+        return false;
+    if (!QKStringNormaliseLineEndingsAndRelease(raw, r_text)) {
+        QKValueRelease(raw);
+        return false;
     }
-    return out;
-}
-
-// Native bytes with their line endings normalised, as a string. The buffer is consumed.
-bool NativeTextFromBuffer(char *bytes, uint32_t count, QKStringRef &r_text) {
-    uint32_t n = NormaliseLineEndings(bytes, count, false);
-    return QKStringCreateWithNativeChars(bytes, n, r_text);
+    return true;
 }
 
 // The string encoding of a detected file encoding; 1 (native) for none.
@@ -156,59 +138,19 @@ bool SaveFileBytes(QKStringRef path, const void *bytes, uint32_t count) {
 // ---------------------------------------------------------------------------------------
 // Folder listings.
 
-// The text form of each byte: letters, digits and "*-._" stand for themselves, space is
-// "+", line feed "%0D%0A", anything else "%" and two upper-case hex digits.
-//
-// Minimal form: the utility library's URL encoder is not built yet.
-void UrlEncodeInto(const std::string &bytes, std::wstring &x_out) {
-    static const char kHex[] = "0123456789ABCDEF";
-    for (unsigned char b : bytes) {
-        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '*' || b == '-' ||
-            b == '.' || b == '_') {
-            x_out += wchar_t(b);
-        } else if (b == ' ') {
-            x_out += L'+';
-        } else if (b == '\n') {
-            x_out += L"%0D%0A";
-        } else {
-            x_out += L'%';
-            x_out += wchar_t(kHex[b >> 4]);
-            x_out += wchar_t(kHex[b & 15]);
-        }
-    }
-}
-
-// Minimal form: the value library's NFC normaliser is not built yet; ICU does it here.
-std::wstring NormalizedToNFC(const std::wstring &text) {
-    UErrorCode status = U_ZERO_ERROR;
-    const UNormalizer2 *nfc = unorm2_getNFCInstance(&status);
-    if (U_FAILURE(status) || text.empty())
-        return text;
-    const UChar *source = reinterpret_cast<const UChar *>(text.data());
-    int32_t length = unorm2_normalize(nfc, source, int32_t(text.size()), nullptr, 0, &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
-        return text;
-    std::wstring normal(size_t(length), L'\0');
-    status = U_ZERO_ERROR;
-    unorm2_normalize(nfc, source, int32_t(text.size()), reinterpret_cast<UChar *>(&normal[0]), length, &status);
-    return U_SUCCESS(status) ? normal : text;
-}
-
-std::string Utf8Of(const std::wstring &text) {
-    if (text.empty())
-        return std::string();
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string bytes(size_t(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), &bytes[0], n, nullptr, nullptr);
-    return bytes;
-}
-
 struct ListingContext {
     bool files;
     bool detailed;
+    bool failed; // memory ran out: the listing is incomplete
     std::wstring lines;
 };
+
+// A name as it stands in a detailed listing: in NFC, then URL-encoded as UTF-8.
+bool EncodedListingName(QKStringRef name, std::wstring &r_text) {
+    QKStringHolder normal, encoded;
+    return QKStringNormalizedToNFC(name, normal.slot()) && QKFiltersUrlEncode(normal.get(), true, encoded.slot()) &&
+           QKWindowsStringToWide(encoded.get(), r_text);
+}
 
 void AppendLine(ListingContext &listing, const std::wstring &line) {
     if (!listing.lines.empty())
@@ -231,7 +173,10 @@ bool ListEntry(void *context, const QKFolderEntry &entry) {
     // backup time, owner or group, the permission bits, no file type. Times are written
     // in full so that dates after 2038 stay right.
     std::wstring line;
-    UrlEncodeInto(Utf8Of(NormalizedToNFC(name)), line);
+    if (!EncodedListingName(entry.name, line)) {
+        listing.failed = true;
+        return false;
+    }
     char fields[160];
     snprintf(fields, sizeof(fields), ",%" PRIu64 ",,%" PRId64 ",%" PRId64 ",%" PRId64 ",,,,%03" PRIo32 ",", entry.size,
              entry.creation_time, entry.modification_time, entry.access_time, entry.permissions);
@@ -284,7 +229,7 @@ bool QKSystemGetSystemVersion(QKStringRef &r_version) {
 bool QKSystemGetMachine(QKStringRef &r_machine) {
     return Services()->getMachine(r_machine);
 }
-QKStringRef QKSystemGetProcessor() {
+QKNameRef QKSystemGetProcessor() {
     return Services()->getProcessor();
 }
 bool QKSystemGetAddress(QKStringRef &r_address) {
@@ -875,20 +820,12 @@ bool QKSystemLoadTextFile(QKStringRef path, QKStringRef &r_text) {
     QKStringRef text = nullptr;
     bool ok;
     if (encoding == kQKFileEncodingNone) {
-        ok = NativeTextFromBuffer(reinterpret_cast<char *>(bytes), count, text);
+        ok = NativeTextFromBytes(reinterpret_cast<const char *>(bytes), count, text);
     } else {
         QKStringHolder decoded;
-        char16_t *chars = nullptr;
-        uint32_t length = 0;
         ok = QKStringCreateWithBytes(bytes + mark, count - mark, StringEncodingOfFileEncoding(encoding), false,
                                      decoded.slot()) &&
-             QKStringConvertToChars(decoded.get(), chars, length);
-        if (ok) {
-            length = NormaliseLineEndings(chars, length, true);
-            ok = QKStringCreateWithCharsAndRelease(chars, length, text);
-            if (!ok)
-                QKMemoryDeallocate(chars);
-        }
+             QKStringNormaliseLineEndings(decoded.get(), text);
     }
     QKMemoryDeallocate(bytes);
     if (!ok) {
@@ -952,9 +889,10 @@ bool QKSystemListFolderEntries(bool files, bool detailed, QKStringRef &r_list) {
     ListingContext listing;
     listing.files = files;
     listing.detailed = detailed;
+    listing.failed = false;
     if (!files)
         listing.lines = L"..";
-    if (!Services()->listFolderEntries(ListEntry, &listing))
+    if (!Services()->listFolderEntries(ListEntry, &listing) || listing.failed)
         return false;
     return QKWindowsStringCreateWithWide(listing.lines, r_list);
 }
@@ -973,13 +911,9 @@ uint32_t QKSystemRunShellCommand(QKStringRef command, QKStringRef &r_output) {
     }
     // The output as native text; whatever fails gives the empty string.
     uint32_t count = output != nullptr ? QKDataGetByteCount(output) : 0;
-    void *copy = nullptr;
-    bool ok = QKMemoryAllocate(count, copy);
-    if (ok && count != 0)
-        memcpy(copy, QKDataGetBytePtr(output), count);
-    if (!ok || !NativeTextFromBuffer(static_cast<char *>(copy), count, r_output))
+    const char *bytes = count != 0 ? reinterpret_cast<const char *>(QKDataGetBytePtr(output)) : "";
+    if (!NativeTextFromBytes(bytes, count, r_output))
         SetText(r_output, "");
-    QKMemoryDeallocate(copy);
     QKValueRelease(output);
     return kQKSystemStreamOk;
 }

@@ -42,7 +42,7 @@ void QKSystemFinalize();
 double QKSystemGetCurrentTime();
 bool QKSystemGetSystemVersion(QKStringRef &r_version);
 bool QKSystemGetMachine(QKStringRef &r_machine);
-QKStringRef QKSystemGetProcessor();
+QKNameRef QKSystemGetProcessor();
 bool QKSystemGetAddress(QKStringRef &r_address);
 int32_t QKSystemGetProcessId();
 void QKSystemSetAlarm(double seconds);

@@ -157,6 +157,8 @@ TEST_F(ErrorListTest, ValueHints) {
     QKDataRef data;
     ASSERT_TRUE(QKDataCreateWithBytes("d\xE9t", 3, data));
     Held<QKString> string(MakeString(u"str\nignored"));
+    Held<QKName> name;
+    ASSERT_TRUE(QKNameCreateWithNativeChars("Fld\nrest", 8, name.out()));
     struct Case {
         QKValueRef hint;
         const char *entry;
@@ -165,6 +167,7 @@ TEST_F(ErrorListTest, ValueHints) {
         {negative, "1,1,1,-2.25"}, {big, "1,1,1,0.123457"},    {kQKTrue, "1,1,1,true"},
         {kQKFalse, "1,1,1,false"}, {kQKNull, "1,1,1"},         {nullptr, "1,1,1"},
         {data, "1,1,1,d\xE9t"},    {string.get(), "1,1,1,str"},
+        {name.get(), "1,1,1,Fld"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.entry);

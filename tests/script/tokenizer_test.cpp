@@ -334,10 +334,11 @@ TEST(Tokenizer, TokenNameIsCachedUntilTheNextToken) {
     ASSERT_TRUE(tokenizer.initForScript(nullptr, nullptr, text.get()));
     int32_t kind;
     ASSERT_EQ(tokenizer.next(kind), kToken);
-    QKStringRef first = tokenizer.getTokenName();
+    QKNameRef first = tokenizer.getTokenName();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(tokenizer.getTokenName(), first);
-    EXPECT_EQ(Native(first), "Alpha");
+    EXPECT_EQ(Native(QKNameGetString(first)), "Alpha");
+    EXPECT_EQ(tokenizer.getTokenText(), QKNameGetString(first));
     EXPECT_TRUE(tokenizer.tokenIs("alpha"));
     EXPECT_TRUE(tokenizer.tokenIs("ALPHA"));
     EXPECT_FALSE(tokenizer.tokenIs("alp"));
@@ -479,3 +480,43 @@ TEST(Tokenizer, ContextPositionKeepsTheParsePosition) {
 }
 
 } // namespace
+
+// The token name is the uniqued name of the token's text: the same word gives the same
+// record wherever it stands, other casings share its caseless key, and a quoted literal's
+// name leaves the quotes out.
+TEST(Tokenizer, TokenNameIsTheUniquedNameOfTheText) {
+    Held<QKString> text(MakeString(u"Alpha ALPHA \"Alpha\" \"\" Alpha"));
+    QKScriptTokenizer tokenizer;
+    ASSERT_TRUE(tokenizer.initForScript(nullptr, nullptr, text.get()));
+    int32_t kind;
+    ASSERT_EQ(tokenizer.next(kind), kToken);
+    Held<QKName> first(QKValueRetain(tokenizer.getTokenName()));
+    ASSERT_NE(first.get(), nullptr);
+    Held<QKName> made;
+    ASSERT_TRUE(QKNameCreateWithNativeChars("Alpha", 5, made.out()));
+    EXPECT_EQ(first.get(), made.get());
+
+    ASSERT_EQ(tokenizer.next(kind), kToken); // ALPHA
+    QKNameRef upper = tokenizer.getTokenName();
+    ASSERT_NE(upper, nullptr);
+    EXPECT_NE(upper, first.get());
+    EXPECT_TRUE(QKNameIsEqualTo(upper, first.get()));
+    EXPECT_EQ(Native(tokenizer.getTokenText()), "ALPHA");
+
+    ASSERT_EQ(tokenizer.next(kind), kToken); // "Alpha"
+    EXPECT_EQ(kind, kQKTokenKindLiteral);
+    EXPECT_EQ(tokenizer.getTokenName(), first.get());
+
+    ASSERT_EQ(tokenizer.next(kind), kToken); // ""
+    ASSERT_NE(tokenizer.getTokenName(), nullptr);
+    EXPECT_TRUE(QKNameIsEmpty(tokenizer.getTokenName()));
+    EXPECT_TRUE(QKStringIsEmpty(tokenizer.getTokenText()));
+
+    // A saved position keeps its own reference to the name across the original moving on.
+    ASSERT_EQ(tokenizer.next(kind), kToken); // Alpha
+    EXPECT_EQ(tokenizer.getTokenName(), first.get());
+    QKScriptTokenizer saved;
+    saved.restore(tokenizer);
+    EXPECT_EQ(tokenizer.next(kind), kEnd);
+    EXPECT_EQ(saved.getTokenName(), first.get());
+}

@@ -311,6 +311,12 @@ TEST_F(ShellCommand, WrapperMakesTextAndPutsTheExitCodeInTheResult) {
     ASSERT_NE(nullptr, result);
     ASSERT_EQ(kQKValueTypeCodeNumber, QKValueGetTypeCode(result));
     EXPECT_EQ(3, QKNumberFetchAsInteger(static_cast<QKNumberRef>(result)));
+
+    // The output is native text with its CR LF turned into LF; exit code 0 empties the result.
+    QKTestString echo(L"echo hello"), text;
+    EXPECT_EQ(kQKSystemStreamOk, QKSystemRunShellCommand(echo.get(), text.out()));
+    EXPECT_EQ(L"hello\n", text.text());
+    EXPECT_TRUE(QKPlatformResultHoldsNoValue());
 }
 
 TEST_F(ShellCommand, AShellThatCannotStartIsError539) {

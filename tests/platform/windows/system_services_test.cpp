@@ -686,7 +686,16 @@ TEST(SystemFacts, VersionMachineAndProcess) {
     EXPECT_EQ(uint16_t(info.dwMajorVersion << 8 | info.dwMinorVersion), QKWindowsGetSystemVersionWord());
     ASSERT_TRUE(QKSystemGetMachine(machine.out()));
     EXPECT_EQ(L"x86", machine.text());
-    EXPECT_TRUE(QKStringIsEqualToCString(QKSystemGetProcessor(), "x86", kQKStringOptionExact));
+    // The processor is the uniqued name "x86", borrowed: the same record each time.
+    QKNameRef processor = QKSystemGetProcessor();
+    ASSERT_NE(processor, nullptr);
+    EXPECT_EQ(QKValueGetTypeCode(processor), kQKValueTypeCodeName);
+    EXPECT_TRUE(QKStringIsEqualToCString(QKNameGetString(processor), "x86", kQKStringOptionExact));
+    QKNameRef x86 = nullptr;
+    ASSERT_TRUE(QKNameCreateWithNativeChars("x86", 3, x86));
+    EXPECT_EQ(x86, processor);
+    QKValueRelease(x86);
+    EXPECT_EQ(QKSystemGetProcessor(), processor);
     EXPECT_EQ(int32_t(GetCurrentProcessId()), QKSystemGetProcessId());
 }
 

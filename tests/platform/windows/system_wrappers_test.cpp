@@ -152,7 +152,10 @@ TEST(WholeFiles, TextLoadsDetectTheByteOrderMark) {
         {"UTF-16 big-endian", std::string("\xfe\xff\0h\0i", 6), L"hi"},
         {"UTF-32 little-endian", std::string("\xff\xfe\0\0A\0\0\0", 8), L"A"},
         {"UTF-32 big-endian", std::string("\0\0\xfe\xff\0\0\0A", 8), L"A"},
-        {"line separators", std::string("\xff\xfex\0\x28\x20y\0\x29\x20", 10), L"x\ny\n"},
+        // The line separator is the engine's soft line break (a vertical tab), the paragraph
+        // separator a line feed.
+        {"line separators", std::string("\xff\xfex\0\x28\x20y\0\x29\x20", 10), L"x\vy\n"},
+        {"runs of mixed line endings", "a\r\n\rb\n\r\nc\r\r", L"a\n\nb\n\nc\n\n"},
         {"half a UTF-8 mark", "\xef\xbb", L"\u00ef\u00bb"},
         {"empty", "", L""},
     };
