@@ -54,10 +54,8 @@ bool QKSystemSecondsToUniversalDateTime(double seconds, QKDateTime &r_date);
 // none. False only when memory runs out.
 bool QKSystemGetLocaleInfo(uint32_t item, QKStringRef &r_text);
 
-// The user default locale's identifier.
-//
-// Minimal form: the value library's locale records are not built yet, so the locale that
-// the engine makes from this identifier is left to the locale layer.
+// The user default locale's identifier (the locale layer makes the user locale record from
+// it: QKLocaleCreateForUser).
 uint32_t QKSystemGetUserLocaleIdentifier();
 
 // The system's date-time table, built from the user default locale on the first call and
