@@ -3,6 +3,7 @@
 #include "platform/primitives/primitives.h"
 #include "util/byte_buffer.h"
 #include "util/digest.h"
+#include "util/text_encoding.h"
 
 #include <zlib.h>
 
@@ -535,4 +536,16 @@ void QKFiltersEvalUniEncode(QKFiltersContext &ctx, QKStringRef source, QKDataRef
 
 void QKFiltersEvalUniDecode(QKFiltersContext &ctx, QKDataRef source, QKStringRef &r_result) {
     RunFilter(r_result, [&](QKStringRef &out) { return QKStringDecode(source, kQKStringEncodingUTF16, false, out); });
+}
+
+void QKFiltersEvalUniEncodeWithLanguage(QKFiltersContext &ctx, QKDataRef source, QKNameRef language,
+                                        QKDataRef &r_result) {
+    uint32_t code = QKTextEncodingFromName(language);
+    RunFilter(r_result, [&](QKDataRef &out) { return QKDataConvertToUtf16(source, code, out); });
+}
+
+void QKFiltersEvalUniDecodeWithLanguage(QKFiltersContext &ctx, QKDataRef source, QKNameRef language,
+                                        QKDataRef &r_result) {
+    uint32_t code = QKTextEncodingFromName(language);
+    RunFilter(r_result, [&](QKDataRef &out) { return QKDataConvertFromUtf16(source, code, out); });
 }

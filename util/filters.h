@@ -7,6 +7,7 @@
 #pragma once
 
 #include "foundation/data.h"
+#include "foundation/name.h"
 #include "foundation/string.h"
 
 #include <cstdint>
@@ -93,3 +94,9 @@ void QKFiltersEvalSHA1Digest(QKFiltersContext &ctx, QKDataRef source, QKDataRef 
 // UTF-16 in host order.
 void QKFiltersEvalUniEncode(QKFiltersContext &ctx, QKStringRef source, QKDataRef &r_result);
 void QKFiltersEvalUniDecode(QKFiltersContext &ctx, QKDataRef source, QKStringRef &r_result);
+// Between the encoding of the language (a name of the text-encoding table, caselessly; an
+// unknown one is "ansi") and UTF-16 in host order.
+void QKFiltersEvalUniEncodeWithLanguage(QKFiltersContext &ctx, QKDataRef source, QKNameRef language,
+                                        QKDataRef &r_result);
+void QKFiltersEvalUniDecodeWithLanguage(QKFiltersContext &ctx, QKDataRef source, QKNameRef language,
+                                        QKDataRef &r_result);

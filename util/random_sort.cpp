@@ -4,6 +4,7 @@
 #include "foundation/number.h"
 #include "foundation/string.h"
 #include "platform/primitives/process.h"
+#include "util/text_encoding.h"
 
 #include <cmath>
 #include <cstring>
@@ -121,6 +122,8 @@ void QKUtilityInitialize() {
     }
     QKrandomseed = int32_t(uint32_t(time(nullptr)) + QKPlatformGetProcessId());
     QKRandomSeed();
+    // Failure only when memory runs out; the names are made again on first use then.
+    QKTextEncodingInitialize();
 }
 
 const QKPoint *QKQuarterCircleTable() {

@@ -13,6 +13,7 @@
 #include "platform/windows/datetime_provider.h"
 #include "platform/windows/engine_state.h"
 #include "platform/windows/path_rules.h"
+#include "platform/windows/text_encoding_provider.h"
 #include "platform/windows/windows_strings.h"
 #include "util/cstring.h"
 #include "util/filters.h"
@@ -201,6 +202,7 @@ bool QKSystemCreateServices() {
         return false;
     // From here on the date functions read the Windows clock and the user locale's names.
     QKWindowsInstallDateTimeProvider();
+    QKWindowsInstallTextEncodingProvider(s_services);
     QKplatformengine.infinity = std::numeric_limits<double>::infinity();
     return true;
 }
