@@ -9,6 +9,7 @@
 #include "test_support.h"
 
 #include "foundation/foundation.h"
+#include "windows_test_support.h"
 #include "platform/windows/engine_state.h"
 #include "platform/windows/path_rules.h"
 #include "platform/windows/system_wrappers.h"
@@ -77,25 +78,7 @@ public:
     }
 
 private:
-    static void Remove(const std::wstring &folder) {
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..")
-                    continue;
-                std::wstring path = folder + L"\\" + name;
-                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    Remove(path);
-                else
-                    DeleteFileW(path.c_str());
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryW(folder.c_str());
-    }
+    static void Remove(const std::wstring &folder) { QKTestRemoveTree(folder); }
 
     std::wstring m_native;
     std::wstring m_previous;
