@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/value.h"
@@ -9,7 +10,8 @@
 
 // Reads of files go to the system in pieces of at most this many bytes.
 constexpr uint32_t kFileReadPiece = 4u * 1024u * 1024u;
-// Writable memory streams grow in steps of this many bytes.
+// Writable memory streams grow in multiples of this many bytes, and by at least half their
+// size, so that a stream written in small pieces costs amortised constant time per byte.
 constexpr uint32_t kMemoryGrowStep = 4096;
 
 // A read-only stream over no bytes still needs a buffer address: a null buffer with
@@ -237,9 +239,11 @@ bool QKMemoryFileHandle::write(const void *bytes, uint32_t length) {
         return true;
     uint64_t end = uint64_t(m_position) + length;
     if (end > m_capacity) {
-        uint64_t capacity = (end + kMemoryGrowStep) / kMemoryGrowStep * kMemoryGrowStep;
-        if (capacity > UINT32_MAX)
+        if (end > UINT32_MAX)
             return false;
+        uint64_t wanted = std::max<uint64_t>(end, m_capacity + uint64_t(m_capacity) / 2);
+        uint64_t capacity = std::min<uint64_t>((wanted + kMemoryGrowStep) / kMemoryGrowStep * kMemoryGrowStep,
+                                               UINT32_MAX);
         void *grown;
         if (!QKMemoryReallocate(m_buffer, size_t(capacity), grown))
             return false;
