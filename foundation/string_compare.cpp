@@ -129,8 +129,13 @@ uint32_t QKNativeCharsHash(const char *chars, uint32_t count, QKStringOptions op
     const uint16_t *units = kQKNativeToUnicodeTable;
     const uint8_t *bytes = reinterpret_cast<const uint8_t *>(chars);
     if (QKOptionFolds(options)) {
-        for (uint32_t i = 0; i < count; i++)
-            h = QKFNVUnit(h, units[kQKNativeLowercaseTable[bytes[i]]]);
+        // Hash the simple case folding that UTF-16 text gets, so that equal texts hash
+        // alike in both storage forms. The native tables keep the micro sign (0xB5) as
+        // itself; its folding, U+03BC, has no native byte.
+        for (uint32_t i = 0; i < count; i++) {
+            uint8_t b = bytes[i];
+            h = QKFNVUnit(h, b == 0xB5 ? uint16_t(0x03BC) : units[kQKNativeLowercaseTable[b]]);
+        }
     } else {
         for (uint32_t i = 0; i < count; i++)
             h = QKFNVUnit(h, units[bytes[i]]);
