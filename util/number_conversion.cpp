@@ -655,8 +655,9 @@ char *QKCStringNextToken(char *text, const char *delimiters) {
     static char *s_continuation = nullptr;
     if (text == nullptr) {
         if (s_continuation == nullptr) {
-            // Minimal form: the system services' error number is the C run-time's errno
-            // until the platform layer's QKSystemSetErrno exists.
+            // The system services keep their error number in the C run time's errno (the
+            // cell QKSystemSetErrno writes is errno's own); the utilities sit below the
+            // platform layer, so they set errno itself.
             errno = 22;
             return nullptr;
         }
