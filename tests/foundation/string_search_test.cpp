@@ -1,9 +1,10 @@
+// Substring equality, prefixes and suffixes, searching and counting, wildcards and
+// direction.
 #include "string_test_support.h"
 
 #include "foundation/text_filter.h"
 
 #include <string>
-
 
 TEST(StringOps, PrefixSuffixAndSubstringEquality) {
     QKStringRef s = Native("Hello World"), hello = Native("hello"), world = Wide(u"WORLD");

@@ -1,3 +1,4 @@
+// Splitting into arrays by delimiters (keyed or not), ranges at a character, and dividing.
 #include "string_test_support.h"
 
 #include <cstdint>
