@@ -1075,6 +1075,8 @@ bool QKWindowsSystemServices::listAlternateLanguages(QKStringRef &r_languages) {
     return SetWide(r_languages, lines);
 }
 
+bool DnsServersFromRegistry(QKStringRef &r_servers);
+
 bool QKWindowsSystemServices::getDnsServers(QKStringRef &r_servers) {
     static GetNetworkParamsProc get_network_params =
         QKWindowsSystemFunction<GetNetworkParamsProc>(L"iphlpapi.dll", "GetNetworkParams");
@@ -1102,8 +1104,11 @@ bool QKWindowsSystemServices::getDnsServers(QKStringRef &r_servers) {
     }
     if (listed)
         return SetWide(r_servers, lines);
+    return DnsServersFromRegistry(r_servers);
+}
 
-    // No servers from the network parameters: the TCP/IP service's own setting.
+// No servers from the network parameters: the TCP/IP service's own setting.
+bool DnsServersFromRegistry(QKStringRef &r_servers) {
     QKStringHolder key;
     if (!SetString(key.slot(),
                    "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\NameServer"))
@@ -1237,6 +1242,10 @@ uint16_t QKWindowsGetSystemVersionWord() {
         return 0;
 #pragma GCC diagnostic pop
     return uint16_t((info.dwMajorVersion & 0xFF) << 8 | (info.dwMinorVersion & 0xFF));
+}
+
+bool QKWindowsReadDnsServersFromRegistry(QKStringRef &r_servers) {
+    return DnsServersFromRegistry(r_servers);
 }
 
 bool QKWindowsReadProxySettings(QKSystemExtraServices *extra, QKStringRef &r_proxy) {

@@ -149,6 +149,10 @@ uint32_t QKCharsetFromLanguage(uint16_t language);
 // non-zero number) or else from the old browser's proxy information; null when none is set.
 bool QKWindowsReadProxySettings(QKSystemExtraServices *extra, QKStringRef &r_proxy);
 
+// The DNS servers of the TCP/IP service's own setting, one a line, which the services answer
+// when the network parameters list none; the empty string when it is not set.
+bool QKWindowsReadDnsServersFromRegistry(QKStringRef &r_servers);
+
 // The system version word: major version << 8 | minor version (6.1 is 0x0601).
 uint16_t QKWindowsGetSystemVersionWord();
 

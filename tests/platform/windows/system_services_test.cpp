@@ -764,6 +764,70 @@ TEST(SystemFacts, DnsServersAreTheNetworkParameters) {
     }
 }
 
+// The TCP/IP service's setting in the test's Wine prefix, seeded for one test and put back as
+// it was afterwards.
+class SeededNameServer {
+public:
+    SeededNameServer() {
+        m_opened = RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters", 0,
+                                   nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr) == ERROR_SUCCESS;
+        DWORD size = 0;
+        m_had = m_opened && RegQueryValueExW(m_key, L"NameServer", nullptr, &m_type, nullptr, &size) == ERROR_SUCCESS;
+        m_saved.resize(size);
+        if (m_had && RegQueryValueExW(m_key, L"NameServer", nullptr, &m_type, m_saved.data(), &size) != ERROR_SUCCESS)
+            m_opened = false;
+    }
+    ~SeededNameServer() {
+        if (!m_opened)
+            return;
+        if (m_had)
+            RegSetValueExW(m_key, L"NameServer", 0, m_type, m_saved.data(), DWORD(m_saved.size()));
+        else
+            RegDeleteValueW(m_key, L"NameServer");
+        RegCloseKey(m_key);
+    }
+    bool opened() const { return m_opened; }
+    // Null removes the value.
+    bool set(const wchar_t *text) {
+        if (text == nullptr) {
+            LSTATUS status = RegDeleteValueW(m_key, L"NameServer");
+            return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+        }
+        return RegSetValueExW(m_key, L"NameServer", 0, REG_SZ, reinterpret_cast<const BYTE *>(text),
+                              DWORD((wcslen(text) + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    }
+
+private:
+    HKEY m_key = nullptr;
+    bool m_opened = false;
+    bool m_had = false;
+    DWORD m_type = 0;
+    std::vector<BYTE> m_saved;
+};
+
+TEST(SystemFacts, DnsServersFallBackToTheTcpIpSetting) {
+    SeededNameServer seeded;
+    ASSERT_TRUE(seeded.opened());
+    struct Case {
+        const wchar_t *value; // null: no value
+        const wchar_t *servers;
+    } cases[] = {
+        {nullptr, L""},
+        {L"", L""},
+        {L"192.0.2.1", L"192.0.2.1"},
+        {L"192.0.2.1 192.0.2.2,192.0.2.3", L"192.0.2.1\n192.0.2.2\n192.0.2.3"},
+        // Each separator ends a piece, so two in a row leave an empty line.
+        {L"192.0.2.1, 192.0.2.2", L"192.0.2.1\n\n192.0.2.2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        ASSERT_TRUE(seeded.set(c.value));
+        Str servers;
+        ASSERT_TRUE(QKWindowsReadDnsServersFromRegistry(servers.out()));
+        EXPECT_EQ(std::wstring(c.servers), servers.text());
+    }
+}
+
 TEST(SystemFacts, TheUmaskReadsWithoutChanging) {
     uint32_t previous = QKSystemSetUmask(022);
     EXPECT_EQ(022, QKSystemGetUmask());
