@@ -285,7 +285,9 @@ bool ExtractStored(const QKPayloadArchive *archive, const QKPayloadEntry &entry,
     // Checked before anything is delivered: a stored entry goes out whole or not at all.
     if (libdeflate_crc32(0, data, entry.size) != entry.crc)
         return Fail(kQKPayloadErrorCrcMismatch);
-    return callback(context, data, entry.size, 0, entry.size);
+    if (!callback(context, data, entry.size, 0, entry.size))
+        return Fail(kQKPayloadErrorCallbackRefused);
+    return true;
 }
 
 bool ExtractDeflated(const QKPayloadArchive *archive, const QKPayloadEntry &entry,
@@ -326,8 +328,10 @@ bool ExtractDeflated(const QKPayloadArchive *archive, const QKPayloadEntry &entr
                 break;
             }
             crc = libdeflate_crc32(crc, block, produced);
-            if (!callback(context, block, produced, offset, entry.size))
+            if (!callback(context, block, produced, offset, entry.size)) {
+                Fail(kQKPayloadErrorCallbackRefused);
                 break;
+            }
             offset += produced;
         }
         if (status == Z_STREAM_END) {

@@ -47,6 +47,7 @@ enum : int32_t {
     kQKPayloadErrorInflate = 12,
     kQKPayloadErrorUnsupportedMethod = 13,     // neither stored nor deflated
     kQKPayloadErrorSizeMismatch = 14,          // the data do not give the recorded size
+    kQKPayloadErrorCallbackRefused = 15,       // the extract callback answered false
 };
 
 // Archive size limit: ZIP offsets are 32-bit, so 4 GiB or more is refused.
@@ -56,7 +57,8 @@ constexpr uint64_t kQKPayloadMaxArchiveSize = 0xFFFFFFFFull;
 constexpr uint32_t kQKPayloadInflateBlockSize = 65536;
 
 using QKPayloadListCallback = bool (*)(void *context, QKStringRef name);
-// count bytes at offset of an entry of total bytes; false stops the extraction with failure.
+// count bytes at offset of an entry of total bytes; false stops the extraction with failure
+// (kQKPayloadErrorCallbackRefused).
 using QKPayloadExtractCallback = bool (*)(void *context, const void *bytes, uint32_t count,
                                           uint32_t offset, uint32_t total);
 

@@ -523,14 +523,18 @@ TEST(PayloadArchive, CallbackRefusalStopsExtraction) {
     z.entries.push_back(QKTestZipEntry("s", "stored", 0));
     Archive a(z.build());
     ASSERT_TRUE(a.open());
+    QKPayloadSetLastError(0);
     Delivery d;
     d.refuse_after = 1;
     EXPECT_FALSE(Extract(a.archive, "e", d));
     EXPECT_EQ(d.calls.size(), 2u);
+    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorCallbackRefused);
+    QKPayloadSetLastError(0);
     Delivery s;
     s.refuse_after = 0;
     EXPECT_FALSE(Extract(a.archive, "s", s));
     EXPECT_EQ(s.calls.size(), 1u);
+    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorCallbackRefused);
 }
 
 TEST(PayloadArchive, LastErrorSurvivesSuccess) {
