@@ -168,6 +168,10 @@ const uint8_t kEndSignature[4] = {0x50, 0x4B, 0x05, 0x06};
 const uint8_t kDirectorySignature[4] = {0x50, 0x4B, 0x01, 0x02};
 const uint8_t kLocalSignature[4] = {0x50, 0x4B, 0x03, 0x04};
 
+// The end record's values that defer to a Zip64 record.
+constexpr uint16_t kZip64Count = 0xFFFF;
+constexpr uint32_t kZip64Offset = 0xFFFFFFFF;
+
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
 
@@ -195,6 +199,12 @@ bool FindEntry(QKPayloadArchive *archive, QKStringRef name, QKPayloadEntry *&r_e
     return Fail(kQKPayloadErrorNoSuchEntry);
 }
 
+// An end record whose directory would not lie inside an archive of under 4 GiB: its
+// counts and offsets are in the Zip64 records.
+bool SaysZip64(const EndRecord &end) {
+    return end.directory_offset == kZip64Offset || end.directory_size == kZip64Offset;
+}
+
 bool IsPlausible(const EndRecord &end, uint64_t p, uint64_t size) {
     // A directory record is at least 46 bytes (with an empty name); a bound of 48 would
     // refuse valid archives whose names are one character long.
@@ -203,7 +213,8 @@ bool IsPlausible(const EndRecord &end, uint64_t p, uint64_t size) {
            uint64_t(end.disk_entries) * kDirectoryFixedSize <= end.directory_size;
 }
 
-// The end record nearest the end of the archive that passes every plausibility rule.
+// The end record nearest the end of the archive that passes every plausibility rule or
+// says Zip64 (which the caller refuses rather than skip to a record further in).
 bool FindEndRecord(const uint8_t *bytes, uint64_t size, uint64_t &r_offset, EndRecord &r_end) {
     if (size < kEndSize)
         return false;
@@ -213,7 +224,7 @@ bool FindEndRecord(const uint8_t *bytes, uint64_t size, uint64_t &r_offset, EndR
         EndRecord end;
         QKPayloadParseRecord(&end, bytes + p, kEndLayout);
         if (p + kEndSize + end.comment_length <= size &&
-            IsPlausible(end, p, size)) {
+            (SaysZip64(end) || IsPlausible(end, p, size))) {
             r_offset = p;
             r_end = end;
             return true;
@@ -254,6 +265,11 @@ bool ReadDirectory(QKPayloadArchive *archive, uint64_t end_offset, const EndReco
         archive->entry_count++;
         q += record_size;
     }
+    // A full count with a record after the last one counted: the true count is in the
+    // Zip64 records, and the entries past it would be missing.
+    if (end.disk_entries == kZip64Count && q + 4 <= end_offset &&
+        memcmp(bytes + q, kDirectorySignature, 4) == 0)
+        return Fail(kQKPayloadErrorZip64);
     return true;
 }
 
@@ -413,6 +429,8 @@ bool QKPayloadArchiveOpen(const void *data, uint64_t size, QKPayloadArchive *&r_
     EndRecord end;
     if (size > kQKPayloadMaxArchiveSize || !FindEndRecord(bytes, size, end_offset, end))
         return Fail(kQKPayloadErrorNoEndRecord);
+    if (SaysZip64(end))
+        return Fail(kQKPayloadErrorZip64);
 
     QKPayloadArchive *archive = static_cast<QKPayloadArchive *>(calloc(1, sizeof *archive));
     if (archive == nullptr)

@@ -1,4 +1,4 @@
-// Read-only reader of a ZIP archive (single volume, no encryption, no ZIP64) that lies
+// Read-only reader of a ZIP archive (single volume, no encryption; Zip64 is refused) that lies
 // whole in memory: the installer's payload section or a mapped payload file.
 #pragma once
 
@@ -48,6 +48,7 @@ enum : int32_t {
     kQKPayloadErrorUnsupportedMethod = 13,     // neither stored nor deflated
     kQKPayloadErrorSizeMismatch = 14,          // the data do not give the recorded size
     kQKPayloadErrorCallbackRefused = 15,       // the extract callback answered false
+    kQKPayloadErrorZip64 = 16,                 // the end record defers to Zip64 records
 };
 
 // Archive size limit: ZIP offsets are 32-bit, so 4 GiB or more is refused.
