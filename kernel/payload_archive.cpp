@@ -170,7 +170,7 @@ const uint8_t kLocalSignature[4] = {0x50, 0x4B, 0x03, 0x04};
 
 // The end record's values that defer to a Zip64 record.
 constexpr uint16_t kZip64Count = 0xFFFF;
-constexpr uint32_t kZip64Offset = 0xFFFFFFFF;
+constexpr uint32_t kZip64OffsetOrSize = 0xFFFFFFFF;
 
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
@@ -202,7 +202,7 @@ bool FindEntry(QKPayloadArchive *archive, QKStringRef name, QKPayloadEntry *&r_e
 // An end record whose directory would not lie inside an archive of under 4 GiB: its
 // counts and offsets are in the Zip64 records.
 bool SaysZip64(const EndRecord &end) {
-    return end.directory_offset == kZip64Offset || end.directory_size == kZip64Offset;
+    return end.directory_offset == kZip64OffsetOrSize || end.directory_size == kZip64OffsetOrSize;
 }
 
 bool IsPlausible(const EndRecord &end, uint64_t p, uint64_t size) {
