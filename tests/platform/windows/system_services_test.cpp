@@ -803,7 +803,7 @@ TEST(SystemFacts, DnsServersFallBackToTheTcpIpSetting) {
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
         ASSERT_TRUE(seeded.set(c.value));
-        Str servers;
+        QKTestString servers;
         ASSERT_TRUE(QKWindowsReadDnsServersFromRegistry(servers.out()));
         EXPECT_EQ(std::wstring(c.servers), servers.text());
     }
