@@ -65,14 +65,14 @@ int *QKPlatformErrnoCell();
 // Secure mode's disk check: false when disk access is forbidden.
 bool QKPlatformCanAccessDisk();
 
-// The execution-error list: appends {code, hint}. Minimal form: the script core's error
-// list is not built; the last error added is kept for its caller to read.
+// The platform layer's names for the execution context's process-wide records
+// (util/execution_context.h): the execution error list and "the result". The platform has
+// no running handler, so its errors carry line 0 and column 0.
 void QKPlatformAddExecutionError(uint32_t code, QKStringRef hint);
-// The last error added (code 0 when none; the hint is borrowed), and forgetting it.
+// The last error added (code 0 when none; the hint is borrowed), and forgetting them all.
 uint32_t QKPlatformLastExecutionError(QKStringRef *r_hint);
 void QKPlatformClearExecutionErrors();
 
-// "The result": no value, a text, or any value.
 void QKPlatformResultClear();
 bool QKPlatformResultSetCString(const char *text);
 void QKPlatformResultSetValue(QKValueRef value);
