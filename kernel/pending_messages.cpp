@@ -188,7 +188,12 @@ bool QKDisplay::sendMessageLater(QKObject *object, QKNameRef name, double time, 
         return false;
     char text[16];
     std::snprintf(text, sizeof text, "%u", unsigned(id));
-    return QKPlatformResultSetCString(text);
+    if (!QKPlatformResultSetCString(text)) {
+        // The script would not learn the id it needs to cancel the message: fail whole.
+        cancelMessageById(id);
+        return false;
+    }
+    return true;
 }
 
 void QKDisplay::cancelMessages(QKObject *object, QKNameRef name) {
