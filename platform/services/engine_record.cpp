@@ -1,24 +1,6 @@
-#include "platform/windows/engine_state.h"
-
-#include <windows.h>
+#include "platform/services/engine_record.h"
 
 #include <cerrno>
-
-#include "platform/windows/notify.h"
-
-// Minimal form: the display's event wait is not built. This one sleeps on the wake-up event
-// alone, runs the safe notifications and never reports an abort (there is no abort key
-// without the display's input handling).
-static bool QKPlatformWaitWithoutDispatching(double seconds) {
-    HANDLE wake = static_cast<HANDLE>(QKNotifyGetWakeEvent());
-    DWORD milliseconds = seconds > 0.0 ? DWORD(seconds * 1000.0) : 0;
-    if (wake != nullptr)
-        WaitForSingleObject(wake, milliseconds);
-    else
-        SleepEx(milliseconds, FALSE);
-    QKNotifyDispatch(false);
-    return false;
-}
 
 QKPlatformEngineState QKplatformengine = {
     .low_memory = false,
@@ -40,7 +22,7 @@ QKPlatformEngineState QKplatformengine = {
     .executable_path = nullptr,
     .default_stack_path = nullptr,
     .disk_access_allowed = true,
-    .wait_without_dispatching = QKPlatformWaitWithoutDispatching,
+    .wait_without_dispatching = nullptr,
 };
 
 // Minimal form: the script core's result variable.
@@ -56,10 +38,6 @@ void QKPlatformEngineSetString(QKStringRef &x_slot, QKStringRef value) {
 
 int *QKPlatformErrnoCell() {
     return QKplatformengine.errno_cell != nullptr ? QKplatformengine.errno_cell : &errno;
-}
-
-void QKPlatformRecordSystemError() {
-    *QKPlatformErrnoCell() = static_cast<int>(GetLastError());
 }
 
 // Minimal form: secure mode's categories are not built; one flag stands for the disk bit.
