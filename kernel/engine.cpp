@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "kernel/dispatcher.h"
 #include "kernel/display.h"
@@ -25,10 +26,11 @@
 #include "platform/services/file_handle.h"
 #include "platform/services/system_services.h"
 #include "script/error_list.h"
+#include "script/tokenizer.h"
 #include "script/variable.h"
 #include "util/cstring.h"
 #include "util/datetime.h"
-#include "util/misc.h"
+#include "util/number_conversion.h"
 #include "util/random_sort.h"
 #include "util/regex.h"
 
@@ -76,6 +78,21 @@ bool QKEngineAddArgument(QKStringRef argument) {
     return true;
 }
 
+// Exactly one script token: the tokenizer's first result is a token as long as the text
+// and the text ends there. Errors are suppressed meanwhile.
+// Minimal form: stands in for the utilities' QKStringIsSingleToken, which is not built yet.
+static bool IsSingleToken(QKStringRef text) {
+    QKScriptTokenizer tokenizer;
+    QKerrorsuppression++;
+    int32_t kind = 0;
+    bool single = tokenizer.initFromScript(text) && tokenizer.nextSkippingEndOfLines(kind) == kQKParseToken &&
+                  QKStringGetLength(tokenizer.getTokenText()) == QKStringGetLength(text) &&
+                  tokenizer.nextSkippingEndOfLines(kind) == kQKParseEndOfScript;
+    QKerrorsuppression--;
+    tokenizer.destroy();
+    return single;
+}
+
 bool QKEngineSetEnvironmentVariable(QKStringRef name, QKArrayRef array, QKStringRef value, bool make_global) {
     QKNameRef key = nullptr;
     if (!QKNameCreate(name, key))
@@ -85,7 +102,7 @@ bool QKEngineSetEnvironmentVariable(QKStringRef name, QKArrayRef array, QKString
     if (!QKArrayFetchValue(array, true, key, existing)) {
         ok = QKArrayStoreValue(array, true, key, value);
         uint32_t first = QKStringIsEmpty(name) ? 0 : QKStringGetCodepointAtIndex(name, 0);
-        if (ok && make_global && first != '#' && !(first >= '0' && first <= '9') && QKStringIsSingleToken(name)) {
+        if (ok && make_global && first != '#' && !(first >= '0' && first <= '9') && IsSingleToken(name)) {
             QKStringRef global_name = nullptr;
             QKNameRef global_key = nullptr;
             QKVariable *global = nullptr;
@@ -156,12 +173,12 @@ struct QKEngineOption {
 static void OptionDisplay(QKStringRef value) { QKValueReplace(QKdisplayname, value); }
 static void OptionFiles(QKStringRef) { QKEngineForbidAllCategories(); }
 static void OptionGeometry(QKStringRef) {}
-static void OptionMmap(QKStringRef) { QKEngineStateSetMemoryMapping(false); }
+static void OptionMmap(QKStringRef) { QKmemorymapfiles = false; }
 static void OptionNoPixmaps(QKStringRef) { QKnopixmaps = true; }
 static void OptionXftOff(QKStringRef) { QKantialiasedfonts = false; }
 static void OptionSharedOff(QKStringRef) { QKsharedmemoryoff = true; }
 static void OptionSharedOn(QKStringRef) { QKsharedmemoryon = true; }
-static void OptionNoUi(QKStringRef) { QKEngineStateSetNoUserInterface(true); }
+static void OptionNoUi(QKStringRef) { QKnoui = true; }
 static void OptionVisualId(QKStringRef value) { QKStringToIntegerStrict(value, QKvisualid); }
 
 static const QKEngineOption kQKEngineOptions[] = {
@@ -258,6 +275,14 @@ static bool ReadOptions(int32_t argc, QKStringRef *argv, const char *program) {
 // ---------------------------------------------------------------------------------------
 // Initialise.
 
+// The tokenizer sets the services' error number once they exist.
+static void SetServicesErrno(int32_t value) {
+    if (QKSystemGetServices() != nullptr)
+        QKSystemGetServices()->setErrno(value);
+    else
+        *QKPlatformErrnoCell() = value;
+}
+
 // Step 6: the error lists and a result holder serve only while the services start.
 static bool StartServices() {
     if (s_platform == nullptr || s_platform->create_services == nullptr)
@@ -280,10 +305,10 @@ bool QKEngineInitialize(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKstacktop = &top;
     if (QKerrnocell == nullptr)
         QKerrnocell = &errno;
-    if (!QKEngineResetGlobals() || !QKNamesInitialize())
+    if (!QKEngineResetGlobals())
         return false;
-    QKEngineStateReset();
-    QKplatformengine.errno_cell = QKerrnocell;
+    QKNamesInitialize();
+    QKCStringSetErrnoHandler(SetServicesErrno);
     if (!StartServices())
         return false;
 
@@ -292,7 +317,6 @@ bool QKEngineInitialize(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
         return false;
     QKValueReplace(QKenginepath, path);
     QKValueRelease(path);
-    QKEngineStateSetEnginePath(QKenginepath);
 
     QKStringRef en_us = nullptr;
     bool ok = QKStringCreateWithCString("en_US", en_us) && QKLocaleCreateWithName(en_us, QKbasiclocale);
@@ -365,12 +389,26 @@ static bool SetFileTypes() {
         QKValueReplace(QKvcplayer, kQKEmptyString);
         QKValueReplace(QKfiletype, filetype);
         QKValueReplace(QKstackfiletype, stackfiletype);
-        QKEngineStateSetSerialControlString(serial);
+        QKValueReplace(QKserialcontrolstring, serial);
     }
     QKValueRelease(filetype);
     QKValueRelease(stackfiletype);
     QKValueRelease(serial);
     return ok;
+}
+
+// The display's conversion from channels: the top byte set, 8 bits of each channel.
+// Minimal form: the display's colour operations (issue 'Windows display object ...') are
+// not built; this is the base conversion.
+static void ComputePixel(QKColor &x_color) {
+    x_color.pixel = 0xFF000000u | uint32_t(x_color.red >> 8) << 16 | uint32_t(x_color.green >> 8) << 8 |
+                    uint32_t(x_color.blue >> 8);
+}
+
+static void ComputeLinkColorPixels() {
+    ComputePixel(QKlinkcolor);
+    ComputePixel(QKlinkhilitecolor);
+    ComputePixel(QKlinkvisitedcolor);
 }
 
 // Step 15: the plain display without a user interface, else the platform's, opened.
@@ -384,7 +422,7 @@ static bool CreateDisplay() {
     QKdisplay = s_platform->create_display();
     if (QKdisplay == nullptr || !QKdisplay->open())
         return false;
-    QKEngineComputeLinkColorPixels();
+    ComputeLinkColorPixels();
     return true;
 }
 
@@ -409,7 +447,6 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
         if (QKStringIsEmpty(text) || QKStringGetCodepointAtIndex(text, 0) != '0')
             QKEngineForbidAllCategories();
     }
-    QKEngineStateSetDiskAccess(!QKsecuremode || (QKsecuritypermissions & (1u << kQKSecureCategoryDisk)) == 0);
 
     if (!SetCommandArguments(argc, argv) || !SetFileTypes())
         return false;
@@ -424,7 +461,8 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKsystemfileselector = QKdisplay->hasFeature(1);
     QKsystemcolorselector = QKdisplay->hasFeature(2);
     QKsystemprintselector = QKdisplay->hasFeature(3);
-    QKEngineSetPrinter(QKdisplay->createPrinter());
+    // Minimal form: printing (issue 'Graphics, rendering and printing ...') is not built;
+    // the display's printer is not asked for.
 
     QKresult->clear();
     return QKModeStartup(QKdispatcher) == 0;
@@ -448,7 +486,6 @@ int32_t QKEngineClose() {
         QKSystemGetServices()->killAllProcesses();
     if (QKdisplay != nullptr)
         QKdisplay->flushClipboard();
-    QKEngineStateReleaseSettings();
 
     if (QKdispatcher != nullptr) {
         QKdispatcher->close();
@@ -468,7 +505,6 @@ int32_t QKEngineClose() {
     QKRegexCacheClear();
     QKScriptErrorListsDestroy();
 
-    QKEngineDeletePrinter();
     if (s_platform != nullptr && s_platform->finalize_services != nullptr)
         s_platform->finalize_services();
 

@@ -1,5 +1,7 @@
 #include "kernel/globals.h"
 
+#include "kernel/display.h"
+
 #include <cstring>
 
 #include "util/datetime.h"
@@ -12,15 +14,11 @@ uint32_t QKstacklimit = kQKDefaultStackLimit;
 uint32_t QKeffectivestacklimit = kQKDefaultStackLimit;
 uint32_t QKrecursionlimit;
 void *QKstacktop;
-int *QKerrnocell;
 int32_t QKexitcode;
 QKStringRef QKcommandtail;
 
 // Made by initialise and open.
-QKDisplay *QKdisplay;
 QKDispatcher *QKdispatcher;
-bool QKnoui;
-QKStringRef QKenginepath;
 QKLocaleRef QKbasiclocale;
 QKLocaleRef QKsystemlocale;
 QKArrayRef QKenvironment;
@@ -65,10 +63,10 @@ char QKrecordcompression[5], QKrecordinput[5];
 uint32_t QKqtidlerate;
 bool QKdontuseqt, QKdontuseqteffects, QKdontusens;
 uint32_t QKstackfileversion;
-QKStringRef QKfiletype, QKstackfiletype, QKserialcontrolstring, QKvcplayer, QKscripttextfont;
-QKStringRef QKshellcommand, QKhttpproxy, QKhttpheaders, QKftpproxy;
+QKStringRef QKfiletype, QKstackfiletype, QKvcplayer, QKscripttextfont;
+QKStringRef QKhttpheaders, QKftpproxy;
 uint16_t QKscripttextsize;
-bool QKhideconsolewindows, QKbufferhiddenimages, QKlowresolutiontimers, QKsecuremode;
+bool QKbufferhiddenimages, QKlowresolutiontimers, QKsecuremode;
 uint32_t QKsecuritypermissions;
 uint16_t QKuserlevel;
 bool QKusermodify, QKblindtyping, QKpowerkeys;
@@ -77,6 +75,8 @@ bool QKlongwindowtitles;
 bool QKsystemfileselector, QKsystemcolorselector, QKsystemprintselector;
 bool QKexplicitvariables, QKpreservevariables, QKlockmessages, QKlockcursor, QKlockmenus;
 bool QKlockrecent, QKlockerrordialogs, QKrecording;
+
+QKColor QKlinkcolor, QKlinkhilitecolor, QKlinkvisitedcolor;
 
 // Engine settings.
 double QKmaxwait;
@@ -87,20 +87,19 @@ uint32_t QKtooltiptime;
 uint16_t QKmagnification;
 QKStringRef QKtooltipcolorname, QKtooltipfontname;
 uint16_t QKtooltipfontsize;
-bool QKcheckrecursion, QKfreecompiledscripts, QKmemorymapfiles;
-bool QKmemoryexhausted;
+bool QKcheckrecursion, QKfreecompiledscripts;
 
 QKCharSpan QKtruespan, QKfalsespan, QKemptyspan;
 
 void QKEngineForbidAllCategories() {
     QKsecuremode = true;
     QKsecuritypermissions = kQKSecureAllCategories;
+    QKEngineStateSetDiskAccess(false);
 }
 
 // The string settings that start empty: each holds one reference to the empty string.
 static QKStringRef *const kQKEmptyStringSettings[] = {
-    &QKfiletype, &QKstackfiletype, &QKserialcontrolstring, &QKvcplayer, &QKscripttextfont,
-    &QKshellcommand, &QKhttpproxy, &QKhttpheaders, &QKftpproxy,
+    &QKfiletype, &QKstackfiletype, &QKvcplayer, &QKscripttextfont, &QKhttpheaders, &QKftpproxy,
 };
 
 static void ResetRunState() {
@@ -110,7 +109,6 @@ static void ResetRunState() {
     QKexitcode = 0;
     QKdisplay = nullptr;
     QKdispatcher = nullptr;
-    QKnoui = false;
     QKenvironment = nullptr;
     QKcommandname = nullptr;
     QKcommandarguments = nullptr;
@@ -186,7 +184,7 @@ static void ResetMediaFilesAndNetwork() {
     QKdontuseqt = QKdontuseqteffects = QKdontusens = false;
     QKstackfileversion = 7000;
     QKscripttextsize = 0;
-    QKhideconsolewindows = QKbufferhiddenimages = QKlowresolutiontimers = QKsecuremode = false;
+    QKbufferhiddenimages = QKlowresolutiontimers = QKsecuremode = false;
     QKsecuritypermissions = 0;
     QKuserlevel = 8;
     QKusermodify = QKblindtyping = QKpowerkeys = true;
@@ -196,6 +194,18 @@ static void ResetMediaFilesAndNetwork() {
     QKrandomseed = 0;
     QKexplicitvariables = QKpreservevariables = QKlockmessages = QKlockcursor = QKlockmenus = false;
     QKlockrecent = QKlockerrordialogs = QKrecording = false;
+}
+
+static QKColor Channels(uint16_t red, uint16_t green, uint16_t blue) {
+    return QKColor{.pixel = 0, .red = red, .green = green, .blue = blue, .flags = 0};
+}
+
+static void ResetColors() {
+    QKlinkcolor = Channels(0, 0, 0xEFBE);
+    QKlinkhilitecolor = Channels(0xFFFF, 0, 0);
+    QKlinkvisitedcolor = Channels(0x5144, 0x1861, 0x8038);
+    QKhilitecolor = Channels(0, 0, 0x8080);
+    QKpencolor = QKbrushcolor = QKaccentcolor = QKselectionhandlecolor = Channels(0, 0, 0);
 }
 
 static void ResetEngineSettings() {
@@ -210,11 +220,11 @@ static void ResetEngineSettings() {
     QKtooltiptime = 5000;
     QKmagnification = 8;
     QKtooltipfontsize = 12;
-    QKcheckrecursion = QKfreecompiledscripts = QKmemorymapfiles = true;
-    QKmemoryexhausted = false;
+    QKcheckrecursion = QKfreecompiledscripts = true;
 }
 
 static bool ResetStrings() {
+    QKEngineStateReset();
     for (QKStringRef *slot : kQKEmptyStringSettings)
         *slot = QKValueRetain(kQKEmptyString);
     return QKStringCreateWithCString("255,255,207", QKtooltipcolorname) &&
@@ -227,6 +237,7 @@ bool QKEngineResetGlobals() {
     ResetTools();
     ResetMediaFilesAndNetwork();
     ResetEngineSettings();
+    ResetColors();
     QKtruespan.assignCString("true");
     QKfalsespan.assignCString("false");
     QKemptyspan = QKCharSpan();
@@ -237,6 +248,7 @@ bool QKEngineResetGlobals() {
 }
 
 void QKEngineReleaseGlobalStrings() {
+    QKEngineStateFinalize();
     for (QKStringRef *slot : kQKEmptyStringSettings) {
         QKValueRelease(*slot);
         *slot = nullptr;

@@ -1,4 +1,4 @@
-// Engine-level globals: the kernel's run state, the settings behind the global properties,
+// Engine-level globals (those the platform layer reads are in kernel/engine_state.h): the kernel's run state, the settings behind the global properties,
 // the engine settings without a property, the stack roles and the objects that open makes.
 // Every one starts at the value QKEngineResetGlobals gives it.
 #pragma once
@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/foundation.h"
+#include "kernel/engine_state.h"
 #include "util/cstring.h"
 
 class QKDisplay;
@@ -21,7 +22,6 @@ extern uint32_t QKstacklimit;          // the reserve scripts ask for ("stacklim
 extern uint32_t QKeffectivestacklimit; // the reserve of the engine fiber running now
 extern uint32_t QKrecursionlimit;      // largest stack depth handlers accept
 extern void *QKstacktop;               // near the base of the running fiber's stack
-extern int *QKerrnocell;               // the run time's error-number cell of the engine thread
 extern int32_t QKexitcode;
 extern QKStringRef QKcommandtail;      // the command line after the program name
 
@@ -33,10 +33,7 @@ constexpr uint32_t kQKDefaultStackLimit = 1048576;
 // ---------------------------------------------------------------------------------------
 // Made by initialise and open, released by close.
 
-extern QKDisplay *QKdisplay;
 extern QKDispatcher *QKdispatcher;
-extern bool QKnoui;                    // "-u": the plain display, no windows
-extern QKStringRef QKenginepath;       // the executable's path, engine form
 extern QKLocaleRef QKbasiclocale;      // declared here and in foundation/locale.h
 extern QKLocaleRef QKsystemlocale;
 extern QKArrayRef QKenvironment;       // name -> value, keys case-sensitive; or none
@@ -107,10 +104,10 @@ extern char QKrecordcompression[5], QKrecordinput[5];
 extern uint32_t QKqtidlerate;
 extern bool QKdontuseqt, QKdontuseqteffects, QKdontusens;
 extern uint32_t QKstackfileversion;
-extern QKStringRef QKfiletype, QKstackfiletype, QKserialcontrolstring, QKvcplayer, QKscripttextfont;
-extern QKStringRef QKshellcommand, QKhttpproxy, QKhttpheaders, QKftpproxy;
+extern QKStringRef QKfiletype, QKstackfiletype, QKvcplayer, QKscripttextfont;
+extern QKStringRef QKhttpheaders, QKftpproxy;
 extern uint16_t QKscripttextsize;
-extern bool QKhideconsolewindows, QKbufferhiddenimages, QKlowresolutiontimers, QKsecuremode;
+extern bool QKbufferhiddenimages, QKlowresolutiontimers, QKsecuremode;
 extern uint32_t QKsecuritypermissions; // bit n set: category n forbidden
 extern uint16_t QKuserlevel;
 extern bool QKusermodify, QKblindtyping, QKpowerkeys;
@@ -119,6 +116,11 @@ extern bool QKlongwindowtitles;
 extern bool QKsystemfileselector, QKsystemcolorselector, QKsystemprintselector;
 extern bool QKexplicitvariables, QKpreservevariables, QKlockmessages, QKlockcursor, QKlockmenus;
 extern bool QKlockrecent, QKlockerrordialogs, QKrecording;
+
+// The link colours (their pixel words are computed when a display with windows opens); the
+// other colours of the defaults are the display's (kernel/display.h).
+struct QKColor;
+extern QKColor QKlinkcolor, QKlinkhilitecolor, QKlinkvisitedcolor;
 
 // Engine settings without a property of their own.
 extern double QKmaxwait;           // the main loop's wait, seconds
@@ -129,8 +131,7 @@ extern uint32_t QKtooltiptime;
 extern uint16_t QKmagnification;
 extern QKStringRef QKtooltipcolorname, QKtooltipfontname;
 extern uint16_t QKtooltipfontsize;
-extern bool QKcheckrecursion, QKfreecompiledscripts, QKmemorymapfiles;
-extern bool QKmemoryexhausted;     // string operations ran out of memory; reads refuse
+extern bool QKcheckrecursion, QKfreecompiledscripts;
 
 // The shared character spans "true", "false" and nothing.
 extern QKCharSpan QKtruespan, QKfalsespan, QKemptyspan;

@@ -8,6 +8,7 @@
 #include "kernel/engine_state.h"
 #include "kernel/globals.h"
 #include "kernel/predefined_names.h"
+#include "objects/object.h"
 #include "platform/services/system_services.h"
 
 // The fiber system of the running process; set by the two run functions.
@@ -57,8 +58,6 @@ static void *CreateLoopFiber(QKFiberSystem &fibers) {
         if (QKstacklimit < kQKStackFloor)
             QKstacklimit = kQKStackFloor;
         fiber = fibers.create(QKstacklimit, QKEngineLoopFiberProc, nullptr);
-        if (QKstacklimit == kQKStackFloor)
-            break;
     }
     return fiber;
 }
@@ -82,14 +81,29 @@ QKEngineRunResult QKEngineRunMainLoop(QKFiberSystem &fibers) {
 
 // Step 2: nothing iconified, pending, open or connected.
 static bool NothingLeftToDo() {
-    return QKiconicstackcount == 0 && (QKdisplay == nullptr || QKdisplay->getPendingMessageCount() == 0) &&
+    return QKiconicstackcount == 0 && (QKdisplay == nullptr || QKdisplay->getMessageCount() == 0) &&
            QKopenstackcount == 0 && QKsocketcount == 0;
 }
 
+// Minimal form: stacks and cards are not built (issue 'Stacks, cards ...'); there is no
+// default stack, so no card to send to.
+static QKObject *DefaultCard() {
+    return nullptr;
+}
+
 static void SendToDefaultCard(QKNameRef message) {
-    QKObject *card = QKEngineGetDefaultCard();
+    QKObject *card = DefaultCard();
     if (card != nullptr)
-        card->message(message, nullptr);
+        card->message(message, nullptr, false, true, false);
+}
+
+// The per-run modes after script runs, the display first.
+// Minimal form: of the per-run modes (issue 'Miscellaneous utilities ...') only the message
+// lock and the move lock exist; the busy cursor and the screen lock come with the stacks.
+static void ResetModes() {
+    if (QKdisplay != nullptr)
+        QKdisplay->setLockMoves(false);
+    QKlockmessages = false;
 }
 
 void QKEngineMainLoopIteration() {
@@ -101,14 +115,14 @@ void QKEngineMainLoopIteration() {
         return;
     }
     QKdisplay->wait(QKmaxwait, true, true);
-    QKEngineResetModes();
+    ResetModes();
     if ((QKdeferredactions & 1) != 0)
         QKRunDeferredActions(1);
     QKmemoryexhausted = false;
     if (QKtracedoneobject != nullptr) {
         QKObject *target = QKtracedoneobject;
         QKtracedoneobject = nullptr;
-        target->message(QKN_traceDone, nullptr);
+        target->message(QKN_traceDone, nullptr, false, true, false);
     }
     // Minimal form: stacks waiting for destruction and the front and back script lists
     // come with the object lists and the message path.

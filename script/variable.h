@@ -45,6 +45,8 @@ public:
     // Borrowed; the empty string when the variable holds nothing.
     QKValueRef getValue() const;
     bool copyValueRef(QKValueRef &r_value) const;
+    // Borrowed; null when the variable holds nothing.
+    QKValueRef peekValue() const { return m_value; }
     QKNameRef getName() const { return m_name; }
     QKVariable *getNext() const { return m_next; }
 

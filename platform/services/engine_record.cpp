@@ -25,8 +25,13 @@ QKPlatformEngineState QKplatformengine = {
     .wait_without_dispatching = nullptr,
 };
 
-// Minimal form: the script core's result variable.
+// Stands for the result while no script hooks are installed.
 static QKValueRef s_result = nullptr;
+static const QKPlatformScriptHooks *s_script = nullptr;
+
+void QKPlatformSetScriptHooks(const QKPlatformScriptHooks *hooks) {
+    s_script = hooks;
+}
 
 void QKPlatformEngineSetString(QKStringRef &x_slot, QKStringRef value) {
     if (value != nullptr)
@@ -51,6 +56,8 @@ static QKStringRef s_error_hint = nullptr;
 void QKPlatformAddExecutionError(uint32_t code, QKStringRef hint) {
     s_error_code = code;
     QKPlatformEngineSetString(s_error_hint, hint);
+    if (s_script != nullptr)
+        s_script->add_execution_error(code, hint);
 }
 
 uint32_t QKPlatformLastExecutionError(QKStringRef *r_hint) {
@@ -65,6 +72,10 @@ void QKPlatformClearExecutionErrors() {
 }
 
 void QKPlatformResultClear() {
+    if (s_script != nullptr) {
+        s_script->result_set(nullptr);
+        return;
+    }
     QKValueRef old = s_result;
     s_result = nullptr;
     QKValueRelease(old);
@@ -85,21 +96,27 @@ void QKPlatformResultSetValue(QKValueRef value) {
 }
 
 void QKPlatformResultSetValueAndRelease(QKValueRef value) {
+    if (s_script != nullptr) {
+        s_script->result_set(value);
+        QKValueRelease(value);
+        return;
+    }
     QKValueRef old = s_result;
     s_result = value;
     QKValueRelease(old);
 }
 
 QKValueRef QKPlatformResultGet() {
-    return s_result;
+    return s_script != nullptr ? s_script->result_get() : s_result;
 }
 
 bool QKPlatformResultHoldsNoValue() {
-    return s_result == nullptr;
+    return QKPlatformResultGet() == nullptr;
 }
 
 bool QKPlatformResultIsCString(const char *text) {
-    if (s_result == nullptr || QKValueGetTypeCode(s_result) != kQKValueTypeCodeString)
+    QKValueRef result = QKPlatformResultGet();
+    if (result == nullptr || QKValueGetTypeCode(result) != kQKValueTypeCodeString)
         return false;
-    return QKStringIsEqualToCString(static_cast<QKStringRef>(s_result), text, kQKStringOptionExact);
+    return QKStringIsEqualToCString(static_cast<QKStringRef>(result), text, kQKStringOptionExact);
 }

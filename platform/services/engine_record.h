@@ -72,6 +72,18 @@ void QKPlatformAddExecutionError(uint32_t code, QKStringRef hint);
 uint32_t QKPlatformLastExecutionError(QKStringRef *r_hint);
 void QKPlatformClearExecutionErrors();
 
+// The script core's side of the record: "the result" is the "QKresult" variable and the
+// execution errors go to the execution-error list. Engine open installs these once both
+// exist and close takes them away again; without them (the platform layer on its own, in its
+// tests) a slot of the record stands for the result and only the last error is kept.
+struct QKPlatformScriptHooks {
+    void (*result_set)(QKValueRef value);  // retains; null empties the result
+    QKValueRef (*result_get)();            // borrowed; null when it holds no value
+    void (*add_execution_error)(uint32_t code, QKStringRef hint);
+};
+// Null takes the hooks away.
+void QKPlatformSetScriptHooks(const QKPlatformScriptHooks *hooks);
+
 // "The result": no value, a text, or any value.
 void QKPlatformResultClear();
 bool QKPlatformResultSetCString(const char *text);
