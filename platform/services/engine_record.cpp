@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "util/execution_context.h"
+
 QKPlatformEngineState QKplatformengine = {
     .low_memory = false,
     .memory_mapping = true,
@@ -25,14 +27,6 @@ QKPlatformEngineState QKplatformengine = {
     .wait_without_dispatching = nullptr,
 };
 
-// Stands for the result while no script hooks are installed.
-static QKValueRef s_result = nullptr;
-static const QKPlatformScriptHooks *s_script = nullptr;
-
-void QKPlatformSetScriptHooks(const QKPlatformScriptHooks *hooks) {
-    s_script = hooks;
-}
-
 void QKPlatformEngineSetString(QKStringRef &x_slot, QKStringRef value) {
     if (value != nullptr)
         QKValueRetain(value);
@@ -50,72 +44,50 @@ bool QKPlatformCanAccessDisk() {
     return QKplatformengine.disk_access_allowed;
 }
 
-static uint32_t s_error_code = 0;
-static QKStringRef s_error_hint = nullptr;
-
 void QKPlatformAddExecutionError(uint32_t code, QKStringRef hint) {
-    s_error_code = code;
-    QKPlatformEngineSetString(s_error_hint, hint);
-    if (s_script != nullptr)
-        s_script->add_execution_error(code, hint);
+    QKExecutionErrorsAdd(code, 0, 0, hint);
 }
 
 uint32_t QKPlatformLastExecutionError(QKStringRef *r_hint) {
+    uint32_t count = QKExecutionErrorsGetCount();
+    const QKExecutionError *last = count != 0 ? &QKExecutionErrorsGet(count - 1) : nullptr;
     if (r_hint != nullptr)
-        *r_hint = s_error_hint;
-    return s_error_code;
+        *r_hint = last != nullptr ? last->hint : nullptr;
+    return last != nullptr ? last->code : 0;
 }
 
 void QKPlatformClearExecutionErrors() {
-    s_error_code = 0;
-    QKPlatformEngineSetString(s_error_hint, nullptr);
+    QKExecutionErrorsClear();
 }
 
 void QKPlatformResultClear() {
-    if (s_script != nullptr) {
-        s_script->result_set(nullptr);
-        return;
-    }
-    QKValueRef old = s_result;
-    s_result = nullptr;
-    QKValueRelease(old);
+    QKExecutionResultClear();
 }
 
 bool QKPlatformResultSetCString(const char *text) {
-    QKStringRef s;
-    if (!QKStringCreateWithCString(text, s))
-        return false;
-    QKPlatformResultSetValueAndRelease(s);
-    return true;
+    QKExecutionContext context;
+    return context.assignTheResultCString(text);
 }
 
 void QKPlatformResultSetValue(QKValueRef value) {
-    if (value != nullptr)
-        QKValueRetain(value);
-    QKPlatformResultSetValueAndRelease(value);
+    QKExecutionContext context;
+    context.setTheResultToValue(value);
 }
 
 void QKPlatformResultSetValueAndRelease(QKValueRef value) {
-    if (s_script != nullptr) {
-        s_script->result_set(value);
-        QKValueRelease(value);
-        return;
-    }
-    QKValueRef old = s_result;
-    s_result = value;
-    QKValueRelease(old);
+    QKExecutionResultSetValueAndRelease(value);
 }
 
 QKValueRef QKPlatformResultGet() {
-    return s_script != nullptr ? s_script->result_get() : s_result;
+    return QKExecutionResultGet();
 }
 
 bool QKPlatformResultHoldsNoValue() {
-    return QKPlatformResultGet() == nullptr;
+    return QKExecutionResultGet() == nullptr;
 }
 
 bool QKPlatformResultIsCString(const char *text) {
-    QKValueRef result = QKPlatformResultGet();
+    QKValueRef result = QKExecutionResultGet();
     if (result == nullptr || QKValueGetTypeCode(result) != kQKValueTypeCodeString)
         return false;
     return QKStringIsEqualToCString(static_cast<QKStringRef>(result), text, kQKStringOptionExact);

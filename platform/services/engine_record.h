@@ -65,26 +65,14 @@ int *QKPlatformErrnoCell();
 // Secure mode's disk check: false when disk access is forbidden.
 bool QKPlatformCanAccessDisk();
 
-// The execution-error list: appends {code, hint}. Minimal form: the script core's error
-// list is not built; the last error added is kept for its caller to read.
+// The platform layer's names for the execution context's process-wide records
+// (util/execution_context.h): the execution error list and "the result". The platform has
+// no running handler, so its errors carry line 0 and column 0.
 void QKPlatformAddExecutionError(uint32_t code, QKStringRef hint);
-// The last error added (code 0 when none; the hint is borrowed), and forgetting it.
+// The last error added (code 0 when none; the hint is borrowed), and forgetting them all.
 uint32_t QKPlatformLastExecutionError(QKStringRef *r_hint);
 void QKPlatformClearExecutionErrors();
 
-// The script core's side of the record: "the result" is the "QKresult" variable and the
-// execution errors go to the execution-error list. Engine open installs these once both
-// exist and close takes them away again; without them (the platform layer on its own, in its
-// tests) a slot of the record stands for the result and only the last error is kept.
-struct QKPlatformScriptHooks {
-    void (*result_set)(QKValueRef value);  // retains; null empties the result
-    QKValueRef (*result_get)();            // borrowed; null when it holds no value
-    void (*add_execution_error)(uint32_t code, QKStringRef hint);
-};
-// Null takes the hooks away.
-void QKPlatformSetScriptHooks(const QKPlatformScriptHooks *hooks);
-
-// "The result": no value, a text, or any value.
 void QKPlatformResultClear();
 bool QKPlatformResultSetCString(const char *text);
 void QKPlatformResultSetValue(QKValueRef value);
