@@ -2,6 +2,7 @@
 
 #include "script/error_list.h"
 #include "script/variable.h"
+#include "util/execution_context.h"
 
 static QKStringRef *const kQKRecordStrings[] = {
     &QKplatformengine.shell_command,   &QKplatformengine.serial_control_string,
@@ -35,23 +36,23 @@ static QKValueRef ResultGet() {
     return QKresult != nullptr ? QKresult->peekValue() : nullptr;
 }
 
-static void AddExecutionError(uint32_t code, QKStringRef hint) {
+static void AddExecutionError(uint32_t code, uint16_t line, uint16_t column, QKStringRef hint) {
     if (QKexecutionerrors != nullptr)
-        QKexecutionerrors->append(uint16_t(code), 0, 0, hint);
+        QKexecutionerrors->append(uint16_t(code), line, column, hint);
 }
 
-static const QKPlatformScriptHooks kQKScriptHooks = {
+static const QKExecutionRecords kQKScriptRecords = {
     .result_set = ResultSet,
     .result_get = ResultGet,
-    .add_execution_error = AddExecutionError,
+    .add_error = AddExecutionError,
 };
 
 void QKEngineStateUseResultVariable() {
-    QKPlatformSetScriptHooks(&kQKScriptHooks);
+    QKExecutionSetRecords(&kQKScriptRecords);
 }
 
 void QKEngineStateUseResultSlot() {
-    QKPlatformSetScriptHooks(nullptr);
+    QKExecutionSetRecords(nullptr);
 }
 
 void QKEngineStateFinalize() {

@@ -24,7 +24,8 @@ inline QKStringRef &QKhttpproxy = QKplatformengine.http_proxy;
 void QKEngineStateReset();
 // Secure mode's disk bit as the platform layer's disk check reads it.
 void QKEngineStateSetDiskAccess(bool allowed);
-// Installs or takes away the script hooks over "QKresult" and the execution-error list.
+// Makes "QKresult" and the execution-error list the records behind the execution context's
+// result and error list (util/execution_context.h), or takes them away.
 void QKEngineStateUseResultVariable();
 void QKEngineStateUseResultSlot();
 // Releases the record's strings (settings and paths) and empties the result; the flags keep
