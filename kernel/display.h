@@ -315,7 +315,7 @@ private:
 
     uint32_t insertMessage(QKObject *object, QKNameRef name, double time, uint32_t id, QKParameter *parameters);
     void removeMessage(uint32_t index);
-    void repositionMessage(uint32_t index, double time);
+    bool repositionMessage(uint32_t index, double time);
 
     // Pending messages.
     QKPendingMessage *m_messages = nullptr;
