@@ -21,12 +21,13 @@
 #include "kernel/engine_state.h"
 #include "kernel/globals.h"
 #include "kernel/mode_hooks.h"
+#include "kernel/null_printer.h"
 #include "kernel/predefined_names.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
 #include "platform/services/system_services.h"
 #include "script/error_list.h"
-#include "script/tokenizer.h"
+#include "script/single_token.h"
 #include "script/variable.h"
 #include "util/cstring.h"
 #include "util/datetime.h"
@@ -78,21 +79,6 @@ bool QKEngineAddArgument(QKStringRef argument) {
     return true;
 }
 
-// Exactly one script token: the tokenizer's first result is a token as long as the text
-// and the text ends there. Errors are suppressed meanwhile.
-// Minimal form: stands in for the utilities' QKStringIsSingleToken, which is not built yet.
-static bool IsSingleToken(QKStringRef text) {
-    QKScriptTokenizer tokenizer;
-    QKerrorsuppression++;
-    int32_t kind = 0;
-    bool single = tokenizer.initFromScript(text) && tokenizer.nextSkippingEndOfLines(kind) == kQKParseToken &&
-                  QKStringGetLength(tokenizer.getTokenText()) == QKStringGetLength(text) &&
-                  tokenizer.nextSkippingEndOfLines(kind) == kQKParseEndOfScript;
-    QKerrorsuppression--;
-    tokenizer.destroy();
-    return single;
-}
-
 bool QKEngineSetEnvironmentVariable(QKStringRef name, QKArrayRef array, QKStringRef value, bool make_global) {
     QKNameRef key = nullptr;
     if (!QKNameCreate(name, key))
@@ -102,7 +88,7 @@ bool QKEngineSetEnvironmentVariable(QKStringRef name, QKArrayRef array, QKString
     if (!QKArrayFetchValue(array, true, key, existing)) {
         ok = QKArrayStoreValue(array, true, key, value);
         uint32_t first = QKStringIsEmpty(name) ? 0 : QKStringGetCodepointAtIndex(name, 0);
-        if (ok && make_global && first != '#' && !(first >= '0' && first <= '9') && IsSingleToken(name)) {
+        if (ok && make_global && first != '#' && !(first >= '0' && first <= '9') && QKStringIsSingleToken(name)) {
             QKStringRef global_name = nullptr;
             QKNameRef global_key = nullptr;
             QKVariable *global = nullptr;
@@ -301,8 +287,7 @@ static bool StartServices() {
 }
 
 bool QKEngineInitialize(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
-    char top;
-    QKstacktop = &top;
+    QKstacktop = __builtin_frame_address(0);
     if (QKerrnocell == nullptr)
         QKerrnocell = &errno;
     if (!QKEngineResetGlobals())
@@ -333,7 +318,7 @@ bool QKEngineInitialize(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     ok = ReadOptions(argc, argv, program);
     if (ok) {
         QKVariable *count = nullptr;
-        ok = QKVariable::ensureGlobalWithCString("$#", count) && count->setReal(QKargumentcounter);
+        ok = QKVariable::ensureGlobalWithCString("$#", count) && count->setInteger(QKargumentcounter);
     }
     ok = ok && QKEngineOpen(argc, argv, envp);
     // With the installer mode stack files named on the command line are never opened, so
@@ -461,8 +446,8 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKsystemfileselector = QKdisplay->hasFeature(1);
     QKsystemcolorselector = QKdisplay->hasFeature(2);
     QKsystemprintselector = QKdisplay->hasFeature(3);
-    // Minimal form: printing (issue 'Graphics, rendering and printing ...') is not built;
-    // the display's printer is not asked for.
+    // The current and the system printer; resetting its job settings comes with printing.
+    QKprinter = QKdisplay->createPrinter();
 
     QKresult->clear();
     return QKModeStartup(QKdispatcher) == 0;
@@ -505,6 +490,11 @@ int32_t QKEngineClose() {
     QKRegexCacheClear();
     QKScriptErrorListsDestroy();
 
+    if (QKprinter != nullptr) {
+        QKprinter->finalizeDevice();
+        delete QKprinter;
+        QKprinter = nullptr;
+    }
     if (s_platform != nullptr && s_platform->finalize_services != nullptr)
         s_platform->finalize_services();
 

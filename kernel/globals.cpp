@@ -18,9 +18,9 @@ int32_t QKexitcode;
 QKStringRef QKcommandtail;
 
 // Made by initialise and open.
+QKDisplay *QKdisplay;
 QKDispatcher *QKdispatcher;
-QKLocaleRef QKbasiclocale;
-QKLocaleRef QKsystemlocale;
+QKPrinter *QKprinter;
 QKArrayRef QKenvironment;
 QKStringRef QKcommandname;
 QKArrayRef QKcommandarguments;
@@ -109,6 +109,7 @@ static void ResetRunState() {
     QKexitcode = 0;
     QKdisplay = nullptr;
     QKdispatcher = nullptr;
+    QKprinter = nullptr;
     QKenvironment = nullptr;
     QKcommandname = nullptr;
     QKcommandarguments = nullptr;

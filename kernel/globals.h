@@ -11,6 +11,7 @@
 
 class QKDisplay;
 class QKDispatcher;
+class QKPrinter;
 class QKStack;
 class QKObject;
 
@@ -21,7 +22,7 @@ extern uint32_t QKquitflag;
 extern uint32_t QKstacklimit;          // the reserve scripts ask for ("stacklimit")
 extern uint32_t QKeffectivestacklimit; // the reserve of the engine fiber running now
 extern uint32_t QKrecursionlimit;      // largest stack depth handlers accept
-extern void *QKstacktop;               // near the base of the running fiber's stack
+extern void *QKstacktop;               // the frame of the running fiber's entry (its stack base)
 extern int32_t QKexitcode;
 extern QKStringRef QKcommandtail;      // the command line after the program name
 
@@ -33,7 +34,9 @@ constexpr uint32_t kQKDefaultStackLimit = 1048576;
 // ---------------------------------------------------------------------------------------
 // Made by initialise and open, released by close.
 
+extern QKDisplay *QKdisplay;
 extern QKDispatcher *QKdispatcher;
+extern QKPrinter *QKprinter;           // the current and the system printer
 extern QKLocaleRef QKbasiclocale;      // declared here and in foundation/locale.h
 extern QKLocaleRef QKsystemlocale;
 extern QKArrayRef QKenvironment;       // name -> value, keys case-sensitive; or none

@@ -8,6 +8,7 @@
 #include "kernel/engine_state.h"
 #include "kernel/globals.h"
 #include "kernel/predefined_names.h"
+#include "objects/execution_globals.h"
 #include "objects/object.h"
 #include "platform/services/system_services.h"
 
@@ -24,8 +25,7 @@ void QKEngineInitFiberProc(void *init_args) {
 // Repeats the step until quitting, or until a script changed "stacklimit" (tested after
 // each step), then hands control back to the main fiber, which deletes this one.
 void QKEngineLoopFiberProc(void *) {
-    char top;
-    QKstacktop = &top;
+    QKstacktop = __builtin_frame_address(0);
     QKerrnocell = &errno;
     while (QKquitflag == 0) {
         QKEngineMainLoopIteration();
@@ -98,17 +98,13 @@ static void SendToDefaultCard(QKNameRef message) {
 }
 
 // The per-run modes after script runs, the display first.
-// Minimal form: of the per-run modes (issue 'Miscellaneous utilities ...') only the message
-// lock and the move lock exist; the busy cursor and the screen lock come with the stacks.
 static void ResetModes() {
-    if (QKdisplay != nullptr)
-        QKdisplay->setLockMoves(false);
+    QKExecutionGlobalsReset(true);
     QKlockmessages = false;
 }
 
 void QKEngineMainLoopIteration() {
-    char top;
-    QKstacktop = &top;
+    QKstacktop = __builtin_frame_address(0);
     if (NothingLeftToDo()) {
         SendToDefaultCard(QKN_shutDown);
         QKquitflag = 1;

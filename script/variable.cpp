@@ -7,6 +7,7 @@
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
 #include "platform/services/system_services.h"
+#include "util/execution_context.h"
 
 QKVariable *QKglobals = nullptr;
 QKVariable *QKresult = nullptr;
@@ -44,7 +45,7 @@ bool QKVariable::ensureGlobal(QKNameRef name, QKVariable *&r_variable) {
         r_variable = found;
         return true;
     }
-    QKVariable *v;
+    QKVariable *v = nullptr;
     if (!create(name, v))
         return false;
     v->m_flags |= kQKVariableFlagGlobal;
@@ -96,6 +97,15 @@ bool QKVariable::setNativeString(const char *text) {
     return true;
 }
 
+bool QKVariable::setInteger(int32_t value) {
+    QKNumberRef n = nullptr;
+    if (!QKNumberCreateWithInteger(value, n))
+        return false;
+    replace(n);
+    QKValueRelease(n);
+    return true;
+}
+
 bool QKVariable::setReal(double value) {
     QKNumberRef n = nullptr;
     if (!QKNumberCreateWithReal(value, n))
@@ -107,16 +117,8 @@ bool QKVariable::setReal(double value) {
 
 // The text of a value as the message box and the before/after forms use it.
 static bool CopyText(QKValueRef value, QKStringRef &r_text) {
-    if (value == nullptr || QKValueGetTypeCode(value) == kQKValueTypeCodeNull ||
-        QKValueGetTypeCode(value) == kQKValueTypeCodeArray) {
-        r_text = QKValueRetain(kQKEmptyString);
-        return true;
-    }
-    if (QKValueGetTypeCode(value) == kQKValueTypeCodeBoolean) {
-        r_text = QKValueRetain(value == kQKTrue ? kQKTrueString : kQKFalseString);
-        return true;
-    }
-    return QKStringFormat(r_text, "%@", value);
+    QKExecutionContext context;
+    return context.convertToString(value, r_text);
 }
 
 bool QKVariable::set(QKExecutionContext *context, QKValueRef value, uint32_t mode) {

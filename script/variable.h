@@ -38,6 +38,7 @@ public:
     bool setValue(QKValueRef value);
     bool setNativeString(const char *text);
     bool setReal(double value);
+    bool setInteger(int32_t value);
     // Mode 0 replaces the content, 1 puts the value's text before it, 2 after it.
     bool set(QKExecutionContext *context, QKValueRef value, uint32_t mode);
     void clear();

@@ -14,6 +14,7 @@
 #include "script/error_list.h"
 #include "script/variable.h"
 #include "test_services.h"
+#include "util/execution_context.h"
 #include "util/number_conversion.h"
 
 namespace {
@@ -51,7 +52,8 @@ std::string Text(QKValueRef value) {
     if (value == nullptr)
         return "<none>";
     QKStringRef s = nullptr;
-    if (!QKStringFormat(s, "%@", value))
+    QKExecutionContext context;
+    if (!context.convertToString(value, s))
         return "<?>";
     char *c = nullptr;
     QKStringConvertToUTF8String(s, c);
@@ -67,8 +69,8 @@ class EngineRun {
 public:
     EngineRun(std::vector<std::string> args, std::vector<std::string> env) {
         s_services = &m_services;
-        s_stderr = &m_stderr;
-        s_stdout = &m_stdout;
+        s_stderr = m_stderr = new QKMemoryFileHandle;
+        s_stdout = m_stdout = new QKMemoryFileHandle;
         for (const std::string &a : args)
             m_args.push_back(Make(a));
         for (const std::string &e : env)
@@ -84,6 +86,8 @@ public:
         for (QKStringRef s : m_env)
             QKValueRelease(s);
         QKEngineSetPlatform(nullptr);
+        m_stderr->close();
+        m_stdout->close();
     }
 
     bool initialize() {
@@ -107,8 +111,8 @@ public:
             return "<none>";
         return Text(value);
     }
-    std::string standardError() { return Contents(m_stderr); }
-    std::string standardOutput() { return Contents(m_stdout); }
+    std::string standardError() { return Contents(*m_stderr); }
+    std::string standardOutput() { return Contents(*m_stdout); }
 
     QKTestServices m_services;
 
@@ -118,21 +122,21 @@ private:
         QKStringCreateWithCString(text.c_str(), s);
         return s;
     }
+    // What was written so far (the handle starts empty again).
     static std::string Contents(QKMemoryFileHandle &handle) {
-        uint64_t size = handle.getSize();
-        std::string out(size_t(size), '\0');
-        uint32_t count = 0;
-        handle.seek(0, 0);
-        if (size != 0)
-            handle.read(out.data(), uint32_t(size), count);
-        out.resize(count);
+        void *bytes = nullptr;
+        uint32_t length = 0;
+        if (!handle.takeBuffer(bytes, length))
+            return "";
+        std::string out(static_cast<const char *>(bytes), length);
+        QKMemoryDeallocate(bytes);
         return out;
     }
 
     std::vector<QKStringRef> m_args;
     std::vector<QKStringRef> m_env;
-    QKMemoryFileHandle m_stderr;
-    QKMemoryFileHandle m_stdout;
+    QKMemoryFileHandle *m_stderr;
+    QKMemoryFileHandle *m_stdout;
     bool m_initialized = false;
     bool m_closed = false;
 };

@@ -188,6 +188,7 @@ TEST_F(MainLoop, NothingOpenEndsTheLoopAtTheFirstStep) {
 TEST_F(MainLoop, IconicStackPendingMessageOrSocketKeepsTheLoopRunning) {
     enum Keep { kIconic, kPending, kSocket };
     for (Keep keep : {kIconic, kPending, kSocket}) {
+        QKEngineReleaseGlobalStrings();
         ASSERT_TRUE(QKEngineResetGlobals());
         WaitDouble display;
         QKdisplay = &display;
@@ -203,7 +204,6 @@ TEST_F(MainLoop, IconicStackPendingMessageOrSocketKeepsTheLoopRunning) {
         EXPECT_EQ(60.0, display.duration) << keep;
         EXPECT_EQ(1u, QKquitflag) << keep;
         QKdisplay = nullptr;
-        QKEngineReleaseGlobalStrings();
     }
 }
 

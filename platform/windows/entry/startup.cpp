@@ -12,7 +12,9 @@
 #include "kernel/display.h"
 #include "kernel/globals.h"
 #include "kernel/mode_hooks.h"
+#include "platform/windows/display/windows_display.h"
 #include "platform/windows/entry/command_line.h"
+#include "platform/windows/system_library.h"
 #include "platform/windows/system_wrappers.h"
 #include "platform/windows/wide_cstring.h"
 
@@ -28,17 +30,10 @@ void FinalizeServices() {
     QKSystemFinalize();
 }
 
-// Minimal form: the Windows display (issue 'Windows display object, event wait, window
-// procedure ...') is not built; the base display stands in, so a run with a user interface
-// opens no windows yet.
-QKDisplay *CreateDisplay() {
-    return new (std::nothrow) QKDisplay;
-}
-
 const QKEnginePlatform kQKWindowsEnginePlatform = {
     .create_services = CreateServices,
     .finalize_services = FinalizeServices,
-    .create_display = CreateDisplay,
+    .create_display = QKWindowsDisplayCreate,
 };
 
 // The Text Services Framework's thread manager, only held until exit.
@@ -63,9 +58,7 @@ const QKEnginePlatform *QKWindowsEnginePlatform() {
 
 void QKModeAttachConsole() {
     typedef BOOL(WINAPI * AttachConsoleProc)(DWORD);
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    AttachConsoleProc attach =
-        kernel != nullptr ? reinterpret_cast<AttachConsoleProc>(GetProcAddress(kernel, "AttachConsole")) : nullptr;
+    AttachConsoleProc attach = QKWindowsSystemFunction<AttachConsoleProc>(L"kernel32.dll", "AttachConsole");
     if (attach != nullptr)
         attach(ATTACH_PARENT_PROCESS);
 }
@@ -126,6 +119,7 @@ int QKEngineMain(HINSTANCE instance, const wchar_t *command_line) {
     ITfThreadMgr *thread_manager = CreateThreadManager();
 
     QKEngineSetPlatform(QKWindowsEnginePlatform());
+    QKWindowsInstallDisplayPlatform();
     QKWindowsFibers fibers;
     if (!fibers.convertThread())
         return -1;
@@ -138,8 +132,7 @@ int QKEngineMain(HINSTANCE instance, const wchar_t *command_line) {
     if (run != kQKEngineRunOk)
         return -1;
 
-    char top;
-    QKstacktop = &top;
+    QKstacktop = __builtin_frame_address(0);
     QKerrnocell = &errno;
     int32_t code = QKEngineClose();
     if (thread_manager != nullptr)
