@@ -275,7 +275,7 @@ static bool StartServices() {
         return false;
     bool lists = QKScriptErrorListsCreate();
     QKVariable *holder = nullptr;
-    QKVariable::create(QKNameMakeConstant("QKresult"), holder);
+    QKVariable::createWithCString("QKresult", holder);
     QKVariable *saved = QKresult;
     QKresult = holder;
     bool ok = s_platform->create_services();
@@ -331,9 +331,9 @@ bool QKEngineInitialize(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
 // Open.
 
 static bool CreateResultVariables() {
-    return QKVariable::create(QKNameMakeConstant("QKresult"), QKresult) &&
-           QKVariable::create(QKNameMakeConstant("QKurlresult"), QKurlresult) &&
-           QKVariable::create(QKNameMakeConstant("QKdialogdata"), QKdialogdata);
+    return QKVariable::createWithCString("QKresult", QKresult) &&
+           QKVariable::createWithCString("QKurlresult", QKurlresult) &&
+           QKVariable::createWithCString("QKdialogdata", QKdialogdata);
 }
 
 // Step 8: the command name and the arguments after it under the keys 1, 2, ...
@@ -426,12 +426,14 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     if (!QKEngineLoadEnvironment(envp))
         return false;
     QKValueRef nofiles;
-    QKNameRef nofiles_key = QKNameMakeConstant("QKNOFILES");
-    if (QKenvironment != nullptr && QKArrayFetchValue(QKenvironment, true, nofiles_key, nofiles)) {
+    QKNameRef nofiles_key = nullptr;
+    if (QKenvironment != nullptr && QKNameCreateWithNativeChars("QKNOFILES", 9, nofiles_key) &&
+        QKArrayFetchValue(QKenvironment, true, nofiles_key, nofiles)) {
         QKStringRef text = static_cast<QKStringRef>(nofiles);
         if (QKStringIsEmpty(text) || QKStringGetCodepointAtIndex(text, 0) != '0')
             QKEngineForbidAllCategories();
     }
+    QKValueRelease(nofiles_key);
 
     if (!SetCommandArguments(argc, argv) || !SetFileTypes())
         return false;

@@ -1,5 +1,6 @@
 #include "kernel/mode_hooks.h"
 
+#include "kernel/predefined_names.h"
 #include "script/variable.h"
 
 void QKModePreInitialize() {}
@@ -34,10 +35,7 @@ bool QKModeInitializationErrorText(QKStringRef &r_title, QKStringRef &r_text) {
 }
 
 QKNameRef QKModeEnvironmentName() {
-    static QKNameRef s_name = nullptr;
-    if (s_name == nullptr)
-        s_name = QKNameMakeConstant("installer");
-    return s_name;
+    return QKN_installer;
 }
 
 bool QKModeMakeLocalWindows() { return true; }

@@ -25,7 +25,7 @@ int32_t QKModeStartup(QKDispatcher *dispatcher);
 bool QKModeInitializationErrorText(QKStringRef &r_title, QKStringRef &r_text);
 
 // Answers of the installer mode.
-QKNameRef QKModeEnvironmentName();  // "installer", borrowed
+QKNameRef QKModeEnvironmentName();  // "installer", borrowed (a predefined name)
 bool QKModeMakeLocalWindows();
 bool QKModeWaitsForModalStack();
 bool QKModeIsDpiAware();

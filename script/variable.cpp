@@ -56,6 +56,15 @@ bool QKVariable::ensureGlobal(QKNameRef name, QKVariable *&r_variable) {
     return true;
 }
 
+bool QKVariable::createWithCString(const char *name, QKVariable *&r_variable) {
+    QKNameRef n = nullptr;
+    if (!QKNameCreateWithNativeChars(name, uint32_t(strlen(name)), n))
+        return false;
+    bool ok = create(n, r_variable);
+    QKValueRelease(n);
+    return ok;
+}
+
 bool QKVariable::ensureGlobalWithCString(const char *name, QKVariable *&r_variable) {
     QKNameRef n = nullptr;
     if (!QKNameCreateWithNativeChars(name, uint32_t(strlen(name)), n))
@@ -154,6 +163,15 @@ QKVariable *QKVariableFindGlobal(QKNameRef name) {
         if (QKNameIsEqualTo(v->getName(), name))
             return v;
     return nullptr;
+}
+
+QKVariable *QKVariableFindGlobalWithCString(const char *name) {
+    QKNameRef n = nullptr;
+    if (!QKNameCreateWithNativeChars(name, uint32_t(strlen(name)), n))
+        return nullptr;
+    QKVariable *found = QKVariableFindGlobal(n);
+    QKValueRelease(n);
+    return found;
 }
 
 void QKVariableDestroyGlobals() {

@@ -26,6 +26,7 @@ class QKVariable {
 public:
     // A variable with that name and no value, outside the list of globals.
     static bool create(QKNameRef name, QKVariable *&r_variable);
+    static bool createWithCString(const char *name, QKVariable *&r_variable);
     // The global of that name (caseless), made and pushed at the head of the list when there
     // is none; a new global named "$..." is first filled from the environment variable of
     // the rest of the name.
@@ -73,6 +74,7 @@ extern QKVariable *QKdialogdata;
 
 // The global of that name (caseless), or null.
 QKVariable *QKVariableFindGlobal(QKNameRef name);
+QKVariable *QKVariableFindGlobalWithCString(const char *name);
 // Destroys every script global and empties the list.
 void QKVariableDestroyGlobals();
 

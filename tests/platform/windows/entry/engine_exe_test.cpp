@@ -185,7 +185,7 @@ TEST(EngineInitFailure, WithUserInterfaceShowsTheBoxWithTheResultText) {
     EXPECT_EQ(L"unknown reason", s_text);
 
     // A text in "QKresult" (the start-up's reason) becomes the box's text.
-    ASSERT_TRUE(QKVariable::create(QKNameMakeConstant("QKresult"), QKresult));
+    ASSERT_TRUE(QKVariable::createWithCString("QKresult", QKresult));
     ASSERT_TRUE(QKresult->setNativeString("installer corrupted"));
     QKEngineShowInitFailure();
     EXPECT_EQ(2, s_boxes);

@@ -2,6 +2,7 @@
 // through the script globals, the environment array and the standard-error stream.
 #include "test_support.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -101,15 +102,16 @@ public:
 
     // The value of a script global, "<none>" when there is no such global.
     std::string global(const char *name) {
-        QKNameRef n = QKNameMakeConstant(name);
-        QKVariable *v = QKVariableFindGlobal(n);
+        QKVariable *v = QKVariableFindGlobalWithCString(name);
         return v != nullptr ? Text(v->getValue()) : "<none>";
     }
     std::string environment(const char *name) {
         QKValueRef value;
-        if (QKenvironment == nullptr || !QKArrayFetchValue(QKenvironment, true, QKNameMakeConstant(name), value))
-            return "<none>";
-        return Text(value);
+        QKNameRef key = nullptr;
+        bool found = QKenvironment != nullptr && QKNameCreateWithNativeChars(name, uint32_t(strlen(name)), key) &&
+                     QKArrayFetchValue(QKenvironment, true, key, value);
+        QKValueRelease(key);
+        return found ? Text(value) : "<none>";
     }
     std::string standardError() { return Contents(*m_stderr); }
     std::string standardOutput() { return Contents(*m_stdout); }
@@ -289,7 +291,7 @@ TEST(EngineOpen, MakesResultVariablesListsDisplayAndDispatcher) {
     ASSERT_NE(nullptr, QKdispatcher);
     EXPECT_EQ(1u, QKdispatcher->getOpenCount());
     // The result variables are not script globals; "msg" and "each" are.
-    EXPECT_EQ(nullptr, QKVariableFindGlobal(QKNameMakeConstant("QKresult")));
+    EXPECT_EQ(nullptr, QKVariableFindGlobalWithCString("QKresult"));
     EXPECT_EQ("", run.global("msg"));
     EXPECT_EQ("", run.global("each"));
     EXPECT_EQ("SflnRSTK", Text(QKstackfiletype));
@@ -385,7 +387,7 @@ TEST(EngineClose, SkipsWhatOpenNeverMade) {
 TEST(EngineVariables, MessageBoxVariableWritesEachValueToStandardOutput) {
     EngineRun run({kProgram, "-u"}, {});
     ASSERT_TRUE(run.initialize());
-    QKVariable *msg = QKVariableFindGlobal(QKNameMakeConstant("msg"));
+    QKVariable *msg = QKVariableFindGlobalWithCString("msg");
     ASSERT_NE(nullptr, msg);
     ASSERT_TRUE(msg->setNativeString("hello"));
     QKStringRef more = nullptr;
