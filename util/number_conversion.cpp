@@ -651,14 +651,22 @@ void QKCharSpanSplitAt(QKCharSpan span, char c, QKCharSpan &r_head, QKCharSpan &
     r_rest.length = span.length - at - 1;
 }
 
+static void (*s_set_errno)(int32_t value) = nullptr;
+
+void QKCStringSetErrnoHandler(void (*handler)(int32_t value)) {
+    s_set_errno = handler;
+}
+
 char *QKCStringNextToken(char *text, const char *delimiters) {
     static char *s_continuation = nullptr;
     if (text == nullptr) {
         if (s_continuation == nullptr) {
-            // The system services keep their error number in the C run time's errno (the
-            // cell QKSystemSetErrno writes is errno's own); the utilities sit below the
-            // platform layer, so they set errno itself.
-            errno = 22;
+            // The engine hands in the system services' setter; without one (the utilities
+            // on their own, as in their tests) the C run time's errno is set.
+            if (s_set_errno != nullptr)
+                s_set_errno(22);
+            else
+                errno = 22;
             return nullptr;
         }
         text = s_continuation;
