@@ -25,7 +25,7 @@ void QKEngineStateReset();
 // Secure mode's disk bit as the platform layer's disk check reads it.
 void QKEngineStateSetDiskAccess(bool allowed);
 // Makes "QKresult" and the execution-error list the records behind the execution context's
-// result and error list (util/execution_context.h), or takes them away.
+// result and error list (through the engine record's script hooks), or takes them away.
 void QKEngineStateUseResultVariable();
 void QKEngineStateUseResultSlot();
 // Releases the record's strings (settings and paths) and empties the result and the
