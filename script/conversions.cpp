@@ -77,8 +77,19 @@ bool QKExecTextIs(QKStringRef text, const char *word) {
 // ---------------------------------------------------------------------------------------
 // Text.
 
+// Numbers are formatted into a buffer kept for the thread, so that the text of a number
+// costs one allocation (its string's) and not three.
+struct QKExecFormatScratch {
+    QKFormatBuffer buffer;
+    ~QKExecFormatScratch() { QKMemoryDeallocate(buffer.chars); }
+};
+static thread_local QKExecFormatScratch s_format_scratch;
+
 bool QKExecutionContext::formatReal(double value, QKStringRef &r_string) {
-    return QKRealFormat(value, numberFormatWidth, numberFormatMaxFraction, numberFormatMinFraction, r_string);
+    QKFormatBuffer &buffer = s_format_scratch.buffer;
+    uint32_t length = QKRealFormatIntoBuffer(buffer, value, numberFormatWidth, numberFormatMaxFraction,
+                                             numberFormatMinFraction);
+    return length != 0 && QKStringCreateWithNativeChars(buffer.chars, length, r_string);
 }
 
 bool QKExecutionContext::formatInteger(int32_t value, QKStringRef &r_string) {
@@ -475,8 +486,8 @@ static bool QKExecTextToNumeric(QKExecutionContext &context, QKStringRef text, u
     }
 }
 
-bool QKExecutionContext::convertExecValue(uint32_t from_kind, void *from_payload, uint32_t to_kind,
-                                          void *r_payload) {
+bool QKExecutionContext::convertExecValueByRule(uint32_t from_kind, void *from_payload, uint32_t to_kind,
+                                                void *r_payload) {
     if (from_kind == to_kind) {
         // The payload moves: a reference without a new one.
         if (from_kind == kQKExecValueKindNone)
@@ -490,7 +501,9 @@ bool QKExecutionContext::convertExecValue(uint32_t from_kind, void *from_payload
             return QKExecValueConvertNumeric(*this, from_kind, from_payload, to_kind, r_payload);
         if (from_kind == kQKExecValueKindString || from_kind == kQKExecValueKindName) {
             QKValueRef source = *static_cast<QKValueRef *>(from_payload);
-            bool ok = QKExecTextToNumeric(*this, QKExecTextOf(source), to_kind, r_payload);
+            QKStringRef text = from_kind == kQKExecValueKindString ? static_cast<QKStringRef>(source)
+                                                                   : QKNameGetString(static_cast<QKNameRef>(source));
+            bool ok = QKExecTextToNumeric(*this, text, to_kind, r_payload);
             QKValueRelease(source);
             return ok;
         }
