@@ -8,6 +8,7 @@
 #include "script/script_state.h"
 #include "platform/services/engine_record.h"
 #include "script/secure_mode.h"
+#include "script/variable.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -182,6 +183,22 @@ TEST_F(ContextTest, ResultHelpers) {
     context.setTheResultToEmpty();
     EXPECT_EQ(context.status, kQKExecutionStatusNormal);
     EXPECT_EQ(ExecErrors(), "");
+}
+
+TEST_F(ContextTest, ResultHelpersWriteTheResultVariableOnceItExists) {
+    ASSERT_EQ(QKresult, nullptr);
+    ASSERT_TRUE(QKVariable::createWithCString("QKresult", QKresult));
+    QKExecutionContext context;
+    ASSERT_TRUE(context.setTheResultToCString("in the variable"));
+    ASSERT_NE(QKresult->peekValue(), nullptr);
+    EXPECT_EQ(Native(static_cast<QKStringRef>(QKresult->peekValue())), "in the variable");
+    EXPECT_EQ(QKPlatformResultGet(), nullptr); // the record's own slot is not written
+    ASSERT_TRUE(context.setTheResultToReal(0.5));
+    EXPECT_EQ(QKNumberFetchAsReal(static_cast<QKNumberRef>(QKresult->peekValue())), 0.5);
+    context.setTheResultToEmpty();
+    EXPECT_EQ(QKresult->peekValue(), nullptr);
+    QKVariable::destroy(QKresult);
+    QKresult = nullptr;
 }
 
 class CountedStatement : public QKStatement {
