@@ -65,14 +65,3 @@ const QKDateTimeFormats *QKSystemGetLocaleDateTimeFormats();
 // Windows date and time pictures to engine templates.
 bool QKSystemConvertDatePattern(QKStringRef picture, QKStringRef &r_template);
 bool QKSystemConvertTimePattern(QKStringRef picture, QKStringRef &r_template);
-
-// The conversions over plain text. Quoted text is copied without its quotes; runs of M, d,
-// y (dates) and H, h, m, s, t (times) become directives; runs of lengths without a
-// directive vanish; everything else is copied.
-std::wstring QKDatePictureToTemplate(const std::wstring &picture);
-std::wstring QKTimePictureToTemplate(const std::wstring &picture);
-
-// The name under which the date functions know the universal conversion.
-inline bool QKSystemLocalDateTimeToSeconds(const QKDateTime &date, double &r_seconds) {
-    return QKSystemUniversalDateTimeToSeconds(date, r_seconds);
-}

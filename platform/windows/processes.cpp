@@ -6,14 +6,17 @@
 #include <new>
 #include <vector>
 
+#include "platform/services/engine_record.h"
+#include "platform/services/file_handle.h"
+#include "platform/services/open_table.h"
+#include "platform/services/path_rules.h"
+#include "platform/services/system_services.h"
 #include "platform/windows/elevated_broker.h"
-#include "platform/windows/engine_state.h"
-#include "platform/windows/file_handle.h"
+#include "platform/windows/engine_support.h"
 #include "platform/windows/notify.h"
-#include "platform/windows/open_table.h"
-#include "platform/windows/path_rules.h"
-#include "platform/windows/system_services.h"
 #include "platform/windows/system_wrappers.h"
+#include "platform/windows/windows_file_handle.h"
+#include "platform/windows/windows_services.h"
 #include "platform/windows/windows_strings.h"
 
 namespace {

@@ -36,13 +36,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows/engine_state.h"
-#include "platform/windows/file_handle.h"
-#include "platform/windows/path_rules.h"
+#include "platform/services/engine_record.h"
+#include "platform/services/file_handle.h"
+#include "platform/services/path_rules.h"
+#include "platform/services/system_services.h"
+#include "platform/windows/engine_support.h"
 #include "platform/windows/processes.h"
 #include "platform/windows/registry.h"
 #include "platform/windows/system_library.h"
-#include "platform/windows/system_services.h"
+#include "platform/windows/windows_file_handle.h"
+#include "platform/windows/windows_services.h"
 #include "platform/windows/windows_strings.h"
 
 namespace {

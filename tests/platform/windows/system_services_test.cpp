@@ -13,13 +13,14 @@
 #include "test_support.h"
 
 #include "foundation/foundation.h"
-#include "windows_test_support.h"
-#include "platform/windows/engine_state.h"
-#include "platform/windows/path_rules.h"
+#include "platform/services/engine_record.h"
+#include "platform/services/path_rules.h"
+#include "platform/services/system_services.h"
 #include "platform/windows/registry.h"
-#include "platform/windows/system_services.h"
 #include "platform/windows/system_wrappers.h"
+#include "platform/windows/windows_services.h"
 #include "platform/windows/windows_strings.h"
+#include "windows_test_support.h"
 
 namespace {
 

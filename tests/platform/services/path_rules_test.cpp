@@ -2,7 +2,7 @@
 
 #include "test_support.h"
 
-#include "platform/windows/path_rules.h"
+#include "platform/services/path_rules.h"
 
 namespace {
 

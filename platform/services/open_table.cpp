@@ -1,9 +1,10 @@
-#include "platform/windows/open_table.h"
+#include "platform/services/open_table.h"
 
 #include <cstring>
 
-#include "platform/windows/file_handle.h"
-#include "platform/windows/system_wrappers.h"
+#include "platform/services/file_handle.h"
+#include "platform/services/file_streams.h"
+#include "platform/services/system_services.h"
 
 QKOpenTable QKopenfiles = {.entries = nullptr, .count = 0};
 QKOpenTable QKopenprocesses = {.entries = nullptr, .count = 0};
@@ -66,7 +67,9 @@ bool QKOpenProcessesFind(QKNameRef name, uint32_t &r_index) {
 }
 
 void QKOpenProcessesSweep() {
-    QKSystemCheckProcesses();
+    // Before the services are made no process can have been started.
+    if (QKSystemServices *services = QKSystemGetServices())
+        services->checkProcesses();
     for (uint32_t i = 0; i < QKopenprocesses.count;) {
         QKOpenEntry &entry = QKopenprocesses.entries[i];
         if (entry.process_id != 0 || (entry.read_handle != nullptr && !QKSystemIsAtEndOfFile(entry.read_handle))) {

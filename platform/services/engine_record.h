@@ -1,11 +1,15 @@
-// Engine-wide state that the Windows platform layer reads and writes: run-state flags, the
-// standard streams, the system settings, "the result" and the disk-access check.
+// The engine's state that the platform layer reads and writes: run-state flags, the
+// standard streams, the system settings, the engine's path and secure mode's disk check.
+// The record is the seam between the kernel, which owns these values (kernel/engine_state.h:
+// it resets and releases them, and the command line and scripts set them), and the platform
+// layer, which reads them and fills in what it learns from the system (streams, version,
+// infinity, the alarm, the settings' system defaults). It lives here, below both, so that
+// the platform layer never reaches up into the kernel.
 //
-// Minimal form: the engine kernel's globals, the script core's result variable and the exec
-// modules' secure mode are not built yet. This record holds the few of them that the system
-// layer needs, with the kernel's start values; the result is a plain value slot and the
-// secure-mode check reads one flag. The kernel and the script core replace them when they
-// come (and then own the values set by the command line and by scripts).
+// Minimal form: the engine kernel's globals and the exec modules' secure mode are not built
+// yet. The record holds the few of them that the system layer needs, with the kernel's start
+// values, and the secure-mode check reads one flag. The kernel issue turns the fields it owns
+// into its globals, read through this record.
 #pragma once
 
 #include "foundation/foundation.h"
@@ -45,7 +49,8 @@ struct QKPlatformEngineState {
     bool disk_access_allowed;
 
     // The display's wait without dispatching, as the shell command uses it: waits up to the
-    // time (running the safe notifications) and answers true when the user aborted.
+    // time (running the safe notifications) and answers true when the user aborted. The
+    // platform layer installs its own when the services are made (a provider of its own).
     bool (*wait_without_dispatching)(double seconds);
 };
 
@@ -56,20 +61,18 @@ void QKPlatformEngineSetString(QKStringRef &x_slot, QKStringRef value);
 
 // The error-number cell that the services read and write.
 int *QKPlatformErrnoCell();
-// Records the calling thread's last system error as the engine's error number.
-void QKPlatformRecordSystemError();
 
 // Secure mode's disk check: false when disk access is forbidden.
 bool QKPlatformCanAccessDisk();
 
-// The execution-error list: appends {code, hint}. Minimal form: the script core's error
-// list is not built; the last error added is kept for its caller to read.
+// The platform layer's names for the execution context's process-wide records
+// (util/execution_context.h): the execution error list and "the result". The platform has
+// no running handler, so its errors carry line 0 and column 0.
 void QKPlatformAddExecutionError(uint32_t code, QKStringRef hint);
-// The last error added (code 0 when none; the hint is borrowed), and forgetting it.
+// The last error added (code 0 when none; the hint is borrowed), and forgetting them all.
 uint32_t QKPlatformLastExecutionError(QKStringRef *r_hint);
 void QKPlatformClearExecutionErrors();
 
-// "The result": no value, a text, or any value.
 void QKPlatformResultClear();
 bool QKPlatformResultSetCString(const char *text);
 void QKPlatformResultSetValue(QKValueRef value);

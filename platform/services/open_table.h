@@ -16,7 +16,7 @@ struct QKOpenEntry {
     QKFileHandle *read_handle;   // a process's output pipe, or a file; null for none
     QKFileHandle *write_handle;  // a process's input pipe, a file, or the shell's output stream
     uint32_t process_id;         // 0 once the process has ended, and for files
-    void *process_handle;        // Windows process handle, or null
+    void *process_handle;        // the system's process handle, or null
     void *reader_thread;         // the shell command's reader thread, or null
     int32_t exit_code;           // recorded when the process has ended
 };

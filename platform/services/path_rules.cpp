@@ -1,4 +1,4 @@
-#include "platform/windows/path_rules.h"
+#include "platform/services/path_rules.h"
 
 #include <vector>
 

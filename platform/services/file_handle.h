@@ -1,7 +1,7 @@
-// Byte streams: one abstract interface over Windows files, pipes, devices and standard
-// streams, blocks of memory (read-only or growable), mapped views of files and read
-// callbacks. Operations answer a boolean; the system wrappers turn them into the engine's
-// stream results (0 success, 2 error, 3 end of file).
+// Byte streams: one abstract interface over the platform's files, pipes, devices and
+// standard streams (platform/windows/windows_file_handle.h), blocks of memory (read-only or
+// growable) and read callbacks. Operations answer a boolean; the stream helpers turn them
+// into the engine's stream results (0 success, 2 error, 3 end of file).
 #pragma once
 
 #include <cstddef>
@@ -30,7 +30,7 @@ public:
     // Makes the next read return this byte first.
     virtual bool putBack(uint8_t byte) = 0;
     virtual uint64_t tell() = 0;
-    // The Windows handle, or the memory block's address.
+    // The system handle, or the memory block's address.
     virtual void *getNative() = 0;
     virtual uint64_t getSize() = 0;
     // Hands an in-memory stream's bytes to the caller (freed with QKMemoryDeallocate).
@@ -40,37 +40,10 @@ protected:
     virtual ~QKFileHandle() {}
 };
 
-// A Windows file, pipe, device or standard stream. Pipe reads never wait for data.
-class QKWindowsFileHandle : public QKFileHandle {
-public:
-    QKWindowsFileHandle(void *handle, bool is_pipe);
-
-    void close() override;
-    bool isAtEnd() override;
-    bool read(void *buffer, uint32_t length, uint32_t &r_count) override;
-    bool write(const void *bytes, uint32_t length) override;
-    bool seek(int64_t offset, int whence) override;
-    bool truncate() override;
-    bool sync() override;
-    bool flush() override;
-    bool putBack(uint8_t byte) override;
-    uint64_t tell() override;
-    void *getNative() override;
-    uint64_t getSize() override;
-    bool takeBuffer(void *&r_bytes, uint32_t &r_length) override;
-
-private:
-    bool readPipe(uint8_t *buffer, uint32_t length, uint32_t &r_count);
-    bool readFile(uint8_t *buffer, uint32_t length, uint32_t &r_count);
-
-    void *m_handle;
-    int m_put_back; // 0-255, or -1 for none
-    bool m_is_pipe;
-    bool m_at_end;
-};
-
 // A block of memory. A read-only stream lies over caller-owned bytes (capacity 0 with a
-// buffer); a writable one starts empty and owns a buffer that grows in 4 KiB steps.
+// buffer); a writable one starts empty and owns a buffer that grows by at least half its
+// size, rounded up to a multiple of 4 KiB, so that small writes cost amortised constant
+// time.
 class QKMemoryFileHandle : public QKFileHandle {
 public:
     // Read-only over the caller's bytes, which must outlive the handle.
@@ -98,16 +71,6 @@ protected:
     uint32_t m_length;
     uint32_t m_capacity;
     bool m_at_end;
-};
-
-// A read-only memory stream over a mapped view of a file.
-class QKMappedFileHandle : public QKMemoryFileHandle {
-public:
-    QKMappedFileHandle(const void *view, uint32_t length, void *mapping);
-    void close() override;
-
-private:
-    void *m_mapping;
 };
 
 // The callbacks of a callback stream. read answers a stream result (0, 2 or 3); the seeks

@@ -4,9 +4,8 @@
 #include "test_support.h"
 
 #include "foundation/foundation.h"
-#include "platform/windows/file_handle.h"
-#include "platform/windows/open_table.h"
-#include "windows_test_support.h"
+#include "platform/services/file_handle.h"
+#include "platform/services/open_table.h"
 
 namespace {
 
