@@ -1,5 +1,7 @@
 #include "kernel/engine_state.h"
 
+#include "util/execution_context.h"
+
 void QKEngineStateFinalize() {
     QKStringRef *slots[] = {
         &QKplatformengine.shell_command,   &QKplatformengine.serial_control_string,
@@ -8,5 +10,6 @@ void QKEngineStateFinalize() {
     };
     for (QKStringRef *slot : slots)
         QKPlatformEngineSetString(*slot, nullptr);
-    QKPlatformResultClear();
+    QKExecutionResultClear();
+    QKExecutionErrorsClear();
 }

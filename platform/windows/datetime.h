@@ -41,6 +41,10 @@ bool QKSystemUniversalDateTimeToLocal(QKDateTime &x_date);
 // answered as universal time with bias 0. False as above.
 bool QKSystemLocalDateTimeToUniversal(QKDateTime &x_date);
 
+// These two ask nothing of the system: they are calendar arithmetic (any year the record
+// holds), kept beside the local conversions because the date functions' provider hands the
+// four of them over together.
+//
 // The fields read as universal time (the bias is not looked at), as seconds since 1970;
 // times before 1970 are negative. False when the fields are too far out to be counted.
 bool QKSystemUniversalDateTimeToSeconds(const QKDateTime &date, double &r_seconds);

@@ -72,10 +72,9 @@ DWORD TickCount() {
 struct ClockState {
     double anchor_time;   // seconds since 1970 at the anchor
     uint32_t anchor_tick; // tick count at the anchor; 0: no anchor
-    double last;          // the last value answered
     bool no_high_resolution;
 };
-ClockState s_clock = {.anchor_time = 0.0, .anchor_tick = 0, .last = 0.0, .no_high_resolution = false};
+ClockState s_clock = {.anchor_time = 0.0, .anchor_tick = 0, .no_high_resolution = false};
 
 UINT s_alarm_timer = 0;
 
@@ -394,7 +393,6 @@ double QKWindowsSystemServices::getCurrentTime() {
             // Rounded to a double before it leaves: the x87 unit would otherwise hand back
             // an extended value that compares above a later, rounded reading.
             volatile double now = s_clock.anchor_time + double(tick - s_clock.anchor_tick) / 1000.0;
-            s_clock.last = now;
             return now;
         }
         // The 32-bit tick count wrapped: anchor again on the wall clock.
@@ -402,7 +400,6 @@ double QKWindowsSystemServices::getCurrentTime() {
     }
     volatile double now = WallClockSeconds();
     s_clock.anchor_time = now;
-    s_clock.last = now;
     return now;
 }
 
