@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "kernel/display.h"
 #include "util/filters.h"
 
 bool QKStreamSwapBytes = false;
@@ -154,6 +155,28 @@ QKStreamStatus QKStreamReadFloat32(float &r_value, QKFileHandle *stream) {
 
 QKStreamStatus QKStreamWriteFloat32(float value, QKFileHandle *stream) {
     return Write(&value, 4, stream);
+}
+
+QKStreamStatus QKStreamReadColor(QKColor &x_color, QKFileHandle *stream) {
+    uint16_t channels[3];
+    for (uint16_t &channel : channels) {
+        QKStreamStatus status = QKStreamReadUInt16(channel, stream);
+        if (status != kQKStreamOk)
+            return status;
+    }
+    x_color.red = channels[0];
+    x_color.green = channels[1];
+    x_color.blue = channels[2];
+    return kQKStreamOk;
+}
+
+QKStreamStatus QKStreamWriteColor(const QKColor &color, QKFileHandle *stream) {
+    QKStreamStatus status = QKStreamWriteUInt16(color.red, stream);
+    if (status == kQKStreamOk)
+        status = QKStreamWriteUInt16(color.green, stream);
+    if (status == kQKStreamOk)
+        status = QKStreamWriteUInt16(color.blue, stream);
+    return status;
 }
 
 QKStreamStatus QKStreamReadCompactLength(uint32_t &r_value, QKFileHandle *stream) {

@@ -24,6 +24,8 @@
 #include "platform/services/file_streams.h"
 #include "util/cstring.h"
 
+struct QKColor;
+
 typedef uint32_t QKStreamStatus;
 constexpr QKStreamStatus kQKStreamOk = kQKSystemStreamOk;
 constexpr QKStreamStatus kQKStreamError = kQKSystemStreamError;
@@ -64,6 +66,9 @@ QKStreamStatus QKStreamReadFloat64(double &r_value, QKFileHandle *stream);
 QKStreamStatus QKStreamWriteFloat64(double value, QKFileHandle *stream);
 QKStreamStatus QKStreamReadFloat32(float &r_value, QKFileHandle *stream);
 QKStreamStatus QKStreamWriteFloat32(float value, QKFileHandle *stream);
+// The three channels; reading leaves the pixel word and flags as they are.
+QKStreamStatus QKStreamReadColor(QKColor &x_color, QKFileHandle *stream);
+QKStreamStatus QKStreamWriteColor(const QKColor &color, QKFileHandle *stream);
 // Values from 2^31 on have no compact form: writing one fails with 2.
 QKStreamStatus QKStreamReadCompactLength(uint32_t &r_value, QKFileHandle *stream);
 QKStreamStatus QKStreamWriteCompactLength(uint32_t value, QKFileHandle *stream);

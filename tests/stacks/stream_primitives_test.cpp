@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "kernel/display.h"
 #include "stream_test_support.h"
 #include "test_support.h"
 #include "util/filters.h"
@@ -88,6 +89,24 @@ TEST(StreamPrimitives, ShortReadsFailAndLeaveTheOutputAlone) {
     EXPECT_EQ(5, u8);
     EXPECT_EQ(2.5, f);
     EXPECT_EQ(kQKStreamError, QKStreamReadUInt8(u8, nullptr));
+}
+
+TEST(StreamPrimitives, ColourChannels) {
+    QKColor color = {0x00FF8000, 0xFFFF, 0x8080, 0x0001, 7};
+    Writer w;
+    ASSERT_EQ(kQKStreamOk, QKStreamWriteColor(color, w.get()));
+    EXPECT_EQ("FF FF 80 80 00 01", Hex(w.bytes()));
+    Reader r(Bytes("12 34 56 78 9A BC"));
+    QKColor back = {0xDEADBEEF, 0, 0, 0, 3};
+    ASSERT_EQ(kQKStreamOk, QKStreamReadColor(back, r.get()));
+    EXPECT_EQ(0x1234, back.red);
+    EXPECT_EQ(0x5678, back.green);
+    EXPECT_EQ(0x9ABC, back.blue);
+    EXPECT_EQ(0xDEADBEEFu, back.pixel);
+    Reader cut(Bytes("12 34 56 78 9A"));
+    QKColor untouched = {0, 1, 2, 3, 0};
+    EXPECT_EQ(kQKStreamError, QKStreamReadColor(untouched, cut.get()));
+    EXPECT_EQ(1, untouched.red);
 }
 
 TEST(StreamPrimitives, CompactLength) {
