@@ -1,7 +1,5 @@
 #include "kernel/engine_state.h"
 
-#include "util/execution_context.h"
-
 void QKEngineStateFinalize() {
     QKStringRef *slots[] = {
         &QKplatformengine.shell_command,   &QKplatformengine.serial_control_string,
@@ -10,6 +8,6 @@ void QKEngineStateFinalize() {
     };
     for (QKStringRef *slot : slots)
         QKPlatformEngineSetString(*slot, nullptr);
-    QKExecutionResultClear();
-    QKExecutionErrorsClear();
+    QKPlatformResultClear();
+    QKPlatformClearExecutionErrors();
 }

@@ -10,7 +10,6 @@
 
 #include "platform/services/engine_record.h"
 
-// Releases the record's strings (settings and paths) and empties the result and the
-// execution error list (util/execution_context.h); the flags keep their values. Engine
-// close calls it last.
+// Releases the record's strings (settings and paths) and empties the record's result and
+// error slots; the flags keep their values. Engine close calls it last.
 void QKEngineStateFinalize();

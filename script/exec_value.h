@@ -12,22 +12,13 @@
 #pragma once
 
 #include "foundation/foundation.h"
+#include "kernel/display.h" // the display's colour record
 #include "util/geometry.h"
 
 #include <cstddef>
 #include <cstdint>
 
 class QKExecutionContext;
-
-// Minimal form: the display's colour record comes with the display base (kernel/display.h);
-// until it lands the record is declared here with the same layout.
-struct QKColor {
-    uint32_t pixel;
-    uint16_t red; // 16-bit channels: an 8-bit value v is v * 257
-    uint16_t green;
-    uint16_t blue;
-    uint8_t flags;
-};
 
 enum QKExecValueKind : uint32_t {
     kQKExecValueKindNone = 0,

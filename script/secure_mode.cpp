@@ -2,13 +2,12 @@
 
 #include "script/secure_mode.h"
 
+#include "platform/services/engine_record.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
 
-bool QKsecurediskallowed = true;
-
 bool QKSecureModeCheckDisk(uint16_t line, uint16_t column) {
-    if (QKsecurediskallowed)
+    if (QKPlatformCanAccessDisk())
         return true;
     if (QKexecutionerrors != nullptr)
         QKexecutionerrors->addCode(kQKExecErrorDiskAccess, line, column);

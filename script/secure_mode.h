@@ -9,9 +9,6 @@
 
 #include <cstdint>
 
-// The kernel's disk bit: false when disk access is forbidden.
-extern bool QKsecurediskallowed;
-
 bool QKSecureModeCheckDisk(uint16_t line, uint16_t column);
 bool QKSecureModeCheckNetwork(uint16_t line, uint16_t column);
 bool QKSecureModeCheckProcess(uint16_t line, uint16_t column);

@@ -6,7 +6,11 @@
 
 #include "exec_test_support.h"
 #include "script/script_state.h"
+#include "platform/services/engine_record.h"
 #include "script/secure_mode.h"
+
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -101,13 +105,13 @@ TEST_F(ContextTest, DeniedDiskAccessRecords679AtLineZero) {
     context.column = 2;
     EXPECT_TRUE(context.ensureDiskAccessIsAllowed());
     EXPECT_EQ(ExecErrors(), "");
-    QKsecurediskallowed = false;
+    QKplatformengine.disk_access_allowed = false;
     EXPECT_FALSE(context.ensureDiskAccessIsAllowed());
     EXPECT_EQ(context.status, kQKExecutionStatusError);
     uint32_t status = kQKExecutionStatusNormal;
     EXPECT_FALSE(QKExecEnsureDiskAccessIsAllowed(&status));
     EXPECT_EQ(status, kQKExecutionStatusError);
-    QKsecurediskallowed = true;
+    QKplatformengine.disk_access_allowed = true;
     EXPECT_EQ(ExecErrors(), "679,0,0\n679,0,0");
 
     // The other categories are allowed until secure mode is built.
@@ -132,6 +136,52 @@ TEST_F(ContextTest, LookupWithoutHandlerOrScriptFails) {
     context.giveItExecValue(record);
     EXPECT_EQ(s.get()->references, before);
     EXPECT_EQ(context.status, kQKExecutionStatusNormal);
+}
+
+// The text of "the result", or "<none>".
+std::string ResultText() {
+    QKValueRef result = QKPlatformResultGet();
+    if (result == nullptr)
+        return "<none>";
+    if (QKValueGetTypeCode(result) != kQKValueTypeCodeString)
+        return "<not a string>";
+    return Native(static_cast<QKStringRef>(result));
+}
+
+TEST_F(ContextTest, ResultHelpers) {
+    QKExecutionContext context;
+    ASSERT_TRUE(context.setTheResultToCString("done"));
+    EXPECT_EQ(ResultText(), "done");
+    context.setTheResultToEmpty();
+    EXPECT_EQ(ResultText(), "<none>");
+
+    // A boolean is stored as its text, not as the boolean value.
+    ASSERT_TRUE(context.setTheResultToBoolean(false));
+    EXPECT_EQ(ResultText(), "false");
+    EXPECT_TRUE(QKStringIsNative(static_cast<QKStringRef>(QKPlatformResultGet())));
+
+    ASSERT_TRUE(context.setTheResultToReal(2.5));
+    QKValueRef result = QKPlatformResultGet();
+    ASSERT_EQ(QKValueGetTypeCode(result), kQKValueTypeCodeNumber);
+    EXPECT_EQ(QKNumberFetchAsReal(static_cast<QKNumberRef>(result)), 2.5);
+
+    // A copy of the value: a later change of the original does not reach the result.
+    Held<QKString> text;
+    ASSERT_TRUE(QKStringMutableCopy(Held<QKString>(Str("abc")).get(), text.out()));
+    ASSERT_TRUE(context.setTheResultToValue(text.get()));
+    ASSERT_TRUE(QKStringAppendNativeChars(text.get(), "def", 3));
+    EXPECT_EQ(ResultText(), "abc");
+
+    // The owned C string is taken over and freed (the leak checker watches it).
+    char *owned = static_cast<char *>(std::malloc(4));
+    std::memcpy(owned, "own", 4);
+    ASSERT_TRUE(context.setTheResultToOwnedCString(owned));
+    EXPECT_EQ(ResultText(), "own");
+    ASSERT_TRUE(context.assignTheResultCString(""));
+    EXPECT_EQ(ResultText(), "");
+    context.setTheResultToEmpty();
+    EXPECT_EQ(context.status, kQKExecutionStatusNormal);
+    EXPECT_EQ(ExecErrors(), "");
 }
 
 class CountedStatement : public QKStatement {
