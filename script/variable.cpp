@@ -176,8 +176,12 @@ static QKValueRef HeldValue(const QKExecValue &record) {
     return QKExecValueIsValueKind(record.kind) ? record.valueref : nullptr;
 }
 
+static uint32_t TypeOf(QKValueRef value) {
+    return value->flags >> kQKValueTypeCodeShift;
+}
+
 static bool IsType(QKValueRef value, uint32_t type) {
-    return value != nullptr && QKValueGetTypeCode(value) == type;
+    return value != nullptr && TypeOf(value) == type;
 }
 
 bool QKVariable::isArray() const {
@@ -333,8 +337,30 @@ bool QKVariable::modifyWithExecValue(QKExecutionContext &context, QKExecValue &x
     return ok;
 }
 
+// The common case of "put ... after" kept short: a text joined to the variable's own string
+// while it alone holds it and it is mutable already; no conversion and no copy.
+bool QKVariable::joinTextInPlace(QKValueRef value, uint32_t mode) {
+    if (!QKExecValueIsValueKind(m_value.kind))
+        return false;
+    QKValueRef held = m_value.valueref;
+    if (held->references != 1 || TypeOf(held) != kQKValueTypeCodeString || held == value)
+        return false;
+    QKStringRef string = static_cast<QKStringRef>(held);
+    uint32_t type = TypeOf(value);
+    QKStringRef text = type == kQKValueTypeCodeString ? static_cast<QKStringRef>(value)
+                       : type == kQKValueTypeCodeName  ? QKNameGetString(static_cast<QKNameRef>(value))
+                                                       : nullptr;
+    if (text == nullptr || !QKStringIsMutable(string))
+        return false;
+    return mode == kQKVariableSetBefore ? QKStringPrepend(string, text) : QKStringAppend(string, text);
+}
+
 bool QKVariable::modify(QKExecutionContext &context, QKValueRef value, const QKNameRef *keys, uint32_t count,
                         uint32_t mode) {
+    if (count == 0 && joinTextInPlace(value, mode)) {
+        synchronize(context, true);
+        return true;
+    }
     return modifyContent(context, value, keys, count, mode, false, 0, 0);
 }
 

@@ -170,6 +170,7 @@ protected:
 
     // Replaces the held record by the given one (taken over).
     void assign(const QKExecValue &value);
+    bool joinTextInPlace(QKValueRef value, uint32_t mode);
     bool modifyContent(QKExecutionContext &context, QKValueRef value, const QKNameRef *keys, uint32_t count,
                        uint32_t mode, bool replace, uint32_t start, uint32_t range_count);
 
