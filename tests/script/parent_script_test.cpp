@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exec_test_support.h"
+#include "variable_test_support.h"
 #include "objects/object.h"
 #include "script/variable.h"
 #include "script/varref.h"
@@ -57,13 +58,7 @@ protected:
         EXPECT_EQ(0u, QKParentScriptTableGetRecordCount());
         QKParentScriptTableFree();
     }
-    std::string Text(QKVariable *v) {
-        QKStringRef s = nullptr;
-        EXPECT_TRUE(context.convertToString(v->getValueRef(), s));
-        std::string out = Native(s);
-        QKValueRelease(s);
-        return out;
-    }
+    std::string Text(QKVariable *v) { return VariableText(context, v); }
     QKExecutionContext context;
 };
 

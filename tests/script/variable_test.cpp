@@ -8,6 +8,7 @@
 
 #include "environment_services.h"
 #include "exec_test_support.h"
+#include "variable_test_support.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_streams.h"
 #include "script/container.h"
@@ -34,13 +35,7 @@ protected:
         made.push_back(v);
         return v;
     }
-    std::string Text(QKVariable *v) {
-        QKStringRef s = nullptr;
-        EXPECT_TRUE(context.convertToString(v->getValueRef(), s));
-        std::string out = Native(s);
-        QKValueRelease(s);
-        return out;
-    }
+    std::string Text(QKVariable *v) { return VariableText(context, v); }
     QKExecutionContext context;
     std::vector<QKVariable *> made;
 };
