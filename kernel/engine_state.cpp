@@ -1,12 +1,62 @@
 #include "kernel/engine_state.h"
 
+#include "script/error_list.h"
+#include "script/variable.h"
+
+static QKStringRef *const kQKRecordStrings[] = {
+    &QKplatformengine.shell_command,   &QKplatformengine.serial_control_string,
+    &QKplatformengine.http_proxy,      &QKplatformengine.default_font_name,
+    &QKplatformengine.executable_path, &QKplatformengine.default_stack_path,
+};
+
+void QKEngineStateReset() {
+    QKmemoryexhausted = false;
+    QKmemorymapfiles = true;
+    QKnoui = false;
+    QKhideconsolewindows = false;
+    QKplatformengine.disk_access_allowed = true;
+    for (QKStringRef *slot : kQKRecordStrings)
+        QKPlatformEngineSetString(*slot, nullptr);
+    QKPlatformEngineSetString(QKshellcommand, kQKEmptyString);
+    QKPlatformEngineSetString(QKhttpproxy, kQKEmptyString);
+    QKPlatformEngineSetString(QKserialcontrolstring, kQKEmptyString);
+}
+
+void QKEngineStateSetDiskAccess(bool allowed) {
+    QKplatformengine.disk_access_allowed = allowed;
+}
+
+static void ResultSet(QKValueRef value) {
+    if (QKresult != nullptr)
+        QKresult->setValue(value);
+}
+
+static QKValueRef ResultGet() {
+    return QKresult != nullptr && !QKresult->isEmpty() ? QKresult->getValueRef() : nullptr;
+}
+
+// The platform layer's errors carry no statement position.
+static void AddExecutionError(uint32_t code, QKStringRef hint) {
+    if (QKexecutionerrors != nullptr)
+        QKexecutionerrors->append(uint16_t(code), 0, 0, hint);
+}
+
+static const QKPlatformScriptHooks kQKScriptHooks = {
+    .result_set = ResultSet,
+    .result_get = ResultGet,
+    .add_execution_error = AddExecutionError,
+};
+
+void QKEngineStateUseResultVariable() {
+    QKPlatformSetScriptHooks(&kQKScriptHooks);
+}
+
+void QKEngineStateUseResultSlot() {
+    QKPlatformSetScriptHooks(nullptr);
+}
+
 void QKEngineStateFinalize() {
-    QKStringRef *slots[] = {
-        &QKplatformengine.shell_command,   &QKplatformengine.serial_control_string,
-        &QKplatformengine.http_proxy,      &QKplatformengine.default_font_name,
-        &QKplatformengine.executable_path, &QKplatformengine.default_stack_path,
-    };
-    for (QKStringRef *slot : slots)
+    for (QKStringRef *slot : kQKRecordStrings)
         QKPlatformEngineSetString(*slot, nullptr);
     QKPlatformResultClear();
     QKPlatformClearExecutionErrors();

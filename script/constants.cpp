@@ -3,6 +3,7 @@
 #include "script/constants.h"
 
 #include "script/keywords.h"
+#include "script/literals.h"
 #include "script/tokenizer.h"
 
 #include <cstring>
@@ -65,20 +66,13 @@ extern const uint16_t kQKBuiltinConstantCount = uint16_t(std::size(kQKBuiltinCon
 bool QKBuiltinConstantFind(const char *name, uint32_t length, const QKBuiltinConstant *&r_constant) {
     if (length == 0)
         return false;
-    uint32_t low = 0, high = kQKBuiltinConstantCount;
-    while (low < high) {
-        uint32_t mid = low + (high - low) / 2;
-        int order = QKKeywordCompare(name, length, kQKBuiltinConstants[mid].name);
-        if (order == 0) {
-            r_constant = &kQKBuiltinConstants[mid];
-            return true;
-        }
-        if (order < 0)
-            high = mid;
-        else
-            low = mid + 1;
-    }
-    return false;
+    const QKBuiltinConstant *found =
+        QKSortedTableFind(kQKBuiltinConstants, kQKBuiltinConstantCount,
+                          [&](const QKBuiltinConstant &c) { return QKKeywordCompare(name, length, c.name); });
+    if (found == nullptr)
+        return false;
+    r_constant = found;
+    return true;
 }
 
 bool QKBuiltinConstantCopyText(const QKBuiltinConstant *constant, QKStringRef &r_text) {
@@ -102,7 +96,7 @@ bool QKScriptTokenizer::lookupConstantName(QKStringRef &r_text) const {
     return QKBuiltinConstantCopyText(constant, r_text);
 }
 
-int QKScriptTokenizer::parseConstant(QKConstantLiteralValue &r_value) const {
+int QKScriptTokenizer::parseConstant(QKExpression *&r_node) const {
     if (m_token_kind == kQKTokenKindLiteral)
         return kQKParseNotFound;
 
@@ -122,9 +116,10 @@ int QKScriptTokenizer::parseConstant(QKConstantLiteralValue &r_value) const {
         return kQKParseError;
     }
 
-    // Minimal form: the QKConstantLiteral node comes with the execution context; the
-    // expression parser will build it from this text and number.
-    r_value.text = text;
-    r_value.number = constant->number;
+    QKExpression *node = new QKConstantLiteral(text, constant->number);
+    QKValueRelease(text);
+    if (node == nullptr)
+        return kQKParseError;
+    r_node = node;
     return kQKParseFound;
 }

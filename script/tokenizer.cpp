@@ -10,8 +10,11 @@
 #include "script/tokenizer.h"
 
 #include "script/error_list.h"
+#include "script/execution_context.h"
 
 #include <unicode/uchar.h>
+
+#include <iterator>
 
 // Classes of code points 0-255.
 static const uint8_t kQKCharClasses[256] = {
@@ -109,17 +112,11 @@ uint8_t QKScriptTokenizer::charClass(uint32_t codepoint) {
         if (c != kQKCharClassOther)
             return c;
     }
-    uint32_t low = 0, high = sizeof(kQKCharClassPairs) / sizeof(kQKCharClassPairs[0]);
-    while (low < high) {
-        uint32_t mid = low + (high - low) / 2;
-        if (kQKCharClassPairs[mid].codepoint == codepoint)
-            return kQKCharClassPairs[mid].char_class;
-        if (kQKCharClassPairs[mid].codepoint < codepoint)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return kQKCharClassOther;
+    auto order = [codepoint](const QKCharClassPair &p) {
+        return codepoint < p.codepoint ? -1 : int(codepoint > p.codepoint);
+    };
+    const QKCharClassPair *found = QKSortedTableFind(kQKCharClassPairs, uint32_t(std::size(kQKCharClassPairs)), order);
+    return found != nullptr ? found->char_class : uint8_t(kQKCharClassOther);
 }
 
 static inline bool QKCodepointStartsWord(uint32_t codepoint, uint8_t char_class) {
@@ -199,7 +196,7 @@ bool QKScriptTokenizer::initForScript(QKObject *object, QKHandlerList *handler_l
     return true;
 }
 
-bool QKScriptTokenizer::initFromPosition(QKObject *object, QKHandlerList *handler_list, QKHandler *handler,
+bool QKScriptTokenizer::initWithPosition(QKObject *object, QKHandlerList *handler_list, QKHandler *handler,
                                          QKStringRef text) {
     if (!setText(text))
         return false;
@@ -213,11 +210,15 @@ bool QKScriptTokenizer::initFromPosition(QKObject *object, QKHandlerList *handle
 }
 
 bool QKScriptTokenizer::initFromScript(QKStringRef script) {
-    return initFromPosition(nullptr, nullptr, nullptr, script);
+    return initWithPosition(nullptr, nullptr, nullptr, script);
 }
 
-bool QKScriptTokenizer::initForContext(QKObject *object, QKHandlerList *handler_list, QKHandler *handler) {
-    return initFromPosition(object, handler_list, handler, kQKEmptyString);
+bool QKScriptTokenizer::initFromPosition(const QKExecutionContext &context, QKStringRef text) {
+    return initWithPosition(context.object, context.handlerList, context.handler, text);
+}
+
+bool QKScriptTokenizer::initForContext(const QKExecutionContext &context) {
+    return initFromPosition(context, kQKEmptyString);
 }
 
 void QKScriptTokenizer::copy(const QKScriptTokenizer &other) {
