@@ -27,6 +27,7 @@
 #include "platform/services/file_handle.h"
 #include "platform/services/system_services.h"
 #include "script/error_list.h"
+#include "script/parent_script.h"
 #include "script/single_token.h"
 #include "script/variable.h"
 #include "stacks/stream_primitives.h"
@@ -493,6 +494,7 @@ int32_t QKEngineClose() {
     QKresult = QKurlresult = QKdialogdata = nullptr;
 
     QKVariableDestroyGlobals();
+    QKParentScriptTableFree();
     QKRegexCacheClear();
     QKScriptErrorListsDestroy();
 
