@@ -447,7 +447,9 @@ static bool MutableContent(QKExecutionContext &context, bool as_data, QKExecValu
         return true;
     }
     QKValueRef value = nullptr;
-    if (x_content.kind != kQKExecValueKindNone && !QKExecValueToValue(context, x_content.kind, &x_content, value))
+    if (x_content.kind == kQKExecValueKindNone)
+        QKExecValueClear(x_content);
+    else if (!QKExecValueToValue(context, x_content.kind, &x_content, value))
         return false;
     x_content = kQKExecValueNone;
     bool ok = as_data ? MutableDataOf(context, value, r_result) : MutableStringOf(context, value, r_result);
