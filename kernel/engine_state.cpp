@@ -32,23 +32,23 @@ static void ResultSet(QKValueRef value) {
 }
 
 static QKValueRef ResultGet() {
-    return QKresult != nullptr ? QKresult->peekValue() : nullptr;
+    return QKresult != nullptr && !QKresult->isEmpty() ? QKresult->getValueRef() : nullptr;
 }
 
-// The platform layer has no running handler: its errors carry line 0 and column 0.
+// The platform layer's errors carry no statement position.
 static void AddExecutionError(uint32_t code, QKStringRef hint) {
     if (QKexecutionerrors != nullptr)
         QKexecutionerrors->append(uint16_t(code), 0, 0, hint);
 }
 
-static const QKPlatformScriptHooks kQKScriptRecords = {
+static const QKPlatformScriptHooks kQKScriptHooks = {
     .result_set = ResultSet,
     .result_get = ResultGet,
     .add_execution_error = AddExecutionError,
 };
 
 void QKEngineStateUseResultVariable() {
-    QKPlatformSetScriptHooks(&kQKScriptRecords);
+    QKPlatformSetScriptHooks(&kQKScriptHooks);
 }
 
 void QKEngineStateUseResultSlot() {

@@ -20,34 +20,38 @@ bool QKExecutionContext::copyArrayElementAsBoolean(QKArrayRef array, QKNameRef k
     return true;
 }
 
+// The element of a key converted by one of the context's conversions.
+template <typename T>
+static bool QKExecConvertElement(QKExecutionContext &context, QKArrayRef array, QKNameRef key, bool case_sensitive,
+                                 bool (QKExecutionContext::*convert)(QKValueRef, T &), T &r_value) {
+    QKValueRef element;
+    return QKExecFetchElement(array, key, case_sensitive, element) && (context.*convert)(element, r_value);
+}
+
 bool QKExecutionContext::copyArrayElementAsString(QKArrayRef array, QKNameRef key, bool case_sensitive,
                                                   QKStringRef &r_value) {
-    QKValueRef element;
-    return QKExecFetchElement(array, key, case_sensitive, element) && convertToString(element, r_value);
+    return QKExecConvertElement(*this, array, key, case_sensitive, &QKExecutionContext::convertToString, r_value);
 }
 
 bool QKExecutionContext::copyArrayElementAsNumber(QKArrayRef array, QKNameRef key, bool case_sensitive,
                                                   QKNumberRef &r_value) {
-    QKValueRef element;
-    return QKExecFetchElement(array, key, case_sensitive, element) && convertToNumber(element, r_value);
+    return QKExecConvertElement(*this, array, key, case_sensitive, &QKExecutionContext::convertToNumber, r_value);
 }
 
 bool QKExecutionContext::copyArrayElementAsInteger(QKArrayRef array, QKNameRef key, bool case_sensitive,
                                                    int32_t &r_value) {
-    QKValueRef element;
-    return QKExecFetchElement(array, key, case_sensitive, element) && convertToInteger(element, r_value);
+    return QKExecConvertElement(*this, array, key, case_sensitive, &QKExecutionContext::convertToInteger, r_value);
 }
 
 bool QKExecutionContext::copyArrayElementAsUnsignedInteger(QKArrayRef array, QKNameRef key, bool case_sensitive,
                                                            uint32_t &r_value) {
-    QKValueRef element;
-    return QKExecFetchElement(array, key, case_sensitive, element) && convertToUnsignedInteger(element, r_value);
+    return QKExecConvertElement(*this, array, key, case_sensitive, &QKExecutionContext::convertToUnsignedInteger,
+                                r_value);
 }
 
 bool QKExecutionContext::copyArrayElementAsReal(QKArrayRef array, QKNameRef key, bool case_sensitive,
                                                 double &r_value) {
-    QKValueRef element;
-    return QKExecFetchElement(array, key, case_sensitive, element) && convertToReal(element, r_value);
+    return QKExecConvertElement(*this, array, key, case_sensitive, &QKExecutionContext::convertToReal, r_value);
 }
 
 bool QKExecutionContext::copyArrayElementAsArray(QKArrayRef array, QKNameRef key, bool case_sensitive,

@@ -18,20 +18,12 @@ struct QKExecNumber {
     double real;
 };
 
-// Into 64 bits toward zero, low 32 kept; 0 outside the 64-bit range and for NaN (the value
-// library's rule for numbers).
-uint32_t QKExecTruncateLow32(double v) {
-    if (!(v > -9223372036854775808.0 && v < 9223372036854775808.0))
-        return 0;
-    return uint32_t(uint64_t(int64_t(v)));
-}
-
 // The value library's reading of a number as an integer: reals round half away from zero.
 int32_t QKExecNumberAsInteger(const QKExecNumber &n) {
     if (n.is_integer)
         return n.integer;
     double v = n.real < 0.0 ? n.real - 0.5 : n.real + 0.5;
-    return int32_t(QKExecTruncateLow32(v));
+    return int32_t(QKExecValueTruncateToUnsigned(v));
 }
 
 // As an unsigned integer: negatives give 0, reals round half up.
@@ -40,7 +32,7 @@ uint32_t QKExecNumberAsUnsigned(const QKExecNumber &n) {
         return n.integer < 0 ? 0 : uint32_t(n.integer);
     if (!(n.real >= 0.0))
         return 0;
-    return QKExecTruncateLow32(n.real + 0.5);
+    return QKExecValueTruncateToUnsigned(n.real + 0.5);
 }
 
 double QKExecNumberAsReal(const QKExecNumber &n) {
@@ -68,6 +60,20 @@ bool QKExecDataAsString(QKDataRef data, QKStringRef &r_string) {
                                          QKDataGetByteCount(data), r_string);
 }
 
+// The text of a name, a string, or data read as native text: borrowed, except that the
+// string made for data is handed out in r_made too (to be released); false for any other
+// value.
+bool QKExecBorrowText(QKValueRef value, QKStringRef &r_text, QKStringRef &r_made) {
+    r_made = nullptr;
+    r_text = QKExecTextOf(value);
+    if (r_text != nullptr)
+        return true;
+    if (QKExecTypeOf(value) != kQKValueTypeCodeData || !QKExecDataAsString(static_cast<QKDataRef>(value), r_made))
+        return false;
+    r_text = r_made;
+    return true;
+}
+
 bool QKExecTextIs(QKStringRef text, const char *word) {
     return QKStringIsEqualToCString(text, word, kQKStringOptionCaseless);
 }
@@ -77,8 +83,19 @@ bool QKExecTextIs(QKStringRef text, const char *word) {
 // ---------------------------------------------------------------------------------------
 // Text.
 
+// Numbers are formatted into a buffer kept for the thread, so that the text of a number
+// costs one allocation (its string's) and not three.
+struct QKExecFormatScratch {
+    QKFormatBuffer buffer;
+    ~QKExecFormatScratch() { QKMemoryDeallocate(buffer.chars); }
+};
+static thread_local QKExecFormatScratch s_format_scratch;
+
 bool QKExecutionContext::formatReal(double value, QKStringRef &r_string) {
-    return QKRealFormat(value, numberFormatWidth, numberFormatMaxFraction, numberFormatMinFraction, r_string);
+    QKFormatBuffer &buffer = s_format_scratch.buffer;
+    uint32_t length = QKRealFormatIntoBuffer(buffer, value, numberFormatWidth, numberFormatMaxFraction,
+                                             numberFormatMinFraction);
+    return length != 0 && QKStringCreateWithNativeChars(buffer.chars, length, r_string);
 }
 
 bool QKExecutionContext::formatInteger(int32_t value, QKStringRef &r_string) {
@@ -203,13 +220,9 @@ static bool QKExecReadNumber(QKExecutionContext &context, QKValueRef value, QKEx
         return true;
     }
 
-    QKStringRef text = QKExecTextOf(value);
-    QKStringRef made = nullptr;
-    if (text == nullptr) {
-        if (type != kQKValueTypeCodeData || !QKExecDataAsString(static_cast<QKDataRef>(value), made))
-            return false;
-        text = made;
-    }
+    QKStringRef text, made;
+    if (!QKExecBorrowText(value, text, made))
+        return false;
     bool ok = true;
     if (QKStringGetLength(text) == 0) {
         r_number.real = 0.0;
@@ -263,18 +276,13 @@ bool QKExecutionContext::convertToUnsignedInteger(QKValueRef value, uint32_t &r_
 // Booleans and arrays.
 
 bool QKExecutionContext::convertToBooleanValue(QKValueRef value, QKValueRef &r_boolean) {
-    uint32_t type = QKExecTypeOf(value);
-    if (type == kQKValueTypeCodeBoolean) {
+    if (QKExecTypeOf(value) == kQKValueTypeCodeBoolean) {
         r_boolean = QKValueRetain(value);
         return true;
     }
-    QKStringRef text = QKExecTextOf(value);
-    QKStringRef made = nullptr;
-    if (text == nullptr) {
-        if (type != kQKValueTypeCodeData || !QKExecDataAsString(static_cast<QKDataRef>(value), made))
-            return false;
-        text = made;
-    }
+    QKStringRef text, made;
+    if (!QKExecBorrowText(value, text, made))
+        return false;
     QKValueRef answer = QKExecTextIs(text, "true") ? kQKTrue : QKExecTextIs(text, "false") ? kQKFalse : nullptr;
     QKValueRelease(made);
     if (answer == nullptr)
@@ -475,8 +483,8 @@ static bool QKExecTextToNumeric(QKExecutionContext &context, QKStringRef text, u
     }
 }
 
-bool QKExecutionContext::convertExecValue(uint32_t from_kind, void *from_payload, uint32_t to_kind,
-                                          void *r_payload) {
+bool QKExecutionContext::convertExecValueByRule(uint32_t from_kind, void *from_payload, uint32_t to_kind,
+                                                void *r_payload) {
     if (from_kind == to_kind) {
         // The payload moves: a reference without a new one.
         if (from_kind == kQKExecValueKindNone)
@@ -490,7 +498,9 @@ bool QKExecutionContext::convertExecValue(uint32_t from_kind, void *from_payload
             return QKExecValueConvertNumeric(*this, from_kind, from_payload, to_kind, r_payload);
         if (from_kind == kQKExecValueKindString || from_kind == kQKExecValueKindName) {
             QKValueRef source = *static_cast<QKValueRef *>(from_payload);
-            bool ok = QKExecTextToNumeric(*this, QKExecTextOf(source), to_kind, r_payload);
+            QKStringRef text = from_kind == kQKExecValueKindString ? static_cast<QKStringRef>(source)
+                                                                   : QKNameGetString(static_cast<QKNameRef>(source));
+            bool ok = QKExecTextToNumeric(*this, text, to_kind, r_payload);
             QKValueRelease(source);
             return ok;
         }

@@ -215,9 +215,7 @@ bool QKExecValueToValue(QKExecutionContext &context, uint32_t kind, void *payloa
 // Plain numeric conversion. The C++ casts of out-of-range doubles are undefined, so every
 // double is range-tested before it is cast.
 
-// Toward zero into 64 bits, low 32 kept; NaN and values outside the 64-bit range give the
-// processor's indefinite integer, whose low 32 bits are 0.
-static uint32_t QKExecDoubleToUnsigned(double v) {
+uint32_t QKExecValueTruncateToUnsigned(double v) {
     if (!(v > -9223372036854775808.0 && v < 9223372036854775808.0))
         return 0;
     return uint32_t(uint64_t(int64_t(v)));
@@ -257,32 +255,23 @@ bool QKExecValueConvertNumeric(QKExecutionContext &context, uint32_t from_kind, 
     }
 
     // Unsigned and integer sources keep their 32 bits between each other.
-    if (from_kind == kQKExecValueKindUnsignedInteger || from_kind == kQKExecValueKindInteger) {
-        uint32_t bits = *static_cast<const uint32_t *>(from_payload);
-        double real = from_kind == kQKExecValueKindUnsignedInteger ? double(bits) : double(int32_t(bits));
-        switch (to_kind) {
-        case kQKExecValueKindUnsignedInteger:
-        case kQKExecValueKindInteger:
-            *static_cast<uint32_t *>(r_payload) = bits;
-            break;
-        case kQKExecValueKindDouble:
-            *static_cast<double *>(r_payload) = real;
-            break;
-        default:
-            *static_cast<float *>(r_payload) = float(real); // exact or nearest: 32-bit values fit
-            break;
-        }
-        return true;
-    }
-
-    double real = from_kind == kQKExecValueKindDouble ? *static_cast<const double *>(from_payload)
-                                                      : double(*static_cast<const float *>(from_payload));
+    bool integral = from_kind == kQKExecValueKindUnsignedInteger || from_kind == kQKExecValueKindInteger;
+    uint32_t bits = integral ? *static_cast<const uint32_t *>(from_payload) : 0;
+    double real;
+    if (from_kind == kQKExecValueKindUnsignedInteger)
+        real = double(bits);
+    else if (from_kind == kQKExecValueKindInteger)
+        real = double(int32_t(bits));
+    else if (from_kind == kQKExecValueKindDouble)
+        real = *static_cast<const double *>(from_payload);
+    else
+        real = double(*static_cast<const float *>(from_payload));
     switch (to_kind) {
     case kQKExecValueKindUnsignedInteger:
-        *static_cast<uint32_t *>(r_payload) = QKExecDoubleToUnsigned(real);
+        *static_cast<uint32_t *>(r_payload) = integral ? bits : QKExecValueTruncateToUnsigned(real);
         break;
     case kQKExecValueKindInteger:
-        *static_cast<int32_t *>(r_payload) = QKExecDoubleToInteger(real);
+        *static_cast<int32_t *>(r_payload) = integral ? int32_t(bits) : QKExecDoubleToInteger(real);
         break;
     case kQKExecValueKindDouble:
         *static_cast<double *>(r_payload) = real;

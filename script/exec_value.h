@@ -106,6 +106,10 @@ bool QKExecValueToValue(QKExecutionContext &context, uint32_t kind, void *payloa
 bool QKExecValueConvertNumeric(QKExecutionContext &context, uint32_t from_kind, const void *from_payload,
                                uint32_t to_kind, void *r_payload);
 
+// Toward zero into 64 bits, low 32 kept; NaN and values outside the 64-bit range give the
+// processor's indefinite integer, whose low 32 bits are 0 (the value library's rule too).
+uint32_t QKExecValueTruncateToUnsigned(double v);
+
 // Small setters for records that are empty or hold a plain kind.
 inline void QKExecValueSetDouble(QKExecValue &r_record, double value) {
     r_record.double_value = value;

@@ -22,13 +22,18 @@ static_assert(offsetof(QKExecutionContext, status) < offsetof(QKExecutionContext
                   offsetof(QKExecutionContext, lineDelimiter) < offsetof(QKExecutionContext, rowDelimiter),
               "execution context field order");
 
+// A context made before the value library starts (a static one) holds no delimiters.
+static QKStringRef QKExecRetained(QKStringRef string) {
+    return string != nullptr ? QKValueRetain(string) : nullptr;
+}
+
 QKExecutionContext::QKExecutionContext(QKObject *p_object, QKHandlerList *p_handler_list, QKHandler *p_handler)
     : status(kQKExecutionStatusNormal), object(p_object), behaviourUse(nullptr), handlerList(p_handler_list),
       handler(p_handler), numberFormatWidth(8), numberFormatMaxFraction(6), numberFormatMinFraction(0),
       centuryCutoff(35), line(0), column(0), convertOctals(false), caseSensitive(false), formSensitive(false),
       wholeMatches(false), useSystemDate(false), useUnicode(false), numericEvaluation(false),
-      itemDelimiter(QKValueRetain(kQKCommaString)), columnDelimiter(QKValueRetain(kQKTabString)),
-      lineDelimiter(QKValueRetain(kQKNewlineString)), rowDelimiter(QKValueRetain(kQKNewlineString)) {}
+      itemDelimiter(QKExecRetained(kQKCommaString)), columnDelimiter(QKExecRetained(kQKTabString)),
+      lineDelimiter(QKExecRetained(kQKNewlineString)), rowDelimiter(QKExecRetained(kQKNewlineString)) {}
 
 QKExecutionContext::QKExecutionContext(const QKExecutionContext &other)
     : status(other.status), object(other.object), behaviourUse(other.behaviourUse), handlerList(other.handlerList),
@@ -37,8 +42,8 @@ QKExecutionContext::QKExecutionContext(const QKExecutionContext &other)
       centuryCutoff(other.centuryCutoff), line(other.line), column(other.column), convertOctals(other.convertOctals),
       caseSensitive(other.caseSensitive), formSensitive(other.formSensitive), wholeMatches(other.wholeMatches),
       useSystemDate(other.useSystemDate), useUnicode(other.useUnicode), numericEvaluation(other.numericEvaluation),
-      itemDelimiter(QKValueRetain(other.itemDelimiter)), columnDelimiter(QKValueRetain(other.columnDelimiter)),
-      lineDelimiter(QKValueRetain(other.lineDelimiter)), rowDelimiter(QKValueRetain(other.rowDelimiter)) {}
+      itemDelimiter(QKExecRetained(other.itemDelimiter)), columnDelimiter(QKExecRetained(other.columnDelimiter)),
+      lineDelimiter(QKExecRetained(other.lineDelimiter)), rowDelimiter(QKExecRetained(other.rowDelimiter)) {}
 
 QKExecutionContext &QKExecutionContext::operator=(const QKExecutionContext &other) {
     if (this == &other)
@@ -62,10 +67,10 @@ QKExecutionContext &QKExecutionContext::operator=(const QKExecutionContext &othe
     useSystemDate = other.useSystemDate;
     useUnicode = other.useUnicode;
     numericEvaluation = other.numericEvaluation;
-    itemDelimiter = QKValueRetain(other.itemDelimiter);
-    columnDelimiter = QKValueRetain(other.columnDelimiter);
-    lineDelimiter = QKValueRetain(other.lineDelimiter);
-    rowDelimiter = QKValueRetain(other.rowDelimiter);
+    itemDelimiter = QKExecRetained(other.itemDelimiter);
+    columnDelimiter = QKExecRetained(other.columnDelimiter);
+    lineDelimiter = QKExecRetained(other.lineDelimiter);
+    rowDelimiter = QKExecRetained(other.rowDelimiter);
     for (QKStringRef s : old)
         QKValueRelease(s);
     return *this;

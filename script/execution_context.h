@@ -302,6 +302,10 @@ public:
                                     double &r_value);
     bool evalExprAsBoolDebuggable(QKExpression *expr, uint16_t line, uint16_t column, uint16_t error,
                                   bool &r_value);
+    // Stores the record into the variable reference (mode into), the counting repeat's
+    // variable; consumes the record.
+    bool evalAndGiveDebuggable(QKVarref *varref, uint16_t line, uint16_t column, uint16_t error,
+                               QKExecValue &x_value);
 
     // -----------------------------------------------------------------------------------
     // The record, in this order.
@@ -330,9 +334,25 @@ public:
     QKStringRef rowDelimiter;
 
 private:
+    bool convertExecValueByRule(uint32_t from_kind, void *from_payload, uint32_t to_kind, void *r_payload);
     bool evalDebuggable(QKExpression *expr, uint16_t line, uint16_t column, uint16_t error, uint32_t form,
                         void *r_payload);
 };
+
+// Text used over and over in arithmetic: a string that caches its number gives it to a
+// double without a call; everything else takes the rules.
+inline bool QKExecutionContext::convertExecValue(uint32_t from_kind, void *from_payload, uint32_t to_kind,
+                                                 void *r_payload) {
+    if (from_kind == kQKExecValueKindString && to_kind == kQKExecValueKindDouble) {
+        QKStringRef text = *static_cast<QKStringRef *>(from_payload);
+        if ((text->flags & (kQKStringFlagNumberCached | kQKStringFlagIndirect)) == kQKStringFlagNumberCached) {
+            *static_cast<double *>(r_payload) = text->number;
+            QKValueRelease(text);
+            return true;
+        }
+    }
+    return convertExecValueByRule(from_kind, from_payload, to_kind, r_payload);
+}
 
 // The secure-mode guards for code that holds a status word instead of a context: on
 // refusal they store error into it.

@@ -1,35 +1,41 @@
-// "The result" as the execution context writes it.
-//
-// Minimal form: the result variable ("QKresult", a minimal QKVariable) comes with the kernel
-// issue's engine open, which routes the engine record's result to it; until that lands the
-// helpers write the engine record's result (platform/services/engine_record.h), the one
-// place that the platform layer reads as well.
+// "The result" as the execution context writes it: the variable behind it ("QKresult"),
+// made when the engine opens. Before open (or after close) there is none, and the helpers
+// write the engine record's result slot (platform/services/engine_record.h) instead, the
+// one that the platform layer reads.
 
 #include "script/execution_context.h"
 
 #include "platform/services/engine_record.h"
+#include "script/variable.h"
 
 #include <cstdlib>
 #include <cstring>
 
+// Takes over the value's reference; null empties the result.
+static bool QKExecSetResultAndRelease(QKValueRef value) {
+    if (QKresult == nullptr) {
+        QKPlatformResultSetValueAndRelease(value);
+        return true;
+    }
+    bool ok = value != nullptr ? QKresult->setValue(value) : (QKresult->clear(), true);
+    QKValueRelease(value);
+    return ok;
+}
+
 void QKExecutionContext::setTheResultToEmpty() {
-    QKPlatformResultClear();
+    QKExecSetResultAndRelease(nullptr);
 }
 
 bool QKExecutionContext::setTheResultToValue(QKValueRef value) {
     QKValueRef copy;
     if (!QKValueCopy(value != nullptr ? value : kQKNull, copy))
         return false;
-    QKPlatformResultSetValueAndRelease(copy);
-    return true;
+    return QKExecSetResultAndRelease(copy);
 }
 
 bool QKExecutionContext::assignTheResultCString(const char *text) {
     QKStringRef s;
-    if (!QKStringCreateWithCString(text, s))
-        return false;
-    QKPlatformResultSetValueAndRelease(s);
-    return true;
+    return QKStringCreateWithCString(text, s) && QKExecSetResultAndRelease(s);
 }
 
 bool QKExecutionContext::setTheResultToCString(const char *text) {
@@ -41,18 +47,15 @@ bool QKExecutionContext::setTheResultToOwnedCString(char *text) {
     QKStringRef s = nullptr;
     bool made = QKStringCreateWithNativeChars(text, text != nullptr ? uint32_t(std::strlen(text)) : 0, s);
     std::free(text);
-    if (!made)
-        return false;
-    QKPlatformResultSetValueAndRelease(s);
-    return true;
+    return made && QKExecSetResultAndRelease(s);
 }
 
 bool QKExecutionContext::setTheResultToReal(double value) {
+    // The variable keeps a plain double.
+    if (QKresult != nullptr)
+        return QKresult->setReal(value);
     QKNumberRef number;
-    if (!QKNumberCreateWithReal(value, number))
-        return false;
-    QKPlatformResultSetValueAndRelease(number);
-    return true;
+    return QKNumberCreateWithReal(value, number) && QKExecSetResultAndRelease(number);
 }
 
 bool QKExecutionContext::setTheResultToBoolean(bool value) {

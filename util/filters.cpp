@@ -3,7 +3,6 @@
 #include "platform/primitives/primitives.h"
 #include "util/byte_buffer.h"
 #include "util/digest.h"
-#include "util/text_encoding.h"
 
 #include <zlib.h>
 

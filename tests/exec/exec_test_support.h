@@ -1,17 +1,13 @@
 // Reading the execution error list in the exec modules' tests.
 #pragma once
 
-#include "script/error_list.h"
+#include "script/exec_test_support.h"
 #include "util/util_test_support.h"
 
 #include <string>
 
 inline std::string QKTestExecutionErrors() {
-    QKStringRef text = nullptr;
-    EXPECT_TRUE(QKexecutionerrors->copyText(text));
-    std::string out = QKTestNative(text);
-    QKValueRelease(text);
-    return out;
+    return ExecErrors();
 }
 
 inline void QKTestClearExecutionErrors() {

@@ -8,6 +8,7 @@
 #include "script/script_state.h"
 #include "platform/services/engine_record.h"
 #include "script/secure_mode.h"
+#include "script/variable.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -182,6 +183,23 @@ TEST_F(ContextTest, ResultHelpers) {
     context.setTheResultToEmpty();
     EXPECT_EQ(context.status, kQKExecutionStatusNormal);
     EXPECT_EQ(ExecErrors(), "");
+}
+
+TEST_F(ContextTest, ResultHelpersWriteTheResultVariableOnceItExists) {
+    ASSERT_EQ(QKresult, nullptr);
+    ASSERT_TRUE(QKVariable::createWithCString("QKresult", QKresult));
+    QKExecutionContext context;
+    ASSERT_TRUE(context.setTheResultToCString("in the variable"));
+    ASSERT_FALSE(QKresult->isEmpty());
+    EXPECT_EQ(Native(static_cast<QKStringRef>(QKresult->getValueRef())), "in the variable");
+    EXPECT_EQ(QKPlatformResultGet(), nullptr); // the record's own slot is not written
+    ASSERT_TRUE(context.setTheResultToReal(0.5));
+    EXPECT_EQ(QKresult->getExecValue().kind, kQKExecValueKindDouble);
+    EXPECT_EQ(QKNumberFetchAsReal(static_cast<QKNumberRef>(QKresult->getValueRef())), 0.5);
+    context.setTheResultToEmpty();
+    EXPECT_TRUE(QKresult->isEmpty());
+    QKVariable::destroy(QKresult);
+    QKresult = nullptr;
 }
 
 class CountedStatement : public QKStatement {

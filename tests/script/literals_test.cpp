@@ -83,4 +83,47 @@ TEST_F(LiteralTest, LiteralsReleaseWhatTheyHold) {
     EXPECT_EQ(text.get()->references, before);
 }
 
+// The node the constant lookup builds for a word.
+QKExpression *Constant(const char16_t *word) {
+    Held<QKString> s(MakeString(word));
+    QKScriptTokenizer tokenizer;
+    EXPECT_TRUE(tokenizer.initFromScript(s.get()));
+    int32_t kind;
+    EXPECT_EQ(tokenizer.next(kind), kQKParseToken);
+    QKExpression *node = nullptr;
+    int found = tokenizer.parseConstant(node);
+    if (found != kQKParseFound) {
+        EXPECT_EQ(node, nullptr);
+        return nullptr;
+    }
+    return node;
+}
+
+TEST_F(LiteralTest, ConstantsAnswerTheirNumberOrTheirText) {
+    QKExpression *pi = Constant(u"PI");
+    ASSERT_NE(pi, nullptr);
+    for (bool numeric : {false, true}) {
+        QKExecValue value = Evaluate(*pi, numeric);
+        ASSERT_EQ(value.kind, kQKExecValueKindDouble);
+        EXPECT_EQ(value.double_value, 3.141592653589793);
+    }
+    delete pi;
+
+    struct Case {
+        const char16_t *word;
+        std::string text;
+    } cases[] = {{u"comma", ","}, {u"quote", "\""}, {u"empty", ""}, {u"null", std::string(1, '\0')}};
+    for (const Case &c : cases) {
+        QKExpression *node = Constant(c.word);
+        ASSERT_NE(node, nullptr);
+        QKExecValue value = Evaluate(*node, true);
+        ASSERT_EQ(value.kind, kQKExecValueKindValue);
+        EXPECT_EQ(Native(static_cast<QKStringRef>(value.valueref)), c.text);
+        QKExecValueClear(value);
+        delete node;
+    }
+    EXPECT_EQ(Constant(u"notaconstant"), nullptr);
+    EXPECT_EQ(Constant(u"\"pi\""), nullptr);
+}
+
 } // namespace
