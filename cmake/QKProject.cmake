@@ -43,10 +43,18 @@ function(qk_library name)
 endfunction()
 
 # qk_test_folder(<folder> LIBS <libs>...)
-# Every tests/<folder>/*.cpp becomes one GoogleTest program run by CTest (under Wine for win32).
+# Every .cpp under tests/<folder>/, subfolders included, becomes one GoogleTest program
+# (a subfolder with a CMakeLists.txt of its own builds its own programs and is left out).
+# CTest runs it (under Wine for win32) once per test case.
 function(qk_test_folder folder)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+  set(root ${CMAKE_SOURCE_DIR}/tests/${folder})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${root}/*.cpp)
+  file(GLOB_RECURSE own_builds CONFIGURE_DEPENDS ${root}/*/CMakeLists.txt)
+  foreach(f ${own_builds})
+    get_filename_component(d ${f} DIRECTORY)
+    list(FILTER srcs EXCLUDE REGEX "^${d}/")
+  endforeach()
   if(NOT srcs)
     return()
   endif()
@@ -59,8 +67,13 @@ function(qk_test_folder folder)
     # Console subsystem so that GoogleTest's output reaches CTest.
     target_link_options(${tname} PRIVATE -mconsole)
   endif()
-  add_test(NAME ${folder} COMMAND ${tname} --gtest_brief=0)
-  set_tests_properties(${folder} PROPERTIES
-    ENVIRONMENT "QK_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;QK_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp"
-    TIMEOUT 600)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${tname}_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"include([==[${CMAKE_SOURCE_DIR}/cmake/QKTestDiscovery.cmake]==])
+qk_discover_tests(EXE [==[$<TARGET_FILE:${tname}>]==] FOLDER [==[${folder}]==]
+  LIST_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${tname}_tests.cmake]==] TIMEOUT 600
+  EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR}
+  ENVIRONMENT [==[QK_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data]==] [==[QK_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
