@@ -42,17 +42,25 @@ function(qk_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
-# qk_test_folder(<folder> LIBS <libs>...)
-# Every .cpp under tests/<folder>/, subfolders included, becomes one GoogleTest program
-# (a subfolder with a CMakeLists.txt of its own builds its own programs and is left out).
-# CTest runs it (under Wine for win32) once per test case.
+# qk_test_folder(<folder> LIBS <libs>... [EXCLUDE <subfolders>...])
+# Every .cpp under tests/<folder>/, subfolders included, becomes one GoogleTest program;
+# left out are the EXCLUDE subfolders (test folders of their own, named from tests/) and
+# any subfolder with a CMakeLists.txt, which builds programs of its own. CTest runs the
+# program (under Wine for win32) once per test case.
 function(qk_test_folder folder)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;EXCLUDE" ${ARGN})
   set(root ${CMAKE_SOURCE_DIR}/tests/${folder})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${root}/*.cpp)
   file(GLOB_RECURSE own_builds CONFIGURE_DEPENDS ${root}/*/CMakeLists.txt)
+  set(skip)
   foreach(f ${own_builds})
     get_filename_component(d ${f} DIRECTORY)
+    list(APPEND skip ${d})
+  endforeach()
+  foreach(d ${A_EXCLUDE})
+    list(APPEND skip ${CMAKE_SOURCE_DIR}/tests/${d})
+  endforeach()
+  foreach(d ${skip})
     list(FILTER srcs EXCLUDE REGEX "^${d}/")
   endforeach()
   if(NOT srcs)

@@ -11,20 +11,23 @@ if [ -z "${QK_WINE_PREFIX:-}" ]; then
 fi
 export WINEPREFIX="$QK_WINE_PREFIX" WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-mkdir -p "$WINEPREFIX"
-(
-  flock 9
-  if [ ! -f "$WINEPREFIX/.qk-ready" ]; then
-    wineboot -i </dev/null >/dev/null 2>&1 9>&-
-    wineserver -w 9>&-
-    touch "$WINEPREFIX/.qk-ready"
-  fi
-  # The server and the services that the first program of a session starts outlive it and
-  # keep the output it was given open, so that whoever reads that output (CTest) waits for
-  # them to exit. Started here, with nothing open, they cost the programs nothing.
-  # (Nor may they hold this lock.)
-  if wineserver </dev/null >/dev/null 2>&1 9>&-; then
-    wine cmd /c exit </dev/null >/dev/null 2>&1 9>&-
-  fi
-) 9>"$WINEPREFIX.lock"
-exec wine "$prog" "$@"
+if [ ! -f "$WINEPREFIX/.qk-ready" ]; then
+  mkdir -p "$WINEPREFIX"
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/.qk-ready" ]; then
+      wineboot -i >/dev/null 2>&1
+      wineserver -w
+      touch "$WINEPREFIX/.qk-ready"
+    fi
+  ) 9>"$WINEPREFIX.lock"
+fi
+# Wine's own helper processes (conhost, services) can outlive the program and keep any pipe
+# they inherited open, so CTest, reading the program's output to its end, would wait for
+# them. The program writes to a file instead, which is shown once it has ended.
+out=$(mktemp)
+wine "$prog" "$@" >"$out" 2>&1 </dev/null
+rc=$?
+cat "$out"
+rm -f "$out"
+exit $rc

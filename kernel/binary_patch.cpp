@@ -1,15 +1,10 @@
 #include "kernel/binary_patch.h"
 
-#include <fcntl.h>
-
 #include <cstdlib>
 #include <cstring>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "platform/services/file_handle.h"
+#include "platform/services/system_services.h"
 
 namespace {
 
@@ -21,35 +16,19 @@ bool FitsInt32(int64_t v) {
     return v >= INT32_MIN && v <= INT32_MAX;
 }
 
-char *CopyText(const char *text, const char *suffix) {
-    size_t a = strlen(text), b = strlen(suffix);
-    char *copy = static_cast<char *>(malloc(a + b + 1));
-    if (copy != nullptr) {
-        memcpy(copy, text, a);
-        memcpy(copy + a, suffix, b + 1);
+// "<path>.~<n>.<what>", the first such name for n below 100 that names nothing yet.
+bool FreeNameBeside(QKSystemServices &services, QKStringRef path, const char *what, QKStringRef &r_name) {
+    for (int n = 0; n < 100; n++) {
+        QKStringRef name;
+        if (!QKStringFormat(name, "%@.~%d.%s", path, n, what))
+            return false;
+        if (!services.fileExists(name) && !services.folderExists(name)) {
+            r_name = name;
+            return true;
+        }
+        QKValueRelease(name);
     }
-    return copy;
-}
-
-// A new file that no one else has: exclusive creation, so an existing file of that name is
-// never truncated.
-FILE *CreateExclusive(const char *path) {
-#ifdef _WIN32
-    int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, 0666);
-    if (fd < 0)
-        return nullptr;
-    FILE *file = _fdopen(fd, "wb");
-    if (file == nullptr)
-        _close(fd);
-#else
-    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0)
-        return nullptr;
-    FILE *file = fdopen(fd, "wb");
-    if (file == nullptr)
-        close(fd);
-#endif
-    return file;
+    return false;
 }
 
 }  // namespace
@@ -81,36 +60,29 @@ bool QKPatchSource::viewBytes(size_t count, const uint8_t *&r_bytes) {
 
 QKPatchFileSink::~QKPatchFileSink() {
     abandon();
-    free(m_path);
-    free(m_temp_path);
+    QKValueRelease(m_path);
+    QKValueRelease(m_partial_path);
 }
 
-bool QKPatchFileSink::open(const char *path) {
-    if (m_file != nullptr || m_path != nullptr)
+bool QKPatchFileSink::open(QKStringRef native_path) {
+    if (m_file != nullptr || m_path != nullptr || native_path == nullptr)
         return false;
-    m_path = CopyText(path, "");
-    if (m_path == nullptr)
+    m_path = QKValueRetain(native_path);
+    // The services have no exclusive creation: the free name is found first, then made.
+    if (!FreeNameBeside(m_services, m_path, "partial", m_partial_path))
         return false;
-    for (int attempt = 0; attempt < 100 && m_file == nullptr; attempt++) {
-        char suffix[24];
-        snprintf(suffix, sizeof suffix, ".~%d.partial", attempt);
-        free(m_temp_path);
-        m_temp_path = CopyText(path, suffix);
-        if (m_temp_path == nullptr)
-            return false;
-        m_file = CreateExclusive(m_temp_path);
-    }
+    m_file = m_services.openFile(m_partial_path, kQKFileModeWrite);
     return m_file != nullptr;
 }
 
 bool QKPatchFileSink::rewind() {
-    return m_file != nullptr && fseek(m_file, 0, SEEK_SET) == 0;
+    return m_file != nullptr && m_file->seek(0, kQKFileSeekSet);
 }
 
 bool QKPatchFileSink::writeBytes(const void *bytes, size_t count) {
-    if (m_file == nullptr)
+    if (m_file == nullptr || count > UINT32_MAX)
         return false;
-    return count == 0 || fwrite(bytes, 1, count, m_file) == count;
+    return count == 0 || m_file->write(bytes, uint32_t(count));
 }
 
 bool QKPatchFileSink::writeWord(uint32_t word) {
@@ -119,51 +91,49 @@ bool QKPatchFileSink::writeWord(uint32_t word) {
     return writeBytes(bytes, 4);
 }
 
+// Flushes and closes the new file; true when every byte reached it.
+bool QKPatchFileSink::closeFile() {
+    bool flushed = m_file->flush();
+    m_file->close();
+    m_file = nullptr;
+    return flushed;
+}
+
+bool QKPatchFileSink::replaceDestination() {
+    if (!m_services.fileExists(m_path))
+        return m_services.renameFileOrFolder(m_partial_path, m_path);
+    QKStringRef aside;
+    if (!FreeNameBeside(m_services, m_path, "old", aside))
+        return false;
+    bool replaced = false;
+    if (m_services.renameFileOrFolder(m_path, aside)) {
+        replaced = m_services.renameFileOrFolder(m_partial_path, m_path);
+        if (replaced)
+            m_services.deleteFile(aside);
+        else
+            m_services.renameFileOrFolder(aside, m_path);
+    }
+    QKValueRelease(aside);
+    return replaced;
+}
+
 bool QKPatchFileSink::commit() {
     if (m_file == nullptr)
         return false;
-    bool flushed = fflush(m_file) == 0 && !ferror(m_file);
-    bool closed = fclose(m_file) == 0;
-    m_file = nullptr;
-    if (!flushed || !closed) {
-        remove(m_temp_path);
+    if (!closeFile() || !replaceDestination()) {
+        m_services.deleteFile(m_partial_path);
         return false;
     }
-#ifdef _WIN32
-    // The C library's rename does not replace an existing file here: move the old file
-    // aside first, and back when the new one cannot take its place.
-    char *aside = CopyText(m_temp_path, ".old");
-    if (aside == nullptr) {
-        remove(m_temp_path);
-        return false;
-    }
-    bool moved_aside = rename(m_path, aside) == 0;
-    if (rename(m_temp_path, m_path) != 0) {
-        if (moved_aside)
-            rename(aside, m_path);
-        remove(m_temp_path);
-        free(aside);
-        return false;
-    }
-    if (moved_aside)
-        remove(aside);
-    free(aside);
-#else
-    if (rename(m_temp_path, m_path) != 0) {
-        remove(m_temp_path);
-        return false;
-    }
-#endif
     m_committed = true;
     return true;
 }
 
 void QKPatchFileSink::abandon() {
     if (m_file != nullptr) {
-        fclose(m_file);
+        m_file->close();
         m_file = nullptr;
-        if (!m_committed && m_temp_path != nullptr)
-            remove(m_temp_path);
+        if (!m_committed)
+            m_services.deleteFile(m_partial_path);
     }
 }
 

@@ -18,7 +18,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+
+#include "foundation/foundation.h"
+
+class QKFileHandle;
+class QKSystemServices;
 
 // A read-only view of a block in memory.
 class QKPatchSource {
@@ -52,33 +56,39 @@ public:
     virtual bool commit() = 0;
 };
 
-// Minimal form: the platform's file handles are not built yet, so this sink works over the
-// C library (binary mode), with the path as native text. It writes a new file beside the
-// destination and renames it over the destination on commit; a sink destroyed without a
-// commit removes that file, so a failed patch leaves the destination as it was. On Windows
-// the C library's rename cannot replace a file, so the old destination is moved aside
-// first (and back on failure): the replacement is not atomic there.
+// A sink over the system services' file handles. It writes the new file beside the
+// destination ("<destination>.~N.partial", the first N from 0 to 99 whose name is free) and
+// on commit puts it in the destination's place: the services' rename replaces nothing, so
+// an existing destination is first renamed aside ("<destination>.~N.old"), the new file
+// renamed to the destination and the old one deleted, or renamed back when the new one
+// cannot take its place. A sink destroyed without a commit deletes its file, so a failed
+// patch leaves the destination as it was. Paths are native paths; the services object
+// must outlive the sink.
 class QKPatchFileSink : public QKPatchSink {
 public:
-    QKPatchFileSink() {}
+    explicit QKPatchFileSink(QKSystemServices &services) : m_services(services) {}
     ~QKPatchFileSink() override;
     QKPatchFileSink(const QKPatchFileSink &) = delete;
     QKPatchFileSink &operator=(const QKPatchFileSink &) = delete;
 
-    // Creates the file beside path that commit will rename to path.
-    bool open(const char *path);
+    // Creates the file beside the destination that commit will rename to it.
+    bool open(QKStringRef native_path);
     bool rewind() override;
     bool writeBytes(const void *bytes, size_t count) override;
     bool writeWord(uint32_t word) override;
     bool commit() override;
-    // Closes and removes the file beside the destination when not committed.
+    // Closes and deletes the file beside the destination when not committed.
     void abandon();
 
 private:
-    FILE *m_file = nullptr;
+    bool closeFile();
+    bool replaceDestination();
+
+    QKSystemServices &m_services;
+    QKFileHandle *m_file = nullptr;
+    QKStringRef m_path = nullptr;
+    QKStringRef m_partial_path = nullptr;
     bool m_committed = false;
-    char *m_path = nullptr;
-    char *m_temp_path = nullptr;
 };
 
 // True when the new file was built whole and written and committed to output.

@@ -3,16 +3,103 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
-// Records read, little-endian and packed in the archive; QKPayloadParseRecord lays them out
-// with natural alignment, which these structures have.
+// The records read, little-endian and packed in the archive. QKPayloadParseRecord copies
+// them by their layout letters into the structures below, which have natural alignment;
+// the static_asserts after each structure tie the fields used to these tables.
 //
-//   end of central directory   22 bytes   "PK\5\6"   ISSSSIIS
-//   central directory record   46 bytes   "PK\1\2"   ISSSSSSIIISSSSSII   + name, extra, comment
-//   local header               30 bytes   "PK\3\4"   ISSSSSIIISS         + name, extra, data
+// End of central directory: 22 bytes, "PK\5\6", layout "ISSSSIIS"; the archive comment
+// follows. A Zip64 archive sets a count to 0xFFFF or an offset or size to 0xFFFFFFFF
+// and keeps the true values in Zip64 records before this one, which are not read.
+//
+//   Offset  Size  Description
+//      0      4   Signature
+//      4      2   Number of this disk
+//      6      2   Disk where the directory starts
+//      8      2   Directory records on this disk
+//     10      2   Directory records in all
+//     12      4   Directory size in bytes
+//     16      4   Directory offset from the start of the archive
+//     20      2   Comment length
+//
+// Central directory record: 46 bytes, "PK\1\2", layout "ISSSSSSIIISSSSSII"; the name,
+// extra field and comment follow, and the next record after them.
+//
+//   Offset  Size  Description
+//      0      4   Signature
+//      4      2   Version made by
+//      6      2   Version needed to extract
+//      8      2   Flags
+//     10      2   Compression method
+//     12      2   Modification time
+//     14      2   Modification date
+//     16      4   CRC-32 of the uncompressed data
+//     20      4   Compressed size
+//     24      4   Uncompressed size
+//     28      2   Name length
+//     30      2   Extra field length
+//     32      2   Comment length
+//     34      2   Disk where the entry starts
+//     36      2   Internal attributes
+//     38      4   External attributes
+//     42      4   Offset of the local header
+//
+// Local header: 30 bytes, "PK\3\4", layout "ISSSSSIIISS"; its own name and extra field
+// follow, then the entry's data. Its sizes are not used: a streamed entry leaves them 0.
+//
+//   Offset  Size  Description
+//      0      4   Signature
+//      4      2   Version needed to extract
+//      6      2   Flags
+//      8      2   Compression method
+//     10      2   Modification time
+//     12      2   Modification date
+//     14      4   CRC-32
+//     18      4   Compressed size
+//     22      4   Uncompressed size
+//     26      2   Name length
+//     28      2   Extra field length
 namespace {
+
+constexpr size_t LetterWidth(char letter) {
+    return letter == 'I' || letter == 'i' ? 4 : letter == 'S' || letter == 's' ? 2 : 0;
+}
+
+// Walks a layout as QKPayloadParseRecord does. True when the field that starts at byte `at`
+// of the packed record has `width` bytes and lands at `offset` of the parsed one; with
+// `at` past the last field, true when the record is `at` bytes packed and parsing writes
+// no more than `width` bytes.
+constexpr bool LayoutHas(const char *layout, size_t at, size_t offset, size_t width) {
+    size_t packed = 0, parsed = 0;
+    for (; *layout != '\0'; layout++) {
+        size_t w = LetterWidth(*layout);
+        if (w == 0)
+            continue;
+        parsed = (parsed + w - 1) & ~(w - 1);
+        if (packed == at)
+            return parsed == offset && w == width;
+        packed += w;
+        parsed += w;
+    }
+    return packed == at && parsed <= width;
+}
+
+#define QK_RECORD_FIELD(Record, layout, member, at)                                          \
+    static_assert(LayoutHas(layout, at, offsetof(Record, member), sizeof(Record::member)),   \
+                  #Record "::" #member " is not the field at byte " #at)
+#define QK_RECORD_SIZE(Record, layout, size)                                                 \
+    static_assert(LayoutHas(layout, size, 0, sizeof(Record)), #Record " does not hold its layout")
+
+constexpr const char *kEndLayout = "ISSSSIIS";
+constexpr const char *kDirectoryLayout = "ISSSSSSIIISSSSSII";
+constexpr const char *kLocalLayout = "ISSSSSIIISS";
+
+constexpr uint32_t kEndSize = 22;
+constexpr uint32_t kDirectoryFixedSize = 46;
+constexpr uint32_t kLocalFixedSize = 30;
 
 struct EndRecord {
     uint32_t signature;
@@ -24,6 +111,12 @@ struct EndRecord {
     uint32_t directory_offset;
     uint16_t comment_length;
 };
+QK_RECORD_SIZE(EndRecord, kEndLayout, kEndSize);
+QK_RECORD_FIELD(EndRecord, kEndLayout, disk_entries, 8);
+QK_RECORD_FIELD(EndRecord, kEndLayout, total_entries, 10);
+QK_RECORD_FIELD(EndRecord, kEndLayout, directory_size, 12);
+QK_RECORD_FIELD(EndRecord, kEndLayout, directory_offset, 16);
+QK_RECORD_FIELD(EndRecord, kEndLayout, comment_length, 20);
 
 struct DirectoryRecord {
     uint32_t signature;
@@ -44,6 +137,15 @@ struct DirectoryRecord {
     uint32_t external_attributes;
     uint32_t local_offset;
 };
+QK_RECORD_SIZE(DirectoryRecord, kDirectoryLayout, kDirectoryFixedSize);
+QK_RECORD_FIELD(DirectoryRecord, kDirectoryLayout, method, 10);
+QK_RECORD_FIELD(DirectoryRecord, kDirectoryLayout, crc, 16);
+QK_RECORD_FIELD(DirectoryRecord, kDirectoryLayout, compressed_size, 20);
+QK_RECORD_FIELD(DirectoryRecord, kDirectoryLayout, size, 24);
+QK_RECORD_FIELD(DirectoryRecord, kDirectoryLayout, name_length, 28);
+QK_RECORD_FIELD(DirectoryRecord, kDirectoryLayout, extra_length, 30);
+QK_RECORD_FIELD(DirectoryRecord, kDirectoryLayout, comment_length, 32);
+QK_RECORD_FIELD(DirectoryRecord, kDirectoryLayout, local_offset, 42);
 
 struct LocalHeader {
     uint32_t signature;
@@ -58,18 +160,26 @@ struct LocalHeader {
     uint16_t name_length;
     uint16_t extra_length;
 };
-
-constexpr const char *kEndLayout = "ISSSSIIS";
-constexpr const char *kDirectoryLayout = "ISSSSSSIIISSSSSII";
-constexpr const char *kLocalLayout = "ISSSSSIIISS";
-
-constexpr uint32_t kEndSize = 22;
-constexpr uint32_t kDirectoryFixedSize = 46;
-constexpr uint32_t kLocalFixedSize = 30;
+QK_RECORD_SIZE(LocalHeader, kLocalLayout, kLocalFixedSize);
+QK_RECORD_FIELD(LocalHeader, kLocalLayout, name_length, 26);
+QK_RECORD_FIELD(LocalHeader, kLocalLayout, extra_length, 28);
 
 const uint8_t kEndSignature[4] = {0x50, 0x4B, 0x05, 0x06};
 const uint8_t kDirectorySignature[4] = {0x50, 0x4B, 0x01, 0x02};
 const uint8_t kLocalSignature[4] = {0x50, 0x4B, 0x03, 0x04};
+
+// The end record's values that defer to a Zip64 record.
+constexpr uint16_t kZip64Count = 0xFFFF;
+constexpr uint32_t kZip64OffsetOrSize = 0xFFFFFFFF;
+
+constexpr uint16_t kMethodStored = 0;
+constexpr uint16_t kMethodDeflated = 8;
+
+// Negative: raw deflate, no zlib header or trailer; 15: the 32 KiB window ZIP writers use.
+constexpr int kRawDeflateWindowBits = -15;
+
+// Names are native bytes, which are never normalised: folding the case is all there is.
+constexpr QKStringOptions kNameOptions = kQKStringOptionFolded;
 
 int32_t s_last_error = kQKPayloadErrorNone;
 
@@ -80,8 +190,8 @@ bool Fail(int32_t code) {
 
 bool FindEntry(QKPayloadArchive *archive, QKStringRef name, QKPayloadEntry *&r_entry) {
     for (uint32_t i = 0; i < archive->entry_count; i++) {
-        // Option 3: caseless; the first match in directory order wins.
-        if (QKStringIsEqualTo(archive->entries[i].name, name, 3)) {
+        // The first match in directory order wins.
+        if (QKStringIsEqualTo(archive->entries[i].name, name, kNameOptions)) {
             r_entry = &archive->entries[i];
             return true;
         }
@@ -89,7 +199,22 @@ bool FindEntry(QKPayloadArchive *archive, QKStringRef name, QKPayloadEntry *&r_e
     return Fail(kQKPayloadErrorNoSuchEntry);
 }
 
-// The end record nearest the end of the archive that passes every plausibility rule.
+// An end record whose directory would not lie inside an archive of under 4 GiB: its
+// counts and offsets are in the Zip64 records.
+bool SaysZip64(const EndRecord &end) {
+    return end.directory_offset == kZip64OffsetOrSize || end.directory_size == kZip64OffsetOrSize;
+}
+
+bool IsPlausible(const EndRecord &end, uint64_t p, uint64_t size) {
+    // A directory record is at least 46 bytes (with an empty name); a bound of 48 would
+    // refuse valid archives whose names are one character long.
+    return end.directory_offset < p && end.directory_size < size &&
+           end.disk_entries <= end.total_entries &&
+           uint64_t(end.disk_entries) * kDirectoryFixedSize <= end.directory_size;
+}
+
+// The end record nearest the end of the archive that passes every plausibility rule or
+// says Zip64 (which the caller refuses rather than skip to a record further in).
 bool FindEndRecord(const uint8_t *bytes, uint64_t size, uint64_t &r_offset, EndRecord &r_end) {
     if (size < kEndSize)
         return false;
@@ -98,11 +223,8 @@ bool FindEndRecord(const uint8_t *bytes, uint64_t size, uint64_t &r_offset, EndR
             continue;
         EndRecord end;
         QKPayloadParseRecord(&end, bytes + p, kEndLayout);
-        // A directory record is at least 46 bytes (with an empty name); a bound of 48 would
-        // refuse valid archives whose names are one character long.
-        if (p + kEndSize + end.comment_length <= size && end.directory_offset < p &&
-            end.directory_size < size && end.disk_entries <= end.total_entries &&
-            uint64_t(end.disk_entries) * kDirectoryFixedSize <= end.directory_size) {
+        if (p + kEndSize + end.comment_length <= size &&
+            (SaysZip64(end) || IsPlausible(end, p, size))) {
             r_offset = p;
             r_end = end;
             return true;
@@ -143,6 +265,11 @@ bool ReadDirectory(QKPayloadArchive *archive, uint64_t end_offset, const EndReco
         archive->entry_count++;
         q += record_size;
     }
+    // A full count with a record after the last one counted: the true count is in the
+    // Zip64 records, and the entries past it would be missing.
+    if (end.disk_entries == kZip64Count && q + 4 <= end_offset &&
+        memcmp(bytes + q, kDirectorySignature, 4) == 0)
+        return Fail(kQKPayloadErrorZip64);
     return true;
 }
 
@@ -174,7 +301,9 @@ bool ExtractStored(const QKPayloadArchive *archive, const QKPayloadEntry &entry,
     // Checked before anything is delivered: a stored entry goes out whole or not at all.
     if (libdeflate_crc32(0, data, entry.size) != entry.crc)
         return Fail(kQKPayloadErrorCrcMismatch);
-    return callback(context, data, entry.size, 0, entry.size);
+    if (!callback(context, data, entry.size, 0, entry.size))
+        return Fail(kQKPayloadErrorCallbackRefused);
+    return true;
 }
 
 bool ExtractDeflated(const QKPayloadArchive *archive, const QKPayloadEntry &entry,
@@ -186,7 +315,7 @@ bool ExtractDeflated(const QKPayloadArchive *archive, const QKPayloadEntry &entr
         return Fail(kQKPayloadErrorOutOfMemory);
     z_stream stream;
     memset(&stream, 0, sizeof stream);
-    if (inflateInit2(&stream, -15) != Z_OK) {
+    if (inflateInit2(&stream, kRawDeflateWindowBits) != Z_OK) {
         free(block);
         return Fail(kQKPayloadErrorInflate);
     }
@@ -215,8 +344,10 @@ bool ExtractDeflated(const QKPayloadArchive *archive, const QKPayloadEntry &entr
                 break;
             }
             crc = libdeflate_crc32(crc, block, produced);
-            if (!callback(context, block, produced, offset, entry.size))
+            if (!callback(context, block, produced, offset, entry.size)) {
+                Fail(kQKPayloadErrorCallbackRefused);
                 break;
+            }
             offset += produced;
         }
         if (status == Z_STREAM_END) {
@@ -298,6 +429,8 @@ bool QKPayloadArchiveOpen(const void *data, uint64_t size, QKPayloadArchive *&r_
     EndRecord end;
     if (size > kQKPayloadMaxArchiveSize || !FindEndRecord(bytes, size, end_offset, end))
         return Fail(kQKPayloadErrorNoEndRecord);
+    if (SaysZip64(end))
+        return Fail(kQKPayloadErrorZip64);
 
     QKPayloadArchive *archive = static_cast<QKPayloadArchive *>(calloc(1, sizeof *archive));
     if (archive == nullptr)
@@ -357,9 +490,9 @@ bool QKPayloadArchiveExtract(QKPayloadArchive *archive, QKStringRef name,
     if (!LocateData(archive, *entry, start))
         return false;
     switch (entry->method) {
-    case 0:
+    case kMethodStored:
         return ExtractStored(archive, *entry, start, callback, context);
-    case 8:
+    case kMethodDeflated:
         return ExtractDeflated(archive, *entry, start, callback, context);
     default:
         return Fail(kQKPayloadErrorUnsupportedMethod);

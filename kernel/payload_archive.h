@@ -1,4 +1,4 @@
-// Read-only reader of a ZIP archive (single volume, no encryption, no ZIP64) that lies
+// Read-only reader of a ZIP archive (single volume, no encryption; Zip64 is refused) that lies
 // whole in memory: the installer's payload section or a mapped payload file.
 #pragma once
 
@@ -47,6 +47,8 @@ enum : int32_t {
     kQKPayloadErrorInflate = 12,
     kQKPayloadErrorUnsupportedMethod = 13,     // neither stored nor deflated
     kQKPayloadErrorSizeMismatch = 14,          // the data do not give the recorded size
+    kQKPayloadErrorCallbackRefused = 15,       // the extract callback answered false
+    kQKPayloadErrorZip64 = 16,                 // the end record defers to Zip64 records
 };
 
 // Archive size limit: ZIP offsets are 32-bit, so 4 GiB or more is refused.
@@ -56,7 +58,8 @@ constexpr uint64_t kQKPayloadMaxArchiveSize = 0xFFFFFFFFull;
 constexpr uint32_t kQKPayloadInflateBlockSize = 65536;
 
 using QKPayloadListCallback = bool (*)(void *context, QKStringRef name);
-// count bytes at offset of an entry of total bytes; false stops the extraction with failure.
+// count bytes at offset of an entry of total bytes; false stops the extraction with failure
+// (kQKPayloadErrorCallbackRefused).
 using QKPayloadExtractCallback = bool (*)(void *context, const void *bytes, uint32_t count,
                                           uint32_t offset, uint32_t total);
 

@@ -8,97 +8,6 @@
 #include <cstring>
 
 // ---------------------------------------------------------------------------------------
-// The minimal context.
-
-QKBinaryCodecContext::~QKBinaryCodecContext() {
-    if (errorHint != nullptr)
-        QKValueRelease(errorHint);
-}
-
-// The engine's default number format: at most six fraction digits, trailing zeros dropped.
-static bool FormatReal(double value, QKStringRef &r_string) {
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.6f", value);
-    char *dot = std::strchr(buffer, '.');
-    if (dot != nullptr) {
-        char *end = buffer + std::strlen(buffer);
-        while (end > dot + 1 && end[-1] == '0')
-            *--end = '\0';
-        if (end == dot + 1)
-            *dot = '\0';
-    }
-    if (std::strcmp(buffer, "-0") == 0)
-        std::strcpy(buffer, "0");
-    return QKStringCreateWithCString(buffer, r_string);
-}
-
-bool QKBinaryCodecContext::convertToStringValue(QKValueRef value, QKStringRef &r_string) {
-    switch (value == nullptr ? kQKValueTypeCodeNull : QKValueGetTypeCode(value)) {
-    case kQKValueTypeCodeNull:
-    case kQKValueTypeCodeArray:
-        r_string = QKValueRetain(kQKEmptyString);
-        return true;
-    case kQKValueTypeCodeBoolean:
-        r_string = QKValueRetain(value == kQKTrue ? kQKTrueString : kQKFalseString);
-        return true;
-    case kQKValueTypeCodeString:
-        r_string = QKValueRetain(static_cast<QKStringRef>(value));
-        return true;
-    case kQKValueTypeCodeNumber: {
-        QKNumberRef n = static_cast<QKNumberRef>(value);
-        if (QKNumberIsInteger(n)) {
-            char buffer[16];
-            std::snprintf(buffer, sizeof buffer, "%d", int(QKNumberFetchAsInteger(n)));
-            return QKStringCreateWithCString(buffer, r_string);
-        }
-        return FormatReal(QKNumberFetchAsReal(n), r_string);
-    }
-    case kQKValueTypeCodeData: {
-        QKDataRef d = static_cast<QKDataRef>(value);
-        return QKStringCreateWithNativeChars(reinterpret_cast<const char *>(QKDataGetBytePtr(d)),
-                                             QKDataGetByteCount(d), r_string);
-    }
-    default:
-        return QKValueCopyDescription(value, r_string);
-    }
-}
-
-bool QKBinaryCodecContext::convertToReal(QKValueRef value, double &r_real) {
-    if (value == nullptr)
-        return false;
-    uint32_t type = QKValueGetTypeCode(value);
-    if (type == kQKValueTypeCodeNumber) {
-        r_real = QKNumberFetchAsReal(static_cast<QKNumberRef>(value));
-        return true;
-    }
-    QKStringRef text;
-    if (type == kQKValueTypeCodeBoolean || type == kQKValueTypeCodeArray || !convertToStringValue(value, text))
-        return false;
-    QKNumberRef number;
-    bool ok = !QKStringIsEmpty(text) && QKNumberParse(text, number);
-    QKValueRelease(text);
-    if (!ok)
-        return false;
-    r_real = QKNumberFetchAsReal(number);
-    QKValueRelease(number);
-    return true;
-}
-
-void QKBinaryCodecContext::legacyThrow(uint32_t code, QKValueRef hint) {
-    status = 0;
-    errorCode = code;
-    if (errorHint != nullptr)
-        QKValueRelease(errorHint);
-    errorHint = nullptr;
-    if (hint != nullptr && !convertToStringValue(hint, errorHint))
-        errorHint = nullptr;
-}
-
-void QKBinaryCodecContext::setErrorStatus() {
-    status = 0;
-}
-
-// ---------------------------------------------------------------------------------------
 // Directives.
 
 bool QKBinaryParseTextEncodingName(QKStringRef name, QKStringEncoding &r_encoding) {
@@ -489,7 +398,7 @@ bool EncodeUnicodeField(char16_t letter, QKStringRef text, QKStringEncoding enco
 
 } // namespace
 
-bool QKBinaryEncode(QKBinaryCodecContext &context, QKStringRef format, QKValueRef const *parameters,
+bool QKBinaryEncode(QKExecutionContext &context, QKStringRef format, QKValueRef const *parameters,
                     uint32_t parameter_count, QKDataRef &r_data) {
     ByteBuffer out;
     uint32_t parameter = 0;
@@ -499,7 +408,7 @@ bool QKBinaryEncode(QKBinaryCodecContext &context, QKStringRef format, QKValueRe
         int32_t count;
         QKStringEncoding encoding = kQKStringEncodingNative;
         if (!QKBinaryNextDirective(format, index, letter, count, encoding)) {
-            context.setErrorStatus();
+            context.status = kQKExecutionStatusError;
             return false;
         }
         if (count == 0 && letter != '@') {
@@ -515,15 +424,15 @@ bool QKBinaryEncode(QKBinaryCodecContext &context, QKStringRef format, QKValueRe
         switch (letter) {
         case 'a': case 'A': case 'b': case 'B': case 'h': case 'H': case 'x': {
             QKStringRef string;
-            if (!context.convertToStringValue(value, string)) {
-                context.setErrorStatus();
+            if (!context.convertToString(value, string)) {
+                context.status = kQKExecutionStatusError;
                 return false;
             }
             NativeText text;
             bool converted = QKStringConvertToNative(string, text.chars, text.count);
             QKValueRelease(string);
             if (!converted) {
-                context.setErrorStatus();
+                context.status = kQKExecutionStatusError;
                 return false;
             }
             if (!EncodeTextLetter(letter, count, text, out, memory)) {
@@ -557,8 +466,8 @@ bool QKBinaryEncode(QKBinaryCodecContext &context, QKStringRef format, QKValueRe
         }
         case 'u': case 'U': {
             QKStringRef string;
-            if (!context.convertToStringValue(value, string)) {
-                context.setErrorStatus();
+            if (!context.convertToString(value, string)) {
+                context.status = kQKExecutionStatusError;
                 return false;
             }
             bool ok;
@@ -574,7 +483,7 @@ bool QKBinaryEncode(QKBinaryCodecContext &context, QKStringRef format, QKValueRe
                 ok = EncodeUnicodeField(letter, string, encoding, uint32_t(count), out, memory);
             QKValueRelease(string);
             if (!ok) {
-                context.setErrorStatus();
+                context.status = kQKExecutionStatusError;
                 return false;
             }
             parameter++;
@@ -585,12 +494,12 @@ bool QKBinaryEncode(QKBinaryCodecContext &context, QKStringRef format, QKValueRe
             return false;
         }
         if (!memory) {
-            context.setErrorStatus();
+            context.status = kQKExecutionStatusError;
             return false;
         }
     }
     if (!QKDataCreateWithBytes(out.bytes, out.length, r_data)) {
-        context.setErrorStatus();
+        context.status = kQKExecutionStatusError;
         return false;
     }
     return true;
@@ -686,7 +595,7 @@ static bool DecodeTextLetter(char16_t letter, const uint8_t *p, uint32_t size, u
     return true;
 }
 
-bool QKBinaryDecode(QKBinaryCodecContext &context, QKStringRef format, QKDataRef data, QKValueRef *slots,
+bool QKBinaryDecode(QKExecutionContext &context, QKStringRef format, QKDataRef data, QKValueRef *slots,
                     uint32_t slot_count, uint32_t &r_filled) {
     r_filled = 0;
     if (data == nullptr) {
@@ -702,7 +611,7 @@ bool QKBinaryDecode(QKBinaryCodecContext &context, QKStringRef format, QKDataRef
         int32_t count;
         QKStringEncoding encoding = kQKStringEncodingNative;
         if (!QKBinaryNextDirective(format, index, letter, count, encoding)) {
-            context.setErrorStatus();
+            context.status = kQKExecutionStatusError;
             return false;
         }
         if (count == 0 && letter != '@')
@@ -738,7 +647,7 @@ bool QKBinaryDecode(QKBinaryCodecContext &context, QKStringRef format, QKDataRef
                 break; // not enough bytes: nothing stored or consumed, the slot passed over
             QKValueRef value;
             if (!DecodeTextLetter(letter, bytes + offset, size, units, value)) {
-                context.setErrorStatus();
+                context.status = kQKExecutionStatusError;
                 return false;
             }
             StoreSlot(slots, slot, value);
@@ -759,7 +668,7 @@ bool QKBinaryDecode(QKBinaryCodecContext &context, QKStringRef format, QKDataRef
                     return true; // the value would run past the data: decoding ends here
                 QKValueRef value;
                 if (!DecodeNumber(letter, bytes + offset, value)) {
-                    context.setErrorStatus();
+                    context.status = kQKExecutionStatusError;
                     return false;
                 }
                 StoreSlot(slots, slot, value);
@@ -780,13 +689,13 @@ bool QKBinaryDecode(QKBinaryCodecContext &context, QKStringRef format, QKDataRef
                 uint32_t space_size;
                 QKStringRef blank;
                 if (!QKStringCreateWithCString(" ", blank)) {
-                    context.setErrorStatus();
+                    context.status = kQKExecutionStatusError;
                     return false;
                 }
                 bool encoded = QKStringConvertToBytes(blank, encoding, false, space, space_size);
                 QKValueRelease(blank);
                 if (!encoded) {
-                    context.setErrorStatus();
+                    context.status = kQKExecutionStatusError;
                     return false;
                 }
                 while (space_size != 0 && size >= space_size &&
@@ -796,7 +705,7 @@ bool QKBinaryDecode(QKBinaryCodecContext &context, QKStringRef format, QKDataRef
             }
             QKStringRef string;
             if (!QKStringCreateWithBytes(bytes + offset, size, encoding, false, string)) {
-                context.setErrorStatus();
+                context.status = kQKExecutionStatusError;
                 return false;
             }
             StoreSlot(slots, slot, string);

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "foundation/foundation.h"
+#include "util/execution_context.h"
 
 struct QKDateTimeRecord {
     int32_t year;
@@ -89,21 +90,6 @@ extern QKDateTimeNames *QKdatetimeenglish;
 // built yet (default true).
 extern bool QKtwelvetime;
 
-// Minimal form: what the date functions ask of the script's execution context, which is
-// not built yet: the handler's century cut-off and system-date flag and the two value
-// conversions (plain ones of the value library, no number format).
-class QKDateTimeContext {
-public:
-    virtual ~QKDateTimeContext();
-    // False when the value is not a number.
-    virtual bool convertToReal(QKValueRef value, double &r_real);
-    // Any value as text (null empty, numbers "%d" or with at most six fraction digits).
-    virtual bool convertToString(QKValueRef value, QKStringRef &r_string);
-
-    uint16_t centuryCutoff = 35; // two-digit years below it are 20xx
-    bool useSystemDate = false;
-};
-
 // The clock, the local/universal conversions and the system locale's names table come from
 // the platform layer, which installs its provider when the system services are made (the
 // Windows clock and the user locale's names). Before that, and in the host build, the
@@ -142,7 +128,7 @@ bool QKDateTimeFormat(const QKDateTimeRecord &record, const QKDateTimeNames &nam
 bool QKDateTimeParse(const QKDateTimeNames &names, uint32_t century_cutoff, bool lenient, QKStringRef template_string,
                      QKStringRef text, uint32_t &x_position, QKDateTimeRecord &x_record, uint32_t &x_found);
 // A time in any of the table's time templates (the English ones first for another table).
-bool QKDateTimeParseAnyTime(QKDateTimeContext &context, const QKDateTimeNames &names, QKStringRef text,
+bool QKDateTimeParseAnyTime(QKExecutionContext &context, const QKDateTimeNames &names, QKStringRef text,
                             uint32_t &x_position, QKDateTimeRecord &x_record, uint32_t &x_found);
 
 int32_t QKDateTimeDayOfWeek(const QKDateTimeRecord &record); // 1 is Sunday
@@ -152,23 +138,23 @@ bool QKDateTimeIsValid(const QKDateTimeRecord &record);
 void QKDateTimeFoldRange(int32_t &x_value, int32_t low, int32_t high, int32_t &x_carry);
 
 // Splits a form code into its base form and whether the system table is meant.
-void QKDateTimeDecodeForm(QKDateTimeContext &context, uint32_t form, uint32_t &r_form, bool &r_use_system);
+void QKDateTimeDecodeForm(QKExecutionContext &context, uint32_t form, uint32_t &r_form, bool &r_use_system);
 
-bool QKDateTimeFormatDate(QKDateTimeContext &context, uint32_t form, QKStringRef &r_string);
-bool QKDateTimeFormatTime(QKDateTimeContext &context, uint32_t form, QKStringRef &r_string);
-bool QKDateTimeMonthNames(QKDateTimeContext &context, uint32_t form, QKStringRef &r_list);
-bool QKDateTimeWeekDayNames(QKDateTimeContext &context, uint32_t form, QKStringRef &r_list);
-bool QKDateTimeDateFormat(QKDateTimeContext &context, uint32_t form, QKStringRef &r_string);
+bool QKDateTimeFormatDate(QKExecutionContext &context, uint32_t form, QKStringRef &r_string);
+bool QKDateTimeFormatTime(QKExecutionContext &context, uint32_t form, QKStringRef &r_string);
+bool QKDateTimeMonthNames(QKExecutionContext &context, uint32_t form, QKStringRef &r_list);
+bool QKDateTimeWeekDayNames(QKExecutionContext &context, uint32_t form, QKStringRef &r_list);
+bool QKDateTimeDateFormat(QKExecutionContext &context, uint32_t form, QKStringRef &r_string);
 
 // The template (borrowed, null for a format without one) and names of a convert format;
 // true when the text is a time to be read with QKDateTimeParseAnyTime.
-bool QKDateTimeConvertTemplate(QKDateTimeContext &context, uint32_t format, QKStringRef &r_template,
+bool QKDateTimeConvertTemplate(QKExecutionContext &context, uint32_t format, QKStringRef &r_template,
                                const QKDateTimeNames *&r_names);
 // A value to a universal record.
-bool QKDateTimeParseConvert(QKDateTimeContext &context, QKValueRef value, uint32_t format, uint32_t second_format,
+bool QKDateTimeParseConvert(QKExecutionContext &context, QKValueRef value, uint32_t format, uint32_t second_format,
                             QKDateTimeRecord &r_record);
 // A universal record to a value (a number for seconds, else a string).
-bool QKDateTimeFormatConvert(QKDateTimeContext &context, const QKDateTimeRecord &record, uint32_t format,
+bool QKDateTimeFormatConvert(QKExecutionContext &context, const QKDateTimeRecord &record, uint32_t format,
                              uint32_t second_format, QKValueRef &r_value);
-bool QKDateTimeConvertFormat(QKDateTimeContext &context, QKValueRef value, uint32_t from_format,
+bool QKDateTimeConvertFormat(QKExecutionContext &context, QKValueRef value, uint32_t from_format,
                              uint32_t from_second, uint32_t to_format, uint32_t to_second, QKStringRef &r_string);

@@ -6,62 +6,6 @@
 #include <cstring>
 
 // ---------------------------------------------------------------------------------------
-// The minimal context.
-
-QKDateTimeContext::~QKDateTimeContext() {}
-
-bool QKDateTimeContext::convertToReal(QKValueRef value, double &r_real) {
-    if (value == nullptr)
-        return false;
-    uint32_t type = QKValueGetTypeCode(value);
-    if (type == kQKValueTypeCodeNumber) {
-        r_real = QKNumberFetchAsReal(static_cast<QKNumberRef>(value));
-        return true;
-    }
-    if (type != kQKValueTypeCodeString)
-        return false;
-    QKStringRef text = static_cast<QKStringRef>(value);
-    QKNumberRef number;
-    if (QKStringIsEmpty(text) || !QKNumberParse(text, number))
-        return false;
-    r_real = QKNumberFetchAsReal(number);
-    QKValueRelease(number);
-    return true;
-}
-
-bool QKDateTimeContext::convertToString(QKValueRef value, QKStringRef &r_string) {
-    switch (value == nullptr ? kQKValueTypeCodeNull : QKValueGetTypeCode(value)) {
-    case kQKValueTypeCodeNull:
-    case kQKValueTypeCodeArray:
-        r_string = QKValueRetain(kQKEmptyString);
-        return true;
-    case kQKValueTypeCodeBoolean:
-        r_string = QKValueRetain(value == kQKTrue ? kQKTrueString : kQKFalseString);
-        return true;
-    case kQKValueTypeCodeString:
-        r_string = QKValueRetain(static_cast<QKStringRef>(value));
-        return true;
-    case kQKValueTypeCodeNumber: {
-        QKNumberRef n = static_cast<QKNumberRef>(value);
-        char buffer[400];
-        if (QKNumberIsInteger(n))
-            std::snprintf(buffer, sizeof buffer, "%d", int(QKNumberFetchAsInteger(n)));
-        else {
-            std::snprintf(buffer, sizeof buffer, "%.6f", QKNumberFetchAsReal(n));
-            char *end = buffer + std::strlen(buffer);
-            while (end[-1] == '0')
-                *--end = '\0';
-            if (end[-1] == '.')
-                end[-1] = '\0';
-        }
-        return QKStringCreateWithCString(buffer, r_string);
-    }
-    default:
-        return QKValueCopyDescription(value, r_string);
-    }
-}
-
-// ---------------------------------------------------------------------------------------
 // Forms.
 
 static const QKDateTimeNames &EnglishNames() {
@@ -77,7 +21,7 @@ static QKStringRef DateItemsTemplate() {
 }
 
 // 2000 and 1000 alone mean "system" and "english" with no base form.
-void QKDateTimeDecodeForm(QKDateTimeContext &context, uint32_t form, uint32_t &r_form, bool &r_use_system) {
+void QKDateTimeDecodeForm(QKExecutionContext &context, uint32_t form, uint32_t &r_form, bool &r_use_system) {
     if (form >= kQKDateTimeFormSystem) {
         r_form = form - kQKDateTimeFormSystem;
         r_use_system = true;
@@ -94,7 +38,7 @@ static const QKDateTimeNames &NamesFor(bool use_system) {
     return use_system ? QKDateTimeGetSystemNames() : EnglishNames();
 }
 
-bool QKDateTimeFormatDate(QKDateTimeContext &context, uint32_t form, QKStringRef &r_string) {
+bool QKDateTimeFormatDate(QKExecutionContext &context, uint32_t form, QKStringRef &r_string) {
     if (QKdatetimeenglish == nullptr)
         return false;
     uint32_t base;
@@ -109,7 +53,7 @@ bool QKDateTimeFormatDate(QKDateTimeContext &context, uint32_t form, QKStringRef
     return QKDateTimeFormat(now, names, names.strings[index], r_string);
 }
 
-bool QKDateTimeFormatTime(QKDateTimeContext &context, uint32_t form, QKStringRef &r_string) {
+bool QKDateTimeFormatTime(QKExecutionContext &context, uint32_t form, QKStringRef &r_string) {
     if (QKdatetimeenglish == nullptr)
         return false;
     uint32_t base;
@@ -125,7 +69,7 @@ bool QKDateTimeFormatTime(QKDateTimeContext &context, uint32_t form, QKStringRef
     return QKDateTimeFormat(now, names, names.strings[index], r_string);
 }
 
-static bool NameList(QKDateTimeContext &context, uint32_t form, uint32_t count, uint32_t long_first,
+static bool NameList(QKExecutionContext &context, uint32_t form, uint32_t count, uint32_t long_first,
                      uint32_t short_first, QKStringRef &r_list) {
     if (QKdatetimeenglish == nullptr)
         return false;
@@ -158,15 +102,15 @@ static bool NameList(QKDateTimeContext &context, uint32_t form, uint32_t count, 
     return true;
 }
 
-bool QKDateTimeMonthNames(QKDateTimeContext &context, uint32_t form, QKStringRef &r_list) {
+bool QKDateTimeMonthNames(QKExecutionContext &context, uint32_t form, QKStringRef &r_list) {
     return NameList(context, form, 12, kQKDateTimeLongMonths, kQKDateTimeShortMonths, r_list);
 }
 
-bool QKDateTimeWeekDayNames(QKDateTimeContext &context, uint32_t form, QKStringRef &r_list) {
+bool QKDateTimeWeekDayNames(QKExecutionContext &context, uint32_t form, QKStringRef &r_list) {
     return NameList(context, form, 7, kQKDateTimeLongDays, kQKDateTimeShortDays, r_list);
 }
 
-bool QKDateTimeDateFormat(QKDateTimeContext &context, uint32_t form, QKStringRef &r_string) {
+bool QKDateTimeDateFormat(QKExecutionContext &context, uint32_t form, QKStringRef &r_string) {
     if (QKdatetimeenglish == nullptr)
         return false;
     // The system table unless English is asked for.
@@ -185,7 +129,7 @@ bool QKDateTimeDateFormat(QKDateTimeContext &context, uint32_t form, QKStringRef
     return QKStringCopySubstring(t, skip, length - skip, r_string);
 }
 
-bool QKDateTimeConvertTemplate(QKDateTimeContext &context, uint32_t format, QKStringRef &r_template,
+bool QKDateTimeConvertTemplate(QKExecutionContext &context, uint32_t format, QKStringRef &r_template,
                                const QKDateTimeNames *&r_names) {
     r_template = nullptr;
     r_names = nullptr;
@@ -233,7 +177,7 @@ bool QKDateTimeConvertTemplate(QKDateTimeContext &context, uint32_t format, QKSt
 // ---------------------------------------------------------------------------------------
 // Parsing.
 
-bool QKDateTimeParseAnyTime(QKDateTimeContext &context, const QKDateTimeNames &names, QKStringRef text,
+bool QKDateTimeParseAnyTime(QKExecutionContext &context, const QKDateTimeNames &names, QKStringRef text,
                             uint32_t &x_position, QKDateTimeRecord &x_record, uint32_t &x_found) {
     if (QKdatetimeenglish != nullptr && &names != QKdatetimeenglish &&
         QKDateTimeParseAnyTime(context, EnglishNames(), text, x_position, x_record, x_found))
@@ -319,7 +263,7 @@ static bool CompleteLocalRecord(QKDateTimeRecord &x_record, uint32_t found) {
     return LocalToUniversal(x_record);
 }
 
-bool QKDateTimeParseConvert(QKDateTimeContext &context, QKValueRef value, uint32_t format, uint32_t second_format,
+bool QKDateTimeParseConvert(QKExecutionContext &context, QKValueRef value, uint32_t format, uint32_t second_format,
                             QKDateTimeRecord &r_record) {
     if (QKdatetimeenglish == nullptr)
         return false;
@@ -411,7 +355,7 @@ bool QKDateTimeParseConvert(QKDateTimeContext &context, QKValueRef value, uint32
 // ---------------------------------------------------------------------------------------
 // Formatting.
 
-bool QKDateTimeFormatConvert(QKDateTimeContext &context, const QKDateTimeRecord &record, uint32_t format,
+bool QKDateTimeFormatConvert(QKExecutionContext &context, const QKDateTimeRecord &record, uint32_t format,
                              uint32_t second_format, QKValueRef &r_value) {
     if (QKdatetimeenglish == nullptr)
         return false;
@@ -469,7 +413,7 @@ bool QKDateTimeFormatConvert(QKDateTimeContext &context, const QKDateTimeRecord 
     return true;
 }
 
-bool QKDateTimeConvertFormat(QKDateTimeContext &context, QKValueRef value, uint32_t from_format,
+bool QKDateTimeConvertFormat(QKExecutionContext &context, QKValueRef value, uint32_t from_format,
                              uint32_t from_second, uint32_t to_format, uint32_t to_second, QKStringRef &r_string) {
     QKDateTimeRecord record;
     if (!QKDateTimeParseConvert(context, value, from_format, from_second, record))

@@ -481,13 +481,13 @@ template <typename Out, typename Filter> void RunFilter(Out &r_result, Filter fi
 
 } // namespace
 
-void QKFiltersEvalCompress(QKFiltersContext &ctx, QKDataRef source, QKDataRef &r_result) {
+void QKFiltersEvalCompress(QKExecutionContext &ctx, QKDataRef source, QKDataRef &r_result) {
     RunFilter(r_result, [&](QKDataRef &out) { return QKGzipCompress(source, out); });
     if (r_result == nullptr)
         ctx.legacyThrow(kQKFiltersErrorCompress);
 }
 
-void QKFiltersEvalDecompress(QKFiltersContext &ctx, QKDataRef source, QKDataRef &r_result) {
+void QKFiltersEvalDecompress(QKExecutionContext &ctx, QKDataRef source, QKDataRef &r_result) {
     r_result = nullptr;
     if (!QKFiltersIsGzip(source)) {
         ctx.legacyThrow(kQKFiltersErrorNotGzip);
@@ -498,53 +498,53 @@ void QKFiltersEvalDecompress(QKFiltersContext &ctx, QKDataRef source, QKDataRef 
         ctx.legacyThrow(kQKFiltersErrorDecompress);
 }
 
-void QKFiltersEvalBase64Encode(QKFiltersContext &ctx, QKDataRef source, QKStringRef &r_result) {
+void QKFiltersEvalBase64Encode(QKExecutionContext &ctx, QKDataRef source, QKStringRef &r_result) {
     RunFilter(r_result, [&](QKStringRef &out) { return QKBase64Encode(source, out); });
 }
 
-void QKFiltersEvalBase64Decode(QKFiltersContext &ctx, QKStringRef source, QKDataRef &r_result) {
+void QKFiltersEvalBase64Decode(QKExecutionContext &ctx, QKStringRef source, QKDataRef &r_result) {
     RunFilter(r_result, [&](QKDataRef &out) { return QKBase64Decode(source, out); });
 }
 
-void QKFiltersEvalIsoToMac(QKFiltersContext &ctx, QKDataRef source, QKDataRef &r_result) {
+void QKFiltersEvalIsoToMac(QKExecutionContext &ctx, QKDataRef source, QKDataRef &r_result) {
     RunFilter(r_result, [&](QKDataRef &out) { return QKNativeToMacRoman(source, out); });
 }
 
-void QKFiltersEvalMacToIso(QKFiltersContext &ctx, QKDataRef source, QKDataRef &r_result) {
+void QKFiltersEvalMacToIso(QKExecutionContext &ctx, QKDataRef source, QKDataRef &r_result) {
     RunFilter(r_result, [&](QKDataRef &out) { return QKMacRomanToNative(source, out); });
 }
 
-void QKFiltersEvalUrlEncode(QKFiltersContext &ctx, QKStringRef source, QKStringRef &r_result) {
+void QKFiltersEvalUrlEncode(QKExecutionContext &ctx, QKStringRef source, QKStringRef &r_result) {
     RunFilter(r_result, [&](QKStringRef &out) { return QKUrlEncode(source, false, out); });
 }
 
-void QKFiltersEvalUrlDecode(QKFiltersContext &ctx, QKStringRef source, QKStringRef &r_result) {
+void QKFiltersEvalUrlDecode(QKExecutionContext &ctx, QKStringRef source, QKStringRef &r_result) {
     RunFilter(r_result, [&](QKStringRef &out) { return QKUrlDecode(source, false, out); });
 }
 
-void QKFiltersEvalMD5Digest(QKFiltersContext &ctx, QKDataRef source, QKDataRef &r_result) {
+void QKFiltersEvalMD5Digest(QKExecutionContext &ctx, QKDataRef source, QKDataRef &r_result) {
     RunFilter(r_result, [&](QKDataRef &out) { return QKMD5DigestData(source, out); });
 }
 
-void QKFiltersEvalSHA1Digest(QKFiltersContext &ctx, QKDataRef source, QKDataRef &r_result) {
+void QKFiltersEvalSHA1Digest(QKExecutionContext &ctx, QKDataRef source, QKDataRef &r_result) {
     RunFilter(r_result, [&](QKDataRef &out) { return QKSHA1DigestData(source, out); });
 }
 
-void QKFiltersEvalUniEncode(QKFiltersContext &ctx, QKStringRef source, QKDataRef &r_result) {
+void QKFiltersEvalUniEncode(QKExecutionContext &ctx, QKStringRef source, QKDataRef &r_result) {
     RunFilter(r_result, [&](QKDataRef &out) { return QKStringEncode(source, kQKStringEncodingUTF16, false, out); });
 }
 
-void QKFiltersEvalUniDecode(QKFiltersContext &ctx, QKDataRef source, QKStringRef &r_result) {
+void QKFiltersEvalUniDecode(QKExecutionContext &ctx, QKDataRef source, QKStringRef &r_result) {
     RunFilter(r_result, [&](QKStringRef &out) { return QKStringDecode(source, kQKStringEncodingUTF16, false, out); });
 }
 
-void QKFiltersEvalUniEncodeWithLanguage(QKFiltersContext &ctx, QKDataRef source, QKNameRef language,
+void QKFiltersEvalUniEncodeWithLanguage(QKExecutionContext &ctx, QKDataRef source, QKNameRef language,
                                         QKDataRef &r_result) {
     uint32_t code = QKTextEncodingFromName(language);
     RunFilter(r_result, [&](QKDataRef &out) { return QKDataConvertToUtf16(source, code, out); });
 }
 
-void QKFiltersEvalUniDecodeWithLanguage(QKFiltersContext &ctx, QKDataRef source, QKNameRef language,
+void QKFiltersEvalUniDecodeWithLanguage(QKExecutionContext &ctx, QKDataRef source, QKNameRef language,
                                         QKDataRef &r_result) {
     uint32_t code = QKTextEncodingFromName(language);
     RunFilter(r_result, [&](QKDataRef &out) { return QKDataConvertFromUtf16(source, code, out); });

@@ -9,6 +9,7 @@
 #include "foundation/data.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "util/execution_context.h"
 
 #include <cstdint>
 
@@ -53,50 +54,23 @@ constexpr uint32_t kQKFiltersErrorCompress = 115;
 constexpr uint32_t kQKFiltersErrorNotGzip = 141;
 constexpr uint32_t kQKFiltersErrorDecompress = 142;
 
-// Minimal form: what these operations ask of the script's execution context. The execution
-// context of the script core is not built yet; until it is, this record keeps the status,
-// the current line and column and the numbered errors raised (the first few), instead of
-// adding them to the engine's execution-error list.
-class QKFiltersContext {
-public:
-    static constexpr uint32_t kErrorCapacity = 8;
-    struct Error {
-        uint32_t code;
-        uint32_t line;
-        uint32_t column;
-    };
-
-    uint32_t status = 1; // 0 error, 1 normal
-    uint32_t line = 0;
-    uint32_t column = 0;
-    Error errors[kErrorCapacity] = {};
-    uint32_t errorCount = 0;
-
-    void legacyThrow(uint32_t code) {
-        if (errorCount < kErrorCapacity)
-            errors[errorCount++] = Error{code, line, column};
-        status = 0;
-    }
-    uint32_t lastErrorCode() const { return errorCount != 0 ? errors[errorCount - 1].code : 0; }
-};
-
 // On failure the out-parameter is cleared (null).
-void QKFiltersEvalCompress(QKFiltersContext &ctx, QKDataRef source, QKDataRef &r_result);
-void QKFiltersEvalDecompress(QKFiltersContext &ctx, QKDataRef source, QKDataRef &r_result);
-void QKFiltersEvalBase64Encode(QKFiltersContext &ctx, QKDataRef source, QKStringRef &r_result);
-void QKFiltersEvalBase64Decode(QKFiltersContext &ctx, QKStringRef source, QKDataRef &r_result);
-void QKFiltersEvalIsoToMac(QKFiltersContext &ctx, QKDataRef source, QKDataRef &r_result);
-void QKFiltersEvalMacToIso(QKFiltersContext &ctx, QKDataRef source, QKDataRef &r_result);
-void QKFiltersEvalUrlEncode(QKFiltersContext &ctx, QKStringRef source, QKStringRef &r_result);
-void QKFiltersEvalUrlDecode(QKFiltersContext &ctx, QKStringRef source, QKStringRef &r_result);
-void QKFiltersEvalMD5Digest(QKFiltersContext &ctx, QKDataRef source, QKDataRef &r_result);
-void QKFiltersEvalSHA1Digest(QKFiltersContext &ctx, QKDataRef source, QKDataRef &r_result);
+void QKFiltersEvalCompress(QKExecutionContext &ctx, QKDataRef source, QKDataRef &r_result);
+void QKFiltersEvalDecompress(QKExecutionContext &ctx, QKDataRef source, QKDataRef &r_result);
+void QKFiltersEvalBase64Encode(QKExecutionContext &ctx, QKDataRef source, QKStringRef &r_result);
+void QKFiltersEvalBase64Decode(QKExecutionContext &ctx, QKStringRef source, QKDataRef &r_result);
+void QKFiltersEvalIsoToMac(QKExecutionContext &ctx, QKDataRef source, QKDataRef &r_result);
+void QKFiltersEvalMacToIso(QKExecutionContext &ctx, QKDataRef source, QKDataRef &r_result);
+void QKFiltersEvalUrlEncode(QKExecutionContext &ctx, QKStringRef source, QKStringRef &r_result);
+void QKFiltersEvalUrlDecode(QKExecutionContext &ctx, QKStringRef source, QKStringRef &r_result);
+void QKFiltersEvalMD5Digest(QKExecutionContext &ctx, QKDataRef source, QKDataRef &r_result);
+void QKFiltersEvalSHA1Digest(QKExecutionContext &ctx, QKDataRef source, QKDataRef &r_result);
 // UTF-16 in host order.
-void QKFiltersEvalUniEncode(QKFiltersContext &ctx, QKStringRef source, QKDataRef &r_result);
-void QKFiltersEvalUniDecode(QKFiltersContext &ctx, QKDataRef source, QKStringRef &r_result);
+void QKFiltersEvalUniEncode(QKExecutionContext &ctx, QKStringRef source, QKDataRef &r_result);
+void QKFiltersEvalUniDecode(QKExecutionContext &ctx, QKDataRef source, QKStringRef &r_result);
 // Between the encoding of the language (a name of the text-encoding table, caselessly; an
 // unknown one is "ansi") and UTF-16 in host order.
-void QKFiltersEvalUniEncodeWithLanguage(QKFiltersContext &ctx, QKDataRef source, QKNameRef language,
+void QKFiltersEvalUniEncodeWithLanguage(QKExecutionContext &ctx, QKDataRef source, QKNameRef language,
                                         QKDataRef &r_result);
-void QKFiltersEvalUniDecodeWithLanguage(QKFiltersContext &ctx, QKDataRef source, QKNameRef language,
+void QKFiltersEvalUniDecodeWithLanguage(QKExecutionContext &ctx, QKDataRef source, QKNameRef language,
                                         QKDataRef &r_result);

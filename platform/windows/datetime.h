@@ -41,6 +41,10 @@ bool QKSystemUniversalDateTimeToLocal(QKDateTime &x_date);
 // answered as universal time with bias 0. False as above.
 bool QKSystemLocalDateTimeToUniversal(QKDateTime &x_date);
 
+// These two ask nothing of the system: they are calendar arithmetic (any year the record
+// holds), kept beside the local conversions because the date functions' provider hands the
+// four of them over together.
+//
 // The fields read as universal time (the bias is not looked at), as seconds since 1970;
 // times before 1970 are negative. False when the fields are too far out to be counted.
 bool QKSystemUniversalDateTimeToSeconds(const QKDateTime &date, double &r_seconds);
@@ -65,14 +69,3 @@ const QKDateTimeFormats *QKSystemGetLocaleDateTimeFormats();
 // Windows date and time pictures to engine templates.
 bool QKSystemConvertDatePattern(QKStringRef picture, QKStringRef &r_template);
 bool QKSystemConvertTimePattern(QKStringRef picture, QKStringRef &r_template);
-
-// The conversions over plain text. Quoted text is copied without its quotes; runs of M, d,
-// y (dates) and H, h, m, s, t (times) become directives; runs of lengths without a
-// directive vanish; everything else is copied.
-std::wstring QKDatePictureToTemplate(const std::wstring &picture);
-std::wstring QKTimePictureToTemplate(const std::wstring &picture);
-
-// The name under which the date functions know the universal conversion.
-inline bool QKSystemLocalDateTimeToSeconds(const QKDateTime &date, double &r_seconds) {
-    return QKSystemUniversalDateTimeToSeconds(date, r_seconds);
-}

@@ -8,7 +8,8 @@
 #include <cwchar>
 #include <vector>
 
-#include "platform/windows/engine_state.h"
+#include "platform/services/engine_record.h"
+#include "platform/windows/engine_support.h"
 #include "platform/windows/system_library.h"
 
 namespace {

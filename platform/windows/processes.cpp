@@ -6,14 +6,17 @@
 #include <new>
 #include <vector>
 
+#include "platform/services/engine_record.h"
+#include "platform/services/file_handle.h"
+#include "platform/services/open_table.h"
+#include "platform/services/path_rules.h"
+#include "platform/services/system_services.h"
 #include "platform/windows/elevated_broker.h"
-#include "platform/windows/engine_state.h"
-#include "platform/windows/file_handle.h"
+#include "platform/windows/engine_support.h"
 #include "platform/windows/notify.h"
-#include "platform/windows/open_table.h"
-#include "platform/windows/path_rules.h"
-#include "platform/windows/system_services.h"
 #include "platform/windows/system_wrappers.h"
+#include "platform/windows/windows_file_handle.h"
+#include "platform/windows/windows_services.h"
 #include "platform/windows/windows_strings.h"
 
 namespace {
@@ -158,18 +161,76 @@ struct ChildPipes {
     }
 };
 
-bool CreateChild(const std::wstring &command_line, const ChildPipes &pipes, PROCESS_INFORMATION &r_child) {
+bool CreateChild(const std::wstring &command_line, const ChildPipes &pipes, DWORD flags, PROCESS_INFORMATION &r_child) {
     STARTUPINFOW startup;
     pipes.fill(startup);
     std::vector<wchar_t> line(command_line.begin(), command_line.end());
     line.push_back(0);
     memset(&r_child, 0, sizeof(r_child));
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE, nullptr, nullptr, &startup,
-                        &r_child)) {
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE | flags, nullptr, nullptr,
+                        &startup, &r_child)) {
         QKPlatformRecordSystemError();
         return false;
     }
     return true;
+}
+
+// The shell command's job: the command interpreter and every program it starts, which join
+// the job with it. The engine holds the only handle, and closing it ends every member, so an
+// interrupted command leaves nothing of itself running. A command that ends by itself lifts
+// that limit first: what it started in the background goes on, as without a job. When no job
+// can be had (an older system that does not nest jobs), the command runs without one.
+HANDLE s_shell_job = nullptr;
+uint32_t s_shell_job_process = 0; // the interpreter's process id
+
+HANDLE CreateKillOnCloseJob() {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr)
+        return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
+    memset(&limits, 0, sizeof(limits));
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
+
+// Puts the suspended interpreter into a new job, then lets it run, so that nothing it
+// starts can escape the job.
+bool StartInShellJob(const PROCESS_INFORMATION &child) {
+    HANDLE job = CreateKillOnCloseJob();
+    if (job != nullptr && !AssignProcessToJobObject(job, child.hProcess)) {
+        CloseHandle(job);
+        job = nullptr;
+    }
+    s_shell_job = job;
+    s_shell_job_process = child.dwProcessId;
+    if (ResumeThread(child.hThread) == DWORD(-1)) {
+        QKPlatformRecordSystemError();
+        return false;
+    }
+    return true;
+}
+
+void EndShellJob(bool kill) {
+    if (s_shell_job != nullptr) {
+        if (!kill) {
+            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
+            memset(&limits, 0, sizeof(limits));
+            SetInformationJobObject(s_shell_job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+        }
+        CloseHandle(s_shell_job);
+    }
+    s_shell_job = nullptr;
+    s_shell_job_process = 0;
+}
+
+// Kills the shell command's job when the entry is its interpreter's.
+void EndShellJobOf(const QKOpenEntry &entry) {
+    if (entry.process_id != 0 && entry.process_id == s_shell_job_process)
+        EndShellJob(true);
 }
 
 bool StartDirect(const std::wstring &command_line, HANDLE &r_output_read, HANDLE &r_input_write,
@@ -181,7 +242,7 @@ bool StartDirect(const std::wstring &command_line, HANDLE &r_output_read, HANDLE
         return false;
     }
     PROCESS_INFORMATION child;
-    bool ok = CreateChild(command_line, pipes, child);
+    bool ok = CreateChild(command_line, pipes, 0, child);
     pipes.closeChildEnds();
     if (!ok) {
         pipes.closeAll();
@@ -315,7 +376,8 @@ bool QKWindowsRunShellCommand(QKStringRef command, QKDataRef &r_output, int32_t 
     QKFileHandle *read_handle = nullptr;
     PROCESS_INFORMATION child;
     memset(&child, 0, sizeof(child));
-    bool started = entry != nullptr && output != nullptr && pipes.create() && CreateChild(line, pipes, child);
+    bool started = entry != nullptr && output != nullptr && pipes.create() &&
+                   CreateChild(line, pipes, CREATE_SUSPENDED, child) && StartInShellJob(child);
     if (started)
         read_handle = new (std::nothrow) QKWindowsFileHandle(pipes.output_read, true);
     uint32_t index = QKopenprocesses.count;
@@ -357,6 +419,7 @@ bool QKWindowsRunShellCommand(QKStringRef command, QKDataRef &r_output, int32_t 
     CloseIfOpen(pipes.input_write);
 
     if (thread == nullptr) {
+        EndShellJob(true);
         if (index < QKopenprocesses.count && QKopenprocesses.entries[index].write_handle == output) {
             // Registered but without its reader: the child runs unwatched, so it goes.
             QKOpenEntry &registered = QKopenprocesses.entries[index];
@@ -390,6 +453,7 @@ bool QKWindowsRunShellCommand(QKStringRef command, QKDataRef &r_output, int32_t 
         QKOpenEntry &running = QKopenprocesses.entries[index];
         if (aborted) {
             QKPlatformAddExecutionError(kQKErrorShellAborted, hint.get());
+            EndShellJob(true);
             if (running.process_id != 0)
                 TerminateProcess(static_cast<HANDLE>(running.process_handle), 0);
             ForgetProcess(running);
@@ -406,6 +470,7 @@ bool QKWindowsRunShellCommand(QKStringRef command, QKDataRef &r_output, int32_t 
         if (QKopenprocesses.entries[index].process_id == 0)
             break;
     }
+    EndShellJob(false);
 
     QKOpenEntry &done = QKopenprocesses.entries[index];
     StopReader(done);
@@ -459,6 +524,7 @@ bool QKWindowsKillProcess(int32_t process_id, int32_t signal) {
         QKOpenEntry &entry = QKopenprocesses.entries[i];
         if (entry.process_id == 0 || entry.process_id != uint32_t(process_id))
             continue;
+        EndShellJobOf(entry);
         bool killed = TerminateProcess(static_cast<HANDLE>(entry.process_handle), 0) != 0;
         StopReader(entry);
         ForgetProcess(entry);
@@ -470,8 +536,10 @@ bool QKWindowsKillProcess(int32_t process_id, int32_t signal) {
 void QKWindowsKillAllProcesses() {
     for (uint32_t i = 0; i < QKopenprocesses.count; i++) {
         QKOpenEntry &entry = QKopenprocesses.entries[i];
-        if ((entry.read_handle != nullptr || entry.write_handle != nullptr) && entry.process_handle != nullptr)
+        if ((entry.read_handle != nullptr || entry.write_handle != nullptr) && entry.process_handle != nullptr) {
+            EndShellJobOf(entry);
             TerminateProcess(static_cast<HANDLE>(entry.process_handle), 0);
+        }
         StopReader(entry);
         ForgetProcess(entry);
     }

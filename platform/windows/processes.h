@@ -13,7 +13,9 @@
 // result is "not opened" ("access denied" when elevation was refused).
 bool QKWindowsStartProcess(QKStringRef name, QKStringRef document, uint32_t mode, bool elevated);
 // Runs "<shell> /C \"<command>\"" and answers everything it wrote and its exit code.
-// Failures add execution error 539 (could not start) or 538 (aborted while waiting).
+// Failures add execution error 539 (could not start) or 538 (aborted while waiting). An
+// abort (or a kill of the interpreter) also ends every program the command started; a
+// command that ends by itself leaves what it started in the background running.
 bool QKWindowsRunShellCommand(QKStringRef command, QKDataRef &r_output, int32_t &r_exit_code);
 void QKWindowsCheckProcesses();
 void QKWindowsCloseProcess(uint32_t index);

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows/engine_state.h"
-#include "platform/windows/system_services.h"
+#include "platform/services/engine_record.h"
+#include "platform/services/system_services.h"
+#include "platform/windows/windows_services.h"
 #include "platform/windows/windows_strings.h"
 
 namespace {

@@ -36,13 +36,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows/engine_state.h"
-#include "platform/windows/file_handle.h"
-#include "platform/windows/path_rules.h"
+#include "platform/services/engine_record.h"
+#include "platform/services/file_handle.h"
+#include "platform/services/path_rules.h"
+#include "platform/services/system_services.h"
+#include "platform/windows/engine_support.h"
 #include "platform/windows/processes.h"
 #include "platform/windows/registry.h"
 #include "platform/windows/system_library.h"
-#include "platform/windows/system_services.h"
+#include "platform/windows/windows_file_handle.h"
+#include "platform/windows/windows_services.h"
 #include "platform/windows/windows_strings.h"
 
 namespace {
@@ -69,10 +72,9 @@ DWORD TickCount() {
 struct ClockState {
     double anchor_time;   // seconds since 1970 at the anchor
     uint32_t anchor_tick; // tick count at the anchor; 0: no anchor
-    double last;          // the last value answered
     bool no_high_resolution;
 };
-ClockState s_clock = {.anchor_time = 0.0, .anchor_tick = 0, .last = 0.0, .no_high_resolution = false};
+ClockState s_clock = {.anchor_time = 0.0, .anchor_tick = 0, .no_high_resolution = false};
 
 UINT s_alarm_timer = 0;
 
@@ -391,7 +393,6 @@ double QKWindowsSystemServices::getCurrentTime() {
             // Rounded to a double before it leaves: the x87 unit would otherwise hand back
             // an extended value that compares above a later, rounded reading.
             volatile double now = s_clock.anchor_time + double(tick - s_clock.anchor_tick) / 1000.0;
-            s_clock.last = now;
             return now;
         }
         // The 32-bit tick count wrapped: anchor again on the wall clock.
@@ -399,7 +400,6 @@ double QKWindowsSystemServices::getCurrentTime() {
     }
     volatile double now = WallClockSeconds();
     s_clock.anchor_time = now;
-    s_clock.last = now;
     return now;
 }
 
@@ -1075,6 +1075,8 @@ bool QKWindowsSystemServices::listAlternateLanguages(QKStringRef &r_languages) {
     return SetWide(r_languages, lines);
 }
 
+bool DnsServersFromRegistry(QKStringRef &r_servers);
+
 bool QKWindowsSystemServices::getDnsServers(QKStringRef &r_servers) {
     static GetNetworkParamsProc get_network_params =
         QKWindowsSystemFunction<GetNetworkParamsProc>(L"iphlpapi.dll", "GetNetworkParams");
@@ -1102,8 +1104,11 @@ bool QKWindowsSystemServices::getDnsServers(QKStringRef &r_servers) {
     }
     if (listed)
         return SetWide(r_servers, lines);
+    return DnsServersFromRegistry(r_servers);
+}
 
-    // No servers from the network parameters: the TCP/IP service's own setting.
+// No servers from the network parameters: the TCP/IP service's own setting.
+bool DnsServersFromRegistry(QKStringRef &r_servers) {
     QKStringHolder key;
     if (!SetString(key.slot(),
                    "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\NameServer"))
@@ -1237,6 +1242,10 @@ uint16_t QKWindowsGetSystemVersionWord() {
         return 0;
 #pragma GCC diagnostic pop
     return uint16_t((info.dwMajorVersion & 0xFF) << 8 | (info.dwMinorVersion & 0xFF));
+}
+
+bool QKWindowsReadDnsServersFromRegistry(QKStringRef &r_servers) {
+    return DnsServersFromRegistry(r_servers);
 }
 
 bool QKWindowsReadProxySettings(QKSystemExtraServices *extra, QKStringRef &r_proxy) {

@@ -2,7 +2,7 @@
 // meaning "from UTF-16") to the utility library's converter (units on the UTF-16 side).
 #include "platform/windows/text_encoding_provider.h"
 
-#include "platform/windows/system_services.h"
+#include "platform/services/system_services.h"
 #include "util/text_encoding.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "file_services.h"
 #include "patch_writer.h"
 #include "test_support.h"
 
@@ -254,16 +255,29 @@ protected:
         fs::create_directories(dir);
         destination = (dir / "out.bin").string();
     }
+    void TearDown() override {
+        for (QKStringRef s : paths)
+            QKValueRelease(s);
+    }
+    // The path as the services take it (borrowed until the test ends).
+    QKStringRef Native(const std::string &path) {
+        QKStringRef s = nullptr;
+        EXPECT_TRUE(QKStringCreateWithCString(path.c_str(), s));
+        paths.push_back(s);
+        return s;
+    }
     bool ApplyToFile(const std::string &patch, const std::string &old_bytes) {
         QKPatchSource p(patch.data(), patch.size());
         QKPatchSource o(old_bytes.data(), old_bytes.size());
-        QKPatchFileSink sink;
-        if (!sink.open(destination.c_str()))
+        QKPatchFileSink sink(services);
+        if (!sink.open(Native(destination)))
             return false;
         return QKPatchApplyOrdered(p, o, sink);
     }
     fs::path dir;
     std::string destination;
+    QKTestFileServices services;
+    std::vector<QKStringRef> paths;
 };
 
 TEST_F(BinaryPatchFile, SuccessWritesTheFileAndReplacesAnOldOne) {
@@ -306,17 +320,47 @@ TEST_F(BinaryPatchFile, ExistingFileBesideTheDestinationIsNotTouched) {
     EXPECT_EQ(ReadFile(neighbour), "someone else's");
 }
 
+// Services whose rename of the new file into the destination's place fails (the disk
+// refuses it), after the old file was moved aside.
+class RefusingRename : public QKTestFileServices {
+public:
+    bool renameFileOrFolder(QKStringRef from, QKStringRef to) override {
+        if (QKStringEndsWithCString(from, ".partial", kQKStringOptionExact)) {
+            refused++;
+            return false;
+        }
+        return QKTestFileServices::renameFileOrFolder(from, to);
+    }
+    int refused = 0;
+};
+
+TEST_F(BinaryPatchFile, AFailedReplacementPutsTheOldFileBack) {
+    {
+        std::ofstream(destination, std::ios::binary) << "keep me";
+    }
+    RefusingRename refusing;
+    {
+        QKPatchFileSink sink(refusing);
+        ASSERT_TRUE(sink.open(Native(destination)));
+        ASSERT_TRUE(sink.writeBytes("new", 3));
+        EXPECT_FALSE(sink.commit());
+    }
+    EXPECT_EQ(1, refusing.refused);
+    EXPECT_EQ(ReadFile(destination), "keep me");
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"out.bin"});  // nothing aside, no partial file
+}
+
 TEST_F(BinaryPatchFile, SinkThatCannotOpenFails) {
-    QKPatchFileSink sink;
-    EXPECT_FALSE(sink.open((dir / "missing-folder" / "out.bin").string().c_str()));
+    QKPatchFileSink sink(services);
+    EXPECT_FALSE(sink.open(Native((dir / "missing-folder" / "out.bin").string())));
     EXPECT_FALSE(sink.writeBytes("x", 1));
     EXPECT_FALSE(sink.commit());
 }
 
 TEST_F(BinaryPatchFile, SinkRewindsAndWritesBigEndianWords) {
     {
-        QKPatchFileSink sink;
-        ASSERT_TRUE(sink.open(destination.c_str()));
+        QKPatchFileSink sink(services);
+        ASSERT_TRUE(sink.open(Native(destination)));
         ASSERT_TRUE(sink.writeBytes("garbage!", 8));
         ASSERT_TRUE(sink.rewind());
         ASSERT_TRUE(sink.writeWord(0x41424344));
@@ -324,8 +368,8 @@ TEST_F(BinaryPatchFile, SinkRewindsAndWritesBigEndianWords) {
     }
     EXPECT_EQ(ReadFile(destination), "ABCDage!");
     {
-        QKPatchFileSink sink;  // abandoned: nothing lands
-        ASSERT_TRUE(sink.open(destination.c_str()));
+        QKPatchFileSink sink(services);  // abandoned: nothing lands
+        ASSERT_TRUE(sink.open(Native(destination)));
         ASSERT_TRUE(sink.writeBytes("other", 5));
     }
     EXPECT_EQ(ReadFile(destination), "ABCDage!");

@@ -1,5 +1,6 @@
 #include "kernel/payload_archive.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -396,6 +397,76 @@ TEST(PayloadArchive, DamagedDirectoryFailsWithItsCode) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Zip64: the reader does not read its records, so an archive that needs them is refused
+// rather than opened with entries missing.
+
+QKTestZip OneEntryZip64() {
+    QKTestZip z;
+    z.zip64 = true;
+    z.entries.push_back(QKTestZipEntry("one.txt", "one entry\n", 0));
+    return z;
+}
+
+TEST(PayloadArchive, Zip64ArchivesAreRefused) {
+    struct Case {
+        const char *what;
+        std::string (*make)();
+    };
+    const Case cases[] = {
+        // 70,000 entries: the end record says 0xFFFF, and 65,535 records would be read.
+        {"more than 65,535 entries, with the Zip64 records",
+         [] { return QKTestZipOfEmptyEntries(70000, true); }},
+        {"more than 65,535 entries, without them",
+         [] { return QKTestZipOfEmptyEntries(70000, false); }},
+        {"directory offset 0xFFFFFFFF", [] {
+             QKTestZip z = OneEntryZip64();
+             z.directory_offset = 0xFFFFFFFF;
+             return z.build();
+         }},
+        {"directory size 0xFFFFFFFF", [] {
+             QKTestZip z = OneEntryZip64();
+             z.directory_size = 0xFFFFFFFF;
+             return z.build();
+         }},
+        {"every field a marker", [] {
+             QKTestZip z = OneEntryZip64();
+             z.disk_entries = z.total_entries = 0xFFFF;
+             z.directory_size = z.directory_offset = 0xFFFFFFFF;
+             return z.build();
+         }},
+        // The end record of the stored archive inside is plausible: it must not be taken
+        // for the outer one.
+        {"last entry a stored archive", [] {
+             QKTestZip z = OneEntryZip64();
+             z.entries.push_back(QKTestZipEntry("inner.zip", OneEntryArchive(), 0));
+             z.directory_offset = 0xFFFFFFFF;
+             return z.build();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = c.make();
+        QKPayloadSetLastError(0);
+        QKPayloadArchive *archive = nullptr;
+        EXPECT_FALSE(QKPayloadArchiveOpen(bytes.data(), bytes.size(), archive));
+        EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorZip64);
+        EXPECT_EQ(archive, nullptr);
+    }
+}
+
+TEST(PayloadArchive, ExactlyFullCountOpensWithEveryEntry) {
+    // 65,535 entries fit the end record; a writer may add Zip64 records all the same.
+    for (bool zip64 : {false, true}) {
+        SCOPED_TRACE(zip64);
+        Archive a(QKTestZipOfEmptyEntries(65535, zip64));
+        ASSERT_TRUE(a.open()) << QKPayloadLastError();
+        EXPECT_EQ(a.archive->entry_count, 65535u);
+        Delivery d;
+        EXPECT_TRUE(Extract(a.archive, "65534", d));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
 // Extraction: no success without every byte of the entry, checked.
 
 TEST(PayloadArchive, DamagedEntriesFailWithTheirCode) {
@@ -523,14 +594,18 @@ TEST(PayloadArchive, CallbackRefusalStopsExtraction) {
     z.entries.push_back(QKTestZipEntry("s", "stored", 0));
     Archive a(z.build());
     ASSERT_TRUE(a.open());
+    QKPayloadSetLastError(0);
     Delivery d;
     d.refuse_after = 1;
     EXPECT_FALSE(Extract(a.archive, "e", d));
     EXPECT_EQ(d.calls.size(), 2u);
+    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorCallbackRefused);
+    QKPayloadSetLastError(0);
     Delivery s;
     s.refuse_after = 0;
     EXPECT_FALSE(Extract(a.archive, "s", s));
     EXPECT_EQ(s.calls.size(), 1u);
+    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorCallbackRefused);
 }
 
 TEST(PayloadArchive, LastErrorSurvivesSuccess) {
@@ -643,6 +718,28 @@ TEST(PayloadArchiveHost, ArchivesFromInfoZipMatchUnzip) {
     ASSERT_TRUE(Extract(s.archive, "-", d)) << QKPayloadLastError();
     EXPECT_EQ(d.bytes, Shell("unzip -p '" + streamed + "' -"));
     EXPECT_EQ(d.bytes, files[0].bytes);
+}
+
+TEST(PayloadArchiveHost, Zip64FromInfoZipIsRefused) {
+    // Forced Zip64: the end record's directory offset is 0xFFFFFFFF.
+    const std::string dir = QKTestTempDir() + "/payload-zip64";
+    Shell("rm -rf '" + dir + "' && mkdir -p '" + dir + "' && cd '" + dir +
+          "' && echo zip64 > a.txt && zip -q -fz out.zip a.txt");
+    EXPECT_EQ(Shell("unzip -p '" + dir + "/out.zip' a.txt"), "zip64\n");
+    Archive a(ReadFile(dir + "/out.zip"));
+    QKPayloadSetLastError(0);
+    EXPECT_FALSE(a.open());
+    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorZip64);
+}
+
+TEST(PayloadArchiveHost, TestZip64ArchivesPassUnzip) {
+    // The Zip64 archives of these tests hold every entry, as unzip sees them.
+    const std::string path = QKTestTempDir() + "/payload-zip64-builder.zip";
+    WriteFile(path, QKTestZipOfEmptyEntries(70000, true));
+    Shell("unzip -tq '" + path + "'");
+    const std::string names = Shell("unzip -Z1 '" + path + "'");
+    EXPECT_EQ(std::count(names.begin(), names.end(), '\n'), 70000);
+    EXPECT_EQ(names.substr(names.size() - 6), "69999\n");
 }
 
 TEST(PayloadArchiveHost, TestArchivesPassUnzip) {

@@ -61,8 +61,12 @@ struct QKTestZip {
     std::string comment;   // archive comment
     std::string leading;   // bytes before the first local header
     std::string trailing;  // bytes after the end record
+    // Overrides of the end record. Counts past 65,535 are written as 0xFFFF, as writers do.
     std::optional<uint16_t> disk_entries, total_entries, comment_length;
     std::optional<uint32_t> directory_size, directory_offset;
+    // A Zip64 end record and its locator before the end record, with the true counts and
+    // offsets, as writers add them past 65,535 entries or 4 GiB.
+    bool zip64 = false;
 
     // Filled by build(): where things went.
     std::vector<uint32_t> local_offsets;
@@ -76,6 +80,43 @@ struct QKTestZip {
     static void put32(std::string &s, uint32_t v) {
         put16(s, v & 0xFFFF);
         put16(s, v >> 16);
+    }
+    static void put64(std::string &s, uint64_t v) {
+        put32(s, uint32_t(v));
+        put32(s, uint32_t(v >> 32));
+    }
+
+    // End of central directory record (22 bytes); the archive comment follows it.
+    static void putEnd(std::string &out, uint16_t disk_entries, uint16_t total_entries,
+                       uint32_t directory_size, uint32_t directory_offset,
+                       uint16_t comment_length) {
+        put32(out, 0x06054B50);
+        put16(out, 0);  // this disk
+        put16(out, 0);  // disk where the directory starts
+        put16(out, disk_entries);
+        put16(out, total_entries);
+        put32(out, directory_size);
+        put32(out, directory_offset);
+        put16(out, comment_length);
+    }
+
+    // Zip64 end record (56 bytes) and locator (20 bytes).
+    static void putZip64End(std::string &out, uint64_t count, uint64_t size, uint64_t offset) {
+        uint64_t at = out.size();
+        put32(out, 0x06064B50);
+        put64(out, 44);  // the bytes of the record after this field
+        put16(out, 45);  // version made by
+        put16(out, 45);  // version needed
+        put32(out, 0);   // this disk
+        put32(out, 0);   // disk where the directory starts
+        put64(out, count);
+        put64(out, count);
+        put64(out, size);
+        put64(out, offset);
+        put32(out, 0x07064B50);
+        put32(out, 0);  // disk of the Zip64 end record
+        put64(out, at);
+        put32(out, 1);  // disks in all
     }
 
     std::string build() {
@@ -133,18 +174,46 @@ struct QKTestZip {
         }
         directory_start = uint32_t(out.size());
         out += directory;
+        if (zip64)
+            putZip64End(out, entries.size(), directory.size(), directory_start);
         end_offset = uint32_t(out.size());
-        uint16_t count = uint16_t(entries.size());
-        put32(out, 0x06054B50);
-        put16(out, 0);
-        put16(out, 0);
-        put16(out, disk_entries.value_or(count));
-        put16(out, total_entries.value_or(count));
-        put32(out, directory_size.value_or(uint32_t(directory.size())));
-        put32(out, directory_offset.value_or(directory_start));
-        put16(out, comment_length.value_or(uint16_t(comment.size())));
+        uint16_t count = uint16_t(entries.size() < 0xFFFF ? entries.size() : 0xFFFF);
+        putEnd(out, disk_entries.value_or(count), total_entries.value_or(count),
+               directory_size.value_or(uint32_t(directory.size())),
+               directory_offset.value_or(directory_start),
+               comment_length.value_or(uint16_t(comment.size())));
         out += comment;
         out += trailing;
         return out;
     }
 };
+
+// `count` empty stored entries named by their number (0, 1, ...), written straight out:
+// tens of thousands of entries through QKTestZip take a second in the sanitizer build.
+inline std::string QKTestZipOfEmptyEntries(uint32_t count, bool zip64) {
+    auto store = [](uint8_t *at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; i++)
+            at[i] = uint8_t(v >> (8 * i));
+    };
+    std::string out, directory;
+    out.reserve(size_t(count) * 36);
+    directory.reserve(size_t(count) * 52);
+    for (uint32_t i = 0; i < count; i++) {
+        const std::string name = std::to_string(i);
+        // Version 20, method 0, date 1980-01-01; CRC-32 and sizes 0.
+        uint8_t local[30] = {'P', 'K', 3, 4, 20, 0, 0, 0, 0, 0, 0, 0, 0x21, 0};
+        store(local + 26, uint32_t(name.size()), 2);
+        uint8_t record[46] = {'P', 'K', 1, 2, 20, 0, 20, 0, 0, 0, 0, 0, 0, 0, 0x21, 0};
+        store(record + 28, uint32_t(name.size()), 2);
+        store(record + 42, uint32_t(out.size()), 4);
+        out.append(reinterpret_cast<const char *>(local), sizeof local).append(name);
+        directory.append(reinterpret_cast<const char *>(record), sizeof record).append(name);
+    }
+    const uint32_t directory_start = uint32_t(out.size());
+    out += directory;
+    if (zip64)
+        QKTestZip::putZip64End(out, count, directory.size(), directory_start);
+    const uint16_t shown = uint16_t(count < 0xFFFF ? count : 0xFFFF);
+    QKTestZip::putEnd(out, shown, shown, uint32_t(directory.size()), directory_start, 0);
+    return out;
+}

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "foundation/foundation.h"
-#include "test_support.h"
 #include "util/binary_codec.h"
+#include "util_test_support.h"
 
 namespace {
 
@@ -37,11 +37,12 @@ protected:
     QKStringRef F(const std::string &format) { return static_cast<QKStringRef>(S(format)); }
     // Encodes; answers the bytes, or the error code as a single negative entry.
     std::vector<int> Encode(const std::string &format, std::vector<QKValueRef> params) {
-        QKBinaryCodecContext context;
+        QKExecutionContext context;
         QKDataRef data;
+        QKExecutionErrorsClear();
         if (!QKBinaryEncode(context, F(format), params.data(), uint32_t(params.size()), data)) {
             EXPECT_EQ(context.status, 0u);
-            return {-int(context.errorCode)};
+            return {-int(QKTestLastExecutionError())};
         }
         std::vector<int> out(QKDataGetBytePtr(data), QKDataGetBytePtr(data) + QKDataGetByteCount(data));
         QKValueRelease(data);
@@ -82,13 +83,14 @@ struct Decoded {
 };
 
 Decoded Decode(const std::string &format, QKDataRef data, uint32_t slot_count) {
-    QKBinaryCodecContext context;
+    QKExecutionContext context;
     QKStringRef f;
     EXPECT_TRUE(QKStringCreateWithCString(format.c_str(), f));
     std::vector<QKValueRef> slots(slot_count, nullptr);
     Decoded d;
+    QKExecutionErrorsClear();
     d.ok = QKBinaryDecode(context, f, data, slots.data(), slot_count, d.filled);
-    d.code = context.errorCode;
+    d.code = QKTestLastExecutionError();
     for (QKValueRef v : slots) {
         d.slots.push_back(Describe(v));
         if (v != nullptr)
@@ -207,12 +209,15 @@ TEST_F(BinaryCodecTest, EncodeErrors) {
         EXPECT_EQ(Encode(c.format, params), std::vector<int>{-c.code});
     }
     // The bad value travels as the error's hint.
-    QKBinaryCodecContext context;
+    QKExecutionContext context;
     QKValueRef p[] = {S("xyz")};
     QKDataRef data;
+    QKExecutionErrorsClear();
     EXPECT_FALSE(QKBinaryEncode(context, F("H"), p, 1, data));
-    ASSERT_NE(context.errorHint, nullptr);
-    EXPECT_TRUE(QKStringIsEqualToCString(context.errorHint, "xyz", kQKStringOptionExact));
+    QKStringRef hint = nullptr;
+    EXPECT_EQ(kQKBinaryErrorEncodeBadValue, QKTestLastExecutionError(&hint));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(QKStringIsEqualToCString(hint, "xyz", kQKStringOptionExact));
 }
 
 TEST_F(BinaryCodecTest, DecodeLetters) {
@@ -298,7 +303,7 @@ TEST_F(BinaryCodecTest, DecodeErrors) {
 
 TEST_F(BinaryCodecTest, RoundTripThroughBothDirections) {
     std::vector<QKValueRef> params = {S("name"), N(-5), N(65000), N(123456789), N(0.25), S("1011"), S("beef")};
-    QKBinaryCodecContext context;
+    QKExecutionContext context;
     QKDataRef data;
     ASSERT_TRUE(QKBinaryEncode(context, F("A6cmNdB4H4"), params.data(), uint32_t(params.size()), data));
     owned.push_back(data);

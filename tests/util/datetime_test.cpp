@@ -119,7 +119,7 @@ protected:
         QKValueRelease(out);
         return s;
     }
-    QKDateTimeContext context;
+    QKExecutionContext context;
     std::vector<QKValueRef> owned;
 };
 
@@ -397,7 +397,7 @@ std::string UnpadDay(std::string internet) {
     return internet;
 }
 
-void CheckPythonRows(DateTimeTest &t, QKDateTimeContext &context, const std::vector<PythonRow> &rows,
+void CheckPythonRows(DateTimeTest &t, QKExecutionContext &context, const std::vector<PythonRow> &rows,
                      std::vector<QKValueRef> &owned) {
     ASSERT_GE(rows.size(), 10u);
     for (const PythonRow &row : rows) {

@@ -18,12 +18,13 @@ std::vector<uint8_t> Compress(const std::vector<uint8_t> &bytes) {
 // Decompresses through the exec operation; answers the error number (0 for success).
 uint32_t Decompress(const std::vector<uint8_t> &bytes, std::vector<uint8_t> &r_out) {
     QKTestRef<QKData> in(QKTestMakeData(bytes));
-    QKFiltersContext ctx;
+    QKExecutionContext ctx;
     QKDataRef out = reinterpret_cast<QKDataRef>(1);
+    QKExecutionErrorsClear();
     QKFiltersEvalDecompress(ctx, in, out);
     if (ctx.status == 0) {
         EXPECT_EQ(out, nullptr) << "the result is cleared on failure";
-        return ctx.lastErrorCode();
+        return QKTestLastExecutionError();
     }
     r_out = QKTestDataBytes(out);
     QKValueRelease(out);
@@ -182,7 +183,7 @@ TEST(Gzip, ConcatenatedMembersDecompressInOrder) {
 
 TEST(Gzip, CompressReportsNoErrorOnSuccess) {
     QKTestRef<QKData> in(QKTestMakeData("some text"));
-    QKFiltersContext ctx;
+    QKExecutionContext ctx;
     QKTestRef<QKData> out;
     QKFiltersEvalCompress(ctx, in, out.out());
     EXPECT_EQ(ctx.status, 1u);
@@ -309,7 +310,7 @@ TEST(MacRoman, TablesExchangeCharacters) {
         EXPECT_EQ(Map(Map(b, true), false), b) << i;
         EXPECT_EQ(Map(Map(b, false), true), b) << i;
     }
-    QKFiltersContext ctx;
+    QKExecutionContext ctx;
     QKTestRef<QKData> in(QKTestMakeData(std::vector<uint8_t>{0x8A}));
     QKTestRef<QKData> out;
     QKFiltersEvalIsoToMac(ctx, in, out.out());
@@ -317,7 +318,7 @@ TEST(MacRoman, TablesExchangeCharacters) {
 }
 
 TEST(Filters, DigestsRandomBytesAndUnicode) {
-    QKFiltersContext ctx;
+    QKExecutionContext ctx;
     QKTestRef<QKData> abc(QKTestMakeData("abc"));
     QKTestRef<QKData> md5, sha1;
     QKFiltersEvalMD5Digest(ctx, abc, md5.out());

@@ -247,7 +247,8 @@ TEST(TextEncoding, DataConversionMeasuresThenConvertsThroughTheConverter) {
 TEST(TextEncoding, FiltersConvertWithALanguage) {
     ConverterScope fake(&kFake);
     s_calls.clear();
-    QKFiltersContext ctx;
+    QKExecutionContext ctx;
+    QKExecutionErrorsClear();
     QKTestRef<QKName> russian(MakeName("Russian"));
     QKTestRef<QKData> in(QKTestMakeData(std::vector<uint8_t>{0x16, 0x3E}));
     QKTestRef<QKData> wide, back;
@@ -271,7 +272,7 @@ TEST(TextEncoding, FiltersConvertWithALanguage) {
     QKFiltersEvalUniDecodeWithLanguage(ctx, wide, utf8, back.out());
     EXPECT_EQ(QKTestDataBytes(back), QKTestDataBytes(euro));
     EXPECT_EQ(ctx.status, 1u);
-    EXPECT_EQ(ctx.errorCount, 0u);
+    EXPECT_EQ(QKExecutionErrorsGetCount(), 0u);
 }
 
 } // namespace

@@ -6,11 +6,11 @@
 #include "test_support.h"
 
 #include "foundation/foundation.h"
+#include "platform/services/engine_record.h"
+#include "platform/services/file_handle.h"
+#include "platform/services/open_table.h"
+#include "platform/services/path_rules.h"
 #include "platform/windows/elevated_broker.h"
-#include "platform/windows/engine_state.h"
-#include "platform/windows/file_handle.h"
-#include "platform/windows/open_table.h"
-#include "platform/windows/path_rules.h"
 #include "platform/windows/processes.h"
 #include "platform/windows/system_wrappers.h"
 #include "windows_test_support.h"
@@ -354,6 +354,100 @@ TEST_F(ShellCommand, AnAbortIsError538AndLeavesNoChildOrEntry) {
     ASSERT_NE(nullptr, s_aborted_child);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(s_aborted_child, kBound));
     CloseHandle(s_aborted_child);
+}
+
+// A waiter (the helper program) that a shell command starts, reached through a named pipe
+// of the test's: it writes its process id there and then blocks reading it, so that it runs
+// until it is killed or the pipe closes. Whatever the test's outcome, it is gone afterwards.
+class Waiter {
+public:
+    Waiter() {
+        static int s_count = 0;
+        m_name = L"\\\\.\\pipe\\qk-shell-waiter-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                 std::to_wstring(++s_count);
+        m_pipe = CreateNamedPipeW(m_name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 64, 64, 0,
+                                  nullptr);
+    }
+    ~Waiter() {
+        if (m_process != nullptr) {
+            if (WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT)
+                TerminateProcess(m_process, 0);
+            CloseHandle(m_process);
+        }
+        if (m_pipe != INVALID_HANDLE_VALUE)
+            CloseHandle(m_pipe);
+    }
+    Waiter(const Waiter &) = delete;
+    Waiter &operator=(const Waiter &) = delete;
+
+    std::wstring command(const wchar_t *extra = nullptr) const {
+        std::wstring line = Quoted(QKTestHelperPath(L"qk_test_waiter.exe")) + L" " + m_name;
+        return extra != nullptr ? line + L" " + extra : line;
+    }
+    // Waits (bounded) for the waiter to report and opens its process.
+    bool accept() {
+        DWORD id = 0;
+        auto read = [&]() {
+            DWORD got = 0;
+            if ((ConnectNamedPipe(m_pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) &&
+                ReadFile(m_pipe, &id, sizeof(id), &got, nullptr) && got == sizeof(id))
+                return;
+            id = 0;
+        };
+        if (m_pipe == INVALID_HANDLE_VALUE || !QKTestRunBounded(read, kBound) || id == 0)
+            return false;
+        m_process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+        return m_process != nullptr;
+    }
+    bool endsWithin(DWORD milliseconds) const {
+        return m_process != nullptr && WaitForSingleObject(m_process, milliseconds) == WAIT_OBJECT_0;
+    }
+    bool isRunning() const { return m_process != nullptr && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
+    // Closing the test's end lets a running waiter end by itself.
+    void release() {
+        CloseHandle(m_pipe);
+        m_pipe = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    std::wstring m_name;
+    HANDLE m_pipe = INVALID_HANDLE_VALUE;
+    HANDLE m_process = nullptr;
+};
+
+// The abort key, pressed once the waiter that the command started is running.
+Waiter *s_waiter = nullptr;
+bool s_waiter_accepted = false;
+bool AbortOnceTheWaiterRuns(double) {
+    s_waiter_accepted = s_waiter->accept();
+    return true;
+}
+
+TEST_F(ShellCommand, AnAbortAlsoEndsTheProgramsTheCommandStarted) {
+    Waiter waiter;
+    s_waiter = &waiter;
+    s_waiter_accepted = false;
+    QKplatformengine.wait_without_dispatching = AbortOnceTheWaiterRuns;
+    std::string output;
+    int32_t code = 0;
+    EXPECT_FALSE(run(waiter.command(), output, code));
+    EXPECT_EQ(kQKErrorShellAborted, QKPlatformLastExecutionError(nullptr));
+    ASSERT_TRUE(s_waiter_accepted);
+    EXPECT_TRUE(waiter.endsWithin(kBound));
+    EXPECT_FALSE(hasShellEntry());
+    s_waiter = nullptr;
+}
+
+TEST_F(ShellCommand, AProgramLeftRunningByACommandThatEndedGoesOn) {
+    Waiter waiter;
+    std::string output;
+    int32_t code = -1;
+    ASSERT_TRUE(run(waiter.command(L"detach"), output, code));
+    EXPECT_EQ(0, code);
+    ASSERT_TRUE(waiter.accept());
+    EXPECT_TRUE(waiter.isRunning());
+    waiter.release();
+    EXPECT_TRUE(waiter.endsWithin(kBound));
 }
 
 // The elevated broker.

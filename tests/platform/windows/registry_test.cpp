@@ -7,7 +7,7 @@
 #include "test_support.h"
 
 #include "foundation/foundation.h"
-#include "platform/windows/engine_state.h"
+#include "platform/services/engine_record.h"
 #include "platform/windows/registry.h"
 #include "platform/windows/system_wrappers.h"
 #include "windows_test_support.h"

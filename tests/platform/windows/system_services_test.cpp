@@ -13,35 +13,16 @@
 #include "test_support.h"
 
 #include "foundation/foundation.h"
-#include "windows_test_support.h"
-#include "platform/windows/engine_state.h"
-#include "platform/windows/path_rules.h"
+#include "platform/services/engine_record.h"
+#include "platform/services/path_rules.h"
+#include "platform/services/system_services.h"
 #include "platform/windows/registry.h"
-#include "platform/windows/system_services.h"
 #include "platform/windows/system_wrappers.h"
+#include "platform/windows/windows_services.h"
 #include "platform/windows/windows_strings.h"
+#include "windows_test_support.h"
 
 namespace {
-
-// A string reference released at the end of the scope.
-class Str {
-public:
-    Str() : m_string(nullptr) {}
-    explicit Str(const std::wstring &text) : m_string(nullptr) { QKWindowsStringCreateWithWide(text, m_string); }
-    ~Str() { QKValueRelease(m_string); }
-    Str(const Str &) = delete;
-    Str &operator=(const Str &) = delete;
-    QKStringRef &out() {
-        QKValueRelease(m_string);
-        m_string = nullptr;
-        return m_string;
-    }
-    QKStringRef get() const { return m_string; }
-    std::wstring text() const { return QKWindowsWideFromString(m_string); }
-
-private:
-    QKStringRef m_string;
-};
 
 std::wstring Engine(const std::wstring &native) {
     return QKWindowsPathSwapSeparators(native);
@@ -114,7 +95,7 @@ bool ResultIs(const char *text) {
 // ---------------------------------------------------------------------------------------
 
 TEST(Environment, VariablesAreSetReadAndRemoved) {
-    Str name(L"QK_TEST_VARIABLE"), value(L"value \u00e9\u4e2d"), read;
+    QKTestString name(L"QK_TEST_VARIABLE"), value(L"value \u00e9\u4e2d"), read;
     ASSERT_TRUE(QKSystemSetEnvironmentVariable(name.get(), value.get()));
     ASSERT_TRUE(QKSystemGetEnvironmentVariable(name.get(), read.out()));
     EXPECT_EQ(value.text(), read.text());
@@ -123,13 +104,13 @@ TEST(Environment, VariablesAreSetReadAndRemoved) {
 
     ASSERT_TRUE(QKSystemUnsetEnvironmentVariable(name.get()));
     EXPECT_FALSE(QKSystemGetEnvironmentVariable(name.get(), read.out()));
-    Str missing(L"QK_NO_SUCH_VARIABLE_AT_ALL");
+    QKTestString missing(L"QK_NO_SUCH_VARIABLE_AT_ALL");
     EXPECT_FALSE(QKSystemGetEnvironmentVariable(missing.get(), read.out()));
 }
 
 TEST(Environment, AnEmptyVariableExistsWithTheEmptyString) {
     ASSERT_TRUE(SetEnvironmentVariableW(L"QK_TEST_EMPTY", L""));
-    Str name(L"QK_TEST_EMPTY"), read;
+    QKTestString name(L"QK_TEST_EMPTY"), read;
     // After a failed look-up the thread's last error must not decide.
     SetLastError(ERROR_ENVVAR_NOT_FOUND);
     ASSERT_TRUE(QKSystemGetEnvironmentVariable(name.get(), read.out()));
@@ -154,7 +135,7 @@ TEST(FilesAndFolders, ExistenceTests) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
-        Str path(c.path);
+        QKTestString path(c.path);
         EXPECT_EQ(c.file, QKSystemPathExists(path.get(), true));
         EXPECT_EQ(c.folder, QKSystemPathExists(path.get(), false));
     }
@@ -162,7 +143,7 @@ TEST(FilesAndFolders, ExistenceTests) {
 
 TEST(FilesAndFolders, CreateRenameAndDelete) {
     ScratchFolder scratch;
-    Str folder(L"made"), file(L"made/a.txt"), moved(L"made/b.txt"), taken(L"made/c.txt");
+    QKTestString folder(L"made"), file(L"made/a.txt"), moved(L"made/b.txt"), taken(L"made/c.txt");
     ASSERT_TRUE(QKSystemCreateFolder(folder.get()));
     EXPECT_FALSE(QKSystemCreateFolder(folder.get()));
     scratch.file(L"made\\a.txt", "A");
@@ -174,7 +155,7 @@ TEST(FilesAndFolders, CreateRenameAndDelete) {
     EXPECT_FALSE(QKSystemRename(moved.get(), taken.get()));
     EXPECT_TRUE(QKSystemPathExists(moved.get(), true));
     // Backup and restore are moves too.
-    Str backup(L"made/b.txt~");
+    QKTestString backup(L"made/b.txt~");
     ASSERT_TRUE(QKSystemBackupFile(moved.get(), backup.get()));
     EXPECT_FALSE(QKSystemPathExists(moved.get(), true));
     ASSERT_TRUE(QKSystemRestoreBackup(backup.get(), moved.get()));
@@ -194,18 +175,18 @@ TEST(FilesAndFolders, LongPathsWork) {
     std::wstring path;
     for (int i = 0; i < 6; i++) {
         path += (i == 0 ? L"" : L"/") + std::wstring(50, wchar_t(L'a' + i));
-        Str step(path);
+        QKTestString step(path);
         ASSERT_TRUE(QKSystemCreateFolder(step.get())) << i;
     }
     ASSERT_GT(scratch.engine().size() + path.size(), 300u);
-    Str deep(path), resolved;
+    QKTestString deep(path), resolved;
     EXPECT_TRUE(QKSystemPathExists(deep.get(), false));
     ASSERT_TRUE(QKSystemResolvePath(deep.get(), resolved.out()));
     EXPECT_EQ(scratch.engine() + L"/" + path, resolved.text());
-    Str file(path + L"/deep.txt"), text(L"far down");
+    QKTestString file(path + L"/deep.txt"), text(L"far down");
     ASSERT_TRUE(QKSystemSaveTextFile(file.get(), text.get()));
     EXPECT_TRUE(QKSystemPathExists(file.get(), true));
-    Str back;
+    QKTestString back;
     ASSERT_TRUE(QKSystemLoadTextFile(file.get(), back.out()));
     EXPECT_EQ(L"far down", back.text());
     EXPECT_TRUE(QKSystemDeleteFile(file.get()));
@@ -214,7 +195,7 @@ TEST(FilesAndFolders, LongPathsWork) {
 TEST(FilesAndFolders, PermissionsDecideTheReadOnlyAttribute) {
     ScratchFolder scratch;
     scratch.file(L"p.txt", "p");
-    Str file(L"p.txt"), folder(L".");
+    QKTestString file(L"p.txt"), folder(L".");
     struct Case {
         uint32_t permissions;
         bool read_only;
@@ -227,18 +208,18 @@ TEST(FilesAndFolders, PermissionsDecideTheReadOnlyAttribute) {
         EXPECT_EQ(c.read_only, (attributes & FILE_ATTRIBUTE_READONLY) != 0);
     }
     EXPECT_TRUE(QKSystemIsReadOnly(folder.get())); // folders count as read-only
-    Str missing(L"missing.txt");
+    QKTestString missing(L"missing.txt");
     EXPECT_FALSE(QKSystemIsReadOnly(missing.get()));
     EXPECT_FALSE(QKSystemSetFilePermissions(missing.get(), 0644));
 }
 
 TEST(FilesAndFolders, CurrentFolderAndResolvedPaths) {
     ScratchFolder scratch;
-    Str current;
+    QKTestString current;
     ASSERT_TRUE(QKSystemGetCurrentFolder(current.out()));
     EXPECT_EQ(scratch.engine(), current.text());
     scratch.folder(L"inner");
-    Str inner(L"inner");
+    QKTestString inner(L"inner");
     ASSERT_TRUE(QKSystemSetCurrentFolder(inner.get()));
     ASSERT_TRUE(QKSystemGetCurrentFolder(current.out()));
     EXPECT_EQ(scratch.engine() + L"/inner", current.text());
@@ -256,7 +237,7 @@ TEST(FilesAndFolders, CurrentFolderAndResolvedPaths) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
-        Str path(c.path), resolved;
+        QKTestString path(c.path), resolved;
         ASSERT_TRUE(QKSystemResolvePath(path.get(), resolved.out()));
         EXPECT_EQ(c.resolved, resolved.text());
     }
@@ -307,23 +288,23 @@ TEST(SpecialFolders, NamesNumbersAndUnknownNames) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
-        Str name(c.name), path;
+        QKTestString name(c.name), path;
         ASSERT_TRUE(QKSystemGetSpecialFolder(name.get(), path.out()));
         EXPECT_EQ(c.path, path.text());
         EXPECT_EQ(std::wstring::npos, path.text().find(L'\\'));
     }
-    Str stack_folder;
+    QKTestString stack_folder;
     ASSERT_TRUE(QKSystemGetStackFolder(true, stack_folder.out()));
     EXPECT_TRUE(QKStringIsEmpty(stack_folder.get()));
 }
 
 TEST(TemporaryNames, TheFileIsCreatedWhenTheNameIsMade) {
-    Str first, second;
+    QKTestString first, second;
     ASSERT_TRUE(QKSystemGetTemporaryFileName(first.out()));
     ASSERT_TRUE(QKSystemGetTemporaryFileName(second.out()));
     ASSERT_FALSE(first.text().empty());
     EXPECT_NE(first.text(), second.text());
-    for (const Str *name : {&first, &second}) {
+    for (const QKTestString *name : {&first, &second}) {
         std::wstring path = name->text();
         EXPECT_EQ(std::wstring::npos, path.find(L'\\'));
         // It exists already, empty, so nobody else can take the name.
@@ -344,16 +325,16 @@ TEST(TemporaryNames, TheFileIsCreatedWhenTheNameIsMade) {
 TEST(Aliases, ALinkLeadsBackToItsTarget) {
     ScratchFolder scratch;
     scratch.file(L"target.txt", "t");
-    Str target(L"target.txt"), alias(L"link.lnk"), resolved;
+    QKTestString target(L"target.txt"), alias(L"link.lnk"), resolved;
     ASSERT_TRUE(QKSystemCreateAlias(target.get(), alias.get()));
     EXPECT_TRUE(QKSystemPathExists(alias.get(), true));
     ASSERT_TRUE(QKSystemResolveAlias(alias.get(), resolved.out()));
-    Str long_form;
+    QKTestString long_form;
     ASSERT_TRUE(QKSystemGetLongFilePath(resolved.get(), long_form.out()));
     EXPECT_EQ(scratch.engine() + L"/target.txt", long_form.text());
 
     QKPlatformResultClear();
-    Str not_a_link(L"target.txt");
+    QKTestString not_a_link(L"target.txt");
     EXPECT_FALSE(QKSystemResolveAlias(not_a_link.get(), resolved.out()));
     EXPECT_TRUE(ResultIs("can't get"));
 }
@@ -361,11 +342,11 @@ TEST(Aliases, ALinkLeadsBackToItsTarget) {
 TEST(LongAndShortPaths, ShortFormsLeadToTheSameFile) {
     ScratchFolder scratch;
     scratch.file(L"a rather long file name.text", "z");
-    Str name(L"a rather long file name.text"), short_form, long_form;
+    QKTestString name(L"a rather long file name.text"), short_form, long_form;
     ASSERT_TRUE(QKSystemGetShortFilePath(name.get(), short_form.out()));
     ASSERT_TRUE(QKSystemGetLongFilePath(short_form.get(), long_form.out()));
     EXPECT_EQ(scratch.engine() + L"/a rather long file name.text", long_form.text());
-    Str missing(L"no such file"), out;
+    QKTestString missing(L"no such file"), out;
     EXPECT_FALSE(QKSystemGetLongFilePath(missing.get(), out.out()));
     EXPECT_EQ(int32_t(ERROR_FILE_NOT_FOUND), QKSystemGetErrno());
 }
@@ -373,7 +354,7 @@ TEST(LongAndShortPaths, ShortFormsLeadToTheSameFile) {
 TEST(Launching, AMissingDocumentCannotBeOpened) {
     ScratchFolder scratch;
     QKPlatformResultClear();
-    Str path(scratch.native() + L"\\missing document.qkx");
+    QKTestString path(scratch.native() + L"\\missing document.qkx");
     EXPECT_FALSE(QKSystemLaunchDocument(path.get()));
     EXPECT_TRUE(ResultIs("can't open file"));
 }
@@ -434,14 +415,14 @@ TEST(TextConversion, CharsetsUseTheirLanguagesCodePage) {
 }
 
 TEST(Modules, BareNamesUseTheSystemSearch) {
-    Str kernel(L"kernel32.dll"), symbol(L"GetTickCount"), missing_symbol(L"NoSuchExportAnywhere");
+    QKTestString kernel(L"kernel32.dll"), symbol(L"GetTickCount"), missing_symbol(L"NoSuchExportAnywhere");
     void *module = QKSystemLoadModule(kernel.get());
     ASSERT_NE(nullptr, module);
     EXPECT_EQ(reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTickCount")),
               QKSystemResolveModuleSymbol(module, symbol.get()));
     EXPECT_EQ(nullptr, QKSystemResolveModuleSymbol(module, missing_symbol.get()));
     QKSystemUnloadModule(module);
-    Str nowhere(L"nowhere/none.dll");
+    QKTestString nowhere(L"nowhere/none.dll");
     EXPECT_EQ(nullptr, QKSystemLoadModule(nowhere.get()));
 }
 
@@ -520,7 +501,7 @@ TEST(Registry, QueriesAnswerValuesTypesAndErrors) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.path, c.path + wcslen(c.path)));
-        Str path(c.path), type, error;
+        QKTestString path(c.path), type, error;
         QKValueRef value = nullptr;
         ASSERT_TRUE(QKSystemQueryRegistry(path.get(), value, type.out(), error.out()));
         EXPECT_EQ(c.value, ValueBytes(value));
@@ -552,12 +533,12 @@ TEST(Registry, TypeNamesBothWays) {
                  {"nonsense", 1, "string"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Str name(std::wstring(c.name, c.name + strlen(c.name))), back;
+        QKTestString name(std::wstring(c.name, c.name + strlen(c.name))), back;
         EXPECT_EQ(c.type, QKRegistryTypeFromName(name.get()));
         ASSERT_TRUE(QKRegistryTypeName(c.type, back.out()));
         EXPECT_TRUE(QKStringIsEqualToCString(back.get(), c.first_name, kQKStringOptionExact));
     }
-    Str unknown;
+    QKTestString unknown;
     EXPECT_FALSE(QKRegistryTypeName(99, unknown.out()));
     EXPECT_TRUE(QKStringIsEmpty(unknown.get()));
 }
@@ -656,7 +637,7 @@ TEST(ProxySettings, InitialiseSetsTheEnginesProxy) {
 // Smaller operations.
 
 TEST(SystemFacts, VersionMachineAndProcess) {
-    Str version, machine;
+    QKTestString version, machine;
     ASSERT_TRUE(QKSystemGetSystemVersion(version.out()));
     OSVERSIONINFOA info = {};
     info.dwOSVersionInfoSize = sizeof(info);
@@ -683,7 +664,7 @@ TEST(SystemFacts, VersionMachineAndProcess) {
 }
 
 TEST(SystemFacts, TheAddressIsHostAndExecutable) {
-    Str address, executable;
+    QKTestString address, executable;
     ASSERT_TRUE(QKSystemGetAddress(address.out()));
     ASSERT_TRUE(QKSystemGetExecutablePath(executable.out()));
     std::wstring text = address.text();
@@ -719,7 +700,7 @@ TEST(SystemFacts, ErrorNumbersAndDrives) {
     SetLastError(ERROR_ACCESS_DENIED);
     EXPECT_EQ(uint32_t(ERROR_ACCESS_DENIED), QKSystemGetSystemError());
 
-    Str drives, drivers;
+    QKTestString drives, drivers;
     ASSERT_TRUE(QKSystemListDrives(drives.out()));
     std::vector<std::wstring> lines = Lines(drives.text());
     EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), L"C:"));
@@ -731,13 +712,13 @@ TEST(SystemFacts, ErrorNumbersAndDrives) {
 }
 
 TEST(SystemFacts, ScriptLanguagesAreListedByProgramId) {
-    Str languages;
+    QKTestString languages;
     ASSERT_TRUE(QKSystemListAlternateLanguages(languages.out()));
     std::vector<std::wstring> lines = Lines(languages.text());
     EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), L"JScript"));
     EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), L"VBScript"));
     QKPlatformResultClear();
-    Str script(L"1+1"), language(L"JScript");
+    QKTestString script(L"1+1"), language(L"JScript");
     QKSystemDoAlternateLanguage(script.get(), language.get());
     EXPECT_TRUE(ResultIs("alternate language not found"));
 }
@@ -757,10 +738,74 @@ TEST(SystemFacts, DnsServersAreTheNetworkParameters) {
         if (!a.empty())
             expected.push_back(std::wstring(a.begin(), a.end()));
     }
-    Str servers;
+    QKTestString servers;
     ASSERT_TRUE(QKSystemGetDnsServers(servers.out()));
     if (!expected.empty()) {
         EXPECT_EQ(expected, Lines(servers.text()));
+    }
+}
+
+// The TCP/IP service's setting in the test's Wine prefix, seeded for one test and put back as
+// it was afterwards.
+class SeededNameServer {
+public:
+    SeededNameServer() {
+        m_opened = RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters", 0,
+                                   nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr) == ERROR_SUCCESS;
+        DWORD size = 0;
+        m_had = m_opened && RegQueryValueExW(m_key, L"NameServer", nullptr, &m_type, nullptr, &size) == ERROR_SUCCESS;
+        m_saved.resize(size);
+        if (m_had && RegQueryValueExW(m_key, L"NameServer", nullptr, &m_type, m_saved.data(), &size) != ERROR_SUCCESS)
+            m_opened = false;
+    }
+    ~SeededNameServer() {
+        if (!m_opened)
+            return;
+        if (m_had)
+            RegSetValueExW(m_key, L"NameServer", 0, m_type, m_saved.data(), DWORD(m_saved.size()));
+        else
+            RegDeleteValueW(m_key, L"NameServer");
+        RegCloseKey(m_key);
+    }
+    bool opened() const { return m_opened; }
+    // Null removes the value.
+    bool set(const wchar_t *text) {
+        if (text == nullptr) {
+            LSTATUS status = RegDeleteValueW(m_key, L"NameServer");
+            return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+        }
+        return RegSetValueExW(m_key, L"NameServer", 0, REG_SZ, reinterpret_cast<const BYTE *>(text),
+                              DWORD((wcslen(text) + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    }
+
+private:
+    HKEY m_key = nullptr;
+    bool m_opened = false;
+    bool m_had = false;
+    DWORD m_type = 0;
+    std::vector<BYTE> m_saved;
+};
+
+TEST(SystemFacts, DnsServersFallBackToTheTcpIpSetting) {
+    SeededNameServer seeded;
+    ASSERT_TRUE(seeded.opened());
+    struct Case {
+        const wchar_t *value; // null: no value
+        const wchar_t *servers;
+    } cases[] = {
+        {nullptr, L""},
+        {L"", L""},
+        {L"192.0.2.1", L"192.0.2.1"},
+        {L"192.0.2.1 192.0.2.2,192.0.2.3", L"192.0.2.1\n192.0.2.2\n192.0.2.3"},
+        // Each separator ends a piece, so two in a row leave an empty line.
+        {L"192.0.2.1, 192.0.2.2", L"192.0.2.1\n\n192.0.2.2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        ASSERT_TRUE(seeded.set(c.value));
+        QKTestString servers;
+        ASSERT_TRUE(QKWindowsReadDnsServersFromRegistry(servers.out()));
+        EXPECT_EQ(std::wstring(c.servers), servers.text());
     }
 }
 

@@ -9,32 +9,13 @@
 #include "test_support.h"
 
 #include "foundation/foundation.h"
-#include "windows_test_support.h"
-#include "platform/windows/engine_state.h"
-#include "platform/windows/path_rules.h"
+#include "platform/services/engine_record.h"
+#include "platform/services/path_rules.h"
 #include "platform/windows/system_wrappers.h"
 #include "platform/windows/windows_strings.h"
+#include "windows_test_support.h"
 
 namespace {
-
-class Str {
-public:
-    Str() : m_string(nullptr) {}
-    explicit Str(const std::wstring &text) : m_string(nullptr) { QKWindowsStringCreateWithWide(text, m_string); }
-    ~Str() { QKValueRelease(m_string); }
-    Str(const Str &) = delete;
-    Str &operator=(const Str &) = delete;
-    QKStringRef &out() {
-        QKValueRelease(m_string);
-        m_string = nullptr;
-        return m_string;
-    }
-    QKStringRef get() const { return m_string; }
-    std::wstring text() const { return QKWindowsWideFromString(m_string); }
-
-private:
-    QKStringRef m_string;
-};
 
 // A new folder in the temporary folder, current for the test and removed afterwards.
 class ScratchFolder {
@@ -103,7 +84,7 @@ std::string Bytes(QKDataRef data) {
 
 TEST(WholeFiles, TextModeWritesCarriageReturns) {
     ScratchFolder scratch;
-    Str text_name(L"text.txt"), data_name(L"data.bin"), text(L"x\ny");
+    QKTestString text_name(L"text.txt"), data_name(L"data.bin"), text(L"x\ny");
     ASSERT_TRUE(QKSystemSaveTextFile(text_name.get(), text.get()));
     EXPECT_EQ(std::string("x\r\ny"), scratch.contents(L"text.txt"));
     QKDataRef data = Data("x\ny");
@@ -112,7 +93,7 @@ TEST(WholeFiles, TextModeWritesCarriageReturns) {
     QKValueRelease(data);
 
     // Text is written in the native encoding, "?" for what it can't hold.
-    Str wide(L"\u20ac\u4e2d\n\n");
+    QKTestString wide(L"\u20ac\u4e2d\n\n");
     ASSERT_TRUE(QKSystemSaveTextFile(text_name.get(), wide.get()));
     EXPECT_EQ(std::string("\x80?\r\n\r\n"), scratch.contents(L"text.txt"));
 }
@@ -145,7 +126,7 @@ TEST(WholeFiles, TextLoadsDetectTheByteOrderMark) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         scratch.file(L"in.txt", c.bytes);
-        Str name(L"in.txt"), text;
+        QKTestString name(L"in.txt"), text;
         QKPlatformResultSetCString("stale");
         ASSERT_TRUE(QKSystemLoadTextFile(name.get(), text.out()));
         EXPECT_EQ(c.text, text.text());
@@ -157,7 +138,7 @@ TEST(WholeFiles, BinaryLoadsKeepEveryByte) {
     ScratchFolder scratch;
     std::string bytes("\xff\xfe\r\n\0\x01", 6);
     scratch.file(L"in.bin", bytes);
-    Str name(L"in.bin");
+    QKTestString name(L"in.bin");
     QKDataRef data = nullptr;
     QKPlatformResultSetCString("stale");
     ASSERT_TRUE(QKSystemLoadBinaryFile(name.get(), data));
@@ -169,7 +150,7 @@ TEST(WholeFiles, BinaryLoadsKeepEveryByte) {
 TEST(WholeFiles, FailuresPutTheirTextsIntoTheResult) {
     ScratchFolder scratch;
     CreateDirectoryW(scratch.path(L"folder").c_str(), nullptr);
-    Str missing(L"missing.txt"), in_missing_folder(L"no/such/folder.txt"), folder(L"folder"), text(L"t");
+    QKTestString missing(L"missing.txt"), in_missing_folder(L"no/such/folder.txt"), folder(L"folder"), text(L"t");
     QKDataRef data = Data("d");
 
     QKStringRef loaded = nullptr;
@@ -194,7 +175,7 @@ TEST(WholeFiles, FailuresPutTheirTextsIntoTheResult) {
 TEST(WholeFiles, ForbiddenDiskAccessOpensNothing) {
     ScratchFolder scratch;
     scratch.file(L"there.txt", "here");
-    Str there(L"there.txt"), made(L"made.txt"), text(L"t");
+    QKTestString there(L"there.txt"), made(L"made.txt"), text(L"t");
     QKDataRef data = Data("d");
     QKplatformengine.disk_access_allowed = false;
     QKStringRef loaded = nullptr;
@@ -227,7 +208,7 @@ TEST(WholeFiles, AFileBeyondTheLengthLimitIsNotReadInPart) {
     ASSERT_TRUE(SetEndOfFile(h));
     CloseHandle(h);
 
-    Str name(L"huge.bin");
+    QKTestString name(L"huge.bin");
     QKDataRef data = nullptr;
     QKStringRef text = nullptr;
     EXPECT_FALSE(QKSystemLoadBinaryFile(name.get(), data));
@@ -252,10 +233,10 @@ TEST(WholeFiles, AWriteThatFailsIsReported) {
             ConnectNamedPipe(server, nullptr);
             CloseHandle(server);
         });
-        Str path(QKWindowsPathSwapSeparators(name));
+        QKTestString path(QKWindowsPathSwapSeparators(name));
         QKPlatformResultClear();
         if (as_text) {
-            Str text(std::wstring(4 << 20, L'x'));
+            QKTestString text(std::wstring(4 << 20, L'x'));
             EXPECT_FALSE(QKSystemSaveTextFile(path.get(), text.get()));
         } else {
             std::string bytes(4 << 20, 'x');
@@ -270,7 +251,7 @@ TEST(WholeFiles, AWriteThatFailsIsReported) {
 
 TEST(WholeFiles, ASuccessfulSaveClearsAStaleResult) {
     ScratchFolder scratch;
-    Str name(L"fine.txt"), text(L"fine");
+    QKTestString name(L"fine.txt"), text(L"fine");
     QKPlatformResultSetCString("can't open file");
     EXPECT_TRUE(QKSystemSaveTextFile(name.get(), text.get()));
     EXPECT_TRUE(QKPlatformResultHoldsNoValue());
@@ -436,7 +417,7 @@ TEST(FolderListings, PlainAndDetailedLines) {
     CreateDirectoryW(scratch.path(L"sub").c_str(), nullptr);
     CreateDirectoryW(scratch.path(L"sub two").c_str(), nullptr);
 
-    Str list;
+    QKTestString list;
     ASSERT_TRUE(QKSystemListFolderEntries(true, false, list.out()));
     EXPECT_EQ(Sorted({L"a.txt", L"read only.txt", decomposed}), Sorted(Lines(list.text())));
 
@@ -464,7 +445,7 @@ TEST(FolderListings, PlainAndDetailedLines) {
 
 TEST(FolderListings, AnEmptyFolderListsOnlyItsParent) {
     ScratchFolder scratch;
-    Str list;
+    QKTestString list;
     ASSERT_TRUE(QKSystemListFolderEntries(true, false, list.out()));
     EXPECT_TRUE(QKStringIsEmpty(list.get()));
     ASSERT_TRUE(QKSystemListFolderEntries(false, true, list.out()));
@@ -480,7 +461,7 @@ TEST(StackFolder, TheFolderOfTheDefaultStacksFile) {
         std::wstring folder;
     } cases[] = {{L"C:/apps/my stack.qk", L"C:/apps"}, {L"plain", L"plain"}, {nullptr, L""}};
     for (const Case &c : cases) {
-        Str path(c.stack_path != nullptr ? c.stack_path : L""), folder;
+        QKTestString path(c.stack_path != nullptr ? c.stack_path : L""), folder;
         QKPlatformEngineSetString(QKplatformengine.default_stack_path, c.stack_path != nullptr ? path.get() : nullptr);
         ASSERT_TRUE(QKSystemGetStackFolder(false, folder.out()));
         EXPECT_EQ(c.folder, folder.text());
@@ -489,7 +470,7 @@ TEST(StackFolder, TheFolderOfTheDefaultStacksFile) {
 }
 
 TEST(MissingServices, ResourcesAndApplicationEventsAreNotSupported) {
-    Str source(L"x"), error, type;
+    QKTestString source(L"x"), error, type;
     QKValueRef value = nullptr;
     ASSERT_TRUE(QKSystemGetResource(source.get(), source.get(), source.get(), value, error.out()));
     EXPECT_TRUE(QKStringIsEqualToCString(error.get(), "not supported", kQKStringOptionExact));

@@ -91,7 +91,7 @@ TEST(TextEncodingProvider, SystemServicesInstallTheConverter) {
 
 TEST(TextEncodingProvider, FiltersConvertWithALanguage) {
     ASSERT_TRUE(QKSystemCreateServices());
-    QKFiltersContext ctx;
+    QKExecutionContext ctx;
     for (const RoundTrip &c : kRoundTrips) {
         SCOPED_TRACE(c.language);
         QKNameRef language = MakeName(c.language);

@@ -7,28 +7,7 @@
 
 #include "foundation/foundation.h"
 #include "platform/windows/windows_strings.h"
-
-// A string reference released at the end of the scope.
-class QKTestString {
-public:
-    QKTestString() : m_string(nullptr) {}
-    explicit QKTestString(const std::wstring &text) : m_string(nullptr) {
-        QKWindowsStringCreateWithWide(text, m_string);
-    }
-    ~QKTestString() { QKValueRelease(m_string); }
-    QKTestString(const QKTestString &) = delete;
-    QKTestString &operator=(const QKTestString &) = delete;
-    QKStringRef &out() {
-        QKValueRelease(m_string);
-        m_string = nullptr;
-        return m_string;
-    }
-    QKStringRef get() const { return m_string; }
-    std::wstring text() const { return QKWindowsWideFromString(m_string); }
-
-private:
-    QKStringRef m_string;
-};
+#include "test_support.h"
 
 // The folder of the running test program, where the helper programs are built.
 inline std::wstring QKTestProgramFolder() {

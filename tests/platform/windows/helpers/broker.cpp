@@ -11,10 +11,10 @@
 #include <string>
 
 #include "foundation/foundation.h"
+#include "platform/services/engine_record.h"
+#include "platform/services/open_table.h"
 #include "platform/windows/elevated_broker.h"
-#include "platform/windows/engine_state.h"
 #include "platform/windows/notify.h"
-#include "platform/windows/open_table.h"
 #include "platform/windows/system_wrappers.h"
 #include "platform/windows/windows_strings.h"
 

@@ -1,0 +1,31 @@
+// Deferred actions.
+#include "kernel/deferred_actions.h"
+
+uint32_t QKdeferredactions = 0;
+
+static void Nothing() {}
+
+static const QKDeferredActionHandlers kEmptyHandlers = {Nothing, Nothing};
+static const QKDeferredActionHandlers *s_handlers = &kEmptyHandlers;
+
+void QKDeferredActionsSetHandlers(const QKDeferredActionHandlers *handlers) {
+    s_handlers = handlers != nullptr ? handlers : &kEmptyHandlers;
+}
+
+void QKRunDeferredActions(uint32_t mask) {
+    uint32_t b = mask & QKdeferredactions;
+    // Deletions first: the update then works on the objects that remain.
+    if (b & kQKDeferredDeletions) {
+        QKdeferredactions &= ~kQKDeferredDeletions;
+        s_handlers->flushDeletionPool();
+    }
+    if (b & kQKDeferredStackUpdate) {
+        QKdeferredactions &= ~kQKDeferredStackUpdate;
+        s_handlers->updateStackWindows();
+    }
+}
+
+void QKRunDeferredStackUpdates() {
+    if (QKdeferredactions & kQKDeferredStackUpdate)
+        QKRunDeferredActions(kQKDeferredStackUpdate);
+}

@@ -1,0 +1,32 @@
+// Deferred actions: work that code deep inside a script or a drawing operation asks for and
+// that runs only at a safe point (the main-loop step, statement and handler boundaries, the
+// display wait, the stepping of moving objects). Each request is one bit of
+// QKdeferredactions; QKRunDeferredActions runs the requested ones, deletions first.
+#pragma once
+
+#include <cstdint>
+
+// Bit 0: stack windows await their deferred update. Bit 2: the current deletion pool holds
+// objects to delete. No other bit is used.
+constexpr uint32_t kQKDeferredStackUpdate = 1u << 0;
+constexpr uint32_t kQKDeferredDeletions = 1u << 2;
+constexpr uint32_t kQKDeferredAll = 0xFFFFFFFFu;
+
+extern uint32_t QKdeferredactions;
+
+// Runs the actions whose bits are set both in the mask and in QKdeferredactions, clearing
+// each bit before its action runs (an action may request itself again).
+void QKRunDeferredActions(uint32_t mask);
+// The window update alone, when it is requested.
+void QKRunDeferredStackUpdates();
+
+// Minimal form: the deletion pools (issue 15 'Object core and message path') and the
+// screen lock's deferred stack-window update (the open-stack list and stack windows, issues
+// 15 and 20) are not built. Their owners install the two actions here; until then each is
+// empty.
+struct QKDeferredActionHandlers {
+    void (*flushDeletionPool)();
+    void (*updateStackWindows)();
+};
+// Null puts the empty actions back.
+void QKDeferredActionsSetHandlers(const QKDeferredActionHandlers *handlers);

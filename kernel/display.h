@@ -1,0 +1,345 @@
+// The display: the engine's abstract screen, one object per process (QKdisplay, made by
+// open). Everything that depends on the window system goes through it. This base class is
+// what the engine uses without a user interface ("-u"); the Windows display derives from it.
+// Besides windows it keeps the pending-message array (pending_messages.cpp), the moving
+// objects, the run-loop actions, the debugger's callbacks and the standard colours.
+//
+// The virtual operations are declared in their table order. Operations without a name of
+// their own are the fixed operations fixedNN (NN the slot): both displays give each the
+// behaviour noted beside it, and callers rely on nothing more.
+#pragma once
+
+#include "foundation/foundation.h"
+#include "kernel/pending_messages.h"
+#include "util/geometry.h"
+
+#include <cstdint>
+#include <mutex>
+
+class QKObject;
+class QKParameter;
+class QKPrinter;
+class QKStack;
+class QKExecutionContext;
+struct QKMovingObject;
+struct QKImageBitmap;
+struct QKMonitorInfo;
+struct QKColorSpaceInfo;
+class QKPasteboard;
+class QKScriptEnvironment;
+
+// Opaque platform records. The base answers 1 where the Part says "1" (a placeholder that
+// is never dereferenced).
+struct QKWindowRecord;
+typedef QKWindowRecord *QKWindowRef;
+struct QKCursorRecord;
+typedef QKCursorRecord *QKCursorRef;
+struct QKColorTransformRecord;
+typedef QKColorTransformRecord *QKColorTransformRef;
+
+// A colour: pixel word 0x00RRGGBB (the display's conversion from channels sets the top
+// byte), 16-bit channels (an 8-bit value v is v * 257), a flags byte.
+struct QKColor {
+    uint32_t pixel;
+    uint16_t red;
+    uint16_t green;
+    uint16_t blue;
+    uint8_t flags;
+};
+
+// The engine's colours that the display sets when it is made: pen, brush, the fill colour
+// that image painting reads, hilite, accent and selection handles.
+extern QKColor QKpencolor, QKbrushcolor, QKimagefillcolor, QKhilitecolor, QKaccentcolor, QKselectionhandlecolor;
+
+// Where the last pointer position and the last click were seen (stack coordinates; the
+// stack is none when the pointer is over no stack). QKmousestack is one of the stack roles.
+extern QKPoint QKmouseloc;
+extern QKStack *QKclickstack;
+extern QKPoint QKclickloc;
+
+// One record of the debugger's callback list; owned by whoever pushes it.
+struct QKDisplayCallback {
+    void (*function)(void *argument);
+    void *argument;
+    QKDisplayCallback *next;
+    bool ran;
+};
+
+// One registered run-loop action; owned by the display.
+struct QKRunloopAction {
+    void (*function)(void *argument);
+    void *argument;
+    QKRunloopAction *next;
+};
+
+// ---------------------------------------------------------------------------------------
+// What the display's wait needs of the platform: the clock, the sleep, and the cross-thread
+// notification queue (its wake-up event, lock and main thread). The Windows layer installs
+// its table before the display is made; without one, a portable table stands in (the
+// system services' clock, an in-process wake-up event, no notifications).
+struct QKDisplayPlatform {
+    double (*currentTime)();
+    // Sleeps up to the time or until woken (a post, wakeWait, activity on a watched socket);
+    // answers whether it was woken. Returns at once for 0.
+    bool (*sleep)(double seconds);
+    bool (*notifyInitialize)();
+    void (*notifyFinalize)();
+    // Runs the queued cross-thread requests (the unsafe ones too when asked); whether any ran.
+    bool (*notifyDispatch)(bool run_unsafe);
+    // Signals the wake-up event; any thread.
+    void (*wake)();
+};
+// Null puts the portable table back. Set it while no display exists.
+void QKDisplaySetPlatform(const QKDisplayPlatform *platform);
+const QKDisplayPlatform &QKDisplayGetPlatform();
+
+// Pending-message limits.
+constexpr uint32_t kQKPendingMessageLimit = 65536;
+// How long another thread waits for the display's lock before its add fails.
+constexpr uint32_t kQKDisplayLockTimeoutMs = 1000;
+
+class QKDisplay {
+public:
+    QKDisplay();
+    QKDisplay(const QKDisplay &) = delete;
+    QKDisplay &operator=(const QKDisplay &) = delete;
+
+    // Table order, slot numbers in the comments.
+    virtual ~QKDisplay();                                                        // 0
+    // "internal" or "system" (caseless) becomes the beep sound; anything else fails.
+    virtual bool setBeepSound(QKStringRef name);                                 // 1
+    // The beep sound, "system" when none was set (one reference).
+    virtual bool getBeepSound(QKStringRef &r_sound);                             // 2
+    virtual bool hasFeature(uint32_t feature);                                   // 3
+    virtual void fixed04(void *argument);                                        // 4
+    virtual bool open();                                                         // 5
+    virtual bool close(bool force);                                              // 6
+    // Borrowed names.
+    virtual QKNameRef getDisplayName();                                          // 7
+    virtual void resetCursors();                                                 // 8
+    virtual void setCursor(QKWindowRef window, QKCursorRef cursor);              // 9
+    virtual void grabPointer(QKWindowRef window);                                // 10
+    virtual void ungrabPointer();                                                // 11
+    virtual uint16_t getWidthMM();                                               // 12
+    virtual uint16_t getHeightMM();                                              // 13
+    virtual uint16_t getMaxPoints();                                             // 14
+    virtual uint16_t getVisualClass();                                           // 15
+    virtual uint16_t getDepth();                                                 // 16
+    virtual uint32_t fixed17();                                                  // 17: 0
+    virtual QKPoint logicalToScreenPoint(QKPoint point);                         // 18
+    virtual QKPoint screenToLogicalPoint(QKPoint point);                         // 19
+    virtual QKRectangle logicalToScreenRect(QKRectangle rect);                   // 20
+    virtual QKRectangle screenToLogicalRect(QKRectangle rect);                   // 21
+    virtual bool canCacheDisplays();                                             // 22
+    virtual uint16_t getScreenWidth();                                           // 23
+    virtual uint16_t getScreenHeight();                                          // 24
+    // The monitors (the caller frees the array with QKMemoryDeleteArray); false: none.
+    virtual bool listDisplays(bool effective, QKMonitorInfo *&r_monitors, uint32_t &r_count); // 25
+    virtual bool getWindowGeometry(QKWindowRef window, QKRectangle &r_rect);     // 26
+    virtual void constrainRectToScreen(QKRectangle &x_rect, bool has_title, uint32_t mode); // 27
+    virtual void queryMouse(int16_t &r_x, int16_t &r_y);                         // 28
+    virtual void setMouse(int16_t x, int16_t y);                                 // 29
+    virtual QKStack *getStackAtPoint(int16_t x, int16_t y);                      // 30
+    virtual bool fixed31();                                                      // 31: false
+    virtual QKRectangle fixed32(const QKRectangle &rect);                        // 32: the rectangle
+    virtual void openWindow(QKWindowRef window, bool no_activate);               // 33
+    virtual void restackWindows(QKWindowRef window);                             // 34
+    virtual void destroyWindow(QKWindowRef &x_window);                           // 35
+    virtual void raiseWindow(QKWindowRef window);                                // 36
+    virtual void iconifyWindow(QKWindowRef window);                              // 37
+    virtual void uniconifyWindow(QKWindowRef window);                            // 38
+    virtual void setWindowTitle(QKWindowRef window, QKStringRef title);          // 39
+    virtual void fixed40(QKWindowRef window);                                    // 40
+    virtual void sync(QKWindowRef window);                                       // 41
+    // The message path passes the target stack's window.
+    virtual void fixed42(QKWindowRef window);                                    // 42
+    virtual void beep();                                                         // 43
+    virtual void setInputFocus(QKWindowRef window);                              // 44
+    virtual void fixed45(QKWindowRef window, bool flag);                         // 45
+    virtual void copyArea(QKWindowRef source, QKWindowRef destination, int16_t source_x, int16_t source_y,
+                          uint16_t width, uint16_t height, int16_t destination_x, int16_t destination_y,
+                          uint32_t function);                                    // 46
+    virtual QKColorTransformRef createColorTransform(const QKColorSpaceInfo &info); // 47
+    virtual void freeColorTransform(QKColorTransformRef transform);              // 48
+    virtual bool transformImageColors(QKColorTransformRef transform, QKImageBitmap *bitmap); // 49
+    virtual QKCursorRef createImageCursor(QKImageBitmap *bitmap, int16_t hot_x, int16_t hot_y); // 50
+    virtual void freeCursor(QKCursorRef cursor);                                 // 51
+    virtual QKWindowRef windowFromId(uint32_t id);                               // 52
+    virtual bool createStandardCursor(uint32_t kind, QKCursorRef &r_cursor);     // 53
+    virtual void getBeepProperty(uint32_t property, int32_t &r_value);           // 54
+    virtual void setBeepProperty(uint32_t property, int32_t value);              // 55
+    virtual QKNameRef getVendorName();                                           // 56
+    virtual uint16_t fixed57();                                                  // 57: 32
+    virtual QKWindowRef getRootWindow();                                         // 58
+    // A new bitmap of the area, or none.
+    virtual QKImageBitmap *snapshot(const QKRectangle *area, QKWindowRef window, const QKPoint *size); // 59
+    virtual void showBackdrop(uint32_t request);                                 // 60
+    virtual void hideBackdrop(uint32_t request);                                 // 61
+    virtual void configureBackdrop(const QKColor &color, void *pattern, QKImageBitmap *image); // 62
+    virtual void fixed63(void *first, void *second);                             // 63
+    virtual void fixed64();                                                      // 64
+    virtual void hideTaskBar();                                                  // 65
+    virtual void fixed66();                                                      // 66
+    virtual void showTaskBar();                                                  // 67
+    virtual uint32_t fixed68();                                                  // 68: 0
+    virtual void processOneMessage();                                            // 69
+    virtual bool checkAbortKey();                                                // 70
+    virtual void fixed71(void *argument);                                        // 71
+    virtual void fixed72(void *argument);                                        // 72
+    virtual void fixed73();                                                      // 73
+    virtual uint16_t queryModifiers();                                           // 74
+    // Whether the button is down / was clicked; the flag tells whether the user aborted.
+    virtual bool getMouseButtonState(uint16_t button, bool &r_aborted);          // 75
+    virtual bool getMouseClick(uint16_t button, bool &r_aborted);                // 76
+    // Schedules under a new id and answers it; 0 when the message could not be added (the
+    // parameters are freed then).
+    virtual uint32_t addMessage(QKObject *object, QKNameRef name, double time, QKParameter *parameters); // 77
+    // Due now, with none, one or two string parameters (the second only after a first).
+    virtual uint32_t postMessage(QKObject *object, QKNameRef name, QKStringRef first, QKStringRef second); // 78
+    // Waits up to the duration; answers true when the wait ended because the quit flag is set.
+    virtual bool wait(double duration, bool dispatch, bool any_event);           // 79
+    // Any thread: wakes a wait that sleeps.
+    virtual void wakeWait();                                                     // 80
+    virtual void flushEvents(uint16_t kind);                                     // 81
+    virtual void updateMenubar();                                                // 82
+    virtual bool isTripleClick();                                                // 83
+    virtual bool getKeysDown(QKStringRef &r_list);                               // 84
+    virtual uint8_t getFontLanguage(QKStringRef font_name);                      // 85
+    virtual void cancelComposition(QKWindowRef window);                          // 86
+    virtual void fixed87(void *first, void *second);                             // 87
+    virtual void fixed88();                                                      // 88
+    virtual void activateTextInput(QKWindowRef window, bool on);                 // 89
+    virtual void fixed90();                                                      // 90
+    virtual void setIcon(uint32_t icon_id);                                      // 91
+    virtual void setIconMenu(QKStringRef menu);                                  // 92
+    virtual void setStatusIcon(uint32_t image_id, QKStringRef menu, QKStringRef tooltip); // 93
+    virtual void setRaiseWindows(bool raise);                                    // 94
+    // A new printer device (the caller deletes it), or none when memory runs out.
+    virtual QKPrinter *createPrinter();                                          // 95
+    virtual bool listPrinters(QKStringRef &r_text);                              // 96
+    virtual uint32_t fixed97();                                                  // 97: 0
+    virtual void fixed98(void *argument);                                        // 98
+    virtual void fixed99(void *first, void *second, void *third, void *fourth);  // 99
+    virtual void fixed100();                                                     // 100
+    virtual bool ownsSelection();                                                // 101
+    virtual bool setSelection(QKPasteboard *pasteboard);                         // 102
+    virtual QKPasteboard *getSelection();                                        // 103
+    virtual void flushClipboard();                                               // 104
+    virtual bool ownsClipboard();                                                // 105
+    virtual bool setClipboard(QKPasteboard *pasteboard);                         // 106
+    virtual QKPasteboard *getClipboard();                                        // 107
+    virtual uint32_t doDragDrop(QKWindowRef window, QKPasteboard *source, uint32_t allowed_actions,
+                                QKObject *image, const QKPoint *image_offset);   // 108
+    virtual QKScriptEnvironment *createScriptEnvironment(QKStringRef language);  // 109
+    virtual void fixed110(void *a, void *b, void *c, void *d, void *e);          // 110
+    virtual void fixed111(void *a, void *b, void *c, void *d, void *e, void *f); // 111
+    virtual bool loadFontFile(QKStringRef path, bool globally, void *&r_handle); // 112
+    virtual bool unloadFontFile(QKStringRef path, bool globally, void *handle);  // 113
+    virtual void fixed114(void *first, void *second);                            // 114
+    virtual void fixed115(void *first, void *second);                            // 115
+    virtual void fixed116();                                                     // 116
+
+    // -----------------------------------------------------------------------------------
+    // Helpers.
+
+    uint16_t getWidth() { return getScreenWidth(); }
+    uint16_t getHeight() { return getScreenHeight(); }
+
+    // The pointer and the last click, in stack coordinates with the stack they are over.
+    void setMouseLoc(QKStack *stack, QKPoint point);
+    void getMouseLoc(QKStack *&r_stack, QKPoint &r_point);
+    void setClickLoc(QKStack *stack, QKPoint point);
+    void getClickLoc(QKStack *&r_stack, QKPoint &r_point);
+
+    // Run-loop actions: every turn of a wait calls each, newest first.
+    bool addRunloopAction(void (*function)(void *), void *argument, QKRunloopAction *&r_action);
+    // Nothing when the record is none or not registered.
+    void removeRunloopAction(QKRunloopAction *action);
+    void runRunloopActions();
+    bool hasRunloopActions() const { return m_runloop_actions != nullptr; }
+
+    // The debugger's callbacks (caller-owned records).
+    void pushCallback(QKDisplayCallback *callback);
+    void popCallback();
+    void runCallbacks();
+
+    // Minimal form: moving objects are not built yet; the wait finds their list empty and
+    // only the "lockmoves" flag is kept.
+    bool getLockMoves() const { return m_lock_moves; }
+    void setLockMoves(bool lock) { m_lock_moves = lock; }
+
+    const QKColor &getWhite() const { return m_white; }
+    const QKColor &getBlack() const { return m_black; }
+    const QKColor &getGray() const { return m_gray; }
+    const QKColor &getLightGray() const { return m_light_gray; }
+
+    // -----------------------------------------------------------------------------------
+    // Pending messages (pending_messages.cpp). Entries are sorted by due time; equal times
+    // keep the order in which they were added.
+
+    // Inserts under the given id; answers the id, or 0 when the array cannot grow (the
+    // array is left as it was and the parameters are freed).
+    uint32_t addMessageAt(QKObject *object, QKNameRef name, double time, uint32_t id, QKParameter *parameters);
+    // The delayed send: false when 65,536 or more are pending (the caller reports 807) or
+    // the add failed; else "the result" holds the new id.
+    bool sendMessageLater(QKObject *object, QKNameRef name, double time, QKParameter *parameters);
+    // Every entry of the object, or those whose name matches caselessly.
+    void cancelMessages(QKObject *object, QKNameRef name);
+    // Re-arms an engine-internal timer: cancels the object's entries of the name and adds one
+    // (id 0) due after the milliseconds.
+    void delayMessage(QKObject *object, QKNameRef name, uint32_t milliseconds);
+    void cancelMessageById(uint32_t id);
+    // One line "id,time,name,long id" per script message (id not 0), in array order.
+    bool listPendingMessages(QKExecutionContext *context, QKStringRef &r_text);
+    // Delivers at most one due entry and lowers next to the next wake-up time.
+    bool handlePendingMessages(double &x_now, double &x_next, bool dispatch);
+    void deliverSignals();
+
+    uint32_t getMessageCount() const { return m_message_count; }
+    // Borrowed; valid until the array next changes.
+    const QKPendingMessage *getMessage(uint32_t index) const { return &m_messages[index]; }
+
+    // Lets other threads schedule through addMessage: from then on every operation on the
+    // array takes the display's lock, and another thread's add waits for it at most
+    // kQKDisplayLockTimeoutMs (failing when it times out). The engine thread's identity is
+    // the calling thread's.
+    void acceptCrossThreadMessages();
+
+protected:
+    // The base add: a new id and an insert, under the lock when cross-thread adds are on.
+    uint32_t addMessageLocked(QKObject *object, QKNameRef name, double time, QKParameter *parameters);
+
+private:
+    class ArrayLock;
+    friend class ArrayLock;
+
+    uint32_t insertMessage(QKObject *object, QKNameRef name, double time, uint32_t id, QKParameter *parameters);
+    void removeMessage(uint32_t index);
+    bool repositionMessage(uint32_t index, double time);
+
+    // Pending messages.
+    QKPendingMessage *m_messages = nullptr;
+    uint32_t m_message_count = 0;
+    uint32_t m_message_capacity = 0;
+    uint32_t m_message_id = 0;
+    // Held only once cross-thread adds are accepted.
+    std::recursive_timed_mutex *m_message_lock = nullptr;
+
+    // Moving objects.
+    QKMovingObject *m_moving_objects = nullptr;
+    bool m_lock_moves = false;
+    double m_lock_time = 0.0;
+
+    // Pixel layout: shift and width of each channel.
+    uint16_t m_red_shift = 16, m_green_shift = 8, m_blue_shift = 0;
+    uint16_t m_red_bits = 8, m_green_bits = 8, m_blue_bits = 8;
+
+    const char *m_beep_sound = nullptr;
+    QKDisplayCallback *m_callbacks = nullptr;
+    QKRunloopAction *m_runloop_actions = nullptr;
+
+    QKColor m_white, m_black, m_gray, m_light_gray;
+};
+
+// The display of the process; none before open and after close.
+extern QKDisplay *QKdisplay;

@@ -1,0 +1,349 @@
+// Pending messages and the base wait.
+//
+// The array is sorted by due time; among equal times an entry goes after every entry that
+// was there before it, so messages scheduled for one time arrive in the order they were
+// sent. Delivery takes one due entry per call so that a wait can look at the window system
+// between two messages.
+//
+// Other threads may schedule only once the display accepts cross-thread adds. From then on
+// every operation here runs under the display's lock: another thread's add waits for it at
+// most kQKDisplayLockTimeoutMs and fails when it cannot get it. The lock is never held
+// while a message is delivered, since the receiver's scripts schedule and cancel in turn.
+#include "kernel/display.h"
+
+#include "kernel/globals.h"
+#include "kernel/predefined_names.h"
+#include "objects/execution_globals.h"
+#include "objects/object.h"
+#include "platform/services/engine_record.h"
+#include "script/parameter.h"
+#include "util/number_conversion.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+uint16_t QKsignal1count, QKsignal2count;
+uint16_t QKwaitdepth;
+
+namespace {
+
+// The thread that runs the engine, recorded when cross-thread adds are accepted.
+std::thread::id s_engine_thread;
+
+bool IsEngineThread() {
+    return std::this_thread::get_id() == s_engine_thread;
+}
+
+void FreeEntry(QKPendingMessage &entry) {
+    QKParameter::deleteList(entry.parameters);
+    QKValueRelease(entry.name);
+}
+
+bool IsIdle(QKNameRef name) {
+    return QKN_idle != nullptr && QKNameIsEqualTo(name, QKN_idle);
+}
+
+} // namespace
+
+// Holds the display's lock, when it has one, for the engine thread's own work.
+class QKDisplay::ArrayLock {
+public:
+    explicit ArrayLock(QKDisplay &display) : m_lock(display.m_message_lock) {
+        if (m_lock != nullptr)
+            m_lock->lock();
+    }
+    ~ArrayLock() { release(); }
+    void release() {
+        if (m_lock != nullptr)
+            m_lock->unlock();
+        m_lock = nullptr;
+    }
+
+private:
+    std::recursive_timed_mutex *m_lock;
+};
+
+void QKDisplay::acceptCrossThreadMessages() {
+    if (m_message_lock == nullptr)
+        m_message_lock = new std::recursive_timed_mutex;
+    s_engine_thread = std::this_thread::get_id();
+}
+
+// ---------------------------------------------------------------------------------------
+// The array.
+
+uint32_t QKDisplay::insertMessage(QKObject *object, QKNameRef name, double time, uint32_t id,
+                                  QKParameter *parameters) {
+    if (m_message_count == m_message_capacity) {
+        // Grows by half: a script that schedules thousands of messages must not pay a copy of
+        // the whole array for each one.
+        uint32_t capacity = m_message_capacity + (m_message_capacity / 2 > 0 ? m_message_capacity / 2 : 1);
+        void *grown;
+        if (capacity <= m_message_capacity ||
+            !QKMemoryReallocate(m_messages, size_t(capacity) * sizeof(QKPendingMessage), grown)) {
+            QKParameter::deleteList(parameters);
+            return 0;
+        }
+        m_messages = static_cast<QKPendingMessage *>(grown);
+        m_message_capacity = capacity;
+    }
+    // The first entry due strictly later than the new one.
+    uint32_t low = 0, high = m_message_count;
+    while (low < high) {
+        uint32_t middle = low + (high - low) / 2;
+        if (m_messages[middle].time > time)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    std::memmove(&m_messages[low + 1], &m_messages[low], (m_message_count - low) * sizeof(QKPendingMessage));
+    m_messages[low] = QKPendingMessage{object, QKValueRetain(name), time, parameters, id};
+    m_message_count++;
+    return 1;
+}
+
+void QKDisplay::removeMessage(uint32_t index) {
+    std::memmove(&m_messages[index], &m_messages[index + 1],
+                 (m_message_count - index - 1) * sizeof(QKPendingMessage));
+    m_message_count--;
+}
+
+// Gives the entry at the index a new time and moves it behind every later entry due at or
+// before that time; answers whether it moved.
+bool QKDisplay::repositionMessage(uint32_t index, double time) {
+    uint32_t end = index + 1;
+    while (end < m_message_count && !(m_messages[end].time > time))
+        end++;
+    QKPendingMessage entry = m_messages[index];
+    entry.time = time;
+    std::memmove(&m_messages[index], &m_messages[index + 1], (end - index - 1) * sizeof(QKPendingMessage));
+    m_messages[end - 1] = entry;
+    return end - 1 != index;
+}
+
+// ---------------------------------------------------------------------------------------
+// Scheduling and cancelling.
+
+uint32_t QKDisplay::addMessageAt(QKObject *object, QKNameRef name, double time, uint32_t id,
+                                 QKParameter *parameters) {
+    ArrayLock hold(*this);
+    return insertMessage(object, name, time, id, parameters) != 0 ? id : 0;
+}
+
+uint32_t QKDisplay::addMessageLocked(QKObject *object, QKNameRef name, double time, QKParameter *parameters) {
+    bool other_thread = m_message_lock != nullptr && !IsEngineThread();
+    if (other_thread) {
+        if (!m_message_lock->try_lock_for(std::chrono::milliseconds(kQKDisplayLockTimeoutMs))) {
+            QKParameter::deleteList(parameters);
+            return 0;
+        }
+    } else if (m_message_lock != nullptr) {
+        m_message_lock->lock();
+    }
+    // An id is used up only by an entry that was added.
+    uint32_t id = m_message_id + 1;
+    if (id == 0 || insertMessage(object, name, time, id, parameters) == 0)
+        id = 0;
+    else
+        m_message_id = id;
+    if (m_message_lock != nullptr)
+        m_message_lock->unlock();
+    if (other_thread && id != 0)
+        wakeWait();
+    return id;
+}
+
+uint32_t QKDisplay::addMessage(QKObject *object, QKNameRef name, double time, QKParameter *parameters) {
+    return addMessageLocked(object, name, time, parameters);
+}
+
+uint32_t QKDisplay::postMessage(QKObject *object, QKNameRef name, QKStringRef first, QKStringRef second) {
+    QKParameter *parameters = nullptr;
+    if (first != nullptr) {
+        if (!QKParameter::createWithValue(first, parameters))
+            return 0;
+        if (second != nullptr && !QKParameter::createWithValue(second, parameters->next)) {
+            QKParameter::deleteList(parameters);
+            return 0;
+        }
+    }
+    return addMessage(object, name, QKDisplayGetPlatform().currentTime(), parameters);
+}
+
+bool QKDisplay::sendMessageLater(QKObject *object, QKNameRef name, double time, QKParameter *parameters) {
+    uint32_t count;
+    {
+        ArrayLock hold(*this);
+        count = m_message_count;
+    }
+    if (count >= kQKPendingMessageLimit) {
+        QKParameter::deleteList(parameters);
+        return false;
+    }
+    // The id this add got, not the counter: another thread may have added since.
+    uint32_t id = addMessage(object, name, time, parameters);
+    if (id == 0)
+        return false;
+    char text[16];
+    std::snprintf(text, sizeof text, "%u", unsigned(id));
+    if (!QKPlatformResultSetCString(text)) {
+        // The script would not learn the id it needs to cancel the message: fail whole.
+        cancelMessageById(id);
+        return false;
+    }
+    return true;
+}
+
+void QKDisplay::cancelMessages(QKObject *object, QKNameRef name) {
+    ArrayLock hold(*this);
+    for (uint32_t i = m_message_count; i-- > 0;) {
+        QKPendingMessage &entry = m_messages[i];
+        if (entry.object != object || (name != nullptr && !QKNameIsEqualTo(entry.name, name)))
+            continue;
+        FreeEntry(entry);
+        removeMessage(i);
+    }
+}
+
+void QKDisplay::delayMessage(QKObject *object, QKNameRef name, uint32_t milliseconds) {
+    ArrayLock hold(*this);
+    cancelMessages(object, name);
+    insertMessage(object, name, QKDisplayGetPlatform().currentTime() + milliseconds / 1000.0, 0, nullptr);
+}
+
+void QKDisplay::cancelMessageById(uint32_t id) {
+    ArrayLock hold(*this);
+    for (uint32_t i = 0; i < m_message_count; i++)
+        if (m_messages[i].id == id) {
+            FreeEntry(m_messages[i]);
+            removeMessage(i);
+            return;
+        }
+}
+
+// Minimal form: the execution context is not built yet (issue 16 'Execution context, exec
+// values and conversions ...'); the due time is formatted with a new context's number format
+// (width 8, 6 trailing digits, none forced).
+bool QKDisplay::listPendingMessages(QKExecutionContext *context, QKStringRef &r_text) {
+    ArrayLock hold(*this);
+    QKStringRef text;
+    if (!QKStringCreateMutable(0, text))
+        return false;
+    bool ok = true;
+    bool first = true;
+    for (uint32_t i = 0; ok && i < m_message_count; i++) {
+        const QKPendingMessage &entry = m_messages[i];
+        if (entry.id == 0)
+            continue;
+        QKStringRef time = nullptr, long_id = nullptr;
+        ok = QKRealFormat(entry.time, 8, 6, 0, time) &&
+             entry.object->getNameProperty(kQKNameFormLongId, long_id) &&
+             QKStringAppendFormat(text, first ? "%u,%@,%@,%@" : "\n%u,%@,%@,%@", unsigned(entry.id), time,
+                                  QKNameGetString(entry.name), long_id);
+        first = false;
+        if (time != nullptr)
+            QKValueRelease(time);
+        if (long_id != nullptr)
+            QKValueRelease(long_id);
+    }
+    if (!ok) {
+        QKValueRelease(text);
+        return false;
+    }
+    return QKStringCopyAndRelease(text, r_text);
+}
+
+// ---------------------------------------------------------------------------------------
+// Delivery.
+
+bool QKDisplay::handlePendingMessages(double &x_now, double &x_next, bool dispatch) {
+    ArrayLock hold(*this);
+    bool delivered = false;
+    for (uint32_t i = 0; i < m_message_count;) {
+        QKPendingMessage &entry = m_messages[i];
+        if (entry.time > x_now)
+            break;
+        // Without dispatch only the engine's own timers run; "idle" waits for a later turn.
+        if (!dispatch && entry.id != 0) {
+            i++;
+            continue;
+        }
+        if (!dispatch && IsIdle(entry.name)) {
+            // When it moved, a later entry now stands at i and is looked at next.
+            if (!repositionMessage(i, x_now + QKidlerate / 1000.0))
+                i++;
+            continue;
+        }
+        QKPendingMessage taken = entry;
+        removeMessage(i);
+        hold.release();
+
+        QKExecutionGlobals modes;
+        QKExecutionGlobalsSave(modes);
+        QKExecutionGlobalsReset(false);
+        taken.object->timer(taken.name, taken.parameters);
+        QKExecutionGlobalsRestore(modes);
+
+        // Under the lock again: another thread's add retains names while it holds it.
+        ArrayLock again(*this);
+        FreeEntry(taken);
+        x_now = QKDisplayGetPlatform().currentTime();
+        delivered = true;
+        break;
+    }
+    ArrayLock again(*this);
+
+    // Minimal form: moving objects and sockets are not built yet; their lists are empty, so
+    // neither steps nor time-outs lower the next wake-up time.
+    if (m_message_count > 0 && (dispatch || m_messages[0].id == 0) && x_next > m_messages[0].time)
+        x_next = m_messages[0].time;
+    return delivered;
+}
+
+// Minimal form: nothing on this platform raises the signal counters, and the default stack's
+// current card is not built yet (issue 20), so the counts are only run down.
+void QKDisplay::deliverSignals() {
+    QKsignal1count = 0;
+    QKsignal2count = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// The base wait: what the engine uses without a user interface.
+//
+// Minimal form: the deletion pools are not built yet (issue 15); the wait pushes and pops
+// none. The installer mode's wait hook does nothing, so it is not called.
+
+bool QKDisplay::wait(double duration, bool dispatch, bool any_event) {
+    const QKDisplayPlatform &platform = QKDisplayGetPlatform();
+    QKwaitdepth++;
+    bool aborted = false;
+    double now = platform.currentTime();
+    double deadline = now + (duration > 0.0 ? duration : 0.0);
+    for (;;) {
+        runRunloopActions();
+        double next = deadline;
+        bool delivered = handlePendingMessages(now, next, dispatch);
+        deliverSignals();
+        bool notified = platform.notifyDispatch(dispatch);
+        if ((delivered || notified) && any_event)
+            break;
+        if (QKquitflag) {
+            aborted = true;
+            break;
+        }
+        bool woken = false;
+        if (now < next) {
+            // After a delivery only a look: the next message may already be due.
+            woken = platform.sleep(delivered ? 0.0 : next - now);
+            now = platform.currentTime();
+        }
+        if (!(now < deadline))
+            break;
+        if (any_event && (woken || delivered))
+            break;
+    }
+    QKwaitdepth--;
+    return aborted;
+}

@@ -1,0 +1,85 @@
+// The engine's state that the platform layer reads and writes: run-state flags, the
+// standard streams, the system settings, the engine's path and secure mode's disk check.
+// The record is the seam between the kernel, which owns these values (kernel/engine_state.h:
+// it resets and releases them, and the command line and scripts set them), and the platform
+// layer, which reads them and fills in what it learns from the system (streams, version,
+// infinity, the alarm, the settings' system defaults). It lives here, below both, so that
+// the platform layer never reaches up into the kernel.
+//
+// Minimal form: the engine kernel's globals and the exec modules' secure mode are not built
+// yet. The record holds the few of them that the system layer needs, with the kernel's start
+// values, and the secure-mode check reads one flag. The kernel issue turns the fields it owns
+// into its globals, read through this record.
+#pragma once
+
+#include "foundation/foundation.h"
+
+class QKFileHandle;
+
+struct QKPlatformEngineState {
+    // Run state.
+    bool low_memory;                 // raised when a script value can't be allocated; reads refuse
+    bool memory_mapping;             // on by default; "-m"/"-mmap" turn it off
+    bool no_user_interface;          // "-u"/"-ui"
+    volatile uint8_t alarm;          // raised by the alarm timer from its own thread
+    int *errno_cell;                 // the run time's error-number cell; null: this thread's errno
+    double infinity;                 // positive infinity once the services are created
+    uint16_t system_version;         // major version << 8 | minor version
+
+    // Standard streams, made by the services' initialise.
+    QKFileHandle *std_input;
+    QKFileHandle *std_output;
+    QKFileHandle *std_error;
+
+    // System settings ("shellcommand", "hideconsolewindows", "serialcontrolstring", the
+    // HTTP proxy of the network module, the default font).
+    QKStringRef shell_command;
+    bool hide_console_windows;
+    QKStringRef serial_control_string; // null: "baud=9600 parity=N data=8 stop=1"
+    QKStringRef http_proxy;
+    QKStringRef default_font_name;
+    uint16_t default_text_size;
+
+    // The executable's path in engine form (set by engine initialise) and the file path of
+    // the default stack, or of its owning stack when it has none (kept by the stacks).
+    QKStringRef executable_path;
+    QKStringRef default_stack_path;
+
+    // Secure mode: false when disk access is forbidden.
+    bool disk_access_allowed;
+
+    // The display's wait without dispatching, as the shell command uses it: waits up to the
+    // time (running the safe notifications) and answers true when the user aborted. The
+    // platform layer installs its own when the services are made (a provider of its own).
+    bool (*wait_without_dispatching)(double seconds);
+};
+
+extern QKPlatformEngineState QKplatformengine;
+
+// Replaces a held string: retains the new one (may be null), releases the old one.
+void QKPlatformEngineSetString(QKStringRef &x_slot, QKStringRef value);
+
+// The error-number cell that the services read and write.
+int *QKPlatformErrnoCell();
+
+// Secure mode's disk check: false when disk access is forbidden.
+bool QKPlatformCanAccessDisk();
+
+// The platform layer's names for the execution context's process-wide records
+// (util/execution_context.h): the execution error list and "the result". The platform has
+// no running handler, so its errors carry line 0 and column 0.
+void QKPlatformAddExecutionError(uint32_t code, QKStringRef hint);
+// The last error added (code 0 when none; the hint is borrowed), and forgetting them all.
+uint32_t QKPlatformLastExecutionError(QKStringRef *r_hint);
+void QKPlatformClearExecutionErrors();
+
+void QKPlatformResultClear();
+bool QKPlatformResultSetCString(const char *text);
+void QKPlatformResultSetValue(QKValueRef value);
+// Takes over the caller's reference.
+void QKPlatformResultSetValueAndRelease(QKValueRef value);
+// Borrowed; null when the result holds no value.
+QKValueRef QKPlatformResultGet();
+bool QKPlatformResultHoldsNoValue();
+// True when the result is a string equal to the text (exactly).
+bool QKPlatformResultIsCString(const char *text);

@@ -1,0 +1,14 @@
+// What the Windows layer adds to the engine record (platform/services/engine_record.h): the
+// system's last error as the engine's error number, and the display's wait without
+// dispatching, which the layer installs in the record when the services are made.
+#pragma once
+
+// Records the calling thread's last system error as the engine's error number.
+void QKPlatformRecordSystemError();
+
+// Waits up to the time on the notification queue's wake-up event, runs the safe
+// notifications and answers whether the user aborted.
+//
+// Minimal form: the display's event wait is not built. This one never reports an abort
+// (there is no abort key without the display's input handling).
+bool QKWindowsWaitWithoutDispatching(double seconds);
