@@ -11,50 +11,37 @@
 #include <unicode/ucnv.h>
 #include <unicode/udat.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-QKStringRef MakeString(const std::u16string &units) {
-    QKStringRef s = nullptr;
-    EXPECT_TRUE(QKStringCreateWithChars(units.data(), static_cast<uint32_t>(units.size()), s));
-    return s;
-}
+using LocaleHolder = std::unique_ptr<QKLocale, void (*)(QKLocaleRef)>;
 
-std::u16string UnitsOf(QKStringRef s) {
-    std::u16string units(QKStringGetLength(s), 0);
-    QKStringGetChars(s, 0, QKStringGetLength(s), units.data());
-    return units;
-}
-
-struct Locale {
+LocaleHolder MakeLocale(const char *name) {
+    QKTestString s(std::u16string(name, name + strlen(name)));
     QKLocaleRef l = nullptr;
-    explicit Locale(const char *name) {
-        QKStringRef s = nullptr;
-        EXPECT_TRUE(QKStringCreateWithCString(name, s));
-        EXPECT_TRUE(QKLocaleCreateWithName(s, l));
-        QKValueRelease(s);
-    }
-    ~Locale() { QKLocaleRelease(l); }
-};
+    EXPECT_TRUE(QKLocaleCreateWithName(s.get(), l)) << name;
+    return LocaleHolder(l, QKLocaleRelease);
+}
 
 std::vector<int32_t> Boundaries(uint32_t kind, const std::u16string &text) {
     std::vector<int32_t> out;
     QKBreakIteratorRef it = nullptr;
     if (!QKLocaleBreakIteratorCreate(kQKDefaultLocale, kind, it))
         return out;
-    QKStringRef s = MakeString(text);
-    if (QKBreakIteratorSetText(it, s))
+    QKTestString s(text);
+    if (QKBreakIteratorSetText(it, s.get()))
         for (int32_t b = QKBreakIteratorNext(it); b != kQKBreakIteratorDone; b = QKBreakIteratorNext(it))
             out.push_back(b);
     QKBreakIteratorDestroy(it);
-    QKValueRelease(s);
     return out;
 }
 
-int32_t Compare(const Locale &locale, uint32_t options, const std::u16string &a, const std::u16string &b) {
-    return QKLocaleCompareChars(locale.l, options, a.data(), static_cast<uint32_t>(a.size()), b.data(),
+int32_t Compare(QKLocaleRef locale, uint32_t options, const std::u16string &a, const std::u16string &b) {
+    return QKLocaleCompareChars(locale, options, a.data(), static_cast<uint32_t>(a.size()), b.data(),
                                 static_cast<uint32_t>(b.size()));
 }
 
@@ -134,7 +121,7 @@ TEST(ICUData, CompatibilityNormalisationAndFolding) {
 // Code-point order would put "B" before "a" and "\u00E4" after "b": these orders need the
 // collation data.
 TEST(ICUData, RootAndEnglishCollation) {
-    Locale root(""), en("en_US");
+    LocaleHolder root = MakeLocale(""), en = MakeLocale("en_US");
     struct Case {
         uint32_t options;
         std::u16string a, b;
@@ -147,37 +134,37 @@ TEST(ICUData, RootAndEnglishCollation) {
         {kQKCollateTertiary, u"\u00C6", u"af", -1}, // AE ligature sorts as a and e
         {kQKCollateTertiary, u"\u03B1", u"a", 1},   // Greek after Latin
     };
-    for (const Locale *l : {&root, &en}) {
+    for (QKLocaleRef l : {root.get(), en.get()}) {
         for (const Case &c : cases) {
-            SCOPED_TRACE(std::string(l == &root ? "root " : "en ") + std::to_string(&c - cases));
-            EXPECT_EQ(Compare(*l, c.options, c.a, c.b), c.expected);
+            SCOPED_TRACE(std::string(l == root.get() ? "root " : "en ") + std::to_string(&c - cases));
+            EXPECT_EQ(Compare(l, c.options, c.a, c.b), c.expected);
         }
     }
 }
 
 // The locale layer asks for names in any locale, not only English.
 TEST(ICUData, LocaleNamesInEveryLocale) {
-    Locale de("de_AT"), ja("ja_JP"), ar("ar"), ar_eg("ar_EG"), sr("sr_Cyrl_RS"), de_de("de_DE");
+    LocaleHolder de = MakeLocale("de_AT"), ja = MakeLocale("ja_JP"), ar = MakeLocale("ar"),
+                 ar_eg = MakeLocale("ar_EG"), sr = MakeLocale("sr_Cyrl_RS"), de_de = MakeLocale("de_DE");
     struct Case {
         const char *what;
         bool (*copy)(QKLocaleRef, QKLocaleRef, QKStringRef &);
         QKLocaleRef locale, display;
         std::u16string name;
     } cases[] = {
-        {"language in Japanese", QKLocaleCopyDisplayLanguage, de.l, ja.l, u"\u30C9\u30A4\u30C4\u8A9E"},
-        {"country in Japanese", QKLocaleCopyDisplayCountry, de.l, ja.l, u"\u30AA\u30FC\u30B9\u30C8\u30EA\u30A2"},
-        {"name in Arabic", QKLocaleCopyDisplayName, ar_eg.l, ar.l,
+        {"language in Japanese", QKLocaleCopyDisplayLanguage, de.get(), ja.get(), u"\u30C9\u30A4\u30C4\u8A9E"},
+        {"country in Japanese", QKLocaleCopyDisplayCountry, de.get(), ja.get(), u"\u30AA\u30FC\u30B9\u30C8\u30EA\u30A2"},
+        {"name in Arabic", QKLocaleCopyDisplayName, ar_eg.get(), ar.get(),
          u"\u0627\u0644\u0639\u0631\u0628\u064A\u0629 (\u0645\u0635\u0631)"},
-        {"script in German", QKLocaleCopyDisplayScript, sr.l, de_de.l, u"Kyrillisch"},
+        {"script in German", QKLocaleCopyDisplayScript, sr.get(), de_de.get(), u"Kyrillisch"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        QKStringRef name = nullptr;
-        ASSERT_TRUE(c.copy(c.locale, c.display, name));
-        EXPECT_EQ(UnitsOf(name), c.name);
-        QKValueRelease(name);
+        QKTestString name;
+        ASSERT_TRUE(c.copy(c.locale, c.display, name.out()));
+        EXPECT_EQ(name.units(), c.name);
     }
-    EXPECT_EQ(QKLocaleGetCharacterOrientation(ar_eg.l), kQKLocaleOrientationRightToLeft);
+    EXPECT_EQ(QKLocaleGetCharacterOrientation(ar_eg.get()), kQKLocaleOrientationRightToLeft);
 }
 
 // The default date table reads the default locale's day names and patterns through ICU's
@@ -227,8 +214,8 @@ TEST(ICUData, ConverterAliases) {
 // The host links Debian's full data; the product carries only the list's items.
 TEST(ICUData, WhatTheListLeavesOutHasGone) {
     // Swedish collation would put a with diaeresis after z; here Swedish collates as root.
-    Locale sv("sv_SE");
-    EXPECT_EQ(Compare(sv, kQKCollateTertiary, u"\u00E4", u"z"), -1);
+    LocaleHolder sv = MakeLocale("sv_SE");
+    EXPECT_EQ(Compare(sv.get(), kQKCollateTertiary, u"\u00E4", u"z"), -1);
     // Conversion tables are not carried, only the converters built into ICU's code.
     UErrorCode status = U_ZERO_ERROR;
     UConverter *ebcdic = ucnv_open("ibm-37", &status);
