@@ -21,8 +21,14 @@ function(qk_discover_tests)
     return()
   endif()
 
-  execute_process(COMMAND ${A_EMULATOR} "${A_EXE}" --gtest_list_tests
-                  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE rc TIMEOUT 120)
+  # Asked twice at most: Wine now and then dies on a program's exit (see wine-run.sh).
+  foreach(attempt 1 2)
+    execute_process(COMMAND ${A_EMULATOR} "${A_EXE}" --gtest_list_tests
+                    OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE rc TIMEOUT 120)
+    if(rc EQUAL 0)
+      break()
+    endif()
+  endforeach()
   if(NOT rc EQUAL 0)
     # A program that cannot list its cases is run whole, so that its failure shows; the
     # list is not kept and is asked for again next time.

@@ -4,6 +4,7 @@
 # ("  3/9 Test  #3: util/Gzip.RoundTrip ......   Passed    0.01 sec").
 set -u
 passed=0; failed=0; skipped=0; status=0
+rm -f build/*/wineprefix.reruns
 for preset in "$@"; do
   echo "== tests: $preset"
   out=$(mktemp)
@@ -27,6 +28,10 @@ done
 # Nothing of Wine may outlive the run.
 for p in build/*/wineprefix; do
   [ -d "$p" ] && WINEPREFIX=$(cd "$p" && pwd) wineserver -k 2>/dev/null
+done
+# Programs that Wine itself crashed on after they had ended, and that ran again (wine-run.sh).
+for f in build/*/wineprefix.reruns; do
+  [ -f "$f" ] && echo "($(wc -l < "$f") Wine programs ran twice: Wine died on their exit; see $f)"
 done
 [ "$skipped" -eq 0 ] || echo "($skipped skipped or disabled)"
 echo "all presets: $passed passed, $failed failed"
