@@ -79,7 +79,7 @@ function(qk_test_folder folder)
   file(GENERATE OUTPUT ${include_file} CONTENT
 "include([==[${CMAKE_SOURCE_DIR}/cmake/QKTestDiscovery.cmake]==])
 qk_discover_tests(EXE [==[$<TARGET_FILE:${tname}>]==] FOLDER [==[${folder}]==]
-  LIST_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${tname}_tests.cmake]==] TIMEOUT 600
+  LIST_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${tname}_tests.cmake]==] TIMEOUT 300
   EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR}
   ENVIRONMENT [==[QK_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data]==] [==[QK_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp]==])
 ")
