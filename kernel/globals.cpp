@@ -18,7 +18,7 @@ int32_t QKexitcode;
 QKStringRef QKcommandtail;
 
 // Made by initialise and open.
-QKDisplay *QKdisplay;
+// QKdisplay is the display's (kernel/display.cpp).
 QKDispatcher *QKdispatcher;
 QKPrinter *QKprinter;
 QKArrayRef QKenvironment;
