@@ -46,8 +46,8 @@ bool QKemacskeybindings, QKhidepalettes, QKraisewindows, QKhidebackdrop;
 bool QKnavigationarrows, QKtextarrows, QKallowinlineinput;
 uint32_t QKtool, QKoldtool;
 uint32_t QKbrush, QKspray, QKeraser, QKpenpattern, QKbrushpattern;
-bool QKgrid;
-uint16_t QKgridsize, QKroundradius, QKarcangle, QKstartangle, QKpolysides, QKslices, QKlinesize;
+// QKgrid and QKgridsize are the geometry's (util/geometry.cpp).
+uint16_t QKroundradius, QKarcangle, QKstartangle, QKpolysides, QKslices, QKlinesize;
 uint8_t *QKdashes;
 uint16_t QKdashcount;
 bool QKcentered, QKfilled, QKroundends, QKmultiple;
