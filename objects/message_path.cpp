@@ -170,7 +170,7 @@ uint32_t QKObject::messageWithFourStrings(QKNameRef name, QKStringRef first, QKS
 }
 
 uint32_t QKObject::messageWithNumbers(QKNameRef name, const int32_t *numbers, uint32_t count) {
-    QKValueRef values[4];
+    QKValueRef values[4] = {};
     if (!MakeNumbers(numbers, count, values))
         return messageWithValues(name, nullptr, 0);
     uint32_t status = messageWithValues(name, values, count);
