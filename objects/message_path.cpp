@@ -49,7 +49,7 @@ static bool GoesOn(uint32_t status) {
 }
 
 static void ClearTheResult() {
-    if (QKresult != nullptr)
+    if (QKresult != nullptr && QKresult->peekValue() != nullptr)
         QKresult->clear();
 }
 
@@ -96,7 +96,7 @@ uint32_t QKObject::message(QKNameRef name, QKParameter *parameters, bool change_
         if (QKSystemGetServices() != nullptr)
             QKSystemGetServices()->setAlarm(0.5);
         QKselectedcontext = nullptr;
-        status = QKFrontScriptsHandle(1, name, parameters);
+        status = QKfrontscripts != nullptr ? QKFrontScriptsHandle(1, name, parameters) : kQKExecStatusNotHandled;
         if (GoesOn(status) && (QKpausedwindow == nullptr || getStackWindow() != QKpausedwindow))
             status = CombinePass(status, handle(1, name, parameters, this));
     }
@@ -253,7 +253,9 @@ static QKHandler *FindPublicHandler(QKHandlerList *list, uint8_t kind, QKNameRef
 }
 
 uint32_t QKObject::handleSelf(uint8_t kind, QKNameRef name, QKParameter *parameters) {
-    parseScript(true, false);
+    // A compiled list is current: only an object without one may need compiling.
+    if (m_handlers == nullptr)
+        parseScript(true, false);
     uint32_t status;
     if (kind == kQKHandlerKindMessage && m_parent_script != nullptr) {
         status = handleInBehavior(kQKHandlerKindBefore, name, parameters);
