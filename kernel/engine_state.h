@@ -29,6 +29,5 @@ void QKEngineStateSetDiskAccess(bool allowed);
 void QKEngineStateUseResultVariable();
 void QKEngineStateUseResultSlot();
 // Releases the record's strings (settings and paths) and empties the result and the
-// execution error list (util/execution_context.h); the flags keep their values. Engine
-// close calls it last.
+// execution error list; the flags keep their values. Engine close calls it last.
 void QKEngineStateFinalize();

@@ -18,7 +18,7 @@ int32_t QKexitcode;
 QKStringRef QKcommandtail;
 
 // Made by initialise and open.
-// QKdisplay is the display's (kernel/display.cpp).
+QKDisplay *QKdisplay;
 QKDispatcher *QKdispatcher;
 QKPrinter *QKprinter;
 QKArrayRef QKenvironment;
@@ -46,7 +46,7 @@ bool QKemacskeybindings, QKhidepalettes, QKraisewindows, QKhidebackdrop;
 bool QKnavigationarrows, QKtextarrows, QKallowinlineinput;
 uint32_t QKtool, QKoldtool;
 uint32_t QKbrush, QKspray, QKeraser, QKpenpattern, QKbrushpattern;
-// QKgrid and QKgridsize are the geometry's (util/geometry.cpp).
+// QKgrid and QKgridsize are the geometry utilities' (util/geometry); reset sets them here.
 uint16_t QKroundradius, QKarcangle, QKstartangle, QKpolysides, QKslices, QKlinesize;
 uint8_t *QKdashes;
 uint16_t QKdashcount;
