@@ -24,7 +24,7 @@
 #include "kernel/null_printer.h"
 #include "kernel/predefined_names.h"
 #include "objects/deletion_pool.h"
-#include "objects/parent_script.h"
+#include "script/parent_script.h"
 #include "objects/script_lists.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"

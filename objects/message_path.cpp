@@ -9,7 +9,7 @@
 #include "objects/debugger_state.h"
 #include "objects/execution_globals.h"
 #include "objects/object.h"
-#include "objects/parent_script.h"
+#include "script/parent_script.h"
 #include "objects/script_lists.h"
 #include "objects/stack.h"
 #include "platform/services/system_services.h"
@@ -202,7 +202,7 @@ uint32_t QKObject::messageWithFourNumbers(QKNameRef name, int32_t first, int32_t
 
 uint32_t QKObject::conditionalMessage(uint8_t bit, QKNameRef name) {
     bool handled = parseScript(true, false) && (m_hashandlers & bit) != 0;
-    for (QKParentScriptUse *use = m_parent_script; !handled && use != nullptr; use = use->getNextInChain()) {
+    for (QKParentScriptUse *use = m_parent_script; !handled && use != nullptr; use = use->getSuper()) {
         QKObject *behaviour = use->getParentScript()->getObject();
         if (behaviour == nullptr)
             break;
@@ -284,7 +284,7 @@ uint32_t QKObject::handleSelf(uint8_t kind, QKNameRef name, QKParameter *paramet
 
 uint32_t QKObject::handleInBehavior(uint8_t kind, QKNameRef name, QKParameter *parameters) {
     uint32_t status = kQKExecStatusNotHandled;
-    for (QKParentScriptUse *use = m_parent_script; use != nullptr; use = use->getNextInChain()) {
+    for (QKParentScriptUse *use = m_parent_script; use != nullptr; use = use->getSuper()) {
         QKObject *behaviour = use->getParentScript()->getObject();
         if (behaviour == nullptr)
             break;
@@ -484,7 +484,7 @@ bool QKObject::hasHandler(uint8_t kind, QKNameRef name) {
 bool QKObject::hasMessageHandlerInChain(QKNameRef name) const {
     if (QKHandlerListHasMessageHandler(name, m_handlers))
         return true;
-    for (QKParentScriptUse *use = m_parent_script; use != nullptr; use = use->getNextInChain()) {
+    for (QKParentScriptUse *use = m_parent_script; use != nullptr; use = use->getSuper()) {
         QKObject *behaviour = use->getParentScript()->getObject();
         if (behaviour == nullptr)
             break;
