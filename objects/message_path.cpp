@@ -93,8 +93,9 @@ uint32_t QKObject::message(QKNameRef name, QKParameter *parameters, bool change_
         QKerrorobject = this;
         status = kQKExecStatusError;
     } else {
-        if (QKSystemGetServices() != nullptr)
-            QKSystemGetServices()->setAlarm(0.5);
+        QKSystemServices *services = QKSystemGetServices();
+        if (services != nullptr)
+            services->setAlarm(0.5);
         QKselectedcontext = nullptr;
         status = QKfrontscripts != nullptr ? QKFrontScriptsHandle(1, name, parameters) : kQKExecStatusNotHandled;
         if (GoesOn(status) && (QKpausedwindow == nullptr || getStackWindow() != QKpausedwindow))
