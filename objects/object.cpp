@@ -16,12 +16,12 @@
 #include "objects/message_path.h"
 #include "objects/object_events.h"
 #include "objects/object_handle.h"
-#include "script/parent_script.h"
 #include "objects/property_table.h"
 #include "objects/script_lists.h"
 #include "objects/stack.h"
 #include "script/error_list.h"
 #include "script/handler_list.h"
+#include "script/parent_script.h"
 
 #include <cstdio>
 #include <cstring>

@@ -14,9 +14,9 @@
 #include "objects/object.h"
 #include "objects/object_handle.h"
 #include "objects/object_visitor.h"
-#include "script/parent_script.h"
 #include "objects/property_table.h"
 #include "objects/stack.h"
+#include "script/parent_script.h"
 #include "util/execution_context.h"
 
 #include <cstdio>

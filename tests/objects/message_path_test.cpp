@@ -6,9 +6,9 @@
 
 #include "objects/execution_globals.h"
 #include "objects/message_path.h"
-#include "script/parent_script.h"
 #include "objects/script_lists.h"
 #include "script/error_list.h"
+#include "script/parent_script.h"
 #include "script/variable.h"
 
 namespace {

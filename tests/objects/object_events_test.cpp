@@ -5,8 +5,8 @@
 #include "objects/object_events.h"
 #include "objects/object_handle.h"
 #include "objects/object_visitor.h"
-#include "script/parent_script.h"
 #include "objects/property_table.h"
+#include "script/parent_script.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "objects/deletion_pool.h"
 #include "objects/object_handle.h"
-#include "script/parent_script.h"
 #include "objects/script_lists.h"
 #include "script/error_list.h"
+#include "script/parent_script.h"
 
 namespace {
 

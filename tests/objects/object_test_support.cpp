@@ -8,11 +8,11 @@
 #include "objects/message_path.h"
 #include "objects/object_events.h"
 #include "objects/object_handle.h"
-#include "script/parent_script.h"
 #include "objects/script_lists.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
 #include "script/error_list.h"
+#include "script/parent_script.h"
 #include "script/variable.h"
 
 #include <cstring>
