@@ -11,8 +11,8 @@
 #include "objects/audio_clip.h"
 #include "objects/execution_globals.h"
 #include "objects/stack.h"
+#include "script/execution_context.h"
 #include "script/variable.h"
-#include "util/execution_context.h"
 
 #include <cstring>
 

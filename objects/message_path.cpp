@@ -13,17 +13,17 @@
 #include "objects/stack.h"
 #include "platform/services/system_services.h"
 #include "script/error_list.h"
+#include "script/execution_context.h"
 #include "script/handler_list.h"
 #include "script/parameter.h"
+#include "script/script_state.h"
 #include "script/parent_script.h"
 #include "script/variable.h"
-#include "util/execution_context.h"
 
 #include <cstdio>
 #include <new>
 
 QKObject *QKtarget;
-uint16_t QKtrydepth;
 bool QKmessagemessages;
 
 // Execution errors of the path.
@@ -368,9 +368,8 @@ uint32_t QKObject::executeHandler(QKHandler *handler, QKParameter *parameters) {
     return status;
 }
 
-// Minimal form: the execution context does not record the parent-script use (the
-// behaviour-use form comes with the execution-context issue); the handler sees the object
-// through the context's object.
+// The context records the behaviour's use, so that the handler sees the object as "me" and
+// the behaviour's script locals of this object.
 uint32_t QKObject::executeBehaviorHandler(QKHandler *handler, QKParameter *parameters, QKParentScriptUse *use) {
     QKObject *behaviour = use->getParentScript()->getObject();
     if (!StackHasRoom(this))
@@ -382,6 +381,7 @@ uint32_t QKObject::executeBehaviorHandler(QKHandler *handler, QKParameter *param
     uint32_t status;
     {
         QKExecutionContext ctx(this, behaviour->m_handlers, handler);
+        ctx.behaviourUse = use;
         status = RunHandler(this, handler, ctx, parameters);
     }
     if (status == kQKExecStatusError)

@@ -10,6 +10,7 @@
 #include "script/handler_list.h"
 #include "script/keywords.h"
 #include "script/parameter.h"
+#include "script/script_state.h"
 
 #include <cstdio>
 #include <cstring>

@@ -9,6 +9,7 @@
 #include "objects/script_lists.h"
 #include "script/error_list.h"
 #include "script/parent_script.h"
+#include "script/script_state.h"
 #include "script/variable.h"
 
 namespace {
@@ -258,11 +259,13 @@ TEST_F(BehaviourPath, BeforeOwnBehaviourAndAfterHandlersInOrder) {
 TEST_F(BehaviourPath, BothDepthsRiseWhileABehavioursHandlerRunsForTheObject) {
     uint8_t own = 0, of_behaviour = 0;
     QKObject *me = nullptr;
+    QKParentScriptUse *use = nullptr;
     DoubleHandler h = Tagged(kQKHandlerKindMessage, "behaviour", 1);
     h.body = [&](QKExecutionContext &ctx, QKParameter *) {
         own = button->getRunningHandlerDepth();
         of_behaviour = behaviour->getRunningHandlerDepth();
         me = ctx.object;
+        use = ctx.behaviourUse;
         return kQKExecStatusHandled;
     };
     ScriptDouble::define("behaviour", {h});
@@ -270,6 +273,7 @@ TEST_F(BehaviourPath, BothDepthsRiseWhileABehavioursHandlerRunsForTheObject) {
     EXPECT_EQ(own, 1u);
     EXPECT_EQ(of_behaviour, 1u);
     EXPECT_EQ(me, button) << "the behaviour's handler runs for the object";
+    EXPECT_EQ(use, button->getParentScriptUse()) << "with the object's use of the behaviour";
     EXPECT_EQ(button->getRunningHandlerDepth(), 0u);
     EXPECT_EQ(behaviour->getRunningHandlerDepth(), 0u);
     EXPECT_TRUE(button->hasMessageHandlerInChain(mouse_up));

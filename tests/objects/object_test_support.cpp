@@ -13,6 +13,7 @@
 #include "platform/services/file_handle.h"
 #include "script/error_list.h"
 #include "script/parent_script.h"
+#include "script/script_state.h"
 #include "script/variable.h"
 
 #include <cstring>

@@ -16,9 +16,9 @@
 #include "kernel/predefined_names.h"
 #include "objects/object.h"
 #include "objects/stack.h"
+#include "script/execution_context.h"
 #include "script/handler_list.h"
 #include "script/parameter.h"
-#include "util/execution_context.h"
 
 #include <functional>
 #include <memory>
