@@ -8,10 +8,10 @@
 // object to deletion pools, weak handles and caches. Objects are never freed directly while
 // scripts may still refer to them: they are queued in a deletion pool (deletion_pool.h).
 //
-// The 99 virtual operations are declared in their table order; subclasses keep it. This
-// file holds the record, construction, open and close, names and lookups
-// (object.cpp), the virtual operations' base behaviours (object_events.cpp) and the message
-// path (message_path.cpp, object_messages.cpp).
+// The 99 virtual operations are declared in their table order; subclasses keep it. The
+// record, construction, open and close, names and lookups are in object.cpp, the virtual
+// operations' base behaviours in object_events.cpp, the message path in message_path.cpp
+// and object_messages.cpp, handles and pools in deletion_pool.cpp.
 #pragma once
 
 #include "foundation/foundation.h"
