@@ -18,7 +18,7 @@ QKDispatcher::~QKDispatcher() {
 }
 
 uint32_t QKDispatcher::handle(uint8_t kind, QKNameRef name, QKParameter *parameters, QKObject *pass_up) {
-    return kQKExecStatusNotHandled;
+    return kQKExecutionStatusNotHandled;
 }
 
 void QKDispatcher::appendStack(QKStack *stack) {

@@ -17,6 +17,7 @@
 #include "foundation/foundation.h"
 #include "kernel/display.h"
 #include "objects/list_node.h"
+#include "script/execution_context.h"
 #include "util/geometry.h"
 
 #include <cstdint>
@@ -43,18 +44,8 @@ struct QKCustomPropertySet;
 struct QKUndoRecord;
 struct QKPropertyTable;
 
-// Execution statuses that a send answers.
-constexpr uint32_t kQKExecStatusError = 0;
-constexpr uint32_t kQKExecStatusHandled = 1;
-constexpr uint32_t kQKExecStatusExitToTop = 6;
-constexpr uint32_t kQKExecStatusPassed = 8;
-constexpr uint32_t kQKExecStatusNotHandled = 10;
-constexpr uint32_t kQKExecStatusNotFound = 11;
-
-// Whether a status means that nothing took the call: 0, 10 and 11.
-inline bool QKExecStatusIsFailure(uint32_t status) {
-    return status == kQKExecStatusError || status == kQKExecStatusNotHandled || status == kQKExecStatusNotFound;
-}
+// A send answers the execution statuses of script/execution_context.h: 1 handled, 8
+// passed, 10 not handled, 0 error, 6 exit to top.
 
 // Object type codes; 44 (background), 46 and 48 (any control) occur only in searches.
 constexpr uint32_t kQKObjectTypeObject = 0;

@@ -111,7 +111,7 @@ TEST_F(MessagePath, TheResultIsEmptiedAfterASendUnlessSentOnAScriptsBehalf) {
     DoubleHandler h = On("mouseUp");
     h.body = [this](QKExecutionContext &, QKParameter *) {
         setTheResult("from the handler");
-        return kQKExecStatusHandled;
+        return kQKExecutionStatusNormal;
     };
     ScriptDouble::define("button", {h});
     EXPECT_EQ(send(), 1u);
@@ -129,7 +129,7 @@ TEST_F(MessagePath, TargetAndDefaultStackDuringAndAfterASend) {
         seen_target = QKtarget;
         seen_default = QKdefaultstack;
         QKdefaultstack = &other;
-        return kQKExecStatusHandled;
+        return kQKExecutionStatusNormal;
     };
     ScriptDouble::define("button", {h});
     QKdefaultstack = nullptr;
@@ -266,7 +266,7 @@ TEST_F(BehaviourPath, BothDepthsRiseWhileABehavioursHandlerRunsForTheObject) {
         of_behaviour = behaviour->getRunningHandlerDepth();
         me = ctx.object;
         use = ctx.behaviourUse;
-        return kQKExecStatusHandled;
+        return kQKExecutionStatusNormal;
     };
     ScriptDouble::define("behaviour", {h});
     EXPECT_EQ(send(), 1u);
@@ -311,7 +311,7 @@ TEST_F(MessagePath, TheParsingErrorCarriesTheErrorsAndTheLongId) {
     DoubleHandler h = On("scriptParsingError");
     h.body = [&](QKExecutionContext &, QKParameter *) {
         text = ScriptDouble::last_parameters;
-        return kQKExecStatusHandled;
+        return kQKExecutionStatusNormal;
     };
     ScriptDouble::define("card", {h});
     button->parseScript(true, false);
@@ -395,7 +395,7 @@ TEST_F(MessagePath, The255thNestedRunTurnsTheFreeingOfCompiledScriptsOff) {
     h.body = [&](QKExecutionContext &ctx, QKParameter *) -> uint32_t {
         if (++depth < 255)
             return ctx.object->message(QKN_mouseUp, nullptr, true, false, false);
-        return kQKExecStatusHandled;
+        return kQKExecutionStatusNormal;
     };
     ScriptDouble::define("button", {h});
     QKcheckrecursion = false;
@@ -464,7 +464,7 @@ TEST_F(MessagePath, DispatchCallRunsTheChainWithTheObjectAsTarget) {
     DoubleHandler h = Answers(kQKHandlerKindFunction, "compute", 1);
     h.body = [&](QKExecutionContext &, QKParameter *) {
         seen = QKtarget;
-        return kQKExecStatusHandled;
+        return kQKExecutionStatusNormal;
     };
     ScriptDouble::define("card", {h});
     QKNameRef compute = Name("compute");
@@ -483,7 +483,7 @@ TEST_F(MessagePath, DoScriptRunsTheTextAsAHandlerOfTheObject) {
     h.body = [&](QKExecutionContext &ctx, QKParameter *) {
         locked = QKlockerrordialogs;
         target = QKtarget;
-        return kQKExecStatusHandled;
+        return kQKExecutionStatusNormal;
     };
     ScriptDouble::define("on message\nbeep\nend message\n", {h});
     QKStringRef text = Str("beep");
@@ -509,7 +509,7 @@ TEST_F(MessagePath, EvalAnswersTheReturnValueOrTheErrorText) {
     DoubleHandler h = On("eval");
     h.body = [this](QKExecutionContext &, QKParameter *) {
         setTheResult("42");
-        return kQKExecStatusHandled;
+        return kQKExecutionStatusNormal;
     };
     ScriptDouble::define("on eval\nreturn 6 * 7\nend eval\n", {h});
     QKExecutionContext ctx(button);
@@ -542,7 +542,7 @@ TEST_F(MessagePath, TheMessageWatcherReportsHandledMessagesAndKeepsTheResult) {
     watcher.body = [&](QKExecutionContext &, QKParameter *) {
         reported = ScriptDouble::last_parameters;
         setTheResult("watcher's");
-        return kQKExecStatusHandled;
+        return kQKExecutionStatusNormal;
     };
     ScriptDouble::define("card", {watcher});
     QKmessagemessages = true;

@@ -33,7 +33,7 @@ protected:
                 for (const std::string &p : ScriptDouble::last_parameters)
                     entry += " " + p;
                 log.push_back(entry);
-                return handled.count(name) != 0 ? kQKExecStatusHandled : kQKExecStatusNotHandled;
+                return handled.count(name) != 0 ? kQKExecutionStatusNormal : kQKExecutionStatusNotHandled;
             };
             handlers.push_back(h);
         }
@@ -234,7 +234,7 @@ TEST_F(Timers, AnUnhandledMessageNamedAfterACommandRunsItWithTheParametersAsValu
     DoubleHandler wrapper = On("message");
     wrapper.body = [&](QKExecutionContext &, QKParameter *) {
         received = ScriptDouble::last_parameters;
-        return kQKExecStatusHandled;
+        return kQKExecutionStatusNormal;
     };
     ScriptDouble::define("on message qkParameter1, qkParameter2\nbeep qkParameter1, qkParameter2\nend message\n",
                          {wrapper});
