@@ -41,7 +41,8 @@ const char *QKHandlerKindName(uint8_t kind) {
 
 // A pass stays a pass when what follows does not handle the message.
 static uint32_t CombinePass(uint32_t earlier, uint32_t later) {
-    return earlier == kQKExecutionStatusPass && later == kQKExecutionStatusNotHandled ? kQKExecutionStatusPass : later;
+    bool pass_stays = earlier == kQKExecutionStatusPass && later == kQKExecutionStatusNotHandled;
+    return pass_stays ? kQKExecutionStatusPass : later;
 }
 
 static bool GoesOn(uint32_t status) {

@@ -355,9 +355,13 @@ public:
     void markChanged(uint32_t property_id);
 
     uint8_t getBookkeepingA() const { return m_bookkeeping_a; }
-    void setBookkeepingA(bool set, uint8_t bits) { m_bookkeeping_a = set ? m_bookkeeping_a | bits : m_bookkeeping_a & ~bits; }
+    void setBookkeepingA(bool set, uint8_t bits) {
+        m_bookkeeping_a = uint8_t(set ? m_bookkeeping_a | bits : m_bookkeeping_a & ~bits);
+    }
     uint8_t getBookkeepingB() const { return m_bookkeeping_b; }
-    void setBookkeepingB(bool set, uint8_t bits) { m_bookkeeping_b = set ? m_bookkeeping_b | bits : m_bookkeeping_b & ~bits; }
+    void setBookkeepingB(bool set, uint8_t bits) {
+        m_bookkeeping_b = uint8_t(set ? m_bookkeeping_b | bits : m_bookkeeping_b & ~bits);
+    }
     // A behaviour record resolves to the object.
     bool isBehaviorSource() const { return (m_bookkeeping_b & kQKBookkeepingBehaviorSource) != 0; }
     void setBehaviorSource(bool on) { setBookkeepingB(on, kQKBookkeepingBehaviorSource); }

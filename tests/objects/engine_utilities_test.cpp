@@ -127,7 +127,8 @@ TEST_F(Utilities, PutDefaultsWriteTheMessageBox) {
         bool ok;
         const char *box;
     } cases[] = {
-        {1, true, "new"}, {4, true, "new"}, {2, true, "newold"}, {3, true, "oldnew"}, {0, false, "old"}, {5, false, "old"},
+        {1, true, "new"},    {4, true, "new"},   {2, true, "newold"},
+        {3, true, "oldnew"}, {0, false, "old"}, {5, false, "old"},
     };
     for (const Case &c : cases) {
         msg->setValue(old_text);

@@ -52,8 +52,9 @@ TEST_F(MessagePath, TheChainGoesOnWhilePassedOrNotHandled) {
         ScriptDouble::define("button", c.button);
         ScriptDouble::define("card", c.card);
         ScriptDouble::define("stack", c.stack);
-        for (QKObject *o : {static_cast<QKObject *>(button), static_cast<QKObject *>(card), static_cast<QKObject *>(stack)})
-            o->parseScript(false, true);
+        button->parseScript(false, true);
+        card->parseScript(false, true);
+        stack->parseScript(false, true);
         ScriptDouble::calls.clear();
         QKexecutionerrors->clear();
         EXPECT_EQ(send(), c.status) << c.what;
@@ -559,7 +560,8 @@ TEST_F(MessagePath, TypedSendsPassStringsAndNumbersAsReals) {
     ScriptDouble::define("button", {On("mouseUp")});
     button->messageWithFourNumbers(mouse_up, 1, -2, 3, 4);
     // Reals: the double describes them with their fraction.
-    EXPECT_EQ(ScriptDouble::last_parameters, std::vector<std::string>({"1.000000", "-2.000000", "3.000000", "4.000000"}));
+    EXPECT_EQ(ScriptDouble::last_parameters,
+              std::vector<std::string>({"1.000000", "-2.000000", "3.000000", "4.000000"}));
     QKStringRef a = Str("a"), b = Str("b"), c = Str("c");
     button->messageWithThreeStrings(mouse_up, a, b, c);
     EXPECT_EQ(ScriptDouble::last_parameters, std::vector<std::string>({"a", "b", "c"}));

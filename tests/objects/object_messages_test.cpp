@@ -87,7 +87,8 @@ TEST_F(Keys, TheKeyTable) {
         {"Control+Z", "z", 'z', kQKModifierControl, {"rawKeyDown 122", "commandKeyDown z", "undoKey"}},
         {"Alt+a", "a", 'a', kQKModifierAlt, {"rawKeyDown 97", "optionKeyDown a"}},
         {"a keypad key sends its text", "5", 0xFFB5, 0, {"rawKeyDown 65461", "keyDown 5"}},
-        {"another special key sends its code", "", 0xFF50, kQKModifierControl, {"rawKeyDown 65360", "commandKeyDown 65360"}},
+        {"another special key sends its code", "", 0xFF50, kQKModifierControl,
+         {"rawKeyDown 65360", "commandKeyDown 65360"}},
         {"no text, no keyDown", "", 0xFF50, 0, {"rawKeyDown 65360"}},
     };
     for (const Case &c : cases) {
