@@ -11,16 +11,16 @@
 #include "exec_test_support.h"
 #include "variable_test_support.h"
 #include "objects/object.h"
+#include "objects/stack.h"
 #include "script/variable.h"
 #include "script/varref.h"
 
 namespace {
 
-// An object with a stack, a main stack and the script-local declarations of its script.
+// An object with a stack and the script-local declarations of its script.
 class TestObject : public QKObject {
 public:
-    QKObject *stack = nullptr;
-    QKObject *main_stack = nullptr;
+    QKStack *stack = nullptr;
     std::vector<std::pair<std::string, std::string>> locals; // name, initial ("" none)
 
     ~TestObject() override {
@@ -29,8 +29,7 @@ public:
         for (QKValueRef v : m_values)
             QKValueRelease(v);
     }
-    QKObject *getStack() override { return stack; }
-    QKObject *getMainStack() override { return main_stack; }
+    QKStack *getStack() override { return stack; }
     uint32_t getScriptLocalCount() override { return uint32_t(locals.size()); }
     bool getScriptLocalDeclaration(uint32_t index, QKNameRef &r_name, QKValueRef &r_initial) override {
         if (index >= locals.size())
@@ -157,9 +156,10 @@ TEST_F(ParentScriptTest, KeyHashIsOneAtATimeOverIdAndNameIdentity) {
 }
 
 TEST_F(ParentScriptTest, ResolvingMarksTheButtonAndItsStacks) {
-    TestObject main_stack, substack, button, referrer;
+    QKStack main_stack, substack;
+    substack.setParent(&main_stack);
+    TestObject button, referrer;
     button.stack = &substack;
-    button.main_stack = &main_stack;
     Held<QKName> name(Name("sub"));
     QKParentScriptUse *use = QKParentScriptAcquire(&referrer, 7, name.get());
     QKParentScript *record = use->getParentScript();
@@ -300,7 +300,8 @@ TEST_F(ParentScriptTest, DeletingTheButtonLeavesTheUsesUnresolved) {
 }
 
 TEST_F(ParentScriptTest, ClosingAStackUnresolvesItsButtonsOnly) {
-    TestObject stack, other_stack, in_stack, elsewhere, a, b;
+    QKStack stack, other_stack;
+    TestObject in_stack, elsewhere, a, b;
     in_stack.stack = &stack;
     elsewhere.stack = &other_stack;
     Held<QKName> name(Name("lib"));
