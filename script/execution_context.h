@@ -30,7 +30,7 @@ class QKVarref;
 class QKExpression;
 class QKStatement;
 class QKParameter;
-struct QKObjectHandle;
+class QKObjectHandle;
 
 // Execution statuses.
 enum : uint32_t {

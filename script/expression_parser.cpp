@@ -7,7 +7,7 @@
 // mod wrap, 12 ^ (right-associative), 13 unary operators, 14 factors and closed groups.
 //
 // Only the parses of nested operands recurse; the tree of one expression is built without
-// recursion, so its height is measured when it is complete (see kQKScriptNestingLimit).
+// recursion, so its height is measured when it is complete (see kQKExpressionDepthLimit).
 
 #include "script/expression_parser.h"
 
@@ -369,7 +369,7 @@ int QKScriptTokenizer::parseWord(QKExpressionState &x_state) {
     }
 
     case kQKTokenTypeOpenParenthesis:
-        if (x_state.depth + getNesting() >= kQKScriptNestingLimit) {
+        if (x_state.depth >= kQKExpressionDepthLimit) {
             QKParseErrorAtToken(kQKParseErrorBadWord, *this);
             return 0;
         }
@@ -446,6 +446,25 @@ static QKExpression *QKExpressionNewCall(QKScriptTokenizer &tokenizer, QKNameRef
     return call;
 }
 
+// The kind of the next token, which stays unread; kQKTokenKindOther at the end of the line
+// or of the script. A scanning error there is reported when the token is read for good.
+// (A function of its own: the saved tokenizer must not stay on the stack of the parses that
+// recurse.)
+static int32_t QKPeekKind(QKScriptTokenizer &tokenizer) {
+    QKScriptTokenizer saved;
+    saved.copy(tokenizer);
+    int32_t kind = kQKTokenKindOther;
+    QKerrorsuppression++;
+    int peeked = tokenizer.next(kind);
+    QKerrorsuppression--;
+    if (peeked == kQKParseToken) {
+        tokenizer.backup();
+        return kind;
+    }
+    tokenizer.restore(saved);
+    return kQKTokenKindOther;
+}
+
 int QKScriptTokenizer::parseUnknownWord(QKExpressionState &x_state) {
     if (x_state.after_the) {
         // Minimal form: property expressions are not built (see the property words above),
@@ -475,20 +494,8 @@ int QKScriptTokenizer::parseUnknownWord(QKExpressionState &x_state) {
     if (name == nullptr)
         return 0;
     QKValueRetain(name);
-    // What follows the word decides between a variable, an element and a call. A scanning
-    // error there is reported when the token is read for good.
-    int32_t following = kQKTokenKindOther;
-    QKScriptTokenizer at_word;
-    at_word.copy(*this);
-    QKerrorsuppression++;
-    int peeked = next(following);
-    QKerrorsuppression--;
-    if (peeked == kQKParseToken) {
-        backup();
-    } else {
-        following = kQKTokenKindOther;
-        restore(at_word);
-    }
+    // What follows the word decides between a variable, an element and a call.
+    int32_t following = QKPeekKind(*this);
     bool call = following == kQKTokenKindOpenParenthesis;
 
     bool ok = true;
@@ -500,9 +507,9 @@ int QKScriptTokenizer::parseUnknownWord(QKExpressionState &x_state) {
         node = new QKFunctionCall(name);
         ok = node != nullptr;
     } else if (QKexplicitvariables) {
+        if (QKparseerrors != nullptr)
+            QKparseerrors->append(kQKParseErrorBadNumber, getLine(), getPositionColumn(), QKNameGetString(name));
         QKValueRelease(name);
-        restore(at_word);
-        QKParseErrorAtToken(kQKParseErrorBadNumber, *this);
         return 0;
     } else {
         ok = findOrNewImplicitVar(name, node);
@@ -566,8 +573,8 @@ int QKScriptTokenizer::parseExpression(bool factor_only, bool commas_concatenate
     leaveNesting();
 
     if (result == kQKOperandEnd) {
-        uint32_t weight = inner_weight + QKExpressionTreeHeight(state.root, kQKScriptNestingLimit);
-        if (weight <= kQKScriptNestingLimit) {
+        uint32_t weight = inner_weight + QKExpressionTreeHeight(state.root, kQKExpressionDepthLimit);
+        if (weight <= kQKExpressionDepthLimit) {
             m_expression_weight = weight > outer_weight ? weight : outer_weight;
             r_root = state.root;
             return 1;

@@ -29,12 +29,15 @@ constexpr uint16_t kQKExecErrorCommaLeft = 118;
 constexpr uint16_t kQKExecErrorCommaRight = 119;
 constexpr uint16_t kQKExecErrorOutOfMemory = 1;
 
-// How deep script text may nest: evaluating an expression, and deleting it, recurse once
-// per level of its tree and of the expressions inside its operands, and parsing recurses
-// once per nested operand list. A level beyond this fails to compile with parse error 117
-// at the token where it gave up, so that nesting never wraps a counter or runs the engine
-// fiber out of stack (1 MiB by default).
-constexpr uint32_t kQKScriptNestingLimit = 1000;
+// How deep script text may nest. Parsing recurses once per nested operand list (a call's
+// arguments, a key in brackets), and later once per nested structure: at most
+// kQKScriptNestingLimit levels. Evaluating an expression, and deleting it, recurse once per
+// level of its tree and of the expressions inside its operands: at most
+// kQKExpressionDepthLimit levels. Text beyond either fails to compile with parse error 117 at
+// the token where it gave up, so that nesting never wraps a counter or runs the engine fiber
+// (1 MiB by default) out of stack.
+constexpr uint32_t kQKScriptNestingLimit = 256;
+constexpr uint32_t kQKExpressionDepthLimit = 512;
 
 // A comma between two operands where commas concatenate: the texts of both joined by a
 // comma.

@@ -213,7 +213,7 @@ TEST_F(ExpressionParserTest, ExplicitVariablesRejectAnUndeclaredWordInAHandler) 
     Held<QKString> text(Str("on test\n  put foo into x\nend test\n"));
     QKHandlerList compiled;
     EXPECT_EQ(0u, compiled.parse(nullptr, text.get()));
-    EXPECT_EQ("118,2,3,foo", ParseErrorText().substr(0, 11));
+    EXPECT_EQ("118,2,7,foo", ParseErrorText().substr(0, 11));
 
     QKexplicitvariables = false;
     EXPECT_EQ(1u, compiled.parse(nullptr, text.get())) << ParseErrorText();
@@ -295,13 +295,15 @@ TEST_F(ExpressionParserTest, NestingLimit) {
         std::string text;
         int result;
     } cases[] = {
-        {nested(kQKScriptNestingLimit - 2, "(", "1", ")"), 1},
-        {nested(kQKScriptNestingLimit, "(", "1", ")"), 0},
+        {nested(kQKExpressionDepthLimit - 1, "(", "1", ")"), 1},
+        {nested(kQKExpressionDepthLimit, "(", "1", ")"), 0},
         {nested(70000, "(", "1", ")"), 0},
-        {nested(kQKScriptNestingLimit / 2 - 2, "f(", "1", ")"), 1},
+        {nested(kQKScriptNestingLimit - 1, "f(", "1", ")"), 1},
         {nested(kQKScriptNestingLimit, "f(", "1", ")"), 0},
-        {nested(kQKScriptNestingLimit, "not ", "1", ""), 0},
-        {chain(kQKScriptNestingLimit - 2), 1},
+        {nested(kQKScriptNestingLimit - 1, "x[", "1", "]"), 1},
+        {nested(kQKScriptNestingLimit, "x[", "1", "]"), 0},
+        {nested(kQKExpressionDepthLimit, "not ", "1", ""), 0},
+        {chain(kQKExpressionDepthLimit - 1), 1},
         {chain(100000), 0},
     };
     for (const auto &c : cases) {
