@@ -515,9 +515,9 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
 
 // The kind of the next token, which stays unread: the tokenizer is left as a read and a
 // backup leave it, or as it was at the end of the line or of the script (then the kind is
-// kQKTokenKindOther). A comment or a continuation after the blanks takes a real read, with
-// its scanning errors held back for when the token is read for good; anything else is
-// decided from the character after the blanks.
+// kQKTokenKindOther). A comment, a continuation or a quote after the blanks takes a real
+// read, with its scanning errors held back for when the token is read for good; anything
+// else is decided from the character after the blanks.
 int32_t QKScriptTokenizer::peekKind() {
     uint32_t at = m_cursor;
     while (at < m_text_length && charClass(m_chars[at]) == kQKCharClassBlank)
@@ -525,7 +525,9 @@ int32_t QKScriptTokenizer::peekKind() {
     uint32_t unit = at < m_text_length ? m_chars[at] : 0;
     uint32_t following = at + 1 < m_text_length ? m_chars[at + 1] : 0;
     uint8_t char_class = charClass(unit);
+    // A quote takes a real read too: an unclosed literal is no token.
     bool comment = char_class == kQKCharClassHash || char_class == kQKCharClassContinuation ||
+                   char_class == kQKCharClassQuote ||
                    (unit == '/' && (following == '/' || following == '*')) ||
                    (char_class == kQKCharClassMinus && charClass(following) == kQKCharClassMinus);
     if (comment) {
