@@ -22,4 +22,12 @@ if [ ! -f "$WINEPREFIX/.qk-ready" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
-exec wine "$prog" "$@"
+# Wine's own helper processes (conhost, services) can outlive the program and keep any pipe
+# they inherited open, so CTest, reading the program's output to its end, would wait for
+# them. The program writes to a file instead, which is shown once it has ended.
+out=$(mktemp)
+wine "$prog" "$@" >"$out" 2>&1 </dev/null
+rc=$?
+cat "$out"
+rm -f "$out"
+exit $rc

@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # The main job: pack examples/ into an installer executable and run it under Wine into a
-# temporary folder. Until the engine's installer road exists it reports that and stops.
+# temporary folder. Until the installer road exists it runs the bare engine, shows that it
+# starts and stops, and says plainly that no installer can be packed or run yet.
 set -u
 cd "$(dirname "$0")/.."
-if [ ! -f build/win32/kernel/engine.exe ]; then
-  echo "demo: the engine's installer road is not built yet, so no installer can be packed or run"
+engine=build/win32/engine.exe
+if [ ! -f "$engine" ]; then
+  echo "demo: $engine is not built"
   exit 2
 fi
+echo "demo: running $engine -u under Wine (no project inside, so nothing to open)"
+bash cmake/wine-run.sh "$engine" -u demo-argument
+status=$?
+echo "demo: engine.exe ended with exit status $status"
+echo "demo: no installer can be packed or run yet (the packer, the project capsule and the installer start-up are not built)"
+exit 2

@@ -16,6 +16,8 @@
 #include <cstring>
 
 QKLocaleRef kQKDefaultLocale = nullptr;
+QKLocaleRef QKbasiclocale = nullptr;
+QKLocaleRef QKsystemlocale = nullptr;
 
 // Makes a record around an ICU locale, taking the locale over (deleted on failure).
 static bool QKLocaleCreateWithICULocale(icu::Locale *icu_locale, QKLocaleRef &r_locale) {

@@ -65,6 +65,15 @@ typedef QKBreakIterator *QKBreakIteratorRef;
 // The value library's default locale ("en_US"), alive between initialise and finalise.
 extern QKLocaleRef kQKDefaultLocale;
 
+// The engine's locales, made by engine initialise and released by engine close: "en_US"
+// (graphemes and the native conversion use it) and the user's default locale. Before the
+// engine makes the first, the library's default locale serves in its place.
+extern QKLocaleRef QKbasiclocale;
+extern QKLocaleRef QKsystemlocale;
+inline QKLocaleRef QKLocaleGetBasic() {
+    return QKbasiclocale != nullptr ? QKbasiclocale : kQKDefaultLocale;
+}
+
 // The library's locale step: ICU's u_init (its status is not looked at), then the default
 // locale. Finalise releases the default locale.
 bool QKLocaleInitialize();

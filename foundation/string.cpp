@@ -915,10 +915,8 @@ static uint32_t QKStringNextGraphemeApproximately(const char16_t *text, uint32_t
 // The lossy walk of text that has characters without native bytes: the NFC form, then one
 // byte per grapheme (the byte of a one-unit grapheme that has one, CR LF as two bytes, '?'
 // for every other grapheme). Writes at most count bytes; answers the bytes written.
-//
-// Minimal form: the engine's "en_US" locale (made by the engine's initialise) is not built
-// yet; the character iterator of the value library's default locale, also "en_US", stands
-// in for it. Where ICU has no break data, graphemes are found from the character properties.
+// The graphemes are those of the engine's "en_US" locale. Where ICU has no break data,
+// graphemes are found from the character properties.
 static uint32_t QKStringNativizeLossy(const char16_t *chars, uint32_t count, char *out) {
     char16_t *nfc = nullptr;
     uint32_t nfc_count = 0;
@@ -943,8 +941,8 @@ static uint32_t QKStringNativizeLossy(const char16_t *chars, uint32_t count, cha
     bool walked = false;
     QKStringRef temporary = nullptr;
     QKBreakIteratorRef graphemes = nullptr;
-    if (kQKDefaultLocale != nullptr && QKStringCreateWithChars(text, text_count, temporary)) {
-        if (QKLocaleBreakIteratorCreate(kQKDefaultLocale, kQKBreakIteratorTypeCharacter, graphemes) &&
+    if (QKLocaleGetBasic() != nullptr && QKStringCreateWithChars(text, text_count, temporary)) {
+        if (QKLocaleBreakIteratorCreate(QKLocaleGetBasic(), kQKBreakIteratorTypeCharacter, graphemes) &&
             QKBreakIteratorSetText(graphemes, temporary)) {
             // The iterator walks its own copy of the units, the same as text.
             int32_t begin = 0;

@@ -195,9 +195,8 @@ bool QKStringUnmapGraphemeIndices(QKStringRef string, QKLocaleRef locale, uint32
     return true;
 }
 
-// Minimal form: the engine's "en_US" locale (made by the engine's initialise) is not built
-// yet; the value library's default locale, also "en_US", stands in for it.
-static QKLocaleRef QKStringBasicLocale() { return kQKDefaultLocale; }
+// Graphemes are those of the engine's "en_US" locale.
+static QKLocaleRef QKStringBasicLocale() { return QKLocaleGetBasic(); }
 
 bool QKStringMapIndices(QKStringRef string, QKCharUnit unit, uint32_t start, uint32_t count,
                         QKStringRange &r_range) {

@@ -14,8 +14,6 @@
 #include <condition_variable>
 #include <new>
 
-QKDisplay *QKdisplay;
-
 QKColor QKpencolor, QKbrushcolor, QKimagefillcolor, QKhilitecolor, QKaccentcolor, QKselectionhandlecolor;
 QKPoint QKmouseloc;
 QKStack *QKclickstack;

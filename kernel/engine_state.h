@@ -1,16 +1,33 @@
-// The kernel's globals as far as they are built: the engine record that the kernel shares
-// with the platform layer (platform/services/engine_record.h). The kernel owns the values:
-// the command line and scripts set them, and engine close releases what the record holds.
+// The kernel's globals that the platform layer reads: they live in the engine record
+// (platform/services/engine_record.h), below both, and the kernel names them as its own
+// globals through the references here. The kernel owns the values: initialise resets them,
+// the command line and scripts set them, close releases the strings.
 //
-// Minimal form: the engine kernel (initialise, open, close, the global defaults) is not
-// built. The kernel issue turns the record's kernel fields (the memory-exhausted flag, "-m",
-// the no-UI flag, the error-number cell, the engine path, the string settings) into its
-// globals, which the platform layer keeps reading through the record.
+// Also the script side of the record: once open has made "QKresult" and the execution-error
+// list, the record's result and error operations reach them.
 #pragma once
 
 #include "platform/services/engine_record.h"
 
+inline bool &QKmemoryexhausted = QKplatformengine.low_memory; // reads refuse while set
+inline bool &QKmemorymapfiles = QKplatformengine.memory_mapping; // "-m" clears it
+inline bool &QKnoui = QKplatformengine.no_user_interface;       // "-u"
+inline int *&QKerrnocell = QKplatformengine.errno_cell;
+inline QKStringRef &QKenginepath = QKplatformengine.executable_path;
+inline QKStringRef &QKshellcommand = QKplatformengine.shell_command;
+inline bool &QKhideconsolewindows = QKplatformengine.hide_console_windows;
+inline QKStringRef &QKserialcontrolstring = QKplatformengine.serial_control_string;
+inline QKStringRef &QKhttpproxy = QKplatformengine.http_proxy;
+
+// The record's part of the global defaults: the flags and the cell as at start, the string
+// settings empty (one reference to the empty string each).
+void QKEngineStateReset();
+// Secure mode's disk bit as the platform layer's disk check reads it.
+void QKEngineStateSetDiskAccess(bool allowed);
+// Makes "QKresult" and the execution-error list the records behind the execution context's
+// result and error list (util/execution_context.h), or takes them away.
+void QKEngineStateUseResultVariable();
+void QKEngineStateUseResultSlot();
 // Releases the record's strings (settings and paths) and empties the result and the
-// execution error list (util/execution_context.h); the flags keep their values. Engine
-// close calls it last.
+// execution error list; the flags keep their values. Engine close calls it last.
 void QKEngineStateFinalize();

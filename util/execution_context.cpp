@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "util/number_conversion.h"
+
 // The engine's default number format: at most six fraction digits, trailing zeros dropped.
 static bool FormatReal(double value, QKStringRef &r_string) {
     char buffer[400];
@@ -18,6 +20,42 @@ static bool FormatReal(double value, QKStringRef &r_string) {
     if (std::strcmp(buffer, "-0") == 0)
         std::strcpy(buffer, "0");
     return QKStringCreateWithCString(buffer, r_string);
+}
+
+// Contexts made before the value library starts hold no delimiters.
+static QKStringRef Retained(QKStringRef string) {
+    return string != nullptr ? QKValueRetain(string) : nullptr;
+}
+
+QKExecutionContext::QKExecutionContext(QKObject *object_, QKHandlerList *handler_list, QKHandler *handler_)
+    : object(object_), handlerList(handler_list), handler(handler_) {
+    itemDelimiter = Retained(kQKCommaString);
+    columnDelimiter = Retained(kQKTabString);
+    lineDelimiter = Retained(kQKNewlineString);
+    rowDelimiter = Retained(kQKNewlineString);
+}
+
+QKExecutionContext::QKExecutionContext(const QKExecutionContext &other)
+    : object(other.object), handlerList(other.handlerList), handler(other.handler), status(other.status),
+      numberFormatWidth(other.numberFormatWidth), numberFormatMaxFraction(other.numberFormatMaxFraction),
+      numberFormatMinFraction(other.numberFormatMinFraction), centuryCutoff(other.centuryCutoff),
+      line(other.line), column(other.column), useSystemDate(other.useSystemDate),
+      caseSensitive(other.caseSensitive) {
+    itemDelimiter = Retained(other.itemDelimiter);
+    columnDelimiter = Retained(other.columnDelimiter);
+    lineDelimiter = Retained(other.lineDelimiter);
+    rowDelimiter = Retained(other.rowDelimiter);
+}
+
+QKExecutionContext::~QKExecutionContext() {
+    QKValueRelease(itemDelimiter);
+    QKValueRelease(columnDelimiter);
+    QKValueRelease(lineDelimiter);
+    QKValueRelease(rowDelimiter);
+}
+
+bool QKExecutionContext::formatReal(double value, QKStringRef &r_string) {
+    return QKRealFormat(value, numberFormatWidth, numberFormatMaxFraction, numberFormatMinFraction, r_string);
 }
 
 bool QKExecutionContext::convertToString(QKValueRef value, QKStringRef &r_string) {
@@ -116,11 +154,21 @@ bool QKExecutionContext::assignTheResultCString(const char *text) {
 // ---------------------------------------------------------------------------------------
 // The execution error list: an array that grows by half its size.
 
+static const QKExecutionRecords *s_records = nullptr;
+
+void QKExecutionSetRecords(const QKExecutionRecords *records) {
+    s_records = records;
+}
+
 static QKExecutionError *s_errors = nullptr;
 static uint32_t s_error_count = 0;
 static uint32_t s_error_capacity = 0;
 
 void QKExecutionErrorsAdd(uint32_t code, uint16_t line, uint16_t column, QKStringRef hint) {
+    if (s_records != nullptr) {
+        s_records->add_error(code, line, column, hint);
+        return;
+    }
     if (s_error_count == s_error_capacity) {
         uint32_t capacity = s_error_capacity < 8 ? 8 : s_error_capacity + s_error_capacity / 2;
         void *grown = s_errors;
@@ -163,11 +211,18 @@ void QKExecutionResultClear() {
 }
 
 void QKExecutionResultSetValueAndRelease(QKValueRef value) {
+    if (s_records != nullptr) {
+        s_records->result_set(value);
+        QKValueRelease(value);
+        return;
+    }
     QKValueRef old = s_result;
     s_result = value;
     QKValueRelease(old);
 }
 
 QKValueRef QKExecutionResultGet() {
+    if (s_records != nullptr)
+        return s_records->result_get();
     return s_result;
 }

@@ -19,8 +19,25 @@
 constexpr uint32_t kQKExecutionStatusError = 0;
 constexpr uint32_t kQKExecutionStatusNormal = 1;
 
+class QKObject;
+class QKHandlerList;
+class QKHandler;
+
 class QKExecutionContext {
 public:
+    // A context for a handler of the object: status normal, number format 8.6.0 (width,
+    // most and least fraction digits), century cutoff 35, the item delimiter ",", the
+    // column delimiter a tab, line and row delimiters a line feed (each retained).
+    explicit QKExecutionContext(QKObject *object = nullptr, QKHandlerList *handler_list = nullptr,
+                                QKHandler *handler = nullptr);
+    QKExecutionContext(const QKExecutionContext &other);
+    QKExecutionContext &operator=(const QKExecutionContext &) = delete;
+    // Releases the four delimiters.
+    ~QKExecutionContext();
+
+    // A number (a time of the pending-message list, say) by the context's number format.
+    bool formatReal(double value, QKStringRef &r_string);
+
     // Adds the error (its hint, when given, as text) at the context's line and column to the
     // execution error list, and sets the status to error.
     void legacyThrow(uint32_t code, QKValueRef hint = nullptr);
@@ -40,11 +57,22 @@ public:
     bool setTheResultToValue(QKValueRef value);
     bool assignTheResultCString(const char *text);
 
+    QKObject *object = nullptr;
+    QKHandlerList *handlerList = nullptr;
+    QKHandler *handler = nullptr;
     uint32_t status = kQKExecutionStatusNormal;
+    uint16_t numberFormatWidth = 8;
+    uint16_t numberFormatMaxFraction = 6;
+    uint16_t numberFormatMinFraction = 0;
     uint16_t centuryCutoff = 35; // two-digit years below it are 20xx
     uint16_t line = 0;           // of the statement being executed
     uint16_t column = 0;
     bool useSystemDate = false;
+    bool caseSensitive = false;
+    QKStringRef itemDelimiter = nullptr;
+    QKStringRef columnDelimiter = nullptr;
+    QKStringRef lineDelimiter = nullptr;
+    QKStringRef rowDelimiter = nullptr;
 };
 
 // The execution error list: every error since the last clear, oldest first. An entry that
@@ -67,3 +95,15 @@ void QKExecutionResultClear();
 void QKExecutionResultSetValueAndRelease(QKValueRef value);
 // Borrowed; null when the result holds no value.
 QKValueRef QKExecutionResultGet();
+
+// The script core's records behind the list and the result: engine open installs the
+// "QKresult" variable and the execution-error list here once it has made them, and close
+// takes them away again. Without them (the utilities and the platform layer on their own)
+// the list and the slot above stand in.
+struct QKExecutionRecords {
+    void (*result_set)(QKValueRef value); // retains; null empties the result
+    QKValueRef (*result_get)();           // borrowed; null when it holds no value
+    void (*add_error)(uint32_t code, uint16_t line, uint16_t column, QKStringRef hint);
+};
+// Null takes them away.
+void QKExecutionSetRecords(const QKExecutionRecords *records);

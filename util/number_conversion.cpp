@@ -651,13 +651,20 @@ void QKCharSpanSplitAt(QKCharSpan span, char c, QKCharSpan &r_head, QKCharSpan &
     r_rest.length = span.length - at - 1;
 }
 
+static void (*s_set_errno)(int32_t value) = nullptr;
+
+void QKCStringSetErrnoHandler(void (*handler)(int32_t value)) {
+    s_set_errno = handler;
+}
+
 char *QKCStringNextToken(char *text, const char *delimiters) {
     static char *s_continuation = nullptr;
     if (text == nullptr) {
         if (s_continuation == nullptr) {
-            // Minimal form: the system services' error number is the C run-time's errno
-            // until the platform layer's QKSystemSetErrno exists.
-            errno = 22;
+            if (s_set_errno != nullptr)
+                s_set_errno(22);
+            else
+                errno = 22;
             return nullptr;
         }
         text = s_continuation;

@@ -124,6 +124,9 @@ void QKCharSpanSplitAt(QKCharSpan span, char c, QKCharSpan &r_head, QKCharSpan &
 // A tokenizer with one remembered continuation (like strtok, but leading delimiters are not
 // skipped, so empty pieces occur). Cuts the text in place.
 char *QKCStringNextToken(char *text, const char *delimiters);
+// Continuing without a remembered position sets error number 22 through the handler: the
+// system services' error number, which the kernel installs (none: the C run time's errno).
+void QKCStringSetErrnoHandler(void (*handler)(int32_t value));
 // Replace the held C string (value library's allocator) by old text, ',' or a line feed
 // unless noSeparator, then the text.
 bool QKCStringAppendItem(char *&x_s, const char *text, bool noSeparator);

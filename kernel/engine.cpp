@@ -1,0 +1,521 @@
+// Engine initialise, open and close. Each is a fixed sequence of steps; a step whose subsystem
+// is not built yet is named in the step list at the top of its function and marked there.
+//
+// Minimal form: these steps wait for their subsystems and do nothing yet: the font cache
+// and logical font table, the stream byte-swap flag, the graphics layer and the security
+// library, the pattern list, the templates and template stack, the transfer objects and the
+// object lists (selection, undo, open stacks, stacks to destroy, recent and pushed cards),
+// the deletion pools, the tooltip as a transient stack, the pixel scale, the Interface
+// module's state, the EPS template, the native theme and the printer's job settings; at close
+// the stacks, sockets, open files (the services own them), ungrouped groups, behaviours,
+// externals and the date tables beyond the engine's English one.
+#include "kernel/engine.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "kernel/dispatcher.h"
+#include "kernel/display.h"
+#include "kernel/engine_state.h"
+#include "kernel/globals.h"
+#include "kernel/mode_hooks.h"
+#include "kernel/null_printer.h"
+#include "kernel/predefined_names.h"
+#include "platform/services/engine_record.h"
+#include "platform/services/file_handle.h"
+#include "platform/services/system_services.h"
+#include "script/error_list.h"
+#include "script/single_token.h"
+#include "script/variable.h"
+#include "util/cstring.h"
+#include "util/datetime.h"
+#include "util/number_conversion.h"
+#include "util/random_sort.h"
+#include "util/regex.h"
+
+static const QKEnginePlatform *s_platform = nullptr;
+
+void QKEngineSetPlatform(const QKEnginePlatform *platform) {
+    s_platform = platform;
+}
+
+void QKEngineWriteStandardError(const char *text, uint32_t length) {
+    QKFileHandle *err = QKplatformengine.std_error;
+    if (err != nullptr) {
+        err->write(text, length);
+        err->flush();
+        return;
+    }
+    fwrite(text, 1, length, stderr);
+    fflush(stderr);
+}
+
+static void WriteErrorLine(const char *program, const char *what) {
+    char line[1024];
+    int n = snprintf(line, sizeof line, "%s: %s\n", program, what);
+    if (n > 0)
+        QKEngineWriteStandardError(line, n < int(sizeof line) ? uint32_t(n) : uint32_t(sizeof line - 1));
+}
+
+// ---------------------------------------------------------------------------------------
+// Arguments and the environment.
+
+bool QKEngineAddArgument(QKStringRef argument) {
+    char name[16];
+    snprintf(name, sizeof name, "$%u", unsigned(QKargumentcounter));
+    QKargumentcounter++;
+    QKVariable *global;
+    if (!QKVariable::ensureGlobalWithCString(name, global) || !global->setValue(argument))
+        return false;
+    uint32_t capacity = uint32_t(QKargumentcount);
+    QKStringRef *grown = QKarguments;
+    if (QKargumentcount == INT16_MAX ||
+        !QKMemoryResizeArray(capacity + 1, sizeof(QKStringRef), grown, capacity))
+        return false;
+    QKarguments = grown;
+    QKarguments[QKargumentcount++] = QKValueRetain(argument);
+    return true;
+}
+
+bool QKEngineSetEnvironmentVariable(QKStringRef name, QKArrayRef array, QKStringRef value, bool make_global) {
+    QKNameRef key = nullptr;
+    if (!QKNameCreate(name, key))
+        return false;
+    QKValueRef existing;
+    bool ok = true;
+    if (!QKArrayFetchValue(array, true, key, existing)) {
+        ok = QKArrayStoreValue(array, true, key, value);
+        uint32_t first = QKStringIsEmpty(name) ? 0 : QKStringGetCodepointAtIndex(name, 0);
+        if (ok && make_global && first != '#' && !(first >= '0' && first <= '9') && QKStringIsSingleToken(name)) {
+            QKStringRef global_name = nullptr;
+            QKNameRef global_key = nullptr;
+            QKVariable *global = nullptr;
+            ok = QKStringFormat(global_name, "$%@", name) && QKNameCreateAndRelease(global_name, global_key) &&
+                 QKVariable::ensureGlobal(global_key, global) && global->setValue(value);
+            QKValueRelease(global_key);
+        }
+    }
+    QKValueRelease(key);
+    return ok;
+}
+
+// Entries with "=" first, in order, then those without, with the empty value and no global.
+bool QKEngineLoadEnvironment(QKStringRef *envp) {
+    QKValueRelease(QKenvironment);
+    QKenvironment = nullptr;
+    if (envp == nullptr || !QKModeSetEnvironmentArray())
+        return true;
+    QKArrayRef array = nullptr;
+    if (!QKArrayCreateMutable(array))
+        return false;
+    bool ok = true;
+    uint32_t bare = 0;
+    for (QKStringRef *entry = envp; ok && *entry != nullptr; entry++) {
+        uint32_t at;
+        if (!QKStringFirstIndexOfChar(*entry, '=', 0, kQKStringOptionExact, at)) {
+            bare++;
+            continue;
+        }
+        uint32_t length = QKStringGetLength(*entry);
+        QKStringRef name = nullptr, value = nullptr;
+        ok = QKStringCopySubstring(*entry, 0, at, name) &&
+             QKStringCopySubstring(*entry, at + 1, length - at - 1, value) &&
+             QKEngineSetEnvironmentVariable(name, array, value, true);
+        QKValueRelease(value);
+        QKValueRelease(name);
+    }
+    for (QKStringRef *entry = envp; ok && bare > 0 && *entry != nullptr; entry++) {
+        uint32_t at;
+        if (!QKStringFirstIndexOfChar(*entry, '=', 0, kQKStringOptionExact, at))
+            ok = QKEngineSetEnvironmentVariable(*entry, array, kQKEmptyString, false);
+    }
+    if (ok)
+        ok = QKArrayCopyAndRelease(array, QKenvironment);
+    else
+        QKValueRelease(array);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------
+// Command-line options.
+
+enum QKOptionValue : uint8_t {
+    kQKOptionNoValue,
+    kQKOptionAnyValue,     // consumed whatever it is
+    kQKOptionNameValue,    // must not begin with "-"
+    kQKOptionIntegerValue, // must not begin with "-" and be a whole number
+};
+
+struct QKEngineOption {
+    const char *name;
+    const char *long_name;
+    QKOptionValue value;
+    const char *error; // the line's text after the program name
+    void (*apply)(QKStringRef value);
+};
+
+static void OptionDisplay(QKStringRef value) { QKValueReplace(QKdisplayname, value); }
+static void OptionFiles(QKStringRef) { QKEngineForbidAllCategories(); }
+static void OptionGeometry(QKStringRef) {}
+static void OptionMmap(QKStringRef) { QKmemorymapfiles = false; }
+static void OptionNoPixmaps(QKStringRef) { QKnopixmaps = true; }
+static void OptionXftOff(QKStringRef) { QKantialiasedfonts = false; }
+static void OptionSharedOff(QKStringRef) { QKsharedmemoryoff = true; }
+static void OptionSharedOn(QKStringRef) { QKsharedmemoryon = true; }
+static void OptionNoUi(QKStringRef) { QKnoui = true; }
+static void OptionVisualId(QKStringRef value) { QKStringToIntegerStrict(value, QKvisualid); }
+
+static const QKEngineOption kQKEngineOptions[] = {
+    {.name = "-d", .long_name = "-display", .value = kQKOptionNameValue, .error = "bad display name", .apply = OptionDisplay},
+    {.name = "-f", .long_name = "-files", .value = kQKOptionNoValue, .error = nullptr, .apply = OptionFiles},
+    {.name = "-g", .long_name = "-geometry", .value = kQKOptionAnyValue, .error = "bad geometry", .apply = OptionGeometry},
+    {.name = "-m", .long_name = "-mmap", .value = kQKOptionNoValue, .error = nullptr, .apply = OptionMmap},
+    {.name = "-n", .long_name = "-nopixmaps", .value = kQKOptionNoValue, .error = nullptr, .apply = OptionNoPixmaps},
+    {.name = "-x", .long_name = "-xftoff", .value = kQKOptionNoValue, .error = nullptr, .apply = OptionXftOff},
+    {.name = "-s", .long_name = "-sharedoff", .value = kQKOptionNoValue, .error = nullptr, .apply = OptionSharedOff},
+    {.name = "+s", .long_name = "+sharedon", .value = kQKOptionNoValue, .error = nullptr, .apply = OptionSharedOn},
+    {.name = "-u", .long_name = "-ui", .value = kQKOptionNoValue, .error = nullptr, .apply = OptionNoUi},
+    {.name = "-v", .long_name = "-visualid", .value = kQKOptionIntegerValue, .error = "bad visual id", .apply = OptionVisualId},
+};
+
+static const QKEngineOption *FindOption(QKStringRef argument) {
+    for (const QKEngineOption &o : kQKEngineOptions)
+        if (QKStringIsEqualToCString(argument, o.name, kQKStringOptionExact) ||
+            QKStringIsEqualToCString(argument, o.long_name, kQKStringOptionExact))
+            return &o;
+    return nullptr;
+}
+
+static bool OptionValueIsGood(const QKEngineOption &option, QKStringRef value) {
+    if (value == nullptr)
+        return false;
+    if (option.value == kQKOptionAnyValue)
+        return true;
+    if (!QKStringIsEmpty(value) && QKStringGetCodepointAtIndex(value, 0) == '-')
+        return false;
+    int32_t number;
+    return option.value != kQKOptionIntegerValue || QKStringToIntegerStrict(value, number);
+}
+
+static const char *const kQKUsageLines[] = {
+    "Usage: %s [-d[isplay] displayname] ",
+    "[-f[iles] (disable access to files and processes)",
+    "[-g[eometry] ={+-}<xoffset>{+-}<yoffset>]",
+    "[-i[nput] fd] read commands from fd (0 is stdin) or named pipe",
+    "[-m[map]] (don't memory map files)",
+    "[-n[opixmaps]] (draw direct to screen)",
+    "[-p[ointerfocus]] (use active focus)",
+    "[-s[haredoff]] (don't use shared memory server extension)",
+    "[+s[haredon]] (use shared memory server extension)",
+    "[-u[i]] (don't create graphical user interface)",
+    "[-v[isualid] n] (use visual id n as listed from xdpyinfo)",
+    "[-w[indowid] n] (watch window id n for commands)",
+    "[stackname(s) | argument(s)]",
+};
+
+static void WriteUsage(const char *program) {
+    char *version = nullptr;
+    QKStringConvertToUTF8String(QKNameGetString(QKN_version), version);
+    char line[1024];
+    int n = snprintf(line, sizeof line, "Version %s\n", version != nullptr ? version : "");
+    QKMemoryDeallocate(version);
+    QKEngineWriteStandardError(line, uint32_t(n));
+    for (const char *text : kQKUsageLines) {
+        char body[512];
+        snprintf(body, sizeof body, text, program); // only the first line has a "%s"
+        n = snprintf(line, sizeof line, "\t\t\t        %s\n", body);
+        if (n > 0)
+            QKEngineWriteStandardError(line, n < int(sizeof line) ? uint32_t(n) : uint32_t(sizeof line - 1));
+    }
+}
+
+// Step 11 of initialise: false after writing the error line (or the usage text).
+static bool ReadOptions(int32_t argc, QKStringRef *argv, const char *program) {
+    for (int32_t i = 1; i < argc; i++) {
+        const QKEngineOption *option = FindOption(argv[i]);
+        if (option == nullptr) {
+            if (QKglobals == nullptr && QKStringIsEqualToCString(argv[i], "-h", kQKStringOptionExact)) {
+                WriteUsage(program);
+                return false;
+            }
+            if (!QKEngineAddArgument(argv[i]))
+                return false;
+            continue;
+        }
+        QKStringRef value = nullptr;
+        if (option->value != kQKOptionNoValue) {
+            value = i + 1 < argc ? argv[i + 1] : nullptr;
+            if (!OptionValueIsGood(*option, value)) {
+                WriteErrorLine(program, option->error);
+                return false;
+            }
+            i++;
+        }
+        option->apply(value);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Initialise.
+
+// The tokenizer sets the services' error number once they exist.
+static void SetServicesErrno(int32_t value) {
+    if (QKSystemGetServices() != nullptr)
+        QKSystemGetServices()->setErrno(value);
+    else
+        *QKPlatformErrnoCell() = value;
+}
+
+// Step 6: the error lists and a result holder serve only while the services start.
+static bool StartServices() {
+    if (s_platform == nullptr || s_platform->create_services == nullptr)
+        return false;
+    bool lists = QKScriptErrorListsCreate();
+    QKVariable *holder = nullptr;
+    QKVariable::createWithCString("QKresult", holder);
+    QKVariable *saved = QKresult;
+    QKresult = holder;
+    bool ok = s_platform->create_services();
+    QKresult = saved;
+    QKVariable::destroy(holder);
+    if (lists)
+        QKScriptErrorListsDestroy();
+    return ok && QKSystemGetServices() != nullptr;
+}
+
+bool QKEngineInitialize(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
+    QKstacktop = __builtin_frame_address(0);
+    if (QKerrnocell == nullptr)
+        QKerrnocell = &errno;
+    if (!QKEngineResetGlobals())
+        return false;
+    QKNamesInitialize();
+    QKCStringSetErrnoHandler(SetServicesErrno);
+    if (!StartServices())
+        return false;
+
+    QKStringRef path = nullptr;
+    if (!QKSystemGetServices()->getExecutablePath(path))
+        return false;
+    QKValueReplace(QKenginepath, path);
+    QKValueRelease(path);
+
+    QKStringRef en_us = nullptr;
+    bool ok = QKStringCreateWithCString("en_US", en_us) && QKLocaleCreateWithName(en_us, QKbasiclocale);
+    QKValueRelease(en_us);
+    if (!ok || !QKLocaleCreateForUser(QKsystemlocale))
+        return false;
+
+    if (QKModeAddProgramArgument() && argc > 0 && !QKEngineAddArgument(argv[0]))
+        return false;
+
+    char *program = nullptr;
+    if (!QKStringConvertToUTF8String(QKenginepath, program))
+        return false;
+    ok = ReadOptions(argc, argv, program);
+    if (ok) {
+        QKVariable *count = nullptr;
+        ok = QKVariable::ensureGlobalWithCString("$#", count) && count->setInteger(QKargumentcounter);
+    }
+    ok = ok && QKEngineOpen(argc, argv, envp);
+    // With the installer mode stack files named on the command line are never opened, so
+    // QKarguments keeps its strings until close.
+    QKMemoryDeallocate(program);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------
+// Open.
+
+static bool CreateResultVariables() {
+    return QKVariable::createWithCString("QKresult", QKresult) &&
+           QKVariable::createWithCString("QKurlresult", QKurlresult) &&
+           QKVariable::createWithCString("QKdialogdata", QKdialogdata);
+}
+
+// Step 8: the command name and the arguments after it under the keys 1, 2, ...
+static bool SetCommandArguments(int32_t argc, QKStringRef *argv) {
+    if (!QKModeSetCommandArguments() || argc < 1) {
+        QKValueReplace(QKcommandname, kQKEmptyString);
+        QKValueReplace(QKcommandarguments, kQKEmptyArray);
+        return true;
+    }
+    QKValueReplace(QKcommandname, argv[0]);
+    QKArrayRef arguments = nullptr;
+    if (!QKArrayCreateMutable(arguments))
+        return false;
+    for (int32_t i = 1; i < argc; i++)
+        if (!QKArrayStoreValueAtIndex(arguments, i, argv[i])) {
+            QKValueRelease(arguments);
+            return false;
+        }
+    QKValueRelease(QKcommandarguments);
+    QKcommandarguments = nullptr;
+    return QKArrayCopyAndRelease(arguments, QKcommandarguments);
+}
+
+// Step 13: the stack file type follows the executable's file name.
+static bool SetFileTypes() {
+    uint32_t length = QKStringGetLength(QKenginepath), slash;
+    uint32_t start = QKStringLastIndexOfChar(QKenginepath, '/', length, kQKStringOptionExact, slash) ? slash + 1 : 0;
+    QKStringRef leaf = nullptr;
+    if (!QKStringCopySubstring(QKenginepath, start, length - start, leaf))
+        return false;
+    bool sfl = QKStringGetLength(leaf) >= 3 && QKStringBeginsWithCString(leaf, "sfl", kQKStringOptionExact);
+    QKValueRelease(leaf);
+    QKStringRef filetype = nullptr, stackfiletype = nullptr, serial = nullptr;
+    bool ok = QKStringCreateWithCString("ttxtTEXT", filetype) &&
+              QKStringCreateWithCString(sfl ? "QKRDMSTK" : "SflnRSTK", stackfiletype) &&
+              QKStringCreateWithCString("baud=9600 parity=N data=8 stop=1", serial);
+    if (ok) {
+        QKValueReplace(QKvcplayer, kQKEmptyString);
+        QKValueReplace(QKfiletype, filetype);
+        QKValueReplace(QKstackfiletype, stackfiletype);
+        QKValueReplace(QKserialcontrolstring, serial);
+    }
+    QKValueRelease(filetype);
+    QKValueRelease(stackfiletype);
+    QKValueRelease(serial);
+    return ok;
+}
+
+// The display's conversion from channels: the top byte set, 8 bits of each channel.
+// Minimal form: the display's colour operations (issue 'Windows display object ...') are
+// not built; this is the base conversion.
+static void ComputePixel(QKColor &x_color) {
+    x_color.pixel = 0xFF000000u | uint32_t(x_color.red >> 8) << 16 | uint32_t(x_color.green >> 8) << 8 |
+                    uint32_t(x_color.blue >> 8);
+}
+
+static void ComputeLinkColorPixels() {
+    ComputePixel(QKlinkcolor);
+    ComputePixel(QKlinkhilitecolor);
+    ComputePixel(QKlinkvisitedcolor);
+}
+
+// Step 15: the plain display without a user interface, else the platform's, opened.
+static bool CreateDisplay() {
+    if (QKnoui) {
+        QKdisplay = new (std::nothrow) QKDisplay;
+        return QKdisplay != nullptr;
+    }
+    if (s_platform == nullptr || s_platform->create_display == nullptr)
+        return false;
+    QKdisplay = s_platform->create_display();
+    if (QKdisplay == nullptr || !QKdisplay->open())
+        return false;
+    ComputeLinkColorPixels();
+    return true;
+}
+
+bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
+    QKScriptErrorListsCreate(); // a list that cannot be made stays absent
+    if (!CreateResultVariables())
+        return false;
+    QKEngineStateUseResultVariable();
+    QKUtilityInitialize();
+
+    QKVariable *msg = nullptr, *each = nullptr;
+    if (!QKVariable::ensureGlobalWithCString("msg", msg) || !QKVariable::ensureGlobalWithCString("each", each))
+        return false;
+    msg->setFlags(kQKVariableFlagMessageBox);
+
+    if (!QKEngineLoadEnvironment(envp))
+        return false;
+    QKValueRef nofiles;
+    QKNameRef nofiles_key = nullptr;
+    if (QKenvironment != nullptr && QKNameCreateWithNativeChars("QKNOFILES", 9, nofiles_key) &&
+        QKArrayFetchValue(QKenvironment, true, nofiles_key, nofiles)) {
+        QKStringRef text = static_cast<QKStringRef>(nofiles);
+        if (QKStringIsEmpty(text) || QKStringGetCodepointAtIndex(text, 0) != '0')
+            QKEngineForbidAllCategories();
+    }
+    QKValueRelease(nofiles_key);
+
+    if (!SetCommandArguments(argc, argv) || !SetFileTypes())
+        return false;
+
+    QKdispatcher = new (std::nothrow) QKDispatcher;
+    if (QKdispatcher == nullptr || !CreateDisplay())
+        return false;
+
+    QKDispatcherSetDefaultFont(QKdispatcher, QKplatformengine.system_version);
+    QKdispatcher->open();
+
+    QKsystemfileselector = QKdisplay->hasFeature(1);
+    QKsystemcolorselector = QKdisplay->hasFeature(2);
+    QKsystemprintselector = QKdisplay->hasFeature(3);
+    // The current and the system printer; resetting its job settings comes with printing.
+    QKprinter = QKdisplay->createPrinter();
+
+    QKresult->clear();
+    return QKModeStartup(QKdispatcher) == 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Close.
+
+static void ReleaseArguments() {
+    for (int16_t i = 0; i < QKargumentcount; i++)
+        QKValueRelease(QKarguments[i]);
+    QKMemoryDeleteArray(QKarguments);
+    QKarguments = nullptr;
+    QKargumentcount = 0;
+}
+
+int32_t QKEngineClose() {
+    // Messages stay locked for the rest of close.
+    QKlockmessages = true;
+    if (QKSystemGetServices() != nullptr)
+        QKSystemGetServices()->killAllProcesses();
+    if (QKdisplay != nullptr)
+        QKdisplay->flushClipboard();
+
+    if (QKdispatcher != nullptr) {
+        QKdispatcher->close();
+        delete QKdispatcher;
+        QKdispatcher = nullptr;
+    }
+    if (QKdisplay != nullptr)
+        QKdisplay->close(true);
+
+    QKEngineStateUseResultSlot();
+    QKVariable::destroy(QKresult);
+    QKVariable::destroy(QKurlresult);
+    QKVariable::destroy(QKdialogdata);
+    QKresult = QKurlresult = QKdialogdata = nullptr;
+
+    QKVariableDestroyGlobals();
+    QKRegexCacheClear();
+    QKScriptErrorListsDestroy();
+
+    if (QKprinter != nullptr) {
+        QKprinter->finalizeDevice();
+        delete QKprinter;
+        QKprinter = nullptr;
+    }
+    if (s_platform != nullptr && s_platform->finalize_services != nullptr)
+        s_platform->finalize_services();
+
+    QKValueRelease(QKenvironment);
+    QKValueRelease(QKcommandname);
+    QKValueRelease(QKcommandarguments);
+    QKenvironment = nullptr;
+    QKcommandname = nullptr;
+    QKcommandarguments = nullptr;
+
+    delete QKdisplay;
+    QKdisplay = nullptr;
+    ReleaseArguments();
+
+    QKEngineReleaseGlobalStrings();
+    QKDateTimeFinalize();
+    QKNamesFinalize();
+    QKLocaleRelease(QKsystemlocale);
+    QKLocaleRelease(QKbasiclocale);
+    QKsystemlocale = QKbasiclocale = nullptr;
+    return QKexitcode;
+}

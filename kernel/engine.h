@@ -1,0 +1,39 @@
+// Engine initialise, open and close.
+//
+// Initialise runs once on the first engine fiber: it resets the globals, makes the
+// predefined names and the system services, reads the command line and calls open, which
+// makes the script globals, the environment, the object lists, the dispatcher and the
+// display and hands over to the mode's start-up. Close runs on the main fiber after the
+// main loop and answers the process exit code.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/foundation.h"
+
+class QKDisplay;
+
+// What the platform layer gives the kernel. The Windows entry point installs its table
+// before initialise; a test installs its own.
+struct QKEnginePlatform {
+    // Makes, initialises and installs the system-services object (QKSystemSetServices).
+    bool (*create_services)();
+    // Ends the services object at close (after every file and process is closed).
+    void (*finalize_services)();
+    // The platform's display (not opened yet); null when it cannot be made.
+    QKDisplay *(*create_display)();
+};
+void QKEngineSetPlatform(const QKEnginePlatform *platform);
+
+bool QKEngineInitialize(int32_t argc, QKStringRef *argv, QKStringRef *envp);
+bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp);
+int32_t QKEngineClose();
+
+// Makes the next "$n" global with the string and keeps the string in QKarguments.
+bool QKEngineAddArgument(QKStringRef argument);
+// The environment step of open: QKenvironment and the "$" globals.
+bool QKEngineLoadEnvironment(QKStringRef *envp);
+bool QKEngineSetEnvironmentVariable(QKStringRef name, QKArrayRef array, QKStringRef value, bool make_global);
+
+// Writes text to the standard error stream (the services' stream once they exist).
+void QKEngineWriteStandardError(const char *text, uint32_t length);

@@ -1,0 +1,54 @@
+#include "kernel/mode_hooks.h"
+
+#include "kernel/predefined_names.h"
+#include "script/variable.h"
+
+void QKModePreInitialize() {}
+
+bool QKModeAddProgramArgument() { return true; }
+bool QKModeOpenQueuedStacks() { return false; }
+bool QKModeSetCommandArguments() { return true; }
+bool QKModeSetEnvironmentArray() { return true; }
+
+// Minimal form: the installer start-up (issue 'Installer mode ...': the project capsule, the
+// home and default stack, the relaunch hand-over, "startUp") is not built. It opens nothing
+// and answers success, so the main loop finds nothing open and shuts down.
+int32_t QKModeStartup(QKDispatcher *dispatcher) {
+    return 0;
+}
+
+bool QKModeInitializationErrorText(QKStringRef &r_title, QKStringRef &r_text) {
+    QKValueRef result = QKresult != nullptr ? QKresult->getValue() : nullptr;
+    bool is_text = result != nullptr && QKValueGetTypeCode(result) == kQKValueTypeCodeString;
+    QKStringRef title = nullptr, text = nullptr;
+    if (!QKStringCreateWithCString("Initialization Error", title))
+        return false;
+    if (is_text)
+        text = QKValueRetain(static_cast<QKStringRef>(result));
+    else if (!QKStringCreateWithCString("unknown reason", text)) {
+        QKValueRelease(title);
+        return false;
+    }
+    r_title = title;
+    r_text = text;
+    return true;
+}
+
+QKNameRef QKModeEnvironmentName() {
+    return QKN_installer;
+}
+
+bool QKModeMakeLocalWindows() { return true; }
+bool QKModeWaitsForModalStack() { return true; }
+bool QKModeIsDpiAware() { return true; }
+bool QKModeDestroysPlayerWindow() { return true; }
+bool QKModeLegacyArrayFlag() { return false; }
+bool QKModeLegacyArrayReadFlag() { return false; }
+void QKModeLegacyArrayReadDone() {}
+bool QKModeReadPreambleExtras() { return false; }
+bool QKModeCanAccessHost(QKStringRef host) { return false; }
+bool QKModeEvalSecurity(QKDataRef data, QKValueRef &r_result) { return false; }
+bool QKModeFeedsEntropy() { return false; }
+bool QKModeCloseAllWithFirstStack() { return false; }
+bool QKModeHandleMessageBox(QKVariable *variable, QKValueRef value) { return false; }
+bool QKModeCompileScriptOnSet(uint32_t object_id) { return object_id != 0; }

@@ -1,0 +1,202 @@
+// engine.exe itself: its PE header, and whole runs through CreateProcessW with a command
+// line, an explicit environment block and pipes for standard output and error.
+#include "test_support.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/foundation.h"
+#include "kernel/globals.h"
+#include "platform/windows/entry/entry.h"
+#include "script/variable.h"
+
+namespace {
+
+std::wstring EnginePath() {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path(self);
+    path = path.substr(0, path.find_last_of(L"\\/")); // tests/
+    path = path.substr(0, path.find_last_of(L"\\/")); // the build folder
+    return path + L"\\engine.exe";
+}
+
+// The program name of the error lines: the engine form of the executable's path.
+std::string EngineName() {
+    std::wstring wide = EnginePath();
+    wchar_t full[MAX_PATH];
+    GetFullPathNameW(wide.c_str(), MAX_PATH, full, nullptr);
+    std::string out;
+    for (const wchar_t *p = full; *p != 0; p++)
+        out += *p == L'\\' ? '/' : char(*p);
+    return out;
+}
+
+std::string ReadAll(HANDLE pipe) {
+    std::string out;
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n != 0)
+        out.append(buffer, n);
+    return out;
+}
+
+struct EngineRun {
+    DWORD exit_code = 0xDEADBEEF;
+    std::string out;
+    std::string err;
+    bool ended = false;
+};
+
+// Runs the engine with the words after its name and the environment entries; waits at
+// most 60 s.
+EngineRun RunEngine(const std::wstring &arguments, const std::vector<std::wstring> &environment) {
+    EngineRun run;
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE out_read, out_write, err_read, err_write;
+    CreatePipe(&out_read, &out_write, &inherit, 0);
+    CreatePipe(&err_read, &err_write, &inherit, 0);
+    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+
+    std::wstring block;
+    for (const std::wstring &e : environment)
+        block += e + L'\0';
+    wchar_t root[MAX_PATH];
+    if (GetEnvironmentVariableW(L"SystemRoot", root, MAX_PATH) != 0)
+        block += std::wstring(L"SystemRoot=") + root + L'\0';
+    block += L'\0';
+
+    std::wstring line = L"\"" + EnginePath() + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = out_write;
+    si.hStdError = err_write;
+    PROCESS_INFORMATION pi = {};
+    BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                                  block.data(), nullptr, &si, &pi);
+    CloseHandle(out_write);
+    CloseHandle(err_write);
+    if (!started) {
+        CloseHandle(out_read);
+        CloseHandle(err_read);
+        return run;
+    }
+    std::thread err_reader([&] { run.err = ReadAll(err_read); });
+    run.out = ReadAll(out_read);
+    run.ended = WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0;
+    if (!run.ended)
+        TerminateProcess(pi.hProcess, 99);
+    err_reader.join();
+    GetExitCodeProcess(pi.hProcess, &run.exit_code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    CloseHandle(out_read);
+    CloseHandle(err_read);
+    return run;
+}
+
+TEST(EngineExecutable, IsA32BitWindowsGuiProgram) {
+    FILE *f = _wfopen(EnginePath().c_str(), L"rb");
+    ASSERT_NE(nullptr, f);
+    std::vector<unsigned char> head(4096);
+    size_t n = fread(head.data(), 1, head.size(), f);
+    fclose(f);
+    ASSERT_GT(n, 0x40u);
+    ASSERT_EQ('M', head[0]);
+    ASSERT_EQ('Z', head[1]);
+    uint32_t pe = head[60] | head[61] << 8 | head[62] << 16 | uint32_t(head[63]) << 24;
+    ASSERT_LT(pe + 0x60, n);
+    EXPECT_EQ(0, memcmp(&head[pe], "PE\0\0", 4));
+    uint16_t machine = head[pe + 4] | head[pe + 5] << 8;
+    EXPECT_EQ(IMAGE_FILE_MACHINE_I386, machine);
+    uint16_t magic = head[pe + 24] | head[pe + 25] << 8;
+    EXPECT_EQ(IMAGE_NT_OPTIONAL_HDR32_MAGIC, magic);
+    uint16_t subsystem = head[pe + 24 + 68] | head[pe + 24 + 69] << 8;
+    EXPECT_EQ(IMAGE_SUBSYSTEM_WINDOWS_GUI, subsystem);
+}
+
+TEST(EngineExecutable, BadOptionValuesWriteTheLineAndTheFailureAndExitMinusOne) {
+    struct Case {
+        const wchar_t *arguments;
+        const char *line;
+    };
+    const Case cases[] = {
+        {L"-u -d", "bad display name"},
+        {L"-u -d -x", "bad display name"},
+        {L"-ui -v abc", "bad visual id"},
+        {L"-u -g", "bad geometry"},
+    };
+    for (const Case &c : cases) {
+        EngineRun run = RunEngine(c.arguments, {});
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(0xFFFFFFFFu, run.exit_code) << c.line;
+        // Without a user interface the failure is a line instead of a box nobody could answer.
+        EXPECT_EQ(EngineName() + ": " + c.line + "\nInitialization Error: unknown reason\n", run.err);
+        EXPECT_EQ("", run.out);
+    }
+}
+
+TEST(EngineExecutable, NothingOpenAfterStartUpEndsWithZero) {
+    const wchar_t *lines[] = {L"one -u two", L"-u -g -x", L"-u -h", L"-u \"C:\\a b\\c\""};
+    for (const wchar_t *line : lines) {
+        EngineRun run = RunEngine(line, {L"Path=C:\\one", L"PATH=C:\\two", L"QKNOFILES=1", L"BARE"});
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(0u, run.exit_code);
+        EXPECT_EQ("", run.err);
+    }
+}
+
+TEST(EngineExecutable, BrokerPrefixWithoutEightCharactersIsAnOrdinaryArgument) {
+    // Nine characters after the prefix: the normal engine, which finds nothing to do.
+    EngineRun run = RunEngine(L"-u -elevated-slave123456789", {});
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(0u, run.exit_code);
+    // Exactly eight: the broker, which finds no parent thread of that id and ends with 0
+    // without starting the engine (no option is read, so "-d" makes no error line).
+    run = RunEngine(L"-elevated-slave0000000A", {});
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(0u, run.exit_code);
+    EXPECT_EQ("", run.err);
+}
+
+// The box path, through the hook in place of the modal box.
+std::wstring s_title, s_text;
+int s_boxes = 0;
+void RecordBox(const wchar_t *title, const wchar_t *text) {
+    s_title = title;
+    s_text = text;
+    s_boxes++;
+}
+
+TEST(EngineInitFailure, WithUserInterfaceShowsTheBoxWithTheResultText) {
+    QKEngineSetInitFailureBox(RecordBox);
+    QKnoui = false;
+    s_boxes = 0;
+    QKEngineShowInitFailure();
+    EXPECT_EQ(1, s_boxes);
+    EXPECT_EQ(L"Initialization Error", s_title);
+    EXPECT_EQ(L"unknown reason", s_text);
+
+    // A text in "QKresult" (the start-up's reason) becomes the box's text.
+    ASSERT_TRUE(QKVariable::createWithCString("QKresult", QKresult));
+    ASSERT_TRUE(QKresult->setNativeString("installer corrupted"));
+    QKEngineShowInitFailure();
+    EXPECT_EQ(2, s_boxes);
+    EXPECT_EQ(L"installer corrupted", s_text);
+    // Any other value is no reason.
+    ASSERT_TRUE(QKresult->setInteger(5));
+    QKEngineShowInitFailure();
+    EXPECT_EQ(L"unknown reason", s_text);
+    QKVariable::destroy(QKresult);
+    QKresult = nullptr;
+    QKEngineSetInitFailureBox(nullptr);
+}
+
+} // namespace
