@@ -280,18 +280,22 @@ bool QKInstanceHandOver(const QKInstanceRecord *records, uint32_t count, uint32_
     return false;
 }
 
-bool QKInstanceRelaunch(QKStringRef main_stack_name, uint32_t own_window, const char16_t *line, uint32_t length) {
-    std::string folder;
+bool QKInstanceRelaunchIn(const char *folder, QKStringRef main_stack_name, uint32_t own_window, const char16_t *line,
+                          uint32_t length) {
     QKInstanceRecord record;
     QKInstanceRecord *found = nullptr;
     uint32_t count = 0;
-    if (!QKInstanceFolder(folder) || !QKCreateFolderPath(folder.c_str()) ||
-        !QKInstanceMakeRecord(record, main_stack_name, own_window) ||
-        !QKInstanceFind(folder.c_str(), record, found, count))
+    if (!QKCreateFolderPath(folder) || !QKInstanceMakeRecord(record, main_stack_name, own_window) ||
+        !QKInstanceFind(folder, record, found, count))
         return false;
     bool taken = QKInstanceHandOver(found, count, own_window, line, length);
     if (!taken)
-        QKInstanceRegister(folder.c_str(), record);
+        QKInstanceRegister(folder, record);
     QKInstanceFreeRecords(found, count);
     return taken;
+}
+
+bool QKInstanceRelaunch(QKStringRef main_stack_name, uint32_t own_window, const char16_t *line, uint32_t length) {
+    std::string folder;
+    return QKInstanceFolder(folder) && QKInstanceRelaunchIn(folder.c_str(), main_stack_name, own_window, line, length);
 }

@@ -85,3 +85,6 @@ bool QKInstanceHandOver(const QKInstanceRecord *records, uint32_t count, uint32_
 // them the command line; when none takes it, registers this instance. True when a running
 // instance took the command line (this process should then end with exit code 0).
 bool QKInstanceRelaunch(QKStringRef main_stack_name, uint32_t own_window, const char16_t *line, uint32_t length);
+// The same with the instance folder given (it is created when missing).
+bool QKInstanceRelaunchIn(const char *folder, QKStringRef main_stack_name, uint32_t own_window, const char16_t *line,
+                          uint32_t length);
