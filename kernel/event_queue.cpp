@@ -28,7 +28,7 @@ struct QKEvent {
 QKEvent *s_head = nullptr;
 QKEvent *s_tail = nullptr;
 
-bool Append(QKEvent *event) {
+void Append(QKEvent *event) {
     event->next = nullptr;
     if (s_tail != nullptr)
         s_tail->next = event;
@@ -37,7 +37,6 @@ bool Append(QKEvent *event) {
     s_tail = event;
     if (QKdisplay != nullptr)
         QKdisplay->wakeWait();
-    return true;
 }
 
 QKEvent *TakeFirst() {
@@ -59,7 +58,8 @@ bool QKEventPostCallback(QKEventCallback function, void *argument) {
     event->kind = kEventCallback;
     event->function = function;
     event->argument = argument;
-    return Append(event);
+    Append(event);
+    return true;
 }
 
 bool QKEventQueueDispatchNext() {
