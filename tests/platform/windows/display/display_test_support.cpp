@@ -94,6 +94,16 @@ QKStack *RecordingRoutes::nextOpenStack(QKStack *stack) {
     return nullptr;
 }
 
+void RecordingRoutes::topStack(QKStack *stack) {
+    calls.push_back("top " + std::to_string(stackNumber(stack)));
+    for (size_t i = 0; i < open_stacks.size(); i++)
+        if (open_stacks[i] == stack) {
+            open_stacks.erase(open_stacks.begin() + long(i));
+            open_stacks.insert(open_stacks.begin(), stack);
+            return;
+        }
+}
+
 bool RecordingRoutes::playerNotify(uint32_t device) {
     calls.push_back("player " + std::to_string(device));
     return true;

@@ -55,6 +55,7 @@ public:
     bool key_handled = true;
     std::vector<QKStack *> open_stacks;
     std::map<QKStack *, uint32_t> modes;
+    std::map<QKStack *, HWND> windows;
 
     QKStack *findStackByWindow(HWND window) override;
     QKObject *firstMainStack() override { return main_stack; }
@@ -76,6 +77,8 @@ public:
     void mouseEnter(QKStack *stack) override;
     void resetCursor(QKStack *stack) override { calls.push_back("resetCursor"); }
     uint32_t getMode(QKStack *stack) override { return modes.count(stack) ? modes[stack] : 1; }
+    HWND getWindow(QKStack *stack) override { return windows.count(stack) ? windows[stack] : nullptr; }
+    void topStack(QKStack *stack) override;
     QKObject *getWheelTarget(QKStack *stack) override { return wheel_target; }
     void objectKeyDown(QKObject *object, QKStringRef text, uint32_t key) override;
     QKStack *firstOpenStack() override;

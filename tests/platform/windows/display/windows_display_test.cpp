@@ -273,3 +273,57 @@ TEST_F(OpenDisplay, AKeyDownOnAStacksWindowArrivesAsTheCharacterItTyped) {
 }
 
 } // namespace
+
+namespace {
+
+// Whether the first window lies above the second in the z-order.
+bool IsAbove(HWND upper, HWND lower) {
+    for (HWND w = GetWindow(upper, GW_HWNDNEXT); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
+        if (w == lower)
+            return true;
+    return false;
+}
+
+class StackWindows : public OpenDisplay {
+protected:
+    void SetUp() override {
+        OpenDisplay::SetUp();
+        ASSERT_TRUE(display->open());
+        for (int i = 0; i < 2; i++) {
+            windows[i] = CreateWindowExA(0, "QKWinClass", "stack", WS_POPUP | WS_VISIBLE, 10 * i, 0, 50, 50, nullptr,
+                                         nullptr, GetModuleHandleW(nullptr), nullptr);
+            ASSERT_NE(windows[i], nullptr);
+            routes.stacks[windows[i]] = FakeStack(i + 1);
+            routes.windows[FakeStack(i + 1)] = windows[i];
+            routes.open_stacks.push_back(FakeStack(i + 1));
+        }
+    }
+    void TearDown() override {
+        QKraisewindows = false;
+        for (HWND w : windows)
+            DestroyWindow(w);
+        OpenDisplay::TearDown();
+    }
+    HWND windows[2] = {};
+};
+
+TEST_F(StackWindows, RaisingAWindowKeepsTheOrderOfTheOpenStacks) {
+    QKraisewindows = true;
+    SetWindowPos(windows[1], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_TRUE(IsAbove(windows[0], windows[1])) << "the list's first stack stays in front";
+
+    // Activating a window moves its stack to the front of the list, and the window with it.
+    SetWindowPos(windows[1], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(routes.open_stacks.front(), FakeStack(2));
+    EXPECT_TRUE(IsAbove(windows[1], windows[0]));
+}
+
+TEST_F(StackWindows, WithoutRaisingAMoveGoesBehindTheStacksBeforeIt) {
+    SetWindowPos(windows[1], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_TRUE(IsAbove(windows[0], windows[1]));
+    // A hiding request is left as it is.
+    SetWindowPos(windows[0], nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+    EXPECT_FALSE(IsWindowVisible(windows[0]));
+}
+
+} // namespace
