@@ -303,8 +303,13 @@ bool QKWindowsDisplay::open() {
         m_color_masks[1] = 0xFF00;
         m_color_masks[2] = 0xFF;
     }
-    // The base made the white, black and grey records and the pen, brush and selection
-    // colours; the registry decides the hilite and background colours.
+    // The base made the white, black and grey records; the registry decides the hilite and
+    // background colours.
+    QKpencolor = QKselectionhandlecolor = Channels(0, 0, 0);
+    QKbrushcolor = Channels(0xFFFF, 0xFFFF, 0xFFFF);
+    for (QKColor *color : {&QKpencolor, &QKselectionhandlecolor, &QKbrushcolor})
+        ComputePixel(*color);
+    QKimagefillcolor = QKbrushcolor;
     readRegistryColors();
     for (HDC dc : {m_source_dc, m_destination_dc}) {
         if (dc == nullptr)

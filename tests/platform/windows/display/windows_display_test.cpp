@@ -8,7 +8,9 @@
 #include "kernel/globals.h"
 #include "objects/object.h"
 #include "platform/services/engine_record.h"
+#include "platform/windows/display/relaunch.h"
 #include "platform/windows/display/windows_display.h"
+#include "platform/windows/instance_files.h"
 #include "platform/windows/notify.h"
 #include "util/name_services.h"
 
@@ -324,6 +326,31 @@ TEST_F(StackWindows, WithoutRaisingAMoveGoesBehindTheStacksBeforeIt) {
     // A hiding request is left as it is.
     SetWindowPos(windows[0], nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_HIDEWINDOW);
     EXPECT_FALSE(IsWindowVisible(windows[0]));
+}
+
+} // namespace
+
+namespace {
+
+// The start-up's step over the display's own hidden window: the first call registers this
+// process; the second finds it and hands the command line to its window, whose procedure
+// sends "relaunch" to the first main stack.
+TEST_F(OpenDisplay, TheRelaunchStepHandsTheCommandLineToTheHiddenWindow) {
+    ASSERT_TRUE(display->open());
+    RecordingTarget stack;
+    routes.main_stack = &stack;
+    QKStringRef saved_tail = QKcommandtail;
+    QKTestString tail(std::wstring(L"one \"two three\""));
+    QKcommandtail = tail.get();
+    QKTestString name(std::wstring(L"relaunch-test-" + std::to_wstring(GetCurrentProcessId())));
+    EXPECT_FALSE(QKRelaunchHandOver(name.get())) << "no instance runs yet: this one registers";
+    EXPECT_TRUE(stack.sent.empty());
+    EXPECT_TRUE(QKRelaunchHandOver(name.get()));
+    EXPECT_EQ(stack.sent, (std::vector<std::string>{"relaunch(one|two three)"}));
+    stack.status = kQKExecStatusNotHandled;
+    EXPECT_FALSE(QKRelaunchHandOver(name.get())) << "a refusal lets the new start go on";
+    QKcommandtail = saved_tail;
+    QKInstanceUnregister();
 }
 
 } // namespace
