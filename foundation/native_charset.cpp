@@ -3,21 +3,13 @@
 // UTF-8 and surrogate codecs over plain buffers.
 #include "foundation/string.h"
 #include "foundation/string_internal.h"
+#include "foundation/unicode/unicode.h"
 
 // Code points of the bytes 0x80-0x9F.
 static constexpr uint16_t kQKWindows1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-// The same 32 characters sorted by code point: code point in the low 24 bits, byte in the
-// top 8, for a binary search in the reverse direction.
-static const uint32_t kQKWindows1252Reverse[32] = {
-    0x81000081, 0x8D00008D, 0x8F00008F, 0x90000090, 0x9D00009D, 0x8C000152, 0x9C000153, 0x8A000160,
-    0x9A000161, 0x9F000178, 0x8E00017D, 0x9E00017E, 0x83000192, 0x880002C6, 0x980002DC, 0x96002013,
-    0x97002014, 0x91002018, 0x92002019, 0x8200201A, 0x9300201C, 0x9400201D, 0x8400201E, 0x86002020,
-    0x87002021, 0x95002022, 0x85002026, 0x89002030, 0x8B002039, 0x9B00203A, 0x800020AC, 0x99002122,
 };
 
 namespace {
@@ -75,25 +67,27 @@ uint32_t QKUnicodeWindows1252HighToCodepoint(uint8_t byte) {
     return (byte >= 0x80 && byte <= 0x9F) ? kQKWindows1252High[byte - 0x80] : byte;
 }
 
+// Units of 0x80-0x9F and above 0xFF: the code page's own table, then the five unassigned
+// bytes. Out of line, so that the Latin-1 path of the caller needs no stack frame.
+[[gnu::noinline]] static bool QKUnicodeCharToNativeHigh(char16_t unit, char &r_byte) {
+    uint8_t byte = 0;
+    if (QKUnicodeCodepointToWindows1252(unit, byte)) {
+        r_byte = static_cast<char>(byte);
+        return true;
+    }
+    if (unit <= 0x9F && kQKWindows1252High[unit - 0x80] == unit) {
+        r_byte = static_cast<char>(unit);
+        return true;
+    }
+    return false;
+}
+
 bool QKUnicodeCharToNative(char16_t unit, char &r_byte) {
     if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
         r_byte = static_cast<char>(unit);
         return true;
     }
-    uint32_t lo = 0, hi = 32;
-    while (lo < hi) {
-        uint32_t mid = (lo + hi) / 2;
-        uint32_t cp = kQKWindows1252Reverse[mid] & 0xFFFFFF;
-        if (cp == unit) {
-            r_byte = static_cast<char>(kQKWindows1252Reverse[mid] >> 24);
-            return true;
-        }
-        if (cp < unit)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return false;
+    return QKUnicodeCharToNativeHigh(unit, r_byte);
 }
 
 char QKUnicodeCharToNativeLossy(char16_t unit) {

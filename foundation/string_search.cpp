@@ -107,80 +107,71 @@ bool QKStringSubstringIsEqualToSubstring(QKStringRef string, uint32_t start, uin
 // ---------------------------------------------------------------------------------------
 // Prefix and suffix.
 
-bool QKStringBeginsWith(QKStringRef string, QKStringRef other, QKStringOptions options) {
-    QKStringRef s = QKStringFollow(string), p = QKStringFollow(other);
-    if (!QKStringRecordIsUnicode(s) && !QKStringRecordIsUnicode(p))
-        return QKPrefix(s->native, s->length, p->native, p->length, options) == p->length;
-    if (QKNativeMeetsUnmatchable(s, p, options))
+// Whether the run b begins (backwards: ends) the run a; r_matched: the units of a it took.
+static bool QKRunHasAffix(const QKRun &a, const QKRun &b, QKStringOptions options, bool backwards,
+                          uint32_t &r_matched) {
+    if (a.native && b.native) {
+        const char *x = static_cast<const char *>(a.chars), *y = static_cast<const char *>(b.chars);
+        uint32_t n = backwards ? QKSuffix(x, a.count, y, b.count, options) : QKPrefix(x, a.count, y, b.count, options);
+        r_matched = n;
+        return n == b.count;
+    }
+    uint32_t length = 0, other_length = 0;
+    bool ok = backwards ? QKUnicodeSharedSuffix(a.chars, a.count, a.native, b.chars, b.count, b.native, options,
+                                                length, other_length)
+                        : QKUnicodeSharedPrefix(a.chars, a.count, a.native, b.chars, b.count, b.native, options,
+                                                length, other_length);
+    if (!ok)
         return false;
-    QKRun a = QKRunOf(s), b = QKRunOf(p);
-    return QKUnicodeBeginsWith(a.chars, a.count, a.native, b.chars, b.count, b.native, options);
+    r_matched = length;
+    return other_length == b.count;
+}
+
+// The same for a (clamped) range of a record and the whole of another.
+static bool QKStringRecordHasAffix(QKStringRef s, QKStringRange r, QKStringRef p, QKStringOptions options,
+                                   bool backwards, uint32_t &r_matched) {
+    QKRun a = QKRunOf(s, r.start, r.count), b = QKRunOf(p);
+    if (!(a.native && b.native) && QKNativeMeetsUnmatchable(s, p, options))
+        return false;
+    return QKRunHasAffix(a, b, options, backwards, r_matched);
+}
+
+bool QKStringBeginsWith(QKStringRef string, QKStringRef other, QKStringOptions options) {
+    QKStringRef s = QKStringFollow(string);
+    uint32_t matched;
+    return QKStringRecordHasAffix(s, QKStringRange{0, s->length}, QKStringFollow(other), options, false, matched);
 }
 
 bool QKStringEndsWith(QKStringRef string, QKStringRef other, QKStringOptions options) {
-    QKStringRef s = QKStringFollow(string), p = QKStringFollow(other);
-    if (!QKStringRecordIsUnicode(s) && !QKStringRecordIsUnicode(p))
-        return QKSuffix(s->native, s->length, p->native, p->length, options) == p->length;
-    if (QKNativeMeetsUnmatchable(s, p, options))
-        return false;
-    QKRun a = QKRunOf(s), b = QKRunOf(p);
-    return QKUnicodeEndsWith(a.chars, a.count, a.native, b.chars, b.count, b.native, options);
+    QKStringRef s = QKStringFollow(string);
+    uint32_t matched;
+    return QKStringRecordHasAffix(s, QKStringRange{0, s->length}, QKStringFollow(other), options, true, matched);
 }
 
 bool QKStringBeginsWithCString(QKStringRef string, const char *cstring, QKStringOptions options) {
-    QKStringRef s = QKStringFollow(string);
     uint32_t n = cstring != nullptr ? static_cast<uint32_t>(std::strlen(cstring)) : 0;
-    if (!QKStringRecordIsUnicode(s))
-        return QKPrefix(s->native, s->length, cstring, n, options) == n;
-    return QKUnicodeBeginsWith(s->chars, s->length, false, cstring, n, true, options);
+    uint32_t matched;
+    return QKRunHasAffix(QKRunOf(QKStringFollow(string)), QKRun{cstring, n, true}, options, false, matched);
 }
 
 bool QKStringEndsWithCString(QKStringRef string, const char *cstring, QKStringOptions options) {
-    QKStringRef s = QKStringFollow(string);
     uint32_t n = cstring != nullptr ? static_cast<uint32_t>(std::strlen(cstring)) : 0;
-    if (!QKStringRecordIsUnicode(s))
-        return QKSuffix(s->native, s->length, cstring, n, options) == n;
-    return QKUnicodeEndsWith(s->chars, s->length, false, cstring, n, true, options);
+    uint32_t matched;
+    return QKRunHasAffix(QKRunOf(QKStringFollow(string)), QKRun{cstring, n, true}, options, true, matched);
 }
 
 bool QKStringSubstringBeginsWith(QKStringRef string, uint32_t start, uint32_t count, QKStringRef other,
                                  QKStringOptions options, uint32_t &r_matched) {
-    QKStringRef s = QKStringFollow(string), p = QKStringFollow(other);
-    QKStringRange r = QKStringClampRange(s, start, count);
-    if (!QKStringRecordIsUnicode(s) && !QKStringRecordIsUnicode(p)) {
-        uint32_t n = QKPrefix(s->native + r.start, r.count, p->native, p->length, options);
-        r_matched = n;
-        return n == p->length;
-    }
-    if (QKNativeMeetsUnmatchable(s, p, options))
-        return false;
-    QKRun a = QKRunOf(s, r.start, r.count), b = QKRunOf(p);
-    uint32_t length = 0, other_length = 0;
-    if (!QKUnicodeSharedPrefix(a.chars, a.count, a.native, b.chars, b.count, b.native, options, length,
-                               other_length))
-        return false;
-    r_matched = length;
-    return other_length == p->length;
+    QKStringRef s = QKStringFollow(string);
+    return QKStringRecordHasAffix(s, QKStringClampRange(s, start, count), QKStringFollow(other), options, false,
+                                  r_matched);
 }
 
 bool QKStringSubstringEndsWith(QKStringRef string, uint32_t start, uint32_t count, QKStringRef other,
                                QKStringOptions options, uint32_t &r_matched) {
-    QKStringRef s = QKStringFollow(string), p = QKStringFollow(other);
-    QKStringRange r = QKStringClampRange(s, start, count);
-    if (!QKStringRecordIsUnicode(s) && !QKStringRecordIsUnicode(p)) {
-        uint32_t n = QKSuffix(s->native + r.start, r.count, p->native, p->length, options);
-        r_matched = n;
-        return n == p->length;
-    }
-    if (QKNativeMeetsUnmatchable(s, p, options))
-        return false;
-    QKRun a = QKRunOf(s, r.start, r.count), b = QKRunOf(p);
-    uint32_t length = 0, other_length = 0;
-    if (!QKUnicodeSharedSuffix(a.chars, a.count, a.native, b.chars, b.count, b.native, options, length,
-                               other_length))
-        return false;
-    r_matched = length;
-    return other_length == p->length;
+    QKStringRef s = QKStringFollow(string);
+    return QKStringRecordHasAffix(s, QKStringClampRange(s, start, count), QKStringFollow(other), options, true,
+                                  r_matched);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -49,6 +49,28 @@ public:
     ~QKTextFilterCounted() override { s_live_stages -= 1; }
 };
 
+// The code point at a position of UTF-16 units (counted from the end when backwards), a
+// valid surrogate pair read as one, and how many units it took.
+inline uint32_t QKReadUTF16(const char16_t *units, uint32_t count, uint32_t position, bool backwards,
+                            uint32_t &r_width) {
+    r_width = 1;
+    if (!backwards) {
+        char16_t u = units[position];
+        if (U16_IS_LEAD(u) && position + 1 < count && U16_IS_TRAIL(units[position + 1])) {
+            r_width = 2;
+            return QKUnicodeSurrogatesToCodepointInternal(u, units[position + 1]);
+        }
+        return u;
+    }
+    uint32_t i = count - position - 1;
+    char16_t u = units[i];
+    if (U16_IS_TRAIL(u) && i > 0 && U16_IS_LEAD(units[i - 1])) {
+        r_width = 2;
+        return QKUnicodeSurrogatesToCodepointInternal(units[i - 1], u);
+    }
+    return u;
+}
+
 // Native Windows-1252 bytes; 0x80-0x9F read as their Windows-1252 code points.
 class QKNativeSource final : public QKTextFilterCounted {
 public:
@@ -106,24 +128,7 @@ public:
     bool PlaceAfter(QKTextFilter *) override { return false; }
 
 private:
-    uint32_t Read(uint32_t &r_width) const {
-        r_width = 1;
-        if (!m_backwards) {
-            char16_t u = m_units[m_position];
-            if (U16_IS_LEAD(u) && m_position + 1 < m_count && U16_IS_TRAIL(m_units[m_position + 1])) {
-                r_width = 2;
-                return QKUnicodeSurrogatesToCodepointInternal(u, m_units[m_position + 1]);
-            }
-            return u;
-        }
-        uint32_t i = m_count - m_position - 1;
-        char16_t u = m_units[i];
-        if (U16_IS_TRAIL(u) && i > 0 && U16_IS_LEAD(m_units[i - 1])) {
-            r_width = 2;
-            return QKUnicodeSurrogatesToCodepointInternal(m_units[i - 1], u);
-        }
-        return u;
-    }
+    uint32_t Read(uint32_t &r_width) const { return QKReadUTF16(m_units, m_count, m_position, m_backwards, r_width); }
 
     const char16_t *m_units;
     uint32_t m_count;
@@ -209,24 +214,7 @@ private:
     // point read from it took one unit, or two for a pair.
     uint32_t CurrentOffset() const { return m_read < m_count ? m_run_start + m_read : m_run_start + m_run_units; }
 
-    uint32_t Read(uint32_t &r_width) const {
-        r_width = 1;
-        if (!m_backwards) {
-            char16_t u = m_units[m_read];
-            if (U16_IS_LEAD(u) && m_read + 1 < m_count && U16_IS_TRAIL(m_units[m_read + 1])) {
-                r_width = 2;
-                return QKUnicodeSurrogatesToCodepointInternal(u, m_units[m_read + 1]);
-            }
-            return u;
-        }
-        uint32_t i = m_count - m_read - 1;
-        char16_t u = m_units[i];
-        if (U16_IS_TRAIL(u) && i > 0 && U16_IS_LEAD(m_units[i - 1])) {
-            r_width = 2;
-            return QKUnicodeSurrogatesToCodepointInternal(m_units[i - 1], u);
-        }
-        return u;
-    }
+    uint32_t Read(uint32_t &r_width) const { return QKReadUTF16(m_units, m_count, m_read, m_backwards, r_width); }
 
     // Reads the next run from the source and normalises it; false at the end.
     bool Refill() {

@@ -106,6 +106,16 @@ bool QKSharedAffix(const QKTextRun &text, const QKTextRun &other, QKStringOption
     return true;
 }
 
+// Whether all of the other text begins (backwards: ends) the text; an empty one always does.
+bool QKHasAffix(const QKTextRun &text, const QKTextRun &other, QKStringOptions options, bool backwards) {
+    if (other.count == 0)
+        return true;
+    uint32_t length, other_length;
+    if (!QKSharedAffix(text, other, options, backwards, length, other_length))
+        return false;
+    return other_length == other.count;
+}
+
 // The first code point a chain gives (0xFFFFFFFF when it has none).
 bool QKFirstFilteredCodepoint(const QKTextRun &run, QKStringOptions options, bool backwards, uint32_t &r_codepoint) {
     QKTextChain chain(run, options, backwards);
@@ -147,6 +157,76 @@ int32_t QKCompareUnits(const QKTextRun &a, const QKTextRun &b) {
             return d;
     }
     return a.count == b.count ? 0 : (a.count > b.count ? 1 : -1);
+}
+
+// The start of the first (backwards: last) occurrence of the whole needle, found from the
+// filtered code points of the text that equal the needle's first (last) one.
+bool QKIndexOf(const QKTextRun &text, const QKTextRun &needle, QKStringOptions options, bool backwards,
+               uint32_t &r_offset) {
+    if (text.count == 0 || needle.count == 0)
+        return false;
+    uint32_t first;
+    if (!QKFirstFilteredCodepoint(needle, options, backwards, first))
+        return false;
+    QKTextChain chain(text, options, backwards);
+    if (!chain)
+        return false;
+    while (chain->HasData()) {
+        if (chain->GetCodepoint() == first) {
+            chain->Mark();
+            uint32_t mark_end = chain->GetMarkEnd();
+            uint32_t length, needle_length;
+            if (!backwards) {
+                uint32_t offset = mark_end - 1;
+                if (offset < text.count && QKIsPrefixAt(text.From(offset), needle, options, length)) {
+                    r_offset = offset;
+                    return true;
+                }
+            } else if (mark_end <= text.count) {
+                // The candidate occurrence ends just after the unit at d.
+                uint32_t d = text.count - mark_end;
+                if (!QKSharedAffix(text.First(d + 1), needle, options, true, length, needle_length))
+                    return false;
+                if (needle_length == needle.count && length <= d + 1) {
+                    r_offset = d + 1 - length;
+                    return true;
+                }
+            }
+        }
+        chain->Advance();
+    }
+    return false;
+}
+
+// The unit offset of the first (backwards: last) filtered code point of UTF-16 text equal to
+// the sought one.
+bool QKIndexOfChar(const char16_t *units, uint32_t count, uint32_t codepoint, QKStringOptions options, bool backwards,
+                   uint32_t &r_offset) {
+    uint32_t sought = QKOptionsFold(options) ? QKFold(codepoint) : codepoint;
+    QKTextChain chain({units, count, false}, options, backwards);
+    if (!chain)
+        return false;
+    while (chain->HasData()) {
+        if (chain->GetCodepoint() == sought) {
+            chain->Mark();
+            uint32_t mark_end = chain->GetMarkEnd();
+            if (!backwards) {
+                r_offset = mark_end - 1;
+                return true;
+            }
+            if (mark_end > count)
+                return false;
+            uint32_t offset = count - mark_end;
+            // Read backwards, a pair is met at its low unit: the character starts one unit
+            // earlier.
+            if (sought > 0xFFFF && offset > 0 && U16_IS_TRAIL(units[offset]) && U16_IS_LEAD(units[offset - 1]))
+                offset -= 1;
+            r_offset = offset;
+            return true;
+        }
+        chain->Advance();
+    }
+    return false;
 }
 
 constexpr uint32_t kQKFNVOffset = 0x811C9DC5u;
@@ -196,24 +276,12 @@ bool QKUnicodeSharedSuffix(const void *chars, uint32_t count, bool native, const
 
 bool QKUnicodeBeginsWith(const void *chars, uint32_t count, bool native, const void *prefix_chars,
                          uint32_t prefix_count, bool prefix_native, QKStringOptions options) {
-    if (prefix_count == 0)
-        return true;
-    uint32_t length, prefix_length;
-    if (!QKUnicodeSharedPrefix(chars, count, native, prefix_chars, prefix_count, prefix_native, options, length,
-                               prefix_length))
-        return false;
-    return prefix_length == prefix_count;
+    return QKHasAffix({chars, count, native}, {prefix_chars, prefix_count, prefix_native}, options, false);
 }
 
 bool QKUnicodeEndsWith(const void *chars, uint32_t count, bool native, const void *suffix_chars,
                        uint32_t suffix_count, bool suffix_native, QKStringOptions options) {
-    if (suffix_count == 0)
-        return true;
-    uint32_t length, suffix_length;
-    if (!QKUnicodeSharedSuffix(chars, count, native, suffix_chars, suffix_count, suffix_native, options, length,
-                               suffix_length))
-        return false;
-    return suffix_length == suffix_count;
+    return QKHasAffix({chars, count, native}, {suffix_chars, suffix_count, suffix_native}, options, true);
 }
 
 bool QKUnicodeFind(const void *chars, uint32_t count, bool native, const void *needle_chars,
@@ -241,28 +309,7 @@ bool QKUnicodeFind(const void *chars, uint32_t count, bool native, const void *n
 bool QKUnicodeFirstIndexOf(const void *chars, uint32_t count, bool native, const void *needle_chars,
                            uint32_t needle_count, bool needle_native, QKStringOptions options,
                            uint32_t &r_offset) {
-    if (count == 0 || needle_count == 0)
-        return false;
-    QKTextRun text{chars, count, native}, needle{needle_chars, needle_count, needle_native};
-    uint32_t first;
-    if (!QKFirstFilteredCodepoint(needle, options, false, first))
-        return false;
-    QKTextChain chain(text, options, false);
-    if (!chain)
-        return false;
-    while (chain->HasData()) {
-        if (chain->GetCodepoint() == first) {
-            chain->Mark();
-            uint32_t offset = chain->GetMarkEnd() - 1;
-            uint32_t length;
-            if (offset < count && QKIsPrefixAt(text.From(offset), needle, options, length)) {
-                r_offset = offset;
-                return true;
-            }
-        }
-        chain->Advance();
-    }
-    return false;
+    return QKIndexOf({chars, count, native}, {needle_chars, needle_count, needle_native}, options, false, r_offset);
 }
 
 bool QKUnicodeContains(const void *chars, uint32_t count, bool native, const void *needle_chars,
@@ -274,76 +321,17 @@ bool QKUnicodeContains(const void *chars, uint32_t count, bool native, const voi
 bool QKUnicodeLastIndexOf(const void *chars, uint32_t count, bool native, const void *needle_chars,
                           uint32_t needle_count, bool needle_native, QKStringOptions options,
                           uint32_t &r_offset) {
-    if (count == 0 || needle_count == 0)
-        return false;
-    QKTextRun text{chars, count, native}, needle{needle_chars, needle_count, needle_native};
-    uint32_t last;
-    if (!QKFirstFilteredCodepoint(needle, options, true, last))
-        return false;
-    QKTextChain chain(text, options, true);
-    if (!chain)
-        return false;
-    while (chain->HasData()) {
-        if (chain->GetCodepoint() == last) {
-            chain->Mark();
-            uint32_t mark_end = chain->GetMarkEnd();
-            if (mark_end <= count) {
-                // The candidate occurrence ends just after the unit at d.
-                uint32_t d = count - mark_end;
-                uint32_t length, needle_length;
-                if (!QKSharedAffix(text.First(d + 1), needle, options, true, length, needle_length))
-                    return false;
-                if (needle_length == needle.count && length <= d + 1) {
-                    r_offset = d + 1 - length;
-                    return true;
-                }
-            }
-        }
-        chain->Advance();
-    }
-    return false;
+    return QKIndexOf({chars, count, native}, {needle_chars, needle_count, needle_native}, options, true, r_offset);
 }
 
 bool QKUnicodeFirstIndexOfChar(const char16_t *units, uint32_t count, uint32_t codepoint, QKStringOptions options,
                                uint32_t &r_offset) {
-    uint32_t sought = QKOptionsFold(options) ? QKFold(codepoint) : codepoint;
-    QKTextChain chain({units, count, false}, options, false);
-    if (!chain)
-        return false;
-    while (chain->HasData()) {
-        if (chain->GetCodepoint() == sought) {
-            chain->Mark();
-            r_offset = chain->GetMarkEnd() - 1;
-            return true;
-        }
-        chain->Advance();
-    }
-    return false;
+    return QKIndexOfChar(units, count, codepoint, options, false, r_offset);
 }
 
 bool QKUnicodeLastIndexOfChar(const char16_t *units, uint32_t count, uint32_t codepoint, QKStringOptions options,
                               uint32_t &r_offset) {
-    uint32_t sought = QKOptionsFold(options) ? QKFold(codepoint) : codepoint;
-    QKTextChain chain({units, count, false}, options, true);
-    if (!chain)
-        return false;
-    while (chain->HasData()) {
-        if (chain->GetCodepoint() == sought) {
-            chain->Mark();
-            uint32_t mark_end = chain->GetMarkEnd();
-            if (mark_end > count)
-                return false;
-            uint32_t offset = count - mark_end;
-            // Read backwards, a pair is met at its low unit: the character starts one unit
-            // earlier.
-            if (sought > 0xFFFF && offset > 0 && U16_IS_TRAIL(units[offset]) && U16_IS_LEAD(units[offset - 1]))
-                offset -= 1;
-            r_offset = offset;
-            return true;
-        }
-        chain->Advance();
-    }
-    return false;
+    return QKIndexOfChar(units, count, codepoint, options, true, r_offset);
 }
 
 uint32_t QKUnicodeHash(const char16_t *units, uint32_t count, QKStringOptions options) {

@@ -65,20 +65,13 @@ extern const uint16_t kQKBuiltinConstantCount = uint16_t(std::size(kQKBuiltinCon
 bool QKBuiltinConstantFind(const char *name, uint32_t length, const QKBuiltinConstant *&r_constant) {
     if (length == 0)
         return false;
-    uint32_t low = 0, high = kQKBuiltinConstantCount;
-    while (low < high) {
-        uint32_t mid = low + (high - low) / 2;
-        int order = QKKeywordCompare(name, length, kQKBuiltinConstants[mid].name);
-        if (order == 0) {
-            r_constant = &kQKBuiltinConstants[mid];
-            return true;
-        }
-        if (order < 0)
-            high = mid;
-        else
-            low = mid + 1;
-    }
-    return false;
+    const QKBuiltinConstant *found =
+        QKSortedTableFind(kQKBuiltinConstants, kQKBuiltinConstantCount,
+                          [&](const QKBuiltinConstant &c) { return QKKeywordCompare(name, length, c.name); });
+    if (found == nullptr)
+        return false;
+    r_constant = found;
+    return true;
 }
 
 bool QKBuiltinConstantCopyText(const QKBuiltinConstant *constant, QKStringRef &r_text) {

@@ -39,21 +39,13 @@ bool QKKeywordTableFind(uint32_t table, const char *token, uint32_t length, cons
     uint8_t folded[kQKKeywordMaxLength];
     for (uint32_t i = 0; i < length; i++)
         folded[i] = QKKeywordFoldAscii(uint8_t(token[i]));
-    const QKKeywordEntry *entries = kQKKeywordTables[table];
-    uint32_t low = 0, high = kQKKeywordTableSizes[table];
-    while (low < high) {
-        uint32_t mid = low + (high - low) / 2;
-        int order = QKKeywordCompareFolded(folded, length, entries[mid].word);
-        if (order == 0) {
-            r_entry = &entries[mid];
-            return true;
-        }
-        if (order < 0)
-            high = mid;
-        else
-            low = mid + 1;
-    }
-    return false;
+    const QKKeywordEntry *found =
+        QKSortedTableFind(kQKKeywordTables[table], kQKKeywordTableSizes[table],
+                          [&](const QKKeywordEntry &e) { return QKKeywordCompareFolded(folded, length, e.word); });
+    if (found == nullptr)
+        return false;
+    r_entry = found;
+    return true;
 }
 
 bool QKKeywordTokenToNative(const char16_t *units, uint32_t length, char (&r_bytes)[kQKKeywordMaxLength]) {

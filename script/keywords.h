@@ -121,6 +121,25 @@ constexpr uint32_t kQKKeywordMaxLength = 32;
 // characters sorts after it. Negative when the token sorts first.
 int QKKeywordCompare(const char *token, uint32_t length, const char *word);
 
+// Binary search of a table sorted by its key: order(entry) is negative when the sought key
+// sorts before the entry's, 0 when they are equal. The first equal probe is the answer;
+// null when there is none.
+template <typename Entry, typename Order>
+inline const Entry *QKSortedTableFind(const Entry *entries, uint32_t count, Order order) {
+    uint32_t low = 0, high = count;
+    while (low < high) {
+        uint32_t mid = low + (high - low) / 2;
+        int o = order(entries[mid]);
+        if (o == 0)
+            return &entries[mid];
+        if (o < 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return nullptr;
+}
+
 // Binary search of a table for a token given as native bytes; the first probe that
 // compares equal is the answer. False when the token is empty, longer than every word, or not
 // in the table.

@@ -13,6 +13,8 @@
 
 #include <unicode/uchar.h>
 
+#include <iterator>
+
 // Classes of code points 0-255.
 static const uint8_t kQKCharClasses[256] = {
      2, 15, 15, 15, 15, 15, 15, 15, 15,  4,  3, 15, 15,  3, 15, 15, // 0x00
@@ -109,17 +111,11 @@ uint8_t QKScriptTokenizer::charClass(uint32_t codepoint) {
         if (c != kQKCharClassOther)
             return c;
     }
-    uint32_t low = 0, high = sizeof(kQKCharClassPairs) / sizeof(kQKCharClassPairs[0]);
-    while (low < high) {
-        uint32_t mid = low + (high - low) / 2;
-        if (kQKCharClassPairs[mid].codepoint == codepoint)
-            return kQKCharClassPairs[mid].char_class;
-        if (kQKCharClassPairs[mid].codepoint < codepoint)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return kQKCharClassOther;
+    auto order = [codepoint](const QKCharClassPair &p) {
+        return codepoint < p.codepoint ? -1 : int(codepoint > p.codepoint);
+    };
+    const QKCharClassPair *found = QKSortedTableFind(kQKCharClassPairs, uint32_t(std::size(kQKCharClassPairs)), order);
+    return found != nullptr ? found->char_class : uint8_t(kQKCharClassOther);
 }
 
 static inline bool QKCodepointStartsWord(uint32_t codepoint, uint8_t char_class) {

@@ -661,6 +661,8 @@ char *QKCStringNextToken(char *text, const char *delimiters) {
     static char *s_continuation = nullptr;
     if (text == nullptr) {
         if (s_continuation == nullptr) {
+            // The engine hands in the system services' setter; without one (the utilities
+            // on their own, as in their tests) the C run time's errno is set.
             if (s_set_errno != nullptr)
                 s_set_errno(22);
             else

@@ -1,24 +1,6 @@
-#include "test_support.h"
-
-#include "foundation/foundation.h"
+#include "string_test_support.h"
 
 namespace {
-QKStringRef Wide(const char16_t *text, uint32_t n) {
-    QKStringRef m = nullptr;
-    EXPECT_TRUE(QKStringCreateMutableUnicode(0, m));
-    EXPECT_TRUE(QKStringAppendChars(m, text, n));
-    EXPECT_TRUE(QKStringUnicodify(m));
-    QKStringRef s = nullptr;
-    EXPECT_TRUE(QKStringCopyAndRelease(m, s));
-    return s;
-}
-
-QKStringRef Native(const char *text) {
-    QKStringRef s = nullptr;
-    EXPECT_TRUE(QKStringCreateWithCString(text, s));
-    return s;
-}
-
 void ExpectRange(const QKStringRange &r, uint32_t start, uint32_t count) {
     EXPECT_EQ(r.start, start);
     EXPECT_EQ(r.count, count);

@@ -4,6 +4,7 @@
 #include "util_test_support.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -72,8 +73,10 @@ TEST(CString, Building) {
     ASSERT_TRUE(QKCStringAppendFormat(s, "-%d-%s", 42, "x"));
     EXPECT_STREQ(s, "ab-42-x");
     QKMemoryFreeBlock(s);
-    ASSERT_TRUE(QKCStringFormat(s, "%05.1f|%u", 3.14159, 7u));
-    EXPECT_STREQ(s, "003.1|7");
+    // The block holds the whole text, however long.
+    std::string many(5000, 'x');
+    ASSERT_TRUE(QKCStringFormat(s, "%s|%u", many.c_str(), 7u));
+    EXPECT_EQ(std::string(s), many + "|7");
     QKMemoryFreeBlock(s);
 
     char *engine = QKCStringClone("copy");

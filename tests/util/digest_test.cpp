@@ -105,7 +105,9 @@ TEST(Digest, FinalCopyLeavesTheContextGoing) {
 // Fresh data each run, checked against the real tools.
 TEST(Digest, AgreesWithMd5sumAndSha1sumOnFreshData) {
     std::vector<uint8_t> data(300000);
-    srand(unsigned(time(nullptr)));
+    unsigned seed = unsigned(time(nullptr));
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    srand(seed);
     for (uint8_t &b : data)
         b = uint8_t(rand());
     std::string path = QKTestTempDir() + "/digest_fresh.bin";

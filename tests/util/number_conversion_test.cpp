@@ -2,6 +2,7 @@
 
 #include "util_test_support.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -338,7 +339,19 @@ TEST(Helpers, Numbers) {
     EXPECT_EQ(QKMathWrap(4, -3), 1);
 
     EXPECT_EQ(QKSwapUInt32(0x11223344), 0x44332211u);
-    EXPECT_GT(QKTimeNow(), 1.6e9);
+
+    // Whole seconds since 1970, as the system clock counts them (within a second: the C
+    // run time may read a coarser clock).
+    auto clock_seconds = [] {
+        auto since = std::chrono::system_clock::now().time_since_epoch();
+        return double(std::chrono::duration_cast<std::chrono::seconds>(since).count());
+    };
+    double before = clock_seconds();
+    double now = QKTimeNow();
+    double after = clock_seconds();
+    EXPECT_EQ(now, std::floor(now));
+    EXPECT_GE(now, before - 1);
+    EXPECT_LE(now, after + 1);
 }
 
 TEST(Helpers, Spans) {

@@ -1,6 +1,5 @@
 #include "util/random_sort.h"
 
-#include "util/byte_buffer.h"
 #include "util_test_support.h"
 
 #include <cmath>
@@ -60,6 +59,7 @@ TEST(Random, IntegersStayInRange) {
 TEST(Random, InitializeSeedsFromTimeAndProcess) {
     QKUtilityInitialize();
     int32_t seed = QKrandomseed;
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
     double first = QKRandomNext();
     QKrandomseed = seed;
     QKRandomSeed();
@@ -251,26 +251,6 @@ TEST(Arrays, ResizeElementArrayKeepsTheCommonPart) {
     EXPECT_EQ(static_cast<int32_t *>(block)[0], 1);
     EXPECT_EQ(static_cast<int32_t *>(block)[1], 2);
     QKMemoryDeallocate(block);
-}
-
-TEST(Arrays, ByteBufferAppendGrowsInSteps) {
-    QKByteBuffer buffer;
-    uint8_t chunk[70000] = {};
-    for (uint32_t i = 0; i < sizeof chunk; i++)
-        chunk[i] = uint8_t(i);
-    struct Step {
-        uint32_t count, elementSize, length, capacity;
-    } steps[] = {
-        {1, 1, 1, 4096},        {4095, 1, 4096, 4096},   {1, 1, 4097, 8192},
-        {2000, 30, 64097, 65536}, {1439, 1, 65536, 65536}, {1, 1, 65537, 131072},
-    };
-    for (const Step &s : steps) {
-        EXPECT_EQ(QKByteBufferAppend(buffer, chunk, s.count, s.elementSize), 0u);
-        EXPECT_EQ(buffer.length, s.length);
-        EXPECT_EQ(buffer.capacity, s.capacity);
-    }
-    EXPECT_EQ(buffer.bytes[4096], 0) << "the third step appended chunk[0]";
-    EXPECT_EQ(buffer.bytes[4097 + 59999], uint8_t(59999));
 }
 
 } // namespace

@@ -300,7 +300,9 @@ TEST_F(RegexTest, MatchesPcregrepOnFreshSubjects) {
     if (status != 0)
         GTEST_SKIP() << "pcregrep is not installed";
     const char *patterns[] = {"(\\d+)-(\\d+)", "([a-c]+)(x)?y", "(b|ab)(c*)d", "([[:upper:]])([a-z]*)"};
-    std::mt19937 random(std::random_device{}());
+    unsigned seed = std::random_device{}();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
     std::uniform_int_distribution<int> pick(0, 9);
     const char alphabet[] = "abcxyd12-A";
     for (const char *pattern : patterns) {

@@ -106,6 +106,7 @@ TEST(Uuid, RandomHaveVersionFourAndTheVariantBits) {
 TEST(Uuid, NameBasedAgreeWithPythonOnFreshNames) {
     char name[32];
     snprintf(name, sizeof name, "fresh-%ld", long(time(nullptr)));
+    SCOPED_TRACE(name);
     std::string out;
     ASSERT_TRUE(QKTestRunTool(std::string("python3 -c \"import uuid; n='") + name +
                                   "'; print(uuid.uuid3(uuid.NAMESPACE_URL, n), uuid.uuid5(uuid.NAMESPACE_URL, n))\"",

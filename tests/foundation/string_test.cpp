@@ -1,68 +1,11 @@
 // Strings: storage forms, creation, copies and indirect strings, growth, substrings,
-// concatenation, the codecs and conversions, and the exact and caseless comparisons.
-#include "test_support.h"
-
-#include "foundation/foundation.h"
+// concatenation, nativizing, and the codecs and conversions.
+#include "string_test_support.h"
 
 #include <string>
 #include <vector>
 
 namespace {
-
-using Units = std::u16string;
-
-Units UnitsOf(QKStringRef s) {
-    Units u(QKStringGetLength(s), 0);
-    QKStringGetChars(s, 0, QKStringGetLength(s), u.data());
-    return u;
-}
-
-std::string NativeOf(QKStringRef s) {
-    std::string n(QKStringGetLength(s), 0);
-    QKStringGetNativeChars(s, 0, QKStringGetLength(s), n.data());
-    return n;
-}
-
-QKStringRef FromUnits(const Units &u) {
-    QKStringRef s = nullptr;
-    EXPECT_TRUE(QKStringCreateWithChars(u.data(), static_cast<uint32_t>(u.size()), s));
-    return s;
-}
-
-QKStringRef FromNative(const std::string &n) {
-    QKStringRef s = nullptr;
-    EXPECT_TRUE(QKStringCreateWithNativeChars(n.data(), static_cast<uint32_t>(n.size()), s));
-    return s;
-}
-
-// A string stored as UTF-16 whatever its characters.
-QKStringRef Wide(const Units &u) {
-    QKStringRef s = nullptr;
-    EXPECT_TRUE(QKStringCreateMutableUnicode(0, s));
-    EXPECT_TRUE(QKStringAppendChars(s, u.data(), static_cast<uint32_t>(u.size())));
-    EXPECT_FALSE(QKStringIsNative(s));
-    return s;
-}
-
-QKStringRef Mutable(const std::string &n) {
-    QKStringRef s = nullptr;
-    EXPECT_TRUE(QKStringCreateMutable(0, s));
-    EXPECT_TRUE(QKStringAppendNativeChars(s, n.data(), static_cast<uint32_t>(n.size())));
-    return s;
-}
-
-std::string Hex(const void *p, uint32_t n) {
-    static const char *digits = "0123456789ABCDEF";
-    std::string r;
-    for (uint32_t i = 0; i < n; i++) {
-        uint8_t b = static_cast<const uint8_t *>(p)[i];
-        if (i)
-            r += ' ';
-        r += digits[b >> 4];
-        r += digits[b & 15];
-    }
-    return r;
-}
 
 // ---------------------------------------------------------------------------------------
 // Storage forms.
@@ -94,31 +37,6 @@ TEST(StringStorage, TextStaysNativeWhileEveryUnitHasANativeByte) {
     }
 }
 
-TEST(StringStorage, NativeTableRoundTripsAndCaseTables) {
-    for (int b = 0; b < 256; b++) {
-        char16_t u = QKNativeCharToUnicode(static_cast<char>(b));
-        char back = 0;
-        ASSERT_TRUE(QKUnicodeCharToNative(u, back)) << b;
-        EXPECT_EQ(static_cast<char>(b), back) << b;
-        EXPECT_EQ(static_cast<uint32_t>(u), QKUnicodeWindows1252HighToCodepoint(static_cast<uint8_t>(b)));
-    }
-    char b = 0;
-    EXPECT_FALSE(QKUnicodeCharToNative(0x0080, b));
-    EXPECT_FALSE(QKUnicodeCharToNative(0x0100, b));
-    EXPECT_EQ('?', QKUnicodeCharToNativeLossy(0x4E2D));
-    struct Case {
-        uint8_t upper, lower;
-    } pairs[] = {{'A', 'a'}, {0xC0, 0xE0}, {0xDE, 0xFE}, {0x8A, 0x9A}, {0x8C, 0x9C}, {0x8E, 0x9E}, {0x9F, 0xFF}};
-    for (const Case &c : pairs) {
-        EXPECT_EQ(c.lower, kQKNativeLowercaseTable[c.upper]);
-        EXPECT_EQ(c.upper, kQKNativeUppercaseTable[c.lower]);
-    }
-    for (uint8_t same : {uint8_t(0xD7), uint8_t(0xF7), uint8_t(0xB5), uint8_t(0xDF), uint8_t('1')}) {
-        EXPECT_EQ(same, kQKNativeLowercaseTable[same]);
-        EXPECT_EQ(same, kQKNativeUppercaseTable[same]);
-    }
-}
-
 TEST(StringStorage, AppendingWidensOnlyForAUnitWithoutANativeByte) {
     QKStringRef s = Mutable("ab");
     const char16_t e_acute = 0x00E9;
@@ -136,7 +54,7 @@ TEST(StringStorage, AppendingWidensOnlyForAUnitWithoutANativeByte) {
     QKValueRelease(s);
 
     // A UTF-16 string whose units all map keeps the "can be native" fact.
-    QKStringRef w = Wide(u"ab");
+    QKStringRef w = MutableWide(u"ab");
     EXPECT_TRUE(QKStringCanBeNative(w));
     ASSERT_TRUE(QKStringAppendChars(w, &han, 1));
     EXPECT_FALSE(QKStringCanBeNative(w));
@@ -204,7 +122,7 @@ TEST(StringStorage, SnapshotOfAMutableStringKeepsItsTextAfterLaterEdits) {
 }
 
 TEST(StringStorage, MutableCopySharesUntilItsFirstChange) {
-    QKStringRef s = FromNative("shared");
+    QKStringRef s = Native("shared");
     QKStringRef m = nullptr;
     ASSERT_TRUE(QKStringMutableCopy(s, m));
     EXPECT_TRUE(QKStringIsMutable(m));
@@ -252,7 +170,7 @@ TEST(StringStorage, CopyAndReleaseFreezesOrSharesAsNeeded) {
 }
 
 TEST(StringStorage, MutableCopyAndReleaseChangesAnUnsharedStringInPlace) {
-    QKStringRef s = FromNative("12");
+    QKStringRef s = Native("12");
     ASSERT_TRUE(QKStringSetNumericValue(s, 12.0));
     double v = 0;
     ASSERT_TRUE(QKStringGetNumericValue(s, v));
@@ -269,7 +187,7 @@ TEST(StringStorage, MutableCopyAndReleaseChangesAnUnsharedStringInPlace) {
 }
 
 TEST(StringStorage, NumericValueOfAnIndirectStringLivesOnItsTarget) {
-    QKStringRef s = FromNative("5");
+    QKStringRef s = Native("5");
     QKStringRef m = nullptr;
     ASSERT_TRUE(QKStringMutableCopy(s, m));
     ASSERT_TRUE(QKStringSetNumericValue(m, 5.0));
@@ -281,7 +199,7 @@ TEST(StringStorage, NumericValueOfAnIndirectStringLivesOnItsTarget) {
 }
 
 TEST(StringStorage, StorageChangesOnASharedStringKeepItsText) {
-    QKStringRef s = FromNative("caf\xE9");
+    QKStringRef s = Native("caf\xE9");
     QKStringRef other = QKValueRetain(s);
     const char16_t *units = QKStringGetCharPtr(s);
     ASSERT_NE(nullptr, units);
@@ -299,7 +217,7 @@ TEST(StringStorage, StorageChangesOnASharedStringKeepItsText) {
 // Ranges and substrings.
 
 TEST(StringStorage, RangesAreClampedNeverWrapped) {
-    QKStringRef s = FromNative("abcdef");
+    QKStringRef s = Native("abcdef");
     struct Case {
         uint32_t start, count, out_start, out_count;
     } cases[] = {
@@ -315,7 +233,7 @@ TEST(StringStorage, RangesAreClampedNeverWrapped) {
 }
 
 TEST(StringStorage, Substrings) {
-    QKStringRef s = FromNative("hello");
+    QKStringRef s = Native("hello");
     QKStringRef sub = nullptr;
     ASSERT_TRUE(QKStringCopySubstring(s, 0, 6, sub));
     EXPECT_EQ(s, sub);
@@ -368,7 +286,7 @@ TEST(StringStorage, CodepointsAndSurrogatePairs) {
 // Concatenation.
 
 TEST(StringStorage, Concatenation) {
-    QKStringRef a = FromNative("ab"), b = Mutable("cd"), w = FromUnits(u"\u4E2D");
+    QKStringRef a = Native("ab"), b = Mutable("cd"), w = FromUnits(u"\u4E2D");
     struct Case {
         QKStringRef first, second;
         bool separator;
@@ -412,7 +330,7 @@ TEST(StringStorage, AppendingAStringToItselfDoublesIt) {
     EXPECT_EQ("aabbababab", NativeOf(s));
     QKValueRelease(copy);
 
-    QKStringRef w = Wide(u"\u4E2Dx");
+    QKStringRef w = MutableWide(u"\u4E2Dx");
     ASSERT_TRUE(QKStringAppend(w, w));
     EXPECT_EQ(Units(u"\u4E2Dx\u4E2Dx"), UnitsOf(w));
     ASSERT_TRUE(QKStringInsert(w, 1, s));
@@ -437,7 +355,7 @@ TEST(StringStorage, NativizingWalksGraphemesOfTheNFCForm) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(Hex(c.bytes.data(), uint32_t(c.bytes.size())));
-        QKStringRef s = Wide(c.units);
+        QKStringRef s = MutableWide(c.units);
         EXPECT_EQ(c.bytes.size(), QKStringNativize(s));
         EXPECT_TRUE(QKStringIsNative(s));
         EXPECT_EQ(c.bytes, NativeOf(s));
@@ -458,6 +376,15 @@ TEST(StringStorage, CopyAsNativeLeavesTheSourceAlone) {
     EXPECT_FALSE(QKStringIsNative(w));
     QKValueRelease(n);
     QKValueRelease(w);
+}
+
+TEST(StringOps, NativizeWalksGraphemesOfTheNFCForm) {
+    QKStringRef s = MutableWide(u"e\u0301\u4E2D\r\n");
+    EXPECT_EQ(QKStringNativize(s), 4u);
+    char bytes[5] = {};
+    QKStringGetNativeChars(s, 0, 4, bytes);
+    EXPECT_EQ(std::string(bytes, 4), std::string("\xE9?\r\n"));
+    QKValueRelease(s);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -508,23 +435,6 @@ TEST(StringStorage, DecodeBytes) {
     EXPECT_FALSE(QKErrorIsPending());
 }
 
-TEST(StringStorage, UTF8CodecWithBoundedOutput) {
-    char16_t out[4] = {};
-    // "a" then a pair that would not fit in three units' room after "ab".
-    const char *text = "ab\xF0\x9F\x98\x80";
-    EXPECT_EQ(8u, QKUTF8Decode(text, 6, nullptr, 0));
-    EXPECT_EQ(4u, QKUTF8Decode(text, 6, out, 6)); // stops before the pair
-    EXPECT_EQ(u'a', out[0]);
-    EXPECT_EQ(u'b', out[1]);
-    const char16_t units[] = {u'a', 0xD83D, 0xDE00, 0xD800, u'z'};
-    EXPECT_EQ(1u + 4 + 3 + 1, QKUTF8EncodeChars(units, 5, nullptr, 0));
-    char bytes[16] = {};
-    EXPECT_EQ(9u, QKUTF8EncodeChars(units, 5, bytes, sizeof bytes));
-    EXPECT_EQ("61 F0 9F 98 80 ED A0 80 7A", Hex(bytes, 9));
-    EXPECT_EQ(1u, QKUTF8EncodeChars(units, 5, bytes, 4)); // the pair does not fit
-    EXPECT_EQ(5u, QKUTF8Encode(bytes, units, 6, 16));     // byte size: three units
-}
-
 struct EncodeCase {
     const char *name;
     QKStringRef (*make)();
@@ -534,12 +444,12 @@ struct EncodeCase {
 
 TEST(StringStorage, EncodeBytes) {
     const EncodeCase cases[] = {
-        {"native e acute as ascii", [] { return FromNative("\xE9"); }, kQKStringEncodingASCII, "3F"},
-        {"native e acute as utf8", [] { return FromNative("\xE9"); }, kQKStringEncodingUTF8, "C3 A9"},
+        {"native e acute as ascii", [] { return Native("\xE9"); }, kQKStringEncodingASCII, "3F"},
+        {"native e acute as utf8", [] { return Native("\xE9"); }, kQKStringEncodingUTF8, "C3 A9"},
         {"unmapped as native", [] { return FromUnits(u"a\u4E2D"); }, kQKStringEncodingNative, "61 3F"},
-        {"euro as utf16be", [] { return FromNative("\x80"); }, kQKStringEncodingUTF16BE, "20 AC"},
-        {"euro as utf16le", [] { return FromNative("\x80"); }, kQKStringEncodingUTF16LE, "AC 20"},
-        {"native 0x80 as utf32", [] { return FromNative("\x80"); }, kQKStringEncodingUTF32, "AC 20 00 00"},
+        {"euro as utf16be", [] { return Native("\x80"); }, kQKStringEncodingUTF16BE, "20 AC"},
+        {"euro as utf16le", [] { return Native("\x80"); }, kQKStringEncodingUTF16LE, "AC 20"},
+        {"native 0x80 as utf32", [] { return Native("\x80"); }, kQKStringEncodingUTF32, "AC 20 00 00"},
         {"pair as utf32be", [] { return FromUnits(u"\U0001F600"); }, kQKStringEncodingUTF32BE, "00 01 F6 00"},
         {"han as utf8", [] { return FromUnits(u"\u4E2D"); }, kQKStringEncodingUTF8, "E4 B8 AD"},
     };
@@ -559,7 +469,7 @@ TEST(StringStorage, EncodeBytes) {
         QKValueRelease(d);
         QKValueRelease(s);
     }
-    QKStringRef s = FromNative("x");
+    QKStringRef s = Native("x");
     QKDataRef d = nullptr;
     EXPECT_FALSE(QKStringEncode(s, kQKStringEncodingMacRoman, false, d));
     EXPECT_FALSE(QKStringEncode(s, 11, false, d));
@@ -567,7 +477,7 @@ TEST(StringStorage, EncodeBytes) {
 }
 
 TEST(StringStorage, UTF32OfBrokenPairsFailsExceptAtTheEnd) {
-    QKStringRef ok = Wide(u"a\xD83D");
+    QKStringRef ok = MutableWide(u"a\xD83D");
     uint32_t *cps = nullptr;
     uint32_t n = 0;
     ASSERT_TRUE(QKStringConvertToUTF32(ok, cps, n));
@@ -576,11 +486,11 @@ TEST(StringStorage, UTF32OfBrokenPairsFailsExceptAtTheEnd) {
     EXPECT_EQ(0u, cps[2]);
     QKMemoryDeallocate(cps);
     QKValueRelease(ok);
-    QKStringRef broken = Wide(u"\xD83Dz");
+    QKStringRef broken = MutableWide(u"\xD83Dz");
     EXPECT_FALSE(QKStringConvertToUTF32(broken, cps, n));
     EXPECT_FALSE(QKErrorIsPending());
     QKValueRelease(broken);
-    QKStringRef lone_low = Wide(u"\xDE00z");
+    QKStringRef lone_low = MutableWide(u"\xDE00z");
     ASSERT_TRUE(QKStringConvertToUTF32(lone_low, cps, n));
     EXPECT_EQ(2u, n);
     QKMemoryDeallocate(cps);
@@ -619,7 +529,7 @@ TEST(StringStorage, ConversionsToBuffersAreTerminated) {
 }
 
 TEST(StringStorage, ConsoleTextOfPlainLetters) {
-    QKStringRef s = FromNative("abc");
+    QKStringRef s = Native("abc");
     char *bytes = nullptr;
     uint32_t n = 0;
     ASSERT_TRUE(QKStringConvertToConsoleChars(s, bytes, n));
@@ -678,146 +588,11 @@ TEST(StringStorage, ConstantsAndMadeConstants) {
     ASSERT_NE(nullptr, a);
     EXPECT_EQ(a, b);
     int32_t references = a->references;
-    QKStringRef probe = FromNative("a constant"), u = nullptr;
+    QKStringRef probe = Native("a constant"), u = nullptr;
     ASSERT_TRUE(QKValueInternAndRelease(probe, u));
     EXPECT_EQ(a, u);
     QKValueRelease(u);
     EXPECT_EQ(references, a->references);
-}
-
-// ---------------------------------------------------------------------------------------
-// Comparison and hashing.
-
-TEST(StringCompare, HashIsTheSameInBothStorageForms) {
-    QKStringRef native = FromNative("abc"), wide = Wide(u"abc"), upper = FromNative("ABC");
-    EXPECT_EQ(0xAE1E997Du, QKStringHash(native, kQKStringOptionExact));
-    EXPECT_EQ(0xAE1E997Du, QKStringHash(wide, kQKStringOptionExact));
-    EXPECT_EQ(0xAE1E997Du, QKValueHash(wide));
-    EXPECT_EQ(0xAE1E997Du, QKStringHash(upper, kQKStringOptionCaseless));
-    EXPECT_EQ(0xAE1E997Du, QKStringHash(upper, kQKStringOptionFolded));
-    QKStringRef wide_upper = Wide(u"ABC");
-    EXPECT_EQ(0xAE1E997Du, QKStringHash(wide_upper, kQKStringOptionCaseless));
-    QKStringRef euro = Wide(u"\u20AC"), native_euro = FromNative("\x80");
-    EXPECT_EQ(0x8892CC71u, QKStringHash(euro, kQKStringOptionExact));
-    EXPECT_EQ(0x8892CC71u, QKStringHash(native_euro, kQKStringOptionExact));
-    QKStringRef decomposed = Wide(u"e\u0301"), composed = FromNative("\xE9");
-    EXPECT_EQ(QKStringHash(composed, kQKStringOptionNormalized), QKStringHash(decomposed, kQKStringOptionNormalized));
-    EXPECT_NE(QKStringHash(composed, kQKStringOptionExact), QKStringHash(decomposed, kQKStringOptionExact));
-    for (QKStringRef s : {native, wide, upper, wide_upper, euro, native_euro, decomposed, composed})
-        QKValueRelease(s);
-}
-
-struct EqualityCase {
-    const char *name;
-    QKStringRef (*a)();
-    QKStringRef (*b)();
-    bool equal[4]; // under options 0, 1, 2, 3
-};
-
-TEST(StringCompare, EqualityUnderEachOption) {
-    const EqualityCase cases[] = {
-        {"same letters", [] { return FromNative("abc"); }, [] { return Wide(u"abc"); }, {true, true, true, true}},
-        {"case", [] { return FromNative("ABC"); }, [] { return FromNative("abc"); }, {false, false, true, true}},
-        {"case, wide", [] { return Wide(u"ABC\u4E2D"); }, [] { return Wide(u"abc\u4E2D"); }, {false, false, true, true}},
-        {"sharp s", [] { return FromNative("Stra\xDF" "e"); }, [] { return FromNative("STRASSE"); },
-         {false, false, false, false}},
-        {"han against native", [] { return FromUnits(u"\u4E2D"); }, [] { return FromNative("?"); },
-         {false, false, false, false}},
-        {"decomposed against native", [] { return Wide(u"e\u0301"); }, [] { return FromNative("\xE9"); },
-         {false, true, true, false}},
-        {"decomposed capital", [] { return Wide(u"E\u0301"); }, [] { return FromNative("\xE9"); },
-         {false, false, true, false}},
-        {"empty", [] { return FromNative(""); }, [] { return Mutable(""); }, {true, true, true, true}},
-        {"one empty", [] { return FromNative(""); }, [] { return FromNative("a"); }, {false, false, false, false}},
-        {"native high letters", [] { return FromNative("\x8A\xC0"); }, [] { return FromNative("\x9A\xE0"); },
-         {false, false, true, true}},
-    };
-    for (const EqualityCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        QKStringRef a = c.a(), b = c.b();
-        for (QKStringOptions o = 0; o < 4; o++) {
-            EXPECT_EQ(c.equal[o], QKStringIsEqualTo(a, b, o)) << "option " << o;
-            EXPECT_EQ(c.equal[o], QKStringIsEqualTo(b, a, o)) << "option " << o;
-            if (c.equal[o]) {
-                EXPECT_EQ(QKStringHash(a, o), QKStringHash(b, o)) << "option " << o;
-            }
-        }
-        QKValueRelease(a);
-        QKValueRelease(b);
-    }
-}
-
-// UTF-16 strings whose units all have native bytes, made by paths that keep UTF-16
-// storage, still equal the native form of their text under every option.
-TEST(StringCompare, UnicodeStoredTextThatCouldBeNativeMatchesNativeText) {
-    QKDataRef d = nullptr;
-    ASSERT_TRUE(QKDataCreateWithBytes("ab", 2, d));
-    QKStringRef latin = nullptr, part = nullptr, joined = nullptr, from_han = FromUnits(u"\u4E2Dab");
-    ASSERT_TRUE(QKStringCreateWithDataAsLatin1(d, false, latin));
-    ASSERT_TRUE(QKStringMutableCopySubstring(from_han, 1, 2, part));
-    ASSERT_TRUE(QKStringCreateByConcatenating(joined, part, kQKEmptyString));
-    QKStringRef native = FromNative("ab");
-    for (QKStringRef s : {latin, part, joined}) {
-        EXPECT_FALSE(QKStringIsNative(s));
-        EXPECT_TRUE(QKStringCanBeNative(s));
-        for (QKStringOptions o = 0; o < 4; o++) {
-            EXPECT_TRUE(QKStringIsEqualTo(s, native, o)) << o;
-            EXPECT_TRUE(QKStringIsEqualToCString(s, "ab", o)) << o;
-        }
-    }
-    for (QKStringRef s : {latin, part, joined, from_han, native})
-        QKValueRelease(s);
-    QKValueRelease(d);
-}
-
-TEST(StringCompare, EqualityToNativeCharacters) {
-    QKStringRef name = FromNative("Manifest.TXT");
-    EXPECT_TRUE(QKStringIsEqualToCString(name, "manifest.txt", kQKStringOptionCaseless));
-    EXPECT_TRUE(QKStringIsEqualToCString(name, "MANIFEST.txt", kQKStringOptionFolded));
-    EXPECT_FALSE(QKStringIsEqualToCString(name, "manifest.txt", kQKStringOptionExact));
-    EXPECT_TRUE(QKStringIsEqualToCString(name, "Manifest.TXT", kQKStringOptionExact));
-    EXPECT_FALSE(QKStringIsEqualToCString(name, "Manifest.TX", kQKStringOptionCaseless));
-    EXPECT_TRUE(QKStringIsEqualToNativeChars(name, "manifest.txt!", 12, kQKStringOptionCaseless));
-    QKValueRelease(name);
-
-    QKStringRef wide = Wide(u"Caf\u00C9");
-    EXPECT_TRUE(QKStringIsEqualToCString(wide, "caf\xE9", kQKStringOptionCaseless));
-    EXPECT_FALSE(QKStringIsEqualToCString(wide, "caf\xE9", kQKStringOptionExact));
-    EXPECT_TRUE(QKStringIsEqualToCString(wide, "Caf\xC9", kQKStringOptionExact));
-    QKValueRelease(wide);
-    QKStringRef han = FromUnits(u"\u4E2D");
-    EXPECT_FALSE(QKStringIsEqualToCString(han, "?", kQKStringOptionCaseless));
-    QKValueRelease(han);
-}
-
-TEST(StringCompare, Ordering) {
-    struct Case {
-        const char *a, *b;
-        QKStringOptions option;
-        int sign;
-    } cases[] = {
-        {"abc", "abd", 0, -1}, {"ab", "abc", 0, -1}, {"abc", "ab", 0, 1}, {"ABC", "abc", 3, 0},
-        {"ABC", "abc", 0, -1}, {"abc", "abc", 0, 0}, {"", "a", 0, -1},    {"\x80", "\x81", 0, 1},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
-        QKStringRef a = FromNative(c.a), b = FromNative(c.b);
-        int32_t r = QKStringCompareTo(a, b, c.option);
-        EXPECT_EQ(c.sign, (r > 0) - (r < 0));
-        QKValueRelease(a);
-        QKValueRelease(b);
-    }
-    QKStringRef ab = FromNative("ab"), abc = Wide(u"abc"), abd = FromNative("abd"), pair = Wide(u"\U00010000"),
-                e000 = Wide(u"\uE000");
-    EXPECT_EQ(-1, QKStringCompareTo(ab, abc, kQKStringOptionExact));
-    EXPECT_EQ(int32_t('c') - int32_t('d'), QKStringCompareTo(abc, abd, kQKStringOptionExact));
-    EXPECT_GT(QKStringCompareTo(pair, e000, kQKStringOptionExact), 0); // by code point, not unit
-    // The first unequal unit is the second of a pair in one text: the pair decides.
-    QKStringRef with_pair = Wide(u"x\U00010000"), lone_high = Wide(u"x\xD800\xE000");
-    EXPECT_EQ(0x10000 - 0xD800, QKStringCompareTo(with_pair, lone_high, kQKStringOptionExact));
-    EXPECT_EQ(0xD800 - 0x10000, QKStringCompareTo(lone_high, with_pair, kQKStringOptionExact));
-    for (QKStringRef s : {ab, abc, abd, pair, e000, with_pair, lone_high})
-        QKValueRelease(s);
 }
 
 } // namespace

@@ -1,0 +1,100 @@
+// The built-in constants: the table, and constants and their names through the tokenizer.
+
+#include "script/constants.h"
+
+#include "script/keywords.h"
+#include "script/tokenizer.h"
+#include "script_test_support.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+TEST(BuiltinConstants, TableIsSortedAndComplete) {
+    ASSERT_EQ(kQKBuiltinConstantCount, 48);
+    for (uint32_t i = 0; i < kQKBuiltinConstantCount; i++) {
+        const QKBuiltinConstant &c = kQKBuiltinConstants[i];
+        if (i + 1 < kQKBuiltinConstantCount) {
+            ASSERT_LT(std::strcmp(c.name, kQKBuiltinConstants[i + 1].name), 0) << c.name;
+        }
+        ASSERT_LE(std::strlen(c.name), kQKKeywordMaxLength);
+        const QKBuiltinConstant *found;
+        ASSERT_TRUE(QKBuiltinConstantFind(c.name, uint32_t(std::strlen(c.name)), found));
+        EXPECT_EQ(found, &c);
+        // A constant with a number has that number as its text.
+        if (c.number != kQKConstantNoNumber && std::strcmp(c.name, "pi") != 0) {
+            char digits[32];
+            std::snprintf(digits, sizeof digits, "%.0f", c.number);
+            EXPECT_EQ(std::string(c.text, c.text_length), digits) << c.name;
+        }
+    }
+}
+
+class ConstantTest : public testing::Test {
+protected:
+    int parse(const std::u16string &source, QKConstantLiteralValue &r_value) {
+        script.out() = MakeString(source);
+        EXPECT_TRUE(tokenizer.initForScript(nullptr, nullptr, script.get()));
+        int32_t kind;
+        EXPECT_EQ(tokenizer.next(kind), kQKParseToken);
+        return tokenizer.parseConstant(r_value);
+    }
+    Held<QKString> script;
+    QKScriptTokenizer tokenizer;
+};
+
+TEST_F(ConstantTest, ParseConstant) {
+    struct Case {
+        std::u16string source;
+        int result;
+        std::string text;
+        double number;
+    } cases[] = {
+        {u"crlf", kQKParseFound, "\r\n", kQKConstantNoNumber},
+        {u"CR", kQKParseFound, "\n", kQKConstantNoNumber},
+        {u"return", kQKParseFound, "\n", kQKConstantNoNumber},
+        {u"pi", kQKParseFound, "3.14159265358979323846", 3.141592653589793},
+        {u"null", kQKParseFound, std::string(1, '\0'), kQKConstantNoNumber},
+        {u"Empty", kQKParseFound, "", kQKConstantNoNumber},
+        {u"quote", kQKParseFound, "\"", kQKConstantNoNumber},
+        {u"eof", kQKParseFound, "\x04", kQKConstantNoNumber},
+        {u"scrollbarfactor", kQKParseFound, "65535", 65535},
+        {u"zero", kQKParseFound, "0", 0},
+        {u"\"pi\"", kQKParseNotFound, "", 0},
+        {u"pie", kQKParseNotFound, "", 0},
+        {u"p", kQKParseNotFound, "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        QKConstantLiteralValue value{nullptr, 0};
+        ASSERT_EQ(parse(c.source, value), c.result);
+        if (c.result != kQKParseFound)
+            continue;
+        EXPECT_EQ(Native(value.text), c.text);
+        EXPECT_EQ(value.number, c.number);
+        QKValueRelease(value.text);
+    }
+}
+
+TEST_F(ConstantTest, ConstantNameGivesTheTableText) {
+    QKConstantLiteralValue unused;
+    ASSERT_EQ(parse(u"true", unused), kQKParseFound);
+    QKValueRelease(unused.text);
+    QKStringRef text;
+    ASSERT_TRUE(tokenizer.lookupConstantName(text));
+    EXPECT_EQ(Native(text), "true");
+    QKValueRelease(text);
+
+    ASSERT_EQ(parse(u"space", unused), kQKParseFound);
+    QKValueRelease(unused.text);
+    ASSERT_TRUE(tokenizer.lookupConstantName(text));
+    EXPECT_EQ(Native(text), " ");
+    QKValueRelease(text);
+
+    ASSERT_EQ(parse(u"\"true\"", unused), kQKParseNotFound);
+    EXPECT_FALSE(tokenizer.lookupConstantName(text));
+}
+
+} // namespace
