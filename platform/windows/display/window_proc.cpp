@@ -14,18 +14,16 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <string>
 
 #include "kernel/event_queue.h"
 #include "kernel/globals.h"
 #include "kernel/predefined_names.h"
 #include "objects/object.h"
 #include "platform/services/engine_record.h"
+#include "platform/windows/display/relaunch.h"
 #include "platform/windows/display/window_routes.h"
-#include "platform/windows/instance_files.h"
 #include "platform/windows/system_wrappers.h"
 #include "platform/windows/windows_services.h"
-#include "script/parameter.h"
 
 namespace {
 
@@ -669,56 +667,6 @@ void ImeNotify(Message &m) {
 }
 
 // ---------------------------------------------------------------------------------------
-// A second instance's command line.
-
-bool IsSpace(char16_t unit) {
-    return unit == ' ' || unit == '\t' || unit == '\r' || unit == '\n';
-}
-
-// Whether the hand-over's data is what a second instance sends: its kind, a whole number of
-// UTF-16 units, a pointer for them, no longer than a command line can be.
-bool IsHandOver(const COPYDATASTRUCT *data) {
-    return data != nullptr && data->dwData == kQKInstanceCopyDataKind && (data->cbData & 1) == 0 &&
-           (data->cbData == 0 || data->lpData != nullptr) && data->cbData <= 2 * kQKInstanceMaxCommandUnits;
-}
-
-bool ResultIsBackground() {
-    QKValueRef result = QKPlatformResultGet();
-    if (result == nullptr)
-        return false;
-    QKStringRef text = nullptr;
-    if (QKValueGetTypeCode(result) == kQKValueTypeCodeString)
-        text = static_cast<QKStringRef>(result);
-    else if (QKValueGetTypeCode(result) == kQKValueTypeCodeName)
-        text = QKNameGetString(static_cast<QKNameRef>(result));
-    return text != nullptr && QKStringIsEqualToCString(text, "background", kQKStringOptionCaseless);
-}
-
-LRESULT CopyData(Message &m) {
-    const COPYDATASTRUCT *data = reinterpret_cast<const COPYDATASTRUCT *>(m.lparam);
-    QKObject *target = m.routes.firstMainStack();
-    if (!IsHandOver(data) || target == nullptr || QKN_relaunch == nullptr)
-        return 0;
-    QKPlatformResultClear();
-    QKParameter *parameters = nullptr;
-    if (!QKWindowsSplitCommandLine(static_cast<const char16_t *>(data->lpData), data->cbData / 2, parameters))
-        return 0;
-    uint32_t status = target->message(QKN_relaunch, parameters, false, true, false);
-    LRESULT answer = 0;
-    if (status == kQKExecStatusHandled) {
-        if (ResultIsBackground()) {
-            answer = 1;
-        } else {
-            HWND window = m.routes.getDefaultStackWindow();
-            answer = window != nullptr ? LRESULT(window) : 1;
-        }
-    }
-    QKParameter::deleteList(parameters);
-    QKPlatformResultClear();
-    return answer;
-}
-
-// ---------------------------------------------------------------------------------------
 // The message table.
 
 LRESULT Dispatch(Message &m) {
@@ -781,7 +729,7 @@ LRESULT Dispatch(Message &m) {
             OrderWindows(m);
         return 0;
     case WM_COPYDATA:
-        return CopyData(m);
+        return QKWindowsReceiveHandOver(reinterpret_cast<const COPYDATASTRUCT *>(m.lparam));
     case WM_INPUTLANGCHANGE:
         m.display->readKeyboardLayout(reinterpret_cast<HKL>(m.lparam));
         return 0;
@@ -869,47 +817,6 @@ LRESULT Dispatch(Message &m) {
 }
 
 } // namespace
-
-bool QKWindowsSplitCommandLine(const char16_t *units, uint32_t count, QKParameter *&r_parameters) {
-    r_parameters = nullptr;
-    QKParameter **tail = &r_parameters;
-    for (uint32_t i = 0; i < count;) {
-        if (IsSpace(units[i])) {
-            i++;
-            continue;
-        }
-        uint32_t start, end;
-        if (units[i] == '"') {
-            start = ++i;
-            while (i < count && units[i] != '"')
-                i++;
-            end = i;
-            if (i < count)
-                i++; // the closing quote
-            if (end == start)
-                continue; // an empty pair gives no argument
-        } else {
-            start = i;
-            while (i < count && !IsSpace(units[i]))
-                i++;
-            end = i;
-        }
-        // Backslashes become slashes, as in the engine's own arguments.
-        std::u16string argument(units + start, end - start);
-        for (char16_t &unit : argument)
-            if (unit == '\\')
-                unit = '/';
-        QKStringRef text = nullptr;
-        if (!QKStringCreateWithChars(argument.data(), uint32_t(argument.size()), text) ||
-            !QKParameter::createWithValueAndRelease(text, *tail)) {
-            QKParameter::deleteList(r_parameters);
-            r_parameters = nullptr;
-            return false;
-        }
-        tail = &(*tail)->next;
-    }
-    return true;
-}
 
 LRESULT CALLBACK QKWindowsWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     QKWindowsDisplay *display = QKWindowsGetDisplay();

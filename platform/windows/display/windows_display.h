@@ -201,12 +201,6 @@ struct QKWindowsProcState {
 };
 extern QKWindowsProcState QKwindowsprocstate;
 
-class QKParameter;
-// A second instance's command line as handler parameters, one string each: arguments are
-// separated by white space, a double-quoted one runs to the next quote (an empty pair gives
-// none), and backslashes become slashes. False when memory runs out.
-bool QKWindowsSplitCommandLine(const char16_t *units, uint32_t count, QKParameter *&r_parameters);
-
 // The engine key code of a virtual key through the key tables alone (codes above 222 pass
 // unchanged); the shifted table with shift or caps lock.
 uint32_t QKWindowsKeyFromTables(uint32_t virtual_key, bool shifted);
