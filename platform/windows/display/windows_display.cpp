@@ -115,19 +115,13 @@ bool DropShadowAvailable() {
 
 // A class this program registered before (an earlier display of the same process) counts
 // as registered: classes live as long as the process.
-bool RegisterClassOnceA(const WNDCLASSA &info) {
-    if (RegisterClassA(&info) != 0)
+template <typename Info, typename Existing>
+bool RegisterClassOnce(const Info &info, ATOM (*WINAPI register_class)(const Info *),
+                       BOOL (*WINAPI class_info)(HINSTANCE, Existing, Info *)) {
+    if (register_class(&info) != 0)
         return true;
-    WNDCLASSA existing;
-    return GetLastError() == ERROR_CLASS_ALREADY_EXISTS && GetClassInfoA(info.hInstance, info.lpszClassName, &existing) &&
-           existing.lpfnWndProc == info.lpfnWndProc;
-}
-
-bool RegisterClassOnceW(const WNDCLASSW &info) {
-    if (RegisterClassW(&info) != 0)
-        return true;
-    WNDCLASSW existing;
-    return GetLastError() == ERROR_CLASS_ALREADY_EXISTS && GetClassInfoW(info.hInstance, info.lpszClassName, &existing) &&
+    Info existing;
+    return GetLastError() == ERROR_CLASS_ALREADY_EXISTS && class_info(info.hInstance, info.lpszClassName, &existing) &&
            existing.lpfnWndProc == info.lpfnWndProc;
 }
 
@@ -249,7 +243,7 @@ bool QKWindowsDisplay::registerClasses() {
     wide.hIcon = icon;
     wide.lpszMenuName = L"Tessarin";
     wide.lpszClassName = L"QKWinClassW";
-    if (!RegisterClassOnceW(wide))
+    if (!RegisterClassOnce(wide, RegisterClassW, GetClassInfoW))
         return false;
     for (const WindowClass &entry : kWindowClasses) {
         WNDCLASSA info = {};
@@ -263,7 +257,7 @@ bool QKWindowsDisplay::registerClasses() {
         info.hIcon = icon;
         info.lpszMenuName = kClassMenuName;
         info.lpszClassName = entry.name;
-        if (!RegisterClassOnceA(info))
+        if (!RegisterClassOnce(info, RegisterClassA, GetClassInfoA))
             return false;
     }
     return true;

@@ -141,7 +141,7 @@ public:
 
     // Set while the type, click and drag commands feed synthetic input: the modifier query
     // answers the stored state then.
-    bool m_simulating_input = false;
+    void setSimulatingInput(bool on) { m_simulating_input = on; }
 
 private:
     bool registerClasses();
@@ -155,12 +155,12 @@ private:
     HDC m_source_dc = nullptr;
     HDC m_destination_dc = nullptr;
     QKWindowsQueuedMessage m_queued; // list head (a sentinel)
-    uint32_t *m_color_masks = nullptr;
+    uint32_t *m_color_masks = nullptr; // red, green and blue masks, made at open
+    // The beep's pitch and duration (milliseconds), for the beep operations.
     uint16_t m_beep_pitch = 440;
     uint16_t m_beep_duration = 100;
     uint8_t m_pointer_grabbed = 0;
     uint8_t m_scroll_invalidate = 0;
-    HANDLE m_mutex = nullptr;
     HWND m_hidden_window = nullptr;
     uint8_t m_backdrop_requests[2] = {0, 0};
     HWND m_backdrop_window = nullptr;
@@ -172,11 +172,13 @@ private:
     HKL m_keyboard_layout = nullptr;
     uint8_t m_task_bar_hidden = 0;
 
+    bool m_simulating_input = false;
     bool (*m_previous_engine_wait)(double) = nullptr;
     double m_last_button_query = 0.0;
 };
 
-// The Windows display that is open, or none; the window procedure's display.
+// The Windows display of the process (made and not yet destroyed), or none; the window
+// procedure's display.
 QKWindowsDisplay *QKWindowsGetDisplay();
 
 // The window procedure of the engine's window classes; the wait also calls it directly to

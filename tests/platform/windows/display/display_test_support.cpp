@@ -146,7 +146,7 @@ void DisplayTest::SetUp() {
     display = new QKWindowsDisplay;
     QKdisplay = display;
     // Modifiers come from the engine's state, never from the keyboard of the machine.
-    display->m_simulating_input = true;
+    display->setSimulatingInput(true);
     QKWindowsSetRoutes(&routes);
     QKwindowsprocstate = QKWindowsProcState{};
     QKwindowseventstate = QKWindowsEventState{1, 0, 0, 0, 0, kQKKeyTransitionNone, 0};

@@ -28,6 +28,11 @@ inline HWND FakeWindow(int n) {
     return reinterpret_cast<HWND>(uintptr_t(0x7A000 + 0x10 * n));
 }
 
+// A run-loop action that counts the turns of a wait.
+inline void CountTurn(void *turns) {
+    ++*static_cast<int *>(turns);
+}
+
 // The UTF-8 text of a string value ("" for none).
 std::string TestUtf8(QKStringRef text);
 

@@ -37,10 +37,6 @@ protected:
     QKNameRef ping = nullptr;
 };
 
-void CountTurn(void *turns) {
-    ++*static_cast<int *>(turns);
-}
-
 TEST_F(EventWait, ANegativeWaitMakesOnePass) {
     int turns = 0;
     QKRunloopAction *action = nullptr;

@@ -45,11 +45,6 @@ protected:
     QKNameRef name = nullptr;
 };
 
-// Counts the turns of a wait.
-void CountTurn(void *turns) {
-    ++*static_cast<int *>(turns);
-}
-
 TEST_F(WindowsDisplay, AWaitWithNothingToDoSleeps) {
     int turns = 0;
     QKRunloopAction *action = nullptr;
