@@ -48,9 +48,12 @@ bool IsKeyDown(UINT message) {
     return message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
 }
 
-// Milliseconds for a sleep in seconds, truncated; never the infinite time-out.
+// Milliseconds for a sleep in seconds, rounded up: a truncated time-out would end the sleep
+// short of the due time and spin through the last millisecond. The nanosecond taken off
+// keeps the noise of a difference of two clock readings from adding a millisecond. Never
+// the infinite time-out.
 DWORD SleepMilliseconds(double seconds) {
-    double milliseconds = std::trunc(seconds * 1000.0);
+    double milliseconds = std::ceil(seconds * 1000.0 - 1e-6);
     if (!(milliseconds > 0.0))
         return 0;
     return milliseconds < 4294967294.0 ? DWORD(milliseconds) : 4294967294u;
