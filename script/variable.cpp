@@ -7,7 +7,7 @@
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
 #include "platform/services/system_services.h"
-#include "util/execution_context.h"
+#include "script/execution_context.h"
 
 QKVariable *QKglobals = nullptr;
 QKVariable *QKresult = nullptr;

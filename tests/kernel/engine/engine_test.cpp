@@ -15,7 +15,7 @@
 #include "script/error_list.h"
 #include "script/variable.h"
 #include "test_services.h"
-#include "util/execution_context.h"
+#include "script/execution_context.h"
 #include "util/number_conversion.h"
 
 namespace {
