@@ -3,8 +3,8 @@
 // translation in key_translation.cpp.
 //
 // Minimal form: what the display's open and close touch of other pieces that are not built
-// yet: the colour lookup (three numbers only; colour names, "#" forms and the colour-number
-// table come with the display's colours), the monitor list (the primary monitor's work area
+// yet: the colour lookup (the conversions' three-number form until the display's colours
+// come), the monitor list (the primary monitor's work area
 // stands in), the cursor table, the status icon, the backdrop and the task bar, and the
 // procedures of the QuickTime, snapshot and backdrop window classes (the default procedure).
 #include "platform/windows/display/windows_display.h"
@@ -26,6 +26,7 @@
 #include "platform/windows/notify.h"
 #include "platform/windows/system_wrappers.h"
 #include "platform/windows/windows_services.h"
+#include "script/execution_context.h"
 
 QKWindowsEventState QKwindowseventstate;
 QKWindowsProcState QKwindowsprocstate;
@@ -138,29 +139,6 @@ void ComputePixel(QKColor &x_color) {
                     uint32_t(x_color.blue >> 8);
 }
 
-// Three comma-separated whole numbers (leading spaces allowed), each channel the number
-// times 257 kept in 16 bits; nothing may follow the third.
-bool ParseColorNumbers(const char *text, QKColor &r_color) {
-    long values[3];
-    const char *p = text;
-    for (int i = 0; i < 3; i++) {
-        char *end;
-        values[i] = std::strtol(p, &end, 0);
-        if (end == p)
-            return false;
-        p = end;
-        if (i < 2) {
-            if (*p != ',')
-                return false;
-            p++;
-        }
-    }
-    if (*p != '\0')
-        return false;
-    r_color = Channels(uint16_t(values[0] * 257), uint16_t(values[1] * 257), uint16_t(values[2] * 257));
-    return true;
-}
-
 // A registry colour value ("R G B"): spaces become commas and the text is parsed as a
 // colour; an empty or missing value leaves the colour as it was.
 void ReadRegistryColor(const char *path, QKColor &x_color) {
@@ -172,13 +150,15 @@ void ReadRegistryColor(const char *path, QKColor &x_color) {
         QKValueGetTypeCode(value) == kQKValueTypeCodeString && !QKStringIsEmpty(static_cast<QKStringRef>(value))) {
         char *text = nullptr;
         uint32_t count = 0;
+        QKStringRef commas = nullptr;
         if (QKStringConvertToNative(static_cast<QKStringRef>(value), text, count)) {
             for (uint32_t i = 0; i < count; i++)
                 if (text[i] == ' ')
                     text[i] = ',';
             QKColor parsed;
-            if (ParseColorNumbers(text, parsed))
-                x_color = parsed;
+            if (QKStringCreateWithNativeChars(text, count, commas) && QKExecLookupColor(commas, parsed))
+                x_color = Channels(parsed.red, parsed.green, parsed.blue);
+            QKValueRelease(commas);
             QKMemoryDeallocate(text);
         }
     }
