@@ -27,8 +27,10 @@
 #include "platform/services/file_handle.h"
 #include "platform/services/system_services.h"
 #include "script/error_list.h"
+#include "script/parent_script.h"
 #include "script/single_token.h"
 #include "script/variable.h"
+#include "stacks/stream_primitives.h"
 #include "util/cstring.h"
 #include "util/datetime.h"
 #include "util/number_conversion.h"
@@ -292,6 +294,9 @@ bool QKEngineInitialize(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
         QKerrnocell = &errno;
     if (!QKEngineResetGlobals())
         return false;
+    // Stack files are big-endian; this host is little-endian.
+    QKStreamSwapBytes = true;
+    QKStreamTranslateChars = false;
     QKNamesInitialize();
     QKCStringSetErrnoHandler(SetServicesErrno);
     if (!StartServices())
@@ -489,6 +494,7 @@ int32_t QKEngineClose() {
     QKresult = QKurlresult = QKdialogdata = nullptr;
 
     QKVariableDestroyGlobals();
+    QKParentScriptTableFree();
     QKRegexCacheClear();
     QKScriptErrorListsDestroy();
 

@@ -32,7 +32,7 @@ static void ResultSet(QKValueRef value) {
 }
 
 static QKValueRef ResultGet() {
-    return QKresult != nullptr ? QKresult->peekValue() : nullptr;
+    return QKresult != nullptr && !QKresult->isEmpty() ? QKresult->getValueRef() : nullptr;
 }
 
 // The platform layer's errors carry no statement position.

@@ -2,6 +2,7 @@
 #include "objects/object.h"
 
 #include "kernel/display.h"
+#include "script/parent_script.h"
 #include "util/cstring.h"
 
 #include <cstdio>
@@ -11,6 +12,10 @@ QKObject::QKObject() = default;
 QKObject::~QKObject() {
     if (QKdisplay != nullptr)
         QKdisplay->cancelMessages(this, nullptr);
+    // No behaviour record may keep the object, nor the object its use.
+    QKParentScriptUse::destroy(m_parent_script);
+    if (m_behavior_source)
+        QKParentScriptClearObject(this);
     QKValueReleaseAny(m_name);
 }
 
@@ -48,4 +53,24 @@ void QKObject::setName(QKNameRef name) {
         QKValueRetain(name);
     QKValueReleaseAny(m_name);
     m_name = name;
+}
+
+QKObject *QKObject::getStack() {
+    return nullptr;
+}
+
+QKObject *QKObject::getMainStack() {
+    return nullptr;
+}
+
+uint32_t QKObject::getScriptLocalCount() {
+    return 0;
+}
+
+bool QKObject::getScriptLocalDeclaration(uint32_t index, QKNameRef &r_name, QKValueRef &r_initial) {
+    return false;
+}
+
+QKParentScript *QKObject::getParentScript() const {
+    return m_parent_script != nullptr ? m_parent_script->getParentScript() : nullptr;
 }

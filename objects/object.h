@@ -13,6 +13,8 @@
 #include <cstdint>
 
 class QKParameter;
+class QKParentScript;
+class QKParentScriptUse;
 
 // Execution statuses that a send answers.
 constexpr uint32_t kQKExecStatusError = 0;
@@ -55,8 +57,31 @@ public:
     void setName(QKNameRef name);
     uint16_t getOpenCount() const { return m_opened; }
 
+    // Behaviours. Minimal form: the object core (issue 15) gives objects their owners,
+    // stored flags and compiled scripts; until then the behaviour table reaches an object
+    // through these, which the bare base answers with none.
+    // The stack that holds the object (a stack: itself), and that stack's main stack.
+    virtual QKObject *getStack();
+    virtual QKObject *getMainStack();
+    // The script-local declarations of the object's compiled script, in order: the count,
+    // and the name and initial value (null: none) of one; both borrowed.
+    virtual uint32_t getScriptLocalCount();
+    virtual bool getScriptLocalDeclaration(uint32_t index, QKNameRef &r_name, QKValueRef &r_initial);
+    // The behaviour link (the object's use of its behaviour, owned) and its record.
+    QKParentScriptUse *getParentScriptUse() const { return m_parent_script; }
+    void setParentScriptUse(QKParentScriptUse *use) { m_parent_script = use; }
+    QKParentScript *getParentScript() const;
+    // A behaviour record resolves to the object; a stack holds objects used as behaviours.
+    bool isBehaviorSource() const { return m_behavior_source; }
+    void setBehaviorSource(bool on) { m_behavior_source = on; }
+    bool holdsBehaviors() const { return m_holds_behaviors; }
+    void setHoldsBehaviors(bool on) { m_holds_behaviors = on; }
+
 protected:
     uint32_t m_id = 0;
     QKNameRef m_name = nullptr;
     uint16_t m_opened = 0;
+    QKParentScriptUse *m_parent_script = nullptr;
+    bool m_behavior_source = false;
+    bool m_holds_behaviors = false;
 };

@@ -302,6 +302,10 @@ public:
                                     double &r_value);
     bool evalExprAsBoolDebuggable(QKExpression *expr, uint16_t line, uint16_t column, uint16_t error,
                                   bool &r_value);
+    // Stores the record into the variable reference (mode into), the counting repeat's
+    // variable; consumes the record.
+    bool evalAndGiveDebuggable(QKVarref *varref, uint16_t line, uint16_t column, uint16_t error,
+                               QKExecValue &x_value);
 
     // -----------------------------------------------------------------------------------
     // The record, in this order.

@@ -51,6 +51,9 @@ bool QKExecutionContext::setTheResultToOwnedCString(char *text) {
 }
 
 bool QKExecutionContext::setTheResultToReal(double value) {
+    // The variable keeps a plain double.
+    if (QKresult != nullptr)
+        return QKresult->setReal(value);
     QKNumberRef number;
     return QKNumberCreateWithReal(value, number) && QKExecSetResultAndRelease(number);
 }

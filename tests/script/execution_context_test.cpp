@@ -190,13 +190,14 @@ TEST_F(ContextTest, ResultHelpersWriteTheResultVariableOnceItExists) {
     ASSERT_TRUE(QKVariable::createWithCString("QKresult", QKresult));
     QKExecutionContext context;
     ASSERT_TRUE(context.setTheResultToCString("in the variable"));
-    ASSERT_NE(QKresult->peekValue(), nullptr);
-    EXPECT_EQ(Native(static_cast<QKStringRef>(QKresult->peekValue())), "in the variable");
+    ASSERT_FALSE(QKresult->isEmpty());
+    EXPECT_EQ(Native(static_cast<QKStringRef>(QKresult->getValueRef())), "in the variable");
     EXPECT_EQ(QKPlatformResultGet(), nullptr); // the record's own slot is not written
     ASSERT_TRUE(context.setTheResultToReal(0.5));
-    EXPECT_EQ(QKNumberFetchAsReal(static_cast<QKNumberRef>(QKresult->peekValue())), 0.5);
+    EXPECT_EQ(QKresult->getExecValue().kind, kQKExecValueKindDouble);
+    EXPECT_EQ(QKNumberFetchAsReal(static_cast<QKNumberRef>(QKresult->getValueRef())), 0.5);
     context.setTheResultToEmpty();
-    EXPECT_EQ(QKresult->peekValue(), nullptr);
+    EXPECT_TRUE(QKresult->isEmpty());
     QKVariable::destroy(QKresult);
     QKresult = nullptr;
 }
