@@ -27,7 +27,6 @@ QKObject *QKmenuowner;
 uint16_t QKopenmenucount;
 bool QKmenurelease;
 QKObject *QKdragsource;
-uint16_t QKmodifierstate;
 
 const QKPropertyTable kQKObjectPropertyTable = {nullptr, 0, nullptr};
 const QKPropertyTable kQKEmptyPropertyTable = {nullptr, 0, nullptr};
