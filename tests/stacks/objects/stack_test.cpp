@@ -123,6 +123,7 @@ uint32_t s_fake_seconds = 0;
 uint32_t FakeClock() { return s_fake_seconds; }
 
 TEST_F(StackObjects, UnnamedCopiesWithinOneSecondAreNumbered) {
+    uint32_t (*saved)() = QKStackCopyClock;
     QKStackCopyClock = FakeClock;
     s_fake_seconds = 4000;
     QKStack source;
@@ -130,7 +131,7 @@ TEST_F(StackObjects, UnnamedCopiesWithinOneSecondAreNumbered) {
     QKStack first(source), second(source);
     s_fake_seconds = 4001;
     QKStack third(source);
-    QKStackCopyClock = nullptr;
+    QKStackCopyClock = saved;
     EXPECT_EQ(Text(first.getName()), "Stack 4000");
     EXPECT_EQ(Text(second.getName()), "Stack 4000.2");
     EXPECT_EQ(Text(third.getName()), "Stack 4001");
