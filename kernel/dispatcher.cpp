@@ -1,6 +1,6 @@
 #include "kernel/dispatcher.h"
 
-#include "objects/stack.h"
+#include "stacks/stack.h"
 
 #include <cstring>
 
