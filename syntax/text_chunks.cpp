@@ -431,11 +431,15 @@ bool QKTextChunkCopyBytes(QKExecutionContext &ctx, QKDataRef data, uint32_t star
 // ---------------------------------------------------------------------------------------
 // Entry points.
 
+static uint32_t QKTextChunkRangeLength(const QKTextChunkRange &range) {
+    return range.end > range.start ? range.end - range.start : 0;
+}
+
 static void QKTextChunkStore(QKExecutionContext &ctx, QKChunkType type, uint32_t first, uint32_t count, bool force,
                              bool whole, bool further, QKTextChunkRange &x_range) {
     QKStringRef text = static_cast<QKStringRef>(x_range.text);
     uint32_t start = 0, end = 0, add = 0;
-    uint32_t range_length = x_range.end > x_range.start ? x_range.end - x_range.start : 0;
+    uint32_t range_length = QKTextChunkRangeLength(x_range);
     if (!QKTextChunkMark(ctx, text, x_range.start, range_length, type, first, count, whole, further, start, end, add))
         return;
     x_range.start = start;
@@ -451,7 +455,7 @@ void QKTextChunkMarkByRange(QKExecutionContext &ctx, QKChunkType type, int32_t x
         return;
     }
     uint32_t first = 0, count = 0;
-    uint32_t range_length = x_range.end > x_range.start ? x_range.end - x_range.start : 0;
+    uint32_t range_length = QKTextChunkRangeLength(x_range);
     QKTextChunkResolveRange(ctx, type, x, y, x_range.text, x_range.start, range_length, first, count);
     QKTextChunkStore(ctx, type, first, count, force, whole, further, x_range);
 }
@@ -464,7 +468,7 @@ void QKTextChunkMarkByOrdinal(QKExecutionContext &ctx, QKChunkType type, int32_t
     }
     uint32_t first = 0;
     bool valid = false;
-    uint32_t range_length = x_range.end > x_range.start ? x_range.end - x_range.start : 0;
+    uint32_t range_length = QKTextChunkRangeLength(x_range);
     QKTextChunkMarkOrdinal(ctx, type, ordinal, x_range.text, x_range.start, range_length, first, valid);
     if (QKExecutionStatusIsFailure(ctx.status))
         return;
@@ -518,7 +522,7 @@ void QKTextChunkMarkBytesByRange(QKExecutionContext &ctx, int32_t x, int32_t y, 
     if (!QKTextChunkEnsureData(ctx, x_range))
         return;
     uint32_t first = 0, count = 0;
-    uint32_t range_length = x_range.end > x_range.start ? x_range.end - x_range.start : 0;
+    uint32_t range_length = QKTextChunkRangeLength(x_range);
     QKTextChunkResolveRange(ctx, kQKChunkTypeByte, x, y, x_range.text, x_range.start, range_length, first, count);
     QKTextChunkStoreBytes(first, count, x_range);
 }
@@ -528,7 +532,7 @@ void QKTextChunkMarkBytesByOrdinal(QKExecutionContext &ctx, int32_t ordinal, QKT
         return;
     uint32_t first = 0;
     bool valid = false;
-    uint32_t range_length = x_range.end > x_range.start ? x_range.end - x_range.start : 0;
+    uint32_t range_length = QKTextChunkRangeLength(x_range);
     QKTextChunkMarkOrdinal(ctx, kQKChunkTypeByte, ordinal, x_range.text, x_range.start, range_length, first, valid);
     if (QKExecutionStatusIsFailure(ctx.status))
         return;

@@ -1,0 +1,694 @@
+// The "Strings" exec-module operations (see strings.h).
+#include "exec/strings.h"
+
+#include "foundation/unicode/unicode.h"
+#include "syntax/text_chunk_iterator.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+static void QKStringsFail(QKExecutionContext &ctx, uint16_t error = 0) {
+    if (error != 0)
+        ctx.legacyThrow(error);
+    else
+        ctx.status = kQKExecutionStatusError;
+}
+
+// ---------------------------------------------------------------------------------------
+// Case.
+
+static void QKStringsChangeCase(QKExecutionContext &ctx, QKStringRef input, bool upper, QKStringRef &r_output) {
+    QKStringRef copy = nullptr;
+    r_output = nullptr;
+    bool ok = QKStringMutableCopy(input, copy) &&
+              (upper ? QKStringUppercase(copy, kQKDefaultLocale) : QKStringLowercase(copy, kQKDefaultLocale)) &&
+              QKStringCopy(copy, r_output);
+    QKValueRelease(copy);
+    if (!ok) {
+        r_output = nullptr;
+        QKStringsFail(ctx);
+    }
+}
+
+void QKStringsEvalToLower(QKExecutionContext &ctx, QKStringRef input, QKStringRef &r_output) {
+    QKStringsChangeCase(ctx, input, false, r_output);
+}
+
+void QKStringsEvalToUpper(QKExecutionContext &ctx, QKStringRef input, QKStringRef &r_output) {
+    QKStringsChangeCase(ctx, input, true, r_output);
+}
+
+// ---------------------------------------------------------------------------------------
+// Chars, bytes and numbers.
+
+void QKStringsEvalNumToChar(QKExecutionContext &ctx, uint32_t code, QKValueRef &r_output) {
+    bool ok;
+    if (ctx.useUnicode) {
+        uint16_t unit = uint16_t(code);
+        QKDataRef data = nullptr;
+        ok = QKDataCreateWithBytes(&unit, 2, data);
+        r_output = data;
+    } else {
+        char byte = char(code & 0xFF);
+        QKStringRef s = nullptr;
+        ok = QKStringCreateWithNativeChars(&byte, 1, s);
+        r_output = s;
+    }
+    if (!ok) {
+        r_output = nullptr;
+        QKStringsFail(ctx);
+    }
+}
+
+static bool QKStringsNumber(double value, QKValueRef &r_output) {
+    QKNumberRef n = nullptr;
+    bool ok = QKNumberCreateWithReal(value, n);
+    r_output = ok ? n : nullptr;
+    return ok;
+}
+
+void QKStringsEvalCharToNum(QKExecutionContext &ctx, QKValueRef value, QKValueRef &r_output) {
+    QKDataRef data = nullptr;
+    r_output = nullptr;
+    if (!ctx.convertToData(value, data)) {
+        QKStringsFail(ctx);
+        return;
+    }
+    uint32_t count = QKDataGetByteCount(data);
+    bool ok;
+    if (count == 0) {
+        r_output = QKValueRetain(kQKEmptyString);
+        ok = true;
+    } else if (ctx.useUnicode) {
+        uint16_t unit = 0;
+        if (count >= 2)
+            std::memcpy(&unit, QKDataGetBytePtr(data), 2);
+        ok = QKStringsNumber(count < 2 ? -1.0 : double(unit), r_output);
+    } else {
+        ok = QKStringsNumber(QKDataGetByteAtIndex(data, 0), r_output);
+    }
+    QKValueRelease(data);
+    if (!ok)
+        QKStringsFail(ctx);
+}
+
+void QKStringsEvalNumToNativeChar(QKExecutionContext &ctx, uint32_t code, QKStringRef &r_output) {
+    char byte = code > 255 ? '?' : char(code);
+    if (!QKStringCreateWithNativeChars(&byte, 1, r_output)) {
+        r_output = nullptr;
+        QKStringsFail(ctx);
+    }
+}
+
+void QKStringsEvalNumToCodepoint(QKExecutionContext &ctx, uint32_t code, QKStringRef &r_output) {
+    char16_t units[2];
+    uint32_t count = 1;
+    if (code >= 0x110000)
+        units[0] = u'\uFFFD';
+    else if (code < 0x10000)
+        units[0] = char16_t(code);
+    else
+        count = QKUnicodeCodepointToSurrogates(code, units);
+    if (!QKStringCreateWithChars(units, count, r_output)) {
+        r_output = nullptr;
+        QKStringsFail(ctx);
+    }
+}
+
+void QKStringsEvalNativeCharToNum(QKExecutionContext &ctx, QKStringRef input, uint32_t &r_output) {
+    uint32_t length = QKStringGetLength(input);
+    if (length > 1) {
+        QKStringsFail(ctx);
+        return;
+    }
+    r_output = length == 0 ? 0 : uint8_t(QKUnicodeCharToNativeLossy(QKStringGetCharAtIndex(input, 0)));
+}
+
+void QKStringsEvalCodepointToNum(QKExecutionContext &ctx, QKStringRef input, uint32_t &r_output) {
+    uint32_t length = QKStringGetLength(input);
+    if (length == 0)
+        r_output = 0;
+    else if (length == 1)
+        r_output = QKStringGetCharAtIndex(input, 0);
+    else if (length == 2 && QKStringIsValidSurrogatePair(input, 0))
+        r_output = QKUnicodeSurrogatesToCodepoint(QKStringGetCharAtIndex(input, 0), QKStringGetCharAtIndex(input, 1));
+    else
+        QKStringsFail(ctx);
+}
+
+void QKStringsEvalNumToByte(QKExecutionContext &ctx, uint32_t code, QKDataRef &r_output) {
+    uint8_t byte = uint8_t(code);
+    if (!QKDataCreateWithBytes(&byte, 1, r_output)) {
+        r_output = nullptr;
+        QKStringsFail(ctx);
+    }
+}
+
+void QKStringsEvalByteToNum(QKExecutionContext &ctx, QKStringRef input, uint32_t &r_output) {
+    uint32_t length = QKStringGetLength(input);
+    if (length > 1) {
+        QKStringsFail(ctx, kQKStringsErrorByteToNum);
+        return;
+    }
+    r_output = length == 0 ? 0 : uint8_t(QKUnicodeCharToNativeLossy(QKStringGetCharAtIndex(input, 0)));
+}
+
+// ---------------------------------------------------------------------------------------
+// Normalisation and length.
+
+void QKStringsEvalNormalizeText(QKExecutionContext &ctx, QKStringRef input, QKStringRef form, QKStringRef &r_output) {
+    static const struct {
+        const char *name;
+        bool (*normalize)(QKStringRef, QKStringRef &);
+    } forms[] = {{"NFC", QKStringNormalizedToNFC},
+                 {"NFD", QKStringNormalizedToNFD},
+                 {"NFKC", QKStringNormalizedToNFKC},
+                 {"NFKD", QKStringNormalizedToNFKD}};
+    r_output = nullptr;
+    for (const auto &f : forms) {
+        if (!QKStringIsEqualToCString(form, f.name, kQKStringOptionCaseless))
+            continue;
+        if (!f.normalize(input, r_output)) {
+            r_output = nullptr;
+            QKStringsFail(ctx);
+        }
+        return;
+    }
+    QKStringsFail(ctx, kQKStringsErrorNormalForm);
+}
+
+void QKStringsEvalLength(QKExecutionContext &ctx, QKStringRef input, uint32_t &r_output) {
+    QKStringRange chars{0, 0};
+    if (!QKStringUnmapIndices(input, kQKCharUnitGrapheme, 0, QKStringGetLength(input), chars)) {
+        QKStringsFail(ctx);
+        return;
+    }
+    r_output = chars.count;
+}
+
+// ---------------------------------------------------------------------------------------
+// Concatenation: a result that cannot be built is error 1.
+
+static void QKStringsJoin(QKExecutionContext &ctx, QKStringRef left, QKStringRef right, char16_t separator,
+                          QKStringRef &r_output) {
+    bool ok = separator == 0 ? QKStringCreateByConcatenating(r_output, left, right)
+                             : QKStringCreateByConcatenatingWithSeparator(r_output, separator, left, right);
+    if (!ok) {
+        r_output = nullptr;
+        QKStringsFail(ctx, kQKStringsErrorNoMemory);
+    }
+}
+
+void QKStringsEvalConcatenate(QKExecutionContext &ctx, QKStringRef left, QKStringRef right, QKStringRef &r_output) {
+    QKStringsJoin(ctx, left, right, 0, r_output);
+}
+
+void QKStringsEvalConcatenateWithSpace(QKExecutionContext &ctx, QKStringRef left, QKStringRef right,
+                                       QKStringRef &r_output) {
+    QKStringsJoin(ctx, left, right, u' ', r_output);
+}
+
+void QKStringsEvalConcatenateWithComma(QKExecutionContext &ctx, QKStringRef left, QKStringRef right,
+                                       QKStringRef &r_output) {
+    QKStringsJoin(ctx, left, right, u',', r_output);
+}
+
+void QKStringsEvalConcatenateData(QKExecutionContext &ctx, QKDataRef left, QKDataRef right, QKDataRef &r_output) {
+    if (!QKDataCreateByConcatenating(r_output, left, right)) {
+        r_output = nullptr;
+        QKStringsFail(ctx, kQKStringsErrorNoMemory);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Containment and prefixes.
+
+bool QKStringsRangeIsOnCharBoundaries(QKStringRef string, QKStringRange range) {
+    QKStringRange chars{0, 0}, back{0, 0};
+    if (!QKStringUnmapIndices(string, kQKCharUnitGrapheme, range.start, range.count, chars) ||
+        !QKStringMapIndices(string, kQKCharUnitGrapheme, chars.start, chars.count, back))
+        return false;
+    return back.start == range.start && back.count == range.count;
+}
+
+void QKStringsEvalContains(QKExecutionContext &ctx, QKStringRef string, QKStringRef needle, bool &r_output) {
+    QKStringRange match{0, 0};
+    r_output = !QKStringIsEmpty(needle) &&
+               QKStringFirstIndexOfStringInRange(string, 0, QKStringGetLength(string), needle, ctx.getStringOptions(),
+                                                 &match) &&
+               QKStringsRangeIsOnCharBoundaries(string, match);
+}
+
+void QKStringsEvalDoesNotContain(QKExecutionContext &ctx, QKStringRef string, QKStringRef needle, bool &r_output) {
+    QKStringsEvalContains(ctx, string, needle, r_output);
+    r_output = !r_output;
+}
+
+void QKStringsEvalBeginsWith(QKExecutionContext &ctx, QKStringRef string, QKStringRef prefix, bool &r_output) {
+    uint32_t matched = 0;
+    r_output = QKStringSubstringBeginsWith(string, 0, QKStringGetLength(string), prefix, ctx.getStringOptions(),
+                                           matched) &&
+               QKStringsRangeIsOnCharBoundaries(string, QKStringRange{0, matched});
+}
+
+void QKStringsEvalEndsWith(QKExecutionContext &ctx, QKStringRef string, QKStringRef suffix, bool &r_output) {
+    uint32_t matched = 0, length = QKStringGetLength(string);
+    r_output = QKStringSubstringEndsWith(string, 0, length, suffix, ctx.getStringOptions(), matched) &&
+               QKStringsRangeIsOnCharBoundaries(string, QKStringRange{length - std::min(matched, length), matched});
+}
+
+void QKStringsEvalDataContains(QKExecutionContext &ctx, QKDataRef data, QKDataRef needle, bool &r_output) {
+    uint32_t n = QKDataGetByteCount(needle), length = QKDataGetByteCount(data);
+    if (n == 0 || n > length) {
+        r_output = n == 0;
+        return;
+    }
+    const uint8_t *bytes = QKDataGetBytePtr(data), *pattern = QKDataGetBytePtr(needle);
+    r_output = std::search(bytes, bytes + length, pattern, pattern + n) != bytes + length;
+}
+
+void QKStringsEvalDataBeginsWith(QKExecutionContext &ctx, QKDataRef data, QKDataRef prefix, bool &r_output) {
+    uint32_t n = QKDataGetByteCount(prefix);
+    r_output = n <= QKDataGetByteCount(data) && std::memcmp(QKDataGetBytePtr(data), QKDataGetBytePtr(prefix), n) == 0;
+}
+
+void QKStringsEvalDataEndsWith(QKExecutionContext &ctx, QKDataRef data, QKDataRef suffix, bool &r_output) {
+    uint32_t n = QKDataGetByteCount(suffix), length = QKDataGetByteCount(data);
+    r_output = n <= length && std::memcmp(QKDataGetBytePtr(data) + length - n, QKDataGetBytePtr(suffix), n) == 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Is-among and offsets, through the chunk iterator.
+
+void QKStringsEvalIsAmongChunksOf(QKExecutionContext &ctx, QKChunkType type, QKStringRef value, QKStringRef text,
+                                  bool &r_output) {
+    QKTextChunkIterator iterator(type, text);
+    if (!iterator.isValid()) {
+        QKStringsFail(ctx);
+        return;
+    }
+    r_output = iterator.isAmong(ctx, value);
+}
+
+#define QK_STRINGS_AMONG_PAIR(Name, code)                                                                              \
+    void QKStringsEvalIsAmongThe##Name##Of(QKExecutionContext &ctx, QKStringRef value, QKStringRef text,               \
+                                           bool &r_output) {                                                           \
+        QKStringsEvalIsAmongChunksOf(ctx, code, value, text, r_output);                                                \
+    }                                                                                                                  \
+    void QKStringsEvalIsNotAmongThe##Name##Of(QKExecutionContext &ctx, QKStringRef value, QKStringRef text,            \
+                                              bool &r_output) {                                                        \
+        QKStringsEvalIsAmongChunksOf(ctx, code, value, text, r_output);                                                \
+        r_output = !r_output;                                                                                          \
+    }
+QK_STRINGS_AMONG_PAIR(Lines, kQKChunkTypeLine)
+QK_STRINGS_AMONG_PAIR(Paragraphs, kQKChunkTypeParagraph)
+QK_STRINGS_AMONG_PAIR(Sentences, kQKChunkTypeSentence)
+QK_STRINGS_AMONG_PAIR(Items, kQKChunkTypeItem)
+QK_STRINGS_AMONG_PAIR(Words, kQKChunkTypeWord)
+QK_STRINGS_AMONG_PAIR(TrueWords, kQKChunkTypeTrueword)
+QK_STRINGS_AMONG_PAIR(Tokens, kQKChunkTypeToken)
+QK_STRINGS_AMONG_PAIR(Codepoints, kQKChunkTypeCodepoint)
+QK_STRINGS_AMONG_PAIR(Codeunits, kQKChunkTypeCodeunit)
+#undef QK_STRINGS_AMONG_PAIR
+
+void QKStringsEvalChunkOffset(QKExecutionContext &ctx, QKChunkType type, QKStringRef needle, QKStringRef haystack,
+                              uint32_t skip, uint32_t &r_output) {
+    QKTextChunkIterator iterator(type, haystack);
+    if (!iterator.isValid()) {
+        QKStringsFail(ctx);
+        return;
+    }
+    r_output = iterator.chunkOffset(ctx, needle, skip);
+}
+
+#define QK_STRINGS_OFFSET(Name, code)                                                                                  \
+    void QKStringsEval##Name##Offset(QKExecutionContext &ctx, QKStringRef needle, QKStringRef haystack, uint32_t skip, \
+                                     uint32_t &r_output) {                                                             \
+        QKStringsEvalChunkOffset(ctx, code, needle, haystack, skip, r_output);                                         \
+    }
+QK_STRINGS_OFFSET(Line, kQKChunkTypeLine)
+QK_STRINGS_OFFSET(Paragraph, kQKChunkTypeParagraph)
+QK_STRINGS_OFFSET(Sentence, kQKChunkTypeSentence)
+QK_STRINGS_OFFSET(Item, kQKChunkTypeItem)
+QK_STRINGS_OFFSET(Word, kQKChunkTypeWord)
+QK_STRINGS_OFFSET(TrueWord, kQKChunkTypeTrueword)
+QK_STRINGS_OFFSET(Token, kQKChunkTypeToken)
+QK_STRINGS_OFFSET(Codepoint, kQKChunkTypeCodepoint)
+QK_STRINGS_OFFSET(Codeunit, kQKChunkTypeCodeunit)
+#undef QK_STRINGS_OFFSET
+
+void QKStringsEvalByteOffset(QKExecutionContext &ctx, QKDataRef needle, QKDataRef haystack, uint32_t skip,
+                             uint32_t &r_output) {
+    uint32_t n = QKDataGetByteCount(needle), length = QKDataGetByteCount(haystack);
+    r_output = 0;
+    if (n == 0 || skip >= length || n > length - skip)
+        return;
+    const uint8_t *bytes = QKDataGetBytePtr(haystack), *pattern = QKDataGetBytePtr(needle);
+    const uint8_t *hit = std::search(bytes + skip, bytes + length, pattern, pattern + n);
+    if (hit != bytes + length)
+        r_output = uint32_t(hit - bytes) - skip + 1;
+}
+
+void QKStringsEvalOffset(QKExecutionContext &ctx, QKStringRef needle, QKStringRef haystack, uint32_t skip,
+                         uint32_t &r_output) {
+    r_output = 0;
+    if (QKStringIsEmpty(needle))
+        return;
+    uint32_t length = QKStringGetLength(haystack);
+    QKStringRange skipped{0, 0}, match{0, 0}, before{0, 0};
+    if (!QKStringMapIndices(haystack, kQKCharUnitGrapheme, 0, skip, skipped)) {
+        QKStringsFail(ctx);
+        return;
+    }
+    uint32_t from = std::min(skipped.start + skipped.count, length);
+    if (!QKStringFirstIndexOfStringInRange(haystack, from, length - from, needle, ctx.getStringOptions(), &match))
+        return;
+    if (!QKStringUnmapIndices(haystack, kQKCharUnitGrapheme, 0, match.start, before)) {
+        QKStringsFail(ctx);
+        return;
+    }
+    r_output = before.count - std::min(before.count, skip) + 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// ASCII, replace, direction.
+
+void QKStringsEvalIsAscii(QKExecutionContext &ctx, QKValueRef value, bool &r_output) {
+    r_output = false;
+    if (QKValueGetTypeCode(value) == kQKValueTypeCodeArray)
+        return;
+    QKStringRef text = nullptr;
+    if (!ctx.convertToString(value, text)) {
+        QKStringsFail(ctx);
+        return;
+    }
+    uint32_t length = QKStringGetLength(text);
+    bool ascii = length > 0;
+    for (uint32_t i = 0; ascii && i < length; i++) {
+        char16_t unit = QKStringGetCharAtIndex(text, i);
+        ascii = unit != 0 && unit < 128; // a NUL would end the C string early
+    }
+    QKValueRelease(text);
+    r_output = ascii;
+}
+
+void QKStringsEvalIsNotAscii(QKExecutionContext &ctx, QKValueRef value, bool &r_output) {
+    QKStringsEvalIsAscii(ctx, value, r_output);
+    r_output = !r_output;
+}
+
+void QKStringsExecReplace(QKExecutionContext &ctx, QKStringRef x_text, QKStringRef pattern, QKStringRef replacement) {
+    if (!QKStringFindAndReplace(x_text, pattern, replacement, ctx.getStringOptions()))
+        QKStringsFail(ctx);
+}
+
+void QKStringsEvalBidiDirection(QKExecutionContext &ctx, QKStringRef input, QKStringRef &r_output) {
+    bool rtl = !QKStringIsNative(input) && !QKStringIsLeftToRight(input);
+    if (!QKStringCreateWithCString(rtl ? "rtl" : "ltr", r_output)) {
+        r_output = nullptr;
+        QKStringsFail(ctx);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Text encodings.
+
+bool QKStringsParseTextEncodingName(QKStringRef name, QKStringEncoding &r_encoding) {
+    static const struct {
+        const char *name;
+        QKStringEncoding encoding;
+    } table[] = {
+        {"ascii", kQKStringEncodingASCII},     {"native", kQKStringEncodingNative},
+        {"cp1252", kQKStringEncodingNative},   {"macroman", kQKStringEncodingMacRoman},
+        {"iso88591", kQKStringEncodingISO8859_1}, {"utf8", kQKStringEncodingUTF8},
+        {"utf16le", kQKStringEncodingUTF16LE}, {"utf16be", kQKStringEncodingUTF16BE},
+        {"utf32le", kQKStringEncodingUTF32LE}, {"utf32be", kQKStringEncodingUTF32BE},
+        {"utf16", kQKStringEncodingUTF16},     {"utf32", kQKStringEncodingUTF32},
+    };
+    char reduced[16];
+    uint32_t n = 0, length = QKStringGetLength(name);
+    bool after_digit = false; // the last kept character is a digit 1-9
+    for (uint32_t i = 0; i < length; i++) {
+        char16_t c = QKStringGetCharAtIndex(name, i);
+        bool keep = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'1' && c <= u'9') ||
+                    (c == u'0' && after_digit);
+        if (!keep)
+            continue;
+        if (n + 1 >= sizeof reduced)
+            return false; // longer than every name
+        reduced[n++] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+        after_digit = c >= u'1' && c <= u'9';
+    }
+    reduced[n] = '\0';
+    for (const auto &entry : table)
+        if (std::strcmp(reduced, entry.name) == 0) {
+            r_encoding = entry.encoding;
+            return true;
+        }
+    return false;
+}
+
+void QKStringsEvalTextDecode(QKExecutionContext &ctx, QKStringRef encoding, QKDataRef data, QKStringRef &r_output) {
+    QKStringEncoding code = 0;
+    r_output = nullptr;
+    if (!QKStringsParseTextEncodingName(encoding, code)) {
+        QKStringsFail(ctx, kQKStringsErrorDecodeName);
+        return;
+    }
+    if (!QKStringCreateWithBytes(QKDataGetBytePtr(data), QKDataGetByteCount(data), code, false, r_output)) {
+        r_output = nullptr;
+        QKStringsFail(ctx, kQKStringsErrorDecode);
+    }
+}
+
+void QKStringsEvalTextEncode(QKExecutionContext &ctx, QKStringRef encoding, QKStringRef text, QKDataRef &r_output) {
+    QKStringEncoding code = 0;
+    r_output = nullptr;
+    if (!QKStringsParseTextEncodingName(encoding, code)) {
+        QKStringsFail(ctx, kQKStringsErrorEncodeName);
+        return;
+    }
+    if (!QKStringEncode(text, code, false, r_output)) {
+        r_output = nullptr;
+        QKStringsFail(ctx, kQKStringsErrorEncode);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Format. Every conversion but s goes to the C library, measured first and written into a
+// buffer of that size.
+
+struct QKStringsFormatState {
+    QKExecutionContext &ctx;
+    QKStringRef format;
+    uint32_t length, position;
+    QKValueRef const *arguments;
+    uint32_t count, next;
+    QKStringRef output;
+};
+
+static char16_t QKStringsFormatPeek(const QKStringsFormatState &s, uint32_t ahead = 0) {
+    return s.position + ahead < s.length ? QKStringGetCharAtIndex(s.format, s.position + ahead) : 0;
+}
+
+static int QKStringsHexDigit(char16_t c) {
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+// The unit a backslash escape stands for; position is on the backslash.
+static char16_t QKStringsFormatEscape(QKStringsFormatState &s) {
+    static const char letters[] = "abfnrtv", codes[] = "\a\b\f\n\r\t\v";
+    char16_t c = QKStringsFormatPeek(s, 1);
+    s.position += 2;
+    if (c == u'"' || c == u'\'' || c == u'?' || c == u'\\')
+        return c;
+    for (int i = 0; letters[i] != 0; i++)
+        if (c == char16_t(letters[i]))
+            return char16_t(codes[i]);
+    if (c == u'x' && QKStringsHexDigit(QKStringsFormatPeek(s)) >= 0) {
+        int value = 0;
+        for (int i = 0; i < 2 && QKStringsHexDigit(QKStringsFormatPeek(s)) >= 0; i++, s.position++)
+            value = value * 16 + QKStringsHexDigit(QKStringsFormatPeek(s));
+        return char16_t(value);
+    }
+    if (c >= u'0' && c <= u'9') {
+        int value = c - u'0';
+        for (int i = 1; i < 3 && QKStringsFormatPeek(s) >= u'0' && QKStringsFormatPeek(s) <= u'9'; i++, s.position++)
+            value = value * 8 + (QKStringsFormatPeek(s) - u'0');
+        return char16_t(value & 0xFF);
+    }
+    return 0;
+}
+
+static QKValueRef QKStringsFormatHint(const QKStringsFormatState &s) {
+    return s.next < s.count ? s.arguments[s.next] : nullptr;
+}
+
+static bool QKStringsFormatRefuse(QKStringsFormatState &s) {
+    s.ctx.legacyThrow(kQKStringsErrorFormat, QKStringsFormatHint(s));
+    return false;
+}
+
+static bool QKStringsFormatInteger(QKStringsFormatState &s, int32_t &r_value) {
+    if (s.next >= s.count || !s.ctx.convertToInteger(s.arguments[s.next], r_value))
+        return QKStringsFormatRefuse(s);
+    s.next++;
+    return true;
+}
+
+// Digits or "*" (the next argument); false after recording 218.
+static bool QKStringsFormatNumber(QKStringsFormatState &s, int64_t &r_value, bool &r_given) {
+    r_given = false;
+    r_value = 0;
+    if (QKStringsFormatPeek(s) == u'*') {
+        s.position++;
+        int32_t n = 0;
+        if (!QKStringsFormatInteger(s, n))
+            return false;
+        r_value = n < 0 ? -int64_t(n) : n; // a negative width is a width (and a minus flag in C)
+        r_given = true;
+        if (r_value > kQKStringsFormatMaxWidth) {
+            s.next--; // the refused argument is the hint
+            return QKStringsFormatRefuse(s);
+        }
+    } else {
+        while (QKStringsFormatPeek(s) >= u'0' && QKStringsFormatPeek(s) <= u'9') {
+            r_value = std::min<int64_t>(r_value * 10 + (QKStringsFormatPeek(s) - u'0'), INT32_MAX);
+            s.position++;
+            r_given = true;
+        }
+    }
+    return r_value <= kQKStringsFormatMaxWidth || QKStringsFormatRefuse(s);
+}
+
+static bool QKStringsFormatAppendC(QKStringsFormatState &s, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    char *buffer = nullptr;
+    uint32_t length = 0;
+    bool ok = QKFormatAllocV(buffer, length, format, args);
+    va_end(args);
+    ok = ok && QKStringAppendNativeChars(s.output, buffer, length);
+    QKMemoryDeallocate(buffer);
+    return ok;
+}
+
+static bool QKStringsFormatString(QKStringsFormatState &s, bool zero, bool has_width, int64_t width) {
+    if (s.next >= s.count)
+        return QKStringsFormatRefuse(s);
+    QKStringRef text = nullptr;
+    if (!s.ctx.convertToString(s.arguments[s.next], text))
+        return QKStringsFormatRefuse(s);
+    s.next++;
+    QKStringRange chars{0, 0};
+    bool ok = QKStringUnmapIndices(text, kQKCharUnitGrapheme, 0, QKStringGetLength(text), chars);
+    for (int64_t pad = has_width ? width - chars.count : 0; ok && pad > 0; pad--)
+        ok = QKStringAppendChar(s.output, zero ? u'0' : u' ');
+    ok = ok && QKStringAppend(s.output, text);
+    QKValueRelease(text);
+    return ok;
+}
+
+// One conversion; position is on the percent sign.
+static bool QKStringsFormatConversion(QKStringsFormatState &s) {
+    char spec[32] = "%";
+    size_t n = 1;
+    s.position++;
+    bool zero = false;
+    for (char16_t c = QKStringsFormatPeek(s); c == u'0' || c == u' ' || c == u'#' || c == u'+' || c == u'-';
+         c = QKStringsFormatPeek(s)) {
+        zero = zero || c == u'0';
+        if (n < 8)
+            spec[n++] = char(c);
+        s.position++;
+    }
+    int64_t width = 0, precision = 0;
+    bool has_width = false, has_precision = false;
+    if (!QKStringsFormatNumber(s, width, has_width))
+        return false;
+    if (QKStringsFormatPeek(s) == u'.') {
+        s.position++;
+        if (!QKStringsFormatNumber(s, precision, has_precision))
+            return false;
+        has_precision = true;
+    }
+    bool half = false;
+    if (QKStringsFormatPeek(s) == u'h' || QKStringsFormatPeek(s) == u'l') {
+        half = QKStringsFormatPeek(s) == u'h';
+        s.position++;
+    }
+    char16_t letter = QKStringsFormatPeek(s);
+    s.position++;
+    if (letter == u's')
+        return QKStringsFormatString(s, zero, has_width, width);
+    const char *integers = "dioxXuc", *reals = "eEfgG";
+    bool integer = letter != 0 && letter < 128 && std::strchr(integers, char(letter)) != nullptr;
+    bool real = letter != 0 && letter < 128 && std::strchr(reals, char(letter)) != nullptr;
+    if (!integer && !real)
+        return QKStringsFormatRefuse(s);
+    if (has_width)
+        n += std::snprintf(spec + n, sizeof spec - n, "%d", int(width));
+    if (has_precision)
+        n += std::snprintf(spec + n, sizeof spec - n, ".%d", int(precision));
+    if (half && letter != u'c')
+        spec[n++] = 'h';
+    spec[n++] = char(letter == u'i' ? u'd' : letter);
+    spec[n] = '\0';
+    if (integer) {
+        int32_t value = 0;
+        return QKStringsFormatInteger(s, value) && QKStringsFormatAppendC(s, spec, int(value));
+    }
+    double value = 0;
+    if (s.next >= s.count || !s.ctx.convertToReal(s.arguments[s.next], value))
+        return QKStringsFormatRefuse(s);
+    s.next++;
+    return QKStringsFormatAppendC(s, spec, value);
+}
+
+static bool QKStringsFormatRun(QKStringsFormatState &s) {
+    while (s.position < s.length) {
+        char16_t c = QKStringsFormatPeek(s);
+        bool ok;
+        if (c == u'\\' && s.position + 1 < s.length) {
+            ok = QKStringAppendChar(s.output, QKStringsFormatEscape(s));
+        } else if (c == u'%' && QKStringsFormatPeek(s, 1) == u'%') {
+            s.position += 2;
+            ok = QKStringAppendChar(s.output, u'%');
+        } else if (c == u'%') {
+            if (!QKStringsFormatConversion(s))
+                return false;
+            ok = true;
+        } else {
+            s.position++;
+            ok = QKStringAppendChar(s.output, c);
+        }
+        if (!ok) {
+            s.ctx.status = kQKExecutionStatusError;
+            return false;
+        }
+    }
+    return true;
+}
+
+void QKStringsEvalFormat(QKExecutionContext &ctx, QKStringRef format, QKValueRef const *arguments, uint32_t count,
+                         QKStringRef &r_output) {
+    QKStringsFormatState s{ctx, format, QKStringGetLength(format), 0, arguments, count, 0, nullptr};
+    r_output = nullptr;
+    if (!QKStringCreateMutableUnicode(0, s.output)) {
+        QKStringsFail(ctx);
+        return;
+    }
+    if (QKStringsFormatRun(s) && !QKStringCopy(s.output, r_output)) {
+        r_output = nullptr;
+        QKStringsFail(ctx);
+    }
+    QKValueRelease(s.output);
+}
