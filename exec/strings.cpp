@@ -3,6 +3,7 @@
 
 #include "foundation/unicode/unicode.h"
 #include "syntax/text_chunk_iterator.h"
+#include "util/regex.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -691,4 +692,300 @@ void QKStringsEvalFormat(QKExecutionContext &ctx, QKStringRef format, QKValueRef
         QKStringsFail(ctx);
     }
     QKValueRelease(s.output);
+}
+
+// ---------------------------------------------------------------------------------------
+// Matchers.
+
+QKStringsMatcher::QKStringsMatcher(QKStringRef pattern, QKStringRef subject, QKStringOptions options)
+    : m_pattern(static_cast<QKStringRef>(QKValueRetain(pattern))),
+      m_subject(static_cast<QKStringRef>(QKValueRetain(subject))), m_options(options) {}
+
+QKStringsMatcher::~QKStringsMatcher() {
+    QKValueRelease(m_pattern);
+    QKValueRelease(m_subject);
+}
+
+static char QKStringsFoldASCII(char c, bool caseless) {
+    return caseless && c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+}
+
+// Whether c is in the set starting just after "["; r_end is the offset after "]". No
+// closing bracket: false, and the "[" is an ordinary character.
+static bool QKStringsMatchSet(const char *p, uint32_t n, uint32_t at, char c, bool caseless, bool &r_in,
+                              uint32_t &r_end) {
+    uint32_t i = at;
+    bool negate = i < n && p[i] == '!';
+    if (negate)
+        i++;
+    bool in = false;
+    uint8_t u = uint8_t(QKStringsFoldASCII(c, caseless));
+    for (bool first = true; i < n && (first || p[i] != ']'); first = false) {
+        uint8_t lo = uint8_t(QKStringsFoldASCII(p[i], caseless)), hi = lo;
+        if (i + 2 < n && p[i + 1] == '-' && p[i + 2] != ']') {
+            hi = uint8_t(QKStringsFoldASCII(p[i + 2], caseless));
+            i += 3;
+        } else {
+            i++;
+        }
+        in = in || (u >= lo && u <= hi);
+    }
+    if (i >= n)
+        return false;
+    r_in = in != negate;
+    r_end = i + 1;
+    return true;
+}
+
+// Greedy with one backtrack point: the last "*" retries one character further.
+bool QKStringsMatchNativeWildcard(const char *p, uint32_t n, const char *t, uint32_t length, bool caseless) {
+    uint32_t pi = 0, ti = 0, star = UINT32_MAX, resume = 0;
+    while (ti < length) {
+        bool step = false;
+        uint32_t next = pi + 1;
+        if (pi < n && p[pi] == '*') {
+            while (pi < n && p[pi] == '*')
+                pi++;
+            star = pi;
+            resume = ti;
+            continue;
+        }
+        if (pi < n && p[pi] == '?') {
+            step = true;
+        } else if (pi < n && p[pi] == '[') {
+            bool in = false;
+            uint32_t end = 0;
+            if (QKStringsMatchSet(p, n, pi + 1, t[ti], caseless, in, end)) {
+                step = in;
+                next = end;
+            } else {
+                step = t[ti] == '[';
+            }
+        } else if (pi < n) {
+            step = QKStringsFoldASCII(p[pi], caseless) == QKStringsFoldASCII(t[ti], caseless);
+        }
+        if (step) {
+            pi = next;
+            ti++;
+        } else if (star != UINT32_MAX) {
+            pi = star;
+            ti = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (pi < n && p[pi] == '*')
+        pi++;
+    return pi == n;
+}
+
+bool QKStringsWildcardMatcher::prepare(QKStringRef &r_error) {
+    r_error = nullptr;
+    return true;
+}
+
+bool QKStringsWildcardMatcher::match(uint32_t start, uint32_t length) {
+    if (QKStringIsNative(m_subject) && QKStringIsNative(m_pattern)) {
+        uint32_t pn = 0, tn = 0;
+        const char *p = QKStringGetNativeCharsAndLength(m_pattern, pn);
+        const char *t = QKStringGetNativeCharsAndLength(m_subject, tn);
+        QKStringRange r = QKStringClampRange(m_subject, start, length);
+        return QKStringsMatchNativeWildcard(p, pn, t + r.start, r.count, m_options >= kQKStringOptionCaseless);
+    }
+    return QKStringMatchesWildcardInRange(m_subject, start, length, m_pattern, m_options);
+}
+
+QKStringsRegexMatcher::QKStringsRegexMatcher(QKStringRef pattern, QKStringRef subject, QKStringOptions options)
+    : QKStringsMatcher(pattern, subject, options) {
+    QKStringRef nfc = nullptr;
+    if (QKStringNormalizedToNFC(m_pattern, nfc)) {
+        QKValueRelease(m_pattern);
+        m_pattern = nfc;
+    }
+}
+
+bool QKStringsRegexMatcher::prepare(QKStringRef &r_error) {
+    r_error = nullptr;
+    bool caseless = m_options == kQKStringOptionCaseless || m_options == kQKStringOptionFolded;
+    if (QKRegexCompileCached(m_pattern, !caseless) != nullptr)
+        return true;
+    QKRegexLastError(r_error);
+    return false;
+}
+
+bool QKStringsRegexMatcher::match(uint32_t start, uint32_t length) {
+    bool caseless = m_options == kQKStringOptionCaseless || m_options == kQKStringOptionFolded;
+    QKRegex *regex = QKRegexCompileCached(m_pattern, !caseless);
+    if (regex == nullptr)
+        return false;
+    QKStringRange r = QKStringClampRange(m_subject, start, length);
+    if (m_options != kQKStringOptionNormalized && m_options != kQKStringOptionCaseless)
+        return QKRegexExecute(regex, m_subject, r.start, r.count);
+    QKStringRef part = nullptr, nfc = nullptr;
+    bool matched = QKStringCopySubstring(m_subject, r.start, r.count, part) && QKStringNormalizedToNFC(part, nfc) &&
+                   QKRegexExecute(regex, nfc, 0, QKStringGetLength(nfc));
+    QKValueRelease(part);
+    QKValueRelease(nfc);
+    return matched;
+}
+
+// ---------------------------------------------------------------------------------------
+// Filters.
+
+void QKStringsFilterChunks(QKExecutionContext &ctx, QKStringRef text, QKStringsMatcher &matcher, bool without,
+                           bool lines, QKStringRef &r_output) {
+    QKStringRef d = lines ? ctx.lineDelimiter : ctx.itemDelimiter;
+    QKTextListRef list = nullptr;
+    r_output = nullptr;
+    bool ok = QKTextListCreateMutableWithDelimiter(d, list);
+    uint32_t length = QKStringGetLength(text), from = 0;
+    while (ok) {
+        QKStringRange match{length, 0};
+        bool found = !QKStringIsEmpty(d) &&
+                     QKStringFirstIndexOfStringInRange(text, from, length - from, d, ctx.getStringOptions(), &match) &&
+                     match.count > 0;
+        uint32_t end = found ? match.start : length;
+        if (matcher.match(from, end - from) != without)
+            ok = QKTextListAppendSubstring(list, text, QKStringRange{from, end - from});
+        if (!found)
+            break;
+        from = match.start + match.count;
+    }
+    ok = ok && QKTextListCopyAsString(list, r_output);
+    QKValueRelease(list);
+    if (!ok) {
+        r_output = static_cast<QKStringRef>(QKValueRetain(kQKEmptyString));
+        ctx.legacyThrow(kQKStringsErrorNoMemory);
+    }
+}
+
+void QKStringsExecFilterWildcard(QKExecutionContext &ctx, QKStringRef text, QKStringRef pattern, bool without,
+                                 bool lines, QKStringRef &r_output) {
+    QKStringsWildcardMatcher matcher(pattern, text, ctx.getStringOptions());
+    QKStringsFilterChunks(ctx, text, matcher, without, lines, r_output);
+}
+
+void QKStringsExecFilterRegex(QKExecutionContext &ctx, QKStringRef text, QKStringRef pattern, bool without,
+                              bool lines, QKStringRef &r_output) {
+    QKStringsRegexMatcher matcher(pattern, text, ctx.getStringOptions());
+    QKStringRef error = nullptr;
+    r_output = nullptr;
+    if (!matcher.prepare(error)) {
+        ctx.legacyThrow(kQKStringsErrorPattern, error);
+        QKValueRelease(error);
+        return;
+    }
+    QKStringsFilterChunks(ctx, text, matcher, without, lines, r_output);
+}
+
+static void QKStringsGiveIt(QKExecutionContext &ctx, QKStringRef result) {
+    if (result != nullptr)
+        ctx.setIt(result);
+    else
+        ctx.clearIt();
+    QKValueRelease(result);
+}
+
+void QKStringsExecFilterWildcardIntoIt(QKExecutionContext &ctx, QKStringRef text, QKStringRef pattern, bool without,
+                                       bool lines) {
+    QKStringRef result = nullptr;
+    QKStringsExecFilterWildcard(ctx, text, pattern, without, lines, result);
+    QKStringsGiveIt(ctx, result);
+}
+
+void QKStringsExecFilterRegexIntoIt(QKExecutionContext &ctx, QKStringRef text, QKStringRef pattern, bool without,
+                                    bool lines) {
+    QKStringRef result = nullptr;
+    QKStringsExecFilterRegex(ctx, text, pattern, without, lines, result);
+    QKStringsGiveIt(ctx, result);
+}
+
+// ---------------------------------------------------------------------------------------
+// matchText, matchChunk, replaceText.
+
+static QKRegex *QKStringsCompile(QKExecutionContext &ctx, QKStringRef pattern, uint16_t error) {
+    QKRegex *regex = QKRegexCompileCached(pattern, true);
+    if (regex == nullptr) {
+        QKStringRef text = nullptr;
+        QKRegexLastError(text);
+        ctx.legacyThrow(error, text);
+        QKValueRelease(text);
+    }
+    return regex;
+}
+
+static void QKStringsReleaseCaptures(QKStringRef *captures, uint32_t count) {
+    for (uint32_t i = 0; i < count; i++) {
+        QKValueRelease(captures[i]);
+        captures[i] = nullptr;
+    }
+}
+
+static void QKStringsMatch(QKExecutionContext &ctx, QKStringRef text, QKStringRef pattern, uint32_t count,
+                           QKStringRef *r_captures, bool chunk, bool &r_matched) {
+    for (uint32_t i = 0; i < count; i++)
+        r_captures[i] = nullptr;
+    QKRegex *regex = QKStringsCompile(ctx, pattern, kQKStringsErrorPattern);
+    if (regex == nullptr)
+        return;
+    r_matched = QKRegexExecute(regex, text, 0, QKStringGetLength(text));
+    bool ok = true;
+    uint32_t group = 1;
+    for (uint32_t i = 0; ok && i < count; group = (group + 1) % kQKRegexPairCount) {
+        const QKRegexPair &pair = regex->matches[group];
+        bool took_part = r_matched && pair.start >= 0 && pair.end >= pair.start;
+        if (!chunk) {
+            ok = took_part ? QKStringCopySubstring(text, uint32_t(pair.start), uint32_t(pair.end - pair.start),
+                                                   r_captures[i])
+                           : QKStringCopy(kQKEmptyString, r_captures[i]);
+            i++;
+            continue;
+        }
+        ok = took_part ? QKStringFormat(r_captures[i], "%d", pair.start + 1) : QKStringCopy(kQKEmptyString, r_captures[i]);
+        if (ok && i + 1 < count)
+            ok = took_part ? QKStringFormat(r_captures[i + 1], "%d", pair.end)
+                           : QKStringCopy(kQKEmptyString, r_captures[i + 1]);
+        i += 2;
+    }
+    if (!ok) {
+        QKStringsReleaseCaptures(r_captures, count);
+        ctx.status = kQKExecutionStatusError;
+    }
+}
+
+void QKStringsEvalMatchText(QKExecutionContext &ctx, QKStringRef text, QKStringRef pattern, uint32_t count,
+                            QKStringRef *r_captures, bool &r_matched) {
+    QKStringsMatch(ctx, text, pattern, count, r_captures, false, r_matched);
+}
+
+void QKStringsEvalMatchChunk(QKExecutionContext &ctx, QKStringRef text, QKStringRef pattern, uint32_t count,
+                             QKStringRef *r_captures, bool &r_matched) {
+    QKStringsMatch(ctx, text, pattern, count, r_captures, true, r_matched);
+}
+
+void QKStringsEvalReplaceText(QKExecutionContext &ctx, QKStringRef text, QKStringRef pattern, QKStringRef replacement,
+                              QKStringRef &r_output) {
+    r_output = nullptr;
+    QKRegex *regex = QKStringsCompile(ctx, pattern, kQKStringsErrorReplacePattern);
+    if (regex == nullptr)
+        return;
+    bool once = QKStringGetLength(pattern) > 0 && QKStringGetCharAtIndex(pattern, 0) == u'^';
+    uint32_t length = QKStringGetLength(text), position = 0;
+    QKStringRef out = nullptr;
+    bool ok = QKStringCreateMutableUnicode(0, out);
+    while (ok && position < length && QKRegexExecute(regex, text, position, length - position)) {
+        QKRegexPair m = regex->matches[0];
+        if (m.end <= m.start)
+            break;
+        ok = QKStringAppendSubstring(out, text, position, uint32_t(m.start)) && QKStringAppend(out, replacement);
+        position += uint32_t(m.end);
+        if (once)
+            break;
+    }
+    ok = ok && QKStringAppendSubstring(out, text, position, length - position) && QKStringCopy(out, r_output);
+    QKValueRelease(out);
+    if (!ok) {
+        r_output = nullptr;
+        QKStringsFail(ctx);
+    }
 }

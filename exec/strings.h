@@ -113,3 +113,64 @@ constexpr uint32_t kQKStringsFormatMaxWidth = 65535;
 // printf-like formatting of the arguments (values, in script order).
 void QKStringsEvalFormat(QKExecutionContext &ctx, QKStringRef format, QKValueRef const *arguments, uint32_t count,
                          QKStringRef &r_output);
+
+constexpr uint16_t kQKStringsErrorPattern = 301;
+constexpr uint16_t kQKStringsErrorReplacePattern = 501;
+
+// A pattern matcher over code-unit ranges of one subject text.
+class QKStringsMatcher {
+public:
+    QKStringsMatcher(QKStringRef pattern, QKStringRef subject, QKStringOptions options);
+    virtual ~QKStringsMatcher();
+    // False with an error text (a new reference) when the pattern is unusable.
+    virtual bool prepare(QKStringRef &r_error) = 0;
+    virtual bool match(uint32_t start, uint32_t length) = 0;
+
+protected:
+    QKStringRef m_pattern;
+    QKStringRef m_subject;
+    QKStringOptions m_options;
+};
+
+// "*" any run, "?" one character, "[...]" a set with ranges ("!" first negates); native
+// text and pattern are matched byte by byte.
+class QKStringsWildcardMatcher : public QKStringsMatcher {
+public:
+    using QKStringsMatcher::QKStringsMatcher;
+    bool prepare(QKStringRef &r_error) override;
+    bool match(uint32_t start, uint32_t length) override;
+};
+
+// The pattern in NFC, caseless for options 2 and 3; for options 1 and 2 the range is put
+// into NFC before it is matched.
+class QKStringsRegexMatcher : public QKStringsMatcher {
+public:
+    QKStringsRegexMatcher(QKStringRef pattern, QKStringRef subject, QKStringOptions options);
+    bool prepare(QKStringRef &r_error) override;
+    bool match(uint32_t start, uint32_t length) override;
+};
+
+// The byte matcher of native texts; caseless folds ASCII letters only.
+bool QKStringsMatchNativeWildcard(const char *pattern, uint32_t pattern_length, const char *text, uint32_t length,
+                                  bool caseless);
+// Keeps the lines (or items) for which the matcher's answer differs from without.
+void QKStringsFilterChunks(QKExecutionContext &ctx, QKStringRef text, QKStringsMatcher &matcher, bool without,
+                           bool lines, QKStringRef &r_output);
+void QKStringsExecFilterWildcard(QKExecutionContext &ctx, QKStringRef text, QKStringRef pattern, bool without,
+                                 bool lines, QKStringRef &r_output);
+void QKStringsExecFilterRegex(QKExecutionContext &ctx, QKStringRef text, QKStringRef pattern, bool without,
+                              bool lines, QKStringRef &r_output);
+void QKStringsExecFilterWildcardIntoIt(QKExecutionContext &ctx, QKStringRef text, QKStringRef pattern, bool without,
+                                       bool lines);
+void QKStringsExecFilterRegexIntoIt(QKExecutionContext &ctx, QKStringRef text, QKStringRef pattern, bool without,
+                                    bool lines);
+
+// Whether the pattern matches; r_captures[i] (count slots, new references) receives group
+// i + 1's text (the numbering wraps to 0 after 49), or the empty string.
+void QKStringsEvalMatchText(QKExecutionContext &ctx, QKStringRef text, QKStringRef pattern, uint32_t count,
+                            QKStringRef *r_captures, bool &r_matched);
+// The same, the slots in pairs: start + 1 and end offsets of each group as text.
+void QKStringsEvalMatchChunk(QKExecutionContext &ctx, QKStringRef text, QKStringRef pattern, uint32_t count,
+                             QKStringRef *r_captures, bool &r_matched);
+void QKStringsEvalReplaceText(QKExecutionContext &ctx, QKStringRef text, QKStringRef pattern, QKStringRef replacement,
+                              QKStringRef &r_output);
