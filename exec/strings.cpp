@@ -5,6 +5,9 @@
 #include "syntax/text_chunk_iterator.h"
 #include "util/regex.h"
 
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -988,4 +991,193 @@ void QKStringsEvalReplaceText(QKExecutionContext &ctx, QKStringRef text, QKStrin
         r_output = nullptr;
         QKStringsFail(ctx);
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Code-point properties: 94 names with their codes (binary 0-56, 17 absent; enumerated
+// 57-79; numeric value 80; code-point mappings 81-86; string properties 87-94) and the
+// ICU property each one queries.
+
+struct QKStringsPropertyEntry {
+    const char *name;
+    int32_t code;
+    int32_t property; // UProperty, or the string property it stands for
+};
+
+static const QKStringsPropertyEntry kQKStringsProperties[] = {
+    {"Alphabetic", 0, UCHAR_ALPHABETIC}, {"ASCII Hex Digit", 1, UCHAR_ASCII_HEX_DIGIT},
+    {"Bidi Control", 2, UCHAR_BIDI_CONTROL}, {"Bidi Mirrored", 3, UCHAR_BIDI_MIRRORED}, {"Dash", 4, UCHAR_DASH},
+    {"Default Ignorable Codepoint", 5, UCHAR_DEFAULT_IGNORABLE_CODE_POINT}, {"Deprecated", 6, UCHAR_DEPRECATED},
+    {"Diacritic", 7, UCHAR_DIACRITIC}, {"Extender", 8, UCHAR_EXTENDER},
+    {"Full Composition Exclusion", 9, UCHAR_FULL_COMPOSITION_EXCLUSION}, {"Grapheme Base", 10, UCHAR_GRAPHEME_BASE},
+    {"Grapheme Extend", 11, UCHAR_GRAPHEME_EXTEND}, {"Grapheme Link", 12, UCHAR_GRAPHEME_LINK},
+    {"Hex Digit", 13, UCHAR_HEX_DIGIT}, {"Hyphen", 14, UCHAR_HYPHEN}, {"ID Continue", 15, UCHAR_ID_CONTINUE},
+    {"ID Start", 16, UCHAR_ID_START}, {"IDS Binary Operator", 18, UCHAR_IDS_BINARY_OPERATOR},
+    {"IDS Trinary Operator", 19, UCHAR_IDS_TRINARY_OPERATOR}, {"Join Control", 20, UCHAR_JOIN_CONTROL},
+    {"Logical Order Exception", 21, UCHAR_LOGICAL_ORDER_EXCEPTION}, {"Lowercase", 22, UCHAR_LOWERCASE},
+    {"Math", 23, UCHAR_MATH}, {"Noncharacter Codepoint", 24, UCHAR_NONCHARACTER_CODE_POINT},
+    {"Quotation Mark", 25, UCHAR_QUOTATION_MARK}, {"Radical", 26, UCHAR_RADICAL},
+    {"Soft Dotted", 27, UCHAR_SOFT_DOTTED}, {"Terminal Punctuation", 28, UCHAR_TERMINAL_PUNCTUATION},
+    {"Unified Ideograph", 29, UCHAR_UNIFIED_IDEOGRAPH}, {"Uppercase", 30, UCHAR_UPPERCASE},
+    {"White Space", 31, UCHAR_WHITE_SPACE}, {"XID Continue", 32, UCHAR_XID_CONTINUE},
+    {"XID Start", 33, UCHAR_XID_START}, {"CASE SENSITIVE", 34, UCHAR_CASE_SENSITIVE}, {"STerm", 35, UCHAR_S_TERM},
+    {"Variation Selector", 36, UCHAR_VARIATION_SELECTOR}, {"NFD INERT", 37, UCHAR_NFD_INERT},
+    {"NFKD INERT", 38, UCHAR_NFKD_INERT}, {"NFC INERT", 39, UCHAR_NFC_INERT}, {"NFKC INERT", 40, UCHAR_NFKC_INERT},
+    {"SEGMENT STARTER", 41, UCHAR_SEGMENT_STARTER}, {"Pattern Syntax", 42, UCHAR_PATTERN_SYNTAX},
+    {"Pattern White Space", 43, UCHAR_PATTERN_WHITE_SPACE}, {"POSIX ALNUM", 44, UCHAR_POSIX_ALNUM},
+    {"POSIX BLANK", 45, UCHAR_POSIX_BLANK}, {"POSIX GRAPH", 46, UCHAR_POSIX_GRAPH},
+    {"POSIX PRINT", 47, UCHAR_POSIX_PRINT}, {"POSIX HEX DIGIT", 48, UCHAR_POSIX_XDIGIT}, {"Cased", 49, UCHAR_CASED},
+    {"Case Ignorable", 50, UCHAR_CASE_IGNORABLE}, {"Changes When Lowercased", 51, UCHAR_CHANGES_WHEN_LOWERCASED},
+    {"Changes When Uppercased", 52, UCHAR_CHANGES_WHEN_UPPERCASED},
+    {"Changes When Titlecased", 53, UCHAR_CHANGES_WHEN_TITLECASED},
+    {"Changes When Casefolded", 54, UCHAR_CHANGES_WHEN_CASEFOLDED},
+    {"Changes When Casemapped", 55, UCHAR_CHANGES_WHEN_CASEMAPPED},
+    {"Changes When NFKC Casefolded", 56, UCHAR_CHANGES_WHEN_NFKC_CASEFOLDED},
+    {"Bidi Class", 57, UCHAR_BIDI_CLASS}, {"Block", 58, UCHAR_BLOCK},
+    {"Canonical Combining Class", 59, UCHAR_CANONICAL_COMBINING_CLASS},
+    {"Decomposition Type", 60, UCHAR_DECOMPOSITION_TYPE}, {"East Asian Width", 61, UCHAR_EAST_ASIAN_WIDTH},
+    {"General Category", 62, UCHAR_GENERAL_CATEGORY}, {"Joining Group", 63, UCHAR_JOINING_GROUP},
+    {"Joining Type", 64, UCHAR_JOINING_TYPE}, {"Line Break", 65, UCHAR_LINE_BREAK},
+    {"Numeric Type", 66, UCHAR_NUMERIC_TYPE}, {"Script", 67, UCHAR_SCRIPT},
+    {"Hangul Syllable Type", 68, UCHAR_HANGUL_SYLLABLE_TYPE}, {"NFD Quick Check", 69, UCHAR_NFD_QUICK_CHECK},
+    {"NFKD Quick Check", 70, UCHAR_NFKD_QUICK_CHECK}, {"NFC Quick Check", 71, UCHAR_NFC_QUICK_CHECK},
+    {"NFKC Quick Check", 72, UCHAR_NFKC_QUICK_CHECK},
+    {"LEAD CANONICAL COMBINING CLASS", 73, UCHAR_LEAD_CANONICAL_COMBINING_CLASS},
+    {"TRAIL CANONICAL COMBINING CLASS", 74, UCHAR_TRAIL_CANONICAL_COMBINING_CLASS},
+    {"Grapheme Cluster Break", 75, UCHAR_GRAPHEME_CLUSTER_BREAK}, {"Sentence Break", 76, UCHAR_SENTENCE_BREAK},
+    {"Word Break", 77, UCHAR_WORD_BREAK}, {"Bidi Paired Bracket Type", 78, UCHAR_BIDI_PAIRED_BRACKET_TYPE},
+    {"GENERAL CATEGORY MASK", 79, UCHAR_GENERAL_CATEGORY_MASK}, {"Numeric Value", 80, UCHAR_NUMERIC_VALUE},
+    {"Bidi Mirroring Glyph", 81, UCHAR_BIDI_MIRRORING_GLYPH}, {"Simple Case Folding", 82, UCHAR_SIMPLE_CASE_FOLDING},
+    {"Simple Lowercase Mapping", 83, UCHAR_SIMPLE_LOWERCASE_MAPPING},
+    {"Simple Titlecase Mapping", 84, UCHAR_SIMPLE_TITLECASE_MAPPING},
+    {"Simple Uppercase Mapping", 85, UCHAR_SIMPLE_UPPERCASE_MAPPING},
+    {"Bidi Paired Bracket", 86, UCHAR_BIDI_PAIRED_BRACKET}, {"Age", 87, UCHAR_AGE},
+    {"Case Folding", 88, UCHAR_CASE_FOLDING}, {"ISO Comment", 89, UCHAR_ISO_COMMENT},
+    {"Lowercase Mapping", 90, UCHAR_LOWERCASE_MAPPING}, {"Name", 91, UCHAR_NAME},
+    {"Titlecase Mapping", 92, UCHAR_TITLECASE_MAPPING}, {"Unicode 1 Name", 93, UCHAR_UNICODE_1_NAME},
+    {"Uppercase Mapping", 94, UCHAR_UPPERCASE_MAPPING},
+};
+static_assert(sizeof kQKStringsProperties / sizeof kQKStringsProperties[0] == 94, "94 property names");
+
+int32_t QKStringsParseCodepointPropertyName(QKStringRef name) {
+    QKStringRef spaced = nullptr;
+    if (!QKStringMutableCopy(name, spaced))
+        return -1;
+    int32_t found = -1;
+    if (QKStringFindAndReplaceChar(spaced, u'_', u' ', kQKStringOptionExact))
+        for (size_t i = 0; found < 0 && i < sizeof kQKStringsProperties / sizeof kQKStringsProperties[0]; i++)
+            if (QKStringIsEqualToCString(spaced, kQKStringsProperties[i].name, kQKStringOptionCaseless))
+                found = int32_t(i);
+    QKValueRelease(spaced);
+    return found;
+}
+
+// A full case mapping of one code point, as UTF-16.
+static int32_t QKStringsMapFull(UChar32 c, int32_t property, UChar *out, int32_t capacity) {
+    UChar in[2];
+    int32_t n = 0;
+    U16_APPEND_UNSAFE(in, n, c);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length;
+    if (property == UCHAR_CASE_FOLDING)
+        length = u_strFoldCase(out, capacity, in, n, U_FOLD_CASE_DEFAULT, &status);
+    else if (property == UCHAR_LOWERCASE_MAPPING)
+        length = u_strToLower(out, capacity, in, n, "", &status);
+    else if (property == UCHAR_UPPERCASE_MAPPING)
+        length = u_strToUpper(out, capacity, in, n, "", &status);
+    else
+        length = u_strToTitle(out, capacity, in, n, nullptr, "", &status);
+    return U_SUCCESS(status) ? length : 0;
+}
+
+static bool QKStringsPropertyText(UChar32 c, int32_t property, QKValueRef &r_output) {
+    char name[256] = "";
+    UChar units[32];
+    int32_t n = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    QKStringRef text = nullptr;
+    bool ok;
+    if (property == UCHAR_AGE) {
+        UVersionInfo age;
+        u_charAge(c, age);
+        u_versionToString(age, name);
+        ok = QKStringCreateWithCString(name, text);
+    } else if (property == UCHAR_NAME || property == UCHAR_UNICODE_1_NAME) {
+        u_charName(c, property == UCHAR_NAME ? U_UNICODE_CHAR_NAME : U_UNICODE_10_CHAR_NAME, name, sizeof name,
+                   &status);
+        ok = QKStringCreateWithCString(U_SUCCESS(status) ? name : "", text);
+    } else if (property == UCHAR_ISO_COMMENT) {
+        ok = QKStringCreateWithCString("", text); // no longer carried by the Unicode data
+    } else {
+        n = QKStringsMapFull(c, property, units, 32);
+        ok = QKStringCreateWithChars(reinterpret_cast<const char16_t *>(units), uint32_t(n), text);
+    }
+    r_output = ok ? text : nullptr;
+    return ok;
+}
+
+static UChar32 QKStringsPropertyMapping(UChar32 c, int32_t property) {
+    switch (property) {
+    case UCHAR_BIDI_MIRRORING_GLYPH:
+        return u_charMirror(c);
+    case UCHAR_SIMPLE_CASE_FOLDING:
+        return u_foldCase(c, U_FOLD_CASE_DEFAULT);
+    case UCHAR_SIMPLE_LOWERCASE_MAPPING:
+        return u_tolower(c);
+    case UCHAR_SIMPLE_TITLECASE_MAPPING:
+        return u_totitle(c);
+    case UCHAR_SIMPLE_UPPERCASE_MAPPING:
+        return u_toupper(c);
+    default:
+        return u_getBidiPairedBracket(c);
+    }
+}
+
+static bool QKStringsPropertyValue(UChar32 c, const QKStringsPropertyEntry &entry, QKValueRef &r_output) {
+    if (entry.code <= 56) {
+        r_output = QKValueRetain(u_hasBinaryProperty(c, UProperty(entry.property)) ? kQKTrueString : kQKFalseString);
+        return true;
+    }
+    if (entry.code <= 79) {
+        int32_t value = u_getIntPropertyValue(c, UProperty(entry.property));
+        const char *name = entry.code == 79 ? nullptr
+                                            : u_getPropertyValueName(UProperty(entry.property), value,
+                                                                     U_LONG_PROPERTY_NAME);
+        if (name != nullptr) {
+            QKStringRef text = nullptr;
+            bool ok = QKStringCreateWithCString(name, text);
+            r_output = ok ? text : nullptr;
+            return ok;
+        }
+        return QKStringsNumber(value, r_output);
+    }
+    if (entry.code == 80)
+        return QKStringsNumber(u_getNumericValue(c), r_output);
+    if (entry.code <= 86) {
+        char16_t units[2];
+        uint32_t n = QKUnicodeCodepointToSurrogates(uint32_t(QKStringsPropertyMapping(c, entry.property)), units);
+        QKStringRef text = nullptr;
+        bool ok = QKStringCreateWithChars(units, n, text);
+        r_output = ok ? text : nullptr;
+        return ok;
+    }
+    return QKStringsPropertyText(c, entry.property, r_output);
+}
+
+void QKStringsEvalCodepointProperty(QKExecutionContext &ctx, QKStringRef codepoint, QKStringRef property,
+                                    QKValueRef &r_output) {
+    r_output = nullptr;
+    uint32_t length = QKStringGetLength(codepoint);
+    if (length != 1 && !(length == 2 && QKStringIsValidSurrogatePair(codepoint, 0))) {
+        QKStringsFail(ctx, kQKStringsErrorNotOneCodepoint);
+        return;
+    }
+    int32_t index = QKStringsParseCodepointPropertyName(property);
+    if (index < 0) {
+        QKStringsFail(ctx, kQKStringsErrorPropertyName);
+        return;
+    }
+    UChar32 c = QKStringGetCodepointAtIndex(codepoint, 0);
+    if (!QKStringsPropertyValue(c, kQKStringsProperties[index], r_output))
+        QKStringsFail(ctx);
 }

@@ -174,3 +174,12 @@ void QKStringsEvalMatchChunk(QKExecutionContext &ctx, QKStringRef text, QKString
                              QKStringRef *r_captures, bool &r_matched);
 void QKStringsEvalReplaceText(QKExecutionContext &ctx, QKStringRef text, QKStringRef pattern, QKStringRef replacement,
                               QKStringRef &r_output);
+
+constexpr uint16_t kQKStringsErrorNotOneCodepoint = 840;
+constexpr uint16_t kQKStringsErrorPropertyName = 841;
+
+// The table entry of a property name (underscores as spaces, caselessly); -1 when unknown.
+int32_t QKStringsParseCodepointPropertyName(QKStringRef name);
+// A boolean, a number, or a string, by the property's kind.
+void QKStringsEvalCodepointProperty(QKExecutionContext &ctx, QKStringRef codepoint, QKStringRef property,
+                                    QKValueRef &r_output);

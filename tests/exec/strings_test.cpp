@@ -281,3 +281,42 @@ TEST_F(StringsTest, FormatRefusesBadConversionsAndHugeWidths) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StringsTest, CodepointProperties) {
+    struct {
+        const char16_t *codepoint, *property;
+        const char *expected;
+    } const cases[] = {
+        {u"A", u"white_space", "false"},
+        {u" ", u"White Space", "true"},
+        {u"A", u"ALPHABETIC", "true"},
+        {u"A", u"General Category", "Uppercase_Letter"},
+        {u"\u0301", u"canonical combining class", "Above"},
+        {u"A", u"Script", "Latin"},
+        {u"\u00bd", u"Numeric Value", "0.5"},
+        {u"A", u"Simple Lowercase Mapping", "a"},
+        {u"(", u"Bidi Mirroring Glyph", ")"},
+        {u"\u00df", u"Uppercase Mapping", "SS"},
+        {u"A", u"Name", "LATIN CAPITAL LETTER A"},
+        {u"\U0001F600", u"Name", "GRINNING FACE"},
+    };
+    for (const auto &c : cases) {
+        Held<QKString> codepoint(MakeString(c.codepoint)), property(MakeString(c.property));
+        Held<QKValue> out;
+        QKStringsEvalCodepointProperty(ctx, codepoint.get(), property.get(), out.out());
+        Held<QKString> text;
+        ASSERT_TRUE(ctx.convertToString(out.get(), text.out())) << Native(property.get());
+        EXPECT_EQ(Native(text.get()), c.expected) << Native(property.get());
+    }
+    Held<QKString> two(MakeString(u"AB")), white(MakeString(u"white_space")), bad(MakeString(u"Ideographic"));
+    Held<QKValue> out;
+    QKStringsEvalCodepointProperty(ctx, two.get(), white.get(), out.out());
+    EXPECT_EQ(QKTestLastExecutionError(), 840u);
+    Held<QKString> a(MakeString(u"A"));
+    QKStringsEvalCodepointProperty(ctx, a.get(), bad.get(), out.out()); // code 17 has no entry
+    EXPECT_EQ(QKTestLastExecutionError(), 841u);
+}
+
+} // namespace
