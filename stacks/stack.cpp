@@ -118,7 +118,7 @@ QKStack::~QKStack() {
     // Controls first: their destructors take them out of the id cache.
     while (m_controls != nullptr) {
         QKObject *control = m_controls;
-        removeControl(control);
+        removeFromControlList(control);
         delete control;
     }
     while (m_cards != nullptr) {
@@ -448,7 +448,7 @@ void QKStack::appendControl(QKObject *control) {
     control->appendTo(m_controls);
 }
 
-void QKStack::removeControl(QKObject *control) {
+void QKStack::removeFromControlList(QKObject *control) {
     uncacheControlId(control);
     control->remove(m_controls);
 }

@@ -154,7 +154,7 @@ public:
     // The stack's control list: every control and group of the stack, owned.
     QKObject *getControls() const { return m_controls; }
     void appendControl(QKObject *control);
-    void removeControl(QKObject *control);
+    void removeFromControlList(QKObject *control);
     // A control (type 48 any) by id: the cache, then the control list (which caches it).
     QKObject *getControlById(uint32_t type, uint32_t id, bool search_groups);
     QKObject *getControlByName(uint32_t type, QKNameRef name);
@@ -215,7 +215,6 @@ private:
     void nameUnnamedCopy();
 
     QKWindowRef m_window = nullptr;
-    void *m_cursor = nullptr;
     QKStack *m_substacks = nullptr;
     QKCard *m_cards = nullptr;
     QKCard *m_current_card = nullptr;

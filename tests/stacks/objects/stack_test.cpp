@@ -324,7 +324,7 @@ TEST_F(StackObjects, ControlListLookupsGoThroughTheCache) {
     EXPECT_EQ(s.findCachedControl(1002), nullptr);
     EXPECT_EQ(s.getControlById(kQKObjectTypeButton, 2000, false), b);
     EXPECT_EQ(s.findCachedControl(2000), b);
-    s.removeControl(b);
+    s.removeFromControlList(b);
     EXPECT_EQ(s.findCachedControl(2000), nullptr) << "leaving the list leaves the cache";
     EXPECT_EQ(s.getControlById(kQKObjectTypeButton, 2000, false), nullptr);
     s.appendControl(b); // the stack's destructor deletes it
