@@ -1,21 +1,47 @@
-// The per-run global modes: saved before a pending message or a callback runs scripts,
-// reset for it, and restored afterwards, so that what one run sets (error suppression, lock
-// moves, ...) does not leak into the next.
-//
-// Minimal form: the object core's per-run modes (issue 15 'Object core and message path')
-// are not built yet. The record keeps the modes that exist so far: the error-suppression
-// count of the script errors and the display's lock moves.
+// The per-run global modes: what one script run may set (locks, error suppression, the
+// dynamic path, an exit to top unwinding, ...). They are saved before a pending message or
+// a callback runs scripts, reset for it and restored afterwards, and reset after every
+// main-loop turn, so that nothing one run sets leaks into the next.
 #pragma once
 
 #include <cstdint>
 
+class QKObject;
+
+// Engine-level modes not kept elsewhere (the locks of the global properties are the
+// kernel's, the error suppression and error object the error lists').
+extern bool QKwatchcursor;             // the busy cursor is shown
+extern uint32_t QKcursorimage;         // the cursor set by "cursor" (0 none)
+extern bool QKselectionredrawpending;  // the selection handles await a redraw
+extern QKObject *QKerrordialogtarget;  // receives "errorDialog" while error dialogs are locked
+extern bool QKinterrupt;               // the abort key was seen
+extern QKObject *QKdynamicpath;        // the object a navigation inserts in the message path
+extern bool QKdynamicpathactive;       // a message travels with the dynamic path in force
+extern bool QKexittotop;               // an exit to top is unwinding
+// Minimal form: the screen lock (issue 'Object lists ..., screen lock and redraw') is not
+// built; this is its count, which the modes save and restore and a reset after a run forces
+// to 0 (with no redraw to schedule).
+extern uint16_t QKlockscreencount;
+
 struct QKExecutionGlobals {
+    uint16_t lockScreenCount;
     uint16_t errorSuppression;
-    bool lockMoves;
+    uint8_t watchCursor;
+    uint8_t lockErrorDialogs;
+    uint8_t lockMessages;
+    uint8_t lockMoves;
+    uint8_t lockRecent;
+    uint8_t interrupt;
+    uint16_t dragSpeed;
+    QKObject *dynamicPath;
+    QKObject *errorObject;
+    QKObject *errorDialogTarget;
+    uint8_t exitToTop;
 };
 
+// Copies the modes into the record; saving also hides the busy cursor.
 void QKExecutionGlobalsSave(QKExecutionGlobals &r_record);
 void QKExecutionGlobalsRestore(const QKExecutionGlobals &record);
-// Clears the modes; after a run (afterRun) it would also reset the cursor and the screen
-// lock, which are not built yet.
+// Clears the modes; after a run it also resets the cursor, unlocks the screen and menus and
+// redraws a pending selection.
 void QKExecutionGlobalsReset(bool afterRun);

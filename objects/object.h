@@ -1,18 +1,47 @@
-// The object base: what every stack, card, group, control and clip is.
+// The object base: what every stack, card, group, control and clip is, and the root of the
+// object tree too. An object is a list node, so it sits in the ring of its siblings (the
+// cards of a stack, the controls of a card or group).
 //
-// Minimal form: the object core (issue 15 'Object core and message path') is not built
-// yet. This base carries only what the kernel's pending messages need: an id and a name,
-// the open count, the send (`message`, which finds no handler yet), the timer that a due
-// pending message calls, the long id of the message list, and a destructor that cancels
-// the object's pending messages so that no entry ever names a destroyed object.
+// The record keeps identity (id, alternate id, name), ownership (the parent), the stored
+// flags that a stack file keeps, the run-time state bits, the rectangle, colours and
+// patterns, the script and its compiled handler list, and the bookkeeping that ties the
+// object to deletion pools, weak handles and caches. Objects are never freed directly while
+// scripts may still refer to them: they are queued in a deletion pool (deletion_pool.h).
+//
+// The 99 virtual operations are declared in their table order; subclasses keep it. This
+// file holds the record, construction, open and close, names and lookups
+// (object.cpp), the virtual operations' base behaviours (object_events.cpp) and the message
+// path (message_path.cpp, object_messages.cpp).
 #pragma once
 
-#include "foundation/name.h"
-#include "foundation/string.h"
+#include "foundation/foundation.h"
+#include "kernel/display.h"
+#include "objects/list_node.h"
+#include "util/geometry.h"
 
 #include <cstdint>
 
 class QKParameter;
+class QKHandler;
+class QKHandlerList;
+class QKStack;
+class QKCard;
+class QKControl;
+class QKImage;
+class QKFont;
+class QKPattern;
+class QKFileHandle;
+class QKObjectInputStream;
+class QKObjectOutputStream;
+class QKObjectHandle;
+class QKObjectVisitor;
+class QKExecutionContext;
+class QKParentScript;
+class QKParentScriptUse;
+struct QKDeletionPool;
+struct QKCustomPropertySet;
+struct QKUndoRecord;
+struct QKPropertyTable;
 
 // Execution statuses that a send answers.
 constexpr uint32_t kQKExecStatusError = 0;
@@ -20,43 +49,444 @@ constexpr uint32_t kQKExecStatusHandled = 1;
 constexpr uint32_t kQKExecStatusExitToTop = 6;
 constexpr uint32_t kQKExecStatusPassed = 8;
 constexpr uint32_t kQKExecStatusNotHandled = 10;
+constexpr uint32_t kQKExecStatusNotFound = 11;
+
+// Whether a status means that nothing took the call: 0, 10 and 11.
+inline bool QKExecStatusIsFailure(uint32_t status) {
+    return status == kQKExecStatusError || status == kQKExecStatusNotHandled || status == kQKExecStatusNotFound;
+}
+
+// Object type codes; 44 (background), 46 and 48 (any control) occur only in searches.
+constexpr uint32_t kQKObjectTypeObject = 0;
+constexpr uint32_t kQKObjectTypeStack = 41;
+constexpr uint32_t kQKObjectTypeAudioClip = 42;
+constexpr uint32_t kQKObjectTypeVideoClip = 43;
+constexpr uint32_t kQKObjectTypeBackground = 44;
+constexpr uint32_t kQKObjectTypeCard = 45;
+constexpr uint32_t kQKObjectTypeGroup = 47;
+constexpr uint32_t kQKObjectTypeAnyControl = 48;
+constexpr uint32_t kQKObjectTypeButton = 49;
+constexpr uint32_t kQKObjectTypeScrollbar = 51;
+constexpr uint32_t kQKObjectTypePlayer = 52;
+constexpr uint32_t kQKObjectTypeImage = 53;
+constexpr uint32_t kQKObjectTypeGraphic = 54;
+constexpr uint32_t kQKObjectTypeEPS = 55;
+constexpr uint32_t kQKObjectTypeMagnifier = 56;
+constexpr uint32_t kQKObjectTypeColorPalette = 57;
+constexpr uint32_t kQKObjectTypeField = 58;
+
+// Stored flags of the object base (subclasses use the other bits). A new object has 0x960.
+constexpr uint32_t kQKObjectFlagFontAttributes = 0x8; // stack files only; clear in memory
+constexpr uint32_t kQKObjectFlagHasScript = 0x10;
+constexpr uint32_t kQKObjectFlagShowBorder = 0x20;
+constexpr uint32_t kQKObjectFlagOpaque = 0x40;
+constexpr uint32_t kQKObjectFlagShadow = 0x80;
+constexpr uint32_t kQKObjectFlagThreeD = 0x100;
+constexpr uint32_t kQKObjectFlagVisible = 0x800;
+constexpr uint32_t kQKObjectFlagDisabled = 0x1000;
+constexpr uint32_t kQKObjectFlagTraversalOn = 0x2000;
+constexpr uint32_t kQKObjectFlagsDefault = 0x960;
+
+// Run-time state bits (not saved).
+constexpr uint32_t kQKObjectStateNoMessages = 0x1;
+constexpr uint32_t kQKObjectStateSelected = 0x8;
+constexpr uint32_t kQKObjectStateFocused = 0x10;
+constexpr uint32_t kQKObjectStateMenuPressed = 0x20; // the press went into the popped-up menu
+constexpr uint32_t kQKObjectStateHilited = 0x40;
+constexpr uint32_t kQKObjectStateGestures = 0xf80;   // move and resize gestures of controls
+constexpr uint32_t kQKObjectStateGrabbed = 1u << 30;
+constexpr uint32_t kQKObjectStateMenuOpen = 1u << 31;
+
+// Handled-message bits, set when the script compiles; 0x8 marks a script that failed to.
+constexpr uint8_t kQKHandlesIdle = 0x1;
+constexpr uint8_t kQKHandlesMouseWithin = 0x2;
+constexpr uint8_t kQKHandlesMouseStillDown = 0x4;
+constexpr uint8_t kQKScriptFailedToCompile = 0x8;
+constexpr uint8_t kQKHandlesOpenControl = 0x10;
+constexpr uint8_t kQKHandlesPreOpenControl = 0x20;
+constexpr uint8_t kQKHandlesResizeControl = 0x40;
+constexpr uint8_t kQKHandlesCloseControl = 0x80;
+
+// Extra flags.
+constexpr uint8_t kQKExtraFlagCantSelect = 0x1;
+constexpr uint8_t kQKExtraFlagReserved = 0x2;
+constexpr uint8_t kQKExtraFlagHideFocusBorder = 0x4;
+
+// Font flags: which text attributes the object sets itself, and its Unicode bits.
+constexpr uint8_t kQKFontFlagFont = 0x1;
+constexpr uint8_t kQKFontFlagStyle = 0x2;
+constexpr uint8_t kQKFontFlagSize = 0x4;
+constexpr uint8_t kQKFontFlagsOwn = 0x7;
+constexpr uint8_t kQKFontFlagUnicode = 0x40;
+constexpr uint8_t kQKFontFlagUnicodeEntry = 0x80;
+
+// Bookkeeping byte A: observed, changed while observed, in the stack's control-id cache.
+constexpr uint8_t kQKBookkeepingObserved = 0x1;
+constexpr uint8_t kQKBookkeepingChanged = 0x2;
+constexpr uint8_t kQKBookkeepingInIdCache = 0x80;
+// Bookkeeping byte B: copied with the object; registered as a behaviour source.
+constexpr uint8_t kQKBookkeepingCopied = 0x1;
+constexpr uint8_t kQKBookkeepingBehaviourSource = 0x2;
 
 // Name and id forms of getNameProperty (property ids).
+constexpr uint32_t kQKNameFormName = 215;
+constexpr uint32_t kQKNameFormShortName = 216;
+constexpr uint32_t kQKNameFormAbbreviatedName = 217;
+constexpr uint32_t kQKNameFormLongName = 218;
+constexpr uint32_t kQKNameFormId = 219;
+constexpr uint32_t kQKNameFormShortId = 220;
+constexpr uint32_t kQKNameFormAbbreviatedId = 221;
 constexpr uint32_t kQKNameFormLongId = 222;
 
-class QKObject {
+// alignToRect's codes: horizontally 1 left outside ... 5 right outside, vertically 6 above
+// ... 10 below; 3 and 8 centre.
+constexpr uint32_t kQKAlignLeftOutside = 1;
+constexpr uint32_t kQKAlignCenterHorizontally = 3;
+constexpr uint32_t kQKAlignRightOutside = 5;
+constexpr uint32_t kQKAlignAbove = 6;
+constexpr uint32_t kQKAlignCenterVertically = 8;
+constexpr uint32_t kQKAlignBelow = 10;
+
+// Raised when an observed object changes.
+extern bool QKobjectschanged;
+
+// One entry of an object's pattern array.
+struct QKObjectPattern {
+    uint32_t id;
+    QKPattern *locked; // only while open
+};
+
+// The object's own text attributes; a field whose font flag is clear holds none or 0.
+struct QKObjectFontAttributes {
+    QKNameRef name;
+    uint16_t style;
+    uint16_t size;
+};
+
+// What an object covers, as lockShape describes it.
+constexpr uint32_t kQKShapeEmpty = 0;
+constexpr uint32_t kQKShapeTransformedArea = 1;
+constexpr uint32_t kQKShapeMask = 2;
+constexpr uint32_t kQKShapeRectangle = 3;
+struct QKObjectShape {
+    uint32_t kind;
+    QKRectangle rect;
+};
+
+class QKObject : public QKListNode {
 public:
     QKObject();
-    QKObject(const QKObject &) = delete;
+    QKObject(const QKObject &source);
     QKObject &operator=(const QKObject &) = delete;
-    virtual ~QKObject();
 
-    // The object type code (41 stack ... 58 field); 0 for the bare base.
-    virtual uint32_t getType() const;
+    // -----------------------------------------------------------------------------------
+    // Virtual operations, in table order (slot 1 is the list hook of QKListNode).
 
-    virtual void open();
-    virtual void close();
+    ~QKObject() override;                                                               // 0
+    virtual uint32_t getType() const;                                                   // 2
+    virtual const char *getTypeString() const;                                          // 3
+    virtual const QKPropertyTable *getPropertyTable() const;                            // 4
+    virtual const QKPropertyTable *getExtraPropertyTable() const;                       // 5
+    // Style 1 visits the object before its children, 0 after them; the part id limits a
+    // walk to one card (0 all). Answers whether the walk goes on.
+    virtual bool visit(uint32_t style, uint32_t part_id, QKObjectVisitor &visitor);     // 6
+    // Stream status 0 success, 2 error, 3 end of file.
+    virtual uint32_t save(QKFileHandle *stream, uint32_t part, bool force_extended);    // 7
+    virtual uint32_t saveExtendedData(QKObjectOutputStream &stream, uint32_t part);     // 8
+    virtual uint32_t load(QKFileHandle *stream, uint32_t version);                      // 9
+    virtual uint32_t loadExtendedData(QKObjectInputStream &stream, uint32_t version, uint32_t length); // 10
+    virtual void open();                                                                // 11
+    virtual void close();                                                               // 12
+    virtual void keyFocus();                                                            // 13
+    virtual bool focusNext(bool flag);                                                  // 14
+    virtual bool focusPrevious(bool flag);                                              // 15
+    virtual void keyUnfocus();                                                          // 16
+    virtual bool keyDown(QKStringRef key_text, uint32_t key_code);                      // 17
+    virtual bool keyUp(QKStringRef key_text, uint32_t key_code);                        // 18
+    virtual bool mouseMove(int16_t x, int16_t y);                                       // 19
+    virtual void takeMouseFocus(bool flag);                                             // 20
+    virtual void mouseUnfocus();                                                        // 21
+    virtual void mouseDrag();                                                           // 22
+    virtual bool mouseDown(uint16_t button);                                            // 23
+    virtual bool mouseUp(uint16_t button);                                              // 24
+    virtual bool mouseDoubleDown(uint16_t button);                                      // 25
+    virtual bool mouseDoubleUp(uint16_t button);                                        // 26
+    // A pending message of the object fell due.
+    virtual void timer(QKNameRef name, QKParameter *parameters);                        // 27
+    virtual uint16_t getFocusBorderWidth() const;                                       // 28
+    virtual void setRect(const QKRectangle &rect);                                      // 29
+    virtual void select();                                                              // 30
+    virtual void deselect();                                                            // 31
+    virtual bool deleteObject();                                                        // 32
+    virtual void paste();                                                               // 33
+    virtual void undo(QKUndoRecord *record);                                            // 34
+    virtual void freeUndo(QKUndoRecord *record);                                        // 35
+    virtual QKStack *getStack();                                                        // 36
+    // The handler chain: own handlers, then the parent when a pass-up object is given.
+    virtual uint32_t handle(uint8_t kind, QKNameRef name, QKParameter *parameters, QKObject *pass_up); // 37
+    virtual void closeMenu(bool unfocus, bool cascade);                                 // 38
+    virtual void recompute();                                                           // 39
+    virtual bool lockShape(QKObjectShape &r_shape);                                     // 40
+    virtual void unlockShape(QKObjectShape &x_shape);                                   // 41
+    // Answers whether the font changed.
+    virtual bool recomputeFonts(QKFont *parent_font);                                   // 42
+    virtual QKRectangle getEffectiveRect(bool include_focus_border);                    // 43
+    virtual void relayer(QKControl *control, QKControl *before);                        // 44
+    virtual void removeControl(QKControl *control);                                     // 45
+    virtual void addControl(QKControl *control, QKControl *before);                     // 46
+    virtual bool resolveBehaviour();                                                    // 47
+    virtual void scheduleDeletion(bool keep);                                           // 48
+    // Whether the object is affected by the image's change.
+    virtual bool imageChanged(QKImage *image, bool deleted);                            // 49
 
-    // Sends the message along the object's message path and answers the status.
-    // Minimal form: there are no scripts yet, so nothing handles it (10).
-    virtual uint32_t message(QKNameRef name, QKParameter *parameters, bool change_default, bool send, bool force);
-    // A due pending message: sends it (as a send on a script's behalf).
-    virtual void timer(QKNameRef name, QKParameter *parameters);
+    // Property setters, slots 50-98. Minimal form: the property Parts (issues 'Property
+    // tables ...' and the property groups) bring their bodies; until then each fails with
+    // the context's error status and changes nothing.
+    virtual void setIdProperty(QKExecutionContext &ctx, uint32_t id);                   // 50
+    virtual void setNameProperty(QKExecutionContext &ctx, QKStringRef name);            // 51
+    virtual void setForePixelProperty(QKExecutionContext &ctx, uint32_t pixel);         // 52
+    virtual void setBackPixelProperty(QKExecutionContext &ctx, uint32_t pixel);         // 53
+    virtual void setHilitePixelProperty(QKExecutionContext &ctx, uint32_t pixel);       // 54
+    virtual void setBorderPixelProperty(QKExecutionContext &ctx, uint32_t pixel);       // 55
+    virtual void setTopPixelProperty(QKExecutionContext &ctx, uint32_t pixel);          // 56
+    virtual void setBottomPixelProperty(QKExecutionContext &ctx, uint32_t pixel);       // 57
+    virtual void setShadowPixelProperty(QKExecutionContext &ctx, uint32_t pixel);       // 58
+    virtual void setFocusPixelProperty(QKExecutionContext &ctx, uint32_t pixel);        // 59
+    virtual void setForeColorProperty(QKExecutionContext &ctx, const QKColor &color);   // 60
+    virtual void setBackColorProperty(QKExecutionContext &ctx, const QKColor &color);   // 61
+    virtual void setHiliteColorProperty(QKExecutionContext &ctx, const QKColor &color); // 62
+    virtual void setBorderColorProperty(QKExecutionContext &ctx, const QKColor &color); // 63
+    virtual void setTopColorProperty(QKExecutionContext &ctx, const QKColor &color);    // 64
+    virtual void setBottomColorProperty(QKExecutionContext &ctx, const QKColor &color); // 65
+    virtual void setShadowColorProperty(QKExecutionContext &ctx, const QKColor &color); // 66
+    virtual void setFocusColorProperty(QKExecutionContext &ctx, const QKColor &color);  // 67
+    virtual void setForePatternProperty(QKExecutionContext &ctx, uint32_t pattern);     // 68
+    virtual void setBackPatternProperty(QKExecutionContext &ctx, uint32_t pattern);     // 69
+    virtual void setHilitePatternProperty(QKExecutionContext &ctx, uint32_t pattern);   // 70
+    virtual void setBorderPatternProperty(QKExecutionContext &ctx, uint32_t pattern);   // 71
+    virtual void setTopPatternProperty(QKExecutionContext &ctx, uint32_t pattern);      // 72
+    virtual void setBottomPatternProperty(QKExecutionContext &ctx, uint32_t pattern);   // 73
+    virtual void setShadowPatternProperty(QKExecutionContext &ctx, uint32_t pattern);   // 74
+    virtual void setFocusPatternProperty(QKExecutionContext &ctx, uint32_t pattern);    // 75
+    virtual void setTextHeightProperty(QKExecutionContext &ctx, uint16_t height);       // 76
+    virtual void setTextFontProperty(QKExecutionContext &ctx, QKStringRef font);        // 77
+    virtual void setTextSizeProperty(QKExecutionContext &ctx, uint16_t size);           // 78
+    virtual void setTextStyleProperty(QKExecutionContext &ctx, uint16_t style);         // 79
+    virtual void setShowBorderProperty(QKExecutionContext &ctx, bool value);            // 80
+    virtual void setShowFocusBorderProperty(QKExecutionContext &ctx, bool value);       // 81
+    virtual void setBorderWidthProperty(QKExecutionContext &ctx, uint16_t width);       // 82
+    virtual void setOpaqueProperty(QKExecutionContext &ctx, bool value);                // 83
+    virtual void setShadowProperty(QKExecutionContext &ctx, bool value);                // 84
+    virtual void setThreeDProperty(QKExecutionContext &ctx, bool value);                // 85
+    virtual void setVisibleProperty(QKExecutionContext &ctx, bool value);               // 86
+    virtual void setInvisibleProperty(QKExecutionContext &ctx, bool value);             // 87
+    virtual void setEnabledProperty(QKExecutionContext &ctx, bool value);               // 88
+    virtual void setDisabledProperty(QKExecutionContext &ctx, bool value);              // 89
+    virtual void setInkProperty(QKExecutionContext &ctx, uint32_t ink);                 // 90
+    virtual void setCantSelectProperty(QKExecutionContext &ctx, bool value);            // 91
+    virtual void setBlendLevelProperty(QKExecutionContext &ctx, uint16_t level);        // 92
+    virtual void setWidthProperty(QKExecutionContext &ctx, uint16_t width);             // 93
+    virtual void setEffectiveWidthProperty(QKExecutionContext &ctx, uint16_t width);    // 94
+    virtual void setHeightProperty(QKExecutionContext &ctx, uint16_t height);           // 95
+    virtual void setEffectiveHeightProperty(QKExecutionContext &ctx, uint16_t height);  // 96
+    virtual void setRectProperty(QKExecutionContext &ctx, const QKRectangle &rect);     // 97
+    virtual void setEffectiveRectProperty(QKExecutionContext &ctx, const QKRectangle &rect); // 98
 
-    // The name or id text of a form; false for forms it does not know.
-    // Minimal form: only the long id, as "object id %u" (no owners yet).
-    virtual bool getNameProperty(uint32_t form, QKStringRef &r_text);
+    // -----------------------------------------------------------------------------------
+    // Identity and naming.
 
     uint32_t getId() const { return m_id; }
     void setId(uint32_t id) { m_id = id; }
-    // Borrowed; null while unnamed.
+    uint16_t getAltId() const { return m_altid; }
+    void setAltId(uint16_t altid) { m_altid = altid; }
+    QKObject *getParent() const { return m_parent; }
+    void setParent(QKObject *parent) { m_parent = parent; }
+    // Borrowed; the empty name when unnamed.
     QKNameRef getName() const { return m_name; }
-    // Holds one more reference to the name (null unnames it).
-    void setName(QKNameRef name);
-    uint16_t getOpenCount() const { return m_opened; }
+    // Caseless.
+    bool hasName(QKNameRef name) const;
+    // Replaces the name; the old one is released.
+    void assignName(QKNameRef name);
+    bool assignNameFromCString(const char *name);
+    // Borrowed; the empty string when there is none.
+    QKStringRef getScript() const { return m_script; }
+    // Retains the new script and releases the old one; nothing else.
+    void setScriptValue(QKStringRef script);
+    QKStringRef getTooltip() const { return m_tooltip; }
+    // A name or id text (one reference); false for other forms or when an owner's fails.
+    bool getNameProperty(uint32_t form, QKStringRef &r_text);
+    // Sends "editScript" with the long id (and the position, when given) to the current
+    // card of the object's stack.
+    void editScript(QKStringRef position);
+    // A new native copy of the name (QKMemoryDeallocate frees it); null when out of memory.
+    char *getNameAsCString() const;
 
-protected:
-    uint32_t m_id = 0;
-    QKNameRef m_name = nullptr;
-    uint16_t m_opened = 0;
+    // -----------------------------------------------------------------------------------
+    // Lookups.
+
+    // The card of the object's stack with that id, or its current card for 0.
+    QKCard *getCard(uint32_t card_id);
+    QKWindowRef getStackWindow();
+    QKParentScript *getParentScript() const;
+    QKParentScriptUse *getBehaviourLink() const { return m_parent_script; }
+    // Takes over the use (the old one is destroyed).
+    void setBehaviourLink(QKParentScriptUse *use);
+    bool isVisibleThroughGroups() const;
+    bool signalGroupBoundsChanged();
+    void afterVisibilityChange();
+    bool isSelectable(bool this_object_only) const;
+    // An image for icons and patterns, through the behaviours of each level up to the first
+    // stack, then the object's own stack.
+    // Each answers an image (type 53) or null; findImage looks by id when the id is not 0.
+    QKObject *findImage(uint32_t id, QKNameRef name);
+    QKObject *resolveImageById(uint32_t id);
+    QKObject *resolveImageByName(QKNameRef name);
+
+    // -----------------------------------------------------------------------------------
+    // Geometry and flags.
+
+    const QKRectangle &getRect() const { return m_rect; }
+    void alignToRect(const QKRectangle &reference, uint32_t horizontal, uint32_t vertical);
+
+    uint32_t getFlags() const { return m_flags; }
+    bool getFlag(uint32_t bits) const { return (m_flags & bits) != 0; }
+    bool changeFlags(bool set, uint32_t bits);
+    void setFlag(bool set, uint32_t bits);
+    uint32_t getState() const { return m_state; }
+    bool getStateBits(uint32_t bits) const { return (m_state & bits) != 0; }
+    bool changeStates(bool set, uint32_t bits);
+    void setState(bool set, uint32_t bits);
+    uint8_t getExtraFlags() const { return m_extraflags; }
+    bool changeExtraFlags(bool set, uint8_t bits);
+    void setExtraFlag(bool set, uint8_t bits);
+    // Clears state bit 0x1 when deliver is true, sets it otherwise.
+    void setMessagesSuppressed(bool deliver) { setState(!deliver, kQKObjectStateNoMessages); }
+    void markChanged(uint32_t property_id);
+
+    uint8_t getBookkeepingA() const { return m_bookkeeping_a; }
+    void setBookkeepingA(bool set, uint8_t bits) { m_bookkeeping_a = set ? m_bookkeeping_a | bits : m_bookkeeping_a & ~bits; }
+    uint8_t getBookkeepingB() const { return m_bookkeeping_b; }
+    void setBookkeepingB(bool set, uint8_t bits) { m_bookkeeping_b = set ? m_bookkeeping_b | bits : m_bookkeeping_b & ~bits; }
+    bool isBehaviourSource() const { return (m_bookkeeping_b & kQKBookkeepingBehaviourSource) != 0; }
+
+    uint32_t getOpenCount() const { return uint32_t(m_opened); }
+    uint8_t getHandledMessages() const { return m_hashandlers; }
+    uint8_t getRunningHandlerDepth() const { return m_scriptdepth; }
+    QKHandlerList *getHandlerList() const { return m_handlers; }
+    uint8_t getFontFlags() const { return m_font_flags; }
+    const QKObjectFontAttributes *getFontAttributes() const { return m_font_attrs; }
+    // Sets or clears one of the own text attributes (font flags bits 0-2).
+    bool setFontAttribute(uint8_t flag, QKNameRef name, uint16_t value);
+    QKFont *getFont() const { return m_font; }
+    uint16_t getColorCount() const { return m_ncolors; }
+    const QKColor *getColors() const { return m_colors; }
+    uint16_t getPatternCount() const { return m_npatterns; }
+    const QKObjectPattern *getPatterns() const { return m_patterns; }
+    uint16_t getPresenceBits() const { return m_dflags; }
+    // Sets the colour of a slot (0-7), with an optional name; false when memory runs out.
+    bool setColorSlot(uint32_t slot, const QKColor &color, QKStringRef name);
+    // Sets the pattern id of a slot (0-7); false when memory runs out.
+    bool setPatternSlot(uint32_t slot, uint32_t pattern_id);
+
+    // -----------------------------------------------------------------------------------
+    // Weak handles and deletion pools (deletion_pool.cpp).
+
+    // The object's handle with one more reference; null when it cannot be made.
+    QKObjectHandle *getHandle();
+    void joinDeletionPool();
+    // Queues the object in the innermost pool, at or outside its own, that is not done.
+    void addToDeletionPool();
+    void leaveDeletionPool();
+    QKDeletionPool *getDeletionPool() const { return m_pool; }
+
+    // -----------------------------------------------------------------------------------
+    // Messages (message_path.cpp).
+
+    uint32_t message(QKNameRef name, QKParameter *parameters, bool change_default, bool send, bool force);
+    uint32_t messageWithString(QKNameRef name, QKStringRef first);
+    uint32_t messageWithTwoStrings(QKNameRef name, QKStringRef first, QKStringRef second);
+    uint32_t messageWithThreeStrings(QKNameRef name, QKStringRef first, QKStringRef second, QKStringRef third);
+    uint32_t messageWithFourStrings(QKNameRef name, QKStringRef first, QKStringRef second, QKStringRef third,
+                                    QKStringRef fourth);
+    uint32_t messageWithNumber(QKNameRef name, int32_t first);
+    uint32_t messageWithTwoNumbers(QKNameRef name, int32_t first, int32_t second);
+    uint32_t messageWithThreeNumbers(QKNameRef name, int32_t first, int32_t second, int32_t third);
+    uint32_t messageWithFourNumbers(QKNameRef name, int32_t first, int32_t second, int32_t third, int32_t fourth);
+    // A tracked control message, sent only when the object or a behaviour handles it.
+    uint32_t conditionalMessage(uint8_t bit, QKNameRef name);
+    uint32_t dispatchCall(uint8_t kind, QKNameRef name, QKParameter *parameters);
+
+    uint32_t handleSelf(uint8_t kind, QKNameRef name, QKParameter *parameters);
+    uint32_t handleInBehavior(uint8_t kind, QKNameRef name, QKParameter *parameters);
+    uint32_t executeHandler(QKHandler *handler, QKParameter *parameters);
+    uint32_t executeBehaviorHandler(QKHandler *handler, QKParameter *parameters, QKParentScriptUse *use);
+
+    bool parseScript(bool report, bool force);
+    // Compiles silently when needed; private handlers included.
+    QKHandler *findHandler(uint8_t kind, QKNameRef name);
+    bool hasHandler(uint8_t kind, QKNameRef name);
+    bool hasMessageHandlerInChain(QKNameRef name) const;
+
+    uint32_t doScript(QKStringRef text);
+    // The value (one reference) or "Error parsing expression\n" with the context's status 0.
+    void evalExpression(QKExecutionContext &ctx, QKStringRef text, QKValueRef &r_value);
+    bool setPropertyFromString(uint32_t property_id, QKStringRef value);
+    void reportScriptError();
+    void sendMessageNotification(uint8_t kind, QKNameRef name, bool handled);
+    // Marks the object's first entry in the list that is not marked yet; false when there
+    // is none.
+    bool removeFromScriptList(struct QKScriptListEntry *list);
+
+    // Event sends of the base (object_messages.cpp).
+    void help();
+    // Popped-up menus (object_events.cpp).
+    bool openMenu(QKStack *menu_stack);
+
+private:
+    void releaseAttributes();
+    uint32_t messageWithValues(QKNameRef name, const QKValueRef *values, uint32_t count);
+    uint32_t messageWithNumbers(QKNameRef name, const int32_t *numbers, uint32_t count);
+    uint32_t runScriptText(const char *format, QKStringRef text, QKParameter *parameters);
+    void runUnhandledTimerMessage(QKNameRef name, QKParameter *parameters);
+    bool keyDownMenu(QKStringRef key_text, uint32_t key_code);
+    bool getLongForm(uint32_t form, const char *type_word, QKStringRef &r_text);
+    void getTypeWord(char (&r_word)[32]);
+
+    // The record, in its order.
+    uint32_t m_id;
+    QKObject *m_parent;
+    QKNameRef m_name;
+    uint32_t m_flags;
+    QKRectangle m_rect;
+    QKColor *m_colors;
+    QKStringRef *m_color_names;
+    QKStringRef m_script;
+    QKObjectPattern *m_patterns;
+    QKHandlerList *m_handlers;
+    QKCustomPropertySet *m_props;
+    uint32_t m_state;
+    uint16_t m_text_height;
+    uint16_t m_dflags; // presence: bits 0-7 colour slots, 8-15 pattern slots
+    uint16_t m_ncolors;
+    uint16_t m_npatterns;
+    uint16_t m_altid;
+    uint8_t m_hashandlers;
+    uint8_t m_scriptdepth;
+    uint8_t m_borderwidth;
+    int8_t m_shadowoffset;
+    uint8_t m_ink;
+    uint8_t m_extraflags;
+    uint8_t m_opacity;
+    uint8_t m_font_flags;
+    uint8_t m_bookkeeping_a;
+    uint8_t m_bookkeeping_b;
+    QKStringRef m_tooltip;
+    QKParentScriptUse *m_parent_script;
+    QKObjectHandle *m_weak_handle;
+    int32_t m_opened;
+    QKFont *m_font;
+    QKObjectFontAttributes *m_font_attrs;
+    QKDeletionPool *m_pool;
+
+    friend class QKObjectHandle;
 };

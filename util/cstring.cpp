@@ -1,6 +1,5 @@
 #include "util/cstring.h"
 
-#include "util/stack_services.h"
 
 #include <cerrno>
 #include <climits>
@@ -603,37 +602,31 @@ bool QKUnitsAllocate(uint32_t n, char16_t *&r_units) {
     return QKMemoryNewArray(n, sizeof(char16_t), r_units);
 }
 
-QKStringRef QKStackGetTitleString(QKStack *stack) {
-    if (!QKStringIsEmpty(stack->label))
-        return stack->label;
-    return stack->name != nullptr ? stack->name : kQKEmptyString;
-}
-
 // ---------------------------------------------------------------------------------------
 // Linked lists
 
-void QKListAppendNode(QKListNode *&x_head, QKListNode *node) {
+void QKListAppendNode(QKLinkNode *&x_head, QKLinkNode *node) {
     node->next = nullptr;
-    QKListNode **link = &x_head;
+    QKLinkNode **link = &x_head;
     while (*link != nullptr)
         link = &(*link)->next;
     *link = node;
 }
 
-void QKListPushNode(QKListNode *&x_head, QKListNode *node) {
+void QKListPushNode(QKLinkNode *&x_head, QKLinkNode *node) {
     node->next = x_head;
     x_head = node;
 }
 
-QKListNode *QKListPopNode(QKListNode *&x_head) {
-    QKListNode *node = x_head;
+QKLinkNode *QKListPopNode(QKLinkNode *&x_head) {
+    QKLinkNode *node = x_head;
     x_head = node->next;
     node->next = nullptr;
     return node;
 }
 
-void QKListRemoveNode(QKListNode *&x_head, QKListNode *node) {
-    for (QKListNode **link = &x_head; *link != nullptr; link = &(*link)->next) {
+void QKListRemoveNode(QKLinkNode *&x_head, QKLinkNode *node) {
+    for (QKLinkNode **link = &x_head; *link != nullptr; link = &(*link)->next) {
         if (*link == node) {
             *link = node->next;
             node->next = nullptr;

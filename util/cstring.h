@@ -104,33 +104,34 @@ bool QKValueIsArray(QKValueRef value);
 bool QKValueShare(QKValueRef value, QKValueRef &r_out);
 void QKValueReleaseAny(QKValueRef value);
 bool QKUnitsAllocate(uint32_t n, char16_t *&r_units);
-// The stack's label when it is not empty, else its name's string (borrowed).
+// The stack's label when it is not empty, else its name's string (borrowed). Defined with
+// the stack, which the utilities do not see.
 QKStringRef QKStackGetTitleString(QKStack *stack);
 
 // ---------------------------------------------------------------------------------------
 // Linked lists: any record whose first field is the pointer to the next node.
 
-struct QKListNode {
-    QKListNode *next;
+struct QKLinkNode {
+    QKLinkNode *next;
 };
 
-void QKListAppendNode(QKListNode *&x_head, QKListNode *node);
-void QKListPushNode(QKListNode *&x_head, QKListNode *node);
-QKListNode *QKListPopNode(QKListNode *&x_head); // the list must not be empty
-void QKListRemoveNode(QKListNode *&x_head, QKListNode *node);
+void QKListAppendNode(QKLinkNode *&x_head, QKLinkNode *node);
+void QKListPushNode(QKLinkNode *&x_head, QKLinkNode *node);
+QKLinkNode *QKListPopNode(QKLinkNode *&x_head); // the list must not be empty
+void QKListRemoveNode(QKLinkNode *&x_head, QKLinkNode *node);
 
 // Typed forms for records laid out as nodes (the next pointer first).
 template <typename T> inline void QKListAppendNode(T *&x_head, T *node) {
-    QKListAppendNode(reinterpret_cast<QKListNode *&>(x_head), reinterpret_cast<QKListNode *>(node));
+    QKListAppendNode(reinterpret_cast<QKLinkNode *&>(x_head), reinterpret_cast<QKLinkNode *>(node));
 }
 template <typename T> inline void QKListPushNode(T *&x_head, T *node) {
-    QKListPushNode(reinterpret_cast<QKListNode *&>(x_head), reinterpret_cast<QKListNode *>(node));
+    QKListPushNode(reinterpret_cast<QKLinkNode *&>(x_head), reinterpret_cast<QKLinkNode *>(node));
 }
 template <typename T> inline T *QKListPopNode(T *&x_head) {
-    return reinterpret_cast<T *>(QKListPopNode(reinterpret_cast<QKListNode *&>(x_head)));
+    return reinterpret_cast<T *>(QKListPopNode(reinterpret_cast<QKLinkNode *&>(x_head)));
 }
 template <typename T> inline void QKListRemoveNode(T *&x_head, T *node) {
-    QKListRemoveNode(reinterpret_cast<QKListNode *&>(x_head), reinterpret_cast<QKListNode *>(node));
+    QKListRemoveNode(reinterpret_cast<QKLinkNode *&>(x_head), reinterpret_cast<QKLinkNode *>(node));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include "foundation/string.h"
 #include "util/number_conversion.h"
 #include "util/random_sort.h"
-#include "util/stack_services.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -177,10 +176,6 @@ QKRectangle QKRectangleOffset(QKRectangle rect, int16_t dx, int16_t dy) {
     rect.x = int16_t(rect.x + dx);
     rect.y = int16_t(rect.y + dy);
     return rect;
-}
-
-QKRectangle QKStackTransformRect(QKStack *stack, QKRectangle rect) {
-    return stack->stackToDeviceRect(rect);
 }
 
 int16_t QKSnapToGrid(int16_t coordinate) {

@@ -53,6 +53,7 @@ QKRectangle QKRectangleInset(QKRectangle rect, int16_t n);
 QKRectangle QKRectangleScale(QKRectangle rect, int16_t factor);
 QKRectangle QKRectangleOffset(QKRectangle rect, int16_t dx, int16_t dy);
 // Stack (card) coordinates to device coordinates through the stack's view transform.
+// Defined with the stack, which the utilities do not see.
 QKRectangle QKStackTransformRect(QKStack *stack, QKRectangle rect);
 
 int16_t QKSnapToGrid(int16_t coordinate);

@@ -174,7 +174,8 @@ TEST_F(PendingMessages, ListShowsScriptMessagesOnly) {
     display->addMessage(&target, b, 2000.25, nullptr);
     QKStringRef text = nullptr;
     ASSERT_TRUE(display->listPendingMessages(nullptr, text));
-    EXPECT_EQ(TestText(text), "1,12.5,alpha,object id 7\n2,2000.25,beta,object id 7");
+    // The target has no owner: its long id is the template form of the object base.
+    EXPECT_EQ(TestText(text), "1,12.5,alpha,the templateControl\n2,2000.25,beta,the templateControl");
     QKValueRelease(text);
 }
 

@@ -1,6 +1,5 @@
 #include "util/cstring.h"
 
-#include "util/stack_services.h"
 #include "util_test_support.h"
 
 #include <cstring>
@@ -196,14 +195,7 @@ TEST(CharSpan, ValueHelpers) {
     for (int i = 0; i < 5; i++)
         EXPECT_EQ(units[i], 0);
     QKMemoryFreeBlock(units);
-
-    QKStack stack;
-    QKTestRef<QKString> name(QKTestMakeString("Installer"));
-    stack.name = name;
-    EXPECT_EQ(QKStackGetTitleString(&stack), name.get());
-    QKTestRef<QKString> label(QKTestMakeString("Setup"));
-    stack.label = label;
-    EXPECT_EQ(QKStackGetTitleString(&stack), label.get());
+    // The stack's title string is tested with the stack (tests/objects/stack_test.cpp).
 }
 
 struct Node {

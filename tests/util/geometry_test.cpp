@@ -1,7 +1,6 @@
 #include "util/geometry.h"
 
 #include "util/random_sort.h"
-#include "util/stack_services.h"
 #include "util_test_support.h"
 
 namespace {
@@ -245,11 +244,6 @@ TEST(Geometry, RoundedRectangleHasStraightEdges) {
         << "the middle of the straight edge is no outline point";
 }
 
-TEST(Geometry, StackTransformForwardsToTheStack) {
-    QKStack stack;
-    stack.scale = 2;
-    stack.deviceOffsetX = 10;
-    EXPECT_TRUE(SameRect(QKStackTransformRect(&stack, R(1, 2, 3, 4)), R(12, 4, 6, 8)));
-}
+// The stack transform is tested with the stack (tests/objects/stack_test.cpp).
 
 } // namespace

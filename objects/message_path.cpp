@@ -1,0 +1,643 @@
+// The message path: sends, the handler chain, handler execution, compiling on demand,
+// running script text and reporting errors at the top level (see message_path.h).
+#include "objects/message_path.h"
+
+#include "kernel/display.h"
+#include "kernel/engine.h"
+#include "kernel/globals.h"
+#include "kernel/predefined_names.h"
+#include "objects/debugger_state.h"
+#include "objects/execution_globals.h"
+#include "objects/object.h"
+#include "objects/parent_script.h"
+#include "objects/script_lists.h"
+#include "objects/stack.h"
+#include "platform/services/system_services.h"
+#include "script/error_list.h"
+#include "script/handler_list.h"
+#include "script/parameter.h"
+#include "script/variable.h"
+#include "util/execution_context.h"
+
+#include <cstdio>
+#include <new>
+
+QKObject *QKtarget;
+uint16_t QKtrydepth;
+bool QKmessagemessages;
+
+// Execution errors of the path.
+constexpr uint16_t kQKErrorStackTooDeep = 2;
+constexpr uint16_t kQKErrorHandlerFailed = 353;
+// The parse error that names the object whose script failed.
+constexpr uint16_t kQKParseErrorInObject = 1;
+
+static const char *const kQKHandlerKindNames[] = {"undefined", "message", "function", "getprop",
+                                                  "setprop",   "before",  "after",    "private"};
+
+const char *QKHandlerKindName(uint8_t kind) {
+    return kind < 8 ? kQKHandlerKindNames[kind] : kQKHandlerKindNames[0];
+}
+
+// A pass stays a pass when what follows does not handle the message.
+static uint32_t CombinePass(uint32_t earlier, uint32_t later) {
+    return earlier == kQKExecStatusPassed && later == kQKExecStatusNotHandled ? kQKExecStatusPassed : later;
+}
+
+static bool GoesOn(uint32_t status) {
+    return status == kQKExecStatusPassed || status == kQKExecStatusNotHandled;
+}
+
+static void ClearTheResult() {
+    if (QKresult != nullptr)
+        QKresult->clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// Sending.
+
+// "<engine>: Script execution error at line %d, column %d" on the standard error stream.
+static void WriteTopLevelErrorLine() {
+    uint16_t line = 0, column = 0;
+    if (QKexecutionerrors != nullptr)
+        QKexecutionerrors->getLocation(line, column);
+    char *path = nullptr;
+    if (QKenginepath == nullptr || !QKStringConvertToCString(QKenginepath, path))
+        path = nullptr;
+    char text[1024];
+    int n = std::snprintf(text, sizeof text, "%s: Script execution error at line %d, column %d\n",
+                          path != nullptr ? path : "", int(line), int(column));
+    QKMemoryDeallocate(path);
+    if (n > 0)
+        QKEngineWriteStandardError(text, n < int(sizeof text) ? uint32_t(n) : uint32_t(sizeof text - 1));
+}
+
+uint32_t QKObject::message(QKNameRef name, QKParameter *parameters, bool change_default, bool send, bool force) {
+    QKStack *stack = getStack();
+    if (QKlockmessages || QKexittotop || (m_state & kQKObjectStateNoMessages) != 0 || m_parent == nullptr)
+        return kQKExecStatusNotHandled;
+    if (getFlag(kQKObjectFlagDisabled) && !send && !force && stack != nullptr && stack->getTool() == 1)
+        return kQKExecStatusNotHandled;
+
+    QKStack *old_default = QKdefaultstack;
+    QKObject *old_target = QKtarget;
+    if (change_default) {
+        QKdefaultstack = stack;
+        QKtarget = this;
+    }
+    bool old_dynamic = QKdynamicpathactive;
+    QKdynamicpathactive = false;
+
+    uint32_t status;
+    if (QKdisplay != nullptr && QKdisplay->checkAbortKey()) {
+        QKerrorobject = this;
+        status = kQKExecStatusError;
+    } else {
+        if (QKSystemGetServices() != nullptr)
+            QKSystemGetServices()->setAlarm(0.5);
+        QKselectedcontext = nullptr;
+        status = QKFrontScriptsHandle(1, name, parameters);
+        if (GoesOn(status) && (QKpausedwindow == nullptr || getStackWindow() != QKpausedwindow))
+            status = CombinePass(status, handle(1, name, parameters, this));
+    }
+
+    QKtarget = old_target;
+    QKdynamicpathactive = old_dynamic;
+    if (!(send && change_default && QKdefaultstack != stack))
+        QKdefaultstack = old_default;
+
+    if (status != kQKExecStatusError || QKerrorsuppression != 0 || QKtrydepth != 0) {
+        if (!send)
+            ClearTheResult();
+        return status;
+    }
+    if (QKnoui)
+        WriteTopLevelErrorLine();
+    else if (!send)
+        reportScriptError();
+    return kQKExecStatusError;
+}
+
+// A typed send: the values become the parameters (each retained).
+uint32_t QKObject::messageWithValues(QKNameRef name, const QKValueRef *values, uint32_t count) {
+    QKParameter *list = nullptr;
+    QKParameter **tail = &list;
+    for (uint32_t i = 0; i < count; i++) {
+        QKParameter *p;
+        if (!QKParameter::createWithValue(values[i], p))
+            break;
+        *tail = p;
+        tail = &p->next;
+    }
+    uint32_t status = message(name, list, true, false, false);
+    QKParameter::deleteList(list);
+    return status;
+}
+
+// Integers travel as real numbers.
+static bool MakeNumbers(const int32_t *numbers, uint32_t count, QKValueRef *r_values) {
+    for (uint32_t i = 0; i < count; i++) {
+        QKNumberRef n;
+        if (!QKNumberCreateWithReal(double(numbers[i]), n)) {
+            while (i > 0)
+                QKValueRelease(r_values[--i]);
+            return false;
+        }
+        r_values[i] = n;
+    }
+    return true;
+}
+
+uint32_t QKObject::messageWithString(QKNameRef name, QKStringRef first) {
+    QKValueRef v[] = {first};
+    return messageWithValues(name, v, 1);
+}
+
+uint32_t QKObject::messageWithTwoStrings(QKNameRef name, QKStringRef first, QKStringRef second) {
+    QKValueRef v[] = {first, second};
+    return messageWithValues(name, v, 2);
+}
+
+uint32_t QKObject::messageWithThreeStrings(QKNameRef name, QKStringRef first, QKStringRef second, QKStringRef third) {
+    QKValueRef v[] = {first, second, third};
+    return messageWithValues(name, v, 3);
+}
+
+uint32_t QKObject::messageWithFourStrings(QKNameRef name, QKStringRef first, QKStringRef second, QKStringRef third,
+                                          QKStringRef fourth) {
+    QKValueRef v[] = {first, second, third, fourth};
+    return messageWithValues(name, v, 4);
+}
+
+uint32_t QKObject::messageWithNumbers(QKNameRef name, const int32_t *numbers, uint32_t count) {
+    QKValueRef values[4];
+    if (!MakeNumbers(numbers, count, values))
+        return messageWithValues(name, nullptr, 0);
+    uint32_t status = messageWithValues(name, values, count);
+    for (uint32_t i = 0; i < count; i++)
+        QKValueRelease(values[i]);
+    return status;
+}
+
+uint32_t QKObject::messageWithNumber(QKNameRef name, int32_t first) {
+    int32_t n[] = {first};
+    return messageWithNumbers(name, n, 1);
+}
+
+uint32_t QKObject::messageWithTwoNumbers(QKNameRef name, int32_t first, int32_t second) {
+    int32_t n[] = {first, second};
+    return messageWithNumbers(name, n, 2);
+}
+
+uint32_t QKObject::messageWithThreeNumbers(QKNameRef name, int32_t first, int32_t second, int32_t third) {
+    int32_t n[] = {first, second, third};
+    return messageWithNumbers(name, n, 3);
+}
+
+uint32_t QKObject::messageWithFourNumbers(QKNameRef name, int32_t first, int32_t second, int32_t third,
+                                          int32_t fourth) {
+    int32_t n[] = {first, second, third, fourth};
+    return messageWithNumbers(name, n, 4);
+}
+
+uint32_t QKObject::conditionalMessage(uint8_t bit, QKNameRef name) {
+    bool handled = parseScript(true, false) && (m_hashandlers & bit) != 0;
+    for (QKParentScriptUse *use = m_parent_script; !handled && use != nullptr; use = use->getNextInChain()) {
+        QKObject *behaviour = use->getParentScript()->getObject();
+        if (behaviour == nullptr)
+            break;
+        handled = behaviour->parseScript(true, false) && (behaviour->m_hashandlers & bit) != 0;
+    }
+    if (!handled)
+        return kQKExecStatusHandled;
+    return message(name, nullptr, true, false, false);
+}
+
+uint32_t QKObject::dispatchCall(uint8_t kind, QKNameRef name, QKParameter *parameters) {
+    QKStack *old_default = QKdefaultstack;
+    QKObject *old_target = QKtarget;
+    QKStack *stack = getStack();
+    QKdefaultstack = stack;
+    QKtarget = this;
+    uint32_t status = QKFrontScriptsHandle(kind, name, parameters);
+    if (GoesOn(status)) {
+        bool old_dynamic = QKdynamicpathactive;
+        QKdynamicpathactive = QKdynamicpath != nullptr;
+        status = handle(kind, name, parameters, this);
+        QKdynamicpathactive = old_dynamic;
+    }
+    QKtarget = old_target;
+    if (QKdefaultstack == stack)
+        QKdefaultstack = old_default;
+    return status;
+}
+
+// ---------------------------------------------------------------------------------------
+// The handler chain.
+
+uint32_t QKObject::handle(uint8_t kind, QKNameRef name, QKParameter *parameters, QKObject *pass_up) {
+    uint32_t status = handleSelf(kind, name, parameters);
+    if (pass_up != nullptr && m_parent != nullptr && GoesOn(status))
+        status = CombinePass(status, m_parent->handle(kind, name, parameters, this));
+    if (status == kQKExecStatusError && QKerrorobject == nullptr)
+        QKerrorobject = this;
+    return status;
+}
+
+// The handler of that kind and name in the list, unless it is private.
+static QKHandler *FindPublicHandler(QKHandlerList *list, uint8_t kind, QKNameRef name) {
+    QKHandler *handler;
+    if (list == nullptr || list->findHandler(kind, name, handler) != 1 || handler->isPrivate())
+        return nullptr;
+    return handler;
+}
+
+uint32_t QKObject::handleSelf(uint8_t kind, QKNameRef name, QKParameter *parameters) {
+    parseScript(true, false);
+    uint32_t status;
+    if (kind == kQKHandlerKindMessage && m_parent_script != nullptr) {
+        status = handleInBehavior(kQKHandlerKindBefore, name, parameters);
+        if (status == kQKExecStatusError || status == kQKExecStatusExitToTop)
+            return status;
+    }
+    status = kQKExecStatusNotHandled;
+    QKHandler *handler = FindPublicHandler(m_handlers, kind, name);
+    if (handler != nullptr) {
+        status = executeHandler(handler, parameters);
+        if (status == kQKExecStatusError)
+            return status;
+    }
+    if (m_parent_script != nullptr && GoesOn(status)) {
+        status = CombinePass(status, handleInBehavior(kind, name, parameters));
+        if (status == kQKExecStatusError)
+            return status;
+    }
+    if (kind == kQKHandlerKindMessage && m_parent_script != nullptr) {
+        uint32_t after = handleInBehavior(kQKHandlerKindAfter, name, parameters);
+        if (after == kQKExecStatusError || after == kQKExecStatusExitToTop)
+            return after;
+    }
+    return status;
+}
+
+uint32_t QKObject::handleInBehavior(uint8_t kind, QKNameRef name, QKParameter *parameters) {
+    uint32_t status = kQKExecStatusNotHandled;
+    for (QKParentScriptUse *use = m_parent_script; use != nullptr; use = use->getNextInChain()) {
+        QKObject *behaviour = use->getParentScript()->getObject();
+        if (behaviour == nullptr)
+            break;
+        behaviour->parseScript(true, false);
+        QKHandler *handler = FindPublicHandler(behaviour->m_handlers, kind, name);
+        if (handler == nullptr)
+            continue;
+        status = executeBehaviorHandler(handler, parameters, use);
+        if (!GoesOn(status))
+            break;
+    }
+    return status;
+}
+
+// ---------------------------------------------------------------------------------------
+// Executing one handler.
+
+// The distance from the base of the running fiber's stack; 0 when none is known.
+static uint32_t StackDepth() {
+    if (QKstacktop == nullptr)
+        return 0;
+    char *here = static_cast<char *>(__builtin_frame_address(0));
+    char *top = static_cast<char *>(QKstacktop);
+    return uint32_t(here > top ? here - top : top - here);
+}
+
+// Whether the stack has room for one more handler; error 2 when it has not.
+static bool StackHasRoom(QKObject *object) {
+    if (!QKcheckrecursion || StackDepth() <= QKrecursionlimit)
+        return true;
+    if (QKexecutionerrors != nullptr)
+        QKexecutionerrors->addCode(kQKErrorStackTooDeep, 0, 0);
+    QKerrorobject = object;
+    return false;
+}
+
+static void RaiseDepth(uint8_t &x_depth) {
+    // Past 255 compiled scripts are no longer freed at close: the count may wrap.
+    if (++x_depth == 255)
+        QKfreecompiledscripts = false;
+}
+
+// Runs the handler, tracing it when the debugger traces the stack.
+static uint32_t RunHandler(QKObject *object, QKHandler *handler, QKExecutionContext &ctx, QKParameter *parameters) {
+    bool traced = false;
+    if (QKtracestack != nullptr && QKdebugmode && object->getStack() == QKtracestack) {
+        QKtraceflag = true;
+        traced = true;
+    }
+    uint32_t status = handler->exec(ctx, parameters);
+    if (traced && QKtraceflag) {
+        QKDebuggerDone(object);
+        QKtraceflag = false;
+    }
+    return status;
+}
+
+// Error 353 with the long id of the object whose handler failed.
+static void AddHandlerFailed(QKObject *object) {
+    QKStringRef long_id = nullptr;
+    if (QKexecutionerrors != nullptr && object->getNameProperty(kQKNameFormLongId, long_id))
+        QKexecutionerrors->add(kQKErrorHandlerFailed, 0, 0, long_id);
+    QKValueReleaseAny(long_id);
+}
+
+uint32_t QKObject::executeHandler(QKHandler *handler, QKParameter *parameters) {
+    if (!StackHasRoom(this))
+        return kQKExecStatusError;
+    if (QKmessagemessages)
+        sendMessageNotification(handler->getKind(), handler->getName(), true);
+    RaiseDepth(m_scriptdepth);
+    uint32_t status;
+    {
+        QKExecutionContext ctx(this, m_handlers, handler);
+        status = RunHandler(this, handler, ctx, parameters);
+    }
+    if (status == kQKExecStatusError)
+        AddHandlerFailed(this);
+    m_scriptdepth--;
+    return status;
+}
+
+// Minimal form: the execution context does not record the parent-script use (the
+// behaviour-use form comes with the execution-context issue); the handler sees the object
+// through the context's object.
+uint32_t QKObject::executeBehaviorHandler(QKHandler *handler, QKParameter *parameters, QKParentScriptUse *use) {
+    QKObject *behaviour = use->getParentScript()->getObject();
+    if (!StackHasRoom(this))
+        return kQKExecStatusError;
+    if (QKmessagemessages)
+        sendMessageNotification(handler->getKind(), handler->getName(), true);
+    RaiseDepth(m_scriptdepth);
+    RaiseDepth(behaviour->m_scriptdepth);
+    uint32_t status;
+    {
+        QKExecutionContext ctx(this, behaviour->m_handlers, handler);
+        status = RunHandler(this, handler, ctx, parameters);
+    }
+    if (status == kQKExecStatusError)
+        AddHandlerFailed(behaviour);
+    behaviour->m_scriptdepth--;
+    m_scriptdepth--;
+    return status;
+}
+
+// ---------------------------------------------------------------------------------------
+// Scripts.
+
+bool QKHandlerListHasMessageHandler(QKNameRef name, QKHandlerList *list) {
+    if (list == nullptr)
+        return false;
+    QKHandler *handler;
+    return FindPublicHandler(list, kQKHandlerKindMessage, name) != nullptr ||
+           list->findHandler(kQKHandlerKindBefore, name, handler) == 1 ||
+           list->findHandler(kQKHandlerKindAfter, name, handler) == 1;
+}
+
+// The tracked messages and their bits.
+struct QKTrackedMessage {
+    QKNameRef *name;
+    uint8_t bit;
+};
+static const QKTrackedMessage kQKTrackedMessages[] = {
+    {&QKN_idle, kQKHandlesIdle},
+    {&QKN_mouseWithin, kQKHandlesMouseWithin},
+    {&QKN_mouseStillDown, kQKHandlesMouseStillDown},
+    {&QKN_preOpenControl, kQKHandlesPreOpenControl},
+    {&QKN_openControl, kQKHandlesOpenControl},
+    {&QKN_closeControl, kQKHandlesCloseControl},
+    {&QKN_resizeControl, kQKHandlesResizeControl},
+};
+
+// The parse error naming the object, sent as "scriptParsingError"; the list is emptied.
+static void ReportParseFailure(QKObject *object) {
+    if (QKparseerrors == nullptr)
+        return;
+    QKStringRef long_id = nullptr, text = nullptr;
+    if (object->getNameProperty(kQKNameFormLongId, long_id))
+        QKparseerrors->add(kQKParseErrorInObject, 0, 0, long_id);
+    QKValueReleaseAny(long_id);
+    if (QKparseerrors->copyText(text)) {
+        object->messageWithString(QKN_scriptParsingError, text);
+        QKValueRelease(text);
+    }
+    QKparseerrors->clear();
+}
+
+bool QKObject::parseScript(bool report, bool force) {
+    if (!force && (m_hashandlers & kQKScriptFailedToCompile) != 0)
+        return false;
+    if (QKStringIsEmpty(m_script) || m_parent == nullptr) {
+        m_hashandlers = 0;
+        return true;
+    }
+    if (!force && m_handlers != nullptr)
+        return true;
+    if (QKdisplay != nullptr)
+        QKdisplay->cancelMessages(this, QKN_idle);
+    m_hashandlers = 0;
+    if (m_handlers == nullptr && (m_handlers = new (std::nothrow) QKHandlerList) == nullptr)
+        return false;
+    QKStack *stack = getStack();
+    if (stack != nullptr)
+        stack->beginCompile(this);
+    bool compiled = m_handlers->parse(this, m_script) == 1;
+    if (stack != nullptr)
+        stack->endCompile(this);
+    if (!compiled) {
+        // The list goes before the report: its message must not find half a script.
+        m_hashandlers |= kQKScriptFailedToCompile;
+        delete m_handlers;
+        m_handlers = nullptr;
+        if (report && m_parent != nullptr)
+            ReportParseFailure(this);
+        return false;
+    }
+    for (const QKTrackedMessage &tracked : kQKTrackedMessages)
+        if (QKHandlerListHasMessageHandler(*tracked.name, m_handlers))
+            m_hashandlers |= tracked.bit;
+    if ((m_hashandlers & kQKHandlesIdle) != 0 && m_opened > 0 && QKdisplay != nullptr)
+        QKdisplay->delayMessage(this, QKN_idle, QKidlerate);
+    return true;
+}
+
+QKHandler *QKObject::findHandler(uint8_t kind, QKNameRef name) {
+    parseScript(false, false);
+    QKHandler *handler;
+    if (m_handlers == nullptr || m_handlers->findHandler(kind, name, handler) != 1)
+        return nullptr;
+    return handler;
+}
+
+bool QKObject::hasHandler(uint8_t kind, QKNameRef name) {
+    return findHandler(kind, name) != nullptr;
+}
+
+bool QKObject::hasMessageHandlerInChain(QKNameRef name) const {
+    if (QKHandlerListHasMessageHandler(name, m_handlers))
+        return true;
+    for (QKParentScriptUse *use = m_parent_script; use != nullptr; use = use->getNextInChain()) {
+        QKObject *behaviour = use->getParentScript()->getObject();
+        if (behaviour == nullptr)
+            break;
+        if (QKHandlerListHasMessageHandler(name, behaviour->m_handlers))
+            return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Running script text.
+
+// Compiles the text wrapped in the format into a new list; null when it does not compile.
+static QKHandlerList *CompileWrapped(QKObject *object, const char *format, QKStringRef text, bool suppress) {
+    QKStringRef source = nullptr;
+    QKHandlerList *list = new (std::nothrow) QKHandlerList;
+    if (list == nullptr || !QKStringFormat(source, format, text)) {
+        delete list;
+        return nullptr;
+    }
+    if (suppress)
+        QKerrorsuppression++;
+    bool compiled = list->parse(object, source) == 1;
+    if (suppress)
+        QKerrorsuppression--;
+    QKValueRelease(source);
+    if (!compiled) {
+        delete list;
+        return nullptr;
+    }
+    return list;
+}
+
+// Runs the list's handler of that name as a handler of the object, with "lockerrordialogs"
+// set and the object as the target. The object counts as running meanwhile.
+static uint32_t RunWrapped(QKObject *object, QKHandlerList *list, QKNameRef name, QKExecutionContext &ctx,
+                           QKParameter *parameters, uint8_t &x_depth) {
+    QKHandler *handler;
+    if (list->findHandler(kQKHandlerKindMessage, name, handler) != 1)
+        return kQKExecStatusNotHandled;
+    ctx.handlerList = list;
+    ctx.handler = handler;
+    QKObject *old_target = QKtarget;
+    bool old_lock = QKlockerrordialogs;
+    QKtarget = object;
+    QKlockerrordialogs = true;
+    RaiseDepth(x_depth);
+    uint32_t status = handler->exec(ctx, parameters);
+    x_depth--;
+    QKlockerrordialogs = old_lock;
+    QKtarget = old_target;
+    return status;
+}
+
+uint32_t QKObject::doScript(QKStringRef text) {
+    return runScriptText("on message\n%@\nend message\n", text, nullptr);
+}
+
+// Runs text as the body of a handler "message" of the object (the format wraps it) with
+// the parameters: 1 when the handler answered 1, else 0 with the execution errors emptied.
+uint32_t QKObject::runScriptText(const char *format, QKStringRef text, QKParameter *parameters) {
+    QKHandlerList *list = CompileWrapped(this, format, text, true);
+    if (list == nullptr)
+        return kQKExecStatusError;
+    uint32_t status;
+    {
+        QKExecutionContext ctx(this);
+        status = RunWrapped(this, list, QKN_message, ctx, parameters, m_scriptdepth);
+    }
+    delete list;
+    if (status == kQKExecStatusHandled)
+        return kQKExecStatusHandled;
+    if (QKexecutionerrors != nullptr)
+        QKexecutionerrors->clear();
+    return kQKExecStatusError;
+}
+
+static bool ExpressionError(QKValueRef &r_value) {
+    QKStringRef text;
+    if (!QKStringCreateWithCString("Error parsing expression\n", text))
+        return false;
+    r_value = text;
+    return true;
+}
+
+void QKObject::evalExpression(QKExecutionContext &ctx, QKStringRef text, QKValueRef &r_value) {
+    r_value = nullptr;
+    QKHandlerList *list = CompileWrapped(this, "on eval\nreturn %@\nend eval\n", text, false);
+    if (list == nullptr) {
+        ExpressionError(r_value);
+        ctx.status = kQKExecutionStatusError;
+        return;
+    }
+    QKHandlerList *old_list = ctx.handlerList;
+    QKHandler *old_handler = ctx.handler;
+    uint32_t status = RunWrapped(this, list, QKN_eval, ctx, nullptr, m_scriptdepth);
+    // The handler's return value is "the result".
+    if (status != kQKExecStatusHandled || QKresult == nullptr || !QKresult->copyValueRef(r_value)) {
+        ExpressionError(r_value);
+        ctx.status = kQKExecutionStatusError;
+    }
+    ctx.handlerList = old_list;
+    ctx.handler = old_handler;
+    delete list;
+}
+
+// Minimal form: generic property access (issue 'Property tables and generic property access
+// ...') is not built, so no property can be set: the fresh context ends in error.
+bool QKObject::setPropertyFromString(uint32_t property_id, QKStringRef value) {
+    QKExecutionContext ctx(this);
+    ctx.status = kQKExecutionStatusError;
+    return !QKExecStatusIsFailure(ctx.status);
+}
+
+// ---------------------------------------------------------------------------------------
+// Reporting.
+
+void QKObject::reportScriptError() {
+    QKStringRef parse_text = nullptr, execution_text = nullptr;
+    if (QKparseerrors != nullptr && !QKparseerrors->isEmpty()) {
+        QKObject *at = QKerrorobject != nullptr ? QKerrorobject : this;
+        QKStringRef long_id = nullptr;
+        if (at->getNameProperty(kQKNameFormLongId, long_id))
+            QKparseerrors->add(kQKParseErrorInObject, 0, 0, long_id);
+        QKValueReleaseAny(long_id);
+        QKparseerrors->copyText(parse_text);
+        QKparseerrors->clear();
+    }
+    if (QKerrorobject == nullptr)
+        QKerrorobject = this;
+    if (QKexecutionerrors != nullptr)
+        QKexecutionerrors->copyText(execution_text);
+    QKObject *target = QKerrordialogtarget != nullptr ? QKerrordialogtarget : QKerrorobject;
+    if (QKdisplay != nullptr)
+        QKdisplay->postMessage(target, QKN_errorDialog, execution_text != nullptr ? execution_text : kQKEmptyString,
+                               parse_text != nullptr ? parse_text : kQKEmptyString);
+    QKValueReleaseAny(parse_text);
+    QKValueReleaseAny(execution_text);
+    if (QKexecutionerrors != nullptr)
+        QKexecutionerrors->clear();
+    QKerrorobject = nullptr;
+}
+
+void QKObject::sendMessageNotification(uint8_t kind, QKNameRef name, bool handled) {
+    QKmessagemessages = false;
+    QKValueRef saved = nullptr;
+    if (QKresult != nullptr)
+        QKresult->copyValueRef(saved);
+    QKStringRef kind_name = nullptr;
+    if (QKStringCreateWithCString(QKHandlerKindName(kind), kind_name)) {
+        messageWithTwoStrings(handled ? QKN_messageHandled : QKN_messageNotHandled, kind_name, QKNameGetString(name));
+        QKValueRelease(kind_name);
+    }
+    if (QKresult != nullptr)
+        QKresult->setValue(saved);
+    QKValueReleaseAny(saved);
+    QKmessagemessages = true;
+}

@@ -1,0 +1,31 @@
+// Engine-level state of the message path: the target of the message being handled, the
+// try depth, the message watcher, and the test that the tracked control messages use.
+//
+// A message travels: the drop checks, the front scripts, then the target's handle (its
+// behaviour's before handlers, its own handler, its behaviour's handlers, its behaviour's
+// after handlers), then each owner's handle up to the dispatcher. Each step answers 1
+// (handled), 8 (passed), 10 (not handled), 0 (error) or 6 (exit to top); 8 and 10 go on,
+// and a pass stays a pass when what follows answers 10. The sends, the handler chain and
+// handler execution are in message_path.cpp; the key, drag, timer and help sends of the
+// object base in object_messages.cpp.
+#pragma once
+
+#include "foundation/foundation.h"
+
+#include <cstdint>
+
+class QKObject;
+class QKHandlerList;
+
+// "The target" of scripts: the object that received the message being handled.
+extern QKObject *QKtarget;
+// How many "try" blocks are being executed; errors inside one are left to it.
+extern uint16_t QKtrydepth;
+// "messagemessages": while set, "messageHandled" and "messageNotHandled" are sent.
+extern bool QKmessagemessages;
+
+// The list has a non-private message handler of that name, or a before or after handler.
+bool QKHandlerListHasMessageHandler(QKNameRef name, QKHandlerList *list);
+
+// The message watcher's names of the handler kinds 0-7 ("undefined" ... "private").
+const char *QKHandlerKindName(uint8_t kind);

@@ -1,0 +1,293 @@
+// The object base's virtual operations that are not the message path's: tables and the
+// visitor, focus traversal, the popped-up menu protocol, delete, paste and undo, shapes
+// and the effective rectangle (see object.h).
+//
+// A popped-up menu is a stack shown as a menu for an object (a button): while it is open,
+// the object holds the mouse grab (run-time bit 31) and passes pointer moves, presses and
+// releases on to the menu stack; the release that ends the click which opened the menu is
+// recognised by its distance from the click position and ignored.
+#include "objects/object_events.h"
+
+#include "kernel/dispatcher.h"
+#include "kernel/engine.h"
+#include "kernel/globals.h"
+#include "objects/object.h"
+#include "objects/object_handle.h"
+#include "objects/object_visitor.h"
+#include "objects/parent_script.h"
+#include "objects/property_table.h"
+#include "objects/stack.h"
+#include "util/execution_context.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+QKStack *QKshownmenu;
+QKObject *QKmenuowner;
+uint16_t QKopenmenucount;
+bool QKmenurelease;
+QKObject *QKdragsource;
+uint16_t QKmodifierstate;
+
+const QKPropertyTable kQKObjectPropertyTable = {nullptr, 0, nullptr};
+const QKPropertyTable kQKEmptyPropertyTable = {nullptr, 0, nullptr};
+
+const QKPropertyTable *QKObject::getPropertyTable() const {
+    return &kQKObjectPropertyTable;
+}
+
+const QKPropertyTable *QKObject::getExtraPropertyTable() const {
+    return &kQKEmptyPropertyTable;
+}
+
+bool QKObject::visit(uint32_t style, uint32_t part_id, QKObjectVisitor &visitor) {
+    return visitor.onObject(this);
+}
+
+// Minimal form: object record load and save (issue 'Object streams and object record ...')
+// are not built; each fails with the stream error status.
+uint32_t QKObject::save(QKFileHandle *stream, uint32_t part, bool force_extended) { return 2; }
+uint32_t QKObject::saveExtendedData(QKObjectOutputStream &stream, uint32_t part) { return 2; }
+uint32_t QKObject::load(QKFileHandle *stream, uint32_t version) { return 2; }
+uint32_t QKObject::loadExtendedData(QKObjectInputStream &stream, uint32_t version, uint32_t length) { return 2; }
+
+void QKObject::keyFocus() {}
+void QKObject::keyUnfocus() {}
+void QKObject::mouseUnfocus() {}
+void QKObject::recompute() {}
+void QKObject::freeUndo(QKUndoRecord *record) {}
+void QKObject::relayer(QKControl *control, QKControl *before) {}
+void QKObject::removeControl(QKControl *control) {}
+void QKObject::addControl(QKControl *control, QKControl *before) {}
+bool QKObject::mouseDoubleDown(uint16_t button) { return false; }
+bool QKObject::mouseDoubleUp(uint16_t button) { return false; }
+uint16_t QKObject::getFocusBorderWidth() const { return 0; }
+bool QKObject::imageChanged(QKImage *image, bool deleted) { return false; }
+// Minimal form: fonts are not realised (see object.cpp), so nothing changes.
+bool QKObject::recomputeFonts(QKFont *parent_font) { return false; }
+
+void QKObject::setRect(const QKRectangle &rect) { m_rect = rect; }
+void QKObject::select() { m_state |= kQKObjectStateSelected; }
+void QKObject::deselect() { m_state &= ~kQKObjectStateSelected; }
+
+// Traversal takes an object that is on, not focused already, visible (or invisible objects
+// are shown) and enabled.
+static bool CanTakeFocus(const QKObject *object) {
+    return object->getFlag(kQKObjectFlagTraversalOn) && !object->getStateBits(kQKObjectStateFocused) &&
+           (object->getFlag(kQKObjectFlagVisible) || QKshowinvisibles) && !object->getFlag(kQKObjectFlagDisabled);
+}
+
+bool QKObject::focusNext(bool flag) { return CanTakeFocus(this); }
+bool QKObject::focusPrevious(bool flag) { return CanTakeFocus(this); }
+
+void QKObject::takeMouseFocus(bool flag) {
+    if (m_parent != nullptr)
+        m_parent->takeMouseFocus(flag);
+}
+
+// ---------------------------------------------------------------------------------------
+// The popped-up menu.
+
+bool QKObject::openMenu(QKStack *menu_stack) {
+    if (QKshownmenu != nullptr)
+        return false;
+    QKshownmenu = menu_stack;
+    if (QKdisplay != nullptr)
+        QKdisplay->grabPointer(getStackWindow());
+    if (QKdispatcher != nullptr)
+        QKdispatcher->setMouseGrabber(this);
+    m_state |= kQKObjectStateMenuOpen;
+    QKopenmenucount++;
+    QKmenuowner = this;
+    QKclickloc = QKmouseloc;
+    return true;
+}
+
+// The pointer position in the menu stack's coordinates.
+static QKPoint PointInMenu(QKObject *object, int16_t x, int16_t y) {
+    QKPoint point = {x, y};
+    QKStack *stack = object->getStack();
+    if (stack != nullptr)
+        stack->convertPointToStack(QKshownmenu, point);
+    return point;
+}
+
+bool QKObject::mouseMove(int16_t x, int16_t y) {
+    if ((m_state & kQKObjectStateMenuOpen) == 0 || QKshownmenu == nullptr)
+        return false;
+    QKPoint point = PointInMenu(this, x, y);
+    QKshownmenu->mouseMove(point.x, point.y);
+    return true;
+}
+
+// Minimal form: buttons (issue 'Buttons ...') are not built, so no control under the
+// pointer on a menu's card is a cascading submenu.
+bool QKObject::mouseDown(uint16_t button) {
+    if ((m_state & kQKObjectStateMenuOpen) == 0)
+        return false;
+    QKCard *card = QKshownmenu != nullptr ? QKshownmenu->getCurrentCard() : nullptr;
+    if (card != nullptr) {
+        QKPoint point = PointInMenu(this, QKmouseloc.x, QKmouseloc.y);
+        if (QKRectangleContainsPoint(card->getRect(), point.x, point.y)) {
+            m_state |= kQKObjectStateMenuPressed;
+            QKshownmenu->mouseDown(button);
+            return true;
+        }
+    }
+    closeMenu(false, true);
+    m_state &= ~kQKObjectStateMenuPressed;
+    return false;
+}
+
+bool QKObject::mouseUp(uint16_t button) {
+    if ((m_state & kQKObjectStateMenuOpen) == 0)
+        return false;
+    if (std::abs(QKmouseloc.x - QKclickloc.x) < QKdragdelta && std::abs(QKmouseloc.y - QKclickloc.y) < QKdragdelta)
+        return true;
+    m_state &= ~kQKObjectStateMenuPressed;
+    QKStack *menu = QKshownmenu;
+    closeMenu(true, true);
+    if (menu != nullptr) {
+        bool saved = QKmenurelease;
+        QKmenurelease = true;
+        QKStringRef text = nullptr;
+        uint32_t item = 0;
+        if (menu->getMenuItemText(button, text, item))
+            QKValueRelease(text);
+        QKmenurelease = saved;
+    }
+    return true;
+}
+
+// Minimal form: the layer redraw of controls (issue 'Screen lock and redraw ...') is not
+// built, and there are no cascading buttons (see mouseDown).
+void QKObject::closeMenu(bool unfocus, bool cascade) {
+    if ((m_state & kQKObjectStateMenuOpen) == 0)
+        return;
+    if (QKdisplay != nullptr)
+        QKdisplay->ungrabPointer();
+    m_state &= ~kQKObjectStateMenuOpen;
+    if (QKdispatcher != nullptr)
+        QKdispatcher->clearMouseGrabber();
+    QKStack *menu = QKshownmenu;
+    if (menu != nullptr) {
+        if (unfocus && (m_state & kQKObjectStateMenuPressed) == 0) {
+            menu->setState(true, kQKObjectStateFocused);
+            menu->keyUnfocus();
+        }
+        menu->close();
+    }
+    if (QKopenmenucount > 0)
+        QKopenmenucount--;
+    QKshownmenu = nullptr;
+    if (QKmenuowner == this)
+        QKmenuowner = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Delete, paste and undo.
+
+bool QKObject::deleteObject() {
+    if (isBehaviourSource())
+        QKParentScriptUnregisterObject(this);
+    if (m_weak_handle != nullptr) {
+        m_weak_handle->clear();
+        m_weak_handle = nullptr;
+    }
+    if ((m_bookkeeping_a & kQKBookkeepingInIdCache) != 0) {
+        QKStack *stack = getStack();
+        if (stack != nullptr)
+            stack->uncacheControlId(this);
+    }
+    return true;
+}
+
+// "Object: ERROR tried to <what> <name>" on the standard error stream.
+static void WriteObjectError(const char *what, const QKObject *object) {
+    char *name = object->getNameAsCString();
+    char line[512];
+    int n = std::snprintf(line, sizeof line, "Object: ERROR tried to %s %s\n", what, name != nullptr ? name : "");
+    QKMemoryDeallocate(name);
+    if (n > 0)
+        QKEngineWriteStandardError(line, n < int(sizeof line) ? uint32_t(n) : uint32_t(sizeof line - 1));
+}
+
+void QKObject::paste() { WriteObjectError("paste", this); }
+void QKObject::undo(QKUndoRecord *record) { WriteObjectError("undo", this); }
+
+// ---------------------------------------------------------------------------------------
+// Shapes and rectangles.
+
+bool QKObject::lockShape(QKObjectShape &r_shape) {
+    r_shape.kind = kQKShapeRectangle;
+    r_shape.rect = m_rect;
+    return true;
+}
+
+void QKObject::unlockShape(QKObjectShape &x_shape) {}
+
+QKRectangle QKObject::getEffectiveRect(bool include_focus_border) {
+    if (!include_focus_border)
+        return m_rect;
+    return QKRectangleInset(m_rect, int16_t(-int32_t(getFocusBorderWidth())));
+}
+
+// ---------------------------------------------------------------------------------------
+// Property setters, slots 50-98 (see object.h).
+
+static void SetterNotBuilt(QKExecutionContext &ctx) {
+    ctx.status = kQKExecutionStatusError;
+}
+
+#define QK_OBJECT_SETTER(NAME, TYPE) \
+    void QKObject::NAME(QKExecutionContext &ctx, TYPE) { SetterNotBuilt(ctx); }
+
+QK_OBJECT_SETTER(setIdProperty, uint32_t)
+QK_OBJECT_SETTER(setNameProperty, QKStringRef)
+QK_OBJECT_SETTER(setForePixelProperty, uint32_t)
+QK_OBJECT_SETTER(setBackPixelProperty, uint32_t)
+QK_OBJECT_SETTER(setHilitePixelProperty, uint32_t)
+QK_OBJECT_SETTER(setBorderPixelProperty, uint32_t)
+QK_OBJECT_SETTER(setTopPixelProperty, uint32_t)
+QK_OBJECT_SETTER(setBottomPixelProperty, uint32_t)
+QK_OBJECT_SETTER(setShadowPixelProperty, uint32_t)
+QK_OBJECT_SETTER(setFocusPixelProperty, uint32_t)
+QK_OBJECT_SETTER(setForeColorProperty, const QKColor &)
+QK_OBJECT_SETTER(setBackColorProperty, const QKColor &)
+QK_OBJECT_SETTER(setHiliteColorProperty, const QKColor &)
+QK_OBJECT_SETTER(setBorderColorProperty, const QKColor &)
+QK_OBJECT_SETTER(setTopColorProperty, const QKColor &)
+QK_OBJECT_SETTER(setBottomColorProperty, const QKColor &)
+QK_OBJECT_SETTER(setShadowColorProperty, const QKColor &)
+QK_OBJECT_SETTER(setFocusColorProperty, const QKColor &)
+QK_OBJECT_SETTER(setForePatternProperty, uint32_t)
+QK_OBJECT_SETTER(setBackPatternProperty, uint32_t)
+QK_OBJECT_SETTER(setHilitePatternProperty, uint32_t)
+QK_OBJECT_SETTER(setBorderPatternProperty, uint32_t)
+QK_OBJECT_SETTER(setTopPatternProperty, uint32_t)
+QK_OBJECT_SETTER(setBottomPatternProperty, uint32_t)
+QK_OBJECT_SETTER(setShadowPatternProperty, uint32_t)
+QK_OBJECT_SETTER(setFocusPatternProperty, uint32_t)
+QK_OBJECT_SETTER(setTextHeightProperty, uint16_t)
+QK_OBJECT_SETTER(setTextFontProperty, QKStringRef)
+QK_OBJECT_SETTER(setTextSizeProperty, uint16_t)
+QK_OBJECT_SETTER(setTextStyleProperty, uint16_t)
+QK_OBJECT_SETTER(setShowBorderProperty, bool)
+QK_OBJECT_SETTER(setShowFocusBorderProperty, bool)
+QK_OBJECT_SETTER(setBorderWidthProperty, uint16_t)
+QK_OBJECT_SETTER(setOpaqueProperty, bool)
+QK_OBJECT_SETTER(setShadowProperty, bool)
+QK_OBJECT_SETTER(setThreeDProperty, bool)
+QK_OBJECT_SETTER(setVisibleProperty, bool)
+QK_OBJECT_SETTER(setInvisibleProperty, bool)
+QK_OBJECT_SETTER(setEnabledProperty, bool)
+QK_OBJECT_SETTER(setDisabledProperty, bool)
+QK_OBJECT_SETTER(setInkProperty, uint32_t)
+QK_OBJECT_SETTER(setCantSelectProperty, bool)
+QK_OBJECT_SETTER(setBlendLevelProperty, uint16_t)
+QK_OBJECT_SETTER(setWidthProperty, uint16_t)
+QK_OBJECT_SETTER(setEffectiveWidthProperty, uint16_t)
+QK_OBJECT_SETTER(setHeightProperty, uint16_t)
+QK_OBJECT_SETTER(setEffectiveHeightProperty, uint16_t)
+QK_OBJECT_SETTER(setRectProperty, const QKRectangle &)
+QK_OBJECT_SETTER(setEffectiveRectProperty, const QKRectangle &)
