@@ -1,11 +1,13 @@
 // Deferred actions.
 #include "kernel/deferred_actions.h"
 
+#include "objects/deletion_pool.h"
+
 uint32_t QKdeferredactions = 0;
 
 static void Nothing() {}
 
-static const QKDeferredActionHandlers kEmptyHandlers = {Nothing, Nothing};
+static const QKDeferredActionHandlers kEmptyHandlers = {QKDeletionPoolFlush, Nothing};
 static const QKDeferredActionHandlers *s_handlers = &kEmptyHandlers;
 
 void QKDeferredActionsSetHandlers(const QKDeferredActionHandlers *handlers) {

@@ -20,13 +20,13 @@ void QKRunDeferredActions(uint32_t mask);
 // The window update alone, when it is requested.
 void QKRunDeferredStackUpdates();
 
-// Minimal form: the deletion pools (issue 15 'Object core and message path') and the
-// screen lock's deferred stack-window update (the open-stack list and stack windows, issues
-// 15 and 20) are not built. Their owners install the two actions here; until then each is
-// empty.
+// The deletion flush is the deletion pools' (objects/deletion_pool.h).
+// Minimal form: the screen lock's deferred stack-window update (the open-stack list and
+// stack windows, issues 20 and 'Object lists ...') is not built; until its owner installs
+// it here, the update is empty.
 struct QKDeferredActionHandlers {
     void (*flushDeletionPool)();
     void (*updateStackWindows)();
 };
-// Null puts the empty actions back.
+// Null puts the engine's own actions back.
 void QKDeferredActionsSetHandlers(const QKDeferredActionHandlers *handlers);

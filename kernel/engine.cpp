@@ -5,7 +5,7 @@
 // and logical font table, the stream byte-swap flag, the graphics layer and the security
 // library, the pattern list, the templates and template stack, the transfer objects and the
 // object lists (selection, undo, open stacks, stacks to destroy, recent and pushed cards),
-// the deletion pools, the tooltip as a transient stack, the pixel scale, the Interface
+// the tooltip as a transient stack, the pixel scale, the Interface
 // module's state, the EPS template, the native theme and the printer's job settings; at close
 // the stacks, sockets, open files (the services own them), ungrouped groups, behaviours,
 // externals and the date tables beyond the engine's English one.
@@ -23,6 +23,9 @@
 #include "kernel/mode_hooks.h"
 #include "kernel/null_printer.h"
 #include "kernel/predefined_names.h"
+#include "objects/deletion_pool.h"
+#include "objects/parent_script.h"
+#include "objects/script_lists.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
 #include "platform/services/system_services.h"
@@ -438,6 +441,8 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     if (!SetCommandArguments(argc, argv) || !SetFileTypes())
         return false;
 
+    if (!QKDeletionPoolCreateRoot())
+        return false;
     QKdispatcher = new (std::nothrow) QKDispatcher;
     if (QKdispatcher == nullptr || !CreateDisplay())
         return false;
@@ -479,6 +484,9 @@ int32_t QKEngineClose() {
         delete QKdispatcher;
         QKdispatcher = nullptr;
     }
+    QKScriptListsPurge();
+    QKDeletionPoolDestroyRoot();
+    QKParentScriptTableFree();
     if (QKdisplay != nullptr)
         QKdisplay->close(true);
 

@@ -10,6 +10,7 @@
 #include "kernel/predefined_names.h"
 #include "objects/execution_globals.h"
 #include "objects/object.h"
+#include "objects/script_lists.h"
 #include "platform/services/system_services.h"
 
 // The fiber system of the running process; set by the two run functions.
@@ -114,14 +115,17 @@ void QKEngineMainLoopIteration() {
     ResetModes();
     if ((QKdeferredactions & 1) != 0)
         QKRunDeferredActions(1);
+    // Objects that handlers deleted are freed here, where no handler runs.
+    if ((QKdeferredactions & kQKDeferredDeletions) != 0)
+        QKRunDeferredActions(kQKDeferredDeletions);
     QKmemoryexhausted = false;
     if (QKtracedoneobject != nullptr) {
         QKObject *target = QKtracedoneobject;
         QKtracedoneobject = nullptr;
         target->message(QKN_traceDone, nullptr, false, true, false);
     }
-    // Minimal form: stacks waiting for destruction and the front and back script lists
-    // come with the object lists and the message path.
+    // Minimal form: stacks waiting for destruction come with the object lists.
+    QKScriptListsPurge();
     QKdisplay->deliverSignals();
     QKdefaultstack = QKhomestack;
     if (QKSystemGetServices() != nullptr)

@@ -13,6 +13,7 @@
 
 #include "kernel/globals.h"
 #include "kernel/predefined_names.h"
+#include "objects/deletion_pool.h"
 #include "objects/execution_globals.h"
 #include "objects/object.h"
 #include "platform/services/engine_record.h"
@@ -312,12 +313,13 @@ void QKDisplay::deliverSignals() {
 // ---------------------------------------------------------------------------------------
 // The base wait: what the engine uses without a user interface.
 //
-// Minimal form: the deletion pools are not built yet (issue 15); the wait pushes and pops
-// none. The installer mode's wait hook does nothing, so it is not called.
+// A wait that dispatches runs in a deletion pool of its own. The installer mode's wait hook
+// does nothing, so it is not called.
 
 bool QKDisplay::wait(double duration, bool dispatch, bool any_event) {
     const QKDisplayPlatform &platform = QKDisplayGetPlatform();
     QKwaitdepth++;
+    QKDeletionPoolPush(dispatch);
     bool aborted = false;
     double now = platform.currentTime();
     double deadline = now + (duration > 0.0 ? duration : 0.0);
@@ -344,6 +346,7 @@ bool QKDisplay::wait(double duration, bool dispatch, bool any_event) {
         if (any_event && (woken || delivered))
             break;
     }
+    QKDeletionPoolPop(dispatch);
     QKwaitdepth--;
     return aborted;
 }

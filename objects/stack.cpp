@@ -1,6 +1,7 @@
 // Minimal form of the stack and the card (see stack.h).
 #include "objects/stack.h"
 
+#include "kernel/dispatcher.h"
 #include "kernel/globals.h"
 #include "objects/object_visitor.h"
 #include "script/error_list.h"
@@ -19,6 +20,9 @@ QKStack::QKStack() {
 }
 
 QKStack::~QKStack() {
+    for (uint32_t i = 0; i < m_id_cache_count; i++)
+        m_id_cache[i]->setBookkeepingA(false, kQKBookkeepingInIdCache);
+    QKMemoryDeleteArray(m_id_cache);
     while (m_cards != nullptr) {
         QKListNode *card = m_cards;
         card->remove(m_cards);
@@ -128,14 +132,106 @@ QKCard *QKStack::getChild(uint32_t kind, QKNameRef name, uint32_t type) {
     return kind == kQKChildThis && type == kQKObjectTypeCard ? m_current_card : nullptr;
 }
 
-QKStack *QKStack::findStackByNameOrFile(QKNameRef name) { return nullptr; }
-QKObject *QKStack::getControlById(uint32_t type, uint32_t id, bool search_groups) { return nullptr; }
-QKObject *QKStack::getControlByName(uint32_t type, QKNameRef name) { return nullptr; }
-QKObject *QKStack::findObjectById(uint32_t type, uint32_t id) { return nullptr; }
-QKObject *QKStack::findObjectByName(uint32_t type, QKNameRef name) { return nullptr; }
+// ---------------------------------------------------------------------------------------
+// Lookups.
+
+struct QKStackSearch {
+    QKNameRef name;
+    QKStack *found;
+};
+
+static bool MatchesStack(QKStack *stack, void *argument) {
+    QKStackSearch *search = static_cast<QKStackSearch *>(argument);
+    QKStringRef file = stack->getFileName();
+    if (stack->hasName(search->name) ||
+        (file != nullptr && QKStringIsEqualTo(file, QKNameGetString(search->name), kQKStringOptionCaseless))) {
+        search->found = stack;
+        return false;
+    }
+    return true;
+}
+
+QKStack *QKStack::findStackByNameOrFile(QKNameRef name) {
+    if (hasName(name))
+        return this;
+    QKStackSearch search = {name, nullptr};
+    if (QKdispatcher != nullptr)
+        QKdispatcher->forEachStack(MatchesStack, &search);
+    return search.found;
+}
+
+// By id when a name is none, else by name; type 48 is any control.
+QKObject *QKStack::findCached(uint32_t type, uint32_t id, QKNameRef name) const {
+    for (uint32_t i = 0; i < m_id_cache_count; i++) {
+        QKObject *o = m_id_cache[i];
+        if (type != kQKObjectTypeAnyControl && o->getType() != type)
+            continue;
+        if (name != nullptr ? o->hasName(name) : o->getId() == id)
+            return o;
+    }
+    return nullptr;
+}
+
+QKObject *QKStack::getControlById(uint32_t type, uint32_t id, bool search_groups) {
+    return findCached(type, id, nullptr);
+}
+
+QKObject *QKStack::getControlByName(uint32_t type, QKNameRef name) {
+    return findCached(type, 0, name);
+}
+
+struct QKObjectSearch {
+    QKStack *except;
+    uint32_t type;
+    uint32_t id;
+    QKNameRef name;
+    QKObject *found;
+};
+
+static bool SearchStack(QKStack *stack, void *argument) {
+    QKObjectSearch *search = static_cast<QKObjectSearch *>(argument);
+    if (stack == search->except)
+        return true;
+    search->found = search->name != nullptr ? stack->getControlByName(search->type, search->name)
+                                            : stack->getControlById(search->type, search->id, true);
+    return search->found == nullptr;
+}
+
+QKObject *QKStack::findObjectById(uint32_t type, uint32_t id) {
+    QKObject *found = getControlById(type, id, true);
+    QKObjectSearch search = {this, type, id, nullptr, nullptr};
+    if (found == nullptr && QKdispatcher != nullptr)
+        QKdispatcher->forEachStack(SearchStack, &search);
+    return found != nullptr ? found : search.found;
+}
+
+QKObject *QKStack::findObjectByName(uint32_t type, QKNameRef name) {
+    QKObject *found = getControlByName(type, name);
+    QKObjectSearch search = {this, type, 0, name, nullptr};
+    if (found == nullptr && QKdispatcher != nullptr)
+        QKdispatcher->forEachStack(SearchStack, &search);
+    return found != nullptr ? found : search.found;
+}
+
 QKObject *QKStack::findMnemonic(uint32_t key_code) { return nullptr; }
 
+bool QKStack::cacheControlId(QKObject *object) {
+    if ((object->getBookkeepingA() & kQKBookkeepingInIdCache) != 0)
+        return true;
+    uint32_t count = m_id_cache_count;
+    if (!QKMemoryResizeArray(count + 1, sizeof(QKObject *), m_id_cache, count))
+        return false;
+    m_id_cache[m_id_cache_count++] = object;
+    object->setBookkeepingA(true, kQKBookkeepingInIdCache);
+    return true;
+}
+
 void QKStack::uncacheControlId(QKObject *object) {
+    for (uint32_t i = 0; i < m_id_cache_count; i++)
+        if (m_id_cache[i] == object) {
+            m_id_cache[i] = m_id_cache[--m_id_cache_count];
+            break;
+        }
     object->setBookkeepingA(false, kQKBookkeepingInIdCache);
 }
 

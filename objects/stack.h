@@ -6,8 +6,10 @@
 // by nextId), with a label, a file name, the HyperCard-addressing flag, the view transform
 // reduced to a uniform scale and a device offset, and a ring of cards of which one is the
 // current card; its tool is the engine's tool; its handle runs its own handlers (with the
-// dynamic path) and passes to its owner; it has no window, and its object lookups answer
-// none. A card (type 45) is an object owned by its stack; it has no controls of its own.
+// dynamic path) and passes to its owner; it has no window. Its object lookups search its
+// control-id cache, the controls that were cached with it (it has no card controls of its
+// own to search), and the dispatcher's main stacks. A card (type 45) is an object owned by
+// its stack; it has no controls of its own.
 // The stacks issue replaces this file whole.
 #pragma once
 
@@ -53,14 +55,18 @@ public:
     // Resolves a card reference; only "this card" (kind 10) is known.
     QKCard *getChild(uint32_t kind, QKNameRef name, uint32_t type);
 
-    // Object lookups: none, without controls, clips or other stacks.
+    // Object lookups. A stack is found among the dispatcher's main stacks by name or file
+    // name; a control (type 48 any) in the control-id cache, then in the other main stacks'.
     QKStack *findStackByNameOrFile(QKNameRef name);
     QKObject *getControlById(uint32_t type, uint32_t id, bool search_groups);
     QKObject *getControlByName(uint32_t type, QKNameRef name);
     QKObject *findObjectById(uint32_t type, uint32_t id);
     QKObject *findObjectByName(uint32_t type, QKNameRef name);
+    // No button has a mnemonic without buttons.
     QKObject *findMnemonic(uint32_t key_code);
-    // Removes the object from the control-id cache (there is none) and clears its bit.
+    // Adds the object to the control-id cache (bookkeeping bit 7); false when memory runs
+    // out. The object's destructor takes it out again.
+    bool cacheControlId(QKObject *object);
     void uncacheControlId(QKObject *object);
 
     // Cursor and menus: without windows these have nothing to change.
@@ -79,6 +85,10 @@ public:
     QKRectangle stackToDeviceRect(QKRectangle rect) const;
 
 private:
+    QKObject *findCached(uint32_t type, uint32_t id, QKNameRef name) const;
+
+    QKObject **m_id_cache = nullptr;
+    uint32_t m_id_cache_count = 0;
     QKListNode *m_cards = nullptr;
     QKCard *m_current_card = nullptr;
     QKStringRef m_file_name = nullptr;

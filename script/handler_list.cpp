@@ -41,14 +41,22 @@ uint32_t QKHandler::exec(QKExecutionContext &ctx, QKParameter *parameters) {
 }
 
 QKHandlerList::~QKHandlerList() {
+    clear();
+}
+
+void QKHandlerList::clear() {
     for (uint32_t k = 0; k < kQKHandlerKindCount; k++) {
         for (uint32_t i = 0; i < m_counts[k]; i++)
             QKHandler::destroy(m_handlers[k][i]);
         QKMemoryDeleteArray(m_handlers[k]);
+        m_handlers[k] = nullptr;
+        m_counts[k] = 0;
     }
 }
 
+// A new compile replaces what the list held.
 uint32_t QKHandlerList::parse(QKObject *object, QKStringRef script) {
+    clear();
     if (s_compiler == nullptr || !s_compiler(*this, object, script))
         return 0;
     return 1;

@@ -78,6 +78,8 @@ public:
     uint32_t getHandlerCount(uint8_t kind) const;
 
 private:
+    void clear();
+
     QKHandler **m_handlers[kQKHandlerKindCount] = {};
     uint32_t m_counts[kQKHandlerKindCount] = {};
 };
