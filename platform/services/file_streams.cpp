@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "foundation/string.h"
 #include "platform/services/engine_record.h"
 
 void QKSystemCloseFile(QKFileHandle *handle) {
@@ -131,6 +132,27 @@ uint32_t QKSystemDetectTextEncodingOfBytes(const void *bytes, uint64_t count) {
     if (count >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
         return kQKFileEncodingUTF8;
     return kQKFileEncodingNone;
+}
+
+uint32_t QKSystemTextEncodingFromFileEncoding(uint32_t code) {
+    switch (code) {
+    case kQKFileEncodingUTF8:
+        return kQKStringEncodingUTF8;
+    case kQKFileEncodingUTF16:
+        return kQKStringEncodingUTF16;
+    case kQKFileEncodingUTF16LE:
+        return kQKStringEncodingUTF16LE;
+    case kQKFileEncodingUTF16BE:
+        return kQKStringEncodingUTF16BE;
+    case kQKFileEncodingUTF32:
+        return kQKStringEncodingUTF32;
+    case kQKFileEncodingUTF32LE:
+        return kQKStringEncodingUTF32LE;
+    case kQKFileEncodingUTF32BE:
+        return kQKStringEncodingUTF32BE;
+    default:
+        return kQKStringEncodingNative;
+    }
 }
 
 uint32_t QKSystemDetectTextEncoding(QKFileHandle *handle) {

@@ -15,8 +15,10 @@ constexpr uint32_t kQKSystemStreamEnd = 3;
 // Detected text encodings of a file (its byte-order mark).
 constexpr uint32_t kQKFileEncodingNone = 1;
 constexpr uint32_t kQKFileEncodingUTF8 = 2;
+constexpr uint32_t kQKFileEncodingUTF16 = 3; // host order
 constexpr uint32_t kQKFileEncodingUTF16LE = 4;
 constexpr uint32_t kQKFileEncodingUTF16BE = 5;
+constexpr uint32_t kQKFileEncodingUTF32 = 6; // host order
 constexpr uint32_t kQKFileEncodingUTF32LE = 7;
 constexpr uint32_t kQKFileEncodingUTF32BE = 8;
 
@@ -53,3 +55,6 @@ QKFileHandle *QKSystemOpenCallbackFile(const QKFileHandleCallbacks *callbacks, v
 uint32_t QKSystemDetectTextEncoding(QKFileHandle *handle);
 // The same rule over bytes in memory.
 uint32_t QKSystemDetectTextEncodingOfBytes(const void *bytes, uint64_t count);
+// The value library's text encoding (QKStringEncoding) of a detected file encoding; native
+// (1) for none and for any code that is not one.
+uint32_t QKSystemTextEncodingFromFileEncoding(uint32_t code);

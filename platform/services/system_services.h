@@ -142,3 +142,9 @@ protected:
 // starts (QKSystemCreateServices); null before that.
 void QKSystemSetServices(QKSystemServices *services);
 QKSystemServices *QKSystemGetServices();
+
+// The process environment through the services object; each fails when none is installed.
+bool QKSystemSetEnvironmentVariable(QKStringRef name, QKStringRef value);
+bool QKSystemUnsetEnvironmentVariable(QKStringRef name);
+// False when there is no such variable.
+bool QKSystemGetEnvironmentVariable(QKStringRef name, QKStringRef &r_value);

@@ -56,26 +56,6 @@ bool NativeTextFromBytes(const char *bytes, uint32_t count, QKStringRef &r_text)
     return true;
 }
 
-// The string encoding of a detected file encoding; 1 (native) for none.
-//
-// Minimal form: the stack-file primitives' mapping is not built yet.
-QKStringEncoding StringEncodingOfFileEncoding(uint32_t file_encoding) {
-    switch (file_encoding) {
-    case kQKFileEncodingUTF8:
-        return kQKStringEncodingUTF8;
-    case kQKFileEncodingUTF16LE:
-        return kQKStringEncodingUTF16LE;
-    case kQKFileEncodingUTF16BE:
-        return kQKStringEncodingUTF16BE;
-    case kQKFileEncodingUTF32LE:
-        return kQKStringEncodingUTF32LE;
-    case kQKFileEncodingUTF32BE:
-        return kQKStringEncodingUTF32BE;
-    default:
-        return kQKStringEncodingNative;
-    }
-}
-
 uint32_t ByteOrderMarkLength(uint32_t file_encoding) {
     switch (file_encoding) {
     case kQKFileEncodingUTF8:
@@ -249,15 +229,6 @@ void QKSystemSetAlarm(double seconds) {
 }
 void QKSystemSleep(double seconds) {
     Services()->sleep(seconds);
-}
-bool QKSystemSetEnvironmentVariable(QKStringRef name, QKStringRef value) {
-    return Services()->setEnv(name, value);
-}
-bool QKSystemUnsetEnvironmentVariable(QKStringRef name) {
-    return Services()->setEnv(name, nullptr);
-}
-bool QKSystemGetEnvironmentVariable(QKStringRef name, QKStringRef &r_value) {
-    return Services()->getEnv(name, r_value);
 }
 double QKSystemGetFreeDiskSpace() {
     return Services()->getFreeDiskSpace();
@@ -685,7 +656,7 @@ bool QKSystemLoadTextFile(QKStringRef path, QKStringRef &r_text) {
         ok = NativeTextFromBytes(reinterpret_cast<const char *>(bytes), count, text);
     } else {
         QKStringHolder decoded;
-        ok = QKStringCreateWithBytes(bytes + mark, count - mark, StringEncodingOfFileEncoding(encoding), false,
+        ok = QKStringCreateWithBytes(bytes + mark, count - mark, QKSystemTextEncodingFromFileEncoding(encoding), false,
                                      decoded.slot()) &&
              QKStringNormaliseLineEndings(decoded.get(), text);
     }

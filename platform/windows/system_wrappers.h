@@ -35,10 +35,6 @@ bool QKSystemGetAddress(QKStringRef &r_address);
 int32_t QKSystemGetProcessId();
 void QKSystemSetAlarm(double seconds);
 void QKSystemSleep(double seconds);
-bool QKSystemSetEnvironmentVariable(QKStringRef name, QKStringRef value);
-bool QKSystemUnsetEnvironmentVariable(QKStringRef name);
-// False when there is no such variable.
-bool QKSystemGetEnvironmentVariable(QKStringRef name, QKStringRef &r_value);
 double QKSystemGetFreeDiskSpace();
 bool QKSystemListDriverNames(QKStringRef &r_names);
 bool QKSystemListDrives(QKStringRef &r_drives);

@@ -1,0 +1,189 @@
+// The stack-file readers over arbitrary bytes: values, the string forms, the legacy array
+// form and lines. None may crash or leak, and none may make an allocation that the input
+// cannot account for: a malloc hook traps any block larger than a fixed floor plus a
+// small multiple of the input while a reader runs. A value that reads writes back and
+// reads again to an equal value.
+//
+// The first byte chooses the reader (low three bits), the widths (bits 3-4) and the Mac
+// Roman translation (bit 7); the rest is the stream.
+#include <sanitizer/allocator_interface.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/foundation.h"
+#include "stacks/array_legacy.h"
+#include "stacks/stream_primitives.h"
+
+#define CHECK(c)                                                                                   \
+    do {                                                                                           \
+        if (!(c))                                                                                  \
+            __builtin_trap();                                                                      \
+    } while (0)
+
+// Structures grow with what they hold (hash tables, UTF-16 text of UTF-8), so the bound is
+// proportional; a length taken from the input on trust would pass it at once.
+constexpr size_t kAllocationFloor = 1 << 20;
+constexpr size_t kAllocationFactor = 16;
+static size_t s_allocation_limit = 0;
+
+static void OnMalloc(const volatile void *, size_t size) {
+    if (s_allocation_limit != 0 && size > s_allocation_limit)
+        __builtin_trap();
+}
+
+static void OnFree(const volatile void *) {}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    if (!QKFoundationInitialize())
+        abort();
+    QKStreamSwapBytes = true;
+    __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+    return 0;
+}
+
+static bool SameValue(QKValueRef a, QKValueRef b) {
+    uint32_t type = QKValueGetTypeCode(a);
+    if (type != QKValueGetTypeCode(b))
+        return false;
+    if (type == kQKValueTypeCodeNumber) {
+        QKNumberRef x = static_cast<QKNumberRef>(a), y = static_cast<QKNumberRef>(b);
+        if (QKNumberIsInteger(x) != QKNumberIsInteger(y))
+            return false;
+        if (QKNumberIsInteger(x))
+            return QKNumberFetchAsInteger(x) == QKNumberFetchAsInteger(y);
+        double u = QKNumberFetchAsReal(x), v = QKNumberFetchAsReal(y);
+        return memcmp(&u, &v, sizeof u) == 0;
+    }
+    if (type != kQKValueTypeCodeArray)
+        return QKValueIsEqualTo(a, b);
+    QKArrayRef x = static_cast<QKArrayRef>(a), y = static_cast<QKArrayRef>(b);
+    if (QKArrayGetCount(x) != QKArrayGetCount(y))
+        return false;
+    uint32_t position = 0;
+    QKNameRef key = nullptr;
+    QKValueRef value = nullptr;
+    while (QKArrayIterate(x, position, key, value)) {
+        QKValueRef other = nullptr;
+        if (!QKArrayFetchValue(y, true, key, other) || !SameValue(value, other))
+            return false;
+    }
+    return true;
+}
+
+static void FuzzValue(QKFileHandle *stream) {
+    QKValueRef value = nullptr;
+    if (QKStreamReadValue(value, stream) != kQKStreamOk)
+        return;
+    s_allocation_limit = 0;
+    QKFileHandle *out = QKSystemOpenWritableMemoryFile();
+    CHECK(QKStreamWriteValue(value, out) == kQKStreamOk);
+    void *bytes = nullptr;
+    uint32_t count = 0;
+    CHECK(QKSystemCloseMemoryFileTakingBuffer(out, bytes, count) == kQKStreamOk);
+    QKFileHandle *in = QKSystemOpenMemoryFile(bytes, count);
+    QKValueRef again = nullptr;
+    CHECK(QKStreamReadValue(again, in) == kQKStreamOk);
+    CHECK(QKSystemIsAtEndOfFile(in));
+    CHECK(SameValue(value, again));
+    QKSystemCloseFile(in);
+    QKMemoryDeallocate(bytes);
+    QKValueRelease(again);
+    QKValueRelease(value);
+}
+
+// Reads string forms one after the other until one fails.
+static void FuzzStrings(QKFileHandle *stream, uint32_t width) {
+    for (uint32_t step = 0; step < 64; step++) {
+        QKStreamStatus status;
+        QKStringRef string = nullptr;
+        QKNameRef name = nullptr;
+        char *bytes = nullptr;
+        uint32_t length = 0;
+        switch (step % 6) {
+        case 0:
+            status = QKStreamReadCStringOfWidth(bytes, length, stream, width, (step & 1) != 0, true);
+            CHECK(status != kQKStreamOk || bytes == nullptr || bytes[length] == 0);
+            break;
+        case 1:
+            status = QKStreamReadStringValue(string, stream, true, width);
+            break;
+        case 2:
+            status = QKStreamReadStringValue(string, stream, false, width);
+            break;
+        case 3:
+            status = QKStreamReadNativeOrUTF16String(string, stream, true, width);
+            break;
+        case 4:
+            status = QKStreamReadUTF8CString(string, stream, width);
+            break;
+        default:
+            status = QKStreamReadNameValue(name, stream, true, width);
+            break;
+        }
+        QKMemoryDeallocate(bytes);
+        QKValueRelease(string);
+        QKValueRelease(name);
+        if (status != kQKStreamOk) {
+            CHECK(string == nullptr && name == nullptr && bytes == nullptr);
+            return;
+        }
+    }
+}
+
+static void FuzzLegacyArray(QKFileHandle *stream) {
+    QKArrayRef array = nullptr;
+    CHECK(QKArrayCreateMutable(array));
+    QKStreamStatus status = QKArrayReadLegacy(array, stream);
+    s_allocation_limit = 0;
+    if (status == kQKStreamOk) {
+        QKFileHandle *out = QKSystemOpenWritableMemoryFile();
+        CHECK(QKArrayWriteLegacy(array, out) == kQKStreamOk);
+        QKSystemCloseFile(out);
+    }
+    QKValueRelease(array);
+}
+
+static void FuzzLines(QKFileHandle *stream, uint32_t size) {
+    char buffer[40];
+    uint64_t end = QKSystemGetFileSize(stream);
+    for (int guard = 0; guard < 4096 && QKSystemTell(stream) < end; guard++) {
+        uint64_t before = QKSystemTell(stream);
+        CHECK(QKSystemReadLine(buffer, size, stream) == kQKStreamOk);
+        CHECK(strlen(buffer) < size);
+        CHECK(QKSystemTell(stream) > before);
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size == 0)
+        return 0;
+    uint8_t selector = data[0];
+    static const uint32_t kWidths[4] = {1, 2, 4, 3};
+    uint32_t width = kWidths[(selector >> 3) & 3];
+    QKStreamTranslateChars = (selector & 0x80) != 0;
+    QKFileHandle *stream = QKSystemOpenMemoryFile(data + 1, uint32_t(size - 1));
+    CHECK(stream != nullptr);
+    s_allocation_limit = kAllocationFloor + kAllocationFactor * size;
+    switch (selector & 7) {
+    case 0:
+    case 1:
+        FuzzValue(stream);
+        break;
+    case 2:
+    case 3:
+        FuzzStrings(stream, width);
+        break;
+    case 4:
+    case 5:
+        FuzzLegacyArray(stream);
+        break;
+    default:
+        FuzzLines(stream, 2 + ((selector >> 3) & 15) * 2);
+        break;
+    }
+    s_allocation_limit = 0;
+    QKSystemCloseFile(stream);
+    return 0;
+}
