@@ -9,13 +9,13 @@
 #include "objects/debugger_state.h"
 #include "objects/execution_globals.h"
 #include "objects/object.h"
-#include "objects/parent_script.h"
 #include "objects/script_lists.h"
 #include "objects/stack.h"
 #include "platform/services/system_services.h"
 #include "script/error_list.h"
 #include "script/handler_list.h"
 #include "script/parameter.h"
+#include "script/parent_script.h"
 #include "script/variable.h"
 #include "util/execution_context.h"
 
@@ -49,7 +49,7 @@ static bool GoesOn(uint32_t status) {
 }
 
 static void ClearTheResult() {
-    if (QKresult != nullptr)
+    if (QKresult != nullptr && QKresult->peekValue() != nullptr)
         QKresult->clear();
 }
 
@@ -93,10 +93,11 @@ uint32_t QKObject::message(QKNameRef name, QKParameter *parameters, bool change_
         QKerrorobject = this;
         status = kQKExecStatusError;
     } else {
-        if (QKSystemGetServices() != nullptr)
-            QKSystemGetServices()->setAlarm(0.5);
+        QKSystemServices *services = QKSystemGetServices();
+        if (services != nullptr)
+            services->setAlarm(0.5);
         QKselectedcontext = nullptr;
-        status = QKFrontScriptsHandle(1, name, parameters);
+        status = QKfrontscripts != nullptr ? QKFrontScriptsHandle(1, name, parameters) : kQKExecStatusNotHandled;
         if (GoesOn(status) && (QKpausedwindow == nullptr || getStackWindow() != QKpausedwindow))
             status = CombinePass(status, handle(1, name, parameters, this));
     }
@@ -170,7 +171,7 @@ uint32_t QKObject::messageWithFourStrings(QKNameRef name, QKStringRef first, QKS
 }
 
 uint32_t QKObject::messageWithNumbers(QKNameRef name, const int32_t *numbers, uint32_t count) {
-    QKValueRef values[4];
+    QKValueRef values[4] = {};
     if (!MakeNumbers(numbers, count, values))
         return messageWithValues(name, nullptr, 0);
     uint32_t status = messageWithValues(name, values, count);
@@ -202,7 +203,7 @@ uint32_t QKObject::messageWithFourNumbers(QKNameRef name, int32_t first, int32_t
 
 uint32_t QKObject::conditionalMessage(uint8_t bit, QKNameRef name) {
     bool handled = parseScript(true, false) && (m_hashandlers & bit) != 0;
-    for (QKParentScriptUse *use = m_parent_script; !handled && use != nullptr; use = use->getNextInChain()) {
+    for (QKParentScriptUse *use = m_parent_script; !handled && use != nullptr; use = use->getSuper()) {
         QKObject *behaviour = use->getParentScript()->getObject();
         if (behaviour == nullptr)
             break;
@@ -253,7 +254,9 @@ static QKHandler *FindPublicHandler(QKHandlerList *list, uint8_t kind, QKNameRef
 }
 
 uint32_t QKObject::handleSelf(uint8_t kind, QKNameRef name, QKParameter *parameters) {
-    parseScript(true, false);
+    // A compiled list is current: only an object without one may need compiling.
+    if (m_handlers == nullptr)
+        parseScript(true, false);
     uint32_t status;
     if (kind == kQKHandlerKindMessage && m_parent_script != nullptr) {
         status = handleInBehavior(kQKHandlerKindBefore, name, parameters);
@@ -282,7 +285,7 @@ uint32_t QKObject::handleSelf(uint8_t kind, QKNameRef name, QKParameter *paramet
 
 uint32_t QKObject::handleInBehavior(uint8_t kind, QKNameRef name, QKParameter *parameters) {
     uint32_t status = kQKExecStatusNotHandled;
-    for (QKParentScriptUse *use = m_parent_script; use != nullptr; use = use->getNextInChain()) {
+    for (QKParentScriptUse *use = m_parent_script; use != nullptr; use = use->getSuper()) {
         QKObject *behaviour = use->getParentScript()->getObject();
         if (behaviour == nullptr)
             break;
@@ -482,7 +485,7 @@ bool QKObject::hasHandler(uint8_t kind, QKNameRef name) {
 bool QKObject::hasMessageHandlerInChain(QKNameRef name) const {
     if (QKHandlerListHasMessageHandler(name, m_handlers))
         return true;
-    for (QKParentScriptUse *use = m_parent_script; use != nullptr; use = use->getNextInChain()) {
+    for (QKParentScriptUse *use = m_parent_script; use != nullptr; use = use->getSuper()) {
         QKObject *behaviour = use->getParentScript()->getObject();
         if (behaviour == nullptr)
             break;

@@ -16,12 +16,12 @@
 #include "objects/message_path.h"
 #include "objects/object_events.h"
 #include "objects/object_handle.h"
-#include "objects/parent_script.h"
 #include "objects/property_table.h"
 #include "objects/script_lists.h"
 #include "objects/stack.h"
 #include "script/error_list.h"
 #include "script/handler_list.h"
+#include "script/parent_script.h"
 
 #include <cstdio>
 #include <cstring>
@@ -156,8 +156,8 @@ QKObject::~QKObject() {
         if (stack != nullptr)
             stack->uncacheControlId(this);
     }
-    if (isBehaviourSource())
-        QKParentScriptUnregisterObject(this);
+    if (isBehaviorSource())
+        QKParentScriptClearObject(this);
     leaveDeletionPool();
 }
 
@@ -350,13 +350,6 @@ QKParentScript *QKObject::getParentScript() const {
     return m_parent_script != nullptr ? m_parent_script->getParentScript() : nullptr;
 }
 
-void QKObject::setBehaviourLink(QKParentScriptUse *use) {
-    if (use == m_parent_script)
-        return;
-    QKParentScriptUse::destroy(m_parent_script);
-    m_parent_script = use;
-}
-
 bool QKObject::isVisibleThroughGroups() const {
     if (!getFlag(kQKObjectFlagVisible))
         return false;
@@ -429,26 +422,20 @@ bool QKObject::resolveBehaviour() {
     if (stack != nullptr && record->getObjectId() != 0)
         found = stack->getControlById(kQKObjectTypeButton, record->getObjectId(), true);
     if (found == nullptr || found == this) {
-        record->markUnresolvable();
+        record->block();
         return true;
     }
-    record->markResolved(found);
-    if (!found->resolveBehaviour())
-        return false;
+    record->resolve(found);
     // A chain that would come back to an object already in it would never end a message:
-    // it is refused and the link undone.
-    if (!m_parent_script->buildChain()) {
-        record->markUnresolved();
-        return false;
-    }
-    return true;
+    // it is refused, and the use keeps no super chain.
+    return found->resolveBehaviour() && m_parent_script->inherit();
 }
 
 // An image by id or name: the behaviours of the object and of each owner up to the first
 // stack, then the object's own stack (which also searches related stacks).
 QKObject *QKObject::findImage(uint32_t id, QKNameRef name) {
     for (QKObject *level = this; level != nullptr; level = level->m_parent) {
-        for (QKParentScriptUse *use = level->m_parent_script; use != nullptr; use = use->getNextInChain()) {
+        for (QKParentScriptUse *use = level->m_parent_script; use != nullptr; use = use->getSuper()) {
             QKObject *behaviour = use->getParentScript()->getObject();
             QKStack *stack = behaviour != nullptr ? behaviour->getStack() : nullptr;
             if (stack == nullptr)

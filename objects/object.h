@@ -126,7 +126,7 @@ constexpr uint8_t kQKBookkeepingChanged = 0x2;
 constexpr uint8_t kQKBookkeepingInIdCache = 0x80;
 // Bookkeeping byte B: copied with the object; registered as a behaviour source.
 constexpr uint8_t kQKBookkeepingCopied = 0x1;
-constexpr uint8_t kQKBookkeepingBehaviourSource = 0x2;
+constexpr uint8_t kQKBookkeepingBehaviorSource = 0x2;
 
 // Name and id forms of getNameProperty (property ids).
 constexpr uint32_t kQKNameFormName = 215;
@@ -328,9 +328,9 @@ public:
     QKCard *getCard(uint32_t card_id);
     QKWindowRef getStackWindow();
     QKParentScript *getParentScript() const;
-    QKParentScriptUse *getBehaviourLink() const { return m_parent_script; }
-    // Takes over the use (the old one is destroyed).
-    void setBehaviourLink(QKParentScriptUse *use);
+    // The behaviour link: the object's use of its behaviour (owned).
+    QKParentScriptUse *getParentScriptUse() const { return m_parent_script; }
+    void setParentScriptUse(QKParentScriptUse *use) { m_parent_script = use; }
     bool isVisibleThroughGroups() const;
     bool signalGroupBoundsChanged();
     void afterVisibilityChange();
@@ -367,7 +367,9 @@ public:
     void setBookkeepingA(bool set, uint8_t bits) { m_bookkeeping_a = set ? m_bookkeeping_a | bits : m_bookkeeping_a & ~bits; }
     uint8_t getBookkeepingB() const { return m_bookkeeping_b; }
     void setBookkeepingB(bool set, uint8_t bits) { m_bookkeeping_b = set ? m_bookkeeping_b | bits : m_bookkeeping_b & ~bits; }
-    bool isBehaviourSource() const { return (m_bookkeeping_b & kQKBookkeepingBehaviourSource) != 0; }
+    // A behaviour record resolves to the object.
+    bool isBehaviorSource() const { return (m_bookkeeping_b & kQKBookkeepingBehaviorSource) != 0; }
+    void setBehaviorSource(bool on) { setBookkeepingB(on, kQKBookkeepingBehaviorSource); }
 
     uint32_t getOpenCount() const { return uint32_t(m_opened); }
     uint8_t getHandledMessages() const { return m_hashandlers; }

@@ -14,9 +14,9 @@
 #include "objects/object.h"
 #include "objects/object_handle.h"
 #include "objects/object_visitor.h"
-#include "objects/parent_script.h"
 #include "objects/property_table.h"
 #include "objects/stack.h"
+#include "script/parent_script.h"
 #include "util/execution_context.h"
 
 #include <cstdio>
@@ -181,8 +181,8 @@ void QKObject::closeMenu(bool unfocus, bool cascade) {
 // Delete, paste and undo.
 
 bool QKObject::deleteObject() {
-    if (isBehaviourSource())
-        QKParentScriptUnregisterObject(this);
+    if (isBehaviorSource())
+        QKParentScriptClearObject(this);
     if (m_weak_handle != nullptr) {
         m_weak_handle->clear();
         m_weak_handle = nullptr;

@@ -65,9 +65,11 @@ uint32_t QKHandlerList::parse(QKObject *object, QKStringRef script) {
 uint32_t QKHandlerList::findHandler(uint8_t kind, QKNameRef name, QKHandler *&r_handler) const {
     if (kind < 1 || kind > kQKHandlerKindCount)
         return 11;
+    // Names equal caselessly share their group key.
+    QKNameRef key = name->key;
     QKHandler *const *handlers = m_handlers[kind - 1];
     for (uint32_t i = 0; i < m_counts[kind - 1]; i++)
-        if (QKNameIsEqualTo(handlers[i]->getName(), name)) {
+        if (handlers[i]->getName()->key == key) {
             r_handler = handlers[i];
             return 1;
         }

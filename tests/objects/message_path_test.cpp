@@ -6,9 +6,9 @@
 
 #include "objects/execution_globals.h"
 #include "objects/message_path.h"
-#include "objects/parent_script.h"
 #include "objects/script_lists.h"
 #include "script/error_list.h"
+#include "script/parent_script.h"
 #include "script/variable.h"
 
 namespace {
@@ -192,9 +192,9 @@ protected:
         behaviour->setParent(card);
         behaviour->open();
         SetScript(behaviour, "behaviour");
-        button->setBehaviourLink(QKParentScriptAcquire(button, 0, stack->getName()));
-        button->getParentScript()->markResolved(behaviour);
-        ASSERT_TRUE(button->getBehaviourLink()->buildChain());
+        button->setParentScriptUse(QKParentScriptAcquire(button, 0, stack->getName()));
+        button->getParentScript()->resolve(behaviour);
+        ASSERT_TRUE(button->getParentScriptUse()->inherit());
     }
     void TearDown() override {
         delete behaviour;

@@ -5,8 +5,8 @@
 #include "objects/object_events.h"
 #include "objects/object_handle.h"
 #include "objects/object_visitor.h"
-#include "objects/parent_script.h"
 #include "objects/property_table.h"
+#include "script/parent_script.h"
 
 namespace {
 
@@ -141,12 +141,12 @@ TEST_F(Events, DeleteObjectClearsTheHandleTheBehaviourSourceAndTheIdCache) {
     TestObject *o = new TestObject(kQKObjectTypeButton, "button");
     o->setParent(card);
     ASSERT_TRUE(stack->cacheControlId(o));
-    button->setBehaviourLink(QKParentScriptAcquire(button, 0, stack->getName()));
-    button->getParentScript()->markResolved(o);
+    button->setParentScriptUse(QKParentScriptAcquire(button, 0, stack->getName()));
+    button->getParentScript()->resolve(o);
     QKObjectHandle *handle = o->getHandle();
     EXPECT_TRUE(o->deleteObject());
     EXPECT_FALSE(handle->exists());
-    EXPECT_FALSE(o->isBehaviourSource());
+    EXPECT_FALSE(o->isBehaviorSource());
     EXPECT_EQ(button->getParentScript()->getObject(), nullptr);
     EXPECT_EQ(o->getBookkeepingA() & kQKBookkeepingInIdCache, 0);
     EXPECT_EQ(stack->getControlById(kQKObjectTypeAnyControl, o->getId(), true), nullptr);

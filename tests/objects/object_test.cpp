@@ -4,9 +4,9 @@
 
 #include "objects/deletion_pool.h"
 #include "objects/object_handle.h"
-#include "objects/parent_script.h"
 #include "objects/script_lists.h"
 #include "script/error_list.h"
+#include "script/parent_script.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST_F(Objects, CopyHasNoIdSelectionHandlerListOrHandleAndTheDefaultStackAsParen
     source.setId(77);
     source.select();
     source.setState(true, kQKObjectStateHilited);
-    source.setBookkeepingB(true, kQKBookkeepingCopied | kQKBookkeepingBehaviourSource);
+    source.setBookkeepingB(true, kQKBookkeepingCopied | kQKBookkeepingBehaviorSource);
     QKStringRef tip_name = Str("tomato");
     ASSERT_TRUE(source.setColorSlot(1, Color(0x1111, 0x2222, 0x3333), tip_name));
     QKValueRelease(tip_name);
@@ -351,7 +351,7 @@ protected:
         ObjectWorld::TearDown();
     }
     void link(QKObject *object, QKObject *behaviour) {
-        object->setBehaviourLink(QKParentScriptAcquire(object, behaviour->getId(), stack->getName()));
+        object->setParentScriptUse(QKParentScriptAcquire(object, behaviour->getId(), stack->getName()));
     }
     TestObject *first = nullptr, *second = nullptr;
 };
@@ -360,13 +360,13 @@ TEST_F(Behaviours, ABehaviourWithABehaviourGivesAChainOfTwo) {
     link(button, first);
     link(first, second);
     EXPECT_TRUE(button->resolveBehaviour());
-    QKParentScriptUse *use = button->getBehaviourLink();
+    QKParentScriptUse *use = button->getParentScriptUse();
     ASSERT_EQ(use->getParentScript()->getObject(), first);
-    ASSERT_NE(use->getNextInChain(), nullptr);
-    EXPECT_EQ(use->getNextInChain()->getParentScript()->getObject(), second);
-    EXPECT_EQ(use->getNextInChain()->getNextInChain(), nullptr);
-    EXPECT_TRUE(first->isBehaviourSource());
-    EXPECT_TRUE(second->isBehaviourSource());
+    ASSERT_NE(use->getSuper(), nullptr);
+    EXPECT_EQ(use->getSuper()->getParentScript()->getObject(), second);
+    EXPECT_EQ(use->getSuper()->getSuper(), nullptr);
+    EXPECT_TRUE(first->isBehaviorSource());
+    EXPECT_TRUE(second->isBehaviorSource());
 }
 
 TEST_F(Behaviours, AChainThatLoopsIsRefused) {
@@ -376,19 +376,19 @@ TEST_F(Behaviours, AChainThatLoopsIsRefused) {
     // Whatever resolved, no chain comes back to where it started.
     for (QKObject *o : {static_cast<QKObject *>(first), static_cast<QKObject *>(second)}) {
         int steps = 0;
-        for (QKParentScriptUse *u = o->getBehaviourLink(); u != nullptr; u = u->getNextInChain())
+        for (QKParentScriptUse *u = o->getParentScriptUse(); u != nullptr; u = u->getSuper())
             if (u->getParentScript()->getObject() == o || ++steps > 2)
                 ADD_FAILURE() << "loop";
     }
 }
 
 TEST_F(Behaviours, NotFoundOrItselfIsMarkedUnresolvableAndAccepted) {
-    button->setBehaviourLink(QKParentScriptAcquire(button, 4242, stack->getName()));
+    button->setParentScriptUse(QKParentScriptAcquire(button, 4242, stack->getName()));
     EXPECT_TRUE(button->resolveBehaviour());
-    EXPECT_TRUE(button->getParentScript()->isUnresolvable());
+    EXPECT_TRUE(button->getParentScript()->isBlocked());
     link(first, first);
     EXPECT_TRUE(first->resolveBehaviour());
-    EXPECT_TRUE(first->getParentScript()->isUnresolvable());
+    EXPECT_TRUE(first->getParentScript()->isBlocked());
     EXPECT_EQ(first->getParentScript()->getObject(), nullptr);
 }
 

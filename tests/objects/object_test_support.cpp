@@ -3,12 +3,16 @@
 
 #include "kernel/engine_state.h"
 #include "objects/deletion_pool.h"
+#include "objects/engine_utilities.h"
+#include "objects/execution_globals.h"
+#include "objects/message_path.h"
+#include "objects/object_events.h"
 #include "objects/object_handle.h"
-#include "objects/parent_script.h"
 #include "objects/script_lists.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
 #include "script/error_list.h"
+#include "script/parent_script.h"
 #include "script/variable.h"
 
 #include <cstring>
@@ -173,6 +177,20 @@ void ObjectWorld::SetUp() {
     QKHandlerListSetCompiler(ScriptDouble::compile);
     ScriptDouble::reset();
     TestObject::destroyed = 0;
+    // The object core's own state, as a fresh process has it.
+    QKExecutionGlobalsReset(false);
+    QKerrorobject = nullptr;
+    QKtarget = nullptr;
+    QKtrydepth = 0;
+    QKmessagemessages = false;
+    QKdragsource = nullptr;
+    QKshownmenu = nullptr;
+    QKmenuowner = nullptr;
+    QKopenmenucount = 0;
+    QKmodifierstate = 0;
+    QKplayingaudioclip = nullptr;
+    QKaudioclipnotifystack = nullptr;
+    QKmessagepassed = false;
 }
 
 void ObjectWorld::TearDown() {
