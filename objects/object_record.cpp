@@ -6,7 +6,7 @@
 #include "kernel/predefined_names.h"
 #include "objects/object.h"
 #include "objects/object_stream.h"
-#include "objects/parent_script.h"
+#include "script/parent_script.h"
 #include "stacks/array_legacy.h"
 #include "stacks/logical_font_table.h"
 #include "stacks/stream_primitives.h"
@@ -569,8 +569,10 @@ struct QKObjectRecord {
             QKParentScriptUse *use = QKParentScriptAcquire(&o, id, stack_name);
             if (use == nullptr)
                 status = kQKStreamError;
-            else
-                o.setBehaviourLink(use);
+            else {
+                QKParentScriptUse::destroy(o.m_parent_script);
+                o.setParentScriptUse(use);
+            }
             QKpendingbehaviors = true;
         }
         QKValueReleaseAny(stack_name);

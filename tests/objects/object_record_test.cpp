@@ -6,7 +6,7 @@
 
 #include "objects/object_record.h"
 #include "objects/object_stream.h"
-#include "objects/parent_script.h"
+#include "script/parent_script.h"
 #include "stacks/failing_file_handle.h"
 #include "stacks/logical_font_table.h"
 #include "stacks/stream_primitives.h"
