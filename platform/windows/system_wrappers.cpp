@@ -37,10 +37,7 @@ bool SetText(QKStringRef &r_string, const char *text) {
 
 // Engine path to an absolute native path.
 bool ResolveToNative(QKStringRef path, QKStringRef &r_native) {
-    QKStringHolder resolved;
-    if (!QKSystemResolvePath(path, resolved.slot()))
-        return false;
-    return Services()->pathToNative(resolved.get(), r_native);
+    return QKSystemResolveToNative(path, r_native);
 }
 
 // Native bytes as a string with their line endings normalised (CR LF, LF CR and a lone CR
@@ -453,22 +450,6 @@ bool QKSystemSaveResourceFile(QKStringRef path, QKDataRef data) {
 
 // ---------------------------------------------------------------------------------------
 // Path-resolving wrappers.
-
-bool QKSystemResolvePath(QKStringRef path, QKStringRef &r_path) {
-    // Device paths are absolute as they stand; canonicalising would make "//./pipe/x"
-    // into "//pipe/x".
-    std::wstring text = QKWindowsWideFromString(path);
-    if (QKWindowsPathIsDevice(text))
-        return QKWindowsStringCreateWithWide(text, r_path);
-    // The separators are swapped here rather than through pathToNative: a long relative
-    // path must be made absolute before it gets the "\\?\" prefix.
-    QKStringHolder native, resolved, engine;
-    if (!QKWindowsStringCreateWithWide(QKWindowsPathSwapSeparators(text), native.slot()) ||
-        !Services()->resolvePath(native.get(), resolved.slot()) ||
-        !Services()->pathFromNative(resolved.get(), engine.slot()))
-        return false;
-    return QKWindowsStringCreateWithWide(QKWindowsPathCanonicalise(QKWindowsWideFromString(engine.get())), r_path);
-}
 
 bool QKSystemCreateFolder(QKStringRef path) {
     QKStringHolder native;

@@ -13,6 +13,7 @@
 #include "foundation/foundation.h"
 #include "platform/services/file_handle.h"
 #include "platform/services/file_streams.h"
+#include "platform/services/resolved_paths.h"
 #include "platform/services/system_services.h"
 
 // ---------------------------------------------------------------------------------------
@@ -109,9 +110,7 @@ bool QKSystemSaveResourceFile(QKStringRef path, QKDataRef data);
 // Path-resolving wrappers: each path is made absolute and native first; a failed
 // conversion answers false without calling the operation.
 
-// Absolute engine path: native form, resolved against the current folder, engine form,
-// canonicalised.
-bool QKSystemResolvePath(QKStringRef path, QKStringRef &r_path);
+// QKSystemResolvePath (an absolute engine path) is in platform/services/resolved_paths.h.
 bool QKSystemCreateFolder(QKStringRef path);
 bool QKSystemDeleteFolder(QKStringRef path);
 bool QKSystemRename(QKStringRef from, QKStringRef to);
