@@ -28,6 +28,11 @@ QKStack::~QKStack() {
         card->remove(m_cards);
         delete card;
     }
+    while (m_substacks != nullptr) {
+        QKStack *substack = m_substacks;
+        substack->remove(m_substacks);
+        delete substack;
+    }
     QKValueReleaseAny(m_file_name);
     if (QKdefaultstack == this)
         QKdefaultstack = nullptr;

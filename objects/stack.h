@@ -76,6 +76,31 @@ public:
     bool getMenuItemText(uint16_t button, QKStringRef &r_text, uint32_t &r_item);
     void menuKeyDown(QKStringRef key_text, uint32_t key_code, QKStringRef &r_picked, uint32_t &r_item);
 
+    // Minimal form: the stack record and substacks (issue 'Stack files ...'), in
+    // stacks/stack_record.cpp: a stack without cards, written in the stack record's layout
+    // with its always-present fields empty; its substacks; a script-only stack's script.
+    uint32_t save(QKFileHandle *stream, uint32_t part, bool force_extended) override;
+    uint32_t saveExtendedData(QKObjectOutputStream &stream, uint32_t part) override;
+    uint32_t load(QKFileHandle *stream, uint32_t version) override;
+    uint32_t loadExtendedData(QKObjectInputStream &stream, uint32_t version, uint32_t length) override;
+    uint32_t loadRecord(QKFileHandle *stream, uint32_t version);
+    uint32_t loadSubstacks(QKFileHandle *stream, uint32_t version);
+    bool resolveBehaviors();
+    // Compiles the text as the stack's script and marks the stack script-only; false when
+    // the script is not accepted.
+    bool setScriptText(QKStringRef text);
+    bool isScriptOnly() const { return m_script_only; }
+    void realizeAttributes(bool force);
+    QKStack *getSubstacks() const { return m_substacks; }
+    void addSubstack(QKStack *stack);
+    // This stack or a substack by name (by number when the name is one).
+    QKStack *findStackByName(QKNameRef name);
+    QKStack *findStackByWindow(QKWindowRef window);
+    QKStack *findStackByAltId(uint16_t alt_id);
+    QKPoint windowToStackPoint(QKPoint point) const;
+    void configureView(bool force);
+    void checkDestroy();
+
     // What the utilities read: the title and the view transform.
     QKStringRef label = nullptr; // empty or null when unset
     double scale = 1.0;
@@ -93,6 +118,8 @@ private:
     QKCard *m_current_card = nullptr;
     QKStringRef m_file_name = nullptr;
     bool m_hc_addressing = false;
+    QKStack *m_substacks = nullptr;
+    bool m_script_only = false;
 };
 
 class QKCard : public QKObject {
