@@ -34,6 +34,7 @@ QKStack::~QKStack() {
         delete substack;
     }
     QKValueReleaseAny(m_file_name);
+    QKValueReleaseAny(label);
     if (QKdefaultstack == this)
         QKdefaultstack = nullptr;
     if (QKhomestack == this)

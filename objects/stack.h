@@ -102,7 +102,7 @@ public:
     void checkDestroy();
 
     // What the utilities read: the title and the view transform.
-    QKStringRef label = nullptr; // empty or null when unset
+    QKStringRef label = nullptr; // owned; empty or null when unset
     double scale = 1.0;
     int32_t deviceOffsetX = 0;
     int32_t deviceOffsetY = 0;
