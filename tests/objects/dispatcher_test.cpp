@@ -109,8 +109,7 @@ TEST_F(Dispatcher, TheWatcherReportsWhatNobodyHandled) {
 
 TEST_F(Dispatcher, TheDepthCheckStopsAtTheRoot) {
     QKNameRef m = Name("m");
-    char frame = 0;
-    QKstacktop = &frame + 1000000;
+    QKstacktop = static_cast<char *>(__builtin_frame_address(0)) + 1000000;
     uint32_t limit = QKrecursionlimit;
     QKrecursionlimit = 1000;
     QKexecutionerrors->clear();
