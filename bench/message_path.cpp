@@ -11,9 +11,9 @@
 #include "objects/deletion_pool.h"
 #include "objects/stack.h"
 #include "script/error_list.h"
+#include "script/execution_context.h"
 #include "script/handler_list.h"
 #include "script/variable.h"
-#include "util/execution_context.h"
 
 #include <cstring>
 

@@ -15,19 +15,20 @@ if(WIN32)
   if(NOT QK_DEPS_PREFIX)
     message(FATAL_ERROR "QK_DEPS_PREFIX is not set: run deps/build-deps.sh (make test does)")
   endif()
+  # The prefix holds one folder per library (include/ and lib/ in each).
   set(P ${QK_DEPS_PREFIX})
-  set(inc ${P}/include)
   qk_imported(qk::zlib LIBS /usr/i686-w64-mingw32/lib/libz.a)
-  qk_imported(qk::deflate LIBS ${P}/lib/libdeflate.a INCLUDES ${inc})
-  # ICU static, its data linked in: no stub data DLL to get wrong at run time.
+  qk_imported(qk::deflate LIBS ${P}/deflate/lib/libdeflate.a INCLUDES ${P}/deflate/include)
+  # ICU static, its (trimmed) data linked in: no stub data DLL to get wrong at run time.
   qk_imported(qk::icu
-    LIBS ${P}/lib/libsicuin.a ${P}/lib/libsicuuc.a ${P}/lib/libsicudt.a advapi32
-    INCLUDES ${inc} DEFINES U_STATIC_IMPLEMENTATION)
-  qk_imported(qk::png LIBS ${P}/lib/libpng16.a qk::zlib INCLUDES ${inc})
-  qk_imported(qk::jpeg LIBS ${P}/lib/libjpeg.a INCLUDES ${inc})
-  qk_imported(qk::gif LIBS ${P}/lib/libgif.a INCLUDES ${inc})
-  qk_imported(qk::pcre16 LIBS ${P}/lib/libpcre16.a INCLUDES ${inc} DEFINES PCRE_STATIC)
-  qk_imported(qk::openssl LIBS ${P}/lib/libssl.a ${P}/lib/libcrypto.a ws2_32 crypt32 INCLUDES ${inc})
+    LIBS ${P}/icu/lib/libsicuin.a ${P}/icu/lib/libsicuuc.a ${P}/icu/lib/libsicudt.a advapi32
+    INCLUDES ${P}/icu/include DEFINES U_STATIC_IMPLEMENTATION)
+  qk_imported(qk::png LIBS ${P}/png/lib/libpng16.a qk::zlib INCLUDES ${P}/png/include)
+  qk_imported(qk::jpeg LIBS ${P}/jpeg/lib/libjpeg.a INCLUDES ${P}/jpeg/include)
+  qk_imported(qk::gif LIBS ${P}/gif/lib/libgif.a INCLUDES ${P}/gif/include)
+  qk_imported(qk::pcre16 LIBS ${P}/pcre/lib/libpcre16.a INCLUDES ${P}/pcre/include DEFINES PCRE_STATIC)
+  qk_imported(qk::openssl LIBS ${P}/openssl/lib/libssl.a ${P}/openssl/lib/libcrypto.a ws2_32 crypt32
+    INCLUDES ${P}/openssl/include)
 else()
   find_package(PkgConfig REQUIRED)
   find_package(ICU 72 REQUIRED COMPONENTS uc i18n data)

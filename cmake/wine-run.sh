@@ -17,6 +17,11 @@ if [ ! -f "$WINEPREFIX/.qk-ready" ]; then
     flock 9
     if [ ! -f "$WINEPREFIX/.qk-ready" ]; then
       wineboot -i >/dev/null 2>&1
+      # A prefix for programs that make windows without an X display draws with Wine's
+      # null graphics driver (QK_WINE_GRAPHICS=null).
+      if [ -n "${QK_WINE_GRAPHICS:-}" ]; then
+        wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$QK_WINE_GRAPHICS" /f >/dev/null 2>&1
+      fi
       wineserver -w
       touch "$WINEPREFIX/.qk-ready"
     fi
@@ -26,8 +31,19 @@ fi
 # they inherited open, so CTest, reading the program's output to its end, would wait for
 # them. The program writes to a file instead, which is shown once it has ended.
 out=$(mktemp)
-wine "$prog" "$@" >"$out" 2>&1 </dev/null
-rc=$?
+for attempt in 1 2; do
+  wine "$prog" "$@" >"$out" 2>&1 </dev/null
+  rc=$?
+  # Now and then Wine 8 dies of a signal in its own code while a process exits (a thread's
+  # teardown racing a signal), after a test program has printed its closing line. Such a
+  # run goes again, once, and is noted beside the prefix. (A fault in the program's own
+  # code is an exception under Wine: it ends with an exit code, never with a signal.)
+  if [ $attempt = 1 ] && [ $rc -gt 128 ] && grep -q '^\[==========\] .* ran\.' "$out"; then
+    echo "$prog $*: wine died of signal $((rc - 128)) after the program ended; ran again" >>"$WINEPREFIX.reruns"
+    continue
+  fi
+  break
+done
 cat "$out"
 rm -f "$out"
 exit $rc

@@ -1,97 +1,59 @@
 #!/usr/bin/env bash
 # Cross-builds the third-party libraries of the win32 target from Debian's own source
-# packages into a cache outside the work tree. Each library lands in its own prefix keyed
-# by the source version and the compiler, so a machine builds each one once; a second run
-# only prints the prefix.
+# packages into a cache outside the work tree, so that a machine builds each one once.
 #
-# Usage: deps/build-deps.sh            prints the prefix that holds include/ and lib/
-# Env:   QK_DEPS_CACHE (default /var/cache/qk-deps), QK_JOBS (default nproc)
+# Cache layout:
+#   lib/<name>-<key>/    one library's include/ and lib/, and .source-version (the Debian
+#                        source it was built from), written last: without it the folder is
+#                        an interrupted build
+#   win32-<set>/         the prefix this script prints: one link per library, <set> being
+#                        the hash of the libraries' keys
+# A library's key hashes the compiler and its recipe: the build function below, the
+# helpers it calls and the files it reads, so that changing a flag rebuilds that library.
+#
+# With every library in the cache the script asks apt nothing and writes nothing (so it
+# works without a package index or a network). Only a missing library makes it add a
+# deb-src entry and download the library's source package; QK_DEPS_UPDATE=1 also asks the
+# package index for newer sources and rebuilds the libraries it has newer sources of.
+#
+# Usage: deps/build-deps.sh            prints the prefix
+# Env:   QK_DEPS_CACHE (default /var/cache/qk-deps), QK_JOBS (default nproc), QK_DEPS_UPDATE
 set -euo pipefail
 
+DEPS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 CACHE=${QK_DEPS_CACHE:-/var/cache/qk-deps}
 JOBS=${QK_JOBS:-$(nproc)}
 HOST=i686-w64-mingw32
 CC_W="$HOST-gcc-posix"
 CXX_W="$HOST-g++-posix"
-mkdir -p "$CACHE"
 log() { echo "deps: $*" >&2; }
 
-compiler_id=$( ("$CXX_W" --version | head -1; "$CC_W" -dumpfullversion) | sha1sum | cut -c1-10)
+# name, Debian source package, the recipe's functions, the recipe's files (from deps/).
+LIBRARIES=(
+  "pcre pcre3 b_pcre3"
+  "png libpng1.6 b_libpng write_toolchain"
+  "jpeg libjpeg-turbo b_libjpeg write_toolchain"
+  "gif giflib b_giflib"
+  "deflate libdeflate b_libdeflate"
+  "openssl openssl b_openssl"
+  "icu icu b_icu icu_trim_data @icu-data.list"
+)
 
-# deb-src entries derived from this machine's own apt sources, so no host is named here.
-ensure_deb_src() {
-  local out=/etc/apt/sources.list.d/qk-deb-src.sources
-  [ -f "$out" ] && return 0
-  local src=""
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    grep -q '^Types:.*deb-src' "$f" && return 0
-    src+=$(sed -e 's/^Types: deb$/Types: deb-src/' "$f")$'\n\n'
-  done
-  if [ -f /etc/apt/sources.list ]; then
-    grep -q '^deb-src' /etc/apt/sources.list && return 0
-    src+=$(grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' || true)
-  fi
-  if [ -n "$src" ]; then
-    printf '%s\n' "$src" > "$out"
-    apt-get update -qq
-  fi
-}
+# ---------------------------------------------------------------------------------------
+# Recipes. Each runs in the unpacked source's top folder and installs into $PREFIX.
 
-src_version() { apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/{print $2; exit}'; }
-
-# Fetches a source package's upstream tarball (that is all the builds need) and unpacks
-# it into $2; echoes the top folder.
-fetch_source() {
-  local pkg=$1 dest=$2
-  rm -rf "$dest"; mkdir -p "$dest"
-  # Only the upstream tarball is needed; a newer Debian revision whose own files are not
-  # served yet still brings it, so a partial download is fine.
-  ( cd "$dest" && apt-get source --download-only -qq "$pkg" >/dev/null 2>&1 ) || true
-  local tarball
-  tarball=$(ls "$dest"/*.orig.tar.* 2>/dev/null | grep -v '\.asc$' | head -1)
-  [ -n "$tarball" ] || { log "cannot download the source of $pkg"; exit 1; }
-  tar -xf "$tarball" -C "$dest"
-  find "$dest" -mindepth 1 -maxdepth 1 -type d | head -1
-}
-
-PREFIX="$CACHE/win32-$compiler_id"
-mkdir -p "$PREFIX/include" "$PREFIX/lib"
-TOOLCHAIN="$PREFIX/mingw-toolchain.cmake"
-cat > "$TOOLCHAIN" <<TC
+write_toolchain() {
+  cat > "$1" <<TC
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 set(CMAKE_C_COMPILER $CC_W)
 set(CMAKE_CXX_COMPILER $CXX_W)
 set(CMAKE_RC_COMPILER $HOST-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/$HOST $PREFIX)
+set(CMAKE_FIND_ROOT_PATH /usr/$HOST)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 TC
-
-# Runs build function $2 for source package $1 unless its stamp exists.
-build_one() {
-  local pkg=$1 fn=$2 ver stamp work
-  ver=$(src_version "$pkg")
-  [ -n "$ver" ] || { log "no source version known for $pkg"; exit 1; }
-  stamp="$PREFIX/.stamp-$pkg-$ver"
-  [ -f "$stamp" ] && return 0
-  log "building $pkg $ver for win32"
-  work="$CACHE/work/$pkg"
-  local top; top=$(fetch_source "$pkg" "$work")
-  local t0=$SECONDS
-  # Not inside an || list, so that errexit holds within the build function.
-  set +e
-  ( set -e; cd "$top"; "$fn" ) > "$CACHE/work/$pkg.log" 2>&1
-  local rc=$?
-  set -e
-  if [ $rc -ne 0 ]; then
-    log "build of $pkg failed; see $CACHE/work/$pkg.log"; tail -40 "$CACHE/work/$pkg.log" >&2; exit 1
-  fi
-  log "$pkg done in $((SECONDS - t0)) s"
-  touch "$stamp"
-  rm -rf "$work"
 }
 
 b_pcre3() {
@@ -105,7 +67,8 @@ b_pcre3() {
 }
 
 b_libpng() {
-  cmake -S . -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+  write_toolchain toolchain.cmake
+  cmake -S . -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/toolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$PREFIX" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
     -DPNG_EXECUTABLES=OFF -DPNG_TOOLS=OFF -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON
   cmake --build build -j"$JOBS"
@@ -113,7 +76,8 @@ b_libpng() {
 }
 
 b_libjpeg() {
-  cmake -S . -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+  write_toolchain toolchain.cmake
+  cmake -S . -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/toolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$PREFIX" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
     -DWITH_SIMD=ON -DCMAKE_ASM_NASM_COMPILER=nasm -DREQUIRE_SIMD=ON
   cmake --build build -j"$JOBS"
@@ -145,39 +109,190 @@ b_openssl() {
   make install_dev
 }
 
+# Removes from ICU's prebuilt data package every item that deps/icu-data.list does not
+# name, with the native build's icupkg (which refuses to drop what a kept item needs).
+icu_trim_data() {
+  local native=$1 dat patterns=() pattern reason item p
+  dat=$(ls data/in/icudt*l.dat)
+  local icupkg=(env LD_LIBRARY_PATH="$native/lib" "$native/bin/icupkg")
+  while read -r pattern reason; do
+    [[ -z $pattern || $pattern == \#* ]] || patterns+=("$pattern")
+  done < "$DEPS/icu-data.list"
+  "${icupkg[@]}" --list "$dat" > items-all.txt
+  : > items-drop.txt
+  declare -A used=()
+  while read -r item; do
+    for p in "${patterns[@]}"; do
+      # Unquoted on the right: a pattern match, not a comparison.
+      if [[ $item == $p ]]; then used[$p]=1; continue 2; fi
+    done
+    echo "$item" >> items-drop.txt
+  done < items-all.txt
+  for p in "${patterns[@]}"; do
+    [ -n "${used[$p]:-}" ] || { echo "icu-data.list: $p names no item of $dat" >&2; return 1; }
+  done
+  # In place: the package's name is also the prefix of its items.
+  "${icupkg[@]}" --remove items-drop.txt "$dat"
+  echo "ICU data: kept $(( $(wc -l < items-all.txt) - $(wc -l < items-drop.txt) )) of $(wc -l < items-all.txt) items"
+}
+
 b_icu() {
   cd source
-  local native="$CACHE/work/icu-native"
-  rm -rf "$native"; mkdir -p "$native"
-  ( cd "$native" && "$OLDPWD/configure" --disable-tests --disable-samples --disable-extras \
-      && make -j"$JOBS" )
+  local native="$PWD/build-native"
+  mkdir -p "$native"
+  ( cd "$native" && ../configure --disable-tests --disable-samples --disable-extras && make -j"$JOBS" )
+  icu_trim_data "$native"
   mkdir -p build-w32 && cd build-w32
   ../configure --host=$HOST CC=$CC_W CXX=$CXX_W --prefix="$PREFIX" \
     --with-cross-build="$native" --enable-static --disable-shared \
     --disable-tests --disable-samples --disable-extras --disable-tools \
     CFLAGS=-O2 CXXFLAGS="-O2 -std=c++17" CPPFLAGS=-DU_STATIC_IMPLEMENTATION
   make -j"$JOBS"
+  mkdir -p "$PREFIX/bin"
   make install
   # With static packaging the real data archive is installed under bin/, while lib/ gets
   # the stub data library; linking the stub leaves every data-driven service (break
-  # iterators, collators, locales) failing at run time.
+  # iterators, collators, locales) failing at run time (BreakIterator.ICUDataIsLinkedIn).
   mv -f "$PREFIX/bin/libsicudt.a" "$PREFIX/lib/libsicudt.a"
-  rm -rf "$native"
 }
 
-ensure_deb_src
-# A stamp alone does not prove a good ICU: a data library of a few bytes is the stub.
-for st in "$PREFIX"/.stamp-icu-*; do
-  [ -e "$st" ] || continue
-  if [ "$(stat -c %s "$PREFIX/lib/libsicudt.a" 2>/dev/null || echo 0)" -lt 1000000 ]; then
-    log "ICU's data library is the stub: rebuilding ICU"; rm -f "$st"
+# ---------------------------------------------------------------------------------------
+# The cache.
+
+compiler_id() { ("$CXX_W" --version | head -1; "$CC_W" -dumpfullversion) ; }
+
+# The key of a library row's recipe.
+recipe_key() {
+  local part
+  {
+    compiler_id
+    echo "$HOST $CC_W $CXX_W"
+    for part in "$@"; do
+      if [[ $part == @* ]]; then cat "$DEPS/${part#@}"; else declare -f "$part"; fi
+    done
+  } | sha1sum | cut -c1-12
+}
+
+# Runs an apt command with its output kept, showing that output when it fails.
+apt_run() {
+  local out rc=0; out=$(mktemp)
+  DEBIAN_FRONTEND=noninteractive "$@" >"$out" 2>&1 || rc=$?
+  [ $rc -eq 0 ] || { log "'$*' failed:"; cat "$out" >&2; }
+  rm -f "$out"
+  return $rc
+}
+
+# deb-src entries derived from this machine's own apt sources, so no host is named here.
+ensure_deb_src() {
+  local out=/etc/apt/sources.list.d/qk-deb-src.sources
+  [ -f "$out" ] && return 0
+  local src="" f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    grep -q '^Types:.*deb-src' "$f" && return 0
+    src+=$(sed -e 's/^Types: deb$/Types: deb-src/' "$f")$'\n\n'
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    grep -q '^deb-src' /etc/apt/sources.list && return 0
+    src+=$(grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' || true)
+  fi
+  [ -n "$src" ] || { log "no apt sources to derive deb-src entries from"; return 1; }
+  printf '%s\n' "$src" > "$out"
+  apt_run apt-get update
+}
+
+# The newest source version of a package that the package index offers.
+index_version() {
+  local v best=""
+  for v in $(apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/{print $2}'); do
+    if [ -z "$best" ] || dpkg --compare-versions "$v" gt "$best"; then best=$v; fi
+  done
+  echo "$best"
+}
+
+# Downloads a source package's upstream tarball (all that the builds need) into $2 and
+# unpacks it there; echoes the top folder. Records the version fetched in $2/.version.
+fetch_source() {
+  local pkg=$1 dest=$2 rc=0 tarball dsc
+  rm -rf "$dest"; mkdir -p "$dest"
+  ( cd "$dest" && apt-get source --download-only "$pkg" ) > "$dest.apt.log" 2>&1 || rc=$?
+  tarball=$(ls "$dest"/*.orig.tar.* 2>/dev/null | grep -v '\.asc$' | head -1 || true)
+  if [ -z "$tarball" ]; then
+    log "cannot download the source of $pkg:"; cat "$dest.apt.log" >&2; return 1
+  fi
+  # A newer Debian revision whose own files are not served yet still brings the upstream
+  # tarball: the build goes on, and apt's complaint is shown.
+  [ $rc -eq 0 ] || { log "apt-get source $pkg failed in part; its upstream tarball came:"; grep -E '^(E|W):' "$dest.apt.log" >&2 || true; }
+  dsc=$(ls "$dest"/*.dsc 2>/dev/null | head -1 || true)
+  if [ -n "$dsc" ]; then
+    awk '/^Version:/{print $2; exit}' "$dsc" > "$dest/.version"
+  else
+    echo "$(index_version "$pkg") (its upstream tarball $(basename "$tarball"))" > "$dest/.version"
+  fi
+  tar -xf "$tarball" -C "$dest"
+  find "$dest" -mindepth 1 -maxdepth 1 -type d | head -1
+}
+
+# Builds one library row into its cache folder.
+build_library() {
+  local name=$1 pkg=$2 dir=$3 fn=$4 work="$CACHE/work/$1" top rc
+  log "building $name ($pkg) for win32"
+  top=$(fetch_source "$pkg" "$work")
+  rm -rf "$dir"; mkdir -p "$dir/include" "$dir/lib"
+  local t0=$SECONDS
+  # Not inside an || list, so that errexit holds within the build function.
+  set +e
+  ( set -e; cd "$top"; PREFIX="$dir"; "$fn" ) > "$work.log" 2>&1
+  rc=$?
+  set -e
+  if [ $rc -ne 0 ]; then
+    log "build of $name failed; see $work.log"; tail -40 "$work.log" >&2; exit 1
+  fi
+  cp "$work/.version" "$dir/.source-version"
+  log "$name $(cat "$dir/.source-version") done in $((SECONDS - t0)) s"
+  rm -rf "$work"
+}
+
+mkdir -p "$CACHE"
+set_names=()
+missing=()
+for row in "${LIBRARIES[@]}"; do
+  read -r name pkg parts <<<"$row"
+  # shellcheck disable=SC2086
+  dir="$CACHE/lib/$name-$(recipe_key $parts)"
+  set_names+=("$name=$(basename "$dir")")
+  if [ ! -f "$dir/.source-version" ]; then
+    missing+=("$name $pkg $dir ${parts%% *}")
+  elif [ "${QK_DEPS_UPDATE:-}" = 1 ]; then
+    newest=$(index_version "$pkg")
+    if [ -n "$newest" ] && dpkg --compare-versions "$newest" gt "$(cut -d' ' -f1 "$dir/.source-version")"; then
+      missing+=("$name $pkg $dir ${parts%% *}")
+    fi
   fi
 done
-build_one pcre3 b_pcre3
-build_one libpng1.6 b_libpng
-build_one libjpeg-turbo b_libjpeg
-build_one giflib b_giflib
-build_one libdeflate b_libdeflate
-build_one openssl b_openssl
-build_one icu b_icu
+
+if [ ${#missing[@]} -gt 0 ]; then
+  mkdir -p "$CACHE/work"
+  # One builder at a time per cache; a second one waits, then finds the work done.
+  exec 9>"$CACHE/.lock"
+  flock 9
+  ensure_deb_src
+  for row in "${missing[@]}"; do
+    read -r name pkg dir fn <<<"$row"
+    if [ -f "$dir/.source-version" ] && [ "${QK_DEPS_UPDATE:-}" != 1 ]; then continue; fi
+    build_library "$name" "$pkg" "$dir" "$fn"
+  done
+  exec 9>&-
+fi
+
+# The prefix: made once per set of libraries, in a new folder renamed into place.
+PREFIX="$CACHE/win32-$(printf '%s\n' "${set_names[@]}" | sha1sum | cut -c1-10)"
+if [ ! -d "$PREFIX" ]; then
+  tmp=$(mktemp -d "$CACHE/.prefix.XXXXXX")
+  for entry in "${set_names[@]}"; do
+    ln -s "../lib/${entry#*=}" "$tmp/${entry%%=*}"
+  done
+  chmod 755 "$tmp"
+  mv -T "$tmp" "$PREFIX" 2>/dev/null || rm -rf "$tmp"
+fi
 echo "$PREFIX"

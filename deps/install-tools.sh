@@ -1,37 +1,62 @@
 #!/usr/bin/env bash
-# Installs the toolchains and system packages the build needs, only when missing.
-# Safe to run again: a second run installs nothing.
+# Installs the system packages that the named targets need, only those missing; with
+# nothing missing it touches neither apt nor its configuration.
+#
+# Usage: deps/install-tools.sh host|win32|fuzz|bench...
 set -euo pipefail
 
-need=()
+# What every build needs: the build tools, GoogleTest's sources (built per target) and the
+# real peers that the tests run.
+common=(cmake ninja-build make pkg-config googletest
+        zip unzip python3 gzip coreutils openssl netcat-openbsd pcregrep)
+# The host's libraries (Debian's -dev packages), which the fuzz and bench builds link too.
+host_libs=(libicu-dev zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpcre3-dev libssl-dev)
+host=(g++ libgtest-dev libgmock-dev "${host_libs[@]}")
+# The product: the cross compiler, what deps/build-deps.sh builds with (a native g++ for
+# ICU's tools, nasm for libjpeg-turbo's SIMD, dpkg-dev for source packages) and Wine.
+win32=(g++ g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
+       libz-mingw-w64-dev nasm dpkg-dev wine wine32:i386 xvfb xauth)
+fuzz=(clang libclang-rt-14-dev "${host_libs[@]}")
+bench=(g++ libbenchmark-dev "${host_libs[@]}")
+
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
-  NEED_UPDATE=1
-fi
+# Runs an apt command with its output kept; on failure the output is shown and the run
+# stops, so the reason is never lost.
+apt_run() {
+  local out; out=$(mktemp)
+  if ! DEBIAN_FRONTEND=noninteractive "$@" >"$out" 2>&1; then
+    echo "deps: '$*' failed:" >&2
+    cat "$out" >&2
+    rm -f "$out"
+    exit 1
+  fi
+  rm -f "$out"
+}
 
-pkgs=(
-  # toolchains
-  g++ cmake ninja-build make pkg-config clang libclang-rt-14-dev
-  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
-  libz-mingw-w64-dev nasm
-  # runtime for the product's tests
-  wine wine32:i386 xvfb xauth
-  # host libraries and test tools
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libicu-dev zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpcre3-dev libssl-dev
-  # real peers used by tests
-  zip unzip python3 gzip coreutils openssl netcat-openbsd pcregrep
-  # source packages need these to unpack
-  dpkg-dev
-)
-for p in "${pkgs[@]}"; do have "$p" || need+=("$p"); done
+[ $# -gt 0 ] || { echo "usage: $0 host|win32|fuzz|bench..." >&2; exit 2; }
+wanted=("${common[@]}")
+for target in "$@"; do
+  case $target in
+    host) wanted+=("${host[@]}") ;;
+    win32) wanted+=("${win32[@]}") ;;
+    fuzz) wanted+=("${fuzz[@]}") ;;
+    bench) wanted+=("${bench[@]}") ;;
+    *) echo "deps: unknown target $target" >&2; exit 2 ;;
+  esac
+done
+
+need=()
+for p in "${wanted[@]}"; do
+  have "$p" || [[ " ${need[*]} " == *" $p "* ]] || need+=("$p")
+done
 
 if [ ${#need[@]} -gt 0 ]; then
   echo "deps: installing ${need[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+  if [[ " ${need[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
+  apt_run apt-get update
+  apt_run apt-get install -y --no-install-recommends "${need[@]}"
 fi
-echo "deps: tools ready"
+echo "deps: tools ready for $*"

@@ -5,6 +5,7 @@
 #include "foundation/foundation.h"
 #include "script/error_list.h"
 #include "script/keywords.h"
+#include "script/syntax_node.h"
 #include "script/tokenizer.h"
 
 #include <cstddef>
@@ -93,9 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             CHECK(found == kQKParseFound || found == kQKParseNotFound);
             if (found == kQKParseFound)
                 CHECK(tokenizer.tokenIs(entry->word) || kind == kQKTokenKindOperator);
-            QKConstantLiteralValue constant;
+            QKExpression *constant = nullptr;
             if (tokenizer.parseConstant(constant) == kQKParseFound)
-                QKValueRelease(constant.text);
+                delete constant;
             QKStringRef name = tokenizer.getTokenText();
             CHECK(name == nullptr || QKStringGetLength(name) == token_length);
             continue;

@@ -1,5 +1,5 @@
 // The stack-file readers over arbitrary bytes: values, the string forms, the legacy array
-// form and lines. None may crash or leak, and none may make an allocation that the input
+// form, a variable's encoded value and lines. None may crash or leak, and none may make an allocation that the input
 // cannot account for: a malloc hook traps any block larger than a fixed floor plus a
 // small multiple of the input while a reader runs. A value that reads writes back and
 // reads again to an equal value.
@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "foundation/foundation.h"
+#include "script/variable.h"
 #include "stacks/array_legacy.h"
 #include "stacks/stream_primitives.h"
 
@@ -145,6 +146,27 @@ static void FuzzLegacyArray(QKFileHandle *stream) {
     QKValueRelease(array);
 }
 
+// A decoded variable encodes and decodes again to an equal value (what was written is
+// native text: it is not translated again).
+static void FuzzVariable(const uint8_t *bytes, size_t size) {
+    QKVariable *variable = nullptr, *again = nullptr;
+    CHECK(QKVariable::createWithCString("v", variable));
+    CHECK(QKVariable::createWithCString("w", again));
+    bool decoded = variable->decode(bytes, uint32_t(size));
+    s_allocation_limit = 0;
+    if (decoded) {
+        void *encoded = nullptr;
+        uint32_t count = 0;
+        CHECK(variable->encode(encoded, count));
+        QKStreamTranslateChars = false;
+        CHECK(again->decode(encoded, count));
+        CHECK(SameValue(variable->getValueRef(), again->getValueRef()));
+        QKMemoryDeallocate(encoded);
+    }
+    QKVariable::destroy(variable);
+    QKVariable::destroy(again);
+}
+
 static void FuzzLines(QKFileHandle *stream, uint32_t size) {
     char buffer[40];
     uint64_t end = QKSystemGetFileSize(stream);
@@ -176,8 +198,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FuzzStrings(stream, width);
         break;
     case 4:
-    case 5:
         FuzzLegacyArray(stream);
+        break;
+    case 5:
+        FuzzVariable(data + 1, size - 1);
         break;
     default:
         FuzzLines(stream, 2 + ((selector >> 3) & 15) * 2);

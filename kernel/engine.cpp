@@ -32,6 +32,7 @@
 #include "script/parent_script.h"
 #include "script/single_token.h"
 #include "script/variable.h"
+#include "stacks/stream_primitives.h"
 #include "util/cstring.h"
 #include "util/datetime.h"
 #include "util/number_conversion.h"
@@ -295,6 +296,9 @@ bool QKEngineInitialize(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
         QKerrnocell = &errno;
     if (!QKEngineResetGlobals())
         return false;
+    // Stack files are big-endian; this host is little-endian.
+    QKStreamSwapBytes = true;
+    QKStreamTranslateChars = false;
     QKNamesInitialize();
     QKCStringSetErrnoHandler(SetServicesErrno);
     if (!StartServices())
@@ -497,6 +501,7 @@ int32_t QKEngineClose() {
     QKresult = QKurlresult = QKdialogdata = nullptr;
 
     QKVariableDestroyGlobals();
+    QKParentScriptTableFree();
     QKRegexCacheClear();
     QKScriptErrorListsDestroy();
 

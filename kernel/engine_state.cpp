@@ -2,7 +2,6 @@
 
 #include "script/error_list.h"
 #include "script/variable.h"
-#include "util/execution_context.h"
 
 static QKStringRef *const kQKRecordStrings[] = {
     &QKplatformengine.shell_command,   &QKplatformengine.serial_control_string,
@@ -33,31 +32,32 @@ static void ResultSet(QKValueRef value) {
 }
 
 static QKValueRef ResultGet() {
-    return QKresult != nullptr ? QKresult->peekValue() : nullptr;
+    return QKresult != nullptr && !QKresult->isEmpty() ? QKresult->getValueRef() : nullptr;
 }
 
-static void AddExecutionError(uint32_t code, uint16_t line, uint16_t column, QKStringRef hint) {
+// The platform layer's errors carry no statement position.
+static void AddExecutionError(uint32_t code, QKStringRef hint) {
     if (QKexecutionerrors != nullptr)
-        QKexecutionerrors->append(uint16_t(code), line, column, hint);
+        QKexecutionerrors->append(uint16_t(code), 0, 0, hint);
 }
 
-static const QKExecutionRecords kQKScriptRecords = {
+static const QKPlatformScriptHooks kQKScriptHooks = {
     .result_set = ResultSet,
     .result_get = ResultGet,
-    .add_error = AddExecutionError,
+    .add_execution_error = AddExecutionError,
 };
 
 void QKEngineStateUseResultVariable() {
-    QKExecutionSetRecords(&kQKScriptRecords);
+    QKPlatformSetScriptHooks(&kQKScriptHooks);
 }
 
 void QKEngineStateUseResultSlot() {
-    QKExecutionSetRecords(nullptr);
+    QKPlatformSetScriptHooks(nullptr);
 }
 
 void QKEngineStateFinalize() {
     for (QKStringRef *slot : kQKRecordStrings)
         QKPlatformEngineSetString(*slot, nullptr);
-    QKExecutionResultClear();
-    QKExecutionErrorsClear();
+    QKPlatformResultClear();
+    QKPlatformClearExecutionErrors();
 }

@@ -24,10 +24,10 @@ inline QKStringRef &QKhttpproxy = QKplatformengine.http_proxy;
 void QKEngineStateReset();
 // Secure mode's disk bit as the platform layer's disk check reads it.
 void QKEngineStateSetDiskAccess(bool allowed);
-// Makes "QKresult" and the execution-error list the records behind the execution context's
-// result and error list (util/execution_context.h), or takes them away.
+// Makes "QKresult" and the execution-error list the records behind the engine record's
+// result and error list (platform/services/engine_record.h), or takes them away.
 void QKEngineStateUseResultVariable();
 void QKEngineStateUseResultSlot();
-// Releases the record's strings (settings and paths) and empties the result and the
-// execution error list; the flags keep their values. Engine close calls it last.
+// Releases the record's strings (settings and paths) and empties the record's result and
+// error slots; the flags keep their values. Engine close calls it last.
 void QKEngineStateFinalize();

@@ -25,7 +25,7 @@ int32_t QKModeStartup(QKDispatcher *dispatcher) {
 }
 
 bool QKModeInitializationErrorText(QKStringRef &r_title, QKStringRef &r_text) {
-    QKValueRef result = QKresult != nullptr ? QKresult->getValue() : nullptr;
+    QKValueRef result = QKresult != nullptr ? QKresult->getValueRef() : nullptr;
     bool is_text = result != nullptr && QKValueGetTypeCode(result) == kQKValueTypeCodeString;
     QKStringRef title = nullptr, text = nullptr;
     if (!QKStringCreateWithCString("Initialization Error", title))

@@ -17,6 +17,7 @@
 #include "objects/execution_globals.h"
 #include "objects/object.h"
 #include "platform/services/engine_record.h"
+#include "script/execution_context.h"
 #include "script/parameter.h"
 #include "util/number_conversion.h"
 
@@ -224,9 +225,7 @@ void QKDisplay::cancelMessageById(uint32_t id) {
         }
 }
 
-// Minimal form: the execution context is not built yet (issue 16 'Execution context, exec
-// values and conversions ...'); the due time is formatted with a new context's number format
-// (width 8, 6 trailing digits, none forced).
+// The due time takes the context's number format (a new context's without one).
 bool QKDisplay::listPendingMessages(QKExecutionContext *context, QKStringRef &r_text) {
     ArrayLock hold(*this);
     QKStringRef text;
@@ -239,7 +238,8 @@ bool QKDisplay::listPendingMessages(QKExecutionContext *context, QKStringRef &r_
         if (entry.id == 0)
             continue;
         QKStringRef time = nullptr, long_id = nullptr;
-        ok = QKRealFormat(entry.time, 8, 6, 0, time) &&
+        ok = (context != nullptr ? context->formatReal(entry.time, time)
+                                 : QKRealFormat(entry.time, 8, 6, 0, time)) &&
              entry.object->getNameProperty(kQKNameFormLongId, long_id) &&
              QKStringAppendFormat(text, first ? "%u,%@,%@,%@" : "\n%u,%@,%@,%@", unsigned(entry.id), time,
                                   QKNameGetString(entry.name), long_id);
@@ -258,6 +258,11 @@ bool QKDisplay::listPendingMessages(QKExecutionContext *context, QKStringRef &r_
 
 // ---------------------------------------------------------------------------------------
 // Delivery.
+
+double QKDisplay::getNextMessageTime(double otherwise) {
+    ArrayLock hold(*this);
+    return m_message_count > 0 ? m_messages[0].time : otherwise;
+}
 
 bool QKDisplay::handlePendingMessages(double &x_now, double &x_next, bool dispatch) {
     ArrayLock hold(*this);

@@ -11,8 +11,8 @@
 #include "objects/audio_clip.h"
 #include "objects/execution_globals.h"
 #include "objects/stack.h"
+#include "script/execution_context.h"
 #include "script/variable.h"
-#include "util/execution_context.h"
 
 #include <cstring>
 
@@ -209,8 +209,8 @@ bool QKPutDefault(QKExecutionContext &ctx, uint32_t kind, QKValueRef value) {
     case 3: mode = kQKVariableSetAfter; break;
     default: return false;
     }
-    QKVariable *msg = QKN_msg != nullptr ? QKVariableFindGlobal(QKN_msg) : nullptr;
-    return msg != nullptr && msg->set(&ctx, value, mode);
+    QKVariable *msg = QKN_msg != nullptr ? QKVariable::findGlobal(QKN_msg) : nullptr;
+    return msg != nullptr && msg->set(ctx, value, mode);
 }
 
 bool QKPutDefaultUnsupported(QKExecutionContext &ctx, uint32_t kind, QKValueRef value) {

@@ -13,17 +13,17 @@
 #include "objects/stack.h"
 #include "platform/services/system_services.h"
 #include "script/error_list.h"
+#include "script/execution_context.h"
 #include "script/handler_list.h"
 #include "script/parameter.h"
+#include "script/script_state.h"
 #include "script/parent_script.h"
 #include "script/variable.h"
-#include "util/execution_context.h"
 
 #include <cstdio>
 #include <new>
 
 QKObject *QKtarget;
-uint16_t QKtrydepth;
 bool QKmessagemessages;
 
 // Execution errors of the path.
@@ -41,15 +41,16 @@ const char *QKHandlerKindName(uint8_t kind) {
 
 // A pass stays a pass when what follows does not handle the message.
 static uint32_t CombinePass(uint32_t earlier, uint32_t later) {
-    return earlier == kQKExecStatusPassed && later == kQKExecStatusNotHandled ? kQKExecStatusPassed : later;
+    bool pass_stays = earlier == kQKExecutionStatusPass && later == kQKExecutionStatusNotHandled;
+    return pass_stays ? kQKExecutionStatusPass : later;
 }
 
 static bool GoesOn(uint32_t status) {
-    return status == kQKExecStatusPassed || status == kQKExecStatusNotHandled;
+    return status == kQKExecutionStatusPass || status == kQKExecutionStatusNotHandled;
 }
 
 static void ClearTheResult() {
-    if (QKresult != nullptr && QKresult->peekValue() != nullptr)
+    if (QKresult != nullptr && !QKresult->isEmpty())
         QKresult->clear();
 }
 
@@ -75,9 +76,9 @@ static void WriteTopLevelErrorLine() {
 uint32_t QKObject::message(QKNameRef name, QKParameter *parameters, bool change_default, bool send, bool force) {
     QKStack *stack = getStack();
     if (QKlockmessages || QKexittotop || (m_state & kQKObjectStateNoMessages) != 0 || m_parent == nullptr)
-        return kQKExecStatusNotHandled;
+        return kQKExecutionStatusNotHandled;
     if (getFlag(kQKObjectFlagDisabled) && !send && !force && stack != nullptr && stack->getTool() == 1)
-        return kQKExecStatusNotHandled;
+        return kQKExecutionStatusNotHandled;
 
     QKStack *old_default = QKdefaultstack;
     QKObject *old_target = QKtarget;
@@ -91,13 +92,13 @@ uint32_t QKObject::message(QKNameRef name, QKParameter *parameters, bool change_
     uint32_t status;
     if (QKdisplay != nullptr && QKdisplay->checkAbortKey()) {
         QKerrorobject = this;
-        status = kQKExecStatusError;
+        status = kQKExecutionStatusError;
     } else {
         QKSystemServices *services = QKSystemGetServices();
         if (services != nullptr)
             services->setAlarm(0.5);
         QKselectedcontext = nullptr;
-        status = QKfrontscripts != nullptr ? QKFrontScriptsHandle(1, name, parameters) : kQKExecStatusNotHandled;
+        status = QKfrontscripts != nullptr ? QKFrontScriptsHandle(1, name, parameters) : kQKExecutionStatusNotHandled;
         if (GoesOn(status) && (QKpausedwindow == nullptr || getStackWindow() != QKpausedwindow))
             status = CombinePass(status, handle(1, name, parameters, this));
     }
@@ -107,7 +108,7 @@ uint32_t QKObject::message(QKNameRef name, QKParameter *parameters, bool change_
     if (!(send && change_default && QKdefaultstack != stack))
         QKdefaultstack = old_default;
 
-    if (status != kQKExecStatusError || QKerrorsuppression != 0 || QKtrydepth != 0) {
+    if (status != kQKExecutionStatusError || QKerrorsuppression != 0 || QKtrydepth != 0) {
         if (!send)
             ClearTheResult();
         return status;
@@ -116,7 +117,7 @@ uint32_t QKObject::message(QKNameRef name, QKParameter *parameters, bool change_
         WriteTopLevelErrorLine();
     else if (!send)
         reportScriptError();
-    return kQKExecStatusError;
+    return kQKExecutionStatusError;
 }
 
 // A typed send: the values become the parameters (each retained).
@@ -210,7 +211,7 @@ uint32_t QKObject::conditionalMessage(uint8_t bit, QKNameRef name) {
         handled = behaviour->parseScript(true, false) && (behaviour->m_hashandlers & bit) != 0;
     }
     if (!handled)
-        return kQKExecStatusHandled;
+        return kQKExecutionStatusNormal;
     return message(name, nullptr, true, false, false);
 }
 
@@ -240,7 +241,7 @@ uint32_t QKObject::handle(uint8_t kind, QKNameRef name, QKParameter *parameters,
     uint32_t status = handleSelf(kind, name, parameters);
     if (pass_up != nullptr && m_parent != nullptr && GoesOn(status))
         status = CombinePass(status, m_parent->handle(kind, name, parameters, this));
-    if (status == kQKExecStatusError && QKerrorobject == nullptr)
+    if (status == kQKExecutionStatusError && QKerrorobject == nullptr)
         QKerrorobject = this;
     return status;
 }
@@ -260,31 +261,31 @@ uint32_t QKObject::handleSelf(uint8_t kind, QKNameRef name, QKParameter *paramet
     uint32_t status;
     if (kind == kQKHandlerKindMessage && m_parent_script != nullptr) {
         status = handleInBehavior(kQKHandlerKindBefore, name, parameters);
-        if (status == kQKExecStatusError || status == kQKExecStatusExitToTop)
+        if (status == kQKExecutionStatusError || status == kQKExecutionStatusExitToTop)
             return status;
     }
-    status = kQKExecStatusNotHandled;
+    status = kQKExecutionStatusNotHandled;
     QKHandler *handler = FindPublicHandler(m_handlers, kind, name);
     if (handler != nullptr) {
         status = executeHandler(handler, parameters);
-        if (status == kQKExecStatusError)
+        if (status == kQKExecutionStatusError)
             return status;
     }
     if (m_parent_script != nullptr && GoesOn(status)) {
         status = CombinePass(status, handleInBehavior(kind, name, parameters));
-        if (status == kQKExecStatusError)
+        if (status == kQKExecutionStatusError)
             return status;
     }
     if (kind == kQKHandlerKindMessage && m_parent_script != nullptr) {
         uint32_t after = handleInBehavior(kQKHandlerKindAfter, name, parameters);
-        if (after == kQKExecStatusError || after == kQKExecStatusExitToTop)
+        if (after == kQKExecutionStatusError || after == kQKExecutionStatusExitToTop)
             return after;
     }
     return status;
 }
 
 uint32_t QKObject::handleInBehavior(uint8_t kind, QKNameRef name, QKParameter *parameters) {
-    uint32_t status = kQKExecStatusNotHandled;
+    uint32_t status = kQKExecutionStatusNotHandled;
     for (QKParentScriptUse *use = m_parent_script; use != nullptr; use = use->getSuper()) {
         QKObject *behaviour = use->getParentScript()->getObject();
         if (behaviour == nullptr)
@@ -353,7 +354,7 @@ static void AddHandlerFailed(QKObject *object) {
 
 uint32_t QKObject::executeHandler(QKHandler *handler, QKParameter *parameters) {
     if (!StackHasRoom(this))
-        return kQKExecStatusError;
+        return kQKExecutionStatusError;
     if (QKmessagemessages)
         sendMessageNotification(handler->getKind(), handler->getName(), true);
     RaiseDepth(m_scriptdepth);
@@ -362,19 +363,18 @@ uint32_t QKObject::executeHandler(QKHandler *handler, QKParameter *parameters) {
         QKExecutionContext ctx(this, m_handlers, handler);
         status = RunHandler(this, handler, ctx, parameters);
     }
-    if (status == kQKExecStatusError)
+    if (status == kQKExecutionStatusError)
         AddHandlerFailed(this);
     m_scriptdepth--;
     return status;
 }
 
-// Minimal form: the execution context does not record the parent-script use (the
-// behaviour-use form comes with the execution-context issue); the handler sees the object
-// through the context's object.
+// The context records the behaviour's use, so that the handler sees the object as "me" and
+// the behaviour's script locals of this object.
 uint32_t QKObject::executeBehaviorHandler(QKHandler *handler, QKParameter *parameters, QKParentScriptUse *use) {
     QKObject *behaviour = use->getParentScript()->getObject();
     if (!StackHasRoom(this))
-        return kQKExecStatusError;
+        return kQKExecutionStatusError;
     if (QKmessagemessages)
         sendMessageNotification(handler->getKind(), handler->getName(), true);
     RaiseDepth(m_scriptdepth);
@@ -382,9 +382,10 @@ uint32_t QKObject::executeBehaviorHandler(QKHandler *handler, QKParameter *param
     uint32_t status;
     {
         QKExecutionContext ctx(this, behaviour->m_handlers, handler);
+        ctx.behaviourUse = use;
         status = RunHandler(this, handler, ctx, parameters);
     }
-    if (status == kQKExecStatusError)
+    if (status == kQKExecutionStatusError)
         AddHandlerFailed(behaviour);
     behaviour->m_scriptdepth--;
     m_scriptdepth--;
@@ -525,7 +526,7 @@ static uint32_t RunWrapped(QKObject *object, QKHandlerList *list, QKNameRef name
                            QKParameter *parameters, uint8_t &x_depth) {
     QKHandler *handler;
     if (list->findHandler(kQKHandlerKindMessage, name, handler) != 1)
-        return kQKExecStatusNotHandled;
+        return kQKExecutionStatusNotHandled;
     ctx.handlerList = list;
     ctx.handler = handler;
     QKObject *old_target = QKtarget;
@@ -549,18 +550,18 @@ uint32_t QKObject::doScript(QKStringRef text) {
 uint32_t QKObject::runScriptText(const char *format, QKStringRef text, QKParameter *parameters) {
     QKHandlerList *list = CompileWrapped(this, format, text, true);
     if (list == nullptr)
-        return kQKExecStatusError;
+        return kQKExecutionStatusError;
     uint32_t status;
     {
         QKExecutionContext ctx(this);
         status = RunWrapped(this, list, QKN_message, ctx, parameters, m_scriptdepth);
     }
     delete list;
-    if (status == kQKExecStatusHandled)
-        return kQKExecStatusHandled;
+    if (status == kQKExecutionStatusNormal)
+        return kQKExecutionStatusNormal;
     if (QKexecutionerrors != nullptr)
         QKexecutionerrors->clear();
-    return kQKExecStatusError;
+    return kQKExecutionStatusError;
 }
 
 static bool ExpressionError(QKValueRef &r_value) {
@@ -583,7 +584,7 @@ void QKObject::evalExpression(QKExecutionContext &ctx, QKStringRef text, QKValue
     QKHandler *old_handler = ctx.handler;
     uint32_t status = RunWrapped(this, list, QKN_eval, ctx, nullptr, m_scriptdepth);
     // The handler's return value is "the result".
-    if (status != kQKExecStatusHandled || QKresult == nullptr || !QKresult->copyValueRef(r_value)) {
+    if (status != kQKExecutionStatusNormal || QKresult == nullptr || !QKresult->copyValueRef(r_value)) {
         ExpressionError(r_value);
         ctx.status = kQKExecutionStatusError;
     }
@@ -597,7 +598,7 @@ void QKObject::evalExpression(QKExecutionContext &ctx, QKStringRef text, QKValue
 bool QKObject::setPropertyFromString(uint32_t property_id, QKStringRef value) {
     QKExecutionContext ctx(this);
     ctx.status = kQKExecutionStatusError;
-    return !QKExecStatusIsFailure(ctx.status);
+    return !QKExecutionStatusIsFailure(ctx.status);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // Engine-level state of the message path: the target of the message being handled, the
-// try depth, the message watcher, and the test that the tracked control messages use.
+// message watcher, and the test that the tracked control messages use (the try depth and
+// the passed flag are the script core's, script/script_state.h).
 //
 // A message travels: the drop checks, the front scripts, then the target's handle (its
 // behaviour's before handlers, its own handler, its behaviour's handlers, its behaviour's
@@ -19,8 +20,6 @@ class QKHandlerList;
 
 // "The target" of scripts: the object that received the message being handled.
 extern QKObject *QKtarget;
-// How many "try" blocks are being executed; errors inside one are left to it.
-extern uint16_t QKtrydepth;
 // "messagemessages": while set, "messageHandled" and "messageNotHandled" are sent.
 extern bool QKmessagemessages;
 

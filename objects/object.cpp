@@ -570,3 +570,19 @@ bool QKObject::setFontAttribute(uint8_t flag, QKNameRef name, uint16_t value) {
     m_font_flags |= flag;
     return true;
 }
+
+QKObject *QKObject::getMainStack() {
+    QKObject *stack = getStack();
+    if (stack == nullptr)
+        return nullptr;
+    QKObject *owner = stack->getParent();
+    return owner != nullptr && owner->getType() == kQKObjectTypeStack ? owner : stack;
+}
+
+uint32_t QKObject::getScriptLocalCount() {
+    return 0;
+}
+
+bool QKObject::getScriptLocalDeclaration(uint32_t index, QKNameRef &r_name, QKValueRef &r_initial) {
+    return false;
+}

@@ -8,15 +8,16 @@
 // object to deletion pools, weak handles and caches. Objects are never freed directly while
 // scripts may still refer to them: they are queued in a deletion pool (deletion_pool.h).
 //
-// The 99 virtual operations are declared in their table order; subclasses keep it. This
-// file holds the record, construction, open and close, names and lookups
-// (object.cpp), the virtual operations' base behaviours (object_events.cpp) and the message
-// path (message_path.cpp, object_messages.cpp).
+// The 99 virtual operations are declared in their table order; subclasses keep it. The
+// record, construction, open and close, names and lookups are in object.cpp, the virtual
+// operations' base behaviours in object_events.cpp, the message path in message_path.cpp
+// and object_messages.cpp, handles and pools in deletion_pool.cpp.
 #pragma once
 
 #include "foundation/foundation.h"
 #include "kernel/display.h"
 #include "objects/list_node.h"
+#include "script/execution_context.h"
 #include "util/geometry.h"
 
 #include <cstdint>
@@ -43,18 +44,8 @@ struct QKCustomPropertySet;
 struct QKUndoRecord;
 struct QKPropertyTable;
 
-// Execution statuses that a send answers.
-constexpr uint32_t kQKExecStatusError = 0;
-constexpr uint32_t kQKExecStatusHandled = 1;
-constexpr uint32_t kQKExecStatusExitToTop = 6;
-constexpr uint32_t kQKExecStatusPassed = 8;
-constexpr uint32_t kQKExecStatusNotHandled = 10;
-constexpr uint32_t kQKExecStatusNotFound = 11;
-
-// Whether a status means that nothing took the call: 0, 10 and 11.
-inline bool QKExecStatusIsFailure(uint32_t status) {
-    return status == kQKExecStatusError || status == kQKExecStatusNotHandled || status == kQKExecStatusNotFound;
-}
+// A send answers the execution statuses of script/execution_context.h: 1 handled, 8
+// passed, 10 not handled, 0 error, 6 exit to top.
 
 // Object type codes; 44 (background), 46 and 48 (any control) occur only in searches.
 constexpr uint32_t kQKObjectTypeObject = 0;
@@ -331,6 +322,17 @@ public:
     // The behaviour link: the object's use of its behaviour (owned).
     QKParentScriptUse *getParentScriptUse() const { return m_parent_script; }
     void setParentScriptUse(QKParentScriptUse *use) { m_parent_script = use; }
+    // The stack's main stack: its owner when that is a stack, else the stack itself.
+    QKObject *getMainStack();
+    // A stack holds objects used as behaviours. Minimal form: kept beside the record until
+    // the stacks issue gives stacks their own flags.
+    bool holdsBehaviors() const { return m_holds_behaviors; }
+    void setHoldsBehaviors(bool on) { m_holds_behaviors = on; }
+    // The script-local declarations of the object's compiled script, in order: the count,
+    // and the name and initial value (null: none) of one, both borrowed. Minimal form: the
+    // handler lists of issue 18 carry the declarations; until then an object has none.
+    virtual uint32_t getScriptLocalCount();
+    virtual bool getScriptLocalDeclaration(uint32_t index, QKNameRef &r_name, QKValueRef &r_initial);
     bool isVisibleThroughGroups() const;
     bool signalGroupBoundsChanged();
     void afterVisibilityChange();
@@ -364,9 +366,13 @@ public:
     void markChanged(uint32_t property_id);
 
     uint8_t getBookkeepingA() const { return m_bookkeeping_a; }
-    void setBookkeepingA(bool set, uint8_t bits) { m_bookkeeping_a = set ? m_bookkeeping_a | bits : m_bookkeeping_a & ~bits; }
+    void setBookkeepingA(bool set, uint8_t bits) {
+        m_bookkeeping_a = uint8_t(set ? m_bookkeeping_a | bits : m_bookkeeping_a & ~bits);
+    }
     uint8_t getBookkeepingB() const { return m_bookkeeping_b; }
-    void setBookkeepingB(bool set, uint8_t bits) { m_bookkeeping_b = set ? m_bookkeeping_b | bits : m_bookkeeping_b & ~bits; }
+    void setBookkeepingB(bool set, uint8_t bits) {
+        m_bookkeeping_b = uint8_t(set ? m_bookkeeping_b | bits : m_bookkeeping_b & ~bits);
+    }
     // A behaviour record resolves to the object.
     bool isBehaviorSource() const { return (m_bookkeeping_b & kQKBookkeepingBehaviorSource) != 0; }
     void setBehaviorSource(bool on) { setBookkeepingB(on, kQKBookkeepingBehaviorSource); }
@@ -492,6 +498,7 @@ private:
     uint8_t m_bookkeeping_b;
     QKStringRef m_tooltip;
     QKParentScriptUse *m_parent_script;
+    bool m_holds_behaviors = false;
     QKObjectHandle *m_weak_handle;
     int32_t m_opened;
     QKFont *m_font;

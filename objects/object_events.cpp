@@ -16,8 +16,8 @@
 #include "objects/object_visitor.h"
 #include "objects/property_table.h"
 #include "objects/stack.h"
+#include "script/execution_context.h"
 #include "script/parent_script.h"
-#include "util/execution_context.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +27,6 @@ QKObject *QKmenuowner;
 uint16_t QKopenmenucount;
 bool QKmenurelease;
 QKObject *QKdragsource;
-uint16_t QKmodifierstate;
 
 const QKPropertyTable kQKObjectPropertyTable = {nullptr, 0, nullptr};
 const QKPropertyTable kQKEmptyPropertyTable = {nullptr, 0, nullptr};

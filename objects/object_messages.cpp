@@ -10,6 +10,7 @@
 #include "script/handler_list.h"
 #include "script/keywords.h"
 #include "script/parameter.h"
+#include "script/script_state.h"
 
 #include <cstdio>
 #include <cstring>
@@ -38,11 +39,11 @@ static bool IsDown(uint16_t modifier) {
 
 // A send with no parameters, or with one text.
 static bool Sent(QKObject *object, QKNameRef name) {
-    return object->message(name, nullptr, true, false, false) == kQKExecStatusHandled;
+    return object->message(name, nullptr, true, false, false) == kQKExecutionStatusNormal;
 }
 
 static bool SentText(QKObject *object, QKNameRef name, QKStringRef text) {
-    return object->messageWithString(name, text) == kQKExecStatusHandled;
+    return object->messageWithString(name, text) == kQKExecutionStatusNormal;
 }
 
 static bool SentFormat(QKObject *object, QKNameRef name, const char *format, long value) {
@@ -212,7 +213,7 @@ void QKObject::timer(QKNameRef name, QKParameter *parameters) {
         QKStack *stack = getStack();
         if (m_opened == 0 || (m_hashandlers & kQKHandlesIdle) == 0 || stack == nullptr || stack->getTool() != 1)
             return;
-        if (message(name, parameters, true, true, false) == kQKExecStatusError)
+        if (message(name, parameters, true, true, false) == kQKExecutionStatusError)
             reportScriptError();
         else if (QKdisplay != nullptr)
             QKdisplay->delayMessage(this, QKN_idle, QKidlerate);
@@ -221,10 +222,10 @@ void QKObject::timer(QKNameRef name, QKParameter *parameters) {
     QKmessagepassed = false;
     uint32_t status = message(name, parameters, true, true, false);
     // Without a user interface the send has written the error line already.
-    if (status == kQKExecStatusError) {
+    if (status == kQKExecutionStatusError) {
         if (!QKNameIsEqualTo(name, QKN_errorDialog))
             reportScriptError();
-    } else if (status == kQKExecStatusNotHandled && !QKmessagepassed) {
+    } else if (status == kQKExecutionStatusNotHandled && !QKmessagepassed) {
         runUnhandledTimerMessage(name, parameters);
     }
 }

@@ -21,7 +21,7 @@ bool QKScriptListAppend(QKScriptListEntry *&x_list, QKObject *object) {
 uint32_t QKFrontScriptsHandle(uint8_t kind, QKNameRef message, QKParameter *parameters) {
     QKScriptListEntry *head = QKfrontscripts;
     if (head == nullptr)
-        return kQKExecStatusNotHandled;
+        return kQKExecutionStatusNotHandled;
     bool passed = false;
     QKScriptListEntry *entry = head;
     do {
@@ -30,14 +30,14 @@ uint32_t QKFrontScriptsHandle(uint8_t kind, QKNameRef message, QKParameter *para
             QKdynamicpathactive = QKdynamicpath != nullptr;
             uint32_t status = entry->object->handle(kind, message, parameters, nullptr);
             QKdynamicpathactive = saved;
-            if (status == kQKExecStatusPassed)
+            if (status == kQKExecutionStatusPass)
                 passed = true;
-            else if (status != kQKExecStatusNotHandled)
+            else if (status != kQKExecutionStatusNotHandled)
                 return status;
         }
         entry = static_cast<QKScriptListEntry *>(entry->next());
     } while (entry != head);
-    return passed ? kQKExecStatusPassed : kQKExecStatusNotHandled;
+    return passed ? kQKExecutionStatusPass : kQKExecutionStatusNotHandled;
 }
 
 bool QKScriptListRemoveFirstMarked(QKScriptListEntry *&x_list) {

@@ -81,15 +81,15 @@ uint32_t QKStack::handle(uint8_t kind, QKNameRef name, QKParameter *parameters, 
         QKdynamicpathactive = false;
         return QKdynamicpath->handle(kind, name, parameters, this);
     }
-    uint32_t status = detour ? kQKExecStatusNotHandled : handleSelf(kind, name, parameters);
+    uint32_t status = detour ? kQKExecutionStatusNotHandled : handleSelf(kind, name, parameters);
     // Minimal form: externals (issue 'Externals ...') are not built; none is asked.
     QKObject *owner = getParent();
     if (pass_up != nullptr && owner != nullptr &&
-        (status == kQKExecStatusPassed || status == kQKExecStatusNotHandled)) {
+        (status == kQKExecutionStatusPass || status == kQKExecutionStatusNotHandled)) {
         uint32_t up = owner->handle(kind, name, parameters, this);
-        status = status == kQKExecStatusPassed && up == kQKExecStatusNotHandled ? status : up;
+        status = status == kQKExecutionStatusPass && up == kQKExecutionStatusNotHandled ? status : up;
     }
-    if (status == kQKExecStatusError && QKerrorobject == nullptr)
+    if (status == kQKExecutionStatusError && QKerrorobject == nullptr)
         QKerrorobject = this;
     return status;
 }

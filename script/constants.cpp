@@ -3,6 +3,7 @@
 #include "script/constants.h"
 
 #include "script/keywords.h"
+#include "script/literals.h"
 #include "script/tokenizer.h"
 
 #include <cstring>
@@ -95,7 +96,7 @@ bool QKScriptTokenizer::lookupConstantName(QKStringRef &r_text) const {
     return QKBuiltinConstantCopyText(constant, r_text);
 }
 
-int QKScriptTokenizer::parseConstant(QKConstantLiteralValue &r_value) const {
+int QKScriptTokenizer::parseConstant(QKExpression *&r_node) const {
     if (m_token_kind == kQKTokenKindLiteral)
         return kQKParseNotFound;
 
@@ -115,9 +116,10 @@ int QKScriptTokenizer::parseConstant(QKConstantLiteralValue &r_value) const {
         return kQKParseError;
     }
 
-    // Minimal form: the QKConstantLiteral node comes with the execution context; the
-    // expression parser will build it from this text and number.
-    r_value.text = text;
-    r_value.number = constant->number;
+    QKExpression *node = new QKConstantLiteral(text, constant->number);
+    QKValueRelease(text);
+    if (node == nullptr)
+        return kQKParseError;
+    r_node = node;
     return kQKParseFound;
 }

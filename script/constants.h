@@ -26,10 +26,3 @@ bool QKBuiltinConstantFind(const char *name, uint32_t length, const QKBuiltinCon
 
 // The constant's text as a new string (one reference).
 bool QKBuiltinConstantCopyText(const QKBuiltinConstant *constant, QKStringRef &r_text);
-
-// What a constant literal node is made of: one reference to its text and its number
-// (kQKConstantNoNumber when it answers its text).
-struct QKConstantLiteralValue {
-    QKStringRef text;
-    double number;
-};

@@ -1,9 +1,9 @@
 // Minimal form of handlers and handler lists (see handler_list.h).
 #include "script/handler_list.h"
 
-#include <new>
+#include "script/script_state.h"
 
-bool QKmessagepassed = false;
+#include <new>
 
 static QKScriptCompiler s_compiler = nullptr;
 

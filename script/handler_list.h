@@ -29,9 +29,6 @@ constexpr uint8_t kQKHandlerKindAfter = 6;
 constexpr uint8_t kQKHandlerKindPrivate = 7;
 constexpr uint8_t kQKHandlerKindCount = 6;
 
-// Set by a handler that ends by passing the message on (status 8).
-extern bool QKmessagepassed;
-
 class QKHandler {
 public:
     // What the handler does in place of its statements; answers the status.
@@ -41,7 +38,7 @@ public:
     static bool create(uint8_t kind, QKNameRef name, bool is_private, Body body, void *data, QKHandler *&r_handler);
     static void destroy(QKHandler *handler);
 
-    // Runs the body; a pass (8) sets QKmessagepassed.
+    // Runs the body; a pass (8) sets QKmessagepassed (script/script_state.h).
     uint32_t exec(QKExecutionContext &ctx, QKParameter *parameters);
 
     uint8_t getKind() const { return m_kind; }

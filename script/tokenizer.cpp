@@ -10,6 +10,7 @@
 #include "script/tokenizer.h"
 
 #include "script/error_list.h"
+#include "script/execution_context.h"
 
 #include <unicode/uchar.h>
 
@@ -195,7 +196,7 @@ bool QKScriptTokenizer::initForScript(QKObject *object, QKHandlerList *handler_l
     return true;
 }
 
-bool QKScriptTokenizer::initFromPosition(QKObject *object, QKHandlerList *handler_list, QKHandler *handler,
+bool QKScriptTokenizer::initWithPosition(QKObject *object, QKHandlerList *handler_list, QKHandler *handler,
                                          QKStringRef text) {
     if (!setText(text))
         return false;
@@ -209,11 +210,15 @@ bool QKScriptTokenizer::initFromPosition(QKObject *object, QKHandlerList *handle
 }
 
 bool QKScriptTokenizer::initFromScript(QKStringRef script) {
-    return initFromPosition(nullptr, nullptr, nullptr, script);
+    return initWithPosition(nullptr, nullptr, nullptr, script);
 }
 
-bool QKScriptTokenizer::initForContext(QKObject *object, QKHandlerList *handler_list, QKHandler *handler) {
-    return initFromPosition(object, handler_list, handler, kQKEmptyString);
+bool QKScriptTokenizer::initFromPosition(const QKExecutionContext &context, QKStringRef text) {
+    return initWithPosition(context.object, context.handlerList, context.handler, text);
+}
+
+bool QKScriptTokenizer::initForContext(const QKExecutionContext &context) {
+    return initFromPosition(context, kQKEmptyString);
 }
 
 void QKScriptTokenizer::copy(const QKScriptTokenizer &other) {

@@ -18,6 +18,8 @@
 class QKObject;
 class QKHandlerList;
 class QKHandler;
+class QKExecutionContext;
+class QKExpression;
 
 // Results of the scanning and lookup operations.
 enum : int {
@@ -92,13 +94,10 @@ public:
     // Text with no parse position: line 0, column 0.
     bool initFromScript(QKStringRef script);
     // Text compiled while a handler runs ("do", "value", chunks and properties given as
-    // text): line 0, column 0.
-    // Minimal form: the execution context is not built yet, so the caller passes the
-    // context's object, handler list and handler instead of the context.
-    bool initFromPosition(QKObject *object, QKHandlerList *handler_list, QKHandler *handler, QKStringRef text);
+    // text): the context's object, handler list and handler; line 0, column 0.
+    bool initFromPosition(const QKExecutionContext &context, QKStringRef text);
     // The parse position of a context over an empty text, to build nodes outside a compile.
-    // Minimal form: as initFromPosition, the context's fields are passed one by one.
-    bool initForContext(QKObject *object, QKHandlerList *handler_list, QKHandler *handler);
+    bool initForContext(const QKExecutionContext &context);
 
     // A second tokenizer over the same text, at the same position and token; its token name
     // is made afresh when asked for.
@@ -136,9 +135,9 @@ public:
     // Built-in constants (constants.cpp). Whether the token names one; gives its text (one
     // reference).
     bool lookupConstantName(QKStringRef &r_text) const;
-    // 1 with the parts of the constant literal node (the caller owns the text), 4 when the
+    // 1 with a new constant literal node for the token (the caller owns it), 4 when the
     // token is no constant, 0 when memory runs out.
-    int parseConstant(QKConstantLiteralValue &r_value) const;
+    int parseConstant(QKExpression *&r_node) const;
 
     // Position helpers.
     static uint8_t charClass(uint32_t codepoint);
@@ -174,6 +173,7 @@ public:
 
 private:
     bool setText(QKStringRef text);
+    bool initWithPosition(QKObject *object, QKHandlerList *handler_list, QKHandler *handler, QKStringRef text);
     void load();
     void consume();
     void forgetToken();

@@ -1,85 +1,210 @@
-// Script variables: the script globals (one list, newest first), the result variables that
-// open makes ("QKresult", "QKurlresult", "QKdialogdata") and the message-box variable.
+// Script variables. A variable holds an exec value, so a plain number or point costs no
+// value; arrays are values like any other. Globals (the environment globals "$NAME", the
+// message-box variable "msg", the arguments "$1" ... "$#"), handler locals and parameters,
+// script locals and the engine's own variables ("QKresult" ...) are all QKVariable.
 //
-// Minimal form: the script core's variables and containers (issue 'Stack-file stream
-// primitives, variables and containers, behaviours ...') are not built. A variable here is
-// a name and one value; locals, containers, array elements and watched variables come with
-// that issue.
+// Every change through set, give, modify and the range operations ends in synchronize,
+// which writes environment globals back to the process environment and shows the
+// message-box variable. The plain setters (setValue, setReal, ...) and remove do not.
+//
+// A variable marked unset was never given a value: it holds its own name, and getValueRef
+// answers the name until clearUnsetFlag (the put command calls it before storing).
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/foundation.h"
+#include "script/exec_value.h"
+#include "util/cstring.h"
 
 class QKExecutionContext;
+class QKVarref;
 
-constexpr uint32_t kQKVariableFlagMessageBox = 1u << 0;  // changes are shown in the message box
-constexpr uint32_t kQKVariableFlagGlobal = 1u << 1;
-constexpr uint32_t kQKVariableFlagEnvironment = 1u << 2; // a "$" global filled from the environment
-
-// How set combines the new value with the content.
+// Store modes: put into, after, before.
 constexpr uint32_t kQKVariableSetInto = 0;
-constexpr uint32_t kQKVariableSetBefore = 1;
-constexpr uint32_t kQKVariableSetAfter = 2;
+constexpr uint32_t kQKVariableSetAfter = 1;
+constexpr uint32_t kQKVariableSetBefore = 2;
+
+// Flags.
+constexpr uint8_t kQKVariableFlagMessageBox = 0x01;  // every change is shown as the message box's text
+constexpr uint8_t kQKVariableFlagEnvironment = 0x02; // mirrors a process environment variable
+constexpr uint8_t kQKVariableFlagGlobal = 0x04;
+constexpr uint8_t kQKVariableFlagDeferred = 0x08;    // an initialiser runs before the first use
+constexpr uint8_t kQKVariableFlagUnset = 0x10;       // never given a value; holds its own name
+
+// Encoded values (encode and decode).
+constexpr uint8_t kQKVariableEncodedEmpty = 2;
+constexpr uint8_t kQKVariableEncodedText = 3;
+constexpr uint8_t kQKVariableEncodedNumber = 4;
+constexpr uint8_t kQKVariableEncodedArray = 5;
+
+class QKVariable;
+// A deferred variable's initialiser: true on success.
+typedef bool (*QKVariableInitializer)(void *argument, QKVariable *variable);
 
 class QKVariable {
 public:
-    // A variable with that name and no value, outside the list of globals.
+    // A variable with a new reference to the name, no value, no flags.
     static bool create(QKNameRef name, QKVariable *&r_variable);
     static bool createWithCString(const char *name, QKVariable *&r_variable);
-    // The global of that name (caseless), made and pushed at the head of the list when there
-    // is none; a new global named "$..." is first filled from the environment variable of
-    // the rest of the name.
-    static bool ensureGlobal(QKNameRef name, QKVariable *&r_variable);
-    static bool ensureGlobalWithCString(const char *name, QKVariable *&r_variable);
-    // Releases the name and value and frees the record (not unlinked from the globals).
+    // Flag deferred, no value; the initialiser runs once, at the first evaluation through a
+    // reference.
+    static bool createDeferred(QKNameRef name, QKVariableInitializer initializer, void *argument,
+                               QKVariable *&r_variable);
+    // Releases the name and the value and frees the record (a global is not unlinked).
     static void destroy(QKVariable *variable);
 
-    // Replaces the value (retained); a null value empties the variable.
+    // The global of the name, ignoring case; when absent it is made and put at the head of
+    // the globals: a "$NAME" global takes the environment variable NAME as its value (none:
+    // empty) and is flagged environment.
+    static bool ensureGlobal(QKNameRef name, QKVariable *&r_variable);
+    static bool ensureGlobalWithCString(const char *name, QKVariable *&r_variable);
+    // Ignoring case; null when there is none.
+    static QKVariable *findGlobal(QKNameRef name);
+    static QKVariable *findGlobalWithCString(const char *name);
+
+    // A reference node for a global or script variable: the deferred class for a deferred
+    // variable; flag "plain" unless it is the message box or an environment variable.
+    QKVarref *newVarref();
+
+    // -----------------------------------------------------------------------------------
+    // Reading. Value references handed out without "copy" are borrowed.
+
+    bool isEmpty() const { return m_value.kind == kQKExecValueKindNone; }
+    bool isArray() const;
+    bool isUnset() const { return (m_flags & kQKVariableFlagUnset) != 0; }
+    // The name's string while unset; the null value while empty; else the value (a plain
+    // kind is made a value first, and kept so).
+    QKValueRef getValueRef();
+    bool copyValue(QKValueRef &r_value);
+    bool copyValueRef(QKValueRef &r_value);
+    // The element at the end of the key path (looked up ignoring case unless the context is
+    // case-sensitive); the empty string when a key is missing or the value is no array. With
+    // no keys the same as getValueRef.
+    QKValueRef fetchElementAtPath(QKExecutionContext &context, const QKNameRef *keys, uint32_t count);
+    bool copyElementAtPath(QKExecutionContext &context, const QKNameRef *keys, uint32_t count, QKValueRef &r_value);
+    // No keys: a copy of the held record; else the element as a value record.
+    bool evalElementAtPath(QKExecutionContext &context, const QKNameRef *keys, uint32_t count,
+                           QKExecValue &r_value);
+    void copyExecValue(QKExecValue &r_value) const;
+    // The held record itself, no new reference.
+    const QKExecValue &getExecValue() const { return m_value; }
+
+    // -----------------------------------------------------------------------------------
+    // Writing; each answers success and synchronizes after a successful change.
+
+    // Mode into stores a copy of the value; after and before join (modify).
+    bool set(QKExecutionContext &context, QKValueRef value, uint32_t mode = kQKVariableSetInto);
+    bool setAtPath(QKExecutionContext &context, QKValueRef value, const QKNameRef *keys, uint32_t count,
+                   uint32_t mode);
+    // Consumes the record. Into without keys keeps a plain kind plain.
+    bool giveExecValue(QKExecutionContext &context, QKExecValue &x_value, const QKNameRef *keys, uint32_t count,
+                       uint32_t mode);
+    // After (1) or before (2) the content at the path, or the whole content: bytes are
+    // joined when the new value is data and the content has no text beyond native
+    // characters, else texts are joined. The content's string or data is changed in place
+    // when the variable is its only owner.
+    bool modify(QKExecutionContext &context, QKValueRef value, const QKNameRef *keys, uint32_t count, uint32_t mode);
+    // Consumes the record; a record that gives neither data nor text sets the status back to
+    // normal and fails.
+    bool modifyWithExecValue(QKExecutionContext &context, QKExecValue &x_value, const QKNameRef *keys,
+                             uint32_t count, uint32_t mode);
+    // Code units of text (bytes when both are data, as modify decides) from start on.
+    bool replaceRange(QKExecutionContext &context, QKValueRef value, uint32_t start, uint32_t count,
+                      const QKNameRef *keys, uint32_t key_count);
+    bool deleteRange(QKExecutionContext &context, uint32_t start, uint32_t count, const QKNameRef *keys,
+                     uint32_t key_count);
+    // No keys: empties the variable and, for an environment variable not named "$<digit>..."
+    // or "$#", removes it from the process environment. Keys: removes that element of an
+    // array. Never synchronizes.
+    bool remove(QKExecutionContext &context, const QKNameRef *keys, uint32_t count);
+
+    // Stores the value at the path without synchronizing: no keys replace the whole value;
+    // else the content becomes a mutable array (an array in place, anything else dropped)
+    // and intermediate arrays are made as needed.
+    bool setElementAtPath(const QKNameRef *keys, uint32_t count, bool case_sensitive, QKValueRef value);
+
+    // Environment write-back, the message box, and (with notify) the watched variables.
+    void synchronize(QKExecutionContext &context, bool notify);
+    // Clears the unset flag, emptying the variable when it still holds its own name.
+    void clearUnsetFlag();
+
+    // -----------------------------------------------------------------------------------
+    // Plain setters for engine code: no synchronization.
+
+    void clear();
+    // A copy of the value, the kind following its type; null empties the variable.
     bool setValue(QKValueRef value);
-    bool setNativeString(const char *text);
     bool setReal(double value);
     bool setInteger(int32_t value);
-    // Mode 0 replaces the content, 1 puts the value's text before it, 2 after it.
-    bool set(QKExecutionContext *context, QKValueRef value, uint32_t mode);
-    void clear();
+    // A native string; setNativeString always answers success, assignNativeString tells
+    // whether the string was made.
+    bool setNativeString(QKCharSpan text);
+    bool setNativeString(const char *cstring);
+    bool assignNativeString(QKCharSpan text);
+    // Takes heap characters (QKMemoryAllocate), freed in every case.
+    bool grabNativeString(char *chars, uint32_t length);
 
-    // Borrowed; the empty string when the variable holds nothing.
-    QKValueRef getValue() const;
-    bool copyValueRef(QKValueRef &r_value) const;
-    // Borrowed; null when the variable holds nothing.
-    QKValueRef peekValue() const { return m_value; }
+    // -----------------------------------------------------------------------------------
+    // The value in the stack-file primitives' form: a tag byte (2 empty, 3 text as a legacy
+    // string value of width 4, 4 a double, 5 an array in the legacy array form). The bytes
+    // come from QKMemoryAllocate. decode leaves the variable alone on failure.
+    bool encode(void *&r_bytes, uint32_t &r_count);
+    bool decode(const void *bytes, uint32_t count);
+
+    // -----------------------------------------------------------------------------------
+
     QKNameRef getName() const { return m_name; }
     QKVariable *getNext() const { return m_next; }
+    void setNext(QKVariable *next) { m_next = next; }
+    uint8_t getFlags() const { return m_flags; }
+    bool hasFlag(uint8_t flag) const { return (m_flags & flag) != 0; }
+    void setFlags(uint8_t flags) { m_flags |= flags; }
+    void clearFlags(uint8_t flags) { m_flags &= uint8_t(~flags); }
 
-    void setFlags(uint32_t flags) { m_flags |= flags; }
-    bool hasFlag(uint32_t flag) const { return (m_flags & flag) != 0; }
-
-private:
+protected:
     QKVariable() = default;
-    bool replace(QKValueRef value);
+    ~QKVariable() = default;
+    QKVariable(const QKVariable &) = delete;
+    QKVariable &operator=(const QKVariable &) = delete;
 
-    QKVariable *m_next = nullptr;
+    // Replaces the held record by the given one (taken over).
+    void assign(const QKExecValue &value);
+    bool joinTextInPlace(QKValueRef value, uint32_t mode);
+    bool modifyContent(QKExecutionContext &context, QKValueRef value, const QKNameRef *keys, uint32_t count,
+                       uint32_t mode, bool replace, uint32_t start, uint32_t range_count);
+
     QKNameRef m_name = nullptr;
-    QKValueRef m_value = nullptr;
-    uint32_t m_flags = 0;
+    QKExecValue m_value = kQKExecValueNone;
+    QKVariable *m_next = nullptr;
+    uint8_t m_flags = 0;
+    // Made by createDeferred: the flag goes once the initialiser has run.
+    bool m_deferred_record = false;
 };
 
-// The script globals, newest first.
+// A variable whose value an initialiser makes on first use.
+class QKDeferredVariable : public QKVariable {
+public:
+    // Clears the flag and runs the initialiser, once; false when it fails.
+    bool initialize();
+
+private:
+    friend class QKVariable;
+    QKVariableInitializer m_initializer = nullptr;
+    void *m_argument = nullptr;
+};
+
+// The script globals, newest first, linked through next.
 extern QKVariable *QKglobals;
-// The result variables; not in the list of globals.
+// The variables behind "the result", the url result and the dialog data; made by engine
+// open, not in the globals list.
 extern QKVariable *QKresult;
 extern QKVariable *QKurlresult;
 extern QKVariable *QKdialogdata;
 
-// The global of that name (caseless), or null.
-QKVariable *QKVariableFindGlobal(QKNameRef name);
-QKVariable *QKVariableFindGlobalWithCString(const char *name);
-// Destroys every script global and empties the list.
+// Destroys every global and empties the list (engine close).
 void QKVariableDestroyGlobals();
 
-// Shows a new value of the message-box variable.
-//
-// Minimal form: the message box stack is not built; with or without a user interface the
-// value's text and a line feed go to the standard output stream.
-void QKMessageBoxShow(QKVariable *variable, QKValueRef value);
+// Whether a "$" name is one of the argument globals ("$<digit>..." and "$#"), which never
+// reach the process environment.
+bool QKVariableIsArgumentName(QKNameRef name);

@@ -98,18 +98,6 @@ QKStreamStatus QKArrayWriteLegacy(QKArrayRef array, QKFileHandle *stream) {
     return status;
 }
 
-// A native string over a reader's buffer (length + 1 bytes), taken over; freed on failure.
-static bool StringOverBuffer(char *bytes, uint32_t length, QKStringRef &r_string) {
-    if (bytes == nullptr) {
-        r_string = QKValueRetain(kQKEmptyString);
-        return true;
-    }
-    if (QKStringCreateWithNativeCharsBuffer(bytes, length, length + 1, r_string))
-        return true;
-    QKMemoryDeallocate(bytes);
-    return false;
-}
-
 static QKStreamStatus ReadElement(QKArrayRef array, uint32_t value_width, QKFileHandle *stream) {
     char *bytes = nullptr;
     uint32_t length = 0;
@@ -123,7 +111,7 @@ static QKStreamStatus ReadElement(QKArrayRef array, uint32_t value_width, QKFile
         return kQKStreamError;
     status = QKStreamReadCStringOfWidth(bytes, length, stream, value_width, false, false);
     QKStringRef text = nullptr;
-    if (status == kQKStreamOk && !StringOverBuffer(bytes, length, text))
+    if (status == kQKStreamOk && !QKStreamTakeNativeString(bytes, length, text))
         status = kQKStreamError;
     if (status == kQKStreamOk && !QKArrayStoreValue(array, true, key, text))
         status = kQKStreamError;

@@ -394,17 +394,19 @@ static bool IsAscii(const char *bytes, uint32_t count) {
     return true;
 }
 
-// A native string over a buffer of length + 1 bytes, taken over; freed on failure.
-static QKStreamStatus StringOverBuffer(char *bytes, uint32_t length, QKStringRef &r_string) {
+bool QKStreamTakeNativeString(char *bytes, uint32_t length, QKStringRef &r_string) {
     if (bytes == nullptr) {
         r_string = QKValueRetain(kQKEmptyString);
-        return kQKStreamOk;
+        return true;
     }
-    if (!QKStringCreateWithNativeCharsBuffer(bytes, length, length + 1, r_string)) {
-        QKMemoryDeallocate(bytes);
-        return kQKStreamError;
-    }
-    return kQKStreamOk;
+    if (QKStringCreateWithNativeCharsBuffer(bytes, length, length + 1, r_string))
+        return true;
+    QKMemoryDeallocate(bytes);
+    return false;
+}
+
+static QKStreamStatus StringOverBuffer(char *bytes, uint32_t length, QKStringRef &r_string) {
+    return QKStreamTakeNativeString(bytes, length, r_string) ? kQKStreamOk : kQKStreamError;
 }
 
 // Decodes and frees the bytes.

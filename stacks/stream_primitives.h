@@ -86,6 +86,9 @@ QKStreamStatus QKStreamReadCStringOfWidth(char *&r_bytes, uint32_t &r_length, QK
 // width writes nothing and succeeds. An empty text is a zero length alone.
 QKStreamStatus QKStreamWriteCStringOfWidth(QKCharSpan text, QKFileHandle *stream, uint32_t width,
                                            bool terminated);
+// A native string over a reader's buffer (length + 1 bytes; null: the empty string),
+// taken over without a copy, or freed on failure.
+bool QKStreamTakeNativeString(char *bytes, uint32_t length, QKStringRef &r_string);
 // With terminator; the reader translates, the raw reader never does.
 QKStreamStatus QKStreamReadCString(char *&r_bytes, QKFileHandle *stream, uint32_t width);
 QKStreamStatus QKStreamReadRawCString(char *&r_bytes, QKFileHandle *stream, uint32_t width);

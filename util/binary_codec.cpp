@@ -7,6 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
+// A failure with its error number (0 for none of its own) and the value it is about.
+static bool QKBinaryFail(QKBinaryFailure &r_failure, uint32_t error, QKValueRef hint) {
+    r_failure.error = error;
+    r_failure.hint = hint;
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------
 // Directives.
 
@@ -398,8 +405,8 @@ bool EncodeUnicodeField(char16_t letter, QKStringRef text, QKStringEncoding enco
 
 } // namespace
 
-bool QKBinaryEncode(QKExecutionContext &context, QKStringRef format, QKValueRef const *parameters,
-                    uint32_t parameter_count, QKDataRef &r_data) {
+bool QKBinaryEncodeValues(const QKBinaryOperandReader &reader, QKStringRef format, QKValueRef const *parameters,
+                          uint32_t parameter_count, QKDataRef &r_data, QKBinaryFailure &r_failure) {
     ByteBuffer out;
     uint32_t parameter = 0;
     uint32_t index = 0, length = QKStringGetLength(format);
@@ -408,36 +415,31 @@ bool QKBinaryEncode(QKExecutionContext &context, QKStringRef format, QKValueRef 
         int32_t count;
         QKStringEncoding encoding = kQKStringEncodingNative;
         if (!QKBinaryNextDirective(format, index, letter, count, encoding)) {
-            context.status = kQKExecutionStatusError;
-            return false;
+            return QKBinaryFail(r_failure, 0, nullptr);
         }
         if (count == 0 && letter != '@') {
             parameter++;
             continue;
         }
         if (parameter >= parameter_count) {
-            context.legacyThrow(kQKBinaryErrorEncodeNoParameter, nullptr);
-            return false;
+            return QKBinaryFail(r_failure, kQKBinaryErrorEncodeNoParameter, nullptr);
         }
         QKValueRef value = parameters[parameter];
         bool memory = true;
         switch (letter) {
         case 'a': case 'A': case 'b': case 'B': case 'h': case 'H': case 'x': {
             QKStringRef string;
-            if (!context.convertToString(value, string)) {
-                context.status = kQKExecutionStatusError;
-                return false;
+            if (!reader.to_string(reader.context, value, string)) {
+                return QKBinaryFail(r_failure, 0, nullptr);
             }
             NativeText text;
             bool converted = QKStringConvertToNative(string, text.chars, text.count);
             QKValueRelease(string);
             if (!converted) {
-                context.status = kQKExecutionStatusError;
-                return false;
+                return QKBinaryFail(r_failure, 0, nullptr);
             }
             if (!EncodeTextLetter(letter, count, text, out, memory)) {
-                context.legacyThrow(kQKBinaryErrorEncodeBadValue, value);
-                return false;
+                return QKBinaryFail(r_failure, kQKBinaryErrorEncodeBadValue, value);
             }
             parameter++;
             break;
@@ -447,13 +449,11 @@ bool QKBinaryEncode(QKExecutionContext &context, QKStringRef format, QKValueRef 
             uint32_t k = count < 0 ? 1 : uint32_t(count);
             for (uint32_t j = 0; j < k && memory; j++) {
                 if (parameter >= parameter_count) {
-                    context.legacyThrow(kQKBinaryErrorEncodeNoParameter, nullptr);
-                    return false;
+                    return QKBinaryFail(r_failure, kQKBinaryErrorEncodeNoParameter, nullptr);
                 }
                 double real;
-                if (!context.convertToReal(parameters[parameter], real)) {
-                    context.legacyThrow(kQKBinaryErrorEncodeBadValue, parameters[parameter]);
-                    return false;
+                if (!reader.to_real(reader.context, parameters[parameter], real)) {
+                    return QKBinaryFail(r_failure, kQKBinaryErrorEncodeBadValue, parameters[parameter]);
                 }
                 uint8_t *field = out.appendZeros(NumericSize(letter));
                 if (field == nullptr)
@@ -466,9 +466,8 @@ bool QKBinaryEncode(QKExecutionContext &context, QKStringRef format, QKValueRef 
         }
         case 'u': case 'U': {
             QKStringRef string;
-            if (!context.convertToString(value, string)) {
-                context.status = kQKExecutionStatusError;
-                return false;
+            if (!reader.to_string(reader.context, value, string)) {
+                return QKBinaryFail(r_failure, 0, nullptr);
             }
             bool ok;
             if (count < 0) {
@@ -483,24 +482,20 @@ bool QKBinaryEncode(QKExecutionContext &context, QKStringRef format, QKValueRef 
                 ok = EncodeUnicodeField(letter, string, encoding, uint32_t(count), out, memory);
             QKValueRelease(string);
             if (!ok) {
-                context.status = kQKExecutionStatusError;
-                return false;
+                return QKBinaryFail(r_failure, 0, nullptr);
             }
             parameter++;
             break;
         }
         default:
-            context.legacyThrow(kQKBinaryErrorEncodeBadValue, nullptr);
-            return false;
+            return QKBinaryFail(r_failure, kQKBinaryErrorEncodeBadValue, nullptr);
         }
         if (!memory) {
-            context.status = kQKExecutionStatusError;
-            return false;
+            return QKBinaryFail(r_failure, 0, nullptr);
         }
     }
     if (!QKDataCreateWithBytes(out.bytes, out.length, r_data)) {
-        context.status = kQKExecutionStatusError;
-        return false;
+        return QKBinaryFail(r_failure, 0, nullptr);
     }
     return true;
 }
@@ -595,12 +590,11 @@ static bool DecodeTextLetter(char16_t letter, const uint8_t *p, uint32_t size, u
     return true;
 }
 
-bool QKBinaryDecode(QKExecutionContext &context, QKStringRef format, QKDataRef data, QKValueRef *slots,
-                    uint32_t slot_count, uint32_t &r_filled) {
+bool QKBinaryDecodeValues(QKStringRef format, QKDataRef data, QKValueRef *slots, uint32_t slot_count,
+                          uint32_t &r_filled, QKBinaryFailure &r_failure) {
     r_filled = 0;
     if (data == nullptr) {
-        context.legacyThrow(kQKBinaryErrorDecodeNoData, nullptr);
-        return false;
+        return QKBinaryFail(r_failure, kQKBinaryErrorDecodeNoData, nullptr);
     }
     const uint8_t *bytes = QKDataGetBytePtr(data);
     uint32_t data_length = QKDataGetByteCount(data);
@@ -611,14 +605,12 @@ bool QKBinaryDecode(QKExecutionContext &context, QKStringRef format, QKDataRef d
         int32_t count;
         QKStringEncoding encoding = kQKStringEncodingNative;
         if (!QKBinaryNextDirective(format, index, letter, count, encoding)) {
-            context.status = kQKExecutionStatusError;
-            return false;
+            return QKBinaryFail(r_failure, 0, nullptr);
         }
         if (count == 0 && letter != '@')
             continue;
         if (letter != 'x' && slot >= slot_count) {
-            context.legacyThrow(kQKBinaryErrorDecodeNoSlot, nullptr);
-            return false;
+            return QKBinaryFail(r_failure, kQKBinaryErrorDecodeNoSlot, nullptr);
         }
         uint32_t remaining = data_length - offset;
         switch (letter) {
@@ -647,8 +639,7 @@ bool QKBinaryDecode(QKExecutionContext &context, QKStringRef format, QKDataRef d
                 break; // not enough bytes: nothing stored or consumed, the slot passed over
             QKValueRef value;
             if (!DecodeTextLetter(letter, bytes + offset, size, units, value)) {
-                context.status = kQKExecutionStatusError;
-                return false;
+                return QKBinaryFail(r_failure, 0, nullptr);
             }
             StoreSlot(slots, slot, value);
             r_filled++;
@@ -661,15 +652,13 @@ bool QKBinaryDecode(QKExecutionContext &context, QKStringRef format, QKDataRef d
             uint32_t size = NumericSize(letter);
             for (uint32_t j = 0; j < k; j++) {
                 if (slot >= slot_count) {
-                    context.legacyThrow(kQKBinaryErrorDecodeNoData, nullptr);
-                    return false;
+                    return QKBinaryFail(r_failure, kQKBinaryErrorDecodeNoData, nullptr);
                 }
                 if (size > data_length - offset)
                     return true; // the value would run past the data: decoding ends here
                 QKValueRef value;
                 if (!DecodeNumber(letter, bytes + offset, value)) {
-                    context.status = kQKExecutionStatusError;
-                    return false;
+                    return QKBinaryFail(r_failure, 0, nullptr);
                 }
                 StoreSlot(slots, slot, value);
                 r_filled++;
@@ -689,14 +678,12 @@ bool QKBinaryDecode(QKExecutionContext &context, QKStringRef format, QKDataRef d
                 uint32_t space_size;
                 QKStringRef blank;
                 if (!QKStringCreateWithCString(" ", blank)) {
-                    context.status = kQKExecutionStatusError;
-                    return false;
+                    return QKBinaryFail(r_failure, 0, nullptr);
                 }
                 bool encoded = QKStringConvertToBytes(blank, encoding, false, space, space_size);
                 QKValueRelease(blank);
                 if (!encoded) {
-                    context.status = kQKExecutionStatusError;
-                    return false;
+                    return QKBinaryFail(r_failure, 0, nullptr);
                 }
                 while (space_size != 0 && size >= space_size &&
                        std::memcmp(bytes + offset + size - space_size, space, space_size) == 0)
@@ -705,8 +692,7 @@ bool QKBinaryDecode(QKExecutionContext &context, QKStringRef format, QKDataRef d
             }
             QKStringRef string;
             if (!QKStringCreateWithBytes(bytes + offset, size, encoding, false, string)) {
-                context.status = kQKExecutionStatusError;
-                return false;
+                return QKBinaryFail(r_failure, 0, nullptr);
             }
             StoreSlot(slots, slot, string);
             r_filled++;
@@ -723,8 +709,7 @@ bool QKBinaryDecode(QKExecutionContext &context, QKStringRef format, QKDataRef d
             break;
         }
         default:
-            context.legacyThrow(kQKBinaryErrorDecodeBadLetter, nullptr);
-            return false;
+            return QKBinaryFail(r_failure, kQKBinaryErrorDecodeBadLetter, nullptr);
         }
         slot++;
     }

@@ -1,5 +1,6 @@
-// binaryEncode and binaryDecode: packing script values into bytes and unpacking bytes into
-// variable slots, driven by a format of one-letter directives:
+// The core of binaryEncode and binaryDecode (their exec-module entry points are
+// exec/binary_codec.h): packing script values into bytes and unpacking bytes into variable
+// slots, driven by a format of one-letter directives:
 //
 //   letter ["{" encoding name "}"] [digits | "*"]
 //
@@ -10,7 +11,6 @@
 #include <cstdint>
 
 #include "foundation/foundation.h"
-#include "util/execution_context.h"
 
 // Execution errors these operations raise.
 constexpr uint32_t kQKBinaryErrorDecodeNoSlot = 45;
@@ -24,17 +24,31 @@ constexpr uint32_t kQKBinaryErrorEncodeNoParameter = 50;
 bool QKBinaryNextDirective(QKStringRef format, uint32_t &x_index, char16_t &r_letter, int32_t &r_count,
                            QKStringEncoding &x_encoding);
 
-// Packs the parameters; on failure the context's status is error (with the error in the
-// execution error list where the failure has a number) and nothing is handed out.
-bool QKBinaryEncode(QKExecutionContext &context, QKStringRef format, QKValueRef const *parameters,
-                    uint32_t parameter_count, QKDataRef &r_data);
+// How a pack or unpack failed: the execution error's number (0 when the failure has none of
+// its own: memory, a bad directive) and the value it concerns (borrowed, or null).
+struct QKBinaryFailure {
+    uint32_t error;
+    QKValueRef hint;
+};
+
+// The operands' conversions that packing needs (the exec module gives the execution
+// context's).
+struct QKBinaryOperandReader {
+    void *context;
+    bool (*to_string)(void *context, QKValueRef value, QKStringRef &r_string);
+    bool (*to_real)(void *context, QKValueRef value, double &r_real);
+};
+
+// Packs the parameters into new data; on failure nothing is handed out.
+bool QKBinaryEncodeValues(const QKBinaryOperandReader &reader, QKStringRef format, QKValueRef const *parameters,
+                          uint32_t parameter_count, QKDataRef &r_data, QKBinaryFailure &r_failure);
 
 // Unpacks into the slots, which hold owned references or null: a replaced value is
 // released, a cleared slot (directive x) becomes null. r_filled counts the slots given a
 // value or cleared; it is set on failure too (the slots filled before an error keep their
 // values).
-bool QKBinaryDecode(QKExecutionContext &context, QKStringRef format, QKDataRef data, QKValueRef *slots,
-                    uint32_t slot_count, uint32_t &r_filled);
+bool QKBinaryDecodeValues(QKStringRef format, QKDataRef data, QKValueRef *slots, uint32_t slot_count,
+                          uint32_t &r_filled, QKBinaryFailure &r_failure);
 
 // Minimal form: the Strings module's encoding-name parser (only letters and digits count,
 // compared caselessly: "utf-8" names UTF-8). False for an unknown name.

@@ -1,8 +1,8 @@
 // Dates and times: the English day and month names and templates, the template language
 // (formatting and strict, end-lenient and lenient parsing), the parse of a date or time in
-// any known form, normalisation and validation of broken-down dates, and the conversions
-// of the convert command between seconds, dateItems, the internet date and the short,
-// abbreviated and long forms, in English or the system's form.
+// any known form, and normalisation and validation of broken-down dates. The date
+// functions and the convert command's conversions, which read the execution context, are
+// exec/datetime_convert.h.
 //
 // Template language: literal characters and directives "%" ["#"] letter; a leading "!"
 // (always strict) or "^" (lenient only at the end) is a marker, not text.
@@ -18,7 +18,6 @@
 #include <cstdint>
 
 #include "foundation/foundation.h"
-#include "util/execution_context.h"
 
 struct QKDateTimeRecord {
     int32_t year;
@@ -127,9 +126,6 @@ bool QKDateTimeFormat(const QKDateTimeRecord &record, const QKDateTimeNames &nam
 // the found bits (OR-ed in) are handed back; on failure nothing changes.
 bool QKDateTimeParse(const QKDateTimeNames &names, uint32_t century_cutoff, bool lenient, QKStringRef template_string,
                      QKStringRef text, uint32_t &x_position, QKDateTimeRecord &x_record, uint32_t &x_found);
-// A time in any of the table's time templates (the English ones first for another table).
-bool QKDateTimeParseAnyTime(QKExecutionContext &context, const QKDateTimeNames &names, QKStringRef text,
-                            uint32_t &x_position, QKDateTimeRecord &x_record, uint32_t &x_found);
 
 int32_t QKDateTimeDayOfWeek(const QKDateTimeRecord &record); // 1 is Sunday
 bool QKDateTimeIsLeapYear(int32_t year);
@@ -137,24 +133,5 @@ void QKDateTimeNormalize(QKDateTimeRecord &x_record);
 bool QKDateTimeIsValid(const QKDateTimeRecord &record);
 void QKDateTimeFoldRange(int32_t &x_value, int32_t low, int32_t high, int32_t &x_carry);
 
-// Splits a form code into its base form and whether the system table is meant.
-void QKDateTimeDecodeForm(QKExecutionContext &context, uint32_t form, uint32_t &r_form, bool &r_use_system);
 
-bool QKDateTimeFormatDate(QKExecutionContext &context, uint32_t form, QKStringRef &r_string);
-bool QKDateTimeFormatTime(QKExecutionContext &context, uint32_t form, QKStringRef &r_string);
-bool QKDateTimeMonthNames(QKExecutionContext &context, uint32_t form, QKStringRef &r_list);
-bool QKDateTimeWeekDayNames(QKExecutionContext &context, uint32_t form, QKStringRef &r_list);
-bool QKDateTimeDateFormat(QKExecutionContext &context, uint32_t form, QKStringRef &r_string);
 
-// The template (borrowed, null for a format without one) and names of a convert format;
-// true when the text is a time to be read with QKDateTimeParseAnyTime.
-bool QKDateTimeConvertTemplate(QKExecutionContext &context, uint32_t format, QKStringRef &r_template,
-                               const QKDateTimeNames *&r_names);
-// A value to a universal record.
-bool QKDateTimeParseConvert(QKExecutionContext &context, QKValueRef value, uint32_t format, uint32_t second_format,
-                            QKDateTimeRecord &r_record);
-// A universal record to a value (a number for seconds, else a string).
-bool QKDateTimeFormatConvert(QKExecutionContext &context, const QKDateTimeRecord &record, uint32_t format,
-                             uint32_t second_format, QKValueRef &r_value);
-bool QKDateTimeConvertFormat(QKExecutionContext &context, QKValueRef value, uint32_t from_format,
-                             uint32_t from_second, uint32_t to_format, uint32_t to_second, QKStringRef &r_string);

@@ -1,7 +1,7 @@
 // The data filters of the script language: gzip framing over zlib's raw deflate, base64
 // with 72-character lines, URL encoding, Mac OS Roman conversion, digests of data, UTF-16
-// conversion and random bytes from the system's cryptographic source; and the thin
-// "Filters" exec-module operations that report failures as numbered execution errors.
+// conversion and random bytes from the system's cryptographic source. The "Filters"
+// exec-module operations over them are exec/filters.h.
 //
 // Every filter returns false and leaves its out-parameter untouched on failure.
 #pragma once
@@ -9,7 +9,6 @@
 #include "foundation/data.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
-#include "util/execution_context.h"
 
 #include <cstdint>
 
@@ -46,31 +45,3 @@ bool QKRandomBytes(uint32_t count, QKDataRef &r_data);
 extern const char *const QKUrlEncodingTable[256];
 extern const uint8_t QKNativeToMacRomanTable[256];
 extern const uint8_t QKMacRomanToNativeTable[256];
-
-// ---------------------------------------------------------------------------------------
-// The "Filters" exec-module operations.
-
-constexpr uint32_t kQKFiltersErrorCompress = 115;
-constexpr uint32_t kQKFiltersErrorNotGzip = 141;
-constexpr uint32_t kQKFiltersErrorDecompress = 142;
-
-// On failure the out-parameter is cleared (null).
-void QKFiltersEvalCompress(QKExecutionContext &ctx, QKDataRef source, QKDataRef &r_result);
-void QKFiltersEvalDecompress(QKExecutionContext &ctx, QKDataRef source, QKDataRef &r_result);
-void QKFiltersEvalBase64Encode(QKExecutionContext &ctx, QKDataRef source, QKStringRef &r_result);
-void QKFiltersEvalBase64Decode(QKExecutionContext &ctx, QKStringRef source, QKDataRef &r_result);
-void QKFiltersEvalIsoToMac(QKExecutionContext &ctx, QKDataRef source, QKDataRef &r_result);
-void QKFiltersEvalMacToIso(QKExecutionContext &ctx, QKDataRef source, QKDataRef &r_result);
-void QKFiltersEvalUrlEncode(QKExecutionContext &ctx, QKStringRef source, QKStringRef &r_result);
-void QKFiltersEvalUrlDecode(QKExecutionContext &ctx, QKStringRef source, QKStringRef &r_result);
-void QKFiltersEvalMD5Digest(QKExecutionContext &ctx, QKDataRef source, QKDataRef &r_result);
-void QKFiltersEvalSHA1Digest(QKExecutionContext &ctx, QKDataRef source, QKDataRef &r_result);
-// UTF-16 in host order.
-void QKFiltersEvalUniEncode(QKExecutionContext &ctx, QKStringRef source, QKDataRef &r_result);
-void QKFiltersEvalUniDecode(QKExecutionContext &ctx, QKDataRef source, QKStringRef &r_result);
-// Between the encoding of the language (a name of the text-encoding table, caselessly; an
-// unknown one is "ansi") and UTF-16 in host order.
-void QKFiltersEvalUniEncodeWithLanguage(QKExecutionContext &ctx, QKDataRef source, QKNameRef language,
-                                        QKDataRef &r_result);
-void QKFiltersEvalUniDecodeWithLanguage(QKExecutionContext &ctx, QKDataRef source, QKNameRef language,
-                                        QKDataRef &r_result);

@@ -67,35 +67,6 @@ uint32_t QKTextEncodingFromName(QKNameRef name) {
     return 0;
 }
 
-uint32_t QKTextEncodingFromValue(QKValueRef value) {
-    if (value == nullptr)
-        return 0;
-    // Minimal form: the script core's general value-to-name conversion is not built; only
-    // names, strings and data (as native text) can spell a table name, so only they are
-    // looked at. Looking the text up creates nothing: an unknown text has no key and so
-    // matches no row.
-    switch (QKValueGetTypeCode(value)) {
-    case kQKValueTypeCodeName:
-        return QKTextEncodingFromName(static_cast<QKNameRef>(value));
-    case kQKValueTypeCodeString: {
-        QKNameRef key = QKNameLookupCaseless(reinterpret_cast<QKStringRef>(value));
-        return key != nullptr ? QKTextEncodingFromName(key) : 0;
-    }
-    case kQKValueTypeCodeData: {
-        QKDataRef data = reinterpret_cast<QKDataRef>(value);
-        QKStringRef text = nullptr;
-        if (!QKStringCreateWithNativeChars(reinterpret_cast<const char *>(QKDataGetBytePtr(data)),
-                                           QKDataGetByteCount(data), text))
-            return 0;
-        QKNameRef key = QKNameLookupCaseless(text);
-        QKValueRelease(text);
-        return key != nullptr ? QKTextEncodingFromName(key) : 0;
-    }
-    default:
-        return 0;
-    }
-}
-
 uint32_t QKTextEncodingFromCharset(uint32_t charset) {
     for (const QKCharsetEntry &entry : QKCharsetTable)
         if (entry.charset == charset)

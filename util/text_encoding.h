@@ -36,8 +36,6 @@ bool QKTextEncodingInitialize();
 QKNameRef QKTextEncodingName(uint32_t code);
 // Caseless; 0 for a name no row has (and for null).
 uint32_t QKTextEncodingFromName(QKNameRef name);
-// The value taken as a name (a name, a string, or data read as native text); 0 otherwise.
-uint32_t QKTextEncodingFromValue(QKValueRef value);
 // 0 for a character set no row has.
 uint32_t QKTextEncodingFromCharset(uint32_t charset);
 // 0 (the ANSI character set) for a code no row has.

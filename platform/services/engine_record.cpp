@@ -2,8 +2,6 @@
 
 #include <cerrno>
 
-#include "util/execution_context.h"
-
 QKPlatformEngineState QKplatformengine = {
     .low_memory = false,
     .memory_mapping = true,
@@ -44,50 +42,72 @@ bool QKPlatformCanAccessDisk() {
     return QKplatformengine.disk_access_allowed;
 }
 
+static const QKPlatformScriptHooks *s_script = nullptr;
+static uint32_t s_error_code = 0;
+static QKStringRef s_error_hint = nullptr;
+static QKValueRef s_result = nullptr;
+
+void QKPlatformSetScriptHooks(const QKPlatformScriptHooks *hooks) {
+    s_script = hooks;
+}
+
 void QKPlatformAddExecutionError(uint32_t code, QKStringRef hint) {
-    QKExecutionErrorsAdd(code, 0, 0, hint);
+    s_error_code = code;
+    QKPlatformEngineSetString(s_error_hint, hint);
+    if (s_script != nullptr)
+        s_script->add_execution_error(code, hint);
 }
 
 uint32_t QKPlatformLastExecutionError(QKStringRef *r_hint) {
-    uint32_t count = QKExecutionErrorsGetCount();
-    const QKExecutionError *last = count != 0 ? &QKExecutionErrorsGet(count - 1) : nullptr;
     if (r_hint != nullptr)
-        *r_hint = last != nullptr ? last->hint : nullptr;
-    return last != nullptr ? last->code : 0;
+        *r_hint = s_error_hint;
+    return s_error_code;
 }
 
 void QKPlatformClearExecutionErrors() {
-    QKExecutionErrorsClear();
+    s_error_code = 0;
+    QKPlatformEngineSetString(s_error_hint, nullptr);
 }
 
 void QKPlatformResultClear() {
-    QKExecutionResultClear();
+    QKPlatformResultSetValueAndRelease(nullptr);
 }
 
 bool QKPlatformResultSetCString(const char *text) {
-    QKExecutionContext context;
-    return context.assignTheResultCString(text);
+    QKStringRef s;
+    if (!QKStringCreateWithCString(text, s))
+        return false;
+    QKPlatformResultSetValueAndRelease(s);
+    return true;
 }
 
 void QKPlatformResultSetValue(QKValueRef value) {
-    QKExecutionContext context;
-    context.setTheResultToValue(value);
+    if (value != nullptr)
+        QKValueRetain(value);
+    QKPlatformResultSetValueAndRelease(value);
 }
 
 void QKPlatformResultSetValueAndRelease(QKValueRef value) {
-    QKExecutionResultSetValueAndRelease(value);
+    if (s_script != nullptr) {
+        s_script->result_set(value);
+        QKValueRelease(value);
+        return;
+    }
+    QKValueRef old = s_result;
+    s_result = value;
+    QKValueRelease(old);
 }
 
 QKValueRef QKPlatformResultGet() {
-    return QKExecutionResultGet();
+    return s_script != nullptr ? s_script->result_get() : s_result;
 }
 
 bool QKPlatformResultHoldsNoValue() {
-    return QKExecutionResultGet() == nullptr;
+    return QKPlatformResultGet() == nullptr;
 }
 
 bool QKPlatformResultIsCString(const char *text) {
-    QKValueRef result = QKExecutionResultGet();
+    QKValueRef result = QKPlatformResultGet();
     if (result == nullptr || QKValueGetTypeCode(result) != kQKValueTypeCodeString)
         return false;
     return QKStringIsEqualToCString(static_cast<QKStringRef>(result), text, kQKStringOptionExact);

@@ -65,11 +65,26 @@ int *QKPlatformErrnoCell();
 // Secure mode's disk check: false when disk access is forbidden.
 bool QKPlatformCanAccessDisk();
 
-// The platform layer's names for the execution context's process-wide records
-// (util/execution_context.h): the execution error list and "the result". The platform has
-// no running handler, so its errors carry line 0 and column 0.
+// The execution error list and "the result" as the platform layer reaches them: it sits
+// below the script core, so the engine installs the script core's records here (the
+// execution error list and the "QKresult" variable) once it has made them, and takes them
+// away at close.
+//
+// Minimal form: without them (the platform layer on its own, in its tests) the record keeps
+// the last error added and a result slot; the issue 'Engine execution core, secure mode,
+// command pattern ...' retires these slots.
+struct QKPlatformScriptHooks {
+    void (*result_set)(QKValueRef value); // retains; null empties the result
+    QKValueRef (*result_get)();           // borrowed; null when it holds no value
+    void (*add_execution_error)(uint32_t code, QKStringRef hint);
+};
+// Null takes the hooks away.
+void QKPlatformSetScriptHooks(const QKPlatformScriptHooks *hooks);
+
+// Appends {code, hint}; the platform has no running handler, so its errors carry line 0 and
+// column 0.
 void QKPlatformAddExecutionError(uint32_t code, QKStringRef hint);
-// The last error added (code 0 when none; the hint is borrowed), and forgetting them all.
+// The last error added (code 0 when none; the hint is borrowed), and forgetting it.
 uint32_t QKPlatformLastExecutionError(QKStringRef *r_hint);
 void QKPlatformClearExecutionErrors();
 

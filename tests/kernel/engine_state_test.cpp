@@ -2,7 +2,6 @@
 
 #include "foundation/foundation.h"
 #include "kernel/engine_state.h"
-#include "util/execution_context.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ TEST(EngineState, FinalizeReleasesTheStringsTheResultAndTheErrorsButKeepsTheFlag
     EXPECT_EQ(nullptr, QKplatformengine.shell_command);
     EXPECT_EQ(nullptr, QKplatformengine.http_proxy);
     EXPECT_TRUE(QKPlatformResultHoldsNoValue());
-    EXPECT_EQ(0u, QKExecutionErrorsGetCount());
+    EXPECT_EQ(0u, QKPlatformLastExecutionError(nullptr));
     EXPECT_TRUE(QKplatformengine.hide_console_windows);
     QKplatformengine.hide_console_windows = false;
     QKValueRelease(text);

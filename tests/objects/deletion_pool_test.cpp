@@ -144,11 +144,11 @@ TEST_F(Pools, AHandlerThatDeletesItsOwnObjectLeavesItAliveUntilTheMainLoopFlushe
         QKDeletionPoolPush(true);
         QKDeletionPoolPop(true);
         alive_after_wait = TestObject::destroyed == 0;
-        return kQKExecStatusHandled;
+        return kQKExecutionStatusNormal;
     };
     ScriptDouble::define("doomed", {h});
     SetScript(doomed, "doomed");
-    EXPECT_EQ(doomed->message(QKN_mouseUp, nullptr, true, false, false), kQKExecStatusHandled);
+    EXPECT_EQ(doomed->message(QKN_mouseUp, nullptr, true, false, false), kQKExecutionStatusNormal);
     EXPECT_TRUE(alive_after_wait);
     EXPECT_EQ(TestObject::destroyed, 0) << "still queued after the handler";
     EXPECT_TRUE(handle->exists());

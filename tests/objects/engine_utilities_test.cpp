@@ -118,7 +118,7 @@ TEST_F(Utilities, TypeWordsByTypeCode) {
 }
 
 TEST_F(Utilities, PutDefaultsWriteTheMessageBox) {
-    QKVariable *msg = QKVariableFindGlobal(QKN_msg);
+    QKVariable *msg = QKVariable::findGlobal(QKN_msg);
     ASSERT_NE(msg, nullptr);
     QKExecutionContext ctx(button);
     QKStringRef old_text = Str("old"), value = Str("new");
@@ -127,12 +127,13 @@ TEST_F(Utilities, PutDefaultsWriteTheMessageBox) {
         bool ok;
         const char *box;
     } cases[] = {
-        {1, true, "new"}, {4, true, "new"}, {2, true, "newold"}, {3, true, "oldnew"}, {0, false, "old"}, {5, false, "old"},
+        {1, true, "new"},    {4, true, "new"},   {2, true, "newold"},
+        {3, true, "oldnew"}, {0, false, "old"}, {5, false, "old"},
     };
     for (const Case &c : cases) {
         msg->setValue(old_text);
         EXPECT_EQ(QKPutDefault(ctx, c.kind, value), c.ok) << c.kind;
-        EXPECT_EQ(Text(msg->getValue()), c.box) << c.kind;
+        EXPECT_EQ(Text(msg->getValueRef()), c.box) << c.kind;
     }
     EXPECT_FALSE(QKPutDefaultUnsupported(ctx, 5, value));
     QKValueRelease(old_text);

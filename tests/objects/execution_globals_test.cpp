@@ -133,7 +133,7 @@ TEST_F(ScriptLists, TheDynamicPathSwitchIsSetForEachCallAndRestored) {
     DoubleHandler h = On("m");
     h.body = [&](QKExecutionContext &, QKParameter *) {
         seen = QKdynamicpathactive;
-        return kQKExecStatusNotHandled;
+        return kQKExecutionStatusNotHandled;
     };
     ScriptDouble::define("F1", {h});
     ScriptDouble::define("F2", {});

@@ -9,6 +9,7 @@
 #include "objects/script_lists.h"
 #include "script/error_list.h"
 #include "script/parent_script.h"
+#include "script/script_state.h"
 #include "script/variable.h"
 
 namespace {
@@ -51,8 +52,9 @@ TEST_F(MessagePath, TheChainGoesOnWhilePassedOrNotHandled) {
         ScriptDouble::define("button", c.button);
         ScriptDouble::define("card", c.card);
         ScriptDouble::define("stack", c.stack);
-        for (QKObject *o : {static_cast<QKObject *>(button), static_cast<QKObject *>(card), static_cast<QKObject *>(stack)})
-            o->parseScript(false, true);
+        button->parseScript(false, true);
+        card->parseScript(false, true);
+        stack->parseScript(false, true);
         ScriptDouble::calls.clear();
         QKexecutionerrors->clear();
         EXPECT_EQ(send(), c.status) << c.what;
@@ -110,7 +112,7 @@ TEST_F(MessagePath, TheResultIsEmptiedAfterASendUnlessSentOnAScriptsBehalf) {
     DoubleHandler h = On("mouseUp");
     h.body = [this](QKExecutionContext &, QKParameter *) {
         setTheResult("from the handler");
-        return kQKExecStatusHandled;
+        return kQKExecutionStatusNormal;
     };
     ScriptDouble::define("button", {h});
     EXPECT_EQ(send(), 1u);
@@ -128,7 +130,7 @@ TEST_F(MessagePath, TargetAndDefaultStackDuringAndAfterASend) {
         seen_target = QKtarget;
         seen_default = QKdefaultstack;
         QKdefaultstack = &other;
-        return kQKExecStatusHandled;
+        return kQKExecutionStatusNormal;
     };
     ScriptDouble::define("button", {h});
     QKdefaultstack = nullptr;
@@ -258,18 +260,21 @@ TEST_F(BehaviourPath, BeforeOwnBehaviourAndAfterHandlersInOrder) {
 TEST_F(BehaviourPath, BothDepthsRiseWhileABehavioursHandlerRunsForTheObject) {
     uint8_t own = 0, of_behaviour = 0;
     QKObject *me = nullptr;
+    QKParentScriptUse *use = nullptr;
     DoubleHandler h = Tagged(kQKHandlerKindMessage, "behaviour", 1);
     h.body = [&](QKExecutionContext &ctx, QKParameter *) {
         own = button->getRunningHandlerDepth();
         of_behaviour = behaviour->getRunningHandlerDepth();
         me = ctx.object;
-        return kQKExecStatusHandled;
+        use = ctx.behaviourUse;
+        return kQKExecutionStatusNormal;
     };
     ScriptDouble::define("behaviour", {h});
     EXPECT_EQ(send(), 1u);
     EXPECT_EQ(own, 1u);
     EXPECT_EQ(of_behaviour, 1u);
     EXPECT_EQ(me, button) << "the behaviour's handler runs for the object";
+    EXPECT_EQ(use, button->getParentScriptUse()) << "with the object's use of the behaviour";
     EXPECT_EQ(button->getRunningHandlerDepth(), 0u);
     EXPECT_EQ(behaviour->getRunningHandlerDepth(), 0u);
     EXPECT_TRUE(button->hasMessageHandlerInChain(mouse_up));
@@ -307,7 +312,7 @@ TEST_F(MessagePath, TheParsingErrorCarriesTheErrorsAndTheLongId) {
     DoubleHandler h = On("scriptParsingError");
     h.body = [&](QKExecutionContext &, QKParameter *) {
         text = ScriptDouble::last_parameters;
-        return kQKExecStatusHandled;
+        return kQKExecutionStatusNormal;
     };
     ScriptDouble::define("card", {h});
     button->parseScript(true, false);
@@ -391,7 +396,7 @@ TEST_F(MessagePath, The255thNestedRunTurnsTheFreeingOfCompiledScriptsOff) {
     h.body = [&](QKExecutionContext &ctx, QKParameter *) -> uint32_t {
         if (++depth < 255)
             return ctx.object->message(QKN_mouseUp, nullptr, true, false, false);
-        return kQKExecStatusHandled;
+        return kQKExecutionStatusNormal;
     };
     ScriptDouble::define("button", {h});
     QKcheckrecursion = false;
@@ -460,7 +465,7 @@ TEST_F(MessagePath, DispatchCallRunsTheChainWithTheObjectAsTarget) {
     DoubleHandler h = Answers(kQKHandlerKindFunction, "compute", 1);
     h.body = [&](QKExecutionContext &, QKParameter *) {
         seen = QKtarget;
-        return kQKExecStatusHandled;
+        return kQKExecutionStatusNormal;
     };
     ScriptDouble::define("card", {h});
     QKNameRef compute = Name("compute");
@@ -479,7 +484,7 @@ TEST_F(MessagePath, DoScriptRunsTheTextAsAHandlerOfTheObject) {
     h.body = [&](QKExecutionContext &ctx, QKParameter *) {
         locked = QKlockerrordialogs;
         target = QKtarget;
-        return kQKExecStatusHandled;
+        return kQKExecutionStatusNormal;
     };
     ScriptDouble::define("on message\nbeep\nend message\n", {h});
     QKStringRef text = Str("beep");
@@ -505,7 +510,7 @@ TEST_F(MessagePath, EvalAnswersTheReturnValueOrTheErrorText) {
     DoubleHandler h = On("eval");
     h.body = [this](QKExecutionContext &, QKParameter *) {
         setTheResult("42");
-        return kQKExecStatusHandled;
+        return kQKExecutionStatusNormal;
     };
     ScriptDouble::define("on eval\nreturn 6 * 7\nend eval\n", {h});
     QKExecutionContext ctx(button);
@@ -538,7 +543,7 @@ TEST_F(MessagePath, TheMessageWatcherReportsHandledMessagesAndKeepsTheResult) {
     watcher.body = [&](QKExecutionContext &, QKParameter *) {
         reported = ScriptDouble::last_parameters;
         setTheResult("watcher's");
-        return kQKExecStatusHandled;
+        return kQKExecutionStatusNormal;
     };
     ScriptDouble::define("card", {watcher});
     QKmessagemessages = true;
@@ -555,7 +560,8 @@ TEST_F(MessagePath, TypedSendsPassStringsAndNumbersAsReals) {
     ScriptDouble::define("button", {On("mouseUp")});
     button->messageWithFourNumbers(mouse_up, 1, -2, 3, 4);
     // Reals: the double describes them with their fraction.
-    EXPECT_EQ(ScriptDouble::last_parameters, std::vector<std::string>({"1.000000", "-2.000000", "3.000000", "4.000000"}));
+    EXPECT_EQ(ScriptDouble::last_parameters,
+              std::vector<std::string>({"1.000000", "-2.000000", "3.000000", "4.000000"}));
     QKStringRef a = Str("a"), b = Str("b"), c = Str("c");
     button->messageWithThreeStrings(mouse_up, a, b, c);
     EXPECT_EQ(ScriptDouble::last_parameters, std::vector<std::string>({"a", "b", "c"}));

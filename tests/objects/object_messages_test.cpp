@@ -33,7 +33,7 @@ protected:
                 for (const std::string &p : ScriptDouble::last_parameters)
                     entry += " " + p;
                 log.push_back(entry);
-                return handled.count(name) != 0 ? kQKExecStatusHandled : kQKExecStatusNotHandled;
+                return handled.count(name) != 0 ? kQKExecutionStatusNormal : kQKExecutionStatusNotHandled;
             };
             handlers.push_back(h);
         }
@@ -87,7 +87,8 @@ TEST_F(Keys, TheKeyTable) {
         {"Control+Z", "z", 'z', kQKModifierControl, {"rawKeyDown 122", "commandKeyDown z", "undoKey"}},
         {"Alt+a", "a", 'a', kQKModifierAlt, {"rawKeyDown 97", "optionKeyDown a"}},
         {"a keypad key sends its text", "5", 0xFFB5, 0, {"rawKeyDown 65461", "keyDown 5"}},
-        {"another special key sends its code", "", 0xFF50, kQKModifierControl, {"rawKeyDown 65360", "commandKeyDown 65360"}},
+        {"another special key sends its code", "", 0xFF50, kQKModifierControl,
+         {"rawKeyDown 65360", "commandKeyDown 65360"}},
         {"no text, no keyDown", "", 0xFF50, 0, {"rawKeyDown 65360"}},
     };
     for (const Case &c : cases) {
@@ -234,7 +235,7 @@ TEST_F(Timers, AnUnhandledMessageNamedAfterACommandRunsItWithTheParametersAsValu
     DoubleHandler wrapper = On("message");
     wrapper.body = [&](QKExecutionContext &, QKParameter *) {
         received = ScriptDouble::last_parameters;
-        return kQKExecStatusHandled;
+        return kQKExecutionStatusNormal;
     };
     ScriptDouble::define("on message qkParameter1, qkParameter2\nbeep qkParameter1, qkParameter2\nend message\n",
                          {wrapper});

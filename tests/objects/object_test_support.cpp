@@ -13,6 +13,7 @@
 #include "platform/services/file_handle.h"
 #include "script/error_list.h"
 #include "script/parent_script.h"
+#include "script/script_state.h"
 #include "script/variable.h"
 
 #include <cstring>
@@ -252,7 +253,7 @@ std::string ObjectWorld::parseErrors() {
 }
 
 std::string ObjectWorld::theResult() {
-    return Text(QKresult->peekValue());
+    return QKresult->isEmpty() ? std::string() : Text(QKresult->getValueRef());
 }
 
 void ObjectWorld::setTheResult(const char *text) {

@@ -16,9 +16,9 @@
 #include "kernel/predefined_names.h"
 #include "objects/object.h"
 #include "objects/stack.h"
+#include "script/execution_context.h"
 #include "script/handler_list.h"
 #include "script/parameter.h"
-#include "util/execution_context.h"
 
 #include <functional>
 #include <memory>
@@ -32,7 +32,7 @@ struct DoubleHandler {
     bool is_private = false;
     // Answers the status; null answers the status below.
     std::function<uint32_t(QKExecutionContext &ctx, QKParameter *parameters)> body;
-    uint32_t status = kQKExecStatusHandled;
+    uint32_t status = kQKExecutionStatusNormal;
     std::string tag; // what the call log records; "<object name>.<handler name>" when empty
 };
 
@@ -52,7 +52,7 @@ public:
 
 // Handlers answering a status.
 DoubleHandler Answers(uint8_t kind, const std::string &name, uint32_t status, bool is_private = false);
-inline DoubleHandler On(const std::string &name, uint32_t status = kQKExecStatusHandled) {
+inline DoubleHandler On(const std::string &name, uint32_t status = kQKExecutionStatusNormal) {
     return Answers(kQKHandlerKindMessage, name, status);
 }
 

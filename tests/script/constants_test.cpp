@@ -3,6 +3,7 @@
 #include "script/constants.h"
 
 #include "script/keywords.h"
+#include "script/literals.h"
 #include "script/tokenizer.h"
 #include "script_test_support.h"
 
@@ -32,6 +33,12 @@ TEST(BuiltinConstants, TableIsSortedAndComplete) {
     }
 }
 
+// The text (one reference) and number of the constant node that the lookup builds.
+struct QKConstantLiteralValue {
+    QKStringRef text;
+    double number;
+};
+
 class ConstantTest : public testing::Test {
 protected:
     int parse(const std::u16string &source, QKConstantLiteralValue &r_value) {
@@ -39,7 +46,16 @@ protected:
         EXPECT_TRUE(tokenizer.initForScript(nullptr, nullptr, script.get()));
         int32_t kind;
         EXPECT_EQ(tokenizer.next(kind), kQKParseToken);
-        return tokenizer.parseConstant(r_value);
+        QKExpression *node = nullptr;
+        int result = tokenizer.parseConstant(node);
+        if (result == kQKParseFound) {
+            QKConstantLiteral *constant = dynamic_cast<QKConstantLiteral *>(node);
+            EXPECT_NE(constant, nullptr);
+            if (constant != nullptr)
+                r_value = QKConstantLiteralValue{QKValueRetain(constant->text), constant->number};
+            delete node;
+        }
+        return result;
     }
     Held<QKString> script;
     QKScriptTokenizer tokenizer;

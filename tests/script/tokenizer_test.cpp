@@ -4,6 +4,7 @@
 #include "script/tokenizer.h"
 
 #include "script/error_list.h"
+#include "script/execution_context.h"
 #include "script_test_support.h"
 
 #include <vector>
@@ -463,8 +464,9 @@ TEST(Tokenizer, ContextPositionKeepsTheParsePosition) {
     QKHandlerList *list = reinterpret_cast<QKHandlerList *>(0x20);
     QKHandler *handler = reinterpret_cast<QKHandler *>(0x30);
     Held<QKString> text(MakeString(u"x"));
+    QKExecutionContext context(object, list, handler);
     QKScriptTokenizer tokenizer;
-    ASSERT_TRUE(tokenizer.initFromPosition(object, list, handler, text.get()));
+    ASSERT_TRUE(tokenizer.initFromPosition(context, text.get()));
     EXPECT_EQ(tokenizer.getObject(), object);
     EXPECT_EQ(tokenizer.getHandlerList(), list);
     EXPECT_EQ(tokenizer.getHandler(), handler);
@@ -473,7 +475,7 @@ TEST(Tokenizer, ContextPositionKeepsTheParsePosition) {
     copy.copy(tokenizer);
     EXPECT_EQ(copy.getHandler(), handler);
     QKScriptTokenizer empty;
-    ASSERT_TRUE(empty.initForContext(object, list, handler));
+    ASSERT_TRUE(empty.initForContext(context));
     int32_t kind;
     EXPECT_EQ(empty.next(kind), kEnd);
     EXPECT_EQ(empty.getObject(), object);

@@ -7,22 +7,8 @@
 
 namespace {
 
-// A mutable array of the pairs, keys matched exactly; takes the values' references.
 QKArrayRef MutableArray(std::vector<std::pair<std::string, QKValueRef>> pairs) {
-    QKArrayRef a = nullptr;
-    EXPECT_TRUE(QKArrayCreateMutable(a));
-    for (auto &p : pairs) {
-        Held<QKName> key(MakeName(p.first));
-        EXPECT_TRUE(QKArrayStoreValue(a, true, key.get(), p.second));
-        QKValueRelease(p.second);
-    }
-    return a;
-}
-
-QKValueRef Real(double v) {
-    QKNumberRef n = nullptr;
-    EXPECT_TRUE(QKNumberCreateWithReal(v, n));
-    return n;
+    return ArrayOf(std::move(pairs), false);
 }
 
 std::string Element(QKArrayRef a, const std::string &key) {

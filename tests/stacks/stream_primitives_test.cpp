@@ -382,7 +382,7 @@ TEST(StreamPrimitives, TranslationAppliesToLegacyReadersOnly) {
 TEST(StreamPrimitives, StringForms) {
     Held<QKString> ascii(NativeString("ab"));
     Held<QKString> accented(NativeString("\xE9"));          // é, native
-    Held<QKString> wide(UnicodeString(u"A\u0100"));         // Ā has no native byte
+    Held<QKString> wide(MakeString(u"A\u0100"));         // Ā has no native byte
     Held<QKString> empty(NativeString(""));
     const struct {
         const char *what;
@@ -410,7 +410,7 @@ TEST(StreamPrimitives, StringForms) {
 TEST(StreamPrimitives, StringFormsReadBack) {
     const std::u16string texts[] = {u"", u"plain", u"caf\u00E9", u"A\u0100\U0001F600z"};
     for (const std::u16string &text : texts) {
-        Held<QKString> s(UnicodeString(text));
+        Held<QKString> s(MakeString(text));
         Writer w;
         ASSERT_EQ(kQKStreamOk, QKStreamWriteStringValue(s.get(), w.get(), true, 0));
         ASSERT_EQ(kQKStreamOk, QKStreamWriteNativeOrUTF16String(s.get(), w.get(), true, 4));

@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/foundation.h"
 #include "platform/services/file_streams.h"
+#include "script/script_test_support.h"
 
 // "3F FF" -> the two bytes; spaces are ignored.
 inline std::string Bytes(const std::string &hex) {
@@ -72,34 +75,9 @@ private:
     QKFileHandle *m_handle;
 };
 
-// Owns one reference to a value for the length of a test.
-template <typename T> class Held {
-public:
-    Held() = default;
-    explicit Held(T *value) : m_value(value) {}
-    ~Held() { QKValueRelease(m_value); }
-    Held(const Held &) = delete;
-    Held &operator=(const Held &) = delete;
-    T *get() const { return m_value; }
-    T *&out() {
-        QKValueRelease(m_value);
-        m_value = nullptr;
-        return m_value;
-    }
-
-private:
-    T *m_value = nullptr;
-};
-
 inline QKStringRef NativeString(const std::string &text) {
     QKStringRef s = nullptr;
     EXPECT_TRUE(QKStringCreateWithNativeChars(text.data(), uint32_t(text.size()), s));
-    return s;
-}
-
-inline QKStringRef UnicodeString(const std::u16string &text) {
-    QKStringRef s = nullptr;
-    EXPECT_TRUE(QKStringCreateWithChars(text.data(), uint32_t(text.size()), s));
     return s;
 }
 
@@ -107,18 +85,6 @@ inline QKNameRef MakeName(const std::string &text) {
     QKNameRef n = nullptr;
     EXPECT_TRUE(QKNameCreateWithNativeChars(text.data(), uint32_t(text.size()), n));
     return n;
-}
-
-inline std::u16string Units(QKStringRef s) {
-    std::u16string out(QKStringGetLength(s), u'\0');
-    QKStringGetChars(s, 0, uint32_t(out.size()), out.data());
-    return out;
-}
-
-inline std::string Native(QKStringRef s) {
-    std::string out(QKStringGetLength(s), '\0');
-    QKStringGetNativeChars(s, 0, uint32_t(out.size()), out.data());
-    return out;
 }
 
 // Equal values, arrays compared element by element (the library compares their elements
@@ -138,4 +104,27 @@ inline bool DeepEqual(QKValueRef a, QKValueRef b) {
             return false;
     }
     return true;
+}
+
+// An array of the pairs, keys matched exactly, mutable or made immutable; takes the
+// values' references.
+inline QKArrayRef ArrayOf(std::vector<std::pair<std::string, QKValueRef>> pairs, bool immutable) {
+    QKArrayRef a = nullptr;
+    EXPECT_TRUE(QKArrayCreateMutable(a));
+    for (auto &p : pairs) {
+        Held<QKName> key(MakeName(p.first));
+        EXPECT_TRUE(QKArrayStoreValue(a, true, key.get(), p.second));
+        QKValueRelease(p.second);
+    }
+    if (!immutable)
+        return a;
+    QKArrayRef frozen = nullptr;
+    EXPECT_TRUE(QKArrayCopyAndRelease(a, frozen));
+    return frozen;
+}
+
+inline QKValueRef Real(double v) {
+    QKNumberRef n = nullptr;
+    EXPECT_TRUE(QKNumberCreateWithReal(v, n));
+    return n;
 }

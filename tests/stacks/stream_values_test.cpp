@@ -15,30 +15,14 @@ QKValueRef Integer(int32_t v) {
     return n;
 }
 
-QKValueRef Real(double v) {
-    QKNumberRef n = nullptr;
-    EXPECT_TRUE(QKNumberCreateWithReal(v, n));
-    return n;
-}
-
 QKValueRef Data(const std::string &bytes) {
     QKDataRef d = nullptr;
     EXPECT_TRUE(QKDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), d));
     return d;
 }
 
-// An immutable array of the pairs, keys matched exactly; takes the values' references.
 QKValueRef Array(std::vector<std::pair<std::string, QKValueRef>> pairs) {
-    QKArrayRef a = nullptr;
-    EXPECT_TRUE(QKArrayCreateMutable(a));
-    for (auto &p : pairs) {
-        Held<QKName> key(MakeName(p.first));
-        EXPECT_TRUE(QKArrayStoreValue(a, true, key.get(), p.second));
-        QKValueRelease(p.second);
-    }
-    QKArrayRef frozen = nullptr;
-    EXPECT_TRUE(QKArrayCopyAndRelease(a, frozen));
-    return frozen;
+    return ArrayOf(std::move(pairs), true);
 }
 
 std::string Written(QKValueRef value) {
@@ -63,7 +47,7 @@ const ValueCase kValueCases[] = {
     {"empty name", [] { return QKValueRetain(kQKEmptyName); }, "05"},
     {"name", [] { return MakeName("ab"); }, "06 00 02 61 62"},
     {"empty string", [] { return QKValueRetain(kQKEmptyString); }, "07"},
-    {"string", [] { return UnicodeString(u"\u00E9"); }, "08 00 02 C3 A9"},
+    {"string", [] { return MakeString(u"\u00E9"); }, "08 00 02 C3 A9"},
     {"empty data", [] { return QKValueRetain(kQKEmptyData); }, "09"},
     {"data", [] { return Data(Bytes("00 FF")); }, "0A 00 00 00 02 00 FF"},
     {"empty array", [] { return QKValueRetain(kQKEmptyArray); }, "0B"},
@@ -184,7 +168,7 @@ TEST(StreamValues, NestingIsBounded) {
 // that the partial arrays and strings are freed).
 TEST(StreamValues, EveryTruncationFails) {
     Held<QKValue> value(Array({{"name", MakeName("n")},
-                               {"list", Array({{"1", Real(2.25)}, {"2", Data("xyz")}, {"3", UnicodeString(u"\u0100")}})},
+                               {"list", Array({{"1", Real(2.25)}, {"2", Data("xyz")}, {"3", MakeString(u"\u0100")}})},
                                {"empty", QKValueRetain(kQKEmptyArray)}}));
     std::string bytes = Written(value.get());
     for (size_t n = 0; n < bytes.size(); n++) {

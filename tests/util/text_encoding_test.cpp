@@ -1,6 +1,5 @@
 #include "util/text_encoding.h"
 
-#include "util/filters.h"
 #include "util_test_support.h"
 
 #include <cstring>
@@ -105,19 +104,6 @@ TEST(TextEncoding, EveryCodeHasTheNameOfItsFirstRow) {
         EXPECT_EQ(QKTextEncodingFromName(QKTextEncodingName(code)), code);
     }
     EXPECT_TRUE(QKNameIsEmpty(QKTextEncodingName(19)));
-}
-
-TEST(TextEncoding, ValuesAreTakenAsNames) {
-    QKTestRef<QKString> russian(QKTestMakeString("RUSSIAN"));
-    QKTestRef<QKData> utf8(QKTestMakeData(std::string("Utf8")));
-    QKTestRef<QKString> unknown(QKTestMakeString("no such encoding at all"));
-    QKTestRef<QKName> thai(MakeName("Thai"));
-    EXPECT_EQ(QKTextEncodingFromValue(russian), 7u);
-    EXPECT_EQ(QKTextEncodingFromValue(utf8), 18u);
-    EXPECT_EQ(QKTextEncodingFromValue(thai), 14u);
-    EXPECT_EQ(QKTextEncodingFromValue(unknown), 0u);
-    EXPECT_EQ(QKTextEncodingFromValue(kQKTrue), 0u);
-    EXPECT_EQ(QKTextEncodingFromValue(nullptr), 0u);
 }
 
 TEST(TextEncoding, CharsetsAndCodes) {
@@ -244,35 +230,31 @@ TEST(TextEncoding, DataConversionMeasuresThenConvertsThroughTheConverter) {
     s_short_by = 0;
 }
 
-TEST(TextEncoding, FiltersConvertWithALanguage) {
+TEST(TextEncoding, LanguagesConvertThroughTheirCodes) {
     ConverterScope fake(&kFake);
     s_calls.clear();
-    QKExecutionContext ctx;
-    QKExecutionErrorsClear();
-    QKTestRef<QKName> russian(MakeName("Russian"));
+    auto convert = [](QKDataRef in, const char *language, bool to_utf16, QKTestRef<QKData> &r_out) {
+        QKTestRef<QKName> name(MakeName(language));
+        uint32_t code = QKTextEncodingFromName(name);
+        return to_utf16 ? QKDataConvertToUtf16(in, code, r_out.out()) : QKDataConvertFromUtf16(in, code, r_out.out());
+    };
     QKTestRef<QKData> in(QKTestMakeData(std::vector<uint8_t>{0x16, 0x3E}));
     QKTestRef<QKData> wide, back;
-    QKFiltersEvalUniEncodeWithLanguage(ctx, in, russian, wide.out());
-    ASSERT_NE(wide.get(), nullptr);
+    ASSERT_TRUE(convert(in, "Russian", true, wide));
     EXPECT_EQ(QKTestDataBytes(wide), Utf16Bytes(u"\u0416\u043E"));
-    QKFiltersEvalUniDecodeWithLanguage(ctx, wide, russian, back.out());
-    ASSERT_NE(back.get(), nullptr);
+    ASSERT_TRUE(convert(wide, "Russian", false, back));
     EXPECT_EQ(QKTestDataBytes(back), QKTestDataBytes(in));
     ASSERT_FALSE(s_calls.empty());
     EXPECT_EQ(s_calls.back().code, 7u);
 
     // An unknown language is the ANSI encoding; "utf8" takes the library's codec.
-    QKTestRef<QKName> klingon(MakeName("klingon"));
-    QKFiltersEvalUniEncodeWithLanguage(ctx, in, klingon, wide.out());
+    ASSERT_TRUE(convert(in, "klingon", true, wide));
     EXPECT_EQ(s_calls.back().code, 0u);
-    QKTestRef<QKName> utf8(MakeName("UTF8"));
     QKTestRef<QKData> euro(QKTestMakeData(std::string("\xE2\x82\xAC")));
-    QKFiltersEvalUniEncodeWithLanguage(ctx, euro, utf8, wide.out());
+    ASSERT_TRUE(convert(euro, "UTF8", true, wide));
     EXPECT_EQ(QKTestDataBytes(wide), Utf16Bytes(u"\u20AC"));
-    QKFiltersEvalUniDecodeWithLanguage(ctx, wide, utf8, back.out());
+    ASSERT_TRUE(convert(wide, "UTF8", false, back));
     EXPECT_EQ(QKTestDataBytes(back), QKTestDataBytes(euro));
-    EXPECT_EQ(ctx.status, 1u);
-    EXPECT_EQ(QKExecutionErrorsGetCount(), 0u);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 
 #include "foundation/foundation.h"
 #include "test_support.h"
-#include "util/execution_context.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -71,15 +70,6 @@ public:
 private:
     T *m_value = nullptr;
 };
-
-// The code of the last entry of the execution error list (0 when it is empty) and its hint
-// (borrowed; null when none).
-inline uint32_t QKTestLastExecutionError(QKStringRef *r_hint = nullptr) {
-    uint32_t count = QKExecutionErrorsGetCount();
-    if (r_hint != nullptr)
-        *r_hint = count != 0 ? QKExecutionErrorsGet(count - 1).hint : nullptr;
-    return count != 0 ? QKExecutionErrorsGet(count - 1).code : 0;
-}
 
 inline QKDataRef QKTestMakeData(const std::vector<uint8_t> &bytes) {
     QKDataRef d = nullptr;

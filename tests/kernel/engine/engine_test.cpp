@@ -15,7 +15,7 @@
 #include "script/error_list.h"
 #include "script/variable.h"
 #include "test_services.h"
-#include "util/execution_context.h"
+#include "script/execution_context.h"
 #include "util/number_conversion.h"
 
 namespace {
@@ -102,8 +102,8 @@ public:
 
     // The value of a script global, "<none>" when there is no such global.
     std::string global(const char *name) {
-        QKVariable *v = QKVariableFindGlobalWithCString(name);
-        return v != nullptr ? Text(v->getValue()) : "<none>";
+        QKVariable *v = QKVariable::findGlobalWithCString(name);
+        return v != nullptr ? Text(v->getValueRef()) : "<none>";
     }
     std::string environment(const char *name) {
         QKValueRef value;
@@ -274,7 +274,7 @@ TEST(EngineEnvironment, DollarGlobalOfAnArgumentIsFirstFilledFromTheServices) {
     ASSERT_TRUE(run.initialize());
     QKVariable *global = nullptr;
     ASSERT_TRUE(QKVariable::ensureGlobalWithCString("$1", global));
-    EXPECT_EQ("from-the-environment", Text(global->getValue()));
+    EXPECT_EQ("from-the-environment", Text(global->getValueRef()));
     EXPECT_TRUE(global->hasFlag(kQKVariableFlagEnvironment));
 }
 
@@ -284,14 +284,14 @@ TEST(EngineOpen, MakesResultVariablesListsDisplayAndDispatcher) {
     ASSERT_NE(nullptr, QKresult);
     ASSERT_NE(nullptr, QKurlresult);
     ASSERT_NE(nullptr, QKdialogdata);
-    EXPECT_EQ(nullptr, QKresult->peekValue());
+    EXPECT_TRUE(QKresult->isEmpty());
     EXPECT_NE(nullptr, QKexecutionerrors);
     EXPECT_NE(nullptr, QKparseerrors);
     ASSERT_NE(nullptr, QKdisplay);
     ASSERT_NE(nullptr, QKdispatcher);
     EXPECT_EQ(1u, QKdispatcher->getOpenCount());
     // The result variables are not script globals; "msg" and "each" are.
-    EXPECT_EQ(nullptr, QKVariableFindGlobalWithCString("QKresult"));
+    EXPECT_EQ(nullptr, QKVariable::findGlobalWithCString("QKresult"));
     EXPECT_EQ("", run.global("msg"));
     EXPECT_EQ("", run.global("each"));
     EXPECT_EQ("SflnRSTK", Text(QKstackfiletype));
@@ -306,9 +306,9 @@ TEST(EngineOpen, PlatformResultAndErrorsReachTheScriptCore) {
     EngineRun run({kProgram, "-u"}, {});
     ASSERT_TRUE(run.initialize());
     ASSERT_TRUE(QKPlatformResultSetCString("can't open file"));
-    EXPECT_EQ("can't open file", Text(QKresult->getValue()));
+    EXPECT_EQ("can't open file", Text(QKresult->getValueRef()));
     QKPlatformResultClear();
-    EXPECT_EQ(nullptr, QKresult->peekValue());
+    EXPECT_TRUE(QKresult->isEmpty());
     QKPlatformAddExecutionError(219, nullptr);
     EXPECT_EQ(1u, QKexecutionerrors->getCount());
     run.close();
@@ -387,12 +387,15 @@ TEST(EngineClose, SkipsWhatOpenNeverMade) {
 TEST(EngineVariables, MessageBoxVariableWritesEachValueToStandardOutput) {
     EngineRun run({kProgram, "-u"}, {});
     ASSERT_TRUE(run.initialize());
-    QKVariable *msg = QKVariableFindGlobalWithCString("msg");
+    QKVariable *msg = QKVariable::findGlobalWithCString("msg");
     ASSERT_NE(nullptr, msg);
-    ASSERT_TRUE(msg->setNativeString("hello"));
-    QKStringRef more = nullptr;
+    QKExecutionContext context;
+    QKStringRef hello = nullptr, more = nullptr;
+    ASSERT_TRUE(QKStringCreateWithCString("hello", hello));
     ASSERT_TRUE(QKStringCreateWithCString(" world", more));
-    ASSERT_TRUE(msg->set(nullptr, more, kQKVariableSetAfter));
+    ASSERT_TRUE(msg->set(context, hello));
+    ASSERT_TRUE(msg->set(context, more, kQKVariableSetAfter));
+    QKValueRelease(hello);
     QKValueRelease(more);
     EXPECT_EQ("hello\nhello world\n", run.standardOutput());
 }

@@ -6,7 +6,6 @@
 
 #include "foundation/foundation.h"
 #include "platform/windows/system_wrappers.h"
-#include "util/filters.h"
 #include "util/text_encoding.h"
 
 namespace {
@@ -89,19 +88,19 @@ TEST(TextEncodingProvider, SystemServicesInstallTheConverter) {
     }
 }
 
-TEST(TextEncodingProvider, FiltersConvertWithALanguage) {
+// The language forms of the Filters module look the language up and convert data through
+// the provider; the same steps here (the module's own tests run over the host build).
+TEST(TextEncodingProvider, LanguagesConvertThroughTheProvider) {
     ASSERT_TRUE(QKSystemCreateServices());
-    QKExecutionContext ctx;
     for (const RoundTrip &c : kRoundTrips) {
         SCOPED_TRACE(c.language);
         QKNameRef language = MakeName(c.language);
+        uint32_t code = QKTextEncodingFromName(language);
         DataRef narrow(c.encoded);
         DataRef wide, back;
-        QKFiltersEvalUniEncodeWithLanguage(ctx, narrow.get(), language, wide.out());
-        ASSERT_NE(wide.get(), nullptr);
+        ASSERT_TRUE(QKDataConvertToUtf16(narrow.get(), code, wide.out()));
         EXPECT_EQ(wide.bytes(), Utf16Bytes(c.text));
-        QKFiltersEvalUniDecodeWithLanguage(ctx, wide.get(), language, back.out());
-        ASSERT_NE(back.get(), nullptr);
+        ASSERT_TRUE(QKDataConvertFromUtf16(wide.get(), code, back.out()));
         EXPECT_EQ(back.bytes(), c.encoded);
         QKValueRelease(language);
     }
@@ -109,10 +108,9 @@ TEST(TextEncodingProvider, FiltersConvertWithALanguage) {
     QKNameRef russian = MakeName("RUSSIAN");
     DataRef bytes(std::vector<uint8_t>{0xC6});
     DataRef wide;
-    QKFiltersEvalUniEncodeWithLanguage(ctx, bytes.get(), russian, wide.out());
+    ASSERT_TRUE(QKDataConvertToUtf16(bytes.get(), QKTextEncodingFromName(russian), wide.out()));
     EXPECT_EQ(wide.bytes(), Utf16Bytes(u"\u0416"));
     QKValueRelease(russian);
-    EXPECT_EQ(ctx.status, 1u);
 }
 
 } // namespace

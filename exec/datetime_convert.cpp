@@ -1,5 +1,5 @@
 // The date functions of the script language and the convert command's conversions.
-#include "util/datetime.h"
+#include "exec/datetime_convert.h"
 
 #include <cmath>
 #include <cstdio>

@@ -4,20 +4,14 @@
 #include <vector>
 
 #include "foundation/foundation.h"
-#include "util/binary_codec.h"
-#include "util_test_support.h"
+#include "exec/binary_codec.h"
+#include "exec_test_support.h"
 
 namespace {
 
-void EnsureLibrary() {
-    if (kQKEmptyString == nullptr) {
-        ASSERT_TRUE(QKFoundationInitialize());
-    }
-}
-
 class BinaryCodecTest : public testing::Test {
 protected:
-    void SetUp() override { EnsureLibrary(); }
+    void SetUp() override { QKTestClearExecutionErrors(); }
     void TearDown() override {
         for (QKValueRef v : owned)
             QKValueRelease(v);
@@ -39,7 +33,7 @@ protected:
     std::vector<int> Encode(const std::string &format, std::vector<QKValueRef> params) {
         QKExecutionContext context;
         QKDataRef data;
-        QKExecutionErrorsClear();
+        QKTestClearExecutionErrors();
         if (!QKBinaryEncode(context, F(format), params.data(), uint32_t(params.size()), data)) {
             EXPECT_EQ(context.status, 0u);
             return {-int(QKTestLastExecutionError())};
@@ -88,7 +82,7 @@ Decoded Decode(const std::string &format, QKDataRef data, uint32_t slot_count) {
     EXPECT_TRUE(QKStringCreateWithCString(format.c_str(), f));
     std::vector<QKValueRef> slots(slot_count, nullptr);
     Decoded d;
-    QKExecutionErrorsClear();
+    QKTestClearExecutionErrors();
     d.ok = QKBinaryDecode(context, f, data, slots.data(), slot_count, d.filled);
     d.code = QKTestLastExecutionError();
     for (QKValueRef v : slots) {
@@ -212,12 +206,32 @@ TEST_F(BinaryCodecTest, EncodeErrors) {
     QKExecutionContext context;
     QKValueRef p[] = {S("xyz")};
     QKDataRef data;
-    QKExecutionErrorsClear();
+    QKTestClearExecutionErrors();
     EXPECT_FALSE(QKBinaryEncode(context, F("H"), p, 1, data));
-    QKStringRef hint = nullptr;
+    std::string hint;
     EXPECT_EQ(kQKBinaryErrorEncodeBadValue, QKTestLastExecutionError(&hint));
-    ASSERT_NE(hint, nullptr);
-    EXPECT_TRUE(QKStringIsEqualToCString(hint, "xyz", kQKStringOptionExact));
+    EXPECT_EQ(hint, "xyz");
+}
+
+TEST_F(BinaryCodecTest, NegativeTextIsANegativeNumber) {
+    // Text is read as a number by the context's conversion, sign and all.
+    EXPECT_EQ(Encode("d", {S("-2")}), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0xC0}));
+    EXPECT_EQ(Encode("c", {S("-1")}), (std::vector<int>{0xFF}));
+    EXPECT_EQ(Encode("N", {S(" -1 ")}), (std::vector<int>{0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST_F(BinaryCodecTest, ErrorsCarryTheStatementsPosition) {
+    QKExecutionContext context;
+    context.line = 12;
+    context.column = 5;
+    QKValueRef p[] = {S("zz")};
+    QKDataRef data;
+    EXPECT_FALSE(QKBinaryEncode(context, F("h2"), p, 1, data));
+    EXPECT_FALSE(QKBinaryEncode(context, F("C"), nullptr, 0, data));
+    uint32_t filled;
+    EXPECT_FALSE(QKBinaryDecode(context, F("a"), nullptr, nullptr, 0, filled));
+    EXPECT_EQ(QKTestExecutionErrors(), "49,12,5,zz\n50,12,5\n47,12,5");
+    EXPECT_EQ(context.status, kQKExecutionStatusError);
 }
 
 TEST_F(BinaryCodecTest, DecodeLetters) {

@@ -1,0 +1,226 @@
+// The execution context: lifetime, error recording, "it", the run-time variable lookup, the
+// secure-mode guards and the comparison options.
+
+#include "script/execution_context.h"
+
+#include "script/error_list.h"
+#include "script/secure_mode.h"
+#include "script/syntax_node.h"
+#include "util/number_conversion.h"
+
+#include <cstddef>
+
+// The record's fields stay in their documented order.
+static_assert(offsetof(QKExecutionContext, status) < offsetof(QKExecutionContext, object) &&
+                  offsetof(QKExecutionContext, object) < offsetof(QKExecutionContext, behaviourUse) &&
+                  offsetof(QKExecutionContext, behaviourUse) < offsetof(QKExecutionContext, handlerList) &&
+                  offsetof(QKExecutionContext, handlerList) < offsetof(QKExecutionContext, handler) &&
+                  offsetof(QKExecutionContext, handler) < offsetof(QKExecutionContext, numberFormatWidth) &&
+                  offsetof(QKExecutionContext, centuryCutoff) < offsetof(QKExecutionContext, line) &&
+                  offsetof(QKExecutionContext, column) < offsetof(QKExecutionContext, convertOctals) &&
+                  offsetof(QKExecutionContext, numericEvaluation) < offsetof(QKExecutionContext, itemDelimiter) &&
+                  offsetof(QKExecutionContext, lineDelimiter) < offsetof(QKExecutionContext, rowDelimiter),
+              "execution context field order");
+
+// A context made before the value library starts (a static one) holds no delimiters.
+static QKStringRef QKExecRetained(QKStringRef string) {
+    return string != nullptr ? QKValueRetain(string) : nullptr;
+}
+
+QKExecutionContext::QKExecutionContext(QKObject *p_object, QKHandlerList *p_handler_list, QKHandler *p_handler)
+    : status(kQKExecutionStatusNormal), object(p_object), behaviourUse(nullptr), handlerList(p_handler_list),
+      handler(p_handler), numberFormatWidth(8), numberFormatMaxFraction(6), numberFormatMinFraction(0),
+      centuryCutoff(35), line(0), column(0), convertOctals(false), caseSensitive(false), formSensitive(false),
+      wholeMatches(false), useSystemDate(false), useUnicode(false), numericEvaluation(false),
+      itemDelimiter(QKExecRetained(kQKCommaString)), columnDelimiter(QKExecRetained(kQKTabString)),
+      lineDelimiter(QKExecRetained(kQKNewlineString)), rowDelimiter(QKExecRetained(kQKNewlineString)) {}
+
+QKExecutionContext::QKExecutionContext(const QKExecutionContext &other)
+    : status(other.status), object(other.object), behaviourUse(other.behaviourUse), handlerList(other.handlerList),
+      handler(other.handler), numberFormatWidth(other.numberFormatWidth),
+      numberFormatMaxFraction(other.numberFormatMaxFraction), numberFormatMinFraction(other.numberFormatMinFraction),
+      centuryCutoff(other.centuryCutoff), line(other.line), column(other.column), convertOctals(other.convertOctals),
+      caseSensitive(other.caseSensitive), formSensitive(other.formSensitive), wholeMatches(other.wholeMatches),
+      useSystemDate(other.useSystemDate), useUnicode(other.useUnicode), numericEvaluation(other.numericEvaluation),
+      itemDelimiter(QKExecRetained(other.itemDelimiter)), columnDelimiter(QKExecRetained(other.columnDelimiter)),
+      lineDelimiter(QKExecRetained(other.lineDelimiter)), rowDelimiter(QKExecRetained(other.rowDelimiter)) {}
+
+QKExecutionContext &QKExecutionContext::operator=(const QKExecutionContext &other) {
+    if (this == &other)
+        return *this;
+    QKStringRef old[4] = {itemDelimiter, columnDelimiter, lineDelimiter, rowDelimiter};
+    status = other.status;
+    object = other.object;
+    behaviourUse = other.behaviourUse;
+    handlerList = other.handlerList;
+    handler = other.handler;
+    numberFormatWidth = other.numberFormatWidth;
+    numberFormatMaxFraction = other.numberFormatMaxFraction;
+    numberFormatMinFraction = other.numberFormatMinFraction;
+    centuryCutoff = other.centuryCutoff;
+    line = other.line;
+    column = other.column;
+    convertOctals = other.convertOctals;
+    caseSensitive = other.caseSensitive;
+    formSensitive = other.formSensitive;
+    wholeMatches = other.wholeMatches;
+    useSystemDate = other.useSystemDate;
+    useUnicode = other.useUnicode;
+    numericEvaluation = other.numericEvaluation;
+    itemDelimiter = QKExecRetained(other.itemDelimiter);
+    columnDelimiter = QKExecRetained(other.columnDelimiter);
+    lineDelimiter = QKExecRetained(other.lineDelimiter);
+    rowDelimiter = QKExecRetained(other.rowDelimiter);
+    for (QKStringRef s : old)
+        QKValueRelease(s);
+    return *this;
+}
+
+QKExecutionContext::~QKExecutionContext() {
+    QKValueRelease(itemDelimiter);
+    QKValueRelease(columnDelimiter);
+    QKValueRelease(lineDelimiter);
+    QKValueRelease(rowDelimiter);
+}
+
+// ---------------------------------------------------------------------------------------
+// Errors.
+
+void QKExecutionContext::legacyThrow(uint16_t error, QKValueRef hint) {
+    if (QKexecutionerrors != nullptr)
+        QKexecutionerrors->add(error, line, column, hint);
+    status = kQKExecutionStatusError;
+}
+
+void QKExecutionContext::legacyThrowWithNumber(uint16_t error, uint32_t number) {
+    if (QKexecutionerrors != nullptr)
+        QKexecutionerrors->addWithNumber(error, line, column, number);
+    status = kQKExecutionStatusError;
+}
+
+void QKExecutionContext::userThrow(QKValueRef value) {
+    QKStringRef text = nullptr;
+    if (!convertToString(value, text))
+        text = QKValueRetain(kQKEmptyString);
+    if (QKexecutionerrors != nullptr)
+        QKexecutionerrors->setText(text, true);
+    QKValueRelease(text);
+    status = kQKExecutionStatusError;
+}
+
+// ---------------------------------------------------------------------------------------
+// "It" and the run-time variable lookup.
+//
+// Minimal form: handlers, handler lists and variable references are not built (issues
+// 'Stack-file stream primitives, variables and containers ...' and 'Expression parser,
+// handlers and handler lists ...'). No context can carry a handler yet, so "it" is never
+// reached and the lookup always fails, as it does without a handler and a handler list.
+
+QKVarref *QKExecutionContext::getItVarref() {
+    return nullptr;
+}
+
+void QKExecutionContext::setIt(QKValueRef) {}
+
+void QKExecutionContext::giveItExecValue(QKExecValue &x_value) {
+    QKExecValueClear(x_value);
+}
+
+void QKExecutionContext::clearIt() {}
+
+bool QKExecutionContext::findVar(QKNameRef, QKVarref *&r_variable) {
+    r_variable = nullptr;
+    return false;
+}
+
+// Minimal form: no external plug-in is served yet, so there is no object to hand out.
+bool QKExecutionContext::getExternalContextObjectHandle(QKObjectHandle *&r_handle) {
+    r_handle = nullptr;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Secure mode.
+
+static bool QKExecGuard(bool allowed, uint32_t &x_status) {
+    if (!allowed)
+        x_status = kQKExecutionStatusError;
+    return allowed;
+}
+
+bool QKExecutionContext::ensureDiskAccessIsAllowed() {
+    return QKExecGuard(QKSecureModeCheckDisk(0, 0), status);
+}
+bool QKExecutionContext::ensureNetworkIsAllowed() {
+    return QKExecGuard(QKSecureModeCheckNetwork(0, 0), status);
+}
+bool QKExecutionContext::ensureProcessIsAllowed() {
+    return QKExecGuard(QKSecureModeCheckProcess(0, 0), status);
+}
+bool QKExecutionContext::ensurePrintingIsAllowed() {
+    return QKExecGuard(QKSecureModeCheckPrinting(0, 0), status);
+}
+bool QKExecutionContext::ensurePrivacyIsAllowed() {
+    return QKExecGuard(QKSecureModeCheckPrivacy(0, 0), status);
+}
+
+bool QKExecEnsureDiskAccessIsAllowed(uint32_t *x_status) {
+    return QKExecGuard(QKSecureModeCheckDisk(0, 0), *x_status);
+}
+bool QKExecEnsureNetworkIsAllowed(uint32_t *x_status) {
+    return QKExecGuard(QKSecureModeCheckNetwork(0, 0), *x_status);
+}
+bool QKExecEnsureProcessIsAllowed(uint32_t *x_status) {
+    return QKExecGuard(QKSecureModeCheckProcess(0, 0), *x_status);
+}
+bool QKExecEnsurePrintingIsAllowed(uint32_t *x_status) {
+    return QKExecGuard(QKSecureModeCheckPrinting(0, 0), *x_status);
+}
+bool QKExecEnsurePrivacyIsAllowed(uint32_t *x_status) {
+    return QKExecGuard(QKSecureModeCheckPrivacy(0, 0), *x_status);
+}
+
+// ---------------------------------------------------------------------------------------
+
+QKStringOptions QKExecutionContext::getStringOptions() const {
+    if (caseSensitive)
+        return formSensitive ? kQKStringOptionExact : kQKStringOptionNormalized;
+    return formSensitive ? kQKStringOptionFolded : kQKStringOptionCaseless;
+}
+
+void QKStatementListDestroy(QKStatement *first) {
+    while (first != nullptr) {
+        QKStatement *next = first->next;
+        delete first;
+        first = next;
+    }
+}
+
+bool QKExecLookupColor(QKStringRef text, QKColor &r_color) {
+    QKNativeCharsHolder holder;
+    if (!holder.assign(text))
+        return false;
+    QKCharSpan span = holder.span();
+    const char *p = span.chars;
+    uint32_t n = span.length;
+    int32_t channels[3];
+    bool ok = true;
+    for (int i = 0; i < 3 && ok; i++)
+        channels[i] = QKScanInteger(p, n, ',', ok, false, false);
+    // Nothing may follow the third number, not even its delimiter.
+    bool trailing_comma = false;
+    for (uint32_t i = span.length; i > 0 && !trailing_comma; i--) {
+        char c = span.chars[i - 1];
+        if (!QKCharIsSpace(c)) {
+            trailing_comma = c == ',';
+            break;
+        }
+    }
+    holder.release();
+    if (!ok || n != 0 || trailing_comma)
+        return false;
+    r_color.red = uint16_t(uint32_t(channels[0]) * 257);
+    r_color.green = uint16_t(uint32_t(channels[1]) * 257);
+    r_color.blue = uint16_t(uint32_t(channels[2]) * 257);
+    return true;
+}

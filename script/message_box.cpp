@@ -1,0 +1,33 @@
+#include "script/message_box.h"
+
+#include <cstdio>
+
+#include "platform/services/engine_record.h"
+#include "platform/services/file_handle.h"
+#include "script/execution_context.h"
+
+// The standard output of the engine, or of the process while the engine has none.
+static void WriteOut(const char *bytes, uint32_t count) {
+    QKFileHandle *out = QKplatformengine.std_output;
+    if (out != nullptr) {
+        out->write(bytes, count);
+        out->flush();
+    } else {
+        fwrite(bytes, 1, count, stdout);
+        fflush(stdout);
+    }
+}
+
+void QKMessageBoxShow(QKExecutionContext &context, QKValueRef value) {
+    QKStringRef text = nullptr;
+    char *chars = nullptr;
+    uint32_t count = 0;
+    if (context.convertToString(value, text) && QKStringConvertToNative(text, chars, count)) {
+        bool ends_line = count > 0 && chars[count - 1] == '\n';
+        if (!ends_line)
+            chars[count++] = '\n'; // the buffer holds one byte beyond the text
+        WriteOut(chars, count);
+    }
+    QKMemoryDeallocate(chars);
+    QKValueRelease(text);
+}

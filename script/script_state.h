@@ -1,0 +1,35 @@
+// The engine-wide state of running scripts, shared by handler calls, statement lists, the
+// typed evaluation's debuggable forms, "do" and "value", and the debugger. None of it is
+// reentrant: scripts run on the engine fiber only.
+#pragma once
+
+#include <cstdint>
+
+class QKExecutionContext;
+
+// Set by an exit to top and when the engine is asked to quit; every running statement list
+// stops at its next check.
+extern bool QKabortflag;
+// Raised by the try statement while its body runs: errors inside a try are not offered to
+// the debugger.
+extern uint32_t QKtrydepth;
+// Set while the engine evaluates script text for itself ("do" and "value" through the
+// object model), with the same effect as a try.
+extern bool QKevaluatingtext;
+// Set when a handler passes the message it handles.
+extern bool QKmessagepassed;
+
+// The debugger's stack of interrupted contexts, innermost last; deeper interruptions are not
+// pushed.
+constexpr uint16_t kQKDebugContextLimit = 100;
+extern QKExecutionContext *QKdebugcontexts[kQKDebugContextLimit];
+extern uint16_t QKdebugcontextdepth;
+
+// Minimal form: the debugger (tracing, breakpoints, the "traceError" message) is not built
+// (issue 'Control structures, syntax node classes, ..., debugger hooks ...'), so it reads
+// as off and its error hook never asks for another attempt.
+bool QKDebuggerIsActive();
+bool QKDebuggerError(QKExecutionContext &context, uint16_t line, uint16_t column, uint16_t error);
+
+// Resets all of the above (engine open and the tests).
+void QKScriptStateReset();

@@ -1,0 +1,101 @@
+// The bases of every syntax node: QKStatement (commands and control structures: executed,
+// chained into statement lists) and QKExpression (everything that yields a value: literals,
+// variables, chunks, properties, functions, handler calls, operators), and the three
+// factories that turn the which code of a keyword into a new node of its class.
+//
+// Nodes live in the engine's node memory (QKOperatorNew): a new-expression of a node class
+// answers null when memory runs out, and delete frees the node with QKOperatorDelete.
+#pragma once
+
+#include "foundation/operator_new.h"
+#include "script/exec_value.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class QKScriptTokenizer;
+class QKExecutionContext;
+class QKVariable;
+class QKVarref;
+struct QKContainer;
+
+class QKStatement {
+public:
+    QKStatement() = default;
+    virtual ~QKStatement();
+    QKStatement(const QKStatement &) = delete;
+    QKStatement &operator=(const QKStatement &) = delete;
+
+    // 1 parsed, 0 failed. The base records the position and succeeds.
+    virtual int parse(QKScriptTokenizer &tokenizer);
+    // Runs the statement, leaving the outcome in the context's status. The base says on the
+    // standard error stream that it has no execution and changes nothing.
+    virtual void exec(QKExecutionContext &context);
+
+    static void *operator new(size_t size) noexcept { return QKOperatorNew(size); }
+    static void operator delete(void *block) noexcept { QKOperatorDelete(block); }
+
+    // The tokenizer's line, and as column the start of the token read before the current one.
+    void recordPosition(QKScriptTokenizer &tokenizer);
+
+    uint16_t line = 0; // 0 until parsed
+    uint16_t column = 0;
+    QKStatement *next = nullptr; // the following statement of the list
+};
+
+// The rank of every factor for the expression parser.
+constexpr int32_t kQKExpressionRankFactor = 14;
+
+class QKExpression {
+public:
+    QKExpression() = default;
+    // Destroys the left, then the right operand.
+    virtual ~QKExpression();
+    QKExpression(const QKExpression &) = delete;
+    QKExpression &operator=(const QKExpression &) = delete;
+
+    // 1 or 0; the base records the position and succeeds.
+    virtual int parse(QKScriptTokenizer &tokenizer, bool after_the);
+    // Evaluates into the record (empty on entry); failures go through the context's status
+    // and the execution error list. A node without an evaluation of its own (a class that is
+    // not built yet) reports it on the standard error stream and fails.
+    virtual void eval(QKExecutionContext &context, QKExecValue &r_value);
+    // The variable and array key path of a node that names a variable; the base has none.
+    virtual bool evalContainer(QKExecutionContext &context, QKContainer &r_container);
+    virtual QKVariable *evalVariable(QKExecutionContext &context);
+    virtual QKVarref *getVarref();
+
+    // Evaluates and converts to the kind into the payload; nothing is converted (or handed
+    // out) when the evaluation ends with a failure status.
+    void evalAsKind(QKExecutionContext &context, uint32_t kind, void *r_payload);
+
+    static void *operator new(size_t size) noexcept { return QKOperatorNew(size); }
+    static void operator delete(void *block) noexcept { QKOperatorDelete(block); }
+
+    void recordPosition(QKScriptTokenizer &tokenizer);
+
+    uint16_t line = 0;
+    uint16_t column = 0;
+    int32_t rank = kQKExpressionRankFactor;
+    QKExpression *parent = nullptr; // the operator whose operand this is, while parsing
+    QKExpression *left = nullptr;   // owned
+    QKExpression *right = nullptr;  // owned
+};
+
+// A new statement node for a statement code (1-133), not yet parsed; null when memory runs
+// out.
+QKStatement *QKNewStatement(uint32_t code);
+// A new operator node for an operator code (1-29) with its rank; null for a code without
+// an operator and when memory runs out.
+QKExpression *QKNewOperator(uint32_t code);
+// A new function node for a function code (1-271); null for the codes without a function
+// class and when memory runs out.
+QKExpression *QKNewFunction(uint32_t code);
+
+// The engine mode's hooks of the factories: the node of the "_internal" command for a
+// statement code the factory does not know, and a function node of the mode's own.
+//
+// Minimal form: the installer mode's nodes come with the installer-mode issue; until then
+// both hooks answer none.
+QKStatement *QKInternalCommand(uint32_t code);
+QKExpression *QKModeNewFunction(uint32_t code);

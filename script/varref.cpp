@@ -1,0 +1,385 @@
+// Variable references: finding the variable, the key path, evaluation and stores, the
+// bracketed keys' parse, and the debuggable store of a counting repeat's variable.
+#include "script/varref.h"
+
+#include "foundation/array_index.h"
+#include "script/error_list.h"
+#include "script/execution_context.h"
+#include "script/parent_script.h"
+#include "script/script_state.h"
+#include "script/tokenizer.h"
+#include "script/variable.h"
+
+static const QKVarrefFrameHooks *s_frame_hooks = nullptr;
+static QKVarrefExpressionParser s_expression_parser = nullptr;
+
+void QKVarrefSetFrameHooks(const QKVarrefFrameHooks *hooks) {
+    s_frame_hooks = hooks;
+}
+
+void QKVarrefSetExpressionParser(QKVarrefExpressionParser parser) {
+    s_expression_parser = parser;
+}
+
+static QKContainer *FrameContainer(QKHandler *handler, uint16_t index, bool parameter) {
+    if (s_frame_hooks == nullptr || handler == nullptr)
+        return nullptr;
+    return parameter ? s_frame_hooks->get_frame_param(handler, index) : s_frame_hooks->get_frame_local(handler, index);
+}
+
+QKVarref::QKVarref(QKVariable *p_variable) : variable(p_variable), dimension(nullptr) {}
+
+QKVarref::QKVarref(QKHandler *p_handler, uint16_t p_index, bool parameter)
+    : handler(p_handler), dimension(nullptr), index(p_index), flags(parameter ? kQKVarrefFlagParameter : 0) {
+    flags |= kQKVarrefFlagPlain;
+}
+
+QKVarref::~QKVarref() {
+    if (dimension_count == 1) {
+        delete dimension;
+    } else if (dimension_count > 1) {
+        for (uint32_t i = 0; i < dimension_count; i++)
+            delete dimensions[i];
+        QKMemoryDeleteArray(dimensions);
+    }
+}
+
+QKExpression *QKVarref::getDimension(uint32_t i) const {
+    return dimension_count == 1 ? dimension : dimensions[i];
+}
+
+bool QKVarref::prepare(QKExecutionContext &context) {
+    return true;
+}
+
+bool QKDeferredVarref::prepare(QKExecutionContext &context) {
+    if (variable == nullptr || !variable->hasFlag(kQKVariableFlagDeferred))
+        return true;
+    if (static_cast<QKDeferredVariable *>(variable)->initialize())
+        return true;
+    context.status = kQKExecutionStatusError;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Finding the variable and its path.
+
+QKVariable *QKVarref::fetchVariable(QKExecutionContext &context) {
+    if (!prepare(context))
+        return nullptr;
+    if ((flags & kQKVarrefFlagScriptLocal) != 0 && context.behaviourUse != nullptr)
+        return context.behaviourUse->getScriptLocal(index);
+    if (variable != nullptr)
+        return variable;
+    QKContainer *frame = FrameContainer(handler, index, (flags & kQKVarrefFlagParameter) != 0);
+    return frame != nullptr ? frame->variable : nullptr;
+}
+
+// A growing array of keys; released as a whole on failure.
+struct KeyPath {
+    QKNameRef *keys = nullptr;
+    uint32_t count = 0;
+    uint32_t capacity = 0;
+
+    bool add(QKNameRef key) {
+        if (count == capacity) {
+            uint32_t grown = capacity == 0 ? 4 : capacity * 2;
+            QKNameRef *bigger = nullptr;
+            if (!QKMemoryReallocateTyped(keys, grown * sizeof(QKNameRef), bigger)) {
+                QKValueRelease(key);
+                return false;
+            }
+            keys = bigger;
+            capacity = grown;
+        }
+        keys[count++] = key;
+        return true;
+    }
+    void release() {
+        for (uint32_t i = 0; i < count; i++)
+            QKValueRelease(keys[i]);
+        QKMemoryDeallocate(keys);
+        keys = nullptr;
+        count = 0;
+    }
+};
+
+// The keys one dimension's value designates: a sequence gives its elements in order,
+// any other non-empty array nothing (620), any other value its text as one key.
+static bool AddKeysOfValue(QKExecutionContext &context, QKValueRef value, KeyPath &x_path) {
+    bool is_array = QKValueGetTypeCode(value) == kQKValueTypeCodeArray;
+    if (!is_array || QKArrayIsEmpty(static_cast<QKArrayRef>(value))) {
+        QKNameRef key = nullptr;
+        return context.convertToName(value, key) && x_path.add(key);
+    }
+    QKArrayRef array = static_cast<QKArrayRef>(value);
+    if (!QKArrayIsSequence(array))
+        return false;
+    uint32_t count = QKArrayGetCount(array);
+    for (uint32_t i = 1; i <= count; i++) {
+        QKValueRef element = nullptr;
+        QKNameRef key = nullptr;
+        if (!QKArrayFetchValueAtIndex(array, int32_t(i), element) || !context.convertToName(element, key) ||
+            !x_path.add(key))
+            return false;
+    }
+    return true;
+}
+
+bool QKVarref::evalPath(QKExecutionContext &context, QKContainer &r_container) {
+    bool parameter = (flags & kQKVarrefFlagParameter) != 0;
+    if (dimension_count == 0 && !parameter) {
+        QKVariable *v = fetchVariable(context);
+        if (v == nullptr)
+            return false;
+        r_container.variable = v;
+        r_container.keys = nullptr;
+        r_container.key_count = 0;
+        r_container.case_sensitive = 0;
+        return true;
+    }
+    KeyPath path;
+    QKVariable *v = nullptr;
+    if (parameter) {
+        QKContainer *caller = FrameContainer(handler, index, true);
+        if (caller == nullptr)
+            return false;
+        v = caller->variable;
+        for (uint32_t i = 0; i < caller->key_count; i++)
+            if (!path.add(QKValueRetain(caller->keys[i]))) {
+                path.release();
+                return false;
+            }
+    } else {
+        v = fetchVariable(context);
+    }
+    for (uint32_t i = 0; i < dimension_count; i++) {
+        QKValueRef value = nullptr;
+        if (!context.evalExprAsValue(getDimension(i), kQKExecErrorVariableKey, value)) {
+            path.release();
+            return false;
+        }
+        bool added = AddKeysOfValue(context, value, path);
+        QKValueRelease(value);
+        if (!added) {
+            context.legacyThrow(kQKExecErrorVariableKey);
+            path.release();
+            return false;
+        }
+    }
+    if (v == nullptr) {
+        path.release();
+        return false;
+    }
+    r_container.variable = v;
+    r_container.keys = path.keys;
+    r_container.key_count = path.count;
+    r_container.case_sensitive = 0;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Evaluation.
+
+bool QKVarref::resolve(QKExecutionContext &context, QKContainer &r_container) {
+    if (evalPath(context, r_container))
+        return true;
+    // A missing variable fails without an entry of its own; a key failure has set it.
+    context.status = kQKExecutionStatusError;
+    return false;
+}
+
+void QKVarref::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    QKContainer container;
+    if (!resolve(context, container))
+        return;
+    container.variable->evalElementAtPath(context, container.keys, container.key_count, r_value);
+    QKContainer::destroy(container);
+}
+
+bool QKVarref::evalContainer(QKExecutionContext &context, QKContainer &r_container) {
+    return resolve(context, r_container);
+}
+
+QKVariable *QKVarref::evalVariable(QKExecutionContext &context) {
+    if (dimension_count != 0 || (flags & kQKVarrefFlagParameter) != 0)
+        return nullptr;
+    return fetchVariable(context);
+}
+
+// ---------------------------------------------------------------------------------------
+// Stores.
+
+bool QKVarref::set(QKExecutionContext &context, QKValueRef value, uint32_t mode) {
+    QKContainer container;
+    if (!resolve(context, container))
+        return false;
+    bool ok = container.set(context, value, mode);
+    QKContainer::destroy(container);
+    return ok;
+}
+
+bool QKVarref::giveExecValue(QKExecutionContext &context, QKExecValue &x_value, uint32_t mode) {
+    QKContainer container;
+    if (!resolve(context, container)) {
+        QKExecValueClear(x_value);
+        return false;
+    }
+    bool ok = container.giveExecValue(context, x_value, mode);
+    QKContainer::destroy(container);
+    return ok;
+}
+
+bool QKVarref::dispose(QKExecutionContext &context) {
+    QKContainer container;
+    if (!resolve(context, container))
+        return false;
+    bool ok = container.remove(context);
+    QKContainer::destroy(container);
+    return ok;
+}
+
+bool QKVarref::replaceRange(QKExecutionContext &context, QKValueRef value, uint32_t start, uint32_t count) {
+    QKContainer container;
+    if (!resolve(context, container))
+        return false;
+    bool ok = container.replaceRange(context, value, start, count);
+    QKContainer::destroy(container);
+    return ok;
+}
+
+bool QKVarref::deleteRange(QKExecutionContext &context, uint32_t start, uint32_t count) {
+    QKContainer container;
+    if (!resolve(context, container))
+        return false;
+    bool ok = container.deleteRange(context, start, count);
+    QKContainer::destroy(container);
+    return ok;
+}
+
+bool QKVarref::clear(QKExecutionContext &context) {
+    QKContainer container;
+    if (!resolve(context, container))
+        return false;
+    bool ok = container.clear();
+    QKContainer::destroy(container);
+    return ok;
+}
+
+bool QKVarref::setNativeString(QKExecutionContext &context, QKCharSpan text) {
+    QKContainer container;
+    if (!resolve(context, container))
+        return false;
+    bool ok = container.setNativeString(text);
+    QKContainer::destroy(container);
+    return ok;
+}
+
+bool QKVarref::setEmpty(QKExecutionContext &context) {
+    QKContainer container;
+    if (!resolve(context, container))
+        return false;
+    bool ok = container.setEmpty();
+    QKContainer::destroy(container);
+    return ok;
+}
+
+bool QKVarref::setReal(QKExecutionContext &context, double value) {
+    QKContainer container;
+    if (!resolve(context, container))
+        return false;
+    bool ok = container.setReal(value);
+    QKContainer::destroy(container);
+    return ok;
+}
+
+bool QKVarref::isSameAs(const QKVarref *other) const {
+    if (other == this)
+        return true;
+    if (other->variable != nullptr)
+        return variable == other->variable;
+    return handler == other->handler && index == other->index &&
+           (flags & kQKVarrefFlagParameter) == (other->flags & kQKVarrefFlagParameter);
+}
+
+// ---------------------------------------------------------------------------------------
+// Parsing the keys.
+
+bool QKVarref::addDimension(QKExpression *expression) {
+    if (dimension_count == 0) {
+        dimension = expression;
+    } else {
+        QKExpression **grown = nullptr;
+        if (dimension_count == 1) {
+            if (!QKMemoryAllocate(2 * sizeof(QKExpression *), grown))
+                return false;
+            grown[0] = dimension;
+        } else if (!QKMemoryReallocateTyped(dimensions, (dimension_count + 1) * sizeof(QKExpression *), grown)) {
+            return false;
+        }
+        grown[dimension_count] = expression;
+        dimensions = grown;
+    }
+    dimension_count++;
+    return true;
+}
+
+int QKVarref::parseDimensions(QKScriptTokenizer &tokenizer) {
+    for (;;) {
+        int32_t kind = 0;
+        int read = tokenizer.next(kind);
+        if (read == 0)
+            return 0;
+        if (read != 1 || kind != kQKTokenKindOpenBracket) {
+            if (read == 1)
+                tokenizer.backup();
+            return 1;
+        }
+        QKExpression *key = nullptr;
+        if (dimension_count >= kQKVarrefMaxDimensions || s_expression_parser == nullptr ||
+            s_expression_parser(tokenizer, key) != 1) {
+            delete key;
+            if (QKparseerrors != nullptr)
+                QKparseerrors->addAtToken(kQKParseErrorVariableKey, tokenizer);
+            return 0;
+        }
+        read = tokenizer.next(kind);
+        if (read != 1 || kind != kQKTokenKindCloseBracket) {
+            delete key;
+            if (QKparseerrors != nullptr)
+                QKparseerrors->addAtToken(kQKParseErrorVariableKeyClose, tokenizer);
+            return 0;
+        }
+        if (!addDimension(key)) {
+            delete key;
+            return 0;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The counting repeat's store: a failure is offered to the debugger, which may ask for
+// another attempt; the caller's error is recorded once.
+
+bool QKExecutionContext::evalAndGiveDebuggable(QKVarref *varref, uint16_t p_line, uint16_t p_column, uint16_t error,
+                                              QKExecValue &x_value) {
+    for (;;) {
+        QKExecValue attempt = kQKExecValueNone;
+        QKExecValueCopy(x_value, attempt);
+        if (varref->giveExecValue(*this, attempt, kQKVariableSetInto) && !QKExecutionStatusIsFailure(status)) {
+            QKExecValueClear(x_value);
+            return true;
+        }
+        if (!QKDebuggerIsActive() || QKtrydepth != 0 || QKevaluatingtext)
+            break;
+        bool retry = QKDebuggerError(*this, p_line, p_column, error);
+        status = kQKExecutionStatusNormal;
+        if (!retry)
+            break;
+    }
+    QKExecValueClear(x_value);
+    if (QKexecutionerrors != nullptr)
+        QKexecutionerrors->addCode(error, line, column);
+    status = kQKExecutionStatusError;
+    return false;
+}

@@ -1,0 +1,116 @@
+// Variable references: the expression node that names a variable in a script, with its
+// optional array keys in square brackets after the name. It finds the variable when it runs
+// (a global or script local directly, a handler local or parameter in the running call's
+// frame, a script local of a behaviour in the using object's copy) and is the target of
+// put, delete and by-reference parameters. A deferred reference, made for a deferred
+// variable, runs the variable's initialiser before its first use.
+#pragma once
+
+#include <cstdint>
+
+#include "script/container.h"
+#include "script/syntax_node.h"
+#include "util/cstring.h"
+
+class QKHandler;
+class QKScriptTokenizer;
+class QKVariable;
+
+// Flags.
+constexpr uint8_t kQKVarrefFlagParameter = 0x01;   // the index names a parameter
+constexpr uint8_t kQKVarrefFlagScriptLocal = 0x02; // resolves through the context's behaviour use
+constexpr uint8_t kQKVarrefFlagPlain = 0x04;       // neither the message box nor an environment variable
+
+// Errors.
+constexpr uint16_t kQKParseErrorVariableKey = 442;      // a key expression, or too many keys
+constexpr uint16_t kQKParseErrorVariableKeyClose = 443; // no closing bracket
+constexpr uint16_t kQKExecErrorVariableKey = 620;       // a key that gives no usable key
+
+constexpr uint32_t kQKVarrefMaxDimensions = 255;
+
+class QKVarref : public QKExpression {
+public:
+    // A global or script variable.
+    explicit QKVarref(QKVariable *variable);
+    // A local (or, with parameter set, a parameter) of the handler's frame. A script
+    // local is a variable reference with its index and the script-local flag.
+    QKVarref(QKHandler *handler, uint16_t index, bool parameter);
+    ~QKVarref() override;
+
+    void eval(QKExecutionContext &context, QKExecValue &r_value) override;
+    bool evalContainer(QKExecutionContext &context, QKContainer &r_container) override;
+    // The variable itself; null for a reference with keys or to a parameter.
+    QKVariable *evalVariable(QKExecutionContext &context) override;
+    QKVarref *getVarref() override { return this; }
+
+    // The bracketed keys after a variable name: 1, or 0 with parse error 442 (a key that
+    // does not parse, or one more than 255) or 443 (no closing bracket).
+    int parseDimensions(QKScriptTokenizer &tokenizer);
+
+    // The variable the reference names now; null when none can be found.
+    QKVariable *fetchVariable(QKExecutionContext &context);
+    // The variable with the path of the keys (a by-reference parameter's path first).
+    // A key that fails, or gives no usable key, records 620 and fails; nothing is held then.
+    bool evalPath(QKExecutionContext &context, QKContainer &r_container);
+
+    bool set(QKExecutionContext &context, QKValueRef value, uint32_t mode);
+    bool giveExecValue(QKExecutionContext &context, QKExecValue &x_value, uint32_t mode);
+    // The delete command on a variable.
+    bool dispose(QKExecutionContext &context);
+    bool replaceRange(QKExecutionContext &context, QKValueRef value, uint32_t start, uint32_t count);
+    bool deleteRange(QKExecutionContext &context, uint32_t start, uint32_t count);
+    // The same node; else the same variable when the other names one directly; else the same
+    // handler, index and parameter flag.
+    bool isSameAs(const QKVarref *other) const;
+
+    // The plain setters' forms (no synchronization).
+    bool clear(QKExecutionContext &context);
+    bool setNativeString(QKExecutionContext &context, QKCharSpan text);
+    bool setEmpty(QKExecutionContext &context);
+    bool setReal(QKExecutionContext &context, double value);
+
+    QKExpression *getDimension(uint32_t index) const;
+
+    QKVariable *variable = nullptr; // globals and script variables (borrowed)
+    QKHandler *handler = nullptr;   // handler locals and parameters (borrowed)
+    union {
+        QKExpression *dimension; // one key
+        QKExpression **dimensions; // more: an owned array
+    };
+    uint16_t index = 0;
+    uint8_t dimension_count = 0;
+    uint8_t flags = 0;
+
+protected:
+    // Runs whatever must happen before the variable is first used; false fails the
+    // operation with the status at error.
+    virtual bool prepare(QKExecutionContext &context);
+
+private:
+    bool addDimension(QKExpression *expression);
+    // The container of the reference: the variable alone, or through evalPath.
+    bool resolve(QKExecutionContext &context, QKContainer &r_container);
+};
+
+class QKDeferredVarref : public QKVarref {
+public:
+    explicit QKDeferredVarref(QKVariable *variable) : QKVarref(variable) {}
+
+protected:
+    // Runs the deferred variable's initialiser, once.
+    bool prepare(QKExecutionContext &context) override;
+};
+
+// Minimal form: handler frames and the expression parser (issue 'Expression parser,
+// handlers and handler lists ...') are not built. The handler unit installs here how a
+// reference reaches the running call's local and parameter containers by index, and the
+// parser of one expression that parseDimensions uses; without them no handler variable is
+// found and every bracketed key fails to parse.
+struct QKVarrefFrameHooks {
+    QKContainer *(*get_frame_local)(QKHandler *handler, uint16_t index);
+    QKContainer *(*get_frame_param)(QKHandler *handler, uint16_t index);
+};
+void QKVarrefSetFrameHooks(const QKVarrefFrameHooks *hooks);
+// 1 with the expression, or 0 with the parse error in the list.
+typedef int (*QKVarrefExpressionParser)(QKScriptTokenizer &tokenizer, QKExpression *&r_expression);
+void QKVarrefSetExpressionParser(QKVarrefExpressionParser parser);
