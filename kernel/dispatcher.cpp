@@ -55,7 +55,7 @@ bool QKExternalHandlerList::add(QKStringRef name) {
 }
 
 uint32_t QKExternalHandlerList::handle(uint8_t kind, QKNameRef name, QKParameter *parameters) {
-    return kQKExecStatusNotHandled;
+    return kQKExecutionStatusNotHandled;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -467,7 +467,7 @@ void QKDispatcher::setEngineFolder(const char *folder) {
 // The end of the message path.
 
 static bool GoesOn(uint32_t status) {
-    return status == kQKExecStatusPassed || status == kQKExecStatusNotHandled;
+    return status == kQKExecutionStatusPass || status == kQKExecutionStatusNotHandled;
 }
 
 // The distance from the base of the running fiber's stack; 0 when none is known.
@@ -485,7 +485,7 @@ uint32_t QKDispatcher::handle(uint8_t kind, QKNameRef name, QKParameter *paramet
         if (QKexecutionerrors != nullptr)
             QKexecutionerrors->addCode(kStackTooDeep, 0, 0);
         QKerrorobject = m_main_stacks;
-        return kQKExecStatusError;
+        return kQKExecutionStatusError;
     }
     bool passed = false;
     // The list may change while a library runs: each step reads it again.
@@ -495,7 +495,7 @@ uint32_t QKDispatcher::handle(uint8_t kind, QKNameRef name, QKParameter *paramet
         uint32_t status = m_stacks_in_use.stacks[i]->handle(kind, name, parameters, nullptr);
         if (!GoesOn(status))
             return status;
-        passed = passed || status == kQKExecStatusPassed;
+        passed = passed || status == kQKExecutionStatusPass;
     }
     QKScriptListEntry *entry = QKbackscripts;
     if (entry != nullptr) {
@@ -505,7 +505,7 @@ uint32_t QKDispatcher::handle(uint8_t kind, QKNameRef name, QKParameter *paramet
                 uint32_t status = entry->object->handle(kind, name, parameters, nullptr);
                 if (!GoesOn(status))
                     return status;
-                passed = passed || status == kQKExecStatusPassed;
+                passed = passed || status == kQKExecutionStatusPass;
             }
             entry = next;
         } while (entry != QKbackscripts && QKbackscripts != nullptr);
@@ -514,9 +514,9 @@ uint32_t QKDispatcher::handle(uint8_t kind, QKNameRef name, QKParameter *paramet
         uint32_t status = m_externals->handle(kind, name, parameters);
         if (!GoesOn(status))
             return status;
-        passed = passed || status == kQKExecStatusPassed;
+        passed = passed || status == kQKExecutionStatusPass;
     }
     if (QKmessagemessages && !passed && QKtarget != nullptr)
         QKtarget->sendMessageNotification(kind, name, false);
-    return passed ? kQKExecStatusPassed : kQKExecStatusNotHandled;
+    return passed ? kQKExecutionStatusPass : kQKExecutionStatusNotHandled;
 }

@@ -112,8 +112,8 @@ void QKDispatcher::closeWindowRequest(QKWindowRef window) {
     QKStack *stack = findStackByWindow(window);
     QKCard *card = stack != nullptr ? stack->getCurrentCard() : nullptr;
     uint32_t status = card != nullptr ? card->message(QKN_closeStackRequest, nullptr, true, false, false)
-                                      : kQKExecStatusNotHandled;
-    if (stack == nullptr || (status != kQKExecStatusNotHandled && status != kQKExecStatusPassed))
+                                      : kQKExecutionStatusNotHandled;
+    if (stack == nullptr || (status != kQKExecutionStatusNotHandled && status != kQKExecutionStatusPass))
         return;
     stack->keyUnfocus();
     stack->close();

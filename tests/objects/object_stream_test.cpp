@@ -158,7 +158,7 @@ TEST(ObjectStream, StringForms) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bytes);
-        Held<QKString> text(UnicodeString(c.text));
+        Held<QKString> text(MakeString(c.text));
         std::string bytes = Written([&](QKObjectOutputStream &out) { EXPECT_EQ(0u, out.writeString(text.get(), c.unicode)); });
         EXPECT_EQ(c.bytes, Hex(bytes));
         EXPECT_EQ(bytes.size(), QKObjectOutputStream::measureString(text.get(), c.unicode));
@@ -180,7 +180,7 @@ TEST(ObjectStream, MeasureMatchesWhatIsWritten) {
                                     std::u16string(20000, u'\u00e9')};
     for (bool unicode : {false, true}) {
         for (const std::u16string &t : texts) {
-            Held<QKString> text(UnicodeString(t));
+            Held<QKString> text(MakeString(t));
             std::string bytes = Written([&](QKObjectOutputStream &out) { EXPECT_EQ(0u, out.writeString(text.get(), unicode)); });
             EXPECT_EQ(bytes.size(), QKObjectOutputStream::measureString(text.get(), unicode)) << unicode;
         }

@@ -221,7 +221,7 @@ uint32_t RunHandler(QKHandler &handler, QKExecutionContext &, QKParameter *param
         }
         QKValueRelease(name);
     }
-    return kQKExecStatusHandled;
+    return kQKExecutionStatusNormal;
 }
 
 // ---------------------------------------------------------------------------------------
