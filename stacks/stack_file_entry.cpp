@@ -24,6 +24,7 @@
 #include "objects/object_record.h"
 #include "objects/stack.h"
 #include "platform/services/engine_record.h"
+#include "platform/services/file_contents.h"
 #include "platform/services/file_streams.h"
 #include "platform/services/resolved_paths.h"
 #include "platform/services/system_services.h"
@@ -58,12 +59,12 @@ static const char *const kWriteError = "Error writing stack (disk full?)";
 // ---------------------------------------------------------------------------------------
 // Files through the services object, by engine path.
 
+// With the resolved path it was opened by, when asked for.
 static QKFileHandle *OpenFile(QKStringRef path, uint32_t mode, QKStringRef *r_resolved = nullptr) {
-    QKStringRef resolved = nullptr, native = nullptr;
+    QKStringRef resolved = nullptr;
     QKFileHandle *file = nullptr;
-    if (QKSystemResolvePath(path, resolved) && QKSystemGetServices()->pathToNative(resolved, native))
-        file = QKSystemGetServices()->openFile(native, mode);
-    QKValueRelease(native);
+    if (QKSystemResolvePath(path, resolved))
+        file = QKSystemOpenFile(resolved, mode, false, false, 0);
     if (file != nullptr && r_resolved != nullptr)
         *r_resolved = resolved;
     else

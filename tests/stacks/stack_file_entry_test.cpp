@@ -5,16 +5,7 @@
 // leaving the old file as it was.
 #include "kernel/dispatcher.h"
 
-#include "kernel/engine_state.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
-#include "objects/deletion_pool.h"
-#include "objects/stack.h"
-#include "platform/services/engine_record.h"
-#include "script/error_list.h"
-#include "script/handler_list.h"
-#include "script/parameter.h"
-#include "script/variable.h"
+#include "engine_world.h"
 #include "stacks/logical_font_table.h"
 #include "stacks/stack_file_services.h"
 #include "stacks/stream_primitives.h"
@@ -37,63 +28,15 @@ void WriteAll(const std::filesystem::path &path, const std::string &bytes) {
 }
 
 std::string Text(QKValueRef value) {
-    if (value == nullptr)
-        return "";
-    if (QKValueGetTypeCode(value) == kQKValueTypeCodeName)
-        value = QKNameGetString(static_cast<QKNameRef>(value));
-    return StackFileServices::Utf8(static_cast<QKStringRef>(value));
+    return WorldText(value);
 }
 
-// The script double: each line "on NAME" makes a handler that records the message and its
-// parameters; "on NAME closes" also deletes the main stack named by its first parameter.
-// A script holding "parse error" does not compile.
-std::vector<std::string> s_calls;
-
-uint32_t RunHandler(QKHandler &handler, QKExecutionContext &, QKParameter *parameters);
-
-bool Compile(QKHandlerList &list, QKObject *object, QKStringRef script) {
-    std::string text = Text(script);
-    if (text.find("parse error") != std::string::npos) {
-        if (QKparseerrors != nullptr)
-            QKparseerrors->addCode(100, 3, 7);
-        return false;
-    }
-    size_t at = 0;
-    while ((at = text.find("on ", at)) != std::string::npos) {
-        size_t end = text.find_first_of(" \n", at + 3);
-        std::string name = text.substr(at + 3, end == std::string::npos ? std::string::npos : end - at - 3);
-        bool closes = end != std::string::npos && text.compare(end, 7, " closes") == 0;
-        QKNameRef handler_name = nullptr;
-        QKHandler *handler = nullptr;
-        QKNameCreateWithNativeChars(name.data(), uint32_t(name.size()), handler_name);
-        if (QKHandler::create(kQKHandlerKindMessage, handler_name, false, RunHandler, reinterpret_cast<void *>(closes),
-                              handler))
-            list.addHandler(handler);
-        QKValueRelease(handler_name);
-        at += 3;
-    }
-    return true;
-}
-
-class StackFiles : public testing::Test {
+class StackFiles : public EngineWorld {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(QKEngineResetGlobals());
-        QKNamesInitialize();
-        ASSERT_TRUE(QKScriptErrorListsCreate());
-        ASSERT_TRUE(QKVariable::createWithCString("QKresult", QKresult));
-        QKEngineStateUseResultVariable();
-        ASSERT_TRUE(QKDeletionPoolCreateRoot());
-        QKdisplay = new QKDisplay;
-        QKdispatcher = new QKDispatcher;
-        error_stream = new QKMemoryFileHandle;
-        QKplatformengine.std_error = error_stream;
-        QKstacktop = __builtin_frame_address(0);
-        QKHandlerListSetCompiler(Compile);
+        EngineWorld::SetUp();
         QKLogicalFontTableInit();
         QKStreamSwapBytes = true;
-        s_calls.clear();
-
         folder = std::filesystem::path(QKTestTempDir()) / "stackfiles" /
                  testing::UnitTest::GetInstance()->current_test_info()->name();
         std::error_code e;
@@ -104,24 +47,9 @@ protected:
     }
     void TearDown() override {
         QKSystemSetServices(nullptr);
-        delete QKdispatcher;
-        QKdispatcher = nullptr;
-        QKDeletionPoolDestroyRoot();
-        delete QKdisplay;
-        QKdisplay = nullptr;
-        QKEngineStateUseResultSlot();
-        QKVariable::destroy(QKresult);
-        QKresult = nullptr;
-        QKVariableDestroyGlobals();
-        QKScriptErrorListsDestroy();
-        QKHandlerListSetCompiler(nullptr);
-        QKplatformengine.std_error = nullptr;
-        error_stream->close();
         QKLogicalFontTableFinalize();
         QKStreamTranslateChars = false;
-        QKnoui = false;
-        QKNamesFinalize();
-        QKEngineReleaseGlobalStrings();
+        EngineWorld::TearDown();
         std::error_code e;
         std::filesystem::permissions(folder / "locked.qk", std::filesystem::perms::owner_all, e);
         std::filesystem::remove_all(folder, e);
@@ -140,7 +68,6 @@ protected:
         held.emplace_back(s);
         return s;
     }
-    std::string result() { return Text(QKPlatformResultGet()); }
     // A main stack with a title, a script and a substack, not yet in any list.
     QKStack *makeStack(const char *name) {
         QKStack *stack = new QKStack;
@@ -197,32 +124,7 @@ protected:
     std::vector<Held> held;
     StackFileServices services;
     std::filesystem::path folder;
-    QKFileHandle *error_stream = nullptr;
 };
-
-uint32_t RunHandler(QKHandler &handler, QKExecutionContext &, QKParameter *parameters) {
-    std::string call = Text(handler.getName());
-    std::vector<std::string> values;
-    for (QKParameter *p = parameters; p != nullptr; p = p->next) {
-        QKValueRef v = p->getValue();
-        values.push_back(Text(v));
-    }
-    for (const std::string &v : values)
-        call += " " + v;
-    s_calls.push_back(call);
-    if (handler.getData() != nullptr && !values.empty()) {
-        QKNameRef name = MakeName(values[0]);
-        for (QKStack *s = QKdispatcher->getStacks(); s != nullptr;) {
-            if (s->hasName(name)) {
-                QKdispatcher->destroyStack(s, true);
-                break;
-            }
-            s = static_cast<QKStack *>(s->next()) == QKdispatcher->getStacks() ? nullptr : static_cast<QKStack *>(s->next());
-        }
-        QKValueRelease(name);
-    }
-    return kQKExecutionStatusNormal;
-}
 
 // ---------------------------------------------------------------------------------------
 // Headers.
@@ -537,11 +439,11 @@ TEST_F(StackFiles, ANameAlreadyOpenAsksReloadStack) {
     QKStack *stack = nullptr;
     ASSERT_EQ(0u, read(path("a.qk"), stack)) << "the same file";
     EXPECT_EQ(home, stack);
-    EXPECT_TRUE(s_calls.empty());
+    EXPECT_TRUE(calls().empty());
     ASSERT_EQ(0u, read(path("b.qk"), stack));
     EXPECT_EQ(home, stack);
-    ASSERT_EQ(1u, s_calls.size());
-    EXPECT_EQ("reloadStack Home " + services.current + "/b.qk", s_calls[0]);
+    ASSERT_EQ(1u, calls().size());
+    EXPECT_EQ("reloadStack Home " + services.current + "/b.qk", calls()[0]);
 
     // A handler that closes the open stack: success, and no stack.
     QKStringRef closing = str("on reloadStack closes");
