@@ -28,7 +28,7 @@ QKFileHandle *QKSystemOpenFile(QKStringRef path, uint32_t mode, bool may_map, bo
 
 // Native bytes as a string with their line endings normalised (CR LF, LF CR and a lone CR
 // become LF).
-static bool NativeTextFromBytes(const char *bytes, uint32_t count, QKStringRef &r_text) {
+bool QKSystemNativeTextFromBytes(const char *bytes, uint32_t count, QKStringRef &r_text) {
     QKStringRef raw;
     if (!QKStringCreateWithNativeChars(bytes, count, raw))
         return false;
@@ -110,7 +110,7 @@ bool QKSystemLoadTextFile(QKStringRef path, QKStringRef &r_text) {
     QKStringRef text = nullptr;
     bool ok;
     if (encoding == kQKFileEncodingNone) {
-        ok = NativeTextFromBytes(reinterpret_cast<const char *>(bytes), count, text);
+        ok = QKSystemNativeTextFromBytes(reinterpret_cast<const char *>(bytes), count, text);
     } else {
         QKStringRef decoded = nullptr;
         ok = QKStringCreateWithBytes(bytes + mark, count - mark, QKSystemTextEncodingFromFileEncoding(encoding), false,

@@ -19,6 +19,9 @@ bool QKSystemLoadTextFile(QKStringRef path, QKStringRef &r_text);
 bool QKSystemLoadBinaryFile(QKStringRef path, QKDataRef &r_data);
 bool QKSystemSaveTextFile(QKStringRef path, QKStringRef text);
 bool QKSystemSaveBinaryFile(QKStringRef path, QKDataRef data);
+// Native bytes as a string with their line endings made line feeds (CR LF, LF CR and a lone
+// CR).
+bool QKSystemNativeTextFromBytes(const char *bytes, uint32_t count, QKStringRef &r_text);
 // "resfile:" reads and writes: "not supported" where the platform has no resource service.
 bool QKSystemLoadResourceFile(QKStringRef path, QKDataRef &r_data);
 bool QKSystemSaveResourceFile(QKStringRef path, QKDataRef data);

@@ -550,7 +550,7 @@ uint32_t QKSystemRunShellCommand(QKStringRef command, QKStringRef &r_output) {
     // The output as native text; whatever fails gives the empty string.
     uint32_t count = output != nullptr ? QKDataGetByteCount(output) : 0;
     const char *bytes = count != 0 ? reinterpret_cast<const char *>(QKDataGetBytePtr(output)) : "";
-    if (!NativeTextFromBytes(bytes, count, r_output))
+    if (!QKSystemNativeTextFromBytes(bytes, count, r_output))
         SetText(r_output, "");
     QKValueRelease(output);
     return kQKSystemStreamOk;
