@@ -43,13 +43,6 @@ bool QKObject::visit(uint32_t style, uint32_t part_id, QKObjectVisitor &visitor)
     return visitor.onObject(this);
 }
 
-// Minimal form: object record load and save (issue 'Object streams and object record ...')
-// are not built; each fails with the stream error status.
-uint32_t QKObject::save(QKFileHandle *stream, uint32_t part, bool force_extended) { return 2; }
-uint32_t QKObject::saveExtendedData(QKObjectOutputStream &stream, uint32_t part) { return 2; }
-uint32_t QKObject::load(QKFileHandle *stream, uint32_t version) { return 2; }
-uint32_t QKObject::loadExtendedData(QKObjectInputStream &stream, uint32_t version, uint32_t length) { return 2; }
-
 void QKObject::keyFocus() {}
 void QKObject::keyUnfocus() {}
 void QKObject::mouseUnfocus() {}

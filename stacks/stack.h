@@ -170,6 +170,28 @@ public:
 
     // Object lookups across the dispatcher's main stacks.
     QKStack *findStackByNameOrFile(QKNameRef name);
+    // The stack record and substacks in stacks/stack_record.cpp. Minimal form: a stack without
+    // cards, written in the stack record's layout with its always-present fields empty, its
+    // substacks, a script-only stack's script (issue 'Stack files ...').
+    uint32_t save(QKFileHandle *stream, uint32_t part, bool force_extended) override;
+    uint32_t saveExtendedData(QKObjectOutputStream &stream, uint32_t part) override;
+    uint32_t load(QKFileHandle *stream, uint32_t version) override;
+    uint32_t loadExtendedData(QKObjectInputStream &stream, uint32_t version, uint32_t length) override;
+    uint32_t loadRecord(QKFileHandle *stream, uint32_t version);
+    uint32_t loadSubstacks(QKFileHandle *stream, uint32_t version);
+    bool resolveBehaviors();
+    // Compiles the text as the stack's script and marks the stack script-only; false when
+    // the script is not accepted.
+    bool setScriptText(QKStringRef text);
+    bool isScriptOnly() const { return m_script_only; }
+    void realizeAttributes(bool force);
+    // This stack or a substack by name (by number when the name is one).
+    QKStack *findStackByName(QKNameRef name);
+    QKStack *findStackByWindow(QKWindowRef window);
+    QKStack *findStackByAltId(uint16_t alt_id);
+    QKPoint windowToStackPoint(QKPoint point) const;
+    void configureView(bool force);
+    void checkDestroy();
     QKObject *findObjectById(uint32_t type, uint32_t id);
     QKObject *findObjectByName(uint32_t type, QKNameRef name);
     // Minimal form: no mnemonic table until stack services (issue 'Stack services ...').
@@ -216,6 +238,7 @@ private:
 
     QKWindowRef m_window = nullptr;
     QKStack *m_substacks = nullptr;
+    bool m_script_only = false;
     QKCard *m_cards = nullptr;
     QKCard *m_current_card = nullptr;
     QKObject *m_controls = nullptr;
