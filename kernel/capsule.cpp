@@ -106,29 +106,27 @@ static bool Enqueue(QKCapsule *reader, const Chunk &record, bool complete) {
     return true;
 }
 
-bool QKCapsuleFillFromMemory(QKCapsule *reader, const void *bytes, uint32_t count, bool complete) {
+// Queues the caller's bytes, or a copy of them that the reader owns.
+static bool FillFromBytes(QKCapsule *reader, const void *bytes, uint32_t count, bool complete, bool copy) {
     if (reader == nullptr || (bytes == nullptr && count != 0))
         return false;
     if (count == 0) {
         reader->input_complete = complete;
         return true;
     }
-    Chunk record = {nullptr, count, static_cast<const uint8_t *>(bytes), nullptr, true, 0};
+    void *owned = nullptr;
+    if (copy && !QKMemoryAllocateCopy(bytes, count, owned))
+        return false;
+    Chunk record = {nullptr, count, static_cast<const uint8_t *>(copy ? owned : bytes), nullptr, !copy, 0};
     return Enqueue(reader, record, complete);
 }
 
+bool QKCapsuleFillFromMemory(QKCapsule *reader, const void *bytes, uint32_t count, bool complete) {
+    return FillFromBytes(reader, bytes, count, complete, false);
+}
+
 bool QKCapsuleFillFromCopy(QKCapsule *reader, const void *bytes, uint32_t count, bool complete) {
-    if (reader == nullptr || (bytes == nullptr && count != 0))
-        return false;
-    if (count == 0) {
-        reader->input_complete = complete;
-        return true;
-    }
-    void *copy = nullptr;
-    if (!QKMemoryAllocateCopy(bytes, count, copy))
-        return false;
-    Chunk record = {nullptr, count, static_cast<const uint8_t *>(copy), nullptr, false, 0};
-    return Enqueue(reader, record, complete);
+    return FillFromBytes(reader, bytes, count, complete, true);
 }
 
 bool QKCapsuleFillFromFile(QKCapsule *reader, QKStringRef native_path, uint32_t offset, bool complete) {
