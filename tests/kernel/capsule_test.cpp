@@ -407,8 +407,7 @@ uint32_t ReadStackDouble(QKFileHandle *stream, QKStack *&r_stack) {
 
 uint32_t LoadFileDouble(QKFileHandle *stream) {
     QKStack *stack = nullptr;
-    uint32_t result = ReadStackDouble(stream, stack);
-    return result;
+    return ReadStackDouble(stream, stack);
 }
 
 const QKProjectStackReader kStackDouble = {.read_stack = ReadStackDouble, .load_file = LoadFileDouble};
@@ -524,7 +523,7 @@ TEST_F(ProjectCapsule, TwoDigestsEachCheckTheirOwnPrefix) {
     EXPECT_TRUE(QKPlatformResultIsCString("unexpected data encountered"));
 }
 
-// Every cut of a good capsule fails, and the reason is never a fault of the reader.
+// Every cut of a good capsule fails, including those that end between whole sections.
 TEST_F(ProjectCapsule, TruncatedAtEveryByteFails) {
     std::string capsule = Project().capsule();
     QKStack *stack = nullptr;
