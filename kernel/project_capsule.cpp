@@ -4,7 +4,7 @@
 
 #include "kernel/capsule.h"
 #include "kernel/globals.h"
-#include "objects/stack.h"
+#include "stacks/stack.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_streams.h"
 

@@ -12,7 +12,7 @@
 #include "kernel/globals.h"
 #include "kernel/image_section.h"
 #include "kernel/project_capsule.h"
-#include "objects/stack.h"
+#include "stacks/stack.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_streams.h"
 #include "script/handler_list.h"
