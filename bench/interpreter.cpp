@@ -7,7 +7,7 @@
 #include "kernel/display.h"
 #include "kernel/globals.h"
 #include "kernel/predefined_names.h"
-#include "objects/stack.h"
+#include "stacks/stack.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/handler_call.h"

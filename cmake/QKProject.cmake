@@ -42,13 +42,13 @@ function(qk_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
-# qk_test_folder(<folder> LIBS <libs>... [EXCLUDE <subfolders>...])
+# qk_test_folder(<folder> LIBS <libs>... [EXCLUDE <subfolders>...] [ENVIRONMENT <VAR=value>...])
 # Every .cpp under tests/<folder>/, subfolders included, becomes one GoogleTest program;
 # left out are the EXCLUDE subfolders (test folders of their own, named from tests/) and
 # any subfolder with a CMakeLists.txt, which builds programs of its own. CTest runs the
-# program (under Wine for win32) once per test case.
+# program (under Wine for win32) once per test case, with the ENVIRONMENT variables set.
 function(qk_test_folder folder)
-  cmake_parse_arguments(A "" "" "LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;EXCLUDE;ENVIRONMENT" ${ARGN})
   set(root ${CMAKE_SOURCE_DIR}/tests/${folder})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${root}/*.cpp)
   file(GLOB_RECURSE own_builds CONFIGURE_DEPENDS ${root}/*/CMakeLists.txt)
@@ -75,13 +75,17 @@ function(qk_test_folder folder)
     # Console subsystem so that GoogleTest's output reaches CTest.
     target_link_options(${tname} PRIVATE -mconsole)
   endif()
+  set(environment "")
+  foreach(variable ${A_ENVIRONMENT})
+    string(APPEND environment " [==[${variable}]==]")
+  endforeach()
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${tname}_include.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
 "include([==[${CMAKE_SOURCE_DIR}/cmake/QKTestDiscovery.cmake]==])
 qk_discover_tests(EXE [==[$<TARGET_FILE:${tname}>]==] FOLDER [==[${folder}]==]
   LIST_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${tname}_tests.cmake]==] TIMEOUT 300
   EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR}
-  ENVIRONMENT [==[QK_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data]==] [==[QK_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp]==])
+  ENVIRONMENT [==[QK_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data]==] [==[QK_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp]==]${environment})
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

@@ -26,7 +26,7 @@ for preset in "$@"; do
   rm -f "$out"
 done
 # Nothing of Wine may outlive the run.
-for p in build/*/wineprefix; do
+for p in build/*/wineprefix build/*/wineprefix-windows; do
   [ -d "$p" ] && WINEPREFIX=$(cd "$p" && pwd) wineserver -k 2>/dev/null
 done
 # Programs that Wine itself crashed on after they had ended, and that ran again (wine-run.sh).

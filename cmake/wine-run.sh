@@ -17,6 +17,11 @@ if [ ! -f "$WINEPREFIX/.qk-ready" ]; then
     flock 9
     if [ ! -f "$WINEPREFIX/.qk-ready" ]; then
       wineboot -i >/dev/null 2>&1
+      # A prefix for programs that make windows without an X display draws with Wine's
+      # null graphics driver (QK_WINE_GRAPHICS=null).
+      if [ -n "${QK_WINE_GRAPHICS:-}" ]; then
+        wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$QK_WINE_GRAPHICS" /f >/dev/null 2>&1
+      fi
       wineserver -w
       touch "$WINEPREFIX/.qk-ready"
     fi

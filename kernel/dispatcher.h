@@ -1,44 +1,235 @@
-// The dispatcher: the root of the object tree and keeper of the open stack files.
+// The dispatcher: the root of the object tree. Every main stack has it as its parent, so
+// it ends every message path and gives the defaults that inherited properties fall back to.
+// It owns the main stacks (the open stack files), knows the menu and transient stacks, the
+// control that grabs the mouse, the loaded externals and the library mapping, and is where
+// the platform delivers window events, drags and drops. Reading, finding and saving stack
+// files are its too (stacks/stack_file_entry.cpp).
 //
-// Minimal form: the dispatcher of issue 'Object streams and records, dispatcher, stack-file
-// entry ...' is not built. This one is an object named "dispatch" whose handle ends every
-// chain with 10 (no libraries, back scripts or externals yet); it holds what open gives it
-// (its text font), the main stacks, the control that grabs the mouse, and the two start-up
-// folders the installer start-up fills.
+// Minimal form: what the dispatcher holds of subsystems not built yet stays empty: the
+// platform font list (fonts, issue 'Fields and text ...') realises no font; the externals'
+// table (issue 'Exec modules ...') loads none and answers 10; images are not built, so the
+// URL image cache stays empty; fields and transfer data are not built, so drops insert no
+// text and paste makes nothing; the open-stack list and buttons are not built, so no
+// mnemonic is found; stacks have no windows, cursors or view of their own yet, so window
+// lookups find none and closing a window only closes the stack.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/foundation.h"
+#include "kernel/display.h"
 #include "objects/object.h"
+
+class QKStack;
+class QKFileHandle;
+class QKTransferData;
+struct QKPropertyTable;
+
+// The externals and their handler table. Minimal form (see above): none can be loaded.
+class QKExternalHandlerList {
+public:
+    // False: the external could not be loaded (the list holds none).
+    bool add(QKStringRef name);
+    bool isEmpty() const { return m_count == 0; }
+    // 10 when no external has a handler of the name.
+    uint32_t handle(uint8_t kind, QKNameRef name, QKParameter *parameters);
+
+private:
+    uint32_t m_count = 0;
+};
+
+// A list of stacks the dispatcher knows but does not own (menus, transients, libraries).
+struct QKDispatcherStackArray {
+    QKStack **stacks = nullptr;
+    uint32_t count = 0;
+
+    bool add(QKStack *stack);
+    bool remove(QKStack *stack);
+    bool contains(const QKStack *stack) const;
+    void clear();
+};
+
+// The engine's drag and drop: what the scripts and the platform drag put here.
+// Minimal form: the transfer layer (issue 'Windows platform layer ...') is not built; the
+// drag board is a flag that some data is offered.
+struct QKDragState {
+    bool board_has_data;      // the drag data is not empty
+    uint32_t allowed_actions; // 2 copy by default
+    uint32_t accepted_action; // 1 move, 2 copy, 0 none
+    uint32_t image_id;
+    QKPoint image_offset;
+    QKObject *source;      // the object the drag started from
+    QKObject *target;      // the object under the drop
+    QKObject *drop_field;
+    QKStack *target_stack; // the stack the drag is over
+    uint16_t modifiers;    // at the last drag move
+};
+extern QKDragState QKdrag;
+
+// Property ids of the root defaults.
+constexpr uint32_t kQKPropertyForeColor = 237;
+constexpr uint32_t kQKPropertyBackColor = 238;
+constexpr uint32_t kQKPropertyHiliteColor = 239;
+constexpr uint32_t kQKPropertyBorderColor = 240;
+constexpr uint32_t kQKPropertyTopColor = 241;
+constexpr uint32_t kQKPropertyBottomColor = 242;
+constexpr uint32_t kQKPropertyShadowColor = 243;
+constexpr uint32_t kQKPropertyFocusColor = 244;
+constexpr uint32_t kQKPropertyForePattern = 246;
+constexpr uint32_t kQKPropertyFocusPattern = 253;
+
+constexpr uint32_t kQKDispatcherPropertyCount = 29;
+extern const QKPropertyTable kQKDispatcherPropertyTable;
 
 class QKDispatcher : public QKObject {
 public:
     QKDispatcher();
     ~QKDispatcher() override;
 
+    const QKPropertyTable *getPropertyTable() const override;
+    // The end of every message path: the depth check, the stacks in use (the last added
+    // first), the back scripts, the externals, the message watcher.
     uint32_t handle(uint8_t kind, QKNameRef name, QKParameter *parameters, QKObject *pass_up) override;
+    // True with the flag, without a user interface, or with object flag 0x4000.
+    virtual bool runsWithoutWindows(bool flag);
 
-    // The main stacks, in order (the dispatcher owns them).
+    // The defaults at the root: "Helvetica", 14, plain, height 18, left, no patterns.
+    static QKNameRef getDefaultTextFont();
+    static uint16_t getDefaultTextSize() { return 14; }
+    static uint16_t getDefaultTextStyle() { return 0x55; }
+    static uint16_t getDefaultTextHeight() { return 18; }
+    static uint16_t getDefaultTextAlign() { return 0; }
+    static uint32_t getDefaultPattern() { return 0; }
+    // "black" or "white" for the colour properties, empty for any other id (borrowed).
+    static QKStringRef getDefaultColor(uint32_t property_id);
+
+    // The main stacks, in order; the dispatcher owns them.
     void appendStack(QKStack *stack);
     void removeStack(QKStack *stack);
+    // Unlinks (with the flag), moves the home and default roles on, then deletes the stack
+    // with messages locked.
+    void destroyStack(QKStack *stack, bool unlink);
     QKStack *getStacks() const { return m_main_stacks; }
-    bool isMainStack(QKStack *stack) const;
+    bool isMainStack(const QKStack *stack) const;
     // False as soon as one stack's visit answers false.
     bool forEachStack(bool (*visit)(QKStack *stack, void *argument), void *argument);
+    // Each main stack's short name, one per line.
+    bool getMainStackNames(QKStringRef &r_names);
 
+    bool appendMenuStack(QKStack *stack) { return m_menu_stacks.add(stack); }
+    void removeMenuStack(QKStack *stack) { m_menu_stacks.remove(stack); }
+    bool appendTransientStack(QKStack *stack) { return m_transient_stacks.add(stack); }
+    void removeTransientStack(QKStack *stack) { m_transient_stacks.remove(stack); }
+    bool isTransientStack(const QKStack *stack) const { return m_transient_stacks.contains(stack); }
+    // The stacks in use as libraries, asked from the last added to the first.
+    bool addStackInUse(QKStack *stack);
+    void removeStackInUse(QKStack *stack);
+    const QKDispatcherStackArray &getStacksInUse() const { return m_stacks_in_use; }
+
+    // Lookups.
+    QKStack *findStackByWindow(QKWindowRef window);
+    QKObject *findObjectInStacks(uint32_t type, uint32_t id);
+    QKStack *findStackByAltId(uint16_t alt_id);
+    QKObject *findControlByName(uint32_t type, QKNameRef name);
+
+    // The mouse grab: all mouse and key input goes to the grabber while it is set.
     QKObject *getMouseGrabber() const { return m_mouse_grabber; }
-    void setMouseGrabber(QKObject *control) { m_mouse_grabber = control; }
+    void setMouseGrabber(QKObject *control);
     void clearMouseGrabber() { m_mouse_grabber = nullptr; }
+    void closeGrabberMenu();
 
+    // Platform fonts, made on first use.
+    void *loadFont(QKNameRef name, uint16_t size, uint16_t style, bool printer);
+    void flushFonts();
+    // Before the display makes its standard cursors again: cursors that are one of them go.
+    void forgetStandardCursors();
+
+    // The dispatcher's own text font (from the system at open).
     void setTextFont(const char *name, uint16_t size, uint16_t style);
     QKNameRef getTextFont() const { return m_font_name; }
     uint16_t getTextSize() const { return m_font_size; }
     uint16_t getTextStyle() const { return m_font_style; }
 
+    // Externals and the library mapping ("name:path", names caseless).
+    void loadExternal(QKStringRef name);
+    QKExternalHandlerList *getExternals() const { return m_externals; }
+    bool addLibraryMapping(QKStringRef mapping);
+    // True with the mapped path when the name has a non-empty one (borrowed).
+    bool lookupLibraryMapping(QKStringRef name, QKStringRef &r_path);
+
+    // The start-up folders: the current folder at start-up (none when empty) and the
+    // program's folder, NUL-terminated native texts (copied).
+    void setStartFolder(const char *folder);
+    void setEngineFolder(const char *folder);
+    const char *getStartFolder() const { return m_start_folder; }
+    const char *getEngineFolder() const { return m_engine_folder; }
+
+    // Window events (dispatcher_events.cpp), by the display's window records.
+    bool routeKeyDown(QKWindowRef window, QKStringRef key, uint32_t keysym);
+    void routeKeyUp(QKWindowRef window, QKStringRef key, uint32_t keysym);
+    void routeMouseMove(QKStack *stack, int16_t x, int16_t y);
+    void routeMouseMoveInWindow(QKWindowRef window, int16_t x, int16_t y);
+    void routeMouseDown(QKStack *stack, uint16_t button);
+    void routeMouseDownInWindow(QKWindowRef window, uint16_t button);
+    void routeMouseUp(QKStack *stack, uint16_t button);
+    void routeMouseUpInWindow(QKWindowRef window, uint16_t button);
+    void routeDoubleDownInWindow(QKWindowRef window, uint16_t button);
+    void routeDoubleUpInWindow(QKWindowRef window, uint16_t button);
+    void routeFocusIn(QKWindowRef window);
+    void routeFocusOut(QKWindowRef window);
+    // Sends "closeStackRequest"; closes the stack when nobody handled it.
+    void closeWindowRequest(QKWindowRef window);
+    void configureWindow(QKWindowRef window);
+
+    // Drag and drop; the answers are the accepted action.
+    uint32_t beginDrag(QKWindowRef window);
+    void dragEnter(QKWindowRef window, QKTransferData *data);
+    uint32_t dragMove(QKWindowRef window, int16_t x, int16_t y);
+    void dragLeave(QKWindowRef window);
+    uint32_t drop(QKWindowRef window);
+    void performDrop(bool end_only);
+    bool isDragging() const { return m_dragging != 0; }
+    bool isLocalDragActive() const { return m_local_drag_active != 0; }
+    // Pastes the clipboard; false when nothing was pasted. The object operation of the same
+    // name stays visible beside it.
+    using QKObject::paste;
+    bool paste(QKObject *&r_pasted, bool force);
+
+    // Stack files (stacks/stack_file_entry.cpp). Each answers 0, or 2 with the reason in
+    // "QKresult".
+    uint32_t checkStackFileHeader(QKFileHandle *stream, uint32_t &r_version);
+    uint32_t readStackFromStream(QKFileHandle *stream, QKStack *&r_stack);
+    // 0 with no stack when a "reloadStack" handler closed the stack of that name.
+    uint32_t readFile(QKStringRef path, QKStringRef name, QKFileHandle *stream, QKStack *&r_stack);
+    uint32_t loadFile(QKStringRef path, QKStringRef name, QKFileHandle *stream, QKStack *&r_stack);
+    uint32_t openStackFile(QKStringRef name, QKStack *&r_stack);
+    QKStack *findStackByName(QKStringRef name);
+    uint32_t saveStack(QKStack *stack, QKStringRef path);
+    uint32_t saveStackFile(QKStack *stack, QKStringRef path);
+    uint32_t saveScriptOnlyStack(QKStack *stack, QKStringRef path);
+
 private:
+    QKStack *findMainStackByName(QKNameRef name);
+    QKStack *findWindowStack(QKWindowRef window);
+    uint32_t readBinaryStack(QKFileHandle *stream, uint32_t version, QKObject *parent, QKStringRef path,
+                             QKStack *&r_stack);
+    uint32_t readTextStack(QKStringRef path, QKFileHandle *stream, QKStack *&r_stack);
+    uint32_t registerStack(QKStack *stack, QKStringRef path, QKStack *&r_stack);
+
     QKStack *m_main_stacks = nullptr;
+    void *m_font_list = nullptr;
     QKObject *m_mouse_grabber = nullptr;
+    QKDispatcherStackArray m_menu_stacks;
+    char *m_start_folder = nullptr;
+    char *m_engine_folder = nullptr;
+    uint8_t m_local_drag_active = 0;
+    uint8_t m_dragging = 0;
+    uint8_t m_drag_ended = 0;
+    QKExternalHandlerList *m_externals = nullptr;
+    QKDispatcherStackArray m_transient_stacks;
+    QKArrayRef m_library_mapping = nullptr;
+    QKDispatcherStackArray m_stacks_in_use;
+    QKObject *m_url_images = nullptr; // the URL image cache (empty, see above)
     QKNameRef m_font_name = nullptr;
     uint16_t m_font_size = 0;
     uint16_t m_font_style = 0;

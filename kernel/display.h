@@ -296,6 +296,9 @@ public:
     void deliverSignals();
 
     uint32_t getMessageCount() const { return m_message_count; }
+    // The due time of the first entry, or the given time when none is pending; safe while
+    // other threads add.
+    double getNextMessageTime(double otherwise);
     // Borrowed; valid until the array next changes.
     const QKPendingMessage *getMessage(uint32_t index) const { return &m_messages[index]; }
 
@@ -306,6 +309,9 @@ public:
     void acceptCrossThreadMessages();
 
 protected:
+    // The display with windows reads the system's background colour at open.
+    void setLightGray(const QKColor &color) { m_light_gray = color; }
+
     // The base add: a new id and an insert, under the lock when cross-thread adds are on.
     uint32_t addMessageLocked(QKObject *object, QKNameRef name, double time, QKParameter *parameters);
 

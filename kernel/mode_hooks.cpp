@@ -1,7 +1,14 @@
 #include "kernel/mode_hooks.h"
 
+#include "kernel/dispatcher.h"
+#include "kernel/globals.h"
 #include "kernel/predefined_names.h"
+#include "objects/object_stream.h"
+#include "stacks/stack.h"
+#include "platform/services/engine_record.h"
 #include "script/variable.h"
+
+#include <new>
 
 void QKModePreInitialize() {}
 
@@ -52,3 +59,32 @@ bool QKModeFeedsEntropy() { return false; }
 bool QKModeCloseAllWithFirstStack() { return false; }
 bool QKModeHandleMessageBox(QKVariable *variable, QKValueRef value) { return false; }
 bool QKModeCompileScriptOnSet(uint32_t object_id) { return object_id != 0; }
+
+bool QKModeCreateStack(QKStack *&r_stack) {
+    r_stack = new (std::nothrow) QKStack;
+    return r_stack != nullptr;
+}
+
+bool QKModeCreateObjectInputStream(QKFileHandle *stream, uint32_t length, bool version_7000, QKObjectInputStream *&r_stream) {
+    r_stream = new (std::nothrow) QKObjectInputStream(stream, length, version_7000);
+    return r_stream != nullptr;
+}
+
+bool QKModeCreateObjectOutputStream(QKFileHandle *stream, QKObjectOutputStream *&r_stream) {
+    QKObjectOutputStream *out = new (std::nothrow) QKObjectOutputStream(stream);
+    if (out != nullptr && !out->hasBuffer()) {
+        delete out;
+        out = nullptr;
+    }
+    r_stream = out;
+    return out != nullptr;
+}
+
+int32_t QKModeCheckSaveStack(QKStack *stack, QKStringRef file_name) {
+    if (QKdispatcher == nullptr || stack == nullptr || QKdispatcher->getStacks() != stack)
+        return 0;
+    QKPlatformResultSetCString("can't save into installer");
+    return 2;
+}
+
+void QKModeStackRecordLoaded(QKStack *stack) {}

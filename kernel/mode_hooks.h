@@ -11,6 +11,10 @@
 class QKDispatcher;
 class QKVariable;
 class QKExecutionContext;
+class QKFileHandle;
+class QKObjectInputStream;
+class QKObjectOutputStream;
+class QKStack;
 
 // Process entry and engine initialise and open.
 void QKModePreInitialize();
@@ -40,3 +44,13 @@ bool QKModeFeedsEntropy();
 bool QKModeCloseAllWithFirstStack();
 bool QKModeHandleMessageBox(QKVariable *variable, QKValueRef value);
 bool QKModeCompileScriptOnSet(uint32_t object_id);
+
+// Stacks and stack files. The object streams: an input stream over the next length bytes
+// of the handle (the flag says whether the file's version is 7000 or later), an output
+// stream with its buffer; false when memory is short.
+bool QKModeCreateStack(QKStack *&r_stack);
+bool QKModeCreateObjectInputStream(QKFileHandle *stream, uint32_t length, bool version_7000, QKObjectInputStream *&r_stream);
+bool QKModeCreateObjectOutputStream(QKFileHandle *stream, QKObjectOutputStream *&r_stream);
+// 2 with "can't save into installer" in "QKresult" for the first main stack, else 0.
+int32_t QKModeCheckSaveStack(QKStack *stack, QKStringRef file_name);
+void QKModeStackRecordLoaded(QKStack *stack);

@@ -259,6 +259,11 @@ bool QKDisplay::listPendingMessages(QKExecutionContext *context, QKStringRef &r_
 // ---------------------------------------------------------------------------------------
 // Delivery.
 
+double QKDisplay::getNextMessageTime(double otherwise) {
+    ArrayLock hold(*this);
+    return m_message_count > 0 ? m_messages[0].time : otherwise;
+}
+
 bool QKDisplay::handlePendingMessages(double &x_now, double &x_next, bool dispatch) {
     ArrayLock hold(*this);
     bool delivered = false;

@@ -18,7 +18,7 @@
 #include "objects/object_handle.h"
 #include "objects/property_table.h"
 #include "objects/script_lists.h"
-#include "objects/stack.h"
+#include "stacks/stack.h"
 #include "script/error_list.h"
 #include "script/handler_list.h"
 #include "script/parent_script.h"

@@ -445,6 +445,14 @@ public:
     // is none.
     bool removeFromScriptList(struct QKScriptListEntry *list);
 
+    // The object record (object_record.cpp): the empty block before the base's, the
+    // reader that skips a subclass's block, and the font of a record's font index.
+    uint32_t saveDefaultExtendedData(QKObjectOutputStream &stream, uint32_t part);
+    uint32_t loadDefaultExtendedData(QKObjectInputStream &stream, uint32_t version, uint32_t length);
+    void applyFontIndex(uint16_t index);
+    // Whether a record of the object carries font attributes, with the effective font.
+    bool getFontToSave(QKNameRef &r_name, uint16_t &r_size, uint16_t &r_style, bool &r_unicode);
+
     // Event sends of the base (object_messages.cpp).
     void help();
     // Popped-up menus (object_events.cpp).
@@ -498,4 +506,5 @@ private:
     QKDeletionPool *m_pool;
 
     friend class QKObjectHandle;
+    friend struct QKObjectRecord;
 };

@@ -15,7 +15,7 @@
 #include "objects/object_handle.h"
 #include "objects/object_visitor.h"
 #include "objects/property_table.h"
-#include "objects/stack.h"
+#include "stacks/stack.h"
 #include "script/execution_context.h"
 #include "script/parent_script.h"
 
@@ -27,7 +27,6 @@ QKObject *QKmenuowner;
 uint16_t QKopenmenucount;
 bool QKmenurelease;
 QKObject *QKdragsource;
-uint16_t QKmodifierstate;
 
 const QKPropertyTable kQKObjectPropertyTable = {nullptr, 0, nullptr};
 const QKPropertyTable kQKEmptyPropertyTable = {nullptr, 0, nullptr};
@@ -43,13 +42,6 @@ const QKPropertyTable *QKObject::getExtraPropertyTable() const {
 bool QKObject::visit(uint32_t style, uint32_t part_id, QKObjectVisitor &visitor) {
     return visitor.onObject(this);
 }
-
-// Minimal form: object record load and save (issue 'Object streams and object record ...')
-// are not built; each fails with the stream error status.
-uint32_t QKObject::save(QKFileHandle *stream, uint32_t part, bool force_extended) { return 2; }
-uint32_t QKObject::saveExtendedData(QKObjectOutputStream &stream, uint32_t part) { return 2; }
-uint32_t QKObject::load(QKFileHandle *stream, uint32_t version) { return 2; }
-uint32_t QKObject::loadExtendedData(QKObjectInputStream &stream, uint32_t version, uint32_t length) { return 2; }
 
 void QKObject::keyFocus() {}
 void QKObject::keyUnfocus() {}

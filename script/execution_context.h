@@ -378,7 +378,7 @@ void QKStatementListDestroy(QKStatement *first);
 
 // The display's colour parser, as the conversions to colours use it.
 //
-// Minimal form: the display's colour table and names come with piece-01's colours (and
+// Minimal form: the display's colour table and names come with the kernel's colours (and
 // QKDisplay::lookupColor with them); until then only three comma-separated channel numbers
 // are understood, each stored times 257 in 16 bits.
 bool QKExecLookupColor(QKStringRef text, QKColor &r_color);

@@ -11,7 +11,7 @@
 //               function templates) and kQKNodeFamilyFunction (the function classes).
 // The control structures and templates come with the issue 'Control structures, syntax
 // node classes, function and operator templates ...', the command and function classes
-// with piece-03's issues.
+// with the issues of the command and function syntax classes.
 
 #include "script/syntax_node.h"
 

@@ -1,7 +1,5 @@
 #include "platform/services/path_rules.h"
 
-#include <vector>
-
 // Paths longer than this get the long-path prefix in native form.
 constexpr size_t kShortPathLimit = 258;
 
@@ -75,73 +73,6 @@ std::wstring QKWindowsPathResolveAgainst(const std::wstring &path, const std::ws
     if (!current.empty() && IsSeparator(current.back()))
         return current + path;
     return current + L"\\" + path;
-}
-
-static bool IsDriveStep(const std::wstring &step) {
-    return step.size() == 2 && IsAsciiLetter(step[0]) && step[1] == L':';
-}
-
-std::wstring QKWindowsPathCanonicalise(const std::wstring &path) {
-    std::wstring prefix;
-    size_t start = 0;
-    if (BeginsWith(path, L"//")) {
-        prefix = L"//";
-        start = 2;
-    } else if (BeginsWith(path, L"/")) {
-        prefix = L"/";
-        start = 1;
-    }
-
-    std::vector<std::wstring> steps;
-    size_t from = start;
-    for (;;) {
-        size_t slash = path.find(L'/', from);
-        if (slash == std::wstring::npos) {
-            steps.push_back(path.substr(from));
-            break;
-        }
-        steps.push_back(path.substr(from, slash - from));
-        from = slash + 1;
-    }
-
-    // A step is "between slashes" when a slash precedes it (always in an absolute path)
-    // and one follows it (every step but the last).
-    std::vector<std::wstring> kept;
-    bool absolute = !prefix.empty();
-    for (size_t k = 0; k < steps.size(); k++) {
-        const std::wstring &step = steps[k];
-        if (k + 1 == steps.size()) {
-            kept.push_back(step);
-            break;
-        }
-        bool after_slash = absolute || k > 0;
-        if (!after_slash) {
-            kept.push_back(step);
-        } else if (step.empty() || step == L".") {
-            // doubled slash or "/./"
-        } else if (step == L"..") {
-            if (kept.empty()) {
-                if (!absolute)
-                    kept.push_back(step);
-            } else if (kept.back() == L"..") {
-                kept.push_back(step);
-            } else if (kept.back() == L".") {
-                kept.back() = L"..";
-            } else if (!IsDriveStep(kept.back())) {
-                kept.pop_back();
-            }
-        } else {
-            kept.push_back(step);
-        }
-    }
-
-    std::wstring result = prefix;
-    for (size_t k = 0; k < kept.size(); k++) {
-        if (k > 0)
-            result += L'/';
-        result += kept[k];
-    }
-    return result;
 }
 
 bool QKWindowsPathIsDevice(const std::wstring &path) {

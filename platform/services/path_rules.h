@@ -20,15 +20,6 @@ std::wstring QKWindowsPathFromNative(const std::wstring &native_path);
 // "C:..." stays; anything else is joined to the current folder with "\".
 std::wstring QKWindowsPathResolveAgainst(const std::wstring &native_path, const std::wstring &current_folder);
 
-// Removes "." and ".." steps and doubled slashes of a forward-slash path: a leading "//"
-// stays; "/./" becomes "/"; "/../" removes itself and the step before it unless that step
-// is ".." or a drive ("C:"); at the very beginning "/../" becomes "/"; a trailing "/." or
-// "/.." stays.
-//
-// Minimal form: the utility library's path canonicaliser is not built yet; this follows its
-// rules for the system layer's own use.
-std::wstring QKWindowsPathCanonicalise(const std::wstring &engine_path);
-
 // True for paths that name devices or are already in the system's literal form, which
 // resolving and canonicalising would spoil: "\\.\..." and "\\?\..." (with either
 // separator) and serial ports named "COMn:".

@@ -7,8 +7,7 @@
 void QKPlatformRecordSystemError();
 
 // Waits up to the time on the notification queue's wake-up event, runs the safe
-// notifications and answers whether the user aborted.
-//
-// Minimal form: the display's event wait is not built. This one never reports an abort
-// (there is no abort key without the display's input handling).
+// notifications and answers whether the user aborted. The Windows display puts its event
+// wait in its place while it is open; without it there is no abort key, so this one never
+// reports an abort.
 bool QKWindowsWaitWithoutDispatching(double seconds);

@@ -37,83 +37,7 @@ bool SetText(QKStringRef &r_string, const char *text) {
 
 // Engine path to an absolute native path.
 bool ResolveToNative(QKStringRef path, QKStringRef &r_native) {
-    QKStringHolder resolved;
-    if (!QKSystemResolvePath(path, resolved.slot()))
-        return false;
-    return Services()->pathToNative(resolved.get(), r_native);
-}
-
-// Native bytes as a string with their line endings normalised (CR LF, LF CR and a lone CR
-// become LF).
-bool NativeTextFromBytes(const char *bytes, uint32_t count, QKStringRef &r_text) {
-    QKStringRef raw;
-    if (!QKStringCreateWithNativeChars(bytes, count, raw))
-        return false;
-    if (!QKStringNormaliseLineEndingsAndRelease(raw, r_text)) {
-        QKValueRelease(raw);
-        return false;
-    }
-    return true;
-}
-
-uint32_t ByteOrderMarkLength(uint32_t file_encoding) {
-    switch (file_encoding) {
-    case kQKFileEncodingUTF8:
-        return 3;
-    case kQKFileEncodingUTF16LE:
-    case kQKFileEncodingUTF16BE:
-        return 2;
-    case kQKFileEncodingUTF32LE:
-    case kQKFileEncodingUTF32BE:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-// Reads the whole file. Failures set the result text and answer false.
-bool LoadFileBytes(QKStringRef path, uint8_t *&r_bytes, uint32_t &r_count) {
-    if (!QKPlatformCanAccessDisk()) {
-        QKPlatformResultSetCString("can't open file");
-        return false;
-    }
-    QKFileHandle *file = QKSystemOpenFile(path, kQKFileModeRead, false, false, 0);
-    if (file == nullptr) {
-        QKPlatformResultSetCString("can't open file");
-        return false;
-    }
-    // A size beyond the 32-bit length is refused rather than read in part.
-    uint64_t size = file->getSize();
-    void *bytes = nullptr;
-    if (size > UINT32_MAX || size > SIZE_MAX || !QKMemoryAllocate(size_t(size), bytes) ||
-        QKSystemReadExactly(bytes, uint32_t(size), file) != kQKSystemStreamOk) {
-        QKMemoryDeallocate(bytes);
-        file->close();
-        QKPlatformResultSetCString("error reading file");
-        return false;
-    }
-    file->close();
-    r_bytes = static_cast<uint8_t *>(bytes);
-    r_count = uint32_t(size);
-    return true;
-}
-
-// Writes all bytes to a file made anew. Failures set the result text and answer false.
-bool SaveFileBytes(QKStringRef path, const void *bytes, uint32_t count) {
-    QKPlatformResultClear();
-    if (!QKPlatformCanAccessDisk()) {
-        QKPlatformResultSetCString("can't open file");
-        return false;
-    }
-    QKFileHandle *file = QKSystemOpenFile(path, kQKFileModeWrite, false, false, 0);
-    if (file == nullptr) {
-        QKPlatformResultSetCString("can't open file");
-        return false;
-    }
-    if (QKSystemWrite(bytes, 1, count, file) != kQKSystemStreamOk)
-        QKPlatformResultSetCString("error writing file");
-    file->close();
-    return QKPlatformResultHoldsNoValue();
+    return QKSystemResolveToNative(path, r_native);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -443,32 +367,8 @@ bool QKSystemDeleteResource(QKStringRef source, QKStringRef type, QKStringRef na
     return ResourceServiceMissing() && ErrorNotSupported(r_error);
 }
 void QKSystemCopyResources(QKStringRef source, QKStringRef destination) {}
-bool QKSystemLoadResourceFile(QKStringRef path, QKDataRef &r_data) {
-    r_data = QKValueRetain(kQKEmptyData);
-    return ResourceServiceMissing() && ResultNotSupported();
-}
-bool QKSystemSaveResourceFile(QKStringRef path, QKDataRef data) {
-    return ResourceServiceMissing() && ResultNotSupported();
-}
-
 // ---------------------------------------------------------------------------------------
 // Path-resolving wrappers.
-
-bool QKSystemResolvePath(QKStringRef path, QKStringRef &r_path) {
-    // Device paths are absolute as they stand; canonicalising would make "//./pipe/x"
-    // into "//pipe/x".
-    std::wstring text = QKWindowsWideFromString(path);
-    if (QKWindowsPathIsDevice(text))
-        return QKWindowsStringCreateWithWide(text, r_path);
-    // The separators are swapped here rather than through pathToNative: a long relative
-    // path must be made absolute before it gets the "\\?\" prefix.
-    QKStringHolder native, resolved, engine;
-    if (!QKWindowsStringCreateWithWide(QKWindowsPathSwapSeparators(text), native.slot()) ||
-        !Services()->resolvePath(native.get(), resolved.slot()) ||
-        !Services()->pathFromNative(resolved.get(), engine.slot()))
-        return false;
-    return QKWindowsStringCreateWithWide(QKWindowsPathCanonicalise(QKWindowsWideFromString(engine.get())), r_path);
-}
 
 bool QKSystemCreateFolder(QKStringRef path) {
     QKStringHolder native;
@@ -598,23 +498,6 @@ bool QKSystemGetStackFolder(bool resources, QKStringRef &r_path) {
 // ---------------------------------------------------------------------------------------
 // Opening files.
 
-QKFileHandle *QKSystemOpenFile(QKStringRef path, uint32_t mode, bool may_map, bool map_always, int64_t offset) {
-    QKStringHolder native;
-    if (!ResolveToNative(path, native.slot()))
-        return nullptr;
-    QKFileHandle *file;
-    if (map_always)
-        file = Services()->openMappedFile(native.get(), mode);
-    else
-        file = Services()->openFileOrDevice(native.get(), mode, may_map && QKplatformengine.memory_mapping);
-    if (file == nullptr)
-        return nullptr;
-    if (mode == kQKFileModeAppend)
-        file->seek(0, kQKFileSeekEnd);
-    else if (offset != 0)
-        file->seek(offset, kQKFileSeekSet);
-    return file;
-}
 
 // ---------------------------------------------------------------------------------------
 // Text conversions.
@@ -638,84 +521,6 @@ bool QKSystemNativeToUTF8(const void *bytes, uint32_t count, void *&r_bytes, uin
 }
 bool QKSystemUTF8ToNative(const void *bytes, uint32_t count, void *&r_bytes, uint32_t &r_count) {
     return Transcode(bytes, count, kQKStringEncodingUTF8, kQKStringEncodingNative, r_bytes, r_count);
-}
-
-// ---------------------------------------------------------------------------------------
-// Whole files.
-
-bool QKSystemLoadTextFile(QKStringRef path, QKStringRef &r_text) {
-    uint8_t *bytes;
-    uint32_t count;
-    if (!LoadFileBytes(path, bytes, count))
-        return false;
-    uint32_t encoding = QKSystemDetectTextEncodingOfBytes(bytes, count);
-    uint32_t mark = ByteOrderMarkLength(encoding);
-    QKStringRef text = nullptr;
-    bool ok;
-    if (encoding == kQKFileEncodingNone) {
-        ok = NativeTextFromBytes(reinterpret_cast<const char *>(bytes), count, text);
-    } else {
-        QKStringHolder decoded;
-        ok = QKStringCreateWithBytes(bytes + mark, count - mark, QKSystemTextEncodingFromFileEncoding(encoding), false,
-                                     decoded.slot()) &&
-             QKStringNormaliseLineEndings(decoded.get(), text);
-    }
-    QKMemoryDeallocate(bytes);
-    if (!ok) {
-        QKPlatformResultSetCString("error reading file");
-        return false;
-    }
-    QKPlatformResultClear();
-    r_text = text;
-    return true;
-}
-
-bool QKSystemLoadBinaryFile(QKStringRef path, QKDataRef &r_data) {
-    uint8_t *bytes;
-    uint32_t count;
-    if (!LoadFileBytes(path, bytes, count))
-        return false;
-    if (!QKDataCreateWithBytesAndRelease(bytes, count, r_data)) {
-        QKMemoryDeallocate(bytes);
-        QKPlatformResultSetCString("error reading file");
-        return false;
-    }
-    QKPlatformResultClear();
-    return true;
-}
-
-bool QKSystemSaveTextFile(QKStringRef path, QKStringRef text) {
-    // Line feeds become CR LF; characters without a native byte become "?".
-    char *native = nullptr;
-    uint32_t count = 0;
-    if (!QKStringConvertToNative(text, native, count)) {
-        QKPlatformResultSetCString("error writing file");
-        return false;
-    }
-    uint64_t expanded = count;
-    for (uint32_t i = 0; i < count; i++)
-        expanded += native[i] == '\n' ? 1 : 0;
-    void *buffer = nullptr;
-    if (expanded > UINT32_MAX || !QKMemoryAllocate(size_t(expanded), buffer)) {
-        QKMemoryDeallocate(native);
-        QKPlatformResultSetCString("error writing file");
-        return false;
-    }
-    char *out = static_cast<char *>(buffer);
-    for (uint32_t i = 0, j = 0; i < count; i++) {
-        if (native[i] == '\n')
-            out[j++] = '\r';
-        out[j++] = native[i];
-    }
-    QKMemoryDeallocate(native);
-    bool ok = SaveFileBytes(path, buffer, uint32_t(expanded));
-    QKMemoryDeallocate(buffer);
-    return ok;
-}
-
-bool QKSystemSaveBinaryFile(QKStringRef path, QKDataRef data) {
-    return SaveFileBytes(path, data != nullptr ? QKDataGetBytePtr(data) : nullptr,
-                         data != nullptr ? QKDataGetByteCount(data) : 0);
 }
 
 bool QKSystemListFolderEntries(bool files, bool detailed, QKStringRef &r_list) {
@@ -745,7 +550,7 @@ uint32_t QKSystemRunShellCommand(QKStringRef command, QKStringRef &r_output) {
     // The output as native text; whatever fails gives the empty string.
     uint32_t count = output != nullptr ? QKDataGetByteCount(output) : 0;
     const char *bytes = count != 0 ? reinterpret_cast<const char *>(QKDataGetBytePtr(output)) : "";
-    if (!NativeTextFromBytes(bytes, count, r_output))
+    if (!QKSystemNativeTextFromBytes(bytes, count, r_output))
         SetText(r_output, "");
     QKValueRelease(output);
     return kQKSystemStreamOk;

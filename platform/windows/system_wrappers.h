@@ -13,6 +13,8 @@
 #include "foundation/foundation.h"
 #include "platform/services/file_handle.h"
 #include "platform/services/file_streams.h"
+#include "platform/services/file_contents.h"
+#include "platform/services/resolved_paths.h"
 #include "platform/services/system_services.h"
 
 // ---------------------------------------------------------------------------------------
@@ -101,17 +103,13 @@ bool QKSystemCopyResourceWithNewId(QKStringRef source, QKStringRef destination, 
 bool QKSystemDeleteResource(QKStringRef source, QKStringRef type, QKStringRef name, QKStringRef &r_error);
 // Copies a stack file's resources to another (the stack writer); nothing on Windows.
 void QKSystemCopyResources(QKStringRef source, QKStringRef destination);
-// "resfile:" reads and writes.
-bool QKSystemLoadResourceFile(QKStringRef path, QKDataRef &r_data);
-bool QKSystemSaveResourceFile(QKStringRef path, QKDataRef data);
+// "resfile:" reads and writes are in platform/services/file_contents.h.
 
 // ---------------------------------------------------------------------------------------
 // Path-resolving wrappers: each path is made absolute and native first; a failed
 // conversion answers false without calling the operation.
 
-// Absolute engine path: native form, resolved against the current folder, engine form,
-// canonicalised.
-bool QKSystemResolvePath(QKStringRef path, QKStringRef &r_path);
+// QKSystemResolvePath (an absolute engine path) is in platform/services/resolved_paths.h.
 bool QKSystemCreateFolder(QKStringRef path);
 bool QKSystemDeleteFolder(QKStringRef path);
 bool QKSystemRename(QKStringRef from, QKStringRef to);
@@ -140,14 +138,6 @@ bool QKSystemGetSpecialFolder(QKStringRef name, QKStringRef &r_path);
 bool QKSystemGetStackFolder(bool resources, QKStringRef &r_path);
 
 // ---------------------------------------------------------------------------------------
-// Opening files (the stream helpers are in platform/services/file_streams.h).
-
-// Opens with mode 0-4. With map_always the file is mapped; otherwise it is mapped only when
-// may_map is set and the engine's memory-mapping option is on. Append seeks to the end;
-// other modes seek to a non-zero offset.
-QKFileHandle *QKSystemOpenFile(QKStringRef path, uint32_t mode, bool may_map, bool map_always, int64_t offset);
-
-// ---------------------------------------------------------------------------------------
 // Text conversions between encodings: new buffers (QKMemoryDeallocate) and their sizes.
 
 bool QKSystemNativeToUTF16(const void *bytes, uint32_t count, void *&r_bytes, uint32_t &r_count);
@@ -156,13 +146,8 @@ bool QKSystemNativeToUTF8(const void *bytes, uint32_t count, void *&r_bytes, uin
 bool QKSystemUTF8ToNative(const void *bytes, uint32_t count, void *&r_bytes, uint32_t &r_count);
 
 // ---------------------------------------------------------------------------------------
-// Whole files. Failures put "can't open file", "error reading file" or "error writing file"
-// into the result and answer false; success clears the result.
+// Opening and reading or writing whole files: platform/services/file_contents.h.
 
-bool QKSystemLoadTextFile(QKStringRef path, QKStringRef &r_text);
-bool QKSystemLoadBinaryFile(QKStringRef path, QKDataRef &r_data);
-bool QKSystemSaveTextFile(QKStringRef path, QKStringRef text);
-bool QKSystemSaveBinaryFile(QKStringRef path, QKDataRef data);
 // The files (files flag) or folders of the current folder, one per line; the detailed
 // form gives "name,size,,created,modified,accessed,,,,permissions," with the name in NFC,
 // URL-encoded. A folder listing starts with "..".

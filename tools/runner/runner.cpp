@@ -23,7 +23,7 @@
 #include "kernel/engine_state.h"
 #include "kernel/globals.h"
 #include "kernel/predefined_names.h"
-#include "objects/stack.h"
+#include "stacks/stack.h"
 #include "platform/services/file_handle.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"

@@ -1,22 +1,42 @@
-// The Windows display.
+// The Windows display: construction, open and close, and the operations that are plain
+// answers. The wait is in event_wait.cpp, the window procedure in window_proc.cpp, key
+// translation in key_translation.cpp.
 //
-// Minimal form: windows, the event wait with its message pump and the window procedure are
-// not built yet (issue 33 'Windows display object, event wait, window procedure ...'). This
-// display is the base display that accepts messages from other threads: their adds take the
-// display's lock (at most 1000 ms, else they fail) and wake the loop through the
-// notification queue's wake-up event, since there is no window to post message 1024 to.
-#include <windows.h>
-
+// Minimal form: what the display's open and close touch of other pieces that are not built
+// yet: the colour lookup (the conversions' three-number form until the display's colours
+// come), the monitor list (the primary monitor's work area
+// stands in), the cursor table, the status icon, the backdrop and the task bar, and the
+// procedures of the QuickTime, snapshot and backdrop window classes (the default procedure).
 #include "platform/windows/display/windows_display.h"
 
-#include "kernel/display.h"
-#include "platform/services/system_services.h"
-#include "platform/windows/notify.h"
+#include <icm.h>
+#include <mmsystem.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
+#include "kernel/display.h"
+#include "kernel/event_queue.h"
+#include "kernel/globals.h"
+#include "kernel/predefined_names.h"
+#include "platform/services/engine_record.h"
+#include "platform/windows/display/window_routes.h"
+#include "platform/windows/notify.h"
+#include "platform/windows/system_wrappers.h"
+#include "platform/windows/windows_services.h"
+#include "script/execution_context.h"
+
+QKWindowsEventState QKwindowseventstate;
+QKWindowsProcState QKwindowsprocstate;
+
 namespace {
+
+QKWindowsDisplay *s_display = nullptr;
+
+// ---------------------------------------------------------------------------------------
+// The display's wait table (the base display's wait, without windows, uses it too).
 
 double WindowsCurrentTime() {
     if (QKSystemServices *services = QKSystemGetServices())
@@ -31,7 +51,7 @@ double WindowsCurrentTime() {
 }
 
 // Select returns at once on empty sets, so with no socket to watch (the socket layer is not
-// built) the wait sleeps on the wake-up event, which every post and wakeWait signal.
+// built) the base wait sleeps on the wake-up event, which every post and wakeWait signal.
 bool WindowsSleep(double seconds) {
     double milliseconds = std::ceil(seconds * 1000.0);
     DWORD timeout = milliseconds > 0.0 ? (milliseconds < 4294967294.0 ? DWORD(milliseconds) : 4294967294u) : 0;
@@ -52,12 +72,115 @@ const QKDisplayPlatform kWindowsPlatform = {
     .wake = QKNotifyWake,
 };
 
-class QKWindowsDisplay : public QKDisplay {
-public:
-    QKWindowsDisplay() { acceptCrossThreadMessages(); }
+// The shell command's wait while this display is open: the event wait without dispatching,
+// so that the abort key reaches it.
+bool EngineWaitWithoutDispatching(double seconds) {
+    return s_display != nullptr && s_display->wait(seconds, false, false);
+}
+
+// ---------------------------------------------------------------------------------------
+// Window classes.
+
+LRESULT CALLBACK DefaultWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+struct WindowClass {
+    const char *name;
+    UINT style;
+    WNDPROC procedure;
 };
 
+// Registered with RegisterClassA after "QKWinClassW", in this order. The QuickTime movie,
+// snapshot and backdrop procedures are not built (their windows are never made yet).
+const WindowClass kWindowClasses[] = {
+    {"QKWinClass", CS_DBLCLKS, QKWindowsWindowProc},
+    {"QKPopupWinClass", CS_DBLCLKS | CS_SAVEBITS, QKWindowsWindowProc},
+    {"QKMenuWinClass", CS_DBLCLKS | CS_SAVEBITS, QKWindowsWindowProc},
+    {"QKVideoWinClass", CS_HREDRAW | CS_VREDRAW, DefaultWindowProc},
+    {"QKQTVideoWinClass", 0, DefaultWindowProc},
+    {"QKSnapshotWinClass", CS_CLASSDC | CS_DBLCLKS, DefaultWindowProc},
+    {"QKBackdropWinClass", CS_CLASSDC, DefaultWindowProc},
+};
+
+constexpr char kClassMenuName[] = "Tessarin";
+constexpr WORD kClassIcon = 111;
+
+bool DropShadowAvailable() {
+    HMODULE theme = LoadLibraryA("UxTheme.dll");
+    if (theme == nullptr)
+        return false;
+    FreeLibrary(theme);
+    return true;
+}
+
+// A class this program registered before (an earlier display of the same process) counts
+// as registered: classes live as long as the process.
+template <typename Info, typename Existing>
+bool RegisterClassOnce(const Info &info, ATOM (*WINAPI register_class)(const Info *),
+                       BOOL (*WINAPI class_info)(HINSTANCE, Existing, Info *)) {
+    if (register_class(&info) != 0)
+        return true;
+    Info existing;
+    return GetLastError() == ERROR_CLASS_ALREADY_EXISTS && class_info(info.hInstance, info.lpszClassName, &existing) &&
+           existing.lpfnWndProc == info.lpfnWndProc;
+}
+
+// ---------------------------------------------------------------------------------------
+// Colours.
+
+QKColor Channels(uint16_t red, uint16_t green, uint16_t blue) {
+    return QKColor{0, red, green, blue, 0};
+}
+
+// The display's conversion from channels: the top byte set, the high byte of each channel.
+void ComputePixel(QKColor &x_color) {
+    x_color.pixel = 0xFF000000u | uint32_t(x_color.red >> 8) << 16 | uint32_t(x_color.green >> 8) << 8 |
+                    uint32_t(x_color.blue >> 8);
+}
+
+// A registry colour value ("R G B"): spaces become commas and the text is parsed as a
+// colour; an empty or missing value leaves the colour as it was.
+void ReadRegistryColor(const char *path, QKColor &x_color) {
+    QKStringRef key = nullptr, type = nullptr, error = nullptr;
+    QKValueRef value = nullptr;
+    if (!QKStringCreateWithCString(path, key))
+        return;
+    if (QKSystemQueryRegistry(key, value, type, error) && error == nullptr && value != nullptr &&
+        QKValueGetTypeCode(value) == kQKValueTypeCodeString && !QKStringIsEmpty(static_cast<QKStringRef>(value))) {
+        char *text = nullptr;
+        uint32_t count = 0;
+        QKStringRef commas = nullptr;
+        if (QKStringConvertToNative(static_cast<QKStringRef>(value), text, count)) {
+            for (uint32_t i = 0; i < count; i++)
+                if (text[i] == ' ')
+                    text[i] = ',';
+            QKColor parsed;
+            if (QKStringCreateWithNativeChars(text, count, commas) && QKExecLookupColor(commas, parsed))
+                x_color = Channels(parsed.red, parsed.green, parsed.blue);
+            QKValueRelease(commas);
+            QKMemoryDeallocate(text);
+        }
+    }
+    QKValueRelease(value);
+    QKValueRelease(type);
+    QKValueRelease(error);
+    QKValueRelease(key);
+}
+
+// Minimal form: the primary monitor's work area stands in for the first monitor of the list.
+QKRectangle PrimaryWorkArea() {
+    RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    return QKRectangle{int16_t(area.left), int16_t(area.top), uint16_t(area.right - area.left),
+                       uint16_t(area.bottom - area.top)};
+}
+
 } // namespace
+
+QKWindowsDisplay *QKWindowsGetDisplay() {
+    return s_display;
+}
 
 void QKWindowsInstallDisplayPlatform() {
     QKDisplaySetPlatform(&kWindowsPlatform);
@@ -66,4 +189,209 @@ void QKWindowsInstallDisplayPlatform() {
 QKDisplay *QKWindowsDisplayCreate() {
     QKWindowsInstallDisplayPlatform();
     return new (std::nothrow) QKWindowsDisplay;
+}
+
+// ---------------------------------------------------------------------------------------
+// Construction and destruction.
+
+QKWindowsDisplay::QKWindowsDisplay() {
+    m_queued.next = m_queued.previous = &m_queued;
+    acceptCrossThreadMessages();
+    s_display = this;
+}
+
+QKWindowsDisplay::~QKWindowsDisplay() {
+    showTaskBar();
+    while (m_open_count != 0)
+        close(true);
+    freeQueued();
+    if (s_display == this)
+        s_display = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Open and close.
+
+bool QKWindowsDisplay::registerClasses() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(kClassIcon));
+    WNDCLASSW wide = {};
+    wide.style = CS_DBLCLKS;
+    wide.lpfnWndProc = QKWindowsWindowProc;
+    wide.cbWndExtra = 4;
+    wide.hInstance = instance;
+    wide.hIcon = icon;
+    wide.lpszMenuName = L"Tessarin";
+    wide.lpszClassName = L"QKWinClassW";
+    if (!RegisterClassOnce(wide, RegisterClassW, GetClassInfoW))
+        return false;
+    for (const WindowClass &entry : kWindowClasses) {
+        WNDCLASSA info = {};
+        info.style = entry.style;
+        if (entry.procedure == QKWindowsWindowProc && (entry.style & CS_SAVEBITS) &&
+            std::strcmp(entry.name, "QKMenuWinClass") == 0 && DropShadowAvailable())
+            info.style |= CS_DROPSHADOW;
+        info.lpfnWndProc = entry.procedure;
+        info.cbWndExtra = 4;
+        info.hInstance = instance;
+        info.hIcon = icon;
+        info.lpszMenuName = kClassMenuName;
+        info.lpszClassName = entry.name;
+        if (!RegisterClassOnce(info, RegisterClassA, GetClassInfoA))
+            return false;
+    }
+    return true;
+}
+
+void QKWindowsDisplay::readRegistryColors() {
+    QKhilitecolor = Channels(0, 0, 0x8080);
+    ReadRegistryColor("HKEY_CURRENT_USER\\Control Panel\\Colors\\Hilight", QKhilitecolor);
+    ComputePixel(QKhilitecolor);
+    QKaccentcolor = QKhilitecolor;
+
+    QKColor background = Channels(0xC0C0, 0xC0C0, 0xC0C0);
+    ReadRegistryColor(QKplatformengine.system_version > 0x190 ? "HKEY_CURRENT_USER\\Control Panel\\Colors\\MenuBar"
+                                                              : "HKEY_CURRENT_USER\\Control Panel\\Colors\\Menu",
+                      background);
+    ComputePixel(background);
+    setLightGray(background);
+}
+
+void QKWindowsDisplay::readKeyboardLayout(HKL layout) {
+    m_keyboard_layout = layout;
+    char text[8] = {0};
+    LCID locale = MAKELCID(LOWORD(uintptr_t(layout)), SORT_DEFAULT);
+    m_keyboard_code_page = GetLocaleInfoA(locale, LOCALE_IDEFAULTANSICODEPAGE, text, sizeof text) != 0
+                               ? uint32_t(std::strtoul(text, nullptr, 10))
+                               : 0;
+    m_ansi_code_page = GetACP();
+}
+
+bool QKWindowsDisplay::open() {
+    if (!registerClasses())
+        return false;
+    m_source_dc = CreateCompatibleDC(nullptr);
+    m_destination_dc = CreateCompatibleDC(nullptr);
+    if (m_color_masks == nullptr && QKMemoryNew(3 * sizeof(uint32_t), m_color_masks)) {
+        m_color_masks[0] = 0xFF0000;
+        m_color_masks[1] = 0xFF00;
+        m_color_masks[2] = 0xFF;
+    }
+    // The base made the white, black and grey records; the registry decides the hilite and
+    // background colours.
+    QKpencolor = QKselectionhandlecolor = Channels(0, 0, 0);
+    QKbrushcolor = Channels(0xFFFF, 0xFFFF, 0xFFFF);
+    for (QKColor *color : {&QKpencolor, &QKselectionhandlecolor, &QKbrushcolor})
+        ComputePixel(*color);
+    QKimagefillcolor = QKbrushcolor;
+    readRegistryColors();
+    for (HDC dc : {m_source_dc, m_destination_dc}) {
+        if (dc == nullptr)
+            continue;
+        SetBkMode(dc, OPAQUE);
+        SetBkColor(dc, RGB(0, 0, 0));
+        SetTextColor(dc, RGB(255, 255, 255));
+    }
+    m_pointer_grabbed = 0;
+    m_hidden_window = CreateWindowExA(0, "QKWinClass", "QKdummy", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr);
+    QKblinkrate = GetCaretBlinkTime();
+    QKdoubleclickinterval = uint16_t(GetDoubleClickTime());
+    m_open_count++;
+    QKwindowboundingrect = PrimaryWorkArea();
+    readKeyboardLayout(GetKeyboardLayout(0));
+    int drag_x = GetSystemMetrics(SM_CXDRAG), drag_y = GetSystemMetrics(SM_CYDRAG);
+    QKdragdelta = uint16_t(drag_x > drag_y ? drag_x : drag_y);
+
+    char profile_name[] = "sRGB Color Space Profile.icm";
+    PROFILE profile = {PROFILE_FILENAME, profile_name, sizeof profile_name};
+    m_color_profile = OpenColorProfileA(&profile, PROFILE_READ, FILE_SHARE_READ, OPEN_EXISTING);
+
+    if (QKplatformengine.wait_without_dispatching != EngineWaitWithoutDispatching) {
+        m_previous_engine_wait = QKplatformengine.wait_without_dispatching;
+        QKplatformengine.wait_without_dispatching = EngineWaitWithoutDispatching;
+    }
+    return true;
+}
+
+bool QKWindowsDisplay::close(bool force) {
+    if (m_color_profile != nullptr)
+        CloseColorProfile(m_color_profile);
+    m_color_profile = nullptr;
+    // Minimal form: the status icon is never shown yet, so there is none to remove.
+    m_status_icon_shown = 0;
+    hideBackdrop(1);
+    hideBackdrop(0);
+    if (m_hidden_window != nullptr)
+        DestroyWindow(m_hidden_window);
+    m_hidden_window = nullptr;
+    for (HDC *dc : {&m_source_dc, &m_destination_dc}) {
+        if (*dc != nullptr)
+            DeleteDC(*dc);
+        *dc = nullptr;
+    }
+    QKMemoryDelete(m_color_masks);
+    m_color_masks = nullptr;
+    bool was_open = m_open_count != 0;
+    m_open_count = 0;
+    stopPointerLeaveTimer();
+    // The system services began the 1 ms period at start-up; end it once.
+    if (was_open)
+        timeEndPeriod(1);
+    if (QKplatformengine.wait_without_dispatching == EngineWaitWithoutDispatching) {
+        QKplatformengine.wait_without_dispatching = m_previous_engine_wait;
+        m_previous_engine_wait = nullptr;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Plain answers.
+
+bool QKWindowsDisplay::hasFeature(uint32_t feature) {
+    switch (feature) {
+    case 0: // layered windows
+        return QKplatformengine.system_version > 0x4FF;
+    case 1: // system file, colour and print selectors
+    case 2:
+    case 3:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QKNameRef QKWindowsDisplay::getDisplayName() {
+    return QKN_local_Win32 != nullptr ? QKN_local_Win32 : kQKEmptyName;
+}
+
+QKNameRef QKWindowsDisplay::getVendorName() {
+    return QKN_Win32 != nullptr ? QKN_Win32 : kQKEmptyName;
+}
+
+void QKWindowsDisplay::sync(QKWindowRef window) {
+    GdiFlush();
+}
+
+bool QKWindowsDisplay::isTripleClick() {
+    return QKwindowsprocstate.triple_click;
+}
+
+// Minimal form: the status icon and its menu are not built yet (issue 'Menus, icons, the
+// status icon ...'); its notifications change nothing.
+void QKWindowsDisplay::handleStatusIconMessage(HWND window, WPARAM wparam, LPARAM lparam) {}
+
+void QKWindowsDisplay::settingsChanged(bool notify) {
+    QKRectangle area = PrimaryWorkArea();
+    bool changed = area.x != QKwindowboundingrect.x || area.y != QKwindowboundingrect.y ||
+                   area.width != QKwindowboundingrect.width || area.height != QKwindowboundingrect.height;
+    if (!changed)
+        return;
+    QKwindowboundingrect = area;
+    if (isBackdropShown() && m_backdrop_window != nullptr)
+        SetWindowPos(m_backdrop_window, nullptr, area.x, area.y, area.width, area.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    if (notify && QKN_desktopChanged != nullptr)
+        if (QKObject *card = QKWindowsGetRoutes().getDefaultCard())
+            postMessage(card, QKN_desktopChanged, nullptr, nullptr);
 }

@@ -1,7 +1,226 @@
-// The Windows display and the Windows side of the display's wait.
+// The Windows display: the engine's display over Win32. Its open registers the window
+// classes and makes the hidden window "QKdummy" (the owner of the status icon, the target of
+// wake-ups, settings changes and a second instance's command line); its wait interleaves
+// pending messages, the notification queue, the engine's event queue and the window
+// message queue; its window procedure turns window messages into dispatcher calls.
+//
+// The wait and the window procedure share one record, the event state: whether the step in
+// progress may deliver input, and what the window procedure did with the message. Input
+// that arrives while the engine waits without dispatching is put aside on the queued-
+// message list and replayed, in arrival order, by the next dispatching step.
 #pragma once
 
-class QKDisplay;
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "kernel/display.h"
+
+class QKWindowsRoutes;
+
+// The engine's drawable: a native window (kind 0) or an off-screen bitmap; its window id is
+// its handle.
+struct QKWindowRecord {
+    uint32_t kind;
+    HWND handle;
+};
+
+// Key transitions of the event state.
+constexpr uint32_t kQKKeyTransitionDown = 0;
+constexpr uint32_t kQKKeyTransitionUp = 1;
+constexpr uint32_t kQKKeyTransitionNone = 2;
+
+// The step in progress. Zero outside any step, so that messages the system sends to a
+// window directly (modal loops, sent messages) are put aside, not handled.
+struct QKWindowsEventState {
+    uint8_t dispatching;       // the step may deliver input to stacks
+    uint8_t abort;             // out: the abort key combination was typed
+    uint8_t input_delivered;   // out: a key, character or button reached the dispatcher
+    uint8_t handled;           // out: the message was an engine event (the step's result)
+    uint8_t from_system_queue; // 1 for a message from the window queue, 0 for a replay
+    uint32_t key_transition;   // kQKKeyTransition*
+    uint32_t translated_key;   // engine key code of the key message, 0 when none
+};
+extern QKWindowsEventState QKwindowseventstate;
+
+// An input message put aside; a node of the display's circular list.
+struct QKWindowsQueuedMessage {
+    QKWindowsQueuedMessage *next;
+    QKWindowsQueuedMessage *previous;
+    HWND window;
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    uint16_t modifiers;      // the engine's modifier state when it was put aside
+    uint32_t time;           // message time, milliseconds of the system tick
+    uint32_t translated_key; // non-zero only for key-downs translated before queuing
+    // The key transition of the step that put it aside: a character that stood in for its
+    // key-down must route that key-down when it is replayed.
+    uint32_t key_transition;
+};
+
+// Modifier bits of the engine's modifier state.
+constexpr uint16_t kQKModifierShift = 1;
+constexpr uint16_t kQKModifierControl = 2;
+constexpr uint16_t kQKModifierAlt = 4;
+constexpr uint16_t kQKModifierCapsLock = 0x80;
+
+// Messages the engine posts to itself and receives from a second instance.
+constexpr UINT kQKWakeMessage = WM_USER;             // wake-ups; also socket notifications
+constexpr UINT kQKStatusIconMessage = WM_USER + 1;
+constexpr UINT kQKPointerLeaveMessage = WM_APP;
+constexpr UINT kQKMediaNotifyMessage = 0x3B9;        // MM_MCINOTIFY
+
+class QKWindowsDisplay : public QKDisplay {
+public:
+    QKWindowsDisplay();
+    ~QKWindowsDisplay() override;
+
+    bool hasFeature(uint32_t feature) override;                                  // 3
+    // False when a window class cannot be registered.
+    bool open() override;                                                        // 5
+    bool close(bool force) override;                                             // 6
+    QKNameRef getDisplayName() override;                                         // 7
+    uint16_t getMaxPoints() override { return 3500; }                            // 14
+    uint16_t getVisualClass() override { return 5; }                             // 15
+    uint16_t getDepth() override { return 32; }                                  // 16
+    bool canCacheDisplays() override { return true; }                            // 22
+    void sync(QKWindowRef window) override;                                      // 41
+    void fixed45(QKWindowRef window, bool flag) override { m_scroll_invalidate = flag; } // 45
+    QKNameRef getVendorName() override;                                          // 56
+    // Removes and dispatches every paint message in the queue.
+    void processOneMessage() override;                                           // 69
+    bool checkAbortKey() override;                                               // 70
+    uint16_t queryModifiers() override;                                          // 74
+    bool getMouseButtonState(uint16_t button, bool &r_aborted) override;         // 75
+    bool getMouseClick(uint16_t button, bool &r_aborted) override;               // 76
+    // Any thread: schedules under the display's mutex and wakes the wait.
+    uint32_t addMessage(QKObject *object, QKNameRef name, double time, QKParameter *parameters) override; // 77
+    bool wait(double duration, bool dispatch, bool any_event) override;          // 79
+    void flushEvents(uint16_t kind) override;                                    // 81
+    bool isTripleClick() override;                                               // 83
+    bool getKeysDown(QKStringRef &r_list) override;                              // 84
+
+    // One message: a put-aside one first when dispatching, else one from the window queue,
+    // sleeping up to the time for one. Answers the handled flag.
+    bool handleOneEvent(double sleep, bool dispatch, bool any_event, bool &r_abort, bool &r_input_delivered);
+
+    // The engine key code of a virtual key (lParam as the key flags); runs the AltGr machine.
+    uint32_t translateKey(uint32_t virtual_key, uint32_t key_flags);
+
+    // Puts a message aside with the current modifier state and event time.
+    void queueMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam, uint32_t key);
+    QKWindowsQueuedMessage *firstQueued() const;
+    QKWindowsQueuedMessage *nextQueued(QKWindowsQueuedMessage *node) const;
+    uint32_t queuedCount() const;
+    void removeQueued(QKWindowsQueuedMessage *node);
+
+    // The monitor list changed (or may have): with notify, the default card hears
+    // "desktopChanged".
+    void settingsChanged(bool notify);
+    // Status-icon notifications.
+    void handleStatusIconMessage(HWND window, WPARAM wparam, LPARAM lparam);
+    // Starts the one-shot pointer-leave timer unless one is pending.
+    void startPointerLeaveTimer();
+    void stopPointerLeaveTimer();
+    bool pointerLeaveTimerPending() const;
+
+    HWND getHiddenWindow() const { return m_hidden_window; }
+    bool isPointerGrabbed() const { return m_pointer_grabbed != 0; }
+    void setPointerGrabbed(bool grabbed) { m_pointer_grabbed = grabbed ? 1 : 0; }
+    bool isTaskBarHidden() const { return m_task_bar_hidden != 0; }
+    void setTaskBarHidden(bool hidden) { m_task_bar_hidden = hidden ? 1 : 0; }
+    bool isBackdropShown() const { return m_backdrop_requests[0] != 0 || m_backdrop_requests[1] != 0; }
+    HWND getBackdropWindow() const { return m_backdrop_window; }
+    uint32_t getKeyboardCodePage() const { return m_keyboard_code_page; }
+    // The keyboard layout and its language's default ANSI code page; the ANSI code page.
+    void readKeyboardLayout(HKL layout);
+    uint16_t getOpenCount() const { return m_open_count; }
+    HANDLE getColorProfile() const { return m_color_profile; }
+
+    // Set while the type, click and drag commands feed synthetic input: the modifier query
+    // answers the stored state then.
+    void setSimulatingInput(bool on) { m_simulating_input = on; }
+
+private:
+    bool registerClasses();
+    void readRegistryColors();
+    void dispatchStep(MSG &x_message);
+    void replayStep();
+    bool takeAbortKeys();
+    void stepWithoutDispatching(bool &r_abort);
+    void freeQueued();
+
+    HDC m_source_dc = nullptr;
+    HDC m_destination_dc = nullptr;
+    QKWindowsQueuedMessage m_queued; // list head (a sentinel)
+    uint32_t *m_color_masks = nullptr; // red, green and blue masks, made at open
+    // The beep's pitch and duration (milliseconds), for the beep operations.
+    uint16_t m_beep_pitch = 440;
+    uint16_t m_beep_duration = 100;
+    uint8_t m_pointer_grabbed = 0;
+    uint8_t m_scroll_invalidate = 0;
+    HWND m_hidden_window = nullptr;
+    uint8_t m_backdrop_requests[2] = {0, 0};
+    HWND m_backdrop_window = nullptr;
+    HANDLE m_color_profile = nullptr;
+    uint16_t m_open_count = 0;
+    uint8_t m_status_icon_shown = 0;
+    uint32_t m_ansi_code_page = 0;
+    uint32_t m_keyboard_code_page = 0;
+    HKL m_keyboard_layout = nullptr;
+    uint8_t m_task_bar_hidden = 0;
+
+    bool m_simulating_input = false;
+    bool (*m_previous_engine_wait)(double) = nullptr;
+    double m_last_button_query = 0.0;
+};
+
+// The Windows display of the process (made and not yet destroyed), or none; the window
+// procedure's display.
+QKWindowsDisplay *QKWindowsGetDisplay();
+
+// The window procedure of the engine's window classes; the wait also calls it directly to
+// replay put-aside messages.
+LRESULT CALLBACK QKWindowsWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// The window procedure's own state, process-wide.
+struct QKWindowsProcState {
+    HWND capture_window = nullptr; // the window that holds the pointer capture
+    uint16_t capture_button = 0;   // and the button that took it
+    uint32_t last_key = 0;         // for the key-up's text
+    uint32_t last_char = 0;        // code point of the last character typed, 0 none
+    bool dead_key_pending = false;
+    bool alt_code_entry = false;   // the system's Alt+keypad entry has the keys
+    bool double_press = false;     // a double-click press is in progress
+    bool double_released = false;  // the last release ended a double click
+    uint32_t double_release_time = 0;
+    bool triple_click = false;
+    bool drag_started = false;
+    uint8_t altgr = 0;             // the key translation's AltGr machine, 0-3
+    bool application_active = true;
+};
+extern QKWindowsProcState QKwindowsprocstate;
+
+// The engine key code of a virtual key through the key tables alone (codes above 222 pass
+// unchanged); the shifted table with shift or caps lock.
+uint32_t QKWindowsKeyFromTables(uint32_t virtual_key, bool shifted);
+
+// Converts a message's tick time to engine time. The base (all bits set at first) is moved
+// to now whenever a message time lies before it; a difference negative as a signed 32-bit
+// number is taken as later (the tick counter wrapped).
+struct QKWindowsTickBase {
+    uint32_t tick = 0xFFFFFFFFu;
+    double time = 0.0;
+};
+double QKWindowsMessageTime(QKWindowsTickBase &x_base, uint32_t message_tick, uint32_t current_tick, double now);
+
+// How the step sleeps on the wake-up event and the message queue together: the default
+// waits in MsgWaitForMultipleObjects; answers true when something arrived. Tests put a fake
+// clock's sleep in its place (null puts the default back).
+typedef bool (*QKWindowsInputWait)(HANDLE wake_event, uint32_t milliseconds);
+void QKWindowsSetInputWait(QKWindowsInputWait wait);
 
 // Installs the Windows table of the display's wait: the system clock, the sleep on the
 // notification queue's wake-up event, and the queue itself. Call it before a display is

@@ -69,33 +69,6 @@ TEST(PathRules, ResolvingAgainstTheCurrentFolder) {
     }
 }
 
-TEST(PathRules, Canonicalise) {
-    struct Case {
-        std::wstring path;
-        std::wstring canonical;
-    } cases[] = {
-        {L"C:/a/./b//c/../d", L"C:/a/b/d"},
-        {L"a/b/../c", L"a/c"},
-        {L"a/../b", L"b"},
-        {L"../../x", L"../../x"},
-        {L"a/../../b", L"../b"},
-        {L"/../x", L"/x"},
-        {L"//server//share/x", L"//server/share/x"},
-        {L"///x", L"//x"},
-        {L"a/b/.", L"a/b/."},
-        {L"a/b/..", L"a/b/.."},
-        {L"a/", L"a/"},
-        {L"./a/b", L"./a/b"},
-        {L"C:/../x", L"C:/x"},
-        {L"", L""},
-        {L"/", L"/"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << std::string(c.path.begin(), c.path.end()));
-        EXPECT_EQ(c.canonical, QKWindowsPathCanonicalise(c.path));
-    }
-}
-
 TEST(PathRules, ExistenceTestsLookWithoutATrailingSeparator) {
     struct Case {
         std::wstring path;

@@ -1,8 +1,9 @@
-// The value library and the system services around the whole program, as engine initialise
-// makes them before open makes the display.
+// The value library, the system services and the predefined names around the whole program,
+// as engine initialise makes them before open makes the display.
 #include "test_support.h"
 
 #include "foundation/foundation.h"
+#include "kernel/predefined_names.h"
 #include "platform/windows/system_wrappers.h"
 
 namespace {
@@ -12,8 +13,10 @@ public:
     void SetUp() override {
         ASSERT_TRUE(QKFoundationInitialize());
         ASSERT_TRUE(QKSystemCreateServices());
+        QKNamesInitialize();
     }
     void TearDown() override {
+        QKNamesFinalize();
         QKSystemFinalize();
         QKFoundationFinalize();
     }

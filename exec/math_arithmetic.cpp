@@ -1,0 +1,257 @@
+// The arithmetic of the Math module on numbers and arrays.
+#include "exec/math_arithmetic.h"
+
+#include "exec/math.h"
+#include "util/number_conversion.h"
+
+#include <cmath>
+
+// Per kind: the error for a zero divisor (0: none is checked), the error for a fault,
+// whether a result of positive infinity is a fault, and the error of the array-with-array
+// form.
+struct QKMathOperationInfo {
+    QKMathOperation kind; // the row's own index, checked below
+    uint16_t zero_error;
+    uint16_t fault_error;
+    bool infinity_faults;
+    uint16_t array_error;
+};
+
+static constexpr QKMathOperationInfo s_operations[] = {
+    {.kind = kQKMathOperationAdd, .zero_error = 0, .fault_error = 396, .infinity_faults = false, .array_error = 8},
+    {.kind = kQKMathOperationSubtract, .zero_error = 0, .fault_error = 315, .infinity_faults = false, .array_error = 311},
+    {.kind = kQKMathOperationMultiply, .zero_error = 0, .fault_error = 396, .infinity_faults = true, .array_error = 332},
+    {.kind = kQKMathOperationDivide, .zero_error = 379, .fault_error = 378, .infinity_faults = false, .array_error = 374},
+    {.kind = kQKMathOperationDiv, .zero_error = 159, .fault_error = 158, .infinity_faults = true, .array_error = 147},
+    {.kind = kQKMathOperationMod, .zero_error = 322, .fault_error = 321, .infinity_faults = false, .array_error = 593},
+    {.kind = kQKMathOperationWrap, .zero_error = 647, .fault_error = 646, .infinity_faults = false, .array_error = 642},
+    {.kind = kQKMathOperationPower, .zero_error = 0, .fault_error = 402, .infinity_faults = true, .array_error = 0},
+};
+
+static constexpr bool RowsInOrder() {
+    for (uint32_t i = 0; i < sizeof(s_operations) / sizeof(s_operations[0]); i++)
+        if (s_operations[i].kind != i)
+            return false;
+    return true;
+}
+static_assert(RowsInOrder(), "the operation table is indexed by the operation");
+
+// The value whose fault is checked: for div, mod and wrap the quotient a / b.
+static double Compute(QKMathOperation kind, double a, double b) {
+    switch (kind) {
+    case kQKMathOperationAdd:
+        return a + b;
+    case kQKMathOperationSubtract:
+        return a - b;
+    case kQKMathOperationMultiply:
+        return a * b;
+    case kQKMathOperationPower:
+        return std::pow(a, b);
+    default:
+        return a / b;
+    }
+}
+
+static double Finish(QKMathOperation kind, double a, double b, double computed) {
+    switch (kind) {
+    case kQKMathOperationDiv:
+        return computed < 0 ? std::ceil(computed) : std::floor(computed);
+    case kQKMathOperationMod:
+        return std::fmod(a, b);
+    case kQKMathOperationWrap:
+        return QKMathWrap(a, b);
+    default:
+        return computed;
+    }
+}
+
+bool QKMathApplyNumberOperation(QKExecutionContext &ctx, QKMathOperation kind, double a, double b,
+                                double &r_result) {
+    const QKMathOperationInfo &info = s_operations[kind];
+    if (info.zero_error != 0 && b == 0) {
+        ctx.legacyThrow(info.zero_error);
+        return false;
+    }
+    QKMathClearErrno();
+    double computed = Compute(kind, a, b);
+    if (QKMathGetErrno() != 0 || (info.infinity_faults && computed == HUGE_VAL)) {
+        ctx.legacyThrow(info.fault_error);
+        QKMathClearErrno();
+        return false;
+    }
+    r_result = Finish(kind, a, b, computed);
+    return true;
+}
+
+void QKMathExecAddNumberToNumber(QKExecutionContext &ctx, double a, double b, double &r_result) {
+    QKMathApplyNumberOperation(ctx, kQKMathOperationAdd, a, b, r_result);
+}
+
+void QKMathExecSubtractNumberFromNumber(QKExecutionContext &ctx, double a, double b, double &r_result) {
+    QKMathApplyNumberOperation(ctx, kQKMathOperationSubtract, a, b, r_result);
+}
+
+void QKMathExecMultiplyNumberByNumber(QKExecutionContext &ctx, double a, double b, double &r_result) {
+    QKMathApplyNumberOperation(ctx, kQKMathOperationMultiply, a, b, r_result);
+}
+
+void QKMathExecDivideNumberByNumber(QKExecutionContext &ctx, double a, double b, double &r_result) {
+    QKMathApplyNumberOperation(ctx, kQKMathOperationDivide, a, b, r_result);
+}
+
+void QKMathEvalDiv(QKExecutionContext &ctx, double a, double b, double &r_result) {
+    QKMathApplyNumberOperation(ctx, kQKMathOperationDiv, a, b, r_result);
+}
+
+void QKMathEvalMod(QKExecutionContext &ctx, double a, double b, double &r_result) {
+    QKMathApplyNumberOperation(ctx, kQKMathOperationMod, a, b, r_result);
+}
+
+void QKMathEvalWrap(QKExecutionContext &ctx, double a, double b, double &r_result) {
+    QKMathApplyNumberOperation(ctx, kQKMathOperationWrap, a, b, r_result);
+}
+
+void QKMathEvalPower(QKExecutionContext &ctx, double a, double b, double &r_result) {
+    QKMathApplyNumberOperation(ctx, kQKMathOperationPower, a, b, r_result);
+}
+
+// ---------------------------------------------------------------------------------------
+// Arrays.
+
+static bool StoreReal(QKArrayRef array, bool case_sensitive, QKNameRef key, double value) {
+    QKNumberRef number = nullptr;
+    if (!QKNumberCreateWithReal(value, number))
+        return false;
+    bool ok = QKArrayStoreValue(array, case_sensitive, key, number);
+    QKValueRelease(number);
+    return ok;
+}
+
+void QKMathArrayWithNumber(QKExecutionContext &ctx, QKMathOperation kind, QKArrayRef target, double number,
+                           QKArrayRef &r_result) {
+    r_result = nullptr;
+    QKArrayRef result = nullptr;
+    if (QKArrayIsEmpty(target)) {
+        r_result = QKValueRetain(kQKEmptyArray);
+        return;
+    }
+    if (!QKArrayCreateMutable(result)) {
+        ctx.status = kQKExecutionStatusError;
+        return;
+    }
+    uint32_t position = 0;
+    QKNameRef key;
+    QKValueRef value;
+    while (QKArrayIterate(target, position, key, value)) {
+        double element, out = 0;
+        if (!ctx.convertToReal(value, element)) {
+            ctx.status = kQKExecutionStatusError;
+            QKValueRelease(result);
+            return;
+        }
+        if (!QKMathApplyNumberOperation(ctx, kind, element, number, out)) {
+            QKValueRelease(result);
+            return;
+        }
+        if (!StoreReal(result, ctx.caseSensitive, key, out)) {
+            ctx.status = kQKExecutionStatusError;
+            QKValueRelease(result);
+            return;
+        }
+    }
+    r_result = result;
+}
+
+// One element of the source applied to the result: false once an error is raised.
+static bool ApplyElement(QKExecutionContext &ctx, QKMathOperation kind, QKArrayRef result, QKNameRef key,
+                         QKValueRef source_value) {
+    uint16_t error = s_operations[kind].array_error;
+    QKValueRef target_value = nullptr;
+    double a, b, out = 0;
+    if (!QKArrayFetchValue(result, ctx.caseSensitive, key, target_value) || !ctx.convertToReal(target_value, a) ||
+        !ctx.convertToReal(source_value, b)) {
+        ctx.legacyThrow(error);
+        return false;
+    }
+    if (!QKMathApplyNumberOperation(ctx, kind, a, b, out))
+        return false;
+    if (!StoreReal(result, ctx.caseSensitive, key, out)) {
+        ctx.legacyThrow(error);
+        return false;
+    }
+    return true;
+}
+
+void QKMathArrayWithArray(QKExecutionContext &ctx, QKMathOperation kind, QKArrayRef target, QKArrayRef source,
+                          QKArrayRef &r_result) {
+    r_result = nullptr;
+    if (QKArrayIsEmpty(target)) {
+        r_result = QKValueRetain(kQKEmptyArray);
+        return;
+    }
+    QKArrayRef result = nullptr;
+    if (!QKArrayMutableCopy(target, result)) {
+        ctx.status = kQKExecutionStatusError;
+        return;
+    }
+    uint32_t position = 0;
+    QKNameRef key;
+    QKValueRef value;
+    while (QKArrayIterate(source, position, key, value)) {
+        if (!ApplyElement(ctx, kind, result, key, value)) {
+            QKValueRelease(result);
+            return;
+        }
+    }
+    r_result = result;
+}
+
+void QKMathExecAddNumberToArray(QKExecutionContext &ctx, QKArrayRef target, double number, QKArrayRef &r_result) {
+    QKMathArrayWithNumber(ctx, kQKMathOperationAdd, target, number, r_result);
+}
+void QKMathExecAddArrayToArray(QKExecutionContext &ctx, QKArrayRef target, QKArrayRef source, QKArrayRef &r_result) {
+    QKMathArrayWithArray(ctx, kQKMathOperationAdd, target, source, r_result);
+}
+void QKMathExecSubtractNumberFromArray(QKExecutionContext &ctx, QKArrayRef target, double number,
+                                       QKArrayRef &r_result) {
+    QKMathArrayWithNumber(ctx, kQKMathOperationSubtract, target, number, r_result);
+}
+void QKMathExecSubtractArrayFromArray(QKExecutionContext &ctx, QKArrayRef target, QKArrayRef source,
+                                      QKArrayRef &r_result) {
+    QKMathArrayWithArray(ctx, kQKMathOperationSubtract, target, source, r_result);
+}
+void QKMathExecMultiplyArrayByNumber(QKExecutionContext &ctx, QKArrayRef target, double number,
+                                     QKArrayRef &r_result) {
+    QKMathArrayWithNumber(ctx, kQKMathOperationMultiply, target, number, r_result);
+}
+void QKMathExecMultiplyArrayByArray(QKExecutionContext &ctx, QKArrayRef target, QKArrayRef source,
+                                    QKArrayRef &r_result) {
+    QKMathArrayWithArray(ctx, kQKMathOperationMultiply, target, source, r_result);
+}
+void QKMathExecDivideArrayByNumber(QKExecutionContext &ctx, QKArrayRef target, double number,
+                                   QKArrayRef &r_result) {
+    QKMathArrayWithNumber(ctx, kQKMathOperationDivide, target, number, r_result);
+}
+void QKMathExecDivideArrayByArray(QKExecutionContext &ctx, QKArrayRef target, QKArrayRef source,
+                                  QKArrayRef &r_result) {
+    QKMathArrayWithArray(ctx, kQKMathOperationDivide, target, source, r_result);
+}
+void QKMathEvalDivArrayByNumber(QKExecutionContext &ctx, QKArrayRef target, double number, QKArrayRef &r_result) {
+    QKMathArrayWithNumber(ctx, kQKMathOperationDiv, target, number, r_result);
+}
+void QKMathEvalDivArrayByArray(QKExecutionContext &ctx, QKArrayRef target, QKArrayRef source, QKArrayRef &r_result) {
+    QKMathArrayWithArray(ctx, kQKMathOperationDiv, target, source, r_result);
+}
+void QKMathEvalModArrayByNumber(QKExecutionContext &ctx, QKArrayRef target, double number, QKArrayRef &r_result) {
+    QKMathArrayWithNumber(ctx, kQKMathOperationMod, target, number, r_result);
+}
+void QKMathEvalModArrayByArray(QKExecutionContext &ctx, QKArrayRef target, QKArrayRef source, QKArrayRef &r_result) {
+    QKMathArrayWithArray(ctx, kQKMathOperationMod, target, source, r_result);
+}
+void QKMathEvalWrapArrayByNumber(QKExecutionContext &ctx, QKArrayRef target, double number, QKArrayRef &r_result) {
+    QKMathArrayWithNumber(ctx, kQKMathOperationWrap, target, number, r_result);
+}
+void QKMathEvalWrapArrayByArray(QKExecutionContext &ctx, QKArrayRef target, QKArrayRef source,
+                                QKArrayRef &r_result) {
+    QKMathArrayWithArray(ctx, kQKMathOperationWrap, target, source, r_result);
+}

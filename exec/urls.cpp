@@ -1,0 +1,152 @@
+#include "exec/urls.h"
+
+#include "kernel/globals.h"
+#include "kernel/predefined_names.h"
+#include "objects/engine_utilities.h"
+#include "objects/object.h"
+#include "platform/services/file_contents.h"
+#include "script/execution_context.h"
+#include "script/parameter.h"
+#include "script/variable.h"
+#include "util/paths.h"
+
+#include <cstring>
+
+enum UrlKind { kUrlFile, kUrlBinaryFile, kUrlResourceFile, kUrlOther };
+
+struct UrlPrefix {
+    const char *text;
+    UrlKind kind;
+};
+static const UrlPrefix kPrefixes[] = {{"file:", kUrlFile}, {"binfile:", kUrlBinaryFile}, {"resfile:", kUrlResourceFile}};
+
+// The engine's own kind of the URL; a read needs something after the prefix.
+static UrlKind KindOf(QKStringRef url, bool reading, QKStringRef &r_path) {
+    for (const UrlPrefix &p : kPrefixes) {
+        uint32_t n = uint32_t(strlen(p.text));
+        if (!QKStringBeginsWithCString(url, p.text, kQKStringOptionCaseless) || (reading && QKStringGetLength(url) <= n))
+            continue;
+        if (!QKStringCopySubstring(url, n, QKStringGetLength(url) - n, r_path))
+            return kUrlOther;
+        return p.kind;
+    }
+    return kUrlOther;
+}
+
+static bool HasScheme(QKStringRef url) {
+    char *native = nullptr;
+    uint32_t count = 0;
+    if (!QKStringConvertToNative(url, native, count))
+        return false;
+    QKCharSpan span;
+    span.chars = native;
+    span.length = count;
+    bool scheme = QKUrlHasScheme(span);
+    QKMemoryDeallocate(native);
+    return scheme;
+}
+
+// Sends the message with the values as its parameters, messages unlocked for it.
+static uint32_t SendUnlocked(QKExecutionContext &ctx, QKNameRef name, const QKValueRef *values, uint32_t count) {
+    if (ctx.object == nullptr)
+        return kQKExecutionStatusNotHandled;
+    QKParameter *list = nullptr;
+    QKParameter **tail = &list;
+    for (uint32_t i = 0; i < count; i++) {
+        QKParameter *p = nullptr;
+        if (!QKParameter::createWithValue(values[i], p))
+            break;
+        *tail = p;
+        tail = &p->next;
+    }
+    bool locked = QKlockmessages;
+    QKlockmessages = false;
+    uint32_t status = ctx.object->message(name, list, true, false, false);
+    QKlockmessages = locked;
+    QKParameter::deleteList(list);
+    return status;
+}
+
+static void SetInvalid(QKExecutionContext &ctx, QKStringRef url) {
+    QKStringRef text = nullptr;
+    if (QKStringFormat(text, "invalid URL: %@", url))
+        ctx.setTheResultToValue(text);
+    QKValueRelease(text);
+}
+
+void QKNetworkEvalUrl(QKExecutionContext &ctx, QKStringRef url, QKValueRef &r_value) {
+    QKValueRef value = nullptr;
+    QKStringRef path = nullptr;
+    UrlKind kind = KindOf(url, true, path);
+    switch (kind) {
+    case kUrlFile: {
+        QKStringRef text = nullptr;
+        if (QKSystemLoadTextFile(path, text))
+            value = text;
+        break;
+    }
+    case kUrlBinaryFile:
+    case kUrlResourceFile: {
+        QKDataRef data = nullptr;
+        bool read = kind == kUrlBinaryFile ? QKSystemLoadBinaryFile(path, data) : QKSystemLoadResourceFile(path, data);
+        if (read)
+            value = data;
+        else
+            QKValueRelease(data);
+        break;
+    }
+    case kUrlOther:
+        if (HasScheme(url)) {
+            // A handler that puts nothing in the url result must not hand out an earlier
+            // URL's content.
+            if (QKurlresult != nullptr)
+                QKurlresult->clear();
+            QKValueRef parameters[] = {url};
+            uint32_t status = SendUnlocked(ctx, QKN_getURL, parameters, 1);
+            if (status == kQKExecutionStatusError)
+                ctx.status = kQKExecutionStatusError;
+            else if (status == kQKExecutionStatusPass || status == kQKExecutionStatusNotHandled)
+                QKUrlDefaultGet(ctx, url);
+            if (QKurlresult != nullptr && QKurlresult->getValueRef() != nullptr)
+                value = QKValueRetain(QKurlresult->getValueRef());
+        } else {
+            SetInvalid(ctx, url);
+        }
+        break;
+    }
+    QKValueRelease(path);
+    r_value = value != nullptr ? value : QKValueRetain(kQKEmptyString);
+}
+
+void QKNetworkExecPutUrl(QKExecutionContext &ctx, QKStringRef url, QKValueRef value) {
+    QKStringRef path = nullptr;
+    UrlKind kind = KindOf(url, false, path);
+    if (kind == kUrlFile) {
+        QKStringRef text = nullptr;
+        if (ctx.convertToString(value, text))
+            QKSystemSaveTextFile(path, text);
+        QKValueRelease(text);
+    } else if (kind != kUrlOther) {
+        QKDataRef data = nullptr;
+        if (ctx.convertToData(value, data)) {
+            if (kind == kUrlBinaryFile)
+                QKSystemSaveBinaryFile(path, data);
+            else
+                QKSystemSaveResourceFile(path, data);
+        }
+        QKValueRelease(data);
+    } else if (HasScheme(url)) {
+        QKValueRef parameters[] = {value, url};
+        uint32_t status = SendUnlocked(ctx, QKN_putURL, parameters, 2);
+        QKDataRef data = nullptr;
+        if (status == kQKExecutionStatusError)
+            ctx.status = kQKExecutionStatusError;
+        else if ((status == kQKExecutionStatusPass || status == kQKExecutionStatusNotHandled) &&
+                 ctx.convertToData(value, data))
+            QKUrlDefaultPut(ctx, data, url);
+        QKValueRelease(data);
+    } else {
+        SetInvalid(ctx, url);
+    }
+    QKValueRelease(path);
+}

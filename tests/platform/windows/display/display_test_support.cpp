@@ -1,0 +1,188 @@
+#include "display_test_support.h"
+
+#include <cstdio>
+
+#include "kernel/globals.h"
+#include "stacks/stack.h"
+#include "platform/services/engine_record.h"
+
+std::string TestUtf8(QKStringRef text) {
+    if (text == nullptr)
+        return "";
+    char *bytes = nullptr;
+    uint32_t count = 0;
+    if (!QKStringConvertToUTF8(text, bytes, count))
+        return "?";
+    std::string result(bytes, count);
+    QKMemoryDeallocate(bytes);
+    return result;
+}
+
+RecordingTarget::RecordingTarget() {
+    static QKStack *owner = new QKStack; // lives to the end of the program
+    setParent(owner);
+}
+
+uint32_t RecordingTarget::handle(uint8_t kind, QKNameRef name, QKParameter *parameters, QKObject *pass_up) {
+    std::string line = TestUtf8(QKNameGetString(name));
+    if (parameters != nullptr) {
+        line += "(";
+        for (QKParameter *p = parameters; p != nullptr; p = p->next) {
+            if (p != parameters)
+                line += "|";
+            line += TestUtf8(static_cast<QKStringRef>(p->getValue()));
+        }
+        line += ")";
+    }
+    sent.push_back(line);
+    if (result != nullptr)
+        QKPlatformResultSetCString(result);
+    return status;
+}
+
+// ---------------------------------------------------------------------------------------
+
+QKStack *RecordingRoutes::findStackByWindow(HWND window) {
+    auto found = stacks.find(window);
+    return found != stacks.end() ? found->second : nullptr;
+}
+
+void RecordingRoutes::key(const char *what, QKStringRef text, uint32_t key) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%s %x [%s] m%u", what, unsigned(key), TestUtf8(text).c_str(),
+                  unsigned(QKmodifierstate));
+    calls.push_back(line);
+}
+
+void RecordingRoutes::button(const char *what, uint16_t button) {
+    calls.push_back(std::string(what) + " " + std::to_string(button));
+}
+
+bool RecordingRoutes::routeKeyDown(QKWindowRef window, QKStringRef text, uint32_t code) {
+    key("keyDown", text, code);
+    return key_handled;
+}
+
+bool RecordingRoutes::routeKeyUp(QKWindowRef window, QKStringRef text, uint32_t code) {
+    key("keyUp", text, code);
+    return key_handled;
+}
+
+void RecordingRoutes::objectKeyDown(QKObject *object, QKStringRef text, uint32_t code) {
+    key(object == wheel_target ? "targetKeyDown" : "objectKeyDown", text, code);
+}
+
+void RecordingRoutes::mouseDownInWindow(QKWindowRef window, uint16_t b) { button("mouseDown", b); }
+void RecordingRoutes::mouseUpInWindow(QKWindowRef window, uint16_t b) { button("mouseUp", b); }
+void RecordingRoutes::doubleDownInWindow(QKWindowRef window, uint16_t b) { button("doubleDown", b); }
+void RecordingRoutes::doubleUpInWindow(QKWindowRef window, uint16_t b) { button("doubleUp", b); }
+
+void RecordingRoutes::routeMouseMoveInWindow(QKWindowRef window, int16_t x, int16_t y) {
+    calls.push_back("move " + std::to_string(x) + "," + std::to_string(y));
+}
+
+void RecordingRoutes::mouseLeave(QKStack *stack) {
+    calls.push_back("leave " + std::to_string(stackNumber(stack)));
+}
+
+void RecordingRoutes::mouseEnter(QKStack *stack) {
+    calls.push_back("enter " + std::to_string(stackNumber(stack)));
+}
+
+QKStack *RecordingRoutes::firstOpenStack() {
+    return open_stacks.empty() ? nullptr : open_stacks.front();
+}
+
+QKStack *RecordingRoutes::nextOpenStack(QKStack *stack) {
+    for (size_t i = 0; i + 1 < open_stacks.size(); i++)
+        if (open_stacks[i] == stack)
+            return open_stacks[i + 1];
+    return nullptr;
+}
+
+void RecordingRoutes::topStack(QKStack *stack) {
+    calls.push_back("top " + std::to_string(stackNumber(stack)));
+    for (size_t i = 0; i < open_stacks.size(); i++)
+        if (open_stacks[i] == stack) {
+            open_stacks.erase(open_stacks.begin() + long(i));
+            open_stacks.insert(open_stacks.begin(), stack);
+            return;
+        }
+}
+
+bool RecordingRoutes::playerNotify(uint32_t device) {
+    calls.push_back("player " + std::to_string(device));
+    return true;
+}
+
+void RecordingRoutes::socketNotify(uintptr_t socket, uint16_t event, uint16_t error) {
+    calls.push_back("socket " + std::to_string(socket) + " " + std::to_string(event) + " " + std::to_string(error));
+}
+
+// ---------------------------------------------------------------------------------------
+
+bool FakeClock::inputWait(HANDLE wake, uint32_t milliseconds) {
+    sleeps.push_back(milliseconds);
+    // Time passes even when the sleep is shorter than a millisecond.
+    now += (milliseconds > 0 ? milliseconds : 1) / 1000.0;
+    return false;
+}
+
+const QKDisplayPlatform &FakeClock::table() {
+    static const QKDisplayPlatform t = {
+        .currentTime = currentTime,
+        .sleep = [](double seconds) {
+            now += seconds;
+            return false;
+        },
+        .notifyInitialize = QKNotifyInitialize,
+        .notifyFinalize = QKNotifyFinalize,
+        .notifyDispatch = QKNotifyDispatch,
+        .wake = QKNotifyWake,
+    };
+    return t;
+}
+
+// ---------------------------------------------------------------------------------------
+
+void DisplayTest::SetUp() {
+    FakeClock::reset();
+    QKDisplaySetPlatform(&FakeClock::table());
+    QKWindowsSetInputWait(FakeClock::inputWait);
+    display = new QKWindowsDisplay;
+    QKdisplay = display;
+    // Modifiers come from the engine's state, never from the keyboard of the machine.
+    display->setSimulatingInput(true);
+    QKWindowsSetRoutes(&routes);
+    QKwindowsprocstate = QKWindowsProcState{};
+    QKwindowseventstate = QKWindowsEventState{1, 0, 0, 0, 0, kQKKeyTransitionNone, 0};
+    QKmodifierstate = QKbuttonstate = 0;
+    QKeventtime = 0;
+    QKinterrupt = false;
+    QKabortpending = 0;
+    QKmousestack = nullptr;
+    QKmouseloc = QKclickloc = QKPoint{0, 0};
+    QKallowinterrupts = true;
+    QKlockmessages = false;
+    QKdoubleclickinterval = 250;
+    QKdoubleclickdelta = QKdragdelta = 4;
+    QKplatformengine.alarm = 0;
+}
+
+void DisplayTest::TearDown() {
+    QKWindowsSetRoutes(nullptr);
+    QKdisplay = nullptr;
+    delete display;
+    QKDisplaySetPlatform(nullptr);
+    QKWindowsSetInputWait(nullptr);
+    QKEventQueueFlush();
+    QKPlatformResultClear();
+    QKwindowseventstate = QKWindowsEventState{};
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
+
+LRESULT DisplayTest::send(UINT message, WPARAM wparam, LPARAM lparam, HWND target) {
+    return QKWindowsWindowProc(target != nullptr ? target : window, message, wparam, lparam);
+}
