@@ -404,6 +404,23 @@ int QKScriptTokenizer::skipBlanks() {
     }
 }
 
+// A token starts at the cursor: the token starts move on (the old one becomes the previous
+// one); answers the token's kind by its first character.
+int32_t QKScriptTokenizer::startToken() {
+    if (m_cursor > m_token_start) {
+        m_previous_token_start = m_token_start;
+        m_previous_token_start_line = m_token_start_line;
+        m_previous_token_start_column = m_token_start_column;
+        m_token_start = m_cursor;
+        m_token_start_line = m_line;
+        m_token_start_column = m_column;
+    }
+    uint8_t first_class = charClass(m_codepoint);
+    if (first_class == kQKCharClassQuote)
+        return kQKTokenKindLiteral;
+    return QKCodepointStartsWord(m_codepoint, first_class) ? int32_t(kQKTokenKindWord) : int32_t(first_class);
+}
+
 int QKScriptTokenizer::next(int32_t &r_kind) {
     forgetToken();
     int result = skipBlanks();
@@ -416,21 +433,7 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
         return result;
     }
 
-    uint8_t first_class = charClass(m_codepoint);
-    int32_t kind = first_class;
-    if (first_class == kQKCharClassQuote)
-        kind = kQKTokenKindLiteral;
-    else if (QKCodepointStartsWord(m_codepoint, first_class))
-        kind = kQKTokenKindWord;
-
-    if (m_cursor > m_token_start) {
-        m_previous_token_start = m_token_start;
-        m_previous_token_start_line = m_token_start_line;
-        m_previous_token_start_column = m_token_start_column;
-        m_token_start = m_cursor;
-        m_token_start_line = m_line;
-        m_token_start_column = m_column;
-    }
+    int32_t kind = startToken();
 
     uint32_t start = m_cursor;
     switch (kind) {
@@ -552,19 +555,7 @@ int32_t QKScriptTokenizer::peekKind() {
     m_column = uint16_t(m_column + (at - m_cursor));
     m_cursor = at;
     load();
-    if (m_cursor > m_token_start) {
-        m_previous_token_start = m_token_start;
-        m_previous_token_start_line = m_token_start_line;
-        m_previous_token_start_column = m_token_start_column;
-        m_token_start = m_cursor;
-        m_token_start_line = m_line;
-        m_token_start_column = m_column;
-    }
-    int32_t kind = char_class;
-    if (char_class == kQKCharClassQuote)
-        kind = kQKTokenKindLiteral;
-    else if (QKCodepointStartsWord(m_codepoint, char_class))
-        kind = kQKTokenKindWord;
+    int32_t kind = startToken();
     m_token_kind = kind;
     m_token_chars = m_cursor;
     return kind;

@@ -215,6 +215,7 @@ private:
     int skipBlanks();
 
     void freeNameCache();
+    int32_t startToken();
     int parseOperand(QKExpressionState &x_state, int32_t kind);
     int parseWord(QKExpressionState &x_state, const QKKeywordEntry *entry);
     int parseUnknownWord(QKExpressionState &x_state);

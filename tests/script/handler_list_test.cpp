@@ -6,14 +6,13 @@
 #include "script/handler_list.h"
 
 #include "exec_test_support.h"
+#include "native_probe.h"
 #include "kernel/globals.h"
-#include "kernel/hooks.h"
 #include "script/error_list.h"
 #include "script/handler_call.h"
 #include "script/parameter.h"
 #include "script/variable.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,28 +26,13 @@ std::string Text(QKExecutionContext &context, QKValueRef value) {
     return out;
 }
 
-// "probe", a command of the test's native provider, runs the check in the context of the
-// handler that calls it, while that handler's frame is installed.
-std::function<void(QKExecutionContext &)> s_probe;
-bool ProbeCanHandle(QKNameRef name) {
-    return QKStringIsEqualToCString(QKNameGetString(name), "probe", kQKStringOptionCaseless);
-}
-bool ProbeHandle(QKNameRef, QKParameter *, uint32_t &r_status) {
-    s_probe(*QKcurrentcontext);
-    r_status = kQKExecutionStatusNormal;
-    return true;
-}
-const QKNativeHandlerHook kProbe = {ProbeCanHandle, ProbeHandle};
-
 class HandlerListTest : public ExecTest {
 protected:
     void SetUp() override {
         ExecTest::SetUp();
         ASSERT_TRUE(QKparseerrors->clear());
-        ASSERT_TRUE(QKHookRegister(kQKHookKindNativeHandler, &kProbe));
     }
     void TearDown() override {
-        QKHookUnregister(kQKHookKindNativeHandler, &kProbe);
         QKpreservevariables = false;
         QKVariableDestroyGlobals();
     }
@@ -84,6 +68,7 @@ protected:
         return out;
     }
 
+    NativeProbe probe;
     QKExecutionContext context;
     QKHandlerList list;
 };
@@ -122,7 +107,7 @@ TEST_F(HandlerListTest, ParametersOfTheRunningCall) {
     QKHandler *t = find(kQKHandlerKindMessage, "t");
     ASSERT_NE(nullptr, t);
     bool probed = false;
-    s_probe = [&](QKExecutionContext &running) {
+    NativeProbe::check() = [&](QKExecutionContext &running) {
         probed = true;
         EXPECT_EQ(3u, running.handler->getParamCount());
         EXPECT_EQ("t", param(running, 0));
@@ -142,7 +127,7 @@ TEST_F(HandlerListTest, GetpropKeys) {
     ASSERT_EQ(1u, compile("getprop withKey[pKey] pValue\n  probe\nend withKey\n"
                           "getprop withoutKey pValue\n  probe\nend withoutKey\n"));
     std::vector<std::string> seen;
-    s_probe = [&](QKExecutionContext &running) {
+    NativeProbe::check() = [&](QKExecutionContext &running) {
         seen.push_back(std::to_string(running.handler->getParamCount()) + ":" + param(running, 1) + "," +
                        param(running, 2));
     };
@@ -157,7 +142,7 @@ TEST_F(HandlerListTest, RecursionRestoresTheOuterFrame) {
     ASSERT_EQ(1u, compile("on t pValue\n  probe\nend t\n"));
     QKHandler *t = find(kQKHandlerKindMessage, "t");
     std::vector<std::string> seen;
-    s_probe = [&](QKExecutionContext &running) {
+    NativeProbe::check() = [&](QKExecutionContext &running) {
         std::string value = param(running, 1);
         seen.push_back(value + "@" + std::to_string(running.handler->getCallDepth()));
         if (value == "outer") {

@@ -4,11 +4,10 @@
 
 #include "script/varref.h"
 
-#include <functional>
 #include <vector>
 
 #include "exec_test_support.h"
-#include "kernel/hooks.h"
+#include "native_probe.h"
 #include "script/container.h"
 #include "script/handler_call.h"
 #include "script/handler_list.h"
@@ -159,21 +158,8 @@ TEST_F(VarrefTest, ReferencesWithoutKeysActOnTheVariable) {
     delete keyed;
 }
 
-// A command the test's native provider takes: it runs the check in the context of the
-// handler that calls it, while the handler's frame is installed.
-std::function<void(QKExecutionContext &)> s_probe;
-bool ProbeCanHandle(QKNameRef name) {
-    return QKStringIsEqualToCString(QKNameGetString(name), "probe", kQKStringOptionCaseless);
-}
-bool ProbeHandle(QKNameRef, QKParameter *, uint32_t &r_status) {
-    s_probe(*QKcurrentcontext);
-    r_status = kQKExecutionStatusNormal;
-    return true;
-}
-const QKNativeHandlerHook kProbe = {ProbeCanHandle, ProbeHandle};
-
 TEST_F(VarrefTest, HandlerLocalsAndByReferenceParameters) {
-    ASSERT_TRUE(QKHookRegister(kQKHookKindNativeHandler, &kProbe));
+    NativeProbe probe;
     Held<QKString> script(Str("on t @pParam\n  probe\nend t\n"));
     QKHandlerList list;
     ASSERT_EQ(1u, list.parse(nullptr, script.get()));
@@ -203,7 +189,7 @@ TEST_F(VarrefTest, HandlerLocalsAndByReferenceParameters) {
     param->handler = handler;
     param->flags = kQKVarrefFlagParameter;
     bool probed = false;
-    s_probe = [&](QKExecutionContext &running) {
+    NativeProbe::check() = [&](QKExecutionContext &running) {
         probed = true;
         // Local 0 is the handler's "it".
         QKVariable *it = local.fetchVariable(running);
@@ -229,7 +215,6 @@ TEST_F(VarrefTest, HandlerLocalsAndByReferenceParameters) {
     EXPECT_EQ(x.get(), caller->fetchElementAtPath(context, path, 2));
     delete param;
 
-    QKHookUnregister(kQKHookKindNativeHandler, &kProbe);
     QKParameter::deleteList(argument);
     QKVariable::destroy(caller);
 }
