@@ -224,13 +224,13 @@ bool QKExecutionContext::evalParamDebuggable(QKParameter *parameter, uint16_t p_
     return false;
 }
 
-// Minimal form: the display's interrupt check (issue 'Windows display object ...') is not
-// built; nothing interrupts a running script.
+// Minimal form: the display has no interrupt check yet (QKDisplay::checkInterrupt, of the
+// kernel's display base); nothing interrupts a running script.
 static bool QKHandlerCallInterrupted() {
     return false;
 }
 
-// Step 4: every argument evaluated, or passed as a container when it names a variable.
+// Every argument evaluated, or passed as a container when it names a variable.
 static bool QKEvaluateArguments(QKExecutionContext &context, QKParameter *parameters, uint16_t line, uint16_t column,
                                 uint16_t error) {
     for (QKParameter *p = parameters; p != nullptr; p = p->next) {
@@ -258,7 +258,7 @@ static bool QKGoesOn(uint32_t status) {
     return status == kQKExecutionStatusPass || status == kQKExecutionStatusNotHandled;
 }
 
-// Step 6c: the front scripts, then the message path of the context's object.
+// The front scripts, then the message path of the context's object.
 static uint32_t QKSendAlongPath(QKExecutionContext &context, uint8_t kind, QKNameRef name, QKParameter *parameters) {
     uint32_t front = QKFrontScriptsHandle(kind, name, parameters);
     if (!QKGoesOn(front) || context.object == nullptr)
@@ -273,7 +273,7 @@ static uint32_t QKSendAlongPath(QKExecutionContext &context, uint8_t kind, QKNam
 }
 
 // The error of a failed call at its position, naming the handler.
-static void QKCallFailed(QKExecutionContext &context, uint16_t error, QKNameRef name, uint16_t line, uint16_t column) {
+static void QKCallFailed(uint16_t error, QKNameRef name, uint16_t line, uint16_t column) {
     if (QKexecutionerrors != nullptr)
         QKexecutionerrors->add(error, line, column, name);
 }
@@ -320,7 +320,7 @@ void QKExecutionContext::callHandler(bool skip_private_lookup, QKHandler *p_hand
         answer = behaviourUse != nullptr ? object->executeBehaviorHandler(private_handler, parameters, behaviourUse)
                                          : object->executeHandler(private_handler, parameters);
         if (answer == kQKExecutionStatusError || answer == kQKExecutionStatusPass) {
-            QKCallFailed(*this, is_function ? kQKExecErrorFunctionFailed : kQKExecErrorCommandFailed,
+            QKCallFailed(is_function ? kQKExecErrorFunctionFailed : kQKExecErrorCommandFailed,
                          private_handler->getName(), p_line, p_column);
             if (QKerrorobject == nullptr)
                 QKerrorobject = object;
@@ -333,7 +333,7 @@ void QKExecutionContext::callHandler(bool skip_private_lookup, QKHandler *p_hand
         if (!is_function) {
             if (answer == kQKExecutionStatusError || answer == kQKExecutionStatusPass ||
                 answer == kQKExecutionStatusNotHandled || answer == kQKExecutionStatusNotFound) {
-                QKCallFailed(*this, kQKExecErrorCommandFailed, name, p_line, p_column);
+                QKCallFailed(kQKExecErrorCommandFailed, name, p_line, p_column);
                 answer = kQKExecutionStatusError;
             } else if (answer == kQKExecutionStatusExitHandler) {
                 answer = kQKExecutionStatusNormal;

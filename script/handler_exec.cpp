@@ -235,7 +235,7 @@ uint32_t QKHandler::exec(QKExecutionContext &context, QKParameter *parameters) {
             QKmessagepassed = true;
         return status;
     }
-    // Step 1: the arguments, the key skipped when the handler declared none.
+    // The arguments; a key that the handler does not declare is skipped.
     uint32_t passed = 0;
     for (QKParameter *p = parameters; p != nullptr && passed < 0xFFFF; p = p->next)
         passed++;
@@ -269,7 +269,7 @@ uint32_t QKHandler::exec(QKExecutionContext &context, QKParameter *parameters) {
         return kQKExecutionStatusError;
     }
 
-    // Step 4: the outer call's frame is kept aside for the inner one's time.
+    // The outer call's frame is kept aside for the inner one's time.
     Frame outer = {m_frame_params, m_frame_locals, m_frame_slot_count, m_passed_count, m_frame_local_count,
                    m_local_count, m_constant_count};
     frame.declared_locals = m_local_count;
@@ -289,7 +289,7 @@ uint32_t QKHandler::exec(QKExecutionContext &context, QKParameter *parameters) {
     context.setTheResultToEmpty();
     uint32_t status = runStatements(context);
 
-    // Step 9: locals and constants declared while the call ran are forgotten again.
+    // Locals and constants declared while the call ran are forgotten again.
     m_call_depth--;
     frame.params = m_frame_params;
     frame.locals = m_frame_locals;
