@@ -1,12 +1,14 @@
 // Extracting a payload the size of the shipped installer's (about 140 MB of archive in 562
 // deflated entries) through the archive reader, against plain zlib inflate of the same
-// entries into memory. The reader's goal is at least 0.9 of zlib's throughput.
+// entries into memory, alone and with a CRC-32 check. The reader's goal is at least 0.9 of
+// plain inflate's throughput.
 //
 //   build/bench/bench/bench_payload_extract [--benchmark_repetitions=N]
-#include <benchmark/benchmark.h>
+#include "bench/bench_support.h"
+
+#include <libdeflate.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -137,9 +139,7 @@ bool CopyOut(void *context, const void *bytes, uint32_t count, uint32_t offset, 
     return true;
 }
 
-double g_reader_rate = 0, g_zlib_rate = 0;
-
-void BM_ArchiveExtract(benchmark::State &state) {
+void Extract_Engine(benchmark::State &state) {
     const Payload &p = ThePayload();
     QKPayloadArchive *archive = nullptr;
     if (!QKPayloadArchiveOpen(p.archive.data(), p.archive.size(), archive)) {
@@ -150,9 +150,7 @@ void BM_ArchiveExtract(benchmark::State &state) {
     for (size_t i = 0; i < names.size(); i++)
         QKStringCreateWithNativeChars(p.names[i].data(), uint32_t(p.names[i].size()), names[i]);
     std::vector<uint8_t> out(p.largest);
-    double best = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < names.size(); i++) {
             Sink sink{out.data(), p.sizes[i]};
             if (!QKPayloadArchiveExtract(archive, names[i], CopyOut, &sink)) {
@@ -161,28 +159,23 @@ void BM_ArchiveExtract(benchmark::State &state) {
             }
         }
         benchmark::DoNotOptimize(out.data());
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (double(p.total_size) / seconds > best)
-            best = double(p.total_size) / seconds;
     }
-    g_reader_rate = best;
+    QKBenchRow(state, "extract every entry into memory (inflate, CRC-32 and size checked)");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.total_size));
-    state.counters["archive_MB"] = double(p.archive.size()) / 1e6;
-    state.counters["entries"] = double(p.names.size());
     for (QKStringRef n : names)
         QKValueRelease(n);
     QKPayloadArchiveFree(archive);
 }
 
-// Plain zlib: each entry inflated in one call straight into memory; with_crc also runs
-// zlib's crc32 over the output, which any checking reader must pay for.
-void ZlibInflate(benchmark::State &state, bool with_crc, double &rate) {
+enum class Check { kNone, kZlibCrc, kLibdeflateCrc };
+
+// Plain zlib: each entry inflated in one call straight into memory, then (as any checking
+// reader must) its CRC-32 computed with zlib's or libdeflate's implementation.
+void ZlibInflate(benchmark::State &state, Check check, const char *label) {
     const Payload &p = ThePayload();
     std::vector<uint8_t> out(p.largest);
-    double best = 0;
-    uLong crc = 0;
+    uint32_t crc = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < p.compressed.size(); i++) {
             z_stream z{};
             inflateInit2(&z, -15);
@@ -196,31 +189,32 @@ void ZlibInflate(benchmark::State &state, bool with_crc, double &rate) {
                 state.SkipWithError("inflate failed");
                 break;
             }
-            if (with_crc)
-                crc = crc32(crc, out.data(), p.sizes[i]);
+            if (check == Check::kZlibCrc)
+                crc = uint32_t(crc32(0, out.data(), p.sizes[i]));
+            else if (check == Check::kLibdeflateCrc)
+                crc = libdeflate_crc32(0, out.data(), p.sizes[i]);
+            benchmark::DoNotOptimize(crc);
         }
         benchmark::DoNotOptimize(out.data());
-        benchmark::DoNotOptimize(crc);
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (double(p.total_size) / seconds > best)
-            best = double(p.total_size) / seconds;
     }
-    rate = best;
+    QKBenchRow(state, label);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.total_size));
 }
 
-double g_zlib_crc_rate = 0;
-
-void BM_ZlibInflate(benchmark::State &state) {
-    ZlibInflate(state, false, g_zlib_rate);
+void Extract_ZlibInflate(benchmark::State &state) {
+    ZlibInflate(state, Check::kNone, "zlib inflate alone (goal: a ratio of at most 1.11, i.e. 0.9 of its speed)");
 }
 
-void BM_ZlibInflateCrc(benchmark::State &state) {
-    ZlibInflate(state, true, g_zlib_crc_rate);
+void Extract_ZlibInflateZlibCrc(benchmark::State &state) {
+    ZlibInflate(state, Check::kZlibCrc, "zlib inflate + zlib crc32");
 }
 
-// The lookup alone: a linear caseless scan of the entry table for each of the 562 names.
-void BM_LookupAll(benchmark::State &state) {
+void Extract_ZlibInflateLibdeflateCrc(benchmark::State &state) {
+    ZlibInflate(state, Check::kLibdeflateCrc, "zlib inflate + libdeflate crc32 (the same work)");
+}
+
+// The lookup alone: the reader scans its entry table caselessly for each of the 562 names.
+void Lookup_Engine(benchmark::State &state) {
     const Payload &p = ThePayload();
     QKPayloadArchive *archive = nullptr;
     if (!QKPayloadArchiveOpen(p.archive.data(), p.archive.size(), archive)) {
@@ -239,28 +233,39 @@ void BM_LookupAll(benchmark::State &state) {
     for (QKStringRef n : names)
         QKValueRelease(n);
     QKPayloadArchiveFree(archive);
+    QKBenchRow(state, "look up each of the 562 names", double(p.names.size()));
 }
 
-BENCHMARK(BM_LookupAll)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseRealTime();
-BENCHMARK(BM_ZlibInflateCrc)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseRealTime();
-BENCHMARK(BM_ArchiveExtract)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseRealTime();
+// The same linear scan over the names as std::strings, compared through the native
+// lower-case table (lengths first).
+void Lookup_LinearScan(benchmark::State &state) {
+    const Payload &p = ThePayload();
+    auto equal = [](const std::string &a, const std::string &b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); i++)
+            if (kQKNativeLowercaseTable[uint8_t(a[i])] != kQKNativeLowercaseTable[uint8_t(b[i])])
+                return false;
+        return true;
+    };
+    for (auto _ : state) {
+        for (const std::string &n : p.names) {
+            size_t i = 0;
+            while (i < p.names.size() && !equal(p.names[i], n))
+                i++;
+            benchmark::DoNotOptimize(i);
+        }
+    }
+    QKBenchRow(state, "linear scan, lower-case table comparison", double(p.names.size()));
+}
+
+BENCHMARK(Lookup_Engine)->Name("Lookup/engine")->Unit(benchmark::kMillisecond);
+BENCHMARK(Lookup_LinearScan)->Name("Lookup/linear_scan")->Unit(benchmark::kMillisecond);
+BENCHMARK(Extract_Engine)->Name("Extract/engine")->Unit(benchmark::kMillisecond);
+BENCHMARK(Extract_ZlibInflateLibdeflateCrc)->Name("Extract/zlib_libdeflate_crc")->Unit(benchmark::kMillisecond);
+BENCHMARK(Extract_ZlibInflateZlibCrc)->Name("Extract/zlib_crc")->Unit(benchmark::kMillisecond);
+BENCHMARK(Extract_ZlibInflate)->Name("Extract/zlib_inflate")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    if (!QKFoundationInitialize())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_reader_rate > 0 && g_zlib_rate > 0 && g_zlib_crc_rate > 0)
-        printf("best pass: reader %.1f MB/s, zlib inflate %.1f MB/s, zlib inflate + crc32 %.1f MB/s\n"
-               "ratio to plain inflate %.3f (goal 0.9), to inflate + crc32 %.3f\n",
-               g_reader_rate / 1e6, g_zlib_rate / 1e6, g_zlib_crc_rate / 1e6,
-               g_reader_rate / g_zlib_rate, g_reader_rate / g_zlib_crc_rate);
-    QKFoundationFinalize();
-    return 0;
-}
+int main(int argc, char **argv) { return QKBenchMain(argc, argv, QKFoundationInitialize, QKFoundationFinalize); }

@@ -1,31 +1,25 @@
 // Script tokenizer speed: a generated 1 MiB script (handlers, strings, comments, numbers)
-// tokenized to its end, and keyword lookup of 1,000,000 words in the factor table against a
-// std::unordered_map of the same words.
+// tokenized to its end against a plain scanner of the same rules, and keyword lookup of
+// 1,000,000 words in the factor table against a std::unordered_map of the same words.
+
+#include "bench/bench_support.h"
 
 #include "foundation/foundation.h"
 #include "script/error_list.h"
 #include "script/keywords.h"
 #include "script/tokenizer.h"
 
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
-struct Library {
-    Library() {
-        if (!QKFoundationInitialize() || !QKScriptErrorListsCreate())
-            std::abort();
-    }
-};
-
-void EnsureLibrary() { static Library library; }
+bool Initialise() { return QKFoundationInitialize() && QKScriptErrorListsCreate(); }
 
 // About 1 MiB of UTF-16 units of script text.
 std::u16string MakeScript() {
@@ -50,34 +44,170 @@ std::u16string MakeScript() {
     return out;
 }
 
-void BM_TokenizeScript(benchmark::State &state) {
-    EnsureLibrary();
-    std::u16string source = MakeScript();
+const std::u16string &Script() {
+    static const std::u16string source = MakeScript();
+    return source;
+}
+
+// Tokens the engine finds in the whole script (ends of lines skipped).
+int64_t EngineTokenCount(QKStringRef script) {
+    QKScriptTokenizer tokenizer;
+    if (!tokenizer.initForScript(nullptr, nullptr, script))
+        return -1;
+    int64_t count = 0;
+    int32_t kind;
+    while (tokenizer.nextSkippingEndOfLines(kind) == kQKParseToken)
+        count++;
+    return count;
+}
+
+void Tokenize_Engine(benchmark::State &state) {
+    const std::u16string &source = Script();
     QKStringRef script;
     if (!QKStringCreateWithChars(source.data(), uint32_t(source.size()), script))
         std::abort();
     int64_t tokens = 0;
-    for (auto _ : state) {
-        QKScriptTokenizer tokenizer;
-        if (!tokenizer.initForScript(nullptr, nullptr, script))
-            std::abort();
-        int64_t count = 0;
-        for (;;) {
-            int32_t kind;
-            int result = tokenizer.nextSkippingEndOfLines(kind);
-            if (result != kQKParseToken)
-                break;
-            count++;
-        }
-        benchmark::DoNotOptimize(count);
-        tokens += count;
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tokens = EngineTokenCount(script));
     QKValueRelease(script);
-    state.counters["tokens/s"] = benchmark::Counter(double(tokens), benchmark::Counter::kIsRate);
-    state.counters["tokens"] = double(tokens) / double(state.iterations());
+    QKBenchRow(state, "tokenize a generated 1 MiB script (time per token)", double(tokens));
+    state.counters["tokens"] = double(tokens);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size() * 2));
 }
-BENCHMARK(BM_TokenizeScript)->Unit(benchmark::kMillisecond);
+BENCHMARK(Tokenize_Engine)->Name("Tokenize/engine")->Unit(benchmark::kMillisecond);
+
+// A plain hand-written scanner of the same rules over ASCII text (what the generated script
+// holds): blanks, "#", "--" and "//" comments to the line end, block comments, "\\"
+// continuations, runs of operator characters, numbers with hexadecimal letters and
+// exponents, words, literals to the next quote, single punctuation. It keeps no line,
+// column or token record; it is checked to find as many tokens as the engine.
+enum PlainClass : uint8_t { kEnd, kLineEnd, kBlank, kHash, kOperator, kMinus, kDigit, kWord, kQuote, kBackslash, kSingle };
+
+struct PlainClasses {
+    uint8_t of[128];
+    PlainClasses() {
+        for (int c = 0; c < 128; c++)
+            of[c] = kWord;
+        of[0] = kEnd;
+        of['\n'] = of['\r'] = of[';'] = kLineEnd;
+        of[' '] = of['\t'] = kBlank;
+        of['#'] = kHash;
+        for (char c : std::string("!%&*+/:<=>^|~"))
+            of[uint8_t(c)] = kOperator;
+        of['-'] = kMinus;
+        for (char c : std::string("0123456789."))
+            of[uint8_t(c)] = kDigit;
+        for (char c : std::string("()[]{},"))
+            of[uint8_t(c)] = kSingle;
+        of['"'] = kQuote;
+        of['\\'] = kBackslash;
+    }
+};
+
+int64_t PlainTokenCount(const std::u16string &text) {
+    static const PlainClasses classes;
+    const char16_t *t = text.c_str();
+    auto cls = [&](char16_t c) { return c < 128 ? classes.of[c] : uint8_t(kWord); };
+    auto to_line_end = [&](size_t i) {
+        while (cls(t[i]) != kEnd && t[i] != '\n' && t[i] != '\r')
+            i++;
+        return i;
+    };
+    int64_t count = 0;
+    size_t i = 0;
+    for (;;) {
+        switch (cls(t[i])) {
+        case kEnd:
+            return count;
+        case kLineEnd:
+        case kBlank:
+            i++;
+            break;
+        case kHash:
+            i = to_line_end(i);
+            break;
+        case kBackslash:
+            i = to_line_end(i);
+            if (t[i] != 0)
+                i++;
+            break;
+        case kMinus:
+            if (t[i + 1] == '-') {
+                i = to_line_end(i);
+                break;
+            }
+            i++;
+            count++;
+            break;
+        case kOperator:
+            if (t[i] == '/' && t[i + 1] == '/') {
+                i = to_line_end(i);
+                break;
+            }
+            if (t[i] == '/' && t[i + 1] == '*') {
+                size_t close = text.find(u"*/", i + 1);
+                if (close == std::u16string::npos)
+                    return -1;
+                i = close + 2;
+                break;
+            }
+            while (cls(t[i]) == kOperator)
+                i++;
+            count++;
+            break;
+        case kDigit:
+            for (;;) {
+                char16_t c = t[i] | 0x20;
+                if (cls(t[i]) == kDigit || c == 'x' || (c >= 'a' && c <= 'f' && c != 'e')) {
+                    i++;
+                } else if (c == 'e') {
+                    i++;
+                    if (t[i] == '+' || t[i] == '-')
+                        i++;
+                } else {
+                    break;
+                }
+            }
+            count++;
+            break;
+        case kWord:
+            i++;
+            while (cls(t[i]) == kWord || cls(t[i]) == kDigit)
+                i++;
+            count++;
+            break;
+        case kQuote: {
+            size_t close = text.find(u'"', i + 1);
+            if (close == std::u16string::npos)
+                return -1;
+            i = close + 1;
+            count++;
+            break;
+        }
+        default:
+            i++;
+            count++;
+            break;
+        }
+    }
+}
+
+void Tokenize_PlainScanner(benchmark::State &state) {
+    const std::u16string &source = Script();
+    QKStringRef script;
+    if (!QKStringCreateWithChars(source.data(), uint32_t(source.size()), script))
+        std::abort();
+    int64_t expected = EngineTokenCount(script);
+    QKValueRelease(script);
+    if (PlainTokenCount(source) != expected)
+        state.SkipWithError("the plain scanner and the engine count different tokens");
+    int64_t tokens = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tokens = PlainTokenCount(source));
+    QKBenchRow(state, "a plain scanner of the same rules", double(tokens));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size() * 2));
+}
+BENCHMARK(Tokenize_PlainScanner)->Name("Tokenize/plain_scanner")->Unit(benchmark::kMillisecond);
 
 // 1,000,000 words: factor-table words in mixed case and, one in four, words not there.
 std::vector<std::u16string> MakeWords() {
@@ -106,8 +236,7 @@ const std::vector<std::u16string> &Words() {
     return words;
 }
 
-void BM_KeywordTableLookup(benchmark::State &state) {
-    EnsureLibrary();
+void Keywords_Engine(benchmark::State &state) {
     const std::vector<std::u16string> &words = Words();
     int64_t found = 0;
     for (auto _ : state) {
@@ -120,12 +249,11 @@ void BM_KeywordTableLookup(benchmark::State &state) {
         }
     }
     benchmark::DoNotOptimize(found);
-    state.counters["lookups/s"] =
-        benchmark::Counter(double(words.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    QKBenchRow(state, "1,000,000 keyword lookups (caseless binary search, no allocation)", double(words.size()));
 }
-BENCHMARK(BM_KeywordTableLookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(Keywords_Engine)->Name("Keywords/engine")->Unit(benchmark::kMillisecond);
 
-void BM_UnorderedMapLookup(benchmark::State &state) {
+void Keywords_UnorderedMap(benchmark::State &state) {
     const std::vector<std::u16string> &words = Words();
     std::unordered_map<std::string, const QKKeywordEntry *> map;
     const QKKeywordEntry *entries = kQKKeywordTables[kQKKeywordTableFactors];
@@ -146,11 +274,10 @@ void BM_UnorderedMapLookup(benchmark::State &state) {
         }
     }
     benchmark::DoNotOptimize(found);
-    state.counters["lookups/s"] =
-        benchmark::Counter(double(words.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    QKBenchRow(state, "lower-case, then std::unordered_map find", double(words.size()));
 }
-BENCHMARK(BM_UnorderedMapLookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(Keywords_UnorderedMap)->Name("Keywords/unordered_map")->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return QKBenchMain(argc, argv, Initialise, QKFoundationFinalize); }

@@ -1,13 +1,15 @@
-// The compress and decompress filters over 16 MiB against zlib's own compress2 and
-// uncompress of the same bytes (the filters add only the gzip framing and a CRC-32 pass),
-// and the engine's MD5 and SHA-1 over 64 MiB against OpenSSL's in the same run.
+// The compress and decompress filters over 16 MiB against zlib producing and reading the
+// same gzip member (framing, CRC-32 and size), each side allocating its result, and the
+// engine's MD5 and SHA-1 over 64 MiB against OpenSSL's in the same run.
 //
 //   build/bench/bench/bench_util_filters [--benchmark_repetitions=N]
-#include <benchmark/benchmark.h>
+#include "bench/bench_support.h"
+
 #include <openssl/evp.h>
 #include <zlib.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,7 +78,7 @@ QKDataRef CompressedData() {
     return data;
 }
 
-void BM_GzipCompress(benchmark::State &state) {
+void Compress_Engine(benchmark::State &state) {
     for (auto _ : state) {
         QKDataRef out;
         if (!QKGzipCompress(ContentData(), out)) {
@@ -86,25 +88,39 @@ void BM_GzipCompress(benchmark::State &state) {
         state.counters["ratio"] = double(QKDataGetByteCount(out)) / kCompressSize;
         QKValueRelease(out);
     }
+    QKBenchRow(state, "gzip compress 16 MiB");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kCompressSize));
 }
 
-void BM_ZlibCompress2(benchmark::State &state) {
+// zlib's own gzip framing (window bits 31: header, CRC-32 and size trailer) at the same
+// level, into a buffer allocated for each run as the engine's result is.
+void Compress_Zlib(benchmark::State &state) {
     const std::vector<uint8_t> &in = Content();
-    std::vector<uint8_t> out(compressBound(uLong(in.size())));
     for (auto _ : state) {
-        uLongf n = uLongf(out.size());
-        if (compress2(out.data(), &n, in.data(), uLong(in.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
-            state.SkipWithError("compress2 failed");
+        z_stream z{};
+        if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            state.SkipWithError("deflateInit2 failed");
+            break;
+        }
+        std::vector<uint8_t> out(deflateBound(&z, uLong(in.size())));
+        z.next_in = const_cast<Bytef *>(in.data());
+        z.avail_in = uInt(in.size());
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        int status = deflate(&z, Z_FINISH);
+        state.counters["ratio"] = double(z.total_out) / kCompressSize;
+        deflateEnd(&z);
+        if (status != Z_STREAM_END) {
+            state.SkipWithError("deflate failed");
             break;
         }
         benchmark::DoNotOptimize(out.data());
-        state.counters["ratio"] = double(n) / kCompressSize;
     }
+    QKBenchRow(state, "zlib deflate with gzip framing");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kCompressSize));
 }
 
-void BM_GzipDecompress(benchmark::State &state) {
+void Decompress_Engine(benchmark::State &state) {
     QKDataRef gz = CompressedData();
     for (auto _ : state) {
         QKDataRef out;
@@ -114,23 +130,35 @@ void BM_GzipDecompress(benchmark::State &state) {
         }
         QKValueRelease(out);
     }
+    QKBenchRow(state, "gzip decompress 16 MiB");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kCompressSize));
 }
 
-void BM_ZlibUncompress(benchmark::State &state) {
-    const std::vector<uint8_t> &in = Content();
-    std::vector<uint8_t> packed(compressBound(uLong(in.size())));
-    uLongf packedSize = uLongf(packed.size());
-    compress2(packed.data(), &packedSize, in.data(), uLong(in.size()), Z_DEFAULT_COMPRESSION);
-    std::vector<uint8_t> out(in.size());
+// zlib inflating the same gzip member (checking its CRC-32 and size), into a buffer of the
+// size its trailer records, allocated for each run.
+void Decompress_Zlib(benchmark::State &state) {
+    QKDataRef gz = CompressedData();
+    const uint8_t *bytes = QKDataGetBytePtr(gz);
+    uint32_t count = QKDataGetByteCount(gz);
+    uint32_t size = uint32_t(bytes[count - 4]) | uint32_t(bytes[count - 3]) << 8 | uint32_t(bytes[count - 2]) << 16 |
+                    uint32_t(bytes[count - 1]) << 24;
     for (auto _ : state) {
-        uLongf n = uLongf(out.size());
-        if (uncompress(out.data(), &n, packed.data(), packedSize) != Z_OK || n != in.size()) {
-            state.SkipWithError("uncompress failed");
+        std::unique_ptr<uint8_t[]> out(new uint8_t[size]);
+        z_stream z{};
+        inflateInit2(&z, 15 + 16);
+        z.next_in = const_cast<Bytef *>(bytes);
+        z.avail_in = count;
+        z.next_out = out.get();
+        z.avail_out = size;
+        int status = inflate(&z, Z_FINISH);
+        inflateEnd(&z);
+        if (status != Z_STREAM_END || z.total_out != kCompressSize) {
+            state.SkipWithError("inflate failed");
             break;
         }
-        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(out.get());
     }
+    QKBenchRow(state, "zlib inflate with gzip framing");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kCompressSize));
 }
 
@@ -145,23 +173,25 @@ const std::vector<uint8_t> &DigestInput() {
     return input;
 }
 
-void BM_EngineMD5(benchmark::State &state) {
+void MD5_Engine(benchmark::State &state) {
     const std::vector<uint8_t> &in = DigestInput();
     uint8_t digest[16];
     for (auto _ : state) {
         QKMD5Digest(in.data(), int64_t(in.size()), digest);
         benchmark::DoNotOptimize(digest);
     }
+    QKBenchRow(state, "MD5 of 64 MiB");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kDigestSize));
 }
 
-void BM_EngineSHA1(benchmark::State &state) {
+void SHA1_Engine(benchmark::State &state) {
     const std::vector<uint8_t> &in = DigestInput();
     uint8_t digest[20];
     for (auto _ : state) {
         QKSHA1Digest(in.data(), int64_t(in.size()), digest);
         benchmark::DoNotOptimize(digest);
     }
+    QKBenchRow(state, "SHA-1 of 64 MiB");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kDigestSize));
 }
 
@@ -176,38 +206,22 @@ void RunOpenSSL(benchmark::State &state, const EVP_MD *md) {
         }
         benchmark::DoNotOptimize(digest);
     }
+    QKBenchRow(state, "OpenSSL EVP_Digest");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kDigestSize));
 }
 
-void BM_OpenSSLMD5(benchmark::State &state) {
-    RunOpenSSL(state, EVP_md5());
-}
+void MD5_OpenSSL(benchmark::State &state) { RunOpenSSL(state, EVP_md5()); }
+void SHA1_OpenSSL(benchmark::State &state) { RunOpenSSL(state, EVP_sha1()); }
 
-void BM_OpenSSLSHA1(benchmark::State &state) {
-    RunOpenSSL(state, EVP_sha1());
-}
-
-BENCHMARK(BM_GzipCompress)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibCompress2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GzipDecompress)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineMD5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenSSLMD5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineSHA1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenSSLSHA1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Compress_Engine)->Name("Compress/engine")->Unit(benchmark::kMillisecond);
+BENCHMARK(Compress_Zlib)->Name("Compress/zlib")->Unit(benchmark::kMillisecond);
+BENCHMARK(Decompress_Engine)->Name("Decompress/engine")->Unit(benchmark::kMillisecond);
+BENCHMARK(Decompress_Zlib)->Name("Decompress/zlib")->Unit(benchmark::kMillisecond);
+BENCHMARK(MD5_Engine)->Name("MD5/engine")->Unit(benchmark::kMillisecond);
+BENCHMARK(MD5_OpenSSL)->Name("MD5/openssl")->Unit(benchmark::kMillisecond);
+BENCHMARK(SHA1_Engine)->Name("SHA1/engine")->Unit(benchmark::kMillisecond);
+BENCHMARK(SHA1_OpenSSL)->Name("SHA1/openssl")->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv) {
-    if (!QKFoundationInitialize()) {
-        fprintf(stderr, "the value library did not initialise\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    QKFoundationFinalize();
-    return 0;
-}
+int main(int argc, char **argv) { return QKBenchMain(argc, argv, QKFoundationInitialize, QKFoundationFinalize); }

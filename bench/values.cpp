@@ -1,15 +1,18 @@
-// Value library costs against the standard library doing the same work: appends to one
-// growing string, the create/release cycle of small strings and numbers, hashing and
+// Value library costs against plain C++ doing the same work: appends to one growing string,
+// the create/release cycle of small strings and numbers, hashing, comparing and caseless
 // comparing 1 KiB texts (native and UTF-16).
 //
-// Each row reports "per_op": the time of one operation (one append, one create and
-// release, one hash or comparison of 1 KiB).
-#include <benchmark/benchmark.h>
+// The hash baselines compute the engine's own hash (FNV-1a over each code point's two low
+// bytes, whose values are fixed) as a plain loop, and are checked to give the same value;
+// std::hash is listed beside them as the cost of a word-at-a-time function. Equality
+// baselines are memcmp; the ordering baseline skips equal blocks with memcmp.
+#include "bench/bench_support.h"
 
 #include "foundation/foundation.h"
 
-#include <cctype>
-#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -17,13 +20,9 @@ namespace {
 
 constexpr int kOps = 1000000;
 
-benchmark::Counter PerOp(double ops_per_iteration) {
-    return benchmark::Counter(ops_per_iteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
 // --- one million one-character appends --------------------------------------------------
 
-void BM_Append_QKString(benchmark::State &state) {
+void Append_Native_Engine(benchmark::State &state) {
     for (auto _ : state) {
         QKStringRef s = nullptr;
         QKStringCreateMutable(0, s);
@@ -32,22 +31,22 @@ void BM_Append_QKString(benchmark::State &state) {
         benchmark::DoNotOptimize(QKStringGetLength(s));
         QKValueRelease(s);
     }
-    state.counters["per_op"] = PerOp(kOps);
+    QKBenchRow(state, "append one character 1,000,000 times, native", kOps);
 }
-BENCHMARK(BM_Append_QKString)->Unit(benchmark::kMillisecond);
+BENCHMARK(Append_Native_Engine)->Name("Append_Native/engine")->Unit(benchmark::kMillisecond);
 
-void BM_Append_StdString(benchmark::State &state) {
+void Append_Native_StdString(benchmark::State &state) {
     for (auto _ : state) {
         std::string s;
         for (int i = 0; i < kOps; i++)
             s.push_back(static_cast<char>('a' + (i & 15)));
         benchmark::DoNotOptimize(s.data());
     }
-    state.counters["per_op"] = PerOp(kOps);
+    QKBenchRow(state, "std::string push_back", kOps);
 }
-BENCHMARK(BM_Append_StdString)->Unit(benchmark::kMillisecond);
+BENCHMARK(Append_Native_StdString)->Name("Append_Native/std_string")->Unit(benchmark::kMillisecond);
 
-void BM_AppendUnicode_QKString(benchmark::State &state) {
+void Append_UTF16_Engine(benchmark::State &state) {
     for (auto _ : state) {
         QKStringRef s = nullptr;
         QKStringCreateMutableUnicode(0, s);
@@ -56,27 +55,27 @@ void BM_AppendUnicode_QKString(benchmark::State &state) {
         benchmark::DoNotOptimize(QKStringGetLength(s));
         QKValueRelease(s);
     }
-    state.counters["per_op"] = PerOp(kOps);
+    QKBenchRow(state, "append one character 1,000,000 times, UTF-16", kOps);
 }
-BENCHMARK(BM_AppendUnicode_QKString)->Unit(benchmark::kMillisecond);
+BENCHMARK(Append_UTF16_Engine)->Name("Append_UTF16/engine")->Unit(benchmark::kMillisecond);
 
-void BM_AppendUnicode_StdU16String(benchmark::State &state) {
+void Append_UTF16_StdU16String(benchmark::State &state) {
     for (auto _ : state) {
         std::u16string s;
         for (int i = 0; i < kOps; i++)
             s.push_back(static_cast<char16_t>(0x4E00 + (i & 15)));
         benchmark::DoNotOptimize(s.data());
     }
-    state.counters["per_op"] = PerOp(kOps);
+    QKBenchRow(state, "std::u16string push_back", kOps);
 }
-BENCHMARK(BM_AppendUnicode_StdU16String)->Unit(benchmark::kMillisecond);
+BENCHMARK(Append_UTF16_StdU16String)->Name("Append_UTF16/std_u16string")->Unit(benchmark::kMillisecond);
 
-// --- one million small strings and numbers created and released --------------------------
+// --- small strings and numbers created and released --------------------------------------
 
 // 20 characters: beyond std::string's in-place buffer, so both sides allocate.
 const char kSmall[] = "a small string value";
 
-void BM_CreateRelease_QKString(benchmark::State &state) {
+void CreateRelease_String_Engine(benchmark::State &state) {
     for (auto _ : state) {
         for (int i = 0; i < kOps; i++) {
             QKStringRef s = nullptr;
@@ -85,22 +84,22 @@ void BM_CreateRelease_QKString(benchmark::State &state) {
             QKValueRelease(s);
         }
     }
-    state.counters["per_op"] = PerOp(kOps);
+    QKBenchRow(state, "create and release a 20-character string", kOps);
 }
-BENCHMARK(BM_CreateRelease_QKString)->Unit(benchmark::kMillisecond);
+BENCHMARK(CreateRelease_String_Engine)->Name("CreateRelease_String/engine")->Unit(benchmark::kMillisecond);
 
-void BM_CreateRelease_StdString(benchmark::State &state) {
+void CreateRelease_String_StdString(benchmark::State &state) {
     for (auto _ : state) {
         for (int i = 0; i < kOps; i++) {
             std::string s(kSmall, sizeof kSmall - 1);
             benchmark::DoNotOptimize(s.data());
         }
     }
-    state.counters["per_op"] = PerOp(kOps);
+    QKBenchRow(state, "std::string", kOps);
 }
-BENCHMARK(BM_CreateRelease_StdString)->Unit(benchmark::kMillisecond);
+BENCHMARK(CreateRelease_String_StdString)->Name("CreateRelease_String/std_string")->Unit(benchmark::kMillisecond);
 
-void BM_CreateRelease_QKNumber(benchmark::State &state) {
+void CreateRelease_Number_Engine(benchmark::State &state) {
     for (auto _ : state) {
         for (int i = 0; i < kOps; i++) {
             QKNumberRef n = nullptr;
@@ -109,183 +108,243 @@ void BM_CreateRelease_QKNumber(benchmark::State &state) {
             QKValueRelease(n);
         }
     }
-    state.counters["per_op"] = PerOp(kOps);
+    QKBenchRow(state, "create and release a number", kOps);
 }
-BENCHMARK(BM_CreateRelease_QKNumber)->Unit(benchmark::kMillisecond);
+BENCHMARK(CreateRelease_Number_Engine)->Name("CreateRelease_Number/engine")->Unit(benchmark::kMillisecond);
 
-// The baseline: a heap-allocated record of the same size.
+// A heap-allocated record of the same size.
 struct Boxed {
     int32_t references;
     uint32_t flags;
     double value;
 };
 
-void BM_CreateRelease_StdUniquePtr(benchmark::State &state) {
+void CreateRelease_Number_UniquePtr(benchmark::State &state) {
     for (auto _ : state) {
         for (int i = 0; i < kOps; i++) {
             auto n = std::make_unique<Boxed>(Boxed{1, 0, i * 0.5});
             benchmark::DoNotOptimize(n.get());
         }
     }
-    state.counters["per_op"] = PerOp(kOps);
+    QKBenchRow(state, "make_unique of a record of the same size", kOps);
 }
-BENCHMARK(BM_CreateRelease_StdUniquePtr)->Unit(benchmark::kMillisecond);
+BENCHMARK(CreateRelease_Number_UniquePtr)->Name("CreateRelease_Number/make_unique")->Unit(benchmark::kMillisecond);
 
 // --- hashing and comparing 1 KiB texts -----------------------------------------------------
 
+constexpr uint32_t kTextLength = 1024;
+
+// Printable ASCII, so that the native bytes are their own code points.
 std::string NativeText() {
     std::string s;
-    for (int i = 0; s.size() < 1024; i++)
+    for (int i = 0; s.size() < kTextLength; i++)
         s += static_cast<char>(' ' + (i * 7) % 94);
     return s;
 }
 
 std::u16string UnicodeText() {
     std::u16string s;
-    for (int i = 0; s.size() < 1024; i++)
+    for (int i = 0; s.size() < kTextLength; i++)
         s += static_cast<char16_t>((i % 5 == 0) ? 0x4E00 + i % 300 : u'a' + i % 26);
     return s;
 }
 
+std::string Uppercase(const std::string &s) {
+    std::string out = s;
+    for (char &c : out)
+        c = QKNativeCharUppercase(c);
+    return out;
+}
+
+// Equal texts in distinct buffers, so that no comparison can stop at identity.
 struct Texts {
-    QKStringRef native = nullptr, native_copy = nullptr, unicode = nullptr, unicode_copy = nullptr;
-    std::string std_native, std_native_copy;
+    QKStringRef native = nullptr, native_copy = nullptr, native_upper = nullptr;
+    QKStringRef unicode = nullptr, unicode_copy = nullptr;
+    std::string std_native, std_native_copy, std_native_upper;
     std::u16string std_unicode, std_unicode_copy;
     Texts() {
         std_native = std_native_copy = NativeText();
+        std_native_upper = Uppercase(std_native);
         std_unicode = std_unicode_copy = UnicodeText();
-        QKStringCreateWithNativeChars(std_native.data(), 1024, native);
-        QKStringCreateWithNativeChars(std_native.data(), 1024, native_copy);
-        QKStringCreateWithChars(std_unicode.data(), 1024, unicode);
-        QKStringCreateWithChars(std_unicode.data(), 1024, unicode_copy);
+        QKStringCreateWithNativeChars(std_native.data(), kTextLength, native);
+        QKStringCreateWithNativeChars(std_native.data(), kTextLength, native_copy);
+        QKStringCreateWithNativeChars(std_native_upper.data(), kTextLength, native_upper);
+        QKStringCreateWithChars(std_unicode.data(), kTextLength, unicode);
+        QKStringCreateWithChars(std_unicode.data(), kTextLength, unicode_copy);
     }
     ~Texts() {
-        QKValueRelease(native);
-        QKValueRelease(native_copy);
-        QKValueRelease(unicode);
-        QKValueRelease(unicode_copy);
+        for (QKStringRef s : {native, native_copy, native_upper, unicode, unicode_copy})
+            QKValueRelease(s);
     }
 };
 
-Texts &TheTexts() {
-    static Texts *t = new Texts; // lives past the benchmarks; the library is finalised last
-    return *t;
+Texts *g_texts = nullptr;
+
+bool Initialise() {
+    if (!QKFoundationInitialize())
+        return false;
+    g_texts = new Texts;
+    return true;
 }
 
-void BM_Hash1K_QKStringNative(benchmark::State &state) {
-    QKStringRef s = TheTexts().native;
+void Finalise() {
+    delete g_texts; // before the library, which owns the strings' storage
+    QKFoundationFinalize();
+}
+
+// FNV-1a over the low byte, then the high byte, of each unit: the engine's string hash for
+// text without surrogates, by its definition.
+uint32_t PlainFNV(const char16_t *units, size_t count) {
+    uint32_t h = 0x811C9DC5u;
+    for (size_t i = 0; i < count; i++) {
+        h = (h ^ (units[i] & 0xFF)) * 16777619u;
+        h = (h ^ (units[i] >> 8)) * 16777619u;
+    }
+    return h;
+}
+
+uint32_t PlainFNV(const char *bytes, size_t count) {
+    uint32_t h = 0x811C9DC5u;
+    for (size_t i = 0; i < count; i++) {
+        h = (h ^ static_cast<uint8_t>(bytes[i])) * 16777619u;
+        h *= 16777619u; // the high byte, 0 for ASCII
+    }
+    return h;
+}
+
+void Hash_Native_Engine(benchmark::State &state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(QKStringHash(s, kQKStringOptionExact));
-    state.counters["per_op"] = PerOp(1);
+        benchmark::DoNotOptimize(QKStringHash(g_texts->native, kQKStringOptionExact));
+    QKBenchRow(state, "hash 1 KiB, native");
 }
-BENCHMARK(BM_Hash1K_QKStringNative);
+BENCHMARK(Hash_Native_Engine)->Name("Hash_Native/engine");
 
-void BM_Hash1K_StdHashString(benchmark::State &state) {
-    const std::string &s = TheTexts().std_native;
+void Hash_Native_PlainFNV(benchmark::State &state) {
+    const std::string &s = g_texts->std_native;
+    if (PlainFNV(s.data(), s.size()) != QKStringHash(g_texts->native, kQKStringOptionExact))
+        state.SkipWithError("the baseline's hash differs from the engine's");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PlainFNV(s.data(), s.size()));
+    QKBenchRow(state, "the same hash, a plain loop");
+}
+BENCHMARK(Hash_Native_PlainFNV)->Name("Hash_Native/plain_fnv");
+
+void Hash_Native_StdHash(benchmark::State &state) {
+    const std::string &s = g_texts->std_native;
     for (auto _ : state)
         benchmark::DoNotOptimize(std::hash<std::string>{}(s));
-    state.counters["per_op"] = PerOp(1);
+    QKBenchRow(state, "std::hash (another function, word at a time)");
 }
-BENCHMARK(BM_Hash1K_StdHashString);
+BENCHMARK(Hash_Native_StdHash)->Name("Hash_Native/std_hash");
 
-void BM_Hash1K_QKStringUnicode(benchmark::State &state) {
-    QKStringRef s = TheTexts().unicode;
+void Hash_UTF16_Engine(benchmark::State &state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(QKStringHash(s, kQKStringOptionExact));
-    state.counters["per_op"] = PerOp(1);
+        benchmark::DoNotOptimize(QKStringHash(g_texts->unicode, kQKStringOptionExact));
+    QKBenchRow(state, "hash 1 KiB, UTF-16");
 }
-BENCHMARK(BM_Hash1K_QKStringUnicode);
+BENCHMARK(Hash_UTF16_Engine)->Name("Hash_UTF16/engine");
 
-void BM_Hash1K_StdHashU16String(benchmark::State &state) {
-    const std::u16string &s = TheTexts().std_unicode;
+void Hash_UTF16_PlainFNV(benchmark::State &state) {
+    const std::u16string &s = g_texts->std_unicode;
+    if (PlainFNV(s.data(), s.size()) != QKStringHash(g_texts->unicode, kQKStringOptionExact))
+        state.SkipWithError("the baseline's hash differs from the engine's");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PlainFNV(s.data(), s.size()));
+    QKBenchRow(state, "the same hash, a plain loop");
+}
+BENCHMARK(Hash_UTF16_PlainFNV)->Name("Hash_UTF16/plain_fnv");
+
+void Hash_UTF16_StdHash(benchmark::State &state) {
+    const std::u16string &s = g_texts->std_unicode;
     for (auto _ : state)
         benchmark::DoNotOptimize(std::hash<std::u16string>{}(s));
-    state.counters["per_op"] = PerOp(1);
+    QKBenchRow(state, "std::hash (another function, word at a time)");
 }
-BENCHMARK(BM_Hash1K_StdHashU16String);
+BENCHMARK(Hash_UTF16_StdHash)->Name("Hash_UTF16/std_hash");
 
-void BM_Equal1K_QKStringNative(benchmark::State &state) {
-    QKStringRef a = TheTexts().native, b = TheTexts().native_copy;
+void Equal_Native_Engine(benchmark::State &state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(QKStringIsEqualTo(a, b, kQKStringOptionExact));
-    state.counters["per_op"] = PerOp(1);
+        benchmark::DoNotOptimize(QKStringIsEqualTo(g_texts->native, g_texts->native_copy, kQKStringOptionExact));
+    QKBenchRow(state, "equal 1 KiB, native");
 }
-BENCHMARK(BM_Equal1K_QKStringNative);
+BENCHMARK(Equal_Native_Engine)->Name("Equal_Native/engine");
 
-void BM_Equal1K_StdStringNative(benchmark::State &state) {
-    const std::string &a = TheTexts().std_native, &b = TheTexts().std_native_copy;
+template <typename Text> bool MemcmpEqual(const Text &a, const Text &b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0;
+}
+
+void Equal_Native_Memcmp(benchmark::State &state) {
+    const std::string &a = g_texts->std_native, &b = g_texts->std_native_copy;
     for (auto _ : state)
-        benchmark::DoNotOptimize(a == b);
-    state.counters["per_op"] = PerOp(1);
+        benchmark::DoNotOptimize(MemcmpEqual(a, b));
+    QKBenchRow(state, "memcmp");
 }
-BENCHMARK(BM_Equal1K_StdStringNative);
+BENCHMARK(Equal_Native_Memcmp)->Name("Equal_Native/memcmp");
 
-void BM_Equal1K_QKStringUnicode(benchmark::State &state) {
-    QKStringRef a = TheTexts().unicode, b = TheTexts().unicode_copy;
+void Equal_UTF16_Engine(benchmark::State &state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(QKStringIsEqualTo(a, b, kQKStringOptionExact));
-    state.counters["per_op"] = PerOp(1);
+        benchmark::DoNotOptimize(QKStringIsEqualTo(g_texts->unicode, g_texts->unicode_copy, kQKStringOptionExact));
+    QKBenchRow(state, "equal 1 KiB, UTF-16");
 }
-BENCHMARK(BM_Equal1K_QKStringUnicode);
+BENCHMARK(Equal_UTF16_Engine)->Name("Equal_UTF16/engine");
 
-void BM_Equal1K_StdU16String(benchmark::State &state) {
-    const std::u16string &a = TheTexts().std_unicode, &b = TheTexts().std_unicode_copy;
+void Equal_UTF16_Memcmp(benchmark::State &state) {
+    const std::u16string &a = g_texts->std_unicode, &b = g_texts->std_unicode_copy;
     for (auto _ : state)
-        benchmark::DoNotOptimize(a == b);
-    state.counters["per_op"] = PerOp(1);
+        benchmark::DoNotOptimize(MemcmpEqual(a, b));
+    QKBenchRow(state, "memcmp");
 }
-BENCHMARK(BM_Equal1K_StdU16String);
+BENCHMARK(Equal_UTF16_Memcmp)->Name("Equal_UTF16/memcmp");
 
-void BM_Compare1K_QKStringUnicode(benchmark::State &state) {
-    QKStringRef a = TheTexts().unicode, b = TheTexts().unicode_copy;
+void Compare_UTF16_Engine(benchmark::State &state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(QKStringCompareTo(a, b, kQKStringOptionExact));
-    state.counters["per_op"] = PerOp(1);
+        benchmark::DoNotOptimize(QKStringCompareTo(g_texts->unicode, g_texts->unicode_copy, kQKStringOptionExact));
+    QKBenchRow(state, "compare (order) 1 KiB, UTF-16");
 }
-BENCHMARK(BM_Compare1K_QKStringUnicode);
+BENCHMARK(Compare_UTF16_Engine)->Name("Compare_UTF16/engine");
 
-void BM_Compare1K_StdU16String(benchmark::State &state) {
-    const std::u16string &a = TheTexts().std_unicode, &b = TheTexts().std_unicode_copy;
+// Code-unit order: equal 32-unit blocks are skipped with memcmp, the first unequal block is
+// walked unit by unit. Without surrogates code-unit order is code-point order.
+int CompareUnits(const std::u16string &a, const std::u16string &b) {
+    size_t n = a.size() < b.size() ? a.size() : b.size(), i = 0;
+    while (i + 32 <= n && std::memcmp(a.data() + i, b.data() + i, 64) == 0)
+        i += 32;
+    for (; i < n; i++)
+        if (a[i] != b[i])
+            return int(a[i]) - int(b[i]);
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+void Compare_UTF16_Memcmp(benchmark::State &state) {
+    const std::u16string &a = g_texts->std_unicode, &b = g_texts->std_unicode_copy;
     for (auto _ : state)
-        benchmark::DoNotOptimize(a.compare(b));
-    state.counters["per_op"] = PerOp(1);
+        benchmark::DoNotOptimize(CompareUnits(a, b));
+    QKBenchRow(state, "memcmp over 32-unit blocks, then units");
 }
-BENCHMARK(BM_Compare1K_StdU16String);
+BENCHMARK(Compare_UTF16_Memcmp)->Name("Compare_UTF16/block_memcmp");
 
-// Caseless equality of native text (file names, keywords): the native lower-case table.
-void BM_EqualCaseless1K_QKStringNative(benchmark::State &state) {
-    QKStringRef a = TheTexts().native, b = TheTexts().native_copy;
+// Caseless equality of native text (file names, keywords) against its upper-case copy.
+void EqualCaseless_Native_Engine(benchmark::State &state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(QKStringIsEqualTo(a, b, kQKStringOptionCaseless));
-    state.counters["per_op"] = PerOp(1);
+        benchmark::DoNotOptimize(QKStringIsEqualTo(g_texts->native, g_texts->native_upper, kQKStringOptionFolded));
+    QKBenchRow(state, "caseless equal 1 KiB, native, against upper case");
 }
-BENCHMARK(BM_EqualCaseless1K_QKStringNative);
+BENCHMARK(EqualCaseless_Native_Engine)->Name("EqualCaseless_Native/engine");
 
-void BM_EqualCaseless1K_StdStringToLower(benchmark::State &state) {
-    const std::string &a = TheTexts().std_native, &b = TheTexts().std_native_copy;
+// The same 256-byte lower-case table, a plain loop.
+void EqualCaseless_Native_Table(benchmark::State &state) {
+    const std::string &a = g_texts->std_native, &b = g_texts->std_native_upper;
     for (auto _ : state) {
         bool equal = a.size() == b.size();
         for (size_t i = 0; equal && i < a.size(); i++)
-            equal = std::tolower(static_cast<unsigned char>(a[i])) == std::tolower(static_cast<unsigned char>(b[i]));
+            equal = kQKNativeLowercaseTable[static_cast<uint8_t>(a[i])] ==
+                    kQKNativeLowercaseTable[static_cast<uint8_t>(b[i])];
         benchmark::DoNotOptimize(equal);
     }
-    state.counters["per_op"] = PerOp(1);
+    QKBenchRow(state, "lower-case table loop");
 }
-BENCHMARK(BM_EqualCaseless1K_StdStringToLower);
+BENCHMARK(EqualCaseless_Native_Table)->Name("EqualCaseless_Native/table_loop");
 
 } // namespace
 
-int main(int argc, char **argv) {
-    if (!QKFoundationInitialize()) {
-        std::fprintf(stderr, "the value library failed to initialise\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete &TheTexts();
-    QKFoundationFinalize();
-    return 0;
-}
+int main(int argc, char **argv) { return QKBenchMain(argc, argv, Initialise, Finalise); }
