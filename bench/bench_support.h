@@ -9,12 +9,36 @@
 
 #include <malloc.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 // The row text and the operations one iteration performs.
 inline void QKBenchRow(benchmark::State &state, const char *label, double ops_per_iteration = 1) {
     state.SetLabel(label);
     state.counters["ops"] = ops_per_iteration;
+}
+
+// The engine's string hash by its definition, for baselines: FNV-1a over the low byte,
+// then the high byte, of each code point. UTF-16 text without surrogates; Latin-1 bytes
+// (their own code points), each first mapped through `map` when one is given.
+inline uint32_t QKBenchPlainFNV(const char16_t *units, size_t count) {
+    uint32_t h = 0x811C9DC5u;
+    for (size_t i = 0; i < count; i++) {
+        h = (h ^ (units[i] & 0xFF)) * 16777619u;
+        h = (h ^ (units[i] >> 8)) * 16777619u;
+    }
+    return h;
+}
+
+inline uint32_t QKBenchPlainFNV(const char *bytes, size_t count, const uint8_t *map = nullptr) {
+    uint32_t h = 0x811C9DC5u;
+    for (size_t i = 0; i < count; i++) {
+        uint8_t b = map != nullptr ? map[uint8_t(bytes[i])] : uint8_t(bytes[i]);
+        h = (h ^ b) * 16777619u;
+        h *= 16777619u; // the high byte, 0
+    }
+    return h;
 }
 
 // A heap that behaves the same in every repetition: glibc otherwise raises its mmap

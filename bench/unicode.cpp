@@ -228,16 +228,6 @@ QK_ROW(Find_Native_Table, "Find_Native_Caseless/table_find", 0);
 
 // --- hashing ------------------------------------------------------------------------------
 
-// FNV-1a over the low byte, then the high byte, of each BMP code point.
-uint32_t FNV(const UChar *units, int32_t count) {
-    uint32_t h = 0x811C9DC5u;
-    for (int32_t i = 0; i < count; i++) {
-        h = (h ^ (units[i] & 0xFF)) * 16777619u;
-        h = (h ^ (units[i] >> 8)) * 16777619u;
-    }
-    return h;
-}
-
 void Hash_UTF16_Engine(benchmark::State &state, QKStringOptions options) {
     const Texts &d = Data();
     for (auto _ : state)
@@ -256,15 +246,15 @@ uint32_t PlainHash(const std::u16string &source, QKStringOptions options, UChar 
     int32_t n = int32_t(source.size());
     const UChar *units = source.data();
     if (options == kQKStringOptionExact)
-        return FNV(units, n);
+        return QKBenchPlainFNV(units, size_t(n));
     for (int32_t i = 0; i < n; i++)
         folded[i] = UChar(u_foldCase(units[i], U_FOLD_CASE_DEFAULT));
     if (options == kQKStringOptionFolded)
-        return FNV(folded, n);
+        return QKBenchPlainFNV(folded, size_t(n));
     UErrorCode status = U_ZERO_ERROR;
     const UNormalizer2 *nfc = unorm2_getNFCInstance(&status);
     n = unorm2_normalize(nfc, folded, n, normal, 2 * int32_t(kTextSize), &status);
-    return U_SUCCESS(status) ? FNV(normal, n) : 0;
+    return U_SUCCESS(status) ? QKBenchPlainFNV(normal, size_t(n)) : 0;
 }
 
 void Hash_UTF16_Plain(benchmark::State &state, QKStringOptions options) {
@@ -293,13 +283,7 @@ QK_ROW(Hash_Native_Engine, "Hash_Native_Folded/engine", kQKStringOptionFolded);
 
 // The text is Latin-1, whose bytes are their own code points; folding is the native table.
 uint32_t PlainNativeHash(const std::string &text, bool fold) {
-    uint32_t h = 0x811C9DC5u;
-    for (char c : text) {
-        uint8_t b = fold ? kQKNativeLowercaseTable[uint8_t(c)] : uint8_t(c);
-        h = (h ^ b) * 16777619u;
-        h *= 16777619u; // the high byte, 0
-    }
-    return h;
+    return QKBenchPlainFNV(text.data(), text.size(), fold ? kQKNativeLowercaseTable : nullptr);
 }
 
 void Hash_Native_Plain(benchmark::State &state, QKStringOptions options) {

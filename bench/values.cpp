@@ -192,26 +192,6 @@ void Finalise() {
     QKFoundationFinalize();
 }
 
-// FNV-1a over the low byte, then the high byte, of each unit: the engine's string hash for
-// text without surrogates, by its definition.
-uint32_t PlainFNV(const char16_t *units, size_t count) {
-    uint32_t h = 0x811C9DC5u;
-    for (size_t i = 0; i < count; i++) {
-        h = (h ^ (units[i] & 0xFF)) * 16777619u;
-        h = (h ^ (units[i] >> 8)) * 16777619u;
-    }
-    return h;
-}
-
-uint32_t PlainFNV(const char *bytes, size_t count) {
-    uint32_t h = 0x811C9DC5u;
-    for (size_t i = 0; i < count; i++) {
-        h = (h ^ static_cast<uint8_t>(bytes[i])) * 16777619u;
-        h *= 16777619u; // the high byte, 0 for ASCII
-    }
-    return h;
-}
-
 void Hash_Native_Engine(benchmark::State &state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(QKStringHash(g_texts->native, kQKStringOptionExact));
@@ -221,10 +201,10 @@ BENCHMARK(Hash_Native_Engine)->Name("Hash_Native/engine");
 
 void Hash_Native_PlainFNV(benchmark::State &state) {
     const std::string &s = g_texts->std_native;
-    if (PlainFNV(s.data(), s.size()) != QKStringHash(g_texts->native, kQKStringOptionExact))
+    if (QKBenchPlainFNV(s.data(), s.size()) != QKStringHash(g_texts->native, kQKStringOptionExact))
         state.SkipWithError("the baseline's hash differs from the engine's");
     for (auto _ : state)
-        benchmark::DoNotOptimize(PlainFNV(s.data(), s.size()));
+        benchmark::DoNotOptimize(QKBenchPlainFNV(s.data(), s.size()));
     QKBenchRow(state, "the same hash, a plain loop");
 }
 BENCHMARK(Hash_Native_PlainFNV)->Name("Hash_Native/plain_fnv");
@@ -246,10 +226,10 @@ BENCHMARK(Hash_UTF16_Engine)->Name("Hash_UTF16/engine");
 
 void Hash_UTF16_PlainFNV(benchmark::State &state) {
     const std::u16string &s = g_texts->std_unicode;
-    if (PlainFNV(s.data(), s.size()) != QKStringHash(g_texts->unicode, kQKStringOptionExact))
+    if (QKBenchPlainFNV(s.data(), s.size()) != QKStringHash(g_texts->unicode, kQKStringOptionExact))
         state.SkipWithError("the baseline's hash differs from the engine's");
     for (auto _ : state)
-        benchmark::DoNotOptimize(PlainFNV(s.data(), s.size()));
+        benchmark::DoNotOptimize(QKBenchPlainFNV(s.data(), s.size()));
     QKBenchRow(state, "the same hash, a plain loop");
 }
 BENCHMARK(Hash_UTF16_PlainFNV)->Name("Hash_UTF16/plain_fnv");
