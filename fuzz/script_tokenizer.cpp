@@ -128,8 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         CHECK(tokenizer.getCursor() > before || result == kQKParseError);
     }
 
-    // From positions the input picks (a surrogate pair's second half among them), scanning
-    // goes on within the text.
+    // From positions the input picks, inside a token or a surrogate pair as it may be,
+    // scanning goes on within the text.
     for (size_t i = 0; i + 1 < size && i < 8; i += 2) {
         uint32_t position = (data[i] | uint32_t(data[i + 1]) << 8) % (length + 1);
         tokenizer.seek(position);
