@@ -47,37 +47,38 @@ void LowerInto(const std::string &from, std::string &to) {
 constexpr int kDistinctNames = 100000;
 constexpr int kRepeats = 1000000;
 
-void Names_CreateDistinct_Engine(benchmark::State &state) {
+// Each batch makes the names and, untimed, releases them again.
+void NamesCreateDistinct(benchmark::State &state) {
     std::vector<std::string> keys = Keys(kDistinctNames, "name_");
     std::vector<QKNameRef> names(keys.size());
-    for (auto _ : state) {
-        for (size_t i = 0; i < keys.size(); i++)
-            QKNameCreateWithNativeChars(keys[i].data(), Size(keys[i]), names[i]);
-        state.PauseTiming();
-        for (QKNameRef n : names)
-            QKValueRelease(n);
-        state.ResumeTiming();
-    }
-    QKBenchRow(state, "create 100,000 distinct names", kDistinctNames);
-}
-BENCHMARK(Names_CreateDistinct_Engine)->Name("Names_CreateDistinct/engine")->Unit(benchmark::kMillisecond);
-
-// Exact interning only: a name also joins the group of names equal to it caselessly.
-void Names_CreateDistinct_UnorderedSet(benchmark::State &state) {
-    std::vector<std::string> keys = Keys(kDistinctNames, "name_");
     std::unordered_set<std::string> table;
-    for (auto _ : state) {
-        for (const std::string &k : keys)
-            benchmark::DoNotOptimize(table.emplace(k.data(), k.size()));
-        state.PauseTiming();
-        table = std::unordered_set<std::string>();
-        state.ResumeTiming();
-    }
-    QKBenchRow(state, "std::unordered_set<std::string> emplace (exact text only)", kDistinctNames);
+    QKBenchPair(
+        state,
+        {"create 100,000 distinct names", "std::unordered_set<std::string> emplace (exact text only)", kDistinctNames},
+        [&](int64_t n, QKBenchClock &clock) {
+            for (int64_t k = 0; k < n; k++) {
+                clock.start();
+                for (size_t i = 0; i < keys.size(); i++)
+                    QKNameCreateWithNativeChars(keys[i].data(), Size(keys[i]), names[i]);
+                clock.stop();
+                for (QKNameRef name : names)
+                    QKValueRelease(name);
+            }
+        },
+        // Exact interning only: a name also joins the group of names equal to it caselessly.
+        [&](int64_t n, QKBenchClock &clock) {
+            for (int64_t k = 0; k < n; k++) {
+                clock.start();
+                for (const std::string &key : keys)
+                    benchmark::DoNotOptimize(table.emplace(key.data(), key.size()));
+                clock.stop();
+                table = std::unordered_set<std::string>();
+            }
+        });
 }
-BENCHMARK(Names_CreateDistinct_UnorderedSet)->Name("Names_CreateDistinct/unordered_set")->Unit(benchmark::kMillisecond);
+QK_BENCH_ROW(NamesCreateDistinct, "Names_CreateDistinct/unordered_set");
 
-void Names_LookupDistinct_Engine(benchmark::State &state) {
+void NamesLookupDistinct(benchmark::State &state) {
     std::vector<std::string> keys = Keys(kDistinctNames, "name_");
     std::vector<QKNameRef> names(keys.size());
     std::vector<QKStringRef> probes(keys.size());
@@ -85,92 +86,91 @@ void Names_LookupDistinct_Engine(benchmark::State &state) {
         QKNameCreateWithNativeChars(keys[i].data(), Size(keys[i]), names[i]);
         QKStringCreateWithNativeChars(keys[i].data(), Size(keys[i]), probes[i]);
     }
-    for (auto _ : state)
-        for (QKStringRef p : probes)
-            benchmark::DoNotOptimize(QKNameLookupCaseless(p));
+    // A table of lower-cased keys; each probe is lower-cased into a buffer, then found.
+    std::unordered_set<std::string> table;
+    std::string lower;
+    for (const std::string &key : keys) {
+        LowerInto(key, lower);
+        table.insert(lower);
+    }
+    QKBenchPair(
+        state,
+        {"look up 100,000 distinct names caselessly", "lower-case, then std::unordered_set find", kDistinctNames},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                for (QKStringRef probe : probes)
+                    benchmark::DoNotOptimize(QKNameLookupCaseless(probe));
+        },
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                for (const std::string &key : keys) {
+                    LowerInto(key, lower);
+                    benchmark::DoNotOptimize(table.find(lower));
+                }
+        });
     for (size_t i = 0; i < keys.size(); i++) {
         QKValueRelease(names[i]);
         QKValueRelease(probes[i]);
     }
-    QKBenchRow(state, "look up 100,000 distinct names caselessly", kDistinctNames);
 }
-BENCHMARK(Names_LookupDistinct_Engine)->Name("Names_LookupDistinct/engine")->Unit(benchmark::kMillisecond);
+QK_BENCH_ROW(NamesLookupDistinct, "Names_LookupDistinct/unordered_set");
 
-// A table of lower-cased keys; each probe is lower-cased into a buffer, then found.
-void Names_LookupDistinct_UnorderedSet(benchmark::State &state) {
-    std::vector<std::string> keys = Keys(kDistinctNames, "name_");
-    std::unordered_set<std::string> table;
-    std::string lower;
-    for (const std::string &k : keys) {
-        LowerInto(k, lower);
-        table.insert(lower);
-    }
-    for (auto _ : state)
-        for (const std::string &k : keys) {
-            LowerInto(k, lower);
-            benchmark::DoNotOptimize(table.find(lower));
-        }
-    QKBenchRow(state, "lower-case, then std::unordered_set find", kDistinctNames);
-}
-BENCHMARK(Names_LookupDistinct_UnorderedSet)->Name("Names_LookupDistinct/unordered_set")->Unit(benchmark::kMillisecond);
-
-void Names_CreateOne_Engine(benchmark::State &state) {
+void NamesCreateOne(benchmark::State &state) {
     QKNameRef held = nullptr;
     QKNameCreateWithNativeChars("mouseUp", 7, held);
-    for (auto _ : state) {
-        for (int i = 0; i < kRepeats; i++) {
-            QKNameRef n = nullptr;
-            QKNameCreateWithNativeChars("mouseUp", 7, n);
-            QKValueRelease(n);
-        }
-    }
-    QKValueRelease(held);
-    QKBenchRow(state, "create (find) and release one existing name", kRepeats);
-}
-BENCHMARK(Names_CreateOne_Engine)->Name("Names_CreateOne/engine")->Unit(benchmark::kMillisecond);
-
-// Find the text in an interning table and count a reference up and down.
-void Names_CreateOne_UnorderedMap(benchmark::State &state) {
     std::unordered_map<std::string, int> table;
     table["mouseUp"] = 1;
-    for (auto _ : state) {
-        for (int i = 0; i < kRepeats; i++) {
-            auto it = table.find(std::string("mouseUp", 7));
-            ++it->second;
-            benchmark::DoNotOptimize(it);
-            --it->second;
-        }
-    }
-    QKBenchRow(state, "std::unordered_map find, reference count up and down", kRepeats);
+    QKBenchPair(
+        state,
+        {"create (find) and release one existing name", "std::unordered_map find, reference count up and down",
+         kRepeats},
+        [](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                for (int i = 0; i < kRepeats; i++) {
+                    QKNameRef name = nullptr;
+                    QKNameCreateWithNativeChars("mouseUp", 7, name);
+                    QKValueRelease(name);
+                }
+        },
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                for (int i = 0; i < kRepeats; i++) {
+                    auto it = table.find(std::string("mouseUp", 7));
+                    ++it->second;
+                    benchmark::DoNotOptimize(it);
+                    --it->second;
+                }
+        });
+    QKValueRelease(held);
 }
-BENCHMARK(Names_CreateOne_UnorderedMap)->Name("Names_CreateOne/unordered_map")->Unit(benchmark::kMillisecond);
+QK_BENCH_ROW(NamesCreateOne, "Names_CreateOne/unordered_map");
 
-void Names_LookupOne_Engine(benchmark::State &state) {
+void NamesLookupOne(benchmark::State &state) {
     QKNameRef held = nullptr;
     QKNameCreateWithNativeChars("mouseUp", 7, held);
     QKStringRef probe = nullptr;
     QKStringCreateWithCString("MOUSEUP", probe);
-    for (auto _ : state)
-        for (int i = 0; i < kRepeats; i++)
-            benchmark::DoNotOptimize(QKNameLookupCaseless(probe));
+    std::unordered_set<std::string> table{"mouseup"};
+    const std::string std_probe = "MOUSEUP";
+    std::string lower;
+    QKBenchPair(
+        state, {"look up one name caselessly", "lower-case, then std::unordered_set find", kRepeats},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                for (int i = 0; i < kRepeats; i++)
+                    benchmark::DoNotOptimize(QKNameLookupCaseless(probe));
+        },
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                for (int i = 0; i < kRepeats; i++) {
+                    LowerInto(std_probe, lower);
+                    benchmark::DoNotOptimize(table.find(lower));
+                }
+        });
     QKValueRelease(held);
     QKValueRelease(probe);
-    QKBenchRow(state, "look up one name caselessly", kRepeats);
 }
-BENCHMARK(Names_LookupOne_Engine)->Name("Names_LookupOne/engine")->Unit(benchmark::kMillisecond);
-
-void Names_LookupOne_UnorderedSet(benchmark::State &state) {
-    std::unordered_set<std::string> table{"mouseup"};
-    const std::string probe = "MOUSEUP";
-    std::string lower;
-    for (auto _ : state)
-        for (int i = 0; i < kRepeats; i++) {
-            LowerInto(probe, lower);
-            benchmark::DoNotOptimize(table.find(lower));
-        }
-    QKBenchRow(state, "lower-case, then std::unordered_set find", kRepeats);
-}
-BENCHMARK(Names_LookupOne_UnorderedSet)->Name("Names_LookupOne/unordered_set")->Unit(benchmark::kMillisecond);
+QK_BENCH_ROW(NamesLookupOne, "Names_LookupOne/unordered_set");
 
 // --- arrays ---------------------------------------------------------------------------------
 
@@ -225,93 +225,90 @@ const char *ArrayLabel(bool made_in_loop, bool case_sensitive, bool fetch) {
 
 void ArrayPremade(benchmark::State &state, bool case_sensitive, bool fetch) {
     Premade p;
-    for (auto _ : state) {
-        QKArrayRef a = nullptr;
-        QKArrayCreateMutable(a);
-        for (QKNameRef n : p.names)
-            QKArrayStoreValue(a, case_sensitive, n, kQKTrue);
-        if (fetch) {
-            QKValueRef v = nullptr;
-            for (QKNameRef n : p.names)
-                benchmark::DoNotOptimize(QKArrayFetchValue(a, case_sensitive, n, v));
-        }
-        QKValueRelease(a);
-    }
-    QKBenchRow(state, ArrayLabel(false, case_sensitive, fetch), ArrayOps(fetch));
-}
-
-void MapPremade(benchmark::State &state, bool fetch) {
-    Premade p;
-    for (auto _ : state) {
-        std::unordered_map<const PremadeKey *, const void *, PremadeKeyHash> m;
-        for (const PremadeKey &k : p.keys)
-            m[&k] = kQKTrue;
-        if (fetch)
-            for (const PremadeKey &k : p.keys)
-                benchmark::DoNotOptimize(m.find(&k));
-    }
-    QKBenchRow(state, "std::unordered_map of pre-made keys (hash kept, compared by address)", ArrayOps(fetch));
+    QKBenchPair(
+        state,
+        {ArrayLabel(false, case_sensitive, fetch),
+         "std::unordered_map of pre-made keys (hash kept, compared by address)", ArrayOps(fetch)},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++) {
+                QKArrayRef a = nullptr;
+                QKArrayCreateMutable(a);
+                for (QKNameRef name : p.names)
+                    QKArrayStoreValue(a, case_sensitive, name, kQKTrue);
+                if (fetch) {
+                    QKValueRef v = nullptr;
+                    for (QKNameRef name : p.names)
+                        benchmark::DoNotOptimize(QKArrayFetchValue(a, case_sensitive, name, v));
+                }
+                QKValueRelease(a);
+            }
+        },
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++) {
+                std::unordered_map<const PremadeKey *, const void *, PremadeKeyHash> m;
+                for (const PremadeKey &key : p.keys)
+                    m[&key] = kQKTrue;
+                if (fetch)
+                    for (const PremadeKey &key : p.keys)
+                        benchmark::DoNotOptimize(m.find(&key));
+            }
+        });
 }
 
 void ArrayMadeInLoop(benchmark::State &state, bool case_sensitive, bool fetch) {
     const std::vector<std::string> &keys = ArrayKeys();
-    for (auto _ : state) {
-        QKArrayRef a = nullptr;
-        QKArrayCreateMutable(a);
-        for (const std::string &k : keys) {
-            QKNameRef n = nullptr;
-            QKNameCreateWithNativeChars(k.data(), Size(k), n);
-            QKArrayStoreValue(a, case_sensitive, n, kQKTrue);
-            QKValueRelease(n);
-        }
-        if (fetch) {
-            QKValueRef v = nullptr;
-            for (const std::string &k : keys) {
-                QKNameRef n = nullptr;
-                QKNameCreateWithNativeChars(k.data(), Size(k), n);
-                benchmark::DoNotOptimize(QKArrayFetchValue(a, case_sensitive, n, v));
-                QKValueRelease(n);
+    QKBenchPair(
+        state,
+        {ArrayLabel(true, case_sensitive, fetch), "std::unordered_map<std::string, ...> (hashes and copies each key)",
+         ArrayOps(fetch)},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++) {
+                QKArrayRef a = nullptr;
+                QKArrayCreateMutable(a);
+                for (const std::string &key : keys) {
+                    QKNameRef name = nullptr;
+                    QKNameCreateWithNativeChars(key.data(), Size(key), name);
+                    QKArrayStoreValue(a, case_sensitive, name, kQKTrue);
+                    QKValueRelease(name);
+                }
+                if (fetch) {
+                    QKValueRef v = nullptr;
+                    for (const std::string &key : keys) {
+                        QKNameRef name = nullptr;
+                        QKNameCreateWithNativeChars(key.data(), Size(key), name);
+                        benchmark::DoNotOptimize(QKArrayFetchValue(a, case_sensitive, name, v));
+                        QKValueRelease(name);
+                    }
+                }
+                QKValueRelease(a);
             }
-        }
-        QKValueRelease(a);
-    }
-    QKBenchRow(state, ArrayLabel(true, case_sensitive, fetch), ArrayOps(fetch));
+        },
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++) {
+                std::unordered_map<std::string, const void *> m;
+                for (const std::string &key : keys)
+                    m[key] = kQKTrue;
+                if (fetch)
+                    for (const std::string &key : keys)
+                        benchmark::DoNotOptimize(m.find(key));
+            }
+        });
 }
 
-void MapMadeInLoop(benchmark::State &state, bool fetch) {
-    const std::vector<std::string> &keys = ArrayKeys();
-    for (auto _ : state) {
-        std::unordered_map<std::string, const void *> m;
-        for (const std::string &k : keys)
-            m[k] = kQKTrue;
-        if (fetch)
-            for (const std::string &k : keys)
-                benchmark::DoNotOptimize(m.find(k));
-    }
-    QKBenchRow(state, "std::unordered_map<std::string, ...> (hashes and copies each key)", ArrayOps(fetch));
-}
-
-// One baseline per row, so that every row's ratio comes from its own interleaved pair.
-#define QK_ARRAY_ROW(row, engine, baseline, label)                                                          \
-    void row##_Engine(benchmark::State &state) { engine; }                                                 \
-    void row##_Baseline(benchmark::State &state) { baseline; }                                             \
-    BENCHMARK(row##_Engine)->Name(#row "/engine")->Unit(benchmark::kMillisecond);                          \
-    BENCHMARK(row##_Baseline)->Name(#row "/" label)->Unit(benchmark::kMillisecond);
-
-QK_ARRAY_ROW(Array_Store_MadeInLoop_Caseless, ArrayMadeInLoop(state, false, false), MapMadeInLoop(state, false),
-             "unordered_map")
-QK_ARRAY_ROW(Array_Store_MadeInLoop_CaseSensitive, ArrayMadeInLoop(state, true, false),
-             MapMadeInLoop(state, false), "unordered_map")
-QK_ARRAY_ROW(Array_StoreFetch_MadeInLoop_Caseless, ArrayMadeInLoop(state, false, true),
-             MapMadeInLoop(state, true), "unordered_map")
-QK_ARRAY_ROW(Array_Store_Premade_Caseless, ArrayPremade(state, false, false), MapPremade(state, false),
-             "unordered_map_premade")
-QK_ARRAY_ROW(Array_Store_Premade_CaseSensitive, ArrayPremade(state, true, false), MapPremade(state, false),
-             "unordered_map_premade")
-QK_ARRAY_ROW(Array_StoreFetch_Premade_Caseless, ArrayPremade(state, false, true), MapPremade(state, true),
-             "unordered_map_premade")
-QK_ARRAY_ROW(Array_StoreFetch_Premade_CaseSensitive, ArrayPremade(state, true, true), MapPremade(state, true),
-             "unordered_map_premade")
+void ArrayStoreMadeInLoopCaseless(benchmark::State &state) { ArrayMadeInLoop(state, false, false); }
+void ArrayStoreMadeInLoopCaseSensitive(benchmark::State &state) { ArrayMadeInLoop(state, true, false); }
+void ArrayStoreFetchMadeInLoopCaseless(benchmark::State &state) { ArrayMadeInLoop(state, false, true); }
+void ArrayStorePremadeCaseless(benchmark::State &state) { ArrayPremade(state, false, false); }
+void ArrayStorePremadeCaseSensitive(benchmark::State &state) { ArrayPremade(state, true, false); }
+void ArrayStoreFetchPremadeCaseless(benchmark::State &state) { ArrayPremade(state, false, true); }
+void ArrayStoreFetchPremadeCaseSensitive(benchmark::State &state) { ArrayPremade(state, true, true); }
+QK_BENCH_ROW(ArrayStoreMadeInLoopCaseless, "Array_Store_MadeInLoop_Caseless/unordered_map");
+QK_BENCH_ROW(ArrayStoreMadeInLoopCaseSensitive, "Array_Store_MadeInLoop_CaseSensitive/unordered_map");
+QK_BENCH_ROW(ArrayStoreFetchMadeInLoopCaseless, "Array_StoreFetch_MadeInLoop_Caseless/unordered_map");
+QK_BENCH_ROW(ArrayStorePremadeCaseless, "Array_Store_Premade_Caseless/unordered_map_premade");
+QK_BENCH_ROW(ArrayStorePremadeCaseSensitive, "Array_Store_Premade_CaseSensitive/unordered_map_premade");
+QK_BENCH_ROW(ArrayStoreFetchPremadeCaseless, "Array_StoreFetch_Premade_Caseless/unordered_map_premade");
+QK_BENCH_ROW(ArrayStoreFetchPremadeCaseSensitive, "Array_StoreFetch_Premade_CaseSensitive/unordered_map_premade");
 
 // --- splitting ------------------------------------------------------------------------
 
@@ -323,28 +320,6 @@ const std::string &TenThousandLines() {
         return t;
     }();
     return text;
-}
-
-template <typename Text> std::vector<Text> SplitStd(const Text &text, typename Text::value_type separator);
-
-void SplitLines(benchmark::State &state, bool wide) {
-    QKStringRef text = nullptr;
-    QKStringCreateWithNativeChars(TenThousandLines().data(), Size(TenThousandLines()), text);
-    if (wide)
-        QKStringUnicodify(text);
-    size_t expected = SplitStd(TenThousandLines(), '\n').size();
-    for (auto _ : state) {
-        QKArrayRef lines = nullptr;
-        QKStringSplit(text, kQKNewlineString, nullptr, kQKStringOptionCaseless, lines);
-        if (QKArrayGetCount(lines) != expected) {
-            state.SkipWithError("the engine and the baseline split into different counts");
-            QKValueRelease(lines);
-            break;
-        }
-        QKValueRelease(lines);
-    }
-    QKValueRelease(text);
-    QKBenchRow(state, wide ? "split a 10,000-line text into lines, UTF-16" : "split a 10,000-line text into lines, native");
 }
 
 // Pieces between separators, the last one kept only when not empty (as the engine's split).
@@ -363,57 +338,75 @@ template <typename Text> std::vector<Text> SplitStd(const Text &text, typename T
     }
 }
 
-void Split_Lines_Native_Engine(benchmark::State &state) { SplitLines(state, false); }
-BENCHMARK(Split_Lines_Native_Engine)->Name("Split_Lines_Native/engine")->Unit(benchmark::kMillisecond);
-
-void Split_Lines_Native_Std(benchmark::State &state) {
-    const std::string &text = TenThousandLines();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(SplitStd(text, '\n').size());
-    QKBenchRow(state, "std::string find into std::vector<std::string>");
+template <typename Text> void SplitLines(benchmark::State &state, const char *label, const char *baseline) {
+    const Text std_text(TenThousandLines().begin(), TenThousandLines().end());
+    QKStringRef text = nullptr;
+    QKStringCreateWithNativeChars(TenThousandLines().data(), Size(TenThousandLines()), text);
+    if (sizeof std_text[0] == 2)
+        QKStringUnicodify(text);
+    QKArrayRef lines = nullptr;
+    QKStringSplit(text, kQKNewlineString, nullptr, kQKStringOptionCaseless, lines);
+    if (QKArrayGetCount(lines) != SplitStd(std_text, '\n').size())
+        state.SkipWithError("the engine and the baseline split into different counts");
+    QKValueRelease(lines);
+    QKBenchPair(
+        state, {label, baseline},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++) {
+                QKArrayRef pieces = nullptr;
+                QKStringSplit(text, kQKNewlineString, nullptr, kQKStringOptionCaseless, pieces);
+                benchmark::DoNotOptimize(QKArrayGetCount(pieces));
+                QKValueRelease(pieces);
+            }
+        },
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                benchmark::DoNotOptimize(SplitStd(std_text, '\n').size());
+        });
+    QKValueRelease(text);
 }
-BENCHMARK(Split_Lines_Native_Std)->Name("Split_Lines_Native/vector_string")->Unit(benchmark::kMillisecond);
 
-void Split_Lines_UTF16_Engine(benchmark::State &state) { SplitLines(state, true); }
-BENCHMARK(Split_Lines_UTF16_Engine)->Name("Split_Lines_UTF16/engine")->Unit(benchmark::kMillisecond);
-
-void Split_Lines_UTF16_Std(benchmark::State &state) {
-    const std::u16string text(TenThousandLines().begin(), TenThousandLines().end());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(SplitStd(text, u'\n').size());
-    QKBenchRow(state, "std::u16string find into std::vector<std::u16string>");
+void SplitLinesNative(benchmark::State &state) {
+    SplitLines<std::string>(state, "split a 10,000-line text into lines, native",
+                            "std::string find into std::vector<std::string>");
 }
-BENCHMARK(Split_Lines_UTF16_Std)->Name("Split_Lines_UTF16/vector_u16string")->Unit(benchmark::kMillisecond);
+QK_BENCH_ROW(SplitLinesNative, "Split_Lines_Native/vector_string");
 
-void Split_Items_Engine(benchmark::State &state) {
+void SplitLinesUTF16(benchmark::State &state) {
+    SplitLines<std::u16string>(state, "split a 10,000-line text into lines, UTF-16",
+                               "std::u16string find into std::vector<std::u16string>");
+}
+QK_BENCH_ROW(SplitLinesUTF16, "Split_Lines_UTF16/vector_u16string");
+
+void SplitItems(benchmark::State &state) {
     QKStringRef text = nullptr;
     QKStringCreateWithNativeChars(TenThousandLines().data(), Size(TenThousandLines()), text);
     QKArrayRef lines = nullptr;
     QKStringSplit(text, kQKNewlineString, nullptr, kQKStringOptionCaseless, lines);
-    for (auto _ : state) {
-        for (int32_t i = 1; i <= static_cast<int32_t>(QKArrayGetCount(lines)); i++) {
-            QKValueRef line = nullptr;
-            QKArrayFetchValueAtIndex(lines, i, line);
-            QKArrayRef items = nullptr;
-            QKStringSplit(static_cast<QKStringRef>(line), kQKCommaString, nullptr, kQKStringOptionCaseless, items);
-            benchmark::DoNotOptimize(QKArrayGetCount(items));
-            QKValueRelease(items);
-        }
-    }
+    std::vector<std::string> std_lines = SplitStd(TenThousandLines(), '\n');
+    QKBenchPair(
+        state, {"split each of those lines into items", "std::string find into std::vector<std::string>"},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                for (int32_t i = 1; i <= static_cast<int32_t>(QKArrayGetCount(lines)); i++) {
+                    QKValueRef line = nullptr;
+                    QKArrayFetchValueAtIndex(lines, i, line);
+                    QKArrayRef items = nullptr;
+                    QKStringSplit(static_cast<QKStringRef>(line), kQKCommaString, nullptr, kQKStringOptionCaseless,
+                                  items);
+                    benchmark::DoNotOptimize(QKArrayGetCount(items));
+                    QKValueRelease(items);
+                }
+        },
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                for (const std::string &line : std_lines)
+                    benchmark::DoNotOptimize(SplitStd(line, ',').size());
+        });
     QKValueRelease(lines);
     QKValueRelease(text);
-    QKBenchRow(state, "split each of those lines into items");
 }
-BENCHMARK(Split_Items_Engine)->Name("Split_Items/engine")->Unit(benchmark::kMillisecond);
-
-void Split_Items_Std(benchmark::State &state) {
-    std::vector<std::string> lines = SplitStd(TenThousandLines(), '\n');
-    for (auto _ : state)
-        for (const std::string &line : lines)
-            benchmark::DoNotOptimize(SplitStd(line, ',').size());
-    QKBenchRow(state, "std::string find into std::vector<std::string>");
-}
-BENCHMARK(Split_Items_Std)->Name("Split_Items/vector_string")->Unit(benchmark::kMillisecond);
+QK_BENCH_ROW(SplitItems, "Split_Items/vector_string");
 
 // --- replace-all on 1 MiB ------------------------------------------------------------------
 
@@ -435,40 +428,6 @@ size_t Occurrences(const std::string &text, const std::string &pattern) {
     return n;
 }
 
-void ReplaceAll(benchmark::State &state, bool wide, QKStringOptions options, const char *label) {
-    const std::string &text = MegabyteText();
-    QKStringRef pattern = nullptr, replacement = nullptr;
-    QKStringCreateWithCString("FOX", pattern);
-    QKStringCreateWithCString("cat!", replacement);
-    if (options == kQKStringOptionExact) {
-        QKValueRelease(pattern);
-        QKStringCreateWithCString("fox", pattern);
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        QKStringRef s = nullptr;
-        QKStringCreateMutable(0, s);
-        QKStringAppendNativeChars(s, text.data(), Size(text));
-        if (wide)
-            QKStringUnicodify(s);
-        state.ResumeTiming();
-        QKStringFindAndReplace(s, pattern, replacement, options);
-        state.PauseTiming();
-        // Every "fox" becomes "cat!": one unit longer each.
-        if (QKStringGetLength(s) != text.size() + Occurrences(text, "fox")) {
-            state.SkipWithError("the replacement did not replace every occurrence");
-            QKValueRelease(s);
-            state.ResumeTiming();
-            break;
-        }
-        QKValueRelease(s);
-        state.ResumeTiming();
-    }
-    QKValueRelease(pattern);
-    QKValueRelease(replacement);
-    QKBenchRow(state, label);
-}
-
 // Finds the (already folded) pattern in the folded text and builds the result from the
 // original text; folding keeps one unit per unit in these texts.
 template <typename Text> Text ReplaceStd(const Text &text, const Text &folded, const Text &pattern, const Text &with) {
@@ -483,74 +442,99 @@ template <typename Text> Text ReplaceStd(const Text &text, const Text &folded, c
     return out;
 }
 
-void Replace_Native_Engine(benchmark::State &state) {
-    ReplaceAll(state, false, kQKStringOptionExact, "replace-all on 1 MiB, native, exact");
-}
-BENCHMARK(Replace_Native_Engine)->Name("Replace_Native/engine")->Unit(benchmark::kMillisecond);
-
-void Replace_Native_Std(benchmark::State &state) {
+// The engine replaces in a mutable copy of the text, made (and released) untimed; every
+// "fox" ("FOX" caselessly) becomes "cat!", one unit longer.
+template <typename Baseline>
+void ReplaceAll(benchmark::State &state, bool wide, QKStringOptions options, QKBenchRowInfo info, Baseline &&baseline) {
     const std::string &text = MegabyteText();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ReplaceStd(text, text, std::string("fox"), std::string("cat!")).size());
-    QKBenchRow(state, "std::string find and append");
+    QKStringRef pattern = nullptr, replacement = nullptr;
+    QKStringCreateWithCString(options == kQKStringOptionExact ? "fox" : "FOX", pattern);
+    QKStringCreateWithCString("cat!", replacement);
+    size_t expected = text.size() + Occurrences(text, "fox");
+    bool replaced_all = true;
+    QKBenchPair(
+        state, info,
+        [&](int64_t n, QKBenchClock &clock) {
+            for (int64_t k = 0; k < n; k++) {
+                QKStringRef s = nullptr;
+                QKStringCreateMutable(0, s);
+                QKStringAppendNativeChars(s, text.data(), Size(text));
+                if (wide)
+                    QKStringUnicodify(s);
+                clock.start();
+                QKStringFindAndReplace(s, pattern, replacement, options);
+                clock.stop();
+                replaced_all = replaced_all && QKStringGetLength(s) == expected;
+                QKValueRelease(s);
+            }
+        },
+        baseline);
+    if (!replaced_all)
+        state.SkipWithError("the replacement did not replace every occurrence");
+    QKValueRelease(pattern);
+    QKValueRelease(replacement);
 }
-BENCHMARK(Replace_Native_Std)->Name("Replace_Native/std_string")->Unit(benchmark::kMillisecond);
 
-void Replace_NativeCaseless_Engine(benchmark::State &state) {
-    ReplaceAll(state, false, kQKStringOptionCaseless, "replace-all on 1 MiB, native, caseless");
+void ReplaceNative(benchmark::State &state) {
+    const std::string &text = MegabyteText();
+    ReplaceAll(state, false, kQKStringOptionExact,
+               {"replace-all on 1 MiB, native, exact", "std::string find and append"}, [&](int64_t n) {
+                   for (int64_t k = 0; k < n; k++)
+                       benchmark::DoNotOptimize(ReplaceStd(text, text, std::string("fox"), std::string("cat!")).size());
+               });
 }
-BENCHMARK(Replace_NativeCaseless_Engine)->Name("Replace_NativeCaseless/engine")->Unit(benchmark::kMillisecond);
+QK_BENCH_ROW(ReplaceNative, "Replace_Native/std_string");
 
-void Replace_NativeCaseless_Std(benchmark::State &state) {
+void ReplaceNativeCaseless(benchmark::State &state) {
     const std::string &text = MegabyteText();
     std::string folded, pattern;
-    for (auto _ : state) {
-        LowerInto(text, folded);
-        LowerInto("FOX", pattern);
-        benchmark::DoNotOptimize(ReplaceStd(text, folded, pattern, std::string("cat!")).size());
-    }
-    QKBenchRow(state, "lower-case copy (table), std::string find and append");
+    ReplaceAll(state, false, kQKStringOptionCaseless,
+               {"replace-all on 1 MiB, native, caseless", "lower-case copy (table), std::string find and append"},
+               [&](int64_t n) {
+                   for (int64_t k = 0; k < n; k++) {
+                       LowerInto(text, folded);
+                       LowerInto("FOX", pattern);
+                       benchmark::DoNotOptimize(ReplaceStd(text, folded, pattern, std::string("cat!")).size());
+                   }
+               });
 }
-BENCHMARK(Replace_NativeCaseless_Std)->Name("Replace_NativeCaseless/std_string")->Unit(benchmark::kMillisecond);
+QK_BENCH_ROW(ReplaceNativeCaseless, "Replace_NativeCaseless/std_string");
 
-void Replace_UTF16_Engine(benchmark::State &state) {
-    ReplaceAll(state, true, kQKStringOptionExact, "replace-all on 1 MiB, UTF-16, exact");
-}
-BENCHMARK(Replace_UTF16_Engine)->Name("Replace_UTF16/engine")->Unit(benchmark::kMillisecond);
-
-void Replace_UTF16_Std(benchmark::State &state) {
+void ReplaceUTF16(benchmark::State &state) {
     const std::u16string text(MegabyteText().begin(), MegabyteText().end());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ReplaceStd(text, text, std::u16string(u"fox"), std::u16string(u"cat!")).size());
-    QKBenchRow(state, "std::u16string find and append");
+    ReplaceAll(state, true, kQKStringOptionExact,
+               {"replace-all on 1 MiB, UTF-16, exact", "std::u16string find and append"}, [&](int64_t n) {
+                   for (int64_t k = 0; k < n; k++)
+                       benchmark::DoNotOptimize(
+                           ReplaceStd(text, text, std::u16string(u"fox"), std::u16string(u"cat!")).size());
+               });
 }
-BENCHMARK(Replace_UTF16_Std)->Name("Replace_UTF16/std_u16string")->Unit(benchmark::kMillisecond);
-
-void Replace_UTF16Caseless_Engine(benchmark::State &state) {
-    ReplaceAll(state, true, kQKStringOptionCaseless, "replace-all on 1 MiB, UTF-16, caseless (fold + NFC)");
-}
-BENCHMARK(Replace_UTF16Caseless_Engine)->Name("Replace_UTF16Caseless/engine")->Unit(benchmark::kMillisecond);
+QK_BENCH_ROW(ReplaceUTF16, "Replace_UTF16/std_u16string");
 
 // Simple case folding unit by unit (ICU), ICU's NFC quick check of the folded text, then
 // the exact find.
-void Replace_UTF16Caseless_Std(benchmark::State &state) {
+void ReplaceUTF16Caseless(benchmark::State &state) {
     const std::u16string text(MegabyteText().begin(), MegabyteText().end());
     UErrorCode status = U_ZERO_ERROR;
     const UNormalizer2 *nfc = unorm2_getNFCInstance(&status);
     std::u16string folded(text.size(), u'\0'), pattern = u"fox";
-    for (auto _ : state) {
-        for (size_t i = 0; i < text.size(); i++)
-            folded[i] = static_cast<char16_t>(u_foldCase(text[i], U_FOLD_CASE_DEFAULT));
-        status = U_ZERO_ERROR;
-        if (unorm2_quickCheck(nfc, folded.data(), int32_t(folded.size()), &status) != UNORM_YES) {
-            state.SkipWithError("the text is not in NFC");
-            break;
-        }
-        benchmark::DoNotOptimize(ReplaceStd(text, folded, pattern, std::u16string(u"cat!")).size());
-    }
-    QKBenchRow(state, "u_foldCase copy, NFC quick check, std::u16string find and append");
+    bool normal = true;
+    ReplaceAll(state, true, kQKStringOptionCaseless,
+               {"replace-all on 1 MiB, UTF-16, caseless (fold + NFC)",
+                "u_foldCase copy, NFC quick check, std::u16string find and append"},
+               [&](int64_t n) {
+                   for (int64_t k = 0; k < n; k++) {
+                       for (size_t i = 0; i < text.size(); i++)
+                           folded[i] = static_cast<char16_t>(u_foldCase(text[i], U_FOLD_CASE_DEFAULT));
+                       UErrorCode check = U_ZERO_ERROR;
+                       normal = normal && unorm2_quickCheck(nfc, folded.data(), int32_t(folded.size()), &check) == UNORM_YES;
+                       benchmark::DoNotOptimize(ReplaceStd(text, folded, pattern, std::u16string(u"cat!")).size());
+                   }
+               });
+    if (!normal)
+        state.SkipWithError("the text is not in NFC");
 }
-BENCHMARK(Replace_UTF16Caseless_Std)->Name("Replace_UTF16Caseless/std_u16string")->Unit(benchmark::kMillisecond);
+QK_BENCH_ROW(ReplaceUTF16Caseless, "Replace_UTF16Caseless/std_u16string");
 
 } // namespace
 

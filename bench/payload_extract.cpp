@@ -139,107 +139,98 @@ bool CopyOut(void *context, const void *bytes, uint32_t count, uint32_t offset, 
     return true;
 }
 
-void Extract_Engine(benchmark::State &state) {
-    const Payload &p = ThePayload();
+// The archive opened and its names made once for the reader's rows.
+struct OpenPayload {
     QKPayloadArchive *archive = nullptr;
-    if (!QKPayloadArchiveOpen(p.archive.data(), p.archive.size(), archive)) {
-        state.SkipWithError("archive did not open");
-        return;
+    std::vector<QKStringRef> names;
+    OpenPayload() {
+        const Payload &p = ThePayload();
+        if (!QKPayloadArchiveOpen(p.archive.data(), p.archive.size(), archive))
+            return;
+        names.resize(p.names.size());
+        for (size_t i = 0; i < names.size(); i++)
+            QKStringCreateWithNativeChars(p.names[i].data(), uint32_t(p.names[i].size()), names[i]);
     }
-    std::vector<QKStringRef> names(p.names.size());
-    for (size_t i = 0; i < names.size(); i++)
-        QKStringCreateWithNativeChars(p.names[i].data(), uint32_t(p.names[i].size()), names[i]);
-    std::vector<uint8_t> out(p.largest);
-    for (auto _ : state) {
-        for (size_t i = 0; i < names.size(); i++) {
-            Sink sink{out.data(), p.sizes[i]};
-            if (!QKPayloadArchiveExtract(archive, names[i], CopyOut, &sink)) {
-                state.SkipWithError("extract failed");
-                break;
-            }
-        }
-        benchmark::DoNotOptimize(out.data());
+    ~OpenPayload() {
+        for (QKStringRef n : names)
+            QKValueRelease(n);
+        QKPayloadArchiveFree(archive);
     }
-    QKBenchRow(state, "extract every entry into memory (inflate, CRC-32 and size checked)");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.total_size));
-    for (QKStringRef n : names)
-        QKValueRelease(n);
-    QKPayloadArchiveFree(archive);
-}
+};
 
 enum class Check { kNone, kZlibCrc, kLibdeflateCrc };
 
 // Plain zlib: each entry inflated in one call straight into memory, then (as any checking
 // reader must) its CRC-32 computed with zlib's or libdeflate's implementation.
-void ZlibInflate(benchmark::State &state, Check check, const char *label) {
-    const Payload &p = ThePayload();
-    std::vector<uint8_t> out(p.largest);
+bool ZlibInflateAll(const Payload &p, std::vector<uint8_t> &out, Check check) {
     uint32_t crc = 0;
-    for (auto _ : state) {
-        for (size_t i = 0; i < p.compressed.size(); i++) {
-            z_stream z{};
-            inflateInit2(&z, -15);
-            z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(p.compressed[i].data()));
-            z.avail_in = uInt(p.compressed[i].size());
-            z.next_out = out.data();
-            z.avail_out = uInt(out.size());
-            int status = inflate(&z, Z_FINISH);
-            inflateEnd(&z);
-            if (status != Z_STREAM_END || z.total_out != p.sizes[i]) {
-                state.SkipWithError("inflate failed");
-                break;
-            }
-            if (check == Check::kZlibCrc)
-                crc = uint32_t(crc32(0, out.data(), p.sizes[i]));
-            else if (check == Check::kLibdeflateCrc)
-                crc = libdeflate_crc32(0, out.data(), p.sizes[i]);
-            benchmark::DoNotOptimize(crc);
-        }
-        benchmark::DoNotOptimize(out.data());
+    for (size_t i = 0; i < p.compressed.size(); i++) {
+        z_stream z{};
+        inflateInit2(&z, -15);
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(p.compressed[i].data()));
+        z.avail_in = uInt(p.compressed[i].size());
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        int status = inflate(&z, Z_FINISH);
+        inflateEnd(&z);
+        if (status != Z_STREAM_END || z.total_out != p.sizes[i])
+            return false;
+        if (check == Check::kZlibCrc)
+            crc = uint32_t(crc32(0, out.data(), p.sizes[i]));
+        else if (check == Check::kLibdeflateCrc)
+            crc = libdeflate_crc32(0, out.data(), p.sizes[i]);
+        benchmark::DoNotOptimize(crc);
     }
-    QKBenchRow(state, label);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.total_size));
+    return true;
 }
 
-void Extract_ZlibInflate(benchmark::State &state) {
-    ZlibInflate(state, Check::kNone, "zlib inflate alone (goal: a ratio of at most 1.11, i.e. 0.9 of its speed)");
-}
-
-void Extract_ZlibInflateZlibCrc(benchmark::State &state) {
-    ZlibInflate(state, Check::kZlibCrc, "zlib inflate + zlib crc32");
-}
-
-void Extract_ZlibInflateLibdeflateCrc(benchmark::State &state) {
-    ZlibInflate(state, Check::kLibdeflateCrc, "zlib inflate + libdeflate crc32 (the same work)");
-}
-
-// The lookup alone: the reader scans its entry table caselessly for each of the 562 names.
-void Lookup_Engine(benchmark::State &state) {
+void Extract(benchmark::State &state, Check check, const char *baseline) {
     const Payload &p = ThePayload();
-    QKPayloadArchive *archive = nullptr;
-    if (!QKPayloadArchiveOpen(p.archive.data(), p.archive.size(), archive)) {
+    OpenPayload open;
+    if (open.archive == nullptr) {
         state.SkipWithError("archive did not open");
         return;
     }
-    std::vector<QKStringRef> names(p.names.size());
-    for (size_t i = 0; i < names.size(); i++)
-        QKStringCreateWithNativeChars(p.names[i].data(), uint32_t(p.names[i].size()), names[i]);
-    for (auto _ : state) {
-        for (QKStringRef n : names) {
-            QKPayloadEntryInfo info;
-            benchmark::DoNotOptimize(QKPayloadArchiveDescribe(archive, n, info));
-        }
-    }
-    for (QKStringRef n : names)
-        QKValueRelease(n);
-    QKPayloadArchiveFree(archive);
-    QKBenchRow(state, "look up each of the 562 names", double(p.names.size()));
+    std::vector<uint8_t> out(p.largest);
+    bool ok = true;
+    QKBenchPair(
+        state,
+        {"extract every entry into memory (inflate, CRC-32 and size checked)", baseline, 1, double(p.total_size)},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                for (size_t i = 0; i < open.names.size(); i++) {
+                    Sink sink{out.data(), p.sizes[i]};
+                    ok = ok && QKPayloadArchiveExtract(open.archive, open.names[i], CopyOut, &sink);
+                }
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                ok = ok && ZlibInflateAll(p, out, check);
+            benchmark::DoNotOptimize(out.data());
+        });
+    if (!ok)
+        state.SkipWithError("extraction failed");
 }
 
-// The same linear scan over the names as std::strings, compared through the native
-// lower-case table (lengths first).
-void Lookup_LinearScan(benchmark::State &state) {
+void ExtractSameWork(benchmark::State &state) {
+    Extract(state, Check::kLibdeflateCrc, "zlib inflate + libdeflate crc32 (the same work)");
+}
+void ExtractZlibCrc(benchmark::State &state) { Extract(state, Check::kZlibCrc, "zlib inflate + zlib crc32"); }
+void ExtractInflateOnly(benchmark::State &state) {
+    Extract(state, Check::kNone, "zlib inflate alone (goal: a ratio of at most 1.11, i.e. 0.9 of its speed)");
+}
+
+// The lookup alone: the reader scans its entry table caselessly for each of the 562 names;
+// the baseline is the same linear scan over the names as std::strings, compared through the
+// native lower-case table (lengths first).
+void Lookup(benchmark::State &state) {
     const Payload &p = ThePayload();
+    OpenPayload open;
+    if (open.archive == nullptr) {
+        state.SkipWithError("archive did not open");
+        return;
+    }
     auto equal = [](const std::string &a, const std::string &b) {
         if (a.size() != b.size())
             return false;
@@ -248,23 +239,30 @@ void Lookup_LinearScan(benchmark::State &state) {
                 return false;
         return true;
     };
-    for (auto _ : state) {
-        for (const std::string &n : p.names) {
-            size_t i = 0;
-            while (i < p.names.size() && !equal(p.names[i], n))
-                i++;
-            benchmark::DoNotOptimize(i);
-        }
-    }
-    QKBenchRow(state, "linear scan, lower-case table comparison", double(p.names.size()));
+    QKBenchPair(
+        state, {"look up each of the 562 names", "linear scan, lower-case table comparison", double(p.names.size())},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                for (QKStringRef name : open.names) {
+                    QKPayloadEntryInfo info;
+                    benchmark::DoNotOptimize(QKPayloadArchiveDescribe(open.archive, name, info));
+                }
+        },
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                for (const std::string &name : p.names) {
+                    size_t i = 0;
+                    while (i < p.names.size() && !equal(p.names[i], name))
+                        i++;
+                    benchmark::DoNotOptimize(i);
+                }
+        });
 }
 
-BENCHMARK(Lookup_Engine)->Name("Lookup/engine")->Unit(benchmark::kMillisecond);
-BENCHMARK(Lookup_LinearScan)->Name("Lookup/linear_scan")->Unit(benchmark::kMillisecond);
-BENCHMARK(Extract_Engine)->Name("Extract/engine")->Unit(benchmark::kMillisecond);
-BENCHMARK(Extract_ZlibInflateLibdeflateCrc)->Name("Extract/zlib_libdeflate_crc")->Unit(benchmark::kMillisecond);
-BENCHMARK(Extract_ZlibInflateZlibCrc)->Name("Extract/zlib_crc")->Unit(benchmark::kMillisecond);
-BENCHMARK(Extract_ZlibInflate)->Name("Extract/zlib_inflate")->Unit(benchmark::kMillisecond);
+QK_BENCH_ROW(Lookup, "Lookup/linear_scan");
+QK_BENCH_ROW(ExtractSameWork, "Extract/zlib_libdeflate_crc");
+QK_BENCH_ROW(ExtractZlibCrc, "Extract/zlib_crc");
+QK_BENCH_ROW(ExtractInflateOnly, "Extract/zlib_inflate");
 
 }  // namespace
 

@@ -61,21 +61,6 @@ int64_t EngineTokenCount(QKStringRef script) {
     return count;
 }
 
-void Tokenize_Engine(benchmark::State &state) {
-    const std::u16string &source = Script();
-    QKStringRef script;
-    if (!QKStringCreateWithChars(source.data(), uint32_t(source.size()), script))
-        std::abort();
-    int64_t tokens = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(tokens = EngineTokenCount(script));
-    QKValueRelease(script);
-    QKBenchRow(state, "tokenize a generated 1 MiB script (time per token)", double(tokens));
-    state.counters["tokens"] = double(tokens);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size() * 2));
-}
-BENCHMARK(Tokenize_Engine)->Name("Tokenize/engine")->Unit(benchmark::kMillisecond);
-
 // A plain hand-written scanner of the same rules over ASCII text (what the generated script
 // holds): blanks, "#", "--" and "//" comments to the line end, block comments, "\\"
 // continuations, runs of operator characters, numbers with hexadecimal letters and
@@ -192,22 +177,29 @@ int64_t PlainTokenCount(const std::u16string &text) {
     }
 }
 
-void Tokenize_PlainScanner(benchmark::State &state) {
+void Tokenize(benchmark::State &state) {
     const std::u16string &source = Script();
     QKStringRef script;
     if (!QKStringCreateWithChars(source.data(), uint32_t(source.size()), script))
         std::abort();
-    int64_t expected = EngineTokenCount(script);
-    QKValueRelease(script);
-    if (PlainTokenCount(source) != expected)
+    int64_t tokens = EngineTokenCount(script);
+    if (PlainTokenCount(source) != tokens)
         state.SkipWithError("the plain scanner and the engine count different tokens");
-    int64_t tokens = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(tokens = PlainTokenCount(source));
-    QKBenchRow(state, "a plain scanner of the same rules", double(tokens));
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size() * 2));
+    QKBenchPair(
+        state,
+        {"tokenize a generated 1 MiB script (time per token)", "a plain scanner of the same rules", double(tokens),
+         double(source.size() * 2) / double(tokens)},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                benchmark::DoNotOptimize(EngineTokenCount(script));
+        },
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                benchmark::DoNotOptimize(PlainTokenCount(source));
+        });
+    QKValueRelease(script);
 }
-BENCHMARK(Tokenize_PlainScanner)->Name("Tokenize/plain_scanner")->Unit(benchmark::kMillisecond);
+QK_BENCH_ROW(Tokenize, "Tokenize/plain_scanner");
 
 // 1,000,000 words: factor-table words in mixed case and, one in four, words not there.
 std::vector<std::u16string> MakeWords() {
@@ -236,47 +228,46 @@ const std::vector<std::u16string> &Words() {
     return words;
 }
 
-void Keywords_Engine(benchmark::State &state) {
-    const std::vector<std::u16string> &words = Words();
-    int64_t found = 0;
-    for (auto _ : state) {
-        for (const std::u16string &w : words) {
-            char native[kQKKeywordMaxLength];
-            const QKKeywordEntry *entry;
-            if (QKKeywordTokenToNative(w.data(), uint32_t(w.size()), native) &&
-                QKKeywordTableFind(kQKKeywordTableFactors, native, uint32_t(w.size()), entry))
-                found++;
-        }
-    }
-    benchmark::DoNotOptimize(found);
-    QKBenchRow(state, "1,000,000 keyword lookups (caseless binary search, no allocation)", double(words.size()));
-}
-BENCHMARK(Keywords_Engine)->Name("Keywords/engine")->Unit(benchmark::kMillisecond);
-
-void Keywords_UnorderedMap(benchmark::State &state) {
+// The baseline finds the same caseless, native form of each word in a hash table.
+void Keywords(benchmark::State &state) {
     const std::vector<std::u16string> &words = Words();
     std::unordered_map<std::string, const QKKeywordEntry *> map;
     const QKKeywordEntry *entries = kQKKeywordTables[kQKKeywordTableFactors];
     for (uint32_t i = 0; i < kQKKeywordTableSizes[kQKKeywordTableFactors]; i++)
         map.emplace(entries[i].word, &entries[i]);
-    int64_t found = 0;
     std::string key;
-    for (auto _ : state) {
-        for (const std::u16string &w : words) {
-            // The same caseless, native form of the word as the table search uses.
-            key.assign(w.size(), '\0');
-            for (size_t i = 0; i < w.size(); i++) {
-                char16_t u = w[i];
-                key[i] = char((u >= 'A' && u <= 'Z') ? u - 'A' + 'a' : (u < 256 ? u : '?'));
-            }
-            if (map.find(key) != map.end())
-                found++;
-        }
-    }
-    benchmark::DoNotOptimize(found);
-    QKBenchRow(state, "lower-case, then std::unordered_map find", double(words.size()));
+    QKBenchPair(
+        state,
+        {"1,000,000 keyword lookups (caseless binary search, no allocation)", "lower-case, then std::unordered_map find",
+         double(words.size())},
+        [&](int64_t n) {
+            int64_t found = 0;
+            for (int64_t k = 0; k < n; k++)
+                for (const std::u16string &w : words) {
+                    char native[kQKKeywordMaxLength];
+                    const QKKeywordEntry *entry;
+                    if (QKKeywordTokenToNative(w.data(), uint32_t(w.size()), native) &&
+                        QKKeywordTableFind(kQKKeywordTableFactors, native, uint32_t(w.size()), entry))
+                        found++;
+                }
+            benchmark::DoNotOptimize(found);
+        },
+        [&](int64_t n) {
+            int64_t found = 0;
+            for (int64_t k = 0; k < n; k++)
+                for (const std::u16string &w : words) {
+                    key.assign(w.size(), '\0');
+                    for (size_t i = 0; i < w.size(); i++) {
+                        char16_t u = w[i];
+                        key[i] = char((u >= 'A' && u <= 'Z') ? u - 'A' + 'a' : (u < 256 ? u : '?'));
+                    }
+                    if (map.find(key) != map.end())
+                        found++;
+                }
+            benchmark::DoNotOptimize(found);
+        });
 }
-BENCHMARK(Keywords_UnorderedMap)->Name("Keywords/unordered_map")->Unit(benchmark::kMillisecond);
+QK_BENCH_ROW(Keywords, "Keywords/unordered_map");
 
 } // namespace
 

@@ -60,55 +60,49 @@ const Texts &Data() {
 uint32_t Size(const std::u16string &s) { return static_cast<uint32_t>(s.size()); }
 uint32_t Size(const std::string &s) { return static_cast<uint32_t>(s.size()); }
 
-// Registers one benchmark under "<row>/<side>", with the option as its argument.
-#define QK_ROW(function, name, option) BENCHMARK_CAPTURE(function, row, QKStringOptions(option))->Name(name)
+// Repeats an operation n times over: a side of a row.
+#define QK_SIDE(expression)                                                                                   \
+    [&](int64_t n) {                                                                                         \
+        for (int64_t k = 0; k < n; k++)                                                                      \
+            benchmark::DoNotOptimize(expression);                                                            \
+    }
 
 // --- caseless comparison of the text with its upper-case copy --------------------------------
 
-void Compare_UTF16_Engine(benchmark::State &state, QKStringOptions options) {
-    const Texts &d = Data();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QKUnicodeCompare(d.text.data(), Size(d.text), false, d.upper.data(), Size(d.upper),
-                                                  false, options));
-    QKBenchRow(state, options == kQKStringOptionCaseless ? "caseless compare, option 2 (fold, NFC), UTF-16"
-                                                         : "caseless compare, option 3 (fold), UTF-16");
+int32_t EngineCompare(const Texts &d, bool native, QKStringOptions options) {
+    if (native)
+        return QKUnicodeCompare(d.native_text.data(), Size(d.native_text), true, d.native_upper.data(),
+                                Size(d.native_upper), true, options);
+    return QKUnicodeCompare(d.text.data(), Size(d.text), false, d.upper.data(), Size(d.upper), false, options);
 }
-QK_ROW(Compare_UTF16_Engine, "Compare_UTF16_Folded/engine", kQKStringOptionFolded);
-QK_ROW(Compare_UTF16_Engine, "Compare_UTF16_Caseless/engine", kQKStringOptionCaseless);
 
-void Compare_UTF16_ICUCaseCompare(benchmark::State &state, QKStringOptions) {
+void CompareUTF16Folded(benchmark::State &state) {
     const Texts &d = Data();
-    for (auto _ : state) {
-        UErrorCode status = U_ZERO_ERROR;
-        benchmark::DoNotOptimize(u_strCaseCompare(d.text.data(), int32_t(d.text.size()), d.upper.data(),
-                                                  int32_t(d.upper.size()), U_FOLD_CASE_DEFAULT, &status));
-    }
-    QKBenchRow(state, "ICU u_strCaseCompare");
+    QKBenchPair(state, {"caseless compare, option 3 (fold), UTF-16", "ICU u_strCaseCompare"},
+                QK_SIDE(EngineCompare(d, false, kQKStringOptionFolded)), [&](int64_t n) {
+                    for (int64_t k = 0; k < n; k++) {
+                        UErrorCode status = U_ZERO_ERROR;
+                        benchmark::DoNotOptimize(u_strCaseCompare(d.text.data(), int32_t(d.text.size()),
+                                                                  d.upper.data(), int32_t(d.upper.size()),
+                                                                  U_FOLD_CASE_DEFAULT, &status));
+                    }
+                });
 }
-QK_ROW(Compare_UTF16_ICUCaseCompare, "Compare_UTF16_Folded/icu", 0);
+QK_BENCH_ROW(CompareUTF16Folded, "Compare_UTF16_Folded/icu");
 
-void Compare_UTF16_ICUNormCompare(benchmark::State &state, QKStringOptions) {
+void CompareUTF16Caseless(benchmark::State &state) {
     const Texts &d = Data();
-    for (auto _ : state) {
-        UErrorCode status = U_ZERO_ERROR;
-        benchmark::DoNotOptimize(unorm_compare(d.text.data(), int32_t(d.text.size()), d.upper.data(),
-                                               int32_t(d.upper.size()), U_COMPARE_IGNORE_CASE, &status));
-    }
-    QKBenchRow(state, "ICU unorm_compare, ignoring case");
+    QKBenchPair(state, {"caseless compare, option 2 (fold, NFC), UTF-16", "ICU unorm_compare, ignoring case"},
+                QK_SIDE(EngineCompare(d, false, kQKStringOptionCaseless)), [&](int64_t n) {
+                    for (int64_t k = 0; k < n; k++) {
+                        UErrorCode status = U_ZERO_ERROR;
+                        benchmark::DoNotOptimize(unorm_compare(d.text.data(), int32_t(d.text.size()), d.upper.data(),
+                                                               int32_t(d.upper.size()), U_COMPARE_IGNORE_CASE,
+                                                               &status));
+                    }
+                });
 }
-QK_ROW(Compare_UTF16_ICUNormCompare, "Compare_UTF16_Caseless/icu", 0);
-
-void Compare_Native_Engine(benchmark::State &state, QKStringOptions options) {
-    const Texts &d = Data();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QKUnicodeCompare(d.native_text.data(), Size(d.native_text), true,
-                                                  d.native_upper.data(), Size(d.native_upper), true, options));
-    QKBenchRow(state, options == kQKStringOptionCaseless
-                          ? "caseless compare, option 2, native (native text is not normalised)"
-                          : "caseless compare, option 3, native");
-}
-QK_ROW(Compare_Native_Engine, "Compare_Native_Folded/engine", kQKStringOptionFolded);
-QK_ROW(Compare_Native_Engine, "Compare_Native_Caseless/engine", kQKStringOptionCaseless);
+QK_BENCH_ROW(CompareUTF16Caseless, "Compare_UTF16_Caseless/icu");
 
 int CompareLowered(const std::string &a, const std::string &b) {
     size_t n = a.size() < b.size() ? a.size() : b.size();
@@ -120,125 +114,125 @@ int CompareLowered(const std::string &a, const std::string &b) {
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-void Compare_Native_Table(benchmark::State &state, QKStringOptions) {
+void CompareNativeFolded(benchmark::State &state) {
     const Texts &d = Data();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(CompareLowered(d.native_text, d.native_upper));
-    QKBenchRow(state, "native lower-case table loop");
+    QKBenchPair(state, {"caseless compare, option 3, native", "native lower-case table loop"},
+                QK_SIDE(EngineCompare(d, true, kQKStringOptionFolded)),
+                QK_SIDE(CompareLowered(d.native_text, d.native_upper)));
 }
-QK_ROW(Compare_Native_Table, "Compare_Native_Folded/table_loop", 0);
-QK_ROW(Compare_Native_Table, "Compare_Native_Caseless/table_loop", 0);
+QK_BENCH_ROW(CompareNativeFolded, "Compare_Native_Folded/table_loop");
 
-// Native text against UTF-16 text: the mixed case of the string operations.
-void Compare_Mixed_Engine(benchmark::State &state, QKStringOptions) {
+void CompareNativeCaseless(benchmark::State &state) {
     const Texts &d = Data();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QKUnicodeCompare(d.native_text.data(), Size(d.native_text), true, d.upper.data(),
-                                                  Size(d.upper), false, kQKStringOptionFolded));
-    QKBenchRow(state, "caseless compare, option 3, native against UTF-16");
+    QKBenchPair(state,
+                {"caseless compare, option 2, native (native text is not normalised)", "native lower-case table loop"},
+                QK_SIDE(EngineCompare(d, true, kQKStringOptionCaseless)),
+                QK_SIDE(CompareLowered(d.native_text, d.native_upper)));
 }
-QK_ROW(Compare_Mixed_Engine, "Compare_Mixed_Folded/engine", kQKStringOptionFolded);
+QK_BENCH_ROW(CompareNativeCaseless, "Compare_Native_Caseless/table_loop");
 
-// ICU has no native form: the native text widened (Latin-1), then compared.
-void Compare_Mixed_ICU(benchmark::State &state, QKStringOptions) {
+// Native text against UTF-16 text: the mixed case of the string operations. ICU has no
+// native form: the native text is widened (Latin-1), then compared.
+void CompareMixed(benchmark::State &state) {
     const Texts &d = Data();
     std::u16string wide(d.native_text.size(), u'\0');
-    for (auto _ : state) {
-        for (size_t i = 0; i < d.native_text.size(); i++)
-            wide[i] = char16_t(uint8_t(d.native_text[i]));
-        UErrorCode status = U_ZERO_ERROR;
-        benchmark::DoNotOptimize(u_strCaseCompare(wide.data(), int32_t(wide.size()), d.upper.data(),
-                                                  int32_t(d.upper.size()), U_FOLD_CASE_DEFAULT, &status));
-    }
-    QKBenchRow(state, "widen the native text, then ICU u_strCaseCompare");
+    QKBenchPair(state,
+                {"caseless compare, option 3, native against UTF-16", "widen the native text, then ICU u_strCaseCompare"},
+                QK_SIDE(QKUnicodeCompare(d.native_text.data(), Size(d.native_text), true, d.upper.data(),
+                                         Size(d.upper), false, kQKStringOptionFolded)),
+                [&](int64_t n) {
+                    for (int64_t k = 0; k < n; k++) {
+                        for (size_t i = 0; i < d.native_text.size(); i++)
+                            wide[i] = char16_t(uint8_t(d.native_text[i]));
+                        UErrorCode status = U_ZERO_ERROR;
+                        benchmark::DoNotOptimize(u_strCaseCompare(wide.data(), int32_t(wide.size()), d.upper.data(),
+                                                                  int32_t(d.upper.size()), U_FOLD_CASE_DEFAULT,
+                                                                  &status));
+                    }
+                });
 }
-QK_ROW(Compare_Mixed_ICU, "Compare_Mixed_Folded/icu", 0);
+QK_BENCH_ROW(CompareMixed, "Compare_Mixed_Folded/icu");
 
 // --- caseless search for a needle at the end of the text -----------------------------------
 
-void Find_UTF16_Engine(benchmark::State &state, QKStringOptions options) {
-    const Texts &d = Data();
-    for (auto _ : state) {
-        QKStringRange range;
-        benchmark::DoNotOptimize(QKUnicodeFind(d.text.data(), Size(d.text), false, d.needle.data(), Size(d.needle),
-                                               false, options, range));
-    }
-    QKBenchRow(state, options == kQKStringOptionCaseless ? "caseless find, option 2 (fold, NFC), UTF-16"
-                                                         : "caseless find, option 3 (fold), UTF-16");
+bool EngineFind(const Texts &d, bool native, QKStringOptions options) {
+    QKStringRange range;
+    if (native)
+        return QKUnicodeFind(d.native_text.data(), Size(d.native_text), true, d.native_needle.data(),
+                             Size(d.native_needle), true, options, range);
+    return QKUnicodeFind(d.text.data(), Size(d.text), false, d.needle.data(), Size(d.needle), false, options, range);
 }
-QK_ROW(Find_UTF16_Engine, "Find_UTF16_Folded/engine", kQKStringOptionFolded);
-QK_ROW(Find_UTF16_Engine, "Find_UTF16_Caseless/engine", kQKStringOptionCaseless);
 
 // ICU has no caseless search of its own: fold both (and put them in NFC), then search.
-void Find_UTF16_ICU(benchmark::State &state, QKStringOptions options) {
-    const Texts &d = Data();
-    bool nfc = options == kQKStringOptionCaseless;
-    UErrorCode status = U_ZERO_ERROR;
-    const UNormalizer2 *normalizer = unorm2_getNFCInstance(&status);
+struct ICUFind {
+    const Texts &d;
+    bool nfc;
     UChar text[2 * kTextSize], needle[64], normal_text[2 * kTextSize], normal_needle[64];
-    for (auto _ : state) {
-        status = U_ZERO_ERROR;
+    const UChar *operator()() {
+        UErrorCode status = U_ZERO_ERROR;
         int32_t n = u_strFoldCase(text, 2 * kTextSize, d.text.data(), int32_t(d.text.size()), U_FOLD_CASE_DEFAULT,
                                   &status);
         int32_t m = u_strFoldCase(needle, 64, d.needle.data(), int32_t(d.needle.size()), U_FOLD_CASE_DEFAULT, &status);
         const UChar *t = text, *s = needle;
         if (nfc) {
+            const UNormalizer2 *normalizer = unorm2_getNFCInstance(&status);
             n = unorm2_normalize(normalizer, text, n, normal_text, 2 * kTextSize, &status);
             m = unorm2_normalize(normalizer, needle, m, normal_needle, 64, &status);
             t = normal_text;
             s = normal_needle;
         }
-        benchmark::DoNotOptimize(u_strFindFirst(t, n, s, m));
+        return U_SUCCESS(status) ? u_strFindFirst(t, n, s, m) : nullptr;
     }
-    if (U_FAILURE(status))
-        state.SkipWithError("ICU failed");
-    QKBenchRow(state, nfc ? "ICU u_strFoldCase and NFC of both, then u_strFindFirst"
-                          : "ICU u_strFoldCase of both, then u_strFindFirst");
-}
-QK_ROW(Find_UTF16_ICU, "Find_UTF16_Folded/icu", kQKStringOptionFolded);
-QK_ROW(Find_UTF16_ICU, "Find_UTF16_Caseless/icu", kQKStringOptionCaseless);
+};
 
-void Find_Native_Engine(benchmark::State &state, QKStringOptions options) {
+void FindUTF16Folded(benchmark::State &state) {
     const Texts &d = Data();
-    for (auto _ : state) {
-        QKStringRange range;
-        benchmark::DoNotOptimize(QKUnicodeFind(d.native_text.data(), Size(d.native_text), true,
-                                               d.native_needle.data(), Size(d.native_needle), true, options, range));
-    }
-    QKBenchRow(state, options == kQKStringOptionCaseless ? "caseless find, option 2, native"
-                                                         : "caseless find, option 3, native");
+    ICUFind icu{d, false, {}, {}, {}, {}};
+    QKBenchPair(state, {"caseless find, option 3 (fold), UTF-16", "ICU u_strFoldCase of both, then u_strFindFirst"},
+                QK_SIDE(EngineFind(d, false, kQKStringOptionFolded)), QK_SIDE(icu()));
 }
-QK_ROW(Find_Native_Engine, "Find_Native_Folded/engine", kQKStringOptionFolded);
-QK_ROW(Find_Native_Engine, "Find_Native_Caseless/engine", kQKStringOptionCaseless);
+QK_BENCH_ROW(FindUTF16Folded, "Find_UTF16_Folded/icu");
 
-void Find_Native_Table(benchmark::State &state, QKStringOptions) {
+void FindUTF16Caseless(benchmark::State &state) {
     const Texts &d = Data();
-    std::string text(d.native_text.size(), '\0'), needle(d.native_needle.size(), '\0');
-    for (auto _ : state) {
+    ICUFind icu{d, true, {}, {}, {}, {}};
+    QKBenchPair(state,
+                {"caseless find, option 2 (fold, NFC), UTF-16", "ICU u_strFoldCase and NFC of both, then u_strFindFirst"},
+                QK_SIDE(EngineFind(d, false, kQKStringOptionCaseless)), QK_SIDE(icu()));
+}
+QK_BENCH_ROW(FindUTF16Caseless, "Find_UTF16_Caseless/icu");
+
+struct TableFind {
+    const Texts &d;
+    std::string text, needle;
+    size_t operator()() {
+        text.resize(d.native_text.size());
+        needle.resize(d.native_needle.size());
         for (size_t i = 0; i < text.size(); i++)
             text[i] = char(kQKNativeLowercaseTable[uint8_t(d.native_text[i])]);
         for (size_t i = 0; i < needle.size(); i++)
             needle[i] = char(kQKNativeLowercaseTable[uint8_t(d.native_needle[i])]);
-        benchmark::DoNotOptimize(text.find(needle));
+        return text.find(needle);
     }
-    QKBenchRow(state, "table-lowered copies, then std::string::find");
+};
+
+void FindNativeFolded(benchmark::State &state) {
+    const Texts &d = Data();
+    TableFind baseline{d, {}, {}};
+    QKBenchPair(state, {"caseless find, option 3, native", "table-lowered copies, then std::string::find"},
+                QK_SIDE(EngineFind(d, true, kQKStringOptionFolded)), QK_SIDE(baseline()));
 }
-QK_ROW(Find_Native_Table, "Find_Native_Folded/table_find", 0);
-QK_ROW(Find_Native_Table, "Find_Native_Caseless/table_find", 0);
+QK_BENCH_ROW(FindNativeFolded, "Find_Native_Folded/table_find");
+
+void FindNativeCaseless(benchmark::State &state) {
+    const Texts &d = Data();
+    TableFind baseline{d, {}, {}};
+    QKBenchPair(state, {"caseless find, option 2, native", "table-lowered copies, then std::string::find"},
+                QK_SIDE(EngineFind(d, true, kQKStringOptionCaseless)), QK_SIDE(baseline()));
+}
+QK_BENCH_ROW(FindNativeCaseless, "Find_Native_Caseless/table_find");
 
 // --- hashing ------------------------------------------------------------------------------
-
-void Hash_UTF16_Engine(benchmark::State &state, QKStringOptions options) {
-    const Texts &d = Data();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QKUnicodeHash(d.text.data(), Size(d.text), options));
-    const char *labels[] = {"hash, UTF-16, option 0", "", "hash, UTF-16, option 2 (fold, NFC)",
-                            "hash, UTF-16, option 3 (fold)"};
-    QKBenchRow(state, labels[options]);
-}
-QK_ROW(Hash_UTF16_Engine, "Hash_UTF16_Exact/engine", kQKStringOptionExact);
-QK_ROW(Hash_UTF16_Engine, "Hash_UTF16_Folded/engine", kQKStringOptionFolded);
-QK_ROW(Hash_UTF16_Engine, "Hash_UTF16_Caseless/engine", kQKStringOptionCaseless);
 
 // The text folded unit by unit (u_foldCase: simple folding, as the engine) into a buffer,
 // for option 2 put in NFC by ICU, then hashed.
@@ -257,46 +251,52 @@ uint32_t PlainHash(const std::u16string &source, QKStringOptions options, UChar 
     return U_SUCCESS(status) ? QKBenchPlainFNV(normal, size_t(n)) : 0;
 }
 
-void Hash_UTF16_Plain(benchmark::State &state, QKStringOptions options) {
+void HashUTF16(benchmark::State &state, QKStringOptions options, QKBenchRowInfo info) {
     const Texts &d = Data();
     UChar folded[kTextSize], normal[2 * kTextSize];
     if (PlainHash(d.text, options, folded, normal) != QKUnicodeHash(d.text.data(), Size(d.text), options))
         state.SkipWithError("the baseline's hash differs from the engine's");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(PlainHash(d.text, options, folded, normal));
-    const char *labels[] = {"FNV-1a loop", "", "u_foldCase copy, ICU NFC, FNV-1a loop", "u_foldCase copy, FNV-1a loop"};
-    QKBenchRow(state, labels[options]);
+    QKBenchPair(state, info, QK_SIDE(QKUnicodeHash(d.text.data(), Size(d.text), options)),
+                QK_SIDE(PlainHash(d.text, options, folded, normal)));
 }
-QK_ROW(Hash_UTF16_Plain, "Hash_UTF16_Exact/plain", kQKStringOptionExact);
-QK_ROW(Hash_UTF16_Plain, "Hash_UTF16_Folded/plain", kQKStringOptionFolded);
-QK_ROW(Hash_UTF16_Plain, "Hash_UTF16_Caseless/plain", kQKStringOptionCaseless);
+
+void HashUTF16Exact(benchmark::State &state) {
+    HashUTF16(state, kQKStringOptionExact, {"hash, UTF-16, option 0", "FNV-1a loop"});
+}
+QK_BENCH_ROW(HashUTF16Exact, "Hash_UTF16_Exact/plain");
+
+void HashUTF16Folded(benchmark::State &state) {
+    HashUTF16(state, kQKStringOptionFolded, {"hash, UTF-16, option 3 (fold)", "u_foldCase copy, FNV-1a loop"});
+}
+QK_BENCH_ROW(HashUTF16Folded, "Hash_UTF16_Folded/plain");
+
+void HashUTF16Caseless(benchmark::State &state) {
+    HashUTF16(state, kQKStringOptionCaseless,
+              {"hash, UTF-16, option 2 (fold, NFC)", "u_foldCase copy, ICU NFC, FNV-1a loop"});
+}
+QK_BENCH_ROW(HashUTF16Caseless, "Hash_UTF16_Caseless/plain");
 
 // Native text hashes byte by byte through the native tables (the string library's path).
-void Hash_Native_Engine(benchmark::State &state, QKStringOptions options) {
-    const Texts &d = Data();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QKNativeCharsHash(d.native_text.data(), Size(d.native_text), options));
-    QKBenchRow(state, options == kQKStringOptionExact ? "hash, native, option 0" : "hash, native, option 3 (fold)");
-}
-QK_ROW(Hash_Native_Engine, "Hash_Native_Exact/engine", kQKStringOptionExact);
-QK_ROW(Hash_Native_Engine, "Hash_Native_Folded/engine", kQKStringOptionFolded);
-
 // The text is Latin-1, whose bytes are their own code points; folding is the native table.
-uint32_t PlainNativeHash(const std::string &text, bool fold) {
-    return QKBenchPlainFNV(text.data(), text.size(), fold ? kQKNativeLowercaseTable : nullptr);
+void HashNative(benchmark::State &state, QKStringOptions options, QKBenchRowInfo info) {
+    const Texts &d = Data();
+    const uint8_t *map = options == kQKStringOptionFolded ? kQKNativeLowercaseTable : nullptr;
+    if (QKBenchPlainFNV(d.native_text.data(), d.native_text.size(), map) !=
+        QKNativeCharsHash(d.native_text.data(), Size(d.native_text), options))
+        state.SkipWithError("the baseline's hash differs from the engine's");
+    QKBenchPair(state, info, QK_SIDE(QKNativeCharsHash(d.native_text.data(), Size(d.native_text), options)),
+                QK_SIDE(QKBenchPlainFNV(d.native_text.data(), d.native_text.size(), map)));
 }
 
-void Hash_Native_Plain(benchmark::State &state, QKStringOptions options) {
-    const Texts &d = Data();
-    bool fold = options == kQKStringOptionFolded;
-    if (PlainNativeHash(d.native_text, fold) != QKNativeCharsHash(d.native_text.data(), Size(d.native_text), options))
-        state.SkipWithError("the baseline's hash differs from the engine's");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(PlainNativeHash(d.native_text, fold));
-    QKBenchRow(state, fold ? "lower-case table, FNV-1a loop" : "FNV-1a loop");
+void HashNativeExact(benchmark::State &state) {
+    HashNative(state, kQKStringOptionExact, {"hash, native, option 0", "FNV-1a loop"});
 }
-QK_ROW(Hash_Native_Plain, "Hash_Native_Exact/plain", kQKStringOptionExact);
-QK_ROW(Hash_Native_Plain, "Hash_Native_Folded/plain", kQKStringOptionFolded);
+QK_BENCH_ROW(HashNativeExact, "Hash_Native_Exact/plain");
+
+void HashNativeFolded(benchmark::State &state) {
+    HashNative(state, kQKStringOptionFolded, {"hash, native, option 3 (fold)", "lower-case table, FNV-1a loop"});
+}
+QK_BENCH_ROW(HashNativeFolded, "Hash_Native_Folded/plain");
 
 } // namespace
 

@@ -78,88 +78,77 @@ QKDataRef CompressedData() {
     return data;
 }
 
-void Compress_Engine(benchmark::State &state) {
-    for (auto _ : state) {
-        QKDataRef out;
-        if (!QKGzipCompress(ContentData(), out)) {
-            state.SkipWithError("compress failed");
-            break;
-        }
-        state.counters["ratio"] = double(QKDataGetByteCount(out)) / kCompressSize;
-        QKValueRelease(out);
-    }
-    QKBenchRow(state, "gzip compress 16 MiB");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kCompressSize));
-}
-
-// zlib's own gzip framing (window bits 31: header, CRC-32 and size trailer) at the same
-// level, into a buffer allocated for each run as the engine's result is.
-void Compress_Zlib(benchmark::State &state) {
+void Compress(benchmark::State &state) {
     const std::vector<uint8_t> &in = Content();
-    for (auto _ : state) {
-        z_stream z{};
-        if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-            state.SkipWithError("deflateInit2 failed");
-            break;
-        }
-        std::vector<uint8_t> out(deflateBound(&z, uLong(in.size())));
-        z.next_in = const_cast<Bytef *>(in.data());
-        z.avail_in = uInt(in.size());
-        z.next_out = out.data();
-        z.avail_out = uInt(out.size());
-        int status = deflate(&z, Z_FINISH);
-        state.counters["ratio"] = double(z.total_out) / kCompressSize;
-        deflateEnd(&z);
-        if (status != Z_STREAM_END) {
-            state.SkipWithError("deflate failed");
-            break;
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-    QKBenchRow(state, "zlib deflate with gzip framing");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kCompressSize));
+    bool ok = true;
+    QKBenchPair(
+        state, {"gzip compress 16 MiB", "zlib deflate with gzip framing", 1, double(kCompressSize)},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++) {
+                QKDataRef out;
+                ok = ok && QKGzipCompress(ContentData(), out);
+                if (out != nullptr)
+                    QKValueRelease(out);
+            }
+        },
+        // zlib's own gzip framing (window bits 31: header, CRC-32 and size trailer) at the
+        // same level, into a buffer allocated for each run as the engine's result is.
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++) {
+                z_stream z{};
+                if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+                    ok = false;
+                    continue;
+                }
+                std::vector<uint8_t> out(deflateBound(&z, uLong(in.size())));
+                z.next_in = const_cast<Bytef *>(in.data());
+                z.avail_in = uInt(in.size());
+                z.next_out = out.data();
+                z.avail_out = uInt(out.size());
+                ok = ok && deflate(&z, Z_FINISH) == Z_STREAM_END;
+                deflateEnd(&z);
+                benchmark::DoNotOptimize(out.data());
+            }
+        });
+    if (!ok)
+        state.SkipWithError("compression failed");
 }
 
-void Decompress_Engine(benchmark::State &state) {
-    QKDataRef gz = CompressedData();
-    for (auto _ : state) {
-        QKDataRef out;
-        if (!QKGzipDecompress(gz, out) || QKDataGetByteCount(out) != kCompressSize) {
-            state.SkipWithError("decompress failed");
-            break;
-        }
-        QKValueRelease(out);
-    }
-    QKBenchRow(state, "gzip decompress 16 MiB");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kCompressSize));
-}
-
-// zlib inflating the same gzip member (checking its CRC-32 and size), into a buffer of the
-// size its trailer records, allocated for each run.
-void Decompress_Zlib(benchmark::State &state) {
+void Decompress(benchmark::State &state) {
     QKDataRef gz = CompressedData();
     const uint8_t *bytes = QKDataGetBytePtr(gz);
     uint32_t count = QKDataGetByteCount(gz);
     uint32_t size = uint32_t(bytes[count - 4]) | uint32_t(bytes[count - 3]) << 8 | uint32_t(bytes[count - 2]) << 16 |
                     uint32_t(bytes[count - 1]) << 24;
-    for (auto _ : state) {
-        std::unique_ptr<uint8_t[]> out(new uint8_t[size]);
-        z_stream z{};
-        inflateInit2(&z, 15 + 16);
-        z.next_in = const_cast<Bytef *>(bytes);
-        z.avail_in = count;
-        z.next_out = out.get();
-        z.avail_out = size;
-        int status = inflate(&z, Z_FINISH);
-        inflateEnd(&z);
-        if (status != Z_STREAM_END || z.total_out != kCompressSize) {
-            state.SkipWithError("inflate failed");
-            break;
-        }
-        benchmark::DoNotOptimize(out.get());
-    }
-    QKBenchRow(state, "zlib inflate with gzip framing");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kCompressSize));
+    bool ok = true;
+    QKBenchPair(
+        state, {"gzip decompress 16 MiB", "zlib inflate with gzip framing", 1, double(kCompressSize)},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++) {
+                QKDataRef out;
+                ok = ok && QKGzipDecompress(gz, out) && QKDataGetByteCount(out) == kCompressSize;
+                if (out != nullptr)
+                    QKValueRelease(out);
+            }
+        },
+        // zlib inflating the same member (checking its CRC-32 and size) into a buffer of the
+        // size its trailer records, allocated for each run.
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++) {
+                std::unique_ptr<uint8_t[]> out(new uint8_t[size]);
+                z_stream z{};
+                inflateInit2(&z, 15 + 16);
+                z.next_in = const_cast<Bytef *>(bytes);
+                z.avail_in = count;
+                z.next_out = out.get();
+                z.avail_out = size;
+                ok = ok && inflate(&z, Z_FINISH) == Z_STREAM_END && z.total_out == kCompressSize;
+                inflateEnd(&z);
+                benchmark::DoNotOptimize(out.get());
+            }
+        });
+    if (!ok)
+        state.SkipWithError("decompression failed");
 }
 
 const std::vector<uint8_t> &DigestInput() {
@@ -173,54 +162,38 @@ const std::vector<uint8_t> &DigestInput() {
     return input;
 }
 
-void MD5_Engine(benchmark::State &state) {
+void Digest(benchmark::State &state, const char *label, void (*engine)(const void *, int64_t, uint8_t *),
+            const EVP_MD *md) {
     const std::vector<uint8_t> &in = DigestInput();
-    uint8_t digest[16];
-    for (auto _ : state) {
-        QKMD5Digest(in.data(), int64_t(in.size()), digest);
-        benchmark::DoNotOptimize(digest);
-    }
-    QKBenchRow(state, "MD5 of 64 MiB");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kDigestSize));
+    bool ok = true;
+    QKBenchPair(
+        state, {label, "OpenSSL EVP_Digest", 1, double(kDigestSize)},
+        [&](int64_t n) {
+            uint8_t digest[EVP_MAX_MD_SIZE];
+            for (int64_t k = 0; k < n; k++) {
+                engine(in.data(), int64_t(in.size()), digest);
+                benchmark::DoNotOptimize(digest);
+            }
+        },
+        [&](int64_t n) {
+            unsigned char digest[EVP_MAX_MD_SIZE];
+            unsigned int length;
+            for (int64_t k = 0; k < n; k++) {
+                ok = ok && EVP_Digest(in.data(), in.size(), digest, &length, md, nullptr) == 1;
+                benchmark::DoNotOptimize(digest);
+            }
+        });
+    if (!ok)
+        state.SkipWithError("EVP_Digest failed");
 }
 
-void SHA1_Engine(benchmark::State &state) {
-    const std::vector<uint8_t> &in = DigestInput();
-    uint8_t digest[20];
-    for (auto _ : state) {
-        QKSHA1Digest(in.data(), int64_t(in.size()), digest);
-        benchmark::DoNotOptimize(digest);
-    }
-    QKBenchRow(state, "SHA-1 of 64 MiB");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kDigestSize));
-}
+void MD5(benchmark::State &state) { Digest(state, "MD5 of 64 MiB", QKMD5Digest, EVP_md5()); }
+void SHA1(benchmark::State &state) { Digest(state, "SHA-1 of 64 MiB", QKSHA1Digest, EVP_sha1()); }
 
-void RunOpenSSL(benchmark::State &state, const EVP_MD *md) {
-    const std::vector<uint8_t> &in = DigestInput();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int n;
-    for (auto _ : state) {
-        if (EVP_Digest(in.data(), in.size(), digest, &n, md, nullptr) != 1) {
-            state.SkipWithError("EVP_Digest failed");
-            break;
-        }
-        benchmark::DoNotOptimize(digest);
-    }
-    QKBenchRow(state, "OpenSSL EVP_Digest");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kDigestSize));
-}
-
-void MD5_OpenSSL(benchmark::State &state) { RunOpenSSL(state, EVP_md5()); }
-void SHA1_OpenSSL(benchmark::State &state) { RunOpenSSL(state, EVP_sha1()); }
-
-BENCHMARK(Compress_Engine)->Name("Compress/engine")->Unit(benchmark::kMillisecond);
-BENCHMARK(Compress_Zlib)->Name("Compress/zlib")->Unit(benchmark::kMillisecond);
-BENCHMARK(Decompress_Engine)->Name("Decompress/engine")->Unit(benchmark::kMillisecond);
-BENCHMARK(Decompress_Zlib)->Name("Decompress/zlib")->Unit(benchmark::kMillisecond);
-BENCHMARK(MD5_Engine)->Name("MD5/engine")->Unit(benchmark::kMillisecond);
-BENCHMARK(MD5_OpenSSL)->Name("MD5/openssl")->Unit(benchmark::kMillisecond);
-BENCHMARK(SHA1_Engine)->Name("SHA1/engine")->Unit(benchmark::kMillisecond);
-BENCHMARK(SHA1_OpenSSL)->Name("SHA1/openssl")->Unit(benchmark::kMillisecond);
+QK_BENCH_ROW(Compress, "Compress/zlib");
+QK_BENCH_ROW(Decompress, "Decompress/zlib");
+QK_BENCH_ROW(MD5, "MD5/openssl");
+QK_BENCH_ROW(SHA1, "SHA1/openssl");
 
 } // namespace
 
