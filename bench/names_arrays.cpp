@@ -45,7 +45,8 @@ void LowerInto(const std::string &from, std::string &to) {
 // --- names ----------------------------------------------------------------------------
 
 constexpr int kDistinctNames = 100000;
-constexpr int kRepeats = 1000000;
+// One name made or looked up this many times a batch (the batch count makes up the rest).
+constexpr int kRepeats = 1000;
 
 // Each batch makes the names and, untimed, releases them again.
 void NamesCreateDistinct(benchmark::State &state) {

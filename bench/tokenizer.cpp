@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -228,9 +229,23 @@ const std::vector<std::u16string> &Words() {
     return words;
 }
 
+// Each batch looks up the next slice of the words, so that batches stay short.
+constexpr size_t kWordSlice = 10000;
+
+struct Slices {
+    size_t at = 0;
+    std::span<const std::u16string> next(const std::vector<std::u16string> &words) {
+        if (at + kWordSlice > words.size())
+            at = 0;
+        at += kWordSlice;
+        return std::span<const std::u16string>(words).subspan(at - kWordSlice, kWordSlice);
+    }
+};
+
 // The baseline finds the same caseless, native form of each word in a hash table.
 void Keywords(benchmark::State &state) {
     const std::vector<std::u16string> &words = Words();
+    Slices engine_slices, baseline_slices;
     std::unordered_map<std::string, const QKKeywordEntry *> map;
     const QKKeywordEntry *entries = kQKKeywordTables[kQKKeywordTableFactors];
     for (uint32_t i = 0; i < kQKKeywordTableSizes[kQKKeywordTableFactors]; i++)
@@ -238,12 +253,12 @@ void Keywords(benchmark::State &state) {
     std::string key;
     QKBenchPair(
         state,
-        {"1,000,000 keyword lookups (caseless binary search, no allocation)", "lower-case, then std::unordered_map find",
-         double(words.size())},
+        {"keyword lookups of 1,000,000 words (caseless binary search, no allocation)",
+         "lower-case, then std::unordered_map find", double(kWordSlice)},
         [&](int64_t n) {
             int64_t found = 0;
             for (int64_t k = 0; k < n; k++)
-                for (const std::u16string &w : words) {
+                for (const std::u16string &w : engine_slices.next(words)) {
                     char native[kQKKeywordMaxLength];
                     const QKKeywordEntry *entry;
                     if (QKKeywordTokenToNative(w.data(), uint32_t(w.size()), native) &&
@@ -255,7 +270,7 @@ void Keywords(benchmark::State &state) {
         [&](int64_t n) {
             int64_t found = 0;
             for (int64_t k = 0; k < n; k++)
-                for (const std::u16string &w : words) {
+                for (const std::u16string &w : baseline_slices.next(words)) {
                     key.assign(w.size(), '\0');
                     for (size_t i = 0; i < w.size(); i++) {
                         char16_t u = w[i];
