@@ -5,8 +5,9 @@
 #   bench/run.sh [-r RUNS] [name ...]      # names as in bench/<name>.cpp; default: all
 #
 # Environment: QK_BENCH_CPUS (taskset list, default 2), QK_BENCH_REPETITIONS (default 9),
-# QK_BENCH_MIN_TIME (seconds per repetition, default 0.5), QK_BENCH_DIR (the bench build,
-# default build/bench). Each run's JSON goes to $QK_BENCH_DIR/results/<name>-<run>.json.
+# QK_BENCH_MIN_TIME (seconds per repetition, default 0.5), QK_BENCH_FILTER (a benchmark
+# name regular expression, default all), QK_BENCH_DIR (the bench build, default
+# build/bench). Each run's JSON goes to $QK_BENCH_DIR/results/<name>[-<filter>]-<run>.json.
 set -eu
 
 runs=1
@@ -19,6 +20,7 @@ dir=${QK_BENCH_DIR:-build/bench}
 cpus=${QK_BENCH_CPUS:-2}
 repetitions=${QK_BENCH_REPETITIONS:-9}
 min_time=${QK_BENCH_MIN_TIME:-0.5}
+filter=${QK_BENCH_FILTER:-}
 mkdir -p "$dir/results"
 
 names=$*
@@ -32,11 +34,12 @@ for name in $names; do
     files=
     run=1
     while [ "$run" -le "$runs" ]; do
-        out=$dir/results/$name-$run.json
-        # Repetitions are interleaved at random across the program's benchmarks, so that a
-        # change of load on the machine falls on engine and baseline alike.
+        out=$dir/results/$name${filter:+-$(echo "$filter" | tr -c 'A-Za-z0-9_\n' _)}-$run.json
+        # Within a row engine and baseline alternate (bench_support.h); the rows' repetitions
+        # are interleaved at random as well.
         taskset -c "$cpus" "$dir/bench/bench_$name" \
             --benchmark_repetitions="$repetitions" --benchmark_min_time="$min_time" \
+            --benchmark_filter="${filter:-.}" \
             --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
             --benchmark_out="$out" --benchmark_out_format=json --benchmark_format=console >/dev/null
         files="$files $out"
