@@ -104,6 +104,13 @@ void QKBenchPair(benchmark::State &state, const QKBenchRowInfo &info, Engine &&e
     state.SetLabel(std::string(info.row) + "|" + info.baseline);
 }
 
+// A side that evaluates an expression n times over.
+#define QK_BENCH_SIDE(expression)                                                                                      \
+    [&](int64_t n) {                                                                                                   \
+        for (int64_t k = 0; k < n; k++)                                                                                \
+            benchmark::DoNotOptimize(expression);                                                                      \
+    }
+
 // Registers a row: BENCHMARK(function)->Name("<row>/<baseline>").
 #define QK_BENCH_ROW(function, name) BENCHMARK(function)->Name(name)->Unit(benchmark::kMillisecond)
 

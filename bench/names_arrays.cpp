@@ -528,7 +528,8 @@ void ReplaceUTF16Caseless(benchmark::State &state) {
                        for (size_t i = 0; i < text.size(); i++)
                            folded[i] = static_cast<char16_t>(u_foldCase(text[i], U_FOLD_CASE_DEFAULT));
                        UErrorCode check = U_ZERO_ERROR;
-                       normal = normal && unorm2_quickCheck(nfc, folded.data(), int32_t(folded.size()), &check) == UNORM_YES;
+                       normal =
+                           normal && unorm2_quickCheck(nfc, folded.data(), int32_t(folded.size()), &check) == UNORM_YES;
                        benchmark::DoNotOptimize(ReplaceStd(text, folded, pattern, std::u16string(u"cat!")).size());
                    }
                });

@@ -25,7 +25,7 @@ constexpr int kEntryCount = 562;
 struct Payload {
     std::string archive;
     std::vector<std::string> names;
-    std::vector<std::string> compressed;  // the raw deflate stream of each entry
+    std::vector<std::string> compressed; // the raw deflate stream of each entry
     std::vector<uint32_t> sizes;
     uint64_t total_size = 0;
     uint32_t largest = 0;
@@ -42,11 +42,11 @@ struct Generator {
         return state;
     }
     std::string text(size_t size) {
-        static const char *const words[] = {
-            "the",     "install", "folder", "file",   "registry", "key",     "value", "set",
-            "put",     "into",    "card",   "stack",  "field",    "button",  "end",   "if",
-            "then",    "else",    "repeat", "with",   "on",       "mouseUp", "answer", "return",
-            "payload", "extract", "patch",  "manifest", "version", "copy",   "delete", "of"};
+        static const char *const words[] = {"the",     "install", "folder", "file",    "registry", "key",   "value",
+                                            "set",     "put",     "into",   "card",    "stack",    "field", "button",
+                                            "end",     "if",      "then",   "else",    "repeat",   "with",  "on",
+                                            "mouseUp", "answer",  "return", "payload", "extract",  "patch", "manifest",
+                                            "version", "copy",    "delete", "of"};
         std::string out;
         out.reserve(size + 16);
         while (out.size() < size) {
@@ -66,18 +66,18 @@ struct Generator {
             uint32_t r = next();
             size_t run = 16 + r % 240;
             switch ((r >> 12) % 8) {
-            case 0:  // noise
+            case 0: // noise
             case 4:
             case 5:
             case 6:
                 for (size_t k = 0; k < run && i < size; k++)
                     out[i++] = char(next());
                 break;
-            case 1:  // a repeated short pattern
+            case 1: // a repeated short pattern
                 for (size_t k = 0; k < run && i < size; k++)
                     out[i++] = char((r >> (8 * (k % 3))) & 0xFF);
                 break;
-            case 2:  // an earlier stretch again (code-like repetition)
+            case 2: // an earlier stretch again (code-like repetition)
                 if (i > 4096) {
                     size_t from = i - 1 - next() % 4096;
                     for (size_t k = 0; k < run && i < size; k++)
@@ -85,7 +85,7 @@ struct Generator {
                     break;
                 }
                 [[fallthrough]];
-            default:  // zero padding
+            default: // zero padding
                 for (size_t k = 0; k < run / 4 && i < size; k++)
                     out[i++] = 0;
                 break;
@@ -107,8 +107,7 @@ const Payload &ThePayload() {
             bool is_text = i % 2 == 0;
             std::string data = is_text ? g.text(size) : g.binary(size);
             char name[64];
-            snprintf(name, sizeof name, "%s/entry-%03d.%s", is_text ? "docs" : "bin", i,
-                     is_text ? "txt" : "dat");
+            snprintf(name, sizeof name, "%s/entry-%03d.%s", is_text ? "docs" : "bin", i, is_text ? "txt" : "dat");
             std::string deflated = QKTestDeflateRaw(data);
             p.names.push_back(name);
             p.sizes.push_back(uint32_t(data.size()));
@@ -264,6 +263,6 @@ QK_BENCH_ROW(ExtractSameWork, "Extract/zlib_libdeflate_crc");
 QK_BENCH_ROW(ExtractZlibCrc, "Extract/zlib_crc");
 QK_BENCH_ROW(ExtractInflateOnly, "Extract/zlib_inflate");
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv) { return QKBenchMain(argc, argv, QKFoundationInitialize, QKFoundationFinalize); }

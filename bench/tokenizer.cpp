@@ -67,7 +67,19 @@ int64_t EngineTokenCount(QKStringRef script) {
 // continuations, runs of operator characters, numbers with hexadecimal letters and
 // exponents, words, literals to the next quote, single punctuation. It keeps no line,
 // column or token record; it is checked to find as many tokens as the engine.
-enum PlainClass : uint8_t { kEnd, kLineEnd, kBlank, kHash, kOperator, kMinus, kDigit, kWord, kQuote, kBackslash, kSingle };
+enum PlainClass : uint8_t {
+    kEnd,
+    kLineEnd,
+    kBlank,
+    kHash,
+    kOperator,
+    kMinus,
+    kDigit,
+    kWord,
+    kQuote,
+    kBackslash,
+    kSingle
+};
 
 struct PlainClasses {
     uint8_t of[128];

@@ -33,8 +33,9 @@ struct Texts {
     std::string native_text, native_upper, native_needle;
 
     Texts() {
-        const std::u16string words[] = {u"The", u"quick", u"caf\u00E9", u"na\u00EFve", u"fox", u"jumps",
-                                        u"over", u"\u00C9LAN", u"lazy", u"dogs", u"r\u00E9sum\u00E9", u"and"};
+        const std::u16string words[] = {
+            u"The",       u"quick", u"caf\u00E9", u"na\u00EFve",       u"fox", u"jumps", u"over",
+            u"\u00C9LAN", u"lazy",  u"dogs",      u"r\u00E9sum\u00E9", u"and"};
         for (size_t i = 0; text.size() < kTextSize; i++) {
             text += words[i % 12];
             text += u' ';
@@ -60,13 +61,6 @@ const Texts &Data() {
 uint32_t Size(const std::u16string &s) { return static_cast<uint32_t>(s.size()); }
 uint32_t Size(const std::string &s) { return static_cast<uint32_t>(s.size()); }
 
-// Repeats an operation n times over: a side of a row.
-#define QK_SIDE(expression)                                                                                   \
-    [&](int64_t n) {                                                                                         \
-        for (int64_t k = 0; k < n; k++)                                                                      \
-            benchmark::DoNotOptimize(expression);                                                            \
-    }
-
 // --- caseless comparison of the text with its upper-case copy --------------------------------
 
 int32_t EngineCompare(const Texts &d, bool native, QKStringOptions options) {
@@ -79,12 +73,12 @@ int32_t EngineCompare(const Texts &d, bool native, QKStringOptions options) {
 void CompareUTF16Folded(benchmark::State &state) {
     const Texts &d = Data();
     QKBenchPair(state, {"caseless compare, option 3 (fold), UTF-16", "ICU u_strCaseCompare"},
-                QK_SIDE(EngineCompare(d, false, kQKStringOptionFolded)), [&](int64_t n) {
+                QK_BENCH_SIDE(EngineCompare(d, false, kQKStringOptionFolded)), [&](int64_t n) {
                     for (int64_t k = 0; k < n; k++) {
                         UErrorCode status = U_ZERO_ERROR;
-                        benchmark::DoNotOptimize(u_strCaseCompare(d.text.data(), int32_t(d.text.size()),
-                                                                  d.upper.data(), int32_t(d.upper.size()),
-                                                                  U_FOLD_CASE_DEFAULT, &status));
+                        benchmark::DoNotOptimize(u_strCaseCompare(d.text.data(), int32_t(d.text.size()), d.upper.data(),
+                                                                  int32_t(d.upper.size()), U_FOLD_CASE_DEFAULT,
+                                                                  &status));
                     }
                 });
 }
@@ -93,7 +87,7 @@ QK_BENCH_ROW(CompareUTF16Folded, "Compare_UTF16_Folded/icu");
 void CompareUTF16Caseless(benchmark::State &state) {
     const Texts &d = Data();
     QKBenchPair(state, {"caseless compare, option 2 (fold, NFC), UTF-16", "ICU unorm_compare, ignoring case"},
-                QK_SIDE(EngineCompare(d, false, kQKStringOptionCaseless)), [&](int64_t n) {
+                QK_BENCH_SIDE(EngineCompare(d, false, kQKStringOptionCaseless)), [&](int64_t n) {
                     for (int64_t k = 0; k < n; k++) {
                         UErrorCode status = U_ZERO_ERROR;
                         benchmark::DoNotOptimize(unorm_compare(d.text.data(), int32_t(d.text.size()), d.upper.data(),
@@ -117,8 +111,8 @@ int CompareLowered(const std::string &a, const std::string &b) {
 void CompareNativeFolded(benchmark::State &state) {
     const Texts &d = Data();
     QKBenchPair(state, {"caseless compare, option 3, native", "native lower-case table loop"},
-                QK_SIDE(EngineCompare(d, true, kQKStringOptionFolded)),
-                QK_SIDE(CompareLowered(d.native_text, d.native_upper)));
+                QK_BENCH_SIDE(EngineCompare(d, true, kQKStringOptionFolded)),
+                QK_BENCH_SIDE(CompareLowered(d.native_text, d.native_upper)));
 }
 QK_BENCH_ROW(CompareNativeFolded, "Compare_Native_Folded/table_loop");
 
@@ -126,8 +120,8 @@ void CompareNativeCaseless(benchmark::State &state) {
     const Texts &d = Data();
     QKBenchPair(state,
                 {"caseless compare, option 2, native (native text is not normalised)", "native lower-case table loop"},
-                QK_SIDE(EngineCompare(d, true, kQKStringOptionCaseless)),
-                QK_SIDE(CompareLowered(d.native_text, d.native_upper)));
+                QK_BENCH_SIDE(EngineCompare(d, true, kQKStringOptionCaseless)),
+                QK_BENCH_SIDE(CompareLowered(d.native_text, d.native_upper)));
 }
 QK_BENCH_ROW(CompareNativeCaseless, "Compare_Native_Caseless/table_loop");
 
@@ -136,20 +130,20 @@ QK_BENCH_ROW(CompareNativeCaseless, "Compare_Native_Caseless/table_loop");
 void CompareMixed(benchmark::State &state) {
     const Texts &d = Data();
     std::u16string wide(d.native_text.size(), u'\0');
-    QKBenchPair(state,
-                {"caseless compare, option 3, native against UTF-16", "widen the native text, then ICU u_strCaseCompare"},
-                QK_SIDE(QKUnicodeCompare(d.native_text.data(), Size(d.native_text), true, d.upper.data(),
-                                         Size(d.upper), false, kQKStringOptionFolded)),
-                [&](int64_t n) {
-                    for (int64_t k = 0; k < n; k++) {
-                        for (size_t i = 0; i < d.native_text.size(); i++)
-                            wide[i] = char16_t(uint8_t(d.native_text[i]));
-                        UErrorCode status = U_ZERO_ERROR;
-                        benchmark::DoNotOptimize(u_strCaseCompare(wide.data(), int32_t(wide.size()), d.upper.data(),
-                                                                  int32_t(d.upper.size()), U_FOLD_CASE_DEFAULT,
-                                                                  &status));
-                    }
-                });
+    QKBenchPair(
+        state,
+        {"caseless compare, option 3, native against UTF-16", "widen the native text, then ICU u_strCaseCompare"},
+        QK_BENCH_SIDE(QKUnicodeCompare(d.native_text.data(), Size(d.native_text), true, d.upper.data(), Size(d.upper),
+                                       false, kQKStringOptionFolded)),
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++) {
+                for (size_t i = 0; i < d.native_text.size(); i++)
+                    wide[i] = char16_t(uint8_t(d.native_text[i]));
+                UErrorCode status = U_ZERO_ERROR;
+                benchmark::DoNotOptimize(u_strCaseCompare(wide.data(), int32_t(wide.size()), d.upper.data(),
+                                                          int32_t(d.upper.size()), U_FOLD_CASE_DEFAULT, &status));
+            }
+        });
 }
 QK_BENCH_ROW(CompareMixed, "Compare_Mixed_Folded/icu");
 
@@ -170,8 +164,8 @@ struct ICUFind {
     UChar text[2 * kTextSize], needle[64], normal_text[2 * kTextSize], normal_needle[64];
     const UChar *operator()() {
         UErrorCode status = U_ZERO_ERROR;
-        int32_t n = u_strFoldCase(text, 2 * kTextSize, d.text.data(), int32_t(d.text.size()), U_FOLD_CASE_DEFAULT,
-                                  &status);
+        int32_t n =
+            u_strFoldCase(text, 2 * kTextSize, d.text.data(), int32_t(d.text.size()), U_FOLD_CASE_DEFAULT, &status);
         int32_t m = u_strFoldCase(needle, 64, d.needle.data(), int32_t(d.needle.size()), U_FOLD_CASE_DEFAULT, &status);
         const UChar *t = text, *s = needle;
         if (nfc) {
@@ -189,16 +183,17 @@ void FindUTF16Folded(benchmark::State &state) {
     const Texts &d = Data();
     ICUFind icu{d, false, {}, {}, {}, {}};
     QKBenchPair(state, {"caseless find, option 3 (fold), UTF-16", "ICU u_strFoldCase of both, then u_strFindFirst"},
-                QK_SIDE(EngineFind(d, false, kQKStringOptionFolded)), QK_SIDE(icu()));
+                QK_BENCH_SIDE(EngineFind(d, false, kQKStringOptionFolded)), QK_BENCH_SIDE(icu()));
 }
 QK_BENCH_ROW(FindUTF16Folded, "Find_UTF16_Folded/icu");
 
 void FindUTF16Caseless(benchmark::State &state) {
     const Texts &d = Data();
     ICUFind icu{d, true, {}, {}, {}, {}};
-    QKBenchPair(state,
-                {"caseless find, option 2 (fold, NFC), UTF-16", "ICU u_strFoldCase and NFC of both, then u_strFindFirst"},
-                QK_SIDE(EngineFind(d, false, kQKStringOptionCaseless)), QK_SIDE(icu()));
+    QKBenchPair(
+        state,
+        {"caseless find, option 2 (fold, NFC), UTF-16", "ICU u_strFoldCase and NFC of both, then u_strFindFirst"},
+        QK_BENCH_SIDE(EngineFind(d, false, kQKStringOptionCaseless)), QK_BENCH_SIDE(icu()));
 }
 QK_BENCH_ROW(FindUTF16Caseless, "Find_UTF16_Caseless/icu");
 
@@ -220,7 +215,7 @@ void FindNativeFolded(benchmark::State &state) {
     const Texts &d = Data();
     TableFind baseline{d, {}, {}};
     QKBenchPair(state, {"caseless find, option 3, native", "table-lowered copies, then std::string::find"},
-                QK_SIDE(EngineFind(d, true, kQKStringOptionFolded)), QK_SIDE(baseline()));
+                QK_BENCH_SIDE(EngineFind(d, true, kQKStringOptionFolded)), QK_BENCH_SIDE(baseline()));
 }
 QK_BENCH_ROW(FindNativeFolded, "Find_Native_Folded/table_find");
 
@@ -228,7 +223,7 @@ void FindNativeCaseless(benchmark::State &state) {
     const Texts &d = Data();
     TableFind baseline{d, {}, {}};
     QKBenchPair(state, {"caseless find, option 2, native", "table-lowered copies, then std::string::find"},
-                QK_SIDE(EngineFind(d, true, kQKStringOptionCaseless)), QK_SIDE(baseline()));
+                QK_BENCH_SIDE(EngineFind(d, true, kQKStringOptionCaseless)), QK_BENCH_SIDE(baseline()));
 }
 QK_BENCH_ROW(FindNativeCaseless, "Find_Native_Caseless/table_find");
 
@@ -256,8 +251,8 @@ void HashUTF16(benchmark::State &state, QKStringOptions options, QKBenchRowInfo 
     UChar folded[kTextSize], normal[2 * kTextSize];
     if (PlainHash(d.text, options, folded, normal) != QKUnicodeHash(d.text.data(), Size(d.text), options))
         state.SkipWithError("the baseline's hash differs from the engine's");
-    QKBenchPair(state, info, QK_SIDE(QKUnicodeHash(d.text.data(), Size(d.text), options)),
-                QK_SIDE(PlainHash(d.text, options, folded, normal)));
+    QKBenchPair(state, info, QK_BENCH_SIDE(QKUnicodeHash(d.text.data(), Size(d.text), options)),
+                QK_BENCH_SIDE(PlainHash(d.text, options, folded, normal)));
 }
 
 void HashUTF16Exact(benchmark::State &state) {
@@ -284,8 +279,8 @@ void HashNative(benchmark::State &state, QKStringOptions options, QKBenchRowInfo
     if (QKBenchPlainFNV(d.native_text.data(), d.native_text.size(), map) !=
         QKNativeCharsHash(d.native_text.data(), Size(d.native_text), options))
         state.SkipWithError("the baseline's hash differs from the engine's");
-    QKBenchPair(state, info, QK_SIDE(QKNativeCharsHash(d.native_text.data(), Size(d.native_text), options)),
-                QK_SIDE(QKBenchPlainFNV(d.native_text.data(), d.native_text.size(), map)));
+    QKBenchPair(state, info, QK_BENCH_SIDE(QKNativeCharsHash(d.native_text.data(), Size(d.native_text), options)),
+                QK_BENCH_SIDE(QKBenchPlainFNV(d.native_text.data(), d.native_text.size(), map)));
 }
 
 void HashNativeExact(benchmark::State &state) {

@@ -25,10 +25,10 @@ constexpr size_t kDigestSize = 64u << 20;
 // Deterministic content that compresses like real files: word-salad text with numbers,
 // interleaved with blocks of noise.
 std::vector<uint8_t> MakeContent(size_t size) {
-    static const char *const words[] = {"the",   "install", "folder", "file",   "registry", "key",    "value",
-                                        "set",   "put",     "into",   "card",   "stack",    "field",  "button",
-                                        "end",   "if",      "then",   "else",   "repeat",   "with",   "on",
-                                        "mouseUp", "answer", "return", "payload", "extract", "patch", "manifest"};
+    static const char *const words[] = {"the",     "install", "folder", "file",    "registry", "key",   "value",
+                                        "set",     "put",     "into",   "card",    "stack",    "field", "button",
+                                        "end",     "if",      "then",   "else",    "repeat",   "with",  "on",
+                                        "mouseUp", "answer",  "return", "payload", "extract",  "patch", "manifest"};
     std::vector<uint8_t> out;
     out.reserve(size);
     uint32_t state = 2463534242u;

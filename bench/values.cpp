@@ -184,33 +184,21 @@ void Finalise() {
     QKFoundationFinalize();
 }
 
-// The engine's hash of a text, n times over.
-auto EngineHash(QKStringRef s) {
-    return [s](int64_t n) {
-        for (int64_t k = 0; k < n; k++)
-            benchmark::DoNotOptimize(QKStringHash(s, kQKStringOptionExact));
-    };
-}
-
 void HashNativePlain(benchmark::State &state) {
     const std::string &s = g_texts->std_native;
     if (QKBenchPlainFNV(s.data(), s.size()) != QKStringHash(g_texts->native, kQKStringOptionExact))
         state.SkipWithError("the baseline's hash differs from the engine's");
-    QKBenchPair(state, {"hash 1 KiB, native", "the same hash, a plain loop"}, EngineHash(g_texts->native),
-                [&s](int64_t n) {
-                    for (int64_t k = 0; k < n; k++)
-                        benchmark::DoNotOptimize(QKBenchPlainFNV(s.data(), s.size()));
-                });
+    QKBenchPair(state, {"hash 1 KiB, native", "the same hash, a plain loop"},
+                QK_BENCH_SIDE(QKStringHash(g_texts->native, kQKStringOptionExact)),
+                QK_BENCH_SIDE(QKBenchPlainFNV(s.data(), s.size())));
 }
 QK_BENCH_ROW(HashNativePlain, "Hash_Native/plain_fnv");
 
 void HashNativeStd(benchmark::State &state) {
     const std::string &s = g_texts->std_native;
     QKBenchPair(state, {"hash 1 KiB, native", "std::hash (another function, word at a time)"},
-                EngineHash(g_texts->native), [&s](int64_t n) {
-                    for (int64_t k = 0; k < n; k++)
-                        benchmark::DoNotOptimize(std::hash<std::string>{}(s));
-                });
+                QK_BENCH_SIDE(QKStringHash(g_texts->native, kQKStringOptionExact)),
+                QK_BENCH_SIDE(std::hash<std::string>{}(s)));
 }
 QK_BENCH_ROW(HashNativeStd, "Hash_Native/std_hash");
 
@@ -218,21 +206,17 @@ void HashUTF16Plain(benchmark::State &state) {
     const std::u16string &s = g_texts->std_unicode;
     if (QKBenchPlainFNV(s.data(), s.size()) != QKStringHash(g_texts->unicode, kQKStringOptionExact))
         state.SkipWithError("the baseline's hash differs from the engine's");
-    QKBenchPair(state, {"hash 1 KiB, UTF-16", "the same hash, a plain loop"}, EngineHash(g_texts->unicode),
-                [&s](int64_t n) {
-                    for (int64_t k = 0; k < n; k++)
-                        benchmark::DoNotOptimize(QKBenchPlainFNV(s.data(), s.size()));
-                });
+    QKBenchPair(state, {"hash 1 KiB, UTF-16", "the same hash, a plain loop"},
+                QK_BENCH_SIDE(QKStringHash(g_texts->unicode, kQKStringOptionExact)),
+                QK_BENCH_SIDE(QKBenchPlainFNV(s.data(), s.size())));
 }
 QK_BENCH_ROW(HashUTF16Plain, "Hash_UTF16/plain_fnv");
 
 void HashUTF16Std(benchmark::State &state) {
     const std::u16string &s = g_texts->std_unicode;
     QKBenchPair(state, {"hash 1 KiB, UTF-16", "std::hash (another function, word at a time)"},
-                EngineHash(g_texts->unicode), [&s](int64_t n) {
-                    for (int64_t k = 0; k < n; k++)
-                        benchmark::DoNotOptimize(std::hash<std::u16string>{}(s));
-                });
+                QK_BENCH_SIDE(QKStringHash(g_texts->unicode, kQKStringOptionExact)),
+                QK_BENCH_SIDE(std::hash<std::u16string>{}(s)));
 }
 QK_BENCH_ROW(HashUTF16Std, "Hash_UTF16/std_hash");
 
@@ -241,32 +225,16 @@ template <typename Text> bool MemcmpEqual(const Text &a, const Text &b) {
 }
 
 void EqualNative(benchmark::State &state) {
-    QKBenchPair(
-        state, {"equal 1 KiB, native", "memcmp"},
-        [](int64_t n) {
-            for (int64_t k = 0; k < n; k++)
-                benchmark::DoNotOptimize(
-                    QKStringIsEqualTo(g_texts->native, g_texts->native_copy, kQKStringOptionExact));
-        },
-        [](int64_t n) {
-            for (int64_t k = 0; k < n; k++)
-                benchmark::DoNotOptimize(MemcmpEqual(g_texts->std_native, g_texts->std_native_copy));
-        });
+    QKBenchPair(state, {"equal 1 KiB, native", "memcmp"},
+                QK_BENCH_SIDE(QKStringIsEqualTo(g_texts->native, g_texts->native_copy, kQKStringOptionExact)),
+                QK_BENCH_SIDE(MemcmpEqual(g_texts->std_native, g_texts->std_native_copy)));
 }
 QK_BENCH_ROW(EqualNative, "Equal_Native/memcmp");
 
 void EqualUTF16(benchmark::State &state) {
-    QKBenchPair(
-        state, {"equal 1 KiB, UTF-16", "memcmp"},
-        [](int64_t n) {
-            for (int64_t k = 0; k < n; k++)
-                benchmark::DoNotOptimize(
-                    QKStringIsEqualTo(g_texts->unicode, g_texts->unicode_copy, kQKStringOptionExact));
-        },
-        [](int64_t n) {
-            for (int64_t k = 0; k < n; k++)
-                benchmark::DoNotOptimize(MemcmpEqual(g_texts->std_unicode, g_texts->std_unicode_copy));
-        });
+    QKBenchPair(state, {"equal 1 KiB, UTF-16", "memcmp"},
+                QK_BENCH_SIDE(QKStringIsEqualTo(g_texts->unicode, g_texts->unicode_copy, kQKStringOptionExact)),
+                QK_BENCH_SIDE(MemcmpEqual(g_texts->std_unicode, g_texts->std_unicode_copy)));
 }
 QK_BENCH_ROW(EqualUTF16, "Equal_UTF16/memcmp");
 
@@ -283,40 +251,27 @@ int CompareUnits(const std::u16string &a, const std::u16string &b) {
 }
 
 void CompareUTF16(benchmark::State &state) {
-    QKBenchPair(
-        state, {"compare (order) 1 KiB, UTF-16", "memcmp over 32-unit blocks, then units"},
-        [](int64_t n) {
-            for (int64_t k = 0; k < n; k++)
-                benchmark::DoNotOptimize(
-                    QKStringCompareTo(g_texts->unicode, g_texts->unicode_copy, kQKStringOptionExact));
-        },
-        [](int64_t n) {
-            for (int64_t k = 0; k < n; k++)
-                benchmark::DoNotOptimize(CompareUnits(g_texts->std_unicode, g_texts->std_unicode_copy));
-        });
+    QKBenchPair(state, {"compare (order) 1 KiB, UTF-16", "memcmp over 32-unit blocks, then units"},
+                QK_BENCH_SIDE(QKStringCompareTo(g_texts->unicode, g_texts->unicode_copy, kQKStringOptionExact)),
+                QK_BENCH_SIDE(CompareUnits(g_texts->std_unicode, g_texts->std_unicode_copy)));
 }
 QK_BENCH_ROW(CompareUTF16, "Compare_UTF16/block_memcmp");
 
 // Caseless equality of native text (file names, keywords) against its upper-case copy; the
 // baseline walks the same 256-byte lower-case table.
 void EqualCaselessNative(benchmark::State &state) {
-    QKBenchPair(
-        state, {"caseless equal 1 KiB, native, against upper case", "lower-case table loop"},
-        [](int64_t n) {
-            for (int64_t k = 0; k < n; k++)
-                benchmark::DoNotOptimize(
-                    QKStringIsEqualTo(g_texts->native, g_texts->native_upper, kQKStringOptionFolded));
-        },
-        [](int64_t n) {
-            const std::string &a = g_texts->std_native, &b = g_texts->std_native_upper;
-            for (int64_t k = 0; k < n; k++) {
-                bool equal = a.size() == b.size();
-                for (size_t i = 0; equal && i < a.size(); i++)
-                    equal = kQKNativeLowercaseTable[static_cast<uint8_t>(a[i])] ==
-                            kQKNativeLowercaseTable[static_cast<uint8_t>(b[i])];
-                benchmark::DoNotOptimize(equal);
-            }
-        });
+    QKBenchPair(state, {"caseless equal 1 KiB, native, against upper case", "lower-case table loop"},
+                QK_BENCH_SIDE(QKStringIsEqualTo(g_texts->native, g_texts->native_upper, kQKStringOptionFolded)),
+                [](int64_t n) {
+                    const std::string &a = g_texts->std_native, &b = g_texts->std_native_upper;
+                    for (int64_t k = 0; k < n; k++) {
+                        bool equal = a.size() == b.size();
+                        for (size_t i = 0; equal && i < a.size(); i++)
+                            equal = kQKNativeLowercaseTable[static_cast<uint8_t>(a[i])] ==
+                                    kQKNativeLowercaseTable[static_cast<uint8_t>(b[i])];
+                        benchmark::DoNotOptimize(equal);
+                    }
+                });
 }
 QK_BENCH_ROW(EqualCaselessNative, "EqualCaseless_Native/table_loop");
 
