@@ -190,7 +190,8 @@ public:
     void performDrop(bool end_only);
     bool isDragging() const { return m_dragging != 0; }
     bool isLocalDragActive() const { return m_local_drag_active != 0; }
-    // Pastes the clipboard; false when nothing was pasted.
+    // Pastes the clipboard; false when nothing was pasted. (The object's own paste stays.)
+    using QKObject::paste;
     bool paste(QKObject *&r_pasted, bool force);
 
     // Stack files (stacks/stack_file_entry.cpp). Each answers 0, or 2 with the reason in

@@ -29,7 +29,7 @@ class QKVariable;
 class QKVarref;
 class QKExpression;
 class QKStatement;
-struct QKObjectHandle;
+class QKObjectHandle;
 
 // Execution statuses.
 enum : uint32_t {
