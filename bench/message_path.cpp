@@ -9,7 +9,7 @@
 #include "kernel/globals.h"
 #include "kernel/predefined_names.h"
 #include "objects/deletion_pool.h"
-#include "objects/stack.h"
+#include "stacks/stack.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/handler_list.h"

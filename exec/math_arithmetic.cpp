@@ -10,22 +10,31 @@
 // whether a result of positive infinity is a fault, and the error of the array-with-array
 // form.
 struct QKMathOperationInfo {
+    QKMathOperation kind; // the row's own index, checked below
     uint16_t zero_error;
     uint16_t fault_error;
     bool infinity_faults;
     uint16_t array_error;
 };
 
-static const QKMathOperationInfo s_operations[] = {
-    [kQKMathOperationAdd] = {.zero_error = 0, .fault_error = 396, .infinity_faults = false, .array_error = 8},
-    [kQKMathOperationSubtract] = {.zero_error = 0, .fault_error = 315, .infinity_faults = false, .array_error = 311},
-    [kQKMathOperationMultiply] = {.zero_error = 0, .fault_error = 396, .infinity_faults = true, .array_error = 332},
-    [kQKMathOperationDivide] = {.zero_error = 379, .fault_error = 378, .infinity_faults = false, .array_error = 374},
-    [kQKMathOperationDiv] = {.zero_error = 159, .fault_error = 158, .infinity_faults = true, .array_error = 147},
-    [kQKMathOperationMod] = {.zero_error = 322, .fault_error = 321, .infinity_faults = false, .array_error = 593},
-    [kQKMathOperationWrap] = {.zero_error = 647, .fault_error = 646, .infinity_faults = false, .array_error = 642},
-    [kQKMathOperationPower] = {.zero_error = 0, .fault_error = 402, .infinity_faults = true, .array_error = 0},
+static constexpr QKMathOperationInfo s_operations[] = {
+    {.kind = kQKMathOperationAdd, .zero_error = 0, .fault_error = 396, .infinity_faults = false, .array_error = 8},
+    {.kind = kQKMathOperationSubtract, .zero_error = 0, .fault_error = 315, .infinity_faults = false, .array_error = 311},
+    {.kind = kQKMathOperationMultiply, .zero_error = 0, .fault_error = 396, .infinity_faults = true, .array_error = 332},
+    {.kind = kQKMathOperationDivide, .zero_error = 379, .fault_error = 378, .infinity_faults = false, .array_error = 374},
+    {.kind = kQKMathOperationDiv, .zero_error = 159, .fault_error = 158, .infinity_faults = true, .array_error = 147},
+    {.kind = kQKMathOperationMod, .zero_error = 322, .fault_error = 321, .infinity_faults = false, .array_error = 593},
+    {.kind = kQKMathOperationWrap, .zero_error = 647, .fault_error = 646, .infinity_faults = false, .array_error = 642},
+    {.kind = kQKMathOperationPower, .zero_error = 0, .fault_error = 402, .infinity_faults = true, .array_error = 0},
 };
+
+static constexpr bool RowsInOrder() {
+    for (uint32_t i = 0; i < sizeof(s_operations) / sizeof(s_operations[0]); i++)
+        if (s_operations[i].kind != i)
+            return false;
+    return true;
+}
+static_assert(RowsInOrder(), "the operation table is indexed by the operation");
 
 // The value whose fault is checked: for div, mod and wrap the quotient a / b.
 static double Compute(QKMathOperation kind, double a, double b) {

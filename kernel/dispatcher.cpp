@@ -8,7 +8,7 @@
 #include "objects/message_path.h"
 #include "objects/property_table.h"
 #include "objects/script_lists.h"
-#include "objects/stack.h"
+#include "stacks/stack.h"
 #include "script/error_list.h"
 #include "util/cstring.h"
 

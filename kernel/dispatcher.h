@@ -190,7 +190,8 @@ public:
     void performDrop(bool end_only);
     bool isDragging() const { return m_dragging != 0; }
     bool isLocalDragActive() const { return m_local_drag_active != 0; }
-    // Pastes the clipboard; false when nothing was pasted. (The object's own paste stays.)
+    // Pastes the clipboard; false when nothing was pasted. The object operation of the same
+    // name stays visible beside it.
     using QKObject::paste;
     bool paste(QKObject *&r_pasted, bool force);
 

@@ -7,7 +7,7 @@
 #include "kernel/mode_hooks.h"
 #include "kernel/predefined_names.h"
 #include "objects/object_events.h"
-#include "objects/stack.h"
+#include "stacks/stack.h"
 
 QKDragState QKdrag = {false, 2, 0, 0, {0, 0}, nullptr, nullptr, nullptr, nullptr, 0};
 

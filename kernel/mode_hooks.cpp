@@ -4,7 +4,7 @@
 #include "kernel/globals.h"
 #include "kernel/predefined_names.h"
 #include "objects/object_stream.h"
-#include "objects/stack.h"
+#include "stacks/stack.h"
 #include "platform/services/engine_record.h"
 #include "script/variable.h"
 

@@ -3,7 +3,7 @@
 
 #include "kernel/display.h"
 #include "kernel/globals.h"
-#include "objects/stack.h"
+#include "stacks/stack.h"
 #include "script/error_list.h"
 
 bool QKwatchcursor;

@@ -10,7 +10,7 @@
 #include "objects/execution_globals.h"
 #include "objects/object.h"
 #include "objects/script_lists.h"
-#include "objects/stack.h"
+#include "stacks/stack.h"
 #include "platform/services/system_services.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"

@@ -18,7 +18,7 @@
 #include "objects/object_handle.h"
 #include "objects/property_table.h"
 #include "objects/script_lists.h"
-#include "objects/stack.h"
+#include "stacks/stack.h"
 #include "script/error_list.h"
 #include "script/handler_list.h"
 #include "script/parent_script.h"
@@ -580,9 +580,13 @@ QKObject *QKObject::getMainStack() {
 }
 
 uint32_t QKObject::getScriptLocalCount() {
-    return 0;
+    parseScript(false, false);
+    return m_handlers != nullptr ? m_handlers->getScriptLocalCount() : 0;
 }
 
 bool QKObject::getScriptLocalDeclaration(uint32_t index, QKNameRef &r_name, QKValueRef &r_initial) {
-    return false;
+    if (m_handlers == nullptr || index >= m_handlers->getScriptLocalCount())
+        return false;
+    m_handlers->getScriptLocalDeclaration(index, r_name, r_initial);
+    return r_name != nullptr;
 }

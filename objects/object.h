@@ -328,9 +328,9 @@ public:
     // the stacks issue gives stacks their own flags.
     bool holdsBehaviors() const { return m_holds_behaviors; }
     void setHoldsBehaviors(bool on) { m_holds_behaviors = on; }
-    // The script-local declarations of the object's compiled script, in order: the count,
-    // and the name and initial value (null: none) of one, both borrowed. Minimal form: the
-    // handler lists of issue 18 carry the declarations; until then an object has none.
+    // The script-local declarations of the object's compiled script (compiled first when it
+    // is not), in order: the count, and the name and initial value (null: none) of one, both
+    // borrowed.
     virtual uint32_t getScriptLocalCount();
     virtual bool getScriptLocalDeclaration(uint32_t index, QKNameRef &r_name, QKValueRef &r_initial);
     bool isVisibleThroughGroups() const;

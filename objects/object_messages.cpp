@@ -6,7 +6,7 @@
 #include "objects/message_path.h"
 #include "objects/object.h"
 #include "objects/object_events.h"
-#include "objects/stack.h"
+#include "stacks/stack.h"
 #include "script/handler_list.h"
 #include "script/keywords.h"
 #include "script/parameter.h"

@@ -2,6 +2,7 @@
 
 #include "script/constants.h"
 
+#include "script/handler_list.h"
 #include "script/keywords.h"
 #include "script/literals.h"
 #include "script/tokenizer.h"
@@ -96,13 +97,22 @@ bool QKScriptTokenizer::lookupConstantName(QKStringRef &r_text) const {
     return QKBuiltinConstantCopyText(constant, r_text);
 }
 
-int QKScriptTokenizer::parseConstant(QKExpression *&r_node) const {
+int QKScriptTokenizer::parseConstant(QKExpression *&r_node) {
     if (m_token_kind == kQKTokenKindLiteral)
         return kQKParseNotFound;
 
-    // Minimal form: handlers and handler lists are not built yet, so the handler's own
-    // constants and then its script's, which are searched before the built-in table and
-    // give a plain literal node, are not looked at.
+    // The handler's own constants, then its script's, before the built-in table.
+    if (m_handler != nullptr || m_handler_list != nullptr) {
+        QKNameRef name = getTokenName();
+        if (name == nullptr)
+            return kQKParseError;
+        bool found = m_handler != nullptr ? m_handler->findConstant(name, r_node)
+                                          : m_handler_list->findConstant(name, r_node) == kQKParseFound;
+        if (found) {
+            r_node->recordPosition(*this);
+            return kQKParseFound;
+        }
+    }
 
     const QKBuiltinConstant *constant;
     if (!QKTokenizerFindBuiltinConstant(*this, constant))
@@ -120,6 +130,7 @@ int QKScriptTokenizer::parseConstant(QKExpression *&r_node) const {
     QKValueRelease(text);
     if (node == nullptr)
         return kQKParseError;
+    node->recordPosition(*this);
     r_node = node;
     return kQKParseFound;
 }

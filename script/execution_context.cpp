@@ -108,30 +108,7 @@ void QKExecutionContext::userThrow(QKValueRef value) {
     status = kQKExecutionStatusError;
 }
 
-// ---------------------------------------------------------------------------------------
-// "It" and the run-time variable lookup.
-//
-// Minimal form: handlers, handler lists and variable references are not built (issues
-// 'Stack-file stream primitives, variables and containers ...' and 'Expression parser,
-// handlers and handler lists ...'). No context can carry a handler yet, so "it" is never
-// reached and the lookup always fails, as it does without a handler and a handler list.
-
-QKVarref *QKExecutionContext::getItVarref() {
-    return nullptr;
-}
-
-void QKExecutionContext::setIt(QKValueRef) {}
-
-void QKExecutionContext::giveItExecValue(QKExecValue &x_value) {
-    QKExecValueClear(x_value);
-}
-
-void QKExecutionContext::clearIt() {}
-
-bool QKExecutionContext::findVar(QKNameRef, QKVarref *&r_variable) {
-    r_variable = nullptr;
-    return false;
-}
+// "It" and the run-time variable lookup are the handlers' (handler_call.cpp).
 
 // Minimal form: no external plug-in is served yet, so there is no object to hand out.
 bool QKExecutionContext::getExternalContextObjectHandle(QKObjectHandle *&r_handle) {

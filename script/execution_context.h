@@ -29,6 +29,7 @@ class QKVariable;
 class QKVarref;
 class QKExpression;
 class QKStatement;
+class QKParameter;
 class QKObjectHandle;
 
 // Execution statuses.
@@ -306,6 +307,16 @@ public:
     // variable; consumes the record.
     bool evalAndGiveDebuggable(QKVarref *varref, uint16_t line, uint16_t column, uint16_t error,
                                QKExecValue &x_value);
+    // One handler-call argument into an exec value: its stored value, else its expression
+    // (recording 380 itself on failure), else the empty string (handler_call.cpp).
+    bool evalParamDebuggable(QKParameter *parameter, uint16_t line, uint16_t column, uint16_t error,
+                             QKExecValue &r_value);
+
+    // -----------------------------------------------------------------------------------
+    // Handler calls (handler_call.cpp): a call of a command (1) or function (2) handler
+    // by name from a statement at the line and column; the outcome is in the status.
+    void callHandler(bool skip_private_lookup, QKHandler *handler, QKParameter *parameters, QKNameRef name,
+                     uint16_t line, uint16_t column, bool ask_providers, bool is_function);
 
     // -----------------------------------------------------------------------------------
     // The record, in this order.
@@ -367,7 +378,7 @@ void QKStatementListDestroy(QKStatement *first);
 
 // The display's colour parser, as the conversions to colours use it.
 //
-// Minimal form: the display's colour table and names come with piece-01's colours (and
+// Minimal form: the display's colour table and names come with the kernel's colours (and
 // QKDisplay::lookupColor with them); until then only three comma-separated channel numbers
 // are understood, each stored times 257 in 16 bits.
 bool QKExecLookupColor(QKStringRef text, QKColor &r_color);

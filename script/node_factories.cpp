@@ -11,10 +11,11 @@
 //               function templates) and kQKNodeFamilyFunction (the function classes).
 // The control structures and templates come with the issue 'Control structures, syntax
 // node classes, function and operator templates ...', the command and function classes
-// with piece-03's issues.
+// with the issues of the command and function syntax classes.
 
 #include "script/syntax_node.h"
 
+#include "script/declarations.h"
 #include "script/tokenizer.h"
 
 #include <array>
@@ -162,8 +163,11 @@ QKStatement *QKNewStatement(uint32_t code) {
     case kQKNodeFamilyHandlerWord:
         return new QKHandlerWordStatement;
     case kQKNodeFamilyControl:
-    case kQKNodeFamilyCommand:
-        return new QKStatement;
+    case kQKNodeFamilyCommand: {
+        // The declarations and the minimal commands are the script core's own.
+        QKStatement *node = QKNewCoreStatement(code);
+        return node != nullptr ? node : new QKStatement;
+    }
     default: {
         QKStatement *node = QKInternalCommand(code);
         return node != nullptr ? node : new QKStatement;

@@ -1,15 +1,36 @@
-// One argument of a handler call or a scheduled message, in a singly linked list.
-//
-// Minimal form: the expression parser and handler calls are not built yet (issue 18
-// 'Expression parser, handlers and handler lists ...'), so a parameter holds only its value;
-// the expression and the container of a by-reference argument come with the real node.
+// One argument of a handler call or of a message, in a singly linked list that the call
+// node (or the message's sender) owns. An argument written in a script keeps its expression;
+// before the call it is evaluated into its value, or, when the expression names a variable,
+// into a container so that a by-reference parameter can take it over. Arguments made by the
+// engine carry a value, or a variable of the engine's own.
 #pragma once
 
-#include "foundation/value.h"
+#include "foundation/foundation.h"
+#include "foundation/operator_new.h"
+#include "script/exec_value.h"
+
+#include <cstdint>
+
+class QKExpression;
+class QKExecutionContext;
+class QKScriptTokenizer;
+class QKVariable;
+struct QKContainer;
+
+// An argument expression that fails to evaluate.
+constexpr uint16_t kQKExecErrorParameterEvaluation = 380;
 
 class QKParameter {
 public:
-    QKParameter *next = nullptr;
+    QKParameter() = default;
+    // Deletes the expression and the container and releases the value; not the rest of the
+    // list.
+    ~QKParameter();
+    QKParameter(const QKParameter &) = delete;
+    QKParameter &operator=(const QKParameter &) = delete;
+
+    static void *operator new(size_t size) noexcept { return QKOperatorNew(size); }
+    static void operator delete(void *block) noexcept { QKOperatorDelete(block); }
 
     // A node holding one more reference to the value (null holds nothing); false when
     // memory runs out.
@@ -19,12 +40,43 @@ public:
     // Frees the node, the rest of its list and what each node holds.
     static void deleteList(QKParameter *list);
 
-    // Borrowed; null when the parameter has no value.
-    QKValueRef getValue() const { return m_value; }
+    // The argument's expression, parsed with commas not concatenating; 1 or 0 (the parse
+    // error is in the list).
+    int parse(QKScriptTokenizer &tokenizer);
 
-private:
-    QKParameter() = default;
-    ~QKParameter();
+    // The slot takes one more reference to the value (null empties it).
+    void setValue(QKValueRef value);
+    // Takes the record over.
+    void setExecValue(QKExecValue &x_value);
+    void setReal(double number);
+    // A variable of the caller's (borrowed).
+    void setVariable(QKVariable *variable);
+    // Takes the container over.
+    void setContainer(QKContainer *container);
 
-    QKValueRef m_value = nullptr;
+    // The argument as a value (one reference): the stored exec value, else the expression
+    // evaluated (error 380 on failure), else the empty text.
+    bool eval(QKExecutionContext &context, QKValueRef &r_value);
+    // The same as an exec value record.
+    bool evalExecValue(QKExecutionContext &context, QKExecValue &r_value);
+    // The value without evaluating (one reference): the variable's, the container's, the
+    // stored exec value, or the empty text.
+    bool copyValue(QKExecutionContext &context, QKValueRef &r_value);
+    // The argument's variable and key path through its expression; false when it names
+    // none.
+    bool evalContainer(QKExecutionContext &context, QKContainer *&r_container);
+    // Drops the container, the variable and the value.
+    void clear();
+
+    // Borrowed; the value of a value record, else null (the engine's senders read it).
+    QKValueRef getValue() const;
+    const QKExecValue &getExecValue() const { return value; }
+
+    uint16_t line = 0;
+    uint16_t column = 0;
+    QKExpression *expression = nullptr; // owned
+    QKParameter *next = nullptr;        // owned by the list's holder, see deleteList
+    QKVariable *variable = nullptr;     // borrowed
+    QKContainer *container = nullptr;   // owned
+    QKExecValue value = kQKExecValueNone;
 };

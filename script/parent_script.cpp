@@ -5,7 +5,7 @@
 #include <new>
 
 #include "objects/object.h"
-#include "objects/stack.h"
+#include "stacks/stack.h"
 #include "script/variable.h"
 
 constexpr uint32_t kInitialBuckets = 1024;

@@ -45,6 +45,8 @@ public:
 
 // The rank of every factor for the expression parser.
 constexpr int32_t kQKExpressionRankFactor = 14;
+// The most parameters of a built-in function's list.
+constexpr uint32_t kQKExpressionParamLimit = 7;
 
 class QKExpression {
 public:
@@ -73,6 +75,22 @@ public:
     static void operator delete(void *block) noexcept { QKOperatorDelete(block); }
 
     void recordPosition(QKScriptTokenizer &tokenizer);
+
+    // The parameter lists of the built-in functions (expression_parser.cpp): 1, or 0 with
+    // the parameters parsed so far deleted and nothing reported beyond the list's own
+    // errors. getParams reads "(" up to ")" into at most kQKExpressionParamLimit slots; the
+    // others require their counts, and after "the" take "of" and one factor.
+    static int getParams(QKScriptTokenizer &tokenizer, QKExpression **r_params, uint32_t &r_count);
+    static int getNoParams(QKScriptTokenizer &tokenizer);
+    static int getOneParam(QKScriptTokenizer &tokenizer, QKExpression *&r_param, bool after_the);
+    static int getOneFactorParam(QKScriptTokenizer &tokenizer, QKExpression *&r_param, bool after_the);
+    static int getOneOrTwoParams(QKScriptTokenizer &tokenizer, QKExpression *&r_first, QKExpression *&r_second,
+                                 bool after_the);
+    static int getTwoParams(QKScriptTokenizer &tokenizer, QKExpression **r_params);
+    static int getTwoOrThreeParams(QKScriptTokenizer &tokenizer, QKExpression **r_params);
+    static int getThreeParams(QKScriptTokenizer &tokenizer, QKExpression **r_params);
+    static int getFourOrFiveParams(QKScriptTokenizer &tokenizer, QKExpression **r_params);
+    static int getSixParams(QKScriptTokenizer &tokenizer, QKExpression **r_params);
 
     uint16_t line = 0;
     uint16_t column = 0;

@@ -20,6 +20,7 @@ class QKHandlerList;
 class QKHandler;
 class QKExecutionContext;
 class QKExpression;
+struct QKExpressionState;
 
 // Results of the scanning and lookup operations.
 enum : int {
@@ -135,9 +136,36 @@ public:
     // Built-in constants (constants.cpp). Whether the token names one; gives its text (one
     // reference).
     bool lookupConstantName(QKStringRef &r_text) const;
-    // 1 with a new constant literal node for the token (the caller owns it), 4 when the
-    // token is no constant, 0 when memory runs out.
-    int parseConstant(QKExpression *&r_node) const;
+    // 1 with a new constant node for the token (the caller owns it): inside a handler its
+    // constants, then its script's (a plain literal of the value), then the built-in table
+    // (a constant literal); 4 when the token is no constant, 0 when memory runs out.
+    int parseConstant(QKExpression *&r_node);
+
+    // The expression parser (expression_parser.cpp). 1 with the tree, or 0 with the parse
+    // error in the list and nothing handed out. Factor only stops after one complete
+    // factor outside parentheses; without commas concatenating a comma ends the expression
+    // and is left for the caller.
+    int parseExpression(bool factor_only, bool commas_concatenate, QKExpression *&r_root);
+    // Links a factor as the right operand of the current node, or makes it root and current.
+    void insertFactor(QKExpression *node, QKExpression *&x_current, QKExpression *&x_root);
+    // Places a binary operator by climbing from the current node; null (the operator deleted,
+    // parse error 115) when nothing stands to its left.
+    QKExpression *insertOperator(QKExpression *node, QKExpression *&x_current, QKExpression *&x_root);
+    // A variable node for a known name: the handler's lookup, else the script's. True with a
+    // new node.
+    bool findVar(QKNameRef name, QKExpression *&r_node);
+    // findVar, else declares the name (a handler local while a handler is parsed, else a
+    // script local) with the initial value.
+    bool findOrNewVar(QKNameRef name, QKValueRef initial_value, QKExpression *&r_node);
+    // As findOrNewVar without an initial value: the variable starts unset.
+    bool findOrNewImplicitVar(QKNameRef name, QKExpression *&r_node);
+
+    // Nesting of the parses that recurse (expressions inside the operands of nodes, nested
+    // structures): each level enters before it parses its parts and leaves afterwards. A
+    // level past the limit fails to enter; its parser reports the failure.
+    bool enterNesting();
+    void leaveNesting() { m_nesting--; }
+    uint32_t getNesting() const { return m_nesting; }
 
     // Position helpers.
     static uint8_t charClass(uint32_t codepoint);
@@ -180,6 +208,10 @@ private:
     void skipToLineEnd();
     int skipBlanks();
 
+    int parseOperand(QKExpressionState &x_state, int32_t kind);
+    int parseWord(QKExpressionState &x_state);
+    int parseUnknownWord(QKExpressionState &x_state);
+
     QKObject *m_object;
     QKHandlerList *m_handler_list;
     QKHandler *m_handler;
@@ -205,4 +237,9 @@ private:
     uint16_t m_token_start_column;
     uint16_t m_previous_token_start_line;
     uint16_t m_previous_token_start_column;
+    // Parse-session state, not part of a position: copies and restores leave it alone.
+    uint32_t m_nesting = 0;
+    // The greatest evaluation depth of the expressions completed inside the one being
+    // parsed (expression_parser.cpp).
+    uint32_t m_expression_weight = 0;
 };

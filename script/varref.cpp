@@ -5,26 +5,17 @@
 #include "foundation/array_index.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
+#include "script/handler_list.h"
 #include "script/parent_script.h"
 #include "script/script_state.h"
 #include "script/tokenizer.h"
 #include "script/variable.h"
 
-static const QKVarrefFrameHooks *s_frame_hooks = nullptr;
-static QKVarrefExpressionParser s_expression_parser = nullptr;
-
-void QKVarrefSetFrameHooks(const QKVarrefFrameHooks *hooks) {
-    s_frame_hooks = hooks;
-}
-
-void QKVarrefSetExpressionParser(QKVarrefExpressionParser parser) {
-    s_expression_parser = parser;
-}
-
+// The running call's local or parameter container of the index.
 static QKContainer *FrameContainer(QKHandler *handler, uint16_t index, bool parameter) {
-    if (s_frame_hooks == nullptr || handler == nullptr)
+    if (handler == nullptr)
         return nullptr;
-    return parameter ? s_frame_hooks->get_frame_param(handler, index) : s_frame_hooks->get_frame_local(handler, index);
+    return parameter ? handler->getFrameParam(index) : handler->getFrameLocal(index);
 }
 
 QKVarref::QKVarref(QKVariable *p_variable) : variable(p_variable), dimension(nullptr) {}
@@ -336,8 +327,7 @@ int QKVarref::parseDimensions(QKScriptTokenizer &tokenizer) {
             return 1;
         }
         QKExpression *key = nullptr;
-        if (dimension_count >= kQKVarrefMaxDimensions || s_expression_parser == nullptr ||
-            s_expression_parser(tokenizer, key) != 1) {
+        if (dimension_count >= kQKVarrefMaxDimensions || tokenizer.parseExpression(false, true, key) != 1) {
             delete key;
             if (QKparseerrors != nullptr)
                 QKparseerrors->addAtToken(kQKParseErrorVariableKey, tokenizer);

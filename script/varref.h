@@ -100,17 +100,3 @@ protected:
     // Runs the deferred variable's initialiser, once.
     bool prepare(QKExecutionContext &context) override;
 };
-
-// Minimal form: handler frames and the expression parser (issue 'Expression parser,
-// handlers and handler lists ...') are not built. The handler unit installs here how a
-// reference reaches the running call's local and parameter containers by index, and the
-// parser of one expression that parseDimensions uses; without them no handler variable is
-// found and every bracketed key fails to parse.
-struct QKVarrefFrameHooks {
-    QKContainer *(*get_frame_local)(QKHandler *handler, uint16_t index);
-    QKContainer *(*get_frame_param)(QKHandler *handler, uint16_t index);
-};
-void QKVarrefSetFrameHooks(const QKVarrefFrameHooks *hooks);
-// 1 with the expression, or 0 with the parse error in the list.
-typedef int (*QKVarrefExpressionParser)(QKScriptTokenizer &tokenizer, QKExpression *&r_expression);
-void QKVarrefSetExpressionParser(QKVarrefExpressionParser parser);

@@ -22,7 +22,7 @@
 #include "kernel/mode_hooks.h"
 #include "kernel/predefined_names.h"
 #include "objects/object_record.h"
-#include "objects/stack.h"
+#include "stacks/stack.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_contents.h"
 #include "platform/services/file_streams.h"

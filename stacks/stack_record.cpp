@@ -15,7 +15,7 @@
 // stack is written without cards, and a record with cards, controls or clips fails to
 // load. The object lookups and window operations of the stack answer as a stack without a
 // window.
-#include "objects/stack.h"
+#include "stacks/stack.h"
 
 #include "kernel/globals.h"
 #include "kernel/mode_hooks.h"
@@ -65,7 +65,7 @@ uint32_t QKStack::save(QKFileHandle *stream, uint32_t part, bool force_extended)
     if (!QKLogicalFontTableCollect(this, 0))
         return kQKStreamError;
     uint32_t flags = getFlags() & ~(kFlagsDropped | kFlagBit30 | kFlagTitle);
-    if (!QKStringIsEmpty(label))
+    if (!QKStringIsEmpty(m_title))
         flags |= kFlagTitle;
     AssignFlags(this, flags | (version < 2700 ? kFlagOldFile : 0));
 
@@ -79,7 +79,7 @@ uint32_t QKStack::save(QKFileHandle *stream, uint32_t part, bool force_extended)
     if (status == kQKStreamOk)
         status = QKStreamWriteUInt32(0, stream);
     if (status == kQKStreamOk && (flags & kFlagTitle) != 0)
-        status = WriteTitle(label, stream, version);
+        status = WriteTitle(m_title, stream, version);
     if (status == kQKStreamOk)
         status = QKStreamWriteStringValue(kQKEmptyString, stream, version >= 7000, 2);
     if (status == kQKStreamOk)
@@ -191,8 +191,8 @@ uint32_t QKStack::loadRecord(QKFileHandle *stream, uint32_t version) {
         QKStringRef title = nullptr;
         status = ReadTitle(title, stream, version);
         if (status == kQKStreamOk) {
-            QKValueReleaseAny(label);
-            label = title;
+            setTitle(title);
+            QKValueReleaseAny(title);
         }
     }
     if (status == kQKStreamOk && version >= 1001 && getFlag(kFlagDecorations)) {
@@ -269,11 +269,6 @@ uint32_t QKStack::loadSubstacks(QKFileHandle *stream, uint32_t version) {
 
 // ---------------------------------------------------------------------------------------
 // Substacks, behaviours and the script.
-
-void QKStack::addSubstack(QKStack *stack) {
-    stack->setParent(this);
-    stack->appendTo(m_substacks);
-}
 
 // The stack, then its cards, then (recursively) its substacks; without controls yet.
 bool QKStack::resolveBehaviors() {

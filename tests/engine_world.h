@@ -14,7 +14,7 @@
 #include "kernel/globals.h"
 #include "kernel/predefined_names.h"
 #include "objects/deletion_pool.h"
-#include "objects/stack.h"
+#include "stacks/stack.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
 #include "script/error_list.h"

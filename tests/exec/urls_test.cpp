@@ -16,7 +16,9 @@ class Urls : public EngineWorld {
 protected:
     void SetUp() override {
         EngineWorld::SetUp();
-        folder = std::filesystem::path(QKTestTempDir()) / "urls";
+        // One folder per case: CTest runs the cases of this suite at the same time.
+        folder = std::filesystem::path(QKTestTempDir()) / "urls" /
+                 testing::UnitTest::GetInstance()->current_test_info()->name();
         std::error_code e;
         std::filesystem::remove_all(folder, e);
         std::filesystem::create_directories(folder);

@@ -15,7 +15,7 @@
 #include "kernel/globals.h"
 #include "kernel/predefined_names.h"
 #include "objects/object.h"
-#include "objects/stack.h"
+#include "stacks/stack.h"
 #include "script/execution_context.h"
 #include "script/handler_list.h"
 #include "script/parameter.h"

@@ -11,7 +11,7 @@
 #include "exec_test_support.h"
 #include "variable_test_support.h"
 #include "objects/object.h"
-#include "objects/stack.h"
+#include "stacks/stack.h"
 #include "script/variable.h"
 #include "script/varref.h"
 

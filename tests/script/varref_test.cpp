@@ -4,10 +4,15 @@
 
 #include "script/varref.h"
 
+#include <functional>
 #include <vector>
 
 #include "exec_test_support.h"
+#include "kernel/hooks.h"
 #include "script/container.h"
+#include "script/handler_call.h"
+#include "script/handler_list.h"
+#include "script/parameter.h"
 #include "script/literals.h"
 #include "script/tokenizer.h"
 #include "script/variable.h"
@@ -154,24 +159,30 @@ TEST_F(VarrefTest, ReferencesWithoutKeysActOnTheVariable) {
     delete keyed;
 }
 
-// A frame of the test's own, as the handler unit will provide.
-struct Frame {
-    std::vector<QKContainer *> locals;
-    std::vector<QKContainer *> params;
-};
-Frame *s_frame = nullptr;
-QKContainer *FrameLocal(QKHandler *, uint16_t index) {
-    return index < s_frame->locals.size() ? s_frame->locals[index] : nullptr;
+// A command the test's native provider takes: it runs the check in the context of the
+// handler that calls it, while the handler's frame is installed.
+std::function<void(QKExecutionContext &)> s_probe;
+bool ProbeCanHandle(QKNameRef name) {
+    return QKStringIsEqualToCString(QKNameGetString(name), "probe", kQKStringOptionCaseless);
 }
-QKContainer *FrameParam(QKHandler *, uint16_t index) {
-    return index < s_frame->params.size() ? s_frame->params[index] : nullptr;
+bool ProbeHandle(QKNameRef, QKParameter *, uint32_t &r_status) {
+    s_probe(*QKcurrentcontext);
+    r_status = kQKExecutionStatusNormal;
+    return true;
 }
-const QKVarrefFrameHooks kFrameHooks = {FrameLocal, FrameParam};
-QKHandler *const kSomeHandler = reinterpret_cast<QKHandler *>(0x1000);
+const QKNativeHandlerHook kProbe = {ProbeCanHandle, ProbeHandle};
 
 TEST_F(VarrefTest, HandlerLocalsAndByReferenceParameters) {
-    // Without the handler unit's frames nothing is found: status error, no entry.
-    QKVarref local(kSomeHandler, 0, false);
+    ASSERT_TRUE(QKHookRegister(kQKHookKindNativeHandler, &kProbe));
+    Held<QKString> script(Str("on t @pParam\n  probe\nend t\n"));
+    QKHandlerList list;
+    ASSERT_EQ(1u, list.parse(nullptr, script.get()));
+    Held<QKName> t(Name("t"));
+    QKHandler *handler = nullptr;
+    ASSERT_EQ(1u, list.findHandler(1, t.get(), handler));
+
+    // Outside a call of the handler nothing is found: status error, no entry.
+    QKVarref local(handler, 0, false);
     QKExecValue value = kQKExecValueNone;
     local.eval(context, value);
     EXPECT_EQ(kQKExecutionStatusError, context.status);
@@ -179,45 +190,52 @@ TEST_F(VarrefTest, HandlerLocalsAndByReferenceParameters) {
 
     QKVariable *caller = nullptr;
     ASSERT_TRUE(QKVariable::createWithCString("caller", caller));
-    Frame frame;
-    QKContainer local_container, param_container;
-    local_container.variable = variable;
-    param_container.variable = caller;
-    ASSERT_TRUE(QKMemoryNewArray(1, sizeof(QKNameRef), param_container.keys));
-    param_container.keys[0] = Name("outer");
-    param_container.key_count = 1;
-    frame.locals.push_back(&local_container);
-    frame.params.push_back(&param_container);
-    s_frame = &frame;
-    QKVarrefSetFrameHooks(&kFrameHooks);
-    context.status = kQKExecutionStatusNormal;
+    QKContainer *param_container = nullptr;
+    QKNameRef *keys = nullptr;
+    ASSERT_TRUE(QKMemoryNewArray(1, sizeof(QKNameRef), keys));
+    keys[0] = Name("outer");
+    ASSERT_TRUE(QKContainer::createWithPath(caller, keys, 1, param_container));
+    QKParameter *argument = new QKParameter;
+    argument->setContainer(param_container);
 
-    EXPECT_EQ(variable, local.fetchVariable(context));
     Held<QKString> x(Str("x"));
-    ASSERT_TRUE(local.set(context, x.get(), kQKVariableSetInto));
-    EXPECT_EQ(x.get(), variable->getValueRef());
-
-    // The parameter's keys come first, then its own.
     QKVarref *param = RefWithKeys(nullptr, {TextNode("inner")});
-    param->handler = kSomeHandler;
+    param->handler = handler;
     param->flags = kQKVarrefFlagParameter;
-    QKContainer container;
-    ASSERT_TRUE(param->evalPath(context, container));
-    EXPECT_EQ(caller, container.variable);
-    EXPECT_EQ("outer/inner", PathOf(container));
-    QKContainer::destroy(container);
-    EXPECT_EQ(nullptr, param->evalVariable(context));
-    ASSERT_TRUE(param->set(context, x.get(), kQKVariableSetInto));
-    QKNameRef path[2] = {param_container.keys[0], nullptr};
+    bool probed = false;
+    s_probe = [&](QKExecutionContext &running) {
+        probed = true;
+        // Local 0 is the handler's "it".
+        QKVariable *it = local.fetchVariable(running);
+        ASSERT_NE(nullptr, it);
+        EXPECT_EQ("it", Native(QKNameGetString(it->getName())));
+        ASSERT_TRUE(local.set(running, x.get(), kQKVariableSetInto));
+        EXPECT_EQ(x.get(), it->getValueRef());
+        // The parameter's keys come first, then its own.
+        QKContainer container;
+        ASSERT_TRUE(param->evalPath(running, container));
+        EXPECT_EQ(caller, container.variable);
+        EXPECT_EQ("outer/inner", PathOf(container));
+        QKContainer::destroy(container);
+        EXPECT_EQ(nullptr, param->evalVariable(running));
+        ASSERT_TRUE(param->set(running, x.get(), kQKVariableSetInto));
+    };
+    QKExecutionContext run(nullptr, &list, handler);
+    EXPECT_EQ(kQKExecutionStatusNormal, handler->exec(run, argument));
+    EXPECT_TRUE(probed);
+    QKNameRef path[2] = {param_container->keys[0], nullptr};
     Held<QKName> inner(Name("inner"));
     path[1] = inner.get();
     EXPECT_EQ(x.get(), caller->fetchElementAtPath(context, path, 2));
     delete param;
 
-    QKVarrefSetFrameHooks(nullptr);
-    QKContainer::destroy(param_container);
+    QKHookUnregister(kQKHookKindNativeHandler, &kProbe);
+    QKParameter::deleteList(argument);
     QKVariable::destroy(caller);
 }
+
+// Sameness compares handlers by identity only.
+QKHandler *const kSomeHandler = reinterpret_cast<QKHandler *>(0x1000);
 
 TEST_F(VarrefTest, Sameness) {
     QKVariable *other = nullptr;
@@ -235,15 +253,6 @@ TEST_F(VarrefTest, Sameness) {
     QKVariable::destroy(other);
 }
 
-// The expression parser of the test: one token as a literal; fails at a closing bracket.
-int ParseOneToken(QKScriptTokenizer &tokenizer, QKExpression *&r_expression) {
-    int32_t kind = 0;
-    if (tokenizer.next(kind) != 1 || kind == kQKTokenKindCloseBracket)
-        return 0;
-    r_expression = new QKLiteral(tokenizer.getTokenText());
-    return 1;
-}
-
 std::string ParseErrors() {
     QKStringRef text = nullptr;
     EXPECT_TRUE(QKparseerrors->copyText(text));
@@ -253,10 +262,9 @@ std::string ParseErrors() {
 }
 
 TEST_F(VarrefTest, BracketedKeys) {
-    QKVarrefSetExpressionParser(ParseOneToken);
     std::string many;
     for (int i = 0; i < 256; i++)
-        many += "[k]";
+        many += "[1]";
     const struct {
         std::string script;
         int result;
@@ -267,7 +275,7 @@ TEST_F(VarrefTest, BracketedKeys) {
         {"rest", 1, 0, ""},
         {"", 1, 0, ""},
         {"[1 x", 0, 0, "443,1,2,x"},
-        {"[]", 0, 0, "442,1,1,]"},
+        {"[]", 0, 0, "117,1,1,]\n442,1,1,]"},
         {many, 0, 255, nullptr},
     };
     for (const auto &c : cases) {
@@ -299,15 +307,6 @@ TEST_F(VarrefTest, BracketedKeys) {
     ASSERT_TRUE(ref.evalPath(context, container));
     EXPECT_EQ("1/two", PathOf(container));
     QKContainer::destroy(container);
-
-    // Without a parser every key fails.
-    QKVarrefSetExpressionParser(nullptr);
-    ASSERT_TRUE(QKparseerrors->clear());
-    QKScriptTokenizer again;
-    ASSERT_TRUE(again.initForScript(nullptr, nullptr, text.get()));
-    QKVarref bare(variable);
-    EXPECT_EQ(0, bare.parseDimensions(again));
-    EXPECT_EQ("442", ParseErrors().substr(0, 3));
 }
 
 TEST_F(VarrefTest, DebuggableStoreOfACountingRepeat) {
@@ -319,8 +318,10 @@ TEST_F(VarrefTest, DebuggableStoreOfACountingRepeat) {
     EXPECT_EQ(kQKExecValueKindDouble, variable->getExecValue().kind);
     delete ref;
 
-    // A reference that finds no variable fails once, with the caller's number.
-    QKVarref lost(kSomeHandler, 0, false);
+    // A reference that finds no variable (a local of a handler that is not running) fails
+    // once, with the caller's number.
+    QKHandler idle(kQKHandlerKindMessage, false);
+    QKVarref lost(&idle, 0, false);
     Held<QKString> s(Str("s"));
     QKExecValueSetValue(value, s.get());
     EXPECT_FALSE(context.evalAndGiveDebuggable(&lost, 1, 1, 900, value));

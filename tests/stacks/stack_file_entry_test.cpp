@@ -74,7 +74,8 @@ protected:
         stack->assignNameFromCString(name);
         QKStringRef title = nullptr, script = nullptr, sub_script = nullptr;
         StackFileServices::Make("T\xC3\xADtulo", title);
-        stack->label = title;
+        stack->setTitle(title);
+        QKValueRelease(title);
         StackFileServices::Make("on openStack\nput 1 into x\nend openStack", script);
         stack->setScriptValue(script);
         QKValueRelease(script);
@@ -232,7 +233,7 @@ TEST_F(StackFiles, RoundTripsAtEveryVersion) {
         ASSERT_NE(nullptr, back);
         EXPECT_EQ("Home", Text(back->getName()));
         EXPECT_EQ("on openStack\nput 1 into x\nend openStack", Text(back->getScript()));
-        EXPECT_EQ("T\xC3\xADtulo", Text(back->label));
+        EXPECT_EQ("T\xC3\xADtulo", Text(back->getTitle()));
         ASSERT_NE(nullptr, back->getSubstacks());
         EXPECT_EQ("Sub", Text(back->getSubstacks()->getName()));
         EXPECT_EQ("on mouseUp\nbeep\nend mouseUp", Text(back->getSubstacks()->getScript()));

@@ -10,9 +10,10 @@
 // dispatch, the window procedure puts input aside; the next dispatching step replays the
 // put-aside messages one per step, before it takes new ones.
 //
-// Minimal form: the deletion pools (issue 15 'Object core and message path') and the sound
-// recorder (the QuickTime recording issue) are not built; the wait opens no pool and gives
-// no recorder idle time.
+// A wait that dispatches runs in a deletion pool of its own, as the base wait does.
+//
+// Minimal form: the sound recorder (the QuickTime recording issue) is not built; the wait
+// gives no recorder idle time.
 #include "platform/windows/display/windows_display.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "kernel/event_queue.h"
 #include "kernel/globals.h"
 #include "kernel/pending_messages.h"
+#include "objects/deletion_pool.h"
 #include "platform/services/engine_record.h"
 #include "platform/windows/display/window_routes.h"
 #include "platform/windows/notify.h"
@@ -253,6 +255,7 @@ void QKWindowsDisplay::stepWithoutDispatching(bool &r_abort) {
 bool QKWindowsDisplay::wait(double duration, bool dispatch, bool any_event) {
     const QKDisplayPlatform &platform = QKDisplayGetPlatform();
     QKwaitdepth++;
+    QKDeletionPoolPush(dispatch);
     double now = platform.currentTime();
     double deadline = now + (duration > 0.0 ? duration : 0.0);
     bool aborted = false;
@@ -295,6 +298,7 @@ bool QKWindowsDisplay::wait(double duration, bool dispatch, bool any_event) {
         if (!(now < deadline))
             break;
     }
+    QKDeletionPoolPop(dispatch);
     QKwaitdepth--;
     if (QKdeferredactions & kQKDeferredStackUpdate)
         QKRunDeferredActions(kQKDeferredStackUpdate);

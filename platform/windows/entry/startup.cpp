@@ -11,6 +11,7 @@
 #include "foundation/foundation.h"
 #include "kernel/display.h"
 #include "kernel/globals.h"
+#include "kernel/image_section.h"
 #include "kernel/mode_hooks.h"
 #include "platform/windows/display/windows_display.h"
 #include "platform/windows/entry/command_line.h"
@@ -98,6 +99,8 @@ int QKEngineMain(HINSTANCE instance, const wchar_t *command_line) {
     SetErrorMode(SEM_FAILCRITICALERRORS);
     QKModePreInitialize();
     QKinstance = instance;
+    // The capsule and the payload are read from the image as the loader mapped it.
+    QKModeSetImageBase(GetModuleHandleW(nullptr));
 
     wchar_t module[261] = {0};
     GetModuleFileNameW(nullptr, module, 261);

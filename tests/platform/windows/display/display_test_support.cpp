@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "kernel/globals.h"
-#include "objects/stack.h"
+#include "stacks/stack.h"
 #include "platform/services/engine_record.h"
 
 std::string TestUtf8(QKStringRef text) {

@@ -1,0 +1,386 @@
+// The sorter and the splitters (see sorting.h).
+#include "exec/sorting.h"
+
+#include "exec/datetime_convert.h"
+#include "foundation/unicode/unicode.h"
+#include "script/error_list.h"
+#include "script/variable.h"
+
+#include <new>
+
+QKVariable *QKeachvariable = nullptr;
+
+// ---------------------------------------------------------------------------------------
+// One stable top-down merge sort. take(left, right) says whether the left element goes
+// first; when the left half runs out the rest of the right half is already in place.
+
+template <typename T, typename Take> static void QKStringsMergeSort(T *run, uint32_t count, T *scratch, Take &take) {
+    if (count < 2)
+        return;
+    uint32_t half = count / 2;
+    QKStringsMergeSort(run, half, scratch, take);
+    QKStringsMergeSort(run + half, count - half, scratch, take);
+    uint32_t i = 0, j = half, k = 0;
+    while (i < half && j < count)
+        scratch[k++] = take(run[i], run[j]) ? run[i++] : run[j++];
+    while (i < half)
+        scratch[k++] = run[i++];
+    for (uint32_t m = 0; m < k; m++)
+        run[m] = scratch[m];
+}
+
+// Ascending takes the left unless it is greater; descending unless it is less.
+static bool QKStringsTakeLeft(int32_t compared, uint32_t direction) {
+    return direction == kQKSortDescending ? compared >= 0 : compared <= 0;
+}
+
+static int32_t QKStringsCompareReals(double a, double b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+struct QKStringsSortKey {
+    QKValueRef value; // a string or data; null for numeric keys
+    double number;
+};
+
+static bool QKStringsMergeSortIndexes(uint32_t *indexes, uint32_t count, const QKStringsSortKey *keys, uint32_t type,
+                                      uint32_t direction) {
+    uint32_t *scratch = new (std::nothrow) uint32_t[count];
+    if (scratch == nullptr)
+        return false;
+    auto take = [&](uint32_t l, uint32_t r) {
+        int32_t c;
+        if (type == kQKSortNumeric || type == kQKSortDateTime)
+            c = QKStringsCompareReals(keys[l].number, keys[r].number);
+        else if (type == kQKSortText)
+            c = QKStringCompareTo(static_cast<QKStringRef>(keys[l].value), static_cast<QKStringRef>(keys[r].value), 0);
+        else
+            c = QKDataCompareTo(static_cast<QKDataRef>(keys[l].value), static_cast<QKDataRef>(keys[r].value));
+        return QKStringsTakeLeft(c, direction);
+    };
+    QKStringsMergeSort(indexes, count, scratch, take);
+    delete[] scratch;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys.
+
+// The item into each, then the expression with errors suppressed; false when it fails.
+static bool QKStringsEvalKey(QKExecutionContext &ctx, QKValueRef item, QKExpression *key, QKValueRef &r_value) {
+    if (QKeachvariable != nullptr && item != nullptr)
+        QKeachvariable->set(ctx, item);
+    uint32_t status = ctx.status;
+    bool ok = ctx.evalExprAsValue(key, 0, r_value);
+    if (!ok) {
+        r_value = nullptr;
+        ctx.status = status;
+    }
+    return ok;
+}
+
+// Leading White_Space skipped, then the run of ASCII digits, "+", "-" and ".".
+static bool QKStringsLeadingNumber(QKExecutionContext &ctx, QKValueRef value, double &r_number) {
+    QKStringRef text = nullptr;
+    if (!ctx.convertToString(value, text))
+        return false;
+    uint32_t length = QKStringGetLength(text), start = 0;
+    while (start < length && QKUnicodeIsWhitespace(QKStringGetCharAtIndex(text, start)))
+        start++;
+    uint32_t end = start;
+    for (char16_t c; end < length && (((c = QKStringGetCharAtIndex(text, end)) >= u'0' && c <= u'9') || c == u'+' ||
+                                      c == u'-' || c == u'.');
+         end++) {
+    }
+    QKNumberRef number = nullptr;
+    bool ok = end > start && QKNumberParseSubstring(text, start, end - start, number);
+    if (ok)
+        r_number = QKNumberFetchAsReal(number);
+    QKValueRelease(number);
+    QKValueRelease(text);
+    return ok;
+}
+
+static bool QKStringsValueIsEmpty(QKValueRef value) {
+    switch (QKValueGetTypeCode(value)) {
+    case kQKValueTypeCodeNull:
+        return true;
+    case kQKValueTypeCodeString:
+        return QKStringIsEmpty(static_cast<QKStringRef>(value));
+    case kQKValueTypeCodeName:
+        return QKNameIsEmpty(static_cast<QKNameRef>(value));
+    case kQKValueTypeCodeData:
+        return QKDataIsEmpty(static_cast<QKDataRef>(value));
+    default:
+        return false;
+    }
+}
+
+static double QKStringsNumericKey(QKExecutionContext &ctx, QKValueRef value) {
+    double number = kQKSortLowestKey;
+    if (value == nullptr || QKStringsValueIsEmpty(value))
+        return number;
+    if (ctx.convertToReal(value, number) || QKStringsLeadingNumber(ctx, value, number))
+        return number;
+    return kQKSortLowestKey;
+}
+
+static double QKStringsDateKey(QKExecutionContext &ctx, QKValueRef value) {
+    QKStringRef seconds = nullptr;
+    double number = kQKSortLowestKey;
+    if (value == nullptr || !QKDateTimeConvertFormat(ctx, value, 0, 0, 5, 0, seconds) ||
+        !ctx.convertToReal(seconds, number))
+        number = kQKSortLowestKey;
+    QKValueRelease(seconds);
+    return number;
+}
+
+static QKValueRef QKStringsTextKey(QKExecutionContext &ctx, QKValueRef value, bool fold, QKStringOptions options) {
+    QKStringRef text = nullptr, copy = nullptr;
+    if (value == nullptr || !ctx.convertToString(value, text))
+        return QKValueRetain(kQKEmptyString);
+    if (!fold)
+        return text;
+    bool ok = QKStringMutableCopy(text, copy) &&
+              (options == kQKStringOptionCaseless || options == kQKStringOptionFolded
+                   ? QKStringFoldCase(copy, options)
+                   : QKStringLowercase(copy, kQKDefaultLocale));
+    QKValueRelease(text);
+    if (!ok) {
+        QKValueRelease(copy);
+        return QKValueRetain(kQKEmptyString);
+    }
+    return copy;
+}
+
+static QKValueRef QKStringsEmptyData() {
+    QKDataRef data = nullptr;
+    return QKDataCreateWithBytes(nullptr, 0, data) ? data : nullptr;
+}
+
+static QKValueRef QKStringsBinaryKey(QKExecutionContext &ctx, QKValueRef value) {
+    QKDataRef data = nullptr;
+    if (value != nullptr && ctx.convertToData(value, data))
+        return data;
+    return QKStringsEmptyData();
+}
+
+static QKValueRef QKStringsCollationKey(QKExecutionContext &ctx, QKCollatorRef collator, QKValueRef value) {
+    QKStringRef text = nullptr;
+    char16_t *units = nullptr;
+    uint32_t count = 0, length = 0;
+    uint8_t *bytes = nullptr;
+    QKDataRef data = nullptr;
+    bool ok = collator != nullptr && ctx.convertToString(value, text) && QKStringConvertToChars(text, units, count) &&
+              QKCollatorCreateSortKey(collator, units, count, bytes, length);
+    QKValueRelease(text);
+    QKMemoryDeallocate(units);
+    if (ok && QKDataCreateWithBytes(bytes, length, data))
+        QKMemoryDelete(bytes);
+    else {
+        QKMemoryDelete(bytes);
+        return QKStringsEmptyData();
+    }
+    return data;
+}
+
+// The typed key of every evaluated key; false only for an unknown type.
+static bool QKStringsMakeKeys(QKExecutionContext &ctx, uint32_t type, QKValueRef const *evaluated, uint32_t count,
+                              QKStringsSortKey *keys) {
+    QKStringOptions options = ctx.getStringOptions();
+    if (type == kQKSortText) {
+        bool as_is = options == kQKStringOptionExact;
+        for (uint32_t i = 0; as_is && i < count; i++)
+            as_is = QKValueGetTypeCode(evaluated[i]) == kQKValueTypeCodeString;
+        bool fold = options == kQKStringOptionCaseless || options == kQKStringOptionFolded;
+        for (uint32_t i = 0; i < count; i++)
+            keys[i].value = as_is ? QKValueRetain(evaluated[i]) : QKStringsTextKey(ctx, evaluated[i], fold, options);
+    } else if (type == kQKSortBinary) {
+        for (uint32_t i = 0; i < count; i++)
+            keys[i].value = QKStringsBinaryKey(ctx, evaluated[i]);
+    } else if (type == kQKSortNumeric || type == kQKSortDateTime) {
+        for (uint32_t i = 0; i < count; i++)
+            keys[i].number = type == kQKSortNumeric ? QKStringsNumericKey(ctx, evaluated[i])
+                                                    : QKStringsDateKey(ctx, evaluated[i]);
+    } else if (type == kQKSortInternational) {
+        QKCollatorRef collator = nullptr;
+        if (!QKLocaleCreateCollator(kQKDefaultLocale, QKUnicodeModeForOptions(options), collator))
+            collator = nullptr;
+        for (uint32_t i = 0; i < count; i++)
+            keys[i].value = QKStringsCollationKey(ctx, collator, evaluated[i]);
+        QKCollatorDestroy(collator);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool QKStringsSortList(QKExecutionContext &ctx, uint32_t direction, uint32_t type, QKValueRef const *items,
+                       uint32_t count, QKExpression *key, QKValueRef *&r_sorted, uint32_t &r_count) {
+    if (count == 0 || type < kQKSortText || type > kQKSortDateTime)
+        return false;
+    QKValueRef *evaluated = new (std::nothrow) QKValueRef[count]();
+    QKStringsSortKey *keys = new (std::nothrow) QKStringsSortKey[count]();
+    uint32_t *indexes = new (std::nothrow) uint32_t[count];
+    QKValueRef *sorted = nullptr;
+    bool ok = evaluated != nullptr && keys != nullptr && indexes != nullptr &&
+              QKMemoryAllocate(size_t(count) * sizeof(QKValueRef), sorted);
+    if (ok) {
+        if (key != nullptr)
+            QKerrorsuppression++;
+        for (uint32_t i = 0; i < count; i++) {
+            QKValueRef value = nullptr;
+            evaluated[i] = key != nullptr && QKStringsEvalKey(ctx, items[i], key, value) ? value
+                                                                                         : QKValueRetain(items[i]);
+        }
+        if (key != nullptr)
+            QKerrorsuppression--;
+        QKStringsMakeKeys(ctx, type, evaluated, count, keys);
+        for (uint32_t i = 0; i < count; i++)
+            indexes[i] = i;
+        ok = QKStringsMergeSortIndexes(indexes, count, keys, type, direction);
+    }
+    if (ok) {
+        for (uint32_t i = 0; i < count; i++)
+            sorted[i] = items[indexes[i]];
+        r_sorted = sorted;
+        r_count = count;
+    } else {
+        QKMemoryDeallocate(sorted);
+    }
+    for (uint32_t i = 0; evaluated != nullptr && keys != nullptr && i < count; i++) {
+        QKValueRelease(evaluated[i]);
+        QKValueRelease(keys[i].value);
+    }
+    delete[] evaluated;
+    delete[] keys;
+    delete[] indexes;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------
+// The keyed form.
+
+static QKValueRef QKStringsNumberKey(double value) {
+    QKNumberRef number = nullptr;
+    return QKNumberCreateWithReal(value, number) ? number : nullptr;
+}
+
+void QKStringsSortComputeKey(QKExecutionContext &ctx, QKStringsSortRecord *records, uint32_t &x_filled, uint32_t type,
+                             QKValueRef item, QKExpression *key) {
+    QKValueRef value = nullptr;
+    bool evaluated = true;
+    if (key != nullptr) {
+        QKerrorsuppression++;
+        evaluated = QKStringsEvalKey(ctx, item, key, value);
+        QKerrorsuppression--;
+    } else if (item != nullptr) {
+        value = QKValueRetain(item);
+    }
+    QKValueRef result;
+    if (type == kQKSortBinary)
+        result = QKStringsBinaryKey(ctx, evaluated ? value : nullptr);
+    else if (type == kQKSortNumeric)
+        result = QKStringsNumberKey(QKStringsNumericKey(ctx, evaluated ? value : nullptr));
+    else if (type == kQKSortDateTime)
+        result = QKStringsNumberKey(QKStringsDateKey(ctx, evaluated ? value : nullptr));
+    else
+        result = QKStringsTextKey(ctx, evaluated ? value : nullptr, !ctx.caseSensitive, kQKStringOptionExact);
+    QKValueRelease(value);
+    records[x_filled].key = result;
+    x_filled++;
+}
+
+static int32_t QKStringsCompareInternational(QKValueRef a, QKValueRef b, uint32_t mode) {
+    const char16_t *ua = QKStringGetCharPtr(static_cast<QKStringRef>(a));
+    const char16_t *ub = QKStringGetCharPtr(static_cast<QKStringRef>(b));
+    if (ua == nullptr || ub == nullptr)
+        return 0;
+    return QKLocaleCompareChars(kQKDefaultLocale, mode, ua, QKStringGetLength(static_cast<QKStringRef>(a)), ub,
+                                QKStringGetLength(static_cast<QKStringRef>(b)));
+}
+
+static double QKStringsRecordReal(QKValueRef key) {
+    return key != nullptr && QKValueGetTypeCode(key) == kQKValueTypeCodeNumber
+               ? QKNumberFetchAsReal(static_cast<QKNumberRef>(key))
+               : kQKSortLowestKey;
+}
+
+void QKStringsSortItems(QKStringsSortRecord *records, uint32_t count, uint32_t direction, uint32_t type,
+                        QKStringOptions options) {
+    if (count < 2)
+        return;
+    QKStringsSortRecord *scratch = new (std::nothrow) QKStringsSortRecord[count];
+    if (scratch == nullptr)
+        return;
+    uint32_t mode = QKUnicodeModeForOptions(options);
+    auto take = [&](const QKStringsSortRecord &l, const QKStringsSortRecord &r) {
+        int32_t c;
+        if (type == kQKSortNumeric || type == kQKSortDateTime)
+            c = QKStringsCompareReals(QKStringsRecordReal(l.key), QKStringsRecordReal(r.key));
+        else if (type == kQKSortBinary)
+            c = QKDataCompareTo(static_cast<QKDataRef>(l.key), static_cast<QKDataRef>(r.key));
+        else if (type == kQKSortInternational)
+            c = QKStringsCompareInternational(l.key, r.key, mode);
+        else
+            c = QKStringCompareTo(static_cast<QKStringRef>(l.key), static_cast<QKStringRef>(r.key), 0);
+        return QKStringsTakeLeft(c, direction);
+    };
+    QKStringsMergeSort(records, count, scratch, take);
+    delete[] scratch;
+}
+
+// ---------------------------------------------------------------------------------------
+// Splitting.
+
+static void QKStringsReleasePieces(QKStringRef *pieces, uint32_t count) {
+    for (uint32_t i = 0; i < count; i++)
+        QKValueRelease(pieces[i]);
+    QKMemoryDeallocate(pieces);
+}
+
+static bool QKStringsSplit(QKStringRef string, char16_t unit, QKStringRef delimiter, QKStringRef *&r_pieces,
+                           uint32_t &r_count) {
+    uint32_t length = QKStringGetLength(string);
+    uint32_t step = delimiter != nullptr ? QKStringGetLength(delimiter) : 1;
+    QKStringRef *pieces = nullptr;
+    uint32_t count = 0, capacity = 0, from = 0;
+    for (;;) {
+        uint32_t at = length;
+        bool found = delimiter != nullptr ? QKStringFirstIndexOf(string, delimiter, from, 0, at)
+                                          : QKStringFirstIndexOfChar(string, unit, from, 0, at);
+        if (!found)
+            at = length;
+        if (count == capacity) {
+            uint32_t grown = capacity == 0 ? 8 : capacity * 2;
+            void *block = pieces;
+            if (!QKMemoryReallocate(block, size_t(grown) * sizeof(QKStringRef), block)) {
+                QKStringsReleasePieces(pieces, count);
+                return false;
+            }
+            pieces = static_cast<QKStringRef *>(block);
+            capacity = grown;
+        }
+        if (!QKStringCopySubstring(string, from, at - from, pieces[count])) {
+            QKStringsReleasePieces(pieces, count);
+            return false;
+        }
+        count++;
+        if (!found)
+            break;
+        from = at + step;
+    }
+    r_pieces = pieces;
+    r_count = count;
+    return true;
+}
+
+bool QKStringsSplitByDelimiter(QKStringRef string, char16_t delimiter, QKStringRef *&r_pieces, uint32_t &r_count) {
+    return QKStringsSplit(string, delimiter, nullptr, r_pieces, r_count);
+}
+
+bool QKStringsSplitByString(QKStringRef string, QKStringRef delimiter, QKStringRef *&r_pieces, uint32_t &r_count) {
+    if (QKStringIsEmpty(delimiter))
+        return false; // an empty delimiter would never advance
+    return QKStringsSplit(string, 0, delimiter, r_pieces, r_count);
+}

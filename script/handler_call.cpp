@@ -1,0 +1,392 @@
+// Handler calls: parsing the calls of command and function handlers, and the call itself.
+
+#include "script/handler_call.h"
+
+#include "kernel/hooks.h"
+#include "objects/object.h"
+#include "objects/execution_globals.h"
+#include "objects/script_lists.h"
+#include "script/container.h"
+#include "script/error_list.h"
+#include "script/execution_context.h"
+#include "script/expression_parser.h"
+#include "script/handler_list.h"
+#include "script/literals.h"
+#include "script/parameter.h"
+#include "script/script_state.h"
+#include "script/tokenizer.h"
+#include "script/variable.h"
+#include "script/varref.h"
+
+QKExecutionContext *QKcurrentcontext = nullptr;
+
+// The argument list as it is built: the last node's next link.
+struct QKParameterTail {
+    QKParameter **link;
+};
+
+static bool QKTokenIsElse(QKScriptTokenizer &tokenizer) {
+    const QKKeywordEntry *entry;
+    return tokenizer.getTokenKind() == kQKTokenKindWord &&
+           tokenizer.lookup(kQKKeywordTableStatements, entry) == kQKParseFound && entry->type == kQKTokenTypeElse;
+}
+
+// A new argument parsed from the tokenizer, appended; false after reporting code at its
+// position when its expression fails.
+static bool QKParseArgument(QKScriptTokenizer &tokenizer, QKParameterTail &x_tail, uint16_t code) {
+    QKParameter *parameter = new QKParameter;
+    if (parameter == nullptr)
+        return false;
+    if (parameter->parse(tokenizer) == 0) {
+        if (QKparseerrors != nullptr)
+            QKparseerrors->addCode(code, parameter->line, parameter->column);
+        delete parameter;
+        return false;
+    }
+    *x_tail.link = parameter;
+    x_tail.link = &parameter->next;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Command calls.
+
+QKCommandCall::QKCommandCall(QKNameRef p_name) : name(QKValueRetain(p_name)) {}
+
+QKCommandCall::~QKCommandCall() {
+    QKParameter::deleteList(parameters);
+    QKValueRelease(name);
+}
+
+// The arguments up to the end of the line, or up to an "else" that ends a one-line if.
+static bool QKCommandCallParseArguments(QKScriptTokenizer &tokenizer, QKParameterTail &x_tail) {
+    bool after_comma = false;
+    for (;;) {
+        int32_t kind;
+        int result = tokenizer.next(kind);
+        if (result == kQKParseEndOfLine || result == kQKParseEndOfScript) {
+            if (after_comma) {
+                QKParseErrorAtToken(kQKParseErrorCommandArguments, tokenizer);
+                return false;
+            }
+            return true;
+        }
+        if (result != kQKParseToken)
+            return false;
+        if (QKTokenIsElse(tokenizer)) {
+            tokenizer.backup();
+            return true;
+        }
+        tokenizer.backup();
+        if (!QKParseArgument(tokenizer, x_tail, kQKParseErrorCommandArgument)) {
+            QKParseErrorAtToken(kQKParseErrorCommandArguments, tokenizer);
+            return false;
+        }
+        result = tokenizer.next(kind);
+        if (result == kQKParseEndOfLine || result == kQKParseEndOfScript)
+            return true;
+        if (result != kQKParseToken) {
+            QKParseErrorAtToken(kQKParseErrorScanningAfterArgument, tokenizer);
+            return false;
+        }
+        if (QKTokenIsElse(tokenizer)) {
+            tokenizer.backup();
+            return true;
+        }
+        if (kind != kQKTokenKindComma) {
+            QKParseErrorAtToken(kQKParseErrorCommandSeparator, tokenizer);
+            return false;
+        }
+        after_comma = true;
+    }
+}
+
+int QKCommandCall::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    QKParameterTail tail = {&parameters};
+    if (!QKCommandCallParseArguments(tokenizer, tail)) {
+        QKParseErrorAtToken(kQKParseErrorCommandCall, tokenizer);
+        return 0;
+    }
+    if (QKHooksCallFirst(name))
+        flags = kQKCallFlagsNative;
+    return 1;
+}
+
+void QKCommandCall::exec(QKExecutionContext &context) {
+    bool native = flags != 0;
+    context.callHandler(native, handler, parameters, name, line, column, native, false);
+}
+
+// ---------------------------------------------------------------------------------------
+// Function calls.
+
+QKFunctionCall::QKFunctionCall(QKNameRef p_name) : name(QKValueRetain(p_name)) {}
+
+QKFunctionCall::~QKFunctionCall() {
+    QKParameter::deleteList(parameters);
+    QKValueRelease(name);
+}
+
+// "(" arguments ")": the tokenizer stands after the name.
+static bool QKFunctionCallParseArguments(QKScriptTokenizer &tokenizer, QKParameterTail &x_tail) {
+    int32_t kind;
+    if (tokenizer.next(kind) != kQKParseToken || kind != kQKTokenKindOpenParenthesis) {
+        QKParseErrorAtToken(kQKParseErrorOpenMissing, tokenizer);
+        return false;
+    }
+    int result = tokenizer.next(kind);
+    if (result == kQKParseToken && kind == kQKTokenKindCloseParenthesis)
+        return true;
+    if (result == kQKParseToken)
+        tokenizer.backup();
+    for (;;) {
+        if (!QKParseArgument(tokenizer, x_tail, kQKParseErrorParameter))
+            return false;
+        result = tokenizer.next(kind);
+        if (result != kQKParseToken) {
+            QKParseErrorAtToken(kQKParseErrorParametersEnd, tokenizer);
+            return false;
+        }
+        if (kind == kQKTokenKindCloseParenthesis)
+            return true;
+        if (kind != kQKTokenKindComma) {
+            QKParseErrorAtToken(kQKParseErrorParameterSeparator, tokenizer);
+            return false;
+        }
+        // A comma right before ")" adds one more, empty argument.
+        if (tokenizer.next(kind) == kQKParseToken) {
+            if (kind == kQKTokenKindCloseParenthesis) {
+                QKParameter *empty = new QKParameter;
+                if (empty == nullptr)
+                    return false;
+                empty->setValue(kQKEmptyString);
+                *x_tail.link = empty;
+                return true;
+            }
+            tokenizer.backup();
+        }
+    }
+}
+
+int QKFunctionCall::parseCall(QKScriptTokenizer &tokenizer, bool after_the) {
+    recordPosition(tokenizer);
+    owner = tokenizer.getObject();
+    if (!after_the) {
+        QKParameterTail tail = {&parameters};
+        if (!QKFunctionCallParseArguments(tokenizer, tail)) {
+            QKParseErrorAtToken(kQKParseErrorFunctionCall, tokenizer);
+            return 0;
+        }
+    }
+    if (QKHooksCallFirst(name))
+        flags = kQKCallFlagsNative;
+    return 1;
+}
+
+int QKFunctionCall::parse(QKScriptTokenizer &tokenizer, bool after_the) {
+    return parseCall(tokenizer, after_the);
+}
+
+void QKFunctionCall::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    bool native = flags != 0;
+    context.callHandler(native, handler, parameters, name, line, column, native, true);
+    if (context.status == kQKExecutionStatusNormal) {
+        QKValueRef result = nullptr;
+        if (QKresult == nullptr || !QKresult->copyValueRef(result)) {
+            context.status = kQKExecutionStatusError;
+            return;
+        }
+        QKExecValueFromValue(r_value, result);
+        return;
+    }
+    context.legacyThrow(kQKExecErrorFunctionFailed, name);
+}
+
+// ---------------------------------------------------------------------------------------
+// The call.
+
+bool QKExecutionContext::evalParamDebuggable(QKParameter *parameter, uint16_t p_line, uint16_t p_column,
+                                             uint16_t error, QKExecValue &r_value) {
+    for (;;) {
+        if (parameter->evalExecValue(*this, r_value))
+            return true;
+        if (!QKDebuggerIsActive() || QKtrydepth != 0 || QKevaluatingtext)
+            break;
+        bool retry = QKDebuggerError(*this, p_line, p_column, error);
+        status = kQKExecutionStatusNormal;
+        if (!retry)
+            break;
+    }
+    if (QKexecutionerrors != nullptr)
+        QKexecutionerrors->addCode(error, line, column);
+    status = kQKExecutionStatusError;
+    return false;
+}
+
+// Minimal form: the display's interrupt check (issue 'Windows display object ...') is not
+// built; nothing interrupts a running script.
+static bool QKHandlerCallInterrupted() {
+    return false;
+}
+
+// Step 4: every argument evaluated, or passed as a container when it names a variable.
+static bool QKEvaluateArguments(QKExecutionContext &context, QKParameter *parameters, uint16_t line, uint16_t column,
+                                uint16_t error) {
+    for (QKParameter *p = parameters; p != nullptr; p = p->next) {
+        if (p->expression != nullptr && p->expression->getVarref() != nullptr) {
+            QKContainer *container = nullptr;
+            if (!p->evalContainer(context, container))
+                return false;
+            p->setContainer(container);
+            continue;
+        }
+        QKExecValue value = kQKExecValueNone;
+        if (!context.evalParamDebuggable(p, line, column, error, value))
+            return false;
+        p->setExecValue(value);
+    }
+    return true;
+}
+
+static void QKClearArguments(QKParameter *parameters) {
+    for (QKParameter *p = parameters; p != nullptr; p = p->next)
+        p->clear();
+}
+
+static bool QKGoesOn(uint32_t status) {
+    return status == kQKExecutionStatusPass || status == kQKExecutionStatusNotHandled;
+}
+
+// Step 6c: the front scripts, then the message path of the context's object.
+static uint32_t QKSendAlongPath(QKExecutionContext &context, uint8_t kind, QKNameRef name, QKParameter *parameters) {
+    uint32_t front = QKFrontScriptsHandle(kind, name, parameters);
+    if (!QKGoesOn(front) || context.object == nullptr)
+        return front;
+    bool old_dynamic = QKdynamicpathactive;
+    QKdynamicpathactive = QKdynamicpath != nullptr;
+    uint32_t status = context.object->handle(kind, name, parameters, context.object);
+    QKdynamicpathactive = old_dynamic;
+    if (front == kQKExecutionStatusPass && status == kQKExecutionStatusNotHandled)
+        return kQKExecutionStatusPass;
+    return status;
+}
+
+// The error of a failed call at its position, naming the handler.
+static void QKCallFailed(QKExecutionContext &context, uint16_t error, QKNameRef name, uint16_t line, uint16_t column) {
+    if (QKexecutionerrors != nullptr)
+        QKexecutionerrors->add(error, line, column, name);
+}
+
+void QKExecutionContext::callHandler(bool skip_private_lookup, QKHandler *p_handler, QKParameter *parameters,
+                                     QKNameRef name, uint16_t p_line, uint16_t p_column, bool ask_providers,
+                                     bool is_function) {
+    if (QKHandlerCallInterrupted()) {
+        legacyThrow(kQKExecErrorInterrupted);
+        return;
+    }
+    uint8_t kind = is_function ? kQKHandlerKindFunction : kQKHandlerKindMessage;
+    QKHandler *private_handler = p_handler;
+    if (!skip_private_lookup && private_handler == nullptr && handlerList != nullptr) {
+        QKHandler *found = nullptr;
+        if (handlerList->findHandler(kind, name, found) == 1 && found->isPrivate())
+            private_handler = found;
+    }
+    if (is_function)
+        QKabortflag = false;
+
+    if (!QKEvaluateArguments(*this, parameters, p_line, p_column,
+                             is_function ? kQKExecErrorFunctionArgument : kQKExecErrorCommandArgument)) {
+        QKClearArguments(parameters);
+        return;
+    }
+
+    QKExecutionContext *old_current = QKcurrentcontext;
+    QKcurrentcontext = this;
+    bool pushed = QKdebugcontextdepth < kQKDebugContextLimit;
+    if (pushed) {
+        line = p_line;
+        column = p_column;
+        QKdebugcontexts[QKdebugcontextdepth++] = this;
+    }
+
+    uint32_t answer = kQKExecutionStatusNotHandled;
+    if (ask_providers) {
+        uint32_t provided;
+        if (QKHooksHandle(name, parameters, provided))
+            answer = provided;
+    } else if (private_handler != nullptr && object != nullptr) {
+        answer = behaviourUse != nullptr ? object->executeBehaviorHandler(private_handler, parameters, behaviourUse)
+                                         : object->executeHandler(private_handler, parameters);
+        if (answer == kQKExecutionStatusError || answer == kQKExecutionStatusPass) {
+            QKCallFailed(*this, is_function ? kQKExecErrorFunctionFailed : kQKExecErrorCommandFailed,
+                         private_handler->getName(), p_line, p_column);
+            if (QKerrorobject == nullptr)
+                QKerrorobject = object;
+            answer = kQKExecutionStatusError;
+        } else if (answer == kQKExecutionStatusExitHandler) {
+            answer = kQKExecutionStatusNormal;
+        }
+    } else {
+        answer = QKSendAlongPath(*this, kind, name, parameters);
+        if (!is_function) {
+            if (answer == kQKExecutionStatusError || answer == kQKExecutionStatusPass ||
+                answer == kQKExecutionStatusNotHandled || answer == kQKExecutionStatusNotFound) {
+                QKCallFailed(*this, kQKExecErrorCommandFailed, name, p_line, p_column);
+                answer = kQKExecutionStatusError;
+            } else if (answer == kQKExecutionStatusExitHandler) {
+                answer = kQKExecutionStatusNormal;
+            }
+        }
+    }
+
+    if (pushed)
+        QKdebugcontextdepth--;
+    QKcurrentcontext = old_current;
+    status = answer == kQKExecutionStatusNormal || answer == kQKExecutionStatusExitHandler ||
+                     answer == kQKExecutionStatusPass
+                 ? kQKExecutionStatusNormal
+                 : answer;
+    QKClearArguments(parameters);
+}
+
+// ---------------------------------------------------------------------------------------
+// The running handler's "it", and the lookup of names compiled while a handler runs.
+
+QKVarref *QKExecutionContext::getItVarref() {
+    return handler != nullptr ? handler->getIt() : nullptr;
+}
+
+void QKExecutionContext::setIt(QKValueRef value) {
+    if (QKVarref *it = getItVarref())
+        it->set(*this, value, kQKVariableSetInto);
+}
+
+void QKExecutionContext::giveItExecValue(QKExecValue &x_value) {
+    QKVarref *it = getItVarref();
+    if (it == nullptr) {
+        QKExecValueClear(x_value);
+        return;
+    }
+    it->giveExecValue(*this, x_value, kQKVariableSetInto);
+}
+
+void QKExecutionContext::clearIt() {
+    setIt(kQKEmptyString);
+}
+
+bool QKExecutionContext::findVar(QKNameRef name, QKVarref *&r_variable) {
+    r_variable = nullptr;
+    QKExpression *node = nullptr;
+    bool found = handler != nullptr    ? handler->findVar(name, node)
+                 : handlerList != nullptr ? handlerList->findVariable(name, false, node) == kQKParseFound
+                                          : false;
+    if (!found)
+        return false;
+    r_variable = node->getVarref();
+    if (r_variable == nullptr) {
+        delete node;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,72 @@
+// Calls of script handlers by name: a line that starts with a word that is no statement
+// word calls the command handler of that name (QKCommandCall), and a word followed by
+// parentheses, or "the" and a word that is no property, calls the function handler
+// (QKFunctionCall). Both go through QKExecutionContext::callHandler, which evaluates the
+// arguments, finds the handler (a native provider that claimed the name when the call was
+// parsed, a private handler of the calling script, the front scripts, the message path of
+// the target) and maps the outcome to the caller's status. Answers come back through "the
+// result".
+#pragma once
+
+#include "script/syntax_node.h"
+
+#include "foundation/foundation.h"
+
+class QKHandler;
+class QKObject;
+class QKParameter;
+
+// Parse errors of the calls.
+enum : uint16_t {
+    kQKParseErrorFunctionCall = 143,
+    kQKParseErrorCommandArgument = 265,
+    kQKParseErrorCommandArguments = 394,
+    kQKParseErrorCommandCall = 395,
+    kQKParseErrorCommandSeparator = 396,
+    kQKParseErrorScanningAfterArgument = 399,
+};
+
+// Execution errors of the calls.
+enum : uint16_t {
+    kQKExecErrorFunctionFailed = 219,
+    kQKExecErrorFunctionArgument = 220,
+    kQKExecErrorInterrupted = 240,
+    kQKExecErrorCommandArgument = 572,
+    kQKExecErrorCommandFailed = 573,
+};
+
+// The context of the handler call being made, for the external plug-in interface; null
+// outside calls.
+extern QKExecutionContext *QKcurrentcontext;
+
+// Both flag bits: a native provider claimed the name when the call was parsed.
+constexpr uint8_t kQKCallFlagsNative = 0x3;
+
+class QKCommandCall : public QKStatement {
+public:
+    explicit QKCommandCall(QKNameRef name);
+    ~QKCommandCall() override;
+    int parse(QKScriptTokenizer &tokenizer) override;
+    void exec(QKExecutionContext &context) override;
+
+    QKNameRef name;
+    QKHandler *handler = nullptr; // looked up at each call
+    QKParameter *parameters = nullptr;
+    uint8_t flags = 0;
+};
+
+class QKFunctionCall : public QKExpression {
+public:
+    explicit QKFunctionCall(QKNameRef name);
+    ~QKFunctionCall() override;
+    // After "the" no argument list follows.
+    int parseCall(QKScriptTokenizer &tokenizer, bool after_the);
+    int parse(QKScriptTokenizer &tokenizer, bool after_the) override;
+    void eval(QKExecutionContext &context, QKExecValue &r_value) override;
+
+    QKNameRef name;
+    QKHandler *handler = nullptr;
+    QKObject *owner = nullptr;
+    QKParameter *parameters = nullptr;
+    uint8_t flags = 0;
+};

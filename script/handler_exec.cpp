@@ -1,0 +1,357 @@
+// Running a handler: its frame, its statements, and the frame's reuse.
+//
+// A frame is one container per parameter slot and one per declared local. A slot of a
+// by-reference parameter is the caller's container (the argument keeps it); every other
+// slot and every local is a container record of the frame over a variable of its own. The
+// outermost call leaves its frame behind for the next one, values cleared, so that calls
+// that do not recurse make no variables; a recursive call builds a frame of its own.
+
+#include "script/handler_list.h"
+
+#include "kernel/deferred_actions.h"
+#include "script/container.h"
+#include "script/error_list.h"
+#include "script/execution_context.h"
+#include "script/parameter.h"
+#include "script/script_state.h"
+#include "script/syntax_node.h"
+#include "script/variable.h"
+
+#include <cstring>
+
+// A frame's parameter block: slot_count slot pointers, then slot_count container records,
+// the slots' own.
+// Makes (or empties) the variable of a frame record, named as given.
+static bool QKFrameRecordReady(QKContainer &x_record, QKNameRef name) {
+    if (x_record.variable != nullptr) {
+        x_record.variable->clear();
+        x_record.variable->clearFlags(kQKVariableFlagUnset);
+        return true;
+    }
+    return QKVariable::create(name, x_record.variable);
+}
+
+static void QKFrameRecordFree(QKContainer &x_record) {
+    if (x_record.variable != nullptr)
+        QKVariable::destroy(x_record.variable);
+    x_record.variable = nullptr;
+}
+
+void QKHandler::freeFrame(Frame &x_frame) {
+    // The records behind the slot pointers come after them in the same block.
+    if (x_frame.params != nullptr) {
+        QKContainer *own = reinterpret_cast<QKContainer *>(x_frame.params + x_frame.slot_count);
+        for (uint32_t i = 0; i < x_frame.slot_count; i++)
+            QKFrameRecordFree(own[i]);
+        QKMemoryDeallocate(x_frame.params);
+    }
+    for (uint32_t i = 0; i < x_frame.local_count; i++)
+        QKFrameRecordFree(x_frame.locals[i]);
+    QKMemoryDeallocate(x_frame.locals);
+    x_frame = Frame{};
+}
+
+// The value of an argument for a slot of its own.
+static bool QKArgumentValue(QKExecutionContext &context, QKParameter *argument, QKExecValue &r_value) {
+    if (argument->container != nullptr)
+        return argument->container->evalExecValue(context, r_value);
+    if (argument->variable != nullptr) {
+        argument->variable->copyExecValue(r_value);
+        return true;
+    }
+    return argument->evalExecValue(context, r_value);
+}
+
+bool QKHandler::buildSlots(QKExecutionContext &context, QKParameter *arguments, Frame &x_frame) {
+    uint32_t slots = x_frame.slot_count;
+    QKContainer **params = x_frame.params;
+    QKContainer *own = reinterpret_cast<QKContainer *>(params + slots);
+    QKParameter *argument = arguments;
+    for (uint32_t i = 0; i < slots; i++) {
+        bool declared = i < m_param_count;
+        bool by_reference = declared && m_params[i].by_reference;
+        if (by_reference) {
+            // The caller's variable itself: the argument keeps its container.
+            if (argument == nullptr)
+                return false;
+            if (argument->container == nullptr && argument->variable != nullptr) {
+                QKContainer *made = nullptr;
+                if (!QKContainer::create(argument->variable, made))
+                    return false;
+                argument->setContainer(made);
+            }
+            if (argument->container == nullptr)
+                return false;
+            params[i] = argument->container;
+        } else {
+            if (!QKFrameRecordReady(own[i], declared ? m_params[i].name : kQKEmptyName))
+                return false;
+            params[i] = &own[i];
+            if (argument != nullptr) {
+                QKExecValue value = kQKExecValueNone;
+                if (!QKArgumentValue(context, argument, value) ||
+                    !own[i].variable->giveExecValue(context, value, nullptr, 0, kQKVariableSetInto))
+                    return false;
+            }
+        }
+        if (argument != nullptr)
+            argument = argument->next;
+    }
+    return true;
+}
+
+// A frame's slot block of the size: slot pointers followed by the records, zeroed.
+static bool QKFrameAllocateSlots(uint32_t slots, QKContainer **&r_params) {
+    size_t size = slots * (sizeof(QKContainer *) + sizeof(QKContainer));
+    void *block = nullptr;
+    if (!QKMemoryAllocate(size, block))
+        return false;
+    std::memset(block, 0, size);
+    r_params = static_cast<QKContainer **>(block);
+    return true;
+}
+
+bool QKHandler::makeFrameLocal(uint16_t index) {
+    // A local declared while the handler runs ("local" in text run with "do"): the running
+    // frame grows by one record.
+    uint32_t count = m_frame_local_count;
+    if (index != count)
+        return false;
+    QKContainer *locals = m_frame_locals;
+    void *grown = locals;
+    if (!QKMemoryReallocate(locals, (count + 1) * sizeof(QKContainer), grown))
+        return false;
+    m_frame_locals = static_cast<QKContainer *>(grown);
+    m_frame_locals[count] = QKContainer{};
+    const QKHandlerNamedValue &local = m_locals[index];
+    if (!QKVariable::create(local.name, m_frame_locals[count].variable))
+        return false;
+    m_frame_local_count = uint16_t(count + 1);
+    QKVariable *variable = m_frame_locals[count].variable;
+    if (local.value != nullptr)
+        return variable->setValue(local.value);
+    variable->setValue(QKNameGetString(local.name));
+    variable->setFlags(kQKVariableFlagUnset);
+    return true;
+}
+
+bool QKHandler::buildLocals(Frame &x_frame) {
+    if (x_frame.local_count < m_local_count) {
+        void *grown = x_frame.locals;
+        if (!QKMemoryReallocate(x_frame.locals, m_local_count * sizeof(QKContainer), grown))
+            return false;
+        x_frame.locals = static_cast<QKContainer *>(grown);
+        for (uint32_t i = x_frame.local_count; i < m_local_count; i++)
+            x_frame.locals[i] = QKContainer{};
+        x_frame.local_count = m_local_count;
+    }
+    for (uint32_t i = 0; i < m_local_count; i++) {
+        if (!QKFrameRecordReady(x_frame.locals[i], m_locals[i].name))
+            return false;
+        QKVariable *variable = x_frame.locals[i].variable;
+        if (m_locals[i].value != nullptr) {
+            if (!variable->setValue(m_locals[i].value))
+                return false;
+        } else {
+            // Never given a value: it holds its own name until something is put into it.
+            if (!variable->setValue(QKNameGetString(m_locals[i].name)))
+                return false;
+            variable->setFlags(kQKVariableFlagUnset);
+        }
+    }
+    return true;
+}
+
+// Minimal form: the debugger's statement hook (issue 'Control structures, ..., debugger
+// hooks ...') is not built; with the debugger never active it is never reached.
+static void QKHandlerStatementHook(QKExecutionContext &, uint16_t, uint16_t) {}
+
+static bool QKHandlerDebugging() {
+    return QKDebuggerIsActive() && QKtrydepth == 0 && !QKevaluatingtext;
+}
+
+uint32_t QKHandler::runStatements(QKExecutionContext &context) {
+    bool debugging = QKDebuggerIsActive();
+    if (debugging) {
+        QKHandlerStatementHook(context, m_first_line, 0);
+        if (QKabortflag)
+            return kQKExecutionStatusNormal;
+    }
+    for (QKStatement *statement = m_statements; statement != nullptr;) {
+        if (QKDebuggerIsActive()) {
+            QKHandlerStatementHook(context, statement->line, statement->column);
+            if (QKabortflag)
+                return kQKExecutionStatusNormal;
+        }
+        context.line = statement->line;
+        context.column = statement->column;
+        context.status = kQKExecutionStatusNormal;
+        statement->exec(context);
+        uint32_t status = context.status;
+        if (QKdeferredactions != 0)
+            QKRunDeferredActions(kQKDeferredAll);
+        switch (status) {
+        case kQKExecutionStatusNormal:
+            if (QKabortflag)
+                return kQKExecutionStatusNormal;
+            statement = statement->next;
+            continue;
+        case kQKExecutionStatusExitToTop:
+            return kQKExecutionStatusExitToTop;
+        case kQKExecutionStatusExitHandler:
+        case kQKExecutionStatusExitSwitch:
+        case kQKExecutionStatusReturn:
+            return kQKExecutionStatusNormal;
+        case kQKExecutionStatusError:
+        case kQKExecutionStatusNextRepeat:
+        case kQKExecutionStatusExitRepeat:
+            if (QKHandlerDebugging() &&
+                QKDebuggerError(context, statement->line, statement->column, kQKExecErrorStatementInHandler)) {
+                // The debugger asked for another attempt at the statement.
+                context.status = kQKExecutionStatusNormal;
+                continue;
+            }
+            context.line = statement->line;
+            context.column = statement->column;
+            context.legacyThrow(kQKExecErrorStatementInHandler, m_name);
+            if (QKabortflag)
+                return kQKExecutionStatusNormal;
+            if (debugging)
+                QKHandlerStatementHook(context, m_last_line, 0);
+            return kQKExecutionStatusError;
+        default:
+            return status;
+        }
+    }
+    if (debugging && !QKabortflag)
+        QKHandlerStatementHook(context, m_last_line, 0);
+    return kQKExecutionStatusNormal;
+}
+
+uint32_t QKHandler::exec(QKExecutionContext &context, QKParameter *parameters) {
+    if (m_body != nullptr) {
+        uint32_t status = m_body(*this, context, parameters);
+        if (status == kQKExecutionStatusPass)
+            QKmessagepassed = true;
+        return status;
+    }
+    // Step 1: the arguments, the key skipped when the handler declared none.
+    uint32_t passed = 0;
+    for (QKParameter *p = parameters; p != nullptr && passed < 0xFFFF; p = p->next)
+        passed++;
+    QKParameter *arguments = parameters;
+    if (m_key_allowed && !m_has_key && arguments != nullptr)
+        arguments = arguments->next;
+
+    // The outermost call takes the frame the last one left; a recursive call makes one.
+    Frame frame = {};
+    if (m_call_depth == 0) {
+        frame = m_spare;
+        m_spare = Frame{};
+    }
+    uint32_t slots = passed > m_param_count ? passed : m_param_count;
+    if (frame.params != nullptr && frame.slot_count != slots) {
+        Frame old = frame;
+        old.local_count = 0;
+        old.locals = nullptr;
+        freeFrame(old);
+        frame.params = nullptr;
+    }
+    bool built = frame.params != nullptr || slots == 0 || QKFrameAllocateSlots(slots, frame.params);
+    frame.slot_count = uint16_t(slots);
+    frame.passed_count = uint16_t(passed);
+    built = built && buildSlots(context, arguments, frame);
+    if (!built) {
+        freeFrame(frame);
+        context.line = m_first_line > 0 ? uint16_t(m_first_line - 1) : 0;
+        context.column = 1;
+        context.legacyThrow(kQKExecErrorHandlerParameters, m_name);
+        return kQKExecutionStatusError;
+    }
+
+    // Step 4: the outer call's frame is kept aside for the inner one's time.
+    Frame outer = {m_frame_params, m_frame_locals, m_frame_slot_count, m_passed_count, m_frame_local_count,
+                   m_local_count, m_constant_count};
+    frame.declared_locals = m_local_count;
+    frame.declared_constants = m_constant_count;
+    if (!buildLocals(frame)) {
+        freeFrame(frame);
+        context.legacyThrow(kQKExecErrorHandlerParameters, m_name);
+        return kQKExecutionStatusError;
+    }
+    m_frame_params = frame.params;
+    m_frame_locals = frame.locals;
+    m_frame_slot_count = frame.slot_count;
+    m_passed_count = frame.passed_count;
+    m_frame_local_count = frame.local_count;
+    m_call_depth++;
+
+    context.setTheResultToEmpty();
+    uint32_t status = runStatements(context);
+
+    // Step 9: locals and constants declared while the call ran are forgotten again.
+    m_call_depth--;
+    frame.params = m_frame_params;
+    frame.locals = m_frame_locals;
+    frame.local_count = m_frame_local_count;
+    for (uint32_t i = frame.declared_locals; i < m_local_count; i++) {
+        QKValueRelease(m_locals[i].name);
+        QKValueRelease(m_locals[i].value);
+    }
+    m_local_count = frame.declared_locals;
+    for (uint32_t i = frame.declared_constants; i < m_constant_count; i++) {
+        QKValueRelease(m_constants[i].name);
+        QKValueRelease(m_constants[i].value);
+    }
+    m_constant_count = frame.declared_constants;
+    m_frame_params = outer.params;
+    m_frame_locals = outer.locals;
+    m_frame_slot_count = outer.slot_count;
+    m_passed_count = outer.passed_count;
+    m_frame_local_count = outer.local_count;
+
+    if (m_call_depth == 0 && m_spare.params == nullptr && m_spare.locals == nullptr) {
+        // Kept for the next call; what the variables hold goes now.
+        QKContainer *own = reinterpret_cast<QKContainer *>(frame.params + frame.slot_count);
+        for (uint32_t i = 0; frame.params != nullptr && i < frame.slot_count; i++)
+            if (own[i].variable != nullptr)
+                own[i].variable->clear();
+        for (uint32_t i = 0; i < frame.local_count; i++)
+            if (i >= m_local_count)
+                QKFrameRecordFree(frame.locals[i]);
+            else
+                frame.locals[i].variable->clear();
+        if (frame.local_count > m_local_count)
+            frame.local_count = m_local_count;
+        m_spare = frame;
+    } else {
+        freeFrame(frame);
+    }
+
+    if (status == kQKExecutionStatusPass)
+        QKmessagepassed = true;
+    return status;
+}
+
+// ---------------------------------------------------------------------------------------
+// The running call's variables.
+
+QKContainer *QKHandler::getFrameLocal(uint16_t index) {
+    return index < m_frame_local_count ? &m_frame_locals[index] : nullptr;
+}
+
+QKContainer *QKHandler::getFrameParam(uint16_t index) {
+    return index < m_frame_slot_count ? m_frame_params[index] : nullptr;
+}
+
+bool QKHandler::getParam(QKExecutionContext &context, uint32_t index, QKValueRef &r_value) {
+    if (index == 0) {
+        r_value = QKValueRetain(QKNameGetString(m_name));
+        return true;
+    }
+    if (index > m_frame_slot_count) {
+        r_value = QKValueRetain(kQKEmptyString);
+        return true;
+    }
+    return m_frame_params[index - 1]->copyValue(context, r_value);
+}

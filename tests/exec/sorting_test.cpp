@@ -1,0 +1,139 @@
+// The sorter over generated lists (the expected order made with std::stable_sort under
+// the same key rules), its fallbacks, the keyed form, and the splitters.
+#include "exec/exec_test_support.h"
+#include "exec/sorting.h"
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace {
+
+class SortingTest : public ExecTest {
+protected:
+    // Sorts texts; answers them joined by "|".
+    std::string sort(const std::vector<std::u16string> &texts, uint32_t type, uint32_t direction = kQKSortAscending) {
+        std::vector<QKValueRef> items;
+        for (const std::u16string &t : texts)
+            items.push_back(MakeString(t));
+        QKValueRef *sorted = nullptr;
+        uint32_t count = 0;
+        std::string out;
+        if (QKStringsSortList(ctx, direction, type, items.data(), uint32_t(items.size()), nullptr, sorted, count)) {
+            for (uint32_t i = 0; i < count; i++)
+                out += (i == 0 ? "" : "|") + Native(static_cast<QKStringRef>(sorted[i]));
+            QKMemoryDeallocate(sorted);
+        }
+        for (QKValueRef v : items)
+            QKValueRelease(v);
+        return out;
+    }
+    QKExecutionContext ctx;
+};
+
+TEST_F(SortingTest, TextKeepsEqualKeysInInputOrder) {
+    EXPECT_EQ(sort({u"b", u"B", u"a"}, kQKSortText), "a|b|B");
+    EXPECT_EQ(sort({u"b", u"B", u"a"}, kQKSortText, kQKSortDescending), "b|B|a");
+    ctx.caseSensitive = true;
+    EXPECT_EQ(sort({u"b", u"B", u"a"}, kQKSortText), "B|a|b");
+    EXPECT_EQ(sort({}, kQKSortText), "");
+    EXPECT_EQ(sort({u"a"}, 6), "");
+}
+
+TEST_F(SortingTest, NumericFallbacks) {
+    EXPECT_EQ(sort({u"10", u"9", u"x", u""}, kQKSortNumeric), "x||9|10");
+    EXPECT_EQ(sort({u"10", u"9", u"x", u""}, kQKSortNumeric, kQKSortDescending), "10|9|x|");
+    EXPECT_EQ(sort({u"8", u" 7 apples", u"7-8", u"12abc"}, kQKSortNumeric), "7-8| 7 apples|8|12abc");
+}
+
+TEST_F(SortingTest, BinaryAndInternational) {
+    EXPECT_EQ(sort({u"b", u"ab", u"a", u"B"}, kQKSortBinary), "B|a|ab|b");
+    EXPECT_EQ(sort({u"\u00e9", u"f", u"e"}, kQKSortInternational), "e|\xe9|f");
+    EXPECT_EQ(sort({u"\u00e9", u"f", u"e"}, kQKSortText), "e|f|\xe9");
+}
+
+// Generated lists against std::stable_sort with the same key rules.
+TEST_F(SortingTest, MatchesAStableSortOfTheKeys) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 20; round++) {
+        std::vector<std::u16string> texts;
+        for (int i = 0; i < 40; i++) {
+            std::u16string t;
+            for (int n = random() % 4; n > 0; n--)
+                t.push_back(u"aAbB19 "[random() % 7]);
+            texts.push_back(t);
+        }
+        for (uint32_t direction : {kQKSortAscending, kQKSortDescending}) {
+            ctx.caseSensitive = true;
+            std::vector<std::u16string> expected = texts;
+            std::stable_sort(expected.begin(), expected.end(), [&](const std::u16string &a, const std::u16string &b) {
+                return direction == kQKSortAscending ? a < b : b < a;
+            });
+            std::string joined;
+            for (size_t i = 0; i < expected.size(); i++)
+                joined += (i == 0 ? "" : "|") + std::string(expected[i].begin(), expected[i].end());
+            EXPECT_EQ(sort(texts, kQKSortBinary, direction), joined);
+            EXPECT_EQ(sort(texts, kQKSortText, direction), joined);
+        }
+    }
+}
+
+TEST_F(SortingTest, KeyedRecords) {
+    const char16_t *texts[] = {u"b", u"3", u"B", u"a"};
+    QKStringsSortRecord records[4];
+    uint32_t filled = 0;
+    for (int i = 0; i < 4; i++) {
+        Held<QKString> item(MakeString(texts[i]));
+        QKStringsSortComputeKey(ctx, records, filled, kQKSortText, item.get(), nullptr);
+        records[i].item = const_cast<char16_t *>(texts[i]);
+    }
+    ASSERT_EQ(filled, 4u);
+    QKStringsSortItems(records, 4, kQKSortAscending, kQKSortText, ctx.getStringOptions());
+    std::u16string order;
+    for (const QKStringsSortRecord &r : records) {
+        order += static_cast<const char16_t *>(r.item);
+        QKValueRelease(r.key);
+    }
+    EXPECT_EQ(order, u"3abB"); // lowercased keys, equal ones in input order
+    filled = 0;
+    Held<QKString> item(MakeString(u"x"));
+    QKStringsSortComputeKey(ctx, records, filled, kQKSortNumeric, item.get(), nullptr);
+    records[0].item = nullptr;
+    QKStringsSortItems(records, 1, kQKSortAscending, kQKSortNumeric, 0);
+    double real = 0;
+    EXPECT_TRUE(ctx.convertToReal(records[0].key, real));
+    EXPECT_EQ(real, kQKSortLowestKey);
+    QKValueRelease(records[0].key);
+}
+
+TEST_F(SortingTest, Splitters) {
+    struct {
+        const char16_t *text, *delimiter;
+        const char *expected;
+    } const cases[] = {
+        {u"a,b,", u",", "a|b|"}, {u"", u",", ""}, {u"a::b", u"::", "a|b"}, {u",", u",", "|"}, {u"abc", u"x", "abc"},
+    };
+    for (const auto &c : cases) {
+        Held<QKString> text(MakeString(c.text)), delimiter(MakeString(c.delimiter));
+        QKStringRef *pieces = nullptr;
+        uint32_t count = 0;
+        bool ok = std::u16string(c.delimiter).size() == 1
+                      ? QKStringsSplitByDelimiter(text.get(), c.delimiter[0], pieces, count)
+                      : QKStringsSplitByString(text.get(), delimiter.get(), pieces, count);
+        ASSERT_TRUE(ok);
+        std::string joined;
+        for (uint32_t i = 0; i < count; i++) {
+            joined += (i == 0 ? "" : "|") + Native(pieces[i]);
+            QKValueRelease(pieces[i]);
+        }
+        QKMemoryDeallocate(pieces);
+        EXPECT_EQ(joined, c.expected) << Native(text.get());
+        EXPECT_EQ(count, uint32_t(std::count(c.expected, c.expected + std::strlen(c.expected), '|') + 1));
+    }
+    Held<QKString> text(MakeString(u"abc")), empty(MakeString(u""));
+    QKStringRef *pieces = nullptr;
+    uint32_t count = 0;
+    EXPECT_FALSE(QKStringsSplitByString(text.get(), empty.get(), pieces, count));
+}
+
+} // namespace

@@ -1,0 +1,279 @@
+// The runner: a console test program that runs one script the way the engine would, without a
+// user interface. It sets the engine up as far as it is built (the value library, the
+// predefined names, the error lists, the result variable, the globals "msg" and "each", the
+// dispatcher and a display without windows), gives the text of a script file to a fresh
+// stack as its script, sends the stack a message through its message path ("test" unless
+// told otherwise, with the remaining arguments as its parameters), and reports, each on its
+// own: what the script wrote to standard output, "the result", and the texts of the
+// execution error list and of the parse error list. The engine's own standard-error lines
+// go to standard error.
+//
+//     runner [--message NAME] [--explicit-variables] [--out DIR] SCRIPT [PARAMETER ...]
+//
+// Without --out the reports follow the script's output on standard output, each under a
+// line "--- result", "--- execution errors" or "--- parse errors". With --out each goes to
+// a file of its own in DIR (stdout, stderr, result, execution-errors, parse-errors, and
+// engine-path: the path that the engine's standard-error lines name), as UTF-8 text.
+// The exit status is 0 when the script ran, 1 when it failed to compile or its message
+// failed, 2 for a usage or set-up error.
+
+#include "foundation/foundation.h"
+#include "kernel/dispatcher.h"
+#include "kernel/display.h"
+#include "kernel/engine_state.h"
+#include "kernel/globals.h"
+#include "kernel/predefined_names.h"
+#include "stacks/stack.h"
+#include "platform/services/file_handle.h"
+#include "script/error_list.h"
+#include "script/execution_context.h"
+#include "script/parameter.h"
+#include "script/variable.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options {
+    const char *message = "test";
+    const char *out = nullptr;
+    const char *script = nullptr;
+    bool explicit_variables = false;
+    std::vector<const char *> parameters;
+};
+
+bool ReadOptions(int argc, char **argv, Options &r_options) {
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        if (r_options.script == nullptr && std::strcmp(arg, "--message") == 0 && i + 1 < argc) {
+            r_options.message = argv[++i];
+        } else if (r_options.script == nullptr && std::strcmp(arg, "--out") == 0 && i + 1 < argc) {
+            r_options.out = argv[++i];
+        } else if (r_options.script == nullptr && std::strcmp(arg, "--explicit-variables") == 0) {
+            r_options.explicit_variables = true;
+        } else if (r_options.script == nullptr) {
+            if (arg[0] == '-' && arg[1] == '-')
+                return false;
+            r_options.script = arg;
+        } else {
+            r_options.parameters.push_back(arg);
+        }
+    }
+    return r_options.script != nullptr;
+}
+
+bool ReadFile(const char *path, std::string &r_bytes) {
+    FILE *file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return false;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        r_bytes.append(buffer, n);
+    bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
+}
+
+bool WriteFile(const std::string &path, const std::string &bytes) {
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+std::string UTF8(QKStringRef text) {
+    char *chars = nullptr;
+    uint32_t count = 0;
+    if (text == nullptr || !QKStringConvertToUTF8(text, chars, count))
+        return "";
+    std::string out(chars, count);
+    QKMemoryDeallocate(chars);
+    return out;
+}
+
+// What an engine stream received: native text, as UTF-8.
+std::string StreamText(QKFileHandle *handle) {
+    void *bytes = nullptr;
+    uint32_t length = 0;
+    if (!handle->takeBuffer(bytes, length))
+        return "";
+    QKStringRef text = nullptr;
+    std::string out;
+    if (QKStringCreateWithNativeChars(static_cast<const char *>(bytes), length, text))
+        out = UTF8(text);
+    QKValueRelease(text);
+    QKMemoryDeallocate(bytes);
+    return out;
+}
+
+std::string ListText(QKScriptErrorList *list) {
+    QKStringRef text = nullptr;
+    if (list == nullptr || !list->copyText(text))
+        return "";
+    std::string out = UTF8(text);
+    QKValueRelease(text);
+    return out;
+}
+
+std::string ResultText() {
+    if (QKresult == nullptr || QKresult->isEmpty())
+        return "";
+    QKExecutionContext context;
+    QKStringRef text = nullptr;
+    if (!context.convertToString(QKresult->getValueRef(), text))
+        return "";
+    std::string out = UTF8(text);
+    QKValueRelease(text);
+    return out;
+}
+
+// The engine as far as it is built, without a user interface.
+bool SetUpEngine(const char *program, QKFileHandle *out, QKFileHandle *err) {
+    if (!QKEngineResetGlobals())
+        return false;
+    QKNamesInitialize();
+    QKnoui = true;
+    QKplatformengine.std_output = out;
+    QKplatformengine.std_error = err;
+    std::string path = program;
+    for (char &c : path)
+        if (c == '\\')
+            c = '/';
+    QKStringRef engine_path = nullptr;
+    if (!QKStringCreateWithCString(path.c_str(), engine_path))
+        return false;
+    QKPlatformEngineSetString(QKenginepath, engine_path);
+    QKValueRelease(engine_path);
+
+    if (!QKScriptErrorListsCreate() || !QKVariable::createWithCString("QKresult", QKresult))
+        return false;
+    QKEngineStateUseResultVariable();
+    QKVariable *msg = nullptr, *each = nullptr;
+    if (!QKVariable::ensureGlobalWithCString("msg", msg) || !QKVariable::ensureGlobalWithCString("each", each))
+        return false;
+    msg->setFlags(kQKVariableFlagMessageBox);
+    QKdispatcher = new QKDispatcher;
+    QKdisplay = new QKDisplay;
+    return QKdispatcher != nullptr && QKdisplay != nullptr;
+}
+
+void TearDownEngine() {
+    delete QKdispatcher;
+    QKdispatcher = nullptr;
+    delete QKdisplay;
+    QKdisplay = nullptr;
+    QKEngineStateUseResultSlot();
+    QKVariable::destroy(QKresult);
+    QKresult = nullptr;
+    QKVariableDestroyGlobals();
+    QKScriptErrorListsDestroy();
+    QKplatformengine.std_output = nullptr;
+    QKplatformengine.std_error = nullptr;
+    QKEngineStateFinalize();
+    QKNamesFinalize();
+}
+
+struct Reports {
+    std::string stdout_text, stderr_text, result, execution_errors, parse_errors, engine_path;
+};
+
+// Compiles the script as a fresh stack's and sends it the message; false when the script
+// does not compile or the message ends in an error.
+bool Run(const Options &options, QKStringRef script, Reports &r_reports) {
+    QKStack *stack = new QKStack;
+    if (stack == nullptr)
+        return false;
+    stack->setParent(QKdispatcher);
+    stack->assignNameFromCString("runner");
+    stack->setScriptValue(script);
+
+    // The compile comes first, so that its errors are seen before any report empties them.
+    bool ok = stack->parseScript(false, true);
+    r_reports.parse_errors = ListText(QKparseerrors);
+    if (ok) {
+        QKParameter *parameters = nullptr, **tail = &parameters;
+        for (const char *text : options.parameters) {
+            QKStringRef value = nullptr;
+            QKParameter *parameter = nullptr;
+            if (!QKStringCreateWithBytes(text, uint32_t(std::strlen(text)), kQKStringEncodingUTF8, false, value) ||
+                !QKParameter::createWithValueAndRelease(value, parameter))
+                break;
+            *tail = parameter;
+            tail = &parameter->next;
+        }
+        QKNameRef name = nullptr;
+        if (QKNameCreateWithNativeChars(options.message, uint32_t(std::strlen(options.message)), name)) {
+            uint32_t status = stack->message(name, parameters, true, true, false);
+            ok = status != kQKExecutionStatusError;
+        }
+        QKValueRelease(name);
+        QKParameter::deleteList(parameters);
+    }
+    r_reports.result = ResultText();
+    r_reports.execution_errors = ListText(QKexecutionerrors);
+    delete stack;
+    return ok;
+}
+
+bool Report(const Options &options, Reports &reports) {
+    if (options.out == nullptr) {
+        std::fwrite(reports.stdout_text.data(), 1, reports.stdout_text.size(), stdout);
+        std::printf("--- result\n%s\n--- execution errors\n%s\n--- parse errors\n%s\n", reports.result.c_str(),
+                    reports.execution_errors.c_str(), reports.parse_errors.c_str());
+        std::fwrite(reports.stderr_text.data(), 1, reports.stderr_text.size(), stderr);
+        return true;
+    }
+    std::string dir = options.out;
+    return WriteFile(dir + "/stdout", reports.stdout_text) && WriteFile(dir + "/stderr", reports.stderr_text) &&
+           WriteFile(dir + "/result", reports.result) &&
+           WriteFile(dir + "/execution-errors", reports.execution_errors) &&
+           WriteFile(dir + "/parse-errors", reports.parse_errors) &&
+           WriteFile(dir + "/engine-path", reports.engine_path);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Options options;
+    if (!ReadOptions(argc, argv, options)) {
+        std::fputs("usage: runner [--message NAME] [--explicit-variables] [--out DIR] SCRIPT [PARAMETER ...]\n",
+                   stderr);
+        return 2;
+    }
+    std::string bytes;
+    if (!ReadFile(options.script, bytes)) {
+        std::fprintf(stderr, "runner: cannot read %s\n", options.script);
+        return 2;
+    }
+    if (!QKFoundationInitialize()) {
+        std::fputs("runner: the value library does not start\n", stderr);
+        return 2;
+    }
+    QKMemoryFileHandle *out = new QKMemoryFileHandle;
+    QKMemoryFileHandle *err = new QKMemoryFileHandle;
+    QKStringRef script = nullptr;
+    int status = 2;
+    if (SetUpEngine(argv[0], out, err) &&
+        QKStringCreateWithBytes(bytes.data(), uint32_t(bytes.size()), kQKStringEncodingUTF8, false, script)) {
+        QKexplicitvariables = options.explicit_variables;
+        Reports reports;
+        reports.engine_path = UTF8(QKenginepath);
+        bool ran = Run(options, script, reports);
+        reports.stdout_text = StreamText(out);
+        reports.stderr_text = StreamText(err);
+        status = !Report(options, reports) ? 2 : ran ? 0 : 1;
+    } else {
+        std::fputs("runner: the engine does not start\n", stderr);
+    }
+    QKValueRelease(script);
+    TearDownEngine();
+    out->close();
+    err->close();
+    QKFoundationFinalize();
+    return status;
+}
