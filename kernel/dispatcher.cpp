@@ -470,17 +470,8 @@ static bool GoesOn(uint32_t status) {
     return status == kQKExecutionStatusPass || status == kQKExecutionStatusNotHandled;
 }
 
-// The distance from the base of the running fiber's stack; 0 when none is known.
-static uint32_t StackDepth() {
-    if (QKstacktop == nullptr)
-        return 0;
-    char *here = static_cast<char *>(__builtin_frame_address(0));
-    char *top = static_cast<char *>(QKstacktop);
-    return uint32_t(here > top ? here - top : top - here);
-}
-
 uint32_t QKDispatcher::handle(uint8_t kind, QKNameRef name, QKParameter *parameters, QKObject *pass_up) {
-    if (QKcheckrecursion && StackDepth() > QKrecursionlimit) {
+    if (QKcheckrecursion && QKMessagePathStackDepth() > QKrecursionlimit) {
         constexpr uint16_t kStackTooDeep = 2;
         if (QKexecutionerrors != nullptr)
             QKexecutionerrors->addCode(kStackTooDeep, 0, 0);

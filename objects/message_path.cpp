@@ -304,8 +304,7 @@ uint32_t QKObject::handleInBehavior(uint8_t kind, QKNameRef name, QKParameter *p
 // ---------------------------------------------------------------------------------------
 // Executing one handler.
 
-// The distance from the base of the running fiber's stack; 0 when none is known.
-static uint32_t StackDepth() {
+uint32_t QKMessagePathStackDepth() {
     if (QKstacktop == nullptr)
         return 0;
     char *here = static_cast<char *>(__builtin_frame_address(0));
@@ -315,7 +314,7 @@ static uint32_t StackDepth() {
 
 // Whether the stack has room for one more handler; error 2 when it has not.
 static bool StackHasRoom(QKObject *object) {
-    if (!QKcheckrecursion || StackDepth() <= QKrecursionlimit)
+    if (!QKcheckrecursion || QKMessagePathStackDepth() <= QKrecursionlimit)
         return true;
     if (QKexecutionerrors != nullptr)
         QKexecutionerrors->addCode(kQKErrorStackTooDeep, 0, 0);

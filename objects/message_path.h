@@ -26,5 +26,9 @@ extern bool QKmessagemessages;
 // The list has a non-private message handler of that name, or a before or after handler.
 bool QKHandlerListHasMessageHandler(QKNameRef name, QKHandlerList *list);
 
+// The distance from the base of the running fiber's stack (QKstacktop) to the caller's
+// frame; 0 when none is known. The depth checks compare it with the recursion limit.
+uint32_t QKMessagePathStackDepth();
+
 // The message watcher's names of the handler kinds 0-7 ("undefined" ... "private").
 const char *QKHandlerKindName(uint8_t kind);

@@ -204,7 +204,8 @@ struct QKObjectRecord {
 
         if (!QKStringIsEmpty(o.m_script))
             o.m_flags |= kQKObjectFlagHasScript;
-        uint32_t flags = o.m_flags;
+        // 0x8 says that font fields follow: it is the writer's, never the object's.
+        uint32_t flags = o.m_flags & ~kQKObjectFlagFontAttributes;
         if (fonts)
             flags |= kQKObjectFlagFontAttributes;
         uint16_t opt = uint16_t(o.m_npatterns & kOptPatternCount);
@@ -279,9 +280,12 @@ struct QKObjectRecord {
             status = QKStreamReadUInt16(size, stream);
         if (status == kQKStreamOk)
             status = QKStreamReadUInt16(style, stream);
+        // As with a font index, an empty name or a zero size or style sets nothing.
+        o.m_font_flags &= ~kQKFontFlagsOwn;
         if (status == kQKStreamOk &&
-            (!o.setFontAttribute(kQKFontFlagFont, name, 0) || !o.setFontAttribute(kQKFontFlagSize, nullptr, size) ||
-             !o.setFontAttribute(kQKFontFlagStyle, nullptr, style)))
+            ((!QKNameIsEmpty(name) && !o.setFontAttribute(kQKFontFlagFont, name, 0)) ||
+             (size != 0 && !o.setFontAttribute(kQKFontFlagSize, nullptr, size)) ||
+             (style != 0 && !o.setFontAttribute(kQKFontFlagStyle, nullptr, style))))
             status = kQKStreamError;
         QKValueReleaseAny(name);
         return status;
@@ -581,12 +585,9 @@ struct QKObjectRecord {
 
     static uint32_t loadBlock(QKObject &o, QKObjectInputStream &in, uint32_t version, uint32_t length) {
         uint32_t tag = 0, block = 0, header = 0;
-        uint32_t status = in.readTag(tag, block, header);
+        uint32_t status = in.readBlockHeader(length, tag, block, header);
         if (status != kQKStreamOk)
             return status;
-        if (uint64_t(header) + block > length)
-            return kQKStreamError;
-        in.mark();
         // Minimal form: what nested custom properties and bitmap effects hold cannot be
         // read without their owners, so the block is skipped from there on.
         bool readable = (tag & (kBlockNestedProperties | kBlockEffects)) == 0;
@@ -635,13 +636,9 @@ uint32_t QKObject::loadExtendedData(QKObjectInputStream &stream, uint32_t versio
 
 uint32_t QKObject::loadDefaultExtendedData(QKObjectInputStream &stream, uint32_t version, uint32_t length) {
     uint32_t tag = 0, block = 0, header = 0;
-    uint32_t status = stream.readTag(tag, block, header);
-    if (status != kQKStreamOk)
-        return status;
-    if (uint64_t(header) + block > length)
-        return kQKStreamError;
-    stream.mark();
-    status = stream.skipTo(block);
+    uint32_t status = stream.readBlockHeader(length, tag, block, header);
+    if (status == kQKStreamOk)
+        status = stream.skipTo(block);
     if (status != kQKStreamOk)
         return status;
     return QKObject::loadExtendedData(stream, version, length - header - block);

@@ -107,11 +107,24 @@ uint32_t QKObjectInputStream::readInt8(int8_t &r_value) {
     return status;
 }
 
+// count bytes (at most 8), most significant first.
+uint32_t QKObjectInputStream::readBigEndian(uint32_t count, uint64_t &r_value) {
+    uint8_t b[8];
+    uint32_t status = read(b, count);
+    if (status != kQKSystemStreamOk)
+        return status;
+    uint64_t value = 0;
+    for (uint32_t i = 0; i < count; i++)
+        value = value << 8 | b[i];
+    r_value = value;
+    return status;
+}
+
 uint32_t QKObjectInputStream::readUInt16(uint16_t &r_value) {
-    uint8_t b[2];
-    uint32_t status = read(b, 2);
+    uint64_t value = 0;
+    uint32_t status = readBigEndian(2, value);
     if (status == kQKSystemStreamOk)
-        r_value = uint16_t(b[0] << 8 | b[1]);
+        r_value = uint16_t(value);
     return status;
 }
 
@@ -124,10 +137,10 @@ uint32_t QKObjectInputStream::readInt16(int16_t &r_value) {
 }
 
 uint32_t QKObjectInputStream::readUInt32(uint32_t &r_value) {
-    uint8_t b[4];
-    uint32_t status = read(b, 4);
+    uint64_t value = 0;
+    uint32_t status = readBigEndian(4, value);
     if (status == kQKSystemStreamOk)
-        r_value = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+        r_value = uint32_t(value);
     return status;
 }
 
@@ -140,15 +153,7 @@ uint32_t QKObjectInputStream::readInt32(int32_t &r_value) {
 }
 
 uint32_t QKObjectInputStream::readUInt64(uint64_t &r_value) {
-    uint8_t b[8];
-    uint32_t status = read(b, 8);
-    if (status != kQKSystemStreamOk)
-        return status;
-    uint64_t value = 0;
-    for (uint8_t byte : b)
-        value = value << 8 | byte;
-    r_value = value;
-    return status;
+    return readBigEndian(8, r_value);
 }
 
 uint32_t QKObjectInputStream::readFloat64(double &r_value) {
@@ -304,6 +309,16 @@ uint32_t QKObjectInputStream::readTag(uint32_t &r_tag, uint32_t &r_length, uint3
     r_length = length;
     r_header_size = header;
     return kQKSystemStreamOk;
+}
+
+uint32_t QKObjectInputStream::readBlockHeader(uint32_t limit, uint32_t &r_tag, uint32_t &r_length,
+                                              uint32_t &r_header_size) {
+    uint32_t status = readTag(r_tag, r_length, r_header_size);
+    if (status != kQKSystemStreamOk)
+        return status;
+    if (uint64_t(r_header_size) + r_length > limit)
+        return kQKSystemStreamError;
+    return mark();
 }
 
 // ---------------------------------------------------------------------------------------

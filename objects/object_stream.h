@@ -62,12 +62,16 @@ public:
     // for it (QKStreamTranslateChars).
     uint32_t readLegacyString(QKStringRef &r_string);
     uint32_t readTag(uint32_t &r_tag, uint32_t &r_length, uint32_t &r_header_size);
+    // A block's tag header inside a length that holds it (2 when header and block do not
+    // fit in it), then the mark at the block's content.
+    uint32_t readBlockHeader(uint32_t limit, uint32_t &r_tag, uint32_t &r_length, uint32_t &r_header_size);
 
     // The bytes of the block not yet read: buffered plus still in the source.
     uint64_t available() const { return uint64_t(m_readable_end - m_read) + m_remaining; }
     bool getCreatorFlag() const { return m_creator_flag; }
 
 private:
+    uint32_t readBigEndian(uint32_t count, uint64_t &r_value);
     uint32_t readLegacyBytes(char *&r_bytes, uint32_t &r_count);
 
     QKFileHandle *m_source;

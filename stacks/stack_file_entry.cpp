@@ -782,27 +782,38 @@ struct SafeWrite {
     }
 };
 
-static QKStringRef TargetPath(QKStack *stack, QKStringRef path) {
-    if (!QKStringIsEmpty(path))
-        return path;
-    return QKStringIsEmpty(stack->getFileName()) ? nullptr : stack->getFileName();
+// The savers' refusals: the mode's check, no file name, a path that does not resolve (when
+// the saver names one), a folder or a write-protected file. The target (one reference) on
+// success.
+static bool CheckSaveTarget(QKStack *stack, QKStringRef path, const char *bad_path, const char *no_permission,
+                            QKStringRef &r_target) {
+    if (QKModeCheckSaveStack(stack, path) != 0)
+        return false;
+    QKStringRef target = !QKStringIsEmpty(path) ? path : stack->getFileName();
+    if (QKStringIsEmpty(target)) {
+        SetResult("stack does not have a filename");
+        return false;
+    }
+    QKStringRef resolved = nullptr;
+    bool resolves = QKSystemResolvePath(target, resolved);
+    QKValueRelease(resolved);
+    if (!resolves && bad_path != nullptr) {
+        SetResult(bad_path);
+        return false;
+    }
+    bool protected_file = false;
+    if (KindOf(target, &protected_file) == kPathFolder || protected_file) {
+        SetResult(no_permission);
+        return false;
+    }
+    r_target = QKValueRetain(target);
+    return true;
 }
 
 uint32_t QKDispatcher::saveStackFile(QKStack *stack, QKStringRef path) {
-    if (QKModeCheckSaveStack(stack, path) != 0)
+    QKStringRef target = nullptr;
+    if (!CheckSaveTarget(stack, path, nullptr, "can't open stack file, no permission", target))
         return kQKStreamError;
-    QKStringRef target = TargetPath(stack, path);
-    if (target == nullptr) {
-        SetResult("stack does not have a filename");
-        return kQKStreamError;
-    }
-    bool protected_file = false;
-    PathKind kind = KindOf(target, &protected_file);
-    if (kind == kPathFolder || protected_file) {
-        SetResult("can't open stack file, no permission");
-        return kQKStreamError;
-    }
-    target = QKValueRetain(target);
     // The new file is made with the stack-file type.
     QKStringRef file_type = QKfiletype;
     QKfiletype = QKstackfiletype;
@@ -848,26 +859,10 @@ static bool ScriptOnlyText(QKStack *stack, char *&r_bytes, uint32_t &r_count) {
 }
 
 uint32_t QKDispatcher::saveScriptOnlyStack(QKStack *stack, QKStringRef path) {
-    if (QKModeCheckSaveStack(stack, path) != 0)
+    QKStringRef target = nullptr;
+    if (!CheckSaveTarget(stack, path, "can't open stack script file, bad path",
+                         "can't open stack script file, no permission", target))
         return kQKStreamError;
-    QKStringRef target = TargetPath(stack, path);
-    if (target == nullptr) {
-        SetResult("stack does not have a filename");
-        return kQKStreamError;
-    }
-    QKStringRef resolved = nullptr;
-    if (!QKSystemResolvePath(target, resolved)) {
-        SetResult("can't open stack script file, bad path");
-        return kQKStreamError;
-    }
-    QKValueRelease(resolved);
-    bool protected_file = false;
-    PathKind kind = KindOf(target, &protected_file);
-    if (kind == kPathFolder || protected_file) {
-        SetResult("can't open stack script file, no permission");
-        return kQKStreamError;
-    }
-    target = QKValueRetain(target);
     char *bytes = nullptr;
     uint32_t count = 0;
     SafeWrite write;

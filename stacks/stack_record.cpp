@@ -117,14 +117,9 @@ uint32_t QKStack::loadExtendedData(QKObjectInputStream &stream, uint32_t version
     if (length == 0)
         return kQKStreamOk;
     uint32_t tag = 0, block = 0, header = 0;
-    uint32_t status = stream.readTag(tag, block, header);
-    if (status != kQKStreamOk)
-        return status;
-    if (uint64_t(header) + block > length)
-        return kQKStreamError;
-    stream.mark();
+    uint32_t status = stream.readBlockHeader(length, tag, block, header);
     uint32_t word = 0;
-    if ((tag & 1) != 0)
+    if (status == kQKStreamOk && (tag & 1) != 0)
         status = stream.readUInt32(word);
     if (status == kQKStreamOk)
         status = stream.skipTo(block);

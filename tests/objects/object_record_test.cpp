@@ -359,6 +359,20 @@ TEST_F(ObjectRecord, LegacyFontFields) {
     EXPECT_EQ("Geneva", Text(o.getFontAttributes()->name));
     EXPECT_EQ(10, o.getFontAttributes()->size);
     EXPECT_EQ(0x155, o.getFontAttributes()->style);
+
+    // An empty name or a zero size or style sets nothing, as a font index would not; saved
+    // and read again, the record stays the same.
+    Rec empty(1300);
+    empty.u32(2).str("").u32(kDefaultFlags | 0x8).cstr("").u16(0).u16(12).u16(0);
+    empty.u16(0).u16(0).u16(0).rect(0, 0, 0, 0);
+    TestObject e(kQKObjectTypeButton, "button");
+    loadAll(e, empty.b, 1300);
+    EXPECT_EQ(kQKFontFlagSize, e.getFontFlags());
+    EXPECT_EQ(kDefaultFlags, e.getFlags()) << "0x8 never stays on the object";
+    std::string once = save(e, 2700);
+    TestObject back(kQKObjectTypeButton, "button");
+    loadAll(back, once, 2700);
+    EXPECT_EQ(Hex(once), Hex(save(back, 2700)));
 }
 
 TEST_F(ObjectRecord, BehaviourBlock) {

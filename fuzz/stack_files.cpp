@@ -1,0 +1,291 @@
+// Stack files and object records over arbitrary bytes: object-stream operations (tags,
+// marks, skips, finish, strings), object records at each version, and whole files through
+// the dispatcher's file reader and stream reader, over memory files. None may crash or
+// leak, and none may make an allocation that the input cannot account for: a malloc hook
+// traps any block larger than a floor plus a small multiple of the input while a reader
+// runs. What reads is saved, read and saved again, and both saves must be the same bytes.
+//
+// The first byte chooses the reader (low two bits), the record version (bits 2-4) and the
+// Mac Roman translation (bit 7); the rest is the stream.
+#include <sanitizer/allocator_interface.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "foundation/foundation.h"
+#include "kernel/dispatcher.h"
+#include "kernel/engine_state.h"
+#include "kernel/globals.h"
+#include "kernel/predefined_names.h"
+#include "objects/deletion_pool.h"
+#include "objects/object_record.h"
+#include "objects/object_stream.h"
+#include "stacks/stack.h"
+#include "script/error_list.h"
+#include "script/handler_list.h"
+#include "script/variable.h"
+#include "stacks/logical_font_table.h"
+#include "stacks/stream_primitives.h"
+
+#define CHECK(c)                                                                                   \
+    do {                                                                                           \
+        if (!(c))                                                                                  \
+            __builtin_trap();                                                                      \
+    } while (0)
+
+constexpr size_t kAllocationFloor = 1 << 20;
+constexpr size_t kAllocationFactor = 16;
+static size_t s_allocation_limit = 0;
+
+static void OnMalloc(const volatile void *, size_t size) {
+    if (s_allocation_limit != 0 && size > s_allocation_limit)
+        __builtin_trap();
+}
+
+static void OnFree(const volatile void *) {}
+
+// Every script compiles (to no handlers), so that script-only stacks are made.
+static bool AcceptScript(QKHandlerList &, QKObject *, QKStringRef) {
+    return true;
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    if (!QKFoundationInitialize() || !QKEngineResetGlobals())
+        abort();
+    QKNamesInitialize();
+    if (!QKScriptErrorListsCreate() || !QKVariable::createWithCString("QKresult", QKresult) ||
+        !QKDeletionPoolCreateRoot())
+        abort();
+    QKEngineStateUseResultVariable();
+    QKdisplay = new QKDisplay;
+    QKdispatcher = new QKDispatcher;
+    QKstacktop = __builtin_frame_address(0);
+    QKHandlerListSetCompiler(AcceptScript);
+    QKLogicalFontTableInit();
+    QKStreamSwapBytes = true;
+    QKnoui = true;
+    // A first main stack, so that a text file is never taken for a plain script to run.
+    QKStack *first = new QKStack;
+    first->assignNameFromCString("Installer");
+    QKdispatcher->appendStack(first);
+    __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Object streams: the bytes after a length byte drive the operations on the block.
+
+static void FuzzObjectStream(const uint8_t *data, size_t size) {
+    if (size < 1)
+        return;
+    uint32_t ops = data[0];
+    QKFileHandle *file = QKSystemOpenMemoryFile(data + 1, uint32_t(size - 1));
+    QKObjectInputStream in(file, uint32_t(size - 1), true);
+    uint32_t status = 0;
+    for (uint32_t step = 0; step < 64 && status == 0; step++, ops = ops * 5 + 1) {
+        QKStringRef text = nullptr;
+        uint32_t tag = 0, length = 0, header = 0;
+        uint64_t before = in.available();
+        switch (ops % 7) {
+        case 0:
+            status = in.readTag(tag, length, header);
+            CHECK(status != 0 || length <= in.available());
+            if (status == 0) {
+                in.mark();
+                uint8_t byte = 0;
+                if (length > 0)
+                    status = in.readUInt8(byte);
+                if (status == 0)
+                    status = in.skipTo(length);
+                CHECK(status != 0 || in.available() == before - header - length);
+            }
+            break;
+        case 1:
+            status = in.readString(text, true);
+            break;
+        case 2:
+            status = in.readString(text, false);
+            break;
+        case 3:
+            status = in.readLegacyString(text);
+            break;
+        case 4: {
+            uint64_t value = 0;
+            status = in.readUInt64(value);
+            break;
+        }
+        case 5:
+            in.mark();
+            status = in.skipTo(uint32_t(before / 2));
+            break;
+        default:
+            status = in.finish();
+            CHECK(status != 0 || in.available() == 0);
+            break;
+        }
+        CHECK(in.available() <= before);
+        QKValueRelease(text);
+    }
+    CHECK(in.finish() == 0);
+    CHECK(QKSystemTell(file) == size - 1);
+    QKSystemCloseFile(file);
+}
+
+// ---------------------------------------------------------------------------------------
+// Round trips.
+
+static std::string TakeBytes(QKFileHandle *out) {
+    void *bytes = nullptr;
+    uint32_t count = 0;
+    CHECK(QKSystemCloseMemoryFileTakingBuffer(out, bytes, count) == 0);
+    std::string text(static_cast<const char *>(bytes), count);
+    QKMemoryDeallocate(bytes);
+    return text;
+}
+
+static std::string SaveRecord(QKObject &object, uint32_t version) {
+    QKstackfileversion = version;
+    QKsaveoffset = QKPoint{0, 0};
+    QKFileHandle *out = QKSystemOpenWritableMemoryFile();
+    CHECK(object.save(out, 0, false) == 0);
+    return TakeBytes(out);
+}
+
+static const uint32_t kVersions[8] = {1300, 2400, 2699, 2700, 5499, 5500, 6999, 7000};
+
+// Reads the saved bytes into a new object and saves that again.
+static std::string ResaveRecord(const std::string &bytes, uint32_t version) {
+    QKStreamTranslateChars = false;
+    QKObject *again = new QKObject;
+    QKFileHandle *in = QKSystemOpenMemoryFile(bytes.data(), uint32_t(bytes.size()));
+    CHECK(again->load(in, version) == 0);
+    CHECK(QKSystemTell(in) == bytes.size());
+    QKSystemCloseFile(in);
+    std::string saved = SaveRecord(*again, version);
+    delete again;
+    return saved;
+}
+
+static void FuzzRecord(const uint8_t *data, size_t size, uint32_t version) {
+    QKFileHandle *file = QKSystemOpenMemoryFile(data, uint32_t(size));
+    QKObject *object = new QKObject;
+    QKpendingbehaviors = false;
+    uint32_t status = object->load(file, version);
+    QKSystemCloseFile(file);
+    s_allocation_limit = 0;
+    if (status == 0) {
+        uint32_t saved_version = version < 2400 ? 2400 : version;
+        std::string first = SaveRecord(*object, saved_version);
+        // Below 2700 an ink of 25 or more is written as 3 while the record still says that
+        // it has an ink of its own; read back, the ink is 3 and goes unwritten. One pass
+        // takes that step.
+        if (saved_version < 2700)
+            first = ResaveRecord(first, saved_version);
+        CHECK(ResaveRecord(first, saved_version) == first);
+    }
+    delete object;
+}
+
+// The stack written as the file writer writes it, into memory.
+static std::string SaveStack(QKStack *stack, uint32_t version) {
+    QKstackfileversion = version;
+    QKsaveoffset = QKPoint{0, 0};
+    QKFileHandle *out = QKSystemOpenWritableMemoryFile();
+    const char *header = version >= 7000 ? "SFLN7000" : version >= 5500 ? "SFLN5500" : "SFLN2700";
+    CHECK(QKSystemWrite(header, 1, 8, out) == 0);
+    CHECK(QKStreamWriteUInt8(0, out) == 0 && QKStreamWriteUInt8(2, out) == 0 && QKStreamWriteUInt16(0, out) == 0);
+    CHECK(stack->save(out, 0, false) == 0);
+    CHECK(QKStreamWriteUInt8(0, out) == 0);
+    QKLogicalFontTableClear();
+    return TakeBytes(out);
+}
+
+static void DropReadStacks() {
+    QKStack *first = QKdispatcher->getStacks();
+    while (first != nullptr && first->next() != first)
+        QKdispatcher->destroyStack(static_cast<QKStack *>(first->next()), true);
+}
+
+// Saved, read from a stream and saved again: the same bytes.
+static void CheckStackRoundTrip(QKStack *stack, uint32_t version) {
+    uint32_t saved_version = version < 2700 ? 2700 : version;
+    std::string first = SaveStack(stack, saved_version);
+    QKFileHandle *in = QKSystemOpenMemoryFile(first.data(), uint32_t(first.size()));
+    QKStack *again = nullptr;
+    uint32_t header_version = 0;
+    CHECK(QKdispatcher->checkStackFileHeader(in, header_version) == 0);
+    CHECK(QKSystemSeekSet(in, 0) == 0);
+    QKStringRef path = nullptr;
+    CHECK(QKStringCreateWithCString("again.qk", path));
+    // Another name, so that the read is not the open stack's clash.
+    stack->assignNameFromCString("fuzz-original");
+    CHECK(QKdispatcher->readFile(path, kQKEmptyString, in, again) == 0 && again != nullptr);
+    QKSystemCloseFile(in);
+    QKValueRelease(path);
+    CHECK(SaveStack(again, saved_version) == first);
+}
+
+static void FuzzFile(const uint8_t *data, size_t size, bool from_stream) {
+    QKFileHandle *file = QKSystemOpenMemoryFile(data, uint32_t(size));
+    QKStack *stack = nullptr;
+    QKStringRef path = nullptr;
+    CHECK(QKStringCreateWithCString("fuzz.qk", path));
+    uint32_t version = 0;
+    QKpendingbehaviors = false;
+    uint32_t status;
+    if (from_stream) {
+        status = QKdispatcher->readStackFromStream(file, stack);
+    } else {
+        status = QKdispatcher->readFile(path, kQKEmptyString, file, stack);
+        if (status == 0 && stack != nullptr && !stack->isScriptOnly()) {
+            CHECK(QKSystemSeekSet(file, 0) == 0);
+            QKdispatcher->checkStackFileHeader(file, version);
+        }
+    }
+    QKSystemCloseFile(file);
+    QKValueRelease(path);
+    s_allocation_limit = 0;
+    QKLogicalFontTableClear();
+    if (status == 0 && stack != nullptr) {
+        if (from_stream) {
+            // It became the first main stack: put it after the installer's place.
+            QKdispatcher->removeStack(stack);
+            QKdispatcher->appendStack(stack);
+        }
+        if (!stack->isScriptOnly() && QKdispatcher->isMainStack(stack) && stack != QKdispatcher->getStacks())
+            CheckStackRoundTrip(stack, version != 0 ? version : 7000);
+    }
+    DropReadStacks();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size == 0)
+        return 0;
+    uint8_t selector = data[0];
+    QKStreamTranslateChars = (selector & 0x80) != 0;
+    s_allocation_limit = kAllocationFloor + kAllocationFactor * size;
+    switch (selector & 3) {
+    case 0:
+        FuzzObjectStream(data + 1, size - 1);
+        break;
+    case 1:
+        FuzzRecord(data + 1, size - 1, kVersions[(selector >> 2) & 7]);
+        break;
+    case 2:
+        FuzzFile(data + 1, size - 1, false);
+        break;
+    default:
+        FuzzFile(data + 1, size - 1, true);
+        break;
+    }
+    s_allocation_limit = 0;
+    QKStreamTranslateChars = false;
+    QKPlatformResultClear();
+    if (QKexecutionerrors != nullptr)
+        QKexecutionerrors->clear();
+    if (QKparseerrors != nullptr)
+        QKparseerrors->clear();
+    return 0;
+}
