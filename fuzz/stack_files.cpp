@@ -22,7 +22,7 @@
 #include "objects/deletion_pool.h"
 #include "objects/object_record.h"
 #include "objects/object_stream.h"
-#include "objects/stack.h"
+#include "stacks/stack.h"
 #include "script/error_list.h"
 #include "script/handler_list.h"
 #include "script/variable.h"
