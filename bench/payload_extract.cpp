@@ -1,12 +1,14 @@
 // Extracting a payload the size of the shipped installer's (about 140 MB of archive in 562
 // deflated entries) through the archive reader, against plain zlib inflate of the same
-// entries into memory. The reader's goal is at least 0.9 of zlib's throughput.
+// entries into memory, alone and with a CRC-32 check. The reader's goal is at least 0.9 of
+// plain inflate's throughput.
 //
 //   build/bench/bench/bench_payload_extract [--benchmark_repetitions=N]
-#include <benchmark/benchmark.h>
+#include "bench/bench_support.h"
+
+#include <libdeflate.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,7 +25,7 @@ constexpr int kEntryCount = 562;
 struct Payload {
     std::string archive;
     std::vector<std::string> names;
-    std::vector<std::string> compressed;  // the raw deflate stream of each entry
+    std::vector<std::string> compressed; // the raw deflate stream of each entry
     std::vector<uint32_t> sizes;
     uint64_t total_size = 0;
     uint32_t largest = 0;
@@ -40,11 +42,11 @@ struct Generator {
         return state;
     }
     std::string text(size_t size) {
-        static const char *const words[] = {
-            "the",     "install", "folder", "file",   "registry", "key",     "value", "set",
-            "put",     "into",    "card",   "stack",  "field",    "button",  "end",   "if",
-            "then",    "else",    "repeat", "with",   "on",       "mouseUp", "answer", "return",
-            "payload", "extract", "patch",  "manifest", "version", "copy",   "delete", "of"};
+        static const char *const words[] = {"the",     "install", "folder", "file",    "registry", "key",   "value",
+                                            "set",     "put",     "into",   "card",    "stack",    "field", "button",
+                                            "end",     "if",      "then",   "else",    "repeat",   "with",  "on",
+                                            "mouseUp", "answer",  "return", "payload", "extract",  "patch", "manifest",
+                                            "version", "copy",    "delete", "of"};
         std::string out;
         out.reserve(size + 16);
         while (out.size() < size) {
@@ -64,18 +66,18 @@ struct Generator {
             uint32_t r = next();
             size_t run = 16 + r % 240;
             switch ((r >> 12) % 8) {
-            case 0:  // noise
+            case 0: // noise
             case 4:
             case 5:
             case 6:
                 for (size_t k = 0; k < run && i < size; k++)
                     out[i++] = char(next());
                 break;
-            case 1:  // a repeated short pattern
+            case 1: // a repeated short pattern
                 for (size_t k = 0; k < run && i < size; k++)
                     out[i++] = char((r >> (8 * (k % 3))) & 0xFF);
                 break;
-            case 2:  // an earlier stretch again (code-like repetition)
+            case 2: // an earlier stretch again (code-like repetition)
                 if (i > 4096) {
                     size_t from = i - 1 - next() % 4096;
                     for (size_t k = 0; k < run && i < size; k++)
@@ -83,7 +85,7 @@ struct Generator {
                     break;
                 }
                 [[fallthrough]];
-            default:  // zero padding
+            default: // zero padding
                 for (size_t k = 0; k < run / 4 && i < size; k++)
                     out[i++] = 0;
                 break;
@@ -105,8 +107,7 @@ const Payload &ThePayload() {
             bool is_text = i % 2 == 0;
             std::string data = is_text ? g.text(size) : g.binary(size);
             char name[64];
-            snprintf(name, sizeof name, "%s/entry-%03d.%s", is_text ? "docs" : "bin", i,
-                     is_text ? "txt" : "dat");
+            snprintf(name, sizeof name, "%s/entry-%03d.%s", is_text ? "docs" : "bin", i, is_text ? "txt" : "dat");
             std::string deflated = QKTestDeflateRaw(data);
             p.names.push_back(name);
             p.sizes.push_back(uint32_t(data.size()));
@@ -137,130 +138,131 @@ bool CopyOut(void *context, const void *bytes, uint32_t count, uint32_t offset, 
     return true;
 }
 
-double g_reader_rate = 0, g_zlib_rate = 0;
-
-void BM_ArchiveExtract(benchmark::State &state) {
-    const Payload &p = ThePayload();
+// The archive opened and its names made once for the reader's rows.
+struct OpenPayload {
     QKPayloadArchive *archive = nullptr;
-    if (!QKPayloadArchiveOpen(p.archive.data(), p.archive.size(), archive)) {
-        state.SkipWithError("archive did not open");
-        return;
+    std::vector<QKStringRef> names;
+    OpenPayload() {
+        const Payload &p = ThePayload();
+        if (!QKPayloadArchiveOpen(p.archive.data(), p.archive.size(), archive))
+            return;
+        names.resize(p.names.size());
+        for (size_t i = 0; i < names.size(); i++)
+            QKStringCreateWithNativeChars(p.names[i].data(), uint32_t(p.names[i].size()), names[i]);
     }
-    std::vector<QKStringRef> names(p.names.size());
-    for (size_t i = 0; i < names.size(); i++)
-        QKStringCreateWithNativeChars(p.names[i].data(), uint32_t(p.names[i].size()), names[i]);
-    std::vector<uint8_t> out(p.largest);
-    double best = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < names.size(); i++) {
-            Sink sink{out.data(), p.sizes[i]};
-            if (!QKPayloadArchiveExtract(archive, names[i], CopyOut, &sink)) {
-                state.SkipWithError("extract failed");
-                break;
-            }
-        }
-        benchmark::DoNotOptimize(out.data());
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (double(p.total_size) / seconds > best)
-            best = double(p.total_size) / seconds;
+    ~OpenPayload() {
+        for (QKStringRef n : names)
+            QKValueRelease(n);
+        QKPayloadArchiveFree(archive);
     }
-    g_reader_rate = best;
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.total_size));
-    state.counters["archive_MB"] = double(p.archive.size()) / 1e6;
-    state.counters["entries"] = double(p.names.size());
-    for (QKStringRef n : names)
-        QKValueRelease(n);
-    QKPayloadArchiveFree(archive);
-}
+};
 
-// Plain zlib: each entry inflated in one call straight into memory; with_crc also runs
-// zlib's crc32 over the output, which any checking reader must pay for.
-void ZlibInflate(benchmark::State &state, bool with_crc, double &rate) {
-    const Payload &p = ThePayload();
-    std::vector<uint8_t> out(p.largest);
-    double best = 0;
-    uLong crc = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < p.compressed.size(); i++) {
-            z_stream z{};
-            inflateInit2(&z, -15);
-            z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(p.compressed[i].data()));
-            z.avail_in = uInt(p.compressed[i].size());
-            z.next_out = out.data();
-            z.avail_out = uInt(out.size());
-            int status = inflate(&z, Z_FINISH);
-            inflateEnd(&z);
-            if (status != Z_STREAM_END || z.total_out != p.sizes[i]) {
-                state.SkipWithError("inflate failed");
-                break;
-            }
-            if (with_crc)
-                crc = crc32(crc, out.data(), p.sizes[i]);
-        }
-        benchmark::DoNotOptimize(out.data());
+enum class Check { kNone, kZlibCrc, kLibdeflateCrc };
+
+// Plain zlib: each entry inflated in one call straight into memory, then (as any checking
+// reader must) its CRC-32 computed with zlib's or libdeflate's implementation.
+bool ZlibInflateAll(const Payload &p, std::vector<uint8_t> &out, Check check) {
+    uint32_t crc = 0;
+    for (size_t i = 0; i < p.compressed.size(); i++) {
+        z_stream z{};
+        inflateInit2(&z, -15);
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(p.compressed[i].data()));
+        z.avail_in = uInt(p.compressed[i].size());
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        int status = inflate(&z, Z_FINISH);
+        inflateEnd(&z);
+        if (status != Z_STREAM_END || z.total_out != p.sizes[i])
+            return false;
+        if (check == Check::kZlibCrc)
+            crc = uint32_t(crc32(0, out.data(), p.sizes[i]));
+        else if (check == Check::kLibdeflateCrc)
+            crc = libdeflate_crc32(0, out.data(), p.sizes[i]);
         benchmark::DoNotOptimize(crc);
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (double(p.total_size) / seconds > best)
-            best = double(p.total_size) / seconds;
     }
-    rate = best;
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.total_size));
+    return true;
 }
 
-double g_zlib_crc_rate = 0;
-
-void BM_ZlibInflate(benchmark::State &state) {
-    ZlibInflate(state, false, g_zlib_rate);
-}
-
-void BM_ZlibInflateCrc(benchmark::State &state) {
-    ZlibInflate(state, true, g_zlib_crc_rate);
-}
-
-// The lookup alone: a linear caseless scan of the entry table for each of the 562 names.
-void BM_LookupAll(benchmark::State &state) {
+void Extract(benchmark::State &state, Check check, const char *baseline) {
     const Payload &p = ThePayload();
-    QKPayloadArchive *archive = nullptr;
-    if (!QKPayloadArchiveOpen(p.archive.data(), p.archive.size(), archive)) {
+    OpenPayload open;
+    if (open.archive == nullptr) {
         state.SkipWithError("archive did not open");
         return;
     }
-    std::vector<QKStringRef> names(p.names.size());
-    for (size_t i = 0; i < names.size(); i++)
-        QKStringCreateWithNativeChars(p.names[i].data(), uint32_t(p.names[i].size()), names[i]);
-    for (auto _ : state) {
-        for (QKStringRef n : names) {
-            QKPayloadEntryInfo info;
-            benchmark::DoNotOptimize(QKPayloadArchiveDescribe(archive, n, info));
-        }
+    std::vector<uint8_t> out(p.largest);
+    bool ok = true;
+    QKBenchPair(
+        state,
+        {"extract every entry into memory (inflate, CRC-32 and size checked)", baseline, 1, double(p.total_size)},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                for (size_t i = 0; i < open.names.size(); i++) {
+                    Sink sink{out.data(), p.sizes[i]};
+                    ok = ok && QKPayloadArchiveExtract(open.archive, open.names[i], CopyOut, &sink);
+                }
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                ok = ok && ZlibInflateAll(p, out, check);
+            benchmark::DoNotOptimize(out.data());
+        });
+    if (!ok)
+        state.SkipWithError("extraction failed");
+}
+
+void ExtractSameWork(benchmark::State &state) {
+    Extract(state, Check::kLibdeflateCrc, "zlib inflate + libdeflate crc32 (the same work)");
+}
+void ExtractZlibCrc(benchmark::State &state) { Extract(state, Check::kZlibCrc, "zlib inflate + zlib crc32"); }
+void ExtractInflateOnly(benchmark::State &state) {
+    Extract(state, Check::kNone, "zlib inflate alone (goal: a ratio of at most 1.11, i.e. 0.9 of its speed)");
+}
+
+// The lookup alone: the reader scans its entry table caselessly for each of the 562 names;
+// the baseline is the same linear scan over the names as std::strings, compared through the
+// native lower-case table (lengths first).
+void Lookup(benchmark::State &state) {
+    const Payload &p = ThePayload();
+    OpenPayload open;
+    if (open.archive == nullptr) {
+        state.SkipWithError("archive did not open");
+        return;
     }
-    for (QKStringRef n : names)
-        QKValueRelease(n);
-    QKPayloadArchiveFree(archive);
+    auto equal = [](const std::string &a, const std::string &b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); i++)
+            if (kQKNativeLowercaseTable[uint8_t(a[i])] != kQKNativeLowercaseTable[uint8_t(b[i])])
+                return false;
+        return true;
+    };
+    QKBenchPair(
+        state, {"look up each of the 562 names", "linear scan, lower-case table comparison", double(p.names.size())},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                for (QKStringRef name : open.names) {
+                    QKPayloadEntryInfo info;
+                    benchmark::DoNotOptimize(QKPayloadArchiveDescribe(open.archive, name, info));
+                }
+        },
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                for (const std::string &name : p.names) {
+                    size_t i = 0;
+                    while (i < p.names.size() && !equal(p.names[i], name))
+                        i++;
+                    benchmark::DoNotOptimize(i);
+                }
+        });
 }
 
-BENCHMARK(BM_LookupAll)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseRealTime();
-BENCHMARK(BM_ZlibInflateCrc)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseRealTime();
-BENCHMARK(BM_ArchiveExtract)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseRealTime();
+QK_BENCH_ROW(Lookup, "Lookup/linear_scan");
+QK_BENCH_ROW(ExtractSameWork, "Extract/zlib_libdeflate_crc");
+QK_BENCH_ROW(ExtractZlibCrc, "Extract/zlib_crc");
+QK_BENCH_ROW(ExtractInflateOnly, "Extract/zlib_inflate");
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv) {
-    if (!QKFoundationInitialize())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_reader_rate > 0 && g_zlib_rate > 0 && g_zlib_crc_rate > 0)
-        printf("best pass: reader %.1f MB/s, zlib inflate %.1f MB/s, zlib inflate + crc32 %.1f MB/s\n"
-               "ratio to plain inflate %.3f (goal 0.9), to inflate + crc32 %.3f\n",
-               g_reader_rate / 1e6, g_zlib_rate / 1e6, g_zlib_crc_rate / 1e6,
-               g_reader_rate / g_zlib_rate, g_reader_rate / g_zlib_crc_rate);
-    QKFoundationFinalize();
-    return 0;
-}
+int main(int argc, char **argv) { return QKBenchMain(argc, argv, QKFoundationInitialize, QKFoundationFinalize); }

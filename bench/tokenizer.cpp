@@ -1,31 +1,26 @@
 // Script tokenizer speed: a generated 1 MiB script (handlers, strings, comments, numbers)
-// tokenized to its end, and keyword lookup of 1,000,000 words in the factor table against a
-// std::unordered_map of the same words.
+// tokenized to its end against a plain scanner of the same rules, and keyword lookup of
+// 1,000,000 words in the factor table against a std::unordered_map of the same words.
+
+#include "bench/bench_support.h"
 
 #include "foundation/foundation.h"
 #include "script/error_list.h"
 #include "script/keywords.h"
 #include "script/tokenizer.h"
 
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
-struct Library {
-    Library() {
-        if (!QKFoundationInitialize() || !QKScriptErrorListsCreate())
-            std::abort();
-    }
-};
-
-void EnsureLibrary() { static Library library; }
+bool Initialise() { return QKFoundationInitialize() && QKScriptErrorListsCreate(); }
 
 // About 1 MiB of UTF-16 units of script text.
 std::u16string MakeScript() {
@@ -50,34 +45,174 @@ std::u16string MakeScript() {
     return out;
 }
 
-void BM_TokenizeScript(benchmark::State &state) {
-    EnsureLibrary();
-    std::u16string source = MakeScript();
+const std::u16string &Script() {
+    static const std::u16string source = MakeScript();
+    return source;
+}
+
+// Tokens the engine finds in the whole script (ends of lines skipped).
+int64_t EngineTokenCount(QKStringRef script) {
+    QKScriptTokenizer tokenizer;
+    if (!tokenizer.initForScript(nullptr, nullptr, script))
+        return -1;
+    int64_t count = 0;
+    int32_t kind;
+    while (tokenizer.nextSkippingEndOfLines(kind) == kQKParseToken)
+        count++;
+    return count;
+}
+
+// A plain hand-written scanner of the same rules over ASCII text (what the generated script
+// holds): blanks, "#", "--" and "//" comments to the line end, block comments, "\\"
+// continuations, runs of operator characters, numbers with hexadecimal letters and
+// exponents, words, literals to the next quote, single punctuation. It keeps no line,
+// column or token record; it is checked to find as many tokens as the engine.
+enum PlainClass : uint8_t {
+    kEnd,
+    kLineEnd,
+    kBlank,
+    kHash,
+    kOperator,
+    kMinus,
+    kDigit,
+    kWord,
+    kQuote,
+    kBackslash,
+    kSingle
+};
+
+struct PlainClasses {
+    uint8_t of[128];
+    PlainClasses() {
+        for (int c = 0; c < 128; c++)
+            of[c] = kWord;
+        of[0] = kEnd;
+        of['\n'] = of['\r'] = of[';'] = kLineEnd;
+        of[' '] = of['\t'] = kBlank;
+        of['#'] = kHash;
+        for (char c : std::string("!%&*+/:<=>^|~"))
+            of[uint8_t(c)] = kOperator;
+        of['-'] = kMinus;
+        for (char c : std::string("0123456789."))
+            of[uint8_t(c)] = kDigit;
+        for (char c : std::string("()[]{},"))
+            of[uint8_t(c)] = kSingle;
+        of['"'] = kQuote;
+        of['\\'] = kBackslash;
+    }
+};
+
+int64_t PlainTokenCount(const std::u16string &text) {
+    static const PlainClasses classes;
+    const char16_t *t = text.c_str();
+    auto cls = [&](char16_t c) { return c < 128 ? classes.of[c] : uint8_t(kWord); };
+    auto to_line_end = [&](size_t i) {
+        while (cls(t[i]) != kEnd && t[i] != '\n' && t[i] != '\r')
+            i++;
+        return i;
+    };
+    int64_t count = 0;
+    size_t i = 0;
+    for (;;) {
+        switch (cls(t[i])) {
+        case kEnd:
+            return count;
+        case kLineEnd:
+        case kBlank:
+            i++;
+            break;
+        case kHash:
+            i = to_line_end(i);
+            break;
+        case kBackslash:
+            i = to_line_end(i);
+            if (t[i] != 0)
+                i++;
+            break;
+        case kMinus:
+            if (t[i + 1] == '-') {
+                i = to_line_end(i);
+                break;
+            }
+            i++;
+            count++;
+            break;
+        case kOperator:
+            if (t[i] == '/' && t[i + 1] == '/') {
+                i = to_line_end(i);
+                break;
+            }
+            if (t[i] == '/' && t[i + 1] == '*') {
+                size_t close = text.find(u"*/", i + 1);
+                if (close == std::u16string::npos)
+                    return -1;
+                i = close + 2;
+                break;
+            }
+            while (cls(t[i]) == kOperator)
+                i++;
+            count++;
+            break;
+        case kDigit:
+            for (;;) {
+                char16_t c = t[i] | 0x20;
+                if (cls(t[i]) == kDigit || c == 'x' || (c >= 'a' && c <= 'f' && c != 'e')) {
+                    i++;
+                } else if (c == 'e') {
+                    i++;
+                    if (t[i] == '+' || t[i] == '-')
+                        i++;
+                } else {
+                    break;
+                }
+            }
+            count++;
+            break;
+        case kWord:
+            i++;
+            while (cls(t[i]) == kWord || cls(t[i]) == kDigit)
+                i++;
+            count++;
+            break;
+        case kQuote: {
+            size_t close = text.find(u'"', i + 1);
+            if (close == std::u16string::npos)
+                return -1;
+            i = close + 1;
+            count++;
+            break;
+        }
+        default:
+            i++;
+            count++;
+            break;
+        }
+    }
+}
+
+void Tokenize(benchmark::State &state) {
+    const std::u16string &source = Script();
     QKStringRef script;
     if (!QKStringCreateWithChars(source.data(), uint32_t(source.size()), script))
         std::abort();
-    int64_t tokens = 0;
-    for (auto _ : state) {
-        QKScriptTokenizer tokenizer;
-        if (!tokenizer.initForScript(nullptr, nullptr, script))
-            std::abort();
-        int64_t count = 0;
-        for (;;) {
-            int32_t kind;
-            int result = tokenizer.nextSkippingEndOfLines(kind);
-            if (result != kQKParseToken)
-                break;
-            count++;
-        }
-        benchmark::DoNotOptimize(count);
-        tokens += count;
-    }
+    int64_t tokens = EngineTokenCount(script);
+    if (PlainTokenCount(source) != tokens)
+        state.SkipWithError("the plain scanner and the engine count different tokens");
+    QKBenchPair(
+        state,
+        {"tokenize a generated 1 MiB script (time per token)", "a plain scanner of the same rules", double(tokens),
+         double(source.size() * 2) / double(tokens)},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                benchmark::DoNotOptimize(EngineTokenCount(script));
+        },
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                benchmark::DoNotOptimize(PlainTokenCount(source));
+        });
     QKValueRelease(script);
-    state.counters["tokens/s"] = benchmark::Counter(double(tokens), benchmark::Counter::kIsRate);
-    state.counters["tokens"] = double(tokens) / double(state.iterations());
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size() * 2));
 }
-BENCHMARK(BM_TokenizeScript)->Unit(benchmark::kMillisecond);
+QK_BENCH_ROW(Tokenize, "Tokenize/plain_scanner");
 
 // 1,000,000 words: factor-table words in mixed case and, one in four, words not there.
 std::vector<std::u16string> MakeWords() {
@@ -106,51 +241,61 @@ const std::vector<std::u16string> &Words() {
     return words;
 }
 
-void BM_KeywordTableLookup(benchmark::State &state) {
-    EnsureLibrary();
-    const std::vector<std::u16string> &words = Words();
-    int64_t found = 0;
-    for (auto _ : state) {
-        for (const std::u16string &w : words) {
-            char native[kQKKeywordMaxLength];
-            const QKKeywordEntry *entry;
-            if (QKKeywordTokenToNative(w.data(), uint32_t(w.size()), native) &&
-                QKKeywordTableFind(kQKKeywordTableFactors, native, uint32_t(w.size()), entry))
-                found++;
-        }
-    }
-    benchmark::DoNotOptimize(found);
-    state.counters["lookups/s"] =
-        benchmark::Counter(double(words.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_KeywordTableLookup)->Unit(benchmark::kMillisecond);
+// Each batch looks up the next slice of the words, so that batches stay short.
+constexpr size_t kWordSlice = 10000;
 
-void BM_UnorderedMapLookup(benchmark::State &state) {
+struct Slices {
+    size_t at = 0;
+    std::span<const std::u16string> next(const std::vector<std::u16string> &words) {
+        if (at + kWordSlice > words.size())
+            at = 0;
+        at += kWordSlice;
+        return std::span<const std::u16string>(words).subspan(at - kWordSlice, kWordSlice);
+    }
+};
+
+// The baseline finds the same caseless, native form of each word in a hash table.
+void Keywords(benchmark::State &state) {
     const std::vector<std::u16string> &words = Words();
+    Slices engine_slices, baseline_slices;
     std::unordered_map<std::string, const QKKeywordEntry *> map;
     const QKKeywordEntry *entries = kQKKeywordTables[kQKKeywordTableFactors];
     for (uint32_t i = 0; i < kQKKeywordTableSizes[kQKKeywordTableFactors]; i++)
         map.emplace(entries[i].word, &entries[i]);
-    int64_t found = 0;
     std::string key;
-    for (auto _ : state) {
-        for (const std::u16string &w : words) {
-            // The same caseless, native form of the word as the table search uses.
-            key.assign(w.size(), '\0');
-            for (size_t i = 0; i < w.size(); i++) {
-                char16_t u = w[i];
-                key[i] = char((u >= 'A' && u <= 'Z') ? u - 'A' + 'a' : (u < 256 ? u : '?'));
-            }
-            if (map.find(key) != map.end())
-                found++;
-        }
-    }
-    benchmark::DoNotOptimize(found);
-    state.counters["lookups/s"] =
-        benchmark::Counter(double(words.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    QKBenchPair(
+        state,
+        {"keyword lookups of 1,000,000 words (caseless binary search, no allocation)",
+         "lower-case, then std::unordered_map find", double(kWordSlice)},
+        [&](int64_t n) {
+            int64_t found = 0;
+            for (int64_t k = 0; k < n; k++)
+                for (const std::u16string &w : engine_slices.next(words)) {
+                    char native[kQKKeywordMaxLength];
+                    const QKKeywordEntry *entry;
+                    if (QKKeywordTokenToNative(w.data(), uint32_t(w.size()), native) &&
+                        QKKeywordTableFind(kQKKeywordTableFactors, native, uint32_t(w.size()), entry))
+                        found++;
+                }
+            benchmark::DoNotOptimize(found);
+        },
+        [&](int64_t n) {
+            int64_t found = 0;
+            for (int64_t k = 0; k < n; k++)
+                for (const std::u16string &w : baseline_slices.next(words)) {
+                    key.assign(w.size(), '\0');
+                    for (size_t i = 0; i < w.size(); i++) {
+                        char16_t u = w[i];
+                        key[i] = char((u >= 'A' && u <= 'Z') ? u - 'A' + 'a' : (u < 256 ? u : '?'));
+                    }
+                    if (map.find(key) != map.end())
+                        found++;
+                }
+            benchmark::DoNotOptimize(found);
+        });
 }
-BENCHMARK(BM_UnorderedMapLookup)->Unit(benchmark::kMillisecond);
+QK_BENCH_ROW(Keywords, "Keywords/unordered_map");
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return QKBenchMain(argc, argv, Initialise, QKFoundationFinalize); }

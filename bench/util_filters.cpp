@@ -1,13 +1,15 @@
-// The compress and decompress filters over 16 MiB against zlib's own compress2 and
-// uncompress of the same bytes (the filters add only the gzip framing and a CRC-32 pass),
-// and the engine's MD5 and SHA-1 over 64 MiB against OpenSSL's in the same run.
+// The compress and decompress filters over 16 MiB against zlib producing and reading the
+// same gzip member (framing, CRC-32 and size), each side allocating its result, and the
+// engine's MD5 and SHA-1 over 64 MiB against OpenSSL's in the same run.
 //
 //   build/bench/bench/bench_util_filters [--benchmark_repetitions=N]
-#include <benchmark/benchmark.h>
+#include "bench/bench_support.h"
+
 #include <openssl/evp.h>
 #include <zlib.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,10 +25,10 @@ constexpr size_t kDigestSize = 64u << 20;
 // Deterministic content that compresses like real files: word-salad text with numbers,
 // interleaved with blocks of noise.
 std::vector<uint8_t> MakeContent(size_t size) {
-    static const char *const words[] = {"the",   "install", "folder", "file",   "registry", "key",    "value",
-                                        "set",   "put",     "into",   "card",   "stack",    "field",  "button",
-                                        "end",   "if",      "then",   "else",   "repeat",   "with",   "on",
-                                        "mouseUp", "answer", "return", "payload", "extract", "patch", "manifest"};
+    static const char *const words[] = {"the",     "install", "folder", "file",    "registry", "key",   "value",
+                                        "set",     "put",     "into",   "card",    "stack",    "field", "button",
+                                        "end",     "if",      "then",   "else",    "repeat",   "with",  "on",
+                                        "mouseUp", "answer",  "return", "payload", "extract",  "patch", "manifest"};
     std::vector<uint8_t> out;
     out.reserve(size);
     uint32_t state = 2463534242u;
@@ -76,62 +78,77 @@ QKDataRef CompressedData() {
     return data;
 }
 
-void BM_GzipCompress(benchmark::State &state) {
-    for (auto _ : state) {
-        QKDataRef out;
-        if (!QKGzipCompress(ContentData(), out)) {
-            state.SkipWithError("compress failed");
-            break;
-        }
-        state.counters["ratio"] = double(QKDataGetByteCount(out)) / kCompressSize;
-        QKValueRelease(out);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kCompressSize));
-}
-
-void BM_ZlibCompress2(benchmark::State &state) {
+void Compress(benchmark::State &state) {
     const std::vector<uint8_t> &in = Content();
-    std::vector<uint8_t> out(compressBound(uLong(in.size())));
-    for (auto _ : state) {
-        uLongf n = uLongf(out.size());
-        if (compress2(out.data(), &n, in.data(), uLong(in.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
-            state.SkipWithError("compress2 failed");
-            break;
-        }
-        benchmark::DoNotOptimize(out.data());
-        state.counters["ratio"] = double(n) / kCompressSize;
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kCompressSize));
+    bool ok = true;
+    QKBenchPair(
+        state, {"gzip compress 16 MiB", "zlib deflate with gzip framing", 1, double(kCompressSize)},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++) {
+                QKDataRef out;
+                ok = ok && QKGzipCompress(ContentData(), out);
+                if (out != nullptr)
+                    QKValueRelease(out);
+            }
+        },
+        // zlib's own gzip framing (window bits 31: header, CRC-32 and size trailer) at the
+        // same level, into a buffer allocated for each run as the engine's result is.
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++) {
+                z_stream z{};
+                if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+                    ok = false;
+                    continue;
+                }
+                std::vector<uint8_t> out(deflateBound(&z, uLong(in.size())));
+                z.next_in = const_cast<Bytef *>(in.data());
+                z.avail_in = uInt(in.size());
+                z.next_out = out.data();
+                z.avail_out = uInt(out.size());
+                ok = ok && deflate(&z, Z_FINISH) == Z_STREAM_END;
+                deflateEnd(&z);
+                benchmark::DoNotOptimize(out.data());
+            }
+        });
+    if (!ok)
+        state.SkipWithError("compression failed");
 }
 
-void BM_GzipDecompress(benchmark::State &state) {
+void Decompress(benchmark::State &state) {
     QKDataRef gz = CompressedData();
-    for (auto _ : state) {
-        QKDataRef out;
-        if (!QKGzipDecompress(gz, out) || QKDataGetByteCount(out) != kCompressSize) {
-            state.SkipWithError("decompress failed");
-            break;
-        }
-        QKValueRelease(out);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kCompressSize));
-}
-
-void BM_ZlibUncompress(benchmark::State &state) {
-    const std::vector<uint8_t> &in = Content();
-    std::vector<uint8_t> packed(compressBound(uLong(in.size())));
-    uLongf packedSize = uLongf(packed.size());
-    compress2(packed.data(), &packedSize, in.data(), uLong(in.size()), Z_DEFAULT_COMPRESSION);
-    std::vector<uint8_t> out(in.size());
-    for (auto _ : state) {
-        uLongf n = uLongf(out.size());
-        if (uncompress(out.data(), &n, packed.data(), packedSize) != Z_OK || n != in.size()) {
-            state.SkipWithError("uncompress failed");
-            break;
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kCompressSize));
+    const uint8_t *bytes = QKDataGetBytePtr(gz);
+    uint32_t count = QKDataGetByteCount(gz);
+    uint32_t size = uint32_t(bytes[count - 4]) | uint32_t(bytes[count - 3]) << 8 | uint32_t(bytes[count - 2]) << 16 |
+                    uint32_t(bytes[count - 1]) << 24;
+    bool ok = true;
+    QKBenchPair(
+        state, {"gzip decompress 16 MiB", "zlib inflate with gzip framing", 1, double(kCompressSize)},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++) {
+                QKDataRef out;
+                ok = ok && QKGzipDecompress(gz, out) && QKDataGetByteCount(out) == kCompressSize;
+                if (out != nullptr)
+                    QKValueRelease(out);
+            }
+        },
+        // zlib inflating the same member (checking its CRC-32 and size) into a buffer of the
+        // size its trailer records, allocated for each run.
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++) {
+                std::unique_ptr<uint8_t[]> out(new uint8_t[size]);
+                z_stream z{};
+                inflateInit2(&z, 15 + 16);
+                z.next_in = const_cast<Bytef *>(bytes);
+                z.avail_in = count;
+                z.next_out = out.get();
+                z.avail_out = size;
+                ok = ok && inflate(&z, Z_FINISH) == Z_STREAM_END && z.total_out == kCompressSize;
+                inflateEnd(&z);
+                benchmark::DoNotOptimize(out.get());
+            }
+        });
+    if (!ok)
+        state.SkipWithError("decompression failed");
 }
 
 const std::vector<uint8_t> &DigestInput() {
@@ -145,69 +162,39 @@ const std::vector<uint8_t> &DigestInput() {
     return input;
 }
 
-void BM_EngineMD5(benchmark::State &state) {
+void Digest(benchmark::State &state, const char *label, void (*engine)(const void *, int64_t, uint8_t *),
+            const EVP_MD *md) {
     const std::vector<uint8_t> &in = DigestInput();
-    uint8_t digest[16];
-    for (auto _ : state) {
-        QKMD5Digest(in.data(), int64_t(in.size()), digest);
-        benchmark::DoNotOptimize(digest);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kDigestSize));
+    bool ok = true;
+    QKBenchPair(
+        state, {label, "OpenSSL EVP_Digest", 1, double(kDigestSize)},
+        [&](int64_t n) {
+            uint8_t digest[EVP_MAX_MD_SIZE];
+            for (int64_t k = 0; k < n; k++) {
+                engine(in.data(), int64_t(in.size()), digest);
+                benchmark::DoNotOptimize(digest);
+            }
+        },
+        [&](int64_t n) {
+            unsigned char digest[EVP_MAX_MD_SIZE];
+            unsigned int length;
+            for (int64_t k = 0; k < n; k++) {
+                ok = ok && EVP_Digest(in.data(), in.size(), digest, &length, md, nullptr) == 1;
+                benchmark::DoNotOptimize(digest);
+            }
+        });
+    if (!ok)
+        state.SkipWithError("EVP_Digest failed");
 }
 
-void BM_EngineSHA1(benchmark::State &state) {
-    const std::vector<uint8_t> &in = DigestInput();
-    uint8_t digest[20];
-    for (auto _ : state) {
-        QKSHA1Digest(in.data(), int64_t(in.size()), digest);
-        benchmark::DoNotOptimize(digest);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kDigestSize));
-}
+void MD5(benchmark::State &state) { Digest(state, "MD5 of 64 MiB", QKMD5Digest, EVP_md5()); }
+void SHA1(benchmark::State &state) { Digest(state, "SHA-1 of 64 MiB", QKSHA1Digest, EVP_sha1()); }
 
-void RunOpenSSL(benchmark::State &state, const EVP_MD *md) {
-    const std::vector<uint8_t> &in = DigestInput();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int n;
-    for (auto _ : state) {
-        if (EVP_Digest(in.data(), in.size(), digest, &n, md, nullptr) != 1) {
-            state.SkipWithError("EVP_Digest failed");
-            break;
-        }
-        benchmark::DoNotOptimize(digest);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kDigestSize));
-}
-
-void BM_OpenSSLMD5(benchmark::State &state) {
-    RunOpenSSL(state, EVP_md5());
-}
-
-void BM_OpenSSLSHA1(benchmark::State &state) {
-    RunOpenSSL(state, EVP_sha1());
-}
-
-BENCHMARK(BM_GzipCompress)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibCompress2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GzipDecompress)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineMD5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenSSLMD5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineSHA1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenSSLSHA1)->Unit(benchmark::kMillisecond);
+QK_BENCH_ROW(Compress, "Compress/zlib");
+QK_BENCH_ROW(Decompress, "Decompress/zlib");
+QK_BENCH_ROW(MD5, "MD5/openssl");
+QK_BENCH_ROW(SHA1, "SHA1/openssl");
 
 } // namespace
 
-int main(int argc, char **argv) {
-    if (!QKFoundationInitialize()) {
-        fprintf(stderr, "the value library did not initialise\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    QKFoundationFinalize();
-    return 0;
-}
+int main(int argc, char **argv) { return QKBenchMain(argc, argv, QKFoundationInitialize, QKFoundationFinalize); }

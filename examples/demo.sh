@@ -13,5 +13,5 @@ echo "demo: running $engine -u under Wine (no project inside, so nothing to open
 bash cmake/wine-run.sh "$engine" -u demo-argument
 status=$?
 echo "demo: engine.exe ended with exit status $status"
-echo "demo: no installer can be packed or run yet (the packer, the project capsule and the installer start-up are not built)"
+echo "demo: no installer can be packed or run yet (the packer, the installer start-up and the payload commands are not built)"
 exit 2

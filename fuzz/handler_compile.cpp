@@ -7,6 +7,7 @@
 #include "kernel/globals.h"
 #include "script/error_list.h"
 #include "script/handler_list.h"
+#include "script/tokenizer.h"
 #include "script/variable.h"
 
 #include <cstddef>
@@ -71,6 +72,41 @@ static void CheckLookups(const QKHandlerList &list) {
         }
 }
 
+// The look-ahead after every token leaves the tokenizer as a read and a backup do (or as it
+// was, at the end of a line), and answers the same kind.
+static void CheckPeeks(QKStringRef text) {
+    QKScriptTokenizer walker;
+    CHECK(walker.initForScript(nullptr, nullptr, text));
+    QKerrorsuppression++;
+    for (uint32_t steps = 0; steps < 4 * walker.getTextLength() + 8; steps++) {
+        QKScriptTokenizer peeked, read;
+        peeked.copy(walker);
+        read.copy(walker);
+        int32_t kind = peeked.peekKind(), read_kind = 0;
+        uint32_t cursor = read.getCursor();
+        uint16_t line = read.getLine(), column = read.getColumn();
+        if (read.next(read_kind) == kQKParseToken) {
+            read.backup();
+        } else {
+            read.restore(walker);
+            read_kind = 0;
+            CHECK(read.getCursor() == cursor && read.getLine() == line && read.getColumn() == column);
+        }
+        CHECK(kind == read_kind);
+        CHECK(peeked.getCursor() == read.getCursor() && peeked.getTokenStart() == read.getTokenStart());
+        CHECK(peeked.getPreviousTokenStart() == read.getPreviousTokenStart());
+        CHECK(peeked.getLine() == read.getLine() && peeked.getColumn() == read.getColumn());
+        CHECK(peeked.getPositionColumn() == read.getPositionColumn());
+        int32_t next_kind;
+        int result = walker.next(next_kind);
+        if (result == kQKParseEndOfScript)
+            break;
+        if (result != kQKParseToken && walker.skipLine() == kQKParseEndOfScript)
+            break;
+    }
+    QKerrorsuppression--;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0)
         return 0;
@@ -93,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             CheckLookups(*list);
     }
     delete list;
+    CheckPeeks(text);
     QKValueRelease(text);
     QKparseerrors->clear();
     QKVariableDestroyGlobals();

@@ -1,6 +1,6 @@
 // Archives from arbitrary bytes: open, list, describe, extract and read every entry, and
 // check what a success promises: the pieces arrive in order, never past the entry's size,
-// and add up to it with the recorded CRC-32.
+// and add up to it with the recorded CRC-32; a name not in the archive fails as such.
 #include <zlib.h>
 
 #include <cstdint>
@@ -69,6 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 free(bytes);
             }
         }
+    }
+    // A name that no entry has fails with its own error, whatever the archive holds.
+    QKStringRef missing = nullptr;
+    if (QKStringCreateWithCString("\x01no such entry\x02", missing)) {
+        QKPayloadEntryInfo info;
+        if (!QKPayloadArchiveDescribe(archive, missing, info) && QKPayloadLastError() != kQKPayloadErrorNoSuchEntry)
+            __builtin_trap();
+        QKValueRelease(missing);
     }
     QKPayloadArchiveFree(archive);
     return 0;

@@ -1,6 +1,8 @@
 // Tokenizes arbitrary UTF-16 text (the input's bytes taken as little-endian units) to its
-// end, backing up over every token, saving and restoring positions and looking tokens up,
-// and checks that the scanner always makes progress and never leaves the text.
+// end, backing up over every token (once and twice), saving and restoring positions,
+// looking tokens up, skipping expected tokens, seeking to positions the input picks and
+// scanning again past ends of lines, and checks that the scanner always makes progress
+// and never leaves the text.
 
 #include "foundation/foundation.h"
 #include "script/error_list.h"
@@ -97,8 +99,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             QKExpression *constant = nullptr;
             if (tokenizer.parseConstant(constant) == kQKParseFound)
                 delete constant;
+            QKStringRef constant_text;
+            if (tokenizer.lookupConstantName(constant_text))
+                QKValueRelease(constant_text);
             QKStringRef name = tokenizer.getTokenText();
             CHECK(name == nullptr || QKStringGetLength(name) == token_length);
+
+            // Two backups go back to the token before, never past the text's start.
+            tokenizer.backup();
+            tokenizer.backup();
+            CheckToken(tokenizer);
+            CHECK(tokenizer.getCursor() <= offset);
+            tokenizer.restore(saved);
+
+            // skipToken keeps a matching next token, or leaves the cursor at its start.
+            if (found == kQKParseFound) {
+                int skipped = tokenizer.skipToken(table, entry->type, 0);
+                CheckToken(tokenizer);
+                if (skipped == kQKParseNotFound)
+                    CHECK(tokenizer.getCursor() >= after);
+                tokenizer.restore(saved);
+            }
             continue;
         }
         // An end of line or an error: go on behind the line end or semicolon. After an
@@ -106,6 +127,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (tokenizer.skipLine() == kQKParseEndOfScript)
             break;
         CHECK(tokenizer.getCursor() > before || result == kQKParseError);
+    }
+
+    // From positions the input picks, inside a token or a surrogate pair as it may be,
+    // scanning goes on within the text.
+    for (size_t i = 0; i + 1 < size && i < 8; i += 2) {
+        uint32_t position = (data[i] | uint32_t(data[i + 1]) << 8) % (length + 1);
+        tokenizer.seek(position);
+        CHECK(tokenizer.getCursor() <= length);
+        tokenizer.advance(data[i] % 4);
+        CHECK(tokenizer.getCursor() <= length);
+        int32_t kind;
+        if (tokenizer.next(kind) == kQKParseToken)
+            CheckToken(tokenizer);
+    }
+
+    // Skipping ends of lines, every step still consumes a unit or ends the scan.
+    QKScriptTokenizer again;
+    QKStringRef copy;
+    if (QKStringCreateWithChars(units.data(), uint32_t(units.size()), copy)) {
+        if (again.initForScript(nullptr, nullptr, copy)) {
+            for (uint32_t step = 0;; step++) {
+                CHECK(step <= 2 * length + 4);
+                int32_t kind;
+                uint32_t before = again.getCursor();
+                int result = again.nextSkippingEndOfLines(kind);
+                if (result != kQKParseToken)
+                    break;
+                CHECK(again.getCursor() > before);
+                CheckToken(again);
+            }
+        }
+        QKValueRelease(copy);
     }
     QKparseerrors->clear();
     return 0;

@@ -64,11 +64,32 @@ extern const QKBuiltinConstant kQKBuiltinConstants[] = {
 
 extern const uint16_t kQKBuiltinConstantCount = uint16_t(std::size(kQKBuiltinConstants));
 
+// The constants by the first letter of their names (lower case, sorted): those beginning
+// with one byte run from start[byte] to start[byte + 1].
+static const uint16_t *QKBuiltinConstantIndex() {
+    static uint16_t start[257];
+    static const bool made = [] {
+        uint32_t entry = 0;
+        for (uint32_t byte = 0; byte <= 256; byte++) {
+            while (entry < kQKBuiltinConstantCount && uint8_t(kQKBuiltinConstants[entry].name[0]) < byte)
+                entry++;
+            start[byte] = uint16_t(entry);
+        }
+        return true;
+    }();
+    (void)made;
+    return start;
+}
+
 bool QKBuiltinConstantFind(const char *name, uint32_t length, const QKBuiltinConstant *&r_constant) {
     if (length == 0)
         return false;
+    uint8_t first = uint8_t(name[0]);
+    if (first >= 'A' && first <= 'Z')
+        first = uint8_t(first + ('a' - 'A'));
+    const uint16_t *index = QKBuiltinConstantIndex();
     const QKBuiltinConstant *found =
-        QKSortedTableFind(kQKBuiltinConstants, kQKBuiltinConstantCount,
+        QKSortedTableFind(kQKBuiltinConstants + index[first], uint32_t(index[first + 1] - index[first]),
                           [&](const QKBuiltinConstant &c) { return QKKeywordCompare(name, length, c.name); });
     if (found == nullptr)
         return false;
@@ -82,10 +103,8 @@ bool QKBuiltinConstantCopyText(const QKBuiltinConstant *constant, QKStringRef &r
 
 // Finds the current token in the built-in table; a quoted literal is never a constant.
 static bool QKTokenizerFindBuiltinConstant(const QKScriptTokenizer &tokenizer, const QKBuiltinConstant *&r_constant) {
-    if (tokenizer.getTokenKind() == kQKTokenKindLiteral)
-        return false;
-    char native[kQKKeywordMaxLength];
-    if (!QKKeywordTokenToNative(tokenizer.getTokenChars(), tokenizer.getTokenLength(), native))
+    const char *native;
+    if (!tokenizer.getTokenNative(native))
         return false;
     return QKBuiltinConstantFind(native, tokenizer.getTokenLength(), r_constant);
 }

@@ -204,11 +204,15 @@ static int QKExpressionAddFactor(QKScriptTokenizer &tokenizer, QKExpressionState
 }
 
 int QKScriptTokenizer::parseOperand(QKExpressionState &x_state, int32_t kind) {
+    // One look at the factor table serves the test below and the dispatch.
+    const QKKeywordEntry *entry = nullptr;
+    if (kind != kQKTokenKindNumber && kind != kQKTokenKindComma && kind != kQKTokenKindLiteral &&
+        lookup(kQKKeywordTableFactors, entry) != kQKParseFound)
+        entry = nullptr;
     if (!x_state.operand_expected) {
         bool goes_on = kind == kQKTokenKindOperator || kind == kQKTokenKindMinus ||
                        kind == kQKTokenKindCloseParenthesis || (kind == kQKTokenKindComma && x_state.commas);
-        const QKKeywordEntry *entry;
-        if (!goes_on && kind == kQKTokenKindWord && lookup(kQKKeywordTableFactors, entry) == kQKParseFound)
+        if (!goes_on && kind == kQKTokenKindWord && entry != nullptr)
             goes_on = entry->type == kQKTokenTypeUnaryOperator || entry->type == kQKTokenTypeBinaryOperator;
         if (!goes_on) {
             if (x_state.depth > 0) {
@@ -264,7 +268,7 @@ int QKScriptTokenizer::parseOperand(QKExpressionState &x_state, int32_t kind) {
         return QKExpressionAddFactor(*this, x_state, node);
     }
     default:
-        return parseWord(x_state);
+        return entry != nullptr ? parseWord(x_state, entry) : parseUnknownWord(x_state);
     }
 }
 
@@ -283,11 +287,7 @@ static int QKExpressionNewOperator(QKScriptTokenizer &tokenizer, uint16_t which,
     return result;
 }
 
-int QKScriptTokenizer::parseWord(QKExpressionState &x_state) {
-    const QKKeywordEntry *entry;
-    if (lookup(kQKKeywordTableFactors, entry) != kQKParseFound)
-        return parseUnknownWord(x_state);
-
+int QKScriptTokenizer::parseWord(QKExpressionState &x_state, const QKKeywordEntry *entry) {
     switch (entry->type) {
     case kQKTokenTypeThe:
         x_state.after_the = true;
@@ -446,25 +446,6 @@ static QKExpression *QKExpressionNewCall(QKScriptTokenizer &tokenizer, QKNameRef
     return call;
 }
 
-// The kind of the next token, which stays unread; kQKTokenKindOther at the end of the line
-// or of the script. A scanning error there is reported when the token is read for good.
-// (A function of its own: the saved tokenizer must not stay on the stack of the parses that
-// recurse.)
-static int32_t QKPeekKind(QKScriptTokenizer &tokenizer) {
-    QKScriptTokenizer saved;
-    saved.copy(tokenizer);
-    int32_t kind = kQKTokenKindOther;
-    QKerrorsuppression++;
-    int peeked = tokenizer.next(kind);
-    QKerrorsuppression--;
-    if (peeked == kQKParseToken) {
-        tokenizer.backup();
-        return kind;
-    }
-    tokenizer.restore(saved);
-    return kQKTokenKindOther;
-}
-
 int QKScriptTokenizer::parseUnknownWord(QKExpressionState &x_state) {
     if (x_state.after_the) {
         // Minimal form: property expressions are not built (see the property words above),
@@ -495,7 +476,7 @@ int QKScriptTokenizer::parseUnknownWord(QKExpressionState &x_state) {
         return 0;
     QKValueRetain(name);
     // What follows the word decides between a variable, an element and a call.
-    int32_t following = QKPeekKind(*this);
+    int32_t following = peekKind();
     bool call = following == kQKTokenKindOpenParenthesis;
 
     bool ok = true;

@@ -27,7 +27,7 @@ struct QKParameterTail {
 
 static bool QKTokenIsElse(QKScriptTokenizer &tokenizer) {
     const QKKeywordEntry *entry;
-    return tokenizer.getTokenKind() == kQKTokenKindWord &&
+    return tokenizer.getTokenKind() == kQKTokenKindWord && tokenizer.getTokenLength() == 4 &&
            tokenizer.lookup(kQKKeywordTableStatements, entry) == kQKParseFound && entry->type == kQKTokenTypeElse;
 }
 
@@ -287,7 +287,8 @@ void QKExecutionContext::callHandler(bool skip_private_lookup, QKHandler *p_hand
     }
     uint8_t kind = is_function ? kQKHandlerKindFunction : kQKHandlerKindMessage;
     QKHandler *private_handler = p_handler;
-    if (!skip_private_lookup && private_handler == nullptr && handlerList != nullptr) {
+    if (!skip_private_lookup && private_handler == nullptr && handlerList != nullptr &&
+        handlerList->hasPrivateHandlers()) {
         QKHandler *found = nullptr;
         if (handlerList->findHandler(kind, name, found) == 1 && found->isPrivate())
             private_handler = found;

@@ -48,6 +48,7 @@ void QKHandlerList::clear() {
             delete array.handlers[i];
         array.count = 0;
     }
+    m_private_count = 0;
     while (m_variables != nullptr) {
         QKVariable *next = m_variables->getNext();
         QKVariable::destroy(m_variables);
@@ -124,6 +125,8 @@ bool QKHandlerList::appendHandler(QKHandler *handler) {
     if (!QKListGrow(array.handlers, array.count, array.capacity))
         return false;
     array.handlers[array.count++] = handler;
+    if (handler->isPrivate())
+        m_private_count++;
     return true;
 }
 
@@ -322,10 +325,13 @@ static QKExpression *QKNewScriptLocalNode(QKVariable *variable, uint16_t index) 
     return node;
 }
 
-static bool QKNameIsOneOf(QKNameRef name, const char *a, const char *b) {
+// "msg" and "each" always name the engine's globals. (Most names are longer or shorter,
+// so the length decides before any comparison of text.)
+static bool QKNameIsMsgOrEach(QKNameRef name) {
     QKStringRef text = QKNameGetString(name);
-    return QKStringIsEqualToCString(text, a, kQKStringOptionCaseless) ||
-           QKStringIsEqualToCString(text, b, kQKStringOptionCaseless);
+    uint32_t length = QKStringGetLength(text);
+    return (length == 3 && QKStringIsEqualToCString(text, "msg", kQKStringOptionCaseless)) ||
+           (length == 4 && QKStringIsEqualToCString(text, "each", kQKStringOptionCaseless));
 }
 
 int QKHandlerList::findVariable(QKNameRef name, bool skip_unset, QKExpression *&r_node) {
@@ -342,7 +348,7 @@ int QKHandlerList::findVariable(QKNameRef name, bool skip_unset, QKExpression *&
             global = m_globals[i];
     if (global == nullptr) {
         QKStringRef text = QKNameGetString(name);
-        bool engine_global = QKNameIsOneOf(name, "msg", "each") ||
+        bool engine_global = QKNameIsMsgOrEach(name) ||
                              (QKStringGetLength(text) > 0 && QKStringGetCharAtIndex(text, 0) == '$');
         if (!engine_global)
             // The debugger's context is not looked at: the debugger (issue 'Control

@@ -236,6 +236,8 @@ public:
     bool hasHandler(uint8_t kind, QKNameRef name) const;
     uint32_t getHandlerCount(uint8_t kind) const;
     QKHandler *getHandler(uint8_t kind, uint32_t index) const;
+    // Whether any handler of the list is private (a call of another name need not look).
+    bool hasPrivateHandlers() const { return m_private_count != 0; }
     // Takes over a handler made with QKHandler::create, kept in order. The first definition
     // wins: false (and the handler deleted) when one of that kind and name is there, or
     // when memory runs out.
@@ -307,6 +309,7 @@ private:
     QKVariable **m_preserved = nullptr;
     int32_t *m_preserved_map = nullptr;
     uint32_t m_preserved_count = 0;
+    uint32_t m_private_count = 0;
 };
 
 // A compiler that fills lists in place of the script compiler: true when the script

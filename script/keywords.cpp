@@ -33,14 +33,40 @@ static inline int QKKeywordCompareFolded(const uint8_t *token, uint32_t length, 
     return w[length] == 0 ? 0 : -1;
 }
 
+// Each table's entries by their first byte: the words of a table are lower case and
+// sorted by unsigned bytes, so the words that begin with one byte are one run of entries,
+// from start[byte] to start[byte + 1]. A search probes only that run.
+struct QKKeywordIndex {
+    uint16_t start[257];
+};
+
+static const QKKeywordIndex *QKKeywordIndexes() {
+    static QKKeywordIndex indexes[kQKKeywordTableCount];
+    static const bool made = [] {
+        for (uint32_t t = 0; t < kQKKeywordTableCount; t++) {
+            uint32_t entry = 0;
+            for (uint32_t byte = 0; byte <= 256; byte++) {
+                while (entry < kQKKeywordTableSizes[t] && uint8_t(kQKKeywordTables[t][entry].word[0]) < byte)
+                    entry++;
+                indexes[t].start[byte] = uint16_t(entry);
+            }
+        }
+        return true;
+    }();
+    (void)made;
+    return indexes;
+}
+
 bool QKKeywordTableFind(uint32_t table, const char *token, uint32_t length, const QKKeywordEntry *&r_entry) {
     if (table >= kQKKeywordTableCount || length == 0 || length > kQKKeywordMaxLength)
         return false;
     uint8_t folded[kQKKeywordMaxLength];
     for (uint32_t i = 0; i < length; i++)
         folded[i] = QKKeywordFoldAscii(uint8_t(token[i]));
+    const QKKeywordIndex &index = QKKeywordIndexes()[table];
+    uint32_t first = index.start[folded[0]];
     const QKKeywordEntry *found =
-        QKSortedTableFind(kQKKeywordTables[table], kQKKeywordTableSizes[table],
+        QKSortedTableFind(kQKKeywordTables[table] + first, uint32_t(index.start[folded[0] + 1] - first),
                           [&](const QKKeywordEntry &e) { return QKKeywordCompareFolded(folded, length, e.word); });
     if (found == nullptr)
         return false;
@@ -75,11 +101,22 @@ bool QKKeywordTokenToNative(const char16_t *units, uint32_t length, char (&r_byt
     return true;
 }
 
-int QKScriptTokenizer::lookup(uint32_t table, const QKKeywordEntry *&r_entry) const {
+bool QKScriptTokenizer::getTokenNative(const char *&r_bytes) const {
     if (m_token_kind == kQKTokenKindLiteral || m_token_length == 0)
-        return kQKParseNotFound;
-    char native[kQKKeywordMaxLength];
-    if (!QKKeywordTokenToNative(m_chars + m_token_chars, m_token_length, native))
+        return false;
+    // Converted once per token: a token is looked up in several tables.
+    if (m_native_offset != m_token_chars || m_native_length != m_token_length) {
+        m_native_offset = m_token_chars;
+        m_native_length = m_token_length;
+        m_native_valid = QKKeywordTokenToNative(m_chars + m_token_chars, m_token_length, m_native);
+    }
+    r_bytes = m_native;
+    return m_native_valid;
+}
+
+int QKScriptTokenizer::lookup(uint32_t table, const QKKeywordEntry *&r_entry) const {
+    const char *native;
+    if (!getTokenNative(native))
         return kQKParseNotFound;
     return QKKeywordTableFind(table, native, m_token_length, r_entry) ? kQKParseFound : kQKParseNotFound;
 }

@@ -29,7 +29,8 @@ static bool QKCommandEnds(QKScriptTokenizer &tokenizer) {
     if (result == kQKParseEndOfLine || result == kQKParseEndOfScript)
         return true;
     const QKKeywordEntry *entry;
-    if (result == kQKParseToken && tokenizer.lookup(kQKKeywordTableStatements, entry) == kQKParseFound &&
+    if (result == kQKParseToken && tokenizer.getTokenLength() == 4 &&
+        tokenizer.lookup(kQKKeywordTableStatements, entry) == kQKParseFound &&
         entry->type == kQKTokenTypeElse) {
         tokenizer.backup();
         return true;

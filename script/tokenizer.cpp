@@ -14,6 +14,7 @@
 
 #include <unicode/uchar.h>
 
+#include <cstring>
 #include <iterator>
 
 // Classes of code points 0-255.
@@ -143,9 +144,13 @@ QKScriptTokenizer::QKScriptTokenizer()
       m_codepoint(0), m_width(1), m_token_start_line(0), m_token_start_column(0), m_previous_token_start_line(0),
       m_previous_token_start_column(0) {}
 
-QKScriptTokenizer::~QKScriptTokenizer() { destroy(); }
+QKScriptTokenizer::~QKScriptTokenizer() {
+    destroy();
+    freeNameCache();
+}
 
 void QKScriptTokenizer::destroy() {
+    m_native_offset = 0xFFFFFFFFu;
     QKValueRelease(m_token_name);
     m_token_name = nullptr;
     QKValueRelease(m_text);
@@ -508,6 +513,63 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
     return kQKParseToken;
 }
 
+// The kind of the next token, which stays unread: the tokenizer is left as a read and a
+// backup leave it, or as it was at the end of the line or of the script (then the kind is
+// kQKTokenKindOther). A comment, a continuation or a quote after the blanks takes a real
+// read, with its scanning errors held back for when the token is read for good; anything
+// else is decided from the character after the blanks.
+int32_t QKScriptTokenizer::peekKind() {
+    uint32_t at = m_cursor;
+    while (at < m_text_length && charClass(m_chars[at]) == kQKCharClassBlank)
+        at++;
+    uint32_t unit = at < m_text_length ? m_chars[at] : 0;
+    uint32_t following = at + 1 < m_text_length ? m_chars[at + 1] : 0;
+    uint8_t char_class = charClass(unit);
+    // A quote takes a real read too: an unclosed literal is no token.
+    bool comment = char_class == kQKCharClassHash || char_class == kQKCharClassContinuation ||
+                   char_class == kQKCharClassQuote ||
+                   (unit == '/' && (following == '/' || following == '*')) ||
+                   (char_class == kQKCharClassMinus && charClass(following) == kQKCharClassMinus);
+    if (comment) {
+        QKScriptTokenizer saved;
+        saved.copy(*this);
+        int32_t kind = kQKTokenKindOther;
+        QKerrorsuppression++;
+        int peeked = next(kind);
+        QKerrorsuppression--;
+        if (peeked == kQKParseToken) {
+            backup();
+            return kind;
+        }
+        restore(saved);
+        return kQKTokenKindOther;
+    }
+    if (char_class == kQKCharClassEndOfText || char_class == kQKCharClassLineEnd ||
+        char_class == kQKCharClassSemicolon)
+        return kQKTokenKindOther;
+    // As next and backup would: the blanks consumed, the token start moved on to the token.
+    forgetToken();
+    m_column = uint16_t(m_column + (at - m_cursor));
+    m_cursor = at;
+    load();
+    if (m_cursor > m_token_start) {
+        m_previous_token_start = m_token_start;
+        m_previous_token_start_line = m_token_start_line;
+        m_previous_token_start_column = m_token_start_column;
+        m_token_start = m_cursor;
+        m_token_start_line = m_line;
+        m_token_start_column = m_column;
+    }
+    int32_t kind = char_class;
+    if (char_class == kQKCharClassQuote)
+        kind = kQKTokenKindLiteral;
+    else if (QKCodepointStartsWord(m_codepoint, char_class))
+        kind = kQKTokenKindWord;
+    m_token_kind = kind;
+    m_token_chars = m_cursor;
+    return kind;
+}
+
 int QKScriptTokenizer::nextSkippingEndOfLines(int32_t &r_kind) {
     for (;;) {
         int result = next(r_kind);
@@ -567,12 +629,69 @@ uint16_t QKScriptTokenizer::getPositionColumn() const {
 // ---------------------------------------------------------------------------------------
 // Token text.
 
+// The cache of recent words' names: slots chosen by a hash of the units, ASCII words of
+// up to kQKNameCacheLength units only, each slot one reference or null.
+constexpr uint32_t kQKNameCacheSize = 256;
+constexpr uint32_t kQKNameCacheLength = 32;
+
+static bool QKNameCacheSlot(const char16_t *units, uint32_t count, uint32_t &r_slot) {
+    if (count == 0 || count > kQKNameCacheLength)
+        return false;
+    uint32_t hash = 2166136261u;
+    for (uint32_t i = 0; i < count; i++) {
+        if (units[i] >= 0x80)
+            return false;
+        hash = (hash ^ units[i]) * 16777619u;
+    }
+    r_slot = hash & (kQKNameCacheSize - 1);
+    return true;
+}
+
+static bool QKNameHasUnits(QKNameRef name, const char16_t *units, uint32_t count) {
+    QKStringRef text = QKNameGetString(name);
+    if (QKStringGetLength(text) != count)
+        return false;
+    if (QKStringIsNative(text)) {
+        // ASCII units are their native bytes.
+        uint32_t length = 0;
+        const char *bytes = QKStringGetNativeCharsAndLength(text, length);
+        for (uint32_t i = 0; i < count; i++)
+            if (char16_t(uint8_t(bytes[i])) != units[i])
+                return false;
+        return true;
+    }
+    char16_t held[kQKNameCacheLength];
+    return QKStringGetChars(text, 0, count, held) == count && std::memcmp(held, units, count * sizeof(char16_t)) == 0;
+}
+
+void QKScriptTokenizer::freeNameCache() {
+    if (m_name_cache == nullptr)
+        return;
+    for (uint32_t i = 0; i < kQKNameCacheSize; i++)
+        QKValueRelease(m_name_cache[i]);
+    QKMemoryDeleteArray(m_name_cache);
+    m_name_cache = nullptr;
+}
+
 QKNameRef QKScriptTokenizer::getTokenName() {
-    if (m_token_name == nullptr) {
-        QKNameRef name;
-        if (!QKNameCreateWithChars(m_chars + m_token_chars, m_token_length, name))
-            return nullptr;
-        m_token_name = name;
+    if (m_token_name != nullptr)
+        return m_token_name;
+    // A word met again (most are) takes its name from the cache: no string is made.
+    const char16_t *units = m_chars + m_token_chars;
+    uint32_t slot = 0;
+    bool cacheable = QKNameCacheSlot(units, m_token_length, slot);
+    if (cacheable && m_name_cache != nullptr && m_name_cache[slot] != nullptr &&
+        QKNameHasUnits(m_name_cache[slot], units, m_token_length)) {
+        m_token_name = QKValueRetain(m_name_cache[slot]);
+        return m_token_name;
+    }
+    QKNameRef name;
+    if (!QKNameCreateWithChars(units, m_token_length, name))
+        return nullptr;
+    m_token_name = name;
+    if (cacheable && (m_name_cache != nullptr || QKMemoryNewArray(kQKNameCacheSize, sizeof(QKNameRef), m_name_cache))) {
+        QKValueRelease(m_name_cache[slot]);
+        m_name_cache[slot] = QKValueRetain(name);
     }
     return m_token_name;
 }

@@ -118,6 +118,9 @@ public:
     // Back to the start of the current token (when the cursor already stands there, to the
     // start of the previous token); the token is forgotten and will be scanned anew.
     void backup();
+    // The kind of the next token, left unread as a read and a backup leave it; 0 (other) at
+    // the end of the line or of the script, which leaves the tokenizer as it was.
+    int32_t peekKind();
 
     // The token as a name, made on first request and cached until the next token; borrowed,
     // null only when memory runs out. The text is that name's string (borrowed as well).
@@ -129,6 +132,9 @@ public:
     // Keyword lookups (keywords.cpp): 1 found, 4 not found. A quoted literal or an empty
     // token is never found.
     int lookup(uint32_t table, const QKKeywordEntry *&r_entry) const;
+    // The token as the native bytes that tables are searched with (QKKeywordTokenToNative);
+    // false for a quoted literal, an empty token or one longer than any keyword.
+    bool getTokenNative(const char *&r_bytes) const;
     // Reads the next token and keeps it when it is a word or operator token of the table
     // with the type and, unless which is 0, that which (1); else backs up over it (4). A
     // failed read answers what next answered.
@@ -208,8 +214,9 @@ private:
     void skipToLineEnd();
     int skipBlanks();
 
+    void freeNameCache();
     int parseOperand(QKExpressionState &x_state, int32_t kind);
-    int parseWord(QKExpressionState &x_state);
+    int parseWord(QKExpressionState &x_state, const QKKeywordEntry *entry);
     int parseUnknownWord(QKExpressionState &x_state);
 
     QKObject *m_object;
@@ -239,6 +246,14 @@ private:
     uint16_t m_previous_token_start_column;
     // Parse-session state, not part of a position: copies and restores leave it alone.
     uint32_t m_nesting = 0;
+    // Names of recent words (tokenizer.cpp), made on first use; owned.
+    QKNameRef *m_name_cache = nullptr;
+    // The current token's native bytes, once converted (keywords.cpp): valid while the
+    // token's offset and length are these.
+    mutable uint32_t m_native_offset = 0xFFFFFFFFu;
+    mutable uint32_t m_native_length = 0;
+    mutable bool m_native_valid = false;
+    mutable char m_native[kQKKeywordMaxLength];
     // The greatest evaluation depth of the expressions completed inside the one being
     // parsed (expression_parser.cpp).
     uint32_t m_expression_weight = 0;

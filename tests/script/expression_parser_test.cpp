@@ -273,6 +273,40 @@ TEST_F(ExpressionParserTest, ParameterLists) {
     EXPECT_EQ("123,1,1", ParseErrorText());
 }
 
+// The look-ahead after a word leaves the tokenizer as a read and a backup would, or as it
+// was at the end of the line, whatever follows the word.
+TEST_F(ExpressionParserTest, LookAheadIsAReadAndABackup) {
+    const char *rests[] = {" (1)", "\t\t[2]", "(", "  -- comment\n(", " /* c */ (", " \\\n (", "", "   ",
+                           " ;", " \"lit\"", " \"open", "  12", " word", " & x", " - 1", " /2", " #c"};
+    for (const char *rest : rests) {
+        std::string text = std::string("put x") + rest;
+        script.out() = Str(text.c_str());
+        QKScriptTokenizer peeked, read, before;
+        ASSERT_TRUE(peeked.initForScript(nullptr, nullptr, script.get()));
+        int32_t kind;
+        ASSERT_EQ(kQKParseToken, peeked.next(kind));
+        ASSERT_EQ(kQKParseToken, peeked.next(kind));
+        read.copy(peeked);
+        before.copy(peeked);
+        int32_t peeked_kind = peeked.peekKind(), read_kind = 0;
+        QKerrorsuppression++;
+        if (read.next(read_kind) == kQKParseToken) {
+            read.backup();
+        } else {
+            read_kind = 0;
+            read.restore(before);
+        }
+        QKerrorsuppression--;
+        EXPECT_EQ(read_kind, peeked_kind) << text;
+        EXPECT_EQ(read.getCursor(), peeked.getCursor()) << text;
+        EXPECT_EQ(read.getTokenStart(), peeked.getTokenStart()) << text;
+        EXPECT_EQ(read.getPreviousTokenStart(), peeked.getPreviousTokenStart()) << text;
+        EXPECT_EQ(read.getLine(), peeked.getLine()) << text;
+        EXPECT_EQ(read.getColumn(), peeked.getColumn()) << text;
+        EXPECT_EQ(read.getPositionColumn(), peeked.getPositionColumn()) << text;
+    }
+}
+
 // Text nested beyond the limit fails to compile instead of running the stack out; just
 // within it, it compiles and is deleted again.
 TEST_F(ExpressionParserTest, NestingLimit) {

@@ -1,0 +1,52 @@
+#!/bin/sh
+# Runs benchmark programs the way the figures in bench/README.md were taken, and prints
+# each program's table of ratios (bench/ratios.py).
+#
+#   bench/run.sh [-r RUNS] [name ...]      # names as in bench/<name>.cpp; default: all
+#
+# Environment: QK_BENCH_CPUS (taskset list, default 2), QK_BENCH_REPETITIONS (default 9),
+# QK_BENCH_MIN_TIME (seconds per repetition, default 0.5), QK_BENCH_FILTER (a benchmark
+# name regular expression, default all), QK_BENCH_DIR (the bench build, default
+# build/bench). Each run's JSON goes to $QK_BENCH_DIR/results/<name>[-<filter>]-<run>.json.
+set -eu
+
+runs=1
+if [ "${1:-}" = "-r" ]; then
+    runs=$2
+    shift 2
+fi
+here=$(cd "$(dirname "$0")" && pwd)
+dir=${QK_BENCH_DIR:-build/bench}
+cpus=${QK_BENCH_CPUS:-2}
+repetitions=${QK_BENCH_REPETITIONS:-9}
+min_time=${QK_BENCH_MIN_TIME:-0.5}
+filter=${QK_BENCH_FILTER:-}
+mkdir -p "$dir/results"
+
+names=$*
+if [ -z "$names" ]; then
+    for src in "$here"/*.cpp; do
+        names="$names $(basename "$src" .cpp)"
+    done
+fi
+
+for name in $names; do
+    files=
+    run=1
+    while [ "$run" -le "$runs" ]; do
+        out=$dir/results/$name${filter:+-$(echo "$filter" | tr -c 'A-Za-z0-9_\n' _)}-$run.json
+        # Within a row engine and baseline alternate (bench_support.h); the rows' repetitions
+        # are interleaved at random as well.
+        taskset -c "$cpus" "$dir/bench/bench_$name" \
+            --benchmark_repetitions="$repetitions" --benchmark_min_time="$min_time" \
+            --benchmark_filter="${filter:-.}" \
+            --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+            --benchmark_out="$out" --benchmark_out_format=json --benchmark_format=console >/dev/null
+        files="$files $out"
+        run=$((run + 1))
+    done
+    echo "## $name (CPUs $cpus, $repetitions repetitions of at least ${min_time} s, $runs run(s))"
+    # shellcheck disable=SC2086
+    python3 "$here/ratios.py" $files
+    echo
+done

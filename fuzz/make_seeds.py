@@ -1,0 +1,274 @@
+#!/usr/bin/env python3
+"""Writes the generated seeds of fuzz/corpus/ (files named gen-*; the others were made by
+hand or by other tools and are kept as they are).
+
+    python3 fuzz/make_seeds.py
+
+Archives come from Python's zipfile and a few hand-laid records around it, gzip members
+from zlib with every header field, patches in the reader's own layout. Each seed covers a
+path the short seeds did not: record kinds, flags, methods, damaged fields.
+"""
+import io
+import os
+import struct
+import zipfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "gen-" + name), "wb") as f:
+        f.write(data)
+
+
+# --- payload_archive ----------------------------------------------------------------------
+
+def zip_of(entries, comment=b"", **options):
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", **options) as z:
+        for name, data, method in entries:
+            info = zipfile.ZipInfo(name, date_time=(2020, 1, 2, 3, 4, 6))
+            info.compress_type = method
+            z.writestr(info, data)
+        z.comment = comment
+    return out.getvalue()
+
+
+TEXT = b"set the installFolder to specialFolderPath(\"programs\")\n" * 6
+STORED, DEFLATED = zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED
+
+
+def end_record(data):
+    return data.rindex(b"PK\x05\x06")
+
+
+def patch(data, offset, fmt, *values):
+    data = bytearray(data)
+    struct.pack_into(fmt, data, offset, *values)
+    return bytes(data)
+
+
+def archive_seeds():
+    many = zip_of([("dir/", b"", STORED), ("dir/a.txt", TEXT, DEFLATED), ("dir/B.TXT", b"b", STORED),
+                   ("empty", b"", DEFLATED), ("dir/a.TXT", b"second of the same name", STORED),
+                   ("caf\u00e9.txt", b"utf-8 name", DEFLATED)], comment=b"archive comment")
+    write("payload_archive", "mixed.zip", many)
+
+    # A writer that cannot seek: sizes and CRC follow the data in descriptors (PK\7\8).
+    stream = io.BytesIO()
+
+    class Unseekable(io.RawIOBase):
+        def writable(self):
+            return True
+
+        def write(self, b):
+            return stream.write(b)
+
+    with zipfile.ZipFile(Unseekable(), "w", compression=DEFLATED) as z:
+        z.writestr(zipfile.ZipInfo("described.txt", date_time=(2020, 1, 2, 3, 4, 6)), TEXT)
+        with z.open(zipfile.ZipInfo("streamed.bin", date_time=(2020, 1, 2, 3, 4, 6)), "w") as f:
+            f.write(bytes(range(256)) * 2)
+    write("payload_archive", "descriptors.zip", stream.getvalue())
+
+    # Zip64 extra fields on a small entry, and the Zip64 end records.
+    z64 = io.BytesIO()
+    with zipfile.ZipFile(z64, "w", compression=DEFLATED, allowZip64=True) as z:
+        with z.open(zipfile.ZipInfo("large.txt", date_time=(2020, 1, 2, 3, 4, 6)), "w", force_zip64=True) as f:
+            f.write(TEXT)
+    write("payload_archive", "zip64-extra.zip", z64.getvalue())
+
+    one = zip_of([("a.txt", TEXT, DEFLATED)])
+    e = end_record(one)
+    write("payload_archive", "zip64-markers.zip", patch(one, e + 8, "<HHII", 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF))
+    # Zip64 end record and locator laid in front of the classic end record.
+    directory_size, directory_offset = struct.unpack_from("<II", one, e + 12)
+    z64_end = struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, 1, 1, directory_size, directory_offset)
+    locator = struct.pack("<IIQI", 0x07064B50, 0, e, 1)
+    write("payload_archive", "zip64-records.zip", one[:e] + z64_end + locator + one[e:])
+
+    # Methods other than stored and deflated, and the encryption flag.
+    bz = zip_of([("b.txt", TEXT, zipfile.ZIP_BZIP2)])
+    write("payload_archive", "bzip2.zip", bz)
+    lz = zip_of([("l.txt", TEXT, zipfile.ZIP_LZMA)])
+    write("payload_archive", "lzma.zip", lz)
+    enc = zip_of([("e.txt", b"secret", STORED)])
+    central = enc.index(b"PK\x01\x02")
+    write("payload_archive", "encrypted-flag.zip", patch(patch(enc, 6, "<H", 1), central + 8, "<H", 1))
+
+    # Damaged records: the CRC, the sizes, the local offset, the local signature.
+    stored = zip_of([("s.txt", TEXT, STORED), ("t.txt", TEXT, DEFLATED)])
+    central = stored.index(b"PK\x01\x02")
+    write("payload_archive", "bad-crc.zip", patch(stored, central + 16, "<I", 0x12345678))
+    write("payload_archive", "bad-size.zip", patch(stored, central + 24, "<I", len(TEXT) + 1))
+    write("payload_archive", "bad-compressed-size.zip", patch(stored, central + 20, "<I", 0x7FFFFFFF))
+    write("payload_archive", "bad-local-offset.zip", patch(stored, central + 42, "<I", 3))
+    write("payload_archive", "bad-local-signature.zip", b"PK\x03\x05" + stored[4:])
+    second = stored.index(b"PK\x01\x02", central + 4)
+    write("payload_archive", "bad-directory-signature.zip", stored[:second] + b"PK\x01\x03" + stored[second + 4:])
+    e = end_record(stored)
+    write("payload_archive", "count-too-high.zip", patch(stored, e + 8, "<HH", 3, 3))
+    write("payload_archive", "disk-count-differs.zip", patch(stored, e + 8, "<HH", 1, 2))
+    # A deflated entry whose stream is cut short, and one with bytes after the stream's end.
+    deflated = zip_of([("d.txt", TEXT * 4, DEFLATED)])
+    local_data = 30 + len("d.txt")
+    cut = bytearray(deflated)
+    cut[local_data + 10:local_data + 14] = b"\xff\xff\xff\xff"
+    write("payload_archive", "damaged-stream.zip", bytes(cut))
+    # An archive inside leading bytes (as in the installer's section) and an end-record
+    # comment that itself holds an end signature.
+    write("payload_archive", "prefixed.zip", b"MZ" + b"\0" * 62 + zip_of([("p.txt", TEXT, DEFLATED)]))
+    write("payload_archive", "comment-signature.zip",
+          zip_of([("c.txt", b"c", STORED)], comment=b"PK\x05\x06 inside the comment"))
+
+
+# --- filters: first byte odd = gzip member, even = text for base64 and URL decoding --------
+
+def gzip_member(data, flags=0, extra=b"", name=b"", comment=b"", level=6, mtime=0, header_crc=False):
+    header = struct.pack("<BBBBIBB", 0x1F, 0x8B, 8, flags, mtime, 0, 3)
+    if flags & 4:
+        header += struct.pack("<H", len(extra)) + extra
+    if flags & 8:
+        header += name + b"\0"
+    if flags & 16:
+        header += comment + b"\0"
+    if flags & 2:
+        header += struct.pack("<H", zlib.crc32(header) & 0xFFFF if header_crc else 0)
+    c = zlib.compressobj(level, zlib.DEFLATED, -15)
+    body = c.compress(data) + c.flush()
+    return header + body + struct.pack("<II", zlib.crc32(data), len(data) & 0xFFFFFFFF)
+
+
+def filter_seeds():
+    text = b"the quick brown fox jumps over the lazy dog 0123456789\n" * 8
+    write("filters", "gzip-all-fields", b"\x01" + gzip_member(text, 4 | 8 | 16 | 2, b"AB\x02\x00hi", b"name.txt",
+                                                               b"a comment", header_crc=True))
+    write("filters", "gzip-stored", b"\x01" + gzip_member(text, level=0))
+    write("filters", "gzip-fixed", b"\x01" + gzip_member(b"abcabcabc", level=1))
+    write("filters", "gzip-dynamic", b"\x01" + gzip_member(bytes(range(256)) + text, level=9))
+    write("filters", "gzip-two-members", b"\x01" + gzip_member(b"first member\n") + gzip_member(b"second\n", 8, name=b"x"))
+    write("filters", "gzip-bad-crc", b"\x01" + gzip_member(text)[:-8] + b"\0\0\0\0" + struct.pack("<I", len(text)))
+    write("filters", "gzip-bad-size", b"\x01" + gzip_member(text)[:-4] + b"\xff\xff\xff\x7f")
+    write("filters", "gzip-truncated", b"\x01" + gzip_member(text)[:-12])
+    write("filters", "gzip-trailing", b"\x01" + gzip_member(text) + b"garbage after")
+    write("filters", "gzip-reserved-flag", b"\x01" + gzip_member(text)[:3] + b"\x20" + gzip_member(text)[4:])
+    write("filters", "base64-lines", b"\x00" + b"VGhlIHF1aWNrIGJyb3duIGZveCBqdW1wcyBvdmVyIHRoZSBsYXp5IGRvZy4g\r\n"
+                                               b"MDEyMzQ1Njc4OQ==\n")
+    write("filters", "base64-odd", b"\x00" + b"YW J=j\tZA=*+/-_==")
+    write("filters", "url-utf8", b"\x00" + b"caf%C3%A9+na%c3%afve%2B%25%E2%82%AC%F0%9F%98%80%ff%4")
+    write("filters", "url-plain", b"\x00" + b"a+b%20c%3D%26d=e&f%0D%0Ag%")
+
+
+# --- binary_patch: mode byte, 16-bit length L, L old bytes, then a patch (mode even) or the
+# new file (mode odd) --------------------------------------------------------------------
+
+def patch_bytes(control, diff=b"", extra=b"", new_length=None, lengths=None):
+    c, d, e = lengths if lengths else (4 * len(control), len(diff), len(extra))
+    if new_length is None:
+        new_length = sum(x + y for x, y, _ in zip(control[0::3], control[1::3], control[2::3]))
+    words = struct.pack(">iiii", c, d, e, new_length) + b"".join(struct.pack(">i", w) for w in control)
+    return words + diff + extra
+
+
+def patch_seeds():
+    old = b"The old file, version one.\n" * 4
+
+    def seed(mode, old_bytes, rest):
+        return bytes([mode]) + struct.pack("<H", len(old_bytes)) + old_bytes + rest
+
+    # Copy with additions, then extra bytes, then a seek back and a second copy.
+    diff = bytes((b"The new file" [i % 12] - old[i]) % 256 for i in range(12))
+    write("binary_patch", "three-triples.bin",
+          seed(0, old, patch_bytes([12, 5, 0, 4, 0, -8, 6, 3, 20], diff + b"\0" * 10, b"EXTRAabc")))
+    write("binary_patch", "seek-before-start.bin", seed(0, old, patch_bytes([4, 0, -100, 4, 0, 0], b"\0" * 8)))
+    write("binary_patch", "seek-past-end.bin", seed(0, old, patch_bytes([2, 0, 1000, 4, 0, 0], b"\1" * 6)))
+    write("binary_patch", "negative-lengths.bin", seed(0, old, patch_bytes([-1, 2, 0], b"", b"ab")))
+    write("binary_patch", "lying-header.bin",
+          seed(0, old, patch_bytes([4, 0, 0], b"abcd", lengths=(12, 100, 0), new_length=4)))
+    write("binary_patch", "control-not-triples.bin", seed(0, old, patch_bytes([4, 0], b"abcd", lengths=(8, 4, 0), new_length=4)))
+    write("binary_patch", "new-length-short.bin", seed(0, old, patch_bytes([8, 0, 0], b"\0" * 8, new_length=4)))
+    write("binary_patch", "new-length-long.bin", seed(0, old, patch_bytes([8, 0, 0], b"\0" * 8, new_length=1 << 20)))
+    write("binary_patch", "extra-only.bin", seed(0, b"", patch_bytes([0, 6, 0], b"", b"fresh\n")))
+    write("binary_patch", "empty-old-diff.bin", seed(0, b"", patch_bytes([5, 0, 0], b"hello")))
+    write("binary_patch", "header-only.bin", seed(0, old, struct.pack(">iiii", 0, 0, 0, 0)))
+    write("binary_patch", "roundtrip-grow.bin", seed(3, b"short old", b"a much longer new file, longer than the old"))
+    write("binary_patch", "roundtrip-shrink.bin", seed(7, old, b"tiny"))
+    write("binary_patch", "roundtrip-binary.bin", seed(41, bytes(range(200)), bytes(range(255, 0, -1))))
+
+
+# --- script_tokenizer: UTF-16LE script text ---------------------------------------------
+
+SCRIPTS = {
+    "statements.txt": (
+        "on openCard pEvent\r\n"
+        "  global gCount; local tList = \"a,b\"\r\n"
+        "  repeat with i = 1 to 10 step 2\r\n"
+        "    add i * 2.5e+3 to gCount -- count\r\n"
+        "    if i mod 3 is 0 and not (i div 2 > 1) then next repeat\r\n"
+        "  end repeat\r\n"
+        "  repeat for each line tLine in field \"list\" of card 1 of stack \"Main\"\r\n"
+        "    put char 1 to -1 of word 2 of item 3 of tLine after tOut\r\n"
+        "  end repeat\r\n"
+        "  switch pEvent\r\n  case \"a\"\r\n    break\r\n  default\r\n    pass openCard\r\n  end switch\r\n"
+        "  try\r\n    throw \"oops\"\r\n  catch tError\r\n    answer error tError with \"OK\" titled \"T\"\r\n"
+        "  finally\r\n    exit to top\r\n  end try\r\n"
+        "end openCard\r"),
+    "properties.txt": (
+        "command doIt\n"
+        "  set the textFont of button \"b\" to \"Arial\"\n"
+        "  set the loc of the mouseControl to the screenLoc\n"
+        "  put the long date into tDate; put the short time into tTime\n"
+        "  sort lines of tList descending numeric by item 2 of each\n"
+        "  open file tPath for binary read\n"
+        "  read from file tPath until EOF\n"
+        "  accept datagram connections on port 8080 with message \"got\"\n"
+        "  visual effect dissolve very fast to black\n"
+        "  go to next card of this stack in a new window\n"
+        "  ask password clear \"Who?\"\n"
+        "  put quote & empty & cr & tab & space & comma & lf & crlf & return into t\n"
+        "  put true or false into b; put pi + infinity into n\n"
+        "  put $PATH & $# into tEnv\n"
+        "end doIt\n"),
+    "operators.txt": (
+        "put a<=b and c>=d or e<>f into g\n"
+        "put a \u2264 b, c \u2265 d, e \u2260 f\n"
+        "put x^2 && y & z into w[\"key\"][1]\n"
+        "put -1 - -2 into n -- comment\n"
+        "put 0x1F + 0XfF + 1.5E-2 + .5 + 1. + 1.2.3 + 12abc into m\n"
+        "put ((1+2)*3)/4 into k // line comment\n"
+        "put a/*inline*/b into c /* block\nover lines */ put d\n"
+        "put 1 + \\\n 2 into n \\ continued\n"
+        "put \"unclosed\n"
+        "put ?what into x; get the number of cards\n"),
+    "unicode-words.txt": (
+        "put \u00e9t\u00e9 into \u00e7a\n"
+        "put \u65e5\u672c\u8a9e into \u5909\u6570\n"
+        "put \u0394\u03b5\u03bb\u03c4\u03b1 into \u03c0\n"
+        "put \u201cquoted\u201d \u2026 \u20ac \u2122 into t\n"
+        "put \U0001D400\U0001D401 into \U00020000\n"
+        "put \ud800 lone high \udc00 lone low\n"
+        "put \u0301\u0308 combining \ufb01 ligature \uf8ff\n"
+        "put \u00a0nbsp\u2028line sep\x00 nul\n"),
+    "unclosed-comment.txt": "put 1 into x\n/* never closed\nput 2 into y\n",
+    "handlers.txt": (
+        "private function f pA, @pB\n  return pA + pB\nend f\n"
+        "setProp cColor pValue\n  pass cColor\nend cColor\n"
+        "getProp cColor\n  return the cColor of me\nend cColor\n"
+        "before mouseUp\nend mouseUp\nafter mouseUp\nend mouseUp\n"
+        "on mouseUp pButton\n  send \"doIt\" to me in 10 milliseconds\n"
+        "  dispatch function \"f\" with 1, 2\n  wait 1 second with messages\nend mouseUp\n"),
+}
+
+
+def tokenizer_seeds():
+    for name, text in SCRIPTS.items():
+        write("script_tokenizer", name, text.encode("utf-16-le", "surrogatepass"))
+
+
+if __name__ == "__main__":
+    archive_seeds()
+    filter_seeds()
+    patch_seeds()
+    tokenizer_seeds()
