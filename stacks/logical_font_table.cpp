@@ -171,9 +171,14 @@ uint32_t QKLogicalFontTableWrite(QKFileHandle *stream, uint32_t version) {
             status = QKStreamWriteUInt16(f.style, stream);
         if (status != kQKStreamOk)
             break;
-        QKStringRef text = nullptr;
-        bool made = f.unicode ? QKStringFormat(text, "%@%s", QKNameGetString(f.name), kUnicodeSuffix)
-                              : (text = QKValueRetain(QKNameGetString(f.name))) != nullptr;
+        // A reader takes a comma as the end of the name: what follows one cannot be kept.
+        QKStringRef name = QKNameGetString(f.name), cut = nullptr, text = nullptr;
+        uint32_t length = 0;
+        while (length < QKStringGetLength(name) && QKStringGetCharAtIndex(name, length) != ',')
+            length++;
+        bool made = QKStringCopySubstring(name, 0, length, cut) &&
+                    QKStringFormat(text, "%@%s", cut, f.unicode ? kUnicodeSuffix : "");
+        QKValueRelease(cut);
         if (!made)
             return kQKStreamError;
         status = QKStreamWriteStringValue(text, stream, unicode_strings, 2);
