@@ -58,6 +58,25 @@ static uint32_t SlotCount(uint16_t bits) {
     return uint32_t(__builtin_popcount(bits));
 }
 
+// Replaces the name by its part before the first comma (one reference either way).
+static bool CutAtComma(QKNameRef &x_name) {
+    QKStringRef text = QKNameGetString(x_name);
+    uint32_t length = QKStringGetLength(text), comma = 0;
+    while (comma < length && QKStringGetCharAtIndex(text, comma) != ',')
+        comma++;
+    if (comma == length)
+        return true;
+    QKStringRef part = nullptr;
+    QKNameRef cut = nullptr;
+    bool made = QKStringCopySubstring(text, 0, comma, part) && QKNameCreate(part, cut);
+    QKValueRelease(part);
+    if (!made)
+        return false;
+    QKValueRelease(x_name);
+    x_name = cut;
+    return true;
+}
+
 struct QKObjectRecord {
     static bool hasFontAttributes(const QKObject &o) {
         return (o.m_font_flags & (kQKFontFlagsOwn | kQKFontFlagUnicode)) != 0 || o.m_text_height != 0 ||
@@ -280,7 +299,10 @@ struct QKObjectRecord {
             status = QKStreamReadUInt16(size, stream);
         if (status == kQKStreamOk)
             status = QKStreamReadUInt16(style, stream);
-        // As with a font index, an empty name or a zero size or style sets nothing.
+        // As with a font index, an empty name or a zero size or style sets nothing; the name
+        // ends at a comma as a font table's names do.
+        if (status == kQKStreamOk && !CutAtComma(name))
+            status = kQKStreamError;
         o.m_font_flags &= ~kQKFontFlagsOwn;
         if (status == kQKStreamOk &&
             ((!QKNameIsEmpty(name) && !o.setFontAttribute(kQKFontFlagFont, name, 0)) ||
