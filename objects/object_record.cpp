@@ -60,17 +60,9 @@ static uint32_t SlotCount(uint16_t bits) {
 
 // Replaces the name by its part before the first comma (one reference either way).
 static bool CutAtComma(QKNameRef &x_name) {
-    QKStringRef text = QKNameGetString(x_name);
-    uint32_t length = QKStringGetLength(text), comma = 0;
-    while (comma < length && QKStringGetCharAtIndex(text, comma) != ',')
-        comma++;
-    if (comma == length)
-        return true;
-    QKStringRef part = nullptr;
     QKNameRef cut = nullptr;
-    bool made = QKStringCopySubstring(text, 0, comma, part) && QKNameCreate(part, cut);
-    QKValueRelease(part);
-    if (!made)
+    bool comma = false;
+    if (!QKLogicalFontNameFromText(QKNameGetString(x_name), cut, comma))
         return false;
     QKValueRelease(x_name);
     x_name = cut;
