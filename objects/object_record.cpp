@@ -58,6 +58,17 @@ static uint32_t SlotCount(uint16_t bits) {
     return uint32_t(__builtin_popcount(bits));
 }
 
+// Replaces the name by its part before the first comma (one reference either way).
+static bool CutAtComma(QKNameRef &x_name) {
+    QKNameRef cut = nullptr;
+    bool comma = false;
+    if (!QKLogicalFontNameFromText(QKNameGetString(x_name), cut, comma))
+        return false;
+    QKValueRelease(x_name);
+    x_name = cut;
+    return true;
+}
+
 struct QKObjectRecord {
     static bool hasFontAttributes(const QKObject &o) {
         return (o.m_font_flags & (kQKFontFlagsOwn | kQKFontFlagUnicode)) != 0 || o.m_text_height != 0 ||
@@ -280,7 +291,10 @@ struct QKObjectRecord {
             status = QKStreamReadUInt16(size, stream);
         if (status == kQKStreamOk)
             status = QKStreamReadUInt16(style, stream);
-        // As with a font index, an empty name or a zero size or style sets nothing.
+        // As with a font index, an empty name or a zero size or style sets nothing; the name
+        // ends at a comma as a font table's names do.
+        if (status == kQKStreamOk && !CutAtComma(name))
+            status = kQKStreamError;
         o.m_font_flags &= ~kQKFontFlagsOwn;
         if (status == kQKStreamOk &&
             ((!QKNameIsEmpty(name) && !o.setFontAttribute(kQKFontFlagFont, name, 0)) ||

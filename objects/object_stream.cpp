@@ -121,35 +121,19 @@ uint32_t QKObjectInputStream::readBigEndian(uint32_t count, uint64_t &r_value) {
 }
 
 uint32_t QKObjectInputStream::readUInt16(uint16_t &r_value) {
-    uint64_t value = 0;
-    uint32_t status = readBigEndian(2, value);
-    if (status == kQKSystemStreamOk)
-        r_value = uint16_t(value);
-    return status;
+    return readInteger(r_value);
 }
 
 uint32_t QKObjectInputStream::readInt16(int16_t &r_value) {
-    uint16_t value = 0;
-    uint32_t status = readUInt16(value);
-    if (status == kQKSystemStreamOk)
-        r_value = int16_t(value);
-    return status;
+    return readInteger(r_value);
 }
 
 uint32_t QKObjectInputStream::readUInt32(uint32_t &r_value) {
-    uint64_t value = 0;
-    uint32_t status = readBigEndian(4, value);
-    if (status == kQKSystemStreamOk)
-        r_value = uint32_t(value);
-    return status;
+    return readInteger(r_value);
 }
 
 uint32_t QKObjectInputStream::readInt32(int32_t &r_value) {
-    uint32_t value = 0;
-    uint32_t status = readUInt32(value);
-    if (status == kQKSystemStreamOk)
-        r_value = int32_t(value);
-    return status;
+    return readInteger(r_value);
 }
 
 uint32_t QKObjectInputStream::readUInt64(uint64_t &r_value) {

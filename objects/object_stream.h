@@ -72,6 +72,14 @@ public:
 
 private:
     uint32_t readBigEndian(uint32_t count, uint64_t &r_value);
+    // An integer of the type's width, big-endian, the value set only on success.
+    template <typename T> uint32_t readInteger(T &r_value) {
+        uint64_t value = 0;
+        uint32_t status = readBigEndian(sizeof(T), value);
+        if (status == 0)
+            r_value = T(value);
+        return status;
+    }
     uint32_t readLegacyBytes(char *&r_bytes, uint32_t &r_count);
 
     QKFileHandle *m_source;

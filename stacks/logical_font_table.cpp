@@ -115,19 +115,17 @@ bool QKLogicalFontTableCollect(QKObject *object, uint32_t card_id) {
 // ---------------------------------------------------------------------------------------
 // Reading and writing.
 
-// The name part before the first comma; the comma marks a Unicode font.
-static uint32_t MakeEntryName(QKStringRef text, QKNameRef &r_name, bool &r_unicode) {
-    uint32_t length = QKStringGetLength(text);
-    uint32_t comma = 0;
+bool QKLogicalFontNameFromText(QKStringRef text, QKNameRef &r_name, bool &r_comma) {
+    uint32_t length = QKStringGetLength(text), comma = 0;
     while (comma < length && QKStringGetCharAtIndex(text, comma) != ',')
         comma++;
-    r_unicode = comma < length;
+    r_comma = comma < length;
     QKStringRef part = nullptr;
     if (!QKStringCopySubstring(text, 0, comma, part))
-        return kQKStreamError;
+        return false;
     bool made = QKNameCreate(part, r_name);
     QKValueRelease(part);
-    return made ? kQKStreamOk : kQKStreamError;
+    return made;
 }
 
 uint32_t QKLogicalFontTableRead(QKFileHandle *stream, uint32_t version) {
@@ -150,8 +148,8 @@ uint32_t QKLogicalFontTableRead(QKFileHandle *stream, uint32_t version) {
             status = QKStreamReadUInt16(f.style, stream);
         if (status == kQKStreamOk)
             status = QKStreamReadStringValue(text, stream, unicode_strings, 2);
-        if (status == kQKStreamOk)
-            status = MakeEntryName(text, f.name, f.unicode);
+        if (status == kQKStreamOk && !QKLogicalFontNameFromText(text, f.name, f.unicode))
+            status = kQKStreamError;
         QKValueRelease(text);
         if (status != kQKStreamOk)
             return status;
@@ -172,12 +170,11 @@ uint32_t QKLogicalFontTableWrite(QKFileHandle *stream, uint32_t version) {
         if (status != kQKStreamOk)
             break;
         // A reader takes a comma as the end of the name: what follows one cannot be kept.
-        QKStringRef name = QKNameGetString(f.name), cut = nullptr, text = nullptr;
-        uint32_t length = 0;
-        while (length < QKStringGetLength(name) && QKStringGetCharAtIndex(name, length) != ',')
-            length++;
-        bool made = QKStringCopySubstring(name, 0, length, cut) &&
-                    QKStringFormat(text, "%@%s", cut, f.unicode ? kUnicodeSuffix : "");
+        QKNameRef cut = nullptr;
+        QKStringRef text = nullptr;
+        bool comma = false;
+        bool made = QKLogicalFontNameFromText(QKNameGetString(f.name), cut, comma) &&
+                    QKStringFormat(text, "%@%s", QKNameGetString(cut), f.unicode ? kUnicodeSuffix : "");
         QKValueRelease(cut);
         if (!made)
             return kQKStreamError;

@@ -33,6 +33,9 @@ uint32_t QKLogicalFontTableCount();
 // attributes of its own (card_id limits the walk to one card, 0 all). False when memory runs
 // out.
 bool QKLogicalFontTableCollect(QKObject *object, uint32_t card_id);
+// The font name of a name text: its part before the first comma (one reference), and
+// whether there was a comma (in a table, the mark of a Unicode font).
+bool QKLogicalFontNameFromText(QKStringRef text, QKNameRef &r_name, bool &r_comma);
 // Stream statuses; reading clears the table first.
 uint32_t QKLogicalFontTableRead(QKFileHandle *stream, uint32_t version);
 uint32_t QKLogicalFontTableWrite(QKFileHandle *stream, uint32_t version);

@@ -369,6 +369,19 @@ TEST_F(ObjectRecord, LegacyFontFields) {
     loadAll(e, empty.b, 1300);
     EXPECT_EQ(kQKFontFlagSize, e.getFontFlags());
     EXPECT_EQ(kDefaultFlags, e.getFlags()) << "0x8 never stays on the object";
+    // A font name ends at a comma, as in a font table.
+    for (const char *name : {"Gen,eva", ",Geneva"}) {
+        Rec cut(1300);
+        cut.u32(2).str("").u32(kDefaultFlags | 0x8).cstr(name).u16(0).u16(12).u16(0);
+        cut.u16(0).u16(0).u16(0).rect(0, 0, 0, 0);
+        TestObject c(kQKObjectTypeButton, "button");
+        loadAll(c, cut.b, 1300);
+        bool named = (c.getFontFlags() & kQKFontFlagFont) != 0;
+        EXPECT_EQ(name[0] != ',', named) << name;
+        if (named) {
+            EXPECT_EQ("Gen", Text(c.getFontAttributes()->name));
+        }
+    }
     std::string once = save(e, 2700);
     TestObject back(kQKObjectTypeButton, "button");
     loadAll(back, once, 2700);
