@@ -60,8 +60,12 @@ function(qk_discover_tests)
       string(APPEND script " [==[${word}]==]")
     endforeach()
     string(APPEND script " [==[${A_EXE}]==] [==[--gtest_filter=${filter}]==] --gtest_brief=0)\n")
+    # The cases of one suite share its fixture's outside state (scratch folders, registry
+    # keys of the Wine prefix), so they run one at a time; other suites run beside them.
+    string(REGEX REPLACE "\\.[^.]*$" "" suite_of_case "${filter}")
     string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT [==[")
-    string(APPEND script "${A_ENVIRONMENT}]==] SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
+    string(APPEND script "${A_ENVIRONMENT}]==] SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
+    string(APPEND script " RESOURCE_LOCK [==[${A_FOLDER}/${suite_of_case}]==])\n")
   endforeach()
   if(script STREQUAL "")
     add_test("${A_FOLDER}/(no cases)" ${A_EMULATOR} "${A_EXE}" --gtest_brief=0)
