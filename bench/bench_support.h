@@ -8,7 +8,7 @@
 // with --benchmark_repetitions Google Benchmark's aggregates give their medians, which
 // bench/ratios.py prints as the table.
 //
-// A side is a callable run(n) doing n units of work (a unit is the row's ops_per_batch
+// A side is a callable run(n) doing n units of work (a unit is the row's ops_per_unit
 // operations; a batch is as many units as take about 4 ms), or, when it must keep set-up
 // or clean-up out of the measurement, run(n, clock) timing its own measured parts with
 // clock.start() and clock.stop().
@@ -44,7 +44,7 @@ private:
 struct QKBenchRowInfo {
     const char *row;
     const char *baseline;
-    double ops_per_batch = 1;
+    double ops_per_unit = 1;
     double bytes_per_op = 0;
 };
 
@@ -94,8 +94,8 @@ void QKBenchPair(benchmark::State &state, const QKBenchRowInfo &info, Engine &&e
         }
         rounds++;
     }
-    double engine_op = engine_seconds / (double(rounds) * double(n_engine) * info.ops_per_batch);
-    double baseline_op = baseline_seconds / (double(rounds) * double(n_baseline) * info.ops_per_batch);
+    double engine_op = engine_seconds / (double(rounds) * double(n_engine) * info.ops_per_unit);
+    double baseline_op = baseline_seconds / (double(rounds) * double(n_baseline) * info.ops_per_unit);
     state.counters["engine"] = engine_op;
     state.counters["baseline"] = baseline_op;
     state.counters["ratio"] = engine_op / baseline_op;
