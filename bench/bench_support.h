@@ -8,9 +8,10 @@
 // with --benchmark_repetitions Google Benchmark's aggregates give their medians, which
 // bench/ratios.py prints as the table.
 //
-// A side is a callable run(n) doing its operation n times over (n batches), or, when it
-// must keep set-up or clean-up out of the measurement, run(n, clock) timing its own
-// measured parts with clock.start() and clock.stop().
+// A side is a callable run(n) doing n units of work (a unit is the row's ops_per_unit
+// operations; a batch is as many units as take about 4 ms), or, when it must keep set-up
+// or clean-up out of the measurement, run(n, clock) timing its own measured parts with
+// clock.start() and clock.stop().
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -28,7 +29,6 @@ public:
     void start() { m_started = Now(); }
     void stop() { m_seconds += Now() - m_started; }
     double seconds() const { return m_seconds; }
-    void reset() { m_seconds = 0; }
 
 private:
     static double Now() {
@@ -39,12 +39,12 @@ private:
     double m_started = 0, m_seconds = 0;
 };
 
-// What a row reports: its text, the baseline's text, the operations in one batch of either
+// What a row reports: its text, the baseline's text, the operations in one unit of either
 // side, and the bytes one operation handles (for a throughput; 0 for none).
 struct QKBenchRowInfo {
     const char *row;
     const char *baseline;
-    double ops_per_batch = 1;
+    double ops_per_unit = 1;
     double bytes_per_op = 0;
 };
 
@@ -94,8 +94,8 @@ void QKBenchPair(benchmark::State &state, const QKBenchRowInfo &info, Engine &&e
         }
         rounds++;
     }
-    double engine_op = engine_seconds / (double(rounds) * double(n_engine) * info.ops_per_batch);
-    double baseline_op = baseline_seconds / (double(rounds) * double(n_baseline) * info.ops_per_batch);
+    double engine_op = engine_seconds / (double(rounds) * double(n_engine) * info.ops_per_unit);
+    double baseline_op = baseline_seconds / (double(rounds) * double(n_baseline) * info.ops_per_unit);
     state.counters["engine"] = engine_op;
     state.counters["baseline"] = baseline_op;
     state.counters["ratio"] = engine_op / baseline_op;
