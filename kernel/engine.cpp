@@ -2,12 +2,12 @@
 // is not built yet is named in the step list at the top of its function and marked there.
 //
 // Minimal form: these steps wait for their subsystems and do nothing yet: the font cache
-// and logical font table, the stream byte-swap flag, the graphics layer and the security
+// and logical font table, the graphics layer and the security
 // library, the pattern list, the templates and template stack, the transfer objects and the
 // object lists (selection, undo, open stacks, stacks to destroy, recent and pushed cards),
 // the tooltip as a transient stack, the pixel scale, the Interface
 // module's state, the EPS template, the native theme and the printer's job settings; at close
-// the stacks, sockets, open files (the services own them), ungrouped groups, behaviours,
+// the stacks, sockets, open files (the services own them), ungrouped groups,
 // externals and the date tables beyond the engine's English one.
 #include "kernel/engine.h"
 
