@@ -7,7 +7,6 @@
 #include "script/execution_context.h"
 #include "script/expression_parser.h"
 #include "script/handler_list.h"
-#include "script/minimal_commands.h"
 #include "script/tokenizer.h"
 
 QKStatement *QKNewCoreStatement(uint32_t code) {
@@ -19,7 +18,7 @@ QKStatement *QKNewCoreStatement(uint32_t code) {
     case kQKStatementCodeGlobal:
         return new QKGlobalStatement;
     default:
-        return QKNewMinimalCommand(code);
+        return nullptr;
     }
 }
 

@@ -39,7 +39,6 @@ public:
     void exec(QKExecutionContext &context) override;
 };
 
-// The nodes of the statement codes that the script core builds itself (the declarations,
-// and the minimal commands of minimal_commands.h); null for any other code, or when memory
-// runs out.
+// The node of a declaration's statement code; null for any other code, or when memory runs
+// out.
 QKStatement *QKNewCoreStatement(uint32_t code);

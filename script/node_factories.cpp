@@ -15,8 +15,9 @@
 
 #include "script/syntax_node.h"
 
-#include "script/declarations.h"
+#include "script/control_structures.h"
 #include "script/tokenizer.h"
+#include "syntax/value_commands.h"
 
 #include <array>
 
@@ -162,10 +163,12 @@ QKStatement *QKNewStatement(uint32_t code) {
     switch (family) {
     case kQKNodeFamilyHandlerWord:
         return new QKHandlerWordStatement;
-    case kQKNodeFamilyControl:
+    case kQKNodeFamilyControl: {
+        QKStatement *node = QKNewControlStatement(code);
+        return node != nullptr ? node : new QKStatement;
+    }
     case kQKNodeFamilyCommand: {
-        // The declarations and the minimal commands are the script core's own.
-        QKStatement *node = QKNewCoreStatement(code);
+        QKStatement *node = QKNewValueCommand(code);
         return node != nullptr ? node : new QKStatement;
     }
     default: {
