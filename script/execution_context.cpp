@@ -4,7 +4,7 @@
 #include "script/execution_context.h"
 
 #include "script/error_list.h"
-#include "script/secure_mode.h"
+#include "exec/secure_mode.h"
 #include "script/syntax_node.h"
 #include "util/number_conversion.h"
 
