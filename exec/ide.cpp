@@ -40,11 +40,13 @@ void QKIdeExecShowMessageBox(QKExecutionContext &ctx) {
     QKStack *box = FindMessageBox(ctx, from);
     if (box == nullptr)
         return;
-    // Minimal form: QKStack::openInMode (a window in a mode, placed against a rectangle)
-    // comes with the stack window modes; until then the stack takes the palette mode and
-    // opens as an object, and the context stack's rectangle places nothing.
+    // Minimal form: QKStack::openInMode and QKStack::close (windows in a mode, placed
+    // against a rectangle, with their open and close messages) come with the stack window
+    // modes; until then the stack takes the palette mode and opens or closes as an object,
+    // and the context stack's rectangle places nothing.
     box->setOpenMode(4);
-    box->open();
+    if (box->getOpenCount() == 0)
+        box->open();
 }
 
 void QKIdeExecHideMessageBox(QKExecutionContext &ctx) {
