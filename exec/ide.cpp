@@ -9,6 +9,8 @@
 #include "stacks/stack.h"
 
 void QKIdeExecEditScriptOfObject(QKExecutionContext &, QKObject *object, QKStringRef position) {
+    if (object == nullptr)
+        return;
     bool locked = QKlockmessages;
     QKlockmessages = false;
     object->editScript(position);
