@@ -30,16 +30,15 @@ void QKIdeExecPutIntoMessage(QKExecutionContext &ctx, QKValueRef value, uint32_t
 }
 
 // The "Message Box" stack as seen from the context object's stack, or none.
-static QKStack *FindMessageBox(QKExecutionContext &ctx, QKStack *&r_from) {
-    r_from = ctx.object != nullptr ? ctx.object->getStack() : nullptr;
-    if (r_from == nullptr || QKN_Message_Box == nullptr)
+static QKStack *FindMessageBox(QKExecutionContext &ctx) {
+    QKStack *from = ctx.object != nullptr ? ctx.object->getStack() : nullptr;
+    if (from == nullptr || QKN_Message_Box == nullptr)
         return nullptr;
-    return r_from->findStackByNameOrFile(QKN_Message_Box);
+    return from->findStackByNameOrFile(QKN_Message_Box);
 }
 
 void QKIdeExecShowMessageBox(QKExecutionContext &ctx) {
-    QKStack *from = nullptr;
-    QKStack *box = FindMessageBox(ctx, from);
+    QKStack *box = FindMessageBox(ctx);
     if (box == nullptr)
         return;
     // Minimal form: QKStack::openInMode and QKStack::close (windows in a mode, placed
@@ -52,8 +51,7 @@ void QKIdeExecShowMessageBox(QKExecutionContext &ctx) {
 }
 
 void QKIdeExecHideMessageBox(QKExecutionContext &ctx) {
-    QKStack *from = nullptr;
-    QKStack *box = FindMessageBox(ctx, from);
+    QKStack *box = FindMessageBox(ctx);
     if (box != nullptr && box->getOpenCount() != 0)
         box->close();
 }
