@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""The packer end to end, under Wine: packs the engine with a script-only main stack, a
-start-up script and a payload folder, then reads the installer back with Python's own
-zlib, hashlib and zipfile (independent of the engine's readers): the PE sections and their
-size words, the capsule's framing and digest, the payload's entries. Bad input must fail
-with a message and leave no file behind."""
+"""The packer and the installer's start-up end to end, under Wine: packs the engine with a
+script-only main stack, a start-up script and a payload folder, reads the installer back
+with Python's own zlib, hashlib and zipfile (independent of the engine's readers): the PE
+sections and their size words, the capsule's framing and digest, the payload's entries;
+then runs the installers, whose main stack gets "startUp". Bad input must fail with a
+message and leave no file behind."""
 import argparse, hashlib, os, shutil, struct, subprocess, sys, zipfile, zlib
 
 def run(args, packer, *rest):
@@ -116,6 +117,20 @@ def main():
         check(len(secs['.project']) == 4 and word & 0x80000000, 'side-file size word')
         kinds = capsule_sections(open(w('side.exe.dat'), 'rb').read())
         check([k for k, _ in kinds] == [1, 3, 2, 0], 'side-file capsule')
+
+    # The installers run: start-up reads the capsule from the section or the side file and
+    # sends "startUp" to the main stack; without a project the engine stops at once.
+    if os.path.exists(w('installer.exe')):
+        rc, out = run(args, w('installer.exe'), '-ui')
+        check(rc == 0 and 'installing' in out, 'installer runs: exit %d: %s' % (rc, out))
+    if os.path.exists(w('side.exe')):
+        rc, out = run(args, w('side.exe'), '-ui')
+        check(rc == 0 and 'installing' in out, 'side-file installer runs: exit %d: %s' % (rc, out))
+        os.rename(w('side.exe.dat'), w('side.gone'))
+        rc, out = run(args, w('side.exe'), '-ui')
+        check(rc == 255 and 'installer corrupted' in out, 'without its side file: exit %d: %s' % (rc, out))
+    rc, out = run(args, args.engine, '-ui')
+    check(rc == 255 and 'Initialization Error: installer corrupted' in out, 'bare engine: exit %d: %s' % (rc, out))
 
     bad = [('missing payload folder', ['--stack', 'main.qks', '--payload', 'nowhere'], 'does not exist'),
            ('stack that does not load', ['--stack', 'garbage.qks', '--payload', 'payload'], 'does not load'),
