@@ -1,6 +1,7 @@
 # Third-party libraries as imported targets: qk::icu, qk::zlib, qk::deflate (CRC-32 only), qk::png, qk::jpeg, qk::gif,
-# qk::pcre16, qk::openssl. On the host they are Debian's -dev packages; for win32 they come
-# from the cache that deps/build-deps.sh fills (QK_DEPS_PREFIX), zlib from libz-mingw-w64-dev.
+# qk::pcre16, qk::openssl, qk::minizip (the packer's ZIP writer). On the host they are
+# Debian's -dev packages; for win32 they come from the cache that deps/build-deps.sh fills
+# (QK_DEPS_PREFIX), zlib from libz-mingw-w64-dev.
 
 function(qk_imported name)
   cmake_parse_arguments(A "" "" "LIBS;INCLUDES;DEFINES" ${ARGN})
@@ -27,6 +28,7 @@ if(WIN32)
   qk_imported(qk::jpeg LIBS ${P}/jpeg/lib/libjpeg.a INCLUDES ${P}/jpeg/include)
   qk_imported(qk::gif LIBS ${P}/gif/lib/libgif.a INCLUDES ${P}/gif/include)
   qk_imported(qk::pcre16 LIBS ${P}/pcre/lib/libpcre16.a INCLUDES ${P}/pcre/include DEFINES PCRE_STATIC)
+  qk_imported(qk::minizip LIBS ${P}/minizip/lib/libminizip.a qk::zlib INCLUDES ${P}/minizip/include)
   qk_imported(qk::openssl LIBS ${P}/openssl/lib/libssl.a ${P}/openssl/lib/libcrypto.a ws2_32 crypt32
     INCLUDES ${P}/openssl/include)
 else()
@@ -39,6 +41,7 @@ else()
   find_package(OpenSSL REQUIRED)
   pkg_check_modules(PCRE16 REQUIRED IMPORTED_TARGET libpcre16)
   pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+  pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
   qk_imported(qk::icu LIBS ICU::i18n ICU::uc ICU::data)
   qk_imported(qk::zlib LIBS ZLIB::ZLIB)
   qk_imported(qk::deflate LIBS PkgConfig::DEFLATE)
@@ -47,4 +50,5 @@ else()
   qk_imported(qk::gif LIBS GIF::GIF)
   qk_imported(qk::pcre16 LIBS PkgConfig::PCRE16)
   qk_imported(qk::openssl LIBS OpenSSL::SSL OpenSSL::Crypto)
+  qk_imported(qk::minizip LIBS PkgConfig::MINIZIP)
 endif()

@@ -35,6 +35,7 @@ LIBRARIES=(
   "jpeg libjpeg-turbo b_libjpeg write_toolchain"
   "gif giflib b_giflib"
   "deflate libdeflate b_libdeflate"
+  "minizip minizip b_minizip"
   "openssl openssl b_openssl"
   "icu icu b_icu icu_trim_data @icu-data.list"
 )
@@ -100,6 +101,18 @@ b_libdeflate() {
   make -j"$JOBS" CC=$CC_W AR=$HOST-ar libdeflatestatic.lib
   cp libdeflatestatic.lib "$PREFIX/lib/libdeflate.a"
   cp libdeflate.h "$PREFIX/include/"
+}
+
+b_minizip() {
+  # The ZIP writer of zlib's contrib folder (Debian's minizip), which the packer writes
+  # payloads with: three C files over the cross compiler's own zlib.
+  local objs=()
+  for f in zip ioapi iowin32; do
+    $CC_W -O2 -DNOCRYPT -c "$f.c" -o "$f.o"; objs+=("$f.o")
+  done
+  $HOST-ar rcs "$PREFIX/lib/libminizip.a" "${objs[@]}"
+  mkdir -p "$PREFIX/include/minizip"
+  cp zip.h ioapi.h iowin32.h "$PREFIX/include/minizip/"
 }
 
 b_openssl() {

@@ -10,7 +10,7 @@ set -euo pipefail
 common=(cmake ninja-build make pkg-config googletest
         zip unzip python3 gzip coreutils openssl netcat-openbsd pcregrep)
 # The host's libraries (Debian's -dev packages), which the fuzz and bench builds link too.
-host_libs=(libicu-dev zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpcre3-dev libssl-dev)
+host_libs=(libicu-dev zlib1g-dev libminizip-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpcre3-dev libssl-dev)
 host=(g++ libgtest-dev libgmock-dev "${host_libs[@]}")
 # The product: the cross compiler, what deps/build-deps.sh builds with (a native g++ for
 # ICU's tools, nasm for libjpeg-turbo's SIMD, dpkg-dev for source packages) and Wine.

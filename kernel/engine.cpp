@@ -46,6 +46,11 @@ void QKEngineSetPlatform(const QKEnginePlatform *platform) {
     s_platform = platform;
 }
 
+bool QKEngineRelaunchHandOver(QKStringRef main_stack_name) {
+    return s_platform != nullptr && s_platform->relaunch_hand_over != nullptr &&
+           s_platform->relaunch_hand_over(main_stack_name);
+}
+
 void QKEngineWriteStandardError(const char *text, uint32_t length) {
     QKFileHandle *err = QKplatformengine.std_error;
     if (err != nullptr) {

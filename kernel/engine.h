@@ -22,7 +22,12 @@ struct QKEnginePlatform {
     void (*finalize_services)();
     // The platform's display (not opened yet); null when it cannot be made.
     QKDisplay *(*create_display)();
+    // Hands this process's command line to a running instance of the same project (true:
+    // it took it, and this process ends); null where there is no such hand-over.
+    bool (*relaunch_hand_over)(QKStringRef main_stack_name);
 };
+// The platform's hand-over, or false where it has none.
+bool QKEngineRelaunchHandOver(QKStringRef main_stack_name);
 void QKEngineSetPlatform(const QKEnginePlatform *platform);
 
 bool QKEngineInitialize(int32_t argc, QKStringRef *argv, QKStringRef *envp);

@@ -17,13 +17,6 @@ bool QKModeOpenQueuedStacks() { return false; }
 bool QKModeSetCommandArguments() { return true; }
 bool QKModeSetEnvironmentArray() { return true; }
 
-// Minimal form: the installer start-up (issue 'Installer mode ...': the project capsule, the
-// home and default stack, the relaunch hand-over, "startUp") is not built. It opens nothing
-// and answers success, so the main loop finds nothing open and shuts down.
-int32_t QKModeStartup(QKDispatcher *dispatcher) {
-    return 0;
-}
-
 bool QKModeInitializationErrorText(QKStringRef &r_title, QKStringRef &r_text) {
     QKValueRef result = QKresult != nullptr ? QKresult->getValueRef() : nullptr;
     bool is_text = result != nullptr && QKValueGetTypeCode(result) == kQKValueTypeCodeString;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kernel/capsule.h"
+#include "kernel/dispatcher.h"
 #include "kernel/globals.h"
 #include "stacks/stack.h"
 #include "platform/services/engine_record.h"
@@ -10,7 +11,21 @@
 
 namespace {
 
-const QKProjectStackReader *s_stack_reader = nullptr;
+// Stack sections are read the way stack files are: the main stack through the dispatcher's
+// stream reader, an auxiliary stack as a further main stack of the dispatcher.
+uint32_t ReadStackSection(QKFileHandle *stream, QKStack *&r_stack) {
+    if (QKdispatcher == nullptr)
+        return kQKSystemStreamError;
+    return QKdispatcher->readStackFromStream(stream, r_stack);
+}
+uint32_t LoadStackSection(QKFileHandle *stream) {
+    QKStack *stack = nullptr;
+    if (QKdispatcher == nullptr)
+        return kQKSystemStreamError;
+    return QKdispatcher->loadFile(nullptr, nullptr, stream, stack);
+}
+const QKProjectStackReader kDispatcherStackReader = {ReadStackSection, LoadStackSection};
+const QKProjectStackReader *s_stack_reader = &kDispatcherStackReader;
 
 bool Fail(const char *text) {
     QKPlatformResultSetCString(text);
@@ -63,7 +78,7 @@ bool RunStartupScript(QKProjectCapsuleContext &project, uint32_t length, QKFileH
 
 bool ReadMainStack(QKProjectCapsuleContext &project, QKFileHandle *stream) {
     QKStack *stack = nullptr;
-    if (s_stack_reader == nullptr || s_stack_reader->read_stack(stream, stack) != kQKSystemStreamOk ||
+    if (s_stack_reader->read_stack(stream, stack) != kQKSystemStreamOk ||
         stack == nullptr)
         return Fail("failed to read project stack");
     project.main_stack = stack;
@@ -96,7 +111,7 @@ bool ReadCapsule(QKCapsule *reader, QKProjectCapsuleContext &project, QKStack *&
 } // namespace
 
 void QKModeSetProjectStackReader(const QKProjectStackReader *reader) {
-    s_stack_reader = reader;
+    s_stack_reader = reader != nullptr ? reader : &kDispatcherStackReader;
 }
 
 bool QKModeCapsuleSection(void *context, const uint8_t digest[16], uint32_t type, uint32_t length,
@@ -118,7 +133,7 @@ bool QKModeCapsuleSection(void *context, const uint8_t digest[16], uint32_t type
     case kQKCapsuleSectionMainStack:
         return ReadMainStack(project, stream);
     case kQKCapsuleSectionAuxiliaryStack:
-        if (s_stack_reader == nullptr || s_stack_reader->load_file(stream) != kQKSystemStreamOk)
+        if (s_stack_reader->load_file(stream) != kQKSystemStreamOk)
             return Fail("failed to read auxillary stack");
         return true;
     case kQKCapsuleSectionStartupScript:

@@ -24,10 +24,9 @@ struct QKProjectCapsuleContext {
     bool ended;
 };
 
-// Minimal form: stack-file reading (issue 'Object streams and records, dispatcher, stack-file
-// entry ...') is not built. The two stack sections go through these hooks, which that
-// issue's dispatcher fills (readStackFromStream, loadFile with no name and no path); until
-// one is installed both sections fail with their texts. Each answers a stream code (0 ok).
+// How the two stack sections are read; each answers a stream code (0 ok). By default the
+// dispatcher reads them as stack files are read (readStackFromStream, and loadFile with no
+// name and no path); tests put a double in its place, and null brings the default back.
 struct QKProjectStackReader {
     // The stack belongs to the dispatcher's main stacks, as a stack file's does.
     uint32_t (*read_stack)(QKFileHandle *stream, QKStack *&r_stack);

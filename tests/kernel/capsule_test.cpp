@@ -504,7 +504,7 @@ TEST_F(ProjectCapsule, EveryFailureHasItsText) {
     EXPECT_TRUE(s_compiled.empty());
 }
 
-TEST_F(ProjectCapsule, WithoutAStackReaderStacksFailToRead) {
+TEST_F(ProjectCapsule, WithoutADispatcherStacksFailToRead) {
     QKModeSetProjectStackReader(nullptr);
     QKStack *stack = nullptr;
     EXPECT_FALSE(read(Project().capsule(), stack));

@@ -29,6 +29,7 @@
 #include "script/execution_context.h"
 #include "script/parameter.h"
 #include "script/variable.h"
+#include "tools/engine/tool_engine.h"
 
 #include <cstdio>
 #include <cstring>
@@ -132,52 +133,6 @@ std::string ResultText() {
     return out;
 }
 
-// The engine as far as it is built, without a user interface.
-bool SetUpEngine(const char *program, QKFileHandle *out, QKFileHandle *err) {
-    if (!QKEngineResetGlobals())
-        return false;
-    QKNamesInitialize();
-    QKnoui = true;
-    QKplatformengine.std_output = out;
-    QKplatformengine.std_error = err;
-    std::string path = program;
-    for (char &c : path)
-        if (c == '\\')
-            c = '/';
-    QKStringRef engine_path = nullptr;
-    if (!QKStringCreateWithCString(path.c_str(), engine_path))
-        return false;
-    QKPlatformEngineSetString(QKenginepath, engine_path);
-    QKValueRelease(engine_path);
-
-    if (!QKScriptErrorListsCreate() || !QKVariable::createWithCString("QKresult", QKresult))
-        return false;
-    QKEngineStateUseResultVariable();
-    QKVariable *msg = nullptr, *each = nullptr;
-    if (!QKVariable::ensureGlobalWithCString("msg", msg) || !QKVariable::ensureGlobalWithCString("each", each))
-        return false;
-    msg->setFlags(kQKVariableFlagMessageBox);
-    QKdispatcher = new QKDispatcher;
-    QKdisplay = new QKDisplay;
-    return QKdispatcher != nullptr && QKdisplay != nullptr;
-}
-
-void TearDownEngine() {
-    delete QKdispatcher;
-    QKdispatcher = nullptr;
-    delete QKdisplay;
-    QKdisplay = nullptr;
-    QKEngineStateUseResultSlot();
-    QKVariable::destroy(QKresult);
-    QKresult = nullptr;
-    QKVariableDestroyGlobals();
-    QKScriptErrorListsDestroy();
-    QKplatformengine.std_output = nullptr;
-    QKplatformengine.std_error = nullptr;
-    QKEngineStateFinalize();
-    QKNamesFinalize();
-}
-
 struct Reports {
     std::string stdout_text, stderr_text, result, execution_errors, parse_errors, engine_path;
 };
@@ -258,7 +213,7 @@ int main(int argc, char **argv) {
     QKMemoryFileHandle *err = new QKMemoryFileHandle;
     QKStringRef script = nullptr;
     int status = 2;
-    if (SetUpEngine(argv[0], out, err) &&
+    if (QKToolEngineSetUp(argv[0], out, err) &&
         QKStringCreateWithBytes(bytes.data(), uint32_t(bytes.size()), kQKStringEncodingUTF8, false, script)) {
         QKexplicitvariables = options.explicit_variables;
         Reports reports;
@@ -271,7 +226,7 @@ int main(int argc, char **argv) {
         std::fputs("runner: the engine does not start\n", stderr);
     }
     QKValueRelease(script);
-    TearDownEngine();
+    QKToolEngineTearDown();
     out->close();
     err->close();
     QKFoundationFinalize();

@@ -12,6 +12,7 @@
 #include "kernel/display.h"
 #include "kernel/globals.h"
 #include "kernel/image_section.h"
+#include "platform/windows/display/relaunch.h"
 #include "kernel/mode_hooks.h"
 #include "platform/windows/display/windows_display.h"
 #include "platform/windows/entry/command_line.h"
@@ -35,6 +36,7 @@ const QKEnginePlatform kQKWindowsEnginePlatform = {
     .create_services = CreateServices,
     .finalize_services = FinalizeServices,
     .create_display = QKWindowsDisplayCreate,
+    .relaunch_hand_over = QKRelaunchHandOver,
 };
 
 // The Text Services Framework's thread manager, only held until exit.

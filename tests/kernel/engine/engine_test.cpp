@@ -11,7 +11,11 @@
 #include "kernel/dispatcher.h"
 #include "kernel/engine.h"
 #include "kernel/globals.h"
+#include "kernel/image_section.h"
 #include "kernel/predefined_names.h"
+#include "kernel/project_capsule.h"
+#include "kernel/project_image.h"
+#include "stacks/stack.h"
 #include "platform/services/file_handle.h"
 #include "script/error_list.h"
 #include "script/variable.h"
@@ -44,11 +48,42 @@ QKDisplay *CreateDisplay() {
     return new QKDisplay;
 }
 
+// The names of the hand-overs asked for; none is taken, so start-up goes on.
+std::vector<std::string> s_relaunches;
+bool RelaunchDouble(QKStringRef name) {
+    char *c = nullptr;
+    QKStringConvertToUTF8String(name, c);
+    s_relaunches.push_back(c != nullptr ? c : "");
+    QKMemoryDeallocate(c);
+    return false;
+}
+
 const QKEnginePlatform kPlatform = {
     .create_services = CreateServices,
     .finalize_services = FinalizeServices,
     .create_display = CreateDisplay,
+    .relaunch_hand_over = RelaunchDouble,
 };
+
+// The project's main stack comes as a script-only stack text in these tests, read as a
+// stack file is (the engine's own reader takes binary stack files only from a capsule).
+// (A section stream cannot go back to its start, so the text is read into memory first.)
+uint32_t ReadTextStack(QKFileHandle *stream, QKStack *&r_stack) {
+    std::string text;
+    char block[256];
+    uint32_t got = 0;
+    while (stream->read(block, sizeof block, got) && got > 0)
+        text.append(block, got);
+    QKMemoryFileHandle memory(text.data(), uint32_t(text.size()));
+    return QKdispatcher->loadFile(nullptr, nullptr, &memory, r_stack);
+}
+uint32_t LoadTextStack(QKFileHandle *stream) {
+    QKStack *stack = nullptr;
+    return ReadTextStack(stream, stack);
+}
+const QKProjectStackReader kTextStackReader = {ReadTextStack, LoadTextStack};
+
+const char kPlainProject[] = "script \"Project\"\n";
 
 std::string Text(QKValueRef value) {
     if (value == nullptr)
@@ -69,7 +104,10 @@ std::string Text(QKValueRef value) {
 // it itself.
 class EngineRun {
 public:
-    EngineRun(std::vector<std::string> args, std::vector<std::string> env) {
+    EngineRun(std::vector<std::string> args, std::vector<std::string> env, const char *project = kPlainProject)
+        : m_image(QKTestMappedImage(".project", QKTestProjectSection(QKTestProjectCapsule(project)))) {
+        QKModeSetImageBase(m_image.data());
+        QKModeSetProjectStackReader(&kTextStackReader);
         s_services = &m_services;
         s_stderr = m_stderr = new QKMemoryFileHandle;
         s_stdout = m_stdout = new QKMemoryFileHandle;
@@ -88,8 +126,16 @@ public:
         for (QKStringRef s : m_env)
             QKValueRelease(s);
         QKEngineSetPlatform(nullptr);
+        QKModeSetImageBase(nullptr);
+        QKModeSetProjectStackReader(nullptr);
         m_stderr->close();
         m_stdout->close();
+    }
+
+    // The program image as mapped, in place of the one made of the project.
+    void setImage(const std::string &image) {
+        m_image = image;
+        QKModeSetImageBase(m_image.data());
     }
 
     bool initialize() {
@@ -136,6 +182,7 @@ private:
         return out;
     }
 
+    std::string m_image;
     std::vector<QKStringRef> m_args;
     std::vector<QKStringRef> m_env;
     QKMemoryFileHandle *m_stderr;
@@ -408,6 +455,67 @@ TEST(EngineTokenizer, ContinuingWithoutPositionSetsTheServicesErrorNumber) {
     QKCStringNextToken(nullptr, ",");
     EXPECT_EQ(nullptr, QKCStringNextToken(nullptr, ","));
     EXPECT_EQ(22, run.m_services.error_number);
+}
+
+// Start-up reads the project from the program's own ".project" section.
+std::string ResultText() {
+    return QKresult != nullptr ? Text(QKresult->getValueRef()) : "<none>";
+}
+
+std::string SizeWordSection(uint32_t word, const std::string &rest) {
+    std::string out(4, '\0');
+    std::memcpy(&out[0], &word, 4);
+    return out + rest;
+}
+
+TEST(InstallerStartup, AMissingOrTooShortProjectIsACorruptedInstaller) {
+    std::string capsule = QKTestProjectCapsule(kPlainProject);
+    struct Case {
+        const char *what;
+        std::string image;
+        bool corrupted;
+    } cases[] = {
+        {"no .project section", QKTestMappedImage(".payload", QKTestProjectSection(capsule)), true},
+        {"size word 16", QKTestMappedImage(".project", SizeWordSection(16, capsule)), true},
+        {"size word 0", QKTestMappedImage(".project", SizeWordSection(0, capsule)), true},
+        // 17 is accepted as a size, and then 13 bytes make no capsule.
+        {"size word 17", QKTestMappedImage(".project", SizeWordSection(17, capsule)), false},
+    };
+    for (const Case &c : cases) {
+        EngineRun run({kProgram, "-u"}, {});
+        run.setImage(c.image);
+        EXPECT_FALSE(run.initialize()) << c.what;
+        EXPECT_EQ(c.corrupted, ResultText() == "installer corrupted") << c.what << ": " << ResultText();
+    }
+}
+
+TEST(InstallerStartup, TheCapsulesFailureTextIsTheReason) {
+    QKTestCapsuleBuilder builder;
+    builder.section(1, std::string(1, '\0')).section(3, kPlainProject).section(2, std::string(16, 'x')).section(0, "");
+    EngineRun run({kProgram, "-u"}, {});
+    run.setImage(QKTestMappedImage(".project", QKTestProjectSection(builder.capsule())));
+    EXPECT_FALSE(run.initialize());
+    EXPECT_EQ("project checksum mismatch", ResultText());
+}
+
+TEST(InstallerStartup, TheMainStackBecomesHomeAndDefaultAndGetsStartUp) {
+    s_relaunches.clear();
+    EngineRun run({kProgram, "-u"}, {}, "script \"Project\"\non startUp\n  put \"started\"\nend startUp\n");
+    ASSERT_TRUE(run.initialize()) << ResultText();
+    ASSERT_NE(nullptr, QKdefaultstack);
+    EXPECT_EQ(QKhomestack, QKdefaultstack);
+    EXPECT_EQ("Project", Text(QKNameGetString(QKdefaultstack->getName())));
+    EXPECT_EQ("started\n", run.standardOutput());
+    // Without a "relaunch" handler no hand-over is asked for.
+    EXPECT_TRUE(s_relaunches.empty());
+}
+
+TEST(InstallerStartup, AProjectThatHandlesRelaunchAsksForTheHandOverByItsName) {
+    s_relaunches.clear();
+    EngineRun run({kProgram, "-u"}, {}, "script \"Setup Wizard\"\non relaunch\nend relaunch\n");
+    ASSERT_TRUE(run.initialize()) << ResultText();
+    ASSERT_EQ(1u, s_relaunches.size());
+    EXPECT_EQ("Setup Wizard", s_relaunches[0]);
 }
 
 } // namespace

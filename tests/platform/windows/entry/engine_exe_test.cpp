@@ -16,13 +16,16 @@
 
 namespace {
 
-std::wstring EnginePath() {
+std::wstring BuildFolder() {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring path(self);
     path = path.substr(0, path.find_last_of(L"\\/")); // tests/
-    path = path.substr(0, path.find_last_of(L"\\/")); // the build folder
-    return path + L"\\engine.exe";
+    return path.substr(0, path.find_last_of(L"\\/"));
+}
+
+std::wstring EnginePath() {
+    return BuildFolder() + L"\\engine.exe";
 }
 
 // The program name of the error lines: the engine form of the executable's path.
@@ -52,9 +55,10 @@ struct EngineRun {
     bool ended = false;
 };
 
-// Runs the engine with the words after its name and the environment entries; waits at
+// Runs the program with the words after its name and the environment entries; waits at
 // most 60 s.
-EngineRun RunEngine(const std::wstring &arguments, const std::vector<std::wstring> &environment) {
+EngineRun RunProgram(const std::wstring &program, const std::wstring &arguments,
+                     const std::vector<std::wstring> &environment) {
     EngineRun run;
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE out_read, out_write, err_read, err_write;
@@ -71,7 +75,7 @@ EngineRun RunEngine(const std::wstring &arguments, const std::vector<std::wstrin
         block += std::wstring(L"SystemRoot=") + root + L'\0';
     block += L'\0';
 
-    std::wstring line = L"\"" + EnginePath() + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
+    std::wstring line = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -100,6 +104,41 @@ EngineRun RunEngine(const std::wstring &arguments, const std::vector<std::wstrin
     CloseHandle(out_read);
     CloseHandle(err_read);
     return run;
+}
+
+// The bare engine, which has no project inside.
+EngineRun RunEngine(const std::wstring &arguments, const std::vector<std::wstring> &environment) {
+    return RunProgram(EnginePath(), arguments, environment);
+}
+
+// The engine packed with a project of one stack and nothing else, made once by the packer.
+std::wstring PackedEnginePath() {
+    static std::wstring s_path;
+    if (!s_path.empty())
+        return s_path;
+    std::wstring folder = BuildFolder() + L"\\testtmp\\packed_engine";
+    CreateDirectoryW((BuildFolder() + L"\\testtmp").c_str(), nullptr);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    CreateDirectoryW((folder + L"\\payload").c_str(), nullptr);
+    FILE *stack = _wfopen((folder + L"\\Project.qks").c_str(), L"wb");
+    if (stack == nullptr)
+        return L"";
+    fputs("script \"Project\"\n", stack);
+    fclose(stack);
+    std::wstring output = folder + L"\\packed.exe";
+    DeleteFileW(output.c_str());
+    EngineRun packer = RunProgram(BuildFolder() + L"\\tools\\packer\\packer.exe",
+                                  L"--engine \"" + EnginePath() + L"\" --stack \"" + folder + L"\\Project.qks\" --payload \"" +
+                                      folder + L"\\payload\" --output \"" + output + L"\"",
+                                  {});
+    if (packer.ended && packer.exit_code == 0)
+        s_path = output;
+    return s_path;
+}
+
+EngineRun RunPackedEngine(const std::wstring &arguments, const std::vector<std::wstring> &environment) {
+    std::wstring path = PackedEnginePath();
+    return path.empty() ? EngineRun() : RunProgram(path, arguments, environment);
 }
 
 TEST(EngineExecutable, IsA32BitWindowsGuiProgram) {
@@ -143,10 +182,18 @@ TEST(EngineExecutable, BadOptionValuesWriteTheLineAndTheFailureAndExitMinusOne) 
     }
 }
 
+TEST(EngineExecutable, WithoutAProjectInsideItIsACorruptedInstaller) {
+    EngineRun run = RunEngine(L"-u", {});
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(0xFFFFFFFFu, run.exit_code);
+    EXPECT_EQ("Initialization Error: installer corrupted\n", run.err);
+}
+
 TEST(EngineExecutable, NothingOpenAfterStartUpEndsWithZero) {
+    ASSERT_FALSE(PackedEnginePath().empty()) << "the packer did not pack the engine";
     const wchar_t *lines[] = {L"one -u two", L"-u -g -x", L"-u -h", L"-u \"C:\\a b\\c\""};
     for (const wchar_t *line : lines) {
-        EngineRun run = RunEngine(line, {L"Path=C:\\one", L"PATH=C:\\two", L"QKNOFILES=1", L"BARE"});
+        EngineRun run = RunPackedEngine(line, {L"Path=C:\\one", L"PATH=C:\\two", L"QKNOFILES=1", L"BARE"});
         ASSERT_TRUE(run.ended);
         EXPECT_EQ(0u, run.exit_code);
         EXPECT_EQ("", run.err);
@@ -155,7 +202,8 @@ TEST(EngineExecutable, NothingOpenAfterStartUpEndsWithZero) {
 
 TEST(EngineExecutable, BrokerPrefixWithoutEightCharactersIsAnOrdinaryArgument) {
     // Nine characters after the prefix: the normal engine, which finds nothing to do.
-    EngineRun run = RunEngine(L"-u -elevated-slave123456789", {});
+    ASSERT_FALSE(PackedEnginePath().empty()) << "the packer did not pack the engine";
+    EngineRun run = RunPackedEngine(L"-u -elevated-slave123456789", {});
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(0u, run.exit_code);
     // Exactly eight: the broker, which finds no parent thread of that id and ends with 0

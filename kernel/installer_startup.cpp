@@ -1,0 +1,131 @@
+// The installer's start-up: the project capsule from the executable's own ".project"
+// section (or from the side file beside the executable), the project's main stack as home
+// and default stack, the hand-over to an instance already running, "startUp", and the
+// stack opened.
+
+#include "kernel/mode_hooks.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "kernel/dispatcher.h"
+#include "kernel/display.h"
+#include "kernel/engine.h"
+#include "kernel/globals.h"
+#include "kernel/image_section.h"
+#include "kernel/predefined_names.h"
+#include "kernel/project_capsule.h"
+#include "objects/object.h"
+#include "platform/services/engine_record.h"
+#include "platform/services/resolved_paths.h"
+#include "platform/services/system_services.h"
+#include "stacks/card.h"
+#include "script/handler_list.h"
+#include "stacks/stack.h"
+
+namespace {
+
+// Set on the default stack while "startUp" runs.
+constexpr uint32_t kQKStackFlags2StartingUp = 0x4000000;
+
+// The current folder and the program's folder as NUL-terminated native texts.
+void SetFolders(QKDispatcher *dispatcher) {
+    QKSystemServices *services = QKSystemGetServices();
+    QKStringRef current = nullptr;
+    char *chars = nullptr;
+    uint32_t count = 0;
+    if (services != nullptr && services->getCurrentFolder(current) && !QKStringIsEmpty(current) &&
+        QKStringConvertToNative(current, chars, count))
+        dispatcher->setStartFolder(chars);
+    QKMemoryDeallocate(chars);
+    QKValueRelease(current);
+
+    chars = nullptr;
+    if (QKenginepath != nullptr && QKStringConvertToNative(QKenginepath, chars, count)) {
+        char *slash = std::strrchr(chars, '/');
+        if (slash != nullptr)
+            *slash = '\0';
+        dispatcher->setEngineFolder(slash != nullptr ? chars : "");
+    }
+    QKMemoryDeallocate(chars);
+}
+
+// The capsule from the side file "<program path>.dat". A side file that cannot be read
+// fails as a missing section does.
+bool ReadSideFile(QKStack *&r_stack) {
+    QKStringRef path = nullptr, native = nullptr;
+    bool ok = QKenginepath != nullptr && QKStringFormat(path, "%@.dat", QKenginepath) &&
+              QKSystemResolveToNative(path, native) && QKModeReadProjectCapsuleFile(native, r_stack);
+    QKValueRelease(path);
+    QKValueRelease(native);
+    QKValueRef result = QKPlatformResultGet();
+    bool no_reason = result == nullptr || (QKValueGetTypeCode(result) == kQKValueTypeCodeString &&
+                                           QKStringIsEmpty(static_cast<QKStringRef>(result)));
+    if (!ok && no_reason)
+        QKPlatformResultSetCString("installer corrupted");
+    return ok;
+}
+
+// Reads the project; false with the reason in "QKresult" where there is one.
+bool ReadProject(QKStack *&r_stack) {
+    const uint8_t *section = static_cast<const uint8_t *>(QKModeFindSection(".project"));
+    uint32_t size = 0;
+    if (section != nullptr)
+        std::memcpy(&size, section, 4); // little-endian, as the host
+    if (section == nullptr || size <= 16) {
+        QKPlatformResultSetCString("installer corrupted");
+        return false;
+    }
+    return (size & 0x80000000u) != 0 ? ReadSideFile(r_stack) : QKModeReadProjectCapsule(section + 4, size - 4, r_stack);
+}
+
+// The hand-over when the project asks for it, then "startUp" to the default stack's card.
+void DispatcherStartup(bool relaunch) {
+    if (relaunch) {
+        QKStringRef name = nullptr;
+        bool handles = QKModeHandlesRelaunch(name);
+        bool taken = handles && QKEngineRelaunchHandOver(name);
+        QKValueRelease(name);
+        // Another instance took the command line: this one ends at once.
+        if (taken)
+            std::_Exit(0);
+    }
+    QKStack *stack = QKdefaultstack;
+    if (stack == nullptr)
+        return;
+    stack->setFlags2(true, kQKStackFlags2StartingUp);
+    QKObject *target = stack->getCurrentCard() != nullptr ? static_cast<QKObject *>(stack->getCurrentCard()) : stack;
+    target->message(QKN_startUp, nullptr, true, true, false);
+    // The handler may have deleted the stack: the flag is cleared only on a stack still there.
+    if (QKdefaultstack == stack)
+        stack->setFlags2(false, kQKStackFlags2StartingUp);
+}
+
+} // namespace
+
+bool QKModeHandlesRelaunch(QKStringRef &r_name) {
+    r_name = nullptr;
+    QKStack *stack = QKdefaultstack;
+    if (stack == nullptr)
+        return false;
+    r_name = QKValueRetain(QKNameGetString(stack->getName()));
+    return stack->findHandler(kQKHandlerKindMessage, QKN_relaunch) != nullptr;
+}
+
+int32_t QKModeStartup(QKDispatcher *dispatcher) {
+    SetFolders(dispatcher);
+    // Minimal form: the image subsystem is not built, so there is no cache of image
+    // representations to reset and there are no paint-tool images (the images issue).
+    QKStack *main_stack = nullptr;
+    if (!ReadProject(main_stack))
+        return 2;
+    QKhomestack = main_stack;
+    QKdefaultstack = main_stack;
+    main_stack->realizeAttributes(true);
+    if (QKdisplay != nullptr)
+        QKdisplay->resetCursors();
+    DispatcherStartup(true);
+    if (QKquitflag == 0 && QKdefaultstack != nullptr)
+        QKdefaultstack->open();
+    return 0;
+}

@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""The packer and the installer's start-up end to end, under Wine: packs the engine with a
+script-only main stack, a start-up script and a payload folder, reads the installer back
+with Python's own zlib, hashlib and zipfile (independent of the engine's readers): the PE
+sections and their size words, the capsule's framing and digest, the payload's entries;
+then runs the installers, whose main stack gets "startUp". Bad input must fail with a
+message and leave no file behind."""
+import argparse, hashlib, os, shutil, struct, subprocess, sys, zipfile, zlib
+
+def run(args, packer, *rest):
+    cmd = ([args.emulator] if args.emulator else []) + [packer] + list(rest)
+    p = subprocess.run(cmd, cwd=args.work, capture_output=True, text=True, errors='replace')
+    return p.returncode, p.stdout + p.stderr
+
+def sections(image):
+    pe = struct.unpack_from('<I', image, 60)[0]
+    assert image[pe:pe + 4] == b'PE\0\0'
+    count, optional_size = struct.unpack_from('<H', image, pe + 6)[0], struct.unpack_from('<H', image, pe + 20)[0]
+    table = pe + 24 + optional_size
+    out = {}
+    for i in range(count):
+        h = table + 40 * i
+        name = image[h:h + 8].rstrip(b'\0').decode('latin-1')
+        vsize, vaddr, rsize, roff = struct.unpack_from('<IIII', image, h + 8)
+        out[name] = image[roff:roff + min(vsize, rsize)]
+    return out, pe + 24 + 64
+
+def pe_checksum(image, field):
+    data = bytearray(image)
+    data[field:field + 4] = b'\0\0\0\0'
+    if len(data) % 2:
+        data += b'\0'
+    total = 0
+    for (word,) in struct.iter_unpack('<H', bytes(data)):
+        total += word
+        total = (total & 0xFFFF) + (total >> 16)
+    total = (total & 0xFFFF) + (total >> 16)
+    return (total & 0xFFFF) + len(image)
+
+def capsule_sections(capsule):
+    assert len(capsule) % 4 == 0 and capsule[-4:] == b'\0\0\0\0'
+    inflated = zlib.decompressobj(-15).decompress(capsule[:-4])
+    found, at = [], 0
+    while at < len(inflated):
+        word = struct.unpack_from('>I', inflated, at)[0]
+        kind, length, head = (word >> 24) & 0x7F, word & 0xFFFFFF, 4
+        if word & 0x80000000:
+            w2 = struct.unpack_from('>I', inflated, at + 4)[0]
+            kind, length, head = kind | (w2 >> 8) << 7, length | (w2 & 0xFF) << 24, 8
+        data = inflated[at + head:at + head + length]
+        if kind == 2:
+            assert data == hashlib.md5(inflated[:at]).digest(), 'digest'
+        found.append((kind, data))
+        at += head + (length + 3) // 4 * 4
+        if kind == 0:
+            break
+    assert at == len(inflated), 'bytes after the end section'
+    return found
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--packer'); ap.add_argument('--engine'); ap.add_argument('--emulator', default='')
+    ap.add_argument('--work')
+    args = ap.parse_args()
+    args.packer, args.engine, args.work = map(os.path.abspath, (args.packer, args.engine, args.work))
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(os.path.join(args.work, 'payload', 'nested', 'deeper'))
+    w = lambda *p: os.path.join(args.work, *p)
+    with open(w('main.qks'), 'w') as f:
+        f.write('script "Installer"\non startUp\n  put "installing"\nend startUp\n')
+    with open(w('startup.txt'), 'w', encoding='utf-8') as f:
+        f.write('put "caf\u00e9"\n')
+    with open(w('garbage.qks'), 'wb') as f:
+        f.write(b'\x00\x01 this is no stack')
+    files = {'readme.txt': b'hello\n', 'nested/empty.dat': b'',
+             'nested/deeper/data.bin': bytes((i * 7919) & 0xFF for i in range(300000)),
+             'nested/caf\u00e9.txt': b'accent\n'}
+    for name, data in files.items():
+        with open(w('payload', *name.split('/')), 'wb') as f:
+            f.write(data)
+    failures = []
+    def check(cond, what):
+        if not cond:
+            failures.append(what)
+
+    rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'main.qks', '--startup', 'startup.txt',
+                  '--payload', 'payload', '--output', 'installer.exe')
+    check(rc == 0, 'pack: exit %d: %s' % (rc, out))
+    if rc == 0:
+        image = open(w('installer.exe'), 'rb').read()
+        secs, field = sections(image)
+        check(struct.unpack_from('<I', image, field)[0] == pe_checksum(image, field), 'PE checksum')
+        project, payload = secs.get('.project', b''), secs.get('.payload', b'')
+        size = struct.unpack_from('<I', project)[0]
+        check(size == len(project) and size > 16, '.project size word counts itself')
+        kinds = capsule_sections(project[4:size])
+        check([k for k, _ in kinds] == [1, 3, 8, 2, 0], 'capsule sections %r' % [k for k, _ in kinds])
+        check(kinds[1][1][:4] == b'SFLN' or kinds[1][1][:2] == b'#!', 'main stack is a binary stack file: %r' % kinds[1][1][:16])
+        check(kinds[2][1] == 'put "caf\u00e9"\n'.encode('cp1252') + b'\0', 'start-up script in native text')
+        zsize = struct.unpack_from('<I', payload)[0]
+        check(zsize == len(payload) - 4, '.payload size word')
+        z = zipfile.ZipFile(__import__('io').BytesIO(payload[4:4 + zsize]))
+        check(z.testzip() is None, 'payload CRCs')
+        names = {i.orig_filename.encode('cp437').decode('cp1252'): i for i in z.infolist()}
+        for name, data in files.items():
+            check(name in names and z.read(names[name]) == data, 'payload entry ' + name)
+        check('nested/' in names and 'nested/deeper/' in names, 'folder entries')
+    check(not [n for n in os.listdir(args.work) if n.endswith('.part')], 'scratch files left behind')
+
+    # Side file: the section holds only its size word, bit 31 set; the capsule is the .dat.
+    rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'main.qks', '--payload', 'payload',
+                  '--side-file', '--output', 'side.exe')
+    check(rc == 0, 'side file: exit %d: %s' % (rc, out))
+    if rc == 0:
+        secs, _ = sections(open(w('side.exe'), 'rb').read())
+        word = struct.unpack_from('<I', secs['.project'])[0]
+        check(len(secs['.project']) == 4 and word & 0x80000000, 'side-file size word')
+        kinds = capsule_sections(open(w('side.exe.dat'), 'rb').read())
+        check([k for k, _ in kinds] == [1, 3, 2, 0], 'side-file capsule')
+
+    # The installers run: start-up reads the capsule from the section or the side file and
+    # sends "startUp" to the main stack; without a project the engine stops at once.
+    if os.path.exists(w('installer.exe')):
+        rc, out = run(args, w('installer.exe'), '-ui')
+        check(rc == 0 and 'installing' in out, 'installer runs: exit %d: %s' % (rc, out))
+    if os.path.exists(w('side.exe')):
+        rc, out = run(args, w('side.exe'), '-ui')
+        check(rc == 0 and 'installing' in out, 'side-file installer runs: exit %d: %s' % (rc, out))
+        os.rename(w('side.exe.dat'), w('side.gone'))
+        rc, out = run(args, w('side.exe'), '-ui')
+        check(rc == 255 and 'installer corrupted' in out, 'without its side file: exit %d: %s' % (rc, out))
+    rc, out = run(args, args.engine, '-ui')
+    check(rc == 255 and 'Initialization Error: installer corrupted' in out, 'bare engine: exit %d: %s' % (rc, out))
+
+    bad = [('missing payload folder', ['--stack', 'main.qks', '--payload', 'nowhere'], 'does not exist'),
+           ('stack that does not load', ['--stack', 'garbage.qks', '--payload', 'payload'], 'does not load'),
+           ('missing stack', ['--stack', 'absent.qks', '--payload', 'payload'], 'cannot read'),
+           ('engine that is no PE32 image', ['--stack', 'main.qks', '--payload', 'payload'], 'not a PE32 image')]
+    for what, extra, reason in bad:
+        engine = w('main.qks') if 'PE32' in what else args.engine
+        rc, out = run(args, args.packer, '--engine', engine, *extra, '--output', 'bad.exe')
+        check(rc == 1 and reason in out, '%s: exit %d: %s' % (what, rc, out))
+        check(not os.path.exists(w('bad.exe')), what + ': output left behind')
+        check(not [n for n in os.listdir(args.work) if n.endswith('.part')], what + ': scratch left behind')
+    rc, out = run(args, args.packer, '--engine', args.engine)
+    check(rc == 2 and 'usage' in out, 'usage')
+    for f in failures:
+        print('FAIL', f)
+    print('%d failures' % len(failures))
+    return 1 if failures else 0
+
+sys.exit(main())

@@ -1,0 +1,123 @@
+#include "tools/packer/project.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "foundation/foundation.h"
+#include "kernel/dispatcher.h"
+#include "kernel/globals.h"
+#include "platform/services/file_handle.h"
+#include "script/error_list.h"
+#include "script/execution_context.h"
+#include "script/variable.h"
+#include "stacks/stack.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ReadAll(const fs::path &path, std::string &r_bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    r_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+std::string Utf8(QKStringRef text) {
+    char *chars = nullptr;
+    uint32_t count = 0;
+    std::string out;
+    if (text != nullptr && QKStringConvertToUTF8(text, chars, count))
+        out.assign(chars, count);
+    QKMemoryDeallocate(chars);
+    return out;
+}
+
+// "the result" as the engine left it: the reason of a failed load or save.
+std::string Reason() {
+    if (QKresult == nullptr || QKresult->isEmpty())
+        return "";
+    QKExecutionContext context;
+    QKStringRef text = nullptr;
+    std::string out;
+    if (context.convertToString(QKresult->getValueRef(), text))
+        out = Utf8(text);
+    QKValueRelease(text);
+    return out;
+}
+
+// An engine path: the UTF-8 path with forward slashes.
+bool EnginePath(const std::string &utf8, QKStringRef &r_path) {
+    std::string path = utf8;
+    for (char &c : path)
+        if (c == '\\')
+            c = '/';
+    return QKStringCreateWithBytes(path.data(), uint32_t(path.size()), kQKStringEncodingUTF8, false, r_path);
+}
+
+} // namespace
+
+bool QKPackBeginProject(std::string &r_error) {
+    static const char kAnchor[] = "script \"packer\"\n";
+    QKMemoryFileHandle stream(kAnchor, uint32_t(sizeof kAnchor - 1));
+    QKStack *stack = nullptr;
+    if (QKdispatcher->loadFile(nullptr, nullptr, &stream, stack) != 0 || stack == nullptr) {
+        r_error = "the engine's stack reader does not start";
+        return false;
+    }
+    return true;
+}
+
+bool QKPackLoadStack(const std::string &path_utf8, const std::string &scratch_utf8, std::string &r_binary,
+                     std::string &r_error) {
+    std::string bytes;
+    if (!ReadAll(fs::u8path(path_utf8), bytes)) {
+        r_error = "cannot read the stack " + path_utf8;
+        return false;
+    }
+    QKStringRef path = nullptr;
+    if (!EnginePath(path_utf8, path)) {
+        r_error = "out of memory";
+        return false;
+    }
+    QKMemoryFileHandle stream(bytes.data(), uint32_t(bytes.size()));
+    QKStack *stack = nullptr;
+    uint32_t status = QKdispatcher->loadFile(path, nullptr, &stream, stack);
+    QKValueRelease(path);
+    if (status != 0 || stack == nullptr) {
+        std::string reason = Reason();
+        r_error = "the stack " + path_utf8 + " does not load" + (reason.empty() ? "" : ": " + reason);
+        return false;
+    }
+    if (!stack->parseScript(false, true)) {
+        std::string errors;
+        QKStringRef text = nullptr;
+        if (QKparseerrors != nullptr && QKparseerrors->copyText(text))
+            errors = Utf8(text);
+        QKValueRelease(text);
+        r_error = "the script of the stack " + path_utf8 + " does not compile" + (errors.empty() ? "" : ":\n" + errors);
+        return false;
+    }
+    if (!stack->isScriptOnly()) {
+        r_binary = bytes;
+        return true;
+    }
+    QKStringRef scratch = nullptr;
+    if (!EnginePath(scratch_utf8, scratch)) {
+        r_error = "out of memory";
+        return false;
+    }
+    status = QKdispatcher->saveStackFile(stack, scratch);
+    QKValueRelease(scratch);
+    bool read = status == 0 && ReadAll(fs::u8path(scratch_utf8), r_binary);
+    std::error_code ec;
+    fs::remove(fs::u8path(scratch_utf8), ec);
+    if (!read) {
+        std::string reason = Reason();
+        r_error = "the stack " + path_utf8 + " cannot be saved as a stack file" + (reason.empty() ? "" : ": " + reason);
+        return false;
+    }
+    return true;
+}
