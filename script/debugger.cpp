@@ -103,7 +103,7 @@ void QKDebuggerSendMessage(QKExecutionContext &context, QKNameRef message, QKPar
     bool aborting = false;
     uint32_t status = kQKExecutionStatusNotHandled;
     if (context.object != nullptr && debug_result != nullptr)
-        status = context.object->message(message, parameters, false, true, false);
+        status = context.object->message(message, parameters, true, true, false);
     if (status == kQKExecutionStatusNormal) {
         QKcheckrecursion = old_check;
         bool resumed = WaitForTraceReturn();
@@ -207,9 +207,11 @@ void QKDebuggerBreakpoint(QKExecutionContext &context, uint16_t line, uint16_t c
     QKDebuggerInterrupt(context, QKN_traceBreak, line, column, 0, nullptr);
 }
 
+// Another attempt only while the debugger keeps tracing and has not aborted the script: with
+// breakpoints alone a statement that keeps failing would be retried for ever.
 bool QKDebuggerError(QKExecutionContext &context, uint16_t line, uint16_t column, uint16_t error) {
     RunDisplayCallbacks();
-    if (QKdebuggerinerror)
+    if (QKdebuggerinerror || QKtrydepth != 0 || QKevaluatingtext || QKlockerrordialogs)
         return false;
     QKdebuggerinerror = true;
     QKDebuggerInterrupt(context, QKN_traceError, line, column, error, nullptr);
@@ -218,7 +220,7 @@ bool QKDebuggerError(QKExecutionContext &context, uint16_t line, uint16_t column
     if (QKerrorsuppression < UINT16_MAX)
         QKerrorsuppression++;
     QKdebuggerinerror = false;
-    return true;
+    return QKtraceflag && !QKabortflag;
 }
 
 void QKDebuggerDone(QKExecutionContext &context) {

@@ -29,8 +29,10 @@ bool QKDebuggerIsActive();
 void QKDebuggerStatementHook(QKExecutionContext &context, uint16_t line, uint16_t column);
 // The breakpoint command.
 void QKDebuggerBreakpoint(QKExecutionContext &context, uint16_t line, uint16_t column);
-// A failed statement or debuggable evaluation; answers whether to try it again. The caller
-// only calls it outside a try and outside an evaluation of script text.
+// A failed statement or debuggable evaluation, offered to the debugger ("traceError");
+// answers whether to try it again: only while tracing stays on and nothing aborted. Inside a
+// try, inside an evaluation of script text, with error dialogs locked and while a
+// "traceError" is handled it sends nothing and answers false.
 bool QKDebuggerError(QKExecutionContext &context, uint16_t line, uint16_t column, uint16_t error);
 // The end of a traced run: sends "traceDone".
 void QKDebuggerDone(QKExecutionContext &context);
