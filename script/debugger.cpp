@@ -106,7 +106,12 @@ void QKDebuggerSendMessage(QKExecutionContext &context, QKNameRef message, QKPar
         status = context.object->message(message, parameters, true, true, false);
     if (status == kQKExecutionStatusNormal) {
         QKcheckrecursion = old_check;
+        // Input to the stopped script's window is dropped while it waits.
+        QKWindowRef old_paused = QKpausedwindow;
+        if (context.object != nullptr && context.object->getStackWindow() != nullptr)
+            QKpausedwindow = context.object->getStackWindow();
         bool resumed = WaitForTraceReturn();
+        QKpausedwindow = old_paused;
         if (QKtracedoneobject == nullptr)
             QKtracedoneobject = context.object;
         if (!resumed || QKtraceabort) {
