@@ -15,6 +15,7 @@
 #include "objects/debugger_state.h"
 #include "objects/execution_globals.h"
 #include "objects/object.h"
+#include "objects/object_handle.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/handler_list.h"
@@ -102,18 +103,20 @@ void QKDebuggerSendMessage(QKExecutionContext &context, QKNameRef message, QKPar
 
     bool aborting = false;
     uint32_t status = kQKExecutionStatusNotHandled;
-    if (context.object != nullptr && debug_result != nullptr)
+    // The debugger may delete the object while the script waits.
+    QKObjectHandle *object = context.object != nullptr ? context.object->getHandle() : nullptr;
+    if (object != nullptr && debug_result != nullptr)
         status = context.object->message(message, parameters, true, true, false);
     if (status == kQKExecutionStatusNormal) {
         QKcheckrecursion = old_check;
         // Input to the stopped script's window is dropped while it waits.
         QKWindowRef old_paused = QKpausedwindow;
-        if (context.object != nullptr && context.object->getStackWindow() != nullptr)
+        if (object->exists() && context.object->getStackWindow() != nullptr)
             QKpausedwindow = context.object->getStackWindow();
         bool resumed = WaitForTraceReturn();
         QKpausedwindow = old_paused;
-        if (QKtracedoneobject == nullptr)
-            QKtracedoneobject = context.object;
+        if (QKtracedoneobject == nullptr && object->exists())
+            QKtracedoneobject = object->getObject();
         if (!resumed || QKtraceabort) {
             QKtraceabort = false;
             aborting = true;
@@ -121,6 +124,8 @@ void QKDebuggerSendMessage(QKExecutionContext &context, QKNameRef message, QKPar
             QKtraceflag = true;
         }
     }
+    if (object != nullptr)
+        object->release();
     QKcheckrecursion = old_check;
     QKdebugcard = nullptr;
     QKresult = old_result;
