@@ -19,6 +19,7 @@
 #include "script/syntax_node.h"
 #include "script/variable.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -111,7 +112,6 @@ protected:
         s_named.clear();
         s_resolved.clear();
         MakeChain();
-        SetScript(stack, "debugger");
         defineDebugger({});
         s_named["button \"B\""] = button;
     }
@@ -126,16 +126,13 @@ protected:
         QKDisplaySetPlatform(nullptr);
     }
 
-    // The debugger's script: a handler for each debugger message, plus the extra ones.
-    void defineDebugger(std::vector<DoubleHandler> extra) {
-        std::vector<DoubleHandler> handlers = {Debugger("trace"), Debugger("traceBreak"), Debugger("traceError"),
-                                               Debugger("updateVariable"), Debugger("traceDone")};
-        for (DoubleHandler &h : extra) {
-            for (DoubleHandler &old : handlers)
-                if (old.name == h.name)
-                    old.name = "replaced";
-            handlers.push_back(std::move(h));
-        }
+    // The debugger's script: a handler for each debugger message, the given ones in place of
+    // the plain ones of their names.
+    void defineDebugger(std::vector<DoubleHandler> given) {
+        std::vector<DoubleHandler> handlers = std::move(given);
+        for (const char *name : {"trace", "traceBreak", "traceError", "updateVariable", "traceDone"})
+            if (std::none_of(handlers.begin(), handlers.end(), [&](const DoubleHandler &h) { return h.name == name; }))
+                handlers.push_back(Debugger(name));
         ScriptDouble::define("debugger", std::move(handlers));
         stack->setScriptValue(nullptr);
         SetScript(stack, "debugger");
