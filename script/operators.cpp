@@ -17,16 +17,7 @@
 
 namespace {
 
-constexpr uint8_t kValue = kQKExecValueKindValue;
-constexpr uint8_t kString = kQKExecValueKindString;
-constexpr uint8_t kName = kQKExecValueKindName;
-constexpr uint8_t kData = kQKExecValueKindData;
-constexpr uint8_t kArray = kQKExecValueKindArray;
-constexpr uint8_t kUnsigned = kQKExecValueKindUnsignedInteger;
-constexpr uint8_t kBool = kQKExecValueKindBool;
-constexpr uint8_t kDouble = kQKExecValueKindDouble;
-constexpr uint8_t kPoint = kQKExecValueKindPoint;
-constexpr uint8_t kRectangle = kQKExecValueKindRectangle;
+using namespace QKTableKinds;
 
 // The bitwise operations of the Math module work on the 32 bits of signed integers; the
 // operators convert their operands as unsigned integers, which share the payload.
