@@ -104,11 +104,6 @@ constexpr bool QKOperatorTableIsConsistent() {
 }
 static_assert(QKOperatorTableIsConsistent(), "operator records and their operations");
 
-// The answer kinds of the typed operators: the operation's own.
-uint8_t QKOperatorAnswerKind(const QKOperatorInfo &op) {
-    return op.operation.answer_kind;
-}
-
 const QKArithmeticInfo kQKArithmetic[] = {
     {.code = 6,
      .array_error = 0,
@@ -280,7 +275,7 @@ void QKGroupingOperator::eval(QKExecutionContext &context, QKExecValue &r_value)
 
 void QKUnaryOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
     QKTemplateOperand operand = {right, m_info->right_kind, m_info->right_error};
-    QKTemplateEvalAndRun(context, &operand, 1, m_info->operation, QKOperatorAnswerKind(*m_info), r_value, false);
+    QKTemplateEvalAndRun(context, &operand, 1, m_info->operation, m_info->operation.answer_kind, r_value, false);
 }
 
 int QKBinaryOperator::parse(QKScriptTokenizer &tokenizer, bool) {
@@ -297,7 +292,7 @@ int QKBinaryOperator::parse(QKScriptTokenizer &tokenizer, bool) {
 void QKBinaryOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
     QKTemplateOperand operands[2] = {{left, m_info->left_kind, m_info->left_error},
                                      {right, m_info->right_kind, m_info->right_error}};
-    QKTemplateEvalAndRun(context, operands, 2, m_info->operation, QKOperatorAnswerKind(*m_info), r_value, false);
+    QKTemplateEvalAndRun(context, operands, 2, m_info->operation, m_info->operation.answer_kind, r_value, false);
 }
 
 // "and" and "or": the left operand decides when it is the operator's absorbing value.
@@ -310,9 +305,8 @@ static void QKShortCircuitEval(QKExecutionContext &context, const QKOperatorInfo
         QKExecValueSetBool(r_value, decisive);
         return;
     }
-    QKTemplateOperand operand = {right, info.right_kind, info.right_error};
     QKExecValue b;
-    if (!QKTemplateEvalOperand(context, operand.expr, operand.kind, operand.error, b))
+    if (!QKTemplateEvalOperand(context, right, info.right_kind, info.right_error, b))
         return;
     void *payloads[2] = {&a, &b};
     QKExecValue answer = kQKExecValueNone;
