@@ -474,7 +474,8 @@ void QKRepeat::execCount(QKExecutionContext &context) {
             return;
 }
 
-// The loop variable's number, read afresh every round since the body may change it.
+// The loop variable's number, read afresh every round since the body may change it; the
+// variable starts at start minus step.
 void QKRepeat::execWith(QKExecutionContext &context) {
     double by = step, first, last;
     if (step_expression != nullptr) {
@@ -499,9 +500,12 @@ void QKRepeat::execWith(QKExecutionContext &context) {
         double current;
         if (!context.evalExprAsDoubleDebuggable(variable, line, column, kQKExecErrorRepeatWithVariable, current))
             return;
-        if (by >= 0.0 ? current >= last : current <= last)
+        // A round that would pass the end does not run (a step that does not divide the
+        // range stops short of the end).
+        double next = current + by;
+        if (by >= 0.0 ? next > last : next < last)
             return;
-        QKExecValueSetDouble(value, current + by);
+        QKExecValueSetDouble(value, next);
         if (!context.evalAndGiveDebuggable(variable, line, column, kQKExecErrorRepeatWithVariable, value) ||
             !runBody(context))
             return;
