@@ -8,6 +8,7 @@
 #include "script/control_structures.h"
 
 #include "foundation/array_index.h"
+#include "kernel/engine.h"
 #include "script/declarations.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
@@ -19,8 +20,6 @@
 #include "script/variable.h"
 #include "script/varref.h"
 #include "syntax/text_chunk_iterator.h"
-
-#include <cstdio>
 
 QKStatement *QKNewControlStatement(uint32_t code) {
     switch (code) {
@@ -329,7 +328,8 @@ int QKRepeat::parseHeader(QKScriptTokenizer &tokenizer, bool &r_bare) {
         return QKRepeatExpression(tokenizer, kQKParseErrorRepeatExpression, main);
     default:
         // "each" and "step" do not begin a form.
-        std::fputs("Repeat: ERROR bad control form\n", stderr);
+        static const char kBadForm[] = "Repeat: ERROR bad control form\n";
+        QKEngineWriteStandardError(kBadForm, sizeof kBadForm - 1);
         return 0;
     }
 }
