@@ -14,6 +14,8 @@ class Server : public EngineWorld {
 protected:
     void SetUp() override {
         EngineWorld::SetUp();
+        // Without a user interface the message box is the standard output.
+        QKnoui = true;
         QKerrorsuppression = 0;
         ASSERT_TRUE(QKVariable::ensureGlobalWithCString("msg", msg));
         msg->setFlags(kQKVariableFlagMessageBox);
