@@ -172,7 +172,7 @@ QKStatement *QKNewStatement(uint32_t code) {
         return node != nullptr ? node : new QKStatement;
     }
     default: {
-        QKStatement *node = QKInternalCommand(code);
+        QKStatement *node = QKModeNewStatement(code);
         return node != nullptr ? node : new QKStatement;
     }
     }
@@ -199,10 +199,6 @@ QKExpression *QKNewFunction(uint32_t code) {
     default:
         return QKModeNewFunction(code);
     }
-}
-
-QKStatement *QKInternalCommand(uint32_t) {
-    return nullptr;
 }
 
 QKExpression *QKModeNewFunction(uint32_t) {
