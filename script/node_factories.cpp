@@ -121,7 +121,7 @@ QKStatement *QKNewStatement(uint32_t code) {
             node = QKNewCommandClass(code);
         break;
     default:
-        node = QKInternalCommand(code);
+        node = QKModeNewStatement(code);
         break;
     }
     // A code whose class is not built yet (or that the mode does not know) gives a node
@@ -146,10 +146,6 @@ QKExpression *QKNewFunction(uint32_t code) {
     default:
         return QKModeNewFunction(code);
     }
-}
-
-QKStatement *QKInternalCommand(uint32_t) {
-    return nullptr;
 }
 
 QKExpression *QKModeNewFunction(uint32_t) {

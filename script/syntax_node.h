@@ -111,9 +111,7 @@ QKExpression *QKNewOperator(uint32_t code);
 QKExpression *QKNewFunction(uint32_t code);
 
 // The engine mode's hooks of the factories: the node of the "_internal" command for a
-// statement code the factory does not know, and a function node of the mode's own.
-//
-// Minimal form: the installer mode's nodes come with the installer-mode issue; until then
-// both hooks answer none.
-QKStatement *QKInternalCommand(uint32_t code);
+// statement code the factory does not know (kernel/internal_commands.h), and a function
+// node of the mode's own (the installer mode has none).
+QKStatement *QKModeNewStatement(uint32_t code);
 QKExpression *QKModeNewFunction(uint32_t code);

@@ -5,25 +5,16 @@ with Python's own zlib, hashlib and zipfile (independent of the engine's readers
 sections and their size words, the capsule's framing and digest, the payload's entries;
 then runs the installers, whose main stack gets "startUp". Bad input must fail with a
 message and leave no file behind."""
-import argparse, hashlib, os, shutil, struct, subprocess, sys, zipfile, zlib
+import argparse, hashlib, os, shutil, struct, sys, zipfile, zlib
+
+import e2e_support
 
 def run(args, packer, *rest):
-    cmd = ([args.emulator] if args.emulator else []) + [packer] + list(rest)
-    p = subprocess.run(cmd, cwd=args.work, capture_output=True, text=True, errors='replace')
-    return p.returncode, p.stdout + p.stderr
+    return e2e_support.run(args.emulator, packer, *rest, cwd=args.work)
 
 def sections(image):
-    pe = struct.unpack_from('<I', image, 60)[0]
-    assert image[pe:pe + 4] == b'PE\0\0'
-    count, optional_size = struct.unpack_from('<H', image, pe + 6)[0], struct.unpack_from('<H', image, pe + 20)[0]
-    table = pe + 24 + optional_size
-    out = {}
-    for i in range(count):
-        h = table + 40 * i
-        name = image[h:h + 8].rstrip(b'\0').decode('latin-1')
-        vsize, vaddr, rsize, roff = struct.unpack_from('<IIII', image, h + 8)
-        out[name] = image[roff:roff + min(vsize, rsize)]
-    return out, pe + 24 + 64
+    found, field, _ = e2e_support.sections(image)
+    return found, field
 
 def pe_checksum(image, field):
     data = bytearray(image)

@@ -12,7 +12,9 @@
 #include "kernel/display.h"
 #include "kernel/globals.h"
 #include "kernel/image_section.h"
+#include "platform/windows/display/balloon.h"
 #include "platform/windows/display/relaunch.h"
+#include "platform/windows/installer_services.h"
 #include "kernel/mode_hooks.h"
 #include "platform/windows/display/windows_display.h"
 #include "platform/windows/entry/command_line.h"
@@ -124,6 +126,10 @@ int QKEngineMain(HINSTANCE instance, const wchar_t *command_line) {
     ITfThreadMgr *thread_manager = CreateThreadManager();
 
     QKEngineSetPlatform(QKWindowsEnginePlatform());
+    static QKInstallerPlatform s_installer = {};
+    QKWindowsFillInstallerPlatform(s_installer);
+    s_installer.show_balloon = QKWindowsShowBalloon;
+    QKInstallerSetPlatform(&s_installer);
     QKWindowsInstallDisplayPlatform();
     QKWindowsFibers fibers;
     if (!fibers.convertThread())

@@ -1,0 +1,519 @@
+#include "kernel/internal_commands.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "kernel/binary_patch.h"
+#include "kernel/image_section.h"
+#include "kernel/payload_archive.h"
+#include "objects/object.h"
+#include "objects/object_handle.h"
+#include "platform/services/installer_platform.h"
+#include "platform/services/resolved_paths.h"
+#include "platform/services/system_services.h"
+#include "script/error_list.h"
+#include "script/execution_context.h"
+#include "script/expression_parser.h"
+#include "script/parameter.h"
+#include "script/tokenizer.h"
+#include "script/variable.h"
+#include "script/varref.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// The open payload: one archive per process, with the file mapping when it came from a file.
+
+struct OpenPayload {
+    QKPayloadArchive *archive = nullptr;
+    void *mapping = nullptr;
+};
+OpenPayload s_payload;
+
+void UnmapPayloadFile(void *mapping) {
+    const QKInstallerPlatform *platform = QKInstallerGetPlatform();
+    if (mapping != nullptr && platform != nullptr && platform->unmap_file != nullptr)
+        platform->unmap_file(mapping);
+}
+
+// ---------------------------------------------------------------------------------------
+// Parsing helpers.
+
+bool CharsAreExactly(const char16_t *chars, size_t count, const char *word) {
+    size_t length = std::strlen(word);
+    if (count != length)
+        return false;
+    for (size_t i = 0; i < length; i++)
+        if (chars[i] != char16_t(uint8_t(word[i])))
+            return false;
+    return true;
+}
+
+bool TokenIsExactly(QKScriptTokenizer &tokenizer, const char *word) {
+    return CharsAreExactly(tokenizer.getTokenChars(), tokenizer.getTokenLength(), word);
+}
+
+// The next token is a word equal to the text (case matters); otherwise it is left unread.
+bool NextWordIs(QKScriptTokenizer &tokenizer, const char *word) {
+    int32_t kind;
+    int result = tokenizer.next(kind);
+    if (result != kQKParseToken)
+        return false;
+    if (kind == kQKTokenKindWord && TokenIsExactly(tokenizer, word))
+        return true;
+    tokenizer.backup();
+    return false;
+}
+
+bool AtEndOfStatement(QKScriptTokenizer &tokenizer) {
+    int32_t kind;
+    int result = tokenizer.next(kind);
+    if (result == kQKParseEndOfLine || result == kQKParseEndOfScript)
+        return true;
+    if (result == kQKParseToken)
+        tokenizer.backup();
+    return false;
+}
+
+bool ParseOperand(QKScriptTokenizer &tokenizer, QKExpression *&r_expression) {
+    return tokenizer.parseExpression(false, true, r_expression) != 0;
+}
+
+// The factor-table keyword of the type (and which, unless 0) comes next.
+bool NextKeywordIs(QKScriptTokenizer &tokenizer, QKTokenType type, uint16_t which) {
+    return tokenizer.skipToken(kQKKeywordTableFactors, type, which) == kQKParseFound;
+}
+
+// ---------------------------------------------------------------------------------------
+// The built-in nodes: up to three owned operands.
+
+class Builtin : public QKStatement {
+public:
+    ~Builtin() override {
+        delete first;
+        delete second;
+        delete third;
+    }
+    int parse(QKScriptTokenizer &) override { return 1; }
+
+protected:
+    // Evaluates an operand (absent: the empty string); false with the error recorded.
+    static bool Text(QKExecutionContext &context, QKExpression *operand, uint16_t error, QKStringRef &r_text) {
+        if (operand == nullptr)
+            return QKStringCreateWithCString("", r_text);
+        return context.evalExprAsString(operand, error, r_text);
+    }
+    QKExpression *first = nullptr;
+    QKExpression *second = nullptr;
+    QKExpression *third = nullptr;
+};
+
+class PayloadOpen : public Builtin {
+public:
+    int parse(QKScriptTokenizer &tokenizer) override {
+        if (AtEndOfStatement(tokenizer))
+            return 1;
+        // A path is optional: a failed one is no failure of the statement.
+        QKerrorsuppression++;
+        if (!ParseOperand(tokenizer, first))
+            first = nullptr;
+        QKerrorsuppression--;
+        return 1;
+    }
+    void exec(QKExecutionContext &context) override {
+        if (s_payload.archive != nullptr)
+            return;
+        const void *bytes = nullptr;
+        uint64_t size = 0;
+        void *mapping = nullptr;
+        if (first != nullptr) {
+            QKStringRef path = nullptr, native = nullptr;
+            if (!Text(context, first, 0, path))
+                return;
+            const QKInstallerPlatform *platform = QKInstallerGetPlatform();
+            bool mapped = platform != nullptr && platform->map_file != nullptr &&
+                          QKSystemResolveToNative(path, native) && platform->map_file(native, bytes, size, mapping);
+            QKValueRelease(path);
+            QKValueRelease(native);
+            if (!mapped) {
+                context.assignTheResultCString("could not load paylod from file");
+                return;
+            }
+        } else {
+            const uint8_t *section = static_cast<const uint8_t *>(QKModeFindSection(".payload"));
+            uint32_t word = 0;
+            if (section != nullptr)
+                std::memcpy(&word, section, 4);
+            if (section == nullptr || word <= 16) {
+                context.assignTheResultCString("could not find payload");
+                return;
+            }
+            bytes = section + 4;
+            size = word;
+        }
+        QKPayloadArchive *archive = nullptr;
+        if (!QKPayloadArchiveOpen(bytes, size, archive)) {
+            UnmapPayloadFile(mapping);
+            context.assignTheResultCString("could not open payload");
+            return;
+        }
+        s_payload.archive = archive;
+        s_payload.mapping = mapping;
+        context.setTheResultToEmpty();
+    }
+};
+
+class PayloadClose : public Builtin {
+public:
+    void exec(QKExecutionContext &) override { QKInternalClosePayload(); }
+};
+
+bool AppendName(void *context, QKStringRef name) {
+    QKStringRef list = static_cast<QKStringRef>(context);
+    return (QKStringGetLength(list) == 0 || QKStringAppendChar(list, 4)) && QKStringAppend(list, name);
+}
+
+class PayloadList : public Builtin {
+public:
+    void exec(QKExecutionContext &context) override {
+        if (s_payload.archive == nullptr) {
+            context.assignTheResultCString("payload not open");
+            return;
+        }
+        QKStringRef list = nullptr;
+        if (!QKStringCreateMutable(0, list) || !QKPayloadArchiveList(s_payload.archive, AppendName, list)) {
+            QKValueRelease(list);
+            context.status = kQKExecutionStatusError;
+            return;
+        }
+        context.setIt(list);
+        QKValueRelease(list);
+    }
+};
+
+class PayloadDescribe : public Builtin {
+public:
+    int parse(QKScriptTokenizer &tokenizer) override {
+        if (!ParseOperand(tokenizer, first)) {
+            QKParseErrorAtToken(kQKParseErrorInternalExpression, tokenizer);
+            return 0;
+        }
+        return 1;
+    }
+    void exec(QKExecutionContext &context) override {
+        QKStringRef entry = nullptr;
+        if (!Text(context, first, kQKExecErrorInternalEntry, entry))
+            return;
+        QKPayloadEntryInfo info;
+        QKStringRef text = nullptr;
+        if (s_payload.archive == nullptr)
+            context.assignTheResultCString("payload not open");
+        else if (!QKPayloadArchiveDescribe(s_payload.archive, entry, info))
+            context.assignTheResultCString("describe failed");
+        else if (QKStringFormat(text, ",%u,%u,,%u,", info.crc, info.size, info.compressed_size))
+            context.setIt(text);
+        QKValueRelease(text);
+        QKValueRelease(entry);
+    }
+};
+
+// What the extraction's progress callback works with.
+struct ExtractProgress {
+    QKExecutionContext *context;
+    QKObjectHandle *target;
+    QKStringRef entry;
+    QKPatchFileSink *file; // none: the bytes go to `it`
+    QKNameRef message;
+};
+
+bool ExtractPiece(void *context, const void *bytes, uint32_t count, uint32_t offset, uint32_t total) {
+    ExtractProgress &progress = *static_cast<ExtractProgress *>(context);
+    if (progress.file != nullptr) {
+        if (!progress.file->writeBytes(bytes, count))
+            return false;
+    } else {
+        QKStringRef piece = nullptr;
+        QKVarref *it = progress.context->getItVarref();
+        bool ok = QKStringCreateWithNativeChars(static_cast<const char *>(bytes), count, piece) && it != nullptr &&
+                  it->set(*progress.context, piece, kQKVariableSetAfter);
+        QKValueRelease(piece);
+        if (!ok)
+            return false;
+    }
+    // The handler may have deleted the object: then the message is simply not sent.
+    QKObject *target = progress.target != nullptr ? progress.target->getObject() : nullptr;
+    if (target != nullptr) {
+        QKStringRef name = QKValueRetain(progress.entry);
+        QKNumberRef done = nullptr, size = nullptr;
+        QKParameter *parameters = nullptr, *second = nullptr, *third = nullptr;
+        if (QKNumberCreateWithReal(double(uint64_t(offset) + count), done) &&
+            QKNumberCreateWithReal(double(total), size) &&
+            QKParameter::createWithValueAndRelease(name, parameters) &&
+            QKParameter::createWithValueAndRelease(done, second) &&
+            QKParameter::createWithValueAndRelease(size, third)) {
+            parameters->next = second;
+            second->next = third;
+            target->message(progress.message, parameters, false, true, false);
+        } else {
+            QKValueRelease(name);
+            QKValueRelease(done);
+            QKValueRelease(size);
+            delete second;
+        }
+        QKParameter::deleteList(parameters);
+    }
+    return true;
+}
+
+class PayloadExtract : public Builtin {
+public:
+    int parse(QKScriptTokenizer &tokenizer) override {
+        if (!ParseOperand(tokenizer, first) ||
+            (NextKeywordIs(tokenizer, kQKTokenTypeTo, 0) && !ParseOperand(tokenizer, second))) {
+            QKParseErrorAtToken(kQKParseErrorInternalExpression, tokenizer);
+            return 0;
+        }
+        return 1;
+    }
+    void exec(QKExecutionContext &context) override {
+        QKStringRef entry = nullptr, file = nullptr;
+        if (!Text(context, first, kQKExecErrorInternalEntry, entry))
+            return;
+        if (!Text(context, second, kQKExecErrorInternalEntry, file)) {
+            QKValueRelease(entry);
+            return;
+        }
+        if (s_payload.archive == nullptr)
+            context.assignTheResultCString("payload not open");
+        else
+            extract(context, entry, file);
+        QKValueRelease(entry);
+        QKValueRelease(file);
+    }
+
+private:
+    static void extract(QKExecutionContext &context, QKStringRef entry, QKStringRef file) {
+        ExtractProgress progress = {&context, nullptr, entry, nullptr, nullptr};
+        if (context.object != nullptr)
+            progress.target = context.object->getHandle();
+        if (!QKNameCreateWithNativeChars("payloadProgress", 15, progress.message)) {
+            context.status = kQKExecutionStatusError;
+        } else if (!QKStringIsEmpty(file)) {
+            // The file is written beside its destination and takes its place only once the
+            // whole entry arrived with its size and CRC-32 checked; otherwise it is removed.
+            QKSystemServices *services = QKSystemGetServices();
+            QKStringRef native = nullptr;
+            if (services == nullptr || !QKSystemResolveToNative(file, native)) {
+                context.assignTheResultCString("could not open file");
+            } else {
+                QKPatchFileSink sink(*services);
+                if (!sink.open(native)) {
+                    context.assignTheResultCString("could not open file");
+                } else {
+                    progress.file = &sink;
+                    if (QKPayloadArchiveExtract(s_payload.archive, entry, ExtractPiece, &progress) && sink.commit())
+                        context.setTheResultToEmpty();
+                    else
+                        context.assignTheResultCString("extract failed");
+                }
+            }
+            QKValueRelease(native);
+        } else {
+            context.clearIt();
+            if (QKPayloadArchiveExtract(s_payload.archive, entry, ExtractPiece, &progress))
+                context.setTheResultToEmpty();
+            else
+                context.assignTheResultCString("extract failed");
+        }
+        QKValueRelease(progress.message);
+        if (progress.target != nullptr)
+            progress.target->release();
+    }
+};
+
+// An entry can inflate to at most about 1032 times its compressed size; a declared size
+// beyond that (or beyond what memory gives) is refused before anything is read.
+bool ReadWholeEntry(QKStringRef name, void *&r_bytes, uint32_t &r_size) {
+    QKPayloadEntryInfo info;
+    if (!QKPayloadArchiveDescribe(s_payload.archive, name, info))
+        return false;
+    if (uint64_t(info.size) > uint64_t(info.compressed_size) * 1032 + 1024)
+        return false;
+    return QKPayloadArchiveReadEntry(s_payload.archive, name, r_bytes, r_size);
+}
+
+class PayloadPatch : public Builtin {
+public:
+    int parse(QKScriptTokenizer &tokenizer) override {
+        return ParseOperand(tokenizer, first) && NextKeywordIs(tokenizer, kQKTokenTypeTo, 0) &&
+                       ParseOperand(tokenizer, second) &&
+                       NextKeywordIs(tokenizer, kQKTokenTypePreposition, kQKPrepositionInto) &&
+                       ParseOperand(tokenizer, third)
+                   ? 1
+                   : 0;
+    }
+    void exec(QKExecutionContext &context) override {
+        QKStringRef patch = nullptr, base = nullptr, file = nullptr;
+        bool evaluated = Text(context, first, kQKExecErrorInternalPatchEntry, patch) &&
+                         Text(context, second, kQKExecErrorInternalBaseEntry, base) &&
+                         Text(context, third, kQKExecErrorInternalOutputFile, file);
+        if (evaluated && s_payload.archive == nullptr)
+            context.assignTheResultCString("payload not open");
+        else if (!evaluated || !apply(patch, base, file))
+            context.assignTheResultCString("patch failed");
+        QKValueRelease(patch);
+        QKValueRelease(base);
+        QKValueRelease(file);
+    }
+
+private:
+    static bool apply(QKStringRef patch_name, QKStringRef base_name, QKStringRef file) {
+        QKSystemServices *services = QKSystemGetServices();
+        void *patch = nullptr, *base = nullptr;
+        uint32_t patch_size = 0, base_size = 0;
+        QKStringRef native = nullptr;
+        bool ok = services != nullptr && ReadWholeEntry(patch_name, patch, patch_size) &&
+                  ReadWholeEntry(base_name, base, base_size) && QKSystemResolveToNative(file, native);
+        if (ok) {
+            QKPatchFileSink sink(*services);
+            QKPatchSource patch_source(patch, patch_size), old_data(base, base_size);
+            ok = sink.open(native) && QKPatchApply(patch_source, old_data, sink);
+        }
+        free(patch);
+        free(base);
+        QKValueRelease(native);
+        return ok;
+    }
+};
+
+// The three probes: one operand, the answer in "the result" as true or false.
+class Probe : public Builtin {
+public:
+    enum Kind { kTasks, kKey, kFile };
+    explicit Probe(Kind kind) : m_kind(kind) {}
+    int parse(QKScriptTokenizer &tokenizer) override { return ParseOperand(tokenizer, first) ? 1 : 0; }
+    void exec(QKExecutionContext &context) override {
+        static const uint16_t kErrors[] = {kQKExecErrorInternalModulePath, kQKExecErrorInternalKeyPath,
+                                           kQKExecErrorInternalFilePath};
+        QKStringRef path = nullptr;
+        if (!Text(context, first, kErrors[m_kind], path))
+            return;
+        const QKInstallerPlatform *platform = QKInstallerGetPlatform();
+        if (m_kind == kTasks) {
+            QKStringRef list = nullptr;
+            if (platform != nullptr && platform->list_tasks_with_module != nullptr &&
+                platform->list_tasks_with_module(path, list))
+                context.setTheResultToValue(list);
+            else
+                context.assignTheResultCString("");
+            QKValueRelease(list);
+        } else {
+            bool (*probe)(QKStringRef) = platform == nullptr ? nullptr
+                                         : m_kind == kKey    ? platform->can_delete_key
+                                                             : platform->can_delete_file;
+            context.setTheResultToBoolean(probe != nullptr && probe(path));
+        }
+        QKValueRelease(path);
+    }
+
+private:
+    Kind m_kind;
+};
+
+class Nothing : public Builtin {
+public:
+    void exec(QKExecutionContext &) override {}
+};
+
+class ShowBalloon : public Builtin {
+public:
+    int parse(QKScriptTokenizer &tokenizer) override {
+        return tokenizer.parseExpression(true, true, first) != 0 && ParseOperand(tokenizer, second) ? 1 : 0;
+    }
+    void exec(QKExecutionContext &context) override {
+        QKStringRef title = nullptr, message = nullptr;
+        if (Text(context, first, 0, title) && Text(context, second, 0, message)) {
+            const QKInstallerPlatform *platform = QKInstallerGetPlatform();
+            if (platform != nullptr && platform->show_balloon != nullptr)
+                platform->show_balloon(title, message);
+        }
+        QKValueRelease(title);
+        QKValueRelease(message);
+    }
+};
+
+struct BuiltinRow {
+    const char *name;
+    const char *subcommand;
+    QKStatement *(*make)();
+};
+const BuiltinRow kBuiltins[] = {
+    {"payload", "open", [] { return static_cast<QKStatement *>(new PayloadOpen); }},
+    {"payload", "close", [] { return static_cast<QKStatement *>(new PayloadClose); }},
+    {"payload", "list", [] { return static_cast<QKStatement *>(new PayloadList); }},
+    {"payload", "describe", [] { return static_cast<QKStatement *>(new PayloadDescribe); }},
+    {"payload", "extract", [] { return static_cast<QKStatement *>(new PayloadExtract); }},
+    {"payload", "patch", [] { return static_cast<QKStatement *>(new PayloadPatch); }},
+    {"listTasksWithModule", nullptr, [] { return static_cast<QKStatement *>(new Probe(Probe::kTasks)); }},
+    {"canDeleteKey", nullptr, [] { return static_cast<QKStatement *>(new Probe(Probe::kKey)); }},
+    {"canDeleteFile", nullptr, [] { return static_cast<QKStatement *>(new Probe(Probe::kFile)); }},
+    {"bounce", nullptr, [] { return static_cast<QKStatement *>(new Nothing); }},
+    {"bounceCancel", nullptr, [] { return static_cast<QKStatement *>(new Nothing); }},
+    {"showBalloon", nullptr, [] { return static_cast<QKStatement *>(new ShowBalloon); }},
+};
+
+} // namespace
+
+void QKInternalClosePayload() {
+    if (s_payload.archive == nullptr)
+        return;
+    QKPayloadArchiveFree(s_payload.archive);
+    UnmapPayloadFile(s_payload.mapping);
+    s_payload = OpenPayload();
+}
+
+QKInternalCommand::~QKInternalCommand() {
+    delete builtin;
+}
+
+int QKInternalCommand::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    int32_t kind;
+    if (tokenizer.next(kind) != kQKParseToken || kind != kQKTokenKindWord) {
+        QKParseErrorAtToken(kQKParseErrorInternalName, tokenizer);
+        return 0;
+    }
+    // The name, kept: looking for a subcommand reads further tokens.
+    std::u16string name(tokenizer.getTokenChars(), tokenizer.getTokenLength());
+    for (const BuiltinRow &row : kBuiltins) {
+        if (!CharsAreExactly(name.data(), name.size(), row.name))
+            continue;
+        if (row.subcommand != nullptr && !NextWordIs(tokenizer, row.subcommand))
+            continue;
+        builtin = row.make();
+        break;
+    }
+    if (builtin == nullptr) {
+        QKParseErrorAtToken(kQKParseErrorInternalName, tokenizer);
+        return 0;
+    }
+    builtin->recordPosition(tokenizer);
+    if (builtin->parse(tokenizer) == 0)
+        return 0;
+    if (!AtEndOfStatement(tokenizer)) {
+        QKParseErrorAtToken(kQKParseErrorInternalEnd, tokenizer);
+        return 0;
+    }
+    return 1;
+}
+
+void QKInternalCommand::exec(QKExecutionContext &context) {
+    builtin->exec(context);
+    if (context.status != kQKExecutionStatusNormal)
+        context.status = kQKExecutionStatusError;
+}
+
+QKStatement *QKModeNewStatement(uint32_t code) {
+    return code == kQKStatementCodeInternal ? new QKInternalCommand : nullptr;
+}

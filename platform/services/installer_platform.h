@@ -1,0 +1,29 @@
+// What the installer's built-in commands ask of the system, beyond the services object:
+// process and module listing, delete-access probes, the notification balloon and read-only
+// file mappings. The Windows layer installs the table at start; without one every query
+// answers its failure and the balloon shows nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/foundation.h"
+
+struct QKInstallerPlatform {
+    // Lines "<program path>,<file description>" of the running processes that have a module
+    // of that full path (compared caselessly) loaded; true with the text (empty when none).
+    bool (*list_tasks_with_module)(QKStringRef module_path, QKStringRef &r_list);
+    // "HKCU\...", "HKCR\..." or "HKLM\...": true when the key opens with delete access or
+    // does not exist.
+    bool (*can_delete_key)(QKStringRef key_path);
+    // True when the existing file opens with delete access and no sharing.
+    bool (*can_delete_file)(QKStringRef file_path);
+    // The balloon of the application's notification icon; nothing without an icon.
+    void (*show_balloon)(QKStringRef title, QKStringRef message);
+    // Maps the whole file read-only; the mapping token undoes it.
+    bool (*map_file)(QKStringRef native_path, const void *&r_bytes, uint64_t &r_size, void *&r_mapping);
+    void (*unmap_file)(void *mapping);
+};
+
+void QKInstallerSetPlatform(const QKInstallerPlatform *platform);
+// Null when none is installed.
+const QKInstallerPlatform *QKInstallerGetPlatform();

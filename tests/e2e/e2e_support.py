@@ -1,0 +1,35 @@
+"""What the end-to-end tests share: running a program (under the emulator for win32) and
+reading a PE image's sections."""
+import struct, subprocess
+
+def run(emulator, program, *args, cwd=None):
+    cmd = ([emulator] if emulator else []) + [program] + list(args)
+    p = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True, errors='replace')
+    return p.returncode, p.stdout + p.stderr
+
+def sections(image):
+    """{name: bytes as mapped (at most the raw size)}, and the checksum field's offset."""
+    pe = struct.unpack_from('<I', image, 60)[0]
+    assert image[pe:pe + 4] == b'PE\0\0'
+    count, optional_size = struct.unpack_from('<H', image, pe + 6)[0], struct.unpack_from('<H', image, pe + 20)[0]
+    table = pe + 24 + optional_size
+    out, raw = {}, {}
+    for i in range(count):
+        h = table + 40 * i
+        name = image[h:h + 8].rstrip(b'\0').decode('latin-1')
+        vsize, vaddr, rsize, roff = struct.unpack_from('<IIII', image, h + 8)
+        out[name] = image[roff:roff + min(vsize, rsize)]
+        raw[name] = roff
+    return out, pe + 24 + 64, raw
+
+class Checks:
+    def __init__(self):
+        self.failures = []
+    def __call__(self, cond, what):
+        if not cond:
+            self.failures.append(what)
+    def report(self):
+        for f in self.failures:
+            print('FAIL', f)
+        print('%d failures' % len(self.failures))
+        return 1 if self.failures else 0

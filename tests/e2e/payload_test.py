@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""The payload commands end to end, under Wine: an installer packed with a payload of text,
+binary, empty and nested entries runs a main stack whose "startUp" opens, lists, describes
+and extracts the payload with "_internal", into `it` and into files, and reports on standard
+output; the files must equal the payload's. A payload damaged after packing must fail its
+extraction and leave no file behind."""
+import argparse, os, shutil, struct, sys, zlib
+
+import e2e_support
+
+PROJECT = r'''script "Installer"
+on startUp
+  _internal payload open
+  put "open:" & the result
+  _internal payload list
+  put "list:" & it
+  _internal payload describe "readme.txt"
+  put "describe:" & it
+  _internal payload extract "readme.txt"
+  put "text:" & it & "|" & the result
+  _internal payload extract "nested/data.bin" to ($1 & "/data.bin")
+  put "file:" & the result
+  _internal payload extract "nested/empty.dat" to ($1 & "/empty.dat")
+  put "empty:" & the result
+  _internal payload extract "missing" to ($1 & "/missing.bin")
+  put "missing:" & the result
+  _internal canDeleteFile ($1 & "/data.bin")
+  put "deletable:" & the result
+  _internal payload open
+  put "again:" & the result
+  _internal listTasksWithModule "C:\no\such\module.dll"
+  put "tasks:" & the result
+  _internal listTasksWithModule "C:\windows\system32\KERNEL32.dll"
+  put "kernel32:" & the result
+  _internal payload close
+  _internal payload list
+  put "closed:" & the result
+end startUp
+
+on payloadProgress pName, pDone, pTotal
+  put "progress:" & pName & "," & pDone & "," & pTotal
+end payloadProgress
+'''
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--packer'); ap.add_argument('--engine'); ap.add_argument('--emulator', default='')
+    ap.add_argument('--work')
+    args = ap.parse_args()
+    args.packer, args.engine, args.work = map(os.path.abspath, (args.packer, args.engine, args.work))
+    shutil.rmtree(args.work, ignore_errors=True)
+    w = lambda *p: os.path.join(args.work, *p)
+    os.makedirs(w('payload', 'nested'))
+    os.makedirs(w('out'))
+    data = bytes((i * 2654435761 >> 13) & 0xFF for i in range(200000))
+    files = {'readme.txt': b'hello\n', 'nested/data.bin': data, 'nested/empty.dat': b''}
+    for name, body in files.items():
+        with open(w('payload', *name.split('/')), 'wb') as f:
+            f.write(body)
+    with open(w('main.qks'), 'w') as f:
+        f.write(PROJECT)
+    check = e2e_support.Checks()
+    rc, out = e2e_support.run(args.emulator, args.packer, '--engine', args.engine, '--stack', 'main.qks',
+                              '--payload', 'payload', '--output', 'installer.exe', cwd=args.work)
+    check(rc == 0, 'pack: %s' % out)
+    target = 'Z:' + w('out') if args.emulator else w('out')
+    rc, out = e2e_support.run(args.emulator, w('installer.exe'), '-ui', target, cwd=args.work)
+    lines = out.replace('\r', '').split('\n')
+    check(rc == 0, 'installer exit %d: %s' % (rc, out))
+    expect = ['open:', 'list:' + '\x04'.join(['nested/', 'nested/data.bin', 'nested/empty.dat', 'readme.txt']),
+              'describe:,%u,6,,8,' % zlib.crc32(b'hello\n'), 'text:hello', '|',
+              'file:', 'empty:', 'missing:extract failed', 'deletable:true',
+              # A second open does nothing: the result stays what the probe left.
+              'again:true', 'closed:payload not open']
+    for line in expect:
+        check(line in lines, 'line %r in %r' % (line, lines))
+    check('tasks:' in lines, 'no process has that module')
+    kernel32 = [l for l in lines if l.startswith('kernel32:')]
+    check(kernel32 and any(l.lower().endswith('installer.exe,') or 'installer.exe,' in l.lower() for l in out.lower().split('\n')),
+          'the installer itself has kernel32 loaded: %r' % kernel32)
+    progress = [l for l in lines if l.startswith('progress:nested/data.bin,')]
+    check(len(progress) == 4 and progress[-1] == 'progress:nested/data.bin,200000,200000',
+          'progress in pieces of 64 KiB: %r' % progress)
+    check('progress:readme.txt,6,6' in lines and 'progress:nested/empty.dat,0,0' in lines, 'progress of small entries')
+    check(open(w('out', 'data.bin'), 'rb').read() == data, 'extracted file equals the payload')
+    check(os.path.getsize(w('out', 'empty.dat')) == 0, 'empty entry makes an empty file')
+    check(sorted(os.listdir(w('out'))) == ['data.bin', 'empty.dat'], 'nothing else in the target: %r' % os.listdir(w('out')))
+
+    # Damage the deflated data of nested/data.bin inside the packed installer.
+    image = bytearray(open(w('installer.exe'), 'rb').read())
+    found, _, raw = e2e_support.sections(bytes(image))
+    payload_at = raw['.payload'] + 4
+    archive = found['.payload'][4:]
+    name_at = archive.find(b'nested/data.bin')
+    n, e = struct.unpack_from('<HH', archive, name_at - 4)
+    data_at = name_at + n + e
+    image[payload_at + data_at + 1000] ^= 0xFF
+    with open(w('damaged.exe'), 'wb') as f:
+        f.write(image)
+    shutil.rmtree(w('out')); os.makedirs(w('out'))
+    rc, out = e2e_support.run(args.emulator, w('damaged.exe'), '-ui', target, cwd=args.work)
+    lines = out.replace('\r', '').split('\n')
+    check('file:extract failed' in lines, 'damaged entry fails: %r' % lines)
+    check(not os.path.exists(w('out', 'data.bin')), 'no damaged file left behind')
+    check([n for n in os.listdir(w('out')) if n != 'empty.dat'] == [], 'no partial file: %r' % os.listdir(w('out')))
+    return check.report()
+
+sys.exit(main())
