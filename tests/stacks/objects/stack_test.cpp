@@ -46,15 +46,28 @@ TEST_F(Stacks, TitleIsTheTitleElseTheName) {
     QKValueRelease(label);
 }
 
-TEST_F(Stacks, TransformForwardsToTheStack) {
+// The screen transform: the vertical scroll, the view's transform, the view's origin; the
+// rectangle that bounds the mapped corners.
+TEST_F(Stacks, TransformForwardsToTheStackView) {
     QKStack s;
-    s.scale = 2;
-    s.deviceOffsetX = 10;
+    s.getView().transform = QKStackTransform{2, 0, 0, 2, 0, 0};
+    s.getView().view_rect = QKRectangle{10, 0, 100, 100};
     QKRectangle r = QKStackTransformRect(&s, QKRectangle{1, 2, 3, 4});
     EXPECT_EQ(r.x, 12);
     EXPECT_EQ(r.y, 4);
     EXPECT_EQ(r.width, 6);
     EXPECT_EQ(r.height, 8);
+    s.setScroll(5);
+    s.getView().transform = QKStackTransform{1.5f, 0, 0, 1.5f, 0, 0};
+    r = s.stackToDeviceRect(QKRectangle{1, 6, 3, 3});
+    // x 1.5 .. 6 (+10), y (6 - 5) * 1.5 = 1.5 .. 6: floor the origin, ceil the far edges.
+    EXPECT_EQ(r.x, 11);
+    EXPECT_EQ(r.y, 1);
+    EXPECT_EQ(r.width, 5);
+    EXPECT_EQ(r.height, 5);
+    QKPoint p = s.windowToStackPoint(QKPoint{3, 3});
+    EXPECT_EQ(p.x, 2);
+    EXPECT_EQ(p.y, 7) << "3 / 1.5 back, plus the scroll";
 }
 
 TEST_F(Stacks, LookupsSearchTheCacheAndTheMainStacks) {
@@ -168,7 +181,9 @@ TEST_F(StackObjects, PasteNamesAwayFromLoadedStacks) {
     pasted->assignNameFromCString("A");
     pasted->paste();
     EXPECT_EQ(Text(pasted->getName()), "Copy (2) of A");
-    EXPECT_EQ(pasted->getParent(), QKdispatcher);
+    EXPECT_EQ(pasted->getParent(), stack) << "the first main stack";
+    EXPECT_TRUE(QKdispatcher->isMainStack(pasted));
+    EXPECT_EQ(pasted->getOpenCount(), 1u) << "opened";
     QKStack *unnamed = new QKStack;
     QKStack *blank = new QKStack;
     QKdispatcher->appendStack(blank); // an unnamed stack is loaded: the name "" is taken
