@@ -325,10 +325,6 @@ template <typename F> static QKStack *FindInStackAndSubstacks(QKStack *stack, QK
     return nullptr;
 }
 
-QKStack *QKStack::findStackByName(QKNameRef name) {
-    return FindInStackAndSubstacks(this, m_substacks, [name](QKStack *s) { return s->hasName(name); });
-}
-
 QKStack *QKStack::findStackByWindow(QKWindowRef window) {
     if (window == nullptr)
         return nullptr;
@@ -339,11 +335,5 @@ QKStack *QKStack::findStackByAltId(uint16_t alt_id) {
     return FindInStackAndSubstacks(this, m_substacks, [alt_id](QKStack *s) { return s->getAltId() == alt_id; });
 }
 
-QKPoint QKStack::windowToStackPoint(QKPoint point) const {
-    double s = scale != 0 ? scale : 1.0;
-    return QKPoint{int16_t((point.x - deviceOffsetX) / s), int16_t((point.y - deviceOffsetY) / s)};
-}
-
-void QKStack::configureView(bool force) {}
 
 void QKStack::checkDestroy() {}

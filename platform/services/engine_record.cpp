@@ -21,7 +21,7 @@ QKPlatformEngineState QKplatformengine = {
     .default_font_name = nullptr,
     .default_text_size = 0,
     .executable_path = nullptr,
-    .default_stack_path = nullptr,
+    .default_stack_file = nullptr,
     .wait_without_dispatching = nullptr,
 };
 
