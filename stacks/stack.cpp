@@ -117,8 +117,8 @@ QKStack::~QKStack() {
     QKValueReleaseAny(m_shown_title);
     // Controls first: their destructors take them out of the id cache.
     while (m_controls != nullptr) {
-        QKObject *control = m_controls;
-        removeFromControlList(control);
+        QKControl *control = m_controls;
+        removeControl(control);
         delete control;
     }
     while (m_cards != nullptr) {
@@ -161,10 +161,10 @@ bool QKStack::visit(uint32_t style, uint32_t part_id, QKObjectVisitor &visitor) 
         } while (go_on && card != m_cards);
     }
     if (go_on && m_controls != nullptr) {
-        QKObject *control = m_controls;
+        QKControl *control = m_controls;
         do {
             go_on = control->visit(style, part_id, visitor);
-            control = static_cast<QKObject *>(control->next());
+            control = static_cast<QKControl *>(control->next());
         } while (go_on && control != m_controls);
     }
     if (style == 0)
@@ -444,11 +444,11 @@ QKCard *QKStack::getChild(uint32_t kind, QKNameRef name, uint32_t type) {
 // ---------------------------------------------------------------------------------------
 // The control list and the id cache.
 
-void QKStack::appendControl(QKObject *control) {
+void QKStack::appendControl(QKControl *control) {
     control->appendTo(m_controls);
 }
 
-void QKStack::removeFromControlList(QKObject *control) {
+void QKStack::removeControl(QKControl *control) {
     uncacheControlId(control);
     control->remove(m_controls);
 }
@@ -457,31 +457,43 @@ static bool TypeFits(const QKObject *object, uint32_t type) {
     return type == kQKObjectTypeAnyControl || object->getType() == type;
 }
 
-QKObject *QKStack::getControlById(uint32_t type, uint32_t id, bool search_groups) {
-    QKObject *found = findCachedControl(id);
-    if (found == nullptr && m_controls != nullptr) {
-        QKObject *control = m_controls;
-        do {
-            if (control->getId() == id) {
-                found = control;
-                cacheControl(found);
-                break;
-            }
-            control = static_cast<QKObject *>(control->next());
-        } while (control != m_controls);
-    }
-    return found != nullptr && TypeFits(found, type) ? found : nullptr;
+// A cached object answers for "any control" only when it is a control (the cache holds
+// cards too).
+static bool CachedFits(const QKObject *object, uint32_t type) {
+    return type == kQKObjectTypeAnyControl ? object->getType() > kQKObjectTypeCard : object->getType() == type;
+}
+
+// The cache holds only objects of the stack, so asking it before the empty-list test answers
+// the same.
+QKObject *QKStack::getControlById(uint32_t type, uint32_t id, bool into_groups) {
+    QKObject *cached = findCachedControl(id);
+    if (cached != nullptr && CachedFits(cached, type))
+        return cached;
+    if (m_controls == nullptr)
+        return nullptr;
+    QKControl *control = m_controls;
+    do {
+        QKControl *found = into_groups && control->getType() == kQKObjectTypeGroup
+                               ? control->findControlById(type, id)
+                               : control->findById(type, id, false);
+        if (found != nullptr) {
+            cacheControl(found);
+            return found;
+        }
+        control = static_cast<QKControl *>(control->next());
+    } while (control != m_controls);
+    return nullptr;
 }
 
 // Minimal form: names are looked up among the listed and the cached controls until object
 // lookup (issue 'Object lookup and counting ...').
 QKObject *QKStack::getControlByName(uint32_t type, QKNameRef name) {
     if (m_controls != nullptr) {
-        QKObject *control = m_controls;
+        QKControl *control = m_controls;
         do {
             if (TypeFits(control, type) && control->hasName(name))
                 return control;
-            control = static_cast<QKObject *>(control->next());
+            control = static_cast<QKControl *>(control->next());
         } while (control != m_controls);
     }
     if (m_id_cache == nullptr)

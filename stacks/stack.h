@@ -10,6 +10,7 @@
 // (their own issues), the mnemonic, menu-button, stack-file and link-attribute tables.
 #pragma once
 
+#include "objects/control.h"
 #include "objects/execution_globals.h"
 #include "objects/object.h"
 #include "stacks/card.h"
@@ -151,12 +152,16 @@ public:
     // Resolves a card reference; only "this card" (kind 10) is known.
     QKCard *getChild(uint32_t kind, QKNameRef name, uint32_t type);
 
-    // The stack's control list: every control and group of the stack, owned.
-    QKObject *getControls() const { return m_controls; }
-    void appendControl(QKObject *control);
-    void removeFromControlList(QKObject *control);
-    // A control (type 48 any) by id: the cache, then the control list (which caches it).
-    QKObject *getControlById(uint32_t type, uint32_t id, bool search_groups);
+    // The stack's control list: every control and group of the stack, owned. The caller
+    // gives the id. Removing takes the control out of the id cache too; it takes slot 45,
+    // whose signature it has.
+    QKControl *getControls() const { return m_controls; }
+    void appendControl(QKControl *control);
+    void removeControl(QKControl *control) override;
+    // A control by type (48 any) and id: the id cache, then the control list (a group
+    // looks into its children when into_groups is set), whose hit is cached. An object, as
+    // the cache holds cards too.
+    QKObject *getControlById(uint32_t type, uint32_t id, bool into_groups);
     QKObject *getControlByName(uint32_t type, QKNameRef name);
 
     // The control-id cache.
@@ -241,7 +246,7 @@ private:
     bool m_script_only = false;
     QKCard *m_cards = nullptr;
     QKCard *m_current_card = nullptr;
-    QKObject *m_controls = nullptr;
+    QKControl *m_controls = nullptr;
     QKObject *m_edited_group = nullptr;
     int32_t m_mode = 0;
     QKStringRef m_title = nullptr;

@@ -3,6 +3,7 @@
 #include "objects/object_test_support.h"
 #include "objects/object_visitor.h"
 #include "stacks/stack.h"
+#include "test_control.h"
 
 
 #include "util/cstring.h"
@@ -61,10 +62,11 @@ TEST_F(Stacks, LookupsSearchTheCacheAndTheMainStacks) {
     QKStack *other = new QKStack;
     other->assignNameFromCString("Other");
     QKdispatcher->appendStack(other);
-    TestObject far(kQKObjectTypeButton, "button", "Far");
+    TestControl *far_control = new TestControl(kQKObjectTypeButton, "button", "Far");
+    TestControl &far = *far_control;
     far.setParent(other);
     far.setId(5000);
-    ASSERT_TRUE(other->cacheControlId(&far));
+    other->appendControl(far_control);
     QKNameRef name = Name("other");
     EXPECT_EQ(stack->findStackByNameOrFile(name), other);
     QKValueRelease(name);
@@ -310,7 +312,7 @@ TEST_F(StackObjects, MatchesItsNameOrWholeFileName) {
 
 TEST_F(StackObjects, ControlListLookupsGoThroughTheCache) {
     QKStack s;
-    TestObject *b = new TestObject(kQKObjectTypeButton, "button", "B");
+    TestControl *b = new TestControl(kQKObjectTypeButton, "button", "B");
     b->setParent(&s);
     b->setId(s.newId());
     s.appendControl(b);
@@ -324,7 +326,7 @@ TEST_F(StackObjects, ControlListLookupsGoThroughTheCache) {
     EXPECT_EQ(s.findCachedControl(1002), nullptr);
     EXPECT_EQ(s.getControlById(kQKObjectTypeButton, 2000, false), b);
     EXPECT_EQ(s.findCachedControl(2000), b);
-    s.removeFromControlList(b);
+    s.removeControl(b);
     EXPECT_EQ(s.findCachedControl(2000), nullptr) << "leaving the list leaves the cache";
     EXPECT_EQ(s.getControlById(kQKObjectTypeButton, 2000, false), nullptr);
     s.appendControl(b); // the stack's destructor deletes it
