@@ -7,6 +7,7 @@
 #include "kernel/predefined_names.h"
 #include "objects/control.h"
 #include "objects/engine_utilities.h"
+#include "objects/object_handle.h"
 #include "objects/object_visitor.h"
 #include "script/error_list.h"
 #include "stacks/card_hooks.h"

@@ -27,7 +27,8 @@ QKControl *QKObjectRef::getObject() {
         return cached;
     clearCache();
     QKStack *stack = m_card != nullptr ? m_card->getStack() : nullptr;
-    QKControl *found = stack != nullptr ? stack->getControlById(kQKObjectTypeAnyControl, m_id, false) : nullptr;
+    QKObject *object = stack != nullptr ? stack->getControlById(kQKObjectTypeAnyControl, m_id, false) : nullptr;
+    QKControl *found = object != nullptr && object->getType() > kQKObjectTypeCard ? static_cast<QKControl *>(object) : nullptr;
     if (found != nullptr)
         m_control = found->getHandle();
     // Without a handle the control is answered but not cached.

@@ -16,10 +16,11 @@ public:
     uint32_t getId() const { return m_id; }
     void setId(uint32_t id) { m_id = id; }
 
-    uint32_t content = 0;
-
 private:
     uint32_t m_id;
+
+public:
+    uint32_t content = 0;
 };
 
 // Frees every record of a ring; the head becomes null.
