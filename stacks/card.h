@@ -150,6 +150,9 @@ public:
 
     void draw(QKDrawingContext &ctx, const QKRectangle &dirty);
     uint32_t getSelectionLayer() const { return m_selection_layer; }
+    // Bit 0: "objectSelectionStarted" was sent for the rubber band in progress.
+    uint8_t getSelectionBits() const { return m_selection_bits; }
+    void setSelectionBits(uint8_t bits) { m_selection_bits = bits; }
     uint32_t getRubberBandLayer() const { return m_rubber_band_layer; }
     // The rubber band of a selection gesture (the gestures are the card's input handling).
     void setRubberBand(bool on, const QKRectangle &rect);

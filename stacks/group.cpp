@@ -869,13 +869,16 @@ void QKGroup::open() {
         child->open();
         return true;
     });
+    // A scrollbar not laid out yet has no size to give.
     if (m_hscrollbar != nullptr) {
         m_hscrollbar->open();
-        m_scrollbar_width = m_hscrollbar->getRect().height;
+        if (m_hscrollbar->getRect().height != 0)
+            m_scrollbar_width = m_hscrollbar->getRect().height;
     }
     if (m_vscrollbar != nullptr) {
         m_vscrollbar->open();
-        m_scrollbar_width = m_vscrollbar->getRect().width;
+        if (m_vscrollbar->getRect().width != 0)
+            m_scrollbar_width = m_vscrollbar->getRect().width;
     }
     if (getOpenCount() != 1)
         return;

@@ -135,6 +135,8 @@ public:
     QKScrollbar *getVScrollbar() const { return m_vscrollbar; }
     QKStringRef getLabel() const { return m_label; }
     uint16_t getLayerSlot() const { return m_layer_slot; }
+    bool isMousePressed() const { return m_mouse_pressed != 0; }
+    void setMousePressed(bool pressed) { m_mouse_pressed = pressed ? 1 : 0; }
     uint8_t getGroupBits() const { return m_group_bits; }
     void setGroupBits(bool on, uint8_t bits) { m_group_bits = uint8_t(on ? m_group_bits | bits : m_group_bits & ~bits); }
     // Minimal form: margins belong to the control base of the controls issue (issue
