@@ -57,6 +57,19 @@ static bool HasRunningHandler(QKControl *control) {
     return false;
 }
 
+// Calls the body with the control of every entry that has one, bottom first.
+template <typename F> static void EachControl(QKObjectRef *head, F body) {
+    QKObjectRef *entry = head;
+    if (entry == nullptr)
+        return;
+    do {
+        QKControl *control = entry->getObject();
+        if (control != nullptr)
+            body(control);
+        entry = entry->nextRef();
+    } while (entry != head);
+}
+
 static void PushCantDelete() {
     if (QKexecutionerrors != nullptr)
         QKexecutionerrors->addCode(kQKErrorCantDelete, 0, 0);
@@ -570,15 +583,10 @@ QKCard *QKCard::matchesId(uint32_t type, uint32_t id, bool accept_alt_id) {
 
 QKRectangle QKCard::computeFormattedRect() {
     QKRectangle rect = {int16_t(getRect().width / 2), int16_t(getRect().height / 2), 0, 0};
-    QKObjectRef *entry = m_objects;
-    if (entry == nullptr)
-        return rect;
-    do {
-        QKControl *control = entry->getObject();
-        if (control != nullptr && control->isVisibleThroughGroups())
+    EachControl(m_objects, [&](QKControl *control) {
+        if (control->isVisibleThroughGroups())
             rect = rect.width == 0 ? control->getRect() : QKRectangleUnion(rect, control->getRect());
-        entry = entry->nextRef();
-    } while (entry != m_objects);
+    });
     return rect;
 }
 
@@ -707,29 +715,13 @@ bool QKCard::findText(QKExecutionContext &ctx, uint32_t mode, QKStringRef text, 
 
 void QKCard::installAccelerators() {
     purgeEntries();
-    QKObjectRef *entry = m_objects;
-    if (entry != nullptr) {
-        do {
-            QKControl *control = entry->getObject();
-            if (control != nullptr)
-                control->installAccelerators(this);
-            entry = entry->nextRef();
-        } while (entry != m_objects);
-    }
+    EachControl(m_objects, [&](QKControl *control) { control->installAccelerators(this); });
     clearCacheWhenIdle();
 }
 
 void QKCard::removeAccelerators() {
     purgeEntries();
-    QKObjectRef *entry = m_objects;
-    if (entry != nullptr) {
-        do {
-            QKControl *control = entry->getObject();
-            if (control != nullptr)
-                control->removeAccelerators(this);
-            entry = entry->nextRef();
-        } while (entry != m_objects);
-    }
+    EachControl(m_objects, [&](QKControl *control) { control->removeAccelerators(this); });
     clearCacheWhenIdle();
 }
 
@@ -737,15 +729,7 @@ void QKCard::removeAccelerators() {
 // Virtual operations that walk the controls.
 
 void QKCard::recompute() {
-    QKObjectRef *entry = m_objects;
-    if (entry == nullptr)
-        return;
-    do {
-        QKControl *control = entry->getObject();
-        if (control != nullptr)
-            control->recompute();
-        entry = entry->nextRef();
-    } while (entry != m_objects);
+    EachControl(m_objects, [](QKControl *control) { control->recompute(); });
 }
 
 bool QKCard::lockShape(QKObjectShape &r_shape) {
@@ -760,29 +744,19 @@ bool QKCard::recomputeFonts(QKFont *parent_font) {
     if (!QKObject::recomputeFonts(parent_font))
         return false;
     bool changed = false;
-    QKObjectRef *entry = m_objects;
-    if (entry == nullptr)
-        return false;
-    do {
-        QKControl *control = entry->getObject();
-        if (control != nullptr && control->recomputeFonts(getFont()))
+    EachControl(m_objects, [&](QKControl *control) {
+        if (control->recomputeFonts(getFont()))
             changed = true;
-        entry = entry->nextRef();
-    } while (entry != m_objects);
+    });
     return changed;
 }
 
 void QKCard::scheduleDeletion(bool keep) {
     QKObject::scheduleDeletion(keep);
-    QKObjectRef *entry = m_objects;
-    if (entry == nullptr)
-        return;
-    do {
-        QKControl *control = entry->getObject();
-        if (control != nullptr && !IsSharedGroup(control))
+    EachControl(m_objects, [](QKControl *control) {
+        if (!IsSharedGroup(control))
             control->scheduleDeletion(true);
-        entry = entry->nextRef();
-    } while (entry != m_objects);
+    });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -791,19 +765,12 @@ void QKCard::scheduleDeletion(bool keep) {
 void QKCard::open() {
     purgeEntries();
     QKObject::open();
-    QKObjectRef *entry = m_objects;
-    if (entry != nullptr) {
-        do {
-            QKControl *control = entry->getObject();
-            if (control != nullptr) {
-                control->setParent(this);
-                control->open();
-                if (IsSharedGroup(control) && control->getOpenCount() > 1 && control->recomputeFonts(getFont()))
-                    control->recompute();
-            }
-            entry = entry->nextRef();
-        } while (entry != m_objects);
-    }
+    EachControl(m_objects, [&](QKControl *control) {
+        control->setParent(this);
+        control->open();
+        if (IsSharedGroup(control) && control->getOpenCount() > 1 && control->recomputeFonts(getFont()))
+            control->recompute();
+    });
     m_default_button = m_current_default_button;
     m_button_held = false;
     m_key_focus = m_previous_key_focus = m_mouse_entry = nullptr;
@@ -816,15 +783,7 @@ void QKCard::close() {
     if (stack == nullptr || stack->getMode() <= 6)
         keyUnfocus();
     QKObject::close();
-    QKObjectRef *entry = m_objects;
-    if (entry != nullptr) {
-        do {
-            QKControl *control = entry->getObject();
-            if (control != nullptr)
-                control->close();
-            entry = entry->nextRef();
-        } while (entry != m_objects);
-    }
+    EachControl(m_objects, [](QKControl *control) { control->close(); });
     clearCachedPointers();
     m_current_default_button = m_default_button = nullptr;
     QKTooltipForgetObject(this);

@@ -416,8 +416,9 @@ void QKGroup::redrawChild(QKControl *control, bool changed) {
         QKLayerRedrawAll(control);
 }
 
-void QKGroup::addControl(QKControl *control, QKControl *before) {
-    control->setParent(this);
+// Links the control in below the before child (at the bottom when that is the first), or
+// at the top without one; then the bounds follow.
+void QKGroup::insertChild(QKControl *control, QKControl *before) {
     if (before == nullptr || m_children == nullptr)
         control->appendTo(m_children);
     else if (before == m_children)
@@ -425,6 +426,11 @@ void QKGroup::addControl(QKControl *control, QKControl *before) {
     else
         before->prev()->append(control);
     redrawChild(control, computeBounds(false));
+}
+
+void QKGroup::addControl(QKControl *control, QKControl *before) {
+    control->setParent(this);
+    insertChild(control, before);
 }
 
 void QKGroup::removeControl(QKControl *control) {
@@ -438,13 +444,7 @@ void QKGroup::relayer(QKControl *control, QKControl *before) {
         (before == nullptr && control->next() == m_children))
         return;
     control->remove(m_children);
-    if (before == nullptr || m_children == nullptr)
-        control->appendTo(m_children);
-    else if (before == m_children)
-        control->insertTo(m_children);
-    else
-        before->prev()->append(control);
-    redrawChild(control, computeBounds(false));
+    insertChild(control, before);
 }
 
 void QKGroup::appendChild(QKControl *control) {

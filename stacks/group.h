@@ -150,6 +150,7 @@ private:
     void scrollTowardsMouse();
     uint16_t labelHeight();
     void redrawChild(QKControl *control, bool changed);
+    void insertChild(QKControl *control, QKControl *before);
 
     QKControl *m_children = nullptr;
     QKControl *m_focused = nullptr;
