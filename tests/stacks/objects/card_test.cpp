@@ -9,6 +9,7 @@
 #include "graphics/call_log_context.h"
 #include "objects/deletion_pool.h"
 #include "objects/object_handle.h"
+#include "objects/object_visitor.h"
 #include "script/error_list.h"
 #include "stacks/card.h"
 #include "stacks/card_hooks.h"
@@ -648,6 +649,70 @@ TEST_F(Cards, HitsFocusAndTheFormattedRect) {
     EXPECT_EQ(card->getFocusedControl(), nullptr);
     stack->removeControl(hidden);
     delete hidden;
+}
+
+std::vector<std::string> s_searched;
+bool SearchFieldNamedHit(QKControl *field, QKExecutionContext &, uint32_t, uint32_t, QKStringRef, bool) {
+    s_searched.push_back(Text(field->getName()));
+    return Text(field->getName()) == "Hit";
+}
+
+TEST_F(Cards, FindTextSearchesTheFieldsInNumberOrder) {
+    auto *saved = QKFieldFindTextHook;
+    QKFieldFindTextHook = SearchFieldNamedHit;
+    add("F1", kQKObjectTypeField);
+    QKGroup *quiet = group("Q", false);
+    quiet->setFlag(true, kQKGroupFlagDontSearch);
+    TestControl *hidden = new TestControl(kQKObjectTypeField, "field", "InQuiet");
+    quiet->appendChild(hidden);
+    TestControl *f2 = add("F2", kQKObjectTypeField);
+    add("Hit", kQKObjectTypeField);
+    QKExecutionContext ctx;
+    s_searched.clear();
+    EXPECT_TRUE(card->findText(ctx, 0, nullptr, false, false));
+    EXPECT_EQ(s_searched, (std::vector<std::string>{"F1", "F2", "Hit"})) << "the field in a dontSearch group is passed over";
+    s_searched.clear();
+    QKfoundfield = f2;
+    EXPECT_TRUE(card->findText(ctx, 0, nullptr, true, true));
+    EXPECT_EQ(s_searched, (std::vector<std::string>{"F2", "Hit"})) << "from the find field on";
+    QKfoundfield = nullptr;
+    card->setFlag(true, kQKCardFlagDontSearch);
+    s_searched.clear();
+    EXPECT_FALSE(card->findText(ctx, 0, nullptr, false, false));
+    EXPECT_TRUE(s_searched.empty());
+    QKFieldFindTextHook = saved;
+}
+
+class Order : public QKObjectVisitor {
+public:
+    bool onCard(QKObject *o) override { return note("card", o); }
+    bool onGroup(QKObject *o) override { return note("group", o); }
+    bool onObject(QKObject *o) override { return note("control", o); }
+    bool note(const char *kind, QKObject *o) {
+        seen.push_back(std::string(kind) + " " + Text(o->getName()));
+        return Text(o->getName()) != stop;
+    }
+    std::vector<std::string> seen;
+    std::string stop;
+};
+
+TEST_F(Cards, VisitsGoThroughTheEntriesInLayerOrder) {
+    add("A");
+    QKGroup *g = group("G", false);
+    g->appendChild(new TestControl(kQKObjectTypeButton, "button", "I"));
+    Order pre;
+    EXPECT_TRUE(card->visit(1, 0, pre));
+    EXPECT_EQ(pre.seen, (std::vector<std::string>{"card C", "control A", "group G", "control I"}));
+    Order post;
+    card->visit(0, 0, post);
+    EXPECT_EQ(post.seen, (std::vector<std::string>{"control A", "control I", "group G", "card C"}));
+    Order stopped;
+    stopped.stop = "A";
+    EXPECT_FALSE(card->visit(1, 0, stopped));
+    EXPECT_EQ(stopped.seen.size(), 2u);
+    Order other;
+    EXPECT_TRUE(card->visit(1, card->getId() + 100, other)) << "another card's walk";
+    EXPECT_TRUE(other.seen.empty());
 }
 
 // ---------------------------------------------------------------------------------------
