@@ -1,12 +1,13 @@
 #include "kernel/engine_state.h"
 
 #include "script/error_list.h"
+#include "stacks/stack.h"
 #include "script/variable.h"
 
 static QKStringRef *const kQKRecordStrings[] = {
     &QKplatformengine.shell_command,   &QKplatformengine.serial_control_string,
     &QKplatformengine.http_proxy,      &QKplatformengine.default_font_name,
-    &QKplatformengine.executable_path, &QKplatformengine.default_stack_path,
+    &QKplatformengine.executable_path,
 };
 
 void QKEngineStateReset() {
@@ -17,6 +18,7 @@ void QKEngineStateReset() {
     QKplatformengine.disk_access_allowed = true;
     for (QKStringRef *slot : kQKRecordStrings)
         QKPlatformEngineSetString(*slot, nullptr);
+    QKplatformengine.default_stack_file = QKStackGetDefaultStackFile;
     QKPlatformEngineSetString(QKshellcommand, kQKEmptyString);
     QKPlatformEngineSetString(QKhttpproxy, kQKEmptyString);
     QKPlatformEngineSetString(QKserialcontrolstring, kQKEmptyString);

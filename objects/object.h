@@ -381,6 +381,10 @@ public:
     void setBehaviorSource(bool on) { setBookkeepingB(on, kQKBookkeepingBehaviorSource); }
 
     uint32_t getOpenCount() const { return uint32_t(m_opened); }
+    // The open count changed without the open or close work (a stack's resource hold).
+    void adjustOpenCount(int32_t delta) { m_opened += delta; }
+    // The stored blend level (0-100).
+    uint8_t getBlendLevel() const { return m_opacity; }
     uint8_t getHandledMessages() const { return m_hashandlers; }
     uint8_t getRunningHandlerDepth() const { return m_scriptdepth; }
     QKHandlerList *getHandlerList() const { return m_handlers; }

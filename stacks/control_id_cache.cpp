@@ -16,6 +16,12 @@ static const uint32_t kThresholds[kQKControlIdCacheClasses] = {
     214215, 346784, 561026, 907847, 1468567, 2376414, 3844982, 6221390, 10066379, 16287773,
     26354132, 42641916, 68996399, 111638327, 180634415, 292272755};
 
+static bool AllocateSlots(uint32_t capacity, QKObject **&r_slots) {
+    return QKMemoryNewArray(capacity, sizeof(QKObject *), r_slots);
+}
+
+bool (*QKControlIdCacheAllocateSlots)(uint32_t capacity, QKObject **&r_slots) = AllocateSlots;
+
 uint32_t QKControlIdHash(uint32_t x) {
     uint32_t y = x ^ (x >> 12) ^ (x >> 20);
     return y ^ ((y ^ (y >> 3)) >> 4);
@@ -92,7 +98,7 @@ bool QKControlIdCacheGrow(QKControlIdCache &cache, uint32_t extra) {
     uint32_t old_capacity = kCapacities[cache.size_class];
     QKObject **old_slots = cache.slots;
     QKObject **slots = nullptr;
-    if (kCapacities[size_class] != 0 && !QKMemoryNewArray(kCapacities[size_class], sizeof(QKObject *), slots))
+    if (kCapacities[size_class] != 0 && !QKControlIdCacheAllocateSlots(kCapacities[size_class], slots))
         return false;
     cache.size_class = size_class;
     cache.slots = slots;
@@ -139,6 +145,16 @@ bool QKControlIdCacheAdd(QKControlIdCache &cache, QKObject *control) {
     return true;
 }
 
+// The bit says the control is in a slot; when its id changed since, its key no longer leads
+// there.
+static int32_t FindSlotOf(const QKControlIdCache &cache, const QKObject *control) {
+    uint32_t capacity = kCapacities[cache.size_class];
+    for (uint32_t i = 0; i < capacity; i++)
+        if (cache.slots[i] == control)
+            return int32_t(i);
+    return -1;
+}
+
 QKObject *QKControlIdCacheFind(const QKControlIdCache &cache, uint32_t id) {
     int32_t slot = QKControlIdCacheProbeKey(cache, id);
     return slot != -1 ? cache.slots[slot] : nullptr;
@@ -149,6 +165,8 @@ int32_t QKControlIdCacheRemove(QKControlIdCache &cache, QKObject *control) {
         return -1;
     int32_t slot = QKControlIdCacheProbeKey(cache, control->getId());
     if (slot == -1 || cache.slots[slot] != control)
+        slot = FindSlotOf(cache, control);
+    if (slot == -1)
         return -1;
     control->setBookkeepingA(false, kQKBookkeepingInIdCache);
     cache.slots[slot] = QKControlIdCacheTombstone();

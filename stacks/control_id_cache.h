@@ -35,13 +35,17 @@ int32_t QKControlIdCacheProbeEmpty(const QKControlIdCache &cache, uint32_t id);
 // runs out, with the old table kept.
 bool QKControlIdCacheGrow(QKControlIdCache &cache, uint32_t extra);
 
+// Allocates a zeroed slot array; tests replace it to make allocations fail.
+extern bool (*QKControlIdCacheAllocateSlots)(uint32_t capacity, QKObject **&r_slots);
+
 // The record with its table; false (nothing made) when memory runs out.
 bool QKControlIdCacheCreate(QKControlIdCache *&r_cache);
 // Adds the control; false when it stays uncached (no memory). A control already cached
 // is left alone.
 bool QKControlIdCacheAdd(QKControlIdCache &cache, QKObject *control);
 QKObject *QKControlIdCacheFind(const QKControlIdCache &cache, uint32_t id);
-// The slot the control left, or -1 when it was not cached.
+// The slot the control left, or -1 when it was not cached. A control whose id changed
+// while cached is still found (by a scan), so that no slot keeps a pointer to it.
 int32_t QKControlIdCacheRemove(QKControlIdCache &cache, QKObject *control);
 // Frees the table; the controls still in it lose their in-cache bit.
 void QKControlIdCacheDestroy(QKControlIdCache *cache);

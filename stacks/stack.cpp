@@ -1,19 +1,24 @@
-// The stack object (see stack.h).
+// The stack object (see stack.h): construction, the clone, destruction, the overridden
+// object operations, the message path, ids, resources, owners, cards, the control list
+// with its id cache, lookups and the view conversions. The mnemonic, menu-button,
+// stack-file and link-attribute tables are in stack_tables.cpp.
 #include "stacks/stack.h"
 
 #include "kernel/dispatcher.h"
 #include "kernel/globals.h"
 #include "kernel/predefined_names.h"
+#include "objects/audio_clip.h"
 #include "objects/engine_utilities.h"
 #include "objects/object_handle.h"
 #include "objects/object_visitor.h"
 #include "script/error_list.h"
+#include "script/parent_script.h"
 #include "util/cstring.h"
 #include "util/geometry.h"
 
 #include <cmath>
-#include <cstdio>
 #include <ctime>
+#include <new>
 
 // The card reference "this card".
 constexpr uint32_t kQKChildThis = 10;
@@ -34,15 +39,26 @@ template <typename T> static void Assign(T *&x_slot, T *value) {
     QKValueReleaseAny(old);
 }
 
-QKStack::QKStack() {
+// Deletes every member of a ring, head first.
+template <typename T> static void DeleteRing(T *&x_head) {
+    while (x_head != nullptr) {
+        T *node = x_head;
+        node->remove(x_head);
+        delete node;
+    }
+}
+
+QKStack::QKStack() : minWidth(QKminstackwidth), minHeight(QKminstackheight) {
     setId(kQKStackFirstId);
     setFlag(false, getFlags());
     setFlag(true, kQKStackFlagsDefault);
-    QKObject::setRect(QKRectangle{0, 0, 256, 256});
+    QKObject::setRect(QKRectangle{0, 0, uint16_t(32 * QKsizeunit), uint16_t(32 * QKsizeunit)});
 }
 
-// Window, owner, substacks, caches and the run-time fields start empty (their initialisers);
-// the id counter, title, size limits, decorations and menu settings come over.
+// The fields the clone does not name start as a new stack's (their initialisers): window,
+// cursor, owner, substacks, edited group, filter, mode, icon, shown title, idle callback,
+// mnemonics, menu buttons, menu scroll and height, file name, externals handlers, vScroll,
+// snapshot, shape mask, id cache and the run-time booleans.
 QKStack::QKStack(const QKStack &source) : QKObject(source) {
     setId(source.getId());
     nameUnnamedCopy();
@@ -58,14 +74,19 @@ QKStack::QKStack(const QKStack &source) : QKObject(source) {
     Assign(m_menubar, source.m_menubar);
     isButtonMenu = source.isButtonMenu;
     menuFlags = source.menuFlags & 0x2;
-    appliedBlendLevel = source.appliedBlendLevel;
+    appliedBlendLevel = source.getBlendLevel();
     QKRectangle rect = getRect();
     rect.height = uint16_t(rect.height + source.m_vscroll);
     QKObject::setRect(rect);
-    moveControlsFrom(source);
-    scale = source.scale;
-    deviceOffsetX = source.deviceOffsetX;
-    deviceOffsetY = source.deviceOffsetY;
+    copyControlsFrom(source);
+    copyCardsFrom(source);
+    copyClipsFrom(source);
+    copyTablesFrom(source);
+    m_view = source.m_view;
+    m_view.tile_cache = nullptr;
+    m_view.background_layer_id = 0;
+    m_view.update_region = nullptr;
+    m_view.redraw_pending = false;
 }
 
 // "Stack <seconds>", or "Stack <seconds>.<n>" for the second and later copies of a second.
@@ -84,49 +105,87 @@ void QKStack::nameUnnamedCopy() {
     assignNameFromCString(text);
 }
 
-// Minimal form: controls and clips have no copy operation until the control base (issue
-// 'Controls ...'); the cards come over with their ids, and the first becomes current.
-void QKStack::moveControlsFrom(const QKStack &source) {
+// Each copy keeps its source's id and has this stack as parent (a group's children too).
+void QKStack::copyControlsFrom(const QKStack &source) {
+    QKControl *control = source.m_controls;
+    if (control == nullptr)
+        return;
+    do {
+        QKControl *copy = control->cloneForStack(this);
+        if (copy != nullptr)
+            appendControl(copy);
+        control = static_cast<QKControl *>(control->next());
+    } while (control != source.m_controls);
+}
+
+// A card copy holds its entries by id, so the copies bind to this stack's controls when
+// they are first looked up.
+void QKStack::copyCardsFrom(const QKStack &source) {
     QKCard *card = source.m_cards;
     if (card == nullptr)
         return;
     do {
-        QKCard *copy = new QKCard(*card);
-        copy->setId(card->getId());
-        addCard(copy);
+        QKCard *copy = new (std::nothrow) QKCard(*card);
+        if (copy != nullptr) {
+            copy->setId(card->getId());
+            addCard(copy);
+        }
         card = static_cast<QKCard *>(card->next());
     } while (card != source.m_cards);
+}
+
+// Minimal form: audio clips have no copy until the clips issue (issue 'Controls ...'): a
+// copy is a new clip with the source's id and name; video clips are not built, so there
+// are none to copy.
+void QKStack::copyClipsFrom(const QKStack &source) {
+    QKObject *clip = source.m_audio_clips;
+    if (clip == nullptr)
+        return;
+    do {
+        QKAudioClip *copy = new (std::nothrow) QKAudioClip;
+        if (copy != nullptr) {
+            copy->setId(clip->getId());
+            copy->assignName(clip->getName());
+            copy->setParent(this);
+            copy->appendTo(m_audio_clips);
+        }
+        clip = static_cast<QKObject *>(clip->next());
+    } while (clip != source.m_audio_clips);
 }
 
 QKStack::~QKStack() {
     setFlag(false, kQKStackFlagDestroyStack);
     setState(true, kQKStackStateBeingDestroyed);
     while (getOpenCount() != 0)
-        close();
+        QKObject::close();
     releaseResources(false);
+    tellMenuButtons();
     bool had_substacks = m_substacks != nullptr;
-    while (m_substacks != nullptr) {
-        QKStack *sub = m_substacks;
-        sub->remove(m_substacks);
-        delete sub;
-    }
+    DeleteRing(m_substacks);
     if (had_substacks)
         QKObject::close();
     setOwner(nullptr);
+    QKMemoryDeallocate(m_mnemonics);
+    m_mnemonics = nullptr;
+    m_mnemonic_count = 0;
     QKValueReleaseAny(m_title);
     QKValueReleaseAny(m_shown_title);
-    // Controls first: their destructors take them out of the id cache.
+    destroyWindow();
+    // Controls before cards: their destructors take them out of the id cache.
     while (m_controls != nullptr) {
         QKControl *control = m_controls;
         removeControl(control);
         delete control;
     }
-    while (m_cards != nullptr) {
-        QKCard *card = m_cards;
-        card->remove(m_cards);
-        delete card;
-    }
+    DeleteRing(m_audio_clips);
+    DeleteRing(m_video_clips);
+    // Minimal form: the recent-card and pushed-card lists (issue 'Card navigation ...')
+    // are not built; nothing refers to the cards there.
+    DeleteRing(m_cards);
+    m_current_card = nullptr;
     QKValueReleaseAny(m_externals);
+    // A role left pointing here would dangle: the top stack takes over only when it is
+    // another stack.
     if (QKhomestack == this)
         QKhomestack = QKtopstack != this ? QKtopstack : nullptr;
     if (QKdefaultstack == this)
@@ -135,12 +194,16 @@ QKStack::~QKStack() {
         QKmousestack = nullptr;
     if (QKtopstack == this)
         QKtopstack = nullptr;
+    freeTables();
     QKValueReleaseAny(m_file_name);
     QKValueReleaseAny(m_menubar);
     if (QKdisplay != nullptr)
         QKdisplay->cancelMessages(this, nullptr);
     destroyIdCache();
 }
+
+// ---------------------------------------------------------------------------------------
+// Object operations.
 
 uint32_t QKStack::getType() const {
     return kQKObjectTypeStack;
@@ -184,14 +247,14 @@ bool QKStack::deleteObject() {
         return false;
     }
     bool is_main = parent->getType() != kQKObjectTypeStack;
-    if (is_main && QKdispatcher != nullptr && QKdispatcher->getStacks() == this)
+    if (QKdispatcher != nullptr && QKdispatcher->getStacks() == this)
         return false;
     setState(false, kQKObjectStateNoMessages);
-    // Minimal form: closing a window comes with stack window modes; the open count drops.
+    // Minimal form: closing comes with stack window modes; the open count drops.
     if (getOpenCount() != 0) {
         setFlag(true, kQKStackFlagDestroyWindow);
         while (getOpenCount() != 0)
-            close();
+            QKObject::close();
     }
     QKCard *target = m_current_card != nullptr ? m_current_card : m_cards;
     if (target != nullptr)
@@ -209,58 +272,86 @@ bool QKStack::deleteObject() {
         QKhomestack = QKtopstack;
     if (QKdefaultstack == this)
         QKdefaultstack = QKhomestack;
-    // Behaviour records that resolve into this stack lose their object with the base delete
-    // (each source clears its records); the flag says whether any is expected.
-    setFlags2(false, kQKStackFlag2Behaviors);
+    if ((m_flags2 & kQKStackFlag2Behaviors) != 0 || holdsBehaviors())
+        QKParentScriptClearStack(this);
     return QKObject::deleteObject();
 }
 
-// Minimal form: centring and opening come with stack window modes; the pasted stack is
-// renamed away from loaded stacks and joins the main stacks.
+// Loaded stacks first (an unnamed one too), then the dispatcher's search, which also
+// looks for a stack file of the name.
+static QKStack *FindStackNamed(QKStack *stack, QKNameRef name) {
+    QKStack *found = stack->findStackByNameOrFile(name);
+    return found != nullptr ? found : QKdispatcher->findStackByName(QKNameGetString(name));
+}
+
+// Renamed away from the stacks the dispatcher finds, then a main stack centred on the
+// default stack and opened. Minimal form: opening is the object's own until stack window
+// modes (issue 'Stack window modes ...').
 void QKStack::paste() {
     if (QKdispatcher == nullptr)
         return;
-    char *old = getNameAsCString();
-    const char *base = old != nullptr && old[0] != '\0' ? old : "Unnamed";
-    for (uint32_t n = 1; findStackByNameOrFile(getName()) != nullptr; n++) {
-        char text[300];
-        if (n == 1)
-            std::snprintf(text, sizeof text, "Copy of %s", base);
-        else
-            std::snprintf(text, sizeof text, "Copy (%u) of %s", unsigned(n), base);
-        if (!assignNameFromCString(text))
-            break;
+    if (FindStackNamed(this, getName()) != nullptr) {
+        QKStringRef base = nullptr;
+        if (QKNameIsEmpty(getName()) ? !QKStringCreateWithCString("Unnamed", base)
+                                     : !QKStringCopy(QKNameGetString(getName()), base))
+            return;
+        for (uint32_t n = 1;; n++) {
+            QKStringRef text = nullptr;
+            bool made = n == 1 ? QKStringFormat(text, "Copy of %@", base)
+                               : QKStringFormat(text, "Copy (%d) of %@", int(n), base);
+            QKNameRef name = nullptr;
+            if (!made || !QKNameCreateAndRelease(text, name))
+                break;
+            assignName(name);
+            QKValueRelease(name);
+            if (FindStackNamed(this, getName()) == nullptr)
+                break;
+        }
+        QKValueRelease(base);
     }
-    QKMemoryDeallocate(old);
+    setParent(QKdispatcher->getStacks());
     QKdispatcher->appendStack(this);
+    centerOnDefaultStack();
+    open();
+}
+
+void QKStack::centerOnDefaultStack() {
+    if (QKdefaultstack == nullptr || QKdefaultstack == this)
+        return;
+    QKObject::setRect(QKRectangleCenterOn(QKdefaultstack->getRect(), getRect()));
 }
 
 QKStack *QKStack::getStack() {
     return this;
 }
 
-// The stack's link in the message path: the dynamic path, its own handlers, its externals,
-// then its parent (a main stack skips the first main stack on the way to the dispatcher).
+// The stack's link in the message path: a window for its externals, the dynamic path, its
+// own handlers, its externals, then its parent (a main stack skips the first main stack on
+// the way to the dispatcher).
 uint32_t QKStack::handle(uint8_t kind, QKNameRef name, QKParameter *parameters, QKObject *pass_up) {
-    // Minimal form: windows for externals come with stack window modes; none is made.
+    if (getOpenCount() == 0 && !hasWindowHandle() && !QKNameIsEqualTo(name, QKN_startUp) &&
+        !QKStringIsEmpty(m_externals) && !getStateBits(kQKStackStateBeingDestroyed)) {
+        m_view.requested_rect = m_view.stack_rect = getRect();
+        realizeWindow();
+    }
     bool detour = QKdynamicpathactive && QKdynamicpath != nullptr && QKdynamicpath->getStack() == this;
     if (detour && pass_up != nullptr) {
         QKdynamicpathactive = false;
         return QKdynamicpath->handle(kind, name, parameters, this);
     }
     uint32_t status = detour ? kQKExecutionStatusNotHandled : handleSelf(kind, name, parameters);
-    // Minimal form: externals (issue 'Externals ...') are not built; none is asked.
+    // Minimal form: externals (issue 'Externals ...') are not built; the list is never made,
+    // so none is asked.
     QKObject *parent = getParent();
     if (pass_up != nullptr && parent != nullptr &&
         (status == kQKExecutionStatusPass || status == kQKExecutionStatusNotHandled)) {
-        // A main stack below the first main stack skips it on the way to the dispatcher.
         QKObject *next = parent;
         if (parent->getType() == kQKObjectTypeStack && QKdispatcher != nullptr && QKdispatcher->isMainStack(this))
             next = parent->getParent();
-        if (next == nullptr)
-            return status;
-        uint32_t up = next->handle(kind, name, parameters, this);
-        status = status == kQKExecutionStatusPass && up == kQKExecutionStatusNotHandled ? status : up;
+        if (next != nullptr) {
+            uint32_t up = next->handle(kind, name, parameters, this);
+            status = status == kQKExecutionStatusPass && up == kQKExecutionStatusNotHandled ? status : up;
+        }
     }
     if (status == kQKExecutionStatusError && QKerrorobject == nullptr)
         QKerrorobject = this;
@@ -280,12 +371,12 @@ bool QKStack::lockShape(QKObjectShape &r_shape) {
 
 void QKStack::unlockShape(QKObjectShape &x_shape) {}
 
-// Minimal form: without windows the effective rectangle is the stored one.
+// With a window: its content rectangle on the screen, which the view keeps.
 QKRectangle QKStack::getEffectiveRect(bool effective) {
-    return getRect();
+    return effective && hasWindowHandle() ? m_view.view_rect : getRect();
 }
 
-void QKStack::takeMouseFocus(bool flag) {}
+void QKStack::draw(QKDrawingContext &context, const QKRectangle &dirty) {}
 
 bool QKStack::isAccessible() {
     return true;
@@ -294,32 +385,54 @@ bool QKStack::isAccessible() {
 void QKStack::beginCompile(QKObject *object) {}
 void QKStack::endCompile(QKObject *object) {}
 
+uint32_t QKStack::loadByTag(QKFileHandle *stream, uint32_t version) {
+    return load(stream, version);
+}
+
+// ---------------------------------------------------------------------------------------
+// Ids, copies and resources.
+
 uint32_t QKStack::newId() {
     setId(getId() + 1);
     return getId();
 }
 
+// Minimal form: there is no stack template (issue 'Engine kernel ...' keeps none yet), so
+// every copy is centred on the default stack and moved by the new-stack offset.
 QKStack *QKStack::createCopy() {
-    QKStack *copy = new QKStack(*this);
-    if (QKdispatcher != nullptr)
+    QKStack *copy = new (std::nothrow) QKStack(*this);
+    if (copy == nullptr)
+        return nullptr;
+    if (QKdispatcher != nullptr) {
+        copy->setParent(QKdispatcher->getStacks());
         QKdispatcher->appendStack(copy);
+    }
+    if (QKdefaultstack != nullptr && QKdefaultstack != copy) {
+        copy->centerOnDefaultStack();
+        copy->QKObject::setRect(QKRectangleOffset(copy->getRect(), kQKStackNewOffset, kQKStackNewOffset));
+    }
     copy->message(QKN_newStack, nullptr, true, false, false);
     return copy;
 }
 
-// A closed main stack keeps the resources its substacks share: one open without the count.
+// A closed main stack keeps the resources its substacks share: the object's open work
+// without the count.
 void QKStack::holdResources(bool force) {
     if (m_substacks == nullptr && !force)
         return;
     setFlags2(true, kQKStackFlag2ResourcesHeld);
     QKObject::open();
-    QKObject::close();
+    // Minimal form: the link colours' pixels come with the display's colours (issue
+    // 'Stack properties'); the record keeps the pixels it has.
+    adjustOpenCount(-1);
 }
 
 void QKStack::releaseResources(bool force) {
     if ((m_flags2 & kQKStackFlag2ResourcesHeld) == 0)
         return;
     setFlags2(false, kQKStackFlag2ResourcesHeld);
+    adjustOpenCount(1);
+    QKObject::close();
 }
 
 uint32_t QKStack::getMode() const {
@@ -344,6 +457,10 @@ void QKStack::setExternals(QKStringRef externals) {
     Assign(m_externals, externals);
 }
 
+void QKStack::setMenubar(QKNameRef name) {
+    Assign(m_menubar, name);
+}
+
 QKStack *QKStack::matchesName(uint32_t type, QKNameRef name) {
     if (type != kQKObjectTypeStack || name == nullptr)
         return nullptr;
@@ -359,6 +476,9 @@ QKStack *QKStack::matchesName(uint32_t type, QKNameRef name) {
     QKValueRelease(file);
     return found ? this : nullptr;
 }
+
+// ---------------------------------------------------------------------------------------
+// Substacks and owners.
 
 void QKStack::addSubstack(QKStack *stack) {
     stack->setParent(this);
@@ -411,6 +531,9 @@ void QKStack::setOwner(QKStack *owner) {
         old->release();
 }
 
+// ---------------------------------------------------------------------------------------
+// Cards and clips.
+
 void QKStack::addCard(QKCard *card) {
     card->setParent(this);
     card->appendTo(m_cards);
@@ -441,6 +564,18 @@ QKCard *QKStack::getChild(uint32_t kind, QKNameRef name, uint32_t type) {
     return kind == kQKChildThis && type == kQKObjectTypeCard ? m_current_card : nullptr;
 }
 
+void QKStack::appendAudioClip(QKObject *clip) {
+    clip->appendTo(m_audio_clips);
+    clip->setId(newId());
+    clip->setParent(this);
+}
+
+void QKStack::appendVideoClip(QKObject *clip) {
+    clip->appendTo(m_video_clips);
+    clip->setId(newId());
+    clip->setParent(this);
+}
+
 // ---------------------------------------------------------------------------------------
 // The control list and the id cache.
 
@@ -464,7 +599,8 @@ static bool CachedFits(const QKObject *object, uint32_t type) {
 }
 
 // The cache holds only objects of the stack, so asking it before the empty-list test answers
-// the same.
+// the same. Minimal form: no background is ever edited (issue 'Stack services ...'), so
+// there are no saved controls to walk.
 QKObject *QKStack::getControlById(uint32_t type, uint32_t id, bool into_groups) {
     QKObject *cached = findCachedControl(id);
     if (cached != nullptr && CachedFits(cached, type))
@@ -590,7 +726,8 @@ QKObject *QKStack::findObjectByName(uint32_t type, QKNameRef name) {
     return found != nullptr ? found : search.found;
 }
 
-QKObject *QKStack::findMnemonic(uint32_t key_code) { return nullptr; }
+// ---------------------------------------------------------------------------------------
+// Windows, cursors and menus.
 
 void QKStack::resetCursor(bool flag) {}
 void QKStack::updateToolCursor() {}
@@ -605,20 +742,77 @@ void QKStack::menuKeyDown(QKStringRef key_text, uint32_t key_code, QKStringRef &
     r_item = 0;
 }
 
-QKRectangle QKStack::stackToDeviceRect(QKRectangle rect) const {
-    double left = std::floor(rect.x * scale) + deviceOffsetX;
-    double top = std::floor(rect.y * scale) + deviceOffsetY;
-    double right = std::ceil((rect.x + rect.width) * scale) + deviceOffsetX;
-    double bottom = std::ceil((rect.y + rect.height) * scale) + deviceOffsetY;
-    QKRectangle r;
-    r.x = int16_t(left);
-    r.y = int16_t(top);
-    r.width = uint16_t(right - left);
-    r.height = uint16_t(bottom - top);
-    return r;
+bool QKStack::realizeWindow() {
+    if (m_window_record != nullptr)
+        return true;
+    if (!QKMemoryNew(sizeof(QKStackWindowRecord), m_window_record))
+        return false;
+    m_window_record->rect = m_view.stack_rect;
+    m_window_record->mode = uint32_t(m_mode);
+    return true;
 }
 
-// The utilities' two readers of a stack: the title, else the name; the view transform.
+void QKStack::destroyWindow() {
+    if (m_window != nullptr && QKdisplay != nullptr)
+        QKdisplay->destroyWindow(m_window);
+    m_window = nullptr;
+    QKMemoryDelete(m_window_record);
+    m_window_record = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// The view conversions.
+
+static QKStackTransform Then(const QKStackTransform &first, const QKStackTransform &second) {
+    return QKStackTransform{second.a * first.a + second.c * first.b, second.b * first.a + second.d * first.b,
+                            second.a * first.c + second.c * first.d, second.b * first.c + second.d * first.d,
+                            second.a * first.tx + second.c * first.ty + second.tx,
+                            second.b * first.tx + second.d * first.ty + second.ty};
+}
+
+QKStackTransform QKStack::getViewTransform() const {
+    return Then(QKStackTransform{1, 0, 0, 1, 0, float(-m_vscroll)}, m_view.transform);
+}
+
+QKStackTransform QKStack::getStackToDeviceTransform() const {
+    QKStackTransform origin = {1, 0, 0, 1, float(m_view.view_rect.x), float(m_view.view_rect.y)};
+    return Then(getViewTransform(), origin);
+}
+
+// The four corners mapped, then the integer rectangle that bounds them.
+QKRectangle QKStack::stackToDeviceRect(QKRectangle rect) const {
+    QKStackTransform t = getStackToDeviceTransform();
+    float xs[2] = {float(rect.x), float(rect.x + rect.width)};
+    float ys[2] = {float(rect.y), float(rect.y + rect.height)};
+    float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (float x : xs)
+        for (float y : ys) {
+            float px = t.a * x + t.c * y + t.tx, py = t.b * x + t.d * y + t.ty;
+            left = std::fmin(left, px);
+            right = std::fmax(right, px);
+            top = std::fmin(top, py);
+            bottom = std::fmax(bottom, py);
+        }
+    int32_t x0 = int32_t(std::floor(left)), y0 = int32_t(std::floor(top));
+    return QKRectangle{int16_t(x0), int16_t(y0), uint16_t(int32_t(std::ceil(right)) - x0),
+                       uint16_t(int32_t(std::ceil(bottom)) - y0)};
+}
+
+// Through the inverse of the view transform, truncated toward zero.
+QKPoint QKStack::windowToStackPoint(QKPoint point) const {
+    QKStackTransform t = getViewTransform();
+    float det = t.a * t.d - t.b * t.c;
+    if (det == 0)
+        return point;
+    float x = point.x - t.tx, y = point.y - t.ty;
+    return QKPoint{int16_t((t.d * x - t.c * y) / det), int16_t((t.a * y - t.b * x) / det)};
+}
+
+void QKStack::configureView(bool force) {}
+
+// ---------------------------------------------------------------------------------------
+// The utilities' readers of a stack.
+
 QKStringRef QKStackGetTitleString(QKStack *stack) {
     if (!QKStringIsEmpty(stack->getTitle()))
         return stack->getTitle();
@@ -627,4 +821,16 @@ QKStringRef QKStackGetTitleString(QKStack *stack) {
 
 QKRectangle QKStackTransformRect(QKStack *stack, QKRectangle rect) {
     return stack->stackToDeviceRect(rect);
+}
+
+QKStringRef QKStackGetDefaultStackFile() {
+    QKStack *stack = QKdefaultstack;
+    if (stack == nullptr)
+        return nullptr;
+    QKObject *parent = stack->getParent();
+    bool substack = parent != nullptr && parent->getType() == kQKObjectTypeStack &&
+                    (QKdispatcher == nullptr || !QKdispatcher->isMainStack(stack));
+    if (QKStringIsEmpty(stack->getFileName()) && substack)
+        return static_cast<QKStack *>(parent)->getFileName();
+    return stack->getFileName();
 }

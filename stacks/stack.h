@@ -6,8 +6,9 @@
 // The id field is the stack's id counter: the last object id handed out in the stack.
 //
 // What is not built yet keeps the object's default (each marked "Minimal form:" where it is
-// declared): window modes, opening and closing, events, drawing, stack properties and views
-// (their own issues), the mnemonic, menu-button, stack-file and link-attribute tables.
+// declared): window modes, opening and closing, events, drawing, stack properties and the
+// view computations (their own issues); the native window is an in-memory record until
+// the Windows display makes real ones.
 #pragma once
 
 #include "objects/control.h"
@@ -67,38 +68,127 @@ constexpr uint32_t kQKStackFlag2StartingUp = 0x4000000;
 constexpr uint32_t kQKStackFirstId = 1001;
 // Error 347: the object cannot be deleted.
 constexpr uint16_t kQKErrorCantDelete = 347;
+// Copies made by "create stack" and the clone command move right and down by this much from
+// the default stack's centre.
+constexpr int16_t kQKStackNewOffset = 32;
+
+// Minimal form: the graphics layer's affine transform, tile cache and regions (issue
+// 'Graphics ...') are not built; the view keeps its transform as this record (a point maps
+// to (a x + c y + tx, b x + d y + ty)) and the tile cache and update region as opaque
+// pointers that stay null.
+struct QKStackTransform {
+    float a, b, c, d, tx, ty;
+};
+struct QKTileCache;
+struct QKRegion;
+
+// The view state: how the stack's area maps onto its window. The view computations (issue
+// 'Stack views ...') fill it; the constructor gives the defaults.
+struct QKStackView {
+    bool fullscreen = false;
+    int32_t fullscreen_mode = 1;
+    QKRectangle requested_rect = {0, 0, 0, 0}; // stack coordinates
+    QKRectangle stack_rect = {0, 0, 0, 0};
+    QKRectangle view_rect = {0, 0, 0, 0}; // the window's content area on the screen
+    QKRectangle visible_rect = {0, 0, 0, 0};
+    bool redraw_pending = false;
+    bool window_change_pending = false;
+    QKStackTransform transform = {1, 0, 0, 1, 0, 0}; // stack to view coordinates
+    QKTileCache *tile_cache = nullptr;
+    uint32_t background_layer_id = 0;
+    QKRegion *update_region = nullptr;
+    float scale_factor = 1.0f; // "scalefactor"
+    float device_scale = 1.0f; // pixels per logical unit of the window's screen
+};
+
+// Minimal form: the native window is the Windows display's (issue 'Windows display object,
+// event wait, window procedure ...'); until it makes real windows for stacks, a stack that
+// needs one (for its externals) gets this record of what the window would show.
+struct QKStackWindowRecord {
+    QKRectangle rect;
+    uint32_t mode;
+};
+
+// One entry of the menu mnemonic table: the lower-cased key and its control.
+struct QKStackMnemonic {
+    uint32_t key_code;
+    QKObject *control;
+};
+
+// One line of the "stackFiles" property.
+struct QKStackFileEntry {
+    QKStringRef stack_name;
+    QKStringRef file_path;
+};
+
+// The link attributes of a stack record; a colour name may be missing.
+struct QKStackLinkAttributes {
+    QKColor color;
+    QKStringRef color_name;
+    QKColor hilite_color;
+    QKStringRef hilite_color_name;
+    QKColor visited_color;
+    QKStringRef visited_color_name;
+    uint8_t underline_links;
+};
+
+class QKExternalHandlerList;
 
 class QKStack : public QKObject {
 public:
     QKStack();
     // The clone: see QKStack::createCopy.
     QKStack(const QKStack &source);
-    ~QKStack() override;
 
-    uint32_t getType() const override;
-    const char *getTypeString() const override;
-    bool visit(uint32_t style, uint32_t part_id, QKObjectVisitor &visitor) override;
-    bool deleteObject() override;
-    void paste() override;
-    QKStack *getStack() override;
-    uint32_t handle(uint8_t kind, QKNameRef name, QKParameter *parameters, QKObject *pass_up) override;
-    void recompute() override;
-    bool lockShape(QKObjectShape &r_shape) override;
-    void unlockShape(QKObjectShape &x_shape) override;
-    QKRectangle getEffectiveRect(bool effective) override;
-    void takeMouseFocus(bool flag) override;
+    // The object operations the stack overrides, in table order. The others keep the
+    // object's own. Minimal form: window modes, opening and closing (slots 11, 12, 29),
+    // events (13-27), the stack property table and setters (4, 50-98), font recomputation
+    // (42) and the view keep the object's behaviour until their issues ('Stack window
+    // modes ...', 'Stack event handling ...', 'Stack properties', 'Stack services ...',
+    // 'Stack views ...').
+    ~QKStack() override;                                                                 // 0
+    uint32_t getType() const override;                                                   // 2
+    const char *getTypeString() const override;                                          // 3
+    bool visit(uint32_t style, uint32_t part_id, QKObjectVisitor &visitor) override;     // 6
+    // The stack record and substacks in stacks/stack_record.cpp. Minimal form: a stack without
+    // cards, written in the stack record's layout with its always-present fields empty, its
+    // substacks, a script-only stack's script (issue 'Stack files ...'). Its load reads the
+    // record that follows a stack tag, which loadByTag answers too.
+    uint32_t save(QKFileHandle *stream, uint32_t part, bool force_extended) override;    // 7
+    uint32_t saveExtendedData(QKObjectOutputStream &stream, uint32_t part) override;     // 8
+    uint32_t load(QKFileHandle *stream, uint32_t version) override;                      // 9
+    uint32_t loadExtendedData(QKObjectInputStream &stream, uint32_t version, uint32_t length) override; // 10
+    bool deleteObject() override;                                                        // 32
+    void paste() override;                                                               // 33
+    QKStack *getStack() override;                                                        // 36
+    uint32_t handle(uint8_t kind, QKNameRef name, QKParameter *parameters, QKObject *pass_up) override; // 37
+    void recompute() override;                                                           // 39
+    bool lockShape(QKObjectShape &r_shape) override;                                     // 40
+    void unlockShape(QKObjectShape &x_shape) override;                                   // 41
+    QKRectangle getEffectiveRect(bool effective) override;                               // 43
+    // The control list (below): the slot's signature is the list operation's.
+    void removeControl(QKControl *control) override;                                     // 45
 
-    // The stack's own virtual operations. Before and after an object's script compiles;
-    // both do nothing.
+    // The stack's own virtual operations, after the 99. Minimal form: draw draws nothing
+    // until stack drawing (issue 'Stack drawing ...').
+    virtual void draw(QKDrawingContext &context, const QKRectangle &dirty);
+    // Whether the stack's objects may be copied, cut and changed.
     virtual bool isAccessible();
+    // Before and after an object's script compiles; both do nothing.
     virtual void beginCompile(QKObject *object);
     virtual void endCompile(QKObject *object);
+    // Reads the stack record that follows a stack tag.
+    virtual uint32_t loadByTag(QKFileHandle *stream, uint32_t version);
+    virtual uint32_t loadSubstacks(QKFileHandle *stream, uint32_t version);
 
     // Raises the id counter and answers its new value (1002 first).
     uint32_t newId();
     uint32_t nextId() { return newId(); }
-    // A new main stack copied from this one, sent "newStack"; null when out of memory.
+    // A new main stack copied from this one, centred on the default stack and sent
+    // "newStack"; null when out of memory.
     QKStack *createCopy();
+    // A closed main stack keeps the resources its substacks share: one open without the
+    // count.
     void holdResources(bool force);
     void releaseResources(bool force);
 
@@ -110,15 +200,18 @@ public:
     bool isHCStack() const { return getFlag(kQKStackFlagHCStack); }
     bool getCantModify() const { return getFlag(kQKStackFlagCantModify); }
     bool hasEditGroup() const { return m_edited_group != nullptr; }
-    bool hasWindowHandle() const { return m_window != nullptr; }
+    bool hasWindowHandle() const { return m_window != nullptr || m_window_record != nullptr; }
     int32_t getScroll() const { return m_vscroll; }
     void setScroll(int32_t scroll) { m_vscroll = scroll; }
+    // 0 closed, 12 iconic, else the mode it is open in.
     uint32_t getMode() const;
     void setOpenMode(int32_t mode) { m_mode = mode; }
+    // The scroll the current card needs: always 0 here.
     int32_t computeScroll() const { return 0; }
     uint32_t getFlags2() const { return m_flags2; }
     void setFlags2(bool on, uint32_t bits) { m_flags2 = on ? m_flags2 | bits : m_flags2 & ~bits; }
     QKWindowRef getWindow() const { return m_window; }
+    const QKStackWindowRecord *getWindowRecord() const { return m_window_record; }
     // The engine's tool (editing tools are not limited by a window mode here).
     uint32_t getTool() const;
 
@@ -129,6 +222,8 @@ public:
     void setFileName(QKStringRef path);
     QKStringRef getExternals() const { return m_externals; }
     void setExternals(QKStringRef externals);
+    QKNameRef getMenubar() const { return m_menubar; }
+    void setMenubar(QKNameRef name);
 
     // The stack itself when the type is 41 and the text designates its name or its whole
     // file name; else null.
@@ -153,16 +248,20 @@ public:
     QKCard *getChild(uint32_t kind, QKNameRef name, uint32_t type);
 
     // The stack's control list: every control and group of the stack, owned. The caller
-    // gives the id. Removing takes the control out of the id cache too; it takes slot 45,
-    // whose signature it has.
+    // gives the id. Removing takes the control out of the id cache too.
     QKControl *getControls() const { return m_controls; }
     void appendControl(QKControl *control);
-    void removeControl(QKControl *control) override;
     // A control by type (48 any) and id: the id cache, then the control list (a group
     // looks into its children when into_groups is set), whose hit is cached. An object, as
     // the cache holds cards too.
     QKObject *getControlById(uint32_t type, uint32_t id, bool into_groups);
     QKObject *getControlByName(uint32_t type, QKNameRef name);
+
+    // Clips: the stack owns them; appending gives the clip the next id.
+    QKObject *getAudioClips() const { return m_audio_clips; }
+    QKObject *getVideoClips() const { return m_video_clips; }
+    void appendAudioClip(QKObject *clip);
+    void appendVideoClip(QKObject *clip);
 
     // The control-id cache.
     void cacheControl(QKObject *control);
@@ -173,17 +272,31 @@ public:
     // Caches the object; false when it stays uncached.
     bool cacheControlId(QKObject *object);
 
+    // The menu mnemonics: {lower-cased key, control} in the order added.
+    bool addMnemonic(QKObject *control, uint32_t key_code);
+    void removeMnemonic(QKObject *control);
+    QKObject *findMnemonic(uint32_t key_code);
+    uint16_t getMnemonicCount() const { return m_mnemonic_count; }
+    // Buttons that use this stack as their menu (borrowed); each hears of the stack's end
+    // through its list hook.
+    bool addMenuButton(QKObject *button);
+    void removeMenuButton(QKObject *button);
+    uint16_t getMenuButtonCount() const { return m_menu_button_count; }
+    // "stackFiles": lines of "name,path". Setting parses the text; lines without a path
+    // make no entry. Flag bit 31 says whether any entry exists.
+    bool getStackFiles(QKStringRef &r_text) const;
+    bool setStackFiles(QKStringRef text);
+    uint16_t getStackFileCount() const { return m_stack_file_count; }
+    // The entry's path for a stack name (relative paths from the stack's folder); empty
+    // without an entry.
+    bool findStackFile(QKNameRef name, QKStringRef &r_path) const;
+    // Borrowed; null when the stack has none. Setting copies the record.
+    const QKStackLinkAttributes *getLinkAttributes() const { return m_link_attributes; }
+    bool setLinkAttributes(const QKStackLinkAttributes *attributes);
+
     // Object lookups across the dispatcher's main stacks.
     QKStack *findStackByNameOrFile(QKNameRef name);
-    // The stack record and substacks in stacks/stack_record.cpp. Minimal form: a stack without
-    // cards, written in the stack record's layout with its always-present fields empty, its
-    // substacks, a script-only stack's script (issue 'Stack files ...').
-    uint32_t save(QKFileHandle *stream, uint32_t part, bool force_extended) override;
-    uint32_t saveExtendedData(QKObjectOutputStream &stream, uint32_t part) override;
-    uint32_t load(QKFileHandle *stream, uint32_t version) override;
-    uint32_t loadExtendedData(QKObjectInputStream &stream, uint32_t version, uint32_t length) override;
     uint32_t loadRecord(QKFileHandle *stream, uint32_t version);
-    uint32_t loadSubstacks(QKFileHandle *stream, uint32_t version);
     bool resolveBehaviors();
     // Compiles the text as the stack's script and marks the stack script-only; false when
     // the script is not accepted.
@@ -194,13 +307,10 @@ public:
     QKStack *findStackByName(QKNameRef name);
     QKStack *findStackByWindow(QKWindowRef window);
     QKStack *findStackByAltId(uint16_t alt_id);
-    QKPoint windowToStackPoint(QKPoint point) const;
     void configureView(bool force);
     void checkDestroy();
     QKObject *findObjectById(uint32_t type, uint32_t id);
     QKObject *findObjectByName(uint32_t type, QKNameRef name);
-    // Minimal form: no mnemonic table until stack services (issue 'Stack services ...').
-    QKObject *findMnemonic(uint32_t key_code);
 
     // Minimal form: cursors, windows and menus come with the stack window modes and events
     // (issues 'Stack window modes ...', 'Stack event handling ...'); without windows these
@@ -210,56 +320,130 @@ public:
     void convertPointToStack(QKStack *other, QKPoint &x_point);
     bool getMenuItemText(uint16_t button, QKStringRef &r_text, uint32_t &r_item);
     void menuKeyDown(QKStringRef key_text, uint32_t key_code, QKStringRef &r_picked, uint32_t &r_item);
+    // Minimal form: the in-memory window record (see QKStackWindowRecord), made for the
+    // stack's rectangle and freed again.
+    bool realizeWindow();
+    void destroyWindow();
 
-    // Minimal form: the view state (issue 'Stack views ...') is the view transform reduced
-    // to a uniform scale and a device offset.
-    double scale = 1.0;
-    int32_t deviceOffsetX = 0;
-    int32_t deviceOffsetY = 0;
-    // The rectangle's corners mapped, then rounded outward to whole device pixels.
+    // The view state and the conversions over it: the view transform is the vertical
+    // scroll, then the view's transform; the screen transform adds the view rectangle's
+    // origin. Rectangles map to the integer rectangle that bounds them.
+    QKStackView &getView() { return m_view; }
+    const QKStackView &getView() const { return m_view; }
+    QKStackTransform getViewTransform() const;
+    QKStackTransform getStackToDeviceTransform() const;
     QKRectangle stackToDeviceRect(QKRectangle rect) const;
+    QKPoint windowToStackPoint(QKPoint point) const;
 
-    uint16_t minWidth = 32, minHeight = 32, maxWidth = 65535, maxHeight = 65535;
+    // -----------------------------------------------------------------------------------
+    // The stack's fields after the object base, in their order. Public ones are the plain
+    // settings the stack record and the property setters read and write.
+private:
+    QKWindowRef m_window = nullptr;
+    QKCursorRef m_cursor = nullptr;
+    QKStack *m_substacks = nullptr;
+    QKCard *m_cards = nullptr;
+    QKCard *m_current_card = nullptr;
+    QKControl *m_controls = nullptr;
+    QKControl *m_edited_group = nullptr;
+    // Minimal form: background editing (issue 'Stack services ...') never fills these.
+    QKCard *m_saved_current_card = nullptr;
+    QKCard *m_saved_cards = nullptr;
+    QKControl *m_saved_controls = nullptr;
+    QKObject *m_audio_clips = nullptr;
+    QKObject *m_video_clips = nullptr;
+
+public:
+    uint32_t backgroundFilter = 0;
+
+private:
+    int32_t m_mode = 0;
+
+public:
+    int32_t drawerEdge = 0;
+
+private:
+    QKStackMnemonic *m_mnemonics = nullptr;
+    QKObject **m_menu_buttons = nullptr;
+    QKStringRef m_title = nullptr;
+    QKStringRef m_shown_title = nullptr;
+
+public:
+    uint32_t icon = 0;
+    uint32_t windowShape = 0;
+    uint16_t minWidth, minHeight, maxWidth = 65535, maxHeight = 65535;
     uint16_t decorations = 543;
+
+private:
+    uint16_t m_mnemonic_count = 0;
+
+public:
     int16_t menuAnchor = 0;
+
+private:
+    uint16_t m_menu_button_count = 0;
+    uint16_t m_stack_file_count = 0;
+
+public:
     int16_t menuScroll = 0;
     uint16_t menuHeight = 0;
     uint8_t menuScrollState = 0;
     uint8_t appliedBlendLevel = 100;
-    uint32_t icon = 0;
-    uint32_t windowShape = 0;
-    uint32_t backgroundFilter = 0;
-    int32_t drawerEdge = 0;
-    bool deferScreenUpdates = false;
-    bool fontsStale = false;
-    bool isButtonMenu = false;
-    bool cursorHeld = false;
-    uint8_t menuFlags = 0; // bit 0 scrolling menu, bit 1 script set from text
-    QKRectangle restoreRect = {0, 0, 0, 0};
 
 private:
-    void moveControlsFrom(const QKStack &source);
-    void nameUnnamedCopy();
-
-    QKWindowRef m_window = nullptr;
-    QKStack *m_substacks = nullptr;
-    bool m_script_only = false;
-    QKCard *m_cards = nullptr;
-    QKCard *m_current_card = nullptr;
-    QKControl *m_controls = nullptr;
-    QKObject *m_edited_group = nullptr;
-    int32_t m_mode = 0;
-    QKStringRef m_title = nullptr;
-    QKStringRef m_shown_title = nullptr;
+    QKStackFileEntry *m_stack_files = nullptr;
+    QKStackLinkAttributes *m_link_attributes = nullptr;
     QKStringRef m_externals = nullptr;
     QKStringRef m_file_name = nullptr;
     QKNameRef m_menubar = nullptr;
+
+public:
+    void (*idleCallback)(QKStack *stack) = nullptr;
+
+private:
     uint32_t m_flags2 = 0;
+    void *m_drop_target = nullptr; // Minimal form: no drop targets without real windows.
     QKObjectHandle *m_owner = nullptr;
+    // Minimal form: externals (issue 'Externals ...') are not built; the list stays null.
+    QKExternalHandlerList *m_external_handlers = nullptr;
     int32_t m_vscroll = 0;
+    void *m_effect_snapshot = nullptr;   // Minimal form: no visual effects (graphics issue).
+    void *m_window_shape_mask = nullptr; // Minimal form: no shape masks (Windows display).
     QKControlIdCache *m_id_cache = nullptr;
+
+public:
+    bool deferScreenUpdates = false;
+    QKRectangle restoreRect = {0, 0, 0, 0};
+
+private:
+    QKStackView m_view;
+
+public:
+    uint8_t menuFlags = 0; // bit 0 scrolling menu, bit 1 script set from text
+    bool fontsStale = false;
+    bool isButtonMenu = false;
+    bool cursorHeld = false;
+
+private:
+    void copyControlsFrom(const QKStack &source);
+    void copyCardsFrom(const QKStack &source);
+    void copyClipsFrom(const QKStack &source);
+    void copyTablesFrom(const QKStack &source);
+    void nameUnnamedCopy();
+    void centerOnDefaultStack();
+    void tellMenuButtons();
+    void freeTables();
+
+    QKStackWindowRecord *m_window_record = nullptr;
+    bool m_script_only = false;
 };
 
-// The clock and counter that name unnamed copies "Stack %d" / "Stack %d.%d"; tests set the
-// clock.
+// The clock that names unnamed copies "Stack %d" / "Stack %d.%d" (seconds); tests set it.
 extern uint32_t (*QKStackCopyClock)();
+
+// The utilities' readers of a stack: its title when not empty, else its name's string
+// (borrowed); a rectangle in device coordinates (QKStack::stackToDeviceRect).
+QKStringRef QKStackGetTitleString(QKStack *stack);
+QKRectangle QKStackTransformRect(QKStack *stack, QKRectangle rect);
+// The default stack's file name, else its main stack's (borrowed; null without one).
+QKStringRef QKStackGetDefaultStackFile();

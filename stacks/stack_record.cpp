@@ -339,11 +339,5 @@ QKStack *QKStack::findStackByAltId(uint16_t alt_id) {
     return FindInStackAndSubstacks(this, m_substacks, [alt_id](QKStack *s) { return s->getAltId() == alt_id; });
 }
 
-QKPoint QKStack::windowToStackPoint(QKPoint point) const {
-    double s = scale != 0 ? scale : 1.0;
-    return QKPoint{int16_t((point.x - deviceOffsetX) / s), int16_t((point.y - deviceOffsetY) / s)};
-}
-
-void QKStack::configureView(bool force) {}
 
 void QKStack::checkDestroy() {}

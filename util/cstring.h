@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 
-class QKStack;
 
 #if defined(__MINGW32__)
 #define QK_PRINTF_FORMAT(f, a) __attribute__((format(__MINGW_PRINTF_FORMAT, f, a)))
@@ -104,9 +103,6 @@ bool QKValueIsArray(QKValueRef value);
 bool QKValueShare(QKValueRef value, QKValueRef &r_out);
 void QKValueReleaseAny(QKValueRef value);
 bool QKUnitsAllocate(uint32_t n, char16_t *&r_units);
-// The stack's label when it is not empty, else its name's string (borrowed). Defined with
-// the stack, which the utilities do not see.
-QKStringRef QKStackGetTitleString(QKStack *stack);
 
 // ---------------------------------------------------------------------------------------
 // Linked lists: any record whose first field is the pointer to the next node.

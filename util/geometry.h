@@ -6,7 +6,6 @@
 #include <cstdint>
 
 struct QKString;
-class QKStack;
 
 // Covers the pixels x <= px < x + width, y <= py < y + height; empty when a size is 0.
 struct QKRectangle {
@@ -52,9 +51,6 @@ QKRectangle QKRectangleSubtractBand(QKRectangle a, QKRectangle b);
 QKRectangle QKRectangleInset(QKRectangle rect, int16_t n);
 QKRectangle QKRectangleScale(QKRectangle rect, int16_t factor);
 QKRectangle QKRectangleOffset(QKRectangle rect, int16_t dx, int16_t dy);
-// Stack (card) coordinates to device coordinates through the stack's view transform.
-// Defined with the stack, which the utilities do not see.
-QKRectangle QKStackTransformRect(QKStack *stack, QKRectangle rect);
 
 int16_t QKSnapToGrid(int16_t coordinate);
 void QKMaskShiftAndWidth(uint32_t mask, uint16_t &r_shift, uint16_t &r_width);

@@ -20,7 +20,7 @@ QKPlatformEngineState QKplatformengine = {
     .default_font_name = nullptr,
     .default_text_size = 0,
     .executable_path = nullptr,
-    .default_stack_path = nullptr,
+    .default_stack_file = nullptr,
     .disk_access_allowed = true,
     .wait_without_dispatching = nullptr,
 };

@@ -40,10 +40,11 @@ struct QKPlatformEngineState {
     QKStringRef default_font_name;
     uint16_t default_text_size;
 
-    // The executable's path in engine form (set by engine initialise) and the file path of
-    // the default stack, or of its owning stack when it has none (kept by the stacks).
+    // The executable's path in engine form (set by engine initialise), and the reader of the
+    // default stack's file path, or of its owning stack's when it has none (the stacks
+    // install it; borrowed, null without a default stack).
     QKStringRef executable_path;
-    QKStringRef default_stack_path;
+    QKStringRef (*default_stack_file)();
 
     // Secure mode: false when disk access is forbidden.
     bool disk_access_allowed;

@@ -486,9 +486,8 @@ bool QKSystemGetStackFolder(bool resources, QKStringRef &r_path) {
             return true;
         return SetText(r_path, "");
     }
-    // Minimal form: the stacks are not built; the engine state holds the default stack's
-    // file path (or its owning stack's).
-    std::wstring path = QKWindowsWideFromString(QKplatformengine.default_stack_path);
+    QKStringRef file = QKplatformengine.default_stack_file != nullptr ? QKplatformengine.default_stack_file() : nullptr;
+    std::wstring path = QKWindowsWideFromString(file);
     size_t slash = path.rfind(L'/');
     if (slash != std::wstring::npos)
         path.resize(slash);

@@ -455,18 +455,22 @@ TEST(FolderListings, AnEmptyFolderListsOnlyItsParent) {
 // ---------------------------------------------------------------------------------------
 // Smaller wrappers
 
+QKStringRef s_default_stack_file = nullptr;
+
 TEST(StackFolder, TheFolderOfTheDefaultStacksFile) {
+    QKplatformengine.default_stack_file = [] { return s_default_stack_file; };
     struct Case {
         const wchar_t *stack_path;
         std::wstring folder;
     } cases[] = {{L"C:/apps/my stack.qk", L"C:/apps"}, {L"plain", L"plain"}, {nullptr, L""}};
     for (const Case &c : cases) {
         QKTestString path(c.stack_path != nullptr ? c.stack_path : L""), folder;
-        QKPlatformEngineSetString(QKplatformengine.default_stack_path, c.stack_path != nullptr ? path.get() : nullptr);
+        s_default_stack_file = c.stack_path != nullptr ? path.get() : nullptr;
         ASSERT_TRUE(QKSystemGetStackFolder(false, folder.out()));
         EXPECT_EQ(c.folder, folder.text());
     }
-    QKPlatformEngineSetString(QKplatformengine.default_stack_path, nullptr);
+    s_default_stack_file = nullptr;
+    QKplatformengine.default_stack_file = nullptr;
 }
 
 TEST(MissingServices, ResourcesAndApplicationEventsAreNotSupported) {

@@ -107,3 +107,69 @@ TEST_F(IdCache, ManyControlsAndRemovals) {
 }
 
 } // namespace
+
+namespace {
+
+class IdCacheMemory : public ObjectWorld {
+protected:
+    void TearDown() override {
+        QKControlIdCacheAllocateSlots = s_saved;
+        ObjectWorld::TearDown();
+    }
+    static bool Fail(uint32_t capacity, QKObject **&r_slots) { return false; }
+    void failAllocations() { QKControlIdCacheAllocateSlots = Fail; }
+    void allowAllocations() { QKControlIdCacheAllocateSlots = s_saved; }
+    bool (*s_saved)(uint32_t, QKObject **&) = QKControlIdCacheAllocateSlots;
+};
+
+TEST_F(IdCacheMemory, AFailedFirstTableLeavesTheStackWithoutACache) {
+    QKStack s;
+    Controls c{&s, {}};
+    TestObject *a = c.make(1002);
+    failAllocations();
+    s.cacheControl(a);
+    EXPECT_EQ(s.getIdCache(), nullptr);
+    EXPECT_FALSE(a->getBookkeepingA() & kQKBookkeepingInIdCache);
+    allowAllocations();
+    s.cacheControl(a);
+    EXPECT_EQ(s.findCachedControl(1002), a) << "a later insertion makes it";
+}
+
+TEST_F(IdCacheMemory, AFailedGrowthLeavesTheControlUncachedAndTheTableAsItWas) {
+    QKStack s;
+    Controls c{&s, {}};
+    for (uint32_t id = 1002; id <= 1004; id++)
+        s.cacheControl(c.make(id));
+    const QKControlIdCache *cache = s.getIdCache();
+    ASSERT_EQ(cache->size_class, 1u);
+    QKObject *before[3] = {cache->slots[0], cache->slots[1], cache->slots[2]};
+    QKObject **slots = cache->slots;
+    TestObject *fourth = c.make(1005);
+    failAllocations();
+    s.cacheControl(fourth);
+    EXPECT_FALSE(fourth->getBookkeepingA() & kQKBookkeepingInIdCache);
+    EXPECT_EQ(cache->size_class, 1u);
+    EXPECT_EQ(cache->count, 3u);
+    EXPECT_EQ(cache->slots, slots);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(cache->slots[i], before[i]) << i;
+    EXPECT_EQ(s.findCachedControl(1005), nullptr);
+    allowAllocations();
+    s.cacheControl(fourth);
+    EXPECT_EQ(s.findCachedControl(1005), fourth);
+    EXPECT_EQ(s.getIdCache()->size_class, 2u);
+}
+
+TEST_F(IdCache, AControlWhoseIdChangedWhileCachedStillLeavesItsSlot) {
+    QKStack s;
+    Controls c{&s, {}};
+    TestObject *a = c.make(1002);
+    s.cacheControl(a);
+    a->setId(1003); // its key no longer leads to slot 1
+    EXPECT_EQ(s.uncacheControlId(a), 1);
+    EXPECT_FALSE(a->getBookkeepingA() & kQKBookkeepingInIdCache);
+    EXPECT_EQ(s.getIdCache()->count, 0u);
+    EXPECT_EQ(s.getIdCache()->slots[1], QKControlIdCacheTombstone());
+}
+
+} // namespace

@@ -5,6 +5,10 @@
 #include "stacks/stack.h"
 #include "test_control.h"
 
+#include "objects/audio_clip.h"
+#include "script/error_list.h"
+#include "platform/services/engine_record.h"
+
 
 #include "util/cstring.h"
 #include "util/geometry.h"
@@ -46,15 +50,28 @@ TEST_F(Stacks, TitleIsTheTitleElseTheName) {
     QKValueRelease(label);
 }
 
-TEST_F(Stacks, TransformForwardsToTheStack) {
+// The screen transform: the vertical scroll, the view's transform, the view's origin; the
+// rectangle that bounds the mapped corners.
+TEST_F(Stacks, TransformForwardsToTheStackView) {
     QKStack s;
-    s.scale = 2;
-    s.deviceOffsetX = 10;
+    s.getView().transform = QKStackTransform{2, 0, 0, 2, 0, 0};
+    s.getView().view_rect = QKRectangle{10, 0, 100, 100};
     QKRectangle r = QKStackTransformRect(&s, QKRectangle{1, 2, 3, 4});
     EXPECT_EQ(r.x, 12);
     EXPECT_EQ(r.y, 4);
     EXPECT_EQ(r.width, 6);
     EXPECT_EQ(r.height, 8);
+    s.setScroll(5);
+    s.getView().transform = QKStackTransform{1.5f, 0, 0, 1.5f, 0, 0};
+    r = s.stackToDeviceRect(QKRectangle{1, 6, 3, 3});
+    // x 1.5 .. 6 (+10), y (6 - 5) * 1.5 = 1.5 .. 6: floor the origin, ceil the far edges.
+    EXPECT_EQ(r.x, 11);
+    EXPECT_EQ(r.y, 1);
+    EXPECT_EQ(r.width, 5);
+    EXPECT_EQ(r.height, 5);
+    QKPoint p = s.windowToStackPoint(QKPoint{3, 3});
+    EXPECT_EQ(p.x, 2);
+    EXPECT_EQ(p.y, 7) << "3 / 1.5 back, plus the scroll";
 }
 
 TEST_F(Stacks, LookupsSearchTheCacheAndTheMainStacks) {
@@ -168,7 +185,9 @@ TEST_F(StackObjects, PasteNamesAwayFromLoadedStacks) {
     pasted->assignNameFromCString("A");
     pasted->paste();
     EXPECT_EQ(Text(pasted->getName()), "Copy (2) of A");
-    EXPECT_EQ(pasted->getParent(), QKdispatcher);
+    EXPECT_EQ(pasted->getParent(), stack) << "the first main stack";
+    EXPECT_TRUE(QKdispatcher->isMainStack(pasted));
+    EXPECT_EQ(pasted->getOpenCount(), 1u) << "opened";
     QKStack *unnamed = new QKStack;
     QKStack *blank = new QKStack;
     QKdispatcher->appendStack(blank); // an unnamed stack is loaded: the name "" is taken
@@ -330,6 +349,268 @@ TEST_F(StackObjects, ControlListLookupsGoThroughTheCache) {
     EXPECT_EQ(s.findCachedControl(2000), nullptr) << "leaving the list leaves the cache";
     EXPECT_EQ(s.getControlById(kQKObjectTypeButton, 2000, false), nullptr);
     s.appendControl(b); // the stack's destructor deletes it
+}
+
+} // namespace
+
+namespace {
+
+class StackLife : public ObjectWorld {};
+
+TEST_F(StackLife, TheViewStartsAtItsDefaults) {
+    QKStack s;
+    const QKStackView &v = s.getView();
+    EXPECT_FALSE(v.fullscreen);
+    EXPECT_EQ(v.fullscreen_mode, 1);
+    EXPECT_EQ(v.scale_factor, 1.0f);
+    EXPECT_EQ(v.device_scale, 1.0f);
+    EXPECT_EQ(v.transform.a, 1.0f);
+    EXPECT_EQ(v.transform.d, 1.0f);
+    EXPECT_EQ(v.transform.tx, 0.0f);
+    EXPECT_EQ(v.tile_cache, nullptr);
+    EXPECT_EQ(s.getFlags2(), 0u);
+    EXPECT_EQ(s.getState(), 0u);
+    EXPECT_EQ(s.minHeight, 32);
+    EXPECT_EQ(s.maxWidth, 65535);
+    EXPECT_EQ(s.getMnemonicCount(), 0);
+    EXPECT_EQ(s.getStackFileCount(), 0);
+    EXPECT_FALSE(s.hasWindowHandle());
+}
+
+// A source with a bit of everything the clone names, and what it must not take.
+TEST_F(StackLife, TheCloneCopiesWhatItNamesAndStartsTheRestEmpty) {
+    QKStack source;
+    source.assignNameFromCString("Src");
+    QKStringRef title = Str("Title"), externals = Str("ext.dll"), file = Str("C:/a/src.qk");
+    source.setTitle(title);
+    source.setExternals(externals);
+    source.setFileName(file);
+    QKNameRef bar = Name("Menu");
+    source.setMenubar(bar);
+    source.minWidth = 40;
+    source.maxHeight = 900;
+    source.decorations = 7;
+    source.windowShape = 1200;
+    source.icon = 1300;
+    source.menuAnchor = 3;
+    source.menuScroll = -4;
+    source.menuFlags = 0x3;
+    source.isButtonMenu = true;
+    source.setScroll(6);
+    source.getView().scale_factor = 2.0f;
+    source.getView().fullscreen_mode = 4;
+    TestControl *b = new TestControl(kQKObjectTypeButton, "button", "B");
+    b->setParent(&source);
+    b->setId(1010);
+    source.appendControl(b);
+    QKCard *c = new QKCard;
+    c->setId(1011);
+    source.addCard(c);
+    QKAudioClip *clip = new QKAudioClip;
+    source.appendAudioClip(clip);
+    QKStringRef files = Str("Lib,lib.qk");
+    ASSERT_TRUE(source.setStackFiles(files));
+    QKStackLinkAttributes link = {};
+    link.color_name = Str("red");
+    link.underline_links = 1;
+    ASSERT_TRUE(source.setLinkAttributes(&link));
+    QKValueRelease(link.color_name);
+    ASSERT_TRUE(source.cacheControlId(b));
+
+    QKStack copy(source);
+    EXPECT_EQ(Text(copy.getName()), "Src");
+    EXPECT_EQ(copy.getId(), source.getId());
+    EXPECT_EQ(Text(copy.getTitle()), "Title");
+    EXPECT_EQ(Text(copy.getExternals()), "ext.dll");
+    EXPECT_EQ(Text(copy.getMenubar()), "Menu");
+    EXPECT_TRUE(QKStringIsEmpty(copy.getFileName())) << "a copy has no file yet";
+    EXPECT_EQ(copy.minWidth, 40);
+    EXPECT_EQ(copy.maxHeight, 900);
+    EXPECT_EQ(copy.decorations, 7);
+    EXPECT_EQ(copy.windowShape, 1200u);
+    EXPECT_EQ(copy.icon, 0u);
+    EXPECT_EQ(copy.menuAnchor, 3);
+    EXPECT_EQ(copy.menuScroll, 0);
+    EXPECT_EQ(copy.menuFlags, 0x2) << "only 'set from text' comes over";
+    EXPECT_TRUE(copy.isButtonMenu);
+    EXPECT_EQ(copy.getScroll(), 0);
+    EXPECT_EQ(copy.getRect().height, 256 + 6);
+    EXPECT_EQ(copy.getView().scale_factor, 2.0f);
+    EXPECT_EQ(copy.getView().fullscreen_mode, 4);
+    EXPECT_EQ(copy.getIdCache(), nullptr) << "the cache is the source's own";
+
+    TestControl *b2 = static_cast<TestControl *>(copy.getControls());
+    ASSERT_NE(b2, nullptr);
+    EXPECT_NE(b2, b);
+    EXPECT_EQ(b2->getId(), 1010u);
+    EXPECT_EQ(b2->getParent(), &copy);
+    EXPECT_EQ(b2->getType(), kQKObjectTypeButton);
+    EXPECT_EQ(copy.getControlById(kQKObjectTypeButton, 1010, false), b2);
+    EXPECT_EQ(source.getControlById(kQKObjectTypeButton, 1010, false), b) << "each stack its own";
+    ASSERT_NE(copy.getCurrentCard(), nullptr);
+    EXPECT_EQ(copy.getCurrentCard()->getId(), 1011u);
+    ASSERT_NE(copy.getAudioClips(), nullptr);
+    EXPECT_EQ(copy.getAudioClips()->getId(), clip->getId());
+    EXPECT_EQ(copy.getAudioClips()->getParent(), &copy);
+
+    QKStringRef copied_files = nullptr;
+    ASSERT_TRUE(copy.getStackFiles(copied_files));
+    EXPECT_EQ(Text(copied_files), "Lib,lib.qk");
+    EXPECT_TRUE(copy.getFlag(kQKStackFlagStackFiles));
+    ASSERT_NE(copy.getLinkAttributes(), nullptr);
+    EXPECT_NE(copy.getLinkAttributes(), source.getLinkAttributes());
+    EXPECT_EQ(Text(copy.getLinkAttributes()->color_name), "red");
+    EXPECT_EQ(copy.getLinkAttributes()->hilite_color_name, nullptr) << "a missing name stays missing";
+    for (QKValueRef v : {QKValueRef(title), QKValueRef(externals), QKValueRef(file), QKValueRef(bar),
+                         QKValueRef(files), QKValueRef(copied_files)})
+        QKValueRelease(v);
+}
+
+TEST_F(StackLife, TheBlendLevelOfACopyIsTheSourcesStoredOne) {
+    QKStack source;
+    source.appliedBlendLevel = 40;
+    QKStack copy(source);
+    EXPECT_EQ(copy.appliedBlendLevel, source.getBlendLevel());
+    EXPECT_EQ(copy.appliedBlendLevel, 100) << "the stored level, not the applied one";
+}
+
+TEST_F(StackLife, ACreatedCopyJoinsTheMainStacksCentredAndOffset) {
+    MakeChain();
+    stack->QKObject::setRect(QKRectangle{100, 100, 400, 300});
+    QKdefaultstack = stack;
+    QKStack source;
+    source.assignNameFromCString("T");
+    source.QKObject::setRect(QKRectangle{0, 0, 200, 100});
+    SetScript(&source, "copy");
+    ScriptDouble::define("copy", {On("newStack")});
+    QKStack *copy = source.createCopy();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(QKdispatcher->isMainStack(copy));
+    EXPECT_EQ(copy->getParent(), stack);
+    EXPECT_EQ(copy->getRect().x, 100 + 100 + 32);
+    EXPECT_EQ(copy->getRect().y, 100 + 100 + 32);
+    EXPECT_EQ(ScriptDouble::calls, std::vector<std::string>{"T.newStack"});
+}
+
+TEST_F(StackLife, PasteCentresOnTheDefaultStack) {
+    MakeChain();
+    stack->QKObject::setRect(QKRectangle{0, 0, 600, 400});
+    QKdefaultstack = stack;
+    QKStack *pasted = new QKStack;
+    pasted->assignNameFromCString("Fresh");
+    pasted->QKObject::setRect(QKRectangle{5, 5, 200, 100});
+    pasted->paste();
+    EXPECT_EQ(Text(pasted->getName()), "Fresh") << "no stack of the name: kept";
+    EXPECT_EQ(pasted->getRect().x, 200);
+    EXPECT_EQ(pasted->getRect().y, 150);
+}
+
+TEST_F(StackLife, DeleteIsRefusedWhileItsOwnHandlerRuns) {
+    MakeChain();
+    QKStack *other = new QKStack;
+    QKdispatcher->appendStack(other);
+    bool deleted = true;
+    DoubleHandler self = On("goAway");
+    self.body = [&](QKExecutionContext &, QKParameter *) {
+        deleted = other->deleteObject();
+        return uint32_t(kQKExecutionStatusNormal);
+    };
+    SetScript(other, "self");
+    ScriptDouble::define("self", {self});
+    QKNameRef go = Name("goAway");
+    other->message(go, nullptr, true, false, false);
+    QKValueRelease(go);
+    EXPECT_FALSE(deleted);
+    EXPECT_NE(executionErrors().find("347"), std::string::npos);
+    EXPECT_TRUE(QKdispatcher->isMainStack(other)) << "nothing changed";
+}
+
+TEST_F(StackLife, ExternalsGetAWindowRecordBeforeTheirMessages) {
+    MakeChain();
+    QKStack *other = new QKStack;
+    QKdispatcher->appendStack(other);
+    QKNameRef hello = Name("hello");
+    other->handle(kQKHandlerKindMessage, hello, nullptr, nullptr);
+    EXPECT_FALSE(other->hasWindowHandle()) << "no externals, no window";
+    QKStringRef externals = Str("plugin.dll");
+    other->setExternals(externals);
+    QKValueRelease(externals);
+    other->handle(kQKHandlerKindMessage, QKN_startUp, nullptr, nullptr);
+    EXPECT_FALSE(other->hasWindowHandle()) << "not for startUp";
+    other->handle(kQKHandlerKindMessage, hello, nullptr, nullptr);
+    ASSERT_TRUE(other->hasWindowHandle());
+    EXPECT_EQ(other->getWindowRecord()->rect.width, 256);
+    QKValueRelease(hello);
+}
+
+TEST_F(StackLife, AnErrorIsRecordedEvenWhenTheFirstMainStackHasNoParent) {
+    MakeChain();
+    stack->setParent(nullptr);
+    QKStack *other = new QKStack;
+    other->setParent(stack);
+    QKdispatcher->appendStack(other);
+    SetScript(other, "fails");
+    ScriptDouble::define("fails", {On("boom", kQKExecutionStatusError)});
+    QKNameRef boom = Name("boom");
+    EXPECT_EQ(other->handle(kQKHandlerKindMessage, boom, nullptr, other), uint32_t(kQKExecutionStatusError));
+    EXPECT_EQ(QKerrorobject, other);
+    QKerrorobject = nullptr;
+    QKValueRelease(boom);
+    stack->setParent(QKdispatcher);
+}
+
+TEST_F(StackLife, TheResourceHoldKeepsTheOpenCount) {
+    QKStack main;
+    EXPECT_EQ(main.getOpenCount(), 0u);
+    main.holdResources(false);
+    EXPECT_EQ(main.getFlags2() & kQKStackFlag2ResourcesHeld, 0u) << "no substacks, no force";
+    main.holdResources(true);
+    EXPECT_NE(main.getFlags2() & kQKStackFlag2ResourcesHeld, 0u);
+    EXPECT_EQ(main.getOpenCount(), 0u) << "open work done, count given back";
+    main.open();
+    main.releaseResources(false);
+    EXPECT_EQ(main.getOpenCount(), 1u) << "a release leaves the stack's own open";
+    main.close();
+}
+
+struct HookedButton : TestControl {
+    HookedButton(std::vector<std::string> &log, const char *name)
+        : TestControl(kQKObjectTypeButton, "button", name), log(log) {}
+    void listHook(void *argument) override {
+        log.push_back(Text(getName()));
+        static_cast<QKStack *>(argument)->removeMenuButton(this);
+    }
+    std::vector<std::string> &log;
+};
+
+TEST_F(StackLife, TheEndTellsMenuButtonsFromTheLastAndLeavesNoRoleBehind) {
+    std::vector<std::string> log;
+    HookedButton first(log, "first"), second(log, "second");
+    QKStack *menu = new QKStack;
+    ASSERT_TRUE(menu->addMenuButton(&first));
+    ASSERT_TRUE(menu->addMenuButton(&second));
+    EXPECT_EQ(menu->getMenuButtonCount(), 2);
+    QKhomestack = QKdefaultstack = QKtopstack = QKmousestack = menu;
+    delete menu;
+    EXPECT_EQ(log, (std::vector<std::string>{"second", "first"}));
+    EXPECT_EQ(QKhomestack, nullptr) << "the top stack was the same stack";
+    EXPECT_EQ(QKdefaultstack, nullptr);
+    EXPECT_EQ(QKtopstack, nullptr);
+    EXPECT_EQ(QKmousestack, nullptr);
+}
+
+TEST_F(StackLife, TheDefaultStackFileIsItsOwnElseItsMainStacks) {
+    MakeChain();
+    QKStringRef path = Str("C:/apps/setup.qk");
+    stack->setFileName(path);
+    QKValueRelease(path);
+    QKStack *sub = new QKStack;
+    stack->addSubstack(sub);
+    QKdefaultstack = sub;
+    EXPECT_EQ(Text(QKStackGetDefaultStackFile()), "C:/apps/setup.qk");
+    QKdefaultstack = nullptr;
+    EXPECT_EQ(QKStackGetDefaultStackFile(), nullptr);
+    EXPECT_EQ(QKplatformengine.default_stack_file, QKStackGetDefaultStackFile) << "installed for the platform";
 }
 
 } // namespace
