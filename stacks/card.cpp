@@ -1025,5 +1025,8 @@ void QKCard::paste() {
         } while (entry != m_objects);
     }
     setState(false, kQKCardStateOwnsControls);
+    // The content the controls had on the card when it was taken out comes back with it.
+    EachControl(m_objects, [&](QKControl *control) { control->setCardData(m_saved_data, getId()); });
+    QKCardDataFreeAll(m_saved_data);
     insertAfterCurrent(target);
 }

@@ -15,6 +15,7 @@
 #include "stacks/card_hooks.h"
 #include "stacks/group.h"
 #include "stacks/stack.h"
+#include "text/card_data.h"
 
 #include <string>
 #include <vector>
@@ -351,6 +352,42 @@ TEST_F(Cards, ADeletedCardTakesItsControlsAndLeavesSharedGroupsToTheStack) {
     EXPECT_EQ(Layers(card), "A BG[]") << "the background is found again by id";
     card->close();
     card->open();
+}
+
+// A control that keeps one word of content per card.
+class Holder : public TestControl {
+public:
+    Holder() : TestControl(kQKObjectTypeField, "field", "H") {}
+    QKCardData *getCardData(uint32_t card_id, bool detach) override {
+        QKCardData *d = new QKCardData(card_id);
+        d->content = content;
+        if (detach)
+            content = 0;
+        return d;
+    }
+    void setCardData(QKCardData *list, uint32_t card_id) override {
+        if (list != nullptr)
+            content = list->content;
+        given_to = card_id;
+    }
+    uint32_t content = 0, given_to = 0;
+};
+
+TEST_F(Cards, AContentTakenOutWithTheCardComesBackWithThePaste) {
+    Holder *h = new Holder;
+    h->setId(stack->newId());
+    stack->appendControl(h);
+    card->addControl(h);
+    h->content = 42;
+    stack->addCard(new QKCard);
+    ASSERT_TRUE(card->deleteObject());
+    ASSERT_NE(card->getSavedCardData(), nullptr);
+    EXPECT_EQ(card->getSavedCardData()->content, 42u);
+    EXPECT_EQ(h->content, 0u) << "detached from the control";
+    card->paste();
+    EXPECT_EQ(h->content, 42u);
+    EXPECT_EQ(h->given_to, card->getId()) << "under the card's new id";
+    EXPECT_EQ(card->getSavedCardData(), nullptr);
 }
 
 TEST_F(Cards, ADetachedCardDeletesItsControlsButNoSharedGroup) {
