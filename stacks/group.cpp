@@ -168,13 +168,13 @@ void QKGroup::scrollTowardsMouse() {
     QKRectangle v = getViewRect();
     int32_t mx = QKmouseloc.x, my = QKmouseloc.y;
     if (mx < v.x)
-        m_hscroll += (mx - v.x) / 2;
+        hScroll((mx - v.x) / 2, false);
     else if (mx > v.x + v.width)
-        m_hscroll += (mx - v.x - v.width) / 2;
+        hScroll((mx - v.x - v.width) / 2, false);
     if (my < v.y)
-        m_vscroll += (my - v.y) / 2;
+        vScroll((my - v.y) / 2, false);
     else if (my > v.y + v.height)
-        m_vscroll += (my - v.y - v.height) / 2;
+        vScroll((my - v.y - v.height) / 2, false);
 }
 
 static bool SameRect(const QKRectangle &a, const QKRectangle &b) {

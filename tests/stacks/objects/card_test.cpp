@@ -752,6 +752,29 @@ TEST_F(Cards, VisitsGoThroughTheEntriesInLayerOrder) {
     EXPECT_TRUE(other.seen.empty());
 }
 
+TEST_F(Cards, TheMouseControlIsTheMouseStacksOrTheMouseWithinControl) {
+    TestControl *a = add("A");
+    QKGroup *g = group("G", false);
+    TestControl *inner = new TestControl(kQKObjectTypeButton, "button", "I");
+    g->appendChild(inner);
+    QKmousestack = nullptr;
+    EXPECT_EQ(QKCard::getMouseControlOfMouseStack(), nullptr);
+    QKmousestack = stack;
+    EXPECT_EQ(QKCard::getMouseControlOfMouseStack(), nullptr);
+    QKmousewithincontrol = inner;
+    EXPECT_EQ(QKCard::getMouseControlOfMouseStack(), inner) << "inside a group of this card";
+    TestControl stranger(kQKObjectTypeButton, "button", "X");
+    QKmousewithincontrol = &stranger;
+    EXPECT_EQ(QKCard::getMouseControlOfMouseStack(), nullptr) << "not on the card";
+    g->setMouseChild(inner);
+    card->setMouseEntry(card->findEntry(g));
+    EXPECT_EQ(QKCard::getMouseControlOfMouseStack(), inner);
+    card->setMouseEntry(card->findEntry(a));
+    EXPECT_EQ(QKCard::getMouseControlOfMouseStack(), a);
+    QKmousewithincontrol = nullptr;
+    QKmousestack = nullptr;
+}
+
 // ---------------------------------------------------------------------------------------
 // Drawing.
 

@@ -143,6 +143,38 @@ TEST_F(Groups, HScrollIsClampedToTheContent) {
     EXPECT_EQ(g->getVScroll(), 0) << "the content is not taller than the view";
 }
 
+TEST_F(Groups, TheScrollbarsShowTheContentAndScrollWhereTheirThumbsAre) {
+    g->setFlag(true, kQKControlFlagLockLocation);
+    g->setRect({0, 0, 100, 100});
+    TestControl *a = child(g, "A", {0, 0, 300, 50});
+    g->setScrollbars(true, false);
+    QKScrollbar *bar = g->getHScrollbar();
+    // The view is 100 wide; the content starts 4 to its left (the margin) and is 308 wide.
+    EXPECT_EQ(g->getHScroll(), 4);
+    EXPECT_EQ(bar->getThumbPosition(), 4);
+    EXPECT_EQ(bar->getThumbSize(), 100);
+    EXPECT_EQ(bar->getLineIncrement(), 8) << "no text height";
+    EXPECT_EQ(bar->getEndValue(), 4 + 304);
+    bar->setThumbPosition(54);
+    g->readScrollbars();
+    EXPECT_EQ(g->getHScroll(), 54);
+    EXPECT_EQ(a->getRect().x, -50);
+}
+
+TEST_F(Groups, DraggingInALockedGroupScrollsTowardsTheMouse) {
+    g->setFlag(true, kQKControlFlagLockLocation | kQKGroupFlagBoundingRect);
+    g->setRect({0, 0, 100, 100});
+    TestControl *a = child(g, "A", {0, 0, 50, 50});
+    g->setContentRect({0, 0, 300, 50}); // the bounding rectangle
+    g->setScrollbars(true, false);
+    QKmouseloc = {140, 50};
+    g->computeBounds(true);
+    EXPECT_EQ(g->getHScroll(), 20) << "half the distance beyond the view's right edge";
+    EXPECT_EQ(a->getRect().x, -20);
+    EXPECT_TRUE(Same(g->getRect(), 0, 0, 100, 100));
+    QKmouseloc = {0, 0};
+}
+
 TEST_F(Groups, AnOpenGroupSendsScrollbarDrag) {
     g->setFlag(true, kQKControlFlagLockLocation);
     child(g, "A", {0, 0, 300, 50});
