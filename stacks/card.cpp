@@ -844,15 +844,20 @@ bool QKCard::deleteObject() {
     }
     QKStack *stack = getStack();
     QKObjectHandle *self = getHandle();
+    // A handler may delete the card meanwhile: then nothing more is sent or done.
+    auto still_here = [&]() {
+        return self != nullptr && self->exists() && getParent() == stack && stack->lookupCardById(getId()) == this;
+    };
     QKSelectionListRemove(this);
     closeGroups();
-    message(QKN_closeCard, nullptr, true, false, false);
-    message(QKN_deleteCard, nullptr, true, false, false);
-    // A handler may have deleted the card (or its stack) meanwhile: nothing more is done.
-    bool still_here = self != nullptr && self->exists() && getParent() == stack && stack->lookupCardById(getId()) == this;
+    if (still_here())
+        message(QKN_closeCard, nullptr, true, false, false);
+    if (still_here())
+        message(QKN_deleteCard, nullptr, true, false, false);
+    bool go_on = still_here();
     if (self != nullptr)
         self->release();
-    if (!still_here)
+    if (!go_on)
         return false;
     QKUndoListFreeAll();
     setState(true, kQKCardStateOwnsControls | kQKObjectStateNoMessages);

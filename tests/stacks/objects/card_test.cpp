@@ -390,6 +390,28 @@ TEST_F(Cards, AContentTakenOutWithTheCardComesBackWithThePaste) {
     EXPECT_EQ(card->getSavedCardData(), nullptr);
 }
 
+TEST_F(Cards, ACardDeletedByAHandlerOfItsOwnDeleteIsDetachedOnce) {
+    add("A");
+    stack->addCard(new QKCard);
+    SetScript(stack, "stack");
+    int inner = 0;
+    ScriptDouble::define("stack", {Runs("closeCard", [&]() {
+                                       if (inner++ == 0) {
+                                           EXPECT_TRUE(card->deleteObject());
+                                       }
+                                       return uint32_t(kQKExecutionStatusNormal);
+                                   }),
+                                   On("deleteCard")});
+    ScriptDouble::calls.clear();
+    EXPECT_FALSE(card->deleteObject()) << "the nested delete did the work";
+    EXPECT_EQ(ScriptDouble::calls, (std::vector<std::string>{"S.closeCard", "S.closeCard", "S.deleteCard"}));
+    EXPECT_TRUE(card->ownsControls());
+    EXPECT_EQ(Layers(card), "A");
+    card->scheduleDeletion(false);
+    card = nullptr;
+    QKDeletionPoolFlush();
+}
+
 TEST_F(Cards, ADetachedCardDeletesItsControlsButNoSharedGroup) {
     add("A");
     QKGroup *bg = group("BG", true);
