@@ -15,6 +15,7 @@
 #include "script/parent_script.h"
 #include "util/cstring.h"
 #include "util/geometry.h"
+#include "util/number_conversion.h"
 
 #include <cmath>
 #include <ctime>
@@ -621,14 +622,16 @@ QKObject *QKStack::getControlById(uint32_t type, uint32_t id, bool into_groups) 
     return nullptr;
 }
 
-// Minimal form: names are looked up among the listed and the cached controls until object
-// lookup (issue 'Object lookup and counting ...').
+// Each control of the list answers through its find-by-name (a group searches its
+// children). Minimal form: until object lookup (issue 'Object lookup and counting ...')
+// objects cached without being in the list are searched too.
 QKObject *QKStack::getControlByName(uint32_t type, QKNameRef name) {
     if (m_controls != nullptr) {
         QKControl *control = m_controls;
         do {
-            if (TypeFits(control, type) && control->hasName(name))
-                return control;
+            QKControl *found = control->findByName(type, name);
+            if (found != nullptr)
+                return found;
             control = static_cast<QKControl *>(control->next());
         } while (control != m_controls);
     }
@@ -669,6 +672,29 @@ void QKStack::destroyIdCache() {
 
 // ---------------------------------------------------------------------------------------
 // Lookups across stacks.
+
+// The stack itself, else a substack of its main stack (of itself when it is a main stack
+// or the name is a number, which selects the n-th substack, 1 the first).
+QKStack *QKStack::findStackByName(QKNameRef name) {
+    if (matchesName(kQKObjectTypeStack, name) != nullptr)
+        return this;
+    uint16_t number = 0;
+    bool numbered = QKStringToUInt16(QKNameGetString(name), number);
+    QKObject *parent = getParent();
+    bool main = parent == nullptr || parent->getType() != kQKObjectTypeStack ||
+                (QKdispatcher != nullptr && QKdispatcher->isMainStack(this));
+    QKStack *searched = main || numbered ? this : static_cast<QKStack *>(parent);
+    QKStack *sub = searched->m_substacks;
+    if (sub == nullptr || (numbered && number == 0))
+        return nullptr;
+    uint32_t index = 1;
+    do {
+        if (numbered ? index++ == number : sub->matchesName(kQKObjectTypeStack, name) != nullptr)
+            return sub;
+        sub = static_cast<QKStack *>(sub->next());
+    } while (sub != searched->m_substacks);
+    return nullptr;
+}
 
 struct QKStackSearch {
     QKNameRef name;

@@ -325,10 +325,6 @@ template <typename F> static QKStack *FindInStackAndSubstacks(QKStack *stack, QK
     return nullptr;
 }
 
-QKStack *QKStack::findStackByName(QKNameRef name) {
-    return FindInStackAndSubstacks(this, m_substacks, [name](QKStack *s) { return s->hasName(name); });
-}
-
 QKStack *QKStack::findStackByWindow(QKWindowRef window) {
     if (window == nullptr)
         return nullptr;

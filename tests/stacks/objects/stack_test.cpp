@@ -614,3 +614,64 @@ TEST_F(StackLife, TheDefaultStackFileIsItsOwnElseItsMainStacks) {
 }
 
 } // namespace
+
+namespace {
+
+class StackNames : public ObjectWorld {};
+
+TEST_F(StackNames, AStackFindsItselfItsSubstacksAndItsSiblings) {
+    MakeChain(); // main stack "S"
+    const char *names[] = {"One", "Two"};
+    QKStack *subs[2];
+    for (int i = 0; i < 2; i++) {
+        subs[i] = new QKStack;
+        subs[i]->assignNameFromCString(names[i]);
+        stack->addSubstack(subs[i]);
+    }
+    QKStringRef file = Str("C:/apps/two.qk");
+    subs[1]->setFileName(file);
+    QKValueRelease(file);
+    struct {
+        QKStack *from;
+        const char *name;
+        QKStack *found;
+    } cases[] = {
+        {stack, "s", stack},
+        {stack, "stack \"two\"", subs[1]},
+        {stack, "2", subs[1]},
+        {stack, "0", nullptr},
+        {stack, "3", nullptr},
+        {subs[0], "Two", subs[1]},             // a sibling, through the main stack
+        {subs[0], "C:/apps/two.qk", subs[1]}, // its whole file name
+        {subs[0], "1", nullptr},               // a number counts the asker's own substacks
+        {subs[0], "S", nullptr},               // the main stack itself is the dispatcher's to find
+    };
+    for (auto &c : cases) {
+        QKNameRef n = Name(c.name);
+        EXPECT_EQ(c.from->findStackByName(n), c.found) << Text(c.from->getName()) << " asked for " << c.name;
+        QKValueRelease(n);
+    }
+}
+
+TEST_F(StackNames, ControlsAnswerToTheirNameOrTypedName) {
+    QKStack s;
+    TestControl *b = new TestControl(kQKObjectTypeButton, "button", "Go");
+    b->setParent(&s);
+    b->setId(s.newId());
+    s.appendControl(b);
+    struct {
+        uint32_t type;
+        const char *name;
+        bool found;
+    } cases[] = {{kQKObjectTypeButton, "go", true},
+                 {kQKObjectTypeAnyControl, "button \"Go\"", true},
+                 {kQKObjectTypeField, "Go", false},
+                 {kQKObjectTypeButton, "Stop", false}};
+    for (auto &c : cases) {
+        QKNameRef n = Name(c.name);
+        EXPECT_EQ(s.getControlByName(c.type, n) == b, c.found) << c.name;
+        QKValueRelease(n);
+    }
+}
+
+} // namespace
