@@ -151,41 +151,33 @@ QKObjectRef *QKCard::newEntry(QKControl *control) {
     return entry;
 }
 
-QKObjectRef *QKCard::findEntry(QKControl *control) const {
-    QKObjectRef *entry = m_objects;
-    if (entry == nullptr || control == nullptr)
+// The first entry, bottom first, that the test picks; or null.
+template <typename F> static QKObjectRef *FirstEntry(QKObjectRef *head, F pick) {
+    QKObjectRef *entry = head;
+    if (entry == nullptr)
         return nullptr;
     do {
-        if (entry->getObject() == control)
+        if (pick(entry))
             return entry;
         entry = entry->nextRef();
-    } while (entry != m_objects);
+    } while (entry != head);
     return nullptr;
 }
 
+QKObjectRef *QKCard::findEntry(QKControl *control) const {
+    if (control == nullptr)
+        return nullptr;
+    return FirstEntry(m_objects, [&](QKObjectRef *entry) { return entry->getObject() == control; });
+}
+
 bool QKCard::hasControlId(uint32_t id) const {
-    QKObjectRef *entry = m_objects;
-    if (entry == nullptr)
-        return false;
-    do {
-        if (entry->getId() == id)
-            return true;
-        entry = entry->nextRef();
-    } while (entry != m_objects);
-    return false;
+    return FirstEntry(m_objects, [&](QKObjectRef *entry) { return entry->getId() == id; }) != nullptr;
 }
 
 void QKCard::changeControlId(uint32_t old_id, uint32_t new_id) {
-    QKObjectRef *entry = m_objects;
-    if (entry == nullptr)
-        return;
-    do {
-        if (entry->getId() == old_id) {
-            entry->setId(new_id);
-            return;
-        }
-        entry = entry->nextRef();
-    } while (entry != m_objects);
+    QKObjectRef *entry = FirstEntry(m_objects, [&](QKObjectRef *e) { return e->getId() == old_id; });
+    if (entry != nullptr)
+        entry->setId(new_id);
 }
 
 void QKCard::rebindAll() {

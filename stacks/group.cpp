@@ -38,6 +38,16 @@ template <typename F> static bool EachChild(QKControl *head, F body) {
     return true;
 }
 
+// The first answer of the children to the lookup, or null.
+template <typename F> static QKControl *FirstChild(QKControl *head, F find) {
+    QKControl *found = nullptr;
+    EachChild(head, [&](QKControl *child) {
+        found = find(child);
+        return found == nullptr;
+    });
+    return found;
+}
+
 static bool IsGroup(const QKObject *object) {
     return object != nullptr && object->getType() == kQKObjectTypeGroup;
 }
@@ -603,23 +613,13 @@ QKControl *QKGroup::findByNumber(uint32_t type, uint32_t &x_countdown) {
             return this;
         x_countdown--;
     }
-    QKControl *found = nullptr;
-    EachChild(m_children, [&](QKControl *child) {
-        found = child->findByNumber(type, x_countdown);
-        return found == nullptr;
-    });
-    return found;
+    return FirstChild(m_children, [&](QKControl *child) { return child->findByNumber(type, x_countdown); });
 }
 
 QKControl *QKGroup::findByName(uint32_t type, QKNameRef name) {
     if (CountsItself(type) && name != nullptr && QKObjectNameMatches(QKNameGetString(name), kQKObjectTypeGroup, getName()))
         return this;
-    QKControl *found = nullptr;
-    EachChild(m_children, [&](QKControl *child) {
-        found = child->findByName(type, name);
-        return found == nullptr;
-    });
-    return found;
+    return FirstChild(m_children, [&](QKControl *child) { return child->findByName(type, name); });
 }
 
 QKControl *QKGroup::findById(uint32_t type, uint32_t id, bool accept_alt_id) {
@@ -627,23 +627,13 @@ QKControl *QKGroup::findById(uint32_t type, uint32_t id, bool accept_alt_id) {
         return this;
     if (!accept_alt_id && type != kQKObjectTypeImage)
         return nullptr;
-    QKControl *found = nullptr;
-    EachChild(m_children, [&](QKControl *child) {
-        found = child->findById(type, id, accept_alt_id);
-        return found == nullptr;
-    });
-    return found;
+    return FirstChild(m_children, [&](QKControl *child) { return child->findById(type, id, accept_alt_id); });
 }
 
 QKControl *QKGroup::findControlById(uint32_t type, uint32_t id) {
     if (CountsItself(type) && getId() == id)
         return this;
-    QKControl *found = nullptr;
-    EachChild(m_children, [&](QKControl *child) {
-        found = child->findControlById(type, id);
-        return found == nullptr;
-    });
-    return found;
+    return FirstChild(m_children, [&](QKControl *child) { return child->findControlById(type, id); });
 }
 
 // Minimal form: counting the cards that hold the group (type 45) needs the stack's card
@@ -677,21 +667,11 @@ QKControl *QKGroup::findChildByOrdinal(uint32_t ordinal, uint32_t type) {
         index = ordinal == 21 ? total - 1 : ordinal == 24 ? total / 2 : QKRandomInteger(total);
     } else
         return nullptr;
-    QKControl *found = nullptr;
-    EachChild(m_children, [&](QKControl *child) {
-        found = child->findByNumber(type, index);
-        return found == nullptr;
-    });
-    return found;
+    return FirstChild(m_children, [&](QKControl *child) { return child->findByNumber(type, index); });
 }
 
 QKControl *QKGroup::findChildById(uint32_t id, uint32_t type) {
-    QKControl *found = nullptr;
-    EachChild(m_children, [&](QKControl *child) {
-        found = child->findById(type, id, true);
-        return found == nullptr;
-    });
-    return found;
+    return FirstChild(m_children, [&](QKControl *child) { return child->findById(type, id, true); });
 }
 
 QKControl *QKGroup::findChildByName(QKNameRef name, uint32_t type) {
@@ -700,19 +680,9 @@ QKControl *QKGroup::findChildByName(QKNameRef name, uint32_t type) {
         if (number == 0)
             return nullptr;
         uint32_t countdown = number - 1u;
-        QKControl *found = nullptr;
-        EachChild(m_children, [&](QKControl *child) {
-            found = child->findByNumber(type, countdown);
-            return found == nullptr;
-        });
-        return found;
+        return FirstChild(m_children, [&](QKControl *child) { return child->findByNumber(type, countdown); });
     }
-    QKControl *found = nullptr;
-    EachChild(m_children, [&](QKControl *child) {
-        found = child->findByName(type, name);
-        return found == nullptr;
-    });
-    return found;
+    return FirstChild(m_children, [&](QKControl *child) { return child->findByName(type, name); });
 }
 
 // ---------------------------------------------------------------------------------------
