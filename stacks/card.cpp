@@ -292,14 +292,19 @@ void QKCard::addControl(QKControl *control, QKControl *before) {
     QKStack *stack = getStack();
     if (stack != nullptr)
         stack->appendControl(control);
-    QKObjectRef *anchor = findEntry(before);
+    linkBelow(entry, findEntry(before));
+    reportAdded(entry);
+}
+
+// Links the entry directly below the anchor (at the head when that is the head), or at the
+// top without one.
+void QKCard::linkBelow(QKObjectRef *entry, QKObjectRef *anchor) {
     if (anchor == nullptr)
         entry->appendTo(m_objects);
     else if (anchor == m_objects)
         entry->insertTo(m_objects);
     else
         anchor->prevRef()->append(entry);
-    reportAdded(entry);
 }
 
 void QKCard::removeControl(QKControl *control) {
@@ -360,12 +365,7 @@ void QKCard::relayer(QKControl *control, QKControl *before) {
     QKObjectRef *above = entry->next() != m_objects ? entry->nextRef() : nullptr;
     entry->remove(m_objects);
     reportRemoved(control, below, above);
-    if (anchor == nullptr)
-        entry->appendTo(m_objects);
-    else if (anchor == m_objects)
-        entry->insertTo(m_objects);
-    else
-        anchor->prevRef()->append(entry);
+    linkBelow(entry, anchor);
     reportAdded(entry);
 }
 

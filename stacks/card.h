@@ -163,6 +163,7 @@ private:
     void freeEntries();
     void forgetEntry(QKObjectRef *entry);
     void insertEntry(QKObjectRef *entry, QKObjectRef *below, bool at_head);
+    void linkBelow(QKObjectRef *entry, QKObjectRef *anchor);
     void reportAdded(QKObjectRef *entry);
     void reportRemoved(QKControl *control, QKObjectRef *below, QKObjectRef *above);
     void clearCacheWhenIdle();

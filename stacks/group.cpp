@@ -365,6 +365,21 @@ void QKGroup::setScrollbarGeometry() {
     resetScrollbars(false);
 }
 
+// One axis of resetScrollbars: the offset of the view into the content, shown by the bar.
+static int32_t ResetAxis(QKScrollbar *bar, int32_t view_at, int32_t view_size, int32_t content_at,
+                         int32_t content_size, double line, bool position_only) {
+    int32_t offset = view_at - content_at > 0 ? view_at - content_at : 0;
+    if (bar == nullptr)
+        return offset;
+    if (position_only)
+        bar->setThumbPosition(offset);
+    else {
+        int32_t extent = content_at + content_size - view_at;
+        bar->setRange(offset, view_size, line, offset + (extent > view_size ? extent : view_size));
+    }
+    return offset;
+}
+
 void QKGroup::resetScrollbars(bool position_only) {
     if (m_hscrollbar == nullptr && m_vscrollbar == nullptr)
         return;
@@ -372,25 +387,8 @@ void QKGroup::resetScrollbars(bool position_only) {
     if (getFlag(kQKObjectFlagShowBorder))
         v = QKRectangleInset(v, int16_t(-int32_t(getBorderWidth())));
     double line = getTextHeight() != 0 ? getTextHeight() : 8;
-    int32_t h = v.x - m_content.x, vv = v.y - m_content.y;
-    m_hscroll = h > 0 ? h : 0;
-    m_vscroll = vv > 0 ? vv : 0;
-    if (m_hscrollbar != nullptr) {
-        if (position_only)
-            m_hscrollbar->setThumbPosition(m_hscroll);
-        else {
-            int32_t extent = m_content.x + m_content.width - v.x;
-            m_hscrollbar->setRange(m_hscroll, v.width, line, m_hscroll + (extent > v.width ? extent : v.width));
-        }
-    }
-    if (m_vscrollbar != nullptr) {
-        if (position_only)
-            m_vscrollbar->setThumbPosition(m_vscroll);
-        else {
-            int32_t extent = m_content.y + m_content.height - v.y;
-            m_vscrollbar->setRange(m_vscroll, v.height, line, m_vscroll + (extent > v.height ? extent : v.height));
-        }
-    }
+    m_hscroll = ResetAxis(m_hscrollbar, v.x, v.width, m_content.x, m_content.width, line, position_only);
+    m_vscroll = ResetAxis(m_vscrollbar, v.y, v.height, m_content.y, m_content.height, line, position_only);
 }
 
 void QKGroup::setScrollbars(bool horizontal, bool vertical) {
