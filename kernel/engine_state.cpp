@@ -1,8 +1,8 @@
 #include "kernel/engine_state.h"
 
 #include "script/error_list.h"
-#include "stacks/stack.h"
 #include "script/variable.h"
+#include "stacks/stack.h"
 
 static QKStringRef *const kQKRecordStrings[] = {
     &QKplatformengine.shell_command,   &QKplatformengine.serial_control_string,

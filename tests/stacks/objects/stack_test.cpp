@@ -675,3 +675,39 @@ TEST_F(StackNames, ControlsAnswerToTheirNameOrTypedName) {
 }
 
 } // namespace
+
+namespace {
+
+class StackGroups : public ObjectWorld {};
+
+// A group double holding one child: it looks into its child only when asked to.
+class HoldingGroup : public TestControl {
+public:
+    explicit HoldingGroup(QKControl *child) : TestControl(kQKObjectTypeGroup, "group"), m_child(child) {}
+    QKControl *findControlById(uint32_t type, uint32_t id) override {
+        QKControl *self = findById(type, id, false);
+        return self != nullptr ? self : m_child->findById(type, id, false);
+    }
+
+private:
+    QKControl *m_child;
+};
+
+TEST_F(StackGroups, AGroupedButtonIsFoundIntoGroupsAndThenFromTheCache) {
+    QKStack s;
+    TestControl child(kQKObjectTypeButton, "button", "Inner");
+    child.setId(1500);
+    child.setParent(&s);
+    HoldingGroup *group = new HoldingGroup(&child);
+    group->setParent(&s);
+    group->setId(1400);
+    s.appendControl(group);
+    EXPECT_EQ(s.getControlById(kQKObjectTypeButton, 1500, false), nullptr) << "not into groups";
+    EXPECT_EQ(s.getControlById(kQKObjectTypeGroup, 1400, false), group);
+    EXPECT_EQ(s.getControlById(kQKObjectTypeButton, 1500, true), &child);
+    EXPECT_EQ(s.getControlById(kQKObjectTypeButton, 1500, false), &child) << "the cache holds it now";
+    EXPECT_EQ(s.getControlById(kQKObjectTypeField, 1500, true), nullptr) << "the type still counts";
+    s.uncacheControlId(&child); // it goes before the stack
+}
+
+} // namespace
