@@ -18,6 +18,7 @@
 #include "objects/object_handle.h"
 #include "objects/property_table.h"
 #include "objects/script_lists.h"
+#include "stacks/group.h"
 #include "stacks/stack.h"
 #include "script/error_list.h"
 #include "script/handler_list.h"
@@ -359,10 +360,18 @@ bool QKObject::isVisibleThroughGroups() const {
     return true;
 }
 
-// Minimal form: groups (issue 'Stack, card and group objects ...') are not built, so no
-// owner recomputes its bounds from its children.
+// A group without lockUpdates re-lays itself around its children (dragging while an edit
+// gesture is under way); true when it did.
 bool QKObject::signalGroupBoundsChanged() {
-    return false;
+    if (m_parent == nullptr || m_parent->getType() != kQKObjectTypeGroup)
+        return false;
+    QKGroup *group = static_cast<QKGroup *>(m_parent);
+    if ((group->getGroupBits() & kQKGroupBitLockUpdates) != 0)
+        return false;
+    bool relaid = group->computeBounds((m_state & kQKGroupStateEditGestures) != 0);
+    if (relaid)
+        group->markChanged(0);
+    return relaid;
 }
 
 // Whether the pointer is over the object now that its visibility changed.

@@ -359,6 +359,9 @@ public:
     bool changeStates(bool set, uint32_t bits);
     void setState(bool set, uint32_t bits);
     uint8_t getExtraFlags() const { return m_extraflags; }
+    uint8_t getBorderWidth() const { return m_borderwidth; }
+    void setBorderWidth(uint8_t width) { m_borderwidth = width; }
+    uint16_t getTextHeight() const { return m_text_height; }
     bool changeExtraFlags(bool set, uint8_t bits);
     void setExtraFlag(bool set, uint8_t bits);
     // Clears state bit 0x1 when deliver is true, sets it otherwise.

@@ -1,17 +1,195 @@
-// The card: one page of a stack.
+// The card: one page of a stack. It owns nothing but an ordered ring of object references
+// (stacks/object_ref.h) to the controls and groups it shows, which live in the stack's
+// control list, so that a group can be shared by several cards (a background) while each
+// card keeps its own layer order: the head of the ring is layer 1 (bottom-most), the head's
+// previous entry the top-most.
 //
-// Minimal form: the card's controls, layer order, message walks and drawing come with the
-// card object (issue 'Stack, card and group objects ...', continued); until then a card is
-// an object owned by its stack, with no controls of its own.
+// A detached card (state 0x4000: deleted from its stack, or a copy made without attaching)
+// owns its entries' controls, which are in no stack then, and deletes them with itself;
+// groups shared as backgrounds (sharedBehavior) are never deleted through a card.
+//
+// Every walk that sends messages (background and group messages of a card change, the
+// background part of the message path) holds the objects it walks by weak handle and re-reads
+// the card afterwards: a handler may delete a control, a group or the card itself.
+//
+// Not built here (their issues): keyboard and mouse handling ('Card input handling ...', the
+// object's defaults stay), the card record ('Stack files ...'), lookups by ordinal and name
+// and card properties ('Object lookup and counting ...').
 #pragma once
 
 #include "objects/object.h"
+#include "stacks/object_ref.h"
+
+class QKCardData;
+class QKDrawingContext;
+
+// Stored flags of a card.
+constexpr uint32_t kQKCardFlagShowBorder = 0x20;
+constexpr uint32_t kQKCardFlagThreeD = 0x100;
+constexpr uint32_t kQKCardFlagCantDelete = 0x4000;
+constexpr uint32_t kQKCardFlagMarked = 0x8000;
+constexpr uint32_t kQKCardFlagDontSearch = 0x10000;
+
+// Run-time state bits of a card.
+constexpr uint32_t kQKCardStateOwnsControls = 0x4000;
+constexpr uint32_t kQKCardStateMouseWithin = 0x8000;
+constexpr uint32_t kQKCardStateRubberBand = 0xf00;
+
+// Scopes of the controls of a card.
+constexpr uint32_t kQKScopeNone = 0;
+constexpr uint32_t kQKScopeBackground = 44;
+constexpr uint32_t kQKScopeCard = 45;
 
 class QKCard : public QKObject {
 public:
+    QKCard();
+    // The entries come over by id (no pointers); the saved card data does not.
+    QKCard(const QKCard &source);
+    ~QKCard() override;
+
     uint32_t getType() const override;
     const char *getTypeString() const override;
     bool visit(uint32_t style, uint32_t part_id, QKObjectVisitor &visitor) override;
-    // The control under the pointer; none without controls.
-    QKObject *getMouseControl() const { return nullptr; }
+    void open() override;
+    void close() override;
+    bool deleteObject() override;
+    void paste() override;
+    uint32_t handle(uint8_t kind, QKNameRef name, QKParameter *parameters, QKObject *pass_up) override;
+    void recompute() override;
+    bool lockShape(QKObjectShape &r_shape) override;
+    void unlockShape(QKObjectShape &x_shape) override;
+    bool recomputeFonts(QKFont *parent_font) override;
+    void relayer(QKControl *control, QKControl *before) override;
+    void removeControl(QKControl *control) override;
+    void addControl(QKControl *control, QKControl *before) override;
+    void scheduleDeletion(bool keep) override;
+
+    // -----------------------------------------------------------------------------------
+    // Layer order.
+
+    // Appends an entry for the control at the top (opening it on an open card).
+    QKObjectRef *addControl(QKControl *control);
+    // Removes the control's entry; false when it has none. Without clearing references the
+    // focus and mouse entries that named it are remembered for a following setLayer.
+    bool removeControl(QKControl *control, bool clear_references);
+    // Moves a control of this card (or of one of its groups) to a layer; false for a closed
+    // card, a control of another card, or a grouped control while "relayergroupedcontrols"
+    // is off.
+    bool setLayer(QKControl *control, uint32_t layer);
+
+    QKObjectRef *getObjects() const { return m_objects; }
+    QKObjectRef *findEntry(QKControl *control) const;
+    bool hasControlId(uint32_t id) const;
+    void changeControlId(uint32_t old_id, uint32_t new_id);
+    void rebindAll();
+    void clearCachedPointers();
+    void purgeEntries();
+    bool ownsControls() const { return getStateBits(kQKCardStateOwnsControls); }
+
+    // -----------------------------------------------------------------------------------
+    // Focus, mouse and hit testing.
+
+    QKControl *getFocusedControl() const;
+    QKControl *getMouseControl() const;
+    QKObject *findControlAtPoint(int16_t x, int16_t y);
+    void forgetControl(QKControl *control);
+    void forgetDefaultButton(QKControl *button);
+    QKControl *getDefaultButton() const { return m_default_button; }
+    QKControl *getCurrentDefaultButton() const { return m_current_default_button; }
+    void setCurrentDefaultButton(QKControl *button) { m_current_default_button = button; }
+    QKObjectRef *getKeyFocusEntry() const { return m_key_focus; }
+    QKObjectRef *getPreviousKeyFocusEntry() const { return m_previous_key_focus; }
+    QKObjectRef *getMouseEntry() const { return m_mouse_entry; }
+    void setKeyFocusEntry(QKObjectRef *entry) { m_key_focus = entry; }
+    void setMouseEntry(QKObjectRef *entry) { m_mouse_entry = entry; }
+    bool isButtonHeld() const { return m_button_held; }
+    void setButtonHeld(bool held) { m_button_held = held; }
+    // "mousecontrol": the mouse control of the mouse stack's current card, else the
+    // mouse-within control when it is on that card.
+    static QKControl *getMouseControlOfMouseStack();
+
+    // -----------------------------------------------------------------------------------
+    // Filters, counting and geometry.
+
+    void setSize(uint16_t width, uint16_t height);
+    void setMark(bool marked) { setFlag(marked, kQKCardFlagMarked); }
+    bool getMark() const { return getFlag(kQKCardFlagMarked); }
+    bool matchesFilter(uint32_t background_id, bool marked_only) const;
+    QKCard *matchesName(uint32_t type, QKNameRef name);
+    QKCard *matchesId(uint32_t type, uint32_t id, bool accept_alt_id);
+    QKRectangle computeFormattedRect();
+    // Counts the controls of the type in the scope up to and including the stop object;
+    // true when the stop object was reached (the count is the total otherwise).
+    bool countControls(uint32_t type, uint32_t scope, QKObject *stop, uint16_t &r_count, bool honour_hc);
+    // The control at a 1-based position among those of the type in the scope, or null.
+    QKControl *getNumberedControl(uint16_t number, uint32_t type, uint32_t scope);
+
+    // -----------------------------------------------------------------------------------
+    // Card change messages: false when a send ends in error.
+
+    bool openBackgrounds(bool pre, QKCard *previous);
+    bool openGroups(bool pre);
+    bool closeBackgrounds(QKCard *next);
+    bool closeGroups();
+
+    void installAccelerators();
+    void removeAccelerators();
+
+    // The find command's search of the card's fields.
+    bool findText(QKExecutionContext &ctx, uint32_t mode, QKStringRef text, bool from_find_field, bool continuing);
+    // "card button %d" / "bkgnd button %d" of the hilited button of a family (one
+    // reference), or the empty string.
+    QKStringRef getSelectedButton(uint16_t family, bool background);
+
+    // A new card made from this one: attached to the default stack after its current card,
+    // or detached (owning copies of the controls).
+    QKCard *clone(bool attach, bool with_controls);
+
+    // The saved card data of a detached card (owned).
+    QKCardData *getSavedCardData() const { return m_saved_data; }
+
+    void draw(QKDrawingContext &ctx, const QKRectangle &dirty);
+    uint32_t getSelectionLayer() const { return m_selection_layer; }
+    // Bit 0: "objectSelectionStarted" was sent for the rubber band in progress.
+    uint8_t getSelectionBits() const { return m_selection_bits; }
+    void setSelectionBits(uint8_t bits) { m_selection_bits = bits; }
+    uint32_t getRubberBandLayer() const { return m_rubber_band_layer; }
+    // The rubber band of a selection gesture (the gestures are the card's input handling).
+    void setRubberBand(bool on, const QKRectangle &rect);
+    const QKRectangle &getRubberBand() const { return m_rubber_band; }
+
+private:
+    QKObjectRef *newEntry(QKControl *control);
+    void freeEntries();
+    void forgetEntry(QKObjectRef *entry);
+    void insertEntry(QKObjectRef *entry, QKObjectRef *below, bool at_head);
+    void linkBelow(QKObjectRef *entry, QKObjectRef *anchor);
+    void reportAdded(QKObjectRef *entry);
+    void reportRemoved(QKControl *control, QKObjectRef *below, QKObjectRef *above);
+    void clearCacheWhenIdle();
+    bool passesScope(QKControl *control, uint32_t type, uint32_t scope) const;
+    uint32_t handleBackgrounds(uint8_t kind, QKNameRef name, QKParameter *parameters, QKObject *sender,
+                               uint32_t status);
+    bool sendGroupMessages(bool backgrounds, bool opening, bool pre, QKCard *other);
+    bool canBeDeleted();
+    void detachFromStack(QKStack *stack);
+    bool insertAfterCurrent(QKStack *stack);
+    void takeCardData(QKCard *source);
+    void cloneControls(QKCard *source, bool attach);
+    void placeEntryForLayer(QKControl *control, QKControl *found, uint32_t layer);
+    void drawBackground(QKDrawingContext &ctx, const QKRectangle &dirty);
+    void drawCardBorder(QKDrawingContext &ctx, const QKRectangle &dirty);
+
+    QKObjectRef *m_objects = nullptr;
+    QKObjectRef *m_key_focus = nullptr;
+    QKObjectRef *m_previous_key_focus = nullptr;
+    QKObjectRef *m_mouse_entry = nullptr;
+    QKControl *m_current_default_button = nullptr;
+    QKControl *m_default_button = nullptr;
+    bool m_button_held = false;
+    QKCardData *m_saved_data = nullptr;
+    uint32_t m_selection_layer = 0;
+    uint32_t m_rubber_band_layer = 0;
+    uint8_t m_selection_bits = 0;
+    QKRectangle m_rubber_band = {0, 0, 0, 0};
 };

@@ -1,0 +1,71 @@
+// Minimal forms of the card's and group's neighbours (see card_hooks.h).
+#include "stacks/card_hooks.h"
+
+#include "objects/execution_globals.h"
+#include "objects/object.h"
+#include "util/geometry.h"
+
+void QKScreenLock() {
+    QKlockscreencount++;
+}
+
+void QKScreenUnlock() {
+    if (QKlockscreencount != 0)
+        QKlockscreencount--;
+}
+
+bool QKScreenIsLocked() {
+    return QKlockscreencount != 0;
+}
+
+uint32_t QKlayeraddedcount, QKlayerremovedcount;
+QKLayerReport QKlastlayerreport;
+
+void QKLayerControlAdded(QKControl *control, QKControl *below, QKControl *above) {
+    QKlayeraddedcount++;
+    QKlastlayerreport = {control, below, above};
+}
+
+void QKLayerControlRemoved(QKControl *control, QKControl *below, QKControl *above) {
+    QKlayerremovedcount++;
+    QKlastlayerreport = {control, below, above};
+}
+
+void QKSelectionListRemove(QKObject *object) {
+    object->deselect();
+}
+
+void QKUndoListFreeAll() {}
+
+void QKTooltipForgetObject(QKObject *object) {}
+
+static uint16_t NoFamily(QKControl *button) {
+    return 0;
+}
+
+static bool NoHilite(QKControl *button, uint32_t card_id) {
+    return false;
+}
+
+static const QKButtonHooks s_no_buttons = {NoFamily, NoHilite};
+const QKButtonHooks *QKbuttonhooks = &s_no_buttons;
+
+static bool FindsNothing(QKControl *field, QKExecutionContext &ctx, uint32_t card_id, uint32_t mode, QKStringRef text,
+                         bool continuing) {
+    return false;
+}
+
+bool (*QKFieldFindTextHook)(QKControl *field, QKExecutionContext &ctx, uint32_t card_id, uint32_t mode, QKStringRef text,
+                            bool continuing) = FindsNothing;
+QKControl *QKfoundfield;
+QKControl *QKmousewithincontrol;
+
+uint32_t QKlayerredrawcount;
+
+void QKLayerRedrawAll(QKControl *control) {
+    QKlayerredrawcount++;
+}
+
+void QKLayerRedrawRect(QKControl *control, const QKRectangle &rect) {
+    QKlayerredrawcount++;
+}

@@ -1,0 +1,65 @@
+// What cards and groups need of subsystems that are not built yet, each in the least form
+// the card and the group ask of it. Every item is a minimal form, replaced by the issue
+// named beside it:
+// - screen lock: the lock count of objects/execution_globals.h, no redraw on unlock (issue
+//   'Object lists ..., screen lock and redraw');
+// - layer bookkeeping: an added or removed control with its neighbours below and above is
+//   only counted and the last report kept (same issue; it marks the area for redraw and
+//   renumbers tile-cache layers);
+// - the selection and undo lists: removing an object from the selection clears its
+//   selected bit; freeing the undo records frees nothing (same issue);
+// - the tooltip forgets nothing (issue 'Controls ...');
+// - buttons: the family and the hilite on a card come through a table of hooks that
+//   answer 0 and false until the button is built (issue 'Controls ...');
+// - fields: the find command's search of a field comes through a hook that finds nothing,
+//   and the engine's current find field is kept here (issue 'Fields ...');
+// - the mouse-within control and the native theme: none (issues 'Card input handling ...'
+//   and 'Windows display object ...').
+#pragma once
+
+#include "foundation/foundation.h"
+
+#include <cstdint>
+
+class QKCard;
+class QKControl;
+class QKExecutionContext;
+class QKObject;
+
+void QKScreenLock();
+void QKScreenUnlock();
+bool QKScreenIsLocked();
+
+// Counts of the layer reports, and the last one.
+struct QKLayerReport {
+    QKControl *control, *below, *above;
+};
+extern uint32_t QKlayeraddedcount, QKlayerremovedcount;
+extern QKLayerReport QKlastlayerreport;
+void QKLayerControlAdded(QKControl *control, QKControl *below, QKControl *above);
+void QKLayerControlRemoved(QKControl *control, QKControl *below, QKControl *above);
+
+void QKSelectionListRemove(QKObject *object);
+void QKUndoListFreeAll();
+void QKTooltipForgetObject(QKObject *object);
+
+struct QKButtonHooks {
+    uint16_t (*getFamily)(QKControl *button);
+    bool (*getHilite)(QKControl *button, uint32_t card_id);
+};
+// Never null; the defaults answer 0 and false.
+extern const QKButtonHooks *QKbuttonhooks;
+
+// Searches a field on a card; true when found.
+extern bool (*QKFieldFindTextHook)(QKControl *field, QKExecutionContext &ctx, uint32_t card_id, uint32_t mode,
+                                   QKStringRef text, bool continuing);
+extern QKControl *QKfoundfield;
+
+extern QKControl *QKmousewithincontrol;
+
+// Minimal form: the layer redraw paths of the control base (issue 'Object lists ...,
+// screen lock and redraw'): redraw requests of a whole control or of a rectangle are only
+// counted.
+extern uint32_t QKlayerredrawcount;
+void QKLayerRedrawAll(QKControl *control);
+void QKLayerRedrawRect(QKControl *control, const struct QKRectangle &rect);

@@ -1,0 +1,297 @@
+// The card's messages and drawing (see card.h): its link in the message path, the
+// background and group messages of a card change, and the card's background, controls,
+// border and rubber band.
+//
+// The walks that send messages take a snapshot of weak handles first and, after every
+// send, skip what a handler deleted or took off the card, and stop when the card itself
+// went.
+#include "stacks/card.h"
+
+#include "graphics/drawing_context.h"
+#include "kernel/globals.h"
+#include "kernel/predefined_names.h"
+#include "objects/control.h"
+#include "objects/object_handle.h"
+#include "script/error_list.h"
+#include "stacks/card_hooks.h"
+#include "stacks/group.h"
+#include "stacks/stack.h"
+
+static bool GoesOn(uint32_t status) {
+    return status == kQKExecutionStatusPass || status == kQKExecutionStatusNotHandled;
+}
+
+static bool IsBackground(const QKObject *object) {
+    return object != nullptr && object->getType() == kQKObjectTypeGroup && !object->getFlag(kQKGroupFlagNotBackground);
+}
+
+static bool IsPlainGroup(const QKObject *object) {
+    return object != nullptr && object->getType() == kQKObjectTypeGroup && object->getFlag(kQKGroupFlagNotBackground);
+}
+
+// The groups of the card that the test picks, bottom first or top first.
+static void SnapshotGroups(QKObjectRef *head, bool (*pick)(const QKObject *), bool top_first, QKObjectSnapshot &r_snapshot) {
+    if (head == nullptr)
+        return;
+    QKObjectRef *entry = top_first ? head->prevRef() : head;
+    for (;;) {
+        QKControl *control = entry->getObject();
+        if (pick(control) && !r_snapshot.add(control))
+            return;
+        if ((top_first && entry == head) || (!top_first && entry->next() == head))
+            return;
+        entry = top_first ? entry->prevRef() : entry->nextRef();
+    }
+}
+
+// The group of the snapshot while it exists, is still on the card and is still of its kind.
+static QKGroup *StillOnCard(QKCard *card, const QKObjectSnapshot &snapshot, uint32_t index,
+                            bool (*pick)(const QKObject *)) {
+    QKObject *object = snapshot.get(index);
+    if (object == nullptr || !pick(object))
+        return nullptr;
+    QKGroup *group = static_cast<QKGroup *>(object);
+    return card->findEntry(group) != nullptr ? group : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// The message path.
+
+uint32_t QKCard::handleBackgrounds(uint8_t kind, QKNameRef name, QKParameter *parameters, QKObject *sender,
+                                   uint32_t status) {
+    QKObjectSnapshot backgrounds;
+    SnapshotGroups(m_objects, IsBackground, true, backgrounds);
+    QKObjectHandle *self = getHandle();
+    bool passed = false;
+    for (uint32_t i = 0; i < backgrounds.getCount() && GoesOn(status); i++) {
+        if (self == nullptr || !self->exists())
+            break;
+        QKGroup *background = StillOnCard(this, backgrounds, i, IsBackground);
+        if (background == nullptr || background == sender)
+            continue;
+        status = background->handle(kind, name, parameters, nullptr);
+        if (status == kQKExecutionStatusPass)
+            passed = true;
+    }
+    bool alive = self != nullptr && self->exists();
+    if (self != nullptr)
+        self->release();
+    if (alive && getOpenCount() == 0)
+        clearCachedPointers();
+    // A pass goes on up even when a later background handled the message; an error or an
+    // exit to top is kept.
+    if (passed && (GoesOn(status) || status == kQKExecutionStatusNormal))
+        status = kQKExecutionStatusPass;
+    return status;
+}
+
+uint32_t QKCard::handle(uint8_t kind, QKNameRef name, QKParameter *parameters, QKObject *pass_up) {
+    if (getOpenCount() == 0)
+        purgeEntries();
+    uint32_t status = handleSelf(kind, name, parameters);
+    if (pass_up != nullptr && GoesOn(status))
+        status = handleBackgrounds(kind, name, parameters, pass_up, status);
+    QKObject *parent = getParent();
+    if (pass_up != nullptr && parent != nullptr && GoesOn(status)) {
+        uint32_t up = parent->handle(kind, name, parameters, this);
+        status = status == kQKExecutionStatusPass && up == kQKExecutionStatusNotHandled ? status : up;
+    }
+    if (status == kQKExecutionStatusError && QKerrorobject == nullptr)
+        QKerrorobject = this;
+    return status;
+}
+
+// ---------------------------------------------------------------------------------------
+// Card change messages.
+
+static uint32_t OpenGroupMessages(QKGroup *group, bool pre) {
+    uint32_t status = group->conditionalMessage(pre ? kQKHandlesPreOpenControl : kQKHandlesOpenControl,
+                                                pre ? QKN_preOpenControl : QKN_openControl);
+    if (status == kQKExecutionStatusError)
+        return status;
+    return group->sendOpenControl(pre) ? kQKExecutionStatusNormal : kQKExecutionStatusError;
+}
+
+static uint32_t CloseGroupMessages(QKGroup *group) {
+    if (!group->sendCloseControl())
+        return kQKExecutionStatusError;
+    return group->conditionalMessage(kQKHandlesCloseControl, QKN_closeControl);
+}
+
+bool QKCard::sendGroupMessages(bool backgrounds, bool opening, bool pre, QKCard *other) {
+    bool (*pick)(const QKObject *) = backgrounds ? IsBackground : IsPlainGroup;
+    QKObjectSnapshot groups;
+    SnapshotGroups(m_objects, pick, !opening && !backgrounds, groups);
+    QKObjectHandle *self = getHandle();
+    bool ok = true;
+    for (uint32_t i = 0; ok && i < groups.getCount(); i++) {
+        if (self == nullptr || !self->exists())
+            break;
+        QKGroup *group = StillOnCard(this, groups, i, pick);
+        if (group == nullptr || (other != nullptr && other->hasControlId(group->getId())))
+            continue;
+        uint32_t status = kQKExecutionStatusNormal;
+        if (opening && backgrounds)
+            status = messageWithNumber(pre ? QKN_preOpenBackground : QKN_openBackground, int32_t(group->getId()));
+        if (status != kQKExecutionStatusError && opening && groups.get(i) != nullptr)
+            status = OpenGroupMessages(group, pre);
+        if (!opening) {
+            status = CloseGroupMessages(group);
+            if (status != kQKExecutionStatusError && backgrounds && self->exists())
+                status = messageWithNumber(QKN_closeBackground, int32_t(group->getId()));
+        }
+        ok = status != kQKExecutionStatusError;
+    }
+    if (self != nullptr)
+        self->release();
+    return ok;
+}
+
+bool QKCard::openBackgrounds(bool pre, QKCard *previous) {
+    return sendGroupMessages(true, true, pre, previous);
+}
+
+bool QKCard::openGroups(bool pre) {
+    return sendGroupMessages(false, true, pre, nullptr);
+}
+
+bool QKCard::closeBackgrounds(QKCard *next) {
+    return sendGroupMessages(true, false, false, next);
+}
+
+bool QKCard::closeGroups() {
+    return sendGroupMessages(false, false, false, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// Drawing.
+
+constexpr uint32_t kSlotBack = 1;
+constexpr uint32_t kSlotBorder = 3;
+
+// The engine's default background colour: the display's light grey (its system colour).
+static QKColor DefaultBackground(QKDrawingContext &ctx) {
+    return QKdisplay != nullptr ? QKdisplay->getLightGray() : ctx.getStandardColor(3);
+}
+
+// Minimal form: the object's colour lookup (issue 'Object lists ..., screen lock and
+// redraw', with patterns): the object's own colour of the slot answers true; otherwise the
+// nearest owner's colour, else the fallback, answers false. Patterns are never locked yet,
+// so no lookup gives one.
+static bool LookupColor(const QKObject *object, uint32_t slot, const QKColor &fallback, QKColor &r_color) {
+    for (const QKObject *o = object; o != nullptr; o = o->getParent()) {
+        uint16_t presence = o->getPresenceBits();
+        if ((presence & (1u << slot)) != 0) {
+            r_color = o->getColors()[__builtin_popcount(presence & 0xff & ((1u << slot) - 1))];
+            return o == object;
+        }
+    }
+    r_color = fallback;
+    return false;
+}
+
+void QKCard::drawBackground(QKDrawingContext &ctx, const QKRectangle &dirty) {
+    QKColor card_color;
+    if (!LookupColor(this, kSlotBack, DefaultBackground(ctx), card_color)) {
+        QKStack *stack = getStack();
+        QKColor stack_color = DefaultBackground(ctx);
+        if (stack == nullptr || !LookupColor(stack, kSlotBack, DefaultBackground(ctx), stack_color)) {
+            ctx.setForeground(ctx.getStandardColor(0));
+            ctx.fillRect(dirty);
+        }
+        ctx.setForeground(stack_color);
+        ctx.fillRect(dirty);
+    }
+    ctx.setForeground(card_color);
+    ctx.fillRect(dirty);
+}
+
+// Minimal form: the object's plain and 3D borders (same issue as the colour lookup): a
+// rectangle outline of the width in the border colour, and a bevel of the width in the
+// second and third standard colours.
+static void DrawPlainBorder(QKDrawingContext &ctx, const QKObject *object, const QKRectangle &rect, uint16_t width) {
+    QKColor color;
+    LookupColor(object, kSlotBorder, ctx.getStandardColor(0), color);
+    ctx.save();
+    ctx.setForeground(color);
+    ctx.setLineAttributes(width, kQKLineSolid, 0, 0);
+    ctx.drawRect(rect);
+    ctx.restore();
+}
+
+static void Draw3DBorder(QKDrawingContext &ctx, const QKRectangle &rect, uint16_t width) {
+    int16_t l = rect.x, t = rect.y, r = int16_t(rect.x + rect.width - 1), b = int16_t(rect.y + rect.height - 1);
+    for (int16_t i = 0; i < int16_t(width); i++) {
+        QKPoint light[3] = {{int16_t(l + i), int16_t(b - i)}, {int16_t(l + i), int16_t(t + i)}, {int16_t(r - i), int16_t(t + i)}};
+        QKPoint dark[3] = {{int16_t(l + i), int16_t(b - i)}, {int16_t(r - i), int16_t(b - i)}, {int16_t(r - i), int16_t(t + i)}};
+        ctx.setForeground(ctx.getStandardColor(1));
+        ctx.drawLines(light, 3);
+        ctx.setForeground(ctx.getStandardColor(2));
+        ctx.drawLines(dark, 3);
+    }
+}
+
+static const QKColor kFrameGrey = {0xFF707070u, 0x7070, 0x7070, 0x7070, 0};
+
+void QKCard::drawCardBorder(QKDrawingContext &ctx, const QKRectangle &dirty) {
+    QKStack *stack = getStack();
+    uint32_t mode = stack != nullptr ? stack->getMode() : 0;
+    uint16_t width = getBorderWidth();
+    if (QKlookandfeel == 4 && mode >= 7 && mode <= 10)
+        width = 3;
+    const QKRectangle &rect = getRect();
+    if (!getFlag(kQKCardFlagShowBorder) || ctx.getType() == kQKDrawingContextPrinting ||
+        QKRectangleContainsRectangle(dirty, QKRectangleInset(rect, int16_t(width))))
+        return;
+    ctx.save();
+    ctx.clipToRect(dirty);
+    if (getFlag(kQKCardFlagThreeD))
+        Draw3DBorder(ctx, rect, width);
+    else if (width == 3) {
+        int16_t w = int16_t(rect.width), h = int16_t(rect.height);
+        DrawPlainBorder(ctx, this, QKRectangle{rect.x, rect.y, uint16_t(w - 1), uint16_t(h - 1)}, 3);
+        QKPoint top[3] = {{1, int16_t(h - 3)}, {1, 1}, {int16_t(w - 3), 1}};
+        QKPoint inner[3] = {{2, int16_t(h - 3)}, {int16_t(w - 3), int16_t(h - 3)}, {int16_t(w - 3), 2}};
+        QKPoint outer[3] = {{2, int16_t(h - 1)}, {int16_t(w - 1), int16_t(h - 1)}, {int16_t(w - 1), 2}};
+        ctx.setForeground(ctx.getStandardColor(1));
+        ctx.drawLines(top, 3);
+        ctx.setForeground(ctx.getStandardColor(2));
+        ctx.drawLines(inner, 3);
+        ctx.setForeground(kFrameGrey);
+        ctx.drawLines(outer, 3);
+    } else
+        DrawPlainBorder(ctx, this, rect, width);
+    ctx.restore();
+}
+
+void QKCard::setRubberBand(bool on, const QKRectangle &rect) {
+    setState(on, kQKCardStateRubberBand);
+    m_rubber_band = rect;
+}
+
+void QKCard::draw(QKDrawingContext &ctx, const QKRectangle &dirty) {
+    // Minimal form: no native theme draws menu or window backgrounds yet (issue 'Windows
+    // display object ...'), so the card always draws its own.
+    drawBackground(ctx, dirty);
+    QKObjectRef *entry = m_objects;
+    if (entry != nullptr) {
+        do {
+            QKControl *control = entry->getObject();
+            if (control != nullptr)
+                control->drawIfVisible(ctx, dirty);
+            entry = entry->nextRef();
+        } while (entry != m_objects);
+    }
+    ctx.setOpacity(255);
+    ctx.setInk(kQKInkSrcCopy);
+    drawCardBorder(ctx, dirty);
+    if ((getState() & kQKCardStateRubberBand) == kQKCardStateRubberBand) {
+        ctx.setLineAttributes(0, kQKLineDashed, 0, 0);
+        ctx.setForeground(ctx.getStandardColor(0));
+        ctx.setBackground(ctx.getStandardColor(1));
+        ctx.setDashes(0, QKdashes, QKdashcount);
+        ctx.drawRect(m_rubber_band);
+        ctx.setLineAttributes(0, kQKLineSolid, 0, 0);
+        ctx.setBackground(DefaultBackground(ctx));
+    }
+}

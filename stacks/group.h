@@ -1,0 +1,176 @@
+// The group: a control that holds other controls in a ring (the head bottom-most, the
+// head's previous node top-most), owned. It gives them a frame (border, label, margins),
+// optional embedded scrollbars through which its contents scroll, and keyboard and mouse
+// scopes. A group directly on cards may be shared by several cards as a background.
+//
+// The content rectangle is the union of the visible children (or the locked bounding
+// rectangle); the group's own rectangle follows it, grown by the margins, border, label and
+// scrollbars, unless the group keeps its rectangle (lockLocation or clipsToRect), in which
+// case the contents scroll inside it.
+//
+// Not built here (their issues): group events and drawing, hit testing and radio families
+// ('Group events and drawing'), group properties ('Group properties'), the group record
+// ('Stack files ...').
+#pragma once
+
+#include "objects/control.h"
+
+class QKCard;
+class QKScrollbar;
+
+// Stored flags of a group.
+constexpr uint32_t kQKGroupFlagRadioBehavior = 0x4000;
+constexpr uint32_t kQKGroupFlagTabGroupBehavior = 0x8000;
+constexpr uint32_t kQKGroupFlagCantDelete = 0x10000;
+constexpr uint32_t kQKGroupFlagDontSearch = 0x20000;
+constexpr uint32_t kQKGroupFlagShowName = 0x40000;
+constexpr uint32_t kQKGroupFlagMargins = 0x80000;
+constexpr uint32_t kQKGroupFlagLabel = 0x200000;
+constexpr uint32_t kQKGroupFlagHScrollbar = 0x400000;
+constexpr uint32_t kQKGroupFlagVScrollbar = 0x800000;
+constexpr uint32_t kQKGroupFlagNotBackground = 0x1000000;
+constexpr uint32_t kQKGroupFlagBoundingRect = 0x2000000;
+constexpr uint32_t kQKGroupFlagNotSelectGrouped = 0x4000000;
+constexpr uint32_t kQKControlFlagLockLocation = 0x8000000;
+constexpr uint32_t kQKGroupFlagUnboundedHScroll = 0x10000000;
+constexpr uint32_t kQKGroupFlagUnboundedVScroll = 0x20000000;
+constexpr uint32_t kQKGroupFlagSharedBehavior = 0x40000000;
+
+// Run-time state bits of a group.
+constexpr uint32_t kQKGroupStateMoveGesture = 0x80;
+constexpr uint32_t kQKGroupStateEditGestures = 0xf00;
+constexpr uint32_t kQKGroupStateResizing = 0x10000;
+
+// The group bits.
+constexpr uint8_t kQKGroupBitLockUpdates = 0x1;
+constexpr uint8_t kQKGroupBitClipsToRect = 0x2;
+
+constexpr uint16_t kQKGroupNoLayer = 0xffff;
+
+class QKGroup : public QKControl {
+public:
+    QKGroup();
+    // A copy of the group and its children; with copy_ids every child keeps its id.
+    QKGroup(const QKGroup &source, bool copy_ids);
+    ~QKGroup() override;
+
+    uint32_t getType() const override;
+    const char *getTypeString() const override;
+    bool visit(uint32_t style, uint32_t part_id, QKObjectVisitor &visitor) override;
+    void open() override;
+    void close() override;
+    void setRect(const QKRectangle &rect) override;
+    bool deleteObject() override;
+    void recompute() override;
+    bool recomputeFonts(QKFont *parent_font) override;
+    void relayer(QKControl *control, QKControl *before) override;
+    void removeControl(QKControl *control) override;
+    void addControl(QKControl *control, QKControl *before) override;
+    bool resolveBehaviour() override;
+    void scheduleDeletion(bool keep) override;
+
+    bool focusObject(QKObject *object) override;
+    QKControl *clone(bool attach, int16_t x, int16_t y) override;
+    QKControl *cloneForStack(QKStack *stack) override;
+    QKControl *findByNumber(uint32_t type, uint32_t &x_countdown) override;
+    QKControl *findByName(uint32_t type, QKNameRef name) override;
+    QKControl *findById(uint32_t type, uint32_t id, bool accept_alt_id) override;
+    QKControl *findControlById(uint32_t type, uint32_t id) override;
+    bool count(uint32_t type, QKObject *stop, uint32_t &x_counter) override;
+    void installAccelerators(QKCard *card) override;
+    void removeAccelerators(QKCard *card) override;
+    QKCardData *getCardData(uint32_t card_id, bool detach) override;
+    void setCardData(QKCardData *list, uint32_t card_id) override;
+    void purgeCardData(QKStack *stack) override;
+    void resetCardData(uint32_t card_id) override;
+
+    // Scrolling: each moves the contents by the delta (clamped), true when nothing moved
+    // or it moved; "scrollbarDrag" follows on an open group.
+    bool hScroll(int32_t delta, bool redraw);
+    bool vScroll(int32_t delta, bool redraw);
+    void readScrollbars();
+    void setScrollbarGeometry();
+    void resetScrollbars(bool position_only);
+    // Minimal form: the scrollbar properties (issue 'Group properties') make and drop the
+    // embedded scrollbars; until then this does, setting or clearing their flags.
+    void setScrollbars(bool horizontal, bool vertical);
+
+    // Layout.
+    bool computeBounds(bool dragging);
+    void computeContentRect();
+    QKRectangle getViewRect();
+    void normalizeScrollOrigin();
+    const QKRectangle &getContentRect() const { return m_content; }
+    void setContentRect(const QKRectangle &rect) { m_content = rect; }
+
+    // Children.
+    QKControl *getChildren() const { return m_children; }
+    QKControl *getFocusedChild() const { return m_focused; }
+    QKControl *getMouseChild() const { return m_mouse_child; }
+    QKControl *getRememberedChild() const { return m_remembered; }
+    void setFocusedChild(QKControl *child) { m_focused = child; }
+    void setMouseChild(QKControl *child) { m_mouse_child = child; }
+    void setKeyChild(QKControl *child) { m_key_child = child; }
+    QKControl *getKeyChild() const { return m_key_child; }
+    void forgetChild(QKObject *object);
+    void appendChild(QKControl *control);
+    void removeChild(QKControl *control, bool forget);
+    QKControl *detachChildren();
+    void setChildren(QKControl *ring);
+    void makeGroup(QKControl *ring, QKCard *card);
+    QKGroup *cloneAt(bool attach, int16_t x, bool copy_ids, int16_t y);
+    void assignChildIds();
+    QKControl *findChildByOrdinal(uint32_t ordinal, uint32_t type);
+    QKControl *findChildById(uint32_t id, uint32_t type);
+    QKControl *findChildByName(QKNameRef name, uint32_t type);
+    bool sendOpenControl(bool pre);
+    bool sendCloseControl();
+
+    // Plain fields.
+    int32_t getHScroll() const { return m_hscroll; }
+    int32_t getVScroll() const { return m_vscroll; }
+    uint16_t getScrollbarWidth() const { return m_scrollbar_width; }
+    void setScrollbarWidth(uint16_t width) { m_scrollbar_width = width; }
+    QKScrollbar *getHScrollbar() const { return m_hscrollbar; }
+    QKScrollbar *getVScrollbar() const { return m_vscrollbar; }
+    QKStringRef getLabel() const { return m_label; }
+    uint16_t getLayerSlot() const { return m_layer_slot; }
+    bool isMousePressed() const { return m_mouse_pressed != 0; }
+    void setMousePressed(bool pressed) { m_mouse_pressed = pressed ? 1 : 0; }
+    uint8_t getGroupBits() const { return m_group_bits; }
+    void setGroupBits(bool on, uint8_t bits) { m_group_bits = uint8_t(on ? m_group_bits | bits : m_group_bits & ~bits); }
+    // Minimal form: margins belong to the control base of the controls issue (issue
+    // 'Controls ...'); the group keeps its own until then.
+    int16_t leftMargin = 4, rightMargin = 4, topMargin = 4, bottomMargin = 4;
+
+private:
+    bool scrollAxis(bool horizontal, int32_t delta, bool redraw);
+    void moveChildren(int16_t dx, int16_t dy);
+    bool keepsRect() const;
+    void scrollTowardsMouse();
+    uint16_t labelHeight();
+    void redrawChild(QKControl *control, bool changed);
+    void insertChild(QKControl *control, QKControl *before);
+
+    QKControl *m_children = nullptr;
+    QKControl *m_focused = nullptr;
+    QKControl *m_remembered = nullptr;
+    QKControl *m_key_child = nullptr;
+    QKControl *m_mouse_child = nullptr;
+    QKScrollbar *m_vscrollbar = nullptr;
+    QKScrollbar *m_hscrollbar = nullptr;
+    int32_t m_hscroll = 0;
+    int32_t m_vscroll = 0;
+    uint16_t m_scrollbar_width;
+    QKStringRef m_label = nullptr;
+    QKRectangle m_content = {0, 0, 0, 0};
+    uint16_t m_layer_slot = kQKGroupNoLayer;
+    uint8_t m_mouse_pressed = 0;
+    uint8_t m_group_bits = 0;
+    bool m_moving = false; // setRect carries the contents along
+};
+
+// Minimal form: the menu-bar groups of the engine (issue 'Stack window modes ...' and the
+// menus): the current and the default menu bar, cleared when their group goes.
+extern QKGroup *QKmenubargroup;
+extern QKGroup *QKdefaultmenubargroup;
