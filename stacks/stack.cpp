@@ -119,8 +119,8 @@ void QKStack::copyControlsFrom(const QKStack &source) {
     } while (control != source.m_controls);
 }
 
-// A card copy holds its entries by id, so the copies bind to this stack's controls when
-// they are first looked up.
+// A card copy holds its entries by id; once it belongs to this stack it is bound to this
+// stack's copied controls.
 void QKStack::copyCardsFrom(const QKStack &source) {
     QKCard *card = source.m_cards;
     if (card == nullptr)
@@ -130,6 +130,7 @@ void QKStack::copyCardsFrom(const QKStack &source) {
         if (copy != nullptr) {
             copy->setId(card->getId());
             addCard(copy);
+            copy->rebindAll();
         }
         card = static_cast<QKCard *>(card->next());
     } while (card != source.m_cards);
