@@ -16,6 +16,7 @@
 #include "script/syntax_node.h"
 
 #include "script/control_structures.h"
+#include "script/operators.h"
 #include "script/tokenizer.h"
 #include "syntax/value_commands.h"
 
@@ -32,19 +33,9 @@ enum QKNodeFamily : uint8_t {
     kQKNodeFamilyUnary,
     kQKNodeFamilyStatistics,
     kQKNodeFamilyFunction,
-    kQKNodeFamilyGrouping,
-    kQKNodeFamilyUnaryOperator,
-    kQKNodeFamilyBinaryOperator,
-    kQKNodeFamilyThereIs,
-    kQKNodeFamilyArithmetic,
-    kQKNodeFamilyConcatenate,
-    kQKNodeFamilyIs,
-    kQKNodeFamilyAnd,
-    kQKNodeFamilyOr,
 };
 
 constexpr uint32_t kQKStatementCodeLimit = 133;
-constexpr uint32_t kQKOperatorCodeLimit = 29;
 constexpr uint32_t kQKFunctionCodeLimit = 271;
 
 // Statement codes of the control structures and declarations; 104 is the handler words'
@@ -67,44 +58,6 @@ constexpr std::array<uint8_t, kQKStatementCodeLimit + 1> QKStatementFamilies() {
     return families;
 }
 constexpr std::array<uint8_t, kQKStatementCodeLimit + 1> kQKStatementFamilies = QKStatementFamilies();
-
-// Operators by code: family and precedence rank. Code 0 (")") builds nothing.
-struct QKOperatorClass {
-    uint8_t family;
-    uint8_t rank;
-};
-constexpr QKOperatorClass kQKOperatorClasses[kQKOperatorCodeLimit + 1] = {
-    {kQKNodeFamilyNone, 0},
-    {kQKNodeFamilyGrouping, 1},        // 1 (
-    {kQKNodeFamilyUnaryOperator, 13},  // 2 not, no
-    {kQKNodeFamilyUnaryOperator, 13},  // 3 bitnot
-    {kQKNodeFamilyBinaryOperator, 12}, // 4 ^
-    {kQKNodeFamilyThereIs, 13},        // 5 there
-    {kQKNodeFamilyArithmetic, 11},     // 6 *
-    {kQKNodeFamilyArithmetic, 11},     // 7 /
-    {kQKNodeFamilyArithmetic, 11},     // 8 div
-    {kQKNodeFamilyArithmetic, 11},     // 9 mod
-    {kQKNodeFamilyArithmetic, 10},     // 10 +
-    {kQKNodeFamilyArithmetic, 10},     // 11 -
-    {kQKNodeFamilyConcatenate, 9},     // 12 &
-    {kQKNodeFamilyBinaryOperator, 9},  // 13 &&
-    {kQKNodeFamilyBinaryOperator, 8},  // 14 <
-    {kQKNodeFamilyBinaryOperator, 8},  // 15 <=
-    {kQKNodeFamilyBinaryOperator, 8},  // 16 >=
-    {kQKNodeFamilyBinaryOperator, 8},  // 17 >
-    {kQKNodeFamilyBinaryOperator, 8},  // 18 contains
-    {kQKNodeFamilyBinaryOperator, 7},  // 19 <>
-    {kQKNodeFamilyBinaryOperator, 7},  // 20 =
-    {kQKNodeFamilyIs, 7},              // 21 is
-    {kQKNodeFamilyBinaryOperator, 6},  // 22 bitand
-    {kQKNodeFamilyBinaryOperator, 5},  // 23 bitxor
-    {kQKNodeFamilyBinaryOperator, 4},  // 24 bitor
-    {kQKNodeFamilyAnd, 3},             // 25 and
-    {kQKNodeFamilyOr, 2},              // 26 or
-    {kQKNodeFamilyArithmetic, 11},     // 27 wrap
-    {kQKNodeFamilyBinaryOperator, 8},  // 28 begins
-    {kQKNodeFamilyBinaryOperator, 8},  // 29 ends
-};
 
 // Function codes by template; the codes of none of these lists and of kQKOwnFunctionCodes
 // (181, 221-232 the template-object words, 255, and 106 and 190, which no word has) have
@@ -179,13 +132,7 @@ QKStatement *QKNewStatement(uint32_t code) {
 }
 
 QKExpression *QKNewOperator(uint32_t code) {
-    if (code == 0 || code > kQKOperatorCodeLimit)
-        return nullptr;
-    const QKOperatorClass &entry = kQKOperatorClasses[code];
-    QKExpression *node = new QKExpression;
-    if (node != nullptr)
-        node->rank = entry.rank;
-    return node;
+    return QKNewOperatorNode(code);
 }
 
 QKExpression *QKNewFunction(uint32_t code) {
