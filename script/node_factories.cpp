@@ -1,23 +1,18 @@
 // The node factories. Each code's class family comes from one table of plain records; the
-// factory switches on the family. A family whose classes are not built yet gives the bare
-// base node, so that every code goes through its factory today and the classes slot in as
-// their issues build them.
-//
-// Minimal form: these families build bare base nodes until their classes come:
-//   statements  kQKNodeFamilyControl (control structures and declarations) and
-//               kQKNodeFamilyCommand (command classes);
-//   operators   every operator family (the operator templates);
-//   functions   kQKNodeFamilyNullary, kQKNodeFamilyUnary, kQKNodeFamilyStatistics (the
-//               function templates) and kQKNodeFamilyFunction (the function classes).
-// The control structures and templates come with the issue 'Control structures, syntax
-// node classes, function and operator templates ...', the command and function classes
-// with the issues of the command and function syntax classes.
+// factory switches on the family: statements are control structures (script/
+// control_structures.h), value commands (syntax/value_commands.h) or the other command
+// classes (syntax/command_classes.h); operators are the operator templates; functions are
+// the function templates or the function classes (syntax/function_classes.h). A code that
+// no built class takes gives a statement node whose parse fails, never a bare base node.
 
 #include "script/syntax_node.h"
 
 #include "script/control_structures.h"
+#include "script/function_templates.h"
 #include "script/operators.h"
 #include "script/tokenizer.h"
+#include "syntax/command_classes.h"
+#include "syntax/function_classes.h"
 #include "syntax/value_commands.h"
 
 #include <array>
@@ -113,22 +108,25 @@ public:
 
 QKStatement *QKNewStatement(uint32_t code) {
     uint8_t family = code <= kQKStatementCodeLimit ? kQKStatementFamilies[code] : uint8_t(kQKNodeFamilyNone);
+    QKStatement *node = nullptr;
     switch (family) {
     case kQKNodeFamilyHandlerWord:
         return new QKHandlerWordStatement;
-    case kQKNodeFamilyControl: {
-        QKStatement *node = QKNewControlStatement(code);
-        return node != nullptr ? node : new QKStatement;
+    case kQKNodeFamilyControl:
+        node = QKNewControlStatement(code);
+        break;
+    case kQKNodeFamilyCommand:
+        node = QKNewValueCommand(code);
+        if (node == nullptr)
+            node = QKNewCommandClass(code);
+        break;
+    default:
+        node = QKInternalCommand(code);
+        break;
     }
-    case kQKNodeFamilyCommand: {
-        QKStatement *node = QKNewValueCommand(code);
-        return node != nullptr ? node : new QKStatement;
-    }
-    default: {
-        QKStatement *node = QKInternalCommand(code);
-        return node != nullptr ? node : new QKStatement;
-    }
-    }
+    // A code whose class is not built yet (or that the mode does not know) gives a node
+    // that fails its parse, so that the handler reports the statement.
+    return node != nullptr ? node : new QKUnbuiltCommand;
 }
 
 QKExpression *QKNewOperator(uint32_t code) {
@@ -137,12 +135,14 @@ QKExpression *QKNewOperator(uint32_t code) {
 
 QKExpression *QKNewFunction(uint32_t code) {
     uint8_t family = code <= kQKFunctionCodeLimit ? kQKFunctionFamilies[code] : uint8_t(kQKNodeFamilyNone);
+    bool is_template = false;
     switch (family) {
     case kQKNodeFamilyNullary:
     case kQKNodeFamilyUnary:
     case kQKNodeFamilyStatistics:
+        return QKNewFunctionTemplate(code, is_template);
     case kQKNodeFamilyFunction:
-        return new QKExpression;
+        return QKNewFunctionClass(code);
     default:
         return QKModeNewFunction(code);
     }

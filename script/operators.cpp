@@ -541,8 +541,14 @@ int QKIsOperator::parseAmong(QKScriptTokenizer &tokenizer, bool negated) {
     return 1;
 }
 
+// The forms with "not".
+static bool QKIsFormIsNegated(uint32_t form) {
+    return form == kQKIsFormNotAmong || form == kQKIsFormNotEqual || form == kQKIsFormNotIn ||
+           form == kQKIsFormNotWithin || form == kQKIsFormNotAmongDragData || form == kQKIsFormNotAmongClipboardData;
+}
+
 void QKIsOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
-    bool negated = form != kQKIsFormEqual;
+    bool negated = QKIsFormIsNegated(form);
     QKTemplateOperand operands[2] = {{left, kString, kQKExecErrorIsLeft}, {right, kString, kQKExecErrorIsRight}};
     const QKExecPair *pair = nullptr;
     uint32_t count = 2;
@@ -584,7 +590,6 @@ void QKIsOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
         default:
             // Forms 9-12: the key is the single operand.
             pair = &kQKIsAmongPasteboard[form >= kQKIsFormAmongClipboardData];
-            negated = form == kQKIsFormNotAmongDragData || form == kQKIsFormNotAmongClipboardData;
             operands[0] = {right, kName, kQKExecErrorIsLeft};
             count = 1;
             break;
