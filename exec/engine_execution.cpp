@@ -22,7 +22,6 @@
 #include "script/handler_list.h"
 #include "script/parameter.h"
 #include "script/script_state.h"
-#include "script/tokenizer.h"
 #include "script/variable.h"
 #include "script/varref.h"
 #include "stacks/card.h"
@@ -68,35 +67,6 @@ static bool QKIsMessageSpace(char16_t unit) {
     return unit == '\t' || unit == '\n' || unit == '\v' || unit == '\f' || unit == '\r' || unit == ' ';
 }
 
-// One expression of text in the context; false (with nothing handed out) when it does not
-// parse as exactly one expression or does not evaluate.
-//
-// Minimal form: the text is compiled outside the running handler, so the handler's
-// variables are not visible to it, until the run-time text evaluation of the issue
-// 'Control structures, syntax node classes, ...' (QKExecutionContext::evalExprText).
-static bool QKEngineEvalParameterText(QKExecutionContext &ctx, QKStringRef text, QKExecValue &r_value) {
-    QKScriptTokenizer tokenizer;
-    if (!tokenizer.initFromScript(text))
-        return false;
-    QKExpression *node = nullptr;
-    if (tokenizer.parseExpression(false, true, node) == 0)
-        return false;
-    int32_t kind;
-    if (tokenizer.next(kind) != kQKParseEndOfScript) {
-        delete node;
-        return false;
-    }
-    QKExecValue value = kQKExecValueNone;
-    node->eval(ctx, value);
-    delete node;
-    if (QKExecutionStatusIsFailure(ctx.status)) {
-        QKExecValueClear(value);
-        return false;
-    }
-    r_value = value;
-    return true;
-}
-
 // A parameter of the text's units start .. end: its value, else the text itself.
 static bool QKEngineNewMessageParameter(QKExecutionContext &ctx, QKStringRef text, uint32_t start, uint32_t end,
                                         QKParameter *&r_parameter) {
@@ -109,7 +79,7 @@ static bool QKEngineNewMessageParameter(QKExecutionContext &ctx, QKStringRef tex
         return false;
     }
     QKExecValue value = kQKExecValueNone;
-    if (QKEngineEvalParameterText(ctx, piece, value)) {
+    if (ctx.evalExprTextAsExecValue(piece, value)) {
         parameter->setExecValue(value);
         QKValueRelease(piece);
     } else {
@@ -168,6 +138,42 @@ bool QKEngineParseMessageText(QKExecutionContext &ctx, QKStringRef text, QKNameR
     r_name = name;
     r_parameters = parameters;
     return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Do and do in caller.
+
+void QKEngineExecDo(QKExecutionContext &ctx, QKStringRef script, uint16_t line, uint16_t column) {
+    bool pushed = QKEngineDebugContextPush(ctx);
+    if (pushed) {
+        ctx.line = line;
+        ctx.column = column;
+    }
+    ctx.doScript(script, line, column);
+    QKEngineDebugContextPop(pushed);
+}
+
+void QKEngineExecDoInCaller(QKExecutionContext &ctx, QKStringRef script, uint16_t line, uint16_t column) {
+    bool pushed = QKEngineDebugContextPush(ctx);
+    if (pushed) {
+        ctx.line = line;
+        ctx.column = column;
+    }
+    // The caller is the context beneath the current one.
+    if (QKdebugcontextdepth < 2) {
+        QKEngineDebugContextPop(pushed);
+        ctx.legacyThrow(kQKExecErrorNoCaller);
+        return;
+    }
+    QKExecutionContext *caller = QKdebugcontexts[QKdebugcontextdepth - (pushed ? 2 : 1)];
+    // The caller is in the middle of a statement: the outcome is this context's.
+    uint32_t caller_status = caller->status;
+    caller->status = kQKExecutionStatusNormal;
+    caller->doScript(script, line, column);
+    if (QKExecutionStatusIsFailure(caller->status))
+        ctx.status = kQKExecutionStatusError;
+    caller->status = caller_status;
+    QKEngineDebugContextPop(pushed);
 }
 
 // ---------------------------------------------------------------------------------------

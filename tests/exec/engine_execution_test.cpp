@@ -287,9 +287,11 @@ TEST_F(EngineExecution, FailingHandlerIs529) {
 // The caller's "probe" dispatches, then its handler puts "it".
 TEST_F(EngineExecution, DispatchPutsTheOutcomeIntoIt) {
     NativeProbe probe;
-    QKStack *target = stack("target", "on handled\nput \"in\"\nend handled\n");
+    QKStack *target = stack("target", "on handled\nput \"in\"\nend handled\n"
+                                      "on passer\npass passer\nend passer\n"
+                                      "on exiter\nexit exiter\nput \"never\"\nend exiter\n");
     QKStack *caller = stack("caller", "on run\nprobe\nput it\nend run\n");
-    const char *messages[] = {"handled", "nobody"};
+    const char *messages[] = {"handled", "nobody", "passer", "exiter"};
     for (const char *message : messages) {
         NativeProbe::check() = [&](QKExecutionContext &ctx) {
             QKNameRef name = nullptr;
@@ -304,7 +306,7 @@ TEST_F(EngineExecution, DispatchPutsTheOutcomeIntoIt) {
         };
         ASSERT_EQ(caller->message(QKNameMakeConstant("run"), nullptr, false, true, false), kQKExecutionStatusNormal);
     }
-    EXPECT_EQ(output(), "in\nhandled\nunhandled\n");
+    EXPECT_EQ(output(), "in\nhandled\nunhandled\npassed\nhandled\n");
     EXPECT_EQ(QKTestExecutionErrors(), "");
 }
 
@@ -568,6 +570,61 @@ TEST_F(EngineExecution, DebugStackHoldsAtMostOneHundred) {
     for (int i = 99; i >= 0; i--)
         QKEngineDebugContextPop(pushed[size_t(i)]);
     EXPECT_EQ(QKdebugcontextdepth, 0u);
+}
+
+
+// ---------------------------------------------------------------------------------------
+// Do and do in caller, from a "probe" statement (the native call has pushed the handler's
+// context already, as a do statement would).
+
+void RunProbe(QKStack *stack, const char *message) {
+    QKNameRef name = nullptr;
+    ASSERT_TRUE(QKNameCreateWithNativeChars(message, uint32_t(strlen(message)), name));
+    stack->message(name, nullptr, false, true, false);
+    QKValueRelease(name);
+}
+
+TEST_F(EngineExecution, DoRunsInTheHandlersScope) {
+    NativeProbe probe;
+    QKStack *s = stack("s", "on run\nput 5 into x\nprobe\nput x\nend run\n");
+    NativeProbe::check() = [&](QKExecutionContext &ctx) {
+        // The native call pushed the context; a do statement does its own push.
+        QKdebugcontextdepth--;
+        QKStringRef text = NewString("put x + 1\nput 9 into x");
+        QKEngineExecDo(ctx, text, 3, 1);
+        QKValueRelease(text);
+        QKdebugcontextdepth++;
+        EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
+    };
+    RunProbe(s, "run");
+    EXPECT_EQ(output(), "6\n9\n");
+    EXPECT_EQ(QKTestExecutionErrors(), "");
+}
+
+TEST_F(EngineExecution, DoInCallerUsesTheCallersVariables) {
+    NativeProbe probe;
+    QKStack *s = stack("s", "on run\nput \"mine\" into x\ninner\nend run\non inner\nput \"inner's\" into x\nprobe\nend inner\n");
+    NativeProbe::check() = [&](QKExecutionContext &ctx) {
+        QKdebugcontextdepth--;
+        QKStringRef text = NewString("put x");
+        QKEngineExecDoInCaller(ctx, text, 3, 1);
+        QKValueRelease(text);
+        QKdebugcontextdepth++;
+    };
+    RunProbe(s, "run");
+    EXPECT_EQ(output(), "mine\n");
+    EXPECT_EQ(QKTestExecutionErrors(), "");
+}
+
+TEST_F(EngineExecution, DoInCallerWithoutCallerIs778) {
+    QKStack *s = stack("s", "");
+    QKExecutionContext ctx(s);
+    QKStringRef text = NewString("put 1");
+    QKEngineExecDoInCaller(ctx, text, 1, 1);
+    QKValueRelease(text);
+    EXPECT_EQ(QKTestLastExecutionError(), 778u);
+    EXPECT_EQ(QKdebugcontextdepth, 0u);
+    EXPECT_EQ(output(), "");
 }
 
 } // namespace
