@@ -16,6 +16,7 @@
 #include "objects/script_lists.h"
 #include "objects/execution_globals.h"
 #include "kernel/dispatcher.h"
+#include "script/container.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/handler_call.h"
@@ -545,10 +546,13 @@ static uint32_t QKEngineVariableMode(uint32_t preposition) {
                                          : kQKVariableSetInto;
 }
 
-// The put command's first step: an unset variable stops holding its own name.
-static void QKEngineEndUnset(QKExecutionContext &ctx, QKVarref *varref) {
-    if (QKVariable *variable = varref->fetchVariable(ctx))
-        variable->clearUnsetFlag();
+// The container a put stores into, its variable's unset state ended first (an unset
+// variable stops holding its own name). The caller destroys the container.
+static bool QKEngineResolveForPut(QKExecutionContext &ctx, QKVarref *varref, QKContainer &r_container) {
+    if (!varref->evalContainer(ctx, r_container))
+        return false;
+    r_container.variable->clearUnsetFlag();
+    return true;
 }
 
 // The new value for a chunk of the whole: bytes when both are data, else both as text.
@@ -594,8 +598,8 @@ static bool QKEngineRebuild(QKValueRef whole, uint32_t start, uint32_t end, QKVa
     return true;
 }
 
-static void QKEnginePutIntoChunk(QKExecutionContext &ctx, QKValueRef value, uint32_t preposition, QKVarref *varref,
-                                 const QKVariableChunk &chunk) {
+static void QKEnginePutIntoChunk(QKExecutionContext &ctx, QKValueRef value, uint32_t preposition,
+                                 QKContainer &container, const QKVariableChunk &chunk) {
     uint32_t start = chunk.range.start, end = chunk.range.end;
     if (preposition == kQKPutBefore)
         end = start;
@@ -605,12 +609,12 @@ static void QKEnginePutIntoChunk(QKExecutionContext &ctx, QKValueRef value, uint
     if (!QKEngineChunkOperands(ctx, value, chunk.range.text, new_value, whole))
         return;
     if (chunk.range.added == 0) {
-        if (!varref->replaceRange(ctx, new_value, start, end - start))
+        if (!container.replaceRange(ctx, new_value, start, end - start))
             ctx.status = kQKExecutionStatusError;
     } else {
         QKValueRef rebuilt = nullptr;
         if (!QKEngineRebuild(whole, start, end, new_value, rebuilt) ||
-            !varref->set(ctx, rebuilt, kQKVariableSetInto))
+            !container.set(ctx, rebuilt, kQKVariableSetInto))
             ctx.status = kQKExecutionStatusError;
         QKValueReleaseAny(rebuilt);
     }
@@ -620,28 +624,42 @@ static void QKEnginePutIntoChunk(QKExecutionContext &ctx, QKValueRef value, uint
 
 void QKEngineExecPutIntoVariable(QKExecutionContext &ctx, QKValueRef value, uint32_t preposition, QKVarref *varref,
                                  const QKVariableChunk *chunk) {
-    QKEngineEndUnset(ctx, varref);
+    QKContainer container;
+    if (!QKEngineResolveForPut(ctx, varref, container))
+        return;
     if (chunk != nullptr)
-        QKEnginePutIntoChunk(ctx, value, preposition, varref, *chunk);
-    else if (!varref->set(ctx, value, QKEngineVariableMode(preposition)))
+        QKEnginePutIntoChunk(ctx, value, preposition, container, *chunk);
+    else if (!container.set(ctx, value, QKEngineVariableMode(preposition)))
         ctx.status = kQKExecutionStatusError;
+    QKContainer::destroy(container);
 }
 
 void QKEngineExecPutExecValueIntoVariable(QKExecutionContext &ctx, QKExecValue &x_value, uint32_t preposition,
                                           QKVarref *varref, const QKVariableChunk *chunk) {
-    QKEngineEndUnset(ctx, varref);
-    if (chunk == nullptr) {
-        if (!varref->giveExecValue(ctx, x_value, QKEngineVariableMode(preposition)))
-            ctx.status = kQKExecutionStatusError;
+    QKContainer container;
+    if (!QKEngineResolveForPut(ctx, varref, container)) {
+        QKExecValueClear(x_value);
         return;
     }
-    QKValueRef value = nullptr;
-    QKExecValue record = x_value;
-    x_value = kQKExecValueNone;
-    if (!QKExecValueToValue(ctx, record.kind, &record, value))
-        return;
-    QKEnginePutIntoChunk(ctx, value, preposition, varref, *chunk);
-    QKValueRelease(value);
+    if (chunk == nullptr && preposition != kQKPutInto && QKExecValueIsValueKind(x_value.kind)) {
+        // A join takes the value as it is: the variable converts what it must (the hot
+        // path of "put ... after").
+        if (!container.set(ctx, x_value.valueref, QKEngineVariableMode(preposition)))
+            ctx.status = kQKExecutionStatusError;
+        QKExecValueClear(x_value);
+    } else if (chunk == nullptr) {
+        if (!container.giveExecValue(ctx, x_value, QKEngineVariableMode(preposition)))
+            ctx.status = kQKExecutionStatusError;
+    } else {
+        QKValueRef value = nullptr;
+        QKExecValue record = x_value;
+        x_value = kQKExecValueNone;
+        if (QKExecValueToValue(ctx, record.kind, &record, value)) {
+            QKEnginePutIntoChunk(ctx, value, preposition, container, *chunk);
+            QKValueRelease(value);
+        }
+    }
+    QKContainer::destroy(container);
 }
 
 void QKEngineExecReturnValue(QKExecutionContext &ctx, QKValueRef value) {
