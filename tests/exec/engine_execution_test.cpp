@@ -439,8 +439,31 @@ TEST_F(EngineExecution, StartUsingMovesTheStackToTheNewestPlace) {
     EXPECT_EQ(in_use.count, 1u);
 }
 
+TEST_F(EngineExecution, PutOutputDataIsUtf16Units) {
+    QKExecutionContext ctx;
+    // "a", U+00E9 and U+4E2D in the host's order (little-endian on both targets), and an
+    // odd byte that no unit takes.
+    const uint8_t bytes[] = {'a', 0, 0xE9, 0, 0x2D, 0x4E, '!'};
+    QKDataRef data = nullptr;
+    ASSERT_TRUE(QKDataCreateWithBytes(bytes, sizeof bytes, data));
+    QKEngineExecPutOutputData(ctx, data);
+    QKValueRelease(data);
+    EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
+    EXPECT_EQ(Text(QKVariable::findGlobalWithCString("msg")->getValueRef()), "a\xC3\xA9\xE4\xB8\xAD");
+}
+
 // ---------------------------------------------------------------------------------------
 // Put into variables and their chunks.
+
+// A global of the name holding the value, and a new reference node to it (the caller
+// deletes the node).
+QKVarref *GlobalHolding(const char *name, QKValueRef value, QKVariable *&r_variable) {
+    QKExecutionContext ctx;
+    r_variable = nullptr;
+    EXPECT_TRUE(QKVariable::ensureGlobalWithCString(name, r_variable));
+    EXPECT_TRUE(r_variable->set(ctx, value));
+    return r_variable->newVarref();
+}
 
 struct ChunkCase {
     const char *value;
@@ -465,11 +488,9 @@ TEST_F(EngineExecution, PutIntoAChunkReplacesInPlaceOrRebuilds) {
     for (const ChunkCase &c : cases) {
         SCOPED_TRACE(c.expected);
         QKExecutionContext ctx;
-        QKVariable *variable = nullptr;
-        ASSERT_TRUE(QKVariable::ensureGlobalWithCString("v", variable));
         QKStringRef text = NewString(c.value);
-        ASSERT_TRUE(variable->set(ctx, text));
-        QKVarref *varref = variable->newVarref();
+        QKVariable *variable = nullptr;
+        QKVarref *varref = GlobalHolding("v", text, variable);
         QKVariableChunk chunk = {varref, {text, 0, QKStringGetLength(text), 0}};
         QKValueRetain(text);
         QKTextChunkMarkByRange(ctx, c.type, c.number, c.number, true, false, false, chunk.range);
@@ -486,13 +507,11 @@ TEST_F(EngineExecution, PutIntoAChunkReplacesInPlaceOrRebuilds) {
 
 TEST_F(EngineExecution, PutDataIntoADataChunkCountsBytes) {
     QKExecutionContext ctx;
-    QKVariable *variable = nullptr;
-    ASSERT_TRUE(QKVariable::ensureGlobalWithCString("d", variable));
     QKDataRef whole = nullptr, piece = nullptr;
     ASSERT_TRUE(QKDataCreateWithBytes("\x01\x02\x03", 3, whole));
     ASSERT_TRUE(QKDataCreateWithBytes("\xff", 1, piece));
-    ASSERT_TRUE(variable->set(ctx, whole));
-    QKVarref *varref = variable->newVarref();
+    QKVariable *variable = nullptr;
+    QKVarref *varref = GlobalHolding("d", whole, variable);
     QKVariableChunk chunk = {varref, {whole, 1, 2, 0}};
     QKEngineExecPutIntoVariable(ctx, piece, kQKPutInto, varref, &chunk);
     QKValueRef now = variable->getValueRef();
@@ -506,11 +525,9 @@ TEST_F(EngineExecution, PutDataIntoADataChunkCountsBytes) {
 
 TEST_F(EngineExecution, DeleteVariableChunksInOrder) {
     QKExecutionContext ctx;
-    QKVariable *variable = nullptr;
-    ASSERT_TRUE(QKVariable::ensureGlobalWithCString("v", variable));
     QKStringRef text = NewString("abcdef");
-    ASSERT_TRUE(variable->set(ctx, text));
-    QKVarref *varref = variable->newVarref();
+    QKVariable *variable = nullptr;
+    QKVarref *varref = GlobalHolding("v", text, variable);
     QKVariableChunk chunks[] = {{varref, {text, 4, 6, 0}}, {varref, {text, 0, 1, 0}}};
     QKEngineExecDeleteVariableChunks(ctx, chunks, 2);
     EXPECT_EQ(Text(variable->getValueRef()), "bcd");
@@ -523,11 +540,9 @@ TEST_F(EngineExecution, DeleteVariableChunksInOrder) {
 
 TEST_F(EngineExecution, ReturnWithUrlVariableTakesAndDeletesIt) {
     QKExecutionContext ctx;
-    QKVariable *variable = nullptr;
-    ASSERT_TRUE(QKVariable::ensureGlobalWithCString("page", variable));
     QKStringRef content = NewString("<html>");
-    ASSERT_TRUE(variable->set(ctx, content));
-    QKVarref *varref = variable->newVarref();
+    QKVariable *variable = nullptr;
+    QKVarref *varref = GlobalHolding("page", content, variable);
     QKStringRef value = NewString("ok");
     QKNetworkExecReturnValueAndUrlResultFromVar(ctx, value, varref);
     EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
