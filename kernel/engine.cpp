@@ -23,6 +23,7 @@
 #include "kernel/mode_hooks.h"
 #include "kernel/null_printer.h"
 #include "kernel/predefined_names.h"
+#include "objects/debugger_state.h"
 #include "objects/deletion_pool.h"
 #include "objects/script_lists.h"
 #include "platform/services/engine_record.h"
@@ -504,6 +505,7 @@ int32_t QKEngineClose() {
     QKParentScriptTableFree();
     QKRegexCacheClear();
     QKScriptErrorListsDestroy();
+    QKDebuggerStateReset();
 
     if (QKprinter != nullptr) {
         QKprinter->finalizeDevice();
