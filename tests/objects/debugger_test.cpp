@@ -371,6 +371,24 @@ TEST_F(DebuggerTest, TheInterruptedScriptWaitsInTenSecondSlicesUntilTraceReturn)
     EXPECT_EQ(static_cast<QKObject *>(button), QKtracedoneobject);
 }
 
+TEST_F(DebuggerTest, AnObjectDeletedWhileItsScriptWaitsIsNotQueuedForTraceDone) {
+    TestObject *victim = makeButton("Victim");
+    Held<QKName> resume(Name("resume"));
+    defineDebugger({Debugger(
+                        "traceBreak",
+                        [&] { QKdisplay->addMessage(stack, resume.get(), FakeDisplayPlatform::now + 1.0, nullptr); },
+                        false),
+                    Debugger("resume", [&] {
+                        objects.erase(std::find(objects.begin(), objects.end(), victim));
+                        delete victim;
+                    })});
+    setBreakpoints("button \"Victim\",1");
+    QKExecutionContext context(victim);
+    QKDebuggerStatementHook(context, 1, 1);
+    EXPECT_EQ(2u, s_stops.size());
+    EXPECT_EQ(nullptr, QKtracedoneobject);
+}
+
 TEST_F(DebuggerTest, AMessageNobodyTakesReturnsAtOnce) {
     ScriptDouble::define("debugger", {});
     stack->setScriptValue(nullptr);
