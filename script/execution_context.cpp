@@ -3,8 +3,8 @@
 
 #include "script/execution_context.h"
 
-#include "script/error_list.h"
 #include "exec/secure_mode.h"
+#include "script/error_list.h"
 #include "script/syntax_node.h"
 #include "util/number_conversion.h"
 
