@@ -599,16 +599,23 @@ void RunProbe(QKStack *stack, const char *message) {
     QKValueRelease(name);
 }
 
+// An operation on text run from inside "probe" as a statement of the handler would run it:
+// the native call has pushed the handler's context already, and a statement does its own
+// push.
+void RunAsStatement(void (*operation)(QKExecutionContext &, QKStringRef, uint16_t, uint16_t), QKExecutionContext &ctx,
+                    const char *text) {
+    QKdebugcontextdepth--;
+    QKStringRef string = NewString(text);
+    operation(ctx, string, 3, 1);
+    QKValueRelease(string);
+    QKdebugcontextdepth++;
+}
+
 TEST_F(EngineExecution, DoRunsInTheHandlersScope) {
     NativeProbe probe;
     QKStack *s = stack("s", "on run\nput 5 into x\nprobe\nput x\nend run\n");
     NativeProbe::check() = [&](QKExecutionContext &ctx) {
-        // The native call pushed the context; a do statement does its own push.
-        QKdebugcontextdepth--;
-        QKStringRef text = NewString("put x + 1\nput 9 into x");
-        QKEngineExecDo(ctx, text, 3, 1);
-        QKValueRelease(text);
-        QKdebugcontextdepth++;
+        RunAsStatement(QKEngineExecDo, ctx, "put x + 1\nput 9 into x");
         EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
     };
     RunProbe(s, "run");
@@ -620,11 +627,7 @@ TEST_F(EngineExecution, DoInCallerUsesTheCallersVariables) {
     NativeProbe probe;
     QKStack *s = stack("s", "on run\nput \"mine\" into x\ninner\nend run\non inner\nput \"inner's\" into x\nprobe\nend inner\n");
     NativeProbe::check() = [&](QKExecutionContext &ctx) {
-        QKdebugcontextdepth--;
-        QKStringRef text = NewString("put x");
-        QKEngineExecDoInCaller(ctx, text, 3, 1);
-        QKValueRelease(text);
-        QKdebugcontextdepth++;
+        RunAsStatement(QKEngineExecDoInCaller, ctx, "put x");
     };
     RunProbe(s, "run");
     EXPECT_EQ(output(), "mine\n");
