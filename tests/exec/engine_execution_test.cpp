@@ -344,6 +344,23 @@ TEST_F(EngineExecution, SendInTimeSchedulesByUnit) {
     EXPECT_EQ(QKdisplay->getMessageCount(), before - 1);
 }
 
+TEST_F(EngineExecution, SendInTimeRefusedWhenTheQueueIsFull) {
+    QKStack *target = stack("target", "");
+    QKNameRef filler = QKNameMakeConstant("filler");
+    for (uint32_t i = 0; i < kQKPendingMessageLimit; i++)
+        ASSERT_NE(QKdisplay->addMessage(target, filler, FakeClock::now + 60.0, nullptr), 0u);
+    QKExecutionContext ctx(target);
+    ASSERT_TRUE(ctx.setTheResultToCString("before"));
+    QKStringRef text = NewString("late 1,2");
+    QKEngineExecSendInTime(ctx, text, target, 0, 1, kQKTimeUnitSeconds);
+    QKValueRelease(text);
+    std::string hint;
+    EXPECT_EQ(QKTestLastExecutionError(&hint), 807u);
+    EXPECT_EQ(hint, "late");
+    EXPECT_EQ(Text(QKresult->getValueRef()), "before");
+    EXPECT_EQ(QKdisplay->getMessageCount(), kQKPendingMessageLimit);
+}
+
 // ---------------------------------------------------------------------------------------
 // Waits.
 
