@@ -10,6 +10,7 @@
 #include "kernel/display.h"
 #include "kernel/globals.h"
 #include "kernel/predefined_names.h"
+#include "objects/debugger_state.h"
 #include "objects/engine_utilities.h"
 #include "objects/message_path.h"
 #include "objects/object.h"
@@ -504,8 +505,10 @@ void QKEngineExecQuit(QKExecutionContext &, int32_t exit_code) {
     QKEngineSendToDefaultCard(QKN_shutDown);
     QKexitcode = exit_code;
     QKquitflag = 1;
-    // The running handlers unwind.
+    // The running handlers unwind, and no statement stops in the debugger on the way out.
     QKabortflag = true;
+    QKtraceflag = false;
+    QKtraceuntil = kQKTraceUntilNone;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "kernel/engine_state.h"
 #include "kernel/globals.h"
 #include "kernel/predefined_names.h"
+#include "objects/debugger_state.h"
 #include "objects/deletion_pool.h"
 #include "objects/script_lists.h"
 #include "platform/services/file_handle.h"
@@ -128,6 +129,7 @@ protected:
         err->close();
         QKnoui = false;
         QKScriptStateReset();
+        QKDebuggerStateReset();
         QKlockmessages = false;
         QKNamesFinalize();
         QKEngineReleaseGlobalStrings();
@@ -581,7 +583,9 @@ TEST_F(EngineExecution, QuitUnlessShutDownRequestIsHandled) {
     QKEngineExecQuit(ctx, 3);
     EXPECT_EQ(QKquitflag, 0u);
     QKdefaultstack = stack("plain", "");
+    QKtraceflag = true;
     QKEngineExecQuit(ctx, 3);
+    EXPECT_FALSE(QKtraceflag);
     EXPECT_EQ(QKquitflag, 1u);
     EXPECT_EQ(QKexitcode, 3);
     EXPECT_TRUE(QKabortflag);
