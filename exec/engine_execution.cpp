@@ -637,22 +637,43 @@ void QKEngineExecPutIntoVariable(QKExecutionContext &ctx, QKValueRef value, uint
     QKContainer::destroy(container);
 }
 
+// Stores a record at a key path of the variable (none: the whole variable). A join takes a
+// value as it is, the variable converting what it must: the hot path of "put ... after".
+static void QKEngineStoreExecValue(QKExecutionContext &ctx, QKVariable *variable, const QKNameRef *keys,
+                                   uint32_t count, QKExecValue &x_value, uint32_t preposition) {
+    uint32_t mode = QKEngineVariableMode(preposition);
+    bool ok;
+    if (preposition != kQKPutInto && QKExecValueIsValueKind(x_value.kind)) {
+        ok = variable->setAtPath(ctx, x_value.valueref, keys, count, mode);
+        QKExecValueClear(x_value);
+    } else {
+        ok = variable->giveExecValue(ctx, x_value, keys, count, mode);
+    }
+    if (!ok)
+        ctx.status = kQKExecutionStatusError;
+}
+
 void QKEngineExecPutExecValueIntoVariable(QKExecutionContext &ctx, QKExecValue &x_value, uint32_t preposition,
                                           QKVarref *varref, const QKVariableChunk *chunk) {
+    // A whole variable without keys or a parameter's path needs no container.
+    if (chunk == nullptr && varref->dimension_count == 0 && (varref->flags & kQKVarrefFlagParameter) == 0) {
+        QKVariable *variable = varref->fetchVariable(ctx);
+        if (variable == nullptr) {
+            QKExecValueClear(x_value);
+            ctx.status = kQKExecutionStatusError;
+            return;
+        }
+        variable->clearUnsetFlag();
+        QKEngineStoreExecValue(ctx, variable, nullptr, 0, x_value, preposition);
+        return;
+    }
     QKContainer container;
     if (!QKEngineResolveForPut(ctx, varref, container)) {
         QKExecValueClear(x_value);
         return;
     }
-    if (chunk == nullptr && preposition != kQKPutInto && QKExecValueIsValueKind(x_value.kind)) {
-        // A join takes the value as it is: the variable converts what it must (the hot
-        // path of "put ... after").
-        if (!container.set(ctx, x_value.valueref, QKEngineVariableMode(preposition)))
-            ctx.status = kQKExecutionStatusError;
-        QKExecValueClear(x_value);
-    } else if (chunk == nullptr) {
-        if (!container.giveExecValue(ctx, x_value, QKEngineVariableMode(preposition)))
-            ctx.status = kQKExecutionStatusError;
+    if (chunk == nullptr) {
+        QKEngineStoreExecValue(ctx, container.variable, container.keys, container.key_count, x_value, preposition);
     } else {
         QKValueRef value = nullptr;
         QKExecValue record = x_value;
