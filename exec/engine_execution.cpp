@@ -202,13 +202,20 @@ static bool QKEngineMessageCommandText(QKExecutionContext &ctx, QKNameRef name, 
     return made;
 }
 
+// The parser for an operation: a failure (memory) is the operation's error status.
+static bool QKEngineParseMessage(QKExecutionContext &ctx, QKStringRef message, QKNameRef &r_name,
+                                 QKParameter *&r_parameters) {
+    if (QKEngineParseMessageText(ctx, message, r_name, r_parameters))
+        return true;
+    ctx.status = kQKExecutionStatusError;
+    return false;
+}
+
 static void QKEngineSendMessage(QKExecutionContext &ctx, QKStringRef message, QKObject *target, bool send) {
     QKNameRef name = nullptr;
     QKParameter *parameters = nullptr;
-    if (!QKEngineParseMessageText(ctx, message, name, parameters)) {
-        ctx.status = kQKExecutionStatusError;
+    if (!QKEngineParseMessage(ctx, message, name, parameters))
         return;
-    }
     QKObject *object = target != nullptr ? target : ctx.object;
     bool old_lock = QKlockmessages;
     QKlockmessages = false;
@@ -246,10 +253,8 @@ void QKEngineExecSendInTime(QKExecutionContext &ctx, QKStringRef message, QKObje
                             double delay, uint32_t unit) {
     QKNameRef name = nullptr;
     QKParameter *parameters = nullptr;
-    if (!QKEngineParseMessageText(ctx, message, name, parameters)) {
-        ctx.status = kQKExecutionStatusError;
+    if (!QKEngineParseMessage(ctx, message, name, parameters))
         return;
-    }
     QKObject *object = target != nullptr ? target : ctx.object;
     double due = QKDisplayGetPlatform().currentTime() + QKEngineSecondsFromUnit(delay, unit);
     // The pending message owns the parameters from here, also when it is refused.

@@ -7,6 +7,7 @@
 #include "script/handler_call.h"
 #include "kernel/dispatcher.h"
 #include "kernel/display.h"
+#include "kernel/display_test_support.h"
 #include "kernel/engine_state.h"
 #include "kernel/globals.h"
 #include "kernel/predefined_names.h"
@@ -29,37 +30,15 @@
 
 namespace {
 
-struct FakeClock {
-    static inline double now = 1000.0;
-    static inline std::vector<double> sleeps;
-    static double currentTime() { return now; }
-    static bool sleep(double seconds) {
-        sleeps.push_back(seconds);
-        now += seconds;
-        return false;
-    }
-    static bool notifyInitialize() { return true; }
-    static void notifyFinalize() {}
-    static bool notifyDispatch(bool) { return false; }
-    static void wake() {}
-    static double slept() {
-        double total = 0;
-        for (double s : sleeps)
-            total += s;
-        return total;
-    }
-    static const QKDisplayPlatform &table() {
-        static const QKDisplayPlatform t = {
-            .currentTime = currentTime,
-            .sleep = sleep,
-            .notifyInitialize = notifyInitialize,
-            .notifyFinalize = notifyFinalize,
-            .notifyDispatch = notifyDispatch,
-            .wake = wake,
-        };
-        return t;
-    }
-};
+// The display's wait on the kernel tests' clock, which never sleeps.
+using FakeClock = FakeDisplayPlatform;
+
+double Slept() {
+    double total = 0;
+    for (double s : FakeClock::sleeps)
+        total += s;
+    return total;
+}
 
 std::string Text(QKValueRef value) {
     QKExecutionContext ctx;
@@ -99,8 +78,7 @@ protected:
         ASSERT_TRUE(QKVariable::ensureGlobalWithCString("msg", msg));
         msg->setFlags(kQKVariableFlagMessageBox);
         ASSERT_TRUE(QKDeletionPoolCreateRoot());
-        FakeClock::now = 1000.0;
-        FakeClock::sleeps.clear();
+        FakeClock::reset();
         QKDisplaySetPlatform(&FakeClock::table());
         QKdisplay = new QKDisplay;
         QKdispatcher = new QKDispatcher;
@@ -369,10 +347,10 @@ TEST_F(EngineExecution, SendInTimeRefusedWhenTheQueueIsFull) {
 TEST_F(EngineExecution, WaitForConvertsUnits) {
     QKExecutionContext ctx;
     QKEngineExecWaitFor(ctx, 30, kQKTimeUnitTicks, false);
-    EXPECT_DOUBLE_EQ(FakeClock::slept(), 0.5);
+    EXPECT_DOUBLE_EQ(Slept(), 0.5);
     FakeClock::sleeps.clear();
     QKEngineExecWaitFor(ctx, 250, kQKTimeUnitMilliseconds, true);
-    EXPECT_DOUBLE_EQ(FakeClock::slept(), 0.25);
+    EXPECT_DOUBLE_EQ(Slept(), 0.25);
     EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
 }
 
