@@ -50,8 +50,9 @@ namespace {
 
 // Minimal form: property nodes and the property tables (issues 'Object lookup and counting,
 // property fetch and store ...' and 'Chunk and property expressions ...') are not built.
-// This node reads a property word and, after "of", the object words up to "to", "rel" or
-// "relative"; since no property can be stored yet, every store fails.
+// This node reads a property word and the tokens after it (an "of" and its object) up to
+// "to", "rel" or "relative" on the line; since no property can be stored yet, every store
+// fails.
 class QKUnbuiltProperty : public QKSettableExpression {
 public:
     int parse(QKScriptTokenizer &tokenizer, bool) override {
