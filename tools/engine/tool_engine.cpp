@@ -28,7 +28,8 @@ bool QKToolEngineSetUp(const char *program, QKFileHandle *out, QKFileHandle *err
     QKPlatformEngineSetString(QKenginepath, engine_path);
     QKValueRelease(engine_path);
 
-    if (!QKScriptErrorListsCreate() || !QKVariable::createWithCString("QKresult", QKresult))
+    if (!QKScriptErrorListsCreate() || !QKVariable::createWithCString("QKresult", QKresult) ||
+        !QKVariable::createWithCString("QKurlresult", QKurlresult))
         return false;
     QKEngineStateUseResultVariable();
     QKVariable *msg = nullptr, *each = nullptr;
@@ -47,7 +48,8 @@ void QKToolEngineTearDown() {
     QKdisplay = nullptr;
     QKEngineStateUseResultSlot();
     QKVariable::destroy(QKresult);
-    QKresult = nullptr;
+    QKVariable::destroy(QKurlresult);
+    QKresult = QKurlresult = nullptr;
     QKVariableDestroyGlobals();
     QKScriptErrorListsDestroy();
     QKplatformengine.std_output = nullptr;

@@ -1,5 +1,5 @@
 // The engine as far as the project's tools need it, without a user interface: the value
-// library's names, the error lists, the result variable, the globals "msg" and "each", the
+// library's names, the error lists, the result and URL-result variables, the globals "msg" and "each", the
 // dispatcher and a display without windows. The runner and the packer start it this way.
 #pragma once
 
