@@ -203,13 +203,13 @@ void QKArraysExecCombineByColumn(QKExecutionContext &ctx, QKArrayRef array, QKSt
     QKArraysColumn *columns = nullptr;
     QKStringRef text = nullptr;
     bool valid = false;
-    bool ok = QKMemoryAllocate(sizeof(QKArraysColumn) * (count == 0 ? 1 : count), columns) &&
+    bool ok = QKMemoryNew(sizeof(QKArraysColumn) * (count == 0 ? 1 : count), columns) &&
               CollectColumns(array, columns, count, valid) && QKStringCreateMutable(0, text) &&
               (!valid || JoinColumns(ctx, columns, count, text)) && QKStringCopyAndRelease(text, r_text);
     if (columns != nullptr)
         for (uint32_t i = 0; i < count; i++)
             QKValueRelease(columns[i].text);
-    QKMemoryDeallocate(columns);
+    QKMemoryDelete(columns);
     if (!ok) {
         if (r_text == nullptr)
             QKValueRelease(text);

@@ -17,17 +17,20 @@ bool ParseKey(QKNameRef key, int32_t *values, uint32_t capacity, uint32_t &r_cou
     uint32_t length = QKStringGetLength(text), start = 0, n = 0;
     for (;;) {
         uint32_t end = length;
-        QKStringFirstIndexOfChar(text, u',', start, kQKStringOptionExact, end);
-        if (end > length)
+        if (!QKStringFirstIndexOfChar(text, u',', start, kQKStringOptionExact, end) || end > length)
             end = length;
         QKNumberRef number = nullptr;
         if (n == capacity || !QKNumberParseSubstring(text, start, end - start, number))
             return false;
+        // The number scan reads "-2" as an unsigned 32-bit integer; its low 32 bits are the
+        // integer meant, as with any number fetched as an integer.
         double x = QKNumberFetchAsReal(number);
+        bool whole = x >= -2147483648.0 && x <= 4294967295.0 && x == std::floor(x);
+        values[n] = whole ? QKNumberFetchAsInteger(number) : 0;
         QKValueRelease(number);
-        if (!(x >= -2147483648.0 && x <= 2147483647.0 && x == std::floor(x)))
+        if (!whole)
             return false;
-        values[n++] = int32_t(x);
+        n++;
         if (end == length)
             break;
         start = end + 1;

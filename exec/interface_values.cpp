@@ -50,9 +50,13 @@ void QKInterfaceNamedColorFree(QKExecutionContext &, QKInterfaceNamedColor &x_co
     x_color.name = nullptr;
 }
 
+static QKStringRef RetainName(QKStringRef name) {
+    return name != nullptr ? static_cast<QKStringRef>(QKValueRetain(name)) : nullptr;
+}
+
 void QKInterfaceNamedColorCopy(const QKInterfaceNamedColor &color, QKInterfaceNamedColor &r_copy) {
     r_copy = color;
-    QKValueRetain(color.name);
+    r_copy.name = RetainName(color.name);
 }
 
 bool QKInterfaceNamedColorIsEqual(const QKInterfaceNamedColor &a, const QKInterfaceNamedColor &b) {
@@ -62,14 +66,13 @@ bool QKInterfaceNamedColorIsEqual(const QKInterfaceNamedColor &a, const QKInterf
 }
 
 void QKInterfaceNamedColorMake(const QKColor &color, QKStringRef name, QKInterfaceNamedColor &r_color) {
-    r_color = QKInterfaceNamedColor{name, color.pixel, color.red, color.green, color.blue, color.flags, 0};
-    QKValueRetain(name);
+    r_color = QKInterfaceNamedColor{RetainName(name), color.pixel, color.red, color.green, color.blue, color.flags, 0};
 }
 
 void QKInterfaceNamedColorSplit(const QKInterfaceNamedColor &color, QKColor &r_color, QKStringRef &x_name) {
     r_color = QKColor{color.pixel, color.red, color.green, color.blue, color.flags};
     QKValueRelease(x_name);
-    x_name = static_cast<QKStringRef>(QKValueRetain(color.name));
+    x_name = RetainName(color.name);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -124,7 +127,7 @@ void QKInterfaceBackdropFree(QKExecutionContext &ctx, QKInterfaceBackdrop &x_bac
 void QKInterfaceBackdropCopy(const QKInterfaceBackdrop &backdrop, QKInterfaceBackdrop &r_copy) {
     r_copy = backdrop;
     if (backdrop.kind == kQKInterfaceBackdropColor)
-        QKValueRetain(backdrop.color.name);
+        r_copy.color.name = RetainName(backdrop.color.name);
 }
 
 bool QKInterfaceBackdropIsEqual(const QKInterfaceBackdrop &a, const QKInterfaceBackdrop &b) {
