@@ -16,6 +16,7 @@
 #include <cstring>
 #include <new>
 
+#include "exec/secure_mode.h"
 #include "kernel/dispatcher.h"
 #include "kernel/display.h"
 #include "kernel/engine_state.h"
@@ -161,7 +162,7 @@ struct QKEngineOption {
 };
 
 static void OptionDisplay(QKStringRef value) { QKValueReplace(QKdisplayname, value); }
-static void OptionFiles(QKStringRef) { QKEngineForbidAllCategories(); }
+static void OptionFiles(QKStringRef) { QKSecureModeForbidAll(); }
 static void OptionGeometry(QKStringRef) {}
 static void OptionMmap(QKStringRef) { QKmemorymapfiles = false; }
 static void OptionNoPixmaps(QKStringRef) { QKnopixmaps = true; }
@@ -438,7 +439,7 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
         QKArrayFetchValue(QKenvironment, true, nofiles_key, nofiles)) {
         QKStringRef text = static_cast<QKStringRef>(nofiles);
         if (QKStringIsEmpty(text) || QKStringGetCodepointAtIndex(text, 0) != '0')
-            QKEngineForbidAllCategories();
+            QKSecureModeForbidAll();
     }
     QKValueRelease(nofiles_key);
 

@@ -14,16 +14,12 @@ void QKEngineStateReset() {
     QKmemorymapfiles = true;
     QKnoui = false;
     QKhideconsolewindows = false;
-    QKplatformengine.disk_access_allowed = true;
+    QKPlatformResetForbiddenCategories();
     for (QKStringRef *slot : kQKRecordStrings)
         QKPlatformEngineSetString(*slot, nullptr);
     QKPlatformEngineSetString(QKshellcommand, kQKEmptyString);
     QKPlatformEngineSetString(QKhttpproxy, kQKEmptyString);
     QKPlatformEngineSetString(QKserialcontrolstring, kQKEmptyString);
-}
-
-void QKEngineStateSetDiskAccess(bool allowed) {
-    QKplatformengine.disk_access_allowed = allowed;
 }
 
 static void ResultSet(QKValueRef value) {

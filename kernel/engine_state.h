@@ -19,11 +19,10 @@ inline bool &QKhideconsolewindows = QKplatformengine.hide_console_windows;
 inline QKStringRef &QKserialcontrolstring = QKplatformengine.serial_control_string;
 inline QKStringRef &QKhttpproxy = QKplatformengine.http_proxy;
 
-// The record's part of the global defaults: the flags and the cell as at start, the string
-// settings empty (one reference to the empty string each).
+// The record's part of the global defaults: the flags and the cell as at start (secure mode
+// allowing every category), the string settings empty (one reference to the empty string
+// each).
 void QKEngineStateReset();
-// Secure mode's disk bit as the platform layer's disk check reads it.
-void QKEngineStateSetDiskAccess(bool allowed);
 // Makes "QKresult" and the execution-error list the records behind the engine record's
 // result and error list (platform/services/engine_record.h), or takes them away.
 void QKEngineStateUseResultVariable();

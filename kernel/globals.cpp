@@ -67,8 +67,7 @@ uint32_t QKstackfileversion;
 QKStringRef QKfiletype, QKstackfiletype, QKvcplayer, QKscripttextfont;
 QKStringRef QKhttpheaders, QKftpproxy;
 uint16_t QKscripttextsize;
-bool QKbufferhiddenimages, QKlowresolutiontimers, QKsecuremode;
-uint32_t QKsecuritypermissions;
+bool QKbufferhiddenimages, QKlowresolutiontimers;
 uint16_t QKuserlevel;
 bool QKusermodify, QKblindtyping, QKpowerkeys;
 uint16_t QKsoundchannel;
@@ -91,12 +90,6 @@ uint16_t QKtooltipfontsize;
 bool QKcheckrecursion, QKfreecompiledscripts;
 
 QKCharSpan QKtruespan, QKfalsespan, QKemptyspan;
-
-void QKEngineForbidAllCategories() {
-    QKsecuremode = true;
-    QKsecuritypermissions = kQKSecureAllCategories;
-    QKEngineStateSetDiskAccess(false);
-}
 
 // The string settings that start empty: each holds one reference to the empty string.
 static QKStringRef *const kQKEmptyStringSettings[] = {
@@ -186,8 +179,7 @@ static void ResetMediaFilesAndNetwork() {
     QKdontuseqt = QKdontuseqteffects = QKdontusens = false;
     QKstackfileversion = 7000;
     QKscripttextsize = 0;
-    QKbufferhiddenimages = QKlowresolutiontimers = QKsecuremode = false;
-    QKsecuritypermissions = 0;
+    QKbufferhiddenimages = QKlowresolutiontimers = false;
     QKuserlevel = 8;
     QKusermodify = QKblindtyping = QKpowerkeys = true;
     QKsoundchannel = 0;

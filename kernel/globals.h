@@ -110,8 +110,7 @@ extern uint32_t QKstackfileversion;
 extern QKStringRef QKfiletype, QKstackfiletype, QKvcplayer, QKscripttextfont;
 extern QKStringRef QKhttpheaders, QKftpproxy;
 extern uint16_t QKscripttextsize;
-extern bool QKbufferhiddenimages, QKlowresolutiontimers, QKsecuremode;
-extern uint32_t QKsecuritypermissions; // bit n set: category n forbidden
+extern bool QKbufferhiddenimages, QKlowresolutiontimers;
 extern uint16_t QKuserlevel;
 extern bool QKusermodify, QKblindtyping, QKpowerkeys;
 extern uint16_t QKsoundchannel;
@@ -138,13 +137,6 @@ extern bool QKcheckrecursion, QKfreecompiledscripts;
 
 // The shared character spans "true", "false" and nothing.
 extern QKCharSpan QKtruespan, QKfalsespan, QKemptyspan;
-
-// Secure-mode categories (bit numbers of QKsecuritypermissions).
-constexpr uint32_t kQKSecureCategoryDisk = 0;
-constexpr uint32_t kQKSecureAllCategories = 1023;
-
-// "-f" and a QKNOFILES that does not begin with "0": secure mode, every category forbidden.
-void QKEngineForbidAllCategories();
 
 // Gives every global of this header (and the colour settings) its start value; retains the
 // empty string into the string settings. The value library must be initialised.

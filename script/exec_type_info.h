@@ -18,3 +18,16 @@ struct QKExecEnumTypeInfo {
 
 // Execution error: the text names no element of the enumeration.
 constexpr uint16_t kQKExecErrorBadEnumName = 855;
+
+// A set type: each element names one bit of a mask; scripts see the set as the names of
+// its members.
+struct QKExecSetTypeElement {
+    const char *name;
+    uint32_t bit;
+};
+
+struct QKExecSetTypeInfo {
+    const char *name; // dotted, such as "Engine.SecurityCategories"
+    uint32_t count;
+    const QKExecSetTypeElement *elements;
+};

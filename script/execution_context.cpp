@@ -5,7 +5,7 @@
 
 #include "kernel/colors.h"
 #include "script/error_list.h"
-#include "script/secure_mode.h"
+#include "exec/secure_mode.h"
 #include "script/syntax_node.h"
 #include "util/number_conversion.h"
 

@@ -313,6 +313,14 @@ public:
                              QKExecValue &r_value);
 
     // -----------------------------------------------------------------------------------
+    // Script text compiled on the spot in this context's scope and run once
+    // (script_text.cpp, with its error numbers).
+
+    bool evalExprText(QKStringRef text, QKValueRef &r_value);
+    bool evalExprTextAsExecValue(QKStringRef text, QKExecValue &r_value);
+    void doScript(QKStringRef text, uint16_t line, uint16_t column);
+
+    // -----------------------------------------------------------------------------------
     // Handler calls (handler_call.cpp): a call of a command (1) or function (2) handler
     // by name from a statement at the line and column; the outcome is in the status.
     void callHandler(bool skip_private_lookup, QKHandler *handler, QKParameter *parameters, QKNameRef name,

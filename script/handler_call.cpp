@@ -129,6 +129,18 @@ QKFunctionCall::~QKFunctionCall() {
 }
 
 // "(" arguments ")": the tokenizer stands after the name.
+static bool QKFunctionCallParseArguments(QKScriptTokenizer &tokenizer, QKParameterTail &x_tail);
+
+bool QKParseFunctionArguments(QKScriptTokenizer &tokenizer, QKParameter *&r_list) {
+    r_list = nullptr;
+    QKParameterTail tail = {&r_list};
+    if (QKFunctionCallParseArguments(tokenizer, tail))
+        return true;
+    QKParameter::deleteList(r_list);
+    r_list = nullptr;
+    return false;
+}
+
 static bool QKFunctionCallParseArguments(QKScriptTokenizer &tokenizer, QKParameterTail &x_tail) {
     int32_t kind;
     if (tokenizer.next(kind) != kQKParseToken || kind != kQKTokenKindOpenParenthesis) {

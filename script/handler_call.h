@@ -70,3 +70,8 @@ public:
     QKParameter *parameters = nullptr;
     uint8_t flags = 0;
 };
+
+// A function call's "(" arguments ")" into a new parameter list (the tokenizer stands
+// before "("), with the call's own parse errors; the built-in functions that take any
+// number of arguments read theirs the same way. False with nothing handed out.
+bool QKParseFunctionArguments(QKScriptTokenizer &tokenizer, QKParameter *&r_list);

@@ -1,22 +1,18 @@
 // The node factories. Each code's class family comes from one table of plain records; the
-// factory switches on the family. A family whose classes are not built yet gives the bare
-// base node, so that every code goes through its factory today and the classes slot in as
-// their issues build them.
-//
-// Minimal form: these families build bare base nodes until their classes come:
-//   statements  kQKNodeFamilyControl (control structures and declarations) and
-//               kQKNodeFamilyCommand (command classes);
-//   operators   every operator family (the operator templates);
-//   functions   kQKNodeFamilyNullary, kQKNodeFamilyUnary, kQKNodeFamilyStatistics (the
-//               function templates) and kQKNodeFamilyFunction (the function classes).
-// The control structures and templates come with the issue 'Control structures, syntax
-// node classes, function and operator templates ...', the command and function classes
-// with the issues of the command and function syntax classes.
+// factory switches on the family: statements are control structures (script/
+// control_structures.h), value commands (syntax/value_commands.h) or the other command
+// classes (syntax/command_classes.h); operators are the operator templates; functions are
+// the function templates or the function classes (syntax/function_classes.h). A code that
+// no built class takes gives a statement node whose parse fails, never a bare base node.
 
 #include "script/syntax_node.h"
 
 #include "script/control_structures.h"
+#include "script/function_templates.h"
+#include "script/operators.h"
 #include "script/tokenizer.h"
+#include "syntax/command_classes.h"
+#include "syntax/function_classes.h"
 #include "syntax/value_commands.h"
 
 #include <array>
@@ -32,19 +28,9 @@ enum QKNodeFamily : uint8_t {
     kQKNodeFamilyUnary,
     kQKNodeFamilyStatistics,
     kQKNodeFamilyFunction,
-    kQKNodeFamilyGrouping,
-    kQKNodeFamilyUnaryOperator,
-    kQKNodeFamilyBinaryOperator,
-    kQKNodeFamilyThereIs,
-    kQKNodeFamilyArithmetic,
-    kQKNodeFamilyConcatenate,
-    kQKNodeFamilyIs,
-    kQKNodeFamilyAnd,
-    kQKNodeFamilyOr,
 };
 
 constexpr uint32_t kQKStatementCodeLimit = 133;
-constexpr uint32_t kQKOperatorCodeLimit = 29;
 constexpr uint32_t kQKFunctionCodeLimit = 271;
 
 // Statement codes of the control structures and declarations; 104 is the handler words'
@@ -67,44 +53,6 @@ constexpr std::array<uint8_t, kQKStatementCodeLimit + 1> QKStatementFamilies() {
     return families;
 }
 constexpr std::array<uint8_t, kQKStatementCodeLimit + 1> kQKStatementFamilies = QKStatementFamilies();
-
-// Operators by code: family and precedence rank. Code 0 (")") builds nothing.
-struct QKOperatorClass {
-    uint8_t family;
-    uint8_t rank;
-};
-constexpr QKOperatorClass kQKOperatorClasses[kQKOperatorCodeLimit + 1] = {
-    {kQKNodeFamilyNone, 0},
-    {kQKNodeFamilyGrouping, 1},        // 1 (
-    {kQKNodeFamilyUnaryOperator, 13},  // 2 not, no
-    {kQKNodeFamilyUnaryOperator, 13},  // 3 bitnot
-    {kQKNodeFamilyBinaryOperator, 12}, // 4 ^
-    {kQKNodeFamilyThereIs, 13},        // 5 there
-    {kQKNodeFamilyArithmetic, 11},     // 6 *
-    {kQKNodeFamilyArithmetic, 11},     // 7 /
-    {kQKNodeFamilyArithmetic, 11},     // 8 div
-    {kQKNodeFamilyArithmetic, 11},     // 9 mod
-    {kQKNodeFamilyArithmetic, 10},     // 10 +
-    {kQKNodeFamilyArithmetic, 10},     // 11 -
-    {kQKNodeFamilyConcatenate, 9},     // 12 &
-    {kQKNodeFamilyBinaryOperator, 9},  // 13 &&
-    {kQKNodeFamilyBinaryOperator, 8},  // 14 <
-    {kQKNodeFamilyBinaryOperator, 8},  // 15 <=
-    {kQKNodeFamilyBinaryOperator, 8},  // 16 >=
-    {kQKNodeFamilyBinaryOperator, 8},  // 17 >
-    {kQKNodeFamilyBinaryOperator, 8},  // 18 contains
-    {kQKNodeFamilyBinaryOperator, 7},  // 19 <>
-    {kQKNodeFamilyBinaryOperator, 7},  // 20 =
-    {kQKNodeFamilyIs, 7},              // 21 is
-    {kQKNodeFamilyBinaryOperator, 6},  // 22 bitand
-    {kQKNodeFamilyBinaryOperator, 5},  // 23 bitxor
-    {kQKNodeFamilyBinaryOperator, 4},  // 24 bitor
-    {kQKNodeFamilyAnd, 3},             // 25 and
-    {kQKNodeFamilyOr, 2},              // 26 or
-    {kQKNodeFamilyArithmetic, 11},     // 27 wrap
-    {kQKNodeFamilyBinaryOperator, 8},  // 28 begins
-    {kQKNodeFamilyBinaryOperator, 8},  // 29 ends
-};
 
 // Function codes by template; the codes of none of these lists and of kQKOwnFunctionCodes
 // (181, 221-232 the template-object words, 255, and 106 and 190, which no word has) have
@@ -160,42 +108,41 @@ public:
 
 QKStatement *QKNewStatement(uint32_t code) {
     uint8_t family = code <= kQKStatementCodeLimit ? kQKStatementFamilies[code] : uint8_t(kQKNodeFamilyNone);
+    QKStatement *node = nullptr;
     switch (family) {
     case kQKNodeFamilyHandlerWord:
         return new QKHandlerWordStatement;
-    case kQKNodeFamilyControl: {
-        QKStatement *node = QKNewControlStatement(code);
-        return node != nullptr ? node : new QKStatement;
+    case kQKNodeFamilyControl:
+        node = QKNewControlStatement(code);
+        break;
+    case kQKNodeFamilyCommand:
+        node = QKNewValueCommand(code);
+        if (node == nullptr)
+            node = QKNewCommandClass(code);
+        break;
+    default:
+        node = QKInternalCommand(code);
+        break;
     }
-    case kQKNodeFamilyCommand: {
-        QKStatement *node = QKNewValueCommand(code);
-        return node != nullptr ? node : new QKStatement;
-    }
-    default: {
-        QKStatement *node = QKInternalCommand(code);
-        return node != nullptr ? node : new QKStatement;
-    }
-    }
+    // A code whose class is not built yet (or that the mode does not know) gives a node
+    // that fails its parse, so that the handler reports the statement.
+    return node != nullptr ? node : new QKUnbuiltCommand;
 }
 
 QKExpression *QKNewOperator(uint32_t code) {
-    if (code == 0 || code > kQKOperatorCodeLimit)
-        return nullptr;
-    const QKOperatorClass &entry = kQKOperatorClasses[code];
-    QKExpression *node = new QKExpression;
-    if (node != nullptr)
-        node->rank = entry.rank;
-    return node;
+    return QKNewOperatorNode(code);
 }
 
 QKExpression *QKNewFunction(uint32_t code) {
     uint8_t family = code <= kQKFunctionCodeLimit ? kQKFunctionFamilies[code] : uint8_t(kQKNodeFamilyNone);
+    bool is_template = false;
     switch (family) {
     case kQKNodeFamilyNullary:
     case kQKNodeFamilyUnary:
     case kQKNodeFamilyStatistics:
+        return QKNewFunctionTemplate(code, is_template);
     case kQKNodeFamilyFunction:
-        return new QKExpression;
+        return QKNewFunctionClass(code);
     default:
         return QKModeNewFunction(code);
     }

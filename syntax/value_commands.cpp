@@ -1,9 +1,376 @@
+// The value commands. Each follows the command pattern of command_pattern.h and calls one
+// operation of the Engine, Network, Ide or Server module.
+
 #include "syntax/value_commands.h"
 
-#include "script/minimal_commands.h"
+#include "exec/engine_execution.h"
+#include "exec/ide.h"
+#include "exec/server.h"
+#include "script/execution_context.h"
+#include "script/keywords.h"
+#include "script/tokenizer.h"
+#include "script/varref.h"
+#include "util/cstring.h"
 
-// Minimal form: the value commands of script/minimal_commands.h until the issue 'Engine
-// execution core, secure mode, command pattern and value commands ...'.
 QKStatement *QKNewValueCommand(uint32_t code) {
-    return QKNewMinimalCommand(code);
+    switch (code) {
+    case kQKStatementCodePut:
+        return new QKPut;
+    case kQKStatementCodeGet:
+        return new QKGet;
+    case kQKStatementCodeSet:
+        return new QKSetCommand;
+    case kQKStatementCodeReturn:
+        return new QKReturn;
+    case kQKStatementCodeQuit:
+        return new QKQuit;
+    default:
+        return nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The neighbours that are not built yet: the container of put and the property of set.
+
+// Minimal form: the chunk node (issue 'Chunk and property expressions ...') is not built, so
+// a container is a variable or an element of one (the text chunks of variables, fields and
+// urls come with it); anything else is the caller's parse error.
+static bool QKParseContainer(QKScriptTokenizer &tokenizer, QKExpression *&r_node) {
+    r_node = nullptr;
+    if (tokenizer.parseExpression(true, false, r_node) == 0)
+        return false;
+    if (r_node->getVarref() != nullptr)
+        return true;
+    delete r_node;
+    r_node = nullptr;
+    return false;
+}
+
+namespace {
+
+// Minimal form: property nodes and the property tables (issues 'Object lookup and counting,
+// property fetch and store ...' and 'Chunk and property expressions ...') are not built.
+// This node reads a property word and, after "of", the object words up to "to", "rel" or
+// "relative"; since no property can be stored yet, every store fails.
+class QKUnbuiltProperty : public QKSettableExpression {
+public:
+    int parse(QKScriptTokenizer &tokenizer, bool) override {
+        recordPosition(tokenizer);
+        int32_t kind;
+        if (tokenizer.next(kind) != kQKParseToken || kind != kQKTokenKindWord)
+            return 0;
+        for (;;) {
+            int result = tokenizer.next(kind);
+            if (result != kQKParseToken)
+                return result == kQKParseError ? 0 : 1;
+            const QKKeywordEntry *entry = nullptr;
+            if (tokenizer.lookup(kQKKeywordTableFactors, entry) == kQKParseFound && entry->type == kQKTokenTypeTo) {
+                tokenizer.backup();
+                return 1;
+            }
+        }
+    }
+    void set(QKExecutionContext &context, QKExecValue &) override { context.status = kQKExecutionStatusError; }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// put
+
+QKPut::~QKPut() {
+    delete source;
+    delete destination;
+    delete cookie_name;
+    delete cookie_path;
+    delete cookie_domain;
+    delete cookie_expiry;
+}
+
+// "cookie" name ["for" path] ["on" domain] ["with"] value ["until" expiry], each a factor.
+int QKPut::parseCookie(QKScriptTokenizer &tokenizer) {
+    form = kQKPutFormCookie;
+    if (QKCommandParseOperand(tokenizer, true, kQKParseErrorPutExpression, cookie_name) == 0)
+        return 0;
+    if (QKCommandSkipWord(tokenizer, kQKKeywordTableRepeatForms, kQKTokenTypePlain, 2) &&
+        QKCommandParseOperand(tokenizer, true, kQKParseErrorPutExpression, cookie_path) == 0)
+        return 0;
+    if (QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeOf, kQKPrepositionOn) &&
+        QKCommandParseOperand(tokenizer, true, kQKParseErrorPutExpression, cookie_domain) == 0)
+        return 0;
+    QKCommandSkipWord(tokenizer, kQKKeywordTableRepeatForms, kQKTokenTypePlain, 7);
+    if (QKCommandParseOperand(tokenizer, true, kQKParseErrorPutExpression, source) == 0)
+        return 0;
+    if (QKCommandSkipWord(tokenizer, kQKKeywordTableRepeatForms, kQKTokenTypePlain, 5) &&
+        QKCommandParseOperand(tokenizer, true, kQKParseErrorPutExpression, cookie_expiry) == 0)
+        return 0;
+    return 1;
+}
+
+// After the source: nothing (output), or a preposition and the message box or a container.
+int QKPut::parseDestination(QKScriptTokenizer &tokenizer) {
+    const QKKeywordEntry *entry = QKCommandReadWord(tokenizer, kQKKeywordTableFactors);
+    if (entry == nullptr)
+        return 1;
+    if (entry->type != kQKTokenTypePreposition) {
+        tokenizer.backup();
+        return 1;
+    }
+    if (entry->which != kQKPutFormAfter && entry->which != kQKPutFormBefore && entry->which != kQKPutFormInto)
+        return QKCommandFail(tokenizer, kQKParseErrorPutPreposition);
+    form = uint8_t(entry->which);
+    // "message", "msg" or "box", once or twice ("message box"), is the message box.
+    if (QKCommandSkipWord(tokenizer, kQKKeywordTableShowTargets, kQKTokenTypePlain, 9)) {
+        QKCommandSkipWord(tokenizer, kQKKeywordTableShowTargets, kQKTokenTypePlain, 9);
+        return 1;
+    }
+    if (!QKParseContainer(tokenizer, destination))
+        return QKCommandFail(tokenizer, kQKParseErrorPutDestination);
+    return 1;
+}
+
+int QKPut::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    if (QKCommandSkipWord(tokenizer, kQKKeywordTablePutDestinations, kQKTokenTypeCookie, 5))
+        secure = 1;
+    if (QKCommandSkipWord(tokenizer, kQKKeywordTablePutDestinations, kQKTokenTypeCookie, 6))
+        httponly = 1;
+    if (QKCommandSkipWord(tokenizer, kQKKeywordTablePutDestinations, kQKTokenTypePreposition, kQKPutFormCookie))
+        return parseCookie(tokenizer);
+    if (secure || httponly)
+        return QKCommandFail(tokenizer, kQKParseErrorPutPreposition);
+
+    // "new header": "new" alone is put back for the expression.
+    {
+        QKParseAttempt attempt(tokenizer);
+        if (attempt.finish(QKCommandSkipWord(tokenizer, kQKKeywordTablePutDestinations, kQKTokenTypeCookie, 3) &&
+                           QKCommandSkipWord(tokenizer, kQKKeywordTablePutDestinations, kQKTokenTypePreposition,
+                                             kQKPutFormHeader))) {
+            form = kQKPutFormNewHeader;
+            return QKCommandParseOperand(tokenizer, false, kQKParseErrorPutExpression, source);
+        }
+    }
+
+    if (QKCommandSkipWord(tokenizer, kQKKeywordTablePutDestinations, kQKTokenTypeCookie, 4))
+        flags |= kQKPutFlagUnicode;
+    const QKKeywordEntry *entry = QKCommandReadWord(tokenizer, kQKKeywordTablePutDestinations);
+    if (entry != nullptr && entry->type == kQKTokenTypePreposition) {
+        form = uint8_t(entry->which);
+        if ((flags & kQKPutFlagUnicode) != 0 && (form == kQKPutFormHeader || form == kQKPutFormBinary))
+            return QKCommandFail(tokenizer, kQKParseErrorPutPreposition);
+        return QKCommandParseOperand(tokenizer, false, kQKParseErrorPutExpression, source);
+    }
+    if (entry != nullptr)
+        tokenizer.backup();
+
+    if (QKCommandParseOperand(tokenizer, false, kQKParseErrorPutExpression, source) == 0)
+        return 0;
+    return parseDestination(tokenizer);
+}
+
+void QKPut::exec(QKExecutionContext &context) {
+    QKExecValueHolder value;
+    if (!context.evalExprAsExecValue(source, kQKExecErrorPutSource, value.value))
+        return;
+    if (destination != nullptr) {
+        // Minimal form: a variable, see QKParseContainer.
+        QKEngineExecPutExecValueIntoVariable(context, value.value, form, destination->getVarref(), nullptr);
+        return;
+    }
+    execWithoutDestination(context, value.value);
+}
+
+// The message box, output and server forms: the value as text, or as data for the unicode
+// output, content and markup.
+void QKPut::execWithoutDestination(QKExecutionContext &context, QKExecValue &x_value) {
+    if (QKExecutionStatusIsFailure(context.status))
+        return;
+    bool as_data = (flags & kQKPutFlagUnicode) != 0 &&
+                   (form == kQKPutFormOutput || form == kQKPutFormContent || form == kQKPutFormMarkup);
+    QKValueHolder<QKValueRef> converted;
+    if (!context.convertExecValue(x_value.kind, &x_value, as_data ? kQKExecValueKindData : kQKExecValueKindString,
+                                  &converted.value)) {
+        x_value = kQKExecValueNone;
+        context.legacyThrow(kQKExecErrorPutConversion);
+        return;
+    }
+    x_value = kQKExecValueNone;
+    QKDataRef data = static_cast<QKDataRef>(converted.value);
+    QKStringRef text = static_cast<QKStringRef>(converted.value);
+    switch (form) {
+    case kQKPutFormCookie:
+        execCookie(context, text);
+        break;
+    case kQKPutFormOutput:
+        if (as_data)
+            QKEngineExecPutOutputData(context, data);
+        else
+            QKEngineExecPutOutput(context, text);
+        break;
+    case kQKPutFormAfter:
+    case kQKPutFormBefore:
+    case kQKPutFormInto:
+        QKIdeExecPutIntoMessage(context, text, form);
+        break;
+    case kQKPutFormHeader:
+    case kQKPutFormNewHeader:
+        QKServerExecPutHeader(context, text, form == kQKPutFormNewHeader);
+        break;
+    case kQKPutFormContent:
+        if (as_data)
+            QKServerExecPutUnicodeContent(context, data);
+        else
+            QKServerExecPutContent(context, text);
+        break;
+    case kQKPutFormMarkup:
+        if (as_data)
+            QKServerExecPutUnicodeMarkup(context, data);
+        else
+            QKServerExecPutMarkup(context, text);
+        break;
+    default:
+        QKServerExecPutBinaryOutput(context, data);
+        break;
+    }
+}
+
+void QKPut::execCookie(QKExecutionContext &context, QKStringRef value) {
+    QKValueHolder<QKStringRef> name, path, domain;
+    uint32_t expiry = 0;
+    if (!context.evalOptionalExprAsStringWithDefault(cookie_name, kQKEmptyString, kQKExecErrorPutPart, name.value) ||
+        !context.evalOptionalExprAsUnsignedIntegerWithDefault(cookie_expiry, 0, kQKExecErrorPutPart, expiry) ||
+        !context.evalOptionalExprAsStringWithDefault(cookie_path, kQKEmptyString, kQKExecErrorPutPart, path.value) ||
+        !context.evalOptionalExprAsStringWithDefault(cookie_domain, kQKEmptyString, kQKExecErrorPutPart,
+                                                     domain.value))
+        return;
+    QKServerExecPutCookie(context, name.value, value, expiry, path.value, domain.value, secure != 0, httponly != 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// get
+
+QKGet::~QKGet() {
+    delete value;
+}
+
+int QKGet::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    return QKCommandParseOperand(tokenizer, false, kQKParseErrorGetExpression, value);
+}
+
+void QKGet::exec(QKExecutionContext &context) {
+    QKExecValueHolder result;
+    if (context.evalExprAsExecValue(value, kQKExecErrorGetSource, result.value))
+        QKEngineExecGet(context, result.value);
+}
+
+// ---------------------------------------------------------------------------------------
+// set
+
+QKSetCommand::~QKSetCommand() {
+    delete property;
+    delete value;
+}
+
+int QKSetCommand::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    if (tokenizer.skipToken(kQKKeywordTableFactors, kQKTokenTypeThe, 0) == kQKParseError)
+        return QKCommandFail(tokenizer, kQKParseErrorSetToken);
+    property = new QKUnbuiltProperty;
+    if (property == nullptr || property->parse(tokenizer, true) == 0)
+        return QKCommandFail(tokenizer, kQKParseErrorSetProperty);
+    if (!QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeTo))
+        return QKCommandFail(tokenizer, kQKParseErrorSetTo);
+    return QKCommandParseOperand(tokenizer, false, kQKParseErrorSetValue, value);
+}
+
+void QKSetCommand::exec(QKExecutionContext &context) {
+    QKValueHolder<QKValueRef> result;
+    if (!context.evalExprAsValue(value, kQKExecErrorSetValue, result.value))
+        return;
+    context.setTheResultToEmpty();
+    QKEngineExecSet(context, property, result.value);
+}
+
+// ---------------------------------------------------------------------------------------
+// return
+
+QKReturn::~QKReturn() {
+    delete value;
+    delete url_result;
+    delete url_result_variable;
+}
+
+int QKReturn::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    if (QKCommandParseOperand(tokenizer, false, kQKParseErrorReturnExpression, value) == 0)
+        return 0;
+    if (!QKCommandSkipWord(tokenizer, kQKKeywordTableRepeatForms, kQKTokenTypePlain, 7))
+        return 1;
+    QKCommandSkipWord(tokenizer, kQKKeywordTableOptions, kQKTokenTypePlain, 14);
+    // A variable the handler knows is the URL-result variable, with its keys.
+    int32_t kind;
+    int read = tokenizer.next(kind);
+    if (read == kQKParseToken && kind == kQKTokenKindWord) {
+        QKNameRef name = tokenizer.getTokenName();
+        QKExpression *node = nullptr;
+        if (name != nullptr && tokenizer.findVar(name, node)) {
+            url_result_variable = node->getVarref();
+            if (url_result_variable == nullptr) {
+                delete node;
+                return QKCommandFail(tokenizer, kQKParseErrorReturnExpression);
+            }
+            if (url_result_variable->parseDimensions(tokenizer) == 0)
+                return QKCommandFail(tokenizer, kQKParseErrorReturnExpression);
+            return 1;
+        }
+    }
+    if (read == kQKParseToken)
+        tokenizer.backup();
+    QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeFunction, 20);
+    return QKCommandParseOperand(tokenizer, false, kQKParseErrorReturnExpression, url_result);
+}
+
+void QKReturn::exec(QKExecutionContext &context) {
+    QKValueHolder<QKValueRef> result, url;
+    if (!context.evalExprAsValue(value, kQKExecErrorReturnValue, result.value))
+        return;
+    if (url_result != nullptr) {
+        if (!context.evalExprAsValue(url_result, kQKExecErrorReturnValue, url.value))
+            return;
+        QKNetworkExecReturnValueAndUrlResult(context, result.value, url.value);
+    } else if (url_result_variable != nullptr) {
+        QKNetworkExecReturnValueAndUrlResultFromVar(context, result.value, url_result_variable);
+    } else {
+        QKEngineExecReturnValue(context, result.value);
+    }
+    if (!QKExecutionStatusIsFailure(context.status))
+        context.status = kQKExecutionStatusReturn;
+}
+
+// ---------------------------------------------------------------------------------------
+// quit
+
+QKQuit::~QKQuit() {
+    delete exit_code;
+}
+
+// The exit code is optional, and one that does not parse is dropped without an error.
+int QKQuit::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    exit_code = QKCommandTryOperand(tokenizer, false);
+    return 1;
+}
+
+void QKQuit::exec(QKExecutionContext &context) {
+    int32_t code = 0;
+    if (exit_code != nullptr) {
+        bool numeric = context.numericEvaluation;
+        context.numericEvaluation = true;
+        exit_code->evalAsKind(context, kQKExecValueKindInteger, &code);
+        context.numericEvaluation = numeric;
+        if (QKExecutionStatusIsFailure(context.status))
+            return;
+    }
+    QKEngineExecQuit(context, code);
 }

@@ -1,5 +1,6 @@
 #include "platform/services/engine_record.h"
 
+#include <atomic>
 #include <cerrno>
 
 QKPlatformEngineState QKplatformengine = {
@@ -21,7 +22,6 @@ QKPlatformEngineState QKplatformengine = {
     .default_text_size = 0,
     .executable_path = nullptr,
     .default_stack_path = nullptr,
-    .disk_access_allowed = true,
     .wait_without_dispatching = nullptr,
 };
 
@@ -37,9 +37,24 @@ int *QKPlatformErrnoCell() {
     return QKplatformengine.errno_cell != nullptr ? QKplatformengine.errno_cell : &errno;
 }
 
-// Minimal form: secure mode's categories are not built; one flag stands for the disk bit.
+// Plug-ins may read the mask from their own threads: an atomic word, so that a read sees
+// either the old or the new bits, never a torn value.
+static std::atomic<uint32_t> s_forbidden_categories{0};
+
+uint32_t QKPlatformGetForbiddenCategories() {
+    return s_forbidden_categories.load(std::memory_order_relaxed);
+}
+
+void QKPlatformForbidCategories(uint32_t bits) {
+    s_forbidden_categories.fetch_or(bits, std::memory_order_relaxed);
+}
+
+void QKPlatformResetForbiddenCategories() {
+    s_forbidden_categories.store(0, std::memory_order_relaxed);
+}
+
 bool QKPlatformCanAccessDisk() {
-    return QKplatformengine.disk_access_allowed;
+    return (QKPlatformGetForbiddenCategories() & 1u) == 0;
 }
 
 static const QKPlatformScriptHooks *s_script = nullptr;

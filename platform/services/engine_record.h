@@ -1,15 +1,14 @@
 // The engine's state that the platform layer reads and writes: run-state flags, the
-// standard streams, the system settings, the engine's path and secure mode's disk check.
+// standard streams, the system settings, the engine's path and secure mode's mask.
 // The record is the seam between the kernel, which owns these values (kernel/engine_state.h:
 // it resets and releases them, and the command line and scripts set them), and the platform
 // layer, which reads them and fills in what it learns from the system (streams, version,
 // infinity, the alarm, the settings' system defaults). It lives here, below both, so that
 // the platform layer never reaches up into the kernel.
 //
-// Minimal form: the engine kernel's globals and the exec modules' secure mode are not built
-// yet. The record holds the few of them that the system layer needs, with the kernel's start
-// values, and the secure-mode check reads one flag. The kernel issue turns the fields it owns
-// into its globals, read through this record.
+// Minimal form: the engine kernel's globals are not built yet. The record holds the few of
+// them that the system layer needs, with the kernel's start values. The kernel issue turns
+// the fields it owns into its globals, read through this record.
 #pragma once
 
 #include "foundation/foundation.h"
@@ -45,9 +44,6 @@ struct QKPlatformEngineState {
     QKStringRef executable_path;
     QKStringRef default_stack_path;
 
-    // Secure mode: false when disk access is forbidden.
-    bool disk_access_allowed;
-
     // The display's wait without dispatching, as the shell command uses it: waits up to the
     // time (running the safe notifications) and answers true when the user aborted. The
     // platform layer installs its own when the services are made (a provider of its own).
@@ -62,7 +58,16 @@ void QKPlatformEngineSetString(QKStringRef &x_slot, QKStringRef value);
 // The error-number cell that the services read and write.
 int *QKPlatformErrnoCell();
 
-// Secure mode's disk check: false when disk access is forbidden.
+// Secure mode's forbidden-categories mask: bit n set when category n is forbidden
+// (exec/secure_mode.h names the ten categories and is the way scripts and the engine reach
+// it). It lives here so that the platform layer's own disk check reads the same word. While
+// the engine runs the mask only gains bits; it may be read from any thread.
+uint32_t QKPlatformGetForbiddenCategories();
+// Adds the bits; none is ever taken away.
+void QKPlatformForbidCategories(uint32_t bits);
+// Every category allowed: the state a run starts in (engine start-up and the tests only).
+void QKPlatformResetForbiddenCategories();
+// False when the disk category (bit 0) is forbidden.
 bool QKPlatformCanAccessDisk();
 
 // The execution error list and "the result" as the platform layer reaches them: it sits

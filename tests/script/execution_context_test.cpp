@@ -7,7 +7,7 @@
 #include "exec_test_support.h"
 #include "script/script_state.h"
 #include "platform/services/engine_record.h"
-#include "script/secure_mode.h"
+#include "exec/secure_mode.h"
 #include "script/variable.h"
 
 #include <cstdlib>
@@ -106,16 +106,16 @@ TEST_F(ContextTest, DeniedDiskAccessRecords679AtLineZero) {
     context.column = 2;
     EXPECT_TRUE(context.ensureDiskAccessIsAllowed());
     EXPECT_EQ(ExecErrors(), "");
-    QKplatformengine.disk_access_allowed = false;
+    QKSecureModeForbidCategories(1u << kQKSecureCategoryDisk);
     EXPECT_FALSE(context.ensureDiskAccessIsAllowed());
     EXPECT_EQ(context.status, kQKExecutionStatusError);
     uint32_t status = kQKExecutionStatusNormal;
     EXPECT_FALSE(QKExecEnsureDiskAccessIsAllowed(&status));
     EXPECT_EQ(status, kQKExecutionStatusError);
-    QKplatformengine.disk_access_allowed = true;
+    QKPlatformResetForbiddenCategories();
     EXPECT_EQ(ExecErrors(), "679,0,0\n679,0,0");
 
-    // The other categories are allowed until secure mode is built.
+    // With the mask empty again every guard allows.
     context.status = kQKExecutionStatusNormal;
     EXPECT_TRUE(context.ensureNetworkIsAllowed() && context.ensureProcessIsAllowed() &&
                 context.ensurePrintingIsAllowed() && context.ensurePrivacyIsAllowed());

@@ -205,7 +205,7 @@ TEST_F(ExpressionParserTest, WordsAndVariables) {
     // A function word that is no call is a variable of that name, or its own text.
     QKexplicitvariables = false;
     ASSERT_EQ(1, parse("\"x\" & abs"));
-    EXPECT_EQ("(\"x\" 9 (14))", Shape(root));
+    EXPECT_EQ("(\"x\" 9 \"abs\")", Shape(root));
 }
 
 TEST_F(ExpressionParserTest, ExplicitVariablesRejectAnUndeclaredWordInAHandler) {

@@ -42,10 +42,13 @@ TEST_F(SyntaxNodeTest, EveryStatementCodeBuildsANode) {
         EXPECT_EQ(node->next, nullptr);
         delete node;
     }
-    // A code beyond the table goes to the mode's hook, which has no node: a bare one stands in.
+    // A code beyond the table goes to the mode's hook, which has no node: a node that never
+    // parses stands in, so that the handler reports the statement.
     QKStatement *node = QKNewStatement(500);
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(typeid(*node), typeid(QKStatement));
+    EXPECT_NE(typeid(*node), typeid(QKStatement));
+    Tokens tokens(u"x");
+    EXPECT_EQ(node->parse(tokens.tokenizer), 0);
     delete node;
 }
 
@@ -83,13 +86,13 @@ TEST_F(SyntaxNodeTest, HandlerWordWhereAStatementIsExpectedNeverParses) {
     EXPECT_EQ(node->parse(tokens.tokenizer), 0);
     delete node;
 
-    // The base parse records the position and succeeds.
+    // A command whose class is not built yet fails its parse rather than running as a bare
+    // node.
     Tokens other(u"  beep");
     QKStatement *beep = QKNewStatement(CodeOf(kQKKeywordTableStatements, "beep"));
     ASSERT_NE(beep, nullptr);
-    EXPECT_EQ(beep->parse(other.tokenizer), 1);
-    EXPECT_EQ(beep->column, other.tokenizer.getPositionColumn());
-    EXPECT_EQ(beep->line, other.tokenizer.getLine());
+    EXPECT_NE(typeid(*beep), typeid(QKStatement));
+    EXPECT_EQ(beep->parse(other.tokenizer), 0);
     delete beep;
 }
 

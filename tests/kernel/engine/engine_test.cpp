@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "exec/secure_mode.h"
 #include "kernel/display.h"
 #include "kernel/dispatcher.h"
 #include "kernel/engine.h"
@@ -212,8 +213,7 @@ TEST(EngineOptions, HelpIsAnOrdinaryArgumentOnceProgramPathIsZero) {
 TEST(EngineOptions, FilesOptionForbidsEveryCategory) {
     EngineRun run({kProgram, "-files", "-u"}, {});
     ASSERT_TRUE(run.initialize());
-    EXPECT_TRUE(QKsecuremode);
-    EXPECT_EQ(kQKSecureAllCategories, QKsecuritypermissions);
+    EXPECT_EQ(kQKSecureModeAllCategories, QKSecureModeGetForbiddenCategories());
     EXPECT_FALSE(QKPlatformCanAccessDisk());
 }
 
@@ -262,8 +262,7 @@ TEST(EngineEnvironment, NoFilesValueDecidesSecureMode) {
     for (const Case &c : cases) {
         EngineRun run({kProgram, "-u"}, {c.entry});
         ASSERT_TRUE(run.initialize()) << c.entry;
-        EXPECT_EQ(c.forbidden, QKsecuremode) << c.entry;
-        EXPECT_EQ(c.forbidden ? kQKSecureAllCategories : 0u, QKsecuritypermissions) << c.entry;
+        EXPECT_EQ(c.forbidden ? kQKSecureModeAllCategories : 0u, QKSecureModeGetForbiddenCategories()) << c.entry;
         EXPECT_EQ(!c.forbidden, QKPlatformCanAccessDisk()) << c.entry;
     }
 }

@@ -177,7 +177,7 @@ TEST(WholeFiles, ForbiddenDiskAccessOpensNothing) {
     scratch.file(L"there.txt", "here");
     QKTestString there(L"there.txt"), made(L"made.txt"), text(L"t");
     QKDataRef data = Data("d");
-    QKplatformengine.disk_access_allowed = false;
+    QKPlatformForbidCategories(1u); // the disk category
     QKStringRef loaded = nullptr;
     QKDataRef loaded_data = nullptr;
     EXPECT_FALSE(QKSystemLoadTextFile(there.get(), loaded));
@@ -191,7 +191,7 @@ TEST(WholeFiles, ForbiddenDiskAccessOpensNothing) {
     QKPlatformResultClear();
     EXPECT_FALSE(QKSystemSaveBinaryFile(made.get(), data));
     EXPECT_TRUE(ResultIs("can't open file"));
-    QKplatformengine.disk_access_allowed = true;
+    QKPlatformResetForbiddenCategories();
     EXPECT_FALSE(scratch.exists(L"made.txt"));
     QKValueRelease(data);
 }

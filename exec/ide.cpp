@@ -1,0 +1,55 @@
+// The Ide module: see ide.h.
+
+#include "exec/ide.h"
+
+#include "exec/server.h"
+#include "kernel/globals.h"
+#include "kernel/predefined_names.h"
+#include "script/execution_context.h"
+#include "stacks/stack.h"
+
+void QKIdeExecEditScriptOfObject(QKExecutionContext &, QKObject *object, QKStringRef position) {
+    bool locked = QKlockmessages;
+    QKlockmessages = false;
+    object->editScript(position);
+    QKlockmessages = locked;
+}
+
+void QKIdeExecPutIntoMessage(QKExecutionContext &ctx, QKValueRef value, uint32_t form) {
+    uint32_t mode;
+    switch (form) {
+    case kQKIdePutInto: mode = kQKServerOutputReplace; break;
+    case kQKIdePutBefore: mode = kQKServerOutputBefore; break;
+    case kQKIdePutAfter: mode = kQKServerOutputAfter; break;
+    default: mode = 0; break; // no message-box form: the writer refuses it
+    }
+    if (!QKServerWriteOutput(ctx, mode, value))
+        ctx.legacyThrow(kQKServerErrorOutput);
+}
+
+// The "Message Box" stack as seen from the context object's stack, or none.
+static QKStack *FindMessageBox(QKExecutionContext &ctx, QKStack *&r_from) {
+    r_from = ctx.object != nullptr ? ctx.object->getStack() : nullptr;
+    if (r_from == nullptr || QKN_Message_Box == nullptr)
+        return nullptr;
+    return r_from->findStackByNameOrFile(QKN_Message_Box);
+}
+
+void QKIdeExecShowMessageBox(QKExecutionContext &ctx) {
+    QKStack *from = nullptr;
+    QKStack *box = FindMessageBox(ctx, from);
+    if (box == nullptr)
+        return;
+    // Minimal form: QKStack::openInMode (a window in a mode, placed against a rectangle)
+    // comes with the stack window modes; until then the stack takes the palette mode and
+    // opens as an object, and the context stack's rectangle places nothing.
+    box->setOpenMode(4);
+    box->open();
+}
+
+void QKIdeExecHideMessageBox(QKExecutionContext &ctx) {
+    QKStack *from = nullptr;
+    QKStack *box = FindMessageBox(ctx, from);
+    if (box != nullptr && box->getOpenCount() != 0)
+        box->close();
+}

@@ -1,0 +1,175 @@
+#include "script/minimal_operations.h"
+
+#include "objects/object.h"
+#include "script/handler_list.h"
+#include "script/parameter.h"
+#include "script/syntax_node.h"
+#include "script/variable.h"
+#include "util/name_services.h"
+
+#include <cmath>
+
+void QKMinimalMathEvalAbs(QKExecutionContext &, double x, double &r_result) {
+    r_result = std::fabs(x);
+}
+
+void QKMinimalEngineEvalParam(QKExecutionContext &ctx, int32_t index, QKValueRef &r_value) {
+    if (ctx.handler == nullptr || index < 0 || uint32_t(index) > ctx.handler->getParamCount()) {
+        r_value = QKValueRetain(kQKEmptyString);
+        return;
+    }
+    if (!ctx.handler->getParam(ctx, uint32_t(index), r_value))
+        ctx.status = kQKExecutionStatusError;
+}
+
+void QKMinimalEngineEvalParams(QKExecutionContext &ctx, QKStringRef &r_text) {
+    r_text = nullptr;
+    QKHandler *handler = ctx.handler;
+    if (handler == nullptr) {
+        r_text = QKValueRetain(kQKEmptyString);
+        return;
+    }
+    bool function = handler->getKind() == kQKHandlerKindFunction;
+    QKStringRef text = nullptr;
+    bool ok = QKStringCreateMutable(0, text) &&
+              QKStringAppendFormat(text, "%@%s", QKNameGetString(handler->getName()), function ? "(" : " ");
+    for (uint32_t i = 1; ok && i <= handler->getParamCount(); i++) {
+        QKValueRef value = nullptr;
+        QKStringRef string = nullptr;
+        ok = handler->getParam(ctx, i, value) && ctx.convertToString(value, string) &&
+             QKStringAppendFormat(text, i > 1 ? ",\"%@\"" : "\"%@\"", string);
+        QKValueRelease(string);
+        QKValueRelease(value);
+    }
+    if (ok && function)
+        ok = QKStringAppendFormat(text, ")");
+    if (!ok) {
+        QKValueRelease(text);
+        ctx.status = kQKExecutionStatusError;
+        return;
+    }
+    r_text = text;
+}
+
+void QKMinimalEngineEvalParamCount(QKExecutionContext &ctx, int32_t &r_count) {
+    r_count = ctx.handler != nullptr ? ctx.handler->getParamCount() : 0;
+}
+
+void QKMinimalEngineEvalResult(QKExecutionContext &ctx, QKValueRef &r_value) {
+    r_value = nullptr;
+    if (QKresult == nullptr || !QKresult->copyValueRef(r_value))
+        ctx.status = kQKExecutionStatusError;
+}
+
+void QKMinimalEngineEvalMe(QKExecutionContext &ctx, QKStringRef &r_text) {
+    r_text = nullptr;
+    if (ctx.object == nullptr) {
+        r_text = QKValueRetain(kQKEmptyString);
+        return;
+    }
+    if (!ctx.object->getNameProperty(kQKNameFormName, r_text))
+        ctx.status = kQKExecutionStatusError;
+}
+
+// ---------------------------------------------------------------------------------------
+// The numbers of the statistics functions.
+
+namespace {
+
+struct QKNumberList {
+    double *numbers = nullptr;
+    uint32_t count = 0;
+    uint32_t capacity = 0;
+};
+
+bool QKNumberListAdd(QKNumberList &x_list, double number) {
+    if (x_list.count == x_list.capacity) {
+        uint32_t capacity = x_list.capacity == 0 ? 8 : x_list.capacity * 2;
+        void *block = nullptr;
+        if (capacity < x_list.capacity || !QKMemoryNewArray(capacity, sizeof(double), block))
+            return false;
+        for (uint32_t i = 0; i < x_list.count; i++)
+            static_cast<double *>(block)[i] = x_list.numbers[i];
+        QKMemoryDeleteArray(x_list.numbers);
+        x_list.numbers = static_cast<double *>(block);
+        x_list.capacity = capacity;
+    }
+    x_list.numbers[x_list.count++] = number;
+    return true;
+}
+
+// A value that must be a number; an empty item of a list counts as 0.
+bool QKNumberListAddValue(QKExecutionContext &ctx, QKNumberList &x_list, QKValueRef value, bool empty_is_zero) {
+    double number = 0.0;
+    if (!(empty_is_zero && QKValueIsEmpty(value)) && !ctx.convertToReal(value, number))
+        return false;
+    return QKNumberListAdd(x_list, number);
+}
+
+bool QKNumberListAddItems(QKExecutionContext &ctx, QKNumberList &x_list, QKArrayRef items) {
+    uint32_t position = 0;
+    QKNameRef key;
+    QKValueRef item;
+    while (QKArrayIterate(items, position, key, item))
+        if (!QKNumberListAddValue(ctx, x_list, item, true))
+            return false;
+    return true;
+}
+
+bool QKNumberListAddSingle(QKExecutionContext &ctx, QKNumberList &x_list, QKValueRef value) {
+    if (QKValueGetTypeCode(value) == kQKValueTypeCodeArray) {
+        QKArrayRef array = reinterpret_cast<QKArrayRef>(value);
+        uint32_t position = 0;
+        QKNameRef key;
+        QKValueRef element;
+        while (QKArrayIterate(array, position, key, element))
+            if (!QKNumberListAddValue(ctx, x_list, element, false))
+                return false;
+        return true;
+    }
+    QKStringRef text = nullptr;
+    if (!ctx.convertToString(value, text))
+        return false;
+    bool ok = true;
+    if (!QKStringIsEmpty(text)) {
+        QKArrayRef items = nullptr;
+        ok = QKStringSplit(text, kQKCommaString, nullptr, kQKStringOptionExact, items) &&
+             QKNumberListAddItems(ctx, x_list, items);
+        QKValueRelease(items);
+    }
+    QKValueRelease(text);
+    return ok;
+}
+
+} // namespace
+
+bool QKStatisticsFunctionCollectNumbers(QKParameter *params, QKExecutionContext &ctx, double *&r_numbers,
+                                        uint32_t &r_count) {
+    r_numbers = nullptr;
+    r_count = 0;
+    QKNumberList list;
+    bool ok = true;
+    bool single = params != nullptr && params->next == nullptr;
+    for (QKParameter *param = params; ok && param != nullptr; param = param->next) {
+        // The argument's own value, with no error of its own: 220 says what failed.
+        QKValueRef value = nullptr;
+        if (param->expression != nullptr) {
+            param->expression->evalAsKind(ctx, kQKExecValueKindValue, &value);
+            ok = !QKExecutionStatusIsFailure(ctx.status);
+        } else {
+            ok = param->copyValue(ctx, value);
+        }
+        if (ok) {
+            ok = single ? QKNumberListAddSingle(ctx, list, value) : QKNumberListAddValue(ctx, list, value, false);
+            QKValueRelease(value);
+        }
+    }
+    if (!ok) {
+        QKMemoryDeleteArray(list.numbers);
+        ctx.legacyThrow(kQKExecErrorStatisticsArgument);
+        return false;
+    }
+    r_numbers = list.numbers;
+    r_count = list.count;
+    return true;
+}

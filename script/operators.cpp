@@ -1,0 +1,688 @@
+// The operator templates and their table. Operands are evaluated left first; a failed
+// operand stops the operator before its operation and releases what was evaluated. The
+// answer is written only when the status after the operation is no failure.
+
+#include "script/operators.h"
+
+#include "exec/arrays.h"
+#include "exec/logic.h"
+#include "exec/math.h"
+#include "exec/math_arithmetic.h"
+#include "exec/strings.h"
+#include "script/error_list.h"
+#include "script/expression_parser.h"
+#include "script/keywords.h"
+#include "script/template_support.h"
+#include "script/tokenizer.h"
+
+namespace {
+
+constexpr uint8_t kValue = kQKExecValueKindValue;
+constexpr uint8_t kString = kQKExecValueKindString;
+constexpr uint8_t kName = kQKExecValueKindName;
+constexpr uint8_t kData = kQKExecValueKindData;
+constexpr uint8_t kArray = kQKExecValueKindArray;
+constexpr uint8_t kUnsigned = kQKExecValueKindUnsignedInteger;
+constexpr uint8_t kBool = kQKExecValueKindBool;
+constexpr uint8_t kDouble = kQKExecValueKindDouble;
+constexpr uint8_t kPoint = kQKExecValueKindPoint;
+constexpr uint8_t kRectangle = kQKExecValueKindRectangle;
+
+// The bitwise operations of the Math module work on the 32 bits of signed integers; the
+// operators convert their operands as unsigned integers, which share the payload.
+constexpr QKExecOperation kBitwiseAnd = QKExecOp<QKMathEvalBitwiseAnd>;
+constexpr QKExecOperation kBitwiseOr = QKExecOp<QKMathEvalBitwiseOr>;
+constexpr QKExecOperation kBitwiseXor = QKExecOp<QKMathEvalBitwiseXor>;
+
+} // namespace
+
+#define QK_OP(c, w, fam, r, lk, le, rk, re, m, n, op)                                                                  \
+    {.code = c,                                                                                                        \
+     .words = w,                                                                                                       \
+     .family = kQKOperatorFamily##fam,                                                                                 \
+     .rank = r,                                                                                                        \
+     .left_kind = lk,                                                                                                  \
+     .left_error = le,                                                                                                 \
+     .right_kind = rk,                                                                                                 \
+     .right_error = re,                                                                                                \
+     .method = {m, n},                                                                                                 \
+     .operation = op}
+
+extern constexpr QKOperatorInfo kQKOperators[kQKOperatorCodeLimit + 1] = {
+    QK_OP(0, ")", None, 0, 0, 0, 0, 0, nullptr, 0, kQKExecOpMissing),
+    QK_OP(1, "(", Grouping, 1, 0, 0, 0, 239, nullptr, 0, kQKExecOpMissing),
+    QK_OP(2, "not no", Unary, 13, 0, 0, kBool, 339, "Logic.Not", 2, QKExecOp<QKLogicEvalNot>),
+    QK_OP(3, "bitnot", Unary, 13, 0, 0, kUnsigned, 340, "Math.BitwiseNot", 2, QKExecOp<QKMathEvalBitwiseNot>),
+    QK_OP(4, "^", Binary, 12, kDouble, 400, kDouble, 401, "Math.Power", 3, QKExecOp<QKMathEvalPower>),
+    QK_OP(5, "there", ThereIs, 13, 0, 0, kString, 591, nullptr, 0, kQKExecOpMissing),
+    QK_OP(6, "*", Arithmetic, 11, 0, 594, 0, 595, "Math.Multiply", 3, kQKExecOpMissing),
+    QK_OP(7, "/", Arithmetic, 11, 0, 375, 0, 376, "Math.Over", 3, kQKExecOpMissing),
+    QK_OP(8, "div", Arithmetic, 11, 0, 155, 0, 156, "Math.Div", 3, kQKExecOpMissing),
+    QK_OP(9, "mod", Arithmetic, 11, 0, 318, 0, 319, "Math.Mod", 3, kQKExecOpMissing),
+    QK_OP(10, "+", Arithmetic, 10, 0, 394, 0, 395, "Math.Add", 3, kQKExecOpMissing),
+    QK_OP(11, "-", Arithmetic, 10, 0, 312, 0, 313, "Math.Subtract", 3, kQKExecOpMissing),
+    QK_OP(12, "&", Concatenate, 9, kValue, 118, kValue, 119, "Strings.Concatenate", 3,
+          QKExecOp<QKStringsEvalConcatenate>),
+    QK_OP(13, "&&", Binary, 9, kString, 116, kString, 117, "Strings.ConcatenateWithSpace", 3,
+          QKExecOp<QKStringsEvalConcatenateWithSpace>),
+    QK_OP(14, "<", Binary, 8, kValue, 198, kValue, 199, "Logic.IsLessThan", 3, QKExecOp<QKLogicEvalIsLessThan>),
+    QK_OP(15, "<= \xB2", Binary, 8, kValue, 198, kValue, 199, "Logic.IsLessThanOrEqualTo", 3,
+          QKExecOp<QKLogicEvalIsLessThanOrEqualTo>),
+    QK_OP(16, ">= \xB3", Binary, 8, kValue, 198, kValue, 199, "Logic.IsGreaterThanOrEqualTo", 3,
+          QKExecOp<QKLogicEvalIsGreaterThanOrEqualTo>),
+    QK_OP(17, ">", Binary, 8, kValue, 198, kValue, 199, "Logic.IsGreaterThan", 3,
+          QKExecOp<QKLogicEvalIsGreaterThan>),
+    QK_OP(18, "contains", Binary, 8, kString, 120, kString, 121, "Strings.Contains", 3,
+          QKExecOp<QKStringsEvalContains>),
+    QK_OP(19, "<> \xAD", Binary, 7, kValue, 198, kValue, 199, "Logic.IsNotEqualTo", 3,
+          QKExecOp<QKLogicEvalIsNotEqualTo>),
+    QK_OP(20, "=", Binary, 7, kValue, 198, kValue, 199, "Logic.IsEqualTo", 3, QKExecOp<QKLogicEvalIsEqualTo>),
+    QK_OP(21, "is", Is, 7, 0, 268, 0, 269, nullptr, 0, kQKExecOpMissing),
+    QK_OP(22, "bitand", Binary, 6, kUnsigned, 16, kUnsigned, 17, "Math.BitwiseAnd", 3, kBitwiseAnd),
+    QK_OP(23, "bitxor", Binary, 5, kUnsigned, 630, kUnsigned, 631, "Math.BitwiseXor", 3, kBitwiseXor),
+    QK_OP(24, "bitor", Binary, 4, kUnsigned, 372, kUnsigned, 373, "Math.BitwiseOr", 3, kBitwiseOr),
+    QK_OP(25, "and", And, 3, kBool, 14, kBool, 15, "Logic.And", 3, QKExecOp<QKLogicEvalAnd>),
+    QK_OP(26, "or", Or, 2, kBool, 370, kBool, 371, "Logic.Or", 3, QKExecOp<QKLogicEvalOr>),
+    QK_OP(27, "wrap", Arithmetic, 11, 0, 643, 0, 644, "Math.Wrap", 3, kQKExecOpMissing),
+    QK_OP(28, "begins", Binary, 8, kString, 649, kString, 648, "Strings.BeginsWith", 3,
+          QKExecOp<QKStringsEvalBeginsWith>),
+    QK_OP(29, "ends", Binary, 8, kString, 649, kString, 648, "Strings.EndsWith", 3, QKExecOp<QKStringsEvalEndsWith>),
+};
+#undef QK_OP
+
+namespace {
+
+// Every record sits at its code, and its kinds are those of the function it names.
+constexpr bool QKOperatorTableIsConsistent() {
+    for (uint32_t code = 0; code <= kQKOperatorCodeLimit; code++) {
+        const QKOperatorInfo &op = kQKOperators[code];
+        if (op.code != code)
+            return false;
+        if (!QKExecOperationIsBuilt(op.operation))
+            continue;
+        if (op.family == kQKOperatorFamilyUnary) {
+            if (op.operation.arity != 1 || !QKExecKindsFit(op.right_kind, op.operation.operand_kinds[0]))
+                return false;
+        } else if (op.family != kQKOperatorFamilyConcatenate) {
+            if (op.operation.arity != 2 || !QKExecKindsFit(op.left_kind, op.operation.operand_kinds[0]) ||
+                !QKExecKindsFit(op.right_kind, op.operation.operand_kinds[1]))
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(QKOperatorTableIsConsistent(), "operator records and their operations");
+
+// The answer kinds of the typed operators: the operation's own.
+uint8_t QKOperatorAnswerKind(const QKOperatorInfo &op) {
+    return op.operation.answer_kind;
+}
+
+const QKArithmeticInfo kQKArithmetic[] = {
+    {.code = 6,
+     .array_error = 0,
+     .methods = {{"Math.Multiply", 3}, {"Math.MultiplyArrayByNumber", 3}, {"Math.MultiplyArrayByArray", 3}},
+     .number = QKMathExecMultiplyNumberByNumber,
+     .array_number = QKMathExecMultiplyArrayByNumber,
+     .array_array = QKMathExecMultiplyArrayByArray},
+    {.code = 7,
+     .array_error = 377,
+     .methods = {{"Math.Over", 3}, {"Math.OverArrayByNumber", 3}, {"Math.OverArrayByArray", 3}},
+     .number = QKMathExecDivideNumberByNumber,
+     .array_number = QKMathExecDivideArrayByNumber,
+     .array_array = QKMathExecDivideArrayByArray},
+    {.code = 8,
+     .array_error = 157,
+     .methods = {{"Math.Div", 3}, {"Math.DivArrayByNumber", 3}, {"Math.DivArrayByArray", 3}},
+     .number = QKMathEvalDiv,
+     .array_number = QKMathEvalDivArrayByNumber,
+     .array_array = QKMathEvalDivArrayByArray},
+    {.code = 9,
+     .array_error = 320,
+     .methods = {{"Math.Mod", 3}, {"Math.ModArrayByNumber", 3}, {"Math.ModArrayByArray", 3}},
+     .number = QKMathEvalMod,
+     .array_number = QKMathEvalModArrayByNumber,
+     .array_array = QKMathEvalModArrayByArray},
+    {.code = 10,
+     .array_error = 0,
+     .methods = {{"Math.Add", 3}, {"Math.AddNumberToArray", 3}, {"Math.AddArrayToArray", 3}},
+     .number = QKMathExecAddNumberToNumber,
+     .array_number = QKMathExecAddNumberToArray,
+     .array_array = QKMathExecAddArrayToArray},
+    {.code = 11,
+     .array_error = 314,
+     .methods = {{"Math.Subtract", 3}, {"Math.SubtractNumberFromArray", 3}, {"Math.SubtractArrayFromArray", 3}},
+     .number = QKMathExecSubtractNumberFromNumber,
+     .array_number = QKMathExecSubtractNumberFromArray,
+     .array_array = QKMathExecSubtractArrayFromArray},
+    {.code = 27,
+     .array_error = 645,
+     .methods = {{"Math.Wrap", 3}, {"Math.WrapArrayByNumber", 3}, {"Math.WrapArrayByArray", 3}},
+     .number = QKMathEvalWrap,
+     .array_number = QKMathEvalWrapArrayByNumber,
+     .array_array = QKMathEvalWrapArrayByArray},
+};
+
+const QKArithmeticInfo *QKArithmeticFind(uint32_t code) {
+    for (const QKArithmeticInfo &entry : kQKArithmetic)
+        if (entry.code == code)
+            return &entry;
+    return nullptr;
+}
+
+// A test and its negation: "is" and "is not", "there is" and "there is not".
+struct QKExecPair {
+    QKExecMethodInfo methods[2];
+    QKExecOperation operations[2];
+};
+
+// The tests of "is a" by type word (table 31), the operand as a value (error 268). Colours,
+// dates, points and rectangles have no module yet.
+const QKExecPair kQKIsTypeTests[] = {
+    {},
+    {},
+    {{{"Graphics.IsAColor", 2}, {"Graphics.IsNotAColor", 2}}, {kQKExecOpMissing, kQKExecOpMissing}},
+    {{{"DateTime.IsADate", 2}, {"DateTime.IsNotADate", 2}}, {kQKExecOpMissing, kQKExecOpMissing}},
+    {{{"Math.IsAnInteger", 2}, {"Math.IsNotAnInteger", 2}},
+     {QKExecOp<QKMathEvalIsAnInteger>, QKExecOp<QKMathEvalIsNotAnInteger>}},
+    {{{"Logic.IsABoolean", 2}, {"Logic.IsNotABoolean", 2}},
+     {QKExecOp<QKLogicEvalIsABoolean>, QKExecOp<QKLogicEvalIsNotABoolean>}},
+    {{{"Math.IsANumber", 2}, {"Math.IsNotANumber", 2}},
+     {QKExecOp<QKMathEvalIsANumber>, QKExecOp<QKMathEvalIsNotANumber>}},
+    {{{"Graphics.IsAPoint", 2}, {"Graphics.IsNotAPoint", 2}}, {kQKExecOpMissing, kQKExecOpMissing}},
+    {{{"Graphics.IsARectangle", 2}, {"Graphics.IsNotARectangle", 2}}, {kQKExecOpMissing, kQKExecOpMissing}},
+    {{{"Arrays.IsAnArray", 2}, {"Arrays.IsNotAnArray", 2}},
+     {QKExecOp<QKArraysEvalIsAnArray>, QKExecOp<QKArraysEvalIsNotAnArray>}},
+    {{{"Strings.IsAscii", 2}, {"Strings.IsNotAscii", 2}},
+     {QKExecOp<QKStringsEvalIsAscii>, QKExecOp<QKStringsEvalIsNotAscii>}},
+};
+constexpr uint32_t kQKIsTypeFirst = 2;
+constexpr uint32_t kQKIsTypeAscii = 10;
+
+const QKExecPair kQKIsEqual = {{{"Logic.IsEqualTo", 3}, {"Logic.IsNotEqualTo", 3}},
+                               {QKExecOp<QKLogicEvalIsEqualTo>, QKExecOp<QKLogicEvalIsNotEqualTo>}};
+// The text searched first, then the part sought.
+const QKExecPair kQKIsIn = {{{"Strings.Contains", 3}, {"Strings.DoesNotContain", 3}},
+                            {QKExecOp<QKStringsEvalContains>, QKExecOp<QKStringsEvalDoesNotContain>}};
+const QKExecPair kQKIsWithin = {{{"Graphics.IsWithin", 3}, {"Graphics.IsNotWithin", 3}},
+                                {kQKExecOpMissing, kQKExecOpMissing}};
+const QKExecPair kQKIsAmongTheKeys = {{{"Arrays.IsAmongTheKeysOf", 3}, {"Arrays.IsNotAmongTheKeysOf", 3}},
+                                      {QKExecOp<QKArraysEvalIsAmongTheKeysOf>,
+                                       QKExecOp<QKArraysEvalIsNotAmongTheKeysOf>}};
+// Forms 9-10 and 11-12.
+const QKExecPair kQKIsAmongPasteboard[2] = {
+    {{{"Pasteboard.IsAmongTheKeysOfTheDragData", 2}, {"Pasteboard.IsNotAmongTheKeysOfTheDragData", 2}},
+     {kQKExecOpMissing, kQKExecOpMissing}},
+    {{{"Pasteboard.IsAmongTheKeysOfTheClipboardData", 2}, {"Pasteboard.IsNotAmongTheKeysOfTheClipboardData", 2}},
+     {kQKExecOpMissing, kQKExecOpMissing}}};
+// "there is" by kind: folders (and every other kind), files, processes.
+const QKExecPair kQKThereIs[3] = {
+    {{{"Files.ThereIsAFolder", 2}, {"Files.ThereIsNotAFolder", 2}}, {kQKExecOpMissing, kQKExecOpMissing}},
+    {{{"Files.ThereIsAFile", 2}, {"Files.ThereIsNotAFile", 2}}, {kQKExecOpMissing, kQKExecOpMissing}},
+    {{{"Files.ThereIsAProcess", 2}, {"Files.ThereIsNotAProcess", 2}}, {kQKExecOpMissing, kQKExecOpMissing}}};
+
+// The tests of "is among" by chunk type, with the kind of both operands. The chars are the
+// forms of "in" and have no record here; the keys have their own.
+struct QKIsAmongTest {
+    uint32_t chunk_type;
+    uint8_t kind;
+    QKExecPair test;
+};
+#define QK_AMONG(type, Name)                                                                                           \
+    {type,                                                                                                             \
+     kString,                                                                                                          \
+     {{{"Strings.IsAmongThe" #Name "Of", 3}, {"Strings.IsNotAmongThe" #Name "Of", 3}},                                 \
+      {QKExecOp<QKStringsEvalIsAmongThe##Name##Of>, QKExecOp<QKStringsEvalIsNotAmongThe##Name##Of>}}}
+const QKIsAmongTest kQKIsAmongTests[] = {
+    QK_AMONG(59, Lines),
+    QK_AMONG(60, Paragraphs),
+    QK_AMONG(61, Sentences),
+    QK_AMONG(62, Items),
+    QK_AMONG(63, Words),
+    QK_AMONG(64, TrueWords),
+    QK_AMONG(65, Tokens),
+    QK_AMONG(67, Codepoints),
+    QK_AMONG(68, Codeunits),
+    {69,
+     kData,
+     {{{"Strings.IsAmongTheBytesOf", 3}, {"Strings.IsNotAmongTheBytesOf", 3}}, {kQKExecOpMissing, kQKExecOpMissing}}},
+};
+#undef QK_AMONG
+
+constexpr uint32_t kQKChunkTypeChars = 66;
+constexpr uint32_t kQKChunkTypeKeys = 72;
+constexpr uint16_t kQKFunctionCodeWithin = 256;
+constexpr uint16_t kQKFunctionCodeKeys = 103;
+constexpr uint16_t kQKPropertyDragData = 118;
+constexpr uint16_t kQKPropertyClipboardData = 123;
+constexpr uint16_t kQKOperatorCodeIs = 21;
+constexpr uint16_t kQKOperatorCodeNot = 2;
+constexpr uint16_t kQKOperatorCodeBegins = 28;
+constexpr uint16_t kQKOperatorCodeEnds = 29;
+constexpr uint16_t kQKRepeatFormWith = 7;
+constexpr uint16_t kQKOptionString = 19;
+
+const QKIsAmongTest *QKIsAmongFind(uint32_t chunk_type) {
+    for (const QKIsAmongTest &test : kQKIsAmongTests)
+        if (test.chunk_type == chunk_type)
+            return &test;
+    return nullptr;
+}
+
+bool QKTokenIsFactor(QKScriptTokenizer &tokenizer, const QKKeywordEntry *&r_entry) {
+    r_entry = nullptr;
+    return tokenizer.lookup(kQKKeywordTableFactors, r_entry) == kQKParseFound;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// The simple templates.
+
+void QKGroupingOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    if (right == nullptr) {
+        context.legacyThrow(m_info->right_error);
+        return;
+    }
+    context.evalExprAsExecValue(right, m_info->right_error, r_value);
+}
+
+void QKUnaryOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    QKTemplateOperand operand = {right, m_info->right_kind, m_info->right_error};
+    QKTemplateEvalAndRun(context, &operand, 1, m_info->operation, QKOperatorAnswerKind(*m_info), r_value, false);
+}
+
+int QKBinaryOperator::parse(QKScriptTokenizer &tokenizer, bool) {
+    recordPosition(tokenizer);
+    if (m_info->code != kQKOperatorCodeBegins && m_info->code != kQKOperatorCodeEnds)
+        return 1;
+    if (tokenizer.skipToken(kQKKeywordTableRepeatForms, kQKTokenTypePlain, kQKRepeatFormWith) != kQKParseFound) {
+        QKParseErrorAtToken(kQKParseErrorWithMissing, tokenizer);
+        return 0;
+    }
+    return 1;
+}
+
+void QKBinaryOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    QKTemplateOperand operands[2] = {{left, m_info->left_kind, m_info->left_error},
+                                     {right, m_info->right_kind, m_info->right_error}};
+    QKTemplateEvalAndRun(context, operands, 2, m_info->operation, QKOperatorAnswerKind(*m_info), r_value, false);
+}
+
+// "and" and "or": the left operand decides when it is the operator's absorbing value.
+static void QKShortCircuitEval(QKExecutionContext &context, const QKOperatorInfo &info, QKExpression *left,
+                               QKExpression *right, bool decisive, QKExecValue &r_value) {
+    QKExecValue a;
+    if (!QKTemplateEvalOperand(context, left, info.left_kind, info.left_error, a))
+        return;
+    if (a.bool_value == decisive) {
+        QKExecValueSetBool(r_value, decisive);
+        return;
+    }
+    QKTemplateOperand operand = {right, info.right_kind, info.right_error};
+    QKExecValue b;
+    if (!QKTemplateEvalOperand(context, operand.expr, operand.kind, operand.error, b))
+        return;
+    void *payloads[2] = {&a, &b};
+    QKExecValue answer = kQKExecValueNone;
+    if (QKExecOperationRun(context, info.operation, payloads, &answer))
+        QKTemplateGiveAnswer(context, kBool, answer, r_value);
+}
+
+void QKAndOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    QKShortCircuitEval(context, *m_info, left, right, false, r_value);
+}
+
+void QKOrOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    QKShortCircuitEval(context, *m_info, left, right, true, r_value);
+}
+
+// ---------------------------------------------------------------------------------------
+// Arithmetic.
+
+// One operand as a double or an array; an absent one is 0. The error is thrown without a
+// hint when it cannot be had.
+static bool QKArithmeticOperand(QKExecutionContext &context, QKExpression *expr, uint16_t error,
+                                QKExecValue &r_operand) {
+    r_operand = kQKExecValueNone;
+    if (expr == nullptr) {
+        QKExecValueSetDouble(r_operand, 0.0);
+        return true;
+    }
+    expr->eval(context, r_operand);
+    if (!QKExecutionStatusIsFailure(context.status) && context.convertExecValueToNumberOrArray(r_operand))
+        return true;
+    QKExecValueClear(r_operand);
+    context.legacyThrow(error);
+    return false;
+}
+
+void QKArithmeticOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    bool saved = context.numericEvaluation;
+    context.numericEvaluation = true;
+    QKExecValue a, b;
+    if (!QKArithmeticOperand(context, left, m_info->left_error, a)) {
+        context.numericEvaluation = saved;
+        return;
+    }
+    if (!QKArithmeticOperand(context, right, m_info->right_error, b)) {
+        QKExecValueClear(a);
+        context.numericEvaluation = saved;
+        return;
+    }
+    context.numericEvaluation = saved;
+
+    const QKArithmeticInfo &ops = *m_arithmetic;
+    bool a_array = a.kind == kQKExecValueKindArray, b_array = b.kind == kQKExecValueKindArray;
+    QKExecValue answer = kQKExecValueNone;
+    if (a_array && b_array) {
+        ops.array_array(context, a.arrayref, b.arrayref, answer.arrayref);
+    } else if (a_array) {
+        ops.array_number(context, a.arrayref, b.double_value, answer.arrayref);
+    } else if (b_array) {
+        if (ops.array_error != 0) {
+            context.legacyThrow(ops.array_error);
+        } else {
+            ops.array_number(context, b.arrayref, a.double_value, answer.arrayref);
+        }
+    } else {
+        ops.number(context, a.double_value, b.double_value, answer.double_value);
+    }
+    if (!QKExecutionStatusIsFailure(context.status)) {
+        r_value = answer;
+        r_value.kind = a_array || b_array ? kQKExecValueKindArray : kQKExecValueKindDouble;
+    } else if (a_array || b_array) {
+        QKValueRelease(answer.arrayref);
+    }
+    QKExecValueClear(a);
+    QKExecValueClear(b);
+}
+
+// ---------------------------------------------------------------------------------------
+// Concatenation.
+
+static bool QKValueIsData(QKValueRef value) {
+    return QKValueGetTypeCode(value) == kQKValueTypeCodeData;
+}
+
+void QKConcatenateOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    QKValueRef a = nullptr, b = nullptr;
+    if (!context.evalExprAsValue(left, m_info->left_error, a))
+        return;
+    if (!context.evalExprAsValue(right, m_info->right_error, b)) {
+        QKValueRelease(a);
+        return;
+    }
+    QKExecValue answer = kQKExecValueNone;
+    if (QKValueIsData(a) && QKValueIsData(b)) {
+        QKStringsEvalConcatenateData(context, reinterpret_cast<QKDataRef>(a), reinterpret_cast<QKDataRef>(b),
+                                     answer.dataref);
+        QKTemplateGiveAnswer(context, kData, answer, r_value);
+    } else {
+        QKStringRef sa = nullptr, sb = nullptr;
+        if (context.convertToString(a, sa) && context.convertToString(b, sb)) {
+            void *payloads[2] = {&sa, &sb};
+            m_info->operation.call(context, payloads, &answer);
+            QKTemplateGiveAnswer(context, kString, answer, r_value);
+        } else {
+            // No text of an operand: fail, so that the statement reports its own error
+            // instead of storing an empty answer.
+            context.status = kQKExecutionStatusError;
+        }
+        QKValueRelease(sa);
+        QKValueRelease(sb);
+    }
+    QKValueRelease(a);
+    QKValueRelease(b);
+}
+
+// ---------------------------------------------------------------------------------------
+// "is".
+
+int QKIsOperator::parse(QKScriptTokenizer &tokenizer, bool) {
+    recordPosition(tokenizer);
+    bool negated = tokenizer.skipToken(kQKKeywordTableFactors, kQKTokenTypeUnaryOperator, kQKOperatorCodeNot) ==
+                   kQKParseFound;
+    if (negated)
+        form = kQKIsFormNotEqual;
+    int32_t kind;
+    if (tokenizer.next(kind) != kQKParseToken) {
+        QKParseErrorAtToken(kQKParseErrorIsNothing, tokenizer);
+        return 0;
+    }
+    const QKKeywordEntry *entry = nullptr;
+    if (QKTokenIsFactor(tokenizer, entry)) {
+        if (entry->type == kQKTokenTypeIn) {
+            rank = 8;
+            form = negated ? kQKIsFormNotIn : kQKIsFormIn;
+        } else if (entry->type == kQKTokenTypeFunction && entry->which == kQKFunctionCodeWithin) {
+            form = negated ? kQKIsFormNotWithin : kQKIsFormWithin;
+        } else {
+            tokenizer.backup();
+        }
+        return 1;
+    }
+    if (tokenizer.lookup(kQKKeywordTableValueTypes, entry) == kQKParseFound) {
+        if (entry->which == 0)
+            return parseTypeWord(tokenizer, negated);
+        if (entry->which == 1)
+            return parseAmong(tokenizer, negated);
+        QKParseErrorAtToken(kQKParseErrorIsAmongNothing, tokenizer);
+        return 0;
+    }
+    tokenizer.backup();
+    return 1;
+}
+
+// After "is a" or "is an": the type word. "a", "an" and "among" name no test.
+int QKIsOperator::parseTypeWord(QKScriptTokenizer &tokenizer, bool) {
+    int32_t kind;
+    if (tokenizer.next(kind) != kQKParseToken) {
+        QKParseErrorAtToken(kQKParseErrorIsAmongNothing, tokenizer);
+        return 0;
+    }
+    const QKKeywordEntry *entry = nullptr;
+    if (tokenizer.lookup(kQKKeywordTableValueTypes, entry) != kQKParseFound || entry->which < kQKIsTypeFirst) {
+        QKParseErrorAtToken(kQKParseErrorIsTypeWord, tokenizer);
+        return 0;
+    }
+    type = entry->which;
+    if (type == kQKIsTypeAscii &&
+        tokenizer.skipToken(kQKKeywordTableOptions, kQKTokenTypePlain, kQKOptionString) != kQKParseFound) {
+        QKParseErrorAtToken(kQKParseErrorIsTypeWord, tokenizer);
+        return 0;
+    }
+    return 5;
+}
+
+// After "is among": an optional "the", a plural noun with a test, an optional "of".
+int QKIsOperator::parseAmong(QKScriptTokenizer &tokenizer, bool negated) {
+    if (tokenizer.skipToken(kQKKeywordTableFactors, kQKTokenTypeThe, 0) == kQKParseError)
+        return 0;
+    int32_t kind;
+    if (tokenizer.next(kind) != kQKParseToken) {
+        QKParseErrorAtToken(kQKParseErrorIsAmongNothing, tokenizer);
+        return 0;
+    }
+    const QKKeywordEntry *entry = nullptr;
+    if (QKTokenIsFactor(tokenizer, entry) && entry->type == kQKTokenTypePluralChunk &&
+        (entry->which == kQKChunkTypeChars || QKIsAmongFind(entry->which) != nullptr))
+        chunkType = entry->which;
+    else if (entry != nullptr && entry->type == kQKTokenTypeFunction && entry->which == kQKFunctionCodeKeys)
+        chunkType = kQKChunkTypeKeys;
+    else {
+        // Nouns without a test (buttons, cards, elements ...) are refused here rather than
+        // given an answer at run time.
+        QKParseErrorAtToken(kQKParseErrorIsMissingNoun, tokenizer);
+        return 0;
+    }
+    if (chunkType == kQKChunkTypeChars)
+        form = negated ? kQKIsFormNotIn : kQKIsFormIn;
+    else
+        form = negated ? kQKIsFormNotAmong : kQKIsFormAmong;
+    if (tokenizer.skipToken(kQKKeywordTableFactors, kQKTokenTypeOf, kQKPrepositionOf) == kQKParseError)
+        return 0;
+    if (chunkType != kQKChunkTypeKeys)
+        return 1;
+
+    // "is among the keys of the dragdata" tests the pasteboard: no right operand follows.
+    QKScriptTokenizer saved;
+    saved.copy(tokenizer);
+    if (tokenizer.skipToken(kQKKeywordTableFactors, kQKTokenTypeThe, 0) == kQKParseFound &&
+        tokenizer.next(kind) == kQKParseToken && QKTokenIsFactor(tokenizer, entry) &&
+        entry->type == kQKTokenTypeProperty &&
+        (entry->which == kQKPropertyDragData || entry->which == kQKPropertyClipboardData)) {
+        bool drag = entry->which == kQKPropertyDragData;
+        form = drag ? (negated ? kQKIsFormNotAmongDragData : kQKIsFormAmongDragData)
+                    : (negated ? kQKIsFormNotAmongClipboardData : kQKIsFormAmongClipboardData);
+        return 5;
+    }
+    tokenizer.restore(saved);
+    return 1;
+}
+
+// The forms with "not".
+static bool QKIsFormIsNegated(uint32_t form) {
+    return form == kQKIsFormNotAmong || form == kQKIsFormNotEqual || form == kQKIsFormNotIn ||
+           form == kQKIsFormNotWithin || form == kQKIsFormNotAmongDragData || form == kQKIsFormNotAmongClipboardData;
+}
+
+void QKIsOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    bool negated = QKIsFormIsNegated(form);
+    QKTemplateOperand operands[2] = {{left, kString, kQKExecErrorIsLeft}, {right, kString, kQKExecErrorIsRight}};
+    const QKExecPair *pair = nullptr;
+    uint32_t count = 2;
+    bool swapped = false;
+    if (type != 0) {
+        pair = &kQKIsTypeTests[type];
+        operands[0] = {right, kValue, kQKExecErrorIsLeft};
+        count = 1;
+    } else {
+        switch (form) {
+        case kQKIsFormEqual:
+        case kQKIsFormNotEqual:
+            pair = &kQKIsEqual;
+            operands[0] = {left, kValue, kQKExecErrorCompareLeft};
+            operands[1] = {right, kValue, kQKExecErrorCompareRight};
+            break;
+        case kQKIsFormIn:
+        case kQKIsFormNotIn:
+            pair = &kQKIsIn;
+            swapped = true;
+            break;
+        case kQKIsFormWithin:
+        case kQKIsFormNotWithin:
+            pair = &kQKIsWithin;
+            operands[0].kind = kPoint;
+            operands[1].kind = kRectangle;
+            break;
+        case kQKIsFormAmong:
+        case kQKIsFormNotAmong:
+            if (chunkType == kQKChunkTypeKeys) {
+                evalAmongTheKeys(context, negated, r_value);
+                return;
+            } else {
+                const QKIsAmongTest *test = QKIsAmongFind(chunkType);
+                pair = &test->test;
+                operands[0].kind = operands[1].kind = test->kind;
+            }
+            break;
+        default:
+            // Forms 9-12: the key is the single operand.
+            pair = &kQKIsAmongPasteboard[form >= kQKIsFormAmongClipboardData];
+            operands[0] = {right, kName, kQKExecErrorIsLeft};
+            count = 1;
+            break;
+        }
+    }
+    QKTemplateEvalAndRun(context, operands, count, pair->operations[negated], kBool, r_value, swapped);
+}
+
+// The key as a name; the right operand as an array, any other value counting as the empty
+// array.
+void QKIsOperator::evalAmongTheKeys(QKExecutionContext &context, bool negated, QKExecValue &r_value) {
+    QKExecValue key;
+    if (!QKTemplateEvalOperand(context, left, kName, kQKExecErrorIsLeft, key))
+        return;
+    QKExecValue array = kQKExecValueNone;
+    context.evalExprAsArrayUnchecked(right, array.arrayref);
+    array.kind = kQKExecValueKindArray;
+    void *payloads[2] = {&key, &array};
+    QKExecValue answer = kQKExecValueNone;
+    if (QKExecOperationRun(context, kQKIsAmongTheKeys.operations[negated], payloads, &answer))
+        QKTemplateGiveAnswer(context, kBool, answer, r_value);
+    QKExecValueClear(array);
+    QKExecValueClear(key);
+}
+
+// ---------------------------------------------------------------------------------------
+// "there is".
+
+int QKThereIsOperator::parse(QKScriptTokenizer &tokenizer, bool) {
+    recordPosition(tokenizer);
+    if (tokenizer.skipToken(kQKKeywordTableFactors, kQKTokenTypeBinaryOperator, kQKOperatorCodeIs) != kQKParseFound) {
+        QKParseErrorAtToken(kQKParseErrorThereIsMissing, tokenizer);
+        return 0;
+    }
+    if (tokenizer.skipToken(kQKKeywordTableFactors, kQKTokenTypeUnaryOperator, kQKOperatorCodeNot) == kQKParseFound)
+        form = kQKIsFormNotEqual;
+    int32_t token;
+    if (tokenizer.next(token) != kQKParseToken) {
+        QKParseErrorAtToken(kQKParseErrorThereIsNothing, tokenizer);
+        return 0;
+    }
+    const QKKeywordEntry *entry = nullptr;
+    if (tokenizer.lookup(kQKKeywordTableValueTypes, entry) == kQKParseFound && entry->which == 0 &&
+        tokenizer.next(token) != kQKParseToken) {
+        QKParseErrorAtToken(kQKParseErrorThereIsNothing, tokenizer);
+        return 0;
+    }
+    if (tokenizer.lookup(kQKKeywordTableFileSystemKinds, entry) == kQKParseFound) {
+        kind = entry->which;
+        if (tokenizer.parseExpression(false, false, right) == 0) {
+            QKParseErrorAtToken(kQKParseErrorThereIsExpression, tokenizer);
+            return 0;
+        }
+        return 5;
+    }
+    // Minimal form: object references ("there is a button ...") need the chunk expressions
+    // (issue 'Chunk and property expressions ...'); until they come they fail to parse.
+    QKParseErrorAtToken(kQKParseErrorThereIsNothing, tokenizer);
+    return 0;
+}
+
+void QKThereIsOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    const QKExecPair &pair = kQKThereIs[kind == 2 || kind == 3 ? kind - 1 : 0];
+    QKTemplateOperand operand = {right, kString, m_info->right_error};
+    QKTemplateEvalAndRun(context, &operand, 1, pair.operations[form != kQKIsFormEqual], kBool, r_value, false);
+}
+
+// ---------------------------------------------------------------------------------------
+
+QKExpression *QKNewOperatorNode(uint32_t code) {
+    if (code == 0 || code > kQKOperatorCodeLimit)
+        return nullptr;
+    const QKOperatorInfo &info = kQKOperators[code];
+    switch (info.family) {
+    case kQKOperatorFamilyGrouping:
+        return new QKGroupingOperator(info);
+    case kQKOperatorFamilyUnary:
+        return new QKUnaryOperator(info);
+    case kQKOperatorFamilyBinary:
+        return new QKBinaryOperator(info);
+    case kQKOperatorFamilyThereIs:
+        return new QKThereIsOperator(info);
+    case kQKOperatorFamilyArithmetic:
+        return new QKArithmeticOperator(info, *QKArithmeticFind(code));
+    case kQKOperatorFamilyConcatenate:
+        return new QKConcatenateOperator(info);
+    case kQKOperatorFamilyIs:
+        return new QKIsOperator(info);
+    case kQKOperatorFamilyAnd:
+        return new QKAndOperator(info);
+    case kQKOperatorFamilyOr:
+        return new QKOrOperator(info);
+    default:
+        return nullptr;
+    }
+}

@@ -1,0 +1,102 @@
+#include "syntax/command_classes.h"
+
+#include <array>
+
+int QKUnbuiltCommand::parse(QKScriptTokenizer &) {
+    return 0;
+}
+
+// Never reached while the parses fail.
+void QKCopyCommand::processObjects(QKExecutionContext &) {}
+void QKCutCommand::processObjects(QKExecutionContext &) {}
+
+namespace {
+
+constexpr uint32_t kQKStatementCodeLimit = 133;
+
+typedef QKStatement *(*QKCommandMaker)();
+template <uint16_t Code> QKStatement *QKMakeCommandOfCode() {
+    return new QKCommandOfCode<Code>;
+}
+template <uint16_t... Codes> constexpr std::array<QKCommandMaker, kQKStatementCodeLimit + 1>
+QKCommandMakers(std::integer_sequence<uint16_t, Codes...>) {
+    return {QKMakeCommandOfCode<Codes>...};
+}
+// Every code's class of its own; QKNewCommandClass builds the shared classes first.
+constexpr std::array<QKCommandMaker, kQKStatementCodeLimit + 1> kQKCommandMakers =
+    QKCommandMakers(std::make_integer_sequence<uint16_t, kQKStatementCodeLimit + 1>());
+
+// The statement codes that are no commands: the control structures and declarations,
+// the handler words and the codes without a class.
+bool QKStatementCodeIsCommand(uint32_t code) {
+    static constexpr uint8_t others[] = {7, 17, 34, 38, 45, 51, 55, 60, 68, 72, 89, 92, 101, 104, 117, 118, 120, 121};
+    if (code == 0 || code > kQKStatementCodeLimit)
+        return false;
+    for (uint8_t other : others)
+        if (other == code)
+            return false;
+    return true;
+}
+
+} // namespace
+
+QKStatement *QKNewCommandClass(uint32_t code) {
+    if (!QKStatementCodeIsCommand(code))
+        return nullptr;
+    switch (code) {
+    case 9: return new QKSendCommand(false);
+    case 108: return new QKSendCommand(true);
+    case 12: return new QKClickCommand;
+    case 32: return new QKDragCommand;
+    case 13: return new QKCloneCommand;
+    case 14: return new QKCloseCommand;
+    case 15: return new QKCombineCommand(true);
+    case 113: return new QKCombineCommand(false);
+    case 19: return new QKCopyCommand;
+    case 22: return new QKCutCommand;
+    case 20: return new QKCreateCommand;
+    case 23: return new QKDoCommand(true);
+    case 30: return new QKDoCommand(false);
+    case 24: return new QKCipherCommand(true);
+    case 37: return new QKCipherCommand(false);
+    case 25: return new QKDefineCommand(true);
+    case 123: return new QKDefineCommand(false);
+    case 27: return new QKSetBooleanPropertyCommand(kQKPropertyDisabled, true);
+    case 36: return new QKSetBooleanPropertyCommand(kQKPropertyDisabled, false);
+    case 50: return new QKSetBooleanPropertyCommand(kQKPropertyHilite, true);
+    case 126: return new QKSetBooleanPropertyCommand(kQKPropertyHilite, false);
+    case 119: return new QKWindowModeCommand(1);
+    case 65: return new QKWindowModeCommand(3);
+    case 71: return new QKWindowModeCommand(4);
+    case 64: return new QKWindowModeCommand(5);
+    case 110: return new QKWindowModeCommand(6);
+    case 81: return new QKWindowModeCommand(7);
+    case 77: return new QKWindowModeCommand(8);
+    case 70: return new QKWindowModeCommand(9);
+    case 33: return new QKWindowModeCommand(13);
+    case 41: return new QKFindCommand;
+    case 46: return new QKGoCommand;
+    case 49: return new QKHideCommand;
+    case 111: return new QKShowCommand;
+    case 53: return new QKIncludeCommand(false);
+    case 96: return new QKIncludeCommand(true);
+    case 56: return new QKSetOperationCommand(true);
+    case 127: return new QKSetOperationCommand(false);
+    case 59: return new QKStartCommand(8);
+    case 114: return new QKStartCommand(0);
+    case 63: return new QKMarkCommand(true);
+    case 130: return new QKMarkCommand(false);
+    case 66: return new QKMoveCommand;
+    case 69: return new QKOpenCommand;
+    case 75: return new QKPlayCommand(false);
+    case 79: return new QKPlayCommand(true);
+    case 85: return new QKReadCommand;
+    case 133: return new QKWriteCommand;
+    case 97: return new QKResetCommand;
+    case 105: return new QKSecureCommand;
+    case 107: return new QKSelectCommand;
+    case 112: return new QKSortCommand;
+    case 131: return new QKVisualCommand;
+    default: return kQKCommandMakers[code]();
+    }
+}

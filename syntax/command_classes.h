@@ -1,0 +1,239 @@
+// The command classes: one node class per command statement code (several codes share one
+// class where the commands differ only in a flag), each constructed with its defaults.
+//
+// Minimal form: the commands' parses and executions come with their issues (the command
+// syntax classes); until then every class here fails its parse, so that a script using
+// the command fails to compile (the handler reports 166), and nothing runs half-built.
+#pragma once
+
+#include "script/syntax_node.h"
+
+#include <cstdint>
+
+// The base of the commands not built yet: the parse fails.
+class QKUnbuiltCommand : public QKStatement {
+public:
+    int parse(QKScriptTokenizer &tokenizer) override;
+};
+
+// A command of its own whose constructor sets nothing but zeros.
+template <uint16_t Code> class QKCommandOfCode : public QKUnbuiltCommand {
+public:
+    static constexpr uint16_t code = Code;
+};
+
+// "reset" and "exit" keep one option code.
+class QKResetCommand : public QKUnbuiltCommand {
+public:
+    uint32_t target = 0;
+};
+
+// "call" and "send".
+class QKSendCommand : public QKUnbuiltCommand {
+public:
+    explicit QKSendCommand(bool send) : send(send) {}
+    bool replyExpected = true;
+    bool send;
+    bool toProgram = false;
+};
+
+// "click" and "drag".
+class QKClickCommand : public QKUnbuiltCommand {
+public:
+    uint16_t button = 1;
+    uint16_t modifiers = 0;
+};
+class QKDragCommand : public QKUnbuiltCommand {
+public:
+    uint16_t button = 1;
+    uint16_t modifiers = 0;
+};
+
+class QKCloneCommand : public QKUnbuiltCommand {
+public:
+    bool visible = true;
+};
+
+// The words of table 18 select another target than a stack (4).
+class QKCloseCommand : public QKUnbuiltCommand {
+public:
+    uint32_t targetKind = 4;
+};
+
+// "combine" and "split".
+class QKCombineCommand : public QKUnbuiltCommand {
+public:
+    explicit QKCombineCommand(bool combine) : combine(combine) {}
+    bool combine;
+    uint32_t form = 0;
+};
+
+// "copy" and "cut" share a base whose one further operation each supplies.
+class QKClipboardCommand : public QKUnbuiltCommand {
+public:
+    virtual void processObjects(QKExecutionContext &context) = 0;
+};
+class QKCopyCommand : public QKClipboardCommand {
+public:
+    void processObjects(QKExecutionContext &context) override;
+};
+class QKCutCommand : public QKClipboardCommand {
+public:
+    void processObjects(QKExecutionContext &context) override;
+};
+
+class QKCreateCommand : public QKUnbuiltCommand {
+public:
+    bool visible = true;
+    bool container = false;
+    bool alias = false;
+    bool empty = false;
+};
+
+// "do" and "debugdo".
+class QKDoCommand : public QKUnbuiltCommand {
+public:
+    explicit QKDoCommand(bool debug) : debug(debug) {}
+    bool debug;
+};
+
+// "decrypt" and "encrypt".
+class QKCipherCommand : public QKUnbuiltCommand {
+public:
+    explicit QKCipherCommand(bool decrypt) : decrypt(decrypt) {}
+    bool decrypt;
+};
+
+// "define" and "undefine".
+class QKDefineCommand : public QKUnbuiltCommand {
+public:
+    explicit QKDefineCommand(bool define) : define(define) {}
+    bool define;
+};
+
+// "disable", "enable", "hilite", "unhilite": one boolean property of objects.
+class QKSetBooleanPropertyCommand : public QKUnbuiltCommand {
+public:
+    QKSetBooleanPropertyCommand(uint32_t property, bool value) : property(property), value(value) {}
+    uint32_t property;
+    bool value;
+};
+constexpr uint32_t kQKPropertyDisabled = 259;
+constexpr uint32_t kQKPropertyHilite = 464;
+
+// Opens a stack in a window mode: "toplevel" 1, "modeless" 3, "palette" 4, "modal" 5,
+// "sheet" 6, "pulldown" 7, "popup" 8, "option" 9, "drawer" 13.
+class QKWindowModeCommand : public QKUnbuiltCommand {
+public:
+    explicit QKWindowModeCommand(uint32_t mode) : mode(mode) {}
+    uint32_t mode;
+};
+
+class QKFindCommand : public QKUnbuiltCommand {
+public:
+    uint32_t form = 1; // "normal"
+};
+
+class QKGoCommand : public QKUnbuiltCommand {
+public:
+    uint32_t mode = 16; // none given
+    bool visible = true;
+    bool marked = false;
+};
+
+// "hide" and "show": what is an object reference (2) unless a word of table 23 says else.
+class QKHideCommand : public QKUnbuiltCommand {
+public:
+    uint32_t what = 2;
+};
+class QKShowCommand : public QKUnbuiltCommand {
+public:
+    uint32_t what = 2;
+};
+
+// "include" and "require".
+class QKIncludeCommand : public QKUnbuiltCommand {
+public:
+    explicit QKIncludeCommand(bool require) : require(require) {}
+    bool require;
+};
+
+// "intersect" and "union".
+class QKSetOperationCommand : public QKUnbuiltCommand {
+public:
+    explicit QKSetOperationCommand(bool intersect) : intersect(intersect) {}
+    bool intersect;
+};
+
+// "library" is "start" with "using" (8) already read.
+class QKStartCommand : public QKUnbuiltCommand {
+public:
+    explicit QKStartCommand(uint32_t what) : what(what) {}
+    uint32_t what;
+};
+
+// "mark" and "unmark".
+class QKMarkCommand : public QKUnbuiltCommand {
+public:
+    explicit QKMarkCommand(bool mark) : mark(mark) {}
+    uint32_t form = 1;
+    bool mark;
+};
+
+class QKMoveCommand : public QKUnbuiltCommand {
+public:
+    bool sendMessages = true;
+    bool wait = true;
+};
+
+class QKOpenCommand : public QKUnbuiltCommand {
+public:
+    uint32_t mode = 5; // "update"
+    bool textMode = true;
+    bool verifyCertificates = true;
+};
+
+// "play" and "prepare".
+class QKPlayCommand : public QKUnbuiltCommand {
+public:
+    explicit QKPlayCommand(bool prepare) : prepare(prepare) {}
+    uint32_t objectType = 45; // card; "background" 44
+    uint32_t referenceForm = 28; // by expression; "id" 27
+    bool prepare;
+};
+
+// "read" and "write": characters (2) unless a unit of table 30 is given.
+class QKReadCommand : public QKUnbuiltCommand {
+public:
+    uint32_t unit = 2;
+};
+class QKWriteCommand : public QKUnbuiltCommand {
+public:
+    uint32_t unit = 2;
+};
+
+class QKSecureCommand : public QKUnbuiltCommand {
+public:
+    bool verifyCertificates = true;
+};
+
+class QKSelectCommand : public QKUnbuiltCommand {
+public:
+    uint32_t placement = 3; // "at"; "before" 4, "after" 1
+};
+
+class QKSortCommand : public QKUnbuiltCommand {
+public:
+    uint32_t chunkType = 58; // none given
+    uint32_t direction = 12; // "ascending"
+    uint32_t sortType = 7;   // "text"
+};
+
+class QKVisualCommand : public QKUnbuiltCommand {
+public:
+    uint32_t speed = 32;      // "normal"
+    uint32_t finalImage = 38; // "card"
+};
+
+// The command class of a statement code, or null for a code that is no command.
+QKStatement *QKNewCommandClass(uint32_t code);
