@@ -396,7 +396,7 @@ static bool UnionArrays(QKExecutionContext &ctx, QKArrayRef target, QKArrayRef s
         bool ok = true;
         if (!QKArrayFetchValue(result, ctx.caseSensitive, key, existing)) {
             ok = QKArrayStoreValue(result, ctx.caseSensitive, key, value);
-        } else if (recursive && IsArray(existing) && IsArray(value)) {
+        } else if (recursive) {
             QKValueRef merged = nullptr;
             ok = UnionValues(ctx, existing, value, true, merged) &&
                  QKArrayStoreValue(result, ctx.caseSensitive, key, merged);

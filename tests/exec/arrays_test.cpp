@@ -132,6 +132,10 @@ TEST_F(ArraysTest, UnionAndIntersect) {
     QKArraysExecUnion(ctx, a, b, r);
     ASSERT_TRUE(QKArrayFetchValue(static_cast<QKArrayRef>(Hold(r)), false, n, inner));
     EXPECT_EQ(Show(inner), "p=1");
+    // One level down the same rules hold: a source array replaces a target that is none.
+    QKArraysExecUnionRecursive(ctx, A({{"n", S("1")}}), A({{"n", A({{"q", S("2")}})}}), r);
+    ASSERT_TRUE(QKArrayFetchValue(static_cast<QKArrayRef>(Hold(r)), false, n, inner));
+    EXPECT_EQ(Show(inner), "q=2");
     QKArraysExecIntersectRecursive(ctx, a, b, r);
     ASSERT_TRUE(QKArrayFetchValue(static_cast<QKArrayRef>(Hold(r)), false, n, inner));
     EXPECT_EQ(Show(inner), "");
