@@ -10,13 +10,17 @@
 #include "script/variable.h"
 #include "script/varref.h"
 
-// The four arithmetic commands: order, then parse errors (value, preposition, destination)
-// and execution errors (value, destination, array mismatch, store).
+// The four arithmetic commands: order, parse errors (value, preposition, destination),
+// execution errors (value, destination, array mismatch, store) and operations.
 const QKArithmeticForm kQKArithmeticForms[4] = {
-    {kQKStatementCodeAdd, true, 7, 8, 6, 10, 9, 12, 11},
-    {kQKStatementCodeSubtract, true, 405, 406, 404, 579, 578, 581, 580},
-    {kQKStatementCodeMultiply, false, 254, 253, 252, 334, 333, 336, 335},
-    {kQKStatementCodeDivide, false, 82, 81, 80, 149, 148, 151, 150},
+    {kQKStatementCodeAdd, true, 7, 8, 6, 10, 9, 12, 11, QKMathExecAddNumberToNumber, QKMathExecAddNumberToArray,
+     QKMathExecAddArrayToArray},
+    {kQKStatementCodeSubtract, true, 405, 406, 404, 579, 578, 581, 580, QKMathExecSubtractNumberFromNumber,
+     QKMathExecSubtractNumberFromArray, QKMathExecSubtractArrayFromArray},
+    {kQKStatementCodeMultiply, false, 254, 253, 252, 334, 333, 336, 335, QKMathExecMultiplyNumberByNumber,
+     QKMathExecMultiplyArrayByNumber, QKMathExecMultiplyArrayByArray},
+    {kQKStatementCodeDivide, false, 82, 81, 80, 149, 148, 151, 150, QKMathExecDivideNumberByNumber,
+     QKMathExecDivideArrayByNumber, QKMathExecDivideArrayByArray},
 };
 
 QKStatement *QKNewArithmeticCommand(uint32_t code) {
@@ -157,51 +161,23 @@ void QKArithmeticCommand::operate(QKExecutionContext &context, QKExecValue &v, Q
         context.legacyThrow(m_form.exec_mismatch);
         return;
     }
-    QKArrayRef array = nullptr;
-    double number = 0;
-    switch (m_form.code) {
-    case kQKStatementCodeAdd:
-        // The value's array is added to the destination's: the destination is the target,
-        // whose keys the value's elements must find.
-        if (value_is_array)
-            QKMathExecAddArrayToArray(context, d.arrayref, v.arrayref, array);
-        else if (target_is_array)
-            QKMathExecAddNumberToArray(context, d.arrayref, v.double_value, array);
+    if (!target_is_array) {
+        double number = 0;
+        if (m_form.code == kQKStatementCodeAdd)
+            m_form.numbers(context, v.double_value, d.double_value, number);
         else
-            QKMathExecAddNumberToNumber(context, v.double_value, d.double_value, number);
-        break;
-    case kQKStatementCodeSubtract:
-        if (value_is_array)
-            QKMathExecSubtractArrayFromArray(context, d.arrayref, v.arrayref, array);
-        else if (target_is_array)
-            QKMathExecSubtractNumberFromArray(context, d.arrayref, v.double_value, array);
-        else
-            QKMathExecSubtractNumberFromNumber(context, d.double_value, v.double_value, number);
-        break;
-    case kQKStatementCodeMultiply:
-        if (value_is_array)
-            QKMathExecMultiplyArrayByArray(context, d.arrayref, v.arrayref, array);
-        else if (target_is_array)
-            QKMathExecMultiplyArrayByNumber(context, d.arrayref, v.double_value, array);
-        else
-            QKMathExecMultiplyNumberByNumber(context, d.double_value, v.double_value, number);
-        break;
-    default:
-        if (value_is_array)
-            QKMathExecDivideArrayByArray(context, d.arrayref, v.arrayref, array);
-        else if (target_is_array)
-            QKMathExecDivideArrayByNumber(context, d.arrayref, v.double_value, array);
-        else
-            QKMathExecDivideNumberByNumber(context, d.double_value, v.double_value, number);
-        break;
-    }
-    if (target_is_array) {
-        if (array != nullptr) {
-            r_outcome.arrayref = array; // the record takes the reference
-            r_outcome.kind = kQKExecValueKindArray;
-        }
-    } else {
+            m_form.numbers(context, d.double_value, v.double_value, number);
         QKExecValueSetDouble(r_outcome, number);
+        return;
+    }
+    QKArrayRef array = nullptr;
+    if (value_is_array)
+        m_form.array_by_array(context, d.arrayref, v.arrayref, array);
+    else
+        m_form.array_by_number(context, d.arrayref, v.double_value, array);
+    if (array != nullptr) {
+        r_outcome.arrayref = array; // the record takes the reference
+        r_outcome.kind = kQKExecValueKindArray;
     }
 }
 

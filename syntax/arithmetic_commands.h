@@ -32,12 +32,18 @@ enum : uint16_t {
     kQKExecErrorSplitOperand = 23,
 };
 
-// One arithmetic command's word order and error numbers.
+// One arithmetic command: its word order, error numbers and operations (number by number,
+// array by number, array by array). The destination is the first operand of each, except
+// that add takes (value, destination) for two numbers; the array forms take the
+// destination as the target whose keys the value's elements must find.
 struct QKArithmeticForm {
     uint32_t code;
-    bool value_first;      // value, preposition, destination (else the other way round)
+    bool value_first; // value, preposition, destination (else the other way round)
     uint16_t parse_value, parse_preposition, parse_destination;
     uint16_t exec_value, exec_destination, exec_mismatch, exec_store;
+    void (*numbers)(QKExecutionContext &, double, double, double &);
+    void (*array_by_number)(QKExecutionContext &, QKArrayRef, double, QKArrayRef &);
+    void (*array_by_array)(QKExecutionContext &, QKArrayRef, QKArrayRef, QKArrayRef &);
 };
 extern const QKArithmeticForm kQKArithmeticForms[4];
 
