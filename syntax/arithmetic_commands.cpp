@@ -87,7 +87,19 @@ QKArithmeticCommand::~QKArithmeticCommand() {
 // node of the issue 'Chunk and property expressions ...'; until then the destination is a
 // variable or an element of one, and anything else is the destination error.
 int QKArithmeticCommand::parseDestination(QKScriptTokenizer &tokenizer) {
-    if (ParseVariable(tokenizer, destination) != 1)
+    int found = ParseVariable(tokenizer, destination);
+    if (found == 4) {
+        // A name not met before: the expression parser makes it a variable where the
+        // script may declare one by use.
+        QKExpression *node = nullptr;
+        if (tokenizer.parseExpression(true, false, node) != 0) {
+            destination = node->getVarref();
+            if (destination == nullptr)
+                delete node;
+        }
+        found = destination != nullptr ? 1 : 0;
+    }
+    if (found != 1)
         return QKCommandFail(tokenizer, m_form.parse_destination);
     return 1;
 }
