@@ -1,6 +1,9 @@
 // Interpreter speed: compiling a generated 1 MiB script into a handler list against
-// tokenizing the same text in the same run, and calls of a function handler that returns
-// its parameter, made from C++ through a function-call node, as a script's call would be.
+// tokenizing the same text in the same run; calls of a function handler that returns its
+// parameter, made from C++ through a function-call node, as a script's call would be; and
+// three scripts (appends, an arithmetic loop, function calls) run in-process, each beside
+// the same work in Tcl 8.6 and Lua 5.4 (when installed, timed by themselves) and a C++
+// floor, in the same repetition.
 
 #include "foundation/foundation.h"
 #include "kernel/dispatcher.h"
@@ -19,10 +22,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 #include <random>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 // Every heap allocation of the process goes through these, so that the call loop can count
 // its own (there must be none). The benchmarks run on one thread.
@@ -185,6 +193,310 @@ void BM_FunctionCall(benchmark::State &state) {
     delete stack;
 }
 BENCHMARK(BM_FunctionCall)->Iterations(1000000)->Unit(benchmark::kNanosecond);
+
+// ---------------------------------------------------------------------------------------
+// Script rows. Each repetition runs the engine's handler once, then the same work in Tcl and
+// Lua (each interpreter times its own loop, so start-up is left out) and the C++ floor;
+// the counters give each side's milliseconds and the ratios of the engine to them.
+
+const char kRowsScript[] = "on appendRow\n"
+                           "  repeat 1000000\n"
+                           "    put \"x\" after s\n"
+                           "  end repeat\n"
+                           "  return s\n"
+                           "end appendRow\n"
+                           "on arithmeticRow\n"
+                           "  put 0 into tSum\n"
+                           "  repeat with i = 1 to 10000000\n"
+                           "    put (tSum + i * i) mod 1000003 into tSum\n"
+                           "  end repeat\n"
+                           "  return tSum\n"
+                           "end arithmeticRow\n"
+                           "function f x\n"
+                           "  return x + 1\n"
+                           "end f\n"
+                           "on callRow\n"
+                           "  put 0 into x\n"
+                           "  repeat 1000000\n"
+                           "    put f(x) into x\n"
+                           "  end repeat\n"
+                           "  return x\n"
+                           "end callRow\n";
+
+// Each prints the row's microseconds by its own clock (not used: the process's CPU time is
+// taken instead) and its answer.
+const char kTclScript[] = "proc appendRow {} {\n"
+                          "  set s {}\n"
+                          "  for {set i 0} {$i < 1000000} {incr i} { append s x }\n"
+                          "  return [string length $s]\n"
+                          "}\n"
+                          "proc arithmeticRow {} {\n"
+                          "  set sum 0\n"
+                          "  for {set i 1} {$i <= 10000000} {incr i} { set sum [expr {($sum + $i * $i) % 1000003}] }\n"
+                          "  return $sum\n"
+                          "}\n"
+                          "proc f {x} { return [expr {$x + 1}] }\n"
+                          "proc callRow {} {\n"
+                          "  set x 0\n"
+                          "  for {set i 0} {$i < 1000000} {incr i} { set x [f $x] }\n"
+                          "  return $x\n"
+                          "}\n"
+                          "proc startupRow {} { return 0 }\n"
+                          "set row [lindex $argv 0]\n"
+                          "set t [clock microseconds]\n"
+                          "set r [$row]\n"
+                          "puts \"[expr {[clock microseconds] - $t}] $r\"\n";
+
+const char kLuaScript[] = "function appendRow()\n"
+                          "  local t = {}\n"
+                          "  for i = 1, 1000000 do t[i] = 'x' end\n"
+                          "  return #table.concat(t)\n"
+                          "end\n"
+                          "function arithmeticRow()\n"
+                          "  local sum = 0\n"
+                          "  for i = 1, 10000000 do sum = (sum + i * i) % 1000003 end\n"
+                          "  return sum\n"
+                          "end\n"
+                          "function f(x) return x + 1 end\n"
+                          "function callRow()\n"
+                          "  local x = 0\n"
+                          "  for i = 1, 1000000 do x = f(x) end\n"
+                          "  return x\n"
+                          "end\n"
+                          "function startupRow() return 0 end\n"
+                          "local t = os.clock()\n"
+                          "local r = _G[arg[1]]()\n"
+                          "print(math.floor((os.clock() - t) * 1e6) .. ' ' .. math.floor(r))\n";
+
+// CPU time, so that a loaded machine slows every side alike: the engine's and the floor's
+// of this thread, an interpreter's of its whole process less its start-up.
+double ThreadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double ChildrenSeconds() {
+    rusage usage;
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// The path of an interpreter on PATH, or empty.
+std::string FindProgram(const char *name) {
+    const char *path = std::getenv("PATH");
+    std::string all = path != nullptr ? path : "";
+    for (size_t start = 0; start <= all.size();) {
+        size_t end = all.find(':', start);
+        std::string candidate = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        candidate += std::string("/") + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return "";
+}
+
+// The script of one interpreter, written once to the temporary folder.
+std::string WriteScript(const char *name, const char *text) {
+    const char *dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir != nullptr ? dir : "/tmp") + "/qk-bench-" + std::to_string(getpid()) + name;
+    FILE *f = std::fopen(path.c_str(), "w");
+    if (f == nullptr || std::fputs(text, f) < 0 || std::fclose(f) != 0)
+        std::abort();
+    return path;
+}
+
+// Runs one row in an interpreter: the CPU milliseconds of its process, and its answer in
+// r_answer; -1 when the interpreter is missing.
+double RunInterpreterProcess(const std::string &program, const std::string &script, const char *row,
+                             std::string &r_answer) {
+    if (program.empty())
+        return -1;
+    std::string command = program + " " + script + " " + row;
+    double before = ChildrenSeconds();
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        std::abort();
+    char line[256] = {};
+    bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    if (pclose(pipe) != 0 || !read)
+        std::abort();
+    double seconds = ChildrenSeconds() - before;
+    double micros = 0;
+    char answer[128] = {};
+    if (std::sscanf(line, "%lf %127s", &micros, answer) != 2)
+        std::abort();
+    r_answer = answer;
+    return seconds * 1000.0;
+}
+
+// The row's time less that of a row that does nothing (start-up and reading the script).
+double RunInterpreter(const std::string &program, const std::string &script, const char *row,
+                      std::string &r_answer) {
+    std::string nothing;
+    double startup = RunInterpreterProcess(program, script, "startupRow", nothing);
+    double total = RunInterpreterProcess(program, script, row, r_answer);
+    return total < 0 ? -1 : total - startup;
+}
+
+struct ScriptRows {
+    ScriptRows() {
+        EnsureEngine();
+        stack = new QKStack;
+        stack->setParent(QKdispatcher);
+        QKStringRef script = nullptr;
+        if (!QKStringCreateWithCString(kRowsScript, script))
+            std::abort();
+        stack->setScriptValue(script);
+        QKValueRelease(script);
+        if (!stack->parseScript(false, true))
+            std::abort();
+        tcl = FindProgram("tclsh8.6");
+        lua = FindProgram("lua5.4");
+        tcl_script = WriteScript(".tcl", kTclScript);
+        lua_script = WriteScript(".lua", kLuaScript);
+    }
+    ~ScriptRows() {
+        std::remove(tcl_script.c_str());
+        std::remove(lua_script.c_str());
+    }
+    // Runs the message handler of the row; its milliseconds, and "the result" as text.
+    double run(const char *row, std::string &r_result) {
+        QKNameRef name = nullptr;
+        if (!QKNameCreateWithNativeChars(row, uint32_t(std::strlen(row)), name))
+            std::abort();
+        QKHandler *handler = nullptr;
+        if (stack->getHandlerList()->findHandler(kQKHandlerKindMessage, name, handler) != 1)
+            std::abort();
+        QKValueRelease(name);
+        QKExecutionContext context(stack, stack->getHandlerList(), handler);
+        double start = ThreadSeconds();
+        uint32_t status = handler->exec(context, nullptr);
+        double elapsed = ThreadSeconds() - start;
+        if (status != kQKExecutionStatusNormal)
+            std::abort();
+        QKValueRef value = nullptr;
+        QKStringRef text = nullptr;
+        if (!QKresult->copyValue(value) || !context.convertToString(value, text))
+            std::abort();
+        r_result = QKStringGetLength(text) > 64 ? std::to_string(QKStringGetLength(text)) : "";
+        if (r_result.empty()) {
+            char *chars = nullptr;
+            if (!QKStringConvertToCString(text, chars))
+                std::abort();
+            r_result = chars;
+            QKMemoryDeallocate(chars);
+        }
+        QKValueRelease(text);
+        QKValueRelease(value);
+        return elapsed * 1000.0;
+    }
+
+    QKStack *stack = nullptr;
+    std::string tcl, lua, tcl_script, lua_script;
+};
+
+ScriptRows &Rows() {
+    static ScriptRows rows;
+    return rows;
+}
+
+// One repetition of a row: the engine (the benchmark's time), the interpreters and the
+// floor, whose answers must all agree.
+template <typename Floor>
+void RunScriptRow(benchmark::State &state, const char *row, const char *expected, Floor floor) {
+    ScriptRows &rows = Rows();
+    double engine = 0, tcl = -1, lua = -1, floor_ms = 0;
+    for (auto _ : state) {
+        std::string answer;
+        engine = rows.run(row, answer);
+        state.SetIterationTime(engine / 1000.0);
+        if (answer != expected) {
+            state.SkipWithError(("the engine answered " + answer).c_str());
+            return;
+        }
+        std::string tcl_answer, lua_answer;
+        tcl = RunInterpreter(rows.tcl, rows.tcl_script, row, tcl_answer);
+        lua = RunInterpreter(rows.lua, rows.lua_script, row, lua_answer);
+        if ((tcl >= 0 && tcl_answer != expected) || (lua >= 0 && lua_answer != expected)) {
+            state.SkipWithError("an interpreter answered otherwise");
+            return;
+        }
+        double start = ThreadSeconds();
+        std::string floor_answer = floor();
+        floor_ms = (ThreadSeconds() - start) * 1000.0;
+        if (floor_answer != expected) {
+            state.SkipWithError(("the floor answered " + floor_answer).c_str());
+            return;
+        }
+    }
+    state.counters["engine_ms"] = engine;
+    state.counters["floor_ms"] = floor_ms;
+    state.counters["vs_floor"] = engine / floor_ms;
+    // A missing interpreter shows as -1 and no ratio.
+    state.counters["tcl_ms"] = tcl;
+    state.counters["lua_ms"] = lua;
+    if (tcl > 0)
+        state.counters["vs_tcl"] = engine / tcl;
+    if (lua > 0)
+        state.counters["vs_lua"] = engine / lua;
+}
+
+// The value library's append, one character at a time.
+std::string AppendFloor() {
+    QKStringRef text = nullptr;
+    if (!QKStringCreateMutable(0, text))
+        std::abort();
+    for (int i = 0; i < 1000000; i++)
+        if (!QKStringAppendNativeChar(text, 'x'))
+            std::abort();
+    std::string answer = std::to_string(QKStringGetLength(text));
+    QKValueRelease(text);
+    return answer;
+}
+
+// The same arithmetic on doubles, as the engine computes it.
+std::string ArithmeticFloor() {
+    double sum = 0;
+    for (int i = 1; i <= 10000000; i++) {
+        double d = double(i);
+        sum = std::fmod(sum + d * d, 1000003.0);
+        benchmark::DoNotOptimize(sum);
+    }
+    return std::to_string(int64_t(sum));
+}
+
+__attribute__((noinline)) double CallFloorStep(double x) {
+    benchmark::DoNotOptimize(x);
+    return x + 1;
+}
+
+std::string CallFloor() {
+    double x = 0;
+    for (int i = 0; i < 1000000; i++)
+        x = CallFloorStep(x);
+    return std::to_string(int64_t(x));
+}
+
+void BM_ScriptAppends(benchmark::State &state) {
+    RunScriptRow(state, "appendRow", "1000000", AppendFloor);
+}
+BENCHMARK(BM_ScriptAppends)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ScriptArithmetic(benchmark::State &state) {
+    static const std::string expected = ArithmeticFloor();
+    RunScriptRow(state, "arithmeticRow", expected.c_str(), ArithmeticFloor);
+}
+BENCHMARK(BM_ScriptArithmetic)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ScriptCalls(benchmark::State &state) {
+    RunScriptRow(state, "callRow", "1000000", CallFloor);
+}
+BENCHMARK(BM_ScriptCalls)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

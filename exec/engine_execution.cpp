@@ -16,13 +16,13 @@
 #include "objects/script_lists.h"
 #include "objects/execution_globals.h"
 #include "kernel/dispatcher.h"
+#include "script/container.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/handler_call.h"
 #include "script/handler_list.h"
 #include "script/parameter.h"
 #include "script/script_state.h"
-#include "script/tokenizer.h"
 #include "script/variable.h"
 #include "script/varref.h"
 #include "stacks/card.h"
@@ -68,35 +68,6 @@ static bool QKIsMessageSpace(char16_t unit) {
     return unit == '\t' || unit == '\n' || unit == '\v' || unit == '\f' || unit == '\r' || unit == ' ';
 }
 
-// One expression of text in the context; false (with nothing handed out) when it does not
-// parse as exactly one expression or does not evaluate.
-//
-// Minimal form: the text is compiled outside the running handler, so the handler's
-// variables are not visible to it, until the run-time text evaluation of the issue
-// 'Control structures, syntax node classes, ...' (QKExecutionContext::evalExprText).
-static bool QKEngineEvalParameterText(QKExecutionContext &ctx, QKStringRef text, QKExecValue &r_value) {
-    QKScriptTokenizer tokenizer;
-    if (!tokenizer.initFromScript(text))
-        return false;
-    QKExpression *node = nullptr;
-    if (tokenizer.parseExpression(false, true, node) == 0)
-        return false;
-    int32_t kind;
-    if (tokenizer.next(kind) != kQKParseEndOfScript) {
-        delete node;
-        return false;
-    }
-    QKExecValue value = kQKExecValueNone;
-    node->eval(ctx, value);
-    delete node;
-    if (QKExecutionStatusIsFailure(ctx.status)) {
-        QKExecValueClear(value);
-        return false;
-    }
-    r_value = value;
-    return true;
-}
-
 // A parameter of the text's units start .. end: its value, else the text itself.
 static bool QKEngineNewMessageParameter(QKExecutionContext &ctx, QKStringRef text, uint32_t start, uint32_t end,
                                         QKParameter *&r_parameter) {
@@ -109,7 +80,7 @@ static bool QKEngineNewMessageParameter(QKExecutionContext &ctx, QKStringRef tex
         return false;
     }
     QKExecValue value = kQKExecValueNone;
-    if (QKEngineEvalParameterText(ctx, piece, value)) {
+    if (ctx.evalExprTextAsExecValue(piece, value)) {
         parameter->setExecValue(value);
         QKValueRelease(piece);
     } else {
@@ -168,6 +139,42 @@ bool QKEngineParseMessageText(QKExecutionContext &ctx, QKStringRef text, QKNameR
     r_name = name;
     r_parameters = parameters;
     return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Do and do in caller.
+
+void QKEngineExecDo(QKExecutionContext &ctx, QKStringRef script, uint16_t line, uint16_t column) {
+    bool pushed = QKEngineDebugContextPush(ctx);
+    if (pushed) {
+        ctx.line = line;
+        ctx.column = column;
+    }
+    ctx.doScript(script, line, column);
+    QKEngineDebugContextPop(pushed);
+}
+
+void QKEngineExecDoInCaller(QKExecutionContext &ctx, QKStringRef script, uint16_t line, uint16_t column) {
+    bool pushed = QKEngineDebugContextPush(ctx);
+    if (pushed) {
+        ctx.line = line;
+        ctx.column = column;
+    }
+    // The caller is the context beneath the current one.
+    if (QKdebugcontextdepth < 2) {
+        QKEngineDebugContextPop(pushed);
+        ctx.legacyThrow(kQKExecErrorNoCaller);
+        return;
+    }
+    QKExecutionContext *caller = QKdebugcontexts[QKdebugcontextdepth - (pushed ? 2 : 1)];
+    // The caller is in the middle of a statement: the outcome is this context's.
+    uint32_t caller_status = caller->status;
+    caller->status = kQKExecutionStatusNormal;
+    caller->doScript(script, line, column);
+    if (QKExecutionStatusIsFailure(caller->status))
+        ctx.status = kQKExecutionStatusError;
+    caller->status = caller_status;
+    QKEngineDebugContextPop(pushed);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -539,10 +546,13 @@ static uint32_t QKEngineVariableMode(uint32_t preposition) {
                                          : kQKVariableSetInto;
 }
 
-// The put command's first step: an unset variable stops holding its own name.
-static void QKEngineEndUnset(QKExecutionContext &ctx, QKVarref *varref) {
-    if (QKVariable *variable = varref->fetchVariable(ctx))
-        variable->clearUnsetFlag();
+// The container a put stores into, its variable's unset state ended first (an unset
+// variable stops holding its own name). The caller destroys the container.
+static bool QKEngineResolveForPut(QKExecutionContext &ctx, QKVarref *varref, QKContainer &r_container) {
+    if (!varref->evalContainer(ctx, r_container))
+        return false;
+    r_container.variable->clearUnsetFlag();
+    return true;
 }
 
 // The new value for a chunk of the whole: bytes when both are data, else both as text.
@@ -588,8 +598,8 @@ static bool QKEngineRebuild(QKValueRef whole, uint32_t start, uint32_t end, QKVa
     return true;
 }
 
-static void QKEnginePutIntoChunk(QKExecutionContext &ctx, QKValueRef value, uint32_t preposition, QKVarref *varref,
-                                 const QKVariableChunk &chunk) {
+static void QKEnginePutIntoChunk(QKExecutionContext &ctx, QKValueRef value, uint32_t preposition,
+                                 QKContainer &container, const QKVariableChunk &chunk) {
     uint32_t start = chunk.range.start, end = chunk.range.end;
     if (preposition == kQKPutBefore)
         end = start;
@@ -599,12 +609,12 @@ static void QKEnginePutIntoChunk(QKExecutionContext &ctx, QKValueRef value, uint
     if (!QKEngineChunkOperands(ctx, value, chunk.range.text, new_value, whole))
         return;
     if (chunk.range.added == 0) {
-        if (!varref->replaceRange(ctx, new_value, start, end - start))
+        if (!container.replaceRange(ctx, new_value, start, end - start))
             ctx.status = kQKExecutionStatusError;
     } else {
         QKValueRef rebuilt = nullptr;
         if (!QKEngineRebuild(whole, start, end, new_value, rebuilt) ||
-            !varref->set(ctx, rebuilt, kQKVariableSetInto))
+            !container.set(ctx, rebuilt, kQKVariableSetInto))
             ctx.status = kQKExecutionStatusError;
         QKValueReleaseAny(rebuilt);
     }
@@ -614,28 +624,42 @@ static void QKEnginePutIntoChunk(QKExecutionContext &ctx, QKValueRef value, uint
 
 void QKEngineExecPutIntoVariable(QKExecutionContext &ctx, QKValueRef value, uint32_t preposition, QKVarref *varref,
                                  const QKVariableChunk *chunk) {
-    QKEngineEndUnset(ctx, varref);
+    QKContainer container;
+    if (!QKEngineResolveForPut(ctx, varref, container))
+        return;
     if (chunk != nullptr)
-        QKEnginePutIntoChunk(ctx, value, preposition, varref, *chunk);
-    else if (!varref->set(ctx, value, QKEngineVariableMode(preposition)))
+        QKEnginePutIntoChunk(ctx, value, preposition, container, *chunk);
+    else if (!container.set(ctx, value, QKEngineVariableMode(preposition)))
         ctx.status = kQKExecutionStatusError;
+    QKContainer::destroy(container);
 }
 
 void QKEngineExecPutExecValueIntoVariable(QKExecutionContext &ctx, QKExecValue &x_value, uint32_t preposition,
                                           QKVarref *varref, const QKVariableChunk *chunk) {
-    QKEngineEndUnset(ctx, varref);
-    if (chunk == nullptr) {
-        if (!varref->giveExecValue(ctx, x_value, QKEngineVariableMode(preposition)))
-            ctx.status = kQKExecutionStatusError;
+    QKContainer container;
+    if (!QKEngineResolveForPut(ctx, varref, container)) {
+        QKExecValueClear(x_value);
         return;
     }
-    QKValueRef value = nullptr;
-    QKExecValue record = x_value;
-    x_value = kQKExecValueNone;
-    if (!QKExecValueToValue(ctx, record.kind, &record, value))
-        return;
-    QKEnginePutIntoChunk(ctx, value, preposition, varref, *chunk);
-    QKValueRelease(value);
+    if (chunk == nullptr && preposition != kQKPutInto && QKExecValueIsValueKind(x_value.kind)) {
+        // A join takes the value as it is: the variable converts what it must (the hot
+        // path of "put ... after").
+        if (!container.set(ctx, x_value.valueref, QKEngineVariableMode(preposition)))
+            ctx.status = kQKExecutionStatusError;
+        QKExecValueClear(x_value);
+    } else if (chunk == nullptr) {
+        if (!container.giveExecValue(ctx, x_value, QKEngineVariableMode(preposition)))
+            ctx.status = kQKExecutionStatusError;
+    } else {
+        QKValueRef value = nullptr;
+        QKExecValue record = x_value;
+        x_value = kQKExecValueNone;
+        if (QKExecValueToValue(ctx, record.kind, &record, value)) {
+            QKEnginePutIntoChunk(ctx, value, preposition, container, *chunk);
+            QKValueRelease(value);
+        }
+    }
+    QKContainer::destroy(container);
 }
 
 void QKEngineExecReturnValue(QKExecutionContext &ctx, QKValueRef value) {

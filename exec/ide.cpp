@@ -9,6 +9,8 @@
 #include "stacks/stack.h"
 
 void QKIdeExecEditScriptOfObject(QKExecutionContext &, QKObject *object, QKStringRef position) {
+    if (object == nullptr)
+        return;
     bool locked = QKlockmessages;
     QKlockmessages = false;
     object->editScript(position);
@@ -28,28 +30,28 @@ void QKIdeExecPutIntoMessage(QKExecutionContext &ctx, QKValueRef value, uint32_t
 }
 
 // The "Message Box" stack as seen from the context object's stack, or none.
-static QKStack *FindMessageBox(QKExecutionContext &ctx, QKStack *&r_from) {
-    r_from = ctx.object != nullptr ? ctx.object->getStack() : nullptr;
-    if (r_from == nullptr || QKN_Message_Box == nullptr)
+static QKStack *FindMessageBox(QKExecutionContext &ctx) {
+    QKStack *from = ctx.object != nullptr ? ctx.object->getStack() : nullptr;
+    if (from == nullptr || QKN_Message_Box == nullptr)
         return nullptr;
-    return r_from->findStackByNameOrFile(QKN_Message_Box);
+    return from->findStackByNameOrFile(QKN_Message_Box);
 }
 
 void QKIdeExecShowMessageBox(QKExecutionContext &ctx) {
-    QKStack *from = nullptr;
-    QKStack *box = FindMessageBox(ctx, from);
+    QKStack *box = FindMessageBox(ctx);
     if (box == nullptr)
         return;
-    // Minimal form: QKStack::openInMode (a window in a mode, placed against a rectangle)
-    // comes with the stack window modes; until then the stack takes the palette mode and
-    // opens as an object, and the context stack's rectangle places nothing.
+    // Minimal form: QKStack::openInMode and QKStack::close (windows in a mode, placed
+    // against a rectangle, with their open and close messages) come with the stack window
+    // modes; until then the stack takes the palette mode and opens or closes as an object,
+    // and the context stack's rectangle places nothing.
     box->setOpenMode(4);
-    box->open();
+    if (box->getOpenCount() == 0)
+        box->open();
 }
 
 void QKIdeExecHideMessageBox(QKExecutionContext &ctx) {
-    QKStack *from = nullptr;
-    QKStack *box = FindMessageBox(ctx, from);
+    QKStack *box = FindMessageBox(ctx);
     if (box != nullptr && box->getOpenCount() != 0)
         box->close();
 }

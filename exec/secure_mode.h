@@ -10,6 +10,7 @@
 #pragma once
 
 #include "script/exec_type_info.h"
+#include "script/execution_context.h"
 
 #include <cstdint>
 
@@ -30,12 +31,12 @@ enum : uint32_t {
 // Every category forbidden: secure mode proper.
 constexpr uint32_t kQKSecureModeAllCategories = (1u << kQKSecureCategoryCount) - 1;
 
-// Execution errors of the checks (disk to privacy are also in script/execution_context.h).
-constexpr uint16_t kQKSecureModeErrorDisk = 679;
-constexpr uint16_t kQKSecureModeErrorNetwork = 680;
-constexpr uint16_t kQKSecureModeErrorProcess = 681;
-constexpr uint16_t kQKSecureModeErrorPrinting = 684;
-constexpr uint16_t kQKSecureModeErrorPrivacy = 685;
+// Execution errors of the checks; the context's guards know the first five by these names.
+constexpr uint16_t kQKSecureModeErrorDisk = kQKExecErrorDiskAccess;
+constexpr uint16_t kQKSecureModeErrorNetwork = kQKExecErrorNetworkAccess;
+constexpr uint16_t kQKSecureModeErrorProcess = kQKExecErrorProcessAccess;
+constexpr uint16_t kQKSecureModeErrorPrinting = kQKExecErrorPrintingAccess;
+constexpr uint16_t kQKSecureModeErrorPrivacy = kQKExecErrorPrivacyAccess;
 constexpr uint16_t kQKSecureModeErrorAppleScript = 696;
 constexpr uint16_t kQKSecureModeErrorDoAlternate = 697;
 

@@ -24,6 +24,7 @@
 #include "kernel/mode_hooks.h"
 #include "kernel/null_printer.h"
 #include "kernel/predefined_names.h"
+#include "objects/debugger_state.h"
 #include "objects/deletion_pool.h"
 #include "objects/script_lists.h"
 #include "platform/services/engine_record.h"
@@ -505,6 +506,7 @@ int32_t QKEngineClose() {
     QKParentScriptTableFree();
     QKRegexCacheClear();
     QKScriptErrorListsDestroy();
+    QKDebuggerStateReset();
 
     if (QKprinter != nullptr) {
         QKprinter->finalizeDevice();

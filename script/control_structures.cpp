@@ -9,6 +9,7 @@
 
 #include "foundation/array_index.h"
 #include "kernel/engine.h"
+#include "script/debugger.h"
 #include "script/declarations.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
@@ -414,7 +415,7 @@ bool QKRepeat::runBody(QKExecutionContext &context) {
         return false;
     }
     if (QKDebuggerIsActive()) {
-        QKStatementListHook(context, line, column);
+        QKDebuggerStatementHook(context, line, column);
         if (QKabortflag)
             return false;
     }
@@ -886,9 +887,12 @@ void QKTry::catchError(QKExecutionContext &context) {
 uint32_t QKTry::execCatch(QKExecutionContext &context) {
     uint32_t status = QKStatementListExec(catch_statements, context, 0);
     if (status == kQKExecutionStatusError) {
-        // Our own try depth is the only one raised: the debugger may see it.
-        if (QKDebuggerIsActive() && QKtrydepth == 1 && !QKevaluatingtext)
+        // Outside any other try the debugger sees it, as if this try had ended.
+        if (QKDebuggerIsActive() && QKtrydepth == 1 && !QKevaluatingtext) {
+            QKtrydepth--;
             QKDebuggerError(context, line, column, kQKExecErrorCatchPassed);
+            QKtrydepth++;
+        }
         return status;
     }
     if (status != kQKExecutionStatusPass && status != kQKExecutionStatusPassToTop) {

@@ -162,10 +162,6 @@ bool QKHandler::buildLocals(Frame &x_frame) {
     return true;
 }
 
-// Minimal form: the debugger's statement hook (issue 'Control structures, ..., debugger
-// hooks ...') is not built; with the debugger never active it is never reached.
-static void QKHandlerStatementHook(QKExecutionContext &, uint16_t, uint16_t) {}
-
 static bool QKHandlerDebugging() {
     return QKDebuggerIsActive() && QKtrydepth == 0 && !QKevaluatingtext;
 }
@@ -173,13 +169,13 @@ static bool QKHandlerDebugging() {
 uint32_t QKHandler::runStatements(QKExecutionContext &context) {
     bool debugging = QKDebuggerIsActive();
     if (debugging) {
-        QKHandlerStatementHook(context, m_first_line, 0);
+        QKDebuggerStatementHook(context, m_first_line, 0);
         if (QKabortflag)
             return kQKExecutionStatusNormal;
     }
     for (QKStatement *statement = m_statements; statement != nullptr;) {
         if (QKDebuggerIsActive()) {
-            QKHandlerStatementHook(context, statement->line, statement->column);
+            QKDebuggerStatementHook(context, statement->line, statement->column);
             if (QKabortflag)
                 return kQKExecutionStatusNormal;
         }
@@ -217,14 +213,14 @@ uint32_t QKHandler::runStatements(QKExecutionContext &context) {
             if (QKabortflag)
                 return kQKExecutionStatusNormal;
             if (debugging)
-                QKHandlerStatementHook(context, m_last_line, 0);
+                QKDebuggerStatementHook(context, m_last_line, 0);
             return kQKExecutionStatusError;
         default:
             return status;
         }
     }
     if (debugging && !QKabortflag)
-        QKHandlerStatementHook(context, m_last_line, 0);
+        QKDebuggerStatementHook(context, m_last_line, 0);
     return kQKExecutionStatusNormal;
 }
 

@@ -9,14 +9,6 @@ bool QKmessagepassed = false;
 QKExecutionContext *QKdebugcontexts[kQKDebugContextLimit];
 uint16_t QKdebugcontextdepth = 0;
 
-bool QKDebuggerIsActive() {
-    return false;
-}
-
-bool QKDebuggerError(QKExecutionContext &, uint16_t, uint16_t, uint16_t) {
-    return false;
-}
-
 void QKScriptStateReset() {
     QKabortflag = false;
     QKtrydepth = 0;

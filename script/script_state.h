@@ -3,6 +3,8 @@
 // reentrant: scripts run on the engine fiber only.
 #pragma once
 
+#include "script/debugger.h"
+
 #include <cstdint>
 
 class QKExecutionContext;
@@ -24,12 +26,6 @@ extern bool QKmessagepassed;
 constexpr uint16_t kQKDebugContextLimit = 100;
 extern QKExecutionContext *QKdebugcontexts[kQKDebugContextLimit];
 extern uint16_t QKdebugcontextdepth;
-
-// Minimal form: the debugger (tracing, breakpoints, the "traceError" message) is not built
-// (issue 'Control structures, syntax node classes, ..., debugger hooks ...'), so it reads
-// as off and its error hook never asks for another attempt.
-bool QKDebuggerIsActive();
-bool QKDebuggerError(QKExecutionContext &context, uint16_t line, uint16_t column, uint16_t error);
 
 // Resets all of the above (engine open and the tests).
 void QKScriptStateReset();

@@ -3,17 +3,13 @@
 #include "script/statement_list.h"
 
 #include "kernel/deferred_actions.h"
+#include "script/debugger.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/expression_parser.h"
 #include "script/handler_call.h"
 #include "script/script_state.h"
 #include "script/tokenizer.h"
-
-// Minimal form: the debugger's statement hook comes with the debugger hooks (issue 'Control
-// structures, ..., debugger hooks ...', branch of the debugger); while the debugger reads
-// as off it is never reached.
-void QKStatementListHook(QKExecutionContext &, uint16_t, uint16_t) {}
 
 bool QKStatementListDebugging() {
     return QKDebuggerIsActive() && QKtrydepth == 0 && !QKevaluatingtext;
@@ -36,7 +32,7 @@ uint32_t QKStatementListExec(QKStatement *first, QKExecutionContext &context, ui
     uint32_t status = kQKExecutionStatusNormal;
     for (QKStatement *statement = first; statement != nullptr; statement = statement->next) {
         if (QKDebuggerIsActive()) {
-            QKStatementListHook(context, statement->line, statement->column);
+            QKDebuggerStatementHook(context, statement->line, statement->column);
             if (QKabortflag)
                 return status;
         }

@@ -21,8 +21,6 @@ class QKScriptTokenizer;
 // statement again.
 uint32_t QKStatementListExec(QKStatement *first, QKExecutionContext &context, uint16_t error);
 
-// While tracing or with breakpoints: the debugger's statement hook at a position.
-void QKStatementListHook(QKExecutionContext &context, uint16_t line, uint16_t column);
 // Whether a failure is to be offered to the debugger now: debugging is on, no try runs and
 // the engine is not evaluating text for itself.
 bool QKStatementListDebugging();

@@ -10,8 +10,10 @@
 #include <cstring>
 #include <new>
 
+#include "objects/debugger_state.h"
 #include "platform/services/file_streams.h"
 #include "platform/services/system_services.h"
+#include "script/debugger.h"
 #include "script/execution_context.h"
 #include "script/message_box.h"
 #include "script/varref.h"
@@ -550,9 +552,8 @@ void QKVariable::synchronize(QKExecutionContext &context, bool notify) {
             QKMessageBoxShow(context, text);
         QKValueRelease(text);
     }
-    // Minimal form: the debugger's watched-variable table comes with the issue 'Control
-    // structures, ...'; until then no variable is watched and notify has nothing to tell.
-    (void)notify;
+    if (notify && QKwatchedvariablecount != 0)
+        QKDebuggerNotifyVariableChange(context, m_name, hasFlag(kQKVariableFlagGlobal), m_value);
 }
 
 void QKVariable::clearUnsetFlag() {

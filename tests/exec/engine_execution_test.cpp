@@ -287,9 +287,11 @@ TEST_F(EngineExecution, FailingHandlerIs529) {
 // The caller's "probe" dispatches, then its handler puts "it".
 TEST_F(EngineExecution, DispatchPutsTheOutcomeIntoIt) {
     NativeProbe probe;
-    QKStack *target = stack("target", "on handled\nput \"in\"\nend handled\n");
+    QKStack *target = stack("target", "on handled\nput \"in\"\nend handled\n"
+                                      "on passer\npass passer\nend passer\n"
+                                      "on exiter\nexit exiter\nput \"never\"\nend exiter\n");
     QKStack *caller = stack("caller", "on run\nprobe\nput it\nend run\n");
-    const char *messages[] = {"handled", "nobody"};
+    const char *messages[] = {"handled", "nobody", "passer", "exiter"};
     for (const char *message : messages) {
         NativeProbe::check() = [&](QKExecutionContext &ctx) {
             QKNameRef name = nullptr;
@@ -304,7 +306,7 @@ TEST_F(EngineExecution, DispatchPutsTheOutcomeIntoIt) {
         };
         ASSERT_EQ(caller->message(QKNameMakeConstant("run"), nullptr, false, true, false), kQKExecutionStatusNormal);
     }
-    EXPECT_EQ(output(), "in\nhandled\nunhandled\n");
+    EXPECT_EQ(output(), "in\nhandled\nunhandled\npassed\nhandled\n");
     EXPECT_EQ(QKTestExecutionErrors(), "");
 }
 
@@ -437,8 +439,31 @@ TEST_F(EngineExecution, StartUsingMovesTheStackToTheNewestPlace) {
     EXPECT_EQ(in_use.count, 1u);
 }
 
+TEST_F(EngineExecution, PutOutputDataIsUtf16Units) {
+    QKExecutionContext ctx;
+    // "a", U+00E9 and U+4E2D in the host's order (little-endian on both targets), and an
+    // odd byte that no unit takes.
+    const uint8_t bytes[] = {'a', 0, 0xE9, 0, 0x2D, 0x4E, '!'};
+    QKDataRef data = nullptr;
+    ASSERT_TRUE(QKDataCreateWithBytes(bytes, sizeof bytes, data));
+    QKEngineExecPutOutputData(ctx, data);
+    QKValueRelease(data);
+    EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
+    EXPECT_EQ(Text(QKVariable::findGlobalWithCString("msg")->getValueRef()), "a\xC3\xA9\xE4\xB8\xAD");
+}
+
 // ---------------------------------------------------------------------------------------
 // Put into variables and their chunks.
+
+// A global of the name holding the value, and a new reference node to it (the caller
+// deletes the node).
+QKVarref *GlobalHolding(const char *name, QKValueRef value, QKVariable *&r_variable) {
+    QKExecutionContext ctx;
+    r_variable = nullptr;
+    EXPECT_TRUE(QKVariable::ensureGlobalWithCString(name, r_variable));
+    EXPECT_TRUE(r_variable->set(ctx, value));
+    return r_variable->newVarref();
+}
 
 struct ChunkCase {
     const char *value;
@@ -463,11 +488,9 @@ TEST_F(EngineExecution, PutIntoAChunkReplacesInPlaceOrRebuilds) {
     for (const ChunkCase &c : cases) {
         SCOPED_TRACE(c.expected);
         QKExecutionContext ctx;
-        QKVariable *variable = nullptr;
-        ASSERT_TRUE(QKVariable::ensureGlobalWithCString("v", variable));
         QKStringRef text = NewString(c.value);
-        ASSERT_TRUE(variable->set(ctx, text));
-        QKVarref *varref = variable->newVarref();
+        QKVariable *variable = nullptr;
+        QKVarref *varref = GlobalHolding("v", text, variable);
         QKVariableChunk chunk = {varref, {text, 0, QKStringGetLength(text), 0}};
         QKValueRetain(text);
         QKTextChunkMarkByRange(ctx, c.type, c.number, c.number, true, false, false, chunk.range);
@@ -484,13 +507,11 @@ TEST_F(EngineExecution, PutIntoAChunkReplacesInPlaceOrRebuilds) {
 
 TEST_F(EngineExecution, PutDataIntoADataChunkCountsBytes) {
     QKExecutionContext ctx;
-    QKVariable *variable = nullptr;
-    ASSERT_TRUE(QKVariable::ensureGlobalWithCString("d", variable));
     QKDataRef whole = nullptr, piece = nullptr;
     ASSERT_TRUE(QKDataCreateWithBytes("\x01\x02\x03", 3, whole));
     ASSERT_TRUE(QKDataCreateWithBytes("\xff", 1, piece));
-    ASSERT_TRUE(variable->set(ctx, whole));
-    QKVarref *varref = variable->newVarref();
+    QKVariable *variable = nullptr;
+    QKVarref *varref = GlobalHolding("d", whole, variable);
     QKVariableChunk chunk = {varref, {whole, 1, 2, 0}};
     QKEngineExecPutIntoVariable(ctx, piece, kQKPutInto, varref, &chunk);
     QKValueRef now = variable->getValueRef();
@@ -504,11 +525,9 @@ TEST_F(EngineExecution, PutDataIntoADataChunkCountsBytes) {
 
 TEST_F(EngineExecution, DeleteVariableChunksInOrder) {
     QKExecutionContext ctx;
-    QKVariable *variable = nullptr;
-    ASSERT_TRUE(QKVariable::ensureGlobalWithCString("v", variable));
     QKStringRef text = NewString("abcdef");
-    ASSERT_TRUE(variable->set(ctx, text));
-    QKVarref *varref = variable->newVarref();
+    QKVariable *variable = nullptr;
+    QKVarref *varref = GlobalHolding("v", text, variable);
     QKVariableChunk chunks[] = {{varref, {text, 4, 6, 0}}, {varref, {text, 0, 1, 0}}};
     QKEngineExecDeleteVariableChunks(ctx, chunks, 2);
     EXPECT_EQ(Text(variable->getValueRef()), "bcd");
@@ -521,11 +540,9 @@ TEST_F(EngineExecution, DeleteVariableChunksInOrder) {
 
 TEST_F(EngineExecution, ReturnWithUrlVariableTakesAndDeletesIt) {
     QKExecutionContext ctx;
-    QKVariable *variable = nullptr;
-    ASSERT_TRUE(QKVariable::ensureGlobalWithCString("page", variable));
     QKStringRef content = NewString("<html>");
-    ASSERT_TRUE(variable->set(ctx, content));
-    QKVarref *varref = variable->newVarref();
+    QKVariable *variable = nullptr;
+    QKVarref *varref = GlobalHolding("page", content, variable);
     QKStringRef value = NewString("ok");
     QKNetworkExecReturnValueAndUrlResultFromVar(ctx, value, varref);
     EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
@@ -568,6 +585,61 @@ TEST_F(EngineExecution, DebugStackHoldsAtMostOneHundred) {
     for (int i = 99; i >= 0; i--)
         QKEngineDebugContextPop(pushed[size_t(i)]);
     EXPECT_EQ(QKdebugcontextdepth, 0u);
+}
+
+
+// ---------------------------------------------------------------------------------------
+// Do and do in caller, from a "probe" statement (the native call has pushed the handler's
+// context already, as a do statement would).
+
+void RunProbe(QKStack *stack, const char *message) {
+    QKNameRef name = nullptr;
+    ASSERT_TRUE(QKNameCreateWithNativeChars(message, uint32_t(strlen(message)), name));
+    stack->message(name, nullptr, false, true, false);
+    QKValueRelease(name);
+}
+
+TEST_F(EngineExecution, DoRunsInTheHandlersScope) {
+    NativeProbe probe;
+    QKStack *s = stack("s", "on run\nput 5 into x\nprobe\nput x\nend run\n");
+    NativeProbe::check() = [&](QKExecutionContext &ctx) {
+        // The native call pushed the context; a do statement does its own push.
+        QKdebugcontextdepth--;
+        QKStringRef text = NewString("put x + 1\nput 9 into x");
+        QKEngineExecDo(ctx, text, 3, 1);
+        QKValueRelease(text);
+        QKdebugcontextdepth++;
+        EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
+    };
+    RunProbe(s, "run");
+    EXPECT_EQ(output(), "6\n9\n");
+    EXPECT_EQ(QKTestExecutionErrors(), "");
+}
+
+TEST_F(EngineExecution, DoInCallerUsesTheCallersVariables) {
+    NativeProbe probe;
+    QKStack *s = stack("s", "on run\nput \"mine\" into x\ninner\nend run\non inner\nput \"inner's\" into x\nprobe\nend inner\n");
+    NativeProbe::check() = [&](QKExecutionContext &ctx) {
+        QKdebugcontextdepth--;
+        QKStringRef text = NewString("put x");
+        QKEngineExecDoInCaller(ctx, text, 3, 1);
+        QKValueRelease(text);
+        QKdebugcontextdepth++;
+    };
+    RunProbe(s, "run");
+    EXPECT_EQ(output(), "mine\n");
+    EXPECT_EQ(QKTestExecutionErrors(), "");
+}
+
+TEST_F(EngineExecution, DoInCallerWithoutCallerIs778) {
+    QKStack *s = stack("s", "");
+    QKExecutionContext ctx(s);
+    QKStringRef text = NewString("put 1");
+    QKEngineExecDoInCaller(ctx, text, 1, 1);
+    QKValueRelease(text);
+    EXPECT_EQ(QKTestLastExecutionError(), 778u);
+    EXPECT_EQ(QKdebugcontextdepth, 0u);
+    EXPECT_EQ(output(), "");
 }
 
 } // namespace

@@ -371,12 +371,14 @@ class MessageBoxTest : public VariableTest {
 protected:
     void SetUp() override {
         VariableTest::SetUp();
+        QKplatformengine.no_user_interface = true; // the form without a user interface
         saved = QKplatformengine.std_output;
         out = QKSystemOpenWritableMemoryFile();
         QKplatformengine.std_output = out;
     }
     void TearDown() override {
         QKplatformengine.std_output = saved;
+        QKplatformengine.no_user_interface = false;
         QKSystemCloseFile(out);
         VariableTest::TearDown();
     }

@@ -1,12 +1,12 @@
 // The runner: a console test program that runs one script the way the engine would, without a
 // user interface. It sets the engine up as far as it is built (the value library, the
-// predefined names, the error lists, the result variable, the globals "msg" and "each", the
-// dispatcher and a display without windows), gives the text of a script file to a fresh
-// stack as its script, sends the stack a message through its message path ("test" unless
-// told otherwise, with the remaining arguments as its parameters), and reports, each on its
-// own: what the script wrote to standard output, "the result", and the texts of the
-// execution error list and of the parse error list. The engine's own standard-error lines
-// go to standard error.
+// predefined names, the error lists, the result and URL-result variables, the globals "msg"
+// and "each", the dispatcher and a display without windows), gives the text of a script
+// file to a fresh stack as its script, sends the stack a message through its message path
+// ("test" unless told otherwise, with the remaining arguments as its parameters), and
+// reports, each on its own: what the script wrote to standard output, "the result", and the
+// texts of the execution error list and of the parse error list. The engine's own
+// standard-error lines go to standard error.
 //
 //     runner [--message NAME] [--explicit-variables] [--out DIR] SCRIPT [PARAMETER ...]
 //
@@ -150,7 +150,8 @@ bool SetUpEngine(const char *program, QKFileHandle *out, QKFileHandle *err) {
     QKPlatformEngineSetString(QKenginepath, engine_path);
     QKValueRelease(engine_path);
 
-    if (!QKScriptErrorListsCreate() || !QKVariable::createWithCString("QKresult", QKresult))
+    if (!QKScriptErrorListsCreate() || !QKVariable::createWithCString("QKresult", QKresult) ||
+        !QKVariable::createWithCString("QKurlresult", QKurlresult))
         return false;
     QKEngineStateUseResultVariable();
     QKVariable *msg = nullptr, *each = nullptr;
@@ -169,7 +170,8 @@ void TearDownEngine() {
     QKdisplay = nullptr;
     QKEngineStateUseResultSlot();
     QKVariable::destroy(QKresult);
-    QKresult = nullptr;
+    QKVariable::destroy(QKurlresult);
+    QKresult = QKurlresult = nullptr;
     QKVariableDestroyGlobals();
     QKScriptErrorListsDestroy();
     QKplatformengine.std_output = nullptr;

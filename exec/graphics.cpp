@@ -1,0 +1,209 @@
+// The Graphics module: see graphics.h.
+
+#include "exec/graphics.h"
+
+#include "exec/secure_mode.h"
+#include "kernel/display.h"
+#include "kernel/globals.h"
+#include "platform/services/resolved_paths.h"
+#include "script/execution_context.h"
+
+QKImage *QKeditingimage = nullptr;
+QKImage *QKshapeimage = nullptr;
+uint32_t QKimagecachelimit = 268435456;
+uint32_t QKimagecacheusage = 0;
+
+// ---------------------------------------------------------------------------------------
+// Type tests.
+
+// The conversion's two answers: whether it could be tried at all, and whether it converted.
+static void TypeTest(QKExecutionContext &ctx, bool tried, bool converted, bool negate, bool &r_result) {
+    if (!tried) {
+        ctx.status = kQKExecutionStatusError;
+        r_result = false;
+        return;
+    }
+    r_result = converted != negate;
+}
+
+static void IsColor(QKExecutionContext &ctx, QKValueRef value, bool negate, bool &r_result) {
+    QKColor color;
+    bool converted = false;
+    bool tried = ctx.tryConvertToColor(value, converted, color);
+    TypeTest(ctx, tried, converted, negate, r_result);
+}
+
+static void IsPoint(QKExecutionContext &ctx, QKValueRef value, bool negate, bool &r_result) {
+    QKPoint point;
+    bool converted = false;
+    bool tried = ctx.tryConvertToPoint(value, converted, point);
+    TypeTest(ctx, tried, converted, negate, r_result);
+}
+
+static void IsRectangle(QKExecutionContext &ctx, QKValueRef value, bool negate, bool &r_result) {
+    QKRectangle rect;
+    bool converted = false;
+    bool tried = ctx.tryConvertToRectangle(value, converted, rect);
+    TypeTest(ctx, tried, converted, negate, r_result);
+}
+
+void QKGraphicsEvalIsAColor(QKExecutionContext &ctx, QKValueRef value, bool &r_result) {
+    IsColor(ctx, value, false, r_result);
+}
+void QKGraphicsEvalIsNotAColor(QKExecutionContext &ctx, QKValueRef value, bool &r_result) {
+    IsColor(ctx, value, true, r_result);
+}
+void QKGraphicsEvalIsAPoint(QKExecutionContext &ctx, QKValueRef value, bool &r_result) {
+    IsPoint(ctx, value, false, r_result);
+}
+void QKGraphicsEvalIsNotAPoint(QKExecutionContext &ctx, QKValueRef value, bool &r_result) {
+    IsPoint(ctx, value, true, r_result);
+}
+void QKGraphicsEvalIsARectangle(QKExecutionContext &ctx, QKValueRef value, bool &r_result) {
+    IsRectangle(ctx, value, false, r_result);
+}
+void QKGraphicsEvalIsNotARectangle(QKExecutionContext &ctx, QKValueRef value, bool &r_result) {
+    IsRectangle(ctx, value, true, r_result);
+}
+
+// The far edges in 32 bits: x + width can pass 32767.
+static bool Within(QKPoint point, QKRectangle rect) {
+    return point.x >= rect.x && int32_t(point.x) < int32_t(rect.x) + int32_t(rect.width) && point.y >= rect.y &&
+           int32_t(point.y) < int32_t(rect.y) + int32_t(rect.height);
+}
+
+void QKGraphicsEvalIsWithin(QKExecutionContext &, QKPoint point, QKRectangle rect, bool &r_result) {
+    r_result = Within(point, rect);
+}
+void QKGraphicsEvalIsNotWithin(QKExecutionContext &, QKPoint point, QKRectangle rect, bool &r_result) {
+    r_result = !Within(point, rect);
+}
+
+// ---------------------------------------------------------------------------------------
+// Images.
+
+int32_t QKGraphicsNormalizeAngle(int32_t angle) {
+    int32_t remainder = angle % 360;
+    return remainder < 0 ? remainder + 360 : remainder;
+}
+
+void QKGraphicsExecFlipSelection(QKExecutionContext &ctx, bool horizontal) {
+    if (QKeditingimage == nullptr)
+        return;
+    if (QKeditingimage->hasFileName()) {
+        ctx.legacyThrow(kQKGraphicsErrorFlipReferenced);
+        return;
+    }
+    QKeditingimage->flipSelection(horizontal);
+}
+
+// A referenced image only toggles its flip flag; any other is flipped as a selection of the
+// whole image, with the tool put back afterwards.
+void QKGraphicsExecFlipImage(QKExecutionContext &ctx, QKImage *image, bool horizontal) {
+    if (image == nullptr)
+        return;
+    QKoldtool = QKtool;
+    if (image->hasFileName()) {
+        image->flip(horizontal);
+        return;
+    }
+    image->selectAllForEditing();
+    QKGraphicsExecFlipSelection(ctx, horizontal);
+    QKtool = QKoldtool;
+    if (QKeditingimage != nullptr)
+        QKeditingimage->dropSelection();
+}
+
+void QKGraphicsExecRotateSelection(QKExecutionContext &, int32_t angle) {
+    angle = QKGraphicsNormalizeAngle(angle);
+    if (angle != 0 && QKeditingimage != nullptr)
+        QKeditingimage->rotateSelection(angle);
+}
+
+void QKGraphicsExecRotateImage(QKExecutionContext &ctx, QKImage *image, int32_t angle) {
+    if (image == nullptr)
+        return;
+    if (image->hasFileName()) {
+        ctx.legacyThrow(kQKGraphicsErrorRotateReferenced);
+        return;
+    }
+    angle = QKGraphicsNormalizeAngle(angle);
+    if (angle != 0)
+        image->rotateSelection(angle);
+}
+
+void QKGraphicsExecCropImage(QKExecutionContext &ctx, QKImage *image, const QKRectangle &rect) {
+    if (image == nullptr)
+        return;
+    if (image->hasFileName()) {
+        ctx.legacyThrow(kQKGraphicsErrorCropReferenced);
+        return;
+    }
+    image->crop(rect);
+}
+
+void QKGraphicsExecPrepareImage(QKExecutionContext &, QKImage *image) {
+    if (image != nullptr)
+        image->prepare();
+}
+
+// Minimal form: image representations and their decoders (issue 'Images and image formats
+// ...') are not built, so no file's first frame can be decoded into the cache.
+static bool DecodeFirstFrameIntoCache(QKStringRef) {
+    return false;
+}
+
+void QKGraphicsExecPrepareImageFile(QKExecutionContext &, QKStringRef path) {
+    // Preparing reads and decodes the file: nothing at all while the disk is forbidden.
+    if (!QKSecureModeCanAccessDisk())
+        return;
+    QKStringRef resolved = nullptr;
+    if (QKSystemResolvePath(path, resolved))
+        DecodeFirstFrameIntoCache(resolved);
+    QKValueRelease(resolved);
+}
+
+// ---------------------------------------------------------------------------------------
+// Paint settings and the image cache.
+
+// Tool images are stored by id; the "brush", "spray" and "eraser" properties read an id
+// below the first pattern id as the id less this base.
+constexpr uint32_t kToolImageIdBase = 100;
+
+// Minimal form: the display's colour operations (issue 'Windows display object ...') are
+// not built; this is the base conversion from channels the engine uses until they are (the
+// top byte set, 8 bits of each channel).
+static QKColor ColorWithPixel(uint16_t red, uint16_t green, uint16_t blue) {
+    uint32_t pixel = 0xFF000000u | uint32_t(red >> 8) << 16 | uint32_t(green >> 8) << 8 | uint32_t(blue >> 8);
+    return QKColor{.pixel = pixel, .red = red, .green = green, .blue = blue, .flags = 0};
+}
+
+void QKGraphicsExecResetPaint(QKExecutionContext &) {
+    QKgridsize = 8;
+    QKmultispace = 1;
+    QKcentered = QKfilled = QKgrid = QKmultiple = QKroundends = false;
+    QKlinesize = 1;
+    QKbrush = kToolImageIdBase + 8;
+    QKspray = kToolImageIdBase + 31;
+    QKeraser = kToolImageIdBase + 2;
+    QKpolysides = 4;
+    QKslices = 16;
+    QKmagnification = 8;
+    // Minimal form: the object model's shared pattern list is not built, so the pen and the
+    // brush hold no pattern object to release; only their colours change.
+    QKpencolor = ColorWithPixel(0, 0, 0);
+    QKbrushcolor = ColorWithPixel(65535, 65535, 65535);
+    QKshapeimage = nullptr;
+}
+
+void QKGraphicsGetImageCacheLimit(QKExecutionContext &, uint32_t &r_limit) {
+    r_limit = QKimagecachelimit;
+}
+
+void QKGraphicsSetImageCacheLimit(QKExecutionContext &, uint32_t limit) {
+    QKimagecachelimit = limit;
+}
+
+void QKGraphicsGetImageCacheUsage(QKExecutionContext &, uint32_t &r_usage) {
+    r_usage = QKimagecacheusage;
+}

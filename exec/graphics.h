@@ -1,0 +1,86 @@
+// The "Graphics" exec module: type tests for colours, points and rectangles, whether a
+// point is within a rectangle, flipping, rotating, cropping and preparing images, the paint
+// settings and the image cache's size.
+#pragma once
+
+#include "foundation/foundation.h"
+#include "util/geometry.h"
+
+#include <cstdint>
+
+class QKExecutionContext;
+
+constexpr uint16_t kQKGraphicsErrorCropReferenced = 136;
+constexpr uint16_t kQKGraphicsErrorFlipReferenced = 211;
+constexpr uint16_t kQKGraphicsErrorRotateReferenced = 514;
+
+// Minimal form: the image control (issue 'Images and image formats ...') is not built, and
+// until it is no image can exist: QKeditingimage and QKshapeimage stay none and only the
+// paths without an image run. This is the part of the control the Graphics module calls.
+class QKImage {
+public:
+    // True when the image shows a referenced file rather than pixels of its own.
+    virtual bool hasFileName() const = 0;
+    // Toggles the flip flag of a referenced image and redraws it.
+    virtual void flip(bool horizontal) = 0;
+    // Flip or rotate the paint selection, or the whole image, as an editable bitmap.
+    virtual void flipSelection(bool horizontal) = 0;
+    virtual void rotateSelection(int32_t angle) = 0;
+    // Resizes the image to the rectangle (at least 1 x 1), cropping or extending its bitmap.
+    virtual void crop(const QKRectangle &rect) = 0;
+    // Decodes the current frame at the image's scale in advance.
+    virtual void prepare() = 0;
+    // Chooses the select tool and selects the whole image; the image becomes the edited one.
+    virtual void selectAllForEditing() = 0;
+    // Composites a floating selection back into the bitmap and ends the selection.
+    virtual void dropSelection() = 0;
+
+protected:
+    virtual ~QKImage() {}
+};
+
+// The image whose bitmap the paint tools work on, and the image with a shape in progress.
+extern QKImage *QKeditingimage;
+extern QKImage *QKshapeimage;
+
+// Minimal form: image representations and the image cache (issue 'Images and image formats
+// ...') are not built: no representation can be made from a file, the usage stays 0 and the
+// limit is only stored.
+extern uint32_t QKimagecachelimit; // bytes; 256 MiB at start
+extern uint32_t QKimagecacheusage; // bytes
+
+// The six type tests: whether the value converts. When the conversion cannot even be tried
+// the status becomes error (without an error entry) and the answer is false.
+void QKGraphicsEvalIsAColor(QKExecutionContext &ctx, QKValueRef value, bool &r_result);
+void QKGraphicsEvalIsNotAColor(QKExecutionContext &ctx, QKValueRef value, bool &r_result);
+void QKGraphicsEvalIsAPoint(QKExecutionContext &ctx, QKValueRef value, bool &r_result);
+void QKGraphicsEvalIsNotAPoint(QKExecutionContext &ctx, QKValueRef value, bool &r_result);
+void QKGraphicsEvalIsARectangle(QKExecutionContext &ctx, QKValueRef value, bool &r_result);
+void QKGraphicsEvalIsNotARectangle(QKExecutionContext &ctx, QKValueRef value, bool &r_result);
+
+// Within: x <= px < x + width and y <= py < y + height; the right and bottom edges are
+// outside.
+void QKGraphicsEvalIsWithin(QKExecutionContext &ctx, QKPoint point, QKRectangle rect, bool &r_result);
+void QKGraphicsEvalIsNotWithin(QKExecutionContext &ctx, QKPoint point, QKRectangle rect, bool &r_result);
+
+// The angle in 0..359 (the remainder by 360 with the angle's sign, made positive).
+int32_t QKGraphicsNormalizeAngle(int32_t angle);
+
+// The selection of the image being edited; nothing when none is edited.
+void QKGraphicsExecFlipSelection(QKExecutionContext &ctx, bool horizontal);
+void QKGraphicsExecFlipImage(QKExecutionContext &ctx, QKImage *image, bool horizontal);
+void QKGraphicsExecRotateSelection(QKExecutionContext &ctx, int32_t angle);
+void QKGraphicsExecRotateImage(QKExecutionContext &ctx, QKImage *image, int32_t angle);
+// Nothing without an image.
+void QKGraphicsExecCropImage(QKExecutionContext &ctx, QKImage *image, const QKRectangle &rect);
+void QKGraphicsExecPrepareImage(QKExecutionContext &ctx, QKImage *image);
+// Decodes the file's first frame into the image cache. Failures are silent, and so is a
+// forbidden disk category: then the file is not even looked at.
+void QKGraphicsExecPrepareImageFile(QKExecutionContext &ctx, QKStringRef path);
+
+// The paint tools' settings back to their defaults, the pen black and the brush white.
+void QKGraphicsExecResetPaint(QKExecutionContext &ctx);
+
+void QKGraphicsGetImageCacheLimit(QKExecutionContext &ctx, uint32_t &r_limit);
+void QKGraphicsSetImageCacheLimit(QKExecutionContext &ctx, uint32_t limit);
+void QKGraphicsGetImageCacheUsage(QKExecutionContext &ctx, uint32_t &r_usage);
