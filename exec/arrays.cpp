@@ -1,6 +1,7 @@
 // The "Arrays" exec-module operations.
 #include "exec/arrays.h"
 
+#include <cmath>
 #include <cstdlib>
 
 static bool IsArray(QKValueRef value) {
@@ -121,18 +122,15 @@ static int CompareByNumber(const void *a, const void *b) {
 
 // The columns with positive integer keys, sorted; false (r_valid false) when a key is not
 // one or the keys leave a gap.
-static bool CollectColumns(QKArrayRef array, QKArraysColumn *columns, uint32_t &x_count, bool &r_valid) {
+static bool CollectColumns(QKExecutionContext &ctx, QKArrayRef array, QKArraysColumn *columns, uint32_t &x_count,
+                           bool &r_valid) {
     uint32_t position = 0, n = 0;
     QKNameRef key;
     QKValueRef value;
     r_valid = false;
     while (n < x_count && QKArrayIterate(array, position, key, value)) {
-        QKNumberRef number = nullptr;
-        if (!QKNumberParse(QKNameGetString(key), number))
-            return true;
-        double k = QKNumberFetchAsReal(number);
-        QKValueRelease(number);
-        if (!(k >= 1 && k == double(int64_t(k))))
+        double k = 0;
+        if (!ctx.convertToReal(QKNameGetString(key), k) || !(k >= 1 && k <= 4294967295.0 && k == std::floor(k)))
             return true;
         columns[n++] = QKArraysColumn{k, value, nullptr, 0};
     }
@@ -204,7 +202,7 @@ void QKArraysExecCombineByColumn(QKExecutionContext &ctx, QKArrayRef array, QKSt
     QKStringRef text = nullptr;
     bool valid = false;
     bool ok = QKMemoryNew(sizeof(QKArraysColumn) * (count == 0 ? 1 : count), columns) &&
-              CollectColumns(array, columns, count, valid) && QKStringCreateMutable(0, text) &&
+              CollectColumns(ctx, array, columns, count, valid) && QKStringCreateMutable(0, text) &&
               (!valid || JoinColumns(ctx, columns, count, text)) && QKStringCopyAndRelease(text, r_text);
     if (columns != nullptr)
         for (uint32_t i = 0; i < count; i++)

@@ -194,6 +194,8 @@ TEST_F(ArraysTest, ByColumn) {
         {{{"1", S("a")}, {"3", S("b")}}, ""},                                 // a gap
         {{{"1", S("a")}, {"x", S("b")}}, ""},                                 // not a number
         {{{"0", S("a")}, {"1", S("b")}}, ""},                                 // not positive
+        {{{"-1", S("a")}}, ""},
+        {{{"1.5", S("a")}}, ""},
         {{{"1", S("a;")}, {"2", S("")}}, "a,"},                                // no row of used-up columns
     };
     for (const Case &c : cases) {
