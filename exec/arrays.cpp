@@ -1,6 +1,7 @@
 // The "Arrays" exec-module operations.
 #include "exec/arrays.h"
 
+#include <cmath>
 #include <cstdlib>
 
 static bool IsArray(QKValueRef value) {
@@ -105,6 +106,116 @@ void QKArraysExecCombineByRow(QKExecutionContext &ctx, QKArrayRef array, QKStrin
     QKArraysExecCombine(ctx, array, ctx.rowDelimiter, nullptr, r_text);
 }
 
+// Combine by column: the columns in key order, cells walked one row at a time.
+
+struct QKArraysColumn {
+    double key;
+    QKValueRef value; // borrowed
+    QKStringRef text;
+    uint32_t position;
+};
+
+static int CompareByNumber(const void *a, const void *b) {
+    double x = static_cast<const QKArraysColumn *>(a)->key, y = static_cast<const QKArraysColumn *>(b)->key;
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// The columns with positive integer keys, sorted; false (r_valid false) when a key is not
+// one or the keys leave a gap.
+static bool CollectColumns(QKExecutionContext &ctx, QKArrayRef array, QKArraysColumn *columns, uint32_t &x_count,
+                           bool &r_valid) {
+    uint32_t position = 0, n = 0;
+    QKNameRef key;
+    QKValueRef value;
+    r_valid = false;
+    while (n < x_count && QKArrayIterate(array, position, key, value)) {
+        double k = 0;
+        if (!ctx.convertToReal(QKNameGetString(key), k) || !(k >= 1 && k <= 4294967295.0 && k == std::floor(k)))
+            return true;
+        columns[n++] = QKArraysColumn{k, value, nullptr, 0};
+    }
+    x_count = n;
+    std::qsort(columns, n, sizeof(QKArraysColumn), CompareByNumber);
+    for (uint32_t i = 1; i < n; i++)
+        if (columns[i].key != columns[i - 1].key + 1)
+            return true;
+    r_valid = true;
+    return true;
+}
+
+// The next cell of a column, up to its next row delimiter or end; false when used up.
+static bool NextCell(QKExecutionContext &ctx, QKArraysColumn &column, uint32_t &r_start, uint32_t &r_count) {
+    uint32_t length = QKStringGetLength(column.text);
+    if (column.position >= length)
+        return false;
+    QKStringRange found;
+    r_start = column.position;
+    if (QKStringFirstIndexOfStringInRange(column.text, r_start, length - r_start, ctx.rowDelimiter,
+                                          ctx.getStringOptions(), &found)) {
+        r_count = found.start - r_start;
+        column.position = found.start + found.count;
+    } else {
+        r_count = length - r_start;
+        column.position = length;
+    }
+    return true;
+}
+
+// One output row; false in r_any when every column was already used up.
+static bool AppendRow(QKExecutionContext &ctx, QKArraysColumn *columns, uint32_t count, QKStringRef row,
+                      bool &r_any) {
+    r_any = false;
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t start = 0, length = 0;
+        bool has = NextCell(ctx, columns[i], start, length);
+        r_any = r_any || has;
+        if ((i > 0 && !QKStringAppend(row, ctx.columnDelimiter)) ||
+            (has && !QKStringAppendSubstring(row, columns[i].text, start, length)))
+            return false;
+    }
+    return true;
+}
+
+static bool JoinColumns(QKExecutionContext &ctx, QKArraysColumn *columns, uint32_t count, QKStringRef text) {
+    for (uint32_t i = 0; i < count; i++)
+        if (!ctx.convertToString(columns[i].value, columns[i].text))
+            return false;
+    bool first = true;
+    for (;;) {
+        QKStringRef row = nullptr;
+        bool any = false;
+        bool ok = QKStringCreateMutable(0, row) && AppendRow(ctx, columns, count, row, any) &&
+                  (!any || ((first || QKStringAppend(text, ctx.rowDelimiter)) && QKStringAppend(text, row)));
+        QKValueRelease(row);
+        if (!ok)
+            return false;
+        if (!any)
+            return true;
+        first = false;
+    }
+}
+
+void QKArraysExecCombineByColumn(QKExecutionContext &ctx, QKArrayRef array, QKStringRef &r_text) {
+    r_text = nullptr;
+    uint32_t count = QKArrayGetCount(array);
+    QKArraysColumn *columns = nullptr;
+    QKStringRef text = nullptr;
+    bool valid = false;
+    bool ok = QKMemoryNew(sizeof(QKArraysColumn) * (count == 0 ? 1 : count), columns) &&
+              CollectColumns(ctx, array, columns, count, valid) && QKStringCreateMutable(0, text) &&
+              (!valid || JoinColumns(ctx, columns, count, text)) && QKStringCopyAndRelease(text, r_text);
+    if (columns != nullptr)
+        for (uint32_t i = 0; i < count; i++)
+            QKValueRelease(columns[i].text);
+    QKMemoryDelete(columns);
+    if (!ok) {
+        if (r_text == nullptr)
+            QKValueRelease(text);
+        r_text = nullptr;
+        ctx.status = kQKExecutionStatusError;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Split.
 
@@ -153,6 +264,104 @@ void QKArraysExecSplitAsSet(QKExecutionContext &ctx, QKStringRef text, QKStringR
     r_array = set;
 }
 
+// Split by column. Each row adds one cell to every column seen so far (an empty one where
+// the row is short); a column first met in row r starts with r row delimiters.
+
+struct QKArraysColumns {
+    QKStringRef *texts;
+    uint32_t count, capacity;
+};
+
+static bool AddCell(QKExecutionContext &ctx, QKArraysColumns &columns, uint32_t index, uint32_t row,
+                    QKStringRef text, uint32_t start, uint32_t length) {
+    if (index == columns.count) {
+        if (columns.count == columns.capacity) {
+            uint32_t capacity = columns.capacity == 0 ? 8 : columns.capacity * 2;
+            if (!QKMemoryReallocateTyped(columns.texts, sizeof(QKStringRef) * capacity, columns.texts))
+                return false;
+            columns.capacity = capacity;
+        }
+        QKStringRef column = nullptr;
+        if (!QKStringCreateMutable(0, column))
+            return false;
+        columns.texts[columns.count++] = column;
+        for (uint32_t i = 0; i < row; i++)
+            if (!QKStringAppend(column, ctx.rowDelimiter))
+                return false;
+    } else if (row > 0 && !QKStringAppend(columns.texts[index], ctx.rowDelimiter)) {
+        return false;
+    }
+    return QKStringAppendSubstring(columns.texts[index], text, start, length);
+}
+
+// The cells of one row [start, end); columns the row does not reach get an empty cell.
+static bool SplitRow(QKExecutionContext &ctx, QKArraysColumns &columns, uint32_t row, QKStringRef text,
+                     uint32_t start, uint32_t end) {
+    uint32_t index = 0, position = start;
+    do {
+        QKStringRange found;
+        uint32_t cell_end = end, next = end;
+        if (QKStringFirstIndexOfStringInRange(text, position, end - position, ctx.columnDelimiter,
+                                              ctx.getStringOptions(), &found)) {
+            cell_end = found.start;
+            next = found.start + found.count;
+        }
+        if (!AddCell(ctx, columns, index++, row, text, position, cell_end - position))
+            return false;
+        position = next;
+    } while (position < end);
+    for (; index < columns.count; index++)
+        if (row > 0 && !QKStringAppend(columns.texts[index], ctx.rowDelimiter))
+            return false;
+    return true;
+}
+
+static bool SplitColumns(QKExecutionContext &ctx, QKStringRef text, QKArraysColumns &columns) {
+    uint32_t length = QKStringGetLength(text), position = 0, row = 0;
+    while (position < length) {
+        QKStringRange found;
+        uint32_t end = length, next = length;
+        if (QKStringFirstIndexOfStringInRange(text, position, length - position, ctx.rowDelimiter,
+                                              ctx.getStringOptions(), &found)) {
+            end = found.start;
+            next = found.start + found.count;
+        }
+        if (!SplitRow(ctx, columns, row++, text, position, end))
+            return false;
+        position = next;
+    }
+    return true;
+}
+
+static bool StoreColumns(const QKArraysColumns &columns, QKArrayRef &r_array) {
+    if (!QKArrayCreateMutable(r_array))
+        return false;
+    for (uint32_t i = 0; i < columns.count; i++)
+        if (!QKArrayStoreValueAtIndex(r_array, int32_t(i + 1), columns.texts[i]))
+            return false;
+    return true;
+}
+
+void QKArraysExecSplitByColumn(QKExecutionContext &ctx, QKStringRef text, QKArrayRef &r_array) {
+    r_array = nullptr;
+    if (QKStringIsEmpty(ctx.rowDelimiter) || QKStringIsEmpty(ctx.columnDelimiter)) {
+        ctx.legacyThrow(kQKArraysErrorEmptyDelimiter);
+        return;
+    }
+    QKArraysColumns columns = {nullptr, 0, 0};
+    QKArrayRef array = nullptr;
+    bool ok = SplitColumns(ctx, text, columns) && StoreColumns(columns, array);
+    for (uint32_t i = 0; i < columns.count; i++)
+        QKValueRelease(columns.texts[i]);
+    QKMemoryDeallocate(columns.texts);
+    if (!ok) {
+        QKValueRelease(array);
+        ctx.status = kQKExecutionStatusError;
+        return;
+    }
+    r_array = array;
+}
+
 // ---------------------------------------------------------------------------------------
 // Union and intersect.
 
@@ -185,7 +394,7 @@ static bool UnionArrays(QKExecutionContext &ctx, QKArrayRef target, QKArrayRef s
         bool ok = true;
         if (!QKArrayFetchValue(result, ctx.caseSensitive, key, existing)) {
             ok = QKArrayStoreValue(result, ctx.caseSensitive, key, value);
-        } else if (recursive && IsArray(existing) && IsArray(value)) {
+        } else if (recursive) {
             QKValueRef merged = nullptr;
             ok = UnionValues(ctx, existing, value, true, merged) &&
                  QKArrayStoreValue(result, ctx.caseSensitive, key, merged);

@@ -1,5 +1,6 @@
 // The date functions of the script language and the convert command's conversions.
 #include "exec/datetime_convert.h"
+#include "exec/datetime.h"
 
 #include <cmath>
 #include <cstdio>

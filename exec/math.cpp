@@ -97,6 +97,10 @@ void QKMathEvalTrunc(QKExecutionContext &, double x, double &r_result) {
     r_result = x < 0 ? std::ceil(x) : std::floor(x);
 }
 
+void QKMathEvalAbs(QKExecutionContext &, double x, double &r_result) {
+    r_result = std::fabs(x);
+}
+
 void QKMathEvalFloor(QKExecutionContext &, double x, double &r_result) {
     r_result = std::floor(x);
 }

@@ -46,6 +46,7 @@ void QKMathEvalStatRoundToPrecision(QKExecutionContext &ctx, double x, double di
 void QKMathEvalTrunc(QKExecutionContext &ctx, double x, double &r_result);
 void QKMathEvalFloor(QKExecutionContext &ctx, double x, double &r_result);
 void QKMathEvalCeil(QKExecutionContext &ctx, double x, double &r_result);
+void QKMathEvalAbs(QKExecutionContext &ctx, double x, double &r_result);
 
 // Elementary functions (radians).
 void QKMathEvalAcos(QKExecutionContext &ctx, double x, double &r_result);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "exec/datetime.h"
 #include "util/datetime.h"
 #include "util/random_sort.h"
 #include "util/regex.h"

@@ -4,6 +4,7 @@
 #include "script/execution_context.h"
 
 #include "exec/secure_mode.h"
+#include "kernel/colors.h"
 #include "script/error_list.h"
 #include "script/syntax_node.h"
 #include "util/number_conversion.h"
@@ -174,30 +175,5 @@ void QKStatementListDestroy(QKStatement *first) {
 }
 
 bool QKExecLookupColor(QKStringRef text, QKColor &r_color) {
-    QKNativeCharsHolder holder;
-    if (!holder.assign(text))
-        return false;
-    QKCharSpan span = holder.span();
-    const char *p = span.chars;
-    uint32_t n = span.length;
-    int32_t channels[3];
-    bool ok = true;
-    for (int i = 0; i < 3 && ok; i++)
-        channels[i] = QKScanInteger(p, n, ',', ok, false, false);
-    // Nothing may follow the third number, not even its delimiter.
-    bool trailing_comma = false;
-    for (uint32_t i = span.length; i > 0 && !trailing_comma; i--) {
-        char c = span.chars[i - 1];
-        if (!QKCharIsSpace(c)) {
-            trailing_comma = c == ',';
-            break;
-        }
-    }
-    holder.release();
-    if (!ok || n != 0 || trailing_comma)
-        return false;
-    r_color.red = uint16_t(uint32_t(channels[0]) * 257);
-    r_color.green = uint16_t(uint32_t(channels[1]) * 257);
-    r_color.blue = uint16_t(uint32_t(channels[2]) * 257);
-    return true;
+    return QKColorLookup(text, r_color);
 }

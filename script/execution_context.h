@@ -384,11 +384,7 @@ bool QKExecEnsurePrivacyIsAllowed(uint32_t *x_status);
 // Deletes a statement list from the given statement to its end.
 void QKStatementListDestroy(QKStatement *first);
 
-// The display's colour parser, as the conversions to colours use it.
-//
-// Minimal form: the display's colour table and names come with the kernel's colours (and
-// QKDisplay::lookupColor with them); until then only three comma-separated channel numbers
-// are understood, each stored times 257 in 16 bits.
+// The display's colour parser (kernel/colors.h), as the conversions to colours use it.
 bool QKExecLookupColor(QKStringRef text, QKColor &r_color);
 
 // The typed-evaluation twins for the syntax classes (the context is an argument).

@@ -8,7 +8,6 @@
 #include <string>
 
 QKDateTimeNames *QKdatetimeenglish = nullptr;
-bool QKtwelvetime = true;
 
 static const char *const kEnglishStrings[kQKDateTimeNameCount] = {
     "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday",

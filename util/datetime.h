@@ -85,10 +85,6 @@ constexpr double kQKDateTimeMaximumSeconds = 32535244799.0;
 // The English table, alive between QKDateTimeInitialize and QKDateTimeFinalize.
 extern QKDateTimeNames *QKdatetimeenglish;
 
-// Minimal form: the "twelvehourtime" global property of the DateTime module, which is not
-// built yet (default true).
-extern bool QKtwelvetime;
-
 // The clock, the local/universal conversions and the system locale's names table come from
 // the platform layer, which installs its provider when the system services are made (the
 // Windows clock and the user locale's names). Before that, and in the host build, the

@@ -1,8 +1,10 @@
 // The Arrays module over a real context: split and combine with their delimiters and
-// order, union and intersect plain and recursive, and the array tests.
+// order, by column, union and intersect plain and recursive, the array tests, extents,
+// transpose and matrix products, and the encodings of arrays.
 #include "exec/arrays.h"
 
 #include "exec_test_support.h"
+#include "stacks/stream_primitives.h"
 
 #include <algorithm>
 #include <string>
@@ -130,6 +132,10 @@ TEST_F(ArraysTest, UnionAndIntersect) {
     QKArraysExecUnion(ctx, a, b, r);
     ASSERT_TRUE(QKArrayFetchValue(static_cast<QKArrayRef>(Hold(r)), false, n, inner));
     EXPECT_EQ(Show(inner), "p=1");
+    // One level down the same rules hold: a source array replaces a target that is none.
+    QKArraysExecUnionRecursive(ctx, A({{"n", S("1")}}), A({{"n", A({{"q", S("2")}})}}), r);
+    ASSERT_TRUE(QKArrayFetchValue(static_cast<QKArrayRef>(Hold(r)), false, n, inner));
+    EXPECT_EQ(Show(inner), "q=2");
     QKArraysExecIntersectRecursive(ctx, a, b, r);
     ASSERT_TRUE(QKArrayFetchValue(static_cast<QKArrayRef>(Hold(r)), false, n, inner));
     EXPECT_EQ(Show(inner), "");
@@ -154,6 +160,174 @@ TEST_F(ArraysTest, ArrayTests) {
     EXPECT_FALSE(r);
     QKArraysEvalIsNotAmongTheKeysOf(ctx, lower, a, r);
     EXPECT_TRUE(r);
+}
+
+// Columns: split and combine are inverses for rectangular text; short rows pad.
+TEST_F(ArraysTest, ByColumn) {
+    QKStringRef column = ctx.columnDelimiter, row = ctx.rowDelimiter; // owned by the context
+    ctx.columnDelimiter = S(",");
+    ctx.rowDelimiter = S(";");
+    // The columns of a split, joined with "|".
+    auto columns = [&](const char *text) {
+        QKArrayRef a = nullptr;
+        QKArraysExecSplitByColumn(ctx, S(text), a);
+        if (a == nullptr)
+            return std::string("fails");
+        Hold(a);
+        std::string out;
+        QKValueRef cells = nullptr;
+        for (int32_t i = 1; QKArrayFetchValueAtIndex(a, i, cells); i++)
+            out += (i > 1 ? "|" : "") + Native(static_cast<QKStringRef>(cells));
+        return std::to_string(QKArrayGetCount(a)) + ":" + out;
+    };
+    EXPECT_EQ(columns("a,b;c,d,e"), "3:a;c|b;d|;e"); // the third column first met in row 2
+    EXPECT_EQ(columns("a,b,c;d"), "3:a;d|b;|c;");    // row 2 reaches only the first
+    EXPECT_EQ(columns("a,b;c,d;"), "2:a;c|b;d");     // no row after the last delimiter
+    EXPECT_EQ(columns(""), "0:");
+
+    struct Case {
+        std::vector<std::pair<const char *, QKValueRef>> columns;
+        const char *text;
+    } cases[] = {
+        {{{"1", S("a;c")}, {"2", S("b;d")}}, "a,b;c,d"},
+        {{{"2", S("a;c")}, {"3", S("b")}, {"4", S("x;y;z")}}, "a,b,x;c,,y;,,z"}, // from the smallest key
+        {{{"1", S("a")}, {"3", S("b")}}, ""},                                 // a gap
+        {{{"1", S("a")}, {"x", S("b")}}, ""},                                 // not a number
+        {{{"0", S("a")}, {"1", S("b")}}, ""},                                 // not positive
+        {{{"-1", S("a")}}, ""},
+        {{{"1.5", S("a")}}, ""},
+        {{{"1", S("a;")}, {"2", S("")}}, "a,"},                                // no row of used-up columns
+    };
+    for (const Case &c : cases) {
+        QKStringRef text = nullptr;
+        QKArraysExecCombineByColumn(ctx, A(c.columns), text);
+        EXPECT_EQ(Native(Hold(text)), c.text);
+    }
+    ctx.columnDelimiter = S("");
+    EXPECT_EQ(columns("a"), "fails");
+    EXPECT_EQ(QKTestLastExecutionError(), 23u);
+    ctx.columnDelimiter = column;
+    ctx.rowDelimiter = row;
+}
+
+TEST_F(ArraysTest, Extents) {
+    struct Case {
+        std::vector<std::pair<const char *, QKValueRef>> cells;
+        const char *extents;
+    } cases[] = {
+        {{{"1,1", S("")}, {"3,-2", S("")}, {"2,5", S("")}}, "1,3\n-2,5"},
+        {{{"4", S("")}, {"7", S("")}}, "4,7"},
+        {{{"1,1", S("")}, {"1", S("")}}, ""},   // dimensions differ
+        {{{"1,x", S("")}}, ""},                  // not a list of integers
+        {{{"1.5,1", S("")}}, ""},
+        {{}, ""},
+    };
+    for (const Case &c : cases) {
+        QKStringRef text = nullptr;
+        QKArraysEvalExtents(ctx, A(c.cells), text);
+        EXPECT_EQ(Native(Hold(text)), c.extents);
+    }
+}
+
+TEST_F(ArraysTest, TransposeAndMultiply) {
+    // A 2x3 matrix from (1,1): its transpose is 3x2 with the same bases.
+    QKArrayRef m = A({{"1,1", S("a")}, {"1,2", S("b")}, {"1,3", S("c")},
+                      {"2,1", S("d")}, {"2,2", S("e")}, {"2,3", S("f")}});
+    QKArrayRef t = nullptr;
+    QKArraysEvalTransposeMatrix(ctx, m, t);
+    EXPECT_EQ(Show(Hold(t)), "1,1=a;1,2=d;2,1=b;2,2=e;3,1=c;3,2=f");
+    QKStringRef extents = nullptr;
+    QKArraysEvalExtents(ctx, t, extents);
+    EXPECT_EQ(Native(Hold(extents)), "1,3\n1,2");
+
+    for (QKArrayRef bad : {A({{"1,1", S("a")}, {"1,2", S("b")}, {"2,1", S("c")}}), // a cell missing
+                           A({{"1,1", S("a")}, {"1,2", S("b")}, {"2,1", S("c")}, {"02,1", S("d")}}),
+                           A({{"1", S("a")}}), A({})}) {
+        QKTestClearExecutionErrors();
+        QKArraysEvalTransposeMatrix(ctx, bad, t);
+        EXPECT_EQ(t, nullptr);
+        EXPECT_EQ(QKTestLastExecutionError(), 601u);
+    }
+
+    // [1 2; 3 4] x [5; 6] = [17; 39], from (0,0).
+    QKArrayRef a = A({{"0,0", S("1")}, {"0,1", S("2")}, {"1,0", S("3")}, {"1,1", S("4")}});
+    QKArrayRef b = A({{"0,0", S("5")}, {"1,0", S("6")}});
+    QKArrayRef p = nullptr;
+    QKArraysEvalMatrixMultiply(ctx, a, b, p);
+    EXPECT_EQ(Show(Hold(p)), "0,0=17;1,0=39");
+    QKValueRef cell = nullptr;
+    ASSERT_TRUE(QKArrayFetchValue(p, false, Hold(Name("1,0")), cell));
+    EXPECT_EQ(QKValueGetTypeCode(cell), kQKValueTypeCodeNumber);
+    QKArraysEvalMatrixMultiply(ctx, kQKEmptyArray, kQKEmptyArray, p);
+    EXPECT_EQ(Hold(p), kQKEmptyArray);
+
+    QKArrayRef one_based = A({{"1,1", S("5")}, {"2,1", S("6")}});
+    for (auto operands : std::vector<std::pair<QKArrayRef, QKArrayRef>>{
+             {a, one_based},                                     // bases differ, sizes fit
+             {b, a},                                             // 2x1 by 2x2
+             {a, kQKEmptyArray},                                 // one empty
+             {a, A({{"0,0", S("x")}, {"1,0", S("6")}})},         // not a number
+             {a, A({{"0,0", S("5")}})}}) {                       // 1x1 does not fit
+        QKTestClearExecutionErrors();
+        QKArraysEvalMatrixMultiply(ctx, operands.first, operands.second, p);
+        EXPECT_EQ(p, nullptr);
+        EXPECT_EQ(QKTestLastExecutionError(), 305u);
+    }
+}
+
+TEST_F(ArraysTest, EncodeAndDecode) {
+    QKArrayRef inner = A({{"k", S("v")}});
+    QKNumberRef number = nullptr;
+    ASSERT_TRUE(QKNumberCreateWithReal(1.5, number));
+    QKArrayRef a = A({{"text", S("abc")}, {"n", Hold(number)}, {"", S("empty key")}, {"nested", inner}});
+    struct Case {
+        const char *version;
+        uint8_t marker;
+    } cases[] = {{nullptr, 6}, {"7.0", 6}, {"2.4", 5}, {"6.5.1", 5}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.version == nullptr ? "none" : c.version);
+        QKDataRef data = nullptr;
+        QKArraysEvalArrayEncode(ctx, a, c.version == nullptr ? nullptr : S(c.version), data);
+        ASSERT_NE(Hold(data), nullptr);
+        EXPECT_EQ(QKDataGetBytePtr(data)[0], c.marker);
+        QKArrayRef back = nullptr;
+        QKArraysEvalArrayDecode(ctx, data, back);
+        ASSERT_NE(Hold(back), nullptr);
+        EXPECT_EQ(Show(back), Show(a));
+        QKValueRef value = nullptr;
+        ASSERT_TRUE(QKArrayFetchValue(back, false, Hold(Name("nested")), value));
+        EXPECT_EQ(Show(value), "k=v");
+    }
+    EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
+
+    QKDataRef data = nullptr;
+    for (const char *bad : {"7.0.1", "2.3.9", "8", "99999999999.0"}) {
+        QKTestClearExecutionErrors();
+        QKArraysEvalArrayEncode(ctx, a, S(bad), data);
+        EXPECT_EQ(data, nullptr);
+        EXPECT_EQ(QKTestLastExecutionError(), 632u) << bad;
+    }
+
+    // The byte 2 alone is the empty array; damaged data fails without an error entry.
+    QKTestClearExecutionErrors();
+    QKArrayRef back = nullptr;
+    const uint8_t two = 2;
+    QKDataRef empty = nullptr;
+    ASSERT_TRUE(QKDataCreateWithBytes(&two, 1, empty));
+    QKArraysEvalArrayDecode(ctx, Hold(empty), back);
+    EXPECT_EQ(Hold(back), kQKEmptyArray);
+    static const std::vector<uint8_t> damaged[] = {
+        {}, {5}, {5, 0, 0, 0, 1, 2, 0, 0, 0, 9, 'k', 0, 0, 0, 0, 99}, {6}, {6, 8}, {6, 99}};
+    for (const std::vector<uint8_t> &bytes : damaged) {
+        ctx.status = kQKExecutionStatusNormal;
+        QKDataRef d = nullptr;
+        ASSERT_TRUE(QKDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), d));
+        QKArraysEvalArrayDecode(ctx, Hold(d), back);
+        EXPECT_EQ(back, nullptr);
+        EXPECT_EQ(ctx.status, kQKExecutionStatusError);
+    }
+    EXPECT_EQ(QKTestExecutionErrors(), "");
+    ctx.status = kQKExecutionStatusNormal;
 }
 
 } // namespace

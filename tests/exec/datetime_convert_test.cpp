@@ -2,6 +2,7 @@
 // forms and name lists, conversions with and without formats, Python as a peer, ICU's
 // system forms.
 #include "exec/datetime_convert.h"
+#include "exec/datetime.h"
 
 #include "util/datetime_test_support.h"
 

@@ -88,21 +88,26 @@ TEST_F(MathTest, ScaledBaseRoundsDecimalHalvesUp) {
     EXPECT_DOUBLE_EQ(r, 0.13);
 }
 
-TEST_F(MathTest, TruncFloorCeil) {
+TEST_F(MathTest, TruncFloorCeilAbs) {
     struct Case {
-        double x, trunc, floor, ceil;
+        double x, trunc, floor, ceil, abs;
     } cases[] = {
-        {2.7, 2, 2, 3}, {-2.7, -2, -3, -2}, {5, 5, 5, 5}, {-0.5, 0, -1, 0},
+        {2.7, 2, 2, 3, 2.7}, {-2.7, -2, -3, -2, 2.7}, {5, 5, 5, 5, 5}, {-0.5, 0, -1, 0, 0.5},
     };
     for (const Case &c : cases) {
-        double t = 0, f = 0, e = 0;
+        double t = 0, f = 0, e = 0, a = 0;
         QKMathEvalTrunc(ctx, c.x, t);
         QKMathEvalFloor(ctx, c.x, f);
         QKMathEvalCeil(ctx, c.x, e);
+        QKMathEvalAbs(ctx, c.x, a);
         EXPECT_EQ(t, c.trunc) << c.x;
         EXPECT_EQ(f, c.floor) << c.x;
         EXPECT_EQ(e, c.ceil) << c.x;
+        EXPECT_EQ(a, c.abs) << c.x;
     }
+    double a = 0;
+    QKMathEvalAbs(ctx, -0.0, a);
+    EXPECT_FALSE(std::signbit(a));
 }
 
 // The fault numbers must be the same with every run time.

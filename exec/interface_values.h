@@ -1,0 +1,100 @@
+// The "Interface" module's value types, for the typed property store: the named colour,
+// the backdrop, the stack-file version and four enumerations, with the small helpers of
+// the module that other subsystems call (tab stops, byte comparison, key-code folding).
+#pragma once
+
+#include "kernel/display.h"
+#include "script/exec_type_info.h"
+#include "script/execution_context.h"
+
+constexpr uint16_t kQKInterfaceErrorBadColor = 415;
+constexpr uint16_t kQKInterfaceErrorTabStop = 453;
+constexpr uint16_t kQKInterfaceErrorStackFileVersion = 632;
+
+// A colour with the text it was given by, when it was given by name.
+//
+//   field  width (32-bit build)
+//   name   4   string or null
+//   pixel  4   filled in by the display when needed
+//   red, green, blue  2 each, 0-65535
+//   flags  1   7 when the three channels are set
+//   pad    1
+struct QKInterfaceNamedColor {
+    QKStringRef name;
+    uint32_t pixel;
+    uint16_t red, green, blue;
+    uint8_t flags;
+    uint8_t pad;
+};
+static_assert(sizeof(void *) != 4 || sizeof(QKInterfaceNamedColor) == 16, "named colour is 16 bytes");
+
+constexpr uint32_t kQKInterfaceBackdropNone = 0;
+constexpr uint32_t kQKInterfaceBackdropColor = 1;
+constexpr uint32_t kQKInterfaceBackdropPattern = 2;
+
+// kind, then a named colour (kind 1) or a pattern image id (kind 2).
+struct QKInterfaceBackdrop {
+    uint32_t kind;
+    union {
+        QKInterfaceNamedColor color;
+        uint32_t pattern;
+    };
+};
+static_assert(sizeof(void *) != 4 || sizeof(QKInterfaceBackdrop) == 20, "backdrop is 20 bytes");
+
+// A custom type: the stored value's size and its conversions from and to script text.
+struct QKExecCustomTypeInfo {
+    const char *name;
+    uint32_t size;
+    bool (*parse)(QKExecutionContext &ctx, QKStringRef text, void *r_value);
+    bool (*format)(QKExecutionContext &ctx, const void *value, QKStringRef &r_text);
+    void (*free)(QKExecutionContext &ctx, void *value);
+};
+
+extern const QKExecCustomTypeInfo kQKInterfaceNamedColorTypeInfo;    // "Interface.NamedColor"
+extern const QKExecCustomTypeInfo kQKInterfaceBackdropTypeInfo;      // "Interface.Backdrop"
+extern const QKExecCustomTypeInfo kQKInterfaceStackFileVersionTypeInfo; // "Interface.StackFileVersion"
+extern const QKExecEnumTypeInfo kQKInterfaceLookAndFeelTypeInfo;
+extern const QKExecEnumTypeInfo kQKInterfacePaintCompressionTypeInfo;
+extern const QKExecEnumTypeInfo kQKInterfaceProcessTypeTypeInfo;
+extern const QKExecEnumTypeInfo kQKInterfaceSelectionModeTypeInfo;
+
+// Named colours. Parse: the empty text keeps the channels and takes the empty text as
+// name; else the display's colour parser, 415 for a text that is not a colour.
+bool QKInterfaceNamedColorParse(QKExecutionContext &ctx, QKStringRef text, QKInterfaceNamedColor &x_color);
+// The name when there is one, else "r,g,b" of the channels' high bytes.
+bool QKInterfaceNamedColorFormat(QKExecutionContext &ctx, const QKInterfaceNamedColor &color, QKStringRef &r_text);
+void QKInterfaceNamedColorInit(QKInterfaceNamedColor &r_color);
+void QKInterfaceNamedColorFree(QKExecutionContext &ctx, QKInterfaceNamedColor &x_color);
+void QKInterfaceNamedColorCopy(const QKInterfaceNamedColor &color, QKInterfaceNamedColor &r_copy);
+// Named colours are equal by name (caselessly); unnamed ones by their channels.
+bool QKInterfaceNamedColorIsEqual(const QKInterfaceNamedColor &a, const QKInterfaceNamedColor &b);
+void QKInterfaceNamedColorMake(const QKColor &color, QKStringRef name, QKInterfaceNamedColor &r_color);
+// The colour out; x_name's old value is released and replaced by the colour's name.
+void QKInterfaceNamedColorSplit(const QKInterfaceNamedColor &color, QKColor &r_color, QKStringRef &x_name);
+
+// Backdrops: "none" (or empty), a pattern image id, or a colour.
+bool QKInterfaceBackdropParse(QKExecutionContext &ctx, QKStringRef text, QKInterfaceBackdrop &r_backdrop);
+bool QKInterfaceBackdropFormat(QKExecutionContext &ctx, const QKInterfaceBackdrop &backdrop, QKStringRef &r_text);
+void QKInterfaceBackdropInit(QKInterfaceBackdrop &r_backdrop);
+void QKInterfaceBackdropFree(QKExecutionContext &ctx, QKInterfaceBackdrop &x_backdrop);
+void QKInterfaceBackdropCopy(const QKInterfaceBackdrop &backdrop, QKInterfaceBackdrop &r_copy);
+bool QKInterfaceBackdropIsEqual(const QKInterfaceBackdrop &a, const QKInterfaceBackdrop &b);
+
+// "major.minor[.patch]" as major * 1000 + minor * 100 + patch * 10: 2400 to 6998, or
+// 7000; anything else (or a number too large for an integer) raises 632.
+bool QKInterfaceStackFileVersionParse(QKExecutionContext &ctx, QKStringRef text, uint32_t &r_version);
+bool QKInterfaceStackFileVersionFormat(QKExecutionContext &ctx, uint32_t version, QKStringRef &r_text);
+
+// Tab stops: each number n (above 65535: 453, nothing returned) is appended as it is when
+// absolute and not below the previous stop, else as previous + n (16 bits). The caller
+// frees r_stops (QKMemoryDeallocate).
+bool QKInterfaceTabStopsFromList(QKExecutionContext &ctx, bool relative, const uint32_t *numbers, uint32_t count,
+                                 uint16_t *&r_stops, uint32_t &r_count);
+// Appends to a growable block of x_count numbers; false when memory is short.
+bool QKInterfaceAppendUInt(uint32_t *&x_values, uint32_t &x_count, uint32_t value);
+// -1, 0 or 1 by the first differing byte, unsigned; 0 for length 0.
+int QKMemoryCompare(const void *a, const void *b, size_t length);
+// Codes 0x1000000-0x1FFFFFF carry a native character in their low byte, lower-cased
+// with the marker kept; other codes above 127 are unchanged; ASCII letters lower-cased.
+uint32_t QKKeysymToLower(uint32_t code);
