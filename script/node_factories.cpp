@@ -11,7 +11,10 @@
 #include "script/function_templates.h"
 #include "script/operators.h"
 #include "script/tokenizer.h"
+#include "syntax/arithmetic_commands.h"
 #include "syntax/command_classes.h"
+#include "syntax/dialog_commands.h"
+#include "syntax/file_commands.h"
 #include "syntax/function_classes.h"
 #include "syntax/value_commands.h"
 
@@ -104,6 +107,14 @@ public:
     int parse(QKScriptTokenizer &) override { return 0; }
 };
 
+// The command families' factories, asked in turn; the first that knows the code builds it.
+QKStatement *(*const kQKCommandFactories[])(uint32_t) = {
+    QKNewValueCommand,
+    QKNewArithmeticCommand,
+    QKNewFileCommand,
+    QKNewDialogCommand,
+};
+
 } // namespace
 
 QKStatement *QKNewStatement(uint32_t code) {
@@ -116,7 +127,10 @@ QKStatement *QKNewStatement(uint32_t code) {
         node = QKNewControlStatement(code);
         break;
     case kQKNodeFamilyCommand:
-        node = QKNewValueCommand(code);
+        for (auto factory : kQKCommandFactories)
+            if (node == nullptr)
+                node = factory(code);
+        // The classes of the commands whose issues have not come yet.
         if (node == nullptr)
             node = QKNewCommandClass(code);
         break;
