@@ -6,6 +6,7 @@
 #include "script/function_templates.h"
 
 #include "exec/arrays.h"
+#include "exec/datetime.h"
 #include "exec/datetime_convert.h"
 #include "exec/filters.h"
 #include "exec/logic.h"
@@ -66,7 +67,7 @@ void QKTemplateEvalWeekDayNames(QKExecutionContext &ctx, QKStringRef &r_text) {
     {.code = c, .words = w, .method = {m, 2}, .parse_error = pe, .eval_error = ee, .operation = op}
 
 extern constexpr QKFunctionTemplateInfo kQKUnaryFunctions[] = {
-    QK_UNARY(1, "abs", "Math.Abs", 3, kDouble, 3, kDouble, QKExecOp<QKMinimalMathEvalAbs>),
+    QK_UNARY(1, "abs", "Math.Abs", 3, kDouble, 3, kDouble, QKExecOp<QKMathEvalAbs>),
     QK_UNARY(2, "acos", "Math.Acos", 5, kDouble, 6, kDouble, QKExecOp<QKMathEvalAcos>),
     QK_UNARY(3, "aliasreference", "Files.AliasReference", 9, kString, 13, kString, kQKExecOpMissing),
     QK_UNARY(7, "asin", "Math.Asin", 18, kDouble, 26, kDouble, QKExecOp<QKMathEvalAsin>),
@@ -85,7 +86,7 @@ extern constexpr QKFunctionTemplateInfo kQKUnaryFunctions[] = {
     QK_UNARY(66, "exp1", "Math.Exp1", 100, kDouble, 184, kDouble, QKExecOp<QKMathEvalExp1>),
     QK_UNARY(67, "exp10", "Math.Exp10", 99, kDouble, 182, kDouble, QKExecOp<QKMathEvalExp10>),
     QK_UNARY(68, "exp2", "Math.Exp2", 101, kDouble, 186, kDouble, QKExecOp<QKMathEvalExp2>),
-    QK_UNARY(69, "extents", "Arrays.Extents", 121, kArray, 197, kString, kQKExecOpMissing),
+    QK_UNARY(69, "extents", "Arrays.Extents", 121, kArray, 197, kString, QKExecOp<QKArraysEvalExtents>),
     QK_UNARY(71, "flushevents", "Interface.FlushEvents", 135, kName, 212, kString, kQKExecOpMissing),
     QK_UNARY(72, "floor", "Math.Floor", 553, kDouble, 860, kDouble, QKExecOp<QKMathEvalFloor>),
     QK_UNARY(74, "fontlanguage", "Text.FontLanguage", 137, kString, 215, kName, kQKExecOpMissing),
@@ -122,7 +123,7 @@ extern constexpr QKFunctionTemplateInfo kQKUnaryFunctions[] = {
     QK_UNARY(218, "tan", "Math.Tan", 415, kDouble, 588, kDouble, QKExecOp<QKMathEvalTan>),
     QK_UNARY(238, "lower tolower", "Strings.ToLower", 420, kString, 597, kString, QKExecOp<QKStringsEvalToLower>),
     QK_UNARY(239, "toupper upper", "Strings.ToUpper", 422, kString, 599, kString, QKExecOp<QKStringsEvalToUpper>),
-    QK_UNARY(241, "transpose", "Arrays.TransposeMatrix", 423, kArray, 600, kArray, kQKExecOpMissing),
+    QK_UNARY(241, "transpose", "Arrays.TransposeMatrix", 423, kArray, 600, kArray, QKExecOp<QKArraysEvalTransposeMatrix>),
     QK_UNARY(243, "trunc", "Math.Trunc", 424, kDouble, 602, kDouble, QKExecOp<QKMathEvalTrunc>),
     QK_UNARY(244, "codepointtonum", "Strings.CharToNum", 31, kString, 59, kUnsigned, QKExecOp<QKStringsEvalCodepointToNum>),
     QK_UNARY(247, "urldecode", "Filters.UrlDecode", 437, kString, 614, kString, QKExecOp<QKFiltersEvalUrlDecode>),
@@ -130,17 +131,17 @@ extern constexpr QKFunctionTemplateInfo kQKUnaryFunctions[] = {
     QK_UNARY(249, "urlstatus", "Network.UrlStatus", 439, kString, 616, kString, kQKExecOpMissing),
     QK_UNARY(258, "deleteregistry", "Files.DeleteRegistry", 376, kString, 537, kBool, kQKExecOpMissing),
     QK_UNARY(259, "listregistry", "Files.ListRegistry", 376, kString, 537, kString, kQKExecOpMissing),
-    QK_UNARY(262, "arraydecode", "Arrays.ArrayDecode", 476, kData, 671, kArray, kQKExecOpMissing),
+    QK_UNARY(262, "arraydecode", "Arrays.ArrayDecode", 476, kData, 671, kArray, QKExecOp<QKArraysEvalArrayDecode>),
     QK_UNARY(263, "randombytes", "Security.RandomBytes", 497, kUnsigned, 717, kData, kQKExecOpMissing),
     QK_UNARY(264, "sha1digest", "Filters.SHA1Digest", 498, kData, 718, kData, QKExecOp<QKFiltersEvalSHA1Digest>),
 };
 extern constexpr QKFunctionTemplateInfo kQKNullaryFunctions[] = {
     QK_NULLARY(50, "date", "DateTime.Date", kString, QKExecOp<QKTemplateEvalDate>),
     QK_NULLARY(51, "dateformat", "DateTime.DateFormat", kString, QKExecOp<QKTemplateEvalDateFormat>),
-    QK_NULLARY(129, "millisec millisecond milliseconds millisecs", "DateTime.Milliseconds", kDouble, kQKExecOpMissing),
+    QK_NULLARY(129, "millisec millisecond milliseconds millisecs", "DateTime.Milliseconds", kDouble, QKExecOp<QKDateTimeEvalMilliseconds>),
     QK_NULLARY(131, "monthnames", "DateTime.MonthNames", kString, QKExecOp<QKTemplateEvalMonthNames>),
-    QK_NULLARY(191, "sec seconds secs", "DateTime.Seconds", kDouble, kQKExecOpMissing),
-    QK_NULLARY(236, "tick ticks", "DateTime.Ticks", kDouble, kQKExecOpMissing),
+    QK_NULLARY(191, "sec seconds secs", "DateTime.Seconds", kDouble, QKExecOp<QKDateTimeEvalSeconds>),
+    QK_NULLARY(236, "tick ticks", "DateTime.Ticks", kDouble, QKExecOp<QKDateTimeEvalTicks>),
     QK_NULLARY(237, "time", "DateTime.Time", kString, QKExecOp<QKTemplateEvalTime>),
     QK_NULLARY(254, "weekdaynames", "DateTime.WeekDayNames", kString, QKExecOp<QKTemplateEvalWeekDayNames>),
     QK_NULLARY(18, "buildnumber", "Engine.BuildNumber", kInteger, kQKExecOpMissing),

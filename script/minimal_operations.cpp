@@ -9,10 +9,6 @@
 
 #include <cmath>
 
-void QKMinimalMathEvalAbs(QKExecutionContext &, double x, double &r_result) {
-    r_result = std::fabs(x);
-}
-
 void QKMinimalEngineEvalParam(QKExecutionContext &ctx, int32_t index, QKValueRef &r_value) {
     if (ctx.handler == nullptr || index < 0 || uint32_t(index) > ctx.handler->getParamCount()) {
         r_value = QKValueRetain(kQKEmptyString);

@@ -1,7 +1,6 @@
 // Minimal form: exec-module operations that the function and operator templates call
 // before their modules have them. Each is the least its template needs, with the answer
 // the full operation gives:
-//   Math.Abs                       issue 'Math, Logic, DateTime and Arrays modules ...'
 //   Engine.Param, Params, ParamCount, Result, Me
 //                                  issue 'Script execution and message commands, ...'
 //   QKStatisticsFunctionCollectNumbers  issue 'Function syntax classes ...'
@@ -12,8 +11,6 @@
 #include "script/execution_context.h"
 
 #include <cstdint>
-
-void QKMinimalMathEvalAbs(QKExecutionContext &ctx, double x, double &r_result);
 
 // The running handler's parameter (0 its name); empty past the passed ones and outside a
 // handler.

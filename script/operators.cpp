@@ -5,6 +5,8 @@
 #include "script/operators.h"
 
 #include "exec/arrays.h"
+#include "exec/datetime.h"
+#include "exec/graphics.h"
 #include "exec/logic.h"
 #include "exec/math.h"
 #include "exec/math_arithmetic.h"
@@ -162,21 +164,24 @@ struct QKExecPair {
     QKExecOperation operations[2];
 };
 
-// The tests of "is a" by type word (table 31), the operand as a value (error 268). Colours,
-// dates, points and rectangles have no module yet.
+// The tests of "is a" by type word (table 31), the operand as a value (error 268).
 const QKExecPair kQKIsTypeTests[] = {
     {},
     {},
-    {{{"Graphics.IsAColor", 2}, {"Graphics.IsNotAColor", 2}}, {kQKExecOpMissing, kQKExecOpMissing}},
-    {{{"DateTime.IsADate", 2}, {"DateTime.IsNotADate", 2}}, {kQKExecOpMissing, kQKExecOpMissing}},
+    {{{"Graphics.IsAColor", 2}, {"Graphics.IsNotAColor", 2}},
+     {QKExecOp<QKGraphicsEvalIsAColor>, QKExecOp<QKGraphicsEvalIsNotAColor>}},
+    {{{"DateTime.IsADate", 2}, {"DateTime.IsNotADate", 2}},
+     {QKExecOp<QKDateTimeEvalIsADate>, QKExecOp<QKDateTimeEvalIsNotADate>}},
     {{{"Math.IsAnInteger", 2}, {"Math.IsNotAnInteger", 2}},
      {QKExecOp<QKMathEvalIsAnInteger>, QKExecOp<QKMathEvalIsNotAnInteger>}},
     {{{"Logic.IsABoolean", 2}, {"Logic.IsNotABoolean", 2}},
      {QKExecOp<QKLogicEvalIsABoolean>, QKExecOp<QKLogicEvalIsNotABoolean>}},
     {{{"Math.IsANumber", 2}, {"Math.IsNotANumber", 2}},
      {QKExecOp<QKMathEvalIsANumber>, QKExecOp<QKMathEvalIsNotANumber>}},
-    {{{"Graphics.IsAPoint", 2}, {"Graphics.IsNotAPoint", 2}}, {kQKExecOpMissing, kQKExecOpMissing}},
-    {{{"Graphics.IsARectangle", 2}, {"Graphics.IsNotARectangle", 2}}, {kQKExecOpMissing, kQKExecOpMissing}},
+    {{{"Graphics.IsAPoint", 2}, {"Graphics.IsNotAPoint", 2}},
+     {QKExecOp<QKGraphicsEvalIsAPoint>, QKExecOp<QKGraphicsEvalIsNotAPoint>}},
+    {{{"Graphics.IsARectangle", 2}, {"Graphics.IsNotARectangle", 2}},
+     {QKExecOp<QKGraphicsEvalIsARectangle>, QKExecOp<QKGraphicsEvalIsNotARectangle>}},
     {{{"Arrays.IsAnArray", 2}, {"Arrays.IsNotAnArray", 2}},
      {QKExecOp<QKArraysEvalIsAnArray>, QKExecOp<QKArraysEvalIsNotAnArray>}},
     {{{"Strings.IsAscii", 2}, {"Strings.IsNotAscii", 2}},
@@ -191,7 +196,7 @@ const QKExecPair kQKIsEqual = {{{"Logic.IsEqualTo", 3}, {"Logic.IsNotEqualTo", 3
 const QKExecPair kQKIsIn = {{{"Strings.Contains", 3}, {"Strings.DoesNotContain", 3}},
                             {QKExecOp<QKStringsEvalContains>, QKExecOp<QKStringsEvalDoesNotContain>}};
 const QKExecPair kQKIsWithin = {{{"Graphics.IsWithin", 3}, {"Graphics.IsNotWithin", 3}},
-                                {kQKExecOpMissing, kQKExecOpMissing}};
+                                {QKExecOp<QKGraphicsEvalIsWithin>, QKExecOp<QKGraphicsEvalIsNotWithin>}};
 const QKExecPair kQKIsAmongTheKeys = {{{"Arrays.IsAmongTheKeysOf", 3}, {"Arrays.IsNotAmongTheKeysOf", 3}},
                                       {QKExecOp<QKArraysEvalIsAmongTheKeysOf>,
                                        QKExecOp<QKArraysEvalIsNotAmongTheKeysOf>}};
