@@ -61,6 +61,8 @@ def main():
         f.write('script "Installer"\non startUp\n  put "installing"\nend startUp\n')
     with open(w('startup.txt'), 'w', encoding='utf-8') as f:
         f.write('put "caf\u00e9"\n')
+    with open(w('broken.qks'), 'w') as f:
+        f.write('script "Broken"\non startUp\n  put 1 +\nend startUp\n')
     with open(w('garbage.qks'), 'wb') as f:
         f.write(b'\x00\x01 this is no stack')
     files = {'readme.txt': b'hello\n', 'nested/empty.dat': b'',
@@ -126,6 +128,7 @@ def main():
     bad = [('missing payload folder', ['--stack', 'main.qks', '--payload', 'nowhere'], 'does not exist'),
            ('stack that does not load', ['--stack', 'garbage.qks', '--payload', 'payload'], 'does not load'),
            ('missing stack', ['--stack', 'absent.qks', '--payload', 'payload'], 'cannot read'),
+           ('script that does not compile', ['--stack', 'broken.qks', '--payload', 'payload'], 'parse errors'),
            ('engine that is no PE32 image', ['--stack', 'main.qks', '--payload', 'payload'], 'not a PE32 image')]
     for what, extra, reason in bad:
         engine = w('main.qks') if 'PE32' in what else args.engine

@@ -48,6 +48,15 @@ std::string Reason() {
     return out;
 }
 
+std::string ParseErrors() {
+    std::string errors;
+    QKStringRef text = nullptr;
+    if (QKparseerrors != nullptr && QKparseerrors->copyText(text))
+        errors = Utf8(text);
+    QKValueRelease(text);
+    return errors;
+}
+
 // An engine path: the UTF-8 path with forward slashes.
 bool EnginePath(const std::string &utf8, QKStringRef &r_path) {
     std::string path = utf8;
@@ -84,20 +93,21 @@ bool QKPackLoadStack(const std::string &path_utf8, const std::string &scratch_ut
     }
     QKMemoryFileHandle stream(bytes.data(), uint32_t(bytes.size()));
     QKStack *stack = nullptr;
+    if (QKparseerrors != nullptr)
+        QKparseerrors->clear();
     uint32_t status = QKdispatcher->loadFile(path, nullptr, &stream, stack);
     QKValueRelease(path);
     if (status != 0 || stack == nullptr) {
-        std::string reason = Reason();
-        r_error = "the stack " + path_utf8 + " does not load" + (reason.empty() ? "" : ": " + reason);
+        // A script-only stack whose script does not compile does not load: say why.
+        std::string reason = Reason(), errors = ParseErrors();
+        r_error = "the stack " + path_utf8 + " does not load" + (reason.empty() ? "" : ": " + reason) +
+                  (errors.empty() ? "" : "\nparse errors (code,line,column,hint):\n" + errors);
         return false;
     }
     if (!stack->parseScript(false, true)) {
-        std::string errors;
-        QKStringRef text = nullptr;
-        if (QKparseerrors != nullptr && QKparseerrors->copyText(text))
-            errors = Utf8(text);
-        QKValueRelease(text);
-        r_error = "the script of the stack " + path_utf8 + " does not compile" + (errors.empty() ? "" : ":\n" + errors);
+        std::string errors = ParseErrors();
+        r_error = "the script of the stack " + path_utf8 + " does not compile" +
+                  (errors.empty() ? "" : "\nparse errors (code,line,column,hint):\n" + errors);
         return false;
     }
     if (!stack->isScriptOnly()) {
