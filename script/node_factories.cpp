@@ -16,6 +16,7 @@
 #include "syntax/dialog_commands.h"
 #include "syntax/file_commands.h"
 #include "syntax/function_classes.h"
+#include "syntax/script_commands.h"
 #include "syntax/value_commands.h"
 
 #include <array>
@@ -113,6 +114,7 @@ QKStatement *(*const kQKCommandFactories[])(uint32_t) = {
     QKNewArithmeticCommand,
     QKNewFileCommand,
     QKNewDialogCommand,
+    QKNewScriptCommand,
 };
 
 } // namespace
