@@ -1,6 +1,17 @@
 """What the end-to-end tests share: running a program (under the emulator for win32) and
 reading a PE image's sections."""
-import struct, subprocess
+import argparse, os, shutil, struct, subprocess
+
+def arguments():
+    """--packer, --engine, --emulator and --work, the paths made absolute; the work folder
+    starts empty."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--packer'); ap.add_argument('--engine'); ap.add_argument('--emulator', default='')
+    ap.add_argument('--work')
+    args = ap.parse_args()
+    args.packer, args.engine, args.work = map(os.path.abspath, (args.packer, args.engine, args.work))
+    shutil.rmtree(args.work, ignore_errors=True)
+    return args
 
 def run(emulator, program, *args, cwd=None):
     cmd = ([emulator] if emulator else []) + [program] + list(args)

@@ -49,12 +49,7 @@ def capsule_sections(capsule):
     return found
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument('--packer'); ap.add_argument('--engine'); ap.add_argument('--emulator', default='')
-    ap.add_argument('--work')
-    args = ap.parse_args()
-    args.packer, args.engine, args.work = map(os.path.abspath, (args.packer, args.engine, args.work))
-    shutil.rmtree(args.work, ignore_errors=True)
+    args = e2e_support.arguments()
     os.makedirs(os.path.join(args.work, 'payload', 'nested', 'deeper'))
     w = lambda *p: os.path.join(args.work, *p)
     with open(w('main.qks'), 'w') as f:

@@ -43,12 +43,7 @@ end payloadProgress
 '''
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument('--packer'); ap.add_argument('--engine'); ap.add_argument('--emulator', default='')
-    ap.add_argument('--work')
-    args = ap.parse_args()
-    args.packer, args.engine, args.work = map(os.path.abspath, (args.packer, args.engine, args.work))
-    shutil.rmtree(args.work, ignore_errors=True)
+    args = e2e_support.arguments()
     w = lambda *p: os.path.join(args.work, *p)
     os.makedirs(w('payload', 'nested'))
     os.makedirs(w('out'))
