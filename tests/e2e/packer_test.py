@@ -5,7 +5,7 @@ with Python's own zlib, hashlib and zipfile (independent of the engine's readers
 sections and their size words, the capsule's framing and digest, the payload's entries;
 then runs the installers, whose main stack gets "startUp". Bad input must fail with a
 message and leave no file behind."""
-import argparse, hashlib, os, shutil, struct, sys, zipfile, zlib
+import hashlib, os, struct, sys, zipfile, zlib
 
 import e2e_support
 

@@ -4,7 +4,7 @@ binary, empty and nested entries runs a main stack whose "startUp" opens, lists,
 and extracts the payload with "_internal", into `it` and into files, and reports on standard
 output; the files must equal the payload's. A payload damaged after packing must fail its
 extraction and leave no file behind."""
-import argparse, os, shutil, struct, sys, zlib
+import os, shutil, struct, sys, zlib
 
 import e2e_support
 
