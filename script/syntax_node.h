@@ -31,6 +31,8 @@ public:
     // Runs the statement, leaving the outcome in the context's status. The base says on the
     // standard error stream that it has no execution and changes nothing.
     virtual void exec(QKExecutionContext &context);
+    // The number of statements the node stands for: 1, and 0 for "return".
+    virtual uint32_t count() const { return 1; }
 
     static void *operator new(size_t size) noexcept { return QKOperatorNew(size); }
     static void operator delete(void *block) noexcept { QKOperatorDelete(block); }

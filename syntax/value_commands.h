@@ -102,6 +102,7 @@ public:
     ~QKReturn() override;
     int parse(QKScriptTokenizer &tokenizer) override;
     void exec(QKExecutionContext &context) override;
+    uint32_t count() const override { return 0; }
 
     QKExpression *value = nullptr;
     QKExpression *url_result = nullptr;

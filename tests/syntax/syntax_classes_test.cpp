@@ -117,6 +117,15 @@ TEST(SyntaxClasses, EveryCommandCodeHasItsOwnClassOrNone) {
     delete wait;
 }
 
+TEST(SyntaxClasses, EveryStatementCountsOneButReturn) {
+    for (const char *word : {"put", "get", "return", "quit", "add", "beep"}) {
+        QKStatement *node = QKNewStatement(CodeOf(kQKKeywordTableStatements, word));
+        ASSERT_NE(node, nullptr) << word;
+        EXPECT_EQ(node->count(), std::strcmp(word, "return") == 0 ? 0u : 1u) << word;
+        delete node;
+    }
+}
+
 TEST(SyntaxClasses, FunctionClassesTakeTheirArgument) {
     const struct {
         const char *word;
