@@ -85,6 +85,22 @@ constexpr bool QKExecKindsFit(uint8_t table, uint8_t function) {
     return table == function || (integral(table) && integral(function));
 }
 
+// Short names of the kinds, for the instance tables (using namespace QKTableKinds).
+namespace QKTableKinds {
+constexpr uint8_t kValue = kQKExecValueKindValue;
+constexpr uint8_t kString = kQKExecValueKindString;
+constexpr uint8_t kName = kQKExecValueKindName;
+constexpr uint8_t kData = kQKExecValueKindData;
+constexpr uint8_t kArray = kQKExecValueKindArray;
+constexpr uint8_t kUnsigned = kQKExecValueKindUnsignedInteger;
+constexpr uint8_t kInteger = kQKExecValueKindInteger;
+constexpr uint8_t kBool = kQKExecValueKindBool;
+constexpr uint8_t kDouble = kQKExecValueKindDouble;
+constexpr uint8_t kPoint = kQKExecValueKindPoint;
+constexpr uint8_t kColor = kQKExecValueKindColor;
+constexpr uint8_t kRectangle = kQKExecValueKindRectangle;
+} // namespace QKTableKinds
+
 // Runs an operation record: false (status error, nothing recorded) when it has no caller.
 inline bool QKExecOperationRun(QKExecutionContext &ctx, const QKExecOperation &operation, void *const *operands,
                                void *r_answer) {

@@ -17,17 +17,7 @@
 
 namespace {
 
-constexpr uint8_t kValue = kQKExecValueKindValue;
-constexpr uint8_t kString = kQKExecValueKindString;
-constexpr uint8_t kName = kQKExecValueKindName;
-constexpr uint8_t kData = kQKExecValueKindData;
-constexpr uint8_t kArray = kQKExecValueKindArray;
-constexpr uint8_t kUnsigned = kQKExecValueKindUnsignedInteger;
-constexpr uint8_t kInteger = kQKExecValueKindInteger;
-constexpr uint8_t kBool = kQKExecValueKindBool;
-constexpr uint8_t kDouble = kQKExecValueKindDouble;
-constexpr uint8_t kPoint = kQKExecValueKindPoint;
-constexpr uint8_t kColor = kQKExecValueKindColor;
+using namespace QKTableKinds;
 
 // The date functions are the date properties' texts in their default form.
 void QKTemplateEvalDateText(QKExecutionContext &ctx, bool (*format)(QKExecutionContext &, uint32_t, QKStringRef &),

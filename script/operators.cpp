@@ -17,16 +17,7 @@
 
 namespace {
 
-constexpr uint8_t kValue = kQKExecValueKindValue;
-constexpr uint8_t kString = kQKExecValueKindString;
-constexpr uint8_t kName = kQKExecValueKindName;
-constexpr uint8_t kData = kQKExecValueKindData;
-constexpr uint8_t kArray = kQKExecValueKindArray;
-constexpr uint8_t kUnsigned = kQKExecValueKindUnsignedInteger;
-constexpr uint8_t kBool = kQKExecValueKindBool;
-constexpr uint8_t kDouble = kQKExecValueKindDouble;
-constexpr uint8_t kPoint = kQKExecValueKindPoint;
-constexpr uint8_t kRectangle = kQKExecValueKindRectangle;
+using namespace QKTableKinds;
 
 // The bitwise operations of the Math module work on the 32 bits of signed integers; the
 // operators convert their operands as unsigned integers, which share the payload.
@@ -112,11 +103,6 @@ constexpr bool QKOperatorTableIsConsistent() {
     return true;
 }
 static_assert(QKOperatorTableIsConsistent(), "operator records and their operations");
-
-// The answer kinds of the typed operators: the operation's own.
-uint8_t QKOperatorAnswerKind(const QKOperatorInfo &op) {
-    return op.operation.answer_kind;
-}
 
 const QKArithmeticInfo kQKArithmetic[] = {
     {.code = 6,
@@ -289,7 +275,7 @@ void QKGroupingOperator::eval(QKExecutionContext &context, QKExecValue &r_value)
 
 void QKUnaryOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
     QKTemplateOperand operand = {right, m_info->right_kind, m_info->right_error};
-    QKTemplateEvalAndRun(context, &operand, 1, m_info->operation, QKOperatorAnswerKind(*m_info), r_value, false);
+    QKTemplateEvalAndRun(context, &operand, 1, m_info->operation, m_info->operation.answer_kind, r_value, false);
 }
 
 int QKBinaryOperator::parse(QKScriptTokenizer &tokenizer, bool) {
@@ -306,7 +292,7 @@ int QKBinaryOperator::parse(QKScriptTokenizer &tokenizer, bool) {
 void QKBinaryOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
     QKTemplateOperand operands[2] = {{left, m_info->left_kind, m_info->left_error},
                                      {right, m_info->right_kind, m_info->right_error}};
-    QKTemplateEvalAndRun(context, operands, 2, m_info->operation, QKOperatorAnswerKind(*m_info), r_value, false);
+    QKTemplateEvalAndRun(context, operands, 2, m_info->operation, m_info->operation.answer_kind, r_value, false);
 }
 
 // "and" and "or": the left operand decides when it is the operator's absorbing value.
@@ -319,9 +305,8 @@ static void QKShortCircuitEval(QKExecutionContext &context, const QKOperatorInfo
         QKExecValueSetBool(r_value, decisive);
         return;
     }
-    QKTemplateOperand operand = {right, info.right_kind, info.right_error};
     QKExecValue b;
-    if (!QKTemplateEvalOperand(context, operand.expr, operand.kind, operand.error, b))
+    if (!QKTemplateEvalOperand(context, right, info.right_kind, info.right_error, b))
         return;
     void *payloads[2] = {&a, &b};
     QKExecValue answer = kQKExecValueNone;

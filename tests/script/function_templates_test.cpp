@@ -19,25 +19,25 @@
 
 namespace {
 
-// The codes of the parse error list, in order, comma-separated.
-std::string ParseErrorCodes() {
-    QKStringRef text = nullptr;
-    EXPECT_TRUE(QKparseerrors->copyText(text));
-    std::istringstream lines(Native(text));
-    QKValueRelease(text);
+// The codes of an error list's text, in order, comma-separated.
+std::string Codes(const std::string &text) {
+    std::istringstream lines(text);
     std::string line, out;
     while (std::getline(lines, line))
         out += (out.empty() ? "" : ",") + line.substr(0, line.find(','));
     return out;
 }
 
-// The codes of the execution error list.
+std::string ParseErrorCodes() {
+    QKStringRef text = nullptr;
+    EXPECT_TRUE(QKparseerrors->copyText(text));
+    std::string native = Native(text);
+    QKValueRelease(text);
+    return Codes(native);
+}
+
 std::string ExecErrorCodes() {
-    std::istringstream lines(ExecErrors());
-    std::string line, out;
-    while (std::getline(lines, line))
-        out += (out.empty() ? "" : ",") + line.substr(0, line.find(','));
-    return out;
+    return Codes(ExecErrors());
 }
 
 class FunctionTemplateTest : public ExecTest {
