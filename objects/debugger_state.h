@@ -61,7 +61,7 @@ bool QKDebuggerAddWatchedVariable(QKObject *object, QKNameRef handler, QKNameRef
 void QKDebuggerClearBreakpoints(QKObject *object);
 void QKDebuggerFreeWatchedVariables();
 // Tells the debugging object that the trace is done (the message path, after a traced
-// handler).
+// handler): "traceDone" through the debugger's sender, script/debugger.cpp.
 void QKDebuggerDone(QKObject *object);
 // Everything back to its state at engine start (engine close and the tests): tables freed,
 // switches off, traceReturn true.

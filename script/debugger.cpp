@@ -15,6 +15,7 @@
 #include "objects/debugger_state.h"
 #include "objects/execution_globals.h"
 #include "objects/object.h"
+#include "objects/object_handle.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/handler_list.h"
@@ -102,13 +103,20 @@ void QKDebuggerSendMessage(QKExecutionContext &context, QKNameRef message, QKPar
 
     bool aborting = false;
     uint32_t status = kQKExecutionStatusNotHandled;
-    if (context.object != nullptr && debug_result != nullptr)
+    // The debugger may delete the object while the script waits.
+    QKObjectHandle *object = context.object != nullptr ? context.object->getHandle() : nullptr;
+    if (object != nullptr && debug_result != nullptr)
         status = context.object->message(message, parameters, true, true, false);
     if (status == kQKExecutionStatusNormal) {
         QKcheckrecursion = old_check;
+        // Input to the stopped script's window is dropped while it waits.
+        QKWindowRef old_paused = QKpausedwindow;
+        if (object->exists() && context.object->getStackWindow() != nullptr)
+            QKpausedwindow = context.object->getStackWindow();
         bool resumed = WaitForTraceReturn();
-        if (QKtracedoneobject == nullptr)
-            QKtracedoneobject = context.object;
+        QKpausedwindow = old_paused;
+        if (QKtracedoneobject == nullptr && object->exists())
+            QKtracedoneobject = object->getObject();
         if (!resumed || QKtraceabort) {
             QKtraceabort = false;
             aborting = true;
@@ -116,6 +124,8 @@ void QKDebuggerSendMessage(QKExecutionContext &context, QKNameRef message, QKPar
             QKtraceflag = true;
         }
     }
+    if (object != nullptr)
+        object->release();
     QKcheckrecursion = old_check;
     QKdebugcard = nullptr;
     QKresult = old_result;
@@ -328,20 +338,19 @@ static bool AppendLongId(QKStringRef text, QKObject *object) {
     return ok;
 }
 
-bool QKDebuggerGetBreakpoints(QKStringRef &r_text) {
+// One line per entry that still has an object: its long id, then what the entry adds.
+template <typename Entry, typename Append>
+static bool JoinEntries(const Entry *table, uint16_t count, Append append, QKStringRef &r_text) {
     QKStringRef text = nullptr;
     if (!QKStringCreateMutable(0, text))
         return false;
     bool ok = true;
     bool first = true;
-    for (uint16_t i = 0; ok && i < QKbreakpointcount; i++) {
-        const QKBreakpoint &entry = QKbreakpoints[i];
-        if (entry.object == nullptr)
+    for (uint16_t i = 0; ok && i < count; i++) {
+        if (table[i].object == nullptr)
             continue;
-        ok = (first || QKStringAppendNativeChar(text, '\n')) && AppendLongId(text, entry.object) &&
-             QKStringAppendFormat(text, ",%d", int(entry.line)) &&
-             (QKStringIsEmpty(entry.condition) ||
-              (QKStringAppendNativeChar(text, ',') && QKStringAppend(text, entry.condition)));
+        ok = (first || QKStringAppendNativeChar(text, '\n')) && AppendLongId(text, table[i].object) &&
+             append(text, table[i]);
         first = false;
     }
     if (!ok) {
@@ -351,28 +360,25 @@ bool QKDebuggerGetBreakpoints(QKStringRef &r_text) {
     return QKStringCopyAndRelease(text, r_text);
 }
 
+// "<long id>,<line>" and ",<condition>" when there is one.
+bool QKDebuggerGetBreakpoints(QKStringRef &r_text) {
+    auto append = [](QKStringRef text, const QKBreakpoint &entry) {
+        return QKStringAppendFormat(text, ",%d", int(entry.line)) &&
+               (QKStringIsEmpty(entry.condition) ||
+                (QKStringAppendNativeChar(text, ',') && QKStringAppend(text, entry.condition)));
+    };
+    return JoinEntries(QKbreakpoints, QKbreakpointcount, append, r_text);
+}
+
+// "<long id>,<handler>,<variable>,<condition>", the handler empty when there is none.
 bool QKDebuggerGetWatchedVariables(QKStringRef &r_text) {
-    QKStringRef text = nullptr;
-    if (!QKStringCreateMutable(0, text))
-        return false;
-    bool ok = true;
-    bool first = true;
-    for (uint16_t i = 0; ok && i < QKwatchedvariablecount; i++) {
-        const QKWatchedVariable &entry = QKwatchedvariables[i];
-        if (entry.object == nullptr)
-            continue;
-        ok = (first || QKStringAppendNativeChar(text, '\n')) && AppendLongId(text, entry.object) &&
-             QKStringAppendNativeChar(text, ',') &&
-             (entry.handler == nullptr || QKStringAppend(text, QKNameGetString(entry.handler))) &&
-             QKStringAppendNativeChar(text, ',') && QKStringAppend(text, QKNameGetString(entry.variable)) &&
-             QKStringAppendNativeChar(text, ',') && QKStringAppend(text, entry.condition);
-        first = false;
-    }
-    if (!ok) {
-        QKValueRelease(text);
-        return false;
-    }
-    return QKStringCopyAndRelease(text, r_text);
+    auto append = [](QKStringRef text, const QKWatchedVariable &entry) {
+        return QKStringAppendNativeChar(text, ',') &&
+               (entry.handler == nullptr || QKStringAppend(text, QKNameGetString(entry.handler))) &&
+               QKStringAppendNativeChar(text, ',') && QKStringAppend(text, QKNameGetString(entry.variable)) &&
+               QKStringAppendNativeChar(text, ',') && QKStringAppend(text, entry.condition);
+    };
+    return JoinEntries(QKwatchedvariables, QKwatchedvariablecount, append, r_text);
 }
 
 // A span of a line: [start, start + count).

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/services/file_streams.h"
 #include "objects/debugger_state.h"
+#include "platform/services/file_streams.h"
 #include "platform/services/system_services.h"
 #include "script/debugger.h"
 #include "script/execution_context.h"

@@ -19,6 +19,7 @@
 #include "script/syntax_node.h"
 #include "script/variable.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -111,7 +112,6 @@ protected:
         s_named.clear();
         s_resolved.clear();
         MakeChain();
-        SetScript(stack, "debugger");
         defineDebugger({});
         s_named["button \"B\""] = button;
     }
@@ -126,16 +126,13 @@ protected:
         QKDisplaySetPlatform(nullptr);
     }
 
-    // The debugger's script: a handler for each debugger message, plus the extra ones.
-    void defineDebugger(std::vector<DoubleHandler> extra) {
-        std::vector<DoubleHandler> handlers = {Debugger("trace"), Debugger("traceBreak"), Debugger("traceError"),
-                                               Debugger("updateVariable"), Debugger("traceDone")};
-        for (DoubleHandler &h : extra) {
-            for (DoubleHandler &old : handlers)
-                if (old.name == h.name)
-                    old.name = "replaced";
-            handlers.push_back(std::move(h));
-        }
+    // The debugger's script: a handler for each debugger message, the given ones in place of
+    // the plain ones of their names.
+    void defineDebugger(std::vector<DoubleHandler> given) {
+        std::vector<DoubleHandler> handlers = std::move(given);
+        for (const char *name : {"trace", "traceBreak", "traceError", "updateVariable", "traceDone"})
+            if (std::none_of(handlers.begin(), handlers.end(), [&](const DoubleHandler &h) { return h.name == name; }))
+                handlers.push_back(Debugger(name));
         ScriptDouble::define("debugger", std::move(handlers));
         stack->setScriptValue(nullptr);
         SetScript(stack, "debugger");
@@ -369,6 +366,24 @@ TEST_F(DebuggerTest, TheInterruptedScriptWaitsInTenSecondSlicesUntilTraceReturn)
     EXPECT_TRUE(QKtracereturn);
     EXPECT_FALSE(QKabortflag);
     EXPECT_EQ(static_cast<QKObject *>(button), QKtracedoneobject);
+}
+
+TEST_F(DebuggerTest, AnObjectDeletedWhileItsScriptWaitsIsNotQueuedForTraceDone) {
+    TestObject *victim = makeButton("Victim");
+    Held<QKName> resume(Name("resume"));
+    defineDebugger({Debugger(
+                        "traceBreak",
+                        [&] { QKdisplay->addMessage(stack, resume.get(), FakeDisplayPlatform::now + 1.0, nullptr); },
+                        false),
+                    Debugger("resume", [&] {
+                        objects.erase(std::find(objects.begin(), objects.end(), victim));
+                        delete victim;
+                    })});
+    setBreakpoints("button \"Victim\",1");
+    QKExecutionContext context(victim);
+    QKDebuggerStatementHook(context, 1, 1);
+    EXPECT_EQ(2u, s_stops.size());
+    EXPECT_EQ(nullptr, QKtracedoneobject);
 }
 
 TEST_F(DebuggerTest, AMessageNobodyTakesReturnsAtOnce) {
