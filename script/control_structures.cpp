@@ -498,8 +498,17 @@ void QKRepeat::execWith(QKExecutionContext &context) {
         return;
     for (;;) {
         QKAtPosition(context, *this);
+        // A variable named plainly that holds a number is read and stored directly; any
+        // other takes the typed evaluation and the reference's store.
+        QKVariable *direct = variable->evalVariable(context);
+        if (direct == nullptr)
+            context.status = kQKExecutionStatusNormal;
+        else if (direct->getExecValue().kind != kQKExecValueKindDouble)
+            direct = nullptr;
         double current;
-        if (!context.evalExprAsDoubleDebuggable(variable, line, column, kQKExecErrorRepeatWithVariable, current))
+        if (direct != nullptr)
+            current = direct->getExecValue().double_value;
+        else if (!context.evalExprAsDoubleDebuggable(variable, line, column, kQKExecErrorRepeatWithVariable, current))
             return;
         // A round that would pass the end does not run (a step that does not divide the
         // range stops short of the end).
@@ -507,8 +516,10 @@ void QKRepeat::execWith(QKExecutionContext &context) {
         if (by >= 0.0 ? next > last : next < last)
             return;
         QKExecValueSetDouble(value, next);
-        if (!context.evalAndGiveDebuggable(variable, line, column, kQKExecErrorRepeatWithVariable, value) ||
-            !runBody(context))
+        bool stored = direct != nullptr
+                          ? direct->giveExecValue(context, value, nullptr, 0, kQKVariableSetInto)
+                          : context.evalAndGiveDebuggable(variable, line, column, kQKExecErrorRepeatWithVariable, value);
+        if (!stored || !runBody(context))
             return;
     }
 }
