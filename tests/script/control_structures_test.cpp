@@ -5,6 +5,7 @@
 #include "script/control_structures.h"
 
 #include "exec_test_support.h"
+#include "native_probe.h"
 #include "script/error_list.h"
 #include "script/expression_parser.h"
 #include "script/handler_list.h"
@@ -151,6 +152,42 @@ TEST_F(ControlStructuresTest, APrivateHandlerCannotPass) {
     QKHandlerList list;
     EXPECT_EQ(0u, list.parse(nullptr, text.get()));
     EXPECT_EQ("472", ParseErrorCodes().substr(0, 3));
+}
+
+// A switch compares its cases under the running context's options: caselessly by default,
+// exactly once the context is case-sensitive.
+TEST_F(ControlStructuresTest, SwitchComparesWithTheContextsOptions) {
+    Held<QKString> text(Str("on t\n"
+                            "  switch \"ABC\"\n"
+                            "  case \"abc\"\n"
+                            "    put \"caseless\" into tWhich\n"
+                            "    break\n"
+                            "  case \"ABC\"\n"
+                            "    put \"exact\" into tWhich\n"
+                            "  end switch\n"
+                            "  probe\n"
+                            "end t\n"));
+    NativeProbe probe; // before the compile, which asks the providers
+    QKHandlerList list;
+    ASSERT_EQ(1u, list.parse(nullptr, text.get()));
+    Held<QKName> name(Name("t"));
+    QKHandler *handler = nullptr;
+    ASSERT_EQ(1, list.findHandler(kQKHandlerKindMessage, name.get(), handler));
+    std::string which;
+    NativeProbe::check() = [&](QKExecutionContext &running) {
+        Held<QKString> variable(Str("tWhich"));
+        Held<QKValue> value;
+        ASSERT_TRUE(running.evalExprText(variable.get(), value.out()));
+        Held<QKString> string;
+        ASSERT_TRUE(running.convertToString(value.get(), string.out()));
+        which = Native(string.get());
+    };
+    for (bool case_sensitive : {false, true}) {
+        QKExecutionContext context(nullptr, &list, handler);
+        context.caseSensitive = case_sensitive;
+        EXPECT_EQ(kQKExecutionStatusNormal, handler->exec(context, nullptr)) << ExecErrors();
+        EXPECT_EQ(case_sensitive ? "exact" : "caseless", which);
+    }
 }
 
 } // namespace
