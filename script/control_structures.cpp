@@ -934,7 +934,6 @@ uint32_t QKTry::execParts(QKExecutionContext &context) {
     uint32_t status = QKStatementListExec(try_statements, context, 0);
     if (QKabortflag)
         return kQKExecutionStatusNormal;
-    bool raised = false;
     if (status == kQKExecutionStatusError) {
         catchError(context);
         status = execCatch(context);
@@ -942,8 +941,8 @@ uint32_t QKTry::execParts(QKExecutionContext &context) {
             return kQKExecutionStatusNormal;
         if (status == kQKExecutionStatusError)
             return status;
-        raised = status == kQKExecutionStatusPass;
-        if (raised)
+        // Raised again: the try fails once the finally part has run.
+        if (status == kQKExecutionStatusPass)
             status = kQKExecutionStatusError;
     }
     uint32_t finally_status = QKStatementListExec(finally_statements, context, 0);
