@@ -97,6 +97,14 @@ static int QKParseVariable(QKScriptTokenizer &tokenizer, uint16_t missing_error,
     return 1;
 }
 
+// An expression, commas concatenating; its own error added on top of the parser's.
+static int QKParseStructureExpression(QKScriptTokenizer &tokenizer, uint16_t error, QKExpression *&r_expression) {
+    if (tokenizer.parseExpression(false, true, r_expression) != 0)
+        return 1;
+    QKParseErrorAtToken(error, tokenizer);
+    return 0;
+}
+
 static void QKAtPosition(QKExecutionContext &context, const QKStatement &statement) {
     context.line = statement.line;
     context.column = statement.column;
@@ -144,10 +152,8 @@ static bool QKIfLineEnds(uint8_t part, bool &x_open, uint8_t &x_layout) {
 
 int QKIf::parse(QKScriptTokenizer &tokenizer) {
     recordPosition(tokenizer);
-    if (tokenizer.parseExpression(false, true, condition) == 0) {
-        QKParseErrorAtToken(kQKParseErrorIfCondition, tokenizer);
+    if (QKParseStructureExpression(tokenizer, kQKParseErrorIfCondition, condition) == 0)
         return 0;
-    }
     return QKParseNested(tokenizer, [&] { return parseParts(tokenizer); });
 }
 
@@ -285,13 +291,6 @@ int QKRepeat::parse(QKScriptTokenizer &tokenizer) {
     });
 }
 
-static int QKRepeatExpression(QKScriptTokenizer &tokenizer, uint16_t error, QKExpression *&r_expression) {
-    if (tokenizer.parseExpression(false, true, r_expression) != 0)
-        return 1;
-    QKParseErrorAtToken(error, tokenizer);
-    return 0;
-}
-
 int QKRepeat::parseHeader(QKScriptTokenizer &tokenizer, bool &r_bare) {
     int32_t kind;
     int result = tokenizer.next(kind);
@@ -309,7 +308,7 @@ int QKRepeat::parseHeader(QKScriptTokenizer &tokenizer, bool &r_bare) {
         // Any other text is a count; what follows it on the line ("times") is skipped.
         tokenizer.backup();
         form = kQKRepeatFormCount;
-        return QKRepeatExpression(tokenizer, kQKParseErrorRepeatExpression, main);
+        return QKParseStructureExpression(tokenizer, kQKParseErrorRepeatExpression, main);
     }
     switch (entry->which) {
     case kQKRepeatFormForever:
@@ -318,7 +317,7 @@ int QKRepeat::parseHeader(QKScriptTokenizer &tokenizer, bool &r_bare) {
     case kQKRepeatFormUntil:
     case kQKRepeatFormWhile:
         form = entry->which;
-        return QKRepeatExpression(tokenizer, kQKParseErrorRepeatExpression, main);
+        return QKParseStructureExpression(tokenizer, kQKParseErrorRepeatExpression, main);
     case kQKRepeatFormWith:
         form = kQKRepeatFormWith;
         return parseWith(tokenizer);
@@ -326,7 +325,7 @@ int QKRepeat::parseHeader(QKScriptTokenizer &tokenizer, bool &r_bare) {
         form = kQKRepeatFormCount;
         if (tokenizer.skipToken(kQKKeywordTableRepeatForms, kQKTokenTypePlain, kQKRepeatWordEach) == kQKParseFound)
             return parseEach(tokenizer);
-        return QKRepeatExpression(tokenizer, kQKParseErrorRepeatExpression, main);
+        return QKParseStructureExpression(tokenizer, kQKParseErrorRepeatExpression, main);
     default:
         // "each" and "step" do not begin a form.
         static const char kBadForm[] = "Repeat: ERROR bad control form\n";
@@ -350,7 +349,7 @@ int QKRepeat::parseEach(QKScriptTokenizer &tokenizer) {
         QKParseErrorAtToken(kQKParseErrorRepeatIn, tokenizer);
         return 0;
     }
-    return QKRepeatExpression(tokenizer, kQKParseErrorRepeatExpression, main);
+    return QKParseStructureExpression(tokenizer, kQKParseErrorRepeatExpression, main);
 }
 
 // "with" VARIABLE "=" START ["down"] "to" END ["step" STEP]
@@ -367,7 +366,7 @@ int QKRepeat::parseWith(QKScriptTokenizer &tokenizer) {
         QKParseErrorAtToken(kQKParseErrorRepeatWithEquals, tokenizer);
         return 0;
     }
-    if (QKRepeatExpression(tokenizer, kQKParseErrorRepeatWithStart, start) == 0)
+    if (QKParseStructureExpression(tokenizer, kQKParseErrorRepeatWithStart, start) == 0)
         return 0;
     if (tokenizer.next(kind) != kQKParseToken) {
         QKParseErrorAtToken(kQKParseErrorRepeatWithAfterStart, tokenizer);
@@ -387,10 +386,10 @@ int QKRepeat::parseWith(QKScriptTokenizer &tokenizer) {
                             tokenizer);
         return 0;
     }
-    if (QKRepeatExpression(tokenizer, kQKParseErrorRepeatWithEnd, main) == 0)
+    if (QKParseStructureExpression(tokenizer, kQKParseErrorRepeatWithEnd, main) == 0)
         return 0;
     if (tokenizer.skipToken(kQKKeywordTableRepeatForms, kQKTokenTypePlain, kQKRepeatWordStep) == kQKParseFound)
-        return QKRepeatExpression(tokenizer, kQKParseErrorRepeatWithStart, step_expression);
+        return QKParseStructureExpression(tokenizer, kQKParseErrorRepeatWithStart, step_expression);
     return 1;
 }
 
@@ -498,8 +497,17 @@ void QKRepeat::execWith(QKExecutionContext &context) {
         return;
     for (;;) {
         QKAtPosition(context, *this);
+        // A variable named plainly that holds a number is read and stored directly; any
+        // other takes the typed evaluation and the reference's store.
+        QKVariable *direct = variable->evalVariable(context);
+        if (direct == nullptr)
+            context.status = kQKExecutionStatusNormal;
+        else if (direct->getExecValue().kind != kQKExecValueKindDouble)
+            direct = nullptr;
         double current;
-        if (!context.evalExprAsDoubleDebuggable(variable, line, column, kQKExecErrorRepeatWithVariable, current))
+        if (direct != nullptr)
+            current = direct->getExecValue().double_value;
+        else if (!context.evalExprAsDoubleDebuggable(variable, line, column, kQKExecErrorRepeatWithVariable, current))
             return;
         // A round that would pass the end does not run (a step that does not divide the
         // range stops short of the end).
@@ -507,8 +515,10 @@ void QKRepeat::execWith(QKExecutionContext &context) {
         if (by >= 0.0 ? next > last : next < last)
             return;
         QKExecValueSetDouble(value, next);
-        if (!context.evalAndGiveDebuggable(variable, line, column, kQKExecErrorRepeatWithVariable, value) ||
-            !runBody(context))
+        bool stored = direct != nullptr
+                          ? direct->giveExecValue(context, value, nullptr, 0, kQKVariableSetInto)
+                          : context.evalAndGiveDebuggable(variable, line, column, kQKExecErrorRepeatWithVariable, value);
+        if (!stored || !runBody(context))
             return;
     }
 }
@@ -729,10 +739,8 @@ static int QKSwitchWord(QKStatement *owner, QKScriptTokenizer &tokenizer, QKToke
     if (type != kQKTokenTypeCase)
         return kQKParseNotFound;
     QKExpression *expression = nullptr;
-    if (tokenizer.parseExpression(false, true, expression) == 0) {
-        QKParseErrorAtToken(kQKParseErrorCaseExpression, tokenizer);
+    if (QKParseStructureExpression(tokenizer, kQKParseErrorCaseExpression, expression) == 0)
         return 0;
-    }
     if (!node->addCase(expression, x_block.count)) {
         delete expression;
         return 0;
@@ -747,10 +755,8 @@ int QKSwitch::parse(QKScriptTokenizer &tokenizer) {
         int result = tokenizer.next(kind);
         if (result == kQKParseToken) {
             tokenizer.backup();
-            if (tokenizer.parseExpression(false, true, value) == 0) {
-                QKParseErrorAtToken(kQKParseErrorSwitchExpression, tokenizer);
+            if (QKParseStructureExpression(tokenizer, kQKParseErrorSwitchExpression, value) == 0)
                 return 0;
-            }
         } else if (result == kQKParseError) {
             QKParseErrorAtToken(kQKParseErrorSwitchScanning, tokenizer);
             return 0;
@@ -928,7 +934,6 @@ uint32_t QKTry::execParts(QKExecutionContext &context) {
     uint32_t status = QKStatementListExec(try_statements, context, 0);
     if (QKabortflag)
         return kQKExecutionStatusNormal;
-    bool raised = false;
     if (status == kQKExecutionStatusError) {
         catchError(context);
         status = execCatch(context);
@@ -936,8 +941,8 @@ uint32_t QKTry::execParts(QKExecutionContext &context) {
             return kQKExecutionStatusNormal;
         if (status == kQKExecutionStatusError)
             return status;
-        raised = status == kQKExecutionStatusPass;
-        if (raised)
+        // Raised again: the try fails once the finally part has run.
+        if (status == kQKExecutionStatusPass)
             status = kQKExecutionStatusError;
     }
     uint32_t finally_status = QKStatementListExec(finally_statements, context, 0);
@@ -1088,11 +1093,7 @@ QKThrow::~QKThrow() {
 
 int QKThrow::parse(QKScriptTokenizer &tokenizer) {
     recordPosition(tokenizer);
-    if (tokenizer.parseExpression(false, true, value) == 0) {
-        QKParseErrorAtToken(kQKParseErrorThrowExpression, tokenizer);
-        return 0;
-    }
-    return 1;
+    return QKParseStructureExpression(tokenizer, kQKParseErrorThrowExpression, value);
 }
 
 // The thrown text becomes the whole error list, locked against further entries.

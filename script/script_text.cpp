@@ -26,26 +26,29 @@ static QKExpression *QKScriptTextExpression(QKExecutionContext &context, QKStrin
     return expression;
 }
 
-bool QKExecutionContext::evalExprText(QKStringRef text, QKValueRef &r_value) {
-    QKExpression *expression = QKScriptTextExpression(*this, text);
+// Compiles the text's expression, evaluates it and deletes it.
+template <typename Evaluate>
+static bool QKScriptTextEvaluate(QKExecutionContext &context, QKStringRef text, Evaluate evaluate) {
+    QKExpression *expression = QKScriptTextExpression(context, text);
     if (expression == nullptr) {
-        status = kQKExecutionStatusError;
+        context.status = kQKExecutionStatusError;
         return false;
     }
-    bool ok = evalExprAsValue(expression, kQKExecErrorValueText, r_value);
+    bool ok = evaluate(expression);
     QKExpressionDestroyTree(expression);
     return ok;
 }
 
+bool QKExecutionContext::evalExprText(QKStringRef text, QKValueRef &r_value) {
+    return QKScriptTextEvaluate(*this, text, [&](QKExpression *expression) {
+        return evalExprAsValue(expression, kQKExecErrorValueText, r_value);
+    });
+}
+
 bool QKExecutionContext::evalExprTextAsExecValue(QKStringRef text, QKExecValue &r_value) {
-    QKExpression *expression = QKScriptTextExpression(*this, text);
-    if (expression == nullptr) {
-        status = kQKExecutionStatusError;
-        return false;
-    }
-    bool ok = evalExprAsExecValue(expression, kQKExecErrorValueText, r_value);
-    QKExpressionDestroyTree(expression);
-    return ok;
+    return QKScriptTextEvaluate(*this, text, [&](QKExpression *expression) {
+        return evalExprAsExecValue(expression, kQKExecErrorValueText, r_value);
+    });
 }
 
 // ---------------------------------------------------------------------------------------
