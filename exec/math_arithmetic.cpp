@@ -5,6 +5,7 @@
 #include "util/number_conversion.h"
 
 #include <cmath>
+#include <cstdint>
 
 // Per kind: the error for a zero divisor (0: none is checked), the error for a fault,
 // whether a result of positive infinity is a fault, and the error of the array-with-array
@@ -52,12 +53,24 @@ static double Compute(QKMathOperation kind, double a, double b) {
     }
 }
 
+// The remainder with the sign of the dividend, as fmod gives it. Integral operands that
+// doubles hold exactly take the integer remainder, which is the same number and several
+// times faster than fmod's bit-by-bit reduction of large operands.
+static double Remainder(double a, double b) {
+    constexpr double kExact = 9007199254740992.0; // 2^53
+    if (b != 0 && std::fabs(a) < kExact && std::fabs(b) < kExact && a == std::trunc(a) && b == std::trunc(b)) {
+        int64_t r = int64_t(a) % int64_t(b);
+        return r == 0 ? std::copysign(0.0, a) : double(r);
+    }
+    return std::fmod(a, b);
+}
+
 static double Finish(QKMathOperation kind, double a, double b, double computed) {
     switch (kind) {
     case kQKMathOperationDiv:
         return computed < 0 ? std::ceil(computed) : std::floor(computed);
     case kQKMathOperationMod:
-        return std::fmod(a, b);
+        return Remainder(a, b);
     case kQKMathOperationWrap:
         return QKMathWrap(a, b);
     default:

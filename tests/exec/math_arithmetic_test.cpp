@@ -77,6 +77,12 @@ TEST_F(MathArithmeticTest, NumberOperations) {
         {kQKMathOperationMod, -7, 2, 0, -1},
         {kQKMathOperationMod, 7.5, 2, 0, 1.5},
         {kQKMathOperationMod, 1, 0, 322, 0},
+        // Integral operands take the integer remainder: the same numbers as fmod.
+        {kQKMathOperationMod, 999999999999937.0, 1000003, 0, std::fmod(999999999999937.0, 1000003)},
+        {kQKMathOperationMod, -999999999999937.0, 1000003, 0, std::fmod(-999999999999937.0, 1000003)},
+        {kQKMathOperationMod, 9, -4, 0, 1},
+        {kQKMathOperationMod, -9, 3, 0, -0.0}, // the dividend's sign, as fmod
+        {kQKMathOperationMod, 9007199254740993.0, 10, 0, std::fmod(9007199254740993.0, 10)},
         {kQKMathOperationWrap, 7, 3, 0, 1},
         {kQKMathOperationWrap, 6, 3, 0, 3},
         {kQKMathOperationWrap, -7, 3, 0, -1},
@@ -95,6 +101,7 @@ TEST_F(MathArithmeticTest, NumberOperations) {
         EXPECT_EQ(QKTestLastExecutionError(), c.error);
         if (c.error == 0) {
             EXPECT_EQ(r, c.result);
+            EXPECT_EQ(std::signbit(r), std::signbit(c.result));
             EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
         } else {
             EXPECT_EQ(ctx.status, kQKExecutionStatusError);
