@@ -17,7 +17,7 @@ host=(g++ libgtest-dev libgmock-dev "${host_libs[@]}")
 win32=(g++ g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
        libz-mingw-w64-dev nasm dpkg-dev wine wine32:i386 xvfb xauth)
 fuzz=(clang libclang-rt-14-dev "${host_libs[@]}")
-bench=(g++ libbenchmark-dev "${host_libs[@]}")
+bench=(g++ libbenchmark-dev tcl8.6 lua5.4 "${host_libs[@]}")
 
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
