@@ -8,8 +8,6 @@
 
 #include <new>
 
-QKVariable *QKeachvariable = nullptr;
-
 // ---------------------------------------------------------------------------------------
 // One stable top-down merge sort. take(left, right) says whether the left element goes
 // first; when the left half runs out the rest of the right half is already in place.
@@ -66,10 +64,15 @@ static bool QKStringsMergeSortIndexes(uint32_t *indexes, uint32_t count, const Q
 // ---------------------------------------------------------------------------------------
 // Keys.
 
+static QKVariable *QKStringsEachVariable() {
+    return QKVariable::findGlobalWithCString("each");
+}
+
 // The item into each, then the expression with errors suppressed; false when it fails.
-static bool QKStringsEvalKey(QKExecutionContext &ctx, QKValueRef item, QKExpression *key, QKValueRef &r_value) {
-    if (QKeachvariable != nullptr && item != nullptr)
-        QKeachvariable->set(ctx, item);
+static bool QKStringsEvalKey(QKExecutionContext &ctx, QKVariable *each, QKValueRef item, QKExpression *key,
+                             QKValueRef &r_value) {
+    if (each != nullptr && item != nullptr)
+        each->set(ctx, item);
     uint32_t status = ctx.status;
     bool ok = ctx.evalExprAsValue(key, 0, r_value);
     if (!ok) {
@@ -226,11 +229,12 @@ bool QKStringsSortList(QKExecutionContext &ctx, uint32_t direction, uint32_t typ
     bool ok = evaluated != nullptr && keys != nullptr && indexes != nullptr &&
               QKMemoryAllocate(size_t(count) * sizeof(QKValueRef), sorted);
     if (ok) {
+        QKVariable *each = key != nullptr ? QKStringsEachVariable() : nullptr;
         if (key != nullptr)
             QKerrorsuppression++;
         for (uint32_t i = 0; i < count; i++) {
             QKValueRef value = nullptr;
-            evaluated[i] = key != nullptr && QKStringsEvalKey(ctx, items[i], key, value) ? value
+            evaluated[i] = key != nullptr && QKStringsEvalKey(ctx, each, items[i], key, value) ? value
                                                                                          : QKValueRetain(items[i]);
         }
         if (key != nullptr)
@@ -272,7 +276,7 @@ void QKStringsSortComputeKey(QKExecutionContext &ctx, QKStringsSortRecord *recor
     bool evaluated = true;
     if (key != nullptr) {
         QKerrorsuppression++;
-        evaluated = QKStringsEvalKey(ctx, item, key, value);
+        evaluated = QKStringsEvalKey(ctx, QKStringsEachVariable(), item, key, value);
         QKerrorsuppression--;
     } else if (item != nullptr) {
         value = QKValueRetain(item);
