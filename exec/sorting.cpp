@@ -82,7 +82,9 @@ static bool QKStringsEvalKey(QKExecutionContext &ctx, QKVariable *each, QKValueR
     return ok;
 }
 
-// Leading White_Space skipped, then the run of ASCII digits, "+", "-" and ".".
+// Leading White_Space skipped, then the run of ASCII digits, "+", "-" and ".", read as the
+// whole value is read (the value library's substring parse takes "-8" as unsigned, so
+// "-8 apples" would sort as 4294967288).
 static bool QKStringsLeadingNumber(QKExecutionContext &ctx, QKValueRef value, double &r_number) {
     QKStringRef text = nullptr;
     if (!ctx.convertToString(value, text))
@@ -95,11 +97,9 @@ static bool QKStringsLeadingNumber(QKExecutionContext &ctx, QKValueRef value, do
                                       c == u'-' || c == u'.');
          end++) {
     }
-    QKNumberRef number = nullptr;
-    bool ok = end > start && QKNumberParseSubstring(text, start, end - start, number);
-    if (ok)
-        r_number = QKNumberFetchAsReal(number);
-    QKValueRelease(number);
+    QKStringRef run = nullptr;
+    bool ok = end > start && QKStringCopySubstring(text, start, end - start, run) && ctx.convertToReal(run, r_number);
+    QKValueRelease(run);
     QKValueRelease(text);
     return ok;
 }

@@ -63,6 +63,7 @@ TEST_F(SortingTest, NumericFallbacks) {
     EXPECT_EQ(sort({u"10", u"9", u"x", u""}, kQKSortNumeric), "x||9|10");
     EXPECT_EQ(sort({u"10", u"9", u"x", u""}, kQKSortNumeric, kQKSortDescending), "10|9|x|");
     EXPECT_EQ(sort({u"8", u" 7 apples", u"7-8", u"12abc"}, kQKSortNumeric), "7-8| 7 apples|8|12abc");
+    EXPECT_EQ(sort({u"3", u"-8 apples", u"-9"}, kQKSortNumeric), "-9|-8 apples|3"); // a negative run stays negative
 }
 
 TEST_F(SortingTest, BinaryAndInternational) {
