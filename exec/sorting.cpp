@@ -10,14 +10,32 @@
 
 // ---------------------------------------------------------------------------------------
 // One stable top-down merge sort. take(left, right) says whether the left element goes
-// first; when the left half runs out the rest of the right half is already in place.
+// first; when the left half runs out the rest of the right half is already in place. Runs
+// of up to eight are sorted by insertion, which is stable too and gives the same order;
+// halves already in order are left as they are.
+
+constexpr uint32_t kQKStringsInsertionRun = 8;
+
+template <typename T, typename Take> static void QKStringsInsertionSort(T *run, uint32_t count, Take &take) {
+    for (uint32_t j = 1; j < count; j++) {
+        T x = run[j];
+        uint32_t i = j;
+        for (; i > 0 && !take(run[i - 1], x); i--)
+            run[i] = run[i - 1];
+        run[i] = x;
+    }
+}
 
 template <typename T, typename Take> static void QKStringsMergeSort(T *run, uint32_t count, T *scratch, Take &take) {
-    if (count < 2)
+    if (count <= kQKStringsInsertionRun) {
+        QKStringsInsertionSort(run, count, take);
         return;
+    }
     uint32_t half = count / 2;
     QKStringsMergeSort(run, half, scratch, take);
     QKStringsMergeSort(run + half, count - half, scratch, take);
+    if (take(run[half - 1], run[half]))
+        return;
     uint32_t i = 0, j = half, k = 0;
     while (i < half && j < count)
         scratch[k++] = take(run[i], run[j]) ? run[i++] : run[j++];
@@ -41,22 +59,32 @@ struct QKStringsSortKey {
     double number;
 };
 
+template <typename Compare>
+static void QKStringsMergeSortIndexesBy(uint32_t *indexes, uint32_t count, uint32_t *scratch, uint32_t direction,
+                                        Compare compare) {
+    auto take = [&](uint32_t l, uint32_t r) { return QKStringsTakeLeft(compare(l, r), direction); };
+    QKStringsMergeSort(indexes, count, scratch, take);
+}
+
+// The comparison is chosen once for the whole sort, not at every step.
 static bool QKStringsMergeSortIndexes(uint32_t *indexes, uint32_t count, const QKStringsSortKey *keys, uint32_t type,
                                       uint32_t direction) {
     uint32_t *scratch = new (std::nothrow) uint32_t[count];
     if (scratch == nullptr)
         return false;
-    auto take = [&](uint32_t l, uint32_t r) {
-        int32_t c;
-        if (type == kQKSortNumeric || type == kQKSortDateTime)
-            c = QKStringsCompareReals(keys[l].number, keys[r].number);
-        else if (type == kQKSortText)
-            c = QKStringCompareTo(static_cast<QKStringRef>(keys[l].value), static_cast<QKStringRef>(keys[r].value), 0);
-        else
-            c = QKDataCompareTo(static_cast<QKDataRef>(keys[l].value), static_cast<QKDataRef>(keys[r].value));
-        return QKStringsTakeLeft(c, direction);
-    };
-    QKStringsMergeSort(indexes, count, scratch, take);
+    if (type == kQKSortNumeric || type == kQKSortDateTime)
+        QKStringsMergeSortIndexesBy(indexes, count, scratch, direction, [keys](uint32_t l, uint32_t r) {
+            return QKStringsCompareReals(keys[l].number, keys[r].number);
+        });
+    else if (type == kQKSortText)
+        QKStringsMergeSortIndexesBy(indexes, count, scratch, direction, [keys](uint32_t l, uint32_t r) {
+            return QKStringCompareTo(static_cast<QKStringRef>(keys[l].value), static_cast<QKStringRef>(keys[r].value),
+                                     0);
+        });
+    else
+        QKStringsMergeSortIndexesBy(indexes, count, scratch, direction, [keys](uint32_t l, uint32_t r) {
+            return QKDataCompareTo(static_cast<QKDataRef>(keys[l].value), static_cast<QKDataRef>(keys[r].value));
+        });
     delete[] scratch;
     return true;
 }
