@@ -1,12 +1,10 @@
 // The engine's sorter and text splitters. Keys are computed once per item (a key
-// expression reads the item as "each"), then one stable top-down merge sort orders item
-// numbers (list form) or caller records (keyed form: cards, paragraphs, layers).
+// expression reads the item from the engine's global "each"), then one stable top-down
+// merge sort orders item numbers (list form) or caller records (keyed form: cards,
+// paragraphs, layers).
 #pragma once
 
 #include "script/execution_context.h"
-
-// A key expression reads the item from the engine-wide global "each"; without that global
-// (no engine open) keys are evaluated without it.
 
 // Directions and types: the codes of the sort command.
 constexpr uint32_t kQKSortAscending = 12;
