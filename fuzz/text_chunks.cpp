@@ -15,16 +15,11 @@
 #include <vector>
 
 #include "foundation/foundation.h"
+#include "fuzz_check.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "syntax/text_chunks.h"
 #include "util/random_sort.h"
-
-#define CHECK(c)                                                                                   \
-    do {                                                                                           \
-        if (!(c))                                                                                  \
-            __builtin_trap();                                                                      \
-    } while (0)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (!QKFoundationInitialize() || !QKScriptErrorListsCreate())
