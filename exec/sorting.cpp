@@ -8,18 +8,34 @@
 
 #include <new>
 
-QKVariable *QKeachvariable = nullptr;
-
 // ---------------------------------------------------------------------------------------
 // One stable top-down merge sort. take(left, right) says whether the left element goes
-// first; when the left half runs out the rest of the right half is already in place.
+// first; when the left half runs out the rest of the right half is already in place. Runs
+// of up to eight are sorted by insertion, which is stable too and gives the same order;
+// halves already in order are left as they are.
+
+constexpr uint32_t kQKStringsInsertionRun = 8;
+
+template <typename T, typename Take> static void QKStringsInsertionSort(T *run, uint32_t count, Take &take) {
+    for (uint32_t j = 1; j < count; j++) {
+        T x = run[j];
+        uint32_t i = j;
+        for (; i > 0 && !take(run[i - 1], x); i--)
+            run[i] = run[i - 1];
+        run[i] = x;
+    }
+}
 
 template <typename T, typename Take> static void QKStringsMergeSort(T *run, uint32_t count, T *scratch, Take &take) {
-    if (count < 2)
+    if (count <= kQKStringsInsertionRun) {
+        QKStringsInsertionSort(run, count, take);
         return;
+    }
     uint32_t half = count / 2;
     QKStringsMergeSort(run, half, scratch, take);
     QKStringsMergeSort(run + half, count - half, scratch, take);
+    if (take(run[half - 1], run[half]))
+        return;
     uint32_t i = 0, j = half, k = 0;
     while (i < half && j < count)
         scratch[k++] = take(run[i], run[j]) ? run[i++] : run[j++];
@@ -43,22 +59,32 @@ struct QKStringsSortKey {
     double number;
 };
 
+template <typename Compare>
+static void QKStringsMergeSortIndexesBy(uint32_t *indexes, uint32_t count, uint32_t *scratch, uint32_t direction,
+                                        Compare compare) {
+    auto take = [&](uint32_t l, uint32_t r) { return QKStringsTakeLeft(compare(l, r), direction); };
+    QKStringsMergeSort(indexes, count, scratch, take);
+}
+
+// The comparison is chosen once for the whole sort, not at every step.
 static bool QKStringsMergeSortIndexes(uint32_t *indexes, uint32_t count, const QKStringsSortKey *keys, uint32_t type,
                                       uint32_t direction) {
     uint32_t *scratch = new (std::nothrow) uint32_t[count];
     if (scratch == nullptr)
         return false;
-    auto take = [&](uint32_t l, uint32_t r) {
-        int32_t c;
-        if (type == kQKSortNumeric || type == kQKSortDateTime)
-            c = QKStringsCompareReals(keys[l].number, keys[r].number);
-        else if (type == kQKSortText)
-            c = QKStringCompareTo(static_cast<QKStringRef>(keys[l].value), static_cast<QKStringRef>(keys[r].value), 0);
-        else
-            c = QKDataCompareTo(static_cast<QKDataRef>(keys[l].value), static_cast<QKDataRef>(keys[r].value));
-        return QKStringsTakeLeft(c, direction);
-    };
-    QKStringsMergeSort(indexes, count, scratch, take);
+    if (type == kQKSortNumeric || type == kQKSortDateTime)
+        QKStringsMergeSortIndexesBy(indexes, count, scratch, direction, [keys](uint32_t l, uint32_t r) {
+            return QKStringsCompareReals(keys[l].number, keys[r].number);
+        });
+    else if (type == kQKSortText)
+        QKStringsMergeSortIndexesBy(indexes, count, scratch, direction, [keys](uint32_t l, uint32_t r) {
+            return QKStringCompareTo(static_cast<QKStringRef>(keys[l].value), static_cast<QKStringRef>(keys[r].value),
+                                     0);
+        });
+    else
+        QKStringsMergeSortIndexesBy(indexes, count, scratch, direction, [keys](uint32_t l, uint32_t r) {
+            return QKDataCompareTo(static_cast<QKDataRef>(keys[l].value), static_cast<QKDataRef>(keys[r].value));
+        });
     delete[] scratch;
     return true;
 }
@@ -66,10 +92,15 @@ static bool QKStringsMergeSortIndexes(uint32_t *indexes, uint32_t count, const Q
 // ---------------------------------------------------------------------------------------
 // Keys.
 
+static QKVariable *QKStringsEachVariable() {
+    return QKVariable::findGlobalWithCString("each");
+}
+
 // The item into each, then the expression with errors suppressed; false when it fails.
-static bool QKStringsEvalKey(QKExecutionContext &ctx, QKValueRef item, QKExpression *key, QKValueRef &r_value) {
-    if (QKeachvariable != nullptr && item != nullptr)
-        QKeachvariable->set(ctx, item);
+static bool QKStringsEvalKey(QKExecutionContext &ctx, QKVariable *each, QKValueRef item, QKExpression *key,
+                             QKValueRef &r_value) {
+    if (each != nullptr && item != nullptr)
+        each->set(ctx, item);
     uint32_t status = ctx.status;
     bool ok = ctx.evalExprAsValue(key, 0, r_value);
     if (!ok) {
@@ -79,7 +110,9 @@ static bool QKStringsEvalKey(QKExecutionContext &ctx, QKValueRef item, QKExpress
     return ok;
 }
 
-// Leading White_Space skipped, then the run of ASCII digits, "+", "-" and ".".
+// Leading White_Space skipped, then the run of ASCII digits, "+", "-" and ".", read as the
+// whole value is read (the value library's substring parse takes "-8" as unsigned, so
+// "-8 apples" would sort as 4294967288).
 static bool QKStringsLeadingNumber(QKExecutionContext &ctx, QKValueRef value, double &r_number) {
     QKStringRef text = nullptr;
     if (!ctx.convertToString(value, text))
@@ -92,11 +125,9 @@ static bool QKStringsLeadingNumber(QKExecutionContext &ctx, QKValueRef value, do
                                       c == u'-' || c == u'.');
          end++) {
     }
-    QKNumberRef number = nullptr;
-    bool ok = end > start && QKNumberParseSubstring(text, start, end - start, number);
-    if (ok)
-        r_number = QKNumberFetchAsReal(number);
-    QKValueRelease(number);
+    QKStringRef run = nullptr;
+    bool ok = end > start && QKStringCopySubstring(text, start, end - start, run) && ctx.convertToReal(run, r_number);
+    QKValueRelease(run);
     QKValueRelease(text);
     return ok;
 }
@@ -226,11 +257,12 @@ bool QKStringsSortList(QKExecutionContext &ctx, uint32_t direction, uint32_t typ
     bool ok = evaluated != nullptr && keys != nullptr && indexes != nullptr &&
               QKMemoryAllocate(size_t(count) * sizeof(QKValueRef), sorted);
     if (ok) {
+        QKVariable *each = key != nullptr ? QKStringsEachVariable() : nullptr;
         if (key != nullptr)
             QKerrorsuppression++;
         for (uint32_t i = 0; i < count; i++) {
             QKValueRef value = nullptr;
-            evaluated[i] = key != nullptr && QKStringsEvalKey(ctx, items[i], key, value) ? value
+            evaluated[i] = key != nullptr && QKStringsEvalKey(ctx, each, items[i], key, value) ? value
                                                                                          : QKValueRetain(items[i]);
         }
         if (key != nullptr)
@@ -272,7 +304,7 @@ void QKStringsSortComputeKey(QKExecutionContext &ctx, QKStringsSortRecord *recor
     bool evaluated = true;
     if (key != nullptr) {
         QKerrorsuppression++;
-        evaluated = QKStringsEvalKey(ctx, item, key, value);
+        evaluated = QKStringsEvalKey(ctx, QKStringsEachVariable(), item, key, value);
         QKerrorsuppression--;
     } else if (item != nullptr) {
         value = QKValueRetain(item);

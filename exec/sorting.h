@@ -1,11 +1,10 @@
 // The engine's sorter and text splitters. Keys are computed once per item (a key
-// expression reads the item as "each"), then one stable top-down merge sort orders item
-// numbers (list form) or caller records (keyed form: cards, paragraphs, layers).
+// expression reads the item from the engine's global "each"), then one stable top-down
+// merge sort orders item numbers (list form) or caller records (keyed form: cards,
+// paragraphs, layers).
 #pragma once
 
 #include "script/execution_context.h"
-
-class QKVariable;
 
 // Directions and types: the codes of the sort command.
 constexpr uint32_t kQKSortAscending = 12;
@@ -18,11 +17,6 @@ constexpr uint32_t kQKSortDateTime = 11;
 
 // Numeric and date keys that cannot be read: first ascending, last descending.
 constexpr double kQKSortLowestKey = -1.7976931348623157e308;
-
-// Minimal form: the script core's engine-wide "each" variable (with the control
-// structures' issue) is not built; until it is, the sorter stores each item into this
-// variable when one is installed, and a key expression reads it from there.
-extern QKVariable *QKeachvariable;
 
 struct QKStringsSortRecord {
     QKValueRef key; // owned by the record

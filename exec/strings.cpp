@@ -419,41 +419,6 @@ void QKStringsEvalBidiDirection(QKExecutionContext &ctx, QKStringRef input, QKSt
 // ---------------------------------------------------------------------------------------
 // Text encodings.
 
-bool QKStringsParseTextEncodingName(QKStringRef name, QKStringEncoding &r_encoding) {
-    static const struct {
-        const char *name;
-        QKStringEncoding encoding;
-    } table[] = {
-        {"ascii", kQKStringEncodingASCII},     {"native", kQKStringEncodingNative},
-        {"cp1252", kQKStringEncodingNative},   {"macroman", kQKStringEncodingMacRoman},
-        {"iso88591", kQKStringEncodingISO8859_1}, {"utf8", kQKStringEncodingUTF8},
-        {"utf16le", kQKStringEncodingUTF16LE}, {"utf16be", kQKStringEncodingUTF16BE},
-        {"utf32le", kQKStringEncodingUTF32LE}, {"utf32be", kQKStringEncodingUTF32BE},
-        {"utf16", kQKStringEncodingUTF16},     {"utf32", kQKStringEncodingUTF32},
-    };
-    char reduced[16];
-    uint32_t n = 0, length = QKStringGetLength(name);
-    bool after_digit = false; // the last kept character is a digit 1-9
-    for (uint32_t i = 0; i < length; i++) {
-        char16_t c = QKStringGetCharAtIndex(name, i);
-        bool keep = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'1' && c <= u'9') ||
-                    (c == u'0' && after_digit);
-        if (!keep)
-            continue;
-        if (n + 1 >= sizeof reduced)
-            return false; // longer than every name
-        reduced[n++] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
-        after_digit = c >= u'1' && c <= u'9';
-    }
-    reduced[n] = '\0';
-    for (const auto &entry : table)
-        if (std::strcmp(reduced, entry.name) == 0) {
-            r_encoding = entry.encoding;
-            return true;
-        }
-    return false;
-}
-
 void QKStringsEvalTextDecode(QKExecutionContext &ctx, QKStringRef encoding, QKDataRef data, QKStringRef &r_output) {
     QKStringEncoding code = 0;
     r_output = nullptr;
@@ -603,15 +568,15 @@ static bool QKStringsFormatString(QKStringsFormatState &s, bool zero, bool has_w
 
 // One conversion; position is on the percent sign.
 static bool QKStringsFormatConversion(QKStringsFormatState &s) {
-    char spec[32] = "%";
-    size_t n = 1;
+    char flags[8];
+    size_t flag_count = 0;
     s.position++;
     bool zero = false;
     for (char16_t c = QKStringsFormatPeek(s); c == u'0' || c == u' ' || c == u'#' || c == u'+' || c == u'-';
          c = QKStringsFormatPeek(s)) {
         zero = zero || c == u'0';
-        if (n < 8)
-            spec[n++] = char(c);
+        if (flag_count < sizeof flags)
+            flags[flag_count++] = char(c);
         s.position++;
     }
     int64_t width = 0, precision = 0;
@@ -638,6 +603,27 @@ static bool QKStringsFormatConversion(QKStringsFormatState &s) {
     bool real = letter != 0 && letter < 128 && std::strchr(reals, char(letter)) != nullptr;
     if (!integer && !real)
         return QKStringsFormatRefuse(s);
+    int32_t integer_value = 0;
+    double real_value = 0;
+    if (integer && !QKStringsFormatInteger(s, integer_value))
+        return false;
+    if (real) {
+        if (s.next >= s.count || !s.ctx.convertToReal(s.arguments[s.next], real_value))
+            return QKStringsFormatRefuse(s);
+        s.next++;
+    }
+    // Both targets print what C says, where the Windows C library differs: a space or plus
+    // sign concerns signed conversions only, and "#o" prints one zero for zero at
+    // precision 0.
+    bool is_unsigned = letter == u'o' || letter == u'u' || letter == u'x' || letter == u'X' || letter == u'c';
+    char spec[32] = "%";
+    size_t n = 1;
+    for (size_t i = 0; i < flag_count; i++)
+        if (!is_unsigned || (flags[i] != ' ' && flags[i] != '+'))
+            spec[n++] = flags[i];
+    bool alternate = std::memchr(flags, '#', flag_count) != nullptr;
+    if (letter == u'o' && alternate && has_precision && precision == 0 && integer_value == 0)
+        precision = 1;
     if (has_width)
         n += std::snprintf(spec + n, sizeof spec - n, "%d", int(width));
     if (has_precision)
@@ -646,15 +632,7 @@ static bool QKStringsFormatConversion(QKStringsFormatState &s) {
         spec[n++] = 'h';
     spec[n++] = char(letter == u'i' ? u'd' : letter);
     spec[n] = '\0';
-    if (integer) {
-        int32_t value = 0;
-        return QKStringsFormatInteger(s, value) && QKStringsFormatAppendC(s, spec, int(value));
-    }
-    double value = 0;
-    if (s.next >= s.count || !s.ctx.convertToReal(s.arguments[s.next], value))
-        return QKStringsFormatRefuse(s);
-    s.next++;
-    return QKStringsFormatAppendC(s, spec, value);
+    return integer ? QKStringsFormatAppendC(s, spec, int(integer_value)) : QKStringsFormatAppendC(s, spec, real_value);
 }
 
 static bool QKStringsFormatRun(QKStringsFormatState &s) {

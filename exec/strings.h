@@ -7,6 +7,7 @@
 
 #include "script/execution_context.h"
 #include "syntax/text_chunks.h"
+#include "util/text_encoding_name.h"
 
 constexpr uint16_t kQKStringsErrorNoMemory = 1;
 constexpr uint16_t kQKStringsErrorByteToNum = 667;
@@ -70,6 +71,10 @@ QK_STRINGS_AMONG_PAIR(Codepoints)
 QK_STRINGS_AMONG_PAIR(Codeunits)
 #undef QK_STRINGS_AMONG_PAIR
 
+// Byte chunks are single bytes: only a one-byte value can be among them.
+void QKStringsEvalIsAmongTheBytesOf(QKExecutionContext &ctx, QKDataRef value, QKDataRef data, bool &r_output);
+void QKStringsEvalIsNotAmongTheBytesOf(QKExecutionContext &ctx, QKDataRef value, QKDataRef data, bool &r_output);
+
 // The offsets: needle, haystack, chunks to skip.
 void QKStringsEvalChunkOffset(QKExecutionContext &ctx, QKChunkType type, QKStringRef needle, QKStringRef haystack,
                               uint32_t skip, uint32_t &r_output);
@@ -99,9 +104,6 @@ void QKStringsExecReplace(QKExecutionContext &ctx, QKStringRef x_text, QKStringR
 // "ltr" or "rtl".
 void QKStringsEvalBidiDirection(QKExecutionContext &ctx, QKStringRef input, QKStringRef &r_output);
 
-// The name reduced to lowercased ASCII letters and digits (a "0" kept only after another
-// kept digit 1-9) and looked up in the twelve-name table; false when unknown.
-bool QKStringsParseTextEncodingName(QKStringRef name, QKStringEncoding &r_encoding);
 void QKStringsEvalTextDecode(QKExecutionContext &ctx, QKStringRef encoding, QKDataRef data, QKStringRef &r_output);
 void QKStringsEvalTextEncode(QKExecutionContext &ctx, QKStringRef encoding, QKStringRef text, QKDataRef &r_output);
 
@@ -113,6 +115,13 @@ constexpr uint32_t kQKStringsFormatMaxWidth = 65535;
 // printf-like formatting of the arguments (values, in script order).
 void QKStringsEvalFormat(QKExecutionContext &ctx, QKStringRef format, QKValueRef const *arguments, uint32_t count,
                          QKStringRef &r_output);
+
+// "[[expression]]" and "<?statements?>" blocks replaced by their values (a statement block
+// gives "the result", which is then emptied), each run on a copy of the context with
+// errors suppressed; a block that fails or is not closed stays as it is. False only when
+// the result cannot be built.
+bool QKStringsMergeText(QKExecutionContext &ctx, QKStringRef text, QKStringRef &r_output);
+void QKStringsEvalMerge(QKExecutionContext &ctx, QKStringRef text, QKStringRef &r_output);
 
 constexpr uint16_t kQKStringsErrorPattern = 301;
 constexpr uint16_t kQKStringsErrorReplacePattern = 501;

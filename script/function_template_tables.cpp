@@ -106,7 +106,7 @@ extern constexpr QKFunctionTemplateInfo kQKUnaryFunctions[] = {
     QK_UNARY(114, "longfilepath", "Files.LongFilePath", 226, kString, 295, kString, kQKExecOpMissing),
     QK_UNARY(115, "mactoiso", "Filters.MacToIso", 227, kData, 296, kData, QKExecOp<QKFiltersEvalMacToIso>),
     QK_UNARY(123, "md5digest", "Filters.MD5Digest", 241, kData, 308, kData, QKExecOp<QKFiltersEvalMD5Digest>),
-    QK_UNARY(128, "merge", "Strings.Merge", 244, kString, 310, kString, kQKExecOpMissing),
+    QK_UNARY(128, "merge", "Strings.Merge", 244, kString, 310, kString, QKExecOp<QKStringsEvalMerge>),
     QK_UNARY(147, "nativechartonum", "Strings.CharToNum", 31, kString, 59, kUnsigned, QKExecOp<QKStringsEvalNativeCharToNum>),
     QK_UNARY(148, "numtochar", "Strings.NumToChar", 257, kUnsigned, 341, kValue, QKExecOp<QKStringsEvalNumToChar>),
     QK_UNARY(149, "numtonativechar", "Strings.NumToChar", 257, kUnsigned, 341, kString, QKExecOp<QKStringsEvalNumToNativeChar>),

@@ -236,7 +236,8 @@ const QKIsAmongTest kQKIsAmongTests[] = {
     QK_AMONG(68, Codeunits),
     {69,
      kData,
-     {{{"Strings.IsAmongTheBytesOf", 3}, {"Strings.IsNotAmongTheBytesOf", 3}}, {kQKExecOpMissing, kQKExecOpMissing}}},
+     {{{"Strings.IsAmongTheBytesOf", 3}, {"Strings.IsNotAmongTheBytesOf", 3}},
+      {QKExecOp<QKStringsEvalIsAmongTheBytesOf>, QKExecOp<QKStringsEvalIsNotAmongTheBytesOf>}}},
 };
 #undef QK_AMONG
 

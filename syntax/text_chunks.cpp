@@ -497,6 +497,9 @@ QK_TEXT_CHUNK_ENTRY_PAIR(Codeunits, kQKChunkTypeCodeunit)
 #undef QK_TEXT_CHUNK_ENTRY_PAIR
 
 // The text becomes data once; later byte levels of the same evaluation find data already.
+// The offsets are kept, but limited to the bytes: the native form can be shorter than the
+// UTF-16 text (a surrogate pair becomes one byte), and a level that fails after this (a
+// bad ordinal) must not leave a range past the end of the data.
 static bool QKTextChunkEnsureData(QKExecutionContext &ctx, QKTextChunkRange &x_range) {
     if (QKTextChunkIsData(x_range.text))
         return true;
@@ -507,6 +510,9 @@ static bool QKTextChunkEnsureData(QKExecutionContext &ctx, QKTextChunkRange &x_r
     }
     QKValueRelease(x_range.text);
     x_range.text = data;
+    uint32_t length = QKDataGetByteCount(data);
+    x_range.end = std::min(x_range.end, length);
+    x_range.start = std::min(x_range.start, x_range.end);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // binaryEncode / binaryDecode.
 #include "util/binary_codec.h"
+#include "util/text_encoding_name.h"
 
 #include <unicode/uchar.h>
 
@@ -17,46 +18,6 @@ static bool QKBinaryFail(QKBinaryFailure &r_failure, uint32_t error, QKValueRef 
 // ---------------------------------------------------------------------------------------
 // Directives.
 
-bool QKBinaryParseTextEncodingName(QKStringRef name, QKStringEncoding &r_encoding) {
-    static const struct {
-        const char *name;
-        QKStringEncoding encoding;
-    } kNames[] = {
-        {.name = "ascii", .encoding = kQKStringEncodingASCII},
-        {.name = "native", .encoding = kQKStringEncodingNative},
-        {.name = "cp1252", .encoding = kQKStringEncodingNative},
-        {.name = "macroman", .encoding = kQKStringEncodingMacRoman},
-        {.name = "iso88591", .encoding = kQKStringEncodingISO8859_1},
-        {.name = "utf8", .encoding = kQKStringEncodingUTF8},
-        {.name = "utf16le", .encoding = kQKStringEncodingUTF16LE},
-        {.name = "utf16be", .encoding = kQKStringEncodingUTF16BE},
-        {.name = "utf32le", .encoding = kQKStringEncodingUTF32LE},
-        {.name = "utf32be", .encoding = kQKStringEncodingUTF32BE},
-        {.name = "utf16", .encoding = kQKStringEncodingUTF16},
-        {.name = "utf32", .encoding = kQKStringEncodingUTF32},
-    };
-    char key[16];
-    uint32_t n = 0;
-    uint32_t length = QKStringGetLength(name);
-    for (uint32_t i = 0; i < length; i++) {
-        char16_t u = QKStringGetCharAtIndex(name, i);
-        if (u >= 'A' && u <= 'Z')
-            u = char16_t(u + 32);
-        else if (!((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')))
-            continue;
-        if (n + 1 >= sizeof key)
-            return false;
-        key[n++] = char(u);
-    }
-    key[n] = '\0';
-    for (const auto &entry : kNames)
-        if (std::strcmp(entry.name, key) == 0) {
-            r_encoding = entry.encoding;
-            return true;
-        }
-    return false;
-}
-
 bool QKBinaryNextDirective(QKStringRef format, uint32_t &x_index, char16_t &r_letter, int32_t &r_count,
                            QKStringEncoding &x_encoding) {
     uint32_t length = QKStringGetLength(format);
@@ -73,7 +34,7 @@ bool QKBinaryNextDirective(QKStringRef format, uint32_t &x_index, char16_t &r_le
         QKStringRef name;
         if (!QKStringCopySubstring(format, i + 1, close - i - 1, name))
             return false;
-        bool known = QKBinaryParseTextEncodingName(name, x_encoding);
+        bool known = QKStringsParseTextEncodingName(name, x_encoding);
         QKValueRelease(name);
         if (!known)
             return false;

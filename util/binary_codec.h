@@ -49,7 +49,3 @@ bool QKBinaryEncodeValues(const QKBinaryOperandReader &reader, QKStringRef forma
 // values).
 bool QKBinaryDecodeValues(QKStringRef format, QKDataRef data, QKValueRef *slots, uint32_t slot_count,
                           uint32_t &r_filled, QKBinaryFailure &r_failure);
-
-// Minimal form: the Strings module's encoding-name parser (only letters and digits count,
-// compared caselessly: "utf-8" names UTF-8). False for an unknown name.
-bool QKBinaryParseTextEncodingName(QKStringRef name, QKStringEncoding &r_encoding);

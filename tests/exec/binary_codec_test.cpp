@@ -128,6 +128,7 @@ TEST_F(BinaryCodecTest, EncodeLetters) {
         {"a0C", {"skipped", "#7"}, {7}},     // a zero count consumes a parameter
         {"u{utf-8}*", {"caf\xe9"}, {'c', 'a', 'f', 0xC3, 0xA9}},
         {"u{utf8}4", {"caf\xe9"}, {'c', 'a', 'f', 0}}, // the two-byte character does not fit
+        {"u{UTF_08}*", {"\xe9"}, {0xC3, 0xA9}},         // names as textEncode reads them: "0" after "f" drops
         {"U{utf16le}6", {"a"}, {'a', 0, ' ', 0, ' ', 0}},
         {"U{utf16le}5", {"a"}, {'a', 0, ' ', 0, 0}}, // only whole spaces, then zeros
         {"u3", {"ab"}, {'a', 'b', 0}},
@@ -193,6 +194,7 @@ TEST_F(BinaryCodecTest, EncodeErrors) {
         {"q", {"x"}, 49},
         {"u{klingon}", {"x"}, 0},
         {"u{utf8", {"x"}, 0},
+        {"u{utf-80}", {"x"}, 0}, // the "0" after "8" stays: utf80 is no name
         {"u{macroman}*", {"x"}, 0},
     };
     for (const Case &c : cases) {

@@ -2,6 +2,9 @@
 // the same key rules), its fallbacks, the keyed form, and the splitters.
 #include "exec/exec_test_support.h"
 #include "exec/sorting.h"
+#include "script/handler_list.h"
+#include "script/tokenizer.h"
+#include "script/variable.h"
 
 #include <algorithm>
 #include <random>
@@ -12,6 +15,18 @@ namespace {
 class SortingTest : public ExecTest {
 protected:
     // Sorts texts; answers them joined by "|".
+    void TearDown() override { QKVariableDestroyGlobals(); }
+    // A key expression compiled at a script's top level, as the sort command's would be.
+    QKExpression *compile(const char *text) {
+        script.out() = Str(text);
+        EXPECT_TRUE(tokenizer.initForScript(nullptr, &list, script.get()));
+        delete key;
+        key = nullptr;
+        EXPECT_EQ(1, tokenizer.parseExpression(false, true, key)) << text;
+        return key;
+    }
+    ~SortingTest() override { delete key; }
+
     std::string sort(const std::vector<std::u16string> &texts, uint32_t type, uint32_t direction = kQKSortAscending) {
         std::vector<QKValueRef> items;
         for (const std::u16string &t : texts)
@@ -19,7 +34,7 @@ protected:
         QKValueRef *sorted = nullptr;
         uint32_t count = 0;
         std::string out;
-        if (QKStringsSortList(ctx, direction, type, items.data(), uint32_t(items.size()), nullptr, sorted, count)) {
+        if (QKStringsSortList(ctx, direction, type, items.data(), uint32_t(items.size()), key, sorted, count)) {
             for (uint32_t i = 0; i < count; i++)
                 out += (i == 0 ? "" : "|") + Native(static_cast<QKStringRef>(sorted[i]));
             QKMemoryDeallocate(sorted);
@@ -29,6 +44,10 @@ protected:
         return out;
     }
     QKExecutionContext ctx;
+    Held<QKString> script;
+    QKHandlerList list;
+    QKScriptTokenizer tokenizer;
+    QKExpression *key = nullptr;
 };
 
 TEST_F(SortingTest, TextKeepsEqualKeysInInputOrder) {
@@ -44,6 +63,7 @@ TEST_F(SortingTest, NumericFallbacks) {
     EXPECT_EQ(sort({u"10", u"9", u"x", u""}, kQKSortNumeric), "x||9|10");
     EXPECT_EQ(sort({u"10", u"9", u"x", u""}, kQKSortNumeric, kQKSortDescending), "10|9|x|");
     EXPECT_EQ(sort({u"8", u" 7 apples", u"7-8", u"12abc"}, kQKSortNumeric), "7-8| 7 apples|8|12abc");
+    EXPECT_EQ(sort({u"3", u"-8 apples", u"-9"}, kQKSortNumeric), "-9|-8 apples|3"); // a negative run stays negative
 }
 
 TEST_F(SortingTest, BinaryAndInternational) {
@@ -76,6 +96,27 @@ TEST_F(SortingTest, MatchesAStableSortOfTheKeys) {
             EXPECT_EQ(sort(texts, kQKSortText, direction), joined);
         }
     }
+}
+
+// The key reads each item from the global "each"; a key that fails sorts by the item.
+TEST_F(SortingTest, KeysReadEachItem) {
+    QKVariable *each = nullptr;
+    ASSERT_TRUE(QKVariable::ensureGlobalWithCString("each", each));
+    compile("0 - each");
+    EXPECT_EQ(sort({u"1", u"3", u"2"}, kQKSortNumeric), "3|2|1");
+    compile("each + 1");
+    EXPECT_EQ(sort({u"5", u"x", u"2"}, kQKSortNumeric), "x|2|5");
+    EXPECT_EQ("", QKTestExecutionErrors()); // suppressed while keys are made
+    compile("each & each");
+    Held<QKString> item(MakeString(u"ab"));
+    QKStringsSortRecord records[1];
+    uint32_t filled = 0;
+    QKStringsSortComputeKey(ctx, records, filled, kQKSortBinary, item.get(), key);
+    ASSERT_EQ(filled, 1u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(QKDataGetBytePtr(static_cast<QKDataRef>(records[0].key))),
+                          QKDataGetByteCount(static_cast<QKDataRef>(records[0].key))),
+              "abab");
+    QKValueRelease(records[0].key);
 }
 
 TEST_F(SortingTest, KeyedRecords) {

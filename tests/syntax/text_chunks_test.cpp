@@ -236,6 +236,20 @@ TEST_F(TextChunks, ResolvesNumbersToFirstAndCount) {
     }
 }
 
+// A surrogate pair is one native byte: the converted range is limited to the data even
+// when the byte level then fails.
+TEST_F(TextChunks, BytesKeepTheRangeInsideShorterData) {
+    QKTextChunkRange range{MakeString(u"a\U0001F600b"), 0, 4, 0};
+    testing::internal::CaptureStderr();
+    QKTextChunkMarkBytesByOrdinal(ctx, 0, range);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ctx.status, kQKExecutionStatusError);
+    ASSERT_EQ(QKDataGetByteCount(static_cast<QKDataRef>(range.text)), 3u);
+    EXPECT_EQ(range.start, 0u);
+    EXPECT_EQ(range.end, 3u);
+    QKValueRelease(range.text);
+}
+
 TEST_F(TextChunks, BytesConvertTheTextToData) {
     QKTextChunkRange range{MakeString(u"ab\u00e9d"), 0, 4, 0};
     QKTextChunkMarkByRange(ctx, kQKChunkTypeCodeunit, 2, 4, false, false, false, range);
