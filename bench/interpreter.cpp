@@ -28,7 +28,9 @@
 #include <cstring>
 #include <malloc.h>
 #include <random>
+#include <iterator>
 #include <string>
+#include <unordered_map>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -221,7 +223,39 @@ const char kRowsScript[] = "on appendRow\n"
                            "    put f(x) into x\n"
                            "  end repeat\n"
                            "  return x\n"
-                           "end callRow\n";
+                           "end callRow\n"
+                           "on arrayRow\n"
+                           "  repeat with i = 1 to 1000000\n"
+                           "    put i into a[\"k\" & i]\n"
+                           "  end repeat\n"
+                           "  put 0 into tSum\n"
+                           "  repeat with i = 1 to 1000000\n"
+                           "    put tSum + a[\"k\" & i] into tSum\n"
+                           "  end repeat\n"
+                           "  return tSum\n"
+                           "end arrayRow\n"
+                           "on splitRow\n"
+                           "  repeat with i = 1 to 1000000\n"
+                           "    put i & \",\" after t\n"
+                           "  end repeat\n"
+                           "  split t by \",\"\n"
+                           "  combine t by \",\"\n"
+                           "  repeat with i = 1 to 100000\n"
+                           "    put i into u[i]\n"
+                           "    put i into v[i + 50000]\n"
+                           "  end repeat\n"
+                           "  put u into w\n"
+                           "  union u with v\n"
+                           "  intersect w with v\n"
+                           "  put 0 into n\n"
+                           "  repeat for each key k in u\n"
+                           "    add 1 to n\n"
+                           "  end repeat\n"
+                           "  repeat for each key k in w\n"
+                           "    add 1 to n\n"
+                           "  end repeat\n"
+                           "  return length(t) + n\n"
+                           "end splitRow\n";
 
 // Each prints the row's microseconds by its own clock (not used: the process's CPU time is
 // taken instead) and its answer.
@@ -240,6 +274,12 @@ const char kTclScript[] = "proc appendRow {} {\n"
                           "  set x 0\n"
                           "  for {set i 0} {$i < 1000000} {incr i} { set x [f $x] }\n"
                           "  return $x\n"
+                          "}\n"
+                          "proc arrayRow {} {\n"
+                          "  for {set i 1} {$i <= 1000000} {incr i} { set a(k$i) $i }\n"
+                          "  set sum 0\n"
+                          "  for {set i 1} {$i <= 1000000} {incr i} { set sum [expr {$sum + $a(k$i)}] }\n"
+                          "  return $sum\n"
                           "}\n"
                           "proc startupRow {} { return 0 }\n"
                           "set row [lindex $argv 0]\n"
@@ -262,6 +302,13 @@ const char kLuaScript[] = "function appendRow()\n"
                           "  local x = 0\n"
                           "  for i = 1, 1000000 do x = f(x) end\n"
                           "  return x\n"
+                          "end\n"
+                          "function arrayRow()\n"
+                          "  local a = {}\n"
+                          "  for i = 1, 1000000 do a['k' .. i] = i end\n"
+                          "  local sum = 0\n"
+                          "  for i = 1, 1000000 do sum = sum + a['k' .. i] end\n"
+                          "  return sum\n"
                           "end\n"
                           "function startupRow() return 0 end\n"
                           "local t = os.clock()\n"
@@ -408,7 +455,8 @@ ScriptRows &Rows() {
 // One repetition of a row: the engine (the benchmark's time), the interpreters and the
 // floor, whose answers must all agree.
 template <typename Floor>
-void RunScriptRow(benchmark::State &state, const char *row, const char *expected, Floor floor) {
+void RunScriptRow(benchmark::State &state, const char *row, const char *expected, Floor floor,
+                  bool interpreters = true) {
     ScriptRows &rows = Rows();
     double engine = 0, tcl = -1, lua = -1, floor_ms = 0;
     for (auto _ : state) {
@@ -420,8 +468,8 @@ void RunScriptRow(benchmark::State &state, const char *row, const char *expected
             return;
         }
         std::string tcl_answer, lua_answer;
-        tcl = RunInterpreter(rows.tcl, rows.tcl_script, row, tcl_answer);
-        lua = RunInterpreter(rows.lua, rows.lua_script, row, lua_answer);
+        tcl = interpreters ? RunInterpreter(rows.tcl, rows.tcl_script, row, tcl_answer) : -1;
+        lua = interpreters ? RunInterpreter(rows.lua, rows.lua_script, row, lua_answer) : -1;
         if ((tcl >= 0 && tcl_answer != expected) || (lua >= 0 && lua_answer != expected)) {
             state.SkipWithError("an interpreter answered otherwise");
             return;
@@ -497,6 +545,72 @@ void BM_ScriptCalls(benchmark::State &state) {
     RunScriptRow(state, "callRow", "1000000", CallFloor);
 }
 BENCHMARK(BM_ScriptCalls)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same sets and gets in a hash map of UTF-16 keys.
+std::string ArrayFloor() {
+    std::unordered_map<std::u16string, double> a;
+    auto key = [](int i) {
+        std::u16string k(1, u'k');
+        for (char c : std::to_string(i))
+            k.push_back(char16_t(c));
+        return k;
+    };
+    for (int i = 1; i <= 1000000; i++)
+        a[key(i)] = i;
+    double sum = 0;
+    for (int i = 1; i <= 1000000; i++)
+        sum += a[key(i)];
+    return std::to_string(int64_t(sum));
+}
+
+// The text of 1,000,000 items split into a map and joined again, then the union and the
+// intersection of two maps of 100,000 keys overlapping by half.
+std::string SplitFloor() {
+    std::string t;
+    for (int i = 1; i <= 1000000; i++) {
+        t.append(std::to_string(i));
+        t.push_back(',');
+    }
+    std::unordered_map<std::u16string, std::u16string> items;
+    size_t start = 0, index = 1;
+    while (start < t.size()) {
+        size_t comma = t.find(',', start);
+        std::string item = t.substr(start, comma - start);
+        std::string k = std::to_string(index++);
+        items[std::u16string(k.begin(), k.end())] = std::u16string(item.begin(), item.end());
+        start = comma + 1;
+    }
+    std::u16string joined;
+    for (size_t i = 1; i < index; i++) {
+        std::string k = std::to_string(i);
+        joined += items[std::u16string(k.begin(), k.end())];
+        if (i + 1 < index)
+            joined.push_back(u',');
+    }
+    std::unordered_map<std::u16string, double> u, v;
+    for (int i = 1; i <= 100000; i++) {
+        std::string k = std::to_string(i), l = std::to_string(i + 50000);
+        u[std::u16string(k.begin(), k.end())] = i;
+        v[std::u16string(l.begin(), l.end())] = i;
+    }
+    std::unordered_map<std::u16string, double> w = u;
+    for (const auto &entry : v)
+        u.emplace(entry.first, entry.second);
+    for (auto it = w.begin(); it != w.end();)
+        it = v.count(it->first) != 0 ? std::next(it) : w.erase(it);
+    return std::to_string(joined.size() + u.size() + w.size());
+}
+
+void BM_ScriptArrays(benchmark::State &state) {
+    RunScriptRow(state, "arrayRow", "500000500000", ArrayFloor);
+}
+BENCHMARK(BM_ScriptArrays)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ScriptSplitCombine(benchmark::State &state) {
+    static const std::string expected = SplitFloor();
+    RunScriptRow(state, "splitRow", expected.c_str(), SplitFloor, false);
+}
+BENCHMARK(BM_ScriptSplitCombine)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
