@@ -110,10 +110,17 @@ TEST_F(StackLookup, TheBackgroundFilterKeepsTheCardsThatHoldTheGroup) {
     bg->setId(stack->newId());
     stack->appendControl(bg);
     nth(2)->addControl(bg);
+    bg->setParent(nth(2));
     stack->setBackgroundFilter(bg);
     EXPECT_EQ(child(kQKChunkPartFirst), "C2");
     EXPECT_EQ(child(kQKChunkPartFirst + 1), "null");
     stack->clearBackgroundFilter();
+    nth(3)->addControl(bg);
+    uint32_t held = 0;
+    EXPECT_TRUE(bg->count(kQKObjectTypeCard, nth(3), held));
+    EXPECT_EQ(held, 2u) << "a group counts the cards that hold it";
+    EXPECT_EQ(child(kQKChunkPartFirst + 2), "C3") << "and leaves no filter behind";
+    nth(3)->removeControl(bg, true);
     EXPECT_TRUE(stack->cardContainsControl(nth(2)->getId(), bg));
     EXPECT_FALSE(stack->cardContainsControl(nth(3)->getId(), bg));
     EXPECT_FALSE(stack->cardContainsControl(999999, bg)) << "the current card answers for an unknown id";
