@@ -3,6 +3,7 @@
 // key first, list forms a count and an array. Generated with the global property table.
 #pragma once
 
+#include "exec/dialog.h" // dialogdata, systemfileselector, systemcolorselector, colordialogcolors
 #include "script/execution_context.h"
 
 // Real: the Engine group's settings of the context and the engine (exec/engine_properties.cpp).
@@ -43,7 +44,7 @@ void QKInterfaceGetStackFileVersion(QKExecutionContext &ctx, void *r_value);
 void QKInterfaceSetStackFileVersion(QKExecutionContext &ctx, void *value);
 
 // Minimal form: the modules below are not built (their issues: printing, server, legacy,
-// interface, files, multimedia, pasteboard, network, security, debugging, dialog); each
+// interface, files, multimedia, pasteboard, network, security, debugging); each
 // accessor fails through the context (status error, no error of its own, no value), and the
 // caller records its own error.
 void QKGlobalPropertyNotBuilt(QKExecutionContext &ctx);
@@ -160,8 +161,6 @@ void QKLegacyGetMultiple(QKExecutionContext &ctx, bool &r_value);
 void QKLegacySetMultiple(QKExecutionContext &ctx, bool value);
 void QKLegacyGetMultiSpace(QKExecutionContext &ctx, uint32_t &r_value);
 void QKLegacySetMultiSpace(QKExecutionContext &ctx, uint32_t value);
-void QKInterfaceGetDialogData(QKExecutionContext &ctx, QKValueRef &r_value);
-void QKInterfaceSetDialogData(QKExecutionContext &ctx, QKValueRef value);
 void QKInterfaceGetLookAndFeel(QKExecutionContext &ctx, int32_t &r_value);
 void QKInterfaceSetLookAndFeel(QKExecutionContext &ctx, int32_t value);
 void QKInterfaceGetScreenMouseLoc(QKExecutionContext &ctx, QKPoint &r_value);
@@ -170,10 +169,6 @@ void QKInterfaceGetBackdrop(QKExecutionContext &ctx, void *r_value);
 void QKInterfaceSetBackdrop(QKExecutionContext &ctx, void *value);
 void QKInterfaceGetBufferHiddenImages(QKExecutionContext &ctx, bool &r_value);
 void QKInterfaceSetBufferHiddenImages(QKExecutionContext &ctx, bool value);
-void QKInterfaceGetSystemFileSelector(QKExecutionContext &ctx, bool &r_value);
-void QKInterfaceSetSystemFileSelector(QKExecutionContext &ctx, bool value);
-void QKInterfaceGetSystemColorSelector(QKExecutionContext &ctx, bool &r_value);
-void QKInterfaceSetSystemColorSelector(QKExecutionContext &ctx, bool value);
 void QKInterfaceGetSystemPrintSelector(QKExecutionContext &ctx, bool &r_value);
 void QKInterfaceSetSystemPrintSelector(QKExecutionContext &ctx, bool value);
 void QKInterfaceGetAllowInlineInput(QKExecutionContext &ctx, bool &r_value);
@@ -455,5 +450,3 @@ void QKDebuggingGetBreakpoints(QKExecutionContext &ctx, QKStringRef &r_value);
 void QKDebuggingSetBreakpoints(QKExecutionContext &ctx, QKStringRef value);
 void QKDebuggingGetWatchedVariables(QKExecutionContext &ctx, QKStringRef &r_value);
 void QKDebuggingSetWatchedVariables(QKExecutionContext &ctx, QKStringRef value);
-void QKDialogGetColorDialogColors(QKExecutionContext &ctx, uint32_t &r_count, QKStringRef *&r_values);
-void QKDialogSetColorDialogColors(QKExecutionContext &ctx, uint32_t count, QKStringRef *values);

@@ -119,8 +119,6 @@ void QKLegacyGetMultiple(QKExecutionContext &ctx, bool &r_value) { QKGlobalPrope
 void QKLegacySetMultiple(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKLegacyGetMultiSpace(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKLegacySetMultiSpace(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetDialogData(QKExecutionContext &ctx, QKValueRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceSetDialogData(QKExecutionContext &ctx, QKValueRef value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetLookAndFeel(QKExecutionContext &ctx, int32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetLookAndFeel(QKExecutionContext &ctx, int32_t value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetScreenMouseLoc(QKExecutionContext &ctx, QKPoint &r_value) { QKGlobalPropertyNotBuilt(ctx); }
@@ -129,10 +127,6 @@ void QKInterfaceGetBackdrop(QKExecutionContext &ctx, void *r_value) { QKGlobalPr
 void QKInterfaceSetBackdrop(QKExecutionContext &ctx, void *value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetBufferHiddenImages(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetBufferHiddenImages(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetSystemFileSelector(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceSetSystemFileSelector(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetSystemColorSelector(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceSetSystemColorSelector(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetSystemPrintSelector(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetSystemPrintSelector(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetAllowInlineInput(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
@@ -414,5 +408,3 @@ void QKDebuggingGetBreakpoints(QKExecutionContext &ctx, QKStringRef &r_value) { 
 void QKDebuggingSetBreakpoints(QKExecutionContext &ctx, QKStringRef value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKDebuggingGetWatchedVariables(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKDebuggingSetWatchedVariables(QKExecutionContext &ctx, QKStringRef value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKDialogGetColorDialogColors(QKExecutionContext &ctx, uint32_t &r_count, QKStringRef *&r_values) { QKGlobalPropertyNotBuilt(ctx); }
-void QKDialogSetColorDialogColors(QKExecutionContext &ctx, uint32_t count, QKStringRef *values) { QKGlobalPropertyNotBuilt(ctx); }

@@ -482,8 +482,9 @@ static void Get_DebuggingBreakpoints(QKExecutionContext &ctx, void *, QKStringRe
 static void Set_DebuggingBreakpoints(QKExecutionContext &ctx, void *, QKStringRef a0) { QKDebuggingSetBreakpoints(ctx, a0); }
 static void Get_DebuggingWatchedVariables(QKExecutionContext &ctx, void *, QKStringRef &a0) { QKDebuggingGetWatchedVariables(ctx, a0); }
 static void Set_DebuggingWatchedVariables(QKExecutionContext &ctx, void *, QKStringRef a0) { QKDebuggingSetWatchedVariables(ctx, a0); }
-static void Get_DialogColorDialogColors(QKExecutionContext &ctx, void *, uint32_t &a0, QKStringRef *&a1) { QKDialogGetColorDialogColors(ctx, a0, a1); }
-static void Set_DialogColorDialogColors(QKExecutionContext &ctx, void *, uint32_t a0, QKStringRef *a1) { QKDialogSetColorDialogColors(ctx, a0, a1); }
+// The Dialog module takes the list before its count.
+static void Get_DialogColorDialogColors(QKExecutionContext &ctx, void *, uint32_t &a0, QKStringRef *&a1) { QKDialogGetColorDialogColors(ctx, a1, a0); }
+static void Set_DialogColorDialogColors(QKExecutionContext &ctx, void *, uint32_t a0, QKStringRef *a1) { QKDialogSetColorDialogColors(ctx, a1, a0); }
 
 static const QKPropertyInfo kQKGlobalPropertyRecords[] = {
     {.property = 9, .effective = false, .type = 1, .type_info = nullptr, .getter = Accessor(Get_EngineCaseSensitive), .setter = Accessor(Set_EngineCaseSensitive), .has_effective = false, .is_array = false, .chunk_kind = 0}, // casesensitive

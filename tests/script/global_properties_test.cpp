@@ -162,12 +162,23 @@ TEST_F(GlobalProperties, BadSettingsFailWithTheirErrors) {
 }
 
 TEST_F(GlobalProperties, AccessorsOfModulesNotBuiltFailThroughTheContext) {
-    for (uint32_t id : {kQKPropertyLockscreen, kQKPropertyPrintmargins, kQKPropertyBreakpoints, kQKPropertyDialogdata}) {
+    for (uint32_t id : {kQKPropertyLockscreen, kQKPropertyPrintmargins, kQKPropertyBreakpoints, kQKPropertyLockmessages}) {
         ctx.status = kQKExecutionStatusNormal;
         EXPECT_EQ(get(id), "<fail>") << id;
         EXPECT_EQ(ctx.status, kQKExecutionStatusError);
         EXPECT_FALSE(set(id, "1")) << id;
     }
+}
+
+TEST_F(GlobalProperties, TheDialogModulesRowsReachItsSettings) {
+    for (uint32_t id : {kQKPropertySystemfileselector, kQKPropertySystemcolorselector}) {
+        EXPECT_TRUE(set(id, "true")) << id;
+        EXPECT_EQ(get(id), "true") << id;
+        EXPECT_TRUE(set(id, "false")) << id;
+        EXPECT_EQ(get(id), "false") << id;
+    }
+    // The dialog-data variable exists once the engine is open (tests/scripts has the case).
+    EXPECT_FALSE(set(kQKPropertyDialogdata, "picked"));
 }
 
 } // namespace
