@@ -187,6 +187,15 @@ bool GetOptional(const QKPropertyInfo &info, QKExecutionContext &ctx, void *targ
     return pointer != nullptr;
 }
 
+// The plain or the optional form; false when an optional property is not set.
+template <typename T>
+bool GetEither(const Shape &shape, const QKPropertyInfo &info, QKExecutionContext &ctx, void *target, bool *mixed, T &storage) {
+    if (shape.optional)
+        return GetOptional(info, ctx, target, mixed, storage);
+    Get<T &>(info, ctx, target, mixed, storage);
+    return true;
+}
+
 bool FetchPlain(const Shape &shape, const QKPropertyInfo &info, QKExecutionContext &ctx, void *target, bool *mixed,
                 QKExecValue &r_value) {
     Plain p;
@@ -199,19 +208,13 @@ bool FetchPlain(const Shape &shape, const QKPropertyInfo &info, QKExecutionConte
             SetRef(r_value, p.value != nullptr ? p.value : QKValueRetain(kQKEmptyString), kQKExecValueKindValue);
         return !Failed(ctx);
     case kBool:
-        if (shape.optional)
-            set = GetOptional(info, ctx, target, mixed, p.boolean);
-        else
-            Get<bool &>(info, ctx, target, mixed, p.boolean);
+        set = GetEither(shape, info, ctx, target, mixed, p.boolean);
         r_value.bool_value = p.boolean, r_value.kind = kQKExecValueKindBool;
         break;
     case kInt16:
     case kInt32:
     case kEnum:
-        if (shape.optional)
-            set = GetOptional(info, ctx, target, mixed, p.integer);
-        else
-            Get<int32_t &>(info, ctx, target, mixed, p.integer);
+        set = GetEither(shape, info, ctx, target, mixed, p.integer);
         if (shape.form == kEnum && set && !Failed(ctx)) {
             const QKExecEnumTypeInfo *type = static_cast<const QKExecEnumTypeInfo *>(info.type_info);
             if (type == nullptr || !QKExecFormatEnum(*type, p.integer, r_value))
@@ -223,10 +226,7 @@ bool FetchPlain(const Shape &shape, const QKPropertyInfo &info, QKExecutionConte
     case kUInt8:
     case kUInt16:
     case kUInt32:
-        if (shape.optional)
-            set = GetOptional(info, ctx, target, mixed, p.unsigned_integer);
-        else
-            Get<uint32_t &>(info, ctx, target, mixed, p.unsigned_integer);
+        set = GetEither(shape, info, ctx, target, mixed, p.unsigned_integer);
         r_value.uint_value = p.unsigned_integer, r_value.kind = kQKExecValueKindUnsignedInteger;
         break;
     case kDouble:
@@ -238,24 +238,15 @@ bool FetchPlain(const Shape &shape, const QKPropertyInfo &info, QKExecutionConte
         r_value.char_value = p.character, r_value.kind = kQKExecValueKindChar;
         break;
     case kColor:
-        if (shape.optional)
-            set = GetOptional(info, ctx, target, mixed, p.color);
-        else
-            Get<QKColor &>(info, ctx, target, mixed, p.color);
+        set = GetEither(shape, info, ctx, target, mixed, p.color);
         r_value.color_value = p.color, r_value.kind = kQKExecValueKindColor;
         break;
     case kRect:
-        if (shape.optional)
-            set = GetOptional(info, ctx, target, mixed, p.rect);
-        else
-            Get<QKRectangle &>(info, ctx, target, mixed, p.rect);
+        set = GetEither(shape, info, ctx, target, mixed, p.rect);
         r_value.rect_value = p.rect, r_value.kind = kQKExecValueKindRectangle;
         break;
     case kPoint:
-        if (shape.optional)
-            set = GetOptional(info, ctx, target, mixed, p.point);
-        else
-            Get<QKPoint &>(info, ctx, target, mixed, p.point);
+        set = GetEither(shape, info, ctx, target, mixed, p.point);
         r_value.point_value = p.point, r_value.kind = kQKExecValueKindPoint;
         break;
     case kString:

@@ -1,11 +1,10 @@
 // The property vocabulary against the factor table, the global property table and its
 // lookup, and the Engine group's accessors through the typed fetch and store.
-#include "exec_test_support.h"
+#include "property_test_support.h"
 
 #include "kernel/globals.h"
 #include "script/global_properties.h"
 #include "script/keywords.h"
-#include "script/property_fetch.h"
 
 #include "property_vocabulary.inc"
 
@@ -25,28 +24,12 @@ protected:
         EXPECT_NE(info, nullptr) << id;
         if (info == nullptr)
             return "<none>";
-        QKExecValue v = kQKExecValueNone;
-        if (!QKExecFetchProperty(ctx, *info, nullptr, v))
-            return "<fail>";
-        QKValueRef value = nullptr;
-        EXPECT_TRUE(QKExecValueToValue(ctx, v.kind, &v, value));
-        QKStringRef text = nullptr;
-        EXPECT_TRUE(ctx.convertToString(value, text));
-        std::string out = Native(text);
-        QKValueRelease(text);
-        QKValueRelease(value);
-        return out;
+        return FetchText(ctx, *info);
     }
     bool set(uint32_t id, const char *text) {
         const QKPropertyInfo *info = QKProperty::findInfo(id, false, false);
         EXPECT_NE(info, nullptr) << id;
-        ctx.status = kQKExecutionStatusNormal;
-        QKExecValue v = kQKExecValueNone;
-        v.stringref = Str(text);
-        v.kind = kQKExecValueKindString;
-        bool ok = info != nullptr && QKExecStoreProperty(ctx, *info, nullptr, v);
-        QKExecValueClear(v);
-        return ok;
+        return info != nullptr && StoreText(ctx, *info, text);
     }
     QKExecutionContext ctx;
 };

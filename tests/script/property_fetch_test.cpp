@@ -1,9 +1,7 @@
 // Property fetch and store by value type, over a small test class of properties: one record
 // per value type, whose accessors read and write a plain store of their own. Range, list and
 // enumeration errors; optional, mixed and list forms; the faults of the engine's own table.
-#include "exec_test_support.h"
-
-#include "script/property_fetch.h"
+#include "property_test_support.h"
 
 #include <cstring>
 #include <string>
@@ -107,21 +105,7 @@ protected:
         QKValueRelease(g.string);
         g.string = nullptr;
     }
-    // The fetched value as text ("<fail>" when the fetch fails).
-    std::string fetch(const QKPropertyInfo &info) {
-        ctx.status = kQKExecutionStatusNormal;
-        QKExecValue v = kQKExecValueNone;
-        if (!QKExecFetchProperty(ctx, info, nullptr, v))
-            return "<fail>";
-        QKValueRef value = nullptr;
-        EXPECT_TRUE(QKExecValueToValue(ctx, v.kind, &v, value));
-        QKStringRef text = nullptr;
-        EXPECT_TRUE(ctx.convertToString(value, text));
-        std::string out = Native(text);
-        QKValueRelease(text);
-        QKValueRelease(value);
-        return out;
-    }
+    std::string fetch(const QKPropertyInfo &info) { return FetchText(ctx, info); }
     QKExecValueKind fetchKind(const QKPropertyInfo &info) {
         QKExecValue v = kQKExecValueNone;
         EXPECT_TRUE(QKExecFetchProperty(ctx, info, nullptr, v));
@@ -129,15 +113,8 @@ protected:
         QKExecValueClear(v);
         return kind;
     }
-    // Stores text (kind string) or, with as_value, the text as a value record (kind 1).
     bool store(const QKPropertyInfo &info, const char *text, bool as_value = false) {
-        ctx.status = kQKExecutionStatusNormal;
-        QKExecValue v = kQKExecValueNone;
-        v.stringref = Str(text);
-        v.kind = as_value ? kQKExecValueKindValue : kQKExecValueKindString;
-        bool ok = QKExecStoreProperty(ctx, info, nullptr, v);
-        QKExecValueClear(v);
-        return ok;
+        return StoreText(ctx, info, text, as_value);
     }
     QKExecutionContext ctx;
 };
