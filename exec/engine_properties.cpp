@@ -35,12 +35,13 @@ QK_CONTEXT_DELIMITER(ColumnDelimiter, columnDelimiter)
 QK_CONTEXT_DELIMITER(RowDelimiter, rowDelimiter)
 QK_CONTEXT_DELIMITER(LineDelimiter, lineDelimiter)
 
-// The store has checked the 16-bit range; a negative cut-off would make no year 20xx.
+// The store has checked the 16-bit range; the context keeps the cut-off unsigned, so a
+// negative one is 0 (no two-digit year is 20xx) rather than a wrapped 65535 (every one).
 void QKEngineGetCenturyCutOff(QKExecutionContext &ctx, int32_t &r_value) {
     r_value = ctx.centuryCutoff;
 }
 void QKEngineSetCenturyCutOff(QKExecutionContext &ctx, int32_t value) {
-    ctx.centuryCutoff = uint16_t(value);
+    ctx.centuryCutoff = uint16_t(value < 0 ? 0 : value);
 }
 
 void QKEngineGetNumberFormat(QKExecutionContext &ctx, void *r_value) {

@@ -406,9 +406,9 @@ bool StoreCustom(const QKPropertyInfo &info, QKExecutionContext &ctx, void *targ
         Set<void *>(info, ctx, target, record);
     else if (!Failed(ctx))
         ctx.status = kQKExecutionStatusError;
+    // A parse that failed half-way may have filled part of the record.
     if (record != nullptr) {
-        if (ok)
-            type->free(ctx, record);
+        type->free(ctx, record);
         QKMemoryDelete(record);
     }
     return ok && !Failed(ctx);
@@ -744,7 +744,8 @@ void QKFreeStringList(QKStringRef *items, uint32_t count) {
     if (items == nullptr)
         return;
     for (uint32_t i = 0; i < count; i++)
-        QKValueRelease(items[i]);
+        if (items[i] != nullptr)
+            QKValueRelease(items[i]);
     QKMemoryDeleteArray(items);
 }
 
@@ -843,7 +844,8 @@ bool QKFieldChunkResolveRange(QKExecutionContext &ctx, QKObject *field, uint32_t
     uint32_t count = added < length ? added : length;
     bool ok = QKStringCopySubstring(text, length - count, count, tail) &&
               QKFieldReplaceTextRangeHook(field, part, tail, 0x7fffffff, 0x7fffffff);
-    QKValueRelease(tail);
+    if (tail != nullptr)
+        QKValueRelease(tail);
     QKValueRelease(text);
     if (!ok)
         ctx.status = kQKExecutionStatusError;

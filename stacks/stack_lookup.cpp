@@ -475,7 +475,8 @@ QKStack *QKStack::findStackByNameString(QKValueRef value) {
 QKStack *QKStack::findStackInStackFiles(QKNameRef name) {
     QKStringRef path = nullptr;
     if (!findStackFile(name, path) || QKStringIsEmpty(path) || QKdispatcher == nullptr) {
-        QKValueRelease(path);
+        if (path != nullptr)
+            QKValueRelease(path);
         return nullptr;
     }
     QKWatchCursorShow(this, true);

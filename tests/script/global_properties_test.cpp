@@ -125,8 +125,9 @@ TEST_F(GlobalProperties, TheEngineGroupReadsAndWritesTheContextAndTheEngine) {
         EXPECT_TRUE(set(c.id, c.value)) << c.id;
         EXPECT_EQ(get(c.id), c.read_back) << c.id;
     }
+    EXPECT_TRUE(set(kQKPropertyCenturycutoff, "-5"));
+    EXPECT_EQ(get(kQKPropertyCenturycutoff), "0") << "no wrap to 65531";
     EXPECT_TRUE(ctx.caseSensitive);
-    EXPECT_EQ(ctx.centuryCutoff, 50);
     EXPECT_EQ(ctx.numberFormatMinFraction, 2);
     EXPECT_EQ(Native(ctx.itemDelimiter), ";");
     EXPECT_TRUE(QKexplicitvariables);
