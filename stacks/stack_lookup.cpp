@@ -31,6 +31,16 @@ template <typename T, typename F> static T *FindInRing(T *head, F matches) {
     return nullptr;
 }
 
+// The text made a name for the search; null when the name cannot be made.
+template <typename T, typename F> static T *WithName(QKStringRef text, F find) {
+    QKNameRef name = nullptr;
+    if (!QKNameCreate(text, name))
+        return nullptr;
+    T *found = find(name);
+    QKValueRelease(name);
+    return found;
+}
+
 // ---------------------------------------------------------------------------------------
 // Cards.
 
@@ -113,12 +123,7 @@ QKCard *QKStack::findCardByNameOrNumber(QKStringRef text) {
     uint16_t number = 0;
     if (QKStringToUInt16(text, number))
         return number == 0 ? nullptr : nthCardPassing(number - 1u);
-    QKNameRef name = nullptr;
-    if (!QKNameCreate(text, name))
-        return nullptr;
-    QKCard *found = firstCardPassing(CardHasName, name);
-    QKValueRelease(name);
-    return found;
+    return WithName<QKCard>(text, [this](QKNameRef name) { return firstCardPassing(CardHasName, name); });
 }
 
 // Next and previous: the first card after (before) the current one that passes, in ring order.
@@ -200,12 +205,7 @@ QKGroup *QKStack::findBackgroundByName(QKStringRef text) {
     uint16_t number = 0;
     if (QKStringToUInt16(text, number))
         return number == 0 ? nullptr : nthGroup(number - 1u);
-    QKNameRef name = nullptr;
-    if (!QKNameCreate(text, name))
-        return nullptr;
-    QKGroup *found = findGroupIn(0, name);
-    QKValueRelease(name);
-    return found;
+    return WithName<QKGroup>(text, [this](QKNameRef name) { return findGroupIn(0, name); });
 }
 
 // The current card's first background, through the card's own numbering of groups.
@@ -312,15 +312,12 @@ QKObject *QKStack::getClip(uint32_t kind, QKStringRef text, uint32_t type) {
         uint16_t number = 0;
         if (QKStringToUInt16(text, number))
             index = int32_t(number) - 1;
-        else {
-            QKNameRef name = nullptr;
-            QKObject *clip = nullptr;
-            if (QKNameCreate(text, name)) {
+        else
+            return WithName<QKObject>(text, [&](QKNameRef name) {
+                QKObject *clip = nullptr;
                 findClipByNameOrNumber(type, name, clip);
-                QKValueRelease(name);
-            }
-            return clip;
-        }
+                return clip;
+            });
     }
     if (index < 0)
         return nullptr;
