@@ -21,8 +21,6 @@
 #include <ctime>
 #include <new>
 
-// The card reference "this card".
-
 static uint32_t WallClockSeconds() {
     return uint32_t(std::time(nullptr));
 }
@@ -560,7 +558,6 @@ QKCard *QKStack::lookupCardById(uint32_t card_id) {
     } while (card != m_cards);
     return nullptr;
 }
-
 
 void QKStack::appendAudioClip(QKObject *clip) {
     clip->appendTo(m_audio_clips);
