@@ -83,26 +83,27 @@ static bool QKDialogBuildRequest(const char *verb, const char *kind, QKStringRef
 // closed. Answers 1 once it has closed. Without pending messages nothing can close it any
 // more: it is closed again and the open answers 0, so that a dialog stack that forgets to
 // close never hangs an installer that has no user interface.
+static void QKDialogCloseStackTo(QKStack *stack, uint32_t count) {
+    while (stack->getOpenCount() > count)
+        stack->close();
+}
+
 static uint32_t QKDialogOpenStack(QKStack *stack, QKStack *owner, uint32_t mode) {
     (void)owner; // the sheet's owning window comes with the window modes
+    // A stack open already (elsewhere) is opened once more; its own close ends the dialog.
+    uint32_t before = stack->getOpenCount();
     stack->setOpenMode(int32_t(mode));
     stack->open();
     QKObject *target = stack->getCurrentCard() != nullptr ? static_cast<QKObject *>(stack->getCurrentCard()) : stack;
     QKNameRef messages[] = {QKN_preOpenStack, QKN_preOpenCard, QKN_openCard, QKN_openStack};
     for (QKNameRef name : messages) {
-        if (stack->getMode() == 0)
+        if (stack->getOpenCount() <= before)
             break;
         target->message(name, nullptr, false, true, false);
     }
-    while (stack->getMode() != 0) {
-        if (QKdisplay == nullptr || QKdisplay->getMessageCount() == 0) {
-            while (stack->getOpenCount() != 0)
-                stack->close();
-            return 0;
-        }
-        if (QKdisplay->wait(QKmaxwait, true, true)) {
-            while (stack->getOpenCount() != 0)
-                stack->close();
+    while (stack->getOpenCount() > before) {
+        if (QKdisplay == nullptr || QKdisplay->getMessageCount() == 0 || QKdisplay->wait(QKmaxwait, true, true)) {
+            QKDialogCloseStackTo(stack, before);
             return 0;
         }
     }

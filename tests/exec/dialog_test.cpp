@@ -194,6 +194,10 @@ TEST_F(Dialog, DialogThatNeverClosesFails) {
     std::string out = run("  put \"before\" into it\n  try\n    ask \"q\"\n  catch e\n  end try\n  put it");
     EXPECT_EQ("before\n", out);
     EXPECT_EQ(1u, Dialogs().requests.size());
+    // Closed again, so that a later dialog can open it.
+    QKStack *dialog = QKdispatcher->getStacks();
+    ASSERT_EQ("Ask Dialog", Text(dialog->getName()));
+    EXPECT_EQ(0u, dialog->getMode());
 }
 
 TEST_F(Dialog, AskQuestionPasswordAndCancel) {
