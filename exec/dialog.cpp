@@ -22,6 +22,7 @@
 #include "script/variable.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
+#include "syntax/command_pattern.h"
 
 #include <cstring>
 
@@ -42,18 +43,8 @@ const char *QKDialogKindName(uint32_t type) {
 // ---------------------------------------------------------------------------------------
 // Running a dialog stack.
 
-namespace {
-
 // A new reference held for one operation.
-struct QKStringHolder {
-    QKStringRef value = nullptr;
-    QKStringHolder() = default;
-    ~QKStringHolder() { QKValueRelease(value); }
-    QKStringHolder(const QKStringHolder &) = delete;
-    QKStringHolder &operator=(const QKStringHolder &) = delete;
-};
-
-} // namespace
+typedef QKValueHolder<QKStringRef> QKStringHolder;
 
 // "answer " or "ask ", the kind, then NUL and the argument's text for each argument.
 static bool QKDialogBuildRequest(const char *verb, const char *kind, QKStringRef const *arguments,
