@@ -246,6 +246,20 @@ TEST_F(Dialog, ColorChooser) {
     EXPECT_EQ(N({"answer color", "", ""}), request(1));
 }
 
+TEST_F(Dialog, PrinterPageSetupEffectAndRecord) {
+    // The replies are shared by the stacks, in the order they open.
+    dialogStack("Print Dialog", {});
+    dialogStack("Page Setup Dialog", {"printed", "", "set"});
+    std::string out = run(std::string("  answer printer") + kShow + "\n  answer printer as sheet" + kShow +
+                          "\n  answer page setup" + kShow + "\n  answer effect" + kShow +
+                          "\n  answer record" + kShow);
+    // An empty reply is the cancel, as for every other dialog stack.
+    EXPECT_EQ("printed|\n|Cancel\nset|\n" "set|can't get effect list\nset|can't open dialog\n", out);
+    EXPECT_EQ("answer printer", request(0));
+    EXPECT_EQ("answer pagesetup", request(2));
+    EXPECT_EQ(5u, Dialogs().mode_seen); // the page setup, modal
+}
+
 TEST_F(Dialog, DiskAccessIsCheckedFirst) {
     dialogStack("File Selector", {"C:/x"});
     QKExecutionContext ctx(QKdispatcher->getStacks());
