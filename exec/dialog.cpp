@@ -22,6 +22,7 @@
 #include "script/variable.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
+#include "syntax/command_pattern.h"
 
 #include <cstring>
 
@@ -42,18 +43,8 @@ const char *QKDialogKindName(uint32_t type) {
 // ---------------------------------------------------------------------------------------
 // Running a dialog stack.
 
-namespace {
-
 // A new reference held for one operation.
-struct QKStringHolder {
-    QKStringRef value = nullptr;
-    QKStringHolder() = default;
-    ~QKStringHolder() { QKValueRelease(value); }
-    QKStringHolder(const QKStringHolder &) = delete;
-    QKStringHolder &operator=(const QKStringHolder &) = delete;
-};
-
-} // namespace
+typedef QKValueHolder<QKStringRef> QKStringHolder;
 
 // "answer " or "ask ", the kind, then NUL and the argument's text for each argument.
 static bool QKDialogBuildRequest(const char *verb, const char *kind, QKStringRef const *arguments,
@@ -83,26 +74,27 @@ static bool QKDialogBuildRequest(const char *verb, const char *kind, QKStringRef
 // closed. Answers 1 once it has closed. Without pending messages nothing can close it any
 // more: it is closed again and the open answers 0, so that a dialog stack that forgets to
 // close never hangs an installer that has no user interface.
+static void QKDialogCloseStackTo(QKStack *stack, uint32_t count) {
+    while (stack->getOpenCount() > count)
+        stack->close();
+}
+
 static uint32_t QKDialogOpenStack(QKStack *stack, QKStack *owner, uint32_t mode) {
     (void)owner; // the sheet's owning window comes with the window modes
+    // A stack open already (elsewhere) is opened once more; its own close ends the dialog.
+    uint32_t before = stack->getOpenCount();
     stack->setOpenMode(int32_t(mode));
     stack->open();
     QKObject *target = stack->getCurrentCard() != nullptr ? static_cast<QKObject *>(stack->getCurrentCard()) : stack;
     QKNameRef messages[] = {QKN_preOpenStack, QKN_preOpenCard, QKN_openCard, QKN_openStack};
     for (QKNameRef name : messages) {
-        if (stack->getMode() == 0)
+        if (stack->getOpenCount() <= before)
             break;
         target->message(name, nullptr, false, true, false);
     }
-    while (stack->getMode() != 0) {
-        if (QKdisplay == nullptr || QKdisplay->getMessageCount() == 0) {
-            while (stack->getOpenCount() != 0)
-                stack->close();
-            return 0;
-        }
-        if (QKdisplay->wait(QKmaxwait, true, true)) {
-            while (stack->getOpenCount() != 0)
-                stack->close();
+    while (stack->getOpenCount() > before) {
+        if (QKdisplay == nullptr || QKdisplay->getMessageCount() == 0 || QKdisplay->wait(QKmaxwait, true, true)) {
+            QKDialogCloseStackTo(stack, before);
             return 0;
         }
     }

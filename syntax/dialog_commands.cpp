@@ -89,6 +89,16 @@ static int QKDialogParseFactorList(QKScriptTokenizer &tokenizer, bool types, uin
     }
 }
 
+// After "with": "filter" and an expression, or "type" and a type list.
+static int QKDialogParseFilterClause(QKScriptTokenizer &tokenizer, uint16_t error, QKExpression *&r_filter,
+                                     QKExpressionList &x_types) {
+    if (QKDialogSkipFilter(tokenizer))
+        return QKCommandParseOperand(tokenizer, false, error, r_filter);
+    if (QKDialogSkipType(tokenizer))
+        return QKDialogParseFactorList(tokenizer, true, error, x_types);
+    return QKCommandFail(tokenizer, error);
+}
+
 // ["titled" title] ["as" "sheet"]
 static int QKDialogParseTail(QKScriptTokenizer &tokenizer, QKExpression *&r_title, bool &r_sheet) {
     if (QKDialogSkipDialogWord(tokenizer, kQKDialogTypeTitled) &&
@@ -167,13 +177,8 @@ int QKAnswer::parseFile(QKScriptTokenizer &tokenizer) {
     if (QKCommandParseOperand(tokenizer, false, kQKParseErrorAnswerOperand, prompt) == 0 ||
         QKDialogParseInitial(tokenizer, kQKParseErrorAnswerOperand, initial) == 0)
         return 0;
-    if (QKDialogSkipWith(tokenizer)) {
-        if (QKDialogSkipFilter(tokenizer))
-            return QKCommandParseOperand(tokenizer, false, kQKParseErrorAnswerOperand, filter);
-        if (QKDialogSkipType(tokenizer))
-            return QKDialogParseFactorList(tokenizer, true, kQKParseErrorAnswerOperand, types);
-        return QKCommandFail(tokenizer, kQKParseErrorAnswerOperand);
-    }
+    if (QKDialogSkipWith(tokenizer))
+        return QKDialogParseFilterClause(tokenizer, kQKParseErrorAnswerOperand, filter, types);
     if (QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeOf, 8)) {
         if (!QKDialogSkipType(tokenizer))
             return QKCommandFail(tokenizer, kQKParseErrorAnswerOperand);
@@ -317,11 +322,7 @@ int QKAsk::parseFile(QKScriptTokenizer &tokenizer) {
         return 0;
     if (!QKDialogSkipWith(tokenizer))
         return 1;
-    if (QKDialogSkipFilter(tokenizer))
-        return QKCommandParseOperand(tokenizer, false, kQKParseErrorAskOperand, filter);
-    if (QKDialogSkipType(tokenizer))
-        return QKDialogParseFactorList(tokenizer, true, kQKParseErrorAskOperand, types);
-    return QKCommandFail(tokenizer, kQKParseErrorAskOperand);
+    return QKDialogParseFilterClause(tokenizer, kQKParseErrorAskOperand, filter, types);
 }
 
 // prompt ["with" ["hint"] answer]

@@ -194,6 +194,10 @@ TEST_F(Dialog, DialogThatNeverClosesFails) {
     std::string out = run("  put \"before\" into it\n  try\n    ask \"q\"\n  catch e\n  end try\n  put it");
     EXPECT_EQ("before\n", out);
     EXPECT_EQ(1u, Dialogs().requests.size());
+    // Closed again, so that a later dialog can open it.
+    QKStack *dialog = QKdispatcher->getStacks();
+    ASSERT_EQ("Ask Dialog", Text(dialog->getName()));
+    EXPECT_EQ(0u, dialog->getMode());
 }
 
 TEST_F(Dialog, AskQuestionPasswordAndCancel) {
@@ -240,6 +244,20 @@ TEST_F(Dialog, ColorChooser) {
     EXPECT_EQ("10,20,30|\n|Cancel\n", out);
     EXPECT_EQ(N({"answer color", "C", "1,2,3"}), request(0));
     EXPECT_EQ(N({"answer color", "", ""}), request(1));
+}
+
+TEST_F(Dialog, PrinterPageSetupEffectAndRecord) {
+    // The replies are shared by the stacks, in the order they open.
+    dialogStack("Print Dialog", {});
+    dialogStack("Page Setup Dialog", {"printed", "", "set"});
+    std::string out = run(std::string("  answer printer") + kShow + "\n  answer printer as sheet" + kShow +
+                          "\n  answer page setup" + kShow + "\n  answer effect" + kShow +
+                          "\n  answer record" + kShow);
+    // An empty reply is the cancel, as for every other dialog stack.
+    EXPECT_EQ("printed|\n|Cancel\nset|\n" "set|can't get effect list\nset|can't open dialog\n", out);
+    EXPECT_EQ("answer printer", request(0));
+    EXPECT_EQ("answer pagesetup", request(2));
+    EXPECT_EQ(5u, Dialogs().mode_seen); // the page setup, modal
 }
 
 TEST_F(Dialog, DiskAccessIsCheckedFirst) {
