@@ -1,7 +1,800 @@
+// The file, process and socket commands, launch, rename, and the file and folder forms of
+// create and delete. Each parses its words by the pattern of command_pattern.h, evaluates
+// its operands with their own error numbers and calls one Files operation.
+//
+// Minimal forms, until their neighbours land:
+//   - sockets (issue of the networking piece): open passes the network check and puts
+//     "can't create socket" into the result; read, write, close and secure answer "socket
+//     is not open", as for a name that no open socket has;
+//   - printing: open passes the printing check and ends with the context's status error
+//     (no number); close printing does nothing;
+//   - open of a stack (the go command) is parse error 262; close of a stack, the object
+//     forms of create and delete, "delete url" and deleting variables or chunks fail to
+//     parse without an error of their own, as the unbuilt commands of command_classes.h do.
+
 #include "syntax/file_commands.h"
 
-// Minimal form: none of these commands is built yet; their codes get the classes of
-// syntax/command_classes.h, whose parse fails.
-QKStatement *QKNewFileCommand(uint32_t) {
-    return nullptr;
+#include "exec/files.h"
+#include "exec/secure_mode.h"
+#include "exec/strings.h"
+#include "script/execution_context.h"
+#include "script/keywords.h"
+#include "script/tokenizer.h"
+#include "util/cstring.h"
+
+#include <cmath>
+
+QKStatement *QKNewFileCommand(uint32_t code) {
+    switch (code) {
+    case kQKStatementCodeOpen: return new QKOpen;
+    case kQKStatementCodeClose: return new QKClose;
+    case kQKStatementCodeRead: return new QKRead;
+    case kQKStatementCodeWrite: return new QKWrite;
+    case kQKStatementCodeSeek: return new QKSeek;
+    case kQKStatementCodeKill: return new QKKill;
+    case kQKStatementCodeSecure: return new QKSecure;
+    case kQKStatementCodeLaunch: return new QKLaunch;
+    case kQKStatementCodeRename: return new QKRename;
+    case kQKStatementCodeCreate: return new QKCreate;
+    case kQKStatementCodeDelete: return new QKDelete;
+    default: return nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Shared steps.
+
+namespace {
+
+// Takes the next token when it is a plain word equal to one of the words (caselessly).
+bool SkipText(QKScriptTokenizer &tokenizer, std::initializer_list<const char *> words) {
+    int32_t kind;
+    if (tokenizer.next(kind) != kQKParseToken)
+        return false;
+    if (kind == kQKTokenKindWord)
+        for (const char *word : words)
+            if (tokenizer.tokenIs(word))
+                return true;
+    tokenizer.backup();
+    return false;
+}
+
+bool SkipWith(QKScriptTokenizer &tokenizer) {
+    return QKCommandSkipWord(tokenizer, kQKKeywordTableRepeatForms, kQKTokenTypePlain, 7);
+}
+bool SkipFor(QKScriptTokenizer &tokenizer) {
+    return QKCommandSkipWord(tokenizer, kQKKeywordTableRepeatForms, kQKTokenTypePlain, 2);
+}
+bool SkipPreposition(QKScriptTokenizer &tokenizer, uint16_t which) {
+    return QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypePreposition, which);
+}
+bool SkipMessageWord(QKScriptTokenizer &tokenizer) {
+    return SkipText(tokenizer, {"message", "msg", "box"});
+}
+
+// A stream-kind word: its code, or 0 with the token left (or nothing there: r_none).
+uint8_t ReadKind(QKScriptTokenizer &tokenizer, bool &r_none) {
+    r_none = tokenizer.peekKind() == kQKTokenKindOther;
+    const QKKeywordEntry *entry = QKCommandReadWord(tokenizer, kQKKeywordTableOpenTargets);
+    return entry != nullptr ? uint8_t(entry->which) : 0;
+}
+
+// A strictly numeric text.
+bool ToNumber(QKStringRef text, double &r_number) {
+    return QKStringToRealStrict(text, r_number) && std::isfinite(r_number);
+}
+
+// End-of-transmission as the first character, or "eof".
+bool MeansEnd(QKStringRef text) {
+    return (QKStringGetLength(text) > 0 && QKStringGetCharAtIndex(text, 0) == 4) ||
+           QKStringIsEqualToCString(text, "eof", kQKStringOptionCaseless);
+}
+
+bool EnsureNetwork(QKExecutionContext &context) {
+    if (QKSecureModeCheckNetwork(context.line, context.column))
+        return true;
+    context.status = kQKExecutionStatusError;
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// open
+
+QKOpen::~QKOpen() {
+    delete name;
+    delete message;
+    delete encoding;
+    delete host;
+}
+
+// After "for": [encoding] ["text" | "binary"] mode.
+int QKOpen::parseSpecification(QKScriptTokenizer &tokenizer) {
+    if (tokenizer.peekKind() == kQKTokenKindOther)
+        return QKCommandFail(tokenizer, kQKParseErrorOpenSpecification);
+    const QKKeywordEntry *entry = QKCommandReadWord(tokenizer, kQKKeywordTableOpenModes);
+    if (entry == nullptr) {
+        if (QKCommandParseOperand(tokenizer, true, kQKParseErrorOpenEncoding, encoding) == 0)
+            return 0;
+        if (tokenizer.peekKind() == kQKTokenKindOther)
+            return QKCommandFail(tokenizer, kQKParseErrorOpenMode);
+        entry = QKCommandReadWord(tokenizer, kQKKeywordTableOpenModes);
+        if (entry == nullptr)
+            return QKCommandFail(tokenizer, kQKParseErrorOpenMode);
+        if (entry->which == 7)
+            return QKCommandFail(tokenizer, kQKParseErrorOpenEncodingBinary);
+    }
+    if (entry->which == 6 || entry->which == 7) {
+        if (entry->which == 6)
+            flags |= kQKOpenFlagText;
+        else
+            flags &= uint8_t(~kQKOpenFlagText);
+        if (tokenizer.peekKind() == kQKTokenKindOther)
+            return QKCommandFail(tokenizer, kQKParseErrorOpenSpecification);
+        entry = QKCommandReadWord(tokenizer, kQKKeywordTableOpenModes);
+        if (entry == nullptr || entry->which > 5)
+            return QKCommandFail(tokenizer, kQKParseErrorOpenMode);
+    }
+    mode = uint8_t(entry->which);
+    return 1;
+}
+
+// The message, verification and host clauses.
+int QKOpen::parseClauses(QKScriptTokenizer &tokenizer) {
+    while (SkipWith(tokenizer)) {
+        if (SkipText(tokenizer, {"verification"})) {
+            if (SkipFor(tokenizer)) {
+                if (!SkipText(tokenizer, {"host"}))
+                    return QKCommandFail(tokenizer, kQKParseErrorOpenForHost);
+                if (QKCommandParseOperand(tokenizer, false, kQKParseErrorOpenHost, host) == 0)
+                    return 0;
+            }
+            continue;
+        }
+        if (message != nullptr)
+            return QKCommandFail(tokenizer, kQKParseErrorOpenMessage);
+        SkipText(tokenizer, {"message", "callback", "empty", "keyword", "new"});
+        if (QKCommandParseOperand(tokenizer, false, kQKParseErrorOpenMessage, message) == 0)
+            return 0;
+    }
+    if (SkipPreposition(tokenizer, kQKPrepositionWithout)) {
+        if (!SkipText(tokenizer, {"verification"}))
+            return QKCommandFail(tokenizer, kQKParseErrorOpenMessage);
+        flags &= uint8_t(~kQKOpenFlagVerify);
+    }
+    return 1;
+}
+
+int QKOpen::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    if (SkipText(tokenizer, {"secure"}))
+        flags |= kQKOpenFlagSecure;
+    else if (SkipText(tokenizer, {"datagram", "datagrams"}))
+        flags |= kQKOpenFlagDatagram;
+    else if (SkipText(tokenizer, {"elevated"}))
+        flags |= kQKOpenFlagElevated;
+    bool none;
+    kind = ReadKind(tokenizer, none);
+    if (none)
+        return QKCommandFail(tokenizer, kQKParseErrorOpenNothing);
+    // Minimal form: a stack reference needs the go command.
+    if (kind == kQKStreamKindNone)
+        return QKCommandFail(tokenizer, kQKParseErrorOpenStack);
+    if (kind == kQKStreamKindPrinting) {
+        // Minimal form: the printing clauses are read as far as the dialog form.
+        if (SkipWith(tokenizer))
+            SkipText(tokenizer, {"dialog", "dialogs", "error"});
+        return 1;
+    }
+    QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeTo);
+    if (QKCommandParseOperand(tokenizer, false, kQKParseErrorOpenName, name) == 0)
+        return 0;
+    if (SkipFor(tokenizer) && parseSpecification(tokenizer) == 0)
+        return 0;
+    return parseClauses(tokenizer);
+}
+
+// The encoding code of the expression's text: "binary" or a text-encoding name.
+bool QKOpen::evalEncoding(QKExecutionContext &context, uint32_t &r_encoding) {
+    if (encoding == nullptr) {
+        r_encoding = (flags & kQKOpenFlagText) != 0 ? kQKFilesEncodingDetect : kQKFilesEncodingBinary;
+        return true;
+    }
+    QKValueHolder<QKStringRef> text;
+    if (!context.evalExprAsString(encoding, kQKExecErrorOpenEncoding, text.value))
+        return false;
+    if (QKStringIsEqualToCString(text.value, "binary", kQKStringOptionCaseless)) {
+        r_encoding = kQKFilesEncodingBinary;
+        return true;
+    }
+    QKStringEncoding parsed;
+    if (!QKStringsParseTextEncodingName(text.value, parsed)) {
+        context.legacyThrow(kQKExecErrorOpenEncoding);
+        return false;
+    }
+    switch (parsed) {
+    case kQKStringEncodingNative: r_encoding = kQKFilesEncodingNative; return true;
+    case kQKStringEncodingUTF8: r_encoding = kQKFilesEncodingUTF8; return true;
+    case kQKStringEncodingUTF16: r_encoding = kQKFilesEncodingUTF16; return true;
+    case kQKStringEncodingUTF16LE: r_encoding = kQKFilesEncodingUTF16LE; return true;
+    case kQKStringEncodingUTF16BE: r_encoding = kQKFilesEncodingUTF16BE; return true;
+    case kQKStringEncodingUTF32: r_encoding = kQKFilesEncodingUTF32; return true;
+    case kQKStringEncodingUTF32LE: r_encoding = kQKFilesEncodingUTF32LE; return true;
+    case kQKStringEncodingUTF32BE: r_encoding = kQKFilesEncodingUTF32BE; return true;
+    default:
+        // ASCII, MacRoman and ISO 8859-1 are names the streams do not write.
+        context.legacyThrow(kQKExecErrorOpenEncodingNotAllowed);
+        return false;
+    }
+}
+
+void QKOpen::exec(QKExecutionContext &context) {
+    context.setTheResultToEmpty();
+    if (kind == kQKStreamKindPrinting) {
+        // Minimal form: no print job yet; a refusal is recorded by the check.
+        QKSecureModeCheckPrinting(line, column);
+        context.status = kQKExecutionStatusError;
+        return;
+    }
+    QKValueHolder<QKNameRef> stream;
+    if (!context.evalExprAsName(name, kQKExecErrorOpenName, stream.value))
+        return;
+    uint32_t code = 0;
+    if (!evalEncoding(context, code))
+        return;
+    switch (kind) {
+    case kQKStreamKindDriver: QKFilesExecOpenDriver(context, stream.value, mode, code); break;
+    case kQKStreamKindFile: QKFilesExecOpenFile(context, stream.value, mode, code); break;
+    case kQKStreamKindProcess:
+        if ((flags & kQKOpenFlagElevated) != 0)
+            QKFilesExecOpenElevatedProcess(context, stream.value, mode, code);
+        else
+            QKFilesExecOpenProcess(context, stream.value, mode, code);
+        break;
+    case kQKStreamKindSocket: {
+        QKValueHolder<QKNameRef> callback, peer;
+        if (!context.evalOptionalExprAsName(message, kQKExecErrorOpenMessage, callback.value) ||
+            !context.evalOptionalExprAsName(host, kQKExecErrorOpenHost, peer.value))
+            return;
+        // Minimal form: no socket layer yet.
+        if (EnsureNetwork(context))
+            context.setTheResultToCString("can't create socket");
+        break;
+    }
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// close
+
+QKClose::~QKClose() {
+    delete name;
+}
+
+int QKClose::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    bool none;
+    uint8_t code = ReadKind(tokenizer, none);
+    if (none)
+        return QKCommandFail(tokenizer, kQKParseErrorCloseNothing);
+    // Minimal form: closing a stack needs the Interface module.
+    if (code == kQKStreamKindNone)
+        return 0;
+    kind = code;
+    if (kind == kQKStreamKindPrinting)
+        return 1;
+    return QKCommandParseOperand(tokenizer, false, kQKParseErrorCloseName, name);
+}
+
+void QKClose::exec(QKExecutionContext &context) {
+    if (kind == kQKStreamKindPrinting)
+        return;
+    QKValueHolder<QKNameRef> stream;
+    if (!context.evalExprAsName(name, kQKExecErrorCloseName, stream.value))
+        return;
+    switch (kind) {
+    case kQKStreamKindDriver: QKFilesExecCloseDriver(context, stream.value); break;
+    case kQKStreamKindFile: QKFilesExecCloseFile(context, stream.value); break;
+    case kQKStreamKindProcess: QKFilesExecCloseProcess(context, stream.value); break;
+    case kQKStreamKindSocket: context.setTheResultToCString("socket is not open"); break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// read
+
+QKRead::~QKRead() {
+    delete name;
+    delete count;
+    delete timeout;
+    delete at;
+}
+
+// "in" time-out ["milliseconds" | "seconds" | "ticks"]; ticks when no unit follows.
+int QKRead::parseTimeout(QKScriptTokenizer &tokenizer) {
+    if (!QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeIn))
+        return 1;
+    if (tokenizer.parseExpression(true, false, timeout) == 0) {
+        QKCommandFail(tokenizer, kQKParseErrorReadTimeout);
+        return QKCommandFail(tokenizer, kQKParseErrorReadTimeoutUnit);
+    }
+    timeout_unit = kQKFilesTimeTicks;
+    const QKKeywordEntry *entry = QKCommandReadWord(tokenizer, kQKKeywordTableFactors);
+    if (entry == nullptr)
+        return 1;
+    if (entry->type == kQKTokenTypeFunction &&
+        (entry->which == kQKFilesTimeMilliseconds || entry->which == kQKFilesTimeSeconds ||
+         entry->which == kQKFilesTimeTicks))
+        timeout_unit = entry->which;
+    else if (entry->type == kQKTokenTypeChunk && tokenizer.tokenIs("second"))
+        timeout_unit = kQKFilesTimeSeconds;
+    else
+        tokenizer.backup();
+    return 1;
+}
+
+int QKRead::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    if (!QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeFrom))
+        return QKCommandFail(tokenizer, kQKParseErrorReadFrom);
+    bool none;
+    kind = ReadKind(tokenizer, none);
+    if (none)
+        return QKCommandFail(tokenizer, kQKParseErrorReadNothing);
+    if (kind == kQKStreamKindNone)
+        return QKCommandFail(tokenizer, kQKParseErrorReadKind);
+    if (kind != kQKStreamKindStdin && QKCommandParseOperand(tokenizer, false, kQKParseErrorReadName, name) == 0)
+        return 0;
+    if (SkipPreposition(tokenizer, kQKPrepositionAt) && QKCommandParseOperand(tokenizer, false, kQKParseErrorReadAt, at) == 0)
+        return 0;
+    if (tokenizer.peekKind() == kQKTokenKindOther)
+        return QKCommandFail(tokenizer, kQKParseErrorReadForm);
+    const QKKeywordEntry *entry = QKCommandReadWord(tokenizer, kQKKeywordTableRepeatForms);
+    if (entry == nullptr)
+        return QKCommandFail(tokenizer, kQKParseErrorReadNotAForm);
+    form = uint8_t(entry->which);
+    if (form == kQKReadFormWith) {
+        SkipMessageWord(tokenizer);
+        delete at;
+        at = nullptr;
+        if (QKCommandParseOperand(tokenizer, false, kQKParseErrorReadMessage, at) == 0)
+            return 0;
+        if (kind == kQKStreamKindSocket)
+            form = kQKReadFormUntil;
+        return 1;
+    }
+    if (QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeUnaryOperator, 2)) {
+        // "for no" would leave no count to read: refused here rather than at run time.
+        if (form == kQKReadFormFor)
+            return QKCommandFail(tokenizer, kQKParseErrorReadCount);
+        SkipText(tokenizer, {"callback", "empty", "keyword", "message", "new"});
+    } else if (QKCommandParseOperand(tokenizer, false, kQKParseErrorReadCount, count) == 0) {
+        return 0;
+    }
+    if (form == kQKReadFormFor) {
+        if (const QKKeywordEntry *unit_entry = QKCommandReadWord(tokenizer, kQKKeywordTableUnits))
+            unit = uint8_t(unit_entry->which);
+    }
+    if (parseTimeout(tokenizer) == 0)
+        return 0;
+    if (SkipWith(tokenizer) && SkipMessageWord(tokenizer) && kind == kQKStreamKindSocket) {
+        delete at;
+        at = nullptr;
+        return QKCommandParseOperand(tokenizer, false, kQKParseErrorReadMessage, at);
+    }
+    return 1;
+}
+
+void QKRead::exec(QKExecutionContext &context) {
+    double seconds;
+    if (!context.evalOptionalExprAsDoubleWithDefault(timeout, 4294967295.0, kQKExecErrorReadTimeout, seconds))
+        return;
+    context.setTheResultToEmpty();
+    QKValueHolder<QKNameRef> stream;
+    if (kind != kQKStreamKindStdin && !context.evalExprAsName(name, kQKExecErrorOpenName, stream.value))
+        return;
+    if (kind == kQKStreamKindSocket) {
+        context.setTheResultToCString("socket is not open");
+        return;
+    }
+    if (form != kQKReadFormFor && form != kQKReadFormUntil) {
+        context.legacyThrow(kQKExecErrorReadForm);
+        return;
+    }
+    execFile(context, stream.value, seconds);
+}
+
+void QKRead::execFile(QKExecutionContext &context, QKNameRef stream, double seconds) {
+    QKFilesTimeout limit = {.value = seconds, .unit = timeout_unit};
+    // The position: "eof" or end-of-transmission is the end; a negative number counts from
+    // the end; n is the 0-based n - 1.
+    bool has_at = at != nullptr && (kind == kQKStreamKindFile || kind == kQKStreamKindDriver);
+    bool at_end = false;
+    int64_t position = 0;
+    if (has_at) {
+        QKValueHolder<QKStringRef> text;
+        if (!context.evalExprAsString(at, kQKExecErrorReadAt, text.value))
+            return;
+        double number = 0;
+        if (MeansEnd(text.value)) {
+            at_end = true;
+        } else if (!ToNumber(text.value, number)) {
+            context.setTheResultToCString("error seeking in file");
+            return;
+        } else if (number < 0) {
+            at_end = true;
+            position = int64_t(number);
+        } else {
+            position = int64_t(number) - 1;
+        }
+    }
+    bool driver = kind == kQKStreamKindDriver;
+    if (form == kQKReadFormFor) {
+        uint32_t n = 0;
+        if (!context.evalNumericExprAsUnsignedInteger(count, kQKExecErrorReadCount, n))
+            return;
+        if (kind == kQKStreamKindProcess)
+            QKFilesExecReadFromProcessFor(context, stream, n, unit, limit);
+        else if (kind == kQKStreamKindStdin)
+            QKFilesExecReadFromStdinFor(context, n, unit, limit);
+        else if (kind == kQKStreamKindFile || driver)
+            !has_at  ? QKFilesExecReadFromFileOrDriverFor(context, driver, stream, n, unit, limit)
+            : at_end ? QKFilesExecReadFromFileOrDriverAtEndFor(context, driver, stream, position, n, unit, limit)
+                     : QKFilesExecReadFromFileOrDriverAtFor(context, driver, stream, position, n, unit, limit);
+        return;
+    }
+    QKValueHolder<QKStringRef> sentinel;
+    if (!context.evalOptionalExprAsString(count, kQKExecErrorReadSentinel, sentinel.value))
+        return;
+    if (kind == kQKStreamKindProcess)
+        QKFilesExecReadFromProcessUntil(context, stream, sentinel.value, limit);
+    else if (kind == kQKStreamKindStdin)
+        QKFilesExecReadFromStdinUntil(context, sentinel.value, limit);
+    else if (kind == kQKStreamKindFile || driver)
+        !has_at  ? QKFilesExecReadFromFileOrDriverUntil(context, driver, stream, sentinel.value, limit)
+        : at_end ? QKFilesExecReadFromFileOrDriverAtEndUntil(context, driver, stream, position, sentinel.value, limit)
+                 : QKFilesExecReadFromFileOrDriverAtUntil(context, driver, stream, position, sentinel.value, limit);
+}
+
+// ---------------------------------------------------------------------------------------
+// write
+
+QKWrite::~QKWrite() {
+    delete data;
+    delete name;
+    delete at;
+}
+
+int QKWrite::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    if (QKCommandParseOperand(tokenizer, false, kQKParseErrorWriteData, data) == 0)
+        return 0;
+    if (!QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeTo))
+        return QKCommandFail(tokenizer, kQKParseErrorWriteTo);
+    bool none;
+    kind = ReadKind(tokenizer, none);
+    if (none)
+        return QKCommandFail(tokenizer, kQKParseErrorWriteNothing);
+    if (kind == kQKStreamKindNone)
+        return QKCommandFail(tokenizer, kQKParseErrorWriteKind);
+    if (kind != kQKStreamKindStderr && kind != kQKStreamKindStdout &&
+        QKCommandParseOperand(tokenizer, false, kQKParseErrorWriteName, name) == 0)
+        return 0;
+    if (SkipPreposition(tokenizer, kQKPrepositionAt)) {
+        if (QKCommandParseOperand(tokenizer, false, kQKParseErrorWriteAt, at) == 0)
+            return 0;
+    } else if (SkipWith(tokenizer)) {
+        if (SkipMessageWord(tokenizer)) {
+            message_form = true;
+            if (QKCommandParseOperand(tokenizer, false, kQKParseErrorWriteAt, at) == 0)
+                return 0;
+        }
+    }
+    QKParseAttempt attempt(tokenizer);
+    const QKKeywordEntry *entry = QKCommandReadWord(tokenizer, kQKKeywordTableFactors);
+    const QKKeywordEntry *unit_entry = nullptr;
+    if (entry != nullptr && entry->type == kQKTokenTypePreposition)
+        unit_entry = QKCommandReadWord(tokenizer, kQKKeywordTableUnits);
+    if (attempt.finish(unit_entry != nullptr))
+        unit = uint8_t(unit_entry->which);
+    return 1;
+}
+
+void QKWrite::exec(QKExecutionContext &context) {
+    context.setTheResultToEmpty();
+    QKValueHolder<QKStringRef> text;
+    if (!context.evalExprAsString(data, kQKExecErrorWriteOperand, text.value))
+        return;
+    if (kind == kQKStreamKindStderr) {
+        QKFilesExecWriteToStderr(context, text.value, unit);
+        return;
+    }
+    if (kind == kQKStreamKindStdout) {
+        QKFilesExecWriteToStdout(context, text.value, unit);
+        return;
+    }
+    QKValueHolder<QKNameRef> stream;
+    if (!context.evalExprAsName(name, kQKExecErrorWriteOperand, stream.value))
+        return;
+    switch (kind) {
+    case kQKStreamKindFile:
+    case kQKStreamKindDriver: {
+        if (at == nullptr || message_form) {
+            QKFilesExecWriteToFileOrDriver(context, stream.value, text.value, unit);
+            return;
+        }
+        QKValueHolder<QKStringRef> position;
+        if (!context.evalExprAsString(at, kQKExecErrorWriteOperand, position.value))
+            return;
+        double number = 0;
+        if (MeansEnd(position.value))
+            QKFilesExecWriteToFileOrDriverAtEnd(context, stream.value, text.value, unit);
+        else if (ToNumber(position.value, number))
+            QKFilesExecWriteToFileOrDriverAt(context, stream.value, text.value, unit, int64_t(number));
+        else
+            context.setTheResultToCString("error seeking in file");
+        return;
+    }
+    case kQKStreamKindProcess: QKFilesExecWriteToProcess(context, stream.value, text.value, unit); return;
+    case kQKStreamKindSocket: context.setTheResultToCString("socket is not open"); return;
+    default: return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// seek
+
+QKSeek::~QKSeek() {
+    delete position;
+    delete file;
+}
+
+int QKSeek::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    if (tokenizer.peekKind() == kQKTokenKindOther)
+        return QKCommandFail(tokenizer, kQKParseErrorSeekNothing);
+    const QKKeywordEntry *entry = QKCommandReadWord(tokenizer, kQKKeywordTableFactors);
+    if (entry == nullptr || (entry->type != kQKTokenTypeTo && entry->type != kQKTokenTypeFrom)) {
+        if (entry != nullptr)
+            tokenizer.backup();
+        return QKCommandFail(tokenizer, kQKParseErrorSeekMode);
+    }
+    mode = entry->type == kQKTokenTypeFrom ? 5 : uint8_t(entry->which);
+    if (QKCommandParseOperand(tokenizer, false, kQKParseErrorSeekPosition, position) == 0)
+        return 0;
+    if (!QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeIn))
+        return QKCommandFail(tokenizer, kQKParseErrorSeekIn);
+    bool none;
+    uint8_t code = ReadKind(tokenizer, none);
+    if (none)
+        return QKCommandFail(tokenizer, kQKParseErrorSeekNoFile);
+    if (code != kQKStreamKindFile)
+        return QKCommandFail(tokenizer, kQKParseErrorSeekFile);
+    return QKCommandParseOperand(tokenizer, false, kQKParseErrorSeekName, file);
+}
+
+void QKSeek::exec(QKExecutionContext &context) {
+    QKValueHolder<QKNameRef> stream;
+    QKValueHolder<QKStringRef> text;
+    if (!context.evalExprAsName(file, kQKExecErrorSeekName, stream.value) ||
+        !context.evalExprAsString(position, 0, text.value))
+        return;
+    double number = 0;
+    if (MeansEnd(text.value))
+        QKFilesExecSeekToEofInFile(context, stream.value);
+    else if (!ToNumber(text.value, number))
+        context.legacyThrow(kQKExecErrorSeekPosition);
+    else if (mode == kQKPrepositionTo)
+        QKFilesExecSeekAbsoluteInFile(context, int64_t(number), stream.value);
+    else
+        QKFilesExecSeekRelativeInFile(context, int64_t(number), stream.value);
+}
+
+// ---------------------------------------------------------------------------------------
+// kill
+
+QKKill::~QKKill() {
+    delete signal;
+    delete process;
+}
+
+int QKKill::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    if (!SkipText(tokenizer, {"process"})) {
+        if (QKCommandParseOperand(tokenizer, true, kQKParseErrorKillProcess, signal) == 0)
+            return 0;
+        if (!SkipText(tokenizer, {"process"}))
+            return QKCommandFail(tokenizer, kQKParseErrorKillProcess);
+    }
+    return QKCommandParseOperand(tokenizer, false, kQKParseErrorKillName, process);
+}
+
+void QKKill::exec(QKExecutionContext &context) {
+    QKValueHolder<QKStringRef> number, target;
+    if (!context.evalOptionalExprAsString(signal, kQKExecErrorKillSignal, number.value) ||
+        !context.evalExprAsString(process, kQKExecErrorKillName, target.value))
+        return;
+    QKFilesExecKillProcess(context, target.value, number.value);
+}
+
+// ---------------------------------------------------------------------------------------
+// secure
+
+QKSecure::~QKSecure() {
+    delete socket;
+    delete host;
+}
+
+int QKSecure::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    bool none;
+    if (ReadKind(tokenizer, none) != kQKStreamKindSocket)
+        return QKCommandFail(tokenizer, kQKParseErrorSecureSocket);
+    if (QKCommandParseOperand(tokenizer, false, kQKParseErrorSecureName, socket) == 0)
+        return 0;
+    if (SkipWith(tokenizer)) {
+        if (!SkipText(tokenizer, {"verification"}))
+            return QKCommandFail(tokenizer, kQKParseErrorSecureVerification);
+        if (SkipFor(tokenizer)) {
+            if (!SkipText(tokenizer, {"host"}))
+                return QKCommandFail(tokenizer, kQKParseErrorSecureForHost);
+            if (QKCommandParseOperand(tokenizer, false, kQKParseErrorSecureHost, host) == 0)
+                return 0;
+        }
+    }
+    if (SkipPreposition(tokenizer, kQKPrepositionWithout)) {
+        if (!SkipText(tokenizer, {"verification"}))
+            return QKCommandFail(tokenizer, kQKParseErrorSecureVerification);
+        verify = false;
+    }
+    return 1;
+}
+
+void QKSecure::exec(QKExecutionContext &context) {
+    QKValueHolder<QKNameRef> name, peer;
+    if (!context.evalExprAsName(socket, kQKExecErrorSecureName, name.value) ||
+        !context.evalOptionalExprAsName(host, 808, peer.value))
+        return;
+    // Minimal form: no socket is ever open yet.
+    context.setTheResultToCString("socket is not open");
+}
+
+// ---------------------------------------------------------------------------------------
+// launch
+
+QKLaunch::~QKLaunch() {
+    delete document;
+    delete application;
+}
+
+int QKLaunch::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    if (QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeChunk, 33))
+        return QKCommandParseOperand(tokenizer, false, kQKParseErrorLaunchExpression, document);
+    if (QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeChunk, 30)) {
+        url = true;
+        return QKCommandParseOperand(tokenizer, false, kQKParseErrorLaunchExpression, document);
+    }
+    if (QKCommandParseOperand(tokenizer, false, kQKParseErrorLaunchExpression, application) == 0)
+        return 0;
+    if (!SkipWith(tokenizer))
+        return 1;
+    document = application;
+    application = nullptr;
+    return QKCommandParseOperand(tokenizer, false, kQKParseErrorLaunchExpression, application);
+}
+
+void QKLaunch::exec(QKExecutionContext &context) {
+    QKValueHolder<QKNameRef> app;
+    QKValueHolder<QKStringRef> doc;
+    if (!context.evalOptionalExprAsName(application, kQKExecErrorLaunchOperand, app.value) ||
+        !context.evalOptionalExprAsString(document, kQKExecErrorLaunchOperand, doc.value))
+        return;
+    if (app.value != nullptr)
+        QKFilesExecLaunchApp(context, app.value, doc.value);
+    else if (url)
+        QKFilesExecLaunchUrl(context, doc.value);
+    else
+        QKFilesExecLaunchDocument(context, doc.value);
+}
+
+// ---------------------------------------------------------------------------------------
+// rename
+
+QKRename::~QKRename() {
+    delete from;
+    delete to;
+}
+
+int QKRename::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    QKCommandSkipWord(tokenizer, kQKKeywordTableFileSystemKinds, kQKTokenTypePlain, 2);
+    QKCommandSkipWord(tokenizer, kQKKeywordTableFileSystemKinds, kQKTokenTypePlain, 1);
+    if (QKCommandParseOperand(tokenizer, false, kQKParseErrorRenamePath, from) == 0)
+        return 0;
+    QKCommandSkipWord(tokenizer, kQKKeywordTableExitTargets, kQKTokenTypePlain, 4);
+    return QKCommandParseOperand(tokenizer, false, kQKParseErrorRenamePath, to);
+}
+
+void QKRename::exec(QKExecutionContext &context) {
+    QKValueHolder<QKStringRef> old_path, new_path;
+    if (!context.evalExprAsString(from, kQKExecErrorRenameOld, old_path.value) ||
+        !context.evalExprAsString(to, kQKExecErrorRenameNew, new_path.value))
+        return;
+    QKFilesExecRename(context, old_path.value, new_path.value);
+}
+
+// ---------------------------------------------------------------------------------------
+// create (folder and alias forms)
+
+QKCreate::~QKCreate() {
+    delete path;
+    delete target;
+}
+
+int QKCreate::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    if (tokenizer.peekKind() == kQKTokenKindOther)
+        return QKCommandFail(tokenizer, kQKParseErrorCreateNothing);
+    const QKKeywordEntry *entry = QKCommandReadWord(tokenizer, kQKKeywordTableFactors);
+    if (entry == nullptr)
+        return QKCommandFail(tokenizer, kQKParseErrorCreateNotAWord);
+    if (entry->type == kQKTokenTypeChunk && entry->which == 32)
+        flags |= kQKCreateFlagAlias;
+    else if (entry->type == kQKTokenTypeProperty && entry->which == 43)
+        flags |= kQKCreateFlagFolder;
+    else
+        return 0; // Minimal form: the object forms come with the Interface module.
+    {
+        QKParseAttempt attempt(tokenizer);
+        if (!attempt.finish(tokenizer.parseExpression(false, true, path) != 0)) {
+            path = nullptr;
+            return QKCommandFail(tokenizer, kQKParseErrorCreatePath);
+        }
+    }
+    if ((flags & kQKCreateFlagAlias) == 0)
+        return 1;
+    if (!QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeTo, kQKPrepositionTo))
+        return QKCommandFail(tokenizer, kQKParseErrorCreateAliasTo);
+    QKCommandSkipWord(tokenizer, kQKKeywordTableFileSystemKinds, kQKTokenTypePlain, 2) ||
+        QKCommandSkipWord(tokenizer, kQKKeywordTableFileSystemKinds, kQKTokenTypePlain, 1);
+    return QKCommandParseOperand(tokenizer, false, kQKParseErrorCreateAliasTarget, target);
+}
+
+void QKCreate::exec(QKExecutionContext &context) {
+    QKValueHolder<QKStringRef> first, second;
+    if ((flags & kQKCreateFlagFolder) != 0) {
+        if (context.evalExprAsString(path, kQKExecErrorCreatePath, first.value))
+            QKFilesExecCreateFolder(context, first.value);
+        return;
+    }
+    if (context.evalExprAsString(path, kQKExecErrorCreateAliasPath, first.value) &&
+        context.evalExprAsString(target, kQKExecErrorCreatePath, second.value))
+        QKFilesExecCreateAlias(context, second.value, first.value);
+}
+
+// ---------------------------------------------------------------------------------------
+// delete (file and folder forms)
+
+QKDelete::~QKDelete() {
+    delete path;
+}
+
+int QKDelete::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    const QKKeywordEntry *entry = QKCommandReadWord(tokenizer, kQKKeywordTableFileSystemKinds);
+    // Minimal form: variables, chunks, the selection and URLs come with their modules.
+    if (entry == nullptr || (entry->which != 1 && entry->which != 2))
+        return 0;
+    folder = entry->which == 1;
+    return QKCommandParseOperand(tokenizer, false, kQKParseErrorDeletePath, path);
+}
+
+void QKDelete::exec(QKExecutionContext &context) {
+    QKValueHolder<QKStringRef> target;
+    if (context.evalExprAsString(path, kQKExecErrorDeletePath, target.value))
+        QKFilesExecDeleteFile(context, target.value);
 }

@@ -7,7 +7,9 @@ are comments:
     --- script              the script of the fresh stack
     --- message             the message sent: its name on the first line (default "test"),
                             then one parameter per line
-    --- options             runner options, one per line (explicit-variables)
+    --- options             runner options, one per line (explicit-variables,
+                            system-services: real files and processes, Windows only;
+                            the case is skipped elsewhere)
     --- stdout              what the script wrote to standard output
     --- result              the text of "the result" afterwards
     --- execution errors    the text of the execution error list
@@ -32,6 +34,7 @@ REPORTS = {
     "parse errors": "parse-errors",
     "stderr": "stderr",
 }
+SKIPPED = 77  # the runner could not give the case what it needs here
 SECTIONS = {"script", "message", "options"} | set(REPORTS)
 
 
@@ -82,7 +85,11 @@ def main():
     command.append(script)
     command += message[1:]
 
-    run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=100)
+    # The script's relative paths land in the case's own folder.
+    run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=100, cwd=args.work)
+    if run.returncode == SKIPPED:
+        sys.stdout.write(run.stdout.decode("utf-8", "replace"))
+        sys.exit(SKIPPED)
     if run.returncode not in (0, 1):
         sys.stdout.write(run.stdout.decode("utf-8", "replace"))
         sys.exit(f"the runner failed with status {run.returncode}")

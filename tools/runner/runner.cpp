@@ -8,7 +8,11 @@
 // texts of the execution error list and of the parse error list. The engine's own
 // standard-error lines go to standard error.
 //
-//     runner [--message NAME] [--explicit-variables] [--out DIR] SCRIPT [PARAMETER ...]
+//     runner [--message NAME] [--explicit-variables] [--system-services] [--out DIR] SCRIPT [PARAMETER ...]
+//
+// --system-services makes the platform's system-services object, so that the script reaches
+// real files, processes and the registry; only the Windows build has one, and elsewhere the
+// runner answers 77 (skipped) without running the script.
 //
 // Without --out the reports follow the script's output on standard output, each under a
 // line "--- result", "--- execution errors" or "--- parse errors". With --out each goes to
@@ -31,6 +35,10 @@
 #include "script/variable.h"
 #include "tools/engine/tool_engine.h"
 
+#ifdef _WIN32
+#include "platform/windows/system_wrappers.h"
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -43,6 +51,7 @@ struct Options {
     const char *out = nullptr;
     const char *script = nullptr;
     bool explicit_variables = false;
+    bool system_services = false;
     std::vector<const char *> parameters;
 };
 
@@ -55,6 +64,8 @@ bool ReadOptions(int argc, char **argv, Options &r_options) {
             r_options.out = argv[++i];
         } else if (r_options.script == nullptr && std::strcmp(arg, "--explicit-variables") == 0) {
             r_options.explicit_variables = true;
+        } else if (r_options.script == nullptr && std::strcmp(arg, "--system-services") == 0) {
+            r_options.system_services = true;
         } else if (r_options.script == nullptr) {
             if (arg[0] == '-' && arg[1] == '-')
                 return false;
@@ -196,10 +207,17 @@ bool Report(const Options &options, Reports &reports) {
 int main(int argc, char **argv) {
     Options options;
     if (!ReadOptions(argc, argv, options)) {
-        std::fputs("usage: runner [--message NAME] [--explicit-variables] [--out DIR] SCRIPT [PARAMETER ...]\n",
+        std::fputs("usage: runner [--message NAME] [--explicit-variables] [--system-services] [--out DIR] SCRIPT "
+                   "[PARAMETER ...]\n",
                    stderr);
         return 2;
     }
+#ifndef _WIN32
+    if (options.system_services) {
+        std::fputs("runner: no system-services object on this platform: skipped\n", stderr);
+        return 77;
+    }
+#endif
     std::string bytes;
     if (!ReadFile(options.script, bytes)) {
         std::fprintf(stderr, "runner: cannot read %s\n", options.script);
@@ -213,7 +231,11 @@ int main(int argc, char **argv) {
     QKMemoryFileHandle *err = new QKMemoryFileHandle;
     QKStringRef script = nullptr;
     int status = 2;
-    if (QKToolEngineSetUp(argv[0], out, err) &&
+    bool services = true;
+#ifdef _WIN32
+    services = !options.system_services || QKSystemCreateServices();
+#endif
+    if (services && QKToolEngineSetUp(argv[0], out, err) &&
         QKStringCreateWithBytes(bytes.data(), uint32_t(bytes.size()), kQKStringEncodingUTF8, false, script)) {
         QKexplicitvariables = options.explicit_variables;
         Reports reports;
@@ -227,6 +249,10 @@ int main(int argc, char **argv) {
     }
     QKValueRelease(script);
     QKToolEngineTearDown();
+#ifdef _WIN32
+    if (options.system_services)
+        QKSystemFinalize();
+#endif
     out->close();
     err->close();
     QKFoundationFinalize();
