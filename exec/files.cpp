@@ -232,6 +232,26 @@ bool MakeString(const std::u16string &text, QKStringRef &r_string) {
     return QKStringCreateWithChars(text.data(), uint32_t(text.size()), r_string);
 }
 
+// Values made for "it": each answers whether it could be made.
+bool TextValue(const std::u16string &text, QKValueRef &r_value) {
+    QKStringRef s = nullptr;
+    bool ok = MakeString(text, s);
+    r_value = s;
+    return ok;
+}
+bool NativeValue(const std::string &bytes, QKValueRef &r_value) {
+    QKStringRef s = nullptr;
+    bool ok = QKStringCreateWithNativeChars(bytes.data(), uint32_t(bytes.size()), s);
+    r_value = s;
+    return ok;
+}
+bool DataValue(const std::string &bytes, QKValueRef &r_value) {
+    QKDataRef d = nullptr;
+    bool ok = QKDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), d);
+    r_value = d;
+    return ok;
+}
+
 // ---------------------------------------------------------------------------------------
 // Binary units.
 
@@ -322,14 +342,13 @@ bool ReadBinaryUnits(Reader &r, uint32_t count, uint32_t unit, QKValueRef &r_val
     bytes.resize(got);
     if (width == 1 && unit != kQKFilesUnitInt1 && unit != kQKFilesUnitUint1) {
         if (r.encoding == kQKFilesEncodingBinary)
-            return QKDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), reinterpret_cast<QKDataRef &>(r_value));
-        return QKStringCreateWithNativeChars(bytes.data(), uint32_t(bytes.size()),
-                                             reinterpret_cast<QKStringRef &>(r_value));
+            return DataValue(bytes, r_value);
+        return NativeValue(bytes, r_value);
     }
     std::string out;
     for (size_t i = 0; i + width <= got; i += width)
         AppendNumber(out, reinterpret_cast<const uint8_t *>(bytes.data()) + i, unit, width);
-    return QKStringCreateWithNativeChars(out.data(), uint32_t(out.size()), reinterpret_cast<QKStringRef &>(r_value));
+    return NativeValue(out, r_value);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -411,7 +430,7 @@ bool ReadTextUntil(Reader &r, uint32_t count, QKStringRef sentinel_text, bool wo
                 FoldCarriageReturn(r, text);
         }
     }
-    return MakeString(text, reinterpret_cast<QKStringRef &>(r_value));
+    return TextValue(text, r_value);
 }
 
 // Bytes until the count-th sentinel (or word); an empty sentinel reads until a short read.
@@ -454,7 +473,7 @@ bool ReadBinaryUntil(Reader &r, uint32_t count, QKStringRef sentinel_text, bool 
             count--;
         }
     }
-    return QKDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), reinterpret_cast<QKDataRef &>(r_value));
+    return DataValue(bytes, r_value);
 }
 
 bool ReadUntil(Reader &r, uint32_t count, QKStringRef sentinel, bool words, QKValueRef &r_value) {
@@ -491,7 +510,7 @@ bool ReadFor(Reader &r, uint32_t count, uint32_t unit, QKValueRef &r_value) {
     std::u16string text;
     for (uint32_t i = 0; i < count && ReadTextChunk(r, text, unit); i++) {
     }
-    return MakeString(text, reinterpret_cast<QKStringRef &>(r_value));
+    return TextValue(text, r_value);
 }
 
 // "the result" and "it" after a read.
@@ -587,9 +606,11 @@ bool ReadRest(Reader &r, QKValueRef &r_value) {
     bytes.resize(got);
     r.status = kStatusEnd;
     if (r.encoding == kQKFilesEncodingBinary)
-        return QKDataCreateWithBytes(bytes.data(), got, reinterpret_cast<QKDataRef &>(r_value));
-    if (QKStringCreateWithBytes(bytes.data(), got, QKSystemTextEncodingFromFileEncoding(r.encoding), false,
-                                reinterpret_cast<QKStringRef &>(r_value)))
+        return DataValue(bytes, r_value);
+    QKStringRef text = nullptr;
+    bool decoded = QKStringCreateWithBytes(bytes.data(), got, QKSystemTextEncodingFromFileEncoding(r.encoding), false, text);
+    r_value = text;
+    if (decoded)
         return true;
     r.status = kStatusError;
     return false;
@@ -712,6 +733,9 @@ uint32_t WriteUnits(QKExecutionContext &ctx, QKFileHandle *handle, QKStringRef t
     uint32_t status;
     if (unit == kQKFilesUnitChar || unit == kQKFilesUnitItem || unit == kQKFilesUnitLine || unit == kQKFilesUnitWord)
         status = EncodeText(text, encoding, bytes);
+    else if (BinaryWidth(unit) == 0 || unit == kQKFilesUnitByte || unit == kQKFilesUnitCodepoint ||
+             unit == kQKFilesUnitCodeunit)
+        return kStatusError;
     else if (QKStringIsEmpty(text))
         return kStatusOk;
     else

@@ -453,8 +453,9 @@ void QKFilesEvalQueryRegistryWithType(QKExecutionContext &ctx, QKStringRef key, 
         r_type = nullptr;
     }
     // Zero-byte values and failures answer the empty text.
-    if (r_value == nullptr)
-        MakeCString("", reinterpret_cast<QKStringRef &>(r_value));
+    QKStringRef empty = nullptr;
+    if (r_value == nullptr && MakeCString("", empty))
+        r_value = empty;
     if (r_type == nullptr)
         MakeCString("", r_type);
 }
@@ -474,10 +475,15 @@ void QKFilesEvalSetRegistryWithType(QKExecutionContext &ctx, QKStringRef key, QK
     // Strings for the text types, data for the others, nothing for "none".
     QKValueRef converted = nullptr;
     bool ok = true;
-    if (code == 1 || code == 2 || code == 6 || code == 7)
-        ok = ctx.convertToString(value, reinterpret_cast<QKStringRef &>(converted));
-    else if (code != 0)
-        ok = ctx.convertToData(value, reinterpret_cast<QKDataRef &>(converted));
+    if (code == 1 || code == 2 || code == 6 || code == 7) {
+        QKStringRef text = nullptr;
+        ok = ctx.convertToString(value, text);
+        converted = text;
+    } else if (code != 0) {
+        QKDataRef data = nullptr;
+        ok = ctx.convertToData(value, data);
+        converted = data;
+    }
     if (!ok) {
         ctx.status = kQKExecutionStatusError;
         return;
@@ -522,8 +528,9 @@ void QKFilesEvalListRegistry(QKExecutionContext &ctx, QKStringRef key, QKStringR
 // Settings. The engine record holds them, so that the platform layer reads the same
 // values when it starts a process or opens a serial port; only these operations set them.
 
+// The engine's reset leaves the slots empty: that, like none, means the default.
 static void GetString(QKStringRef slot, const char *fallback, QKStringRef &r_value) {
-    if (slot != nullptr)
+    if (!QKStringIsEmpty(slot))
         r_value = static_cast<QKStringRef>(QKValueRetain(slot));
     else
         MakeCString(fallback, r_value);
