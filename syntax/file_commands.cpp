@@ -8,6 +8,11 @@
 //     is not open", as for a name that no open socket has;
 //   - printing: open passes the printing check and ends with the context's status error
 //     (no number); close printing does nothing;
+//   - containers (issue 'Chunk and property expressions ...'): replace and filter change a
+//     variable or an element of one; any other container is read as a plain expression
+//     (filter) or is a parse error (replace);
+//   - the Security module's ciphers: the block forms put "ssl library not found" and the
+//     RSA forms "error: ssl library initialization failed" into the result, "it" unchanged;
 //   - open of a stack (the go command) is parse error 262; close of a stack, the object
 //     forms of create and delete, "delete url" and deleting variables or chunks fail to
 //     parse without an error of their own, as the unbuilt commands of command_classes.h do.
@@ -15,6 +20,7 @@
 #include "syntax/file_commands.h"
 
 #include "exec/files.h"
+#include "exec/engine_execution.h"
 #include "exec/secure_mode.h"
 #include "exec/strings.h"
 #include "script/execution_context.h"
@@ -37,6 +43,10 @@ QKStatement *QKNewFileCommand(uint32_t code) {
     case kQKStatementCodeRename: return new QKRename;
     case kQKStatementCodeCreate: return new QKCreate;
     case kQKStatementCodeDelete: return new QKDelete;
+    case kQKStatementCodeReplace: return new QKReplace;
+    case kQKStatementCodeFilter: return new QKFilter;
+    case kQKStatementCodeEncrypt: return new QKEncrypt(false);
+    case kQKStatementCodeDecrypt: return new QKEncrypt(true);
     default: return nullptr;
     }
 }
@@ -158,7 +168,7 @@ int QKOpen::parseClauses(QKScriptTokenizer &tokenizer) {
         if (QKCommandParseOperand(tokenizer, false, kQKParseErrorOpenMessage, message) == 0)
             return 0;
     }
-    if (SkipPreposition(tokenizer, kQKPrepositionWithout)) {
+    if (SkipText(tokenizer, {"without"})) {
         if (!SkipText(tokenizer, {"verification"}))
             return QKCommandFail(tokenizer, kQKParseErrorOpenMessage);
         flags &= uint8_t(~kQKOpenFlagVerify);
@@ -645,7 +655,7 @@ int QKSecure::parse(QKScriptTokenizer &tokenizer) {
                 return 0;
         }
     }
-    if (SkipPreposition(tokenizer, kQKPrepositionWithout)) {
+    if (SkipText(tokenizer, {"without"})) {
         if (!SkipText(tokenizer, {"verification"}))
             return QKCommandFail(tokenizer, kQKParseErrorSecureVerification);
         verify = false;
@@ -797,4 +807,275 @@ void QKDelete::exec(QKExecutionContext &context) {
     QKValueHolder<QKStringRef> target;
     if (context.evalExprAsString(path, kQKExecErrorDeletePath, target.value))
         QKFilesExecDeleteFile(context, target.value);
+}
+
+// ---------------------------------------------------------------------------------------
+// Containers.
+
+namespace {
+
+// Minimal form: a container is a variable or an element of one, until chunk nodes exist.
+bool ParseContainer(QKScriptTokenizer &tokenizer, QKExpression *&r_node) {
+    r_node = QKCommandTryOperand(tokenizer, true);
+    if (r_node != nullptr && r_node->getVarref() != nullptr)
+        return true;
+    delete r_node;
+    r_node = nullptr;
+    return false;
+}
+
+void PutInto(QKExecutionContext &context, QKExpression *container, QKStringRef text) {
+    QKEngineExecPutIntoVariable(context, text, kQKPrepositionInto, container->getVarref(), nullptr);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// replace
+
+QKReplace::~QKReplace() {
+    delete pattern;
+    delete replacement;
+    delete container;
+}
+
+int QKReplace::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    if (QKCommandParseOperand(tokenizer, true, kQKParseErrorReplaceOperand, pattern) == 0)
+        return 0;
+    SkipWith(tokenizer);
+    if (QKCommandParseOperand(tokenizer, true, kQKParseErrorReplaceOperand, replacement) == 0)
+        return 0;
+    QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeIn);
+    if (!ParseContainer(tokenizer, container))
+        return QKCommandFail(tokenizer, kQKParseErrorReplaceContainer);
+    return 1;
+}
+
+void QKReplace::exec(QKExecutionContext &context) {
+    QKValueHolder<QKStringRef> from, to, text;
+    if (!context.evalExprAsString(pattern, kQKExecErrorReplacePattern, from.value))
+        return;
+    if (QKStringIsEmpty(from.value)) {
+        context.legacyThrow(kQKExecErrorReplacePattern);
+        return;
+    }
+    if (!context.evalExprAsString(replacement, kQKExecErrorReplaceWith, to.value) ||
+        !context.evalExprAsStringInto(container, kQKExecErrorReplaceContainer, text.value))
+        return;
+    QKStringsExecReplace(context, text.value, from.value, to.value);
+    if (!QKExecutionStatusIsFailure(context.status))
+        PutInto(context, container, text.value);
+}
+
+// ---------------------------------------------------------------------------------------
+// filter
+
+QKFilter::~QKFilter() {
+    delete source_container;
+    delete destination;
+    delete source;
+    delete pattern;
+}
+
+int QKFilter::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    if (SkipText(tokenizer, {"lines", "items"})) {
+        lines = tokenizer.tokenIs("lines");
+        if (!QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeOf, kQKPrepositionOf))
+            return QKCommandFail(tokenizer, kQKParseErrorFilterSource);
+    }
+    // A variable is filtered in place; any other factor is filtered into "it".
+    if (QKCommandParseOperand(tokenizer, true, kQKParseErrorFilterSource, source) == 0)
+        return 0;
+    if (source->getVarref() != nullptr) {
+        source_container = source;
+        source = nullptr;
+    }
+    if (SkipWith(tokenizer) || SkipText(tokenizer, {"matching"})) {
+        exclude = false;
+    } else if (SkipText(tokenizer, {"without"})) {
+        exclude = true;
+    } else if (QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeUnaryOperator, 2) &&
+               SkipText(tokenizer, {"matching"})) {
+        exclude = true;
+    } else {
+        return QKCommandFail(tokenizer, kQKParseErrorFilterSense);
+    }
+    if (SkipText(tokenizer, {"regex"}))
+        pattern_kind = 2;
+    else if (SkipText(tokenizer, {"wildcard"}))
+        pattern_kind = 1;
+    if (pattern_kind != 0)
+        SkipText(tokenizer, {"pattern"});
+    if (QKCommandParseOperand(tokenizer, false, kQKParseErrorFilterPattern, pattern) == 0)
+        return 0;
+    if (SkipPreposition(tokenizer, kQKPrepositionInto) && !ParseContainer(tokenizer, destination))
+        return QKCommandFail(tokenizer, kQKParseErrorFilterSource);
+    return 1;
+}
+
+void QKFilter::exec(QKExecutionContext &context) {
+    QKValueHolder<QKStringRef> text, match;
+    if (!context.evalExprAsString(source_container != nullptr ? source_container : source, kQKExecErrorFilterSource,
+                                  text.value) ||
+        !context.evalExprAsString(pattern, kQKExecErrorFilterPattern, match.value))
+        return;
+    bool regex = pattern_kind == 2;
+    QKExpression *target = destination != nullptr ? destination : source_container;
+    if (target == nullptr) {
+        if (regex)
+            QKStringsExecFilterRegexIntoIt(context, text.value, match.value, exclude, lines);
+        else
+            QKStringsExecFilterWildcardIntoIt(context, text.value, match.value, exclude, lines);
+        if (QKExecutionStatusIsFailure(context.status))
+            context.legacyThrow(kQKExecErrorFilterPut);
+        return;
+    }
+    QKValueHolder<QKStringRef> output;
+    if (regex)
+        QKStringsExecFilterRegex(context, text.value, match.value, exclude, lines, output.value);
+    else
+        QKStringsExecFilterWildcard(context, text.value, match.value, exclude, lines, output.value);
+    if (!QKExecutionStatusIsFailure(context.status) && output.value != nullptr)
+        PutInto(context, target, output.value);
+    if (QKExecutionStatusIsFailure(context.status))
+        context.legacyThrow(kQKExecErrorFilterPut);
+}
+
+// ---------------------------------------------------------------------------------------
+// encrypt and decrypt
+
+namespace {
+
+bool SkipCipherWord(QKScriptTokenizer &tokenizer, uint16_t which) {
+    return QKCommandSkipWord(tokenizer, kQKKeywordTableCipherOptions, kQKTokenTypePlain, which);
+}
+
+enum : uint16_t {
+    kCipherBit = 0,
+    kCipherIv = 1,
+    kCipherKey = 2,
+    kCipherPassphrase = 12,
+    kCipherPassword = 3,
+    kCipherPrivate = 11,
+    kCipherPublic = 10,
+    kCipherRsa = 9,
+    kCipherSalt = 4,
+    kCipherUsing = 5,
+};
+
+bool SkipAnd(QKScriptTokenizer &tokenizer) {
+    return SkipText(tokenizer, {"and"});
+}
+
+} // namespace
+
+QKEncrypt::~QKEncrypt() {
+    delete cipher;
+    delete source;
+    delete key;
+    delete bits;
+    delete salt;
+    delete iv;
+    delete passphrase;
+}
+
+int QKEncrypt::parseRsa(QKScriptTokenizer &tokenizer) {
+    rsa = true;
+    if (!SkipWith(tokenizer))
+        return QKCommandFail(tokenizer, kQKParseErrorCipherWith);
+    if (SkipCipherWord(tokenizer, kCipherPrivate))
+        rsa_kind = 2;
+    else if (!SkipCipherWord(tokenizer, kCipherPublic))
+        return QKCommandFail(tokenizer, kQKParseErrorCipherWord);
+    if (!SkipCipherWord(tokenizer, kCipherKey))
+        return QKCommandFail(tokenizer, kQKParseErrorCipherWord);
+    if (QKCommandParseOperand(tokenizer, true, kQKParseErrorCipherKey, key) == 0)
+        return 0;
+    if (!SkipAnd(tokenizer))
+        return 1;
+    if (!SkipCipherWord(tokenizer, kCipherPassphrase))
+        return QKCommandFail(tokenizer, kQKParseErrorCipherWord);
+    return QKCommandParseOperand(tokenizer, true, kQKParseErrorCipherKey, passphrase);
+}
+
+int QKEncrypt::parseBlock(QKScriptTokenizer &tokenizer) {
+    if (QKCommandParseOperand(tokenizer, true, kQKParseErrorCipherName, cipher) == 0)
+        return 0;
+    if (!SkipWith(tokenizer))
+        return QKCommandFail(tokenizer, kQKParseErrorCipherWith);
+    if (SkipCipherWord(tokenizer, kCipherKey))
+        password = false;
+    else
+        SkipCipherWord(tokenizer, kCipherPassword);
+    if (QKCommandParseOperand(tokenizer, true, kQKParseErrorCipherKey, key) == 0)
+        return 0;
+    if (SkipAnd(tokenizer)) {
+        if (SkipCipherWord(tokenizer, kCipherSalt)) {
+            if (!password)
+                return QKCommandFail(tokenizer, kQKParseErrorCipherWord);
+            if (QKCommandParseOperand(tokenizer, true, kQKParseErrorCipherSalt, salt) == 0)
+                return 0;
+            if (SkipAnd(tokenizer)) {
+                if (!SkipCipherWord(tokenizer, kCipherIv))
+                    return QKCommandFail(tokenizer, kQKParseErrorCipherWord);
+                if (QKCommandParseOperand(tokenizer, true, kQKParseErrorCipherIv, iv) == 0)
+                    return 0;
+            }
+        } else if (SkipCipherWord(tokenizer, kCipherIv)) {
+            if (QKCommandParseOperand(tokenizer, true, kQKParseErrorCipherIv, iv) == 0)
+                return 0;
+        } else {
+            return QKCommandFail(tokenizer, kQKParseErrorCipherWord);
+        }
+    }
+    if (!SkipPreposition(tokenizer, kQKPrepositionAt))
+        return 1;
+    if (QKCommandParseOperand(tokenizer, true, kQKParseErrorCipherBits, bits) == 0)
+        return 0;
+    if (!SkipCipherWord(tokenizer, kCipherBit))
+        return QKCommandFail(tokenizer, kQKParseErrorCipherBit);
+    return 1;
+}
+
+int QKEncrypt::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    if (QKCommandParseOperand(tokenizer, true, kQKParseErrorCipherSource, source) == 0)
+        return 0;
+    if (!SkipCipherWord(tokenizer, kCipherUsing))
+        return QKCommandFail(tokenizer, kQKParseErrorCipherUsing);
+    if (SkipCipherWord(tokenizer, kCipherRsa))
+        return parseRsa(tokenizer);
+    return parseBlock(tokenizer);
+}
+
+void QKEncrypt::exec(QKExecutionContext &context) {
+    context.setTheResultToEmpty();
+    QKValueHolder<QKStringRef> key_text, phrase, text, salt_text, iv_text;
+    if (rsa) {
+        if (!context.evalExprAsString(key, kQKExecErrorCipherOperand, key_text.value) ||
+            !context.evalOptionalExprAsString(passphrase, kQKExecErrorCipherOperand, phrase.value) ||
+            !context.evalExprAsString(source, kQKExecErrorCipherOperand, text.value))
+            return;
+        // Minimal form: no Security module yet.
+        context.setTheResultToCString("error: ssl library initialization failed");
+        return;
+    }
+    QKValueHolder<QKNameRef> name;
+    uint32_t bit_count = 0;
+    if (!context.evalExprAsName(cipher, kQKExecErrorCipherOperand, name.value) ||
+        !context.evalExprAsString(key, kQKExecErrorCipherOperand, key_text.value) ||
+        !context.evalOptionalExprAsUnsignedIntegerWithDefault(bits, 0, kQKExecErrorCipherOperand, bit_count) ||
+        !context.evalOptionalExprAsString(salt, kQKExecErrorCipherOperand, salt_text.value) ||
+        !context.evalOptionalExprAsString(iv, kQKExecErrorCipherOperand, iv_text.value) ||
+        !context.evalExprAsString(source, kQKExecErrorCipherSource, text.value))
+        return;
+    // A key size no cipher has is reported rather than silently ignored.
+    if (bit_count > 65535) {
+        context.setTheResultToCString("invalid keystring for specified keysize");
+        return;
+    }
+    // Minimal form: no Security module yet.
+    context.setTheResultToCString("ssl library not found");
 }

@@ -1,6 +1,7 @@
 // The file, process and socket commands ("open", "close", "read", "write", "seek", "kill",
-// "secure"), and "launch", "rename" and the file and folder forms of "create" and "delete".
-// Each follows the pattern of command_pattern.h and calls the Files module (exec/files.h).
+// "secure"), "launch", "rename", the file and folder forms of "create" and "delete", and
+// "replace", "filter", "encrypt" and "decrypt". Each follows the pattern of
+// command_pattern.h and calls one operation of the Files, Strings or Security module.
 #pragma once
 
 #include "script/syntax_node.h"
@@ -62,6 +63,21 @@ enum : uint16_t {
     kQKParseErrorSecureVerification = 541,
     kQKParseErrorSecureHost = 548,
     kQKParseErrorSecureForHost = 549,
+    kQKParseErrorFilterSource = 127,
+    kQKParseErrorFilterPattern = 128,
+    kQKParseErrorFilterSense = 129,
+    kQKParseErrorReplaceContainer = 340,
+    kQKParseErrorReplaceOperand = 341,
+    kQKParseErrorCipherUsing = 460,
+    kQKParseErrorCipherWith = 461,
+    kQKParseErrorCipherBit = 462,
+    kQKParseErrorCipherSource = 463,
+    kQKParseErrorCipherName = 464,
+    kQKParseErrorCipherKey = 465,
+    kQKParseErrorCipherSalt = 466,
+    kQKParseErrorCipherIv = 467,
+    kQKParseErrorCipherBits = 468,
+    kQKParseErrorCipherWord = 469,
 };
 
 // Execution errors.
@@ -90,12 +106,24 @@ enum : uint16_t {
     kQKExecErrorOpenHost = 809,
     kQKExecErrorOpenEncoding = 842,
     kQKExecErrorOpenEncodingNotAllowed = 843,
+    kQKExecErrorFilterSource = 206,
+    kQKExecErrorFilterPattern = 207,
+    kQKExecErrorFilterPut = 208,
+    kQKExecErrorReplacePattern = 498,
+    kQKExecErrorReplaceWith = 499,
+    kQKExecErrorReplaceContainer = 500,
+    kQKExecErrorCipherOperand = 368,
+    kQKExecErrorCipherSource = 471,
 };
 
 // Statement codes.
 constexpr uint32_t kQKStatementCodeClose = 14;
 constexpr uint32_t kQKStatementCodeCreate = 20;
+constexpr uint32_t kQKStatementCodeDecrypt = 24;
 constexpr uint32_t kQKStatementCodeDelete = 26;
+constexpr uint32_t kQKStatementCodeEncrypt = 37;
+constexpr uint32_t kQKStatementCodeFilter = 40;
+constexpr uint32_t kQKStatementCodeReplace = 93;
 constexpr uint32_t kQKStatementCodeKill = 57;
 constexpr uint32_t kQKStatementCodeLaunch = 58;
 constexpr uint32_t kQKStatementCodeOpen = 69;
@@ -280,6 +308,57 @@ public:
 
     QKExpression *path = nullptr;
     bool folder = false;
+};
+
+class QKReplace : public QKStatement {
+public:
+    ~QKReplace() override;
+    int parse(QKScriptTokenizer &tokenizer) override;
+    void exec(QKExecutionContext &context) override;
+
+    QKExpression *pattern = nullptr;
+    QKExpression *replacement = nullptr;
+    QKExpression *container = nullptr; // a variable (see the minimal container)
+};
+
+class QKFilter : public QKStatement {
+public:
+    ~QKFilter() override;
+    int parse(QKScriptTokenizer &tokenizer) override;
+    void exec(QKExecutionContext &context) override;
+
+    bool lines = true;
+    QKExpression *source_container = nullptr;
+    QKExpression *destination = nullptr;
+    QKExpression *source = nullptr;
+    QKExpression *pattern = nullptr;
+    uint8_t pattern_kind = 0; // 0 not given, 1 wildcard, 2 regex
+    bool exclude = false;
+};
+
+// "encrypt" and "decrypt".
+class QKEncrypt : public QKStatement {
+public:
+    explicit QKEncrypt(bool is_decrypt) : decrypt(is_decrypt) {}
+    ~QKEncrypt() override;
+    int parse(QKScriptTokenizer &tokenizer) override;
+    void exec(QKExecutionContext &context) override;
+
+    QKExpression *cipher = nullptr;
+    QKExpression *source = nullptr;
+    QKExpression *key = nullptr;
+    QKExpression *bits = nullptr;
+    QKExpression *salt = nullptr;
+    QKExpression *iv = nullptr;
+    bool password = true;
+    bool rsa = false;
+    uint8_t rsa_kind = 0; // 0 public, 2 private
+    QKExpression *passphrase = nullptr;
+    bool decrypt;
+
+private:
+    int parseRsa(QKScriptTokenizer &tokenizer);
+    int parseBlock(QKScriptTokenizer &tokenizer);
 };
 
 // The node of one of these commands' statement codes, or null for any other code (or when
