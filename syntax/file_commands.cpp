@@ -3,8 +3,8 @@
 // its operands with their own error numbers and calls one Files operation.
 //
 // Minimal forms, until their neighbours land:
-//   - sockets (issue of the networking piece): open passes the network check and puts
-//     "can't create socket" into the result; read, write, close and secure answer "socket
+//   - sockets (issue of the networking piece): open and accept pass the network check and
+//     put "can't create socket" into the result; read, write, close and secure answer "socket
 //     is not open", as for a name that no open socket has;
 //   - printing: open passes the printing check and ends with the context's status error
 //     (no number); close printing does nothing;
@@ -21,8 +21,10 @@
 
 #include "exec/files.h"
 #include "exec/engine_execution.h"
+#include "exec/scripting.h"
 #include "exec/secure_mode.h"
 #include "exec/strings.h"
+#include "exec/urls.h"
 #include "script/execution_context.h"
 #include "script/keywords.h"
 #include "script/tokenizer.h"
@@ -47,6 +49,12 @@ QKStatement *QKNewFileCommand(uint32_t code) {
     case kQKStatementCodeFilter: return new QKFilter;
     case kQKStatementCodeEncrypt: return new QKEncrypt(false);
     case kQKStatementCodeDecrypt: return new QKEncrypt(true);
+    case kQKStatementCodeAccept: return new QKAccept;
+    case kQKStatementCodeLoad:
+    case kQKStatementCodeUnload:
+    case kQKStatementCodePost: return new QKUrlCommand(code);
+    case kQKStatementCodeReply: return new QKReply;
+    case kQKStatementCodeRequest: return new QKRequest;
     default: return nullptr;
     }
 }
@@ -1078,4 +1086,171 @@ void QKEncrypt::exec(QKExecutionContext &context) {
     }
     // Minimal form: no Security module yet.
     context.setTheResultToCString("ssl library not found");
+}
+
+// ---------------------------------------------------------------------------------------
+// accept
+
+QKAccept::~QKAccept() {
+    delete port;
+    delete message;
+}
+
+int QKAccept::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    if (QKCommandSkipWord(tokenizer, kQKKeywordTableSocketOptions, kQKTokenTypePlain, 2))
+        secure = true;
+    else if (QKCommandSkipWord(tokenizer, kQKKeywordTableSocketOptions, kQKTokenTypePlain, 1))
+        datagram = true;
+    for (const char *word : {"connections", "on", "port"})
+        SkipText(tokenizer, {word});
+    if (QKCommandParseOperand(tokenizer, false, kQKParseErrorAcceptOperand, port) == 0)
+        return 0;
+    SkipWith(tokenizer);
+    SkipText(tokenizer, {"message", "callback", "empty", "keyword", "new"});
+    if (QKCommandParseOperand(tokenizer, false, kQKParseErrorAcceptOperand, message) == 0)
+        return 0;
+    if (SkipWith(tokenizer)) {
+        if (!SkipText(tokenizer, {"verification"}))
+            return QKCommandFail(tokenizer, kQKParseErrorOpenMessage);
+        verify = true;
+    } else if (SkipText(tokenizer, {"without"})) {
+        if (!SkipText(tokenizer, {"verification"}))
+            return QKCommandFail(tokenizer, kQKParseErrorOpenMessage);
+        verify = false;
+    }
+    return 1;
+}
+
+void QKAccept::exec(QKExecutionContext &context) {
+    uint32_t number = 0;
+    QKValueHolder<QKNameRef> name;
+    if (!context.evalNumericExprAsUnsignedInteger(port, kQKExecErrorAcceptOperand, number) ||
+        !context.evalExprAsName(message, kQKExecErrorAcceptOperand, name.value))
+        return;
+    context.setTheResultToEmpty();
+    // Minimal form: no socket layer yet.
+    if (EnsureNetwork(context))
+        context.setTheResultToCString("can't create socket");
+}
+
+// ---------------------------------------------------------------------------------------
+// load, unload and post
+
+QKUrlCommand::~QKUrlCommand() {
+    delete url;
+    delete message;
+    delete data;
+}
+
+int QKUrlCommand::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    if (code == kQKStatementCodePost) {
+        if (QKCommandParseOperand(tokenizer, false, kQKParseErrorPostData, data) == 0)
+            return 0;
+        if (!QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeTo))
+            return QKCommandFail(tokenizer, kQKParseErrorPostTo);
+    }
+    QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeChunk, 30);
+    uint16_t error = code == kQKStatementCodeLoad     ? kQKParseErrorLoadUrl
+                     : code == kQKStatementCodeUnload ? kQKParseErrorUnloadUrl
+                                                      : kQKParseErrorPostUrl;
+    if (QKCommandParseOperand(tokenizer, false, error, url) == 0)
+        return 0;
+    if (code == kQKStatementCodeLoad && SkipWith(tokenizer)) {
+        SkipText(tokenizer, {"message", "callback", "empty", "keyword", "new"});
+        return QKCommandParseOperand(tokenizer, false, kQKParseErrorLoadMessage, message);
+    }
+    return 1;
+}
+
+void QKUrlCommand::exec(QKExecutionContext &context) {
+    QKValueHolder<QKStringRef> address;
+    if (code == kQKStatementCodePost) {
+        QKValueHolder<QKValueRef> value;
+        if (!context.evalExprAsValue(data, kQKExecErrorPostData, value.value) ||
+            !context.evalExprAsString(url, kQKExecErrorPostUrl, address.value))
+            return;
+        QKNetworkExecPostToUrl(context, value.value, address.value);
+        return;
+    }
+    QKValueHolder<QKNameRef> callback;
+    if (code == kQKStatementCodeLoad && !context.evalOptionalExprAsName(message, kQKExecErrorLoadMessage, callback.value))
+        return;
+    if (!context.evalExprAsString(url, kQKExecErrorLoadUrl, address.value))
+        return;
+    if (code == kQKStatementCodeLoad)
+        QKNetworkExecLoadUrl(context, address.value, callback.value);
+    else
+        QKNetworkExecUnloadUrl(context, address.value);
+}
+
+// ---------------------------------------------------------------------------------------
+// reply and request
+
+QKReply::~QKReply() {
+    delete text;
+    delete keyword;
+}
+
+int QKReply::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    error = SkipText(tokenizer, {"error", "dialog", "dialogs"});
+    if (QKCommandParseOperand(tokenizer, false, kQKParseErrorReplyText, text) == 0)
+        return 0;
+    if (!SkipWith(tokenizer))
+        return 1;
+    SkipText(tokenizer, {"message", "callback", "empty", "keyword", "new"});
+    return QKCommandParseOperand(tokenizer, false, kQKParseErrorReplyKeyword, keyword);
+}
+
+void QKReply::exec(QKExecutionContext &context) {
+    QKValueHolder<QKStringRef> reply, word;
+    if (!context.evalExprAsString(text, kQKExecErrorReplyText, reply.value))
+        return;
+    if (error) {
+        QKScriptingExecReplyError(context, reply.value);
+        return;
+    }
+    if (context.evalOptionalExprAsString(keyword, kQKExecErrorReplyKeyword, word.value))
+        QKScriptingExecReply(context, reply.value, word.value);
+}
+
+QKRequest::~QKRequest() {
+    delete text;
+    delete program;
+}
+
+int QKRequest::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    if (QKCommandSkipWord(tokenizer, kQKKeywordTableRequestEvents, kQKTokenTypePlain, 1)) {
+        if (tokenizer.peekKind() == kQKTokenKindOther)
+            return QKCommandFail(tokenizer, kQKParseErrorRequestNothing);
+        const QKKeywordEntry *entry = QKCommandReadWord(tokenizer, kQKKeywordTableRequestEvents);
+        if (entry == nullptr)
+            return QKCommandFail(tokenizer, kQKParseErrorRequestWord);
+        event = entry->which;
+        if (!SkipWith(tokenizer))
+            return 1;
+        SkipText(tokenizer, {"message", "callback", "empty", "keyword", "new"});
+        return QKCommandParseOperand(tokenizer, false, kQKParseErrorRequestText, text);
+    }
+    if (QKCommandParseOperand(tokenizer, false, kQKParseErrorRequestText, text) == 0)
+        return 0;
+    QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeFrom);
+    QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeOf, kQKPrepositionOf);
+    SkipText(tokenizer, {"program", "process", "application"});
+    return QKCommandParseOperand(tokenizer, false, kQKParseErrorRequestProgram, program);
+}
+
+void QKRequest::exec(QKExecutionContext &context) {
+    QKValueHolder<QKStringRef> first, second;
+    if (event != 0) {
+        if (context.evalOptionalExprAsString(text, kQKExecErrorRequestKeyword, first.value))
+            QKScriptingExecRequestAppleEvent(context, event, first.value);
+        return;
+    }
+    if (context.evalExprAsString(text, kQKExecErrorRequestText, first.value) &&
+        context.evalExprAsString(program, kQKExecErrorRequestProgram, second.value))
+        QKScriptingExecRequestFromProgram(context, first.value, second.value);
 }

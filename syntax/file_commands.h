@@ -78,6 +78,19 @@ enum : uint16_t {
     kQKParseErrorCipherIv = 467,
     kQKParseErrorCipherBits = 468,
     kQKParseErrorCipherWord = 469,
+    kQKParseErrorAcceptOperand = 4,
+    kQKParseErrorLoadUrl = 216,
+    kQKParseErrorLoadMessage = 217,
+    kQKParseErrorPostData = 282,
+    kQKParseErrorPostTo = 283,
+    kQKParseErrorPostUrl = 284,
+    kQKParseErrorReplyText = 343,
+    kQKParseErrorReplyKeyword = 344,
+    kQKParseErrorRequestText = 345,
+    kQKParseErrorRequestProgram = 346,
+    kQKParseErrorRequestNothing = 347,
+    kQKParseErrorRequestWord = 348,
+    kQKParseErrorUnloadUrl = 433,
 };
 
 // Execution errors.
@@ -114,12 +127,28 @@ enum : uint16_t {
     kQKExecErrorReplaceContainer = 500,
     kQKExecErrorCipherOperand = 368,
     kQKExecErrorCipherSource = 471,
+    kQKExecErrorAcceptOperand = 4,
+    kQKExecErrorLoadUrl = 288,
+    kQKExecErrorLoadMessage = 289,
+    kQKExecErrorPostUrl = 398,
+    kQKExecErrorPostData = 399,
+    kQKExecErrorReplyKeyword = 503,
+    kQKExecErrorReplyText = 504,
+    kQKExecErrorRequestKeyword = 505,
+    kQKExecErrorRequestText = 506,
+    kQKExecErrorRequestProgram = 507,
 };
 
 // Statement codes.
 constexpr uint32_t kQKStatementCodeClose = 14;
 constexpr uint32_t kQKStatementCodeCreate = 20;
+constexpr uint32_t kQKStatementCodeAccept = 1;
 constexpr uint32_t kQKStatementCodeDecrypt = 24;
+constexpr uint32_t kQKStatementCodeLoad = 61;
+constexpr uint32_t kQKStatementCodePost = 78;
+constexpr uint32_t kQKStatementCodeReply = 94;
+constexpr uint32_t kQKStatementCodeRequest = 95;
+constexpr uint32_t kQKStatementCodeUnload = 128;
 constexpr uint32_t kQKStatementCodeDelete = 26;
 constexpr uint32_t kQKStatementCodeEncrypt = 37;
 constexpr uint32_t kQKStatementCodeFilter = 40;
@@ -359,6 +388,55 @@ public:
 private:
     int parseRsa(QKScriptTokenizer &tokenizer);
     int parseBlock(QKScriptTokenizer &tokenizer);
+};
+
+class QKAccept : public QKStatement {
+public:
+    ~QKAccept() override;
+    int parse(QKScriptTokenizer &tokenizer) override;
+    void exec(QKExecutionContext &context) override;
+
+    QKExpression *port = nullptr;
+    QKExpression *message = nullptr;
+    bool secure = false;
+    bool datagram = false;
+    bool verify = true;
+};
+
+// "load", "unload" and "post".
+class QKUrlCommand : public QKStatement {
+public:
+    explicit QKUrlCommand(uint32_t command_code) : code(command_code) {}
+    ~QKUrlCommand() override;
+    int parse(QKScriptTokenizer &tokenizer) override;
+    void exec(QKExecutionContext &context) override;
+
+    uint32_t code;
+    QKExpression *url = nullptr;
+    QKExpression *message = nullptr; // load
+    QKExpression *data = nullptr;    // post
+};
+
+class QKReply : public QKStatement {
+public:
+    ~QKReply() override;
+    int parse(QKScriptTokenizer &tokenizer) override;
+    void exec(QKExecutionContext &context) override;
+
+    QKExpression *text = nullptr;
+    QKExpression *keyword = nullptr;
+    bool error = false;
+};
+
+class QKRequest : public QKStatement {
+public:
+    ~QKRequest() override;
+    int parse(QKScriptTokenizer &tokenizer) override;
+    void exec(QKExecutionContext &context) override;
+
+    int32_t event = 0; // the word's code of the event form, 0 for the program form
+    QKExpression *text = nullptr;    // the keyword of the event form
+    QKExpression *program = nullptr;
 };
 
 // The node of one of these commands' statement codes, or null for any other code (or when
