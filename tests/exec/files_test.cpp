@@ -28,6 +28,30 @@ public:
         std::error_code e;
         return std::filesystem::is_directory(Real(native), e) && std::filesystem::remove(Real(native), e);
     }
+    // Launches are recorded; a started process goes into the table as the platform puts it.
+    std::vector<std::string> launches;
+    bool launchUrl(QKStringRef url) override {
+        launches.push_back("url " + Utf8(url));
+        return true;
+    }
+    bool launchDocument(QKStringRef document) override {
+        launches.push_back("document " + Utf8(document));
+        return true;
+    }
+    bool startProcess(QKStringRef name, QKStringRef document, uint32_t mode, bool elevated) override {
+        launches.push_back("process " + Utf8(name) + "|" + Utf8(document) + "|" + std::to_string(mode) +
+                           (elevated ? "|elevated" : ""));
+        QKOpenEntry *entry = QKOpenTableReserve(QKopenprocesses);
+        QKNameRef key = nullptr;
+        if (entry == nullptr || !QKNameCreate(name, key))
+            return false;
+        entry->name = key;
+        entry->mode = mode;
+        entry->process_id = 4242;
+        QKOpenTableCommit(QKopenprocesses);
+        return true;
+    }
+    void checkProcesses() override {}
 };
 
 class Files : public EngineWorld {
@@ -46,6 +70,8 @@ protected:
     void TearDown() override {
         while (QKopenfiles.count > 0)
             QKOpenFilesClose(QKopenfiles.entries[0].name);
+        while (QKopenprocesses.count > 0)
+            QKOpenTableRemove(QKopenprocesses, 0);
         QKSystemSetServices(nullptr);
         QKPlatformResetForbiddenCategories();
         EngineWorld::TearDown();
@@ -336,6 +362,26 @@ TEST_F(Files, DeletingAnOpenFileClosesItFirst) {
     EXPECT_EQ("", result());
     EXPECT_EQ("", openFiles());
     EXPECT_FALSE(std::filesystem::exists(folder / "o.txt"));
+}
+
+TEST_F(Files, LaunchesReachTheSystemAndAnApplicationStaysAProcess) {
+    QKStringRef url = Text("http://x/a b"), doc = Text("c:/d.txt");
+    QKNameRef app = Name("notepad.exe");
+    QKFilesExecLaunchUrl(ctx, url);
+    QKFilesExecLaunchDocument(ctx, doc);
+    QKFilesExecLaunchApp(ctx, app, doc);
+    QKFilesExecLaunchApp(ctx, app, nullptr);
+    EXPECT_EQ("process is already open", result());
+    const std::vector<std::string> expected = {"url http://x/a%20b", "document c:/d.txt",
+                                               "process notepad.exe|c:/d.txt|1"};
+    EXPECT_EQ(expected, services.launches);
+    QKStringRef ids = nullptr;
+    QKFilesEvalOpenProcessesIds(ctx, ids);
+    EXPECT_EQ("4242", WorldText(ids));
+    QKValueRelease(ids);
+    QKValueRelease(url);
+    QKValueRelease(doc);
+    QKValueRelease(app);
 }
 
 // ---------------------------------------------------------------------------------------
