@@ -43,6 +43,7 @@ struct Reader {
     QKNameRef process_name;
     double remaining; // seconds
     uint32_t status;
+    std::string *capture = nullptr; // when set, every byte read is appended
 };
 
 double Seconds(QKFilesTimeout timeout) {
@@ -85,8 +86,11 @@ bool ReadByte(Reader &r, uint8_t &r_byte, bool no_wait) {
     for (;;) {
         uint32_t count = 0;
         uint32_t status = QKSystemRead(&r_byte, 1, r.handle, count);
-        if (count == 1)
+        if (count == 1) {
+            if (r.capture != nullptr)
+                r.capture->push_back(char(r_byte));
             return true;
+        }
         if (no_wait) {
             r.status = kStatusEnd;
             return false;
@@ -218,10 +222,57 @@ bool ReadCodepoint(Reader &r, std::u16string &x_text, bool no_wait) {
     return true;
 }
 
-// Minimal form: a character is read as one code point (a surrogate pair counts as one);
-// combining marks are not yet joined to their base into one grapheme. The grapheme
-// reader comes with the Strings module's break iterator (issue 'Text chunks, Strings
-// module, sorting and splitting').
+bool MakeString(const std::u16string &text, QKStringRef &r_string);
+
+uint32_t CountGraphemes(const std::u16string &units) {
+    QKStringRef s = nullptr;
+    QKStringRange chars{0, 0};
+    bool ok = MakeString(units, s) && QKStringUnmapIndices(s, kQKCharUnitGrapheme, 0, QKStringGetLength(s), chars);
+    QKValueRelease(s);
+    return ok ? chars.count : uint32_t(units.size());
+}
+
+// Gives the bytes of a look-ahead back to the stream: by seeking where the stream can, by
+// putting back a single byte where it cannot. False when neither works.
+bool GiveBack(Reader &r, uint64_t position, const std::string &bytes) {
+    if (bytes.empty() || QKSystemSeekSet(r.handle, int64_t(position)) == kStatusOk)
+        return true;
+    return bytes.size() == 1 && QKSystemPutBackChar(uint8_t(bytes[0]), r.handle) == kStatusOk;
+}
+
+// count characters (grapheme clusters). A character ends where the code point after it
+// starts another; that look-ahead is read without waiting, and after the last character it
+// goes back to the stream, so that the next read begins with it.
+void ReadChars(Reader &r, uint32_t count, std::u16string &x_text) {
+    size_t done = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        // The first code point of the character may be the previous one's look-ahead.
+        if (x_text.size() == done && !ReadCodepoint(r, x_text, false))
+            return;
+        for (;;) {
+            size_t mark = x_text.size();
+            uint64_t position = QKSystemTell(r.handle);
+            std::string bytes;
+            r.capture = &bytes;
+            uint32_t status = r.status;
+            bool more = ReadCodepoint(r, x_text, true);
+            r.capture = nullptr;
+            if (!more) {
+                r.status = status;
+                done = x_text.size();
+                break;
+            }
+            if (CountGraphemes(x_text.substr(done)) < 2)
+                continue;
+            done = mark;
+            if (i + 1 == count && GiveBack(r, position, bytes))
+                x_text.resize(mark);
+            break;
+        }
+    }
+}
+
+// One code point or code unit onto the text: false when nothing more can be read.
 bool ReadTextChunk(Reader &r, std::u16string &x_text, uint32_t unit) {
     if (unit == kQKFilesUnitCodeunit)
         return ReadTextUnit(r, x_text, false) != 0;
@@ -508,8 +559,11 @@ bool ReadFor(Reader &r, uint32_t count, uint32_t unit, QKValueRef &r_value) {
         return false;
     }
     std::u16string text;
-    for (uint32_t i = 0; i < count && ReadTextChunk(r, text, unit); i++) {
-    }
+    if (unit == kQKFilesUnitChar)
+        ReadChars(r, count, text);
+    else
+        for (uint32_t i = 0; i < count && ReadTextChunk(r, text, unit); i++) {
+        }
     return TextValue(text, r_value);
 }
 
