@@ -290,21 +290,52 @@ bool TextValue(const std::u16string &text, QKValueRef &r_value) {
     r_value = s;
     return ok;
 }
-bool NativeValue(const std::string &bytes, QKValueRef &r_value) {
+bool NativeValue(const char *bytes, size_t count, QKValueRef &r_value) {
     QKStringRef s = nullptr;
-    bool ok = QKStringCreateWithNativeChars(bytes.data(), uint32_t(bytes.size()), s);
+    bool ok = QKStringCreateWithNativeChars(bytes, uint32_t(count), s);
     r_value = s;
     return ok;
 }
-bool DataValue(const std::string &bytes, QKValueRef &r_value) {
+bool NativeValue(const std::string &bytes, QKValueRef &r_value) {
+    return NativeValue(bytes.data(), bytes.size(), r_value);
+}
+bool DataValue(const char *bytes, size_t count, QKValueRef &r_value) {
     QKDataRef d = nullptr;
-    bool ok = QKDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), d);
+    bool ok = QKDataCreateWithBytes(bytes, uint32_t(count), d);
     r_value = d;
     return ok;
+}
+bool DataValue(const std::string &bytes, QKValueRef &r_value) {
+    return DataValue(bytes.data(), bytes.size(), r_value);
 }
 
 // ---------------------------------------------------------------------------------------
 // Binary units.
+
+// Bytes from the engine's allocator, so that a count a script asks for that cannot be had
+// fails the read instead of ending the engine. It grows as the bytes arrive.
+struct Bytes {
+    char *data = nullptr;
+    size_t length = 0, capacity = 0;
+    Bytes() = default;
+    Bytes(const Bytes &) = delete;
+    Bytes &operator=(const Bytes &) = delete;
+    ~Bytes() { QKMemoryDeallocate(data); }
+    bool reserve(size_t wanted) {
+        if (wanted <= capacity)
+            return true;
+        void *grown = data;
+        if (!QKMemoryReallocate(grown, wanted, grown))
+            return false;
+        data = static_cast<char *>(grown);
+        capacity = wanted;
+        return true;
+    }
+};
+
+// Reading a large count takes the bytes in steps, so that the buffer is only as big as
+// what the stream had.
+constexpr size_t kReadStep = 65536;
 
 uint32_t BinaryWidth(uint32_t unit) {
     switch (unit) {
@@ -376,29 +407,34 @@ bool ReadBinaryUnits(Reader &r, uint32_t count, uint32_t unit, QKValueRef &r_val
         r.status = kStatusError;
         return false;
     }
-    std::string bytes(size_t(count) * width, '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
+    size_t total = size_t(count) * width;
+    Bytes bytes;
+    while (bytes.length < total) {
+        size_t step = total - bytes.length < kReadStep ? total - bytes.length : kReadStep;
+        if (!bytes.reserve(bytes.length + step)) {
+            r.status = kStatusError;
+            return false;
+        }
         uint32_t n = 0;
-        uint32_t status = QKSystemRead(&bytes[got], uint32_t(bytes.size() - got), r.handle, n);
-        got += n;
-        if (got == bytes.size())
-            break;
+        uint32_t status = QKSystemRead(bytes.data + bytes.length, uint32_t(step), r.handle, n);
+        bytes.length += n;
+        if (n == step)
+            continue;
         r.status = WaitForInput(r, status == kStatusOk ? kStatusEnd : status);
         if (r.status == kStatusError && QKExecutionStatusIsFailure(r.ctx.status))
             return false;
         if (r.status != kStatusOk)
             break;
     }
-    bytes.resize(got);
+    size_t got = bytes.length;
     if (width == 1 && unit != kQKFilesUnitInt1 && unit != kQKFilesUnitUint1) {
         if (r.encoding == kQKFilesEncodingBinary)
-            return DataValue(bytes, r_value);
-        return NativeValue(bytes, r_value);
+            return DataValue(bytes.data != nullptr ? bytes.data : "", got, r_value);
+        return NativeValue(bytes.data != nullptr ? bytes.data : "", got, r_value);
     }
     std::string out;
     for (size_t i = 0; i + width <= got; i += width)
-        AppendNumber(out, reinterpret_cast<const uint8_t *>(bytes.data()) + i, unit, width);
+        AppendNumber(out, reinterpret_cast<const uint8_t *>(bytes.data) + i, unit, width);
     return NativeValue(out, r_value);
 }
 
@@ -607,37 +643,23 @@ bool IsWriteMode(uint32_t mode) {
 // Position codes of the read and write finders.
 enum Position { kNoPosition, kPositionAt, kPositionAtEnd };
 
-QKOpenEntry *FindForRead(QKExecutionContext &ctx, QKNameRef name, Position position, int64_t at) {
+// The entry of a file open for reading or for writing, moved to the position: at the end
+// (by the offset), at an absolute offset (a negative one counts from the end when writing),
+// or left where it is (a read synchronises it first). Null with the result set otherwise.
+QKOpenEntry *FindStream(QKExecutionContext &ctx, QKNameRef name, bool for_read, Position position, int64_t at) {
     QKOpenEntry *entry = FindFile(name);
-    if (entry == nullptr || !IsReadMode(entry->mode) || entry->read_handle == nullptr) {
-        ctx.setTheResultToCString("file is not open for read");
+    QKFileHandle *handle = entry == nullptr ? nullptr : for_read ? entry->read_handle : entry->write_handle;
+    if (handle == nullptr || !(for_read ? IsReadMode(entry->mode) : IsWriteMode(entry->mode))) {
+        ctx.setTheResultToCString(for_read ? "file is not open for read" : "file is not open for write");
         return nullptr;
     }
     uint32_t moved = kStatusOk;
     if (position == kPositionAtEnd)
-        moved = QKSystemSeekEnd(entry->read_handle, at);
+        moved = QKSystemSeekEnd(handle, at);
     else if (position == kPositionAt)
-        moved = QKSystemSeekSet(entry->read_handle, at);
-    else
-        QKSystemSyncFile(entry->read_handle);
-    if (moved != kStatusOk) {
-        ctx.setTheResultToCString("error seeking in file");
-        return nullptr;
-    }
-    return entry;
-}
-
-QKOpenEntry *FindForWrite(QKExecutionContext &ctx, QKNameRef name, Position position, int64_t at) {
-    QKOpenEntry *entry = FindFile(name);
-    if (entry == nullptr || !IsWriteMode(entry->mode) || entry->write_handle == nullptr) {
-        ctx.setTheResultToCString("file is not open for write");
-        return nullptr;
-    }
-    uint32_t moved = kStatusOk;
-    if (position == kPositionAtEnd)
-        moved = QKSystemSeekEnd(entry->write_handle, 0);
-    else if (position == kPositionAt)
-        moved = at >= 0 ? QKSystemSeekSet(entry->write_handle, at) : QKSystemSeekEnd(entry->write_handle, at);
+        moved = at >= 0 || for_read ? QKSystemSeekSet(handle, at) : QKSystemSeekEnd(handle, at);
+    else if (for_read)
+        QKSystemSyncFile(handle);
     if (moved != kStatusOk) {
         ctx.setTheResultToCString("error seeking in file");
         return nullptr;
@@ -653,16 +675,20 @@ bool ReadRest(Reader &r, QKValueRef &r_value) {
         r.status = kStatusError;
         return false;
     }
-    std::string bytes(size_t(n), '\0');
+    Bytes bytes;
+    if (!bytes.reserve(size_t(n) + 1)) {
+        r.status = kStatusError;
+        return false;
+    }
     uint32_t got = 0;
     if (n != 0)
-        QKSystemRead(&bytes[0], uint32_t(n), r.handle, got);
-    bytes.resize(got);
+        QKSystemRead(bytes.data, uint32_t(n), r.handle, got);
     r.status = kStatusEnd;
     if (r.encoding == kQKFilesEncodingBinary)
-        return DataValue(bytes, r_value);
+        return DataValue(bytes.data, got, r_value);
     QKStringRef text = nullptr;
-    bool decoded = QKStringCreateWithBytes(bytes.data(), got, QKSystemTextEncodingFromFileEncoding(r.encoding), false, text);
+    bool decoded =
+        QKStringCreateWithBytes(bytes.data, got, QKSystemTextEncodingFromFileEncoding(r.encoding), false, text);
     r_value = text;
     if (decoded)
         return true;
@@ -676,7 +702,7 @@ bool IsEndOfTransmission(QKStringRef s) {
 
 void ReadFile(QKExecutionContext &ctx, QKNameRef name, Position position, int64_t at, uint32_t count,
               uint32_t unit, QKStringRef sentinel, bool until, QKFilesTimeout timeout) {
-    QKOpenEntry *entry = FindForRead(ctx, name, position, at);
+    QKOpenEntry *entry = FindStream(ctx, name, true, position, at);
     if (entry == nullptr)
         return;
     Reader r{ctx, entry->read_handle, entry->text_mode, -1, nullptr, Seconds(timeout), kStatusOk};
@@ -803,7 +829,7 @@ uint32_t WriteUnits(QKExecutionContext &ctx, QKFileHandle *handle, QKStringRef t
 
 void WriteFile(QKExecutionContext &ctx, QKNameRef name, QKStringRef text, uint32_t unit, Position position,
                int64_t at) {
-    QKOpenEntry *entry = FindForWrite(ctx, name, position, at);
+    QKOpenEntry *entry = FindStream(ctx, name, false, position, at);
     if (entry == nullptr)
         return;
     uint32_t status;

@@ -69,6 +69,10 @@ def main():
     parser.add_argument("case")
     args = parser.parse_args()
 
+    # The runner runs in the case's folder: paths given relative to here are made absolute.
+    args.runner = os.path.abspath(args.runner)
+    if args.emulator and os.path.exists(args.emulator):
+        args.emulator = os.path.abspath(args.emulator)
     case = read_case(args.case)
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
