@@ -471,18 +471,27 @@ bool EndsWith(const std::u16string &text, const std::u16string &tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// A line feed after a lone carriage return at the end: consumed and made the line end.
+// A line feed right after a carriage return that ended a line belongs to it: it is taken
+// and the pair becomes one line feed. Anything else goes back to the stream; where it
+// cannot (a pipe, a character of more than one byte) it stays in the text, so that no
+// byte is lost.
 void FoldCarriageReturn(Reader &r, std::u16string &x_text) {
-    if (r.encoding != kQKFilesEncodingNative && r.encoding != kQKFilesEncodingUTF8)
+    size_t mark = x_text.size();
+    uint64_t position = QKSystemTell(r.handle);
+    std::string bytes;
+    uint32_t status = r.status;
+    r.capture = &bytes;
+    bool more = ReadCodepoint(r, x_text, true);
+    r.capture = nullptr;
+    r.status = status;
+    if (!more)
         return;
-    uint8_t next;
-    uint32_t n = 0;
-    if (QKSystemRead(&next, 1, r.handle, n) != kStatusOk || n != 1)
-        return;
-    if (next == '\n')
+    if (x_text.size() == mark + 1 && x_text[mark] == '\n') {
+        x_text.resize(mark);
         x_text.back() = '\n';
-    else
-        QKSystemPutBackChar(next, r.handle);
+    } else if (GiveBack(r, position, bytes)) {
+        x_text.resize(mark);
+    }
 }
 
 // Text until the count-th sentinel (or word), sentinel included.
