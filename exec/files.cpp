@@ -21,7 +21,6 @@
 #include "util/number_conversion.h"
 
 #include <cinttypes>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -745,18 +744,33 @@ void StoreBE(std::string &x_out, uint64_t v, uint32_t width) {
         x_out.push_back(char(v >> (8 * (i - 1))));
 }
 
+// Truncated towards zero, held to the 64-bit range (NaN gives 0), so that a number too
+// large for the unit keeps its low bits instead of being undefined.
+int64_t Truncate(double number) {
+    if (!(number == number))
+        return 0;
+    if (number >= 9223372036854775807.0)
+        return INT64_MAX;
+    if (number <= -9223372036854775808.0)
+        return INT64_MIN;
+    return int64_t(number);
+}
+
 bool EncodeNumber(std::string &x_out, double number, uint32_t unit) {
+    uint64_t bits = uint64_t(Truncate(number));
     switch (unit) {
-    case kQKFilesUnitInt1: StoreBE(x_out, uint64_t(int64_t(number)), 1); return true;
-    case kQKFilesUnitInt2: StoreBE(x_out, uint64_t(int64_t(number)), 2); return true;
-    case kQKFilesUnitInt4: StoreBE(x_out, uint64_t(int64_t(int32_t(int64_t(number)))), 4); return true;
+    case kQKFilesUnitInt1:
+    case kQKFilesUnitUint1: StoreBE(x_out, bits, 1); return true;
+    case kQKFilesUnitInt2:
+    case kQKFilesUnitUint2: StoreBE(x_out, bits, 2); return true;
+    case kQKFilesUnitInt4:
+    case kQKFilesUnitUint4: StoreBE(x_out, bits, 4); return true;
     // The whole 64-bit value; for values that fit in 32 bits these are the sign word and
-    // the int4 form.
-    case kQKFilesUnitInt8: StoreBE(x_out, uint64_t(int64_t(number)), 8); return true;
-    case kQKFilesUnitUint1: StoreBE(x_out, uint64_t(int64_t(number)), 1); return true;
-    case kQKFilesUnitUint2: StoreBE(x_out, uint64_t(int64_t(number)), 2); return true;
-    case kQKFilesUnitUint4: StoreBE(x_out, uint64_t(int64_t(number)), 4); return true;
-    case kQKFilesUnitUint8: StoreBE(x_out, number >= 0 ? uint64_t(number) : uint64_t(int64_t(number)), 8); return true;
+    // the four-byte form.
+    case kQKFilesUnitInt8: StoreBE(x_out, bits, 8); return true;
+    case kQKFilesUnitUint8:
+        StoreBE(x_out, number >= 18446744073709551615.0 ? UINT64_MAX : number >= 0 ? uint64_t(number) : bits, 8);
+        return true;
     case kQKFilesUnitReal4: {
         float f = float(number);
         x_out.append(reinterpret_cast<const char *>(&f), 4);

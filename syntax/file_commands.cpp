@@ -30,7 +30,6 @@
 #include "script/tokenizer.h"
 #include "util/cstring.h"
 
-#include <cmath>
 
 QKStatement *QKNewFileCommand(uint32_t code) {
     switch (code) {
@@ -97,9 +96,10 @@ uint8_t ReadKind(QKScriptTokenizer &tokenizer, bool &r_none) {
     return entry != nullptr ? uint8_t(entry->which) : 0;
 }
 
-// A strictly numeric text.
+// A strictly numeric text that is a 64-bit position.
 bool ToNumber(QKStringRef text, double &r_number) {
-    return QKStringToRealStrict(text, r_number) && std::isfinite(r_number);
+    return QKStringToRealStrict(text, r_number) && r_number > -9223372036854775808.0 &&
+           r_number < 9223372036854775807.0;
 }
 
 // End-of-transmission as the first character, or "eof".

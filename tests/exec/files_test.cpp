@@ -177,6 +177,9 @@ TEST_F(Files, BinaryNumbersAreWrittenMostSignificantByteFirst) {
         {"-1", kQKFilesUnitInt8, std::string(8, '\xFF')},
         {"4294967296", kQKFilesUnitUint8, std::string("\0\0\0\x01\0\0\0\0", 8)},
         {"", kQKFilesUnitInt4, std::string()},
+        // Too large for any integer: held to the 64-bit range, not undefined.
+        {"1e300", kQKFilesUnitInt2, std::string("\xFF\xFF", 2)},
+        {"-1e300", kQKFilesUnitInt8, std::string("\x80\0\0\0\0\0\0\0", 8)},
     };
     for (const Case &c : cases) {
         open("b.bin", kQKOpenModeWrite, kQKFilesEncodingBinary);
