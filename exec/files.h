@@ -139,6 +139,19 @@ void QKFilesEvalShell(QKExecutionContext &ctx, QKStringRef command, QKStringRef 
 void QKFilesEvalTempName(QKExecutionContext &ctx, QKStringRef &r_path);
 void QKFilesEvalProcessId(QKExecutionContext &ctx, int32_t &r_id);
 
+void QKFilesEvalDiskSpace(QKExecutionContext &ctx, double &r_bytes);
+void QKFilesEvalDriverNames(QKExecutionContext &ctx, QKStringRef &r_names);
+void QKFilesEvalDrives(QKExecutionContext &ctx, QKStringRef &r_drives);
+void QKFilesEvalAliasReference(QKExecutionContext &ctx, QKStringRef alias, QKStringRef &r_target);
+// The files, or the folders ("..") first, of the current folder, one name per line; the
+// empty text when the folder cannot be listed.
+void QKFilesEvalFiles(QKExecutionContext &ctx, QKStringRef &r_list);
+void QKFilesEvalDirectories(QKExecutionContext &ctx, QKStringRef &r_list);
+// The "engine", "home", "documents", "desktop" and "temporary" folders.
+void QKFilesGetNamedFolder(QKExecutionContext &ctx, const char *name, QKStringRef &r_path);
+// The resource operations: this platform has none ("not supported", the empty text).
+void QKFilesEvalResourceOperation(QKExecutionContext &ctx, QKStringRef &r_output);
+
 void QKFilesExecRename(QKExecutionContext &ctx, QKStringRef from, QKStringRef to);
 // A file (closed first when it is open under that path) or an empty folder.
 void QKFilesExecDeleteFile(QKExecutionContext &ctx, QKStringRef path);

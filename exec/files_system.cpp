@@ -161,6 +161,96 @@ void QKFilesEvalShell(QKExecutionContext &ctx, QKStringRef command, QKStringRef 
     QKValueRelease(output);
 }
 
+void QKFilesEvalDiskSpace(QKExecutionContext &, double &r_bytes) {
+    r_bytes = Services() != nullptr ? Services()->getFreeDiskSpace() : 0;
+}
+
+static void ListOrFail(QKExecutionContext &ctx, bool drives, QKStringRef &r_list) {
+    r_list = nullptr;
+    if (!DiskBit(ctx))
+        return;
+    if (Services() == nullptr ||
+        !(drives ? Services()->listDrives(r_list) : Services()->listDriverNames(r_list)))
+        ctx.status = kQKExecutionStatusError;
+}
+void QKFilesEvalDriverNames(QKExecutionContext &ctx, QKStringRef &r_names) {
+    ListOrFail(ctx, false, r_names);
+}
+void QKFilesEvalDrives(QKExecutionContext &ctx, QKStringRef &r_drives) {
+    ListOrFail(ctx, true, r_drives);
+}
+
+void QKFilesEvalAliasReference(QKExecutionContext &ctx, QKStringRef alias, QKStringRef &r_target) {
+    r_target = nullptr;
+    if (!DiskBit(ctx))
+        return;
+    Text native;
+    if (Native(alias, native) && Services()->resolveAlias(native.value, r_target)) {
+        ctx.setTheResultToEmpty();
+        return;
+    }
+    QKValueRelease(r_target);
+    MakeCString("", r_target);
+}
+
+namespace {
+
+struct Listing {
+    bool files;
+    std::u16string lines;
+};
+
+bool ListName(void *context, const QKFolderEntry &entry) {
+    Listing &listing = *static_cast<Listing *>(context);
+    if (entry.is_folder == listing.files || QKStringIsEqualToCString(entry.name, "..", 0))
+        return true;
+    if (!listing.lines.empty())
+        listing.lines.push_back('\n');
+    for (uint32_t i = 0, n = QKStringGetLength(entry.name); i < n; i++)
+        listing.lines.push_back(QKStringGetCharAtIndex(entry.name, i));
+    return true;
+}
+
+} // namespace
+
+static void ListFolder(QKExecutionContext &ctx, bool files, QKStringRef &r_list) {
+    r_list = nullptr;
+    if (!DiskBit(ctx))
+        return;
+    Listing listing{files, files ? u"" : u".."};
+    bool listed = Services() != nullptr && Services()->listFolderEntries(ListName, &listing);
+    if (!listed)
+        listing.lines.clear();
+    if (!QKStringCreateWithChars(listing.lines.data(), uint32_t(listing.lines.size()), r_list))
+        ctx.status = kQKExecutionStatusError;
+}
+void QKFilesEvalFiles(QKExecutionContext &ctx, QKStringRef &r_list) {
+    ListFolder(ctx, true, r_list);
+}
+void QKFilesEvalDirectories(QKExecutionContext &ctx, QKStringRef &r_list) {
+    ListFolder(ctx, false, r_list);
+}
+
+void QKFilesGetNamedFolder(QKExecutionContext &ctx, const char *name, QKStringRef &r_path) {
+    r_path = nullptr;
+    Text which, native;
+    bool found = Services() != nullptr && MakeCString(name, which.value) &&
+                 Services()->getSpecialFolder(which.value, native.value);
+    if (Services() == nullptr || !FromNative(found ? native.value : nullptr, r_path)) {
+        ctx.status = kQKExecutionStatusError;
+        return;
+    }
+    ctx.setTheResultToEmpty();
+}
+
+void QKFilesEvalResourceOperation(QKExecutionContext &ctx, QKStringRef &r_output) {
+    r_output = nullptr;
+    if (!DiskBit(ctx))
+        return;
+    ctx.setTheResultToCString("not supported");
+    MakeCString("", r_output);
+}
+
 // ---------------------------------------------------------------------------------------
 // Renaming, deleting, creating.
 

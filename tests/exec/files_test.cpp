@@ -12,6 +12,7 @@
 #include "script/execution_context.h"
 #include "stacks/stack_file_services.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -52,6 +53,27 @@ public:
         return true;
     }
     void checkProcesses() override {}
+    // The current folder's entries, in name order.
+    bool listFolderEntries(QKFolderEntryCallback callback, void *context) override {
+        std::vector<std::filesystem::directory_entry> entries;
+        std::error_code e;
+        for (const auto &entry : std::filesystem::directory_iterator(current, e))
+            entries.push_back(entry);
+        std::sort(entries.begin(), entries.end());
+        for (const auto &entry : entries) {
+            QKFolderEntry record = {};
+            QKStringRef name = nullptr;
+            if (!Make(entry.path().filename().generic_string(), name))
+                return false;
+            record.name = name;
+            record.is_folder = entry.is_directory(e);
+            bool go_on = callback(context, record);
+            QKValueRelease(name);
+            if (!go_on)
+                break;
+        }
+        return !e;
+    }
 };
 
 class Files : public EngineWorld {
@@ -354,6 +376,23 @@ TEST_F(Files, FoldersAreMadeRenamedAndRemoved) {
     EXPECT_EQ("can't delete that file", result());
     QKValueRelease(a);
     QKValueRelease(b);
+}
+
+TEST_F(Files, ListingsNameTheFilesOrTheFoldersOfTheCurrentFolder) {
+    put("b.txt", "");
+    put("a.txt", "");
+    std::filesystem::create_directory(folder / "sub");
+    QKStringRef list = nullptr;
+    QKFilesEvalFiles(ctx, list);
+    EXPECT_EQ("a.txt\nb.txt", WorldText(list));
+    QKValueRelease(list);
+    QKFilesEvalDirectories(ctx, list);
+    EXPECT_EQ("..\nsub", WorldText(list));
+    QKValueRelease(list);
+    QKSecureModeForbidAll();
+    QKFilesEvalFiles(ctx, list);
+    EXPECT_EQ(nullptr, list);
+    EXPECT_EQ(679u, QKTestLastExecutionError());
 }
 
 TEST_F(Files, DeletingAnOpenFileClosesItFirst) {
