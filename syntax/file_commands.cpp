@@ -398,11 +398,18 @@ int QKRead::parse(QKScriptTokenizer &tokenizer) {
     }
     if (parseTimeout(tokenizer) == 0)
         return 0;
-    if (SkipWith(tokenizer) && SkipMessageWord(tokenizer) && kind == kQKStreamKindSocket) {
-        delete at;
-        at = nullptr;
-        return QKCommandParseOperand(tokenizer, false, kQKParseErrorReadMessage, at);
+    if (!SkipWith(tokenizer) || !SkipMessageWord(tokenizer))
+        return 1;
+    // The callback message is a socket's; the other streams read it and keep their position.
+    QKExpression *callback = nullptr;
+    if (QKCommandParseOperand(tokenizer, false, kQKParseErrorReadMessage, callback) == 0)
+        return 0;
+    if (kind != kQKStreamKindSocket) {
+        delete callback;
+        return 1;
     }
+    delete at;
+    at = callback;
     return 1;
 }
 
