@@ -49,6 +49,20 @@ bool Allows(QKExecutionContext &ctx, uint32_t category, uint16_t error) {
     return false;
 }
 
+// The checks, recorded at the statement's position (the context's own checks record none).
+bool CheckDisk(QKExecutionContext &ctx) {
+    if (QKSecureModeCheckDisk(ctx.line, ctx.column))
+        return true;
+    ctx.status = kQKExecutionStatusError;
+    return false;
+}
+bool CheckProcess(QKExecutionContext &ctx) {
+    if (QKSecureModeCheckProcess(ctx.line, ctx.column))
+        return true;
+    ctx.status = kQKExecutionStatusError;
+    return false;
+}
+
 bool DiskBit(QKExecutionContext &ctx) {
     return Allows(ctx, kQKSecureCategoryDisk, kQKExecErrorDiskAccess);
 }
@@ -255,7 +269,7 @@ void QKFilesEvalResourceOperation(QKExecutionContext &ctx, QKStringRef &r_output
 // Renaming, deleting, creating.
 
 void QKFilesExecRename(QKExecutionContext &ctx, QKStringRef from, QKStringRef to) {
-    if (!ctx.ensureDiskAccessIsAllowed())
+    if (!CheckDisk(ctx))
         return;
     Text native_from, native_to;
     SetResult(ctx,
@@ -265,7 +279,7 @@ void QKFilesExecRename(QKExecutionContext &ctx, QKStringRef from, QKStringRef to
 }
 
 void QKFilesExecDeleteFile(QKExecutionContext &ctx, QKStringRef path) {
-    if (!ctx.ensureDiskAccessIsAllowed())
+    if (!CheckDisk(ctx))
         return;
     Text native;
     bool ok = false;
@@ -286,14 +300,14 @@ void QKFilesExecDeleteFile(QKExecutionContext &ctx, QKStringRef path) {
 }
 
 void QKFilesExecCreateFolder(QKExecutionContext &ctx, QKStringRef path) {
-    if (!ctx.ensureDiskAccessIsAllowed())
+    if (!CheckDisk(ctx))
         return;
     Text native;
     SetResult(ctx, Native(path, native) && Services()->createFolder(native.value), "can't create that directory");
 }
 
 void QKFilesExecCreateAlias(QKExecutionContext &ctx, QKStringRef target, QKStringRef alias) {
-    if (!ctx.ensureDiskAccessIsAllowed())
+    if (!CheckDisk(ctx))
         return;
     Text native_target, native_alias;
     SetResult(ctx,
@@ -306,7 +320,7 @@ void QKFilesExecCreateAlias(QKExecutionContext &ctx, QKStringRef target, QKStrin
 // Launching and killing.
 
 void QKFilesExecLaunchDocument(QKExecutionContext &ctx, QKStringRef document) {
-    if (!ctx.ensureProcessIsAllowed())
+    if (!CheckProcess(ctx))
         return;
     // The system layer sets the result.
     if (Services() != nullptr)
@@ -314,7 +328,7 @@ void QKFilesExecLaunchDocument(QKExecutionContext &ctx, QKStringRef document) {
 }
 
 void QKFilesExecLaunchApp(QKExecutionContext &ctx, QKNameRef app, QKStringRef document) {
-    if (!ctx.ensureProcessIsAllowed())
+    if (!CheckProcess(ctx))
         return;
     uint32_t index;
     if (QKOpenProcessesFind(app, index)) {
@@ -365,7 +379,7 @@ void QKFilesExecLaunchUrl(QKExecutionContext &ctx, QKStringRef url) {
         ctx.status = kQKExecutionStatusError;
         return;
     }
-    if (!ctx.ensureProcessIsAllowed())
+    if (!CheckProcess(ctx))
         return;
     if (Services() != nullptr)
         Services()->launchUrl(encoded.value);
@@ -401,7 +415,7 @@ static bool WaitForEnd(QKExecutionContext &ctx, QKNameRef name) {
 }
 
 void QKFilesExecKillProcess(QKExecutionContext &ctx, QKStringRef process, QKStringRef signal) {
-    if (!ctx.ensureProcessIsAllowed() || Services() == nullptr)
+    if (!CheckProcess(ctx) || Services() == nullptr)
         return;
     int32_t number = QKFilesSignalNumber(ctx, signal);
     QKNameRef name = nullptr;
@@ -434,7 +448,7 @@ void QKFilesExecKillProcess(QKExecutionContext &ctx, QKStringRef process, QKStri
 
 void QKFilesGetCurrentFolder(QKExecutionContext &ctx, QKStringRef &r_path) {
     r_path = nullptr;
-    if (!ctx.ensureDiskAccessIsAllowed())
+    if (!CheckDisk(ctx))
         return;
     Text native;
     if (Services() == nullptr || !Services()->getCurrentFolder(native.value) || QKStringIsEmpty(native.value) ||
@@ -443,7 +457,7 @@ void QKFilesGetCurrentFolder(QKExecutionContext &ctx, QKStringRef &r_path) {
 }
 
 void QKFilesSetCurrentFolder(QKExecutionContext &ctx, QKStringRef path) {
-    if (!ctx.ensureDiskAccessIsAllowed())
+    if (!CheckDisk(ctx))
         return;
     Text native;
     if (!Native(path, native) || !Services()->setCurrentFolder(native.value))

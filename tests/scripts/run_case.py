@@ -7,7 +7,7 @@ are comments:
     --- script              the script of the fresh stack
     --- message             the message sent: its name on the first line (default "test"),
                             then one parameter per line
-    --- options             runner options, one per line (explicit-variables,
+    --- options             runner options, one per line (explicit-variables, secure-mode,
                             system-services: real files and processes, Windows only;
                             the case is skipped elsewhere)
     --- stdout              what the script wrote to standard output

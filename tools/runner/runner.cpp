@@ -8,8 +8,11 @@
 // texts of the execution error list and of the parse error list. The engine's own
 // standard-error lines go to standard error.
 //
-//     runner [--message NAME] [--explicit-variables] [--system-services] [--out DIR] SCRIPT [PARAMETER ...]
+//     runner [--message NAME] [--explicit-variables] [--secure-mode] [--system-services] [--out DIR] SCRIPT
+//            [PARAMETER ...]
 //
+// --secure-mode forbids every secure-mode category before the script runs, as the engine's
+// "-f" does.
 // --system-services makes the platform's system-services object, so that the script reaches
 // real files, processes and the registry; only the Windows build has one, and elsewhere the
 // runner answers 77 (skipped) without running the script.
@@ -28,6 +31,7 @@
 #include "kernel/globals.h"
 #include "kernel/predefined_names.h"
 #include "stacks/stack.h"
+#include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
@@ -52,6 +56,7 @@ struct Options {
     const char *script = nullptr;
     bool explicit_variables = false;
     bool system_services = false;
+    bool secure_mode = false;
     std::vector<const char *> parameters;
 };
 
@@ -66,6 +71,8 @@ bool ReadOptions(int argc, char **argv, Options &r_options) {
             r_options.explicit_variables = true;
         } else if (r_options.script == nullptr && std::strcmp(arg, "--system-services") == 0) {
             r_options.system_services = true;
+        } else if (r_options.script == nullptr && std::strcmp(arg, "--secure-mode") == 0) {
+            r_options.secure_mode = true;
         } else if (r_options.script == nullptr) {
             if (arg[0] == '-' && arg[1] == '-')
                 return false;
@@ -207,8 +214,8 @@ bool Report(const Options &options, Reports &reports) {
 int main(int argc, char **argv) {
     Options options;
     if (!ReadOptions(argc, argv, options)) {
-        std::fputs("usage: runner [--message NAME] [--explicit-variables] [--system-services] [--out DIR] SCRIPT "
-                   "[PARAMETER ...]\n",
+        std::fputs("usage: runner [--message NAME] [--explicit-variables] [--secure-mode] [--system-services] "
+                   "[--out DIR] SCRIPT [PARAMETER ...]\n",
                    stderr);
         return 2;
     }
@@ -238,6 +245,8 @@ int main(int argc, char **argv) {
     if (services && QKToolEngineSetUp(argv[0], out, err) &&
         QKStringCreateWithBytes(bytes.data(), uint32_t(bytes.size()), kQKStringEncodingUTF8, false, script)) {
         QKexplicitvariables = options.explicit_variables;
+        if (options.secure_mode)
+            QKPlatformForbidCategories(0x3FF);
         Reports reports;
         reports.engine_path = UTF8(QKenginepath);
         bool ran = Run(options, script, reports);
