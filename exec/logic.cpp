@@ -6,6 +6,8 @@
 // The empty text, name, data and array; the null value is not empty here: it reads as 0.
 static bool IsEmptyValue(QKValueRef value) {
     switch (QKValueGetTypeCode(value)) {
+    case kQKValueTypeCodeNull: // nothing reads as the empty text
+        return true;
     case kQKValueTypeCodeString:
         return QKStringIsEmpty(static_cast<QKStringRef>(value));
     case kQKValueTypeCodeName:
