@@ -6,8 +6,6 @@
 // The empty text, name, data and array; the null value is not empty here: it reads as 0.
 static bool IsEmptyValue(QKValueRef value) {
     switch (QKValueGetTypeCode(value)) {
-    case kQKValueTypeCodeNull: // nothing reads as the empty text
-        return true;
     case kQKValueTypeCodeString:
         return QKStringIsEmpty(static_cast<QKStringRef>(value));
     case kQKValueTypeCodeName:
@@ -87,6 +85,9 @@ bool QKLogicValuesAreEqual(QKExecutionContext &ctx, QKValueRef a, QKValueRef b, 
         r_equal = QKLogicNumbersAreClose(na, nb);
         return true;
     }
+    // The null value converts to 0 above, and is empty here: an empty variable is empty.
+    empty_a = empty_a || QKValueGetTypeCode(a) == kQKValueTypeCodeNull;
+    empty_b = empty_b || QKValueGetTypeCode(b) == kQKValueTypeCodeNull;
     if (empty_a != empty_b) {
         r_equal = false;
         return true;

@@ -65,6 +65,8 @@ TEST_F(LogicTest, Equality) {
         {"text and number", S("3.0"), I(3), true},
         {"empty text is not 0", S(""), I(0), false},
         {"null is 0", kQKNull, I(0), true},
+        {"null is the empty text", kQKNull, S(""), true},
+        {"null is not a word", kQKNull, S("x"), false},
         {"empty array equals empty text", kQKEmptyArray, S(""), true},
         {"texts caselessly", S("ABC"), S("abc"), true},
         {"different texts", S("abc"), S("abd"), false},
