@@ -1,17 +1,38 @@
 #!/usr/bin/env bash
-# The main job: pack examples/ into an installer executable and run it under Wine into a
-# temporary folder. Until the installer road exists it runs the bare engine, which has no
-# project inside and so stops at once, and says plainly what is missing.
+# The main job: packs examples/installer with the payload folder examples/payload into an
+# installer executable, runs it under Wine with "-ui /S /D=<folder>" into a scratch folder,
+# compares the installed tree with the payload, runs the uninstaller it left there, and
+# checks that only the uninstaller remains. One line per step; exit 0 only when all worked.
+#
+# Usage: examples/demo.sh [BUILD]    (BUILD: the win32 build folder, default build/win32)
 set -u
 cd "$(dirname "$0")/.."
-engine=build/win32/engine.exe
-if [ ! -f "$engine" ]; then
-  echo "demo: $engine is not built"
-  exit 2
-fi
-echo "demo: running $engine -u under Wine (no project inside: it reports a corrupted installer)"
-bash cmake/wine-run.sh "$engine" -u demo-argument
-status=$?
-echo "demo: engine.exe ended with exit status $status"
-echo "demo: no installer can be run yet: the packer (tools/packer) and the installer start-up are built, but the payload commands and the installer project (examples/installer) are not"
-exit 2
+build=${1:-build/win32}
+engine=$build/engine.exe
+packer=$build/tools/packer/packer.exe
+run() { bash cmake/wine-run.sh "$@"; }
+step() { echo "demo: $*"; }
+fail() { echo "demo: FAILED: $*"; exit 1; }
+for f in "$engine" "$packer"; do
+  [ -f "$f" ] || { echo "demo: $f is not built (make win32)"; exit 2; }
+done
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/qk-demo.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+installer=$scratch/installer.exe
+target=$scratch/installed
+
+step "packing examples/installer/Installer.qks with the payload examples/payload"
+run "$packer" --engine "$engine" --stack examples/installer/Installer.qks --payload examples/payload \
+  --output "$installer" || fail "the packer"
+step "installing silently into $target"
+run "$installer" -ui /S "/D=Z:$target" || fail "the installer ended with status $?"
+step "comparing the installed tree with the payload"
+diff -r --exclude=uninstall.exe examples/payload "$target" || fail "the installed tree differs"
+[ -f "$target/uninstall.exe" ] || fail "no uninstaller was installed"
+step "the installed tree equals the payload ($(find "$target" -type f | wc -l) files with the uninstaller)"
+step "uninstalling"
+run "$target/uninstall.exe" -ui /U "/D=Z:$target" || fail "the uninstaller ended with status $?"
+left=$(cd "$target" && find . -mindepth 1 | sort | tr '\n' ' ')
+[ "$left" = "./uninstall.exe " ] || fail "left after uninstalling: $left"
+step "everything installed is gone but the uninstaller itself, which cannot delete its running file"
+step "done"
