@@ -101,6 +101,16 @@ static bool QKCommandCallParseArguments(QKScriptTokenizer &tokenizer, QKParamete
     }
 }
 
+bool QKParseCommandArguments(QKScriptTokenizer &tokenizer, QKParameter *&r_list) {
+    r_list = nullptr;
+    QKParameterTail tail = {&r_list};
+    if (QKCommandCallParseArguments(tokenizer, tail))
+        return true;
+    QKParameter::deleteList(r_list);
+    r_list = nullptr;
+    return false;
+}
+
 int QKCommandCall::parse(QKScriptTokenizer &tokenizer) {
     recordPosition(tokenizer);
     QKParameterTail tail = {&parameters};

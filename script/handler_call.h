@@ -75,3 +75,6 @@ public:
 // before "("), with the call's own parse errors; the built-in functions that take any
 // number of arguments read theirs the same way. False with nothing handed out.
 bool QKParseFunctionArguments(QKScriptTokenizer &tokenizer, QKParameter *&r_list);
+// A command call's arguments up to the end of the line or an "else" ("dispatch ... with"),
+// with the call's own parse errors (394, 396, 399). False with nothing handed out.
+bool QKParseCommandArguments(QKScriptTokenizer &tokenizer, QKParameter *&r_list);

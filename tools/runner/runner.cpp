@@ -8,7 +8,10 @@
 // texts of the execution error list and of the parse error list. The engine's own
 // standard-error lines go to standard error.
 //
-//     runner [--message NAME] [--explicit-variables] [--out DIR] SCRIPT [PARAMETER ...]
+//     runner [--message NAME] [--explicit-variables] [--fake-clock] [--out DIR] SCRIPT [PARAMETER ...]
+//
+// With --fake-clock the display's wait runs on a clock that starts at 1000 seconds and
+// never sleeps: a sleep moves it on by what was asked, so timed cases are exact and fast.
 //
 // Without --out the reports follow the script's output on standard output, each under a
 // line "--- result", "--- execution errors" or "--- parse errors". With --out each goes to
@@ -43,6 +46,7 @@ struct Options {
     const char *out = nullptr;
     const char *script = nullptr;
     bool explicit_variables = false;
+    bool fake_clock = false;
     std::vector<const char *> parameters;
 };
 
@@ -55,6 +59,8 @@ bool ReadOptions(int argc, char **argv, Options &r_options) {
             r_options.out = argv[++i];
         } else if (r_options.script == nullptr && std::strcmp(arg, "--explicit-variables") == 0) {
             r_options.explicit_variables = true;
+        } else if (r_options.script == nullptr && std::strcmp(arg, "--fake-clock") == 0) {
+            r_options.fake_clock = true;
         } else if (r_options.script == nullptr) {
             if (arg[0] == '-' && arg[1] == '-')
                 return false;
@@ -133,6 +139,23 @@ std::string ResultText() {
     return out;
 }
 
+// The fake clock of --fake-clock; the rest of the platform table is the portable one.
+double fake_now = 1000.0;
+double FakeCurrentTime() {
+    return fake_now;
+}
+bool FakeSleep(double seconds) {
+    fake_now += seconds;
+    return false;
+}
+void UseFakeClock() {
+    static QKDisplayPlatform table;
+    table = QKDisplayGetPlatform();
+    table.currentTime = FakeCurrentTime;
+    table.sleep = FakeSleep;
+    QKDisplaySetPlatform(&table);
+}
+
 struct Reports {
     std::string stdout_text, stderr_text, result, execution_errors, parse_errors, engine_path;
 };
@@ -196,7 +219,7 @@ bool Report(const Options &options, Reports &reports) {
 int main(int argc, char **argv) {
     Options options;
     if (!ReadOptions(argc, argv, options)) {
-        std::fputs("usage: runner [--message NAME] [--explicit-variables] [--out DIR] SCRIPT [PARAMETER ...]\n",
+        std::fputs("usage: runner [--message NAME] [--explicit-variables] [--fake-clock] [--out DIR] SCRIPT [PARAMETER ...]\n",
                    stderr);
         return 2;
     }
@@ -213,6 +236,8 @@ int main(int argc, char **argv) {
     QKMemoryFileHandle *err = new QKMemoryFileHandle;
     QKStringRef script = nullptr;
     int status = 2;
+    if (options.fake_clock)
+        UseFakeClock();
     if (QKToolEngineSetUp(argv[0], out, err) &&
         QKStringCreateWithBytes(bytes.data(), uint32_t(bytes.size()), kQKStringEncodingUTF8, false, script)) {
         QKexplicitvariables = options.explicit_variables;

@@ -1,0 +1,54 @@
+// The Engine module's functions: what the engine and its host are, the running handler's
+// parameters and "the result", "me", the pending messages, and the lists of the language's
+// own vocabulary. Each takes the running context first and hands its answer out through the
+// trailing argument (one reference for values); a failure sets the context's status to
+// error (the value library has recorded what ran out).
+#pragma once
+
+#include "foundation/foundation.h"
+
+#include <cstdint>
+
+class QKExecutionContext;
+
+// The engine version and build.
+constexpr const char *kQKEngineVersion = "7.1.4";
+constexpr int32_t kQKEngineBuildNumber = 10057;
+
+void QKEngineEvalVersion(QKExecutionContext &ctx, QKNameRef &r_value);
+void QKEngineEvalBuildNumber(QKExecutionContext &ctx, int32_t &r_value);
+void QKEngineEvalPlatform(QKExecutionContext &ctx, QKNameRef &r_value);
+// The mode's environment name ("installer").
+void QKEngineEvalEnvironment(QKExecutionContext &ctx, QKNameRef &r_value);
+// From the system services.
+void QKEngineEvalMachine(QKExecutionContext &ctx, QKStringRef &r_value);
+void QKEngineEvalProcessor(QKExecutionContext &ctx, QKNameRef &r_value);
+void QKEngineEvalSystemVersion(QKExecutionContext &ctx, QKStringRef &r_value);
+// The abort key was seen while aborting was not allowed.
+void QKEngineEvalInterrupt(QKExecutionContext &ctx, bool &r_value);
+
+// The running handler's parameter (0 its name); empty past the passed ones and outside a
+// handler.
+void QKEngineEvalParam(QKExecutionContext &ctx, int32_t index, QKValueRef &r_value);
+// The handler's name, then "(" for a function handler or one space, then each passed
+// parameter quoted, separated by commas, then ")" for a function handler; empty outside.
+void QKEngineEvalParams(QKExecutionContext &ctx, QKStringRef &r_text);
+void QKEngineEvalParamCount(QKExecutionContext &ctx, int32_t &r_count);
+// A copy of "the result".
+void QKEngineEvalResult(QKExecutionContext &ctx, QKValueRef &r_value);
+void QKEngineEvalMe(QKExecutionContext &ctx, QKStringRef &r_text);
+// One line "id,due time,name,long id" per pending script message.
+void QKEngineEvalPendingMessages(QKExecutionContext &ctx, QKStringRef &r_text);
+
+// The vocabulary, one word a line in table order: the command words, the 48 constants, the
+// function and the property words of the factor table.
+void QKEngineEvalCommandNames(QKExecutionContext &ctx, QKStringRef &r_text);
+void QKEngineEvalConstantNames(QKExecutionContext &ctx, QKStringRef &r_text);
+void QKEngineEvalFunctionNames(QKExecutionContext &ctx, QKStringRef &r_text);
+void QKEngineEvalPropertyNames(QKExecutionContext &ctx, QKStringRef &r_text);
+// The globals that hold a value, comma-separated, in the globals' list order.
+void QKEngineEvalGlobalNames(QKExecutionContext &ctx, QKStringRef &r_text);
+// Inside a handler its variable-name lines (with the globals line for the variable names);
+// outside the script's locals (and the script's declared globals on a second line).
+void QKEngineEvalLocalNames(QKExecutionContext &ctx, QKStringRef &r_text);
+void QKEngineEvalVariableNames(QKExecutionContext &ctx, QKStringRef &r_text);
