@@ -214,8 +214,8 @@ static void QKLegacyGetString(QKStringRef stored, QKStringRef &r_value) {
     r_value = static_cast<QKStringRef>(QKValueRetain(stored != nullptr ? stored : kQKEmptyString));
 }
 
-void QKLegacyGetRuntimeBehaviour(QKExecutionContext &, uint32_t &r_value) { r_value = QKlegacysettings.runtime_behaviour; }
-void QKLegacySetRuntimeBehaviour(QKExecutionContext &, uint32_t value) { QKlegacysettings.runtime_behaviour = value; }
+void QKLegacyGetSflRuntimeBehaviour(QKExecutionContext &, uint32_t &r_value) { r_value = QKlegacysettings.runtime_behaviour; }
+void QKLegacySetSflRuntimeBehaviour(QKExecutionContext &, uint32_t value) { QKlegacysettings.runtime_behaviour = value; }
 void QKLegacyGetScriptTextSize(QKExecutionContext &, uint32_t &r_value) { r_value = QKlegacysettings.script_text_size; }
 void QKLegacySetScriptTextSize(QKExecutionContext &, uint32_t value) { QKlegacysettings.script_text_size = uint16_t(value); }
 void QKLegacyGetScriptTextFont(QKExecutionContext &, QKStringRef &r_value) { QKLegacyGetString(QKlegacysettings.script_text_font, r_value); }
@@ -246,8 +246,8 @@ void QKLegacyGetSoundChannel(QKExecutionContext &, uint32_t &r_value) { r_value 
 void QKLegacySetSoundChannel(QKExecutionContext &, uint32_t value) { QKlegacysettings.sound_channel = uint16_t(value); }
 void QKLegacyGetMultiSpace(QKExecutionContext &, uint32_t &r_value) { r_value = QKlegacysettings.multi_space; }
 void QKLegacySetMultiSpace(QKExecutionContext &, uint32_t value) { QKlegacysettings.multi_space = uint16_t(value); }
-void QKLegacyGetVideoClipPlayer(QKExecutionContext &, QKStringRef &r_value) { QKLegacyGetString(QKlegacysettings.video_clip_player, r_value); }
-void QKLegacySetVideoClipPlayer(QKExecutionContext &, QKStringRef value) { QKLegacyStoreString(QKlegacysettings.video_clip_player, value); }
+void QKLegacyGetVcPlayer(QKExecutionContext &, QKStringRef &r_value) { QKLegacyGetString(QKlegacysettings.video_clip_player, r_value); }
+void QKLegacySetVcPlayer(QKExecutionContext &, QKStringRef value) { QKLegacyStoreString(QKlegacysettings.video_clip_player, value); }
 
 void QKLegacyGetStackFiles(QKExecutionContext &, QKStringRef &r_value) { QKLegacyGetString(nullptr, r_value); }
 void QKLegacySetStackFiles(QKExecutionContext &, QKStringRef) {}
@@ -276,7 +276,11 @@ void QKLegacyGetColormap(QKExecutionContext &ctx, QKStringRef &r_value) {
         ctx.status = kQKExecutionStatusError;
 }
 void QKLegacySetColormap(QKExecutionContext &, QKStringRef) {}
-void QKLegacyGetPrintTextProperty(QKExecutionContext &, QKValueRef &r_value) {
-    r_value = QKValueRetain(kQKEmptyString);
-}
-void QKLegacySetPrintTextProperty(QKExecutionContext &, QKValueRef) {}
+#define QK_LEGACY_EMPTY_PROPERTY(op)                                                                                   \
+    void QKLegacyGet##op(QKExecutionContext &, QKValueRef &r_value) { r_value = QKValueRetain(kQKEmptyString); }      \
+    void QKLegacySet##op(QKExecutionContext &, QKValueRef) {}
+QK_LEGACY_EMPTY_PROPERTY(PrintTextAlign)
+QK_LEGACY_EMPTY_PROPERTY(TextFont)
+QK_LEGACY_EMPTY_PROPERTY(TextHeight)
+QK_LEGACY_EMPTY_PROPERTY(TextSize)
+QK_LEGACY_EMPTY_PROPERTY(PrintTextStyle)

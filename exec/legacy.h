@@ -70,8 +70,8 @@ void QKLegacyEvalMenuObject(QKExecutionContext &ctx, QKStringRef &r_value);
 
 // Properties: getters hand out one reference for strings; setters store what they are
 // given (strings retained) or ignore it, as the property's row says.
-void QKLegacyGetRuntimeBehaviour(QKExecutionContext &ctx, uint32_t &r_value);
-void QKLegacySetRuntimeBehaviour(QKExecutionContext &ctx, uint32_t value);
+void QKLegacyGetSflRuntimeBehaviour(QKExecutionContext &ctx, uint32_t &r_value);
+void QKLegacySetSflRuntimeBehaviour(QKExecutionContext &ctx, uint32_t value);
 void QKLegacyGetScriptTextSize(QKExecutionContext &ctx, uint32_t &r_value);
 void QKLegacySetScriptTextSize(QKExecutionContext &ctx, uint32_t value);
 void QKLegacyGetScriptTextFont(QKExecutionContext &ctx, QKStringRef &r_value);
@@ -102,8 +102,8 @@ void QKLegacyGetSoundChannel(QKExecutionContext &ctx, uint32_t &r_value);
 void QKLegacySetSoundChannel(QKExecutionContext &ctx, uint32_t value);
 void QKLegacyGetMultiSpace(QKExecutionContext &ctx, uint32_t &r_value);
 void QKLegacySetMultiSpace(QKExecutionContext &ctx, uint32_t value);
-void QKLegacyGetVideoClipPlayer(QKExecutionContext &ctx, QKStringRef &r_value);
-void QKLegacySetVideoClipPlayer(QKExecutionContext &ctx, QKStringRef value);
+void QKLegacyGetVcPlayer(QKExecutionContext &ctx, QKStringRef &r_value);
+void QKLegacySetVcPlayer(QKExecutionContext &ctx, QKStringRef value);
 // Fixed answers; the setters ignore the value.
 void QKLegacyGetStackFiles(QKExecutionContext &ctx, QKStringRef &r_value);
 void QKLegacySetStackFiles(QKExecutionContext &ctx, QKStringRef value);
@@ -120,5 +120,13 @@ void QKLegacySetColormap(QKExecutionContext &ctx, QKStringRef value);
 // "textalign"/"printtextalign" (the first read-only), "textfont"/"printtextfont",
 // "textheight"/"printtextheight", "textsize"/"printtextsize", "textstyle"/
 // "printtextstyle": empty, any value ignored.
-void QKLegacyGetPrintTextProperty(QKExecutionContext &ctx, QKValueRef &r_value);
-void QKLegacySetPrintTextProperty(QKExecutionContext &ctx, QKValueRef value);
+void QKLegacyGetPrintTextAlign(QKExecutionContext &ctx, QKValueRef &r_value);
+void QKLegacySetPrintTextAlign(QKExecutionContext &ctx, QKValueRef value);
+void QKLegacyGetTextFont(QKExecutionContext &ctx, QKValueRef &r_value);
+void QKLegacySetTextFont(QKExecutionContext &ctx, QKValueRef value);
+void QKLegacyGetTextHeight(QKExecutionContext &ctx, QKValueRef &r_value);
+void QKLegacySetTextHeight(QKExecutionContext &ctx, QKValueRef value);
+void QKLegacyGetTextSize(QKExecutionContext &ctx, QKValueRef &r_value);
+void QKLegacySetTextSize(QKExecutionContext &ctx, QKValueRef value);
+void QKLegacyGetPrintTextStyle(QKExecutionContext &ctx, QKValueRef &r_value);
+void QKLegacySetPrintTextStyle(QKExecutionContext &ctx, QKValueRef value);
