@@ -66,6 +66,18 @@ constexpr uint32_t kQKObjectTypeMagnifier = 56;
 constexpr uint32_t kQKObjectTypeColorPalette = 57;
 constexpr uint32_t kQKObjectTypeField = 58;
 
+// Chunk part kinds: how a chunk names one object among its siblings.
+constexpr uint32_t kQKChunkPartThis = 10;
+constexpr uint32_t kQKChunkPartFirst = 11; // to 20 the tenth
+constexpr uint32_t kQKChunkPartTenth = 20;
+constexpr uint32_t kQKChunkPartLast = 21;
+constexpr uint32_t kQKChunkPartNext = 22;
+constexpr uint32_t kQKChunkPartPrevious = 23;
+constexpr uint32_t kQKChunkPartMiddle = 24;
+constexpr uint32_t kQKChunkPartAny = 25;
+constexpr uint32_t kQKChunkPartById = 27;
+constexpr uint32_t kQKChunkPartByExpression = 28; // a number or a name
+
 // Stored flags of the object base (subclasses use the other bits). A new object has 0x960.
 constexpr uint32_t kQKObjectFlagFontAttributes = 0x8; // stack files only; clear in memory
 constexpr uint32_t kQKObjectFlagHasScript = 0x10;

@@ -595,7 +595,7 @@ bool QKCard::passesScope(QKControl *control, uint32_t type, uint32_t scope) cons
     return !group || flagged;
 }
 
-static uint32_t HyperCardScope(QKStack *stack, uint32_t type, uint32_t scope) {
+uint32_t QKCardHyperCardScope(QKStack *stack, uint32_t type, uint32_t scope) {
     if (type == kQKObjectTypeAnyControl || type == 50 || scope != kQKScopeNone || stack == nullptr ||
         !stack->getHCAddressing())
         return scope;
@@ -606,7 +606,7 @@ bool QKCard::countControls(uint32_t type, uint32_t scope, QKObject *stop, uint16
     if (getOpenCount() == 0)
         purgeEntries();
     if (honour_hc)
-        scope = HyperCardScope(getStack(), type, scope);
+        scope = QKCardHyperCardScope(getStack(), type, scope);
     uint32_t count = 0;
     bool reached = false;
     QKObjectRef *entry = m_objects;
@@ -630,20 +630,22 @@ QKControl *QKCard::getNumberedControl(uint16_t number, uint32_t type, uint32_t s
         return nullptr;
     if (getOpenCount() == 0)
         purgeEntries();
-    scope = HyperCardScope(getStack(), type, scope);
+    scope = QKCardHyperCardScope(getStack(), type, scope);
     QKControl *found = nullptr;
     if (number >= 1 && m_objects != nullptr) {
         uint32_t countdown = number - 1u;
         QKObjectRef *entry = m_objects;
         do {
             QKControl *control = entry->getObject();
-            if (control != nullptr && passesScope(control, type, scope))
+            if (control != nullptr && passesScope(control, type, scope)) {
+                adoptAsked(control);
                 found = control->findByNumber(type, countdown);
+            }
             entry = entry->nextRef();
         } while (found == nullptr && entry != m_objects);
     }
     clearCacheWhenIdle();
-    return found;
+    return adoptFound(found);
 }
 
 QKStringRef QKCard::getSelectedButton(uint16_t family, bool background) {

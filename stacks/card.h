@@ -13,14 +13,15 @@
 // the card afterwards: a handler may delete a control, a group or the card itself.
 //
 // Not built here (their issues): keyboard and mouse handling ('Card input handling ...', the
-// object's defaults stay), the card record ('Stack files ...'), lookups by ordinal and name
-// and card properties ('Object lookup and counting ...').
+// object's defaults stay), the card record ('Stack files ...') and card properties ('Card
+// properties'). The lookups of controls by ordinal, id and name are stacks/card_lookup.cpp.
 #pragma once
 
 #include "objects/object.h"
 #include "stacks/object_ref.h"
 
 class QKCardData;
+class QKStack;
 class QKDrawingContext;
 
 // Stored flags of a card.
@@ -123,6 +124,17 @@ public:
     bool countControls(uint32_t type, uint32_t scope, QKObject *stop, uint16_t &r_count, bool honour_hc);
     // The control at a 1-based position among those of the type in the scope, or null.
     QKControl *getNumberedControl(uint16_t number, uint32_t type, uint32_t scope);
+    // First to tenth, last, middle (count / 2 + 1) or any control of the type in the scope.
+    QKControl *getControlByOrdinal(uint32_t ordinal, uint32_t type, uint32_t scope);
+    // By id (alt ids accepted): the stack's id cache when the control lies on this card,
+    // else this card's entries (a hit is cached).
+    QKControl *findControlById(uint32_t id, uint32_t type, uint32_t scope);
+    // By name; a name that is a number is the control with that number.
+    QKControl *getControlByName(QKNameRef name, uint32_t type, uint32_t scope);
+    // A chunk's mode: an ordinal, by id (the text an integer) or by number or name.
+    QKControl *getChild(uint32_t mode, QKStringRef text, uint32_t type, uint32_t scope);
+    // The control at a position among all controls of the card, groups' children included.
+    QKControl *findControlByNumberAnywhere(uint32_t number);
 
     // -----------------------------------------------------------------------------------
     // Card change messages: false when a send ends in error.
@@ -168,6 +180,9 @@ private:
     void reportRemoved(QKControl *control, QKObjectRef *below, QKObjectRef *above);
     void clearCacheWhenIdle();
     bool passesScope(QKControl *control, uint32_t type, uint32_t scope) const;
+    QKControl *findInEntries(uint32_t id, uint32_t type, uint32_t scope);
+    QKControl *adoptFound(QKControl *control);
+    void adoptAsked(QKControl *control);
     uint32_t handleBackgrounds(uint8_t kind, QKNameRef name, QKParameter *parameters, QKObject *sender,
                                uint32_t status);
     bool sendGroupMessages(bool backgrounds, bool opening, bool pre, QKCard *other);
@@ -193,3 +208,7 @@ private:
     uint8_t m_selection_bits = 0;
     QKRectangle m_rubber_band = {0, 0, 0, 0};
 };
+
+// The scope of an unqualified control for a stack with hcAddressing: background for
+// fields, card for the others (but "control" and "menu" keep none).
+uint32_t QKCardHyperCardScope(QKStack *stack, uint32_t type, uint32_t scope);

@@ -634,11 +634,19 @@ QKControl *QKGroup::findControlById(uint32_t type, uint32_t id) {
     return FirstChild(m_children, [&](QKControl *child) { return child->findControlById(type, id); });
 }
 
-// Minimal form: counting the cards that hold the group (type 45) needs the stack's card
-// numbering (issue 'Object lookup and counting ...'); it counts nothing and answers true.
+// Cards (type 45): the stack's card numbering restricted to the cards that hold the group,
+// up to the stop card.
 bool QKGroup::count(uint32_t type, QKObject *stop, uint32_t &x_counter) {
-    if (type == kQKObjectTypeCard)
+    if (type == kQKObjectTypeCard) {
+        if (QKStack *stack = getStack()) {
+            uint16_t cards = 0;
+            stack->setBackgroundFilter(this);
+            stack->countObjects(kQKObjectTypeCard, 0, stop, cards);
+            stack->clearBackgroundFilter();
+            x_counter += cards;
+        }
         return true;
+    }
     if (CountsItself(type))
         x_counter++;
     if (stop == this)

@@ -22,7 +22,6 @@
 #include <new>
 
 // The card reference "this card".
-constexpr uint32_t kQKChildThis = 10;
 
 static uint32_t WallClockSeconds() {
     return uint32_t(std::time(nullptr));
@@ -562,9 +561,6 @@ QKCard *QKStack::lookupCardById(uint32_t card_id) {
     return nullptr;
 }
 
-QKCard *QKStack::getChild(uint32_t kind, QKNameRef name, uint32_t type) {
-    return kind == kQKChildThis && type == kQKObjectTypeCard ? m_current_card : nullptr;
-}
 
 void QKStack::appendAudioClip(QKObject *clip) {
     clip->appendTo(m_audio_clips);
@@ -588,10 +584,6 @@ void QKStack::appendControl(QKControl *control) {
 void QKStack::removeControl(QKControl *control) {
     uncacheControlId(control);
     control->remove(m_controls);
-}
-
-static bool TypeFits(const QKObject *object, uint32_t type) {
-    return type == kQKObjectTypeAnyControl || object->getType() == type;
 }
 
 // A cached object answers for "any control" only when it is a control (the cache holds
@@ -623,25 +615,19 @@ QKObject *QKStack::getControlById(uint32_t type, uint32_t id, bool into_groups) 
     return nullptr;
 }
 
-// Each control of the list answers through its find-by-name (a group searches its
-// children). Minimal form: until object lookup (issue 'Object lookup and counting ...')
-// objects cached without being in the list are searched too.
+// The control list's find-by-name (QKStack::findControlByName), then the objects of the id
+// cache that answer to the name: the image lookup of the object base also finds images that
+// are cached without being in the list.
 QKObject *QKStack::getControlByName(uint32_t type, QKNameRef name) {
-    if (m_controls != nullptr) {
-        QKControl *control = m_controls;
-        do {
-            QKControl *found = control->findByName(type, name);
-            if (found != nullptr)
-                return found;
-            control = static_cast<QKControl *>(control->next());
-        } while (control != m_controls);
-    }
+    if (QKObject *found = findControlByName(type, name))
+        return found;
     if (m_id_cache == nullptr)
         return nullptr;
     uint32_t capacity = QKControlIdCacheCapacity(m_id_cache->size_class);
     for (uint32_t i = 0; i < capacity; i++) {
         QKObject *o = m_id_cache->slots[i];
-        if (o != nullptr && o != QKControlIdCacheTombstone() && TypeFits(o, type) && o->hasName(name))
+        if (o != nullptr && o != QKControlIdCacheTombstone() && (type == kQKObjectTypeAnyControl || o->getType() == type) &&
+            o->hasName(name))
             return o;
     }
     return nullptr;
@@ -720,45 +706,11 @@ QKStack *QKStack::findStackByNameOrFile(QKNameRef name) {
     return search.found;
 }
 
-struct QKObjectSearch {
-    QKStack *except;
-    uint32_t type;
-    uint32_t id;
-    QKNameRef name;
-    QKObject *found;
-};
-
-static bool SearchStack(QKStack *stack, void *argument) {
-    QKObjectSearch *search = static_cast<QKObjectSearch *>(argument);
-    if (stack == search->except)
-        return true;
-    search->found = search->name != nullptr ? stack->getControlByName(search->type, search->name)
-                                            : stack->getControlById(search->type, search->id, true);
-    return search->found == nullptr;
-}
-
-QKObject *QKStack::findObjectById(uint32_t type, uint32_t id) {
-    QKObject *found = getControlById(type, id, true);
-    QKObjectSearch search = {this, type, id, nullptr, nullptr};
-    if (found == nullptr && QKdispatcher != nullptr)
-        QKdispatcher->forEachStack(SearchStack, &search);
-    return found != nullptr ? found : search.found;
-}
-
-QKObject *QKStack::findObjectByName(uint32_t type, QKNameRef name) {
-    QKObject *found = getControlByName(type, name);
-    QKObjectSearch search = {this, type, 0, name, nullptr};
-    if (found == nullptr && QKdispatcher != nullptr)
-        QKdispatcher->forEachStack(SearchStack, &search);
-    return found != nullptr ? found : search.found;
-}
-
 // ---------------------------------------------------------------------------------------
 // Windows, cursors and menus.
 
 void QKStack::resetCursor(bool flag) {}
 void QKStack::updateToolCursor() {}
-void QKStack::convertPointToStack(QKStack *other, QKPoint &x_point) {}
 
 bool QKStack::getMenuItemText(uint16_t button, QKStringRef &r_text, uint32_t &r_item) {
     return false;

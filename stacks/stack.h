@@ -18,6 +18,7 @@
 #include "stacks/control_id_cache.h"
 
 class QKObjectHandle;
+class QKGroup;
 
 // Stored flags of a stack (the object base's own bits keep theirs).
 constexpr uint32_t kQKStackFlagStyleMask = 0x7;
@@ -244,8 +245,9 @@ public:
     QKCard *getCurrentCard() const { return m_current_card; }
     void setCurrentCard(QKCard *card) { m_current_card = card; }
     QKCard *lookupCardById(uint32_t card_id);
-    // Resolves a card reference; only "this card" (kind 10) is known.
-    QKCard *getChild(uint32_t kind, QKNameRef name, uint32_t type);
+    // Resolves a card reference of a chunk part kind (stacks/stack_lookup.cpp); a stack
+    // without cards first gets one.
+    QKCard *getChild(uint32_t kind, QKStringRef text, uint32_t type);
 
     // The stack's control list: every control and group of the stack, owned. The caller
     // gives the id. Removing takes the control out of the id cache too.
@@ -311,6 +313,34 @@ public:
     void checkDestroy();
     QKObject *findObjectById(uint32_t type, uint32_t id);
     QKObject *findObjectByName(uint32_t type, QKNameRef name);
+
+    // Object lookup and counting (stacks/stack_lookup.cpp).
+    QKCard *getCardById(uint32_t id);
+    QKCard *getCardByIdUncached(uint32_t id);
+    QKObject *findControlByName(uint32_t type, QKNameRef name);
+    void removeAudioClip(QKObject *clip);
+    void removeVideoClip(QKObject *clip);
+    QKObject *findClipById(uint32_t type, uint32_t id);
+    bool findClipByNameOrNumber(uint32_t type, QKNameRef name, QKObject *&r_clip);
+    QKStack *getMainStack();
+    QKStack *findStackByAltIdAll(uint16_t key);
+    QKStack *findStackByNameString(QKValueRef value);
+    QKStack *findStackInStackFiles(QKNameRef name);
+    void raise();
+    QKGroup *getBackgroundChild(uint32_t kind, QKStringRef text, uint32_t type);
+    QKGroup *getBackground(uint32_t kind);
+    QKCard *findCardById(uint32_t id);
+    QKCard *findCardByNameOrNumber(QKStringRef text);
+    QKGroup *findBackgroundById(uint32_t id);
+    QKGroup *findBackgroundByName(QKStringRef text);
+    QKObject *getClip(uint32_t kind, QKStringRef text, uint32_t type);
+    // Always true; counts are 16-bit.
+    bool countObjects(uint32_t type, uint32_t addressing, QKObject *stop, uint16_t &r_count);
+    void setMarkedFilter() { setState(true, kQKStackStateMarkedFilter); }
+    void clearMarkedFilter() { setState(false, kQKStackStateMarkedFilter); }
+    void setBackgroundFilter(QKObject *group) { backgroundFilter = group != nullptr ? group->getId() : 0; }
+    void clearBackgroundFilter() { backgroundFilter = 0; }
+    bool cardContainsControl(uint32_t card_id, QKControl *control);
 
     // Minimal form: cursors, windows and menus come with the stack window modes and events
     // (issues 'Stack window modes ...', 'Stack event handling ...'); without windows these
@@ -433,6 +463,13 @@ private:
     void centerOnDefaultStack();
     void tellMenuButtons();
     void freeTables();
+    QKCard *ensureCard();
+    QKCard *walkRing() const;
+    QKControl *controlRing() const;
+    QKCard *nthCardPassing(uint32_t index);
+    QKCard *firstCardPassing(bool (*matches)(QKCard *card, const void *key), const void *key);
+    QKGroup *nthGroup(uint32_t index);
+    QKGroup *findGroupIn(uint32_t id, QKNameRef name);
 
     QKStackWindowRecord *m_window_record = nullptr;
     bool m_script_only = false;

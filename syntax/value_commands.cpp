@@ -3,10 +3,15 @@
 
 #include "syntax/value_commands.h"
 
+#include "script/global_properties.h"
+#include "script/property_fetch.h"
+
 #include "exec/engine_execution.h"
 #include "exec/ide.h"
 #include "exec/server.h"
 #include "script/execution_context.h"
+#include "script/global_properties.h"
+#include "script/property_fetch.h"
 #include "script/keywords.h"
 #include "script/tokenizer.h"
 #include "script/varref.h"
@@ -48,11 +53,10 @@ static bool QKParseContainer(QKScriptTokenizer &tokenizer, QKExpression *&r_node
 
 namespace {
 
-// Minimal form: property nodes and the property tables (issues 'Object lookup and counting,
-// property fetch and store ...' and 'Chunk and property expressions ...') are not built.
+// Minimal form: property nodes (issue 'Chunk and property expressions ...') are not built.
 // This node reads a property word and the tokens after it (an "of" and its object) up to
-// "to", "rel" or "relative" on the line; since no property can be stored yet, every store
-// fails.
+// "to", "rel" or "relative" on the line. A global property word alone stores through the
+// global property table; a property of an object cannot be stored yet and fails.
 class QKUnbuiltProperty : public QKSettableExpression {
 public:
     int parse(QKScriptTokenizer &tokenizer, bool) override {
@@ -60,18 +64,34 @@ public:
         int32_t kind;
         if (tokenizer.next(kind) != kQKParseToken || kind != kQKTokenKindWord)
             return 0;
-        for (;;) {
+        const QKKeywordEntry *entry = nullptr;
+        if (tokenizer.lookup(kQKKeywordTableFactors, entry) == kQKParseFound && entry->type == kQKTokenTypeProperty)
+            m_property = entry->which;
+        for (bool alone = true;; alone = false) {
             int result = tokenizer.next(kind);
-            if (result != kQKParseToken)
+            if (result != kQKParseToken) {
+                m_global = alone && m_property != 0;
                 return result == kQKParseError ? 0 : 1;
-            const QKKeywordEntry *entry = nullptr;
+            }
             if (tokenizer.lookup(kQKKeywordTableFactors, entry) == kQKParseFound && entry->type == kQKTokenTypeTo) {
                 tokenizer.backup();
+                m_global = alone && m_property != 0;
                 return 1;
             }
         }
     }
-    void set(QKExecutionContext &context, QKExecValue &) override { context.status = kQKExecutionStatusError; }
+    void set(QKExecutionContext &context, QKExecValue &x_value) override {
+        const QKPropertyInfo *info = m_global ? QKProperty::findInfo(m_property, false, false) : nullptr;
+        if (info == nullptr || info->setter == nullptr) {
+            context.status = kQKExecutionStatusError;
+            return;
+        }
+        QKExecStoreProperty(context, *info, nullptr, x_value);
+    }
+
+private:
+    uint32_t m_property = 0;
+    bool m_global = false;
 };
 
 } // namespace

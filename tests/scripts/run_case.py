@@ -8,6 +8,8 @@ are comments:
     --- message             the message sent: its name on the first line (default "test"),
                             then one parameter per line
     --- options             runner options, one per line (explicit-variables)
+    --- stack NAME          the script of a further stack of that name (a dialog stack);
+                            any number of them
     --- stdout              what the script wrote to standard output
     --- result              the text of "the result" afterwards
     --- execution errors    the text of the execution error list
@@ -42,7 +44,7 @@ def read_case(path):
         for line in f.read().split("\n"):
             if line.startswith("--- "):
                 current = line[4:].strip()
-                if current not in SECTIONS:
+                if current not in SECTIONS and not current.startswith("stack "):
                     sys.exit(f"{path}: unknown section '{current}'")
                 if current in sections:
                     sys.exit(f"{path}: section '{current}' twice")
@@ -76,6 +78,12 @@ def main():
     message = case.get("message", "").rstrip("\n").split("\n")
     command = [args.emulator] if args.emulator else []
     command += [args.runner, "--out", args.work, "--message", message[0].strip() or "test"]
+    stacks = [name for name in case if name.startswith("stack ")]
+    for number, section in enumerate(stacks):
+        path = os.path.join(args.work, f"stack{number}")
+        with open(path, "w", encoding="utf-8", newline="\n") as f:
+            f.write(case[section].rstrip("\n") + "\n")
+        command += ["--stack", section[6:].strip(), path]
     for option in case.get("options", "").split("\n"):
         if option.strip():
             command.append("--" + option.strip())

@@ -29,7 +29,8 @@ bool QKToolEngineSetUp(const char *program, QKFileHandle *out, QKFileHandle *err
     QKValueRelease(engine_path);
 
     if (!QKScriptErrorListsCreate() || !QKVariable::createWithCString("QKresult", QKresult) ||
-        !QKVariable::createWithCString("QKurlresult", QKurlresult))
+        !QKVariable::createWithCString("QKurlresult", QKurlresult) ||
+        !QKVariable::createWithCString("QKdialogdata", QKdialogdata))
         return false;
     QKEngineStateUseResultVariable();
     QKVariable *msg = nullptr, *each = nullptr;
@@ -49,7 +50,8 @@ void QKToolEngineTearDown() {
     QKEngineStateUseResultSlot();
     QKVariable::destroy(QKresult);
     QKVariable::destroy(QKurlresult);
-    QKresult = QKurlresult = nullptr;
+    QKVariable::destroy(QKdialogdata);
+    QKresult = QKurlresult = QKdialogdata = nullptr;
     QKVariableDestroyGlobals();
     QKScriptErrorListsDestroy();
     QKplatformengine.std_output = nullptr;

@@ -1,6 +1,6 @@
 // The engine as far as the project's tools need it, without a user interface: the value
-// library's names, the error lists, the result and URL-result variables, the globals "msg" and "each", the
-// dispatcher and a display without windows. The runner and the packer start it this way.
+// library's names, the error lists, the result, URL-result and dialog-data variables, the
+// globals "msg" and "each", the dispatcher and a display without windows. The runner and the packer start it this way.
 #pragma once
 
 class QKFileHandle;

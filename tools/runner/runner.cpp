@@ -6,9 +6,12 @@
 // ("test" unless told otherwise, with the remaining arguments as its parameters), and
 // reports, each on its own: what the script wrote to standard output, "the result", and the
 // texts of the execution error list and of the parse error list. The engine's own
-// standard-error lines go to standard error.
+// standard-error lines go to standard error. Each --stack adds a further main stack of the
+// dispatcher with that name and the script of that file (a dialog stack, for instance),
+// before the script's own stack.
 //
-//     runner [--message NAME] [--explicit-variables] [--fake-clock] [--out DIR] SCRIPT [PARAMETER ...]
+//     runner [--message NAME] [--explicit-variables] [--fake-clock] [--stack NAME FILE ...]
+//            [--out DIR] SCRIPT [PARAMETER ...]
 //
 // With --fake-clock the display's wait runs on a clock that starts at 1000 seconds and
 // never sleeps: a sleep moves it on by what was asked, so timed cases are exact and fast.
@@ -26,6 +29,7 @@
 #include "kernel/engine_state.h"
 #include "kernel/globals.h"
 #include "kernel/predefined_names.h"
+#include "stacks/card.h"
 #include "stacks/stack.h"
 #include "platform/services/file_handle.h"
 #include "script/error_list.h"
@@ -48,6 +52,7 @@ struct Options {
     bool explicit_variables = false;
     bool fake_clock = false;
     std::vector<const char *> parameters;
+    std::vector<std::pair<const char *, const char *>> stacks; // name, script file
 };
 
 bool ReadOptions(int argc, char **argv, Options &r_options) {
@@ -57,6 +62,9 @@ bool ReadOptions(int argc, char **argv, Options &r_options) {
             r_options.message = argv[++i];
         } else if (r_options.script == nullptr && std::strcmp(arg, "--out") == 0 && i + 1 < argc) {
             r_options.out = argv[++i];
+        } else if (r_options.script == nullptr && std::strcmp(arg, "--stack") == 0 && i + 2 < argc) {
+            r_options.stacks.emplace_back(argv[i + 1], argv[i + 2]);
+            i += 2;
         } else if (r_options.script == nullptr && std::strcmp(arg, "--explicit-variables") == 0) {
             r_options.explicit_variables = true;
         } else if (r_options.script == nullptr && std::strcmp(arg, "--fake-clock") == 0) {
@@ -160,9 +168,32 @@ struct Reports {
     std::string stdout_text, stderr_text, result, execution_errors, parse_errors, engine_path;
 };
 
+// The further stacks, each with a card, its name and its script; false when a file cannot
+// be read.
+bool AddStacks(const Options &options) {
+    for (const auto &[name, path] : options.stacks) {
+        std::string bytes;
+        QKStringRef script = nullptr;
+        if (!ReadFile(path, bytes) ||
+            !QKStringCreateWithBytes(bytes.data(), uint32_t(bytes.size()), kQKStringEncodingUTF8, false, script)) {
+            std::fprintf(stderr, "runner: cannot read %s\n", path);
+            return false;
+        }
+        QKStack *stack = new QKStack;
+        stack->assignNameFromCString(name);
+        stack->setScriptValue(script);
+        QKValueRelease(script);
+        stack->addCard(new QKCard);
+        QKdispatcher->appendStack(stack);
+    }
+    return true;
+}
+
 // Compiles the script as a fresh stack's and sends it the message; false when the script
 // does not compile or the message ends in an error.
 bool Run(const Options &options, QKStringRef script, Reports &r_reports) {
+    if (!AddStacks(options))
+        return false;
     QKStack *stack = new QKStack;
     if (stack == nullptr)
         return false;
@@ -219,7 +250,8 @@ bool Report(const Options &options, Reports &reports) {
 int main(int argc, char **argv) {
     Options options;
     if (!ReadOptions(argc, argv, options)) {
-        std::fputs("usage: runner [--message NAME] [--explicit-variables] [--fake-clock] [--out DIR] SCRIPT [PARAMETER ...]\n",
+        std::fputs("usage: runner [--message NAME] [--explicit-variables] [--fake-clock] [--stack NAME FILE ...] "
+                   "[--out DIR] SCRIPT [PARAMETER ...]\n",
                    stderr);
         return 2;
     }

@@ -1,0 +1,65 @@
+// The lookup of global properties and the descriptors of their typed records.
+
+#include "script/global_properties.h"
+
+#include "exec/interface_values.h"
+#include "script/exec_type_info.h"
+
+const QKPropertyInfo *const kQKModePropertyRecords = nullptr;
+const uint32_t kQKModePropertyCount = 0;
+
+static const QKPropertyInfo *FindIn(const QKPropertyInfo *records, uint32_t count, uint32_t id, bool effective,
+                                    bool is_array) {
+    for (uint32_t i = 0; i < count; i++) {
+        const QKPropertyInfo &r = records[i];
+        if (r.property == id && r.is_array == is_array && (!r.has_effective || r.effective == effective))
+            return &r;
+    }
+    return nullptr;
+}
+
+const QKPropertyInfo *QKProperty::findInfo(uint32_t id, bool effective, bool is_array) {
+    const QKPropertyInfo *found = FindIn(QKGlobalPropertyTable(), kQKGlobalPropertyCount, id, effective, is_array);
+    return found != nullptr ? found : FindIn(kQKModePropertyRecords, kQKModePropertyCount, id, effective, is_array);
+}
+
+// ---------------------------------------------------------------------------------------
+// Descriptors.
+
+#define QK_ELEMENTS(array) uint32_t(sizeof array / sizeof array[0]), array
+
+static const QKExecEnumTypeElement kOrientation[] = {
+    {"portrait", 0, false}, {"reverse portrait", 1, false}, {"landscape", 2, false}, {"reverse landscape", 3, false}};
+const QKExecEnumTypeInfo kQKPrintingPrinterOrientationTypeInfo = {"Printing.PrinterOrientation", QK_ELEMENTS(kOrientation)};
+
+static const QKExecEnumTypeElement kDuplex[] = {{"none", 0, false}, {"short edge", 1, false}, {"long edge", 2, false}};
+const QKExecEnumTypeInfo kQKPrintingPrintJobDuplexTypeInfo = {"Printing.PrintJobDuplex", QK_ELEMENTS(kDuplex)};
+
+static const QKExecSetTypeElement kFeatures[] = {{"collate", 0}, {"copies", 1}, {"color", 2}, {"duplex", 3}};
+const QKExecSetTypeInfo kQKPrintingPrinterFeaturesTypeInfo = {"Printing.PrinterFeatures", QK_ELEMENTS(kFeatures)};
+
+static const QKExecEnumTypeElement kRecordFormat[] = {
+    {"aiff", 13, false}, {"wave", 14, false}, {"ulaw", 15, false}, {"movie", 16, false}};
+const QKExecEnumTypeInfo kQKMultimediaRecordFormatTypeInfo = {"Multimedia.RecordFormat", QK_ELEMENTS(kRecordFormat)};
+
+static const QKExecEnumTypeElement kPlayDestination[] = {{"external", 0, false}, {"internal", 1, false}};
+const QKExecEnumTypeInfo kQKInterfacePlayDestinationTypeInfo = {"Interface.PlayDestination", QK_ELEMENTS(kPlayDestination)};
+
+static const QKExecEnumTypeElement kDragAction[] = {{"none", 0, false}, {"move", 1, false}, {"copy", 2, false}, {"link", 4, false}};
+const QKExecEnumTypeInfo kQKPasteboardDragActionTypeInfo = {"Pasteboard.DragAction", QK_ELEMENTS(kDragAction)};
+
+static const QKExecSetTypeElement kDragActions[] = {{"move", 0}, {"copy", 1}, {"link", 2}};
+const QKExecSetTypeInfo kQKPasteboardAllowableDragActionsTypeInfo = {"Pasteboard.AllowableDragActions", QK_ELEMENTS(kDragActions)};
+
+// Minimal form: the printing module (issue 'Printing ...') owns the print-device output and
+// page-range records; until it is built their text neither parses nor formats, so the
+// records fail through the context (their accessors fail first anyway).
+static bool NoParse(QKExecutionContext &, QKStringRef, void *) {
+    return false;
+}
+static bool NoFormat(QKExecutionContext &, const void *, QKStringRef &) {
+    return false;
+}
+static void NoFree(QKExecutionContext &, void *) {}
+const QKExecCustomTypeInfo kQKPrinterPrintDeviceOutputTypeInfo = {"Printer.PrintDeviceOutput", 8, NoParse, NoFormat, NoFree};
+const QKExecCustomTypeInfo kQKPrintingPrinterPageRangeTypeInfo = {"Printing.PrinterPageRange", 8, NoParse, NoFormat, NoFree};

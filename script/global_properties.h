@@ -1,0 +1,37 @@
+// The global property table and its lookup: the engine-wide properties, each a record of
+// the table with the exec-module operations that read and write it.
+#pragma once
+
+#include "objects/property_table.h"
+#include "script/property_ids.h"
+
+constexpr uint32_t kQKGlobalPropertyCount = 253;
+
+// The table, kQKGlobalPropertyCount records in lookup order.
+const QKPropertyInfo *QKGlobalPropertyTable();
+
+// The mode-specific records searched after the global table; none in this engine.
+extern const QKPropertyInfo *const kQKModePropertyRecords;
+extern const uint32_t kQKModePropertyCount;
+
+class QKProperty {
+public:
+    // The first record, in table order, with the id and array form whose effective flag is
+    // the one asked for or that does not care (has-effective clear); null when none.
+    static const QKPropertyInfo *findInfo(uint32_t id, bool effective, bool is_array);
+};
+
+// The descriptors of the global records that belong to modules not built yet.
+struct QKExecEnumTypeInfo;
+struct QKExecSetTypeInfo;
+struct QKExecCustomTypeInfo;
+extern const QKExecCustomTypeInfo kQKEngineNumberFormatTypeInfo;
+extern const QKExecCustomTypeInfo kQKPrinterPrintDeviceOutputTypeInfo;
+extern const QKExecCustomTypeInfo kQKPrintingPrinterPageRangeTypeInfo;
+extern const QKExecEnumTypeInfo kQKPrintingPrinterOrientationTypeInfo;
+extern const QKExecEnumTypeInfo kQKPrintingPrintJobDuplexTypeInfo;
+extern const QKExecSetTypeInfo kQKPrintingPrinterFeaturesTypeInfo;
+extern const QKExecEnumTypeInfo kQKMultimediaRecordFormatTypeInfo;
+extern const QKExecEnumTypeInfo kQKInterfacePlayDestinationTypeInfo;
+extern const QKExecEnumTypeInfo kQKPasteboardDragActionTypeInfo;
+extern const QKExecSetTypeInfo kQKPasteboardAllowableDragActionsTypeInfo;

@@ -1,0 +1,169 @@
+// The property vocabulary against the factor table, the global property table and its
+// lookup, and the Engine group's accessors through the typed fetch and store.
+#include "property_test_support.h"
+
+#include "kernel/globals.h"
+#include "script/global_properties.h"
+#include "script/keywords.h"
+
+#include "property_vocabulary.inc"
+
+#include <map>
+#include <set>
+#include <string>
+
+extern const QKKeywordEntry kQKFactorWords[];
+extern const uint16_t kQKFactorWordCount;
+
+namespace {
+
+class GlobalProperties : public ExecTest {
+protected:
+    std::string get(uint32_t id, bool effective = false) {
+        const QKPropertyInfo *info = QKProperty::findInfo(id, effective, false);
+        EXPECT_NE(info, nullptr) << id;
+        if (info == nullptr)
+            return "<none>";
+        return FetchText(ctx, *info);
+    }
+    bool set(uint32_t id, const char *text) {
+        const QKPropertyInfo *info = QKProperty::findInfo(id, false, false);
+        EXPECT_NE(info, nullptr) << id;
+        return info != nullptr && StoreText(ctx, *info, text);
+    }
+    QKExecutionContext ctx;
+};
+
+TEST_F(GlobalProperties, EachIdsWordsInTheFactorTableAreTheVocabularys) {
+    std::map<uint32_t, std::set<std::string>> table;
+    for (uint32_t i = 0; i < kQKFactorWordCount; i++)
+        if (kQKFactorWords[i].type == kQKTokenTypeProperty)
+            table[kQKFactorWords[i].which].insert(kQKFactorWords[i].word);
+    uint32_t words = 0;
+    for (const QKPropertyVocabularyEntry &e : kQKPropertyVocabulary) {
+        std::set<std::string> expected;
+        std::string all = e.words;
+        for (size_t start = 0;;) {
+            size_t slash = all.find('/', start);
+            expected.insert(all.substr(start, slash - start));
+            if (slash == std::string::npos)
+                break;
+            start = slash + 1;
+        }
+        words += uint32_t(expected.size());
+        EXPECT_EQ(table[e.id], expected) << "id " << e.id;
+    }
+    EXPECT_EQ(table.size(), size_t(kQKPropertyIdCount));
+    EXPECT_EQ(words, kQKPropertyWordCount);
+    EXPECT_EQ(kQKPropertyIdCount, 620u);
+    EXPECT_EQ(kQKPropertyWordCount, 717u);
+    EXPECT_EQ(kQKPropertyCasesensitive, 9u);
+    EXPECT_EQ(kQKPropertyStacklimit, 618u);
+    EXPECT_EQ(kQKPropertyTextstyle, 655u);
+}
+
+TEST_F(GlobalProperties, EveryRecordIsFoundByItsIdAndArrayForm) {
+    const QKPropertyInfo *table = QKGlobalPropertyTable();
+    uint32_t read_only = 0;
+    for (uint32_t i = 0; i < kQKGlobalPropertyCount; i++) {
+        const QKPropertyInfo &r = table[i];
+        const QKPropertyInfo *found = QKProperty::findInfo(r.property, r.effective, r.is_array);
+        ASSERT_NE(found, nullptr) << i;
+        EXPECT_EQ(found->property, r.property);
+        EXPECT_EQ(found->is_array, r.is_array);
+        EXPECT_FALSE(r.has_effective) << i;
+        EXPECT_NE(r.getter, nullptr) << i;
+        if (r.setter == nullptr)
+            read_only++;
+        if (r.type == kQKPropertyTypeSet || r.type == kQKPropertyTypeEnum || r.type == kQKPropertyTypeCustom) {
+            EXPECT_NE(r.type_info, nullptr) << "record " << i << " has its descriptor";
+        }
+        if (found != &r) {
+            EXPECT_TRUE(r.property == kQKPropertyStacklimit && r.effective) << "only the effective stacklimit repeats, record " << i;
+        }
+    }
+    EXPECT_EQ(read_only, 27u);
+    EXPECT_EQ(QKProperty::findInfo(kQKPropertyCasesensitive, false, true), nullptr) << "no array form";
+    EXPECT_EQ(QKProperty::findInfo(kQKPropertyShort, false, false), nullptr) << "a modifier is no global";
+}
+
+TEST_F(GlobalProperties, ClipboardDataWithAKeyTakesTheArrayRecord) {
+    const QKPropertyInfo *by_key = QKProperty::findInfo(kQKPropertyClipboarddata, false, true);
+    const QKPropertyInfo *whole = QKProperty::findInfo(kQKPropertyClipboarddata, false, false);
+    ASSERT_NE(by_key, nullptr);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_NE(by_key, whole);
+    EXPECT_TRUE(by_key->is_array);
+    EXPECT_LT(by_key, whole) << "the array record stands first";
+}
+
+TEST_F(GlobalProperties, TheEffectiveStacklimitAnswersWhatTheStacklimitAnswers) {
+    QKstacklimit = 1234567;
+    QKeffectivestacklimit = 99;
+    EXPECT_EQ(get(kQKPropertyStacklimit), "1234567");
+    EXPECT_EQ(get(kQKPropertyStacklimit, true), "1234567");
+    EXPECT_TRUE(set(kQKPropertyStacklimit, "2000000"));
+    EXPECT_EQ(QKstacklimit, 2000000u);
+}
+
+TEST_F(GlobalProperties, TheEngineGroupReadsAndWritesTheContextAndTheEngine) {
+    struct Case {
+        uint32_t id;
+        const char *value;
+        const char *read_back;
+    } cases[] = {
+        {kQKPropertyCasesensitive, "true", "true"},   {kQKPropertyFormsensitive, "true", "true"},
+        {kQKPropertyConvertoctals, "true", "true"},   {kQKPropertyWholematches, "true", "true"},
+        {kQKPropertyUsesystemdate, "true", "true"},   {kQKPropertyUseunicode, "false", "false"},
+        {kQKPropertyCenturycutoff, "50", "50"},       {kQKPropertyItemdel, ";", ";"},
+        {kQKPropertyColumndel, "|", "|"},             {kQKPropertyRowdel, "#", "#"},
+        {kQKPropertyLinedel, "/", "/"},               {kQKPropertyNumberformat, "0.00", "0.00"},
+        {kQKPropertyExplicitvariables, "true", "true"}, {kQKPropertyPreservevariables, "true", "true"},
+        {kQKPropertyRecursionlimit, "500000", "500000"}, {kQKPropertyStackfileversion, "5.5", "5.5"},
+    };
+    QKeffectivestacklimit = 1048576; // the recursion limit is capped below it
+    for (const Case &c : cases) {
+        EXPECT_TRUE(set(c.id, c.value)) << c.id;
+        EXPECT_EQ(get(c.id), c.read_back) << c.id;
+    }
+    EXPECT_TRUE(set(kQKPropertyCenturycutoff, "-5"));
+    EXPECT_EQ(get(kQKPropertyCenturycutoff), "0") << "no wrap to 65531";
+    EXPECT_TRUE(ctx.caseSensitive);
+    EXPECT_EQ(ctx.numberFormatMinFraction, 2);
+    EXPECT_EQ(Native(ctx.itemDelimiter), ";");
+    EXPECT_TRUE(QKexplicitvariables);
+    EXPECT_EQ(QKstackfileversion, 5500u);
+    EXPECT_EQ(ExecErrors(), "");
+    QKexplicitvariables = QKpreservevariables = false;
+}
+
+TEST_F(GlobalProperties, BadSettingsFailWithTheirErrors) {
+    uint32_t version = QKstackfileversion;
+    EXPECT_FALSE(set(kQKPropertyStackfileversion, "1.2"));
+    EXPECT_EQ(QKstackfileversion, version);
+    EXPECT_FALSE(set(kQKPropertyCenturycutoff, "40000"));
+    EXPECT_FALSE(set(kQKPropertyCasesensitive, "maybe")) << "no boolean: the status only";
+    EXPECT_EQ(ExecErrors(), "632,0,0\n453,0,0");
+}
+
+TEST_F(GlobalProperties, AccessorsOfModulesNotBuiltFailThroughTheContext) {
+    for (uint32_t id : {kQKPropertyLockscreen, kQKPropertyPrintmargins, kQKPropertyLockmessages}) {
+        ctx.status = kQKExecutionStatusNormal;
+        EXPECT_EQ(get(id), "<fail>") << id;
+        EXPECT_EQ(ctx.status, kQKExecutionStatusError);
+        EXPECT_FALSE(set(id, "1")) << id;
+    }
+}
+
+TEST_F(GlobalProperties, TheDialogModulesRowsReachItsSettings) {
+    for (uint32_t id : {kQKPropertySystemfileselector, kQKPropertySystemcolorselector}) {
+        EXPECT_TRUE(set(id, "true")) << id;
+        EXPECT_EQ(get(id), "true") << id;
+        EXPECT_TRUE(set(id, "false")) << id;
+        EXPECT_EQ(get(id), "false") << id;
+    }
+    // The dialog-data variable exists once the engine is open (tests/scripts has the case).
+    EXPECT_FALSE(set(kQKPropertyDialogdata, "picked"));
+}
+
+} // namespace
