@@ -13,9 +13,12 @@
 #include "script/keywords.h"
 #include "script/variable.h"
 #include "util/cstring.h"
+#include "util/filters.h"
+#include "util/uuid.h"
 #include "util/name_services.h"
 
 #include <cstring>
+#include <new>
 
 static void QKEngineNameFromCString(QKExecutionContext &ctx, const char *text, QKNameRef &r_value) {
     r_value = nullptr;
@@ -241,4 +244,65 @@ void QKEngineEvalLocalNames(QKExecutionContext &ctx, QKStringRef &r_text) {
 
 void QKEngineEvalVariableNames(QKExecutionContext &ctx, QKStringRef &r_text) {
     QKEngineVariableNames(ctx, true, r_text);
+}
+
+// ---------------------------------------------------------------------------------------
+// UUIDs.
+
+static void QKEngineUuidText(QKExecutionContext &ctx, const QKUuid &uuid, QKStringRef &r_uuid) {
+    char text[kQKUuidTextSize];
+    QKUuidFormat(uuid, text);
+    if (!QKStringCreateWithCString(text, r_uuid))
+        ctx.status = kQKExecutionStatusError;
+}
+
+void QKEngineEvalRandomUuid(QKExecutionContext &ctx, QKStringRef &r_uuid) {
+    r_uuid = nullptr;
+    QKDataRef bytes = nullptr;
+    if (!QKRandomBytes(16, bytes) || QKDataGetByteCount(bytes) != 16) {
+        QKValueReleaseAny(bytes);
+        ctx.legacyThrow(kQKExecErrorUuidRandom);
+        return;
+    }
+    QKUuid uuid;
+    QKUuidFromBytes(QKDataGetBytePtr(bytes), uuid);
+    QKValueRelease(bytes);
+    uuid.timeHiAndVersion = uint16_t((uuid.timeHiAndVersion & 0x0FFF) | 0x4000);
+    uuid.clockSeqHiAndReserved = uint8_t((uuid.clockSeqHiAndReserved & 0x3F) | 0x80);
+    QKEngineUuidText(ctx, uuid, r_uuid);
+}
+
+typedef void (*QKUuidGenerator)(const QKUuid &, const void *, size_t, QKUuid &);
+
+static void QKEngineNameUuid(QKExecutionContext &ctx, QKStringRef namespace_text, QKStringRef name,
+                             QKUuidGenerator generate, QKStringRef &r_uuid) {
+    r_uuid = nullptr;
+    char chars[kQKUuidTextSize] = {};
+    uint32_t length = QKStringGetLength(namespace_text);
+    QKUuid space;
+    if (length != kQKUuidTextSize - 1 || QKStringGetNativeChars(namespace_text, 0, length, chars) != length ||
+        !QKUuidParseChars(chars, length, space)) {
+        ctx.legacyThrow(kQKExecErrorUuidNamespace);
+        return;
+    }
+    uint32_t count = QKStringGetLength(name);
+    char *native = new (std::nothrow) char[count + 1];
+    if (native == nullptr) {
+        ctx.status = kQKExecutionStatusError;
+        return;
+    }
+    QKStringGetNativeChars(name, 0, count, native);
+    QKUuid uuid;
+    generate(space, native, count, uuid);
+    delete[] native;
+    QKEngineUuidText(ctx, uuid, r_uuid);
+}
+
+void QKEngineEvalMD5Uuid(QKExecutionContext &ctx, QKStringRef namespace_text, QKStringRef name, QKStringRef &r_uuid) {
+    QKEngineNameUuid(ctx, namespace_text, name, QKUuidGenerateMD5, r_uuid);
+}
+
+void QKEngineEvalSHA1Uuid(QKExecutionContext &ctx, QKStringRef namespace_text, QKStringRef name,
+                          QKStringRef &r_uuid) {
+    QKEngineNameUuid(ctx, namespace_text, name, QKUuidGenerateSHA1, r_uuid);
 }

@@ -52,3 +52,13 @@ void QKEngineEvalGlobalNames(QKExecutionContext &ctx, QKStringRef &r_text);
 // outside the script's locals (and the script's declared globals on a second line).
 void QKEngineEvalLocalNames(QKExecutionContext &ctx, QKStringRef &r_text);
 void QKEngineEvalVariableNames(QKExecutionContext &ctx, QKStringRef &r_text);
+
+// UUIDs as 36 lower-case characters. Random ones are version 4 from 16 random bytes (789
+// when there are none); name-based ones hash the namespace's 16 bytes in network order and
+// the name's native characters, MD5 for version 3 and SHA-1 for version 5 (787 when the
+// namespace is no UUID text).
+constexpr uint16_t kQKExecErrorUuidNamespace = 787;
+constexpr uint16_t kQKExecErrorUuidRandom = 789;
+void QKEngineEvalRandomUuid(QKExecutionContext &ctx, QKStringRef &r_uuid);
+void QKEngineEvalMD5Uuid(QKExecutionContext &ctx, QKStringRef namespace_text, QKStringRef name, QKStringRef &r_uuid);
+void QKEngineEvalSHA1Uuid(QKExecutionContext &ctx, QKStringRef namespace_text, QKStringRef name, QKStringRef &r_uuid);
