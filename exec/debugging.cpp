@@ -3,6 +3,7 @@
 #include "exec/debugging.h"
 
 #include "exec/engine_execution.h"
+#include "exec/global_property_accessors.h"
 #include "kernel/globals.h"
 #include "kernel/predefined_names.h"
 #include "objects/debugger_state.h"

@@ -28,31 +28,9 @@ void QKDebuggingExecBreakpoint(QKExecutionContext &ctx, uint16_t line, uint16_t 
 // evaluate only set the status to error.
 void QKEngineExecAssert(QKExecutionContext &ctx, uint32_t kind, bool evaluated, bool value);
 
-// The properties. String getters hand out one reference; setters take what the property
-// store converted.
-void QKDebuggingGetTraceAbort(QKExecutionContext &ctx, bool &r_value);
-void QKDebuggingSetTraceAbort(QKExecutionContext &ctx, bool value);
-void QKDebuggingGetTraceDelay(QKExecutionContext &ctx, uint32_t &r_value);
-void QKDebuggingSetTraceDelay(QKExecutionContext &ctx, uint32_t value);
-void QKDebuggingGetTraceReturn(QKExecutionContext &ctx, bool &r_value);
-void QKDebuggingSetTraceReturn(QKExecutionContext &ctx, bool value);
-void QKDebuggingGetTraceUntil(QKExecutionContext &ctx, uint32_t &r_value);
-void QKDebuggingSetTraceUntil(QKExecutionContext &ctx, uint32_t value);
-void QKDebuggingGetTraceStack(QKExecutionContext &ctx, QKStringRef &r_value);
-// Empty clears it; a name no stack has is 454 and changes nothing.
-void QKDebuggingSetTraceStack(QKExecutionContext &ctx, QKStringRef value);
-void QKDebuggingGetMessageMessages(QKExecutionContext &ctx, bool &r_value);
-void QKDebuggingSetMessageMessages(QKExecutionContext &ctx, bool value);
-void QKDebuggingGetBreakpoints(QKExecutionContext &ctx, QKStringRef &r_value);
-void QKDebuggingSetBreakpoints(QKExecutionContext &ctx, QKStringRef value);
-void QKDebuggingGetWatchedVariables(QKExecutionContext &ctx, QKStringRef &r_value);
-void QKDebuggingSetWatchedVariables(QKExecutionContext &ctx, QKStringRef value);
-// "long id,handler,line" of the chosen entry; empty when none is chosen or the entry is
-// gone (the stack shrank below the index).
-void QKDebuggingGetDebugContext(QKExecutionContext &ctx, QKStringRef &r_value);
-// "object,line" chooses the first entry of that object at that line; a number n chooses
-// entry n (1 the bottom; 0 or beyond the stack: none).
-void QKDebuggingSetDebugContext(QKExecutionContext &ctx, QKStringRef value);
-// One line per entry, bottom first, the asking context included: "long id,handler,line"
-// and the behaviour's long id when the entry runs one.
-void QKDebuggingGetExecutionContexts(QKExecutionContext &ctx, QKStringRef &r_value);
+// The properties' accessors are declared with the global property table (exec/
+// global_property_accessors.h). "debugcontext" reads "long id,handler,line" of the chosen
+// entry, and empty when none is chosen or the entry is gone (the stack shrank below the
+// index); set to "object,line" it chooses the first entry of that object at that line, to a
+// number n entry n (1 the bottom; 0 or beyond the stack: none). "executioncontexts" has one
+// line per entry, bottom first, the asking context included. An unknown "tracestack" is 454.

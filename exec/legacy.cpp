@@ -2,6 +2,7 @@
 
 #include "exec/legacy.h"
 
+#include "exec/global_property_accessors.h"
 #include "kernel/display.h"
 #include "kernel/globals.h"
 #include "objects/object.h"
@@ -11,7 +12,8 @@
 
 #include <new>
 
-QKLegacySettings QKlegacysettings = {
+// The settings at start-up.
+static constexpr QKLegacySettings kQKLegacyDefaults = {
     .runtime_behaviour = 0,
     .script_text_size = 0,
     .script_text_font = nullptr,
@@ -32,6 +34,8 @@ QKLegacySettings QKlegacysettings = {
     .colormap_locked = false,
 };
 
+QKLegacySettings QKlegacysettings = kQKLegacyDefaults;
+
 static void QKLegacyStoreString(QKStringRef &x_slot, QKStringRef value) {
     QKStringRef old = x_slot;
     x_slot = value != nullptr ? static_cast<QKStringRef>(QKValueRetain(value)) : nullptr;
@@ -43,24 +47,7 @@ void QKLegacyResetSettings() {
     QKLegacyStoreString(QKlegacysettings.script_text_font, nullptr);
     QKLegacyStoreString(QKlegacysettings.import_status, nullptr);
     QKLegacyStoreString(QKlegacysettings.video_clip_player, nullptr);
-    QKlegacysettings = QKLegacySettings{.runtime_behaviour = 0,
-                                        .script_text_size = 0,
-                                        .script_text_font = nullptr,
-                                        .import_status = nullptr,
-                                        .user_level = 8,
-                                        .user_modify = true,
-                                        .long_window_titles = false,
-                                        .screen_no_pixmaps = false,
-                                        .low_resolution_timers = false,
-                                        .screen_shared_memory = false,
-                                        .multiple = false,
-                                        .blind_typing = true,
-                                        .power_keys = true,
-                                        .text_arrows = true,
-                                        .sound_channel = 0,
-                                        .multi_space = 1,
-                                        .video_clip_player = nullptr,
-                                        .colormap_locked = false};
+    QKlegacysettings = kQKLegacyDefaults;
 }
 
 // Every line after the first is indented, which does not change how they run.
@@ -214,46 +201,54 @@ static void QKLegacyGetString(QKStringRef stored, QKStringRef &r_value) {
     r_value = static_cast<QKStringRef>(QKValueRetain(stored != nullptr ? stored : kQKEmptyString));
 }
 
-void QKLegacyGetSflRuntimeBehaviour(QKExecutionContext &, uint32_t &r_value) { r_value = QKlegacysettings.runtime_behaviour; }
-void QKLegacySetSflRuntimeBehaviour(QKExecutionContext &, uint32_t value) { QKlegacysettings.runtime_behaviour = value; }
-void QKLegacyGetScriptTextSize(QKExecutionContext &, uint32_t &r_value) { r_value = QKlegacysettings.script_text_size; }
-void QKLegacySetScriptTextSize(QKExecutionContext &, uint32_t value) { QKlegacysettings.script_text_size = uint16_t(value); }
-void QKLegacyGetScriptTextFont(QKExecutionContext &, QKStringRef &r_value) { QKLegacyGetString(QKlegacysettings.script_text_font, r_value); }
-void QKLegacySetScriptTextFont(QKExecutionContext &, QKStringRef value) { QKLegacyStoreString(QKlegacysettings.script_text_font, value); }
-void QKLegacyGetHcImportStat(QKExecutionContext &, QKStringRef &r_value) { QKLegacyGetString(QKlegacysettings.import_status, r_value); }
-void QKLegacySetHcImportStat(QKExecutionContext &, QKStringRef value) { QKLegacyStoreString(QKlegacysettings.import_status, value); }
-void QKLegacyGetUserLevel(QKExecutionContext &, uint32_t &r_value) { r_value = QKlegacysettings.user_level; }
-void QKLegacySetUserLevel(QKExecutionContext &, uint32_t value) { QKlegacysettings.user_level = uint16_t(value); }
-void QKLegacyGetUserModify(QKExecutionContext &, bool &r_value) { r_value = QKlegacysettings.user_modify; }
-void QKLegacySetUserModify(QKExecutionContext &, bool) { QKlegacysettings.user_modify = true; }
-void QKLegacyGetLongWindowTitles(QKExecutionContext &, bool &r_value) { r_value = QKlegacysettings.long_window_titles; }
-void QKLegacySetLongWindowTitles(QKExecutionContext &, bool value) { QKlegacysettings.long_window_titles = value; }
-void QKLegacyGetBlindTyping(QKExecutionContext &, bool &r_value) { r_value = QKlegacysettings.blind_typing; }
-void QKLegacySetBlindTyping(QKExecutionContext &, bool value) { QKlegacysettings.blind_typing = value; }
-void QKLegacyGetPowerKeys(QKExecutionContext &, bool &r_value) { r_value = QKlegacysettings.power_keys; }
-void QKLegacySetPowerKeys(QKExecutionContext &, bool value) { QKlegacysettings.power_keys = value; }
-void QKLegacyGetTextArrows(QKExecutionContext &, bool &r_value) { r_value = QKlegacysettings.text_arrows; }
-void QKLegacySetTextArrows(QKExecutionContext &, bool value) { QKlegacysettings.text_arrows = value; }
-void QKLegacyGetScreenNoPixmaps(QKExecutionContext &, bool &r_value) { r_value = QKlegacysettings.screen_no_pixmaps; }
-void QKLegacySetScreenNoPixmaps(QKExecutionContext &, bool value) { QKlegacysettings.screen_no_pixmaps = value; }
-void QKLegacyGetLowResolutionTimers(QKExecutionContext &, bool &r_value) { r_value = QKlegacysettings.low_resolution_timers; }
-void QKLegacySetLowResolutionTimers(QKExecutionContext &, bool value) { QKlegacysettings.low_resolution_timers = value; }
-void QKLegacyGetScreenVcSharedMemory(QKExecutionContext &, bool &r_value) { r_value = QKlegacysettings.screen_shared_memory; }
-void QKLegacySetScreenVcSharedMemory(QKExecutionContext &, bool value) { QKlegacysettings.screen_shared_memory = value; }
-void QKLegacyGetMultiple(QKExecutionContext &, bool &r_value) { r_value = QKlegacysettings.multiple; }
-void QKLegacySetMultiple(QKExecutionContext &, bool value) { QKlegacysettings.multiple = value; }
-void QKLegacyGetSoundChannel(QKExecutionContext &, uint32_t &r_value) { r_value = QKlegacysettings.sound_channel; }
-void QKLegacySetSoundChannel(QKExecutionContext &, uint32_t value) { QKlegacysettings.sound_channel = uint16_t(value); }
-void QKLegacyGetMultiSpace(QKExecutionContext &, uint32_t &r_value) { r_value = QKlegacysettings.multi_space; }
-void QKLegacySetMultiSpace(QKExecutionContext &, uint32_t value) { QKlegacysettings.multi_space = uint16_t(value); }
-void QKLegacyGetVcPlayer(QKExecutionContext &, QKStringRef &r_value) { QKLegacyGetString(QKlegacysettings.video_clip_player, r_value); }
-void QKLegacySetVcPlayer(QKExecutionContext &, QKStringRef value) { QKLegacyStoreString(QKlegacysettings.video_clip_player, value); }
+// The stored settings: each getter reads its field, each setter stores the value.
+#define QK_LEGACY_STORED(op, type, field)                                                                              \
+    void QKLegacyGet##op(QKExecutionContext &, type &r_value) { r_value = QKlegacysettings.field; }                   \
+    void QKLegacySet##op(QKExecutionContext &, type value) { QKlegacysettings.field = value; }
+#define QK_LEGACY_STORED_WORD(op, field)                                                                               \
+    void QKLegacyGet##op(QKExecutionContext &, uint32_t &r_value) { r_value = QKlegacysettings.field; }               \
+    void QKLegacySet##op(QKExecutionContext &, uint32_t value) { QKlegacysettings.field = uint16_t(value); }
+#define QK_LEGACY_STORED_STRING(op, field)                                                                             \
+    void QKLegacyGet##op(QKExecutionContext &, QKStringRef &r_value) {                                               \
+        QKLegacyGetString(QKlegacysettings.field, r_value);                                                           \
+    }                                                                                                                  \
+    void QKLegacySet##op(QKExecutionContext &, QKStringRef value) {                                                   \
+        QKLegacyStoreString(QKlegacysettings.field, value);                                                           \
+    }
 
-void QKLegacyGetStackFiles(QKExecutionContext &, QKStringRef &r_value) { QKLegacyGetString(nullptr, r_value); }
+QK_LEGACY_STORED(SflRuntimeBehaviour, uint32_t, runtime_behaviour)
+QK_LEGACY_STORED_WORD(ScriptTextSize, script_text_size)
+QK_LEGACY_STORED_STRING(ScriptTextFont, script_text_font)
+QK_LEGACY_STORED_STRING(HcImportStat, import_status)
+QK_LEGACY_STORED_WORD(UserLevel, user_level)
+QK_LEGACY_STORED(LongWindowTitles, bool, long_window_titles)
+QK_LEGACY_STORED(BlindTyping, bool, blind_typing)
+QK_LEGACY_STORED(PowerKeys, bool, power_keys)
+QK_LEGACY_STORED(TextArrows, bool, text_arrows)
+QK_LEGACY_STORED(ScreenNoPixmaps, bool, screen_no_pixmaps)
+QK_LEGACY_STORED(LowResolutionTimers, bool, low_resolution_timers)
+QK_LEGACY_STORED(ScreenVcSharedMemory, bool, screen_shared_memory)
+QK_LEGACY_STORED(Multiple, bool, multiple)
+QK_LEGACY_STORED_WORD(SoundChannel, sound_channel)
+QK_LEGACY_STORED_WORD(MultiSpace, multi_space)
+QK_LEGACY_STORED_STRING(VcPlayer, video_clip_player)
+
+void QKLegacyGetUserModify(QKExecutionContext &, bool &r_value) {
+    r_value = QKlegacysettings.user_modify;
+}
+void QKLegacySetUserModify(QKExecutionContext &, bool) {
+    QKlegacysettings.user_modify = true;
+}
+
+void QKLegacyGetStackFiles(QKExecutionContext &, QKStringRef &r_value) {
+    QKLegacyGetString(nullptr, r_value);
+}
 void QKLegacySetStackFiles(QKExecutionContext &, QKStringRef) {}
 // Minimal form: the engine has no menu-bar object yet (the menu issues); the answer is the
 // one for none.
-void QKLegacyGetMenuBar(QKExecutionContext &, QKStringRef &r_value) { QKLegacyGetString(nullptr, r_value); }
+void QKLegacyGetMenuBar(QKExecutionContext &, QKStringRef &r_value) {
+    QKLegacyGetString(nullptr, r_value);
+}
 void QKLegacySetMenuBar(QKExecutionContext &, QKStringRef) {}
 void QKLegacyGetEditMenus(QKExecutionContext &, bool &r_value) { r_value = true; }
 void QKLegacySetEditMenus(QKExecutionContext &, bool) {}

@@ -68,65 +68,6 @@ void QKLegacyEvalScreenType(QKExecutionContext &ctx, QKNameRef &r_value);
 void QKLegacyEvalScreenVendor(QKExecutionContext &ctx, QKNameRef &r_value);
 void QKLegacyEvalMenuObject(QKExecutionContext &ctx, QKStringRef &r_value);
 
-// Properties: getters hand out one reference for strings; setters store what they are
-// given (strings retained) or ignore it, as the property's row says.
-void QKLegacyGetSflRuntimeBehaviour(QKExecutionContext &ctx, uint32_t &r_value);
-void QKLegacySetSflRuntimeBehaviour(QKExecutionContext &ctx, uint32_t value);
-void QKLegacyGetScriptTextSize(QKExecutionContext &ctx, uint32_t &r_value);
-void QKLegacySetScriptTextSize(QKExecutionContext &ctx, uint32_t value);
-void QKLegacyGetScriptTextFont(QKExecutionContext &ctx, QKStringRef &r_value);
-void QKLegacySetScriptTextFont(QKExecutionContext &ctx, QKStringRef value);
-void QKLegacyGetHcImportStat(QKExecutionContext &ctx, QKStringRef &r_value);
-void QKLegacySetHcImportStat(QKExecutionContext &ctx, QKStringRef value);
-void QKLegacyGetUserLevel(QKExecutionContext &ctx, uint32_t &r_value);
-void QKLegacySetUserLevel(QKExecutionContext &ctx, uint32_t value);
-void QKLegacyGetUserModify(QKExecutionContext &ctx, bool &r_value);
-void QKLegacySetUserModify(QKExecutionContext &ctx, bool value); // always true
-void QKLegacyGetLongWindowTitles(QKExecutionContext &ctx, bool &r_value);
-void QKLegacySetLongWindowTitles(QKExecutionContext &ctx, bool value);
-void QKLegacyGetBlindTyping(QKExecutionContext &ctx, bool &r_value);
-void QKLegacySetBlindTyping(QKExecutionContext &ctx, bool value);
-void QKLegacyGetPowerKeys(QKExecutionContext &ctx, bool &r_value);
-void QKLegacySetPowerKeys(QKExecutionContext &ctx, bool value);
-void QKLegacyGetTextArrows(QKExecutionContext &ctx, bool &r_value);
-void QKLegacySetTextArrows(QKExecutionContext &ctx, bool value);
-void QKLegacyGetScreenNoPixmaps(QKExecutionContext &ctx, bool &r_value);
-void QKLegacySetScreenNoPixmaps(QKExecutionContext &ctx, bool value);
-void QKLegacyGetLowResolutionTimers(QKExecutionContext &ctx, bool &r_value);
-void QKLegacySetLowResolutionTimers(QKExecutionContext &ctx, bool value);
-void QKLegacyGetScreenVcSharedMemory(QKExecutionContext &ctx, bool &r_value);
-void QKLegacySetScreenVcSharedMemory(QKExecutionContext &ctx, bool value);
-void QKLegacyGetMultiple(QKExecutionContext &ctx, bool &r_value);
-void QKLegacySetMultiple(QKExecutionContext &ctx, bool value);
-void QKLegacyGetSoundChannel(QKExecutionContext &ctx, uint32_t &r_value);
-void QKLegacySetSoundChannel(QKExecutionContext &ctx, uint32_t value);
-void QKLegacyGetMultiSpace(QKExecutionContext &ctx, uint32_t &r_value);
-void QKLegacySetMultiSpace(QKExecutionContext &ctx, uint32_t value);
-void QKLegacyGetVcPlayer(QKExecutionContext &ctx, QKStringRef &r_value);
-void QKLegacySetVcPlayer(QKExecutionContext &ctx, QKStringRef value);
-// Fixed answers; the setters ignore the value.
-void QKLegacyGetStackFiles(QKExecutionContext &ctx, QKStringRef &r_value);
-void QKLegacySetStackFiles(QKExecutionContext &ctx, QKStringRef value);
-void QKLegacyGetMenuBar(QKExecutionContext &ctx, QKStringRef &r_value);
-void QKLegacySetMenuBar(QKExecutionContext &ctx, QKStringRef value);
-void QKLegacyGetEditMenus(QKExecutionContext &ctx, bool &r_value);
-void QKLegacySetEditMenus(QKExecutionContext &ctx, bool value);
-void QKLegacyGetBufferMode(QKExecutionContext &ctx, QKStringRef &r_value);
-void QKLegacySetBufferMode(QKExecutionContext &ctx, QKStringRef value);
-void QKLegacyGetMultiEffect(QKExecutionContext &ctx, bool &r_value);
-void QKLegacySetMultiEffect(QKExecutionContext &ctx, bool value);
-void QKLegacyGetColormap(QKExecutionContext &ctx, QKStringRef &r_value);
-void QKLegacySetColormap(QKExecutionContext &ctx, QKStringRef value);
-// "textalign"/"printtextalign" (the first read-only), "textfont"/"printtextfont",
-// "textheight"/"printtextheight", "textsize"/"printtextsize", "textstyle"/
-// "printtextstyle": empty, any value ignored.
-void QKLegacyGetPrintTextAlign(QKExecutionContext &ctx, QKValueRef &r_value);
-void QKLegacySetPrintTextAlign(QKExecutionContext &ctx, QKValueRef value);
-void QKLegacyGetTextFont(QKExecutionContext &ctx, QKValueRef &r_value);
-void QKLegacySetTextFont(QKExecutionContext &ctx, QKValueRef value);
-void QKLegacyGetTextHeight(QKExecutionContext &ctx, QKValueRef &r_value);
-void QKLegacySetTextHeight(QKExecutionContext &ctx, QKValueRef value);
-void QKLegacyGetTextSize(QKExecutionContext &ctx, QKValueRef &r_value);
-void QKLegacySetTextSize(QKExecutionContext &ctx, QKValueRef value);
-void QKLegacyGetPrintTextStyle(QKExecutionContext &ctx, QKValueRef &r_value);
-void QKLegacySetPrintTextStyle(QKExecutionContext &ctx, QKValueRef value);
+// The properties' accessors are declared with the global property table (exec/
+// global_property_accessors.h): stored settings read back what was set (strings retained),
+// "usermodify" stays true, and the fixed rows ignore what is set.
