@@ -5,7 +5,9 @@
 #include "kernel/display.h"
 #include "kernel/mode_hooks.h"
 #include "objects/execution_globals.h"
+#include "objects/message_path.h"
 #include "objects/object.h"
+#include "objects/script_lists.h"
 #include "platform/services/system_services.h"
 #include "script/constants.h"
 #include "script/execution_context.h"
@@ -305,4 +307,72 @@ void QKEngineEvalMD5Uuid(QKExecutionContext &ctx, QKStringRef namespace_text, QK
 void QKEngineEvalSHA1Uuid(QKExecutionContext &ctx, QKStringRef namespace_text, QKStringRef name,
                           QKStringRef &r_uuid) {
     QKEngineNameUuid(ctx, namespace_text, name, QKUuidGenerateSHA1, r_uuid);
+}
+
+// ---------------------------------------------------------------------------------------
+// The message path and value.
+
+static void QKEngineObjectName(QKExecutionContext &ctx, QKObject *object, QKStringRef &r_text) {
+    r_text = nullptr;
+    if (object == nullptr) {
+        r_text = QKEngineEmpty();
+        return;
+    }
+    if (!object->getNameProperty(kQKNameFormName, r_text))
+        ctx.status = kQKExecutionStatusError;
+}
+
+void QKEngineEvalTarget(QKExecutionContext &ctx, QKStringRef &r_text) {
+    QKEngineObjectName(ctx, QKtarget, r_text);
+}
+
+// Minimal form: fields are not built yet (issue 'Fields and text ...'): no target answers
+// with its text.
+void QKEngineEvalTargetContents(QKExecutionContext &ctx, QKStringRef &r_text) {
+    QKEngineObjectName(ctx, QKtarget, r_text);
+}
+
+// Once round the ring from its head, skipping the entries marked removed.
+static void QKEngineScriptListIds(QKExecutionContext &ctx, QKScriptListEntry *list, QKStringRef &r_text) {
+    r_text = nullptr;
+    QKTextListRef ids = nullptr;
+    bool ok = QKTextListCreateMutable('\n', ids);
+    QKScriptListEntry *entry = list;
+    while (ok && entry != nullptr) {
+        if (!entry->removed) {
+            QKStringRef id = nullptr;
+            ok = entry->object->getNameProperty(kQKNameFormLongId, id) && QKTextListAppendValue(ids, id);
+            QKValueReleaseAny(id);
+        }
+        entry = static_cast<QKScriptListEntry *>(entry->next());
+        if (entry == list)
+            break;
+    }
+    if (!ok || !QKTextListCopyAsStringAndRelease(ids, r_text)) {
+        if (!ok && ids != nullptr)
+            QKValueRelease(ids);
+        r_text = nullptr;
+        ctx.status = kQKExecutionStatusError;
+    }
+}
+
+void QKEngineEvalFrontScripts(QKExecutionContext &ctx, QKStringRef &r_text) {
+    QKEngineScriptListIds(ctx, QKfrontscripts, r_text);
+}
+
+void QKEngineEvalBackScripts(QKExecutionContext &ctx, QKStringRef &r_text) {
+    QKEngineScriptListIds(ctx, QKbackscripts, r_text);
+}
+
+void QKEngineEvalValue(QKExecutionContext &ctx, QKStringRef text, QKValueRef &r_value) {
+    r_value = nullptr;
+    if (QKStringIsEmpty(text)) {
+        r_value = QKEngineEmpty();
+        return;
+    }
+    if (!ctx.evalExprText(text, r_value) || QKExecutionStatusIsFailure(ctx.status)) {
+        QKValueReleaseAny(r_value);
+        r_value = nullptr;
+        ctx.legacyThrow(kQKExecErrorValue, text);
+    }
 }

@@ -62,3 +62,16 @@ constexpr uint16_t kQKExecErrorUuidRandom = 789;
 void QKEngineEvalRandomUuid(QKExecutionContext &ctx, QKStringRef &r_uuid);
 void QKEngineEvalMD5Uuid(QKExecutionContext &ctx, QKStringRef namespace_text, QKStringRef name, QKStringRef &r_uuid);
 void QKEngineEvalSHA1Uuid(QKExecutionContext &ctx, QKStringRef namespace_text, QKStringRef name, QKStringRef &r_uuid);
+
+// The message path. "the target": its name, empty when there is none; its contents form the
+// text of a field (Minimal form: no fields yet, so always the name). The front and back
+// scripts: the long ids of the live entries, one a line, in list order.
+void QKEngineEvalTarget(QKExecutionContext &ctx, QKStringRef &r_text);
+void QKEngineEvalTargetContents(QKExecutionContext &ctx, QKStringRef &r_text);
+void QKEngineEvalFrontScripts(QKExecutionContext &ctx, QKStringRef &r_text);
+void QKEngineEvalBackScripts(QKExecutionContext &ctx, QKStringRef &r_text);
+
+// The text evaluated as one expression in the running context; empty text gives empty
+// without evaluating; a text that does not evaluate is 618 with the text as hint.
+constexpr uint16_t kQKExecErrorValue = 618;
+void QKEngineEvalValue(QKExecutionContext &ctx, QKStringRef text, QKValueRef &r_value);

@@ -3,7 +3,10 @@
 // version and variant bits, and the namespace texts refused with 787.
 #include "exec/engine_functions.h"
 
+#include "engine_world.h"
+#include "exec/engine_execution.h"
 #include "exec_test_support.h"
+#include "objects/message_path.h"
 
 namespace {
 
@@ -80,6 +83,65 @@ TEST_F(EngineFunctions, RandomUuidsCarryVersionFourAndTheVariant) {
         else
             EXPECT_NE(text, first);
     }
+}
+
+class EngineFunctionsWorld : public EngineWorld {
+protected:
+    void SetUp() override {
+        EngineWorld::SetUp();
+        QKerrorsuppression = 0;
+    }
+};
+
+TEST_F(EngineFunctionsWorld, ValueEvaluatesTheTextOr618) {
+    QKExecutionContext ctx;
+    struct Case {
+        const char *text, *value;
+        uint16_t error;
+    } cases[] = {{"", "", 0}, {"1+2", "3", 0}, {"\"a\" & \"b\"", "ab", 0}, {"1 +", "<none>", 618}};
+    for (const Case &c : cases) {
+        QKTestClearExecutionErrors();
+        ctx.status = kQKExecutionStatusNormal;
+        Held<QKString> text(Str(c.text));
+        QKValueRef value = nullptr;
+        QKEngineEvalValue(ctx, text.get(), value);
+        QKStringRef shown = nullptr;
+        if (value != nullptr) {
+            EXPECT_TRUE(ctx.convertToString(value, shown));
+        }
+        QKValueReleaseAny(value);
+        EXPECT_EQ(Take(shown), c.value) << c.text;
+        std::string hint;
+        EXPECT_EQ(QKTestLastExecutionError(&hint), c.error) << c.text;
+        if (c.error != 0) {
+            EXPECT_EQ(hint, c.text);
+        }
+    }
+}
+
+TEST_F(EngineFunctionsWorld, TheFrontScriptsListTheLiveEntriesAndTheTargetItsName) {
+    QKStack *a = mainStack("A", "");
+    QKStack *b = mainStack("B", "");
+    QKExecutionContext ctx(a);
+    QKStringRef text = nullptr;
+    QKEngineEvalFrontScripts(ctx, text);
+    EXPECT_EQ(Take(text), "");
+    QKEngineExecInsertScriptOfObjectInto(ctx, a, true);
+    QKEngineExecInsertScriptOfObjectInto(ctx, b, true);
+    QKEngineExecInsertScriptOfObjectInto(ctx, a, true); // the old entry of A is marked removed
+    QKEngineEvalFrontScripts(ctx, text);
+    EXPECT_EQ(Take(text), "stack \"A\"\nstack \"B\"");
+    QKEngineEvalBackScripts(ctx, text);
+    EXPECT_EQ(Take(text), "");
+    QKEngineExecRemoveAllScriptsFrom(ctx, true);
+    QKEngineEvalFrontScripts(ctx, text);
+    EXPECT_EQ(Take(text), "");
+    QKtarget = b;
+    QKEngineEvalTarget(ctx, text);
+    EXPECT_EQ(Take(text), "stack \"B\"");
+    QKtarget = nullptr;
+    QKEngineEvalTarget(ctx, text);
+    EXPECT_EQ(Take(text), "");
 }
 
 } // namespace
