@@ -6,6 +6,7 @@
 #include "exec/legacy.h"
 
 #include "engine_world.h"
+#include "exec_test_support.h"
 #include "exec/secure_mode.h"
 #include "kernel/globals.h"
 #include "objects/debugger_state.h"
@@ -123,6 +124,20 @@ TEST_F(EngineModuleProperties, TheStacksInUseAreListedNewestFirst) {
     ASSERT_TRUE(QKdispatcher->addStackInUse(a));
     ASSERT_TRUE(QKdispatcher->addStackInUse(b));
     EXPECT_EQ(get(kQKPropertyLibraries), "B\nA");
+}
+
+TEST_F(EngineModuleProperties, TheTraceStackIsAStackOfThatNameOr454) {
+    QKStack *stack = mainStack("Debugger", "");
+    QKdefaultstack = stack;
+    EXPECT_FALSE(set(kQKPropertyTracestack, "nosuch"));
+    EXPECT_EQ(QKTestLastExecutionError(), kQKExecErrorTraceStack);
+    EXPECT_EQ(get(kQKPropertyTracestack), "");
+    EXPECT_TRUE(set(kQKPropertyTracestack, "debugger"));
+    EXPECT_EQ(QKtracestack, stack);
+    EXPECT_EQ(get(kQKPropertyTracestack), "stack \"Debugger\"");
+    EXPECT_TRUE(set(kQKPropertyTracestack, ""));
+    EXPECT_EQ(QKtracestack, nullptr);
+    QKdefaultstack = nullptr;
 }
 
 // The stack holds the contexts of handlers that are still running; an index chosen while a
