@@ -152,6 +152,17 @@ void QKEngineEvalPendingMessages(QKExecutionContext &ctx, QKStringRef &r_text) {
 // ---------------------------------------------------------------------------------------
 // Vocabulary lists.
 
+// The list's text when it was built whole; else the list is dropped and the status is error.
+static void QKEngineFinishList(QKExecutionContext &ctx, bool ok, QKTextListRef list, QKStringRef &r_text) {
+    r_text = nullptr;
+    if (ok && QKTextListCopyAsStringAndRelease(list, r_text))
+        return;
+    if (!ok && list != nullptr)
+        QKValueRelease(list);
+    r_text = nullptr;
+    ctx.status = kQKExecutionStatusError;
+}
+
 // The words of one table of the kind, a line each.
 static void QKEngineListWords(QKExecutionContext &ctx, uint32_t table, QKTokenType type, QKStringRef &r_text) {
     r_text = nullptr;
@@ -161,12 +172,7 @@ static void QKEngineListWords(QKExecutionContext &ctx, uint32_t table, QKTokenTy
     for (uint32_t i = 0; ok && i < kQKKeywordTableSizes[table]; i++)
         if (entries[i].type == type)
             ok = QKTextListAppendNativeChars(list, entries[i].word, uint32_t(std::strlen(entries[i].word)));
-    if (!ok || !QKTextListCopyAsStringAndRelease(list, r_text)) {
-        if (!ok && list != nullptr)
-            QKValueRelease(list);
-        r_text = nullptr;
-        ctx.status = kQKExecutionStatusError;
-    }
+    QKEngineFinishList(ctx, ok, list, r_text);
 }
 
 void QKEngineEvalCommandNames(QKExecutionContext &ctx, QKStringRef &r_text) {
@@ -188,12 +194,7 @@ void QKEngineEvalConstantNames(QKExecutionContext &ctx, QKStringRef &r_text) {
     for (uint32_t i = 0; ok && i < kQKBuiltinConstantCount; i++)
         ok = QKTextListAppendNativeChars(list, kQKBuiltinConstants[i].name,
                                          uint32_t(std::strlen(kQKBuiltinConstants[i].name)));
-    if (!ok || !QKTextListCopyAsStringAndRelease(list, r_text)) {
-        if (!ok && list != nullptr)
-            QKValueRelease(list);
-        r_text = nullptr;
-        ctx.status = kQKExecutionStatusError;
-    }
+    QKEngineFinishList(ctx, ok, list, r_text);
 }
 
 void QKEngineEvalGlobalNames(QKExecutionContext &ctx, QKStringRef &r_text) {
@@ -203,12 +204,7 @@ void QKEngineEvalGlobalNames(QKExecutionContext &ctx, QKStringRef &r_text) {
     for (QKVariable *v = QKglobals; ok && v != nullptr; v = v->getNext())
         if (!v->isEmpty())
             ok = QKTextListAppendValue(list, QKNameGetString(v->getName()));
-    if (!ok || !QKTextListCopyAsStringAndRelease(list, r_text)) {
-        if (!ok && list != nullptr)
-            QKValueRelease(list);
-        r_text = nullptr;
-        ctx.status = kQKExecutionStatusError;
-    }
+    QKEngineFinishList(ctx, ok, list, r_text);
 }
 
 // Outside a handler: the script's locals, and with the globals flag its declared globals on
@@ -348,12 +344,7 @@ static void QKEngineScriptListIds(QKExecutionContext &ctx, QKScriptListEntry *li
         if (entry == list)
             break;
     }
-    if (!ok || !QKTextListCopyAsStringAndRelease(ids, r_text)) {
-        if (!ok && ids != nullptr)
-            QKValueRelease(ids);
-        r_text = nullptr;
-        ctx.status = kQKExecutionStatusError;
-    }
+    QKEngineFinishList(ctx, ok, ids, r_text);
 }
 
 void QKEngineEvalFrontScripts(QKExecutionContext &ctx, QKStringRef &r_text) {

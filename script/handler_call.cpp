@@ -252,8 +252,7 @@ static bool QKHandlerCallInterrupted() {
     return false;
 }
 
-// Every argument evaluated, or passed as a container when it names a variable.
-static bool QKEvaluateArguments(QKExecutionContext &context, QKParameter *parameters, uint16_t line, uint16_t column,
+bool QKEvaluateArguments(QKExecutionContext &context, QKParameter *parameters, uint16_t line, uint16_t column,
                                 uint16_t error) {
     for (QKParameter *p = parameters; p != nullptr; p = p->next) {
         if (p->expression != nullptr && p->expression->getVarref() != nullptr) {

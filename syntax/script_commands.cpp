@@ -279,27 +279,6 @@ int QKDispatch::parse(QKScriptTokenizer &tokenizer) {
     return 1;
 }
 
-// A container goes by reference; other values are evaluated, the debugger allowed to
-// retry (572 when it does not).
-bool QKDispatch::evalParameters(QKExecutionContext &context) {
-    for (QKParameter *p = parameters; p != nullptr; p = p->next) {
-        if (p->expression != nullptr && p->expression->getVarref() != nullptr) {
-            QKContainer *container = nullptr;
-            if (!p->evalContainer(context, container)) {
-                context.legacyThrow(kQKExecErrorDispatchParameter);
-                return false;
-            }
-            p->setContainer(container);
-            continue;
-        }
-        QKExecValue value = kQKExecValueNone;
-        if (!context.evalParamDebuggable(p, line, column, kQKExecErrorDispatchParameter, value))
-            return false;
-        p->setExecValue(value);
-    }
-    return true;
-}
-
 void QKDispatch::clearParameters() {
     for (QKParameter *p = parameters; p != nullptr; p = p->next)
         p->clear();
@@ -317,7 +296,9 @@ void QKDispatch::exec(QKExecutionContext &context) {
             return;
         }
     }
-    if (evalParameters(context)) {
+    // A container goes by reference; other values are evaluated, the debugger allowed to
+    // retry (572 when it does not).
+    if (QKEvaluateArguments(context, parameters, line, column, kQKExecErrorDispatchParameter)) {
         context.line = line;
         context.column = column;
         QKEngineExecDispatch(context, function ? kQKDispatchFunction : kQKDispatchCommand, name.value, object,

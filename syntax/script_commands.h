@@ -148,7 +148,6 @@ public:
     uint8_t function = 0;
 
 private:
-    bool evalParameters(QKExecutionContext &context);
     void clearParameters();
 };
 
