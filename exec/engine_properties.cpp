@@ -76,12 +76,6 @@ void QKEngineSetStackLimit(QKExecutionContext &, uint32_t value) {
 void QKEngineGetEffectiveStackLimit(QKExecutionContext &, uint32_t &r_value) {
     r_value = QKeffectivestacklimit;
 }
-void QKEngineGetRecursionLimit(QKExecutionContext &, uint32_t &r_value) {
-    r_value = QKrecursionlimit;
-}
-void QKEngineSetRecursionLimit(QKExecutionContext &, uint32_t value) {
-    QKrecursionlimit = value;
-}
 
 // The record is the version number; the type's parse (error 632) and format are the
 // Interface module's dotted forms.

@@ -43,8 +43,10 @@ void QKEngineSetRecursionLimit(QKExecutionContext &ctx, uint32_t value);
 void QKInterfaceGetStackFileVersion(QKExecutionContext &ctx, void *r_value);
 void QKInterfaceSetStackFileVersion(QKExecutionContext &ctx, void *value);
 
-// Minimal form: the modules below are not built (their issues: printing, server, legacy,
-// interface, files, multimedia, pasteboard, network, security, debugging); each
+// The Engine group's engine-wide rows up to the stacks in use are exec/
+// engine_wide_properties.cpp, the Legacy rows exec/legacy.cpp and the Debugging rows exec/
+// debugging.cpp. Minimal form: the other modules below are not built (their issues:
+// printing, server, interface, files, multimedia, pasteboard, network, security); each
 // accessor fails through the context (status error, no error of its own, no value), and the
 // caller records its own error.
 void QKGlobalPropertyNotBuilt(QKExecutionContext &ctx);

@@ -101,6 +101,16 @@ static bool QKCommandCallParseArguments(QKScriptTokenizer &tokenizer, QKParamete
     }
 }
 
+bool QKParseCommandArguments(QKScriptTokenizer &tokenizer, QKParameter *&r_list) {
+    r_list = nullptr;
+    QKParameterTail tail = {&r_list};
+    if (QKCommandCallParseArguments(tokenizer, tail))
+        return true;
+    QKParameter::deleteList(r_list);
+    r_list = nullptr;
+    return false;
+}
+
 int QKCommandCall::parse(QKScriptTokenizer &tokenizer) {
     recordPosition(tokenizer);
     QKParameterTail tail = {&parameters};
@@ -242,8 +252,7 @@ static bool QKHandlerCallInterrupted() {
     return false;
 }
 
-// Every argument evaluated, or passed as a container when it names a variable.
-static bool QKEvaluateArguments(QKExecutionContext &context, QKParameter *parameters, uint16_t line, uint16_t column,
+bool QKEvaluateArguments(QKExecutionContext &context, QKParameter *parameters, uint16_t line, uint16_t column,
                                 uint16_t error) {
     for (QKParameter *p = parameters; p != nullptr; p = p->next) {
         if (p->expression != nullptr && p->expression->getVarref() != nullptr) {

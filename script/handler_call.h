@@ -75,3 +75,10 @@ public:
 // before "("), with the call's own parse errors; the built-in functions that take any
 // number of arguments read theirs the same way. False with nothing handed out.
 bool QKParseFunctionArguments(QKScriptTokenizer &tokenizer, QKParameter *&r_list);
+// Every argument evaluated (the debugger may retry a failure; error when it does not), or
+// passed as a container when it names a variable; false at the first that fails.
+bool QKEvaluateArguments(QKExecutionContext &context, QKParameter *parameters, uint16_t line, uint16_t column,
+                         uint16_t error);
+// A command call's arguments up to the end of the line or an "else" ("dispatch ... with"),
+// with the call's own parse errors (394, 396, 399). False with nothing handed out.
+bool QKParseCommandArguments(QKScriptTokenizer &tokenizer, QKParameter *&r_list);

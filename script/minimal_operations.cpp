@@ -9,64 +9,6 @@
 
 #include <cmath>
 
-void QKMinimalEngineEvalParam(QKExecutionContext &ctx, int32_t index, QKValueRef &r_value) {
-    if (ctx.handler == nullptr || index < 0 || uint32_t(index) > ctx.handler->getParamCount()) {
-        r_value = QKValueRetain(kQKEmptyString);
-        return;
-    }
-    if (!ctx.handler->getParam(ctx, uint32_t(index), r_value))
-        ctx.status = kQKExecutionStatusError;
-}
-
-void QKMinimalEngineEvalParams(QKExecutionContext &ctx, QKStringRef &r_text) {
-    r_text = nullptr;
-    QKHandler *handler = ctx.handler;
-    if (handler == nullptr) {
-        r_text = QKValueRetain(kQKEmptyString);
-        return;
-    }
-    bool function = handler->getKind() == kQKHandlerKindFunction;
-    QKStringRef text = nullptr;
-    bool ok = QKStringCreateMutable(0, text) &&
-              QKStringAppendFormat(text, "%@%s", QKNameGetString(handler->getName()), function ? "(" : " ");
-    for (uint32_t i = 1; ok && i <= handler->getParamCount(); i++) {
-        QKValueRef value = nullptr;
-        QKStringRef string = nullptr;
-        ok = handler->getParam(ctx, i, value) && ctx.convertToString(value, string) &&
-             QKStringAppendFormat(text, i > 1 ? ",\"%@\"" : "\"%@\"", string);
-        QKValueRelease(string);
-        QKValueRelease(value);
-    }
-    if (ok && function)
-        ok = QKStringAppendFormat(text, ")");
-    if (!ok) {
-        QKValueRelease(text);
-        ctx.status = kQKExecutionStatusError;
-        return;
-    }
-    r_text = text;
-}
-
-void QKMinimalEngineEvalParamCount(QKExecutionContext &ctx, int32_t &r_count) {
-    r_count = ctx.handler != nullptr ? ctx.handler->getParamCount() : 0;
-}
-
-void QKMinimalEngineEvalResult(QKExecutionContext &ctx, QKValueRef &r_value) {
-    r_value = nullptr;
-    if (QKresult == nullptr || !QKresult->copyValueRef(r_value))
-        ctx.status = kQKExecutionStatusError;
-}
-
-void QKMinimalEngineEvalMe(QKExecutionContext &ctx, QKStringRef &r_text) {
-    r_text = nullptr;
-    if (ctx.object == nullptr) {
-        r_text = QKValueRetain(kQKEmptyString);
-        return;
-    }
-    if (!ctx.object->getNameProperty(kQKNameFormName, r_text))
-        ctx.status = kQKExecutionStatusError;
-}
-
 // ---------------------------------------------------------------------------------------
 // The numbers of the statistics functions.
 

@@ -1,27 +1,13 @@
 // Minimal form: exec-module operations that the function and operator templates call
 // before their modules have them. Each is the least its template needs, with the answer
 // the full operation gives:
-//   Engine.Param, Params, ParamCount, Result, Me
-//                                  issue 'Script execution and message commands, ...'
 //   QKStatisticsFunctionCollectNumbers  issue 'Function syntax classes ...'
-// "me" answers the object's name: the text of fields and buttons comes with their
-// objects. The issues named replace these, and this file goes with them.
+// The issue named replaces it, and this file goes with it.
 #pragma once
 
 #include "script/execution_context.h"
 
 #include <cstdint>
-
-// The running handler's parameter (0 its name); empty past the passed ones and outside a
-// handler.
-void QKMinimalEngineEvalParam(QKExecutionContext &ctx, int32_t index, QKValueRef &r_value);
-// The handler's name, then "(" for a function handler or one space, then each passed
-// parameter quoted, separated by commas, then ")" for a function handler.
-void QKMinimalEngineEvalParams(QKExecutionContext &ctx, QKStringRef &r_text);
-void QKMinimalEngineEvalParamCount(QKExecutionContext &ctx, int32_t &r_count);
-// A copy of "the result".
-void QKMinimalEngineEvalResult(QKExecutionContext &ctx, QKValueRef &r_value);
-void QKMinimalEngineEvalMe(QKExecutionContext &ctx, QKStringRef &r_text);
 
 // Execution error of a value that is not a number among the statistics' arguments.
 constexpr uint16_t kQKExecErrorStatisticsArgument = 220;

@@ -203,8 +203,8 @@ TEST_F(FunctionTemplateTest, InstanceTablesMatchTheKeywordTable) {
 
 // An operation whose module is not built answers nothing and records nothing.
 TEST_F(FunctionTemplateTest, MissingOperationsFailCleanly) {
-    for (const char *text : {"the files", "the mouseloc", "shell(\"x\")", "there is a file \"x\"", "the machine",
-                             "the pendingmessages"}) {
+    for (const char *text : {"the files", "the mouseloc", "shell(\"x\")", "there is a file \"x\"", "the syserror",
+                             "the clickchar"}) {
         ASSERT_TRUE(QKexecutionerrors->clear());
         uint32_t status = 99;
         EXPECT_EQ(evalText(text, status), "<none>") << text;

@@ -119,8 +119,9 @@ TEST_F(GlobalProperties, TheEngineGroupReadsAndWritesTheContextAndTheEngine) {
         {kQKPropertyColumndel, "|", "|"},             {kQKPropertyRowdel, "#", "#"},
         {kQKPropertyLinedel, "/", "/"},               {kQKPropertyNumberformat, "0.00", "0.00"},
         {kQKPropertyExplicitvariables, "true", "true"}, {kQKPropertyPreservevariables, "true", "true"},
-        {kQKPropertyRecursionlimit, "5000", "5000"},  {kQKPropertyStackfileversion, "5.5", "5.5"},
+        {kQKPropertyRecursionlimit, "500000", "500000"}, {kQKPropertyStackfileversion, "5.5", "5.5"},
     };
+    QKeffectivestacklimit = 1048576; // the recursion limit is capped below it
     for (const Case &c : cases) {
         EXPECT_TRUE(set(c.id, c.value)) << c.id;
         EXPECT_EQ(get(c.id), c.read_back) << c.id;
@@ -146,7 +147,7 @@ TEST_F(GlobalProperties, BadSettingsFailWithTheirErrors) {
 }
 
 TEST_F(GlobalProperties, AccessorsOfModulesNotBuiltFailThroughTheContext) {
-    for (uint32_t id : {kQKPropertyLockscreen, kQKPropertyPrintmargins, kQKPropertyBreakpoints, kQKPropertyLockmessages}) {
+    for (uint32_t id : {kQKPropertyLockscreen, kQKPropertyPrintmargins, kQKPropertyLockmessages}) {
         ctx.status = kQKExecutionStatusNormal;
         EXPECT_EQ(get(id), "<fail>") << id;
         EXPECT_EQ(ctx.status, kQKExecutionStatusError);

@@ -11,13 +11,15 @@
 // before the script's own stack.
 //
 //     runner [--message NAME] [--explicit-variables] [--stack NAME FILE ...] [--secure-mode]
-//            [--system-services] [--out DIR] SCRIPT [PARAMETER ...]
+//            [--system-services] [--fake-clock] [--out DIR] SCRIPT [PARAMETER ...]
 //
 // --secure-mode forbids every secure-mode category before the script runs, as the engine's
 // "-f" does.
 // --system-services makes the platform's system-services object, so that the script reaches
 // real files, processes and the registry; only the Windows build has one, and elsewhere the
 // runner answers 77 (skipped) without running the script.
+// With --fake-clock the display's wait runs on a clock that starts at 1000 seconds and
+// never sleeps: a sleep moves it on by what was asked, so timed cases are exact and fast.
 //
 // Without --out the reports follow the script's output on standard output, each under a
 // line "--- result", "--- execution errors" or "--- parse errors". With --out each goes to
@@ -60,6 +62,7 @@ struct Options {
     bool explicit_variables = false;
     bool system_services = false;
     bool secure_mode = false;
+    bool fake_clock = false;
     std::vector<const char *> parameters;
     std::vector<std::pair<const char *, const char *>> stacks; // name, script file
 };
@@ -80,6 +83,8 @@ bool ReadOptions(int argc, char **argv, Options &r_options) {
             r_options.system_services = true;
         } else if (r_options.script == nullptr && std::strcmp(arg, "--secure-mode") == 0) {
             r_options.secure_mode = true;
+        } else if (r_options.script == nullptr && std::strcmp(arg, "--fake-clock") == 0) {
+            r_options.fake_clock = true;
         } else if (r_options.script == nullptr) {
             if (arg[0] == '-' && arg[1] == '-')
                 return false;
@@ -156,6 +161,23 @@ std::string ResultText() {
     std::string out = UTF8(text);
     QKValueRelease(text);
     return out;
+}
+
+// The fake clock of --fake-clock; the rest of the platform table is the portable one.
+double fake_now = 1000.0;
+double FakeCurrentTime() {
+    return fake_now;
+}
+bool FakeSleep(double seconds) {
+    fake_now += seconds;
+    return false;
+}
+void UseFakeClock() {
+    static QKDisplayPlatform table;
+    table = QKDisplayGetPlatform();
+    table.currentTime = FakeCurrentTime;
+    table.sleep = FakeSleep;
+    QKDisplaySetPlatform(&table);
 }
 
 struct Reports {
@@ -245,7 +267,7 @@ int main(int argc, char **argv) {
     Options options;
     if (!ReadOptions(argc, argv, options)) {
         std::fputs("usage: runner [--message NAME] [--explicit-variables] [--stack NAME FILE ...] [--secure-mode] "
-                   "[--system-services] [--out DIR] SCRIPT [PARAMETER ...]\n",
+                   "[--system-services] [--fake-clock] [--out DIR] SCRIPT [PARAMETER ...]\n",
                    stderr);
         return 2;
     }
@@ -272,6 +294,8 @@ int main(int argc, char **argv) {
 #ifdef _WIN32
     services = !options.system_services || QKSystemCreateServices();
 #endif
+    if (options.fake_clock)
+        UseFakeClock();
     if (services && QKToolEngineSetUp(argv[0], out, err) &&
         QKStringCreateWithBytes(bytes.data(), uint32_t(bytes.size()), kQKStringEncodingUTF8, false, script)) {
         QKexplicitvariables = options.explicit_variables;
