@@ -31,14 +31,15 @@ fi
 # they inherited open, so CTest, reading the program's output to its end, would wait for
 # them. The program writes to a file instead, which is shown once it has ended.
 out=$(mktemp)
-for attempt in 1 2; do
+for attempt in 1 2 3; do
   wine "$prog" "$@" >"$out" 2>&1 </dev/null
   rc=$?
   # Now and then Wine 8 dies of a signal in its own code while a process exits (a thread's
-  # teardown racing a signal), after a test program has printed its closing line. Such a
-  # run goes again, once, and is noted beside the prefix. (A fault in the program's own
+  # teardown racing a signal), after a test program has printed its closing line; on a
+  # loaded machine twice in a row has been seen. Such a run goes again, at most twice, and
+  # is noted beside the prefix. (A fault in the program's own
   # code is an exception under Wine: it ends with an exit code, never with a signal.)
-  if [ $attempt = 1 ] && [ $rc -gt 128 ] && grep -q '^\[==========\] .* ran\.' "$out"; then
+  if [ $attempt -lt 3 ] && [ $rc -gt 128 ] && grep -q '^\[==========\] .* ran\.' "$out"; then
     echo "$prog $*: wine died of signal $((rc - 128)) after the program ended; ran again" >>"$WINEPREFIX.reruns"
     continue
   fi
