@@ -37,8 +37,8 @@ for attempt in 1 2 3; do
   # Now and then Wine 8 dies of a signal in its own code while a process exits (a thread's
   # teardown racing a signal), after a test program has printed its closing line; on a
   # loaded machine twice in a row has been seen. Such a run goes again, at most twice, and
-  # is noted beside the prefix. (A fault in the program's own
-  # code is an exception under Wine: it ends with an exit code, never with a signal.)
+  # is noted beside the prefix. (A fault in the program's own code is an exception under
+  # Wine: it ends with an exit code, never with a signal.)
   if [ $attempt -lt 3 ] && [ $rc -gt 128 ] && grep -q '^\[==========\] .* ran\.' "$out"; then
     echo "$prog $*: wine died of signal $((rc - 128)) after the program ended; ran again" >>"$WINEPREFIX.reruns"
     continue
