@@ -63,6 +63,12 @@ public:
     void removeControl(QKControl *control) override;
     void addControl(QKControl *control, QKControl *before) override;
     void scheduleDeletion(bool keep) override;
+    // The card record (card_record.cpp): the card and its entries' ids; for a copy, the
+    // tagged records of the entries' controls after it.
+    uint32_t save(QKFileHandle *stream, uint32_t part, bool force_extended) override;
+    uint32_t load(QKFileHandle *stream, uint32_t version) override;
+    uint32_t saveControls(QKFileHandle *stream, uint32_t part);
+    uint32_t loadControls(QKFileHandle *stream, uint32_t version);
 
     // -----------------------------------------------------------------------------------
     // Layer order.

@@ -297,6 +297,11 @@ public:
     // Object lookups across the dispatcher's main stacks.
     QKStack *findStackByNameOrFile(QKNameRef name);
     uint32_t loadRecord(QKFileHandle *stream, uint32_t version);
+    // The stack record's fields after the object record, then the children and substacks.
+    uint32_t saveRecord(QKFileHandle *stream, uint32_t part);
+    // Flag bit 30 on every group of the control list placed on a number of cards other
+    // than one.
+    void markSharedGroups();
     bool resolveBehaviors();
     // Compiles the text as the stack's script and marks the stack script-only; false when
     // the script is not accepted.
@@ -432,6 +437,11 @@ private:
     void nameUnnamedCopy();
     void centerOnDefaultStack();
     void tellMenuButtons();
+    // The stack record's parts (stack_record.cpp).
+    uint32_t loadWindowFields(QKFileHandle *stream, uint32_t version);
+    uint32_t loadTables(QKFileHandle *stream, uint32_t version);
+    uint32_t loadLinkColors(QKFileHandle *stream, bool unicode);
+    uint32_t loadChild(uint8_t tag, QKFileHandle *stream, uint32_t version);
     void freeTables();
 
     QKStackWindowRecord *m_window_record = nullptr;

@@ -250,8 +250,6 @@ uint32_t QKDispatcher::readBinaryStack(QKFileHandle *stream, uint32_t version, Q
         status = kQKStreamError;
     if (status == kQKStreamOk)
         status = stack->load(stream, version);
-    // Minimal form: stacks have no groups yet (issue 'Stack, card and group objects ...'),
-    // so there is no group index to build or shared groups to mark.
     if (status == kQKStreamOk)
         status = stack->loadSubstacks(stream, version);
     if (status == kQKStreamOk)
@@ -298,6 +296,7 @@ uint32_t QKDispatcher::registerStack(QKStack *stack, QKStringRef path, QKStack *
     QKStack *open = findMainStackByName(stack->getName());
     if (open == nullptr) {
         appendStack(stack);
+        stack->holdResources(false);
         if (QKpendingbehaviors)
             stack->resolveBehaviors();
         stack->realizeAttributes(false);
@@ -546,6 +545,8 @@ uint32_t QKDispatcher::readFile(QKStringRef path, QKStringRef name, QKFileHandle
         SetResultUnlessSet(kCorrupted);
         return kQKStreamError;
     }
+    // Only the main stack's own groups: loadSubstacks marked the substacks'.
+    stack->markSharedGroups();
     return registerStack(stack, path, r_stack);
 }
 

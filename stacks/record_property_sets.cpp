@@ -1,0 +1,177 @@
+// The custom property sets kept beside the objects (see record_property_sets.h).
+#include "stacks/record_property_sets.h"
+
+#include "kernel/globals.h"
+#include "objects/object.h"
+#include "objects/object_handle.h"
+#include "stacks/array_legacy.h"
+#include "stacks/record_children.h"
+#include "stacks/stream_primitives.h"
+
+#include <new>
+
+struct QKKeptPropertySet {
+    QKObjectHandle *owner;
+    QKStringRef name;
+    QKArrayRef array;
+    QKKeptPropertySet *next;
+};
+
+// In the order added, so that an object's sets keep their chain order.
+static QKKeptPropertySet *s_sets = nullptr;
+
+static void FreeSet(QKKeptPropertySet *set) {
+    set->owner->release();
+    QKValueRelease(set->name);
+    QKValueRelease(set->array);
+    delete set;
+}
+
+// Drops the sets of objects that went.
+static void Prune() {
+    QKKeptPropertySet **link = &s_sets;
+    while (*link != nullptr) {
+        QKKeptPropertySet *set = *link;
+        if (set->owner->exists()) {
+            link = &set->next;
+            continue;
+        }
+        *link = set->next;
+        FreeSet(set);
+    }
+}
+
+static QKKeptPropertySet *FindSet(QKObject *object, uint32_t index) {
+    for (QKKeptPropertySet *set = s_sets; set != nullptr; set = set->next)
+        if (set->owner->getObject() == object && index-- == 0)
+            return set;
+    return nullptr;
+}
+
+static void DropSets(QKObject *object) {
+    QKKeptPropertySet **link = &s_sets;
+    while (*link != nullptr) {
+        QKKeptPropertySet *set = *link;
+        if (set->owner->getObject() != object) {
+            link = &set->next;
+            continue;
+        }
+        *link = set->next;
+        FreeSet(set);
+    }
+}
+
+bool QKRecordAddPropertySet(QKObject *object, QKStringRef name, QKArrayRef array) {
+    Prune();
+    QKObjectHandle *owner = object->getHandle();
+    if (owner == nullptr)
+        return false;
+    QKKeptPropertySet *set = new (std::nothrow) QKKeptPropertySet{owner, QKValueRetain(name), QKValueRetain(array), nullptr};
+    if (set == nullptr) {
+        owner->release();
+        QKValueRelease(name);
+        QKValueRelease(array);
+        return false;
+    }
+    QKKeptPropertySet **link = &s_sets;
+    while (*link != nullptr)
+        link = &(*link)->next;
+    *link = set;
+    return true;
+}
+
+uint32_t QKRecordGetPropertySetCount(QKObject *object) {
+    uint32_t count = 0;
+    while (FindSet(object, count) != nullptr)
+        count++;
+    return count;
+}
+
+bool QKRecordGetPropertySet(QKObject *object, uint32_t index, QKStringRef &r_name, QKArrayRef &r_array) {
+    QKKeptPropertySet *set = FindSet(object, index);
+    if (set == nullptr)
+        return false;
+    r_name = set->name;
+    r_array = set->array;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+
+static uint32_t ReadArray(QKArrayRef &r_array, QKFileHandle *stream, bool legacy) {
+    if (legacy) {
+        if (!QKArrayCreateMutable(r_array))
+            return kQKStreamError;
+        return QKArrayReadLegacy(r_array, stream);
+    }
+    QKValueRef value = nullptr;
+    uint32_t status = QKStreamReadValue(value, stream);
+    if (status == kQKStreamOk && QKValueGetTypeCode(value) != kQKValueTypeCodeArray)
+        status = kQKStreamError;
+    if (status == kQKStreamOk)
+        r_array = static_cast<QKArrayRef>(value);
+    else
+        QKValueReleaseAny(value);
+    return status;
+}
+
+static uint32_t ReadOneSet(QKObject *object, QKFileHandle *stream, bool legacy) {
+    QKStringRef name = nullptr;
+    QKArrayRef array = nullptr;
+    uint32_t status = QKStreamReadStringValue(name, stream, !legacy, 2);
+    if (status == kQKStreamOk)
+        status = ReadArray(array, stream, legacy);
+    if (status == kQKStreamOk && !QKRecordAddPropertySet(object, name, array))
+        status = kQKStreamError;
+    QKValueReleaseAny(name);
+    QKValueReleaseAny(array);
+    return status;
+}
+
+uint32_t QKRecordReadPropertySets(QKObject *object, QKFileHandle *stream, uint32_t version) {
+    DropSets(object);
+    for (;;) {
+        uint8_t tag = 0;
+        uint32_t status = QKStreamReadUInt8(tag, stream);
+        if (status != kQKStreamOk)
+            return status;
+        if (tag != kQKRecordTagPropertySet)
+            return QKSystemSeekCurrent(stream, -1);
+        status = ReadOneSet(object, stream, version < 7000);
+        if (status != kQKStreamOk)
+            return status;
+    }
+}
+
+static bool HoldsArrays(void *, QKArrayRef, QKNameRef, QKValueRef value) {
+    return QKValueGetTypeCode(value) != kQKValueTypeCodeArray;
+}
+
+static uint32_t WriteOneSet(const QKKeptPropertySet *set, QKFileHandle *stream, bool legacy) {
+    if (legacy && !QKArrayApply(set->array, HoldsArrays, nullptr))
+        return kQKStreamError;
+    uint32_t status = QKStreamWriteUInt8(kQKRecordTagPropertySet, stream);
+    if (status == kQKStreamOk)
+        status = QKStreamWriteStringValue(set->name, stream, !legacy, 2);
+    if (status == kQKStreamOk)
+        status = legacy ? QKArrayWriteLegacy(set->array, stream) : QKStreamWriteValue(set->array, stream);
+    return status;
+}
+
+uint32_t QKRecordWritePropertySets(QKObject *object, QKFileHandle *stream) {
+    bool legacy = QKstackfileversion < 7000;
+    uint32_t status = kQKStreamOk;
+    for (QKKeptPropertySet *set = s_sets; set != nullptr && status == kQKStreamOk; set = set->next) {
+        if (set->owner->getObject() != object)
+            continue;
+        // The older form keeps the default set inside the object record, which does not
+        // write it yet: refused rather than lost.
+        if (legacy && QKStringIsEmpty(set->name)) {
+            if (QKArrayGetCount(set->array) != 0)
+                status = kQKStreamError;
+            continue;
+        }
+        status = WriteOneSet(set, stream, legacy);
+    }
+    return status;
+}
