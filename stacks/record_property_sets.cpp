@@ -164,13 +164,6 @@ uint32_t QKRecordWritePropertySets(QKObject *object, QKFileHandle *stream) {
     for (QKKeptPropertySet *set = s_sets; set != nullptr && status == kQKStreamOk; set = set->next) {
         if (set->owner->getObject() != object)
             continue;
-        // The older form keeps the default set inside the object record, which does not
-        // write it yet: refused rather than lost.
-        if (legacy && QKStringIsEmpty(set->name)) {
-            if (QKArrayGetCount(set->array) != 0)
-                status = kQKStreamError;
-            continue;
-        }
         status = WriteOneSet(set, stream, legacy);
     }
     return status;

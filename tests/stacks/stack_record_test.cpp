@@ -222,11 +222,26 @@ std::string EntryIds(QKCard *card) {
 // ---------------------------------------------------------------------------------------
 // Round trips.
 
-TEST_F(StackRecords, OlderVersionsRefuseADefaultSetRatherThanLoseIt) {
+TEST_F(StackRecords, OlderVersionsKeepTheDefaultSetAndRefuseNestedArrays) {
     for (uint32_t version : {5500u, 2700u, 2400u}) {
+        SCOPED_TRACE(version);
         QKStack *home = makeHome();
-        EXPECT_EQ("", saveFile(home, version)) << version;
+        std::string bytes = saveFile(home, version);
+        ASSERT_FALSE(bytes.empty());
+        QKArrayRef nested = nullptr, outer = nullptr;
+        ASSERT_TRUE(QKArrayCreateMutable(nested));
+        ASSERT_TRUE(QKArrayCreateMutable(outer));
+        ASSERT_TRUE(QKArrayStoreValue(outer, false, name("inner"), nested));
+        ASSERT_TRUE(QKRecordAddPropertySet(home->getCards(), str("deep"), outer));
+        QKValueRelease(nested);
+        QKValueRelease(outer);
+        EXPECT_EQ("", saveFile(home, version)) << "refused rather than lost";
         delete home;
+        QKStack *back = readFile(bytes);
+        ASSERT_NE(nullptr, back);
+        EXPECT_EQ("[]k=stack default;", setsOf(back));
+        EXPECT_EQ("[]deep=yes;", setsOf(FindGroup(back, "frame")));
+        QKdispatcher->destroyStack(back, true);
     }
 }
 
