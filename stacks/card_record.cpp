@@ -10,6 +10,7 @@
 
 #include "kernel/globals.h"
 #include "objects/control.h"
+#include "stacks/group.h"
 #include "stacks/object_ref.h"
 #include "stacks/record_children.h"
 #include "stacks/record_property_sets.h"
@@ -125,6 +126,10 @@ uint32_t QKCard::loadControls(QKFileHandle *stream, uint32_t version) {
             delete control;
             return status;
         }
+        // A copy's group is the card's alone until it is placed: not shared, so that the
+        // card deletes it with itself (a pasted background is marked again when placed).
+        if (tag == kQKRecordTagGroup)
+            control->setFlag(false, kQKGroupFlagSharedBehavior);
         entry->setObject(control);
         if (entry->getCachedObject() != control) {
             delete control;
