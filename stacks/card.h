@@ -13,8 +13,8 @@
 // the card afterwards: a handler may delete a control, a group or the card itself.
 //
 // Not built here (their issues): keyboard and mouse handling ('Card input handling ...', the
-// object's defaults stay), the card record ('Stack files ...'), lookups by ordinal and name
-// and card properties ('Object lookup and counting ...').
+// object's defaults stay), lookups by ordinal and name and card properties ('Object lookup
+// and counting ...'). The card record is in card_record.cpp.
 #pragma once
 
 #include "objects/object.h"

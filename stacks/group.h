@@ -9,8 +9,8 @@
 // case the contents scroll inside it.
 //
 // Not built here (their issues): group events and drawing, hit testing and radio families
-// ('Group events and drawing'), group properties ('Group properties'), the group record
-// ('Stack files ...').
+// ('Group events and drawing'), group properties ('Group properties'). The group record is
+// in group_record.cpp.
 #pragma once
 
 #include "objects/control.h"

@@ -150,10 +150,8 @@ public:
     uint32_t getType() const override;                                                   // 2
     const char *getTypeString() const override;                                          // 3
     bool visit(uint32_t style, uint32_t part_id, QKObjectVisitor &visitor) override;     // 6
-    // The stack record and substacks in stacks/stack_record.cpp. Minimal form: a stack without
-    // cards, written in the stack record's layout with its always-present fields empty, its
-    // substacks, a script-only stack's script (issue 'Stack files ...'). Its load reads the
-    // record that follows a stack tag, which loadByTag answers too.
+    // The stack record and substacks in stacks/stack_record.cpp. Its load reads the record
+    // that follows a stack tag, which loadByTag answers too.
     uint32_t save(QKFileHandle *stream, uint32_t part, bool force_extended) override;    // 7
     uint32_t saveExtendedData(QKObjectOutputStream &stream, uint32_t part) override;     // 8
     uint32_t load(QKFileHandle *stream, uint32_t version) override;                      // 9
