@@ -450,6 +450,32 @@ TEST_F(StackRecords, AHandMadeFileReads) {
     EXPECT_EQ(std::vector<std::string>{"hello"}, calls());
 }
 
+TEST_F(StackRecords, AnEntryWithoutItsControlGoesAtTheFirstOpen) {
+    QKStack *stack = new QKStack;
+    QKCard *card = new QKCard;
+    card->setId(stack->newId());
+    stack->addCard(card);
+    QKGroup *g = group(stack, "g");
+    stack->appendControl(g);
+    card->addControl(g);
+    std::string bytes = saveFile(stack, 7000);
+    delete stack;
+    // The entry names id 1003 (the group's); a file whose stack lacks it: the group's id
+    // changed in the group record only.
+    size_t at = bytes.rfind(Bytes("05 000003EB"));
+    ASSERT_NE(std::string::npos, at);
+    bytes.replace(at, 5, Bytes("05 00000999"));
+    QKStack *back = readFile(bytes);
+    ASSERT_NE(nullptr, back);
+    QKCard *read_card = back->getCards();
+    ASSERT_NE(nullptr, read_card->getObjects()) << "loaded without a lookup";
+    EXPECT_EQ(1003u, read_card->getObjects()->getId());
+    read_card->open();
+    EXPECT_EQ(nullptr, read_card->getObjects()) << "dropped at the first open";
+    read_card->close();
+    QKdispatcher->destroyStack(back, true);
+}
+
 TEST_F(StackRecords, OldMaximumBecomesUnlimited) {
     for (auto [stored, expected] : {std::pair<uint16_t, uint16_t>{1280, 65535}, {1281, 1281}}) {
         QKStack *stack = new QKStack;
