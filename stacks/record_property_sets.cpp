@@ -8,6 +8,7 @@
 #include "stacks/record_children.h"
 #include "stacks/stream_primitives.h"
 
+#include <algorithm>
 #include <new>
 
 struct QKKeptPropertySet {
@@ -98,11 +99,43 @@ bool QKRecordGetPropertySet(QKObject *object, uint32_t index, QKStringRef &r_nam
 
 // ---------------------------------------------------------------------------------------
 
+struct QKKeptElement {
+    QKNameRef key;
+    QKValueRef value;
+};
+
+// The elements again in the order of their keys, so that what the older form reads in any
+// order is written back the same way every time.
+static bool SortElements(QKArrayRef &x_array) {
+    uint32_t count = QKArrayGetCount(x_array), position = 0, n = 0;
+    QKKeptElement *elements = new (std::nothrow) QKKeptElement[count == 0 ? 1 : count];
+    QKArrayRef sorted = nullptr;
+    if (elements == nullptr || !QKArrayCreateMutable(sorted)) {
+        delete[] elements;
+        return false;
+    }
+    while (n < count && QKArrayIterate(x_array, position, elements[n].key, elements[n].value))
+        n++;
+    std::sort(elements, elements + n, [](const QKKeptElement &a, const QKKeptElement &b) {
+        return QKStringCompareTo(QKNameGetString(a.key), QKNameGetString(b.key), kQKStringOptionExact) < 0;
+    });
+    bool ok = true;
+    for (uint32_t i = 0; i < n && ok; i++)
+        ok = QKArrayStoreValue(sorted, true, elements[i].key, elements[i].value);
+    delete[] elements;
+    QKValueRelease(x_array);
+    x_array = sorted;
+    return ok;
+}
+
 static uint32_t ReadArray(QKArrayRef &r_array, QKFileHandle *stream, bool legacy) {
     if (legacy) {
         if (!QKArrayCreateMutable(r_array))
             return kQKStreamError;
-        return QKArrayReadLegacy(r_array, stream);
+        uint32_t status = QKArrayReadLegacy(r_array, stream);
+        if (status == kQKStreamOk && !SortElements(r_array))
+            status = kQKStreamError;
+        return status;
     }
     QKValueRef value = nullptr;
     uint32_t status = QKStreamReadValue(value, stream);
