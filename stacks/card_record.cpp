@@ -117,15 +117,10 @@ uint32_t QKCard::loadControls(QKFileHandle *stream, uint32_t version) {
         uint32_t status = QKStreamReadUInt8(tag, stream);
         if (status != kQKStreamOk)
             return status;
-        QKControl *control = QKRecordCreateControl(tag);
-        if (control == nullptr)
-            return kQKStreamError;
-        control->setParent(this);
-        status = control->load(stream, version);
-        if (status != kQKStreamOk) {
-            delete control;
+        QKControl *control = nullptr;
+        status = QKRecordLoadControl(tag, this, stream, version, control);
+        if (status != kQKStreamOk)
             return status;
-        }
         // A copy's group is the card's alone until it is placed: not shared, so that the
         // card deletes it with itself (a pasted background is marked again when placed).
         if (tag == kQKRecordTagGroup)

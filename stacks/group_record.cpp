@@ -177,15 +177,10 @@ bool QKGroup::takeScrollbar(QKControl *control) {
 }
 
 uint32_t QKGroup::loadChild(uint8_t tag, QKFileHandle *stream, uint32_t version) {
-    QKControl *control = QKRecordCreateControl(tag);
-    if (control == nullptr)
-        return kQKStreamError;
-    control->setParent(this);
-    uint32_t status = control->load(stream, version);
-    if (status != kQKStreamOk) {
-        delete control;
+    QKControl *control = nullptr;
+    uint32_t status = QKRecordLoadControl(tag, this, stream, version, control);
+    if (status != kQKStreamOk)
         return status;
-    }
     // Nested groups are never backgrounds.
     if (tag == kQKRecordTagGroup) {
         control->setFlag(true, kQKGroupFlagNotBackground);

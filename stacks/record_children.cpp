@@ -24,6 +24,21 @@ QKControl *QKRecordCreateControl(uint8_t tag) {
     return nullptr;
 }
 
+uint32_t QKRecordLoadControl(uint8_t tag, QKObject *parent, QKFileHandle *stream, uint32_t version,
+                             QKControl *&r_control) {
+    QKControl *control = QKRecordCreateControl(tag);
+    if (control == nullptr)
+        return kQKStreamError;
+    control->setParent(parent);
+    uint32_t status = control->load(stream, version);
+    if (status != kQKStreamOk) {
+        delete control;
+        return status;
+    }
+    r_control = control;
+    return kQKStreamOk;
+}
+
 uint32_t QKRecordSaveControl(QKControl *control, QKFileHandle *stream, uint32_t part, bool force_extended) {
     if (control->getType() != kQKObjectTypeGroup)
         return kQKStreamError;

@@ -40,5 +40,9 @@ bool QKRecordIsControlTag(uint8_t tag);
 // A new control for a control tag with its default construction; null for any other tag,
 // for a control whose record is not built, or when memory runs out.
 QKControl *QKRecordCreateControl(uint8_t tag);
+// A new control of the tag, given the parent and loaded (the tag was read); on failure
+// nothing is kept and the status is the load's (2 for a tag with no record).
+uint32_t QKRecordLoadControl(uint8_t tag, QKObject *parent, QKFileHandle *stream, uint32_t version,
+                             QKControl *&r_control);
 // The control's tagged record through its save operation.
 uint32_t QKRecordSaveControl(QKControl *control, QKFileHandle *stream, uint32_t part, bool force_extended);

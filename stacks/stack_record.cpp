@@ -323,17 +323,11 @@ uint32_t QKStack::loadChild(uint8_t tag, QKFileHandle *stream, uint32_t version)
         return kQKStreamOk;
     }
     // Minimal form: clips have no records yet (see stacks/record_children.h).
-    QKControl *control = QKRecordCreateControl(tag);
-    if (control == nullptr)
-        return kQKStreamError;
-    control->setParent(this);
-    uint32_t status = control->load(stream, version);
-    if (status != kQKStreamOk) {
-        delete control;
-        return status;
-    }
-    appendControl(control);
-    return kQKStreamOk;
+    QKControl *control = nullptr;
+    uint32_t status = QKRecordLoadControl(tag, this, stream, version, control);
+    if (status == kQKStreamOk)
+        appendControl(control);
+    return status;
 }
 
 static bool IsStackChildTag(uint8_t tag) {
