@@ -104,8 +104,9 @@ struct QKKeptElement {
     QKValueRef value;
 };
 
-// The elements again in the order of their keys, so that what the older form reads in any
-// order is written back the same way every time.
+// The elements again in the order of their keys, nested arrays too (the value reader bounds
+// their depth): arrays are written in slot order, which follows the order of insertion, so
+// a set read in any order is then written back the same way every time.
 static bool SortElements(QKArrayRef &x_array) {
     uint32_t count = QKArrayGetCount(x_array), position = 0, n = 0;
     QKKeptElement *elements = new (std::nothrow) QKKeptElement[count == 0 ? 1 : count];
@@ -120,8 +121,16 @@ static bool SortElements(QKArrayRef &x_array) {
         return QKStringCompareTo(QKNameGetString(a.key), QKNameGetString(b.key), kQKStringOptionExact) < 0;
     });
     bool ok = true;
-    for (uint32_t i = 0; i < n && ok; i++)
-        ok = QKArrayStoreValue(sorted, true, elements[i].key, elements[i].value);
+    for (uint32_t i = 0; i < n && ok; i++) {
+        QKValueRef value = QKValueRetain(elements[i].value);
+        if (QKValueGetTypeCode(value) == kQKValueTypeCodeArray) {
+            QKArrayRef nested = static_cast<QKArrayRef>(value);
+            ok = SortElements(nested);
+            value = nested;
+        }
+        ok = ok && QKArrayStoreValue(sorted, true, elements[i].key, value);
+        QKValueRelease(value);
+    }
     delete[] elements;
     QKValueRelease(x_array);
     x_array = sorted;
@@ -141,11 +150,12 @@ static uint32_t ReadArray(QKArrayRef &r_array, QKFileHandle *stream, bool legacy
     uint32_t status = QKStreamReadValue(value, stream);
     if (status == kQKStreamOk && QKValueGetTypeCode(value) != kQKValueTypeCodeArray)
         status = kQKStreamError;
-    if (status == kQKStreamOk)
-        r_array = static_cast<QKArrayRef>(value);
-    else
+    if (status != kQKStreamOk) {
         QKValueReleaseAny(value);
-    return status;
+        return status;
+    }
+    r_array = static_cast<QKArrayRef>(value);
+    return SortElements(r_array) ? kQKStreamOk : kQKStreamError;
 }
 
 static uint32_t ReadOneSet(QKObject *object, QKFileHandle *stream, bool legacy) {
