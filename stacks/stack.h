@@ -305,6 +305,9 @@ public:
     // the script is not accepted.
     bool setScriptText(QKStringRef text);
     bool isScriptOnly() const { return m_script_only; }
+    // The text as the script of a plain script file's stack; false (reported on standard
+    // error) when it does not compile or has no handlers.
+    bool loadStandaloneScript(QKStringRef text);
     void realizeAttributes(bool force);
     // This stack or a substack by name (by number when the name is one).
     QKStack *findStackByName(QKNameRef name);

@@ -14,6 +14,9 @@
 #include "kernel/globals.h"
 #include "kernel/mode_hooks.h"
 #include "objects/object_record.h"
+#include "platform/services/engine_record.h"
+#include "script/error_list.h"
+#include "script/handler_list.h"
 #include "objects/object_stream.h"
 #include "stacks/group.h"
 #include "stacks/logical_font_table.h"
@@ -22,6 +25,8 @@
 #include "stacks/stream_primitives.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 // Stack flags of the record.
@@ -480,6 +485,40 @@ bool QKStack::setScriptText(QKStringRef text) {
         addCard(card);
     }
     return true;
+}
+
+// The script of a plain script file: compiled at once; one that does not compile or has no
+// handlers is reported on the standard error stream with the engine's command name.
+bool QKStack::loadStandaloneScript(QKStringRef text) {
+    setScriptValue(text);
+    setFlag(true, kQKObjectFlagHasScript);
+    if (QKparseerrors != nullptr)
+        QKparseerrors->clear();
+    bool compiled = parseScript(false, true);
+    uint32_t handlers = 0;
+    QKHandlerList *list = getHandlerList();
+    for (uint8_t kind = 1; compiled && list != nullptr && kind <= kQKHandlerKindCount; kind++)
+        handlers += list->getHandlerCount(kind);
+    if (compiled && handlers > 0)
+        return true;
+    char *command = nullptr;
+    uint32_t command_length = 0;
+    if (QKcommandname == nullptr || !QKStringConvertToNative(QKcommandname, command, command_length))
+        command = nullptr;
+    char line[256];
+    if (!compiled) {
+        uint16_t at_line = 0, at_column = 0;
+        if (QKparseerrors != nullptr)
+            QKparseerrors->getLocation(at_line, at_column);
+        snprintf(line, sizeof line, "%s: Script parsing error at line %d, column %d\n", command ? command : "",
+                 int(at_line), int(at_column));
+    } else {
+        snprintf(line, sizeof line, "%s: Script has no handlers\n", command ? command : "");
+    }
+    QKMemoryDeallocate(command);
+    if (QKplatformengine.std_error != nullptr)
+        QKSystemWrite(line, 1, uint32_t(strlen(line)), QKplatformengine.std_error);
+    return false;
 }
 
 // Minimal form: without a window or fonts of the stack's own there is nothing to realise.
