@@ -273,9 +273,11 @@ static void FuzzFile(const uint8_t *data, size_t size, bool from_stream) {
             // It became the first main stack: put it after the installer's place.
             QKdispatcher->removeStack(stack);
             QKdispatcher->appendStack(stack);
-            // The stream reader leaves the groups' shared marks as they were saved; the
-            // file reader of the round trip marks them.
+            // The stream reader leaves the groups' shared marks as they were saved and
+            // holds no resources (whose open gives an id-less stack its id); the file
+            // reader of the round trip does both.
             stack->markSharedGroups();
+            stack->holdResources(false);
         }
         if (!stack->isScriptOnly() && QKdispatcher->isMainStack(stack) && stack != QKdispatcher->getStacks())
             CheckStackRoundTrip(stack, version != 0 ? version : 7000);
