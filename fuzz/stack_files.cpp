@@ -5,8 +5,10 @@
 // traps any block larger than a floor plus a small multiple of the input while a reader
 // runs. What reads is saved, read and saved again, and both saves must be the same bytes.
 //
-// The first byte chooses the reader (low two bits), the record version (bits 2-4) and the
-// Mac Roman translation (bit 7); the rest is the stream.
+// The first byte chooses the reader (low two bits), the record version (bits 2-4), for
+// records the kind of object (bits 5-6: object, group, card) and the Mac Roman translation
+// (bit 7); the rest is the stream. Group and card records come without their tag, as their
+// callers have read it.
 #include <sanitizer/allocator_interface.h>
 
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include "objects/deletion_pool.h"
 #include "objects/object_record.h"
 #include "objects/object_stream.h"
+#include "stacks/group.h"
 #include "stacks/stack.h"
 #include "script/error_list.h"
 #include "script/handler_list.h"
@@ -145,32 +148,49 @@ static std::string TakeBytes(QKFileHandle *out) {
     return text;
 }
 
+// A card's list of references ends at the next record's tag: the end tag stands in for it.
 static std::string SaveRecord(QKObject &object, uint32_t version) {
     QKstackfileversion = version;
     QKsaveoffset = QKPoint{0, 0};
     QKFileHandle *out = QKSystemOpenWritableMemoryFile();
     CHECK(object.save(out, 0, false) == 0);
+    if (object.getType() == kQKObjectTypeCard)
+        CHECK(QKStreamWriteUInt8(0, out) == 0);
     return TakeBytes(out);
 }
 
 static const uint32_t kVersions[8] = {1300, 2400, 2699, 2700, 5499, 5500, 6999, 7000};
 
+static QKObject *NewRecordObject(uint32_t kind) {
+    switch (kind) {
+    case 1:
+        return new QKGroup;
+    case 2:
+        return new QKCard;
+    default:
+        return new QKObject;
+    }
+}
+
 // Reads the saved bytes into a new object and saves that again.
-static std::string ResaveRecord(const std::string &bytes, uint32_t version) {
+static std::string ResaveRecord(const std::string &bytes, uint32_t version, uint32_t kind) {
     QKStreamTranslateChars = false;
-    QKObject *again = new QKObject;
+    QKObject *again = NewRecordObject(kind);
     QKFileHandle *in = QKSystemOpenMemoryFile(bytes.data(), uint32_t(bytes.size()));
+    uint8_t tag = 0;
+    if (kind == 1 || kind == 2)
+        CHECK(QKStreamReadUInt8(tag, in) == 0);
     CHECK(again->load(in, version) == 0);
-    CHECK(QKSystemTell(in) == bytes.size());
+    CHECK(QKSystemTell(in) == bytes.size() - (kind == 2 ? 1 : 0));
     QKSystemCloseFile(in);
     std::string saved = SaveRecord(*again, version);
     delete again;
     return saved;
 }
 
-static void FuzzRecord(const uint8_t *data, size_t size, uint32_t version) {
+static void FuzzRecord(const uint8_t *data, size_t size, uint32_t version, uint32_t kind) {
     QKFileHandle *file = QKSystemOpenMemoryFile(data, uint32_t(size));
-    QKObject *object = new QKObject;
+    QKObject *object = NewRecordObject(kind);
     QKpendingbehaviors = false;
     uint32_t status = object->load(file, version);
     QKSystemCloseFile(file);
@@ -182,8 +202,8 @@ static void FuzzRecord(const uint8_t *data, size_t size, uint32_t version) {
         // it has an ink of its own; read back, the ink is 3 and goes unwritten. One pass
         // takes that step.
         if (saved_version < 2700)
-            first = ResaveRecord(first, saved_version);
-        CHECK(ResaveRecord(first, saved_version) == first);
+            first = ResaveRecord(first, saved_version, kind);
+        CHECK(ResaveRecord(first, saved_version, kind) == first);
     }
     delete object;
 }
@@ -253,6 +273,11 @@ static void FuzzFile(const uint8_t *data, size_t size, bool from_stream) {
             // It became the first main stack: put it after the installer's place.
             QKdispatcher->removeStack(stack);
             QKdispatcher->appendStack(stack);
+            // The stream reader leaves the groups' shared marks as they were saved and
+            // holds no resources (whose open gives an id-less stack its id); the file
+            // reader of the round trip does both.
+            stack->markSharedGroups();
+            stack->holdResources(false);
         }
         if (!stack->isScriptOnly() && QKdispatcher->isMainStack(stack) && stack != QKdispatcher->getStacks())
             CheckStackRoundTrip(stack, version != 0 ? version : 7000);
@@ -271,7 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FuzzObjectStream(data + 1, size - 1);
         break;
     case 1:
-        FuzzRecord(data + 1, size - 1, kVersions[(selector >> 2) & 7]);
+        FuzzRecord(data + 1, size - 1, kVersions[(selector >> 2) & 7], (selector >> 5) & 3);
         break;
     case 2:
         FuzzFile(data + 1, size - 1, false);

@@ -372,6 +372,8 @@ public:
     void setState(bool set, uint32_t bits);
     uint8_t getExtraFlags() const { return m_extraflags; }
     uint8_t getBorderWidth() const { return m_borderwidth; }
+    uint8_t getInk() const { return m_ink; }
+    void setInk(uint8_t ink) { m_ink = ink; }
     void setBorderWidth(uint8_t width) { m_borderwidth = width; }
     uint16_t getTextHeight() const { return m_text_height; }
     bool changeExtraFlags(bool set, uint8_t bits);

@@ -13,8 +13,8 @@
 // the card afterwards: a handler may delete a control, a group or the card itself.
 //
 // Not built here (their issues): keyboard and mouse handling ('Card input handling ...', the
-// object's defaults stay), the card record ('Stack files ...') and card properties ('Card
-// properties'). The lookups of controls by ordinal, id and name are stacks/card_lookup.cpp.
+// object's defaults stay) and card properties ('Card properties'). The lookups of controls
+// by ordinal, id and name are stacks/card_lookup.cpp, the card record card_record.cpp.
 #pragma once
 
 #include "objects/object.h"
@@ -64,6 +64,12 @@ public:
     void removeControl(QKControl *control) override;
     void addControl(QKControl *control, QKControl *before) override;
     void scheduleDeletion(bool keep) override;
+    // The card record (card_record.cpp): the card and its entries' ids; for a copy, the
+    // tagged records of the entries' controls after it.
+    uint32_t save(QKFileHandle *stream, uint32_t part, bool force_extended) override;
+    uint32_t load(QKFileHandle *stream, uint32_t version) override;
+    uint32_t saveControls(QKFileHandle *stream, uint32_t part);
+    uint32_t loadControls(QKFileHandle *stream, uint32_t version);
 
     // -----------------------------------------------------------------------------------
     // Layer order.

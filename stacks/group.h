@@ -9,8 +9,8 @@
 // case the contents scroll inside it.
 //
 // Not built here (their issues): group events and drawing, hit testing and radio families
-// ('Group events and drawing'), group properties ('Group properties'), the group record
-// ('Stack files ...').
+// ('Group events and drawing'), group properties ('Group properties'). The group record is
+// in group_record.cpp.
 #pragma once
 
 #include "objects/control.h"
@@ -68,6 +68,11 @@ public:
     void addControl(QKControl *control, QKControl *before) override;
     bool resolveBehaviour() override;
     void scheduleDeletion(bool keep) override;
+    // The group record (group_record.cpp).
+    uint32_t save(QKFileHandle *stream, uint32_t part, bool force_extended) override;
+    uint32_t saveExtendedData(QKObjectOutputStream &stream, uint32_t part) override;
+    uint32_t load(QKFileHandle *stream, uint32_t version) override;
+    uint32_t loadExtendedData(QKObjectInputStream &stream, uint32_t version, uint32_t length) override;
 
     bool focusObject(QKObject *object) override;
     QKControl *clone(bool attach, int16_t x, int16_t y) override;
@@ -151,6 +156,11 @@ private:
     uint16_t labelHeight();
     void redrawChild(QKControl *control, bool changed);
     void insertChild(QKControl *control, QKControl *before);
+    uint32_t saveContents(QKFileHandle *stream, uint32_t part);
+    uint32_t loadFields(QKFileHandle *stream, uint32_t version);
+    uint32_t loadChildren(QKFileHandle *stream, uint32_t version);
+    uint32_t loadChild(uint8_t tag, QKFileHandle *stream, uint32_t version);
+    bool takeScrollbar(QKControl *control);
 
     QKControl *m_children = nullptr;
     QKControl *m_focused = nullptr;

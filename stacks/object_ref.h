@@ -15,6 +15,7 @@
 
 class QKCard;
 class QKControl;
+class QKFileHandle;
 class QKObject;
 class QKObjectHandle;
 class QKObjectVisitor;
@@ -38,6 +39,9 @@ public:
         clearCache();
     }
     QKCard *getCard() const { return m_card; }
+    // Byte 7 and the id; the load reads the id (the 7 was read by the card).
+    uint32_t save(QKFileHandle *stream);
+    uint32_t load(QKFileHandle *stream);
     bool visit(uint32_t style, uint32_t part_id, QKObjectVisitor &visitor);
 
     QKObjectRef *nextRef() const { return static_cast<QKObjectRef *>(next()); }

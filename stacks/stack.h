@@ -151,10 +151,8 @@ public:
     uint32_t getType() const override;                                                   // 2
     const char *getTypeString() const override;                                          // 3
     bool visit(uint32_t style, uint32_t part_id, QKObjectVisitor &visitor) override;     // 6
-    // The stack record and substacks in stacks/stack_record.cpp. Minimal form: a stack without
-    // cards, written in the stack record's layout with its always-present fields empty, its
-    // substacks, a script-only stack's script (issue 'Stack files ...'). Its load reads the
-    // record that follows a stack tag, which loadByTag answers too.
+    // The stack record and substacks in stacks/stack_record.cpp. Its load reads the record
+    // that follows a stack tag, which loadByTag answers too.
     uint32_t save(QKFileHandle *stream, uint32_t part, bool force_extended) override;    // 7
     uint32_t saveExtendedData(QKObjectOutputStream &stream, uint32_t part) override;     // 8
     uint32_t load(QKFileHandle *stream, uint32_t version) override;                      // 9
@@ -299,11 +297,19 @@ public:
     // Object lookups across the dispatcher's main stacks.
     QKStack *findStackByNameOrFile(QKNameRef name);
     uint32_t loadRecord(QKFileHandle *stream, uint32_t version);
+    // The stack record's fields after the object record, then the children and substacks.
+    uint32_t saveRecord(QKFileHandle *stream, uint32_t part);
+    // Flag bit 30 on every group of the control list placed on a number of cards other
+    // than one.
+    void markSharedGroups();
     bool resolveBehaviors();
     // Compiles the text as the stack's script and marks the stack script-only; false when
     // the script is not accepted.
     bool setScriptText(QKStringRef text);
     bool isScriptOnly() const { return m_script_only; }
+    // The text as the script of a plain script file's stack; false (reported on standard
+    // error) when it does not compile or has no handlers.
+    bool loadStandaloneScript(QKStringRef text);
     void realizeAttributes(bool force);
     // This stack or a substack by name (by number when the name is one).
     QKStack *findStackByName(QKNameRef name);
@@ -462,6 +468,11 @@ private:
     void nameUnnamedCopy();
     void centerOnDefaultStack();
     void tellMenuButtons();
+    // The stack record's parts (stack_record.cpp).
+    uint32_t loadWindowFields(QKFileHandle *stream, uint32_t version);
+    uint32_t loadTables(QKFileHandle *stream, uint32_t version);
+    uint32_t loadLinkColors(QKFileHandle *stream, bool unicode);
+    uint32_t loadChild(uint8_t tag, QKFileHandle *stream, uint32_t version);
     void freeTables();
     QKCard *ensureCard();
     QKCard *walkRing() const;

@@ -250,8 +250,6 @@ uint32_t QKDispatcher::readBinaryStack(QKFileHandle *stream, uint32_t version, Q
         status = kQKStreamError;
     if (status == kQKStreamOk)
         status = stack->load(stream, version);
-    // Minimal form: stacks have no groups yet (issue 'Stack, card and group objects ...'),
-    // so there is no group index to build or shared groups to mark.
     if (status == kQKStreamOk)
         status = stack->loadSubstacks(stream, version);
     if (status == kQKStreamOk)
@@ -298,6 +296,7 @@ uint32_t QKDispatcher::registerStack(QKStack *stack, QKStringRef path, QKStack *
     QKStack *open = findMainStackByName(stack->getName());
     if (open == nullptr) {
         appendStack(stack);
+        stack->holdResources(false);
         if (QKpendingbehaviors)
             stack->resolveBehaviors();
         stack->realizeAttributes(false);
@@ -422,8 +421,6 @@ static QKStack *MakeScriptOnlyStack(QKDispatcher *dispatcher, QKStringRef path, 
 }
 
 // The text handed to the standalone script: native up to any zero byte, a line feed added.
-// Minimal form: the stack's standalone-script loader (issue 'Stack files ...') is not
-// built; this compiles the text as the stack's script and reports as that loader does.
 static bool LoadStandaloneScript(QKStack *stack, const uint8_t *bytes, uint32_t count) {
     uint32_t length = uint32_t(strnlen(reinterpret_cast<const char *>(bytes), count));
     char *text = nullptr;
@@ -436,36 +433,9 @@ static bool LoadStandaloneScript(QKStack *stack, const uint8_t *bytes, uint32_t 
         QKMemoryDeallocate(text);
         return false;
     }
-    stack->setScriptValue(script);
-    stack->setFlag(true, kQKObjectFlagHasScript);
+    bool loaded = stack->loadStandaloneScript(script);
     QKValueRelease(script);
-    if (QKparseerrors != nullptr)
-        QKparseerrors->clear();
-    bool compiled = stack->parseScript(false, true);
-    uint32_t handlers = 0;
-    QKHandlerList *list = stack->getHandlerList();
-    for (uint8_t kind = 1; compiled && list != nullptr && kind <= kQKHandlerKindCount; kind++)
-        handlers += list->getHandlerCount(kind);
-    if (compiled && handlers > 0)
-        return true;
-    char *command = nullptr;
-    uint32_t command_length = 0;
-    if (QKcommandname == nullptr || !QKStringConvertToNative(QKcommandname, command, command_length))
-        command = nullptr;
-    char line[256];
-    if (!compiled) {
-        uint16_t at_line = 0, at_column = 0;
-        if (QKparseerrors != nullptr)
-            QKparseerrors->getLocation(at_line, at_column);
-        snprintf(line, sizeof line, "%s: Script parsing error at line %d, column %d\n", command ? command : "",
-                 int(at_line), int(at_column));
-    } else {
-        snprintf(line, sizeof line, "%s: Script has no handlers\n", command ? command : "");
-    }
-    QKMemoryDeallocate(command);
-    if (QKplatformengine.std_error != nullptr)
-        QKSystemWrite(line, 1, uint32_t(strlen(line)), QKplatformengine.std_error);
-    return false;
+    return loaded;
 }
 
 // The engine started on a plain script file: it runs it without a user interface as the
@@ -546,6 +516,8 @@ uint32_t QKDispatcher::readFile(QKStringRef path, QKStringRef name, QKFileHandle
         SetResultUnlessSet(kCorrupted);
         return kQKStreamError;
     }
+    // Only the main stack's own groups: loadSubstacks marked the substacks'.
+    stack->markSharedGroups();
     return registerStack(stack, path, r_stack);
 }
 

@@ -6,6 +6,7 @@
 #include "kernel/dispatcher.h"
 
 #include "engine_world.h"
+#include "stacks/group.h"
 #include "stacks/logical_font_table.h"
 #include "stacks/stack_file_services.h"
 #include "stacks/stream_primitives.h"
@@ -68,7 +69,8 @@ protected:
         held.emplace_back(s);
         return s;
     }
-    // A main stack with a title, a script and a substack, not yet in any list.
+    // A main stack with a title, a script, a card showing a group holding a group, and a
+    // substack, not yet in any list.
     QKStack *makeStack(const char *name) {
         QKStack *stack = new QKStack;
         stack->assignNameFromCString(name);
@@ -79,6 +81,19 @@ protected:
         StackFileServices::Make("on openStack\nput 1 into x\nend openStack", script);
         stack->setScriptValue(script);
         QKValueRelease(script);
+        QKCard *card = new QKCard;
+        card->assignNameFromCString("first");
+        card->setId(stack->newId());
+        stack->addCard(card);
+        QKGroup *outer = new QKGroup, *inner = new QKGroup;
+        outer->assignNameFromCString("outer");
+        inner->assignNameFromCString("inner");
+        outer->setId(stack->newId());
+        inner->setId(stack->newId());
+        outer->setChildren(inner);
+        inner->setParent(outer);
+        stack->appendControl(outer);
+        card->addControl(outer);
         QKStack *sub = new QKStack;
         sub->assignNameFromCString("Sub");
         StackFileServices::Make("on mouseUp\nbeep\nend mouseUp", sub_script);
@@ -234,6 +249,14 @@ TEST_F(StackFiles, RoundTripsAtEveryVersion) {
         EXPECT_EQ("Home", Text(back->getName()));
         EXPECT_EQ("on openStack\nput 1 into x\nend openStack", Text(back->getScript()));
         EXPECT_EQ("T\xC3\xADtulo", Text(back->getTitle()));
+        ASSERT_NE(nullptr, back->getCurrentCard());
+        EXPECT_EQ("first", Text(back->getCurrentCard()->getName()));
+        ASSERT_NE(nullptr, back->getCurrentCard()->getObjects());
+        QKControl *outer = back->getCurrentCard()->getObjects()->getObject();
+        ASSERT_NE(nullptr, outer);
+        EXPECT_EQ("outer", Text(outer->getName()));
+        ASSERT_NE(nullptr, static_cast<QKGroup *>(outer)->getChildren());
+        EXPECT_EQ("inner", Text(static_cast<QKGroup *>(outer)->getChildren()->getName()));
         ASSERT_NE(nullptr, back->getSubstacks());
         EXPECT_EQ("Sub", Text(back->getSubstacks()->getName()));
         EXPECT_EQ("on mouseUp\nbeep\nend mouseUp", Text(back->getSubstacks()->getScript()));

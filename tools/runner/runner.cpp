@@ -11,7 +11,8 @@
 // before the script's own stack.
 //
 //     runner [--message NAME] [--explicit-variables] [--stack NAME FILE ...] [--secure-mode]
-//            [--system-services] [--fake-clock] [--out DIR] SCRIPT [PARAMETER ...]
+//            [--system-services] [--fake-clock] [--stack-file]
+//            [--out DIR] SCRIPT [PARAMETER ...]
 //
 // --secure-mode forbids every secure-mode category before the script runs, as the engine's
 // "-f" does.
@@ -21,6 +22,9 @@
 // With --fake-clock the display's wait runs on a clock that starts at 1000 seconds and
 // never sleeps: a sleep moves it on by what was asked, so timed cases are exact and fast.
 //
+// With --stack-file SCRIPT is a stack file (binary or script-only): the dispatcher's file
+// reader opens it and the message goes to the stack's current card (to the stack when it
+// has none, as the plain script stack "sflScript" that a text of no stack becomes).
 // Without --out the reports follow the script's output on standard output, each under a
 // line "--- result", "--- execution errors" or "--- parse errors". With --out each goes to
 // a file of its own in DIR (stdout, stderr, result, execution-errors, parse-errors, and
@@ -38,6 +42,7 @@
 #include "stacks/stack.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
+#include "platform/services/file_streams.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/parameter.h"
@@ -63,6 +68,7 @@ struct Options {
     bool system_services = false;
     bool secure_mode = false;
     bool fake_clock = false;
+    bool stack_file = false;
     std::vector<const char *> parameters;
     std::vector<std::pair<const char *, const char *>> stacks; // name, script file
 };
@@ -85,6 +91,8 @@ bool ReadOptions(int argc, char **argv, Options &r_options) {
             r_options.secure_mode = true;
         } else if (r_options.script == nullptr && std::strcmp(arg, "--fake-clock") == 0) {
             r_options.fake_clock = true;
+        } else if (r_options.script == nullptr && std::strcmp(arg, "--stack-file") == 0) {
+            r_options.stack_file = true;
         } else if (r_options.script == nullptr) {
             if (arg[0] == '-' && arg[1] == '-')
                 return false;
@@ -205,6 +213,29 @@ bool AddStacks(const Options &options) {
     return true;
 }
 
+// Sends the message with the parameters; false when it ends in an error.
+bool Send(const Options &options, QKObject *target) {
+    QKParameter *parameters = nullptr, **tail = &parameters;
+    for (const char *text : options.parameters) {
+        QKStringRef value = nullptr;
+        QKParameter *parameter = nullptr;
+        if (!QKStringCreateWithBytes(text, uint32_t(std::strlen(text)), kQKStringEncodingUTF8, false, value) ||
+            !QKParameter::createWithValueAndRelease(value, parameter))
+            break;
+        *tail = parameter;
+        tail = &parameter->next;
+    }
+    bool ok = true;
+    QKNameRef name = nullptr;
+    if (QKNameCreateWithNativeChars(options.message, uint32_t(std::strlen(options.message)), name)) {
+        uint32_t status = target->message(name, parameters, true, true, false);
+        ok = status != kQKExecutionStatusError;
+    }
+    QKValueRelease(name);
+    QKParameter::deleteList(parameters);
+    return ok;
+}
+
 // Compiles the script as a fresh stack's and sends it the message; false when the script
 // does not compile or the message ends in an error.
 bool Run(const Options &options, QKStringRef script, Reports &r_reports) {
@@ -220,28 +251,35 @@ bool Run(const Options &options, QKStringRef script, Reports &r_reports) {
     // The compile comes first, so that its errors are seen before any report empties them.
     bool ok = stack->parseScript(false, true);
     r_reports.parse_errors = ListText(QKparseerrors);
-    if (ok) {
-        QKParameter *parameters = nullptr, **tail = &parameters;
-        for (const char *text : options.parameters) {
-            QKStringRef value = nullptr;
-            QKParameter *parameter = nullptr;
-            if (!QKStringCreateWithBytes(text, uint32_t(std::strlen(text)), kQKStringEncodingUTF8, false, value) ||
-                !QKParameter::createWithValueAndRelease(value, parameter))
-                break;
-            *tail = parameter;
-            tail = &parameter->next;
-        }
-        QKNameRef name = nullptr;
-        if (QKNameCreateWithNativeChars(options.message, uint32_t(std::strlen(options.message)), name)) {
-            uint32_t status = stack->message(name, parameters, true, true, false);
-            ok = status != kQKExecutionStatusError;
-        }
-        QKValueRelease(name);
-        QKParameter::deleteList(parameters);
-    }
+    if (ok)
+        ok = Send(options, stack);
     r_reports.result = ResultText();
     r_reports.execution_errors = ListText(QKexecutionerrors);
     delete stack;
+    return ok;
+}
+
+// Reads the stack file as the engine opens one and sends the message to its current card;
+// false when it is no stack or the message ends in an error.
+bool RunStackFile(const Options &options, const std::string &bytes, Reports &r_reports) {
+    QKFileHandle *file = QKSystemOpenMemoryFile(bytes.data(), uint32_t(bytes.size()));
+    QKStringRef path = nullptr;
+    QKStack *stack = nullptr;
+    bool ok = file != nullptr &&
+              QKStringCreateWithBytes(options.script, uint32_t(std::strlen(options.script)), kQKStringEncodingUTF8,
+                                      false, path) &&
+              QKdispatcher->readFile(path, kQKEmptyString, file, stack) == 0 && stack != nullptr;
+    if (file != nullptr)
+        QKSystemCloseFile(file);
+    QKValueRelease(path);
+    r_reports.parse_errors = ListText(QKparseerrors);
+    // A plain script ("sflScript") makes a stack without cards.
+    if (ok)
+        ok = Send(options, stack->getCurrentCard() != nullptr ? static_cast<QKObject *>(stack->getCurrentCard()) : stack);
+    r_reports.result = ResultText();
+    r_reports.execution_errors = ListText(QKexecutionerrors);
+    if (stack != nullptr)
+        QKdispatcher->destroyStack(stack, true);
     return ok;
 }
 
@@ -267,7 +305,7 @@ int main(int argc, char **argv) {
     Options options;
     if (!ReadOptions(argc, argv, options)) {
         std::fputs("usage: runner [--message NAME] [--explicit-variables] [--stack NAME FILE ...] [--secure-mode] "
-                   "[--system-services] [--fake-clock] [--out DIR] SCRIPT [PARAMETER ...]\n",
+                   "[--system-services] [--fake-clock] [--stack-file] [--out DIR] SCRIPT [PARAMETER ...]\n",
                    stderr);
         return 2;
     }
@@ -303,7 +341,7 @@ int main(int argc, char **argv) {
             QKPlatformForbidCategories(0x3FF);
         Reports reports;
         reports.engine_path = UTF8(QKenginepath);
-        bool ran = Run(options, script, reports);
+        bool ran = options.stack_file ? RunStackFile(options, bytes, reports) : Run(options, script, reports);
         reports.stdout_text = StreamText(out);
         reports.stderr_text = StreamText(err);
         status = !Report(options, reports) ? 2 : ran ? 0 : 1;

@@ -1,0 +1,124 @@
+// Object pickles over arbitrary bytes: QKObjectUnpickle must not crash, leak or make an
+// allocation the input cannot account for (a malloc hook traps any block larger than a
+// floor plus a small multiple of the input). What reads is pickled again, read and pickled
+// a third time: the second and third pickles must be the same bytes.
+#include <sanitizer/allocator_interface.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/foundation.h"
+#include "kernel/dispatcher.h"
+#include "kernel/engine_state.h"
+#include "kernel/globals.h"
+#include "kernel/predefined_names.h"
+#include "objects/deletion_pool.h"
+#include "script/error_list.h"
+#include "script/handler_list.h"
+#include "script/variable.h"
+#include "stacks/logical_font_table.h"
+#include "stacks/object_pickle.h"
+#include "stacks/stack.h"
+#include "stacks/stream_primitives.h"
+
+#define CHECK(c)                                                                                   \
+    do {                                                                                           \
+        if (!(c))                                                                                  \
+            __builtin_trap();                                                                      \
+    } while (0)
+
+constexpr size_t kAllocationFloor = 1 << 20;
+constexpr size_t kAllocationFactor = 16;
+static size_t s_allocation_limit = 0;
+static QKStack *s_owner = nullptr;
+
+static void OnMalloc(const volatile void *, size_t size) {
+    if (s_allocation_limit != 0 && size > s_allocation_limit)
+        __builtin_trap();
+}
+
+static void OnFree(const volatile void *) {}
+
+static bool AcceptScript(QKHandlerList &, QKObject *, QKStringRef) {
+    return true;
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    if (!QKFoundationInitialize() || !QKEngineResetGlobals())
+        abort();
+    QKNamesInitialize();
+    if (!QKScriptErrorListsCreate() || !QKVariable::createWithCString("QKresult", QKresult) ||
+        !QKDeletionPoolCreateRoot())
+        abort();
+    QKEngineStateUseResultVariable();
+    QKdisplay = new QKDisplay;
+    QKdispatcher = new QKDispatcher;
+    QKstacktop = __builtin_frame_address(0);
+    QKHandlerListSetCompiler(AcceptScript);
+    QKLogicalFontTableInit();
+    QKStreamSwapBytes = true;
+    QKnoui = true;
+    // The destination: a stack with a card.
+    s_owner = new QKStack;
+    s_owner->assignNameFromCString("Destination");
+    QKCard *card = new QKCard;
+    card->setId(s_owner->newId());
+    s_owner->addCard(card);
+    QKdispatcher->appendStack(s_owner);
+    __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+    return 0;
+}
+
+// Each object of the ring pickled in turn at 7000; empty when a save fails.
+static std::string PickleRing(QKObject *ring) {
+    QKObjectPickle *writer = QKObjectPickleBegin(false);
+    CHECK(writer != nullptr);
+    QKObject *object = ring;
+    do {
+        QKObjectPickleWrite(writer, object, 0);
+        object = static_cast<QKObject *>(object->next());
+    } while (object != ring);
+    QKDataRef data = nullptr;
+    if (!QKObjectPickleFinish(writer, data))
+        return std::string();
+    std::string bytes(reinterpret_cast<const char *>(QKDataGetBytePtr(data)), QKDataGetByteCount(data));
+    QKValueRelease(data);
+    return bytes;
+}
+
+static QKObject *Unpickle(const std::string &bytes) {
+    QKDataRef data = nullptr;
+    CHECK(QKDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), data));
+    QKObject *ring = QKObjectUnpickle(data, s_owner->getCurrentCard());
+    QKValueRelease(data);
+    return ring;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    s_allocation_limit = kAllocationFloor + kAllocationFactor * size;
+    QKDataRef input = nullptr;
+    CHECK(QKDataCreateWithBytes(data, uint32_t(size), input));
+    QKObject *ring = QKObjectUnpickle(input, s_owner->getCurrentCard());
+    QKValueRelease(input);
+    s_allocation_limit = 0;
+    if (ring != nullptr) {
+        // Only records that save again can be compared (custom values have no record).
+        std::string second = PickleRing(ring);
+        if (!second.empty()) {
+            QKObject *again = Unpickle(second);
+            CHECK(again != nullptr);
+            CHECK(PickleRing(again) == second);
+            QKObjectUnpickleFreeRing(again);
+        }
+        QKObjectUnpickleFreeRing(ring);
+    }
+    QKStreamTranslateChars = false;
+    QKLogicalFontTableClear();
+    QKPlatformResultClear();
+    if (QKexecutionerrors != nullptr)
+        QKexecutionerrors->clear();
+    if (QKparseerrors != nullptr)
+        QKparseerrors->clear();
+    return 0;
+}

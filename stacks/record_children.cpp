@@ -1,0 +1,46 @@
+// Children by tag (see record_children.h).
+#include "stacks/record_children.h"
+
+#include "objects/control.h"
+#include "stacks/group.h"
+#include "stacks/stream_primitives.h"
+
+#include <new>
+
+bool QKRecordIsControlTag(uint8_t tag) {
+    switch (tag) {
+    case kQKRecordTagGroup: case kQKRecordTagButton: case kQKRecordTagField: case kQKRecordTagImage:
+    case kQKRecordTagScrollbar: case kQKRecordTagMagnifier: case kQKRecordTagColorPalette:
+    case kQKRecordTagGraphic: case kQKRecordTagEPS: case kQKRecordTagPlayer:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QKControl *QKRecordCreateControl(uint8_t tag) {
+    if (tag == kQKRecordTagGroup)
+        return new (std::nothrow) QKGroup;
+    return nullptr;
+}
+
+uint32_t QKRecordLoadControl(uint8_t tag, QKObject *parent, QKFileHandle *stream, uint32_t version,
+                             QKControl *&r_control) {
+    QKControl *control = QKRecordCreateControl(tag);
+    if (control == nullptr)
+        return kQKStreamError;
+    control->setParent(parent);
+    uint32_t status = control->load(stream, version);
+    if (status != kQKStreamOk) {
+        delete control;
+        return status;
+    }
+    r_control = control;
+    return kQKStreamOk;
+}
+
+uint32_t QKRecordSaveControl(QKControl *control, QKFileHandle *stream, uint32_t part, bool force_extended) {
+    if (control->getType() != kQKObjectTypeGroup)
+        return kQKStreamError;
+    return control->save(stream, part, force_extended);
+}

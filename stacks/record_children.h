@@ -1,0 +1,48 @@
+// The tags of the records that stand for controls and clips inside stack files, group
+// records, copied cards and pickles, and the one place that makes or saves a child by tag.
+//
+// Minimal form: buttons, fields, images, scrollbars, magnifiers, colour palettes, graphics,
+// EPS objects, players and clips have no records yet (issues 'Controls ...', 'Fields and
+// text ...', 'Images ...'): a record of one fails to load (2) and makes nothing, and a
+// stack or group that holds one fails to save (2).
+#pragma once
+
+#include <cstdint>
+
+class QKControl;
+class QKObject;
+class QKFileHandle;
+
+enum : uint8_t {
+    kQKRecordTagEnd = 0,
+    kQKRecordTagStack = 3,
+    kQKRecordTagCard = 4,
+    kQKRecordTagGroup = 5,
+    kQKRecordTagGroupEnd = 6,
+    kQKRecordTagObjectRef = 7,
+    kQKRecordTagButton = 8,
+    kQKRecordTagField = 10,
+    kQKRecordTagImage = 14,
+    kQKRecordTagScrollbar = 15,
+    kQKRecordTagMagnifier = 16,
+    kQKRecordTagColorPalette = 17,
+    kQKRecordTagGraphic = 18,
+    kQKRecordTagEPS = 19,
+    kQKRecordTagAudioClip = 20,
+    kQKRecordTagVideoClip = 21,
+    kQKRecordTagPlayer = 23,
+    kQKRecordTagPropertySet = 24,
+    kQKRecordTagStyledText = 25,
+};
+
+// Whether the tag names a control record (what a card copy or a group holds).
+bool QKRecordIsControlTag(uint8_t tag);
+// A new control for a control tag with its default construction; null for any other tag,
+// for a control whose record is not built, or when memory runs out.
+QKControl *QKRecordCreateControl(uint8_t tag);
+// A new control of the tag, given the parent and loaded (the tag was read); on failure
+// nothing is kept and the status is the load's (2 for a tag with no record).
+uint32_t QKRecordLoadControl(uint8_t tag, QKObject *parent, QKFileHandle *stream, uint32_t version,
+                             QKControl *&r_control);
+// The control's tagged record through its save operation.
+uint32_t QKRecordSaveControl(QKControl *control, QKFileHandle *stream, uint32_t part, bool force_extended);
