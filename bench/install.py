@@ -80,13 +80,14 @@ def payload_names(folder):
 
 def engine_project(names):
     # Every entry named: the list the payload gives is not split here, so the benchmark does
-    # not depend on the chunk and delimiter operations of the language.
-    lines = ['script "Installer"', 'on startUp', '  _internal payload open',
-             '  if the result is not empty then', '    put "open failed: " & the result', '    exit startUp',
+    # not depend on the chunk and delimiter operations of the language. An empty result is
+    # tested by its length: comparing it with "" answered false here.
+    lines = ['script "Installer"', 'on startUp', '  _internal payload open', '  put the result into tResult',
+             '  if the length of tResult > 0 then', '    put "open failed: " & tResult', '    exit startUp',
              '  end if', '  put $1 into tFolder', '  put 0 into tFailed']
     for n in names:
-        lines += ['  _internal payload extract "%s" to (tFolder & "/%s")' % (n, n),
-                  '  if the result is not empty then add 1 to tFailed']
+        lines += ['  _internal payload extract "%s" to (tFolder & "/%s")' % (n, n), '  put the result into tResult',
+                  '  if the length of tResult > 0 then add 1 to tFailed']
     lines += ['  put "failed:" & tFailed', 'end startUp', '']
     return '\n'.join(lines)
 
@@ -122,7 +123,7 @@ def build_installers(args, payload):
     project = os.path.join(args.work, 'main.qks')
     with open(project, 'w') as f:
         f.write(engine_project(names))
-    engine = os.path.join(args.build, 'tools', 'engine', 'engine.exe')
+    engine = os.path.join(args.build, 'engine.exe')
     packer = os.path.join(args.build, 'tools', 'packer', 'packer.exe')
     # Remade when the engine, the packer or the project changed.
     key = digest_of([engine, packer, project])
@@ -155,10 +156,15 @@ def wine_env(args):
 
 
 def run_wine(args, program, *argv, check=False):
-    p = subprocess.run(['wine', program] + list(argv), env=wine_env(args), capture_output=True, text=True,
-                       errors='replace', stdin=subprocess.DEVNULL)
+    # Output goes to files: Wine's helper processes inherit the program's pipes and outlive
+    # it, so reading a pipe to its end would wait for them.
+    with open(os.path.join(args.work, 'stdout.txt'), 'w+') as out:
+        p = subprocess.run(['wine', program] + list(argv), env=wine_env(args), stdout=out, stderr=subprocess.STDOUT,
+                           stdin=subprocess.DEVNULL)
+        out.seek(0)
+        p.stdout = out.read()
     if check and p.returncode != 0:
-        sys.exit('%s failed (%d): %s%s' % (program, p.returncode, p.stdout, p.stderr))
+        sys.exit('%s failed (%d): %s' % (program, p.returncode, p.stdout))
     return p
 
 
@@ -179,7 +185,7 @@ def timed(args, kind, installer, target):
     p = run_wine(args, installer, *argv)
     elapsed = time.perf_counter() - t
     if p.returncode != 0 or (kind == 'engine' and 'failed:0' not in p.stdout):
-        sys.exit('%s install failed (%d): %s%s' % (kind, p.returncode, p.stdout[-2000:], p.stderr[-2000:]))
+        sys.exit('%s install failed (%d): %s' % (kind, p.returncode, p.stdout[-2000:]))
     return elapsed
 
 

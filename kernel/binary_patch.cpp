@@ -79,6 +79,15 @@ bool QKPatchFileSink::rewind() {
     return m_file != nullptr && m_file->seek(0, kQKFileSeekSet);
 }
 
+bool QKPatchFileSink::presize(uint64_t size) {
+    if (m_file == nullptr)
+        return false;
+    // The size is a hint: a file that cannot take it is written all the same.
+    if (size != 0 && size <= uint64_t(INT64_MAX) && m_file->seek(int64_t(size), kQKFileSeekSet))
+        m_file->truncate();
+    return m_file->seek(0, kQKFileSeekSet);
+}
+
 bool QKPatchFileSink::writeBytes(const void *bytes, size_t count) {
     if (m_file == nullptr || count > UINT32_MAX)
         return false;

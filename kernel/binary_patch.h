@@ -77,6 +77,9 @@ public:
     bool writeBytes(const void *bytes, size_t count) override;
     bool writeWord(uint32_t word) override;
     bool commit() override;
+    // Sizes the new file up front where the file allows it, so that writing fills space
+    // already given; false only when the file cannot be made ready to write from its start.
+    bool presize(uint64_t size);
     // Closes and deletes the file beside the destination when not committed.
     void abandon();
 

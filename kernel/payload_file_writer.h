@@ -1,0 +1,76 @@
+// Writes an entry's inflated bytes to its file on a thread of its own while the next bytes
+// inflate. The bytes stay where inflate put them: the writer lends regions of its ring to
+// the archive reader (QKPayloadOutput::next_region), and once the reader has delivered a
+// region's pieces and asks for the next one, the filled region goes to the thread, which
+// writes the regions in the order they were lent, each in one call (consecutive ones in
+// one call together). Bytes that lie elsewhere (a stored entry, delivered in place) are
+// written by the caller once the thread has caught up. Every write but an entry's last is
+// at least one 64 KiB block.
+//
+// The sink is touched by one thread at a time: the writer's between start and finish, the
+// caller's otherwise. A write that fails stops the writing: nothing after it is written,
+// the next region is refused, and finish answers false.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+class QKPatchSink;
+
+class QKPayloadFileWriter {
+public:
+    // 4 regions of 256 KiB: inflate runs up to 3 regions ahead of the disk.
+    static constexpr uint32_t kRegionSize = 256 * 1024;
+    static constexpr uint32_t kRegionCount = 4;
+
+    explicit QKPayloadFileWriter(QKPatchSink &sink) : m_sink(sink) {}
+    // Stops the thread; what it had not written yet is dropped.
+    ~QKPayloadFileWriter();
+    QKPayloadFileWriter(const QKPayloadFileWriter &) = delete;
+    QKPayloadFileWriter &operator=(const QKPayloadFileWriter &) = delete;
+
+    // The ring and the thread; false when either cannot be had.
+    bool start();
+    // A free region for inflate (waits for the thread when all are lent); none after a
+    // failed write.
+    uint8_t *nextRegion(uint32_t &r_capacity);
+    // A delivered piece: inside the region last lent it is written with that region,
+    // anything else right away.
+    bool write(const void *bytes, uint32_t count);
+    // Writes what is left, stops the thread; true when every byte was written.
+    bool finish();
+
+    // QKPayloadOutput's region callback over a writer.
+    static uint8_t *NextRegion(void *writer, uint32_t &r_capacity);
+
+private:
+    struct Run {
+        const uint8_t *bytes;
+        uint32_t count;
+    };
+    void submit();
+    bool drain();
+    void stop();
+    void loop();
+
+    QKPatchSink &m_sink;
+    uint8_t *m_ring = nullptr;
+    // Owned by the caller's thread: the region last lent and how much of it was delivered.
+    uint8_t *m_current = nullptr;
+    uint32_t m_filled = 0;
+    uint64_t m_lent = 0;
+
+    // Shared with the thread, under m_lock: the submitted regions in lending order; queue
+    // slot k % kRegionCount holds region k.
+    std::mutex m_lock;
+    std::condition_variable m_work;  // a region submitted, or stop
+    std::condition_variable m_done;  // a region written, or a write failed
+    Run m_queue[kRegionCount] = {};
+    uint64_t m_submitted = 0;
+    uint64_t m_written = 0;
+    bool m_failed = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
