@@ -100,9 +100,9 @@ bool QKPatchFileSink::writeWord(uint32_t word) {
     return writeBytes(bytes, 4);
 }
 
-// Flushes and closes the new file; true when every byte reached it.
+// Flushes (unless told not to) and closes the new file; true when every byte reached it.
 bool QKPatchFileSink::closeFile() {
-    bool flushed = m_file->flush();
+    bool flushed = !m_flush_on_commit || m_file->flush();
     m_file->close();
     m_file = nullptr;
     return flushed;

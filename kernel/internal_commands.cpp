@@ -285,6 +285,7 @@ bool ExtractToFile(QKSystemServices &services, QKStringRef native, ExtractProgre
     QKPatchFileSink sink(services);
     if (!sink.open(native))
         return false;
+    sink.setFlushOnCommit(false);
     QKPayloadFileWriter writer(sink);
     QKPayloadEntryInfo info;
     bool described = QKPayloadArchiveDescribe(s_payload.archive, x_progress.entry, info);

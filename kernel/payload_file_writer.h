@@ -21,8 +21,9 @@ class QKPatchSink;
 
 class QKPayloadFileWriter {
 public:
-    // 4 regions of 256 KiB: inflate runs up to 3 regions ahead of the disk.
-    static constexpr uint32_t kRegionSize = 256 * 1024;
+    // 4 regions of 1 MiB: inflate runs up to 3 regions ahead of the disk. Large regions
+    // keep the hand-overs few: under Wine each one is a round trip to its server.
+    static constexpr uint32_t kRegionSize = 1024 * 1024;
     static constexpr uint32_t kRegionCount = 4;
 
     explicit QKPayloadFileWriter(QKPatchSink &sink) : m_sink(sink) {}

@@ -119,7 +119,7 @@ struct EntryCase {
 };
 
 const EntryCase kEntryCases[] = {
-    {"deflated, many regions", 3 * QKPayloadFileWriter::kRegionSize * QKPayloadFileWriter::kRegionCount + 12345, 8},
+    {"deflated, more regions than the ring", (QKPayloadFileWriter::kRegionCount + 2) * QKPayloadFileWriter::kRegionSize + 12345, 8},
     {"deflated, exactly two regions", 2 * QKPayloadFileWriter::kRegionSize, 8},
     {"deflated, under one block", 1000, 8},
     {"stored, in place", 700000, 0},
@@ -143,7 +143,7 @@ TEST(PayloadFileWriter, WritesEveryEntryWholeInLargeWritesWithPiecesInOrder) {
 }
 
 TEST(PayloadFileWriter, AFailedWriteStopsTheWritingAndTheExtraction) {
-    const size_t size = 4 * QKPayloadFileWriter::kRegionSize * QKPayloadFileWriter::kRegionCount;
+    const size_t size = (QKPayloadFileWriter::kRegionCount + 3) * QKPayloadFileWriter::kRegionSize;
     std::string content = Content(size, 7);
     Payload payload({QKTestZipEntry("e", content)});
     for (int fail_from : {1, 2, 3}) {
@@ -166,7 +166,7 @@ TEST(PayloadFileWriter, AFailedWriteStopsTheWritingAndTheExtraction) {
 // Through the file sink over real files: a good entry takes the destination's place, a
 // damaged one leaves nothing, not even the file beside the destination.
 TEST(PayloadFileWriter, DamagedEntryLeavesNothingAtTheDestination) {
-    const size_t size = 2 * QKPayloadFileWriter::kRegionSize * QKPayloadFileWriter::kRegionCount;
+    const size_t size = 3 * QKPayloadFileWriter::kRegionSize;
     std::string content = Content(size, 11);
     std::string deflated = QKTestDeflateRaw(content);
     std::string damaged = deflated;
