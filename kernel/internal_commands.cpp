@@ -293,7 +293,8 @@ bool ExtractToFile(QKSystemServices &services, QKStringRef native, ExtractProgre
         return true;
     x_progress.file = &writer;
     bool ok;
-    if (described && info.size > QKPayloadFileWriter::kRegionSize && writer.start()) {
+    // An entry of one region is inflated in one go and written in one go.
+    if (described && writer.start(info.size > QKPayloadFileWriter::kRegionSize)) {
         QKPayloadOutput output = {ExtractRegion, ExtractPiece, &x_progress};
         ok = QKPayloadArchiveExtractTo(s_payload.archive, x_progress.entry, output);
     } else {
@@ -503,6 +504,7 @@ void QKInternalClosePayload() {
         return;
     QKPayloadArchiveFree(s_payload.archive);
     UnmapPayloadFile(s_payload.mapping);
+    QKPayloadFileWriter::ReleaseRing();
     s_payload = OpenPayload();
 }
 

@@ -5,30 +5,39 @@
 
 #include "kernel/binary_patch.h"
 
-QKPayloadFileWriter::~QKPayloadFileWriter() {
-    stop();
-    free(m_ring);
+namespace {
+
+uint8_t *s_ring = nullptr;
+
+}  // namespace
+
+void QKPayloadFileWriter::ReleaseRing() {
+    free(s_ring);
+    s_ring = nullptr;
 }
 
-bool QKPayloadFileWriter::start() {
+QKPayloadFileWriter::~QKPayloadFileWriter() {
+    stop();
+}
+
+bool QKPayloadFileWriter::start(bool threaded) {
     if (m_ring != nullptr)
         return false;
-    m_ring = static_cast<uint8_t *>(malloc(size_t(kRegionSize) * kRegionCount));
-    if (m_ring == nullptr)
+    if (s_ring == nullptr)
+        s_ring = static_cast<uint8_t *>(malloc(size_t(kRegionSize) * kRegionCount));
+    if (s_ring == nullptr)
         return false;
+    m_ring = s_ring;
+    if (!threaded)
+        return true;
     // The library reports a thread it cannot make by throwing; it stops here.
     try {
         m_thread = std::thread(&QKPayloadFileWriter::loop, this);
     } catch (const std::system_error &) {
-        free(m_ring);
         m_ring = nullptr;
         return false;
     }
     return true;
-}
-
-uint8_t *QKPayloadFileWriter::NextRegion(void *writer, uint32_t &r_capacity) {
-    return static_cast<QKPayloadFileWriter *>(writer)->nextRegion(r_capacity);
 }
 
 uint8_t *QKPayloadFileWriter::nextRegion(uint32_t &r_capacity) {
@@ -38,12 +47,12 @@ uint8_t *QKPayloadFileWriter::nextRegion(uint32_t &r_capacity) {
         return m_current;
     submit();
     std::unique_lock<std::mutex> lock(m_lock);
-    // Region k takes the ring slot of region k - kRegionCount, which must be written first.
-    m_done.wait(lock, [this] { return m_failed || m_lent - m_written < kRegionCount; });
+    // Region k takes the ring slot of region k - count, which must be written first.
+    m_done.wait(lock, [this] { return m_failed || m_lent - m_written < regionCount(); });
     if (m_failed)
         return nullptr;
     lock.unlock();
-    m_current = m_ring + (m_lent % kRegionCount) * kRegionSize;
+    m_current = m_ring + (m_lent % regionCount()) * kRegionSize;
     m_filled = 0;
     m_lent++;
     return m_current;
@@ -58,16 +67,28 @@ bool QKPayloadFileWriter::write(const void *bytes, uint32_t count) {
     return drain() && (count == 0 || m_sink.writeBytes(bytes, count));
 }
 
+// Writes bytes of submitted regions; false once a write has failed.
+bool QKPayloadFileWriter::writeRun(const uint8_t *bytes, uint32_t count) {
+    return count == 0 || m_sink.writeBytes(bytes, count);
+}
+
 bool QKPayloadFileWriter::finish() {
     bool ok = drain();
     stop();
     return ok;
 }
 
-// Hands the region last lent to the thread.
+// Hands the region last lent to the thread, or writes it when there is none.
 void QKPayloadFileWriter::submit() {
     if (m_current == nullptr)
         return;
+    if (!m_thread.joinable()) {
+        if (!m_failed && !writeRun(m_current, m_filled))
+            m_failed = true;
+        m_submitted = m_written = m_lent;
+        m_current = nullptr;
+        return;
+    }
     std::lock_guard<std::mutex> lock(m_lock);
     m_queue[(m_lent - 1) % kRegionCount] = {m_current, m_filled};
     m_submitted = m_lent;
@@ -108,7 +129,7 @@ void QKPayloadFileWriter::loop() {
             count += m_queue[end++ % kRegionCount].count;
         bool skip = m_failed;
         lock.unlock();
-        bool ok = skip || count == 0 || m_sink.writeBytes(bytes, count);
+        bool ok = skip || writeRun(bytes, count);
         lock.lock();
         if (!ok)
             m_failed = true;

@@ -32,8 +32,9 @@ public:
     QKPayloadFileWriter(const QKPayloadFileWriter &) = delete;
     QKPayloadFileWriter &operator=(const QKPayloadFileWriter &) = delete;
 
-    // The ring and the thread; false when either cannot be had.
-    bool start();
+    // The ring, and with threaded the thread; false when either cannot be had. Without a
+    // thread the ring is one region, written in the caller's thread when it is full.
+    bool start(bool threaded);
     // A free region for inflate (waits for the thread when all are lent); none after a
     // failed write.
     uint8_t *nextRegion(uint32_t &r_capacity);
@@ -43,15 +44,18 @@ public:
     // Writes what is left, stops the thread; true when every byte was written.
     bool finish();
 
-    // QKPayloadOutput's region callback over a writer.
-    static uint8_t *NextRegion(void *writer, uint32_t &r_capacity);
+    // The ring is kept from one extraction to the next (fresh memory costs a page fault per
+    // page); this frees it.
+    static void ReleaseRing();
 
 private:
     struct Run {
         const uint8_t *bytes;
         uint32_t count;
     };
+    uint32_t regionCount() const { return m_thread.joinable() ? kRegionCount : 1; }
     void submit();
+    bool writeRun(const uint8_t *bytes, uint32_t count);
     bool drain();
     void stop();
     void loop();
@@ -64,7 +68,7 @@ private:
     uint64_t m_lent = 0;
 
     // Shared with the thread, under m_lock: the submitted regions in lending order; queue
-    // slot k % kRegionCount holds region k.
+    // slot k % kRegionCount holds region k. Without a thread only the caller's.
     std::mutex m_lock;
     std::condition_variable m_work;  // a region submitted, or stop
     std::condition_variable m_done;  // a region written, or a write failed

@@ -81,11 +81,11 @@ public:
     }
     ~Payload() { QKPayloadArchiveFree(m_archive); }
     // Extracts through a started writer; true when the extraction and the writing succeeded.
-    bool extract(const std::string &name, QKPatchSink &sink, Extraction &r_extraction) {
+    bool extract(const std::string &name, QKPatchSink &sink, Extraction &r_extraction, bool threaded = true) {
         QKStringRef n = nullptr;
         EXPECT_TRUE(QKStringCreateWithNativeChars(name.data(), uint32_t(name.size()), n));
         QKPayloadFileWriter writer(sink);
-        EXPECT_TRUE(writer.start());
+        EXPECT_TRUE(writer.start(threaded));
         r_extraction.writer = &writer;
         QKPayloadOutput output = {Region, Deliver, &r_extraction};
         bool extracted = QKPayloadArchiveExtractTo(m_archive, n, output);
@@ -127,18 +127,20 @@ const EntryCase kEntryCases[] = {
 
 TEST(PayloadFileWriter, WritesEveryEntryWholeInLargeWritesWithPiecesInOrder) {
     for (const EntryCase &c : kEntryCases) {
-        SCOPED_TRACE(c.what);
+      for (bool threaded : {true, false}) {
+        SCOPED_TRACE(std::string(c.what) + (threaded ? ", threaded" : ", in the caller's thread"));
         std::string content = Content(c.size, uint32_t(c.size));
         Payload payload({QKTestZipEntry("e", content, c.method)});
         RecordingSink sink;
         Extraction e{};
-        ASSERT_TRUE(payload.extract("e", sink, e));
+        ASSERT_TRUE(payload.extract("e", sink, e, threaded));
         EXPECT_TRUE(sink.written == content);
         // A stored entry arrives in one piece, in place; inflated ones in blocks.
         ExpectInOrder(e.pieces, uint32_t(c.size), c.method == 0 ? uint32_t(c.size) : kQKPayloadInflateBlockSize);
         // Every write but the last is at least one block.
         for (size_t i = 0; i + 1 < sink.writes.size(); i++)
             EXPECT_GE(sink.writes[i], kQKPayloadInflateBlockSize) << i;
+      }
     }
 }
 
@@ -146,13 +148,14 @@ TEST(PayloadFileWriter, AFailedWriteStopsTheWritingAndTheExtraction) {
     const size_t size = (QKPayloadFileWriter::kRegionCount + 3) * QKPayloadFileWriter::kRegionSize;
     std::string content = Content(size, 7);
     Payload payload({QKTestZipEntry("e", content)});
-    for (int fail_from : {1, 2, 3}) {
-        SCOPED_TRACE(fail_from);
+    for (int fail_from : {1, 2, 3})
+      for (bool threaded : {true, false}) {
+        SCOPED_TRACE(std::to_string(fail_from) + (threaded ? ", threaded" : ""));
         RecordingSink sink;
         sink.fail_from = fail_from;
         Extraction e{};
         QKPayloadSetLastError(0);
-        EXPECT_FALSE(payload.extract("e", sink, e));
+        EXPECT_FALSE(payload.extract("e", sink, e, threaded));
         // Nothing is written after the failed write, and inflate stopped well before the end.
         EXPECT_EQ(sink.writes.size(), size_t(fail_from));
         EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorCallbackRefused);
@@ -160,7 +163,7 @@ TEST(PayloadFileWriter, AFailedWriteStopsTheWritingAndTheExtraction) {
         for (const Piece &p : e.pieces)
             delivered += p.count;
         EXPECT_LT(delivered, size);
-    }
+      }
 }
 
 // Through the file sink over real files: a good entry takes the destination's place, a
@@ -203,3 +206,9 @@ TEST(PayloadFileWriter, DamagedEntryLeavesNothingAtTheDestination) {
 }
 
 }  // namespace
+
+// The ring outlives each writer; the payload's close frees it.
+struct RingRelease : ::testing::Environment {
+    void TearDown() override { QKPayloadFileWriter::ReleaseRing(); }
+};
+const auto *const kRingRelease = ::testing::AddGlobalTestEnvironment(new RingRelease);
