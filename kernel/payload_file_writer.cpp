@@ -7,35 +7,60 @@
 
 namespace {
 
+// The kept ring. A "payloadProgress" handler may extract another entry while one is being
+// written, or close the payload: the inner writer gets a ring of its own, and the kept one
+// is freed once its writer is done with it.
 uint8_t *s_ring = nullptr;
+bool s_ring_busy = false;
+bool s_ring_release = false;
 
 }  // namespace
 
 void QKPayloadFileWriter::ReleaseRing() {
+    if (s_ring_busy) {
+        s_ring_release = true;
+        return;
+    }
     free(s_ring);
     s_ring = nullptr;
 }
 
 QKPayloadFileWriter::~QKPayloadFileWriter() {
     stop();
+    if (m_ring == nullptr)
+        return;
+    if (m_ring != s_ring) {
+        free(m_ring);
+        return;
+    }
+    s_ring_busy = false;
+    if (s_ring_release) {
+        s_ring_release = false;
+        ReleaseRing();
+    }
 }
 
 bool QKPayloadFileWriter::start(bool threaded) {
     if (m_ring != nullptr)
         return false;
-    if (s_ring == nullptr)
-        s_ring = static_cast<uint8_t *>(malloc(size_t(kRegionSize) * kRegionCount));
-    if (s_ring == nullptr)
+    const size_t size = size_t(kRegionSize) * kRegionCount;
+    if (s_ring_busy) {
+        m_ring = static_cast<uint8_t *>(malloc(size));
+    } else {
+        if (s_ring == nullptr)
+            s_ring = static_cast<uint8_t *>(malloc(size));
+        s_ring_busy = s_ring != nullptr;
+        m_ring = s_ring;
+    }
+    if (m_ring == nullptr)
         return false;
-    m_ring = s_ring;
     if (!threaded)
         return true;
     // The library reports a thread it cannot make by throwing; it stops here.
     try {
         m_thread = std::thread(&QKPayloadFileWriter::loop, this);
     } catch (const std::system_error &) {
-        m_ring = nullptr;
-        return false;
+        return false;  // the destructor gives the ring back
     }
     return true;
 }

@@ -45,7 +45,7 @@ public:
     bool finish();
 
     // The ring is kept from one extraction to the next (fresh memory costs a page fault per
-    // page); this frees it.
+    // page); this frees it, or marks it to be freed when its writer is done.
     static void ReleaseRing();
 
 private:

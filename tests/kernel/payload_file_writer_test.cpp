@@ -1,5 +1,6 @@
 #include "kernel/payload_file_writer.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -170,6 +171,34 @@ TEST(PayloadFileWriter, AFailedWriteStopsTheWritingAndTheExtraction) {
         EXPECT_LE(delivered, uint64_t(threaded ? QKPayloadFileWriter::kRegionCount : 1) * QKPayloadFileWriter::kRegionSize);
         EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorCallbackRefused);
       }
+}
+
+// A "payloadProgress" handler may extract another entry, or close the payload, while an
+// entry is being written: the outer writer's region stays its own and stays allocated.
+TEST(PayloadFileWriter, AWriterStartedWhileAnotherWritesHasARingOfItsOwn) {
+    RecordingSink outer_sink, inner_sink;
+    QKPayloadFileWriter outer(outer_sink);
+    ASSERT_TRUE(outer.start(false));
+    uint32_t capacity = 0;
+    uint8_t *outer_region = outer.nextRegion(capacity);
+    ASSERT_NE(outer_region, nullptr);
+    {
+        QKPayloadFileWriter inner(inner_sink);
+        ASSERT_TRUE(inner.start(true));
+        uint8_t *inner_region = inner.nextRegion(capacity);
+        ASSERT_NE(inner_region, nullptr);
+        EXPECT_GE(inner_region >= outer_region ? inner_region - outer_region : outer_region - inner_region,
+                  ptrdiff_t(QKPayloadFileWriter::kRegionSize) * QKPayloadFileWriter::kRegionCount);
+        memset(inner_region, 'i', 3);
+        EXPECT_TRUE(inner.write(inner_region, 3));
+        EXPECT_TRUE(inner.finish());
+    }
+    QKPayloadFileWriter::ReleaseRing();
+    memset(outer_region, 'o', 5);
+    EXPECT_TRUE(outer.write(outer_region, 5));
+    EXPECT_TRUE(outer.finish());
+    EXPECT_EQ(inner_sink.written, "iii");
+    EXPECT_EQ(outer_sink.written, "ooooo");
 }
 
 // Through the file sink over real files: a good entry takes the destination's place, a
