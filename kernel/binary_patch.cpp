@@ -79,6 +79,15 @@ bool QKPatchFileSink::rewind() {
     return m_file != nullptr && m_file->seek(0, kQKFileSeekSet);
 }
 
+bool QKPatchFileSink::presize(uint64_t size) {
+    if (m_file == nullptr)
+        return false;
+    // The size is a hint: a file that cannot take it is written all the same.
+    if (size != 0 && size <= uint64_t(INT64_MAX) && m_file->seek(int64_t(size), kQKFileSeekSet))
+        m_file->truncate();
+    return m_file->seek(0, kQKFileSeekSet);
+}
+
 bool QKPatchFileSink::writeBytes(const void *bytes, size_t count) {
     if (m_file == nullptr || count > UINT32_MAX)
         return false;
@@ -91,9 +100,9 @@ bool QKPatchFileSink::writeWord(uint32_t word) {
     return writeBytes(bytes, 4);
 }
 
-// Flushes and closes the new file; true when every byte reached it.
+// Flushes (unless told not to) and closes the new file; true when every byte reached it.
 bool QKPatchFileSink::closeFile() {
-    bool flushed = m_file->flush();
+    bool flushed = !m_flush_on_commit || m_file->flush();
     m_file->close();
     m_file = nullptr;
     return flushed;

@@ -77,6 +77,12 @@ public:
     bool writeBytes(const void *bytes, size_t count) override;
     bool writeWord(uint32_t word) override;
     bool commit() override;
+    // Whether commit first flushes the new file to the disk (the default). An installer's
+    // many files are not flushed one by one: each flush waits for the disk.
+    void setFlushOnCommit(bool flush) { m_flush_on_commit = flush; }
+    // Sizes the new file up front where the file allows it, so that writing fills space
+    // already given; false only when the file cannot be made ready to write from its start.
+    bool presize(uint64_t size);
     // Closes and deletes the file beside the destination when not committed.
     void abandon();
 
@@ -89,6 +95,7 @@ private:
     QKStringRef m_path = nullptr;
     QKStringRef m_partial_path = nullptr;
     bool m_committed = false;
+    bool m_flush_on_commit = true;
 };
 
 // True when the new file was built whole and written and committed to output.

@@ -7,6 +7,7 @@
 #include "kernel/binary_patch.h"
 #include "kernel/image_section.h"
 #include "kernel/payload_archive.h"
+#include "kernel/payload_file_writer.h"
 #include "objects/object.h"
 #include "objects/object_handle.h"
 #include "platform/services/installer_platform.h"
@@ -223,14 +224,14 @@ struct ExtractProgress {
     QKExecutionContext *context;
     QKObjectHandle *target;
     QKStringRef entry;
-    QKPatchFileSink *file; // none: the bytes go to `it`
+    QKPayloadFileWriter *file; // none: the bytes go to `it`
     QKNameRef message;
 };
 
 bool ExtractPiece(void *context, const void *bytes, uint32_t count, uint32_t offset, uint32_t total) {
     ExtractProgress &progress = *static_cast<ExtractProgress *>(context);
     if (progress.file != nullptr) {
-        if (!progress.file->writeBytes(bytes, count))
+        if (!progress.file->write(bytes, count))
             return false;
     } else {
         QKStringRef piece = nullptr;
@@ -263,6 +264,47 @@ bool ExtractPiece(void *context, const void *bytes, uint32_t count, uint32_t off
         }
         QKParameter::deleteList(parameters);
     }
+    return true;
+}
+
+uint8_t *ExtractRegion(void *context, uint32_t &r_capacity) {
+    return static_cast<ExtractProgress *>(context)->file->nextRegion(r_capacity);
+}
+
+// An entry can inflate to at most about 1032 times its compressed size; a declared size
+// beyond that is not believed before the data give it.
+bool SizeIsPlausible(const QKPayloadEntryInfo &info) {
+    return uint64_t(info.size) <= uint64_t(info.compressed_size) * 1032 + 1024;
+}
+
+// Extracts the entry into the file at the native path: false when the file did not open,
+// otherwise r_extracted tells whether the entry arrived whole and took the file's place.
+// The file is sized up front; an entry of more than one region inflates while a thread
+// writes the regions before it.
+bool ExtractToFile(QKSystemServices &services, QKStringRef native, ExtractProgress &x_progress, bool &r_extracted) {
+    QKPatchFileSink sink(services);
+    if (!sink.open(native))
+        return false;
+    sink.setFlushOnCommit(false);
+    QKPayloadFileWriter writer(sink);
+    QKPayloadEntryInfo info;
+    bool described = QKPayloadArchiveDescribe(s_payload.archive, x_progress.entry, info);
+    if (described && SizeIsPlausible(info) && !sink.presize(info.size))
+        return true;
+    x_progress.file = &writer;
+    bool ok;
+    // An entry of one region is inflated in one go and written in one go.
+    if (described && writer.start(info.size > QKPayloadFileWriter::kRegionSize)) {
+        QKPayloadOutput output = {ExtractRegion, ExtractPiece, &x_progress};
+        ok = QKPayloadArchiveExtractTo(s_payload.archive, x_progress.entry, output);
+    } else {
+        ok = QKPayloadArchiveExtract(s_payload.archive, x_progress.entry, ExtractPiece, &x_progress);
+    }
+    // Every byte is written (or the writing has stopped) before the file is committed or
+    // removed.
+    ok = writer.finish() && ok;
+    x_progress.file = nullptr;
+    r_extracted = ok && sink.commit();
     return true;
 }
 
@@ -304,20 +346,14 @@ private:
             // whole entry arrived with its size and CRC-32 checked; otherwise it is removed.
             QKSystemServices *services = QKSystemGetServices();
             QKStringRef native = nullptr;
-            if (services == nullptr || !QKSystemResolveToNative(file, native)) {
+            bool extracted = false;
+            if (services == nullptr || !QKSystemResolveToNative(file, native) ||
+                !ExtractToFile(*services, native, progress, extracted))
                 context.assignTheResultCString("could not open file");
-            } else {
-                QKPatchFileSink sink(*services);
-                if (!sink.open(native)) {
-                    context.assignTheResultCString("could not open file");
-                } else {
-                    progress.file = &sink;
-                    if (QKPayloadArchiveExtract(s_payload.archive, entry, ExtractPiece, &progress) && sink.commit())
-                        context.setTheResultToEmpty();
-                    else
-                        context.assignTheResultCString("extract failed");
-                }
-            }
+            else if (!extracted)
+                context.assignTheResultCString("extract failed");
+            else
+                context.setTheResultToEmpty();
             QKValueRelease(native);
         } else {
             context.clearIt();
@@ -332,13 +368,11 @@ private:
     }
 };
 
-// An entry can inflate to at most about 1032 times its compressed size; a declared size
-// beyond that (or beyond what memory gives) is refused before anything is read.
+// A declared size beyond what the data can give (or beyond what memory gives) is refused
+// before anything is read.
 bool ReadWholeEntry(QKStringRef name, void *&r_bytes, uint32_t &r_size) {
     QKPayloadEntryInfo info;
-    if (!QKPayloadArchiveDescribe(s_payload.archive, name, info))
-        return false;
-    if (uint64_t(info.size) > uint64_t(info.compressed_size) * 1032 + 1024)
+    if (!QKPayloadArchiveDescribe(s_payload.archive, name, info) || !SizeIsPlausible(info))
         return false;
     return QKPayloadArchiveReadEntry(s_payload.archive, name, r_bytes, r_size);
 }
@@ -470,6 +504,7 @@ void QKInternalClosePayload() {
         return;
     QKPayloadArchiveFree(s_payload.archive);
     UnmapPayloadFile(s_payload.mapping);
+    QKPayloadFileWriter::ReleaseRing();
     s_payload = OpenPayload();
 }
 

@@ -292,7 +292,7 @@ bool LocateData(const QKPayloadArchive *archive, const QKPayloadEntry &entry,
 }
 
 bool ExtractStored(const QKPayloadArchive *archive, const QKPayloadEntry &entry, uint64_t start,
-                   QKPayloadExtractCallback callback, void *context) {
+                   const QKPayloadOutput &output) {
     if (entry.compressed_size != entry.size)
         return Fail(kQKPayloadErrorSizeMismatch);
     if (start + entry.size > archive->size)
@@ -301,55 +301,61 @@ bool ExtractStored(const QKPayloadArchive *archive, const QKPayloadEntry &entry,
     // Checked before anything is delivered: a stored entry goes out whole or not at all.
     if (libdeflate_crc32(0, data, entry.size) != entry.crc)
         return Fail(kQKPayloadErrorCrcMismatch);
-    if (!callback(context, data, entry.size, 0, entry.size))
+    if (!output.deliver(output.context, data, entry.size, 0, entry.size))
         return Fail(kQKPayloadErrorCallbackRefused);
     return true;
 }
 
-bool ExtractDeflated(const QKPayloadArchive *archive, const QKPayloadEntry &entry,
-                     uint64_t start, QKPayloadExtractCallback callback, void *context) {
+// Hands the region's inflated bytes to the callback in pieces of at most one block, after
+// checking them against the recorded size and adding them to the running CRC-32.
+bool DeliverRegion(const QKPayloadEntry &entry, const QKPayloadOutput &output, const uint8_t *region,
+                   uint32_t produced, uint32_t &x_offset, uint32_t &x_crc) {
+    // Never deliver a byte beyond the recorded size.
+    if (produced > entry.size - x_offset)
+        return Fail(kQKPayloadErrorSizeMismatch);
+    // The same CRC-32 as zlib's, computed with carry-less multiplication where the processor
+    // has it: at zlib's speed the check alone cost a tenth of the extraction.
+    x_crc = libdeflate_crc32(x_crc, region, produced);
+    for (uint32_t at = 0; at < produced; at += kQKPayloadInflateBlockSize) {
+        uint32_t count = produced - at < kQKPayloadInflateBlockSize ? produced - at : kQKPayloadInflateBlockSize;
+        if (!output.deliver(output.context, region + at, count, x_offset, entry.size))
+            return Fail(kQKPayloadErrorCallbackRefused);
+        x_offset += count;
+    }
+    return true;
+}
+
+bool ExtractDeflated(const QKPayloadArchive *archive, const QKPayloadEntry &entry, uint64_t start,
+                     const QKPayloadOutput &output) {
     if (start + entry.compressed_size > archive->size)
         return Fail(kQKPayloadErrorDataOutOfBounds);
-    uint8_t *block = static_cast<uint8_t *>(malloc(kQKPayloadInflateBlockSize));
-    if (block == nullptr)
-        return Fail(kQKPayloadErrorOutOfMemory);
     z_stream stream;
     memset(&stream, 0, sizeof stream);
-    if (inflateInit2(&stream, kRawDeflateWindowBits) != Z_OK) {
-        free(block);
+    if (inflateInit2(&stream, kRawDeflateWindowBits) != Z_OK)
         return Fail(kQKPayloadErrorInflate);
-    }
+    // Straight from the caller's bytes: the archive is never copied.
     stream.next_in = const_cast<Bytef *>(archive->data + start);
     stream.avail_in = entry.compressed_size;
 
     bool ok = false;
-    uint32_t offset = 0;
-    // The same CRC-32 as zlib's, computed with carry-less multiplication where the processor
-    // has it: at zlib's speed the check alone cost a tenth of the extraction.
-    uint32_t crc = 0;
+    uint32_t offset = 0, crc = 0;
     for (;;) {
-        stream.next_out = block;
-        stream.avail_out = kQKPayloadInflateBlockSize;
+        uint32_t capacity = 0;
+        uint8_t *region = output.next_region(output.context, capacity);
+        if (region == nullptr || capacity == 0) {
+            Fail(kQKPayloadErrorCallbackRefused);
+            break;
+        }
+        stream.next_out = region;
+        stream.avail_out = capacity;
         int status = inflate(&stream, Z_SYNC_FLUSH);
         // Data that end early stop here with Z_BUF_ERROR: no input left, no progress.
         if (status != Z_OK && status != Z_STREAM_END) {
             Fail(kQKPayloadErrorInflate);
             break;
         }
-        uint32_t produced = kQKPayloadInflateBlockSize - stream.avail_out;
-        if (produced != 0) {
-            // Never deliver a byte beyond the recorded size.
-            if (produced > entry.size - offset) {
-                Fail(kQKPayloadErrorSizeMismatch);
-                break;
-            }
-            crc = libdeflate_crc32(crc, block, produced);
-            if (!callback(context, block, produced, offset, entry.size)) {
-                Fail(kQKPayloadErrorCallbackRefused);
-                break;
-            }
-            offset += produced;
-        }
+        if (!DeliverRegion(entry, output, region, capacity - stream.avail_out, offset, crc))
+            break;
         if (status == Z_STREAM_END) {
             if (offset != entry.size)
                 Fail(kQKPayloadErrorSizeMismatch);
@@ -361,8 +367,25 @@ bool ExtractDeflated(const QKPayloadArchive *archive, const QKPayloadEntry &entr
         }
     }
     inflateEnd(&stream);
-    free(block);
     return ok;
+}
+
+// The reader's own output: one block, used again for every piece, since the callback has
+// finished with a piece when it returns.
+struct OwnBlock {
+    uint8_t *block;
+    QKPayloadExtractCallback callback;
+    void *context;
+};
+
+uint8_t *OwnBlockRegion(void *context, uint32_t &r_capacity) {
+    r_capacity = kQKPayloadInflateBlockSize;
+    return static_cast<OwnBlock *>(context)->block;
+}
+
+bool OwnBlockDeliver(void *context, const void *bytes, uint32_t count, uint32_t offset, uint32_t total) {
+    OwnBlock *own = static_cast<OwnBlock *>(context);
+    return own->callback(own->context, bytes, count, offset, total);
 }
 
 struct ReadContext {
@@ -377,6 +400,20 @@ bool ReadPiece(void *context, const void *bytes, uint32_t count, uint32_t offset
     if (count != 0)
         memcpy(read->block + offset, bytes, count);
     return true;
+}
+
+bool ExtractEntry(const QKPayloadArchive *archive, const QKPayloadEntry &entry, const QKPayloadOutput &output) {
+    uint64_t start;
+    if (!LocateData(archive, entry, start))
+        return false;
+    switch (entry.method) {
+    case kMethodStored:
+        return ExtractStored(archive, entry, start, output);
+    case kMethodDeflated:
+        return ExtractDeflated(archive, entry, start, output);
+    default:
+        return Fail(kQKPayloadErrorUnsupportedMethod);
+    }
 }
 
 }  // namespace
@@ -481,22 +518,26 @@ bool QKPayloadArchiveDescribe(QKPayloadArchive *archive, QKStringRef name,
 
 // Success means that the callback received every byte of the entry, in order, exactly the
 // recorded size in all, and that their CRC-32 matched.
+bool QKPayloadArchiveExtractTo(QKPayloadArchive *archive, QKStringRef name, const QKPayloadOutput &output) {
+    QKPayloadEntry *entry;
+    return FindEntry(archive, name, entry) && ExtractEntry(archive, *entry, output);
+}
+
 bool QKPayloadArchiveExtract(QKPayloadArchive *archive, QKStringRef name,
                              QKPayloadExtractCallback callback, void *context) {
     QKPayloadEntry *entry;
     if (!FindEntry(archive, name, entry))
         return false;
-    uint64_t start;
-    if (!LocateData(archive, *entry, start))
-        return false;
-    switch (entry->method) {
-    case kMethodStored:
-        return ExtractStored(archive, *entry, start, callback, context);
-    case kMethodDeflated:
-        return ExtractDeflated(archive, *entry, start, callback, context);
-    default:
-        return Fail(kQKPayloadErrorUnsupportedMethod);
+    OwnBlock own = {nullptr, callback, context};
+    if (entry->method == kMethodDeflated) {
+        own.block = static_cast<uint8_t *>(malloc(kQKPayloadInflateBlockSize));
+        if (own.block == nullptr)
+            return Fail(kQKPayloadErrorOutOfMemory);
     }
+    QKPayloadOutput output = {OwnBlockRegion, OwnBlockDeliver, &own};
+    bool ok = ExtractEntry(archive, *entry, output);
+    free(own.block);
+    return ok;
 }
 
 bool QKPayloadArchiveReadEntry(QKPayloadArchive *archive, QKStringRef name, void *&r_bytes,

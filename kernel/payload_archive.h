@@ -63,6 +63,19 @@ using QKPayloadListCallback = bool (*)(void *context, QKStringRef name);
 using QKPayloadExtractCallback = bool (*)(void *context, const void *bytes, uint32_t count,
                                           uint32_t offset, uint32_t total);
 
+// Where the inflated bytes of an extraction go when the caller keeps them past the callback
+// (a writer thread writing them while the next ones inflate): every region comes from the
+// caller, is filled by inflate, delivered through deliver in pieces of at most
+// kQKPayloadInflateBlockSize bytes, and never touched by the reader again. A stored entry's
+// bytes are delivered in place, as by QKPayloadArchiveExtract.
+struct QKPayloadOutput {
+    // A region of r_capacity bytes, a non-zero multiple of kQKPayloadInflateBlockSize; none
+    // stops the extraction with failure (kQKPayloadErrorCallbackRefused).
+    uint8_t *(*next_region)(void *context, uint32_t &r_capacity);
+    QKPayloadExtractCallback deliver;
+    void *context;
+};
+
 bool QKPayloadArchiveOpen(const void *data, uint64_t size, QKPayloadArchive *&r_archive);
 void QKPayloadArchiveFree(QKPayloadArchive *archive);
 bool QKPayloadArchiveList(QKPayloadArchive *archive, QKPayloadListCallback callback,
@@ -71,6 +84,7 @@ bool QKPayloadArchiveDescribe(QKPayloadArchive *archive, QKStringRef name,
                               QKPayloadEntryInfo &r_info);
 bool QKPayloadArchiveExtract(QKPayloadArchive *archive, QKStringRef name,
                              QKPayloadExtractCallback callback, void *context);
+bool QKPayloadArchiveExtractTo(QKPayloadArchive *archive, QKStringRef name, const QKPayloadOutput &output);
 // The whole entry in a new block of exactly its size, to be freed with free().
 bool QKPayloadArchiveReadEntry(QKPayloadArchive *archive, QKStringRef name, void *&r_bytes,
                                uint32_t &r_size);

@@ -22,6 +22,8 @@ on startUp
   put "file:" & the result
   _internal payload extract "nested/empty.dat" to ($1 & "/empty.dat")
   put "empty:" & the result
+  _internal payload extract "nested/big.bin" to ($1 & "/big.bin")
+  put "big:" & the result
   _internal payload extract "missing" to ($1 & "/missing.bin")
   put "missing:" & the result
   _internal canDeleteFile ($1 & "/data.bin")
@@ -48,7 +50,9 @@ def main():
     os.makedirs(w('payload', 'nested'))
     os.makedirs(w('out'))
     data = bytes((i * 2654435761 >> 13) & 0xFF for i in range(200000))
-    files = {'readme.txt': b'hello\n', 'nested/data.bin': data, 'nested/empty.dat': b''}
+    # Larger than the writer's region: inflated while a thread writes.
+    big = bytes((i * 40503 >> 7 ^ i >> 11) & 0xFF for i in range(1500000))
+    files = {'readme.txt': b'hello\n', 'nested/data.bin': data, 'nested/empty.dat': b'', 'nested/big.bin': big}
     for name, body in files.items():
         with open(w('payload', *name.split('/')), 'wb') as f:
             f.write(body)
@@ -62,9 +66,10 @@ def main():
     rc, out = e2e_support.run(args.emulator, w('installer.exe'), '-ui', target, cwd=args.work)
     lines = out.replace('\r', '').split('\n')
     check(rc == 0, 'installer exit %d: %s' % (rc, out))
-    expect = ['open:', 'list:' + '\x04'.join(['nested/', 'nested/data.bin', 'nested/empty.dat', 'readme.txt']),
+    expect = ['open:', 'list:' + '\x04'.join(['nested/', 'nested/big.bin', 'nested/data.bin', 'nested/empty.dat',
+                                               'readme.txt']),
               'describe:,%u,6,,8,' % zlib.crc32(b'hello\n'), 'text:hello', '|',
-              'file:', 'empty:', 'missing:extract failed', 'deletable:true',
+              'file:', 'empty:', 'big:', 'missing:extract failed', 'deletable:true',
               # A second open does nothing: the result stays what the probe left.
               'again:true', 'closed:payload not open']
     for line in expect:
@@ -77,9 +82,13 @@ def main():
     check(len(progress) == 4 and progress[-1] == 'progress:nested/data.bin,200000,200000',
           'progress in pieces of 64 KiB: %r' % progress)
     check('progress:readme.txt,6,6' in lines and 'progress:nested/empty.dat,0,0' in lines, 'progress of small entries')
+    big_progress = ['progress:nested/big.bin,%d,1500000' % min(n * 65536, 1500000) for n in range(1, 24)]
+    check([l for l in lines if l.startswith('progress:nested/big.bin,')] == big_progress,
+          'progress of the big entry in order, in pieces of 64 KiB')
     check(open(w('out', 'data.bin'), 'rb').read() == data, 'extracted file equals the payload')
+    check(open(w('out', 'big.bin'), 'rb').read() == big, 'the big extracted file equals the payload')
     check(os.path.getsize(w('out', 'empty.dat')) == 0, 'empty entry makes an empty file')
-    check(sorted(os.listdir(w('out'))) == ['data.bin', 'empty.dat'], 'nothing else in the target: %r' % os.listdir(w('out')))
+    check(sorted(os.listdir(w('out'))) == ['big.bin', 'data.bin', 'empty.dat'], 'nothing else in the target: %r' % os.listdir(w('out')))
 
     # Damage the deflated data of nested/data.bin inside the packed installer.
     image = bytearray(open(w('installer.exe'), 'rb').read())
@@ -90,13 +99,20 @@ def main():
     n, e = struct.unpack_from('<HH', archive, name_at - 4)
     data_at = name_at + n + e
     image[payload_at + data_at + 1000] ^= 0xFF
+    # The big entry late in its data: several regions are written before the damage shows.
+    name_at = archive.find(b'nested/big.bin')
+    n, e = struct.unpack_from('<HH', archive, name_at - 4)
+    compressed = struct.unpack_from('<I', archive, name_at - 12)[0]
+    image[payload_at + name_at + n + e + compressed * 3 // 4] ^= 0xFF
     with open(w('damaged.exe'), 'wb') as f:
         f.write(image)
     shutil.rmtree(w('out')); os.makedirs(w('out'))
     rc, out = e2e_support.run(args.emulator, w('damaged.exe'), '-ui', target, cwd=args.work)
     lines = out.replace('\r', '').split('\n')
     check('file:extract failed' in lines, 'damaged entry fails: %r' % lines)
+    check('big:extract failed' in lines, 'damaged big entry fails: %r' % lines)
     check(not os.path.exists(w('out', 'data.bin')), 'no damaged file left behind')
+    check(not os.path.exists(w('out', 'big.bin')), 'no damaged big file left behind')
     check([n for n in os.listdir(w('out')) if n != 'empty.dat'] == [], 'no partial file: %r' % os.listdir(w('out')))
     return check.report()
 
