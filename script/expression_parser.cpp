@@ -19,6 +19,7 @@
 #include "script/literals.h"
 #include "script/tokenizer.h"
 #include "script/varref.h"
+#include "syntax/chunk.h"
 #include "util/number_conversion.h"
 
 // Ranks that the parser itself sets or tests.
@@ -294,11 +295,8 @@ int QKScriptTokenizer::parseWord(QKExpressionState &x_state, const QKKeywordEntr
         return kQKOperandGoOn;
 
     case kQKTokenTypeChunk:
-        // Minimal form: chunk expressions (issue 'Chunk and property expressions, and the
-        // statement parsing helpers') are not built, so a chunk noun fails as a chunk
-        // expression that does not parse.
-        QKParseErrorAtToken(kQKParseErrorChunk, *this);
-        return 0;
+        backup();
+        return QKExpressionAddFactor(*this, x_state, QKChunk::parseFactor(*this, x_state.after_the));
 
     case kQKTokenTypeFunction: {
         QKExpression *node = QKNewFunction(entry->which);

@@ -15,6 +15,7 @@
 #include "script/keywords.h"
 #include "script/tokenizer.h"
 #include "script/varref.h"
+#include "syntax/chunk.h"
 #include "util/cstring.h"
 
 QKStatement *QKNewValueCommand(uint32_t code) {
@@ -37,14 +38,10 @@ QKStatement *QKNewValueCommand(uint32_t code) {
 // ---------------------------------------------------------------------------------------
 // The neighbours that are not built yet: the container of put and the property of set.
 
-// Minimal form: the chunk node (issue 'Chunk and property expressions ...') is not built, so
-// a container is a variable or an element of one (the text chunks of variables, fields and
-// urls come with it); anything else is the caller's parse error.
-static bool QKParseContainer(QKScriptTokenizer &tokenizer, QKExpression *&r_node) {
-    r_node = nullptr;
-    if (tokenizer.parseExpression(true, false, r_node) == 0)
-        return false;
-    if (r_node->getVarref() != nullptr)
+// The container of put: a chunk in destination form (a variable, a chunk of one, an object).
+static bool QKParseContainer(QKScriptTokenizer &tokenizer, QKChunk *&r_node) {
+    r_node = new QKChunk(true);
+    if (r_node != nullptr && r_node->parse(tokenizer, false) != 0)
         return true;
     delete r_node;
     r_node = nullptr;
@@ -194,8 +191,7 @@ void QKPut::exec(QKExecutionContext &context) {
     if (!context.evalExprAsExecValue(source, kQKExecErrorPutSource, value.value))
         return;
     if (destination != nullptr) {
-        // Minimal form: a variable, see QKParseContainer.
-        QKEngineExecPutExecValueIntoVariable(context, value.value, form, destination->getVarref(), nullptr);
+        destination->putExecValue(context, form, value.value);
         return;
     }
     execWithoutDestination(context, value.value);
