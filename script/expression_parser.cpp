@@ -20,6 +20,7 @@
 #include "script/tokenizer.h"
 #include "script/varref.h"
 #include "syntax/chunk.h"
+#include "syntax/property.h"
 #include "util/number_conversion.h"
 
 // Ranks that the parser itself sets or tests.
@@ -415,9 +416,22 @@ int QKScriptTokenizer::parseWord(QKExpressionState &x_state, const QKKeywordEntr
     }
 
     case kQKTokenTypeProperty: {
-        // Minimal form: property expressions (issue 'Chunk and property expressions, and
-        // the statement parsing helpers') are not built, so the tentative property parse
-        // always fails and the word takes the fallback: its own text.
+        // The property node first; one that fails without a message leaves the word to the
+        // fallback: its own text.
+        QKScriptTokenizer saved;
+        saved.copy(*this);
+        backup();
+        QKProperty *property = new QKProperty;
+        if (property == nullptr)
+            return 0;
+        if (property->parse(*this, x_state.after_the) != 0)
+            return QKExpressionAddFactor(*this, x_state, property);
+        bool silent = property->silent;
+        delete property;
+        if (!silent)
+            return 0;
+        restore(saved);
+        // Minimal form: the modifier and custom-property shapes of the node are not built.
         if (QKexplicitvariables) {
             QKParseErrorAtToken(kQKParseErrorBadNumber, *this);
             return 0;

@@ -14,12 +14,8 @@ const QKPropertyInfo *QKGlobalPropertyTable();
 extern const QKPropertyInfo *const kQKModePropertyRecords;
 extern const uint32_t kQKModePropertyCount;
 
-class QKProperty {
-public:
-    // The first record, in table order, with the id and array form whose effective flag is
-    // the one asked for or that does not care (has-effective clear); null when none.
-    static const QKPropertyInfo *findInfo(uint32_t id, bool effective, bool is_array);
-};
+// The property node declares the table lookup (QKProperty::findInfo).
+#include "syntax/property.h"
 
 // The descriptors of the global records that belong to modules not built yet.
 struct QKExecEnumTypeInfo;

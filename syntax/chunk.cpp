@@ -176,7 +176,10 @@ int QKChunk::parseDestinationWord(QKScriptTokenizer &tokenizer) {
             QKParseErrorAtToken(kQKParseErrorChunkDestination, tokenizer);
             return 0;
         }
-        found = tokenizer.findOrNewVar(name, kQKEmptyString, node);
+        // A chunk of a new variable reads it empty; a whole new variable stays unset (it
+        // reads as its name until something is stored) as a variable factor would.
+        found = hasTextPart() ? tokenizer.findOrNewVar(name, kQKEmptyString, node)
+                              : tokenizer.findOrNewImplicitVar(name, node);
     }
     QKVarref *variable = found && node != nullptr ? node->getVarref() : nullptr;
     if (variable == nullptr) {
