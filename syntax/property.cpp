@@ -245,34 +245,46 @@ void QKProperty::eval(QKExecutionContext &context, QKExecValue &r_value) {
         }
         return;
     }
-    const QKPropertyInfo *info = target == nullptr ? QKPropertyFindGlobal(which, effective) : nullptr;
-    // Minimal form: properties of objects (QKChunk::getProperty) are not built and fail.
-    if (info == nullptr || info->getter == nullptr || !QKExecFetchProperty(context, *info, nullptr, r_value)) {
-        context.line = line;
-        context.column = column;
+    if (target != nullptr) {
+        // Minimal form: properties of objects (QKChunk::getProperty) are not built and fail.
         context.legacyThrow(kQKExecErrorPropertyGet);
+        return;
     }
+    const QKPropertyInfo *info = QKPropertyFindGlobal(which, effective);
+    if (info == nullptr || info->getter == nullptr) {
+        context.legacyThrow(kQKExecErrorPropertyGet);
+        return;
+    }
+    if (!QKExecFetchProperty(context, *info, nullptr, r_value))
+        context.status = kQKExecutionStatusError;
+}
+
+// An error of this node at its own position; the command's errors after it stand at the
+// statement's.
+static void QKPropertyThrowAt(QKExecutionContext &context, const QKProperty &node, uint16_t error) {
+    uint16_t line = context.line, column = context.column;
+    context.line = node.line;
+    context.column = node.column;
+    context.legacyThrow(error);
+    context.line = line;
+    context.column = column;
 }
 
 void QKProperty::set(QKExecutionContext &context, QKExecValue &x_value) {
-    context.line = line;
-    context.column = column;
     if (variable != nullptr) {
         QKEngineExecPutExecValueIntoVariable(context, x_value, kQKPutInto, variable->getVarref(), nullptr);
         return;
     }
-    uint16_t error = kQKExecErrorPropertySet;
-    bool ok = false;
     if (target == nullptr && count_type == 0) {
+        // A failed store reports its own error; only a missing record adds one here.
         const QKPropertyInfo *info = QKPropertyFindGlobal(which, effective);
-        error = kQKExecErrorPropertyNoGlobalToSet;
-        ok = info != nullptr && info->setter != nullptr && QKExecStoreProperty(context, *info, nullptr, x_value);
+        if (info == nullptr || info->setter == nullptr)
+            QKPropertyThrowAt(context, *this, kQKExecErrorPropertyNoGlobalToSet);
+        else if (!QKExecStoreProperty(context, *info, nullptr, x_value))
+            context.status = kQKExecutionStatusError;
+    } else {
+        // Minimal form: properties of objects (QKChunk::setProperty) are not built and fail.
+        QKPropertyThrowAt(context, *this, kQKExecErrorPropertySet);
     }
-    // Minimal form: properties of objects (QKChunk::setProperty) are not built and fail.
     QKExecValueClear(x_value);
-    if (!ok) {
-        context.line = line;
-        context.column = column;
-        context.legacyThrow(error);
-    }
 }

@@ -16,6 +16,7 @@
 #include "script/tokenizer.h"
 #include "script/varref.h"
 #include "syntax/chunk.h"
+#include "syntax/property.h"
 #include "util/cstring.h"
 
 QKStatement *QKNewValueCommand(uint32_t code) {
@@ -293,9 +294,25 @@ int QKSetCommand::parse(QKScriptTokenizer &tokenizer) {
     recordPosition(tokenizer);
     if (tokenizer.skipToken(kQKKeywordTableFactors, kQKTokenTypeThe, 0) == kQKParseError)
         return QKCommandFail(tokenizer, kQKParseErrorSetToken);
-    property = new QKUnbuiltProperty;
-    if (property == nullptr || property->parse(tokenizer, true) == 0)
-        return QKCommandFail(tokenizer, kQKParseErrorSetProperty);
+    // A global property (or a word taken as a variable) is the property node's; the other
+    // shapes are not built yet and take the minimal node below.
+    QKScriptTokenizer saved;
+    saved.copy(tokenizer);
+    QKProperty *node = new QKProperty;
+    if (node == nullptr)
+        return 0;
+    if (node->parse(tokenizer, true) != 0 && node->target == nullptr) {
+        property = node;
+    } else {
+        bool silent = node->silent || node->target != nullptr;
+        delete node;
+        if (!silent)
+            return QKCommandFail(tokenizer, kQKParseErrorSetProperty);
+        tokenizer.restore(saved);
+        property = new QKUnbuiltProperty;
+        if (property == nullptr || property->parse(tokenizer, true) == 0)
+            return QKCommandFail(tokenizer, kQKParseErrorSetProperty);
+    }
     if (!QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeTo))
         return QKCommandFail(tokenizer, kQKParseErrorSetTo);
     return QKCommandParseOperand(tokenizer, false, kQKParseErrorSetValue, value);
