@@ -460,9 +460,9 @@ static QKExpression *QKExpressionNewCall(QKScriptTokenizer &tokenizer, QKNameRef
 
 int QKScriptTokenizer::parseUnknownWord(QKExpressionState &x_state) {
     if (x_state.after_the) {
-        // Minimal form: property expressions are not built (see the property words above),
-        // so "the" and a word that is no property is at once a call of the script function
-        // of that name.
+        // Minimal form: custom properties ("the cFoo of me") are not built (see the
+        // property words above), so "the" and a word that is no property is at once a call
+        // of the script function of that name.
         QKNameRef name = getTokenName();
         if (name == nullptr || QKNameIsEmpty(name)) {
             QKParseErrorAtToken(kQKParseErrorBadWord, *this);

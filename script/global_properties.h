@@ -4,6 +4,8 @@
 
 #include "objects/property_table.h"
 #include "script/property_ids.h"
+// The property node declares the table lookup (QKProperty::findInfo).
+#include "syntax/property.h"
 
 constexpr uint32_t kQKGlobalPropertyCount = 253;
 
@@ -13,9 +15,6 @@ const QKPropertyInfo *QKGlobalPropertyTable();
 // The mode-specific records searched after the global table; none in this engine.
 extern const QKPropertyInfo *const kQKModePropertyRecords;
 extern const uint32_t kQKModePropertyCount;
-
-// The property node declares the table lookup (QKProperty::findInfo).
-#include "syntax/property.h"
 
 // The descriptors of the global records that belong to modules not built yet.
 struct QKExecEnumTypeInfo;
