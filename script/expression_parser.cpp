@@ -300,6 +300,11 @@ int QKScriptTokenizer::parseWord(QKExpressionState &x_state, const QKKeywordEntr
         return QKExpressionAddFactor(*this, x_state, QKChunk::parseFactor(*this, x_state.after_the));
 
     case kQKTokenTypeFunction: {
+        if (entry->which == kQKChunkFunctionOwner) {
+            // "the owner of" names an object: a chunk.
+            backup();
+            return QKExpressionAddFactor(*this, x_state, QKChunk::parseFactor(*this, x_state.after_the));
+        }
         QKExpression *node = QKNewFunction(entry->which);
         if (node == nullptr) {
             QKParseErrorAtToken(kQKParseErrorFunction, *this);

@@ -237,6 +237,27 @@ int QKChunk::parseNoun(QKScriptTokenizer &tokenizer, int32_t type, int32_t &x_or
     return 1;
 }
 
+// "owner of" and the inner chunk whose owner this chunk names.
+int QKChunk::parseOwner(QKScriptTokenizer &tokenizer) {
+    m_kind = kQKChunkKindOwner;
+    m_function = kQKChunkFunctionOwner;
+    int32_t kind;
+    const QKKeywordEntry *entry = nullptr;
+    if (tokenizer.next(kind) != kQKParseToken || tokenizer.lookup(kQKKeywordTableFactors, entry) != kQKParseFound ||
+        entry->type != kQKTokenTypeOf) {
+        QKParseErrorAtToken(kQKParseErrorChunkOwnerOf, tokenizer);
+        return 0;
+    }
+    QKChunk *inner = new QKChunk(false);
+    if (inner == nullptr || inner->parse(tokenizer, false) == 0) {
+        delete inner;
+        QKParseErrorAtToken(kQKParseErrorChunkOwner, tokenizer);
+        return 0;
+    }
+    m_source = inner;
+    return 1;
+}
+
 QKChunk *QKChunk::parseFactor(QKScriptTokenizer &tokenizer, bool after_the) {
     QKChunk *chunk = new QKChunk(false);
     if (chunk == nullptr)
@@ -337,8 +358,10 @@ int QKChunk::parse(QKScriptTokenizer &tokenizer, bool after_the) {
             the = false;
             continue;
         case kQKTokenTypeFunction:
-            // Minimal form: of the functions that name objects only "me" is read; the others
-            // (target, owner, the current-object sources) come with the object resolvers.
+            // Minimal form: of the functions that name objects only "me" and "owner" are read;
+            // the others (target, the current-object sources) come with the object resolvers.
+            if (which == kQKChunkFunctionOwner)
+                return parseOwner(tokenizer);
             if (tokenizer.tokenIs("me") && m_kind != kQKChunkKindDestination) {
                 m_kind = kQKChunkKindMe;
                 m_me = tokenizer.getObject();
@@ -453,7 +476,7 @@ bool QKChunk::markText(QKExecutionContext &context, bool force, bool whole, QKTe
 // The expression the text levels apply to, and the error its failure adds; none for an
 // object chunk, which reports that it names no object.
 QKExpression *QKChunk::startExpression(QKExecutionContext &context, uint16_t &r_error) {
-    if (m_source != nullptr && !hasObjectLevel()) {
+    if (m_source != nullptr && !hasObjectLevel() && m_kind != kQKChunkKindOwner) {
         r_error = kQKExecErrorChunkSource;
         return m_source;
     }

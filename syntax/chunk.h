@@ -45,8 +45,12 @@ enum : int32_t {
     kQKChunkKindVariable = 2,
     kQKChunkKindSource = 3,
     kQKChunkKindMe = 4,
+    kQKChunkKindOwner = 26,
     kQKChunkKindThisMe = 27,
 };
+
+// The function word whose chunk names the owner of an inner chunk.
+constexpr int32_t kQKChunkFunctionOwner = 159;
 
 // Parse errors.
 enum : uint16_t {
@@ -60,6 +64,8 @@ enum : uint16_t {
     kQKParseErrorChunkRangeEnd = 42,
     kQKParseErrorChunkExpression = 43,
     kQKParseErrorChunkDestination = 44,
+    kQKParseErrorChunkOwner = 290,
+    kQKParseErrorChunkOwnerOf = 297,
 };
 
 // Execution errors.
@@ -126,6 +132,7 @@ public:
 private:
     int parseSource(QKScriptTokenizer &tokenizer);
     int parseDestinationWord(QKScriptTokenizer &tokenizer);
+    int parseOwner(QKScriptTokenizer &tokenizer);
     int parseNoun(QKScriptTokenizer &tokenizer, int32_t type, int32_t &x_ordinal, int32_t &x_last_type);
     bool storeSpec(QKChunkSpec *spec);
     QKExpression *startExpression(QKExecutionContext &context, uint16_t &r_error);
