@@ -12,6 +12,7 @@
 #include "script/keywords.h"
 #include "script/tokenizer.h"
 #include "script/varref.h"
+#include "stacks/stack.h"
 #include "syntax/command_pattern.h"
 
 #include <cstdio>
@@ -568,13 +569,31 @@ bool QKChunk::putExecValue(QKExecutionContext &context, uint32_t preposition, QK
     return !QKExecutionStatusIsFailure(context.status);
 }
 
-bool QKChunk::count(QKExecutionContext &context, int32_t type, int32_t, uint32_t &r_count) {
-    r_count = 0;
-    if (!QKChunkTypeIsText(type) && type != kQKChunkTypeElement) {
-        // Minimal form: counting objects needs the object resolvers (see evalStart).
+// Objects of a type in the default stack: marked cards with the stack's filter on.
+bool QKChunk::countObjects(QKExecutionContext &context, int32_t type, int32_t qualifier, uint32_t &r_count) {
+    QKStack *stack = QKdefaultstack;
+    if (hasObjectLevel() || m_kind != kQKChunkKindObject || stack == nullptr) {
+        // Minimal form: the objects of a named container need the object resolvers (see
+        // startExpression); only the default stack's are counted.
         context.legacyThrow(kQKExecErrorChunkNoSuchObject);
         return false;
     }
+    uint16_t count = 0;
+    if (type == kQKChunkTypeMarkedCards) {
+        stack->setMarkedFilter();
+        stack->countObjects(kQKChunkTypeCard, uint32_t(qualifier), nullptr, count);
+        stack->clearMarkedFilter();
+    } else {
+        stack->countObjects(uint32_t(type), uint32_t(qualifier), nullptr, count);
+    }
+    r_count = count;
+    return true;
+}
+
+bool QKChunk::count(QKExecutionContext &context, int32_t type, int32_t qualifier, uint32_t &r_count) {
+    r_count = 0;
+    if (!QKChunkTypeIsText(type) && type != kQKChunkTypeElement)
+        return countObjects(context, type, qualifier, r_count);
     if (type == kQKChunkTypeElement) {
         QKExecValueHolder value;
         if (!context.evalExprAsExecValue(this, kQKExecErrorChunkContainer, value.value))

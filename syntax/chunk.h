@@ -133,6 +133,7 @@ private:
     int parseSource(QKScriptTokenizer &tokenizer);
     int parseDestinationWord(QKScriptTokenizer &tokenizer);
     int parseOwner(QKScriptTokenizer &tokenizer);
+    bool countObjects(QKExecutionContext &context, int32_t type, int32_t qualifier, uint32_t &r_count);
     int parseNoun(QKScriptTokenizer &tokenizer, int32_t type, int32_t &x_ordinal, int32_t &x_last_type);
     bool storeSpec(QKChunkSpec *spec);
     QKExpression *startExpression(QKExecutionContext &context, uint16_t &r_error);
