@@ -194,6 +194,19 @@ int QKChunk::parseDestinationWord(QKScriptTokenizer &tokenizer) {
     return variable->parseDimensions(tokenizer);
 }
 
+// The next token as a factor keyword, left unread; null for any other token and at the end.
+static const QKKeywordEntry *QKChunkPeekKeyword(QKScriptTokenizer &tokenizer) {
+    QKScriptTokenizer saved;
+    saved.copy(tokenizer);
+    int32_t kind;
+    const QKKeywordEntry *entry = nullptr;
+    if (tokenizer.next(kind) != kQKParseToken || kind != kQKTokenKindWord ||
+        tokenizer.lookup(kQKKeywordTableFactors, entry) != kQKParseFound)
+        entry = nullptr;
+    tokenizer.restore(saved);
+    return entry;
+}
+
 // A type noun: its place in the order, its qualifier, and how it is chosen.
 int QKChunk::parseNoun(QKScriptTokenizer &tokenizer, int32_t type, int32_t &x_ordinal, int32_t &x_last_type) {
     if (type > x_last_type || (type == x_last_type && !QKChunkTypeChains(type))) {
@@ -204,17 +217,15 @@ int QKChunk::parseNoun(QKScriptTokenizer &tokenizer, int32_t type, int32_t &x_or
     if (spec == nullptr)
         return 0;
     spec->type = type;
-    const QKKeywordEntry *entry = nullptr;
     int32_t kind;
     if (type == kQKChunkTypeBackground || type == kQKChunkTypeCard) {
         // "card field 1", "bg button 2": the control with its qualifier.
-        if (tokenizer.next(kind) == kQKParseToken && tokenizer.lookup(kQKKeywordTableFactors, entry) == kQKParseFound &&
-            entry->type == kQKTokenTypeChunk && int32_t(entry->which) >= kQKChunkTypeControl &&
+        const QKKeywordEntry *entry = QKChunkPeekKeyword(tokenizer);
+        if (entry != nullptr && entry->type == kQKTokenTypeChunk && int32_t(entry->which) >= kQKChunkTypeControl &&
             int32_t(entry->which) <= kQKChunkTypeField) {
+            tokenizer.next(kind);
             spec->qualifier = type;
             spec->type = type = int32_t(entry->which);
-        } else {
-            tokenizer.backup();
         }
     }
     x_last_type = type;
@@ -223,11 +234,11 @@ int QKChunk::parseNoun(QKScriptTokenizer &tokenizer, int32_t type, int32_t &x_or
         x_ordinal = 0;
     } else {
         spec->mode = kQKChunkModeByExpression;
-        if (tokenizer.next(kind) == kQKParseToken && tokenizer.lookup(kQKKeywordTableFactors, entry) == kQKParseFound &&
-            entry->type == kQKTokenTypeProperty)
+        const QKKeywordEntry *entry = QKChunkPeekKeyword(tokenizer);
+        if (entry != nullptr && entry->type == kQKTokenTypeProperty) {
+            tokenizer.next(kind);
             spec->mode = kQKChunkModeById; // "button id 5", "button name 5"
-        else
-            tokenizer.backup();
+        }
         if (tokenizer.parseExpression(!QKChunkTypeIsText(type), false, spec->start) == 0) {
             delete spec;
             QKParseErrorAtToken(kQKParseErrorChunkExpression, tokenizer);
@@ -339,13 +350,15 @@ int QKChunk::parse(QKScriptTokenizer &tokenizer, bool after_the) {
                 QKParseErrorAtToken(kQKParseErrorChunkOrdinal, tokenizer);
                 return 0;
             }
-            if (which == kQKChunkModeThis && tokenizer.next(kind) == kQKParseToken && tokenizer.tokenIs("me")) {
-                m_kind = kQKChunkKindThisMe;
-                m_me = tokenizer.getObject();
-                return 1;
+            if (which == kQKChunkModeThis) {
+                const QKKeywordEntry *me = QKChunkPeekKeyword(tokenizer);
+                if (me != nullptr && me->type == kQKTokenTypeFunction && me->which == kQKChunkFunctionMe) {
+                    tokenizer.next(kind);
+                    m_kind = kQKChunkKindThisMe;
+                    m_me = tokenizer.getObject();
+                    return 1;
+                }
             }
-            if (which == kQKChunkModeThis)
-                tokenizer.backup();
             if (QKChunkIsOrdinal(which)) {
                 ordinal = which;
             } else {
@@ -363,7 +376,7 @@ int QKChunk::parse(QKScriptTokenizer &tokenizer, bool after_the) {
             // the others (target, the current-object sources) come with the object resolvers.
             if (which == kQKChunkFunctionOwner)
                 return parseOwner(tokenizer);
-            if (tokenizer.tokenIs("me") && m_kind != kQKChunkKindDestination) {
+            if (which == kQKChunkFunctionMe && m_kind != kQKChunkKindDestination) {
                 m_kind = kQKChunkKindMe;
                 m_me = tokenizer.getObject();
                 return 1;

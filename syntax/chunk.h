@@ -49,8 +49,9 @@ enum : int32_t {
     kQKChunkKindThisMe = 27,
 };
 
-// The function word whose chunk names the owner of an inner chunk.
+// Function words that name objects: me, and the owner of an inner chunk.
 constexpr int32_t kQKChunkFunctionOwner = 159;
+constexpr int32_t kQKChunkFunctionMe = 124;
 
 // Parse errors.
 enum : uint16_t {

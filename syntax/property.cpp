@@ -5,6 +5,7 @@
 #include "syntax/property.h"
 
 #include "exec/engine_execution.h"
+#include "kernel/globals.h"
 #include "script/execution_context.h"
 #include "script/expression_parser.h"
 #include "script/global_properties.h"
@@ -120,14 +121,19 @@ int QKProperty::parse(QKScriptTokenizer &tokenizer, bool after_the) {
 
 // "of" (or a parenthesis) and the target; the word alone is a variable after all.
 int QKProperty::parseObjectForm(QKScriptTokenizer &tokenizer, bool after_the) {
-    QKNameRef name = QKValueRetain(tokenizer.getTokenName());
+    QKNameRef name = tokenizer.getTokenName();
+    if (name == nullptr)
+        return 0;
+    QKValueRetain(name);
     bool token;
     const QKKeywordEntry *entry = QKPropertyReadKeyword(tokenizer, token);
     bool parenthesis = token && tokenizer.getTokenKind() == kQKTokenKindOpenParenthesis;
     if (!parenthesis && (entry == nullptr || entry->type != kQKTokenTypeOf)) {
         if (token)
             tokenizer.backup();
-        bool found = !after_the && name != nullptr && tokenizer.findOrNewImplicitVar(name, variable);
+        // Under explicit variables only a declared one.
+        bool found = !after_the && (tokenizer.findVar(name, variable) ||
+                                    (!QKexplicitvariables && tokenizer.findOrNewImplicitVar(name, variable)));
         QKValueRelease(name);
         if (found) {
             variable->recordPosition(tokenizer);
