@@ -14,6 +14,7 @@
 #include "script/varref.h"
 #include "stacks/stack.h"
 #include "syntax/command_pattern.h"
+#include "syntax/statement_helpers.h"
 
 #include <cstdio>
 
@@ -194,8 +195,7 @@ int QKChunk::parseDestinationWord(QKScriptTokenizer &tokenizer) {
     return variable->parseDimensions(tokenizer);
 }
 
-// The next token as a factor keyword, left unread; null for any other token and at the end.
-static const QKKeywordEntry *QKChunkPeekKeyword(QKScriptTokenizer &tokenizer) {
+const QKKeywordEntry *QKChunkPeekKeyword(QKScriptTokenizer &tokenizer) {
     QKScriptTokenizer saved;
     saved.copy(tokenizer);
     int32_t kind;
@@ -621,4 +621,75 @@ bool QKChunk::count(QKExecutionContext &context, int32_t type, int32_t qualifier
     r_count = type == kQKChunkTypeByte ? whole.end : QKTextChunkCountAll(context, type, static_cast<QKStringRef>(whole.text));
     QKValueRelease(whole.text);
     return !QKExecutionStatusIsFailure(context.status);
+}
+
+// ---------------------------------------------------------------------------------------
+// Lists of chunks ("delete line 1 of v and word 2 of w").
+
+bool QKChunkPeekElse(QKScriptTokenizer &tokenizer) {
+    QKScriptTokenizer saved;
+    saved.copy(tokenizer);
+    int32_t kind;
+    const QKKeywordEntry *entry = nullptr;
+    bool is_else = tokenizer.next(kind) == kQKParseToken && kind == kQKTokenKindWord &&
+                   tokenizer.lookup(kQKKeywordTableStatements, entry) == kQKParseFound &&
+                   entry->type == kQKTokenTypeElse;
+    tokenizer.restore(saved);
+    return is_else;
+}
+
+int QKChunk::parseList(QKScriptTokenizer &tokenizer, QKChunk *&r_first, bool destination) {
+    r_first = nullptr;
+    QKChunk **link = &r_first;
+    if (QKChunkPeekElse(tokenizer))
+        return 1;
+    for (bool after_and = false;; after_and = true) {
+        int32_t kind;
+        int result = tokenizer.next(kind);
+        if (result == kQKParseError)
+            return 0;
+        if (result != kQKParseToken) {
+            if (!after_and)
+                return 1;
+            QKParseErrorAtToken(kQKParseErrorChunkList, tokenizer);
+            return 0;
+        }
+        tokenizer.backup();
+        QKChunk *chunk = new QKChunk(destination);
+        if (chunk == nullptr || chunk->parse(tokenizer, false) == 0) {
+            delete chunk;
+            QKParseErrorAtToken(kQKParseErrorChunkList, tokenizer);
+            return 0;
+        }
+        *link = chunk;
+        link = &chunk->next;
+        if (QKChunkPeekElse(tokenizer))
+            return 1;
+        const QKKeywordEntry *entry = QKChunkPeekKeyword(tokenizer);
+        if (entry != nullptr && entry->type == kQKTokenTypeTo)
+            return 1;
+        QKScriptTokenizer saved;
+        saved.copy(tokenizer);
+        result = tokenizer.next(kind);
+        if (result == kQKParseEndOfLine || result == kQKParseEndOfScript) {
+            tokenizer.restore(saved);
+            return 1;
+        }
+        if (entry == nullptr || entry->type != kQKTokenTypeBinaryOperator || entry->which != kQKChunkListAnd) {
+            QKParseErrorAtToken(kQKParseErrorChunkListSeparator, tokenizer);
+            return 0;
+        }
+    }
+}
+
+void QKChunk::destroyList(QKChunk *first) {
+    while (first != nullptr) {
+        QKChunk *next = first->next;
+        delete first;
+        first = next;
+    }
+}
+
+bool QKChunk::hasNoParts() const {
+    return !hasObjectLevel() && !hasTextPart();
 }

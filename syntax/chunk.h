@@ -53,6 +53,10 @@ enum : int32_t {
 constexpr int32_t kQKChunkFunctionOwner = 159;
 constexpr int32_t kQKChunkFunctionMe = 124;
 
+// "and" between the chunks of a list (a binary operator), "second" as an ordinal.
+constexpr int32_t kQKChunkListAnd = 25;
+constexpr int32_t kQKChunkOrdinalSecond = 12;
+
 // Parse errors.
 enum : uint16_t {
     kQKParseErrorChunkOrdinal = 34,
@@ -81,6 +85,12 @@ enum : uint16_t {
     kQKExecErrorChunkNoSuchObject = 92,
     kQKExecErrorChunkVariableText = 96,
 };
+
+struct QKKeywordEntry;
+// The next token as a factor keyword, left unread; null for any other token and at the end.
+const QKKeywordEntry *QKChunkPeekKeyword(QKScriptTokenizer &tokenizer);
+// Whether the next token is the statement word "else" (left unread).
+bool QKChunkPeekElse(QKScriptTokenizer &tokenizer);
 
 constexpr uint32_t kQKChunkTextLevelCount = kQKChunkTypeByte - kQKChunkTypeLine + 1;
 
@@ -125,6 +135,14 @@ public:
     int32_t smallestTextLevel() const;
     // Moves the text levels of the other chunk into this one, replacing those it has.
     void takeTextLevels(QKChunk &other);
+
+    // A list of chunks joined by "and", ended by "else", "to" or the line end (left unread);
+    // every new chunk is a destination when destination is set. 1 or 0 (the list so far is
+    // the caller's to destroy).
+    static int parseList(QKScriptTokenizer &tokenizer, QKChunk *&r_first, bool destination);
+    static void destroyList(QKChunk *first);
+    // No level of any kind is set.
+    bool hasNoParts() const;
 
     // The expression parser has read "the" and then a chunk noun or ordinal; it hands the
     // tokenizer over with that word given back.
