@@ -277,6 +277,74 @@ void BM_CharsOf10MB(benchmark::State &state) {
 }
 QK_BENCH_ROW(BM_CharsOf10MB, "CharsOf10MB/ByteScan");
 
+// Walking a 4 MB text line by line and item by item with the iterator, against a plain loop
+// searching the same UTF-16 buffer for the delimiter. The answer of both sides is the sum
+// of the chunk lengths and the chunk count.
+struct IteratorWorld {
+    IteratorWorld() {
+        TheWorld();
+        std::u16string text;
+        for (int i = 0; text.size() < (4u << 20) / 2; i++)
+            text += u"item" + std::u16string(1, char16_t(u'a' + i % 26)) + (i % 8 == 7 ? u"\n" : u",");
+        // A character beyond native text keeps the string in UTF-16.
+        text += u"\u20ac";
+        chars = text;
+        if (!QKStringCreateWithChars(chars.data(), uint32_t(chars.size()), string))
+            std::abort();
+    }
+    std::u16string chars;
+    QKStringRef string = nullptr;
+};
+
+IteratorWorld &TheIteratorWorld() {
+    static IteratorWorld world;
+    return world;
+}
+
+uint64_t EngineIterate(QKChunkType type) {
+    IteratorWorld &world = TheIteratorWorld();
+    QKExecutionContext ctx;
+    QKTextChunkIterator chunks(type, world.string);
+    uint64_t total = 0;
+    while (chunks.next(ctx))
+        total += chunks.getLength() + 1;
+    return total;
+}
+
+uint64_t BaselineIterate(char16_t delimiter) {
+    const std::u16string &chars = TheIteratorWorld().chars;
+    const char16_t *p = chars.data(), *end = p + chars.size();
+    uint64_t total = 0;
+    while (p < end) {
+        const char16_t *start = p;
+        while (p < end && *p != delimiter)
+            p++;
+        total += uint64_t(p - start) + 1;
+        if (p < end)
+            p++;
+    }
+    return total;
+}
+
+void IteratorRow(benchmark::State &state, const char *label, QKChunkType type, char16_t delimiter) {
+    if (EngineIterate(type) != BaselineIterate(delimiter)) {
+        state.SkipWithError("the engine's answer differs from the baseline's");
+        return;
+    }
+    QKBenchPair(state, {label, "a loop searching the UTF-16 buffer for the delimiter", 1, 0},
+                QK_BENCH_SIDE(EngineIterate(type)), QK_BENCH_SIDE(BaselineIterate(delimiter)));
+}
+
+void BM_IterateLines4MB(benchmark::State &state) {
+    IteratorRow(state, "the iterator over every line of a 4 MB text", kQKChunkTypeLine, u'\n');
+}
+QK_BENCH_ROW(BM_IterateLines4MB, "IterateLines4MB/DelimiterLoop");
+
+void BM_IterateItems4MB(benchmark::State &state) {
+    IteratorRow(state, "the iterator over every item of a 4 MB text", kQKChunkTypeItem, u',');
+}
+QK_BENCH_ROW(BM_IterateItems4MB, "IterateItems4MB/DelimiterLoop");
+
 // ---------------------------------------------------------------------------------------
 // Sorting 100,000 lines.
 

@@ -19,6 +19,8 @@
 #include "script/literals.h"
 #include "script/tokenizer.h"
 #include "script/varref.h"
+#include "syntax/chunk.h"
+#include "syntax/property.h"
 #include "util/number_conversion.h"
 
 // Ranks that the parser itself sets or tests.
@@ -294,13 +296,15 @@ int QKScriptTokenizer::parseWord(QKExpressionState &x_state, const QKKeywordEntr
         return kQKOperandGoOn;
 
     case kQKTokenTypeChunk:
-        // Minimal form: chunk expressions (issue 'Chunk and property expressions, and the
-        // statement parsing helpers') are not built, so a chunk noun fails as a chunk
-        // expression that does not parse.
-        QKParseErrorAtToken(kQKParseErrorChunk, *this);
-        return 0;
+        backup();
+        return QKExpressionAddFactor(*this, x_state, QKChunk::parseFactor(*this, x_state.after_the));
 
     case kQKTokenTypeFunction: {
+        if (entry->which == kQKChunkFunctionOwner) {
+            // "the owner of" names an object: a chunk.
+            backup();
+            return QKExpressionAddFactor(*this, x_state, QKChunk::parseFactor(*this, x_state.after_the));
+        }
         QKExpression *node = QKNewFunction(entry->which);
         if (node == nullptr) {
             QKParseErrorAtToken(kQKParseErrorFunction, *this);
@@ -417,9 +421,22 @@ int QKScriptTokenizer::parseWord(QKExpressionState &x_state, const QKKeywordEntr
     }
 
     case kQKTokenTypeProperty: {
-        // Minimal form: property expressions (issue 'Chunk and property expressions, and
-        // the statement parsing helpers') are not built, so the tentative property parse
-        // always fails and the word takes the fallback: its own text.
+        // The property node first; one that fails without a message leaves the word to the
+        // fallback: its own text.
+        QKScriptTokenizer saved;
+        saved.copy(*this);
+        backup();
+        QKProperty *property = new QKProperty;
+        if (property == nullptr)
+            return 0;
+        if (property->parse(*this, x_state.after_the) != 0)
+            return QKExpressionAddFactor(*this, x_state, property);
+        bool silent = property->silent;
+        delete property;
+        if (!silent)
+            return 0;
+        restore(saved);
+        // Minimal form: the modifier and custom-property shapes of the node are not built.
         if (QKexplicitvariables) {
             QKParseErrorAtToken(kQKParseErrorBadNumber, *this);
             return 0;
@@ -448,9 +465,9 @@ static QKExpression *QKExpressionNewCall(QKScriptTokenizer &tokenizer, QKNameRef
 
 int QKScriptTokenizer::parseUnknownWord(QKExpressionState &x_state) {
     if (x_state.after_the) {
-        // Minimal form: property expressions are not built (see the property words above),
-        // so "the" and a word that is no property is at once a call of the script function
-        // of that name.
+        // Minimal form: custom properties ("the cFoo of me") are not built (see the
+        // property words above), so "the" and a word that is no property is at once a call
+        // of the script function of that name.
         QKNameRef name = getTokenName();
         if (name == nullptr || QKNameIsEmpty(name)) {
             QKParseErrorAtToken(kQKParseErrorBadWord, *this);

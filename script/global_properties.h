@@ -4,6 +4,8 @@
 
 #include "objects/property_table.h"
 #include "script/property_ids.h"
+// The property node declares the table lookup (QKProperty::findInfo).
+#include "syntax/property.h"
 
 constexpr uint32_t kQKGlobalPropertyCount = 253;
 
@@ -13,13 +15,6 @@ const QKPropertyInfo *QKGlobalPropertyTable();
 // The mode-specific records searched after the global table; none in this engine.
 extern const QKPropertyInfo *const kQKModePropertyRecords;
 extern const uint32_t kQKModePropertyCount;
-
-class QKProperty {
-public:
-    // The first record, in table order, with the id and array form whose effective flag is
-    // the one asked for or that does not care (has-effective clear); null when none.
-    static const QKPropertyInfo *findInfo(uint32_t id, bool effective, bool is_array);
-};
 
 // The descriptors of the global records that belong to modules not built yet.
 struct QKExecEnumTypeInfo;

@@ -15,6 +15,8 @@
 #include "script/keywords.h"
 #include "script/tokenizer.h"
 #include "script/varref.h"
+#include "syntax/chunk.h"
+#include "syntax/property.h"
 #include "util/cstring.h"
 
 QKStatement *QKNewValueCommand(uint32_t code) {
@@ -37,14 +39,10 @@ QKStatement *QKNewValueCommand(uint32_t code) {
 // ---------------------------------------------------------------------------------------
 // The neighbours that are not built yet: the container of put and the property of set.
 
-// Minimal form: the chunk node (issue 'Chunk and property expressions ...') is not built, so
-// a container is a variable or an element of one (the text chunks of variables, fields and
-// urls come with it); anything else is the caller's parse error.
-static bool QKParseContainer(QKScriptTokenizer &tokenizer, QKExpression *&r_node) {
-    r_node = nullptr;
-    if (tokenizer.parseExpression(true, false, r_node) == 0)
-        return false;
-    if (r_node->getVarref() != nullptr)
+// The container of put: a chunk in destination form (a variable, a chunk of one, an object).
+static bool QKParseContainer(QKScriptTokenizer &tokenizer, QKChunk *&r_node) {
+    r_node = new QKChunk(true);
+    if (r_node != nullptr && r_node->parse(tokenizer, false) != 0)
         return true;
     delete r_node;
     r_node = nullptr;
@@ -194,8 +192,7 @@ void QKPut::exec(QKExecutionContext &context) {
     if (!context.evalExprAsExecValue(source, kQKExecErrorPutSource, value.value))
         return;
     if (destination != nullptr) {
-        // Minimal form: a variable, see QKParseContainer.
-        QKEngineExecPutExecValueIntoVariable(context, value.value, form, destination->getVarref(), nullptr);
+        destination->putExecValue(context, form, value.value);
         return;
     }
     execWithoutDestination(context, value.value);
@@ -297,9 +294,25 @@ int QKSetCommand::parse(QKScriptTokenizer &tokenizer) {
     recordPosition(tokenizer);
     if (tokenizer.skipToken(kQKKeywordTableFactors, kQKTokenTypeThe, 0) == kQKParseError)
         return QKCommandFail(tokenizer, kQKParseErrorSetToken);
-    property = new QKUnbuiltProperty;
-    if (property == nullptr || property->parse(tokenizer, true) == 0)
-        return QKCommandFail(tokenizer, kQKParseErrorSetProperty);
+    // A global property (or a word taken as a variable) is the property node's; the other
+    // shapes are not built yet and take the minimal node below.
+    QKScriptTokenizer saved;
+    saved.copy(tokenizer);
+    QKProperty *node = new QKProperty;
+    if (node == nullptr)
+        return 0;
+    if (node->parse(tokenizer, true) != 0 && node->target == nullptr) {
+        property = node;
+    } else {
+        bool silent = node->silent || node->target != nullptr;
+        delete node;
+        if (!silent)
+            return QKCommandFail(tokenizer, kQKParseErrorSetProperty);
+        tokenizer.restore(saved);
+        property = new QKUnbuiltProperty;
+        if (property == nullptr || property->parse(tokenizer, true) == 0)
+            return QKCommandFail(tokenizer, kQKParseErrorSetProperty);
+    }
     if (!QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeTo))
         return QKCommandFail(tokenizer, kQKParseErrorSetTo);
     return QKCommandParseOperand(tokenizer, false, kQKParseErrorSetValue, value);

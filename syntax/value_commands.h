@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class QKChunk;
+
 // Parse errors.
 enum : uint16_t {
     kQKParseErrorGetExpression = 147,
@@ -60,7 +62,7 @@ public:
     void exec(QKExecutionContext &context) override;
 
     QKExpression *source = nullptr;
-    QKExpression *destination = nullptr; // none for the message box, output and server forms
+    QKChunk *destination = nullptr; // none for the message box, output and server forms
     uint8_t form = kQKPutFormOutput;
     uint8_t flags = 0;
     // The cookie form only.

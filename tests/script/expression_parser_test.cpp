@@ -172,7 +172,7 @@ TEST_F(ExpressionParserTest, ParseErrors) {
         {"[1]", "117,1,1,["},
         {"1 not 2", "113,1,1,not"},
         {"the into", "117,1,1,into"},
-        {"line 1 of x", "109,1,1,line"},
+        {"line 1 of char 2 of x", "37,1,8,char"},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(QKparseerrors->clear());

@@ -1,0 +1,178 @@
+// The chunk node: an object or a piece of text named in a script ("word 2 of line 3 of v",
+// "item -1 of the label of me", "button 1 of card 2"). Each level is a record of how it
+// is chosen; text levels narrow a marked text from the coarsest (line) to the finest
+// (byte), object levels name the container from the innermost out.
+#pragma once
+
+#include "script/syntax_node.h"
+#include "syntax/text_chunks.h"
+
+#include <cstdint>
+
+class QKObject;
+class QKVarref;
+
+// Type codes of chunk nouns below the text levels of text_chunks.h.
+enum : int32_t {
+    kQKChunkTypeUrl = 30,
+    kQKChunkTypeUrlHeader = 31,
+    kQKChunkTypeAlias = 32,
+    kQKChunkTypeDocument = 33,
+    kQKChunkTypeStack = 41,
+    kQKChunkTypeAudioClip = 42,
+    kQKChunkTypeVideoClip = 43,
+    kQKChunkTypeBackground = 44,
+    kQKChunkTypeCard = 45,
+    kQKChunkTypeMarkedCards = 46,
+    kQKChunkTypeGroup = 47,
+    kQKChunkTypeControl = 48,
+    kQKChunkTypeField = 58,
+    kQKChunkTypeElement = 70,
+};
+
+// How a level is chosen: the ordinals 8-25 keep their codes.
+enum : int32_t {
+    kQKChunkModeThis = 10,
+    kQKChunkModeById = 27,
+    kQKChunkModeByExpression = 28,
+    kQKChunkModeRange = 29,
+};
+
+// What a chunk starts from.
+enum : int32_t {
+    kQKChunkKindObject = 0,
+    kQKChunkKindDestination = 1,
+    kQKChunkKindVariable = 2,
+    kQKChunkKindSource = 3,
+    kQKChunkKindMe = 4,
+    kQKChunkKindOwner = 26,
+    kQKChunkKindThisMe = 27,
+};
+
+// Function words that name objects: me, and the owner of an inner chunk.
+constexpr int32_t kQKChunkFunctionOwner = 159;
+constexpr int32_t kQKChunkFunctionMe = 124;
+
+// "and" between the chunks of a list (a binary operator), "second" as an ordinal.
+constexpr int32_t kQKChunkListAnd = 25;
+constexpr int32_t kQKChunkOrdinalSecond = 12;
+
+// Parse errors.
+enum : uint16_t {
+    kQKParseErrorChunkOrdinal = 34,
+    kQKParseErrorChunkSourceAfterKind = 35,
+    kQKParseErrorChunkSource = 36,
+    kQKParseErrorChunkOrder = 37,
+    kQKParseErrorChunkPreposition = 38,
+    kQKParseErrorChunkSecondTo = 39,
+    kQKParseErrorChunkKeyword = 41,
+    kQKParseErrorChunkRangeEnd = 42,
+    kQKParseErrorChunkExpression = 43,
+    kQKParseErrorChunkDestination = 44,
+    kQKParseErrorChunkOwner = 290,
+    kQKParseErrorChunkOwnerOf = 297,
+};
+
+// Execution errors.
+enum : uint16_t {
+    kQKExecErrorChunkContainer = 66,
+    kQKExecErrorChunkRangeEnd = 70,
+    kQKExecErrorChunkRangeStart = 71,
+    kQKExecErrorChunkNoObject = 77,
+    kQKExecErrorChunkDestination = 79,
+    kQKExecErrorChunkSource = 81,
+    kQKExecErrorChunkMark = 83,
+    kQKExecErrorChunkNoSuchObject = 92,
+    kQKExecErrorChunkVariableText = 96,
+};
+
+struct QKKeywordEntry;
+// The next token as a factor keyword, left unread; null for any other token and at the end.
+const QKKeywordEntry *QKChunkPeekKeyword(QKScriptTokenizer &tokenizer);
+// Whether the next token is the statement word "else" (left unread).
+bool QKChunkPeekElse(QKScriptTokenizer &tokenizer);
+
+constexpr uint32_t kQKChunkTextLevelCount = kQKChunkTypeByte - kQKChunkTypeLine + 1;
+
+struct QKChunkSpec {
+    int32_t mode = 0;
+    int32_t type = 0;
+    int32_t qualifier = 0; // 44 or 45 for "bg field 1", "card button 2"
+    QKExpression *start = nullptr;
+    QKExpression *end = nullptr;
+    QKChunkSpec *next = nullptr; // the next stack, group or control of the chain
+
+    ~QKChunkSpec();
+    static void *operator new(size_t size) noexcept { return QKOperatorNew(size); }
+    static void operator delete(void *block) noexcept { QKOperatorDelete(block); }
+};
+
+class QKChunk : public QKExpression {
+public:
+    explicit QKChunk(bool destination);
+    ~QKChunk() override;
+
+    int parse(QKScriptTokenizer &tokenizer, bool after_the) override;
+    void eval(QKExecutionContext &context, QKExecValue &r_value) override;
+    // The destination variable, or the source's own variable.
+    QKVarref *getVarref() override;
+
+    // Narrows a marked text by every text level, coarsest first; false when a level could
+    // not be marked (the status then error).
+    bool markText(QKExecutionContext &context, bool force, bool whole, QKTextChunkRange &x_range);
+    // Stores into, before or after the chunk (the put forms 7, 4, 1); consumes the record.
+    // A failed put changes nothing.
+    bool putExecValue(QKExecutionContext &context, uint32_t preposition, QKExecValue &x_value);
+    // The number of chunks of a type in the chunk's value.
+    bool count(QKExecutionContext &context, int32_t type, int32_t qualifier, uint32_t &r_count);
+
+    bool hasTextPart() const { return smallestTextLevel() != 0; }
+    bool isKeyOnly() const { return m_variable != nullptr && m_source == nullptr && !hasTextPart(); }
+    bool hasVariableText() const { return m_variable != nullptr && hasTextPart(); }
+    bool hasTextLevel() const;
+    bool isLineChunk() const;
+    bool hasObjectLevel() const;
+    int32_t smallestTextLevel() const;
+    // Moves the text levels of the other chunk into this one, replacing those it has.
+    void takeTextLevels(QKChunk &other);
+
+    // A list of chunks joined by "and", ended by "else", "to" or the line end (left unread);
+    // every new chunk is a destination when destination is set. 1 or 0 (the list so far is
+    // the caller's to destroy).
+    static int parseList(QKScriptTokenizer &tokenizer, QKChunk *&r_first, bool destination);
+    static void destroyList(QKChunk *first);
+    // No level of any kind is set.
+    bool hasNoParts() const;
+
+    // The expression parser has read "the" and then a chunk noun or ordinal; it hands the
+    // tokenizer over with that word given back.
+    static QKChunk *parseFactor(QKScriptTokenizer &tokenizer, bool after_the);
+
+private:
+    int parseSource(QKScriptTokenizer &tokenizer);
+    int parseDestinationWord(QKScriptTokenizer &tokenizer);
+    int parseOwner(QKScriptTokenizer &tokenizer);
+    bool countObjects(QKExecutionContext &context, int32_t type, int32_t qualifier, uint32_t &r_count);
+    int parseNoun(QKScriptTokenizer &tokenizer, int32_t type, int32_t &x_ordinal, int32_t &x_last_type);
+    bool storeSpec(QKChunkSpec *spec);
+    QKExpression *startExpression(QKExecutionContext &context, uint16_t &r_error);
+    bool markLevel(QKExecutionContext &context, const QKChunkSpec &spec, bool force, bool whole, bool further,
+                   QKTextChunkRange &x_range);
+
+    QKChunkSpec *m_url = nullptr;
+    QKChunkSpec *m_stack = nullptr;
+    QKChunkSpec *m_background = nullptr;
+    QKChunkSpec *m_card = nullptr;
+    QKChunkSpec *m_group = nullptr;
+    QKChunkSpec *m_control = nullptr;
+    QKChunkSpec *m_text[kQKChunkTextLevelCount] = {}; // by type, line (59) first
+    QKExpression *m_source = nullptr;
+    QKVarref *m_variable = nullptr;
+    QKObject *m_me = nullptr;
+    int32_t m_kind = kQKChunkKindObject;
+    int32_t m_function = 0;
+    uint8_t m_flags = 0;
+
+public:
+    QKChunk *next = nullptr; // in the chunk lists some commands hold
+};
