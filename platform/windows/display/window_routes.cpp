@@ -1,6 +1,10 @@
 // The engine's own routes of window events (see window_routes.h for what is not built yet).
 #include "platform/windows/display/window_routes.h"
 
+#include "kernel/dispatcher.h"
+#include "kernel/globals.h"
+#include "stacks/stack.h"
+
 namespace {
 
 // The open-stack list's application-active flag, kept here until the list exists.
@@ -20,7 +24,9 @@ void QKWindowsSetRoutes(QKWindowsRoutes *routes) {
 }
 
 QKStack *QKWindowsRoutes::findStackByWindow(HWND window) { return nullptr; }
-QKObject *QKWindowsRoutes::firstMainStack() { return nullptr; }
+QKObject *QKWindowsRoutes::firstMainStack() {
+    return QKdispatcher != nullptr ? QKdispatcher->getStacks() : nullptr;
+}
 bool QKWindowsRoutes::routeKeyDown(QKWindowRef window, QKStringRef text, uint32_t key) { return false; }
 bool QKWindowsRoutes::routeKeyUp(QKWindowRef window, QKStringRef text, uint32_t key) { return false; }
 void QKWindowsRoutes::mouseDownInWindow(QKWindowRef window, uint16_t button) {}

@@ -7,8 +7,8 @@
 // native theme and the debugger are not built yet (issues 15 'Object core and message
 // path', 20 'Stack, card and group objects', and the fields, players, networking, theme and
 // debugger issues). No window belongs to a stack, so the engine's routes find none and
-// route nothing, and there is no first main stack, so a second instance's command line is
-// refused. The issues that build them fill these routes in.
+// route nothing; a second instance's command line goes to the dispatcher's first main
+// stack. The issues that build them fill these routes in.
 #pragma once
 
 #include <windows.h>
