@@ -1,10 +1,286 @@
+// The function classes' parses and evaluations. Parameters are evaluated in the class's
+// order, each as its operation's kind with the class's error; a failing one stops the
+// evaluation before the operation, and every evaluated value is released after it.
+
 #include "syntax/function_classes.h"
 
+#include "exec/engine_uuid.h"
+#include "exec/strings.h"
+#include "script/container.h"
+#include "script/error_list.h"
+#include "script/expression_parser.h"
+#include "script/handler_call.h"
+#include "script/parameter.h"
+#include "script/template_support.h"
+#include "script/tokenizer.h"
+#include "script/variable.h"
+
 #include <array>
+#include <new>
 
 int QKUnbuiltFunction::parse(QKScriptTokenizer &, bool) {
     return 0;
 }
+
+// ---------------------------------------------------------------------------------------
+// Fixed parameters.
+
+QKFixedFunction::~QKFixedFunction() {
+    for (QKExpression *param : params)
+        delete param;
+}
+
+int QKFixedFunction::parse(QKScriptTokenizer &tokenizer, bool after_the) {
+    recordPosition(tokenizer);
+    int parsed = 0;
+    switch (m_info->form) {
+    case kQKFunctionFormP12: parsed = getOneOrTwoParams(tokenizer, params[0], params[1], after_the); break;
+    case kQKFunctionFormP2: parsed = getTwoParams(tokenizer, params); break;
+    case kQKFunctionFormP23: parsed = getTwoOrThreeParams(tokenizer, params); break;
+    case kQKFunctionFormP3: parsed = getThreeParams(tokenizer, params); break;
+    }
+    if (parsed == 0)
+        QKParseErrorAtToken(m_info->parse_error, tokenizer);
+    return parsed;
+}
+
+void QKFixedFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    QKExecValue values[kQKFixedFunctionParamLimit] = {kQKExecValueNone, kQKExecValueNone, kQKExecValueNone};
+    uint32_t count = 0;
+    while (count < kQKFixedFunctionParamLimit && params[count] != nullptr)
+        count++;
+    bool evaluated = true;
+    for (uint32_t i = 0; i < kQKFixedFunctionParamLimit && evaluated; i++) {
+        uint8_t index = m_info->order[i];
+        if (index < count)
+            evaluated = QKTemplateEvalOperand(context, params[index], m_info->kinds[index], m_info->errors[index],
+                                              values[index]);
+    }
+    if (evaluated) {
+        if (m_info->call == nullptr) {
+            context.status = kQKExecutionStatusError;
+        } else {
+            QKExecValue answer = kQKExecValueNone;
+            m_info->call(context, values, count, answer);
+            QKTemplateGiveAnswer(context, m_info->answer_kind, answer, r_value);
+        }
+    }
+    for (QKExecValue &value : values)
+        QKExecValueClear(value);
+}
+
+// ---------------------------------------------------------------------------------------
+// Lists: the class's parse error follows the list's own, at the node's position.
+
+static int QKFunctionParseList(QKExpression &node, QKScriptTokenizer &tokenizer, QKParameter *&r_params,
+                               uint32_t least, uint16_t parse_error) {
+    node.recordPosition(tokenizer);
+    uint32_t count = 0;
+    bool parsed = QKParseFunctionArguments(tokenizer, r_params);
+    for (QKParameter *p = r_params; p != nullptr; p = p->next)
+        count++;
+    if (parsed && count >= least)
+        return 1;
+    QKParameter::deleteList(r_params);
+    r_params = nullptr;
+    if (QKparseerrors != nullptr)
+        QKparseerrors->addCode(parse_error, node.line, node.column);
+    return 0;
+}
+
+constexpr uint16_t kQKParseErrorFormat = 140;
+constexpr uint16_t kQKParseErrorMatch = 237;
+constexpr uint16_t kQKExecErrorMatchText = 300;
+constexpr uint16_t kQKExecErrorMatchPattern = 301;
+constexpr uint16_t kQKExecErrorMatchContainer = 299;
+
+QKFormatFunction::~QKFormatFunction() {
+    QKParameter::deleteList(params);
+}
+
+int QKFormatFunction::parse(QKScriptTokenizer &tokenizer, bool) {
+    // Minimal form: the backslash escape inside quoted literals of the list comes with the
+    // tokenizer's escape mode (issue 'Function syntax classes ...'); a literal ends at its
+    // closing quote.
+    return QKFunctionParseList(*this, tokenizer, params, 1, kQKParseErrorFormat);
+}
+
+void QKFormatFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    uint32_t count = 0;
+    for (QKParameter *p = params->next; p != nullptr; p = p->next)
+        count++;
+    QKValueRef *arguments = nullptr;
+    if (count != 0 && !QKMemoryAllocate(count * sizeof(QKValueRef), arguments)) {
+        context.status = kQKExecutionStatusError;
+        return;
+    }
+    QKStringRef format = nullptr;
+    uint32_t evaluated = 0;
+    if (context.evalExprAsString(params->expression, kQKStringsErrorFormat, format)) {
+        for (QKParameter *p = params->next; p != nullptr; p = p->next, evaluated++)
+            if (!context.evalExprAsValue(p->expression, kQKStringsErrorFormat, arguments[evaluated]))
+                break;
+        if (evaluated == count) {
+            QKStringRef answer = nullptr;
+            QKStringsEvalFormat(context, format, arguments, count, answer);
+            if (!QKExecutionStatusIsFailure(context.status))
+                QKExecValueFromValue(r_value, answer);
+            else
+                QKValueRelease(answer);
+        }
+    }
+    for (uint32_t i = 0; i < evaluated; i++)
+        QKValueRelease(arguments[i]);
+    QKMemoryDeallocate(arguments);
+    QKValueRelease(format);
+}
+
+QKMatchFunction::~QKMatchFunction() {
+    QKParameter::deleteList(params);
+}
+
+int QKMatchFunction::parse(QKScriptTokenizer &tokenizer, bool) {
+    return QKFunctionParseList(*this, tokenizer, params, 2, kQKParseErrorMatch);
+}
+
+// The containers of the captures, resolved before the match runs; r_count of them are
+// made, also when one fails (299).
+static bool QKMatchEvalContainers(QKExecutionContext &context, QKParameter *first, QKContainer *r_containers,
+                                  uint32_t &r_count) {
+    r_count = 0;
+    for (QKParameter *p = first; p != nullptr; p = p->next) {
+        if (p->expression == nullptr || !p->expression->evalContainer(context, r_containers[r_count])) {
+            context.legacyThrow(kQKExecErrorMatchContainer);
+            return false;
+        }
+        r_count++;
+    }
+    return true;
+}
+
+static void QKMatchRun(QKExecutionContext &context, bool chunk, QKStringRef text, QKStringRef pattern,
+                       QKContainer *containers, uint32_t count, QKExecValue &r_value) {
+    QKStringRef *captures = nullptr;
+    if (count != 0) {
+        if (!QKMemoryAllocate(count * sizeof(QKStringRef), captures)) {
+            context.status = kQKExecutionStatusError;
+            return;
+        }
+        for (uint32_t i = 0; i < count; i++)
+            captures[i] = nullptr;
+    }
+    bool matched = false;
+    (chunk ? QKStringsEvalMatchChunk : QKStringsEvalMatchText)(context, text, pattern, count, captures, matched);
+    bool failed = QKExecutionStatusIsFailure(context.status);
+    for (uint32_t i = 0; i < count; i++) {
+        if (!failed && !containers[i].set(context, captures[i] != nullptr ? captures[i] : kQKEmptyString,
+                                          kQKVariableSetInto))
+            failed = true;
+        QKValueRelease(captures[i]);
+    }
+    QKMemoryDeallocate(captures);
+    if (failed)
+        context.status = kQKExecutionStatusError;
+    else
+        QKExecValueSetBool(r_value, matched);
+}
+
+void QKMatchFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    QKStringRef text = nullptr, pattern = nullptr;
+    if (!context.evalExprAsString(params->expression, kQKExecErrorMatchText, text))
+        return;
+    if (!context.evalExprAsString(params->next->expression, kQKExecErrorMatchPattern, pattern)) {
+        QKValueRelease(text);
+        return;
+    }
+    uint32_t slots = 0;
+    for (QKParameter *p = params->next->next; p != nullptr; p = p->next)
+        slots++;
+    QKContainer *containers = slots == 0 ? nullptr : new (std::nothrow) QKContainer[slots];
+    uint32_t made = 0;
+    if (slots != 0 && containers == nullptr)
+        context.status = kQKExecutionStatusError;
+    else if (QKMatchEvalContainers(context, params->next->next, containers, made))
+        QKMatchRun(context, chunk, text, pattern, containers, made, r_value);
+    for (uint32_t i = 0; i < made; i++)
+        QKContainer::destroy(containers[i]);
+    delete[] containers;
+    QKValueRelease(text);
+    QKValueRelease(pattern);
+}
+
+// ---------------------------------------------------------------------------------------
+// uuid: no parameter or "random" makes a random UUID; "md5" or "sha1" with a namespace
+// and a name a name-based one.
+
+constexpr uint16_t kQKParseErrorUuid = 524;
+constexpr uint16_t kQKExecErrorUuidKind = 783;
+constexpr uint16_t kQKExecErrorUuidParameters = 784;
+constexpr uint16_t kQKExecErrorUuidUnknownKind = 785;
+constexpr uint16_t kQKExecErrorUuidNamespace = 786;
+constexpr uint16_t kQKExecErrorUuidName = 788;
+
+QKUuidFunction::~QKUuidFunction() {
+    for (QKExpression *param : params)
+        delete param;
+}
+
+int QKUuidFunction::parse(QKScriptTokenizer &tokenizer, bool after_the) {
+    recordPosition(tokenizer);
+    if (after_the)
+        return 1;
+    QKExpression *list[kQKExpressionParamLimit] = {};
+    uint32_t count = 0;
+    if (getParams(tokenizer, list, count) == 0) {
+        QKParseErrorAtToken(kQKParseErrorUuid, tokenizer);
+        return 0;
+    }
+    if (count == 2 || count > 3) {
+        for (uint32_t i = 0; i < count; i++)
+            delete list[i];
+        QKParseErrorAtToken(kQKParseErrorUuid, tokenizer);
+        return 0;
+    }
+    for (uint32_t i = 0; i < count; i++)
+        params[i] = list[i];
+    return 1;
+}
+
+static void QKUuidEvalNamed(QKExecutionContext &context, QKExpression *const *params, bool md5, QKStringRef &r_uuid) {
+    QKStringRef space = nullptr, name = nullptr;
+    if (!context.evalExprAsString(params[1], kQKExecErrorUuidNamespace, space))
+        return;
+    if (context.evalExprAsString(params[2], kQKExecErrorUuidName, name))
+        (md5 ? QKEngineEvalMD5Uuid : QKEngineEvalSHA1Uuid)(context, space, name, r_uuid);
+    QKValueRelease(space);
+    QKValueRelease(name);
+}
+
+void QKUuidFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    QKStringRef uuid = nullptr;
+    if (params[0] == nullptr) {
+        QKEngineEvalRandomUuid(context, uuid);
+    } else {
+        QKStringRef kind = nullptr;
+        if (!context.evalExprAsString(params[0], kQKExecErrorUuidKind, kind))
+            return;
+        bool named = params[1] != nullptr;
+        bool md5 = QKStringIsEqualToCString(kind, "md5", kQKStringOptionCaseless);
+        if (QKStringIsEqualToCString(kind, "random", kQKStringOptionCaseless))
+            named ? context.legacyThrow(kQKExecErrorUuidParameters) : QKEngineEvalRandomUuid(context, uuid);
+        else if (md5 || QKStringIsEqualToCString(kind, "sha1", kQKStringOptionCaseless))
+            named ? QKUuidEvalNamed(context, params, md5, uuid) : context.legacyThrow(kQKExecErrorUuidParameters);
+        else
+            context.legacyThrow(kQKExecErrorUuidUnknownKind);
+        QKValueRelease(kind);
+    }
+    if (QKExecutionStatusIsFailure(context.status))
+        QKValueRelease(uuid);
+    else
+        QKExecValueFromValue(r_value, uuid);
+}
+
+// ---------------------------------------------------------------------------------------
 
 namespace {
 
@@ -34,6 +310,9 @@ struct QKOffsetCode {
 constexpr QKOffsetCode kQKOffsetCodes[] = {{19, 69}, {37, 67}, {38, 68}, {102, 62}, {107, 59},
                                            {152, 66}, {161, 60}, {200, 61}, {242, 64}, {257, 63}};
 
+constexpr uint16_t kQKFunctionCodeFormat = 78;
+constexpr uint16_t kQKFunctionCodeUuid = 267;
+
 bool QKFunctionCodeHasClass(uint32_t code) {
     for (uint16_t entry : kQKFunctionClassCodes)
         if (entry == code)
@@ -41,15 +320,27 @@ bool QKFunctionCodeHasClass(uint32_t code) {
     return false;
 }
 
+const QKFixedFunctionInfo *QKFixedFunctionFind(uint32_t code) {
+    for (uint32_t i = 0; i < kQKFixedFunctionCount; i++)
+        if (kQKFixedFunctions[i].code == code)
+            return &kQKFixedFunctions[i];
+    return nullptr;
+}
+
 } // namespace
 
 QKExpression *QKNewFunctionClass(uint32_t code) {
     if (!QKFunctionCodeHasClass(code))
         return nullptr;
+    const QKFixedFunctionInfo *fixed = QKFixedFunctionFind(code);
     for (const QKOffsetCode &offset : kQKOffsetCodes)
-        if (offset.code == code)
-            return new QKOffsetFunction(offset.chunk_type);
+        if (offset.code == code && fixed != nullptr)
+            return new QKOffsetFunction(*fixed, offset.chunk_type);
+    if (fixed != nullptr)
+        return new QKFixedFunction(*fixed);
     switch (code) {
+    case kQKFunctionCodeFormat: return new QKFormatFunction;
+    case kQKFunctionCodeUuid: return new QKUuidFunction;
     case 118: return new QKMatchFunction(true);
     case 119: return new QKMatchFunction(false);
     case 84: return new QKScriptsFunction(true);

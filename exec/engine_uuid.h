@@ -1,0 +1,13 @@
+// The Engine module's UUIDs: random (version 4) and name-based (version 3 with MD5,
+// version 5 with SHA-1), each as 36 lower-case characters.
+#pragma once
+
+#include "script/execution_context.h"
+
+constexpr uint16_t kQKEngineErrorUuidNamespace = 787;
+constexpr uint16_t kQKEngineErrorUuidRandom = 789;
+
+void QKEngineEvalRandomUuid(QKExecutionContext &ctx, QKStringRef &r_uuid);
+// The namespace must be a UUID text (787); the name counts as its native characters.
+void QKEngineEvalMD5Uuid(QKExecutionContext &ctx, QKStringRef namespace_id, QKStringRef name, QKStringRef &r_uuid);
+void QKEngineEvalSHA1Uuid(QKExecutionContext &ctx, QKStringRef namespace_id, QKStringRef name, QKStringRef &r_uuid);
