@@ -4,7 +4,7 @@
 
 #include "syntax/function_classes.h"
 
-#include "exec/engine_uuid.h"
+#include "exec/engine_functions.h"
 #include "exec/strings.h"
 #include "script/container.h"
 #include "script/error_list.h"
@@ -281,6 +281,53 @@ void QKUuidFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
 }
 
 // ---------------------------------------------------------------------------------------
+// value
+
+constexpr uint16_t kQKParseErrorValue = 440;
+constexpr uint16_t kQKParseErrorValueObject = 441;
+constexpr uint16_t kQKExecErrorValueText = 617;
+
+QKValueFunction::~QKValueFunction() {
+    delete text;
+}
+
+int QKValueFunction::parse(QKScriptTokenizer &tokenizer, bool after_the) {
+    recordPosition(tokenizer);
+    if (after_the) {
+        if (getOneFactorParam(tokenizer, text, true) != 0)
+            return 1;
+        QKParseErrorAtToken(kQKParseErrorValue, tokenizer);
+        return 0;
+    }
+    int32_t kind = 0;
+    if (tokenizer.next(kind) != kQKParseToken || kind != kQKTokenKindOpenParenthesis) {
+        QKParseErrorAtToken(kQKParseErrorOpenMissing, tokenizer);
+        return 0;
+    }
+    if (tokenizer.parseExpression(false, false, text) == 0) {
+        QKParseErrorAtToken(kQKParseErrorValue, tokenizer);
+        return 0;
+    }
+    if (tokenizer.next(kind) == kQKParseToken && kind == kQKTokenKindCloseParenthesis)
+        return 1;
+    QKParseErrorAtToken(kind == kQKTokenKindComma ? kQKParseErrorValueObject : uint16_t(kQKParseErrorParametersEnd), tokenizer);
+    return 0;
+}
+
+void QKValueFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    QKStringRef source = nullptr;
+    if (!context.evalExprAsString(text, kQKExecErrorValueText, source))
+        return;
+    QKValueRef value = nullptr;
+    QKEngineEvalValue(context, source, value);
+    QKValueRelease(source);
+    if (QKExecutionStatusIsFailure(context.status))
+        QKValueRelease(value);
+    else
+        QKExecValueFromValue(r_value, value);
+}
+
+// ---------------------------------------------------------------------------------------
 
 namespace {
 
@@ -312,6 +359,7 @@ constexpr QKOffsetCode kQKOffsetCodes[] = {{19, 69}, {37, 67}, {38, 68}, {102, 6
 
 constexpr uint16_t kQKFunctionCodeFormat = 78;
 constexpr uint16_t kQKFunctionCodeUuid = 267;
+constexpr uint16_t kQKFunctionCodeValue = 250;
 
 bool QKFunctionCodeHasClass(uint32_t code) {
     for (uint16_t entry : kQKFunctionClassCodes)
@@ -341,6 +389,7 @@ QKExpression *QKNewFunctionClass(uint32_t code) {
     switch (code) {
     case kQKFunctionCodeFormat: return new QKFormatFunction;
     case kQKFunctionCodeUuid: return new QKUuidFunction;
+    case kQKFunctionCodeValue: return new QKValueFunction;
     case 118: return new QKMatchFunction(true);
     case 119: return new QKMatchFunction(false);
     case 84: return new QKScriptsFunction(true);

@@ -3,7 +3,8 @@
 //
 // Built: the fixed-parameter classes of one table (kQKFixedFunctions: the offsets,
 // replaceText, baseConvert, round and statRound, the registry, the two-parameter Math,
-// Strings and Arrays words), the list classes format, matchText and matchChunk, and uuid.
+// Strings and Arrays words), the list classes format, matchText and matchChunk, uuid and
+// value.
 //
 // Minimal form: every other class here still fails its parse (after "the" the expression
 // parser reports 110, otherwise the word is read as a variable name); the issue 'Function
@@ -117,6 +118,18 @@ public:
     void eval(QKExecutionContext &context, QKExecValue &r_value) override;
 
     QKExpression *params[3] = {};
+};
+
+// "value": the value of a text as an expression. Minimal form: the object form (a comma
+// and an object chunk) waits for the object chunks of the issue 'Chunk and property
+// expressions ...'; until then it is parse error 441.
+class QKValueFunction : public QKExpression {
+public:
+    ~QKValueFunction() override;
+    int parse(QKScriptTokenizer &tokenizer, bool after_the) override;
+    void eval(QKExecutionContext &context, QKExecValue &r_value) override;
+
+    QKExpression *text = nullptr;
 };
 
 // "frontscripts" and "backscripts".

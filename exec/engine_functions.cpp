@@ -1,5 +1,6 @@
-#include "exec/engine_uuid.h"
+#include "exec/engine_functions.h"
 
+#include "script/script_text.h"
 #include "util/uuid.h"
 
 namespace {
@@ -57,4 +58,17 @@ void QKEngineEvalMD5Uuid(QKExecutionContext &ctx, QKStringRef namespace_id, QKSt
 
 void QKEngineEvalSHA1Uuid(QKExecutionContext &ctx, QKStringRef namespace_id, QKStringRef name, QKStringRef &r_uuid) {
     QKEngineEvalNamedUuid(ctx, QKUuidGenerateSHA1, namespace_id, name, r_uuid);
+}
+
+void QKEngineEvalValue(QKExecutionContext &ctx, QKStringRef text, QKValueRef &r_value) {
+    r_value = nullptr;
+    if (QKStringGetLength(text) == 0) {
+        r_value = QKValueRetain(kQKEmptyString);
+        return;
+    }
+    if (ctx.evalExprText(text, r_value) && !QKExecutionStatusIsFailure(ctx.status))
+        return;
+    QKValueRelease(r_value);
+    r_value = nullptr;
+    ctx.legacyThrow(kQKEngineErrorValue, text);
 }
