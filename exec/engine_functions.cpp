@@ -1,5 +1,6 @@
 #include "exec/engine_functions.h"
 
+#include "kernel/globals.h"
 #include "script/script_text.h"
 #include "util/uuid.h"
 
@@ -71,4 +72,19 @@ void QKEngineEvalValue(QKExecutionContext &ctx, QKStringRef text, QKValueRef &r_
     QKValueRelease(r_value);
     r_value = nullptr;
     ctx.legacyThrow(kQKEngineErrorValue, text);
+}
+
+void QKEngineEvalCommandArguments(QKExecutionContext &, QKValueRef &r_arguments) {
+    r_arguments = QKValueRetain(QKcommandarguments != nullptr ? QKValueRef(QKcommandarguments) : kQKEmptyString);
+}
+
+void QKEngineEvalCommandArgumentAtIndex(QKExecutionContext &, int32_t index, QKValueRef &r_argument) {
+    QKValueRef argument = nullptr;
+    if (QKcommandarguments == nullptr || !QKArrayFetchValueAtIndex(QKcommandarguments, index, argument))
+        argument = kQKEmptyString;
+    r_argument = QKValueRetain(argument);
+}
+
+void QKEngineEvalCommandName(QKExecutionContext &, QKStringRef &r_name) {
+    r_name = QKValueRetain(QKcommandname != nullptr ? QKcommandname : kQKEmptyString);
 }

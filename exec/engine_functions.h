@@ -1,4 +1,4 @@
-// Engine module functions: the value of a text, and the UUIDs: random (version 4) and
+// Engine module functions: the value of a text, the recorded command line, and the UUIDs: random (version 4) and
 // name-based (version 3 with MD5, version 5 with SHA-1), each as 36 lower-case characters.
 #pragma once
 
@@ -16,3 +16,9 @@ void QKEngineEvalSHA1Uuid(QKExecutionContext &ctx, QKStringRef namespace_id, QKS
 // The text evaluated as one expression in the context (empty for an empty text); 618 with
 // the text as hint when it fails.
 void QKEngineEvalValue(QKExecutionContext &ctx, QKStringRef text, QKValueRef &r_value);
+
+// The command line recorded at start: the arguments (keys 1, 2, ...; empty when none were
+// recorded), one of them (empty when absent), and the command name (empty when none).
+void QKEngineEvalCommandArguments(QKExecutionContext &ctx, QKValueRef &r_arguments);
+void QKEngineEvalCommandArgumentAtIndex(QKExecutionContext &ctx, int32_t index, QKValueRef &r_argument);
+void QKEngineEvalCommandName(QKExecutionContext &ctx, QKStringRef &r_name);

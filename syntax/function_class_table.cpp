@@ -6,6 +6,7 @@
 #include "syntax/function_classes.h"
 
 #include "exec/arrays.h"
+#include "exec/engine_functions.h"
 #include "exec/math.h"
 #include "exec/strings.h"
 
@@ -21,6 +22,11 @@ template <typename T> T &QKFixedPayload(QKExecValue &value) {
 }
 
 template <auto F> struct QKFixedCallOf;
+template <typename R, void (*F)(QKExecutionContext &, R &)> struct QKFixedCallOf<F> {
+    static void call(QKExecutionContext &ctx, QKExecValue *, uint32_t, QKExecValue &r) {
+        F(ctx, QKFixedPayload<R>(r));
+    }
+};
 template <typename A, typename R, void (*F)(QKExecutionContext &, A, R &)> struct QKFixedCallOf<F> {
     static void call(QKExecutionContext &ctx, QKExecValue *p, uint32_t, QKExecValue &r) {
         F(ctx, QKFixedPayload<A>(p[0]), QKFixedPayload<R>(r));
@@ -102,6 +108,11 @@ extern constexpr QKFixedFunctionInfo kQKFixedFunctions[] = {
     QK_OFFSET(19, "byteoffset", "Strings.ByteOffset", kData, QKStringsEvalByteOffset),
     QK_OFFSET(37, "codepointoffset", "Strings.CodepointOffset", kString, QKStringsEvalCodepointOffset),
     QK_OFFSET(38, "codeunitoffset", "Strings.CodeunitOffset", kString, QKStringsEvalCodeunitOffset),
+    QK_FIXED(40, "cmdargs commandarguments", kQKFunctionFormP01, 122, kInteger, 0, 0, 862, 0, 0, 0, 1, 2, kValue,
+             "Engine.CommandArgumentAtIndex", "Engine.CommandArguments",
+             (QKFixedCallEither<QKCall<QKEngineEvalCommandArgumentAtIndex>, QKCall<QKEngineEvalCommandArguments>, 1>)),
+    QK_FIXED(42, "cmdname commandname", kQKFunctionFormN, 141, 0, 0, 0, 0, 0, 0, 0, 1, 2, kString,
+             "Engine.CommandName", nullptr, QKCall<QKEngineEvalCommandName>),
     QK_TWO(44, "compound", 55, kDouble, kDouble, 113, 113, kDouble, "Math.Compound", QKCall<QKMathEvalCompound>),
     QK_OFFSET(102, "itemoffset", "Strings.ItemOffset", kString, QKStringsEvalItemOffset),
     QK_OFFSET(107, "lineoffset", "Strings.LineOffset", kString, QKStringsEvalLineOffset),

@@ -10,6 +10,7 @@
 #include "script/error_list.h"
 #include "script/expression_parser.h"
 #include "script/handler_call.h"
+#include "script/keywords.h"
 #include "script/parameter.h"
 #include "script/template_support.h"
 #include "script/tokenizer.h"
@@ -30,10 +31,26 @@ QKFixedFunction::~QKFixedFunction() {
         delete param;
 }
 
+// After "the": "of" and one full expression, or nothing when "of" does not follow.
+static int QKFunctionGetOptionalParam(QKScriptTokenizer &tokenizer, QKExpression *&r_param, bool after_the) {
+    r_param = nullptr;
+    if (!after_the)
+        return QKExpression::getOneParam(tokenizer, r_param, false);
+    if (tokenizer.skipToken(kQKKeywordTableFactors, kQKTokenTypeOf, kQKPrepositionOf) != kQKParseFound)
+        return 1;
+    if (tokenizer.parseExpression(false, false, r_param) == 0) {
+        QKParseErrorAtToken(kQKParseErrorParameter, tokenizer);
+        return 0;
+    }
+    return 1;
+}
+
 int QKFixedFunction::parse(QKScriptTokenizer &tokenizer, bool after_the) {
     recordPosition(tokenizer);
     int parsed = 0;
     switch (m_info->form) {
+    case kQKFunctionFormN: parsed = after_the ? 1 : getNoParams(tokenizer); break;
+    case kQKFunctionFormP01: parsed = QKFunctionGetOptionalParam(tokenizer, params[0], after_the); break;
     case kQKFunctionFormP12: parsed = getOneOrTwoParams(tokenizer, params[0], params[1], after_the); break;
     case kQKFunctionFormP2: parsed = getTwoParams(tokenizer, params); break;
     case kQKFunctionFormP23: parsed = getTwoOrThreeParams(tokenizer, params); break;

@@ -114,6 +114,14 @@ TEST_F(FunctionClassTest, FormsParseAndFailWithTheirErrors) {
         // P2
         {"atan2", "(1)", false, 0, "22"},
         {"normalizetext", "(\"a\", \"NFC\")", false, 1, ""},
+        // N and P01
+        {"commandname", "", true, 1, ""},
+        {"commandname", "()", false, 1, ""},
+        {"commandname", "(1)", false, 0, "141"},
+        {"commandarguments", "", true, 1, ""},
+        {"commandarguments", "of 1 + 1", true, 1, ""},
+        {"commandarguments", "of", true, 0, "114,122,122"},
+        {"commandarguments", "(1, 2)", false, 0, "122"},
         // P013
         {"uuid", "", true, 1, ""},
         {"uuid", "()", false, 1, ""},
@@ -161,7 +169,8 @@ TEST_F(FunctionClassTest, FixedTableMatchesTheKeywordTable) {
         EXPECT_EQ(&fixed->info(), &info);
         EXPECT_NE(info.call, nullptr) << info.words;
         if (info.method_short != nullptr) {
-            EXPECT_TRUE(info.form == kQKFunctionFormP12 || info.form == kQKFunctionFormP23) << info.words;
+            EXPECT_TRUE(info.form == kQKFunctionFormP01 || info.form == kQKFunctionFormP12 || info.form == kQKFunctionFormP23)
+                << info.words;
         }
         // The evaluation order is a permutation of the parameters.
         std::set<uint8_t> order(std::begin(info.order), std::end(info.order));
