@@ -114,10 +114,20 @@ extern constexpr QKFixedFunctionInfo kQKFixedFunctions[] = {
     QK_FIXED(42, "cmdname commandname", kQKFunctionFormN, 141, 0, 0, 0, 0, 0, 0, 0, 1, 2, kString,
              "Engine.CommandName", nullptr, QKCall<QKEngineEvalCommandName>),
     QK_TWO(44, "compound", 55, kDouble, kDouble, 113, 113, kDouble, "Math.Compound", QKCall<QKMathEvalCompound>),
+    // Minimal form: the Text module is not built; the operations fail cleanly.
+    QK_FIXED(75, "fontnames", kQKFunctionFormT01, 137, kString, 0, 0, 214, 0, 0, 0, 1, 2, kString, "Text.FontNames",
+             nullptr, nullptr),
+    QK_TWO(77, "fontstyles", 139, kString, kUnsigned, 216, 217, kString, "Text.FontStyles", nullptr),
     QK_OFFSET(102, "itemoffset", "Strings.ItemOffset", kString, QKStringsEvalItemOffset),
     QK_OFFSET(107, "lineoffset", "Strings.LineOffset", kString, QKStringsEvalLineOffset),
     QK_TWO(120, "matrixmultiply", 238, kArray, kArray, 304, 304, kArray, "Arrays.MatrixMultiply",
            QKCall<QKArraysEvalMatrixMultiply>),
+    // Minimal form: the Multimedia module is not built; the operation fails cleanly.
+    QK_FIXED(122, "mcisendstring", kQKFunctionFormT1, 240, kString, 0, 0, 307, 0, 0, 0, 1, 2, kString,
+             "Multimedia.MCISendString", nullptr, nullptr),
+    // Minimal form: the Interface module is not built; the operation fails cleanly.
+    QK_FIXED(132, "mouse", kQKFunctionFormT01, 246, kUnsigned, 0, 0, 323, 0, 0, 0, 1, 2, kName, "Interface.Mouse",
+             nullptr, nullptr),
     QK_OFFSET(152, "offset", "Strings.Offset", kString, QKStringsEvalOffset),
     QK_OFFSET(161, "paragraphoffset", "Strings.ParagraphOffset", kString, QKStringsEvalParagraphOffset),
     QK_FIXED(178, "replacetext", kQKFunctionFormP3, 342, kString, kString, kString, 502, 501, 502, 0, 1, 2, kString,
@@ -133,6 +143,9 @@ extern constexpr QKFixedFunctionInfo kQKFixedFunctions[] = {
              "Strings.TextDecode", nullptr, (QKFixedCallWithDefaultNative<QKCall<QKFixedTextDecode>, 1>)),
     QK_FIXED(234, "textencode", kQKFunctionFormP12, 543, kString, kString, 0, 835, 836, 0, 0, 1, 2, kData,
              "Strings.TextEncode", nullptr, (QKFixedCallWithDefaultNative<QKCall<QKFixedTextEncode>, 1>)),
+    // Minimal form: the Interface module is not built; the operations fail cleanly.
+    QK_FIXED(240, "currentwindow topstack topwindow", kQKFunctionFormP01, 421, kUnsigned, 0, 0, 598, 0, 0, 0, 1, 2,
+             kString, "Interface.TopStackOf", "Interface.TopStack", nullptr),
     QK_OFFSET(242, "truewordoffset", "Strings.TrueWordOffset", kString, QKStringsEvalTrueWordOffset),
     QK_OFFSET(257, "segmentoffset wordoffset", "Strings.WordOffset", kString, QKStringsEvalWordOffset),
     QK_FIXED(261, "arrayencode", kQKFunctionFormP12, 477, kArray, kString, 0, 669, 669, 0, 0, 1, 2, kData,

@@ -51,6 +51,8 @@ int QKFixedFunction::parse(QKScriptTokenizer &tokenizer, bool after_the) {
     switch (m_info->form) {
     case kQKFunctionFormN: parsed = after_the ? 1 : getNoParams(tokenizer); break;
     case kQKFunctionFormP01: parsed = QKFunctionGetOptionalParam(tokenizer, params[0], after_the); break;
+    case kQKFunctionFormT01: parsed = after_the ? 1 : getOneParam(tokenizer, params[0], false); break;
+    case kQKFunctionFormT1: parsed = after_the ? 1 : getOneFactorParam(tokenizer, params[0], false); break;
     case kQKFunctionFormP12: parsed = getOneOrTwoParams(tokenizer, params[0], params[1], after_the); break;
     case kQKFunctionFormP2: parsed = getTwoParams(tokenizer, params); break;
     case kQKFunctionFormP23: parsed = getTwoOrThreeParams(tokenizer, params); break;

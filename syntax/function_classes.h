@@ -28,13 +28,15 @@ public:
     static constexpr uint16_t code = Code;
 };
 
-// The parameter lists of the fixed-parameter classes: after "the", nothing (N), "of" and a
-// full expression or nothing (P01), "of" and one operand (P12); otherwise in parentheses,
-// none (N), none or one (P01), one or two (P12), exactly two (P2), two or three (P23),
-// exactly three (P3).
+// The parameter lists of the fixed-parameter classes: after "the", nothing (N, T01, T1),
+// "of" and a full expression or nothing (P01), "of" and one operand (P12); otherwise in
+// parentheses, none (N), none or one (P01, T01), exactly one (T1), one or two (P12),
+// exactly two (P2), two or three (P23), exactly three (P3).
 enum QKFixedFunctionForm : uint8_t {
     kQKFunctionFormN,
     kQKFunctionFormP01,
+    kQKFunctionFormT01,
+    kQKFunctionFormT1,
     kQKFunctionFormP12,
     kQKFunctionFormP2,
     kQKFunctionFormP23,

@@ -122,6 +122,12 @@ TEST_F(FunctionClassTest, FormsParseAndFailWithTheirErrors) {
         {"commandarguments", "of 1 + 1", true, 1, ""},
         {"commandarguments", "of", true, 0, "114,122,122"},
         {"commandarguments", "(1, 2)", false, 0, "122"},
+        // T01 and T1
+        {"mouse", "", true, 1, ""},
+        {"mouse", "(1)", false, 1, ""},
+        {"mouse", "(1, 2)", false, 0, "246"},
+        {"mcisendstring", "", true, 1, ""},
+        {"mcisendstring", "()", false, 0, "240"},
         // P013
         {"uuid", "", true, 1, ""},
         {"uuid", "()", false, 1, ""},
@@ -167,7 +173,6 @@ TEST_F(FunctionClassTest, FixedTableMatchesTheKeywordTable) {
         auto *fixed = dynamic_cast<QKFixedFunction *>(node);
         ASSERT_NE(fixed, nullptr) << info.words;
         EXPECT_EQ(&fixed->info(), &info);
-        EXPECT_NE(info.call, nullptr) << info.words;
         if (info.method_short != nullptr) {
             EXPECT_TRUE(info.form == kQKFunctionFormP01 || info.form == kQKFunctionFormP12 || info.form == kQKFunctionFormP23)
                 << info.words;
@@ -198,6 +203,10 @@ TEST_F(FunctionClassTest, EvaluationsAndTheirErrors) {
         {"value(\"\")", "", ""},
         {"matchtext(\"abc\", \"b\", 1)", "<none>", "299"},
         {"format(\"%d\")", "<none>", "218"},
+        // A module not built: the parameters still report themselves, then no answer.
+        {"the mouse", "<none>", ""},
+        {"mouse(\"x\")", "<none>", "323"},
+        {"topstack(1)", "<none>", ""},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(QKexecutionerrors->clear());
