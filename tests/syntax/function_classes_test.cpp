@@ -4,11 +4,8 @@
 
 #include "syntax/function_classes.h"
 
-#include "script/exec_test_support.h"
-#include "script/handler_list.h"
+#include "script/expression_test_support.h"
 #include "script/keywords.h"
-#include "script/syntax_node.h"
-#include "script/tokenizer.h"
 
 #include <cstring>
 #include <set>
@@ -16,38 +13,14 @@
 
 namespace {
 
-std::string Codes(const std::string &text) {
-    std::istringstream lines(text);
-    std::string line, out;
-    while (std::getline(lines, line))
-        out += (out.empty() ? "" : ",") + line.substr(0, line.find(','));
-    return out;
-}
-
-std::string ParseErrorCodes() {
-    QKStringRef text = nullptr;
-    EXPECT_TRUE(QKparseerrors->copyText(text));
-    std::string native = Native(text);
-    QKValueRelease(text);
-    return Codes(native);
-}
-
 uint32_t CodeOf(const char *word) {
     const QKKeywordEntry *entry = nullptr;
     EXPECT_TRUE(QKKeywordTableFind(kQKKeywordTableFactors, word, uint32_t(std::strlen(word)), entry)) << word;
     return entry != nullptr ? entry->which : 0;
 }
 
-class FunctionClassTest : public ExecTest {
+class FunctionClassTest : public ExpressionTest {
 protected:
-    void SetUp() override {
-        ExecTest::SetUp();
-        ASSERT_TRUE(QKparseerrors->clear());
-    }
-    void start(const char *text) {
-        script.out() = Str(text);
-        ASSERT_TRUE(tokenizer.initForScript(nullptr, &list, script.get()));
-    }
     // The word's class parsed over the text that follows the word.
     int parse(const char *word, const char *rest, bool after_the) {
         start(rest);
@@ -57,29 +30,6 @@ protected:
         delete node;
         return result;
     }
-    // The text's expression evaluated without a handler: its text, or "<none>".
-    std::string eval(const char *text, uint32_t &r_status) {
-        start(text);
-        QKExpression *root = nullptr;
-        EXPECT_EQ(1, tokenizer.parseExpression(false, true, root)) << text;
-        QKExecutionContext context;
-        QKExecValue value = kQKExecValueNone;
-        if (root != nullptr)
-            root->eval(context, value);
-        r_status = context.status;
-        std::string out = "<none>";
-        if (value.kind != kQKExecValueKindNone) {
-            QKStringRef string = nullptr;
-            EXPECT_TRUE(context.convertExecValue(value.kind, &value, kQKExecValueKindString, &string));
-            out = Native(string);
-            QKValueRelease(string);
-        }
-        delete root;
-        return out;
-    }
-    Held<QKString> script;
-    QKHandlerList list;
-    QKScriptTokenizer tokenizer;
 };
 
 TEST_F(FunctionClassTest, FormsParseAndFailWithTheirErrors) {
@@ -211,8 +161,8 @@ TEST_F(FunctionClassTest, EvaluationsAndTheirErrors) {
     for (const auto &c : cases) {
         ASSERT_TRUE(QKexecutionerrors->clear());
         uint32_t status = 0;
-        EXPECT_EQ(eval(c.text, status), c.answer) << c.text;
-        EXPECT_EQ(Codes(ExecErrors()), c.errors) << c.text;
+        EXPECT_EQ(evalText(c.text, status), c.answer) << c.text;
+        EXPECT_EQ(ExecErrorCodes(), c.errors) << c.text;
         EXPECT_EQ(QKExecutionStatusIsFailure(status), std::strcmp(c.answer, "<none>") == 0) << c.text;
     }
 }
