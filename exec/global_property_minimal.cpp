@@ -314,16 +314,6 @@ void QKInterfaceGetUsePixelScaling(QKExecutionContext &ctx, bool &r_value) { QKG
 void QKInterfaceSetUsePixelScaling(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetScreenPixelScale(QKExecutionContext &ctx, double &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetScreenPixelScales(QKExecutionContext &ctx, uint32_t &r_count, double *&r_values) { QKGlobalPropertyNotBuilt(ctx); }
-void QKFilesGetUMask(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKFilesSetUMask(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKFilesGetFileType(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKFilesSetFileType(QKExecutionContext &ctx, QKStringRef value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKFilesGetSerialControlString(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKFilesSetSerialControlString(QKExecutionContext &ctx, QKStringRef value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKFilesGetHideConsoleWindows(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKFilesSetHideConsoleWindows(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKFilesGetShellCommand(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKFilesSetShellCommand(QKExecutionContext &ctx, QKStringRef value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKFilesGetDefaultFolder(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKFilesSetDefaultFolder(QKExecutionContext &ctx, QKStringRef value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKFilesGetEngineFolder(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }

@@ -150,3 +150,32 @@ void QKNetworkExecPutUrl(QKExecutionContext &ctx, QKStringRef url, QKValueRef va
     }
     QKValueRelease(path);
 }
+
+void QKNetworkExecLoadUrl(QKExecutionContext &ctx, QKStringRef url, QKNameRef message) {
+    QKValueRef parameters[] = {url, message != nullptr ? static_cast<QKValueRef>(message) : kQKEmptyString};
+    if (SendUnlocked(ctx, QKN_loadURL, parameters, 2) == kQKExecutionStatusError)
+        ctx.status = kQKExecutionStatusError;
+}
+
+void QKNetworkExecUnloadUrl(QKExecutionContext &ctx, QKStringRef url) {
+    QKValueRef parameters[] = {url};
+    if (SendUnlocked(ctx, QKN_unloadURL, parameters, 1) == kQKExecutionStatusError)
+        ctx.status = kQKExecutionStatusError;
+}
+
+void QKNetworkExecPostToUrl(QKExecutionContext &ctx, QKValueRef data, QKStringRef url) {
+    if (!HasScheme(url)) {
+        SetInvalid(ctx, url);
+        return;
+    }
+    // A handler that puts nothing must not hand out an earlier URL's reply.
+    if (QKurlresult != nullptr)
+        QKurlresult->clear();
+    QKValueRef parameters[] = {data, url};
+    if (SendUnlocked(ctx, QKN_postURL, parameters, 2) == kQKExecutionStatusError) {
+        ctx.status = kQKExecutionStatusError;
+        return;
+    }
+    QKValueRef reply = QKurlresult != nullptr ? QKurlresult->getValueRef() : nullptr;
+    ctx.setIt(reply != nullptr ? reply : kQKEmptyString);
+}

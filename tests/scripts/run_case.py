@@ -7,7 +7,9 @@ are comments:
     --- script              the script of the fresh stack
     --- message             the message sent: its name on the first line (default "test"),
                             then one parameter per line
-    --- options             runner options, one per line (explicit-variables)
+    --- options             runner options, one per line (explicit-variables, secure-mode,
+                            system-services: real files and processes, Windows only;
+                            the case is skipped elsewhere)
     --- stack NAME          the script of a further stack of that name (a dialog stack);
                             any number of them
     --- stdout              what the script wrote to standard output
@@ -34,6 +36,7 @@ REPORTS = {
     "parse errors": "parse-errors",
     "stderr": "stderr",
 }
+SKIPPED = 77  # the runner could not give the case what it needs here
 SECTIONS = {"script", "message", "options"} | set(REPORTS)
 
 
@@ -68,6 +71,10 @@ def main():
     parser.add_argument("case")
     args = parser.parse_args()
 
+    # The runner runs in the case's folder: paths given relative to here are made absolute.
+    args.runner = os.path.abspath(args.runner)
+    if args.emulator and os.path.exists(args.emulator):
+        args.emulator = os.path.abspath(args.emulator)
     case = read_case(args.case)
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
@@ -90,7 +97,11 @@ def main():
     command.append(script)
     command += message[1:]
 
-    run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=100)
+    # The script's relative paths land in the case's own folder.
+    run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=100, cwd=args.work)
+    if run.returncode == SKIPPED:
+        sys.stdout.write(run.stdout.decode("utf-8", "replace"))
+        sys.exit(SKIPPED)
     if run.returncode not in (0, 1):
         sys.stdout.write(run.stdout.decode("utf-8", "replace"))
         sys.exit(f"the runner failed with status {run.returncode}")

@@ -10,8 +10,14 @@
 // dispatcher with that name and the script of that file (a dialog stack, for instance),
 // before the script's own stack.
 //
-//     runner [--message NAME] [--explicit-variables] [--stack NAME FILE ...] [--out DIR] SCRIPT
-//            [PARAMETER ...]
+//     runner [--message NAME] [--explicit-variables] [--secure-mode] [--system-services]
+//            [--stack NAME FILE ...] [--out DIR] SCRIPT [PARAMETER ...]
+//
+// --secure-mode forbids every secure-mode category before the script runs, as the engine's
+// "-f" does.
+// --system-services makes the platform's system-services object, so that the script reaches
+// real files, processes and the registry; only the Windows build has one, and elsewhere the
+// runner answers 77 (skipped) without running the script.
 //
 // Without --out the reports follow the script's output on standard output, each under a
 // line "--- result", "--- execution errors" or "--- parse errors". With --out each goes to
@@ -28,12 +34,17 @@
 #include "kernel/predefined_names.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
+#include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/parameter.h"
 #include "script/variable.h"
 #include "tools/engine/tool_engine.h"
+
+#ifdef _WIN32
+#include "platform/windows/system_wrappers.h"
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -47,6 +58,8 @@ struct Options {
     const char *out = nullptr;
     const char *script = nullptr;
     bool explicit_variables = false;
+    bool system_services = false;
+    bool secure_mode = false;
     std::vector<const char *> parameters;
     std::vector<std::pair<const char *, const char *>> stacks; // name, script file
 };
@@ -63,6 +76,10 @@ bool ReadOptions(int argc, char **argv, Options &r_options) {
             i += 2;
         } else if (r_options.script == nullptr && std::strcmp(arg, "--explicit-variables") == 0) {
             r_options.explicit_variables = true;
+        } else if (r_options.script == nullptr && std::strcmp(arg, "--system-services") == 0) {
+            r_options.system_services = true;
+        } else if (r_options.script == nullptr && std::strcmp(arg, "--secure-mode") == 0) {
+            r_options.secure_mode = true;
         } else if (r_options.script == nullptr) {
             if (arg[0] == '-' && arg[1] == '-')
                 return false;
@@ -227,11 +244,17 @@ bool Report(const Options &options, Reports &reports) {
 int main(int argc, char **argv) {
     Options options;
     if (!ReadOptions(argc, argv, options)) {
-        std::fputs("usage: runner [--message NAME] [--explicit-variables] [--stack NAME FILE ...] [--out DIR] "
-                   "SCRIPT [PARAMETER ...]\n",
+        std::fputs("usage: runner [--message NAME] [--explicit-variables] [--secure-mode] [--system-services] "
+                   "[--stack NAME FILE ...] [--out DIR] SCRIPT [PARAMETER ...]\n",
                    stderr);
         return 2;
     }
+#ifndef _WIN32
+    if (options.system_services) {
+        std::fputs("runner: no system-services object on this platform: skipped\n", stderr);
+        return 77;
+    }
+#endif
     std::string bytes;
     if (!ReadFile(options.script, bytes)) {
         std::fprintf(stderr, "runner: cannot read %s\n", options.script);
@@ -245,9 +268,15 @@ int main(int argc, char **argv) {
     QKMemoryFileHandle *err = new QKMemoryFileHandle;
     QKStringRef script = nullptr;
     int status = 2;
-    if (QKToolEngineSetUp(argv[0], out, err) &&
+    bool services = true;
+#ifdef _WIN32
+    services = !options.system_services || QKSystemCreateServices();
+#endif
+    if (services && QKToolEngineSetUp(argv[0], out, err) &&
         QKStringCreateWithBytes(bytes.data(), uint32_t(bytes.size()), kQKStringEncodingUTF8, false, script)) {
         QKexplicitvariables = options.explicit_variables;
+        if (options.secure_mode)
+            QKPlatformForbidCategories(0x3FF);
         Reports reports;
         reports.engine_path = UTF8(QKenginepath);
         bool ran = Run(options, script, reports);
@@ -259,6 +288,10 @@ int main(int argc, char **argv) {
     }
     QKValueRelease(script);
     QKToolEngineTearDown();
+#ifdef _WIN32
+    if (options.system_services)
+        QKSystemFinalize();
+#endif
     out->close();
     err->close();
     QKFoundationFinalize();
