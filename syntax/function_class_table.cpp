@@ -6,6 +6,7 @@
 #include "syntax/function_classes.h"
 
 #include "exec/arrays.h"
+#include "exec/files.h"
 #include "exec/engine_functions.h"
 #include "exec/math.h"
 #include "exec/strings.h"
@@ -136,6 +137,10 @@ extern constexpr QKFixedFunctionInfo kQKFixedFunctions[] = {
              "Math.RoundToPrecision", "Math.Round",
              (QKFixedCallEither<QKCall<QKMathEvalRoundToPrecision>, QKCall<QKMathEvalRound>, 2>)),
     QK_OFFSET(200, "sentenceoffset", "Strings.SentenceOffset", kString, QKStringsEvalSentenceOffset),
+    // Key, value and type as strings; without a type, the registry's string type.
+    QK_FIXED(201, "setregistry", kQKFunctionFormP23, 376, kString, kString, kString, 537, 537, 537, 0, 1, 2, kBool,
+             "Files.SetRegistryWithType", "Files.SetRegistry",
+             (QKFixedCallEither<QKCall<QKFilesEvalSetRegistryWithType>, QKCall<QKFilesEvalSetRegistry>, 3>)),
     QK_FIXED(214, "statround", kQKFunctionFormP12, 354, kDouble, kDouble, 0, 469, 469, 0, 0, 1, 2, kDouble,
              "Math.StatRoundToPrecision", "Math.StatRound",
              (QKFixedCallEither<QKCall<QKMathEvalStatRoundToPrecision>, QKCall<QKMathEvalStatRound>, 2>)),

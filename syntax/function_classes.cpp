@@ -5,6 +5,7 @@
 #include "syntax/function_classes.h"
 
 #include "exec/engine_functions.h"
+#include "exec/files.h"
 #include "exec/strings.h"
 #include "script/container.h"
 #include "script/error_list.h"
@@ -347,6 +348,59 @@ void QKValueFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
 }
 
 // ---------------------------------------------------------------------------------------
+// queryregistry
+
+constexpr uint16_t kQKParseErrorQueryRegistry = 303;
+constexpr uint16_t kQKExecErrorQueryRegistryKey = 468;
+constexpr uint16_t kQKExecErrorQueryRegistryType = 677;
+
+QKQueryRegistryFunction::~QKQueryRegistryFunction() {
+    delete key;
+    delete type;
+}
+
+int QKQueryRegistryFunction::parse(QKScriptTokenizer &tokenizer, bool after_the) {
+    recordPosition(tokenizer);
+    if (getOneOrTwoParams(tokenizer, key, type, after_the) != 0)
+        return 1;
+    QKParseErrorAtToken(kQKParseErrorQueryRegistry, tokenizer);
+    return 0;
+}
+
+// The value with its type put into the container.
+static void QKQueryRegistryWithType(QKExecutionContext &context, QKStringRef key, QKContainer &x_container,
+                                    QKValueRef &r_value) {
+    QKStringRef type = nullptr;
+    QKFilesEvalQueryRegistryWithType(context, key, r_value, type);
+    if (!QKExecutionStatusIsFailure(context.status) &&
+        !x_container.set(context, type != nullptr ? type : kQKEmptyString, kQKVariableSetInto))
+        context.status = kQKExecutionStatusError;
+    QKValueRelease(type);
+}
+
+void QKQueryRegistryFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    QKStringRef path = nullptr;
+    if (!context.evalExprAsString(key, kQKExecErrorQueryRegistryKey, path))
+        return;
+    QKValueRef value = nullptr;
+    if (type == nullptr) {
+        QKFilesEvalQueryRegistry(context, path, value);
+    } else {
+        QKContainer container;
+        if (type->evalContainer(context, container))
+            QKQueryRegistryWithType(context, path, container, value);
+        else
+            context.legacyThrow(kQKExecErrorQueryRegistryType);
+        QKContainer::destroy(container);
+    }
+    QKValueRelease(path);
+    if (QKExecutionStatusIsFailure(context.status))
+        QKValueRelease(value);
+    else
+        QKExecValueFromValue(r_value, value);
+}
+
+// ---------------------------------------------------------------------------------------
 
 namespace {
 
@@ -379,6 +433,7 @@ constexpr QKOffsetCode kQKOffsetCodes[] = {{19, 69}, {37, 67}, {38, 68}, {102, 6
 constexpr uint16_t kQKFunctionCodeFormat = 78;
 constexpr uint16_t kQKFunctionCodeUuid = 267;
 constexpr uint16_t kQKFunctionCodeValue = 250;
+constexpr uint16_t kQKFunctionCodeQueryRegistry = 174;
 
 bool QKFunctionCodeHasClass(uint32_t code) {
     for (uint16_t entry : kQKFunctionClassCodes)
@@ -409,6 +464,7 @@ QKExpression *QKNewFunctionClass(uint32_t code) {
     case kQKFunctionCodeFormat: return new QKFormatFunction;
     case kQKFunctionCodeUuid: return new QKUuidFunction;
     case kQKFunctionCodeValue: return new QKValueFunction;
+    case kQKFunctionCodeQueryRegistry: return new QKQueryRegistryFunction;
     case 118: return new QKMatchFunction(true);
     case 119: return new QKMatchFunction(false);
     case 84: return new QKScriptsFunction(true);

@@ -3,8 +3,8 @@
 //
 // Built: the fixed-parameter classes of one table (kQKFixedFunctions: the offsets,
 // replaceText, baseConvert, round and statRound, the registry, the two-parameter Math,
-// Strings and Arrays words), the list classes format, matchText and matchChunk, uuid and
-// value.
+// Strings and Arrays words), the list classes format, matchText and matchChunk, uuid,
+// value and queryRegistry.
 //
 // Minimal form: every other class here still fails its parse (after "the" the expression
 // parser reports 110, otherwise the word is read as a variable name); the issue 'Function
@@ -135,6 +135,17 @@ public:
     void eval(QKExecutionContext &context, QKExecValue &r_value) override;
 
     QKExpression *text = nullptr;
+};
+
+// "queryregistry": the key, and optionally a container that receives the value's type.
+class QKQueryRegistryFunction : public QKExpression {
+public:
+    ~QKQueryRegistryFunction() override;
+    int parse(QKScriptTokenizer &tokenizer, bool after_the) override;
+    void eval(QKExecutionContext &context, QKExecValue &r_value) override;
+
+    QKExpression *key = nullptr;
+    QKExpression *type = nullptr;
 };
 
 // "frontscripts" and "backscripts".

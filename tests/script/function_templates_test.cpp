@@ -152,8 +152,8 @@ TEST_F(FunctionTemplateTest, InstanceTablesMatchTheKeywordTable) {
 
 // An operation whose module is not built answers nothing and records nothing.
 TEST_F(FunctionTemplateTest, MissingOperationsFailCleanly) {
-    for (const char *text : {"the files", "the mouseloc", "shell(\"x\")", "there is a file \"x\"", "the machine",
-                             "the pendingmessages"}) {
+    for (const char *text : {"the platform", "the mouseloc", "fontsizes(\"x\")",
+                             "\"k\" is among the keys of the dragdata", "the machine", "the pendingmessages"}) {
         ASSERT_TRUE(QKexecutionerrors->clear());
         uint32_t status = 99;
         EXPECT_EQ(evalText(text, status), "<none>") << text;
