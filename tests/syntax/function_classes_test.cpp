@@ -61,6 +61,10 @@ TEST_F(FunctionClassTest, FormsParseAndFailWithTheirErrors) {
         {"round", "(1, 2, 3)", false, 0, "354"},
         {"round", "()", false, 0, "354"},
         {"textdecode", "(\"a\")", false, 1, ""},
+        {"queryregistry", "of \"k\"", true, 1, ""},
+        {"queryregistry", "(\"k\", t)", false, 1, ""},
+        {"queryregistry", "()", false, 0, "303"},
+        {"setregistry", "(\"k\")", false, 0, "376"},
         // P2
         {"atan2", "(1)", false, 0, "22"},
         {"normalizetext", "(\"a\", \"NFC\")", false, 1, ""},
@@ -153,6 +157,8 @@ TEST_F(FunctionClassTest, EvaluationsAndTheirErrors) {
         {"value(\"\")", "", ""},
         {"matchtext(\"abc\", \"b\", 1)", "<none>", "299"},
         {"format(\"%d\")", "<none>", "218"},
+        // The type's container is checked before the registry is asked.
+        {"queryregistry(\"k\", \"t\")", "<none>", "677"},
         // A module not built: the parameters still report themselves, then no answer.
         {"the mouse", "<none>", ""},
         {"mouse(\"x\")", "<none>", "323"},
