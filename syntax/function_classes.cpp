@@ -24,6 +24,15 @@ int QKUnbuiltFunction::parse(QKScriptTokenizer &, bool) {
     return 0;
 }
 
+// The answer of an operation that wrote a value: out when the context has not failed, else
+// released.
+static void QKFunctionGiveValue(QKExecutionContext &context, QKValueRef value, QKExecValue &r_value) {
+    if (QKExecutionStatusIsFailure(context.status))
+        QKValueRelease(value);
+    else
+        QKExecValueFromValue(r_value, value);
+}
+
 // ---------------------------------------------------------------------------------------
 // Fixed parameters.
 
@@ -143,10 +152,7 @@ void QKFormatFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
         if (evaluated == count) {
             QKStringRef answer = nullptr;
             QKStringsEvalFormat(context, format, arguments, count, answer);
-            if (!QKExecutionStatusIsFailure(context.status))
-                QKExecValueFromValue(r_value, answer);
-            else
-                QKValueRelease(answer);
+            QKFunctionGiveValue(context, answer, r_value);
         }
     }
     for (uint32_t i = 0; i < evaluated; i++)
@@ -294,10 +300,7 @@ void QKUuidFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
             context.legacyThrow(kQKExecErrorUuidUnknownKind);
         QKValueRelease(kind);
     }
-    if (QKExecutionStatusIsFailure(context.status))
-        QKValueRelease(uuid);
-    else
-        QKExecValueFromValue(r_value, uuid);
+    QKFunctionGiveValue(context, uuid, r_value);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -330,7 +333,8 @@ int QKValueFunction::parse(QKScriptTokenizer &tokenizer, bool after_the) {
     }
     if (tokenizer.next(kind) == kQKParseToken && kind == kQKTokenKindCloseParenthesis)
         return 1;
-    QKParseErrorAtToken(kind == kQKTokenKindComma ? kQKParseErrorValueObject : uint16_t(kQKParseErrorParametersEnd), tokenizer);
+    uint16_t error = kind == kQKTokenKindComma ? kQKParseErrorValueObject : uint16_t(kQKParseErrorParametersEnd);
+    QKParseErrorAtToken(error, tokenizer);
     return 0;
 }
 
@@ -341,10 +345,7 @@ void QKValueFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
     QKValueRef value = nullptr;
     QKEngineEvalValue(context, source, value);
     QKValueRelease(source);
-    if (QKExecutionStatusIsFailure(context.status))
-        QKValueRelease(value);
-    else
-        QKExecValueFromValue(r_value, value);
+    QKFunctionGiveValue(context, value, r_value);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -394,10 +395,7 @@ void QKQueryRegistryFunction::eval(QKExecutionContext &context, QKExecValue &r_v
         QKContainer::destroy(container);
     }
     QKValueRelease(path);
-    if (QKExecutionStatusIsFailure(context.status))
-        QKValueRelease(value);
-    else
-        QKExecValueFromValue(r_value, value);
+    QKFunctionGiveValue(context, value, r_value);
 }
 
 // ---------------------------------------------------------------------------------------
