@@ -7,6 +7,7 @@
 
 #include "exec/arrays.h"
 #include "exec/files.h"
+#include "exec/filters.h"
 #include "exec/engine_functions.h"
 #include "exec/math.h"
 #include "exec/strings.h"
@@ -78,6 +79,38 @@ void QKFixedTextEncode(QKExecutionContext &ctx, QKStringRef text, QKStringRef en
 // An absent version is the empty text.
 void QKFixedArrayEncode(QKExecutionContext &ctx, QKArrayRef array, QKStringRef version, QKDataRef &r_data) {
     QKArraysEvalArrayEncode(ctx, array, version != nullptr ? version : kQKEmptyString, r_data);
+}
+
+// unidecode: the UTF-16 data as a string, or converted to the language's encoding as data.
+void QKFixedUniDecode(QKExecutionContext &ctx, QKDataRef data, QKValueRef &r_value) {
+    QKStringRef text = nullptr;
+    QKFiltersEvalUniDecode(ctx, data, text);
+    r_value = text;
+}
+void QKFixedUniDecodeWithLanguage(QKExecutionContext &ctx, QKDataRef data, QKNameRef language, QKValueRef &r_value) {
+    QKDataRef converted = nullptr;
+    QKFiltersEvalUniDecodeWithLanguage(ctx, data, language, converted);
+    r_value = converted;
+}
+// uniencode: the value's text as UTF-16, or its bytes converted from the language's encoding.
+constexpr uint16_t kQKExecErrorUniEncodeValue = 611;
+void QKFixedUniEncode(QKExecutionContext &ctx, QKValueRef value, QKDataRef &r_data) {
+    QKStringRef text = nullptr;
+    if (!ctx.convertToString(value, text)) {
+        ctx.legacyThrow(kQKExecErrorUniEncodeValue);
+        return;
+    }
+    QKFiltersEvalUniEncode(ctx, text, r_data);
+    QKValueRelease(text);
+}
+void QKFixedUniEncodeWithLanguage(QKExecutionContext &ctx, QKValueRef value, QKNameRef language, QKDataRef &r_data) {
+    QKDataRef bytes = nullptr;
+    if (!ctx.convertToData(value, bytes)) {
+        ctx.legacyThrow(kQKExecErrorUniEncodeValue);
+        return;
+    }
+    QKFiltersEvalUniEncodeWithLanguage(ctx, bytes, language, r_data);
+    QKValueRelease(bytes);
 }
 
 } // namespace
@@ -152,6 +185,12 @@ extern constexpr QKFixedFunctionInfo kQKFixedFunctions[] = {
     QK_FIXED(240, "currentwindow topstack topwindow", kQKFunctionFormP01, 421, kUnsigned, 0, 0, 598, 0, 0, 0, 1, 2,
              kString, "Interface.TopStackOf", "Interface.TopStack", nullptr),
     QK_OFFSET(242, "truewordoffset", "Strings.TrueWordOffset", kString, QKStringsEvalTrueWordOffset),
+    QK_FIXED(245, "unidecode", kQKFunctionFormP12, 432, kData, kName, 0, 609, 608, 0, 0, 1, 2, kValue,
+             "Filters.UniDecode", nullptr,
+             (QKFixedCallEither<QKCall<QKFixedUniDecodeWithLanguage>, QKCall<QKFixedUniDecode>, 2>)),
+    QK_FIXED(246, "uniencode", kQKFunctionFormP12, 432, kValue, kName, 0, 611, 610, 0, 0, 1, 2, kData,
+             "Filters.UniEncode", nullptr,
+             (QKFixedCallEither<QKCall<QKFixedUniEncodeWithLanguage>, QKCall<QKFixedUniEncode>, 2>)),
     QK_OFFSET(257, "segmentoffset wordoffset", "Strings.WordOffset", kString, QKStringsEvalWordOffset),
     QK_FIXED(261, "arrayencode", kQKFunctionFormP12, 477, kArray, kString, 0, 669, 669, 0, 0, 1, 2, kData,
              "Arrays.ArrayEncode", nullptr, QKCall<QKFixedArrayEncode>),

@@ -2,7 +2,8 @@
 // offset functions and a few pairs share one), each constructed with its defaults.
 //
 // Built: the fixed-parameter classes of one table (kQKFixedFunctions: the offsets,
-// replaceText, baseConvert, round and statRound, the registry, the two-parameter Math,
+// replaceText, baseConvert, round and statRound, setRegistry, uniEncode and uniDecode,
+// the command line, the two-parameter Math,
 // Strings and Arrays words), the list classes format, matchText and matchChunk, uuid,
 // value and queryRegistry.
 //

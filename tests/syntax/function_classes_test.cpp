@@ -65,6 +65,7 @@ TEST_F(FunctionClassTest, FormsParseAndFailWithTheirErrors) {
         {"queryregistry", "(\"k\", t)", false, 1, ""},
         {"queryregistry", "()", false, 0, "303"},
         {"setregistry", "(\"k\")", false, 0, "376"},
+        {"uniencode", "(\"a\", \"utf8\", 1)", false, 0, "432"},
         // P2
         {"atan2", "(1)", false, 0, "22"},
         {"normalizetext", "(\"a\", \"NFC\")", false, 1, ""},
