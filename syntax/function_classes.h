@@ -3,9 +3,9 @@
 //
 // Built: the fixed-parameter classes of one table (kQKFixedFunctions: the offsets,
 // replaceText, baseConvert, round and statRound, setRegistry, uniEncode and uniDecode,
-// the command line, the two-parameter Math,
-// Strings and Arrays words), the list classes format, matchText and matchChunk, uuid,
-// value and queryRegistry.
+// the command line, the two-parameter Math, Strings and Arrays words, and the words whose
+// modules are not built yet, which evaluate their parameters and then fail cleanly), the
+// list classes format, matchText and matchChunk, uuid, value and queryRegistry.
 //
 // Minimal form: every other class here still fails its parse (after "the" the expression
 // parser reports 110, otherwise the word is read as a variable name); the issue 'Function
