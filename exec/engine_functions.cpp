@@ -3,6 +3,7 @@
 #include "exec/engine_functions.h"
 
 #include "kernel/display.h"
+#include "kernel/globals.h"
 #include "kernel/mode_hooks.h"
 #include "objects/execution_globals.h"
 #include "objects/message_path.h"
@@ -366,4 +367,22 @@ void QKEngineEvalValue(QKExecutionContext &ctx, QKStringRef text, QKValueRef &r_
         r_value = nullptr;
         ctx.legacyThrow(kQKExecErrorValue, text);
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// The recorded command line.
+
+void QKEngineEvalCommandArguments(QKExecutionContext &, QKValueRef &r_arguments) {
+    r_arguments = QKValueRetain(QKcommandarguments != nullptr ? QKValueRef(QKcommandarguments) : kQKEmptyString);
+}
+
+void QKEngineEvalCommandArgumentAtIndex(QKExecutionContext &, int32_t index, QKValueRef &r_argument) {
+    QKValueRef argument = nullptr;
+    if (QKcommandarguments == nullptr || !QKArrayFetchValueAtIndex(QKcommandarguments, index, argument))
+        argument = kQKEmptyString;
+    r_argument = QKValueRetain(argument);
+}
+
+void QKEngineEvalCommandName(QKExecutionContext &, QKStringRef &r_name) {
+    r_name = QKValueRetain(QKcommandname != nullptr ? QKcommandname : kQKEmptyString);
 }

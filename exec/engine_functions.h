@@ -75,3 +75,9 @@ void QKEngineEvalBackScripts(QKExecutionContext &ctx, QKStringRef &r_text);
 // without evaluating; a text that does not evaluate is 618 with the text as hint.
 constexpr uint16_t kQKExecErrorValue = 618;
 void QKEngineEvalValue(QKExecutionContext &ctx, QKStringRef text, QKValueRef &r_value);
+
+// The command line recorded at start: the arguments (keys 1, 2, ...; empty when none were
+// recorded), one of them (empty when absent), and the command name (empty when none).
+void QKEngineEvalCommandArguments(QKExecutionContext &ctx, QKValueRef &r_arguments);
+void QKEngineEvalCommandArgumentAtIndex(QKExecutionContext &ctx, int32_t index, QKValueRef &r_argument);
+void QKEngineEvalCommandName(QKExecutionContext &ctx, QKStringRef &r_name);

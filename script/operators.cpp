@@ -6,6 +6,7 @@
 
 #include "exec/arrays.h"
 #include "exec/datetime.h"
+#include "exec/files.h"
 #include "exec/graphics.h"
 #include "exec/logic.h"
 #include "exec/math.h"
@@ -207,10 +208,18 @@ const QKExecPair kQKIsAmongPasteboard[2] = {
     {{{"Pasteboard.IsAmongTheKeysOfTheClipboardData", 2}, {"Pasteboard.IsNotAmongTheKeysOfTheClipboardData", 2}},
      {kQKExecOpMissing, kQKExecOpMissing}}};
 // "there is" by kind: folders (and every other kind), files, processes.
+template <typename T, void (*F)(QKExecutionContext &, T, bool &)>
+void QKOperatorThereIsNot(QKExecutionContext &ctx, T thing, bool &r_answer) {
+    F(ctx, thing, r_answer);
+    r_answer = !r_answer;
+}
 const QKExecPair kQKThereIs[3] = {
-    {{{"Files.ThereIsAFolder", 2}, {"Files.ThereIsNotAFolder", 2}}, {kQKExecOpMissing, kQKExecOpMissing}},
-    {{{"Files.ThereIsAFile", 2}, {"Files.ThereIsNotAFile", 2}}, {kQKExecOpMissing, kQKExecOpMissing}},
-    {{{"Files.ThereIsAProcess", 2}, {"Files.ThereIsNotAProcess", 2}}, {kQKExecOpMissing, kQKExecOpMissing}}};
+    {{{"Files.ThereIsAFolder", 2}, {"Files.ThereIsNotAFolder", 2}},
+     {QKExecOp<QKFilesEvalThereIsAFolder>, QKExecOp<QKOperatorThereIsNot<QKStringRef, QKFilesEvalThereIsAFolder>>}},
+    {{{"Files.ThereIsAFile", 2}, {"Files.ThereIsNotAFile", 2}},
+     {QKExecOp<QKFilesEvalThereIsAFile>, QKExecOp<QKOperatorThereIsNot<QKStringRef, QKFilesEvalThereIsAFile>>}},
+    {{{"Files.ThereIsAProcess", 2}, {"Files.ThereIsNotAProcess", 2}},
+     {QKExecOp<QKFilesEvalThereIsAProcess>, QKExecOp<QKOperatorThereIsNot<QKNameRef, QKFilesEvalThereIsAProcess>>}}};
 
 // The tests of "is among" by chunk type, with the kind of both operands. The chars are the
 // forms of "in" and have no record here; the keys have their own.

@@ -1,10 +1,404 @@
+// The function classes' parses and evaluations. Parameters are evaluated in the class's
+// order, each as its operation's kind with the class's error; a failing one stops the
+// evaluation before the operation, and every evaluated value is released after it.
+
 #include "syntax/function_classes.h"
 
+#include "exec/engine_functions.h"
+#include "exec/files.h"
+#include "exec/strings.h"
+#include "script/container.h"
+#include "script/error_list.h"
+#include "script/expression_parser.h"
+#include "script/handler_call.h"
+#include "script/keywords.h"
+#include "script/parameter.h"
+#include "script/template_support.h"
+#include "script/tokenizer.h"
+#include "script/variable.h"
+
 #include <array>
+#include <new>
 
 int QKUnbuiltFunction::parse(QKScriptTokenizer &, bool) {
     return 0;
 }
+
+// The answer of an operation that wrote a value: out when the context has not failed, else
+// released.
+static void QKFunctionGiveValue(QKExecutionContext &context, QKValueRef value, QKExecValue &r_value) {
+    if (QKExecutionStatusIsFailure(context.status))
+        QKValueRelease(value);
+    else
+        QKExecValueFromValue(r_value, value);
+}
+
+// ---------------------------------------------------------------------------------------
+// Fixed parameters.
+
+QKFixedFunction::~QKFixedFunction() {
+    for (QKExpression *param : params)
+        delete param;
+}
+
+// After "the": "of" and one full expression, or nothing when "of" does not follow.
+static int QKFunctionGetOptionalParam(QKScriptTokenizer &tokenizer, QKExpression *&r_param, bool after_the) {
+    r_param = nullptr;
+    if (!after_the)
+        return QKExpression::getOneParam(tokenizer, r_param, false);
+    if (tokenizer.skipToken(kQKKeywordTableFactors, kQKTokenTypeOf, kQKPrepositionOf) != kQKParseFound)
+        return 1;
+    if (tokenizer.parseExpression(false, false, r_param) == 0) {
+        QKParseErrorAtToken(kQKParseErrorParameter, tokenizer);
+        return 0;
+    }
+    return 1;
+}
+
+int QKFixedFunction::parse(QKScriptTokenizer &tokenizer, bool after_the) {
+    recordPosition(tokenizer);
+    int parsed = 0;
+    switch (m_info->form) {
+    case kQKFunctionFormN: parsed = after_the ? 1 : getNoParams(tokenizer); break;
+    case kQKFunctionFormP01: parsed = QKFunctionGetOptionalParam(tokenizer, params[0], after_the); break;
+    case kQKFunctionFormT01: parsed = after_the ? 1 : getOneParam(tokenizer, params[0], false); break;
+    case kQKFunctionFormT1: parsed = after_the ? 1 : getOneFactorParam(tokenizer, params[0], false); break;
+    case kQKFunctionFormP12: parsed = getOneOrTwoParams(tokenizer, params[0], params[1], after_the); break;
+    case kQKFunctionFormP2: parsed = getTwoParams(tokenizer, params); break;
+    case kQKFunctionFormP23: parsed = getTwoOrThreeParams(tokenizer, params); break;
+    case kQKFunctionFormP3: parsed = getThreeParams(tokenizer, params); break;
+    }
+    if (parsed == 0)
+        QKParseErrorAtToken(m_info->parse_error, tokenizer);
+    return parsed;
+}
+
+void QKFixedFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    QKExecValue values[kQKFixedFunctionParamLimit] = {kQKExecValueNone, kQKExecValueNone, kQKExecValueNone};
+    uint32_t count = 0;
+    while (count < kQKFixedFunctionParamLimit && params[count] != nullptr)
+        count++;
+    bool evaluated = true;
+    for (uint32_t i = 0; i < kQKFixedFunctionParamLimit && evaluated; i++) {
+        uint8_t index = m_info->order[i];
+        if (index < count)
+            evaluated = QKTemplateEvalOperand(context, params[index], m_info->kinds[index], m_info->errors[index],
+                                              values[index]);
+    }
+    if (evaluated) {
+        if (m_info->call == nullptr) {
+            context.status = kQKExecutionStatusError;
+        } else {
+            QKExecValue answer = kQKExecValueNone;
+            m_info->call(context, values, count, answer);
+            QKTemplateGiveAnswer(context, m_info->answer_kind, answer, r_value);
+        }
+    }
+    for (QKExecValue &value : values)
+        QKExecValueClear(value);
+}
+
+// ---------------------------------------------------------------------------------------
+// Lists: the class's parse error follows the list's own, at the node's position.
+
+static int QKFunctionParseList(QKExpression &node, QKScriptTokenizer &tokenizer, QKParameter *&r_params,
+                               uint32_t least, uint16_t parse_error) {
+    node.recordPosition(tokenizer);
+    uint32_t count = 0;
+    bool parsed = QKParseFunctionArguments(tokenizer, r_params);
+    for (QKParameter *p = r_params; p != nullptr; p = p->next)
+        count++;
+    if (parsed && count >= least)
+        return 1;
+    QKParameter::deleteList(r_params);
+    r_params = nullptr;
+    if (QKparseerrors != nullptr)
+        QKparseerrors->addCode(parse_error, node.line, node.column);
+    return 0;
+}
+
+constexpr uint16_t kQKParseErrorFormat = 140;
+constexpr uint16_t kQKParseErrorMatch = 237;
+constexpr uint16_t kQKExecErrorMatchText = 300;
+constexpr uint16_t kQKExecErrorMatchPattern = 301;
+constexpr uint16_t kQKExecErrorMatchContainer = 299;
+
+QKFormatFunction::~QKFormatFunction() {
+    QKParameter::deleteList(params);
+}
+
+int QKFormatFunction::parse(QKScriptTokenizer &tokenizer, bool) {
+    // Minimal form: the backslash escape inside quoted literals of the list comes with the
+    // tokenizer's escape mode (issue 'Function syntax classes ...'); a literal ends at its
+    // closing quote.
+    return QKFunctionParseList(*this, tokenizer, params, 1, kQKParseErrorFormat);
+}
+
+void QKFormatFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    uint32_t count = 0;
+    for (QKParameter *p = params->next; p != nullptr; p = p->next)
+        count++;
+    QKValueRef *arguments = nullptr;
+    if (count != 0 && !QKMemoryAllocate(count * sizeof(QKValueRef), arguments)) {
+        context.status = kQKExecutionStatusError;
+        return;
+    }
+    QKStringRef format = nullptr;
+    uint32_t evaluated = 0;
+    if (context.evalExprAsString(params->expression, kQKStringsErrorFormat, format)) {
+        for (QKParameter *p = params->next; p != nullptr; p = p->next, evaluated++)
+            if (!context.evalExprAsValue(p->expression, kQKStringsErrorFormat, arguments[evaluated]))
+                break;
+        if (evaluated == count) {
+            QKStringRef answer = nullptr;
+            QKStringsEvalFormat(context, format, arguments, count, answer);
+            QKFunctionGiveValue(context, answer, r_value);
+        }
+    }
+    for (uint32_t i = 0; i < evaluated; i++)
+        QKValueRelease(arguments[i]);
+    QKMemoryDeallocate(arguments);
+    QKValueRelease(format);
+}
+
+QKMatchFunction::~QKMatchFunction() {
+    QKParameter::deleteList(params);
+}
+
+int QKMatchFunction::parse(QKScriptTokenizer &tokenizer, bool) {
+    return QKFunctionParseList(*this, tokenizer, params, 2, kQKParseErrorMatch);
+}
+
+// The containers of the captures, resolved before the match runs; r_count of them are
+// made, also when one fails (299).
+static bool QKMatchEvalContainers(QKExecutionContext &context, QKParameter *first, QKContainer *r_containers,
+                                  uint32_t &r_count) {
+    r_count = 0;
+    for (QKParameter *p = first; p != nullptr; p = p->next) {
+        if (p->expression == nullptr || !p->expression->evalContainer(context, r_containers[r_count])) {
+            context.legacyThrow(kQKExecErrorMatchContainer);
+            return false;
+        }
+        r_count++;
+    }
+    return true;
+}
+
+static void QKMatchRun(QKExecutionContext &context, bool chunk, QKStringRef text, QKStringRef pattern,
+                       QKContainer *containers, uint32_t count, QKExecValue &r_value) {
+    QKStringRef *captures = nullptr;
+    if (count != 0) {
+        if (!QKMemoryAllocate(count * sizeof(QKStringRef), captures)) {
+            context.status = kQKExecutionStatusError;
+            return;
+        }
+        for (uint32_t i = 0; i < count; i++)
+            captures[i] = nullptr;
+    }
+    bool matched = false;
+    (chunk ? QKStringsEvalMatchChunk : QKStringsEvalMatchText)(context, text, pattern, count, captures, matched);
+    bool failed = QKExecutionStatusIsFailure(context.status);
+    for (uint32_t i = 0; i < count; i++) {
+        if (!failed && !containers[i].set(context, captures[i] != nullptr ? captures[i] : kQKEmptyString,
+                                          kQKVariableSetInto))
+            failed = true;
+        QKValueRelease(captures[i]);
+    }
+    QKMemoryDeallocate(captures);
+    if (failed)
+        context.status = kQKExecutionStatusError;
+    else
+        QKExecValueSetBool(r_value, matched);
+}
+
+void QKMatchFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    QKStringRef text = nullptr, pattern = nullptr;
+    if (!context.evalExprAsString(params->expression, kQKExecErrorMatchText, text))
+        return;
+    if (!context.evalExprAsString(params->next->expression, kQKExecErrorMatchPattern, pattern)) {
+        QKValueRelease(text);
+        return;
+    }
+    uint32_t slots = 0;
+    for (QKParameter *p = params->next->next; p != nullptr; p = p->next)
+        slots++;
+    QKContainer *containers = slots == 0 ? nullptr : new (std::nothrow) QKContainer[slots];
+    uint32_t made = 0;
+    if (slots != 0 && containers == nullptr)
+        context.status = kQKExecutionStatusError;
+    else if (QKMatchEvalContainers(context, params->next->next, containers, made))
+        QKMatchRun(context, chunk, text, pattern, containers, made, r_value);
+    for (uint32_t i = 0; i < made; i++)
+        QKContainer::destroy(containers[i]);
+    delete[] containers;
+    QKValueRelease(text);
+    QKValueRelease(pattern);
+}
+
+// ---------------------------------------------------------------------------------------
+// uuid: no parameter or "random" makes a random UUID; "md5" or "sha1" with a namespace
+// and a name a name-based one.
+
+constexpr uint16_t kQKParseErrorUuid = 524;
+constexpr uint16_t kQKExecErrorUuidKind = 783;
+constexpr uint16_t kQKExecErrorUuidParameters = 784;
+constexpr uint16_t kQKExecErrorUuidUnknownKind = 785;
+constexpr uint16_t kQKExecErrorUuidNamespaceParameter = 786;
+constexpr uint16_t kQKExecErrorUuidName = 788;
+
+QKUuidFunction::~QKUuidFunction() {
+    for (QKExpression *param : params)
+        delete param;
+}
+
+int QKUuidFunction::parse(QKScriptTokenizer &tokenizer, bool after_the) {
+    recordPosition(tokenizer);
+    if (after_the)
+        return 1;
+    QKExpression *list[kQKExpressionParamLimit] = {};
+    uint32_t count = 0;
+    if (getParams(tokenizer, list, count) == 0) {
+        QKParseErrorAtToken(kQKParseErrorUuid, tokenizer);
+        return 0;
+    }
+    if (count == 2 || count > 3) {
+        for (uint32_t i = 0; i < count; i++)
+            delete list[i];
+        QKParseErrorAtToken(kQKParseErrorUuid, tokenizer);
+        return 0;
+    }
+    for (uint32_t i = 0; i < count; i++)
+        params[i] = list[i];
+    return 1;
+}
+
+static void QKUuidEvalNamed(QKExecutionContext &context, QKExpression *const *params, bool md5, QKStringRef &r_uuid) {
+    QKStringRef space = nullptr, name = nullptr;
+    if (!context.evalExprAsString(params[1], kQKExecErrorUuidNamespaceParameter, space))
+        return;
+    if (context.evalExprAsString(params[2], kQKExecErrorUuidName, name))
+        (md5 ? QKEngineEvalMD5Uuid : QKEngineEvalSHA1Uuid)(context, space, name, r_uuid);
+    QKValueRelease(space);
+    QKValueRelease(name);
+}
+
+void QKUuidFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    QKStringRef uuid = nullptr;
+    if (params[0] == nullptr) {
+        QKEngineEvalRandomUuid(context, uuid);
+    } else {
+        QKStringRef kind = nullptr;
+        if (!context.evalExprAsString(params[0], kQKExecErrorUuidKind, kind))
+            return;
+        bool named = params[1] != nullptr;
+        bool md5 = QKStringIsEqualToCString(kind, "md5", kQKStringOptionCaseless);
+        if (QKStringIsEqualToCString(kind, "random", kQKStringOptionCaseless))
+            named ? context.legacyThrow(kQKExecErrorUuidParameters) : QKEngineEvalRandomUuid(context, uuid);
+        else if (md5 || QKStringIsEqualToCString(kind, "sha1", kQKStringOptionCaseless))
+            named ? QKUuidEvalNamed(context, params, md5, uuid) : context.legacyThrow(kQKExecErrorUuidParameters);
+        else
+            context.legacyThrow(kQKExecErrorUuidUnknownKind);
+        QKValueRelease(kind);
+    }
+    QKFunctionGiveValue(context, uuid, r_value);
+}
+
+// ---------------------------------------------------------------------------------------
+// value
+
+constexpr uint16_t kQKParseErrorValue = 440;
+constexpr uint16_t kQKParseErrorValueObject = 441;
+constexpr uint16_t kQKExecErrorValueText = 617;
+
+QKValueFunction::~QKValueFunction() {
+    delete text;
+}
+
+int QKValueFunction::parse(QKScriptTokenizer &tokenizer, bool after_the) {
+    recordPosition(tokenizer);
+    if (after_the) {
+        if (getOneFactorParam(tokenizer, text, true) != 0)
+            return 1;
+        QKParseErrorAtToken(kQKParseErrorValue, tokenizer);
+        return 0;
+    }
+    int32_t kind = 0;
+    if (tokenizer.next(kind) != kQKParseToken || kind != kQKTokenKindOpenParenthesis) {
+        QKParseErrorAtToken(kQKParseErrorOpenMissing, tokenizer);
+        return 0;
+    }
+    if (tokenizer.parseExpression(false, false, text) == 0) {
+        QKParseErrorAtToken(kQKParseErrorValue, tokenizer);
+        return 0;
+    }
+    if (tokenizer.next(kind) == kQKParseToken && kind == kQKTokenKindCloseParenthesis)
+        return 1;
+    uint16_t error = kind == kQKTokenKindComma ? kQKParseErrorValueObject : uint16_t(kQKParseErrorParametersEnd);
+    QKParseErrorAtToken(error, tokenizer);
+    return 0;
+}
+
+void QKValueFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    QKStringRef source = nullptr;
+    if (!context.evalExprAsString(text, kQKExecErrorValueText, source))
+        return;
+    QKValueRef value = nullptr;
+    QKEngineEvalValue(context, source, value);
+    QKValueRelease(source);
+    QKFunctionGiveValue(context, value, r_value);
+}
+
+// ---------------------------------------------------------------------------------------
+// queryregistry
+
+constexpr uint16_t kQKParseErrorQueryRegistry = 303;
+constexpr uint16_t kQKExecErrorQueryRegistryKey = 468;
+constexpr uint16_t kQKExecErrorQueryRegistryType = 677;
+
+QKQueryRegistryFunction::~QKQueryRegistryFunction() {
+    delete key;
+    delete type;
+}
+
+int QKQueryRegistryFunction::parse(QKScriptTokenizer &tokenizer, bool after_the) {
+    recordPosition(tokenizer);
+    if (getOneOrTwoParams(tokenizer, key, type, after_the) != 0)
+        return 1;
+    QKParseErrorAtToken(kQKParseErrorQueryRegistry, tokenizer);
+    return 0;
+}
+
+// The value with its type put into the container.
+static void QKQueryRegistryWithType(QKExecutionContext &context, QKStringRef key, QKContainer &x_container,
+                                    QKValueRef &r_value) {
+    QKStringRef type = nullptr;
+    QKFilesEvalQueryRegistryWithType(context, key, r_value, type);
+    if (!QKExecutionStatusIsFailure(context.status) &&
+        !x_container.set(context, type != nullptr ? type : kQKEmptyString, kQKVariableSetInto))
+        context.status = kQKExecutionStatusError;
+    QKValueRelease(type);
+}
+
+void QKQueryRegistryFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    QKStringRef path = nullptr;
+    if (!context.evalExprAsString(key, kQKExecErrorQueryRegistryKey, path))
+        return;
+    QKValueRef value = nullptr;
+    if (type == nullptr) {
+        QKFilesEvalQueryRegistry(context, path, value);
+    } else {
+        QKContainer container;
+        if (type->evalContainer(context, container))
+            QKQueryRegistryWithType(context, path, container, value);
+        else
+            context.legacyThrow(kQKExecErrorQueryRegistryType);
+        QKContainer::destroy(container);
+    }
+    QKValueRelease(path);
+    QKFunctionGiveValue(context, value, r_value);
+}
+
+// ---------------------------------------------------------------------------------------
 
 namespace {
 
@@ -34,6 +428,11 @@ struct QKOffsetCode {
 constexpr QKOffsetCode kQKOffsetCodes[] = {{19, 69}, {37, 67}, {38, 68}, {102, 62}, {107, 59},
                                            {152, 66}, {161, 60}, {200, 61}, {242, 64}, {257, 63}};
 
+constexpr uint16_t kQKFunctionCodeFormat = 78;
+constexpr uint16_t kQKFunctionCodeUuid = 267;
+constexpr uint16_t kQKFunctionCodeValue = 250;
+constexpr uint16_t kQKFunctionCodeQueryRegistry = 174;
+
 bool QKFunctionCodeHasClass(uint32_t code) {
     for (uint16_t entry : kQKFunctionClassCodes)
         if (entry == code)
@@ -41,15 +440,29 @@ bool QKFunctionCodeHasClass(uint32_t code) {
     return false;
 }
 
+const QKFixedFunctionInfo *QKFixedFunctionFind(uint32_t code) {
+    for (uint32_t i = 0; i < kQKFixedFunctionCount; i++)
+        if (kQKFixedFunctions[i].code == code)
+            return &kQKFixedFunctions[i];
+    return nullptr;
+}
+
 } // namespace
 
 QKExpression *QKNewFunctionClass(uint32_t code) {
     if (!QKFunctionCodeHasClass(code))
         return nullptr;
+    const QKFixedFunctionInfo *fixed = QKFixedFunctionFind(code);
     for (const QKOffsetCode &offset : kQKOffsetCodes)
-        if (offset.code == code)
-            return new QKOffsetFunction(offset.chunk_type);
+        if (offset.code == code && fixed != nullptr)
+            return new QKOffsetFunction(*fixed, offset.chunk_type);
+    if (fixed != nullptr)
+        return new QKFixedFunction(*fixed);
     switch (code) {
+    case kQKFunctionCodeFormat: return new QKFormatFunction;
+    case kQKFunctionCodeUuid: return new QKUuidFunction;
+    case kQKFunctionCodeValue: return new QKValueFunction;
+    case kQKFunctionCodeQueryRegistry: return new QKQueryRegistryFunction;
     case 118: return new QKMatchFunction(true);
     case 119: return new QKMatchFunction(false);
     case 84: return new QKScriptsFunction(true);

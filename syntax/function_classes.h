@@ -1,15 +1,23 @@
 // The function classes that are not templates: one node class per function code (the
 // offset functions and a few pairs share one), each constructed with its defaults.
 //
-// Minimal form: their parses and evaluations come with the issue 'Function syntax classes
-// ...'; until then every class here fails its parse: after "the" the expression parser
-// reports 110, otherwise the word is read as a variable name, as for any word that is no
-// call of its function.
+// Built: the fixed-parameter classes of one table (kQKFixedFunctions: the offsets,
+// replaceText, baseConvert, round and statRound, setRegistry, uniEncode and uniDecode,
+// the command line, the two-parameter Math, Strings and Arrays words, and the words whose
+// modules are not built yet, which evaluate their parameters and then fail cleanly), the
+// list classes format, matchText and matchChunk, uuid, value and queryRegistry.
+//
+// Minimal form: every other class here still fails its parse (after "the" the expression
+// parser reports 110, otherwise the word is read as a variable name); the issue 'Function
+// syntax classes ...' builds them.
 #pragma once
 
+#include "script/exec_operation.h"
 #include "script/syntax_node.h"
 
 #include <cstdint>
+
+class QKParameter;
 
 class QKUnbuiltFunction : public QKExpression {
 public:
@@ -21,20 +29,124 @@ public:
     static constexpr uint16_t code = Code;
 };
 
+// The parameter lists of the fixed-parameter classes: after "the", nothing (N, T01, T1),
+// "of" and a full expression or nothing (P01), "of" and one operand (P12); otherwise in
+// parentheses, none (N), none or one (P01, T01), exactly one (T1), one or two (P12),
+// exactly two (P2), two or three (P23), exactly three (P3).
+enum QKFixedFunctionForm : uint8_t {
+    kQKFunctionFormN,
+    kQKFunctionFormP01,
+    kQKFunctionFormT01,
+    kQKFunctionFormT1,
+    kQKFunctionFormP12,
+    kQKFunctionFormP2,
+    kQKFunctionFormP23,
+    kQKFunctionFormP3,
+};
+
+constexpr uint32_t kQKFixedFunctionParamLimit = 3;
+
+// Runs the operation over the evaluated parameters (count of them present, the absent
+// ones empty records) into the answer's payload.
+typedef void (*QKFixedFunctionCall)(QKExecutionContext &ctx, QKExecValue *params, uint32_t count,
+                                    QKExecValue &r_answer);
+
+struct QKFixedFunctionInfo {
+    uint16_t code;
+    const char *words; // blank-separated
+    uint8_t form;
+    uint16_t parse_error;
+    uint8_t kinds[kQKFixedFunctionParamLimit];
+    uint16_t errors[kQKFixedFunctionParamLimit];
+    uint8_t order[kQKFixedFunctionParamLimit]; // the parameters' indexes in evaluation order
+    uint8_t answer_kind;
+    // The operation with every parameter, and the one without the optional parameter (no
+    // name when the word has one operation).
+    const char *method;
+    const char *method_short;
+    QKFixedFunctionCall call; // null: the module is not built yet
+};
+
+extern const QKFixedFunctionInfo kQKFixedFunctions[];
+extern const uint32_t kQKFixedFunctionCount;
+
+class QKFixedFunction : public QKExpression {
+public:
+    explicit QKFixedFunction(const QKFixedFunctionInfo &info) : m_info(&info) {}
+    ~QKFixedFunction() override;
+    int parse(QKScriptTokenizer &tokenizer, bool after_the) override;
+    void eval(QKExecutionContext &context, QKExecValue &r_value) override;
+    const QKFixedFunctionInfo &info() const { return *m_info; }
+
+    QKExpression *params[kQKFixedFunctionParamLimit] = {};
+
+private:
+    const QKFixedFunctionInfo *m_info;
+};
+
 // The offset functions, by chunk type: "byteoffset" 69, "codepointoffset" 67,
 // "codeunitoffset" 68, "itemoffset" 62, "lineoffset" 59, "offset" 66, "paragraphoffset"
 // 60, "sentenceoffset" 61, "truewordoffset" 64, "wordoffset" and "segmentoffset" 63.
-class QKOffsetFunction : public QKUnbuiltFunction {
+class QKOffsetFunction : public QKFixedFunction {
 public:
-    explicit QKOffsetFunction(uint32_t chunk_type) : chunkType(chunk_type) {}
+    QKOffsetFunction(const QKFixedFunctionInfo &info, uint32_t chunk_type)
+        : QKFixedFunction(info), chunkType(chunk_type) {}
     uint32_t chunkType;
 };
 
-// "matchchunk" and "matchtext".
-class QKMatchFunction : public QKUnbuiltFunction {
+// "format": the format string and its arguments, any number.
+class QKFormatFunction : public QKExpression {
+public:
+    ~QKFormatFunction() override;
+    int parse(QKScriptTokenizer &tokenizer, bool after_the) override;
+    void eval(QKExecutionContext &context, QKExecValue &r_value) override;
+
+    QKParameter *params = nullptr;
+};
+
+// "matchchunk" and "matchtext": text, pattern, then containers that receive the captures.
+class QKMatchFunction : public QKExpression {
 public:
     explicit QKMatchFunction(bool chunk) : chunk(chunk) {}
+    ~QKMatchFunction() override;
+    int parse(QKScriptTokenizer &tokenizer, bool after_the) override;
+    void eval(QKExecutionContext &context, QKExecValue &r_value) override;
+
     bool chunk;
+    QKParameter *params = nullptr;
+};
+
+// "uuid": none, one or three parameters (kind, namespace, name).
+class QKUuidFunction : public QKExpression {
+public:
+    ~QKUuidFunction() override;
+    int parse(QKScriptTokenizer &tokenizer, bool after_the) override;
+    void eval(QKExecutionContext &context, QKExecValue &r_value) override;
+
+    QKExpression *params[3] = {};
+};
+
+// "value": the value of a text as an expression. Minimal form: the object form (a comma
+// and an object chunk) waits for the object chunks of the issue 'Chunk and property
+// expressions ...'; until then it is parse error 441.
+class QKValueFunction : public QKExpression {
+public:
+    ~QKValueFunction() override;
+    int parse(QKScriptTokenizer &tokenizer, bool after_the) override;
+    void eval(QKExecutionContext &context, QKExecValue &r_value) override;
+
+    QKExpression *text = nullptr;
+};
+
+// "queryregistry": the key, and optionally a container that receives the value's type.
+class QKQueryRegistryFunction : public QKExpression {
+public:
+    ~QKQueryRegistryFunction() override;
+    int parse(QKScriptTokenizer &tokenizer, bool after_the) override;
+    void eval(QKExecutionContext &context, QKExecValue &r_value) override;
+
+    QKExpression *key = nullptr;
+    QKExpression *type = nullptr;
 };
 
 // "frontscripts" and "backscripts".

@@ -4,7 +4,7 @@
 
 #include "script/function_templates.h"
 
-#include "exec_test_support.h"
+#include "expression_test_support.h"
 #include "script/handler_list.h"
 #include "script/keywords.h"
 #include "script/minimal_operations.h"
@@ -19,33 +19,8 @@
 
 namespace {
 
-// The codes of an error list's text, in order, comma-separated.
-std::string Codes(const std::string &text) {
-    std::istringstream lines(text);
-    std::string line, out;
-    while (std::getline(lines, line))
-        out += (out.empty() ? "" : ",") + line.substr(0, line.find(','));
-    return out;
-}
-
-std::string ParseErrorCodes() {
-    QKStringRef text = nullptr;
-    EXPECT_TRUE(QKparseerrors->copyText(text));
-    std::string native = Native(text);
-    QKValueRelease(text);
-    return Codes(native);
-}
-
-std::string ExecErrorCodes() {
-    return Codes(ExecErrors());
-}
-
-class FunctionTemplateTest : public ExecTest {
+class FunctionTemplateTest : public ExpressionTest {
 protected:
-    void SetUp() override {
-        ExecTest::SetUp();
-        ASSERT_TRUE(QKparseerrors->clear());
-    }
     // A function word's node parsed over the text that follows the word.
     QKExpression *parseFunction(const char *word, const char *rest, bool after_the, int &r_result) {
         const QKKeywordEntry *entry = nullptr;
@@ -56,25 +31,6 @@ protected:
         r_result = node->parse(tokenizer, after_the);
         return node;
     }
-    // An expression of the text, evaluated in a context of no handler.
-    std::string evalText(const char *text, uint32_t &r_status) {
-        start(text);
-        QKExpression *root = nullptr;
-        EXPECT_EQ(1, tokenizer.parseExpression(false, true, root)) << text;
-        QKExecutionContext context;
-        QKExecValue value = kQKExecValueNone;
-        root->eval(context, value);
-        r_status = context.status;
-        std::string out = "<none>";
-        if (value.kind != kQKExecValueKindNone) {
-            QKStringRef string = nullptr;
-            EXPECT_TRUE(context.convertExecValue(value.kind, &value, kQKExecValueKindString, &string));
-            out = Native(string);
-            QKValueRelease(string);
-        }
-        delete root;
-        return out;
-    }
     int parseText(const char *text) {
         start(text);
         QKExpression *root = nullptr;
@@ -82,13 +38,6 @@ protected:
         delete root;
         return result;
     }
-    void start(const char *text) {
-        script.out() = Str(text);
-        ASSERT_TRUE(tokenizer.initForScript(nullptr, &list, script.get()));
-    }
-    Held<QKString> script;
-    QKHandlerList list;
-    QKScriptTokenizer tokenizer;
 };
 
 TEST_F(FunctionTemplateTest, OneParameterParseErrors) {
@@ -203,8 +152,8 @@ TEST_F(FunctionTemplateTest, InstanceTablesMatchTheKeywordTable) {
 
 // An operation whose module is not built answers nothing and records nothing.
 TEST_F(FunctionTemplateTest, MissingOperationsFailCleanly) {
-    for (const char *text : {"the files", "the mouseloc", "shell(\"x\")", "there is a file \"x\"", "the syserror",
-                             "the clickchar"}) {
+    for (const char *text : {"the mouseloc", "fontsizes(\"x\")", "\"k\" is among the keys of the dragdata",
+                             "the syserror", "the clickchar"}) {
         ASSERT_TRUE(QKexecutionerrors->clear());
         uint32_t status = 99;
         EXPECT_EQ(evalText(text, status), "<none>") << text;

@@ -1,0 +1,202 @@
+// The fixed-parameter function classes, one record per function code: form, errors, the
+// kinds and evaluation order of the parameters, and the call that unpacks them into the
+// module's own function. An absent optional parameter is an empty record (0, or null for a
+// reference kind) unless its call names a default.
+
+#include "syntax/function_classes.h"
+
+#include "exec/arrays.h"
+#include "exec/files.h"
+#include "exec/filters.h"
+#include "exec/engine_functions.h"
+#include "exec/math.h"
+#include "exec/strings.h"
+
+#include <iterator>
+
+namespace {
+
+using namespace QKTableKinds;
+
+// A record's address is its payload's (exec_value.h).
+template <typename T> T &QKFixedPayload(QKExecValue &value) {
+    return *reinterpret_cast<T *>(&value);
+}
+
+template <auto F> struct QKFixedCallOf;
+template <typename R, void (*F)(QKExecutionContext &, R &)> struct QKFixedCallOf<F> {
+    static void call(QKExecutionContext &ctx, QKExecValue *, uint32_t, QKExecValue &r) {
+        F(ctx, QKFixedPayload<R>(r));
+    }
+};
+template <typename A, typename R, void (*F)(QKExecutionContext &, A, R &)> struct QKFixedCallOf<F> {
+    static void call(QKExecutionContext &ctx, QKExecValue *p, uint32_t, QKExecValue &r) {
+        F(ctx, QKFixedPayload<A>(p[0]), QKFixedPayload<R>(r));
+    }
+};
+template <typename A, typename B, typename R, void (*F)(QKExecutionContext &, A, B, R &)> struct QKFixedCallOf<F> {
+    static void call(QKExecutionContext &ctx, QKExecValue *p, uint32_t, QKExecValue &r) {
+        F(ctx, QKFixedPayload<A>(p[0]), QKFixedPayload<B>(p[1]), QKFixedPayload<R>(r));
+    }
+};
+template <typename A, typename B, typename C, typename R, void (*F)(QKExecutionContext &, A, B, C, R &)>
+struct QKFixedCallOf<F> {
+    static void call(QKExecutionContext &ctx, QKExecValue *p, uint32_t, QKExecValue &r) {
+        F(ctx, QKFixedPayload<A>(p[0]), QKFixedPayload<B>(p[1]), QKFixedPayload<C>(p[2]), QKFixedPayload<R>(r));
+    }
+};
+template <auto F> constexpr QKFixedFunctionCall QKCall = QKFixedCallOf<F>::call;
+
+// The first call with all `Count` parameters, the second without the optional one.
+template <QKFixedFunctionCall Full, QKFixedFunctionCall Short, uint32_t Count>
+void QKFixedCallEither(QKExecutionContext &ctx, QKExecValue *p, uint32_t count, QKExecValue &r) {
+    (count >= Count ? Full : Short)(ctx, p, count, r);
+}
+
+// An absent string parameter taken as the given text.
+template <QKFixedFunctionCall Call, uint32_t Index>
+void QKFixedCallWithDefaultNative(QKExecutionContext &ctx, QKExecValue *p, uint32_t count, QKExecValue &r) {
+    if (count > Index) {
+        Call(ctx, p, count, r);
+        return;
+    }
+    QKExecValue own[kQKFixedFunctionParamLimit] = {p[0], p[1], p[2]};
+    if (!QKStringCreateWithCString("native", own[Index].stringref)) {
+        ctx.status = kQKExecutionStatusError;
+        return;
+    }
+    Call(ctx, own, Index + 1, r);
+    QKValueRelease(own[Index].stringref);
+}
+
+// The Strings module takes the encoding first.
+void QKFixedTextDecode(QKExecutionContext &ctx, QKDataRef data, QKStringRef encoding, QKStringRef &r_text) {
+    QKStringsEvalTextDecode(ctx, encoding, data, r_text);
+}
+void QKFixedTextEncode(QKExecutionContext &ctx, QKStringRef text, QKStringRef encoding, QKDataRef &r_data) {
+    QKStringsEvalTextEncode(ctx, encoding, text, r_data);
+}
+// An absent version is the empty text.
+void QKFixedArrayEncode(QKExecutionContext &ctx, QKArrayRef array, QKStringRef version, QKDataRef &r_data) {
+    QKArraysEvalArrayEncode(ctx, array, version != nullptr ? version : kQKEmptyString, r_data);
+}
+
+// unidecode: the UTF-16 data as a string, or converted to the language's encoding as data.
+void QKFixedUniDecode(QKExecutionContext &ctx, QKDataRef data, QKValueRef &r_value) {
+    QKStringRef text = nullptr;
+    QKFiltersEvalUniDecode(ctx, data, text);
+    r_value = text;
+}
+void QKFixedUniDecodeWithLanguage(QKExecutionContext &ctx, QKDataRef data, QKNameRef language, QKValueRef &r_value) {
+    QKDataRef converted = nullptr;
+    QKFiltersEvalUniDecodeWithLanguage(ctx, data, language, converted);
+    r_value = converted;
+}
+// uniencode: the value's text as UTF-16, or its bytes converted from the language's encoding.
+constexpr uint16_t kQKExecErrorUniEncodeValue = 611;
+void QKFixedUniEncode(QKExecutionContext &ctx, QKValueRef value, QKDataRef &r_data) {
+    QKStringRef text = nullptr;
+    if (!ctx.convertToString(value, text)) {
+        ctx.legacyThrow(kQKExecErrorUniEncodeValue);
+        return;
+    }
+    QKFiltersEvalUniEncode(ctx, text, r_data);
+    QKValueRelease(text);
+}
+void QKFixedUniEncodeWithLanguage(QKExecutionContext &ctx, QKValueRef value, QKNameRef language, QKDataRef &r_data) {
+    QKDataRef bytes = nullptr;
+    if (!ctx.convertToData(value, bytes)) {
+        ctx.legacyThrow(kQKExecErrorUniEncodeValue);
+        return;
+    }
+    QKFiltersEvalUniEncodeWithLanguage(ctx, bytes, language, r_data);
+    QKValueRelease(bytes);
+}
+
+} // namespace
+
+#define QK_FIXED(c, w, f, pe, k0, k1, k2, e0, e1, e2, o0, o1, o2, ak, m, ms, fn)                                        \
+    {.code = c,                                                                                                        \
+     .words = w,                                                                                                       \
+     .form = f,                                                                                                        \
+     .parse_error = pe,                                                                                                \
+     .kinds = {k0, k1, k2},                                                                                            \
+     .errors = {e0, e1, e2},                                                                                           \
+     .order = {o0, o1, o2},                                                                                            \
+     .answer_kind = ak,                                                                                                \
+     .method = m,                                                                                                      \
+     .method_short = ms,                                                                                               \
+     .call = fn}
+// Needle, haystack, chunks to skip (0 when absent).
+#define QK_OFFSET(c, w, m, k, fn)                                                                                      \
+    QK_FIXED(c, w, kQKFunctionFormP23, 258, k, k, kUnsigned, 365, 366, 364, 0, 1, 2, kUnsigned, m, nullptr, QKCall<fn>)
+#define QK_TWO(c, w, pe, k0, k1, e0, e1, ak, m, fn)                                                                    \
+    QK_FIXED(c, w, kQKFunctionFormP2, pe, k0, k1, 0, e0, e1, 0, 0, 1, 2, ak, m, nullptr, fn)
+
+extern constexpr QKFixedFunctionInfo kQKFixedFunctions[] = {
+    QK_TWO(5, "annuity", 10, kDouble, kDouble, 19, 18, kDouble, "Math.Annuity", QKCall<QKMathEvalAnnuity>),
+    QK_TWO(9, "atan2", 22, kDouble, kDouble, 31, 32, kDouble, "Math.Atan2", QKCall<QKMathEvalAtan2>),
+    // Evaluated target base first, then source base, then the value.
+    QK_FIXED(12, "baseconvert", kQKFunctionFormP3, 27, kString, kUnsigned, kUnsigned, 40, 41, 39, 2, 1, 0, kString,
+             "Math.BaseConvert", nullptr, QKCall<QKMathEvalBaseConvert>),
+    QK_OFFSET(19, "byteoffset", "Strings.ByteOffset", kData, QKStringsEvalByteOffset),
+    QK_OFFSET(37, "codepointoffset", "Strings.CodepointOffset", kString, QKStringsEvalCodepointOffset),
+    QK_OFFSET(38, "codeunitoffset", "Strings.CodeunitOffset", kString, QKStringsEvalCodeunitOffset),
+    QK_FIXED(40, "cmdargs commandarguments", kQKFunctionFormP01, 122, kInteger, 0, 0, 862, 0, 0, 0, 1, 2, kValue,
+             "Engine.CommandArgumentAtIndex", "Engine.CommandArguments",
+             (QKFixedCallEither<QKCall<QKEngineEvalCommandArgumentAtIndex>, QKCall<QKEngineEvalCommandArguments>, 1>)),
+    QK_FIXED(42, "cmdname commandname", kQKFunctionFormN, 141, 0, 0, 0, 0, 0, 0, 0, 1, 2, kString,
+             "Engine.CommandName", nullptr, QKCall<QKEngineEvalCommandName>),
+    QK_TWO(44, "compound", 55, kDouble, kDouble, 113, 113, kDouble, "Math.Compound", QKCall<QKMathEvalCompound>),
+    // Minimal form: the Text module is not built; the operations fail cleanly.
+    QK_FIXED(75, "fontnames", kQKFunctionFormT01, 137, kString, 0, 0, 214, 0, 0, 0, 1, 2, kString, "Text.FontNames",
+             nullptr, nullptr),
+    QK_TWO(77, "fontstyles", 139, kString, kUnsigned, 216, 217, kString, "Text.FontStyles", nullptr),
+    QK_OFFSET(102, "itemoffset", "Strings.ItemOffset", kString, QKStringsEvalItemOffset),
+    QK_OFFSET(107, "lineoffset", "Strings.LineOffset", kString, QKStringsEvalLineOffset),
+    QK_TWO(120, "matrixmultiply", 238, kArray, kArray, 304, 304, kArray, "Arrays.MatrixMultiply",
+           QKCall<QKArraysEvalMatrixMultiply>),
+    // Minimal form: the Multimedia module is not built; the operation fails cleanly.
+    QK_FIXED(122, "mcisendstring", kQKFunctionFormT1, 240, kString, 0, 0, 307, 0, 0, 0, 1, 2, kString,
+             "Multimedia.MCISendString", nullptr, nullptr),
+    // Minimal form: the Interface module is not built; the operation fails cleanly.
+    QK_FIXED(132, "mouse", kQKFunctionFormT01, 246, kUnsigned, 0, 0, 323, 0, 0, 0, 1, 2, kName, "Interface.Mouse",
+             nullptr, nullptr),
+    QK_OFFSET(152, "offset", "Strings.Offset", kString, QKStringsEvalOffset),
+    QK_OFFSET(161, "paragraphoffset", "Strings.ParagraphOffset", kString, QKStringsEvalParagraphOffset),
+    QK_FIXED(178, "replacetext", kQKFunctionFormP3, 342, kString, kString, kString, 502, 501, 502, 0, 1, 2, kString,
+             "Strings.ReplaceText", nullptr, QKCall<QKStringsEvalReplaceText>),
+    QK_FIXED(180, "round", kQKFunctionFormP12, 354, kDouble, kDouble, 0, 469, 469, 0, 0, 1, 2, kDouble,
+             "Math.RoundToPrecision", "Math.Round",
+             (QKFixedCallEither<QKCall<QKMathEvalRoundToPrecision>, QKCall<QKMathEvalRound>, 2>)),
+    QK_OFFSET(200, "sentenceoffset", "Strings.SentenceOffset", kString, QKStringsEvalSentenceOffset),
+    // Key, value and type as strings; without a type, the registry's string type.
+    QK_FIXED(201, "setregistry", kQKFunctionFormP23, 376, kString, kString, kString, 537, 537, 537, 0, 1, 2, kBool,
+             "Files.SetRegistryWithType", "Files.SetRegistry",
+             (QKFixedCallEither<QKCall<QKFilesEvalSetRegistryWithType>, QKCall<QKFilesEvalSetRegistry>, 3>)),
+    QK_FIXED(214, "statround", kQKFunctionFormP12, 354, kDouble, kDouble, 0, 469, 469, 0, 0, 1, 2, kDouble,
+             "Math.StatRoundToPrecision", "Math.StatRound",
+             (QKFixedCallEither<QKCall<QKMathEvalStatRoundToPrecision>, QKCall<QKMathEvalStatRound>, 2>)),
+    QK_FIXED(233, "textdecode", kQKFunctionFormP12, 542, kData, kString, 0, 832, 833, 0, 0, 1, 2, kString,
+             "Strings.TextDecode", nullptr, (QKFixedCallWithDefaultNative<QKCall<QKFixedTextDecode>, 1>)),
+    QK_FIXED(234, "textencode", kQKFunctionFormP12, 543, kString, kString, 0, 835, 836, 0, 0, 1, 2, kData,
+             "Strings.TextEncode", nullptr, (QKFixedCallWithDefaultNative<QKCall<QKFixedTextEncode>, 1>)),
+    // Minimal form: the Interface module is not built; the operations fail cleanly.
+    QK_FIXED(240, "currentwindow topstack topwindow", kQKFunctionFormP01, 421, kUnsigned, 0, 0, 598, 0, 0, 0, 1, 2,
+             kString, "Interface.TopStackOf", "Interface.TopStack", nullptr),
+    QK_OFFSET(242, "truewordoffset", "Strings.TrueWordOffset", kString, QKStringsEvalTrueWordOffset),
+    QK_FIXED(245, "unidecode", kQKFunctionFormP12, 432, kData, kName, 0, 609, 608, 0, 0, 1, 2, kValue,
+             "Filters.UniDecode", nullptr,
+             (QKFixedCallEither<QKCall<QKFixedUniDecodeWithLanguage>, QKCall<QKFixedUniDecode>, 2>)),
+    QK_FIXED(246, "uniencode", kQKFunctionFormP12, 432, kValue, kName, 0, 611, 610, 0, 0, 1, 2, kData,
+             "Filters.UniEncode", nullptr,
+             (QKFixedCallEither<QKCall<QKFixedUniEncodeWithLanguage>, QKCall<QKFixedUniEncode>, 2>)),
+    QK_OFFSET(257, "segmentoffset wordoffset", "Strings.WordOffset", kString, QKStringsEvalWordOffset),
+    QK_FIXED(261, "arrayencode", kQKFunctionFormP12, 477, kArray, kString, 0, 669, 669, 0, 0, 1, 2, kData,
+             "Arrays.ArrayEncode", nullptr, QKCall<QKFixedArrayEncode>),
+    QK_TWO(270, "normalizetext", 544, kString, kString, 839, 838, kString, "Strings.NormalizeText",
+           QKCall<QKStringsEvalNormalizeText>),
+    QK_TWO(271, "codepointproperty", 545, kString, kString, 840, 841, kValue, "Strings.CodepointProperty",
+           QKCall<QKStringsEvalCodepointProperty>),
+};
+extern constexpr uint32_t kQKFixedFunctionCount = std::size(kQKFixedFunctions);
