@@ -3,6 +3,7 @@
 #include "exec/graphics.h"
 
 #include "exec/secure_mode.h"
+#include "kernel/colors.h"
 #include "kernel/display.h"
 #include "kernel/globals.h"
 #include "platform/services/resolved_paths.h"
@@ -170,12 +171,11 @@ void QKGraphicsExecPrepareImageFile(QKExecutionContext &, QKStringRef path) {
 // below the first pattern id as the id less this base.
 constexpr uint32_t kToolImageIdBase = 100;
 
-// Minimal form: the display's colour operations (issue 'Windows display object ...') are
-// not built; this is the base conversion from channels the engine uses until they are (the
-// top byte set, 8 bits of each channel).
+// A colour of the channels, its pixel by the kernel's conversion from channels.
 static QKColor ColorWithPixel(uint16_t red, uint16_t green, uint16_t blue) {
-    uint32_t pixel = 0xFF000000u | uint32_t(red >> 8) << 16 | uint32_t(green >> 8) << 8 | uint32_t(blue >> 8);
-    return QKColor{.pixel = pixel, .red = red, .green = green, .blue = blue, .flags = 0};
+    QKColor color{.pixel = 0, .red = red, .green = green, .blue = blue, .flags = 0};
+    QKColorPixelFromChannels(color);
+    return color;
 }
 
 void QKGraphicsExecResetPaint(QKExecutionContext &) {
