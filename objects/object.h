@@ -37,6 +37,7 @@ class QKObjectOutputStream;
 class QKObjectHandle;
 class QKObjectVisitor;
 class QKExecutionContext;
+struct QKExecValue;
 class QKParentScript;
 class QKParentScriptUse;
 struct QKDeletionPool;
@@ -460,6 +461,11 @@ public:
     // The value (one reference) or "Error parsing expression\n" with the context's status 0.
     void evalExpression(QKExecutionContext &ctx, QKStringRef text, QKValueRef &r_value);
     bool setPropertyFromString(uint32_t property_id, QKStringRef value);
+    // Custom properties (object_custom_properties.cpp): set names the property set (the
+    // empty name for the active one); getProp and setProp are sent first. A failure leaves
+    // the context at error.
+    bool getCustomPropertyValue(QKExecutionContext &ctx, QKNameRef set, QKNameRef name, QKExecValue &r_value);
+    bool setCustomPropertyValue(QKExecutionContext &ctx, QKNameRef set, QKNameRef name, QKExecValue &x_value);
     void reportScriptError();
     void sendMessageNotification(uint8_t kind, QKNameRef name, bool handled);
     // Marks the object's first entry in the list that is not marked yet; false when there

@@ -126,6 +126,18 @@ public:
     // The number of chunks of a type in the chunk's value.
     bool count(QKExecutionContext &context, int32_t type, int32_t qualifier, uint32_t &r_count);
 
+    // Object resolution and property access (chunk_objects.cpp). The object and part (the
+    // card id, 0 for none) the chunk names; false, with the context at error, when none.
+    bool getObject(QKExecutionContext &context, bool eval_sources, QKObject *&r_object, uint32_t &r_part);
+    // The whole object a custom property belongs to (90 for a text chunk).
+    bool getObjectForCustomProperty(QKExecutionContext &context, QKObject *&r_object, uint32_t &r_part);
+    // A built-in property of the object or text range the chunk names; key is the array
+    // key (the empty name for none). Errors 65, 348 and 361 are the node's.
+    bool getProperty(QKExecutionContext &context, uint32_t which, QKNameRef key, bool effective,
+                     QKExecValue &r_value);
+    bool setProperty(QKExecutionContext &context, uint32_t which, QKNameRef key, bool effective,
+                     QKExecValue &x_value);
+
     bool hasTextPart() const { return smallestTextLevel() != 0; }
     bool isKeyOnly() const { return m_variable != nullptr && m_source == nullptr && !hasTextPart(); }
     bool hasVariableText() const { return m_variable != nullptr && hasTextPart(); }

@@ -236,6 +236,17 @@ static const QKPropertyInfo *QKPropertyFindGlobal(uint32_t which, bool effective
     return info;
 }
 
+// An error of this node at its own position; the command's errors after it stand at the
+// statement's.
+static void QKPropertyThrowAt(QKExecutionContext &context, const QKProperty &node, uint16_t error) {
+    uint16_t line = context.line, column = context.column;
+    context.line = node.line;
+    context.column = node.column;
+    context.legacyThrow(error);
+    context.line = line;
+    context.column = column;
+}
+
 void QKProperty::eval(QKExecutionContext &context, QKExecValue &r_value) {
     context.line = line;
     context.column = column;
@@ -252,8 +263,8 @@ void QKProperty::eval(QKExecutionContext &context, QKExecValue &r_value) {
         return;
     }
     if (target != nullptr) {
-        // Minimal form: properties of objects (QKChunk::getProperty) are not built and fail.
-        context.legacyThrow(kQKExecErrorPropertyGet);
+        if (!target->getProperty(context, which, kQKEmptyName, effective, r_value))
+            QKPropertyThrowAt(context, *this, kQKExecErrorPropertyGet);
         return;
     }
     const QKPropertyInfo *info = QKPropertyFindGlobal(which, effective);
@@ -263,17 +274,6 @@ void QKProperty::eval(QKExecutionContext &context, QKExecValue &r_value) {
     }
     if (!QKExecFetchProperty(context, *info, nullptr, r_value))
         context.status = kQKExecutionStatusError;
-}
-
-// An error of this node at its own position; the command's errors after it stand at the
-// statement's.
-static void QKPropertyThrowAt(QKExecutionContext &context, const QKProperty &node, uint16_t error) {
-    uint16_t line = context.line, column = context.column;
-    context.line = node.line;
-    context.column = node.column;
-    context.legacyThrow(error);
-    context.line = line;
-    context.column = column;
 }
 
 void QKProperty::set(QKExecutionContext &context, QKExecValue &x_value) {
@@ -288,8 +288,10 @@ void QKProperty::set(QKExecutionContext &context, QKExecValue &x_value) {
             QKPropertyThrowAt(context, *this, kQKExecErrorPropertyNoGlobalToSet);
         else if (!QKExecStoreProperty(context, *info, nullptr, x_value))
             context.status = kQKExecutionStatusError;
+    } else if (count_type == 0) {
+        if (!target->setProperty(context, which, kQKEmptyName, effective, x_value))
+            QKPropertyThrowAt(context, *this, kQKExecErrorPropertySet);
     } else {
-        // Minimal form: properties of objects (QKChunk::setProperty) are not built and fail.
         QKPropertyThrowAt(context, *this, kQKExecErrorPropertySet);
     }
     QKExecValueClear(x_value);
