@@ -147,6 +147,11 @@ void QKFilesEvalAliasReference(QKExecutionContext &ctx, QKStringRef alias, QKStr
 // empty text when the folder cannot be listed.
 void QKFilesEvalFiles(QKExecutionContext &ctx, QKStringRef &r_list);
 void QKFilesEvalDirectories(QKExecutionContext &ctx, QKStringRef &r_list);
+// The property forms: "the files", "the folders" and their detailed ("long") listings.
+void QKFilesGetFiles(QKExecutionContext &ctx, QKStringRef &r_list);
+void QKFilesGetFolders(QKExecutionContext &ctx, QKStringRef &r_list);
+void QKFilesGetDetailedFiles(QKExecutionContext &ctx, QKStringRef &r_list);
+void QKFilesGetDetailedFolders(QKExecutionContext &ctx, QKStringRef &r_list);
 // The "engine", "home", "documents", "desktop" and "temporary" folders.
 void QKFilesGetNamedFolder(QKExecutionContext &ctx, const char *name, QKStringRef &r_path);
 // The resource operations: this platform has none ("not supported", the empty text).

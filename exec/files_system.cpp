@@ -678,3 +678,23 @@ void QKFilesSetUMask(QKExecutionContext &, uint32_t mask) {
     if (QKSystemServices *services = Services())
         services->umask(mask);
 }
+
+void QKFilesGetFiles(QKExecutionContext &ctx, QKStringRef &r_list) {
+    QKFilesEvalFiles(ctx, r_list);
+}
+
+void QKFilesGetFolders(QKExecutionContext &ctx, QKStringRef &r_list) {
+    QKFilesEvalDirectories(ctx, r_list);
+}
+
+// Minimal form: the detailed listings are not built yet (issue 'Files module ...'); they
+// fail through the context.
+void QKFilesGetDetailedFiles(QKExecutionContext &ctx, QKStringRef &r_list) {
+    r_list = nullptr;
+    ctx.status = kQKExecutionStatusError;
+}
+
+void QKFilesGetDetailedFolders(QKExecutionContext &ctx, QKStringRef &r_list) {
+    r_list = nullptr;
+    ctx.status = kQKExecutionStatusError;
+}
