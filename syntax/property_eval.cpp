@@ -161,7 +161,7 @@ void QKProperty::eval(QKExecutionContext &context, QKExecValue &r_value) {
         if (!findGlobal(context, info, key))
             return;
         if (info == nullptr || info->getter == nullptr)
-            context.legacyThrow(kQKExecErrorPropertyGet);
+            QKPropertyThrowAt(context, *this, kQKExecErrorPropertyGet);
         else if (!QKExecFetchProperty(context, *info, QKPropertyHasKey(key) ? key : nullptr, r_value))
             context.status = kQKExecutionStatusError;
         QKPropertyReleaseName(key);
