@@ -13,6 +13,7 @@
 
 class QKChunk;
 class QKObject;
+struct QKPropertyTarget;
 
 // Parse errors.
 enum : uint16_t {
@@ -109,6 +110,7 @@ private:
     void evalFunction(QKExecutionContext &context, QKExecValue &r_value);
     bool findGlobal(QKExecutionContext &context, const QKPropertyInfo *&r_info, QKNameRef &r_key);
     bool resolveName(QKExecutionContext &context, uint32_t &r_which, QKNameRef &r_name, QKNameRef &r_key);
+    bool resolveTarget(QKExecutionContext &context, QKPropertyTarget &r_access);
     bool getObjectProperty(QKExecutionContext &context, QKExecValue &r_value);
     bool setObjectProperty(QKExecutionContext &context, QKExecValue &x_value);
 };

@@ -270,26 +270,40 @@ bool QKProperty::resolveName(QKExecutionContext &context, uint32_t &r_which, QKN
     return true;
 }
 
-bool QKProperty::getObjectProperty(QKExecutionContext &context, QKExecValue &r_value) {
-    uint32_t id;
-    QKNameRef name, key;
-    if (!resolveName(context, id, name, key))
-        return false;
-    bool done;
-    if (name != nullptr) {
-        // With a key the name is the property set and the key the property; without one
-        // the property of the object's active set.
-        QKObject *object;
-        uint32_t part;
-        bool keyed = QKPropertyHasKey(key);
-        done = target->getObjectForCustomProperty(context, object, part) &&
-               object->getCustomPropertyValue(context, keyed ? name : kQKEmptyName, keyed ? key : name, r_value);
-    } else {
-        done = target->getProperty(context, id, key != nullptr ? key : kQKEmptyName, effective, r_value);
+// The parts of an object property access, resolved: a built-in id and key, or a custom
+// property's object with its set (empty for the active one) and name.
+struct QKPropertyTarget {
+    uint32_t id = 0;
+    QKNameRef name = nullptr, key = nullptr;
+    QKObject *object = nullptr;
+
+    ~QKPropertyTarget() {
+        QKPropertyReleaseName(name);
+        QKPropertyReleaseName(key);
     }
-    QKPropertyReleaseName(name);
-    QKPropertyReleaseName(key);
-    return done;
+    QKNameRef keyOrEmpty() const { return key != nullptr ? key : kQKEmptyName; }
+    QKNameRef customSet() const { return QKPropertyHasKey(key) ? name : kQKEmptyName; }
+    QKNameRef customName() const { return QKPropertyHasKey(key) ? key : name; }
+};
+
+// The name is resolved at the node's position; a custom property needs a whole object.
+bool QKProperty::resolveTarget(QKExecutionContext &context, QKPropertyTarget &r_access) {
+    {
+        QKPropertyAtNode at(context, *this);
+        if (!resolveName(context, r_access.id, r_access.name, r_access.key))
+            return false;
+    }
+    uint32_t part;
+    return r_access.name == nullptr || target->getObjectForCustomProperty(context, r_access.object, part);
+}
+
+bool QKProperty::getObjectProperty(QKExecutionContext &context, QKExecValue &r_value) {
+    QKPropertyTarget access;
+    if (!resolveTarget(context, access))
+        return false;
+    if (access.object != nullptr)
+        return access.object->getCustomPropertyValue(context, access.customSet(), access.customName(), r_value);
+    return target->getProperty(context, access.id, access.keyOrEmpty(), effective, r_value);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -320,30 +334,15 @@ void QKProperty::set(QKExecutionContext &context, QKExecValue &x_value) {
     QKExecValueClear(x_value);
 }
 
-// Consumes the value whatever the outcome; nothing is written on failure.
+// Nothing is written on failure; set releases what is left of the value.
 bool QKProperty::setObjectProperty(QKExecutionContext &context, QKExecValue &x_value) {
-    uint32_t id;
-    QKNameRef name, key;
-    bool resolved;
-    {
-        QKPropertyAtNode at(context, *this);
-        resolved = resolveName(context, id, name, key);
-    }
-    if (!resolved)
+    QKPropertyTarget access;
+    if (!resolveTarget(context, access))
         return false;
-    bool done;
-    if (name != nullptr) {
-        QKObject *object;
-        uint32_t part;
-        bool keyed = QKPropertyHasKey(key);
-        done = target->getObjectForCustomProperty(context, object, part) &&
-               object->setCustomPropertyValue(context, keyed ? name : kQKEmptyName, keyed ? key : name, x_value);
-        if (done)
-            object->markChanged(kQKPropertyWhichCustom);
-    } else {
-        done = target->setProperty(context, id, key != nullptr ? key : kQKEmptyName, effective, x_value);
-    }
-    QKPropertyReleaseName(name);
-    QKPropertyReleaseName(key);
-    return done;
+    if (access.object == nullptr)
+        return target->setProperty(context, access.id, access.keyOrEmpty(), effective, x_value);
+    if (!access.object->setCustomPropertyValue(context, access.customSet(), access.customName(), x_value))
+        return false;
+    access.object->markChanged(kQKPropertyWhichCustom);
+    return true;
 }
