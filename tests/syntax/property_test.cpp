@@ -168,3 +168,32 @@ TEST_F(PropertyParseTest, ExplicitVariablesRefuseAnUndeclaredPropertyWord) {
 }
 
 } // namespace
+
+namespace {
+
+// A property named by a text: the name before the first bracket, the key up to the last
+// character; a text whose first bracket is its last character has the empty key.
+TEST(PropertyNameAndKey, Split) {
+    const struct {
+        const char *text, *name, *key; // key null: none
+    } cases[] = {
+        {"cFoo", "cFoo", nullptr},     {"cSet[cKey]", "cSet", "cKey"}, {"foo[", "foo", ""},
+        {"foo[]", "foo", ""},          {"[k]", "", "k"},               {"a[b[c]]", "a", "b[c]"},
+        {"", "", nullptr},
+    };
+    for (const auto &c : cases) {
+        Held<QKString> text(Str(c.text));
+        QKNameRef name = nullptr, key = nullptr;
+        ASSERT_TRUE(QKPropertySplitNameAndKey(text.get(), name, key)) << c.text;
+        EXPECT_EQ(c.name, Native(QKNameGetString(name))) << c.text;
+        EXPECT_EQ(c.key != nullptr, key != nullptr) << c.text;
+        if (c.key != nullptr && key != nullptr) {
+            EXPECT_EQ(c.key, Native(QKNameGetString(key))) << c.text;
+        }
+        QKValueRelease(name);
+        if (key != nullptr)
+            QKValueRelease(key);
+    }
+}
+
+} // namespace
