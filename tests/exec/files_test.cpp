@@ -146,6 +146,14 @@ protected:
         QKValueRelease(list);
         return out;
     }
+    // A listing's text; "null" when it gave none.
+    std::string listing(void (*list)(QKExecutionContext &, QKStringRef &)) {
+        QKStringRef text = nullptr;
+        list(ctx, text);
+        std::string out = text != nullptr ? WorldText(text) : "null";
+        QKValueRelease(text);
+        return out;
+    }
     std::string disk(const char *leaf) {
         std::ifstream in(folder / leaf, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -394,16 +402,10 @@ TEST_F(Files, ListingsNameTheFilesOrTheFoldersOfTheCurrentFolder) {
     put("b.txt", "");
     put("a.txt", "");
     std::filesystem::create_directory(folder / "sub");
-    QKStringRef list = nullptr;
-    QKFilesEvalFiles(ctx, list);
-    EXPECT_EQ("a.txt\nb.txt", WorldText(list));
-    QKValueRelease(list);
-    QKFilesEvalDirectories(ctx, list);
-    EXPECT_EQ("..\nsub", WorldText(list));
-    QKValueRelease(list);
+    EXPECT_EQ("a.txt\nb.txt", listing(QKFilesEvalFiles));
+    EXPECT_EQ("..\nsub", listing(QKFilesEvalDirectories));
     QKSecureModeForbidAll();
-    QKFilesEvalFiles(ctx, list);
-    EXPECT_EQ(nullptr, list);
+    EXPECT_EQ("null", listing(QKFilesEvalFiles));
     EXPECT_EQ(679u, QKTestLastExecutionError());
 }
 
@@ -414,44 +416,29 @@ TEST_F(Files, DetailedListingsGiveEncodedNamesSizesTimesAndPermissions) {
     std::filesystem::permissions(folder / "ro.txt", std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::remove);
     std::filesystem::create_directory(folder / "sub");
-    QKStringRef list = nullptr;
-    QKFilesGetDetailedFiles(ctx, list);
     EXPECT_EQ("a+b.txt,3,,4102444800,4102444801,4102444802,,,,777,\n"
               "%C3%A9.txt,5,,4102444800,4102444801,4102444802,,,,777,\n"
               "ro.txt,0,,4102444800,4102444801,4102444802,,,,555,",
-              WorldText(list));
-    QKValueRelease(list);
-    QKFilesGetDetailedFolders(ctx, list);
-    EXPECT_EQ("..\nsub,0,,4102444800,4102444801,4102444802,,,,777,", WorldText(list));
-    QKValueRelease(list);
-    QKFilesGetFolders(ctx, list);
-    EXPECT_EQ("..\nsub", WorldText(list));
-    QKValueRelease(list);
+              listing(QKFilesGetDetailedFiles));
+    EXPECT_EQ("..\nsub,0,,4102444800,4102444801,4102444802,,,,777,", listing(QKFilesGetDetailedFolders));
+    EXPECT_EQ("..\nsub", listing(QKFilesGetFolders));
     EXPECT_EQ(kQKExecutionStatusNormal, ctx.status);
 }
 
 TEST_F(Files, AFolderThatCannotBeListedFailsThePropertyAndEmptiesTheFunction) {
     services.listable = false;
-    QKStringRef list = nullptr;
-    QKFilesEvalDirectories(ctx, list);
-    EXPECT_EQ("", WorldText(list));
-    QKValueRelease(list);
+    EXPECT_EQ("", listing(QKFilesEvalDirectories));
     EXPECT_EQ(kQKExecutionStatusNormal, ctx.status);
-    const std::vector<void (*)(QKExecutionContext &, QKStringRef &)> properties = {
-        QKFilesGetFiles, QKFilesGetFolders, QKFilesGetDetailedFiles, QKFilesGetDetailedFolders};
-    for (auto property : properties) {
+    for (auto property : {QKFilesGetFiles, QKFilesGetFolders, QKFilesGetDetailedFiles, QKFilesGetDetailedFolders}) {
         ctx.status = kQKExecutionStatusNormal;
-        list = nullptr;
-        property(ctx, list);
-        EXPECT_EQ(nullptr, list);
+        EXPECT_EQ("null", listing(property));
         EXPECT_EQ(kQKExecutionStatusError, ctx.status);
     }
     // Refused by secure mode, the property is refused by the disk check itself.
     services.listable = true;
     ctx.status = kQKExecutionStatusNormal;
     QKSecureModeForbidAll();
-    QKFilesGetDetailedFiles(ctx, list);
-    EXPECT_EQ(nullptr, list);
+    EXPECT_EQ("null", listing(QKFilesGetDetailedFiles));
     EXPECT_EQ(679u, QKTestLastExecutionError());
 }
 
