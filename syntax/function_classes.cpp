@@ -67,6 +67,8 @@ int QKFixedFunction::parse(QKScriptTokenizer &tokenizer, bool after_the) {
     case kQKFunctionFormP2: parsed = getTwoParams(tokenizer, params); break;
     case kQKFunctionFormP23: parsed = getTwoOrThreeParams(tokenizer, params); break;
     case kQKFunctionFormP3: parsed = getThreeParams(tokenizer, params); break;
+    case kQKFunctionFormP45: parsed = getFourOrFiveParams(tokenizer, params); break;
+    case kQKFunctionFormP6: parsed = getSixParams(tokenizer, params); break;
     }
     if (parsed == 0)
         QKParseErrorAtToken(m_info->parse_error, tokenizer);
@@ -74,16 +76,17 @@ int QKFixedFunction::parse(QKScriptTokenizer &tokenizer, bool after_the) {
 }
 
 void QKFixedFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
-    QKExecValue values[kQKFixedFunctionParamLimit] = {kQKExecValueNone, kQKExecValueNone, kQKExecValueNone};
+    QKExecValue values[kQKFixedFunctionParamLimit];
+    for (QKExecValue &value : values)
+        value = kQKExecValueNone;
     uint32_t count = 0;
     while (count < kQKFixedFunctionParamLimit && params[count] != nullptr)
         count++;
     bool evaluated = true;
-    for (uint32_t i = 0; i < kQKFixedFunctionParamLimit && evaluated; i++) {
-        uint8_t index = m_info->order[i];
-        if (index < count)
-            evaluated = QKTemplateEvalOperand(context, params[index], m_info->kinds[index], m_info->errors[index],
-                                              values[index]);
+    for (uint32_t i = 0; i < count && evaluated; i++) {
+        uint32_t index = m_info->last_first ? count - 1 - i : i;
+        evaluated = QKTemplateEvalOperand(context, params[index], m_info->kinds[index], m_info->errors[index],
+                                          values[index]);
     }
     if (evaluated) {
         if (m_info->call == nullptr) {

@@ -19,6 +19,32 @@
 
 class QKParameter;
 
+// The evaluated parameters of a list class, in order: count values, each one reference,
+// released with the record.
+struct QKFunctionParams {
+    QKValueRef *values = nullptr;
+    uint32_t count = 0;
+
+    QKFunctionParams() = default;
+    ~QKFunctionParams();
+    QKFunctionParams(const QKFunctionParams &) = delete;
+    QKFunctionParams &operator=(const QKFunctionParams &) = delete;
+    // Every parameter of the list as a value, stopping at the first that fails (error
+    // added); the values made so far stay counted.
+    bool evaluate(QKExecutionContext &ctx, QKParameter *first, uint16_t error);
+};
+
+// Execution error of a value that is not a number among the statistics' arguments.
+constexpr uint16_t kQKExecErrorStatisticsArgument = 220;
+
+// The numbers of a statistics function's arguments into a new array (freed with
+// QKMemoryDeleteArray): no arguments give none; a single argument gives the elements of
+// its array, or else the comma-separated items of its text (an empty item is 0, an empty
+// text none); two or more give each argument as a number. False after adding 220 when an
+// argument does not evaluate or a value is no number.
+bool QKStatisticsFunctionCollectNumbers(QKParameter *params, QKExecutionContext &ctx, double *&r_numbers,
+                                        uint32_t &r_count);
+
 class QKUnbuiltFunction : public QKExpression {
 public:
     int parse(QKScriptTokenizer &tokenizer, bool after_the) override;
@@ -32,7 +58,7 @@ public:
 // The parameter lists of the fixed-parameter classes: after "the", nothing (N, T01, T1),
 // "of" and a full expression or nothing (P01), "of" and one operand (P12); otherwise in
 // parentheses, none (N), none or one (P01, T01), exactly one (T1), one or two (P12),
-// exactly two (P2), two or three (P23), exactly three (P3).
+// exactly two (P2), two or three (P23), exactly three (P3), four or five (P45), six (P6).
 enum QKFixedFunctionForm : uint8_t {
     kQKFunctionFormN,
     kQKFunctionFormP01,
@@ -42,9 +68,11 @@ enum QKFixedFunctionForm : uint8_t {
     kQKFunctionFormP2,
     kQKFunctionFormP23,
     kQKFunctionFormP3,
+    kQKFunctionFormP45,
+    kQKFunctionFormP6,
 };
 
-constexpr uint32_t kQKFixedFunctionParamLimit = 3;
+constexpr uint32_t kQKFixedFunctionParamLimit = 6;
 
 // Runs the operation over the evaluated parameters (count of them present, the absent
 // ones empty records) into the answer's payload.
@@ -58,7 +86,7 @@ struct QKFixedFunctionInfo {
     uint16_t parse_error;
     uint8_t kinds[kQKFixedFunctionParamLimit];
     uint16_t errors[kQKFixedFunctionParamLimit];
-    uint8_t order[kQKFixedFunctionParamLimit]; // the parameters' indexes in evaluation order
+    bool last_first; // the parameters evaluated from the last to the first
     uint8_t answer_kind;
     // The operation with every parameter, and the one without the optional parameter (no
     // name when the word has one operation).
@@ -172,6 +200,21 @@ public:
     explicit QKMeasureTextFunction(bool unicode) : unicode(unicode) {}
     bool unicode;
 };
+
+// The Network module's functions (function_class_network.cpp).
+void QKNetworkEvalHostName(QKExecutionContext &ctx, QKStringRef &r_name);
+void QKNetworkEvalOpenSockets(QKExecutionContext &ctx, QKStringRef &r_list);
+void QKNetworkEvalDNSServers(QKExecutionContext &ctx, QKStringRef &r_list);
+void QKNetworkEvalHostAddress(QKExecutionContext &ctx, QKNameRef socket, QKStringRef &r_address);
+void QKNetworkEvalPeerAddress(QKExecutionContext &ctx, QKNameRef socket, QKStringRef &r_address);
+void QKNetworkEvalHostAddressToName(QKExecutionContext &ctx, QKStringRef address, QKStringRef &r_name);
+void QKNetworkEvalHostNameToAddress(QKExecutionContext &ctx, QKStringRef name, QKNameRef message,
+                                    QKStringRef &r_addresses);
+void QKNetworkEvalCachedUrls(QKExecutionContext &ctx, QKStringRef &r_list);
+void QKNetworkEvalUrlStatus(QKExecutionContext &ctx, QKStringRef url, QKStringRef &r_status);
+void QKNetworkEvalHTTPProxyForURL(QKExecutionContext &ctx, QKStringRef url, QKStringRef host, QKStringRef &r_proxy);
+void QKNetworkEvalHTTPProxyForURLWithPAC(QKExecutionContext &ctx, QKStringRef url, QKStringRef host,
+                                         QKStringRef script, QKStringRef &r_proxy);
 
 // The function class of a code, or null for a code that has none.
 QKExpression *QKNewFunctionClass(uint32_t code);

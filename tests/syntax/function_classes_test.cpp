@@ -129,12 +129,10 @@ TEST_F(FunctionClassTest, FixedTableMatchesTheKeywordTable) {
         ASSERT_NE(fixed, nullptr) << info.words;
         EXPECT_EQ(&fixed->info(), &info);
         if (info.method_short != nullptr) {
-            EXPECT_TRUE(info.form == kQKFunctionFormP01 || info.form == kQKFunctionFormP12 || info.form == kQKFunctionFormP23)
+            EXPECT_TRUE(info.form == kQKFunctionFormP01 || info.form == kQKFunctionFormP12 ||
+                        info.form == kQKFunctionFormP23 || info.form == kQKFunctionFormP45)
                 << info.words;
         }
-        // The evaluation order is a permutation of the parameters.
-        std::set<uint8_t> order(std::begin(info.order), std::end(info.order));
-        EXPECT_EQ(order, (std::set<uint8_t>{0, 1, 2})) << info.words;
         delete node;
     }
 }
