@@ -24,9 +24,7 @@ int QKUnbuiltFunction::parse(QKScriptTokenizer &, bool) {
     return 0;
 }
 
-// The answer of an operation that wrote a value: out when the context has not failed, else
-// released.
-static void QKFunctionGiveValue(QKExecutionContext &context, QKValueRef value, QKExecValue &r_value) {
+void QKFunctionGiveValue(QKExecutionContext &context, QKValueRef value, QKExecValue &r_value) {
     if (QKExecutionStatusIsFailure(context.status))
         QKValueRelease(value);
     else
@@ -104,7 +102,7 @@ void QKFixedFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
 // ---------------------------------------------------------------------------------------
 // Lists: the class's parse error follows the list's own, at the node's position.
 
-static int QKFunctionParseList(QKExpression &node, QKScriptTokenizer &tokenizer, QKParameter *&r_params,
+int QKFunctionParseList(QKExpression &node, QKScriptTokenizer &tokenizer, QKParameter *&r_params,
                                uint32_t least, uint16_t parse_error) {
     node.recordPosition(tokenizer);
     uint32_t count = 0;
@@ -131,36 +129,24 @@ QKFormatFunction::~QKFormatFunction() {
 }
 
 int QKFormatFunction::parse(QKScriptTokenizer &tokenizer, bool) {
-    // Minimal form: the backslash escape inside quoted literals of the list comes with the
-    // tokenizer's escape mode (issue 'Function syntax classes ...'); a literal ends at its
-    // closing quote.
-    return QKFunctionParseList(*this, tokenizer, params, 1, kQKParseErrorFormat);
+    // A backslash-quote inside a literal of the list belongs to the literal: the format
+    // reads it as a quote.
+    bool escapes = tokenizer.setEscapes(true);
+    int parsed = QKFunctionParseList(*this, tokenizer, params, 1, kQKParseErrorFormat);
+    tokenizer.setEscapes(escapes);
+    return parsed;
 }
 
 void QKFormatFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
-    uint32_t count = 0;
-    for (QKParameter *p = params->next; p != nullptr; p = p->next)
-        count++;
-    QKValueRef *arguments = nullptr;
-    if (count != 0 && !QKMemoryAllocate(count * sizeof(QKValueRef), arguments)) {
-        context.status = kQKExecutionStatusError;
-        return;
-    }
     QKStringRef format = nullptr;
-    uint32_t evaluated = 0;
-    if (context.evalExprAsString(params->expression, kQKStringsErrorFormat, format)) {
-        for (QKParameter *p = params->next; p != nullptr; p = p->next, evaluated++)
-            if (!context.evalExprAsValue(p->expression, kQKStringsErrorFormat, arguments[evaluated]))
-                break;
-        if (evaluated == count) {
-            QKStringRef answer = nullptr;
-            QKStringsEvalFormat(context, format, arguments, count, answer);
-            QKFunctionGiveValue(context, answer, r_value);
-        }
+    if (!context.evalExprAsString(params->expression, kQKStringsErrorFormat, format))
+        return;
+    QKFunctionParams arguments;
+    if (arguments.evaluate(context, params->next, kQKStringsErrorFormat)) {
+        QKStringRef answer = nullptr;
+        QKStringsEvalFormat(context, format, arguments.values, arguments.count, answer);
+        QKFunctionGiveValue(context, answer, r_value);
     }
-    for (uint32_t i = 0; i < evaluated; i++)
-        QKValueRelease(arguments[i]);
-    QKMemoryDeallocate(arguments);
     QKValueRelease(format);
 }
 
@@ -172,14 +158,12 @@ int QKMatchFunction::parse(QKScriptTokenizer &tokenizer, bool) {
     return QKFunctionParseList(*this, tokenizer, params, 2, kQKParseErrorMatch);
 }
 
-// The containers of the captures, resolved before the match runs; r_count of them are
-// made, also when one fails (299).
-static bool QKMatchEvalContainers(QKExecutionContext &context, QKParameter *first, QKContainer *r_containers,
-                                  uint32_t &r_count) {
+bool QKFunctionEvalContainers(QKExecutionContext &context, QKParameter *first, uint16_t error,
+                              QKContainer *r_containers, uint32_t &r_count) {
     r_count = 0;
     for (QKParameter *p = first; p != nullptr; p = p->next) {
         if (p->expression == nullptr || !p->expression->evalContainer(context, r_containers[r_count])) {
-            context.legacyThrow(kQKExecErrorMatchContainer);
+            context.legacyThrow(error);
             return false;
         }
         r_count++;
@@ -229,7 +213,7 @@ void QKMatchFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
     uint32_t made = 0;
     if (slots != 0 && containers == nullptr)
         context.status = kQKExecutionStatusError;
-    else if (QKMatchEvalContainers(context, params->next->next, containers, made))
+    else if (QKFunctionEvalContainers(context, params->next->next, kQKExecErrorMatchContainer, containers, made))
         QKMatchRun(context, chunk, text, pattern, containers, made, r_value);
     for (uint32_t i = 0; i < made; i++)
         QKContainer::destroy(containers[i]);
@@ -466,6 +450,8 @@ QKExpression *QKNewFunctionClass(uint32_t code) {
     case kQKFunctionCodeUuid: return new QKUuidFunction;
     case kQKFunctionCodeValue: return new QKValueFunction;
     case kQKFunctionCodeQueryRegistry: return new QKQueryRegistryFunction;
+    case 16: return new QKBinaryFunction(true);
+    case 17: return new QKBinaryFunction(false);
     case 118: return new QKMatchFunction(true);
     case 119: return new QKMatchFunction(false);
     case 84: return new QKScriptsFunction(true);

@@ -45,6 +45,19 @@ constexpr uint16_t kQKExecErrorStatisticsArgument = 220;
 bool QKStatisticsFunctionCollectNumbers(QKParameter *params, QKExecutionContext &ctx, double *&r_numbers,
                                         uint32_t &r_count);
 
+// Helpers of the classes. The answer of an operation that wrote a value: out when the
+// context has not failed, else released.
+void QKFunctionGiveValue(QKExecutionContext &context, QKValueRef value, QKExecValue &r_value);
+// A parenthesised list of any number of parameters, at least `least`; on failure the
+// class's parse error follows the list's own, at the node's position.
+int QKFunctionParseList(QKExpression &node, QKScriptTokenizer &tokenizer, QKParameter *&r_params, uint32_t least,
+                        uint16_t parse_error);
+// The parameters from first on as containers; r_count of them are made, also when one
+// fails (the error added).
+struct QKContainer;
+bool QKFunctionEvalContainers(QKExecutionContext &context, QKParameter *first, uint16_t error,
+                              QKContainer *r_containers, uint32_t &r_count);
+
 class QKUnbuiltFunction : public QKExpression {
 public:
     int parse(QKScriptTokenizer &tokenizer, bool after_the) override;
@@ -141,6 +154,19 @@ public:
     void eval(QKExecutionContext &context, QKExecValue &r_value) override;
 
     bool chunk;
+    QKParameter *params = nullptr;
+};
+
+// "binaryencode": the format and the values to pack. "binarydecode": the format, the data,
+// then containers that receive the decoded values.
+class QKBinaryFunction : public QKExpression {
+public:
+    explicit QKBinaryFunction(bool decode) : decode(decode) {}
+    ~QKBinaryFunction() override;
+    int parse(QKScriptTokenizer &tokenizer, bool after_the) override;
+    void eval(QKExecutionContext &context, QKExecValue &r_value) override;
+
+    bool decode;
     QKParameter *params = nullptr;
 };
 
