@@ -157,6 +157,8 @@ void QKFixedResourceOperation(QKExecutionContext &ctx, QKExecValue *, uint32_t, 
 extern constexpr QKFixedFunctionInfo kQKFixedFunctions[] = {
     QK_TWO(5, "annuity", 10, kDouble, kDouble, 19, 18, kDouble, "Math.Annuity", QKCall<QKMathEvalAnnuity>),
     QK_TWO(9, "atan2", 22, kDouble, kDouble, 31, 32, kDouble, "Math.Atan2", QKCall<QKMathEvalAtan2>),
+    QK_FIXED(11, "backscripts", kQKFunctionFormN, 141, 0, 0, 0, 0, 0, 0, false, kString, "Engine.BackScripts",
+             nullptr, QKCall<QKEngineEvalBackScripts>),
     // Evaluated target base first, then source base, then the value.
     QK_FIXED(12, "baseconvert", kQKFunctionFormP3, 27, kString, kUnsigned, kUnsigned, 40, 41, 39, true, kString,
              "Math.BaseConvert", nullptr, QKCall<QKMathEvalBaseConvert>),
@@ -175,6 +177,8 @@ extern constexpr QKFixedFunctionInfo kQKFixedFunctions[] = {
     QK_FIXED(75, "fontnames", kQKFunctionFormT01, 137, kString, 0, 0, 214, 0, 0, false, kString, "Text.FontNames",
              nullptr, nullptr),
     QK_TWO(77, "fontstyles", 139, kString, kUnsigned, 216, 217, kString, "Text.FontStyles", nullptr),
+    QK_FIXED(84, "frontscripts", kQKFunctionFormN, 141, 0, 0, 0, 0, 0, 0, false, kString, "Engine.FrontScripts",
+             nullptr, QKCall<QKEngineEvalFrontScripts>),
     QK_RESOURCE(86, "getresource", kQKFunctionFormP3, "Files.GetResource", nullptr),
     QK_RESOURCE(87, "getresources", kQKFunctionFormP12, "Files.GetResourcesWithType", "Files.GetResources"),
     QK_FIXED(97, "hostnametoaddress", kQKFunctionFormP12, 183, kString, kName, 0, 250, 367, 0, false, kString,
@@ -196,6 +200,11 @@ extern constexpr QKFixedFunctionInfo kQKFixedFunctions[] = {
     QK_FIXED(180, "round", kQKFunctionFormP12, 354, kDouble, kDouble, 0, 469, 469, 0, false, kDouble,
              "Math.RoundToPrecision", "Math.Round",
              (QKFixedCallEither<QKCall<QKMathEvalRoundToPrecision>, QKCall<QKMathEvalRound>, 2>)),
+    // Minimal form: the Interface module is not built; the operations fail cleanly.
+    QK_FIXED(186, "screenrect", kQKFunctionFormN, 141, 0, 0, 0, 0, 0, 0, false, kString, "Interface.ScreenRect",
+             nullptr, nullptr),
+    QK_FIXED(187, "screenrects", kQKFunctionFormN, 141, 0, 0, 0, 0, 0, 0, false, kString, "Interface.ScreenRect",
+             nullptr, nullptr),
     QK_OFFSET(200, "sentenceoffset", "Strings.SentenceOffset", kString, QKStringsEvalSentenceOffset),
     // Key, value and type as strings; without a type, the registry's string type.
     QK_FIXED(201, "setregistry", kQKFunctionFormP23, 376, kString, kString, kString, 537, 537, 537, false, kBool,
@@ -226,6 +235,11 @@ extern constexpr QKFixedFunctionInfo kQKFixedFunctions[] = {
              (QKFixedCallEither<QKCall<QKNetworkEvalHTTPProxyForURLWithPAC>, QKCall<QKNetworkEvalHTTPProxyForURL>, 3>)),
     QK_FIXED(261, "arrayencode", kQKFunctionFormP12, 477, kArray, kString, 0, 669, 669, 0, false, kData,
              "Arrays.ArrayEncode", nullptr, QKCall<QKFixedArrayEncode>),
+    // Minimal form: the Interface module is not built; the operations fail cleanly.
+    QK_FIXED(265, "controlatloc", kQKFunctionFormP1, 522, kPoint, 0, 0, 777, 0, 0, false, kString,
+             "Interface.ControlAtLoc", nullptr, nullptr),
+    QK_FIXED(266, "controlatscreenloc", kQKFunctionFormP1, 522, kPoint, 0, 0, 777, 0, 0, false, kString,
+             "Interface.ControlAtScreenLoc", nullptr, nullptr),
     QK_TWO(270, "normalizetext", 544, kString, kString, 839, 838, kString, "Strings.NormalizeText",
            QKCall<QKStringsEvalNormalizeText>),
     QK_TWO(271, "codepointproperty", 545, kString, kString, 840, 841, kValue, "Strings.CodepointProperty",

@@ -96,7 +96,8 @@ TEST_F(FunctionClassTest, FormsParseAndFailWithTheirErrors) {
         {"value", "of \"1+1\"", true, 1, ""},
         {"value", "\"1\"", true, 0, "123,440"},
         {"value", "\"1\"", false, 0, "124"},
-        {"value", "(\"x\", field 1)", false, 0, "441"},
+        {"value", "(\"x\", field 1)", false, 1, ""},
+        {"value", "(\"x\", )", false, 0, "114,36,441"}, // the chunk's own errors first
         {"value", "(\"x\" \"y\")", false, 0, "125"},
         // L1 and L2: any number, at least one or two
         {"format", "()", false, 0, "140"},
