@@ -273,8 +273,12 @@ int QKKeysFunction::parse(QKScriptTokenizer &tokenizer, bool after_the) {
             source = kDragData;
         else
             return QKFunctionFail(tokenizer, kQKParseErrorKeysSource);
-    } else if (QKFunctionParseOperand(tokenizer, array) == 0) {
-        return QKFunctionFail(tokenizer, kQKParseErrorKeysSource);
+    } else {
+        // Inside the parentheses the whole expression is the array: keys(a & b) is not
+        // keys(a) & b.
+        int parsed = opened ? tokenizer.parseExpression(false, false, array) : QKFunctionParseOperand(tokenizer, array);
+        if (parsed == 0)
+            return QKFunctionFail(tokenizer, kQKParseErrorKeysSource);
     }
     QKFunctionSkipKind(tokenizer, kQKTokenKindCloseParenthesis);
     return 1;
