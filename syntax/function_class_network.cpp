@@ -45,7 +45,8 @@ void QKNetworkAskScripts(QKExecutionContext &ctx, QKNameRef message, QKValueRef 
         ctx.setTheResultToEmpty();
         bool locked = QKlockmessages;
         QKlockmessages = false;
-        status = ctx.object->message(message, list, true, false, false);
+        // Sent, so that the handler's "the result" is kept for the answer.
+        status = ctx.object->message(message, list, true, true, false);
         QKlockmessages = locked;
     }
     QKParameter::deleteList(list);
