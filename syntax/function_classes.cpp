@@ -18,7 +18,6 @@
 #include "script/variable.h"
 #include "syntax/chunk.h"
 
-#include <array>
 #include <new>
 
 void QKFunctionGiveValue(QKExecutionContext &context, QKValueRef value, QKExecValue &r_value) {

@@ -17,6 +17,7 @@
 class QKChunk;
 class QKObject;
 class QKParameter;
+struct QKContainer;
 
 // The evaluated parameters of a list class, in order: count values, each one reference,
 // released with the record.
@@ -53,15 +54,14 @@ int QKFunctionParseList(QKExpression &node, QKScriptTokenizer &tokenizer, QKPara
                         uint16_t parse_error);
 // The parameters from first on as containers; r_count of them are made, also when one
 // fails (the error added).
-struct QKContainer;
 bool QKFunctionEvalContainers(QKExecutionContext &context, QKParameter *first, uint16_t error,
                               QKContainer *r_containers, uint32_t &r_count);
 
 // The parameter lists of the fixed-parameter classes: after "the", nothing (N, T01, T1),
-// "of" and a full expression or nothing (P01), "of" and one operand (P12); otherwise in
-// "of" and one operand (P1); otherwise in
-// parentheses, none (N), none or one (P01, T01), exactly one (P1, T1), one or two (P12),
-// exactly two (P2), two or three (P23), exactly three (P3), four or five (P45), six (P6).
+// "of" and a full expression or nothing (P01), "of" and one operand (P1, P12), else as
+// without "the"; otherwise in parentheses, none (N), none or one (P01, T01), exactly one
+// (P1, T1), one or two (P12), exactly two (P2), two or three (P23), exactly three (P3),
+// four or five (P45), six (P6).
 enum QKFixedFunctionForm : uint8_t {
     kQKFunctionFormN,
     kQKFunctionFormP1,
