@@ -604,6 +604,25 @@ TEST_F(FunctionTableTest, AFailingParameterEndsWithTheClassesEvaluationError) {
     }
 }
 
+// The words of the modules not built yet read without parameters: no answer, no error of
+// their own, the status error.
+TEST_F(FunctionTableTest, WordsOfModulesNotBuiltFailCleanly) {
+    const std::set<std::string> modules = {"Interface", "Pasteboard", "Multimedia", "Security", "Text", "Scripting"};
+    for (const Row &row : kRows) {
+        std::string form = row.form;
+        std::vector<std::string> ops = Split(row.operations, " / ");
+        if ((form != "N" && form != "T01" && form != "T1") || ops.empty() ||
+            modules.count(ops.back().substr(0, ops.back().find('.'))) == 0)
+            continue;
+        std::string text = "the " + Split(row.words, " ")[0];
+        ASSERT_TRUE(QKexecutionerrors->clear());
+        uint32_t status = 0;
+        EXPECT_EQ(evalText(text.c_str(), status), "<none>") << text;
+        EXPECT_TRUE(QKExecutionStatusIsFailure(status)) << text;
+        EXPECT_EQ(ExecErrorCodes(), "") << text;
+    }
+}
+
 // The classes over objects and the special grammars: a parameter or object that fails
 // leaves the class's own error last.
 TEST_F(FunctionTableTest, AnObjectThatIsNotFoundEndsWithTheClassesError) {
