@@ -3,11 +3,11 @@
 // statistics' numbers, and "&" without a text of an operand.
 
 #include "script/function_templates.h"
+#include "syntax/function_classes.h"
 
 #include "expression_test_support.h"
 #include "script/handler_list.h"
 #include "script/keywords.h"
-#include "script/minimal_operations.h"
 #include "script/operators.h"
 #include "script/parameter.h"
 #include "script/tokenizer.h"
