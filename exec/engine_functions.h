@@ -7,9 +7,14 @@
 
 #include "foundation/foundation.h"
 
+#include "syntax/text_chunks.h"
+
 #include <cstdint>
 
 class QKExecutionContext;
+class QKExpression;
+class QKObject;
+struct QKObjectPart;
 
 // The engine version and build.
 constexpr const char *kQKEngineVersion = "7.1.4";
@@ -75,6 +80,32 @@ void QKEngineEvalBackScripts(QKExecutionContext &ctx, QKStringRef &r_text);
 // without evaluating; a text that does not evaluate is 618 with the text as hint.
 constexpr uint16_t kQKExecErrorValue = 618;
 void QKEngineEvalValue(QKExecutionContext &ctx, QKStringRef text, QKValueRef &r_value);
+// The same in a copy of the running context whose object is the given one (no behaviour);
+// the part is not used. 618 in the running context when the copy ends in failure.
+void QKEngineEvalValueWithObject(QKExecutionContext &ctx, QKStringRef text, QKObject *object, uint32_t part,
+                                 QKValueRef &r_value);
+// The object's owner as text: empty for an object without one (a main stack).
+void QKEngineEvalOwner(QKExecutionContext &ctx, QKObject *object, uint32_t part, QKStringRef &r_text);
+
+// Object references for the chunk evaluation ({object, part}; 92 where there is none, 69
+// where a value names no object). The current-object sources (owner, target, templates,
+// menu object) are exec/engine_object_refs.h.
+constexpr uint16_t kQKExecErrorChunkNeedsExpression = 65;
+constexpr uint16_t kQKExecErrorValueNamesNoObject = 69;
+constexpr uint16_t kQKExecErrorNoObject = 92;
+constexpr uint16_t kQKExecErrorChunkSourceValue = 96;
+// The object where the last execution error was reported.
+void QKEngineEvalErrorObjectAsObject(QKExecutionContext &ctx, QKObject *&r_object, uint32_t &r_part);
+// The object the value's whole text names as a chunk expression.
+void QKEngineEvalValueAsObject(QKExecutionContext &ctx, QKValueRef value, QKObject *&r_object, uint32_t &r_part);
+// The text of a value parsed (parse errors suppressed) and resolved as a chunk in a fresh
+// context with no object, script or handler. r_parsed tells whether it parsed as a chunk;
+// with whole set, nothing may follow the chunk. True when an object was found.
+bool QKEngineResolveObjectFromText(QKValueRef value, bool whole, QKObjectPart &r_found, bool &r_parsed);
+// The whole value of a chunk's source expression as the range to narrow: as data for a
+// chunk with a byte level, else as a string (96); no expression is 65. The range holds one
+// reference to its text on success.
+void QKEngineEvalChunkSource(QKExecutionContext &ctx, QKExpression *source, bool bytes, QKTextChunkRange &r_range);
 
 // The command line recorded at start: the arguments (keys 1, 2, ...; empty when none were
 // recorded), one of them (empty when absent), and the command name (empty when none).
