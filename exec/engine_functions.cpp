@@ -2,6 +2,7 @@
 
 #include "exec/engine_functions.h"
 
+#include "kernel/dispatcher.h"
 #include "kernel/display.h"
 #include "kernel/globals.h"
 #include "kernel/mode_hooks.h"
@@ -394,10 +395,13 @@ void QKEngineEvalValueWithObject(QKExecutionContext &ctx, QKStringRef text, QKOb
 }
 
 // Minimal form: object property tables are not built (issue 'Object lookup and counting,
-// property fetch and store ...'), so the owner property is read as its parent's name here; an
-// object without a parent (a main stack, whose parent is none) owns nothing.
+// property fetch and store ...'), so the owner property is read as its parent's name here; a
+// main stack (its parent the dispatcher) owns nothing.
 void QKEngineEvalOwner(QKExecutionContext &ctx, QKObject *object, uint32_t, QKStringRef &r_text) {
-    QKEngineObjectName(ctx, object != nullptr ? object->getParent() : nullptr, r_text);
+    QKObject *owner = object != nullptr ? object->getParent() : nullptr;
+    if (owner != nullptr && owner == QKdispatcher)
+        owner = nullptr;
+    QKEngineObjectName(ctx, owner, r_text);
 }
 
 // ---------------------------------------------------------------------------------------
