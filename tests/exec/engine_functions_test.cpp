@@ -25,6 +25,16 @@ std::string Take(QKStringRef text) {
     return out;
 }
 
+// The value's text, released; "<none>" without one.
+std::string TakeValue(QKExecutionContext &ctx, QKValueRef value) {
+    QKStringRef shown = nullptr;
+    if (value != nullptr) {
+        EXPECT_TRUE(ctx.convertToString(value, shown));
+    }
+    QKValueReleaseAny(value);
+    return Take(shown);
+}
+
 // python3: uuid.uuid3(ns, name), uuid.uuid5(ns, name)
 const struct {
     const char *space, *name, *md5, *sha1;
@@ -108,12 +118,7 @@ TEST_F(EngineFunctionsWorld, ValueEvaluatesTheTextOr618) {
         Held<QKString> text(Str(c.text));
         QKValueRef value = nullptr;
         QKEngineEvalValue(ctx, text.get(), value);
-        QKStringRef shown = nullptr;
-        if (value != nullptr) {
-            EXPECT_TRUE(ctx.convertToString(value, shown));
-        }
-        QKValueReleaseAny(value);
-        EXPECT_EQ(Take(shown), c.value) << c.text;
+        EXPECT_EQ(TakeValue(ctx, value), c.value) << c.text;
         std::string hint;
         EXPECT_EQ(QKTestLastExecutionError(&hint), c.error) << c.text;
         if (c.error != 0) {
@@ -170,12 +175,7 @@ TEST_F(EngineFunctionsWorld, ValueWithAnObjectEvaluatesInThatObjectsCopyOfTheCon
         Held<QKString> text(Str(c.text));
         QKValueRef value = nullptr;
         QKEngineEvalValueWithObject(ctx, text.get(), a, 0, value);
-        QKStringRef shown = nullptr;
-        if (value != nullptr) {
-            EXPECT_TRUE(ctx.convertToString(value, shown));
-        }
-        QKValueReleaseAny(value);
-        EXPECT_EQ(Take(shown), c.value) << c.text;
+        EXPECT_EQ(TakeValue(ctx, value), c.value) << c.text;
         std::string hint;
         EXPECT_EQ(QKTestLastExecutionError(&hint), c.error) << c.text;
         EXPECT_EQ(ctx.status, c.error != 0 ? kQKExecutionStatusError : kQKExecutionStatusNormal) << c.text;
