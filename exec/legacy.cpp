@@ -152,7 +152,8 @@ void QKLegacyExecImportHypercardStack(QKExecutionContext &ctx, QKStringRef) {
 // Functions.
 
 void QKLegacyEvalHasMemory(QKExecutionContext &, uint32_t amount, bool &r_value) {
-    char *block = new (std::nothrow) char[size_t(amount) + 1];
+    // Never amount + 1: that wraps to 0 for the largest amount where size_t is 32 bits.
+    char *block = new (std::nothrow) char[amount != 0 ? size_t(amount) : 1];
     r_value = block != nullptr;
     delete[] block;
 }
