@@ -78,6 +78,10 @@ void QKEngineEvalSystemVersion(QKExecutionContext &ctx, QKStringRef &r_value) {
         ctx.status = kQKExecutionStatusError;
 }
 
+void QKEngineEvalSysError(QKExecutionContext &, uint32_t &r_value) {
+    r_value = QKSystemGetServices() != nullptr ? QKSystemGetServices()->getSystemError() : 0;
+}
+
 void QKEngineEvalInterrupt(QKExecutionContext &, bool &r_value) {
     r_value = QKinterrupt;
 }

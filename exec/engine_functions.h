@@ -29,6 +29,8 @@ void QKEngineEvalEnvironment(QKExecutionContext &ctx, QKNameRef &r_value);
 void QKEngineEvalMachine(QKExecutionContext &ctx, QKStringRef &r_value);
 void QKEngineEvalProcessor(QKExecutionContext &ctx, QKNameRef &r_value);
 void QKEngineEvalSystemVersion(QKExecutionContext &ctx, QKStringRef &r_value);
+// The operating system's last error code (0 without system services).
+void QKEngineEvalSysError(QKExecutionContext &ctx, uint32_t &r_value);
 // The abort key was seen while aborting was not allowed.
 void QKEngineEvalInterrupt(QKExecutionContext &ctx, bool &r_value);
 
