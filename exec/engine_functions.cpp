@@ -380,6 +380,10 @@ void QKEngineEvalValue(QKExecutionContext &ctx, QKStringRef text, QKValueRef &r_
 
 void QKEngineEvalValueWithObject(QKExecutionContext &ctx, QKStringRef text, QKObject *object, uint32_t,
                                  QKValueRef &r_value) {
+    if (object == nullptr) {
+        QKEngineEvalValue(ctx, text, r_value);
+        return;
+    }
     r_value = nullptr;
     if (QKStringIsEmpty(text)) {
         r_value = QKEngineEmpty();

@@ -83,7 +83,8 @@ void QKEngineEvalBackScripts(QKExecutionContext &ctx, QKStringRef &r_text);
 constexpr uint16_t kQKExecErrorValue = 618;
 void QKEngineEvalValue(QKExecutionContext &ctx, QKStringRef text, QKValueRef &r_value);
 // The same in a copy of the running context whose object is the given one (no behaviour);
-// the part is not used. 618 in the running context when the copy ends in failure.
+// the part is not used (no object: the running context's own value). 618 in the running
+// context when the copy ends in failure.
 void QKEngineEvalValueWithObject(QKExecutionContext &ctx, QKStringRef text, QKObject *object, uint32_t part,
                                  QKValueRef &r_value);
 // The object's owner as text: empty for an object without one (a main stack).
