@@ -415,13 +415,6 @@ void QKEngineEvalOwner(QKExecutionContext &ctx, QKObject *object, uint32_t, QKSt
 // ---------------------------------------------------------------------------------------
 // Object references.
 
-void QKEngineEvalErrorObjectAsObject(QKExecutionContext &ctx, QKObject *&r_object, uint32_t &r_part) {
-    r_object = QKerrorobject;
-    r_part = 0;
-    if (r_object == nullptr)
-        ctx.legacyThrow(kQKExecErrorNoObject);
-}
-
 bool QKEngineResolveObjectFromText(QKValueRef value, bool whole, QKObjectPart &r_found, bool &r_parsed) {
     r_found = {nullptr, 0};
     r_parsed = false;
@@ -448,13 +441,10 @@ bool QKEngineResolveObjectFromText(QKValueRef value, bool whole, QKObjectPart &r
     return found;
 }
 
-void QKEngineEvalValueAsObject(QKExecutionContext &ctx, QKValueRef value, QKObject *&r_object, uint32_t &r_part) {
-    QKObjectPart found;
+void QKEngineEvalValueAsObject(QKExecutionContext &ctx, QKValueRef value, QKObjectPart &r_found) {
     bool parsed = false;
-    if (!QKEngineResolveObjectFromText(value, true, found, parsed))
+    if (!QKEngineResolveObjectFromText(value, true, r_found, parsed))
         ctx.legacyThrow(kQKExecErrorValueNamesNoObject);
-    r_object = found.object;
-    r_part = found.part;
 }
 
 void QKEngineEvalChunkSource(QKExecutionContext &ctx, QKExpression *source, bool bytes, QKTextChunkRange &r_range) {

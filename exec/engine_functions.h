@@ -90,17 +90,14 @@ void QKEngineEvalValueWithObject(QKExecutionContext &ctx, QKStringRef text, QKOb
 // The object's owner as text: empty for an object without one (a main stack).
 void QKEngineEvalOwner(QKExecutionContext &ctx, QKObject *object, uint32_t part, QKStringRef &r_text);
 
-// Object references for the chunk evaluation ({object, part}; 92 where there is none, 69
-// where a value names no object). The current-object sources (owner, target, templates,
-// menu object) are exec/engine_object_refs.h.
+// Object references for the chunk evaluation ({object, part}; 69 where a value names no
+// object). The current-object sources (owner, target, templates, menu object, error
+// object) are exec/engine_object_refs.h.
 constexpr uint16_t kQKExecErrorChunkNeedsExpression = 65;
 constexpr uint16_t kQKExecErrorValueNamesNoObject = 69;
-constexpr uint16_t kQKExecErrorNoObject = 92;
 constexpr uint16_t kQKExecErrorChunkSourceValue = 96;
-// The object where the last execution error was reported.
-void QKEngineEvalErrorObjectAsObject(QKExecutionContext &ctx, QKObject *&r_object, uint32_t &r_part);
 // The object the value's whole text names as a chunk expression.
-void QKEngineEvalValueAsObject(QKExecutionContext &ctx, QKValueRef value, QKObject *&r_object, uint32_t &r_part);
+void QKEngineEvalValueAsObject(QKExecutionContext &ctx, QKValueRef value, QKObjectPart &r_found);
 // The text of a value parsed (parse errors suppressed) and resolved as a chunk in a fresh
 // context with no object, script or handler. r_parsed tells whether it parsed as a chunk;
 // with whole set, nothing may follow the chunk. True when an object was found.

@@ -187,24 +187,6 @@ TEST_F(EngineFunctionsWorld, ValueWithAnObjectEvaluatesInThatObjectsCopyOfTheCon
     EXPECT_EQ(ctx.itemDelimiter, semicolon.get());
 }
 
-TEST_F(EngineFunctionsWorld, TheErrorObjectIsWhereTheLastErrorWasOr92) {
-    QKStack *a = mainStack("A", "");
-    QKExecutionContext ctx;
-    QKObject *object = a;
-    uint32_t part = 7;
-    QKerrorobject = nullptr;
-    QKEngineEvalErrorObjectAsObject(ctx, object, part);
-    EXPECT_EQ(object, nullptr);
-    EXPECT_EQ(QKTestLastExecutionError(), kQKExecErrorNoObject);
-    QKerrorobject = a;
-    ctx.status = kQKExecutionStatusNormal;
-    QKEngineEvalErrorObjectAsObject(ctx, object, part);
-    EXPECT_EQ(object, a);
-    EXPECT_EQ(part, 0u);
-    EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
-    QKerrorobject = nullptr;
-}
-
 TEST_F(EngineFunctionsWorld, TheOwnerIsTheParentsNameAndAMainStackHasNone) {
     QKStack *a = mainStack("A", "");
     QKExecutionContext ctx;
@@ -234,10 +216,9 @@ TEST_F(EngineFunctionsWorld, AValueThatNamesNoObjectIs69) {
         EXPECT_FALSE(QKEngineResolveObjectFromText(text.get(), true, found, parsed)) << c.text;
         EXPECT_EQ(parsed, c.parsed) << c.text;
         EXPECT_EQ(found.object, nullptr);
-        QKObject *object = nullptr;
-        uint32_t part = 0;
-        QKEngineEvalValueAsObject(ctx, text.get(), object, part);
-        EXPECT_EQ(object, nullptr);
+        QKObjectPart object = {nullptr, 0};
+        QKEngineEvalValueAsObject(ctx, text.get(), object);
+        EXPECT_EQ(object.object, nullptr);
         EXPECT_EQ(QKTestLastExecutionError(), kQKExecErrorValueNamesNoObject) << c.text;
         EXPECT_EQ(ctx.status, kQKExecutionStatusError);
     }
