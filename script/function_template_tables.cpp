@@ -164,7 +164,7 @@ extern constexpr QKFunctionTemplateInfo kQKNullaryFunctions[] = {
     QK_NULLARY(170, "processor", "Engine.Processor", kName, QKExecOp<QKEngineEvalProcessor>),
     QK_NULLARY(171, "propertynames", "Engine.PropertyNames", kString, QKExecOp<QKEngineEvalPropertyNames>),
     QK_NULLARY(179, "result", "Engine.Result", kValue, QKExecOp<QKEngineEvalResult>),
-    QK_NULLARY(216, "syserror", "Engine.SysError", kUnsigned, kQKExecOpMissing),
+    QK_NULLARY(216, "syserror", "Engine.SysError", kUnsigned, QKExecOp<QKEngineEvalSysError>),
     QK_NULLARY(217, "systemversion", "Engine.SystemVersion", kString, QKExecOp<QKEngineEvalSystemVersion>),
     QK_NULLARY(251, "variablenames", "Engine.VariableNames", kString, QKExecOp<QKEngineEvalVariableNames>),
     QK_NULLARY(252, "version", "Engine.Version", kName, QKExecOp<QKEngineEvalVersion>),

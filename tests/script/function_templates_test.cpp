@@ -153,7 +153,7 @@ TEST_F(FunctionTemplateTest, InstanceTablesMatchTheKeywordTable) {
 // An operation whose module is not built answers nothing and records nothing.
 TEST_F(FunctionTemplateTest, MissingOperationsFailCleanly) {
     for (const char *text : {"the mouseloc", "fontsizes(\"x\")", "\"k\" is among the keys of the dragdata",
-                             "the syserror", "the clickchar"}) {
+                             "the capslockkey", "the clickchar"}) {
         ASSERT_TRUE(QKexecutionerrors->clear());
         uint32_t status = 99;
         EXPECT_EQ(evalText(text, status), "<none>") << text;
