@@ -278,22 +278,26 @@ void BM_CharsOf10MB(benchmark::State &state) {
 QK_BENCH_ROW(BM_CharsOf10MB, "CharsOf10MB/ByteScan");
 
 // Walking a 4 MB text line by line and item by item with the iterator, against a plain loop
-// searching the same UTF-16 buffer for the delimiter. The answer of both sides is the sum
-// of the chunk lengths and the chunk count.
+// searching the same buffer for the delimiter: UTF-16 units (the text holds a character
+// that has no native byte), and the same text stored native, one byte a character. The
+// answer of both sides is the sum of the chunk lengths and the chunk count.
 struct IteratorWorld {
     IteratorWorld() {
         TheWorld();
-        std::u16string text;
-        for (int i = 0; text.size() < (4u << 20) / 2; i++)
-            text += u"item" + std::u16string(1, char16_t(u'a' + i % 26)) + (i % 8 == 7 ? u"\n" : u",");
-        // A character beyond native text keeps the string in UTF-16.
-        text += u"\u20ac";
-        chars = text;
-        if (!QKStringCreateWithChars(chars.data(), uint32_t(chars.size()), string))
+        for (int i = 0; chars.size() < (4u << 20) / 2; i++)
+            chars += u"item" + std::u16string(1, char16_t(u'a' + i % 26)) + (i % 8 == 7 ? u"\n" : u",");
+        chars.back() = u'\u2603';
+        for (char16_t c : chars)
+            bytes += c < 0x80 ? char(c) : '?';
+        if (!QKStringCreateWithChars(chars.data(), uint32_t(chars.size()), string) ||
+            !QKStringCreateWithNativeChars(bytes.data(), uint32_t(bytes.size()), native) || QKStringIsNative(string) ||
+            !QKStringIsNative(native))
             std::abort();
     }
     std::u16string chars;
+    std::string bytes;
     QKStringRef string = nullptr;
+    QKStringRef native = nullptr;
 };
 
 IteratorWorld &TheIteratorWorld() {
@@ -301,22 +305,20 @@ IteratorWorld &TheIteratorWorld() {
     return world;
 }
 
-uint64_t EngineIterate(QKChunkType type) {
+uint64_t EngineIterate(QKChunkType type, bool native) {
     IteratorWorld &world = TheIteratorWorld();
     QKExecutionContext ctx;
-    QKTextChunkIterator chunks(type, world.string);
+    QKTextChunkIterator chunks(type, native ? world.native : world.string);
     uint64_t total = 0;
     while (chunks.next(ctx))
         total += chunks.getLength() + 1;
     return total;
 }
 
-uint64_t BaselineIterate(char16_t delimiter) {
-    const std::u16string &chars = TheIteratorWorld().chars;
-    const char16_t *p = chars.data(), *end = p + chars.size();
+template <typename Unit> uint64_t BaselineIterate(const Unit *p, const Unit *end, Unit delimiter) {
     uint64_t total = 0;
     while (p < end) {
-        const char16_t *start = p;
+        const Unit *start = p;
         while (p < end && *p != delimiter)
             p++;
         total += uint64_t(p - start) + 1;
@@ -326,24 +328,46 @@ uint64_t BaselineIterate(char16_t delimiter) {
     return total;
 }
 
-void IteratorRow(benchmark::State &state, const char *label, QKChunkType type, char16_t delimiter) {
-    if (EngineIterate(type) != BaselineIterate(delimiter)) {
+uint64_t BaselineIterate(char16_t delimiter, bool native) {
+    IteratorWorld &world = TheIteratorWorld();
+    if (native)
+        return BaselineIterate(world.bytes.data(), world.bytes.data() + world.bytes.size(), char(delimiter));
+    return BaselineIterate(world.chars.data(), world.chars.data() + world.chars.size(), delimiter);
+}
+
+void IteratorRow(benchmark::State &state, const char *label, QKChunkType type, char16_t delimiter, bool native) {
+    if (EngineIterate(type, native) != BaselineIterate(delimiter, native)) {
         state.SkipWithError("the engine's answer differs from the baseline's");
         return;
     }
-    QKBenchPair(state, {label, "a loop searching the UTF-16 buffer for the delimiter", 1, 0},
-                QK_BENCH_SIDE(EngineIterate(type)), QK_BENCH_SIDE(BaselineIterate(delimiter)));
+    QKBenchPair(state,
+                {label, native ? "a loop searching the native buffer for the delimiter"
+                               : "a loop searching the UTF-16 buffer for the delimiter",
+                 1, 0},
+                QK_BENCH_SIDE(EngineIterate(type, native)), QK_BENCH_SIDE(BaselineIterate(delimiter, native)));
 }
 
 void BM_IterateLines4MB(benchmark::State &state) {
-    IteratorRow(state, "the iterator over every line of a 4 MB text", kQKChunkTypeLine, u'\n');
+    IteratorRow(state, "the iterator over every line of a 4 MB text", kQKChunkTypeLine, u'\n', false);
 }
 QK_BENCH_ROW(BM_IterateLines4MB, "IterateLines4MB/DelimiterLoop");
 
 void BM_IterateItems4MB(benchmark::State &state) {
-    IteratorRow(state, "the iterator over every item of a 4 MB text", kQKChunkTypeItem, u',');
+    IteratorRow(state, "the iterator over every item of a 4 MB text", kQKChunkTypeItem, u',', false);
 }
 QK_BENCH_ROW(BM_IterateItems4MB, "IterateItems4MB/DelimiterLoop");
+
+void BM_IterateNativeLines(benchmark::State &state) {
+    IteratorRow(state, "the iterator over every line of the same text stored native (2 MB)", kQKChunkTypeLine,
+                u'\n', true);
+}
+QK_BENCH_ROW(BM_IterateNativeLines, "IterateNativeLines/DelimiterLoop");
+
+void BM_IterateNativeItems(benchmark::State &state) {
+    IteratorRow(state, "the iterator over every item of the same text stored native (2 MB)", kQKChunkTypeItem,
+                u',', true);
+}
+QK_BENCH_ROW(BM_IterateNativeItems, "IterateNativeItems/DelimiterLoop");
 
 // ---------------------------------------------------------------------------------------
 // Sorting 100,000 lines.

@@ -22,6 +22,11 @@
 uint16_t QKtracedelay = 500;
 uint16_t QKdebugcontextindex = kQKDebugContextNone;
 
+void QKDebuggingResetSettings() {
+    QKtracedelay = 500;
+    QKdebugcontextindex = kQKDebugContextNone;
+}
+
 // ---------------------------------------------------------------------------------------
 // debugdo, breakpoint
 

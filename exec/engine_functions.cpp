@@ -2,6 +2,7 @@
 
 #include "exec/engine_functions.h"
 
+#include "kernel/dispatcher.h"
 #include "kernel/display.h"
 #include "kernel/globals.h"
 #include "kernel/mode_hooks.h"
@@ -11,10 +12,14 @@
 #include "objects/script_lists.h"
 #include "platform/services/system_services.h"
 #include "script/constants.h"
+#include "script/debugger.h"
+#include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/handler_list.h"
 #include "script/keywords.h"
+#include "script/tokenizer.h"
 #include "script/variable.h"
+#include "syntax/chunk.h"
 #include "util/cstring.h"
 #include "util/filters.h"
 #include "util/uuid.h"
@@ -71,6 +76,10 @@ void QKEngineEvalSystemVersion(QKExecutionContext &ctx, QKStringRef &r_value) {
     r_value = nullptr;
     if (QKSystemGetServices() == nullptr || !QKSystemGetServices()->getSystemVersion(r_value))
         ctx.status = kQKExecutionStatusError;
+}
+
+void QKEngineEvalSysError(QKExecutionContext &, uint32_t &r_value) {
+    r_value = QKSystemGetServices() != nullptr ? QKSystemGetServices()->getSystemError() : 0;
 }
 
 void QKEngineEvalInterrupt(QKExecutionContext &, bool &r_value) {
@@ -367,6 +376,94 @@ void QKEngineEvalValue(QKExecutionContext &ctx, QKStringRef text, QKValueRef &r_
         r_value = nullptr;
         ctx.legacyThrow(kQKExecErrorValue, text);
     }
+}
+
+void QKEngineEvalValueWithObject(QKExecutionContext &ctx, QKStringRef text, QKObject *object, uint32_t,
+                                 QKValueRef &r_value) {
+    if (object == nullptr) {
+        QKEngineEvalValue(ctx, text, r_value);
+        return;
+    }
+    r_value = nullptr;
+    if (QKStringIsEmpty(text)) {
+        r_value = QKEngineEmpty();
+        return;
+    }
+    // The copy retains the delimiters again and releases them when it goes.
+    QKExecutionContext copy(ctx);
+    copy.object = object;
+    copy.behaviourUse = nullptr;
+    copy.status = kQKExecutionStatusNormal;
+    object->evalExpression(copy, text, r_value);
+    if (QKExecutionStatusIsFailure(copy.status)) {
+        QKValueReleaseAny(r_value);
+        r_value = nullptr;
+        ctx.legacyThrow(kQKExecErrorValue, text);
+    }
+}
+
+// Minimal form: object property tables are not built (issue 'Object lookup and counting,
+// property fetch and store ...'), so the owner property is read as its parent's name here; a
+// main stack (its parent the dispatcher) owns nothing.
+void QKEngineEvalOwner(QKExecutionContext &ctx, QKObject *object, uint32_t, QKStringRef &r_text) {
+    QKObject *owner = object != nullptr ? object->getParent() : nullptr;
+    if (owner != nullptr && owner == QKdispatcher)
+        owner = nullptr;
+    QKEngineObjectName(ctx, owner, r_text);
+}
+
+// ---------------------------------------------------------------------------------------
+// Object references.
+
+bool QKEngineResolveObjectFromText(QKValueRef value, bool whole, QKObjectPart &r_found, bool &r_parsed) {
+    r_found = {nullptr, 0};
+    r_parsed = false;
+    QKExecutionContext fresh;
+    QKStringRef text = nullptr;
+    if (!fresh.convertToString(value, text))
+        return false;
+    QKScriptTokenizer tokenizer;
+    bool ready = tokenizer.initFromPosition(fresh, text);
+    QKValueRelease(text);
+    QKChunk *chunk = ready ? new QKChunk(false) : nullptr;
+    if (chunk == nullptr)
+        return false;
+    uint16_t suppression = QKerrorsuppression;
+    if (QKerrorsuppression < UINT16_MAX)
+        QKerrorsuppression++;
+    r_parsed = chunk->parse(tokenizer, false) == 1;
+    QKerrorsuppression = suppression;
+    int32_t kind = 0;
+    bool ended = !whole || tokenizer.next(kind) != kQKParseToken;
+    bool found = r_parsed && ended && chunk->getObject(fresh, true, r_found.object, r_found.part) &&
+                 r_found.object != nullptr;
+    delete chunk;
+    return found;
+}
+
+void QKEngineEvalValueAsObject(QKExecutionContext &ctx, QKValueRef value, QKObjectPart &r_found) {
+    bool parsed = false;
+    if (!QKEngineResolveObjectFromText(value, true, r_found, parsed))
+        ctx.legacyThrow(kQKExecErrorValueNamesNoObject);
+}
+
+void QKEngineEvalChunkSource(QKExecutionContext &ctx, QKExpression *source, bool bytes, QKTextChunkRange &r_range) {
+    r_range = {nullptr, 0, 0, 0};
+    if (source == nullptr) {
+        ctx.legacyThrow(kQKExecErrorChunkNeedsExpression);
+        return;
+    }
+    if (bytes) {
+        QKDataRef data = nullptr;
+        if (!ctx.evalExprAsData(source, kQKExecErrorChunkSourceValue, data))
+            return;
+        r_range = {data, 0, QKDataGetByteCount(data), 0};
+        return;
+    }
+    QKStringRef string = nullptr;
+    if (!ctx.evalExprAsString(source, kQKExecErrorChunkSourceValue, string))
+        return;
+    r_range = {string, 0, QKStringGetLength(string), 0};
 }
 
 // ---------------------------------------------------------------------------------------

@@ -7,9 +7,14 @@
 
 #include "foundation/foundation.h"
 
+#include "syntax/text_chunks.h"
+
 #include <cstdint>
 
 class QKExecutionContext;
+class QKExpression;
+class QKObject;
+struct QKObjectPart;
 
 // The engine version and build.
 constexpr const char *kQKEngineVersion = "7.1.4";
@@ -24,6 +29,8 @@ void QKEngineEvalEnvironment(QKExecutionContext &ctx, QKNameRef &r_value);
 void QKEngineEvalMachine(QKExecutionContext &ctx, QKStringRef &r_value);
 void QKEngineEvalProcessor(QKExecutionContext &ctx, QKNameRef &r_value);
 void QKEngineEvalSystemVersion(QKExecutionContext &ctx, QKStringRef &r_value);
+// The operating system's last error code (0 without system services).
+void QKEngineEvalSysError(QKExecutionContext &ctx, uint32_t &r_value);
 // The abort key was seen while aborting was not allowed.
 void QKEngineEvalInterrupt(QKExecutionContext &ctx, bool &r_value);
 
@@ -75,6 +82,30 @@ void QKEngineEvalBackScripts(QKExecutionContext &ctx, QKStringRef &r_text);
 // without evaluating; a text that does not evaluate is 618 with the text as hint.
 constexpr uint16_t kQKExecErrorValue = 618;
 void QKEngineEvalValue(QKExecutionContext &ctx, QKStringRef text, QKValueRef &r_value);
+// The same in a copy of the running context whose object is the given one (no behaviour);
+// the part is not used (no object: the running context's own value). 618 in the running
+// context when the copy ends in failure.
+void QKEngineEvalValueWithObject(QKExecutionContext &ctx, QKStringRef text, QKObject *object, uint32_t part,
+                                 QKValueRef &r_value);
+// The object's owner as text: empty for an object without one (a main stack).
+void QKEngineEvalOwner(QKExecutionContext &ctx, QKObject *object, uint32_t part, QKStringRef &r_text);
+
+// Object references for the chunk evaluation ({object, part}; 69 where a value names no
+// object). The current-object sources (owner, target, templates, menu object, error
+// object) are exec/engine_object_refs.h.
+constexpr uint16_t kQKExecErrorChunkNeedsExpression = 65;
+constexpr uint16_t kQKExecErrorValueNamesNoObject = 69;
+constexpr uint16_t kQKExecErrorChunkSourceValue = 96;
+// The object the value's whole text names as a chunk expression.
+void QKEngineEvalValueAsObject(QKExecutionContext &ctx, QKValueRef value, QKObjectPart &r_found);
+// The text of a value parsed (parse errors suppressed) and resolved as a chunk in a fresh
+// context with no object, script or handler. r_parsed tells whether it parsed as a chunk;
+// with whole set, nothing may follow the chunk. True when an object was found.
+bool QKEngineResolveObjectFromText(QKValueRef value, bool whole, QKObjectPart &r_found, bool &r_parsed);
+// The whole value of a chunk's source expression as the range to narrow: as data for a
+// chunk with a byte level, else as a string (96); no expression is 65. The range holds one
+// reference to its text on success.
+void QKEngineEvalChunkSource(QKExecutionContext &ctx, QKExpression *source, bool bytes, QKTextChunkRange &r_range);
 
 // The command line recorded at start: the arguments (keys 1, 2, ...; empty when none were
 // recorded), one of them (empty when absent), and the command name (empty when none).

@@ -9,9 +9,11 @@
 
 #include "exec/files.h"
 
+#include "exec/global_property_accessors.h"
 #include "exec/secure_mode.h"
 #include "kernel/display.h"
 #include "platform/services/engine_record.h"
+#include "platform/services/folder_listing.h"
 #include "platform/services/open_table.h"
 #include "platform/services/resolved_paths.h"
 #include "platform/services/system_services.h"
@@ -207,35 +209,11 @@ void QKFilesEvalAliasReference(QKExecutionContext &ctx, QKStringRef alias, QKStr
     MakeCString("", r_target);
 }
 
-namespace {
-
-struct Listing {
-    bool files;
-    std::u16string lines;
-};
-
-bool ListName(void *context, const QKFolderEntry &entry) {
-    Listing &listing = *static_cast<Listing *>(context);
-    if (entry.is_folder == listing.files || QKStringIsEqualToCString(entry.name, "..", 0))
-        return true;
-    if (!listing.lines.empty())
-        listing.lines.push_back('\n');
-    for (uint32_t i = 0, n = QKStringGetLength(entry.name); i < n; i++)
-        listing.lines.push_back(QKStringGetCharAtIndex(entry.name, i));
-    return true;
-}
-
-} // namespace
-
+// The function forms answer the empty text when the folder cannot be listed; the property
+// forms fail through the context.
 static void ListFolder(QKExecutionContext &ctx, bool files, QKStringRef &r_list) {
     r_list = nullptr;
-    if (!DiskBit(ctx))
-        return;
-    Listing listing{files, files ? u"" : u".."};
-    bool listed = Services() != nullptr && Services()->listFolderEntries(ListName, &listing);
-    if (!listed)
-        listing.lines.clear();
-    if (!QKStringCreateWithChars(listing.lines.data(), uint32_t(listing.lines.size()), r_list))
+    if (DiskBit(ctx) && !QKSystemListFolderEntries(files, false, r_list) && !MakeCString("", r_list))
         ctx.status = kQKExecutionStatusError;
 }
 void QKFilesEvalFiles(QKExecutionContext &ctx, QKStringRef &r_list) {
@@ -243,6 +221,24 @@ void QKFilesEvalFiles(QKExecutionContext &ctx, QKStringRef &r_list) {
 }
 void QKFilesEvalDirectories(QKExecutionContext &ctx, QKStringRef &r_list) {
     ListFolder(ctx, false, r_list);
+}
+
+static void GetListing(QKExecutionContext &ctx, bool files, bool detailed, QKStringRef &r_list) {
+    r_list = nullptr;
+    if (CheckDisk(ctx) && !QKSystemListFolderEntries(files, detailed, r_list))
+        ctx.status = kQKExecutionStatusError;
+}
+void QKFilesGetFiles(QKExecutionContext &ctx, QKStringRef &r_list) {
+    GetListing(ctx, true, false, r_list);
+}
+void QKFilesGetFolders(QKExecutionContext &ctx, QKStringRef &r_list) {
+    GetListing(ctx, false, false, r_list);
+}
+void QKFilesGetDetailedFiles(QKExecutionContext &ctx, QKStringRef &r_list) {
+    GetListing(ctx, true, true, r_list);
+}
+void QKFilesGetDetailedFolders(QKExecutionContext &ctx, QKStringRef &r_list) {
+    GetListing(ctx, false, true, r_list);
 }
 
 void QKFilesGetNamedFolder(QKExecutionContext &ctx, const char *name, QKStringRef &r_path) {
@@ -255,6 +251,29 @@ void QKFilesGetNamedFolder(QKExecutionContext &ctx, const char *name, QKStringRe
         return;
     }
     ctx.setTheResultToEmpty();
+}
+
+// The named folders of the global properties; the default folder is the current folder.
+void QKFilesGetEngineFolder(QKExecutionContext &ctx, QKStringRef &r_path) {
+    QKFilesGetNamedFolder(ctx, "engine", r_path);
+}
+void QKFilesGetHomeFolder(QKExecutionContext &ctx, QKStringRef &r_path) {
+    QKFilesGetNamedFolder(ctx, "home", r_path);
+}
+void QKFilesGetDocumentsFolder(QKExecutionContext &ctx, QKStringRef &r_path) {
+    QKFilesGetNamedFolder(ctx, "documents", r_path);
+}
+void QKFilesGetDesktopFolder(QKExecutionContext &ctx, QKStringRef &r_path) {
+    QKFilesGetNamedFolder(ctx, "desktop", r_path);
+}
+void QKFilesGetTemporaryFolder(QKExecutionContext &ctx, QKStringRef &r_path) {
+    QKFilesGetNamedFolder(ctx, "temporary", r_path);
+}
+void QKFilesGetDefaultFolder(QKExecutionContext &ctx, QKStringRef &r_path) {
+    QKFilesGetCurrentFolder(ctx, r_path);
+}
+void QKFilesSetDefaultFolder(QKExecutionContext &ctx, QKStringRef path) {
+    QKFilesSetCurrentFolder(ctx, path);
 }
 
 void QKFilesEvalResourceOperation(QKExecutionContext &ctx, QKStringRef &r_output) {
@@ -677,24 +696,4 @@ void QKFilesGetUMask(QKExecutionContext &, uint32_t &r_mask) {
 void QKFilesSetUMask(QKExecutionContext &, uint32_t mask) {
     if (QKSystemServices *services = Services())
         services->umask(mask);
-}
-
-void QKFilesGetFiles(QKExecutionContext &ctx, QKStringRef &r_list) {
-    QKFilesEvalFiles(ctx, r_list);
-}
-
-void QKFilesGetFolders(QKExecutionContext &ctx, QKStringRef &r_list) {
-    QKFilesEvalDirectories(ctx, r_list);
-}
-
-// Minimal form: the detailed listings are not built yet (issue 'Files module ...'); they
-// fail through the context.
-void QKFilesGetDetailedFiles(QKExecutionContext &ctx, QKStringRef &r_list) {
-    r_list = nullptr;
-    ctx.status = kQKExecutionStatusError;
-}
-
-void QKFilesGetDetailedFolders(QKExecutionContext &ctx, QKStringRef &r_list) {
-    r_list = nullptr;
-    ctx.status = kQKExecutionStatusError;
 }

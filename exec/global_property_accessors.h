@@ -45,11 +45,10 @@ void QKInterfaceSetStackFileVersion(QKExecutionContext &ctx, void *value);
 
 // The Engine group's engine-wide rows up to the stacks in use are exec/
 // engine_wide_properties.cpp, the Legacy rows exec/legacy.cpp and the Debugging rows exec/
-// debugging.cpp; the Files module's settings are exec/files_system.cpp. Minimal form: the
-// accessors below whose modules are not built (their issues: printing, interface, the Files
-// module's folder properties, multimedia, pasteboard, network, security) fail through the
-// context (status error, no error of its own, no value), and the caller records its own
-// error.
+// debugging.cpp; the Files module's settings and folders are exec/files_system.cpp. Minimal
+// form: the accessors below whose modules are not built (their issues: printing, interface,
+// multimedia, pasteboard, network, security) fail through the context (status error, no
+// error of its own, no value), and the caller records its own error.
 void QKGlobalPropertyNotBuilt(QKExecutionContext &ctx);
 void QKEngineGetScriptExecutionErrors(QKExecutionContext &ctx, QKStringRef &r_value);
 void QKEngineGetScriptParsingErrors(QKExecutionContext &ctx, QKStringRef &r_value);

@@ -1,6 +1,5 @@
 // Minimal forms of the global property accessors whose modules are not built (see the header).
 
-#include "exec/files.h"
 #include "exec/global_property_accessors.h"
 
 void QKGlobalPropertyNotBuilt(QKExecutionContext &ctx) {
@@ -248,14 +247,6 @@ void QKInterfaceGetUsePixelScaling(QKExecutionContext &ctx, bool &r_value) { QKG
 void QKInterfaceSetUsePixelScaling(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetScreenPixelScale(QKExecutionContext &ctx, double &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetScreenPixelScales(QKExecutionContext &ctx, uint32_t &r_count, double *&r_values) { QKGlobalPropertyNotBuilt(ctx); }
-// The default folder is the process's current folder.
-void QKFilesGetDefaultFolder(QKExecutionContext &ctx, QKStringRef &r_value) { QKFilesGetCurrentFolder(ctx, r_value); }
-void QKFilesSetDefaultFolder(QKExecutionContext &ctx, QKStringRef value) { QKFilesSetCurrentFolder(ctx, value); }
-void QKFilesGetEngineFolder(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKFilesGetHomeFolder(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKFilesGetDocumentsFolder(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKFilesGetDesktopFolder(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKFilesGetTemporaryFolder(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKMultimediaGetRecordSampleSize(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKMultimediaSetRecordSampleSize(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKMultimediaGetRecordRate(QKExecutionContext &ctx, double &r_value) { QKGlobalPropertyNotBuilt(ctx); }

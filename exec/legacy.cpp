@@ -7,6 +7,7 @@
 #include "kernel/globals.h"
 #include "objects/object.h"
 #include "script/execution_context.h"
+#include "stacks/card.h"
 #include "stacks/stack.h"
 #include "util/number_conversion.h"
 
@@ -151,7 +152,8 @@ void QKLegacyExecImportHypercardStack(QKExecutionContext &ctx, QKStringRef) {
 // Functions.
 
 void QKLegacyEvalHasMemory(QKExecutionContext &, uint32_t amount, bool &r_value) {
-    char *block = new (std::nothrow) char[size_t(amount) + 1];
+    // Never amount + 1: that wraps to 0 for the largest amount where size_t is 32 bits.
+    char *block = new (std::nothrow) char[amount != 0 ? size_t(amount) : 1];
     r_value = block != nullptr;
     delete[] block;
 }
@@ -167,6 +169,52 @@ void QKLegacyEvalStackSpace(QKExecutionContext &, int32_t &r_value) {
 void QKLegacyEvalIsNumber(QKExecutionContext &, QKStringRef text, bool &r_value) {
     double number = 0;
     r_value = QKStringToReal(text, number, false);
+}
+
+// The buttons' family and highlight come through the card's button hooks; until buttons
+// are built every button answers family 0, unhighlighted.
+static void QKLegacySelectedButtonOnCard(QKExecutionContext &ctx, QKCard *card, int32_t family, bool background,
+                                         QKStringRef &r_value) {
+    r_value = nullptr;
+    if (card == nullptr || family < 0 || family > UINT16_MAX) {
+        r_value = static_cast<QKStringRef>(QKValueRetain(kQKEmptyString));
+        return;
+    }
+    r_value = card->getSelectedButton(uint16_t(family), background);
+    if (r_value == nullptr)
+        ctx.status = kQKExecutionStatusError;
+}
+
+void QKLegacyEvalSelectedButton(QKExecutionContext &ctx, int32_t family, bool background, QKStringRef &r_value) {
+    QKCard *card = QKdefaultstack != nullptr ? QKdefaultstack->getCurrentCard() : nullptr;
+    QKLegacySelectedButtonOnCard(ctx, card, family, background, r_value);
+}
+
+void QKLegacyEvalSelectedButtonOf(QKExecutionContext &ctx, int32_t family, bool background, QKObject *object,
+                                  QKStringRef &r_value) {
+    r_value = nullptr;
+    uint32_t type = object != nullptr ? object->getType() : kQKObjectTypeObject;
+    if (type == kQKObjectTypeStack)
+        QKLegacySelectedButtonOnCard(ctx, static_cast<QKStack *>(object)->getCurrentCard(), family, background,
+                                     r_value);
+    else if (type == kQKObjectTypeCard)
+        QKLegacySelectedButtonOnCard(ctx, static_cast<QKCard *>(object), family, background, r_value);
+    else
+        ctx.legacyThrow(kQKExecErrorSelectedButtonObject);
+}
+
+// Minimal form: object property tables and fields are not built (issues 'Object lookup and
+// counting, property fetch and store ...' and 'Fields ...'), so the formatted height is read
+// from the one object that computes it today, a card; any other object fails without an
+// answer.
+void QKLegacyEvalTextHeightSum(QKExecutionContext &ctx, QKObject *object, int32_t &r_value) {
+    r_value = 0;
+    if (object == nullptr || object->getType() != kQKObjectTypeCard) {
+        ctx.status = kQKExecutionStatusError;
+        return;
+    }
+    QKRectangle rect = static_cast<QKCard *>(object)->computeFormattedRect();
+    r_value = rect.height;
 }
 
 void QKLegacyEvalMenus(QKExecutionContext &, QKStringRef &r_value) {

@@ -62,6 +62,15 @@ void QKLegacyEvalHasMemory(QKExecutionContext &ctx, uint32_t amount, bool &r_val
 void QKLegacyEvalHeapSpace(QKExecutionContext &ctx, int32_t &r_value);
 void QKLegacyEvalStackSpace(QKExecutionContext &ctx, int32_t &r_value);
 void QKLegacyEvalIsNumber(QKExecutionContext &ctx, QKStringRef text, bool &r_value);
+// "card button n" or "bkgnd button n" (with the background flag) of the first highlighted
+// button of the family among the card's (or the background's) buttons, or empty. Without an
+// object the card is the default stack's current card; the object form takes a stack's
+// current card or a card, any other object is 527.
+void QKLegacyEvalSelectedButton(QKExecutionContext &ctx, int32_t family, bool background, QKStringRef &r_value);
+void QKLegacyEvalSelectedButtonOf(QKExecutionContext &ctx, int32_t family, bool background, QKObject *object,
+                                  QKStringRef &r_value);
+// The object's formatted height.
+void QKLegacyEvalTextHeightSum(QKExecutionContext &ctx, QKObject *object, int32_t &r_value);
 void QKLegacyEvalMenus(QKExecutionContext &ctx, QKStringRef &r_value);
 // The display's visual class as its name; any other class leaves the result null.
 void QKLegacyEvalScreenType(QKExecutionContext &ctx, QKNameRef &r_value);

@@ -85,11 +85,16 @@ bool QKMathApplyNumberOperation(QKExecutionContext &ctx, QKMathOperation kind, d
         ctx.legacyThrow(info.zero_error);
         return false;
     }
-    QKMathClearErrno();
-    double computed = Compute(kind, a, b);
-    if (QKMathGetErrno() != 0 || (info.infinity_faults && computed == HUGE_VAL)) {
-        ctx.legacyThrow(info.fault_error);
+    // Only pow may set the error number: the other kinds are plain floating-point
+    // arithmetic, which never does, so they skip the protocol's two service calls.
+    bool library = kind == kQKMathOperationPower;
+    if (library)
         QKMathClearErrno();
+    double computed = Compute(kind, a, b);
+    if ((library && QKMathGetErrno() != 0) || (info.infinity_faults && computed == HUGE_VAL)) {
+        ctx.legacyThrow(info.fault_error);
+        if (library)
+            QKMathClearErrno();
         return false;
     }
     r_result = Finish(kind, a, b, computed);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "exec/datetime.h"
+#include "exec/debugging.h"
+#include "exec/legacy.h"
 #include "util/datetime.h"
 #include "util/random_sort.h"
 #include "util/regex.h"
@@ -215,6 +217,8 @@ static void ResetEngineSettings() {
     QKmagnification = 8;
     QKtooltipfontsize = 12;
     QKcheckrecursion = QKfreecompiledscripts = true;
+    QKLegacyResetSettings();
+    QKDebuggingResetSettings();
 }
 
 static bool ResetStrings() {

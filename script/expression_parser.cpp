@@ -205,6 +205,28 @@ static int QKExpressionAddFactor(QKScriptTokenizer &tokenizer, QKExpressionState
     return kQKOperandGoOn;
 }
 
+// The property node over the words from the current token on. One that fails without a
+// message gives the words back for another reading (kQKOperandNotTaken, the tokenizer as
+// it was); any other failure has been reported.
+constexpr int kQKOperandNotTaken = 3;
+
+static int QKExpressionTryProperty(QKScriptTokenizer &tokenizer, QKExpressionState &x_state) {
+    QKScriptTokenizer saved;
+    saved.copy(tokenizer);
+    tokenizer.backup();
+    QKProperty *property = new QKProperty;
+    if (property == nullptr)
+        return 0;
+    if (property->parse(tokenizer, x_state.after_the) != 0)
+        return QKExpressionAddFactor(tokenizer, x_state, property);
+    bool silent = property->silent;
+    delete property;
+    if (!silent)
+        return 0;
+    tokenizer.restore(saved);
+    return kQKOperandNotTaken;
+}
+
 int QKScriptTokenizer::parseOperand(QKExpressionState &x_state, int32_t kind) {
     // One look at the factor table serves the test below and the dispatch.
     const QKKeywordEntry *entry = nullptr;
@@ -373,6 +395,12 @@ int QKScriptTokenizer::parseWord(QKExpressionState &x_state, const QKKeywordEntr
     }
 
     case kQKTokenTypeOpenParenthesis:
+        if (x_state.after_the) {
+            // "the (v) of me": a property named by a variable's contents.
+            int result = QKExpressionTryProperty(*this, x_state);
+            if (result != kQKOperandNotTaken)
+                return result;
+        }
         if (x_state.depth >= kQKExpressionDepthLimit) {
             QKParseErrorAtToken(kQKParseErrorBadWord, *this);
             return 0;
@@ -421,22 +449,10 @@ int QKScriptTokenizer::parseWord(QKExpressionState &x_state, const QKKeywordEntr
     }
 
     case kQKTokenTypeProperty: {
-        // The property node first; one that fails without a message leaves the word to the
-        // fallback: its own text.
-        QKScriptTokenizer saved;
-        saved.copy(*this);
-        backup();
-        QKProperty *property = new QKProperty;
-        if (property == nullptr)
-            return 0;
-        if (property->parse(*this, x_state.after_the) != 0)
-            return QKExpressionAddFactor(*this, x_state, property);
-        bool silent = property->silent;
-        delete property;
-        if (!silent)
-            return 0;
-        restore(saved);
-        // Minimal form: the modifier and custom-property shapes of the node are not built.
+        // A property word whose node fails without a message is its own text.
+        int result = QKExpressionTryProperty(*this, x_state);
+        if (result != kQKOperandNotTaken)
+            return result;
         if (QKexplicitvariables) {
             QKParseErrorAtToken(kQKParseErrorBadNumber, *this);
             return 0;
@@ -465,9 +481,11 @@ static QKExpression *QKExpressionNewCall(QKScriptTokenizer &tokenizer, QKNameRef
 
 int QKScriptTokenizer::parseUnknownWord(QKExpressionState &x_state) {
     if (x_state.after_the) {
-        // Minimal form: custom properties ("the cFoo of me") are not built (see the
-        // property words above), so "the" and a word that is no property is at once a call
-        // of the script function of that name.
+        // "the cFoo of me" is a custom property; "the" and any other word that is no
+        // property is a call of the script function of that name.
+        int result = QKExpressionTryProperty(*this, x_state);
+        if (result != kQKOperandNotTaken)
+            return result;
         QKNameRef name = getTokenName();
         if (name == nullptr || QKNameIsEmpty(name)) {
             QKParseErrorAtToken(kQKParseErrorBadWord, *this);

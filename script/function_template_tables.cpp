@@ -15,7 +15,7 @@
 #include "exec/logic.h"
 #include "exec/math.h"
 #include "exec/strings.h"
-#include "script/minimal_operations.h"
+#include "syntax/function_classes.h"
 
 #include <iterator>
 
@@ -96,8 +96,8 @@ extern constexpr QKFunctionTemplateInfo kQKUnaryFunctions[] = {
     QK_UNARY(76, "fontsizes", "Text.FontSizes", 138, kString, 215, kString, kQKExecOpMissing),
     QK_UNARY(89, "globalloc", "Interface.GlobalLoc", 149, kPoint, 225, kPoint, kQKExecOpMissing),
     QK_UNARY(92, "hasmemory", "Legacy.HasMemory", 177, kUnsigned, 244, kBool, QKExecOp<QKLegacyEvalHasMemory>),
-    QK_UNARY(94, "hostaddress", "Network.HostAddress", 180, kName, 247, kString, kQKExecOpMissing),
-    QK_UNARY(95, "hostaddresstoname", "Network.HostAddressToName", 181, kString, 248, kString, kQKExecOpMissing),
+    QK_UNARY(94, "hostaddress", "Network.HostAddress", 180, kName, 247, kString, QKExecOp<QKNetworkEvalHostAddress>),
+    QK_UNARY(95, "hostaddresstoname", "Network.HostAddressToName", 181, kString, 248, kString, QKExecOp<QKNetworkEvalHostAddressToName>),
     QK_UNARY(100, "isnumber", "Legacy.IsNumber", 207, kString, 273, kBool, QKExecOp<QKLegacyEvalIsNumber>),
     QK_UNARY(101, "isotomac", "Filters.IsoToMac", 208, kData, 274, kData, QKExecOp<QKFiltersEvalIsoToMac>),
     QK_UNARY(105, "len length", "Strings.Length", 213, kString, 281, kInteger, QKExecOp<QKStringsEvalLength>),
@@ -115,7 +115,7 @@ extern constexpr QKFunctionTemplateInfo kQKUnaryFunctions[] = {
     QK_UNARY(149, "numtonativechar", "Strings.NumToChar", 257, kUnsigned, 341, kString, QKExecOp<QKStringsEvalNumToNativeChar>),
     QK_UNARY(150, "numtocodepoint", "Strings.NumToChar", 257, kUnsigned, 341, kString, QKExecOp<QKStringsEvalNumToCodepoint>),
     QK_UNARY(151, "numtobyte", "Strings.NumToByte", 474, kInteger, 668, kData, QKExecOp<QKStringsEvalNumToByte>),
-    QK_UNARY(160, "peeraddress", "Network.PeerAddress", 271, kName, 247, kString, kQKExecOpMissing),
+    QK_UNARY(160, "peeraddress", "Network.PeerAddress", 271, kName, 247, kString, QKExecOp<QKNetworkEvalPeerAddress>),
     QK_UNARY(162, "param", "Engine.Param", 266, kInteger, 381, kValue, QKExecOp<QKEngineEvalParam>),
     QK_UNARY(175, "random", "Math.Random", 304, kDouble, 469, kDouble, QKExecOp<QKMathEvalRandom>),
     QK_UNARY(203, "shell", "Files.Shell", 377, kString, 540, kString, QKExecOp<QKFilesEvalShell>),
@@ -131,7 +131,7 @@ extern constexpr QKFunctionTemplateInfo kQKUnaryFunctions[] = {
     QK_UNARY(244, "codepointtonum", "Strings.CharToNum", 31, kString, 59, kUnsigned, QKExecOp<QKStringsEvalCodepointToNum>),
     QK_UNARY(247, "urldecode", "Filters.UrlDecode", 437, kString, 614, kString, QKExecOp<QKFiltersEvalUrlDecode>),
     QK_UNARY(248, "urlencode", "Filters.UrlEncode", 438, kString, 615, kString, QKExecOp<QKFiltersEvalUrlEncode>),
-    QK_UNARY(249, "urlstatus", "Network.UrlStatus", 439, kString, 616, kString, kQKExecOpMissing),
+    QK_UNARY(249, "urlstatus", "Network.UrlStatus", 439, kString, 616, kString, QKExecOp<QKNetworkEvalUrlStatus>),
     QK_UNARY(258, "deleteregistry", "Files.DeleteRegistry", 376, kString, 537, kBool, QKExecOp<QKFilesEvalDeleteRegistry>),
     QK_UNARY(259, "listregistry", "Files.ListRegistry", 376, kString, 537, kString, QKExecOp<QKFilesEvalListRegistry>),
     QK_UNARY(262, "arraydecode", "Arrays.ArrayDecode", 476, kData, 671, kArray, QKExecOp<QKArraysEvalArrayDecode>),
@@ -164,7 +164,7 @@ extern constexpr QKFunctionTemplateInfo kQKNullaryFunctions[] = {
     QK_NULLARY(170, "processor", "Engine.Processor", kName, QKExecOp<QKEngineEvalProcessor>),
     QK_NULLARY(171, "propertynames", "Engine.PropertyNames", kString, QKExecOp<QKEngineEvalPropertyNames>),
     QK_NULLARY(179, "result", "Engine.Result", kValue, QKExecOp<QKEngineEvalResult>),
-    QK_NULLARY(216, "syserror", "Engine.SysError", kUnsigned, kQKExecOpMissing),
+    QK_NULLARY(216, "syserror", "Engine.SysError", kUnsigned, QKExecOp<QKEngineEvalSysError>),
     QK_NULLARY(217, "systemversion", "Engine.SystemVersion", kString, QKExecOp<QKEngineEvalSystemVersion>),
     QK_NULLARY(251, "variablenames", "Engine.VariableNames", kString, QKExecOp<QKEngineEvalVariableNames>),
     QK_NULLARY(252, "version", "Engine.Version", kName, QKExecOp<QKEngineEvalVersion>),
@@ -237,10 +237,10 @@ extern constexpr QKFunctionTemplateInfo kQKNullaryFunctions[] = {
     QK_NULLARY(176, "recordcompressiontypes", "Multimedia.RecordCompressionTypes", kString, kQKExecOpMissing),
     QK_NULLARY(177, "recordloudness", "Multimedia.RecordLoudness", kInteger, kQKExecOpMissing),
     QK_NULLARY(209, "sound", "Multimedia.Sound", kString, kQKExecOpMissing),
-    QK_NULLARY(20, "cachedurl cachedurls", "Network.CachedUrls", kString, kQKExecOpMissing),
-    QK_NULLARY(56, "dnsservers", "Network.DNSServers", kString, kQKExecOpMissing),
-    QK_NULLARY(96, "hostname", "Network.HostName", kString, kQKExecOpMissing),
-    QK_NULLARY(156, "opensockets", "Network.OpenSockets", kString, kQKExecOpMissing),
+    QK_NULLARY(20, "cachedurl cachedurls", "Network.CachedUrls", kString, QKExecOp<QKNetworkEvalCachedUrls>),
+    QK_NULLARY(56, "dnsservers", "Network.DNSServers", kString, QKExecOp<QKNetworkEvalDNSServers>),
+    QK_NULLARY(96, "hostname", "Network.HostName", kString, QKExecOp<QKNetworkEvalHostName>),
+    QK_NULLARY(156, "opensockets", "Network.OpenSockets", kString, QKExecOp<QKNetworkEvalOpenSockets>),
     QK_NULLARY(36, "clipboard", "Pasteboard.Clipboard", kName, kQKExecOpMissing),
     QK_NULLARY(57, "dragdestination", "Pasteboard.DragDestination", kString, kQKExecOpMissing),
     QK_NULLARY(58, "dragsource", "Pasteboard.DragSource", kString, kQKExecOpMissing),

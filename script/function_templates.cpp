@@ -5,10 +5,10 @@
 #include "script/error_list.h"
 #include "script/expression_parser.h"
 #include "script/handler_call.h"
-#include "script/minimal_operations.h"
 #include "script/parameter.h"
 #include "script/template_support.h"
 #include "script/tokenizer.h"
+#include "syntax/function_classes.h"
 
 namespace {
 

@@ -350,7 +350,9 @@ static bool QKArithmeticOperand(QKExecutionContext &context, QKExpression *expr,
         return true;
     }
     expr->eval(context, r_operand);
-    if (!QKExecutionStatusIsFailure(context.status) && context.convertExecValueToNumberOrArray(r_operand))
+    // Most operands are numbers already: no conversion call for them.
+    if (!QKExecutionStatusIsFailure(context.status) &&
+        (r_operand.kind == kQKExecValueKindDouble || context.convertExecValueToNumberOrArray(r_operand)))
         return true;
     QKExecValueClear(r_operand);
     context.legacyThrow(error);
@@ -394,8 +396,10 @@ void QKArithmeticOperator::eval(QKExecutionContext &context, QKExecValue &r_valu
     } else if (a_array || b_array) {
         QKValueRelease(answer.arrayref);
     }
-    QKExecValueClear(a);
-    QKExecValueClear(b);
+    if (a_array)
+        QKExecValueClear(a);
+    if (b_array)
+        QKExecValueClear(b);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -480,13 +480,20 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
         }
         break;
     case kQKTokenKindLiteral: {
-        // No escapes: the literal runs to the next quote on the same line.
+        // The literal runs to the next quote on the same line (in the escape mode, one that
+        // no backslash precedes).
         consume();
         start = m_cursor;
         for (;;) {
             uint8_t c = charClass(m_codepoint);
             if (c == kQKCharClassQuote)
                 break;
+            if (m_escapes && m_codepoint == '\\') {
+                consume();
+                c = charClass(m_codepoint);
+                if (c == kQKCharClassEndOfText || c == kQKCharClassLineEnd)
+                    continue;
+            }
             if (c == kQKCharClassEndOfText || c == kQKCharClassLineEnd) {
                 m_token_kind = kind;
                 m_token_chars = start;

@@ -172,6 +172,13 @@ public:
     bool enterNesting();
     void leaveNesting() { m_nesting--; }
     uint32_t getNesting() const { return m_nesting; }
+    // While set, a backslash inside a quoted literal takes the next character into the
+    // literal (so a backslash-quote does not end it); the text keeps the backslash.
+    bool setEscapes(bool on) {
+        bool was = m_escapes;
+        m_escapes = on;
+        return was;
+    }
 
     // Position helpers.
     static uint8_t charClass(uint32_t codepoint);
@@ -247,6 +254,7 @@ private:
     uint16_t m_previous_token_start_column;
     // Parse-session state, not part of a position: copies and restores leave it alone.
     uint32_t m_nesting = 0;
+    bool m_escapes = false;
     // Names of recent words (tokenizer.cpp), made on first use; owned.
     QKNameRef *m_name_cache = nullptr;
     // The current token's native bytes, once converted (keywords.cpp): valid while the

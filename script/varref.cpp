@@ -181,6 +181,15 @@ bool QKVarref::resolve(QKExecutionContext &context, QKContainer &r_container) {
 }
 
 void QKVarref::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    // A plain variable, the common operand: no container and no key path to make.
+    if (dimension_count == 0 && (flags & kQKVarrefFlagParameter) == 0) {
+        QKVariable *v = fetchVariable(context);
+        if (v == nullptr)
+            context.status = kQKExecutionStatusError;
+        else
+            v->evalElementAtPath(context, nullptr, 0, r_value);
+        return;
+    }
     QKContainer container;
     if (!resolve(context, container))
         return;

@@ -8,8 +8,8 @@
 //   Unicode font (",unicode" is written).
 //
 // Minimal form: the text subsystem (issue 'Fields and text ...') is not built. The table is
-// whole; its collect walks the objects that exist (stacks, cards), without fields, blocks
-// or styled text.
+// whole; its collect walks the objects that exist (stacks, cards, groups at any depth),
+// without fields, blocks or styled text.
 #pragma once
 
 #include <cstdint>

@@ -16,17 +16,11 @@
 #include "script/template_support.h"
 #include "script/tokenizer.h"
 #include "script/variable.h"
+#include "syntax/chunk.h"
 
-#include <array>
 #include <new>
 
-int QKUnbuiltFunction::parse(QKScriptTokenizer &, bool) {
-    return 0;
-}
-
-// The answer of an operation that wrote a value: out when the context has not failed, else
-// released.
-static void QKFunctionGiveValue(QKExecutionContext &context, QKValueRef value, QKExecValue &r_value) {
+void QKFunctionGiveValue(QKExecutionContext &context, QKValueRef value, QKExecValue &r_value) {
     if (QKExecutionStatusIsFailure(context.status))
         QKValueRelease(value);
     else
@@ -60,6 +54,7 @@ int QKFixedFunction::parse(QKScriptTokenizer &tokenizer, bool after_the) {
     int parsed = 0;
     switch (m_info->form) {
     case kQKFunctionFormN: parsed = after_the ? 1 : getNoParams(tokenizer); break;
+    case kQKFunctionFormP1: parsed = getOneFactorParam(tokenizer, params[0], after_the); break;
     case kQKFunctionFormP01: parsed = QKFunctionGetOptionalParam(tokenizer, params[0], after_the); break;
     case kQKFunctionFormT01: parsed = after_the ? 1 : getOneParam(tokenizer, params[0], false); break;
     case kQKFunctionFormT1: parsed = after_the ? 1 : getOneFactorParam(tokenizer, params[0], false); break;
@@ -67,6 +62,8 @@ int QKFixedFunction::parse(QKScriptTokenizer &tokenizer, bool after_the) {
     case kQKFunctionFormP2: parsed = getTwoParams(tokenizer, params); break;
     case kQKFunctionFormP23: parsed = getTwoOrThreeParams(tokenizer, params); break;
     case kQKFunctionFormP3: parsed = getThreeParams(tokenizer, params); break;
+    case kQKFunctionFormP45: parsed = getFourOrFiveParams(tokenizer, params); break;
+    case kQKFunctionFormP6: parsed = getSixParams(tokenizer, params); break;
     }
     if (parsed == 0)
         QKParseErrorAtToken(m_info->parse_error, tokenizer);
@@ -74,16 +71,17 @@ int QKFixedFunction::parse(QKScriptTokenizer &tokenizer, bool after_the) {
 }
 
 void QKFixedFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
-    QKExecValue values[kQKFixedFunctionParamLimit] = {kQKExecValueNone, kQKExecValueNone, kQKExecValueNone};
+    QKExecValue values[kQKFixedFunctionParamLimit];
+    for (QKExecValue &value : values)
+        value = kQKExecValueNone;
     uint32_t count = 0;
     while (count < kQKFixedFunctionParamLimit && params[count] != nullptr)
         count++;
     bool evaluated = true;
-    for (uint32_t i = 0; i < kQKFixedFunctionParamLimit && evaluated; i++) {
-        uint8_t index = m_info->order[i];
-        if (index < count)
-            evaluated = QKTemplateEvalOperand(context, params[index], m_info->kinds[index], m_info->errors[index],
-                                              values[index]);
+    for (uint32_t i = 0; i < count && evaluated; i++) {
+        uint32_t index = m_info->last_first ? count - 1 - i : i;
+        evaluated = QKTemplateEvalOperand(context, params[index], m_info->kinds[index], m_info->errors[index],
+                                          values[index]);
     }
     if (evaluated) {
         if (m_info->call == nullptr) {
@@ -101,7 +99,7 @@ void QKFixedFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
 // ---------------------------------------------------------------------------------------
 // Lists: the class's parse error follows the list's own, at the node's position.
 
-static int QKFunctionParseList(QKExpression &node, QKScriptTokenizer &tokenizer, QKParameter *&r_params,
+int QKFunctionParseList(QKExpression &node, QKScriptTokenizer &tokenizer, QKParameter *&r_params,
                                uint32_t least, uint16_t parse_error) {
     node.recordPosition(tokenizer);
     uint32_t count = 0;
@@ -128,36 +126,24 @@ QKFormatFunction::~QKFormatFunction() {
 }
 
 int QKFormatFunction::parse(QKScriptTokenizer &tokenizer, bool) {
-    // Minimal form: the backslash escape inside quoted literals of the list comes with the
-    // tokenizer's escape mode (issue 'Function syntax classes ...'); a literal ends at its
-    // closing quote.
-    return QKFunctionParseList(*this, tokenizer, params, 1, kQKParseErrorFormat);
+    // A backslash-quote inside a literal of the list belongs to the literal: the format
+    // reads it as a quote.
+    bool escapes = tokenizer.setEscapes(true);
+    int parsed = QKFunctionParseList(*this, tokenizer, params, 1, kQKParseErrorFormat);
+    tokenizer.setEscapes(escapes);
+    return parsed;
 }
 
 void QKFormatFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
-    uint32_t count = 0;
-    for (QKParameter *p = params->next; p != nullptr; p = p->next)
-        count++;
-    QKValueRef *arguments = nullptr;
-    if (count != 0 && !QKMemoryAllocate(count * sizeof(QKValueRef), arguments)) {
-        context.status = kQKExecutionStatusError;
-        return;
-    }
     QKStringRef format = nullptr;
-    uint32_t evaluated = 0;
-    if (context.evalExprAsString(params->expression, kQKStringsErrorFormat, format)) {
-        for (QKParameter *p = params->next; p != nullptr; p = p->next, evaluated++)
-            if (!context.evalExprAsValue(p->expression, kQKStringsErrorFormat, arguments[evaluated]))
-                break;
-        if (evaluated == count) {
-            QKStringRef answer = nullptr;
-            QKStringsEvalFormat(context, format, arguments, count, answer);
-            QKFunctionGiveValue(context, answer, r_value);
-        }
+    if (!context.evalExprAsString(params->expression, kQKStringsErrorFormat, format))
+        return;
+    QKFunctionParams arguments;
+    if (arguments.evaluate(context, params->next, kQKStringsErrorFormat)) {
+        QKStringRef answer = nullptr;
+        QKStringsEvalFormat(context, format, arguments.values, arguments.count, answer);
+        QKFunctionGiveValue(context, answer, r_value);
     }
-    for (uint32_t i = 0; i < evaluated; i++)
-        QKValueRelease(arguments[i]);
-    QKMemoryDeallocate(arguments);
     QKValueRelease(format);
 }
 
@@ -169,14 +155,12 @@ int QKMatchFunction::parse(QKScriptTokenizer &tokenizer, bool) {
     return QKFunctionParseList(*this, tokenizer, params, 2, kQKParseErrorMatch);
 }
 
-// The containers of the captures, resolved before the match runs; r_count of them are
-// made, also when one fails (299).
-static bool QKMatchEvalContainers(QKExecutionContext &context, QKParameter *first, QKContainer *r_containers,
-                                  uint32_t &r_count) {
+bool QKFunctionEvalContainers(QKExecutionContext &context, QKParameter *first, uint16_t error,
+                              QKContainer *r_containers, uint32_t &r_count) {
     r_count = 0;
     for (QKParameter *p = first; p != nullptr; p = p->next) {
         if (p->expression == nullptr || !p->expression->evalContainer(context, r_containers[r_count])) {
-            context.legacyThrow(kQKExecErrorMatchContainer);
+            context.legacyThrow(error);
             return false;
         }
         r_count++;
@@ -226,7 +210,7 @@ void QKMatchFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
     uint32_t made = 0;
     if (slots != 0 && containers == nullptr)
         context.status = kQKExecutionStatusError;
-    else if (QKMatchEvalContainers(context, params->next->next, containers, made))
+    else if (QKFunctionEvalContainers(context, params->next->next, kQKExecErrorMatchContainer, containers, made))
         QKMatchRun(context, chunk, text, pattern, containers, made, r_value);
     for (uint32_t i = 0; i < made; i++)
         QKContainer::destroy(containers[i]);
@@ -309,9 +293,11 @@ void QKUuidFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
 constexpr uint16_t kQKParseErrorValue = 440;
 constexpr uint16_t kQKParseErrorValueObject = 441;
 constexpr uint16_t kQKExecErrorValueText = 617;
+constexpr uint16_t kQKExecErrorValueObject = 619;
 
 QKValueFunction::~QKValueFunction() {
     delete text;
+    delete object;
 }
 
 int QKValueFunction::parse(QKScriptTokenizer &tokenizer, bool after_the) {
@@ -331,10 +317,23 @@ int QKValueFunction::parse(QKScriptTokenizer &tokenizer, bool after_the) {
         QKParseErrorAtToken(kQKParseErrorValue, tokenizer);
         return 0;
     }
-    if (tokenizer.next(kind) == kQKParseToken && kind == kQKTokenKindCloseParenthesis)
+    int result = tokenizer.next(kind);
+    if (result == kQKParseToken && kind == kQKTokenKindComma) {
+        if (QKFunctionParseObject(tokenizer, object) == 0) {
+            QKParseErrorAtToken(kQKParseErrorValueObject, tokenizer);
+            return 0;
+        }
+        // A comma after the object ends the list too, and is left to the enclosing
+        // expression.
+        result = tokenizer.next(kind);
+        if (result == kQKParseToken && kind == kQKTokenKindComma) {
+            tokenizer.backup();
+            return 1;
+        }
+    }
+    if (result == kQKParseToken && kind == kQKTokenKindCloseParenthesis)
         return 1;
-    uint16_t error = kind == kQKTokenKindComma ? kQKParseErrorValueObject : uint16_t(kQKParseErrorParametersEnd);
-    QKParseErrorAtToken(error, tokenizer);
+    QKParseErrorAtToken(kQKParseErrorParametersEnd, tokenizer);
     return 0;
 }
 
@@ -342,6 +341,16 @@ void QKValueFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
     QKStringRef source = nullptr;
     if (!context.evalExprAsString(text, kQKExecErrorValueText, source))
         return;
+    if (object != nullptr) {
+        // Minimal form: the Engine module has no evaluation in an object's context yet
+        // (Engine.ValueWithObject); it fails once the object is found.
+        QKObject *target = nullptr;
+        uint32_t part = 0;
+        if (QKFunctionEvalObject(context, object, kQKExecErrorValueObject, target, part))
+            context.status = kQKExecutionStatusError;
+        QKValueRelease(source);
+        return;
+    }
     QKValueRef value = nullptr;
     QKEngineEvalValue(context, source, value);
     QKValueRelease(source);
@@ -402,18 +411,6 @@ void QKQueryRegistryFunction::eval(QKExecutionContext &context, QKExecValue &r_v
 
 namespace {
 
-constexpr uint32_t kQKFunctionCodeLimit = 271;
-
-typedef QKExpression *(*QKFunctionMaker)();
-template <uint16_t Code> QKExpression *QKMakeFunctionOfCode() {
-    return new QKFunctionOfCode<Code>;
-}
-template <uint16_t... Codes> constexpr std::array<QKFunctionMaker, sizeof...(Codes)>
-QKFunctionMakers(std::integer_sequence<uint16_t, Codes...>) {
-    return {QKMakeFunctionOfCode<Codes>...};
-}
-constexpr auto kQKFunctionMakers = QKFunctionMakers(std::make_integer_sequence<uint16_t, kQKFunctionCodeLimit + 1>());
-
 constexpr uint16_t kQKFunctionClassCodes[] = {
     5,   9,   11,  12,  16,  17,  19,  37,  38,  40,  42,  44,  48,  53,  64,  75,  77,  78,  84,  86,  87,  97,  99,
     102, 103, 107, 118, 119, 120, 122, 132, 152, 159, 161, 174, 178, 180, 186, 187, 192, 193, 196, 197, 198, 200,
@@ -427,11 +424,6 @@ struct QKOffsetCode {
 };
 constexpr QKOffsetCode kQKOffsetCodes[] = {{19, 69}, {37, 67}, {38, 68}, {102, 62}, {107, 59},
                                            {152, 66}, {161, 60}, {200, 61}, {242, 64}, {257, 63}};
-
-constexpr uint16_t kQKFunctionCodeFormat = 78;
-constexpr uint16_t kQKFunctionCodeUuid = 267;
-constexpr uint16_t kQKFunctionCodeValue = 250;
-constexpr uint16_t kQKFunctionCodeQueryRegistry = 174;
 
 bool QKFunctionCodeHasClass(uint32_t code) {
     for (uint16_t entry : kQKFunctionClassCodes)
@@ -447,32 +439,49 @@ const QKFixedFunctionInfo *QKFixedFunctionFind(uint32_t code) {
     return nullptr;
 }
 
+// The classes of a row of the fixed table.
+QKExpression *QKNewFixedFunction(const QKFixedFunctionInfo &info) {
+    for (const QKOffsetCode &offset : kQKOffsetCodes)
+        if (offset.code == info.code)
+            return new QKOffsetFunction(info, offset.chunk_type);
+    switch (info.code) {
+    case 11: return new QKScriptsFunction(info, false);
+    case 84: return new QKScriptsFunction(info, true);
+    case 186: return new QKScreenRectFunction(info, false);
+    case 187: return new QKScreenRectFunction(info, true);
+    case 265: return new QKControlAtLocFunction(info, false);
+    case 266: return new QKControlAtLocFunction(info, true);
+    default: return new QKFixedFunction(info);
+    }
+}
+
 } // namespace
 
 QKExpression *QKNewFunctionClass(uint32_t code) {
     if (!QKFunctionCodeHasClass(code))
         return nullptr;
-    const QKFixedFunctionInfo *fixed = QKFixedFunctionFind(code);
-    for (const QKOffsetCode &offset : kQKOffsetCodes)
-        if (offset.code == code && fixed != nullptr)
-            return new QKOffsetFunction(*fixed, offset.chunk_type);
-    if (fixed != nullptr)
-        return new QKFixedFunction(*fixed);
+    if (const QKFixedFunctionInfo *fixed = QKFixedFunctionFind(code))
+        return QKNewFixedFunction(*fixed);
     switch (code) {
-    case kQKFunctionCodeFormat: return new QKFormatFunction;
-    case kQKFunctionCodeUuid: return new QKUuidFunction;
-    case kQKFunctionCodeValue: return new QKValueFunction;
-    case kQKFunctionCodeQueryRegistry: return new QKQueryRegistryFunction;
+    case 16: return new QKBinaryFunction(true);
+    case 17: return new QKBinaryFunction(false);
+    case 64: return new QKChunkFunction(uint16_t(code));
+    case 78: return new QKFormatFunction;
+    case 99: return new QKIntersectFunction;
+    case 103: return new QKKeysFunction;
     case 118: return new QKMatchFunction(true);
     case 119: return new QKMatchFunction(false);
-    case 84: return new QKScriptsFunction(true);
-    case 11: return new QKScriptsFunction(false);
-    case 186: return new QKScreenRectFunction(false);
-    case 187: return new QKScreenRectFunction(true);
-    case 265: return new QKControlAtLocFunction(false);
-    case 266: return new QKControlAtLocFunction(true);
+    case 159: return new QKChunkFunction(uint16_t(code));
+    case 174: return new QKQueryRegistryFunction;
+    case 192: return new QKSelectedButtonFunction;
+    case 193: case 196: case 197: case 198: return new QKSelectedChunkFunction(uint16_t(code));
+    case 219: return new QKTargetFunction;
+    case 235: return new QKChunkFunction(uint16_t(code));
+    case 250: return new QKValueFunction;
+    case 256: return new QKWithinFunction;
+    case 267: return new QKUuidFunction;
     case 268: return new QKMeasureTextFunction(false);
     case 269: return new QKMeasureTextFunction(true);
-    default: return kQKFunctionMakers[code]();
+    default: return nullptr;
     }
 }

@@ -1,16 +1,15 @@
-// The property node. Which ids stand alone, which take an optional "of" and which always
-// name a property of an object are fixed lists of the vocabulary (below); the counting
-// form "the number of <plural> of <chunk>" hands the count to the chunk.
+// The property node's parser. The first word decides the shape: a word that is no keyword
+// (or a variable in parentheses) is a custom property; a modifier ("short", "long",
+// "english", ...) starts a date or time function form or a short/long name, id or owner;
+// every other property id either stands alone, takes an optional "of", takes an optional
+// array key, or always names a property of an object (the fixed lists below).
 
 #include "syntax/property.h"
 
-#include "exec/engine_execution.h"
 #include "kernel/globals.h"
-#include "script/execution_context.h"
 #include "script/expression_parser.h"
-#include "script/global_properties.h"
-#include "script/property_fetch.h"
 #include "script/keywords.h"
+#include "script/property_ids.h"
 #include "script/tokenizer.h"
 #include "script/varref.h"
 #include "syntax/chunk.h"
@@ -29,13 +28,16 @@ const QKPropertyIdRange kQKGlobalOnlyIds[] = {
     {582, 582}, {607, 607}, {610, 611}, {613, 614}, {616, 618}, {620, 624}, {626, 628}, {633, 638},
 };
 
-// Global unless "of" follows.
+// Global unless "of" (or the parenthesised object) follows.
 const QKPropertyIdRange kQKOptionalOfIds[] = {
     {17, 17},   {25, 25},   {27, 27},   {35, 35},   {41, 42},   {57, 57},   {147, 147}, {150, 151},
     {162, 162}, {165, 165}, {169, 169}, {173, 176}, {239, 239}, {276, 278}, {281, 281}, {284, 284},
     {287, 289}, {291, 291}, {294, 298}, {327, 328}, {366, 366}, {468, 468}, {519, 521}, {527, 527},
     {655, 655},
 };
+
+// Global, with an optional array key.
+const QKPropertyIdRange kQKArrayKeyIds[] = {{118, 118}, {123, 123}, {608, 608}, {612, 612}};
 
 template <size_t N> bool QKPropertyIdIn(const QKPropertyIdRange (&ranges)[N], uint32_t id) {
     for (const QKPropertyIdRange &range : ranges)
@@ -44,11 +46,13 @@ template <size_t N> bool QKPropertyIdIn(const QKPropertyIdRange (&ranges)[N], ui
     return false;
 }
 
-constexpr uint32_t kQKPropertyWordEffective = 5;
-constexpr uint32_t kQKPropertyWordNumber = 224;
-constexpr uint32_t kQKPropertyWordMark = 400;
-constexpr uint32_t kQKPropertyTextStyle = 655;
+// From this id on an optional-"of" property goes on to its object whatever follows.
+constexpr uint32_t kQKPropertyAlwaysObjectFrom = 645;
 constexpr uint32_t kQKPluralMarked = 46;
+constexpr uint32_t kQKPropertyWorkingForm = kQKPropertyWorking + kQKPropertyModifierEnglish;
+
+// Results of a parse step beside 1 and 0: the parse goes on with the next step.
+constexpr int kQKPropertyGoOn = 2;
 
 // The next token as a factor keyword; null at the end of the line, for any other token or
 // a word that is none (the token is read either way).
@@ -56,13 +60,68 @@ const QKKeywordEntry *QKPropertyReadKeyword(QKScriptTokenizer &tokenizer, bool &
     int32_t kind;
     r_token = tokenizer.next(kind) == kQKParseToken;
     const QKKeywordEntry *entry = nullptr;
-    if (!r_token || kind != kQKTokenKindWord || tokenizer.lookup(kQKKeywordTableFactors, entry) != kQKParseFound)
+    if (!r_token || tokenizer.lookup(kQKKeywordTableFactors, entry) != kQKParseFound)
         return nullptr;
     return entry;
 }
 
+// As the read, with the token left unread and the current one kept.
+const QKKeywordEntry *QKPropertyPeekKeyword(QKScriptTokenizer &tokenizer, bool &r_token, int32_t &r_kind) {
+    QKScriptTokenizer saved;
+    saved.copy(tokenizer);
+    const QKKeywordEntry *entry = QKPropertyReadKeyword(tokenizer, r_token);
+    r_kind = tokenizer.getTokenKind();
+    tokenizer.restore(saved);
+    return entry;
+}
+
 bool QKPropertyIsOf(const QKKeywordEntry *entry) {
+    return entry != nullptr && entry->type == kQKTokenTypeOf;
+}
+
+// "the number of cards in stack x" counts in a chunk after "of", "on" or "in".
+bool QKPropertyIsOfOrIn(const QKKeywordEntry *entry) {
     return entry != nullptr && (entry->type == kQKTokenTypeOf || entry->type == kQKTokenTypeIn);
+}
+
+bool QKPropertyIsWord(const QKKeywordEntry *entry, uint32_t id) {
+    return entry != nullptr && entry->type == kQKTokenTypeProperty && entry->which == id;
+}
+
+// Reads the next token when it is the modifier word of that id.
+bool QKPropertySkipModifier(QKScriptTokenizer &tokenizer, uint32_t id) {
+    return tokenizer.skipToken(kQKKeywordTableFactors, kQKTokenTypeProperty, uint16_t(id)) == kQKParseFound;
+}
+
+bool QKPropertyIsModifier(uint32_t id) {
+    return id >= kQKPropertyShort && id <= kQKPropertyWorking && id != kQKPropertyEffective;
+}
+
+bool QKPropertyIsSizeModifier(uint32_t id) {
+    return id >= kQKPropertyShort && id <= kQKPropertyDetailed;
+}
+
+bool QKPropertyIsDateTimeFunction(int32_t code) {
+    switch (code) {
+    case kQKPropertyFunctionDate:
+    case kQKPropertyFunctionDateFormat:
+    case kQKPropertyFunctionFolders:
+    case kQKPropertyFunctionFiles:
+    case kQKPropertyFunctionMilliseconds:
+    case kQKPropertyFunctionMonthNames:
+    case kQKPropertyFunctionSeconds:
+    case kQKPropertyFunctionTicks:
+    case kQKPropertyFunctionTime:
+    case kQKPropertyFunctionWeekDayNames:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int QKPropertyFail(QKScriptTokenizer &tokenizer, uint16_t error) {
+    QKParseErrorAtToken(error, tokenizer);
+    return 0;
 }
 
 } // namespace
@@ -71,6 +130,8 @@ QKProperty::~QKProperty() {
     delete target;
     delete variable;
     delete index;
+    if (custom_name != nullptr)
+        QKValueRelease(custom_name);
 }
 
 int QKProperty::parse(QKScriptTokenizer &tokenizer, bool after_the) {
@@ -78,93 +139,233 @@ int QKProperty::parse(QKScriptTokenizer &tokenizer, bool after_the) {
     parent = tokenizer.getObject();
     bool token;
     const QKKeywordEntry *entry = QKPropertyReadKeyword(tokenizer, token);
-    if (entry != nullptr && entry->type == kQKTokenTypeProperty && entry->which == kQKPropertyWordEffective) {
+    if (QKPropertyIsWord(entry, kQKPropertyEffective)) {
         effective = true;
         entry = QKPropertyReadKeyword(tokenizer, token);
     }
-    if (!token) {
-        QKParseErrorAtToken(kQKParseErrorPropertyNothingAfterThe, tokenizer);
-        return 0;
-    }
-    if (entry == nullptr) {
-        // Minimal form: custom properties ("the cFoo of me", "the (v) of me") come with the
-        // object properties; the caller reads the words another way.
-        silent = true;
-        return 0;
-    }
-    if (entry->type == kQKTokenTypePluralChunk && entry->which == kQKPluralMarked) {
-        which = kQKPropertyWordMark;
-    } else if (entry->type == kQKTokenTypeProperty) {
+    if (!token)
+        return QKPropertyFail(tokenizer, kQKParseErrorPropertyNothingAfterThe);
+    if (entry == nullptr || tokenizer.getTokenKind() == kQKTokenKindOpenParenthesis)
+        return parseCustom(tokenizer, after_the);
+    if (entry->type == kQKTokenTypePluralChunk && entry->which == kQKPluralMarked)
+        which = kQKPropertyMark;
+    else if (entry->type == kQKTokenTypeProperty)
         which = entry->which;
+    else
+        return QKPropertyFail(tokenizer, kQKParseErrorPropertyNotProperty);
+
+    if (which >= kQKPropertyEngine && which <= kQKPropertyHome) {
+        // "the home folder": read-only globals written with the word after them.
+        int32_t kind;
+        if (tokenizer.next(kind) != kQKParseToken)
+            return QKPropertyFail(tokenizer, kQKParseErrorPropertyModifierEnd);
+        if (!tokenizer.tokenIs("folder"))
+            return QKPropertyFail(tokenizer, kQKParseErrorPropertyModifierWord);
+        return 1;
+    }
+    if (QKPropertyIsModifier(which)) {
+        int result = parseModifiers(tokenizer);
+        if (result != kQKPropertyGoOn)
+            return result;
+    }
+    return parseContinuation(tokenizer, after_the);
+}
+
+// A word that is no keyword names a custom property: a variable known to the parser (or one
+// in parentheses, "the (v) of me") holds the name, any other word is the name, with an
+// optional key in brackets. Only "the" ... "of" makes it one; otherwise the parse fails
+// without a message and the caller reads the words another way.
+int QKProperty::parseCustom(QKScriptTokenizer &tokenizer, bool after_the) {
+    bool parenthesis = tokenizer.getTokenKind() == kQKTokenKindOpenParenthesis;
+    int32_t kind;
+    silent = true;
+    if (parenthesis && tokenizer.next(kind) != kQKParseToken)
+        return 0;
+    if (tokenizer.getTokenKind() != kQKTokenKindWord)
+        return 0;
+    QKNameRef name = tokenizer.getTokenName();
+    if (name == nullptr) {
+        silent = false;
+        return 0;
+    }
+    if (tokenizer.findVar(name, variable)) {
+        which = kQKPropertyWhichCustomVariable;
+        variable->recordPosition(tokenizer);
+        QKVarref *reference = variable->getVarref();
+        if (reference != nullptr && reference->parseDimensions(tokenizer) == 0) {
+            silent = false;
+            return 0;
+        }
+    } else if (parenthesis) {
+        return 0;
     } else {
-        QKParseErrorAtToken(kQKParseErrorPropertyNotProperty, tokenizer);
-        return 0;
-    }
-    if (which <= 8) {
-        // Minimal form: the modifiers and the date and time function forms ("the long
-        // date") are not built; the caller reads the words another way.
+        which = kQKPropertyWhichCustom;
+        custom_name = name;
+        QKValueRetain(custom_name);
+        silent = false;
+        if (parseKey(tokenizer, kQKParseErrorPropertyKey, kQKParseErrorPropertyKey) == 0)
+            return 0;
         silent = true;
-        return 0;
     }
+    if (parenthesis && (tokenizer.next(kind) != kQKParseToken || kind != kQKTokenKindCloseParenthesis))
+        return 0;
+    bool token;
+    if (!after_the || !QKPropertyIsOf(QKPropertyReadKeyword(tokenizer, token)))
+        return 0;
+    silent = false;
+    return parseTarget(tokenizer, false);
+}
+
+// The modifier chain: one more modifier may follow the first ("the long system date"):
+// "system" adds 2000, else "english" or "working" 1000, else "internet" makes the form 4.
+int QKProperty::parseModifiers(QKScriptTokenizer &tokenizer) {
+    if (which == kQKPropertySystem || QKPropertySkipModifier(tokenizer, kQKPropertySystem))
+        which += kQKPropertyModifierSystem;
+    else if (which == kQKPropertyEnglish || QKPropertySkipModifier(tokenizer, kQKPropertyEnglish))
+        which += kQKPropertyModifierEnglish;
+    else if (which == kQKPropertyWorking || QKPropertySkipModifier(tokenizer, kQKPropertyWorking))
+        which += kQKPropertyModifierEnglish;
+    else if (QKPropertySkipModifier(tokenizer, kQKPropertyInternet))
+        which = kQKPropertyInternet;
+    return parseModifiedWord(tokenizer);
+}
+
+// The word a modifier applies to: a date, time, file or screen function (the parse ends),
+// or owner, name or id after short, abbreviated or long (the parse goes on).
+int QKProperty::parseModifiedWord(QKScriptTokenizer &tokenizer) {
+    bool token;
+    const QKKeywordEntry *entry = QKPropertyReadKeyword(tokenizer, token);
+    if (!token)
+        return QKPropertyFail(tokenizer, kQKParseErrorPropertyModifierEnd);
+    if (entry == nullptr)
+        return QKPropertyFail(tokenizer, kQKParseErrorPropertyModifierWord);
+    if (entry->type == kQKTokenTypeProperty) {
+        if ((entry->which != kQKPropertyName && entry->which != kQKPropertyId) || !QKPropertyIsSizeModifier(which))
+            return QKPropertyFail(tokenizer, kQKParseErrorPropertyModifierProperty);
+        which += entry->which;
+        return kQKPropertyGoOn;
+    }
+    if (entry->type != kQKTokenTypeFunction)
+        return QKPropertyFail(tokenizer, kQKParseErrorPropertyModifierWord);
+    if (entry->which == kQKChunkFunctionOwner && QKPropertyIsSizeModifier(which)) {
+        which += kQKPropertyWhichOwner;
+        return kQKPropertyGoOn;
+    }
+    if (entry->which == kQKPropertyFunctionScreenRect || entry->which == kQKPropertyFunctionScreenRects) {
+        if (which != kQKPropertyWorkingForm)
+            return QKPropertyFail(tokenizer, kQKParseErrorPropertyModifierFunction);
+        if (entry->which == kQKPropertyFunctionScreenRects)
+            which = kQKPropertyDetailed + kQKPropertyModifierEnglish;
+        function = kQKPropertyFunctionScreenRect;
+        return 1;
+    }
+    if (!QKPropertyIsDateTimeFunction(entry->which))
+        return QKPropertyFail(tokenizer, kQKParseErrorPropertyModifierUnknown);
+    if (which == kQKPropertyInternet && entry->which != kQKPropertyFunctionDate)
+        return QKPropertyFail(tokenizer, kQKParseErrorPropertyModifierFunction);
+    function = entry->which;
+    return 1;
+}
+
+// What may follow the property word, by id.
+int QKProperty::parseContinuation(QKScriptTokenizer &tokenizer, bool after_the) {
     if (QKPropertyIdIn(kQKGlobalOnlyIds, which))
         return 1;
-    if (QKPropertyIdIn(kQKOptionalOfIds, which)) {
-        QKScriptTokenizer saved;
-        saved.copy(tokenizer);
-        entry = QKPropertyReadKeyword(tokenizer, token);
-        tokenizer.restore(saved);
-        if (!token || (which < kQKPropertyTextStyle && (entry == nullptr || entry->type != kQKTokenTypeOf)))
+    int32_t kind;
+    if (which == kQKPropertyTool && tokenizer.peekKind() == kQKTokenKindOpenParenthesis) {
+        tokenizer.next(kind);
+        if (tokenizer.next(kind) != kQKParseToken || kind != kQKTokenKindCloseParenthesis)
+            return QKPropertyFail(tokenizer, kQKParseErrorPropertyToolParenthesis);
+        return 1;
+    }
+    if (which == kQKPropertyTool || QKPropertyIdIn(kQKOptionalOfIds, which)) {
+        bool token;
+        const QKKeywordEntry *entry = QKPropertyPeekKeyword(tokenizer, token, kind);
+        if (!token)
+            return 1;
+        // "the textFont(field 1)" is the parenthesised object form, as "of" would be.
+        if (which < kQKPropertyAlwaysObjectFrom && !QKPropertyIsOf(entry) && kind != kQKTokenKindOpenParenthesis)
             return 1;
     }
+    if (QKPropertyIdIn(kQKArrayKeyIds, which))
+        return parseKey(tokenizer, kQKParseErrorPropertyArrayKey, kQKParseErrorPropertyArrayKeyClose);
     return parseObjectForm(tokenizer, after_the);
 }
 
-// "of" (or a parenthesis) and the target; the word alone is a variable after all.
-int QKProperty::parseObjectForm(QKScriptTokenizer &tokenizer, bool after_the) {
-    QKNameRef name = tokenizer.getTokenName();
-    if (name == nullptr)
-        return 0;
-    QKValueRetain(name);
-    bool token;
-    const QKKeywordEntry *entry = QKPropertyReadKeyword(tokenizer, token);
-    bool parenthesis = token && tokenizer.getTokenKind() == kQKTokenKindOpenParenthesis;
-    if (!parenthesis && (entry == nullptr || entry->type != kQKTokenTypeOf)) {
-        if (token)
-            tokenizer.backup();
-        // Under explicit variables only a declared one.
-        bool found = !after_the && (tokenizer.findVar(name, variable) ||
-                                    (!QKexplicitvariables && tokenizer.findOrNewImplicitVar(name, variable)));
-        QKValueRelease(name);
-        if (found) {
-            variable->recordPosition(tokenizer);
-            return 1;
-        }
-        QKParseErrorAtToken(kQKParseErrorPropertyVariable, tokenizer);
-        return 0;
-    }
-    QKValueRelease(name);
+// An optional key in square brackets.
+int QKProperty::parseKey(QKScriptTokenizer &tokenizer, uint16_t bad_key, uint16_t no_close) {
+    if (tokenizer.peekKind() != kQKTokenKindOpenBracket)
+        return 1;
     int32_t kind;
-    if (tokenizer.next(kind) != kQKParseToken) {
-        QKParseErrorAtToken(kQKParseErrorPropertyNothingAfterOf, tokenizer);
+    tokenizer.next(kind);
+    if (tokenizer.parseExpression(false, true, index) == 0)
+        return QKPropertyFail(tokenizer, bad_key);
+    if (tokenizer.next(kind) != kQKParseToken || kind != kQKTokenKindCloseBracket)
+        return QKPropertyFail(tokenizer, no_close);
+    return 1;
+}
+
+// The object form: [key], then "of" or "(" and the target. Without either, a word written
+// without "the" is a variable after all (its brackets are then its own keys).
+int QKProperty::parseObjectForm(QKScriptTokenizer &tokenizer, bool after_the) {
+    QKNameRef word = tokenizer.getTokenName();
+    if (word == nullptr)
         return 0;
+    QKValueRetain(word);
+    QKScriptTokenizer before_key;
+    before_key.copy(tokenizer);
+    int result = parseKey(tokenizer, kQKParseErrorPropertyKey, kQKParseErrorPropertyKey);
+    if (result != 0) {
+        bool token;
+        const QKKeywordEntry *entry = QKPropertyReadKeyword(tokenizer, token);
+        bool parenthesis = token && tokenizer.getTokenKind() == kQKTokenKindOpenParenthesis;
+        if (parenthesis || QKPropertyIsOf(entry)) {
+            result = parseTarget(tokenizer, parenthesis);
+        } else if (!after_the) {
+            if (index != nullptr) {
+                tokenizer.restore(before_key);
+                delete index;
+                index = nullptr;
+            } else if (token) {
+                tokenizer.backup();
+            }
+            result = parseVariable(tokenizer, word);
+        } else {
+            if (token)
+                tokenizer.backup();
+            result = parseTarget(tokenizer, false);
+        }
     }
+    QKValueRelease(word);
+    return result;
+}
+
+// The property word as a variable: a known one, or (without explicit variables) a new one.
+int QKProperty::parseVariable(QKScriptTokenizer &tokenizer, QKNameRef name) {
+    if (!tokenizer.findVar(name, variable) &&
+        (QKexplicitvariables || !tokenizer.findOrNewImplicitVar(name, variable)))
+        return QKPropertyFail(tokenizer, kQKParseErrorPropertyVariable);
+    variable->recordPosition(tokenizer);
+    QKVarref *reference = variable->getVarref();
+    return reference == nullptr || reference->parseDimensions(tokenizer) != 0 ? 1 : 0;
+}
+
+// The target after "of" or "(": a count form for "the number of", else a chunk.
+int QKProperty::parseTarget(QKScriptTokenizer &tokenizer, bool parenthesis) {
+    int32_t kind;
+    if (tokenizer.next(kind) != kQKParseToken)
+        return QKPropertyFail(tokenizer, kQKParseErrorPropertyNothingAfterOf);
     tokenizer.backup();
-    if (which == kQKPropertyWordNumber) {
-        bool counted = false;
-        if (parseCount(tokenizer, counted) == 0)
-            return 0;
-        if (counted)
-            return 1;
-    }
-    target = new QKChunk(false);
-    if (target == nullptr || target->parse(tokenizer, false) == 0) {
-        QKParseErrorAtToken(kQKParseErrorPropertyTarget, tokenizer);
+    bool counted = false;
+    if (which == kQKPropertyNum && parseCount(tokenizer, counted) == 0)
         return 0;
+    if (!counted) {
+        target = new QKChunk(false);
+        if (target == nullptr || target->parse(tokenizer, false) == 0)
+            return QKPropertyFail(tokenizer, kQKParseErrorPropertyTarget);
     }
-    if (parenthesis) {
-        if (tokenizer.next(kind) == kQKParseToken && kind != kQKTokenKindCloseParenthesis)
-            tokenizer.backup();
-    }
+    if (parenthesis && tokenizer.peekKind() == kQKTokenKindCloseParenthesis)
+        tokenizer.next(kind);
     return 1;
 }
 
@@ -199,7 +400,7 @@ int QKProperty::parseCount(QKScriptTokenizer &tokenizer, bool &r_counted) {
         count_type = int32_t(entry->which);
     r_counted = true;
     entry = QKPropertyReadKeyword(tokenizer, token);
-    if (!QKPropertyIsOf(entry)) {
+    if (!QKPropertyIsOfOrIn(entry)) {
         if (count_type > kQKChunkTypeField) {
             QKParseErrorAtToken(token ? kQKParseErrorPropertyCountOf : kQKParseErrorPropertyCountEnd, tokenizer);
             return 0;
@@ -222,77 +423,4 @@ int QKProperty::parseCount(QKScriptTokenizer &tokenizer, bool &r_counted) {
         return 0;
     }
     return 1;
-}
-
-// ---------------------------------------------------------------------------------------
-// Evaluation and store.
-
-// The global record of the id: the table, then the mode's records (effective exactly).
-static const QKPropertyInfo *QKPropertyFindGlobal(uint32_t which, bool effective) {
-    const QKPropertyInfo *info = QKProperty::findInfo(which, effective, false);
-    for (uint32_t i = 0; info == nullptr && i < kQKModePropertyCount; i++)
-        if (kQKModePropertyRecords[i].property == which && kQKModePropertyRecords[i].effective == effective)
-            info = &kQKModePropertyRecords[i];
-    return info;
-}
-
-// An error of this node at its own position; the command's errors after it stand at the
-// statement's.
-static void QKPropertyThrowAt(QKExecutionContext &context, const QKProperty &node, uint16_t error) {
-    uint16_t line = context.line, column = context.column;
-    context.line = node.line;
-    context.column = node.column;
-    context.legacyThrow(error);
-    context.line = line;
-    context.column = column;
-}
-
-void QKProperty::eval(QKExecutionContext &context, QKExecValue &r_value) {
-    context.line = line;
-    context.column = column;
-    if (variable != nullptr) {
-        variable->eval(context, r_value);
-        return;
-    }
-    if (count_type != 0) {
-        uint32_t count = 0;
-        if (target->count(context, count_type, count_qualifier, count)) {
-            r_value.uint_value = count;
-            r_value.kind = kQKExecValueKindUnsignedInteger;
-        }
-        return;
-    }
-    if (target != nullptr) {
-        if (!target->getProperty(context, which, kQKEmptyName, effective, r_value))
-            QKPropertyThrowAt(context, *this, kQKExecErrorPropertyGet);
-        return;
-    }
-    const QKPropertyInfo *info = QKPropertyFindGlobal(which, effective);
-    if (info == nullptr || info->getter == nullptr) {
-        context.legacyThrow(kQKExecErrorPropertyGet);
-        return;
-    }
-    if (!QKExecFetchProperty(context, *info, nullptr, r_value))
-        context.status = kQKExecutionStatusError;
-}
-
-void QKProperty::set(QKExecutionContext &context, QKExecValue &x_value) {
-    if (variable != nullptr) {
-        QKEngineExecPutExecValueIntoVariable(context, x_value, kQKPutInto, variable->getVarref(), nullptr);
-        return;
-    }
-    if (target == nullptr && count_type == 0) {
-        // A failed store reports its own error; only a missing record adds one here.
-        const QKPropertyInfo *info = QKPropertyFindGlobal(which, effective);
-        if (info == nullptr || info->setter == nullptr)
-            QKPropertyThrowAt(context, *this, kQKExecErrorPropertyNoGlobalToSet);
-        else if (!QKExecStoreProperty(context, *info, nullptr, x_value))
-            context.status = kQKExecutionStatusError;
-    } else if (count_type == 0) {
-        if (!target->setProperty(context, which, kQKEmptyName, effective, x_value))
-            QKPropertyThrowAt(context, *this, kQKExecErrorPropertySet);
-    } else {
-        QKPropertyThrowAt(context, *this, kQKExecErrorPropertySet);
-    }
-    QKExecValueClear(x_value);
 }

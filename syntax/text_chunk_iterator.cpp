@@ -9,11 +9,19 @@
 #include "script/tokenizer.h"
 
 #include <algorithm>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 QKTextChunkIterator::QKTextChunkIterator(QKChunkType type, QKStringRef text, uint32_t start, uint32_t count)
     : m_type(type), m_text(nullptr), m_base(0), m_end(0) {
     QKStringRange range = QKStringClampRange(text, start, count);
-    if (!QKStringCopySubstring(text, range.start, range.count, m_text)) {
+    // The whole string is shared, not copied, when it is immutable.
+    bool copied = range.start == 0 && range.count == QKStringGetLength(text)
+                      ? QKStringCopy(text, m_text)
+                      : QKStringCopySubstring(text, range.start, range.count, m_text);
+    if (!copied) {
         m_text = nullptr;
         return;
     }
@@ -23,6 +31,11 @@ QKTextChunkIterator::QKTextChunkIterator(QKChunkType type, QKStringRef text, uin
     if (m_type == kQKChunkTypeChar &&
         (QKStringIsNative(text) || (QKStringGetNoSurrogatesFlag(text) && QKStringGetNoCombiningFlag(text))))
         m_type = kQKChunkTypeCodeunit;
+    if (m_type == kQKChunkTypeParagraph) {
+        m_unit = u'\n';
+        m_unit_byte = '\n';
+        m_unit_native = true;
+    }
     bool ok = true;
     if (m_type == kQKChunkTypeSentence || m_type == kQKChunkTypeTrueword || m_type == kQKChunkTypeChar)
         ok = precompute();
@@ -38,6 +51,7 @@ QKTextChunkIterator::QKTextChunkIterator(QKChunkType type, QKStringRef text, uin
 
 QKTextChunkIterator::~QKTextChunkIterator() {
     QKValueRelease(m_text);
+    QKValueRelease(m_plan_delimiter);
     delete m_tokenizer;
     QKMemoryDeallocate(m_ranges);
 }
@@ -83,27 +97,109 @@ bool QKTextChunkIterator::precompute() {
     return ok;
 }
 
-QKStringRef QKTextChunkIterator::delimiter(QKExecutionContext &ctx) const {
-    return m_type == kQKChunkTypeLine ? ctx.lineDelimiter : ctx.itemDelimiter;
+// A one-unit delimiter matches only its own unit when the options are exact, or when it lies
+// below the letter A (no case, nothing to compose with: the string search seeks it exactly
+// too). Surrogates and longer or mutable delimiters take the string search. The plan is
+// kept while the context's delimiter and options stay the same.
+void QKTextChunkIterator::planDelimiter(QKExecutionContext &ctx, QKStringRef d) {
+    QKValueRelease(m_plan_delimiter);
+    m_plan_delimiter = d != nullptr ? QKValueRetain(d) : nullptr;
+    m_plan_case = ctx.caseSensitive;
+    m_plan_form = ctx.formSensitive;
+    m_unit = -1;
+    m_queue_head = m_queue_count = m_scan = 0;
+    if (d == nullptr || QKStringIsMutable(d) || QKStringGetLength(d) != 1)
+        return;
+    char16_t unit = QKStringGetCharAtIndex(d, 0);
+    if ((unit >= 0xD800 && unit <= 0xDFFF) || (unit >= 0x41 && ctx.getStringOptions() != kQKStringOptionExact))
+        return;
+    m_unit = unit;
+    m_unit_native = QKUnicodeCharToNative(unit, m_unit_byte);
+}
+
+// ---------------------------------------------------------------------------------------
+// One-unit delimiters. A step takes the next offset from a queue that one scan fills with
+// the delimiters ahead: at least one (or the scan reaches the end), then those within a
+// window, so that a walk that stops early reads little beyond its last chunk. Offsets stay
+// valid whatever the storage form: the text itself never changes.
+
+namespace {
+constexpr uint32_t kQKDelimiterWindow = 2048; // units scanned beyond the first delimiter found
+
+// Appends the offsets of unit in [r_from, end) to out (room entries at most); r_from
+// becomes the offset the scan stopped at.
+template <typename Unit>
+uint32_t QKScanUnits(const Unit *chars, uint32_t &r_from, uint32_t end, Unit unit, uint32_t *out, uint32_t room) {
+    const uint32_t from = r_from;
+    uint32_t n = 0, i = from;
+    auto more = [&] { return n == 0 || i - from < kQKDelimiterWindow; };
+#if defined(__SSE2__)
+    constexpr uint32_t kBlock = 16 / sizeof(Unit);
+    const __m128i key = sizeof(Unit) == 1 ? _mm_set1_epi8(char(unit)) : _mm_set1_epi16(short(unit));
+    for (; i + kBlock <= end && n + kBlock <= room && more(); i += kBlock) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + i));
+        __m128i hits = sizeof(Unit) == 1 ? _mm_cmpeq_epi8(v, key) : _mm_cmpeq_epi16(v, key);
+        // One bit a byte: a UTF-16 unit sets two.
+        uint32_t mask = uint32_t(_mm_movemask_epi8(hits));
+        for (; mask != 0; mask &= mask - 1) {
+            out[n++] = i + uint32_t(__builtin_ctz(mask)) / sizeof(Unit);
+            if (sizeof(Unit) == 2)
+                mask &= mask - 1;
+        }
+    }
+    if (end - i >= kBlock) { // stopped for room or the window: the next scan goes on
+        r_from = i;
+        return n;
+    }
+#endif
+    for (; i < end && n < room && more(); i++)
+        if (chars[i] == unit)
+            out[n++] = i;
+    r_from = i;
+    return n;
+}
+} // namespace
+
+// The offset of the first delimiter from an offset on; m_end when there is none.
+uint32_t QKTextChunkIterator::nextUnitOffset(uint32_t from) {
+    while (m_queue_head < m_queue_count && m_queue[m_queue_head] < from)
+        m_queue_head++;
+    if (m_queue_head < m_queue_count)
+        return m_queue[m_queue_head++];
+    if (m_scan < from)
+        m_scan = from;
+    m_queue_head = m_queue_count = 0;
+    QKStringRef s = QKStringFollow(m_text);
+    // A scan finds a delimiter or reaches the end.
+    if (m_scan < m_end) {
+        if ((s->flags & kQKStringFlagUnicode) != 0)
+            m_queue_count = QKScanUnits(s->chars, m_scan, m_end, char16_t(m_unit), m_queue, kQKDelimiterQueue);
+        else if (m_unit_native)
+            m_queue_count = QKScanUnits(s->native, m_scan, m_end, m_unit_byte, m_queue, kQKDelimiterQueue);
+        else
+            m_scan = m_end; // a unit without a native byte is not in native text
+    }
+    return m_queue_count > 0 ? m_queue[m_queue_head++] : m_end;
 }
 
 bool QKTextChunkIterator::nextDelimited(QKExecutionContext &ctx) {
     uint32_t position = m_first ? 0 : m_start + m_length + m_delimiter_length;
     if (position >= m_end)
         return false;
-    QKStringRange match{};
-    bool found;
-    if (m_type == kQKChunkTypeParagraph) {
-        uint32_t index = 0;
-        found = QKStringFirstIndexOfCharInRange(m_text, u'\n', position, m_end - position, 0, index);
-        match = QKStringRange{index, 1};
-    } else {
-        found = QKStringFirstIndexOfStringInRange(m_text, position, m_end - position, delimiter(ctx),
-                                                  ctx.getStringOptions(), &match) &&
-                match.count > 0;
-    }
     m_start = position;
-    if (found) {
+    if (!delimiterPlanHolds(ctx))
+        planDelimiter(ctx, delimiter(ctx));
+    if (m_unit >= 0) {
+        uint32_t at = nextUnitOffset(position);
+        m_length = at - position;
+        m_delimiter_length = at < m_end ? 1 : 0;
+        m_last = at + 1 >= m_end;
+        return true;
+    }
+    QKStringRange match{};
+    if (QKStringFirstIndexOfStringInRange(m_text, position, m_end - position, delimiter(ctx), ctx.getStringOptions(),
+                                          &match) &&
+        match.count > 0) {
         m_length = match.start - position;
         m_delimiter_length = std::min(match.count, m_end - match.start);
         m_last = match.start + m_delimiter_length >= m_end;
@@ -145,7 +241,7 @@ bool QKTextChunkIterator::nextToken() {
     return true;
 }
 
-bool QKTextChunkIterator::next(QKExecutionContext &ctx) {
+bool QKTextChunkIterator::nextChunk(QKExecutionContext &ctx) {
     if (m_text == nullptr || m_done)
         return false;
     bool found;
@@ -185,8 +281,10 @@ bool QKTextChunkIterator::next(QKExecutionContext &ctx) {
     }
     }
     m_first = false;
-    if (!found)
+    if (!found) {
         m_done = true;
+        m_queue_head = m_queue_count = 0;
+    }
     return found;
 }
 

@@ -8,6 +8,7 @@
 // come from a script tokenizer, each step taken with error recording suppressed.
 #pragma once
 
+#include "script/execution_context.h"
 #include "syntax/text_chunks.h"
 
 class QKScriptTokenizer;
@@ -24,7 +25,21 @@ public:
     bool isValid() const { return m_text != nullptr; }
 
     // Steps to the next chunk; false when none is left.
-    bool next(QKExecutionContext &ctx);
+    bool next(QKExecutionContext &ctx) {
+        // The common step, inline: a one-unit delimiter already found ahead.
+        if (m_queue_head < m_queue_count && delimiterPlanHolds(ctx)) {
+            uint32_t position = m_start + m_length + m_delimiter_length, at = m_queue[m_queue_head];
+            if (at >= position) {
+                m_queue_head++;
+                m_start = position;
+                m_length = at - position;
+                m_delimiter_length = 1;
+                m_last = at + 1 >= m_end;
+                return true;
+            }
+        }
+        return nextChunk(ctx);
+    }
     // The chunks next would still produce (the position moves to the end).
     uint32_t countChunks(QKExecutionContext &ctx);
     // The current chunk: its absolute start, length and whether it is the final one.
@@ -41,12 +56,21 @@ public:
 
 private:
     bool precompute();
+    bool nextChunk(QKExecutionContext &ctx);
+    QKStringRef delimiter(QKExecutionContext &ctx) const {
+        return m_type == kQKChunkTypeLine ? ctx.lineDelimiter : ctx.itemDelimiter;
+    }
+    bool delimiterPlanHolds(QKExecutionContext &ctx) const {
+        return m_type == kQKChunkTypeParagraph || (delimiter(ctx) == m_plan_delimiter &&
+                                                   ctx.caseSensitive == m_plan_case && ctx.formSensitive == m_plan_form);
+    }
     bool nextDelimited(QKExecutionContext &ctx);
     bool nextWord(QKExecutionContext &ctx);
     bool nextToken();
     bool delimitedIsAmong(QKExecutionContext &ctx, QKStringRef value);
     uint32_t delimitedOffset(QKExecutionContext &ctx, QKStringRef value);
-    QKStringRef delimiter(QKExecutionContext &ctx) const;
+    void planDelimiter(QKExecutionContext &ctx, QKStringRef d);
+    uint32_t nextUnitOffset(uint32_t from);
     bool matchIsBounded(QKExecutionContext &ctx, uint32_t offset, uint32_t length);
 
     QKChunkType m_type;
@@ -63,4 +87,18 @@ private:
     QKStringRange *m_ranges = nullptr;
     uint32_t m_range_count = 0;
     uint32_t m_range_index = 0;
+    // The delimiter of the last step and the options it was planned for. A delimiter that
+    // can match only its own code unit is sought unit by unit (m_unit; -1 when it cannot).
+    QKStringRef m_plan_delimiter = nullptr; // one reference, so that its address stays its own
+    bool m_plan_case = false;
+    bool m_plan_form = false;
+    int32_t m_unit = -1;
+    char m_unit_byte = 0; // the unit as a native byte, valid when m_unit_native
+    bool m_unit_native = false;
+    // Offsets of the delimiters found ahead by the last scan of m_unit, and where it stopped.
+    static constexpr uint32_t kQKDelimiterQueue = 64;
+    uint32_t m_queue[kQKDelimiterQueue];
+    uint32_t m_queue_head = 0;
+    uint32_t m_queue_count = 0;
+    uint32_t m_scan = 0;
 };

@@ -37,8 +37,6 @@ QKStatement *QKNewValueCommand(uint32_t code) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The neighbours that are not built yet: the container of put and the property of set.
-
 // The container of put: a chunk in destination form (a variable, a chunk of one, an object).
 static bool QKParseContainer(QKScriptTokenizer &tokenizer, QKChunk *&r_node) {
     r_node = new QKChunk(true);
@@ -48,51 +46,6 @@ static bool QKParseContainer(QKScriptTokenizer &tokenizer, QKChunk *&r_node) {
     r_node = nullptr;
     return false;
 }
-
-namespace {
-
-// Minimal form: property nodes (issue 'Chunk and property expressions ...') are not built.
-// This node reads a property word and the tokens after it (an "of" and its object) up to
-// "to", "rel" or "relative" on the line. A global property word alone stores through the
-// global property table; a property of an object cannot be stored yet and fails.
-class QKUnbuiltProperty : public QKSettableExpression {
-public:
-    int parse(QKScriptTokenizer &tokenizer, bool) override {
-        recordPosition(tokenizer);
-        int32_t kind;
-        if (tokenizer.next(kind) != kQKParseToken || kind != kQKTokenKindWord)
-            return 0;
-        const QKKeywordEntry *entry = nullptr;
-        if (tokenizer.lookup(kQKKeywordTableFactors, entry) == kQKParseFound && entry->type == kQKTokenTypeProperty)
-            m_property = entry->which;
-        for (bool alone = true;; alone = false) {
-            int result = tokenizer.next(kind);
-            if (result != kQKParseToken) {
-                m_global = alone && m_property != 0;
-                return result == kQKParseError ? 0 : 1;
-            }
-            if (tokenizer.lookup(kQKKeywordTableFactors, entry) == kQKParseFound && entry->type == kQKTokenTypeTo) {
-                tokenizer.backup();
-                m_global = alone && m_property != 0;
-                return 1;
-            }
-        }
-    }
-    void set(QKExecutionContext &context, QKExecValue &x_value) override {
-        const QKPropertyInfo *info = m_global ? QKProperty::findInfo(m_property, false, false) : nullptr;
-        if (info == nullptr || info->setter == nullptr) {
-            context.status = kQKExecutionStatusError;
-            return;
-        }
-        QKExecStoreProperty(context, *info, nullptr, x_value);
-    }
-
-private:
-    uint32_t m_property = 0;
-    bool m_global = false;
-};
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------
 // put
@@ -294,25 +247,10 @@ int QKSetCommand::parse(QKScriptTokenizer &tokenizer) {
     recordPosition(tokenizer);
     if (tokenizer.skipToken(kQKKeywordTableFactors, kQKTokenTypeThe, 0) == kQKParseError)
         return QKCommandFail(tokenizer, kQKParseErrorSetToken);
-    // A global property (or a word taken as a variable) is the property node's; the other
-    // shapes are not built yet and take the minimal node below.
-    QKScriptTokenizer saved;
-    saved.copy(tokenizer);
-    QKProperty *node = new QKProperty;
-    if (node == nullptr)
-        return 0;
-    if (node->parse(tokenizer, true) != 0 && node->target == nullptr) {
-        property = node;
-    } else {
-        bool silent = node->silent || node->target != nullptr;
-        delete node;
-        if (!silent)
-            return QKCommandFail(tokenizer, kQKParseErrorSetProperty);
-        tokenizer.restore(saved);
-        property = new QKUnbuiltProperty;
-        if (property == nullptr || property->parse(tokenizer, true) == 0)
-            return QKCommandFail(tokenizer, kQKParseErrorSetProperty);
-    }
+    // "the" or not, the form that admits custom properties ("set cFoo of me to 1").
+    property = new QKProperty;
+    if (property == nullptr || property->parse(tokenizer, true) == 0)
+        return QKCommandFail(tokenizer, kQKParseErrorSetProperty);
     if (!QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeTo))
         return QKCommandFail(tokenizer, kQKParseErrorSetTo);
     return QKCommandParseOperand(tokenizer, false, kQKParseErrorSetValue, value);

@@ -40,57 +40,6 @@ bool ResolveToNative(QKStringRef path, QKStringRef &r_native) {
     return QKSystemResolveToNative(path, r_native);
 }
 
-// ---------------------------------------------------------------------------------------
-// Folder listings.
-
-struct ListingContext {
-    bool files;
-    bool detailed;
-    bool failed; // memory ran out: the listing is incomplete
-    std::wstring lines;
-};
-
-// A name as it stands in a detailed listing: in NFC, then URL-encoded as UTF-8.
-bool EncodedListingName(QKStringRef name, std::wstring &r_text) {
-    QKStringHolder normal, encoded;
-    return QKStringNormalizedToNFC(name, normal.slot()) && QKFiltersUrlEncode(normal.get(), true, encoded.slot()) &&
-           QKWindowsStringToWide(encoded.get(), r_text);
-}
-
-void AppendLine(ListingContext &listing, const std::wstring &line) {
-    if (!listing.lines.empty())
-        listing.lines += L'\n';
-    listing.lines += line;
-}
-
-bool ListEntry(void *context, const QKFolderEntry &entry) {
-    ListingContext &listing = *static_cast<ListingContext *>(context);
-    std::wstring name = QKWindowsWideFromString(entry.name);
-    if (name == L"..")
-        return true;
-    if (entry.is_folder == listing.files)
-        return true;
-    if (!listing.detailed) {
-        AppendLine(listing, name);
-        return true;
-    }
-    // "%@,%I64d,,%ld,%ld,%ld,,,,%03o,": name, size, no resource size, the three times, no
-    // backup time, owner or group, the permission bits, no file type. Times are written
-    // in full so that dates after 2038 stay right.
-    std::wstring line;
-    if (!EncodedListingName(entry.name, line)) {
-        listing.failed = true;
-        return false;
-    }
-    char fields[160];
-    snprintf(fields, sizeof(fields), ",%" PRIu64 ",,%" PRId64 ",%" PRId64 ",%" PRId64 ",,,,%03" PRIo32 ",", entry.size,
-             entry.creation_time, entry.modification_time, entry.access_time, entry.permissions);
-    for (const char *c = fields; *c != 0; c++)
-        line += wchar_t(*c);
-    AppendLine(listing, line);
-    return true;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -520,18 +469,6 @@ bool QKSystemNativeToUTF8(const void *bytes, uint32_t count, void *&r_bytes, uin
 }
 bool QKSystemUTF8ToNative(const void *bytes, uint32_t count, void *&r_bytes, uint32_t &r_count) {
     return Transcode(bytes, count, kQKStringEncodingUTF8, kQKStringEncodingNative, r_bytes, r_count);
-}
-
-bool QKSystemListFolderEntries(bool files, bool detailed, QKStringRef &r_list) {
-    ListingContext listing;
-    listing.files = files;
-    listing.detailed = detailed;
-    listing.failed = false;
-    if (!files)
-        listing.lines = L"..";
-    if (!Services()->listFolderEntries(ListEntry, &listing) || listing.failed)
-        return false;
-    return QKWindowsStringCreateWithWide(listing.lines, r_list);
 }
 
 uint32_t QKSystemRunShellCommand(QKStringRef command, QKStringRef &r_output) {

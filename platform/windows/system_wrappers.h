@@ -14,6 +14,7 @@
 #include "platform/services/file_handle.h"
 #include "platform/services/file_streams.h"
 #include "platform/services/file_contents.h"
+#include "platform/services/folder_listing.h"
 #include "platform/services/resolved_paths.h"
 #include "platform/services/system_services.h"
 
@@ -148,10 +149,7 @@ bool QKSystemUTF8ToNative(const void *bytes, uint32_t count, void *&r_bytes, uin
 // ---------------------------------------------------------------------------------------
 // Opening and reading or writing whole files: platform/services/file_contents.h.
 
-// The files (files flag) or folders of the current folder, one per line; the detailed
-// form gives "name,size,,created,modified,accessed,,,,permissions," with the name in NFC,
-// URL-encoded. A folder listing starts with "..".
-bool QKSystemListFolderEntries(bool files, bool detailed, QKStringRef &r_list);
+// Folder listings (QKSystemListFolderEntries): platform/services/folder_listing.h.
 // Runs a command through the shell: 0 with its output as text (line endings made LF) and
 // the exit code in the result (empty for 0); 2 when it could not run.
 uint32_t QKSystemRunShellCommand(QKStringRef command, QKStringRef &r_output);

@@ -7,6 +7,9 @@
 #include "exec/engine_execution.h"
 #include "exec_test_support.h"
 #include "objects/message_path.h"
+#include "script/debugger.h"
+#include "script/handler_list.h"
+#include "script/tokenizer.h"
 
 namespace {
 
@@ -20,6 +23,16 @@ std::string Take(QKStringRef text) {
     if (text != nullptr)
         QKValueRelease(text);
     return out;
+}
+
+// The value's text, released; "<none>" without one.
+std::string TakeValue(QKExecutionContext &ctx, QKValueRef value) {
+    QKStringRef shown = nullptr;
+    if (value != nullptr) {
+        EXPECT_TRUE(ctx.convertToString(value, shown));
+    }
+    QKValueReleaseAny(value);
+    return Take(shown);
 }
 
 // python3: uuid.uuid3(ns, name), uuid.uuid5(ns, name)
@@ -105,12 +118,7 @@ TEST_F(EngineFunctionsWorld, ValueEvaluatesTheTextOr618) {
         Held<QKString> text(Str(c.text));
         QKValueRef value = nullptr;
         QKEngineEvalValue(ctx, text.get(), value);
-        QKStringRef shown = nullptr;
-        if (value != nullptr) {
-            EXPECT_TRUE(ctx.convertToString(value, shown));
-        }
-        QKValueReleaseAny(value);
-        EXPECT_EQ(Take(shown), c.value) << c.text;
+        EXPECT_EQ(TakeValue(ctx, value), c.value) << c.text;
         std::string hint;
         EXPECT_EQ(QKTestLastExecutionError(&hint), c.error) << c.text;
         if (c.error != 0) {
@@ -142,6 +150,118 @@ TEST_F(EngineFunctionsWorld, TheFrontScriptsListTheLiveEntriesAndTheTargetItsNam
     QKtarget = nullptr;
     QKEngineEvalTarget(ctx, text);
     EXPECT_EQ(Take(text), "");
+}
+
+// The copy of the context carries the delimiters and settings but the object given; its
+// failure is 618 in the running context, whose own settings stay as they were.
+TEST_F(EngineFunctionsWorld, ValueWithAnObjectEvaluatesInThatObjectsCopyOfTheContext) {
+    QKHandlerListSetCompiler(nullptr); // the real compiler
+    QKStack *a = mainStack("A", "");
+    QKStack *b = mainStack("B", "");
+    QKExecutionContext ctx(b);
+    Held<QKString> semicolon(Str(";"));
+    QKValueRelease(ctx.itemDelimiter);
+    ctx.itemDelimiter = static_cast<QKStringRef>(QKValueRetain(semicolon.get()));
+    struct Case {
+        const char *text, *value;
+        uint16_t error;
+    } cases[] = {{"", "", 0},
+                 {"me", "stack \"A\"", 0},
+                 {"the itemDelimiter & item 2 of \"x;y\"", ";y", 0},
+                 {"1 +", "<none>", 618}};
+    for (const Case &c : cases) {
+        QKTestClearExecutionErrors();
+        ctx.status = kQKExecutionStatusNormal;
+        Held<QKString> text(Str(c.text));
+        QKValueRef value = nullptr;
+        QKEngineEvalValueWithObject(ctx, text.get(), a, 0, value);
+        EXPECT_EQ(TakeValue(ctx, value), c.value) << c.text;
+        std::string hint;
+        EXPECT_EQ(QKTestLastExecutionError(&hint), c.error) << c.text;
+        EXPECT_EQ(ctx.status, c.error != 0 ? kQKExecutionStatusError : kQKExecutionStatusNormal) << c.text;
+        if (c.error != 0) {
+            EXPECT_EQ(hint, c.text);
+        }
+    }
+    EXPECT_EQ(ctx.object, b);
+    EXPECT_EQ(ctx.itemDelimiter, semicolon.get());
+}
+
+TEST_F(EngineFunctionsWorld, TheOwnerIsTheParentsNameAndAMainStackHasNone) {
+    QKStack *a = mainStack("A", "");
+    QKExecutionContext ctx;
+    QKStringRef text = nullptr;
+    QKEngineEvalOwner(ctx, a, 0, text);
+    EXPECT_EQ(Take(text), "");
+    ASSERT_NE(a->getCards(), nullptr);
+    QKEngineEvalOwner(ctx, a->getCards(), 0, text);
+    EXPECT_EQ(Take(text), "stack \"A\"");
+    EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
+}
+
+// A text that is no chunk has not parsed; one that parses but names nothing is 69 as a
+// value's object.
+TEST_F(EngineFunctionsWorld, AValueThatNamesNoObjectIs69) {
+    QKExecutionContext ctx;
+    struct Case {
+        const char *text;
+        bool parsed;
+    } cases[] = {{"+ +", false}, {"stack \"nosuch\"", true}, {"stack \"nosuch\" junk", true}};
+    for (const Case &c : cases) {
+        QKTestClearExecutionErrors();
+        ctx.status = kQKExecutionStatusNormal;
+        Held<QKString> text(Str(c.text));
+        QKObjectPart found = {nullptr, 0};
+        bool parsed = !c.parsed;
+        EXPECT_FALSE(QKEngineResolveObjectFromText(text.get(), true, found, parsed)) << c.text;
+        EXPECT_EQ(parsed, c.parsed) << c.text;
+        EXPECT_EQ(found.object, nullptr);
+        QKObjectPart object = {nullptr, 0};
+        QKEngineEvalValueAsObject(ctx, text.get(), object);
+        EXPECT_EQ(object.object, nullptr);
+        EXPECT_EQ(QKTestLastExecutionError(), kQKExecErrorValueNamesNoObject) << c.text;
+        EXPECT_EQ(ctx.status, kQKExecutionStatusError);
+    }
+    EXPECT_EQ(QKerrorsuppression, 0u) << "the parse's suppression is undone";
+}
+
+class EngineChunkSource : public EngineFunctionsWorld {
+protected:
+    QKExpression *compile(const char *text) {
+        script.out() = Str(text);
+        EXPECT_TRUE(tokenizer.initForScript(nullptr, &list, script.get()));
+        delete expression;
+        expression = nullptr;
+        EXPECT_EQ(1, tokenizer.parseExpression(false, true, expression)) << text;
+        return expression;
+    }
+    ~EngineChunkSource() override { delete expression; }
+    Held<QKString> script;
+    QKHandlerList list;
+    QKScriptTokenizer tokenizer;
+    QKExpression *expression = nullptr;
+    QKExecutionContext ctx;
+};
+
+// The range covers the whole value: code units as text, bytes as data.
+TEST_F(EngineChunkSource, TheSourceIsTheWholeValueAsTextOrData) {
+    QKTextChunkRange range;
+    QKEngineEvalChunkSource(ctx, nullptr, false, range);
+    EXPECT_EQ(QKTestLastExecutionError(), kQKExecErrorChunkNeedsExpression);
+    EXPECT_EQ(range.text, nullptr);
+    ctx.status = kQKExecutionStatusNormal;
+    QKEngineEvalChunkSource(ctx, compile("\"ab\" & \"cde\""), false, range);
+    ASSERT_NE(range.text, nullptr);
+    EXPECT_EQ(QKValueGetTypeCode(range.text), kQKValueTypeCodeString);
+    EXPECT_EQ(range.start, 0u);
+    EXPECT_EQ(range.end, 5u);
+    QKValueRelease(range.text);
+    QKEngineEvalChunkSource(ctx, compile("numToByte(1) & numToByte(200)"), true, range);
+    ASSERT_NE(range.text, nullptr);
+    EXPECT_EQ(QKValueGetTypeCode(range.text), kQKValueTypeCodeData);
+    EXPECT_EQ(range.end, 2u);
+    QKValueRelease(range.text);
+    EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
 }
 
 } // namespace

@@ -53,20 +53,32 @@ public:
         return true;
     }
     void checkProcesses() override {}
-    // The current folder's entries, in name order.
+    // The current folder's entries, in name order, all made at one time (after 2038, so
+    // that a 32-bit time would show).
+    int64_t created = 4102444800;
+    bool listable = true;
     bool listFolderEntries(QKFolderEntryCallback callback, void *context) override {
         std::vector<std::filesystem::directory_entry> entries;
         std::error_code e;
+        if (!listable)
+            return false;
         for (const auto &entry : std::filesystem::directory_iterator(current, e))
             entries.push_back(entry);
         std::sort(entries.begin(), entries.end());
         for (const auto &entry : entries) {
             QKFolderEntry record = {};
             QKStringRef name = nullptr;
-            if (!Make(entry.path().filename().generic_string(), name))
+            std::u8string utf8 = entry.path().filename().generic_u8string();
+            if (!Make(std::string(utf8.begin(), utf8.end()), name))
                 return false;
             record.name = name;
             record.is_folder = entry.is_directory(e);
+            record.size = record.is_folder ? 0 : entry.file_size(e);
+            record.creation_time = created;
+            record.modification_time = created + 1;
+            record.access_time = created + 2;
+            auto owner_write = std::filesystem::perms::owner_write;
+            record.permissions = (entry.status(e).permissions() & owner_write) == owner_write ? 0777 : 0555;
             bool go_on = callback(context, record);
             QKValueRelease(name);
             if (!go_on)
@@ -132,6 +144,14 @@ protected:
         QKFilesEvalOpenFiles(ctx, list);
         std::string out = WorldText(list);
         QKValueRelease(list);
+        return out;
+    }
+    // A listing's text; "null" when it gave none.
+    std::string listing(void (*list)(QKExecutionContext &, QKStringRef &)) {
+        QKStringRef text = nullptr;
+        list(ctx, text);
+        std::string out = text != nullptr ? WorldText(text) : "null";
+        QKValueRelease(text);
         return out;
     }
     std::string disk(const char *leaf) {
@@ -382,16 +402,43 @@ TEST_F(Files, ListingsNameTheFilesOrTheFoldersOfTheCurrentFolder) {
     put("b.txt", "");
     put("a.txt", "");
     std::filesystem::create_directory(folder / "sub");
-    QKStringRef list = nullptr;
-    QKFilesEvalFiles(ctx, list);
-    EXPECT_EQ("a.txt\nb.txt", WorldText(list));
-    QKValueRelease(list);
-    QKFilesEvalDirectories(ctx, list);
-    EXPECT_EQ("..\nsub", WorldText(list));
-    QKValueRelease(list);
+    EXPECT_EQ("a.txt\nb.txt", listing(QKFilesEvalFiles));
+    EXPECT_EQ("..\nsub", listing(QKFilesEvalDirectories));
     QKSecureModeForbidAll();
-    QKFilesEvalFiles(ctx, list);
-    EXPECT_EQ(nullptr, list);
+    EXPECT_EQ("null", listing(QKFilesEvalFiles));
+    EXPECT_EQ(679u, QKTestLastExecutionError());
+}
+
+TEST_F(Files, DetailedListingsGiveEncodedNamesSizesTimesAndPermissions) {
+    put("a b.txt", "abc");
+    std::ofstream(folder / std::filesystem::path(u8"e\u0301.txt"), std::ios::binary) << "12345"; // listed in NFC
+    put("ro.txt", "");
+    std::filesystem::permissions(folder / "ro.txt", std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    std::filesystem::create_directory(folder / "sub");
+    EXPECT_EQ("a+b.txt,3,,4102444800,4102444801,4102444802,,,,777,\n"
+              "%C3%A9.txt,5,,4102444800,4102444801,4102444802,,,,777,\n"
+              "ro.txt,0,,4102444800,4102444801,4102444802,,,,555,",
+              listing(QKFilesGetDetailedFiles));
+    EXPECT_EQ("..\nsub,0,,4102444800,4102444801,4102444802,,,,777,", listing(QKFilesGetDetailedFolders));
+    EXPECT_EQ("..\nsub", listing(QKFilesGetFolders));
+    EXPECT_EQ(kQKExecutionStatusNormal, ctx.status);
+}
+
+TEST_F(Files, AFolderThatCannotBeListedFailsThePropertyAndEmptiesTheFunction) {
+    services.listable = false;
+    EXPECT_EQ("", listing(QKFilesEvalDirectories));
+    EXPECT_EQ(kQKExecutionStatusNormal, ctx.status);
+    for (auto property : {QKFilesGetFiles, QKFilesGetFolders, QKFilesGetDetailedFiles, QKFilesGetDetailedFolders}) {
+        ctx.status = kQKExecutionStatusNormal;
+        EXPECT_EQ("null", listing(property));
+        EXPECT_EQ(kQKExecutionStatusError, ctx.status);
+    }
+    // Refused by secure mode, the property is refused by the disk check itself.
+    services.listable = true;
+    ctx.status = kQKExecutionStatusNormal;
+    QKSecureModeForbidAll();
+    EXPECT_EQ("null", listing(QKFilesGetDetailedFiles));
     EXPECT_EQ(679u, QKTestLastExecutionError());
 }
 

@@ -3,11 +3,11 @@
 // statistics' numbers, and "&" without a text of an operand.
 
 #include "script/function_templates.h"
+#include "syntax/function_classes.h"
 
 #include "expression_test_support.h"
 #include "script/handler_list.h"
 #include "script/keywords.h"
-#include "script/minimal_operations.h"
 #include "script/operators.h"
 #include "script/parameter.h"
 #include "script/tokenizer.h"
@@ -153,7 +153,7 @@ TEST_F(FunctionTemplateTest, InstanceTablesMatchTheKeywordTable) {
 // An operation whose module is not built answers nothing and records nothing.
 TEST_F(FunctionTemplateTest, MissingOperationsFailCleanly) {
     for (const char *text : {"the mouseloc", "fontsizes(\"x\")", "\"k\" is among the keys of the dragdata",
-                             "the syserror", "the clickchar"}) {
+                             "the capslockkey", "the clickchar"}) {
         ASSERT_TRUE(QKexecutionerrors->clear());
         uint32_t status = 99;
         EXPECT_EQ(evalText(text, status), "<none>") << text;

@@ -71,16 +71,14 @@ TEST_F(GlobalProperties, EveryRecordIsFoundByItsIdAndArrayForm) {
         ASSERT_NE(found, nullptr) << i;
         EXPECT_EQ(found->property, r.property);
         EXPECT_EQ(found->is_array, r.is_array);
-        EXPECT_FALSE(r.has_effective) << i;
+        EXPECT_EQ(r.has_effective, r.property == kQKPropertyStacklimit) << i;
         EXPECT_NE(r.getter, nullptr) << i;
         if (r.setter == nullptr)
             read_only++;
         if (r.type == kQKPropertyTypeSet || r.type == kQKPropertyTypeEnum || r.type == kQKPropertyTypeCustom) {
             EXPECT_NE(r.type_info, nullptr) << "record " << i << " has its descriptor";
         }
-        if (found != &r) {
-            EXPECT_TRUE(r.property == kQKPropertyStacklimit && r.effective) << "only the effective stacklimit repeats, record " << i;
-        }
+        EXPECT_EQ(found, &r) << "record " << i;
     }
     EXPECT_EQ(read_only, 27u);
     EXPECT_EQ(QKProperty::findInfo(kQKPropertyCasesensitive, false, true), nullptr) << "no array form";
@@ -97,11 +95,12 @@ TEST_F(GlobalProperties, ClipboardDataWithAKeyTakesTheArrayRecord) {
     EXPECT_LT(by_key, whole) << "the array record stands first";
 }
 
-TEST_F(GlobalProperties, TheEffectiveStacklimitAnswersWhatTheStacklimitAnswers) {
+// The plain form is the requested reserve, the effective form the running stack's.
+TEST_F(GlobalProperties, TheEffectiveStacklimitIsTheRunningStacks) {
     QKstacklimit = 1234567;
     QKeffectivestacklimit = 99;
     EXPECT_EQ(get(kQKPropertyStacklimit), "1234567");
-    EXPECT_EQ(get(kQKPropertyStacklimit, true), "1234567");
+    EXPECT_EQ(get(kQKPropertyStacklimit, true), "99");
     EXPECT_TRUE(set(kQKPropertyStacklimit, "2000000"));
     EXPECT_EQ(QKstacklimit, 2000000u);
 }

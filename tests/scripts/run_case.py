@@ -21,10 +21,18 @@ are comments:
 
 An expected section that is absent is expected empty. Texts are compared without their
 trailing line ends, and line ends as line feeds.
+
+With --engine and --packer the case runs through the engine executable instead: the packer
+makes an installer whose main stack is a script-only stack of the case's script with a
+"startUp" handler that calls the message, and the installer runs without a user interface.
+Only what the engine reports is compared (standard output, and nothing on standard error),
+so cases that expect a result, errors or engine lines, need runner options or further
+stacks, pass parameters, or handle "startUp" themselves are skipped there.
 """
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -63,13 +71,80 @@ def normal(text):
     return text.replace("\r\n", "\n").rstrip("\n")
 
 
+def engine_refusal(case):
+    """Why the case cannot run through the engine executable, or None."""
+    for name, text in case.items():
+        if name.startswith("stack "):
+            return "it needs a further stack"
+        if name == "options" and text.strip():
+            return "it needs runner options"
+        if name in REPORTS and name != "stdout" and normal(text):
+            return f"it expects {name}, which the engine does not report"
+    message = case.get("message", "").strip().split("\n")
+    if len(message) > 1 or not re.fullmatch(r"[A-Za-z_]\w*|", message[0].strip()):
+        return "its message has parameters"
+    if re.search(r"(?im)^\s*on\s+startup\b", case["script"]):
+        return "it handles startUp itself"
+    return None
+
+
+def run_engine(args, case):
+    """Packs the case's script as an installer's main stack and runs it; 0 when its standard
+    output is the expected one and its standard error is empty."""
+    refusal = engine_refusal(case)
+    if refusal:
+        print(f"not run through the engine: {refusal}")
+        return SKIPPED
+    message = case.get("message", "").strip() or "test"
+    stack = os.path.join(args.work, "main.qks")
+    with open(stack, "w", encoding="utf-8-sig", newline="\n") as f:
+        f.write('script "Installer"\n' + case["script"].rstrip("\n") + f"\non startUp\n  {message}\nend startUp\n")
+    emulator = [args.emulator] if args.emulator else []
+    installer = os.path.join(args.work, "case.exe")
+    pack = subprocess.run(emulator + [args.packer, "--engine", args.engine, "--stack", stack,
+                                      "--payload", os.path.join(args.work, "payload"), "--output", installer],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=100, cwd=args.work)
+    if pack.returncode != 0:
+        sys.stdout.write(pack.stdout.decode("utf-8", "replace"))
+        sys.exit(f"the packer failed with status {pack.returncode}")
+    run = subprocess.run(emulator + [installer, "-ui"], stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, timeout=100, cwd=args.work)
+    # The engine writes native text.
+    actual = {"stdout": normal(run.stdout.decode("cp1252", "replace")),
+              "stderr": normal(run.stderr.decode("cp1252", "replace"))}
+    expected = {"stdout": normal(case.get("stdout", "")), "stderr": ""}
+    failed = run.returncode != 0
+    if failed:
+        print(f"the engine ended with status {run.returncode}")
+    for section in ("stdout", "stderr"):
+        if actual[section] != expected[section]:
+            failed = True
+            print(f"--- {section}: expected")
+            print(expected[section])
+            print(f"--- {section}: got")
+            print(actual[section])
+    return 1 if failed else 0
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--runner", required=True)
+    parser.add_argument("--runner")
+    parser.add_argument("--engine")
+    parser.add_argument("--packer")
     parser.add_argument("--emulator", default="")
     parser.add_argument("--work", required=True)
     parser.add_argument("case")
     args = parser.parse_args()
+    if args.engine and args.packer:
+        args.engine, args.packer = os.path.abspath(args.engine), os.path.abspath(args.packer)
+        if args.emulator and os.path.exists(args.emulator):
+            args.emulator = os.path.abspath(args.emulator)
+        case = read_case(args.case)
+        shutil.rmtree(args.work, ignore_errors=True)
+        os.makedirs(os.path.join(args.work, "payload"))
+        sys.exit(run_engine(args, case))
+    if not args.runner:
+        sys.exit("--runner, or --engine and --packer, are needed")
 
     # The runner runs in the case's folder: paths given relative to here are made absolute.
     args.runner = os.path.abspath(args.runner)

@@ -198,6 +198,8 @@ TEST_F(StackFiles, ReadRefusals) {
     } cases[] = {
         {"newer", "SFLN7001" + Bytes("00 02 00 00 03"), "stack was produced by a newer version"},
         {"newer in letters", "SFLN700a" + Bytes("00 02 00 00"), "stack was produced by a newer version"},
+        {"a letter first, 36000", "SFLNa000" + Bytes("00 02 00 00 03"), "stack was produced by a newer version"},
+        {"no version, so text", "SFLN7!00" + Bytes("00 02 00 00 03"), "file is not a stack"},
         {"no preamble", "SFLN7000" + Bytes("00"), "stack is corrupted, check for ~ backup file"},
         {"preamble longer than the file", "SFLN7000" + Bytes("00 02 7F FF 41"), "stack is corrupted, check for ~ backup file"},
         {"no stack tag", "SFLN7000" + Bytes("00 02 00 00 04"), "stack is corrupted, check for ~ backup file"},

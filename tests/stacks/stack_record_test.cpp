@@ -246,7 +246,8 @@ TEST_F(StackRecords, OlderVersionsKeepTheDefaultSetAndRefuseNestedArrays) {
 }
 
 TEST_F(StackRecords, RoundTripsEverything) {
-    for (uint32_t version : {7000u}) {
+    for (uint32_t version : {7000u, 5500u, 2700u, 2400u}) {
+        SCOPED_TRACE(version);
         QKStack *home = makeHome();
         std::string first = saveFile(home, version);
         ASSERT_FALSE(first.empty());
@@ -287,7 +288,8 @@ TEST_F(StackRecords, RoundTripsEverything) {
         EXPECT_EQ(2, frame->rightMargin);
         EXPECT_EQ(5, frame->bottomMargin);
         EXPECT_EQ(100, frame->getContentRect().width);
-        EXPECT_NE(0, frame->getGroupBits() & kQKGroupBitClipsToRect);
+        // The extended data that holds clipsToRect is written from 2700 on.
+        EXPECT_EQ(version >= 2700, (frame->getGroupBits() & kQKGroupBitClipsToRect) != 0);
         EXPECT_EQ("[]deep=yes;", setsOf(frame));
         QKGroup *inner = static_cast<QKGroup *>(frame->getChildren());
         ASSERT_NE(nullptr, inner);
@@ -302,6 +304,101 @@ TEST_F(StackRecords, RoundTripsEverything) {
         EXPECT_EQ(Hex(first), Hex(saveFile(back, version))) << "saved again, the same bytes";
         QKdispatcher->destroyStack(back, true);
     }
+}
+
+// Fonts set on groups at any depth go into the font table and come back by index.
+TEST_F(StackRecords, FontsOfNestedGroupsRoundTrip) {
+    for (uint32_t version : {7000u, 2700u, 2400u}) {
+        SCOPED_TRACE(version);
+        QKStack *stack = new QKStack;
+        QKCard *card = new QKCard;
+        card->setId(stack->newId());
+        stack->addCard(card);
+        ASSERT_TRUE(card->setFontAttribute(kQKFontFlagFont, name("Arial"), 0));
+        QKGroup *outer = group(stack, "outer"), *inner = group(stack, "inner");
+        ASSERT_TRUE(outer->setFontAttribute(kQKFontFlagSize, nullptr, 18));
+        ASSERT_TRUE(inner->setFontAttribute(kQKFontFlagFont, name("Courier"), 0));
+        ASSERT_TRUE(inner->setFontAttribute(kQKFontFlagSize, nullptr, 9));
+        ASSERT_TRUE(inner->setFontAttribute(kQKFontFlagStyle, nullptr, 0x1234));
+        outer->setChildren(inner);
+        inner->setParent(outer);
+        stack->appendControl(outer);
+        card->addControl(outer);
+        std::string bytes = saveFile(stack, version);
+        ASSERT_FALSE(bytes.empty());
+        delete stack;
+
+        QKStack *back = readFile(bytes);
+        ASSERT_NE(nullptr, back);
+        const QKObjectFontAttributes *c = back->getCards()->getFontAttributes();
+        ASSERT_NE(nullptr, c);
+        EXPECT_EQ("Arial", Text(c->name));
+        QKGroup *o = FindGroup(back, "outer");
+        ASSERT_NE(nullptr, o);
+        ASSERT_NE(nullptr, o->getFontAttributes());
+        EXPECT_EQ(18, o->getFontAttributes()->size);
+        EXPECT_EQ(kQKFontFlagSize, o->getFontFlags() & kQKFontFlagsOwn);
+        QKGroup *i = static_cast<QKGroup *>(o->getChildren());
+        ASSERT_NE(nullptr, i);
+        const QKObjectFontAttributes *f = i->getFontAttributes();
+        ASSERT_NE(nullptr, f);
+        EXPECT_EQ("Courier", Text(f->name));
+        EXPECT_EQ(9, f->size);
+        EXPECT_EQ(0x1234, f->style);
+        EXPECT_EQ(Hex(bytes), Hex(saveFile(back, version)));
+        QKdispatcher->destroyStack(back, true);
+    }
+}
+
+// Rectangles inside a group are stored unscrolled, at every depth; without scrollbars to
+// rebuild it from, a scroll is not kept, so the contents read back where they were before
+// the scrolling.
+TEST_F(StackRecords, ScrolledGroupsAreSavedUnscrolled) {
+    const QKRectangle inner_rect = {20, 30, 60, 40}, leaf_rect = {25, 35, 10, 10}, bounds = {0, 0, 300, 200};
+    QKStack *stack = new QKStack;
+    QKCard *card = new QKCard;
+    card->setId(stack->newId());
+    stack->addCard(card);
+    QKGroup *outer = group(stack, "outer"), *inner = group(stack, "inner"), *leaf = group(stack, "leaf");
+    outer->QKObject::setRect({0, 0, 100, 100});
+    outer->setFlag(true, kQKGroupFlagBoundingRect);
+    outer->setContentRect(bounds);
+    inner->QKObject::setRect(inner_rect);
+    leaf->QKObject::setRect(leaf_rect);
+    inner->setChildren(leaf);
+    leaf->setParent(inner);
+    outer->setChildren(inner);
+    inner->setParent(outer);
+    for (QKGroup *g : {outer, inner})
+        g->setFlag(true, kQKGroupFlagUnboundedHScroll | kQKGroupFlagUnboundedVScroll);
+    stack->appendControl(outer);
+    card->addControl(outer);
+    std::string unscrolled = saveFile(stack, 7000);
+    ASSERT_TRUE(inner->hScroll(2, false) && inner->vScroll(3, false));
+    ASSERT_TRUE(outer->hScroll(5, false) && outer->vScroll(7, false));
+    ASSERT_EQ(inner_rect.x - 5, inner->getRect().x);
+    ASSERT_EQ(leaf_rect.y - 10, leaf->getRect().y) << "both scrolls moved the leaf";
+    std::string scrolled = saveFile(stack, 7000);
+    EXPECT_EQ(0, QKsaveoffset.x | QKsaveoffset.y) << "the offset is put back";
+    delete stack;
+    EXPECT_EQ(Hex(unscrolled), Hex(scrolled));
+
+    QKStack *back = readFile(scrolled);
+    ASSERT_NE(nullptr, back);
+    QKGroup *o = FindGroup(back, "outer");
+    ASSERT_NE(nullptr, o);
+    QKGroup *i = static_cast<QKGroup *>(o->getChildren());
+    ASSERT_NE(nullptr, i);
+    QKControl *l = i->getChildren();
+    ASSERT_NE(nullptr, l);
+    EXPECT_EQ(0, o->getHScroll() + o->getVScroll() + i->getHScroll() + i->getVScroll());
+    EXPECT_EQ(inner_rect.x, i->getRect().x);
+    EXPECT_EQ(inner_rect.y, i->getRect().y);
+    EXPECT_EQ(leaf_rect.x, l->getRect().x);
+    EXPECT_EQ(leaf_rect.y, l->getRect().y);
+    EXPECT_EQ(bounds.x, o->getContentRect().x);
+    EXPECT_EQ(bounds.y, o->getContentRect().y);
+    QKdispatcher->destroyStack(back, true);
 }
 
 // Without default sets (which older records keep inside the object record), every older

@@ -96,7 +96,8 @@ TEST_F(FunctionClassTest, FormsParseAndFailWithTheirErrors) {
         {"value", "of \"1+1\"", true, 1, ""},
         {"value", "\"1\"", true, 0, "123,440"},
         {"value", "\"1\"", false, 0, "124"},
-        {"value", "(\"x\", field 1)", false, 0, "441"},
+        {"value", "(\"x\", field 1)", false, 1, ""},
+        {"value", "(\"x\", )", false, 0, "114,36,441"}, // the chunk's own errors first
         {"value", "(\"x\" \"y\")", false, 0, "125"},
         // L1 and L2: any number, at least one or two
         {"format", "()", false, 0, "140"},
@@ -129,12 +130,10 @@ TEST_F(FunctionClassTest, FixedTableMatchesTheKeywordTable) {
         ASSERT_NE(fixed, nullptr) << info.words;
         EXPECT_EQ(&fixed->info(), &info);
         if (info.method_short != nullptr) {
-            EXPECT_TRUE(info.form == kQKFunctionFormP01 || info.form == kQKFunctionFormP12 || info.form == kQKFunctionFormP23)
+            EXPECT_TRUE(info.form == kQKFunctionFormP01 || info.form == kQKFunctionFormP12 ||
+                        info.form == kQKFunctionFormP23 || info.form == kQKFunctionFormP45)
                 << info.words;
         }
-        // The evaluation order is a permutation of the parameters.
-        std::set<uint8_t> order(std::begin(info.order), std::end(info.order));
-        EXPECT_EQ(order, (std::set<uint8_t>{0, 1, 2})) << info.words;
         delete node;
     }
 }

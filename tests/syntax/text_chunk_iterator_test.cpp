@@ -3,6 +3,7 @@
 #include "script/exec_test_support.h"
 #include "syntax/text_chunk_iterator.h"
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -68,6 +69,99 @@ TEST_F(TextChunkIteratorTest, LinesUseTheContextDelimiterAndOptions) {
     EXPECT_EQ(walk(kQKChunkTypeLine, u"xABy"), "0+4! ");
     ctx.caseSensitive = false;
     EXPECT_EQ(walk(kQKChunkTypeLine, u"xABy"), "0+1 3+1! ");
+}
+
+// One-unit delimiters are sought by a unit scan only where that matches as the string
+// search does: exactly, or below the letter A. The rest take the string search.
+TEST_F(TextChunkIteratorTest, ItemDelimitersOfEveryKind) {
+    struct {
+        const char16_t *delimiter;
+        bool case_sensitive;
+        const char16_t *text;
+        const char *expected;
+    } const cases[] = {
+        {u"x", false, u"aXbxc", "0+1 2+1 4+1! "},                        // caseless letter
+        {u"x", true, u"aXbxc", "0+3 4+1! "},                             // exact letter
+        {u"\u00e9", false, u"a\u00c9b", "0+1 2+1! "},                     // caseless beyond ASCII
+        {u"\U0001F600", false, u"a\U0001F600b\U0001F600", "0+1 3+1! "}, // a surrogate pair
+        {u"\xD83D", true, u"a\U0001F600b", "0+4! "}, // a lone lead unit does not split a pair
+        {u"||", false, u"a||b|c||", "0+1 3+3! "},                         // several units
+        {u"\u2603", false, u"a,b", "0+3! "},                              // no native byte, native text
+        {u"\u2603", false, u"a\u2603\u00e9", "0+1 2+1! "},
+        {u";", false, u"a;;c", "0+1 2+0 3+1! "},
+        {u";", false, u"a;;c;", "0+1 2+0 3+1! "},
+    };
+    for (const auto &c : cases) {
+        QKValueRelease(ctx.itemDelimiter);
+        ctx.itemDelimiter = MakeString(c.delimiter);
+        ctx.caseSensitive = c.case_sensitive;
+        ctx.formSensitive = c.case_sensitive;
+        EXPECT_EQ(walk(kQKChunkTypeItem, c.text), c.expected) << Native(ctx.itemDelimiter);
+    }
+}
+
+// A split of the same text by plain unit comparison, in walk's notation.
+std::string SplitByUnit(const std::u16string &text, char16_t unit) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(unit, at);
+        size_t length = (end == std::u16string::npos ? text.size() : end) - at;
+        out += std::to_string(at) + "+" + std::to_string(length);
+        at += length + 1;
+        out += at >= text.size() ? "! " : " ";
+    }
+    return out;
+}
+
+// Long texts, stored native and as UTF-16, with chunks short and long, runs of delimiters
+// and either end: every line, item and paragraph as the plain split finds them.
+TEST_F(TextChunkIteratorTest, UnitDelimitedWalksMatchAPlainSplit) {
+    std::mt19937 random(26);
+    for (int round = 0; round < 60; round++) {
+        std::u16string text;
+        size_t size = random() % 9000;
+        while (text.size() < size) {
+            uint32_t kind = random() % 64;
+            if (kind < 24)
+                text += u",\n"[kind % 2];
+            else if (kind == 24)
+                text.append(random() % 3000, u'w'); // beyond the scan's window
+            else
+                text.append(random() % 9, u"ab\u2603"[round % 2 == 0 ? 0 : kind % 3]);
+        }
+        text.resize(size); // so that the text may end anywhere, in a run of delimiters too
+        const struct {
+            QKChunkType type;
+            char16_t unit;
+        } walks[] = {{kQKChunkTypeItem, u','}, {kQKChunkTypeLine, u'\n'}, {kQKChunkTypeParagraph, u'\n'}};
+        for (const auto &w : walks)
+            ASSERT_EQ(walk(w.type, text), SplitByUnit(text, w.unit)) << "round " << round << " type " << w.type;
+    }
+}
+
+// Each step asks the context again: a delimiter changed in the middle of a walk holds from
+// the next chunk on, and a text widened in place between steps keeps its offsets.
+TEST_F(TextChunkIteratorTest, AWalkFollowsChangesBetweenSteps) {
+    std::u16string text;
+    for (int i = 0; i < 100; i++)
+        text += u"a,b;";
+    Held<QKString> s(MakeString(text));
+    ASSERT_TRUE(QKStringIsNative(s.get()));
+    QKTextChunkIterator iterator(kQKChunkTypeItem, s.get());
+    ASSERT_TRUE(iterator.next(ctx) && iterator.next(ctx));
+    EXPECT_EQ(iterator.getStart(), 2u);
+    EXPECT_EQ(iterator.getLength(), 3u);
+    ASSERT_TRUE(QKStringUnicodify(s.get()));
+    ASSERT_TRUE(iterator.next(ctx));
+    EXPECT_EQ(iterator.getStart(), 6u);
+    EXPECT_EQ(iterator.getLength(), 3u);
+    QKValueRelease(ctx.itemDelimiter);
+    ctx.itemDelimiter = MakeString(u";");
+    ASSERT_TRUE(iterator.next(ctx));
+    EXPECT_EQ(iterator.getStart(), 10u);
+    EXPECT_EQ(iterator.getLength(), 1u); // "b", up to the next ";"
+    uint32_t rest = iterator.countChunks(ctx);
+    EXPECT_EQ(rest, 97u);
 }
 
 TEST_F(TextChunkIteratorTest, IsAmong) {
