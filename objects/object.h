@@ -466,6 +466,14 @@ public:
     // the context at error.
     bool getCustomPropertyValue(QKExecutionContext &ctx, QKNameRef set, QKNameRef name, QKExecValue &r_value);
     bool setCustomPropertyValue(QKExecutionContext &ctx, QKNameRef set, QKNameRef name, QKExecValue &x_value);
+    // Generic property access (object_properties.cpp): a built-in property of the object
+    // for the card meant (part, 0 the current one); key is an array property's key (null
+    // or empty for none). A missing record adds 348 (reading) or 361 (writing). The set
+    // consumes the value.
+    bool getProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, QKNameRef key, bool effective,
+                     QKExecValue &r_value);
+    bool setProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, QKNameRef key, bool effective,
+                     QKExecValue &x_value);
     void reportScriptError();
     void sendMessageNotification(uint8_t kind, QKNameRef name, bool handled);
     // Marks the object's first entry in the list that is not marked yet; false when there

@@ -509,14 +509,20 @@ void QKDebuggerClearWatchedVariables() {
 // Object references.
 
 static QKObjectReferenceResolver s_resolver;
+static QKObjectReferenceResolver s_default_resolver;
 
 void QKInterfaceSetObjectReferenceResolver(QKObjectReferenceResolver resolver) {
-    s_resolver = resolver;
+    s_resolver = resolver != nullptr ? resolver : s_default_resolver;
 }
 
-// Minimal form: chunk expressions (issue 'Chunk and property expressions ...') install the
-// resolver that parses and resolves the text; until then no reference names an object, so
-// breakpoint and watch lines are all skipped.
+void QKInterfaceSetDefaultObjectReferenceResolver(QKObjectReferenceResolver resolver) {
+    if (s_resolver == s_default_resolver)
+        s_resolver = resolver;
+    s_default_resolver = resolver;
+}
+
+// Without a resolver (a program that links no chunk expressions) no reference names an
+// object, so breakpoint and watch lines are all skipped.
 bool QKInterfaceResolveObjectReference(QKExecutionContext &context, QKStringRef text, QKObjectPart &r_found) {
     r_found = {nullptr, 0};
     if (s_resolver == nullptr)

@@ -75,4 +75,6 @@ struct QKObjectPart {
 using QKObjectReferenceResolver = bool (*)(QKExecutionContext &context, QKStringRef text, QKObjectPart &r_found);
 // Null puts the default back.
 void QKInterfaceSetObjectReferenceResolver(QKObjectReferenceResolver resolver);
+// The default: the chunk expressions install theirs at start-up.
+void QKInterfaceSetDefaultObjectReferenceResolver(QKObjectReferenceResolver resolver);
 bool QKInterfaceResolveObjectReference(QKExecutionContext &context, QKStringRef text, QKObjectPart &r_found);

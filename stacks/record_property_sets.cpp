@@ -211,3 +211,41 @@ uint32_t QKRecordWritePropertySets(QKObject *object, QKFileHandle *stream) {
     }
     return status;
 }
+
+// ---------------------------------------------------------------------------------------
+// Single custom properties.
+
+static QKKeptPropertySet *FindSetNamed(QKObject *object, QKNameRef name) {
+    for (QKKeptPropertySet *set = s_sets; set != nullptr; set = set->next)
+        if (set->owner->getObject() == object &&
+            QKStringIsEqualTo(set->name, QKNameGetString(name), kQKStringOptionCaseless))
+            return set;
+    return nullptr;
+}
+
+bool QKRecordFetchCustomProperty(QKObject *object, QKNameRef set_name, QKNameRef key, QKValueRef &r_value) {
+    r_value = nullptr;
+    QKKeptPropertySet *set = FindSetNamed(object, set_name);
+    return set != nullptr && set->array != nullptr && QKArrayFetchValue(set->array, false, key, r_value);
+}
+
+bool QKRecordStoreCustomProperty(QKObject *object, QKNameRef set_name, QKNameRef key, QKValueRef value) {
+    QKKeptPropertySet *set = FindSetNamed(object, set_name);
+    if (set == nullptr) {
+        QKArrayRef array = nullptr;
+        if (!QKArrayCreateMutable(array))
+            return false;
+        bool added = QKRecordAddPropertySet(object, QKNameGetString(set_name), array);
+        QKValueRelease(array);
+        if (!added || (set = FindSetNamed(object, set_name)) == nullptr)
+            return false;
+    }
+    if (set->array == nullptr || !QKArrayIsMutable(set->array)) {
+        QKArrayRef mutable_copy = nullptr;
+        if (set->array == nullptr ? !QKArrayCreateMutable(mutable_copy) : !QKArrayMutableCopy(set->array, mutable_copy))
+            return false;
+        QKValueRelease(set->array);
+        set->array = mutable_copy;
+    }
+    return QKArrayStoreValue(set->array, false, key, value);
+}

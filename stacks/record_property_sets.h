@@ -31,3 +31,9 @@ uint32_t QKRecordGetPropertySetCount(QKObject *object);
 bool QKRecordGetPropertySet(QKObject *object, uint32_t index, QKStringRef &r_name, QKArrayRef &r_array);
 // Appends a set (the name and array are retained); false when memory runs out.
 bool QKRecordAddPropertySet(QKObject *object, QKStringRef name, QKArrayRef array);
+// One custom property of the set of that name (caseless; the empty name is the default
+// set): borrowed, false when there is no such set or key.
+bool QKRecordFetchCustomProperty(QKObject *object, QKNameRef set, QKNameRef key, QKValueRef &r_value);
+// Stores it, making the set (after the object's others) when it is missing; false when
+// memory runs out.
+bool QKRecordStoreCustomProperty(QKObject *object, QKNameRef set, QKNameRef key, QKValueRef value);

@@ -12,7 +12,9 @@
 #include "script/keywords.h"
 #include "script/tokenizer.h"
 #include "script/varref.h"
+#include "stacks/card.h"
 #include "stacks/stack.h"
+#include "script/debugger.h"
 #include "syntax/command_pattern.h"
 #include "syntax/statement_helpers.h"
 
@@ -85,13 +87,6 @@ bool QKChunk::hasTextLevel() const {
         if (m_text[i] != nullptr && int32_t(i) + kQKChunkTypeLine != kQKChunkTypeByte)
             return true;
     return false;
-}
-
-bool QKChunk::isLineChunk() const {
-    for (uint32_t i = 1; i < kQKChunkTextLevelCount; i++)
-        if (m_text[i] != nullptr)
-            return false;
-    return m_text[0] != nullptr;
 }
 
 int32_t QKChunk::smallestTextLevel() const {
@@ -270,6 +265,26 @@ int QKChunk::parseOwner(QKScriptTokenizer &tokenizer) {
     return 1;
 }
 
+// A function word that names the object the chunk starts from, and its optional "()".
+int QKChunk::parseObjectFunction(QKScriptTokenizer &tokenizer, int32_t function, int32_t kind) {
+    m_kind = kind;
+    m_function = function;
+    if (kind == kQKChunkKindMe)
+        m_me = tokenizer.getObject();
+    QKScriptTokenizer saved;
+    saved.copy(tokenizer);
+    int32_t token;
+    if (tokenizer.next(token) != kQKParseToken || token != kQKTokenKindOpenParenthesis) {
+        tokenizer.restore(saved);
+        return 1;
+    }
+    if (tokenizer.next(token) != kQKParseToken || token != kQKTokenKindCloseParenthesis) {
+        QKParseErrorAtToken(kQKParseErrorChunkSource, tokenizer);
+        return 0;
+    }
+    return 1;
+}
+
 QKChunk *QKChunk::parseFactor(QKScriptTokenizer &tokenizer, bool after_the) {
     QKChunk *chunk = new QKChunk(false);
     if (chunk == nullptr)
@@ -371,16 +386,19 @@ int QKChunk::parse(QKScriptTokenizer &tokenizer, bool after_the) {
             }
             the = false;
             continue;
-        case kQKTokenTypeFunction:
-            // Minimal form: of the functions that name objects only "me" and "owner" are read;
-            // the others (target, the current-object sources) come with the object resolvers.
+        case kQKTokenTypeFunction: {
             if (which == kQKChunkFunctionOwner)
                 return parseOwner(tokenizer);
-            if (which == kQKChunkFunctionMe && m_kind != kQKChunkKindDestination) {
-                m_kind = kQKChunkKindMe;
-                m_me = tokenizer.getObject();
-                return 1;
+            int32_t function_kind = which == kQKChunkFunctionMe ? kQKChunkKindMe : QKChunkKindOfFunction(which);
+            if (function_kind == kQKChunkKindFunction && m_kind != kQKChunkKindDestination && hasTextPart()) {
+                // "line 2 of the clickText": the function's value is the source.
+                tokenizer.backup();
+                if (the)
+                    tokenizer.backup();
+                return parseSource(tokenizer);
             }
+            if (function_kind != 0 && !(function_kind == kQKChunkKindMe && m_kind == kQKChunkKindDestination))
+                return parseObjectFunction(tokenizer, which, function_kind);
             if (need_more && m_kind != kQKChunkKindDestination)
                 return other(false, false);
             tokenizer.backup();
@@ -389,6 +407,7 @@ int QKChunk::parse(QKScriptTokenizer &tokenizer, bool after_the) {
                 return 0;
             }
             return 1;
+        }
         case kQKTokenTypePreposition:
             if (need_more) {
                 QKParseErrorAtToken(kQKParseErrorChunkPreposition, tokenizer);
@@ -582,22 +601,44 @@ bool QKChunk::putExecValue(QKExecutionContext &context, uint32_t preposition, QK
     return !QKExecutionStatusIsFailure(context.status);
 }
 
-// Objects of a type in the default stack: marked cards with the stack's filter on.
+// Objects of a type in the object the chunk names, else in the default stack; marked cards
+// with the stack's filter on for the count.
 bool QKChunk::countObjects(QKExecutionContext &context, int32_t type, int32_t qualifier, uint32_t &r_count) {
-    QKStack *stack = QKdefaultstack;
-    if (hasObjectLevel() || m_kind != kQKChunkKindObject || stack == nullptr) {
-        // Minimal form: the objects of a named container need the object resolvers (see
-        // startExpression); only the default stack's are counted.
-        context.legacyThrow(kQKExecErrorChunkNoSuchObject);
-        return false;
+    QKObjectPart found;
+    resolveObject(context, true, found);
+    context.status = kQKExecutionStatusNormal;
+    if (found.object == nullptr) {
+        if (m_stack != nullptr) {
+            context.status = kQKExecutionStatusError;
+            return false;
+        }
+        found = {QKdefaultstack, 0};
+        if (found.object == nullptr)
+            return true;
     }
     uint16_t count = 0;
-    if (type == kQKChunkTypeMarkedCards) {
+    QKStack *stack = found.object->getStack();
+    uint32_t object_type = found.object->getType();
+    if (type == kQKChunkTypeMarkedCards && stack != nullptr) {
+        // A background counts the marked cards that hold it.
+        uint32_t old_background = stack->backgroundFilter;
+        if (object_type == kQKObjectTypeGroup)
+            stack->setBackgroundFilter(found.object);
         stack->setMarkedFilter();
         stack->countObjects(kQKChunkTypeCard, uint32_t(qualifier), nullptr, count);
         stack->clearMarkedFilter();
-    } else {
-        stack->countObjects(uint32_t(type), uint32_t(qualifier), nullptr, count);
+        stack->backgroundFilter = old_background;
+    } else if (object_type == kQKObjectTypeStack) {
+        static_cast<QKStack *>(found.object)->countObjects(uint32_t(type), uint32_t(qualifier), nullptr, count);
+    } else if (object_type == kQKObjectTypeCard) {
+        static_cast<QKCard *>(found.object)->countControls(uint32_t(type), uint32_t(qualifier), nullptr, count, true);
+    } else if (object_type == kQKObjectTypeGroup) {
+        // The group counts itself among the groups and controls.
+        uint32_t counted = 0;
+        static_cast<QKControl *>(found.object)->count(uint32_t(type), nullptr, counted);
+        if ((type == kQKChunkTypeControl || type == kQKChunkTypeGroup) && counted > 0)
+            counted--;
+        count = uint16_t(counted);
     }
     r_count = count;
     return true;

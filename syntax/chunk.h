@@ -11,6 +11,7 @@
 
 class QKObject;
 class QKVarref;
+struct QKObjectPart;
 
 // Type codes of chunk nouns below the text levels of text_chunks.h.
 enum : int32_t {
@@ -26,6 +27,7 @@ enum : int32_t {
     kQKChunkTypeMarkedCards = 46,
     kQKChunkTypeGroup = 47,
     kQKChunkTypeControl = 48,
+    kQKChunkTypeMenu = 50,
     kQKChunkTypeField = 58,
     kQKChunkTypeElement = 70,
 };
@@ -45,13 +47,58 @@ enum : int32_t {
     kQKChunkKindVariable = 2,
     kQKChunkKindSource = 3,
     kQKChunkKindMe = 4,
+    kQKChunkKindMenuObject = 5,
+    kQKChunkKindTarget = 6,
+    kQKChunkKindTemplateFirst = 7, // templatebutton ... 18 templatestack
+    kQKChunkKindTemplateLast = 18,
+    kQKChunkKindSelectedObject = 20,
+    kQKChunkKindTopStack = 22,
+    kQKChunkKindClickStack = 23,
+    kQKChunkKindMouseStack = 24,
+    kQKChunkKindFunction = 25, // a function whose value names an object or a chunk
     kQKChunkKindOwner = 26,
     kQKChunkKindThisMe = 27,
 };
 
-// Function words that name objects: me, and the owner of an inner chunk.
+// Function words that name objects: me, the owner of an inner chunk, and the ones that
+// kinds 5-25 start from.
 constexpr int32_t kQKChunkFunctionOwner = 159;
 constexpr int32_t kQKChunkFunctionMe = 124;
+constexpr int32_t kQKChunkFunctionTemplateButton = 221; // to 232 templatestack: kinds 7-18
+enum : int32_t {
+    kQKChunkFunctionClickCharChunk = 27,
+    kQKChunkFunctionClickChunk = 28,
+    kQKChunkFunctionClickField = 29,
+    kQKChunkFunctionClickLine = 31,
+    kQKChunkFunctionClickStack = 33,
+    kQKChunkFunctionClickText = 34,
+    kQKChunkFunctionDragDestination = 57,
+    kQKChunkFunctionDragSource = 58,
+    kQKChunkFunctionFocusedObject = 73,
+    kQKChunkFunctionFoundChunk = 79,
+    kQKChunkFunctionFoundField = 80,
+    kQKChunkFunctionFoundLine = 81,
+    kQKChunkFunctionFoundText = 83,
+    kQKChunkFunctionMenuObject = 126,
+    kQKChunkFunctionMouseCharChunk = 134,
+    kQKChunkFunctionMouseChunk = 135,
+    kQKChunkFunctionMouseControl = 138,
+    kQKChunkFunctionMouseLine = 140,
+    kQKChunkFunctionMouseStack = 142,
+    kQKChunkFunctionMouseText = 143,
+    kQKChunkFunctionSelectedChunk = 193,
+    kQKChunkFunctionSelectedField = 194,
+    kQKChunkFunctionSelectedImage = 195,
+    kQKChunkFunctionSelectedLine = 196,
+    kQKChunkFunctionSelectedText = 198,
+    kQKChunkFunctionSelectedObject = 199,
+    kQKChunkFunctionTarget = 219,
+    kQKChunkFunctionTopStack = 240,
+};
+// The kind a function word gives a chunk (0 for the other functions).
+int32_t QKChunkKindOfFunction(int32_t function);
+// Of the kind 25 functions: those that name an object, not a piece of text.
+bool QKChunkFunctionNamesObject(int32_t function);
 
 // "and" between the chunks of a list (a binary operator), "second" as an ordinal.
 constexpr int32_t kQKChunkListAnd = 25;
@@ -126,8 +173,12 @@ public:
     // The number of chunks of a type in the chunk's value.
     bool count(QKExecutionContext &context, int32_t type, int32_t qualifier, uint32_t &r_count);
 
-    // Object resolution and property access (chunk_objects.cpp). The object and part (the
-    // card id, 0 for none) the chunk names; false, with the context at error, when none.
+    // Object resolution and property access (chunk_objects.cpp). The object and part the
+    // chunk names (the card a control is on; 0 for none); false, with no object, when
+    // there is none: with an error added unless the chunk names no object at all (no
+    // object levels, or a source left unevaluated).
+    bool resolveObject(QKExecutionContext &context, bool eval_sources, QKObjectPart &r_found);
+    // The same, false with the context at error when none.
     bool getObject(QKExecutionContext &context, bool eval_sources, QKObject *&r_object, uint32_t &r_part);
     // The whole object a custom property belongs to (90 for a text chunk).
     bool getObjectForCustomProperty(QKExecutionContext &context, QKObject *&r_object, uint32_t &r_part);
@@ -138,7 +189,8 @@ public:
     bool setProperty(QKExecutionContext &context, uint32_t which, QKNameRef key, bool effective,
                      QKExecValue &x_value);
 
-    bool hasTextPart() const { return smallestTextLevel() != 0; }
+    // Any text level, or a function form whose value is a piece of text.
+    bool hasTextPart() const;
     bool isKeyOnly() const { return m_variable != nullptr && m_source == nullptr && !hasTextPart(); }
     bool hasVariableText() const { return m_variable != nullptr && hasTextPart(); }
     bool hasTextLevel() const;
@@ -159,14 +211,28 @@ public:
     // The expression parser has read "the" and then a chunk noun or ordinal; it hands the
     // tokenizer over with that word given back.
     static QKChunk *parseFactor(QKScriptTokenizer &tokenizer, bool after_the);
+    // The object a text names as a chunk, every error suppressed and the status kept.
+    bool resolveReferenceText(QKExecutionContext &context, QKStringRef text, QKObjectPart &r_found);
 
 private:
     int parseSource(QKScriptTokenizer &tokenizer);
     int parseDestinationWord(QKScriptTokenizer &tokenizer);
     int parseOwner(QKScriptTokenizer &tokenizer);
+    int parseObjectFunction(QKScriptTokenizer &tokenizer, int32_t function, int32_t kind);
     bool countObjects(QKExecutionContext &context, int32_t type, int32_t qualifier, uint32_t &r_count);
     int parseNoun(QKScriptTokenizer &tokenizer, int32_t type, int32_t &x_ordinal, int32_t &x_last_type);
     bool storeSpec(QKChunkSpec *spec);
+    bool resolveText(QKExecutionContext &context, QKStringRef text, QKObjectPart &r_found);
+    bool resolveSource(QKExecutionContext &context, QKObjectPart &r_current);
+    bool resolveStart(QKExecutionContext &context, bool eval_sources, QKObjectPart &r_current);
+    bool resolveStacks(QKExecutionContext &context, QKObjectPart &x_current);
+    bool resolveClip(QKExecutionContext &context, QKObjectPart &x_current);
+    bool resolveBackground(QKExecutionContext &context, QKObjectPart &x_current);
+    bool resolveCard(QKExecutionContext &context, QKObjectPart &x_current);
+    bool resolveGroups(QKExecutionContext &context, QKObjectPart &x_current);
+    bool resolveControls(QKExecutionContext &context, QKObjectPart &x_current);
+    bool accessProperty(QKExecutionContext &context, bool set, uint32_t which, QKNameRef key, bool effective,
+                        QKExecValue &x_value);
     QKExpression *startExpression(QKExecutionContext &context, uint16_t &r_error);
     bool markLevel(QKExecutionContext &context, const QKChunkSpec &spec, bool force, bool whole, bool further,
                    QKTextChunkRange &x_range);

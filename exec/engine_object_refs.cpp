@@ -1,0 +1,49 @@
+// Object references of the Engine module.
+
+#include "exec/engine_object_refs.h"
+
+#include "exec/interface_objects.h"
+#include "kernel/dispatcher.h"
+#include "kernel/globals.h"
+#include "objects/message_path.h"
+#include "objects/object.h"
+#include "objects/object_events.h"
+#include "script/error_list.h"
+#include "script/execution_context.h"
+#include "stacks/stack.h"
+
+static void Answer(QKExecutionContext &ctx, QKObject *object, uint32_t part, QKObjectPart &r_found) {
+    if (object == nullptr) {
+        r_found = {nullptr, 0};
+        ctx.legacyThrow(kQKExecErrorObjectNone);
+        return;
+    }
+    r_found = {object, part};
+}
+
+void QKEngineEvalOwnerAsObject(QKExecutionContext &ctx, QKObjectPart object, QKObjectPart &r_found) {
+    QKObject *owner = object.object != nullptr ? object.object->getParent() : nullptr;
+    bool main_stack = object.object != nullptr && object.object->getType() == kQKObjectTypeStack &&
+                      (owner == nullptr || owner->getType() != kQKObjectTypeStack ||
+                       (QKdispatcher != nullptr && QKdispatcher->isMainStack(static_cast<QKStack *>(object.object))));
+    Answer(ctx, main_stack ? nullptr : owner, object.part, r_found);
+}
+
+// Minimal form: the engine keeps no template objects yet (issue 'Engine kernel ...' makes
+// them at start-up); every template kind answers 92.
+void QKEngineEvalTemplateAsObject(QKExecutionContext &ctx, uint32_t, QKObjectPart &r_found) {
+    Answer(ctx, nullptr, 0, r_found);
+}
+
+// The button whose menu is open.
+void QKEngineEvalMenuObjectAsObject(QKExecutionContext &ctx, QKObjectPart &r_found) {
+    Answer(ctx, QKmenuowner, 0, r_found);
+}
+
+void QKEngineEvalTargetAsObject(QKExecutionContext &ctx, QKObjectPart &r_found) {
+    Answer(ctx, QKtarget, 0, r_found);
+}
+
+void QKEngineEvalErrorObjectAsObject(QKExecutionContext &ctx, QKObjectPart &r_found) {
+    Answer(ctx, QKerrorobject, 0, r_found);
+}
