@@ -4,6 +4,7 @@
 // stack's own, and gives its text or the first execution error's number.
 
 #include "engine_world.h"
+#include "script/debugger.h"
 #include "stacks/card.h"
 #include "stacks/group.h"
 #include "stacks/logical_font_table.h"
@@ -180,6 +181,36 @@ TEST_F(SavedStackChunks, GroupIdsFallBackToTheStackOnlyUnderAStackLevel) {
     EXPECT_EQ("error 87", eval("the short name of group id " + id));
     EXPECT_EQ("other", eval("the short name of group id " + id + " of this stack"));
     EXPECT_EQ("other", eval("the short name of group id " + id + " of card 3"));
+}
+
+// Breakpoint and watch lines name their objects as chunks: resolved quietly, with no error
+// added and the caller's status kept when the text names nothing.
+TEST_F(SavedStackChunks, TheDebuggerResolvesObjectReferencesAsChunks) {
+    struct Case {
+        const char *text;
+        const char *name; // empty: none
+    } cases[] = {
+        {"card 2", "two"},
+        {"group \"inner\" of group 1 of card 3", "inner"},
+        {"stack \"sub\"", "sub"},
+        {"card 9", ""},
+        {"card", ""},
+        {"1 + ", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(QKexecutionerrors->clear());
+        QKExecutionContext ctx(stack);
+        QKStringRef text = nullptr;
+        StackFileServices::Make(c.text, text);
+        QKObjectPart found = {nullptr, 0};
+        bool resolved = QKInterfaceResolveObjectReference(ctx, text, found);
+        QKValueRelease(text);
+        EXPECT_EQ(*c.name != 0, resolved);
+        EXPECT_EQ(c.name, found.object != nullptr ? WorldText(found.object->getName()) : std::string());
+        EXPECT_EQ(uint32_t(kQKExecutionStatusNormal), ctx.status);
+        EXPECT_TRUE(QKexecutionerrors->isEmpty());
+    }
 }
 
 } // namespace
