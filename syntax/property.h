@@ -115,7 +115,7 @@ private:
     bool setObjectProperty(QKExecutionContext &context, QKExecValue &x_value);
 };
 
-// The name and key that a property text names ("cFoo", "cSet[cKey]"): the whole text, or
-// the part before its first "[" and the rest without its last character (the closing
-// bracket). Both are new references; false when memory runs out.
+// The name and key that a property text names ("cFoo", "cSet[cKey]"): the whole text (the
+// key stays null), or the part before its first "[" and the rest without its last
+// character (the closing bracket). New references; false when memory runs out.
 bool QKPropertySplitNameAndKey(QKStringRef text, QKNameRef &r_name, QKNameRef &r_key);
