@@ -4,7 +4,7 @@
 //
 // Minimal form: the operations of the modules not built yet (Interface: existence, the
 // selection's chunks, intersect, within; Pasteboard: the clipboard and drag keys; Text:
-// measuring; Legacy: the text height sum and the selected button) fail as the templates
+// measuring) fail as the templates
 // do for such a module, after every parameter and object has been evaluated: the status
 // becomes error without an answer or an error of their own. The issues of those modules
 // give them their operations.
@@ -13,6 +13,7 @@
 
 #include "exec/arrays.h"
 #include "exec/engine_functions.h"
+#include "exec/legacy.h"
 #include "script/error_list.h"
 #include "script/expression_parser.h"
 #include "script/keywords.h"
@@ -40,7 +41,6 @@ enum : uint16_t {
     kQKExecErrorKeysArray = 277,
     kQKExecErrorSelectedChunkObject = 525,
     kQKExecErrorSelectedButtonFamily = 526,
-    kQKExecErrorSelectedButtonObject = 527,
     kQKExecErrorTextHeightSumObject = 590,
     kQKExecErrorWithinObject = 627,
     kQKExecErrorWithinPoint = 628,
@@ -148,8 +148,14 @@ void QKChunkFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
     QKObject *target = nullptr;
     uint32_t part = 0;
     if (code == kQKFunctionCodeTextHeightSum) {
-        if (QKFunctionEvalObject(context, object, kQKExecErrorTextHeightSumObject, target, part))
-            QKFunctionModuleMissing(context);
+        if (!QKFunctionEvalObject(context, object, kQKExecErrorTextHeightSumObject, target, part))
+            return;
+        int32_t height = 0;
+        QKLegacyEvalTextHeightSum(context, target, height);
+        if (!QKExecutionStatusIsFailure(context.status)) {
+            r_value.int_value = height;
+            r_value.kind = kQKExecValueKindInteger;
+        }
         return;
     }
     if (!object->getObject(context, true, target, part))
@@ -354,14 +360,21 @@ int QKSelectedButtonFunction::parse(QKScriptTokenizer &tokenizer, bool) {
     return 1;
 }
 
-void QKSelectedButtonFunction::eval(QKExecutionContext &context, QKExecValue &) {
+void QKSelectedButtonFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
     int32_t number = 0;
     if (!context.evalExprAsInteger(family, kQKExecErrorSelectedButtonFamily, number))
         return;
-    QKObject *target = nullptr;
-    uint32_t part = 0;
-    if (object == nullptr || QKFunctionEvalObject(context, object, kQKExecErrorSelectedButtonObject, target, part))
-        QKFunctionModuleMissing(context);
+    QKStringRef text = nullptr;
+    if (object == nullptr) {
+        QKLegacyEvalSelectedButton(context, number, background, text);
+    } else {
+        QKObject *target = nullptr;
+        uint32_t part = 0;
+        if (!QKFunctionEvalObject(context, object, kQKExecErrorSelectedButtonObject, target, part))
+            return;
+        QKLegacyEvalSelectedButtonOf(context, number, background, target, text);
+    }
+    QKFunctionGiveValue(context, text, r_value);
 }
 
 // ---------------------------------------------------------------------------------------
