@@ -174,10 +174,9 @@ private:
 class QKThereIsOperator : public QKOperator {
 public:
     using QKOperator::QKOperator;
+    ~QKThereIsOperator() override;
     int parse(QKScriptTokenizer &tokenizer, bool after_the) override;
     void eval(QKExecutionContext &context, QKExecValue &r_value) override;
-
-    ~QKThereIsOperator() override;
 
     uint32_t form = kQKIsFormEqual; // 5 for "there is not"
     QKChunk *object = nullptr;      // owned: the object tested, when it is not a file-system kind

@@ -20,17 +20,17 @@
 #include "syntax/file_commands.h"
 
 #include "exec/files.h"
-#include "exec/interface_objects.h"
 #include "exec/engine_execution.h"
+#include "exec/interface_objects.h"
 #include "exec/scripting.h"
 #include "exec/secure_mode.h"
 #include "exec/strings.h"
 #include "exec/urls.h"
+#include "objects/object.h"
 #include "script/execution_context.h"
 #include "script/keywords.h"
 #include "script/tokenizer.h"
 #include "syntax/chunk.h"
-#include "objects/object.h"
 #include "util/cstring.h"
 
 
