@@ -16,8 +16,8 @@
 
 constexpr uint16_t kQKExecErrorPropertyNotReadable = 348;
 constexpr uint16_t kQKExecErrorPropertyNotWritable = 361;
-// The owner forms of property expressions: short, abbreviated and long owner.
-constexpr uint32_t kQKPropertyShortOwner = 355;
+// The owner and its short, abbreviated and long forms.
+constexpr uint32_t kQKPropertyOwner = 354;
 constexpr uint32_t kQKPropertyLongOwner = 357;
 
 struct QKObjectPropertyRecord {
@@ -55,14 +55,14 @@ static QKObject *OwnerOf(QKObject *object, uint32_t part) {
     return parent;
 }
 
-// The owner's short, abbreviated or long name; empty without one.
+// The owner's name in the form asked; empty without one.
 static bool GetOwnerForm(QKExecutionContext &ctx, QKObject *object, uint32_t part, uint32_t which,
                          QKExecValue &r_value) {
     QKObject *owner = OwnerOf(object, part);
     if (owner == nullptr || (object->getType() == kQKObjectTypeStack && owner->getType() != kQKObjectTypeStack))
         return AnswerText(ctx, true, QKValueRetain(kQKEmptyString), r_value);
     QKStringRef text = nullptr;
-    uint32_t form = kQKNameFormShortName + (which - kQKPropertyShortOwner);
+    uint32_t form = kQKNameFormName + (which - kQKPropertyOwner);
     bool made = owner->getNameProperty(form, text);
     return AnswerText(ctx, made, text, r_value);
 }
@@ -132,7 +132,7 @@ static const QKObjectPropertyRecord kQKObjectProperties[] = {
     {.first = kQKPropertyAltid, .last = kQKPropertyAltid, .get = GetAltId, .set = nullptr},
     {.first = kQKPropertyNum, .last = kQKPropertyNum, .get = GetNumber, .set = nullptr},
     {.first = kQKPropertyScript, .last = kQKPropertyScript, .get = GetScript, .set = nullptr},
-    {.first = kQKPropertyShortOwner, .last = kQKPropertyLongOwner, .get = GetOwnerForm, .set = nullptr},
+    {.first = kQKPropertyOwner, .last = kQKPropertyLongOwner, .get = GetOwnerForm, .set = nullptr},
 };
 
 static const QKObjectPropertyRecord *FindRecord(uint32_t which, QKNameRef key) {

@@ -507,8 +507,8 @@ bool QKChunk::markText(QKExecutionContext &context, bool force, bool whole, QKTe
 // Evaluation.
 
 // The expression the text levels apply to, and the error its failure adds; none for an
-// object chunk, which reports that it names no object.
-QKExpression *QKChunk::startExpression(QKExecutionContext &context, uint16_t &r_error) {
+// object, owner or url chunk, whose container gives the text (chunk_containers.cpp).
+QKExpression *QKChunk::startExpression(uint16_t &r_error) {
     if (m_source != nullptr && !hasObjectLevel() && m_kind != kQKChunkKindOwner) {
         r_error = kQKExecErrorChunkSource;
         return m_source;
@@ -517,10 +517,6 @@ QKExpression *QKChunk::startExpression(QKExecutionContext &context, uint16_t &r_
         r_error = kQKExecErrorChunkDestination;
         return m_variable;
     }
-    // Minimal form: objects are not resolved yet (issue 'Chunk and property expressions
-    // ...', the object part): every object, "me" and url chunk names no object.
-    context.legacyThrow(kQKExecErrorChunkNoSuchObject);
-    context.legacyThrow(kQKExecErrorChunkNoObject);
     return nullptr;
 }
 
@@ -542,13 +538,32 @@ static bool QKChunkReadText(QKExecutionContext &context, QKExpression *expr, uin
     return true;
 }
 
+// The marked part of a text whose levels were marked: data when a byte level is present,
+// else a string. Releases the text.
+void QKChunk::copyMarkedPart(QKExecutionContext &context, QKTextChunkRange &x_range, QKExecValue &r_value) {
+    if (markText(context, false, false, x_range)) {
+        if (m_text[kQKChunkTypeByte - kQKChunkTypeLine] != nullptr) {
+            if (QKTextChunkCopyBytes(context, static_cast<QKDataRef>(x_range.text), x_range.start, x_range.end,
+                                     r_value.dataref))
+                r_value.kind = kQKExecValueKindData;
+        } else if (QKTextChunkCopyText(context, static_cast<QKStringRef>(x_range.text), x_range.start, x_range.end,
+                                       r_value.stringref)) {
+            r_value.kind = kQKExecValueKindString;
+        }
+    }
+    QKValueRelease(x_range.text);
+    x_range.text = nullptr;
+}
+
 void QKChunk::eval(QKExecutionContext &context, QKExecValue &r_value) {
     context.line = line;
     context.column = column;
     uint16_t error = 0;
-    QKExpression *start = startExpression(context, error);
-    if (start == nullptr)
+    QKExpression *start = startExpression(error);
+    if (start == nullptr) {
+        evalContainer(context, r_value);
         return;
+    }
     if (!hasTextPart()) {
         context.evalExprAsExecValue(start, error, r_value);
         return;
@@ -556,30 +571,15 @@ void QKChunk::eval(QKExecutionContext &context, QKExecValue &r_value) {
     QKTextChunkRange range;
     if (!QKChunkReadText(context, start, error, !hasTextLevel(), range))
         return;
-    if (markText(context, false, false, range)) {
-        // A byte level leaves data behind it, every other level a string.
-        if (m_text[kQKChunkTypeByte - kQKChunkTypeLine] != nullptr) {
-            if (QKTextChunkCopyBytes(context, static_cast<QKDataRef>(range.text), range.start, range.end,
-                                     r_value.dataref))
-                r_value.kind = kQKExecValueKindData;
-        } else if (QKTextChunkCopyText(context, static_cast<QKStringRef>(range.text), range.start, range.end,
-                                       r_value.stringref)) {
-            r_value.kind = kQKExecValueKindString;
-        }
-    }
-    QKValueRelease(range.text);
+    copyMarkedPart(context, range, r_value);
 }
 
 // ---------------------------------------------------------------------------------------
 // Storing and counting.
 
 bool QKChunk::putExecValue(QKExecutionContext &context, uint32_t preposition, QKExecValue &x_value) {
-    if (m_variable == nullptr || m_source != nullptr) {
-        // Minimal form: objects and urls take no text yet (see evalStart).
-        QKExecValueClear(x_value);
-        context.legacyThrow(kQKExecErrorChunkNoSuchObject);
-        return false;
-    }
+    if (m_variable == nullptr || m_source != nullptr)
+        return putContainer(context, preposition, x_value);
     if (!hasTextPart()) {
         QKEngineExecPutExecValueIntoVariable(context, x_value, preposition, m_variable, nullptr);
         return !QKExecutionStatusIsFailure(context.status);

@@ -233,7 +233,14 @@ private:
     bool resolveControls(QKExecutionContext &context, QKObjectPart &x_current);
     bool accessProperty(QKExecutionContext &context, bool set, uint32_t which, QKNameRef key, bool effective,
                         QKExecValue &x_value);
-    QKExpression *startExpression(QKExecutionContext &context, uint16_t &r_error);
+    QKExpression *startExpression(uint16_t &r_error);
+    void copyMarkedPart(QKExecutionContext &context, QKTextChunkRange &x_range, QKExecValue &r_value);
+    // Objects, owners and urls (chunk_containers.cpp).
+    bool hasUrlOnly() const;
+    bool startValue(QKExecutionContext &context, QKValueRef &r_value);
+    void evalContainer(QKExecutionContext &context, QKExecValue &r_value);
+    bool putContainer(QKExecutionContext &context, uint32_t preposition, QKExecValue &x_value);
+    bool putIntoUrl(QKExecutionContext &context, uint32_t preposition, QKExecValue &x_value);
     bool markLevel(QKExecutionContext &context, const QKChunkSpec &spec, bool force, bool whole, bool further,
                    QKTextChunkRange &x_range);
 

@@ -1,0 +1,178 @@
+// The containers a chunk names when it has no source expression or variable: the owner
+// form's text (the owner's name), a url's contents, and an object's text; and storing into
+// urls and objects. A url chunk whose text levels are set is read, changed in memory and
+// written back whole, so a failed read or mark writes nothing.
+
+#include "syntax/chunk.h"
+
+#include "exec/engine_execution.h"
+#include "exec/interface_objects.h"
+#include "exec/urls.h"
+#include "objects/object.h"
+#include "script/debugger.h"
+#include "script/execution_context.h"
+
+enum : uint16_t {
+    kQKExecErrorChunkPutValue = 85,
+    kQKExecErrorChunkPutObject = 97,
+};
+
+// The owner property: the owner's name, as the property of that id gives it.
+constexpr uint32_t kQKPropertyOwner = 354;
+
+bool QKChunk::hasUrlOnly() const {
+    return m_url != nullptr && m_stack == nullptr && m_background == nullptr && m_card == nullptr &&
+           m_group == nullptr && m_control == nullptr;
+}
+
+// The value the text levels apply to (one reference); false with an error added.
+bool QKChunk::startValue(QKExecutionContext &context, QKValueRef &r_value) {
+    r_value = nullptr;
+    if (m_kind == kQKChunkKindOwner && !hasObjectLevel()) {
+        QKObjectPart inner = {nullptr, 0};
+        QKChunk *chunk = static_cast<QKChunk *>(m_source);
+        if (chunk == nullptr || !chunk->resolveObject(context, true, inner)) {
+            context.legacyThrow(kQKExecErrorObjectControl);
+            return false;
+        }
+        QKExecValue owner = kQKExecValueNone;
+        if (!inner.object->getProperty(context, inner.part, kQKPropertyOwner, nullptr, false, owner))
+            return false;
+        return QKExecValueToValue(context, owner.kind, &owner, r_value);
+    }
+    if (hasUrlOnly()) {
+        QKStringRef url = nullptr;
+        if (!context.evalExprAsString(m_url->start, kQKExecErrorChunkDestination, url))
+            return false;
+        QKNetworkEvalUrl(context, url, r_value);
+        QKValueRelease(url);
+        return !QKExecutionStatusIsFailure(context.status);
+    }
+    QKObjectPart found = {nullptr, 0};
+    resolveObject(context, true, found);
+    // Minimal form: no object has container text yet (fields, buttons, images and clips
+    // come with their issues), so every object chunk is one whose text cannot be had.
+    context.legacyThrow(kQKExecErrorChunkNoObject);
+    return false;
+}
+
+void QKChunk::evalContainer(QKExecutionContext &context, QKExecValue &r_value) {
+    QKValueRef value = nullptr;
+    if (!startValue(context, value))
+        return;
+    if (value == nullptr)
+        value = QKValueRetain(kQKEmptyString);
+    if (!hasTextPart()) {
+        QKExecValueFromValue(r_value, value);
+        return;
+    }
+    QKTextChunkRange range = {nullptr, 0, 0, 0};
+    bool converted;
+    if (!hasTextLevel()) {
+        QKDataRef data = nullptr;
+        converted = context.convertToData(value, data);
+        range = {data, 0, data != nullptr ? QKDataGetByteCount(data) : 0, 0};
+    } else {
+        QKStringRef text = nullptr;
+        converted = context.convertToString(value, text);
+        range = {text, 0, text != nullptr ? QKStringGetLength(text) : 0, 0};
+    }
+    QKValueRelease(value);
+    if (!converted) {
+        QKValueRelease(range.text);
+        context.status = kQKExecutionStatusError;
+        return;
+    }
+    copyMarkedPart(context, range, r_value);
+}
+
+// The url's new text: the value put into, before or after the marked range of its old text.
+static bool QKChunkSpliceText(QKExecutionContext &context, const QKTextChunkRange &range, uint32_t preposition,
+                              QKValueRef value, QKValueRef &r_text) {
+    r_text = nullptr;
+    uint32_t at = preposition == kQKPutAfter ? range.end : range.start;
+    uint32_t count = preposition == kQKPutInto ? range.end - range.start : 0;
+    if (QKValueGetTypeCode(range.text) == kQKValueTypeCodeData) {
+        QKDataRef data = nullptr, piece = nullptr;
+        bool ok = context.convertToData(value, piece) &&
+                  QKDataMutableCopy(static_cast<QKDataRef>(range.text), data) && QKDataReplace(data, at, count, piece);
+        QKValueRelease(piece);
+        if (!ok) {
+            QKValueRelease(data);
+            return false;
+        }
+        r_text = data;
+        return true;
+    }
+    QKStringRef text = nullptr, piece = nullptr;
+    bool ok = context.convertToString(value, piece) &&
+              QKStringMutableCopy(static_cast<QKStringRef>(range.text), text) &&
+              QKStringReplace(text, at, count, piece);
+    QKValueRelease(piece);
+    if (!ok) {
+        QKValueRelease(text);
+        return false;
+    }
+    r_text = text;
+    return true;
+}
+
+bool QKChunk::putIntoUrl(QKExecutionContext &context, uint32_t preposition, QKExecValue &x_value) {
+    QKValueRef value = nullptr;
+    bool made = QKExecValueToValue(context, x_value.kind, &x_value, value);
+    x_value = kQKExecValueNone;
+    QKStringRef url = nullptr;
+    if (!made || !context.evalExprAsString(m_url->start, kQKExecErrorChunkContainer, url)) {
+        QKValueRelease(value);
+        return false;
+    }
+    if (preposition == kQKPutInto && !hasTextPart()) {
+        QKNetworkExecPutUrl(context, url, value);
+    } else {
+        // The url's contents, marked with missing lines and items forced in.
+        QKValueRef old = nullptr;
+        QKNetworkEvalUrl(context, url, old);
+        QKTextChunkRange range = {nullptr, 0, 0, 0};
+        QKValueRef text = nullptr;
+        bool ok = !QKExecutionStatusIsFailure(context.status);
+        if (ok && m_text[kQKChunkTypeByte - kQKChunkTypeLine] != nullptr && !hasTextLevel()) {
+            QKDataRef data = nullptr;
+            ok = context.convertToData(old != nullptr ? old : kQKEmptyString, data);
+            range = {data, 0, data != nullptr ? QKDataGetByteCount(data) : 0, 0};
+        } else if (ok) {
+            QKStringRef string = nullptr;
+            ok = context.convertToString(old != nullptr ? old : kQKEmptyString, string);
+            range = {string, 0, string != nullptr ? QKStringGetLength(string) : 0, 0};
+        }
+        QKValueRelease(old);
+        if (ok && !markText(context, true, false, range)) {
+            context.legacyThrow(kQKExecErrorChunkMark);
+            ok = false;
+        }
+        if (ok && QKChunkSpliceText(context, range, preposition, value, text))
+            QKNetworkExecPutUrl(context, url, text);
+        else if (ok)
+            context.legacyThrow(kQKExecErrorChunkPutValue);
+        QKValueRelease(text);
+        QKValueRelease(range.text);
+    }
+    QKValueRelease(url);
+    QKValueRelease(value);
+    return !QKExecutionStatusIsFailure(context.status);
+}
+
+bool QKChunk::putContainer(QKExecutionContext &context, uint32_t preposition, QKExecValue &x_value) {
+    if (hasUrlOnly())
+        return putIntoUrl(context, preposition, x_value);
+    QKExecValueClear(x_value);
+    QKObjectPart found = {nullptr, 0};
+    if (!resolveObject(context, true, found)) {
+        if (!QKExecutionStatusIsFailure(context.status))
+            context.legacyThrow(kQKExecErrorChunkNoSuchObject);
+        return false;
+    }
+    // Minimal form: no object takes text yet (fields, buttons, images and clips come with
+    // their issues); stacks, cards and groups never do.
+    context.legacyThrow(kQKExecErrorChunkPutObject);
+    return false;
+}
