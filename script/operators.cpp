@@ -8,6 +8,7 @@
 #include "exec/datetime.h"
 #include "exec/files.h"
 #include "exec/graphics.h"
+#include "exec/interface_there.h"
 #include "exec/logic.h"
 #include "exec/math.h"
 #include "exec/math_arithmetic.h"
@@ -17,6 +18,7 @@
 #include "script/keywords.h"
 #include "script/template_support.h"
 #include "script/tokenizer.h"
+#include "syntax/chunk.h"
 
 namespace {
 
@@ -649,13 +651,31 @@ int QKThereIsOperator::parse(QKScriptTokenizer &tokenizer, bool) {
         }
         return 5;
     }
-    // Minimal form: object references ("there is a button ...") need the chunk expressions
-    // (issue 'Chunk and property expressions ...'); until they come they fail to parse.
-    QKParseErrorAtToken(kQKParseErrorThereIsNothing, tokenizer);
-    return 0;
+    // An object reference: the chunk reads it from the word just read. The right operand
+    // is a placeholder so that the expression parser sees a complete operator.
+    tokenizer.backup();
+    object = new QKChunk(false);
+    right = object != nullptr && object->parse(tokenizer, false) != 0 ? new QKExpression() : nullptr;
+    if (right == nullptr) {
+        QKParseErrorAtToken(kQKParseErrorThereIsNothing, tokenizer);
+        return 0;
+    }
+    return 5;
+}
+
+QKThereIsOperator::~QKThereIsOperator() {
+    delete object;
 }
 
 void QKThereIsOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    if (object != nullptr) {
+        QKExecValue answer = kQKExecValueNone;
+        (form == kQKIsFormEqual ? QKInterfaceEvalThereIsAnObject : QKInterfaceEvalThereIsNotAnObject)(
+            context, object, answer.bool_value);
+        answer.kind = kQKExecValueKindBool;
+        QKTemplateGiveAnswer(context, kBool, answer, r_value);
+        return;
+    }
     const QKExecPair &pair = kQKThereIs[kind == 2 || kind == 3 ? kind - 1 : 0];
     QKTemplateOperand operand = {right, kString, m_info->right_error};
     QKTemplateEvalAndRun(context, &operand, 1, pair.operations[form != kQKIsFormEqual], kBool, r_value, false);

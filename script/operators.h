@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class QKChunk;
+
 // Parse errors of the operators.
 enum : uint16_t {
     kQKParseErrorIsMissingNoun = 203,    // "is among" with no chunk noun that has a test
@@ -172,13 +174,13 @@ private:
 class QKThereIsOperator : public QKOperator {
 public:
     using QKOperator::QKOperator;
+    ~QKThereIsOperator() override;
     int parse(QKScriptTokenizer &tokenizer, bool after_the) override;
     void eval(QKExecutionContext &context, QKExecValue &r_value) override;
 
     uint32_t form = kQKIsFormEqual; // 5 for "there is not"
-    // Minimal form: the object reference of "there is a button ..." (a QKChunk) comes with
-    // the issue 'Chunk and property expressions ...'; until then such a test fails to parse.
-    uint32_t kind = 0; // table 28: 1 folder, 2 file, 3 process, 4 url
+    QKChunk *object = nullptr;      // owned: the object tested, when it is not a file-system kind
+    uint32_t kind = 0;              // table 28: 1 folder, 2 file, 3 process, 4 url
 };
 
 // A new operator node of the code with its record and rank; null for code 0, a code out

@@ -21,13 +21,16 @@
 
 #include "exec/files.h"
 #include "exec/engine_execution.h"
+#include "exec/interface_objects.h"
 #include "exec/scripting.h"
 #include "exec/secure_mode.h"
 #include "exec/strings.h"
 #include "exec/urls.h"
+#include "objects/object.h"
 #include "script/execution_context.h"
 #include "script/keywords.h"
 #include "script/tokenizer.h"
+#include "syntax/chunk.h"
 #include "util/cstring.h"
 
 
@@ -289,6 +292,7 @@ void QKOpen::exec(QKExecutionContext &context) {
 
 QKClose::~QKClose() {
     delete name;
+    delete stack;
 }
 
 int QKClose::parse(QKScriptTokenizer &tokenizer) {
@@ -297,16 +301,43 @@ int QKClose::parse(QKScriptTokenizer &tokenizer) {
     uint8_t code = ReadKind(tokenizer, none);
     if (none)
         return QKCommandFail(tokenizer, kQKParseErrorCloseNothing);
-    // Minimal form: closing a stack needs the Interface module.
-    if (code == kQKStreamKindNone)
-        return 0;
+    if (code == kQKStreamKindNone) {
+        // "close card window" and the like: the default stack.
+        if (QKCommandReadWord(tokenizer, kQKKeywordTableVisualEffects) != nullptr) {
+            QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeChunk, kQKChunkTypeStack);
+            return 1;
+        }
+        stack = new QKChunk(false);
+        if (stack == nullptr || stack->parse(tokenizer, false) == 0)
+            return QKCommandFail(tokenizer, kQKParseErrorCloseStack);
+        return 1;
+    }
     kind = code;
     if (kind == kQKStreamKindPrinting)
         return 1;
     return QKCommandParseOperand(tokenizer, false, kQKParseErrorCloseName, name);
 }
 
+// Minimal form: a stack closes through its object's close until the Interface module
+// gives stacks their own (windows, messages).
+void QKClose::execStack(QKExecutionContext &context) {
+    QKObjectPart found = {nullptr, 0};
+    if (stack == nullptr)
+        QKInterfaceEvalDefaultStackAsObject(context, found);
+    else if (!stack->getObject(context, true, found.object, found.part))
+        found.object = nullptr;
+    if (found.object == nullptr || found.object->getType() != kQKObjectTypeStack) {
+        context.legacyThrow(kQKExecErrorCloseStack);
+        return;
+    }
+    found.object->close();
+}
+
 void QKClose::exec(QKExecutionContext &context) {
+    if (kind == kQKStreamKindStack) {
+        execStack(context);
+        return;
+    }
     if (kind == kQKStreamKindPrinting)
         return;
     QKValueHolder<QKNameRef> stream;
@@ -829,18 +860,40 @@ void QKDelete::exec(QKExecutionContext &context) {
 
 namespace {
 
-// Minimal form: a container is a variable or an element of one, until chunk nodes exist.
-bool ParseContainer(QKScriptTokenizer &tokenizer, QKExpression *&r_node) {
-    r_node = QKCommandTryOperand(tokenizer, true);
-    if (r_node != nullptr && r_node->getVarref() != nullptr)
+// A container: anything a chunk in destination form names (a variable or a chunk of one,
+// an object, a url).
+bool ParseContainer(QKScriptTokenizer &tokenizer, QKChunk *&r_node) {
+    r_node = new QKChunk(true);
+    if (r_node != nullptr && r_node->parse(tokenizer, false) != 0)
         return true;
     delete r_node;
     r_node = nullptr;
     return false;
 }
 
-void PutInto(QKExecutionContext &context, QKExpression *container, QKStringRef text) {
-    QKEngineExecPutIntoVariable(context, text, kQKPrepositionInto, container->getVarref(), nullptr);
+// The same, tried without reporting: null (and the position unchanged) when it does not parse.
+QKChunk *TryContainer(QKScriptTokenizer &tokenizer) {
+    QKParseAttempt attempt(tokenizer);
+    QKChunk *node = nullptr;
+    attempt.finish(ParseContainer(tokenizer, node));
+    return node;
+}
+
+// A container's text, held for changing; the command's own errors that follow stay at the
+// command's position, not the chunk's.
+bool EvalTextHere(QKExecutionContext &context, QKExpression *container, uint16_t error, QKStringRef &x_text) {
+    uint16_t line = context.line, column = context.column;
+    bool done = context.evalExprAsStringInto(container, error, x_text);
+    context.line = line;
+    context.column = column;
+    return done;
+}
+
+void PutInto(QKExecutionContext &context, QKChunk *container, QKStringRef text) {
+    QKExecValue value = kQKExecValueNone;
+    value.stringref = QKValueRetain(text);
+    value.kind = kQKExecValueKindString;
+    container->putExecValue(context, kQKPrepositionInto, value);
 }
 
 } // namespace
@@ -876,7 +929,7 @@ void QKReplace::exec(QKExecutionContext &context) {
         return;
     }
     if (!context.evalExprAsString(replacement, kQKExecErrorReplaceWith, to.value) ||
-        !context.evalExprAsStringInto(container, kQKExecErrorReplaceContainer, text.value))
+        !EvalTextHere(context, container, kQKExecErrorReplaceContainer, text.value))
         return;
     QKStringsExecReplace(context, text.value, from.value, to.value);
     if (!QKExecutionStatusIsFailure(context.status))
@@ -900,13 +953,11 @@ int QKFilter::parse(QKScriptTokenizer &tokenizer) {
         if (!QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeOf, kQKPrepositionOf))
             return QKCommandFail(tokenizer, kQKParseErrorFilterSource);
     }
-    // A variable is filtered in place; any other factor is filtered into "it".
-    if (QKCommandParseOperand(tokenizer, true, kQKParseErrorFilterSource, source) == 0)
+    // A container is filtered in place; any other factor is filtered into "it".
+    source_container = TryContainer(tokenizer);
+    if (source_container == nullptr &&
+        QKCommandParseOperand(tokenizer, true, kQKParseErrorFilterSource, source) == 0)
         return 0;
-    if (source->getVarref() != nullptr) {
-        source_container = source;
-        source = nullptr;
-    }
     if (SkipWith(tokenizer) || SkipText(tokenizer, {"matching"})) {
         exclude = false;
     } else if (SkipText(tokenizer, {"without"})) {
@@ -932,12 +983,12 @@ int QKFilter::parse(QKScriptTokenizer &tokenizer) {
 
 void QKFilter::exec(QKExecutionContext &context) {
     QKValueHolder<QKStringRef> text, match;
-    if (!context.evalExprAsString(source_container != nullptr ? source_container : source, kQKExecErrorFilterSource,
-                                  text.value) ||
+    if (!EvalTextHere(context, source_container != nullptr ? source_container : source, kQKExecErrorFilterSource,
+                      text.value) ||
         !context.evalExprAsString(pattern, kQKExecErrorFilterPattern, match.value))
         return;
     bool regex = pattern_kind == 2;
-    QKExpression *target = destination != nullptr ? destination : source_container;
+    QKChunk *target = destination != nullptr ? destination : source_container;
     if (target == nullptr) {
         if (regex)
             QKStringsExecFilterRegexIntoIt(context, text.value, match.value, exclude, lines);

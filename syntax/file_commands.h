@@ -9,8 +9,11 @@
 
 #include <cstdint>
 
+class QKChunk;
+
 // Parse errors.
 enum : uint16_t {
+    kQKParseErrorCloseStack = 50,
     kQKParseErrorCloseName = 51,
     kQKParseErrorCloseNothing = 52,
     kQKParseErrorCreateWrongNoun = 67,
@@ -221,6 +224,10 @@ public:
 
     uint8_t kind = kQKStreamKindStack;
     QKExpression *name = nullptr;
+    QKChunk *stack = nullptr; // kind "a stack": the stack named (null: the default stack)
+
+private:
+    void execStack(QKExecutionContext &context);
 };
 
 class QKRead : public QKStatement {
@@ -347,7 +354,7 @@ public:
 
     QKExpression *pattern = nullptr;
     QKExpression *replacement = nullptr;
-    QKExpression *container = nullptr; // a variable (see the minimal container)
+    QKChunk *container = nullptr;
 };
 
 class QKFilter : public QKStatement {
@@ -357,8 +364,8 @@ public:
     void exec(QKExecutionContext &context) override;
 
     bool lines = true;
-    QKExpression *source_container = nullptr;
-    QKExpression *destination = nullptr;
+    QKChunk *source_container = nullptr; // null when the source is a plain expression
+    QKChunk *destination = nullptr;
     QKExpression *source = nullptr;
     QKExpression *pattern = nullptr;
     uint8_t pattern_kind = 0; // 0 not given, 1 wildcard, 2 regex

@@ -199,7 +199,7 @@ TEST_F(FunctionTemplateTest, IsAndThereIsRefuseWhatTheyCannotTest) {
         {"1 is a", "206"},
         {"1 is among the buttons of 2", "203"},
         {"1 is among", "206"},
-        {"there is a button 1", "418"},
+        {"there is a", "418"},
         {"there 1", "417"},
         {"\"a\" begins \"b\"", "473"},
     };
