@@ -2,7 +2,7 @@
 // when the function is evaluated; a chunk that names none adds the class's error after the
 // chunk's own.
 //
-// Minimal form: the operations of the modules not built yet (Interface: existence, the
+// Minimal form: the operations of the modules not built yet (Interface: the
 // selection's chunks, intersect, within; Pasteboard: the clipboard and drag keys; Text:
 // measuring) fail as the templates
 // do for such a module, after every parameter and object has been evaluated: the status
@@ -13,6 +13,7 @@
 
 #include "exec/arrays.h"
 #include "exec/engine_functions.h"
+#include "exec/interface_there.h"
 #include "exec/legacy.h"
 #include "script/error_list.h"
 #include "script/expression_parser.h"
@@ -142,7 +143,12 @@ int QKChunkFunction::parse(QKScriptTokenizer &tokenizer, bool) {
 void QKChunkFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
     // "exists" hands the chunk itself to its operation.
     if (code == kQKFunctionCodeExists) {
-        QKFunctionModuleMissing(context);
+        bool answer = false;
+        QKInterfaceEvalThereIsAnObject(context, object, answer);
+        if (!QKExecutionStatusIsFailure(context.status)) {
+            r_value.bool_value = answer;
+            r_value.kind = kQKExecValueKindBool;
+        }
         return;
     }
     QKObject *target = nullptr;
