@@ -561,7 +561,7 @@ void QKChunk::eval(QKExecutionContext &context, QKExecValue &r_value) {
     uint16_t error = 0;
     QKExpression *start = startExpression(error);
     if (start == nullptr) {
-        evalContainer(context, r_value);
+        evalContainerText(context, r_value);
         return;
     }
     if (!hasTextPart()) {

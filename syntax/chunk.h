@@ -238,7 +238,7 @@ private:
     // Objects, owners and urls (chunk_containers.cpp).
     bool hasUrlOnly() const;
     bool startValue(QKExecutionContext &context, QKValueRef &r_value);
-    void evalContainer(QKExecutionContext &context, QKExecValue &r_value);
+    void evalContainerText(QKExecutionContext &context, QKExecValue &r_value);
     bool putContainer(QKExecutionContext &context, uint32_t preposition, QKExecValue &x_value);
     bool putIntoUrl(QKExecutionContext &context, uint32_t preposition, QKExecValue &x_value);
     bool markLevel(QKExecutionContext &context, const QKChunkSpec &spec, bool force, bool whole, bool further,
