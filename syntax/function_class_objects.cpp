@@ -4,10 +4,10 @@
 //
 // Minimal form: the operations of the modules not built yet (Interface: existence, the
 // selection's chunks, intersect, within; Pasteboard: the clipboard and drag keys; Text:
-// measuring; Legacy: the text height sum and the selected button; Engine: the owner and
-// value in an object's context) fail as the templates do for such a module, after every
-// parameter and object has been evaluated: the status becomes error without an answer or
-// an error of their own. The issues of those modules give them their operations.
+// measuring; Legacy: the text height sum and the selected button) fail as the templates
+// do for such a module, after every parameter and object has been evaluated: the status
+// becomes error without an answer or an error of their own. The issues of those modules
+// give them their operations.
 
 #include "syntax/function_classes.h"
 
@@ -139,7 +139,7 @@ int QKChunkFunction::parse(QKScriptTokenizer &tokenizer, bool) {
     return QKChunkFunctionParseObject(tokenizer, object);
 }
 
-void QKChunkFunction::eval(QKExecutionContext &context, QKExecValue &) {
+void QKChunkFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
     // "exists" hands the chunk itself to its operation.
     if (code == kQKFunctionCodeExists) {
         QKFunctionModuleMissing(context);
@@ -147,10 +147,16 @@ void QKChunkFunction::eval(QKExecutionContext &context, QKExecValue &) {
     }
     QKObject *target = nullptr;
     uint32_t part = 0;
-    uint16_t error = code == kQKFunctionCodeTextHeightSum ? kQKExecErrorTextHeightSumObject : 0;
-    if (error != 0 ? QKFunctionEvalObject(context, object, error, target, part)
-                   : object->getObject(context, true, target, part))
-        QKFunctionModuleMissing(context);
+    if (code == kQKFunctionCodeTextHeightSum) {
+        if (QKFunctionEvalObject(context, object, kQKExecErrorTextHeightSumObject, target, part))
+            QKFunctionModuleMissing(context);
+        return;
+    }
+    if (!object->getObject(context, true, target, part))
+        return;
+    QKStringRef owner = nullptr;
+    QKEngineEvalOwner(context, target, part, owner);
+    QKFunctionGiveValue(context, owner, r_value);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "exec/arrays.h"
 #include "exec/files.h"
 #include "exec/filters.h"
+#include "exec/interface_screens.h"
 #include "exec/engine_functions.h"
 #include "exec/math.h"
 #include "exec/strings.h"
@@ -115,6 +116,13 @@ void QKFixedUniEncodeWithLanguage(QKExecutionContext &ctx, QKValueRef value, QKN
     QKValueRelease(bytes);
 }
 
+void QKFixedScreenRect(QKExecutionContext &ctx, QKRectangle &r_rect) {
+    QKInterfaceGetScreenRect(ctx, false, false, r_rect);
+}
+void QKFixedScreenRects(QKExecutionContext &ctx, QKStringRef &r_list) {
+    QKInterfaceGetScreenRects(ctx, false, false, r_list);
+}
+
 // The resource functions: this platform has no resource forks; the parameters are
 // evaluated and the Files module answers.
 void QKFixedResourceOperation(QKExecutionContext &ctx, QKExecValue *, uint32_t, QKExecValue &r) {
@@ -200,11 +208,11 @@ extern constexpr QKFixedFunctionInfo kQKFixedFunctions[] = {
     QK_FIXED(180, "round", kQKFunctionFormP12, 354, kDouble, kDouble, 0, 469, 469, 0, false, kDouble,
              "Math.RoundToPrecision", "Math.Round",
              (QKFixedCallEither<QKCall<QKMathEvalRoundToPrecision>, QKCall<QKMathEvalRound>, 2>)),
-    // Minimal form: the Interface module is not built; the operations fail cleanly.
-    QK_FIXED(186, "screenrect", kQKFunctionFormN, 141, 0, 0, 0, 0, 0, 0, false, kString, "Interface.ScreenRect",
-             nullptr, nullptr),
+    // The main screen's viewport, or every screen's, one a line.
+    QK_FIXED(186, "screenrect", kQKFunctionFormN, 141, 0, 0, 0, 0, 0, 0, false, kRectangle, "Interface.ScreenRect",
+             nullptr, QKCall<QKFixedScreenRect>),
     QK_FIXED(187, "screenrects", kQKFunctionFormN, 141, 0, 0, 0, 0, 0, 0, false, kString, "Interface.ScreenRect",
-             nullptr, nullptr),
+             nullptr, QKCall<QKFixedScreenRects>),
     QK_OFFSET(200, "sentenceoffset", "Strings.SentenceOffset", kString, QKStringsEvalSentenceOffset),
     // Key, value and type as strings; without a type, the registry's string type.
     QK_FIXED(201, "setregistry", kQKFunctionFormP23, 376, kString, kString, kString, 537, 537, 537, false, kBool,

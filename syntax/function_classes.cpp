@@ -341,18 +341,15 @@ void QKValueFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
     QKStringRef source = nullptr;
     if (!context.evalExprAsString(text, kQKExecErrorValueText, source))
         return;
+    QKValueRef value = nullptr;
     if (object != nullptr) {
-        // Minimal form: the Engine module has no evaluation in an object's context yet
-        // (Engine.ValueWithObject); it fails once the object is found.
         QKObject *target = nullptr;
         uint32_t part = 0;
         if (QKFunctionEvalObject(context, object, kQKExecErrorValueObject, target, part))
-            context.status = kQKExecutionStatusError;
-        QKValueRelease(source);
-        return;
+            QKEngineEvalValueWithObject(context, source, target, part, value);
+    } else {
+        QKEngineEvalValue(context, source, value);
     }
-    QKValueRef value = nullptr;
-    QKEngineEvalValue(context, source, value);
     QKValueRelease(source);
     QKFunctionGiveValue(context, value, r_value);
 }

@@ -64,19 +64,24 @@ template <typename Form, size_t N> const Form *QKPropertyFindForm(const Form (&f
     return nullptr;
 }
 
-// The node's own position for what it reports; the position the statement set is back
-// afterwards, so that the command's errors stand where the command does.
-struct QKPropertyAtNode {
+// The context's position is back at the end of the scope, so that the command's errors
+// after a store stand where the command does, whatever the target's evaluation moved.
+struct QKPropertyKeepPosition {
     QKExecutionContext &context;
     uint16_t line, column;
-    QKPropertyAtNode(QKExecutionContext &x_context, const QKExpression &node)
-        : context(x_context), line(x_context.line), column(x_context.column) {
-        context.line = node.line;
-        context.column = node.column;
-    }
-    ~QKPropertyAtNode() {
+    explicit QKPropertyKeepPosition(QKExecutionContext &x_context)
+        : context(x_context), line(x_context.line), column(x_context.column) {}
+    ~QKPropertyKeepPosition() {
         context.line = line;
         context.column = column;
+    }
+};
+
+// The node's own position for what it reports in the scope.
+struct QKPropertyAtNode : QKPropertyKeepPosition {
+    QKPropertyAtNode(QKExecutionContext &x_context, const QKExpression &node) : QKPropertyKeepPosition(x_context) {
+        context.line = node.line;
+        context.column = node.column;
     }
 };
 
@@ -310,6 +315,7 @@ bool QKProperty::getObjectProperty(QKExecutionContext &context, QKExecValue &r_v
 // Store.
 
 void QKProperty::set(QKExecutionContext &context, QKExecValue &x_value) {
+    QKPropertyKeepPosition keep(context);
     if (isPlainVariable()) {
         QKEngineExecPutExecValueIntoVariable(context, x_value, kQKPutInto, variable->getVarref(), nullptr);
         return;

@@ -17,9 +17,8 @@
 #include "script/keywords.h"
 #include "script/parameter.h"
 #include "script/tokenizer.h"
+#include "syntax/chunk.h"
 
-// Function codes of the words these commands read.
-constexpr uint16_t kQKFunctionCodeMe = 124;
 // The ordinal "second" (a chunk word) counts as the unit.
 constexpr uint16_t kQKChunkCodeSecond = 12;
 
@@ -64,20 +63,27 @@ QKStatement *QKNewEcho() {
 // Shared parts: the target and the time clause.
 
 QKCommandTarget::~QKCommandTarget() {
-    delete expression;
+    delete chunk;
 }
 
 int QKCommandTarget::parse(QKScriptTokenizer &tokenizer, uint16_t error) {
-    if (QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeFunction, kQKFunctionCodeMe)) {
-        me = true;
+    chunk = new QKChunk(false);
+    if (chunk != nullptr && chunk->parse(tokenizer, false) == 1)
         return 1;
-    }
-    return QKCommandParseOperand(tokenizer, true, error, expression);
+    delete chunk;
+    chunk = nullptr;
+    return QKCommandFail(tokenizer, error);
 }
 
-QKObject *QKCommandTarget::resolve(QKExecutionContext &context) const {
-    // Minimal form: see the struct's comment.
-    return me ? context.object : nullptr;
+bool QKCommandTarget::resolve(QKExecutionContext &context, uint16_t error, QKObject *&r_object,
+                              uint32_t &r_part) const {
+    r_object = nullptr;
+    r_part = 0;
+    if (chunk->getObject(context, true, r_object, r_part) && r_object != nullptr)
+        return true;
+    r_object = nullptr;
+    context.legacyThrow(error);
+    return false;
 }
 
 uint32_t QKCommandParseUnit(QKScriptTokenizer &tokenizer) {
@@ -232,17 +238,13 @@ void QKSend::exec(QKExecutionContext &context) {
         return;
     }
     QKObject *object = nullptr;
-    if (target.present()) {
-        object = target.resolve(context);
-        if (object == nullptr) {
-            context.legacyThrow(kQKExecErrorSendTarget);
-            return;
-        }
-    }
+    uint32_t part = 0;
+    if (target.present() && !target.resolve(context, kQKExecErrorSendTarget, object, part))
+        return;
     if (time != nullptr) {
         double delay = 0;
         if (context.evalNumericExprAsDouble(time, kQKExecErrorSendTime, delay))
-            QKEngineExecSendInTime(context, text.value, object, 0, delay, unit);
+            QKEngineExecSendInTime(context, text.value, object, part, delay, unit);
         return;
     }
     context.line = line;
@@ -289,13 +291,9 @@ void QKDispatch::exec(QKExecutionContext &context) {
     if (!context.evalExprAsName(message, kQKExecErrorDispatchMessage, name.value))
         return;
     QKObject *object = nullptr;
-    if (target.present()) {
-        object = target.resolve(context);
-        if (object == nullptr) {
-            context.legacyThrow(kQKExecErrorDispatchTarget);
-            return;
-        }
-    }
+    uint32_t part = 0;
+    if (target.present() && !target.resolve(context, kQKExecErrorDispatchTarget, object, part))
+        return;
     // A container goes by reference; other values are evaluated, the debugger allowed to
     // retry (572 when it does not).
     if (QKEvaluateArguments(context, parameters, line, column, kQKExecErrorDispatchParameter)) {
@@ -353,12 +351,10 @@ int QKInsert::parse(QKScriptTokenizer &tokenizer) {
 }
 
 void QKInsert::exec(QKExecutionContext &context) {
-    QKObject *target = object.resolve(context);
-    if (target == nullptr) {
-        context.legacyThrow(kQKExecErrorInsertObject);
-        return;
-    }
-    QKEngineExecInsertScriptOfObjectInto(context, target, place == 1);
+    QKObject *target = nullptr;
+    uint32_t part = 0;
+    if (object.resolve(context, kQKExecErrorInsertObject, target, part))
+        QKEngineExecInsertScriptOfObjectInto(context, target, place == 1);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class QKChunk;
 class QKObject;
 class QKParameter;
 
@@ -72,19 +73,17 @@ enum : uint32_t {
     kQKStatementCodeWait = 132,
 };
 
-// Minimal form: the chunk node (issue 'Chunk and property expressions ...') is not built.
-// A target is "me" (the running script's object) or, failing that, an expression that the
-// expression parser reads today; only "me" resolves, any other target is missing at exec.
+// The object a command names: a chunk, resolved when the command runs.
 struct QKCommandTarget {
-    bool me = false;
-    QKExpression *expression = nullptr; // owned
+    QKChunk *chunk = nullptr; // owned
 
     ~QKCommandTarget();
     // 1, or 0 with the error pushed.
     int parse(QKScriptTokenizer &tokenizer, uint16_t error);
-    bool present() const { return me || expression != nullptr; }
-    // The object, or null when the target names none.
-    QKObject *resolve(QKExecutionContext &context) const;
+    bool present() const { return chunk != nullptr; }
+    // False, with the chunk's errors and then the given one recorded, when the chunk names
+    // no object.
+    bool resolve(QKExecutionContext &context, uint16_t error, QKObject *&r_object, uint32_t &r_part) const;
 };
 
 // The flags of do.

@@ -611,7 +611,8 @@ TEST_F(FunctionTableTest, WordsOfModulesNotBuiltFailCleanly) {
     for (const Row &row : kRows) {
         std::string form = row.form;
         std::vector<std::string> ops = Split(row.operations, " / ");
-        if ((form != "N" && form != "T01" && form != "T1") || ops.empty() ||
+        // The screen rectangles are the Interface module's first operation.
+        if ((form != "N" && form != "T01" && form != "T1") || ops.empty() || ops.back() == "Interface.ScreenRect" ||
             modules.count(ops.back().substr(0, ops.back().find('.'))) == 0)
             continue;
         std::string text = "the " + Split(row.words, " ")[0];

@@ -80,13 +80,13 @@ TEST_F(TextChunkIteratorTest, ItemDelimitersOfEveryKind) {
         const char16_t *text;
         const char *expected;
     } const cases[] = {
-        {u"x", false, u"aXbxc", "0+1 2+1 4+1! "},                        // caseless letter
-        {u"x", true, u"aXbxc", "0+3 4+1! "},                             // exact letter
-        {u"\u00e9", false, u"a\u00c9b", "0+1 2+1! "},                     // caseless beyond ASCII
+        {u"x", false, u"aXbxc", "0+1 2+1 4+1! "},                       // caseless letter
+        {u"x", true, u"aXbxc", "0+3 4+1! "},                            // exact letter
+        {u"\u00e9", false, u"a\u00c9b", "0+1 2+1! "},                   // caseless beyond ASCII
         {u"\U0001F600", false, u"a\U0001F600b\U0001F600", "0+1 3+1! "}, // a surrogate pair
-        {u"\xD83D", true, u"a\U0001F600b", "0+4! "}, // a lone lead unit does not split a pair
-        {u"||", false, u"a||b|c||", "0+1 3+3! "},                         // several units
-        {u"\u2603", false, u"a,b", "0+3! "},                              // no native byte, native text
+        {u"\xD83D", true, u"a\U0001F600b", "0+4! "},                    // a lone lead unit does not split a pair
+        {u"||", false, u"a||b|c||", "0+1 3+3! "},                       // several units
+        {u"\u2603", false, u"a,b", "0+3! "},                            // no native byte, native text
         {u"\u2603", false, u"a\u2603\u00e9", "0+1 2+1! "},
         {u";", false, u"a;;c", "0+1 2+0 3+1! "},
         {u";", false, u"a;;c;", "0+1 2+0 3+1! "},
