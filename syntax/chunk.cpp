@@ -62,6 +62,7 @@ QKChunk::~QKChunk() {
     QKChunkSpecDestroyChain(m_card);
     QKChunkSpecDestroyChain(m_group);
     QKChunkSpecDestroyChain(m_control);
+    restoreOwnTextLevels();
     for (QKChunkSpec *spec : m_text)
         delete spec;
     delete m_source;
