@@ -62,6 +62,7 @@ QKChunk::~QKChunk() {
     QKChunkSpecDestroyChain(m_card);
     QKChunkSpecDestroyChain(m_group);
     QKChunkSpecDestroyChain(m_control);
+    restoreOwnTextLevels();
     for (QKChunkSpec *spec : m_text)
         delete spec;
     delete m_source;
@@ -561,7 +562,7 @@ void QKChunk::eval(QKExecutionContext &context, QKExecValue &r_value) {
     uint16_t error = 0;
     QKExpression *start = startExpression(error);
     if (start == nullptr) {
-        evalContainer(context, r_value);
+        evalContainerText(context, r_value);
         return;
     }
     if (!hasTextPart()) {

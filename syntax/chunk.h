@@ -223,6 +223,8 @@ private:
     int parseNoun(QKScriptTokenizer &tokenizer, int32_t type, int32_t &x_ordinal, int32_t &x_last_type);
     bool storeSpec(QKChunkSpec *spec);
     bool resolveText(QKExecutionContext &context, QKStringRef text, QKObjectPart &r_found);
+    void takeSourceTextLevels(QKChunk &inner);
+    void restoreOwnTextLevels();
     bool resolveSource(QKExecutionContext &context, QKObjectPart &r_current);
     bool resolveStart(QKExecutionContext &context, bool eval_sources, QKObjectPart &r_current);
     bool resolveStacks(QKExecutionContext &context, QKObjectPart &x_current);
@@ -238,7 +240,7 @@ private:
     // Objects, owners and urls (chunk_containers.cpp).
     bool hasUrlOnly() const;
     bool startValue(QKExecutionContext &context, QKValueRef &r_value);
-    void evalContainer(QKExecutionContext &context, QKExecValue &r_value);
+    void evalContainerText(QKExecutionContext &context, QKExecValue &r_value);
     bool putContainer(QKExecutionContext &context, uint32_t preposition, QKExecValue &x_value);
     bool putIntoUrl(QKExecutionContext &context, uint32_t preposition, QKExecValue &x_value);
     bool markLevel(QKExecutionContext &context, const QKChunkSpec &spec, bool force, bool whole, bool further,
@@ -251,6 +253,10 @@ private:
     QKChunkSpec *m_group = nullptr;
     QKChunkSpec *m_control = nullptr;
     QKChunkSpec *m_text[kQKChunkTextLevelCount] = {}; // by type, line (59) first
+    // Levels that the text of a source named (bit per level) and the node's own levels they
+    // stand in for; put back before the source is evaluated again.
+    QKChunkSpec *m_own_text[kQKChunkTextLevelCount] = {};
+    uint16_t m_taken_text = 0;
     QKExpression *m_source = nullptr;
     QKVarref *m_variable = nullptr;
     QKObject *m_me = nullptr;

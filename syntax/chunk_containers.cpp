@@ -56,7 +56,7 @@ bool QKChunk::startValue(QKExecutionContext &context, QKValueRef &r_value) {
     return false;
 }
 
-void QKChunk::evalContainer(QKExecutionContext &context, QKExecValue &r_value) {
+void QKChunk::evalContainerText(QKExecutionContext &context, QKExecValue &r_value) {
     QKValueRef value = nullptr;
     if (!startValue(context, value))
         return;

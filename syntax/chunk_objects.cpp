@@ -135,15 +135,45 @@ bool QKChunk::resolveText(QKExecutionContext &context, QKStringRef text, QKObjec
     bool found = parsed && inner->resolveObject(context, false, r_found) && r_found.object != nullptr;
     QKerrorsuppression = old_suppression;
     if (found)
-        takeTextLevels(*inner);
+        takeSourceTextLevels(*inner);
     else
         context.status = kQKExecutionStatusNormal; // the inner errors were not reported
     delete inner;
     return found;
 }
 
+// The inner chunk's text levels stand in for the node's own until the source is evaluated
+// again, so that a value naming no text level does not inherit an earlier one's.
+void QKChunk::takeSourceTextLevels(QKChunk &inner) {
+    static_assert(kQKChunkTextLevelCount <= 16, "a bit per text level");
+    for (uint32_t i = 0; i < kQKChunkTextLevelCount; i++) {
+        if (inner.m_text[i] == nullptr)
+            continue;
+        uint16_t bit = uint16_t(1u << i);
+        if ((m_taken_text & bit) == 0)
+            m_own_text[i] = m_text[i];
+        else
+            delete m_text[i];
+        m_text[i] = inner.m_text[i];
+        inner.m_text[i] = nullptr;
+        m_taken_text |= bit;
+    }
+}
+
+void QKChunk::restoreOwnTextLevels() {
+    for (uint32_t i = 0; i < kQKChunkTextLevelCount; i++) {
+        if ((m_taken_text & (1u << i)) == 0)
+            continue;
+        delete m_text[i];
+        m_text[i] = m_own_text[i];
+        m_own_text[i] = nullptr;
+    }
+    m_taken_text = 0;
+}
+
 // A variable or source whose value names the object.
 bool QKChunk::resolveSource(QKExecutionContext &context, QKObjectPart &r_current) {
+    restoreOwnTextLevels();
     QKExpression *expr = m_variable != nullptr ? static_cast<QKExpression *>(m_variable) : m_source;
     QKStringRef text = nullptr;
     if (expr == nullptr || !context.evalExprAsString(expr, kQKExecErrorObjectControl, text))

@@ -18,7 +18,9 @@ namespace {
 
 class SavedStackChunks : public EngineWorld {
 protected:
+    // The world makes its own error lists; the folder's environment gets its own back after.
     void SetUp() override {
+        QKScriptErrorListsDestroy();
         EngineWorld::SetUp();
         QKHandlerListSetCompiler(nullptr); // the real compiler
         QKLogicalFontTableInit();
@@ -51,6 +53,7 @@ protected:
         QKSystemSetServices(nullptr);
         QKLogicalFontTableFinalize();
         EngineWorld::TearDown();
+        ASSERT_TRUE(QKScriptErrorListsCreate());
         std::error_code e;
         std::filesystem::remove_all(folder, e);
     }
