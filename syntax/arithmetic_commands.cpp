@@ -1,7 +1,10 @@
 // The arithmetic and array commands.
 #include "syntax/arithmetic_commands.h"
 
+#include "syntax/chunk.h"
+
 #include "exec/arrays.h"
+#include "exec/engine_execution.h"
 #include "exec/math_arithmetic.h"
 #include "script/container.h"
 #include "script/execution_context.h"
@@ -80,24 +83,23 @@ static bool EvalContainer(QKExecutionContext &context, QKVarref *variable, uint1
 
 QKArithmeticCommand::~QKArithmeticCommand() {
     delete value;
-    delete destination;
+    if (chunk != nullptr)
+        delete chunk; // it owns the variable it names
+    else
+        delete destination;
 }
 
-// Minimal form: chunk destinations (a field's line, put back "into") come with the chunk
-// node of the issue 'Chunk and property expressions ...'; until then the destination is a
-// variable or an element of one, and anything else is the destination error.
+// A variable the handler knows, with its keys; anything else is a destination chunk (a
+// line of a variable, a url), which keeps the variable when it names only one.
 int QKArithmeticCommand::parseDestination(QKScriptTokenizer &tokenizer) {
     int found = ParseVariable(tokenizer, destination);
     if (found == 4) {
-        // A name not met before: the expression parser makes it a variable where the
-        // script may declare one by use.
-        QKExpression *node = nullptr;
-        if (tokenizer.parseExpression(true, false, node) != 0) {
-            destination = node->getVarref();
-            if (destination == nullptr)
-                delete node;
+        chunk = new QKChunk(true);
+        if (chunk != nullptr && chunk->parse(tokenizer, false) != 0) {
+            found = 1;
+            if (chunk->isKeyOnly())
+                destination = chunk->getVarref();
         }
-        found = destination != nullptr ? 1 : 0;
     }
     if (found != 1)
         return QKCommandFail(tokenizer, m_form.parse_destination);
@@ -146,6 +148,22 @@ static bool ToNumberOrArray(QKExecutionContext &context, QKExecValue &x_value, u
     return false;
 }
 
+// A chunk reports its own errors at its place; the command's stand at the statement's.
+bool QKArithmeticCommand::evalDestination(QKExecutionContext &context, QKExecValue &r_current) {
+    if (destination != nullptr)
+        return context.evalExprAsExecValue(destination, m_form.exec_destination, r_current);
+    uint16_t line = context.line, column = context.column;
+    r_current = kQKExecValueNone;
+    chunk->eval(context, r_current);
+    context.line = line;
+    context.column = column;
+    if (!QKExecutionStatusIsFailure(context.status))
+        return true;
+    QKExecValueClear(r_current);
+    context.legacyThrow(m_form.exec_destination);
+    return false;
+}
+
 // The value and the destination's current value, with the numeric flag set around them.
 // r_container holds the destination's variable and keys when it has keys.
 bool QKArithmeticCommand::evalOperands(QKExecutionContext &context, QKExecValue &r_value, QKExecValue &r_current,
@@ -153,14 +171,14 @@ bool QKArithmeticCommand::evalOperands(QKExecutionContext &context, QKExecValue 
     bool numeric = context.numericEvaluation;
     context.numericEvaluation = true;
     bool ok = context.evalExprAsExecValue(value, m_form.exec_value, r_value);
-    if (ok && destination->dimension_count > 0) {
+    if (ok && destination != nullptr && destination->dimension_count > 0) {
         ok = EvalContainer(context, destination, m_form.exec_destination, r_container);
         if (ok && !r_container.evalExecValue(context, r_current)) {
             context.legacyThrow(m_form.exec_destination);
             ok = false;
         }
     } else if (ok) {
-        ok = context.evalExprAsExecValue(destination, m_form.exec_destination, r_current);
+        ok = evalDestination(context, r_current);
     }
     context.numericEvaluation = numeric;
     return ok;
@@ -194,6 +212,11 @@ void QKArithmeticCommand::operate(QKExecutionContext &context, QKExecValue &v, Q
 }
 
 void QKArithmeticCommand::store(QKExecutionContext &context, QKContainer &container, QKExecValue &x_outcome) {
+    if (destination == nullptr) {
+        if (!chunk->putExecValue(context, kQKPutInto, x_outcome))
+            context.legacyThrow(m_form.exec_store);
+        return;
+    }
     bool ok = destination->dimension_count > 0 ? container.giveExecValue(context, x_outcome, kQKVariableSetInto)
                                                 : destination->giveExecValue(context, x_outcome, kQKVariableSetInto);
     if (!ok)

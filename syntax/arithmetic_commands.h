@@ -48,6 +48,8 @@ struct QKArithmeticForm {
 extern const QKArithmeticForm kQKArithmeticForms[4];
 
 // add, subtract, multiply and divide share one layout.
+class QKChunk;
+
 class QKArithmeticCommand : public QKStatement {
 public:
     explicit QKArithmeticCommand(const QKArithmeticForm &form) : m_form(form) {}
@@ -56,11 +58,13 @@ public:
     void exec(QKExecutionContext &context) override;
 
     QKExpression *value = nullptr;
-    QKVarref *destination = nullptr; // the variable, with its keys
+    QKVarref *destination = nullptr; // the variable, with its keys (the chunk's when it has one)
+    QKChunk *chunk = nullptr;        // a destination that is no plain variable
 
 private:
     int parseDestination(QKScriptTokenizer &tokenizer);
     int skipPreposition(QKScriptTokenizer &tokenizer);
+    bool evalDestination(QKExecutionContext &context, QKExecValue &r_current);
     bool evalOperands(QKExecutionContext &context, QKExecValue &r_value, QKExecValue &r_current,
                       QKContainer &r_container);
     void operate(QKExecutionContext &context, QKExecValue &value, QKExecValue &current, QKExecValue &r_outcome);

@@ -8,14 +8,12 @@
 //     is not open", as for a name that no open socket has;
 //   - printing: open passes the printing check and ends with the context's status error
 //     (no number); close printing does nothing;
-//   - containers (issue 'Chunk and property expressions ...'): replace and filter change a
-//     variable or an element of one; any other container is read as a plain expression
-//     (filter) or is a parse error (replace);
 //   - the Security module's ciphers: the block forms put "ssl library not found" and the
 //     RSA forms "error: ssl library initialization failed" into the result, "it" unchanged;
-//   - open of a stack (the go command) is parse error 262; close of a stack, the object
-//     forms of create and delete, "delete url" and deleting variables or chunks fail to
-//     parse without an error of their own, as the unbuilt commands of command_classes.h do.
+//   - open of a stack (the go command) is parse error 262; a stack is closed through its
+//     object's close, with no window or messages (the Interface issue); the object forms of
+//     create and delete, "delete url" and deleting variables or chunks fail to parse without
+//     an error of their own, as the unbuilt commands of command_classes.h do.
 
 #include "syntax/file_commands.h"
 
