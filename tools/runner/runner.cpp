@@ -199,17 +199,23 @@ struct Reports {
     std::string stdout_text, stderr_text, result, execution_errors, parse_errors, engine_path;
 };
 
+// The UTF-8 text of a script file; false, said on standard error, when it cannot be read.
+bool ReadScript(const char *path, QKStringRef &r_script) {
+    std::string bytes;
+    if (ReadFile(path, bytes) &&
+        QKStringCreateWithBytes(bytes.data(), uint32_t(bytes.size()), kQKStringEncodingUTF8, false, r_script))
+        return true;
+    std::fprintf(stderr, "runner: cannot read %s\n", path);
+    return false;
+}
+
 // The further stacks, each with a card, its name and its script; false when a file cannot
 // be read.
 bool AddStacks(const Options &options) {
     for (const auto &[name, path] : options.stacks) {
-        std::string bytes;
         QKStringRef script = nullptr;
-        if (!ReadFile(path, bytes) ||
-            !QKStringCreateWithBytes(bytes.data(), uint32_t(bytes.size()), kQKStringEncodingUTF8, false, script)) {
-            std::fprintf(stderr, "runner: cannot read %s\n", path);
+        if (!ReadScript(path, script))
             return false;
-        }
         QKStack *stack = new QKStack;
         stack->assignNameFromCString(name);
         stack->setScriptValue(script);
@@ -269,13 +275,9 @@ bool Run(const Options &options, QKStringRef script, Reports &r_reports) {
 // Gives the object the text of the file as its script and compiles it; false when the file
 // cannot be read or the script does not compile.
 bool SetScript(QKObject *object, const char *file) {
-    std::string bytes;
     QKStringRef script = nullptr;
-    if (!ReadFile(file, bytes) ||
-        !QKStringCreateWithBytes(bytes.data(), uint32_t(bytes.size()), kQKStringEncodingUTF8, false, script)) {
-        std::fprintf(stderr, "runner: cannot read %s\n", file);
+    if (!ReadScript(file, script))
         return false;
-    }
     object->setScriptValue(script);
     QKValueRelease(script);
     return object->parseScript(false, true);
