@@ -12,6 +12,10 @@ are comments:
                             the case is skipped elsewhere)
     --- stack NAME          the script of a further stack of that name (a dialog stack);
                             any number of them
+    --- stack-file NAME     (empty) the message goes to the fixture stack NAME that the
+                            engine's saver wrote (tests/fixtures, in --fixtures DIR as
+                            NAME.qk), read as the engine opens a stack file; the case's
+                            script replaces the script of its current card
     --- stdout              what the script wrote to standard output
     --- result              the text of "the result" afterwards
     --- execution errors    the text of the execution error list
@@ -27,7 +31,7 @@ makes an installer whose main stack is a script-only stack of the case's script 
 "startUp" handler that calls the message, and the installer runs without a user interface.
 Only what the engine reports is compared (standard output, and nothing on standard error),
 so cases that expect a result, errors or engine lines, need runner options or further
-stacks, pass parameters, or handle "startUp" themselves are skipped there.
+stacks or a fixture stack, pass parameters, or handle "startUp" themselves are skipped there.
 """
 
 import argparse
@@ -55,7 +59,7 @@ def read_case(path):
         for line in f.read().split("\n"):
             if line.startswith("--- "):
                 current = line[4:].strip()
-                if current not in SECTIONS and not current.startswith("stack "):
+                if current not in SECTIONS and not current.startswith(("stack ", "stack-file ")):
                     sys.exit(f"{path}: unknown section '{current}'")
                 if current in sections:
                     sys.exit(f"{path}: section '{current}' twice")
@@ -76,6 +80,8 @@ def engine_refusal(case):
     for name, text in case.items():
         if name.startswith("stack "):
             return "it needs a further stack"
+        if name.startswith("stack-file "):
+            return "it opens a fixture stack"
         if name == "options" and text.strip():
             return "it needs runner options"
         if name in REPORTS and name != "stdout" and normal(text):
@@ -132,6 +138,7 @@ def main():
     parser.add_argument("--engine")
     parser.add_argument("--packer")
     parser.add_argument("--emulator", default="")
+    parser.add_argument("--fixtures", help="the folder of the fixture stacks")
     parser.add_argument("--work", required=True)
     parser.add_argument("case")
     args = parser.parse_args()
@@ -169,7 +176,18 @@ def main():
     for option in case.get("options", "").split("\n"):
         if option.strip():
             command.append("--" + option.strip())
-    command.append(script)
+    fixtures = [name[11:].strip() for name in case if name.startswith("stack-file ")]
+    if len(fixtures) > 1:
+        sys.exit(f"{args.case}: more than one fixture stack")
+    if fixtures:
+        if not args.fixtures:
+            sys.exit("the case opens a fixture stack: --fixtures is needed")
+        fixture = os.path.join(os.path.abspath(args.fixtures), fixtures[0] + ".qk")
+        if not os.path.isfile(fixture):
+            sys.exit(f"no fixture stack {fixture}")
+        command += ["--stack-file", "--card-script", script, fixture]
+    else:
+        command.append(script)
     command += message[1:]
 
     # The script's relative paths land in the case's own folder.

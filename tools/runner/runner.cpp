@@ -11,7 +11,7 @@
 // before the script's own stack.
 //
 //     runner [--message NAME] [--explicit-variables] [--stack NAME FILE ...] [--secure-mode]
-//            [--system-services] [--fake-clock] [--stack-file]
+//            [--system-services] [--fake-clock] [--stack-file [--card-script FILE]]
 //            [--out DIR] SCRIPT [PARAMETER ...]
 //
 // --secure-mode forbids every secure-mode category before the script runs, as the engine's
@@ -24,7 +24,9 @@
 //
 // With --stack-file SCRIPT is a stack file (binary or script-only): the dispatcher's file
 // reader opens it and the message goes to the stack's current card (to the stack when it
-// has none, as the plain script stack "sflScript" that a text of no stack becomes).
+// has none, as the plain script stack "sflScript" that a text of no stack becomes). With
+// --card-script the text of FILE replaces the script of that card first, so that a case's
+// handlers run over a stack that the engine's saver wrote.
 // Without --out the reports follow the script's output on standard output, each under a
 // line "--- result", "--- execution errors" or "--- parse errors". With --out each goes to
 // a file of its own in DIR (stdout, stderr, result, execution-errors, parse-errors, and
@@ -39,7 +41,9 @@
 #include "kernel/globals.h"
 #include "kernel/predefined_names.h"
 #include "stacks/card.h"
+#include "stacks/logical_font_table.h"
 #include "stacks/stack.h"
+#include "stacks/stream_primitives.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
 #include "platform/services/file_streams.h"
@@ -69,6 +73,7 @@ struct Options {
     bool secure_mode = false;
     bool fake_clock = false;
     bool stack_file = false;
+    const char *card_script = nullptr;
     std::vector<const char *> parameters;
     std::vector<std::pair<const char *, const char *>> stacks; // name, script file
 };
@@ -93,6 +98,8 @@ bool ReadOptions(int argc, char **argv, Options &r_options) {
             r_options.fake_clock = true;
         } else if (r_options.script == nullptr && std::strcmp(arg, "--stack-file") == 0) {
             r_options.stack_file = true;
+        } else if (r_options.script == nullptr && std::strcmp(arg, "--card-script") == 0 && i + 1 < argc) {
+            r_options.card_script = argv[++i];
         } else if (r_options.script == nullptr) {
             if (arg[0] == '-' && arg[1] == '-')
                 return false;
@@ -101,7 +108,7 @@ bool ReadOptions(int argc, char **argv, Options &r_options) {
             r_options.parameters.push_back(arg);
         }
     }
-    return r_options.script != nullptr;
+    return r_options.script != nullptr && (r_options.card_script == nullptr || r_options.stack_file);
 }
 
 bool ReadFile(const char *path, std::string &r_bytes) {
@@ -192,17 +199,23 @@ struct Reports {
     std::string stdout_text, stderr_text, result, execution_errors, parse_errors, engine_path;
 };
 
+// The UTF-8 text of a script file; false, said on standard error, when it cannot be read.
+bool ReadScript(const char *path, QKStringRef &r_script) {
+    std::string bytes;
+    if (ReadFile(path, bytes) &&
+        QKStringCreateWithBytes(bytes.data(), uint32_t(bytes.size()), kQKStringEncodingUTF8, false, r_script))
+        return true;
+    std::fprintf(stderr, "runner: cannot read %s\n", path);
+    return false;
+}
+
 // The further stacks, each with a card, its name and its script; false when a file cannot
 // be read.
 bool AddStacks(const Options &options) {
     for (const auto &[name, path] : options.stacks) {
-        std::string bytes;
         QKStringRef script = nullptr;
-        if (!ReadFile(path, bytes) ||
-            !QKStringCreateWithBytes(bytes.data(), uint32_t(bytes.size()), kQKStringEncodingUTF8, false, script)) {
-            std::fprintf(stderr, "runner: cannot read %s\n", path);
+        if (!ReadScript(path, script))
             return false;
-        }
         QKStack *stack = new QKStack;
         stack->assignNameFromCString(name);
         stack->setScriptValue(script);
@@ -259,9 +272,22 @@ bool Run(const Options &options, QKStringRef script, Reports &r_reports) {
     return ok;
 }
 
+// Gives the object the text of the file as its script and compiles it; false when the file
+// cannot be read or the script does not compile.
+bool SetScript(QKObject *object, const char *file) {
+    QKStringRef script = nullptr;
+    if (!ReadScript(file, script))
+        return false;
+    object->setScriptValue(script);
+    QKValueRelease(script);
+    return object->parseScript(false, true);
+}
+
 // Reads the stack file as the engine opens one and sends the message to its current card;
 // false when it is no stack or the message ends in an error.
 bool RunStackFile(const Options &options, const std::string &bytes, Reports &r_reports) {
+    QKStreamSwapBytes = true; // stack files are big-endian
+    QKLogicalFontTableInit();
     QKFileHandle *file = QKSystemOpenMemoryFile(bytes.data(), uint32_t(bytes.size()));
     QKStringRef path = nullptr;
     QKStack *stack = nullptr;
@@ -272,14 +298,20 @@ bool RunStackFile(const Options &options, const std::string &bytes, Reports &r_r
     if (file != nullptr)
         QKSystemCloseFile(file);
     QKValueRelease(path);
-    r_reports.parse_errors = ListText(QKparseerrors);
     // A plain script ("sflScript") makes a stack without cards.
+    QKObject *target = nullptr;
     if (ok)
-        ok = Send(options, stack->getCurrentCard() != nullptr ? static_cast<QKObject *>(stack->getCurrentCard()) : stack);
+        target = stack->getCurrentCard() != nullptr ? static_cast<QKObject *>(stack->getCurrentCard()) : stack;
+    if (ok && options.card_script != nullptr)
+        ok = SetScript(target, options.card_script);
+    r_reports.parse_errors = ListText(QKparseerrors);
+    if (ok)
+        ok = Send(options, target);
     r_reports.result = ResultText();
     r_reports.execution_errors = ListText(QKexecutionerrors);
     if (stack != nullptr)
         QKdispatcher->destroyStack(stack, true);
+    QKLogicalFontTableFinalize();
     return ok;
 }
 
@@ -305,7 +337,8 @@ int main(int argc, char **argv) {
     Options options;
     if (!ReadOptions(argc, argv, options)) {
         std::fputs("usage: runner [--message NAME] [--explicit-variables] [--stack NAME FILE ...] [--secure-mode] "
-                   "[--system-services] [--fake-clock] [--stack-file] [--out DIR] SCRIPT [PARAMETER ...]\n",
+                   "[--system-services] [--fake-clock] [--stack-file [--card-script FILE]] [--out DIR] SCRIPT "
+                   "[PARAMETER ...]\n",
                    stderr);
         return 2;
     }
