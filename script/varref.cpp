@@ -56,7 +56,7 @@ bool QKDeferredVarref::prepare(QKExecutionContext &context) {
 // Finding the variable and its path.
 
 QKVariable *QKVarref::fetchVariable(QKExecutionContext &context) {
-    if (!prepare(context))
+    if (needs_prepare && !prepare(context))
         return nullptr;
     if ((flags & kQKVarrefFlagScriptLocal) != 0 && context.behaviourUse != nullptr)
         return context.behaviourUse->getScriptLocal(index);
@@ -187,7 +187,7 @@ void QKVarref::eval(QKExecutionContext &context, QKExecValue &r_value) {
         if (v == nullptr)
             context.status = kQKExecutionStatusError;
         else
-            v->evalElementAtPath(context, nullptr, 0, r_value);
+            v->copyExecValue(r_value);
         return;
     }
     QKContainer container;

@@ -83,8 +83,10 @@ public:
 
 protected:
     // Runs whatever must happen before the variable is first used; false fails the
-    // operation with the status at error.
+    // operation with the status at error. Called only when needs_prepare is set, so that
+    // the common fetch makes no virtual call.
     virtual bool prepare(QKExecutionContext &context);
+    bool needs_prepare = false;
 
 private:
     bool addDimension(QKExpression *expression);
@@ -94,7 +96,7 @@ private:
 
 class QKDeferredVarref : public QKVarref {
 public:
-    explicit QKDeferredVarref(QKVariable *variable) : QKVarref(variable) {}
+    explicit QKDeferredVarref(QKVariable *variable) : QKVarref(variable) { needs_prepare = true; }
 
 protected:
     // Runs the deferred variable's initialiser, once.
