@@ -55,15 +55,12 @@ bool QKDeferredVarref::prepare(QKExecutionContext &context) {
 // ---------------------------------------------------------------------------------------
 // Finding the variable and its path.
 
-QKVariable *QKVarref::fetchVariable(QKExecutionContext &context) {
+QKVariable *QKVarref::fetchPreparedVariable(QKExecutionContext &context) {
     if (needs_prepare && !prepare(context))
         return nullptr;
     if ((flags & kQKVarrefFlagScriptLocal) != 0 && context.behaviourUse != nullptr)
         return context.behaviourUse->getScriptLocal(index);
-    if (variable != nullptr)
-        return variable;
-    QKContainer *frame = FrameContainer(handler, index, (flags & kQKVarrefFlagParameter) != 0);
-    return frame != nullptr ? frame->variable : nullptr;
+    return fetchDirectVariable();
 }
 
 // A growing array of keys; released as a whole on failure.

@@ -9,10 +9,10 @@
 #include <cstdint>
 
 #include "script/container.h"
+#include "script/handler_list.h"
 #include "script/syntax_node.h"
 #include "util/cstring.h"
 
-class QKHandler;
 class QKScriptTokenizer;
 class QKVariable;
 
@@ -47,8 +47,13 @@ public:
     // does not parse, or one more than 255) or 443 (no closing bracket).
     int parseDimensions(QKScriptTokenizer &tokenizer);
 
-    // The variable the reference names now; null when none can be found.
-    QKVariable *fetchVariable(QKExecutionContext &context);
+    // The variable the reference names now; null when none can be found. Inline for the
+    // common reference (no initialiser to run, not a script local), every operand's fetch.
+    QKVariable *fetchVariable(QKExecutionContext &context) {
+        if (needs_prepare || (flags & kQKVarrefFlagScriptLocal) != 0)
+            return fetchPreparedVariable(context);
+        return fetchDirectVariable();
+    }
     // The variable with the path of the keys (a by-reference parameter's path first).
     // A key that fails, or gives no usable key, records 620 and fails; nothing is held then.
     bool evalPath(QKExecutionContext &context, QKContainer &r_container);
@@ -89,6 +94,18 @@ protected:
     bool needs_prepare = false;
 
 private:
+    // The global or script variable, else the running call's local or parameter.
+    QKVariable *fetchDirectVariable() const {
+        if (variable != nullptr)
+            return variable;
+        if (handler == nullptr)
+            return nullptr;
+        QKContainer *frame =
+            (flags & kQKVarrefFlagParameter) != 0 ? handler->getFrameParam(index) : handler->getFrameLocal(index);
+        return frame != nullptr ? frame->variable : nullptr;
+    }
+    // fetchVariable after prepare, through the context's behaviour use for a script local.
+    QKVariable *fetchPreparedVariable(QKExecutionContext &context);
     bool addDimension(QKExpression *expression);
     // The container of the reference: the variable alone, or through evalPath.
     bool resolve(QKExecutionContext &context, QKContainer &r_container);
