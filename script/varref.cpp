@@ -187,6 +187,14 @@ void QKVarref::eval(QKExecutionContext &context, QKExecValue &r_value) {
             v->copyExecValue(r_value);
         return;
     }
+    // A parameter whose slot is a whole variable, the common one: no key path either.
+    if (dimension_count == 0) {
+        QKContainer *slot = FrameContainer(handler, index, true);
+        if (slot != nullptr && slot->variable != nullptr && slot->key_count == 0) {
+            slot->variable->copyExecValue(r_value);
+            return;
+        }
+    }
     QKContainer container;
     if (!resolve(context, container))
         return;
