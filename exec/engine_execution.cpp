@@ -668,6 +668,10 @@ void QKEngineExecPutExecValueIntoVariable(QKExecutionContext &ctx, QKExecValue &
             ctx.status = kQKExecutionStatusError;
             return;
         }
+        if (preposition == kQKPutInto) {
+            variable->putExecValue(ctx, x_value);
+            return;
+        }
         variable->clearUnsetFlag();
         QKEngineStoreExecValue(ctx, variable, nullptr, 0, x_value, preposition);
         return;

@@ -332,14 +332,6 @@ uint32_t QKHandler::exec(QKExecutionContext &context, QKParameter *parameters) {
 // ---------------------------------------------------------------------------------------
 // The running call's variables.
 
-QKContainer *QKHandler::getFrameLocal(uint16_t index) {
-    return index < m_frame_local_count ? &m_frame_locals[index] : nullptr;
-}
-
-QKContainer *QKHandler::getFrameParam(uint16_t index) {
-    return index < m_frame_slot_count ? m_frame_params[index] : nullptr;
-}
-
 bool QKHandler::getParam(QKExecutionContext &context, uint32_t index, QKValueRef &r_value) {
     if (index == 0) {
         r_value = QKValueRetain(QKNameGetString(m_name));

@@ -13,6 +13,7 @@
 
 #include "foundation/foundation.h"
 #include "foundation/operator_new.h"
+#include "script/container.h"
 
 #include <cstdint>
 #include <new>
@@ -25,7 +26,6 @@ class QKStatement;
 class QKExpression;
 class QKVariable;
 class QKVarref;
-struct QKContainer;
 
 // Handler kinds, in the order of the handler arrays; 7 is "private" in the handler-word
 // table (and names private handlers for the message watcher).
@@ -128,9 +128,14 @@ public:
     // The passed count of the running call.
     uint16_t getParamCount() const { return m_passed_count; }
     QKVarref *getIt() const { return m_it; }
-    // The running call's local and parameter containers; null out of range.
-    QKContainer *getFrameLocal(uint16_t index);
-    QKContainer *getFrameParam(uint16_t index);
+    // The running call's local and parameter containers; null out of range. Inline: every
+    // fetch of a local goes through them.
+    QKContainer *getFrameLocal(uint16_t index) {
+        return index < m_frame_local_count ? &m_frame_locals[index] : nullptr;
+    }
+    QKContainer *getFrameParam(uint16_t index) {
+        return index < m_frame_slot_count ? m_frame_params[index] : nullptr;
+    }
     // Lines joined by line feeds: parameters, locals, the script's locals and, when asked,
     // the declared globals followed by the script's not declared here; names joined by
     // commas.

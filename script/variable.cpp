@@ -168,11 +168,6 @@ QKVarref *QKVariable::newVarref() {
 // ---------------------------------------------------------------------------------------
 // Reading.
 
-void QKVariable::assign(const QKExecValue &value) {
-    QKExecValueClear(m_value);
-    m_value = value;
-}
-
 // The held value reference of a value kind (none and plain kinds: null).
 static QKValueRef HeldValue(const QKExecValue &record) {
     return QKExecValueIsValueKind(record.kind) ? record.valueref : nullptr;
@@ -235,15 +230,11 @@ bool QKVariable::copyElementAtPath(QKExecutionContext &context, const QKNameRef 
 bool QKVariable::evalElementAtPath(QKExecutionContext &context, const QKNameRef *keys, uint32_t count,
                                    QKExecValue &r_value) {
     if (count == 0) {
-        QKExecValueCopy(m_value, r_value);
+        copyExecValue(r_value);
         return true;
     }
     QKExecValueSetValue(r_value, fetchElementAtPath(context, keys, count));
     return true;
-}
-
-void QKVariable::copyExecValue(QKExecValue &r_value) const {
-    QKExecValueCopy(m_value, r_value);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -539,7 +530,7 @@ bool QKVariable::remove(QKExecutionContext &context, const QKNameRef *keys, uint
     return QKArrayRemoveValueOnPath(array, context.caseSensitive, keys, count);
 }
 
-void QKVariable::synchronize(QKExecutionContext &context, bool notify) {
+void QKVariable::synchronizeChanges(QKExecutionContext &context, bool notify) {
     if (hasFlag(kQKVariableFlagEnvironment) && !QKVariableIsArgumentName(m_name)) {
         QKStringRef environment_name = nullptr, text = nullptr;
         if (EnvironmentNameOf(m_name, environment_name) && context.convertToString(getValueRef(), text))
@@ -556,9 +547,7 @@ void QKVariable::synchronize(QKExecutionContext &context, bool notify) {
         QKDebuggerNotifyVariableChange(context, m_name, hasFlag(kQKVariableFlagGlobal), m_value);
 }
 
-void QKVariable::clearUnsetFlag() {
-    if (!isUnset())
-        return;
+void QKVariable::clearUnsetFlagOfName() {
     clearFlags(kQKVariableFlagUnset);
     QKValueRef held = HeldValue(m_value);
     QKStringRef text = IsType(held, kQKValueTypeCodeString) ? static_cast<QKStringRef>(held)

@@ -20,6 +20,10 @@
 class QKExecutionContext;
 class QKVarref;
 
+// The debugger's count of watched variables (objects/debugger_state.h): a store notifies
+// the debugger only while it is not zero.
+extern uint16_t QKwatchedvariablecount;
+
 // Store modes: put into, after, before.
 constexpr uint32_t kQKVariableSetInto = 0;
 constexpr uint32_t kQKVariableSetAfter = 1;
@@ -86,7 +90,7 @@ public:
     // No keys: a copy of the held record; else the element as a value record.
     bool evalElementAtPath(QKExecutionContext &context, const QKNameRef *keys, uint32_t count,
                            QKExecValue &r_value);
-    void copyExecValue(QKExecValue &r_value) const;
+    void copyExecValue(QKExecValue &r_value) const { QKExecValueCopy(m_value, r_value); }
     // The held record itself, no new reference.
     const QKExecValue &getExecValue() const { return m_value; }
 
@@ -125,9 +129,25 @@ public:
     bool setElementAtPath(const QKNameRef *keys, uint32_t count, bool case_sensitive, QKValueRef value);
 
     // Environment write-back, the message box, and (with notify) the watched variables.
-    void synchronize(QKExecutionContext &context, bool notify);
+    // Inline: a plain variable with nothing watched, every store's case, makes no call.
+    void synchronize(QKExecutionContext &context, bool notify) {
+        if ((m_flags & (kQKVariableFlagEnvironment | kQKVariableFlagMessageBox)) != 0 ||
+            (notify && QKwatchedvariablecount != 0))
+            synchronizeChanges(context, notify);
+    }
     // Clears the unset flag, emptying the variable when it still holds its own name.
-    void clearUnsetFlag();
+    void clearUnsetFlag() {
+        if (isUnset())
+            clearUnsetFlagOfName();
+    }
+    // "put ... into" the whole variable: clearUnsetFlag, then giveExecValue without keys,
+    // which cannot fail. The hot path of a script's stores.
+    void putExecValue(QKExecutionContext &context, QKExecValue &x_value) {
+        clearUnsetFlag();
+        assign(x_value);
+        x_value = kQKExecValueNone;
+        synchronize(context, true);
+    }
 
     // -----------------------------------------------------------------------------------
     // Plain setters for engine code: no synchronization.
@@ -168,8 +188,15 @@ protected:
     QKVariable(const QKVariable &) = delete;
     QKVariable &operator=(const QKVariable &) = delete;
 
-    // Replaces the held record by the given one (taken over).
-    void assign(const QKExecValue &value);
+    // Replaces the held record by the given one (taken over). Only the value kinds hold a
+    // reference to release.
+    void assign(const QKExecValue &value) {
+        if (m_value.kind <= kQKExecValueKindNumber)
+            QKExecValueClear(m_value);
+        m_value = value;
+    }
+    void synchronizeChanges(QKExecutionContext &context, bool notify);
+    void clearUnsetFlagOfName();
     bool joinTextInPlace(QKValueRef value, uint32_t mode);
     bool modifyContent(QKExecutionContext &context, QKValueRef value, const QKNameRef *keys, uint32_t count,
                        uint32_t mode, bool replace, uint32_t start, uint32_t range_count);

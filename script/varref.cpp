@@ -55,15 +55,12 @@ bool QKDeferredVarref::prepare(QKExecutionContext &context) {
 // ---------------------------------------------------------------------------------------
 // Finding the variable and its path.
 
-QKVariable *QKVarref::fetchVariable(QKExecutionContext &context) {
-    if (!prepare(context))
+QKVariable *QKVarref::fetchPreparedVariable(QKExecutionContext &context) {
+    if (needs_prepare && !prepare(context))
         return nullptr;
     if ((flags & kQKVarrefFlagScriptLocal) != 0 && context.behaviourUse != nullptr)
         return context.behaviourUse->getScriptLocal(index);
-    if (variable != nullptr)
-        return variable;
-    QKContainer *frame = FrameContainer(handler, index, (flags & kQKVarrefFlagParameter) != 0);
-    return frame != nullptr ? frame->variable : nullptr;
+    return fetchDirectVariable();
 }
 
 // A growing array of keys; released as a whole on failure.
@@ -187,8 +184,16 @@ void QKVarref::eval(QKExecutionContext &context, QKExecValue &r_value) {
         if (v == nullptr)
             context.status = kQKExecutionStatusError;
         else
-            v->evalElementAtPath(context, nullptr, 0, r_value);
+            v->copyExecValue(r_value);
         return;
+    }
+    // A parameter whose slot is a whole variable, the common one: no key path either.
+    if (dimension_count == 0) {
+        QKContainer *slot = FrameContainer(handler, index, true);
+        if (slot != nullptr && slot->variable != nullptr && slot->key_count == 0) {
+            slot->variable->copyExecValue(r_value);
+            return;
+        }
     }
     QKContainer container;
     if (!resolve(context, container))

@@ -9,10 +9,10 @@
 #include <cstdint>
 
 #include "script/container.h"
+#include "script/handler_list.h"
 #include "script/syntax_node.h"
 #include "util/cstring.h"
 
-class QKHandler;
 class QKScriptTokenizer;
 class QKVariable;
 
@@ -47,8 +47,13 @@ public:
     // does not parse, or one more than 255) or 443 (no closing bracket).
     int parseDimensions(QKScriptTokenizer &tokenizer);
 
-    // The variable the reference names now; null when none can be found.
-    QKVariable *fetchVariable(QKExecutionContext &context);
+    // The variable the reference names now; null when none can be found. Inline for the
+    // common reference (no initialiser to run, not a script local), every operand's fetch.
+    QKVariable *fetchVariable(QKExecutionContext &context) {
+        if (needs_prepare || (flags & kQKVarrefFlagScriptLocal) != 0)
+            return fetchPreparedVariable(context);
+        return fetchDirectVariable();
+    }
     // The variable with the path of the keys (a by-reference parameter's path first).
     // A key that fails, or gives no usable key, records 620 and fails; nothing is held then.
     bool evalPath(QKExecutionContext &context, QKContainer &r_container);
@@ -83,10 +88,24 @@ public:
 
 protected:
     // Runs whatever must happen before the variable is first used; false fails the
-    // operation with the status at error.
+    // operation with the status at error. Called only when needs_prepare is set, so that
+    // the common fetch makes no virtual call.
     virtual bool prepare(QKExecutionContext &context);
+    bool needs_prepare = false;
 
 private:
+    // The global or script variable, else the running call's local or parameter.
+    QKVariable *fetchDirectVariable() const {
+        if (variable != nullptr)
+            return variable;
+        if (handler == nullptr)
+            return nullptr;
+        QKContainer *frame =
+            (flags & kQKVarrefFlagParameter) != 0 ? handler->getFrameParam(index) : handler->getFrameLocal(index);
+        return frame != nullptr ? frame->variable : nullptr;
+    }
+    // fetchVariable after prepare, through the context's behaviour use for a script local.
+    QKVariable *fetchPreparedVariable(QKExecutionContext &context);
     bool addDimension(QKExpression *expression);
     // The container of the reference: the variable alone, or through evalPath.
     bool resolve(QKExecutionContext &context, QKContainer &r_container);
@@ -94,7 +113,7 @@ private:
 
 class QKDeferredVarref : public QKVarref {
 public:
-    explicit QKDeferredVarref(QKVariable *variable) : QKVarref(variable) {}
+    explicit QKDeferredVarref(QKVariable *variable) : QKVarref(variable) { needs_prepare = true; }
 
 protected:
     // Runs the deferred variable's initialiser, once.
