@@ -17,6 +17,7 @@
 #include "script/execution_context.h"
 #include "script/handler_list.h"
 #include "script/keywords.h"
+#include "script/property_ids.h"
 #include "script/tokenizer.h"
 #include "script/variable.h"
 #include "syntax/chunk.h"
@@ -137,16 +138,33 @@ void QKEngineEvalResult(QKExecutionContext &ctx, QKValueRef &r_value) {
         ctx.status = kQKExecutionStatusError;
 }
 
-// Minimal form: fields and buttons are not built yet (the controls issues), so no object
-// answers with its "text"; "me" is the object's name.
-void QKEngineEvalMe(QKExecutionContext &ctx, QKStringRef &r_text) {
+// A property of the object read through its property access as text (one reference); the
+// empty text without an object.
+static void QKEngineStringProperty(QKExecutionContext &ctx, QKObject *object, uint32_t part, uint32_t which,
+                                   QKStringRef &r_text) {
     r_text = nullptr;
-    if (ctx.object == nullptr) {
+    if (object == nullptr) {
         r_text = QKEngineEmpty();
         return;
     }
-    if (!ctx.object->getNameProperty(kQKNameFormName, r_text))
+    QKExecValue value = kQKExecValueNone;
+    QKValueRef any = nullptr;
+    if (!object->getProperty(ctx, part, which, nullptr, false, value)) {
+        QKExecValueClear(value);
         ctx.status = kQKExecutionStatusError;
+        return;
+    }
+    bool ok = QKExecValueToValue(ctx, value.kind, &value, any) && ctx.convertToString(any, r_text);
+    QKValueRelease(any);
+    if (!ok)
+        ctx.status = kQKExecutionStatusError;
+}
+
+// A field's or button's text, any other object's name.
+void QKEngineEvalMe(QKExecutionContext &ctx, QKStringRef &r_text) {
+    QKObject *object = ctx.object;
+    bool text = object != nullptr && (object->getType() == kQKObjectTypeField || object->getType() == kQKObjectTypeButton);
+    QKEngineStringProperty(ctx, object, 0, text ? kQKPropertyText : kQKPropertyName, r_text);
 }
 
 void QKEngineEvalPendingMessages(QKExecutionContext &ctx, QKStringRef &r_text) {
@@ -318,24 +336,14 @@ void QKEngineEvalSHA1Uuid(QKExecutionContext &ctx, QKStringRef namespace_text, Q
 // ---------------------------------------------------------------------------------------
 // The message path and value.
 
-static void QKEngineObjectName(QKExecutionContext &ctx, QKObject *object, QKStringRef &r_text) {
-    r_text = nullptr;
-    if (object == nullptr) {
-        r_text = QKEngineEmpty();
-        return;
-    }
-    if (!object->getNameProperty(kQKNameFormName, r_text))
-        ctx.status = kQKExecutionStatusError;
-}
-
 void QKEngineEvalTarget(QKExecutionContext &ctx, QKStringRef &r_text) {
-    QKEngineObjectName(ctx, QKtarget, r_text);
+    QKEngineStringProperty(ctx, QKtarget, 0, kQKPropertyName, r_text);
 }
 
-// Minimal form: fields are not built yet (issue 'Fields and text ...'): no target answers
-// with its text.
+// A field's text, any other target's name.
 void QKEngineEvalTargetContents(QKExecutionContext &ctx, QKStringRef &r_text) {
-    QKEngineObjectName(ctx, QKtarget, r_text);
+    bool text = QKtarget != nullptr && QKtarget->getType() == kQKObjectTypeField;
+    QKEngineStringProperty(ctx, QKtarget, 0, text ? kQKPropertyText : kQKPropertyName, r_text);
 }
 
 // Once round the ring from its head, skipping the entries marked removed.
@@ -402,14 +410,8 @@ void QKEngineEvalValueWithObject(QKExecutionContext &ctx, QKStringRef text, QKOb
     }
 }
 
-// Minimal form: object property tables are not built (issue 'Object lookup and counting,
-// property fetch and store ...'), so the owner property is read as its parent's name here; a
-// main stack (its parent the dispatcher) owns nothing.
-void QKEngineEvalOwner(QKExecutionContext &ctx, QKObject *object, uint32_t, QKStringRef &r_text) {
-    QKObject *owner = object != nullptr ? object->getParent() : nullptr;
-    if (owner != nullptr && owner == QKdispatcher)
-        owner = nullptr;
-    QKEngineObjectName(ctx, owner, r_text);
+void QKEngineEvalOwner(QKExecutionContext &ctx, QKObject *object, uint32_t part, QKStringRef &r_text) {
+    QKEngineStringProperty(ctx, object, part, kQKPropertyOwner, r_text);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -71,7 +71,7 @@ void QKEngineEvalMD5Uuid(QKExecutionContext &ctx, QKStringRef namespace_text, QK
 void QKEngineEvalSHA1Uuid(QKExecutionContext &ctx, QKStringRef namespace_text, QKStringRef name, QKStringRef &r_uuid);
 
 // The message path. "the target": its name, empty when there is none; its contents form the
-// text of a field (Minimal form: no fields yet, so always the name). The front and back
+// text of a field, else the name. The front and back
 // scripts: the long ids of the live entries, one a line, in list order.
 void QKEngineEvalTarget(QKExecutionContext &ctx, QKStringRef &r_text);
 void QKEngineEvalTargetContents(QKExecutionContext &ctx, QKStringRef &r_text);

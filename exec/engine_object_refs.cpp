@@ -29,10 +29,10 @@ void QKEngineEvalOwnerAsObject(QKExecutionContext &ctx, QKObjectPart object, QKO
     Answer(ctx, main_stack ? nullptr : owner, object.part, r_found);
 }
 
-// Minimal form: the engine keeps no template objects yet (issue 'Engine kernel ...' makes
-// them at start-up); every template kind answers 92.
-void QKEngineEvalTemplateAsObject(QKExecutionContext &ctx, uint32_t, QKObjectPart &r_found) {
-    Answer(ctx, nullptr, 0, r_found);
+// Another kind, or a template the engine has not made, is no object.
+void QKEngineEvalTemplateAsObject(QKExecutionContext &ctx, uint32_t kind, QKObjectPart &r_found) {
+    bool known = kind >= kQKTemplateKindFirst && kind <= kQKTemplateKindLast;
+    Answer(ctx, known ? QKtemplates[kind - kQKTemplateKindFirst] : nullptr, 0, r_found);
 }
 
 // The button whose menu is open.

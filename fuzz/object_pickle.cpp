@@ -2,63 +2,27 @@
 // allocation the input cannot account for (a malloc hook traps any block larger than a
 // floor plus a small multiple of the input). What reads is pickled again, read and pickled
 // a third time: the second and third pickles must be the same bytes.
-#include <sanitizer/allocator_interface.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "foundation/foundation.h"
+#include "fuzz_allocation.h"
+#include "fuzz_check.h"
+#include "fuzz_engine.h"
 #include "kernel/dispatcher.h"
-#include "kernel/engine_state.h"
 #include "kernel/globals.h"
-#include "kernel/predefined_names.h"
-#include "objects/deletion_pool.h"
 #include "script/error_list.h"
-#include "script/handler_list.h"
 #include "script/variable.h"
 #include "stacks/logical_font_table.h"
 #include "stacks/object_pickle.h"
 #include "stacks/stack.h"
 #include "stacks/stream_primitives.h"
 
-#define CHECK(c)                                                                                   \
-    do {                                                                                           \
-        if (!(c))                                                                                  \
-            __builtin_trap();                                                                      \
-    } while (0)
-
-constexpr size_t kAllocationFloor = 1 << 20;
-constexpr size_t kAllocationFactor = 16;
-static size_t s_allocation_limit = 0;
 static QKStack *s_owner = nullptr;
 
-static void OnMalloc(const volatile void *, size_t size) {
-    if (s_allocation_limit != 0 && size > s_allocation_limit)
-        __builtin_trap();
-}
-
-static void OnFree(const volatile void *) {}
-
-static bool AcceptScript(QKHandlerList &, QKObject *, QKStringRef) {
-    return true;
-}
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    if (!QKFoundationInitialize() || !QKEngineResetGlobals())
-        abort();
-    QKNamesInitialize();
-    if (!QKScriptErrorListsCreate() || !QKVariable::createWithCString("QKresult", QKresult) ||
-        !QKDeletionPoolCreateRoot())
-        abort();
-    QKEngineStateUseResultVariable();
-    QKdisplay = new QKDisplay;
-    QKdispatcher = new QKDispatcher;
-    QKstacktop = __builtin_frame_address(0);
-    QKHandlerListSetCompiler(AcceptScript);
-    QKLogicalFontTableInit();
-    QKStreamSwapBytes = true;
-    QKnoui = true;
+    QKFuzzEngineInitialize(__builtin_frame_address(0));
     // The destination: a stack with a card.
     s_owner = new QKStack;
     s_owner->assignNameFromCString("Destination");
@@ -66,7 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     card->setId(s_owner->newId());
     s_owner->addCard(card);
     QKdispatcher->appendStack(s_owner);
-    __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+    QKFuzzInstallAllocationBound();
     return 0;
 }
 
@@ -96,12 +60,12 @@ static QKObject *Unpickle(const std::string &bytes) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    s_allocation_limit = kAllocationFloor + kAllocationFactor * size;
+    QKFuzzBoundAllocations(size);
     QKDataRef input = nullptr;
     CHECK(QKDataCreateWithBytes(data, uint32_t(size), input));
     QKObject *ring = QKObjectUnpickle(input, s_owner->getCurrentCard());
     QKValueRelease(input);
-    s_allocation_limit = 0;
+    QKFuzzLiftAllocationBound();
     if (ring != nullptr) {
         // Only records that save again can be compared (custom values have no record).
         std::string second = PickleRing(ring);

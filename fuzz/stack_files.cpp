@@ -9,71 +9,35 @@
 // records the kind of object (bits 5-6: object, group, card) and the Mac Roman translation
 // (bit 7); the rest is the stream. Group and card records come without their tag, as their
 // callers have read it.
-#include <sanitizer/allocator_interface.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "foundation/foundation.h"
+#include "fuzz_allocation.h"
+#include "fuzz_check.h"
+#include "fuzz_engine.h"
 #include "kernel/dispatcher.h"
-#include "kernel/engine_state.h"
 #include "kernel/globals.h"
-#include "kernel/predefined_names.h"
-#include "objects/deletion_pool.h"
 #include "objects/object_record.h"
 #include "objects/object_stream.h"
 #include "stacks/group.h"
 #include "stacks/stack.h"
 #include "script/error_list.h"
-#include "script/handler_list.h"
 #include "script/variable.h"
 #include "stacks/logical_font_table.h"
 #include "stacks/stream_primitives.h"
 
-#define CHECK(c)                                                                                   \
-    do {                                                                                           \
-        if (!(c))                                                                                  \
-            __builtin_trap();                                                                      \
-    } while (0)
 
-constexpr size_t kAllocationFloor = 1 << 20;
-constexpr size_t kAllocationFactor = 16;
-static size_t s_allocation_limit = 0;
-
-static void OnMalloc(const volatile void *, size_t size) {
-    if (s_allocation_limit != 0 && size > s_allocation_limit)
-        __builtin_trap();
-}
-
-static void OnFree(const volatile void *) {}
-
-// Every script compiles (to no handlers), so that script-only stacks are made.
-static bool AcceptScript(QKHandlerList &, QKObject *, QKStringRef) {
-    return true;
-}
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    if (!QKFoundationInitialize() || !QKEngineResetGlobals())
-        abort();
-    QKNamesInitialize();
-    if (!QKScriptErrorListsCreate() || !QKVariable::createWithCString("QKresult", QKresult) ||
-        !QKDeletionPoolCreateRoot())
-        abort();
-    QKEngineStateUseResultVariable();
-    QKdisplay = new QKDisplay;
-    QKdispatcher = new QKDispatcher;
-    QKstacktop = __builtin_frame_address(0);
-    QKHandlerListSetCompiler(AcceptScript);
-    QKLogicalFontTableInit();
-    QKStreamSwapBytes = true;
-    QKnoui = true;
+    QKFuzzEngineInitialize(__builtin_frame_address(0));
     // A first main stack, so that a text file is never taken for a plain script to run.
     QKStack *first = new QKStack;
     first->assignNameFromCString("Installer");
     QKdispatcher->appendStack(first);
-    __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+    QKFuzzInstallAllocationBound();
     return 0;
 }
 
@@ -194,7 +158,7 @@ static void FuzzRecord(const uint8_t *data, size_t size, uint32_t version, uint3
     QKpendingbehaviors = false;
     uint32_t status = object->load(file, version);
     QKSystemCloseFile(file);
-    s_allocation_limit = 0;
+    QKFuzzLiftAllocationBound();
     if (status == 0) {
         uint32_t saved_version = version < 2400 ? 2400 : version;
         std::string first = SaveRecord(*object, saved_version);
@@ -266,7 +230,7 @@ static void FuzzFile(const uint8_t *data, size_t size, bool from_stream) {
     }
     QKSystemCloseFile(file);
     QKValueRelease(path);
-    s_allocation_limit = 0;
+    QKFuzzLiftAllocationBound();
     QKLogicalFontTableClear();
     if (status == 0 && stack != nullptr) {
         if (from_stream) {
@@ -290,7 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     uint8_t selector = data[0];
     QKStreamTranslateChars = (selector & 0x80) != 0;
-    s_allocation_limit = kAllocationFloor + kAllocationFactor * size;
+    QKFuzzBoundAllocations(size);
     switch (selector & 3) {
     case 0:
         FuzzObjectStream(data + 1, size - 1);
@@ -305,7 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FuzzFile(data + 1, size - 1, true);
         break;
     }
-    s_allocation_limit = 0;
+    QKFuzzLiftAllocationBound();
     QKStreamTranslateChars = false;
     QKPlatformResultClear();
     if (QKexecutionerrors != nullptr)

@@ -6,41 +6,24 @@
 //
 // The first byte chooses the reader (low three bits), the widths (bits 3-4) and the Mac
 // Roman translation (bit 7); the rest is the stream.
-#include <sanitizer/allocator_interface.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "foundation/foundation.h"
+#include "fuzz_allocation.h"
+#include "fuzz_check.h"
 #include "script/variable.h"
 #include "stacks/array_legacy.h"
 #include "stacks/stream_primitives.h"
 
-#define CHECK(c)                                                                                   \
-    do {                                                                                           \
-        if (!(c))                                                                                  \
-            __builtin_trap();                                                                      \
-    } while (0)
 
-// Structures grow with what they hold (hash tables, UTF-16 text of UTF-8), so the bound is
-// proportional; a length taken from the input on trust would pass it at once.
-constexpr size_t kAllocationFloor = 1 << 20;
-constexpr size_t kAllocationFactor = 16;
-static size_t s_allocation_limit = 0;
-
-static void OnMalloc(const volatile void *, size_t size) {
-    if (s_allocation_limit != 0 && size > s_allocation_limit)
-        __builtin_trap();
-}
-
-static void OnFree(const volatile void *) {}
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (!QKFoundationInitialize())
         abort();
     QKStreamSwapBytes = true;
-    __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+    QKFuzzInstallAllocationBound();
     return 0;
 }
 
@@ -77,7 +60,7 @@ static void FuzzValue(QKFileHandle *stream) {
     QKValueRef value = nullptr;
     if (QKStreamReadValue(value, stream) != kQKStreamOk)
         return;
-    s_allocation_limit = 0;
+    QKFuzzLiftAllocationBound();
     QKFileHandle *out = QKSystemOpenWritableMemoryFile();
     CHECK(QKStreamWriteValue(value, out) == kQKStreamOk);
     void *bytes = nullptr;
@@ -137,7 +120,7 @@ static void FuzzLegacyArray(QKFileHandle *stream) {
     QKArrayRef array = nullptr;
     CHECK(QKArrayCreateMutable(array));
     QKStreamStatus status = QKArrayReadLegacy(array, stream);
-    s_allocation_limit = 0;
+    QKFuzzLiftAllocationBound();
     if (status == kQKStreamOk) {
         QKFileHandle *out = QKSystemOpenWritableMemoryFile();
         CHECK(QKArrayWriteLegacy(array, out) == kQKStreamOk);
@@ -153,7 +136,7 @@ static void FuzzVariable(const uint8_t *bytes, size_t size) {
     CHECK(QKVariable::createWithCString("v", variable));
     CHECK(QKVariable::createWithCString("w", again));
     bool decoded = variable->decode(bytes, uint32_t(size));
-    s_allocation_limit = 0;
+    QKFuzzLiftAllocationBound();
     if (decoded) {
         void *encoded = nullptr;
         uint32_t count = 0;
@@ -187,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QKStreamTranslateChars = (selector & 0x80) != 0;
     QKFileHandle *stream = QKSystemOpenMemoryFile(data + 1, uint32_t(size - 1));
     CHECK(stream != nullptr);
-    s_allocation_limit = kAllocationFloor + kAllocationFactor * size;
+    QKFuzzBoundAllocations(size);
     switch (selector & 7) {
     case 0:
     case 1:
@@ -207,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FuzzLines(stream, 2 + ((selector >> 3) & 15) * 2);
         break;
     }
-    s_allocation_limit = 0;
+    QKFuzzLiftAllocationBound();
     QKSystemCloseFile(stream);
     return 0;
 }

@@ -31,6 +31,7 @@ QKStringRef *QKarguments;
 int16_t QKargumentcount;
 uint16_t QKargumentcounter;
 QKStack *QKhomestack, *QKdefaultstack, *QKtopstack, *QKmousestack;
+QKObject *QKtemplates[kQKTemplateKindLast - kQKTemplateKindFirst + 1];
 uint32_t QKopenstackcount, QKiconicstackcount, QKdestroystackcount, QKsocketcount;
 QKObject *QKtracedoneobject;
 QKStringRef QKdisplayname;
@@ -113,6 +114,8 @@ static void ResetRunState() {
     QKargumentcount = 0;
     QKargumentcounter = 0;
     QKhomestack = QKdefaultstack = QKtopstack = QKmousestack = nullptr;
+    for (QKObject *&object : QKtemplates)
+        object = nullptr;
     QKopenstackcount = QKiconicstackcount = QKdestroystackcount = QKsocketcount = 0;
     QKtracedoneobject = nullptr;
     QKdisplayname = nullptr;

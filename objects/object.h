@@ -141,6 +141,9 @@ constexpr uint32_t kQKNameFormId = 219;
 constexpr uint32_t kQKNameFormShortId = 220;
 constexpr uint32_t kQKNameFormAbbreviatedId = 221;
 constexpr uint32_t kQKNameFormLongId = 222;
+// The owner property and its short, abbreviated and long forms (the name forms of the owner).
+constexpr uint32_t kQKPropertyOwner = 354;
+constexpr uint32_t kQKPropertyLongOwner = 357;
 
 // alignToRect's codes: horizontally 1 left outside ... 5 right outside, vertically 6 above
 // ... 10 below; 3 and 8 centre.

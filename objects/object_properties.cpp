@@ -16,9 +16,6 @@
 
 constexpr uint16_t kQKExecErrorPropertyNotReadable = 348;
 constexpr uint16_t kQKExecErrorPropertyNotWritable = 361;
-// The owner and its short, abbreviated and long forms.
-constexpr uint32_t kQKPropertyOwner = 354;
-constexpr uint32_t kQKPropertyLongOwner = 357;
 
 struct QKObjectPropertyRecord {
     uint32_t first, last; // the ids the record answers

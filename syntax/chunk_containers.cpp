@@ -17,9 +17,6 @@ enum : uint16_t {
     kQKExecErrorChunkPutObject = 97,
 };
 
-// The owner property: the owner's name, as the property of that id gives it.
-constexpr uint32_t kQKPropertyOwner = 354;
-
 bool QKChunk::hasUrlOnly() const {
     return m_url != nullptr && m_stack == nullptr && m_background == nullptr && m_card == nullptr &&
            m_group == nullptr && m_control == nullptr;

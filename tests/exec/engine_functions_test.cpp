@@ -5,7 +5,9 @@
 
 #include "engine_world.h"
 #include "exec/engine_execution.h"
+#include "exec/engine_object_refs.h"
 #include "exec_test_support.h"
+#include "kernel/globals.h"
 #include "objects/message_path.h"
 #include "script/debugger.h"
 #include "script/handler_list.h"
@@ -197,6 +199,26 @@ TEST_F(EngineFunctionsWorld, TheOwnerIsTheParentsNameAndAMainStackHasNone) {
     QKEngineEvalOwner(ctx, a->getCards(), 0, text);
     EXPECT_EQ(Take(text), "stack \"A\"");
     EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
+}
+
+// A template kind names the engine's template of that kind; a kind outside 7-18, or one
+// the engine has not made, is 92.
+TEST_F(EngineFunctionsWorld, ATemplateKindNamesTheEnginesTemplateOfThatKind) {
+    QKStack *stack = mainStack("T", "");
+    QKtemplates[18 - kQKTemplateKindFirst] = stack;
+    struct Case {
+        uint32_t kind;
+        QKObject *object;
+    } cases[] = {{18, stack}, {7, nullptr}, {6, nullptr}, {19, nullptr}};
+    for (const Case &c : cases) {
+        QKTestClearExecutionErrors();
+        QKExecutionContext ctx;
+        QKObjectPart found = {stack, 9};
+        QKEngineEvalTemplateAsObject(ctx, c.kind, found);
+        EXPECT_EQ(found.object, c.object) << c.kind;
+        EXPECT_EQ(QKTestLastExecutionError(), c.object != nullptr ? 0u : 92u) << c.kind;
+    }
+    QKtemplates[18 - kQKTemplateKindFirst] = nullptr;
 }
 
 // A text that is no chunk has not parsed; one that parses but names nothing is 69 as a
