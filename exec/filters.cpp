@@ -54,11 +54,13 @@ void QKFiltersEvalSHA1Digest(QKExecutionContext &ctx, QKDataRef source, QKDataRe
 }
 
 void QKFiltersEvalUniEncode(QKExecutionContext &ctx, QKStringRef source, QKDataRef &r_result) {
-    QKFiltersRun(ctx, r_result, [&](QKDataRef &out) { return QKStringEncode(source, kQKStringEncodingUTF16, false, out); });
+    QKFiltersRun(ctx, r_result,
+                 [&](QKDataRef &out) { return QKStringEncode(source, kQKStringEncodingUTF16, false, out); });
 }
 
 void QKFiltersEvalUniDecode(QKExecutionContext &ctx, QKDataRef source, QKStringRef &r_result) {
-    QKFiltersRun(ctx, r_result, [&](QKStringRef &out) { return QKStringDecode(source, kQKStringEncodingUTF16, false, out); });
+    QKFiltersRun(ctx, r_result,
+                 [&](QKStringRef &out) { return QKStringDecode(source, kQKStringEncodingUTF16, false, out); });
 }
 
 void QKFiltersEvalUniEncodeWithLanguage(QKExecutionContext &ctx, QKDataRef source, QKNameRef language,
