@@ -20,6 +20,7 @@
 #include "script/execution_context.h"
 #include "util/cstring.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -553,6 +554,35 @@ uint32_t QKFilesRegistryTypeFromName(QKStringRef name) {
     return 1;
 }
 
+// A dword or qword value (types 4, 5 and 11) given as a number is that integer in the
+// type's width and byte order: 7 as a dword is 07 00 00 00, as a big-endian dword
+// 00 00 00 07. A negative number is written in two's complement; a fraction or a number
+// too wide for the type is refused (false). Any other value keeps its own bytes, so that
+// data already laid out (numToByte, binaryEncode) is written as it is; r_data stays null.
+static bool RegistryNumberBytes(QKExecutionContext &ctx, QKValueRef value, uint32_t code, QKDataRef &r_data) {
+    r_data = nullptr;
+    if (code != 4 && code != 5 && code != 11)
+        return true;
+    double number = 0;
+    bool empty = value == nullptr || (QKValueGetTypeCode(value) == kQKValueTypeCodeString &&
+                                      QKStringGetLength(static_cast<QKStringRef>(value)) == 0);
+    if (empty || QKValueGetTypeCode(value) == kQKValueTypeCodeData || !ctx.convertToReal(value, number))
+        return true;
+    uint32_t width = code == 11 ? 8 : 4;
+    // The bounds are exact doubles: -2^(8w-1) and 2^(8w).
+    double low = width == 8 ? -9223372036854775808.0 : -2147483648.0;
+    double high = width == 8 ? 18446744073709551616.0 : 4294967296.0;
+    if (!(number >= low && number < high) || std::floor(number) != number)
+        return false;
+    uint64_t bits = number < 0 ? uint64_t(int64_t(number)) : uint64_t(number);
+    uint8_t bytes[8];
+    for (uint32_t i = 0; i < width; i++) {
+        uint32_t shift = 8 * (code == 5 ? width - 1 - i : i);
+        bytes[i] = uint8_t(bits >> shift);
+    }
+    return QKDataCreateWithBytes(bytes, width, r_data);
+}
+
 static bool RegistryRead(QKExecutionContext &ctx) {
     return Allows(ctx, kQKSecureCategoryRegistryRead, kQKFilesErrorRegistryForbidden);
 }
@@ -604,7 +634,7 @@ void QKFilesEvalSetRegistryWithType(QKExecutionContext &ctx, QKStringRef key, QK
         converted = text;
     } else if (code != 0) {
         QKDataRef data = nullptr;
-        ok = ctx.convertToData(value, data);
+        ok = RegistryNumberBytes(ctx, value, code, data) && (data != nullptr || ctx.convertToData(value, data));
         converted = data;
     }
     if (!ok) {

@@ -9,6 +9,16 @@ constexpr uint32_t kQKFiltersErrorCompress = 115;
 constexpr uint32_t kQKFiltersErrorNotGzip = 141;
 constexpr uint32_t kQKFiltersErrorDecompress = 142;
 
+// Runs one filter for an operation. A filter that fails leaves no answer (null) and the
+// status at error, so that an operation without an error number of its own never passes
+// for successful; compress and decompress add their numbers on top.
+template <typename Out, typename Filter> void QKFiltersRun(QKExecutionContext &ctx, Out &r_result, Filter filter) {
+    Out result = nullptr;
+    r_result = filter(result) ? result : nullptr;
+    if (r_result == nullptr)
+        ctx.status = kQKExecutionStatusError;
+}
+
 // On failure the out-parameter is cleared (null).
 void QKFiltersEvalCompress(QKExecutionContext &ctx, QKDataRef source, QKDataRef &r_result);
 void QKFiltersEvalDecompress(QKExecutionContext &ctx, QKDataRef source, QKDataRef &r_result);

@@ -64,9 +64,11 @@ static double HalfAwayFromZero(double x, double digits) {
     return d / p;
 }
 
+// Scaled by exact powers of ten: the rounding base's extra unit would lift every exact half
+// (0.125 at two digits) above one half, and no half would ever go to the even side.
 static double HalfToEven(double x, double digits) {
-    double p = digits == 0 ? 1 : std::pow(QKMathRoundingBase(), digits);
-    double d = x * p, e;
+    double p = digits == 0 ? 1 : std::pow(10.0, std::fabs(digits));
+    double d = digits < 0 ? x / p : x * p, e;
     if (d >= 0) {
         e = d + 0.5;
         e = std::fmod(e, 2) == 1 ? e - 1 : std::floor(e);
@@ -74,7 +76,7 @@ static double HalfToEven(double x, double digits) {
         e = d - 0.5;
         e = std::fmod(e, 2) == -1 ? e + 1 : std::ceil(e);
     }
-    return e / p;
+    return digits < 0 ? e * p : e / p;
 }
 
 void QKMathEvalRound(QKExecutionContext &, double x, double &r_result) {
@@ -179,8 +181,9 @@ void QKMathEvalSqrt(QKExecutionContext &ctx, double x, double &r_result) {
 // ---------------------------------------------------------------------------------------
 // Financial.
 
+// At rate 0 the formula is 0 / 0; its limit there is the number of periods.
 void QKMathEvalAnnuity(QKExecutionContext &, double rate, double periods, double &r_result) {
-    r_result = (1 - std::pow(1 + rate, -periods)) / rate;
+    r_result = rate == 0 ? periods : (1 - std::pow(1 + rate, -periods)) / rate;
 }
 
 void QKMathEvalCompound(QKExecutionContext &, double rate, double periods, double &r_result) {

@@ -550,7 +550,9 @@ static bool QKStringsFormatAppendC(QKStringsFormatState &s, const char *format, 
     return ok;
 }
 
-static bool QKStringsFormatString(QKStringsFormatState &s, bool zero, bool has_width, int64_t width) {
+// Padded to the width in chars: on the left, with zeros under the zero flag; with the minus
+// flag on the right with spaces, as C left-justifies.
+static bool QKStringsFormatString(QKStringsFormatState &s, bool zero, bool left, bool has_width, int64_t width) {
     if (s.next >= s.count)
         return QKStringsFormatRefuse(s);
     QKStringRef text = nullptr;
@@ -559,9 +561,13 @@ static bool QKStringsFormatString(QKStringsFormatState &s, bool zero, bool has_w
     s.next++;
     QKStringRange chars{0, 0};
     bool ok = QKStringUnmapIndices(text, kQKCharUnitGrapheme, 0, QKStringGetLength(text), chars);
-    for (int64_t pad = has_width ? width - chars.count : 0; ok && pad > 0; pad--)
-        ok = QKStringAppendChar(s.output, zero ? u'0' : u' ');
-    ok = ok && QKStringAppend(s.output, text);
+    int64_t pad = ok && has_width ? width - int64_t(chars.count) : 0;
+    if (left)
+        ok = ok && QKStringAppend(s.output, text);
+    for (; ok && pad > 0; pad--)
+        ok = QKStringAppendChar(s.output, zero && !left ? u'0' : u' ');
+    if (!left)
+        ok = ok && QKStringAppend(s.output, text);
     QKValueRelease(text);
     return ok;
 }
@@ -571,10 +577,11 @@ static bool QKStringsFormatConversion(QKStringsFormatState &s) {
     char flags[8];
     size_t flag_count = 0;
     s.position++;
-    bool zero = false;
+    bool zero = false, left = false;
     for (char16_t c = QKStringsFormatPeek(s); c == u'0' || c == u' ' || c == u'#' || c == u'+' || c == u'-';
          c = QKStringsFormatPeek(s)) {
         zero = zero || c == u'0';
+        left = left || c == u'-';
         if (flag_count < sizeof flags)
             flags[flag_count++] = char(c);
         s.position++;
@@ -597,7 +604,7 @@ static bool QKStringsFormatConversion(QKStringsFormatState &s) {
     char16_t letter = QKStringsFormatPeek(s);
     s.position++;
     if (letter == u's')
-        return QKStringsFormatString(s, zero, has_width, width);
+        return QKStringsFormatString(s, zero, left, has_width, width);
     const char *integers = "dioxXuc", *reals = "eEfgG";
     bool integer = letter != 0 && letter < 128 && std::strchr(integers, char(letter)) != nullptr;
     bool real = letter != 0 && letter < 128 && std::strchr(reals, char(letter)) != nullptr;

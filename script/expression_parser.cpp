@@ -207,19 +207,26 @@ static int QKExpressionAddFactor(QKScriptTokenizer &tokenizer, QKExpressionState
 
 // The property node over the words from the current token on. One that fails without a
 // message gives the words back for another reading (kQKOperandNotTaken, the tokenizer as
-// it was); any other failure has been reported.
+// it was); any other failure has been reported. A tentative reading reports nothing and
+// gives the words back on every failure: after a property word the word is then its text.
 constexpr int kQKOperandNotTaken = 3;
 
-static int QKExpressionTryProperty(QKScriptTokenizer &tokenizer, QKExpressionState &x_state) {
+static int QKExpressionTryProperty(QKScriptTokenizer &tokenizer, QKExpressionState &x_state,
+                                   bool tentative = false) {
     QKScriptTokenizer saved;
     saved.copy(tokenizer);
     tokenizer.backup();
     QKProperty *property = new QKProperty;
     if (property == nullptr)
         return 0;
-    if (property->parse(tokenizer, x_state.after_the) != 0)
+    uint16_t suppression = QKerrorsuppression;
+    if (tentative && QKerrorsuppression < UINT16_MAX)
+        QKerrorsuppression++;
+    int parsed = property->parse(tokenizer, x_state.after_the);
+    QKerrorsuppression = suppression;
+    if (parsed != 0)
         return QKExpressionAddFactor(tokenizer, x_state, property);
-    bool silent = property->silent;
+    bool silent = tentative || property->silent;
     delete property;
     if (!silent)
         return 0;
@@ -449,8 +456,8 @@ int QKScriptTokenizer::parseWord(QKExpressionState &x_state, const QKKeywordEntr
     }
 
     case kQKTokenTypeProperty: {
-        // A property word whose node fails without a message is its own text.
-        int result = QKExpressionTryProperty(*this, x_state);
+        // A property word whose node does not parse is its own text.
+        int result = QKExpressionTryProperty(*this, x_state, true);
         if (result != kQKOperandNotTaken)
             return result;
         if (QKexplicitvariables) {

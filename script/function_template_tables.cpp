@@ -14,6 +14,7 @@
 #include "exec/legacy.h"
 #include "exec/logic.h"
 #include "exec/math.h"
+#include "exec/scripting.h"
 #include "exec/strings.h"
 #include "syntax/function_classes.h"
 
@@ -245,7 +246,8 @@ extern constexpr QKFunctionTemplateInfo kQKNullaryFunctions[] = {
     QK_NULLARY(57, "dragdestination", "Pasteboard.DragDestination", kString, kQKExecOpMissing),
     QK_NULLARY(58, "dragsource", "Pasteboard.DragSource", kString, kQKExecOpMissing),
     QK_NULLARY(61, "dropchunk", "Pasteboard.DropChunk", kString, kQKExecOpMissing),
-    QK_NULLARY(4, "alternatelanguages", "Scripting.AlternateLanguages", kString, kQKExecOpMissing),
+    QK_NULLARY(4, "alternatelanguages", "Scripting.AlternateLanguages", kString,
+               QKExecOp<QKScriptingEvalAlternateLanguages>),
     QK_NULLARY(25, "ciphernames", "Security.CipherNames", kString, kQKExecOpMissing),
 };
 extern const QKStatisticsFunctionInfo kQKStatisticsFunctions[] = {

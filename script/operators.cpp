@@ -25,10 +25,22 @@ namespace {
 using namespace QKTableKinds;
 
 // The bitwise operations of the Math module work on the 32 bits of signed integers; the
-// operators convert their operands as unsigned integers, which share the payload.
-constexpr QKExecOperation kBitwiseAnd = QKExecOp<QKMathEvalBitwiseAnd>;
-constexpr QKExecOperation kBitwiseOr = QKExecOp<QKMathEvalBitwiseOr>;
-constexpr QKExecOperation kBitwiseXor = QKExecOp<QKMathEvalBitwiseXor>;
+// operators take and answer unsigned integers (bitNot 0 is 4294967295), the same bits.
+template <void (*F)(QKExecutionContext &, int32_t, int32_t, int32_t &)>
+void QKBitwiseUnsigned(QKExecutionContext &ctx, uint32_t a, uint32_t b, uint32_t &r_result) {
+    int32_t result = 0;
+    F(ctx, int32_t(a), int32_t(b), result);
+    r_result = uint32_t(result);
+}
+void QKBitwiseNotUnsigned(QKExecutionContext &ctx, uint32_t a, uint32_t &r_result) {
+    int32_t result = 0;
+    QKMathEvalBitwiseNot(ctx, int32_t(a), result);
+    r_result = uint32_t(result);
+}
+constexpr QKExecOperation kBitwiseAnd = QKExecOp<QKBitwiseUnsigned<QKMathEvalBitwiseAnd>>;
+constexpr QKExecOperation kBitwiseOr = QKExecOp<QKBitwiseUnsigned<QKMathEvalBitwiseOr>>;
+constexpr QKExecOperation kBitwiseXor = QKExecOp<QKBitwiseUnsigned<QKMathEvalBitwiseXor>>;
+constexpr QKExecOperation kBitwiseNot = QKExecOp<QKBitwiseNotUnsigned>;
 
 } // namespace
 
@@ -48,7 +60,7 @@ extern constexpr QKOperatorInfo kQKOperators[kQKOperatorCodeLimit + 1] = {
     QK_OP(0, ")", None, 0, 0, 0, 0, 0, nullptr, 0, kQKExecOpMissing),
     QK_OP(1, "(", Grouping, 1, 0, 0, 0, 239, nullptr, 0, kQKExecOpMissing),
     QK_OP(2, "not no", Unary, 13, 0, 0, kBool, 339, "Logic.Not", 2, QKExecOp<QKLogicEvalNot>),
-    QK_OP(3, "bitnot", Unary, 13, 0, 0, kUnsigned, 340, "Math.BitwiseNot", 2, QKExecOp<QKMathEvalBitwiseNot>),
+    QK_OP(3, "bitnot", Unary, 13, 0, 0, kUnsigned, 340, "Math.BitwiseNot", 2, kBitwiseNot),
     QK_OP(4, "^", Binary, 12, kDouble, 400, kDouble, 401, "Math.Power", 3, QKExecOp<QKMathEvalPower>),
     QK_OP(5, "there", ThereIs, 13, 0, 0, kString, 591, nullptr, 0, kQKExecOpMissing),
     QK_OP(6, "*", Arithmetic, 11, 0, 594, 0, 595, "Math.Multiply", 3, kQKExecOpMissing),

@@ -148,15 +148,12 @@ static bool ToNumberOrArray(QKExecutionContext &context, QKExecValue &x_value, u
     return false;
 }
 
-// A chunk reports its own errors at its place; the command's stand at the statement's.
+// The chunk's errors and the command's both stand at the statement's position.
 bool QKArithmeticCommand::evalDestination(QKExecutionContext &context, QKExecValue &r_current) {
     if (destination != nullptr)
         return context.evalExprAsExecValue(destination, m_form.exec_destination, r_current);
-    uint16_t line = context.line, column = context.column;
     r_current = kQKExecValueNone;
     chunk->eval(context, r_current);
-    context.line = line;
-    context.column = column;
     if (!QKExecutionStatusIsFailure(context.status))
         return true;
     QKExecValueClear(r_current);

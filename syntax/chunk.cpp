@@ -456,9 +456,24 @@ int QKChunk::parse(QKScriptTokenizer &tokenizer, bool after_the) {
 // ---------------------------------------------------------------------------------------
 // Marking text.
 
+// A chunk reports where its statement stands: what its expressions evaluate may move the
+// context's position, so it is put back before the chunk's own errors and at the end.
+struct QKChunkKeepPosition {
+    QKExecutionContext &context;
+    uint16_t line, column;
+    explicit QKChunkKeepPosition(QKExecutionContext &x_context)
+        : context(x_context), line(x_context.line), column(x_context.column) {}
+    ~QKChunkKeepPosition() { restore(); }
+    void restore() {
+        context.line = line;
+        context.column = column;
+    }
+};
+
 // One text level narrows the range: a number or a range, or an ordinal.
 bool QKChunk::markLevel(QKExecutionContext &context, const QKChunkSpec &spec, bool force, bool whole, bool further,
                         QKTextChunkRange &x_range) {
+    QKChunkKeepPosition keep(context);
     if (QKChunkIsOrdinal(spec.mode)) {
         if (spec.type == kQKChunkTypeByte)
             QKTextChunkMarkBytesByOrdinal(context, spec.mode, x_range);
@@ -472,6 +487,7 @@ bool QKChunk::markLevel(QKExecutionContext &context, const QKChunkSpec &spec, bo
     last = first;
     if (spec.mode == kQKChunkModeRange && !context.evalNumericExprAsInteger(spec.end, kQKExecErrorChunkRangeEnd, last))
         return false;
+    keep.restore();
     if (spec.type == kQKChunkTypeByte)
         QKTextChunkMarkBytesByRange(context, first, last, x_range);
     else
@@ -557,8 +573,7 @@ void QKChunk::copyMarkedPart(QKExecutionContext &context, QKTextChunkRange &x_ra
 }
 
 void QKChunk::eval(QKExecutionContext &context, QKExecValue &r_value) {
-    context.line = line;
-    context.column = column;
+    QKChunkKeepPosition keep(context);
     uint16_t error = 0;
     QKExpression *start = startExpression(error);
     if (start == nullptr) {
@@ -572,6 +587,7 @@ void QKChunk::eval(QKExecutionContext &context, QKExecValue &r_value) {
     QKTextChunkRange range;
     if (!QKChunkReadText(context, start, error, !hasTextLevel(), range))
         return;
+    keep.restore();
     copyMarkedPart(context, range, r_value);
 }
 

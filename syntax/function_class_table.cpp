@@ -79,10 +79,6 @@ void QKFixedTextDecode(QKExecutionContext &ctx, QKDataRef data, QKStringRef enco
 void QKFixedTextEncode(QKExecutionContext &ctx, QKStringRef text, QKStringRef encoding, QKDataRef &r_data) {
     QKStringsEvalTextEncode(ctx, encoding, text, r_data);
 }
-// An absent version is the empty text.
-void QKFixedArrayEncode(QKExecutionContext &ctx, QKArrayRef array, QKStringRef version, QKDataRef &r_data) {
-    QKArraysEvalArrayEncode(ctx, array, version != nullptr ? version : kQKEmptyString, r_data);
-}
 
 // unidecode: the UTF-16 data as a string, or converted to the language's encoding as data.
 void QKFixedUniDecode(QKExecutionContext &ctx, QKDataRef data, QKValueRef &r_value) {
@@ -241,8 +237,9 @@ extern constexpr QKFixedFunctionInfo kQKFixedFunctions[] = {
     QK_FIXED(260, "httpproxyforurl", kQKFunctionFormP23, 9, kString, kString, kString, 0, 0, 0, false, kString,
              "Network.HTTPProxyForURLWithPAC", "Network.HTTPProxyForURL",
              (QKFixedCallEither<QKCall<QKNetworkEvalHTTPProxyForURLWithPAC>, QKCall<QKNetworkEvalHTTPProxyForURL>, 3>)),
+    // An absent version (null) is no version: the current form.
     QK_FIXED(261, "arrayencode", kQKFunctionFormP12, 477, kArray, kString, 0, 669, 669, 0, false, kData,
-             "Arrays.ArrayEncode", nullptr, QKCall<QKFixedArrayEncode>),
+             "Arrays.ArrayEncode", nullptr, QKCall<QKArraysEvalArrayEncode>),
     // Minimal form: the Interface module is not built; the operations fail cleanly.
     QK_FIXED(265, "controlatloc", kQKFunctionFormP1, 522, kPoint, 0, 0, 777, 0, 0, false, kString,
              "Interface.ControlAtLoc", nullptr, nullptr),

@@ -84,7 +84,9 @@ int QKPut::parseDestination(QKScriptTokenizer &tokenizer) {
     const QKKeywordEntry *entry = QKCommandReadWord(tokenizer, kQKKeywordTableFactors);
     if (entry == nullptr)
         return 1;
-    if (entry->type != kQKTokenTypePreposition) {
+    // Every preposition kind ends the source: "of", "in", "to" and "from" too, which no
+    // destination takes.
+    if (entry->type < kQKTokenTypePreposition || entry->type > kQKTokenTypeFrom) {
         tokenizer.backup();
         return 1;
     }

@@ -286,4 +286,29 @@ TEST(Filters, LanguagesNameTheirEncodings) {
     EXPECT_EQ(QKTestExecutionErrors(), "");
 }
 
+// Every operation runs its filter through QKFiltersRun: a failure, which for most filters
+// only running out of memory brings, must not pass for a successful null answer.
+TEST(Filters, AFailedFilterLeavesNoAnswerAndTheStatusAtError) {
+    QKTestClearExecutionErrors();
+    QKExecutionContext ctx;
+    QKDataRef data = reinterpret_cast<QKDataRef>(1);
+    QKFiltersRun(ctx, data, [](QKDataRef &) { return false; });
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(ctx.status, kQKExecutionStatusError);
+
+    QKExecutionContext text_ctx;
+    QKStringRef text = reinterpret_cast<QKStringRef>(1);
+    QKFiltersRun(text_ctx, text, [](QKStringRef &) { return false; });
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(text_ctx.status, kQKExecutionStatusError);
+    EXPECT_EQ(QKTestExecutionErrors(), "") << "no number of their own";
+
+    QKExecutionContext ok_ctx;
+    QKTestRef<QKData> out;
+    QKFiltersRun(ok_ctx, out.out(), [](QKDataRef &r) { return QKDataCreateWithBytes("abc", 3, r); });
+    EXPECT_EQ(ok_ctx.status, kQKExecutionStatusNormal);
+    ASSERT_NE(out.get(), nullptr);
+    EXPECT_EQ(QKTestDataBytes(out).size(), 3u);
+}
+
 } // namespace

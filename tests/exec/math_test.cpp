@@ -84,8 +84,24 @@ TEST_F(MathTest, ScaledBaseRoundsDecimalHalvesUp) {
     QKMathEvalRoundToPrecision(ctx, 1.005, 2, r);
     EXPECT_DOUBLE_EQ(r, 1.01);
     EXPECT_EQ(std::floor(1.005 * 100 + 0.5) / 100, 1.0); // what a base of exactly 10 gives
-    QKMathEvalStatRoundToPrecision(ctx, 0.125, 2, r);
-    EXPECT_DOUBLE_EQ(r, 0.13);
+}
+
+// Statistical rounding scales by exact powers of ten, so that a half that binary holds
+// exactly is a half and goes to the even side; with the scaled base every one went up.
+TEST_F(MathTest, StatRoundSendsExactHalvesToTheEvenSideAtEveryPrecision) {
+    struct Case {
+        double x, digits, even;
+    } cases[] = {
+        {0.125, 2, 0.12}, {0.375, 2, 0.38}, {0.625, 2, 0.62}, {-0.125, 2, -0.12}, {0.25, 1, 0.2},
+        {2.5, 0, 2.0},    {25, -1, 20},     {35, -1, 40},     {-250, -2, -200},   {0.126, 2, 0.13},
+        {1.005, 2, 1.0}, // a hair below the half in binary
+    };
+    for (const Case &c : cases) {
+        double r = 0;
+        QKMathEvalStatRoundToPrecision(ctx, c.x, c.digits, r);
+        EXPECT_DOUBLE_EQ(r, c.even) << c.x << " at " << c.digits;
+    }
+    EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
 }
 
 TEST_F(MathTest, TruncFloorCeilAbs) {
@@ -179,6 +195,13 @@ TEST_F(MathTest, TrigonometryAndFinance) {
     EXPECT_DOUBLE_EQ(r, std::pow(1.05, 10));
     QKMathEvalAnnuity(ctx, 0.05, 10, r);
     EXPECT_NEAR(r, 7.721734929184818, 1e-12); // Python: (1 - 1.05 ** -10) / 0.05
+    // At rate 0 the formula's limit, the number of periods, rather than 0 / 0.
+    QKMathEvalAnnuity(ctx, 0, 4, r);
+    EXPECT_EQ(r, 4);
+    QKMathEvalAnnuity(ctx, -0.0, 2.5, r);
+    EXPECT_EQ(r, 2.5);
+    QKMathEvalAnnuity(ctx, 1e-9, 4, r);
+    EXPECT_NEAR(r, 4, 1e-6); // the limit joins the formula near 0
     EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
 }
 

@@ -6,6 +6,7 @@
 
 #include "kernel/globals.h"
 #include "script/handler_call.h"
+#include "script/literals.h"
 #include "syntax/property.h"
 
 #include <string>
@@ -16,8 +17,8 @@ class PropertyParseTest : public ExpressionTest {
 protected:
     ~PropertyParseTest() override { delete root; }
 
-    // Parses the text as an expression with the script variable v declared first.
-    int parse(const char *text) {
+    // Starts over the text with the script variable v declared first.
+    void prepare(const char *text) {
         start(text);
         QKExpression *declared = nullptr;
         Held<QKName> v(Name("v"));
@@ -26,7 +27,26 @@ protected:
         delete root;
         root = nullptr;
         EXPECT_TRUE(QKparseerrors->clear());
+    }
+    // Parses the text as an expression.
+    int parse(const char *text) {
+        prepare(text);
         return tokenizer.parseExpression(false, true, root);
+    }
+    // Parses the text as one property node, as set does and as the expression parser does
+    // after its first word ("the" read first): the node's own errors are listed.
+    int parseNode(const char *text) {
+        prepare(text);
+        int32_t kind;
+        EXPECT_EQ(kQKParseToken, tokenizer.next(kind)) << text;
+        bool after_the = tokenizer.tokenIs("the");
+        if (after_the) {
+            EXPECT_EQ(kQKParseToken, tokenizer.next(kind)) << text;
+        }
+        tokenizer.backup();
+        QKProperty *property = new QKProperty;
+        root = property;
+        return property->parse(tokenizer, after_the);
     }
     std::string following() {
         int32_t kind;
@@ -154,16 +174,50 @@ TEST_F(PropertyParseTest, Errors) {
         {"the textColor of (", "116,36,290"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(0, parse(c.text)) << c.text;
+        EXPECT_EQ(0, parseNode(c.text)) << c.text;
         std::string codes = ParseErrorCodes();
         EXPECT_EQ(c.first, codes.substr(0, std::string(c.first).size())) << c.text << ": " << codes;
     }
 }
 
+// In an expression a property word whose node does not parse is the word as text; the
+// node's errors are not listed and the parse stops before the words it could not take.
+TEST_F(PropertyParseTest, AFailedPropertyWordIsItsTextInAnExpression) {
+    const struct {
+        const char *text;
+        const char *word, *next;
+    } cases[] = {
+        {"textFont of", "textFont", "of"},
+        {"the textColor of", "textColor", "of"},
+        {"the internet time", "internet", "time"},
+        {"the long", "long", ""},
+        {"the short name", "short", "name"},
+        {"the number of lines", "number", "of"},
+        {"the textColor of (", "textColor", "of"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(1, parse(c.text)) << c.text << ": " << ParseErrorCodes();
+        EXPECT_EQ("", ParseErrorCodes()) << c.text;
+        auto *literal = dynamic_cast<QKLiteral *>(root);
+        ASSERT_NE(nullptr, literal) << c.text;
+        uint32_t status = 0;
+        EXPECT_EQ(c.word, evalText(c.text, status)) << c.text;
+        EXPECT_EQ(kQKExecutionStatusNormal, status) << c.text;
+        parse(c.text);
+        EXPECT_EQ(c.next, following()) << c.text;
+    }
+    // The suppression is lifted afterwards: a later error is listed.
+    EXPECT_EQ(0, parse("the long +"));
+    EXPECT_EQ("114", ParseErrorCodes());
+}
+
 TEST_F(PropertyParseTest, ExplicitVariablesRefuseAnUndeclaredPropertyWord) {
     QKexplicitvariables = true;
-    EXPECT_EQ(0, parse("name"));
+    EXPECT_EQ(0, parseNode("name"));
     EXPECT_EQ("297", ParseErrorCodes().substr(0, 3));
+    // In an expression the word that no variable declares is the undeclared word's error.
+    EXPECT_EQ(0, parse("name"));
+    EXPECT_EQ("118", ParseErrorCodes());
     QKexplicitvariables = false;
 }
 
