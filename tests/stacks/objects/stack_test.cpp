@@ -6,7 +6,9 @@
 #include "test_control.h"
 
 #include "objects/audio_clip.h"
+#include "exec/engine_execution.h"
 #include "script/error_list.h"
+#include "script/execution_context.h"
 #include "script/parent_script.h"
 #include "platform/services/engine_record.h"
 
@@ -776,6 +778,34 @@ TEST_F(StackFamilies, ABehaviourInASubstackIsFoundFromTheMainStacksObjects) {
     ASSERT_TRUE(button->resolveBehaviour());
     EXPECT_FALSE(button->getParentScript()->isBlocked());
     EXPECT_EQ(button->getParentScript()->getObject(), source);
+}
+
+// "start using" by name looks from the default stack: a substack of its main stack is found
+// and hears the messages of every path; a name no stack answers to is 568.
+TEST_F(StackFamilies, StartUsingFindsASubstackByName) {
+    MakeChain();
+    QKStack *library = substack(stack, "Library");
+    SetScript(library, "library");
+    ScriptDouble::define("library", {On("libraryStack"), On("hello")});
+    QKStack *other = mainStack("Other");
+    QKCard *far = new QKCard;
+    other->addCard(far);
+    QKdefaultstack = stack;
+    QKExecutionContext ctx(card);
+    QKStringRef name = Str("Library");
+    QKEngineExecStartUsingStackByName(ctx, name);
+    QKValueRelease(name);
+    EXPECT_FALSE(QKExecutionStatusIsFailure(ctx.status)) << executionErrors();
+    ASSERT_TRUE(QKdispatcher->getStacksInUse().contains(library));
+    QKNameRef hello = Name("hello");
+    far->message(hello, nullptr, true, false, false);
+    QKValueRelease(hello);
+    EXPECT_EQ(ScriptDouble::calls, (std::vector<std::string>{"Library.libraryStack", "Library.hello"}));
+    QKStringRef nowhere = Str("Nowhere");
+    QKEngineExecStartUsingStackByName(ctx, nowhere);
+    QKValueRelease(nowhere);
+    EXPECT_EQ(executionErrors().substr(0, 4), "568,") << executionErrors();
+    QKdispatcher->removeStackInUse(library);
 }
 
 // Under the sanitizers a library left in the stacks in use is a use after free here.
