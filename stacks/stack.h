@@ -143,10 +143,10 @@ public:
 
     // The object operations the stack overrides, in table order. The others keep the
     // object's own. Minimal form: window modes, the window work of opening and closing
-    // (slots 11, 12, 29), events (13-27), the stack property table and setters (4, 50-98), font recomputation
-    // (42) and the view keep the object's behaviour until their issues ('Stack window
-    // modes ...', 'Stack event handling ...', 'Stack properties', 'Stack services ...',
-    // 'Stack views ...').
+    // (slots 11, 12, 29), events (13-27), the stack property table and setters (4,
+    // 50-98), font recomputation (42) and the view keep the object's behaviour until their
+    // issues ('Stack window modes ...', 'Stack event handling ...', 'Stack properties',
+    // 'Stack services ...', 'Stack views ...').
     ~QKStack() override;                                                                 // 0
     uint32_t getType() const override;                                                   // 2
     const char *getTypeString() const override;                                          // 3
