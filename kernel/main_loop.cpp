@@ -12,6 +12,7 @@
 #include "objects/object.h"
 #include "objects/script_lists.h"
 #include "platform/services/system_services.h"
+#include "stacks/stack.h"
 
 // The fiber system of the running process; set by the two run functions.
 static QKFiberSystem *s_fibers = nullptr;
@@ -86,10 +87,8 @@ static bool NothingLeftToDo() {
            QKopenstackcount == 0 && QKsocketcount == 0;
 }
 
-// Minimal form: stacks and cards are not built (issue 'Stacks, cards ...'); there is no
-// default stack, so no card to send to.
 static QKObject *DefaultCard() {
-    return nullptr;
+    return QKdefaultstack != nullptr ? QKdefaultstack->getCurrentCard() : nullptr;
 }
 
 static void SendToDefaultCard(QKNameRef message) {

@@ -156,7 +156,7 @@ QKStack::~QKStack() {
     setFlag(false, kQKStackFlagDestroyStack);
     setState(true, kQKStackStateBeingDestroyed);
     while (getOpenCount() != 0)
-        QKObject::close();
+        close();
     releaseResources(false);
     tellMenuButtons();
     bool had_substacks = m_substacks != nullptr;
@@ -183,6 +183,9 @@ QKStack::~QKStack() {
     DeleteRing(m_cards);
     m_current_card = nullptr;
     QKValueReleaseAny(m_externals);
+    // The dispatcher's path asks every stack in use: a deleted library must leave it.
+    if (QKdispatcher != nullptr)
+        QKdispatcher->removeStackInUse(this);
     // A role left pointing here would dangle: the top stack takes over only when it is
     // another stack.
     if (QKhomestack == this)
@@ -245,7 +248,9 @@ bool QKStack::deleteObject() {
         PushCantDelete();
         return false;
     }
-    bool is_main = parent->getType() != kQKObjectTypeStack;
+    // A main stack read after the first has the first as its parent: the dispatcher's list
+    // decides, not the parent's type.
+    bool is_main = QKdispatcher != nullptr ? QKdispatcher->isMainStack(this) : parent->getType() != kQKObjectTypeStack;
     if (QKdispatcher != nullptr && QKdispatcher->getStacks() == this)
         return false;
     setState(false, kQKObjectStateNoMessages);
@@ -253,7 +258,7 @@ bool QKStack::deleteObject() {
     if (getOpenCount() != 0) {
         setFlag(true, kQKStackFlagDestroyWindow);
         while (getOpenCount() != 0)
-            QKObject::close();
+            close();
     }
     QKCard *target = m_current_card != nullptr ? m_current_card : m_cards;
     if (target != nullptr)
@@ -261,7 +266,7 @@ bool QKStack::deleteObject() {
     if (is_main) {
         if (QKdispatcher != nullptr)
             QKdispatcher->removeStack(this);
-    } else {
+    } else if (parent->getType() == kQKObjectTypeStack) {
         QKStack *main = static_cast<QKStack *>(parent);
         remove(main->m_substacks);
         if (main->m_substacks == nullptr)
@@ -276,11 +281,29 @@ bool QKStack::deleteObject() {
     return QKObject::deleteObject();
 }
 
-// Loaded stacks first (an unnamed one too), then the dispatcher's search, which also
-// looks for a stack file of the name.
-static QKStack *FindStackNamed(QKStack *stack, QKNameRef name) {
-    QKStack *found = stack->findStackByNameOrFile(name);
-    return found != nullptr ? found : QKdispatcher->findStackByName(QKNameGetString(name));
+struct QKStackSearch {
+    QKNameRef name;
+    QKStack *found;
+};
+
+static bool MatchesStack(QKStack *stack, void *argument) {
+    QKStackSearch *search = static_cast<QKStackSearch *>(argument);
+    QKStringRef file = stack->getFileName();
+    if (stack->hasName(search->name) ||
+        (file != nullptr && QKStringIsEqualTo(file, QKNameGetString(search->name), kQKStringOptionCaseless))) {
+        search->found = stack;
+        return false;
+    }
+    return true;
+}
+
+// Loaded main stacks first (an unnamed one too), then the dispatcher's search, which also
+// looks for a stack file of the name. Not the pasted stack's own lookup: it would find the
+// pasted stack itself.
+static QKStack *FindStackNamed(QKNameRef name) {
+    QKStackSearch search = {name, nullptr};
+    QKdispatcher->forEachStack(MatchesStack, &search);
+    return search.found != nullptr ? search.found : QKdispatcher->findStackByName(QKNameGetString(name));
 }
 
 // Renamed away from the stacks the dispatcher finds, then a main stack centred on the
@@ -289,7 +312,7 @@ static QKStack *FindStackNamed(QKStack *stack, QKNameRef name) {
 void QKStack::paste() {
     if (QKdispatcher == nullptr)
         return;
-    if (FindStackNamed(this, getName()) != nullptr) {
+    if (FindStackNamed(getName()) != nullptr) {
         QKStringRef base = nullptr;
         if (QKNameIsEmpty(getName()) ? !QKStringCreateWithCString("Unnamed", base)
                                      : !QKStringCopy(QKNameGetString(getName()), base))
@@ -303,7 +326,7 @@ void QKStack::paste() {
                 break;
             assignName(name);
             QKValueRelease(name);
-            if (FindStackNamed(this, getName()) == nullptr)
+            if (FindStackNamed(getName()) == nullptr)
                 break;
         }
         QKValueRelease(base);
@@ -432,6 +455,30 @@ void QKStack::releaseResources(bool force) {
     setFlags2(false, kQKStackFlag2ResourcesHeld);
     adjustOpenCount(1);
     QKObject::close();
+}
+
+// Minimal form (control base): open-stack counts follow open and close, no open-stack list.
+// A stack counts as open while its open count is not 0; the resource hold, which opens
+// without the count, leaves it alone.
+void QKStack::open() {
+    QKObject::open();
+    countOpen();
+}
+
+void QKStack::close() {
+    QKObject::close();
+    countOpen();
+}
+
+void QKStack::countOpen() {
+    bool open = getOpenCount() != 0;
+    if (open == m_counted_open)
+        return;
+    m_counted_open = open;
+    if (open)
+        QKopenstackcount++;
+    else if (QKopenstackcount != 0) // the globals may have been reset while it was open
+        QKopenstackcount--;
 }
 
 uint32_t QKStack::getMode() const {
@@ -680,27 +727,13 @@ QKStack *QKStack::findStackByName(QKNameRef name) {
     return nullptr;
 }
 
-struct QKStackSearch {
-    QKNameRef name;
-    QKStack *found;
-};
-
-static bool MatchesStack(QKStack *stack, void *argument) {
-    QKStackSearch *search = static_cast<QKStackSearch *>(argument);
-    QKStringRef file = stack->getFileName();
-    if (stack->hasName(search->name) ||
-        (file != nullptr && QKStringIsEqualTo(file, QKNameGetString(search->name), kQKStringOptionCaseless))) {
-        search->found = stack;
-        return false;
-    }
-    return true;
-}
-
 QKStack *QKStack::findStackByNameOrFile(QKNameRef name) {
-    QKStackSearch search = {name, nullptr};
-    if (QKdispatcher != nullptr)
-        QKdispatcher->forEachStack(MatchesStack, &search);
-    return search.found;
+    if (name == nullptr)
+        return nullptr;
+    QKStack *found = findStackByName(name);
+    if (found == nullptr && QKdispatcher != nullptr)
+        found = QKdispatcher->findStackByName(QKNameGetString(name));
+    return found;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -142,11 +142,11 @@ public:
     QKStack(const QKStack &source);
 
     // The object operations the stack overrides, in table order. The others keep the
-    // object's own. Minimal form: window modes, opening and closing (slots 11, 12, 29),
-    // events (13-27), the stack property table and setters (4, 50-98), font recomputation
-    // (42) and the view keep the object's behaviour until their issues ('Stack window
-    // modes ...', 'Stack event handling ...', 'Stack properties', 'Stack services ...',
-    // 'Stack views ...').
+    // object's own. Minimal form: window modes, the window work of opening and closing
+    // (slots 11, 12, 29), events (13-27), the stack property table and setters (4,
+    // 50-98), font recomputation (42) and the view keep the object's behaviour until their
+    // issues ('Stack window modes ...', 'Stack event handling ...', 'Stack properties',
+    // 'Stack services ...', 'Stack views ...').
     ~QKStack() override;                                                                 // 0
     uint32_t getType() const override;                                                   // 2
     const char *getTypeString() const override;                                          // 3
@@ -157,6 +157,9 @@ public:
     uint32_t saveExtendedData(QKObjectOutputStream &stream, uint32_t part) override;     // 8
     uint32_t load(QKFileHandle *stream, uint32_t version) override;                      // 9
     uint32_t loadExtendedData(QKObjectInputStream &stream, uint32_t version, uint32_t length) override; // 10
+    // The object's open and close, and the engine's count of open stacks.
+    void open() override;                                                                // 11
+    void close() override;                                                               // 12
     bool deleteObject() override;                                                        // 32
     void paste() override;                                                               // 33
     QKStack *getStack() override;                                                        // 36
@@ -294,7 +297,8 @@ public:
     const QKStackLinkAttributes *getLinkAttributes() const { return m_link_attributes; }
     bool setLinkAttributes(const QKStackLinkAttributes *attributes);
 
-    // Object lookups across the dispatcher's main stacks.
+    // This stack's findStackByName, then the dispatcher's (every main stack's family, then
+    // stack files by name).
     QKStack *findStackByNameOrFile(QKNameRef name);
     uint32_t loadRecord(QKFileHandle *stream, uint32_t version);
     // The stack record's fields after the object record, then the children and substacks.
@@ -468,6 +472,8 @@ private:
     void nameUnnamedCopy();
     void centerOnDefaultStack();
     void tellMenuButtons();
+    // Keeps the engine's open-stack count in step with the open count.
+    void countOpen();
     // The stack record's parts (stack_record.cpp).
     uint32_t loadWindowFields(QKFileHandle *stream, uint32_t version);
     uint32_t loadTables(QKFileHandle *stream, uint32_t version);
@@ -484,6 +490,7 @@ private:
 
     QKStackWindowRecord *m_window_record = nullptr;
     bool m_script_only = false;
+    bool m_counted_open = false; // in QKopenstackcount
 };
 
 // The clock that names unnamed copies "Stack %d" / "Stack %d.%d" (seconds); tests set it.

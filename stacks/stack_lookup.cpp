@@ -462,9 +462,7 @@ QKStack *QKStack::findStackByNameString(QKValueRef value) {
     QKExecutionContext ctx;
     if (!ctx.convertToName(value, name))
         return nullptr;
-    QKStack *found = findStackByName(name);
-    if (found == nullptr && QKdispatcher != nullptr)
-        found = QKdispatcher->findStackByName(QKNameGetString(name));
+    QKStack *found = findStackByNameOrFile(name);
     QKValueRelease(name);
     return found;
 }

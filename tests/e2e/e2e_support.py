@@ -13,9 +13,14 @@ def arguments():
     shutil.rmtree(args.work, ignore_errors=True)
     return args
 
-def run(emulator, program, *args, cwd=None):
+def run(emulator, program, *args, cwd=None, timeout=None):
+    """The exit status and the output; -1 with what it wrote when it ran past the timeout."""
     cmd = ([emulator] if emulator else []) + [program] + list(args)
-    p = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True, errors='replace')
+    try:
+        p = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True, errors='replace', timeout=timeout)
+    except subprocess.TimeoutExpired as e:
+        text = lambda b: (b or b'').decode('utf-8', 'replace') if isinstance(b, bytes) else (b or '')
+        return -1, 'ran past %s seconds: %s%s' % (timeout, text(e.stdout), text(e.stderr))
     return p.returncode, p.stdout + p.stderr
 
 def sections(image):

@@ -53,7 +53,7 @@ def main():
     os.makedirs(os.path.join(args.work, 'payload', 'nested', 'deeper'))
     w = lambda *p: os.path.join(args.work, *p)
     with open(w('main.qks'), 'w') as f:
-        f.write('script "Installer"\non startUp\n  put "installing"\nend startUp\n')
+        f.write('script "Installer"\non startUp\n  put "installing"\n  quit\nend startUp\n')
     with open(w('startup.txt'), 'w', encoding='utf-8') as f:
         f.write('put "caf\u00e9"\n')
     with open(w('broken.qks'), 'w') as f:

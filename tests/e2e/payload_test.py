@@ -37,6 +37,7 @@ on startUp
   _internal payload close
   _internal payload list
   put "closed:" & the result
+  quit
 end startUp
 
 on payloadProgress pName, pDone, pTotal

@@ -21,6 +21,7 @@ on startUp
   else
     write "started " & $1 & numToChar(10) to stdout
   end if
+  quit
 end startUp
 
 on relaunch

@@ -1,8 +1,13 @@
-// The fiber stages and the main-loop step over a fiber double and a display double.
-#include "test_support.h"
+// The fiber stages and the main-loop step over a fiber double and a display double; the
+// loop over real stacks that open and close, and the quit command.
+#include "engine_world.h"
 
+#include <functional>
 #include <vector>
 
+#include "exec/engine_execution.h"
+#include "script/execution_context.h"
+#include "script/script_state.h"
 #include "kernel/display.h"
 #include "kernel/globals.h"
 #include "kernel/main_loop.h"
@@ -219,6 +224,109 @@ TEST_F(MainLoop, StepResetsTheDefaultStackClearsMemoryFlagAndDisarmsNothingWitho
     EXPECT_FALSE(QKmemoryexhausted);
     EXPECT_EQ(nullptr, QKdefaultstack);
     EXPECT_EQ(0u, QKquitflag);
+}
+
+// A display whose wait counts its rounds and runs what the test gives it.
+class RoundDisplay : public QKDisplay {
+public:
+    int waits = 0;
+    std::function<void(int)> round;
+    bool wait(double, bool, bool) override {
+        waits++;
+        if (round)
+            round(waits);
+        return false;
+    }
+};
+
+class MainLoopStacks : public EngineWorld {
+protected:
+    void SetUp() override {
+        EngineWorld::SetUp();
+        delete QKdisplay;
+        QKdisplay = display = new RoundDisplay;
+        QKmaxwait = 0;
+    }
+    // The main stack "Main", home and default, whose handlers record what reaches it.
+    QKStack *project() {
+        QKStack *stack = mainStack("Main", "on shutDownRequest passes\non shutDown\n");
+        QKhomestack = QKdefaultstack = stack;
+        return stack;
+    }
+    RoundDisplay *display = nullptr;
+};
+
+TEST_F(MainLoopStacks, AnOpenStackKeepsTheLoopRunningUntilItClosesThenShutDownReachesTheDefaultCard) {
+    QKStack *stack = project();
+    stack->open();
+    EXPECT_EQ(1u, QKopenstackcount);
+    // A second open of the same stack is not a second open stack.
+    stack->open();
+    EXPECT_EQ(1u, QKopenstackcount);
+    display->round = [&](int n) {
+        EXPECT_TRUE(calls().empty()) << "nothing sent while the stack is open";
+        if (n > 3) {
+            ADD_FAILURE() << "the close did not end the loop";
+            QKquitflag = 1;
+        }
+        if (n == 3) {
+            stack->close();
+            EXPECT_EQ(1u, QKopenstackcount) << "still open once";
+            stack->close();
+        }
+    };
+    FiberDouble fibers;
+    ASSERT_EQ(kQKEngineRunOk, QKEngineRunMainLoop(fibers));
+    EXPECT_EQ(3, display->waits);
+    EXPECT_EQ(0u, QKopenstackcount);
+    EXPECT_EQ(1u, QKquitflag);
+    EXPECT_EQ(std::vector<std::string>{"shutDown"}, calls());
+    EXPECT_EQ(1u, fibers.made.size());
+}
+
+TEST_F(MainLoopStacks, QuitWhileTheStackIsOpenEndsTheLoopAfterShutDown) {
+    QKStack *stack = project();
+    stack->open();
+    display->round = [](int n) {
+        QKExecutionContext ctx;
+        QKEngineExecQuit(ctx, 3);
+        if (n > 1) {
+            ADD_FAILURE() << "the quit did not end the loop";
+            QKquitflag = 1;
+        }
+    };
+    FiberDouble fibers;
+    ASSERT_EQ(kQKEngineRunOk, QKEngineRunMainLoop(fibers));
+    EXPECT_EQ(1, display->waits);
+    EXPECT_EQ(1u, QKquitflag);
+    EXPECT_EQ(3, QKexitcode);
+    // The quit command sent both; the loop sent no second "shutDown".
+    EXPECT_EQ((std::vector<std::string>{"shutDownRequest", "shutDown"}), calls());
+    EXPECT_EQ(1u, QKopenstackcount) << "the stack is still open: close closes it";
+    QKabortflag = false;
+}
+
+TEST_F(MainLoopStacks, DeletedOpenStacksLeaveTheCount) {
+    QKStack *first = project();
+    QKStack *other = mainStack("Other", "");
+    first->open();
+    other->open();
+    EXPECT_EQ(2u, QKopenstackcount);
+    ASSERT_TRUE(other->deleteObject());
+    EXPECT_EQ(1u, QKopenstackcount) << "deleting closes";
+    delete other;
+    QKStack *sub = new QKStack;
+    first->addSubstack(sub);
+    sub->open();
+    EXPECT_EQ(2u, QKopenstackcount);
+    QKdispatcher->destroyStack(first, true);
+    EXPECT_EQ(0u, QKopenstackcount) << "the stack and its substack were destroyed open";
+    // The globals reset while a stack is open: its close never wraps the count.
+    QKStack *late = mainStack("Late", "");
+    late->open();
+    QKopenstackcount = 0;
+    late->close();
+    EXPECT_EQ(0u, QKopenstackcount);
 }
 
 } // namespace

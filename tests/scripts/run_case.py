@@ -27,8 +27,10 @@ An expected section that is absent is expected empty. Texts are compared without
 trailing line ends, and line ends as line feeds.
 
 With --engine and --packer the case runs through the engine executable instead: the packer
-makes an installer whose main stack is a script-only stack of the case's script with a
-"startUp" handler that calls the message, and the installer runs without a user interface.
+makes an installer whose main stack is a script-only stack of the case's script, whose
+start-up script sends the message, and whose "startUp" handler, which follows however the
+message ended (an error, an exit to top), quits: the engine keeps running while its main
+stack is open. The installer runs without a user interface.
 Only what the engine reports is compared (standard output, and nothing on standard error),
 so cases that expect a result, errors or engine lines, need runner options or further
 stacks or a fixture stack, pass parameters, or handle "startUp" themselves are skipped there.
@@ -104,17 +106,27 @@ def run_engine(args, case):
     message = case.get("message", "").strip() or "test"
     stack = os.path.join(args.work, "main.qks")
     with open(stack, "w", encoding="utf-8-sig", newline="\n") as f:
-        f.write('script "Installer"\n' + case["script"].rstrip("\n") + f"\non startUp\n  {message}\nend startUp\n")
+        f.write('script "Installer"\n' + case["script"].rstrip("\n") + "\non startUp\n  quit\nend startUp\n")
+    startup = os.path.join(args.work, "startup.txt")
+    with open(startup, "w", encoding="ascii", newline="\n") as f:
+        f.write(message + "\n")
     emulator = [args.emulator] if args.emulator else []
     installer = os.path.join(args.work, "case.exe")
     pack = subprocess.run(emulator + [args.packer, "--engine", args.engine, "--stack", stack,
-                                      "--payload", os.path.join(args.work, "payload"), "--output", installer],
+                                      "--startup", startup, "--payload", os.path.join(args.work, "payload"), "--output", installer],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=100, cwd=args.work)
     if pack.returncode != 0:
         sys.stdout.write(pack.stdout.decode("utf-8", "replace"))
         sys.exit(f"the packer failed with status {pack.returncode}")
-    run = subprocess.run(emulator + [installer, "-ui"], stdout=subprocess.PIPE,
-                         stderr=subprocess.PIPE, timeout=100, cwd=args.work)
+    try:
+        run = subprocess.run(emulator + [installer, "-ui"], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, timeout=100, cwd=args.work)
+    except subprocess.TimeoutExpired as e:
+        print("the engine did not quit")
+        for name, text in (("stdout", e.stdout), ("stderr", e.stderr)):
+            print(f"--- {name}: got")
+            print(normal((text or b"").decode("cp1252", "replace")))
+        return 1
     # The engine writes native text.
     actual = {"stdout": normal(run.stdout.decode("cp1252", "replace")),
               "stderr": normal(run.stderr.decode("cp1252", "replace"))}

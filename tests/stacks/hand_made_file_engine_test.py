@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A hand-made version-7000 stack file, laid out byte by byte from the record tables, as the
 project of an installer run under Wine: the engine reads it from its capsule and a start-up
-script of one line calls the stack's handler, which prints through the real interpreter."""
+script calls the stack's handler, which prints through the real interpreter, and quits."""
 import argparse, os, shutil, struct, subprocess, sys
 
 def hand_made_file():
@@ -28,7 +28,7 @@ def main():
     with open(os.path.join(work, 'demo.qk'), 'wb') as f:
         f.write(hand_made_file())
     with open(os.path.join(work, 'startup.txt'), 'w') as f:
-        f.write('hello\n')
+        f.write('hello\nquit\n')
     emulator = [os.path.abspath(args.emulator)] if args.emulator else []
     run = lambda *cmd: subprocess.run(emulator + list(cmd), cwd=work, capture_output=True, timeout=100)
     pack = run(os.path.abspath(args.packer), '--engine', os.path.abspath(args.engine), '--stack', 'demo.qk',

@@ -6,7 +6,10 @@
 #include "test_control.h"
 
 #include "objects/audio_clip.h"
+#include "exec/engine_execution.h"
 #include "script/error_list.h"
+#include "script/execution_context.h"
+#include "script/parent_script.h"
 #include "platform/services/engine_record.h"
 
 
@@ -708,6 +711,144 @@ TEST_F(StackGroups, AGroupedButtonIsFoundIntoGroupsAndThenFromTheCache) {
     EXPECT_EQ(s.getControlById(kQKObjectTypeButton, 1500, false), &child) << "the cache holds it now";
     EXPECT_EQ(s.getControlById(kQKObjectTypeField, 1500, true), nullptr) << "the type still counts";
     s.uncacheControlId(&child); // it goes before the stack
+}
+
+} // namespace
+
+namespace {
+
+class StackFamilies : public ObjectWorld {
+protected:
+    QKStack *substack(QKStack *main, const char *name) {
+        QKStack *sub = new QKStack;
+        sub->assignNameFromCString(name);
+        main->addSubstack(sub);
+        return sub;
+    }
+    QKStack *mainStack(const char *name) {
+        QKStack *other = new QKStack;
+        other->assignNameFromCString(name);
+        QKdispatcher->appendStack(other);
+        return other;
+    }
+};
+
+// The stack's own family first (itself, its main stack's substacks, by name or number),
+// then every main stack's family and file name through the dispatcher.
+TEST_F(StackFamilies, FindingByNameOrFileSearchesTheFamilyThenEveryFamily) {
+    MakeChain(); // main stack "S"
+    QKStack *dialog = substack(stack, "Answer Dialog");
+    QKStack *tools = substack(stack, "Tools");
+    QKStack *other = mainStack("Other");
+    QKStack *far = substack(other, "Far");
+    QKStack *twin = substack(other, "Tools"); // the asker's family wins
+    QKStringRef path = Str("C:/apps/other.qk");
+    other->setFileName(path);
+    QKValueRelease(path);
+    struct {
+        QKStack *from;
+        const char *name;
+        QKStack *found;
+    } cases[] = {
+        {stack, "Answer Dialog", dialog},
+        {tools, "answer dialog", dialog},
+        {tools, "Tools", tools},
+        {stack, "2", tools},
+        {twin, "Tools", twin},
+        {dialog, "Far", far},
+        {far, "S", stack},
+        {stack, "C:/apps/other.qk", other},
+        {stack, "Nowhere", nullptr},
+    };
+    for (auto &c : cases) {
+        QKNameRef n = Name(c.name);
+        EXPECT_EQ(c.from->findStackByNameOrFile(n), c.found) << Text(c.from->getName()) << " asked for " << c.name;
+        QKValueRelease(n);
+    }
+}
+
+TEST_F(StackFamilies, ABehaviourInASubstackIsFoundFromTheMainStacksObjects) {
+    MakeChain();
+    QKStack *library = substack(stack, "Behaviours");
+    TestControl *source = new TestControl(kQKObjectTypeButton, "button", "Shared");
+    source->setParent(library);
+    source->setId(library->newId());
+    library->appendControl(source);
+    button->setParentScriptUse(QKParentScriptAcquire(button, source->getId(), library->getName()));
+    ASSERT_TRUE(button->resolveBehaviour());
+    EXPECT_FALSE(button->getParentScript()->isBlocked());
+    EXPECT_EQ(button->getParentScript()->getObject(), source);
+}
+
+// "start using" by name looks from the default stack: a substack of its main stack is found
+// and hears the messages of every path; a name no stack answers to is 568.
+TEST_F(StackFamilies, StartUsingFindsASubstackByName) {
+    MakeChain();
+    QKStack *library = substack(stack, "Library");
+    SetScript(library, "library");
+    ScriptDouble::define("library", {On("libraryStack"), On("hello")});
+    QKStack *other = mainStack("Other");
+    QKCard *far = new QKCard;
+    other->addCard(far);
+    QKdefaultstack = stack;
+    QKExecutionContext ctx(card);
+    QKStringRef name = Str("Library");
+    QKEngineExecStartUsingStackByName(ctx, name);
+    QKValueRelease(name);
+    EXPECT_FALSE(QKExecutionStatusIsFailure(ctx.status)) << executionErrors();
+    ASSERT_TRUE(QKdispatcher->getStacksInUse().contains(library));
+    QKNameRef hello = Name("hello");
+    far->message(hello, nullptr, true, false, false);
+    QKValueRelease(hello);
+    EXPECT_EQ(ScriptDouble::calls, (std::vector<std::string>{"Library.libraryStack", "Library.hello"}));
+    QKStringRef nowhere = Str("Nowhere");
+    QKEngineExecStartUsingStackByName(ctx, nowhere);
+    QKValueRelease(nowhere);
+    EXPECT_EQ(executionErrors().substr(0, 4), "568,") << executionErrors();
+    QKdispatcher->removeStackInUse(library);
+}
+
+// Under the sanitizers a library left in the stacks in use is a use after free here.
+TEST_F(StackFamilies, ADeletedLibraryStackLeavesTheMessagePath) {
+    MakeChain();
+    QKStack *library = mainStack("Library");
+    SetScript(library, "library");
+    ScriptDouble::define("library", {On("hello")});
+    ASSERT_TRUE(QKdispatcher->addStackInUse(library));
+    QKNameRef hello = Name("hello");
+    card->message(hello, nullptr, true, false, false);
+    EXPECT_EQ(ScriptDouble::calls, std::vector<std::string>{"Library.hello"});
+    ASSERT_TRUE(library->deleteObject());
+    delete library;
+    EXPECT_EQ(QKdispatcher->getStacksInUse().count, 0u);
+    ScriptDouble::calls.clear();
+    EXPECT_EQ(card->message(hello, nullptr, true, false, false), kQKExecutionStatusNotHandled);
+    EXPECT_TRUE(ScriptDouble::calls.empty());
+    QKValueRelease(hello);
+}
+
+// A main stack read after the first has the first as its parent; deleting it takes it out
+// of the main stacks and leaves the first's substacks and held resources alone.
+TEST_F(StackFamilies, DeletingASecondMainStackLeavesTheFirstMainStackAlone) {
+    MakeChain();
+    stack->holdResources(true);
+    QKStack *other = mainStack("Other");
+    other->setParent(stack); // as the reader and paste link it
+    ASSERT_TRUE(other->deleteObject());
+    EXPECT_FALSE(QKdispatcher->isMainStack(other));
+    EXPECT_TRUE(QKdispatcher->isMainStack(stack));
+    EXPECT_NE(stack->getFlags2() & kQKStackFlag2ResourcesHeld, 0u) << "the first main stack keeps its hold";
+    delete other;
+    // A substack releases only its own main stack's hold, with its last substack.
+    QKStack *third = mainStack("Third");
+    QKStack *sub = substack(third, "Sub");
+    third->holdResources(false);
+    ASSERT_TRUE(sub->deleteObject());
+    EXPECT_EQ(third->getSubstacks(), nullptr);
+    EXPECT_EQ(third->getFlags2() & kQKStackFlag2ResourcesHeld, 0u);
+    EXPECT_NE(stack->getFlags2() & kQKStackFlag2ResourcesHeld, 0u);
+    delete sub;
+    stack->releaseResources(true);
 }
 
 } // namespace

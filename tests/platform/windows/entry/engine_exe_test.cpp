@@ -123,7 +123,8 @@ std::wstring PackedEnginePath() {
     FILE *stack = _wfopen((folder + L"\\Project.qks").c_str(), L"wb");
     if (stack == nullptr)
         return L"";
-    fputs("script \"Project\"\n", stack);
+    // The main stack opens after "startUp": the engine would run until a script quits.
+    fputs("script \"Project\"\non startUp\n  quit\nend startUp\n", stack);
     fclose(stack);
     std::wstring output = folder + L"\\packed.exe";
     DeleteFileW(output.c_str());
@@ -189,7 +190,7 @@ TEST(EngineExecutable, WithoutAProjectInsideItIsACorruptedInstaller) {
     EXPECT_EQ("Initialization Error: installer corrupted\n", run.err);
 }
 
-TEST(EngineExecutable, NothingOpenAfterStartUpEndsWithZero) {
+TEST(EngineExecutable, AProjectThatQuitsAtStartUpEndsWithZero) {
     ASSERT_FALSE(PackedEnginePath().empty()) << "the packer did not pack the engine";
     const wchar_t *lines[] = {L"one -u two", L"-u -g -x", L"-u -h", L"-u \"C:\\a b\\c\""};
     for (const wchar_t *line : lines) {
@@ -201,7 +202,7 @@ TEST(EngineExecutable, NothingOpenAfterStartUpEndsWithZero) {
 }
 
 TEST(EngineExecutable, BrokerPrefixWithoutEightCharactersIsAnOrdinaryArgument) {
-    // Nine characters after the prefix: the normal engine, which finds nothing to do.
+    // Nine characters after the prefix: the normal engine, whose project quits.
     ASSERT_FALSE(PackedEnginePath().empty()) << "the packer did not pack the engine";
     EngineRun run = RunPackedEngine(L"-u -elevated-slave123456789", {});
     ASSERT_TRUE(run.ended);
