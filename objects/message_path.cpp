@@ -73,12 +73,29 @@ static void WriteTopLevelErrorLine() {
         QKEngineWriteStandardError(text, n < int(sizeof text) ? uint32_t(n) : uint32_t(sizeof text - 1));
 }
 
+// How many messages are being delivered, one inside the other. An exit to top abandons
+// every handler of the run it happens in; when the outermost delivery returns, that run is
+// over, and the next message (a pending one, an event) runs whole. A quit keeps the flag:
+// the handlers still running unwind and the loop ends.
+static uint32_t s_message_depth;
+
+namespace {
+struct QKMessageDepth {
+    QKMessageDepth() { s_message_depth++; }
+    ~QKMessageDepth() {
+        if (--s_message_depth == 0 && QKquitflag == 0)
+            QKabortflag = false;
+    }
+};
+} // namespace
+
 uint32_t QKObject::message(QKNameRef name, QKParameter *parameters, bool change_default, bool send, bool force) {
     QKStack *stack = getStack();
     if (QKlockmessages || QKexittotop || (m_state & kQKObjectStateNoMessages) != 0 || m_parent == nullptr)
         return kQKExecutionStatusNotHandled;
     if (getFlag(kQKObjectFlagDisabled) && !send && !force && stack != nullptr && stack->getTool() == 1)
         return kQKExecutionStatusNotHandled;
+    QKMessageDepth depth;
 
     QKStack *old_default = QKdefaultstack;
     QKObject *old_target = QKtarget;

@@ -3,7 +3,8 @@
 running after "startUp", so a message sent for later still arrives; when the stack closes
 the main loop sends "shutDown" to its current card and the engine ends with status 0. A
 quit from such a message sends "shutDownRequest" and "shutDown" once each and ends with the
-quit's status."""
+quit's status. An exit to top ends only the run it happens in: the message that arrives
+afterwards runs whole."""
 import os, sys
 
 import e2e_support
@@ -12,7 +13,12 @@ PROJECT = r'''script "Installer"
 on startUp
   put "started"
   send "finish" to me in 0 seconds
+  if $1 is "exit" then bail
 end startUp
+
+on bail
+  exit to top
+end bail
 
 on finish
   put "finish"
@@ -46,7 +52,8 @@ def main():
                               '--payload', 'payload', '--output', 'installer.exe', cwd=args.work)
     check(rc == 0, 'pack: %s' % out)
     for how, status, expected in [('close', 0, ['started', 'finish', 'shutDown']),
-                                  ('quit', 4, ['started', 'finish', 'shutDownRequest', 'shutDown'])]:
+                                  ('quit', 4, ['started', 'finish', 'shutDownRequest', 'shutDown']),
+                                  ('exit', 0, ['started', 'finish', 'shutDown'])]:
         rc, out = e2e_support.run(args.emulator, w('installer.exe'), '-ui', how, cwd=args.work, timeout=100)
         lines = [l for l in out.replace('\r', '').split('\n') if l and 'fixme:' not in l]
         check(rc == status, '%s: exit %d: %s' % (how, rc, out))
