@@ -277,6 +277,10 @@ bool QKPackWritePayload(const std::string &folder_utf8, FILE *out, const QKPackP
         r_error = "the payload folder does not exist: " + folder_utf8;
         return false;
     }
+    // Absolute and without a trailing separator, so that every item's name is its path after it.
+    root = fs::absolute(root, ec).lexically_normal();
+    if (!root.has_filename())
+        root = root.parent_path();
     std::vector<fs::path> skip;
     for (const std::string &s : options.skip_utf8) {
         fs::path full = fs::weakly_canonical(fs::u8path(s), ec);
@@ -299,7 +303,8 @@ bool QKPackWritePayload(const std::string &folder_utf8, FILE *out, const QKPackP
         if (!folder && !item.is_regular_file(status_ec))
             return Refuse("neither a file nor a folder", shown, r_error);
         std::string name;
-        std::string relative = Utf8(fs::relative(item.path(), root, ec));
+        // Lexically: a linked file keeps its own name, not its target's.
+        std::string relative = Utf8(item.path().lexically_relative(root));
         if (!QKPackNativeName(relative, name))
             return Refuse("a name that the payload cannot hold (Windows-1252 only)", relative, r_error);
         if (folder)
