@@ -92,14 +92,11 @@ endfunction()
 
 # qk_ship_executable(<target>)
 # The shipped form of a win32 program: its debug information moves into <name>.debug beside
-# it, linked back by a debug link so that a debugger still finds it, and the image is marked
-# large-address-aware (a 32-bit image that reads large files needs more than 2 GiB of
-# address space).
+# it, linked back by a debug link so that a debugger still finds it.
 function(qk_ship_executable target)
   if(NOT WIN32)
     return()
   endif()
-  target_link_options(${target} PRIVATE -Wl,--large-address-aware)
   if(CMAKE_OBJCOPY)
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug

@@ -16,7 +16,7 @@ KEY = r'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quenlark Demo'
 # Holds the file $1 open until the file $2 appears.
 LOCKER = 'script "Installer"\non startUp\n  open file $1 for update\n' \
          '  write "locked" & numToChar(10) to stdout\n  repeat while there is not a file $2\n' \
-         '    wait 20 milliseconds\n  end repeat\n  close file $1\nend startUp\n'
+         '    wait 20 milliseconds\n  end repeat\n  close file $1\n  quit 0\nend startUp\n'
 
 
 def noise(n, seed):

@@ -149,7 +149,7 @@ def main():
     # An empty payload folder gives a payload that opens and lists no entries.
     with open(w('lister.qks'), 'w') as f:
         f.write('script "Installer"\non startUp\n  _internal payload open\n  put "open:" & the result\n'
-                '  _internal payload list\n  put "entries:" & it & "."\nend startUp\n')
+                '  _internal payload list\n  put "entries:" & it & "."\n  quit\nend startUp\n')
     rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'lister.qks', '--payload', 'empty',
                   '--output', 'empty.exe')
     check(rc == 0 and '0 payload entries' in out, 'empty payload folder: exit %d: %s' % (rc, out))
