@@ -1,19 +1,21 @@
 #!/usr/bin/env python3
 """The install benchmark: a silent install of a payload the size of the shipped product's
-(about 140 MB of deflated archive in 562 entries, text-like and binary-like) by the engine's
-installer against the same payload installed by an NSIS 3 installer (zlib, non-solid, the
-default CRC check), both under Wine, each timed from process start to exit into a fresh
-folder; the medians of the runs and their ratio are printed.
+(about 140 MB of deflated archive in 562 entries, text-like and binary-like) by the example
+installer (examples/installer, with the packer's uninstaller) against the same payload
+installed by an NSIS 3 installer doing the same work (zlib, non-solid, the default CRC check;
+the files, an uninstaller and the uninstall key), both under Wine, each timed from process
+start to exit into a fresh folder, with the process's peak resident memory; the medians of
+the runs and their ratios are printed.
 
     bench/install.py [--runs 3] [--work build/bench-install] [--keep]
 
 Needs the win32 build (build/win32: the engine and the packer) and makensis (Debian's
-nsis). The payload, the two installers and the project are made once in the work folder
-and reused while their inputs are unchanged. Runs alternate between the two installers
+nsis). The payload and the two installers are made once in the work folder and reused while
+their inputs are unchanged. Runs alternate between the two installers
 after one untimed run of each (which also checks that both trees equal the payload).
 Not part of `make test`.
 """
-import argparse, filecmp, hashlib, os, random, shutil, statistics, subprocess, sys, time
+import argparse, filecmp, hashlib, os, random, shutil, statistics, subprocess, sys, threading, time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -58,7 +60,8 @@ def binary_entry(rnd, size):
 
 def make_payload(folder):
     """562 files, one folder level; about 309 MB that deflate to about 140 MB."""
-    stamp = os.path.join(folder, '.complete')
+    # Beside the folder: everything inside it is packed.
+    stamp = folder + '.complete'
     if os.path.exists(stamp):
         return
     shutil.rmtree(folder, ignore_errors=True)
@@ -78,20 +81,6 @@ def payload_names(folder):
     return sorted(n for n in os.listdir(folder) if not n.startswith('.'))
 
 
-def engine_project(names):
-    # Every entry named: the list the payload gives is not split here, so the benchmark does
-    # not depend on the chunk and delimiter operations of the language. An empty result is
-    # tested by its length: comparing it with "" answered false here.
-    lines = ['script "Installer"', 'on startUp', '  _internal payload open', '  put the result into tResult',
-             '  if the length of tResult > 0 then', '    put "open failed: " & tResult', '    exit startUp',
-             '  end if', '  put $1 into tFolder', '  put 0 into tFailed']
-    for n in names:
-        lines += ['  _internal payload extract "%s" to (tFolder & "/%s")' % (n, n), '  put the result into tResult',
-                  '  if the length of tResult > 0 then add 1 to tFailed']
-    lines += ['  put "failed:" & tFailed', 'end startUp', '']
-    return '\n'.join(lines)
-
-
 NSIS_SCRIPT = r'''Unicode true
 Name "Payload"
 OutFile "{out}"
@@ -99,9 +88,24 @@ SetCompressor zlib
 RequestExecutionLevel user
 SilentInstall silent
 InstallDir "$TEMP\payload-bench"
+!define KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Payload Bench"
 Section
   SetOutPath "$INSTDIR"
   File "{payload}/entry-*"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  WriteRegStr HKCU "${{KEY}}" "DisplayName" "Payload Bench"
+  WriteRegStr HKCU "${{KEY}}" "DisplayVersion" "1.0"
+  WriteRegStr HKCU "${{KEY}}" "Publisher" "Quenlark"
+  WriteRegStr HKCU "${{KEY}}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${{KEY}}" "UninstallString" '"$INSTDIR\uninstall.exe" _?=$INSTDIR'
+  WriteRegStr HKCU "${{KEY}}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
+  WriteRegDWORD HKCU "${{KEY}}" "EstimatedSize" 309000
+SectionEnd
+Section "Uninstall"
+  Delete "$INSTDIR\entry-*"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  DeleteRegKey HKCU "${{KEY}}"
 SectionEnd
 '''
 
@@ -120,9 +124,7 @@ def digest_of(paths):
 
 def build_installers(args, payload):
     names = payload_names(payload)
-    project = os.path.join(args.work, 'main.qks')
-    with open(project, 'w') as f:
-        f.write(engine_project(names))
+    project = os.path.join(ROOT, 'examples', 'installer', 'Installer.qks')
     engine = os.path.join(args.build, 'engine.exe')
     packer = os.path.join(args.build, 'tools', 'packer', 'packer.exe')
     # Remade when the engine, the packer or the project changed.
@@ -134,15 +136,16 @@ def build_installers(args, payload):
             if old.startswith('.installer-'):
                 os.remove(os.path.join(args.work, old))
         t = time.perf_counter()
-        run_wine(args, packer, '--engine', engine, '--stack', project, '--payload', payload, '--output', installer,
-                 check=True)
+        run_wine(args, packer, '--engine', engine, '--stack', project, '--payload', payload, '--uninstaller',
+                 'uninstall.exe', '--output', installer, check=True)
         print('packed the engine installer in %.1f s' % (time.perf_counter() - t))
         open(stamp, 'w').close()
     nsis = os.path.join(args.work, 'nsis.exe')
-    if not os.path.exists(nsis):
-        script = os.path.join(args.work, 'payload.nsi')
+    script = os.path.join(args.work, 'payload.nsi')
+    text = NSIS_SCRIPT.format(out=nsis, payload=os.path.abspath(payload))
+    if not os.path.exists(nsis) or not os.path.exists(script) or open(script).read() != text:
         with open(script, 'w') as f:
-            f.write(NSIS_SCRIPT.format(out=nsis, payload=os.path.abspath(payload)))
+            f.write(text)
         t = time.perf_counter()
         subprocess.run(['makensis', '-V2', script], check=True)
         print('made the NSIS installer in %.1f s' % (time.perf_counter() - t))
@@ -156,11 +159,35 @@ def wine_env(args):
 
 
 def run_wine(args, program, *argv, check=False):
-    # Output goes to files: Wine's helper processes inherit the program's pipes and outlive
-    # it, so reading a pipe to its end would wait for them.
+    """Runs the program to its end; p.peak is its peak resident memory in bytes. Output goes
+    to a file: Wine's helper processes inherit the program's pipes and outlive it, so reading
+    a pipe to its end would wait for them."""
     with open(os.path.join(args.work, 'stdout.txt'), 'w+') as out:
-        p = subprocess.run(['wine', program] + list(argv), env=wine_env(args), stdout=out, stderr=subprocess.STDOUT,
-                           stdin=subprocess.DEVNULL)
+        p = subprocess.Popen(['wine', program] + list(argv), env=wine_env(args), stdout=out,
+                             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        # The resident peak counts the pages of a mapped file that were read (the engine maps
+        # its installer): the anonymous memory, sampled, is what the program itself holds.
+        anonymous = [0]
+        done = threading.Event()
+
+        def sample():
+            while not done.wait(0.01):
+                try:
+                    with open('/proc/%d/status' % p.pid) as f:
+                        for line in f:
+                            if line.startswith('RssAnon:'):
+                                anonymous[0] = max(anonymous[0], int(line.split()[1]) * 1024)
+                except OSError:
+                    return
+        sampler = threading.Thread(target=sample)
+        sampler.start()
+        # The loader becomes the Windows process itself: its own usage is the program's.
+        _, status, usage = os.wait4(p.pid, 0)
+        done.set()
+        sampler.join()
+        p.returncode = os.waitstatus_to_exitcode(status)
+        p.peak = usage.ru_maxrss * 1024
+        p.anonymous = anonymous[0]
         out.seek(0)
         p.stdout = out.read()
     if check and p.returncode != 0:
@@ -174,24 +201,20 @@ def fresh(folder):
 
 
 def timed(args, kind, installer, target):
+    """(seconds, peak resident bytes, peak anonymous bytes) of one install into a fresh folder,
+    which the installer makes."""
     fresh(target)
-    if kind == 'engine':
-        # The engine's installer makes no folder: the project extracts into an existing one.
-        os.makedirs(target)
-        argv = ['-ui', wine_path(target)]
-    else:
-        argv = ['/S', '/D=' + wine_path(target)]
     t = time.perf_counter()
-    p = run_wine(args, installer, *argv)
+    p = run_wine(args, installer, *((['-ui'] if kind == 'engine' else []) + ['/S', '/D=' + wine_path(target)]))
     elapsed = time.perf_counter() - t
-    if p.returncode != 0 or (kind == 'engine' and 'failed:0' not in p.stdout):
+    if p.returncode != 0:
         sys.exit('%s install failed (%d): %s' % (kind, p.returncode, p.stdout[-2000:]))
-    return elapsed
+    return elapsed, p.peak, p.anonymous
 
 
 def same_tree(payload, target, names):
-    got = sorted(os.listdir(target))
-    if got != names:
+    got = sorted(n for n in os.listdir(target) if n not in ('uninstall.exe', 'install-list.txt'))
+    if got != names or not os.path.isfile(os.path.join(target, 'uninstall.exe')):
         return False
     _, mismatch, errors = filecmp.cmpfiles(payload, target, names, shallow=False)
     return not mismatch and not errors
@@ -234,15 +257,25 @@ def main():
             timed(args, kind, programs[kind], targets[kind])
             if not same_tree(payload, targets[kind], names):
                 sys.exit('%s: the installed tree differs from the payload' % kind)
-        times = {'engine': [], 'nsis': []}
+        times, peaks, anonymous = ({'engine': [], 'nsis': []} for _ in range(3))
         for r in range(args.runs):
             order = ('engine', 'nsis') if r % 2 == 0 else ('nsis', 'engine')
             for kind in order:
-                times[kind].append(timed(args, kind, programs[kind], targets[kind]))
-            print('run %d: engine %.2f s, NSIS %.2f s' % (r + 1, times['engine'][-1], times['nsis'][-1]))
-        engine, nsis_time = statistics.median(times['engine']), statistics.median(times['nsis'])
+                elapsed, peak, anon = timed(args, kind, programs[kind], targets[kind])
+                times[kind].append(elapsed)
+                peaks[kind].append(peak)
+                anonymous[kind].append(anon)
+            print('run %d: engine %.2f s %.0f/%.0f MiB, NSIS %.2f s %.0f/%.0f MiB (resident/anonymous)' %
+                  (r + 1, times['engine'][-1], peaks['engine'][-1] / 2**20, anonymous['engine'][-1] / 2**20,
+                   times['nsis'][-1], peaks['nsis'][-1] / 2**20, anonymous['nsis'][-1] / 2**20))
+        median = {k: {kind: statistics.median(v[kind]) for kind in v} for k, v in
+                  (('time', times), ('peak', peaks), ('anonymous', anonymous))}
         print('median of %d: engine %.2f s, NSIS %.2f s, ratio engine/NSIS %.2f' %
-              (args.runs, engine, nsis_time, engine / nsis_time))
+              (args.runs, median['time']['engine'], median['time']['nsis'],
+               median['time']['engine'] / median['time']['nsis']))
+        for k, what in (('peak', 'peak resident memory'), ('anonymous', 'peak anonymous memory')):
+            print('%s, median of %d: engine %.0f MiB, NSIS %.0f MiB' %
+                  (what, args.runs, median[k]['engine'] / 2**20, median[k]['nsis'] / 2**20))
         if not args.keep:
             for target in targets.values():
                 shutil.rmtree(target, ignore_errors=True)

@@ -89,3 +89,20 @@ qk_discover_tests(EXE [==[$<TARGET_FILE:${tname}>]==] FOLDER [==[${folder}]==]
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
+
+# qk_ship_executable(<target>)
+# The shipped form of a win32 program: its debug information moves into <name>.debug beside
+# it, linked back by a debug link so that a debugger still finds it.
+function(qk_ship_executable target)
+  if(NOT WIN32)
+    return()
+  endif()
+  if(CMAKE_OBJCOPY)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
+      COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug
+              $<TARGET_FILE:${target}>
+      WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
+      VERBATIM)
+  endif()
+endfunction()

@@ -123,7 +123,8 @@ def main():
     bad = [('missing payload folder', ['--stack', 'main.qks', '--payload', 'nowhere'], 'does not exist'),
            ('stack that does not load', ['--stack', 'garbage.qks', '--payload', 'payload'], 'does not load'),
            ('missing stack', ['--stack', 'absent.qks', '--payload', 'payload'], 'cannot read'),
-           ('script that does not compile', ['--stack', 'broken.qks', '--payload', 'payload'], 'parse errors'),
+           ('script that does not compile', ['--stack', 'broken.qks', '--payload', 'payload'],
+            'line 2, column 7: error 114\n      put 1 +'),
            ('engine that is no PE32 image', ['--stack', 'main.qks', '--payload', 'payload'], 'not a PE32 image')]
     for what, extra, reason in bad:
         engine = w('main.qks') if 'PE32' in what else args.engine
@@ -131,8 +132,63 @@ def main():
         check(rc == 1 and reason in out, '%s: exit %d: %s' % (what, rc, out))
         check(not os.path.exists(w('bad.exe')), what + ': output left behind')
         check(not [n for n in os.listdir(args.work) if n.endswith('.part')], what + ': scratch left behind')
+    # Refusals that need a folder of their own.
+    os.makedirs(w('twins'))
+    for name in ('Readme.txt', 'README.TXT'):
+        with open(w('twins', name), 'w') as f:
+            f.write(name)
+    os.makedirs(w('empty'))
+    for what, extra, reason in [
+            ('names that differ only in case', ['--payload', 'twins', '--output', 'bad.exe'], 'differ only in case'),
+            ('missing output folder', ['--payload', 'payload', '--output', 'nowhere/bad.exe'],
+             'the output folder does not exist: nowhere')]:
+        rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'main.qks', *extra)
+        check(rc == 1 and reason in out, '%s: exit %d: %s' % (what, rc, out))
+        check(not os.path.exists(w('bad.exe')), what + ': output left behind')
+
+    # An empty payload folder gives a payload that opens and lists no entries.
+    with open(w('lister.qks'), 'w') as f:
+        f.write('script "Installer"\non startUp\n  _internal payload open\n  put "open:" & the result\n'
+                '  _internal payload list\n  put "entries:" & it & "."\n  quit\nend startUp\n')
+    rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'lister.qks', '--payload', 'empty',
+                  '--output', 'empty.exe')
+    check(rc == 0 and '0 payload entries' in out, 'empty payload folder: exit %d: %s' % (rc, out))
+    if rc == 0:
+        rc, out = run(args, w('empty.exe'), '-ui')
+        check(rc == 0 and 'open:\n' in out and 'entries:.' in out, 'empty payload: exit %d: %s' % (rc, out))
+
+    # The output inside the payload folder, packed twice: neither the earlier installer nor
+    # the scratch files become entries. The uninstaller entry is the engine with the project
+    # and without a payload, a valid image of its own that starts.
+    for attempt in (1, 2):
+        rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'main.qks', '--payload', 'payload',
+                      '--uninstaller', 'uninstall.exe', '--side-file', '--output', w('payload', 'inner.exe'))
+        check(rc == 0, 'output inside the payload folder, run %d: exit %d: %s' % (attempt, rc, out))
+    if rc == 0:
+        secs, _ = sections(open(w('payload', 'inner.exe'), 'rb').read())
+        z = zipfile.ZipFile(__import__('io').BytesIO(secs['.payload'][4:]))
+        names = sorted(z.namelist())
+        check(not [n for n in names if n.startswith('inner.exe')], 'own output packed: %r' % names)
+        check('uninstall.exe' in names, 'no uninstaller entry: %r' % names)
+        uninstaller = z.read('uninstall.exe')
+        usecs, ufield = sections(uninstaller)
+        check('.payload' not in usecs and '.project' in usecs, 'uninstaller sections %r' % sorted(usecs))
+        check(struct.unpack_from('<I', uninstaller, ufield)[0] == pe_checksum(uninstaller, ufield),
+              'uninstaller PE checksum')
+        uproject = usecs['.project']
+        usize = struct.unpack_from('<I', uproject)[0]
+        check(not usize & 0x80000000, 'the uninstaller keeps its capsule inside with --side-file')
+        check([k for k, _ in capsule_sections(uproject[4:usize])] == [1, 3, 2, 0], 'uninstaller capsule')
+        check(len(uninstaller) < os.path.getsize(args.engine) + 65536, 'uninstaller size %d' % len(uninstaller))
+        with open(w('uninstall.exe'), 'wb') as f:
+            f.write(uninstaller)
+        rc, out = run(args, w('uninstall.exe'), '-ui')
+        check(rc == 0 and 'installing' in out, 'uninstaller runs: exit %d: %s' % (rc, out))
+
     rc, out = run(args, args.packer, '--engine', args.engine)
     check(rc == 2 and 'usage' in out, 'usage')
+    for option in ('--engine', '--stack', '--startup', '--payload', '--uninstaller', '--side-file', '--output'):
+        check(out.count(option) >= 2, 'the usage text does not explain ' + option)
     for f in failures:
         print('FAIL', f)
     print('%d failures' % len(failures))

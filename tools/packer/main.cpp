@@ -1,15 +1,14 @@
 // The packer: makes an installer executable from the engine, a project and a payload folder.
 //
-//     packer --engine ENGINE.exe --stack MAIN [--stack AUXILIARY ...] [--startup SCRIPT]
-//            --payload FOLDER [--side-file] --output INSTALLER.exe
-//
 // The first stack is the project's main stack, any further ones are auxiliary stacks; each
 // is a binary stack file or a script-only stack text. The start-up script is a UTF-8 text
 // run once on the main stack. The capsule goes into the section ".project" (or, with
 // --side-file, into INSTALLER.exe.dat, the section then holding only its size word with bit
-// 31 set), the payload's ZIP archive into ".payload". Nothing is left behind on failure:
-// every output is written beside its destination and renamed into place at the end.
-// Exit status: 0 done, 1 failed (the reason on standard error), 2 usage.
+// 31 set), the payload's ZIP archive into ".payload". With --uninstaller NAME the payload
+// also holds the entry NAME: the engine with the capsule in its own ".project" section (even
+// with --side-file) and no payload, a small program that runs the same project. Nothing is
+// left behind on failure: every output is written beside its destination and renamed into
+// place at the end. Exit status: 0 done, 1 failed (the reason on standard error), 2 usage.
 
 #include <cstdio>
 #include <cstring>
@@ -35,8 +34,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char kUsage[] =
+    "usage: packer --engine ENGINE.exe --stack MAIN [--stack AUXILIARY ...] [--startup SCRIPT]\n"
+    "              --payload FOLDER [--uninstaller NAME] [--side-file] --output INSTALLER.exe\n"
+    "\n"
+    "  --engine ENGINE.exe  the engine executable (win32, unsigned) that the installer is made of\n"
+    "  --stack FILE         a stack of the project, a binary stack file or a script-only stack;\n"
+    "                       the first is the main stack, which gets \"startUp\", any further\n"
+    "                       ones are auxiliary stacks\n"
+    "  --startup SCRIPT     a UTF-8 script run once on the main stack before \"startUp\"\n"
+    "  --payload FOLDER     the folder whose files and folders the installer carries, as a ZIP\n"
+    "                       archive in its \".payload\" section (names relative to the folder)\n"
+    "  --uninstaller NAME   adds the payload entry NAME (e.g. uninstall.exe): the engine with the\n"
+    "                       project and without the payload, for the project to install as its\n"
+    "                       uninstaller\n"
+    "  --side-file          puts the project into INSTALLER.exe.dat beside the installer instead\n"
+    "                       of its \".project\" section (the uninstaller keeps it inside)\n"
+    "  --output FILE        the installer to write; its folder must exist\n"
+    "\n"
+    "Exit status: 0 packed, 1 failed (the reason on standard error), 2 usage.\n";
+
 struct Options {
-    std::string engine, startup, payload, output;
+    std::string engine, startup, payload, output, uninstaller;
     std::vector<std::string> stacks;
     bool side_file = false;
 };
@@ -62,6 +81,8 @@ bool ReadOptions(int argc, wchar_t **argv, Options &r) {
             r.payload = Utf8(argv[++i]);
         else if (arg == "--output" && has_value)
             r.output = Utf8(argv[++i]);
+        else if (arg == "--uninstaller" && has_value)
+            r.uninstaller = Utf8(argv[++i]);
         else
             return false;
     }
@@ -167,7 +188,39 @@ bool WriteBytes(FILE *to, const std::string &bytes, QKPeChecksum &checksum) {
     return std::fwrite(bytes.data(), 1, bytes.size(), to) == bytes.size();
 }
 
+// The engine with the capsule in its ".project" section and no payload: the uninstaller,
+// with its own checksum.
+bool BuildUninstaller(const std::string &engine, const std::string &capsule, std::string &r_image,
+                      std::string &r_error) {
+    std::string project;
+    Word32LE(project, uint32_t(capsule.size() + 4));
+    project += capsule;
+    std::vector<QKPeNewSection> sections{{".project", uint32_t(project.size())}};
+    uint32_t field = 0;
+    if (!QKPePlanSections(engine, sections, r_image, r_error))
+        return false;
+    if (!QKPeChecksumOffset(r_image, field)) {
+        r_error = "the engine is not a PE32 image";
+        return false;
+    }
+    r_image.resize(sections[0].offset, '\0');
+    r_image += project;
+    r_image.resize(size_t(sections[0].offset) + sections[0].raw_length, '\0');
+    QKPeChecksum checksum(field);
+    checksum.update(r_image.data(), r_image.size());
+    uint32_t sum = checksum.finish();
+    for (int i = 0; i < 4; i++)
+        r_image[field + i] = char(uint8_t(sum >> (8 * i)));
+    return true;
+}
+
 bool Pack(const Options &options, std::string &r_error) {
+    std::error_code ec;
+    fs::path folder = fs::u8path(options.output).parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, ec)) {
+        r_error = "the output folder does not exist: " + Utf8(folder.c_str());
+        return false;
+    }
     std::string engine;
     if (!ReadAll(options.engine, engine)) {
         r_error = "cannot read the engine " + options.engine;
@@ -190,8 +243,19 @@ bool Pack(const Options &options, std::string &r_error) {
         r_error = "cannot write beside " + options.output;
         return false;
     }
+    QKPackPayloadOptions payload_options;
+    // The output may lie inside the payload folder: it and its scratch files stay out.
+    for (const char *suffix : {"", ".part", ".payload.part", ".stack.part", ".dat", ".dat.part"})
+        payload_options.skip_utf8.push_back(options.output + suffix);
+    if (!options.uninstaller.empty()) {
+        payload_options.extra.push_back({options.uninstaller, std::string()});
+        if (!BuildUninstaller(engine, capsule, payload_options.extra.back().bytes, r_error)) {
+            std::fclose(payload);
+            return false;
+        }
+    }
     uint32_t entries = 0;
-    bool ok = QKPackWritePayload(options.payload, payload, entries, r_error);
+    bool ok = QKPackWritePayload(options.payload, payload, payload_options, entries, r_error);
     int64_t payload_length = ok && std::fseek(payload, 0, SEEK_END) == 0 ? Tell(payload) : -1;
     if (ok && (payload_length < 0 || uint64_t(payload_length) > 0xFFFFFFFFu - 4)) {
         r_error = "the payload is too large";
@@ -273,9 +337,7 @@ bool Pack(const Options &options, std::string &r_error) {
 int wmain(int argc, wchar_t **argv) {
     Options options;
     if (!ReadOptions(argc, argv, options)) {
-        std::fputs("usage: packer --engine ENGINE.exe --stack MAIN [--stack AUXILIARY ...] [--startup SCRIPT]\n"
-                   "              --payload FOLDER [--side-file] --output INSTALLER.exe\n",
-                   stderr);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     if (!QKFoundationInitialize()) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,7 @@ struct Entry {
     std::string name; // native, with "/" separators; folders end in "/"
     fs::path path;
     bool folder;
+    const std::string *bytes = nullptr; // an entry made in memory
 };
 
 std::string Utf8(const fs::path &path) {
@@ -86,7 +88,7 @@ bool AddEntry(zipFile zip, const Entry &entry, std::string &r_error) {
     zip_fileinfo info{};
     SetTime(info, entry.path);
     std::error_code ec;
-    uintmax_t size = entry.folder ? 0 : fs::file_size(entry.path, ec);
+    uintmax_t size = entry.folder ? 0 : entry.bytes != nullptr ? entry.bytes->size() : fs::file_size(entry.path, ec);
     if (ec) {
         r_error = "cannot read " + Utf8(entry.path);
         return false;
@@ -104,7 +106,15 @@ bool AddEntry(zipFile zip, const Entry &entry, std::string &r_error) {
         return false;
     }
     bool ok = true;
-    if (!entry.folder) {
+    if (entry.bytes != nullptr) {
+        // zipWriteInFileInZip takes an unsigned count: the bytes go in pieces.
+        for (size_t at = 0; ok && at < entry.bytes->size(); at += 1 << 20) {
+            size_t piece = std::min(entry.bytes->size() - at, size_t(1) << 20);
+            ok = zipWriteInFileInZip(zip, entry.bytes->data() + at, unsigned(piece)) == ZIP_OK;
+        }
+        if (!ok)
+            r_error = "cannot write the payload";
+    } else if (!entry.folder) {
         std::ifstream in(entry.path, std::ios::binary);
         std::vector<char> block(1 << 16);
         uintmax_t total = 0;
@@ -161,37 +171,191 @@ bool QKPackNativeName(const std::string &utf8, std::string &r_native) {
     return true;
 }
 
-bool QKPackWritePayload(const std::string &folder_utf8, FILE *out, uint32_t &r_entries, std::string &r_error) {
+bool QKPackCheckEntryName(const std::string &native, std::string &r_why) {
+    if (native.empty() || native == "/") {
+        r_why = "an empty name";
+        return false;
+    }
+    if (native[0] == '/') {
+        r_why = "an absolute name";
+        return false;
+    }
+    if (native.size() >= 2 && native[1] == ':') {
+        r_why = "a name with a drive";
+        return false;
+    }
+    std::string steps = native.back() == '/' ? native.substr(0, native.size() - 1) : native;
+    size_t begin = 0;
+    while (begin <= steps.size()) {
+        size_t end = steps.find('/', begin);
+        if (end == std::string::npos)
+            end = steps.size();
+        std::string step = steps.substr(begin, end - begin);
+        if (step.empty() || step == "." || step == "..") {
+            r_why = step == ".." ? "a \"..\" step" : "an empty or \".\" step";
+            return false;
+        }
+        for (char c : step) {
+            unsigned char u = static_cast<unsigned char>(c);
+            if (u < 0x20 || u == 0x7F) {
+                r_why = "a control character";
+                return false;
+            }
+            if (c == '\\') {
+                r_why = "a backslash";
+                return false;
+            }
+            if (std::strchr("<>:\"|?*", c) != nullptr) {
+                r_why = std::string("the character ") + c + ", which Windows names cannot hold";
+                return false;
+            }
+        }
+        if (step.back() == '.' || step.back() == ' ') {
+            r_why = "a name ending in a dot or a space, which Windows drops";
+            return false;
+        }
+        // A device name stays a device with any extension ("nul.txt" too).
+        std::string stem = QKPackFoldName(step.substr(0, step.find('.')));
+        while (!stem.empty() && stem.back() == ' ')
+            stem.pop_back();
+        static const char *const kDevices[] = {"con", "prn", "aux", "nul"};
+        bool device = false;
+        for (const char *d : kDevices)
+            device = device || stem == d;
+        if (stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
+            stem[3] >= '1' && stem[3] <= '9')
+            device = true;
+        if (device) {
+            r_why = "a device name, which Windows cannot hold as a file";
+            return false;
+        }
+        begin = end + 1;
+    }
+    return true;
+}
+
+std::string QKPackFoldName(const std::string &native) {
+    std::string out = native;
+    for (char &c : out) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7))
+            u = static_cast<unsigned char>(u + 0x20);
+        else if (u == 0x8A || u == 0x8C || u == 0x8E) // S, OE and Z with caron or ligature
+            u = static_cast<unsigned char>(u + 0x10);
+        else if (u == 0x9F) // Y with diaeresis
+            u = 0xFF;
+        c = char(u);
+    }
+    return out;
+}
+
+namespace {
+
+bool Refuse(const std::string &what, const std::string &path, std::string &r_error) {
+    r_error = what + ": " + path;
+    return false;
+}
+
+bool Skipped(const fs::path &path, const std::vector<fs::path> &skip) {
+    std::error_code ec;
+    fs::path full = fs::weakly_canonical(path, ec);
+    if (ec)
+        full = fs::absolute(path, ec);
+    for (const fs::path &s : skip)
+        if (full == s)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool QKPackWritePayload(const std::string &folder_utf8, FILE *out, const QKPackPayloadOptions &options,
+                        uint32_t &r_entries, std::string &r_error) {
     fs::path root = fs::u8path(folder_utf8);
     std::error_code ec;
     if (!fs::is_directory(root, ec)) {
         r_error = "the payload folder does not exist: " + folder_utf8;
         return false;
     }
+    // Absolute and without a trailing separator, so that every item's name is its path after it.
+    root = fs::absolute(root, ec).lexically_normal();
+    if (!root.has_filename())
+        root = root.parent_path();
+    std::vector<fs::path> skip;
+    for (const std::string &s : options.skip_utf8) {
+        fs::path full = fs::weakly_canonical(fs::u8path(s), ec);
+        skip.push_back(ec ? fs::absolute(fs::u8path(s), ec) : full);
+    }
     std::vector<Entry> entries;
-    fs::recursive_directory_iterator it(root, ec), end;
+    // A linked folder is packed with what it holds; a loop of links ends the walk with an error.
+    fs::recursive_directory_iterator it(root, fs::directory_options::follow_directory_symlink, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const fs::directory_entry &item = *it;
-        bool folder = item.is_directory(ec);
-        if (!folder && !item.is_regular_file(ec)) {
-            r_error = "neither a file nor a folder: " + Utf8(item.path());
-            return false;
-        }
+        std::string shown = Utf8(item.path());
+        if (Skipped(item.path(), skip))
+            continue;
+        std::error_code status_ec;
+        bool link = item.is_symlink(status_ec);
+        bool exists = item.exists(status_ec);
+        if (link && !exists)
+            return Refuse("a symbolic link that points nowhere", shown, r_error);
+        bool folder = item.is_directory(status_ec);
+        if (!folder && !item.is_regular_file(status_ec))
+            return Refuse("neither a file nor a folder", shown, r_error);
         std::string name;
-        std::string relative = Utf8(fs::relative(item.path(), root, ec));
-        if (!QKPackNativeName(relative, name)) {
-            r_error = "a name that the payload cannot hold (Windows-1252 only): " + relative;
-            return false;
-        }
+        // Lexically: a linked file keeps its own name, not its target's.
+        std::string relative = Utf8(item.path().lexically_relative(root));
+        if (!QKPackNativeName(relative, name))
+            return Refuse("a name that the payload cannot hold (Windows-1252 only)", relative, r_error);
         if (folder)
             name += '/';
+        std::string why;
+        if (!QKPackCheckEntryName(name, why))
+            return Refuse("a name that Windows cannot install (" + why + ")", shown, r_error);
         entries.push_back({name, item.path(), folder});
     }
     if (ec) {
         r_error = "cannot read the payload folder " + folder_utf8;
         return false;
     }
+    for (const QKPackPayloadOptions::Extra &extra : options.extra) {
+        std::string name, why;
+        if (!QKPackNativeName(extra.name_utf8, name))
+            return Refuse("a name that the payload cannot hold (Windows-1252 only)", extra.name_utf8, r_error);
+        if (!QKPackCheckEntryName(name, why))
+            return Refuse("a name that Windows cannot install (" + why + ")", extra.name_utf8, r_error);
+        entries.push_back({name, root, false, &extra.bytes});
+    }
+    if (entries.empty()) {
+        // An archive of no entries: its end record alone would put the central directory at
+        // the record's own offset, which readers that want the directory before the record
+        // refuse; 4 zero bytes before it give the empty directory a place of its own.
+        static const unsigned char kEmpty[4 + 22] = {0, 0, 0, 0, 0x50, 0x4B, 0x05, 0x06};
+        r_entries = 0;
+        if (std::fwrite(kEmpty, 1, sizeof kEmpty, out) != sizeof kEmpty) {
+            r_error = "cannot write the payload";
+            return false;
+        }
+        return true;
+    }
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
+    // Windows holds one of two names that differ only in case: the other's content is lost.
+    std::vector<std::pair<std::string, size_t>> folded;
+    for (size_t i = 0; i < entries.size(); i++) {
+        std::string key = entries[i].name;
+        if (!key.empty() && key.back() == '/')
+            key.pop_back();
+        folded.emplace_back(QKPackFoldName(key), i);
+    }
+    std::sort(folded.begin(), folded.end());
+    for (size_t i = 1; i < folded.size(); i++)
+        if (folded[i].first == folded[i - 1].first) {
+            const Entry &a = entries[folded[i - 1].second], &b = entries[folded[i].second];
+            r_error = "two names that differ only in case, which Windows holds as one: " +
+                      (a.bytes != nullptr ? a.name : Utf8(a.path)) + " and " +
+                      (b.bytes != nullptr ? b.name : Utf8(b.path));
+            return false;
+        }
     if (entries.size() >= 0xFFFF) {
         r_error = "too many entries for the payload (65535 or more)";
         return false;

@@ -9,10 +9,37 @@
 #include <cstdio>
 #include <string>
 
-// Writes the archive into the open file (at its current end). False with a message when the
-// folder is missing or cannot be read, a name has a character that Windows-1252 lacks, a file
-// is too large for an archive without Zip64, or the file cannot be written.
-bool QKPackWritePayload(const std::string &folder_utf8, FILE *out, uint32_t &r_entries, std::string &r_error);
+#include <vector>
+
+struct QKPackPayloadOptions {
+    // Paths inside the folder that are never packed: the packer's own output and scratch
+    // files, when the output lies in the payload folder.
+    std::vector<std::string> skip_utf8;
+    // Entries made in memory, added beside the folder's (a name with "/" separators).
+    struct Extra {
+        std::string name_utf8;
+        std::string bytes;
+    };
+    std::vector<Extra> extra;
+};
+
+// Writes the archive into the open file (at its current end). False with a message naming
+// the file when the folder is missing or cannot be read, a name could escape the
+// target or cannot be held by Windows (QKPackCheckEntryName), two names differ only in case,
+// a symbolic link points nowhere, a file is too large for an archive without Zip64, or the
+// file cannot be written. An empty folder gives an archive of no entries that opens.
+bool QKPackWritePayload(const std::string &folder_utf8, FILE *out, const QKPackPayloadOptions &options,
+                        uint32_t &r_entries, std::string &r_error);
+
+// A relative entry name (native, "/" separators, a folder's ending in "/") that Windows can
+// hold inside the target: false with the reason when it is empty, absolute, has a drive, an
+// empty, "." or ".." step, a backslash, a control character or one of < > : " | ? *, a step
+// ending in a dot or a space, or a device name (con, prn, aux, nul, com1-9, lpt1-9, with or
+// without an extension).
+bool QKPackCheckEntryName(const std::string &native, std::string &r_why);
+
+// The name folded the way Windows compares names (ASCII and the Windows-1252 letters).
+std::string QKPackFoldName(const std::string &native);
 
 // The UTF-8 name in Windows-1252; false when a character has no byte there.
 bool QKPackNativeName(const std::string &utf8, std::string &r_native);

@@ -23,6 +23,7 @@ uint32_t AlignUp(uint64_t v, uint32_t a) {
 }
 
 constexpr uint32_t kSectionHeaderSize = 40;
+constexpr uint32_t kPage = 4096;
 constexpr uint32_t kInitialisedData = 0x00000040;
 constexpr uint32_t kMemoryRead = 0x40000000;
 
@@ -104,7 +105,11 @@ bool QKPePlanSections(const std::string &image, std::vector<QKPeNewSection> &sec
         return false;
     }
     r_headers = image;
-    uint64_t offset = AlignUp(image.size(), layout.file_alignment);
+    // The new sections start on a page of the file too: a loader maps such a section from the
+    // file, where it would read any other into memory of its own (Wine reads a section whose
+    // data does not start on a page, so a large payload would be copied whole).
+    uint32_t data_alignment = layout.file_alignment > kPage ? layout.file_alignment : kPage;
+    uint64_t offset = AlignUp(image.size(), data_alignment);
     uint32_t initialised = Get32(image, layout.optional + 8);
     for (size_t i = 0; i < sections.size(); i++) {
         QKPeNewSection &section = sections[i];
@@ -128,7 +133,7 @@ bool QKPePlanSections(const std::string &image, std::vector<QKPeNewSection> &sec
         Put32(r_headers, header + 20, section.raw_length != 0 ? section.offset : 0);
         Put32(r_headers, header + 36, kInitialisedData | kMemoryRead);
         next_virtual += AlignUp(section.length != 0 ? section.length : 1, layout.section_alignment);
-        offset += section.raw_length;
+        offset = (offset + section.raw_length + data_alignment - 1) / data_alignment * data_alignment;
         initialised += section.raw_length;
     }
     Put16(r_headers, layout.pe + 6, uint16_t(layout.count + sections.size()));

@@ -1,8 +1,10 @@
 #include "tools/packer/project.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "foundation/foundation.h"
 #include "kernel/dispatcher.h"
@@ -57,6 +59,51 @@ std::string ParseErrors() {
     return errors;
 }
 
+// The error list's entries ("error,line,column,hint", one a line) as "line L, column C:
+// error N", each followed by its line of the script.
+std::string DescribeErrors(const std::string &errors, const std::string &script) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at <= script.size();) {
+        size_t end = script.find('\n', at);
+        if (end == std::string::npos)
+            end = script.size();
+        std::string line = script.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        at = end + 1;
+    }
+    std::string out;
+    size_t at = 0;
+    while (at < errors.size()) {
+        size_t end = errors.find('\n', at);
+        if (end == std::string::npos)
+            end = errors.size();
+        std::string entry = errors.substr(at, end - at);
+        at = end + 1;
+        unsigned code = 0, line = 0, column = 0;
+        if (std::sscanf(entry.c_str(), "%u,%u,%u", &code, &line, &column) != 3) {
+            if (!entry.empty())
+                out += "\n  " + entry;
+            continue;
+        }
+        out += "\n  line " + std::to_string(line) + ", column " + std::to_string(column) + ": error " +
+               std::to_string(code);
+        size_t hint = entry.find(',', entry.find(',', entry.find(',') + 1) + 1);
+        if (hint != std::string::npos && hint + 1 < entry.size())
+            out += " (" + entry.substr(hint + 1) + ")";
+        if (line >= 1 && line <= lines.size())
+            out += "\n    " + lines[line - 1];
+    }
+    return out;
+}
+
+// The script of a script-only stack file: everything after its first line.
+std::string ScriptOf(const std::string &bytes) {
+    size_t end = bytes.find('\n');
+    return end == std::string::npos ? std::string() : bytes.substr(end + 1);
+}
+
 // An engine path: the UTF-8 path with forward slashes.
 bool EnginePath(const std::string &utf8, QKStringRef &r_path) {
     std::string path = utf8;
@@ -101,13 +148,13 @@ bool QKPackLoadStack(const std::string &path_utf8, const std::string &scratch_ut
         // A script-only stack whose script does not compile does not load: say why.
         std::string reason = Reason(), errors = ParseErrors();
         r_error = "the stack " + path_utf8 + " does not load" + (reason.empty() ? "" : ": " + reason) +
-                  (errors.empty() ? "" : "\nparse errors (code,line,column,hint):\n" + errors);
+                  (errors.empty() ? "" : "; its script has errors:" + DescribeErrors(errors, ScriptOf(bytes)));
         return false;
     }
     if (!stack->parseScript(false, true)) {
         std::string errors = ParseErrors();
         r_error = "the script of the stack " + path_utf8 + " does not compile" +
-                  (errors.empty() ? "" : "\nparse errors (code,line,column,hint):\n" + errors);
+                  (errors.empty() ? "" : ":" + DescribeErrors(errors, stack->isScriptOnly() ? ScriptOf(bytes) : ""));
         return false;
     }
     if (!stack->isScriptOnly()) {

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "foundation/foundation.h"
+#include "kernel/payload_archive.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -33,14 +37,29 @@ protected:
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
     }
-    bool write(uint32_t &entries, std::string &error) {
+    bool write(uint32_t &entries, std::string &error, const QKPackPayloadOptions &options = {}) {
         FILE *out = std::fopen((root / "payload.zip").string().c_str(), "w+b");
         if (out == nullptr)
             return false;
-        auto tree = (root / "tree").u8string();
-        bool ok = QKPackWritePayload(std::string(tree.begin(), tree.end()), out, entries, error);
+        bool ok = QKPackWritePayload(tree(), out, options, entries, error);
         std::fclose(out);
         return ok;
+    }
+    std::string tree() const {
+        auto u8 = (root / "tree").u8string();
+        return std::string(u8.begin(), u8.end());
+    }
+    // The entry names of the archive written last, read back by the local headers' order.
+    std::vector<std::string> names() {
+        std::ifstream in(root / "payload.zip", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::string> out;
+        for (size_t at = bytes.find("PK\x01\x02"); at != std::string::npos && at + 46 <= bytes.size();
+             at = bytes.find("PK\x01\x02", at + 46)) {
+            size_t length = uint8_t(bytes[at + 28]) | size_t(uint8_t(bytes[at + 29])) << 8;
+            out.push_back(bytes.substr(at + 46, length));
+        }
+        return out;
     }
     fs::path root;
 };
@@ -109,7 +128,7 @@ TEST_F(PayloadWriter, AMissingFolderOrAnUnstorableNameFails) {
     std::string error;
     FILE *out = std::fopen((root / "payload.zip").string().c_str(), "w+b");
     ASSERT_NE(out, nullptr);
-    EXPECT_FALSE(QKPackWritePayload((root / "missing").string(), out, entries, error));
+    EXPECT_FALSE(QKPackWritePayload((root / "missing").string(), out, {}, entries, error));
     EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
     std::fclose(out);
 
@@ -117,5 +136,162 @@ TEST_F(PayloadWriter, AMissingFolderOrAnUnstorableNameFails) {
     EXPECT_FALSE(write(entries, error));
     EXPECT_NE(error.find("Windows-1252"), std::string::npos) << error;
 }
+
+TEST(PayloadNames, NamesThatCouldEscapeOrThatWindowsCannotHoldAreRefused) {
+    struct Case {
+        const char *name;
+        const char *why; // empty: accepted
+    } cases[] = {
+        {"readme.txt", ""},
+        {"docs/deep/", ""},
+        {"a b/c.d", ""},
+        {"console.txt", ""},
+        {"com10", ""},
+        {"lpt0.txt", ""},
+        {"/etc/passwd", "absolute"},
+        {"C:/x", "drive"},
+        {"C:x", "drive"},
+        {"../x", "\"..\""},
+        {"sub/../../x", "\"..\""},
+        {"a//b", "empty"},
+        {"./a", "\".\""},
+        {"a\\b", "backslash"},
+        {"tab\there", "control character"},
+        {"del\x7f", "control character"},
+        {"a:b", "drive"},
+        {"ab:c", "character :"},
+        {"what?", "character ?"},
+        {"trailing.", "dot or a space"},
+        {"folder /x", "dot or a space"},
+        {"con", "device"},
+        {"sub/NUL.txt", "device"},
+        {"Com3", "device"},
+        {"lpt9.log", "device"},
+        {"aux.d/", "device"},
+    };
+    for (const Case &c : cases) {
+        std::string why;
+        bool ok = QKPackCheckEntryName(c.name, why);
+        EXPECT_EQ(ok, *c.why == '\0') << c.name << ": " << why;
+        if (!ok) {
+            EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
+        }
+    }
+}
+
+TEST(PayloadNames, CaseIsFoldedAsWindowsFoldsIt) {
+    EXPECT_EQ(QKPackFoldName("ReadMe.TXT"), "readme.txt");
+    // Windows-1252: E acute, S caron, OE, Y diaeresis; the multiplication sign has no case.
+    EXPECT_EQ(QKPackFoldName("\xc9\x8a\x8c\x9f\xd7"), "\xe9\x9a\x9c\xff\xd7");
+}
+
+TEST_F(PayloadWriter, AnEmptyFolderGivesAnArchiveOfNoEntriesThatOpens) {
+    uint32_t entries = 1;
+    std::string error;
+    ASSERT_TRUE(write(entries, error)) << error;
+    EXPECT_EQ(entries, 0u);
+    std::ifstream in(root / "payload.zip", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    QKPayloadArchive *archive = nullptr;
+    ASSERT_TRUE(QKPayloadArchiveOpen(bytes.data(), bytes.size(), archive)) << QKPayloadLastError();
+    EXPECT_EQ(archive->entry_count, 0u);
+    QKPayloadArchiveFree(archive);
+#ifndef _WIN32
+    std::string command = "python3 -c \"import zipfile,sys; assert zipfile.ZipFile(sys.argv[1]).namelist()==[]\" " +
+                          (root / "payload.zip").string();
+    EXPECT_EQ(std::system(command.c_str()), 0);
+#endif
+}
+
+TEST_F(PayloadWriter, AnEntryInMemoryIsPackedBesideTheFolders) {
+    file("readme.txt", "x");
+    QKPackPayloadOptions options;
+    options.extra.push_back({"uninstall.exe", std::string(3 << 20, 'u')});
+    uint32_t entries = 0;
+    std::string error;
+    ASSERT_TRUE(write(entries, error, options)) << error;
+    EXPECT_EQ(entries, 2u);
+    EXPECT_EQ(names(), (std::vector<std::string>{"readme.txt", "uninstall.exe"}));
+    std::ifstream in(root / "payload.zip", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    QKPayloadArchive *archive = nullptr;
+    ASSERT_TRUE(QKPayloadArchiveOpen(bytes.data(), bytes.size(), archive));
+    void *data = nullptr;
+    uint32_t size = 0;
+    QKStringRef name = nullptr;
+    ASSERT_TRUE(QKStringCreateWithCString("uninstall.exe", name));
+    EXPECT_TRUE(QKPayloadArchiveReadEntry(archive, name, data, size));
+    EXPECT_EQ(std::string(static_cast<char *>(data), size), options.extra[0].bytes);
+    std::free(data);
+    QKValueRelease(name);
+    QKPayloadArchiveFree(archive);
+}
+
+TEST_F(PayloadWriter, AnEntryInMemoryMayNotShadowAFileOfTheFolder) {
+    file("Uninstall.EXE", "mine");
+    QKPackPayloadOptions options;
+    options.extra.push_back({"uninstall.exe", "the packer's"});
+    uint32_t entries = 0;
+    std::string error;
+    EXPECT_FALSE(write(entries, error, options));
+    EXPECT_NE(error.find("differ only in case"), std::string::npos) << error;
+    EXPECT_NE(error.find("Uninstall.EXE"), std::string::npos) << error;
+}
+
+TEST_F(PayloadWriter, TheOutputAndItsScratchFilesInsideTheFolderAreNotPacked) {
+    file("keep.txt", "kept");
+    file("out/installer.exe", "an earlier installer");
+    file("out/installer.exe.payload.part", "");
+    QKPackPayloadOptions options;
+    auto u8 = (root / "tree" / "out" / "installer.exe").u8string();
+    std::string output(u8.begin(), u8.end());
+    options.skip_utf8 = {output, output + ".payload.part", output + ".part"};
+    uint32_t entries = 0;
+    std::string error;
+    ASSERT_TRUE(write(entries, error, options)) << error;
+    EXPECT_EQ(names(), (std::vector<std::string>{"keep.txt", "out/"}));
+}
+
+#ifndef _WIN32
+// The host file system holds what Windows cannot, so a folder made here shows each refusal.
+TEST_F(PayloadWriter, AFileWindowsCannotHoldIsRefusedByItsName) {
+    for (const char *name : {"sub/con.txt", "sub/a:b", "sub/dot.", "sub/back\\slash", "sub/bell\x07"}) {
+        std::error_code ec;
+        fs::remove_all(root / "tree", ec);
+        file("fine.txt", "x");
+        file(name, "x");
+        uint32_t entries = 0;
+        std::string error;
+        EXPECT_FALSE(write(entries, error)) << name;
+        EXPECT_NE(error.find("Windows cannot install"), std::string::npos) << error;
+        EXPECT_NE(error.find(fs::path(name).filename().string()), std::string::npos) << error;
+    }
+}
+
+TEST_F(PayloadWriter, NamesThatDifferOnlyInCaseAreRefused) {
+    file("Docs/a.txt", "one");
+    file("docs/b.txt", "two");
+    uint32_t entries = 0;
+    std::string error;
+    EXPECT_FALSE(write(entries, error));
+    EXPECT_NE(error.find("differ only in case"), std::string::npos) << error;
+    EXPECT_NE(error.find("Docs"), std::string::npos) << error;
+    EXPECT_NE(error.find("docs"), std::string::npos) << error;
+}
+
+TEST_F(PayloadWriter, ADanglingLinkIsReportedAndALinkedFileIsPacked) {
+    file("real.txt", "real");
+    fs::create_symlink(root / "tree" / "real.txt", root / "tree" / "linked.txt");
+    uint32_t entries = 0;
+    std::string error;
+    ASSERT_TRUE(write(entries, error)) << error;
+    EXPECT_EQ(names(), (std::vector<std::string>{"linked.txt", "real.txt"}));
+
+    fs::create_symlink(root / "tree" / "gone.txt", root / "tree" / "dangling.txt");
+    EXPECT_FALSE(write(entries, error));
+    EXPECT_NE(error.find("points nowhere"), std::string::npos) << error;
+    EXPECT_NE(error.find("dangling.txt"), std::string::npos) << error;
+}
+#endif
 
 } // namespace

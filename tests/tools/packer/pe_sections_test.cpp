@@ -79,9 +79,10 @@ TEST(PeSections, NewSectionsReadBackAndTheImageFieldsFollow) {
     std::vector<QKPeNewSection> sections{{".project", uint32_t(data[0].size())}, {".payload", uint32_t(data[1].size())}};
     std::string headers, error;
     ASSERT_TRUE(QKPePlanSections(image, sections, headers, error)) << error;
-    EXPECT_EQ(sections[0].offset, 0x600u);
+    // Each new section's data starts on a page of the file, its length on the file alignment.
+    EXPECT_EQ(sections[0].offset, 0x1000u);
     EXPECT_EQ(sections[0].raw_length, 0x200u);
-    EXPECT_EQ(sections[1].offset, 0x800u);
+    EXPECT_EQ(sections[1].offset, 0x2000u);
     EXPECT_EQ(sections[1].raw_length, 0x1400u);
     std::string packed = Assemble(headers, sections, data);
     EXPECT_EQ(uint8_t(packed[kPe + 6]), 3);

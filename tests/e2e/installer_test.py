@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""The example installer (examples/installer) end to end, under Wine: packed with two
+versions of a payload and the packer's uninstaller, it installs into a folder with a space
+given by an unquoted /D=, writes a quoted uninstall entry, upgrades (removing what the new
+version dropped), and rolls back to the earlier tree when a subfolder cannot be written, when
+a destination is held open by another program and when the target's disk is too small. The
+uninstaller shows its usage without /U, removes what the install list names through the
+registry's uninstall string run by cmd, goes on past a file it cannot remove, and a rerun
+without /D finishes in its own folder."""
+import os, shutil, subprocess, sys
+
+import e2e_support
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+KEY = r'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quenlark Demo'
+# Holds the file $1 open until the file $2 appears.
+LOCKER = 'script "Installer"\non startUp\n  open file $1 for update\n' \
+         '  write "locked" & numToChar(10) to stdout\n  repeat while there is not a file $2\n' \
+         '    wait 20 milliseconds\n  end repeat\n  close file $1\n  quit 0\nend startUp\n'
+
+
+def noise(n, seed):
+    out, x = bytearray(), seed
+    for _ in range(n):
+        x = (x * 1103515245 + 12345) & 0x7FFFFFFF
+        out.append(x >> 16 & 0xFF)
+    return bytes(out)
+
+
+V1 = {'readme.txt': b'version 1\n', 'docs/guide.txt': b'guide\n' * 50, 'docs/old/notes.txt': b'old notes\n',
+      'bin/tool.dat': noise(40000, 1), 'dropped.txt': b'only in version 1\n'}
+V2 = {'readme.txt': b'version 2\n', 'docs/guide.txt': b'guide\n' * 50, 'bin/tool.dat': noise(50000, 2),
+      'bin/new.dat': noise(3000, 3), 'extra/deep/more.txt': b'more\n'}
+
+
+def tree(folder):
+    """{relative name: bytes, folder/: None} of everything under the folder."""
+    out = {}
+    for base, dirs, files in os.walk(folder):
+        rel = os.path.relpath(base, folder)
+        for d in dirs:
+            out[os.path.normpath(os.path.join(rel, d)) + '/'] = None
+        for f in files:
+            with open(os.path.join(base, f), 'rb') as h:
+                out[os.path.normpath(os.path.join(rel, f))] = h.read()
+    return out
+
+
+def wine_path(path):
+    return 'Z:' + os.path.abspath(path).replace('/', '\\')
+
+
+class Locker:
+    """Another program holding a file open (without delete sharing) until released."""
+    def __init__(self, args, program, path):
+        env = dict(os.environ, WINEPREFIX=os.environ['QK_WINE_PREFIX'], WINEARCH='win32', WINEDEBUG='-all')
+        self.release_file = os.path.join(args.work, 'release')
+        if os.path.exists(self.release_file):
+            os.remove(self.release_file)
+        self.p = subprocess.Popen(['wine', program, '-ui', wine_path(path), wine_path(self.release_file)],
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                  env=env)
+        self.ok = self.p.stdout.readline().strip() == b'locked' and self.p.poll() is None
+
+    def release(self):
+        open(self.release_file, 'w').close()
+        self.p.wait(timeout=60)
+
+
+def main():
+    args = e2e_support.arguments()
+    os.environ.setdefault('QK_WINE_PREFIX', os.path.join(os.path.dirname(args.engine), 'wineprefix'))
+    w = lambda *p: os.path.join(args.work, *p)
+    os.makedirs(args.work)
+    checks = e2e_support.Checks()
+    check = checks
+    run = lambda program, *rest: e2e_support.run(args.emulator, program, *rest, cwd=args.work)
+
+    def pack(name, files):
+        payload = w('payload-' + name)
+        for rel, data in files.items():
+            os.makedirs(os.path.dirname(os.path.join(payload, rel)), exist_ok=True)
+            with open(os.path.join(payload, rel), 'wb') as f:
+                f.write(data)
+        rc, out = run(args.packer, '--engine', args.engine, '--stack',
+                      os.path.join(ROOT, 'examples', 'installer', 'Installer.qks'), '--payload', payload,
+                      '--uninstaller', 'uninstall.exe', '--output', w(name + '.exe'))
+        if rc != 0:
+            sys.exit('packing %s failed: %s' % (name, out))
+        return w(name + '.exe')
+
+    def installed(files):
+        names = {'uninstall.exe', 'install-list.txt'}
+        for rel in files:
+            parts = rel.split('/')
+            names.update('/'.join(parts[:i]) + '/' for i in range(1, len(parts)))
+        return names | set(files)
+
+    def registry(name):
+        rc, out = run('reg', 'query', KEY, '/v', name)
+        for line in out.splitlines():
+            fields = line.split(None, 2)
+            if len(fields) == 3 and fields[0] == name:
+                return fields[1], fields[2].strip()
+        return None
+
+    v1, v2 = pack('v1', V1), pack('v2', V2)
+    locker = w('locker.exe')
+    with open(w('locker.qks'), 'w') as f:
+        f.write(LOCKER)
+    os.makedirs(w('empty'))
+    rc, out = run(args.packer, '--engine', args.engine, '--stack', 'locker.qks', '--payload', 'empty',
+                  '--output', locker)
+    check(rc == 0, 'packing the locker: %s' % out)
+    run('reg', 'delete', KEY, '/f')
+    target = w('Program Files', 'Quenlark Demo')
+    target_arg = wine_path(target)
+
+    rc, out = run(v1, '-ui', '/?')
+    check(rc == 1 and 'usage' in out and not os.path.exists(target), '/? shows the usage: %d %s' % (rc, out))
+
+    # An unquoted /D= with spaces arrives in pieces; the folder and its parents are made.
+    rc, out = run(v1, '-ui', '/S', *('/D=' + target_arg).split(' '))
+    check(rc == 0, 'install v1: exit %d: %s' % (rc, out))
+    got = tree(target)
+    check(set(got) == installed(V1), 'v1 tree: %r' % sorted(got))
+    check(all(got.get(k) == v for k, v in V1.items()), 'v1 contents')
+    check(len(got.get('uninstall.exe') or b'') < os.path.getsize(v1), 'the uninstaller is smaller than the installer')
+    string = registry('UninstallString')
+    windows_target = target_arg
+    check(string == ('REG_SZ', '"%s\\uninstall.exe" /U "/D=%s"' % (windows_target, windows_target)),
+          'UninstallString %r' % (string,))
+    check(registry('QuietUninstallString') == ('REG_SZ', '"%s\\uninstall.exe" /U /S "/D=%s"' %
+                                                (windows_target, windows_target)), 'QuietUninstallString')
+    check(registry('DisplayVersion') == ('REG_SZ', '1.0') and registry('Publisher') == ('REG_SZ', 'Quenlark'),
+          'DisplayVersion and Publisher')
+    size = registry('EstimatedSize')
+    expected_kb = (sum(len(v) for v in V1.values()) + len(got['uninstall.exe']) + 1023) // 1024
+    check(size is not None and size[0] == 'REG_DWORD' and int(size[1], 16) == expected_kb,
+          'EstimatedSize %r, %d KB expected' % (size, expected_kb))
+
+    # The uninstaller without /U shows its usage and removes nothing.
+    for extra in ([], ['/?']):
+        rc, out = run(os.path.join(target, 'uninstall.exe'), '-ui', *extra)
+        check(rc == 1 and 'usage' in out and tree(target) == got, 'uninstaller %r: exit %d: %s' % (extra, rc, out))
+
+    # Failures midway leave the earlier install as it was.
+    before = tree(target)
+    subprocess.run(['chattr', '+i', os.path.join(target, 'bin')], check=True)
+    try:
+        rc, out = run(v2, '-ui', '/S', '/D=' + target_arg)
+    finally:
+        subprocess.run(['chattr', '-i', os.path.join(target, 'bin')], check=True)
+    check(rc == 3 and 'nothing was changed' in out, 'read-only subfolder: exit %d: %s' % (rc, out))
+    check(tree(target) == before, 'read-only subfolder: the tree changed: %r' % sorted(set(tree(target)) ^ set(before)))
+
+    lock = Locker(args, locker, os.path.join(target, 'readme.txt'))
+    check(lock.ok, 'the locker did not lock')
+    try:
+        rc, out = run(v2, '-ui', '/S', '/D=' + target_arg)
+    finally:
+        lock.release()
+    check(rc == 3 and 'readme.txt' in out, 'locked destination: exit %d: %s' % (rc, out))
+    check(tree(target) == before, 'locked destination: the tree changed: %r' % sorted(set(tree(target)) ^ set(before)))
+
+    # A disk too small for the payload: refused by the free-space check, or (under Wine, which
+    # answers the free space of the drive's root, not of a file system mounted inside it)
+    # rolled back when the disk fills; either way nothing stays.
+    full = w('full')
+    os.makedirs(full)
+    mounted = subprocess.run(['mount', '-t', 'tmpfs', '-o', 'size=1m', 'tmpfs', full],
+                             capture_output=True).returncode == 0
+    if mounted:
+        try:
+            big = pack('big', {'big.dat': noise(1500000, 4)})
+            rc, out = run(big, '-ui', '/S', '/D=' + wine_path(os.path.join(full, 'app')))
+            check((rc == 5 and 'not enough free space' in out) or (rc == 3 and 'nothing was changed' in out),
+                  'full target: exit %d: %s' % (rc, out))
+            check(os.listdir(full) == [], 'full target: written %r' % os.listdir(full))
+        finally:
+            subprocess.run(['umount', full])
+    else:
+        print('tmpfs cannot be mounted here: the full-target case did not run')
+
+    # The upgrade removes what version 2 no longer ships, folders included.
+    rc, out = run(v2, '-ui', '/S', '/D=' + target_arg)
+    check(rc == 0, 'upgrade: exit %d: %s' % (rc, out))
+    got = tree(target)
+    check(set(got) == installed(V2), 'v2 tree: %r' % sorted(got))
+    check(all(got.get(k) == v for k, v in V2.items()), 'v2 contents')
+
+    # The registry's uninstall string through cmd; a file held open stays, the rest goes.
+    with open(w('uninstall.bat'), 'w') as f:
+        f.write('@%s\r\n' % registry('UninstallString')[1])
+    lock = Locker(args, locker, os.path.join(target, 'docs', 'guide.txt'))
+    try:
+        rc, out = run('cmd', '/c', wine_path(w('uninstall.bat')))
+    finally:
+        lock.release()
+    left = set(tree(target))
+    check(rc == 4 and 'guide.txt' in out, 'uninstall with a file held open: exit %d: %s' % (rc, out))
+    check(left == {'docs/', 'docs/guide.txt', 'uninstall.exe', 'install-list.txt'},
+          'left after the interrupted uninstall: %r' % sorted(left))
+    check(registry('UninstallString') is not None, 'the key went before the uninstall finished')
+
+    # A rerun without /D finishes in the uninstaller's own folder.
+    rc, out = run(os.path.join(target, 'uninstall.exe'), '-ui', '/U')
+    check(rc == 0, 'rerun: exit %d: %s' % (rc, out))
+    check(set(tree(target)) == {'uninstall.exe'}, 'left after the rerun: %r' % sorted(tree(target)))
+    check(registry('UninstallString') is None, 'the uninstall key is still there')
+    rc, out = run(os.path.join(target, 'uninstall.exe'), '-ui', '/U')
+    check(rc == 0 and 'nothing left' in out, 'a third run: exit %d: %s' % (rc, out))
+    return checks.report()
+
+
+sys.exit(main())
