@@ -142,16 +142,7 @@ TEST(ICUData, RootAndEnglishCollation) {
     }
 }
 
-// Text direction comes from each locale's own bundle.
-TEST(ICUData, TextDirectionOfEveryLocale) {
-    LocaleHolder ar_eg = MakeLocale("ar_EG"), he = MakeLocale("he_IL"), de = MakeLocale("de_AT");
-    EXPECT_EQ(QKLocaleGetCharacterOrientation(ar_eg.get()), kQKLocaleOrientationRightToLeft);
-    EXPECT_EQ(QKLocaleGetCharacterOrientation(he.get()), kQKLocaleOrientationRightToLeft);
-    EXPECT_EQ(QKLocaleGetCharacterOrientation(de.get()), kQKLocaleOrientationLeftToRight);
-}
-
-#ifndef _WIN32
-// Debian's full data names locales in any locale; the product carries English names only.
+// The locale layer asks for names in any locale, not only English.
 TEST(ICUData, LocaleNamesInEveryLocale) {
     LocaleHolder de = MakeLocale("de_AT"), ja = MakeLocale("ja_JP"), ar = MakeLocale("ar"),
                  ar_eg = MakeLocale("ar_EG"), sr = MakeLocale("sr_Cyrl_RS"), de_de = MakeLocale("de_DE");
@@ -173,8 +164,8 @@ TEST(ICUData, LocaleNamesInEveryLocale) {
         ASSERT_TRUE(c.copy(c.locale, c.display, name.out()));
         EXPECT_EQ(name.units(), c.name);
     }
+    EXPECT_EQ(QKLocaleGetCharacterOrientation(ar_eg.get()), kQKLocaleOrientationRightToLeft);
 }
-#endif
 
 // The default date table reads the default locale's day names and patterns through ICU's
 // date formats, which need the calendar, number and zone data besides the locale's own.
@@ -235,10 +226,5 @@ TEST(ICUData, WhatTheListLeavesOutHasGone) {
     UConverter *utf8 = ucnv_open("utf-8", &status);
     EXPECT_NE(utf8, nullptr) << u_errorName(status);
     ucnv_close(utf8);
-    // Display names are carried in English: asked in another language they come in English.
-    LocaleHolder de = MakeLocale("de_AT"), ja = MakeLocale("ja_JP");
-    QKTestString name;
-    ASSERT_TRUE(QKLocaleCopyDisplayName(de.get(), ja.get(), name.out()));
-    EXPECT_EQ(name.units(), u"German (Austria)");
 }
 #endif

@@ -95,14 +95,11 @@ TEST(Locale, NamePartsAndDisplayNames) {
     EXPECT_EQ(Narrow(language), "French");
     EXPECT_EQ(Narrow(country), "Canada");
 
-#ifndef _WIN32
-    // In French, the language of the second locale; the product carries the names in
-    // English only (deps/icu-data.list).
+    // In French, the language of the second locale.
     QKStringRef french = nullptr;
     ASSERT_TRUE(QKLocaleCopyDisplayCountry(l_en.l, l_fr.l, french));
     Str hold_french(french);
     EXPECT_EQ(Narrow(french), "\xC9tats-Unis");
-#endif
 
     QKStringRef script = nullptr;
     ASSERT_TRUE(QKLocaleCopyDisplayScript(l_zh.l, l_en.l, script));
