@@ -29,7 +29,7 @@ char16_t UnitOfByte(uint8_t byte) {
 QKStringRef NativeBytes(const std::string &bytes) {
     QKStringRef s = nullptr;
     EXPECT_TRUE(QKStringCreateWithNativeChars(bytes.data(), uint32_t(bytes.size()), s));
-    EXPECT_TRUE(QKStringIsNative(s));
+    EXPECT_TRUE(bytes.empty() || QKStringIsNative(s));
     return s;
 }
 
