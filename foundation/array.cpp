@@ -3,7 +3,6 @@
 // caseless and case-sensitive lookups walk the same probe path.
 #include "foundation/array.h"
 
-
 QKArrayRef kQKEmptyArray = nullptr;
 
 static QKValueRef const kQKArrayDeleted = reinterpret_cast<QKValueRef>(~static_cast<uintptr_t>(0));
