@@ -128,7 +128,9 @@ void BM_CachedStringToDouble(benchmark::State &state) {
         }
     }
     // The first conversion scanned the text and cached the number; every later one reads it.
+    // Against strtod, which converts every time, this is a progress measure, not a ratio.
     state.counters["allocations"] = double(s_allocations.load() - before);
+    state.SetLabel("a progress measure: a cache hit, against a full strtod");
     benchmark::DoNotOptimize(sum);
     QKValueRelease(text);
     state.SetItemsProcessed(int64_t(state.iterations()) * kCount);

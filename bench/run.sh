@@ -30,6 +30,7 @@ if [ -z "$names" ]; then
     done
 fi
 
+status=0
 for name in $names; do
     files=
     run=1
@@ -41,12 +42,18 @@ for name in $names; do
             --benchmark_repetitions="$repetitions" --benchmark_min_time="$min_time" \
             --benchmark_filter="${filter:-.}" \
             --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
-            --benchmark_out="$out" --benchmark_out_format=json --benchmark_format=console >/dev/null
+            --benchmark_out="$out" --benchmark_out_format=json --benchmark_format=console >/dev/null ||
+            { echo "bench_$name failed (run $run)"; status=1; }
         files="$files $out"
         run=$((run + 1))
     done
     echo "## $name (CPUs $cpus, $repetitions repetitions of at least ${min_time} s, $runs run(s))"
+    # A table that cannot be made is reported, and the other programs still run.
     # shellcheck disable=SC2086
-    python3 "$here/ratios.py" $files
+    if ! python3 "$here/ratios.py" $files; then
+        echo "(no table for $name: ratios.py failed on$files)"
+        status=1
+    fi
     echo
 done
+exit $status

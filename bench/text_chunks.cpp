@@ -208,9 +208,16 @@ std::string TempFile(const char *suffix, const std::string &contents) {
 
 // The interpreter's milliseconds for the row (by its own clock), -1 when it is missing or
 // its answer differs.
+// The text the interpreters read, written once and removed at exit.
+struct DataFile {
+    std::string path = TempFile(".txt", TheWorld().text);
+    ~DataFile() { std::remove(path.c_str()); }
+};
+
 double RunInterpreter(const char *name, const char *script_text, const char *suffix, const char *row,
                       uint64_t expected) {
-    static std::string data = TempFile(".txt", TheWorld().text);
+    static DataFile file;
+    const std::string &data = file.path;
     std::string program = Program(name);
     if (program.empty())
         return -1;
@@ -252,7 +259,9 @@ void BM_WordOfEveryLine(benchmark::State &state) {
 }
 QK_BENCH_ROW(BM_WordOfEveryLine, "WordOfEveryLine/CppScan");
 
-// The number of chars of a 10 MB native text: counted without a scan.
+// The number of chars of a 10 MB native text: native text has one char per byte, so the
+// count is the stored length. The baseline is the same O(1) fact of a std::string (its
+// size()); a scan of the bytes checks the count once, outside the measurement.
 void BM_CharsOf10MB(benchmark::State &state) {
     std::string big(10 << 20, 'a');
     for (size_t i = 79; i < big.size(); i += 80)
@@ -271,11 +280,19 @@ void BM_CharsOf10MB(benchmark::State &state) {
     };
     if (QKTextChunkCountAll(ctx, kQKChunkTypeChar, text) != scan())
         state.SkipWithError("counts differ");
-    QKBenchPair(state, {"the number of chars of a 10 MB native text", "a scan of the bytes", 1, 0},
-                QK_BENCH_SIDE(QKTextChunkCountAll(ctx, kQKChunkTypeChar, text)), QK_BENCH_SIDE(scan()));
+    const std::string *held = &big;
+    QKBenchPair(state,
+                {"the number of chars of a 10 MB native text (its stored length)",
+                 "std::string size() (a scan of the bytes checked the count)", 1, 0},
+                QK_BENCH_SIDE(QKTextChunkCountAll(ctx, kQKChunkTypeChar, text)), [&](int64_t n) {
+                    for (int64_t k = 0; k < n; k++) {
+                        benchmark::DoNotOptimize(held);
+                        benchmark::DoNotOptimize(held->size());
+                    }
+                });
     QKValueRelease(text);
 }
-QK_BENCH_ROW(BM_CharsOf10MB, "CharsOf10MB/ByteScan");
+QK_BENCH_ROW(BM_CharsOf10MB, "CharsOf10MB/StringSize");
 
 // Walking a 4 MB text line by line and item by item with the iterator, against a plain loop
 // searching the same buffer for the delimiter: UTF-16 units (the text holds a character

@@ -200,7 +200,7 @@ void Tokenize(benchmark::State &state) {
         state.SkipWithError("the plain scanner and the engine count different tokens");
     QKBenchPair(
         state,
-        {"tokenize a generated 1 MiB script (time per token)", "a plain scanner of the same rules", double(tokens),
+        {"tokenize a generated 1 MiB script (time per token)", "a plain scanner of the same rules (a progress measure: ASCII only, no positions)", double(tokens),
          double(source.size() * 2) / double(tokens)},
         [&](int64_t n) {
             for (int64_t k = 0; k < n; k++)

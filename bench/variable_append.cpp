@@ -2,10 +2,12 @@
 // (mode after) against QKStringAppend on one mutable string, for n = 1,000,000 and
 // 10,000,000. A round builds one text of n characters on each side, the order of the sides
 // swapped every round, each timed with the thread's CPU clock; the counters are the time of
-// one append on each side and their ratio (engine / baseline).
+// one append on each side (in seconds) and their ratio (engine / baseline), as bench/ratios.py
+// reads them.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 #include <ctime>
 
 #include "foundation/foundation.h"
@@ -65,10 +67,13 @@ void BM_PutAfter(benchmark::State &state) {
         rounds++;
     }
     QKValueRelease(c);
+    // The counters of every ratio row (bench_support.h): seconds per append on each side.
     double per = double(rounds) * double(n);
-    state.counters["engine_ns"] = engine / per * 1e9;
-    state.counters["baseline_ns"] = baseline / per * 1e9;
+    state.counters["engine"] = engine / per;
+    state.counters["baseline"] = baseline / per;
     state.counters["ratio"] = engine / baseline;
+    state.SetLabel("put one character after a variable " + std::to_string(n) +
+                   " times|QKStringAppend on one mutable string");
 }
 BENCHMARK(BM_PutAfter)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -3,8 +3,6 @@
 // caseless and case-sensitive lookups walk the same probe path.
 #include "foundation/array.h"
 
-#include <cstdio>
-
 QKArrayRef kQKEmptyArray = nullptr;
 
 static QKValueRef const kQKArrayDeleted = reinterpret_cast<QKValueRef>(~static_cast<uintptr_t>(0));
@@ -319,11 +317,18 @@ bool QKArrayFetchValue(QKArrayRef array, bool case_sensitive, QKNameRef key, QKV
     return QKArrayFetchValueOnPath(array, case_sensitive, &key, 1, r_value);
 }
 
-// The name of an index's "%d" text.
+// The name of an index's decimal text ("%d"), written from the end of a small buffer.
 static bool QKArrayIndexName(int32_t index, QKNameRef &r_name) {
-    char text[16];
-    int n = std::snprintf(text, sizeof text, "%d", static_cast<int>(index));
-    return QKNameCreateWithNativeChars(text, static_cast<uint32_t>(n), r_name);
+    char text[12];
+    char *p = text + sizeof text;
+    uint32_t magnitude = index < 0 ? 0u - static_cast<uint32_t>(index) : static_cast<uint32_t>(index);
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (index < 0)
+        *--p = '-';
+    return QKNameCreateWithNativeChars(p, static_cast<uint32_t>(text + sizeof text - p), r_name);
 }
 
 bool QKArrayFetchValueAtIndex(QKArrayRef array, int32_t index, QKValueRef &r_value) {

@@ -77,31 +77,31 @@ void QKNameTableShrink() {
     QKErrorFetch(); // a failed shrink is no error of the caller's
 }
 
-bool QKNameCreate(QKStringRef string, QKNameRef &r_name) {
-    if (kQKEmptyName != nullptr && QKStringGetLength(string) == 0) {
-        r_name = QKValueRetain(kQKEmptyName);
-        return true;
+// The group key of native text, found without making a string of it first.
+static QKNameRef QKNameFindKeyOfNativeChars(const char *chars, uint32_t count, uint32_t hash) {
+    if (s_bucket_count == 0)
+        return nullptr;
+    QKNameRef n = s_buckets[hash & (s_bucket_count - 1)];
+    while (n != nullptr) {
+        QKNameRef key = n;
+        if (key->hash == hash && QKStringIsEqualToNativeChars(key->string, chars, count, kQKStringOptionCaseless))
+            return key;
+        n = n->next;
+        while (n != nullptr && n->key == key)
+            n = n->next;
     }
-    uint32_t hash = QKStringHash(string, kQKStringOptionCaseless);
-    QKNameRef key = QKNameFindKey(string, hash);
-    if (key != nullptr) {
-        for (QKNameRef n = key; n != nullptr && n->key == key; n = n->next) {
-            if (QKStringIsEqualTo(n->string, string, kQKStringOptionExact)) {
-                r_name = QKValueRetain(n);
-                return true;
-            }
-        }
-    }
+    return nullptr;
+}
 
-    QKStringRef copy = nullptr;
-    if (!QKStringCopy(string, copy))
-        return false;
+// Adds a name over an immutable string of its text (the reference is taken over, and
+// released on failure): a member of the key's group, or the key of a new group.
+static bool QKNameAdd(QKStringRef text, uint32_t hash, QKNameRef key, QKNameRef &r_name) {
     QKNameRef name = nullptr;
     if (!QKValueCreate(kQKValueTypeCodeName, sizeof(QKName), name)) {
-        QKValueRelease(copy);
+        QKValueRelease(text);
         return false;
     }
-    name->string = copy;
+    name->string = text;
     name->hash = hash;
 
     if (key != nullptr) {
@@ -121,6 +121,27 @@ bool QKNameCreate(QKStringRef string, QKNameRef &r_name) {
     return true;
 }
 
+bool QKNameCreate(QKStringRef string, QKNameRef &r_name) {
+    if (kQKEmptyName != nullptr && QKStringGetLength(string) == 0) {
+        r_name = QKValueRetain(kQKEmptyName);
+        return true;
+    }
+    uint32_t hash = QKStringHash(string, kQKStringOptionCaseless);
+    QKNameRef key = QKNameFindKey(string, hash);
+    if (key != nullptr) {
+        for (QKNameRef n = key; n != nullptr && n->key == key; n = n->next) {
+            if (QKStringIsEqualTo(n->string, string, kQKStringOptionExact)) {
+                r_name = QKValueRetain(n);
+                return true;
+            }
+        }
+    }
+    QKStringRef copy = nullptr;
+    if (!QKStringCopy(string, copy))
+        return false;
+    return QKNameAdd(copy, hash, key, r_name);
+}
+
 bool QKNameCreateAndRelease(QKStringRef string, QKNameRef &r_name) {
     if (!QKNameCreate(string, r_name))
         return false;
@@ -129,15 +150,37 @@ bool QKNameCreateAndRelease(QKStringRef string, QKNameRef &r_name) {
 }
 
 bool QKNameCreateWithNativeChars(const char *chars, uint32_t count, QKNameRef &r_name) {
-    QKStringRef s = nullptr;
-    if (!QKStringCreateWithNativeChars(chars, count, s))
+    if (kQKEmptyName != nullptr && count == 0) {
+        r_name = QKValueRetain(kQKEmptyName);
+        return true;
+    }
+    uint32_t hash = QKNativeCharsHash(chars, count, kQKStringOptionCaseless);
+    QKNameRef key = QKNameFindKeyOfNativeChars(chars, count, hash);
+    if (key != nullptr) {
+        for (QKNameRef n = key; n != nullptr && n->key == key; n = n->next) {
+            if (QKStringIsEqualToNativeChars(n->string, chars, count, kQKStringOptionExact)) {
+                r_name = QKValueRetain(n);
+                return true;
+            }
+        }
+    }
+    QKStringRef text = nullptr;
+    if (!QKStringCreateWithNativeChars(chars, count, text))
         return false;
-    bool ok = QKNameCreate(s, r_name);
-    QKValueRelease(s);
-    return ok;
+    return QKNameAdd(text, hash, key, r_name);
 }
 
 bool QKNameCreateWithChars(const char16_t *chars, uint32_t count, QKNameRef &r_name) {
+    // Text of native characters (nearly every name) takes the native path, as the string
+    // made of it would be stored native.
+    char bytes[256];
+    if (count <= sizeof bytes) {
+        uint32_t i = 0;
+        while (i < count && QKUnicodeCharToNative(chars[i], bytes[i]))
+            i++;
+        if (i == count)
+            return QKNameCreateWithNativeChars(bytes, count, r_name);
+    }
     QKStringRef s = nullptr;
     if (!QKStringCreateWithChars(chars, count, s))
         return false;

@@ -170,6 +170,18 @@ struct QKCodepointReader {
 };
 } // namespace
 
+// The number of equal units at the start of two buffers: equal blocks are skipped with
+// memcmp, the block holding the first difference unit by unit.
+template <typename Unit> static uint32_t QKEqualPrefixLength(const Unit *x, const Unit *y, uint32_t n) {
+    constexpr uint32_t kBlock = 64 / sizeof(Unit);
+    uint32_t start = 0;
+    while (n - start >= kBlock && std::memcmp(x + start, y + start, sizeof(Unit) * kBlock) == 0)
+        start += kBlock;
+    while (start < n && x[start] == y[start])
+        start++;
+    return start;
+}
+
 // The filtered comparison: at the first unequal code points the first's minus the other's;
 // when one text ends first, 1 if the first still has data, -1 if the other has, else 0.
 static int32_t QKTextCompare(const QKTextRun &a, const QKTextRun &b, QKStringOptions options) {
@@ -184,13 +196,10 @@ static int32_t QKTextCompare(const QKTextRun &a, const QKTextRun &b, QKStringOpt
     if (a.native == b.native) {
         uint32_t n = a.count < b.count ? a.count : b.count;
         if (a.native) {
-            const char *x = static_cast<const char *>(a.chars), *y = static_cast<const char *>(b.chars);
-            while (start < n && x[start] == y[start])
-                start++;
+            start = QKEqualPrefixLength(static_cast<const char *>(a.chars), static_cast<const char *>(b.chars), n);
         } else {
-            const char16_t *x = static_cast<const char16_t *>(a.chars), *y = static_cast<const char16_t *>(b.chars);
-            while (start < n && x[start] == y[start])
-                start++;
+            const char16_t *x = static_cast<const char16_t *>(a.chars);
+            start = QKEqualPrefixLength(x, static_cast<const char16_t *>(b.chars), n);
             if (start > 0 && x[start - 1] >= 0xD800 && x[start - 1] <= 0xDBFF)
                 start--;
         }

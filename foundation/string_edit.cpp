@@ -160,13 +160,48 @@ bool QKStringAppendChars(QKStringRef string, const char16_t *chars, uint32_t cou
     return QKStringInsertChars(string, UINT32_MAX, chars, count);
 }
 
-bool QKStringAppendChar(QKStringRef string, char16_t unit) { return QKStringInsertChars(string, UINT32_MAX, &unit, 1); }
+// One unit at the end of a string that owns room for it: stored in place (native text stays
+// native only for a unit with a native byte, as the general insert decides).
+bool QKStringAppendChar(QKStringRef string, char16_t unit) {
+    uint32_t length = string->length;
+    if ((string->flags & kQKStringFlagIndirect) == 0 && string->capacity > length && string->buffer != nullptr) {
+        if (QKStringRecordIsUnicode(string)) {
+            char byte;
+            string->chars[length] = unit;
+            string->chars[length + 1] = 0;
+            string->length = length + 1;
+            QKStringCharactersChanged(string);
+            string->flags &= ~(kQKStringFlagNoSurrogates | kQKStringFlagNoCombining);
+            if ((string->flags & kQKStringFlagCanBeNative) != 0 && !QKUnicodeCharToNative(unit, byte))
+                string->flags &= ~kQKStringFlagCanBeNative;
+            return true;
+        }
+        char byte;
+        if (QKUnicodeCharToNative(unit, byte)) {
+            string->native[length] = byte;
+            string->native[length + 1] = 0;
+            string->length = length + 1;
+            QKStringCharactersChanged(string);
+            return true;
+        }
+    }
+    return QKStringInsertChars(string, UINT32_MAX, &unit, 1);
+}
 
 bool QKStringAppendNativeChars(QKStringRef string, const char *chars, uint32_t count) {
     return QKStringInsertNativeChars(string, UINT32_MAX, chars, count);
 }
 
 bool QKStringAppendNativeChar(QKStringRef string, char byte) {
+    uint32_t length = string->length;
+    if ((string->flags & (kQKStringFlagIndirect | kQKStringFlagUnicode)) == 0 && string->capacity > length &&
+        string->buffer != nullptr) {
+        string->native[length] = byte;
+        string->native[length + 1] = 0;
+        string->length = length + 1;
+        QKStringCharactersChanged(string);
+        return true;
+    }
     return QKStringInsertNativeChars(string, UINT32_MAX, &byte, 1);
 }
 

@@ -1,6 +1,7 @@
 // Filtered comparison, search, hash and wildcard matching over text filter chains.
 #include "foundation/unicode_compare.h"
 
+#include "foundation/string_internal.h"
 #include "foundation/text_filter.h"
 #include "foundation/unicode/unicode.h"
 #include "foundation/value.h"
@@ -240,9 +241,40 @@ uint32_t QKHashStep(uint32_t h, uint32_t c) {
 
 } // namespace
 
+// The simple case folding of the code point of every native byte.
+static const uint16_t *QKNativeFoldedCodepoints() {
+    static const struct Table {
+        uint16_t units[256];
+        Table() {
+            for (uint32_t b = 0; b < 256; b++)
+                units[b] = static_cast<uint16_t>(u_foldCase(static_cast<UChar32>(kQKNativeToUnicodeTable[b]),
+                                                            U_FOLD_CASE_DEFAULT));
+        }
+    } table;
+    return table.units;
+}
+
+// Two native texts under a folding option: what the chains would give, from a table of the
+// folded code points of the bytes (native text is never normalised).
+static int32_t QKNativeCompareFolded(const QKTextRun &a, const QKTextRun &b) {
+    const uint16_t *fold = QKNativeFoldedCodepoints();
+    const uint8_t *x = static_cast<const uint8_t *>(a.chars), *y = static_cast<const uint8_t *>(b.chars);
+    uint32_t n = a.count < b.count ? a.count : b.count;
+    for (uint32_t i = 0; i < n; i++) {
+        if (x[i] == y[i])
+            continue;
+        int32_t d = int32_t(fold[x[i]]) - int32_t(fold[y[i]]);
+        if (d != 0)
+            return d;
+    }
+    return a.count > n ? 1 : (b.count > n ? -1 : 0);
+}
+
 int32_t QKUnicodeCompare(const void *chars, uint32_t count, bool native, const void *other_chars,
                          uint32_t other_count, bool other_native, QKStringOptions options) {
     QKTextRun text{chars, count, native}, other{other_chars, other_count, other_native};
+    if (native && other_native && (options == kQKStringOptionCaseless || options == kQKStringOptionFolded))
+        return QKNativeCompareFolded(text, other);
     QKTextChain a(text, options, false), b(other, options, false);
     if (!a || !b)
         return QKCompareUnits(text, other);

@@ -454,6 +454,34 @@ uint32_t QKTrimFractionZeros(char *text, uint16_t precision, uint16_t minFractio
     return length;
 }
 
+// "%0*.*f" of a whole number below 10^15 in magnitude, into a buffer of at least
+// width + maxFraction + 24 bytes: sign, zero padding to the width, digits, then a point and
+// maxFraction zeros. Minus zero keeps its sign, as the C library prints it.
+static void QKWriteWholeNumber(char *out, double x, uint16_t width, uint16_t maxFraction) {
+    bool negative = std::signbit(x);
+    uint64_t magnitude = uint64_t(negative ? -x : x);
+    char digits[20];
+    uint32_t count = 0;
+    do {
+        digits[count++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    uint32_t body = (negative ? 1 : 0) + count + (maxFraction > 0 ? 1u + maxFraction : 0u);
+    uint32_t k = 0;
+    if (negative)
+        out[k++] = '-';
+    for (uint32_t pad = body; pad < width; pad++)
+        out[k++] = '0';
+    while (count > 0)
+        out[k++] = digits[--count];
+    if (maxFraction > 0) {
+        out[k++] = '.';
+        memset(out + k, '0', maxFraction);
+        k += maxFraction;
+    }
+    out[k] = '\0';
+}
+
 uint32_t QKRealFormatIntoBuffer(QKFormatBuffer &x_buffer, double x, uint16_t width, uint16_t maxFraction,
                                 uint16_t minFraction) {
     // Rounding noise just below zero prints as zero.
@@ -474,13 +502,20 @@ uint32_t QKRealFormatIntoBuffer(QKFormatBuffer &x_buffer, double x, uint16_t wid
     };
     if (!ensure(kQKFormatBufferMinimum))
         return 0;
-    int printed = snprintf(x_buffer.chars, x_buffer.capacity, "%0*.*f", int(width), int(maxFraction), x);
-    if (printed < 0)
-        return 0;
-    if (uint32_t(printed) >= x_buffer.capacity) {
-        if (!ensure(uint32_t(printed) + 1))
+    // Whole numbers (array indexes, loop counters) are written here: below 10^15 every one
+    // is exact and any C library prints the same digits.
+    if (x > -1e15 && x < 1e15 && x == double(int64_t(x)) &&
+        uint32_t(width) + uint32_t(maxFraction) + 24 <= x_buffer.capacity) {
+        QKWriteWholeNumber(x_buffer.chars, x, width, maxFraction);
+    } else {
+        int printed = snprintf(x_buffer.chars, x_buffer.capacity, "%0*.*f", int(width), int(maxFraction), x);
+        if (printed < 0)
             return 0;
-        snprintf(x_buffer.chars, x_buffer.capacity, "%0*.*f", int(width), int(maxFraction), x);
+        if (uint32_t(printed) >= x_buffer.capacity) {
+            if (!ensure(uint32_t(printed) + 1))
+                return 0;
+            snprintf(x_buffer.chars, x_buffer.capacity, "%0*.*f", int(width), int(maxFraction), x);
+        }
     }
     char *text = x_buffer.chars;
     uint32_t length = QKTrimFractionZeros(text, maxFraction, minFraction);

@@ -296,3 +296,39 @@ TEST(Arrays, CreateWithKeysAndValues) {
     for (QKNameRef k : keys)
         QKValueRelease(k);
 }
+
+// Index keys are the decimal text of the index, whatever its size or sign; texts that read
+// as the same number ("1", "1.0", "01", "+1") are keys of their own, and the index finds
+// only the plain decimal one.
+TEST(Arrays, IndexKeysAndLookalikeTextKeysStayApart) {
+    QKArrayRef a = NewArray();
+    struct Case {
+        int32_t index;
+        const char *text;
+    } cases[] = {{0, "0"},      {1, "1"},          {9, "9"},           {10, "10"},
+                 {-1, "-1"},    {100000, "100000"}, {2147483647, "2147483647"}, {INT32_MIN, "-2147483648"}};
+    for (const Case &c : cases) {
+        QKStringRef v = Text(c.text);
+        ASSERT_TRUE(QKArrayStoreValueAtIndex(a, c.index, v)) << c.text;
+        QKValueRelease(v);
+    }
+    for (const char *lookalike : {"1.0", "01", "+1", "1 ", "00", "-0"})
+        Store(a, true, lookalike, (std::string("text ") + lookalike).c_str());
+    EXPECT_EQ(QKArrayGetCount(a), 14u);
+    for (const Case &c : cases) {
+        EXPECT_TRUE(FetchIs(a, true, c.text, c.text)) << c.text;
+        QKValueRef got = nullptr;
+        ASSERT_TRUE(QKArrayFetchValueAtIndex(a, c.index, got)) << c.text;
+        EXPECT_TRUE(QKStringIsEqualToCString(static_cast<QKStringRef>(got), c.text, kQKStringOptionExact));
+    }
+    for (const char *lookalike : {"1.0", "01", "+1", "1 ", "00", "-0"})
+        EXPECT_TRUE(FetchIs(a, false, lookalike, (std::string("text ") + lookalike).c_str())) << lookalike;
+    // Replacing through the index replaces the decimal key only.
+    QKStringRef again = Text("one again");
+    ASSERT_TRUE(QKArrayStoreValueAtIndex(a, 1, again));
+    QKValueRelease(again);
+    EXPECT_EQ(QKArrayGetCount(a), 14u);
+    EXPECT_TRUE(FetchIs(a, true, "1", "one again"));
+    EXPECT_TRUE(FetchIs(a, true, "01", "text 01"));
+    QKValueRelease(a);
+}

@@ -3,6 +3,7 @@
 #include "foundation/foundation.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -176,4 +177,63 @@ TEST(Names, TableGrowsAtOneGroupPerBucketAndShrinksBelowFiveInSixteen) {
     for (QKNameRef n : names)
         QKValueRelease(n);
     EXPECT_EQ(QKNameTableGetGroupCount(), base);
+}
+
+// Names made from native bytes, from UTF-16 units and from strings of either form are the
+// same record for the same text; texts that read as one number are different names.
+TEST(Names, EveryWayOfMakingANameFindsTheSameRecord) {
+    struct Case {
+        const char *native;
+        const char16_t *units;
+    } cases[] = {{"key 1", u"key 1"}, {"1", u"1"}, {"1.0", u"1.0"}, {"01", u"01"}, {"\xE9t\xE9", u"\u00E9t\u00E9"},
+                 {"\x80", u"\u20AC"}};
+    std::vector<QKNameRef> made;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.native);
+        uint32_t n = uint32_t(std::strlen(c.native)), m = uint32_t(std::char_traits<char16_t>::length(c.units));
+        QKNameRef from_native = nullptr, from_units = nullptr, from_string = nullptr;
+        ASSERT_TRUE(QKNameCreateWithNativeChars(c.native, n, from_native));
+        ASSERT_TRUE(QKNameCreateWithChars(c.units, m, from_units));
+        QKStringRef wide = nullptr;
+        ASSERT_TRUE(QKStringCreateMutableUnicode(0, wide));
+        ASSERT_TRUE(QKStringAppendChars(wide, c.units, m));
+        ASSERT_TRUE(QKStringUnicodify(wide));
+        ASSERT_TRUE(QKNameCreate(wide, from_string));
+        EXPECT_EQ(from_native, from_units);
+        EXPECT_EQ(from_native, from_string);
+        EXPECT_TRUE(QKStringIsEqualToNativeChars(QKNameGetString(from_native), c.native, n, kQKStringOptionExact));
+        for (QKNameRef other : made)
+            EXPECT_NE(QKNameGetKey(other), QKNameGetKey(from_native));
+        made.push_back(from_native);
+        QKValueRelease(from_units);
+        QKValueRelease(from_string);
+        QKValueRelease(wide);
+    }
+    // Case variants join the group of the first, in every way of making them.
+    QKNameRef lower = nullptr, upper = nullptr, upper_units = nullptr;
+    ASSERT_TRUE(QKNameCreateWithNativeChars("\xC9T\xC9", 3, upper));
+    ASSERT_TRUE(QKNameCreateWithChars(u"\u00C9T\u00C9", 3, upper_units));
+    lower = made[4];
+    EXPECT_NE(upper, lower);
+    EXPECT_EQ(upper, upper_units);
+    EXPECT_EQ(QKNameGetKey(upper), lower);
+    QKValueRelease(upper);
+    QKValueRelease(upper_units);
+    // Text without native bytes, short and longer than any stack buffer, finds its record.
+    std::u16string snow = u"\u2603 snow";
+    std::u16string long_text(1000, u'x');
+    long_text += u"\u2603";
+    std::u16string long_native(700, u'y');
+    for (const std::u16string &t : {snow, long_text, long_native}) {
+        QKNameRef a = nullptr, b = nullptr;
+        ASSERT_TRUE(QKNameCreateWithChars(t.data(), uint32_t(t.size()), a));
+        ASSERT_TRUE(QKNameCreateWithChars(t.data(), uint32_t(t.size()), b));
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(QKStringGetLength(QKNameGetString(a)), t.size());
+        EXPECT_EQ(QKStringIsNative(QKNameGetString(a)), t == long_native);
+        QKValueRelease(a);
+        QKValueRelease(b);
+    }
+    for (QKNameRef n : made)
+        QKValueRelease(n);
 }

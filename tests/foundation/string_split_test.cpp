@@ -178,3 +178,81 @@ TEST(StringSplit, Divide) {
     QKValueRelease(tail);
     QKValueRelease(s);
 }
+
+// Many elements in both storage forms: every element lies under the decimal text of its
+// position (no leading zeros, no fraction, so "10" and not "010" or "10.0"), and joining
+// the elements in index order gives back the text.
+TEST(StringSplit, ManyElementsRoundTripUnderDecimalKeys) {
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "utf-16" : "native");
+        std::u16string text;
+        const uint32_t count = 2345;
+        for (uint32_t i = 1; i <= count; i++) {
+            std::string item = "e" + std::to_string(i * 7);
+            text.append(item.begin(), item.end());
+            if (wide && i % 3 == 0)
+                text.push_back(u'\u2603');
+            if (i < count)
+                text.push_back(u';');
+        }
+        QKStringRef s = wide ? Wide(text.c_str(), uint32_t(text.size())) : FromUnits(text);
+        ASSERT_EQ(QKStringIsNative(s), !wide);
+        QKStringRef semicolon = Native(";");
+        QKArrayRef a = nullptr;
+        ASSERT_TRUE(QKStringSplit(s, semicolon, nullptr, kQKStringOptionExact, a));
+        ASSERT_EQ(QKArrayGetCount(a), count);
+        uint32_t position = 0, seen = 0;
+        QKNameRef key = nullptr;
+        QKValueRef value = nullptr;
+        while (QKArrayIterate(a, position, key, value)) {
+            std::string k = Utf8(QKNameGetString(key));
+            uint32_t n = uint32_t(std::stoul(k));
+            EXPECT_EQ(k, std::to_string(n));
+            EXPECT_TRUE(n >= 1 && n <= count) << k;
+            seen++;
+        }
+        EXPECT_EQ(seen, count);
+        std::u16string joined;
+        for (int32_t i = 1; i <= int32_t(count); i++) {
+            QKValueRef v = nullptr;
+            ASSERT_TRUE(QKArrayFetchValueAtIndex(a, i, v)) << i;
+            joined += UnitsOf(static_cast<QKStringRef>(v));
+            if (i < int32_t(count))
+                joined.push_back(u';');
+        }
+        EXPECT_TRUE(joined == text);
+        QKValueRef v = nullptr;
+        EXPECT_FALSE(QKArrayFetchValueAtIndex(a, 0, v));
+        EXPECT_FALSE(QKArrayFetchValueAtIndex(a, int32_t(count) + 1, v));
+        for (const char *lookalike : {"010", "10.0", "+10", " 10"})
+            EXPECT_EQ(Keyed(a, lookalike), "<missing>") << lookalike;
+        EXPECT_EQ(Keyed(a, "10"), "e70");
+        QKValueRelease(a);
+        QKValueRelease(semicolon);
+        QKValueRelease(s);
+    }
+}
+
+// Keys that look like the same number are different keys, in both storage forms.
+TEST(StringSplit, KeyedLookalikeNumbersStayApart) {
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "utf-16" : "native");
+        const char16_t *text = wide ? u"1=int;1.0=real;01=zero;1e0=exp\u2603" : u"1=int;1.0=real;01=zero;1e0=exp";
+        QKStringRef s = wide ? Wide(text) : FromUnits(text);
+        QKStringRef semicolon = Native(";"), equals = Native("=");
+        QKArrayRef a = nullptr;
+        ASSERT_TRUE(QKStringSplit(s, semicolon, equals, kQKStringOptionExact, a));
+        EXPECT_EQ(QKArrayGetCount(a), 4u);
+        EXPECT_EQ(Keyed(a, "1"), "int");
+        EXPECT_EQ(Keyed(a, "1.0"), "real");
+        EXPECT_EQ(Keyed(a, "01"), "zero");
+        EXPECT_EQ(Keyed(a, "1e0"), wide ? "exp\u2603" : "exp");
+        QKValueRef v = nullptr;
+        ASSERT_TRUE(QKArrayFetchValueAtIndex(a, 1, v));
+        EXPECT_EQ(Utf8(static_cast<QKStringRef>(v)), "int");
+        QKValueRelease(a);
+        QKValueRelease(semicolon);
+        QKValueRelease(equals);
+        QKValueRelease(s);
+    }
+}

@@ -259,6 +259,73 @@ TEST(Format, NumberFormatRules) {
             << c.x << " " << c.width << "." << c.maxFraction << "/" << c.minFraction;
 }
 
+// Whole numbers: the zero padding counts the full fraction before it is trimmed, a minus
+// sign stays inside the field, minus zero loses its sign, and magnitudes beyond 32 and 53
+// bits print every digit.
+TEST(Format, WholeNumbers) {
+    struct Case {
+        double x;
+        uint16_t width, maxFraction, minFraction;
+        const char *text;
+    } cases[] = {
+        {0, 8, 6, 0, "0"},
+        {-0.0, 8, 6, 0, "0"},
+        {-0.0, 4, 2, 2, "0.00"},
+        {1, 0, 0, 0, "1"},
+        {42, 5, 0, 0, "00042"},
+        {-42, 5, 0, 0, "-0042"},
+        {-42, 8, 6, 0, "-42"},
+        {7, 8, 6, 2, "7.00"},
+        {100, 10, 3, 1, "000100.0"},
+        {-5, 6, 2, 0, "-05"},
+        {123456789, 8, 6, 0, "123456789"},
+        {2147483647, 8, 6, 0, "2147483647"},
+        {2147483648.0, 8, 6, 0, "2147483648"},
+        {-2147483649.0, 8, 6, 0, "-2147483649"},
+        {4294967296.0, 0, 0, 0, "4294967296"},
+        {1e15, 8, 6, 0, "1000000000000000"},
+        {9007199254740993.0, 0, 0, 0, "9007199254740992"},
+        {1e20, 0, 0, 0, "100000000000000000000"},
+        {-1e22, 0, 1, 1, "-10000000000000000000000.0"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Format(c.x, c.width, c.maxFraction, c.minFraction), c.text)
+            << c.x << " " << c.width << "." << c.maxFraction << "/" << c.minFraction;
+}
+
+// Whole numbers under many formats against the C library's fixed-point text, trimmed by
+// the same rules written out here.
+TEST(Format, WholeNumbersMatchFixedPointText) {
+    const double values[] = {0, 1, -1, 9, 10, -10, 99, 100, 65535, 65536, 999999, 1000000, -123456, 2147483647,
+                             -2147483648.0, 4294967295.0, 12345678901234.0, -99999999999999.0, 1e17, 3e25};
+    for (double x : values) {
+        for (uint16_t width : {0, 1, 3, 8, 12, 30}) {
+            for (uint16_t maxFraction : {0, 1, 2, 6, 9}) {
+                for (uint16_t minFraction : {0, 1, 2, 6}) {
+                    if (minFraction > maxFraction)
+                        continue;
+                    char text[128];
+                    snprintf(text, sizeof text, "%0*.*f", int(width), int(maxFraction), x);
+                    std::string expected = text;
+                    size_t point = expected.find('.');
+                    if (point != std::string::npos) {
+                        size_t keep = expected.size();
+                        while (keep > point + 1 + minFraction && expected[keep - 1] == '0')
+                            keep--;
+                        if (keep == point + 1)
+                            keep = point;
+                        expected.resize(keep);
+                    }
+                    if (expected.find_first_not_of("-0.") == std::string::npos && expected[0] == '-')
+                        expected.erase(0, 1);
+                    EXPECT_EQ(Format(x, width, maxFraction, minFraction), expected)
+                        << x << " " << width << "." << maxFraction << "/" << minFraction;
+                }
+            }
+        }
+    }
+}
+
 TEST(Format, BufferGrowsToTheText) {
     // Far past 384 bytes: a huge magnitude with many digits, and a wide field.
     std::string big = Format(1e300, 0, 400, 400);
