@@ -275,6 +275,54 @@ static void QKClearArguments(QKParameter *parameters) {
         p->clear();
 }
 
+bool QKArgumentsInUse::isHeld(const QKParameter *p) {
+    return p->expression != nullptr && (!QKExecValueIsEmptyRecord(p->getExecValue()) || p->container != nullptr ||
+                                         p->variable != nullptr);
+}
+
+void QKArgumentsInUse::setAside(QKParameter *parameters) {
+    uint32_t count = 0;
+    for (QKParameter *p = parameters; p != nullptr; p = p->next)
+        if (isHeld(p))
+            count++;
+    m_held = m_inline;
+    if (count > kInline) {
+        void *block = nullptr;
+        if (!QKMemoryAllocate(count * sizeof(Held), block)) {
+            m_failed = true;
+            m_held = nullptr;
+            return;
+        }
+        m_held = static_cast<Held *>(block);
+    }
+    for (QKParameter *p = parameters; p != nullptr; p = p->next) {
+        if (!isHeld(p))
+            continue;
+        // Moved, not copied: the outer frame may point at the container.
+        Held &held = m_held[m_count++];
+        held.parameter = p;
+        held.value = p->value;
+        held.variable = p->variable;
+        held.container = p->container;
+        p->value = kQKExecValueNone;
+        p->variable = nullptr;
+        p->container = nullptr;
+    }
+}
+
+void QKArgumentsInUse::putBack() {
+    for (uint32_t i = 0; i < m_count; i++) {
+        Held &held = m_held[i];
+        QKParameter *p = held.parameter;
+        p->clear();
+        p->value = held.value;
+        p->variable = held.variable;
+        p->container = held.container;
+    }
+    if (m_held != m_inline)
+        QKMemoryDeallocate(m_held);
+}
+
 static bool QKGoesOn(uint32_t status) {
     return status == kQKExecutionStatusPass || status == kQKExecutionStatusNotHandled;
 }
@@ -306,6 +354,7 @@ void QKExecutionContext::callHandler(bool skip_private_lookup, QKHandler *p_hand
         legacyThrow(kQKExecErrorInterrupted);
         return;
     }
+    QKArgumentsInUse outer_run(parameters);
     uint8_t kind = is_function ? kQKHandlerKindFunction : kQKHandlerKindMessage;
     QKHandler *private_handler = p_handler;
     if (!skip_private_lookup && private_handler == nullptr && handlerList != nullptr &&
@@ -317,8 +366,12 @@ void QKExecutionContext::callHandler(bool skip_private_lookup, QKHandler *p_hand
     if (is_function)
         QKabortflag = false;
 
-    if (!QKEvaluateArguments(*this, parameters, p_line, p_column,
-                             is_function ? kQKExecErrorFunctionArgument : kQKExecErrorCommandArgument)) {
+    uint16_t argument_error = is_function ? kQKExecErrorFunctionArgument : kQKExecErrorCommandArgument;
+    if (!outer_run.ok()) {
+        legacyThrow(argument_error);
+        return;
+    }
+    if (!QKEvaluateArguments(*this, parameters, p_line, p_column, argument_error)) {
         QKClearArguments(parameters);
         return;
     }

@@ -331,28 +331,16 @@ bool Report(const Options &options, Reports &reports) {
            WriteFile(dir + "/engine-path", reports.engine_path);
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
+// The runner's work after its options, on the tool engine's script thread.
+struct Work {
     Options options;
-    if (!ReadOptions(argc, argv, options)) {
-        std::fputs("usage: runner [--message NAME] [--explicit-variables] [--stack NAME FILE ...] [--secure-mode] "
-                   "[--system-services] [--fake-clock] [--stack-file [--card-script FILE]] [--out DIR] SCRIPT "
-                   "[PARAMETER ...]\n",
-                   stderr);
-        return 2;
-    }
-#ifndef _WIN32
-    if (options.system_services) {
-        std::fputs("runner: no system-services object on this platform: skipped\n", stderr);
-        return 77;
-    }
-#endif
     std::string bytes;
-    if (!ReadFile(options.script, bytes)) {
-        std::fprintf(stderr, "runner: cannot read %s\n", options.script);
-        return 2;
-    }
+    const char *program;
+};
+
+int RunOnScriptStack(void *record) {
+    Work &work = *static_cast<Work *>(record);
+    const Options &options = work.options;
     if (!QKFoundationInitialize()) {
         std::fputs("runner: the value library does not start\n", stderr);
         return 2;
@@ -367,14 +355,15 @@ int main(int argc, char **argv) {
 #endif
     if (options.fake_clock)
         UseFakeClock();
-    if (services && QKToolEngineSetUp(argv[0], out, err) &&
-        QKStringCreateWithBytes(bytes.data(), uint32_t(bytes.size()), kQKStringEncodingUTF8, false, script)) {
+    if (services && QKToolEngineSetUp(work.program, out, err) &&
+        QKStringCreateWithBytes(work.bytes.data(), uint32_t(work.bytes.size()), kQKStringEncodingUTF8, false,
+                                script)) {
         QKexplicitvariables = options.explicit_variables;
         if (options.secure_mode)
             QKPlatformForbidCategories(0x3FF);
         Reports reports;
         reports.engine_path = UTF8(QKenginepath);
-        bool ran = options.stack_file ? RunStackFile(options, bytes, reports) : Run(options, script, reports);
+        bool ran = options.stack_file ? RunStackFile(options, work.bytes, reports) : Run(options, script, reports);
         reports.stdout_text = StreamText(out);
         reports.stderr_text = StreamText(err);
         status = !Report(options, reports) ? 2 : ran ? 0 : 1;
@@ -390,5 +379,37 @@ int main(int argc, char **argv) {
     out->close();
     err->close();
     QKFoundationFinalize();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Work work;
+    Options &options = work.options;
+    if (!ReadOptions(argc, argv, options)) {
+        std::fputs("usage: runner [--message NAME] [--explicit-variables] [--stack NAME FILE ...] [--secure-mode] "
+                   "[--system-services] [--fake-clock] [--stack-file [--card-script FILE]] [--out DIR] SCRIPT "
+                   "[PARAMETER ...]\n",
+                   stderr);
+        return 2;
+    }
+#ifndef _WIN32
+    if (options.system_services) {
+        std::fputs("runner: no system-services object on this platform: skipped\n", stderr);
+        return 77;
+    }
+#endif
+    if (!ReadFile(options.script, work.bytes)) {
+        std::fprintf(stderr, "runner: cannot read %s\n", options.script);
+        return 2;
+    }
+    work.program = argv[0];
+    // Scripts run as the engine runs them: on a stack whose size the recursion check knows.
+    int status = QKToolEngineRun(RunOnScriptStack, &work);
+    if (status < 0) {
+        std::fputs("runner: no script thread\n", stderr);
+        return 2;
+    }
     return status;
 }
