@@ -246,12 +246,6 @@ bool QKExecutionContext::evalParamDebuggable(QKParameter *parameter, uint16_t p_
     return false;
 }
 
-// Minimal form: the display has no interrupt check yet (QKDisplay::checkInterrupt, of the
-// kernel's display base); nothing interrupts a running script.
-static bool QKHandlerCallInterrupted() {
-    return false;
-}
-
 bool QKEvaluateArguments(QKExecutionContext &context, QKParameter *parameters, uint16_t line, uint16_t column,
                                 uint16_t error) {
     for (QKParameter *p = parameters; p != nullptr; p = p->next) {
@@ -350,7 +344,7 @@ static void QKCallFailed(uint16_t error, QKNameRef name, uint16_t line, uint16_t
 void QKExecutionContext::callHandler(bool skip_private_lookup, QKHandler *p_handler, QKParameter *parameters,
                                      QKNameRef name, uint16_t p_line, uint16_t p_column, bool ask_providers,
                                      bool is_function) {
-    if (QKHandlerCallInterrupted()) {
+    if (QKScriptInterruptRequested()) {
         legacyThrow(kQKExecErrorInterrupted);
         return;
     }
