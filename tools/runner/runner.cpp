@@ -1,8 +1,10 @@
 // The runner: a console test program that runs one script the way the engine would, without a
-// user interface. It sets the engine up as far as it is built (the value library, the
-// predefined names, the error lists, the result and URL-result variables, the globals "msg"
-// and "each", the dispatcher and a display without windows), gives the text of a script
-// file to a fresh stack as its script, sends the stack a message through its message path
+// user interface, on a stack whose size the recursion check knows. It sets the engine up as
+// far as it is built (the value library, the predefined names, the error lists, the result
+// and URL-result variables, the globals "msg" and "each", the dispatcher and a display
+// without windows), gives the text of a script file to a fresh stack as its script (the
+// stack gets its first card as a script-set stack does), sends the stack a message through
+// its message path
 // ("test" unless told otherwise, with the remaining arguments as its parameters), and
 // reports, each on its own: what the script wrote to standard output, "the result", and the
 // texts of the execution error list and of the parse error list. The engine's own
@@ -259,10 +261,18 @@ bool Run(const Options &options, QKStringRef script, Reports &r_reports) {
         return false;
     stack->setParent(QKdispatcher);
     stack->assignNameFromCString("runner");
+
     stack->setScriptValue(script);
 
     // The compile comes first, so that its errors are seen before any report empties them.
+    // Then the stack gets its first card, as a stack that a script sets up does, so that what
+    // the engine sends to the default stack's card (shutDown) has somewhere to go.
     bool ok = stack->parseScript(false, true);
+    if (ok) {
+        QKCard *card = new QKCard;
+        card->setId(stack->newId());
+        stack->addCard(card);
+    }
     r_reports.parse_errors = ListText(QKparseerrors);
     if (ok)
         ok = Send(options, stack);
