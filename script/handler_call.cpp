@@ -269,11 +269,6 @@ static void QKClearArguments(QKParameter *parameters) {
         p->clear();
 }
 
-bool QKArgumentsInUse::isHeld(const QKParameter *p) {
-    return p->expression != nullptr && (!QKExecValueIsEmptyRecord(p->getExecValue()) || p->container != nullptr ||
-                                         p->variable != nullptr);
-}
-
 void QKArgumentsInUse::setAside(QKParameter *parameters) {
     uint32_t count = 0;
     for (QKParameter *p = parameters; p != nullptr; p = p->next)

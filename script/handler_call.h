@@ -116,7 +116,10 @@ private:
 
     // Only an argument written in the script is evaluated into its node; a value the engine
     // made (or an empty argument) is the argument itself.
-    static bool isHeld(const QKParameter *p);
+    static bool isHeld(const QKParameter *p) {
+        return p->expression != nullptr &&
+               (!QKExecValueIsEmptyRecord(p->getExecValue()) || p->container != nullptr || p->variable != nullptr);
+    }
     void setAside(QKParameter *parameters);
     void putBack();
 
