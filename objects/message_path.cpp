@@ -326,7 +326,7 @@ uint32_t QKMessagePathStackDepth() {
         return 0;
     char *here = static_cast<char *>(__builtin_frame_address(0));
     char *top = static_cast<char *>(QKstacktop);
-    return uint32_t(here > top ? here - top : top - here);
+    return uint32_t((here > top ? here - top : top - here) / kQKStackDepthScale);
 }
 
 // Whether the stack has room for one more handler; error 2 when it has not.

@@ -27,8 +27,24 @@ extern bool QKmessagemessages;
 bool QKHandlerListHasMessageHandler(QKNameRef name, QKHandlerList *list);
 
 // The distance from the base of the running fiber's stack (QKstacktop) to the caller's
-// frame; 0 when none is known. The depth checks compare it with the recursion limit.
+// frame, divided by kQKStackDepthScale; 0 when none is known. The depth checks compare it
+// with the recursion limit.
 uint32_t QKMessagePathStackDepth();
+
+// An AddressSanitizer build spends several times the stack on each frame. Its depths count
+// that many bytes as one, and its script stacks are that many times larger, so that a limit
+// allows about as many nested handlers there as in the product.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint32_t kQKStackDepthScale = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr uint32_t kQKStackDepthScale = 4;
+#else
+constexpr uint32_t kQKStackDepthScale = 1;
+#endif
+#else
+constexpr uint32_t kQKStackDepthScale = 1;
+#endif
 
 // The message watcher's names of the handler kinds 0-7 ("undefined" ... "private").
 const char *QKHandlerKindName(uint8_t kind);

@@ -393,12 +393,6 @@ int QKRepeat::parseWith(QKScriptTokenizer &tokenizer) {
     return 1;
 }
 
-// Minimal form: the display has no interrupt check yet (QKDisplay::checkInterrupt, of the
-// kernel's display base); nothing interrupts a running loop.
-static bool QKRepeatInterrupted() {
-    return false;
-}
-
 // One round of the body; false when the loop ends, with its status in the context.
 bool QKRepeat::runBody(QKExecutionContext &context) {
     uint32_t status = QKStatementListExec(statements, context, kQKExecErrorRepeatStatement);
@@ -408,7 +402,7 @@ bool QKRepeat::runBody(QKExecutionContext &context) {
     }
     if (QKabortflag)
         return false;
-    if (QKRepeatInterrupted()) {
+    if (QKScriptInterruptRequested()) {
         QKAtPosition(context, *this);
         context.legacyThrow(kQKExecErrorRepeatInterrupted);
         return false;

@@ -29,8 +29,13 @@
 // How long one wait for the debugger lasts before the modes are reset again.
 static constexpr double kQKDebuggerWaitSlice = 10.0;
 
+// Set while the debugger's handler of a message runs. A debugger whose handlers are traced
+// themselves (they live in the traced stack, or run a line with a breakpoint) would else stop
+// in its own handlers, and each stop would send the next message from inside the last.
+static bool s_handling_message = false;
+
 bool QKDebuggerIsActive() {
-    return QKtraceflag || QKbreakpointcount != 0;
+    return (QKtraceflag || QKbreakpointcount != 0) && !s_handling_message;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -84,6 +89,8 @@ static bool WaitForTraceReturn() {
 }
 
 void QKDebuggerSendMessage(QKExecutionContext &context, QKNameRef message, QKParameter *parameters) {
+    if (s_handling_message)
+        return;
     bool old_abort = QKabortflag;
     QKExecutionGlobals modes;
     QKExecutionGlobalsSave(modes);
@@ -105,8 +112,11 @@ void QKDebuggerSendMessage(QKExecutionContext &context, QKNameRef message, QKPar
     uint32_t status = kQKExecutionStatusNotHandled;
     // The debugger may delete the object while the script waits.
     QKObjectHandle *object = context.object != nullptr ? context.object->getHandle() : nullptr;
-    if (object != nullptr && debug_result != nullptr)
+    if (object != nullptr && debug_result != nullptr) {
+        s_handling_message = true;
         status = context.object->message(message, parameters, true, true, false);
+        s_handling_message = false;
+    }
     if (status == kQKExecutionStatusNormal) {
         QKcheckrecursion = old_check;
         // Input to the stopped script's window is dropped while it waits.

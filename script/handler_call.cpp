@@ -246,12 +246,6 @@ bool QKExecutionContext::evalParamDebuggable(QKParameter *parameter, uint16_t p_
     return false;
 }
 
-// Minimal form: the display has no interrupt check yet (QKDisplay::checkInterrupt, of the
-// kernel's display base); nothing interrupts a running script.
-static bool QKHandlerCallInterrupted() {
-    return false;
-}
-
 bool QKEvaluateArguments(QKExecutionContext &context, QKParameter *parameters, uint16_t line, uint16_t column,
                                 uint16_t error) {
     for (QKParameter *p = parameters; p != nullptr; p = p->next) {
@@ -273,6 +267,49 @@ bool QKEvaluateArguments(QKExecutionContext &context, QKParameter *parameters, u
 static void QKClearArguments(QKParameter *parameters) {
     for (QKParameter *p = parameters; p != nullptr; p = p->next)
         p->clear();
+}
+
+void QKArgumentsInUse::setAside(QKParameter *parameters) {
+    uint32_t count = 0;
+    for (QKParameter *p = parameters; p != nullptr; p = p->next)
+        if (isHeld(p))
+            count++;
+    m_held = m_inline;
+    if (count > kInline) {
+        void *block = nullptr;
+        if (!QKMemoryAllocate(count * sizeof(Held), block)) {
+            m_failed = true;
+            m_held = nullptr;
+            return;
+        }
+        m_held = static_cast<Held *>(block);
+    }
+    for (QKParameter *p = parameters; p != nullptr; p = p->next) {
+        if (!isHeld(p))
+            continue;
+        // Moved, not copied: the outer frame may point at the container.
+        Held &held = m_held[m_count++];
+        held.parameter = p;
+        held.value = p->value;
+        held.variable = p->variable;
+        held.container = p->container;
+        p->value = kQKExecValueNone;
+        p->variable = nullptr;
+        p->container = nullptr;
+    }
+}
+
+void QKArgumentsInUse::putBack() {
+    for (uint32_t i = 0; i < m_count; i++) {
+        Held &held = m_held[i];
+        QKParameter *p = held.parameter;
+        p->clear();
+        p->value = held.value;
+        p->variable = held.variable;
+        p->container = held.container;
+    }
+    if (m_held != m_inline)
+        QKMemoryDeallocate(m_held);
 }
 
 static bool QKGoesOn(uint32_t status) {
@@ -302,10 +339,11 @@ static void QKCallFailed(uint16_t error, QKNameRef name, uint16_t line, uint16_t
 void QKExecutionContext::callHandler(bool skip_private_lookup, QKHandler *p_handler, QKParameter *parameters,
                                      QKNameRef name, uint16_t p_line, uint16_t p_column, bool ask_providers,
                                      bool is_function) {
-    if (QKHandlerCallInterrupted()) {
+    if (QKScriptInterruptRequested()) {
         legacyThrow(kQKExecErrorInterrupted);
         return;
     }
+    QKArgumentsInUse outer_run(parameters);
     uint8_t kind = is_function ? kQKHandlerKindFunction : kQKHandlerKindMessage;
     QKHandler *private_handler = p_handler;
     if (!skip_private_lookup && private_handler == nullptr && handlerList != nullptr &&
@@ -317,8 +355,12 @@ void QKExecutionContext::callHandler(bool skip_private_lookup, QKHandler *p_hand
     if (is_function)
         QKabortflag = false;
 
-    if (!QKEvaluateArguments(*this, parameters, p_line, p_column,
-                             is_function ? kQKExecErrorFunctionArgument : kQKExecErrorCommandArgument)) {
+    uint16_t argument_error = is_function ? kQKExecErrorFunctionArgument : kQKExecErrorCommandArgument;
+    if (!outer_run.ok()) {
+        legacyThrow(argument_error);
+        return;
+    }
+    if (!QKEvaluateArguments(*this, parameters, p_line, p_column, argument_error)) {
         QKClearArguments(parameters);
         return;
     }

@@ -11,6 +11,7 @@
 #include "script/syntax_node.h"
 
 #include "foundation/foundation.h"
+#include "script/parameter.h"
 
 class QKHandler;
 class QKObject;
@@ -79,6 +80,55 @@ bool QKParseFunctionArguments(QKScriptTokenizer &tokenizer, QKParameter *&r_list
 // passed as a container when it names a variable; false at the first that fails.
 bool QKEvaluateArguments(QKExecutionContext &context, QKParameter *parameters, uint16_t line, uint16_t column,
                          uint16_t error);
+// The evaluated arguments live in the call's own parameter nodes until the call ends. When
+// the same call runs again before an outer run of it has ended (a handler that calls itself
+// from the same line, directly or through others), the outer run's values and containers
+// are set aside for the inner run's time and put back after it, so that the inner run
+// evaluates its own and the outer frame's by-reference slots stay valid. Holding nothing
+// costs one pass over the list.
+class QKArgumentsInUse {
+public:
+    explicit QKArgumentsInUse(QKParameter *parameters) {
+        for (QKParameter *p = parameters; p != nullptr; p = p->next)
+            if (isHeld(p)) {
+                setAside(parameters);
+                return;
+            }
+    }
+    ~QKArgumentsInUse() {
+        if (m_count != 0)
+            putBack();
+    }
+    QKArgumentsInUse(const QKArgumentsInUse &) = delete;
+    QKArgumentsInUse &operator=(const QKArgumentsInUse &) = delete;
+
+    // False when there was no memory to set the outer values aside: the call must fail.
+    bool ok() const { return !m_failed; }
+
+private:
+    struct Held {
+        QKParameter *parameter;
+        QKExecValue value;
+        QKVariable *variable;
+        QKContainer *container;
+    };
+    static constexpr uint32_t kInline = 4;
+
+    // Only an argument written in the script is evaluated into its node; a value the engine
+    // made (or an empty argument) is the argument itself.
+    static bool isHeld(const QKParameter *p) {
+        return p->expression != nullptr &&
+               (!QKExecValueIsEmptyRecord(p->getExecValue()) || p->container != nullptr || p->variable != nullptr);
+    }
+    void setAside(QKParameter *parameters);
+    void putBack();
+
+    Held m_inline[kInline];
+    Held *m_held = nullptr;
+    uint32_t m_count = 0;
+    bool m_failed = false;
+};
+
 // A command call's arguments up to the end of the line or an "else" ("dispatch ... with"),
 // with the call's own parse errors (394, 396, 399). False with nothing handed out.
 bool QKParseCommandArguments(QKScriptTokenizer &tokenizer, QKParameter *&r_list);

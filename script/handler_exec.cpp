@@ -267,7 +267,7 @@ uint32_t QKHandler::exec(QKExecutionContext &context, QKParameter *parameters) {
 
     // The outer call's frame is kept aside for the inner one's time.
     Frame outer = {m_frame_params, m_frame_locals, m_frame_slot_count, m_passed_count, m_frame_local_count,
-                   m_local_count, m_constant_count};
+                   m_local_count, m_constant_count, m_saved};
     frame.declared_locals = m_local_count;
     frame.declared_constants = m_constant_count;
     if (!buildLocals(frame)) {
@@ -280,6 +280,8 @@ uint32_t QKHandler::exec(QKExecutionContext &context, QKParameter *parameters) {
     m_frame_slot_count = frame.slot_count;
     m_passed_count = frame.passed_count;
     m_frame_local_count = frame.local_count;
+    if (m_call_depth > 0)
+        m_saved = &outer;
     m_call_depth++;
 
     context.setTheResultToEmpty();
@@ -305,6 +307,7 @@ uint32_t QKHandler::exec(QKExecutionContext &context, QKParameter *parameters) {
     m_frame_slot_count = outer.slot_count;
     m_passed_count = outer.passed_count;
     m_frame_local_count = outer.local_count;
+    m_saved = outer.saved;
 
     if (m_call_depth == 0 && m_spare.params == nullptr && m_spare.locals == nullptr) {
         // Kept for the next call; what the variables hold goes now.
@@ -331,6 +334,23 @@ uint32_t QKHandler::exec(QKExecutionContext &context, QKParameter *parameters) {
 
 // ---------------------------------------------------------------------------------------
 // The running call's variables.
+
+bool QKHandler::getRunningFrame(uint32_t level, Frame &r_frame) const {
+    if (level >= m_call_depth)
+        return false;
+    if (level == 0) {
+        r_frame = {m_frame_params, m_frame_locals, m_frame_slot_count, m_passed_count, m_frame_local_count,
+                   m_local_count, m_constant_count, m_saved};
+        return true;
+    }
+    const Frame *frame = m_saved;
+    for (uint32_t i = 1; i < level && frame != nullptr; i++)
+        frame = frame->saved;
+    if (frame == nullptr)
+        return false;
+    r_frame = *frame;
+    return true;
+}
 
 bool QKHandler::getParam(QKExecutionContext &context, uint32_t index, QKValueRef &r_value) {
     if (index == 0) {

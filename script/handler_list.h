@@ -164,7 +164,11 @@ public:
         uint16_t local_count;  // frame records made
         uint16_t declared_locals;
         uint16_t declared_constants;
+        const Frame *saved;    // a call's saved frame: the one saved before it, or none
     };
+    // The frame of a running call of this handler: level 0 the innermost, 1 the call that
+    // it runs inside, and so on below the call depth; false beyond the calls running.
+    bool getRunningFrame(uint32_t level, Frame &r_frame) const;
 
 private:
     friend class QKHandlerList;
@@ -217,6 +221,9 @@ private:
     // The frame of the last outermost call, kept for the next one so that a call that does
     // not recurse allocates nothing (handler_exec.cpp).
     Frame m_spare = {};
+    // The running call's caller's frame, saved while the call runs; it links to the ones
+    // saved before it.
+    const Frame *m_saved = nullptr;
 };
 
 class QKHandlerList {

@@ -2,6 +2,11 @@
 
 #include "script/script_state.h"
 
+#include "kernel/display.h"
+#include "kernel/globals.h"
+#include "objects/execution_globals.h"
+#include "stacks/stack.h"
+
 bool QKabortflag = false;
 uint32_t QKtrydepth = 0;
 bool QKevaluatingtext = false;
@@ -17,4 +22,13 @@ void QKScriptStateReset() {
     for (QKExecutionContext *&entry : QKdebugcontexts)
         entry = nullptr;
     QKdebugcontextdepth = 0;
+}
+
+bool QKScriptInterruptRequested() {
+    if (QKdisplay == nullptr || !QKdisplay->checkAbortKey())
+        return false;
+    if (QKallowinterrupts && (QKdefaultstack == nullptr || !QKdefaultstack->getFlag(kQKStackFlagCantAbort)))
+        return true;
+    QKinterrupt = true;
+    return false;
 }

@@ -27,5 +27,11 @@ constexpr uint16_t kQKDebugContextLimit = 100;
 extern QKExecutionContext *QKdebugcontexts[kQKDebugContextLimit];
 extern uint16_t QKdebugcontextdepth;
 
+// The interrupt check before every handler call and after every loop round: true when the
+// display saw the abort key and running scripts are to stop. A press is honoured only while
+// "allowInterrupts" is true and the default stack's "cantAbort" is false; one that is not
+// sets the flag that the function "interrupt" reports.
+bool QKScriptInterruptRequested();
+
 // Resets all of the above (engine open and the tests).
 void QKScriptStateReset();

@@ -296,6 +296,11 @@ void QKDispatch::exec(QKExecutionContext &context) {
         return;
     // A container goes by reference; other values are evaluated, the debugger allowed to
     // retry (572 when it does not).
+    QKArgumentsInUse outer_run(parameters);
+    if (!outer_run.ok()) {
+        context.legacyThrow(kQKExecErrorDispatchParameter);
+        return;
+    }
     if (QKEvaluateArguments(context, parameters, line, column, kQKExecErrorDispatchParameter)) {
         context.line = line;
         context.column = column;

@@ -6,14 +6,65 @@
 #include "kernel/engine_state.h"
 #include "kernel/globals.h"
 #include "kernel/predefined_names.h"
+#include "objects/message_path.h"
 #include "script/error_list.h"
 #include "script/variable.h"
 
+#include <pthread.h>
+
 #include <string>
+
+// The base of the running tool thread's stack; null outside QKToolEngineRun.
+static void *s_stack_base = nullptr;
+
+// The stack's base and size as the main loop sets them for its fiber: handlers may use the
+// stack less the last 64 KiB.
+static void QKToolEngineUseStack() {
+    if (s_stack_base == nullptr)
+        return;
+    QKstacktop = s_stack_base;
+    QKeffectivestacklimit = kQKDefaultStackLimit;
+    uint32_t cap = QKeffectivestacklimit - kQKStackFloor;
+    if (QKrecursionlimit > cap)
+        QKrecursionlimit = cap;
+}
+
+namespace {
+struct ToolThread {
+    int (*body)(void *);
+    void *argument;
+    int answer;
+};
+} // namespace
+
+static void *QKToolThreadMain(void *record) {
+    ToolThread *thread = static_cast<ToolThread *>(record);
+    s_stack_base = __builtin_frame_address(0);
+    QKToolEngineUseStack();
+    thread->answer = thread->body(thread->argument);
+    QKstacktop = nullptr;
+    s_stack_base = nullptr;
+    return nullptr;
+}
+
+int QKToolEngineRun(int (*body)(void *), void *argument) {
+    ToolThread record = {body, argument, -1};
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return -1;
+    pthread_t thread;
+    bool made = pthread_attr_setstacksize(&attributes, size_t(kQKDefaultStackLimit) * kQKStackDepthScale) == 0 &&
+                pthread_create(&thread, &attributes, QKToolThreadMain, &record) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!made || pthread_join(thread, nullptr) != 0)
+        return -1;
+    return record.answer;
+}
 
 bool QKToolEngineSetUp(const char *program, QKFileHandle *out, QKFileHandle *err) {
     if (!QKEngineResetGlobals())
         return false;
+    QKToolEngineUseStack();
     QKNamesInitialize();
     QKnoui = true;
     QKplatformengine.std_output = out;

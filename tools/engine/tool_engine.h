@@ -11,3 +11,11 @@ class QKFileHandle;
 // initialised first.
 bool QKToolEngineSetUp(const char *program, QKFileHandle *out, QKFileHandle *err);
 void QKToolEngineTearDown();
+
+// Runs body on a thread of its own whose stack is the engine fiber's (the default stack
+// limit; times kQKStackDepthScale in a sanitized build), its base and size known to the
+// recursion check as the main loop makes them known for its fiber: a runaway recursion then
+// ends in the script error of the recursion limit instead of overflowing the stack. A tool
+// that runs handlers sets the engine up and runs them inside body. Answers body's answer,
+// or -1 when the thread cannot be made.
+int QKToolEngineRun(int (*body)(void *), void *argument);

@@ -1,8 +1,10 @@
 // The runner: a console test program that runs one script the way the engine would, without a
-// user interface. It sets the engine up as far as it is built (the value library, the
-// predefined names, the error lists, the result and URL-result variables, the globals "msg"
-// and "each", the dispatcher and a display without windows), gives the text of a script
-// file to a fresh stack as its script, sends the stack a message through its message path
+// user interface, on a stack whose size the recursion check knows. It sets the engine up as
+// far as it is built (the value library, the predefined names, the error lists, the result
+// and URL-result variables, the globals "msg" and "each", the dispatcher and a display
+// without windows), gives the text of a script file to a fresh stack as its script (the
+// stack gets its first card as a script-set stack does), sends the stack a message through
+// its message path
 // ("test" unless told otherwise, with the remaining arguments as its parameters), and
 // reports, each on its own: what the script wrote to standard output, "the result", and the
 // texts of the execution error list and of the parse error list. The engine's own
@@ -259,10 +261,18 @@ bool Run(const Options &options, QKStringRef script, Reports &r_reports) {
         return false;
     stack->setParent(QKdispatcher);
     stack->assignNameFromCString("runner");
+
     stack->setScriptValue(script);
 
     // The compile comes first, so that its errors are seen before any report empties them.
+    // Then the stack gets its first card, as a stack that a script sets up does, so that what
+    // the engine sends to the default stack's card (shutDown) has somewhere to go.
     bool ok = stack->parseScript(false, true);
+    if (ok) {
+        QKCard *card = new QKCard;
+        card->setId(stack->newId());
+        stack->addCard(card);
+    }
     r_reports.parse_errors = ListText(QKparseerrors);
     if (ok)
         ok = Send(options, stack);
@@ -331,28 +341,16 @@ bool Report(const Options &options, Reports &reports) {
            WriteFile(dir + "/engine-path", reports.engine_path);
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
+// The runner's work after its options, on the tool engine's script thread.
+struct Work {
     Options options;
-    if (!ReadOptions(argc, argv, options)) {
-        std::fputs("usage: runner [--message NAME] [--explicit-variables] [--stack NAME FILE ...] [--secure-mode] "
-                   "[--system-services] [--fake-clock] [--stack-file [--card-script FILE]] [--out DIR] SCRIPT "
-                   "[PARAMETER ...]\n",
-                   stderr);
-        return 2;
-    }
-#ifndef _WIN32
-    if (options.system_services) {
-        std::fputs("runner: no system-services object on this platform: skipped\n", stderr);
-        return 77;
-    }
-#endif
     std::string bytes;
-    if (!ReadFile(options.script, bytes)) {
-        std::fprintf(stderr, "runner: cannot read %s\n", options.script);
-        return 2;
-    }
+    const char *program;
+};
+
+int RunOnScriptStack(void *record) {
+    Work &work = *static_cast<Work *>(record);
+    const Options &options = work.options;
     if (!QKFoundationInitialize()) {
         std::fputs("runner: the value library does not start\n", stderr);
         return 2;
@@ -367,14 +365,15 @@ int main(int argc, char **argv) {
 #endif
     if (options.fake_clock)
         UseFakeClock();
-    if (services && QKToolEngineSetUp(argv[0], out, err) &&
-        QKStringCreateWithBytes(bytes.data(), uint32_t(bytes.size()), kQKStringEncodingUTF8, false, script)) {
+    if (services && QKToolEngineSetUp(work.program, out, err) &&
+        QKStringCreateWithBytes(work.bytes.data(), uint32_t(work.bytes.size()), kQKStringEncodingUTF8, false,
+                                script)) {
         QKexplicitvariables = options.explicit_variables;
         if (options.secure_mode)
             QKPlatformForbidCategories(0x3FF);
         Reports reports;
         reports.engine_path = UTF8(QKenginepath);
-        bool ran = options.stack_file ? RunStackFile(options, bytes, reports) : Run(options, script, reports);
+        bool ran = options.stack_file ? RunStackFile(options, work.bytes, reports) : Run(options, script, reports);
         reports.stdout_text = StreamText(out);
         reports.stderr_text = StreamText(err);
         status = !Report(options, reports) ? 2 : ran ? 0 : 1;
@@ -390,5 +389,37 @@ int main(int argc, char **argv) {
     out->close();
     err->close();
     QKFoundationFinalize();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Work work;
+    Options &options = work.options;
+    if (!ReadOptions(argc, argv, options)) {
+        std::fputs("usage: runner [--message NAME] [--explicit-variables] [--stack NAME FILE ...] [--secure-mode] "
+                   "[--system-services] [--fake-clock] [--stack-file [--card-script FILE]] [--out DIR] SCRIPT "
+                   "[PARAMETER ...]\n",
+                   stderr);
+        return 2;
+    }
+#ifndef _WIN32
+    if (options.system_services) {
+        std::fputs("runner: no system-services object on this platform: skipped\n", stderr);
+        return 77;
+    }
+#endif
+    if (!ReadFile(options.script, work.bytes)) {
+        std::fprintf(stderr, "runner: cannot read %s\n", options.script);
+        return 2;
+    }
+    work.program = argv[0];
+    // Scripts run as the engine runs them: on a stack whose size the recursion check knows.
+    int status = QKToolEngineRun(RunOnScriptStack, &work);
+    if (status < 0) {
+        std::fputs("runner: no script thread\n", stderr);
+        return 2;
+    }
     return status;
 }
