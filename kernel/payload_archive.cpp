@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 // The records read, little-endian and packed in the archive. QKPayloadParseRecord copies
 // them by their layout letters into the structures below, which have natural alignment;
@@ -182,13 +183,70 @@ constexpr int kRawDeflateWindowBits = -15;
 constexpr QKStringOptions kNameOptions = kQKStringOptionFolded;
 
 int32_t s_last_error = kQKPayloadErrorNone;
+QKStringRef s_refused_name = nullptr;
 
 bool Fail(int32_t code) {
     s_last_error = code;
     return false;
 }
 
+// The name hash: FNV-1a over the ASCII letters folded to lower case. A lookup name with a
+// character beyond ASCII scans the table instead, since caseless equality may then join
+// characters that the hash keeps apart.
+uint32_t HashStep(uint32_t hash, uint32_t c) {
+    if (c >= 'A' && c <= 'Z')
+        c += 'a' - 'A';
+    return (hash ^ c) * 16777619u;
+}
+constexpr uint32_t kHashSeed = 2166136261u;
+
+bool LookupHash(QKStringRef name, uint32_t &r_hash) {
+    uint32_t hash = kHashSeed, length = QKStringGetLength(name);
+    for (uint32_t i = 0; i < length; i++) {
+        char16_t c = QKStringGetCharAtIndex(name, i);
+        if (c >= 0x80)
+            return false;
+        hash = HashStep(hash, c);
+    }
+    r_hash = hash;
+    return true;
+}
+
+bool BuildIndex(QKPayloadArchive *archive) {
+    uint32_t slots = 16;
+    while (slots < 2 * uint64_t(archive->entry_count))
+        slots *= 2;
+    archive->buckets = static_cast<uint32_t *>(calloc(slots, sizeof(uint32_t)));
+    if (archive->buckets == nullptr)
+        return false;
+    archive->bucket_mask = slots - 1;
+    for (uint32_t i = 0; i < archive->entry_count; i++) {
+        // A name beyond ASCII is never found through the hash: any slot will do for it.
+        uint32_t hash = 0;
+        LookupHash(archive->entries[i].name, hash);
+        uint32_t slot = hash & archive->bucket_mask;
+        // Names equal but for case probe from the same slot: the first in directory order
+        // stays nearer it and is found first.
+        while (archive->buckets[slot] != 0)
+            slot = (slot + 1) & archive->bucket_mask;
+        archive->buckets[slot] = i + 1;
+    }
+    return true;
+}
+
 bool FindEntry(QKPayloadArchive *archive, QKStringRef name, QKPayloadEntry *&r_entry) {
+    uint32_t hash;
+    if (archive->buckets != nullptr && LookupHash(name, hash)) {
+        for (uint32_t slot = hash & archive->bucket_mask; archive->buckets[slot] != 0;
+             slot = (slot + 1) & archive->bucket_mask) {
+            QKPayloadEntry &entry = archive->entries[archive->buckets[slot] - 1];
+            if (QKStringIsEqualTo(entry.name, name, kNameOptions)) {
+                r_entry = &entry;
+                return true;
+            }
+        }
+        return Fail(kQKPayloadErrorNoSuchEntry);
+    }
     for (uint32_t i = 0; i < archive->entry_count; i++) {
         // The first match in directory order wins.
         if (QKStringIsEqualTo(archive->entries[i].name, name, kNameOptions)) {
@@ -235,6 +293,7 @@ bool FindEndRecord(const uint8_t *bytes, uint64_t size, uint64_t &r_offset, EndR
 
 bool ReadDirectory(QKPayloadArchive *archive, uint64_t end_offset, const EndRecord &end) {
     const uint8_t *bytes = archive->data;
+
     uint64_t q = end.directory_offset;
     for (uint32_t i = 0; i < end.disk_entries; i++) {
         if (q + kDirectoryFixedSize > end_offset)
@@ -250,6 +309,14 @@ bool ReadDirectory(QKPayloadArchive *archive, uint64_t end_offset, const EndReco
         if (record.local_offset > end.directory_offset ||
             record.compressed_size > end.directory_offset)
             return Fail(kQKPayloadErrorBadOffset);
+        const uint8_t *name = bytes + q + kDirectoryFixedSize;
+        if (!QKPayloadNameIsSafe(name, record.name_length)) {
+            QKValueRelease(s_refused_name);
+            s_refused_name = nullptr;
+            QKStringCreateWithNativeChars(reinterpret_cast<const char *>(name), record.name_length,
+                                          s_refused_name);
+            return Fail(kQKPayloadErrorUnsafeName);
+        }
 
         QKPayloadEntry &entry = archive->entries[archive->entry_count];
         // Names are taken as native bytes whatever the record's UTF-8 flag says.
@@ -262,6 +329,9 @@ bool ReadDirectory(QKPayloadArchive *archive, uint64_t end_offset, const EndReco
         entry.compressed_size = record.compressed_size;
         entry.size = record.size;
         entry.local_offset = record.local_offset;
+        entry.flags = record.flags;
+        entry.dos_time = record.time;
+        entry.dos_date = record.date;
         archive->entry_count++;
         q += record_size;
     }
@@ -271,6 +341,112 @@ bool ReadDirectory(QKPayloadArchive *archive, uint64_t end_offset, const EndReco
         memcmp(bytes + q, kDirectorySignature, 4) == 0)
         return Fail(kQKPayloadErrorZip64);
     return true;
+}
+
+// Every entry's local header must say what its directory record says, and the headers and
+// data of the entries must lie before the directory without sharing a byte: a flipped byte
+// in either copy, or a record pointed at another entry's data, refuses the archive before
+// anything is extracted. A streamed entry (flag bit 3) may leave its local CRC-32 and sizes
+// 0; its data descriptor follows the data and is not read.
+constexpr uint16_t kFlagDataDescriptor = 0x0008;
+
+bool AgreesOrStreamed(uint32_t local, uint32_t recorded, bool streamed) {
+    return local == recorded || (streamed && local == 0);
+}
+
+// A local size of 0xFFFFFFFF (written by a streaming writer that could not know the size)
+// stands for the 64-bit value in the header's Zip64 extra field (id 1): the uncompressed
+// size, then the compressed size, each present only when its 32-bit field says so.
+bool LocalZip64Sizes(const uint8_t *extra, uint32_t length, LocalHeader &x_header) {
+    for (uint32_t at = 0; at + 4 <= length;) {
+        uint32_t id = uint32_t(extra[at]) | uint32_t(extra[at + 1]) << 8;
+        uint32_t size = uint32_t(extra[at + 2]) | uint32_t(extra[at + 3]) << 8;
+        if (at + 4 + size > length)
+            return false;
+        if (id == 1) {
+            const uint8_t *p = extra + at + 4;
+            uint32_t left = size;
+            for (uint32_t *field : {&x_header.size, &x_header.compressed_size}) {
+                if (*field != kZip64OffsetOrSize)
+                    continue;
+                if (left < 8)
+                    return false;
+                uint64_t v = 0;
+                for (int k = 7; k >= 0; k--)
+                    v = v << 8 | p[k];
+                if (v > 0xFFFFFFFEull)
+                    return false;
+                *field = uint32_t(v);
+                p += 8;
+                left -= 8;
+            }
+            return true;
+        }
+        at += 4 + size;
+    }
+    return false;
+}
+
+struct Extent {
+    uint64_t start, end;
+};
+
+bool CheckEntries(QKPayloadArchive *archive, uint32_t directory_offset) {
+    const uint8_t *bytes = archive->data;
+    Extent *extents = static_cast<Extent *>(malloc(sizeof(Extent) * (archive->entry_count + 1)));
+    if (extents == nullptr)
+        return Fail(kQKPayloadErrorOutOfMemory);
+    bool ok = true;
+    for (uint32_t i = 0; ok && i < archive->entry_count; i++) {
+        const QKPayloadEntry &entry = archive->entries[i];
+        uint64_t local = entry.local_offset;
+        if (local + kLocalFixedSize > directory_offset) {
+            ok = Fail(kQKPayloadErrorDataOutOfBounds);
+            break;
+        }
+        if (memcmp(bytes + local, kLocalSignature, 4) != 0) {
+            ok = Fail(kQKPayloadErrorLocalSignature);
+            break;
+        }
+        LocalHeader header;
+        QKPayloadParseRecord(&header, bytes + local, kLocalLayout);
+        uint64_t start = local + kLocalFixedSize + header.name_length + header.extra_length;
+        uint64_t end = start + entry.compressed_size;
+        if (end > directory_offset) {
+            ok = Fail(kQKPayloadErrorDataOutOfBounds);
+            break;
+        }
+        if ((header.size == kZip64OffsetOrSize || header.compressed_size == kZip64OffsetOrSize) &&
+            !LocalZip64Sizes(bytes + local + kLocalFixedSize + header.name_length, header.extra_length, header)) {
+            ok = Fail(kQKPayloadErrorLocalMismatch);
+            break;
+        }
+        bool streamed = (entry.flags & kFlagDataDescriptor) != 0;
+        uint32_t name_length = QKStringGetLength(entry.name);
+        bool same = header.flags == entry.flags && header.method == entry.method &&
+                    header.name_length == name_length &&
+                    AgreesOrStreamed(header.crc, entry.crc, streamed) &&
+                    AgreesOrStreamed(header.compressed_size, entry.compressed_size, streamed) &&
+                    AgreesOrStreamed(header.size, entry.size, streamed);
+        for (uint32_t k = 0; same && k < name_length; k++)
+            same = uint8_t(QKStringGetNativeCharAtIndex(entry.name, k)) == bytes[local + kLocalFixedSize + k];
+        if (!same) {
+            ok = Fail(kQKPayloadErrorLocalMismatch);
+            break;
+        }
+        extents[i] = {local, end};
+    }
+    if (ok) {
+        qsort(extents, archive->entry_count, sizeof(Extent), [](const void *a, const void *b) {
+            uint64_t x = static_cast<const Extent *>(a)->start, y = static_cast<const Extent *>(b)->start;
+            return x < y ? -1 : x > y ? 1 : 0;
+        });
+        for (uint32_t i = 1; ok && i < archive->entry_count; i++)
+            if (extents[i].start < extents[i - 1].end)
+                ok = Fail(kQKPayloadErrorOverlap);
+    }
+    free(extents);
+    return ok;
 }
 
 // Where an entry's data start, after its local header; every byte read is checked
@@ -325,10 +501,36 @@ bool DeliverRegion(const QKPayloadEntry &entry, const QKPayloadOutput &output, c
     return true;
 }
 
+// An entry that fits the first region is inflated in one call by libdeflate, about twice
+// zlib's streaming speed; its pieces are delivered after the whole entry was checked.
+bool ExtractWhole(const QKPayloadArchive *archive, const QKPayloadEntry &entry, uint64_t start, uint8_t *region,
+                  const QKPayloadOutput &output) {
+    static libdeflate_decompressor *s_decompressor = nullptr;
+    if (s_decompressor == nullptr && (s_decompressor = libdeflate_alloc_decompressor()) == nullptr)
+        return Fail(kQKPayloadErrorOutOfMemory);
+    size_t used = 0, produced = 0;
+    libdeflate_result result = libdeflate_deflate_decompress_ex(
+        s_decompressor, archive->data + start, entry.compressed_size, region, entry.size, &used, &produced);
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE || (result == LIBDEFLATE_SUCCESS && produced != entry.size))
+        return Fail(kQKPayloadErrorSizeMismatch);
+    if (result != LIBDEFLATE_SUCCESS)
+        return Fail(kQKPayloadErrorInflate);
+    if (libdeflate_crc32(0, region, produced) != entry.crc)
+        return Fail(kQKPayloadErrorCrcMismatch);
+    uint32_t offset = 0, crc = 0;
+    return DeliverRegion(entry, output, region, uint32_t(produced), offset, crc);
+}
+
 bool ExtractDeflated(const QKPayloadArchive *archive, const QKPayloadEntry &entry, uint64_t start,
                      const QKPayloadOutput &output) {
     if (start + entry.compressed_size > archive->size)
         return Fail(kQKPayloadErrorDataOutOfBounds);
+    uint32_t first_capacity = 0;
+    uint8_t *first = output.next_region(output.context, first_capacity);
+    if (first == nullptr || first_capacity == 0)
+        return Fail(kQKPayloadErrorCallbackRefused);
+    if (entry.size != 0 && entry.size <= first_capacity)
+        return ExtractWhole(archive, entry, start, first, output);
     z_stream stream;
     memset(&stream, 0, sizeof stream);
     if (inflateInit2(&stream, kRawDeflateWindowBits) != Z_OK)
@@ -339,12 +541,17 @@ bool ExtractDeflated(const QKPayloadArchive *archive, const QKPayloadEntry &entr
 
     bool ok = false;
     uint32_t offset = 0, crc = 0;
-    for (;;) {
-        uint32_t capacity = 0;
-        uint8_t *region = output.next_region(output.context, capacity);
-        if (region == nullptr || capacity == 0) {
-            Fail(kQKPayloadErrorCallbackRefused);
-            break;
+    // The first region was lent already; each next one is asked for once the one before
+    // has been delivered.
+    uint8_t *region = first;
+    uint32_t capacity = first_capacity;
+    for (;; region = nullptr) {
+        if (region == nullptr) {
+            region = output.next_region(output.context, capacity);
+            if (region == nullptr || capacity == 0) {
+                Fail(kQKPayloadErrorCallbackRefused);
+                break;
+            }
         }
         stream.next_out = region;
         stream.avail_out = capacity;
@@ -374,12 +581,13 @@ bool ExtractDeflated(const QKPayloadArchive *archive, const QKPayloadEntry &entr
 // finished with a piece when it returns.
 struct OwnBlock {
     uint8_t *block;
+    uint32_t capacity;
     QKPayloadExtractCallback callback;
     void *context;
 };
 
 uint8_t *OwnBlockRegion(void *context, uint32_t &r_capacity) {
-    r_capacity = kQKPayloadInflateBlockSize;
+    r_capacity = static_cast<OwnBlock *>(context)->capacity;
     return static_cast<OwnBlock *>(context)->block;
 }
 
@@ -449,6 +657,73 @@ void QKPayloadParseRecord(void *destination, const void *source, const char *lay
     }
 }
 
+namespace {
+
+// A component Windows keeps for a device, in any case, alone or before an extension.
+bool IsDeviceName(const uint8_t *component, uint32_t length) {
+    static const char *const kDevices[] = {"con", "prn", "aux", "nul", "com", "lpt", "conin$", "conout$"};
+    uint32_t stem = 0;
+    while (stem < length && component[stem] != '.')
+        stem++;
+    char lower[8];
+    if (stem > 7)
+        return false;
+    for (uint32_t i = 0; i < stem; i++)
+        lower[i] = char(component[i] >= 'A' && component[i] <= 'Z' ? component[i] + 32 : component[i]);
+    lower[stem] = '\0';
+    for (const char *device : kDevices) {
+        size_t n = strlen(device);
+        if (n == 3 && (strcmp(device, "com") == 0 || strcmp(device, "lpt") == 0)) {
+            // com1 to com9 and lpt1 to lpt9 (the superscript digits of the native set too).
+            if (stem == 4 && memcmp(lower, device, 3) == 0 &&
+                ((lower[3] >= '1' && lower[3] <= '9') || uint8_t(lower[3]) == 0xB9 ||
+                 uint8_t(lower[3]) == 0xB2 || uint8_t(lower[3]) == 0xB3))
+                return true;
+        } else if (stem == n && memcmp(lower, device, n) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ComponentIsSafe(const uint8_t *component, uint32_t length) {
+    if (length == 0)
+        return false;
+    if ((length == 1 && component[0] == '.') || (length == 2 && component[0] == '.' && component[1] == '.'))
+        return false;
+    // Windows drops a trailing dot or space: "a." would land on "a".
+    if (component[length - 1] == '.' || component[length - 1] == ' ')
+        return false;
+    return !IsDeviceName(component, length);
+}
+
+} // namespace
+
+bool QKPayloadNameIsSafe(const uint8_t *name, uint32_t length) {
+    if (length == 0)
+        return false;
+    for (uint32_t i = 0; i < length; i++) {
+        uint8_t c = name[i];
+        if (c < 0x20 || c == 0x7F || strchr("\\:<>\"|?*", c) != nullptr)
+            return false;
+    }
+    // A trailing '/' names a folder; every component before it must be a name.
+    uint32_t end = name[length - 1] == '/' ? length - 1 : length;
+    uint32_t start = 0;
+    for (uint32_t i = 0; i <= end; i++) {
+        if (i == end || name[i] == '/') {
+            if (!ComponentIsSafe(name + start, i - start))
+                return false;
+            start = i + 1;
+        }
+    }
+    return true;
+}
+
+QKStringRef QKPayloadLastRefusedName() {
+    return s_refused_name;
+}
+
 int32_t QKPayloadLastError() {
     return s_last_error;
 }
@@ -480,9 +755,13 @@ bool QKPayloadArchiveOpen(const void *data, uint64_t size, QKPayloadArchive *&r_
         free(archive);
         return Fail(kQKPayloadErrorOutOfMemory);
     }
-    if (!ReadDirectory(archive, end_offset, end)) {
+    if (!ReadDirectory(archive, end_offset, end) || !CheckEntries(archive, end.directory_offset)) {
         QKPayloadArchiveFree(archive);
         return false;
+    }
+    if (!BuildIndex(archive)) {
+        QKPayloadArchiveFree(archive);
+        return Fail(kQKPayloadErrorOutOfMemory);
     }
     r_archive = archive;
     return true;
@@ -494,6 +773,7 @@ void QKPayloadArchiveFree(QKPayloadArchive *archive) {
     for (uint32_t i = 0; i < archive->entry_count; i++)
         QKValueRelease(archive->entries[i].name);
     free(archive->entries);
+    free(archive->buckets);
     free(archive);
 }
 
@@ -528,9 +808,16 @@ bool QKPayloadArchiveExtract(QKPayloadArchive *archive, QKStringRef name,
     QKPayloadEntry *entry;
     if (!FindEntry(archive, name, entry))
         return false;
-    OwnBlock own = {nullptr, callback, context};
+    OwnBlock own = {nullptr, 0, callback, context};
     if (entry->method == kMethodDeflated) {
-        own.block = static_cast<uint8_t *>(malloc(kQKPayloadInflateBlockSize));
+        // Room for the whole entry when it is small enough to inflate in one call.
+        own.capacity = kQKPayloadInflateBlockSize;
+        if (entry->size <= kQKPayloadWholeInflateLimit)
+            own.capacity = (entry->size + kQKPayloadInflateBlockSize - 1) / kQKPayloadInflateBlockSize *
+                           kQKPayloadInflateBlockSize;
+        if (own.capacity == 0)
+            own.capacity = kQKPayloadInflateBlockSize;
+        own.block = static_cast<uint8_t *>(malloc(own.capacity));
         if (own.block == nullptr)
             return Fail(kQKPayloadErrorOutOfMemory);
     }

@@ -15,6 +15,9 @@ struct QKPayloadEntry {
     uint32_t compressed_size;
     uint32_t size;
     uint32_t local_offset;
+    uint16_t flags;
+    uint16_t dos_time;  // the record's modification time and date, MS-DOS form, local time
+    uint16_t dos_date;
 };
 
 struct QKPayloadArchive {
@@ -22,6 +25,10 @@ struct QKPayloadArchive {
     uint32_t size;
     uint32_t entry_count;
     QKPayloadEntry *entries;  // room for the end record's total entry count
+    // Open addressing over the caseless names: slot values are entry index + 1, 0 empty;
+    // bucket_mask + 1 slots, a power of two. None: lookups scan the table.
+    uint32_t *buckets;
+    uint32_t bucket_mask;
 };
 
 struct QKPayloadEntryInfo {
@@ -49,13 +56,19 @@ enum : int32_t {
     kQKPayloadErrorSizeMismatch = 14,          // the data do not give the recorded size
     kQKPayloadErrorCallbackRefused = 15,       // the extract callback answered false
     kQKPayloadErrorZip64 = 16,                 // the end record defers to Zip64 records
+    kQKPayloadErrorUnsafeName = 17,            // a name that would land outside the target
+    kQKPayloadErrorLocalMismatch = 18,         // a local header that disagrees with its record
+    kQKPayloadErrorOverlap = 19,               // two entries' headers and data share bytes
 };
 
 // Archive size limit: ZIP offsets are 32-bit, so 4 GiB or more is refused.
 constexpr uint64_t kQKPayloadMaxArchiveSize = 0xFFFFFFFFull;
 
-// Size of the block that deflated data pass through.
+// Size of the block that deflated data pass through, and of the pieces delivered.
 constexpr uint32_t kQKPayloadInflateBlockSize = 65536;
+// A deflated entry up to this size is inflated whole, in one call, when its output region
+// holds it; a larger one streams through the regions.
+constexpr uint32_t kQKPayloadWholeInflateLimit = 1024 * 1024;
 
 using QKPayloadListCallback = bool (*)(void *context, QKStringRef name);
 // count bytes at offset of an entry of total bytes; false stops the extraction with failure
@@ -93,6 +106,17 @@ bool QKPayloadArchiveReadEntry(QKPayloadArchive *archive, QKStringRef name, void
 // alignment: "I"/"i" a 32-bit field aligned to 4, "S"/"s" a 16-bit field aligned to 2;
 // other letters are skipped.
 void QKPayloadParseRecord(void *destination, const void *source, const char *layout);
+
+// Whether an entry name is a relative path that stays inside the folder it is extracted to
+// and that Windows can hold: '/'-separated components, none empty (a trailing '/' marks a
+// folder), ".", "..", a device name (con, nul, com1, ...; with or without an extension), or
+// ending in a dot or a space; no backslash, drive colon, control character or any of
+// <>:"|?*.
+bool QKPayloadNameIsSafe(const uint8_t *name, uint32_t length);
+
+// The name of the entry that the last open refused with kQKPayloadErrorUnsafeName (borrowed;
+// none before the first such refusal).
+QKStringRef QKPayloadLastRefusedName();
 
 int32_t QKPayloadLastError();
 bool QKPayloadSetLastError(int32_t code);

@@ -497,12 +497,6 @@ TEST(PayloadArchive, DamagedEntriesFailWithTheirCode) {
          kQKPayloadErrorSizeMismatch, false},
         {"method 14", QKTestZipEntry("e", "lzma?", 14), kQKPayloadErrorUnsupportedMethod,
          false},
-        {"local name length past the archive",
-         QKTestZipEntry("e", "x", 0).withLocalNameLength(0xFFFF),
-         kQKPayloadErrorDataOutOfBounds, false},
-        {"local extra length past the archive",
-         QKTestZipEntry("e", "x", 0).withLocalExtraLength(0xFFFF),
-         kQKPayloadErrorDataOutOfBounds, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -532,7 +526,8 @@ TEST(PayloadArchive, DamagedEntriesFailWithTheirCode) {
 }
 
 TEST(PayloadArchive, DeflatedDataThatEndEarlyDeliverWhatWasInflated) {
-    const std::string text = LongText(300000);
+    // Larger than what is inflated whole: streamed, so the pieces before the damage arrive.
+    const std::string text = LongText(kQKPayloadWholeInflateLimit + 300000);
     const std::string deflated = QKTestDeflateRaw(text);
     QKTestZip z;
     z.entries.push_back(QKTestZipEntry("e", text).withRaw(deflated.substr(0, deflated.size() * 3 / 4)));
@@ -545,43 +540,14 @@ TEST(PayloadArchive, DeflatedDataThatEndEarlyDeliverWhatWasInflated) {
     EXPECT_EQ(d.bytes, text.substr(0, d.bytes.size()));
 }
 
-TEST(PayloadArchive, EntryDataPastTheArchiveEnd) {
-    // Data that would run past the archive's last byte are refused before any is read.
-    for (uint16_t method : {uint16_t(0), uint16_t(8)}) {
-        SCOPED_TRACE(method);
-        QKTestZip z;
-        z.entries.push_back(QKTestZipEntry("big", std::string(400, 'b'), 0));
-        z.entries.push_back(QKTestZipEntry("small", "s", method));
-        z.build();
-        z.entries[1].compressed_size = 400;
-        z.entries[1].size = 400;
-        Archive a(z.build());
-        ASSERT_TRUE(a.open()) << QKPayloadLastError();
-        Delivery d;
-        EXPECT_FALSE(Extract(a.archive, "small", d));
-        EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorDataOutOfBounds);
-        EXPECT_TRUE(d.calls.empty());
-    }
-}
-
-TEST(PayloadArchive, LocalHeaderChecks) {
-    QKTestZip z;
-    z.leading = std::string(40, 'J');
-    z.entries.push_back(QKTestZipEntry("e", "payload", 0).withLocalOffset(0));
-    Archive a(z.build());
-    ASSERT_TRUE(a.open());
-    Delivery d;
-    EXPECT_FALSE(Extract(a.archive, "e", d));
-    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorLocalSignature);
-
-    // A header that would run past the end is not read; the directory walk cannot make
-    // one, so the table is set up by hand.
+TEST(PayloadArchive, LocalHeaderPastTheArchiveIsCheckedWhenExtracting) {
+    // The open refuses such a header; a table made by hand still cannot read past the end.
     std::string bytes = "PK\x03\x04" + std::string(6, '\0');
     QKPayloadEntry entry{};
     Name name("e");
     entry.name = name;
     entry.local_offset = 0;
-    QKPayloadArchive hand{reinterpret_cast<const uint8_t *>(bytes.data()), uint32_t(bytes.size()), 1, &entry};
+    QKPayloadArchive hand{reinterpret_cast<const uint8_t *>(bytes.data()), uint32_t(bytes.size()), 1, &entry, nullptr, 0};
     Delivery none;
     EXPECT_FALSE(QKPayloadArchiveExtract(&hand, name, Collect, &none));
     EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorDataOutOfBounds);
@@ -757,3 +723,183 @@ TEST(PayloadArchiveHost, TestArchivesPassUnzip) {
 #endif
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Open-time checks: names that would leave the target, and local headers that disagree.
+
+TEST(PayloadArchive, UnsafeNamesRefuseTheOpen) {
+    const char *unsafe[] = {"../x", "..\\x", "sub/../../x", "/x", "\\x", "C:/x", "C:x", "a:b", "a/./b", "a//b",
+                            "..", ".", "con", "CON.txt", "sub/nul", "com1.log", "LPT9", "aux.", "name.",
+                            "name ", "sub /x", "tab\there", "new\nline", "del\x7F", "a<b", "a>b", "a\"b", "a|b",
+                            "a?b", "a*b", ""};
+    for (const char *name : unsafe) {
+        SCOPED_TRACE(name);
+        QKTestZip z;
+        z.entries.push_back(QKTestZipEntry("fine.txt", "ok", 0));
+        z.entries.push_back(QKTestZipEntry(name, "bad", 0));
+        Archive a(z.build());
+        EXPECT_FALSE(a.open());
+        EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorUnsafeName);
+        ASSERT_NE(QKPayloadLastRefusedName(), nullptr);
+        EXPECT_EQ(NativeText(QKPayloadLastRefusedName()), name);
+    }
+    const char *safe[] = {"a", "sub/", "sub/inner.txt", "..a", "a..b", ".hidden", "console", "com10", "lpt",
+                          "con2.txt", "x.y.z", "caf\xE9.txt", "nested/deeper/file"};
+    for (const char *name : safe) {
+        SCOPED_TRACE(name);
+        QKTestZip z;
+        z.entries.push_back(QKTestZipEntry(name, "ok", 0));
+        Archive a(z.build());
+        EXPECT_TRUE(a.open()) << QKPayloadLastError();
+    }
+}
+
+TEST(PayloadArchive, LocalHeaderThatDisagreesWithItsRecordRefusesTheOpen) {
+    const std::string text = LongText(5000);
+    struct Case {
+        const char *what;
+        bool local;      // poke the local header, else the directory record
+        size_t field;    // offset in that header
+        uint32_t width;  // 1 flips a byte; 2 or 4 writes the value
+        uint32_t value;
+        int32_t code;
+    };
+    // Local header: flags 6, method 8, crc 14, sizes 18 and 22, name 30. Directory record:
+    // flags 8, method 10, crc 16, sizes 20 and 24, name 46.
+    const Case cases[] = {
+        {"a directory name byte flipped", false, 46 + 2, 1, 0x20, kQKPayloadErrorLocalMismatch},
+        {"a local name byte flipped", true, 30 + 1, 1, 0x20, kQKPayloadErrorLocalMismatch},
+        {"local method", true, 8, 2, 0, kQKPayloadErrorLocalMismatch},
+        {"local flags", true, 6, 2, 1, kQKPayloadErrorLocalMismatch},
+        {"local CRC-32", true, 14, 4, 12345, kQKPayloadErrorLocalMismatch},
+        {"local compressed size", true, 18, 4, 7, kQKPayloadErrorLocalMismatch},
+        {"local size", true, 22, 4, 7, kQKPayloadErrorLocalMismatch},
+        {"local name length", true, 26, 2, 3, kQKPayloadErrorLocalMismatch},
+        {"local name length past the directory", true, 26, 2, 0xFFFF, kQKPayloadErrorDataOutOfBounds},
+        {"local extra length past the directory", true, 28, 2, 0xFFFF, kQKPayloadErrorDataOutOfBounds},
+        {"local signature", true, 0, 1, 0x01, kQKPayloadErrorLocalSignature},
+        {"directory CRC-32", false, 16, 4, 99, kQKPayloadErrorLocalMismatch},
+        {"directory size", false, 24, 4, 5001, kQKPayloadErrorLocalMismatch},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QKTestZip z;
+        z.entries.push_back(QKTestZipEntry("first.txt", "one", 0));
+        z.entries.push_back(QKTestZipEntry("entry.txt", text));
+        std::string bytes = z.build();
+        Archive good(bytes);
+        ASSERT_TRUE(good.open());
+        size_t at = (c.local ? z.local_offsets[1] : z.directory_start + 46 + 9) + c.field;
+        if (c.width == 1)
+            bytes[at] = char(bytes[at] ^ c.value);
+        else if (c.width == 2)
+            Poke16(bytes, at, uint16_t(c.value));
+        else
+            Poke32(bytes, at, c.value);
+        Archive a(bytes);
+        EXPECT_FALSE(a.open());
+        EXPECT_EQ(QKPayloadLastError(), c.code);
+    }
+}
+
+TEST(PayloadArchive, EntriesThatShareBytesRefuseTheOpen) {
+    // Two records of one local header, and a record whose data run into the next header.
+    QKTestZip same;
+    same.entries.push_back(QKTestZipEntry("a", "aaaa", 0));
+    same.entries.push_back(QKTestZipEntry("a", "aaaa", 0).withLocalOffset(0));
+    Archive a(same.build());
+    EXPECT_FALSE(a.open());
+    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorOverlap);
+
+    QKTestZip into;
+    into.entries.push_back(QKTestZipEntry("b", "bbbb", 0));
+    into.entries.push_back(QKTestZipEntry("c", "cccc", 0));
+    into.build();
+    // The first record's data claim the second header: sizes raised in both copies.
+    into.entries[0] = QKTestZipEntry("b", "bbbb", 0).withSize(20).withCompressedSize(20);
+    Archive b(into.build());
+    EXPECT_FALSE(b.open());
+    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorOverlap);
+}
+
+TEST(PayloadArchive, LookupsThroughTheHashFindTheFirstCaselessMatch) {
+    QKTestZip z;
+    for (int i = 0; i < 300; i++)
+        z.entries.push_back(QKTestZipEntry("dir/File-" + std::to_string(i) + ".txt", std::to_string(i), 0));
+    z.entries.push_back(QKTestZipEntry("dir/file-7.TXT", "second", 0));
+    z.entries.push_back(QKTestZipEntry("caf\xC9.txt", "accent", 0));
+    Archive a(z.build());
+    ASSERT_TRUE(a.open());
+    for (int i = 0; i < 300; i += 37) {
+        Delivery d;
+        ASSERT_TRUE(Extract(a.archive, "DIR/file-" + std::to_string(i) + ".TXT", d)) << i;
+        EXPECT_EQ(d.bytes, std::to_string(i));
+    }
+    Delivery first;
+    ASSERT_TRUE(Extract(a.archive, "dir/FILE-7.txt", first));
+    EXPECT_EQ(first.bytes, "7");
+    // Beyond ASCII the lookup scans: the native letter matches in either case.
+    Delivery accent;
+    ASSERT_TRUE(Extract(a.archive, "caf\xE9.txt", accent)) << QKPayloadLastError();
+    EXPECT_EQ(accent.bytes, "accent");
+    Delivery none;
+    EXPECT_FALSE(Extract(a.archive, "dir/file-300.txt", none));
+    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorNoSuchEntry);
+}
+
+// An output that lends one region of the given size, as the file writer does.
+struct RegionOutput {
+    std::string region;
+    Delivery delivery;
+    int lent = 0;
+    static uint8_t *Next(void *context, uint32_t &r_capacity) {
+        RegionOutput *o = static_cast<RegionOutput *>(context);
+        o->lent++;
+        r_capacity = uint32_t(o->region.size());
+        return reinterpret_cast<uint8_t *>(&o->region[0]);
+    }
+    static bool Deliver(void *context, const void *bytes, uint32_t count, uint32_t offset, uint32_t total) {
+        return Collect(&static_cast<RegionOutput *>(context)->delivery, bytes, count, offset, total);
+    }
+    QKPayloadOutput output() { return {Next, Deliver, this}; }
+};
+
+TEST(PayloadArchive, SmallEntriesInflateWholeAndArriveInBlocks) {
+    const std::string text = LongText(300000);
+    const std::string deflated = QKTestDeflateRaw(text);
+    struct Case {
+        const char *what;
+        QKTestZipEntry entry;
+        int32_t code;  // 0: extracts
+    };
+    const Case cases[] = {
+        {"whole", QKTestZipEntry("e", text), 0},
+        {"wrong CRC-32", QKTestZipEntry("e", text).withCrc(3), kQKPayloadErrorCrcMismatch},
+        {"data end early", QKTestZipEntry("e", text).withRaw(deflated.substr(0, deflated.size() / 2)),
+         kQKPayloadErrorInflate},
+        {"more than its size", QKTestZipEntry("e", text).withSize(200000), kQKPayloadErrorSizeMismatch},
+        {"less than its size", QKTestZipEntry("e", text).withSize(400000), kQKPayloadErrorSizeMismatch},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QKTestZip z;
+        z.entries.push_back(c.entry);
+        Archive a(z.build());
+        ASSERT_TRUE(a.open()) << QKPayloadLastError();
+        RegionOutput o;
+        o.region.assign(kQKPayloadWholeInflateLimit, '\0');
+        Name n("e");
+        bool ok = QKPayloadArchiveExtractTo(a.archive, n, o.output());
+        EXPECT_EQ(o.lent, 1);
+        if (c.code == 0) {
+            ASSERT_TRUE(ok) << QKPayloadLastError();
+            EXPECT_EQ(o.delivery.bytes, text);
+            ExpectContiguous(o.delivery, uint32_t(text.size()));
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(QKPayloadLastError(), c.code);
+            // Checked whole before any piece goes out.
+            EXPECT_TRUE(o.delivery.calls.empty());
+        }
+    }
+}
