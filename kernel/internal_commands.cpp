@@ -29,8 +29,31 @@ namespace {
 struct OpenPayload {
     QKPayloadArchive *archive = nullptr;
     void *mapping = nullptr;
+    // Extractions running (a "payloadProgress" handler may start another). A close asked
+    // for meanwhile only marks the payload closing: the running extractions stop at their
+    // next piece with "payload not open", and the last one to end frees the archive.
+    uint32_t extracting = 0;
+    bool closing = false;
 };
 OpenPayload s_payload;
+
+bool PayloadIsOpen() {
+    return s_payload.archive != nullptr && !s_payload.closing;
+}
+
+void FreePayload();
+
+// Marks an extraction running for its lifetime.
+class ExtractionScope {
+public:
+    ExtractionScope() { s_payload.extracting++; }
+    ~ExtractionScope() {
+        if (--s_payload.extracting == 0 && s_payload.closing)
+            FreePayload();
+    }
+    ExtractionScope(const ExtractionScope &) = delete;
+    ExtractionScope &operator=(const ExtractionScope &) = delete;
+};
 
 void UnmapPayloadFile(void *mapping) {
     const QKInstallerPlatform *platform = QKInstallerGetPlatform();
@@ -123,8 +146,11 @@ public:
         return 1;
     }
     void exec(QKExecutionContext &context) override {
-        if (s_payload.archive != nullptr)
+        if (s_payload.archive != nullptr) {
+            // Opened again before a pending close took effect: it stays open.
+            s_payload.closing = false;
             return;
+        }
         const void *bytes = nullptr;
         uint64_t size = 0;
         void *mapping = nullptr;
@@ -156,7 +182,13 @@ public:
         QKPayloadArchive *archive = nullptr;
         if (!QKPayloadArchiveOpen(bytes, size, archive)) {
             UnmapPayloadFile(mapping);
-            context.assignTheResultCString("could not open payload");
+            QKStringRef text = nullptr;
+            if (QKPayloadLastError() == kQKPayloadErrorUnsafeName && QKPayloadLastRefusedName() != nullptr &&
+                QKStringFormat(text, "could not open payload: unsafe entry name \"%@\"", QKPayloadLastRefusedName()))
+                context.setTheResultToValue(text);
+            else
+                context.assignTheResultCString("could not open payload");
+            QKValueRelease(text);
             return;
         }
         s_payload.archive = archive;
@@ -178,7 +210,7 @@ bool AppendName(void *context, QKStringRef name) {
 class PayloadList : public Builtin {
 public:
     void exec(QKExecutionContext &context) override {
-        if (s_payload.archive == nullptr) {
+        if (!PayloadIsOpen()) {
             context.assignTheResultCString("payload not open");
             return;
         }
@@ -208,7 +240,7 @@ public:
             return;
         QKPayloadEntryInfo info;
         QKStringRef text = nullptr;
-        if (s_payload.archive == nullptr)
+        if (!PayloadIsOpen())
             context.assignTheResultCString("payload not open");
         else if (!QKPayloadArchiveDescribe(s_payload.archive, entry, info))
             context.assignTheResultCString("describe failed");
@@ -230,6 +262,8 @@ struct ExtractProgress {
 
 bool ExtractPiece(void *context, const void *bytes, uint32_t count, uint32_t offset, uint32_t total) {
     ExtractProgress &progress = *static_cast<ExtractProgress *>(context);
+    if (s_payload.closing)
+        return false;
     if (progress.file != nullptr) {
         if (!progress.file->write(bytes, count))
             return false;
@@ -264,7 +298,8 @@ bool ExtractPiece(void *context, const void *bytes, uint32_t count, uint32_t off
         }
         QKParameter::deleteList(parameters);
     }
-    return true;
+    // The handler closed the payload: the extraction stops here, the archive still intact.
+    return !s_payload.closing;
 }
 
 uint8_t *ExtractRegion(void *context, uint32_t &r_capacity) {
@@ -277,35 +312,81 @@ bool SizeIsPlausible(const QKPayloadEntryInfo &info) {
     return uint64_t(info.size) <= uint64_t(info.compressed_size) * 1032 + 1024;
 }
 
-// Extracts the entry into the file at the native path: false when the file did not open,
-// otherwise r_extracted tells whether the entry arrived whole and took the file's place.
-// The file is sized up front; an entry of more than one region inflates while a thread
-// writes the regions before it.
-bool ExtractToFile(QKSystemServices &services, QKStringRef native, ExtractProgress &x_progress, bool &r_extracted) {
+// The local date and time of an MS-DOS time and date word; false for a date no calendar has.
+bool DosDateTime(uint16_t dos_time, uint16_t dos_date, QKLocalDateTime &r_time) {
+    r_time = {uint16_t(1980 + (dos_date >> 9)), uint16_t((dos_date >> 5) & 15), uint16_t(dos_date & 31),
+              uint16_t(dos_time >> 11), uint16_t((dos_time >> 5) & 63), uint16_t((dos_time & 31) * 2)};
+    return r_time.month >= 1 && r_time.month <= 12 && r_time.day >= 1 && r_time.hour < 24 && r_time.minute < 60 &&
+           r_time.second < 60;
+}
+
+// System errors the messages tell apart (Windows' numbers, which the services report).
+constexpr uint32_t kSystemErrorAccessDenied = 5;
+constexpr uint32_t kSystemErrorSharingViolation = 32;
+constexpr uint32_t kSystemErrorLockViolation = 33;
+constexpr uint32_t kSystemErrorHandleDiskFull = 39;
+constexpr uint32_t kSystemErrorDiskFull = 112;
+
+// Why an extraction failed, in the words the script gets.
+const char *ExtractFailureText(const QKPatchFileSink *sink) {
+    if (s_payload.closing)
+        return "payload not open";
+    switch (QKPayloadLastError()) {
+    case kQKPayloadErrorNoSuchEntry:
+        return "extract failed: no such entry";
+    case kQKPayloadErrorOutOfMemory:
+        return "extract failed: out of memory";
+    case kQKPayloadErrorCallbackRefused:
+        break;
+    default:
+        return "extract failed: damaged entry";
+    }
+    if (sink == nullptr || sink->failure() == QKPatchFileSink::kFailureNone)
+        return "extract failed";
+    uint32_t error = sink->systemError();
+    if (error == kSystemErrorDiskFull || error == kSystemErrorHandleDiskFull)
+        return "extract failed: disk full";
+    if (sink->failure() == QKPatchFileSink::kFailureReplace)
+        return error == kSystemErrorSharingViolation || error == kSystemErrorLockViolation ||
+                       error == kSystemErrorAccessDenied
+                   ? "extract failed: destination in use"
+                   : "extract failed: cannot replace the destination";
+    return "extract failed: write error";
+}
+
+// Extracts the entry into the file at the native path and sets the result. The file is
+// written beside its destination, sized up front, and takes its place only once the whole
+// entry arrived with its size and CRC-32 checked; otherwise it is removed. An entry of more
+// than one region inflates while a thread writes the regions before it.
+void ExtractToFile(QKExecutionContext &context, QKSystemServices &services, QKStringRef native,
+                   ExtractProgress &x_progress) {
     QKPatchFileSink sink(services);
-    if (!sink.open(native))
-        return false;
-    sink.setFlushOnCommit(false);
+    if (!sink.open(native)) {
+        context.assignTheResultCString("could not open file");
+        return;
+    }
     QKPayloadFileWriter writer(sink);
     QKPayloadEntryInfo info;
     bool described = QKPayloadArchiveDescribe(s_payload.archive, x_progress.entry, info);
-    if (described && SizeIsPlausible(info) && !sink.presize(info.size))
-        return true;
+    QKLocalDateTime time;
+    if (described && DosDateTime(info.dos_time, info.dos_date, time))
+        sink.setModificationTime(time);
+    bool ok = !described || !SizeIsPlausible(info) || sink.presize(info.size);
     x_progress.file = &writer;
-    bool ok;
-    // An entry of one region is inflated in one go and written in one go.
-    if (described && writer.start(info.size > QKPayloadFileWriter::kRegionSize)) {
+    if (ok && described && writer.start(info.size > QKPayloadFileWriter::kRegionSize)) {
         QKPayloadOutput output = {ExtractRegion, ExtractPiece, &x_progress};
         ok = QKPayloadArchiveExtractTo(s_payload.archive, x_progress.entry, output);
-    } else {
+    } else if (ok) {
         ok = QKPayloadArchiveExtract(s_payload.archive, x_progress.entry, ExtractPiece, &x_progress);
     }
     // Every byte is written (or the writing has stopped) before the file is committed or
     // removed.
     ok = writer.finish() && ok;
     x_progress.file = nullptr;
-    r_extracted = ok && sink.commit();
-    return true;
+    if (ok && !s_payload.closing && sink.commit())
+        context.setTheResultToEmpty();
+    else
+        context.assignTheResultCString(ExtractFailureText(&sink));
 }
 
 class PayloadExtract : public Builtin {
@@ -326,7 +407,7 @@ public:
             QKValueRelease(entry);
             return;
         }
-        if (s_payload.archive == nullptr)
+        if (!PayloadIsOpen())
             context.assignTheResultCString("payload not open");
         else
             extract(context, entry, file);
@@ -342,25 +423,21 @@ private:
         if (!QKNameCreateWithNativeChars("payloadProgress", 15, progress.message)) {
             context.status = kQKExecutionStatusError;
         } else if (!QKStringIsEmpty(file)) {
-            // The file is written beside its destination and takes its place only once the
-            // whole entry arrived with its size and CRC-32 checked; otherwise it is removed.
             QKSystemServices *services = QKSystemGetServices();
             QKStringRef native = nullptr;
-            bool extracted = false;
-            if (services == nullptr || !QKSystemResolveToNative(file, native) ||
-                !ExtractToFile(*services, native, progress, extracted))
+            ExtractionScope scope;
+            if (services == nullptr || !QKSystemResolveToNative(file, native))
                 context.assignTheResultCString("could not open file");
-            else if (!extracted)
-                context.assignTheResultCString("extract failed");
             else
-                context.setTheResultToEmpty();
+                ExtractToFile(context, *services, native, progress);
             QKValueRelease(native);
         } else {
             context.clearIt();
-            if (QKPayloadArchiveExtract(s_payload.archive, entry, ExtractPiece, &progress))
+            ExtractionScope scope;
+            if (QKPayloadArchiveExtract(s_payload.archive, entry, ExtractPiece, &progress) && !s_payload.closing)
                 context.setTheResultToEmpty();
             else
-                context.assignTheResultCString("extract failed");
+                context.assignTheResultCString(ExtractFailureText(nullptr));
         }
         QKValueRelease(progress.message);
         if (progress.target != nullptr)
@@ -392,7 +469,7 @@ public:
         bool evaluated = Text(context, first, kQKExecErrorInternalPatchEntry, patch) &&
                          Text(context, second, kQKExecErrorInternalBaseEntry, base) &&
                          Text(context, third, kQKExecErrorInternalOutputFile, file);
-        if (evaluated && s_payload.archive == nullptr)
+        if (evaluated && !PayloadIsOpen())
             context.assignTheResultCString("payload not open");
         else if (!evaluated || !apply(patch, base, file))
             context.assignTheResultCString("patch failed");
@@ -499,13 +576,25 @@ const BuiltinRow kBuiltins[] = {
 
 } // namespace
 
-void QKInternalClosePayload() {
-    if (s_payload.archive == nullptr)
-        return;
+namespace {
+
+void FreePayload() {
     QKPayloadArchiveFree(s_payload.archive);
     UnmapPayloadFile(s_payload.mapping);
     QKPayloadFileWriter::ReleaseRing();
     s_payload = OpenPayload();
+}
+
+} // namespace
+
+void QKInternalClosePayload() {
+    if (s_payload.archive == nullptr)
+        return;
+    if (s_payload.extracting != 0) {
+        s_payload.closing = true;
+        return;
+    }
+    FreePayload();
 }
 
 QKInternalCommand::~QKInternalCommand() {

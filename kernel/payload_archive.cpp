@@ -793,6 +793,8 @@ bool QKPayloadArchiveDescribe(QKPayloadArchive *archive, QKStringRef name,
     r_info.crc = entry->crc;
     r_info.compressed_size = entry->compressed_size;
     r_info.size = entry->size;
+    r_info.dos_time = entry->dos_time;
+    r_info.dos_date = entry->dos_date;
     return true;
 }
 

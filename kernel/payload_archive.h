@@ -35,6 +35,8 @@ struct QKPayloadEntryInfo {
     uint32_t crc;
     uint32_t compressed_size;
     uint32_t size;
+    uint16_t dos_time;  // the entry's modification time and date, MS-DOS form
+    uint16_t dos_date;
 };
 
 // Codes of the process-wide last error; set by every failure, cleared by nothing.
