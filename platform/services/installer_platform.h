@@ -22,6 +22,9 @@ struct QKInstallerPlatform {
     // Maps the whole file read-only; the mapping token undoes it.
     bool (*map_file)(QKStringRef native_path, const void *&r_bytes, uint64_t &r_size, void *&r_mapping);
     void (*unmap_file)(void *mapping);
+    // The native path of the running program's own file, whose whole image start-up checks
+    // before anything else; none (or false) where there is no such file, as in tests.
+    bool (*image_path)(QKStringRef &r_native_path);
 };
 
 void QKInstallerSetPlatform(const QKInstallerPlatform *platform);

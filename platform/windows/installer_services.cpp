@@ -174,10 +174,27 @@ void UnmapFile(void *token) {
 
 } // namespace
 
+namespace {
+
+bool ImagePath(QKStringRef &r_native_path) {
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (n == 0)
+            return false;
+        if (n < path.size())
+            return QKStringCreateWithChars(reinterpret_cast<const char16_t *>(path.data()), n, r_native_path);
+        path.resize(path.size() * 2);
+    }
+}
+
+} // namespace
+
 void QKWindowsFillInstallerPlatform(QKInstallerPlatform &r_platform) {
     r_platform.list_tasks_with_module = ListTasksWithModule;
     r_platform.can_delete_key = CanDeleteKey;
     r_platform.can_delete_file = CanDeleteFile;
     r_platform.map_file = MapFile;
     r_platform.unmap_file = UnmapFile;
+    r_platform.image_path = ImagePath;
 }

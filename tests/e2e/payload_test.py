@@ -69,7 +69,7 @@ def main():
     expect = ['open:', 'list:' + '\x04'.join(['nested/', 'nested/big.bin', 'nested/data.bin', 'nested/empty.dat',
                                                'readme.txt']),
               'describe:,%u,6,,8,' % zlib.crc32(b'hello\n'), 'text:hello', '|',
-              'file:', 'empty:', 'big:', 'missing:extract failed', 'deletable:true',
+              'file:', 'empty:', 'big:', 'missing:extract failed: no such entry', 'deletable:true',
               # A second open does nothing: the result stays what the probe left.
               'again:true', 'closed:payload not open']
     for line in expect:
@@ -104,13 +104,21 @@ def main():
     n, e = struct.unpack_from('<HH', archive, name_at - 4)
     compressed = struct.unpack_from('<I', archive, name_at - 12)[0]
     image[payload_at + name_at + n + e + compressed * 3 // 4] ^= 0xFF
+    # Damage the checksum cannot see (made good again): the entries' own CRC-32 catches it.
+    _, field, _ = e2e_support.sections(bytes(image))
+    image[field:field + 4] = b'\0\0\0\0'
+    words = bytes(image) + (b'\0' if len(image) % 2 else b'')
+    total = sum(v for (v,) in struct.iter_unpack('<H', words))
+    while total >> 16:
+        total = (total & 0xFFFF) + (total >> 16)
+    image[field:field + 4] = struct.pack('<I', total + len(image))
     with open(w('damaged.exe'), 'wb') as f:
         f.write(image)
     shutil.rmtree(w('out')); os.makedirs(w('out'))
     rc, out = e2e_support.run(args.emulator, w('damaged.exe'), '-ui', target, cwd=args.work)
     lines = out.replace('\r', '').split('\n')
-    check('file:extract failed' in lines, 'damaged entry fails: %r' % lines)
-    check('big:extract failed' in lines, 'damaged big entry fails: %r' % lines)
+    check('file:extract failed: damaged entry' in lines, 'damaged entry fails: %r' % lines)
+    check('big:extract failed: damaged entry' in lines, 'damaged big entry fails: %r' % lines)
     check(not os.path.exists(w('out', 'data.bin')), 'no damaged file left behind')
     check(not os.path.exists(w('out', 'big.bin')), 'no damaged big file left behind')
     check([n for n in os.listdir(w('out')) if n != 'empty.dat'] == [], 'no partial file: %r' % os.listdir(w('out')))
