@@ -14,8 +14,17 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "foundation/foundation.h"
+#include "kernel/binary_patch.h"
 #include "kernel/payload_archive.h"
+#include "kernel/payload_file_writer.h"
+#include "tests/kernel/file_services.h"
 #include "tests/kernel/zip_builder.h"
 
 namespace {
@@ -220,7 +229,7 @@ void ExtractInflateOnly(benchmark::State &state) {
     Extract(state, Check::kNone, "zlib inflate alone (goal: a ratio of at most 1.11, i.e. 0.9 of its speed)");
 }
 
-// The lookup alone: the reader scans its entry table caselessly for each of the 562 names;
+// The lookup alone: the reader finds each of the 562 names through its hash of the names;
 // the baseline is the same linear scan over the names as std::strings, compared through the
 // native lower-case table (lengths first).
 void Lookup(benchmark::State &state) {
@@ -258,7 +267,127 @@ void Lookup(benchmark::State &state) {
         });
 }
 
+// Extraction as the installer's file extraction asks for it: through regions of 1 MiB, so
+// that an entry up to 1 MiB is inflated whole by libdeflate and a larger one streams through
+// zlib region by region; the pieces are copied out as before.
+struct RegionSink {
+    std::vector<uint8_t> region = std::vector<uint8_t>(QKPayloadFileWriter::kRegionSize);
+    Sink sink;
+    static uint8_t *Next(void *context, uint32_t &r_capacity) {
+        RegionSink *s = static_cast<RegionSink *>(context);
+        r_capacity = uint32_t(s->region.size());
+        return s->region.data();
+    }
+    static bool Deliver(void *context, const void *bytes, uint32_t count, uint32_t offset, uint32_t total) {
+        return CopyOut(&static_cast<RegionSink *>(context)->sink, bytes, count, offset, total);
+    }
+};
+
+void ExtractRegions(benchmark::State &state) {
+    const Payload &p = ThePayload();
+    OpenPayload open;
+    if (open.archive == nullptr) {
+        state.SkipWithError("archive did not open");
+        return;
+    }
+    std::vector<uint8_t> out(p.largest);
+    RegionSink regions;
+    QKPayloadOutput output = {RegionSink::Next, RegionSink::Deliver, &regions};
+    bool ok = true;
+    QKBenchPair(
+        state,
+        {"extract every entry through 1 MiB regions (up to 1 MiB inflated whole)",
+         "zlib inflate + libdeflate crc32 (the same work)", 1, double(p.total_size)},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                for (size_t i = 0; i < open.names.size(); i++) {
+                    regions.sink = Sink{out.data(), p.sizes[i]};
+                    ok = ok && QKPayloadArchiveExtractTo(open.archive, open.names[i], output);
+                }
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                ok = ok && ZlibInflateAll(p, out, Check::kLibdeflateCrc);
+            benchmark::DoNotOptimize(out.data());
+        });
+    if (!ok)
+        state.SkipWithError("extraction failed");
+}
+
+// One of /proc/self/status's sizes, in MiB.
+double StatusMiB(const char *field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    size_t n = strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0)
+            return double(strtoull(line.c_str() + n + 1, nullptr, 10)) / 1024;
+    return 0;
+}
+
+// An install's memory: the archive written to a file and mapped read-only (as the installer
+// maps its image), every entry extracted to a file of its own through the installer's sink
+// and writer. The counters: the largest private (anonymous) memory seen after an entry,
+// above what the process held before, and the file-backed pages of the mapping resident at
+// the end, which the system may drop at will (they are the payload's, not a copy).
+void InstallMemory(benchmark::State &state) {
+    const Payload &p = ThePayload();
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / "qk-bench-install";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path archive_path = folder / "payload.zip";
+    std::ofstream(archive_path, std::ios::binary).write(p.archive.data(), std::streamsize(p.archive.size()));
+    QKTestFileServices services;
+    double peak_anon = 0, file_pages = 0, before = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        FILE *f = fopen(archive_path.c_str(), "rb");
+        void *map = mmap(nullptr, p.archive.size(), PROT_READ, MAP_PRIVATE, fileno(f), 0);
+        fclose(f);
+        before = StatusMiB("RssAnon:");
+        QKPayloadArchive *archive = nullptr;
+        ok = map != MAP_FAILED && QKPayloadArchiveOpen(map, p.archive.size(), archive);
+        for (size_t i = 0; ok && i < p.names.size(); i++) {
+            QKStringRef name = nullptr, target = nullptr;
+            std::string leaf = std::to_string(i);
+            QKStringCreateWithNativeChars(p.names[i].data(), uint32_t(p.names[i].size()), name);
+            QKStringCreateWithCString((folder / leaf).c_str(), target);
+            QKPatchFileSink sink(services);
+            QKPayloadFileWriter writer(sink);
+            ok = sink.open(target) && sink.presize(p.sizes[i]) && writer.start(p.sizes[i] > writer.kRegionSize);
+            struct Context {
+                QKPayloadFileWriter *writer;
+            } context{&writer};
+            QKPayloadOutput output = {
+                [](void *c, uint32_t &r) { return static_cast<Context *>(c)->writer->nextRegion(r); },
+                [](void *c, const void *b, uint32_t n, uint32_t, uint32_t) {
+                    return static_cast<Context *>(c)->writer->write(b, n);
+                },
+                &context};
+            ok = ok && QKPayloadArchiveExtractTo(archive, name, output);
+            ok = writer.finish() && ok && sink.commit();
+            QKValueRelease(name);
+            QKValueRelease(target);
+            peak_anon = std::max(peak_anon, StatusMiB("RssAnon:") - before);
+        }
+        file_pages = StatusMiB("RssFile:");
+        QKPayloadArchiveFree(archive);
+        munmap(map, p.archive.size());
+        QKPayloadFileWriter::ReleaseRing();
+    }
+    fs::remove_all(folder);
+    state.counters["peak_private_MiB"] = peak_anon;
+    state.counters["mapped_resident_MiB"] = file_pages;
+    state.counters["payload_MiB"] = double(p.archive.size()) / (1024 * 1024);
+    if (!ok)
+        state.SkipWithError("install failed");
+}
+
 QK_BENCH_ROW(Lookup, "Lookup/linear_scan");
+QK_BENCH_ROW(ExtractRegions, "ExtractRegions/zlib_libdeflate_crc");
+BENCHMARK(InstallMemory)->Name("InstallMemory")->Unit(benchmark::kMillisecond)->Iterations(1);
 QK_BENCH_ROW(ExtractSameWork, "Extract/zlib_libdeflate_crc");
 QK_BENCH_ROW(ExtractZlibCrc, "Extract/zlib_crc");
 QK_BENCH_ROW(ExtractInflateOnly, "Extract/zlib_inflate");
