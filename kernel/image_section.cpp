@@ -148,3 +148,28 @@ bool QKImageVerifyFile(QKFileHandle &file) {
     free(block);
     return ok && size != 0 && checksum.finish() == stored;
 }
+
+bool QKImageFindSectionInFile(QKFileHandle &file, const char *name, uint64_t &r_offset, uint32_t &r_raw_size) {
+    // The headers lie in the first 4 KiB of every image the linker and the packer make.
+    uint8_t head[4096];
+    uint32_t got = 0;
+    if (!file.seek(0, kQKFileSeekSet) || !file.read(head, sizeof head, got))
+        return false;
+    uint64_t field;
+    uint32_t stored;
+    if (!QKImageChecksumField(head, got, field, stored))
+        return false;
+    uint32_t pe = Little32(head + kPEOffsetField);
+    uint16_t count = Little16(head + pe + kSectionCountField);
+    uint64_t table = uint64_t(pe) + kFileHeaderEnd + Little16(head + pe + kOptionalHeaderSizeField);
+    size_t n = strlen(name) < kSectionNameSize ? strlen(name) : kSectionNameSize;
+    for (uint16_t i = 0; i < count && table + uint64_t(i + 1) * kSectionEntrySize <= got; i++) {
+        const uint8_t *entry = head + table + uint64_t(i) * kSectionEntrySize;
+        if (memcmp(entry, name, n) == 0) {
+            r_offset = Little32(entry + kSectionRawOffsetField);
+            r_raw_size = Little32(entry + kSectionRawSizeField);
+            return true;
+        }
+    }
+    return false;
+}

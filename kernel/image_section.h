@@ -51,3 +51,8 @@ bool QKImageChecksumField(const uint8_t *head, size_t length, uint64_t &r_offset
 // whether it is a PE image whose sections all lie inside it and whose checksum field, not 0,
 // equals the checksum of its bytes.
 bool QKImageVerifyFile(QKFileHandle &file);
+
+// The raw data of the first section named as QKImageFindSection matches names, in an image
+// file: its file offset and raw size (the section table entry's +20 and +16); false when the
+// file holds no PE headers or no such section.
+bool QKImageFindSectionInFile(QKFileHandle &file, const char *name, uint64_t &r_offset, uint32_t &r_raw_size);

@@ -10,6 +10,7 @@
 #include "kernel/payload_file_writer.h"
 #include "objects/object.h"
 #include "objects/object_handle.h"
+#include "platform/services/file_handle.h"
 #include "platform/services/installer_platform.h"
 #include "platform/services/resolved_paths.h"
 #include "platform/services/system_services.h"
@@ -24,11 +25,34 @@
 namespace {
 
 // ---------------------------------------------------------------------------------------
-// The open payload: one archive per process, with the file mapping when it came from a file.
+// The open payload: one archive per process, with the file it is read from.
+
+// The payload's bytes read from a file as the archive needs them: the program's own file
+// (the raw data of its ".payload" section) or the file a script named. Nothing of the file
+// is mapped or held in memory beyond the block being read.
+struct PayloadFile {
+    QKFileHandle *file = nullptr;
+    uint64_t base = 0;  // where the archive starts in the file
+};
+
+bool ReadPayloadFile(void *context, uint64_t offset, void *buffer, uint32_t length) {
+    PayloadFile *source = static_cast<PayloadFile *>(context);
+    if (!source->file->seek(int64_t(source->base + offset), kQKFileSeekSet))
+        return false;
+    uint8_t *at = static_cast<uint8_t *>(buffer);
+    while (length != 0) {
+        uint32_t got = 0;
+        if (!source->file->read(at, length, got) || got == 0)
+            return false;
+        at += got;
+        length -= got;
+    }
+    return true;
+}
 
 struct OpenPayload {
     QKPayloadArchive *archive = nullptr;
-    void *mapping = nullptr;
+    PayloadFile source;
     // Extractions running (a "payloadProgress" handler may start another). A close asked
     // for meanwhile only marks the payload closing: the running extractions stop at their
     // next piece with "payload not open", and the last one to end frees the archive.
@@ -55,11 +79,7 @@ public:
     ExtractionScope &operator=(const ExtractionScope &) = delete;
 };
 
-void UnmapPayloadFile(void *mapping) {
-    const QKInstallerPlatform *platform = QKInstallerGetPlatform();
-    if (mapping != nullptr && platform != nullptr && platform->unmap_file != nullptr)
-        platform->unmap_file(mapping);
-}
+
 
 // ---------------------------------------------------------------------------------------
 // Parsing helpers.
@@ -151,37 +171,37 @@ public:
             s_payload.closing = false;
             return;
         }
-        const void *bytes = nullptr;
+        QKSystemServices *services = QKSystemGetServices();
+        PayloadFile source;
         uint64_t size = 0;
-        void *mapping = nullptr;
+        const void *bytes = nullptr;
         if (first != nullptr) {
             QKStringRef path = nullptr, native = nullptr;
             if (!Text(context, first, 0, path))
                 return;
-            const QKInstallerPlatform *platform = QKInstallerGetPlatform();
-            bool mapped = platform != nullptr && platform->map_file != nullptr &&
-                          QKSystemResolveToNative(path, native) && platform->map_file(native, bytes, size, mapping);
+            if (services != nullptr && QKSystemResolveToNative(path, native))
+                source.file = services->openFile(native, kQKFileModeRead);
             QKValueRelease(path);
             QKValueRelease(native);
-            if (!mapped) {
+            if (source.file == nullptr) {
                 context.assignTheResultCString("could not load paylod from file");
                 return;
             }
-        } else {
-            const uint8_t *section = static_cast<const uint8_t *>(QKModeFindSection(".payload"));
-            uint32_t word = 0;
-            if (section != nullptr)
-                std::memcpy(&word, section, 4);
-            if (section == nullptr || word <= 16) {
-                context.assignTheResultCString("could not find payload");
-                return;
-            }
-            bytes = section + 4;
-            size = word;
+            size = source.file->getSize();
+        } else if (!FindOwnPayload(services, source, size, bytes)) {
+            context.assignTheResultCString("could not find payload");
+            return;
         }
         QKPayloadArchive *archive = nullptr;
-        if (!QKPayloadArchiveOpen(bytes, size, archive)) {
-            UnmapPayloadFile(mapping);
+        // The archive reads through the open payload's record, which lives until the close.
+        s_payload.source = source;
+        bool opened = source.file != nullptr
+                          ? QKPayloadArchiveOpenSource({ReadPayloadFile, &s_payload.source}, size, archive)
+                          : QKPayloadArchiveOpen(bytes, size, archive);
+        if (!opened) {
+            if (source.file != nullptr)
+                source.file->close();
+            s_payload.source = PayloadFile();
             QKStringRef text = nullptr;
             if (QKPayloadLastError() == kQKPayloadErrorUnsafeName && QKPayloadLastRefusedName() != nullptr &&
                 QKStringFormat(text, "could not open payload: unsafe entry name \"%@\"", QKPayloadLastRefusedName()))
@@ -192,8 +212,44 @@ public:
             return;
         }
         s_payload.archive = archive;
-        s_payload.mapping = mapping;
         context.setTheResultToEmpty();
+    }
+
+private:
+    // The program's own payload: the ".payload" section's size word, then the archive. Read
+    // from the program's file when the platform names it (the loader's copy of the section
+    // is never touched, so that its pages need not be in memory); from the mapped section
+    // otherwise, as in tests over an image in memory.
+    bool FindOwnPayload(QKSystemServices *services, PayloadFile &x_source, uint64_t &r_size, const void *&r_bytes) {
+        const uint8_t *section = static_cast<const uint8_t *>(QKModeFindSection(".payload"));
+        uint32_t word = 0;
+        if (section == nullptr)
+            return false;
+        const QKInstallerPlatform *platform = QKInstallerGetPlatform();
+        QKStringRef path = nullptr;
+        if (services != nullptr && platform != nullptr && platform->image_path != nullptr && platform->image_path(path))
+            x_source.file = services->openFile(path, kQKFileModeRead);
+        QKValueRelease(path);
+        if (x_source.file == nullptr) {
+            std::memcpy(&word, section, 4);
+            r_bytes = section + 4;
+            r_size = word;
+            return word > 16;
+        }
+        uint64_t offset = 0;
+        uint32_t raw_size = 0;
+        uint8_t little[4];
+        bool found = QKImageFindSectionInFile(*x_source.file, ".payload", offset, raw_size) && raw_size >= 4 &&
+                     ReadPayloadFile(&x_source, offset, little, 4);
+        word = uint32_t(little[0]) | uint32_t(little[1]) << 8 | uint32_t(little[2]) << 16 | uint32_t(little[3]) << 24;
+        if (!found || word <= 16 || uint64_t(word) + 4 > raw_size) {
+            x_source.file->close();
+            x_source = PayloadFile();
+            return false;
+        }
+        x_source.base = offset + 4;
+        r_size = word;
+        return true;
     }
 };
 
@@ -580,7 +636,8 @@ namespace {
 
 void FreePayload() {
     QKPayloadArchiveFree(s_payload.archive);
-    UnmapPayloadFile(s_payload.mapping);
+    if (s_payload.source.file != nullptr)
+        s_payload.source.file->close();
     QKPayloadFileWriter::ReleaseRing();
     s_payload = OpenPayload();
 }

@@ -257,6 +257,42 @@ bool FindEntry(QKPayloadArchive *archive, QKStringRef name, QKPayloadEntry *&r_e
     return Fail(kQKPayloadErrorNoSuchEntry);
 }
 
+// The archive's bytes [offset, offset + count): in place when the archive lies in memory,
+// otherwise read from its source into scratch, which must hold count bytes. The callers
+// have checked the range against the archive.
+bool At(const QKPayloadArchive *archive, uint64_t offset, uint32_t count, uint8_t *scratch, const uint8_t *&r_bytes) {
+    if (archive->data != nullptr) {
+        r_bytes = archive->data + offset;
+        return true;
+    }
+    if (count != 0 && !archive->source.read(archive->source.context, offset, scratch, count))
+        return Fail(kQKPayloadErrorRead);
+    r_bytes = scratch;
+    return true;
+}
+
+// A block of kQKPayloadSourceBlock bytes for a source's reads: the archive's spare one, or a
+// fresh one while another extraction (a progress handler's) holds it.
+struct SourceBlock {
+    QKPayloadArchive *archive;
+    uint8_t *block = nullptr;
+    explicit SourceBlock(QKPayloadArchive *a) : archive(a) {
+        if (archive->data != nullptr)
+            return;
+        block = archive->spare != nullptr ? archive->spare : static_cast<uint8_t *>(malloc(kQKPayloadSourceBlock));
+        archive->spare = nullptr;
+    }
+    ~SourceBlock() {
+        if (block != nullptr && archive->spare == nullptr)
+            archive->spare = block;
+        else
+            free(block);
+    }
+    SourceBlock(const SourceBlock &) = delete;
+    SourceBlock &operator=(const SourceBlock &) = delete;
+    bool ready() const { return archive->data != nullptr || block != nullptr; }
+};
+
 // An end record whose directory would not lie inside an archive of under 4 GiB: its
 // counts and offsets are in the Zip64 records.
 bool SaysZip64(const EndRecord &end) {
@@ -272,31 +308,48 @@ bool IsPlausible(const EndRecord &end, uint64_t p, uint64_t size) {
 }
 
 // The end record nearest the end of the archive that passes every plausibility rule or
-// says Zip64 (which the caller refuses rather than skip to a record further in).
-bool FindEndRecord(const uint8_t *bytes, uint64_t size, uint64_t &r_offset, EndRecord &r_end) {
+// says Zip64 (which the caller refuses rather than skip to a record further in). A source is
+// scanned backwards in blocks that overlap by a record's length less one byte, so that every
+// candidate lies whole in one block.
+bool FindEndRecord(const QKPayloadArchive *archive, uint64_t size, uint8_t *scratch, uint64_t &r_offset,
+                   EndRecord &r_end, bool &r_unreadable) {
+    r_unreadable = false;
     if (size < kEndSize)
         return false;
-    for (uint64_t p = size - kEndSize + 1; p-- > 0;) {
-        if (memcmp(bytes + p, kEndSignature, 4) != 0)
-            continue;
-        EndRecord end;
-        QKPayloadParseRecord(&end, bytes + p, kEndLayout);
-        if (p + kEndSize + end.comment_length <= size &&
-            (SaysZip64(end) || IsPlausible(end, p, size))) {
-            r_offset = p;
-            r_end = end;
-            return true;
+    const uint64_t window = archive->data != nullptr ? size : kQKPayloadSourceBlock;
+    for (uint64_t top = size;;) {
+        uint64_t bottom = top > window ? top - window : 0;
+        const uint8_t *bytes;
+        if (!At(archive, bottom, uint32_t(top - bottom), scratch, bytes)) {
+            r_unreadable = true;
+            return false;
         }
+        for (uint64_t p = top - kEndSize + 1; p-- > bottom;) {
+            const uint8_t *at = bytes + (p - bottom);
+            if (memcmp(at, kEndSignature, 4) != 0)
+                continue;
+            EndRecord end;
+            QKPayloadParseRecord(&end, at, kEndLayout);
+            if (p + kEndSize + end.comment_length <= size && (SaysZip64(end) || IsPlausible(end, p, size))) {
+                r_offset = p;
+                r_end = end;
+                return true;
+            }
+        }
+        if (bottom == 0)
+            return false;
+        top = bottom + kEndSize - 1;
     }
-    return false;
 }
 
-bool ReadDirectory(QKPayloadArchive *archive, uint64_t end_offset, const EndRecord &end) {
-    const uint8_t *bytes = archive->data;
-
-    uint64_t q = end.directory_offset;
+// dir: the archive's bytes from the directory's offset to the end record's.
+bool ReadDirectory(QKPayloadArchive *archive, const uint8_t *dir, uint64_t end_offset, const EndRecord &end) {
+    // Offsets from here on count from the directory's start.
+    const uint8_t *bytes = dir;
+    const uint64_t limit = end_offset - end.directory_offset;
+    uint64_t q = 0;
     for (uint32_t i = 0; i < end.disk_entries; i++) {
-        if (q + kDirectoryFixedSize > end_offset)
+        if (q + kDirectoryFixedSize > limit)
             return Fail(kQKPayloadErrorDirectoryTruncated);
         if (memcmp(bytes + q, kDirectorySignature, 4) != 0)
             return Fail(kQKPayloadErrorDirectorySignature);
@@ -304,7 +357,7 @@ bool ReadDirectory(QKPayloadArchive *archive, uint64_t end_offset, const EndReco
         QKPayloadParseRecord(&record, bytes + q, kDirectoryLayout);
         uint64_t record_size = uint64_t(kDirectoryFixedSize) + record.name_length +
                                record.extra_length + record.comment_length;
-        if (q + record_size > end_offset)
+        if (q + record_size > limit)
             return Fail(kQKPayloadErrorDirectoryRecordTruncated);
         if (record.local_offset > end.directory_offset ||
             record.compressed_size > end.directory_offset)
@@ -337,7 +390,7 @@ bool ReadDirectory(QKPayloadArchive *archive, uint64_t end_offset, const EndReco
     }
     // A full count with a record after the last one counted: the true count is in the
     // Zip64 records, and the entries past it would be missing.
-    if (end.disk_entries == kZip64Count && q + 4 <= end_offset &&
+    if (end.disk_entries == kZip64Count && q + 4 <= limit &&
         memcmp(bytes + q, kDirectorySignature, 4) == 0)
         return Fail(kQKPayloadErrorZip64);
     return true;
@@ -391,33 +444,48 @@ struct Extent {
     uint64_t start, end;
 };
 
+// A local header with its name and extra field: what a source reads them into.
+constexpr uint32_t kLocalHeaderMax = kLocalFixedSize + 2 * 65535;
+
 bool CheckEntries(QKPayloadArchive *archive, uint32_t directory_offset) {
-    const uint8_t *bytes = archive->data;
     Extent *extents = static_cast<Extent *>(malloc(sizeof(Extent) * (archive->entry_count + 1)));
-    if (extents == nullptr)
+    uint8_t *scratch = archive->data != nullptr ? nullptr : static_cast<uint8_t *>(malloc(kLocalHeaderMax));
+    if (extents == nullptr || (archive->data == nullptr && scratch == nullptr)) {
+        free(extents);
         return Fail(kQKPayloadErrorOutOfMemory);
+    }
     bool ok = true;
     for (uint32_t i = 0; ok && i < archive->entry_count; i++) {
         const QKPayloadEntry &entry = archive->entries[i];
         uint64_t local = entry.local_offset;
+        const uint8_t *bytes;
         if (local + kLocalFixedSize > directory_offset) {
             ok = Fail(kQKPayloadErrorDataOutOfBounds);
             break;
         }
-        if (memcmp(bytes + local, kLocalSignature, 4) != 0) {
+        if (!At(archive, local, kLocalFixedSize, scratch, bytes)) {
+            ok = false;
+            break;
+        }
+        if (memcmp(bytes, kLocalSignature, 4) != 0) {
             ok = Fail(kQKPayloadErrorLocalSignature);
             break;
         }
         LocalHeader header;
-        QKPayloadParseRecord(&header, bytes + local, kLocalLayout);
+        QKPayloadParseRecord(&header, bytes, kLocalLayout);
         uint64_t start = local + kLocalFixedSize + header.name_length + header.extra_length;
         uint64_t end = start + entry.compressed_size;
         if (end > directory_offset) {
             ok = Fail(kQKPayloadErrorDataOutOfBounds);
             break;
         }
+        // The header again with its name and extra field.
+        if (!At(archive, local, uint32_t(start - local), scratch, bytes)) {
+            ok = false;
+            break;
+        }
         if ((header.size == kZip64OffsetOrSize || header.compressed_size == kZip64OffsetOrSize) &&
-            !LocalZip64Sizes(bytes + local + kLocalFixedSize + header.name_length, header.extra_length, header)) {
+            !LocalZip64Sizes(bytes + kLocalFixedSize + header.name_length, header.extra_length, header)) {
             ok = Fail(kQKPayloadErrorLocalMismatch);
             break;
         }
@@ -429,7 +497,7 @@ bool CheckEntries(QKPayloadArchive *archive, uint32_t directory_offset) {
                     AgreesOrStreamed(header.compressed_size, entry.compressed_size, streamed) &&
                     AgreesOrStreamed(header.size, entry.size, streamed);
         for (uint32_t k = 0; same && k < name_length; k++)
-            same = uint8_t(QKStringGetNativeCharAtIndex(entry.name, k)) == bytes[local + kLocalFixedSize + k];
+            same = uint8_t(QKStringGetNativeCharAtIndex(entry.name, k)) == bytes[kLocalFixedSize + k];
         if (!same) {
             ok = Fail(kQKPayloadErrorLocalMismatch);
             break;
@@ -446,6 +514,7 @@ bool CheckEntries(QKPayloadArchive *archive, uint32_t directory_offset) {
                 ok = Fail(kQKPayloadErrorOverlap);
     }
     free(extents);
+    free(scratch);
     return ok;
 }
 
@@ -456,29 +525,18 @@ bool LocateData(const QKPayloadArchive *archive, const QKPayloadEntry &entry,
     uint64_t local = entry.local_offset;
     if (local + kLocalFixedSize > archive->size)
         return Fail(kQKPayloadErrorDataOutOfBounds);
-    if (memcmp(archive->data + local, kLocalSignature, 4) != 0)
+    uint8_t scratch[kLocalFixedSize];
+    const uint8_t *bytes;
+    if (!At(archive, local, kLocalFixedSize, scratch, bytes))
+        return false;
+    if (memcmp(bytes, kLocalSignature, 4) != 0)
         return Fail(kQKPayloadErrorLocalSignature);
     LocalHeader header;
-    QKPayloadParseRecord(&header, archive->data + local, kLocalLayout);
+    QKPayloadParseRecord(&header, bytes, kLocalLayout);
     uint64_t start = local + kLocalFixedSize + header.name_length + header.extra_length;
     if (start > archive->size)
         return Fail(kQKPayloadErrorDataOutOfBounds);
     r_start = start;
-    return true;
-}
-
-bool ExtractStored(const QKPayloadArchive *archive, const QKPayloadEntry &entry, uint64_t start,
-                   const QKPayloadOutput &output) {
-    if (entry.compressed_size != entry.size)
-        return Fail(kQKPayloadErrorSizeMismatch);
-    if (start + entry.size > archive->size)
-        return Fail(kQKPayloadErrorDataOutOfBounds);
-    const uint8_t *data = archive->data + start;
-    // Checked before anything is delivered: a stored entry goes out whole or not at all.
-    if (libdeflate_crc32(0, data, entry.size) != entry.crc)
-        return Fail(kQKPayloadErrorCrcMismatch);
-    if (!output.deliver(output.context, data, entry.size, 0, entry.size))
-        return Fail(kQKPayloadErrorCallbackRefused);
     return true;
 }
 
@@ -501,16 +559,76 @@ bool DeliverRegion(const QKPayloadEntry &entry, const QKPayloadOutput &output, c
     return true;
 }
 
+// A stored entry from a source: read once for its CRC-32 and once more to deliver it, so that
+// it still goes out whole or not at all; one read when it fits a region of the output.
+bool ExtractStoredFromSource(QKPayloadArchive *archive, const QKPayloadEntry &entry, uint64_t start,
+                             const QKPayloadOutput &output) {
+    uint32_t capacity = 0;
+    uint8_t *region = output.next_region(output.context, capacity);
+    if (region == nullptr || capacity == 0)
+        return Fail(kQKPayloadErrorCallbackRefused);
+    const uint8_t *bytes;
+    if (entry.size <= capacity) {
+        if (!At(archive, start, entry.size, region, bytes))
+            return false;
+        if (libdeflate_crc32(0, region, entry.size) != entry.crc)
+            return Fail(kQKPayloadErrorCrcMismatch);
+        uint32_t offset = 0, crc = 0;
+        return entry.size == 0 ? (output.deliver(output.context, region, 0, 0, 0) || Fail(kQKPayloadErrorCallbackRefused))
+                               : DeliverRegion(entry, output, region, entry.size, offset, crc);
+    }
+    uint32_t crc = 0;
+    for (uint32_t at = 0; at < entry.size;) {
+        uint32_t count = entry.size - at < capacity ? entry.size - at : capacity;
+        if (!At(archive, start + at, count, region, bytes))
+            return false;
+        crc = libdeflate_crc32(crc, region, count);
+        at += count;
+    }
+    if (crc != entry.crc)
+        return Fail(kQKPayloadErrorCrcMismatch);
+    uint32_t offset = 0, running = 0;
+    for (bool first = true; offset < entry.size; first = false) {
+        if (!first) {
+            region = output.next_region(output.context, capacity);
+            if (region == nullptr || capacity == 0)
+                return Fail(kQKPayloadErrorCallbackRefused);
+        }
+        uint32_t count = entry.size - offset < capacity ? entry.size - offset : capacity;
+        if (!At(archive, start + offset, count, region, bytes) ||
+            !DeliverRegion(entry, output, region, count, offset, running))
+            return false;
+    }
+    return true;
+}
+
+bool ExtractStored(QKPayloadArchive *archive, const QKPayloadEntry &entry, uint64_t start,
+                   const QKPayloadOutput &output) {
+    if (entry.compressed_size != entry.size)
+        return Fail(kQKPayloadErrorSizeMismatch);
+    if (start + entry.size > archive->size)
+        return Fail(kQKPayloadErrorDataOutOfBounds);
+    if (archive->data == nullptr)
+        return ExtractStoredFromSource(archive, entry, start, output);
+    const uint8_t *data = archive->data + start;
+    // Checked before anything is delivered: a stored entry goes out whole or not at all.
+    if (libdeflate_crc32(0, data, entry.size) != entry.crc)
+        return Fail(kQKPayloadErrorCrcMismatch);
+    if (!output.deliver(output.context, data, entry.size, 0, entry.size))
+        return Fail(kQKPayloadErrorCallbackRefused);
+    return true;
+}
+
 // An entry that fits the first region is inflated in one call by libdeflate, about twice
 // zlib's streaming speed; its pieces are delivered after the whole entry was checked.
-bool ExtractWhole(const QKPayloadArchive *archive, const QKPayloadEntry &entry, uint64_t start, uint8_t *region,
+bool ExtractWhole(const uint8_t *compressed, const QKPayloadEntry &entry, uint8_t *region,
                   const QKPayloadOutput &output) {
     static libdeflate_decompressor *s_decompressor = nullptr;
     if (s_decompressor == nullptr && (s_decompressor = libdeflate_alloc_decompressor()) == nullptr)
         return Fail(kQKPayloadErrorOutOfMemory);
     size_t used = 0, produced = 0;
     libdeflate_result result = libdeflate_deflate_decompress_ex(
-        s_decompressor, archive->data + start, entry.compressed_size, region, entry.size, &used, &produced);
+        s_decompressor, compressed, entry.compressed_size, region, entry.size, &used, &produced);
     if (result == LIBDEFLATE_INSUFFICIENT_SPACE || (result == LIBDEFLATE_SUCCESS && produced != entry.size))
         return Fail(kQKPayloadErrorSizeMismatch);
     if (result != LIBDEFLATE_SUCCESS)
@@ -521,23 +639,44 @@ bool ExtractWhole(const QKPayloadArchive *archive, const QKPayloadEntry &entry, 
     return DeliverRegion(entry, output, region, uint32_t(produced), offset, crc);
 }
 
-bool ExtractDeflated(const QKPayloadArchive *archive, const QKPayloadEntry &entry, uint64_t start,
+bool ExtractDeflated(QKPayloadArchive *archive, const QKPayloadEntry &entry, uint64_t start,
                      const QKPayloadOutput &output) {
     if (start + entry.compressed_size > archive->size)
         return Fail(kQKPayloadErrorDataOutOfBounds);
+    SourceBlock input(archive);
+    if (!input.ready())
+        return Fail(kQKPayloadErrorOutOfMemory);
     uint32_t first_capacity = 0;
     uint8_t *first = output.next_region(output.context, first_capacity);
     if (first == nullptr || first_capacity == 0)
         return Fail(kQKPayloadErrorCallbackRefused);
-    if (entry.size != 0 && entry.size <= first_capacity)
-        return ExtractWhole(archive, entry, start, first, output);
+    const uint8_t *compressed;
+    if (entry.size != 0 && entry.size <= first_capacity &&
+        (archive->data != nullptr || entry.compressed_size <= kQKPayloadSourceBlock))
+        return At(archive, start, entry.compressed_size, input.block, compressed) &&
+               ExtractWhole(compressed, entry, first, output);
     z_stream stream;
     memset(&stream, 0, sizeof stream);
     if (inflateInit2(&stream, kRawDeflateWindowBits) != Z_OK)
         return Fail(kQKPayloadErrorInflate);
-    // Straight from the caller's bytes: the archive is never copied.
-    stream.next_in = const_cast<Bytef *>(archive->data + start);
-    stream.avail_in = entry.compressed_size;
+    // In memory straight from the caller's bytes (the archive is never copied); from a
+    // source a block at a time.
+    uint64_t fed = 0;
+    auto feed = [&]() {
+        uint32_t count = archive->data != nullptr || entry.compressed_size - fed < kQKPayloadSourceBlock
+                             ? uint32_t(entry.compressed_size - fed)
+                             : kQKPayloadSourceBlock;
+        if (!At(archive, start + fed, count, input.block, compressed))
+            return false;
+        stream.next_in = const_cast<Bytef *>(compressed);
+        stream.avail_in = count;
+        fed += count;
+        return true;
+    };
+    if (!feed()) {
+        inflateEnd(&stream);
+        return false;
+    }
 
     bool ok = false;
     uint32_t offset = 0, crc = 0;
@@ -556,6 +695,18 @@ bool ExtractDeflated(const QKPayloadArchive *archive, const QKPayloadEntry &entr
         stream.next_out = region;
         stream.avail_out = capacity;
         int status = inflate(&stream, Z_SYNC_FLUSH);
+        // More input from the source while the region has room and the stream goes on.
+        bool unread = false;
+        while ((status == Z_OK || status == Z_BUF_ERROR) && stream.avail_in == 0 && stream.avail_out != 0 &&
+               fed < entry.compressed_size) {
+            if (!feed()) {
+                unread = true;
+                break;
+            }
+            status = inflate(&stream, Z_SYNC_FLUSH);
+        }
+        if (unread)
+            break;
         // Data that end early stop here with Z_BUF_ERROR: no input left, no progress.
         if (status != Z_OK && status != Z_STREAM_END) {
             Fail(kQKPayloadErrorInflate);
@@ -610,7 +761,7 @@ bool ReadPiece(void *context, const void *bytes, uint32_t count, uint32_t offset
     return true;
 }
 
-bool ExtractEntry(const QKPayloadArchive *archive, const QKPayloadEntry &entry, const QKPayloadOutput &output) {
+bool ExtractEntry(QKPayloadArchive *archive, const QKPayloadEntry &entry, const QKPayloadOutput &output) {
     uint64_t start;
     if (!LocateData(archive, entry, start))
         return false;
@@ -733,38 +884,87 @@ bool QKPayloadSetLastError(int32_t code) {
     return true;
 }
 
-bool QKPayloadArchiveOpen(const void *data, uint64_t size, QKPayloadArchive *&r_archive) {
-    if (size == 0)
-        return Fail(kQKPayloadErrorEmpty);
-    const uint8_t *bytes = static_cast<const uint8_t *>(data);
+namespace {
+
+// Parses an archive whose bytes the record (data or source, size) gives.
+bool OpenArchive(QKPayloadArchive *archive, uint64_t size, QKPayloadArchive *&r_archive) {
+    uint8_t *scratch = nullptr;
+    if (archive->data == nullptr && (scratch = static_cast<uint8_t *>(malloc(kQKPayloadSourceBlock))) == nullptr) {
+        free(archive);
+        return Fail(kQKPayloadErrorOutOfMemory);
+    }
     uint64_t end_offset = 0;
     EndRecord end;
-    if (size > kQKPayloadMaxArchiveSize || !FindEndRecord(bytes, size, end_offset, end))
-        return Fail(kQKPayloadErrorNoEndRecord);
-    if (SaysZip64(end))
+    bool unreadable = false;
+    bool found = FindEndRecord(archive, size, scratch, end_offset, end, unreadable);
+    free(scratch);
+    if (!found) {
+        free(archive);
+        return unreadable ? false : Fail(kQKPayloadErrorNoEndRecord);
+    }
+    if (SaysZip64(end)) {
+        free(archive);
         return Fail(kQKPayloadErrorZip64);
-
-    QKPayloadArchive *archive = static_cast<QKPayloadArchive *>(calloc(1, sizeof *archive));
-    if (archive == nullptr)
-        return Fail(kQKPayloadErrorOutOfMemory);
-    archive->data = bytes;
-    archive->size = uint32_t(size);
+    }
     archive->entries = static_cast<QKPayloadEntry *>(
         calloc(end.total_entries != 0 ? end.total_entries : 1, sizeof(QKPayloadEntry)));
     if (archive->entries == nullptr) {
         free(archive);
         return Fail(kQKPayloadErrorOutOfMemory);
     }
-    if (!ReadDirectory(archive, end_offset, end) || !CheckEntries(archive, end.directory_offset)) {
+    // The directory, whole: in place, or read once from the source.
+    uint64_t directory_length = end_offset - end.directory_offset;
+    uint8_t *directory = nullptr;
+    const uint8_t *dir = nullptr;
+    bool ok = true;
+    if (archive->data == nullptr) {
+        directory = static_cast<uint8_t *>(malloc(directory_length != 0 ? size_t(directory_length) : 1));
+        ok = directory != nullptr || Fail(kQKPayloadErrorOutOfMemory);
+    }
+    ok = ok && At(archive, end.directory_offset, uint32_t(directory_length), directory, dir) &&
+         ReadDirectory(archive, dir, end_offset, end) && CheckEntries(archive, end.directory_offset);
+    free(directory);
+    if (ok && !BuildIndex(archive))
+        ok = Fail(kQKPayloadErrorOutOfMemory);
+    if (!ok) {
         QKPayloadArchiveFree(archive);
         return false;
     }
-    if (!BuildIndex(archive)) {
-        QKPayloadArchiveFree(archive);
-        return Fail(kQKPayloadErrorOutOfMemory);
-    }
     r_archive = archive;
     return true;
+}
+
+QKPayloadArchive *NewArchive(uint64_t size) {
+    QKPayloadArchive *archive = static_cast<QKPayloadArchive *>(calloc(1, sizeof(QKPayloadArchive)));
+    if (archive != nullptr)
+        archive->size = uint32_t(size);
+    return archive;
+}
+
+} // namespace
+
+bool QKPayloadArchiveOpen(const void *data, uint64_t size, QKPayloadArchive *&r_archive) {
+    if (size == 0)
+        return Fail(kQKPayloadErrorEmpty);
+    if (size > kQKPayloadMaxArchiveSize)
+        return Fail(kQKPayloadErrorNoEndRecord);
+    QKPayloadArchive *archive = NewArchive(size);
+    if (archive == nullptr)
+        return Fail(kQKPayloadErrorOutOfMemory);
+    archive->data = static_cast<const uint8_t *>(data);
+    return OpenArchive(archive, size, r_archive);
+}
+
+bool QKPayloadArchiveOpenSource(const QKPayloadSource &source, uint64_t size, QKPayloadArchive *&r_archive) {
+    if (size == 0)
+        return Fail(kQKPayloadErrorEmpty);
+    if (size > kQKPayloadMaxArchiveSize || source.read == nullptr)
+        return Fail(kQKPayloadErrorNoEndRecord);
+    QKPayloadArchive *archive = NewArchive(size);
+    if (archive == nullptr)
+        return Fail(kQKPayloadErrorOutOfMemory);
+    archive->source = source;
+    return OpenArchive(archive, size, r_archive);
 }
 
 void QKPayloadArchiveFree(QKPayloadArchive *archive) {
@@ -774,6 +974,7 @@ void QKPayloadArchiveFree(QKPayloadArchive *archive) {
         QKValueRelease(archive->entries[i].name);
     free(archive->entries);
     free(archive->buckets);
+    free(archive->spare);
     free(archive);
 }
 
@@ -811,7 +1012,8 @@ bool QKPayloadArchiveExtract(QKPayloadArchive *archive, QKStringRef name,
     if (!FindEntry(archive, name, entry))
         return false;
     OwnBlock own = {nullptr, 0, callback, context};
-    if (entry->method == kMethodDeflated) {
+    // Stored data from memory go out in place; everything else passes through the block.
+    if (entry->method == kMethodDeflated || (entry->method == kMethodStored && archive->data == nullptr)) {
         // Room for the whole entry when it is small enough to inflate in one call.
         own.capacity = kQKPayloadInflateBlockSize;
         if (entry->size <= kQKPayloadWholeInflateLimit)

@@ -20,8 +20,17 @@ struct QKPayloadEntry {
     uint16_t dos_date;
 };
 
+// Where an archive's bytes come from when they are not in memory: a file read piece by
+// piece, so that a payload of hundreds of megabytes never occupies memory.
+struct QKPayloadSource {
+    // length bytes at offset of the archive into buffer; false when they cannot all be read.
+    bool (*read)(void *context, uint64_t offset, void *buffer, uint32_t length);
+    void *context;  // borrowed: the caller keeps it alive while the archive is open
+};
+
 struct QKPayloadArchive {
-    const uint8_t *data;  // borrowed: the caller keeps the bytes alive while the archive is open
+    const uint8_t *data;  // borrowed: the caller keeps the bytes alive while the archive is open;
+                          // none when the bytes come from source
     uint32_t size;
     uint32_t entry_count;
     QKPayloadEntry *entries;  // room for the end record's total entry count
@@ -29,6 +38,8 @@ struct QKPayloadArchive {
     // bucket_mask + 1 slots, a power of two. None: lookups scan the table.
     uint32_t *buckets;
     uint32_t bucket_mask;
+    QKPayloadSource source;
+    uint8_t *spare;  // a source's input block, kept between extractions; none while one uses it
 };
 
 struct QKPayloadEntryInfo {
@@ -61,6 +72,7 @@ enum : int32_t {
     kQKPayloadErrorUnsafeName = 17,            // a name that would land outside the target
     kQKPayloadErrorLocalMismatch = 18,         // a local header that disagrees with its record
     kQKPayloadErrorOverlap = 19,               // two entries' headers and data share bytes
+    kQKPayloadErrorRead = 20,                  // the source could not read the bytes
 };
 
 // Archive size limit: ZIP offsets are 32-bit, so 4 GiB or more is refused.
@@ -71,6 +83,8 @@ constexpr uint32_t kQKPayloadInflateBlockSize = 65536;
 // A deflated entry up to this size is inflated whole, in one call, when its output region
 // holds it; a larger one streams through the regions.
 constexpr uint32_t kQKPayloadWholeInflateLimit = 1024 * 1024;
+// The block a source is read in.
+constexpr uint32_t kQKPayloadSourceBlock = 1024 * 1024;
 
 using QKPayloadListCallback = bool (*)(void *context, QKStringRef name);
 // count bytes at offset of an entry of total bytes; false stops the extraction with failure
@@ -92,6 +106,10 @@ struct QKPayloadOutput {
 };
 
 bool QKPayloadArchiveOpen(const void *data, uint64_t size, QKPayloadArchive *&r_archive);
+// The same over bytes read from a source as they are needed: the directory is read once, an
+// entry's data in blocks of kQKPayloadSourceBlock bytes. Reads that fail fail the operation
+// (kQKPayloadErrorRead).
+bool QKPayloadArchiveOpenSource(const QKPayloadSource &source, uint64_t size, QKPayloadArchive *&r_archive);
 void QKPayloadArchiveFree(QKPayloadArchive *archive);
 bool QKPayloadArchiveList(QKPayloadArchive *archive, QKPayloadListCallback callback,
                           void *context);

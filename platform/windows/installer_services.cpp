@@ -127,55 +127,6 @@ bool CanDeleteFile(QKStringRef file_path) {
     return true;
 }
 
-struct Mapping {
-    HANDLE file;
-    HANDLE map;
-    const void *view;
-};
-
-bool MapFile(QKStringRef native_path, const void *&r_bytes, uint64_t &r_size, void *&r_mapping) {
-    std::wstring path;
-    if (!QKWindowsStringToWide(native_path, path))
-        return false;
-    Mapping mapping = {CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr),
-                       nullptr, nullptr};
-    if (mapping.file == INVALID_HANDLE_VALUE)
-        return false;
-    LARGE_INTEGER size;
-    if (GetFileSizeEx(mapping.file, &size) && size.QuadPart > 0)
-        mapping.map = CreateFileMappingW(mapping.file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (mapping.map != nullptr)
-        mapping.view = MapViewOfFile(mapping.map, FILE_MAP_READ, 0, 0, 0);
-    Mapping *kept = mapping.view != nullptr ? new (std::nothrow) Mapping(mapping) : nullptr;
-    if (kept == nullptr) {
-        if (mapping.view != nullptr)
-            UnmapViewOfFile(mapping.view);
-        if (mapping.map != nullptr)
-            CloseHandle(mapping.map);
-        CloseHandle(mapping.file);
-        return false;
-    }
-    r_bytes = kept->view;
-    r_size = uint64_t(size.QuadPart);
-    r_mapping = kept;
-    return true;
-}
-
-void UnmapFile(void *token) {
-    Mapping *mapping = static_cast<Mapping *>(token);
-    if (mapping == nullptr)
-        return;
-    UnmapViewOfFile(mapping->view);
-    CloseHandle(mapping->map);
-    CloseHandle(mapping->file);
-    delete mapping;
-}
-
-} // namespace
-
-namespace {
-
 bool ImagePath(QKStringRef &r_native_path) {
     std::vector<wchar_t> path(MAX_PATH);
     for (;;) {
@@ -194,7 +145,5 @@ void QKWindowsFillInstallerPlatform(QKInstallerPlatform &r_platform) {
     r_platform.list_tasks_with_module = ListTasksWithModule;
     r_platform.can_delete_key = CanDeleteKey;
     r_platform.can_delete_file = CanDeleteFile;
-    r_platform.map_file = MapFile;
-    r_platform.unmap_file = UnmapFile;
     r_platform.image_path = ImagePath;
 }

@@ -43,13 +43,44 @@ std::string NativeText(QKStringRef s) {
     return out;
 }
 
-// Opens an archive over bytes that the holder keeps alive.
+// Reads of a source over bytes in memory; reads reaching fail_at or beyond fail.
+struct Reads {
+    const std::string *bytes;
+    uint64_t fail_at = UINT64_MAX;
+    int count = 0;
+    static bool Read(void *context, uint64_t offset, void *buffer, uint32_t length) {
+        Reads *r = static_cast<Reads *>(context);
+        r->count++;
+        if (offset + length > r->bytes->size() || offset + length > r->fail_at)
+            return false;
+        memcpy(buffer, r->bytes->data() + offset, length);
+        return true;
+    }
+};
+
+// Opens an archive over bytes that the holder keeps alive, in memory (archive) and through a
+// source reading them (sourced); both must open or fail alike.
 struct Archive {
     std::string bytes;
+    Reads reads;
     QKPayloadArchive *archive = nullptr;
-    explicit Archive(std::string b) : bytes(std::move(b)) {}
-    ~Archive() { QKPayloadArchiveFree(archive); }
-    bool open() { return QKPayloadArchiveOpen(bytes.data(), bytes.size(), archive); }
+    QKPayloadArchive *sourced = nullptr;
+    explicit Archive(std::string b) : bytes(std::move(b)) { reads.bytes = &bytes; }
+    ~Archive() {
+        QKPayloadArchiveFree(archive);
+        QKPayloadArchiveFree(sourced);
+    }
+    bool open() {
+        bool from_source = QKPayloadArchiveOpenSource({Reads::Read, &reads}, bytes.size(), sourced);
+        int32_t source_error = QKPayloadLastError();
+        QKPayloadSetLastError(0);
+        bool opened = QKPayloadArchiveOpen(bytes.data(), bytes.size(), archive);
+        EXPECT_EQ(from_source, opened) << "the source and memory opens differ";
+        if (!opened) {
+            EXPECT_EQ(source_error, QKPayloadLastError()) << "the source and memory opens fail differently";
+        }
+        return opened;
+    }
 };
 
 // What an extraction delivered.
@@ -522,6 +553,13 @@ TEST(PayloadArchive, DamagedEntriesFailWithTheirCode) {
         uint32_t size = 0;
         EXPECT_FALSE(QKPayloadArchiveReadEntry(a.archive, n, bytes, size));
         EXPECT_EQ(bytes, nullptr);
+
+        // Read from a source, the same damage fails the same way.
+        Delivery sourced;
+        QKPayloadSetLastError(0);
+        EXPECT_FALSE(Extract(a.sourced, "e", sourced));
+        EXPECT_EQ(QKPayloadLastError(), c.code);
+        EXPECT_EQ(sourced.bytes, c.entry.data.substr(0, sourced.bytes.size()));
     }
 }
 
@@ -547,7 +585,11 @@ TEST(PayloadArchive, LocalHeaderPastTheArchiveIsCheckedWhenExtracting) {
     Name name("e");
     entry.name = name;
     entry.local_offset = 0;
-    QKPayloadArchive hand{reinterpret_cast<const uint8_t *>(bytes.data()), uint32_t(bytes.size()), 1, &entry, nullptr, 0};
+    QKPayloadArchive hand{};
+    hand.data = reinterpret_cast<const uint8_t *>(bytes.data());
+    hand.size = uint32_t(bytes.size());
+    hand.entry_count = 1;
+    hand.entries = &entry;
     Delivery none;
     EXPECT_FALSE(QKPayloadArchiveExtract(&hand, name, Collect, &none));
     EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorDataOutOfBounds);
@@ -901,5 +943,66 @@ TEST(PayloadArchive, SmallEntriesInflateWholeAndArriveInBlocks) {
             // Checked whole before any piece goes out.
             EXPECT_TRUE(o.delivery.calls.empty());
         }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// An archive read from a source.
+
+TEST(PayloadArchive, EntriesFromASourceEqualThoseFromMemory) {
+    const std::string big = LongText(3 * 1024 * 1024 + 11);
+    const std::string stored_big = LongText(2 * 1024 * 1024 + 5);
+    QKTestZip z;
+    z.entries.push_back(QKTestZipEntry("small.txt", "a small entry", 8));
+    z.entries.push_back(QKTestZipEntry("stored.txt", "stored bytes", 0));
+    z.entries.push_back(QKTestZipEntry("big.txt", big));
+    z.entries.push_back(QKTestZipEntry("stored-big.txt", stored_big, 0));
+    z.entries.push_back(QKTestZipEntry("empty", "", 0));
+    z.comment = std::string(300, 'c');
+    Archive a(z.build());
+    ASSERT_TRUE(a.open());
+    for (const QKTestZipEntry &e : z.entries) {
+        SCOPED_TRACE(e.name);
+        Delivery memory, sourced;
+        ASSERT_TRUE(Extract(a.archive, e.name, memory));
+        ASSERT_TRUE(Extract(a.sourced, e.name, sourced)) << QKPayloadLastError();
+        EXPECT_TRUE(sourced.bytes == e.data);
+        ExpectContiguous(sourced, uint32_t(e.data.size()));
+        RegionOutput o;
+        o.region.assign(kQKPayloadWholeInflateLimit, '\0');
+        Name n(e.name);
+        ASSERT_TRUE(QKPayloadArchiveExtractTo(a.sourced, n, o.output())) << QKPayloadLastError();
+        EXPECT_TRUE(o.delivery.bytes == e.data);
+    }
+}
+
+TEST(PayloadArchive, AReadThatFailsFailsTheSourcesOperation) {
+    const std::string big = LongText(3 * 1024 * 1024);
+    QKTestZip z;
+    z.entries.push_back(QKTestZipEntry("big.txt", big));
+    z.entries.push_back(QKTestZipEntry("stored.txt", std::string(2 * 1024 * 1024, 's'), 0));
+    const std::string bytes = z.build();
+    // Every read beyond a point fails: at the end record, in the directory, in the data.
+    for (uint64_t fail_at : {uint64_t(bytes.size() - 1), uint64_t(z.directory_start + 10), uint64_t(1000),
+                             uint64_t(z.local_offsets[1] + 100000)}) {
+        SCOPED_TRACE(fail_at);
+        Reads reads{&bytes, fail_at};
+        QKPayloadArchive *archive = nullptr;
+        QKPayloadSetLastError(0);
+        if (fail_at > z.directory_start) {
+            EXPECT_FALSE(QKPayloadArchiveOpenSource({Reads::Read, &reads}, bytes.size(), archive));
+            EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorRead);
+            continue;
+        }
+        // Opened before the failure is armed; the extraction then meets it.
+        reads.fail_at = UINT64_MAX;
+        ASSERT_TRUE(QKPayloadArchiveOpenSource({Reads::Read, &reads}, bytes.size(), archive));
+        reads.fail_at = fail_at;
+        const char *name = fail_at < z.local_offsets[1] ? "big.txt" : "stored.txt";
+        Delivery d;
+        EXPECT_FALSE(Extract(archive, name, d));
+        EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorRead);
+        EXPECT_EQ(d.bytes, (fail_at < z.local_offsets[1] ? big : std::string(2 * 1024 * 1024, 's')).substr(0, d.bytes.size()));
+        QKPayloadArchiveFree(archive);
     }
 }
