@@ -588,6 +588,24 @@ private:
     Kind m_kind;
 };
 
+// scheduleDelete path: the file (or empty folder) goes when the system next starts; the
+// result is true when it was marked, false otherwise (a missing file, no rights, no platform).
+class ScheduleDelete : public Builtin {
+public:
+    int parse(QKScriptTokenizer &tokenizer) override { return ParseOperand(tokenizer, first) ? 1 : 0; }
+    void exec(QKExecutionContext &context) override {
+        QKStringRef path = nullptr, native = nullptr;
+        if (!Text(context, first, kQKExecErrorInternalFilePath, path))
+            return;
+        const QKInstallerPlatform *platform = QKInstallerGetPlatform();
+        bool marked = platform != nullptr && platform->schedule_delete != nullptr &&
+                      QKSystemResolveToNative(path, native) && platform->schedule_delete(native);
+        context.setTheResultToBoolean(marked);
+        QKValueRelease(path);
+        QKValueRelease(native);
+    }
+};
+
 class Nothing : public Builtin {
 public:
     void exec(QKExecutionContext &) override {}
@@ -628,6 +646,7 @@ const BuiltinRow kBuiltins[] = {
     {"bounce", nullptr, [] { return static_cast<QKStatement *>(new Nothing); }},
     {"bounceCancel", nullptr, [] { return static_cast<QKStatement *>(new Nothing); }},
     {"showBalloon", nullptr, [] { return static_cast<QKStatement *>(new ShowBalloon); }},
+    {"scheduleDelete", nullptr, [] { return static_cast<QKStatement *>(new ScheduleDelete); }},
 };
 
 } // namespace

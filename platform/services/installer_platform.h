@@ -19,6 +19,9 @@ struct QKInstallerPlatform {
     bool (*can_delete_file)(QKStringRef file_path);
     // The balloon of the application's notification icon; nothing without an icon.
     void (*show_balloon)(QKStringRef title, QKStringRef message);
+    // Marks the file (or empty folder) at the native path to be deleted when the system next
+    // starts, as installers remove their own running program; true when it was marked.
+    bool (*schedule_delete)(QKStringRef native_path);
     // The native path of the running program's own file, whose whole image start-up checks
     // before anything else; none (or false) where there is no such file, as in tests.
     bool (*image_path)(QKStringRef &r_native_path);

@@ -127,6 +127,13 @@ bool CanDeleteFile(QKStringRef file_path) {
     return true;
 }
 
+bool ScheduleDelete(QKStringRef native_path) {
+    // The system would take any name: only what is there is marked.
+    std::wstring path;
+    return QKWindowsStringToWide(native_path, path) && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES &&
+           MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+}
+
 bool ImagePath(QKStringRef &r_native_path) {
     std::vector<wchar_t> path(MAX_PATH);
     for (;;) {
@@ -145,5 +152,6 @@ void QKWindowsFillInstallerPlatform(QKInstallerPlatform &r_platform) {
     r_platform.list_tasks_with_module = ListTasksWithModule;
     r_platform.can_delete_key = CanDeleteKey;
     r_platform.can_delete_file = CanDeleteFile;
+    r_platform.schedule_delete = ScheduleDelete;
     r_platform.image_path = ImagePath;
 }

@@ -26,6 +26,10 @@ on startUp
   put "big:" & the result
   _internal payload extract "missing" to ($1 & "/missing.bin")
   put "missing:" & the result
+  _internal scheduleDelete ($1 & "/empty.dat")
+  put "scheduled:" & the result
+  _internal scheduleDelete ($1 & "/no-such-file")
+  put "unscheduled:" & the result
   _internal canDeleteFile ($1 & "/data.bin")
   put "deletable:" & the result
   _internal payload open
@@ -69,7 +73,7 @@ def main():
     expect = ['open:', 'list:' + '\x04'.join(['nested/', 'nested/big.bin', 'nested/data.bin', 'nested/empty.dat',
                                                'readme.txt']),
               'describe:,%u,6,,8,' % zlib.crc32(b'hello\n'), 'text:hello', '|',
-              'file:', 'empty:', 'big:', 'missing:extract failed: no such entry', 'deletable:true',
+              'file:', 'empty:', 'big:', 'missing:extract failed: no such entry', 'deletable:true', 'scheduled:true', 'unscheduled:false',
               # A second open does nothing: the result stays what the probe left.
               'again:true', 'closed:payload not open']
     for line in expect:
@@ -89,6 +93,12 @@ def main():
     check(open(w('out', 'big.bin'), 'rb').read() == big, 'the big extracted file equals the payload')
     check(os.path.getsize(w('out', 'empty.dat')) == 0, 'empty entry makes an empty file')
     check(sorted(os.listdir(w('out'))) == ['big.bin', 'data.bin', 'empty.dat'], 'nothing else in the target: %r' % os.listdir(w('out')))
+    # The scheduled delete is the system's: a pending delete of that file in the registry.
+    if args.emulator:
+        rc, pending = e2e_support.run(args.emulator, 'reg', 'query',
+                                      r'HKLM\System\CurrentControlSet\Control\Session Manager', '/v',
+                                      'PendingFileRenameOperations')
+        check('empty.dat' in pending and 'no-such-file' not in pending, 'pending delete: %r' % pending)
 
     # Damage the deflated data of nested/data.bin inside the packed installer.
     image = bytearray(open(w('installer.exe'), 'rb').read())
