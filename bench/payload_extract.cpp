@@ -1,7 +1,9 @@
 // Extracting a payload the size of the shipped installer's (about 140 MB of archive in 562
 // deflated entries) through the archive reader, against plain zlib inflate of the same
 // entries into memory, alone and with a CRC-32 check. The reader's goal is at least 0.9 of
-// plain inflate's throughput.
+// plain inflate's throughput. Also: the lookup of every name, the extraction through the
+// installer's 1 MiB regions, and the peak memory of a whole install to files in a process of
+// its own (the archive read from its file a block at a time).
 //
 //   build/bench/bench/bench_payload_extract [--benchmark_repetitions=N]
 #include "bench/bench_support.h"
@@ -14,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include <sys/mman.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -326,11 +329,55 @@ double StatusMiB(const char *field) {
     return 0;
 }
 
-// An install's memory: the archive written to a file and mapped read-only (as the installer
-// maps its image), every entry extracted to a file of its own through the installer's sink
-// and writer. The counters: the largest private (anonymous) memory seen after an entry,
-// above what the process held before, and the file-backed pages of the mapping resident at
-// the end, which the system may drop at will (they are the payload's, not a copy).
+bool PreadSource(void *context, uint64_t offset, void *buffer, uint32_t length) {
+    int fd = *static_cast<int *>(context);
+    uint8_t *at = static_cast<uint8_t *>(buffer);
+    while (length != 0) {
+        ssize_t got = pread(fd, at, length, off_t(offset));
+        if (got <= 0)
+            return false;
+        at += got, offset += uint64_t(got), length -= uint32_t(got);
+    }
+    return true;
+}
+
+// An install as the installer does it, in a process of its own (so that the benchmark's own
+// copy of the payload is not counted): the archive read from its file a block at a time,
+// every entry extracted to a file of its own through the installer's sink and writer.
+// Prints the process's peak resident memory before and after, in MiB.
+int InstallProcess(const char *archive_path, const char *folder) {
+    QKTestFileServices services;
+    double before = StatusMiB("VmHWM:");
+    int fd = open(archive_path, O_RDONLY);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return 1;
+    QKPayloadArchive *archive = nullptr;
+    bool ok = QKPayloadArchiveOpenSource({PreadSource, &fd}, uint64_t(st.st_size), archive);
+    for (uint32_t i = 0; ok && i < archive->entry_count; i++) {
+        QKStringRef target = nullptr;
+        QKStringCreateWithCString((std::string(folder) + "/" + std::to_string(i)).c_str(), target);
+        QKPayloadEntryInfo info;
+        QKPayloadArchiveDescribe(archive, archive->entries[i].name, info);
+        QKPatchFileSink sink(services);
+        QKPayloadFileWriter writer(sink);
+        ok = sink.open(target) && sink.presize(info.size) && writer.start(info.size > writer.kRegionSize);
+        QKPayloadOutput output = {
+            [](void *c, uint32_t &r) { return static_cast<QKPayloadFileWriter *>(c)->nextRegion(r); },
+            [](void *c, const void *b, uint32_t n, uint32_t, uint32_t) {
+                return static_cast<QKPayloadFileWriter *>(c)->write(b, n);
+            },
+            &writer};
+        ok = ok && QKPayloadArchiveExtractTo(archive, archive->entries[i].name, output);
+        ok = writer.finish() && ok && sink.commit();
+        QKValueRelease(target);
+    }
+    QKPayloadArchiveFree(archive);
+    close(fd);
+    printf("%.1f %.1f\n", before, StatusMiB("VmHWM:"));
+    return ok ? 0 : 1;
+}
+
 void InstallMemory(benchmark::State &state) {
     const Payload &p = ThePayload();
     namespace fs = std::filesystem;
@@ -339,47 +386,18 @@ void InstallMemory(benchmark::State &state) {
     fs::create_directories(folder);
     const fs::path archive_path = folder / "payload.zip";
     std::ofstream(archive_path, std::ios::binary).write(p.archive.data(), std::streamsize(p.archive.size()));
-    QKTestFileServices services;
-    double peak_anon = 0, file_pages = 0, before = 0;
-    bool ok = true;
+    double before = 0, after = 0;
+    bool ok = false;
     for (auto _ : state) {
-        FILE *f = fopen(archive_path.c_str(), "rb");
-        void *map = mmap(nullptr, p.archive.size(), PROT_READ, MAP_PRIVATE, fileno(f), 0);
-        fclose(f);
-        before = StatusMiB("RssAnon:");
-        QKPayloadArchive *archive = nullptr;
-        ok = map != MAP_FAILED && QKPayloadArchiveOpen(map, p.archive.size(), archive);
-        for (size_t i = 0; ok && i < p.names.size(); i++) {
-            QKStringRef name = nullptr, target = nullptr;
-            std::string leaf = std::to_string(i);
-            QKStringCreateWithNativeChars(p.names[i].data(), uint32_t(p.names[i].size()), name);
-            QKStringCreateWithCString((folder / leaf).c_str(), target);
-            QKPatchFileSink sink(services);
-            QKPayloadFileWriter writer(sink);
-            ok = sink.open(target) && sink.presize(p.sizes[i]) && writer.start(p.sizes[i] > writer.kRegionSize);
-            struct Context {
-                QKPayloadFileWriter *writer;
-            } context{&writer};
-            QKPayloadOutput output = {
-                [](void *c, uint32_t &r) { return static_cast<Context *>(c)->writer->nextRegion(r); },
-                [](void *c, const void *b, uint32_t n, uint32_t, uint32_t) {
-                    return static_cast<Context *>(c)->writer->write(b, n);
-                },
-                &context};
-            ok = ok && QKPayloadArchiveExtractTo(archive, name, output);
-            ok = writer.finish() && ok && sink.commit();
-            QKValueRelease(name);
-            QKValueRelease(target);
-            peak_anon = std::max(peak_anon, StatusMiB("RssAnon:") - before);
-        }
-        file_pages = StatusMiB("RssFile:");
-        QKPayloadArchiveFree(archive);
-        munmap(map, p.archive.size());
-        QKPayloadFileWriter::ReleaseRing();
+        std::string self = fs::read_symlink("/proc/self/exe").string();
+        std::string command = "'" + self + "' --install-memory '" + archive_path.string() + "' '" + folder.string() + "'";
+        FILE *child = popen(command.c_str(), "r");
+        ok = child != nullptr && fscanf(child, "%lf %lf", &before, &after) == 2;
+        ok = child != nullptr && pclose(child) == 0 && ok;
     }
     fs::remove_all(folder);
-    state.counters["peak_private_MiB"] = peak_anon;
-    state.counters["mapped_resident_MiB"] = file_pages;
+    state.counters["peak_MiB"] = after;
+    state.counters["peak_before_install_MiB"] = before;
     state.counters["payload_MiB"] = double(p.archive.size()) / (1024 * 1024);
     if (!ok)
         state.SkipWithError("install failed");
@@ -394,4 +412,8 @@ QK_BENCH_ROW(ExtractInflateOnly, "Extract/zlib_inflate");
 
 } // namespace
 
-int main(int argc, char **argv) { return QKBenchMain(argc, argv, QKFoundationInitialize, QKFoundationFinalize); }
+int main(int argc, char **argv) {
+    if (argc == 4 && strcmp(argv[1], "--install-memory") == 0)
+        return QKFoundationInitialize() ? InstallProcess(argv[2], argv[3]) : 1;
+    return QKBenchMain(argc, argv, QKFoundationInitialize, QKFoundationFinalize);
+}
