@@ -1,5 +1,6 @@
 #include "kernel/image_section.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -69,7 +70,17 @@ void QKImageChecksum::update(const void *bytes, size_t length) {
         if (m_position < m_field + 4 && m_position + 2 * words > m_field)
             words = m_position < m_field ? (m_field - m_position) / 2 : 0;
         if (words > 0) {
-            for (uint64_t w = 0; w < words; w++, i += 2)
+            uint64_t w = 0;
+            // Two words at a time as one little-endian 32-bit word: 2^16 is 1 modulo 0xFFFF,
+            // so the folded sum comes out the same.
+            if constexpr (std::endian::native == std::endian::little) {
+                for (; w + 1 < words; w += 2, i += 4) {
+                    uint32_t pair;
+                    memcpy(&pair, p + i, 4);
+                    sum += pair;
+                }
+            }
+            for (; w < words; w++, i += 2)
                 sum += uint32_t(p[i]) | uint32_t(p[i + 1]) << 8;
             m_position += 2 * words;
             continue;

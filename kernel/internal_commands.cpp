@@ -383,11 +383,12 @@ constexpr uint32_t kSystemErrorLockViolation = 33;
 constexpr uint32_t kSystemErrorHandleDiskFull = 39;
 constexpr uint32_t kSystemErrorDiskFull = 112;
 
-// Why an extraction failed, in the words the script gets.
-const char *ExtractFailureText(const QKPatchFileSink *sink) {
+// Why an extraction failed, in the words the script gets: the archive's reason when the
+// extraction itself failed (extracted false), otherwise the file's.
+const char *ExtractFailureText(const QKPatchFileSink *sink, bool extracted) {
     if (s_payload.closing)
         return "payload not open";
-    switch (QKPayloadLastError()) {
+    switch (extracted ? kQKPayloadErrorCallbackRefused : QKPayloadLastError()) {
     case kQKPayloadErrorNoSuchEntry:
         return "extract failed: no such entry";
     case kQKPayloadErrorOutOfMemory:
@@ -427,22 +428,26 @@ void ExtractToFile(QKExecutionContext &context, QKSystemServices &services, QKSt
     QKLocalDateTime time;
     if (described && DosDateTime(info.dos_time, info.dos_date, time))
         sink.setModificationTime(time);
-    bool ok = !described || !SizeIsPlausible(info) || sink.presize(info.size);
+    bool ready = !described || !SizeIsPlausible(info) || sink.presize(info.size);
+    // Whether the archive delivered the entry; a refusal of the file's counts as delivered
+    // here, so that the file's failure gives the text.
+    bool extracted = ready;
     x_progress.file = &writer;
-    if (ok && described && writer.start(info.size > QKPayloadFileWriter::kRegionSize)) {
+    if (ready && described && writer.start(info.size > QKPayloadFileWriter::kRegionSize)) {
         QKPayloadOutput output = {ExtractRegion, ExtractPiece, &x_progress};
-        ok = QKPayloadArchiveExtractTo(s_payload.archive, x_progress.entry, output);
-    } else if (ok) {
-        ok = QKPayloadArchiveExtract(s_payload.archive, x_progress.entry, ExtractPiece, &x_progress);
+        extracted = QKPayloadArchiveExtractTo(s_payload.archive, x_progress.entry, output);
+    } else if (ready) {
+        extracted = QKPayloadArchiveExtract(s_payload.archive, x_progress.entry, ExtractPiece, &x_progress);
     }
     // Every byte is written (or the writing has stopped) before the file is committed or
     // removed.
-    ok = writer.finish() && ok;
+    bool written = writer.finish();
     x_progress.file = nullptr;
-    if (ok && !s_payload.closing && sink.commit())
+    if (ready && extracted && written && !s_payload.closing && sink.commit())
         context.setTheResultToEmpty();
     else
-        context.assignTheResultCString(ExtractFailureText(&sink));
+        context.assignTheResultCString(
+            ExtractFailureText(&sink, !ready || extracted || QKPayloadLastError() == kQKPayloadErrorCallbackRefused));
 }
 
 class PayloadExtract : public Builtin {
@@ -493,7 +498,7 @@ private:
             if (QKPayloadArchiveExtract(s_payload.archive, entry, ExtractPiece, &progress) && !s_payload.closing)
                 context.setTheResultToEmpty();
             else
-                context.assignTheResultCString(ExtractFailureText(nullptr));
+                context.assignTheResultCString(ExtractFailureText(nullptr, false));
         }
         QKValueRelease(progress.message);
         if (progress.target != nullptr)

@@ -16,6 +16,10 @@ local sKill
 
 on startUp
   put $3 is "kill" into sKill
+  if $3 is "locked" then
+    -- Held open by the Files module, which shares reading and writing but not deleting.
+    open file ($1 & "/data.bin") for read
+  end if
   if $2 is not empty then
     _internal payload open $2
   else
@@ -185,6 +189,16 @@ def main():
           'extractions after the close: %r' % lines)
     check(len([l for l in lines if l.startswith('closed:')]) == 1, 'one piece after the close: %r' % lines)
     check(listing(w('box', 'target')) == [], 'nothing left by the closed extraction: %r' % listing(w('box', 'target')))
+
+    # A destination held open: its replacement fails with its own text, the file stays as it
+    # was and no partial file is left; the others install.
+    rc, lines = install(w('installer.exe'))
+    with open(w('box', 'target', 'data.bin'), 'wb') as f:
+        f.write(b'the old data')
+    rc, lines = install(w('installer.exe'), '', 'locked', fresh=False)
+    check('extract:data.bin:extract failed: destination in use' in lines, 'locked destination: %r' % lines)
+    check(open(w('box', 'target', 'data.bin'), 'rb').read() == b'the old data', 'the locked file is unchanged')
+    check(listing(w('box', 'target')) == sorted(files), 'nothing beside the locked file: %r' % listing(w('box', 'target')))
 
     # Killed while writing big.bin: its partial file stays; the rerun replaces it and leaves none.
     rc, lines = install(w('installer.exe'), '', 'kill')

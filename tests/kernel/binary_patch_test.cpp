@@ -355,6 +355,51 @@ public:
     int flushed_before_rename = -1;
 };
 
+// Services whose files refuse writes and whose replacement is refused, each with the system
+// error the platform would give.
+class RefusingServices : public QKTestFileServices {
+public:
+    class Handle : public QKTestStdioFileHandle {
+    public:
+        using QKTestStdioFileHandle::QKTestStdioFileHandle;
+        bool write(const void *, uint32_t) override { return false; }
+    };
+    QKFileHandle *openFile(QKStringRef native_path, uint32_t mode) override {
+        FILE *file = fopen(Path(native_path).string().c_str(), mode == kQKFileModeRead ? "rb" : "wb");
+        if (file == nullptr)
+            return nullptr;
+        return refuse_writes ? new Handle(file) : static_cast<QKFileHandle *>(new QKTestStdioFileHandle(file));
+    }
+    bool replaceFile(QKStringRef, QKStringRef) override { return false; }
+    uint32_t getSystemError() override { return error; }
+    bool refuse_writes = true;
+    uint32_t error = 112;
+};
+
+TEST_F(BinaryPatchFile, AFailureKeepsItsKindAndSystemError) {
+    RefusingServices refusing;
+    {
+        QKPatchFileSink sink(refusing);
+        ASSERT_TRUE(sink.open(Native(destination)));
+        EXPECT_FALSE(sink.writeBytes("new", 3));
+        refusing.error = 5;  // a later failure does not replace the first
+        EXPECT_FALSE(sink.writeBytes("new", 3));
+        EXPECT_EQ(sink.failure(), QKPatchFileSink::kFailureWrite);
+        EXPECT_EQ(sink.systemError(), 112u);
+    }
+    refusing.refuse_writes = false;
+    refusing.error = 32;
+    {
+        QKPatchFileSink sink(refusing);
+        ASSERT_TRUE(sink.open(Native(destination)));
+        ASSERT_TRUE(sink.writeBytes("new", 3));
+        EXPECT_FALSE(sink.commit());
+        EXPECT_EQ(sink.failure(), QKPatchFileSink::kFailureReplace);
+        EXPECT_EQ(sink.systemError(), 32u);
+    }
+    EXPECT_TRUE(Listing(dir).empty());  // no partial file after either failure
+}
+
 TEST_F(BinaryPatchFile, TheNewFileIsFlushedBeforeItIsRenamed) {
     FlushCounting counting;
     QKPatchFileSink sink(counting);
