@@ -5,7 +5,7 @@ written; an installer with a flipped byte or cut inside its capsule, payload dat
 directory stops at start-up with "installer corrupted" before any file is written; the same
 damage with the image checksum made good again is caught by the archive's own checks; an
 install killed in the middle of an entry leaves a partial file that the rerun removes."""
-import io, os, shutil, struct, sys, zipfile
+import io, os, shutil, struct, sys, time, zipfile
 
 import e2e_support
 
@@ -99,9 +99,12 @@ def main():
     w = lambda *p: os.path.join(args.work, *p)
     os.makedirs(w('payload'))
     files = payload_files()
-    for name, body in files.items():
+    # Old modification times, two seconds apart, that the install must keep.
+    for k, (name, body) in enumerate(files.items()):
         with open(w('payload', name), 'wb') as f:
             f.write(body)
+        stamp = time.mktime((2020, 6, 1, 12, 0, 2 * k, 0, 0, -1))
+        os.utime(w('payload', name), (stamp, stamp))
     with open(w('main.qks'), 'w') as f:
         f.write(PROJECT)
     check = e2e_support.Checks()
@@ -122,6 +125,15 @@ def main():
     check('done' in lines and all('extract:%s:' % n in lines for n in files), 'the good installer: %r' % lines)
     for name, body in files.items():
         check(open(w('box', 'target', name), 'rb').read() == body, 'installed %s' % name)
+    image = open(w('installer.exe'), 'rb').read()
+    found, _, raw = e2e_support.sections(image)
+    # The installed files keep the entries' modification times (local time, 2-second steps).
+    word = struct.unpack_from('<I', found['.payload'], 0)[0]
+    with zipfile.ZipFile(io.BytesIO(found['.payload'][4:4 + word])) as z:
+        for info in z.infolist():
+            stamp = time.mktime(info.date_time + (0, 0, -1))
+            got = os.path.getmtime(w('box', 'target', info.filename))
+            check(abs(got - stamp) <= 2, '%s: modified %s, entry says %s' % (info.filename, time.ctime(got), time.ctime(stamp)))
 
     # Hostile names: the open fails, naming the entry; nothing at all is written.
     for name in HOSTILE:
@@ -134,8 +146,6 @@ def main():
         check(opened == ['open:could not open payload: unsafe entry name "%s"' % name], '%r refused: %r' % (name, lines))
         check(listing(w('box')) == ['target'], '%r: nothing written: %r' % (name, listing(w('box'))))
 
-    image = open(w('installer.exe'), 'rb').read()
-    found, _, raw = e2e_support.sections(image)
     archive_at = raw['.payload'] + 4
     archive = found['.payload'][4:]
     directory_at = archive_at + archive.find(b'PK\x01\x02')
