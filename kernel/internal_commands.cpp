@@ -79,8 +79,6 @@ public:
     ExtractionScope &operator=(const ExtractionScope &) = delete;
 };
 
-
-
 // ---------------------------------------------------------------------------------------
 // Parsing helpers.
 
@@ -238,7 +236,7 @@ private:
         }
         uint64_t offset = 0;
         uint32_t raw_size = 0;
-        uint8_t little[4];
+        uint8_t little[4] = {0, 0, 0, 0};
         bool found = QKImageFindSectionInFile(*x_source.file, ".payload", offset, raw_size) && raw_size >= 4 &&
                      ReadPayloadFile(&x_source, offset, little, 4);
         word = uint32_t(little[0]) | uint32_t(little[1]) << 8 | uint32_t(little[2]) << 16 | uint32_t(little[3]) << 24;
