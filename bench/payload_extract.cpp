@@ -1,7 +1,9 @@
 // Extracting a payload the size of the shipped installer's (about 140 MB of archive in 562
 // deflated entries) through the archive reader, against plain zlib inflate of the same
 // entries into memory, alone and with a CRC-32 check. The reader's goal is at least 0.9 of
-// plain inflate's throughput.
+// plain inflate's throughput. Also: the lookup of every name, the extraction through the
+// installer's 1 MiB regions, and the peak memory of a whole install to files in a process of
+// its own (the archive read from its file a block at a time).
 //
 //   build/bench/bench/bench_payload_extract [--benchmark_repetitions=N]
 #include "bench/bench_support.h"
@@ -14,8 +16,18 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "foundation/foundation.h"
+#include "kernel/binary_patch.h"
 #include "kernel/payload_archive.h"
+#include "kernel/payload_file_writer.h"
+#include "tests/kernel/file_services.h"
 #include "tests/kernel/zip_builder.h"
 
 namespace {
@@ -220,7 +232,7 @@ void ExtractInflateOnly(benchmark::State &state) {
     Extract(state, Check::kNone, "zlib inflate alone (goal: a ratio of at most 1.11, i.e. 0.9 of its speed)");
 }
 
-// The lookup alone: the reader scans its entry table caselessly for each of the 562 names;
+// The lookup alone: the reader finds each of the 562 names through its hash of the names;
 // the baseline is the same linear scan over the names as std::strings, compared through the
 // native lower-case table (lengths first).
 void Lookup(benchmark::State &state) {
@@ -258,11 +270,150 @@ void Lookup(benchmark::State &state) {
         });
 }
 
+// Extraction as the installer's file extraction asks for it: through regions of 1 MiB, so
+// that an entry up to 1 MiB is inflated whole by libdeflate and a larger one streams through
+// zlib region by region; the pieces are copied out as before.
+struct RegionSink {
+    std::vector<uint8_t> region = std::vector<uint8_t>(QKPayloadFileWriter::kRegionSize);
+    Sink sink;
+    static uint8_t *Next(void *context, uint32_t &r_capacity) {
+        RegionSink *s = static_cast<RegionSink *>(context);
+        r_capacity = uint32_t(s->region.size());
+        return s->region.data();
+    }
+    static bool Deliver(void *context, const void *bytes, uint32_t count, uint32_t offset, uint32_t total) {
+        return CopyOut(&static_cast<RegionSink *>(context)->sink, bytes, count, offset, total);
+    }
+};
+
+void ExtractRegions(benchmark::State &state) {
+    const Payload &p = ThePayload();
+    OpenPayload open;
+    if (open.archive == nullptr) {
+        state.SkipWithError("archive did not open");
+        return;
+    }
+    std::vector<uint8_t> out(p.largest);
+    RegionSink regions;
+    QKPayloadOutput output = {RegionSink::Next, RegionSink::Deliver, &regions};
+    bool ok = true;
+    QKBenchPair(
+        state,
+        {"extract every entry through 1 MiB regions (up to 1 MiB inflated whole)",
+         "zlib inflate + libdeflate crc32 (the same work)", 1, double(p.total_size)},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                for (size_t i = 0; i < open.names.size(); i++) {
+                    regions.sink = Sink{out.data(), p.sizes[i]};
+                    ok = ok && QKPayloadArchiveExtractTo(open.archive, open.names[i], output);
+                }
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                ok = ok && ZlibInflateAll(p, out, Check::kLibdeflateCrc);
+            benchmark::DoNotOptimize(out.data());
+        });
+    if (!ok)
+        state.SkipWithError("extraction failed");
+}
+
+// One of /proc/self/status's sizes, in MiB.
+double StatusMiB(const char *field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    size_t n = strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0)
+            return double(strtoull(line.c_str() + n + 1, nullptr, 10)) / 1024;
+    return 0;
+}
+
+bool PreadSource(void *context, uint64_t offset, void *buffer, uint32_t length) {
+    int fd = *static_cast<int *>(context);
+    uint8_t *at = static_cast<uint8_t *>(buffer);
+    while (length != 0) {
+        ssize_t got = pread(fd, at, length, off_t(offset));
+        if (got <= 0)
+            return false;
+        at += got, offset += uint64_t(got), length -= uint32_t(got);
+    }
+    return true;
+}
+
+// An install as the installer does it, in a process of its own (so that the benchmark's own
+// copy of the payload is not counted): the archive read from its file a block at a time,
+// every entry extracted to a file of its own through the installer's sink and writer.
+// Prints the process's peak resident memory before and after, in MiB.
+int InstallProcess(const char *archive_path, const char *folder) {
+    QKTestFileServices services;
+    double before = StatusMiB("VmHWM:");
+    int fd = open(archive_path, O_RDONLY);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return 1;
+    QKPayloadArchive *archive = nullptr;
+    bool ok = QKPayloadArchiveOpenSource({PreadSource, &fd}, uint64_t(st.st_size), archive);
+    for (uint32_t i = 0; ok && i < archive->entry_count; i++) {
+        QKStringRef target = nullptr;
+        QKStringCreateWithCString((std::string(folder) + "/" + std::to_string(i)).c_str(), target);
+        QKPayloadEntryInfo info;
+        QKPayloadArchiveDescribe(archive, archive->entries[i].name, info);
+        QKPatchFileSink sink(services);
+        QKPayloadFileWriter writer(sink);
+        ok = sink.open(target) && sink.presize(info.size) && writer.start(info.size > writer.kRegionSize);
+        QKPayloadOutput output = {
+            [](void *c, uint32_t &r) { return static_cast<QKPayloadFileWriter *>(c)->nextRegion(r); },
+            [](void *c, const void *b, uint32_t n, uint32_t, uint32_t) {
+                return static_cast<QKPayloadFileWriter *>(c)->write(b, n);
+            },
+            &writer};
+        ok = ok && QKPayloadArchiveExtractTo(archive, archive->entries[i].name, output);
+        ok = writer.finish() && ok && sink.commit();
+        QKValueRelease(target);
+    }
+    QKPayloadArchiveFree(archive);
+    close(fd);
+    printf("%.1f %.1f\n", before, StatusMiB("VmHWM:"));
+    return ok ? 0 : 1;
+}
+
+void InstallMemory(benchmark::State &state) {
+    const Payload &p = ThePayload();
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / "qk-bench-install";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path archive_path = folder / "payload.zip";
+    std::ofstream(archive_path, std::ios::binary).write(p.archive.data(), std::streamsize(p.archive.size()));
+    double before = 0, after = 0;
+    bool ok = false;
+    for (auto _ : state) {
+        std::string self = fs::read_symlink("/proc/self/exe").string();
+        std::string command = "'" + self + "' --install-memory '" + archive_path.string() + "' '" + folder.string() + "'";
+        FILE *child = popen(command.c_str(), "r");
+        ok = child != nullptr && fscanf(child, "%lf %lf", &before, &after) == 2;
+        ok = child != nullptr && pclose(child) == 0 && ok;
+    }
+    fs::remove_all(folder);
+    state.counters["peak_MiB"] = after;
+    state.counters["peak_before_install_MiB"] = before;
+    state.counters["payload_MiB"] = double(p.archive.size()) / (1024 * 1024);
+    if (!ok)
+        state.SkipWithError("install failed");
+}
+
 QK_BENCH_ROW(Lookup, "Lookup/linear_scan");
+QK_BENCH_ROW(ExtractRegions, "ExtractRegions/zlib_libdeflate_crc");
+BENCHMARK(InstallMemory)->Name("InstallMemory")->Unit(benchmark::kMillisecond)->Iterations(1);
 QK_BENCH_ROW(ExtractSameWork, "Extract/zlib_libdeflate_crc");
 QK_BENCH_ROW(ExtractZlibCrc, "Extract/zlib_crc");
 QK_BENCH_ROW(ExtractInflateOnly, "Extract/zlib_inflate");
 
 } // namespace
 
-int main(int argc, char **argv) { return QKBenchMain(argc, argv, QKFoundationInitialize, QKFoundationFinalize); }
+int main(int argc, char **argv) {
+    if (argc == 4 && strcmp(argv[1], "--install-memory") == 0)
+        return QKFoundationInitialize() ? InstallProcess(argv[2], argv[3]) : 1;
+    return QKBenchMain(argc, argv, QKFoundationInitialize, QKFoundationFinalize);
+}

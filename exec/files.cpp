@@ -8,6 +8,8 @@
 
 #include "exec/files.h"
 
+#include <new>
+
 #include "exec/secure_mode.h"
 #include "kernel/display.h"
 #include "platform/services/engine_record.h"
@@ -67,6 +69,10 @@ uint32_t WaitForInput(Reader &r, uint32_t status) {
         ended = !QKOpenTableFind(QKopenprocesses.entries, QKopenprocesses.count, r.process_name, index) ||
                 QKopenprocesses.entries[index].process_id == 0;
     }
+    // A read of a file or device that failed is an error, not its end (only a process's
+    // pipe that broke because the process ended is the end of its output).
+    if (status == kStatusError && r.process < 0)
+        return kStatusError;
     if ((status == kStatusError || status == kStatusEnd) && ended)
         return kStatusEnd;
     r.remaining -= 0.25;
@@ -426,15 +432,25 @@ bool ReadBinaryUnits(Reader &r, uint32_t count, uint32_t unit, QKValueRef &r_val
             break;
     }
     size_t got = bytes.length;
+    bool made;
     if (width == 1 && unit != kQKFilesUnitInt1 && unit != kQKFilesUnitUint1) {
-        if (r.encoding == kQKFilesEncodingBinary)
-            return DataValue(bytes.data != nullptr ? bytes.data : "", got, r_value);
-        return NativeValue(bytes.data != nullptr ? bytes.data : "", got, r_value);
+        made = r.encoding == kQKFilesEncodingBinary ? DataValue(bytes.data != nullptr ? bytes.data : "", got, r_value)
+                                                    : NativeValue(bytes.data != nullptr ? bytes.data : "", got, r_value);
+    } else {
+        // The numbers' text may not fit in memory either: that is a failed read too.
+        try {
+            std::string out;
+            for (size_t i = 0; i + width <= got; i += width)
+                AppendNumber(out, reinterpret_cast<const uint8_t *>(bytes.data) + i, unit, width);
+            made = NativeValue(out, r_value);
+        } catch (const std::bad_alloc &) {
+            made = false;
+        }
     }
-    std::string out;
-    for (size_t i = 0; i + width <= got; i += width)
-        AppendNumber(out, reinterpret_cast<const uint8_t *>(bytes.data) + i, unit, width);
-    return NativeValue(out, r_value);
+    // A value that could not be made is an error, whatever the read's own status was.
+    if (!made)
+        r.status = kStatusError;
+    return made;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -688,20 +704,28 @@ bool ReadRest(Reader &r, QKValueRef &r_value) {
         r.status = kStatusError;
         return false;
     }
+    // A read that fails or comes short of the size, or a value that cannot be made of the
+    // bytes, is an error: never "eof" with less than the file.
     uint32_t got = 0;
-    if (n != 0)
-        QKSystemRead(bytes.data, uint32_t(n), r.handle, got);
-    r.status = kStatusEnd;
-    if (r.encoding == kQKFilesEncodingBinary)
-        return DataValue(bytes.data, got, r_value);
-    QKStringRef text = nullptr;
-    bool decoded =
-        QKStringCreateWithBytes(bytes.data, got, QKSystemTextEncodingFromFileEncoding(r.encoding), false, text);
-    r_value = text;
-    if (decoded)
-        return true;
-    r.status = kStatusError;
-    return false;
+    if (n != 0 && (QKSystemRead(bytes.data, uint32_t(n), r.handle, got) == kStatusError || got != n)) {
+        r.status = kStatusError;
+        return false;
+    }
+    bool made;
+    if (r.encoding == kQKFilesEncodingBinary) {
+        // The data value takes the buffer over: a large file is not held twice.
+        QKDataRef data = nullptr;
+        made = QKDataCreateWithBytesAndRelease(bytes.data, got, data);
+        if (made)
+            bytes.data = nullptr;
+        r_value = data;
+    } else {
+        QKStringRef text = nullptr;
+        made = QKStringCreateWithBytes(bytes.data, got, QKSystemTextEncodingFromFileEncoding(r.encoding), false, text);
+        r_value = text;
+    }
+    r.status = made ? kStatusEnd : kStatusError;
+    return made;
 }
 
 bool IsEndOfTransmission(QKStringRef s) {
@@ -808,7 +832,9 @@ uint32_t EncodeNumbers(QKExecutionContext &ctx, QKStringRef text, uint32_t unit,
     return kStatusOk;
 }
 
-uint32_t EncodeText(QKStringRef text, uint32_t encoding, std::string &r_bytes) {
+// The text's bytes in the encoding, as a data value (written from there: a text of hundreds of
+// megabytes is not copied once more).
+uint32_t EncodeText(QKStringRef text, uint32_t encoding, QKData *&r_data) {
     QKStringEncoding target;
     switch (encoding) {
     case kQKFilesEncodingNative:
@@ -822,21 +848,21 @@ uint32_t EncodeText(QKStringRef text, uint32_t encoding, std::string &r_bytes) {
     case kQKFilesEncodingUTF32BE: target = kQKStringEncodingUTF32BE; break;
     default: return kStatusError;
     }
-    QKData *data = nullptr;
-    if (!QKStringEncode(text, target, false, data))
-        return kStatusError;
-    r_bytes.assign(reinterpret_cast<const char *>(QKDataGetBytePtr(data)), QKDataGetByteCount(data));
-    QKValueRelease(data);
-    return kStatusOk;
+    return QKStringEncode(text, target, false, r_data) ? kStatusOk : kStatusError;
 }
 
 uint32_t WriteUnits(QKExecutionContext &ctx, QKFileHandle *handle, QKStringRef text, uint32_t unit,
                     uint32_t encoding) {
     std::string bytes;
     uint32_t status;
-    if (unit == kQKFilesUnitChar || unit == kQKFilesUnitItem || unit == kQKFilesUnitLine || unit == kQKFilesUnitWord)
-        status = EncodeText(text, encoding, bytes);
-    else if (BinaryWidth(unit) == 0 || unit == kQKFilesUnitByte || unit == kQKFilesUnitCodepoint ||
+    if (unit == kQKFilesUnitChar || unit == kQKFilesUnitItem || unit == kQKFilesUnitLine || unit == kQKFilesUnitWord) {
+        QKData *data = nullptr;
+        status = EncodeText(text, encoding, data);
+        if (status == kStatusOk && QKDataGetByteCount(data) != 0)
+            status = QKSystemWrite(QKDataGetBytePtr(data), 1, QKDataGetByteCount(data), handle);
+        QKValueRelease(data);
+        return status;
+    } else if (BinaryWidth(unit) == 0 || unit == kQKFilesUnitByte || unit == kQKFilesUnitCodepoint ||
              unit == kQKFilesUnitCodeunit)
         return kStatusError;
     else if (QKStringIsEmpty(text))

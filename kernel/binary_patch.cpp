@@ -16,21 +16,6 @@ bool FitsInt32(int64_t v) {
     return v >= INT32_MIN && v <= INT32_MAX;
 }
 
-// "<path>.~<n>.<what>", the first such name for n below 100 that names nothing yet.
-bool FreeNameBeside(QKSystemServices &services, QKStringRef path, const char *what, QKStringRef &r_name) {
-    for (int n = 0; n < 100; n++) {
-        QKStringRef name;
-        if (!QKStringFormat(name, "%@.~%d.%s", path, n, what))
-            return false;
-        if (!services.fileExists(name) && !services.folderExists(name)) {
-            r_name = name;
-            return true;
-        }
-        QKValueRelease(name);
-    }
-    return false;
-}
-
 }  // namespace
 
 bool QKPatchSource::readBytes(void *buffer, size_t count) {
@@ -68,11 +53,24 @@ bool QKPatchFileSink::open(QKStringRef native_path) {
     if (m_file != nullptr || m_path != nullptr || native_path == nullptr)
         return false;
     m_path = QKValueRetain(native_path);
-    // The services have no exclusive creation: the free name is found first, then made.
-    if (!FreeNameBeside(m_services, m_path, "partial", m_partial_path))
-        return false;
+    // One create, no look-ups: the name is ours, and a stale file of it is emptied.
+    if (!QKStringFormat(m_partial_path, "%@.~0.partial", m_path))
+        return fail(kFailureOpen);
     m_file = m_services.openFile(m_partial_path, kQKFileModeWrite);
-    return m_file != nullptr;
+    return m_file != nullptr || fail(kFailureOpen);
+}
+
+bool QKPatchFileSink::fail(Failure failure) {
+    if (m_failure == kFailureNone) {
+        m_failure = failure;
+        m_system_error = m_services.getSystemError();
+    }
+    return false;
+}
+
+void QKPatchFileSink::setModificationTime(const QKLocalDateTime &time) {
+    m_time = time;
+    m_has_time = true;
 }
 
 bool QKPatchFileSink::rewind() {
@@ -91,7 +89,7 @@ bool QKPatchFileSink::presize(uint64_t size) {
 bool QKPatchFileSink::writeBytes(const void *bytes, size_t count) {
     if (m_file == nullptr || count > UINT32_MAX)
         return false;
-    return count == 0 || m_file->write(bytes, uint32_t(count));
+    return count == 0 || m_file->write(bytes, uint32_t(count)) || fail(kFailureWrite);
 }
 
 bool QKPatchFileSink::writeWord(uint32_t word) {
@@ -100,36 +98,17 @@ bool QKPatchFileSink::writeWord(uint32_t word) {
     return writeBytes(bytes, 4);
 }
 
-// Flushes (unless told not to) and closes the new file; true when every byte reached it.
-bool QKPatchFileSink::closeFile() {
-    bool flushed = !m_flush_on_commit || m_file->flush();
-    m_file->close();
-    m_file = nullptr;
-    return flushed;
-}
-
-bool QKPatchFileSink::replaceDestination() {
-    if (!m_services.fileExists(m_path))
-        return m_services.renameFileOrFolder(m_partial_path, m_path);
-    QKStringRef aside;
-    if (!FreeNameBeside(m_services, m_path, "old", aside))
-        return false;
-    bool replaced = false;
-    if (m_services.renameFileOrFolder(m_path, aside)) {
-        replaced = m_services.renameFileOrFolder(m_partial_path, m_path);
-        if (replaced)
-            m_services.deleteFile(aside);
-        else
-            m_services.renameFileOrFolder(aside, m_path);
-    }
-    QKValueRelease(aside);
-    return replaced;
-}
-
+// The data reach the disk before the name does: flushed, timed, closed, then renamed.
 bool QKPatchFileSink::commit() {
     if (m_file == nullptr)
         return false;
-    if (!closeFile() || !replaceDestination()) {
+    bool flushed = m_file->flush() || fail(kFailureFlush);
+    // A time that cannot be set leaves the time of writing: no reason to refuse the file.
+    if (flushed && m_has_time)
+        m_services.setFileModificationTime(m_file, m_time);
+    m_file->close();
+    m_file = nullptr;
+    if (!flushed || !(m_services.replaceFile(m_partial_path, m_path) || fail(kFailureReplace))) {
         m_services.deleteFile(m_partial_path);
         return false;
     }

@@ -20,9 +20,9 @@
 #include <cstdint>
 
 #include "foundation/foundation.h"
+#include "platform/services/system_services.h"
 
 class QKFileHandle;
-class QKSystemServices;
 
 // A read-only view of a block in memory.
 class QKPatchSource {
@@ -57,15 +57,17 @@ public:
 };
 
 // A sink over the system services' file handles. It writes the new file beside the
-// destination ("<destination>.~N.partial", the first N from 0 to 99 whose name is free) and
-// on commit puts it in the destination's place: the services' rename replaces nothing, so
-// an existing destination is first renamed aside ("<destination>.~N.old"), the new file
-// renamed to the destination and the old one deleted, or renamed back when the new one
-// cannot take its place. A sink destroyed without a commit deletes its file, so a failed
-// patch leaves the destination as it was. Paths are native paths; the services object
-// must outlive the sink.
+// destination ("<destination>.~0.partial": a stale one of that name, left by a run that was
+// killed, is emptied by the create) and on commit flushes it to the disk and puts it in the
+// destination's place in one step (the services' replaceFile), so that a power cut leaves
+// either the old file or the whole new one. A sink destroyed without a commit deletes its
+// file, so a failed patch or extraction leaves the destination as it was. Paths are native
+// paths; the services object must outlive the sink.
 class QKPatchFileSink : public QKPatchSink {
 public:
+    // What failed first, for the message.
+    enum Failure { kFailureNone, kFailureOpen, kFailureWrite, kFailureFlush, kFailureReplace };
+
     explicit QKPatchFileSink(QKSystemServices &services) : m_services(services) {}
     ~QKPatchFileSink() override;
     QKPatchFileSink(const QKPatchFileSink &) = delete;
@@ -74,28 +76,34 @@ public:
     // Creates the file beside the destination that commit will rename to it.
     bool open(QKStringRef native_path);
     bool rewind() override;
+    // May run on a writer thread: the failure and its system error are recorded there.
     bool writeBytes(const void *bytes, size_t count) override;
     bool writeWord(uint32_t word) override;
     bool commit() override;
-    // Whether commit first flushes the new file to the disk (the default). An installer's
-    // many files are not flushed one by one: each flush waits for the disk.
-    void setFlushOnCommit(bool flush) { m_flush_on_commit = flush; }
     // Sizes the new file up front where the file allows it, so that writing fills space
     // already given; false only when the file cannot be made ready to write from its start.
     bool presize(uint64_t size);
+    // The modification time commit gives the new file (none: the time of writing).
+    void setModificationTime(const QKLocalDateTime &time);
     // Closes and deletes the file beside the destination when not committed.
     void abandon();
 
+    Failure failure() const { return m_failure; }
+    // The services' system error of the first failure (0 when none was recorded).
+    uint32_t systemError() const { return m_system_error; }
+
 private:
-    bool closeFile();
-    bool replaceDestination();
+    bool fail(Failure failure);
 
     QKSystemServices &m_services;
     QKFileHandle *m_file = nullptr;
     QKStringRef m_path = nullptr;
     QKStringRef m_partial_path = nullptr;
     bool m_committed = false;
-    bool m_flush_on_commit = true;
+    bool m_has_time = false;
+    QKLocalDateTime m_time = {};
+    Failure m_failure = kFailureNone;
+    uint32_t m_system_error = 0;
 };
 
 // True when the new file was built whole and written and committed to output.

@@ -2,7 +2,10 @@
 // read from memory, never from the file on disk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+class QKFileHandle;
 
 // In a PE image mapped at base: the first section whose name begins with the asked name's
 // first min(length, 8) bytes gives base + its virtual address; null when none does.
@@ -18,3 +21,38 @@ const void *QKImageFindSection(const void *image_base, const char *name);
 // host, where every lookup finds nothing).
 void QKModeSetImageBase(const void *image_base);
 const void *QKModeFindSection(const char *name);
+
+// The whole-image check: the PE checksum of the image file, which the packer writes into the
+// optional header (PE header + 24 + 64) after everything else, and which the installer's
+// start-up verifies over the file on disk before it reads the project or writes anything.
+// The file is added as 16-bit little-endian words with end-around carry (a last odd byte as
+// a word of its own), the checksum field counted as zero, and the file's length added to the
+// folded 16-bit sum. Any flipped byte changes it, and so does any cut.
+class QKImageChecksum {
+public:
+    // checksum_offset: where the 4-byte field lies in the file.
+    explicit QKImageChecksum(uint64_t checksum_offset) : m_field(checksum_offset) {}
+    // The file's bytes, in order, in pieces of any size.
+    void update(const void *bytes, size_t length);
+    uint32_t finish() const;
+
+private:
+    uint64_t m_sum = 0;
+    uint64_t m_position = 0;
+    uint64_t m_field;
+    int m_pending = -1;  // the low byte of a word split between two pieces
+};
+
+// The offset of the checksum field and the field's value, from an image's first bytes; false
+// when they are no PE image's headers.
+bool QKImageChecksumField(const uint8_t *head, size_t length, uint64_t &r_offset, uint32_t &r_stored);
+
+// Reads the whole file from its start (in blocks of 1 MiB, never more in memory) and answers
+// whether it is a PE image whose sections all lie inside it and whose checksum field, not 0,
+// equals the checksum of its bytes.
+bool QKImageVerifyFile(QKFileHandle &file);
+
+// The raw data of the first section named as QKImageFindSection matches names, in an image
+// file: its file offset and raw size (the section table entry's +20 and +16); false when the
+// file holds no PE headers or no such section.
+bool QKImageFindSectionInFile(QKFileHandle &file, const char *name, uint64_t &r_offset, uint32_t &r_raw_size);

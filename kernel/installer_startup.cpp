@@ -17,6 +17,8 @@
 #include "kernel/project_capsule.h"
 #include "objects/object.h"
 #include "platform/services/engine_record.h"
+#include "platform/services/file_handle.h"
+#include "platform/services/installer_platform.h"
 #include "platform/services/resolved_paths.h"
 #include "platform/services/system_services.h"
 #include "stacks/card.h"
@@ -66,13 +68,33 @@ bool ReadSideFile(QKStack *&r_stack) {
     return ok;
 }
 
+// The whole image on disk against the checksum the packer wrote: a damaged or cut installer
+// stops here, before the project is read or any file touched. Where the platform names no
+// program file (tests over an image in memory) there is nothing to check.
+bool ImageIsWhole() {
+    const QKInstallerPlatform *platform = QKInstallerGetPlatform();
+    QKSystemServices *services = QKSystemGetServices();
+    QKStringRef path = nullptr;
+    if (platform == nullptr || platform->image_path == nullptr)
+        return true;
+    bool whole = false;
+    if (services != nullptr && platform->image_path(path)) {
+        QKFileHandle *file = services->openFile(path, kQKFileModeRead);
+        whole = file != nullptr && QKImageVerifyFile(*file);
+        if (file != nullptr)
+            file->close();
+    }
+    QKValueRelease(path);
+    return whole;
+}
+
 // Reads the project; false with the reason in "QKresult" where there is one.
 bool ReadProject(QKStack *&r_stack) {
     const uint8_t *section = static_cast<const uint8_t *>(QKModeFindSection(".project"));
     uint32_t size = 0;
     if (section != nullptr)
         std::memcpy(&size, section, 4); // little-endian, as the host
-    if (section == nullptr || size <= 16) {
+    if (section == nullptr || size <= 16 || !ImageIsWhole()) {
         QKPlatformResultSetCString("installer corrupted");
         return false;
     }

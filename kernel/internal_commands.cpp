@@ -10,6 +10,7 @@
 #include "kernel/payload_file_writer.h"
 #include "objects/object.h"
 #include "objects/object_handle.h"
+#include "platform/services/file_handle.h"
 #include "platform/services/installer_platform.h"
 #include "platform/services/resolved_paths.h"
 #include "platform/services/system_services.h"
@@ -24,19 +25,59 @@
 namespace {
 
 // ---------------------------------------------------------------------------------------
-// The open payload: one archive per process, with the file mapping when it came from a file.
+// The open payload: one archive per process, with the file it is read from.
+
+// The payload's bytes read from a file as the archive needs them: the program's own file
+// (the raw data of its ".payload" section) or the file a script named. Nothing of the file
+// is mapped or held in memory beyond the block being read.
+struct PayloadFile {
+    QKFileHandle *file = nullptr;
+    uint64_t base = 0;  // where the archive starts in the file
+};
+
+bool ReadPayloadFile(void *context, uint64_t offset, void *buffer, uint32_t length) {
+    PayloadFile *source = static_cast<PayloadFile *>(context);
+    if (!source->file->seek(int64_t(source->base + offset), kQKFileSeekSet))
+        return false;
+    uint8_t *at = static_cast<uint8_t *>(buffer);
+    while (length != 0) {
+        uint32_t got = 0;
+        if (!source->file->read(at, length, got) || got == 0)
+            return false;
+        at += got;
+        length -= got;
+    }
+    return true;
+}
 
 struct OpenPayload {
     QKPayloadArchive *archive = nullptr;
-    void *mapping = nullptr;
+    PayloadFile source;
+    // Extractions running (a "payloadProgress" handler may start another). A close asked
+    // for meanwhile only marks the payload closing: the running extractions stop at their
+    // next piece with "payload not open", and the last one to end frees the archive.
+    uint32_t extracting = 0;
+    bool closing = false;
 };
 OpenPayload s_payload;
 
-void UnmapPayloadFile(void *mapping) {
-    const QKInstallerPlatform *platform = QKInstallerGetPlatform();
-    if (mapping != nullptr && platform != nullptr && platform->unmap_file != nullptr)
-        platform->unmap_file(mapping);
+bool PayloadIsOpen() {
+    return s_payload.archive != nullptr && !s_payload.closing;
 }
+
+void FreePayload();
+
+// Marks an extraction running for its lifetime.
+class ExtractionScope {
+public:
+    ExtractionScope() { s_payload.extracting++; }
+    ~ExtractionScope() {
+        if (--s_payload.extracting == 0 && s_payload.closing)
+            FreePayload();
+    }
+    ExtractionScope(const ExtractionScope &) = delete;
+    ExtractionScope &operator=(const ExtractionScope &) = delete;
+};
 
 // ---------------------------------------------------------------------------------------
 // Parsing helpers.
@@ -123,45 +164,90 @@ public:
         return 1;
     }
     void exec(QKExecutionContext &context) override {
-        if (s_payload.archive != nullptr)
+        if (s_payload.archive != nullptr) {
+            // Opened again before a pending close took effect: it stays open.
+            s_payload.closing = false;
             return;
-        const void *bytes = nullptr;
+        }
+        QKSystemServices *services = QKSystemGetServices();
+        PayloadFile source;
         uint64_t size = 0;
-        void *mapping = nullptr;
+        const void *bytes = nullptr;
         if (first != nullptr) {
             QKStringRef path = nullptr, native = nullptr;
             if (!Text(context, first, 0, path))
                 return;
-            const QKInstallerPlatform *platform = QKInstallerGetPlatform();
-            bool mapped = platform != nullptr && platform->map_file != nullptr &&
-                          QKSystemResolveToNative(path, native) && platform->map_file(native, bytes, size, mapping);
+            if (services != nullptr && QKSystemResolveToNative(path, native))
+                source.file = services->openFile(native, kQKFileModeRead);
             QKValueRelease(path);
             QKValueRelease(native);
-            if (!mapped) {
+            if (source.file == nullptr) {
                 context.assignTheResultCString("could not load paylod from file");
                 return;
             }
-        } else {
-            const uint8_t *section = static_cast<const uint8_t *>(QKModeFindSection(".payload"));
-            uint32_t word = 0;
-            if (section != nullptr)
-                std::memcpy(&word, section, 4);
-            if (section == nullptr || word <= 16) {
-                context.assignTheResultCString("could not find payload");
-                return;
-            }
-            bytes = section + 4;
-            size = word;
+            size = source.file->getSize();
+        } else if (!FindOwnPayload(services, source, size, bytes)) {
+            context.assignTheResultCString("could not find payload");
+            return;
         }
         QKPayloadArchive *archive = nullptr;
-        if (!QKPayloadArchiveOpen(bytes, size, archive)) {
-            UnmapPayloadFile(mapping);
-            context.assignTheResultCString("could not open payload");
+        // The archive reads through the open payload's record, which lives until the close.
+        s_payload.source = source;
+        bool opened = source.file != nullptr
+                          ? QKPayloadArchiveOpenSource({ReadPayloadFile, &s_payload.source}, size, archive)
+                          : QKPayloadArchiveOpen(bytes, size, archive);
+        if (!opened) {
+            if (source.file != nullptr)
+                source.file->close();
+            s_payload.source = PayloadFile();
+            QKStringRef text = nullptr;
+            if (QKPayloadLastError() == kQKPayloadErrorUnsafeName && QKPayloadLastRefusedName() != nullptr &&
+                QKStringFormat(text, "could not open payload: unsafe entry name \"%@\"", QKPayloadLastRefusedName()))
+                context.setTheResultToValue(text);
+            else
+                context.assignTheResultCString("could not open payload");
+            QKValueRelease(text);
             return;
         }
         s_payload.archive = archive;
-        s_payload.mapping = mapping;
         context.setTheResultToEmpty();
+    }
+
+private:
+    // The program's own payload: the ".payload" section's size word, then the archive. Read
+    // from the program's file when the platform names it (the loader's copy of the section
+    // is never touched, so that its pages need not be in memory); from the mapped section
+    // otherwise, as in tests over an image in memory.
+    bool FindOwnPayload(QKSystemServices *services, PayloadFile &x_source, uint64_t &r_size, const void *&r_bytes) {
+        const uint8_t *section = static_cast<const uint8_t *>(QKModeFindSection(".payload"));
+        uint32_t word = 0;
+        if (section == nullptr)
+            return false;
+        const QKInstallerPlatform *platform = QKInstallerGetPlatform();
+        QKStringRef path = nullptr;
+        if (services != nullptr && platform != nullptr && platform->image_path != nullptr && platform->image_path(path))
+            x_source.file = services->openFile(path, kQKFileModeRead);
+        QKValueRelease(path);
+        if (x_source.file == nullptr) {
+            std::memcpy(&word, section, 4);
+            r_bytes = section + 4;
+            r_size = word;
+            return word > 16;
+        }
+        uint64_t offset = 0;
+        uint32_t raw_size = 0;
+        uint8_t little[4] = {0, 0, 0, 0};
+        bool found = QKImageFindSectionInFile(*x_source.file, ".payload", offset, raw_size) && raw_size >= 4 &&
+                     ReadPayloadFile(&x_source, offset, little, 4);
+        word = uint32_t(little[0]) | uint32_t(little[1]) << 8 | uint32_t(little[2]) << 16 | uint32_t(little[3]) << 24;
+        if (!found || word <= 16 || uint64_t(word) + 4 > raw_size) {
+            x_source.file->close();
+            x_source = PayloadFile();
+            return false;
+        }
+        x_source.base = offset + 4;
+        r_size = word;
+        return true;
     }
 };
 
@@ -178,7 +264,7 @@ bool AppendName(void *context, QKStringRef name) {
 class PayloadList : public Builtin {
 public:
     void exec(QKExecutionContext &context) override {
-        if (s_payload.archive == nullptr) {
+        if (!PayloadIsOpen()) {
             context.assignTheResultCString("payload not open");
             return;
         }
@@ -208,7 +294,7 @@ public:
             return;
         QKPayloadEntryInfo info;
         QKStringRef text = nullptr;
-        if (s_payload.archive == nullptr)
+        if (!PayloadIsOpen())
             context.assignTheResultCString("payload not open");
         else if (!QKPayloadArchiveDescribe(s_payload.archive, entry, info))
             context.assignTheResultCString("describe failed");
@@ -230,6 +316,8 @@ struct ExtractProgress {
 
 bool ExtractPiece(void *context, const void *bytes, uint32_t count, uint32_t offset, uint32_t total) {
     ExtractProgress &progress = *static_cast<ExtractProgress *>(context);
+    if (s_payload.closing)
+        return false;
     if (progress.file != nullptr) {
         if (!progress.file->write(bytes, count))
             return false;
@@ -264,7 +352,8 @@ bool ExtractPiece(void *context, const void *bytes, uint32_t count, uint32_t off
         }
         QKParameter::deleteList(parameters);
     }
-    return true;
+    // The handler closed the payload: the extraction stops here, the archive still intact.
+    return !s_payload.closing;
 }
 
 uint8_t *ExtractRegion(void *context, uint32_t &r_capacity) {
@@ -277,35 +366,86 @@ bool SizeIsPlausible(const QKPayloadEntryInfo &info) {
     return uint64_t(info.size) <= uint64_t(info.compressed_size) * 1032 + 1024;
 }
 
-// Extracts the entry into the file at the native path: false when the file did not open,
-// otherwise r_extracted tells whether the entry arrived whole and took the file's place.
-// The file is sized up front; an entry of more than one region inflates while a thread
-// writes the regions before it.
-bool ExtractToFile(QKSystemServices &services, QKStringRef native, ExtractProgress &x_progress, bool &r_extracted) {
+// The local date and time of an MS-DOS time and date word; false for a date no calendar has.
+bool DosDateTime(uint16_t dos_time, uint16_t dos_date, QKLocalDateTime &r_time) {
+    r_time = {uint16_t(1980 + (dos_date >> 9)), uint16_t((dos_date >> 5) & 15), uint16_t(dos_date & 31),
+              uint16_t(dos_time >> 11), uint16_t((dos_time >> 5) & 63), uint16_t((dos_time & 31) * 2)};
+    return r_time.month >= 1 && r_time.month <= 12 && r_time.day >= 1 && r_time.hour < 24 && r_time.minute < 60 &&
+           r_time.second < 60;
+}
+
+// System errors the messages tell apart (Windows' numbers, which the services report).
+constexpr uint32_t kSystemErrorAccessDenied = 5;
+constexpr uint32_t kSystemErrorSharingViolation = 32;
+constexpr uint32_t kSystemErrorLockViolation = 33;
+constexpr uint32_t kSystemErrorHandleDiskFull = 39;
+constexpr uint32_t kSystemErrorDiskFull = 112;
+
+// Why an extraction failed, in the words the script gets: the archive's reason when the
+// extraction itself failed (extracted false), otherwise the file's.
+const char *ExtractFailureText(const QKPatchFileSink *sink, bool extracted) {
+    if (s_payload.closing)
+        return "payload not open";
+    switch (extracted ? kQKPayloadErrorCallbackRefused : QKPayloadLastError()) {
+    case kQKPayloadErrorNoSuchEntry:
+        return "extract failed: no such entry";
+    case kQKPayloadErrorOutOfMemory:
+        return "extract failed: out of memory";
+    case kQKPayloadErrorCallbackRefused:
+        break;
+    default:
+        return "extract failed: damaged entry";
+    }
+    if (sink == nullptr || sink->failure() == QKPatchFileSink::kFailureNone)
+        return "extract failed";
+    uint32_t error = sink->systemError();
+    if (error == kSystemErrorDiskFull || error == kSystemErrorHandleDiskFull)
+        return "extract failed: disk full";
+    if (sink->failure() == QKPatchFileSink::kFailureReplace)
+        return error == kSystemErrorSharingViolation || error == kSystemErrorLockViolation ||
+                       error == kSystemErrorAccessDenied
+                   ? "extract failed: destination in use"
+                   : "extract failed: cannot replace the destination";
+    return "extract failed: write error";
+}
+
+// Extracts the entry into the file at the native path and sets the result. The file is
+// written beside its destination, sized up front, and takes its place only once the whole
+// entry arrived with its size and CRC-32 checked; otherwise it is removed. An entry of more
+// than one region inflates while a thread writes the regions before it.
+void ExtractToFile(QKExecutionContext &context, QKSystemServices &services, QKStringRef native,
+                   ExtractProgress &x_progress) {
     QKPatchFileSink sink(services);
-    if (!sink.open(native))
-        return false;
-    sink.setFlushOnCommit(false);
+    if (!sink.open(native)) {
+        context.assignTheResultCString("could not open file");
+        return;
+    }
     QKPayloadFileWriter writer(sink);
     QKPayloadEntryInfo info;
     bool described = QKPayloadArchiveDescribe(s_payload.archive, x_progress.entry, info);
-    if (described && SizeIsPlausible(info) && !sink.presize(info.size))
-        return true;
+    QKLocalDateTime time;
+    if (described && DosDateTime(info.dos_time, info.dos_date, time))
+        sink.setModificationTime(time);
+    bool ready = !described || !SizeIsPlausible(info) || sink.presize(info.size);
+    // Whether the archive delivered the entry; a refusal of the file's counts as delivered
+    // here, so that the file's failure gives the text.
+    bool extracted = ready;
     x_progress.file = &writer;
-    bool ok;
-    // An entry of one region is inflated in one go and written in one go.
-    if (described && writer.start(info.size > QKPayloadFileWriter::kRegionSize)) {
+    if (ready && described && writer.start(info.size > QKPayloadFileWriter::kRegionSize)) {
         QKPayloadOutput output = {ExtractRegion, ExtractPiece, &x_progress};
-        ok = QKPayloadArchiveExtractTo(s_payload.archive, x_progress.entry, output);
-    } else {
-        ok = QKPayloadArchiveExtract(s_payload.archive, x_progress.entry, ExtractPiece, &x_progress);
+        extracted = QKPayloadArchiveExtractTo(s_payload.archive, x_progress.entry, output);
+    } else if (ready) {
+        extracted = QKPayloadArchiveExtract(s_payload.archive, x_progress.entry, ExtractPiece, &x_progress);
     }
     // Every byte is written (or the writing has stopped) before the file is committed or
     // removed.
-    ok = writer.finish() && ok;
+    bool written = writer.finish();
     x_progress.file = nullptr;
-    r_extracted = ok && sink.commit();
-    return true;
+    if (ready && extracted && written && !s_payload.closing && sink.commit())
+        context.setTheResultToEmpty();
+    else
+        context.assignTheResultCString(
+            ExtractFailureText(&sink, !ready || extracted || QKPayloadLastError() == kQKPayloadErrorCallbackRefused));
 }
 
 class PayloadExtract : public Builtin {
@@ -326,7 +466,7 @@ public:
             QKValueRelease(entry);
             return;
         }
-        if (s_payload.archive == nullptr)
+        if (!PayloadIsOpen())
             context.assignTheResultCString("payload not open");
         else
             extract(context, entry, file);
@@ -342,25 +482,21 @@ private:
         if (!QKNameCreateWithNativeChars("payloadProgress", 15, progress.message)) {
             context.status = kQKExecutionStatusError;
         } else if (!QKStringIsEmpty(file)) {
-            // The file is written beside its destination and takes its place only once the
-            // whole entry arrived with its size and CRC-32 checked; otherwise it is removed.
             QKSystemServices *services = QKSystemGetServices();
             QKStringRef native = nullptr;
-            bool extracted = false;
-            if (services == nullptr || !QKSystemResolveToNative(file, native) ||
-                !ExtractToFile(*services, native, progress, extracted))
+            ExtractionScope scope;
+            if (services == nullptr || !QKSystemResolveToNative(file, native))
                 context.assignTheResultCString("could not open file");
-            else if (!extracted)
-                context.assignTheResultCString("extract failed");
             else
-                context.setTheResultToEmpty();
+                ExtractToFile(context, *services, native, progress);
             QKValueRelease(native);
         } else {
             context.clearIt();
-            if (QKPayloadArchiveExtract(s_payload.archive, entry, ExtractPiece, &progress))
+            ExtractionScope scope;
+            if (QKPayloadArchiveExtract(s_payload.archive, entry, ExtractPiece, &progress) && !s_payload.closing)
                 context.setTheResultToEmpty();
             else
-                context.assignTheResultCString("extract failed");
+                context.assignTheResultCString(ExtractFailureText(nullptr, false));
         }
         QKValueRelease(progress.message);
         if (progress.target != nullptr)
@@ -392,7 +528,7 @@ public:
         bool evaluated = Text(context, first, kQKExecErrorInternalPatchEntry, patch) &&
                          Text(context, second, kQKExecErrorInternalBaseEntry, base) &&
                          Text(context, third, kQKExecErrorInternalOutputFile, file);
-        if (evaluated && s_payload.archive == nullptr)
+        if (evaluated && !PayloadIsOpen())
             context.assignTheResultCString("payload not open");
         else if (!evaluated || !apply(patch, base, file))
             context.assignTheResultCString("patch failed");
@@ -455,6 +591,24 @@ private:
     Kind m_kind;
 };
 
+// scheduleDelete path: the file (or empty folder) goes when the system next starts; the
+// result is true when it was marked, false otherwise (a missing file, no rights, no platform).
+class ScheduleDelete : public Builtin {
+public:
+    int parse(QKScriptTokenizer &tokenizer) override { return ParseOperand(tokenizer, first) ? 1 : 0; }
+    void exec(QKExecutionContext &context) override {
+        QKStringRef path = nullptr, native = nullptr;
+        if (!Text(context, first, kQKExecErrorInternalFilePath, path))
+            return;
+        const QKInstallerPlatform *platform = QKInstallerGetPlatform();
+        bool marked = platform != nullptr && platform->schedule_delete != nullptr &&
+                      QKSystemResolveToNative(path, native) && platform->schedule_delete(native);
+        context.setTheResultToBoolean(marked);
+        QKValueRelease(path);
+        QKValueRelease(native);
+    }
+};
+
 class Nothing : public Builtin {
 public:
     void exec(QKExecutionContext &) override {}
@@ -495,17 +649,31 @@ const BuiltinRow kBuiltins[] = {
     {"bounce", nullptr, [] { return static_cast<QKStatement *>(new Nothing); }},
     {"bounceCancel", nullptr, [] { return static_cast<QKStatement *>(new Nothing); }},
     {"showBalloon", nullptr, [] { return static_cast<QKStatement *>(new ShowBalloon); }},
+    {"scheduleDelete", nullptr, [] { return static_cast<QKStatement *>(new ScheduleDelete); }},
 };
+
+} // namespace
+
+namespace {
+
+void FreePayload() {
+    QKPayloadArchiveFree(s_payload.archive);
+    if (s_payload.source.file != nullptr)
+        s_payload.source.file->close();
+    QKPayloadFileWriter::ReleaseRing();
+    s_payload = OpenPayload();
+}
 
 } // namespace
 
 void QKInternalClosePayload() {
     if (s_payload.archive == nullptr)
         return;
-    QKPayloadArchiveFree(s_payload.archive);
-    UnmapPayloadFile(s_payload.mapping);
-    QKPayloadFileWriter::ReleaseRing();
-    s_payload = OpenPayload();
+    if (s_payload.extracting != 0) {
+        s_payload.closing = true;
+        return;
+    }
+    FreePayload();
 }
 
 QKInternalCommand::~QKInternalCommand() {

@@ -11,6 +11,7 @@
 //   _internal listTasksWithModule path | canDeleteKey path | canDeleteFile path
 //   _internal bounce | bounceCancel
 //   _internal showBalloon title message
+//   _internal scheduleDelete path     (deleted when the system next starts: true or false)
 //
 // Names are compared exactly (case matters). Results go into "the result" and `it`.
 #pragma once

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 // The records read, little-endian and packed in the archive. QKPayloadParseRecord copies
 // them by their layout letters into the structures below, which have natural alignment;
@@ -182,13 +183,70 @@ constexpr int kRawDeflateWindowBits = -15;
 constexpr QKStringOptions kNameOptions = kQKStringOptionFolded;
 
 int32_t s_last_error = kQKPayloadErrorNone;
+QKStringRef s_refused_name = nullptr;
 
 bool Fail(int32_t code) {
     s_last_error = code;
     return false;
 }
 
+// The name hash: FNV-1a over the ASCII letters folded to lower case. A lookup name with a
+// character beyond ASCII scans the table instead, since caseless equality may then join
+// characters that the hash keeps apart.
+uint32_t HashStep(uint32_t hash, uint32_t c) {
+    if (c >= 'A' && c <= 'Z')
+        c += 'a' - 'A';
+    return (hash ^ c) * 16777619u;
+}
+constexpr uint32_t kHashSeed = 2166136261u;
+
+bool LookupHash(QKStringRef name, uint32_t &r_hash) {
+    uint32_t hash = kHashSeed, length = QKStringGetLength(name);
+    for (uint32_t i = 0; i < length; i++) {
+        char16_t c = QKStringGetCharAtIndex(name, i);
+        if (c >= 0x80)
+            return false;
+        hash = HashStep(hash, c);
+    }
+    r_hash = hash;
+    return true;
+}
+
+bool BuildIndex(QKPayloadArchive *archive) {
+    uint32_t slots = 16;
+    while (slots < 2 * uint64_t(archive->entry_count))
+        slots *= 2;
+    archive->buckets = static_cast<uint32_t *>(calloc(slots, sizeof(uint32_t)));
+    if (archive->buckets == nullptr)
+        return false;
+    archive->bucket_mask = slots - 1;
+    for (uint32_t i = 0; i < archive->entry_count; i++) {
+        // A name beyond ASCII is never found through the hash: any slot will do for it.
+        uint32_t hash = 0;
+        LookupHash(archive->entries[i].name, hash);
+        uint32_t slot = hash & archive->bucket_mask;
+        // Names equal but for case probe from the same slot: the first in directory order
+        // stays nearer it and is found first.
+        while (archive->buckets[slot] != 0)
+            slot = (slot + 1) & archive->bucket_mask;
+        archive->buckets[slot] = i + 1;
+    }
+    return true;
+}
+
 bool FindEntry(QKPayloadArchive *archive, QKStringRef name, QKPayloadEntry *&r_entry) {
+    uint32_t hash;
+    if (archive->buckets != nullptr && LookupHash(name, hash)) {
+        for (uint32_t slot = hash & archive->bucket_mask; archive->buckets[slot] != 0;
+             slot = (slot + 1) & archive->bucket_mask) {
+            QKPayloadEntry &entry = archive->entries[archive->buckets[slot] - 1];
+            if (QKStringIsEqualTo(entry.name, name, kNameOptions)) {
+                r_entry = &entry;
+                return true;
+            }
+        }
+        return Fail(kQKPayloadErrorNoSuchEntry);
+    }
     for (uint32_t i = 0; i < archive->entry_count; i++) {
         // The first match in directory order wins.
         if (QKStringIsEqualTo(archive->entries[i].name, name, kNameOptions)) {
@@ -198,6 +256,42 @@ bool FindEntry(QKPayloadArchive *archive, QKStringRef name, QKPayloadEntry *&r_e
     }
     return Fail(kQKPayloadErrorNoSuchEntry);
 }
+
+// The archive's bytes [offset, offset + count): in place when the archive lies in memory,
+// otherwise read from its source into scratch, which must hold count bytes. The callers
+// have checked the range against the archive.
+bool At(const QKPayloadArchive *archive, uint64_t offset, uint32_t count, uint8_t *scratch, const uint8_t *&r_bytes) {
+    if (archive->data != nullptr) {
+        r_bytes = archive->data + offset;
+        return true;
+    }
+    if (count != 0 && !archive->source.read(archive->source.context, offset, scratch, count))
+        return Fail(kQKPayloadErrorRead);
+    r_bytes = scratch;
+    return true;
+}
+
+// A block of kQKPayloadSourceBlock bytes for a source's reads: the archive's spare one, or a
+// fresh one while another extraction (a progress handler's) holds it.
+struct SourceBlock {
+    QKPayloadArchive *archive;
+    uint8_t *block = nullptr;
+    explicit SourceBlock(QKPayloadArchive *a) : archive(a) {
+        if (archive->data != nullptr)
+            return;
+        block = archive->spare != nullptr ? archive->spare : static_cast<uint8_t *>(malloc(kQKPayloadSourceBlock));
+        archive->spare = nullptr;
+    }
+    ~SourceBlock() {
+        if (block != nullptr && archive->spare == nullptr)
+            archive->spare = block;
+        else
+            free(block);
+    }
+    SourceBlock(const SourceBlock &) = delete;
+    SourceBlock &operator=(const SourceBlock &) = delete;
+    bool ready() const { return archive->data != nullptr || block != nullptr; }
+};
 
 // An end record whose directory would not lie inside an archive of under 4 GiB: its
 // counts and offsets are in the Zip64 records.
@@ -214,30 +308,48 @@ bool IsPlausible(const EndRecord &end, uint64_t p, uint64_t size) {
 }
 
 // The end record nearest the end of the archive that passes every plausibility rule or
-// says Zip64 (which the caller refuses rather than skip to a record further in).
-bool FindEndRecord(const uint8_t *bytes, uint64_t size, uint64_t &r_offset, EndRecord &r_end) {
+// says Zip64 (which the caller refuses rather than skip to a record further in). A source is
+// scanned backwards in blocks that overlap by a record's length less one byte, so that every
+// candidate lies whole in one block.
+bool FindEndRecord(const QKPayloadArchive *archive, uint64_t size, uint8_t *scratch, uint64_t &r_offset,
+                   EndRecord &r_end, bool &r_unreadable) {
+    r_unreadable = false;
     if (size < kEndSize)
         return false;
-    for (uint64_t p = size - kEndSize + 1; p-- > 0;) {
-        if (memcmp(bytes + p, kEndSignature, 4) != 0)
-            continue;
-        EndRecord end;
-        QKPayloadParseRecord(&end, bytes + p, kEndLayout);
-        if (p + kEndSize + end.comment_length <= size &&
-            (SaysZip64(end) || IsPlausible(end, p, size))) {
-            r_offset = p;
-            r_end = end;
-            return true;
+    const uint64_t window = archive->data != nullptr ? size : kQKPayloadSourceBlock;
+    for (uint64_t top = size;;) {
+        uint64_t bottom = top > window ? top - window : 0;
+        const uint8_t *bytes;
+        if (!At(archive, bottom, uint32_t(top - bottom), scratch, bytes)) {
+            r_unreadable = true;
+            return false;
         }
+        for (uint64_t p = top - kEndSize + 1; p-- > bottom;) {
+            const uint8_t *at = bytes + (p - bottom);
+            if (memcmp(at, kEndSignature, 4) != 0)
+                continue;
+            EndRecord end;
+            QKPayloadParseRecord(&end, at, kEndLayout);
+            if (p + kEndSize + end.comment_length <= size && (SaysZip64(end) || IsPlausible(end, p, size))) {
+                r_offset = p;
+                r_end = end;
+                return true;
+            }
+        }
+        if (bottom == 0)
+            return false;
+        top = bottom + kEndSize - 1;
     }
-    return false;
 }
 
-bool ReadDirectory(QKPayloadArchive *archive, uint64_t end_offset, const EndRecord &end) {
-    const uint8_t *bytes = archive->data;
-    uint64_t q = end.directory_offset;
+// dir: the archive's bytes from the directory's offset to the end record's.
+bool ReadDirectory(QKPayloadArchive *archive, const uint8_t *dir, uint64_t end_offset, const EndRecord &end) {
+    // Offsets from here on count from the directory's start.
+    const uint8_t *bytes = dir;
+    const uint64_t limit = end_offset - end.directory_offset;
+    uint64_t q = 0;
     for (uint32_t i = 0; i < end.disk_entries; i++) {
-        if (q + kDirectoryFixedSize > end_offset)
+        if (q + kDirectoryFixedSize > limit)
             return Fail(kQKPayloadErrorDirectoryTruncated);
         if (memcmp(bytes + q, kDirectorySignature, 4) != 0)
             return Fail(kQKPayloadErrorDirectorySignature);
@@ -245,11 +357,19 @@ bool ReadDirectory(QKPayloadArchive *archive, uint64_t end_offset, const EndReco
         QKPayloadParseRecord(&record, bytes + q, kDirectoryLayout);
         uint64_t record_size = uint64_t(kDirectoryFixedSize) + record.name_length +
                                record.extra_length + record.comment_length;
-        if (q + record_size > end_offset)
+        if (q + record_size > limit)
             return Fail(kQKPayloadErrorDirectoryRecordTruncated);
         if (record.local_offset > end.directory_offset ||
             record.compressed_size > end.directory_offset)
             return Fail(kQKPayloadErrorBadOffset);
+        const uint8_t *name = bytes + q + kDirectoryFixedSize;
+        if (!QKPayloadNameIsSafe(name, record.name_length)) {
+            QKValueRelease(s_refused_name);
+            s_refused_name = nullptr;
+            QKStringCreateWithNativeChars(reinterpret_cast<const char *>(name), record.name_length,
+                                          s_refused_name);
+            return Fail(kQKPayloadErrorUnsafeName);
+        }
 
         QKPayloadEntry &entry = archive->entries[archive->entry_count];
         // Names are taken as native bytes whatever the record's UTF-8 flag says.
@@ -262,15 +382,140 @@ bool ReadDirectory(QKPayloadArchive *archive, uint64_t end_offset, const EndReco
         entry.compressed_size = record.compressed_size;
         entry.size = record.size;
         entry.local_offset = record.local_offset;
+        entry.flags = record.flags;
+        entry.dos_time = record.time;
+        entry.dos_date = record.date;
         archive->entry_count++;
         q += record_size;
     }
     // A full count with a record after the last one counted: the true count is in the
     // Zip64 records, and the entries past it would be missing.
-    if (end.disk_entries == kZip64Count && q + 4 <= end_offset &&
+    if (end.disk_entries == kZip64Count && q + 4 <= limit &&
         memcmp(bytes + q, kDirectorySignature, 4) == 0)
         return Fail(kQKPayloadErrorZip64);
     return true;
+}
+
+// Every entry's local header must say what its directory record says, and the headers and
+// data of the entries must lie before the directory without sharing a byte: a flipped byte
+// in either copy, or a record pointed at another entry's data, refuses the archive before
+// anything is extracted. A streamed entry (flag bit 3) may leave its local CRC-32 and sizes
+// 0; its data descriptor follows the data and is not read.
+constexpr uint16_t kFlagDataDescriptor = 0x0008;
+
+bool AgreesOrStreamed(uint32_t local, uint32_t recorded, bool streamed) {
+    return local == recorded || (streamed && local == 0);
+}
+
+// A local size of 0xFFFFFFFF (written by a streaming writer that could not know the size)
+// stands for the 64-bit value in the header's Zip64 extra field (id 1): the uncompressed
+// size, then the compressed size, each present only when its 32-bit field says so.
+bool LocalZip64Sizes(const uint8_t *extra, uint32_t length, LocalHeader &x_header) {
+    for (uint32_t at = 0; at + 4 <= length;) {
+        uint32_t id = uint32_t(extra[at]) | uint32_t(extra[at + 1]) << 8;
+        uint32_t size = uint32_t(extra[at + 2]) | uint32_t(extra[at + 3]) << 8;
+        if (at + 4 + size > length)
+            return false;
+        if (id == 1) {
+            const uint8_t *p = extra + at + 4;
+            uint32_t left = size;
+            for (uint32_t *field : {&x_header.size, &x_header.compressed_size}) {
+                if (*field != kZip64OffsetOrSize)
+                    continue;
+                if (left < 8)
+                    return false;
+                uint64_t v = 0;
+                for (int k = 7; k >= 0; k--)
+                    v = v << 8 | p[k];
+                if (v > 0xFFFFFFFEull)
+                    return false;
+                *field = uint32_t(v);
+                p += 8;
+                left -= 8;
+            }
+            return true;
+        }
+        at += 4 + size;
+    }
+    return false;
+}
+
+struct Extent {
+    uint64_t start, end;
+};
+
+// A local header with its name and extra field: what a source reads them into.
+constexpr uint32_t kLocalHeaderMax = kLocalFixedSize + 2 * 65535;
+
+bool CheckEntries(QKPayloadArchive *archive, uint32_t directory_offset) {
+    Extent *extents = static_cast<Extent *>(malloc(sizeof(Extent) * (archive->entry_count + 1)));
+    uint8_t *scratch = archive->data != nullptr ? nullptr : static_cast<uint8_t *>(malloc(kLocalHeaderMax));
+    if (extents == nullptr || (archive->data == nullptr && scratch == nullptr)) {
+        free(extents);
+        return Fail(kQKPayloadErrorOutOfMemory);
+    }
+    bool ok = true;
+    for (uint32_t i = 0; ok && i < archive->entry_count; i++) {
+        const QKPayloadEntry &entry = archive->entries[i];
+        uint64_t local = entry.local_offset;
+        const uint8_t *bytes;
+        if (local + kLocalFixedSize > directory_offset) {
+            ok = Fail(kQKPayloadErrorDataOutOfBounds);
+            break;
+        }
+        if (!At(archive, local, kLocalFixedSize, scratch, bytes)) {
+            ok = false;
+            break;
+        }
+        if (memcmp(bytes, kLocalSignature, 4) != 0) {
+            ok = Fail(kQKPayloadErrorLocalSignature);
+            break;
+        }
+        LocalHeader header;
+        QKPayloadParseRecord(&header, bytes, kLocalLayout);
+        uint64_t start = local + kLocalFixedSize + header.name_length + header.extra_length;
+        uint64_t end = start + entry.compressed_size;
+        if (end > directory_offset) {
+            ok = Fail(kQKPayloadErrorDataOutOfBounds);
+            break;
+        }
+        // The header again with its name and extra field.
+        if (!At(archive, local, uint32_t(start - local), scratch, bytes)) {
+            ok = false;
+            break;
+        }
+        if ((header.size == kZip64OffsetOrSize || header.compressed_size == kZip64OffsetOrSize) &&
+            !LocalZip64Sizes(bytes + kLocalFixedSize + header.name_length, header.extra_length, header)) {
+            ok = Fail(kQKPayloadErrorLocalMismatch);
+            break;
+        }
+        bool streamed = (entry.flags & kFlagDataDescriptor) != 0;
+        uint32_t name_length = QKStringGetLength(entry.name);
+        bool same = header.flags == entry.flags && header.method == entry.method &&
+                    header.name_length == name_length &&
+                    AgreesOrStreamed(header.crc, entry.crc, streamed) &&
+                    AgreesOrStreamed(header.compressed_size, entry.compressed_size, streamed) &&
+                    AgreesOrStreamed(header.size, entry.size, streamed);
+        for (uint32_t k = 0; same && k < name_length; k++)
+            same = uint8_t(QKStringGetNativeCharAtIndex(entry.name, k)) == bytes[kLocalFixedSize + k];
+        if (!same) {
+            ok = Fail(kQKPayloadErrorLocalMismatch);
+            break;
+        }
+        extents[i] = {local, end};
+    }
+    if (ok) {
+        qsort(extents, archive->entry_count, sizeof(Extent), [](const void *a, const void *b) {
+            uint64_t x = static_cast<const Extent *>(a)->start, y = static_cast<const Extent *>(b)->start;
+            return x < y ? -1 : x > y ? 1 : 0;
+        });
+        for (uint32_t i = 1; ok && i < archive->entry_count; i++)
+            if (extents[i].start < extents[i - 1].end)
+                ok = Fail(kQKPayloadErrorOverlap);
+    }
+    free(extents);
+    free(scratch);
+    return ok;
 }
 
 // Where an entry's data start, after its local header; every byte read is checked
@@ -280,29 +525,18 @@ bool LocateData(const QKPayloadArchive *archive, const QKPayloadEntry &entry,
     uint64_t local = entry.local_offset;
     if (local + kLocalFixedSize > archive->size)
         return Fail(kQKPayloadErrorDataOutOfBounds);
-    if (memcmp(archive->data + local, kLocalSignature, 4) != 0)
+    uint8_t scratch[kLocalFixedSize];
+    const uint8_t *bytes;
+    if (!At(archive, local, kLocalFixedSize, scratch, bytes))
+        return false;
+    if (memcmp(bytes, kLocalSignature, 4) != 0)
         return Fail(kQKPayloadErrorLocalSignature);
     LocalHeader header;
-    QKPayloadParseRecord(&header, archive->data + local, kLocalLayout);
+    QKPayloadParseRecord(&header, bytes, kLocalLayout);
     uint64_t start = local + kLocalFixedSize + header.name_length + header.extra_length;
     if (start > archive->size)
         return Fail(kQKPayloadErrorDataOutOfBounds);
     r_start = start;
-    return true;
-}
-
-bool ExtractStored(const QKPayloadArchive *archive, const QKPayloadEntry &entry, uint64_t start,
-                   const QKPayloadOutput &output) {
-    if (entry.compressed_size != entry.size)
-        return Fail(kQKPayloadErrorSizeMismatch);
-    if (start + entry.size > archive->size)
-        return Fail(kQKPayloadErrorDataOutOfBounds);
-    const uint8_t *data = archive->data + start;
-    // Checked before anything is delivered: a stored entry goes out whole or not at all.
-    if (libdeflate_crc32(0, data, entry.size) != entry.crc)
-        return Fail(kQKPayloadErrorCrcMismatch);
-    if (!output.deliver(output.context, data, entry.size, 0, entry.size))
-        return Fail(kQKPayloadErrorCallbackRefused);
     return true;
 }
 
@@ -325,30 +559,154 @@ bool DeliverRegion(const QKPayloadEntry &entry, const QKPayloadOutput &output, c
     return true;
 }
 
-bool ExtractDeflated(const QKPayloadArchive *archive, const QKPayloadEntry &entry, uint64_t start,
+// A stored entry from a source: read once for its CRC-32 and once more to deliver it, so that
+// it still goes out whole or not at all; one read when it fits a region of the output.
+bool ExtractStoredFromSource(QKPayloadArchive *archive, const QKPayloadEntry &entry, uint64_t start,
+                             const QKPayloadOutput &output) {
+    uint32_t capacity = 0;
+    uint8_t *region = output.next_region(output.context, capacity);
+    if (region == nullptr || capacity == 0)
+        return Fail(kQKPayloadErrorCallbackRefused);
+    const uint8_t *bytes;
+    if (entry.size <= capacity) {
+        if (!At(archive, start, entry.size, region, bytes))
+            return false;
+        if (libdeflate_crc32(0, region, entry.size) != entry.crc)
+            return Fail(kQKPayloadErrorCrcMismatch);
+        uint32_t offset = 0, crc = 0;
+        return entry.size == 0 ? (output.deliver(output.context, region, 0, 0, 0) || Fail(kQKPayloadErrorCallbackRefused))
+                               : DeliverRegion(entry, output, region, entry.size, offset, crc);
+    }
+    uint32_t crc = 0;
+    for (uint32_t at = 0; at < entry.size;) {
+        uint32_t count = entry.size - at < capacity ? entry.size - at : capacity;
+        if (!At(archive, start + at, count, region, bytes))
+            return false;
+        crc = libdeflate_crc32(crc, region, count);
+        at += count;
+    }
+    if (crc != entry.crc)
+        return Fail(kQKPayloadErrorCrcMismatch);
+    uint32_t offset = 0, running = 0;
+    for (bool first = true; offset < entry.size; first = false) {
+        if (!first) {
+            region = output.next_region(output.context, capacity);
+            if (region == nullptr || capacity == 0)
+                return Fail(kQKPayloadErrorCallbackRefused);
+        }
+        uint32_t count = entry.size - offset < capacity ? entry.size - offset : capacity;
+        if (!At(archive, start + offset, count, region, bytes) ||
+            !DeliverRegion(entry, output, region, count, offset, running))
+            return false;
+    }
+    return true;
+}
+
+bool ExtractStored(QKPayloadArchive *archive, const QKPayloadEntry &entry, uint64_t start,
+                   const QKPayloadOutput &output) {
+    if (entry.compressed_size != entry.size)
+        return Fail(kQKPayloadErrorSizeMismatch);
+    if (start + entry.size > archive->size)
+        return Fail(kQKPayloadErrorDataOutOfBounds);
+    if (archive->data == nullptr)
+        return ExtractStoredFromSource(archive, entry, start, output);
+    const uint8_t *data = archive->data + start;
+    // Checked before anything is delivered: a stored entry goes out whole or not at all.
+    if (libdeflate_crc32(0, data, entry.size) != entry.crc)
+        return Fail(kQKPayloadErrorCrcMismatch);
+    if (!output.deliver(output.context, data, entry.size, 0, entry.size))
+        return Fail(kQKPayloadErrorCallbackRefused);
+    return true;
+}
+
+// An entry that fits the first region is inflated in one call by libdeflate, about twice
+// zlib's streaming speed; its pieces are delivered after the whole entry was checked.
+bool ExtractWhole(const uint8_t *compressed, const QKPayloadEntry &entry, uint8_t *region,
+                  const QKPayloadOutput &output) {
+    static libdeflate_decompressor *s_decompressor = nullptr;
+    if (s_decompressor == nullptr && (s_decompressor = libdeflate_alloc_decompressor()) == nullptr)
+        return Fail(kQKPayloadErrorOutOfMemory);
+    size_t used = 0, produced = 0;
+    libdeflate_result result = libdeflate_deflate_decompress_ex(
+        s_decompressor, compressed, entry.compressed_size, region, entry.size, &used, &produced);
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE || (result == LIBDEFLATE_SUCCESS && produced != entry.size))
+        return Fail(kQKPayloadErrorSizeMismatch);
+    if (result != LIBDEFLATE_SUCCESS)
+        return Fail(kQKPayloadErrorInflate);
+    if (libdeflate_crc32(0, region, produced) != entry.crc)
+        return Fail(kQKPayloadErrorCrcMismatch);
+    uint32_t offset = 0, crc = 0;
+    return DeliverRegion(entry, output, region, uint32_t(produced), offset, crc);
+}
+
+bool ExtractDeflated(QKPayloadArchive *archive, const QKPayloadEntry &entry, uint64_t start,
                      const QKPayloadOutput &output) {
     if (start + entry.compressed_size > archive->size)
         return Fail(kQKPayloadErrorDataOutOfBounds);
+    SourceBlock input(archive);
+    if (!input.ready())
+        return Fail(kQKPayloadErrorOutOfMemory);
+    uint32_t first_capacity = 0;
+    uint8_t *first = output.next_region(output.context, first_capacity);
+    if (first == nullptr || first_capacity == 0)
+        return Fail(kQKPayloadErrorCallbackRefused);
+    const uint8_t *compressed;
+    if (entry.size != 0 && entry.size <= first_capacity &&
+        (archive->data != nullptr || entry.compressed_size <= kQKPayloadSourceBlock))
+        return At(archive, start, entry.compressed_size, input.block, compressed) &&
+               ExtractWhole(compressed, entry, first, output);
     z_stream stream;
     memset(&stream, 0, sizeof stream);
     if (inflateInit2(&stream, kRawDeflateWindowBits) != Z_OK)
         return Fail(kQKPayloadErrorInflate);
-    // Straight from the caller's bytes: the archive is never copied.
-    stream.next_in = const_cast<Bytef *>(archive->data + start);
-    stream.avail_in = entry.compressed_size;
+    // In memory straight from the caller's bytes (the archive is never copied); from a
+    // source a block at a time.
+    uint64_t fed = 0;
+    auto feed = [&]() {
+        uint32_t count = archive->data != nullptr || entry.compressed_size - fed < kQKPayloadSourceBlock
+                             ? uint32_t(entry.compressed_size - fed)
+                             : kQKPayloadSourceBlock;
+        if (!At(archive, start + fed, count, input.block, compressed))
+            return false;
+        stream.next_in = const_cast<Bytef *>(compressed);
+        stream.avail_in = count;
+        fed += count;
+        return true;
+    };
+    if (!feed()) {
+        inflateEnd(&stream);
+        return false;
+    }
 
     bool ok = false;
     uint32_t offset = 0, crc = 0;
-    for (;;) {
-        uint32_t capacity = 0;
-        uint8_t *region = output.next_region(output.context, capacity);
-        if (region == nullptr || capacity == 0) {
-            Fail(kQKPayloadErrorCallbackRefused);
-            break;
+    // The first region was lent already; each next one is asked for once the one before
+    // has been delivered.
+    uint8_t *region = first;
+    uint32_t capacity = first_capacity;
+    for (;; region = nullptr) {
+        if (region == nullptr) {
+            region = output.next_region(output.context, capacity);
+            if (region == nullptr || capacity == 0) {
+                Fail(kQKPayloadErrorCallbackRefused);
+                break;
+            }
         }
         stream.next_out = region;
         stream.avail_out = capacity;
         int status = inflate(&stream, Z_SYNC_FLUSH);
+        // More input from the source while the region has room and the stream goes on.
+        bool unread = false;
+        while ((status == Z_OK || status == Z_BUF_ERROR) && stream.avail_in == 0 && stream.avail_out != 0 &&
+               fed < entry.compressed_size) {
+            if (!feed()) {
+                unread = true;
+                break;
+            }
+            status = inflate(&stream, Z_SYNC_FLUSH);
+        }
+        if (unread)
+            break;
         // Data that end early stop here with Z_BUF_ERROR: no input left, no progress.
         if (status != Z_OK && status != Z_STREAM_END) {
             Fail(kQKPayloadErrorInflate);
@@ -374,12 +732,13 @@ bool ExtractDeflated(const QKPayloadArchive *archive, const QKPayloadEntry &entr
 // finished with a piece when it returns.
 struct OwnBlock {
     uint8_t *block;
+    uint32_t capacity;
     QKPayloadExtractCallback callback;
     void *context;
 };
 
 uint8_t *OwnBlockRegion(void *context, uint32_t &r_capacity) {
-    r_capacity = kQKPayloadInflateBlockSize;
+    r_capacity = static_cast<OwnBlock *>(context)->capacity;
     return static_cast<OwnBlock *>(context)->block;
 }
 
@@ -402,7 +761,7 @@ bool ReadPiece(void *context, const void *bytes, uint32_t count, uint32_t offset
     return true;
 }
 
-bool ExtractEntry(const QKPayloadArchive *archive, const QKPayloadEntry &entry, const QKPayloadOutput &output) {
+bool ExtractEntry(QKPayloadArchive *archive, const QKPayloadEntry &entry, const QKPayloadOutput &output) {
     uint64_t start;
     if (!LocateData(archive, entry, start))
         return false;
@@ -449,6 +808,73 @@ void QKPayloadParseRecord(void *destination, const void *source, const char *lay
     }
 }
 
+namespace {
+
+// A component Windows keeps for a device, in any case, alone or before an extension.
+bool IsDeviceName(const uint8_t *component, uint32_t length) {
+    static const char *const kDevices[] = {"con", "prn", "aux", "nul", "com", "lpt", "conin$", "conout$"};
+    uint32_t stem = 0;
+    while (stem < length && component[stem] != '.')
+        stem++;
+    char lower[8];
+    if (stem > 7)
+        return false;
+    for (uint32_t i = 0; i < stem; i++)
+        lower[i] = char(component[i] >= 'A' && component[i] <= 'Z' ? component[i] + 32 : component[i]);
+    lower[stem] = '\0';
+    for (const char *device : kDevices) {
+        size_t n = strlen(device);
+        if (n == 3 && (strcmp(device, "com") == 0 || strcmp(device, "lpt") == 0)) {
+            // com1 to com9 and lpt1 to lpt9 (the superscript digits of the native set too).
+            if (stem == 4 && memcmp(lower, device, 3) == 0 &&
+                ((lower[3] >= '1' && lower[3] <= '9') || uint8_t(lower[3]) == 0xB9 ||
+                 uint8_t(lower[3]) == 0xB2 || uint8_t(lower[3]) == 0xB3))
+                return true;
+        } else if (stem == n && memcmp(lower, device, n) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ComponentIsSafe(const uint8_t *component, uint32_t length) {
+    if (length == 0)
+        return false;
+    if ((length == 1 && component[0] == '.') || (length == 2 && component[0] == '.' && component[1] == '.'))
+        return false;
+    // Windows drops a trailing dot or space: "a." would land on "a".
+    if (component[length - 1] == '.' || component[length - 1] == ' ')
+        return false;
+    return !IsDeviceName(component, length);
+}
+
+} // namespace
+
+bool QKPayloadNameIsSafe(const uint8_t *name, uint32_t length) {
+    if (length == 0)
+        return false;
+    for (uint32_t i = 0; i < length; i++) {
+        uint8_t c = name[i];
+        if (c < 0x20 || c == 0x7F || strchr("\\:<>\"|?*", c) != nullptr)
+            return false;
+    }
+    // A trailing '/' names a folder; every component before it must be a name.
+    uint32_t end = name[length - 1] == '/' ? length - 1 : length;
+    uint32_t start = 0;
+    for (uint32_t i = 0; i <= end; i++) {
+        if (i == end || name[i] == '/') {
+            if (!ComponentIsSafe(name + start, i - start))
+                return false;
+            start = i + 1;
+        }
+    }
+    return true;
+}
+
+QKStringRef QKPayloadLastRefusedName() {
+    return s_refused_name;
+}
+
 int32_t QKPayloadLastError() {
     return s_last_error;
 }
@@ -458,34 +884,87 @@ bool QKPayloadSetLastError(int32_t code) {
     return true;
 }
 
-bool QKPayloadArchiveOpen(const void *data, uint64_t size, QKPayloadArchive *&r_archive) {
-    if (size == 0)
-        return Fail(kQKPayloadErrorEmpty);
-    const uint8_t *bytes = static_cast<const uint8_t *>(data);
+namespace {
+
+// Parses an archive whose bytes the record (data or source, size) gives.
+bool OpenArchive(QKPayloadArchive *archive, uint64_t size, QKPayloadArchive *&r_archive) {
+    uint8_t *scratch = nullptr;
+    if (archive->data == nullptr && (scratch = static_cast<uint8_t *>(malloc(kQKPayloadSourceBlock))) == nullptr) {
+        free(archive);
+        return Fail(kQKPayloadErrorOutOfMemory);
+    }
     uint64_t end_offset = 0;
     EndRecord end;
-    if (size > kQKPayloadMaxArchiveSize || !FindEndRecord(bytes, size, end_offset, end))
-        return Fail(kQKPayloadErrorNoEndRecord);
-    if (SaysZip64(end))
+    bool unreadable = false;
+    bool found = FindEndRecord(archive, size, scratch, end_offset, end, unreadable);
+    free(scratch);
+    if (!found) {
+        free(archive);
+        return unreadable ? false : Fail(kQKPayloadErrorNoEndRecord);
+    }
+    if (SaysZip64(end)) {
+        free(archive);
         return Fail(kQKPayloadErrorZip64);
-
-    QKPayloadArchive *archive = static_cast<QKPayloadArchive *>(calloc(1, sizeof *archive));
-    if (archive == nullptr)
-        return Fail(kQKPayloadErrorOutOfMemory);
-    archive->data = bytes;
-    archive->size = uint32_t(size);
+    }
     archive->entries = static_cast<QKPayloadEntry *>(
         calloc(end.total_entries != 0 ? end.total_entries : 1, sizeof(QKPayloadEntry)));
     if (archive->entries == nullptr) {
         free(archive);
         return Fail(kQKPayloadErrorOutOfMemory);
     }
-    if (!ReadDirectory(archive, end_offset, end)) {
+    // The directory, whole: in place, or read once from the source.
+    uint64_t directory_length = end_offset - end.directory_offset;
+    uint8_t *directory = nullptr;
+    const uint8_t *dir = nullptr;
+    bool ok = true;
+    if (archive->data == nullptr) {
+        directory = static_cast<uint8_t *>(malloc(directory_length != 0 ? size_t(directory_length) : 1));
+        ok = directory != nullptr || Fail(kQKPayloadErrorOutOfMemory);
+    }
+    ok = ok && At(archive, end.directory_offset, uint32_t(directory_length), directory, dir) &&
+         ReadDirectory(archive, dir, end_offset, end) && CheckEntries(archive, end.directory_offset);
+    free(directory);
+    if (ok && !BuildIndex(archive))
+        ok = Fail(kQKPayloadErrorOutOfMemory);
+    if (!ok) {
         QKPayloadArchiveFree(archive);
         return false;
     }
     r_archive = archive;
     return true;
+}
+
+QKPayloadArchive *NewArchive(uint64_t size) {
+    QKPayloadArchive *archive = static_cast<QKPayloadArchive *>(calloc(1, sizeof(QKPayloadArchive)));
+    if (archive != nullptr)
+        archive->size = uint32_t(size);
+    return archive;
+}
+
+} // namespace
+
+bool QKPayloadArchiveOpen(const void *data, uint64_t size, QKPayloadArchive *&r_archive) {
+    if (size == 0)
+        return Fail(kQKPayloadErrorEmpty);
+    if (size > kQKPayloadMaxArchiveSize)
+        return Fail(kQKPayloadErrorNoEndRecord);
+    QKPayloadArchive *archive = NewArchive(size);
+    if (archive == nullptr)
+        return Fail(kQKPayloadErrorOutOfMemory);
+    archive->data = static_cast<const uint8_t *>(data);
+    return OpenArchive(archive, size, r_archive);
+}
+
+bool QKPayloadArchiveOpenSource(const QKPayloadSource &source, uint64_t size, QKPayloadArchive *&r_archive) {
+    if (size == 0)
+        return Fail(kQKPayloadErrorEmpty);
+    if (size > kQKPayloadMaxArchiveSize || source.read == nullptr)
+        return Fail(kQKPayloadErrorNoEndRecord);
+    QKPayloadArchive *archive = NewArchive(size);
+    if (archive == nullptr)
+        return Fail(kQKPayloadErrorOutOfMemory);
+    archive->source = source;
+    return OpenArchive(archive, size, r_archive);
 }
 
 void QKPayloadArchiveFree(QKPayloadArchive *archive) {
@@ -494,6 +973,8 @@ void QKPayloadArchiveFree(QKPayloadArchive *archive) {
     for (uint32_t i = 0; i < archive->entry_count; i++)
         QKValueRelease(archive->entries[i].name);
     free(archive->entries);
+    free(archive->buckets);
+    free(archive->spare);
     free(archive);
 }
 
@@ -513,6 +994,8 @@ bool QKPayloadArchiveDescribe(QKPayloadArchive *archive, QKStringRef name,
     r_info.crc = entry->crc;
     r_info.compressed_size = entry->compressed_size;
     r_info.size = entry->size;
+    r_info.dos_time = entry->dos_time;
+    r_info.dos_date = entry->dos_date;
     return true;
 }
 
@@ -528,9 +1011,17 @@ bool QKPayloadArchiveExtract(QKPayloadArchive *archive, QKStringRef name,
     QKPayloadEntry *entry;
     if (!FindEntry(archive, name, entry))
         return false;
-    OwnBlock own = {nullptr, callback, context};
-    if (entry->method == kMethodDeflated) {
-        own.block = static_cast<uint8_t *>(malloc(kQKPayloadInflateBlockSize));
+    OwnBlock own = {nullptr, 0, callback, context};
+    // Stored data from memory go out in place; everything else passes through the block.
+    if (entry->method == kMethodDeflated || (entry->method == kMethodStored && archive->data == nullptr)) {
+        // Room for the whole entry when it is small enough to inflate in one call.
+        own.capacity = kQKPayloadInflateBlockSize;
+        if (entry->size <= kQKPayloadWholeInflateLimit)
+            own.capacity = (entry->size + kQKPayloadInflateBlockSize - 1) / kQKPayloadInflateBlockSize *
+                           kQKPayloadInflateBlockSize;
+        if (own.capacity == 0)
+            own.capacity = kQKPayloadInflateBlockSize;
+        own.block = static_cast<uint8_t *>(malloc(own.capacity));
         if (own.block == nullptr)
             return Fail(kQKPayloadErrorOutOfMemory);
     }

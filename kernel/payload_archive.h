@@ -15,19 +15,39 @@ struct QKPayloadEntry {
     uint32_t compressed_size;
     uint32_t size;
     uint32_t local_offset;
+    uint16_t flags;
+    uint16_t dos_time;  // the record's modification time and date, MS-DOS form, local time
+    uint16_t dos_date;
+};
+
+// Where an archive's bytes come from when they are not in memory: a file read piece by
+// piece, so that a payload of hundreds of megabytes never occupies memory.
+struct QKPayloadSource {
+    // length bytes at offset of the archive into buffer; false when they cannot all be read.
+    bool (*read)(void *context, uint64_t offset, void *buffer, uint32_t length);
+    void *context;  // borrowed: the caller keeps it alive while the archive is open
 };
 
 struct QKPayloadArchive {
-    const uint8_t *data;  // borrowed: the caller keeps the bytes alive while the archive is open
+    const uint8_t *data;  // borrowed: the caller keeps the bytes alive while the archive is open;
+                          // none when the bytes come from source
     uint32_t size;
     uint32_t entry_count;
     QKPayloadEntry *entries;  // room for the end record's total entry count
+    // Open addressing over the caseless names: slot values are entry index + 1, 0 empty;
+    // bucket_mask + 1 slots, a power of two. None: lookups scan the table.
+    uint32_t *buckets;
+    uint32_t bucket_mask;
+    QKPayloadSource source;
+    uint8_t *spare;  // a source's input block, kept between extractions; none while one uses it
 };
 
 struct QKPayloadEntryInfo {
     uint32_t crc;
     uint32_t compressed_size;
     uint32_t size;
+    uint16_t dos_time;  // the entry's modification time and date, MS-DOS form
+    uint16_t dos_date;
 };
 
 // Codes of the process-wide last error; set by every failure, cleared by nothing.
@@ -49,13 +69,22 @@ enum : int32_t {
     kQKPayloadErrorSizeMismatch = 14,          // the data do not give the recorded size
     kQKPayloadErrorCallbackRefused = 15,       // the extract callback answered false
     kQKPayloadErrorZip64 = 16,                 // the end record defers to Zip64 records
+    kQKPayloadErrorUnsafeName = 17,            // a name that would land outside the target
+    kQKPayloadErrorLocalMismatch = 18,         // a local header that disagrees with its record
+    kQKPayloadErrorOverlap = 19,               // two entries' headers and data share bytes
+    kQKPayloadErrorRead = 20,                  // the source could not read the bytes
 };
 
 // Archive size limit: ZIP offsets are 32-bit, so 4 GiB or more is refused.
 constexpr uint64_t kQKPayloadMaxArchiveSize = 0xFFFFFFFFull;
 
-// Size of the block that deflated data pass through.
+// Size of the block that deflated data pass through, and of the pieces delivered.
 constexpr uint32_t kQKPayloadInflateBlockSize = 65536;
+// A deflated entry up to this size is inflated whole, in one call, when its output region
+// holds it; a larger one streams through the regions.
+constexpr uint32_t kQKPayloadWholeInflateLimit = 1024 * 1024;
+// The block a source is read in.
+constexpr uint32_t kQKPayloadSourceBlock = 1024 * 1024;
 
 using QKPayloadListCallback = bool (*)(void *context, QKStringRef name);
 // count bytes at offset of an entry of total bytes; false stops the extraction with failure
@@ -77,6 +106,10 @@ struct QKPayloadOutput {
 };
 
 bool QKPayloadArchiveOpen(const void *data, uint64_t size, QKPayloadArchive *&r_archive);
+// The same over bytes read from a source as they are needed: the directory is read once, an
+// entry's data in blocks of kQKPayloadSourceBlock bytes. Reads that fail fail the operation
+// (kQKPayloadErrorRead).
+bool QKPayloadArchiveOpenSource(const QKPayloadSource &source, uint64_t size, QKPayloadArchive *&r_archive);
 void QKPayloadArchiveFree(QKPayloadArchive *archive);
 bool QKPayloadArchiveList(QKPayloadArchive *archive, QKPayloadListCallback callback,
                           void *context);
@@ -93,6 +126,17 @@ bool QKPayloadArchiveReadEntry(QKPayloadArchive *archive, QKStringRef name, void
 // alignment: "I"/"i" a 32-bit field aligned to 4, "S"/"s" a 16-bit field aligned to 2;
 // other letters are skipped.
 void QKPayloadParseRecord(void *destination, const void *source, const char *layout);
+
+// Whether an entry name is a relative path that stays inside the folder it is extracted to
+// and that Windows can hold: '/'-separated components, none empty (a trailing '/' marks a
+// folder), ".", "..", a device name (con, nul, com1, ...; with or without an extension), or
+// ending in a dot or a space; no backslash, drive colon, control character or any of
+// <>:"|?*.
+bool QKPayloadNameIsSafe(const uint8_t *name, uint32_t length);
+
+// The name of the entry that the last open refused with kQKPayloadErrorUnsafeName (borrowed;
+// none before the first such refusal).
+QKStringRef QKPayloadLastRefusedName();
 
 int32_t QKPayloadLastError();
 bool QKPayloadSetLastError(int32_t code);

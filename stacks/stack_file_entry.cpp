@@ -598,27 +598,33 @@ static bool TryInHome(QKDispatcher *dispatcher, QKStringRef name, uint32_t &r_st
 }
 
 // Along the search order: the name, its last step in the current folder, the start and
-// program folders, "QKPATH", "PATH" and "HOME". The current folder and "PATH" are searched
-// as they always were, so an installer asked for a stack by name can find a file put
-// there by someone else.
+// program folders, "QKPATH", "PATH" and "HOME". An elevated process skips the places anyone
+// may have put a file of that name: the current folder (the name taken relative to it, its
+// last step there and the folder the engine started in) and "PATH"; a name with a folder of
+// its own is still opened as named.
 uint32_t QKDispatcher::openStackFile(QKStringRef name, QKStack *&r_stack) {
     r_stack = nullptr;
     uint32_t status = kQKStreamError;
-    if (QKStringIsEmpty(name) || QKSystemGetServices() == nullptr)
+    QKSystemServices *services = QKSystemGetServices();
+    if (QKStringIsEmpty(name) || services == nullptr)
         return status;
-    if (TryStackFile(this, name, name, status, r_stack))
-        return status;
+    const bool elevated = services->isElevated();
     uint32_t length = QKStringGetLength(name), slash = length;
     while (slash > 0 && QKStringGetCharAtIndex(name, slash - 1) != '/')
         slash--;
+    bool has_folder = slash > 0;
+    for (uint32_t i = 0; i < length && !has_folder; i++)
+        has_folder = QKStringGetCharAtIndex(name, i) == '\\' || QKStringGetCharAtIndex(name, i) == ':';
+    if ((!elevated || has_folder) && TryStackFile(this, name, name, status, r_stack))
+        return status;
     QKStringRef leaf = nullptr;
-    bool opened = slash > 0 && QKStringCopySubstring(name, slash, length - slash, leaf) &&
+    bool opened = !elevated && slash > 0 && QKStringCopySubstring(name, slash, length - slash, leaf) &&
                   TryStackFile(this, leaf, name, status, r_stack);
     QKValueRelease(leaf);
     if (opened)
         return status;
     if (m_engine_folder != nullptr) {
-        for (const char *folder_text : {m_start_folder, m_engine_folder}) {
+        for (const char *folder_text : {elevated ? nullptr : m_start_folder, m_engine_folder}) {
             QKStringRef folder = nullptr;
             if (folder_text != nullptr && QKStringCreateWithCString(folder_text, folder))
                 opened = TryInFolder(this, folder, "", name, status, r_stack);
@@ -627,8 +633,8 @@ uint32_t QKDispatcher::openStackFile(QKStringRef name, QKStack *&r_stack) {
                 return status;
         }
     }
-    if (TryInFolderList(this, "QKPATH", name, status, r_stack) || TryInFolderList(this, "PATH", name, status, r_stack) ||
-        TryInHome(this, name, status, r_stack))
+    if (TryInFolderList(this, "QKPATH", name, status, r_stack) ||
+        (!elevated && TryInFolderList(this, "PATH", name, status, r_stack)) || TryInHome(this, name, status, r_stack))
         return status;
     return kQKStreamError;
 }

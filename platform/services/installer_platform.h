@@ -1,6 +1,6 @@
 // What the installer's built-in commands ask of the system, beyond the services object:
-// process and module listing, delete-access probes, the notification balloon and read-only
-// file mappings. The Windows layer installs the table at start; without one every query
+// process and module listing, delete-access probes, the notification balloon and the
+// program's own file. The Windows layer installs the table at start; without one every query
 // answers its failure and the balloon shows nothing.
 #pragma once
 
@@ -19,9 +19,12 @@ struct QKInstallerPlatform {
     bool (*can_delete_file)(QKStringRef file_path);
     // The balloon of the application's notification icon; nothing without an icon.
     void (*show_balloon)(QKStringRef title, QKStringRef message);
-    // Maps the whole file read-only; the mapping token undoes it.
-    bool (*map_file)(QKStringRef native_path, const void *&r_bytes, uint64_t &r_size, void *&r_mapping);
-    void (*unmap_file)(void *mapping);
+    // Marks the file (or empty folder) at the native path to be deleted when the system next
+    // starts, as installers remove their own running program; true when it was marked.
+    bool (*schedule_delete)(QKStringRef native_path);
+    // The native path of the running program's own file, whose whole image start-up checks
+    // before anything else; none (or false) where there is no such file, as in tests.
+    bool (*image_path)(QKStringRef &r_native_path);
 };
 
 void QKInstallerSetPlatform(const QKInstallerPlatform *platform);

@@ -20,6 +20,14 @@ constexpr uint32_t kQKFileModeUpdate = 2; // read and write, open always
 constexpr uint32_t kQKFileModeAppend = 3; // write, open always; the wrapper seeks to the end
 constexpr uint32_t kQKFileModeReadWriteNew = 4;
 
+// A local calendar date and time, as a ZIP entry records its modification time.
+struct QKLocalDateTime {
+    uint16_t year;   // 1980 or later
+    uint16_t month;  // 1 to 12
+    uint16_t day;    // 1 to 31
+    uint16_t hour, minute, second;
+};
+
 // Service ids of getService.
 constexpr uint32_t kQKSystemServiceResources = 0;
 constexpr uint32_t kQKSystemServiceExtra = 1;
@@ -133,6 +141,19 @@ public:
     virtual bool listAlternateLanguages(QKStringRef &r_languages) = 0;                // 64
     virtual bool getDnsServers(QKStringRef &r_servers) = 0;                           // 65
     virtual bool resolveNativePath(QKStringRef path, QKStringRef &r_native_path) = 0; // 66
+
+    // Beyond the numbered table, with the forms a platform without them gets.
+
+    // Puts the file at from in the place of to in one step, replacing a file there; false
+    // leaves both as they were. The form here renames an existing destination aside
+    // ("<to>.~0.old", a stale one of that name deleted first), renames from to it and
+    // deletes the old file, or renames it back when from cannot take its place.
+    virtual bool replaceFile(QKStringRef from, QKStringRef to);
+    // The last-write time of an open file, from a local date and time; false when it
+    // cannot be set.
+    virtual bool setFileModificationTime(QKFileHandle *file, const QKLocalDateTime &time) { return false; }
+    // Whether the process runs with an administrator's rights (an elevated token).
+    virtual bool isElevated() { return false; }
 
 protected:
     virtual ~QKSystemServices() {}

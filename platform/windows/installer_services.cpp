@@ -127,49 +127,23 @@ bool CanDeleteFile(QKStringRef file_path) {
     return true;
 }
 
-struct Mapping {
-    HANDLE file;
-    HANDLE map;
-    const void *view;
-};
-
-bool MapFile(QKStringRef native_path, const void *&r_bytes, uint64_t &r_size, void *&r_mapping) {
+bool ScheduleDelete(QKStringRef native_path) {
+    // The system would take any name: only what is there is marked.
     std::wstring path;
-    if (!QKWindowsStringToWide(native_path, path))
-        return false;
-    Mapping mapping = {CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr),
-                       nullptr, nullptr};
-    if (mapping.file == INVALID_HANDLE_VALUE)
-        return false;
-    LARGE_INTEGER size;
-    if (GetFileSizeEx(mapping.file, &size) && size.QuadPart > 0)
-        mapping.map = CreateFileMappingW(mapping.file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (mapping.map != nullptr)
-        mapping.view = MapViewOfFile(mapping.map, FILE_MAP_READ, 0, 0, 0);
-    Mapping *kept = mapping.view != nullptr ? new (std::nothrow) Mapping(mapping) : nullptr;
-    if (kept == nullptr) {
-        if (mapping.view != nullptr)
-            UnmapViewOfFile(mapping.view);
-        if (mapping.map != nullptr)
-            CloseHandle(mapping.map);
-        CloseHandle(mapping.file);
-        return false;
-    }
-    r_bytes = kept->view;
-    r_size = uint64_t(size.QuadPart);
-    r_mapping = kept;
-    return true;
+    return QKWindowsStringToWide(native_path, path) && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES &&
+           MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 }
 
-void UnmapFile(void *token) {
-    Mapping *mapping = static_cast<Mapping *>(token);
-    if (mapping == nullptr)
-        return;
-    UnmapViewOfFile(mapping->view);
-    CloseHandle(mapping->map);
-    CloseHandle(mapping->file);
-    delete mapping;
+bool ImagePath(QKStringRef &r_native_path) {
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (n == 0)
+            return false;
+        if (n < path.size())
+            return QKStringCreateWithChars(reinterpret_cast<const char16_t *>(path.data()), n, r_native_path);
+        path.resize(path.size() * 2);
+    }
 }
 
 } // namespace
@@ -178,6 +152,6 @@ void QKWindowsFillInstallerPlatform(QKInstallerPlatform &r_platform) {
     r_platform.list_tasks_with_module = ListTasksWithModule;
     r_platform.can_delete_key = CanDeleteKey;
     r_platform.can_delete_file = CanDeleteFile;
-    r_platform.map_file = MapFile;
-    r_platform.unmap_file = UnmapFile;
+    r_platform.schedule_delete = ScheduleDelete;
+    r_platform.image_path = ImagePath;
 }

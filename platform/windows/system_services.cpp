@@ -323,6 +323,9 @@ public:
     bool listAlternateLanguages(QKStringRef &r_languages) override;
     bool getDnsServers(QKStringRef &r_servers) override;
     bool resolveNativePath(QKStringRef path, QKStringRef &r_native_path) override;
+    bool replaceFile(QKStringRef from, QKStringRef to) override;
+    bool setFileModificationTime(QKFileHandle *file, const QKLocalDateTime &time) override;
+    bool isElevated() override;
 
     // The optional-service interface.
     bool mediaControlString(QKStringRef command, QKStringRef &r_text, bool &r_error) override;
@@ -344,6 +347,15 @@ void *QKWindowsSystemServices::getService(uint32_t id) {
 }
 
 bool QKWindowsSystemServices::initialize() {
+    // Every library loaded by name from now on, by the engine or by the system on its behalf,
+    // comes from the application's folder or the system folders, never from the current
+    // folder or PATH (an elevated installer must not load a library planted there).
+    typedef BOOL(WINAPI * SetDefaultDllDirectoriesProc)(DWORD);
+    static SetDefaultDllDirectoriesProc set_directories =
+        QKWindowsSystemFunction<SetDefaultDllDirectoriesProc>(L"kernel32.dll", "SetDefaultDllDirectories");
+    if (set_directories != nullptr)
+        set_directories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+
     QKplatformengine.std_input = openStdFile(-10, 0);
     QKplatformengine.std_output = openStdFile(-11, 0);
     QKplatformengine.std_error = openStdFile(-12, 0);
@@ -839,8 +851,41 @@ bool QKWindowsSystemServices::getTemporaryFileName(QKStringRef &r_engine_path) {
     return SetWide(r_engine_path, QKWindowsPathFromNative(folder_part) + L"/" + full.substr(slash + 1));
 }
 
+// A name without a folder is looked for in the application's folder and the system folder
+// only, never in the current folder or along PATH, where anyone may have put a library of
+// that name. A path is loaded as named, its own folder searched for what it needs.
 void *QKWindowsSystemServices::loadModule(QKStringRef native_path) {
-    return LoadLibraryExW(QKWindowsWideFromString(native_path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    std::wstring path = QKWindowsWideFromString(native_path);
+    bool bare = path.find_first_of(L"\\/:") == std::wstring::npos;
+    DWORD flags = bare ? LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32 : LOAD_WITH_ALTERED_SEARCH_PATH;
+    return LoadLibraryExW(path.c_str(), nullptr, flags);
+}
+
+bool QKWindowsSystemServices::replaceFile(QKStringRef from, QKStringRef to) {
+    return MoveFileExW(QKWindowsWideFromString(from).c_str(), QKWindowsWideFromString(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool QKWindowsSystemServices::setFileModificationTime(QKFileHandle *file, const QKLocalDateTime &time) {
+    SYSTEMTIME local = {time.year, time.month, 0, time.day, time.hour, time.minute, time.second, 0};
+    SYSTEMTIME universal;
+    FILETIME written;
+    HANDLE handle = file != nullptr ? static_cast<HANDLE>(file->getNative()) : nullptr;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+           TzSpecificLocalTimeToSystemTime(nullptr, &local, &universal) &&
+           SystemTimeToFileTime(&universal, &written) && SetFileTime(handle, nullptr, nullptr, &written);
+}
+
+bool QKWindowsSystemServices::isElevated() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    TOKEN_ELEVATION elevation = {};
+    DWORD size = 0;
+    bool elevated = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+                    elevation.TokenIsElevated != 0;
+    CloseHandle(token);
+    return elevated;
 }
 
 void *QKWindowsSystemServices::resolveModuleSymbol(void *module, QKStringRef name) {

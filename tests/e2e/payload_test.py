@@ -26,6 +26,10 @@ on startUp
   put "big:" & the result
   _internal payload extract "missing" to ($1 & "/missing.bin")
   put "missing:" & the result
+  _internal scheduleDelete ($1 & "/empty.dat")
+  put "scheduled:" & the result
+  _internal scheduleDelete ($1 & "/no-such-file")
+  put "unscheduled:" & the result
   _internal canDeleteFile ($1 & "/data.bin")
   put "deletable:" & the result
   _internal payload open
@@ -70,7 +74,7 @@ def main():
     expect = ['open:', 'list:' + '\x04'.join(['nested/', 'nested/big.bin', 'nested/data.bin', 'nested/empty.dat',
                                                'readme.txt']),
               'describe:,%u,6,,8,' % zlib.crc32(b'hello\n'), 'text:hello', '|',
-              'file:', 'empty:', 'big:', 'missing:extract failed', 'deletable:true',
+              'file:', 'empty:', 'big:', 'missing:extract failed: no such entry', 'deletable:true', 'scheduled:true', 'unscheduled:false',
               # A second open does nothing: the result stays what the probe left.
               'again:true', 'closed:payload not open']
     for line in expect:
@@ -90,6 +94,12 @@ def main():
     check(open(w('out', 'big.bin'), 'rb').read() == big, 'the big extracted file equals the payload')
     check(os.path.getsize(w('out', 'empty.dat')) == 0, 'empty entry makes an empty file')
     check(sorted(os.listdir(w('out'))) == ['big.bin', 'data.bin', 'empty.dat'], 'nothing else in the target: %r' % os.listdir(w('out')))
+    # The scheduled delete is the system's: a pending delete of that file in the registry.
+    if args.emulator:
+        rc, pending = e2e_support.run(args.emulator, 'reg', 'query',
+                                      r'HKLM\System\CurrentControlSet\Control\Session Manager', '/v',
+                                      'PendingFileRenameOperations')
+        check('empty.dat' in pending and 'no-such-file' not in pending, 'pending delete: %r' % pending)
 
     # Damage the deflated data of nested/data.bin inside the packed installer.
     image = bytearray(open(w('installer.exe'), 'rb').read())
@@ -105,13 +115,21 @@ def main():
     n, e = struct.unpack_from('<HH', archive, name_at - 4)
     compressed = struct.unpack_from('<I', archive, name_at - 12)[0]
     image[payload_at + name_at + n + e + compressed * 3 // 4] ^= 0xFF
+    # Damage the checksum cannot see (made good again): the entries' own CRC-32 catches it.
+    _, field, _ = e2e_support.sections(bytes(image))
+    image[field:field + 4] = b'\0\0\0\0'
+    words = bytes(image) + (b'\0' if len(image) % 2 else b'')
+    total = sum(v for (v,) in struct.iter_unpack('<H', words))
+    while total >> 16:
+        total = (total & 0xFFFF) + (total >> 16)
+    image[field:field + 4] = struct.pack('<I', total + len(image))
     with open(w('damaged.exe'), 'wb') as f:
         f.write(image)
     shutil.rmtree(w('out')); os.makedirs(w('out'))
     rc, out = e2e_support.run(args.emulator, w('damaged.exe'), '-ui', target, cwd=args.work)
     lines = out.replace('\r', '').split('\n')
-    check('file:extract failed' in lines, 'damaged entry fails: %r' % lines)
-    check('big:extract failed' in lines, 'damaged big entry fails: %r' % lines)
+    check('file:extract failed: damaged entry' in lines, 'damaged entry fails: %r' % lines)
+    check('big:extract failed: damaged entry' in lines, 'damaged big entry fails: %r' % lines)
     check(not os.path.exists(w('out', 'data.bin')), 'no damaged file left behind')
     check(not os.path.exists(w('out', 'big.bin')), 'no damaged big file left behind')
     check([n for n in os.listdir(w('out')) if n != 'empty.dat'] == [], 'no partial file: %r' % os.listdir(w('out')))

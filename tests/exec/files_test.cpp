@@ -549,3 +549,64 @@ TEST_F(Files, SettingsKeepTheirDefaultsUntilSet) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// Failures of the stream itself.
+
+namespace {
+
+// A file of a given size whose reads and writes fail, as a disk that has gone away does.
+class FailingHandle : public QKMemoryFileHandle {
+public:
+    explicit FailingHandle(const std::string &bytes) : QKMemoryFileHandle(bytes.data(), uint32_t(bytes.size())) {}
+    bool read(void *, uint32_t, uint32_t &r_count) override {
+        r_count = 0;
+        return false;
+    }
+    bool write(const void *, uint32_t) override { return false; }
+};
+
+} // namespace
+
+TEST_F(Files, ReadsAndWritesThatFailSayErrorNeverEof) {
+    const std::string bytes(5000, 'x');
+    struct Case {
+        const char *what;
+        uint32_t encoding;
+        bool until_end;  // "until eof", else "for 10 bytes"
+    };
+    const Case cases[] = {
+        {"binary until eof", kQKFilesEncodingBinary, true},
+        {"text until eof", kQKFilesEncodingNative, true},
+        {"binary for a count", kQKFilesEncodingBinary, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QKOpenEntry *entry = QKOpenTableReserve(QKopenfiles);
+        ASSERT_NE(entry, nullptr);
+        *entry = {};
+        entry->name = Name("broken");
+        entry->mode = kQKOpenModeUpdate;
+        entry->text_mode = c.encoding;
+        entry->read_handle = entry->write_handle = new FailingHandle(bytes);
+        QKOpenTableCommit(QKopenfiles);
+
+        QKNameRef n = Name("broken");
+        QKFilesTimeout none = {0, 0};
+        if (c.until_end) {
+            QKStringRef eot = Text("\x04");
+            QKFilesExecReadFromFileOrDriverUntil(ctx, false, n, eot, none);
+            QKValueRelease(eot);
+        } else {
+            QKFilesExecReadFromFileOrDriverFor(ctx, false, n, 10, kQKFilesUnitByte, none);
+        }
+        EXPECT_EQ("error reading file", result());
+        QKStringRef text = Text("abc");
+        QKFilesExecWriteToFileOrDriver(ctx, n, text, kQKFilesUnitChar);
+        EXPECT_EQ("error writing file", result());
+        QKValueRelease(text);
+        QKValueRelease(n);
+        close("broken");
+        EXPECT_EQ("", result());
+    }
+}

@@ -309,15 +309,105 @@ TEST_F(BinaryPatchFile, FailureLeavesTheDestinationAsItWas) {
     EXPECT_EQ(Listing(dir), std::vector<std::string>{"out.bin"});
 }
 
-TEST_F(BinaryPatchFile, ExistingFileBesideTheDestinationIsNotTouched) {
-    // The partial file takes a name of its own, never one that exists.
-    const std::string neighbour = destination + ".~0.partial";
-    {
-        std::ofstream(neighbour, std::ios::binary) << "someone else's";
-    }
+TEST_F(BinaryPatchFile, StaleFilesOfItsOwnNamingAreReplaced) {
+    // What a killed run left beside the destination: its partial file and an old copy.
+    for (const char *suffix : {".~0.partial", ".~0.old"})
+        std::ofstream(destination + suffix, std::ios::binary) << "stale";
+    std::ofstream(destination, std::ios::binary) << "previous";
     ASSERT_TRUE(ApplyToFile(QKTestMakePatch("", "fresh"), ""));
     EXPECT_EQ(ReadFile(destination), "fresh");
-    EXPECT_EQ(ReadFile(neighbour), "someone else's");
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"out.bin"});
+
+    std::ofstream(destination + ".~0.partial", std::ios::binary) << "stale";
+    QKTestPatch p;
+    p.control = {2, 0, 0};
+    p.diff = "ab";
+    p.new_length = 4;  // fails: the stale file is gone with the new one
+    ASSERT_FALSE(ApplyToFile(p.encode(), "old"));
+    EXPECT_EQ(ReadFile(destination), "fresh");
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"out.bin"});
+}
+
+// Services that count flushes and check that each came before the file was renamed.
+class FlushCounting : public QKTestFileServices {
+public:
+    class Handle : public QKTestStdioFileHandle {
+    public:
+        Handle(FILE *file, FlushCounting &owner) : QKTestStdioFileHandle(file), m_owner(owner) {}
+        bool flush() override {
+            m_owner.flushed++;
+            return QKTestStdioFileHandle::flush();
+        }
+
+    private:
+        FlushCounting &m_owner;
+    };
+    QKFileHandle *openFile(QKStringRef native_path, uint32_t mode) override {
+        FILE *file = fopen(Path(native_path).string().c_str(), mode == kQKFileModeRead ? "rb" : "wb");
+        return file != nullptr ? new Handle(file, *this) : nullptr;
+    }
+    bool renameFileOrFolder(QKStringRef from, QKStringRef to) override {
+        if (QKStringEndsWithCString(from, ".partial", kQKStringOptionExact))
+            flushed_before_rename = flushed;
+        return QKTestFileServices::renameFileOrFolder(from, to);
+    }
+    int flushed = 0;
+    int flushed_before_rename = -1;
+};
+
+// Services whose files refuse writes and whose replacement is refused, each with the system
+// error the platform would give.
+class RefusingServices : public QKTestFileServices {
+public:
+    class Handle : public QKTestStdioFileHandle {
+    public:
+        using QKTestStdioFileHandle::QKTestStdioFileHandle;
+        bool write(const void *, uint32_t) override { return false; }
+    };
+    QKFileHandle *openFile(QKStringRef native_path, uint32_t mode) override {
+        FILE *file = fopen(Path(native_path).string().c_str(), mode == kQKFileModeRead ? "rb" : "wb");
+        if (file == nullptr)
+            return nullptr;
+        return refuse_writes ? new Handle(file) : static_cast<QKFileHandle *>(new QKTestStdioFileHandle(file));
+    }
+    bool replaceFile(QKStringRef, QKStringRef) override { return false; }
+    uint32_t getSystemError() override { return error; }
+    bool refuse_writes = true;
+    uint32_t error = 112;
+};
+
+TEST_F(BinaryPatchFile, AFailureKeepsItsKindAndSystemError) {
+    RefusingServices refusing;
+    {
+        QKPatchFileSink sink(refusing);
+        ASSERT_TRUE(sink.open(Native(destination)));
+        EXPECT_FALSE(sink.writeBytes("new", 3));
+        refusing.error = 5;  // a later failure does not replace the first
+        EXPECT_FALSE(sink.writeBytes("new", 3));
+        EXPECT_EQ(sink.failure(), QKPatchFileSink::kFailureWrite);
+        EXPECT_EQ(sink.systemError(), 112u);
+    }
+    refusing.refuse_writes = false;
+    refusing.error = 32;
+    {
+        QKPatchFileSink sink(refusing);
+        ASSERT_TRUE(sink.open(Native(destination)));
+        ASSERT_TRUE(sink.writeBytes("new", 3));
+        EXPECT_FALSE(sink.commit());
+        EXPECT_EQ(sink.failure(), QKPatchFileSink::kFailureReplace);
+        EXPECT_EQ(sink.systemError(), 32u);
+    }
+    EXPECT_TRUE(Listing(dir).empty());  // no partial file after either failure
+}
+
+TEST_F(BinaryPatchFile, TheNewFileIsFlushedBeforeItIsRenamed) {
+    FlushCounting counting;
+    QKPatchFileSink sink(counting);
+    ASSERT_TRUE(sink.open(Native(destination)));
+    ASSERT_TRUE(sink.writeBytes("new", 3));
+    ASSERT_TRUE(sink.commit());
+    EXPECT_EQ(counting.flushed_before_rename, 1);
+    EXPECT_EQ(ReadFile(destination), "new");
 }
 
 // Services whose rename of the new file into the destination's place fails (the disk

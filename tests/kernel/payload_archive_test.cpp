@@ -43,13 +43,44 @@ std::string NativeText(QKStringRef s) {
     return out;
 }
 
-// Opens an archive over bytes that the holder keeps alive.
+// Reads of a source over bytes in memory; reads reaching fail_at or beyond fail.
+struct Reads {
+    const std::string *bytes;
+    uint64_t fail_at = UINT64_MAX;
+    int count = 0;
+    static bool Read(void *context, uint64_t offset, void *buffer, uint32_t length) {
+        Reads *r = static_cast<Reads *>(context);
+        r->count++;
+        if (offset + length > r->bytes->size() || offset + length > r->fail_at)
+            return false;
+        memcpy(buffer, r->bytes->data() + offset, length);
+        return true;
+    }
+};
+
+// Opens an archive over bytes that the holder keeps alive, in memory (archive) and through a
+// source reading them (sourced); both must open or fail alike.
 struct Archive {
     std::string bytes;
+    Reads reads;
     QKPayloadArchive *archive = nullptr;
-    explicit Archive(std::string b) : bytes(std::move(b)) {}
-    ~Archive() { QKPayloadArchiveFree(archive); }
-    bool open() { return QKPayloadArchiveOpen(bytes.data(), bytes.size(), archive); }
+    QKPayloadArchive *sourced = nullptr;
+    explicit Archive(std::string b) : bytes(std::move(b)) { reads.bytes = &bytes; }
+    ~Archive() {
+        QKPayloadArchiveFree(archive);
+        QKPayloadArchiveFree(sourced);
+    }
+    bool open() {
+        bool from_source = QKPayloadArchiveOpenSource({Reads::Read, &reads}, bytes.size(), sourced);
+        int32_t source_error = QKPayloadLastError();
+        QKPayloadSetLastError(0);
+        bool opened = QKPayloadArchiveOpen(bytes.data(), bytes.size(), archive);
+        EXPECT_EQ(from_source, opened) << "the source and memory opens differ";
+        if (!opened) {
+            EXPECT_EQ(source_error, QKPayloadLastError()) << "the source and memory opens fail differently";
+        }
+        return opened;
+    }
 };
 
 // What an extraction delivered.
@@ -497,12 +528,6 @@ TEST(PayloadArchive, DamagedEntriesFailWithTheirCode) {
          kQKPayloadErrorSizeMismatch, false},
         {"method 14", QKTestZipEntry("e", "lzma?", 14), kQKPayloadErrorUnsupportedMethod,
          false},
-        {"local name length past the archive",
-         QKTestZipEntry("e", "x", 0).withLocalNameLength(0xFFFF),
-         kQKPayloadErrorDataOutOfBounds, false},
-        {"local extra length past the archive",
-         QKTestZipEntry("e", "x", 0).withLocalExtraLength(0xFFFF),
-         kQKPayloadErrorDataOutOfBounds, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -528,11 +553,19 @@ TEST(PayloadArchive, DamagedEntriesFailWithTheirCode) {
         uint32_t size = 0;
         EXPECT_FALSE(QKPayloadArchiveReadEntry(a.archive, n, bytes, size));
         EXPECT_EQ(bytes, nullptr);
+
+        // Read from a source, the same damage fails the same way.
+        Delivery sourced;
+        QKPayloadSetLastError(0);
+        EXPECT_FALSE(Extract(a.sourced, "e", sourced));
+        EXPECT_EQ(QKPayloadLastError(), c.code);
+        EXPECT_EQ(sourced.bytes, c.entry.data.substr(0, sourced.bytes.size()));
     }
 }
 
 TEST(PayloadArchive, DeflatedDataThatEndEarlyDeliverWhatWasInflated) {
-    const std::string text = LongText(300000);
+    // Larger than what is inflated whole: streamed, so the pieces before the damage arrive.
+    const std::string text = LongText(kQKPayloadWholeInflateLimit + 300000);
     const std::string deflated = QKTestDeflateRaw(text);
     QKTestZip z;
     z.entries.push_back(QKTestZipEntry("e", text).withRaw(deflated.substr(0, deflated.size() * 3 / 4)));
@@ -545,43 +578,18 @@ TEST(PayloadArchive, DeflatedDataThatEndEarlyDeliverWhatWasInflated) {
     EXPECT_EQ(d.bytes, text.substr(0, d.bytes.size()));
 }
 
-TEST(PayloadArchive, EntryDataPastTheArchiveEnd) {
-    // Data that would run past the archive's last byte are refused before any is read.
-    for (uint16_t method : {uint16_t(0), uint16_t(8)}) {
-        SCOPED_TRACE(method);
-        QKTestZip z;
-        z.entries.push_back(QKTestZipEntry("big", std::string(400, 'b'), 0));
-        z.entries.push_back(QKTestZipEntry("small", "s", method));
-        z.build();
-        z.entries[1].compressed_size = 400;
-        z.entries[1].size = 400;
-        Archive a(z.build());
-        ASSERT_TRUE(a.open()) << QKPayloadLastError();
-        Delivery d;
-        EXPECT_FALSE(Extract(a.archive, "small", d));
-        EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorDataOutOfBounds);
-        EXPECT_TRUE(d.calls.empty());
-    }
-}
-
-TEST(PayloadArchive, LocalHeaderChecks) {
-    QKTestZip z;
-    z.leading = std::string(40, 'J');
-    z.entries.push_back(QKTestZipEntry("e", "payload", 0).withLocalOffset(0));
-    Archive a(z.build());
-    ASSERT_TRUE(a.open());
-    Delivery d;
-    EXPECT_FALSE(Extract(a.archive, "e", d));
-    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorLocalSignature);
-
-    // A header that would run past the end is not read; the directory walk cannot make
-    // one, so the table is set up by hand.
+TEST(PayloadArchive, LocalHeaderPastTheArchiveIsCheckedWhenExtracting) {
+    // The open refuses such a header; a table made by hand still cannot read past the end.
     std::string bytes = "PK\x03\x04" + std::string(6, '\0');
     QKPayloadEntry entry{};
     Name name("e");
     entry.name = name;
     entry.local_offset = 0;
-    QKPayloadArchive hand{reinterpret_cast<const uint8_t *>(bytes.data()), uint32_t(bytes.size()), 1, &entry};
+    QKPayloadArchive hand{};
+    hand.data = reinterpret_cast<const uint8_t *>(bytes.data());
+    hand.size = uint32_t(bytes.size());
+    hand.entry_count = 1;
+    hand.entries = &entry;
     Delivery none;
     EXPECT_FALSE(QKPayloadArchiveExtract(&hand, name, Collect, &none));
     EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorDataOutOfBounds);
@@ -757,3 +765,244 @@ TEST(PayloadArchiveHost, TestArchivesPassUnzip) {
 #endif
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Open-time checks: names that would leave the target, and local headers that disagree.
+
+TEST(PayloadArchive, UnsafeNamesRefuseTheOpen) {
+    const char *unsafe[] = {"../x", "..\\x", "sub/../../x", "/x", "\\x", "C:/x", "C:x", "a:b", "a/./b", "a//b",
+                            "..", ".", "con", "CON.txt", "sub/nul", "com1.log", "LPT9", "aux.", "name.",
+                            "name ", "sub /x", "tab\there", "new\nline", "del\x7F", "a<b", "a>b", "a\"b", "a|b",
+                            "a?b", "a*b", ""};
+    for (const char *name : unsafe) {
+        SCOPED_TRACE(name);
+        QKTestZip z;
+        z.entries.push_back(QKTestZipEntry("fine.txt", "ok", 0));
+        z.entries.push_back(QKTestZipEntry(name, "bad", 0));
+        Archive a(z.build());
+        EXPECT_FALSE(a.open());
+        EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorUnsafeName);
+        ASSERT_NE(QKPayloadLastRefusedName(), nullptr);
+        EXPECT_EQ(NativeText(QKPayloadLastRefusedName()), name);
+    }
+    const char *safe[] = {"a", "sub/", "sub/inner.txt", "..a", "a..b", ".hidden", "console", "com10", "lpt",
+                          "con2.txt", "x.y.z", "caf\xE9.txt", "nested/deeper/file"};
+    for (const char *name : safe) {
+        SCOPED_TRACE(name);
+        QKTestZip z;
+        z.entries.push_back(QKTestZipEntry(name, "ok", 0));
+        Archive a(z.build());
+        EXPECT_TRUE(a.open()) << QKPayloadLastError();
+    }
+}
+
+TEST(PayloadArchive, LocalHeaderThatDisagreesWithItsRecordRefusesTheOpen) {
+    const std::string text = LongText(5000);
+    struct Case {
+        const char *what;
+        bool local;      // poke the local header, else the directory record
+        size_t field;    // offset in that header
+        uint32_t width;  // 1 flips a byte; 2 or 4 writes the value
+        uint32_t value;
+        int32_t code;
+    };
+    // Local header: flags 6, method 8, crc 14, sizes 18 and 22, name 30. Directory record:
+    // flags 8, method 10, crc 16, sizes 20 and 24, name 46.
+    const Case cases[] = {
+        {"a directory name byte flipped", false, 46 + 2, 1, 0x20, kQKPayloadErrorLocalMismatch},
+        {"a local name byte flipped", true, 30 + 1, 1, 0x20, kQKPayloadErrorLocalMismatch},
+        {"local method", true, 8, 2, 0, kQKPayloadErrorLocalMismatch},
+        {"local flags", true, 6, 2, 1, kQKPayloadErrorLocalMismatch},
+        {"local CRC-32", true, 14, 4, 12345, kQKPayloadErrorLocalMismatch},
+        {"local compressed size", true, 18, 4, 7, kQKPayloadErrorLocalMismatch},
+        {"local size", true, 22, 4, 7, kQKPayloadErrorLocalMismatch},
+        {"local name length", true, 26, 2, 3, kQKPayloadErrorLocalMismatch},
+        {"local name length past the directory", true, 26, 2, 0xFFFF, kQKPayloadErrorDataOutOfBounds},
+        {"local extra length past the directory", true, 28, 2, 0xFFFF, kQKPayloadErrorDataOutOfBounds},
+        {"local signature", true, 0, 1, 0x01, kQKPayloadErrorLocalSignature},
+        {"directory CRC-32", false, 16, 4, 99, kQKPayloadErrorLocalMismatch},
+        {"directory size", false, 24, 4, 5001, kQKPayloadErrorLocalMismatch},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QKTestZip z;
+        z.entries.push_back(QKTestZipEntry("first.txt", "one", 0));
+        z.entries.push_back(QKTestZipEntry("entry.txt", text));
+        std::string bytes = z.build();
+        Archive good(bytes);
+        ASSERT_TRUE(good.open());
+        size_t at = (c.local ? z.local_offsets[1] : z.directory_start + 46 + 9) + c.field;
+        if (c.width == 1)
+            bytes[at] = char(bytes[at] ^ c.value);
+        else if (c.width == 2)
+            Poke16(bytes, at, uint16_t(c.value));
+        else
+            Poke32(bytes, at, c.value);
+        Archive a(bytes);
+        EXPECT_FALSE(a.open());
+        EXPECT_EQ(QKPayloadLastError(), c.code);
+    }
+}
+
+TEST(PayloadArchive, EntriesThatShareBytesRefuseTheOpen) {
+    // Two records of one local header, and a record whose data run into the next header.
+    QKTestZip same;
+    same.entries.push_back(QKTestZipEntry("a", "aaaa", 0));
+    same.entries.push_back(QKTestZipEntry("a", "aaaa", 0).withLocalOffset(0));
+    Archive a(same.build());
+    EXPECT_FALSE(a.open());
+    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorOverlap);
+
+    QKTestZip into;
+    into.entries.push_back(QKTestZipEntry("b", "bbbb", 0));
+    into.entries.push_back(QKTestZipEntry("c", "cccc", 0));
+    into.build();
+    // The first record's data claim the second header: sizes raised in both copies.
+    into.entries[0] = QKTestZipEntry("b", "bbbb", 0).withSize(20).withCompressedSize(20);
+    Archive b(into.build());
+    EXPECT_FALSE(b.open());
+    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorOverlap);
+}
+
+TEST(PayloadArchive, LookupsThroughTheHashFindTheFirstCaselessMatch) {
+    QKTestZip z;
+    for (int i = 0; i < 300; i++)
+        z.entries.push_back(QKTestZipEntry("dir/File-" + std::to_string(i) + ".txt", std::to_string(i), 0));
+    z.entries.push_back(QKTestZipEntry("dir/file-7.TXT", "second", 0));
+    z.entries.push_back(QKTestZipEntry("caf\xC9.txt", "accent", 0));
+    Archive a(z.build());
+    ASSERT_TRUE(a.open());
+    for (int i = 0; i < 300; i += 37) {
+        Delivery d;
+        ASSERT_TRUE(Extract(a.archive, "DIR/file-" + std::to_string(i) + ".TXT", d)) << i;
+        EXPECT_EQ(d.bytes, std::to_string(i));
+    }
+    Delivery first;
+    ASSERT_TRUE(Extract(a.archive, "dir/FILE-7.txt", first));
+    EXPECT_EQ(first.bytes, "7");
+    // Beyond ASCII the lookup scans: the native letter matches in either case.
+    Delivery accent;
+    ASSERT_TRUE(Extract(a.archive, "caf\xE9.txt", accent)) << QKPayloadLastError();
+    EXPECT_EQ(accent.bytes, "accent");
+    Delivery none;
+    EXPECT_FALSE(Extract(a.archive, "dir/file-300.txt", none));
+    EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorNoSuchEntry);
+}
+
+// An output that lends one region of the given size, as the file writer does.
+struct RegionOutput {
+    std::string region;
+    Delivery delivery;
+    int lent = 0;
+    static uint8_t *Next(void *context, uint32_t &r_capacity) {
+        RegionOutput *o = static_cast<RegionOutput *>(context);
+        o->lent++;
+        r_capacity = uint32_t(o->region.size());
+        return reinterpret_cast<uint8_t *>(&o->region[0]);
+    }
+    static bool Deliver(void *context, const void *bytes, uint32_t count, uint32_t offset, uint32_t total) {
+        return Collect(&static_cast<RegionOutput *>(context)->delivery, bytes, count, offset, total);
+    }
+    QKPayloadOutput output() { return {Next, Deliver, this}; }
+};
+
+TEST(PayloadArchive, SmallEntriesInflateWholeAndArriveInBlocks) {
+    const std::string text = LongText(300000);
+    const std::string deflated = QKTestDeflateRaw(text);
+    struct Case {
+        const char *what;
+        QKTestZipEntry entry;
+        int32_t code;  // 0: extracts
+    };
+    const Case cases[] = {
+        {"whole", QKTestZipEntry("e", text), 0},
+        {"wrong CRC-32", QKTestZipEntry("e", text).withCrc(3), kQKPayloadErrorCrcMismatch},
+        {"data end early", QKTestZipEntry("e", text).withRaw(deflated.substr(0, deflated.size() / 2)),
+         kQKPayloadErrorInflate},
+        {"more than its size", QKTestZipEntry("e", text).withSize(200000), kQKPayloadErrorSizeMismatch},
+        {"less than its size", QKTestZipEntry("e", text).withSize(400000), kQKPayloadErrorSizeMismatch},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QKTestZip z;
+        z.entries.push_back(c.entry);
+        Archive a(z.build());
+        ASSERT_TRUE(a.open()) << QKPayloadLastError();
+        RegionOutput o;
+        o.region.assign(kQKPayloadWholeInflateLimit, '\0');
+        Name n("e");
+        bool ok = QKPayloadArchiveExtractTo(a.archive, n, o.output());
+        EXPECT_EQ(o.lent, 1);
+        if (c.code == 0) {
+            ASSERT_TRUE(ok) << QKPayloadLastError();
+            EXPECT_EQ(o.delivery.bytes, text);
+            ExpectContiguous(o.delivery, uint32_t(text.size()));
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(QKPayloadLastError(), c.code);
+            // Checked whole before any piece goes out.
+            EXPECT_TRUE(o.delivery.calls.empty());
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// An archive read from a source.
+
+TEST(PayloadArchive, EntriesFromASourceEqualThoseFromMemory) {
+    const std::string big = LongText(3 * 1024 * 1024 + 11);
+    const std::string stored_big = LongText(2 * 1024 * 1024 + 5);
+    QKTestZip z;
+    z.entries.push_back(QKTestZipEntry("small.txt", "a small entry", 8));
+    z.entries.push_back(QKTestZipEntry("stored.txt", "stored bytes", 0));
+    z.entries.push_back(QKTestZipEntry("big.txt", big));
+    z.entries.push_back(QKTestZipEntry("stored-big.txt", stored_big, 0));
+    z.entries.push_back(QKTestZipEntry("empty", "", 0));
+    z.comment = std::string(300, 'c');
+    Archive a(z.build());
+    ASSERT_TRUE(a.open());
+    for (const QKTestZipEntry &e : z.entries) {
+        SCOPED_TRACE(e.name);
+        Delivery memory, sourced;
+        ASSERT_TRUE(Extract(a.archive, e.name, memory));
+        ASSERT_TRUE(Extract(a.sourced, e.name, sourced)) << QKPayloadLastError();
+        EXPECT_TRUE(sourced.bytes == e.data);
+        ExpectContiguous(sourced, uint32_t(e.data.size()));
+        RegionOutput o;
+        o.region.assign(kQKPayloadWholeInflateLimit, '\0');
+        Name n(e.name);
+        ASSERT_TRUE(QKPayloadArchiveExtractTo(a.sourced, n, o.output())) << QKPayloadLastError();
+        EXPECT_TRUE(o.delivery.bytes == e.data);
+    }
+}
+
+TEST(PayloadArchive, AReadThatFailsFailsTheSourcesOperation) {
+    const std::string big = LongText(3 * 1024 * 1024);
+    QKTestZip z;
+    z.entries.push_back(QKTestZipEntry("big.txt", big));
+    z.entries.push_back(QKTestZipEntry("stored.txt", std::string(2 * 1024 * 1024, 's'), 0));
+    const std::string bytes = z.build();
+    // Every read beyond a point fails: at the end record, in the directory, in the data.
+    for (uint64_t fail_at : {uint64_t(bytes.size() - 1), uint64_t(z.directory_start + 10), uint64_t(1000),
+                             uint64_t(z.local_offsets[1] + 100000)}) {
+        SCOPED_TRACE(fail_at);
+        Reads reads{&bytes, fail_at};
+        QKPayloadArchive *archive = nullptr;
+        QKPayloadSetLastError(0);
+        if (fail_at > z.directory_start) {
+            EXPECT_FALSE(QKPayloadArchiveOpenSource({Reads::Read, &reads}, bytes.size(), archive));
+            EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorRead);
+            continue;
+        }
+        // Opened before the failure is armed; the extraction then meets it.
+        reads.fail_at = UINT64_MAX;
+        ASSERT_TRUE(QKPayloadArchiveOpenSource({Reads::Read, &reads}, bytes.size(), archive));
+        reads.fail_at = fail_at;
+        const char *name = fail_at < z.local_offsets[1] ? "big.txt" : "stored.txt";
+        Delivery d;
+        EXPECT_FALSE(Extract(archive, name, d));
+        EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorRead);
+        EXPECT_EQ(d.bytes, (fail_at < z.local_offsets[1] ? big : std::string(2 * 1024 * 1024, 's')).substr(0, d.bytes.size()));
+        QKPayloadArchiveFree(archive);
+    }
+}

@@ -506,6 +506,41 @@ TEST_F(StackFiles, FindingStacksByName) {
     EXPECT_EQ(2u, QKdispatcher->openStackFile(str("missing.qk"), stack));
 }
 
+TEST_F(StackFiles, AnElevatedProcessFindsNoStackInTheCurrentFolderOrAlongPath) {
+    QKStack *saved = makeStack("Tools");
+    installer();
+    QKdispatcher->appendStack(saved);
+    ASSERT_EQ(0u, QKdispatcher->saveStack(saved, path("tools.qk")));
+    QKdispatcher->destroyStack(saved, true);
+    std::filesystem::create_directories(folder / "lib");
+    std::filesystem::create_directories(folder / "own");
+    std::filesystem::copy_file(folder / "tools.qk", folder / "lib" / "lib.qk");
+    std::filesystem::copy_file(folder / "tools.qk", folder / "own" / "own.qk");
+    services.environment["PATH"] = services.current + "/lib";
+    services.environment["QKPATH"] = services.current + "/own";
+    struct Case {
+        const char *name;
+        bool by_path;  // the name given with the test folder in front
+        bool elevated;
+        bool found;
+    } cases[] = {
+        {"tools.qk", false, false, true}, {"tools.qk", false, true, false},  // the current folder
+        {"lib.qk", false, false, true},   {"lib.qk", false, true, false},    // along PATH
+        {"own.qk", false, true, true},                                         // along QKPATH
+        {"tools.qk", true, true, true},                                        // named by its path
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.elevated ? " elevated" : "") + (c.by_path ? " by path" : ""));
+        services.elevated = c.elevated;
+        QKStack *stack = nullptr;
+        uint32_t status = QKdispatcher->openStackFile(c.by_path ? path(c.name) : str(c.name), stack);
+        EXPECT_EQ(c.found ? 0u : 2u, status);
+        EXPECT_EQ(c.found, stack != nullptr);
+        if (stack != nullptr)
+            QKdispatcher->destroyStack(stack, true);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // The plain script the engine may be started on.
 

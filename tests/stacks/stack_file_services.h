@@ -21,6 +21,8 @@ public:
     std::vector<uint32_t> permissions_set;
     std::vector<std::string> modules_asked;
     std::vector<std::string> modules_present;
+    bool elevated = false;         // what isElevated answers
+    bool isElevated() override { return elevated; }
 
     static std::string Utf8(QKStringRef s) {
         char *bytes = nullptr;

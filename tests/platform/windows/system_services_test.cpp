@@ -426,6 +426,23 @@ TEST(Modules, BareNamesUseTheSystemSearch) {
     EXPECT_EQ(nullptr, QKSystemLoadModule(nowhere.get()));
 }
 
+TEST(Modules, ALibraryInTheCurrentFolderIsNotFoundByName) {
+    // A library put in the current folder under a name of its own: named bare, the search
+    // (the application's folder and the system's) does not find it; named by its path it loads.
+    ScratchFolder folder;
+    const std::wstring planted = folder.native() + L"\\qkplanted.dll";
+    ASSERT_TRUE(CopyFileW(QKTestHelperPath(L"qk_test_module.dll").c_str(), planted.c_str(), FALSE));
+    QKTestString bare(L"qkplanted.dll"), symbol(L"QKTestModuleAnswer");
+    EXPECT_EQ(nullptr, QKSystemLoadModule(bare.get()));
+    QKTestString path(folder.engine() + L"/qkplanted.dll");
+    void *module = QKSystemLoadModule(path.get());
+    ASSERT_NE(nullptr, module);
+    auto answer = reinterpret_cast<int (*)()>(QKSystemResolveModuleSymbol(module, symbol.get()));
+    ASSERT_NE(nullptr, answer);
+    EXPECT_EQ(42, answer());
+    QKSystemUnloadModule(module);
+}
+
 // ---------------------------------------------------------------------------------------
 // The registry reads and the proxy settings taken from them.
 
