@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Lists the product's "Minimal form (<key>): <what is missing>" comments by key.
 
+A marker that waits for more than one issue names their keys with commas: "(fonts, images)".
 The keys and their issues' titles are tools/marker_keys.txt. A marker runs on over the
 comment lines that follow it. Prints each key that has markers, its title and its markers
 (file:line: text); with --key, only that key's. Fails (exit 1), listing them first, on a
@@ -17,7 +18,7 @@ import sys
 SOURCE_SUFFIXES = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inc", ".def", ".ipp"}
 SKIP_TOP = {"tests", "fuzz", "bench", "build", "deps", "cmake", "examples"}
 MENTION = re.compile(r"minimal\s+forms?\b", re.IGNORECASE)
-MARKER = re.compile(r"Minimal form \(([^()\s]+)\): (\S.*)")
+MARKER = re.compile(r"Minimal form \(([^()\s,]+(?:, [^()\s,]+)*)\): (\S.*)")
 COMMENT = re.compile(r"^\s*(//+|/?\*+|#)\s?(.*?)\s*(\*/)?\s*$")
 KEY = re.compile(r"^[a-z][a-z0-9-]*$")
 
@@ -88,7 +89,8 @@ def scan(root):
                 text = [own.strip()]
                 if line.lstrip().startswith(("//", "/*", "*", "#")) and not closed:
                     text += continuation(lines, index + 1)
-                markers[match.group(1)].append((where, " ".join(text)))
+                for key in match.group(1).split(", "):
+                    markers[key].append((where, " ".join(text)))
     return markers, faults
 
 

@@ -29,7 +29,8 @@ CLEAN = {
     "core/two.h": ("    /* Minimal form (alpha): a block comment\n"
                    "     * on two lines. */\n"
                    "    // Minimal form (beta): first of two\n"
-                   "    // Minimal form (alpha): second, not part of the first\n"),
+                   "    // Minimal form (alpha): second, not part of the first\n"
+                   "// Minimal form (beta, later): waits for two issues\n"),
     "tests/core/one_test.cpp": "// Minimal form: tests are not the product\n",
 }
 
@@ -55,10 +56,14 @@ class ListMarkersTest(unittest.TestCase):
             "  core/two.h:1: a block comment on two lines.",
             "  core/two.h:4: second, not part of the first",
             "",
-            "beta: The beta issue (3)",
+            "beta: The beta issue (4)",
             "  core/one.cpp:4: no spare.",
             "  core/one.cpp:5: closed on its line.",
             "  core/two.h:3: first of two",
+            "  core/two.h:5: waits for two issues",
+            "",
+            "later: An issue not filed yet (1)",
+            "  core/two.h:5: waits for two issues",
         ])
 
     def test_one_key(self):
@@ -74,13 +79,14 @@ class ListMarkersTest(unittest.TestCase):
             ("a mention in prose", "// x\n// Every item is a minimal form, replaced later.\n", "core/new.cpp:2: old form"),
             ("a key with a space", "// Minimal form (issue alpha): no\n", "core/new.cpp:1: old form"),
             ("an unknown key", "int z; // Minimal form (gamma): no gamma\n", "core/new.cpp:1: unknown key 'gamma'"),
+            ("an unknown second key", "// Minimal form (alpha, gamma): no gamma\n", "core/new.cpp:1: unknown key 'gamma'"),
         ]
         for name, text, expected in cases:
             with self.subTest(name):
                 code, out = run_lister({**CLEAN, "core/new.cpp": text})
                 self.assertEqual(code, 1, out)
                 self.assertTrue(any(line.startswith(expected) for line in out.splitlines()), out)
-                self.assertIn("alpha: The alpha issue (3)", out)
+                self.assertIn("beta: The beta issue (4)", out)
 
     def test_malformed_key_list_is_refused(self):
         cases = [
