@@ -3,7 +3,7 @@
 // the module that other subsystems call (tab stops, byte comparison, key-code folding).
 #pragma once
 
-#include "kernel/display.h"
+#include "util/color.h"
 #include "script/exec_type_info.h"
 #include "script/execution_context.h"
 
