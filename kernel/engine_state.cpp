@@ -1,5 +1,9 @@
 #include "kernel/engine_state.h"
 
+#include <cstdio>
+
+#include "platform/services/file_handle.h"
+
 #include "script/error_list.h"
 #include "script/variable.h"
 #include "stacks/stack.h"
@@ -58,4 +62,15 @@ void QKEngineStateFinalize() {
         QKPlatformEngineSetString(*slot, nullptr);
     QKPlatformResultClear();
     QKPlatformClearExecutionErrors();
+}
+
+void QKEngineWriteStandardError(const char *text, uint32_t length) {
+    QKFileHandle *err = QKplatformengine.std_error;
+    if (err != nullptr) {
+        err->write(text, length);
+        err->flush();
+        return;
+    }
+    fwrite(text, 1, length, stderr);
+    fflush(stderr);
 }

@@ -30,3 +30,6 @@ void QKEngineStateUseResultSlot();
 // Releases the record's strings (settings and paths) and empties the record's result and
 // error slots; the flags keep their values. Engine close calls it last.
 void QKEngineStateFinalize();
+
+// Writes text to the standard error stream (the services' stream once they exist).
+void QKEngineWriteStandardError(const char *text, uint32_t length);
