@@ -29,6 +29,10 @@
 #include <cstring>
 #include <new>
 
+// The platform layer reads the default stack's file through the engine record.
+[[maybe_unused]] static const bool s_default_stack_file_installed =
+    (QKplatformengine.default_stack_file = QKStackGetDefaultStackFile, true);
+
 // Stack flags of the record.
 constexpr uint32_t kFlagFontIndex = 1u << 3;
 constexpr uint32_t kFlagLinkColors = 1u << 5;
