@@ -42,15 +42,6 @@ struct QKInterfaceBackdrop {
 };
 static_assert(sizeof(void *) != 4 || sizeof(QKInterfaceBackdrop) == 20, "backdrop is 20 bytes");
 
-// A custom type: the stored value's size and its conversions from and to script text.
-struct QKExecCustomTypeInfo {
-    const char *name;
-    uint32_t size;
-    bool (*parse)(QKExecutionContext &ctx, QKStringRef text, void *r_value);
-    bool (*format)(QKExecutionContext &ctx, const void *value, QKStringRef &r_text);
-    void (*free)(QKExecutionContext &ctx, void *value);
-};
-
 extern const QKExecCustomTypeInfo kQKInterfaceNamedColorTypeInfo;    // "Interface.NamedColor"
 extern const QKExecCustomTypeInfo kQKInterfaceBackdropTypeInfo;      // "Interface.Backdrop"
 extern const QKExecCustomTypeInfo kQKInterfaceStackFileVersionTypeInfo; // "Interface.StackFileVersion"

@@ -2,7 +2,6 @@
 
 #include "script/global_properties.h"
 
-#include "exec/interface_values.h"
 #include "script/exec_type_info.h"
 
 const QKPropertyInfo *const kQKModePropertyRecords = nullptr;
