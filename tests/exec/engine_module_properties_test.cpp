@@ -35,12 +35,12 @@ protected:
         EngineWorld::TearDown();
     }
     std::string get(uint32_t id) {
-        const QKPropertyInfo *info = QKProperty::findInfo(id, false, false);
+        const QKPropertyInfo *info = QKGlobalPropertyFind(id, false, false);
         EXPECT_NE(info, nullptr) << id;
         return info != nullptr ? FetchText(ctx, *info) : "<none>";
     }
     bool set(uint32_t id, const char *text) {
-        const QKPropertyInfo *info = QKProperty::findInfo(id, false, false);
+        const QKPropertyInfo *info = QKGlobalPropertyFind(id, false, false);
         EXPECT_NE(info, nullptr) << id;
         return info != nullptr && StoreText(ctx, *info, text);
     }
