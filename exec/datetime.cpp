@@ -5,9 +5,17 @@
 #include <cmath>
 
 #include "exec/datetime_convert.h"
+#include "exec/module_reset_ranks.h"
+#include "kernel/globals.h"
 #include "platform/services/system_services.h"
 
 bool QKtwelvetime = true;
+
+static void ResetSettings() {
+    QKtwelvetime = true;
+}
+[[maybe_unused]] static const bool s_reset_registered =
+    QKRegisterModuleReset(kQKModuleResetRankDateTime, ResetSettings);
 
 const QKDateTimeFormModifier kQKDateTimeFormModifiers[] = {
     {"short", 1},   {"abbr", 2},     {"abbrev", 2},  {"abbreviated", 2}, {"long", 3},

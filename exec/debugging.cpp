@@ -4,6 +4,7 @@
 
 #include "exec/engine_execution.h"
 #include "exec/global_property_accessors.h"
+#include "exec/module_reset_ranks.h"
 #include "kernel/globals.h"
 #include "kernel/predefined_names.h"
 #include "objects/debugger_state.h"
@@ -26,6 +27,8 @@ void QKDebuggingResetSettings() {
     QKtracedelay = 500;
     QKdebugcontextindex = kQKDebugContextNone;
 }
+[[maybe_unused]] static const bool s_reset_registered =
+    QKRegisterModuleReset(kQKModuleResetRankDebugging, QKDebuggingResetSettings);
 
 // ---------------------------------------------------------------------------------------
 // debugdo, breakpoint

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "foundation/foundation.h"
-#include "kernel/display.h"
+#include "util/color.h"
 
 #include <cstdint>
 

@@ -17,10 +17,10 @@
 #include "script/execution_context.h"
 #include "script/handler_list.h"
 #include "script/keywords.h"
+#include "script/object_reference.h"
 #include "script/property_ids.h"
 #include "script/tokenizer.h"
 #include "script/variable.h"
-#include "syntax/chunk.h"
 #include "util/cstring.h"
 #include "util/filters.h"
 #include "util/uuid.h"
@@ -427,19 +427,22 @@ bool QKEngineResolveObjectFromText(QKValueRef value, bool whole, QKObjectPart &r
     QKScriptTokenizer tokenizer;
     bool ready = tokenizer.initFromPosition(fresh, text);
     QKValueRelease(text);
-    QKChunk *chunk = ready ? new QKChunk(false) : nullptr;
-    if (chunk == nullptr)
+    const QKObjectReferenceOperations *references = QKobjectreferences;
+    if (!ready || references == nullptr)
         return false;
     uint16_t suppression = QKerrorsuppression;
     if (QKerrorsuppression < UINT16_MAX)
         QKerrorsuppression++;
-    r_parsed = chunk->parse(tokenizer, false) == 1;
+    QKChunk *chunk = references->parse(tokenizer);
     QKerrorsuppression = suppression;
+    if (chunk == nullptr)
+        return false;
+    r_parsed = true;
     int32_t kind = 0;
     bool ended = !whole || tokenizer.next(kind) != kQKParseToken;
-    bool found = r_parsed && ended && chunk->getObject(fresh, true, r_found.object, r_found.part) &&
+    bool found = ended && references->get_object(chunk, fresh, true, r_found.object, r_found.part) &&
                  r_found.object != nullptr;
-    delete chunk;
+    references->destroy(chunk);
     return found;
 }
 

@@ -4,18 +4,18 @@
 
 #include "script/error_list.h"
 #include "script/execution_context.h"
-#include "syntax/chunk.h"
+#include "script/object_reference.h"
 
 void QKInterfaceEvalThereIsAnObject(QKExecutionContext &ctx, QKChunk *object, bool &r_answer) {
     r_answer = false;
-    if (object == nullptr)
+    if (object == nullptr || QKobjectreferences == nullptr)
         return;
     uint16_t old_suppression = QKerrorsuppression;
     if (QKerrorsuppression < UINT16_MAX)
         QKerrorsuppression++;
     QKObject *found = nullptr;
     uint32_t part = 0;
-    r_answer = object->getObject(ctx, true, found, part) && found != nullptr;
+    r_answer = QKobjectreferences->get_object(object, ctx, true, found, part) && found != nullptr;
     QKerrorsuppression = old_suppression;
     // A miss (or an operand of the reference that fails) only answers false; a handler's
     // exit or pass during the resolution stays as it is.

@@ -3,7 +3,7 @@
 // the module that other subsystems call (tab stops, byte comparison, key-code folding).
 #pragma once
 
-#include "kernel/display.h"
+#include "util/color.h"
 #include "script/exec_type_info.h"
 #include "script/execution_context.h"
 
@@ -41,15 +41,6 @@ struct QKInterfaceBackdrop {
     };
 };
 static_assert(sizeof(void *) != 4 || sizeof(QKInterfaceBackdrop) == 20, "backdrop is 20 bytes");
-
-// A custom type: the stored value's size and its conversions from and to script text.
-struct QKExecCustomTypeInfo {
-    const char *name;
-    uint32_t size;
-    bool (*parse)(QKExecutionContext &ctx, QKStringRef text, void *r_value);
-    bool (*format)(QKExecutionContext &ctx, const void *value, QKStringRef &r_text);
-    void (*free)(QKExecutionContext &ctx, void *value);
-};
 
 extern const QKExecCustomTypeInfo kQKInterfaceNamedColorTypeInfo;    // "Interface.NamedColor"
 extern const QKExecCustomTypeInfo kQKInterfaceBackdropTypeInfo;      // "Interface.Backdrop"

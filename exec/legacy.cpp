@@ -3,6 +3,7 @@
 #include "exec/legacy.h"
 
 #include "exec/global_property_accessors.h"
+#include "exec/module_reset_ranks.h"
 #include "kernel/display.h"
 #include "kernel/globals.h"
 #include "objects/object.h"
@@ -50,6 +51,8 @@ void QKLegacyResetSettings() {
     QKLegacyStoreString(QKlegacysettings.video_clip_player, nullptr);
     QKlegacysettings = kQKLegacyDefaults;
 }
+[[maybe_unused]] static const bool s_reset_registered =
+    QKRegisterModuleReset(kQKModuleResetRankLegacy, QKLegacyResetSettings);
 
 // Every line after the first is indented, which does not change how they run.
 const QKClassicMenuItem kQKClassicMenuItems[32] = {

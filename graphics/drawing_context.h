@@ -7,7 +7,7 @@
 // contexts); graphics/call_log_context.h is the one implementation so far.
 #pragma once
 
-#include "kernel/display.h"
+#include "util/color.h"
 #include "util/geometry.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "foundation/foundation.h"
-#include "kernel/display.h"
+#include "util/color.h"
 
 struct QKColorNameEntry {
     const char *name;

@@ -1,13 +1,22 @@
 // Deferred actions.
 #include "kernel/deferred_actions.h"
 
-#include "objects/deletion_pool.h"
-
 uint32_t QKdeferredactions = 0;
 
 static void Nothing() {}
 
-static const QKDeferredActionHandlers kEmptyHandlers = {QKDeletionPoolFlush, Nothing};
+static void (*s_deletion_flush)() = nullptr;
+
+void QKDeferredActionsSetDeletionFlush(void (*flush)()) {
+    s_deletion_flush = flush;
+}
+
+static void FlushDeletions() {
+    if (s_deletion_flush != nullptr)
+        s_deletion_flush();
+}
+
+static const QKDeferredActionHandlers kEmptyHandlers = {FlushDeletions, Nothing};
 static const QKDeferredActionHandlers *s_handlers = &kEmptyHandlers;
 
 void QKDeferredActionsSetHandlers(const QKDeferredActionHandlers *handlers) {

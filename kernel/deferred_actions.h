@@ -20,7 +20,10 @@ void QKRunDeferredActions(uint32_t mask);
 // The window update alone, when it is requested.
 void QKRunDeferredStackUpdates();
 
-// The deletion flush is the deletion pools' (objects/deletion_pool.h).
+// The deletion flush is the deletion pools': they register it when the root pool is made
+// (until then there is nothing to delete and the flush does nothing).
+void QKDeferredActionsSetDeletionFlush(void (*flush)());
+
 // Minimal form: the screen lock's deferred stack-window update (the open-stack list and
 // stack windows, issues 20 and 'Object lists ...') is not built; until its owner installs
 // it here, the update is empty.

@@ -7,7 +7,6 @@
 
 #include "kernel/globals.h"
 #include "kernel/null_printer.h"
-#include "script/parameter.h"
 #include "util/cstring.h"
 
 #include <chrono>
@@ -120,7 +119,7 @@ QKDisplay::QKDisplay() {
 
 QKDisplay::~QKDisplay() {
     for (uint32_t i = 0; i < m_message_count; i++) {
-        QKParameter::deleteList(m_messages[i].parameters);
+        QKPendingMessagesGetHost().free_parameters(m_messages[i].parameters);
         QKValueRelease(m_messages[i].name);
     }
     QKMemoryDeallocate(m_messages);

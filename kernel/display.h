@@ -11,6 +11,7 @@
 
 #include "foundation/foundation.h"
 #include "kernel/pending_messages.h"
+#include "util/color.h"
 #include "util/geometry.h"
 
 #include <cstdint>
@@ -36,16 +37,6 @@ struct QKCursorRecord;
 typedef QKCursorRecord *QKCursorRef;
 struct QKColorTransformRecord;
 typedef QKColorTransformRecord *QKColorTransformRef;
-
-// A colour: pixel word 0x00RRGGBB (the display's conversion from channels sets the top
-// byte), 16-bit channels (an 8-bit value v is v * 257), a flags byte.
-struct QKColor {
-    uint32_t pixel;
-    uint16_t red;
-    uint16_t green;
-    uint16_t blue;
-    uint8_t flags;
-};
 
 // The engine's colours that the display sets when it is made: pen, brush, the fill colour
 // that image painting reads, hilite, accent and selection handles.

@@ -52,17 +52,6 @@ bool QKEngineRelaunchHandOver(QKStringRef main_stack_name) {
            s_platform->relaunch_hand_over(main_stack_name);
 }
 
-void QKEngineWriteStandardError(const char *text, uint32_t length) {
-    QKFileHandle *err = QKplatformengine.std_error;
-    if (err != nullptr) {
-        err->write(text, length);
-        err->flush();
-        return;
-    }
-    fwrite(text, 1, length, stderr);
-    fflush(stderr);
-}
-
 static void WriteErrorLine(const char *program, const char *what) {
     char line[1024];
     int n = snprintf(line, sizeof line, "%s: %s\n", program, what);

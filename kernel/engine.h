@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "foundation/foundation.h"
+#include "kernel/engine_state.h" // QKEngineWriteStandardError
 
 class QKDisplay;
 
@@ -39,6 +40,3 @@ bool QKEngineAddArgument(QKStringRef argument);
 // The environment step of open: QKenvironment and the "$" globals.
 bool QKEngineLoadEnvironment(QKStringRef *envp);
 bool QKEngineSetEnvironmentVariable(QKStringRef name, QKArrayRef array, QKStringRef value, bool make_global);
-
-// Writes text to the standard error stream (the services' stream once they exist).
-void QKEngineWriteStandardError(const char *text, uint32_t length);

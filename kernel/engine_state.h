@@ -1,10 +1,9 @@
 // The kernel's globals that the platform layer reads: they live in the engine record
 // (platform/services/engine_record.h), below both, and the kernel names them as its own
 // globals through the references here. The kernel owns the values: initialise resets them,
-// the command line and scripts set them, close releases the strings.
-//
-// Also the script side of the record: once open has made "QKresult" and the execution-error
-// list, the record's result and error operations reach them.
+// the command line and scripts set them, close releases the strings. The record's result
+// and error operations reach "QKresult" and the execution-error list through the script
+// core (script/error_list.h).
 #pragma once
 
 #include "platform/services/engine_record.h"
@@ -23,10 +22,9 @@ inline QKStringRef &QKhttpproxy = QKplatformengine.http_proxy;
 // allowing every category), the string settings empty (one reference to the empty string
 // each).
 void QKEngineStateReset();
-// Makes "QKresult" and the execution-error list the records behind the engine record's
-// result and error list (platform/services/engine_record.h), or takes them away.
-void QKEngineStateUseResultVariable();
-void QKEngineStateUseResultSlot();
 // Releases the record's strings (settings and paths) and empties the record's result and
 // error slots; the flags keep their values. Engine close calls it last.
 void QKEngineStateFinalize();
+
+// Writes text to the standard error stream (the services' stream once they exist).
+void QKEngineWriteStandardError(const char *text, uint32_t length);

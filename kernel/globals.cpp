@@ -4,9 +4,6 @@
 
 #include <cstring>
 
-#include "exec/datetime.h"
-#include "exec/debugging.h"
-#include "exec/legacy.h"
 #include "util/datetime.h"
 #include "util/random_sort.h"
 #include "util/regex.h"
@@ -142,7 +139,6 @@ static void ResetTimingAndInput() {
     QKallowinterrupts = QKpointerfocus = QKraisemenus = QKraisepalettes = QKactivatepalettes = true;
     QKemacskeybindings = QKhidepalettes = QKraisewindows = QKhidebackdrop = false;
     QKnavigationarrows = QKtextarrows = QKallowinlineinput = true;
-    QKtwelvetime = true;
 }
 
 static void ResetTools() {
@@ -220,8 +216,38 @@ static void ResetEngineSettings() {
     QKmagnification = 8;
     QKtooltipfontsize = 12;
     QKcheckrecursion = QKfreecompiledscripts = true;
-    QKLegacyResetSettings();
-    QKDebuggingResetSettings();
+}
+
+struct ModuleReset {
+    uint32_t rank;
+    void (*reset)();
+};
+
+// Filled by the modules' static initialisers: plain zeroed storage, so it is ready before
+// any of them runs.
+static ModuleReset s_module_resets[8];
+static uint32_t s_module_reset_count;
+
+bool QKRegisterModuleReset(uint32_t rank, void (*reset)()) {
+    uint32_t at = s_module_reset_count;
+    for (uint32_t i = 0; i < s_module_reset_count; i++)
+        if (s_module_resets[i].reset == reset)
+            return true;
+    if (at == sizeof s_module_resets / sizeof s_module_resets[0])
+        return false;
+    // Kept sorted by rank; equal ranks in registration order.
+    while (at > 0 && s_module_resets[at - 1].rank > rank) {
+        s_module_resets[at] = s_module_resets[at - 1];
+        at--;
+    }
+    s_module_resets[at] = ModuleReset{rank, reset};
+    s_module_reset_count++;
+    return true;
+}
+
+static void ResetModules() {
+    for (uint32_t i = 0; i < s_module_reset_count; i++)
+        s_module_resets[i].reset();
 }
 
 static bool ResetStrings() {
@@ -238,6 +264,7 @@ bool QKEngineResetGlobals() {
     ResetTools();
     ResetMediaFilesAndNetwork();
     ResetEngineSettings();
+    ResetModules();
     ResetColors();
     QKtruespan.assignCString("true");
     QKfalsespan.assignCString("false");

@@ -151,6 +151,11 @@ bool QKEngineResetGlobals();
 // Releases the string settings that close does not release elsewhere.
 void QKEngineReleaseGlobalStrings();
 
+// A module that keeps settings of its own registers their reset (once, from its own file);
+// QKEngineResetGlobals runs the registered resets last, lowest rank first. False when the
+// table is full.
+bool QKRegisterModuleReset(uint32_t rank, void (*reset)());
+
 // Retains the new value, releases the held one, stores the new one.
 template <typename T> inline void QKValueReplace(T *&x_slot, T *value) {
     if (value != nullptr)

@@ -13,13 +13,7 @@
 
 #include "kernel/globals.h"
 #include "kernel/predefined_names.h"
-#include "objects/deletion_pool.h"
-#include "objects/execution_globals.h"
-#include "objects/object.h"
 #include "platform/services/engine_record.h"
-#include "script/execution_context.h"
-#include "script/parameter.h"
-#include "util/number_conversion.h"
 
 #include <chrono>
 #include <cstdio>
@@ -31,6 +25,20 @@ uint16_t QKwaitdepth;
 
 namespace {
 
+void DeliverNothing(QKObject *, QKNameRef, QKParameter *) {}
+void FreeNothing(QKParameter *) {}
+bool MakeNothing(QKStringRef, QKStringRef, QKParameter *&r_parameters) {
+    r_parameters = nullptr;
+    return false;
+}
+bool DescribeNothing(QKExecutionContext *, const QKPendingMessage &, QKStringRef &, QKStringRef &) {
+    return false;
+}
+void NoPool(bool) {}
+
+const QKPendingMessageHost kNoHost = {DeliverNothing, FreeNothing, MakeNothing, DescribeNothing, NoPool, NoPool};
+const QKPendingMessageHost *s_host = &kNoHost;
+
 // The thread that runs the engine, recorded when cross-thread adds are accepted.
 std::thread::id s_engine_thread;
 
@@ -39,7 +47,7 @@ bool IsEngineThread() {
 }
 
 void FreeEntry(QKPendingMessage &entry) {
-    QKParameter::deleteList(entry.parameters);
+    s_host->free_parameters(entry.parameters);
     QKValueRelease(entry.name);
 }
 
@@ -48,6 +56,14 @@ bool IsIdle(QKNameRef name) {
 }
 
 } // namespace
+
+void QKPendingMessagesSetHost(const QKPendingMessageHost *host) {
+    s_host = host != nullptr ? host : &kNoHost;
+}
+
+const QKPendingMessageHost &QKPendingMessagesGetHost() {
+    return *s_host;
+}
 
 // Holds the display's lock, when it has one, for the engine thread's own work.
 class QKDisplay::ArrayLock {
@@ -85,7 +101,7 @@ uint32_t QKDisplay::insertMessage(QKObject *object, QKNameRef name, double time,
         void *grown;
         if (capacity <= m_message_capacity ||
             !QKMemoryReallocate(m_messages, size_t(capacity) * sizeof(QKPendingMessage), grown)) {
-            QKParameter::deleteList(parameters);
+            s_host->free_parameters(parameters);
             return 0;
         }
         m_messages = static_cast<QKPendingMessage *>(grown);
@@ -138,7 +154,7 @@ uint32_t QKDisplay::addMessageLocked(QKObject *object, QKNameRef name, double ti
     bool other_thread = m_message_lock != nullptr && !IsEngineThread();
     if (other_thread) {
         if (!m_message_lock->try_lock_for(std::chrono::milliseconds(kQKDisplayLockTimeoutMs))) {
-            QKParameter::deleteList(parameters);
+            s_host->free_parameters(parameters);
             return 0;
         }
     } else if (m_message_lock != nullptr) {
@@ -163,14 +179,8 @@ uint32_t QKDisplay::addMessage(QKObject *object, QKNameRef name, double time, QK
 
 uint32_t QKDisplay::postMessage(QKObject *object, QKNameRef name, QKStringRef first, QKStringRef second) {
     QKParameter *parameters = nullptr;
-    if (first != nullptr) {
-        if (!QKParameter::createWithValue(first, parameters))
-            return 0;
-        if (second != nullptr && !QKParameter::createWithValue(second, parameters->next)) {
-            QKParameter::deleteList(parameters);
-            return 0;
-        }
-    }
+    if (first != nullptr && !s_host->make_parameters(first, second, parameters))
+        return 0;
     return addMessage(object, name, QKDisplayGetPlatform().currentTime(), parameters);
 }
 
@@ -181,7 +191,7 @@ bool QKDisplay::sendMessageLater(QKObject *object, QKNameRef name, double time, 
         count = m_message_count;
     }
     if (count >= kQKPendingMessageLimit) {
-        QKParameter::deleteList(parameters);
+        s_host->free_parameters(parameters);
         return false;
     }
     // The id this add got, not the counter: another thread may have added since.
@@ -238,9 +248,7 @@ bool QKDisplay::listPendingMessages(QKExecutionContext *context, QKStringRef &r_
         if (entry.id == 0)
             continue;
         QKStringRef time = nullptr, long_id = nullptr;
-        ok = (context != nullptr ? context->formatReal(entry.time, time)
-                                 : QKRealFormat(entry.time, 8, 6, 0, time)) &&
-             entry.object->getNameProperty(kQKNameFormLongId, long_id) &&
+        ok = s_host->describe(context, entry, time, long_id) &&
              QKStringAppendFormat(text, first ? "%u,%@,%@,%@" : "\n%u,%@,%@,%@", unsigned(entry.id), time,
                                   QKNameGetString(entry.name), long_id);
         first = false;
@@ -286,11 +294,7 @@ bool QKDisplay::handlePendingMessages(double &x_now, double &x_next, bool dispat
         removeMessage(i);
         hold.release();
 
-        QKExecutionGlobals modes;
-        QKExecutionGlobalsSave(modes);
-        QKExecutionGlobalsReset(false);
-        taken.object->timer(taken.name, taken.parameters);
-        QKExecutionGlobalsRestore(modes);
+        s_host->deliver(taken.object, taken.name, taken.parameters);
 
         // Under the lock again: another thread's add retains names while it holds it.
         ArrayLock again(*this);
@@ -324,7 +328,7 @@ void QKDisplay::deliverSignals() {
 bool QKDisplay::wait(double duration, bool dispatch, bool any_event) {
     const QKDisplayPlatform &platform = QKDisplayGetPlatform();
     QKwaitdepth++;
-    QKDeletionPoolPush(dispatch);
+    s_host->push_pool(dispatch);
     bool aborted = false;
     double now = platform.currentTime();
     double deadline = now + (duration > 0.0 ? duration : 0.0);
@@ -351,7 +355,7 @@ bool QKDisplay::wait(double duration, bool dispatch, bool any_event) {
         if (any_event && (woken || delivered))
             break;
     }
-    QKDeletionPoolPop(dispatch);
+    s_host->pop_pool(dispatch);
     QKwaitdepth--;
     return aborted;
 }

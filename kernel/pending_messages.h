@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class QKExecutionContext;
 class QKObject;
 class QKParameter;
 
@@ -24,3 +25,25 @@ extern uint16_t QKsignal1count, QKsignal2count;
 
 // Nesting depth of display waits (scripts read it).
 extern uint16_t QKwaitdepth;
+
+// What the display needs of the object model to deliver, list and free its messages (the
+// parameters stay an opaque list to it). The object model installs its table
+// (objects/message_delivery.h); until then nothing is delivered or listed.
+struct QKPendingMessageHost {
+    // Runs a due message on its receiver, the per-run modes reset around the call.
+    void (*deliver)(QKObject *object, QKNameRef name, QKParameter *parameters);
+    // Frees a message's parameter list (none is allowed).
+    void (*free_parameters)(QKParameter *parameters);
+    // A list of the one or two values (the second may be none); false when memory is short.
+    bool (*make_parameters)(QKStringRef first, QKStringRef second, QKParameter *&r_parameters);
+    // An entry's due time, in the context's number format (a new context's without one),
+    // and its receiver's long id; new references.
+    bool (*describe)(QKExecutionContext *context, const QKPendingMessage &entry, QKStringRef &r_time,
+                     QKStringRef &r_long_id);
+    // The deletion pool of a wait that dispatches.
+    void (*push_pool)(bool dispatch);
+    void (*pop_pool)(bool dispatch);
+};
+// Null puts back the table that delivers nothing.
+void QKPendingMessagesSetHost(const QKPendingMessageHost *host);
+const QKPendingMessageHost &QKPendingMessagesGetHost();

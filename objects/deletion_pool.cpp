@@ -44,6 +44,7 @@ bool QKDeletionPoolCreateRoot() {
     if (pool == nullptr)
         return false;
     s_current = pool;
+    QKDeferredActionsSetDeletionFlush(QKDeletionPoolFlush);
     return true;
 }
 

@@ -3,7 +3,7 @@
 #include "objects/message_path.h"
 
 #include "kernel/display.h"
-#include "kernel/engine.h"
+#include "kernel/engine_state.h"
 #include "kernel/globals.h"
 #include "kernel/predefined_names.h"
 #include "objects/debugger_state.h"

@@ -13,6 +13,7 @@
 #include "kernel/predefined_names.h"
 #include "objects/debugger_state.h"
 #include "objects/deletion_pool.h"
+#include "objects/message_delivery.h"
 #include "objects/message_path.h"
 #include "objects/object_events.h"
 #include "objects/object_handle.h"
@@ -27,6 +28,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+// Every program with objects can run the display's pending messages.
+[[maybe_unused]] static const bool s_delivery_installed = (QKPendingMessagesSetHost(&kQKObjectMessageHost), true);
 
 bool QKobjectschanged;
 

@@ -9,7 +9,7 @@
 #include "objects/object_events.h"
 
 #include "kernel/dispatcher.h"
-#include "kernel/engine.h"
+#include "kernel/engine_state.h"
 #include "kernel/globals.h"
 #include "objects/object.h"
 #include "objects/object_handle.h"

@@ -5,7 +5,9 @@
 #include "foundation/data.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
+#include "platform/services/engine_record.h"
 #include "script/tokenizer.h"
+#include "script/variable.h"
 #include "util/number_conversion.h"
 
 #include <cstdio>
@@ -208,4 +210,36 @@ bool QKScriptErrorList::copyText(QKStringRef &r_text) const {
 void QKScriptErrorList::getLocation(uint16_t &r_line, uint16_t &r_column) const {
     r_line = m_first_line;
     r_column = m_first_column;
+}
+
+// ---------------------------------------------------------------------------------------
+// The engine record's result and error operations.
+
+static void ResultSet(QKValueRef value) {
+    if (QKresult != nullptr)
+        QKresult->setValue(value);
+}
+
+static QKValueRef ResultGet() {
+    return QKresult != nullptr && !QKresult->isEmpty() ? QKresult->getValueRef() : nullptr;
+}
+
+// The platform layer's errors carry no statement position.
+static void AddExecutionError(uint32_t code, QKStringRef hint) {
+    if (QKexecutionerrors != nullptr)
+        QKexecutionerrors->append(uint16_t(code), 0, 0, hint);
+}
+
+static const QKPlatformScriptHooks kQKScriptHooks = {
+    .result_set = ResultSet,
+    .result_get = ResultGet,
+    .add_execution_error = AddExecutionError,
+};
+
+void QKEngineStateUseResultVariable() {
+    QKPlatformSetScriptHooks(&kQKScriptHooks);
+}
+
+void QKEngineStateUseResultSlot() {
+    QKPlatformSetScriptHooks(nullptr);
 }

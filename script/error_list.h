@@ -71,3 +71,8 @@ extern QKObject *QKerrorobject;
 // Makes and frees both lists.
 bool QKScriptErrorListsCreate();
 void QKScriptErrorListsDestroy();
+
+// Makes "QKresult" and the execution-error list the records behind the engine record's
+// result and error list (platform/services/engine_record.h), or takes them away.
+void QKEngineStateUseResultVariable();
+void QKEngineStateUseResultSlot();

@@ -2,7 +2,11 @@
 // Property records point at them; scripts see the names, the accessors the values.
 #pragma once
 
+#include "foundation/foundation.h"
+
 #include <cstdint>
+
+class QKExecutionContext;
 
 struct QKExecEnumTypeElement {
     const char *name;
@@ -30,4 +34,13 @@ struct QKExecSetTypeInfo {
     const char *name; // dotted, such as "Engine.SecurityCategories"
     uint32_t count;
     const QKExecSetTypeElement *elements;
+};
+
+// A custom type: the stored value's size and its conversions from and to script text.
+struct QKExecCustomTypeInfo {
+    const char *name;
+    uint32_t size;
+    bool (*parse)(QKExecutionContext &ctx, QKStringRef text, void *r_value);
+    bool (*format)(QKExecutionContext &ctx, const void *value, QKStringRef &r_text);
+    void (*free)(QKExecutionContext &ctx, void *value);
 };

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "foundation/foundation.h"
-#include "kernel/display.h" // the display's colour record
+#include "util/color.h"
 #include "util/geometry.h"
 
 #include <cstddef>

@@ -8,7 +8,6 @@
 #include "script/parameter.h"
 #include "script/template_support.h"
 #include "script/tokenizer.h"
-#include "syntax/function_classes.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include "script/global_properties.h"
 
-#include "exec/interface_values.h"
 #include "script/exec_type_info.h"
 
 const QKPropertyInfo *const kQKModePropertyRecords = nullptr;
@@ -18,7 +17,7 @@ static const QKPropertyInfo *FindIn(const QKPropertyInfo *records, uint32_t coun
     return nullptr;
 }
 
-const QKPropertyInfo *QKProperty::findInfo(uint32_t id, bool effective, bool is_array) {
+const QKPropertyInfo *QKGlobalPropertyFind(uint32_t id, bool effective, bool is_array) {
     const QKPropertyInfo *found = FindIn(QKGlobalPropertyTable(), kQKGlobalPropertyCount, id, effective, is_array);
     return found != nullptr ? found : FindIn(kQKModePropertyRecords, kQKModePropertyCount, id, effective, is_array);
 }

@@ -4,8 +4,6 @@
 
 #include "objects/property_table.h"
 #include "script/property_ids.h"
-// The property node declares the table lookup (QKProperty::findInfo).
-#include "syntax/property.h"
 
 constexpr uint32_t kQKGlobalPropertyCount = 253;
 
@@ -15,6 +13,10 @@ const QKPropertyInfo *QKGlobalPropertyTable();
 // The mode-specific records searched after the global table; none in this engine.
 extern const QKPropertyInfo *const kQKModePropertyRecords;
 extern const uint32_t kQKModePropertyCount;
+
+// The record of the property: the global table first, then the mode's records; none when
+// neither has it. The property node's lookup (QKProperty::findInfo) is this.
+const QKPropertyInfo *QKGlobalPropertyFind(uint32_t id, bool effective, bool is_array);
 
 // The descriptors of the global records that belong to modules not built yet.
 struct QKExecEnumTypeInfo;

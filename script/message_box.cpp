@@ -2,16 +2,11 @@
 
 #include <cstdio>
 
-#include "kernel/dispatcher.h"
-#include "kernel/display.h"
 #include "kernel/engine_state.h"
 #include "kernel/globals.h"
-#include "objects/object_handle.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
 #include "script/execution_context.h"
-#include "stacks/card.h"
-#include "stacks/stack.h"
 
 // The standard output of the engine, or of the process while the engine has none.
 static void WriteOut(const char *bytes, uint32_t count) {
@@ -39,68 +34,16 @@ static void ShowOnStandardOutput(QKExecutionContext &context, QKValueRef value) 
     QKValueRelease(text);
 }
 
-// ---------------------------------------------------------------------------------------
-// With a user interface.
+static void ShowNothing(QKExecutionContext &, QKValueRef) {}
+static void (*s_window_form)(QKExecutionContext &, QKValueRef) = ShowNothing;
 
-static bool RefuseOpen(QKStack *, uint32_t) {
-    return false;
-}
-static bool RefuseText(QKCard *, QKStringRef) {
-    return false;
-}
-static const QKMessageBoxHost kQKMessageBoxDefaultHost = {.openInMode = RefuseOpen, .setFirstFieldText = RefuseText};
-static const QKMessageBoxHost *s_host = &kQKMessageBoxDefaultHost;
-
-void QKMessageBoxSetHost(const QKMessageBoxHost *host) {
-    s_host = host != nullptr ? host : &kQKMessageBoxDefaultHost;
-}
-
-uint32_t QKMessageBoxMode(QKStack *stack) {
-    uint32_t style = stack->getStyle();
-    return style != 0 ? style + 2 : 3;
-}
-
-// Weak, so that a deleted message box is looked up again.
-static QKObjectHandle *s_remembered;
-
-static QKStack *FindMessageBox() {
-    if (s_remembered != nullptr && s_remembered->exists())
-        return static_cast<QKStack *>(s_remembered->getObject());
-    if (s_remembered != nullptr) {
-        s_remembered->release();
-        s_remembered = nullptr;
-    }
-    QKStringRef name = nullptr;
-    if (QKdispatcher == nullptr || !QKStringCreateWithCString("Message Box", name))
-        return nullptr;
-    QKStack *stack = QKdispatcher->findStackByName(name);
-    QKValueRelease(name);
-    if (stack != nullptr)
-        s_remembered = stack->getHandle();
-    return stack;
-}
-
-static void ShowInMessageBox(QKExecutionContext &context, QKValueRef value) {
-    QKStack *stack = FindMessageBox();
-    if (stack == nullptr)
-        return;
-    uint32_t mode = QKMessageBoxMode(stack);
-    if (stack->getMode() != mode) {
-        if (!s_host->openInMode(stack, mode))
-            return;
-    } else if (QKdisplay != nullptr && stack->getWindow() != nullptr) {
-        QKdisplay->raiseWindow(stack->getWindow());
-    }
-    QKCard *card = stack->getCurrentCard();
-    QKStringRef text = nullptr;
-    if (card != nullptr && context.convertToString(value, text))
-        s_host->setFirstFieldText(card, text);
-    QKValueRelease(text);
+void QKMessageBoxSetWindowForm(void (*show)(QKExecutionContext &context, QKValueRef value)) {
+    s_window_form = show != nullptr ? show : ShowNothing;
 }
 
 void QKMessageBoxShow(QKExecutionContext &context, QKValueRef value) {
     if (QKnoui)
         ShowOnStandardOutput(context, value);
     else
-        ShowInMessageBox(context, value);
+        s_window_form(context, value);
 }

@@ -6,28 +6,12 @@
 #include <cstdint>
 
 class QKExecutionContext;
-class QKStack;
-class QKCard;
 
 // Shows the value's text as the message box's text. Without a user interface: the native
 // text on the engine's standard output, followed by a line feed unless it already ends
-// with one. With one: the stack named "Message Box" (found once and remembered) is opened in
-// its mode, or brought forward when it is open in that mode already, and the first field of
-// its current card takes the text; while no such stack exists nothing happens.
+// with one. With one: the window form below.
 void QKMessageBoxShow(QKExecutionContext &context, QKValueRef value);
 
-// The mode of the message box: its style code plus 2, 3 for a top-level stack.
-uint32_t QKMessageBoxMode(QKStack *stack);
-
-// What the form with a user interface needs of stack windows and fields. Each answers
-// success.
-struct QKMessageBoxHost {
-    bool (*openInMode)(QKStack *stack, uint32_t mode);
-    bool (*setFirstFieldText)(QKCard *card, QKStringRef text);
-};
-// Null puts the default back.
-//
-// Minimal form: opening a stack in a mode (issue 'Stack window modes ...') and fields
-// (the fields issue) are not built; until they install their host, the default refuses
-// both, so the message box is found but shows nothing.
-void QKMessageBoxSetHost(const QKMessageBoxHost *host);
+// The form with a user interface, which needs stacks, windows and fields: the stacks
+// install it (stacks/message_box_stack.h); without it nothing is shown.
+void QKMessageBoxSetWindowForm(void (*show)(QKExecutionContext &context, QKValueRef value));

@@ -6,7 +6,6 @@
 #include "script/property_fetch.h"
 
 #include "foundation/foundation.h"
-#include "exec/interface_values.h"
 #include "script/execution_context.h"
 #include "util/name_services.h"
 #include "util/number_conversion.h"

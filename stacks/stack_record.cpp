@@ -17,9 +17,11 @@
 #include "platform/services/engine_record.h"
 #include "script/error_list.h"
 #include "script/handler_list.h"
+#include "script/message_box.h"
 #include "objects/object_stream.h"
 #include "stacks/group.h"
 #include "stacks/logical_font_table.h"
+#include "stacks/message_box_stack.h"
 #include "stacks/record_children.h"
 #include "stacks/record_property_sets.h"
 #include "stacks/stream_primitives.h"
@@ -28,6 +30,15 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+// What the layers below reach of the stacks: the default stack's file (the platform layer,
+// through the engine record) and the message box's window form (the script core).
+static bool InstallStackServices() {
+    QKplatformengine.default_stack_file = QKStackGetDefaultStackFile;
+    QKMessageBoxSetWindowForm(QKMessageBoxShowInStack);
+    return true;
+}
+[[maybe_unused]] static const bool s_stack_services_installed = InstallStackServices();
 
 // Stack flags of the record.
 constexpr uint32_t kFlagFontIndex = 1u << 3;

@@ -14,6 +14,7 @@
 #include "objects/object.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
+#include "script/object_reference.h"
 #include "script/tokenizer.h"
 #include "script/varref.h"
 #include "stacks/stack.h"
@@ -620,6 +621,33 @@ bool QKChunk::getObject(QKExecutionContext &context, bool eval_sources, QKObject
         context.legacyThrow(kQKExecErrorChunkNoSuchObject);
     return false;
 }
+
+// The operations through which the modules parse and resolve object references.
+static QKChunk *ParseReference(QKScriptTokenizer &tokenizer) {
+    QKChunk *chunk = new QKChunk(false);
+    if (chunk == nullptr)
+        return nullptr;
+    if (chunk->parse(tokenizer, false) == 1)
+        return chunk;
+    delete chunk;
+    return nullptr;
+}
+
+static bool GetReferenceObject(QKChunk *chunk, QKExecutionContext &context, bool eval_sources, QKObject *&r_object,
+                               uint32_t &r_part) {
+    return chunk->getObject(context, eval_sources, r_object, r_part);
+}
+
+static void DestroyReference(QKChunk *chunk) {
+    delete chunk;
+}
+
+static const QKObjectReferenceOperations kReferenceOperations = {
+    .parse = ParseReference,
+    .get_object = GetReferenceObject,
+    .destroy = DestroyReference,
+};
+[[maybe_unused]] static const bool s_references_installed = (QKobjectreferences = &kReferenceOperations, true);
 
 bool QKChunk::getObjectForCustomProperty(QKExecutionContext &context, QKObject *&r_object, uint32_t &r_part) {
     context.line = line;

@@ -34,17 +34,6 @@ struct QKFunctionParams {
     bool evaluate(QKExecutionContext &ctx, QKParameter *first, uint16_t error);
 };
 
-// Execution error of a value that is not a number among the statistics' arguments.
-constexpr uint16_t kQKExecErrorStatisticsArgument = 220;
-
-// The numbers of a statistics function's arguments into a new array (freed with
-// QKMemoryDeleteArray): no arguments give none; a single argument gives the elements of
-// its array, or else the comma-separated items of its text (an empty item is 0, an empty
-// text none); two or more give each argument as a number. False after adding 220 when an
-// argument does not evaluate or a value is no number.
-bool QKStatisticsFunctionCollectNumbers(QKParameter *params, QKExecutionContext &ctx, double *&r_numbers,
-                                        uint32_t &r_count);
-
 // Helpers of the classes. The answer of an operation that wrote a value: out when the
 // context has not failed, else released.
 void QKFunctionGiveValue(QKExecutionContext &context, QKValueRef value, QKExecValue &r_value);

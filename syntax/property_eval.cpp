@@ -220,6 +220,10 @@ void QKProperty::evalFunction(QKExecutionContext &context, QKExecValue &r_value)
         r_value = value;
 }
 
+const QKPropertyInfo *QKProperty::findInfo(uint32_t id, bool effective, bool is_array) {
+    return QKGlobalPropertyFind(id, effective, is_array);
+}
+
 // The global record of the id (the table, then the mode's records with the effective flag
 // exactly as asked); a non-empty key asks for the array form. False when the key does not
 // evaluate (422); r_info null when there is no record.

@@ -19,6 +19,7 @@
 #include "script/literals.h"
 #include "script/parameter.h"
 #include "script/script_state.h"
+#include "script/error_list.h"
 #include "script/variable.h"
 #include "script/varref.h"
 #include "stacks/card.h"

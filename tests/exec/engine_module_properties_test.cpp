@@ -1,6 +1,7 @@
 // The engine-wide properties of the Engine, Legacy and Debugging modules through the global
 // property table (one table of get and set rules, the read-only ones refusing a set), the
 // recursion limit's floor and cap, and the debug context once the context stack has shrunk.
+#include "exec/datetime.h"
 #include "exec/debugging.h"
 #include "exec/engine_wide_properties.h"
 #include "exec/legacy.h"
@@ -34,12 +35,12 @@ protected:
         EngineWorld::TearDown();
     }
     std::string get(uint32_t id) {
-        const QKPropertyInfo *info = QKProperty::findInfo(id, false, false);
+        const QKPropertyInfo *info = QKGlobalPropertyFind(id, false, false);
         EXPECT_NE(info, nullptr) << id;
         return info != nullptr ? FetchText(ctx, *info) : "<none>";
     }
     bool set(uint32_t id, const char *text) {
-        const QKPropertyInfo *info = QKProperty::findInfo(id, false, false);
+        const QKPropertyInfo *info = QKGlobalPropertyFind(id, false, false);
         EXPECT_NE(info, nullptr) << id;
         return info != nullptr && StoreText(ctx, *info, text);
     }
@@ -175,6 +176,27 @@ TEST_F(EngineModuleProperties, DebugDoRunsInTheChosenContext) {
     EXPECT_EQ(QKdebugcontextindex, 0u);
     EXPECT_EQ(QKdebugcontextdepth, 0u);
     EXPECT_EQ(ctx2.status, kQKExecutionStatusNormal);
+}
+
+// The modules' own settings go back to their start values with the engine's globals.
+TEST_F(EngineModuleProperties, TheGlobalResetPutsTheModulesSettingsBack) {
+    QKtwelvetime = false;
+    QKtracedelay = 7;
+    QKdebugcontextindex = 0;
+    QKlegacysettings.user_level = 3;
+    ASSERT_TRUE(QKStringCreateWithCString("Courier", QKlegacysettings.script_text_font));
+    // The reset forgets the world's display and dispatcher; the world still owns them.
+    QKDisplay *display = QKdisplay;
+    QKDispatcher *dispatcher = QKdispatcher;
+    QKEngineReleaseGlobalStrings();
+    ASSERT_TRUE(QKEngineResetGlobals());
+    QKdisplay = display;
+    QKdispatcher = dispatcher;
+    EXPECT_TRUE(QKtwelvetime);
+    EXPECT_EQ(QKtracedelay, 500);
+    EXPECT_EQ(QKdebugcontextindex, kQKDebugContextNone);
+    EXPECT_EQ(QKlegacysettings.user_level, 8);
+    EXPECT_EQ(QKlegacysettings.script_text_font, nullptr);
 }
 
 } // namespace

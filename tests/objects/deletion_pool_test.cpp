@@ -35,6 +35,16 @@ TEST_F(Pools, QueueingTwiceDoesNothingAndFlushFrees) {
     EXPECT_EQ(root->objects, nullptr);
 }
 
+TEST_F(Pools, TheDeferredDeletionActionFlushesTheCurrentPool) {
+    TestObject *o = make();
+    QKdeferredactions = 0;
+    o->scheduleDeletion(false);
+    ASSERT_EQ(QKdeferredactions & kQKDeferredDeletions, kQKDeferredDeletions);
+    QKRunDeferredActions(kQKDeferredDeletions);
+    EXPECT_EQ(TestObject::destroyed, 1);
+    EXPECT_EQ(QKDeletionPoolGetCurrent()->objects, nullptr);
+}
+
 TEST_F(Pools, ObjectOfAPoppedPoolLandsInTheOuterPool) {
     QKDeletionPool *a = QKDeletionPoolGetCurrent();
     QKDeletionPoolPush(true);

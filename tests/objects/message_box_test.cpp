@@ -1,11 +1,12 @@
-// The message box with a user interface (script/message_box.cpp), in the object world: the
-// stack "Message Box" of the dispatcher, with a host double in place of stack windows and
-// fields. (The form without a user interface is tested with the variables.)
+// The message box with a user interface (stacks/message_box_stack.cpp), in the object
+// world: the stack "Message Box" of the dispatcher, with a host double in place of stack
+// windows and fields. (The form without a user interface is tested with the variables.)
 
 #include "object_test_support.h"
 
 #include "kernel/engine_state.h"
 #include "script/message_box.h"
+#include "stacks/message_box_stack.h"
 
 namespace {
 

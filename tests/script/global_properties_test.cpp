@@ -20,14 +20,14 @@ namespace {
 class GlobalProperties : public ExecTest {
 protected:
     std::string get(uint32_t id, bool effective = false) {
-        const QKPropertyInfo *info = QKProperty::findInfo(id, effective, false);
+        const QKPropertyInfo *info = QKGlobalPropertyFind(id, effective, false);
         EXPECT_NE(info, nullptr) << id;
         if (info == nullptr)
             return "<none>";
         return FetchText(ctx, *info);
     }
     bool set(uint32_t id, const char *text) {
-        const QKPropertyInfo *info = QKProperty::findInfo(id, false, false);
+        const QKPropertyInfo *info = QKGlobalPropertyFind(id, false, false);
         EXPECT_NE(info, nullptr) << id;
         return info != nullptr && StoreText(ctx, *info, text);
     }
@@ -67,7 +67,7 @@ TEST_F(GlobalProperties, EveryRecordIsFoundByItsIdAndArrayForm) {
     uint32_t read_only = 0;
     for (uint32_t i = 0; i < kQKGlobalPropertyCount; i++) {
         const QKPropertyInfo &r = table[i];
-        const QKPropertyInfo *found = QKProperty::findInfo(r.property, r.effective, r.is_array);
+        const QKPropertyInfo *found = QKGlobalPropertyFind(r.property, r.effective, r.is_array);
         ASSERT_NE(found, nullptr) << i;
         EXPECT_EQ(found->property, r.property);
         EXPECT_EQ(found->is_array, r.is_array);
@@ -81,13 +81,13 @@ TEST_F(GlobalProperties, EveryRecordIsFoundByItsIdAndArrayForm) {
         EXPECT_EQ(found, &r) << "record " << i;
     }
     EXPECT_EQ(read_only, 27u);
-    EXPECT_EQ(QKProperty::findInfo(kQKPropertyCasesensitive, false, true), nullptr) << "no array form";
-    EXPECT_EQ(QKProperty::findInfo(kQKPropertyShort, false, false), nullptr) << "a modifier is no global";
+    EXPECT_EQ(QKGlobalPropertyFind(kQKPropertyCasesensitive, false, true), nullptr) << "no array form";
+    EXPECT_EQ(QKGlobalPropertyFind(kQKPropertyShort, false, false), nullptr) << "a modifier is no global";
 }
 
 TEST_F(GlobalProperties, ClipboardDataWithAKeyTakesTheArrayRecord) {
-    const QKPropertyInfo *by_key = QKProperty::findInfo(kQKPropertyClipboarddata, false, true);
-    const QKPropertyInfo *whole = QKProperty::findInfo(kQKPropertyClipboarddata, false, false);
+    const QKPropertyInfo *by_key = QKGlobalPropertyFind(kQKPropertyClipboarddata, false, true);
+    const QKPropertyInfo *whole = QKGlobalPropertyFind(kQKPropertyClipboarddata, false, false);
     ASSERT_NE(by_key, nullptr);
     ASSERT_NE(whole, nullptr);
     EXPECT_NE(by_key, whole);

@@ -1,0 +1,43 @@
+#include "objects/message_delivery.h"
+
+#include "objects/deletion_pool.h"
+#include "objects/execution_globals.h"
+#include "objects/object.h"
+#include "script/execution_context.h"
+#include "script/parameter.h"
+#include "util/number_conversion.h"
+
+static void Deliver(QKObject *object, QKNameRef name, QKParameter *parameters) {
+    QKExecutionGlobals modes;
+    QKExecutionGlobalsSave(modes);
+    QKExecutionGlobalsReset(false);
+    object->timer(name, parameters);
+    QKExecutionGlobalsRestore(modes);
+}
+
+static bool MakeParameters(QKStringRef first, QKStringRef second, QKParameter *&r_parameters) {
+    QKParameter *parameters = nullptr;
+    if (!QKParameter::createWithValue(first, parameters))
+        return false;
+    if (second != nullptr && !QKParameter::createWithValue(second, parameters->next)) {
+        QKParameter::deleteList(parameters);
+        return false;
+    }
+    r_parameters = parameters;
+    return true;
+}
+
+static bool Describe(QKExecutionContext *context, const QKPendingMessage &entry, QKStringRef &r_time,
+                     QKStringRef &r_long_id) {
+    return (context != nullptr ? context->formatReal(entry.time, r_time) : QKRealFormat(entry.time, 8, 6, 0, r_time)) &&
+           entry.object->getNameProperty(kQKNameFormLongId, r_long_id);
+}
+
+const QKPendingMessageHost kQKObjectMessageHost = {
+    .deliver = Deliver,
+    .free_parameters = QKParameter::deleteList,
+    .make_parameters = MakeParameters,
+    .describe = Describe,
+    .push_pool = QKDeletionPoolPush,
+    .pop_pool = QKDeletionPoolPop,
+};

@@ -1,0 +1,3 @@
+#include "script/object_reference.h"
+
+const QKObjectReferenceOperations *QKobjectreferences = nullptr;
