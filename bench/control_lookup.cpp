@@ -6,9 +6,9 @@
 #include "bench/bench_support.h"
 
 #include "kernel/dispatcher.h"
-#include "kernel/display.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/control.h"
 #include "objects/deletion_pool.h"
 #include "script/error_list.h"

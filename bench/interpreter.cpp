@@ -8,9 +8,9 @@
 
 #include "foundation/foundation.h"
 #include "kernel/dispatcher.h"
-#include "kernel/display.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "stacks/stack.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"

@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include "kernel/dispatcher.h"
-#include "kernel/display.h"
-#include "kernel/engine_state.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/display.h"
+#include "runtime/engine_state.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/deletion_pool.h"
 #include "stacks/stack.h"
 #include "script/error_list.h"

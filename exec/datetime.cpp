@@ -6,7 +6,7 @@
 
 #include "exec/datetime_convert.h"
 #include "exec/module_reset_ranks.h"
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "platform/services/system_services.h"
 
 bool QKtwelvetime = true;

@@ -11,9 +11,9 @@
 
 #include "exec/secure_mode.h"
 #include "exec/sorting.h"
-#include "kernel/colors.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/colors.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/debugger_state.h"
 #include "objects/object.h"
 #include "platform/services/resolved_paths.h"

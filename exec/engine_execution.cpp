@@ -7,9 +7,9 @@
 #include "exec/engine_execution.h"
 
 #include "exec/server.h"
-#include "kernel/display.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/debugger_state.h"
 #include "objects/engine_utilities.h"
 #include "objects/message_path.h"

@@ -3,9 +3,9 @@
 #include "exec/engine_functions.h"
 
 #include "kernel/dispatcher.h"
-#include "kernel/display.h"
-#include "kernel/globals.h"
-#include "kernel/mode_hooks.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
+#include "runtime/mode_hooks.h"
 #include "objects/execution_globals.h"
 #include "objects/message_path.h"
 #include "objects/object.h"

@@ -4,7 +4,7 @@
 
 #include "exec/interface_objects.h"
 #include "kernel/dispatcher.h"
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "objects/message_path.h"
 #include "objects/object.h"
 #include "objects/object_events.h"

@@ -4,7 +4,7 @@
 
 #include "exec/global_property_accessors.h"
 #include "exec/interface_values.h"
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "script/global_properties.h"
 #include "util/number_conversion.h"
 

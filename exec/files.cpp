@@ -11,7 +11,7 @@
 #include <new>
 
 #include "exec/secure_mode.h"
-#include "kernel/display.h"
+#include "runtime/display.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_contents.h"
 #include "platform/services/file_streams.h"

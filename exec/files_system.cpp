@@ -11,7 +11,7 @@
 
 #include "exec/global_property_accessors.h"
 #include "exec/secure_mode.h"
-#include "kernel/display.h"
+#include "runtime/display.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/folder_listing.h"
 #include "platform/services/open_table.h"

@@ -3,9 +3,9 @@
 #include "exec/graphics.h"
 
 #include "exec/secure_mode.h"
-#include "kernel/colors.h"
-#include "kernel/display.h"
-#include "kernel/globals.h"
+#include "runtime/colors.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
 #include "platform/services/resolved_paths.h"
 #include "script/execution_context.h"
 

@@ -3,8 +3,8 @@
 #include "exec/ide.h"
 
 #include "exec/server.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "script/execution_context.h"
 #include "stacks/stack.h"
 

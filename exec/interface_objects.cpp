@@ -6,8 +6,8 @@
 #include "exec/interface_objects.h"
 
 #include "kernel/dispatcher.h"
-#include "kernel/display.h"
-#include "kernel/globals.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
 #include "script/execution_context.h"
 #include "stacks/card.h"
 #include "stacks/group.h"

@@ -2,8 +2,8 @@
 
 #include "exec/interface_screens.h"
 
-#include "kernel/display.h"
-#include "kernel/globals.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
 
 // Minimal form: the display's monitor list has no record layout yet (it comes with the
 // monitors and pixel scale of the display), so only the answer without screens is given:

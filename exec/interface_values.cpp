@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "kernel/colors.h"
+#include "runtime/colors.h"
 #include "util/number_conversion.h"
 
 // ---------------------------------------------------------------------------------------

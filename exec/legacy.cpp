@@ -4,8 +4,8 @@
 
 #include "exec/global_property_accessors.h"
 #include "exec/module_reset_ranks.h"
-#include "kernel/display.h"
-#include "kernel/globals.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
 #include "objects/object.h"
 #include "script/execution_context.h"
 #include "stacks/card.h"

@@ -2,7 +2,7 @@
 
 #include "exec/server.h"
 
-#include "kernel/predefined_names.h"
+#include "runtime/predefined_names.h"
 #include "script/execution_context.h"
 #include "script/script_state.h"
 #include "script/variable.h"

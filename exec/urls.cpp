@@ -1,7 +1,7 @@
 #include "exec/urls.h"
 
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/engine_utilities.h"
 #include "objects/object.h"
 #include "platform/services/file_contents.h"

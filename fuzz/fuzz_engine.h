@@ -7,9 +7,9 @@
 
 #include "foundation/foundation.h"
 #include "kernel/dispatcher.h"
-#include "kernel/engine_state.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/engine_state.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/deletion_pool.h"
 #include "script/error_list.h"
 #include "script/handler_list.h"

@@ -4,7 +4,7 @@
 // explicit variables (bit 0) and preserved variables (bit 1).
 
 #include "foundation/foundation.h"
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "script/error_list.h"
 #include "script/handler_list.h"
 #include "script/tokenizer.h"

@@ -11,7 +11,7 @@
 #include "fuzz_check.h"
 #include "fuzz_engine.h"
 #include "kernel/dispatcher.h"
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "script/error_list.h"
 #include "script/variable.h"
 #include "stacks/logical_font_table.h"

@@ -19,7 +19,7 @@
 #include "fuzz_check.h"
 #include "fuzz_engine.h"
 #include "kernel/dispatcher.h"
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "objects/object_record.h"
 #include "objects/object_stream.h"
 #include "stacks/group.h"

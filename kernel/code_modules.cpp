@@ -1,8 +1,8 @@
 #include "kernel/code_modules.h"
 
 #include "kernel/dispatcher.h"
-#include "kernel/engine_state.h"
-#include "kernel/globals.h"
+#include "runtime/engine_state.h"
+#include "runtime/globals.h"
 #include "platform/services/resolved_paths.h"
 #include "platform/services/system_services.h"
 

@@ -2,8 +2,8 @@
 // and libraries, the root defaults and the end of the message path.
 #include "kernel/dispatcher.h"
 
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/engine_utilities.h"
 #include "objects/message_path.h"
 #include "objects/property_table.h"

@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "foundation/foundation.h"
-#include "kernel/display.h"
+#include "runtime/display.h"
 #include "objects/object.h"
 
 class QKStack;

@@ -3,9 +3,9 @@
 // and drops go through the engine's drag state; paste takes the clipboard.
 #include "kernel/dispatcher.h"
 
-#include "kernel/globals.h"
-#include "kernel/mode_hooks.h"
-#include "kernel/predefined_names.h"
+#include "runtime/globals.h"
+#include "runtime/mode_hooks.h"
+#include "runtime/predefined_names.h"
 #include "objects/object_events.h"
 #include "stacks/stack.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "foundation/foundation.h"
-#include "kernel/engine_state.h" // QKEngineWriteStandardError
+#include "runtime/engine_state.h" // QKEngineWriteStandardError
 
 class QKDisplay;
 

@@ -3,17 +3,17 @@
 // and default stack, the hand-over to an instance already running, "startUp", and the
 // stack opened.
 
-#include "kernel/mode_hooks.h"
+#include "runtime/mode_hooks.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "kernel/dispatcher.h"
-#include "kernel/display.h"
+#include "runtime/display.h"
 #include "kernel/engine.h"
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "kernel/image_section.h"
-#include "kernel/predefined_names.h"
+#include "runtime/predefined_names.h"
 #include "kernel/project_capsule.h"
 #include "objects/object.h"
 #include "platform/services/engine_record.h"

@@ -2,12 +2,12 @@
 
 #include <cerrno>
 
-#include "kernel/deferred_actions.h"
-#include "kernel/display.h"
+#include "runtime/deferred_actions.h"
+#include "runtime/display.h"
 #include "kernel/engine.h"
-#include "kernel/engine_state.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/engine_state.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/execution_globals.h"
 #include "objects/object.h"
 #include "objects/script_lists.h"

@@ -1,8 +1,8 @@
-#include "kernel/mode_hooks.h"
+#include "runtime/mode_hooks.h"
 
 #include "kernel/dispatcher.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/object_stream.h"
 #include "stacks/stack.h"
 #include "platform/services/engine_record.h"

@@ -4,7 +4,7 @@
 
 #include "kernel/capsule.h"
 #include "kernel/dispatcher.h"
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "stacks/stack.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_streams.h"

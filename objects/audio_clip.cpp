@@ -1,7 +1,7 @@
 // Minimal form of the audio clip (see audio_clip.h).
 #include "objects/audio_clip.h"
 
-#include "kernel/display.h"
+#include "runtime/display.h"
 
 uint32_t QKAudioClip::getType() const {
     return kQKObjectTypeAudioClip;

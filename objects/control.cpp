@@ -1,7 +1,7 @@
 // The control base (minimal form: see control.h).
 #include "objects/control.h"
 
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "objects/engine_utilities.h"
 #include "objects/execution_globals.h"
 #include "script/error_list.h"

@@ -2,7 +2,7 @@
 // by one entry; the debugger sets them a whole text at a time.
 #include "objects/debugger_state.h"
 
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
 

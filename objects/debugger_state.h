@@ -2,11 +2,11 @@
 // message path and the hooks (script/debugger.h) read, and the breakpoint and watch tables.
 // The context stack of interrupted contexts is the script core's (script/script_state.h);
 // the object that receives "traceDone" at the next main-loop step is the kernel's slot
-// (QKtracedoneobject, kernel/globals.h).
+// (QKtracedoneobject, runtime/globals.h).
 #pragma once
 
 #include "foundation/foundation.h"
-#include "kernel/display.h"
+#include "runtime/display.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 #include "objects/deletion_pool.h"
 
 #include "foundation/foundation.h"
-#include "kernel/deferred_actions.h"
+#include "runtime/deferred_actions.h"
 #include "objects/object.h"
 #include "objects/object_handle.h"
 

@@ -6,8 +6,8 @@
 #include "objects/engine_utilities.h"
 
 #include "kernel/dispatcher.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/audio_clip.h"
 #include "objects/execution_globals.h"
 #include "stacks/stack.h"

@@ -1,8 +1,8 @@
 // The per-run global modes (see execution_globals.h).
 #include "objects/execution_globals.h"
 
-#include "kernel/display.h"
-#include "kernel/globals.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
 #include "stacks/stack.h"
 #include "script/error_list.h"
 

@@ -3,6 +3,6 @@
 // the object model (objects/object.cpp), so a display never holds a message it cannot run.
 #pragma once
 
-#include "kernel/pending_messages.h"
+#include "runtime/pending_messages.h"
 
 extern const QKPendingMessageHost kQKObjectMessageHost;

@@ -2,10 +2,10 @@
 // running script text and reporting errors at the top level (see message_path.h).
 #include "objects/message_path.h"
 
-#include "kernel/display.h"
-#include "kernel/engine_state.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/display.h"
+#include "runtime/engine_state.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/debugger_state.h"
 #include "objects/execution_globals.h"
 #include "objects/object.h"

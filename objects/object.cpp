@@ -9,8 +9,8 @@
 #include "objects/object.h"
 
 #include "kernel/dispatcher.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/debugger_state.h"
 #include "objects/deletion_pool.h"
 #include "objects/message_delivery.h"

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "foundation/foundation.h"
-#include "kernel/display.h"
+#include "runtime/display.h"
 #include "objects/list_node.h"
 #include "script/execution_context.h"
 #include "util/geometry.h"

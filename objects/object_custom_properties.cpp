@@ -4,7 +4,7 @@
 
 #include "objects/object.h"
 
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "objects/message_path.h"
 #include "script/exec_value.h"
 #include "script/execution_context.h"

@@ -9,8 +9,8 @@
 #include "objects/object_events.h"
 
 #include "kernel/dispatcher.h"
-#include "kernel/engine_state.h"
-#include "kernel/globals.h"
+#include "runtime/engine_state.h"
+#include "runtime/globals.h"
 #include "objects/object.h"
 #include "objects/object_handle.h"
 #include "objects/object_visitor.h"

@@ -1,8 +1,8 @@
 // The messages that the object base sends for its event operations: keys, drag start,
 // timers and pending messages, help (see object.h).
-#include "kernel/display.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/message_path.h"
 #include "objects/object.h"
 #include "objects/object_events.h"

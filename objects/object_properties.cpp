@@ -7,7 +7,7 @@
 
 #include "objects/object.h"
 
-#include "kernel/predefined_names.h"
+#include "runtime/predefined_names.h"
 #include "script/exec_value.h"
 #include "script/execution_context.h"
 #include "script/property_ids.h"

@@ -1,9 +1,9 @@
 // The object record's load and save (the layout is in object_record.h).
 #include "objects/object_record.h"
 
-#include "kernel/globals.h"
-#include "kernel/mode_hooks.h"
-#include "kernel/predefined_names.h"
+#include "runtime/globals.h"
+#include "runtime/mode_hooks.h"
+#include "runtime/predefined_names.h"
 #include "objects/object.h"
 #include "objects/object_stream.h"
 #include "script/parent_script.h"

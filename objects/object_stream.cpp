@@ -1,6 +1,6 @@
 #include "objects/object_stream.h"
 
-#include "kernel/display.h"
+#include "runtime/display.h"
 #include "platform/services/file_streams.h"
 #include "stacks/stream_primitives.h"
 

@@ -9,9 +9,9 @@
 // then keeps the interrupted script waiting in the display until traceReturn is set.
 #include "script/debugger.h"
 
-#include "kernel/display.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/debugger_state.h"
 #include "objects/execution_globals.h"
 #include "objects/object.h"

@@ -2,7 +2,7 @@
 
 #include "script/declarations.h"
 
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/expression_parser.h"

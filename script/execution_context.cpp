@@ -4,7 +4,7 @@
 #include "script/execution_context.h"
 
 #include "exec/secure_mode.h"
-#include "kernel/colors.h"
+#include "runtime/colors.h"
 #include "script/error_list.h"
 #include "script/syntax_node.h"
 #include "util/number_conversion.h"

@@ -384,7 +384,7 @@ bool QKExecEnsurePrivacyIsAllowed(uint32_t *x_status);
 // Deletes a statement list from the given statement to its end.
 void QKStatementListDestroy(QKStatement *first);
 
-// The display's colour parser (kernel/colors.h), as the conversions to colours use it.
+// The display's colour parser (runtime/colors.h), as the conversions to colours use it.
 bool QKExecLookupColor(QKStringRef text, QKColor &r_color);
 
 // The typed-evaluation twins for the syntax classes (the context is an argument).

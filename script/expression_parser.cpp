@@ -11,7 +11,7 @@
 
 #include "script/expression_parser.h"
 
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/handler_call.h"

@@ -2,7 +2,7 @@
 
 #include "script/handler_call.h"
 
-#include "kernel/hooks.h"
+#include "runtime/hooks.h"
 #include "objects/object.h"
 #include "objects/execution_globals.h"
 #include "objects/script_lists.h"

@@ -8,7 +8,7 @@
 
 #include "script/handler_list.h"
 
-#include "kernel/deferred_actions.h"
+#include "runtime/deferred_actions.h"
 #include "script/container.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"

@@ -3,7 +3,7 @@
 
 #include "script/handler_list.h"
 
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "objects/object.h"
 #include "script/declarations.h"
 #include "script/error_list.h"

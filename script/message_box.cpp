@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "kernel/engine_state.h"
-#include "kernel/globals.h"
+#include "runtime/engine_state.h"
+#include "runtime/globals.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
 #include "script/execution_context.h"

@@ -2,8 +2,8 @@
 
 #include "script/script_state.h"
 
-#include "kernel/display.h"
-#include "kernel/globals.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
 #include "objects/execution_globals.h"
 #include "stacks/stack.h"
 

@@ -2,8 +2,8 @@
 
 #include "script/script_text.h"
 
-#include "kernel/display.h"
-#include "kernel/globals.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
 #include "script/error_list.h"
 #include "script/expression_parser.h"
 #include "script/script_state.h"

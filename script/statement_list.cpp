@@ -2,7 +2,7 @@
 
 #include "script/statement_list.h"
 
-#include "kernel/deferred_actions.h"
+#include "runtime/deferred_actions.h"
 #include "script/debugger.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"

@@ -2,9 +2,9 @@
 // delete, clone and paste. The message walks and drawing are in card_messages.cpp.
 #include "stacks/card.h"
 
-#include "kernel/display.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/control.h"
 #include "objects/engine_utilities.h"
 #include "objects/object_handle.h"

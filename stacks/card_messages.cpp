@@ -8,8 +8,8 @@
 #include "stacks/card.h"
 
 #include "graphics/drawing_context.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/control.h"
 #include "objects/object_handle.h"
 #include "script/error_list.h"

@@ -8,7 +8,7 @@
 // of its entries' controls, in the same order.
 #include "stacks/card.h"
 
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "objects/control.h"
 #include "stacks/group.h"
 #include "stacks/object_ref.h"

@@ -4,9 +4,9 @@
 #include "stacks/group.h"
 
 #include "controls/scrollbar.h"
-#include "kernel/display.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/engine_utilities.h"
 #include "objects/object_handle.h"
 #include "objects/object_visitor.h"

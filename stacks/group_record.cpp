@@ -13,7 +13,7 @@
 #include "stacks/group.h"
 
 #include "controls/scrollbar.h"
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "objects/object_record.h"
 #include "objects/object_stream.h"
 #include "stacks/record_children.h"

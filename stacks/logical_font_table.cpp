@@ -1,6 +1,6 @@
 #include "stacks/logical_font_table.h"
 
-#include "kernel/predefined_names.h"
+#include "runtime/predefined_names.h"
 #include "objects/object.h"
 #include "objects/object_visitor.h"
 #include "stacks/stream_primitives.h"

@@ -1,8 +1,8 @@
 #include "stacks/message_box_stack.h"
 
 #include "kernel/dispatcher.h"
-#include "kernel/display.h"
-#include "kernel/globals.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
 #include "objects/object_handle.h"
 #include "script/execution_context.h"
 #include "stacks/card.h"

@@ -1,8 +1,8 @@
 // Object pickles (see object_pickle.h).
 #include "stacks/object_pickle.h"
 
-#include "kernel/globals.h"
-#include "kernel/mode_hooks.h"
+#include "runtime/globals.h"
+#include "runtime/mode_hooks.h"
 #include "objects/object_record.h"
 #include "objects/object_visitor.h"
 #include "stacks/group.h"

@@ -1,7 +1,7 @@
 // The custom property sets kept beside the objects (see record_property_sets.h).
 #include "stacks/record_property_sets.h"
 
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "objects/object.h"
 #include "objects/object_handle.h"
 #include "stacks/array_legacy.h"

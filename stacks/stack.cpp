@@ -5,8 +5,8 @@
 #include "stacks/stack.h"
 
 #include "kernel/dispatcher.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/audio_clip.h"
 #include "objects/engine_utilities.h"
 #include "objects/object_handle.h"

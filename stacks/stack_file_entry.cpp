@@ -17,10 +17,10 @@
 // leaves the old file as it was.
 #include "kernel/dispatcher.h"
 
-#include "kernel/engine_state.h"
-#include "kernel/globals.h"
-#include "kernel/mode_hooks.h"
-#include "kernel/predefined_names.h"
+#include "runtime/engine_state.h"
+#include "runtime/globals.h"
+#include "runtime/mode_hooks.h"
+#include "runtime/predefined_names.h"
 #include "objects/object_record.h"
 #include "stacks/stack.h"
 #include "platform/services/engine_record.h"

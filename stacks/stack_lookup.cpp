@@ -9,8 +9,8 @@
 #include "stacks/stack.h"
 
 #include "kernel/dispatcher.h"
-#include "kernel/display.h"
-#include "kernel/globals.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
 #include "script/execution_context.h"
 #include "objects/engine_utilities.h"
 #include "stacks/group.h"

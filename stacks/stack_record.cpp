@@ -11,8 +11,8 @@
 // String values are in the Unicode form from 7000, the older form of width 2 below.
 #include "stacks/stack.h"
 
-#include "kernel/globals.h"
-#include "kernel/mode_hooks.h"
+#include "runtime/globals.h"
+#include "runtime/mode_hooks.h"
 #include "objects/object_record.h"
 #include "platform/services/engine_record.h"
 #include "script/error_list.h"

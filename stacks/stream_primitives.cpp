@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "kernel/display.h"
+#include "runtime/display.h"
 #include "util/filters.h"
 
 bool QKStreamSwapBytes = false;

@@ -6,7 +6,7 @@
 #include "syntax/chunk.h"
 
 #include "exec/engine_execution.h"
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "script/execution_context.h"
 #include "script/expression_parser.h"
 #include "script/keywords.h"

@@ -10,7 +10,7 @@
 
 #include "exec/engine_object_refs.h"
 #include "exec/interface_objects.h"
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "objects/object.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"

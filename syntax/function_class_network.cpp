@@ -13,8 +13,8 @@
 
 #include "exec/engine_functions.h"
 #include "exec/secure_mode.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/object.h"
 #include "platform/services/system_services.h"
 #include "script/parameter.h"

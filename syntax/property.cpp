@@ -6,7 +6,7 @@
 
 #include "syntax/property.h"
 
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "script/expression_parser.h"
 #include "script/keywords.h"
 #include "script/property_ids.h"

@@ -8,7 +8,7 @@
 #include "exec/printing.h"
 #include "exec/scripting.h"
 #include "exec/server.h"
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "objects/object.h"
 #include "script/container.h"
 #include "script/error_list.h"

@@ -10,9 +10,9 @@
 #include "test_support.h"
 
 #include "kernel/dispatcher.h"
-#include "kernel/engine_state.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/engine_state.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/deletion_pool.h"
 #include "stacks/stack.h"
 #include "platform/services/engine_record.h"

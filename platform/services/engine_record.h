@@ -1,6 +1,6 @@
 // The engine's state that the platform layer reads and writes: run-state flags, the
 // standard streams, the system settings, the engine's path and secure mode's mask.
-// The record is the seam between the kernel, which owns these values (kernel/engine_state.h:
+// The record is the seam between the kernel, which owns these values (runtime/engine_state.h:
 // it resets and releases them, and the command line and scripts set them), and the platform
 // layer, which reads them and fills in what it learns from the system (streams, version,
 // infinity, the alarm, the settings' system defaults). It lives here, below both, so that

@@ -7,7 +7,7 @@
 #include "exec/engine_execution.h"
 #include "exec/engine_object_refs.h"
 #include "exec_test_support.h"
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "objects/message_path.h"
 #include "script/debugger.h"
 #include "script/handler_list.h"

@@ -9,7 +9,7 @@
 #include "engine_world.h"
 #include "exec_test_support.h"
 #include "exec/secure_mode.h"
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "objects/debugger_state.h"
 #include "objects/message_path.h"
 #include "script/global_properties.h"

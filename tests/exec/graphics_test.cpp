@@ -6,7 +6,7 @@
 #include "engine_world.h"
 #include "exec/secure_mode.h"
 #include "exec_test_support.h"
-#include "kernel/display.h"
+#include "runtime/display.h"
 #include "script/environment_services.h"
 
 #include <climits>

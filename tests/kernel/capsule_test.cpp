@@ -9,7 +9,7 @@
 
 #include "capsule_builder.h"
 #include "file_services.h"
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "kernel/image_section.h"
 #include "kernel/project_capsule.h"
 #include "stacks/stack.h"

@@ -1,7 +1,7 @@
 // The colour texts: three numbers, one number of the number table, "#" texts of one to
 // four digits a channel, names in any case and spacing; the palette and pixel words; the
 // name table's order, on which the lookup's halving depends.
-#include "kernel/colors.h"
+#include "runtime/colors.h"
 
 #include "util/util_test_support.h"
 

@@ -1,5 +1,5 @@
 // Deferred actions: only what the mask and the word both ask for runs, deletions first.
-#include "kernel/deferred_actions.h"
+#include "runtime/deferred_actions.h"
 
 #include <gtest/gtest.h>
 

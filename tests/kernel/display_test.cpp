@@ -2,7 +2,7 @@
 // mouse and click helpers, run-loop actions, callbacks and the null printer.
 #include "display_test_support.h"
 
-#include "kernel/null_printer.h"
+#include "runtime/null_printer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // by what it was asked (or less when a test makes it wake early) and records each request.
 #pragma once
 
-#include "kernel/display.h"
+#include "runtime/display.h"
 #include "objects/object.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "test_support.h"
 
 #include "foundation/foundation.h"
-#include "kernel/engine_state.h"
+#include "runtime/engine_state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The event queue's callback records: order, dispatch, flush, and the display's wake-up.
 #include "display_test_support.h"
-#include "kernel/event_queue.h"
+#include "runtime/event_queue.h"
 #include "test_support.h"
 
 #include <string>

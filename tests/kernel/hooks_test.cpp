@@ -1,6 +1,6 @@
 // The hook list: newest first, unregistering the most recent of twins, and a claimed call
 // that no provider runs is not handled.
-#include "kernel/hooks.h"
+#include "runtime/hooks.h"
 
 #include "util/name_services.h"
 

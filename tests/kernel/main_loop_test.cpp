@@ -8,10 +8,10 @@
 #include "exec/engine_execution.h"
 #include "script/execution_context.h"
 #include "script/script_state.h"
-#include "kernel/display.h"
-#include "kernel/globals.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
 #include "kernel/main_loop.h"
-#include "kernel/predefined_names.h"
+#include "runtime/predefined_names.h"
 
 namespace {
 

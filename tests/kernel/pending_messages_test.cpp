@@ -4,9 +4,9 @@
 // engine thread delivers and cancels.
 #include "display_test_support.h"
 
-#include "kernel/globals.h"
-#include "kernel/pending_messages.h"
-#include "kernel/predefined_names.h"
+#include "runtime/globals.h"
+#include "runtime/pending_messages.h"
+#include "runtime/predefined_names.h"
 #include "platform/services/engine_record.h"
 #include "script/error_list.h"
 #include "script/parameter.h"

@@ -1,6 +1,6 @@
 // The predefined names: made in table order, uniqued with the engine's other names, and all
 // released by finalise.
-#include "kernel/predefined_names.h"
+#include "runtime/predefined_names.h"
 
 #include "util/name_services.h"
 

@@ -2,7 +2,7 @@
 // the deferred actions, and deletion while a handler of the object runs.
 #include "object_test_support.h"
 
-#include "kernel/deferred_actions.h"
+#include "runtime/deferred_actions.h"
 #include "kernel/main_loop.h"
 #include "objects/deletion_pool.h"
 #include "objects/object_handle.h"

@@ -4,7 +4,7 @@
 
 #include "object_test_support.h"
 
-#include "kernel/engine_state.h"
+#include "runtime/engine_state.h"
 #include "script/message_box.h"
 #include "stacks/message_box_stack.h"
 

@@ -2,7 +2,7 @@
 // end, skips and marks across refills, and counts from the block that it cannot hold.
 #include "objects/object_stream.h"
 
-#include "kernel/display.h"
+#include "runtime/display.h"
 #include "stacks/failing_file_handle.h"
 #include "stacks/stream_primitives.h"
 #include "stacks/stream_test_support.h"

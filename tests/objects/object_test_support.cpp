@@ -1,7 +1,7 @@
 // The object tests' world and script double (see object_test_support.h).
 #include "object_test_support.h"
 
-#include "kernel/engine_state.h"
+#include "runtime/engine_state.h"
 #include "objects/deletion_pool.h"
 #include "objects/engine_utilities.h"
 #include "objects/execution_globals.h"

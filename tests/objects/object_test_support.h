@@ -11,9 +11,9 @@
 #include "test_support.h"
 
 #include "kernel/dispatcher.h"
-#include "kernel/display.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/object.h"
 #include "stacks/stack.h"
 #include "script/execution_context.h"

@@ -2,7 +2,7 @@
 // function calls, handler lines and the body, each from the innermost cause outwards.
 
 #include "exec_test_support.h"
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "script/error_list.h"
 #include "script/handler_list.h"
 #include "script/variable.h"

@@ -4,7 +4,7 @@
 #include "script/expression_parser.h"
 
 #include "exec_test_support.h"
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "script/error_list.h"
 #include "script/handler_call.h"
 #include "script/handler_list.h"

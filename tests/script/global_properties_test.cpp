@@ -2,7 +2,7 @@
 // lookup, and the Engine group's accessors through the typed fetch and store.
 #include "property_test_support.h"
 
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "script/global_properties.h"
 #include "script/keywords.h"
 

@@ -3,7 +3,7 @@
 // Registered for the life of a NativeProbe.
 #pragma once
 
-#include "kernel/hooks.h"
+#include "runtime/hooks.h"
 #include "script/execution_context.h"
 #include "script/handler_call.h"
 

@@ -6,7 +6,7 @@
 
 #include "exec_test_support.h"
 #include "native_probe.h"
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "script/error_list.h"
 #include "script/handler_list.h"
 #include "script/script_state.h"

@@ -2,7 +2,7 @@
 // Unicode mark, in both string forms.
 #include "stacks/logical_font_table.h"
 
-#include "kernel/predefined_names.h"
+#include "runtime/predefined_names.h"
 #include "stacks/stream_primitives.h"
 #include "stacks/stream_test_support.h"
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "kernel/display.h"
+#include "runtime/display.h"
 #include "stream_test_support.h"
 #include "test_support.h"
 #include "util/filters.h"

@@ -5,7 +5,7 @@
 #include "script/script_test_support.h"
 #include "test_support.h"
 
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "script/error_list.h"
 #include "script/handler_list.h"
 #include "script/tokenizer.h"

@@ -4,7 +4,7 @@
 
 #include "script/expression_test_support.h"
 
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "script/handler_call.h"
 #include "script/literals.h"
 #include "syntax/property.h"

@@ -8,7 +8,7 @@
 
 #include "foundation/foundation.h"
 #include "kernel/dispatcher.h"
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "platform/services/file_handle.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"

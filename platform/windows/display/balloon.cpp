@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <string>
 
-#include "kernel/display.h"
+#include "runtime/display.h"
 #include "platform/windows/display/windows_display.h"
 #include "platform/windows/windows_strings.h"
 

@@ -20,10 +20,10 @@
 #include <cmath>
 #include <limits>
 
-#include "kernel/deferred_actions.h"
-#include "kernel/event_queue.h"
-#include "kernel/globals.h"
-#include "kernel/pending_messages.h"
+#include "runtime/deferred_actions.h"
+#include "runtime/event_queue.h"
+#include "runtime/globals.h"
+#include "runtime/pending_messages.h"
 #include "objects/deletion_pool.h"
 #include "platform/services/engine_record.h"
 #include "platform/windows/display/window_routes.h"

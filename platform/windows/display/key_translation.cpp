@@ -5,7 +5,7 @@
 #include "platform/windows/display/windows_display.h"
 
 #include "foundation/foundation.h"
-#include "kernel/event_queue.h"
+#include "runtime/event_queue.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/object.h"
 #include "platform/services/engine_record.h"
 #include "platform/windows/display/window_routes.h"

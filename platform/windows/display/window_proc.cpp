@@ -15,9 +15,9 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "kernel/event_queue.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/event_queue.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/object.h"
 #include "platform/services/engine_record.h"
 #include "platform/windows/display/relaunch.h"

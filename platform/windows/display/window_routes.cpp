@@ -2,7 +2,7 @@
 #include "platform/windows/display/window_routes.h"
 
 #include "kernel/dispatcher.h"
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "stacks/stack.h"
 
 namespace {

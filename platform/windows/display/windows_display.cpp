@@ -17,10 +17,10 @@
 #include <cstring>
 #include <new>
 
-#include "kernel/display.h"
-#include "kernel/event_queue.h"
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/display.h"
+#include "runtime/event_queue.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "platform/services/engine_record.h"
 #include "platform/windows/display/window_routes.h"
 #include "platform/windows/notify.h"

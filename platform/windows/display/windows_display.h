@@ -15,7 +15,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "kernel/display.h"
+#include "runtime/display.h"
 
 class QKWindowsRoutes;
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 
 namespace {
 

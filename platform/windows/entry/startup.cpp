@@ -9,13 +9,13 @@
 #include <new>
 
 #include "foundation/foundation.h"
-#include "kernel/display.h"
-#include "kernel/globals.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
 #include "kernel/image_section.h"
 #include "platform/windows/display/balloon.h"
 #include "platform/windows/display/relaunch.h"
 #include "platform/windows/installer_services.h"
-#include "kernel/mode_hooks.h"
+#include "runtime/mode_hooks.h"
 #include "platform/windows/display/windows_display.h"
 #include "platform/windows/entry/command_line.h"
 #include "platform/windows/system_library.h"

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "exec/secure_mode.h"
-#include "kernel/display.h"
+#include "runtime/display.h"
 #include "kernel/dispatcher.h"
 #include "kernel/engine.h"
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "kernel/image_section.h"
-#include "kernel/predefined_names.h"
+#include "runtime/predefined_names.h"
 #include "kernel/project_capsule.h"
 #include "kernel/project_image.h"
 #include "stacks/stack.h"

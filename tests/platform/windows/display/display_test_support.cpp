@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "stacks/stack.h"
 #include "platform/services/engine_record.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/display.h"
-#include "kernel/event_queue.h"
+#include "runtime/display.h"
+#include "runtime/event_queue.h"
 #include "objects/object.h"
 #include "platform/windows/display/window_routes.h"
 #include "platform/windows/display/windows_display.h"

@@ -3,7 +3,7 @@
 #include "test_support.h"
 
 #include "foundation/foundation.h"
-#include "kernel/predefined_names.h"
+#include "runtime/predefined_names.h"
 #include "platform/windows/system_wrappers.h"
 
 namespace {

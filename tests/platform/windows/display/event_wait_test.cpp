@@ -2,7 +2,7 @@
 // notifications, the put-aside list (replay, flush, abort keys, clicks) and message times.
 #include "display_test_support.h"
 
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "platform/services/engine_record.h"
 #include "util/name_services.h"
 

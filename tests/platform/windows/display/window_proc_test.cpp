@@ -2,7 +2,7 @@
 // tells the wait through the event state, and what it puts aside.
 #include "display_test_support.h"
 
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "platform/services/engine_record.h"
 
 namespace {

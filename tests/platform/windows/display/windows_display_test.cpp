@@ -4,8 +4,8 @@
 
 #include "display_test_support.h"
 
-#include "kernel/display.h"
-#include "kernel/globals.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
 #include "objects/object.h"
 #include "platform/services/engine_record.h"
 #include "platform/windows/display/relaunch.h"

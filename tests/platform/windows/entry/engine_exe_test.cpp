@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/foundation.h"
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 #include "platform/windows/entry/entry.h"
 #include "script/variable.h"
 

@@ -9,10 +9,10 @@
 // every operation here runs under the display's lock: another thread's add waits for it at
 // most kQKDisplayLockTimeoutMs and fails when it cannot get it. The lock is never held
 // while a message is delivered, since the receiver's scripts schedule and cancel in turn.
-#include "kernel/display.h"
+#include "runtime/display.h"
 
-#include "kernel/globals.h"
-#include "kernel/predefined_names.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "platform/services/engine_record.h"
 
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "kernel/engine_state.h"
+#include "runtime/engine_state.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "kernel/null_printer.h"
+#include "runtime/null_printer.h"
 
 char *QKNullPrinter::copyDeviceName() {
     char *name;

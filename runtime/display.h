@@ -10,7 +10,7 @@
 #pragma once
 
 #include "foundation/foundation.h"
-#include "kernel/pending_messages.h"
+#include "runtime/pending_messages.h"
 #include "util/color.h"
 #include "util/geometry.h"
 

@@ -1,6 +1,6 @@
 // The hook list. Entries come from the value library's allocator and are freed when they
 // are unregistered.
-#include "kernel/hooks.h"
+#include "runtime/hooks.h"
 
 #include "foundation/value.h"
 

@@ -1,5 +1,5 @@
 // Colour texts and colour records.
-#include "kernel/colors.h"
+#include "runtime/colors.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-// Engine-level globals (those the platform layer reads are in kernel/engine_state.h): the kernel's run state, the settings behind the global properties,
+// Engine-level globals (those the platform layer reads are in runtime/engine_state.h): the kernel's run state, the settings behind the global properties,
 // the engine settings without a property, the stack roles and the objects that open makes.
 // Every one starts at the value QKEngineResetGlobals gives it.
 #pragma once
@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "foundation/foundation.h"
-#include "kernel/engine_state.h"
+#include "runtime/engine_state.h"
 #include "util/cstring.h"
 
 class QKDisplay;
@@ -127,7 +127,7 @@ extern bool QKexplicitvariables, QKpreservevariables, QKlockmessages, QKlockcurs
 extern bool QKlockrecent, QKlockerrordialogs, QKrecording;
 
 // The link colours (their pixel words are computed when a display with windows opens); the
-// other colours of the defaults are the display's (kernel/display.h).
+// other colours of the defaults are the display's (runtime/display.h).
 struct QKColor;
 extern QKColor QKlinkcolor, QKlinkhilitecolor, QKlinkvisitedcolor;
 

@@ -1,5 +1,5 @@
 // Deferred actions.
-#include "kernel/deferred_actions.h"
+#include "runtime/deferred_actions.h"
 
 uint32_t QKdeferredactions = 0;
 

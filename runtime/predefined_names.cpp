@@ -1,16 +1,16 @@
 // The predefined names: their globals and the table, both from predefined_names.inc.
-#include "kernel/predefined_names.h"
+#include "runtime/predefined_names.h"
 
 #include "util/cstring.h"
 #include "util/name_services.h"
 
 #define QK_NAME(global, text) QKNameRef QKN_##global;
-#include "kernel/predefined_names.inc"
+#include "runtime/predefined_names.inc"
 #undef QK_NAME
 
 const QKPredefinedName kQKPredefinedNames[kQKPredefinedNameCount] = {
 #define QK_NAME(global, text) {text, &QKN_##global},
-#include "kernel/predefined_names.inc"
+#include "runtime/predefined_names.inc"
 #undef QK_NAME
 };
 

@@ -17,7 +17,7 @@
 // One row of predefined_names.inc each.
 constexpr uint32_t kQKPredefinedNameCount = 0
 #define QK_NAME(global, text) +1
-#include "kernel/predefined_names.inc"
+#include "runtime/predefined_names.inc"
 #undef QK_NAME
     ;
 
@@ -34,5 +34,5 @@ struct QKPredefinedName {
 extern const QKPredefinedName kQKPredefinedNames[kQKPredefinedNameCount];
 
 #define QK_NAME(global, text) extern QKNameRef QKN_##global;
-#include "kernel/predefined_names.inc"
+#include "runtime/predefined_names.inc"
 #undef QK_NAME

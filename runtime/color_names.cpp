@@ -1,6 +1,6 @@
 // The colour-name table: sorted by name compared caselessly, so that a lookup can halve
 // it. Values follow the X11 colour database except for a few engine-specific entries.
-#include "kernel/colors.h"
+#include "runtime/colors.h"
 
 const QKColorNameEntry kQKColorNames[] = {
     {"AliceBlue", 239, 247, 255},

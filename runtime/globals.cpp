@@ -1,6 +1,6 @@
-#include "kernel/globals.h"
+#include "runtime/globals.h"
 
-#include "kernel/display.h"
+#include "runtime/display.h"
 
 #include <cstring>
 

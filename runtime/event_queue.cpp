@@ -1,8 +1,8 @@
 // The event queue (see event_queue.h): a singly linked FIFO with head and tail.
-#include "kernel/event_queue.h"
+#include "runtime/event_queue.h"
 
 #include "foundation/foundation.h"
-#include "kernel/display.h"
+#include "runtime/display.h"
 
 uint16_t QKmodifierstate;
 uint16_t QKbuttonstate;

@@ -1,12 +1,12 @@
 // The display base: construction and destruction, the base answers of the operations, the
 // mouse and click helpers, run-loop actions, the debugger's callbacks, and the portable
 // platform table. Pending messages and the wait are in pending_messages.cpp.
-#include "kernel/display.h"
+#include "runtime/display.h"
 
 #include "platform/services/system_services.h"
 
-#include "kernel/globals.h"
-#include "kernel/null_printer.h"
+#include "runtime/globals.h"
+#include "runtime/null_printer.h"
 #include "util/cstring.h"
 
 #include <chrono>
