@@ -24,9 +24,9 @@
 #include <fstream>
 
 #include "foundation/foundation.h"
-#include "kernel/binary_patch.h"
-#include "kernel/payload_archive.h"
-#include "kernel/payload_file_writer.h"
+#include "formats/binary_patch.h"
+#include "formats/payload_archive.h"
+#include "formats/payload_file_writer.h"
 #include "tests/kernel/file_services.h"
 #include "tests/kernel/zip_builder.h"
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "kernel/binary_patch.h"
+#include "formats/binary_patch.h"
 #include "tests/kernel/patch_writer.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/foundation.h"
-#include "kernel/capsule.h"
+#include "formats/capsule.h"
 #include "kernel/project_capsule.h"
 #include "platform/services/file_streams.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "foundation/foundation.h"
-#include "kernel/payload_archive.h"
+#include "formats/payload_archive.h"
 
 namespace {
 

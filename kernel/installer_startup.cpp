@@ -12,7 +12,7 @@
 #include "runtime/display.h"
 #include "kernel/engine.h"
 #include "runtime/globals.h"
-#include "kernel/image_section.h"
+#include "formats/image_section.h"
 #include "runtime/predefined_names.h"
 #include "kernel/project_capsule.h"
 #include "objects/object.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "kernel/binary_patch.h"
-#include "kernel/image_section.h"
-#include "kernel/payload_archive.h"
-#include "kernel/payload_file_writer.h"
+#include "formats/binary_patch.h"
+#include "formats/image_section.h"
+#include "formats/payload_archive.h"
+#include "formats/payload_file_writer.h"
 #include "objects/object.h"
 #include "objects/object_handle.h"
 #include "platform/services/file_handle.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "kernel/capsule.h"
+#include "formats/capsule.h"
 #include "kernel/dispatcher.h"
 #include "runtime/globals.h"
 #include "stacks/stack.h"

@@ -1,5 +1,5 @@
 // The project's sections in the capsule: its main stack, auxiliary stacks and a start-up
-// script (the reader is kernel/capsule.h). Failures put their text into "QKresult".
+// script (the reader is formats/capsule.h). Failures put their text into "QKresult".
 #pragma once
 
 #include <cstdint>

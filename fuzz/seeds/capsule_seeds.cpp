@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/capsule.h"
+#include "formats/capsule.h"
 #include "kernel/project_capsule.h"
 #include "tools/packer/capsule_writer.h"
 

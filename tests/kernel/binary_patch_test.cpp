@@ -1,4 +1,4 @@
-#include "kernel/binary_patch.h"
+#include "formats/binary_patch.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "kernel/capsule.h"
+#include "formats/capsule.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include "capsule_builder.h"
 #include "file_services.h"
 #include "runtime/globals.h"
-#include "kernel/image_section.h"
+#include "formats/image_section.h"
 #include "kernel/project_capsule.h"
 #include "stacks/stack.h"
 #include "platform/services/engine_record.h"

@@ -1,6 +1,6 @@
 // Code modules by name: the platform's search for bare names, the library mapping, and the
 // retry beside the engine.
-#include "kernel/code_modules.h"
+#include "formats/code_modules.h"
 
 #include "engine_world.h"
 #include "stacks/stack_file_services.h"

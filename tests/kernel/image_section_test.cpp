@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "kernel/image_section.h"
+#include "formats/image_section.h"
 #include "platform/services/file_handle.h"
 
 namespace {

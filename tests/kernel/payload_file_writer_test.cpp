@@ -1,4 +1,4 @@
-#include "kernel/payload_file_writer.h"
+#include "formats/payload_file_writer.h"
 
 #include <cstring>
 #include <filesystem>
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "file_services.h"
-#include "kernel/binary_patch.h"
-#include "kernel/payload_archive.h"
+#include "formats/binary_patch.h"
+#include "formats/payload_archive.h"
 #include "test_support.h"
 #include "zip_builder.h"
 

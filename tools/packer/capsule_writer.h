@@ -1,7 +1,7 @@
 // Writes a project capsule: typed sections on 4-byte boundaries, deflated raw (window bits
 // -15) as they are added, with a digest section over every inflated byte before it, an end
 // section, zero padding to a multiple of 4 and the 4 trailing bytes that the reader never
-// inflates. The reader is kernel/capsule.h.
+// inflates. The reader is formats/capsule.h.
 #pragma once
 
 #include <zlib.h>

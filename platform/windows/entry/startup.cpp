@@ -11,7 +11,7 @@
 #include "foundation/foundation.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
-#include "kernel/image_section.h"
+#include "formats/image_section.h"
 #include "platform/windows/display/balloon.h"
 #include "platform/windows/display/relaunch.h"
 #include "platform/windows/installer_services.h"

@@ -11,7 +11,7 @@
 #include "kernel/dispatcher.h"
 #include "kernel/engine.h"
 #include "runtime/globals.h"
-#include "kernel/image_section.h"
+#include "formats/image_section.h"
 #include "runtime/predefined_names.h"
 #include "kernel/project_capsule.h"
 #include "kernel/project_image.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/foundation.h"
-#include "kernel/capsule.h"
+#include "formats/capsule.h"
 #include "util/digest.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "foundation/foundation.h"
-#include "kernel/payload_archive.h"
+#include "formats/payload_archive.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;

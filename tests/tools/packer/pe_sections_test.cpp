@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/image_section.h"
+#include "formats/image_section.h"
 
 #ifdef _WIN32
 #include <windows.h>

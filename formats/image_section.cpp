@@ -1,4 +1,4 @@
-#include "kernel/image_section.h"
+#include "formats/image_section.h"
 
 #include <bit>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 //            (and, in incremental mode, whole sections), the handler's buffer for data
 // Every inflated byte goes into the running MD5 as it is produced; the digest handed to a
 // handler is taken on a copy of that state after the section before it.
-#include "kernel/capsule.h"
+#include "formats/capsule.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "kernel/payload_archive.h"
+#include "formats/payload_archive.h"
 
 #include <libdeflate.h>
 #include <zlib.h>

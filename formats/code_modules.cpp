@@ -1,4 +1,4 @@
-#include "kernel/code_modules.h"
+#include "formats/code_modules.h"
 
 #include "kernel/dispatcher.h"
 #include "runtime/engine_state.h"

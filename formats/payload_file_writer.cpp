@@ -1,9 +1,9 @@
-#include "kernel/payload_file_writer.h"
+#include "formats/payload_file_writer.h"
 
 #include <cstdlib>
 #include <system_error>
 
-#include "kernel/binary_patch.h"
+#include "formats/binary_patch.h"
 
 namespace {
 
