@@ -11,8 +11,8 @@
 #include "foundation/foundation.h"
 #include "foundation/unicode/unicode.h"
 #include "script/error_list.h"
-#include "syntax/text_chunk_iterator.h"
-#include "syntax/text_chunks.h"
+#include "script/text_chunk_iterator.h"
+#include "script/text_chunks.h"
 #include "util/random_sort.h"
 
 #include <algorithm>

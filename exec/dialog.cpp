@@ -22,7 +22,7 @@
 #include "script/variable.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
-#include "syntax/command_pattern.h"
+#include "script/command_pattern.h"
 
 #include <cstring>
 

@@ -28,7 +28,7 @@
 #include "script/varref.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
-#include "syntax/command_pattern.h"
+#include "script/command_pattern.h"
 #include "util/cstring.h"
 
 #include <new>

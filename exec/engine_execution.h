@@ -8,7 +8,7 @@
 
 #include "foundation/foundation.h"
 #include "script/exec_value.h"
-#include "syntax/text_chunks.h"
+#include "script/text_chunks.h"
 
 #include <cstdint>
 

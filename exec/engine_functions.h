@@ -7,7 +7,7 @@
 
 #include "foundation/foundation.h"
 
-#include "syntax/text_chunks.h"
+#include "script/text_chunks.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 #include "exec/strings.h"
 
 #include "foundation/unicode/unicode.h"
-#include "syntax/text_chunk_iterator.h"
+#include "script/text_chunk_iterator.h"
 #include "util/regex.h"
 
 #include <unicode/uchar.h>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "script/execution_context.h"
-#include "syntax/text_chunks.h"
+#include "script/text_chunks.h"
 #include "util/text_encoding_name.h"
 
 constexpr uint16_t kQKStringsErrorNoMemory = 1;

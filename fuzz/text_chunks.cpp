@@ -18,7 +18,7 @@
 #include "fuzz_check.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
-#include "syntax/text_chunks.h"
+#include "script/text_chunks.h"
 #include "util/random_sort.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

@@ -20,7 +20,7 @@
 #include "script/tokenizer.h"
 #include "script/variable.h"
 #include "script/varref.h"
-#include "syntax/text_chunk_iterator.h"
+#include "script/text_chunk_iterator.h"
 
 QKStatement *QKNewControlStatement(uint32_t code) {
     switch (code) {

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "script/syntax_node.h"
-#include "syntax/command_pattern.h"
+#include "script/command_pattern.h"
 
 #include <cstdint>
 

@@ -15,7 +15,7 @@
 #include "stacks/card.h"
 #include "stacks/stack.h"
 #include "script/debugger.h"
-#include "syntax/command_pattern.h"
+#include "script/command_pattern.h"
 #include "syntax/statement_helpers.h"
 
 #include <cstdio>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "script/syntax_node.h"
-#include "syntax/text_chunks.h"
+#include "script/text_chunks.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "objects/property_table.h"
-#include "syntax/command_pattern.h"
+#include "script/command_pattern.h"
 
 #include <cstdint>
 

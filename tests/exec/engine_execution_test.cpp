@@ -24,7 +24,7 @@
 #include "script/varref.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
-#include "syntax/text_chunks.h"
+#include "script/text_chunks.h"
 
 #include <string>
 #include <vector>

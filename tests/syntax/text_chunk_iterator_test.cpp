@@ -1,7 +1,7 @@
 // The chunk iterator: the chunks it yields per type with their absolute offsets and last
 // flags, is-among and the offsets.
 #include "script/exec_test_support.h"
-#include "syntax/text_chunk_iterator.h"
+#include "script/text_chunk_iterator.h"
 
 #include <random>
 #include <vector>

@@ -1,7 +1,7 @@
 // Text-chunk marking: tables of reads, puts and deletes per type, nested levels, counts,
 // the ordinals and their error, and a sweep that no marked range ever leaves its text.
 #include "exec/exec_test_support.h"
-#include "syntax/text_chunks.h"
+#include "script/text_chunks.h"
 
 #include <cstdio>
 #include <vector>

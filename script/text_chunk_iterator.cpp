@@ -1,7 +1,7 @@
 // The text-chunk iterator. Scanned types start each chunk at the previous chunk's end plus
 // the delimiter that ended it; a chunk exists only while its start lies before the end, so
 // a trailing delimiter yields no empty last chunk.
-#include "syntax/text_chunk_iterator.h"
+#include "script/text_chunk_iterator.h"
 
 #include "foundation/locale.h"
 #include "script/error_list.h"

@@ -1,4 +1,4 @@
-#include "syntax/command_pattern.h"
+#include "script/command_pattern.h"
 
 #include "script/error_list.h"
 #include "script/expression_parser.h"

@@ -1,13 +1,13 @@
 // Text-chunk marking. A level is worked as (first, count): the 0-based index of the first
 // chunk wanted and how many; marking answers start, end and add, the number of chunks
 // missing in front of the first one, which a put pads with delimiters.
-#include "syntax/text_chunks.h"
+#include "script/text_chunks.h"
 
 #include "foundation/unicode/unicode.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/tokenizer.h"
-#include "syntax/text_chunk_iterator.h"
+#include "script/text_chunk_iterator.h"
 #include "util/random_sort.h"
 
 #include <algorithm>

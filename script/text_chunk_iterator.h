@@ -9,7 +9,7 @@
 #pragma once
 
 #include "script/execution_context.h"
-#include "syntax/text_chunks.h"
+#include "script/text_chunks.h"
 
 class QKScriptTokenizer;
 
