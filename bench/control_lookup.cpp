@@ -5,7 +5,7 @@
 // found the control of that id.
 #include "bench/bench_support.h"
 
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"

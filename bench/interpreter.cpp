@@ -7,7 +7,7 @@
 // repetition, the order of the sides turned round from one repetition to the next.
 
 #include "foundation/foundation.h"
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"

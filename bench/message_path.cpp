@@ -3,7 +3,7 @@
 // directly, with a fresh execution context each time as every handler call has.
 #include <benchmark/benchmark.h>
 
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/display.h"
 #include "runtime/engine_state.h"
 #include "runtime/globals.h"

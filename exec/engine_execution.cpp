@@ -16,7 +16,7 @@
 #include "objects/object.h"
 #include "objects/script_lists.h"
 #include "objects/execution_globals.h"
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "script/container.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"

@@ -2,7 +2,7 @@
 
 #include "exec/engine_functions.h"
 
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "runtime/mode_hooks.h"

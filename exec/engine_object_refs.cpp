@@ -3,7 +3,7 @@
 #include "exec/engine_object_refs.h"
 
 #include "exec/interface_objects.h"
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/globals.h"
 #include "objects/message_path.h"
 #include "objects/object.h"

@@ -4,7 +4,7 @@
 
 #include "exec/global_property_accessors.h"
 #include "exec/secure_mode.h"
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/globals.h"
 #include "objects/message_path.h"
 #include "platform/services/system_services.h"

@@ -5,7 +5,7 @@
 
 #include "exec/interface_objects.h"
 
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "script/execution_context.h"

@@ -1,6 +1,6 @@
 #include "formats/code_modules.h"
 
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/engine_state.h"
 #include "runtime/globals.h"
 #include "platform/services/resolved_paths.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "foundation/foundation.h"
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/engine_state.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"

@@ -10,7 +10,7 @@
 #include "fuzz_allocation.h"
 #include "fuzz_check.h"
 #include "fuzz_engine.h"
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/globals.h"
 #include "script/error_list.h"
 #include "script/variable.h"

@@ -18,7 +18,7 @@
 #include "fuzz_allocation.h"
 #include "fuzz_check.h"
 #include "fuzz_engine.h"
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/globals.h"
 #include "objects/object_record.h"
 #include "objects/object_stream.h"

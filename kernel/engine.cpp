@@ -17,7 +17,7 @@
 #include <new>
 
 #include "exec/secure_mode.h"
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/display.h"
 #include "runtime/engine_state.h"
 #include "runtime/globals.h"

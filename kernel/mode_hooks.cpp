@@ -1,6 +1,6 @@
 #include "runtime/mode_hooks.h"
 
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "objects/object_stream.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "formats/capsule.h"
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/globals.h"
 #include "stacks/stack.h"
 #include "platform/services/engine_record.h"

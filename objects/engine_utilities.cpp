@@ -5,7 +5,7 @@
 // built; the tool, the cursors and "newTool" are all that change.
 #include "objects/engine_utilities.h"
 
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "objects/audio_clip.h"

@@ -8,7 +8,7 @@
 // destructor and close let go of are not built either; the object holds none of them.
 #include "objects/object.h"
 
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "objects/debugger_state.h"

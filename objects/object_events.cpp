@@ -8,7 +8,7 @@
 // recognised by its distance from the click position and ignored.
 #include "objects/object_events.h"
 
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/engine_state.h"
 #include "runtime/globals.h"
 #include "objects/object.h"

@@ -1,6 +1,6 @@
 #include "stacks/message_box_stack.h"
 
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "objects/object_handle.h"

@@ -4,7 +4,7 @@
 // stack-file and link-attribute tables are in stack_tables.cpp.
 #include "stacks/stack.h"
 
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "objects/audio_clip.h"

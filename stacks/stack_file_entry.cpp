@@ -15,7 +15,7 @@
 // Saving never writes over the old file: the new one is written beside it and, once
 // complete, put in its place (the old one kept as "%@~" until then), so a failed save
 // leaves the old file as it was.
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 
 #include "runtime/engine_state.h"
 #include "runtime/globals.h"

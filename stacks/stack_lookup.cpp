@@ -8,7 +8,7 @@
 // is off, and when it holds the filter's background (0 none).
 #include "stacks/stack.h"
 
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "script/execution_context.h"

@@ -9,7 +9,7 @@
 
 #include "test_support.h"
 
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/engine_state.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"

@@ -5,7 +5,7 @@
 #include "exec/engine_execution.h"
 #include "script/native_probe.h"
 #include "script/handler_call.h"
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/display.h"
 #include "kernel/display_test_support.h"
 #include "runtime/engine_state.h"

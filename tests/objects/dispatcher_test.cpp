@@ -3,7 +3,7 @@
 // property rows, the mouse grab over window events, the library mapping and drops.
 #include "object_test_support.h"
 
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "objects/message_path.h"
 #include "objects/object_events.h"
 #include "objects/property_table.h"

@@ -5,7 +5,7 @@
 
 #include "exec_test_support.h"
 #include "native_probe.h"
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/display.h"
 #include "runtime/engine_state.h"
 #include "runtime/globals.h"

@@ -3,7 +3,7 @@
 // script-only stacks with each byte-order mark, the name clash, the search by name, the
 // savers' refusals and texts, permissions from the mask, and saves that fail at any write
 // leaving the old file as it was.
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 
 #include "engine_world.h"
 #include "stacks/group.h"

@@ -4,7 +4,7 @@
 // again to the same bytes; a hand-made file that pins the layout; the version rules; and
 // damaged files (every truncation, foreign tags, nesting beyond the limit) that fail with 2
 // and leave nothing behind.
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 
 #include "engine_world.h"
 #include "objects/object_record.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "foundation/foundation.h"
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "kernel/project_capsule.h"
 #include "platform/windows/system_wrappers.h"
 #include "stacks/logical_font_table.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/foundation.h"
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/globals.h"
 #include "platform/services/file_handle.h"
 #include "script/error_list.h"

@@ -37,7 +37,7 @@
 // failed, 2 for a usage or set-up error.
 
 #include "foundation/foundation.h"
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/display.h"
 #include "runtime/engine_state.h"
 #include "runtime/globals.h"

@@ -1,7 +1,7 @@
 // The engine's own routes of window events (see window_routes.h for what is not built yet).
 #include "platform/windows/display/window_routes.h"
 
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "runtime/globals.h"
 #include "stacks/stack.h"
 

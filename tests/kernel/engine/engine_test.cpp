@@ -8,7 +8,7 @@
 
 #include "exec/secure_mode.h"
 #include "runtime/display.h"
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 #include "kernel/engine.h"
 #include "runtime/globals.h"
 #include "formats/image_section.h"

@@ -1,7 +1,7 @@
 // The dispatcher's window events: keys, the mouse, focus, close and configure go to the
 // stack that owns the window, or to the control that grabs the mouse while one does; drags
 // and drops go through the engine's drag state; paste takes the clipboard.
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 
 #include "runtime/globals.h"
 #include "runtime/mode_hooks.h"

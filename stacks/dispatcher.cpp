@@ -1,6 +1,6 @@
 // The dispatcher: construction, the stack lists, lookups, the mouse grab, fonts, externals
 // and libraries, the root defaults and the end of the message path.
-#include "kernel/dispatcher.h"
+#include "stacks/dispatcher.h"
 
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
