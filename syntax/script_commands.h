@@ -2,7 +2,7 @@
 // cancel, insert, include, require, echo, assert, wait and breakpoint. Each follows the
 // command pattern of command_pattern.h and calls one operation of the Engine, Legacy,
 // Debugging, Scripting, Server or Printing module. (A handler word met inside a handler is
-// the factory's own node, script/node_factories.cpp.)
+// the factory's own node, vocabulary/node_factories.cpp.)
 #pragma once
 
 #include "script/syntax_node.h"

@@ -8,7 +8,7 @@
 #include "expression_test_support.h"
 #include "script/handler_list.h"
 #include "script/keywords.h"
-#include "script/operators.h"
+#include "vocabulary/operators.h"
 #include "script/parameter.h"
 #include "script/tokenizer.h"
 

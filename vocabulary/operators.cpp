@@ -2,7 +2,7 @@
 // operand stops the operator before its operation and releases what was evaluated. The
 // answer is written only when the status after the operation is no failure.
 
-#include "script/operators.h"
+#include "vocabulary/operators.h"
 
 #include "exec/arrays.h"
 #include "exec/datetime.h"

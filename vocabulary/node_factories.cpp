@@ -9,7 +9,7 @@
 
 #include "script/control_structures.h"
 #include "script/function_templates.h"
-#include "script/operators.h"
+#include "vocabulary/operators.h"
 #include "script/tokenizer.h"
 #include "syntax/arithmetic_commands.h"
 #include "syntax/command_classes.h"
