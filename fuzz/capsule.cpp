@@ -11,7 +11,7 @@
 
 #include "foundation/foundation.h"
 #include "formats/capsule.h"
-#include "kernel/project_capsule.h"
+#include "engine/project_capsule.h"
 #include "platform/services/file_streams.h"
 
 namespace {

@@ -54,7 +54,7 @@ extern QKStack *QKmousestack;
 
 // The template objects by kind (7 button, 8 card, 9 field, 10 group, 11 image, 12 graphic,
 // 13 EPS, 14 scrollbar, 15 audio clip, 16 video clip, 17 player, 18 stack), made at engine
-// open; none while that step waits for its subsystems (see kernel/engine.cpp).
+// open; none while that step waits for its subsystems (see engine/engine.cpp).
 constexpr uint32_t kQKTemplateKindFirst = 7;
 constexpr uint32_t kQKTemplateKindLast = 18;
 extern QKObject *QKtemplates[kQKTemplateKindLast - kQKTemplateKindFirst + 1];

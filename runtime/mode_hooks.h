@@ -22,7 +22,7 @@ bool QKModeAddProgramArgument();   // true: the program path becomes "$0"
 bool QKModeOpenQueuedStacks();     // false: stack files named on the command line stay closed
 bool QKModeSetCommandArguments();  // true: open fills the command name and arguments
 bool QKModeSetEnvironmentArray();  // true: the environment becomes globals and QKenvironment
-// 0 success, 2 failure with the reason in "QKresult" (kernel/installer_startup.cpp).
+// 0 success, 2 failure with the reason in "QKresult" (engine/installer_startup.cpp).
 int32_t QKModeStartup(QKDispatcher *dispatcher);
 // True when the default stack's own script handles "relaunch"; the name is always set to a
 // new reference to that stack's name (none without a default stack).

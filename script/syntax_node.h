@@ -113,7 +113,7 @@ QKExpression *QKNewOperator(uint32_t code);
 QKExpression *QKNewFunction(uint32_t code);
 
 // The engine mode's hooks of the factories: the node of the "_internal" command for a
-// statement code the factory does not know (kernel/internal_commands.h), and a function
+// statement code the factory does not know (engine/internal_commands.h), and a function
 // node of the mode's own (the installer mode has none).
 QKStatement *QKModeNewStatement(uint32_t code);
 QKExpression *QKModeNewFunction(uint32_t code);

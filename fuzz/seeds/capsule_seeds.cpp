@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "formats/capsule.h"
-#include "kernel/project_capsule.h"
+#include "engine/project_capsule.h"
 #include "tools/packer/capsule_writer.h"
 
 namespace {

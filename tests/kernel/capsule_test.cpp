@@ -11,7 +11,7 @@
 #include "file_services.h"
 #include "runtime/globals.h"
 #include "formats/image_section.h"
-#include "kernel/project_capsule.h"
+#include "engine/project_capsule.h"
 #include "stacks/stack.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_streams.h"

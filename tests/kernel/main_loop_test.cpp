@@ -10,7 +10,7 @@
 #include "script/script_state.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
-#include "kernel/main_loop.h"
+#include "engine/main_loop.h"
 #include "runtime/predefined_names.h"
 
 namespace {

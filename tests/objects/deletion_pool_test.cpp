@@ -3,7 +3,7 @@
 #include "object_test_support.h"
 
 #include "runtime/deferred_actions.h"
-#include "kernel/main_loop.h"
+#include "engine/main_loop.h"
 #include "objects/deletion_pool.h"
 #include "objects/object_handle.h"
 

@@ -20,7 +20,7 @@
 
 #include "foundation/foundation.h"
 #include "stacks/dispatcher.h"
-#include "kernel/project_capsule.h"
+#include "engine/project_capsule.h"
 #include "platform/windows/system_wrappers.h"
 #include "stacks/logical_font_table.h"
 #include "stacks/stream_primitives.h"

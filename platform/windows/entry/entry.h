@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "kernel/engine.h"
-#include "kernel/main_loop.h"
+#include "engine/engine.h"
+#include "engine/main_loop.h"
 
 // The instance handle WinMain received (window classes and snapshots use it).
 extern HINSTANCE QKinstance;

@@ -1,4 +1,4 @@
-#include "kernel/project_capsule.h"
+#include "engine/project_capsule.h"
 
 #include <cstring>
 

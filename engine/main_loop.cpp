@@ -1,10 +1,10 @@
-#include "kernel/main_loop.h"
+#include "engine/main_loop.h"
 
 #include <cerrno>
 
 #include "runtime/deferred_actions.h"
 #include "runtime/display.h"
-#include "kernel/engine.h"
+#include "engine/engine.h"
 #include "runtime/engine_state.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"

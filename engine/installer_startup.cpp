@@ -10,11 +10,11 @@
 
 #include "stacks/dispatcher.h"
 #include "runtime/display.h"
-#include "kernel/engine.h"
+#include "engine/engine.h"
 #include "runtime/globals.h"
 #include "formats/image_section.h"
 #include "runtime/predefined_names.h"
-#include "kernel/project_capsule.h"
+#include "engine/project_capsule.h"
 #include "objects/object.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"

@@ -1,4 +1,4 @@
-#include "kernel/internal_commands.h"
+#include "engine/internal_commands.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -9,7 +9,7 @@
 // module's state, the EPS template, the native theme and the printer's job settings; at close
 // the stacks, sockets, open files (the services own them), ungrouped groups,
 // externals and the date tables beyond the engine's English one.
-#include "kernel/engine.h"
+#include "engine/engine.h"
 
 #include <cerrno>
 #include <cstdio>
