@@ -34,7 +34,7 @@
 #include "script/parent_script.h"
 #include "script/single_token.h"
 #include "script/variable.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 #include "util/cstring.h"
 #include "util/datetime.h"
 #include "util/number_conversion.h"

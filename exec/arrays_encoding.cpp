@@ -3,12 +3,12 @@
 //   2     the empty array, nothing follows
 //   < 6   the typed stack-file form follows (objects/array_stream.h); written as 5 for
 //         versions before 7.0
-//   >= 6  a stream value follows (stacks/stream_primitives.h); written as 6
+//   >= 6  a stream value follows (formats/stream_primitives.h); written as 6
 #include "exec/arrays.h"
 #include "exec/interface_values.h"
 #include "objects/array_stream.h"
 #include "platform/services/file_streams.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "exec/arrays.h"
 #include "foundation/foundation.h"
 #include "script/error_list.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 
 #define CHECK(c)                                                                                   \
     do {                                                                                           \

@@ -15,7 +15,7 @@
 #include "script/handler_list.h"
 #include "script/variable.h"
 #include "stacks/logical_font_table.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 
 inline bool QKFuzzAcceptScript(QKHandlerList &, QKObject *, QKStringRef) {
     return true;

@@ -17,7 +17,7 @@
 #include "stacks/logical_font_table.h"
 #include "stacks/object_pickle.h"
 #include "stacks/stack.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 
 static QKStack *s_owner = nullptr;
 

@@ -27,7 +27,7 @@
 #include "script/error_list.h"
 #include "script/variable.h"
 #include "stacks/logical_font_table.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 
 
 

@@ -14,8 +14,8 @@
 #include "fuzz_allocation.h"
 #include "fuzz_check.h"
 #include "script/variable.h"
-#include "stacks/array_legacy.h"
-#include "stacks/stream_primitives.h"
+#include "formats/array_legacy.h"
+#include "formats/stream_primitives.h"
 
 
 

@@ -7,9 +7,9 @@
 #include "objects/object.h"
 #include "objects/object_stream.h"
 #include "script/parent_script.h"
-#include "stacks/array_legacy.h"
+#include "formats/array_legacy.h"
 #include "stacks/logical_font_table.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 
 #include <new>
 

@@ -2,7 +2,7 @@
 
 #include "runtime/display.h"
 #include "platform/services/file_streams.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 
 #include <cstring>
 

@@ -17,8 +17,8 @@
 #include "script/execution_context.h"
 #include "script/message_box.h"
 #include "script/varref.h"
-#include "stacks/array_legacy.h"
-#include "stacks/stream_primitives.h"
+#include "formats/array_legacy.h"
+#include "formats/stream_primitives.h"
 
 QKVariable *QKglobals = nullptr;
 QKVariable *QKresult = nullptr;

@@ -14,7 +14,7 @@
 #include "stacks/object_ref.h"
 #include "stacks/record_children.h"
 #include "stacks/record_property_sets.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 
 #include <new>
 

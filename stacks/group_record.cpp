@@ -18,7 +18,7 @@
 #include "objects/object_stream.h"
 #include "stacks/record_children.h"
 #include "stacks/record_property_sets.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 
 #include <new>
 

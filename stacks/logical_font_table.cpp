@@ -3,7 +3,7 @@
 #include "runtime/predefined_names.h"
 #include "objects/object.h"
 #include "objects/object_visitor.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 
 #include <cstring>
 

@@ -9,7 +9,7 @@
 #include "stacks/logical_font_table.h"
 #include "stacks/record_children.h"
 #include "stacks/stack.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 
 #include <cstring>
 #include <new>

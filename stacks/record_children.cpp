@@ -3,7 +3,7 @@
 
 #include "objects/control.h"
 #include "stacks/group.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 
 #include <new>
 

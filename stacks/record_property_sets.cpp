@@ -4,9 +4,9 @@
 #include "runtime/globals.h"
 #include "objects/object.h"
 #include "objects/object_handle.h"
-#include "stacks/array_legacy.h"
+#include "formats/array_legacy.h"
 #include "stacks/record_children.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 
 #include <algorithm>
 #include <new>

@@ -3,7 +3,7 @@
 //   from 7000: per set (the default set too, empty name): byte 24, the name as a string
 //     value (UTF-8), the array as a typed value;
 //   below 7000: per named set: byte 24, the name as a native string, the array in the
-//     older array form (stacks/array_legacy.h), which holds no nested arrays.
+//     older array form (formats/array_legacy.h), which holds no nested arrays.
 //
 // The first byte that is not 24 belongs to the next record and is given back.
 //

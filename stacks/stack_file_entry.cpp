@@ -32,7 +32,7 @@
 #include "script/handler_list.h"
 #include "script/tokenizer.h"
 #include "stacks/logical_font_table.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 #include "util/cstring.h"
 
 #include <cstdio>

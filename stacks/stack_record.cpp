@@ -24,7 +24,7 @@
 #include "stacks/message_box_stack.h"
 #include "stacks/record_children.h"
 #include "stacks/record_property_sets.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 
 #include <algorithm>
 #include <cstdio>

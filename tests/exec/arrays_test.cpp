@@ -4,7 +4,7 @@
 #include "exec/arrays.h"
 
 #include "exec_test_support.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 
 #include <algorithm>
 #include <string>

@@ -9,7 +9,7 @@
 #include "script/parent_script.h"
 #include "stacks/failing_file_handle.h"
 #include "stacks/logical_font_table.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 #include "stacks/stream_test_support.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include "runtime/display.h"
 #include "stacks/failing_file_handle.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 #include "stacks/stream_test_support.h"
 
 #include <cstring>

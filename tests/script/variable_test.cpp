@@ -13,7 +13,7 @@
 #include "platform/services/file_streams.h"
 #include "script/container.h"
 #include "script/varref.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 
 namespace {
 

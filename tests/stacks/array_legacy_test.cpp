@@ -1,4 +1,4 @@
-#include "stacks/array_legacy.h"
+#include "formats/array_legacy.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 #include "stacks/logical_font_table.h"
 
 #include "runtime/predefined_names.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 #include "stacks/stream_test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "objects/object_record.h"
 #include "stacks/group.h"
 #include "stacks/logical_font_table.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 #include "stacks/stream_test_support.h"
 
 namespace {

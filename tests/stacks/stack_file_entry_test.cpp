@@ -9,7 +9,7 @@
 #include "stacks/group.h"
 #include "stacks/logical_font_table.h"
 #include "stacks/stack_file_services.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 #include "stacks/stream_test_support.h"
 #include "test_support.h"
 

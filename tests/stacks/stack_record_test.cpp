@@ -12,7 +12,7 @@
 #include "stacks/logical_font_table.h"
 #include "stacks/record_children.h"
 #include "stacks/record_property_sets.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 #include "stacks/stream_test_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "test_support.h"
 
 #include "foundation/foundation.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 
 namespace {
 class QKStacksEnvironment : public testing::Environment {

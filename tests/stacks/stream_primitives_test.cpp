@@ -1,4 +1,4 @@
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 
 #include <cstring>
 #include <functional>

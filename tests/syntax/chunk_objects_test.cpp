@@ -9,7 +9,7 @@
 #include "script/debugger.h"
 #include "stacks/logical_font_table.h"
 #include "stacks/stack_file_services.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 
 #include <filesystem>
 #include <string>

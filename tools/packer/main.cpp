@@ -23,7 +23,7 @@
 #include "engine/project_capsule.h"
 #include "platform/windows/system_wrappers.h"
 #include "stacks/logical_font_table.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 #include "tools/engine/tool_engine.h"
 #include "tools/packer/capsule_writer.h"
 #include "tools/packer/payload_writer.h"

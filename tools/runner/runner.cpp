@@ -45,7 +45,7 @@
 #include "stacks/card.h"
 #include "stacks/logical_font_table.h"
 #include "stacks/stack.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
 #include "platform/services/file_streams.h"

@@ -2,7 +2,7 @@
 // Arrays nest; the reader bounds their depth and checks every count against the bytes the
 // stream has left, so that a damaged file can neither recurse without end nor allocate
 // more than it holds.
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 
 #include "foundation/array_index.h"
 

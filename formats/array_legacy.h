@@ -10,7 +10,7 @@
 #pragma once
 
 #include "foundation/foundation.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 
 constexpr uint32_t kQKArrayLegacyCountMask = 0x3FFFFFFFu;
 constexpr uint32_t kQKArrayLegacyLongValues = 1u << 30;

@@ -1,7 +1,7 @@
 // The stack-file stream primitives (layout in stream_primitives.h). Integers go through the
 // exact-read and write helpers of the file streams; string and data bodies go through the
 // mode's transfer operations.
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 
 #include <cstring>
 

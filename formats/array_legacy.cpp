@@ -1,5 +1,5 @@
 // The legacy array form (layout in array_legacy.h).
-#include "stacks/array_legacy.h"
+#include "formats/array_legacy.h"
 
 #include "util/number_conversion.h"
 
