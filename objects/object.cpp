@@ -17,7 +17,7 @@
 #include "objects/message_path.h"
 #include "objects/object_events.h"
 #include "objects/object_handle.h"
-#include "objects/property_table.h"
+#include "script/property_table.h"
 #include "objects/script_lists.h"
 #include "stacks/group.h"
 #include "stacks/stack.h"

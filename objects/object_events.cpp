@@ -14,7 +14,7 @@
 #include "objects/object.h"
 #include "objects/object_handle.h"
 #include "objects/object_visitor.h"
-#include "objects/property_table.h"
+#include "script/property_table.h"
 #include "stacks/stack.h"
 #include "script/execution_context.h"
 #include "script/parent_script.h"

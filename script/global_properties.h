@@ -2,7 +2,7 @@
 // the table with the exec-module operations that read and write it.
 #pragma once
 
-#include "objects/property_table.h"
+#include "script/property_table.h"
 #include "script/property_ids.h"
 
 constexpr uint32_t kQKGlobalPropertyCount = 253;

@@ -37,7 +37,7 @@
 // Unsigned 8-bit optional values travel as uint32_t, optional booleans as bool.
 #pragma once
 
-#include "objects/property_table.h"
+#include "script/property_table.h"
 #include "script/exec_type_info.h"
 #include "script/exec_value.h"
 

@@ -6,7 +6,7 @@
 #include "runtime/predefined_names.h"
 #include "objects/engine_utilities.h"
 #include "objects/message_path.h"
-#include "objects/property_table.h"
+#include "script/property_table.h"
 #include "objects/script_lists.h"
 #include "stacks/stack.h"
 #include "script/error_list.h"

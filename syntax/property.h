@@ -6,7 +6,7 @@
 // set dispatch on it (property_eval.cpp).
 #pragma once
 
-#include "objects/property_table.h"
+#include "script/property_table.h"
 #include "script/command_pattern.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "stacks/dispatcher.h"
 #include "objects/message_path.h"
 #include "objects/object_events.h"
-#include "objects/property_table.h"
+#include "script/property_table.h"
 #include "objects/script_lists.h"
 #include "script/error_list.h"
 

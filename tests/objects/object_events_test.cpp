@@ -5,7 +5,7 @@
 #include "objects/object_events.h"
 #include "objects/object_handle.h"
 #include "objects/object_visitor.h"
-#include "objects/property_table.h"
+#include "script/property_table.h"
 #include "script/parent_script.h"
 
 namespace {
