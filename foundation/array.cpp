@@ -1,6 +1,8 @@
 // Arrays: the open-addressing table (linear probing, deleted marks), key paths, indirect
 // sharing and freezing. Every name of a caseless group carries the group's hash, so
-// caseless and case-sensitive lookups walk the same probe path.
+// caseless and case-sensitive lookups walk the same probe path. A live slot keeps its
+// key's hash: a probe passes other keys' slots, and a rehash places every slot, without
+// reading their name records.
 #include "foundation/array.h"
 
 QKArrayRef kQKEmptyArray = nullptr;
@@ -47,7 +49,8 @@ bool QKArrayLookupSlot(QKArrayRef array, bool case_sensitive, QKNameRef key, int
         return false;
     }
     int32_t deleted = -1;
-    uint32_t i = key->hash % c;
+    uint32_t hash = key->hash;
+    uint32_t i = hash % c;
     for (uint32_t n = 0; n < c; n++) {
         const QKArraySlot &slot = array->slots[i];
         if (slot.value == nullptr) {
@@ -57,7 +60,7 @@ bool QKArrayLookupSlot(QKArrayRef array, bool case_sensitive, QKNameRef key, int
         if (slot.value == kQKArrayDeleted) {
             if (deleted < 0)
                 deleted = static_cast<int32_t>(i);
-        } else if (slot.key == key || (!case_sensitive && slot.key->key == key->key)) {
+        } else if (slot.key == key || (!case_sensitive && slot.hash == hash && slot.key->key == key->key)) {
             r_slot = static_cast<int32_t>(i);
             return true;
         }
@@ -85,12 +88,15 @@ bool QKArrayRehash(int32_t additional, QKArrayRef array) {
     uint32_t old_count = QKArrayGetCapacity(array);
     array->slots = slots;
     QKArraySetCapacityIndex(array, index);
+    // The new table has no deleted marks and none of the keys yet: each goes to the first
+    // empty slot of its probe path, where a case-sensitive lookup would put it.
     for (uint32_t i = 0; i < old_count; i++) {
         if (!QKArraySlotIsLive(old[i]))
             continue;
-        int32_t slot = -1;
-        QKArrayLookupSlot(array, true, old[i].key, slot);
-        slots[slot] = old[i];
+        uint32_t j = old[i].hash % c;
+        while (slots[j].value != nullptr)
+            j = (j + 1 == c) ? 0 : j + 1;
+        slots[j] = old[i];
     }
     QKMemoryDeleteArray(old);
     return true;
@@ -362,6 +368,7 @@ bool QKArrayStoreValueOnPath(QKArrayRef array, bool case_sensitive, const QKName
             QKValueRelease(s.value);
         } else {
             s.key = QKValueRetain(keys[0]);
+            s.hash = keys[0]->hash;
             array->count++;
         }
         s.value = value;
@@ -389,6 +396,7 @@ bool QKArrayStoreValueOnPath(QKArrayRef array, bool case_sensitive, const QKName
         QKValueRelease(s.value);
     } else {
         s.key = QKValueRetain(keys[0]);
+        s.hash = keys[0]->hash;
         array->count++;
     }
     s.value = fresh;

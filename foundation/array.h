@@ -14,6 +14,7 @@
 struct QKArraySlot {
     QKNameRef key;    // one reference; null in empty and deleted slots
     QKValueRef value; // one reference; null: empty, all ones: deleted
+    uint32_t hash;    // the key's caseless hash, so that a probe reads no name record
 };
 
 struct QKArray;

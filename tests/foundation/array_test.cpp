@@ -332,3 +332,147 @@ TEST(Arrays, IndexKeysAndLookalikeTextKeysStayApart) {
     EXPECT_TRUE(FetchIs(a, true, "01", "text 01"));
     QKValueRelease(a);
 }
+
+namespace {
+// The table as the probing rules place it: open addressing from hash mod size, linear,
+// deleted marks kept until a rehash, growth and shrinking through the size table. Keys
+// are the pointers of case-sensitive names; a slot is {key, live}.
+struct ModelTable {
+    struct Slot {
+        QKNameRef key = nullptr;
+        bool deleted = false;
+    };
+    std::vector<Slot> slots;
+    uint32_t index = 0, count = 0;
+
+    int32_t Lookup(QKNameRef key, bool &r_found) const {
+        r_found = false;
+        uint32_t c = static_cast<uint32_t>(slots.size());
+        if (c == 0)
+            return -1;
+        int32_t deleted = -1;
+        uint32_t i = QKNameHash(key) % c;
+        for (uint32_t n = 0; n < c; n++, i = (i + 1) % c) {
+            if (slots[i].key == nullptr && !slots[i].deleted)
+                return static_cast<int32_t>(i);
+            if (slots[i].deleted) {
+                if (deleted < 0)
+                    deleted = static_cast<int32_t>(i);
+            } else if (slots[i].key == key) {
+                r_found = true;
+                return static_cast<int32_t>(i);
+            }
+        }
+        return deleted;
+    }
+    void Rehash(uint32_t wanted) {
+        index = 0;
+        while (wanted > kQKHashTableMaxLoads[index])
+            index++;
+        std::vector<Slot> old = std::move(slots);
+        slots.assign(kQKHashTableSizes[index], Slot{});
+        for (const Slot &s : old) {
+            if (s.key == nullptr)
+                continue;
+            bool found = false;
+            slots[Lookup(s.key, found)].key = s.key;
+        }
+    }
+    void Store(QKNameRef key) {
+        bool found = false;
+        int32_t slot = Lookup(key, found);
+        if (!found && (slot < 0 || count >= (index == 0 ? 0 : kQKHashTableMaxLoads[index]))) {
+            Rehash(count + 1);
+            slot = Lookup(key, found);
+        }
+        if (!found) {
+            slots[slot] = Slot{key, false};
+            count++;
+        }
+    }
+    void Remove(QKNameRef key) {
+        bool found = false;
+        int32_t slot = Lookup(key, found);
+        if (!found)
+            return;
+        slots[slot] = Slot{nullptr, true};
+        count--;
+        if (index > 2 && count < kQKHashTableMaxLoads[index - 2])
+            Rehash(count);
+    }
+};
+
+// The keys in slot order, as "the keys" of the array would list them.
+std::vector<QKNameRef> SlotOrder(QKArrayRef a) {
+    std::vector<QKNameRef> order;
+    uint32_t position = 0;
+    QKNameRef key = nullptr;
+    QKValueRef value = nullptr;
+    while (QKArrayIterate(a, position, key, value))
+        order.push_back(key);
+    return order;
+}
+
+std::vector<QKNameRef> SlotOrder(const ModelTable &m) {
+    std::vector<QKNameRef> order;
+    for (const ModelTable::Slot &s : m.slots)
+        if (s.key != nullptr)
+            order.push_back(s.key);
+    return order;
+}
+} // namespace
+
+// The order of the entries follows from the keys' hashes and the table's history alone:
+// stores, removals that leave deleted marks to be reused, growth and shrinking, a copy
+// shared and then changed. Checked against the rules played on a model table.
+TEST(Arrays, SlotOrderFollowsTheProbingRules) {
+    std::vector<QKNameRef> names;
+    for (int i = 0; i < 3000; i++) {
+        std::string text = (i % 3 == 0 ? "k" : i % 3 == 1 ? "" : "Key ") + std::to_string(i * 7919 % 3001);
+        names.push_back(Name(text.c_str()));
+    }
+    QKArrayRef a = NewArray();
+    ModelTable model;
+    auto store = [&](size_t i) {
+        ASSERT_TRUE(QKArrayStoreValue(a, true, names[i], kQKTrue));
+        model.Store(names[i]);
+    };
+    auto remove = [&](size_t i) {
+        ASSERT_TRUE(QKArrayRemoveValue(a, true, names[i]));
+        model.Remove(names[i]);
+    };
+    for (size_t i = 0; i < names.size(); i++)
+        store(i);
+    ASSERT_EQ(SlotOrder(a), SlotOrder(model));
+    // Every third key goes, then half of them come back into the marks they left.
+    for (size_t i = 0; i < names.size(); i += 3)
+        remove(i);
+    for (size_t i = 0; i < names.size(); i += 6)
+        store(i);
+    ASSERT_EQ(SlotOrder(a), SlotOrder(model));
+    // A shared copy changed: the table is copied slot for slot before the change.
+    QKArrayRef frozen = nullptr;
+    ASSERT_TRUE(QKArrayCopy(a, frozen));
+    for (size_t i = 1; i < names.size(); i += 2)
+        remove(i);
+    ASSERT_EQ(SlotOrder(a), SlotOrder(model));
+    EXPECT_EQ(QKArrayGetCapacityIndex(a), model.index);
+    // Down to a few entries: the table shrinks, then grows again.
+    for (size_t i = 0; i < names.size(); i++)
+        if (i % 97 != 0)
+            remove(i);
+    for (size_t i = 0; i < names.size(); i += 5)
+        store(i);
+    EXPECT_EQ(SlotOrder(a), SlotOrder(model));
+    EXPECT_EQ(QKArrayGetCapacityIndex(a), model.index);
+    for (size_t i = 0; i < names.size(); i++) {
+        QKValueRef v = nullptr;
+        bool found = false;
+        model.Lookup(names[i], found);
+        EXPECT_EQ(QKArrayFetchValue(a, true, names[i], v), found) << i;
+    }
+    QKValueRelease(frozen);
+    QKValueRelease(a);
+    for (QKNameRef n : names)
+        QKValueRelease(n);
+}
