@@ -1,8 +1,9 @@
 // The scrollbar control, as far as the group embeds one.
 //
-// Minimal form: the scrollbar of the controls issue (issue 'Controls ...') draws, tracks
-// the mouse and sends its messages; until then an embedded scrollbar is a control that
-// keeps its range and thumb, so that a group can lay out and scroll through it.
+// Minimal form (scrollbars): the scrollbar of the controls issue (issue 'Controls ...')
+// draws, tracks the mouse and sends its messages; until then an embedded scrollbar is a
+// control that keeps its range and thumb, so that a group can lay out and scroll through
+// it.
 #pragma once
 
 #include "objects/control.h"

@@ -1,14 +1,22 @@
 // Engine initialise, open and close. Each is a fixed sequence of steps; a step whose subsystem
 // is not built yet is named in the step list at the top of its function and marked there.
 //
-// Minimal form: these steps wait for their subsystems and do nothing yet: the font cache
-// and logical font table, the graphics layer and the security
-// library, the pattern list, the templates and template stack, the transfer objects and the
-// object lists (selection, undo, open stacks, stacks to destroy, recent and pushed cards),
-// the tooltip as a transient stack, the pixel scale, the Interface
-// module's state, the EPS template, the native theme and the printer's job settings; at close
-// the stacks, sockets, open files (the services own them), ungrouped groups,
-// externals and the date tables beyond the engine's English one.
+// These steps wait for their subsystems and do nothing yet:
+// - Minimal form (fonts): the font cache and the logical font table;
+// - Minimal form (graphics): the graphics layer;
+// - Minimal form (security): the security library;
+// - Minimal form (controlbase): the pattern list and the object lists (selection, undo,
+//   open stacks, stacks to destroy, recent and pushed cards);
+// - Minimal form (objectcmds): the templates and the template stack;
+// - Minimal form (pasteboard): the transfer objects;
+// - Minimal form (buttons): the tooltip as a transient stack and the native theme;
+// - Minimal form (gdi): the pixel scale;
+// - Minimal form (interface): the Interface module's state;
+// - Minimal form (controls): the EPS template;
+// - Minimal form (printing): the printer's job settings;
+// - Minimal form (network, externals, cards): at close, the stacks, sockets, open files
+//   (the services own them), ungrouped groups, externals and the date tables beyond the
+//   engine's English one.
 #include "engine/engine.h"
 
 #include <cerrno>
@@ -386,8 +394,8 @@ static bool SetFileTypes() {
 }
 
 // The display's conversion from channels: the top byte set, 8 bits of each channel.
-// Minimal form: the display's colour operations (issue 'Windows display object ...') are
-// not built; this is the base conversion.
+// Minimal form (events): the display's colour operations (issue 'Windows display object
+// ...') are not built; this is the base conversion.
 static void ComputePixel(QKColor &x_color) {
     x_color.pixel = 0xFF000000u | uint32_t(x_color.red >> 8) << 16 | uint32_t(x_color.green >> 8) << 8 |
                     uint32_t(x_color.blue >> 8);

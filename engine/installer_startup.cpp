@@ -136,7 +136,7 @@ bool QKModeHandlesRelaunch(QKStringRef &r_name) {
 
 int32_t QKModeStartup(QKDispatcher *dispatcher) {
     SetFolders(dispatcher);
-    // Minimal form: the image subsystem is not built, so there is no cache of image
+    // Minimal form (images): the image subsystem is not built, so there is no cache of image
     // representations to reset and there are no paint-tool images (the images issue).
     QKStack *main_stack = nullptr;
     if (!ReadProject(main_stack))

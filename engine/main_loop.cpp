@@ -123,7 +123,7 @@ void QKEngineMainLoopIteration() {
         QKtracedoneobject = nullptr;
         target->message(QKN_traceDone, nullptr, false, true, false);
     }
-    // Minimal form: stacks waiting for destruction come with the object lists.
+    // Minimal form (controlbase): stacks waiting for destruction come with the object lists.
     QKScriptListsPurge();
     QKdisplay->deliverSignals();
     QKdefaultstack = QKhomestack;

@@ -68,12 +68,12 @@ static bool QKDialogBuildRequest(const char *verb, const char *kind, QKStringRef
     return true;
 }
 
-// Minimal form: stack window modes (issue 'Stack window modes ...') are not built, so a
-// modal (5) or sheet (6) open is the least of it without windows: the stack is opened in
-// the mode, its open messages are sent, and the engine waits, dispatching, until it is
-// closed. Answers 1 once it has closed. Without pending messages nothing can close it any
-// more: it is closed again and the open answers 0, so that a dialog stack that forgets to
-// close never hangs an installer that has no user interface.
+// Minimal form (windowmodes): stack window modes (issue 'Stack window modes ...') are not
+// built, so a modal (5) or sheet (6) open is the least of it without windows: the stack is
+// opened in the mode, its open messages are sent, and the engine waits, dispatching, until
+// it is closed. Answers 1 once it has closed. Without pending messages nothing can close it
+// any more: it is closed again and the open answers 0, so that a dialog stack that forgets
+// to close never hangs an installer that has no user interface.
 static void QKDialogCloseStackTo(QKStack *stack, uint32_t count) {
     while (stack->getOpenCount() > count)
         stack->close();
@@ -552,9 +552,9 @@ void QKWindowsSetCustomColors(const QKColor colors[kQKDialogCustomColorCount]) {
 // ---------------------------------------------------------------------------------------
 // The platform dialogs.
 //
-// Minimal form: the Windows colour, file and folder dialogs (issue 'Windows dialogs ...')
-// are not built. They fail, which the operations report as the status error; they are
-// reached only when a display with windows reports features 1 and 2.
+// Minimal form (dialogs): the Windows colour, file and folder dialogs (issue 'Windows
+// dialogs ...') are not built. They fail, which the operations report as the status error;
+// they are reached only when a display with windows reports features 1 and 2.
 
 bool QKWindowsAnswerColor(QKStringRef, const QKColor &, bool, bool &, QKColor &) { return false; }
 bool QKWindowsAnswerFile(QKStringRef, QKStringRef, QKStringRef, QKStringRef, uint32_t, QKStringRef &,
@@ -601,10 +601,10 @@ void QKInterfaceSetSystemColorSelector(QKExecutionContext &, bool value) { QKsys
 // ---------------------------------------------------------------------------------------
 // The printing and media forms of answer.
 //
-// Minimal form: the Printing module (issue 'Printing ...') is not built; its printer and
-// page-setup dialogs are the engine's own dialog stacks through the runner above, and the
-// printer's own dialog fails with the status error. An empty reply is the cancel (the
-// dialog stacks' protocol everywhere else), so "the result" is "Cancel" for it.
+// Minimal form (printing): the Printing module (issue 'Printing ...') is not built; its
+// printer and page-setup dialogs are the engine's own dialog stacks through the runner
+// above, and the printer's own dialog fails with the status error. An empty reply is the
+// cancel (the dialog stacks' protocol everywhere else), so "the result" is "Cancel" for it.
 static void QKDialogExecPrinting(QKExecutionContext &ctx, QKNameRef stack_name, const char *kind, bool sheet) {
     if (!ctx.ensurePrintingIsAllowed())
         return;
@@ -631,8 +631,8 @@ void QKPrintingExecAnswerPageSetup(QKExecutionContext &ctx, bool sheet) {
     QKDialogExecPrinting(ctx, QKN_Page_Setup_Dialog, "pagesetup", sheet);
 }
 
-// Minimal form: the Multimedia module's choosers (issue 'Multimedia module ...') have no
-// media layer here, so they give its failure texts.
+// Minimal form (multimedia): the Multimedia module's choosers (issue 'Multimedia module
+// ...') have no media layer here, so they give its failure texts.
 void QKMultimediaExecAnswerEffect(QKExecutionContext &ctx) {
     ctx.setTheResultToEmpty();
     ctx.setTheResultToCString("can't get effect list");

@@ -1,4 +1,6 @@
-// Minimal forms of the global property accessors whose modules are not built (see the header).
+// Minimal form (printing, interface, multimedia, pasteboard, network, security, fonts): the
+// global property accessors whose modules are not built fail through the context (see the
+// header).
 
 #include "exec/global_property_accessors.h"
 

@@ -148,8 +148,8 @@ void QKGraphicsExecPrepareImage(QKExecutionContext &, QKImage *image) {
         image->prepare();
 }
 
-// Minimal form: image representations and their decoders (issue 'Images and image formats
-// ...') are not built, so no file's first frame can be decoded into the cache.
+// Minimal form (images): image representations and their decoders (issue 'Images and image
+// formats ...') are not built, so no file's first frame can be decoded into the cache.
 static bool DecodeFirstFrameIntoCache(QKStringRef) {
     return false;
 }
@@ -189,8 +189,8 @@ void QKGraphicsExecResetPaint(QKExecutionContext &) {
     QKpolysides = 4;
     QKslices = 16;
     QKmagnification = 8;
-    // Minimal form: the object model's shared pattern list is not built, so the pen and the
-    // brush hold no pattern object to release; only their colours change.
+    // Minimal form (controlbase): the object model's shared pattern list is not built, so
+    // the pen and the brush hold no pattern object to release; only their colours change.
     QKpencolor = ColorWithPixel(0, 0, 0);
     QKbrushcolor = ColorWithPixel(65535, 65535, 65535);
     QKshapeimage = nullptr;

@@ -14,9 +14,10 @@ constexpr uint16_t kQKGraphicsErrorCropReferenced = 136;
 constexpr uint16_t kQKGraphicsErrorFlipReferenced = 211;
 constexpr uint16_t kQKGraphicsErrorRotateReferenced = 514;
 
-// Minimal form: the image control (issue 'Images and image formats ...') is not built, and
-// until it is no image can exist: QKeditingimage and QKshapeimage stay none and only the
-// paths without an image run. This is the part of the control the Graphics module calls.
+// Minimal form (images): the image control (issue 'Images and image formats ...') is not
+// built, and until it is no image can exist: QKeditingimage and QKshapeimage stay none and
+// only the paths without an image run. This is the part of the control the Graphics module
+// calls.
 class QKImage {
 public:
     // True when the image shows a referenced file rather than pixels of its own.
@@ -43,9 +44,9 @@ protected:
 extern QKImage *QKeditingimage;
 extern QKImage *QKshapeimage;
 
-// Minimal form: image representations and the image cache (issue 'Images and image formats
-// ...') are not built: no representation can be made from a file, the usage stays 0 and the
-// limit is only stored.
+// Minimal form (images): image representations and the image cache (issue 'Images and image
+// formats ...') are not built: no representation can be made from a file, the usage stays 0
+// and the limit is only stored.
 extern uint32_t QKimagecachelimit; // bytes; 256 MiB at start
 extern uint32_t QKimagecacheusage; // bytes
 

@@ -41,10 +41,10 @@ void QKIdeExecShowMessageBox(QKExecutionContext &ctx) {
     QKStack *box = FindMessageBox(ctx);
     if (box == nullptr)
         return;
-    // Minimal form: QKStack::openInMode and QKStack::close (windows in a mode, placed
-    // against a rectangle, with their open and close messages) come with the stack window
-    // modes; until then the stack takes the palette mode and opens or closes as an object,
-    // and the context stack's rectangle places nothing.
+    // Minimal form (windowmodes): QKStack::openInMode and QKStack::close (windows in a
+    // mode, placed against a rectangle, with their open and close messages) come with the
+    // stack window modes; until then the stack takes the palette mode and opens or closes
+    // as an object, and the context stack's rectangle places nothing.
     box->setOpenMode(4);
     if (box->getOpenCount() == 0)
         box->open();

@@ -113,8 +113,8 @@ void QKInterfaceEvalDefaultStackAsObject(QKExecutionContext &ctx, QKObjectPart &
     Found(QKdefaultstack, 0, ctx, kQKExecErrorObjectNone, r_found);
 }
 
-// Minimal form: stack file data is not read into a stack in memory yet (issue 'Interface
-// module ...'); no data holds a stack.
+// Minimal form (interface): stack file data is not read into a stack in memory yet (issue
+// 'Interface module ...'); no data holds a stack.
 void QKInterfaceEvalBinaryStackAsObject(QKExecutionContext &ctx, QKDataRef, QKObjectPart &r_found) {
     Found(nullptr, 0, ctx, kQKExecErrorObjectNoStackData, r_found);
 }
@@ -398,8 +398,9 @@ void QKInterfaceEvalFocusedObjectAsObject(QKExecutionContext &ctx, QKObjectPart 
     OnCard(ctx, card, focused, kQKExecErrorObjectNone, r_found);
 }
 
-// Minimal form: there is no selection, and no fields or images yet (issues 'Interface
-// module ...', 'Fields and text ...', 'Images ...'): these sources never name an object.
+// Minimal form (interface, fields, images): there is no selection, and no fields or images
+// yet (issues 'Interface module ...', 'Fields and text ...', 'Images ...'): these sources
+// never name an object.
 void QKInterfaceEvalSelectedObjectAsObject(QKExecutionContext &ctx, QKObjectPart &r_found) {
     Found(nullptr, 0, ctx, kQKExecErrorObjectNone, r_found);
 }

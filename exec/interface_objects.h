@@ -3,9 +3,9 @@
 // object that level names. A miss adds the operation's own execution error and leaves the
 // context at error; the answer is then {null, 0}.
 //
-// Minimal form: these are written over the stack, card and group lookups as they stand
-// (issue 'Interface module ...' replaces them): menus, clips and stacks held as data are
-// the least those lookups give.
+// Minimal form (interface): these are written over the stack, card and group lookups as
+// they stand (issue 'Interface module ...' replaces them): menus, clips and stacks held as
+// data are the least those lookups give.
 #pragma once
 
 #include "foundation/foundation.h"

@@ -5,11 +5,11 @@
 #include "runtime/display.h"
 #include "runtime/globals.h"
 
-// Minimal form: the display's monitor list has no record layout yet (it comes with the
-// monitors and pixel scale of the display), so only the answer without screens is given:
-// 0,0,0,0 for the main screen and no lines for every screen, as the display without a user
-// interface lists no monitor. A display that does list monitors cannot be read here and
-// the operation fails rather than make a rectangle up.
+// Minimal form (events): the display's monitor list has no record layout yet (it comes with
+// the monitors and pixel scale of the display), so only the answer without screens is
+// given: 0,0,0,0 for the main screen and no lines for every screen, as the display without
+// a user interface lists no monitor. A display that does list monitors cannot be read here
+// and the operation fails rather than make a rectangle up.
 static bool QKInterfaceHasScreens(bool effective) {
     if (QKdisplay == nullptr)
         return false;

@@ -117,8 +117,8 @@ void QKLegacyExecDoMenu(QKExecutionContext &ctx, QKStringRef item) {
         QKValueRelease(text);
 }
 
-// Minimal form: the installer mode has no browser-script hook of its own (issue 'Installer
-// mode ...'); its refusal is made here.
+// Minimal form (installer): the installer mode has no browser-script hook of its own (issue
+// 'Installer mode ...'); its refusal is made here.
 void QKLegacyExecDoInBrowser(QKExecutionContext &ctx, QKStringRef) {
     ctx.legacyThrow(kQKExecErrorBrowserScript);
 }
@@ -131,10 +131,10 @@ void QKLegacyExecUnlockColormap(QKExecutionContext &) {
     QKlegacysettings.colormap_locked = false;
 }
 
-// Minimal form: the PostScript control's reader and the older-format stack converter
-// (QKEPS::importFromStream, QKHyperCardStackImport; issues of the controls and of the stack
-// files) are not built, so after the checks every import fails with 263 and the file is
-// not opened.
+// Minimal form (controls, import): the PostScript control's reader and the older-format
+// stack converter (QKEPS::importFromStream, QKHyperCardStackImport; issues of the controls
+// and of the stack files) are not built, so after the checks every import fails with 263
+// and the file is not opened.
 void QKLegacyExecImportEps(QKExecutionContext &ctx, QKStringRef) {
     if (!ctx.ensureDiskAccessIsAllowed())
         return;
@@ -206,10 +206,10 @@ void QKLegacyEvalSelectedButtonOf(QKExecutionContext &ctx, int32_t family, bool 
         ctx.legacyThrow(kQKExecErrorSelectedButtonObject);
 }
 
-// Minimal form: object property tables and fields are not built (issues 'Object lookup and
-// counting, property fetch and store ...' and 'Fields ...'), so the formatted height is read
-// from the one object that computes it today, a card; any other object fails without an
-// answer.
+// Minimal form (properties, fields): object property tables and fields are not built
+// (issues 'Object lookup and counting, property fetch and store ...' and 'Fields ...'), so
+// the formatted height is read from the one object that computes it today, a card; any
+// other object fails without an answer.
 void QKLegacyEvalTextHeightSum(QKExecutionContext &ctx, QKObject *object, int32_t &r_value) {
     r_value = 0;
     if (object == nullptr || object->getType() != kQKObjectTypeCard) {
@@ -239,8 +239,8 @@ void QKLegacyEvalScreenVendor(QKExecutionContext &, QKNameRef &r_value) {
     r_value = static_cast<QKNameRef>(QKValueRetain(vendor));
 }
 
-// Minimal form: there are no menus yet (the menu object global comes with the menu and
-// button issues); no object's menu is ever open.
+// Minimal form (buttons): there are no menus yet (the menu object global comes with the
+// menu and button issues); no object's menu is ever open.
 void QKLegacyEvalMenuObject(QKExecutionContext &, QKStringRef &r_value) {
     r_value = static_cast<QKStringRef>(QKValueRetain(kQKEmptyString));
 }
@@ -295,8 +295,8 @@ void QKLegacyGetStackFiles(QKExecutionContext &, QKStringRef &r_value) {
     QKLegacyGetString(nullptr, r_value);
 }
 void QKLegacySetStackFiles(QKExecutionContext &, QKStringRef) {}
-// Minimal form: the engine has no menu-bar object yet (the menu issues); the answer is the
-// one for none.
+// Minimal form (menus): the engine has no menu-bar object yet (the menu issues); the answer
+// is the one for none.
 void QKLegacyGetMenuBar(QKExecutionContext &, QKStringRef &r_value) {
     QKLegacyGetString(nullptr, r_value);
 }

@@ -1,5 +1,5 @@
 #include "exec/printing.h"
 
-// Minimal form: the Printing module (issue 'Printing ...') is not built; no print job can
-// be open, so there is nothing to cancel.
+// Minimal form (printing): the Printing module (issue 'Printing ...') is not built; no
+// print job can be open, so there is nothing to cancel.
 void QKPrintingExecCancelPrinting(QKExecutionContext &) {}

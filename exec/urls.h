@@ -18,8 +18,8 @@ void QKNetworkExecPutUrl(QKExecutionContext &ctx, QKStringRef url, QKValueRef va
 // "postURL" (the data, the URL) go to the context's object; a send that ends in error
 // sets the status to error. Post needs a scheme ("invalid URL: %@") and puts the url
 // result into "it".
-// Minimal form: without a handler nothing more happens; the engine's own loading and
-// posting come with the networking issue.
+// Minimal form (network): without a handler nothing more happens; the engine's own loading
+// and posting come with the networking issue.
 void QKNetworkExecLoadUrl(QKExecutionContext &ctx, QKStringRef url, QKNameRef message);
 void QKNetworkExecUnloadUrl(QKExecutionContext &ctx, QKStringRef url);
 void QKNetworkExecPostToUrl(QKExecutionContext &ctx, QKValueRef data, QKStringRef url);

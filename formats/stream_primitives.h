@@ -39,8 +39,7 @@ extern bool QKStreamTranslateChars;
 // ---------------------------------------------------------------------------------------
 // The mode's transfer of string and data bodies (not of their lengths).
 //
-// Minimal form: the installer mode (issue 'Engine kernel: ...' and its installer mode) is
-// not built; these pass the bytes through unchanged, as that mode does.
+// The installer mode passes the bytes through unchanged.
 QKStreamStatus QKModeStreamRead(void *bytes, uint32_t count, QKFileHandle *stream);
 QKStreamStatus QKModeStreamWrite(const void *bytes, uint32_t count, QKFileHandle *stream);
 

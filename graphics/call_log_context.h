@@ -6,8 +6,8 @@
 // "lineAttributes w style"). Its type is chosen at construction (a printing context when
 // asked), and its standard colours are black, white, grey and light grey.
 //
-// Minimal form: it stands in for the graphics-layer context (issue 'Graphics layer, drawing
-// contexts ...'), which replaces it everywhere but in the drawing tests.
+// Minimal form (contexts): it stands in for the graphics-layer context (issue 'Graphics
+// layer, drawing contexts ...'), which replaces it everywhere but in the drawing tests.
 #pragma once
 
 #include "graphics/drawing_context.h"

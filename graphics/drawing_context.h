@@ -2,9 +2,9 @@
 // are a graphics-layer context for windows and snapshots and a recording context that keeps
 // a display list for printers; the type query tells them apart.
 //
-// Minimal form: of the drawing interface only the operations that cards and groups call are
-// declared (issue 'Graphics layer, drawing contexts ...' brings the rest and the real
-// contexts); graphics/call_log_context.h is the one implementation so far.
+// Minimal form (contexts): of the drawing interface only the operations that cards and
+// groups call are declared (issue 'Graphics layer, drawing contexts ...' brings the rest
+// and the real contexts); graphics/call_log_context.h is the one implementation so far.
 #pragma once
 
 #include "util/color.h"

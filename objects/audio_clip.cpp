@@ -1,4 +1,4 @@
-// Minimal form of the audio clip (see audio_clip.h).
+// The audio clip (see audio_clip.h).
 #include "objects/audio_clip.h"
 
 #include "runtime/display.h"

@@ -1,9 +1,10 @@
 // The audio clip as the engine's utilities meet it: the clip that plays now, and whether it
 // is deleted once played.
 //
-// Minimal form: audio clips (issue 'Players and clips ...') are not built. A clip here is an
-// object of type 42 that never plays (play answers that it has finished), whose stop only
-// cancels its pending messages. The clips issue replaces these two files whole.
+// Minimal form (multimedia): audio clips (issue 'Players and clips ...') are not built. A
+// clip here is an object of type 42 that never plays (play answers that it has finished),
+// whose stop only cancels its pending messages. The clips issue replaces these two files
+// whole.
 #pragma once
 
 #include "objects/object.h"

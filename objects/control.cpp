@@ -1,4 +1,4 @@
-// The control base (minimal form: see control.h).
+// The control base (see control.h).
 #include "objects/control.h"
 
 #include "runtime/globals.h"

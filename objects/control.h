@@ -2,12 +2,12 @@
 // is. A control sits in its stack's control list (the stack owns it); cards refer to it by
 // id. Its parent is the stack, or the group that holds it.
 //
-// Minimal form: the control base of the controls issue (issue 'Controls ...') is not built;
-// this is the least the stack, the card and the group need of it: the lookup and counting
-// operations, the copy, the per-card data and accelerator hooks (which keep nothing), the
-// layer attributes the card resets, hit tests by rectangle, and draw-if-visible over a draw
-// that draws nothing. Gestures, embedded scrollbars, margins and the layer redraw paths
-// come with that issue.
+// Minimal form (controlbase): the control base of the controls issue (issue 'Controls ...')
+// is not built; this is the least the stack, the card and the group need of it: the lookup
+// and counting operations, the copy, the per-card data and accelerator hooks (which keep
+// nothing), the layer attributes the card resets, hit tests by rectangle, and
+// draw-if-visible over a draw that draws nothing. Gestures, embedded scrollbars, margins
+// and the layer redraw paths come with that issue.
 #pragma once
 
 #include "objects/object.h"
@@ -34,8 +34,8 @@ public:
 
     // Whether the object is this control or inside it.
     virtual bool focusObject(QKObject *object);
-    // A copy (ids not copied); attaching is the controls issue's (minimal form: never
-    // attached, the position is ignored).
+    // A copy (ids not copied). Minimal form (controlbase): never attached, the position is
+    // ignored.
     virtual QKControl *clone(bool attach, int16_t x, int16_t y);
     // A copy for a copied stack: same id, the stack as parent (a group's children too).
     virtual QKControl *cloneForStack(QKStack *stack);
@@ -55,8 +55,8 @@ public:
     virtual bool hitTest(int16_t x, int16_t y);
     virtual void installAccelerators(QKCard *card);
     virtual void removeAccelerators(QKCard *card);
-    // The control's data for a card (detached from the control when detach is set); none
-    // in the minimal form.
+    // The control's data for a card (detached from the control when detach is set).
+    // Minimal form (controlbase): none.
     virtual QKCardData *getCardData(uint32_t card_id, bool detach);
     virtual void setCardData(QKCardData *list, uint32_t card_id);
     // Drops the data of cards that are not in the stack.

@@ -1,8 +1,9 @@
 // Small engine-level services (see engine_utilities.h).
 //
-// Minimal form: of what choosing a tool touches, images, the undo list, the selection,
-// fields, the open-stack list, players and the stacks' listeners (their issues) are not
-// built; the tool, the cursors and "newTool" are all that change.
+// Minimal form (images, controlbase, fields, multimedia): of what choosing a tool touches,
+// images, the undo list, the selection, fields, the open-stack list, players and the
+// stacks' listeners (their issues) are not built; the tool, the cursors and "newTool" are
+// all that change.
 #include "objects/engine_utilities.h"
 
 #include "stacks/dispatcher.h"
@@ -146,7 +147,8 @@ static int32_t ToolByName(QKStringRef name) {
 }
 
 // Tells the stack's listeners that the tool changed (event 3).
-// Minimal form: stacks have no listeners yet (issue 'Stack, card and group objects ...').
+// Minimal form (windowmodes): stacks have no listeners yet (issue 'Stack, card and group
+// objects ...').
 static bool NotifyToolChanged(QKStack *stack, void *) {
     return true;
 }

@@ -66,8 +66,8 @@ static void ResetAfterRun() {
             QKdisplay->updateMenubar();
         QKlockmenus = false;
     }
-    // Minimal form: the selection (issue 'Selection and undo ...') is not built, so there
-    // are no handles to redraw.
+    // Minimal form (controlbase): the selection (issue 'Selection and undo ...') is not
+    // built, so there are no handles to redraw.
     QKselectionredrawpending = false;
 }
 

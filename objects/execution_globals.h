@@ -18,9 +18,9 @@ extern bool QKinterrupt;               // the abort key was seen
 extern QKObject *QKdynamicpath;        // the object a navigation inserts in the message path
 extern bool QKdynamicpathactive;       // a message travels with the dynamic path in force
 extern bool QKexittotop;               // an exit to top is unwinding
-// Minimal form: the screen lock (issue 'Object lists ..., screen lock and redraw') is not
-// built; this is its count, which the modes save and restore and a reset after a run forces
-// to 0 (with no redraw to schedule).
+// Minimal form (controlbase): the screen lock (issue 'Object lists ..., screen lock and
+// redraw') is not built; this is its count, which the modes save and restore and a reset
+// after a run forces to 0 (with no redraw to schedule).
 extern uint16_t QKlockscreencount;
 
 struct QKExecutionGlobals {

@@ -609,8 +609,9 @@ void QKObject::evalExpression(QKExecutionContext &ctx, QKStringRef text, QKValue
     delete list;
 }
 
-// Minimal form: generic property access (issue 'Property tables and generic property access
-// ...') is not built, so no property can be set: the fresh context ends in error.
+// Minimal form (properties): generic property access (issue 'Property tables and generic
+// property access ...') is not built, so no property can be set: the fresh context ends in
+// error.
 bool QKObject::setPropertyFromString(uint32_t property_id, QKStringRef value) {
     QKExecutionContext ctx(this);
     ctx.status = kQKExecutionStatusError;

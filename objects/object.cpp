@@ -1,11 +1,12 @@
 // The object base: the record, construction and destruction, open and close, names and
 // ids, lookups and flags (see object.h).
 //
-// Minimal form: of what opening and closing realise, fonts (issue 'Object colours,
-// patterns, fonts ...') and the pattern list (issue 'Object lists ...') are not built: the
-// font stays none and patterns are not locked; colour pixels are the display's conversion
-// from channels. The selection, undo records, sockets and custom property sets that the
-// destructor and close let go of are not built either; the object holds none of them.
+// Minimal form (fonts, controlbase): of what opening and closing realise, fonts (issue
+// 'Object colours, patterns, fonts ...') and the pattern list (issue 'Object lists ...')
+// are not built: the font stays none and patterns are not locked; colour pixels are the
+// display's conversion from channels. The selection, undo records, sockets and custom
+// property sets that the destructor and close let go of are not built either; the object
+// holds none of them.
 #include "objects/object.h"
 
 #include "stacks/dispatcher.h"

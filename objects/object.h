@@ -246,9 +246,8 @@ public:
     // Whether the object is affected by the image's change.
     virtual bool imageChanged(QKImage *image, bool deleted);                            // 49
 
-    // Property setters, slots 50-98. Minimal form: the property Parts (issues 'Property
-    // tables ...' and the property groups) bring their bodies; until then each fails with
-    // the context's error status and changes nothing.
+    // Property setters, slots 50-98. Minimal form (properties): until the property tables
+    // bring their bodies, each fails with the context's error status and changes nothing.
     virtual void setIdProperty(QKExecutionContext &ctx, uint32_t id);                   // 50
     virtual void setNameProperty(QKExecutionContext &ctx, QKStringRef name);            // 51
     virtual void setForePixelProperty(QKExecutionContext &ctx, uint32_t pixel);         // 52
@@ -340,8 +339,8 @@ public:
     void setParentScriptUse(QKParentScriptUse *use) { m_parent_script = use; }
     // The stack's main stack: its owner when that is a stack, else the stack itself.
     QKObject *getMainStack();
-    // A stack holds objects used as behaviours. Minimal form: kept beside the record until
-    // the stacks issue gives stacks their own flags.
+    // A stack holds objects used as behaviours. Minimal form (cards): kept beside the
+    // record until the stacks issue gives stacks their own flags.
     bool holdsBehaviors() const { return m_holds_behaviors; }
     void setHoldsBehaviors(bool on) { m_holds_behaviors = on; }
     // The script-local declarations of the object's compiled script (compiled first when it

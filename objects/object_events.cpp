@@ -55,7 +55,7 @@ bool QKObject::mouseDoubleDown(uint16_t button) { return false; }
 bool QKObject::mouseDoubleUp(uint16_t button) { return false; }
 uint16_t QKObject::getFocusBorderWidth() const { return 0; }
 bool QKObject::imageChanged(QKImage *image, bool deleted) { return false; }
-// Minimal form: fonts are not realised (see object.cpp), so nothing changes.
+// Minimal form (fonts): fonts are not realised (see object.cpp), so nothing changes.
 bool QKObject::recomputeFonts(QKFont *parent_font) { return false; }
 
 void QKObject::setRect(const QKRectangle &rect) { m_rect = rect; }
@@ -112,8 +112,8 @@ bool QKObject::mouseMove(int16_t x, int16_t y) {
     return true;
 }
 
-// Minimal form: buttons (issue 'Buttons ...') are not built, so no control under the
-// pointer on a menu's card is a cascading submenu.
+// Minimal form (buttons): buttons (issue 'Buttons ...') are not built, so no control under
+// the pointer on a menu's card is a cascading submenu.
 bool QKObject::mouseDown(uint16_t button) {
     if ((m_state & kQKObjectStateMenuOpen) == 0)
         return false;
@@ -151,8 +151,8 @@ bool QKObject::mouseUp(uint16_t button) {
     return true;
 }
 
-// Minimal form: the layer redraw of controls (issue 'Screen lock and redraw ...') is not
-// built, and there are no cascading buttons (see mouseDown).
+// Minimal form (controlbase, buttons): the layer redraw of controls (issue 'Screen lock and
+// redraw ...') is not built, and there are no cascading buttons (see mouseDown).
 void QKObject::closeMenu(bool unfocus, bool cascade) {
     if ((m_state & kQKObjectStateMenuOpen) == 0)
         return;

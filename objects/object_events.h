@@ -18,8 +18,8 @@ extern bool QKmenurelease;
 extern QKObject *QKdragsource;
 
 // Modifier keys that are down: bit 0 Shift, bit 1 Control, bit 2 Alt.
-// Minimal form: the event queue that keeps it (issue 'Event queue ...') is not built; the
-// platform's key handling sets it.
+// Minimal form (events): the event queue that keeps it (issue 'Event queue ...') is not
+// built; the platform's key handling sets it.
 extern uint16_t QKmodifierstate; // the event queue's (kernel/event_queue)
 constexpr uint16_t kQKModifierShift = 0x1;
 constexpr uint16_t kQKModifierControl = 0x2;

@@ -138,8 +138,8 @@ static bool SendEditKey(QKObject *object, uint32_t key_code) {
 
 // A key while the object's popped-up menu is open: Escape closes it; space, Return, Enter
 // or a mnemonic of the menu close it and pick the item under the key.
-// Minimal form: buttons (issue 'Buttons ...') are not built, so a mnemonic's button is not
-// activated.
+// Minimal form (buttons): buttons (issue 'Buttons ...') are not built, so a mnemonic's
+// button is not activated.
 bool QKObject::keyDownMenu(QKStringRef key_text, uint32_t key_code) {
     if ((m_state & kQKObjectStateMenuOpen) == 0 || QKshownmenu == nullptr)
         return false;
@@ -161,8 +161,8 @@ bool QKObject::keyDownMenu(QKStringRef key_text, uint32_t key_code) {
     return true;
 }
 
-// Minimal form: the accelerators of the open-stack list (issue 'Object lists ...') are not
-// built, so no accelerator takes a key.
+// Minimal form (controlbase): the accelerators of the open-stack list (issue 'Object lists
+// ...') are not built, so no accelerator takes a key.
 bool QKObject::keyDown(QKStringRef key_text, uint32_t key_code) {
     if (SentFormat(this, QKN_rawKeyDown, "%ld", long(int32_t(key_code))))
         return true;

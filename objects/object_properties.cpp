@@ -1,9 +1,9 @@
 // Generic property access of the object base.
 //
-// Minimal form: the object property tables (issue 'Property tables and generic property
-// access ...') are not built; this is the least that chunks need of them: the identity
-// properties every object has, in a table of {id, getter, setter} (a read-only property has
-// no setter). Array properties and effective forms have no records yet.
+// Minimal form (properties): the object property tables (issue 'Property tables and generic
+// property access ...') are not built; this is the least that chunks need of them: the
+// identity properties every object has, in a table of {id, getter, setter} (a read-only
+// property has no setter). Array properties and effective forms have no records yet.
 
 #include "objects/object.h"
 

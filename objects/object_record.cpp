@@ -370,8 +370,8 @@ struct QKObjectRecord {
         return status;
     }
 
-    // Minimal form: without custom property sets the default set's array is read and
-    // dropped.
+    // Minimal form (properties): without custom property sets the default set's array is
+    // read and dropped.
     static uint32_t skipLegacyProperties(QKFileHandle *stream) {
         QKArrayRef array = nullptr;
         if (!QKArrayCreateMutable(array))
@@ -602,8 +602,9 @@ struct QKObjectRecord {
         uint32_t status = in.readBlockHeader(length, tag, block, header);
         if (status != kQKStreamOk)
             return status;
-        // Minimal form: what nested custom properties and bitmap effects hold cannot be
-        // read without their owners, so the block is skipped from there on.
+        // Minimal form (properties, contexts): what nested custom properties and bitmap
+        // effects hold cannot be read without their owners, so the block is skipped from
+        // there on.
         bool readable = (tag & (kBlockNestedProperties | kBlockEffects)) == 0;
         if (readable && (tag & kBlockBehavior) != 0)
             status = loadBehavior(o, in, version >= 7000);

@@ -24,9 +24,9 @@ void QKRunDeferredStackUpdates();
 // (until then there is nothing to delete and the flush does nothing).
 void QKDeferredActionsSetDeletionFlush(void (*flush)());
 
-// Minimal form: the screen lock's deferred stack-window update (the open-stack list and
-// stack windows, issues 20 and 'Object lists ...') is not built; until its owner installs
-// it here, the update is empty.
+// Minimal form (tiles): the screen lock's deferred stack-window update (the open-stack list
+// and stack windows, issues 20 and 'Object lists ...') is not built; until its owner
+// installs it here, the update is empty.
 struct QKDeferredActionHandlers {
     void (*flushDeletionPool)();
     void (*updateStackWindows)();

@@ -257,8 +257,9 @@ bool QKDisplay::getMouseClick(uint16_t button, bool &r_aborted) {
 void QKDisplay::wakeWait() { s_platform->wake(); }
 void QKDisplay::flushEvents(uint16_t kind) {}
 
-// Minimal form: menu bars and their buttons are not built yet (issue 20 'Stack, card and
-// group objects' and the buttons' menus); with no menu bar group there is nothing to prepare.
+// Minimal form (windowmodes, buttons): menu bars and their buttons are not built yet (issue
+// 20 'Stack, card and group objects' and the buttons' menus); with no menu bar group there
+// is nothing to prepare.
 void QKDisplay::updateMenubar() {}
 
 bool QKDisplay::isTripleClick() { return false; }
@@ -315,8 +316,8 @@ void QKDisplay::fixed116() {}
 // ---------------------------------------------------------------------------------------
 // Mouse and click locations.
 //
-// Minimal form: stack views are not built yet (issue 20 'Stack, card and group objects'),
-// so window and stack coordinates are the same.
+// Minimal form (windowmodes): stack views are not built yet (issue 20 'Stack, card and
+// group objects'), so window and stack coordinates are the same.
 
 void QKDisplay::setMouseLoc(QKStack *stack, QKPoint point) {
     QKmousestack = stack;

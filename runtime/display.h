@@ -29,8 +29,8 @@ struct QKColorSpaceInfo;
 class QKPasteboard;
 class QKScriptEnvironment;
 
-// Opaque platform records. The base answers 1 where the Part says "1" (a placeholder that
-// is never dereferenced).
+// Opaque platform records. Where the base has no record of its own it answers the
+// placeholder 1, which is never dereferenced.
 struct QKWindowRecord;
 typedef QKWindowRecord *QKWindowRef;
 struct QKCursorRecord;
@@ -254,8 +254,8 @@ public:
     void popCallback();
     void runCallbacks();
 
-    // Minimal form: moving objects are not built yet; the wait finds their list empty and
-    // only the "lockmoves" flag is kept.
+    // Minimal form (events): moving objects are not built yet; the wait finds their list
+    // empty and only the "lockmoves" flag is kept.
     bool getLockMoves() const { return m_lock_moves; }
     void setLockMoves(bool lock) { m_lock_moves = lock; }
 

@@ -3,11 +3,11 @@
 // thread hands its work over through the notification queue instead. The Windows layer
 // delivers its input straight from the window procedure and posts nothing here.
 //
-// Minimal form: of the record kinds only callbacks are built. The others (quit request,
-// suspend and resume, menu clicks, scale changes, pointer, button, wheel, focus, key and
-// text-input records) dispatch to stacks, cards and controls, which are not built yet
-// (issues 15 'Object core and message path' and 20 'Stack, card and group objects'), and no
-// layer posts them.
+// Minimal form (events): of the record kinds only callbacks are built. The others (quit
+// request, suspend and resume, menu clicks, scale changes, pointer, button, wheel, focus,
+// key and text-input records) dispatch to stacks, cards and controls, which are not built
+// yet (issues 15 'Object core and message path' and 20 'Stack, card and group objects'),
+// and no layer posts them.
 #pragma once
 
 #include <cstdint>
@@ -32,9 +32,9 @@ extern uint16_t QKmodifierstate; // shift 1, control 2, alt 4, caps lock 0x80
 extern uint16_t QKbuttonstate;   // bit n-1 while button n is down
 extern uint32_t QKeventtime;     // milliseconds of the event being handled
 
-// Minimal form: the run state's interrupt flag (issue 15 keeps it with the per-run modes),
-// the pending-abort flag and "windowboundingrect" (the global properties, issue 'Global
-// properties ...') have no home yet; these are read and set by the display.
+// Minimal form (events): the run state's interrupt flag (issue 15 keeps it with the per-run
+// modes), the pending-abort flag and "windowboundingrect" (the global properties, issue
+// 'Global properties ...') have no home yet; these are read and set by the display.
 extern bool QKinterrupt; // the abort key was seen while aborting was not allowed (a per-run mode: objects/execution_globals)
 extern uint8_t QKabortpending;   // an abort is waiting for the next abort-key check
 extern QKRectangle QKwindowboundingrect;

@@ -59,15 +59,15 @@ constexpr uint32_t kQKTemplateKindFirst = 7;
 constexpr uint32_t kQKTemplateKindLast = 18;
 extern QKObject *QKtemplates[kQKTemplateKindLast - kQKTemplateKindFirst + 1];
 
-// Minimal form: the open-stack list, the list of stacks to destroy and the socket table are
-// not built (issues 'Object lists ...' and 'Networking ...'); the main loop reads their
-// counts here, and the stacks and sockets keep them when they come.
+// Minimal form (controlbase, network): the open-stack list, the list of stacks to destroy
+// and the socket table are not built (issues 'Object lists ...' and 'Networking ...'); the
+// main loop reads their counts here, and the stacks and sockets keep them when they come.
 extern uint32_t QKopenstackcount;
 extern uint32_t QKiconicstackcount;
 extern uint32_t QKdestroystackcount;
 extern uint32_t QKsocketcount;
 
-// Minimal form: of the debugger only the "traceDone" slot (issue 'Script debugger ...').
+// The debugger's "traceDone" object.
 extern QKObject *QKtracedoneobject;
 
 // Start-up options without a reader on this platform.

@@ -1,7 +1,8 @@
 // The printer device and the null printer that the display base makes.
 //
-// Minimal form: the printer device base (its settings and the job flow) is not built yet
-// (the printing issue); this holds the device operations a concrete printer implements.
+// Minimal form (printing): the printer device base (its settings and the job flow) is not
+// built yet (the printing issue); this holds the device operations a concrete printer
+// implements.
 #pragma once
 
 #include "foundation/foundation.h"

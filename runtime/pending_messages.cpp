@@ -305,15 +305,16 @@ bool QKDisplay::handlePendingMessages(double &x_now, double &x_next, bool dispat
     }
     ArrayLock again(*this);
 
-    // Minimal form: moving objects and sockets are not built yet; their lists are empty, so
-    // neither steps nor time-outs lower the next wake-up time.
+    // Minimal form (events, network): moving objects and sockets are not built yet; their
+    // lists are empty, so neither steps nor time-outs lower the next wake-up time.
     if (m_message_count > 0 && (dispatch || m_messages[0].id == 0) && x_next > m_messages[0].time)
         x_next = m_messages[0].time;
     return delivered;
 }
 
-// Minimal form: nothing on this platform raises the signal counters, and the default stack's
-// current card is not built yet (issue 20), so the counts are only run down.
+// Minimal form (cards): nothing on this platform raises the signal counters, and the
+// default stack's current card is not built yet (issue 20), so the counts are only run
+// down.
 void QKDisplay::deliverSignals() {
     QKsignal1count = 0;
     QKsignal2count = 0;

@@ -295,10 +295,10 @@ static bool WatchMatches(const QKWatchedVariable &entry, QKExecutionContext &con
 // watches again without end.
 static bool s_testing_condition;
 
-// Minimal form: script text runs in the scope of the running handler once the evaluation of
-// script text lands (issue 'Control structures, ..., running script text ...'); until then
-// the condition is an expression of the object's script (its script locals and globals, not
-// the handler's locals).
+// Minimal form (debugger): script text runs in the scope of the running handler once the
+// evaluation of script text lands (issue 'Control structures, ..., running script text
+// ...'); until then the condition is an expression of the object's script (its script
+// locals and globals, not the handler's locals).
 static bool ConditionHolds(QKExecutionContext &context, QKStringRef condition) {
     if (QKStringIsEmpty(condition))
         return true;

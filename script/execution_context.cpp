@@ -111,7 +111,8 @@ void QKExecutionContext::userThrow(QKValueRef value) {
 
 // "It" and the run-time variable lookup are the handlers' (handler_call.cpp).
 
-// Minimal form: no external plug-in is served yet, so there is no object to hand out.
+// Minimal form (externals): no external plug-in is served yet, so there is no object to
+// hand out.
 bool QKExecutionContext::getExternalContextObjectHandle(QKObjectHandle *&r_handle) {
     r_handle = nullptr;
     return false;

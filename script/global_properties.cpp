@@ -50,9 +50,9 @@ const QKExecEnumTypeInfo kQKPasteboardDragActionTypeInfo = {"Pasteboard.DragActi
 static const QKExecSetTypeElement kDragActions[] = {{"move", 0}, {"copy", 1}, {"link", 2}};
 const QKExecSetTypeInfo kQKPasteboardAllowableDragActionsTypeInfo = {"Pasteboard.AllowableDragActions", QK_ELEMENTS(kDragActions)};
 
-// Minimal form: the printing module (issue 'Printing ...') owns the print-device output and
-// page-range records; until it is built their text neither parses nor formats, so the
-// records fail through the context (their accessors fail first anyway).
+// Minimal form (printing): the printing module (issue 'Printing ...') owns the print-device
+// output and page-range records; until it is built their text neither parses nor formats,
+// so the records fail through the context (their accessors fail first anyway).
 static bool NoParse(QKExecutionContext &, QKStringRef, void *) {
     return false;
 }

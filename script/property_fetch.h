@@ -99,8 +99,9 @@ void QKFreeStringList(QKStringRef *items, uint32_t count);
 // forced chunk had to insert). A failed conversion sets the status to error.
 bool QKFieldChunkResolveRange(QKExecutionContext &ctx, QKObject *field, uint32_t part, const QKExecValue &marked,
                               uint32_t start, uint32_t end, uint32_t added, uint32_t &r_start, uint32_t &r_end);
-// Minimal form: fields (issue 'Fields and text ...') are not built; this hook stands for
-// QKField::replaceTextRange (field, part, text, start, finish) and answers false, so a range
-// that needs text added fails until the fields issue installs the real one.
+// Minimal form (textranges): fields (issue 'Fields and text ...') are not built; this hook
+// stands for QKField::replaceTextRange (field, part, text, start, finish) and answers
+// false, so a range that needs text added fails until the fields issue installs the real
+// one.
 extern bool (*QKFieldReplaceTextRangeHook)(QKObject *field, uint32_t part, QKStringRef text, uint32_t start,
                                            uint32_t finish);

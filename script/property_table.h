@@ -1,8 +1,9 @@
 // Property tables as the object base answers them.
 //
-// Minimal form: property tables and generic property access (issue 'Property tables and
-// generic property access ...') are not built. A table is its parent, its count and its
-// records; the object's table and the extra table are empty, so no property is found.
+// Minimal form (properties): property tables and generic property access (issue 'Property
+// tables and generic property access ...') are not built. A table is its parent, its count
+// and its records; the object's table and the extra table are empty, so no property is
+// found.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Minimal forms of the card's and group's neighbours (see card_hooks.h).
+// The card's and group's neighbours as they stand (see card_hooks.h).
 #include "stacks/card_hooks.h"
 
 #include "objects/execution_globals.h"

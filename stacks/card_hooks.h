@@ -1,20 +1,18 @@
 // What cards and groups need of subsystems that are not built yet, each in the least form
-// the card and the group ask of it. Every item is a minimal form, replaced by the issue
-// named beside it:
-// - screen lock: the lock count of objects/execution_globals.h, no redraw on unlock (issue
-//   'Object lists ..., screen lock and redraw');
-// - layer bookkeeping: an added or removed control with its neighbours below and above is
-//   only counted and the last report kept (same issue; it marks the area for redraw and
-//   renumbers tile-cache layers);
-// - the selection and undo lists: removing an object from the selection clears its
-//   selected bit; freeing the undo records frees nothing (same issue);
-// - the tooltip forgets nothing (issue 'Controls ...');
-// - buttons: the family and the hilite on a card come through a table of hooks that
-//   answer 0 and false until the button is built (issue 'Controls ...');
-// - fields: the find command's search of a field comes through a hook that finds nothing,
-//   and the engine's current find field is kept here (issue 'Fields ...');
-// - the mouse-within control and the native theme: none (issues 'Card input handling ...'
-//   and 'Windows display object ...').
+// the card and the group ask of it:
+// - Minimal form (controlbase): the screen lock is the lock count of
+//   objects/execution_globals.h, with no redraw on unlock;
+// - Minimal form (controlbase): an added or removed control with its neighbours below and
+//   above is only counted and the last report kept (the real one marks the area for
+//   redraw and renumbers tile-cache layers);
+// - Minimal form (controlbase): removing an object from the selection clears its selected
+//   bit; freeing the undo records frees nothing;
+// - Minimal form (buttons): the tooltip forgets nothing;
+// - Minimal form (buttons): the family and the hilite on a card come through a table of
+//   hooks that answer 0 and false until the button is built;
+// - Minimal form (find, fields): the find command's search of a field comes through a hook
+//   that finds nothing, and the engine's current find field is kept here;
+// - Minimal form (cards, buttons): the mouse-within control and the native theme: none.
 #pragma once
 
 #include "foundation/foundation.h"
@@ -57,9 +55,9 @@ extern QKControl *QKfoundfield;
 
 extern QKControl *QKmousewithincontrol;
 
-// Minimal form: the layer redraw paths of the control base (issue 'Object lists ...,
-// screen lock and redraw'): redraw requests of a whole control or of a rectangle are only
-// counted.
+// Minimal form (controlbase): the layer redraw paths of the control base (issue 'Object
+// lists ..., screen lock and redraw'): redraw requests of a whole control or of a rectangle
+// are only counted.
 extern uint32_t QKlayerredrawcount;
 void QKLayerRedrawAll(QKControl *control);
 void QKLayerRedrawRect(QKControl *control, const struct QKRectangle &rect);

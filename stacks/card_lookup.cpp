@@ -67,8 +67,8 @@ QKControl *QKCard::findInEntries(uint32_t id, uint32_t type, uint32_t scope) {
     return nullptr;
 }
 
-// Minimal form: no background is ever edited (issue 'Stack services ...'), so the search of
-// the edited group's card through the stack's current card never applies.
+// Minimal form (cards): no background is ever edited (issue 'Stack services ...'), so the
+// search of the edited group's card through the stack's current card never applies.
 QKControl *QKCard::findControlById(uint32_t id, uint32_t type, uint32_t scope) {
     if (type <= kQKObjectTypeCard || m_objects == nullptr)
         return nullptr;

@@ -174,10 +174,10 @@ static QKColor DefaultBackground(QKDrawingContext &ctx) {
     return QKdisplay != nullptr ? QKdisplay->getLightGray() : ctx.getStandardColor(3);
 }
 
-// Minimal form: the object's colour lookup (issue 'Object lists ..., screen lock and
-// redraw', with patterns): the object's own colour of the slot answers true; otherwise the
-// nearest owner's colour, else the fallback, answers false. Patterns are never locked yet,
-// so no lookup gives one.
+// Minimal form (controlbase): the object's colour lookup (issue 'Object lists ..., screen
+// lock and redraw', with patterns): the object's own colour of the slot answers true;
+// otherwise the nearest owner's colour, else the fallback, answers false. Patterns are
+// never locked yet, so no lookup gives one.
 static bool LookupColor(const QKObject *object, uint32_t slot, const QKColor &fallback, QKColor &r_color) {
     for (const QKObject *o = object; o != nullptr; o = o->getParent()) {
         uint16_t presence = o->getPresenceBits();
@@ -206,9 +206,9 @@ void QKCard::drawBackground(QKDrawingContext &ctx, const QKRectangle &dirty) {
     ctx.fillRect(dirty);
 }
 
-// Minimal form: the object's plain and 3D borders (same issue as the colour lookup): a
-// rectangle outline of the width in the border colour, and a bevel of the width in the
-// second and third standard colours.
+// Minimal form (controlbase): the object's plain and 3D borders (same issue as the colour
+// lookup): a rectangle outline of the width in the border colour, and a bevel of the width
+// in the second and third standard colours.
 static void DrawPlainBorder(QKDrawingContext &ctx, const QKObject *object, const QKRectangle &rect, uint16_t width) {
     QKColor color;
     LookupColor(object, kSlotBorder, ctx.getStandardColor(0), color);
@@ -270,8 +270,8 @@ void QKCard::setRubberBand(bool on, const QKRectangle &rect) {
 }
 
 void QKCard::draw(QKDrawingContext &ctx, const QKRectangle &dirty) {
-    // Minimal form: no native theme draws menu or window backgrounds yet (issue 'Windows
-    // display object ...'), so the card always draws its own.
+    // Minimal form (buttons): no native theme draws menu or window backgrounds yet (issue
+    // 'Windows display object ...'), so the card always draws its own.
     drawBackground(ctx, dirty);
     QKObjectRef *entry = m_objects;
     if (entry != nullptr) {

@@ -81,7 +81,7 @@ void GetTextStyle(QKExecutionContext &, QKObjectPartRef &, uint16_t &r_value) {
 void GetTextHeight(QKExecutionContext &, QKObjectPartRef &, uint16_t &r_value) {
     r_value = QKDispatcher::getDefaultTextHeight();
 }
-// Minimal form: the display base has no pixels of its own for the top colour (issue
+// Minimal form (events): the display base has no pixels of its own for the top colour (issue
 // 'Colours ...'); its white stands in.
 void GetForePixel(QKExecutionContext &, QKObjectPartRef &, uint32_t &r_value) {
     r_value = QKdisplay != nullptr ? QKdisplay->getBlack().pixel & 0xFFFFFF : 0;
@@ -357,7 +357,7 @@ QKStack *QKDispatcher::findStackByAltId(uint16_t alt_id) {
     return static_cast<QKStack *>(search.found);
 }
 
-// Minimal form (see dispatcher.h): images are not built, so a URL name is never read into
+// Minimal form (images): images are not built, so a URL name is never read into
 // the image cache.
 QKObject *QKDispatcher::findControlByName(uint32_t type, QKNameRef name) {
     ObjectSearch search = {type, 0, name, nullptr};
@@ -377,7 +377,7 @@ void QKDispatcher::closeGrabberMenu() {
         m_mouse_grabber->closeMenu(true, true);
 }
 
-// Minimal form (see dispatcher.h): no platform font is realised.
+// Minimal form (fonts): no platform font is realised.
 void *QKDispatcher::loadFont(QKNameRef name, uint16_t size, uint16_t style, bool printer) {
     return m_font_list;
 }
@@ -386,7 +386,7 @@ void QKDispatcher::flushFonts() {
     m_font_list = nullptr;
 }
 
-// Minimal form (see dispatcher.h): neither the engine nor the stacks hold a cursor yet.
+// Minimal form (gdi): neither the engine nor the stacks hold a cursor yet.
 void QKDispatcher::forgetStandardCursors() {}
 
 void QKDispatcher::setTextFont(const char *name, uint16_t size, uint16_t style) {

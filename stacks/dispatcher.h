@@ -5,13 +5,14 @@
 // the platform delivers window events, drags and drops. Reading, finding and saving stack
 // files are its too (stacks/stack_file_entry.cpp).
 //
-// Minimal form: what the dispatcher holds of subsystems not built yet stays empty: the
-// platform font list (fonts, issue 'Fields and text ...') realises no font; the externals'
-// table (issue 'Exec modules ...') loads none and answers 10; images are not built, so the
-// URL image cache stays empty; fields and transfer data are not built, so drops insert no
-// text and paste makes nothing; the open-stack list and buttons are not built, so no
-// mnemonic is found; stacks have no windows, cursors or view of their own yet, so window
-// lookups find none and closing a window only closes the stack.
+// Minimal form (fonts, externals, images, fields, pasteboard, buttons, gdi): what the
+// dispatcher holds of subsystems not built yet stays empty: the platform font list (fonts,
+// issue 'Fields and text ...') realises no font; the externals' table (issue 'Exec modules
+// ...') loads none and answers 10; images are not built, so the URL image cache stays
+// empty; fields and transfer data are not built, so drops insert no text and paste makes
+// nothing; the open-stack list and buttons are not built, so no mnemonic is found; stacks
+// have no windows, cursors or view of their own yet, so window lookups find none and
+// closing a window only closes the stack.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,7 @@ class QKFileHandle;
 class QKTransferData;
 struct QKPropertyTable;
 
-// The externals and their handler table. Minimal form (see above): none can be loaded.
+// The externals and their handler table. Minimal form (externals): none can be loaded.
 class QKExternalHandlerList {
 public:
     // False: the external could not be loaded (the list holds none).
@@ -50,8 +51,8 @@ struct QKDispatcherStackArray {
 };
 
 // The engine's drag and drop: what the scripts and the platform drag put here.
-// Minimal form: the transfer layer (issue 'Windows platform layer ...') is not built; the
-// drag board is a flag that some data is offered.
+// Minimal form (pasteboard): the transfer layer (issue 'Windows platform layer ...') is not
+// built; the drag board is a flag that some data is offered.
 struct QKDragState {
     bool board_has_data;      // the drag data is not empty
     uint32_t allowed_actions; // 2 copy by default

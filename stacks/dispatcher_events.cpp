@@ -24,8 +24,8 @@ bool QKDispatcher::routeKeyDown(QKWindowRef window, QKStringRef key, uint32_t ke
         return false;
     if (stack->keyDown(key, keysym))
         return true;
-    // Minimal form (see dispatcher.h): without the open-stack list and buttons there is no
-    // mnemonic to activate with Alt.
+    // Minimal form (controlbase, buttons): without the open-stack list and buttons there is
+    // no mnemonic to activate with Alt.
     return false;
 }
 
@@ -107,7 +107,7 @@ void QKDispatcher::routeFocusOut(QKWindowRef window) {
         stack->keyUnfocus();
 }
 
-// Minimal form (see dispatcher.h): a stack does not mark itself as closing yet.
+// Minimal form (windowmodes): a stack does not mark itself as closing yet.
 void QKDispatcher::closeWindowRequest(QKWindowRef window) {
     QKStack *stack = findStackByWindow(window);
     QKCard *card = stack != nullptr ? stack->getCurrentCard() : nullptr;
@@ -153,7 +153,7 @@ uint32_t QKDispatcher::beginDrag(QKWindowRef window) {
             source_stack->resetCursor(true);
             source_stack->mouseUnfocus();
         }
-        // Minimal form: images are not built, so the drag has no image.
+        // Minimal form (images): images are not built, so the drag has no image.
         if (QKdisplay != nullptr)
             QKdrag.accepted_action = QKdisplay->doDragDrop(window, nullptr, QKdrag.allowed_actions, nullptr,
                                                            &QKdrag.image_offset);
@@ -167,8 +167,8 @@ uint32_t QKDispatcher::beginDrag(QKWindowRef window) {
 
 void QKDispatcher::dragEnter(QKWindowRef window, QKTransferData *data) {
     m_dragging = 1;
-    // Minimal form: the offered data is not kept (no transfer data yet); a local drag keeps
-    // its own board.
+    // Minimal form (pasteboard): the offered data is not kept (no transfer data yet); a
+    // local drag keeps its own board.
     if (!m_local_drag_active)
         QKdrag.board_has_data = data != nullptr;
     QKStack *stack = findStackByWindow(window);
@@ -214,7 +214,7 @@ static bool IsFieldWithState(QKObject *object, uint32_t state) {
     return object != nullptr && object->getType() == kQKObjectTypeField && object->getStateBits(state);
 }
 
-// Minimal form (see dispatcher.h): fields are not built, so no object is a field showing a
+// Minimal form (fields): fields are not built, so no object is a field showing a
 // drop caret or giving up text, and the drop never inserts or moves text itself.
 void QKDispatcher::performDrop(bool end_only) {
     QKObject *source = QKdrag.source;
@@ -235,8 +235,8 @@ void QKDispatcher::performDrop(bool end_only) {
     }
 }
 
-// Minimal form (see dispatcher.h): without fields, paint images and transfer data the
-// clipboard gives nothing to paste.
+// Minimal form (pasteboard, fields, images): without fields, paint images and transfer data
+// the clipboard gives nothing to paste.
 bool QKDispatcher::paste(QKObject *&r_pasted, bool force) {
     r_pasted = nullptr;
     return false;

@@ -109,8 +109,8 @@ QKGroup::~QKGroup() {
         child->remove(m_children);
         delete child;
     }
-    // Minimal form: the display rebuilds the menus when it has menu bars (issue 'Stack
-    // window modes ...'); the globals are cleared.
+    // Minimal form (windowmodes): the display rebuilds the menus when it has menu bars
+    // (issue 'Stack window modes ...'); the globals are cleared.
     if (QKmenubargroup == this)
         QKmenubargroup = nullptr;
     if (QKdefaultmenubargroup == this)
@@ -138,8 +138,8 @@ bool QKGroup::visit(uint32_t style, uint32_t part_id, QKObjectVisitor &visitor) 
 // ---------------------------------------------------------------------------------------
 // Content, view and bounds.
 
-// Minimal form: fonts are not realised (issue 'Fonts ...'), so the empty string measures
-// no height and a shown name moves nothing yet.
+// Minimal form (fonts): fonts are not realised (issue 'Fonts ...'), so the empty string
+// measures no height and a shown name moves nothing yet.
 uint16_t QKGroup::labelHeight() {
     return 0;
 }
@@ -224,8 +224,9 @@ bool QKGroup::computeBounds(bool dragging) {
         m_hscroll = m_vscroll = 0;
         setScrollbarGeometry();
     }
-    // Minimal form: the control base has no scrolling layer mode yet (issue 'Controls ...'),
-    // so neither the layer shift nor the strip redraw of a scrolling layer happens.
+    // Minimal form (controlbase): the control base has no scrolling layer mode yet (issue
+    // 'Controls ...'), so neither the layer shift nor the strip redraw of a scrolling layer
+    // happens.
     if (SameRect(old_rect, getRect())) {
         if ((m_hscrollbar != nullptr || m_vscrollbar != nullptr) && !SameRect(old_content, m_content))
             QKLayerRedrawAll(this);
@@ -543,8 +544,8 @@ void QKGroup::makeGroup(QKControl *ring, QKCard *card) {
     setParent(card);
     setChildren(ring);
     computeBounds(false);
-    // Minimal form: attaching a control to its card (the control base's attach, issue
-    // 'Controls ...') is the card's entry and the stack's control list.
+    // Minimal form (controlbase): attaching a control to its card (the control base's
+    // attach, issue 'Controls ...') is the card's entry and the stack's control list.
     if (card->findEntry(this) == nullptr) {
         if (card_stack != nullptr)
             card_stack->appendControl(this);
@@ -562,8 +563,8 @@ QKGroup *QKGroup::cloneAt(bool attach, int16_t x, bool copy_ids, int16_t y) {
     QKGroup *copy = new (std::nothrow) QKGroup(*this, copy_ids);
     if (copy == nullptr || !attach)
         return copy;
-    // Minimal form: the control base's attach at a point (issue 'Controls ...'): the copy
-    // joins the current card of the source's stack at its own place.
+    // Minimal form (controlbase): the control base's attach at a point (issue 'Controls
+    // ...'): the copy joins the current card of the source's stack at its own place.
     QKStack *stack = getStack();
     QKCard *card = stack != nullptr ? stack->getCurrentCard() : nullptr;
     if (card != nullptr) {

@@ -96,8 +96,8 @@ public:
     void readScrollbars();
     void setScrollbarGeometry();
     void resetScrollbars(bool position_only);
-    // Minimal form: the scrollbar properties (issue 'Group properties') make and drop the
-    // embedded scrollbars; until then this does, setting or clearing their flags.
+    // Minimal form (cards): the scrollbar properties (issue 'Group properties') make and
+    // drop the embedded scrollbars; until then this does, setting or clearing their flags.
     void setScrollbars(bool horizontal, bool vertical);
 
     // Layout.
@@ -144,8 +144,8 @@ public:
     void setMousePressed(bool pressed) { m_mouse_pressed = pressed ? 1 : 0; }
     uint8_t getGroupBits() const { return m_group_bits; }
     void setGroupBits(bool on, uint8_t bits) { m_group_bits = uint8_t(on ? m_group_bits | bits : m_group_bits & ~bits); }
-    // Minimal form: margins belong to the control base of the controls issue (issue
-    // 'Controls ...'); the group keeps its own until then.
+    // Minimal form (controlbase): margins belong to the control base of the controls issue
+    // (issue 'Controls ...'); the group keeps its own until then.
     int16_t leftMargin = 4, rightMargin = 4, topMargin = 4, bottomMargin = 4;
 
 private:
@@ -180,7 +180,7 @@ private:
     bool m_moving = false; // setRect carries the contents along
 };
 
-// Minimal form: the menu-bar groups of the engine (issue 'Stack window modes ...' and the
-// menus): the current and the default menu bar, cleared when their group goes.
+// Minimal form (windowmodes): the menu-bar groups of the engine (issue 'Stack window modes
+// ...' and the menus): the current and the default menu bar, cleared when their group goes.
 extern QKGroup *QKmenubargroup;
 extern QKGroup *QKdefaultmenubargroup;

@@ -26,7 +26,7 @@ struct QKMessageBoxHost {
 };
 // Null puts the default back.
 //
-// Minimal form: opening a stack in a mode (issue 'Stack window modes ...') and fields
-// (the fields issue) are not built; until they install their host, the default refuses
-// both, so the message box is found but shows nothing.
+// Minimal form (windowmodes, fields): opening a stack in a mode (issue 'Stack window modes
+// ...') and fields (the fields issue) are not built; until they install their host, the
+// default refuses both, so the message box is found but shows nothing.
 void QKMessageBoxSetHost(const QKMessageBoxHost *host);

@@ -114,8 +114,9 @@ bool QKObjectPickleObject(QKObject *object, uint32_t part, QKDataRef &r_data) {
 
 // Per-card data travels as the data of card 0; it becomes the destination card's.
 //
-// Minimal form: fields and buttons (issues 'Fields and text ...', 'Controls ...') are not
-// built, so there is no per-card data to re-home; the walk visits what a pickle can hold.
+// Minimal form (fields, buttons): fields and buttons (issues 'Fields and text ...',
+// 'Controls ...') are not built, so there is no per-card data to re-home; the walk visits
+// what a pickle can hold.
 class QKPickleRehomer : public QKObjectVisitor {
 public:
     explicit QKPickleRehomer(uint32_t card_id) : m_card_id(card_id) {}
@@ -140,7 +141,8 @@ static QKObject *NewObjectForTag(uint8_t tag) {
     }
     if (tag == kQKRecordTagCard)
         return new (std::nothrow) QKCard;
-    // Minimal form: clips and styled text have no records yet (stacks/record_children.h).
+    // Minimal form (multimedia, textranges): clips and styled text have no records yet
+    // (stacks/record_children.h).
     return QKRecordCreateControl(tag);
 }
 

@@ -7,13 +7,13 @@
 //
 // The first byte that is not 24 belongs to the next record and is given back.
 //
-// Minimal form: custom property sets (issue 'Object lookup and counting, property fetch
-// ...') are not built. What a record carries is kept here, per object (held by weak
-// handle), as a chain of name and array, and written back unchanged: below 7000 the
+// Minimal form (properties): custom property sets (issue 'Object lookup and counting,
+// property fetch ...') are not built. What a record carries is kept here, per object (held
+// by weak handle), as a chain of name and array, and written back unchanged: below 7000 the
 // default set too, as a set block with the empty name, since the object record does not
 // write it yet; a set that the older form cannot hold (nested arrays) fails such a save (2)
-// rather than being dropped. The default set that an older record carries inside the
-// object record is still read and dropped there (objects/object_record.h).
+// rather than being dropped. The default set that an older record carries inside the object
+// record is still read and dropped there (objects/object_record.h).
 #pragma once
 
 #include "foundation/foundation.h"

@@ -133,9 +133,9 @@ void QKStack::copyCardsFrom(const QKStack &source) {
     } while (card != source.m_cards);
 }
 
-// Minimal form: audio clips have no copy until the clips issue (issue 'Controls ...'): a
-// copy is a new clip with the source's id and name; video clips are not built, so there
-// are none to copy.
+// Minimal form (multimedia): audio clips have no copy until the clips issue (issue
+// 'Controls ...'): a copy is a new clip with the source's id and name; video clips are not
+// built, so there are none to copy.
 void QKStack::copyClipsFrom(const QKStack &source) {
     QKObject *clip = source.m_audio_clips;
     if (clip == nullptr)
@@ -178,8 +178,8 @@ QKStack::~QKStack() {
     }
     DeleteRing(m_audio_clips);
     DeleteRing(m_video_clips);
-    // Minimal form: the recent-card and pushed-card lists (issue 'Card navigation ...')
-    // are not built; nothing refers to the cards there.
+    // Minimal form (windowmodes): the recent-card and pushed-card lists (issue 'Card
+    // navigation ...') are not built; nothing refers to the cards there.
     DeleteRing(m_cards);
     m_current_card = nullptr;
     QKValueReleaseAny(m_externals);
@@ -254,7 +254,8 @@ bool QKStack::deleteObject() {
     if (QKdispatcher != nullptr && QKdispatcher->getStacks() == this)
         return false;
     setState(false, kQKObjectStateNoMessages);
-    // Minimal form: closing comes with stack window modes; the open count drops.
+    // Minimal form (windowmodes): closing comes with stack window modes; the open count
+    // drops.
     if (getOpenCount() != 0) {
         setFlag(true, kQKStackFlagDestroyWindow);
         while (getOpenCount() != 0)
@@ -307,8 +308,8 @@ static QKStack *FindStackNamed(QKNameRef name) {
 }
 
 // Renamed away from the stacks the dispatcher finds, then a main stack centred on the
-// default stack and opened. Minimal form: opening is the object's own until stack window
-// modes (issue 'Stack window modes ...').
+// default stack and opened. Minimal form (windowmodes): opening is the object's own until
+// stack window modes (issue 'Stack window modes ...').
 void QKStack::paste() {
     if (QKdispatcher == nullptr)
         return;
@@ -362,8 +363,8 @@ uint32_t QKStack::handle(uint8_t kind, QKNameRef name, QKParameter *parameters, 
         return QKdynamicpath->handle(kind, name, parameters, this);
     }
     uint32_t status = detour ? kQKExecutionStatusNotHandled : handleSelf(kind, name, parameters);
-    // Minimal form: externals (issue 'Externals ...') are not built; the list is never made,
-    // so none is asked.
+    // Minimal form (externals): externals (issue 'Externals ...') are not built; the list
+    // is never made, so none is asked.
     QKObject *parent = getParent();
     if (pass_up != nullptr && parent != nullptr &&
         (status == kQKExecutionStatusPass || status == kQKExecutionStatusNotHandled)) {
@@ -419,8 +420,9 @@ uint32_t QKStack::newId() {
     return getId();
 }
 
-// Minimal form: there is no stack template (issue 'Engine kernel ...' keeps none yet), so
-// every copy is centred on the default stack and moved by the new-stack offset.
+// Minimal form (objectcmds): there is no stack template (issue 'Engine kernel ...' keeps
+// none yet), so every copy is centred on the default stack and moved by the new-stack
+// offset.
 QKStack *QKStack::createCopy() {
     QKStack *copy = new (std::nothrow) QKStack(*this);
     if (copy == nullptr)
@@ -444,7 +446,7 @@ void QKStack::holdResources(bool force) {
         return;
     setFlags2(true, kQKStackFlag2ResourcesHeld);
     QKObject::open();
-    // Minimal form: the link colours' pixels come with the display's colours (issue
+    // Minimal form (events): the link colours' pixels come with the display's colours (issue
     // 'Stack properties'); the record keeps the pixels it has.
     adjustOpenCount(-1);
 }
@@ -457,7 +459,7 @@ void QKStack::releaseResources(bool force) {
     QKObject::close();
 }
 
-// Minimal form (control base): open-stack counts follow open and close, no open-stack list.
+// Minimal form (controlbase): open-stack counts follow open and close, no open-stack list.
 // A stack counts as open while its open count is not 0; the resource hold, which opens
 // without the count, leaves it alone.
 void QKStack::open() {
@@ -637,8 +639,8 @@ static bool CachedFits(const QKObject *object, uint32_t type) {
 }
 
 // The cache holds only objects of the stack, so asking it before the empty-list test answers
-// the same. Minimal form: no background is ever edited (issue 'Stack services ...'), so
-// there are no saved controls to walk.
+// the same. Minimal form (cards): no background is ever edited (issue 'Stack services
+// ...'), so there are no saved controls to walk.
 QKObject *QKStack::getControlById(uint32_t type, uint32_t id, bool into_groups) {
     QKObject *cached = findCachedControl(id);
     if (cached != nullptr && CachedFits(cached, type))

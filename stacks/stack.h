@@ -5,7 +5,7 @@
 //
 // The id field is the stack's id counter: the last object id handed out in the stack.
 //
-// What is not built yet keeps the object's default (each marked "Minimal form:" where it is
+// What is not built yet keeps the object's default (each marked where it is
 // declared): window modes, opening and closing, events, drawing, stack properties and the
 // view computations (their own issues); the native window is an in-memory record until
 // the Windows display makes real ones.
@@ -73,10 +73,10 @@ constexpr uint16_t kQKErrorCantDelete = 347;
 // the default stack's centre.
 constexpr int16_t kQKStackNewOffset = 32;
 
-// Minimal form: the graphics layer's affine transform, tile cache and regions (issue
-// 'Graphics ...') are not built; the view keeps its transform as this record (a point maps
-// to (a x + c y + tx, b x + d y + ty)) and the tile cache and update region as opaque
-// pointers that stay null.
+// Minimal form (graphics, tiles, compositing): the graphics layer's affine transform, tile
+// cache and regions (issue 'Graphics ...') are not built; the view keeps its transform as
+// this record (a point maps to (a x + c y + tx, b x + d y + ty)) and the tile cache and
+// update region as opaque pointers that stay null.
 struct QKStackTransform {
     float a, b, c, d, tx, ty;
 };
@@ -102,9 +102,9 @@ struct QKStackView {
     float device_scale = 1.0f; // pixels per logical unit of the window's screen
 };
 
-// Minimal form: the native window is the Windows display's (issue 'Windows display object,
-// event wait, window procedure ...'); until it makes real windows for stacks, a stack that
-// needs one (for its externals) gets this record of what the window would show.
+// Minimal form (gdi): the native window is the Windows display's (issue 'Windows display
+// object, event wait, window procedure ...'); until it makes real windows for stacks, a
+// stack that needs one (for its externals) gets this record of what the window would show.
 struct QKStackWindowRecord {
     QKRectangle rect;
     uint32_t mode;
@@ -142,11 +142,10 @@ public:
     QKStack(const QKStack &source);
 
     // The object operations the stack overrides, in table order. The others keep the
-    // object's own. Minimal form: window modes, the window work of opening and closing
-    // (slots 11, 12, 29), events (13-27), the stack property table and setters (4,
-    // 50-98), font recomputation (42) and the view keep the object's behaviour until their
-    // issues ('Stack window modes ...', 'Stack event handling ...', 'Stack properties',
-    // 'Stack services ...', 'Stack views ...').
+    // object's own.
+    // Minimal form (windowmodes, cards): window modes, the window work of opening and
+    // closing (slots 11, 12, 29), events (13-27), the stack property table and setters (4,
+    // 50-98), font recomputation (42) and the view keep the object's behaviour.
     ~QKStack() override;                                                                 // 0
     uint32_t getType() const override;                                                   // 2
     const char *getTypeString() const override;                                          // 3
@@ -171,8 +170,8 @@ public:
     // The control list (below): the slot's signature is the list operation's.
     void removeControl(QKControl *control) override;                                     // 45
 
-    // The stack's own virtual operations, after the 99. Minimal form: draw draws nothing
-    // until stack drawing (issue 'Stack drawing ...').
+    // The stack's own virtual operations, after the 99. Minimal form (windowmodes): draw
+    // draws nothing until stack drawing (issue 'Stack drawing ...').
     virtual void draw(QKDrawingContext &context, const QKRectangle &dirty);
     // Whether the stack's objects may be copied, cut and changed.
     virtual bool isAccessible();
@@ -352,15 +351,15 @@ public:
     void clearBackgroundFilter() { backgroundFilter = 0; }
     bool cardContainsControl(uint32_t card_id, QKControl *control);
 
-    // Minimal form: cursors, windows and menus come with the stack window modes and events
-    // (issues 'Stack window modes ...', 'Stack event handling ...'); without windows these
-    // have nothing to change.
+    // Minimal form (windowmodes, gdi): cursors, windows and menus come with the stack
+    // window modes and events (issues 'Stack window modes ...', 'Stack event handling
+    // ...'); without windows these have nothing to change.
     void resetCursor(bool flag);
     void updateToolCursor();
     void convertPointToStack(QKStack *other, QKPoint &x_point);
     bool getMenuItemText(uint16_t button, QKStringRef &r_text, uint32_t &r_item);
     void menuKeyDown(QKStringRef key_text, uint32_t key_code, QKStringRef &r_picked, uint32_t &r_item);
-    // Minimal form: the in-memory window record (see QKStackWindowRecord), made for the
+    // Minimal form (gdi): the in-memory window record (see QKStackWindowRecord), made for the
     // stack's rectangle and freed again.
     bool realizeWindow();
     void destroyWindow();
@@ -386,7 +385,8 @@ private:
     QKCard *m_current_card = nullptr;
     QKControl *m_controls = nullptr;
     QKControl *m_edited_group = nullptr;
-    // Minimal form: background editing (issue 'Stack services ...') never fills these.
+    // Minimal form (cards): background editing (issue 'Stack services ...') never fills
+    // these.
     QKCard *m_saved_current_card = nullptr;
     QKCard *m_saved_cards = nullptr;
     QKControl *m_saved_controls = nullptr;
@@ -442,13 +442,14 @@ public:
 
 private:
     uint32_t m_flags2 = 0;
-    void *m_drop_target = nullptr; // Minimal form: no drop targets without real windows.
+    void *m_drop_target = nullptr; // Minimal form (gdi): no drop targets without real windows.
     QKObjectHandle *m_owner = nullptr;
-    // Minimal form: externals (issue 'Externals ...') are not built; the list stays null.
+    // Minimal form (externals): externals (issue 'Externals ...') are not built; the list
+    // stays null.
     QKExternalHandlerList *m_external_handlers = nullptr;
     int32_t m_vscroll = 0;
-    void *m_effect_snapshot = nullptr;   // Minimal form: no visual effects (graphics issue).
-    void *m_window_shape_mask = nullptr; // Minimal form: no shape masks (Windows display).
+    void *m_effect_snapshot = nullptr;   // Minimal form (tiles): no visual effects (graphics issue).
+    void *m_window_shape_mask = nullptr; // Minimal form (gdi): no shape masks (Windows display).
     QKControlIdCache *m_id_cache = nullptr;
 
 public:

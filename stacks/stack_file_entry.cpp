@@ -491,7 +491,7 @@ uint32_t QKDispatcher::readTextStack(QKStringRef path, QKFileHandle *stream, QKS
         return kQKStreamError;
     if (m_main_stacks == nullptr)
         return ReadPlainScript(this, stream, r_stack);
-    // Minimal form: HyperCard import (its own issue) is not built; it answers none.
+    // Minimal form (import): HyperCard import (its own issue) is not built; it answers none.
     SetResult("file is not a stack");
     return kQKStreamError;
 }

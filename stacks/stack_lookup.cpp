@@ -58,8 +58,8 @@ QKCard *QKStack::getCardByIdUncached(uint32_t id) {
     return FindInRing(walkRing(), [id](QKCard *c) { return c->getId() == id; });
 }
 
-// Minimal form: there is no card template (issue 'Engine kernel ...' keeps none), so the card
-// a stack without cards gets is a new default card.
+// Minimal form (objectcmds): there is no card template (issue 'Engine kernel ...' keeps
+// none), so the card a stack without cards gets is a new default card.
 QKCard *QKStack::ensureCard() {
     if (m_cards == nullptr) {
         QKCard *card = new (std::nothrow) QKCard;

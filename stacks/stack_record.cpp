@@ -180,7 +180,7 @@ uint32_t QKStack::saveRecord(QKFileHandle *stream, uint32_t part) {
         status = EachOf(m_cards, [&](QKCard *card) { return card->save(stream, part, false); });
     if (status == kQKStreamOk)
         status = EachOf(m_controls, [&](QKControl *c) { return QKRecordSaveControl(c, stream, part, false); });
-    // Minimal form: clips have no records yet (see stacks/record_children.h).
+    // Minimal form (multimedia): clips have no records yet (see stacks/record_children.h).
     if (status == kQKStreamOk && (m_audio_clips != nullptr || m_video_clips != nullptr))
         status = kQKStreamError;
     if (status == kQKStreamOk)
@@ -338,7 +338,7 @@ uint32_t QKStack::loadChild(uint8_t tag, QKFileHandle *stream, uint32_t version)
         addCard(card);
         return kQKStreamOk;
     }
-    // Minimal form: clips have no records yet (see stacks/record_children.h).
+    // Minimal form (multimedia): clips have no records yet (see stacks/record_children.h).
     QKControl *control = nullptr;
     uint32_t status = QKRecordLoadControl(tag, this, stream, version, control);
     if (status == kQKStreamOk)
@@ -532,7 +532,8 @@ bool QKStack::loadStandaloneScript(QKStringRef text) {
     return false;
 }
 
-// Minimal form: without a window or fonts of the stack's own there is nothing to realise.
+// Minimal form (gdi, fonts): without a window or fonts of the stack's own there is nothing
+// to realise.
 void QKStack::realizeAttributes(bool force) {}
 
 template <typename F> static QKStack *FindInStackAndSubstacks(QKStack *stack, QKStack *substacks, F matches) {

@@ -47,8 +47,9 @@ bool QKChunk::startValue(QKExecutionContext &context, QKValueRef &r_value) {
     }
     QKObjectPart found = {nullptr, 0};
     resolveObject(context, true, found);
-    // Minimal form: no object has container text yet (fields, buttons, images and clips
-    // come with their issues), so every object chunk is one whose text cannot be had.
+    // Minimal form (fields, buttons, images, multimedia): no object has container text yet
+    // (fields, buttons, images and clips come with their issues), so every object chunk is
+    // one whose text cannot be had.
     context.legacyThrow(kQKExecErrorChunkNoObject);
     return false;
 }
@@ -168,8 +169,8 @@ bool QKChunk::putContainer(QKExecutionContext &context, uint32_t preposition, QK
             context.legacyThrow(kQKExecErrorChunkNoSuchObject);
         return false;
     }
-    // Minimal form: no object takes text yet (fields, buttons, images and clips come with
-    // their issues); stacks, cards and groups never do.
+    // Minimal form (fields, buttons, images, multimedia): no object takes text yet (fields,
+    // buttons, images and clips come with their issues); stacks, cards and groups never do.
     context.legacyThrow(kQKExecErrorChunkPutObject);
     return false;
 }

@@ -222,8 +222,8 @@ static void QKChunkFunctionObject(QKExecutionContext &context, int32_t function,
         QKInterfaceEvalSelectedImageAsObject(context, r_current);
         return;
     default:
-        // Minimal form: there is no drag and drop yet (issue 'Pasteboard ...'): the drag
-        // source and destination name no object.
+        // Minimal form (pasteboard): there is no drag and drop yet (issue 'Pasteboard
+        // ...'): the drag source and destination name no object.
         r_current = {nullptr, 0};
         context.legacyThrow(kQKExecErrorObjectNone);
         return;
@@ -677,8 +677,9 @@ bool QKChunk::getObjectForCustomProperty(QKExecutionContext &context, QKObject *
 // ---------------------------------------------------------------------------------------
 // Properties through a chunk.
 
-// Minimal form: fields and buttons are not built (issue 'Fields and text ...', 'Buttons
-// ...'), so no object has text-range properties: every text range of an object is 65.
+// Minimal form (textranges, buttons): fields and buttons are not built (issue 'Fields and
+// text ...', 'Buttons ...'), so no object has text-range properties: every text range of an
+// object is 65.
 bool QKChunk::accessProperty(QKExecutionContext &context, bool set, uint32_t which, QKNameRef key, bool effective,
                              QKExecValue &x_value) {
     QKObject *object = nullptr;

@@ -2,18 +2,20 @@
 // create and delete. Each parses its words by the pattern of command_pattern.h, evaluates
 // its operands with their own error numbers and calls one Files operation.
 //
-// Minimal forms, until their neighbours land:
-//   - sockets (issue of the networking piece): open and accept pass the network check and
-//     put "can't create socket" into the result; read, write, close and secure answer "socket
+// Until their neighbours land:
+//   - Minimal form (network): open and accept of a socket pass the network check and put
+//     "can't create socket" into the result; read, write, close and secure answer "socket
 //     is not open", as for a name that no open socket has;
-//   - printing: open passes the printing check and ends with the context's status error
-//     (no number); close printing does nothing;
-//   - the Security module's ciphers: the block forms put "ssl library not found" and the
-//     RSA forms "error: ssl library initialization failed" into the result, "it" unchanged;
-//   - open of a stack (the go command) is parse error 262; a stack is closed through its
-//     object's close, with no window or messages (the Interface issue); the object forms of
-//     create and delete, "delete url" and deleting variables or chunks fail to parse without
-//     an error of their own, as the unbuilt commands of command_classes.h do.
+//   - Minimal form (printing): open printing passes the printing check and ends with the
+//     context's status error (no number); close printing does nothing;
+//   - Minimal form (security): the block forms of the ciphers put "ssl library not found"
+//     and the RSA forms "error: ssl library initialization failed" into the result, "it"
+//     unchanged;
+//   - Minimal form (interface, objectcmds): open of a stack (the go command) is parse error
+//     262; a stack is closed through its object's close, with no window or messages; the
+//     object forms of create and delete, "delete url" and deleting variables or chunks
+//     fail to parse without an error of their own, as the unbuilt commands of
+//     command_classes.h do.
 
 #include "syntax/file_commands.h"
 
@@ -197,11 +199,11 @@ int QKOpen::parse(QKScriptTokenizer &tokenizer) {
     kind = ReadKind(tokenizer, none);
     if (none)
         return QKCommandFail(tokenizer, kQKParseErrorOpenNothing);
-    // Minimal form: a stack reference needs the go command.
+    // Minimal form (interface): a stack reference needs the go command.
     if (kind == kQKStreamKindNone)
         return QKCommandFail(tokenizer, kQKParseErrorOpenStack);
     if (kind == kQKStreamKindPrinting) {
-        // Minimal form: the printing clauses are read as far as the dialog form.
+        // Minimal form (printing): the printing clauses are read as far as the dialog form.
         if (SkipWith(tokenizer))
             SkipText(tokenizer, {"dialog", "dialogs", "error"});
         return 1;
@@ -251,7 +253,7 @@ bool QKOpen::evalEncoding(QKExecutionContext &context, uint32_t &r_encoding) {
 void QKOpen::exec(QKExecutionContext &context) {
     context.setTheResultToEmpty();
     if (kind == kQKStreamKindPrinting) {
-        // Minimal form: no print job yet; a refusal is recorded by the check.
+        // Minimal form (printing): no print job yet; a refusal is recorded by the check.
         QKSecureModeCheckPrinting(line, column);
         context.status = kQKExecutionStatusError;
         return;
@@ -276,7 +278,7 @@ void QKOpen::exec(QKExecutionContext &context) {
         if (!context.evalOptionalExprAsName(message, kQKExecErrorOpenMessage, callback.value) ||
             !context.evalOptionalExprAsName(host, kQKExecErrorOpenHost, peer.value))
             return;
-        // Minimal form: no socket layer yet.
+        // Minimal form (network): no socket layer yet.
         if (EnsureNetwork(context))
             context.setTheResultToCString("can't create socket");
         break;
@@ -316,8 +318,8 @@ int QKClose::parse(QKScriptTokenizer &tokenizer) {
     return QKCommandParseOperand(tokenizer, false, kQKParseErrorCloseName, name);
 }
 
-// Minimal form: a stack closes through its object's close until the Interface module
-// gives stacks their own (windows, messages).
+// Minimal form (interface): a stack closes through its object's close until the Interface
+// module gives stacks their own (windows, messages).
 void QKClose::execStack(QKExecutionContext &context) {
     QKObjectPart found = {nullptr, 0};
     if (stack == nullptr)
@@ -712,7 +714,7 @@ void QKSecure::exec(QKExecutionContext &context) {
     if (!context.evalExprAsName(socket, kQKExecErrorSecureName, name.value) ||
         !context.evalOptionalExprAsName(host, 808, peer.value))
         return;
-    // Minimal form: no socket is ever open yet.
+    // Minimal form (network): no socket is ever open yet.
     context.setTheResultToCString("socket is not open");
 }
 
@@ -801,7 +803,7 @@ int QKCreate::parse(QKScriptTokenizer &tokenizer) {
     else if (entry->type == kQKTokenTypeProperty && entry->which == 43)
         flags |= kQKCreateFlagFolder;
     else
-        return 0; // Minimal form: the object forms come with the Interface module.
+        return 0; // Minimal form (interface): the object forms come with the Interface module.
     {
         QKParseAttempt attempt(tokenizer);
         if (!attempt.finish(tokenizer.parseExpression(false, true, path) != 0)) {
@@ -840,7 +842,8 @@ QKDelete::~QKDelete() {
 int QKDelete::parse(QKScriptTokenizer &tokenizer) {
     recordPosition(tokenizer);
     const QKKeywordEntry *entry = QKCommandReadWord(tokenizer, kQKKeywordTableFileSystemKinds);
-    // Minimal form: variables, chunks, the selection and URLs come with their modules.
+    // Minimal form (objectcmds, interface): variables, chunks, the selection and URLs come
+    // with their modules.
     if (entry == nullptr || (entry->which != 1 && entry->which != 2))
         return 0;
     folder = entry->which == 1;
@@ -1122,7 +1125,7 @@ void QKEncrypt::exec(QKExecutionContext &context) {
             !context.evalOptionalExprAsString(passphrase, kQKExecErrorCipherOperand, phrase.value) ||
             !context.evalExprAsString(source, kQKExecErrorCipherOperand, text.value))
             return;
-        // Minimal form: no Security module yet.
+        // Minimal form (security): no Security module yet.
         context.setTheResultToCString("error: ssl library initialization failed");
         return;
     }
@@ -1140,7 +1143,7 @@ void QKEncrypt::exec(QKExecutionContext &context) {
         context.setTheResultToCString("invalid keystring for specified keysize");
         return;
     }
-    // Minimal form: no Security module yet.
+    // Minimal form (security): no Security module yet.
     context.setTheResultToCString("ssl library not found");
 }
 
@@ -1185,7 +1188,7 @@ void QKAccept::exec(QKExecutionContext &context) {
         !context.evalExprAsName(message, kQKExecErrorAcceptOperand, name.value))
         return;
     context.setTheResultToEmpty();
-    // Minimal form: no socket layer yet.
+    // Minimal form (network): no socket layer yet.
     if (EnsureNetwork(context))
         context.setTheResultToCString("can't create socket");
 }

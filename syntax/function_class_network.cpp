@@ -1,13 +1,13 @@
 // The network functions' operations.
 //
-// Minimal form: there is no socket layer or resolver yet (the networking issue builds
-// them): the host name is empty (as when sockets are unavailable), there are no open
-// sockets, so an address of a socket is "not an open socket", and a lookup of a host or
-// an address, once the network check passes, answers empty with "invalid host address"
-// in "the result" (a lookup for a callback answers empty at once). httpProxyForURL answers
-// empty: no proxy script can be loaded without the scripting host. Built for real: the
-// cached URLs and a URL's status, which the scripts answer ("getCachedURLs",
-// "getURLStatus"), and the DNS servers, which the system services list.
+// Minimal form (network): there is no socket layer or resolver yet (the networking issue
+// builds them): the host name is empty (as when sockets are unavailable), there are no open
+// sockets, so an address of a socket is "not an open socket", and a lookup of a host or an
+// address, once the network check passes, answers empty with "invalid host address" in "the
+// result" (a lookup for a callback answers empty at once). httpProxyForURL answers empty:
+// no proxy script can be loaded without the scripting host. Built for real: the cached URLs
+// and a URL's status, which the scripts answer ("getCachedURLs", "getURLStatus"), and the
+// DNS servers, which the system services list.
 
 #include "syntax/function_classes.h"
 

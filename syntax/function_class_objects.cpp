@@ -2,12 +2,11 @@
 // when the function is evaluated; a chunk that names none adds the class's error after the
 // chunk's own.
 //
-// Minimal form: the operations of the modules not built yet (Interface: the
-// selection's chunks, intersect, within; Pasteboard: the clipboard and drag keys; Text:
-// measuring) fail as the templates
-// do for such a module, after every parameter and object has been evaluated: the status
-// becomes error without an answer or an error of their own. The issues of those modules
-// give them their operations.
+// Minimal form (interface, pasteboard, fonts): the operations of the modules not built yet
+// (Interface: the selection's chunks, intersect, within; Pasteboard: the clipboard and drag
+// keys; Text: measuring) fail as the templates do for such a module, after every parameter
+// and object has been evaluated: the status becomes error without an answer or an error of
+// their own. The issues of those modules give them their operations.
 
 #include "syntax/function_classes.h"
 

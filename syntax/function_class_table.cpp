@@ -177,7 +177,7 @@ extern constexpr QKFixedFunctionInfo kQKFixedFunctions[] = {
     QK_TWO(44, "compound", 55, kDouble, kDouble, 113, 113, kDouble, "Math.Compound", QKCall<QKMathEvalCompound>),
     QK_RESOURCE(48, "copyresource", kQKFunctionFormP45, "Files.CopyResourceWithNewId", "Files.CopyResource"),
     QK_RESOURCE(53, "deleteresource", kQKFunctionFormP3, "Files.DeleteResource", nullptr),
-    // Minimal form: the Text module is not built; the operations fail cleanly.
+    // Minimal form (fonts): the Text module is not built; the operations fail cleanly.
     QK_FIXED(75, "fontnames", kQKFunctionFormT01, 137, kString, 0, 0, 214, 0, 0, false, kString, "Text.FontNames",
              nullptr, nullptr),
     QK_TWO(77, "fontstyles", 139, kString, kUnsigned, 216, 217, kString, "Text.FontStyles", nullptr),
@@ -191,10 +191,12 @@ extern constexpr QKFixedFunctionInfo kQKFixedFunctions[] = {
     QK_OFFSET(107, "lineoffset", "Strings.LineOffset", kString, QKStringsEvalLineOffset),
     QK_TWO(120, "matrixmultiply", 238, kArray, kArray, 304, 304, kArray, "Arrays.MatrixMultiply",
            QKCall<QKArraysEvalMatrixMultiply>),
-    // Minimal form: the Multimedia module is not built; the operation fails cleanly.
+    // Minimal form (multimedia): the Multimedia module is not built; the operation fails
+    // cleanly.
     QK_FIXED(122, "mcisendstring", kQKFunctionFormT1, 240, kString, 0, 0, 307, 0, 0, false, kString,
              "Multimedia.MCISendString", nullptr, nullptr),
-    // Minimal form: the Interface module is not built; the operation fails cleanly.
+    // Minimal form (interface): the Interface module is not built; the operation fails
+    // cleanly.
     QK_FIXED(132, "mouse", kQKFunctionFormT01, 246, kUnsigned, 0, 0, 323, 0, 0, false, kName, "Interface.Mouse",
              nullptr, nullptr),
     QK_OFFSET(152, "offset", "Strings.Offset", kString, QKStringsEvalOffset),
@@ -222,7 +224,8 @@ extern constexpr QKFixedFunctionInfo kQKFixedFunctions[] = {
              "Strings.TextDecode", nullptr, (QKFixedCallWithDefaultNative<QKCall<QKFixedTextDecode>, 1>)),
     QK_FIXED(234, "textencode", kQKFunctionFormP12, 543, kString, kString, 0, 835, 836, 0, false, kData,
              "Strings.TextEncode", nullptr, (QKFixedCallWithDefaultNative<QKCall<QKFixedTextEncode>, 1>)),
-    // Minimal form: the Interface module is not built; the operations fail cleanly.
+    // Minimal form (interface): the Interface module is not built; the operations fail
+    // cleanly.
     QK_FIXED(240, "currentwindow topstack topwindow", kQKFunctionFormP01, 421, kUnsigned, 0, 0, 598, 0, 0, false,
              kString, "Interface.TopStackOf", "Interface.TopStack", nullptr),
     QK_OFFSET(242, "truewordoffset", "Strings.TrueWordOffset", kString, QKStringsEvalTrueWordOffset),
@@ -240,7 +243,8 @@ extern constexpr QKFixedFunctionInfo kQKFixedFunctions[] = {
     // An absent version (null) is no version: the current form.
     QK_FIXED(261, "arrayencode", kQKFunctionFormP12, 477, kArray, kString, 0, 669, 669, 0, false, kData,
              "Arrays.ArrayEncode", nullptr, QKCall<QKArraysEvalArrayEncode>),
-    // Minimal form: the Interface module is not built; the operations fail cleanly.
+    // Minimal form (interface): the Interface module is not built; the operations fail
+    // cleanly.
     QK_FIXED(265, "controlatloc", kQKFunctionFormP1, 522, kPoint, 0, 0, 777, 0, 0, false, kString,
              "Interface.ControlAtLoc", nullptr, nullptr),
     QK_FIXED(266, "controlatscreenloc", kQKFunctionFormP1, 522, kPoint, 0, 0, 777, 0, 0, false, kString,

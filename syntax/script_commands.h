@@ -179,8 +179,8 @@ public:
     QKExpression *file = nullptr;
 };
 
-// Text outside script tags. Minimal form: the tokenizer has no tag mode yet, so the handler
-// parser never makes this node; QKNewEcho is its maker for when it does.
+// Text outside script tags. Minimal form (tags): the tokenizer has no tag mode yet, so the
+// handler parser never makes this node; QKNewEcho is its maker for when it does.
 class QKEcho : public QKStatement {
 public:
     ~QKEcho() override;

@@ -1,8 +1,9 @@
 // Per-card data: the content a control keeps for one card (a field's text, a button's
 // hilite), carried in a ring by a card that is not in a stack.
 //
-// Minimal form: fields and buttons (issues 'Fields ...' and 'Controls ...') bring the
-// content; until then a record is its card id and a word of content, copied as a whole.
+// Minimal form (textmodel): fields and buttons (issues 'Fields ...' and 'Controls ...')
+// bring the content; until then a record is its card id and a word of content, copied as a
+// whole.
 #pragma once
 
 #include "objects/list_node.h"

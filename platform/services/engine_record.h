@@ -6,9 +6,8 @@
 // infinity, the alarm, the settings' system defaults). It lives here, below both, so that
 // the platform layer never reaches up into the kernel.
 //
-// Minimal form: the engine kernel's globals are not built yet. The record holds the few of
-// them that the system layer needs, with the kernel's start values. The kernel issue turns
-// the fields it owns into its globals, read through this record.
+// The record holds the few of the engine's globals that the system layer needs, with their
+// start values; the engine owns those fields and reads them through this record.
 #pragma once
 
 #include "foundation/foundation.h"
@@ -76,9 +75,8 @@ bool QKPlatformCanAccessDisk();
 // execution error list and the "QKresult" variable) once it has made them, and takes them
 // away at close.
 //
-// Minimal form: without them (the platform layer on its own, in its tests) the record keeps
-// the last error added and a result slot; the issue 'Engine execution core, secure mode,
-// command pattern ...' retires these slots.
+// Without them (the platform layer on its own, in its tests, and before engine open) the
+// record keeps the last error added and a result slot.
 struct QKPlatformScriptHooks {
     void (*result_set)(QKValueRef value); // retains; null empties the result
     QKValueRef (*result_get)();           // borrowed; null when it holds no value

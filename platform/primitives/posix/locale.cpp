@@ -1,5 +1,5 @@
 #include "platform/primitives/locale.h"
 
-// Minimal form: the host build has no Windows locale identifiers; it reports en_US rather
-// than mapping the POSIX locale environment.
+// The host build has no Windows locale identifiers; it reports en_US rather than mapping
+// the POSIX locale environment.
 uint32_t QKPlatformGetUserDefaultLocaleId() { return 0x0409; }

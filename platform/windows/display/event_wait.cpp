@@ -12,8 +12,8 @@
 //
 // A wait that dispatches runs in a deletion pool of its own, as the base wait does.
 //
-// Minimal form: the sound recorder (the QuickTime recording issue) is not built; the wait
-// gives no recorder idle time.
+// Minimal form (multimedia): the sound recorder (the QuickTime recording issue) is not
+// built; the wait gives no recorder idle time.
 #include "platform/windows/display/windows_display.h"
 
 #include <algorithm>

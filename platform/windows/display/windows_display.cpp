@@ -2,11 +2,12 @@
 // answers. The wait is in event_wait.cpp, the window procedure in window_proc.cpp, key
 // translation in key_translation.cpp.
 //
-// Minimal form: what the display's open and close touch of other pieces that are not built
-// yet: the colour lookup (the conversions' three-number form until the display's colours
-// come), the monitor list (the primary monitor's work area
+// Minimal form (events, gdi, menus, multimedia): what the display's open and close touch of
+// other pieces that are not built yet: the colour lookup (the conversions' three-number
+// form until the display's colours come), the monitor list (the primary monitor's work area
 // stands in), the cursor table, the status icon, the backdrop and the task bar, and the
-// procedures of the QuickTime, snapshot and backdrop window classes (the default procedure).
+// procedures of the QuickTime, snapshot and backdrop window classes (the default
+// procedure).
 #include "platform/windows/display/windows_display.h"
 
 #include <icm.h>
@@ -168,7 +169,8 @@ void ReadRegistryColor(const char *path, QKColor &x_color) {
     QKValueRelease(key);
 }
 
-// Minimal form: the primary monitor's work area stands in for the first monitor of the list.
+// Minimal form (events): the primary monitor's work area stands in for the first monitor of
+// the list.
 QKRectangle PrimaryWorkArea() {
     RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
@@ -318,7 +320,7 @@ bool QKWindowsDisplay::close(bool force) {
     if (m_color_profile != nullptr)
         CloseColorProfile(m_color_profile);
     m_color_profile = nullptr;
-    // Minimal form: the status icon is never shown yet, so there is none to remove.
+    // Minimal form (menus): the status icon is never shown yet, so there is none to remove.
     m_status_icon_shown = 0;
     hideBackdrop(1);
     hideBackdrop(0);
@@ -377,8 +379,8 @@ bool QKWindowsDisplay::isTripleClick() {
     return QKwindowsprocstate.triple_click;
 }
 
-// Minimal form: the status icon and its menu are not built yet (issue 'Menus, icons, the
-// status icon ...'); its notifications change nothing.
+// Minimal form (menus): the status icon and its menu are not built yet (issue 'Menus,
+// icons, the status icon ...'); its notifications change nothing.
 void QKWindowsDisplay::handleStatusIconMessage(HWND window, WPARAM wparam, LPARAM lparam) {}
 
 void QKWindowsDisplay::settingsChanged(bool notify) {
