@@ -159,6 +159,8 @@ public:
     // Takes over the caller's reference (a value nobody else changes), the kind following
     // its type; null empties the variable.
     void takeValue(QKValueRef value);
+    // One more reference to text that never changes, which is what a copy of it would be.
+    void shareText(QKStringRef text) { assign({{QKValueRetain(text)}, kQKExecValueKindString}); }
     bool setReal(double value);
     bool setInteger(int32_t value);
     // A native string; setNativeString always answers success, assignNativeString tells
