@@ -17,9 +17,9 @@ static bool QKExecSetResultAndRelease(QKValueRef value) {
         QKPlatformResultSetValueAndRelease(value);
         return true;
     }
-    bool ok = value != nullptr ? QKresult->setValue(value) : (QKresult->clear(), true);
-    QKValueRelease(value);
-    return ok;
+    // The value is the caller's own copy: the variable takes it over.
+    QKresult->takeValue(value);
+    return true;
 }
 
 void QKExecutionContext::setTheResultToEmpty() {

@@ -96,6 +96,9 @@ bool QKHandler::appendLocal(QKNameRef name, QKValueRef initial_value) {
         return false;
     m_locals[m_local_count].name = QKValueRetain(name);
     m_locals[m_local_count].value = initial_value != nullptr ? QKValueRetain(initial_value) : nullptr;
+    QKValueRef first = initial_value != nullptr ? initial_value : QKNameGetString(name);
+    m_locals[m_local_count].shared_text = QKValueGetTypeCode(first) == kQKValueTypeCodeString &&
+                                          !QKStringIsMutable(static_cast<QKStringRef>(first));
     m_local_count++;
     return true;
 }
@@ -155,6 +158,7 @@ bool QKHandler::newConstant(QKNameRef name, QKValueRef value) {
         return false;
     m_constants[m_constant_count].name = QKValueRetain(name);
     m_constants[m_constant_count].value = QKValueRetain(value);
+    m_constants[m_constant_count].shared_text = false;
     m_constant_count++;
     return true;
 }

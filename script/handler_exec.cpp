@@ -149,7 +149,12 @@ bool QKHandler::buildLocals(Frame &x_frame) {
         if (!QKFrameRecordReady(x_frame.locals[i], m_locals[i].name))
             return false;
         QKVariable *variable = x_frame.locals[i].variable;
-        if (m_locals[i].value != nullptr) {
+        if (m_locals[i].shared_text) {
+            QKValueRef first = m_locals[i].value;
+            variable->shareText(first != nullptr ? static_cast<QKStringRef>(first) : QKNameGetString(m_locals[i].name));
+            if (first == nullptr)
+                variable->setFlags(kQKVariableFlagUnset);
+        } else if (m_locals[i].value != nullptr) {
             if (!variable->setValue(m_locals[i].value))
                 return false;
         } else {

@@ -432,6 +432,7 @@ bool QKHandlerList::newConstant(QKNameRef name, QKValueRef value) {
         return false;
     m_constants[m_constant_count].name = QKValueRetain(name);
     m_constants[m_constant_count].value = QKValueRetain(value);
+    m_constants[m_constant_count].shared_text = false;
     m_constant_count++;
     return true;
 }

@@ -69,6 +69,9 @@ constexpr uint16_t kQKExecErrorHandlerParameters = 242;
 struct QKHandlerNamedValue {
     QKNameRef name;   // one reference
     QKValueRef value; // one reference, or null
+    // A local's first value (its value, else its name's text) is text that never changes:
+    // each call's variable shares it instead of copying it.
+    bool shared_text;
 };
 
 struct QKHandlerParameterDeclaration {

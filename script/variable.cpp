@@ -560,10 +560,6 @@ void QKVariable::clearUnsetFlagOfName() {
 // ---------------------------------------------------------------------------------------
 // Plain setters.
 
-void QKVariable::clear() {
-    assign(kQKExecValueNone);
-}
-
 bool QKVariable::setValue(QKValueRef value) {
     if (value == nullptr) {
         clear();
@@ -576,6 +572,13 @@ bool QKVariable::setValue(QKValueRef value) {
     QKExecValueFromValue(record, copy);
     assign(record);
     return true;
+}
+
+void QKVariable::takeValue(QKValueRef value) {
+    QKExecValue record = kQKExecValueNone;
+    if (value != nullptr)
+        QKExecValueFromValue(record, value);
+    assign(record);
 }
 
 bool QKVariable::setReal(double value) {

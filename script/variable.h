@@ -152,9 +152,15 @@ public:
     // -----------------------------------------------------------------------------------
     // Plain setters for engine code: no synchronization.
 
-    void clear();
+    // Inline: the call path empties frame variables and "the result" on every call.
+    void clear() { assign(kQKExecValueNone); }
     // A copy of the value, the kind following its type; null empties the variable.
     bool setValue(QKValueRef value);
+    // Takes over the caller's reference (a value nobody else changes), the kind following
+    // its type; null empties the variable.
+    void takeValue(QKValueRef value);
+    // One more reference to text that never changes, which is what a copy of it would be.
+    void shareText(QKStringRef text) { assign({{QKValueRetain(text)}, kQKExecValueKindString}); }
     bool setReal(double value);
     bool setInteger(int32_t value);
     // A native string; setNativeString always answers success, assignNativeString tells
@@ -191,8 +197,8 @@ protected:
     // Replaces the held record by the given one (taken over). Only the value kinds hold a
     // reference to release.
     void assign(const QKExecValue &value) {
-        if (m_value.kind <= kQKExecValueKindNumber)
-            QKExecValueClear(m_value);
+        if (m_value.kind <= kQKExecValueKindNumber && m_value.valueref != nullptr)
+            QKValueRelease(m_value.valueref);
         m_value = value;
     }
     void synchronizeChanges(QKExecutionContext &context, bool notify);

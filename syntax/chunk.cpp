@@ -95,6 +95,13 @@ int32_t QKChunk::smallestTextLevel() const {
                                      kQKChunkTypeChar,     kQKChunkTypeItem,     kQKChunkTypeTrueword,
                                      kQKChunkTypeWord,     kQKChunkTypeToken,    kQKChunkTypeSentence,
                                      kQKChunkTypeParagraph, kQKChunkTypeLine};
+    // Most destinations and sources are whole variables: one pass over the slots, without
+    // the order, answers that there is no text level.
+    uintptr_t any = 0;
+    for (const QKChunkSpec *spec : m_text)
+        any |= reinterpret_cast<uintptr_t>(spec);
+    if (any == 0)
+        return 0;
     for (int32_t type : kOrder)
         if (m_text[type - kQKChunkTypeLine] != nullptr)
             return type;
