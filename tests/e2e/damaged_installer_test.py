@@ -126,7 +126,7 @@ def main():
     for name, body in files.items():
         check(open(w('box', 'target', name), 'rb').read() == body, 'installed %s' % name)
     image = open(w('installer.exe'), 'rb').read()
-    found, _, raw = e2e_support.sections(image)
+    found, _, raw = e2e_support.sections(image, in_file=True)
     # The installed files keep the entries' modification times (local time, 2-second steps).
     word = struct.unpack_from('<I', found['.payload'], 0)[0]
     with zipfile.ZipFile(io.BytesIO(found['.payload'][4:4 + word])) as z:
