@@ -15,6 +15,11 @@ PROJECT = r'''script "Installer"
 local sKill
 
 on startUp
+  installAll
+  quit
+end startUp
+
+on installAll
   put $3 is "kill" into sKill
   if $3 is "locked" then
     -- Held open by the Files module, which shares reading and writing but not deleting.
@@ -26,7 +31,7 @@ on startUp
     _internal payload open
   end if
   put "open:" & the result
-  if the result is not empty then exit startUp
+  if the result is not empty then exit installAll
   _internal payload list
   put it into tEntries
   set the itemDelimiter to numToChar(4)
@@ -40,7 +45,7 @@ on startUp
   end repeat
   _internal payload close
   put "done"
-end startUp
+end installAll
 
 on payloadProgress pName, pDone, pTotal
   if $3 is "close" and pName is "big.bin" and pDone > 100000 then
