@@ -217,9 +217,11 @@ private:
     // The program's own payload: the ".payload" section's size word, then the archive. Read
     // from the program's file when the platform names it (the loader's copy of the section
     // is never touched, so that its pages need not be in memory); from the mapped section
-    // otherwise, as in tests over an image in memory.
+    // otherwise, as in tests over an image in memory, and then only when the section maps
+    // the whole archive (the packer's maps only the size word).
     bool FindOwnPayload(QKSystemServices *services, PayloadFile &x_source, uint64_t &r_size, const void *&r_bytes) {
-        const uint8_t *section = static_cast<const uint8_t *>(QKModeFindSection(".payload"));
+        uint32_t mapped = 0;
+        const uint8_t *section = static_cast<const uint8_t *>(QKModeFindSection(".payload", &mapped));
         uint32_t word = 0;
         if (section == nullptr)
             return false;
@@ -229,10 +231,12 @@ private:
             x_source.file = services->openFile(path, kQKFileModeRead);
         QKValueRelease(path);
         if (x_source.file == nullptr) {
+            if (mapped < 4)
+                return false;
             std::memcpy(&word, section, 4);
             r_bytes = section + 4;
             r_size = word;
-            return word > 16;
+            return word > 16 && uint64_t(word) + 4 <= mapped;
         }
         uint64_t offset = 0;
         uint32_t raw_size = 0;

@@ -14,6 +14,7 @@ constexpr uint32_t kOptionalHeaderSizeField = 20;
 constexpr uint32_t kFileHeaderEnd = 24;
 constexpr uint32_t kSectionEntrySize = 40;
 constexpr uint32_t kSectionNameSize = 8;
+constexpr uint32_t kSectionVirtualSizeField = 8;
 constexpr uint32_t kSectionAddressField = 12;
 
 const void *s_image_base = nullptr;
@@ -28,7 +29,7 @@ uint16_t Little16(const uint8_t *bytes) {
 
 } // namespace
 
-const void *QKImageFindSection(const void *image_base, const char *name) {
+const void *QKImageFindSection(const void *image_base, const char *name, uint32_t *r_mapped_size) {
     if (image_base == nullptr || name == nullptr)
         return nullptr;
     const uint8_t *image = static_cast<const uint8_t *>(image_base);
@@ -39,8 +40,11 @@ const void *QKImageFindSection(const void *image_base, const char *name) {
     if (n > kSectionNameSize)
         n = kSectionNameSize;
     for (uint16_t i = 0; i < count; i++, entry += kSectionEntrySize)
-        if (memcmp(entry, name, n) == 0)
+        if (memcmp(entry, name, n) == 0) {
+            if (r_mapped_size != nullptr)
+                *r_mapped_size = Little32(entry + kSectionVirtualSizeField);
             return image + Little32(entry + kSectionAddressField);
+        }
     return nullptr;
 }
 
@@ -48,8 +52,8 @@ void QKModeSetImageBase(const void *image_base) {
     s_image_base = image_base;
 }
 
-const void *QKModeFindSection(const char *name) {
-    return QKImageFindSection(s_image_base, name);
+const void *QKModeFindSection(const char *name, uint32_t *r_mapped_size) {
+    return QKImageFindSection(s_image_base, name, r_mapped_size);
 }
 
 void QKImageChecksum::update(const void *bytes, size_t length) {

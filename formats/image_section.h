@@ -15,12 +15,13 @@ class QKFileHandle;
 //                +20  16-bit optional-header size
 //                +24  optional header, then the section table
 //   section      +0   8-byte name (NUL-padded), +12 32-bit virtual address; 40 bytes each
-const void *QKImageFindSection(const void *image_base, const char *name);
+//                +8   32-bit virtual size (how much of it is mapped: r_mapped_size)
+const void *QKImageFindSection(const void *image_base, const char *name, uint32_t *r_mapped_size = nullptr);
 
 // The running image's base; the platform layer gives it at start (null: no image, as on the
 // host, where every lookup finds nothing).
 void QKModeSetImageBase(const void *image_base);
-const void *QKModeFindSection(const char *name);
+const void *QKModeFindSection(const char *name, uint32_t *r_mapped_size = nullptr);
 
 // The whole-image check: the PE checksum of the image file, which the packer writes into the
 // optional header (PE header + 24 + 64) after everything else, and which the installer's

@@ -15,6 +15,11 @@ PROJECT = r'''script "Installer"
 local sKill
 
 on startUp
+  installAll
+  quit
+end startUp
+
+on installAll
   put $3 is "kill" into sKill
   if $3 is "locked" then
     -- Held open by the Files module, which shares reading and writing but not deleting.
@@ -26,7 +31,7 @@ on startUp
     _internal payload open
   end if
   put "open:" & the result
-  if the result is not empty then quit
+  if the result is not empty then exit installAll
   _internal payload list
   put it into tEntries
   set the itemDelimiter to numToChar(4)
@@ -40,8 +45,7 @@ on startUp
   end repeat
   _internal payload close
   put "done"
-  quit
-end startUp
+end installAll
 
 on payloadProgress pName, pDone, pTotal
   if $3 is "close" and pName is "big.bin" and pDone > 100000 then
@@ -127,7 +131,7 @@ def main():
     for name, body in files.items():
         check(open(w('box', 'target', name), 'rb').read() == body, 'installed %s' % name)
     image = open(w('installer.exe'), 'rb').read()
-    found, _, raw = e2e_support.sections(image)
+    found, _, raw = e2e_support.sections(image, in_file=True)
     # The installed files keep the entries' modification times (local time, 2-second steps).
     word = struct.unpack_from('<I', found['.payload'], 0)[0]
     with zipfile.ZipFile(io.BytesIO(found['.payload'][4:4 + word])) as z:

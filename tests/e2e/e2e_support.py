@@ -23,8 +23,9 @@ def run(emulator, program, *args, cwd=None, timeout=None):
         return -1, 'ran past %s seconds: %s%s' % (timeout, text(e.stdout), text(e.stderr))
     return p.returncode, p.stdout + p.stderr
 
-def sections(image):
-    """{name: bytes as mapped (at most the raw size)}, and the checksum field's offset."""
+def sections(image, in_file=False):
+    """{name: bytes as mapped (at most the raw size), or with in_file all its raw data as the
+    program reads it from its file}, the checksum field's offset and {name: raw offset}."""
     pe = struct.unpack_from('<I', image, 60)[0]
     assert image[pe:pe + 4] == b'PE\0\0'
     count, optional_size = struct.unpack_from('<H', image, pe + 6)[0], struct.unpack_from('<H', image, pe + 20)[0]
@@ -34,7 +35,7 @@ def sections(image):
         h = table + 40 * i
         name = image[h:h + 8].rstrip(b'\0').decode('latin-1')
         vsize, vaddr, rsize, roff = struct.unpack_from('<IIII', image, h + 8)
-        out[name] = image[roff:roff + min(vsize, rsize)]
+        out[name] = image[roff:roff + (rsize if in_file else min(vsize, rsize))]
         raw[name] = roff
     return out, pe + 24 + 64, raw
 

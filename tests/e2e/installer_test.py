@@ -208,6 +208,13 @@ def main():
     check(rc == 0, 'rerun: exit %d: %s' % (rc, out))
     check(set(tree(target)) == {'uninstall.exe'}, 'left after the rerun: %r' % sorted(tree(target)))
     check(registry('UninstallString') is None, 'the uninstall key is still there')
+    # The uninstaller and the emptied folder go when the system next starts, the file first.
+    rc, pending = run('reg', 'query', r'HKLM\System\CurrentControlSet\Control\Session Manager', '/v',
+                      'PendingFileRenameOperations')
+    names = [n for n in pending.replace('\\0', '\n').splitlines() if n.strip()]
+    own = [i for i, n in enumerate(names) if n.lower().endswith((target_arg + '\\uninstall.exe').lower())]
+    folder = [i for i, n in enumerate(names) if n.lower().endswith(target_arg.lower())]
+    check(own and folder and own[-1] < folder[-1], 'pending deletes of the uninstaller, then its folder: %r' % pending)
     rc, out = run(os.path.join(target, 'uninstall.exe'), '-ui', '/U')
     check(rc == 0 and 'nothing left' in out, 'a third run: exit %d: %s' % (rc, out))
     return checks.report()

@@ -78,7 +78,8 @@ def main():
         image = open(w('installer.exe'), 'rb').read()
         secs, field = sections(image)
         check(struct.unpack_from('<I', image, field)[0] == pe_checksum(image, field), 'PE checksum')
-        project, payload = secs.get('.project', b''), secs.get('.payload', b'')
+        project = secs.get('.project', b'')
+        payload = e2e_support.sections(image, in_file=True)[0].get('.payload', b'')
         size = struct.unpack_from('<I', project)[0]
         check(size == len(project) and size > 16, '.project size word counts itself')
         kinds = capsule_sections(project[4:size])
@@ -86,7 +87,9 @@ def main():
         check(kinds[1][1][:4] == b'SFLN' or kinds[1][1][:2] == b'#!', 'main stack is a binary stack file: %r' % kinds[1][1][:16])
         check(kinds[2][1] == 'put "caf\u00e9"\n'.encode('cp1252') + b'\0', 'start-up script in native text')
         zsize = struct.unpack_from('<I', payload)[0]
-        check(zsize == len(payload) - 4, '.payload size word')
+        # The archive fills the raw data up to its padding; the loader maps only the size word.
+        check(zsize + 4 <= len(payload) < zsize + 4 + 512, '.payload size word')
+        check(secs.get('.payload') == payload[:4], '.payload maps only its size word')
         z = zipfile.ZipFile(__import__('io').BytesIO(payload[4:4 + zsize]))
         check(z.testzip() is None, 'payload CRCs')
         names = {i.orig_filename.encode('cp437').decode('cp1252'): i for i in z.infolist()}
@@ -165,7 +168,7 @@ def main():
                       '--uninstaller', 'uninstall.exe', '--side-file', '--output', w('payload', 'inner.exe'))
         check(rc == 0, 'output inside the payload folder, run %d: exit %d: %s' % (attempt, rc, out))
     if rc == 0:
-        secs, _ = sections(open(w('payload', 'inner.exe'), 'rb').read())
+        secs = e2e_support.sections(open(w('payload', 'inner.exe'), 'rb').read(), in_file=True)[0]
         z = zipfile.ZipFile(__import__('io').BytesIO(secs['.payload'][4:]))
         names = sorted(z.namelist())
         check(not [n for n in names if n.startswith('inner.exe')], 'own output packed: %r' % names)

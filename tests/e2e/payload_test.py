@@ -103,7 +103,7 @@ def main():
 
     # Damage the deflated data of nested/data.bin inside the packed installer.
     image = bytearray(open(w('installer.exe'), 'rb').read())
-    found, _, raw = e2e_support.sections(bytes(image))
+    found, _, raw = e2e_support.sections(bytes(image), in_file=True)
     payload_at = raw['.payload'] + 4
     archive = found['.payload'][4:]
     name_at = archive.find(b'nested/data.bin')

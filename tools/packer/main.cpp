@@ -4,7 +4,8 @@
 // is a binary stack file or a script-only stack text. The start-up script is a UTF-8 text
 // run once on the main stack. The capsule goes into the section ".project" (or, with
 // --side-file, into INSTALLER.exe.dat, the section then holding only its size word with bit
-// 31 set), the payload's ZIP archive into ".payload". With --uninstaller NAME the payload
+// 31 set), the payload's ZIP archive into ".payload" (whose virtual size covers only its size
+// word: the engine reads the archive from its file, so the loader need not read it). With --uninstaller NAME the payload
 // also holds the entry NAME: the engine with the capsule in its own ".project" section (even
 // with --side-file) and no payload, a small program that runs the same project. Nothing is
 // left behind on failure: every output is written beside its destination and renamed into
@@ -270,7 +271,7 @@ bool Pack(const Options &options, std::string &r_error) {
     std::string payload_word;
     Word32LE(payload_word, uint32_t(payload_length));
     std::vector<QKPeNewSection> sections{{".project", uint32_t(project.size())},
-                                         {".payload", uint32_t(4 + (payload_length > 0 ? payload_length : 0))}};
+                                         {".payload", uint32_t(4 + (payload_length > 0 ? payload_length : 0)), 4}};
     ok = ok && QKPePlanSections(engine, sections, headers, r_error);
     uint32_t checksum_offset = 0;
     ok = ok && QKPeChecksumOffset(headers, checksum_offset);

@@ -117,22 +117,27 @@ bool QKPePlanSections(const std::string &image, std::vector<QKPeNewSection> &sec
             r_error = "a section name must have 1 to 8 bytes";
             return false;
         }
+        if (section.mapped > section.length) {
+            r_error = "a section cannot map more than its data";
+            return false;
+        }
+        uint32_t mapped = section.mapped != 0 ? section.mapped : section.length;
         section.offset = uint32_t(offset);
         section.raw_length = AlignUp(section.length, layout.file_alignment);
         if (offset + section.raw_length > 0xFFFFFFFFu ||
-            uint64_t(next_virtual) + AlignUp(section.length, layout.section_alignment) > 0x7FFFFFFFu) {
+            uint64_t(next_virtual) + AlignUp(mapped, layout.section_alignment) > 0x7FFFFFFFu) {
             r_error = "the installer would be larger than a PE32 image can be";
             return false;
         }
         size_t header = layout.table + (layout.count + i) * kSectionHeaderSize;
         std::memset(&r_headers[header], 0, kSectionHeaderSize);
         std::memcpy(&r_headers[header], section.name.data(), section.name.size());
-        Put32(r_headers, header + 8, section.length);
+        Put32(r_headers, header + 8, mapped);
         Put32(r_headers, header + 12, next_virtual);
         Put32(r_headers, header + 16, section.raw_length);
         Put32(r_headers, header + 20, section.raw_length != 0 ? section.offset : 0);
         Put32(r_headers, header + 36, kInitialisedData | kMemoryRead);
-        next_virtual += AlignUp(section.length != 0 ? section.length : 1, layout.section_alignment);
+        next_virtual += AlignUp(mapped != 0 ? mapped : 1, layout.section_alignment);
         offset = (offset + section.raw_length + data_alignment - 1) / data_alignment * data_alignment;
         initialised += section.raw_length;
     }
@@ -181,7 +186,9 @@ uint32_t QKPeChecksum::finish() {
     return uint32_t(m_sum & 0xFFFF) + uint32_t(m_position);
 }
 
-bool QKPeReadSection(const std::string &image, const char *name, std::string &r_data) {
+namespace {
+
+bool ReadSection(const std::string &image, const char *name, bool raw, std::string &r_data) {
     Layout layout;
     std::string error;
     if (!ReadLayout(image, layout, error))
@@ -192,12 +199,23 @@ bool QKPeReadSection(const std::string &image, const char *name, std::string &r_
             continue;
         uint32_t virtual_size = Get32(image, header + 8);
         uint32_t raw_size = Get32(image, header + 16), raw_offset = Get32(image, header + 20);
-        uint32_t present = raw_size < virtual_size ? raw_size : virtual_size;
+        uint32_t present = raw || raw_size < virtual_size ? raw_size : virtual_size;
         if (uint64_t(raw_offset) + present > image.size())
             return false;
         r_data.assign(image, raw_offset, present);
-        r_data.resize(virtual_size, '\0');
+        if (!raw)
+            r_data.resize(virtual_size, '\0');
         return true;
     }
     return false;
+}
+
+} // namespace
+
+bool QKPeReadSection(const std::string &image, const char *name, std::string &r_data) {
+    return ReadSection(image, name, false, r_data);
+}
+
+bool QKPeReadRawSection(const std::string &image, const char *name, std::string &r_data) {
+    return ReadSection(image, name, true, r_data);
 }

@@ -11,7 +11,11 @@
 
 struct QKPeNewSection {
     std::string name;     // at most 8 bytes
-    uint32_t length = 0;  // the data's length (the section's virtual size)
+    uint32_t length = 0;  // the data's length in the file
+    // How much of it the loader maps (the virtual size); 0: all of it. A section the program
+    // reads from its file keeps only its first bytes mapped, so that the loader does not read
+    // the rest into memory at start-up.
+    uint32_t mapped = 0;
     uint32_t offset = 0;  // out: where the data goes in the file
     uint32_t raw_length = 0; // out: the length on the file alignment
 };
@@ -45,3 +49,6 @@ private:
 // The named section's data as the loader would map it (virtual size, from the raw data),
 // from an image file's bytes; false when there is none. For tests and checks.
 bool QKPeReadSection(const std::string &image, const char *name, std::string &r_data);
+
+// The named section's raw data in the file (its whole raw size), whatever the loader maps.
+bool QKPeReadRawSection(const std::string &image, const char *name, std::string &r_data);

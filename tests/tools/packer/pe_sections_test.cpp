@@ -110,6 +110,38 @@ TEST(PeSections, NewSectionsReadBackAndTheImageFieldsFollow) {
     EXPECT_EQ(std::string(payload, data[1].size()), data[1]);
 }
 
+// A section the program reads from its file maps only its first bytes: the loader's image
+// ends after that page, while the file keeps all the data (and the next section's address
+// follows the mapped part).
+TEST(PeSections, ASectionCanMapOnlyItsFirstBytes) {
+    std::string image = SmallImage();
+    std::vector<std::string> data = {std::string(0x3456, 'q'), std::string("\x14\0\0\0sixteen bytes!!", 20)};
+    std::vector<QKPeNewSection> sections{{".payload", uint32_t(data[0].size()), 4}, {".project", 20}};
+    std::string headers, error;
+    ASSERT_TRUE(QKPePlanSections(image, sections, headers, error)) << error;
+    EXPECT_EQ(sections[0].raw_length, 0x3600u);
+    std::string packed = Assemble(headers, sections, data);
+    EXPECT_EQ(Get32(packed, kTable + 40 + 8), 4u);
+    EXPECT_EQ(Get32(packed, kTable + 40 + 16), 0x3600u);
+    EXPECT_EQ(Get32(packed, kTable + 80 + 12), 0x3000u);
+    EXPECT_EQ(Get32(packed, kOptional + 56), 0x4000u);
+    std::string read;
+    ASSERT_TRUE(QKPeReadSection(packed, ".payload", read));
+    EXPECT_EQ(read, data[0].substr(0, 4));
+    ASSERT_TRUE(QKPeReadRawSection(packed, ".payload", read));
+    EXPECT_EQ(read.substr(0, data[0].size()), data[0]);
+    EXPECT_EQ(read.size(), 0x3600u);
+    std::string mapped(0x4000, '\0');
+    mapped.replace(0, 0x400, packed, 0, 0x400);
+    uint32_t size = 0;
+    ASSERT_NE(QKImageFindSection(mapped.data(), ".payload", &size), nullptr);
+    EXPECT_EQ(size, 4u);
+
+    std::vector<QKPeNewSection> too_much{{".payload", 8, 9}};
+    EXPECT_FALSE(QKPePlanSections(image, too_much, headers, error));
+    EXPECT_NE(error.find("cannot map more"), std::string::npos) << error;
+}
+
 TEST(PeSections, BadEnginesAreRefusedWithAReason) {
     struct Case {
         const char *what;
@@ -147,7 +179,9 @@ TEST(PeSections, ThePackedProgramLoadsAndItsChecksumIsTheSystems) {
     std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(image.empty());
     std::vector<std::string> data = {std::string("\x14\0\0\0sixteen bytes!!", 20), std::string(70000, 'z')};
-    std::vector<QKPeNewSection> sections{{".project", uint32_t(data[0].size())}, {".payload", uint32_t(data[1].size())}};
+    // The payload as the packer writes it: only its first page mapped.
+    std::vector<QKPeNewSection> sections{{".project", uint32_t(data[0].size())},
+                                         {".payload", uint32_t(data[1].size()), 4}};
     std::string headers, error;
     ASSERT_TRUE(QKPePlanSections(image, sections, headers, error)) << error;
     std::string packed = Assemble(headers, sections, data);
@@ -165,9 +199,14 @@ TEST(PeSections, ThePackedProgramLoadsAndItsChecksumIsTheSystems) {
     std::ofstream(path, std::ios::binary).write(packed.data(), std::streamsize(packed.size()));
     HMODULE module = LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_NE(module, nullptr);
-    const char *payload = static_cast<const char *>(QKImageFindSection(module, ".payload"));
+    uint32_t mapped = 0;
+    const char *payload = static_cast<const char *>(QKImageFindSection(module, ".payload", &mapped));
     ASSERT_NE(payload, nullptr);
-    EXPECT_EQ(std::string(payload, data[1].size()), data[1]);
+    EXPECT_EQ(mapped, 4u);
+    EXPECT_EQ(std::string(payload, 4), data[1].substr(0, 4));
+    const char *project = static_cast<const char *>(QKImageFindSection(module, ".project"));
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(std::string(project, data[0].size()), data[0]);
     FreeLibrary(module);
     std::filesystem::remove(path);
 }
