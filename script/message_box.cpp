@@ -10,6 +10,7 @@
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
 #include "script/execution_context.h"
+#include "script/script_state.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
 
@@ -34,6 +35,9 @@ static void ShowOnStandardOutput(QKExecutionContext &context, QKValueRef value) 
         if (!ends_line)
             chars[count++] = '\n'; // the buffer holds one byte beyond the text
         WriteOut(chars, count);
+    } else {
+        // No memory for the text: the script stops rather than run on with its output lost.
+        QKabortflag = true;
     }
     QKMemoryDeallocate(chars);
     QKValueRelease(text);

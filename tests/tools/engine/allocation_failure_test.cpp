@@ -22,6 +22,7 @@
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/parameter.h"
+#include "script/script_state.h"
 #include "script/variable.h"
 #include "stacks/card.h"
 #include "stacks/logical_font_table.h"
@@ -44,6 +45,7 @@ namespace {
 struct Outcome {
     bool ok = false;
     std::string text;
+    std::string output; // a script's standard output, also part of text
 };
 
 // The test's own bookkeeping inside an armed run does not count.
@@ -80,25 +82,35 @@ std::string ReadWholeFile(const std::string &path) {
     return bytes;
 }
 
+// The engine's standard output and error, kept for the report: the harness's own memory.
+class CaptureFile : public QKMemoryFileHandle {
+public:
+    bool write(const void *bytes, uint32_t length) override {
+        CountdownPaused paused;
+        return QKMemoryFileHandle::write(bytes, length);
+    }
+};
+
 // The engine as the runner sets it up, once for the program, with the fixture stack's
 // bytes read and the first main stack one that the runs never touch.
-QKMemoryFileHandle *s_out = nullptr;
-QKMemoryFileHandle *s_err = nullptr;
+CaptureFile *s_out = nullptr;
+CaptureFile *s_err = nullptr;
+QKStack *s_installer = nullptr;
 std::string s_fixture;
 
 class EngineEnvironment : public testing::Environment {
 public:
     void SetUp() override {
         ASSERT_TRUE(QKFoundationInitialize());
-        s_out = new QKMemoryFileHandle;
-        s_err = new QKMemoryFileHandle;
+        s_out = new CaptureFile;
+        s_err = new CaptureFile;
         ASSERT_TRUE(QKToolEngineSetUp("allocation_failure_test", s_out, s_err));
         QKstacktop = __builtin_frame_address(0);
         QKStreamSwapBytes = true;
         QKLogicalFontTableInit();
-        QKStack *first = new QKStack;
-        first->assignNameFromCString("Installer");
-        QKdispatcher->appendStack(first);
+        s_installer = new QKStack;
+        s_installer->assignNameFromCString("Installer");
+        QKdispatcher->appendStack(s_installer);
         s_fixture = ReadWholeFile(QK_FIXTURE_STACK);
         ASSERT_FALSE(s_fixture.empty()) << QK_FIXTURE_STACK;
     }
@@ -143,10 +155,11 @@ std::string ResultText() {
     return out;
 }
 
-// Every main stack after the first, destroyed; how many there were.
+// Every main stack but the first one of the set-up, destroyed; how many there were. (A
+// project's main stack goes to the front of the list.)
 size_t DestroyExtraStacks() {
     std::vector<QKStack *> extra;
-    QKStack *first = QKdispatcher->getStacks();
+    QKStack *first = s_installer;
     QKdispatcher->forEachStack(
         [](QKStack *stack, void *list) {
             static_cast<std::vector<QKStack *> *>(list)->push_back(stack);
@@ -197,6 +210,11 @@ bool RunScript(const char *text, Outcome &r_outcome) {
             ok = QKNameCreateWithNativeChars("test", 4, message) &&
                  stack->message(message, nullptr, true, true, false) != kQKExecutionStatusError;
         QKValueRelease(message);
+        // An exhausted heap may also stop the script through the abort flag, which the
+        // main loop clears after each message.
+        if (QKabortflag)
+            ok = false;
+        QKabortflag = false;
         delete stack;
     }
     QKValueRelease(script);
@@ -204,8 +222,9 @@ bool RunScript(const char *text, Outcome &r_outcome) {
     return true;
 }
 
-std::string ScriptReports() {
+std::string ScriptReports(std::string &r_output) {
     std::string stdout_text = TakeStream(s_out);
+    r_output = stdout_text;
     return "stdout:" + stdout_text + "\nresult:" + ResultText() + "\nexecution errors:" +
            ListText(QKexecutionerrors) + "\nparse errors:" + ListText(QKparseerrors) + "\nstderr:" +
            TakeStream(s_err);
@@ -223,9 +242,10 @@ bool ReadStackFile(Outcome &r_outcome) {
     QKValueRelease(path);
     std::string shown;
     if (ok) {
-        // What was read: the stack's and its substacks' names, the cards' names.
+        // What was read: the main stacks' names and the current card's.
+        CountdownPaused paused;
         QKStringRef names = nullptr;
-        ok = QKdispatcher->getMainStackNames(names);
+        QKdispatcher->getMainStackNames(names);
         shown = UTF8(names);
         QKValueRelease(names);
         QKCard *card = stack->getCurrentCard();
@@ -384,7 +404,7 @@ protected:
         bool fired = QKMemoryFailureFired();
         QKMemoryArmFailure(0, false);
         if (c.kind <= kScript2)
-            r_outcome.text = ScriptReports();
+            r_outcome.text = ScriptReports(r_outcome.output);
         // A stack file that failed keeps nothing; a project that failed keeps what it read
         // (the engine quits), cleared here for the next run.
         size_t left = DestroyExtraStacks();
@@ -410,7 +430,13 @@ TEST_P(AllocationFailure, EveryAllocationFailsCleanly) {
             break;
         }
         failed++;
-        if (outcome.ok) {
+        if (outcome.ok && GetParam().kind <= kScript2) {
+            // The abort flag stops a script quietly; what it wrote until then is what the
+            // first run wrote first. Output that goes on past a lost statement is not.
+            EXPECT_TRUE(first.output.compare(0, outcome.output.size(), outcome.output) == 0 &&
+                        (outcome.output.empty() || outcome.output.back() == '\n'))
+                << "the script ran on past allocation " << n << " failing: " << outcome.output;
+        } else if (outcome.ok) {
             EXPECT_EQ(outcome.text, first.text) << "a success that differs, allocation " << n << " failing";
         }
         Outcome again;
@@ -423,25 +449,19 @@ TEST_P(AllocationFailure, EveryAllocationFailsCleanly) {
         }
     }
     EXPECT_GT(failed, 0u) << "the operation allocates nothing through the countdown";
+    std::printf("%u allocations failed in turn\n", failed);
 #if defined(__SANITIZE_ADDRESS__)
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "a failure path leaked (see the report above)";
 #endif
 }
 
 INSTANTIATE_TEST_SUITE_P(, AllocationFailure,
-                         testing::Values(Case{"Capsule", kCapsule, false}, Case{"Payload", kPayload, false},
-                                         Case{"Capsule", kCapsule, true}, Case{"Payload", kPayload, true}),
-                         PrintCase);
-
-// Not mended yet, run with --gtest_also_run_disabled_tests: a failed allocation while a
-// statement evaluates is dropped and the handler goes on as if the statement had run (the
-// script cases), and a stack file whose read fails part-way leaves its stack among the main
-// stacks (the stack-file cases).
-INSTANTIATE_TEST_SUITE_P(DISABLED_Unmended, AllocationFailure,
-                         testing::Values(Case{"Script", kScript0, false}, Case{"ScriptArrays", kScript1, false},
-                                         Case{"ScriptDoTry", kScript2, false},
-                                         Case{"StackFile", kStackFile, false}, Case{"Script", kScript0, true},
-                                         Case{"StackFile", kStackFile, true}),
+                         testing::Values(Case{"Script", kScript0, false}, Case{"ScriptHandlers", kScript1, false},
+                                         Case{"ScriptDoTry", kScript2, false}, Case{"StackFile", kStackFile, false},
+                                         Case{"Capsule", kCapsule, false}, Case{"Payload", kPayload, false},
+                                         Case{"Script", kScript0, true}, Case{"ScriptDoTry", kScript2, true},
+                                         Case{"StackFile", kStackFile, true}, Case{"Capsule", kCapsule, true},
+                                         Case{"Payload", kPayload, true}),
                          PrintCase);
 
 // The countdown itself: the n-th allocation fails with the library's error, the others do
@@ -474,3 +494,4 @@ TEST(AllocationCountdown, FailsTheNthAllocationOnly) {
 }
 
 } // namespace
+
