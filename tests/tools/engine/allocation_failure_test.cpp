@@ -1,11 +1,13 @@
 // Allocation failures, one at a time: each operation runs once to learn what it does, then
 // again with its first allocation failing, its second, and so on, until a run no longer
-// reaches the failing allocation. A run that met its failure must end as a failure (or,
-// when the failure was absorbed, exactly as the first run did: never a success with
-// another outcome), and the next run without failure must again match the first. The
-// sanitizers catch what a failure path crashes on or corrupts; the leak check after each
-// operation's loop catches what a failure path forgets to free. The value library's
-// allocator and QKOperatorNew share the countdown; plain new-expressions are not counted.
+// reaches the failing allocation. A run that met its failure must end as a failure, or as
+// the first run did when the failure was absorbed, never as a success with another
+// outcome; a script may also stop quietly (the abort flag), having written only the
+// beginning of what the first run wrote. The next run without failure must again match the
+// first. The sanitizers catch what a failure path crashes on or corrupts; the leak check
+// after each operation's loop catches what it forgets to free. The value library's
+// allocator and QKOperatorNew share the countdown; plain new-expressions and the C heap
+// are not counted.
 #include "test_support.h"
 
 #include "foundation/foundation.h"
@@ -191,7 +193,7 @@ void ClearEngineState() {
 // countdown is armed, and reports afterwards.
 
 // A script compiled as a fresh stack's and sent "test", as the runner does.
-bool RunScript(const char *text, Outcome &r_outcome) {
+void RunScript(const char *text, Outcome &r_outcome) {
     QKStringRef script = nullptr;
     bool ok = QKStringCreateWithCString(text, script);
     QKStack *stack = ok ? new QKStack : nullptr;
@@ -219,7 +221,6 @@ bool RunScript(const char *text, Outcome &r_outcome) {
     }
     QKValueRelease(script);
     r_outcome.ok = ok;
-    return true;
 }
 
 std::string ScriptReports(std::string &r_output) {
@@ -231,7 +232,7 @@ std::string ScriptReports(std::string &r_output) {
 }
 
 // The fixture stack read from memory as the engine opens a stack file.
-bool ReadStackFile(Outcome &r_outcome) {
+void ReadStackFile(Outcome &r_outcome) {
     QKFileHandle *file = QKSystemOpenMemoryFile(s_fixture.data(), uint32_t(s_fixture.size()));
     QKStringRef path = nullptr;
     QKStack *stack = nullptr;
@@ -253,18 +254,16 @@ bool ReadStackFile(Outcome &r_outcome) {
     }
     r_outcome.ok = ok;
     r_outcome.text = shown;
-    return true;
 }
 
 std::string s_capsule;
 
 // A project capsule holding the fixture as its main stack, a start-up script and the digest.
-bool ReadCapsule(Outcome &r_outcome) {
+void ReadCapsule(Outcome &r_outcome) {
     QKStack *stack = nullptr;
     r_outcome.ok = QKModeReadProjectCapsule(s_capsule.data(), uint32_t(s_capsule.size()), stack);
     if (r_outcome.ok)
         r_outcome.text = UTF8(stack->getName() != nullptr ? QKNameGetString(stack->getName()) : nullptr);
-    return true;
 }
 
 std::string s_payload;
@@ -284,7 +283,7 @@ bool AddBytes(void *context, const void *bytes, uint32_t count, uint32_t, uint32
 }
 
 // The payload: open, list, describe, extract and read whole every entry.
-bool ReadPayload(Outcome &r_outcome) {
+void ReadPayload(Outcome &r_outcome) {
     QKPayloadArchive *archive = nullptr;
     Gathered seen;
     bool ok = QKPayloadArchiveOpen(s_payload.data(), s_payload.size(), archive) &&
@@ -307,7 +306,6 @@ bool ReadPayload(Outcome &r_outcome) {
         QKPayloadArchiveFree(archive);
     r_outcome.ok = ok;
     r_outcome.text = seen.names + seen.bytes;
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------
