@@ -9,8 +9,8 @@
 #include "objects/object_handle.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
+#include "script/script_state.h" // the abort flag
 #include "script/execution_context.h"
-#include "script/script_state.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
 
