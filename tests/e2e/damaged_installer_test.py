@@ -26,7 +26,7 @@ on startUp
     _internal payload open
   end if
   put "open:" & the result
-  if the result is not empty then exit startUp
+  if the result is not empty then quit
   _internal payload list
   put it into tEntries
   set the itemDelimiter to numToChar(4)
@@ -40,6 +40,7 @@ on startUp
   end repeat
   _internal payload close
   put "done"
+  quit
 end startUp
 
 on payloadProgress pName, pDone, pTotal
