@@ -7,6 +7,10 @@
 #include <cstdlib>
 
 void *QKOperatorNew(size_t size) {
+    if (QKMemoryCountdownFails()) {
+        QKErrorThrow(kQKErrorOutOfMemory);
+        return nullptr;
+    }
     void *block = std::malloc(size != 0 ? size : 1);
     if (block == nullptr)
         QKErrorThrow(kQKErrorOutOfMemory);

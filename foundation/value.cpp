@@ -19,7 +19,30 @@
 // ---------------------------------------------------------------------------------------
 // Memory.
 
+uint32_t QKMemoryFailureCountdown = 0;
+static bool s_failure_persistent = false;
+static bool s_failure_fired = false;
+
+void QKMemoryArmFailure(uint32_t n, bool persistent) {
+    QKMemoryFailureCountdown = n;
+    s_failure_persistent = persistent;
+    s_failure_fired = false;
+}
+
+bool QKMemoryFailureFired() { return s_failure_fired; }
+
+bool QKMemoryCountdownStep() {
+    if (--QKMemoryFailureCountdown != 0)
+        return false;
+    s_failure_fired = true;
+    if (s_failure_persistent)
+        QKMemoryFailureCountdown = 1;
+    return true;
+}
+
 bool QKMemoryAllocate(size_t size, void *&r_block) {
+    if (QKMemoryCountdownFails())
+        return QKErrorThrow(kQKErrorOutOfMemory);
     void *b = std::malloc(size != 0 ? size : 4);
     if (b == nullptr)
         return QKErrorThrow(kQKErrorOutOfMemory);
@@ -38,6 +61,8 @@ bool QKMemoryAllocateCopy(const void *source, size_t size, void *&r_block) {
 }
 
 bool QKMemoryReallocate(void *block, size_t new_size, void *&r_block) {
+    if (QKMemoryCountdownFails())
+        return QKErrorThrow(kQKErrorOutOfMemory);
     void *b = std::realloc(block, new_size != 0 ? new_size : 4);
     if (b == nullptr)
         return QKErrorThrow(kQKErrorOutOfMemory);
@@ -48,6 +73,8 @@ bool QKMemoryReallocate(void *block, size_t new_size, void *&r_block) {
 void QKMemoryDeallocate(void *block) { std::free(block); }
 
 bool QKMemoryNew(size_t size, void *&r_block) {
+    if (QKMemoryCountdownFails())
+        return QKErrorThrow(kQKErrorOutOfMemory);
     void *b = std::calloc(1, size != 0 ? size : 4);
     if (b == nullptr)
         return QKErrorThrow(kQKErrorOutOfMemory);

@@ -100,6 +100,19 @@ bool QKMemoryNewArrayWithCount(size_t count, size_t element_size, void *&r_block
 bool QKMemoryResizeArray(size_t new_count, size_t element_size, void *&x_block, uint32_t &x_count);
 void QKMemoryDeleteArray(void *block);
 
+// Test-only failure countdown, shared by these functions and QKOperatorNew: armed with n,
+// the n-th allocation from then on fails as an exhausted heap would (error 1), and with
+// persistent every one after it too. The product never arms it; 0 disarms. Fired tells
+// whether an armed countdown reached its allocation since it was armed.
+void QKMemoryArmFailure(uint32_t n, bool persistent);
+bool QKMemoryFailureFired();
+// The allocators' own check: one load and a branch not taken while disarmed.
+extern uint32_t QKMemoryFailureCountdown;
+bool QKMemoryCountdownStep();
+inline bool QKMemoryCountdownFails() {
+    return __builtin_expect(QKMemoryFailureCountdown != 0, 0) && QKMemoryCountdownStep();
+}
+
 template <typename T> inline bool QKMemoryAllocate(size_t size, T *&r_block) {
     void *b = nullptr;
     if (!QKMemoryAllocate(size, b))

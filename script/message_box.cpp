@@ -6,6 +6,7 @@
 #include "runtime/globals.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
+#include "script/script_state.h" // the abort flag
 #include "script/execution_context.h"
 
 // The standard output of the engine, or of the process while the engine has none.
@@ -29,6 +30,9 @@ static void ShowOnStandardOutput(QKExecutionContext &context, QKValueRef value) 
         if (!ends_line)
             chars[count++] = '\n'; // the buffer holds one byte beyond the text
         WriteOut(chars, count);
+    } else {
+        // No memory for the text: the script stops rather than run on with its output lost.
+        QKabortflag = true;
     }
     QKMemoryDeallocate(chars);
     QKValueRelease(text);
