@@ -12,11 +12,11 @@
 
 #include "foundation/foundation.h"
 #include "kernel/capsule_builder.h"
-#include "kernel/dispatcher.h"
-#include "kernel/display.h"
-#include "kernel/globals.h"
-#include "kernel/payload_archive.h"
-#include "kernel/project_capsule.h"
+#include "stacks/dispatcher.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
+#include "formats/payload_archive.h"
+#include "engine/project_capsule.h"
 #include "kernel/zip_builder.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
@@ -29,7 +29,7 @@
 #include "stacks/card.h"
 #include "stacks/logical_font_table.h"
 #include "stacks/stack.h"
-#include "stacks/stream_primitives.h"
+#include "formats/stream_primitives.h"
 #include "tools/engine/tool_engine.h"
 
 #if defined(__SANITIZE_ADDRESS__)
