@@ -50,7 +50,6 @@ void QKArraysExecCombineAsSet(QKExecutionContext &ctx, QKArrayRef array, QKStrin
 struct QKArraysPair {
     uint64_t high, low; // code points 1-3 and 4-6, each plus one in 21 bits (0: none)
     QKStringRef text;   // the key's text, borrowed from the name
-    QKNameRef key;
     QKValueRef value;
 };
 
@@ -58,16 +57,24 @@ constexpr uint32_t kQKArraysPrefixPoints = 6;
 
 // The packed prefix of a key, ordered as the code points the exact compare reads: native
 // bytes by their Unicode value, UTF-16 by code point (a pair is one point, a lone
-// surrogate is its unit).
-static void PackKeyPrefix(QKStringRef text, uint64_t &r_high, uint64_t &r_low) {
+// surrogate is its unit). False when the text cannot be read.
+static bool PackKeyPrefix(QKStringRef text, uint64_t &r_high, uint64_t &r_low) {
     uint32_t points[kQKArraysPrefixPoints] = {};
     uint32_t length = QKStringGetLength(text), n = 0;
+    if (length == 0) {
+        r_high = r_low = 0;
+        return true;
+    }
     if (QKStringIsNative(text)) {
         const char *bytes = QKStringGetNativeCharPtr(text);
+        if (bytes == nullptr)
+            return false;
         for (uint32_t i = 0; i < length && n < kQKArraysPrefixPoints; i++)
             points[n++] = uint32_t(QKNativeCharToUnicode(bytes[i])) + 1;
     } else {
         const char16_t *units = QKStringGetCharPtr(text);
+        if (units == nullptr)
+            return false;
         for (uint32_t i = 0; i < length && n < kQKArraysPrefixPoints; i++) {
             uint32_t c = units[i];
             if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
@@ -77,6 +84,7 @@ static void PackKeyPrefix(QKStringRef text, uint64_t &r_high, uint64_t &r_low) {
     }
     r_high = (uint64_t(points[0]) << 42) | (uint64_t(points[1]) << 21) | points[2];
     r_low = (uint64_t(points[3]) << 42) | (uint64_t(points[4]) << 21) | points[5];
+    return true;
 }
 
 static bool KeyTextLess(const QKArraysPair &a, const QKArraysPair &b) {
@@ -98,9 +106,9 @@ static bool SortedPairs(QKArrayRef array, QKArraysPair *&r_pairs, uint32_t &r_co
     while (i < r_count && QKArrayIterate(array, position, key, value)) {
         QKArraysPair &pair = r_pairs[i++];
         pair.text = QKNameGetString(key);
-        pair.key = key;
         pair.value = value;
-        PackKeyPrefix(pair.text, pair.high, pair.low);
+        if (!PackKeyPrefix(pair.text, pair.high, pair.low))
+            return false;
     }
     r_count = i;
     std::sort(r_pairs, r_pairs + r_count, KeyTextLess);
