@@ -1,6 +1,7 @@
 // The "Arrays" exec-module operations.
 #include "exec/arrays.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -43,14 +44,55 @@ void QKArraysExecCombineAsSet(QKExecutionContext &ctx, QKArrayRef array, QKStrin
         ctx.status = kQKExecutionStatusError;
 }
 
+// An element gathered for sorting: the first code points of its key packed into a number
+// pair, so that most comparisons read no string; equal prefixes fall back to the full
+// compare of the key texts.
 struct QKArraysPair {
-    QKNameRef key;
+    uint64_t high, low; // code points 1-3 and 4-6, each plus one in 21 bits (0: none)
+    QKStringRef text;   // the key's text, borrowed from the name
     QKValueRef value;
 };
 
-static int CompareByKeyText(const void *a, const void *b) {
-    return QKStringCompareTo(QKNameGetString(static_cast<const QKArraysPair *>(a)->key),
-                             QKNameGetString(static_cast<const QKArraysPair *>(b)->key), kQKStringOptionExact);
+constexpr uint32_t kQKArraysPrefixPoints = 6;
+
+// The packed prefix of a key, ordered as the code points the exact compare reads: native
+// bytes by their Unicode value, UTF-16 by code point (a pair is one point, a lone
+// surrogate is its unit). False when the text cannot be read.
+static bool PackKeyPrefix(QKStringRef text, uint64_t &r_high, uint64_t &r_low) {
+    uint32_t points[kQKArraysPrefixPoints] = {};
+    uint32_t length = QKStringGetLength(text), n = 0;
+    if (length == 0) {
+        r_high = r_low = 0;
+        return true;
+    }
+    if (QKStringIsNative(text)) {
+        const char *bytes = QKStringGetNativeCharPtr(text);
+        if (bytes == nullptr)
+            return false;
+        for (uint32_t i = 0; i < length && n < kQKArraysPrefixPoints; i++)
+            points[n++] = uint32_t(QKNativeCharToUnicode(bytes[i])) + 1;
+    } else {
+        const char16_t *units = QKStringGetCharPtr(text);
+        if (units == nullptr)
+            return false;
+        for (uint32_t i = 0; i < length && n < kQKArraysPrefixPoints; i++) {
+            uint32_t c = units[i];
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+                c = QKUnicodeSurrogatesToCodepoint(static_cast<char16_t>(c), units[++i]);
+            points[n++] = c + 1;
+        }
+    }
+    r_high = (uint64_t(points[0]) << 42) | (uint64_t(points[1]) << 21) | points[2];
+    r_low = (uint64_t(points[3]) << 42) | (uint64_t(points[4]) << 21) | points[5];
+    return true;
+}
+
+static bool KeyTextLess(const QKArraysPair &a, const QKArraysPair &b) {
+    if (a.high != b.high)
+        return a.high < b.high;
+    if (a.low != b.low)
+        return a.low < b.low;
+    return QKStringCompareTo(a.text, b.text, kQKStringOptionExact) < 0;
 }
 
 // The elements as borrowed pairs sorted by key text; the block is freed by the caller.
@@ -61,10 +103,15 @@ static bool SortedPairs(QKArrayRef array, QKArraysPair *&r_pairs, uint32_t &r_co
     uint32_t position = 0, i = 0;
     QKNameRef key;
     QKValueRef value;
-    while (i < r_count && QKArrayIterate(array, position, key, value))
-        r_pairs[i++] = QKArraysPair{key, value};
+    while (i < r_count && QKArrayIterate(array, position, key, value)) {
+        QKArraysPair &pair = r_pairs[i++];
+        pair.text = QKNameGetString(key);
+        pair.value = value;
+        if (!PackKeyPrefix(pair.text, pair.high, pair.low))
+            return false;
+    }
     r_count = i;
-    std::qsort(r_pairs, r_count, sizeof(QKArraysPair), CompareByKeyText);
+    std::sort(r_pairs, r_pairs + r_count, KeyTextLess);
     return true;
 }
 
@@ -76,7 +123,7 @@ static bool CombinePairs(QKExecutionContext &ctx, const QKArraysPair *pairs, uin
             return false;
         bool ok = (i == 0 || QKStringAppend(text, delimiter)) &&
                   (key_delimiter == nullptr ||
-                   (QKStringAppend(text, QKNameGetString(pairs[i].key)) && QKStringAppend(text, key_delimiter))) &&
+                   (QKStringAppend(text, pairs[i].text) && QKStringAppend(text, key_delimiter))) &&
                   QKStringAppend(text, value);
         QKValueRelease(value);
         if (!ok)

@@ -7,6 +7,7 @@
 #include "formats/stream_primitives.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,111 @@ TEST_F(ArraysTest, SplitAndCombine) {
     QKArraysExecCombineByRow(ctx, A({{"2", S("b")}, {"1", S("a")}}), text);
     EXPECT_EQ(Native(Hold(text)), "a|b");
     ctx.rowDelimiter = row;
+}
+
+// Combine orders keys by code point, whatever their storage: native bytes by the character
+// they stand for (the euro sign, byte 0x80, after e-acute), a character beyond the basic
+// plane after U+FF01 although its first UTF-16 unit is smaller, keys that look alike as
+// numbers apart, a key before its extensions, and keys alike in their first several
+// characters told apart further on.
+TEST_F(ArraysTest, CombineOrdersKeysByCodePoint) {
+    struct Key {
+        const char *native;    // Windows-1252 bytes, or
+        const char16_t *wide;  // UTF-16 units
+    } keys[] = {
+        {"", nullptr},          {"01", nullptr},        {"1", nullptr},
+        {"1 ", nullptr},        {"1.0", nullptr},       {"10", nullptr},
+        {"2", nullptr},         {"A", nullptr},         {"Ab", nullptr},
+        {"a", nullptr},         {"aB", nullptr},        {"abcdef", nullptr},
+        {"abcdefa", nullptr},   {"abcdefgh1", nullptr}, {"abcdefgh2", nullptr},
+        {nullptr, u"abcdefgh\U0001F600"},               {"abcdeg", nullptr},
+        {"\xA0", nullptr},      {"\xE9", nullptr},      {"\xE9" "1", nullptr},
+        {nullptr, u"\u00E9\u2603"},                     {"\x9F", nullptr},
+        {"\x80", nullptr},      {nullptr, u"\u2603"},   {nullptr, u"\uFF01"},
+        {nullptr, u"\U0001F600"},
+    };
+    const uint32_t n = sizeof(keys) / sizeof(keys[0]);
+    QKArrayRef array = nullptr;
+    ASSERT_TRUE(QKArrayCreateMutable(array));
+    Hold(array);
+    std::string expected;
+    for (uint32_t i = 0; i < n; i++) {
+        // Stored in a scrambled order, each valued by its place in the table.
+        uint32_t k = (i * 7) % n;
+        QKNameRef name = nullptr;
+        if (keys[k].native != nullptr)
+            ASSERT_TRUE(QKNameCreateWithNativeChars(keys[k].native, uint32_t(std::strlen(keys[k].native)), name));
+        else
+            ASSERT_TRUE(QKNameCreateWithChars(keys[k].wide, uint32_t(std::char_traits<char16_t>::length(keys[k].wide)),
+                                              name));
+        ASSERT_TRUE(QKArrayStoreValue(array, true, name, S(std::to_string(k).c_str())));
+        QKValueRelease(name);
+        expected += (i == 0 ? "" : ",") + std::to_string(i);
+    }
+    ASSERT_EQ(QKArrayGetCount(array), n);
+    QKStringRef text = nullptr;
+    QKArraysExecCombine(ctx, array, S(","), nullptr, text);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(Native(Hold(text)), expected);
+
+    // A caseless array keeps the first spelling of a key; combine orders that spelling
+    // exactly (capitals first), not caselessly.
+    QKArrayRef caseless = A({{"b", S("1")}, {"a", S("2")}, {"B", S("3")}, {"C", S("4")}});
+    EXPECT_EQ(Show(caseless), "C=4;a=2;b=3");
+    EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
+}
+
+// Over many keys of mixed shapes and both storage forms, combine gives the order of the
+// exact string compare.
+TEST_F(ArraysTest, CombineOrderMatchesTheExactCompare) {
+    static const char native_pool[] = {'0', '1', 'a', 'A', '.', ' ', '\x80', '\xE9', '\xA0', '\x9F'};
+    static const char16_t wide_pool[] = {u'0', u'1', u'a', 0xE9, 0x20AC, 0xFF01, 0xDC00, 0xD83D};
+    QKArrayRef array = nullptr;
+    ASSERT_TRUE(QKArrayCreateMutable(array));
+    Hold(array);
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    for (int i = 0; i < 3000; i++) {
+        uint32_t length = next(10);
+        QKNameRef name = nullptr;
+        if (next(2) == 0) {
+            std::string bytes;
+            for (uint32_t j = 0; j < length; j++)
+                bytes += native_pool[next(sizeof(native_pool))];
+            ASSERT_TRUE(QKNameCreateWithNativeChars(bytes.data(), uint32_t(bytes.size()), name));
+        } else {
+            std::u16string units;
+            for (uint32_t j = 0; j < length; j++) {
+                char16_t u = wide_pool[next(sizeof(wide_pool) / sizeof(wide_pool[0]))];
+                units += u;
+                if (u == 0xD83D && next(4) != 0)
+                    units += char16_t(0xDE00); // mostly a pair, sometimes a lone high surrogate
+            }
+            ASSERT_TRUE(QKNameCreateWithChars(units.data(), uint32_t(units.size()), name));
+        }
+        ASSERT_TRUE(QKArrayStoreValue(array, true, name, S(std::to_string(i).c_str())));
+        QKValueRelease(name);
+    }
+    std::vector<std::pair<QKNameRef, QKValueRef>> elements;
+    uint32_t position = 0;
+    QKNameRef key;
+    QKValueRef value;
+    while (QKArrayIterate(array, position, key, value))
+        elements.push_back({key, value});
+    ASSERT_GT(elements.size(), 1000u);
+    std::sort(elements.begin(), elements.end(), [](const auto &a, const auto &b) {
+        return QKStringCompareTo(QKNameGetString(a.first), QKNameGetString(b.first), kQKStringOptionExact) < 0;
+    });
+    std::string expected;
+    for (size_t i = 0; i < elements.size(); i++)
+        expected += (i == 0 ? "" : ",") + Native(static_cast<QKStringRef>(elements[i].second));
+    QKStringRef text = nullptr;
+    QKArraysExecCombine(ctx, array, S(","), nullptr, text);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(Native(Hold(text)), expected);
 }
 
 TEST_F(ArraysTest, SetsAndKeys) {
