@@ -5,10 +5,10 @@
 // the platform delivers window events, drags and drops. Reading, finding and saving stack
 // files are its too.
 //
-// Where the methods live: construction, the message path's end, the root defaults, the
-// main stacks and the stacks in use, lookups, the mouse grab, fonts, externals, the library
-// mapping and the start-up folders in dispatcher.cpp; window events, drag and drop and
-// paste in dispatcher_events.cpp; reading, finding and saving stack files in
+// Where the methods live: construction, the message path's end, the root defaults, the main
+// stacks and the stacks in use, lookups, the mouse grab, fonts and cursors, externals, the
+// library mapping and the start-up folders in dispatcher.cpp; window events, drag and drop
+// and paste in dispatcher_events.cpp; reading, finding and saving stack files in
 // dispatcher_files.cpp.
 //
 // Minimal form (fonts, externals, images, fields, pasteboard, buttons, gdi): what the
