@@ -1,6 +1,8 @@
 // The global property accessors of the exec modules: a getter QK, module, Get and operation
 // (context, out value), a setter likewise with Set (context, value); array forms take the
-// key first, list forms a count and an array. Generated with the global property table.
+// key first, list forms a count and an array. These are the operations that the rows of
+// vocabulary/global_property_table.cpp bind, written once: those a module's own header
+// declares (the Files module's settings, exec/files.h) are not repeated here.
 #pragma once
 
 #include "exec/dialog.h" // dialogdata, systemfileselector, systemcolorselector, colordialogcolors
@@ -358,16 +360,6 @@ void QKInterfaceGetUsePixelScaling(QKExecutionContext &ctx, bool &r_value);
 void QKInterfaceSetUsePixelScaling(QKExecutionContext &ctx, bool value);
 void QKInterfaceGetScreenPixelScale(QKExecutionContext &ctx, double &r_value);
 void QKInterfaceGetScreenPixelScales(QKExecutionContext &ctx, uint32_t &r_count, double *&r_values);
-void QKFilesGetUMask(QKExecutionContext &ctx, uint32_t &r_value);
-void QKFilesSetUMask(QKExecutionContext &ctx, uint32_t value);
-void QKFilesGetFileType(QKExecutionContext &ctx, QKStringRef &r_value);
-void QKFilesSetFileType(QKExecutionContext &ctx, QKStringRef value);
-void QKFilesGetSerialControlString(QKExecutionContext &ctx, QKStringRef &r_value);
-void QKFilesSetSerialControlString(QKExecutionContext &ctx, QKStringRef value);
-void QKFilesGetHideConsoleWindows(QKExecutionContext &ctx, bool &r_value);
-void QKFilesSetHideConsoleWindows(QKExecutionContext &ctx, bool value);
-void QKFilesGetShellCommand(QKExecutionContext &ctx, QKStringRef &r_value);
-void QKFilesSetShellCommand(QKExecutionContext &ctx, QKStringRef value);
 void QKFilesGetDefaultFolder(QKExecutionContext &ctx, QKStringRef &r_value);
 void QKFilesSetDefaultFolder(QKExecutionContext &ctx, QKStringRef value);
 void QKFilesGetEngineFolder(QKExecutionContext &ctx, QKStringRef &r_value);

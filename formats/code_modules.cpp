@@ -1,10 +1,15 @@
 #include "formats/code_modules.h"
 
-#include "stacks/dispatcher.h"
 #include "runtime/engine_state.h"
 #include "runtime/globals.h"
 #include "platform/services/resolved_paths.h"
 #include "platform/services/system_services.h"
+
+static QKModuleMappingLookup s_mapping_lookup = nullptr;
+
+void QKModuleSetMappingLookup(QKModuleMappingLookup lookup) {
+    s_mapping_lookup = lookup;
+}
 
 static bool HasSlash(QKStringRef path) {
     uint32_t length = QKStringGetLength(path);
@@ -46,8 +51,8 @@ static bool EngineFolderPath(QKStringRef name, QKStringRef &r_path) {
 
 void *QKModuleLoadByName(QKStringRef name) {
     QKStringRef path = name;
-    if (QKdispatcher != nullptr)
-        QKdispatcher->lookupLibraryMapping(name, path);
+    if (s_mapping_lookup != nullptr)
+        s_mapping_lookup(name, path);
     void *module = LoadModule(path);
     if (module != nullptr)
         return module;

@@ -5,6 +5,11 @@
 
 #include "foundation/foundation.h"
 
+// The library mapping ("name:path"): true with the mapped path (borrowed) when the name has
+// a non-empty one. The dispatcher installs it; without one a name loads as it is.
+using QKModuleMappingLookup = bool (*)(QKStringRef name, QKStringRef &r_path);
+void QKModuleSetMappingLookup(QKModuleMappingLookup lookup);
+
 void *QKModuleLoadByName(QKStringRef name);
 void *QKModuleLoad(const char *path);
 void *QKModuleResolveSymbol(void *module, const char *symbol);

@@ -8,7 +8,7 @@
 #include "script/control_structures.h"
 
 #include "foundation/array_index.h"
-#include "engine/engine.h"
+#include "runtime/engine_state.h"
 #include "script/debugger.h"
 #include "script/declarations.h"
 #include "script/error_list.h"

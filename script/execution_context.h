@@ -12,6 +12,13 @@
 // Beside the contexts the engine keeps two process-wide records that the operations write:
 // the execution error list (QKexecutionerrors) and the variable behind "the result"
 // (QKresult).
+//
+// Where the methods live: construction, errors, the security checks, the string options and
+// the external plug-in handle in execution_context.cpp; "the result" in
+// execution_result.cpp; "it", variable lookup and handler calls in handler_call.cpp;
+// conversions and number text in conversions.cpp; array elements and enumerations in
+// array_elements.cpp; typed evaluation in typed_evaluation.cpp; script text (do, value) in
+// script_text.cpp; evaluation into a variable reference in varref.cpp.
 #pragma once
 
 #include "foundation/foundation.h"

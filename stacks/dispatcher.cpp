@@ -3,6 +3,7 @@
 #include "stacks/dispatcher.h"
 
 #include "runtime/globals.h"
+#include "formats/code_modules.h"
 #include "runtime/predefined_names.h"
 #include "objects/engine_utilities.h"
 #include "objects/message_path.h"
@@ -177,9 +178,15 @@ QKStringRef QKDispatcher::getDefaultColor(uint32_t property_id) {
 // ---------------------------------------------------------------------------------------
 // Construction.
 
+// Module loading asks the engine's dispatcher, whichever one is current.
+static bool LookupLibraryMapping(QKStringRef name, QKStringRef &r_path) {
+    return QKdispatcher != nullptr && QKdispatcher->lookupLibraryMapping(name, r_path);
+}
+
 QKDispatcher::QKDispatcher() {
     assignNameFromCString("dispatch");
     QKArrayCreateMutable(m_library_mapping);
+    QKModuleSetMappingLookup(LookupLibraryMapping);
 }
 
 QKDispatcher::~QKDispatcher() {

@@ -3,7 +3,13 @@
 // It owns the main stacks (the open stack files), knows the menu and transient stacks, the
 // control that grabs the mouse, the loaded externals and the library mapping, and is where
 // the platform delivers window events, drags and drops. Reading, finding and saving stack
-// files are its too (stacks/stack_file_entry.cpp).
+// files are its too.
+//
+// Where the methods live: construction, the message path's end, the root defaults, the main
+// stacks and the stacks in use, lookups, the mouse grab, fonts and cursors, externals, the
+// library mapping and the start-up folders in dispatcher.cpp; window events, drag and drop
+// and paste in dispatcher_events.cpp; reading, finding and saving stack files in
+// dispatcher_files.cpp.
 //
 // Minimal form (fonts, externals, images, fields, pasteboard, buttons, gdi): what the
 // dispatcher holds of subsystems not built yet stays empty: the platform font list (fonts,
@@ -196,7 +202,7 @@ public:
     using QKObject::paste;
     bool paste(QKObject *&r_pasted, bool force);
 
-    // Stack files (stacks/stack_file_entry.cpp). Each answers 0, or 2 with the reason in
+    // Stack files (dispatcher_files.cpp). Each answers 0, or 2 with the reason in
     // "QKresult".
     uint32_t checkStackFileHeader(QKFileHandle *stream, uint32_t &r_version);
     uint32_t readStackFromStream(QKFileHandle *stream, QKStack *&r_stack);

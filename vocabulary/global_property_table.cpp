@@ -2,11 +2,12 @@
 // relies on where an id repeats (the plain stacklimit record before the effective one, the
 // by-key records of clipboarddata and dragdata before their whole-value records). The
 // accessors are the exec modules' operations; each shim drops the target (or passes it on
-// as the key of an array form). Generated from the property vocabulary.
+// as the key of an array form).
 
 #include "script/global_properties.h"
 
 #include "exec/datetime.h"
+#include "exec/files.h"
 #include "exec/global_property_accessors.h"
 #include "exec/graphics.h"
 #include "exec/interface_values.h"
