@@ -73,6 +73,7 @@ TEST_F(EventQueue, PostingWakesTheDisplaysWait) {
 #include "objects/object_events.h"
 #include "objects/object_handle.h"
 #include "script/script_state.h"
+#include "objects/control.h"
 #include "stacks/card.h"
 
 namespace {
@@ -85,7 +86,12 @@ std::string Text(QKStringRef text) {
 // handlers' calls; a mouse-up with messages locked says so.
 struct EventRecorder {
     std::string label;
-    void log(const std::string &entry) { EngineWorld::calls().push_back(label + " " + entry); }
+    std::function<void()> then; // runs after each logged operation
+    void log(const std::string &entry) {
+        EngineWorld::calls().push_back(label + " " + entry);
+        if (then)
+            then();
+    }
 };
 
 #define QK_RECORDED_EVENT_OPERATIONS                                                                    \
@@ -137,6 +143,14 @@ public:
 
 class RecordingGrabber : public QKObject {
 public:
+    QK_RECORDED_EVENT_OPERATIONS
+};
+
+class RecordingControl : public QKControl {
+public:
+    uint32_t getType() const override { return kQKObjectTypeButton; }
+    const char *getTypeString() const override { return "button"; }
+    QKControl *clone(bool, int16_t, int16_t) override { return nullptr; }
     QK_RECORDED_EVENT_OPERATIONS
 };
 
@@ -555,6 +569,22 @@ TEST_F(EventDispatch, AWheelRecordWithBothDeltasGivesTwoKeysVerticalFirst) {
     QKEventPostWheel(a, 60004, 0, 0, 1);
     DispatchAll();
     EXPECT_EQ(Calls{"Bare keyDown '' FF1D"}, calls()) << "a stack without a card takes it; another stack's is ignored";
+}
+
+TEST_F(EventDispatch, TheWheelGoesToTheCardsControlUnderThePointerLookedUpForEachKey) {
+    RecordingStack *a = mouseStack();
+    QKCard *card = a->getCurrentCard();
+    RecordingControl *control = new RecordingControl;
+    control->recorder.label = "control";
+    control->setId(a->newId());
+    a->appendControl(control);
+    card->addControl(control);
+    card->setMouseEntry(card->findEntry(control));
+    // The first key's handler takes the pointer off the control.
+    control->recorder.then = [card] { card->setMouseEntry(nullptr); };
+    QKEventPostWheel(a, 1, 0, 1, 1);
+    DispatchAll();
+    EXPECT_EQ((Calls{"control keyDown '' FF1D", "A card keyDown '' FF1F"}), calls());
 }
 
 TEST_F(EventDispatch, FocusRecordsFocusAndUnfocusTheirObject) {
