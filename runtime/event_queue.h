@@ -151,7 +151,8 @@ void QKEventDispatch(QKEvent &event);
 // first word of scale, focus, key and text-input records. Callbacks, quit, suspend, resume
 // and menu records stay (menu records check their handle when they run).
 void QKEventQueuePurgeObject(const void *object);
-// Keeps, in order, the records for which keep answers true and frees the others.
+// Keeps, in order, the records for which keep answers true and frees the others; a
+// callback dropped so is told that it will not run.
 void QKEventQueueFilter(bool (*keep)(void *data, const QKEvent &event), void *data);
 // For the script's question whether the mouse was clicked: takes the first press (of the
 // 1-based button, or of any with 0) that a later record of its button other than a plain
