@@ -2,12 +2,16 @@
 // core calls every accessor as (context, target, value arguments...): the value arguments
 // are one value, or a count and an array for a list form. A global property has no target,
 // so its operation takes the value arguments alone, or, for an array form, the key first.
-// Each template's function has exactly the operation's value parameters, so the core's call
-// through the record's type reaches the operation unchanged.
+// Each adapter has exactly the operation's value parameters, so the core's call through the
+// record's type reaches the operation unchanged.
 #pragma once
 
 #include "script/execution_context.h"
 #include "script/property_table.h"
+
+// Local to the file that includes it: the adapters are then plain local functions, not one
+// shared section (and unwind entry) each.
+namespace {
 
 template <auto F> struct QKGlobalAccessorOf;
 
@@ -31,3 +35,5 @@ template <auto F> QKPropertyAccessor QKGlobalAccessor() {
 template <auto F> QKPropertyAccessor QKGlobalKeyedAccessor() {
     return reinterpret_cast<QKPropertyAccessor>(&QKGlobalKeyedAccessorOf<F>::call);
 }
+
+} // namespace
