@@ -1,5 +1,6 @@
-// Whole starts of the engine run in a program of their own: open makes the utilities'
-// run-long names, which the kernel's other tests expect to be absent after close.
+// Whole starts of the engine run in the engine's program, apart from the run-time and file
+// format tests: open makes the utilities' run-long names, which those tests expect to be
+// absent after close.
 #include "foundation/foundation.h"
 #include "test_support.h"
 

@@ -1,4 +1,5 @@
-// The kernel's tests create strings, so the value library lives around the whole program.
+// The run-time and file format tests create strings, so the value library lives around the
+// whole program.
 #include "foundation/foundation.h"
 #include "test_support.h"
 
