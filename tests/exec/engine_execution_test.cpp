@@ -7,7 +7,7 @@
 #include "script/handler_call.h"
 #include "stacks/dispatcher.h"
 #include "runtime/display.h"
-#include "kernel/display_test_support.h"
+#include "runtime/display_test_support.h"
 #include "runtime/engine_state.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"

@@ -6,7 +6,7 @@
 
 #include "object_test_support.h"
 
-#include "kernel/display_test_support.h"
+#include "runtime/display_test_support.h"
 #include "objects/debugger_state.h"
 #include "objects/execution_globals.h"
 #include "objects/message_path.h"

@@ -1,6 +1,6 @@
 // The property vocabulary against the factor table, the global property table and its
 // lookup, and the Engine group's accessors through the typed fetch and store.
-#include "property_test_support.h"
+#include "script/property_test_support.h"
 
 #include "runtime/globals.h"
 #include "script/global_properties.h"
