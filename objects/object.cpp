@@ -12,7 +12,7 @@
 #include "stacks/dispatcher.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
-#include "objects/debugger_state.h"
+#include "script/debugger_state.h"
 #include "objects/deletion_pool.h"
 #include "objects/message_delivery.h"
 #include "objects/message_path.h"

@@ -4,7 +4,7 @@
 
 #include "runtime/hooks.h"
 #include "objects/object.h"
-#include "objects/execution_globals.h"
+#include "script/execution_globals.h"
 #include "objects/script_lists.h"
 #include "script/container.h"
 #include "script/error_list.h"

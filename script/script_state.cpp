@@ -4,7 +4,7 @@
 
 #include "runtime/display.h"
 #include "runtime/globals.h"
-#include "objects/execution_globals.h"
+#include "script/execution_globals.h"
 #include "stacks/stack.h"
 
 bool QKabortflag = false;

@@ -1,4 +1,4 @@
-// The debugger hooks (script/debugger.cpp) and their state (objects/debugger_state.cpp), in
+// The debugger hooks (script/debugger.cpp) and their state (script/debugger_state.cpp), in
 // the object world: the debugger is a set of test handlers in the script of stack "S", whose
 // card holds the objects being debugged, so every debugger message travels the real message
 // path. Object references resolve through a double that knows objects by name; the display
@@ -7,8 +7,8 @@
 #include "object_test_support.h"
 
 #include "kernel/display_test_support.h"
-#include "objects/debugger_state.h"
-#include "objects/execution_globals.h"
+#include "script/debugger_state.h"
+#include "script/execution_globals.h"
 #include "objects/message_path.h"
 #include "script/debugger.h"
 #include "script/error_list.h"

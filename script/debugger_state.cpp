@@ -1,6 +1,6 @@
 // The debugger's engine-wide state and its tables. The tables are plain arrays that grow
 // by one entry; the debugger sets them a whole text at a time.
-#include "objects/debugger_state.h"
+#include "script/debugger_state.h"
 
 #include "runtime/globals.h"
 #include "stacks/card.h"

@@ -1,5 +1,5 @@
 // The per-run global modes (see execution_globals.h).
-#include "objects/execution_globals.h"
+#include "script/execution_globals.h"
 
 #include "runtime/display.h"
 #include "runtime/globals.h"
