@@ -3,9 +3,6 @@
 #include "script/handler_call.h"
 
 #include "runtime/hooks.h"
-#include "objects/object.h"
-#include "script/execution_globals.h"
-#include "objects/script_lists.h"
 #include "script/container.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
@@ -13,6 +10,7 @@
 #include "script/handler_list.h"
 #include "script/literals.h"
 #include "script/parameter.h"
+#include "script/script_host.h"
 #include "script/script_state.h"
 #include "script/tokenizer.h"
 #include "script/variable.h"
@@ -312,24 +310,6 @@ void QKArgumentsInUse::putBack() {
         QKMemoryDeallocate(m_held);
 }
 
-static bool QKGoesOn(uint32_t status) {
-    return status == kQKExecutionStatusPass || status == kQKExecutionStatusNotHandled;
-}
-
-// The front scripts, then the message path of the context's object.
-static uint32_t QKSendAlongPath(QKExecutionContext &context, uint8_t kind, QKNameRef name, QKParameter *parameters) {
-    uint32_t front = QKFrontScriptsHandle(kind, name, parameters);
-    if (!QKGoesOn(front) || context.object == nullptr)
-        return front;
-    bool old_dynamic = QKdynamicpathactive;
-    QKdynamicpathactive = QKdynamicpath != nullptr;
-    uint32_t status = context.object->handle(kind, name, parameters, context.object);
-    QKdynamicpathactive = old_dynamic;
-    if (front == kQKExecutionStatusPass && status == kQKExecutionStatusNotHandled)
-        return kQKExecutionStatusPass;
-    return status;
-}
-
 // The error of a failed call at its position, naming the handler.
 static void QKCallFailed(uint16_t error, QKNameRef name, uint16_t line, uint16_t column) {
     if (QKexecutionerrors != nullptr)
@@ -380,8 +360,7 @@ void QKExecutionContext::callHandler(bool skip_private_lookup, QKHandler *p_hand
         if (QKHooksHandle(name, parameters, provided))
             answer = provided;
     } else if (private_handler != nullptr && object != nullptr) {
-        answer = behaviourUse != nullptr ? object->executeBehaviorHandler(private_handler, parameters, behaviourUse)
-                                         : object->executeHandler(private_handler, parameters);
+        answer = QKscripthost->execute_handler(object, private_handler, parameters, behaviourUse);
         if (answer == kQKExecutionStatusError || answer == kQKExecutionStatusPass) {
             QKCallFailed(is_function ? kQKExecErrorFunctionFailed : kQKExecErrorCommandFailed,
                          private_handler->getName(), p_line, p_column);
@@ -392,7 +371,8 @@ void QKExecutionContext::callHandler(bool skip_private_lookup, QKHandler *p_hand
             answer = kQKExecutionStatusNormal;
         }
     } else {
-        answer = QKSendAlongPath(*this, kind, name, parameters);
+        answer = QKscripthost != nullptr ? QKscripthost->send_along_path(object, kind, name, parameters)
+                                         : kQKExecutionStatusNotHandled;
         if (!is_function) {
             if (answer == kQKExecutionStatusError || answer == kQKExecutionStatusPass ||
                 answer == kQKExecutionStatusNotHandled || answer == kQKExecutionStatusNotFound) {
