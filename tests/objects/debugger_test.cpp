@@ -18,6 +18,7 @@
 #include "script/script_state.h"
 #include "script/syntax_node.h"
 #include "script/variable.h"
+#include "stacks/card.h"
 
 #include <algorithm>
 #include <map>
@@ -298,6 +299,20 @@ TEST_F(DebuggerTest, ClearingAnObjectDetachesItsBreakpointsAndADestroyedObjectIs
     QKDebuggerClearBreakpoints(nullptr);
     EXPECT_EQ(0, QKbreakpointcount);
     EXPECT_FALSE(QKDebuggerIsActive());
+}
+
+// The message path compares every handler's stack with the trace stack, and a stop records
+// its card: neither may outlive its object.
+TEST_F(DebuggerTest, ADestroyedTraceStackOrDebugCardIsForgotten) {
+    QKStack *traced = new QKStack;
+    QKCard *debugged = new QKCard;
+    QKtracestack = traced;
+    QKdebugcard = debugged;
+    delete debugged;
+    EXPECT_EQ(nullptr, QKdebugcard);
+    EXPECT_EQ(traced, QKtracestack);
+    delete traced;
+    EXPECT_EQ(nullptr, QKtracestack);
 }
 
 // ---------------------------------------------------------------------------------------
