@@ -4,7 +4,6 @@
 #include "objects/object_handle.h"
 #include "objects/script_lists.h"
 #include "script/execution_context.h"
-#include "script/execution_globals.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
 
@@ -12,23 +11,6 @@ static uint32_t ExecuteHandler(QKObject *object, QKHandler *handler, QKParameter
                                QKParentScriptUse *behaviour) {
     return behaviour != nullptr ? object->executeBehaviorHandler(handler, parameters, behaviour)
                                 : object->executeHandler(handler, parameters);
-}
-
-static bool GoesOn(uint32_t status) {
-    return status == kQKExecutionStatusPass || status == kQKExecutionStatusNotHandled;
-}
-
-static uint32_t SendAlongPath(QKObject *object, uint8_t kind, QKNameRef name, QKParameter *parameters) {
-    uint32_t front = QKFrontScriptsHandle(kind, name, parameters);
-    if (!GoesOn(front) || object == nullptr)
-        return front;
-    bool old_dynamic = QKdynamicpathactive;
-    QKdynamicpathactive = QKdynamicpath != nullptr;
-    uint32_t status = object->handle(kind, name, parameters, object);
-    QKdynamicpathactive = old_dynamic;
-    if (front == kQKExecutionStatusPass && status == kQKExecutionStatusNotHandled)
-        return kQKExecutionStatusPass;
-    return status;
 }
 
 static QKCard *GetCurrentCard(QKStack *stack, QKObject *object) {
@@ -39,7 +21,10 @@ static QKCard *GetCurrentCard(QKStack *stack, QKObject *object) {
 
 const QKScriptHost kQKObjectScriptHost = {
     .execute_handler = ExecuteHandler,
-    .send_along_path = SendAlongPath,
+    .handle_front_scripts = QKFrontScriptsHandle,
+    .handle = [](QKObject *object, uint8_t kind, QKNameRef name, QKParameter *parameters) {
+        return object->handle(kind, name, parameters, object);
+    },
     .message = [](QKObject *object, QKNameRef name, QKParameter *parameters, bool change_default, bool send,
                   bool force) { return object->message(name, parameters, change_default, send, force); },
     .eval_expression = [](QKObject *object, QKExecutionContext &context, QKStringRef text,

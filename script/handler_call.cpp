@@ -6,6 +6,7 @@
 #include "script/container.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
+#include "script/execution_globals.h"
 #include "script/expression_parser.h"
 #include "script/handler_list.h"
 #include "script/literals.h"
@@ -310,6 +311,27 @@ void QKArgumentsInUse::putBack() {
         QKMemoryDeallocate(m_held);
 }
 
+static bool QKGoesOn(uint32_t status) {
+    return status == kQKExecutionStatusPass || status == kQKExecutionStatusNotHandled;
+}
+
+// The front scripts, then the message path of the context's object. Without an object
+// model there are neither.
+static uint32_t QKSendAlongPath(QKExecutionContext &context, uint8_t kind, QKNameRef name, QKParameter *parameters) {
+    if (QKscripthost == nullptr)
+        return kQKExecutionStatusNotHandled;
+    uint32_t front = QKscripthost->handle_front_scripts(kind, name, parameters);
+    if (!QKGoesOn(front) || context.object == nullptr)
+        return front;
+    bool old_dynamic = QKdynamicpathactive;
+    QKdynamicpathactive = QKdynamicpath != nullptr;
+    uint32_t status = QKscripthost->handle(context.object, kind, name, parameters);
+    QKdynamicpathactive = old_dynamic;
+    if (front == kQKExecutionStatusPass && status == kQKExecutionStatusNotHandled)
+        return kQKExecutionStatusPass;
+    return status;
+}
+
 // The error of a failed call at its position, naming the handler.
 static void QKCallFailed(uint16_t error, QKNameRef name, uint16_t line, uint16_t column) {
     if (QKexecutionerrors != nullptr)
@@ -371,8 +393,7 @@ void QKExecutionContext::callHandler(bool skip_private_lookup, QKHandler *p_hand
             answer = kQKExecutionStatusNormal;
         }
     } else {
-        answer = QKscripthost != nullptr ? QKscripthost->send_along_path(object, kind, name, parameters)
-                                         : kQKExecutionStatusNotHandled;
+        answer = QKSendAlongPath(*this, kind, name, parameters);
         if (!is_function) {
             if (answer == kQKExecutionStatusError || answer == kQKExecutionStatusPass ||
                 answer == kQKExecutionStatusNotHandled || answer == kQKExecutionStatusNotFound) {

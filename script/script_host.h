@@ -22,14 +22,15 @@ class QKParentScriptUse;
 class QKStack;
 
 struct QKScriptHost {
-    // Handler calls, one call through the table each.
+    // Handler calls.
     // Runs a handler of the object's script; with a behaviour use, in that behaviour's scope.
     uint32_t (*execute_handler)(QKObject *object, QKHandler *handler, QKParameter *parameters,
                                 QKParentScriptUse *behaviour);
-    // A call that no private handler takes: the front scripts, then the message path of the
-    // object (null: the front scripts alone). Pass when a front script passed and nothing
-    // after it handled the call.
-    uint32_t (*send_along_path)(QKObject *object, uint8_t kind, QKNameRef name, QKParameter *parameters);
+    // A call that no private handler takes goes to the front scripts (the first answer other
+    // than pass and not handled, else pass when any passed, else not handled), then along
+    // the message path of the object.
+    uint32_t (*handle_front_scripts)(uint8_t kind, QKNameRef name, QKParameter *parameters);
+    uint32_t (*handle)(QKObject *object, uint8_t kind, QKNameRef name, QKParameter *parameters);
     // A message sent to the object by the engine (QKObject::message).
     uint32_t (*message)(QKObject *object, QKNameRef name, QKParameter *parameters, bool change_default, bool send,
                         bool force);
