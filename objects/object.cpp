@@ -149,10 +149,10 @@ QKObject::~QKObject() {
     QKParentScriptUse::destroy(m_parent_script);
     m_parent_script = nullptr;
     QKDebuggerClearBreakpoints(this);
-    // Nor is it the stack traced or the card debugged any more.
-    if (QKtracestack != nullptr && QKtracestack == this)
+    // A destroyed stack is traced no more, a destroyed card no longer the one debugged.
+    if (QKtracestack == this)
         QKtracestack = nullptr;
-    if (QKdebugcard != nullptr && QKdebugcard == this)
+    if (QKdebugcard == this)
         QKdebugcard = nullptr;
     if (QKerrorobject == this)
         QKerrorobject = nullptr;
