@@ -7,6 +7,7 @@
 uint16_t QKmodifierstate;
 uint16_t QKbuttonstate;
 uint32_t QKeventtime;
+bool QKinterrupt;
 uint8_t QKabortpending;
 QKRectangle QKwindowboundingrect;
 

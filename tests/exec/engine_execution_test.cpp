@@ -11,7 +11,7 @@
 #include "runtime/engine_state.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
-#include "objects/debugger_state.h"
+#include "script/debugger_state.h"
 #include "objects/deletion_pool.h"
 #include "objects/script_lists.h"
 #include "platform/services/file_handle.h"
