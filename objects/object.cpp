@@ -12,14 +12,16 @@
 #include "stacks/dispatcher.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
-#include "objects/debugger_state.h"
+#include "script/debugger_state.h"
 #include "objects/deletion_pool.h"
 #include "objects/message_delivery.h"
 #include "objects/message_path.h"
 #include "objects/object_events.h"
 #include "objects/object_handle.h"
+#include "objects/object_script_host.h"
 #include "script/property_table.h"
 #include "objects/script_lists.h"
+#include "stacks/card.h"
 #include "stacks/group.h"
 #include "stacks/stack.h"
 #include "script/error_list.h"
@@ -32,6 +34,8 @@
 
 // Every program with objects can run the display's pending messages.
 [[maybe_unused]] static const bool s_delivery_installed = (QKPendingMessagesSetHost(&kQKObjectMessageHost), true);
+// ... and the script core reaches its objects.
+[[maybe_unused]] static const bool s_script_host_installed = (QKscripthost = &kQKObjectScriptHost, true);
 
 bool QKobjectschanged;
 
@@ -145,6 +149,11 @@ QKObject::~QKObject() {
     QKParentScriptUse::destroy(m_parent_script);
     m_parent_script = nullptr;
     QKDebuggerClearBreakpoints(this);
+    // A destroyed stack is traced no more, a destroyed card no longer the one debugged.
+    if (QKtracestack == this)
+        QKtracestack = nullptr;
+    if (QKdebugcard == this)
+        QKdebugcard = nullptr;
     if (QKerrorobject == this)
         QKerrorobject = nullptr;
     if (QKdisplay != nullptr)

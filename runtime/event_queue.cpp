@@ -10,6 +10,7 @@ uint32_t QKeventtime;
 uint32_t QKlastreleasetime;
 uint32_t QKclickcount;
 bool QKtripleclick;
+bool QKinterrupt;
 uint8_t QKabortpending;
 QKRectangle QKwindowboundingrect;
 

@@ -182,6 +182,6 @@ extern bool QKtripleclick;
 // Minimal form (events): the run state's interrupt flag (issue 15 keeps it with the per-run
 // modes), the pending-abort flag and "windowboundingrect" (the global properties, issue
 // 'Global properties ...') have no home yet; these are read and set by the display.
-extern bool QKinterrupt; // the abort key was seen while aborting was not allowed (a per-run mode: objects/execution_globals)
+extern bool QKinterrupt; // the abort key was seen while aborting was not allowed (a per-run mode: script/execution_globals)
 extern uint8_t QKabortpending;   // an abort is waiting for the next abort-key check
 extern QKRectangle QKwindowboundingrect;
