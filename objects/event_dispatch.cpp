@@ -4,7 +4,7 @@
 #include "objects/event_dispatch.h"
 
 #include "objects/control.h"
-#include "objects/debugger_state.h"
+#include "script/debugger_state.h"
 #include "objects/object.h"
 #include "objects/object_handle.h"
 #include "runtime/display.h"

@@ -69,7 +69,7 @@ TEST_F(EventQueue, PostingWakesTheDisplaysWait) {
 // reaches them, beside the handlers of the script double. Every time is explicit.
 
 #include "engine_world.h"
-#include "objects/debugger_state.h"
+#include "script/debugger_state.h"
 #include "objects/object_events.h"
 #include "objects/object_handle.h"
 #include "script/script_state.h"
