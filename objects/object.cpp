@@ -158,6 +158,8 @@ QKObject::~QKObject() {
         QKerrorobject = nullptr;
     if (QKdisplay != nullptr)
         QKdisplay->cancelMessages(this, nullptr);
+    // No queued record may reach a freed object (menu records hold a weak handle instead).
+    QKEventQueuePurgeObject(this);
     // Every entry: a walk must never reach a destroyed object.
     while (removeFromScriptList(QKfrontscripts)) {
     }
