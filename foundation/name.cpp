@@ -232,17 +232,17 @@ QKNameRef QKNameLookupCaseless(QKStringRef string) {
     return QKNameFindKey(string, QKStringHash(string, kQKStringOptionCaseless));
 }
 
-QKNameRef QKNameGetKey(QKNameRef name) { return name->key; }
-QKStringRef QKNameGetString(QKNameRef name) { return name->string; }
-bool QKNameIsEmpty(QKNameRef name) { return name == kQKEmptyName; }
-
-bool QKNameIsEqualTo(QKNameRef name, QKNameRef other) { return name == other || name->key == other->key; }
-
-uint32_t QKNameHash(QKNameRef name) { return name->hash; }
 bool QKNameValueIsEqual(QKNameRef name, QKNameRef other) { return name == other; }
 
 bool QKNameCopyDescription(QKNameRef name, QKStringRef &r_description) {
     return QKStringCopy(name->string, r_description);
+}
+
+void QKNamePrefetchRelease(QKNameRef name) {
+    if (name->references != 1 || s_buckets == nullptr)
+        return;
+    __builtin_prefetch(&s_buckets[name->hash & (s_bucket_count - 1)], 1);
+    __builtin_prefetch(name->string, 1);
 }
 
 void QKNameDestroy(QKNameRef name) {
