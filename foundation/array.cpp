@@ -261,14 +261,26 @@ void QKArrayDestroy(QKArrayRef array) {
         array->target = nullptr;
         return;
     }
-    uint32_t c = QKArrayGetCapacity(array);
-    for (uint32_t i = 0; i < c && array->slots != nullptr; i++) {
-        if (QKArraySlotIsLive(array->slots[i])) {
-            QKValueRelease(array->slots[i].key);
-            QKValueRelease(array->slots[i].value);
+    QKArraySlot *slots = array->slots;
+    uint32_t c = slots != nullptr ? QKArrayGetCapacity(array) : 0;
+    // One pass in slot order. The keys and values lie anywhere in the heap, so each
+    // release would wait for its records: those of the slots ahead are fetched meanwhile,
+    // so that the misses overlap. Sixteen slots ahead the key and value records; eight
+    // ahead, the key record there by then, what destroying the name would read.
+    constexpr uint32_t kAhead = 16, kNear = 8;
+    for (uint32_t i = 0; i < c; i++) {
+        if (i + kAhead < c && QKArraySlotIsLive(slots[i + kAhead])) {
+            __builtin_prefetch(slots[i + kAhead].key, 1);
+            __builtin_prefetch(slots[i + kAhead].value, 1);
+        }
+        if (i + kNear < c && QKArraySlotIsLive(slots[i + kNear]))
+            QKNamePrefetchRelease(slots[i + kNear].key);
+        if (QKArraySlotIsLive(slots[i])) {
+            QKValueRelease(slots[i].key);
+            QKValueRelease(slots[i].value);
         }
     }
-    QKMemoryDeleteArray(array->slots);
+    QKMemoryDeleteArray(slots);
     array->slots = nullptr;
     array->count = 0;
 }

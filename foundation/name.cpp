@@ -77,22 +77,6 @@ void QKNameTableShrink() {
     QKErrorFetch(); // a failed shrink is no error of the caller's
 }
 
-// The group key of native text, found without making a string of it first.
-static QKNameRef QKNameFindKeyOfNativeChars(const char *chars, uint32_t count, uint32_t hash) {
-    if (s_bucket_count == 0)
-        return nullptr;
-    QKNameRef n = s_buckets[hash & (s_bucket_count - 1)];
-    while (n != nullptr) {
-        QKNameRef key = n;
-        if (key->hash == hash && QKStringIsEqualToNativeChars(key->string, chars, count, kQKStringOptionCaseless))
-            return key;
-        n = n->next;
-        while (n != nullptr && n->key == key)
-            n = n->next;
-    }
-    return nullptr;
-}
-
 // Adds a name over an immutable string of its text (the reference is taken over, and
 // released on failure): a member of the key's group, or the key of a new group.
 static bool QKNameAdd(QKStringRef text, uint32_t hash, QKNameRef key, QKNameRef &r_name) {
@@ -121,15 +105,46 @@ static bool QKNameAdd(QKStringRef text, uint32_t hash, QKNameRef key, QKNameRef 
     return true;
 }
 
+// The name of exactly this text, or else the key of its caseless group (or null). A key
+// whose text is exactly the same is the name itself, and is found by the exact comparison
+// alone: exact equality implies caseless equality, and every group is one caseless text.
+template <typename Text, typename Equal>
+static QKNameRef QKNameFind(const Text &text, uint32_t hash, Equal equal, bool &r_exact) {
+    r_exact = false;
+    if (s_bucket_count == 0)
+        return nullptr;
+    QKNameRef n = s_buckets[hash & (s_bucket_count - 1)];
+    while (n != nullptr) {
+        QKNameRef key = n;
+        if (key->hash == hash) {
+            if (equal(key->string, text, kQKStringOptionExact)) {
+                r_exact = true;
+                return key;
+            }
+            if (equal(key->string, text, kQKStringOptionCaseless))
+                return key;
+        }
+        n = n->next;
+        while (n != nullptr && n->key == key)
+            n = n->next;
+    }
+    return nullptr;
+}
+
 bool QKNameCreate(QKStringRef string, QKNameRef &r_name) {
     if (kQKEmptyName != nullptr && QKStringGetLength(string) == 0) {
         r_name = QKValueRetain(kQKEmptyName);
         return true;
     }
     uint32_t hash = QKStringHash(string, kQKStringOptionCaseless);
-    QKNameRef key = QKNameFindKey(string, hash);
+    bool exact = false;
+    QKNameRef key = QKNameFind(string, hash, QKStringIsEqualTo, exact);
+    if (exact) {
+        r_name = QKValueRetain(key);
+        return true;
+    }
     if (key != nullptr) {
-        for (QKNameRef n = key; n != nullptr && n->key == key; n = n->next) {
+        for (QKNameRef n = key->next; n != nullptr && n->key == key; n = n->next) {
             if (QKStringIsEqualTo(n->string, string, kQKStringOptionExact)) {
                 r_name = QKValueRetain(n);
                 return true;
@@ -155,9 +170,21 @@ bool QKNameCreateWithNativeChars(const char *chars, uint32_t count, QKNameRef &r
         return true;
     }
     uint32_t hash = QKNativeCharsHash(chars, count, kQKStringOptionCaseless);
-    QKNameRef key = QKNameFindKeyOfNativeChars(chars, count, hash);
+    struct Run {
+        const char *chars;
+        uint32_t count;
+    } run{chars, count};
+    auto equal = [](QKStringRef s, const Run &r, QKStringOptions options) {
+        return QKStringIsEqualToNativeChars(s, r.chars, r.count, options);
+    };
+    bool exact = false;
+    QKNameRef key = QKNameFind(run, hash, equal, exact);
+    if (exact) {
+        r_name = QKValueRetain(key);
+        return true;
+    }
     if (key != nullptr) {
-        for (QKNameRef n = key; n != nullptr && n->key == key; n = n->next) {
+        for (QKNameRef n = key->next; n != nullptr && n->key == key; n = n->next) {
             if (QKStringIsEqualToNativeChars(n->string, chars, count, kQKStringOptionExact)) {
                 r_name = QKValueRetain(n);
                 return true;
@@ -232,17 +259,17 @@ QKNameRef QKNameLookupCaseless(QKStringRef string) {
     return QKNameFindKey(string, QKStringHash(string, kQKStringOptionCaseless));
 }
 
-QKNameRef QKNameGetKey(QKNameRef name) { return name->key; }
-QKStringRef QKNameGetString(QKNameRef name) { return name->string; }
-bool QKNameIsEmpty(QKNameRef name) { return name == kQKEmptyName; }
-
-bool QKNameIsEqualTo(QKNameRef name, QKNameRef other) { return name == other || name->key == other->key; }
-
-uint32_t QKNameHash(QKNameRef name) { return name->hash; }
 bool QKNameValueIsEqual(QKNameRef name, QKNameRef other) { return name == other; }
 
 bool QKNameCopyDescription(QKNameRef name, QKStringRef &r_description) {
     return QKStringCopy(name->string, r_description);
+}
+
+void QKNamePrefetchRelease(QKNameRef name) {
+    if (name->references != 1 || s_buckets == nullptr)
+        return;
+    __builtin_prefetch(&s_buckets[name->hash & (s_bucket_count - 1)], 1);
+    __builtin_prefetch(name->string, 1);
 }
 
 void QKNameDestroy(QKNameRef name) {

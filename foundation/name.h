@@ -27,15 +27,18 @@ QKNameRef QKNameMakeConstant(const char *cstring);
 // no reference.
 QKNameRef QKNameLookupCaseless(QKStringRef string);
 
-QKNameRef QKNameGetKey(QKNameRef name);
-QKStringRef QKNameGetString(QKNameRef name);
-bool QKNameIsEmpty(QKNameRef name);
+inline QKNameRef QKNameGetKey(QKNameRef name) { return name->key; }
+inline QKStringRef QKNameGetString(QKNameRef name) { return name->string; }
+inline bool QKNameIsEmpty(QKNameRef name) { return name == kQKEmptyName; }
 // Caseless equality: the same record or the same key.
-bool QKNameIsEqualTo(QKNameRef name, QKNameRef other);
-uint32_t QKNameHash(QKNameRef name);
+inline bool QKNameIsEqualTo(QKNameRef name, QKNameRef other) { return name == other || name->key == other->key; }
+inline uint32_t QKNameHash(QKNameRef name) { return name->hash; }
 bool QKNameValueIsEqual(QKNameRef name, QKNameRef other);
 bool QKNameCopyDescription(QKNameRef name, QKStringRef &r_description);
 void QKNameDestroy(QKNameRef name);
+// Starts the loads that releasing this reference would wait for when it is the name's last
+// (its bucket and its string), for callers that release many names in turn.
+void QKNamePrefetchRelease(QKNameRef name);
 
 bool QKNameTableInitialize();
 void QKNameTableFinalize();

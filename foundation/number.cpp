@@ -37,13 +37,6 @@ bool QKNumberCreateWithUnsignedInteger(uint32_t value, QKNumberRef &r_number) {
     return QKNumberCreateWithReal(static_cast<double>(value), r_number);
 }
 
-bool QKNumberIsInteger(QKNumberRef number) { return (number->flags & kQKNumberFlagReal) == 0; }
-bool QKNumberIsReal(QKNumberRef number) { return (number->flags & kQKNumberFlagReal) != 0; }
-
-double QKNumberFetchAsReal(QKNumberRef number) {
-    return QKNumberIsReal(number) ? number->real : static_cast<double>(number->integer);
-}
-
 // Truncation toward zero into 64 bits, low 32 kept. NaN and values beyond the 64-bit range
 // give the processor's "indefinite" integer, whose low 32 bits are 0.
 static uint32_t QKNumberTruncateLow32(double v) {

@@ -19,9 +19,11 @@ bool QKNumberCreateWithReal(double value, QKNumberRef &r_number);
 // Values up to 0x7fffffff are integers, larger ones the equal real.
 bool QKNumberCreateWithUnsignedInteger(uint32_t value, QKNumberRef &r_number);
 
-bool QKNumberIsInteger(QKNumberRef number);
-bool QKNumberIsReal(QKNumberRef number);
-double QKNumberFetchAsReal(QKNumberRef number);
+inline bool QKNumberIsInteger(QKNumberRef number) { return (number->flags & kQKNumberFlagReal) == 0; }
+inline bool QKNumberIsReal(QKNumberRef number) { return (number->flags & kQKNumberFlagReal) != 0; }
+inline double QKNumberFetchAsReal(QKNumberRef number) {
+    return QKNumberIsReal(number) ? number->real : static_cast<double>(number->integer);
+}
 // Reals are rounded half away from zero; the low 32 bits of the 64-bit result are kept.
 int32_t QKNumberFetchAsInteger(QKNumberRef number);
 uint32_t QKNumberFetchAsUnsignedInteger(QKNumberRef number);

@@ -255,20 +255,6 @@ bool QKValueCreateCustom(const QKValueCustomCallbacks *callbacks, size_t extra_s
     return true;
 }
 
-QKValueRef QKValueRetain(QKValueRef value) {
-    value->references++;
-    return value;
-}
-
-void QKValueRelease(QKValueRef value) {
-    if (value == nullptr)
-        return;
-    if (--value->references == 0)
-        QKValueDestroy(value);
-}
-
-uint32_t QKValueGetTypeCode(QKValueRef value) { return value->flags >> kQKValueTypeCodeShift; }
-
 static const QKValueTypeOperations *QKValueGetOperations(uint32_t type_code) {
     return s_type_operations[type_code & 15];
 }

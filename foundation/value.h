@@ -174,10 +174,18 @@ inline bool QKMemoryResizeArray(size_t new_count, size_t element_size, T *&x_blo
 
 bool QKValueCreate(uint32_t type_code, size_t record_size, QKValueRef &r_value);
 bool QKValueCreateCustom(const QKValueCustomCallbacks *callbacks, size_t extra_size, QKValueRef &r_value);
-QKValueRef QKValueRetain(QKValueRef value);
-void QKValueRelease(QKValueRef value);
 void QKValueDestroy(QKValueRef value);
-uint32_t QKValueGetTypeCode(QKValueRef value);
+// Retain, release and the type code are inline: every value move pays them. Only the
+// release of the last reference leaves the caller (QKValueDestroy).
+inline QKValueRef QKValueRetain(QKValueRef value) {
+    value->references++;
+    return value;
+}
+inline void QKValueRelease(QKValueRef value) {
+    if (value != nullptr && --value->references == 0)
+        QKValueDestroy(value);
+}
+inline uint32_t QKValueGetTypeCode(QKValueRef value) { return value->flags >> kQKValueTypeCodeShift; }
 uint32_t QKValueHash(QKValueRef value);
 bool QKValueIsEqualTo(QKValueRef value, QKValueRef other);
 bool QKValueCopyDescription(QKValueRef value, QKStringRef &r_description);

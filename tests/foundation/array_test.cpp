@@ -476,3 +476,54 @@ TEST(Arrays, SlotOrderFollowsTheProbingRules) {
     for (QKNameRef n : names)
         QKValueRelease(n);
 }
+
+// Releasing an array gives up exactly one reference to each live key and value, deleted
+// slots and the table's last slots included: what the caller still holds survives with its
+// own reference, and names no one else holds leave the name table.
+TEST(Arrays, ReleaseDropsOneReferenceOfEachLiveKeyAndValue) {
+    QKNameRef inner = Name("inner"); // the nested arrays' key, outside the count
+    int32_t groups_before = QKNameTableGetGroupCount();
+    QKArrayRef a = NewArray();
+    std::vector<QKNameRef> held_keys;
+    std::vector<QKValueRef> held_values;
+    for (int i = 0; i < 300; i++) {
+        QKNameRef k = Name(("release-" + std::to_string(i)).c_str());
+        QKValueRef v = nullptr;
+        if (i % 7 == 0) {
+            QKArrayRef nested = NewArray();
+            Store(nested, true, "inner", "x");
+            v = nested;
+        } else {
+            v = Text(std::to_string(i).c_str());
+        }
+        ASSERT_TRUE(QKArrayStoreValue(a, true, k, v));
+        if (i % 3 == 0)
+            held_keys.push_back(QKValueRetain(k));
+        if (i % 5 == 0)
+            held_values.push_back(QKValueRetain(v));
+        QKValueRelease(k);
+        QKValueRelease(v);
+    }
+    // Deleted marks among the live slots. A removed key lives on only if held.
+    int32_t names_alive = 300;
+    for (int i = 1; i < 300; i += 11) {
+        QKNameRef k = Name(("release-" + std::to_string(i)).c_str());
+        ASSERT_TRUE(QKArrayRemoveValue(a, true, k));
+        QKValueRelease(k);
+        names_alive -= i % 3 != 0;
+    }
+    ASSERT_GT(QKArrayGetCapacity(a), QKArrayGetCount(a));
+    EXPECT_EQ(QKNameTableGetGroupCount(), groups_before + names_alive);
+    QKValueRelease(a);
+    for (QKNameRef k : held_keys)
+        EXPECT_EQ(k->references, 1);
+    for (QKValueRef v : held_values)
+        EXPECT_EQ(v->references, 1);
+    EXPECT_EQ(QKNameTableGetGroupCount(), groups_before + int32_t(held_keys.size()));
+    for (QKNameRef k : held_keys)
+        QKValueRelease(k);
+    for (QKValueRef v : held_values)
+        QKValueRelease(v);
+    EXPECT_EQ(QKNameTableGetGroupCount(), groups_before);
+    QKValueRelease(inner);
+}

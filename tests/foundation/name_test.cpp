@@ -43,6 +43,34 @@ TEST(Names, EqualTextIsOneRecordAndCaselessTextJoinsTheGroup) {
     QKValueRelease(upper);
 }
 
+// Every member of a group, the key and the members made after it, is found again as its
+// own record from a string and from native characters; a new case variant joins the group.
+TEST(Names, EachMemberOfAGroupIsFoundAsItself) {
+    const char *texts[] = {"delta", "DELTA", "Delta", "dELTA"};
+    std::vector<QKNameRef> made;
+    for (const char *t : texts)
+        made.push_back(Name(t));
+    for (size_t i = 0; i < made.size(); i++) {
+        SCOPED_TRACE(texts[i]);
+        EXPECT_EQ(QKNameGetKey(made[i]), made[0]);
+        QKNameRef again = Name(texts[i]), from_string = nullptr;
+        QKStringRef s = Native(texts[i]);
+        ASSERT_TRUE(QKNameCreate(s, from_string));
+        EXPECT_EQ(again, made[i]);
+        EXPECT_EQ(from_string, made[i]);
+        QKValueRelease(again);
+        QKValueRelease(from_string);
+        QKValueRelease(s);
+    }
+    QKNameRef variant = Name("DeLtA");
+    for (QKNameRef n : made)
+        EXPECT_NE(variant, n);
+    EXPECT_EQ(QKNameGetKey(variant), made[0]);
+    QKValueRelease(variant);
+    for (QKNameRef n : made)
+        QKValueRelease(n);
+}
+
 TEST(Names, KeyStaysTheGroupsKeyWhileAMemberLives) {
     QKNameRef key = Name("Gamma");
     QKNameRef member = Name("GAMMA");
