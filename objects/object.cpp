@@ -15,6 +15,7 @@
 #include "objects/debugger_state.h"
 #include "objects/deletion_pool.h"
 #include "objects/message_delivery.h"
+#include "objects/object_moves.h"
 #include "objects/message_path.h"
 #include "objects/object_events.h"
 #include "objects/object_handle.h"
@@ -32,6 +33,8 @@
 
 // Every program with objects can run the display's pending messages.
 [[maybe_unused]] static const bool s_delivery_installed = (QKPendingMessagesSetHost(&kQKObjectMessageHost), true);
+// And move its objects.
+[[maybe_unused]] static const bool s_moves_installed = (QKDisplaySetObjectHost(&kQKObjectDisplayHost), true);
 
 bool QKobjectschanged;
 
@@ -147,8 +150,11 @@ QKObject::~QKObject() {
     QKDebuggerClearBreakpoints(this);
     if (QKerrorobject == this)
         QKerrorobject = nullptr;
-    if (QKdisplay != nullptr)
+    if (QKdisplay != nullptr) {
         QKdisplay->cancelMessages(this, nullptr);
+        // Whatever the object, a move must not outlive it.
+        QKdisplay->stopMove(this, false);
+    }
     // Every entry: a walk must never reach a destroyed object.
     while (removeFromScriptList(QKfrontscripts)) {
     }

@@ -2,6 +2,7 @@
 // four digits a channel, names in any case and spacing; the palette and pixel words; the
 // name table's order, on which the lookup's halving depends.
 #include "runtime/colors.h"
+#include "runtime/display.h"
 
 #include "util/util_test_support.h"
 
@@ -23,7 +24,7 @@ std::string Parse(const char *text) {
     QKStringRef s = Text(text);
     QKColor color = {0, 1, 2, 3, 0};
     QKStringRef name = nullptr;
-    bool ok = QKColorParse(s, color, &name);
+    bool ok = QKDisplay::parseColor(s, color, &name);
     char out[64];
     snprintf(out, sizeof out, "%04X,%04X,%04X f%d%s", color.red, color.green, color.blue, color.flags,
              name != nullptr ? " named" : "");
@@ -79,12 +80,12 @@ TEST(Colors, NameTableIsSortedForHalving) {
     for (uint32_t i = 0; i < kQKColorNameCount; i++) {
         QKStringRef s = Text(kQKColorNames[i].name);
         QKColor color = {};
-        EXPECT_TRUE(QKColorParseName(s, color)) << kQKColorNames[i].name;
+        EXPECT_TRUE(QKDisplay::parseColorName(s, color)) << kQKColorNames[i].name;
         EXPECT_EQ(color.red, kQKColorNames[i].red * 257);
         QKValueRelease(s);
     }
     QKStringRef list = nullptr;
-    ASSERT_TRUE(QKColorListNames(list));
+    ASSERT_TRUE(QKDisplay::listColorNames(list));
     std::string names = QKTestNative(list);
     QKValueRelease(list);
     EXPECT_EQ(names.substr(0, 23), "AliceBlue\nAntiqueWhite\n");
@@ -98,12 +99,12 @@ TEST(Colors, PaletteAndPixels) {
                  {226, 0x101010}, {245, 0xF4F4F4}, {249, 0xFF0000}, {255, 0xFFFFFF}, {300, 0}};
     for (const Case &c : cases) {
         QKColor color = {};
-        QKColorFromPaletteIndex(c.index, color);
+        QKDisplay::colorFromPaletteIndex(c.index, color);
         EXPECT_EQ(color.pixel, c.pixel) << c.index;
         EXPECT_EQ(color.red, (c.pixel >> 16) * 257) << c.index;
     }
     QKColor color = {0, 0x1234, 0xABCD, 0x00FF, 0};
-    QKColorPixelFromChannels(color);
+    QKDisplay::pixelFromColor(color);
     EXPECT_EQ(color.pixel, 0xFF12AB00u);
 }
 

@@ -18,7 +18,7 @@ TEST_F(DisplayBase, WithoutUserInterface) {
     QKDisplay d;
     EXPECT_EQ(d.getWidth(), 1);
     EXPECT_EQ(d.getHeight(), 1);
-    QKMonitorInfo *monitors = nullptr;
+    QKDisplayInfo *monitors = nullptr;
     uint32_t count = 7;
     EXPECT_FALSE(d.listDisplays(false, monitors, count));
     int16_t x = 5, y = 5;
