@@ -21,7 +21,8 @@ uint32_t QKDisplay::getDisplays(const QKDisplayInfo *&r_displays, bool effective
         } else {
             QKMemoryDeleteArray(displays);
         }
-        m_displays_cached = true;
+        // A list that could not be read is asked for again next time.
+        m_displays_cached = m_displays != nullptr;
         m_displays_effective = effective;
     }
     r_displays = m_displays;
@@ -51,7 +52,7 @@ void QKDisplay::refreshDisplays(bool &r_changed) {
     QKMemoryDeleteArray(m_displays);
     m_displays = displays;
     m_display_count = count;
-    m_displays_cached = true;
+    m_displays_cached = m_displays != nullptr;
 }
 
 const QKDisplayInfo *QKDisplay::findDisplayForRect(const QKRectangle &rect) {
