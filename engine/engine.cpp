@@ -446,7 +446,8 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKdispatcher = new (std::nothrow) QKDispatcher;
     if (QKdispatcher == nullptr)
         return false;
-    // The platform's provider, once the platform layer installed one.
+    // Minimal form (gdi): the Windows layer's DPI-aware provider is not built, so the
+    // provider in use (the portable one) is refreshed.
     QKResolutionRefresh(&QKResolutionGetProvider());
     if (!CreateDisplay())
         return false;

@@ -75,8 +75,8 @@ struct QKDisplayInfo {
 // ---------------------------------------------------------------------------------------
 // What the display needs of the object model: the objects it glides (their rectangle, the
 // move itself, "moveStopped" and their long ids) and the stacks and tools that picking a
-// colour reaches. The object model installs its table (objects/object_moves.cpp); until
-// then nothing moves and no window is known.
+// colour reaches. Every program that links the object model has its table
+// (objects/object_moves.h); without it nothing moves and no window is known.
 struct QKDisplayObjectHost {
     QKRectangle (*getRect)(QKObject *object);
     // Controls through their layer-aware rectangle setter, stacks through setRect.
