@@ -7,8 +7,6 @@
 #include "runtime/globals.h"
 #include "runtime/resolution.h"
 
-#include <cmath>
-
 namespace {
 
 constexpr uint16_t kErrorPixelScaleNotPositive = 801;
@@ -48,7 +46,7 @@ void QKInterfaceGetPixelScale(QKExecutionContext &ctx, double &r_value) {
 }
 
 void QKInterfaceSetPixelScale(QKExecutionContext &ctx, double value) {
-    if (!(value > 0.0) || !std::isfinite(value)) {
+    if (!(value > 0.0)) {
         ctx.legacyThrow(kErrorPixelScaleNotPositive);
         return;
     }
