@@ -27,8 +27,8 @@
 #include "formats/binary_patch.h"
 #include "formats/payload_archive.h"
 #include "formats/payload_file_writer.h"
-#include "tests/kernel/file_services.h"
-#include "tests/kernel/zip_builder.h"
+#include "tests/file_services.h"
+#include "tests/formats/zip_builder.h"
 
 namespace {
 

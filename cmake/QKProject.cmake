@@ -42,6 +42,17 @@ function(qk_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
+# qk_link_anchor(<library> <symbol>)
+# Every program that links the library pulls in the object file that defines the extern "C"
+# symbol, although nothing refers to it: for a registration made by a static object. C
+# symbols carry a leading underscore on 32-bit Windows.
+function(qk_link_anchor name symbol)
+  if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(symbol _${symbol})
+  endif()
+  target_link_options(${name} INTERFACE "LINKER:-u,${symbol}")
+endfunction()
+
 # qk_test_folder(<folder> LIBS <libs>... [EXCLUDE <subfolders>...] [ENVIRONMENT <VAR=value>...])
 # Every .cpp under tests/<folder>/, subfolders included, becomes one GoogleTest program;
 # left out are the EXCLUDE subfolders (test folders of their own, named from tests/) and

@@ -32,7 +32,7 @@
 #include "runtime/null_printer.h"
 #include "runtime/predefined_names.h"
 #include "runtime/resolution.h"
-#include "objects/debugger_state.h"
+#include "script/debugger_state.h"
 #include "objects/deletion_pool.h"
 #include "objects/script_lists.h"
 #include "platform/services/engine_record.h"

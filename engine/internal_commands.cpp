@@ -14,6 +14,7 @@
 #include "platform/services/installer_platform.h"
 #include "platform/services/resolved_paths.h"
 #include "platform/services/system_services.h"
+#include "runtime/mode_hooks.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/expression_parser.h"
@@ -721,6 +722,16 @@ void QKInternalCommand::exec(QKExecutionContext &context) {
         context.status = kQKExecutionStatusError;
 }
 
-QKStatement *QKModeNewStatement(uint32_t code) {
+// The installer mode's statement for a code the statement factory has no class of: the
+// "_internal" node for code 55, none for any other. Set during static initialisation, so
+// that every program that links the engine parses "_internal"; the engine's link options
+// name the anchor, which pulls this file from the archive.
+static QKStatement *QKInternalNewStatement(uint32_t code) {
     return code == kQKStatementCodeInternal ? new QKInternalCommand : nullptr;
+}
+[[maybe_unused]] static const bool s_statement_registered = (QKModeNewStatement = QKInternalNewStatement, true);
+
+extern "C" {
+extern const char QKInternalCommandsAnchor;
+const char QKInternalCommandsAnchor = 0;
 }

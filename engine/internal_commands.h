@@ -48,9 +48,5 @@ public:
     QKStatement *builtin = nullptr;
 };
 
-// The installer mode's statement for a code the statement factory has no class of: the
-// "_internal" node for code 55, none for any other.
-QKStatement *QKModeNewStatement(uint32_t code);
-
 // Closes the process's open payload, as "_internal payload close" does.
 void QKInternalClosePayload();

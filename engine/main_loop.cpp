@@ -8,7 +8,7 @@
 #include "runtime/engine_state.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
-#include "objects/execution_globals.h"
+#include "script/execution_globals.h"
 #include "objects/object.h"
 #include "objects/script_lists.h"
 #include "platform/services/system_services.h"

@@ -1,14 +1,10 @@
+// The installer mode's answers kept with the engine; the hooks that lower layers ask are
+// defined in those layers (see mode_hooks.h).
+
 #include "runtime/mode_hooks.h"
 
-#include "stacks/dispatcher.h"
 #include "runtime/globals.h"
-#include "runtime/predefined_names.h"
-#include "objects/object_stream.h"
-#include "stacks/stack.h"
-#include "platform/services/engine_record.h"
 #include "script/variable.h"
-
-#include <new>
 
 void QKModePreInitialize() {}
 
@@ -34,11 +30,6 @@ bool QKModeInitializationErrorText(QKStringRef &r_title, QKStringRef &r_text) {
     return true;
 }
 
-QKNameRef QKModeEnvironmentName() {
-    return QKN_installer;
-}
-
-bool QKModeMakeLocalWindows() { return true; }
 bool QKModeWaitsForModalStack() { return true; }
 bool QKModeIsDpiAware() { return true; }
 bool QKModeDestroysPlayerWindow() { return true; }
@@ -52,32 +43,3 @@ bool QKModeFeedsEntropy() { return false; }
 bool QKModeCloseAllWithFirstStack() { return false; }
 bool QKModeHandleMessageBox(QKVariable *variable, QKValueRef value) { return false; }
 bool QKModeCompileScriptOnSet(uint32_t object_id) { return object_id != 0; }
-
-bool QKModeCreateStack(QKStack *&r_stack) {
-    r_stack = new (std::nothrow) QKStack;
-    return r_stack != nullptr;
-}
-
-bool QKModeCreateObjectInputStream(QKFileHandle *stream, uint32_t length, bool version_7000, QKObjectInputStream *&r_stream) {
-    r_stream = new (std::nothrow) QKObjectInputStream(stream, length, version_7000);
-    return r_stream != nullptr;
-}
-
-bool QKModeCreateObjectOutputStream(QKFileHandle *stream, QKObjectOutputStream *&r_stream) {
-    QKObjectOutputStream *out = new (std::nothrow) QKObjectOutputStream(stream);
-    if (out != nullptr && !out->hasBuffer()) {
-        delete out;
-        out = nullptr;
-    }
-    r_stream = out;
-    return out != nullptr;
-}
-
-int32_t QKModeCheckSaveStack(QKStack *stack, QKStringRef file_name) {
-    if (QKdispatcher == nullptr || stack == nullptr || QKdispatcher->getStacks() != stack)
-        return 0;
-    QKPlatformResultSetCString("can't save into installer");
-    return 2;
-}
-
-void QKModeStackRecordLoaded(QKStack *stack) {}

@@ -7,7 +7,7 @@
 #include "exec/module_reset_ranks.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
-#include "objects/debugger_state.h"
+#include "script/debugger_state.h"
 #include "objects/message_path.h"
 #include "objects/object.h"
 #include "script/debugger.h"

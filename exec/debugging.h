@@ -18,7 +18,7 @@ constexpr uint16_t kQKDebugContextNone = 0xFFFF;
 extern uint16_t QKtracedelay;        // "tracedelay", 500 at start
 extern uint16_t QKdebugcontextindex; // "debugcontext", an index into the context stack
 // The start-up values of the two above (the debugger's own settings are
-// objects/debugger_state.h).
+// script/debugger_state.h).
 void QKDebuggingResetSettings();
 
 // Runs the text in the chosen debug context (the caller's when none is chosen, or when the

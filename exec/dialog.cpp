@@ -14,7 +14,7 @@
 #include "runtime/colors.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
-#include "objects/debugger_state.h"
+#include "script/debugger_state.h"
 #include "objects/object.h"
 #include "platform/services/resolved_paths.h"
 #include "script/execution_context.h"

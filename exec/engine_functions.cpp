@@ -6,7 +6,7 @@
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "runtime/mode_hooks.h"
-#include "objects/execution_globals.h"
+#include "script/execution_globals.h"
 #include "objects/message_path.h"
 #include "objects/object.h"
 #include "objects/script_lists.h"

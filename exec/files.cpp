@@ -10,7 +10,6 @@
 
 #include <new>
 
-#include "exec/secure_mode.h"
 #include "runtime/display.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_contents.h"
@@ -19,6 +18,7 @@
 #include "platform/services/resolved_paths.h"
 #include "platform/services/system_services.h"
 #include "script/execution_context.h"
+#include "script/secure_mode_checks.h"
 #include "util/cstring.h"
 #include "util/number_conversion.h"
 

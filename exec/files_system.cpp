@@ -10,7 +10,6 @@
 #include "exec/files.h"
 
 #include "exec/global_property_accessors.h"
-#include "exec/secure_mode.h"
 #include "runtime/display.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/folder_listing.h"
@@ -18,6 +17,7 @@
 #include "platform/services/resolved_paths.h"
 #include "platform/services/system_services.h"
 #include "script/execution_context.h"
+#include "script/secure_mode_checks.h"
 #include "util/cstring.h"
 
 #include <cmath>

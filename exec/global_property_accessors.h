@@ -1,11 +1,12 @@
-// The global property accessors of the exec modules: a getter QK, module, Get and operation
-// (context, out value), a setter likewise with Set (context, value); array forms take the
-// key first, list forms a count and an array. These are the operations that the rows of
-// vocabulary/global_property_table.cpp bind, written once: those a module's own header
-// declares (the Files module's settings, exec/files.h) are not repeated here.
+// The exec modules' operations that the rows of vocabulary/global_property_table.cpp name
+// and that no module header declares: the Engine, Legacy and Debugging settings, the Files
+// folders, and the accessors of the modules not built yet. A getter is QK, module, Get and
+// the operation (context, out value), a setter likewise with Set (context, value); array
+// forms take the key first, list forms a count and an array. Each is declared once: the
+// operations that a module's own header declares (the Files settings, Graphics, Math,
+// DateTime, Dialog, Server) are not repeated here.
 #pragma once
 
-#include "exec/dialog.h" // dialogdata, systemfileselector, systemcolorselector, colordialogcolors
 #include "script/execution_context.h"
 
 // Real: the Engine group's settings of the context and the engine (exec/engine_properties.cpp).

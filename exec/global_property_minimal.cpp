@@ -166,10 +166,6 @@ void QKInterfaceGetTypingRate(QKExecutionContext &ctx, uint32_t &r_value) { QKGl
 void QKInterfaceSetTypingRate(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetEffectRate(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetEffectRate(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetDoubleClickDelta(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceSetDoubleClickDelta(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetDoubleClickInterval(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceSetDoubleClickInterval(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetTooltipDelay(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetTooltipDelay(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetNavigationArrows(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }

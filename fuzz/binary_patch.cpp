@@ -11,7 +11,7 @@
 #include <string>
 
 #include "formats/binary_patch.h"
-#include "tests/kernel/patch_writer.h"
+#include "tests/formats/patch_writer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "runtime/globals.h"
 #include "objects/engine_utilities.h"
-#include "objects/execution_globals.h"
+#include "script/execution_globals.h"
 #include "script/error_list.h"
 #include "stacks/stack.h"
 

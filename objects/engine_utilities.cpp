@@ -10,7 +10,7 @@
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "objects/audio_clip.h"
-#include "objects/execution_globals.h"
+#include "script/execution_globals.h"
 #include "stacks/stack.h"
 #include "script/execution_context.h"
 #include "script/variable.h"

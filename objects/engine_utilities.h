@@ -2,7 +2,7 @@
 // cursor, whether a name designates an object, choosing the tool, and the built-in defaults
 // that stand in for what only a server build or a networking library would do (URL
 // operations other than files, server output, session properties). The per-run modes are in
-// execution_globals.h, the front and back scripts in script_lists.h.
+// script/execution_globals.h, the front and back scripts in script_lists.h.
 #pragma once
 
 #include "foundation/foundation.h"

@@ -1,7 +1,7 @@
 #include "objects/message_delivery.h"
 
 #include "objects/deletion_pool.h"
-#include "objects/execution_globals.h"
+#include "script/execution_globals.h"
 #include "objects/object.h"
 #include "script/execution_context.h"
 #include "script/parameter.h"

@@ -12,15 +12,17 @@
 #include "stacks/dispatcher.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
-#include "objects/debugger_state.h"
+#include "script/debugger_state.h"
 #include "objects/deletion_pool.h"
 #include "objects/message_delivery.h"
 #include "objects/object_moves.h"
 #include "objects/message_path.h"
 #include "objects/object_events.h"
 #include "objects/object_handle.h"
+#include "objects/object_script_host.h"
 #include "script/property_table.h"
 #include "objects/script_lists.h"
+#include "stacks/card.h"
 #include "stacks/group.h"
 #include "stacks/stack.h"
 #include "script/error_list.h"
@@ -33,6 +35,8 @@
 
 // Every program with objects can run the display's pending messages.
 [[maybe_unused]] static const bool s_delivery_installed = (QKPendingMessagesSetHost(&kQKObjectMessageHost), true);
+// ... and the script core reaches its objects.
+[[maybe_unused]] static const bool s_script_host_installed = (QKscripthost = &kQKObjectScriptHost, true);
 // And move its objects.
 [[maybe_unused]] static const bool s_moves_installed = (QKDisplaySetObjectHost(&kQKObjectDisplayHost), true);
 
@@ -148,6 +152,11 @@ QKObject::~QKObject() {
     QKParentScriptUse::destroy(m_parent_script);
     m_parent_script = nullptr;
     QKDebuggerClearBreakpoints(this);
+    // A destroyed stack is traced no more, a destroyed card no longer the one debugged.
+    if (QKtracestack == this)
+        QKtracestack = nullptr;
+    if (QKdebugcard == this)
+        QKdebugcard = nullptr;
     if (QKerrorobject == this)
         QKerrorobject = nullptr;
     if (QKdisplay != nullptr) {
@@ -155,6 +164,8 @@ QKObject::~QKObject() {
         // Whatever the object, a move must not outlive it.
         QKdisplay->stopMove(this, false);
     }
+    // No queued record may reach a freed object (menu records hold a weak handle instead).
+    QKEventQueuePurgeObject(this);
     // Every entry: a walk must never reach a destroyed object.
     while (removeFromScriptList(QKfrontscripts)) {
     }

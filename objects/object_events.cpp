@@ -8,6 +8,8 @@
 // recognised by its distance from the click position and ignored.
 #include "objects/object_events.h"
 
+#include "objects/event_dispatch.h"
+
 #include "stacks/dispatcher.h"
 #include "runtime/engine_state.h"
 #include "runtime/globals.h"
@@ -27,6 +29,9 @@ QKObject *QKmenuowner;
 uint16_t QKopenmenucount;
 bool QKmenurelease;
 QKObject *QKdragsource;
+
+// Every program that links the object model dispatches the queue's records to it.
+[[maybe_unused]] static const bool s_event_host_installed = (QKEventQueueSetHost(&kQKObjectEventHost), true);
 
 const QKPropertyTable kQKObjectPropertyTable = {nullptr, 0, nullptr};
 const QKPropertyTable kQKEmptyPropertyTable = {nullptr, 0, nullptr};

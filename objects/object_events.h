@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/event_queue.h"
+
 class QKObject;
 class QKStack;
 
@@ -17,10 +19,8 @@ extern bool QKmenurelease;
 // The object that last received "dragStart".
 extern QKObject *QKdragsource;
 
-// Modifier keys that are down: bit 0 Shift, bit 1 Control, bit 2 Alt.
-// Minimal form (events): the event queue that keeps it (issue 'Event queue ...') is not
-// built; the platform's key handling sets it.
-extern uint16_t QKmodifierstate; // the event queue's (kernel/event_queue)
+// Modifier keys that are down (QKmodifierstate, kept with the event queue's input state):
+// bit 0 Shift, bit 1 Control, bit 2 Alt.
 constexpr uint16_t kQKModifierShift = 0x1;
 constexpr uint16_t kQKModifierControl = 0x2;
 constexpr uint16_t kQKModifierAlt = 0x4;

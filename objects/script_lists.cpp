@@ -1,7 +1,7 @@
 // Front and back scripts (see script_lists.h).
 #include "objects/script_lists.h"
 
-#include "objects/execution_globals.h"
+#include "script/execution_globals.h"
 #include "objects/object.h"
 
 #include <new>

@@ -12,19 +12,16 @@
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
-#include "objects/debugger_state.h"
-#include "objects/execution_globals.h"
-#include "objects/object.h"
-#include "objects/object_handle.h"
+#include "script/debugger_state.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
+#include "script/execution_globals.h"
 #include "script/handler_list.h"
 #include "script/parameter.h"
 #include "script/parent_script.h"
+#include "script/script_host.h"
 #include "script/script_state.h"
 #include "script/variable.h"
-#include "stacks/card.h"
-#include "stacks/stack.h"
 
 // How long one wait for the debugger lasts before the modes are reset again.
 static constexpr double kQKDebuggerWaitSlice = 10.0;
@@ -70,10 +67,9 @@ static QKValueRef HandlerNameOf(QKExecutionContext &context) {
 
 // The card being debugged: the current card of the trace stack, else of the object's stack.
 static QKCard *DebugCardFor(QKExecutionContext &context) {
-    QKStack *stack = QKtracestack;
-    if (stack == nullptr && context.object != nullptr)
-        stack = context.object->getStack();
-    return stack != nullptr ? stack->getCurrentCard() : nullptr;
+    if (QKtracestack == nullptr && context.object == nullptr)
+        return nullptr;
+    return QKscripthost->get_current_card(QKtracestack, context.object);
 }
 
 // Until traceReturn is set the display runs other events; every slice starts with the modes
@@ -111,22 +107,25 @@ void QKDebuggerSendMessage(QKExecutionContext &context, QKNameRef message, QKPar
     bool aborting = false;
     uint32_t status = kQKExecutionStatusNotHandled;
     // The debugger may delete the object while the script waits.
-    QKObjectHandle *object = context.object != nullptr ? context.object->getHandle() : nullptr;
+    QKObjectHandle *object = context.object != nullptr ? QKscripthost->get_handle(context.object) : nullptr;
     if (object != nullptr && debug_result != nullptr) {
         s_handling_message = true;
-        status = context.object->message(message, parameters, true, true, false);
+        status = QKscripthost->message(context.object, message, parameters, true, true, false);
         s_handling_message = false;
     }
     if (status == kQKExecutionStatusNormal) {
         QKcheckrecursion = old_check;
         // Input to the stopped script's window is dropped while it waits.
         QKWindowRef old_paused = QKpausedwindow;
-        if (object->exists() && context.object->getStackWindow() != nullptr)
-            QKpausedwindow = context.object->getStackWindow();
+        QKWindowRef window = QKscripthost->get_handle_object(object) != nullptr
+                                 ? QKscripthost->get_stack_window(context.object)
+                                 : nullptr;
+        if (window != nullptr)
+            QKpausedwindow = window;
         bool resumed = WaitForTraceReturn();
         QKpausedwindow = old_paused;
-        if (QKtracedoneobject == nullptr && object->exists())
-            QKtracedoneobject = object->getObject();
+        if (QKtracedoneobject == nullptr)
+            QKtracedoneobject = QKscripthost->get_handle_object(object);
         if (!resumed || QKtraceabort) {
             QKtraceabort = false;
             aborting = true;
@@ -135,7 +134,7 @@ void QKDebuggerSendMessage(QKExecutionContext &context, QKNameRef message, QKPar
         }
     }
     if (object != nullptr)
-        object->release();
+        QKscripthost->release_handle(object);
     QKcheckrecursion = old_check;
     QKdebugcard = nullptr;
     QKresult = old_result;
@@ -156,7 +155,7 @@ void QKDebuggerInterrupt(QKExecutionContext &context, QKNameRef message, uint16_
     if (error != 0 && QKexecutionerrors != nullptr) {
         QKexecutionerrors->addCode(error, line, column);
         QKStringRef long_id = nullptr;
-        if (context.object == nullptr || !context.object->getNameProperty(kQKNameFormLongId, long_id))
+        if (context.object == nullptr || !QKscripthost->get_long_id(context.object, long_id))
             long_id = nullptr;
         QKexecutionerrors->add(kQKExecErrorDebuggerInterrupt, line, column, long_id);
         QKValueRelease(long_id);
@@ -310,7 +309,7 @@ static bool ConditionHolds(QKExecutionContext &context, QKStringRef condition) {
     QKevaluatingtext = true;
     s_testing_condition = true;
     QKValueRef value = nullptr;
-    context.object->evalExpression(scratch, condition, value);
+    QKscripthost->eval_expression(context.object, scratch, condition, value);
     s_testing_condition = false;
     QKevaluatingtext = old_evaluating;
     bool holds = false;
@@ -341,7 +340,7 @@ void QKDebuggerNotifyVariableChange(QKExecutionContext &context, QKNameRef name,
 // The long id of an object, appended; false when it cannot be made.
 static bool AppendLongId(QKStringRef text, QKObject *object) {
     QKStringRef long_id = nullptr;
-    if (!object->getNameProperty(kQKNameFormLongId, long_id))
+    if (!QKscripthost->get_long_id(object, long_id))
         return false;
     bool ok = QKStringAppend(text, long_id);
     QKValueRelease(long_id);

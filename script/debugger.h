@@ -6,7 +6,7 @@
 // interrupted script waiting in the display's event loop until that script sets traceReturn.
 //
 // The state the hooks read and write (trace flag, breakpoint and watch tables, ...) is in
-// objects/debugger_state.h; the stack of interrupted contexts in script/script_state.h.
+// script/debugger_state.h; the stack of interrupted contexts in script/script_state.h.
 #pragma once
 
 #include "foundation/foundation.h"
@@ -55,7 +55,7 @@ void QKDebuggerSetBreakpoints(QKExecutionContext &context, QKStringRef text);
 bool QKDebuggerGetWatchedVariables(QKStringRef &r_text);
 void QKDebuggerSetWatchedVariables(QKExecutionContext &context, QKStringRef text);
 void QKDebuggerClearWatchedVariables();
-// QKDebuggerClearBreakpoints (object or null) is in objects/debugger_state.h: object
+// QKDebuggerClearBreakpoints (object or null) is in script/debugger_state.h: object
 // destruction calls it.
 
 // Whether a change of the variable (a global when is_global) in the context's handler is

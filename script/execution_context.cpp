@@ -3,9 +3,9 @@
 
 #include "script/execution_context.h"
 
-#include "exec/secure_mode.h"
 #include "runtime/display.h"
 #include "script/error_list.h"
+#include "script/secure_mode_checks.h"
 #include "script/syntax_node.h"
 #include "util/number_conversion.h"
 

@@ -19,8 +19,7 @@
 #include "script/literals.h"
 #include "script/tokenizer.h"
 #include "script/varref.h"
-#include "syntax/chunk.h"
-#include "syntax/property.h"
+#include "script/vocabulary.h"
 #include "util/number_conversion.h"
 
 // Ranks that the parser itself sets or tests.
@@ -216,7 +215,7 @@ static int QKExpressionTryProperty(QKScriptTokenizer &tokenizer, QKExpressionSta
     QKScriptTokenizer saved;
     saved.copy(tokenizer);
     tokenizer.backup();
-    QKProperty *property = new QKProperty;
+    QKExpression *property = QKscriptvocabulary->new_property();
     if (property == nullptr)
         return 0;
     uint16_t suppression = QKerrorsuppression;
@@ -226,7 +225,7 @@ static int QKExpressionTryProperty(QKScriptTokenizer &tokenizer, QKExpressionSta
     QKerrorsuppression = suppression;
     if (parsed != 0)
         return QKExpressionAddFactor(tokenizer, x_state, property);
-    bool silent = tentative || property->silent;
+    bool silent = tentative || property->parseFailedSilently();
     delete property;
     if (!silent)
         return 0;
@@ -326,13 +325,13 @@ int QKScriptTokenizer::parseWord(QKExpressionState &x_state, const QKKeywordEntr
 
     case kQKTokenTypeChunk:
         backup();
-        return QKExpressionAddFactor(*this, x_state, QKChunk::parseFactor(*this, x_state.after_the));
+        return QKExpressionAddFactor(*this, x_state, QKscriptvocabulary->parse_chunk_factor(*this, x_state.after_the));
 
     case kQKTokenTypeFunction: {
         if (entry->which == kQKChunkFunctionOwner) {
             // "the owner of" names an object: a chunk.
             backup();
-            return QKExpressionAddFactor(*this, x_state, QKChunk::parseFactor(*this, x_state.after_the));
+            return QKExpressionAddFactor(*this, x_state, QKscriptvocabulary->parse_chunk_factor(*this, x_state.after_the));
         }
         QKExpression *node = QKNewFunction(entry->which);
         if (node == nullptr) {

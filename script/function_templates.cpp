@@ -8,6 +8,7 @@
 #include "script/parameter.h"
 #include "script/template_support.h"
 #include "script/tokenizer.h"
+#include "script/vocabulary.h"
 
 namespace {
 
@@ -123,17 +124,20 @@ void QKStatisticsFunction::eval(QKExecutionContext &context, QKExecValue &r_valu
 
 QKExpression *QKNewFunctionTemplate(uint32_t code, bool &r_is_template) {
     r_is_template = true;
-    if (const QKFunctionTemplateInfo *info = QKFunctionInfoFind(kQKNullaryFunctions, kQKNullaryFunctionCount, code)) {
+    const QKScriptVocabulary &vocabulary = *QKscriptvocabulary;
+    if (const QKFunctionTemplateInfo *info =
+            QKFunctionInfoFind(vocabulary.nullary_functions, vocabulary.nullary_function_count, code)) {
         if (code == kQKFunctionCodeMe)
             return new QKMeFunction(*info);
         if (code == kQKFunctionCodeDriverNames || code == kQKFunctionCodeDrives)
             return new QKNullaryFunctionWithIgnoredParam(*info);
         return new QKNullaryFunction(*info);
     }
-    if (const QKFunctionTemplateInfo *info = QKFunctionInfoFind(kQKUnaryFunctions, kQKUnaryFunctionCount, code))
+    if (const QKFunctionTemplateInfo *info =
+            QKFunctionInfoFind(vocabulary.unary_functions, vocabulary.unary_function_count, code))
         return new QKUnaryFunction(*info);
     if (const QKStatisticsFunctionInfo *info =
-            QKFunctionInfoFind(kQKStatisticsFunctions, kQKStatisticsFunctionCount, code))
+            QKFunctionInfoFind(vocabulary.statistics_functions, vocabulary.statistics_function_count, code))
         return new QKStatisticsFunction(*info);
     r_is_template = false;
     return nullptr;

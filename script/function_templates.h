@@ -38,6 +38,8 @@ struct QKStatisticsFunctionInfo {
     void (*operation)(QKExecutionContext &ctx, const double *values, uint32_t count, double &r_result);
 };
 
+// The instance tables (vocabulary/function_template_tables.cpp); the core reads them as the
+// vocabulary registers them (script/vocabulary.h).
 extern const QKFunctionTemplateInfo kQKNullaryFunctions[];
 extern const uint32_t kQKNullaryFunctionCount;
 extern const QKFunctionTemplateInfo kQKUnaryFunctions[];

@@ -3,6 +3,7 @@
 #include "script/global_properties.h"
 
 #include "script/exec_type_info.h"
+#include "script/vocabulary.h"
 
 const QKPropertyInfo *const kQKModePropertyRecords = nullptr;
 const uint32_t kQKModePropertyCount = 0;
@@ -18,7 +19,9 @@ static const QKPropertyInfo *FindIn(const QKPropertyInfo *records, uint32_t coun
 }
 
 const QKPropertyInfo *QKGlobalPropertyFind(uint32_t id, bool effective, bool is_array) {
-    const QKPropertyInfo *found = FindIn(QKGlobalPropertyTable(), kQKGlobalPropertyCount, id, effective, is_array);
+    const QKScriptVocabulary &vocabulary = *QKscriptvocabulary;
+    const QKPropertyInfo *found =
+        FindIn(vocabulary.global_properties, vocabulary.global_property_count, id, effective, is_array);
     return found != nullptr ? found : FindIn(kQKModePropertyRecords, kQKModePropertyCount, id, effective, is_array);
 }
 

@@ -7,7 +7,9 @@
 
 constexpr uint32_t kQKGlobalPropertyCount = 253;
 
-// The table, kQKGlobalPropertyCount records in lookup order.
+// The table, kQKGlobalPropertyCount records in lookup order (vocabulary/
+// global_property_table.cpp); the lookup reads it as the vocabulary registers it
+// (script/vocabulary.h).
 const QKPropertyInfo *QKGlobalPropertyTable();
 
 // The mode-specific records searched after the global table; none in this engine.

@@ -3,16 +3,15 @@
 #include "script/handler_call.h"
 
 #include "runtime/hooks.h"
-#include "objects/object.h"
-#include "objects/execution_globals.h"
-#include "objects/script_lists.h"
 #include "script/container.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
+#include "script/execution_globals.h"
 #include "script/expression_parser.h"
 #include "script/handler_list.h"
 #include "script/literals.h"
 #include "script/parameter.h"
+#include "script/script_host.h"
 #include "script/script_state.h"
 #include "script/tokenizer.h"
 #include "script/variable.h"
@@ -316,14 +315,17 @@ static bool QKGoesOn(uint32_t status) {
     return status == kQKExecutionStatusPass || status == kQKExecutionStatusNotHandled;
 }
 
-// The front scripts, then the message path of the context's object.
+// The front scripts, then the message path of the context's object. Without an object
+// model there are neither.
 static uint32_t QKSendAlongPath(QKExecutionContext &context, uint8_t kind, QKNameRef name, QKParameter *parameters) {
-    uint32_t front = QKFrontScriptsHandle(kind, name, parameters);
+    if (QKscripthost == nullptr)
+        return kQKExecutionStatusNotHandled;
+    uint32_t front = QKscripthost->handle_front_scripts(kind, name, parameters);
     if (!QKGoesOn(front) || context.object == nullptr)
         return front;
     bool old_dynamic = QKdynamicpathactive;
     QKdynamicpathactive = QKdynamicpath != nullptr;
-    uint32_t status = context.object->handle(kind, name, parameters, context.object);
+    uint32_t status = QKscripthost->handle(context.object, kind, name, parameters);
     QKdynamicpathactive = old_dynamic;
     if (front == kQKExecutionStatusPass && status == kQKExecutionStatusNotHandled)
         return kQKExecutionStatusPass;
@@ -380,8 +382,7 @@ void QKExecutionContext::callHandler(bool skip_private_lookup, QKHandler *p_hand
         if (QKHooksHandle(name, parameters, provided))
             answer = provided;
     } else if (private_handler != nullptr && object != nullptr) {
-        answer = behaviourUse != nullptr ? object->executeBehaviorHandler(private_handler, parameters, behaviourUse)
-                                         : object->executeHandler(private_handler, parameters);
+        answer = QKscripthost->execute_handler(object, private_handler, parameters, behaviourUse);
         if (answer == kQKExecutionStatusError || answer == kQKExecutionStatusPass) {
             QKCallFailed(is_function ? kQKExecErrorFunctionFailed : kQKExecErrorCommandFailed,
                          private_handler->getName(), p_line, p_column);

@@ -4,12 +4,12 @@
 #include "script/handler_list.h"
 
 #include "runtime/globals.h"
-#include "objects/object.h"
 #include "script/declarations.h"
 #include "script/error_list.h"
 #include "script/expression_parser.h"
 #include "script/literals.h"
 #include "script/parent_script.h"
+#include "script/script_host.h"
 #include "script/tokenizer.h"
 #include "script/variable.h"
 #include "script/varref.h"
@@ -273,7 +273,7 @@ uint32_t QKHandlerList::parse(QKObject *owner, QKStringRef script) {
         sortHandlers();
 
     // Objects that use this script as a behaviour hold their own copies of its locals.
-    if (owner != nullptr && owner->isBehaviorSource()) {
+    if (owner != nullptr && QKscripthost->is_behavior_source(owner)) {
         if (compiled && preserved_count > 0)
             QKParentScriptRemapLocals(owner, m_preserved_map, m_initial_values, m_variable_count);
         else

@@ -4,8 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "objects/object.h"
-#include "stacks/stack.h"
+#include "script/script_host.h"
 #include "script/variable.h"
 
 constexpr uint32_t kInitialBuckets = 1024;
@@ -149,11 +148,11 @@ void QKParentScript::resolve(QKObject *object) {
     m_blocked = false;
     if (object == nullptr)
         return;
-    object->setBehaviorSource(true);
-    if (QKObject *stack = object->getStack())
-        stack->setHoldsBehaviors(true);
-    if (QKObject *main = object->getMainStack())
-        main->setHoldsBehaviors(true);
+    QKscripthost->set_behavior_source(object, true);
+    if (QKObject *stack = QKscripthost->get_stack(object))
+        QKscripthost->set_holds_behaviors(stack);
+    if (QKObject *main = QKscripthost->get_main_stack(object))
+        QKscripthost->set_holds_behaviors(main);
 }
 
 void QKParentScript::block() {
@@ -200,7 +199,7 @@ void QKParentScriptUse::unlink() {
 static void FreeRecord(QKParentScript *record, QKObject *object, QKNameRef stack_name) {
     s_table.remove(record);
     if (object != nullptr)
-        object->setBehaviorSource(false);
+        QKscripthost->set_behavior_source(object, false);
     QKValueRelease(stack_name);
     delete record;
 }
@@ -275,7 +274,7 @@ bool QKParentScriptUse::makeLocals() {
     QKObject *button = m_record->m_object;
     if (button == nullptr)
         return false;
-    uint32_t count = button->getScriptLocalCount();
+    uint32_t count = QKscripthost->get_script_local_count(button);
     if (count == 0)
         return false;
     QKVariable **locals = nullptr;
@@ -284,7 +283,7 @@ bool QKParentScriptUse::makeLocals() {
     for (uint32_t i = 0; i < count; i++) {
         QKNameRef name = nullptr;
         QKValueRef initial = nullptr;
-        button->getScriptLocalDeclaration(i, name, initial);
+        QKscripthost->get_script_local_declaration(button, i, name, initial);
         locals[i] = NewLocal(name, initial);
         if (locals[i] == nullptr) {
             for (uint32_t j = 0; j < i; j++)
@@ -313,7 +312,7 @@ bool QKParentScriptUse::inherit() {
     QKParentScriptUse *tail = this;
     for (;;) {
         QKObject *button = tail->m_record->m_object;
-        QKParentScriptUse *link = button != nullptr ? button->getParentScriptUse() : nullptr;
+        QKParentScriptUse *link = button != nullptr ? QKscripthost->get_parent_script_use(button) : nullptr;
         if (link == nullptr)
             return true;
         QKParentScript *next = link->m_record;
@@ -396,7 +395,7 @@ void QKParentScriptRemapLocals(QKObject *button, const int32_t *map, const QKVal
                 continue;
             QKNameRef name = nullptr;
             QKValueRef ignored = nullptr;
-            button->getScriptLocalDeclaration(j, name, ignored);
+            QKscripthost->get_script_local_declaration(button, j, name, ignored);
             locals[j] = NewLocal(name, initial_values != nullptr ? initial_values[j] : nullptr);
             complete = complete && locals[j] != nullptr;
         }
@@ -418,7 +417,7 @@ static void Unresolve(QKParentScript *record) {
     for (QKParentScriptUse *u = record->getFirstUse(); u != nullptr; u = u->getNext())
         u->releaseLocals();
     if (QKObject *button = record->getObject())
-        button->setBehaviorSource(false);
+        QKscripthost->set_behavior_source(button, false);
     record->resolve(nullptr);
 }
 
@@ -431,7 +430,7 @@ void QKParentScriptClearObject(QKObject *button) {
 
 void QKParentScriptClearStack(QKObject *stack) {
     s_table.forEach([&](QKParentScript *r) {
-        if (r->getObject() != nullptr && r->getObject()->getStack() == stack)
+        if (r->getObject() != nullptr && QKscripthost->get_stack(r->getObject()) == stack)
             Unresolve(r);
     });
 }

@@ -3,9 +3,9 @@
 #include "script/script_state.h"
 
 #include "runtime/display.h"
+#include "runtime/event_queue.h"
 #include "runtime/globals.h"
-#include "objects/execution_globals.h"
-#include "stacks/stack.h"
+#include "script/script_host.h"
 
 bool QKabortflag = false;
 uint32_t QKtrydepth = 0;
@@ -27,7 +27,7 @@ void QKScriptStateReset() {
 bool QKScriptInterruptRequested() {
     if (QKdisplay == nullptr || !QKdisplay->checkAbortKey())
         return false;
-    if (QKallowinterrupts && (QKdefaultstack == nullptr || !QKdefaultstack->getFlag(kQKStackFlagCantAbort)))
+    if (QKallowinterrupts && (QKdefaultstack == nullptr || !QKscripthost->get_cant_abort(QKdefaultstack)))
         return true;
     QKinterrupt = true;
     return false;

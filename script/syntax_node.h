@@ -9,6 +9,7 @@
 
 #include "foundation/operator_new.h"
 #include "script/exec_value.h"
+#include "script/vocabulary.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +69,9 @@ public:
     virtual bool evalContainer(QKExecutionContext &context, QKContainer &r_container);
     virtual QKVariable *evalVariable(QKExecutionContext &context);
     virtual QKVarref *getVarref();
+    // After a failed parse: true when nothing was reported, so that the caller may read the
+    // words another way (a property word that is a variable's name or its own text).
+    virtual bool parseFailedSilently() const { return false; }
 
     // Evaluates and converts to the kind into the payload; nothing is converted (or handed
     // out) when the evaluation ends with a failure status.
@@ -102,18 +106,19 @@ public:
     QKExpression *right = nullptr;  // owned
 };
 
+// The factories of the registered vocabulary (script/vocabulary.h).
 // A new statement node for a statement code (1-133), not yet parsed; null when memory runs
 // out.
-QKStatement *QKNewStatement(uint32_t code);
+inline QKStatement *QKNewStatement(uint32_t code) {
+    return QKscriptvocabulary->new_statement(code);
+}
 // A new operator node for an operator code (1-29) with its rank; null for a code without
 // an operator and when memory runs out.
-QKExpression *QKNewOperator(uint32_t code);
+inline QKExpression *QKNewOperator(uint32_t code) {
+    return QKscriptvocabulary->new_operator(code);
+}
 // A new function node for a function code (1-271); null for the codes without a function
 // class and when memory runs out.
-QKExpression *QKNewFunction(uint32_t code);
-
-// The engine mode's hooks of the factories: the node of the "_internal" command for a
-// statement code the factory does not know (engine/internal_commands.h), and a function
-// node of the mode's own (the installer mode has none).
-QKStatement *QKModeNewStatement(uint32_t code);
-QKExpression *QKModeNewFunction(uint32_t code);
+inline QKExpression *QKNewFunction(uint32_t code) {
+    return QKscriptvocabulary->new_function(code);
+}

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <new>
 
-#include "objects/debugger_state.h"
+#include "script/debugger_state.h"
 #include "platform/services/file_streams.h"
 #include "platform/services/system_services.h"
 #include "script/debugger.h"

@@ -20,7 +20,7 @@
 class QKExecutionContext;
 class QKVarref;
 
-// The debugger's count of watched variables (objects/debugger_state.h): a store notifies
+// The debugger's count of watched variables (script/debugger_state.h): a store notifies
 // the debugger only while it is not zero.
 extern uint16_t QKwatchedvariablecount;
 

@@ -1,7 +1,7 @@
 // The card's and group's neighbours as they stand (see card_hooks.h).
 #include "stacks/card_hooks.h"
 
-#include "objects/execution_globals.h"
+#include "script/execution_globals.h"
 #include "objects/object.h"
 #include "util/geometry.h"
 

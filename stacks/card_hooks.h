@@ -1,7 +1,7 @@
 // What cards and groups need of subsystems that are not built yet, each in the least form
 // the card and the group ask of it:
 // - Minimal form (controlbase): the screen lock is the lock count of
-//   objects/execution_globals.h, with no redraw on unlock;
+//   script/execution_globals.h, with no redraw on unlock;
 // - Minimal form (controlbase): an added or removed control with its neighbours below and
 //   above is only counted and the last report kept (the real one marks the area for
 //   redraw and renumbers tile-cache layers);

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "objects/control.h"
-#include "objects/execution_globals.h"
+#include "script/execution_globals.h"
 #include "objects/object.h"
 #include "stacks/card.h"
 #include "stacks/control_id_cache.h"

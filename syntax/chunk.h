@@ -6,6 +6,7 @@
 
 #include "script/syntax_node.h"
 #include "script/text_chunks.h"
+#include "script/vocabulary.h"
 
 #include <cstdint>
 
@@ -60,9 +61,8 @@ enum : int32_t {
     kQKChunkKindThisMe = 27,
 };
 
-// Function words that name objects: me, the owner of an inner chunk, and the ones that
-// kinds 5-25 start from.
-constexpr int32_t kQKChunkFunctionOwner = 159;
+// Function words that name objects: me, the owner of an inner chunk (kQKChunkFunctionOwner,
+// script/vocabulary.h), and the ones that kinds 5-25 start from.
 constexpr int32_t kQKChunkFunctionMe = 124;
 constexpr int32_t kQKChunkFunctionTemplateButton = 221; // to 232 templatestack: kinds 7-18
 enum : int32_t {

@@ -12,12 +12,12 @@
 #include "syntax/function_classes.h"
 
 #include "exec/engine_functions.h"
-#include "exec/secure_mode.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "objects/object.h"
 #include "platform/services/system_services.h"
 #include "script/parameter.h"
+#include "script/secure_mode_checks.h"
 
 namespace {
 

@@ -74,6 +74,7 @@ public:
     int parse(QKScriptTokenizer &tokenizer, bool after_the) override;
     void eval(QKExecutionContext &context, QKExecValue &r_value) override;
     void set(QKExecutionContext &context, QKExecValue &x_value) override;
+    bool parseFailedSilently() const override { return silent; }
 
     // The first record, in table order, with the id and array form whose effective flag is
     // the one asked for or that does not care (has-effective clear); null when none.

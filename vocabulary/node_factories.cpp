@@ -5,8 +5,9 @@
 // the function templates or the function classes (syntax/function_classes.h). A code that
 // no built class takes gives a statement node whose parse fails, never a bare base node.
 
-#include "script/syntax_node.h"
+#include "vocabulary/node_factories.h"
 
+#include "runtime/mode_hooks.h"
 #include "script/control_structures.h"
 #include "script/function_templates.h"
 #include "vocabulary/operators.h"
@@ -119,7 +120,13 @@ QKStatement *(*const kQKCommandFactories[])(uint32_t) = {
 
 } // namespace
 
-QKStatement *QKNewStatement(uint32_t code) {
+static QKStatement *QKNoModeStatement(uint32_t) {
+    return nullptr;
+}
+// Constant-initialised: the engine sets it during dynamic initialisation.
+QKStatement *(*QKModeNewStatement)(uint32_t code) = QKNoModeStatement;
+
+QKStatement *QKVocabularyNewStatement(uint32_t code) {
     uint8_t family = code <= kQKStatementCodeLimit ? kQKStatementFamilies[code] : uint8_t(kQKNodeFamilyNone);
     QKStatement *node = nullptr;
     switch (family) {
@@ -145,11 +152,7 @@ QKStatement *QKNewStatement(uint32_t code) {
     return node != nullptr ? node : new QKUnbuiltCommand;
 }
 
-QKExpression *QKNewOperator(uint32_t code) {
-    return QKNewOperatorNode(code);
-}
-
-QKExpression *QKNewFunction(uint32_t code) {
+QKExpression *QKVocabularyNewFunction(uint32_t code) {
     uint8_t family = code <= kQKFunctionCodeLimit ? kQKFunctionFamilies[code] : uint8_t(kQKNodeFamilyNone);
     bool is_template = false;
     switch (family) {

@@ -9,7 +9,7 @@
 #include "engine_world.h"
 #include "exec_test_support.h"
 #include "runtime/display.h"
-#include "objects/debugger_state.h"
+#include "script/debugger_state.h"
 #include "script/execution_context.h"
 #include "script/script_state.h"
 

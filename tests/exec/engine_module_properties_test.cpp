@@ -10,7 +10,7 @@
 #include "exec_test_support.h"
 #include "exec/secure_mode.h"
 #include "runtime/globals.h"
-#include "objects/debugger_state.h"
+#include "script/debugger_state.h"
 #include "objects/message_path.h"
 #include "script/global_properties.h"
 #include "script/property_ids.h"

@@ -1,4 +1,4 @@
-// The debugger hooks (script/debugger.cpp) and their state (objects/debugger_state.cpp), in
+// The debugger hooks (script/debugger.cpp) and their state (script/debugger_state.cpp), in
 // the object world: the debugger is a set of test handlers in the script of stack "S", whose
 // card holds the objects being debugged, so every debugger message travels the real message
 // path. Object references resolve through a double that knows objects by name; the display
@@ -6,9 +6,9 @@
 
 #include "object_test_support.h"
 
-#include "kernel/display_test_support.h"
-#include "objects/debugger_state.h"
-#include "objects/execution_globals.h"
+#include "runtime/display_test_support.h"
+#include "script/debugger_state.h"
+#include "script/execution_globals.h"
 #include "objects/message_path.h"
 #include "script/debugger.h"
 #include "script/error_list.h"
@@ -18,6 +18,7 @@
 #include "script/script_state.h"
 #include "script/syntax_node.h"
 #include "script/variable.h"
+#include "stacks/card.h"
 
 #include <algorithm>
 #include <map>
@@ -298,6 +299,20 @@ TEST_F(DebuggerTest, ClearingAnObjectDetachesItsBreakpointsAndADestroyedObjectIs
     QKDebuggerClearBreakpoints(nullptr);
     EXPECT_EQ(0, QKbreakpointcount);
     EXPECT_FALSE(QKDebuggerIsActive());
+}
+
+// The message path compares every handler's stack with the trace stack, and a stop records
+// its card: neither may outlive its object.
+TEST_F(DebuggerTest, ADestroyedTraceStackOrDebugCardIsForgotten) {
+    QKStack *traced = new QKStack;
+    QKCard *debugged = new QKCard;
+    QKtracestack = traced;
+    QKdebugcard = debugged;
+    delete debugged;
+    EXPECT_EQ(nullptr, QKdebugcard);
+    EXPECT_EQ(traced, QKtracestack);
+    delete traced;
+    EXPECT_EQ(nullptr, QKtracestack);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 
 #include "objects/audio_clip.h"
 #include "objects/engine_utilities.h"
-#include "objects/execution_globals.h"
+#include "script/execution_globals.h"
 #include "script/error_list.h"
 #include "script/variable.h"
 

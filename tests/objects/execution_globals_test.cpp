@@ -2,7 +2,7 @@
 // front and back script lists.
 #include "object_test_support.h"
 
-#include "objects/execution_globals.h"
+#include "script/execution_globals.h"
 #include "objects/script_lists.h"
 #include "script/error_list.h"
 

@@ -4,7 +4,7 @@
 // message watcher.
 #include "object_test_support.h"
 
-#include "objects/execution_globals.h"
+#include "script/execution_globals.h"
 #include "objects/message_path.h"
 #include "objects/script_lists.h"
 #include "script/error_list.h"

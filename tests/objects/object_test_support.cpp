@@ -4,7 +4,7 @@
 #include "runtime/engine_state.h"
 #include "objects/deletion_pool.h"
 #include "objects/engine_utilities.h"
-#include "objects/execution_globals.h"
+#include "script/execution_globals.h"
 #include "objects/message_path.h"
 #include "objects/object_events.h"
 #include "objects/object_handle.h"

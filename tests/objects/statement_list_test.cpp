@@ -7,7 +7,7 @@
 
 #include "object_test_support.h"
 
-#include "objects/debugger_state.h"
+#include "script/debugger_state.h"
 #include "script/error_list.h"
 #include "script/script_state.h"
 

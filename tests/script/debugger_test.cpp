@@ -5,7 +5,7 @@
 #include "script/debugger.h"
 
 #include "stack_script_support.h"
-#include "objects/debugger_state.h"
+#include "script/debugger_state.h"
 #include "script/script_state.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 #include "script/file_paths.h"
 
 #include "exec_test_support.h"
-#include "kernel/file_services.h"
+#include "file_services.h"
 
 namespace {
 

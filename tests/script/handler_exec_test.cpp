@@ -6,7 +6,7 @@
 #include "script/handler_list.h"
 
 #include "stack_script_support.h"
-#include "objects/execution_globals.h"
+#include "script/execution_globals.h"
 #include "script/container.h"
 #include "script/handler_call.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/file_services.h"
+#include "file_services.h"
 
 class StackFileServices : public QKTestFileServices {
 public:

@@ -1,4 +1,4 @@
-// A system-services object for the kernel's tests: an executable path, an environment of
+// A system-services object for the engine's tests: an executable path, an environment of
 // its own and the error number; every other operation answers its failure.
 #pragma once
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "foundation/array_index.h"
-#include "stream_test_support.h"
+#include "stacks/stream_test_support.h"
 #include "test_support.h"
 
 namespace {

@@ -4,6 +4,8 @@
 // main-loop turn, so that nothing one run sets leaks into the next.
 #pragma once
 
+#include "runtime/event_queue.h"
+
 #include <cstdint>
 
 class QKObject;
@@ -14,7 +16,7 @@ extern bool QKwatchcursor;             // the busy cursor is shown
 extern uint32_t QKcursorimage;         // the cursor set by "cursor" (0 none)
 extern bool QKselectionredrawpending;  // the selection handles await a redraw
 extern QKObject *QKerrordialogtarget;  // receives "errorDialog" while error dialogs are locked
-extern bool QKinterrupt;               // the abort key was seen
+// QKinterrupt (the abort key was seen) is declared with the event queue.
 extern QKObject *QKdynamicpath;        // the object a navigation inserts in the message path
 extern bool QKdynamicpathactive;       // a message travels with the dynamic path in force
 extern bool QKexittotop;               // an exit to top is unwinding

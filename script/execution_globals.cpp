@@ -1,16 +1,15 @@
 // The per-run global modes (see execution_globals.h).
-#include "objects/execution_globals.h"
+#include "script/execution_globals.h"
 
 #include "runtime/display.h"
 #include "runtime/globals.h"
-#include "stacks/stack.h"
 #include "script/error_list.h"
+#include "script/script_host.h"
 
 bool QKwatchcursor;
 uint32_t QKcursorimage;
 bool QKselectionredrawpending;
 QKObject *QKerrordialogtarget;
-bool QKinterrupt;
 QKObject *QKdynamicpath;
 bool QKdynamicpathactive;
 bool QKexittotop;
@@ -58,7 +57,7 @@ static void ResetAfterRun() {
         QKwatchcursor = false;
         QKStack *stack = QKmousestack != nullptr ? QKmousestack : QKdefaultstack;
         if (stack != nullptr)
-            stack->resetCursor(true);
+            QKscripthost->reset_cursor(stack);
     }
     QKlockscreencount = 0;
     if (QKlockmenus) {

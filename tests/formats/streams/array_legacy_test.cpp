@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "stream_test_support.h"
+#include "stacks/stream_test_support.h"
 #include "test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "script/function_templates.h"
 #include "syntax/function_classes.h"
 
-#include "expression_test_support.h"
+#include "script/expression_test_support.h"
 #include "script/handler_list.h"
 #include "script/keywords.h"
 #include "vocabulary/operators.h"

@@ -1,5 +1,5 @@
-// Whole starts of the engine run in a program of their own: open makes the utilities'
-// run-long names, which the kernel's other tests expect to be absent after close.
+// The run-time and file format tests create strings, so the value library lives around the
+// whole program.
 #include "foundation/foundation.h"
 #include "test_support.h"
 
@@ -13,4 +13,4 @@ public:
 
 QKTestEnvironmentFactory s_foundation([]() -> testing::Environment * { return new FoundationEnvironment; });
 
-} // namespace
+}  // namespace

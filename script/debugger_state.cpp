@@ -1,10 +1,8 @@
 // The debugger's engine-wide state and its tables. The tables are plain arrays that grow
 // by one entry; the debugger sets them a whole text at a time.
-#include "objects/debugger_state.h"
+#include "script/debugger_state.h"
 
 #include "runtime/globals.h"
-#include "stacks/card.h"
-#include "stacks/stack.h"
 
 QKStack *QKtracestack;
 bool QKdebugmode;
@@ -105,10 +103,6 @@ void QKDebuggerClearBreakpoints(QKObject *object) {
     DropWatchesOf(object);
     if (QKtracedoneobject == object)
         QKtracedoneobject = nullptr;
-    if (QKtracestack != nullptr && static_cast<QKObject *>(QKtracestack) == object)
-        QKtracestack = nullptr;
-    if (QKdebugcard != nullptr && static_cast<QKObject *>(QKdebugcard) == object)
-        QKdebugcard = nullptr;
 }
 
 void QKDebuggerStateReset() {

@@ -1,4 +1,6 @@
-// The kernel's tests create strings, so the value library lives around the whole program.
+// Whole starts of the engine run in the engine's program, apart from the run-time and file
+// format tests: open makes the utilities' run-long names, which those tests expect to be
+// absent after close.
 #include "foundation/foundation.h"
 #include "test_support.h"
 
@@ -12,4 +14,4 @@ public:
 
 QKTestEnvironmentFactory s_foundation([]() -> testing::Environment * { return new FoundationEnvironment; });
 
-}  // namespace
+} // namespace

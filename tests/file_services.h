@@ -1,4 +1,4 @@
-// A system-services object for the kernel's tests on both targets: files through the C
+// A system-services object for the tests on both targets: files through the C
 // library with native (wide on Windows) paths, and nothing else. Every other operation
 // answers its failure (false, null or 0); it never pretends to have done anything.
 #pragma once

@@ -1,16 +1,18 @@
 // The property vocabulary against the factor table, the global property table and its
 // lookup, and the Engine group's accessors through the typed fetch and store.
-#include "property_test_support.h"
+#include "script/property_test_support.h"
 
 #include "runtime/globals.h"
 #include "script/global_properties.h"
 #include "script/keywords.h"
+#include "vocabulary/global_accessor.h"
 
 #include "property_vocabulary.inc"
 
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 extern const QKKeywordEntry kQKFactorWords[];
 extern const uint16_t kQKFactorWordCount;
@@ -163,6 +165,88 @@ TEST_F(GlobalProperties, TheDialogModulesRowsReachItsSettings) {
     }
     // The dialog-data variable exists once the engine is open (tests/scripts has the case).
     EXPECT_FALSE(set(kQKPropertyDialogdata, "picked"));
+}
+
+// Operations of each shape that the rows' accessors adapt: a value, a list (count and
+// array), and an array form's key with a value.
+std::string g_text;
+std::vector<int32_t> g_numbers;
+std::map<std::string, std::string> g_by_key;
+
+void GetText(QKExecutionContext &, QKStringRef &r_value) {
+    r_value = Str(g_text.c_str());
+}
+void SetText(QKExecutionContext &, QKStringRef value) {
+    g_text = Native(value);
+}
+void GetNumbers(QKExecutionContext &ctx, uint32_t &r_count, int32_t *&r_items) {
+    if (!QKMemoryNewArray(g_numbers.size(), sizeof(int32_t), r_items)) {
+        ctx.status = kQKExecutionStatusError;
+        return;
+    }
+    std::copy(g_numbers.begin(), g_numbers.end(), r_items);
+    r_count = uint32_t(g_numbers.size());
+}
+void SetNumbers(QKExecutionContext &, uint32_t count, int32_t *items) {
+    g_numbers.assign(items, items + count);
+}
+void GetByKey(QKExecutionContext &, QKNameRef key, QKValueRef &r_value) {
+    r_value = Str(g_by_key[Native(QKNameGetString(key))].c_str());
+}
+void SetByKey(QKExecutionContext &ctx, QKNameRef key, QKValueRef value) {
+    QKStringRef text = nullptr;
+    if (!ctx.convertToString(value, text)) {
+        ctx.status = kQKExecutionStatusError;
+        return;
+    }
+    g_by_key[Native(QKNameGetString(key))] = Native(text);
+    QKValueRelease(text);
+}
+
+// Each shape stored and read back through a record as the table's rows make it, with the
+// target the core passes: any pointer for a plain or list form, the key for an array form.
+TEST_F(GlobalProperties, EachAccessorShapeReachesItsOperation) {
+    const QKPropertyInfo text = {.property = 0, .effective = false, .type = kQKPropertyTypeString, .type_info = nullptr,
+                                 .getter = QKGlobalAccessor<GetText>(), .setter = QKGlobalAccessor<SetText>(),
+                                 .has_effective = false, .is_array = false, .chunk_kind = 0};
+    const QKPropertyInfo numbers = {.property = 0, .effective = false, .type = 36, .type_info = nullptr,
+                                    .getter = QKGlobalAccessor<GetNumbers>(), .setter = QKGlobalAccessor<SetNumbers>(),
+                                    .has_effective = false, .is_array = false, .chunk_kind = 0};
+    const QKPropertyInfo by_key = {.property = 0, .effective = false, .type = kQKPropertyTypeAny, .type_info = nullptr,
+                                   .getter = QKGlobalKeyedAccessor<GetByKey>(), .setter = QKGlobalKeyedAccessor<SetByKey>(),
+                                   .has_effective = false, .is_array = true, .chunk_kind = 0};
+    Held<QKName> alpha(Name("alpha")), beta(Name("beta"));
+    int unrelated = 0;
+    struct Case {
+        const QKPropertyInfo &info;
+        void *target;
+        const char *value;
+    } cases[] = {
+        {text, &unrelated, "plain text"},
+        {numbers, &unrelated, "3\n-1\n40000"},
+        {by_key, alpha.get(), "first"},
+        {by_key, beta.get(), "second"},
+    };
+    for (const Case &c : cases) {
+        QKExecValue v = kQKExecValueNone;
+        v.stringref = Str(c.value);
+        v.kind = kQKExecValueKindString;
+        EXPECT_TRUE(QKExecStoreProperty(ctx, c.info, c.target, v)) << c.value;
+        QKExecValueClear(v);
+    }
+    EXPECT_EQ(g_text, "plain text");
+    EXPECT_EQ(g_numbers, (std::vector<int32_t>{3, -1, 40000}));
+    EXPECT_EQ(g_by_key, (std::map<std::string, std::string>{{"alpha", "first"}, {"beta", "second"}}));
+    for (const Case &c : cases) {
+        QKExecValue v = kQKExecValueNone;
+        ASSERT_TRUE(QKExecFetchProperty(ctx, c.info, c.target, v)) << c.value;
+        Held<QKValue> value;
+        ASSERT_TRUE(QKExecValueToValue(ctx, v.kind, &v, value.out()));
+        Held<QKString> got;
+        ASSERT_TRUE(ctx.convertToString(value.get(), got.out()));
+        EXPECT_EQ(Native(got.get()), c.value);
+    }
+    EXPECT_EQ(ExecErrors(), "");
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "runtime/display.h"
-#include "stream_test_support.h"
+#include "stacks/stream_test_support.h"
 #include "test_support.h"
 #include "util/filters.h"
 

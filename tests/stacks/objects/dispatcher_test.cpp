@@ -1,7 +1,7 @@
 // The dispatcher at the end of the message path (libraries from the last added, back
 // scripts, the watcher, the depth check), its stack lists and roles, the root defaults and
 // property rows, the mouse grab over window events, the library mapping and drops.
-#include "object_test_support.h"
+#include "objects/object_test_support.h"
 
 #include "stacks/dispatcher.h"
 #include "objects/message_path.h"

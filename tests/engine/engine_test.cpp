@@ -14,7 +14,7 @@
 #include "formats/image_section.h"
 #include "runtime/predefined_names.h"
 #include "engine/project_capsule.h"
-#include "kernel/project_image.h"
+#include "project_image.h"
 #include "stacks/stack.h"
 #include "platform/services/file_handle.h"
 #include "script/error_list.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "kernel/capsule_builder.h"
+#include "formats/capsule_builder.h"
 
 inline std::string QKTestMappedImage(const char *section_name, const std::string &section) {
     std::string image(0x1000 + section.size(), '\0');

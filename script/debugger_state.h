@@ -57,7 +57,8 @@ bool QKDebuggerAddBreakpoint(QKObject *object, uint32_t line, QKStringRef condit
 bool QKDebuggerAddWatchedVariable(QKObject *object, QKNameRef handler, QKNameRef variable, QKStringRef condition);
 // With an object: detaches it from its breakpoints (which stay, never matching again) and
 // drops its watched variables, and forgets it as the "traceDone" target; object destruction
-// calls it. Without one: frees the breakpoint table.
+// calls it (and forgets a destroyed trace stack or debug card itself). Without one: frees
+// the breakpoint table.
 void QKDebuggerClearBreakpoints(QKObject *object);
 void QKDebuggerFreeWatchedVariables();
 // Tells the debugging object that the trace is done (the message path, after a traced

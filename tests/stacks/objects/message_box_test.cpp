@@ -2,7 +2,7 @@
 // world: the stack "Message Box" of the dispatcher, with a host double in place of stack
 // windows and fields. (The form without a user interface is tested with the variables.)
 
-#include "object_test_support.h"
+#include "objects/object_test_support.h"
 
 #include "runtime/engine_state.h"
 #include "script/message_box.h"

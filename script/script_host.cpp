@@ -1,0 +1,4 @@
+// The script core's host (see script_host.h).
+#include "script/script_host.h"
+
+const QKScriptHost *QKscripthost = nullptr;
