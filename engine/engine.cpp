@@ -10,7 +10,6 @@
 // - Minimal form (objectcmds): the templates and the template stack;
 // - Minimal form (pasteboard): the transfer objects;
 // - Minimal form (buttons): the tooltip as a transient stack and the native theme;
-// - Minimal form (gdi): the pixel scale;
 // - Minimal form (interface): the Interface module's state;
 // - Minimal form (controls): the EPS template;
 // - Minimal form (printing): the printer's job settings;
@@ -32,6 +31,7 @@
 #include "runtime/mode_hooks.h"
 #include "runtime/null_printer.h"
 #include "runtime/predefined_names.h"
+#include "runtime/resolution.h"
 #include "script/debugger_state.h"
 #include "objects/deletion_pool.h"
 #include "objects/script_lists.h"
@@ -393,18 +393,10 @@ static bool SetFileTypes() {
     return ok;
 }
 
-// The display's conversion from channels: the top byte set, 8 bits of each channel.
-// Minimal form (events): the display's colour operations (issue 'Windows display object
-// ...') are not built; this is the base conversion.
-static void ComputePixel(QKColor &x_color) {
-    x_color.pixel = 0xFF000000u | uint32_t(x_color.red >> 8) << 16 | uint32_t(x_color.green >> 8) << 8 |
-                    uint32_t(x_color.blue >> 8);
-}
-
 static void ComputeLinkColorPixels() {
-    ComputePixel(QKlinkcolor);
-    ComputePixel(QKlinkhilitecolor);
-    ComputePixel(QKlinkvisitedcolor);
+    QKDisplay::pixelFromColor(QKlinkcolor);
+    QKDisplay::pixelFromColor(QKlinkhilitecolor);
+    QKDisplay::pixelFromColor(QKlinkvisitedcolor);
 }
 
 // Step 15: the plain display without a user interface, else the platform's, opened.
@@ -452,8 +444,15 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     if (!QKDeletionPoolCreateRoot())
         return false;
     QKdispatcher = new (std::nothrow) QKDispatcher;
-    if (QKdispatcher == nullptr || !CreateDisplay())
+    if (QKdispatcher == nullptr)
         return false;
+    // Minimal form (gdi): the Windows layer's DPI-aware provider is not built, so the
+    // provider in use (the portable one) is refreshed.
+    QKResolutionRefresh(&QKResolutionGetProvider());
+    if (!CreateDisplay())
+        return false;
+    // Again: the display's monitors are known now.
+    QKResolutionRefresh(&QKResolutionGetProvider());
 
     QKDispatcherSetDefaultFont(QKdispatcher, QKplatformengine.system_version);
     QKdispatcher->open();

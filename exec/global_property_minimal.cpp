@@ -142,8 +142,6 @@ void QKInterfaceGetLockMenus(QKExecutionContext &ctx, bool &r_value) { QKGlobalP
 void QKInterfaceSetLockMenus(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetLockMessages(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetLockMessages(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetLockMoves(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceSetLockMoves(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetLockRecent(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetLockRecent(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetDefaultMenubar(QKExecutionContext &ctx, QKNameRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
@@ -166,8 +164,6 @@ void QKInterfaceGetRepeatDelay(QKExecutionContext &ctx, uint32_t &r_value) { QKG
 void QKInterfaceSetRepeatDelay(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetTypingRate(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetTypingRate(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetSyncRate(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceSetSyncRate(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetEffectRate(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetEffectRate(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetTooltipDelay(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
@@ -234,17 +230,8 @@ void QKInterfaceGetEraser(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobal
 void QKInterfaceSetEraser(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetSpray(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetSpray(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetPixelScale(QKExecutionContext &ctx, double &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceSetPixelScale(QKExecutionContext &ctx, double value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetSystemPixelScale(QKExecutionContext &ctx, double &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetMoveSpeed(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceSetMoveSpeed(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetDragSpeed(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetDragSpeed(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetUsePixelScaling(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceSetUsePixelScaling(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetScreenPixelScale(QKExecutionContext &ctx, double &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetScreenPixelScales(QKExecutionContext &ctx, uint32_t &r_count, double *&r_values) { QKGlobalPropertyNotBuilt(ctx); }
 void QKMultimediaGetRecordSampleSize(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKMultimediaSetRecordSampleSize(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKMultimediaGetRecordRate(QKExecutionContext &ctx, double &r_value) { QKGlobalPropertyNotBuilt(ctx); }

@@ -171,10 +171,10 @@ void QKGraphicsExecPrepareImageFile(QKExecutionContext &, QKStringRef path) {
 // below the first pattern id as the id less this base.
 constexpr uint32_t kToolImageIdBase = 100;
 
-// A colour of the channels, its pixel by the kernel's conversion from channels.
+// A colour of the channels, its pixel by the display's conversion from channels.
 static QKColor ColorWithPixel(uint16_t red, uint16_t green, uint16_t blue) {
     QKColor color{.pixel = 0, .red = red, .green = green, .blue = blue, .flags = 0};
-    QKColorPixelFromChannels(color);
+    QKDisplay::pixelFromColor(color);
     return color;
 }
 

@@ -1,37 +1,42 @@
-// The screen rectangles.
+// The screen rectangles, from the display's monitor list: the first monitor for "the
+// screenrect", every monitor for "the screenrects"; none without monitors.
 
 #include "exec/interface_screens.h"
 
 #include "runtime/display.h"
 #include "runtime/globals.h"
 
-// Minimal form (events): the display's monitor list has no record layout yet (it comes with
-// the monitors and pixel scale of the display), so only the answer without screens is
-// given: 0,0,0,0 for the main screen and no lines for every screen, as the display without
-// a user interface lists no monitor. A display that does list monitors cannot be read here
-// and the operation fails rather than make a rectangle up.
-static bool QKInterfaceHasScreens(bool effective) {
-    if (QKdisplay == nullptr)
-        return false;
-    QKMonitorInfo *monitors = nullptr;
-    uint32_t count = 0;
-    if (!QKdisplay->listDisplays(effective, monitors, count))
-        return false;
-    QKMemoryDeleteArray(monitors);
-    return count != 0;
+static uint32_t QKInterfaceScreens(bool effective, const QKDisplayInfo *&r_displays) {
+    r_displays = nullptr;
+    return QKdisplay != nullptr ? QKdisplay->getDisplays(r_displays, effective) : 0;
 }
 
-void QKInterfaceGetScreenRect(QKExecutionContext &ctx, bool, bool effective, QKRectangle &r_rect) {
-    r_rect = QKRectangle{0, 0, 0, 0};
-    if (QKInterfaceHasScreens(effective))
-        ctx.status = kQKExecutionStatusError;
+void QKInterfaceGetScreenRect(QKExecutionContext &ctx, bool working, bool effective, QKRectangle &r_rect) {
+    const QKDisplayInfo *displays;
+    if (QKInterfaceScreens(effective, displays) == 0)
+        r_rect = QKRectangle{0, 0, 0, 0};
+    else
+        r_rect = working ? displays[0].workarea : displays[0].viewport;
 }
 
-void QKInterfaceGetScreenRects(QKExecutionContext &ctx, bool, bool effective, QKStringRef &r_list) {
+void QKInterfaceGetScreenRects(QKExecutionContext &ctx, bool working, bool effective, QKStringRef &r_list) {
     r_list = nullptr;
-    if (QKInterfaceHasScreens(effective)) {
+    const QKDisplayInfo *displays;
+    uint32_t count = QKInterfaceScreens(effective, displays);
+    QKStringRef list = nullptr;
+    if (!QKStringCreateMutable(0, list)) {
         ctx.status = kQKExecutionStatusError;
         return;
     }
-    r_list = QKValueRetain(kQKEmptyString);
+    for (uint32_t i = 0; i < count; i++) {
+        const QKRectangle &r = working ? displays[i].workarea : displays[i].viewport;
+        if (!QKStringAppendFormat(list, i == 0 ? "%d,%d,%d,%d" : "\n%d,%d,%d,%d", int(r.x), int(r.y),
+                                  int(r.x) + r.width, int(r.y) + r.height)) {
+            QKValueRelease(list);
+            ctx.status = kQKExecutionStatusError;
+            return;
+        }
+    }
+    if (!QKStringCopyAndRelease(list, r_list))
+        ctx.status = kQKExecutionStatusError;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/colors.h"
+#include "runtime/display.h"
 #include "util/number_conversion.h"
 
 // ---------------------------------------------------------------------------------------
@@ -22,7 +23,7 @@ bool QKInterfaceNamedColorParse(QKExecutionContext &ctx, QKStringRef text, QKInt
     }
     QKColor color = {x_color.pixel, x_color.red, x_color.green, x_color.blue, x_color.flags};
     QKStringRef name = nullptr;
-    if (!QKColorParse(text, color, &name)) {
+    if (!QKDisplay::parseColor(text, color, &name)) {
         ctx.legacyThrow(kQKInterfaceErrorBadColor);
         return false;
     }

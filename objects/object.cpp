@@ -15,6 +15,7 @@
 #include "script/debugger_state.h"
 #include "objects/deletion_pool.h"
 #include "objects/message_delivery.h"
+#include "objects/object_moves.h"
 #include "objects/message_path.h"
 #include "objects/object_events.h"
 #include "objects/object_handle.h"
@@ -36,6 +37,8 @@
 [[maybe_unused]] static const bool s_delivery_installed = (QKPendingMessagesSetHost(&kQKObjectMessageHost), true);
 // ... and the script core reaches its objects.
 [[maybe_unused]] static const bool s_script_host_installed = (QKscripthost = &kQKObjectScriptHost, true);
+// And move its objects.
+[[maybe_unused]] static const bool s_moves_installed = (QKDisplaySetObjectHost(&kQKObjectDisplayHost), true);
 
 bool QKobjectschanged;
 
@@ -156,8 +159,11 @@ QKObject::~QKObject() {
         QKdebugcard = nullptr;
     if (QKerrorobject == this)
         QKerrorobject = nullptr;
-    if (QKdisplay != nullptr)
+    if (QKdisplay != nullptr) {
         QKdisplay->cancelMessages(this, nullptr);
+        // Whatever the object, a move must not outlive it.
+        QKdisplay->stopMove(this, false);
+    }
     // No queued record may reach a freed object (menu records hold a weak handle instead).
     QKEventQueuePurgeObject(this);
     // Every entry: a walk must never reach a destroyed object.

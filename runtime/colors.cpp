@@ -1,8 +1,13 @@
-// Colour texts and colour records.
+// The display's colour operations: colour texts, the palette and pixel words, and the
+// colour of a screen pixel.
 #include "runtime/colors.h"
 
 #include <cstring>
 
+#include "runtime/display.h"
+#include "runtime/event_queue.h"
+#include "runtime/globals.h"
+#include "runtime/image_bitmap.h"
 #include "util/number_conversion.h"
 
 namespace {
@@ -140,18 +145,18 @@ bool ParseNameChars(const char *chars, uint32_t count, QKColor &x_color) {
 
 } // namespace
 
-void QKColorPixelFromChannels(QKColor &x_color) {
+void QKDisplay::pixelFromColor(QKColor &x_color) {
     x_color.pixel = 0xFF000000u | uint32_t(x_color.red >> 8) << 16 | uint32_t(x_color.green >> 8) << 8 |
                     uint32_t(x_color.blue >> 8);
 }
 
-void QKColorChannelsFromPixel(QKColor &x_color) {
+void QKDisplay::colorFromPixel(QKColor &x_color) {
     x_color.red = Widen(x_color.pixel >> 16 & 0xFF);
     x_color.green = Widen(x_color.pixel >> 8 & 0xFF);
     x_color.blue = Widen(x_color.pixel & 0xFF);
 }
 
-void QKColorFromPaletteIndex(uint32_t index, QKColor &r_color) {
+void QKDisplay::colorFromPaletteIndex(uint32_t index, QKColor &r_color) {
     static const uint32_t low[10] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080,
                                      0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0};
     static const uint32_t high[10] = {0xFFF6F0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00,
@@ -168,10 +173,10 @@ void QKColorFromPaletteIndex(uint32_t index, QKColor &r_color) {
         pixel = high[index - 246];
     }
     r_color.pixel = pixel;
-    QKColorChannelsFromPixel(r_color);
+    colorFromPixel(r_color);
 }
 
-bool QKColorParseName(QKStringRef text, QKColor &x_color) {
+bool QKDisplay::parseColorName(QKStringRef text, QKColor &x_color) {
     QKNativeCharsHolder holder;
     if (!holder.assign(text))
         return false;
@@ -181,7 +186,7 @@ bool QKColorParseName(QKStringRef text, QKColor &x_color) {
     return ok;
 }
 
-bool QKColorParse(QKStringRef text, QKColor &x_color, QKStringRef *r_name) {
+bool QKDisplay::parseColor(QKStringRef text, QKColor &x_color, QKStringRef *r_name) {
     if (r_name != nullptr) {
         QKValueRelease(*r_name);
         *r_name = nullptr;
@@ -201,11 +206,11 @@ bool QKColorParse(QKStringRef text, QKColor &x_color, QKStringRef *r_name) {
     return true;
 }
 
-bool QKColorLookup(QKStringRef text, QKColor &x_color) {
-    return QKColorParse(text, x_color, nullptr);
+bool QKDisplay::lookupColor(QKStringRef text, QKColor &x_color) {
+    return parseColor(text, x_color, nullptr);
 }
 
-bool QKColorListNames(QKStringRef &r_list) {
+bool QKDisplay::listColorNames(QKStringRef &r_list) {
     QKStringRef list = nullptr;
     if (!QKStringCreateMutable(0, list))
         return false;
@@ -216,4 +221,37 @@ bool QKColorListNames(QKStringRef &r_list) {
             return false;
         }
     return QKStringCopyAndRelease(list, r_list);
+}
+
+void QKDisplay::pickColorAt(uint32_t window_id, int16_t x, int16_t y, QKColor *r_color) {
+    QKRectangle area = {x, y, 1, 1};
+    QKPoint origin;
+    if (window_id != 0 && QKDisplayGetObjectHost().stackWindowOrigin(windowFromId(window_id), origin)) {
+        area.x = int16_t(area.x + origin.x);
+        area.y = int16_t(area.y + origin.y);
+    }
+    QKImageBitmap *bitmap = snapshot(&area, nullptr, nullptr);
+    if (bitmap == nullptr) {
+        // Without a snapshot the screen could not be read: the caller gets black, and the
+        // eyedropper keeps its colours rather than take one nobody saw.
+        if (r_color != nullptr)
+            *r_color = m_black;
+        return;
+    }
+    QKColor color = m_black;
+    // An empty bitmap from a platform has no pixel to read: black.
+    if (bitmap->width > 0 && bitmap->height > 0 && bitmap->pixels != nullptr) {
+        color.pixel = bitmap->pixels[0];
+        colorFromPixel(color);
+    }
+    QKImageBitmapDestroy(bitmap);
+    if (r_color != nullptr) {
+        *r_color = color;
+        return;
+    }
+    // The eyedropper: with Control down the colour becomes the brush colour, else the pen's.
+    bool brush = (QKmodifierstate & 0x2) != 0;
+    QKDisplayGetObjectHost().releaseToolPattern(brush);
+    color.pixel = 0xFF000000u | (color.pixel & 0xFFFFFF);
+    (brush ? QKbrushcolor : QKpencolor) = color;
 }

@@ -131,6 +131,8 @@ QKDisplay::~QKDisplay() {
         m_runloop_actions = next;
     }
     delete m_message_lock;
+    freeMoves();
+    freeDisplays();
     s_platform->notifyFinalize();
 }
 
@@ -174,7 +176,7 @@ bool QKDisplay::canCacheDisplays() { return false; }
 uint16_t QKDisplay::getScreenWidth() { return 1; }
 uint16_t QKDisplay::getScreenHeight() { return 1; }
 
-bool QKDisplay::listDisplays(bool effective, QKMonitorInfo *&r_monitors, uint32_t &r_count) {
+bool QKDisplay::listDisplays(bool effective, QKDisplayInfo *&r_displays, uint32_t &r_count) {
     return false;
 }
 

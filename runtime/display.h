@@ -2,7 +2,8 @@
 // open). Everything that depends on the window system goes through it. This base class is
 // what the engine uses without a user interface ("-u"); the Windows display derives from it.
 // Besides windows it keeps the pending-message array (pending_messages.cpp), the moving
-// objects, the run-loop actions, the debugger's callbacks and the standard colours.
+// objects (moving_objects.cpp), the colour operations (colors.cpp), the cached monitor list
+// (monitors.cpp), the run-loop actions, the debugger's callbacks and the standard colours.
 //
 // The virtual operations are declared in their table order. Operations without a name of
 // their own are the fixed operations fixedNN (NN the slot): both displays give each the
@@ -24,7 +25,6 @@ class QKStack;
 class QKExecutionContext;
 struct QKMovingObject;
 struct QKImageBitmap;
-struct QKMonitorInfo;
 struct QKColorSpaceInfo;
 class QKPasteboard;
 class QKScriptEnvironment;
@@ -62,6 +62,38 @@ struct QKRunloopAction {
     void *argument;
     QKRunloopAction *next;
 };
+
+// One monitor: its index, the whole area and the work area (without task bars), and its
+// pixel scale.
+struct QKDisplayInfo {
+    uint32_t index;
+    QKRectangle viewport;
+    QKRectangle workarea;
+    float scale;
+};
+
+// ---------------------------------------------------------------------------------------
+// What the display needs of the object model: the objects it glides (their rectangle, the
+// move itself, "moveStopped" and their long ids) and the stacks and tools that picking a
+// colour reaches. Every program that links the object model has its table
+// (objects/object_moves.h); without it nothing moves and no window is known.
+struct QKDisplayObjectHost {
+    QKRectangle (*getRect)(QKObject *object);
+    // Controls through their layer-aware rectangle setter, stacks through setRect.
+    void (*setRect)(QKObject *object, const QKRectangle &rect);
+    // Sends the message through the message path at once.
+    void (*send)(QKObject *object, QKNameRef name);
+    // The object's long id, a new reference; false when it cannot be made.
+    bool (*getLongId)(QKObject *object, QKStringRef &r_id);
+    // The origin of the window rectangle of the stack that has the window; false when no
+    // stack has it.
+    bool (*stackWindowOrigin)(QKWindowRef window, QKPoint &r_origin);
+    // Releases the brush's (or the pen's) pattern before the eyedropper sets its colour.
+    void (*releaseToolPattern)(bool brush);
+};
+// Null puts back the table that knows no object.
+void QKDisplaySetObjectHost(const QKDisplayObjectHost *host);
+const QKDisplayObjectHost &QKDisplayGetObjectHost();
 
 // ---------------------------------------------------------------------------------------
 // What the display's wait needs of the platform: the clock, the sleep, and the cross-thread
@@ -124,8 +156,8 @@ public:
     virtual bool canCacheDisplays();                                             // 22
     virtual uint16_t getScreenWidth();                                           // 23
     virtual uint16_t getScreenHeight();                                          // 24
-    // The monitors (the caller frees the array with QKMemoryDeleteArray); false: none.
-    virtual bool listDisplays(bool effective, QKMonitorInfo *&r_monitors, uint32_t &r_count); // 25
+    // The monitors in a new array (QKMemoryNewArray; the caller owns it); false: none.
+    virtual bool listDisplays(bool effective, QKDisplayInfo *&r_displays, uint32_t &r_count); // 25
     virtual bool getWindowGeometry(QKWindowRef window, QKRectangle &r_rect);     // 26
     virtual void constrainRectToScreen(QKRectangle &x_rect, bool has_title, uint32_t mode); // 27
     virtual void queryMouse(int16_t &r_x, int16_t &r_y);                         // 28
@@ -254,15 +286,75 @@ public:
     void popCallback();
     void runCallbacks();
 
-    // Minimal form (events): moving objects are not built yet; the wait finds their list
-    // empty and only the "lockmoves" flag is kept.
+    // -----------------------------------------------------------------------------------
+    // Colours (colors.cpp). Channels are 16-bit (an 8-bit value v is v * 257); pixel words
+    // 0xAARRGGBB.
+
+    // pixel := 0xFF000000 plus the high bytes of red, green and blue at bits 16, 8 and 0.
+    static void pixelFromColor(QKColor &x_color);
+    // The channels from the pixel's bytes, each byte * 257.
+    static void colorFromPixel(QKColor &x_color);
+    // Palette entry 0-255 as pixel (0x00RRGGBB) and channels; above 255 black.
+    static void colorFromPaletteIndex(uint32_t index, QKColor &r_color);
+    // Parses a colour text into the channels. r_name (may be null) is released and cleared
+    // first; a text given by name or "#" is kept in it (retained). Numeric texts leave the
+    // flags and keep no name. False, the colour unchanged, when the text is not a colour.
+    static bool parseColor(QKStringRef text, QKColor &x_color, QKStringRef *r_name);
+    static bool lookupColor(QKStringRef text, QKColor &x_color);
+    // The "#" and name forms only.
+    static bool parseColorName(QKStringRef text, QKColor &x_color);
+    // The 552 names in table order, one per line.
+    static bool listColorNames(QKStringRef &r_list);
+    // The colour of the screen pixel at (x, y), in the window's coordinates when a stack has
+    // the window of the id. With an out record it receives the colour (black when the
+    // screen cannot be read); without one the colour becomes the brush colour while Control
+    // is down, else the pen colour (both kept when the screen cannot be read).
+    void pickColorAt(uint32_t window_id, int16_t x, int16_t y, QKColor *r_color);
+
+    // -----------------------------------------------------------------------------------
+    // Monitors (monitors.cpp). The list is cached: listDisplays is asked again only when
+    // the other form is asked for or the platform does not let the cache be reused.
+
+    // The monitors in list order (borrowed: valid until the list is next read) and their
+    // count; 0 and none without monitors.
+    uint32_t getDisplays(const QKDisplayInfo *&r_displays, bool effective);
+    // Reads the list again; changed tells whether it differs from the cached one.
+    void refreshDisplays(bool &r_changed);
+    // The monitor that covers most of the rectangle, else the one whose work area's centre
+    // is nearest to the rectangle's; ties go to the earlier monitor. None without monitors.
+    const QKDisplayInfo *findDisplayForRect(const QKRectangle &rect);
+    // The largest pixel scale of all monitors, 1 without monitors; always true.
+    bool getMaxPixelScale(float &r_scale);
+
+    // -----------------------------------------------------------------------------------
+    // Moving objects (moving_objects.cpp). The object's centre follows a path of points at
+    // a constant speed; the pending-message step advances every move.
+
+    // Starts a move of the object along the points (copied), replacing a move it has. A
+    // duration of 0 asks for "movespeed" pixels a second and receives the time it takes.
+    // A path of fewer than two points, or of length 0, puts the object at its last point
+    // and ends at once ("moveStopped" unless no_message). False when memory runs out (the
+    // object does not move then).
+    bool addMove(QKObject *object, const QKPoint *points, uint16_t count, double &x_duration, bool no_message);
+    // Ends the object's move (nothing when it has none); with finish it is put at the end
+    // of its path first. No "moveStopped".
+    void stopMove(QKObject *object, bool finish);
+    // Advances every move to now; unless moves are locked, lowers next to the next step's
+    // time (now + "syncrate" / 1000).
+    void stepMoves(double now, double &x_next);
     bool getLockMoves() const { return m_lock_moves; }
-    void setLockMoves(bool lock) { m_lock_moves = lock; }
+    // Locking notes the time; unlocking shifts every move by the time spent locked.
+    void setLockMoves(bool lock);
+    // The long ids of the moving objects, one per line, in list order.
+    bool listMovingControls(QKStringRef &r_text);
+    bool hasMoves() const { return m_moving_objects != nullptr; }
 
     const QKColor &getWhite() const { return m_white; }
     const QKColor &getBlack() const { return m_black; }
     const QKColor &getGray() const { return m_gray; }
     const QKColor &getLightGray() const { return m_light_gray; }
+    // The lit edge of a raised border: the white.
+    const QKColor &getTopColor() const { return m_white; }
 
     // -----------------------------------------------------------------------------------
     // Pending messages (pending_messages.cpp). Entries are sorted by due time; equal times
@@ -322,10 +414,26 @@ private:
     // Held only once cross-thread adds are accepted.
     std::recursive_timed_mutex *m_message_lock = nullptr;
 
-    // Moving objects.
+    // Moving objects: the head of the ring (none when empty), and the counter that marks
+    // the nodes a step has visited.
     QKMovingObject *m_moving_objects = nullptr;
     bool m_lock_moves = false;
     double m_lock_time = 0.0;
+    uint64_t m_move_pass = 0;
+
+    QKMovingObject *findMove(QKObject *object) const;
+    void unlinkMove(QKMovingObject *node);
+    void freeMove(QKMovingObject *node);
+    void moveObjectTo(QKObject *object, int16_t left, int16_t top);
+    void moveEnded(QKObject *object, bool no_message);
+    void freeMoves();
+
+    // The monitor cache.
+    QKDisplayInfo *m_displays = nullptr;
+    uint32_t m_display_count = 0;
+    bool m_displays_cached = false;
+    bool m_displays_effective = false;
+    void freeDisplays();
 
     // Pixel layout: shift and width of each channel.
     uint16_t m_red_shift = 16, m_green_shift = 8, m_blue_shift = 0;

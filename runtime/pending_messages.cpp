@@ -303,10 +303,15 @@ bool QKDisplay::handlePendingMessages(double &x_now, double &x_next, bool dispat
         delivered = true;
         break;
     }
-    ArrayLock again(*this);
+    hold.release();
 
-    // Minimal form (events, network): moving objects and sockets are not built yet; their
-    // lists are empty, so neither steps nor time-outs lower the next wake-up time.
+    // Outside the lock: "moveStopped" handlers schedule and cancel messages.
+    if (hasMoves())
+        stepMoves(x_now, x_next);
+
+    ArrayLock again(*this);
+    // Minimal form (network): sockets are not built yet; with none open, no time-out lowers
+    // the next wake-up time.
     if (m_message_count > 0 && (dispatch || m_messages[0].id == 0) && x_next > m_messages[0].time)
         x_next = m_messages[0].time;
     return delivered;

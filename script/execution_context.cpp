@@ -3,7 +3,7 @@
 
 #include "script/execution_context.h"
 
-#include "runtime/colors.h"
+#include "runtime/display.h"
 #include "script/error_list.h"
 #include "script/secure_mode_checks.h"
 #include "script/syntax_node.h"
@@ -176,5 +176,5 @@ void QKStatementListDestroy(QKStatement *first) {
 }
 
 bool QKExecLookupColor(QKStringRef text, QKColor &r_color) {
-    return QKColorLookup(text, r_color);
+    return QKDisplay::lookupColor(text, r_color);
 }

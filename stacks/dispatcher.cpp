@@ -82,13 +82,16 @@ void GetTextStyle(QKExecutionContext &, QKObjectPartRef &, uint16_t &r_value) {
 void GetTextHeight(QKExecutionContext &, QKObjectPartRef &, uint16_t &r_value) {
     r_value = QKDispatcher::getDefaultTextHeight();
 }
-// Minimal form (events): the display base has no pixels of its own for the top colour (issue
-// 'Colours ...'); its white stands in.
+// The display's pixels, low 24 bits: black in front, white behind and on the lit (top) edge
+// of a raised border.
 void GetForePixel(QKExecutionContext &, QKObjectPartRef &, uint32_t &r_value) {
     r_value = QKdisplay != nullptr ? QKdisplay->getBlack().pixel & 0xFFFFFF : 0;
 }
 void GetBackPixel(QKExecutionContext &, QKObjectPartRef &, uint32_t &r_value) {
     r_value = QKdisplay != nullptr ? QKdisplay->getWhite().pixel & 0xFFFFFF : 0xFFFFFF;
+}
+void GetTopPixel(QKExecutionContext &, QKObjectPartRef &, uint32_t &r_value) {
+    r_value = QKdisplay != nullptr ? QKdisplay->getTopColor().pixel & 0xFFFFFF : 0xFFFFFF;
 }
 void GetBlackColor(QKExecutionContext &, QKObjectPartRef &, QKStringRef &r_value) {
     r_value = QKValueRetain(QKDispatcher::getDefaultColor(kQKPropertyForeColor));
@@ -129,7 +132,7 @@ const QKPropertyInfo kRootRows[kQKDispatcherPropertyCount] = {
     QK_ROOT_ROW(235, kQKPropertyTypeUInt32, GetForePixel), // shadowPixel
     QK_ROOT_ROW(236, kQKPropertyTypeUInt32, GetForePixel), // focusPixel
     QK_ROOT_ROW(230, kQKPropertyTypeUInt32, GetBackPixel), // backPixel
-    QK_ROOT_ROW(233, kQKPropertyTypeUInt32, GetBackPixel), // topPixel
+    QK_ROOT_ROW(233, kQKPropertyTypeUInt32, GetTopPixel),  // topPixel
     QK_ROOT_ROW(kQKPropertyForeColor, kQKPropertyTypeString, GetBlackColor),
     QK_ROOT_ROW(kQKPropertyBorderColor, kQKPropertyTypeString, GetBlackColor),
     QK_ROOT_ROW(kQKPropertyTopColor, kQKPropertyTypeString, GetBlackColor),

@@ -2,10 +2,9 @@
 // answers. The wait is in event_wait.cpp, the window procedure in window_proc.cpp, key
 // translation in key_translation.cpp.
 //
-// Minimal form (events, gdi, menus, multimedia): what the display's open and close touch of
-// other pieces that are not built yet: the colour lookup (the conversions' three-number
-// form until the display's colours come), the monitor list (the primary monitor's work area
-// stands in), the cursor table, the status icon, the backdrop and the task bar, and the
+// Minimal form (gdi, menus, multimedia): what the display's open and close touch of other
+// pieces that are not built yet: the monitor list (the primary monitor's work area stands
+// in), the cursor table, the status icon, the backdrop and the task bar, and the
 // procedures of the QuickTime, snapshot and backdrop window classes (the default
 // procedure).
 #include "platform/windows/display/windows_display.h"
@@ -27,7 +26,6 @@
 #include "platform/windows/notify.h"
 #include "platform/windows/system_wrappers.h"
 #include "platform/windows/windows_services.h"
-#include "script/execution_context.h"
 
 QKWindowsEventState QKwindowseventstate;
 QKWindowsProcState QKwindowsprocstate;
@@ -134,12 +132,6 @@ QKColor Channels(uint16_t red, uint16_t green, uint16_t blue) {
     return QKColor{0, red, green, blue, 0};
 }
 
-// The display's conversion from channels: the top byte set, the high byte of each channel.
-void ComputePixel(QKColor &x_color) {
-    x_color.pixel = 0xFF000000u | uint32_t(x_color.red >> 8) << 16 | uint32_t(x_color.green >> 8) << 8 |
-                    uint32_t(x_color.blue >> 8);
-}
-
 // A registry colour value ("R G B"): spaces become commas and the text is parsed as a
 // colour; an empty or missing value leaves the colour as it was.
 void ReadRegistryColor(const char *path, QKColor &x_color) {
@@ -157,7 +149,7 @@ void ReadRegistryColor(const char *path, QKColor &x_color) {
                 if (text[i] == ' ')
                     text[i] = ',';
             QKColor parsed;
-            if (QKStringCreateWithNativeChars(text, count, commas) && QKExecLookupColor(commas, parsed))
+            if (QKStringCreateWithNativeChars(text, count, commas) && QKDisplay::lookupColor(commas, parsed))
                 x_color = Channels(parsed.red, parsed.green, parsed.blue);
             QKValueRelease(commas);
             QKMemoryDeallocate(text);
@@ -169,8 +161,8 @@ void ReadRegistryColor(const char *path, QKColor &x_color) {
     QKValueRelease(key);
 }
 
-// Minimal form (events): the primary monitor's work area stands in for the first monitor of
-// the list.
+// Minimal form (gdi): the monitor list (EnumDisplayMonitors) is not built; the primary
+// monitor's work area stands in for the first monitor of the list.
 QKRectangle PrimaryWorkArea() {
     RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
@@ -248,14 +240,14 @@ bool QKWindowsDisplay::registerClasses() {
 void QKWindowsDisplay::readRegistryColors() {
     QKhilitecolor = Channels(0, 0, 0x8080);
     ReadRegistryColor("HKEY_CURRENT_USER\\Control Panel\\Colors\\Hilight", QKhilitecolor);
-    ComputePixel(QKhilitecolor);
+    QKDisplay::pixelFromColor(QKhilitecolor);
     QKaccentcolor = QKhilitecolor;
 
     QKColor background = Channels(0xC0C0, 0xC0C0, 0xC0C0);
     ReadRegistryColor(QKplatformengine.system_version > 0x190 ? "HKEY_CURRENT_USER\\Control Panel\\Colors\\MenuBar"
                                                               : "HKEY_CURRENT_USER\\Control Panel\\Colors\\Menu",
                       background);
-    ComputePixel(background);
+    QKDisplay::pixelFromColor(background);
     setLightGray(background);
 }
 
@@ -284,7 +276,7 @@ bool QKWindowsDisplay::open() {
     QKpencolor = QKselectionhandlecolor = Channels(0, 0, 0);
     QKbrushcolor = Channels(0xFFFF, 0xFFFF, 0xFFFF);
     for (QKColor *color : {&QKpencolor, &QKselectionhandlecolor, &QKbrushcolor})
-        ComputePixel(*color);
+        QKDisplay::pixelFromColor(*color);
     QKimagefillcolor = QKbrushcolor;
     readRegistryColors();
     for (HDC dc : {m_source_dc, m_destination_dc}) {

@@ -1,0 +1,60 @@
+#include "objects/object_moves.h"
+
+#include "objects/control.h"
+#include "objects/object.h"
+#include "stacks/card_hooks.h"
+#include "stacks/dispatcher.h"
+#include "stacks/stack.h"
+#include "runtime/globals.h"
+
+namespace {
+
+QKRectangle GetRect(QKObject *object) {
+    return object->getRect();
+}
+
+// Minimal form (controlbase): QKControl::layerSetRect, which redraws the old and the new
+// area of the control's layer, is not built; the rectangle is set and one redraw counted.
+void LayerSetRect(QKControl *control, const QKRectangle &rect) {
+    control->setRect(rect);
+    QKLayerRedrawAll(control);
+}
+
+void SetRect(QKObject *object, const QKRectangle &rect) {
+    if (QKControl *control = dynamic_cast<QKControl *>(object))
+        LayerSetRect(control, rect);
+    else
+        object->setRect(rect);
+}
+
+void Send(QKObject *object, QKNameRef name) {
+    object->message(name, nullptr, true, false, false);
+}
+
+bool GetLongId(QKObject *object, QKStringRef &r_id) {
+    return object->getNameProperty(kQKNameFormLongId, r_id);
+}
+
+bool StackWindowOrigin(QKWindowRef window, QKPoint &r_origin) {
+    QKStack *stack = QKdispatcher != nullptr ? QKdispatcher->findStackByWindow(window) : nullptr;
+    if (stack == nullptr)
+        return false;
+    const QKRectangle &rect = stack->getRect();
+    r_origin = QKPoint{rect.x, rect.y};
+    return true;
+}
+
+// Minimal form (controlbase): the pattern list is not built, so the brush and the pen hold
+// no pattern to release.
+void ReleaseToolPattern(bool brush) {}
+
+} // namespace
+
+const QKDisplayObjectHost kQKObjectDisplayHost = {
+    .getRect = GetRect,
+    .setRect = SetRect,
+    .send = Send,
+    .getLongId = GetLongId,
+    .stackWindowOrigin = StackWindowOrigin,
+    .releaseToolPattern = ReleaseToolPattern,
+};

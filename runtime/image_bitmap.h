@@ -1,0 +1,20 @@
+// The engine bitmap: 32-bit pixels 0xAARRGGBB, rows of stride bytes, owned by whoever made
+// it. The display's snapshots hand one out; images and the graphics layer exchange them.
+#pragma once
+
+#include <cstdint>
+
+struct QKImageBitmap {
+    uint32_t width;
+    uint32_t height;
+    uint32_t stride; // bytes a row
+    uint32_t *pixels;
+    bool has_transparency;
+    bool has_alpha;
+};
+
+// A bitmap of the size, stride width * 4, pixels uninitialised and flags clear; false when
+// memory runs out (nothing is handed out then).
+bool QKImageBitmapCreate(uint32_t width, uint32_t height, QKImageBitmap *&r_bitmap);
+// Frees the pixels, then the record; none is allowed.
+void QKImageBitmapDestroy(QKImageBitmap *bitmap);
