@@ -179,9 +179,8 @@ extern uint32_t QKlastreleasetime;
 extern uint32_t QKclickcount;
 extern bool QKtripleclick;
 
-// Minimal form (events): the run state's interrupt flag (issue 15 keeps it with the per-run
-// modes), the pending-abort flag and "windowboundingrect" (the global properties, issue
-// 'Global properties ...') have no home yet; these are read and set by the display.
+// The abort state and the window area that the display reads and sets ("windowboundingrect"
+// reads the area once the Interface module's properties are built).
 extern bool QKinterrupt; // the abort key was seen while aborting was not allowed (a per-run mode: script/execution_globals)
 extern uint8_t QKabortpending;   // an abort is waiting for the next abort-key check
 extern QKRectangle QKwindowboundingrect;

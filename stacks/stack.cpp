@@ -446,8 +446,8 @@ void QKStack::holdResources(bool force) {
         return;
     setFlags2(true, kQKStackFlag2ResourcesHeld);
     QKObject::open();
-    // Minimal form (events): the link colours' pixels come with the display's colours (issue
-    // 'Stack properties'); the record keeps the pixels it has.
+    // Minimal form (cards): the link colours' pixels are not made from the stack's link
+    // colours yet (the stack properties); the record keeps the pixels it has.
     adjustOpenCount(-1);
 }
 
