@@ -1,0 +1,28 @@
+// The storage of syntax nodes. Every node class allocates through QKNodeAllocate and frees
+// through QKNodeFree; a node answers null when memory runs out (the allocation-failure
+// countdown included), as QKOperatorNew does.
+#pragma once
+
+#include "foundation/operator_new.h"
+
+#include <cstddef>
+#include <cstdint>
+
+enum : uint8_t {
+    kQKNodeKindStatement = 1,
+    kQKNodeKindExpression = 2,
+    kQKNodeKindPart = 3, // the parts a node owns: arguments, chunk specifications
+};
+
+void *QKNodeAllocate(size_t size, uint8_t kind);
+void QKNodeFree(void *block);
+
+// Test-only: told of every node block made and freed. A freed block that the observer
+// keeps (freed answers true) stays allocated until the observer hands it to
+// QKNodeFreeKept, so that no later node takes its address while the observer looks on.
+struct QKNodeObserver {
+    void (*allocated)(void *block, size_t size, uint8_t kind);
+    bool (*freed)(void *block);
+};
+void QKNodeSetObserver(const QKNodeObserver *observer);
+void QKNodeFreeKept(void *block);
