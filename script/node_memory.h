@@ -26,3 +26,25 @@ struct QKNodeObserver {
 };
 void QKNodeSetObserver(const QKNodeObserver *observer);
 void QKNodeFreeKept(void *block);
+
+// While a scope lives (the compile of one handler), nodes are carved from chunks of its
+// own; scopes nest, the inner one taking the nodes until it ends.
+struct QKNodeChunk;
+struct QKNodeArena {
+    QKNodeChunk *chunk = nullptr;
+    char *cursor = nullptr;
+    char *end = nullptr;
+    size_t next_size = 2048;
+};
+
+class QKNodeArenaScope {
+public:
+    QKNodeArenaScope();
+    ~QKNodeArenaScope();
+    QKNodeArenaScope(const QKNodeArenaScope &) = delete;
+    QKNodeArenaScope &operator=(const QKNodeArenaScope &) = delete;
+
+private:
+    QKNodeArena m_arena;
+    QKNodeArena *m_outer;
+};
