@@ -293,6 +293,33 @@ inline void QKScriptTokenizer::consume() {
     load();
 }
 
+// Class masks of the runs that skipAsciiRun takes in one step.
+constexpr uint32_t QKClassBit(uint8_t char_class) {
+    return uint32_t(1) << char_class;
+}
+constexpr uint32_t kQKRunAll = 0xFFFFFFFFu & ~QKClassBit(kQKCharClassEndOfText) & ~QKClassBit(kQKCharClassLineEnd);
+constexpr uint32_t kQKRunWord =
+    QKClassBit(kQKCharClassLetter) | QKClassBit(kQKCharClassNumeric) | QKClassBit(kQKCharClassQuestion);
+constexpr uint32_t kQKRunLiteral = kQKRunAll & ~QKClassBit(kQKCharClassQuote);
+
+// Moves the cursor over the ASCII units from it whose classes are in the mask as consume
+// would, one unit and one column each; the mask never holds a line end's class, so the
+// line stays.
+inline void QKScriptTokenizer::skipAsciiRun(uint32_t class_mask) {
+    uint32_t at = m_cursor;
+    while (at < m_text_length) {
+        char16_t unit = m_chars[at];
+        if (unit >= 0x80 || ((class_mask >> kQKCharClasses[unit]) & 1) == 0)
+            break;
+        at++;
+    }
+    if (at == m_cursor)
+        return;
+    m_column = uint16_t(m_column + (at - m_cursor));
+    m_cursor = at;
+    load();
+}
+
 void QKScriptTokenizer::advance(uint32_t count) {
     while (count-- != 0 && m_cursor < m_text_length)
         consume();
@@ -330,6 +357,7 @@ void QKScriptTokenizer::forgetToken() {
 
 void QKScriptTokenizer::skipToLineEnd() {
     for (;;) {
+        skipAsciiRun(kQKRunAll);
         uint8_t c = charClass(m_codepoint);
         if (c == kQKCharClassEndOfText || c == kQKCharClassLineEnd)
             return;
@@ -352,6 +380,7 @@ int QKScriptTokenizer::skipBlanks() {
             return kQKParseEndOfLine;
         case kQKCharClassBlank:
             consume();
+            skipAsciiRun(QKClassBit(kQKCharClassBlank));
             break;
         case kQKCharClassHash:
             skipToLineEnd();
@@ -438,6 +467,7 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
     uint32_t start = m_cursor;
     switch (kind) {
     case kQKTokenKindOperator:
+        skipAsciiRun(QKClassBit(kQKCharClassOperator));
         while (charClass(m_codepoint) == kQKCharClassOperator)
             consume();
         break;
@@ -445,6 +475,7 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
         // Digits, points, hexadecimal letters, "x" and exponents: whether the text is a
         // number is for the parser to decide.
         for (;;) {
+            skipAsciiRun(QKClassBit(kQKCharClassNumeric));
             uint32_t c = m_codepoint;
             if (charClass(c) == kQKCharClassNumeric) {
                 consume();
@@ -473,6 +504,7 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
         }
         consume();
         for (;;) {
+            skipAsciiRun(kQKRunWord);
             uint8_t c = charClass(m_codepoint);
             if (!QKCodepointContinuesWord(m_codepoint, c))
                 break;
@@ -484,7 +516,9 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
         // no backslash precedes).
         consume();
         start = m_cursor;
+        const uint32_t run = m_escapes ? kQKRunLiteral & ~QKClassBit(kQKCharClassContinuation) : kQKRunLiteral;
         for (;;) {
+            skipAsciiRun(run);
             uint8_t c = charClass(m_codepoint);
             if (c == kQKCharClassQuote)
                 break;
@@ -580,6 +614,7 @@ int QKScriptTokenizer::nextSkippingEndOfLines(int32_t &r_kind) {
 int QKScriptTokenizer::skipLine() {
     bool in_quotes = false;
     for (;;) {
+        skipAsciiRun(kQKRunLiteral & ~QKClassBit(kQKCharClassSemicolon));
         uint8_t c = charClass(m_codepoint);
         if (c == kQKCharClassEndOfText)
             return kQKParseEndOfScript;

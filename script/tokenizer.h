@@ -219,6 +219,7 @@ private:
     void consume();
     void forgetToken();
     void skipToLineEnd();
+    void skipAsciiRun(uint32_t class_mask);
     int skipBlanks();
 
     void freeNameCache();
