@@ -5,6 +5,10 @@
 
 #include "script/tokenizer.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
 static inline uint8_t QKKeywordFoldAscii(uint8_t byte) {
     return (byte >= 'A' && byte <= 'Z') ? uint8_t(byte + ('a' - 'A')) : byte;
 }
@@ -57,21 +61,89 @@ static const QKKeywordIndex *QKKeywordIndexes() {
     return indexes;
 }
 
+// The binary search within the run of the token's first byte; the hash tables below are made
+// from its answers.
+static const QKKeywordEntry *QKKeywordSearch(uint32_t table, const uint8_t *folded, uint32_t length) {
+    const QKKeywordIndex &index = QKKeywordIndexes()[table];
+    uint32_t first = index.start[folded[0]];
+    return QKSortedTableFind(kQKKeywordTables[table] + first, uint32_t(index.start[folded[0] + 1] - first),
+                             [&](const QKKeywordEntry &e) { return QKKeywordCompareFolded(folded, length, e.word); });
+}
+
+static inline uint32_t QKKeywordHashStep(uint32_t hash, uint8_t byte) {
+    return (hash ^ byte) * 16777619u;
+}
+
+// Each table's words in an open-addressed hash table of the folded word: a slot holds the
+// entry that the binary search answers for that word (plus one; 0 is empty), so that a
+// lookup hashes the token once and compares it with one word, mostly.
+struct QKKeywordHash {
+    uint16_t *slots;
+    uint32_t mask;
+};
+
+static const QKKeywordHash *QKKeywordHashes() {
+    static QKKeywordHash hashes[kQKKeywordTableCount];
+    static uint16_t storage[16384];
+    static const bool made = [] {
+        uint32_t used = 0;
+        for (uint32_t t = 0; t < kQKKeywordTableCount; t++) {
+            uint32_t size = 8;
+            while (size < 2u * kQKKeywordTableSizes[t])
+                size *= 2;
+            if (used + size > std::size(storage))
+                std::abort(); // the tables outgrew the storage: a build-time fault
+            hashes[t] = QKKeywordHash{storage + used, size - 1};
+            used += size;
+            for (uint32_t e = 0; e < kQKKeywordTableSizes[t]; e++) {
+                const char *word = kQKKeywordTables[t][e].word;
+                uint32_t length = uint32_t(std::strlen(word));
+                if (length == 0 || length > kQKKeywordMaxLength)
+                    continue;
+                uint8_t folded[kQKKeywordMaxLength];
+                uint32_t hash = 2166136261u;
+                for (uint32_t i = 0; i < length; i++)
+                    hash = QKKeywordHashStep(hash, folded[i] = QKKeywordFoldAscii(uint8_t(word[i])));
+                const QKKeywordEntry *found = QKKeywordSearch(t, folded, length);
+                if (found == nullptr)
+                    continue;
+                for (uint32_t slot = hash & hashes[t].mask;; slot = (slot + 1) & hashes[t].mask) {
+                    uint16_t held = hashes[t].slots[slot];
+                    if (held == 0) {
+                        hashes[t].slots[slot] = uint16_t(found - kQKKeywordTables[t] + 1);
+                        break;
+                    }
+                    // The same folded word twice: the first holds the answer already.
+                    if (QKKeywordCompareFolded(folded, length, kQKKeywordTables[t][held - 1].word) == 0)
+                        break;
+                }
+            }
+        }
+        return true;
+    }();
+    (void)made;
+    return hashes;
+}
+
 bool QKKeywordTableFind(uint32_t table, const char *token, uint32_t length, const QKKeywordEntry *&r_entry) {
     if (table >= kQKKeywordTableCount || length == 0 || length > kQKKeywordMaxLength)
         return false;
     uint8_t folded[kQKKeywordMaxLength];
+    uint32_t hash = 2166136261u;
     for (uint32_t i = 0; i < length; i++)
-        folded[i] = QKKeywordFoldAscii(uint8_t(token[i]));
-    const QKKeywordIndex &index = QKKeywordIndexes()[table];
-    uint32_t first = index.start[folded[0]];
-    const QKKeywordEntry *found =
-        QKSortedTableFind(kQKKeywordTables[table] + first, uint32_t(index.start[folded[0] + 1] - first),
-                          [&](const QKKeywordEntry &e) { return QKKeywordCompareFolded(folded, length, e.word); });
-    if (found == nullptr)
-        return false;
-    r_entry = found;
-    return true;
+        hash = QKKeywordHashStep(hash, folded[i] = QKKeywordFoldAscii(uint8_t(token[i])));
+    const QKKeywordHash &words = QKKeywordHashes()[table];
+    const QKKeywordEntry *entries = kQKKeywordTables[table];
+    for (uint32_t slot = hash & words.mask;; slot = (slot + 1) & words.mask) {
+        uint16_t held = words.slots[slot];
+        if (held == 0)
+            return false;
+        const char *word = entries[held - 1].word;
+        if (uint8_t(word[0]) == folded[0] && QKKeywordCompareFolded(folded, length, word) == 0) {
+            r_entry = &entries[held - 1];
+            return true;
+        }
+    }
 }
 
 bool QKKeywordTokenToNative(const char16_t *units, uint32_t length, char (&r_bytes)[kQKKeywordMaxLength]) {
