@@ -156,6 +156,7 @@ void QKScriptTokenizer::destroy() {
     QKValueRelease(m_text);
     m_text = nullptr;
     m_chars = kQKEmptyTokenizerText;
+    m_reread = QKScannedToken();
     m_text_length = m_text_end = 0;
     m_cursor = m_token_start = m_previous_token_start = m_token_chars = 0;
     m_token_length = 0;
@@ -182,6 +183,7 @@ bool QKScriptTokenizer::setText(QKStringRef text) {
     m_text = data;
     m_chars = reinterpret_cast<const char16_t *>(QKDataGetBytePtr(data));
     m_text_length = m_text_end = length;
+    m_reread = QKScannedToken();
     m_cursor = m_token_start = m_previous_token_start = m_token_chars = 0;
     m_token_length = 0;
     m_token_kind = 0;
@@ -253,6 +255,7 @@ void QKScriptTokenizer::copy(const QKScriptTokenizer &other) {
     m_token_start_column = other.m_token_start_column;
     m_previous_token_start_line = other.m_previous_token_start_line;
     m_previous_token_start_column = other.m_previous_token_start_column;
+    m_reread = other.m_reread;
 }
 
 void QKScriptTokenizer::restore(const QKScriptTokenizer &saved) {
@@ -436,6 +439,14 @@ int QKScriptTokenizer::skipBlanks() {
 // A token starts at the cursor: the token starts move on (the old one becomes the previous
 // one); answers the token's kind by its first character.
 int32_t QKScriptTokenizer::startToken() {
+    moveTokenStart();
+    uint8_t first_class = charClass(m_codepoint);
+    if (first_class == kQKCharClassQuote)
+        return kQKTokenKindLiteral;
+    return QKCodepointStartsWord(m_codepoint, first_class) ? int32_t(kQKTokenKindWord) : int32_t(first_class);
+}
+
+inline void QKScriptTokenizer::moveTokenStart() {
     if (m_cursor > m_token_start) {
         m_previous_token_start = m_token_start;
         m_previous_token_start_line = m_token_start_line;
@@ -444,10 +455,26 @@ int32_t QKScriptTokenizer::startToken() {
         m_token_start_line = m_line;
         m_token_start_column = m_column;
     }
-    uint8_t first_class = charClass(m_codepoint);
-    if (first_class == kQKCharClassQuote)
-        return kQKTokenKindLiteral;
-    return QKCodepointStartsWord(m_codepoint, first_class) ? int32_t(kQKTokenKindWord) : int32_t(first_class);
+}
+
+// A token read again from where the last one read began (the parser backs up over many):
+// the scan's outcome depends on the text from there and the escape mode only, and the
+// column moves on as the cursor does, since a token holds no line end.
+inline bool QKScriptTokenizer::rereadToken(int32_t &r_kind) {
+    if (m_cursor != m_reread.start || m_escapes != m_reread.escapes)
+        return false;
+    moveTokenStart();
+    m_column = uint16_t(m_column + (m_reread.end - m_cursor));
+    m_cursor = m_reread.end;
+    load();
+    m_token_kind = r_kind = m_reread.kind;
+    m_token_chars = m_reread.chars;
+    m_token_length = m_reread.length;
+    return true;
+}
+
+inline void QKScriptTokenizer::keepToken(uint32_t start) {
+    m_reread = QKScannedToken{start, m_cursor, m_token_chars, m_token_length, m_token_kind, m_escapes};
 }
 
 int QKScriptTokenizer::next(int32_t &r_kind) {
@@ -461,9 +488,12 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
             QKparseerrors->addAtToken(kQKParseErrorUnclosedComment, *this);
         return result;
     }
+    if (rereadToken(r_kind))
+        return kQKParseToken;
 
     int32_t kind = startToken();
 
+    const uint32_t token_start = m_cursor;
     uint32_t start = m_cursor;
     switch (kind) {
     case kQKTokenKindOperator:
@@ -543,6 +573,7 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
         m_token_chars = start;
         m_token_length = m_cursor - start;
         consume();
+        keepToken(token_start);
         r_kind = kind;
         return kQKParseToken;
     }
@@ -553,6 +584,7 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
     m_token_kind = kind;
     m_token_chars = start;
     m_token_length = m_cursor - start;
+    keepToken(token_start);
     r_kind = kind;
     return kQKParseToken;
 }
