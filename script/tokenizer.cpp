@@ -120,6 +120,13 @@ uint8_t QKScriptTokenizer::charClass(uint32_t codepoint) {
     return found != nullptr ? found->char_class : uint8_t(kQKCharClassOther);
 }
 
+// The class of a code point, the table's answer inline for most.
+static inline uint8_t QKClassOf(uint32_t codepoint) {
+    if (codepoint < 256 && kQKCharClasses[codepoint] != kQKCharClassOther)
+        return kQKCharClasses[codepoint];
+    return QKScriptTokenizer::charClass(codepoint);
+}
+
 static inline bool QKCodepointStartsWord(uint32_t codepoint, uint8_t char_class) {
     return char_class == kQKCharClassLetter || char_class == kQKCharClassQuestion ||
            (char_class == kQKCharClassOther && u_hasBinaryProperty(UChar32(codepoint), UCHAR_ID_START));
@@ -361,7 +368,7 @@ void QKScriptTokenizer::forgetToken() {
 void QKScriptTokenizer::skipToLineEnd() {
     for (;;) {
         skipAsciiRun(kQKRunAll);
-        uint8_t c = charClass(m_codepoint);
+        uint8_t c = QKClassOf(m_codepoint);
         if (c == kQKCharClassEndOfText || c == kQKCharClassLineEnd)
             return;
         consume();
@@ -375,7 +382,7 @@ void QKScriptTokenizer::skipToLineEnd() {
 // cursor, 2 end of line, 3 end of script, 0 an unclosed block comment.
 int QKScriptTokenizer::skipBlanks() {
     for (;;) {
-        switch (charClass(m_codepoint)) {
+        switch (QKClassOf(m_codepoint)) {
         case kQKCharClassEndOfText:
             return kQKParseEndOfScript;
         case kQKCharClassLineEnd:
@@ -387,14 +394,14 @@ int QKScriptTokenizer::skipBlanks() {
             break;
         case kQKCharClassHash:
             skipToLineEnd();
-            return charClass(m_codepoint) == kQKCharClassEndOfText ? kQKParseEndOfScript : kQKParseEndOfLine;
+            return QKClassOf(m_codepoint) == kQKCharClassEndOfText ? kQKParseEndOfScript : kQKParseEndOfLine;
         case kQKCharClassOperator: {
             if (m_codepoint != '/')
                 return kQKParseToken;
             uint32_t following = peekNext();
             if (following == '/') {
                 skipToLineEnd();
-                return charClass(m_codepoint) == kQKCharClassEndOfText ? kQKParseEndOfScript : kQKParseEndOfLine;
+                return QKClassOf(m_codepoint) == kQKCharClassEndOfText ? kQKParseEndOfScript : kQKParseEndOfLine;
             }
             if (following != '*')
                 return kQKParseToken;
@@ -404,7 +411,7 @@ int QKScriptTokenizer::skipBlanks() {
             uint16_t line = m_line, column = m_column;
             for (;;) {
                 consume();
-                if (charClass(m_codepoint) == kQKCharClassEndOfText) {
+                if (QKClassOf(m_codepoint) == kQKCharClassEndOfText) {
                     m_cursor = cursor;
                     m_line = line;
                     m_column = column;
@@ -419,14 +426,14 @@ int QKScriptTokenizer::skipBlanks() {
             break;
         }
         case kQKCharClassMinus:
-            if (charClass(peekNext()) != kQKCharClassMinus)
+            if (QKClassOf(peekNext()) != kQKCharClassMinus)
                 return kQKParseToken;
             skipToLineEnd();
-            return charClass(m_codepoint) == kQKCharClassEndOfText ? kQKParseEndOfScript : kQKParseEndOfLine;
+            return QKClassOf(m_codepoint) == kQKCharClassEndOfText ? kQKParseEndOfScript : kQKParseEndOfLine;
         case kQKCharClassContinuation:
             // The rest of the line is ignored and scanning goes on with the next one.
             skipToLineEnd();
-            if (charClass(m_codepoint) == kQKCharClassEndOfText)
+            if (QKClassOf(m_codepoint) == kQKCharClassEndOfText)
                 return kQKParseEndOfScript;
             consume();
             break;
@@ -440,7 +447,7 @@ int QKScriptTokenizer::skipBlanks() {
 // one); answers the token's kind by its first character.
 int32_t QKScriptTokenizer::startToken() {
     moveTokenStart();
-    uint8_t first_class = charClass(m_codepoint);
+    uint8_t first_class = QKClassOf(m_codepoint);
     if (first_class == kQKCharClassQuote)
         return kQKTokenKindLiteral;
     return QKCodepointStartsWord(m_codepoint, first_class) ? int32_t(kQKTokenKindWord) : int32_t(first_class);
@@ -483,7 +490,7 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
     if (result != kQKParseToken) {
         // No token: its characters point at the cursor, its kind is the class found there.
         m_token_chars = m_cursor;
-        m_token_kind = r_kind = charClass(m_codepoint);
+        m_token_kind = r_kind = QKClassOf(m_codepoint);
         if (result == kQKParseError && QKparseerrors != nullptr)
             QKparseerrors->addAtToken(kQKParseErrorUnclosedComment, *this);
         return result;
@@ -498,7 +505,7 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
     switch (kind) {
     case kQKTokenKindOperator:
         skipAsciiRun(QKClassBit(kQKCharClassOperator));
-        while (charClass(m_codepoint) == kQKCharClassOperator)
+        while (QKClassOf(m_codepoint) == kQKCharClassOperator)
             consume();
         break;
     case kQKTokenKindNumber:
@@ -507,7 +514,7 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
         for (;;) {
             skipAsciiRun(QKClassBit(kQKCharClassNumeric));
             uint32_t c = m_codepoint;
-            if (charClass(c) == kQKCharClassNumeric) {
+            if (QKClassOf(c) == kQKCharClassNumeric) {
                 consume();
                 continue;
             }
@@ -535,7 +542,7 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
         consume();
         for (;;) {
             skipAsciiRun(kQKRunWord);
-            uint8_t c = charClass(m_codepoint);
+            uint8_t c = QKClassOf(m_codepoint);
             if (!QKCodepointContinuesWord(m_codepoint, c))
                 break;
             consume();
@@ -549,12 +556,12 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
         const uint32_t run = m_escapes ? kQKRunLiteral & ~QKClassBit(kQKCharClassContinuation) : kQKRunLiteral;
         for (;;) {
             skipAsciiRun(run);
-            uint8_t c = charClass(m_codepoint);
+            uint8_t c = QKClassOf(m_codepoint);
             if (c == kQKCharClassQuote)
                 break;
             if (m_escapes && m_codepoint == '\\') {
                 consume();
-                c = charClass(m_codepoint);
+                c = QKClassOf(m_codepoint);
                 if (c == kQKCharClassEndOfText || c == kQKCharClassLineEnd)
                     continue;
             }
@@ -596,16 +603,16 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
 // else is decided from the character after the blanks.
 int32_t QKScriptTokenizer::peekKind() {
     uint32_t at = m_cursor;
-    while (at < m_text_length && charClass(m_chars[at]) == kQKCharClassBlank)
+    while (at < m_text_length && QKClassOf(m_chars[at]) == kQKCharClassBlank)
         at++;
     uint32_t unit = at < m_text_length ? m_chars[at] : 0;
     uint32_t following = at + 1 < m_text_length ? m_chars[at + 1] : 0;
-    uint8_t char_class = charClass(unit);
+    uint8_t char_class = QKClassOf(unit);
     // A quote takes a real read too: an unclosed literal is no token.
     bool comment = char_class == kQKCharClassHash || char_class == kQKCharClassContinuation ||
                    char_class == kQKCharClassQuote ||
                    (unit == '/' && (following == '/' || following == '*')) ||
-                   (char_class == kQKCharClassMinus && charClass(following) == kQKCharClassMinus);
+                   (char_class == kQKCharClassMinus && QKClassOf(following) == kQKCharClassMinus);
     if (comment) {
         QKScriptTokenizer saved;
         saved.copy(*this);
@@ -647,7 +654,7 @@ int QKScriptTokenizer::skipLine() {
     bool in_quotes = false;
     for (;;) {
         skipAsciiRun(kQKRunLiteral & ~QKClassBit(kQKCharClassSemicolon));
-        uint8_t c = charClass(m_codepoint);
+        uint8_t c = QKClassOf(m_codepoint);
         if (c == kQKCharClassEndOfText)
             return kQKParseEndOfScript;
         if (c == kQKCharClassLineEnd) {
