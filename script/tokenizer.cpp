@@ -388,10 +388,13 @@ int QKScriptTokenizer::skipBlanks() {
         case kQKCharClassLineEnd:
         case kQKCharClassSemicolon:
             return kQKParseEndOfLine;
-        case kQKCharClassBlank:
-            consume();
+        case kQKCharClassBlank: {
+            uint32_t cursor = m_cursor;
             skipAsciiRun(QKClassBit(kQKCharClassBlank));
+            if (m_cursor == cursor)
+                consume(); // a blank beyond ASCII
             break;
+        }
         case kQKCharClassHash:
             skipToLineEnd();
             return QKClassOf(m_codepoint) == kQKCharClassEndOfText ? kQKParseEndOfScript : kQKParseEndOfLine;
@@ -445,7 +448,7 @@ int QKScriptTokenizer::skipBlanks() {
 
 // A token starts at the cursor: the token starts move on (the old one becomes the previous
 // one); answers the token's kind by its first character.
-int32_t QKScriptTokenizer::startToken() {
+inline int32_t QKScriptTokenizer::startToken() {
     moveTokenStart();
     uint8_t first_class = QKClassOf(m_codepoint);
     if (first_class == kQKCharClassQuote)
