@@ -151,6 +151,10 @@ bool QKKeywordTokenToNative(const char16_t *units, uint32_t length, char (&r_byt
         return false;
     for (uint32_t i = 0; i < length; i++) {
         char16_t unit = units[i];
+        if (unit < 0x80) {
+            r_bytes[i] = char(unit);
+            continue;
+        }
         char byte;
         switch (unit) {
         // The signs have no Windows-1252 byte; the factor table knows them by their
@@ -165,7 +169,7 @@ bool QKKeywordTokenToNative(const char16_t *units, uint32_t length, char (&r_byt
             byte = char(0xB3);
             break;
         default:
-            byte = unit < 0x80 ? char(unit) : QKUnicodeCharToNativeLossy(unit);
+            byte = QKUnicodeCharToNativeLossy(unit);
             break;
         }
         r_bytes[i] = byte;
