@@ -125,13 +125,25 @@ static const QKKeywordHash *QKKeywordHashes() {
     return hashes;
 }
 
-bool QKKeywordTableFind(uint32_t table, const char *token, uint32_t length, const QKKeywordEntry *&r_entry) {
-    if (table >= kQKKeywordTableCount || length == 0 || length > kQKKeywordMaxLength)
-        return false;
-    uint8_t folded[kQKKeywordMaxLength];
+uint32_t QKKeywordFold(const char *token, uint32_t length, uint8_t *r_folded) {
     uint32_t hash = 2166136261u;
     for (uint32_t i = 0; i < length; i++)
-        hash = QKKeywordHashStep(hash, folded[i] = QKKeywordFoldAscii(uint8_t(token[i])));
+        hash = QKKeywordHashStep(hash, r_folded[i] = QKKeywordFoldAscii(uint8_t(token[i])));
+    return hash;
+}
+
+bool QKKeywordTableFind(uint32_t table, const char *token, uint32_t length, const QKKeywordEntry *&r_entry) {
+    if (length == 0 || length > kQKKeywordMaxLength)
+        return false;
+    uint8_t folded[kQKKeywordMaxLength];
+    uint32_t hash = QKKeywordFold(token, length, folded);
+    return QKKeywordTableFindFolded(table, folded, length, hash, r_entry);
+}
+
+bool QKKeywordTableFindFolded(uint32_t table, const uint8_t *folded, uint32_t length, uint32_t hash,
+                              const QKKeywordEntry *&r_entry) {
+    if (table >= kQKKeywordTableCount || length == 0 || length > kQKKeywordMaxLength)
+        return false;
     const QKKeywordHash &words = QKKeywordHashes()[table];
     const QKKeywordEntry *entries = kQKKeywordTables[table];
     for (uint32_t slot = hash & words.mask;; slot = (slot + 1) & words.mask) {
@@ -185,6 +197,8 @@ bool QKScriptTokenizer::getTokenNative(const char *&r_bytes) const {
         m_native_offset = m_token_chars;
         m_native_length = m_token_length;
         m_native_valid = QKKeywordTokenToNative(m_chars + m_token_chars, m_token_length, m_native);
+        if (m_native_valid)
+            m_native_hash = QKKeywordFold(m_native, m_token_length, m_native_folded);
     }
     r_bytes = m_native;
     return m_native_valid;
@@ -194,7 +208,9 @@ int QKScriptTokenizer::lookup(uint32_t table, const QKKeywordEntry *&r_entry) co
     const char *native;
     if (!getTokenNative(native))
         return kQKParseNotFound;
-    return QKKeywordTableFind(table, native, m_token_length, r_entry) ? kQKParseFound : kQKParseNotFound;
+    // The token's folded bytes and hash serve every table it is looked up in.
+    return QKKeywordTableFindFolded(table, m_native_folded, m_token_length, m_native_hash, r_entry) ? kQKParseFound
+                                                                                                 : kQKParseNotFound;
 }
 
 int QKScriptTokenizer::skipToken(uint32_t table, QKTokenType type, uint16_t which) {

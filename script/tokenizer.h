@@ -277,6 +277,8 @@ private:
     mutable uint32_t m_native_length = 0;
     mutable bool m_native_valid = false;
     mutable char m_native[kQKKeywordMaxLength];
+    mutable uint8_t m_native_folded[kQKKeywordMaxLength];
+    mutable uint32_t m_native_hash = 0;
     // The last token scanned, for reading it again after a backup; it belongs to the text.
     QKScannedToken m_reread;
     // The greatest evaluation depth of the expressions completed inside the one being
