@@ -11,7 +11,7 @@
 enum : uint8_t {
     kQKNodeKindStatement = 1,
     kQKNodeKindExpression = 2,
-    kQKNodeKindPart = 3, // the parts a node owns: arguments, chunk specifications
+    kQKNodeKindOwned = 3, // what a node owns besides nodes: arguments, chunk specifications
 };
 
 void *QKNodeAllocate(size_t size, uint8_t kind);

@@ -29,7 +29,7 @@ public:
     QKParameter(const QKParameter &) = delete;
     QKParameter &operator=(const QKParameter &) = delete;
 
-    static void *operator new(size_t size) noexcept { return QKNodeAllocate(size, kQKNodeKindPart); }
+    static void *operator new(size_t size) noexcept { return QKNodeAllocate(size, kQKNodeKindOwned); }
     static void operator delete(void *block) noexcept { QKNodeFree(block); }
 
     // A node holding one more reference to the value (null holds nothing); false when

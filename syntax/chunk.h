@@ -150,7 +150,7 @@ struct QKChunkSpec {
     QKChunkSpec *next = nullptr; // the next stack, group or control of the chain
 
     ~QKChunkSpec();
-    static void *operator new(size_t size) noexcept { return QKNodeAllocate(size, kQKNodeKindPart); }
+    static void *operator new(size_t size) noexcept { return QKNodeAllocate(size, kQKNodeKindOwned); }
     static void operator delete(void *block) noexcept { QKNodeFree(block); }
 };
 

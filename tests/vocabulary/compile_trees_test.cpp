@@ -88,11 +88,11 @@ std::string PrintNodes(const NodeLog &log) {
             const auto *node = static_cast<const QKExpression *>(block);
             out << "E " << typeid(*node).name() << ' ' << node->line << ':' << node->column << " r" << node->rank;
         } else {
-            out << "P";
+            out << "O";
         }
         out << " s" << record.size;
         // The first word of a node is its class's table, printed above as the class.
-        size_t first = record.kind == kQKNodeKindPart ? 0 : sizeof(void *);
+        size_t first = record.kind == kQKNodeKindOwned ? 0 : sizeof(void *);
         for (size_t offset = first; offset + sizeof(void *) <= record.size; offset += sizeof(void *)) {
             const void *word;
             std::memcpy(&word, static_cast<const char *>(block) + offset, sizeof word);
