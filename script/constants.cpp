@@ -81,20 +81,70 @@ static const uint16_t *QKBuiltinConstantIndex() {
     return start;
 }
 
-bool QKBuiltinConstantFind(const char *name, uint32_t length, const QKBuiltinConstant *&r_constant) {
-    if (length == 0)
-        return false;
+static const QKBuiltinConstant *QKBuiltinConstantSearch(const char *name, uint32_t length) {
     uint8_t first = uint8_t(name[0]);
     if (first >= 'A' && first <= 'Z')
         first = uint8_t(first + ('a' - 'A'));
     const uint16_t *index = QKBuiltinConstantIndex();
-    const QKBuiltinConstant *found =
-        QKSortedTableFind(kQKBuiltinConstants + index[first], uint32_t(index[first + 1] - index[first]),
-                          [&](const QKBuiltinConstant &c) { return QKKeywordCompare(name, length, c.name); });
-    if (found == nullptr)
+    return QKSortedTableFind(kQKBuiltinConstants + index[first], uint32_t(index[first + 1] - index[first]),
+                             [&](const QKBuiltinConstant &c) { return QKKeywordCompare(name, length, c.name); });
+}
+
+static inline uint32_t QKBuiltinConstantHash(const char *name, uint32_t length) {
+    uint32_t hash = 2166136261u;
+    for (uint32_t i = 0; i < length; i++) {
+        uint8_t byte = uint8_t(name[i]);
+        if (byte >= 'A' && byte <= 'Z')
+            byte = uint8_t(byte + ('a' - 'A'));
+        hash = (hash ^ byte) * 16777619u;
+    }
+    return hash;
+}
+
+// The names hashed caselessly: a slot holds the constant that the binary search answers for
+// that name (plus one; 0 is empty), so that a lookup hashes the token once.
+constexpr uint32_t kQKBuiltinConstantSlots = 256;
+static_assert(kQKBuiltinConstantSlots >= 2 * std::size(kQKBuiltinConstants), "the slots stay sparse");
+
+static const uint8_t *QKBuiltinConstantSlotTable() {
+    static uint8_t slots[kQKBuiltinConstantSlots];
+    static const bool made = [] {
+        for (uint32_t i = 0; i < kQKBuiltinConstantCount; i++) {
+            const char *name = kQKBuiltinConstants[i].name;
+            uint32_t length = uint32_t(std::strlen(name));
+            const QKBuiltinConstant *found = length != 0 ? QKBuiltinConstantSearch(name, length) : nullptr;
+            if (found == nullptr)
+                continue;
+            for (uint32_t slot = QKBuiltinConstantHash(name, length) % kQKBuiltinConstantSlots;;
+                 slot = (slot + 1) % kQKBuiltinConstantSlots) {
+                if (slots[slot] == 0) {
+                    slots[slot] = uint8_t(found - kQKBuiltinConstants + 1);
+                    break;
+                }
+                if (QKKeywordCompare(name, length, kQKBuiltinConstants[slots[slot] - 1].name) == 0)
+                    break;
+            }
+        }
+        return true;
+    }();
+    (void)made;
+    return slots;
+}
+
+bool QKBuiltinConstantFind(const char *name, uint32_t length, const QKBuiltinConstant *&r_constant) {
+    if (length == 0)
         return false;
-    r_constant = found;
-    return true;
+    const uint8_t *slots = QKBuiltinConstantSlotTable();
+    for (uint32_t slot = QKBuiltinConstantHash(name, length) % kQKBuiltinConstantSlots;;
+         slot = (slot + 1) % kQKBuiltinConstantSlots) {
+        if (slots[slot] == 0)
+            return false;
+        const QKBuiltinConstant *constant = &kQKBuiltinConstants[slots[slot] - 1];
+        if (QKKeywordCompare(name, length, constant->name) == 0) {
+            r_constant = constant;
+            return true;
+        }
+    }
 }
 
 bool QKBuiltinConstantCopyText(const QKBuiltinConstant *constant, QKStringRef &r_text) {

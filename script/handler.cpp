@@ -8,6 +8,7 @@
 #include "script/expression_parser.h"
 #include "script/handler_call.h"
 #include "script/literals.h"
+#include "script/node_memory.h"
 #include "script/tokenizer.h"
 #include "script/variable.h"
 #include "script/varref.h"
@@ -319,6 +320,8 @@ bool QKHandler::parseBody(QKScriptTokenizer &tokenizer) {
 }
 
 int QKHandler::parse(QKScriptTokenizer &tokenizer, bool key_allowed) {
+    // The handler's nodes share chunks of their own.
+    QKNodeArenaScope arena;
     m_first_line = tokenizer.getLine();
     m_handler_list = tokenizer.getHandlerList();
     if (!parseName(tokenizer) || !parseParameters(tokenizer, key_allowed))

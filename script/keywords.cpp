@@ -5,6 +5,10 @@
 
 #include "script/tokenizer.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
 static inline uint8_t QKKeywordFoldAscii(uint8_t byte) {
     return (byte >= 'A' && byte <= 'Z') ? uint8_t(byte + ('a' - 'A')) : byte;
 }
@@ -57,21 +61,101 @@ static const QKKeywordIndex *QKKeywordIndexes() {
     return indexes;
 }
 
-bool QKKeywordTableFind(uint32_t table, const char *token, uint32_t length, const QKKeywordEntry *&r_entry) {
-    if (table >= kQKKeywordTableCount || length == 0 || length > kQKKeywordMaxLength)
-        return false;
-    uint8_t folded[kQKKeywordMaxLength];
-    for (uint32_t i = 0; i < length; i++)
-        folded[i] = QKKeywordFoldAscii(uint8_t(token[i]));
+// The binary search within the run of the token's first byte; the hash tables below are made
+// from its answers.
+static const QKKeywordEntry *QKKeywordSearch(uint32_t table, const uint8_t *folded, uint32_t length) {
     const QKKeywordIndex &index = QKKeywordIndexes()[table];
     uint32_t first = index.start[folded[0]];
-    const QKKeywordEntry *found =
-        QKSortedTableFind(kQKKeywordTables[table] + first, uint32_t(index.start[folded[0] + 1] - first),
-                          [&](const QKKeywordEntry &e) { return QKKeywordCompareFolded(folded, length, e.word); });
-    if (found == nullptr)
+    return QKSortedTableFind(kQKKeywordTables[table] + first, uint32_t(index.start[folded[0] + 1] - first),
+                             [&](const QKKeywordEntry &e) { return QKKeywordCompareFolded(folded, length, e.word); });
+}
+
+static inline uint32_t QKKeywordHashStep(uint32_t hash, uint8_t byte) {
+    return (hash ^ byte) * 16777619u;
+}
+
+// Each table's words in an open-addressed hash table of the folded word: a slot holds the
+// entry that the binary search answers for that word (plus one; 0 is empty), so that a
+// lookup hashes the token once and compares it with one word, mostly.
+struct QKKeywordHash {
+    uint16_t *slots;
+    uint32_t mask;
+};
+
+static const QKKeywordHash *QKKeywordHashes() {
+    static QKKeywordHash hashes[kQKKeywordTableCount];
+    static uint16_t storage[16384];
+    static const bool made = [] {
+        uint32_t used = 0;
+        for (uint32_t t = 0; t < kQKKeywordTableCount; t++) {
+            uint32_t size = 8;
+            while (size < 2u * kQKKeywordTableSizes[t])
+                size *= 2;
+            if (used + size > std::size(storage))
+                std::abort(); // the tables outgrew the storage: a build-time fault
+            hashes[t] = QKKeywordHash{storage + used, size - 1};
+            used += size;
+            for (uint32_t e = 0; e < kQKKeywordTableSizes[t]; e++) {
+                const char *word = kQKKeywordTables[t][e].word;
+                uint32_t length = uint32_t(std::strlen(word));
+                if (length == 0 || length > kQKKeywordMaxLength)
+                    continue;
+                uint8_t folded[kQKKeywordMaxLength];
+                uint32_t hash = 2166136261u;
+                for (uint32_t i = 0; i < length; i++)
+                    hash = QKKeywordHashStep(hash, folded[i] = QKKeywordFoldAscii(uint8_t(word[i])));
+                const QKKeywordEntry *found = QKKeywordSearch(t, folded, length);
+                if (found == nullptr)
+                    continue;
+                for (uint32_t slot = hash & hashes[t].mask;; slot = (slot + 1) & hashes[t].mask) {
+                    uint16_t held = hashes[t].slots[slot];
+                    if (held == 0) {
+                        hashes[t].slots[slot] = uint16_t(found - kQKKeywordTables[t] + 1);
+                        break;
+                    }
+                    // The same folded word twice: the first holds the answer already.
+                    if (QKKeywordCompareFolded(folded, length, kQKKeywordTables[t][held - 1].word) == 0)
+                        break;
+                }
+            }
+        }
+        return true;
+    }();
+    (void)made;
+    return hashes;
+}
+
+uint32_t QKKeywordFold(const char *token, uint32_t length, uint8_t *r_folded) {
+    uint32_t hash = 2166136261u;
+    for (uint32_t i = 0; i < length; i++)
+        hash = QKKeywordHashStep(hash, r_folded[i] = QKKeywordFoldAscii(uint8_t(token[i])));
+    return hash;
+}
+
+bool QKKeywordTableFind(uint32_t table, const char *token, uint32_t length, const QKKeywordEntry *&r_entry) {
+    if (length == 0 || length > kQKKeywordMaxLength)
         return false;
-    r_entry = found;
-    return true;
+    uint8_t folded[kQKKeywordMaxLength];
+    uint32_t hash = QKKeywordFold(token, length, folded);
+    return QKKeywordTableFindFolded(table, folded, length, hash, r_entry);
+}
+
+bool QKKeywordTableFindFolded(uint32_t table, const uint8_t *folded, uint32_t length, uint32_t hash,
+                              const QKKeywordEntry *&r_entry) {
+    if (table >= kQKKeywordTableCount || length == 0 || length > kQKKeywordMaxLength)
+        return false;
+    const QKKeywordHash &words = QKKeywordHashes()[table];
+    const QKKeywordEntry *entries = kQKKeywordTables[table];
+    for (uint32_t slot = hash & words.mask;; slot = (slot + 1) & words.mask) {
+        uint16_t held = words.slots[slot];
+        if (held == 0)
+            return false;
+        const char *word = entries[held - 1].word;
+        if (uint8_t(word[0]) == folded[0] && QKKeywordCompareFolded(folded, length, word) == 0) {
+            r_entry = &entries[held - 1];
+            return true;
+        }
+    }
 }
 
 bool QKKeywordTokenToNative(const char16_t *units, uint32_t length, char (&r_bytes)[kQKKeywordMaxLength]) {
@@ -79,6 +163,10 @@ bool QKKeywordTokenToNative(const char16_t *units, uint32_t length, char (&r_byt
         return false;
     for (uint32_t i = 0; i < length; i++) {
         char16_t unit = units[i];
+        if (unit < 0x80) {
+            r_bytes[i] = char(unit);
+            continue;
+        }
         char byte;
         switch (unit) {
         // The signs have no Windows-1252 byte; the factor table knows them by their
@@ -93,7 +181,7 @@ bool QKKeywordTokenToNative(const char16_t *units, uint32_t length, char (&r_byt
             byte = char(0xB3);
             break;
         default:
-            byte = unit < 0x80 ? char(unit) : QKUnicodeCharToNativeLossy(unit);
+            byte = QKUnicodeCharToNativeLossy(unit);
             break;
         }
         r_bytes[i] = byte;
@@ -109,6 +197,8 @@ bool QKScriptTokenizer::getTokenNative(const char *&r_bytes) const {
         m_native_offset = m_token_chars;
         m_native_length = m_token_length;
         m_native_valid = QKKeywordTokenToNative(m_chars + m_token_chars, m_token_length, m_native);
+        if (m_native_valid)
+            m_native_hash = QKKeywordFold(m_native, m_token_length, m_native_folded);
     }
     r_bytes = m_native;
     return m_native_valid;
@@ -118,7 +208,9 @@ int QKScriptTokenizer::lookup(uint32_t table, const QKKeywordEntry *&r_entry) co
     const char *native;
     if (!getTokenNative(native))
         return kQKParseNotFound;
-    return QKKeywordTableFind(table, native, m_token_length, r_entry) ? kQKParseFound : kQKParseNotFound;
+    // The token's folded bytes and hash serve every table it is looked up in.
+    return QKKeywordTableFindFolded(table, m_native_folded, m_token_length, m_native_hash, r_entry) ? kQKParseFound
+                                                                                                 : kQKParseNotFound;
 }
 
 int QKScriptTokenizer::skipToken(uint32_t table, QKTokenType type, uint16_t which) {

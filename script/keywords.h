@@ -144,6 +144,11 @@ inline const Entry *QKSortedTableFind(const Entry *entries, uint32_t count, Orde
 // compares equal is the answer. False when the token is empty, longer than every word, or not
 // in the table.
 bool QKKeywordTableFind(uint32_t table, const char *token, uint32_t length, const QKKeywordEntry *&r_entry);
+// The token's bytes with ASCII letters lower-cased, and the hash of those that the tables
+// are searched by; the search with them, as QKKeywordTableFind.
+uint32_t QKKeywordFold(const char *token, uint32_t length, uint8_t *r_folded);
+bool QKKeywordTableFindFolded(uint32_t table, const uint8_t *folded, uint32_t length, uint32_t hash,
+                              const QKKeywordEntry *&r_entry);
 
 // Maps UTF-16 token text to the native bytes that the tables are searched with: a unit
 // without a native byte becomes '?', except that the not-equal, less-or-equal and

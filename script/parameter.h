@@ -6,8 +6,8 @@
 #pragma once
 
 #include "foundation/foundation.h"
-#include "foundation/operator_new.h"
 #include "script/exec_value.h"
+#include "script/node_memory.h"
 
 #include <cstdint>
 
@@ -29,8 +29,8 @@ public:
     QKParameter(const QKParameter &) = delete;
     QKParameter &operator=(const QKParameter &) = delete;
 
-    static void *operator new(size_t size) noexcept { return QKOperatorNew(size); }
-    static void operator delete(void *block) noexcept { QKOperatorDelete(block); }
+    static void *operator new(size_t size) noexcept { return QKNodeAllocate(size, kQKNodeKindOwned); }
+    static void operator delete(void *block) noexcept { QKNodeFree(block); }
 
     // A node holding one more reference to the value (null holds nothing); false when
     // memory runs out.

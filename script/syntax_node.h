@@ -3,12 +3,12 @@
 // variables, chunks, properties, functions, handler calls, operators), and the three
 // factories that turn the which code of a keyword into a new node of its class.
 //
-// Nodes live in the engine's node memory (QKOperatorNew): a new-expression of a node class
-// answers null when memory runs out, and delete frees the node with QKOperatorDelete.
+// Nodes live in the engine's node memory (QKNodeAllocate): a new-expression of a node class
+// answers null when memory runs out, and delete frees the node with QKNodeFree.
 #pragma once
 
-#include "foundation/operator_new.h"
 #include "script/exec_value.h"
+#include "script/node_memory.h"
 #include "script/vocabulary.h"
 
 #include <cstddef>
@@ -35,8 +35,8 @@ public:
     // The number of statements the node stands for: 1, and 0 for "return".
     virtual uint32_t count() const { return 1; }
 
-    static void *operator new(size_t size) noexcept { return QKOperatorNew(size); }
-    static void operator delete(void *block) noexcept { QKOperatorDelete(block); }
+    static void *operator new(size_t size) noexcept { return QKNodeAllocate(size, kQKNodeKindStatement); }
+    static void operator delete(void *block) noexcept { QKNodeFree(block); }
 
     // The tokenizer's line, and as column the start of the token read before the current one.
     void recordPosition(QKScriptTokenizer &tokenizer);
@@ -77,8 +77,8 @@ public:
     // out) when the evaluation ends with a failure status.
     void evalAsKind(QKExecutionContext &context, uint32_t kind, void *r_payload);
 
-    static void *operator new(size_t size) noexcept { return QKOperatorNew(size); }
-    static void operator delete(void *block) noexcept { QKOperatorDelete(block); }
+    static void *operator new(size_t size) noexcept { return QKNodeAllocate(size, kQKNodeKindExpression); }
+    static void operator delete(void *block) noexcept { QKNodeFree(block); }
 
     void recordPosition(QKScriptTokenizer &tokenizer);
 

@@ -120,6 +120,13 @@ uint8_t QKScriptTokenizer::charClass(uint32_t codepoint) {
     return found != nullptr ? found->char_class : uint8_t(kQKCharClassOther);
 }
 
+// The class of a code point, the table's answer inline for most.
+static inline uint8_t QKClassOf(uint32_t codepoint) {
+    if (codepoint < 256 && kQKCharClasses[codepoint] != kQKCharClassOther)
+        return kQKCharClasses[codepoint];
+    return QKScriptTokenizer::charClass(codepoint);
+}
+
 static inline bool QKCodepointStartsWord(uint32_t codepoint, uint8_t char_class) {
     return char_class == kQKCharClassLetter || char_class == kQKCharClassQuestion ||
            (char_class == kQKCharClassOther && u_hasBinaryProperty(UChar32(codepoint), UCHAR_ID_START));
@@ -156,6 +163,7 @@ void QKScriptTokenizer::destroy() {
     QKValueRelease(m_text);
     m_text = nullptr;
     m_chars = kQKEmptyTokenizerText;
+    m_reread = QKScannedToken();
     m_text_length = m_text_end = 0;
     m_cursor = m_token_start = m_previous_token_start = m_token_chars = 0;
     m_token_length = 0;
@@ -182,6 +190,7 @@ bool QKScriptTokenizer::setText(QKStringRef text) {
     m_text = data;
     m_chars = reinterpret_cast<const char16_t *>(QKDataGetBytePtr(data));
     m_text_length = m_text_end = length;
+    m_reread = QKScannedToken();
     m_cursor = m_token_start = m_previous_token_start = m_token_chars = 0;
     m_token_length = 0;
     m_token_kind = 0;
@@ -253,6 +262,7 @@ void QKScriptTokenizer::copy(const QKScriptTokenizer &other) {
     m_token_start_column = other.m_token_start_column;
     m_previous_token_start_line = other.m_previous_token_start_line;
     m_previous_token_start_column = other.m_previous_token_start_column;
+    m_reread = other.m_reread;
 }
 
 void QKScriptTokenizer::restore(const QKScriptTokenizer &saved) {
@@ -293,6 +303,33 @@ inline void QKScriptTokenizer::consume() {
     load();
 }
 
+// Class masks of the runs that skipAsciiRun takes in one step.
+constexpr uint32_t QKClassBit(uint8_t char_class) {
+    return uint32_t(1) << char_class;
+}
+constexpr uint32_t kQKRunAll = 0xFFFFFFFFu & ~QKClassBit(kQKCharClassEndOfText) & ~QKClassBit(kQKCharClassLineEnd);
+constexpr uint32_t kQKRunWord =
+    QKClassBit(kQKCharClassLetter) | QKClassBit(kQKCharClassNumeric) | QKClassBit(kQKCharClassQuestion);
+constexpr uint32_t kQKRunLiteral = kQKRunAll & ~QKClassBit(kQKCharClassQuote);
+
+// Moves the cursor over the ASCII units from it whose classes are in the mask as consume
+// would, one unit and one column each; the mask never holds a line end's class, so the
+// line stays.
+inline void QKScriptTokenizer::skipAsciiRun(uint32_t class_mask) {
+    uint32_t at = m_cursor;
+    while (at < m_text_length) {
+        char16_t unit = m_chars[at];
+        if (unit >= 0x80 || ((class_mask >> kQKCharClasses[unit]) & 1) == 0)
+            break;
+        at++;
+    }
+    if (at == m_cursor)
+        return;
+    m_column = uint16_t(m_column + (at - m_cursor));
+    m_cursor = at;
+    load();
+}
+
 void QKScriptTokenizer::advance(uint32_t count) {
     while (count-- != 0 && m_cursor < m_text_length)
         consume();
@@ -330,7 +367,8 @@ void QKScriptTokenizer::forgetToken() {
 
 void QKScriptTokenizer::skipToLineEnd() {
     for (;;) {
-        uint8_t c = charClass(m_codepoint);
+        skipAsciiRun(kQKRunAll);
+        uint8_t c = QKClassOf(m_codepoint);
         if (c == kQKCharClassEndOfText || c == kQKCharClassLineEnd)
             return;
         consume();
@@ -344,25 +382,29 @@ void QKScriptTokenizer::skipToLineEnd() {
 // cursor, 2 end of line, 3 end of script, 0 an unclosed block comment.
 int QKScriptTokenizer::skipBlanks() {
     for (;;) {
-        switch (charClass(m_codepoint)) {
+        switch (QKClassOf(m_codepoint)) {
         case kQKCharClassEndOfText:
             return kQKParseEndOfScript;
         case kQKCharClassLineEnd:
         case kQKCharClassSemicolon:
             return kQKParseEndOfLine;
-        case kQKCharClassBlank:
-            consume();
+        case kQKCharClassBlank: {
+            uint32_t cursor = m_cursor;
+            skipAsciiRun(QKClassBit(kQKCharClassBlank));
+            if (m_cursor == cursor)
+                consume(); // a blank beyond ASCII
             break;
+        }
         case kQKCharClassHash:
             skipToLineEnd();
-            return charClass(m_codepoint) == kQKCharClassEndOfText ? kQKParseEndOfScript : kQKParseEndOfLine;
+            return QKClassOf(m_codepoint) == kQKCharClassEndOfText ? kQKParseEndOfScript : kQKParseEndOfLine;
         case kQKCharClassOperator: {
             if (m_codepoint != '/')
                 return kQKParseToken;
             uint32_t following = peekNext();
             if (following == '/') {
                 skipToLineEnd();
-                return charClass(m_codepoint) == kQKCharClassEndOfText ? kQKParseEndOfScript : kQKParseEndOfLine;
+                return QKClassOf(m_codepoint) == kQKCharClassEndOfText ? kQKParseEndOfScript : kQKParseEndOfLine;
             }
             if (following != '*')
                 return kQKParseToken;
@@ -372,7 +414,7 @@ int QKScriptTokenizer::skipBlanks() {
             uint16_t line = m_line, column = m_column;
             for (;;) {
                 consume();
-                if (charClass(m_codepoint) == kQKCharClassEndOfText) {
+                if (QKClassOf(m_codepoint) == kQKCharClassEndOfText) {
                     m_cursor = cursor;
                     m_line = line;
                     m_column = column;
@@ -387,14 +429,14 @@ int QKScriptTokenizer::skipBlanks() {
             break;
         }
         case kQKCharClassMinus:
-            if (charClass(peekNext()) != kQKCharClassMinus)
+            if (QKClassOf(peekNext()) != kQKCharClassMinus)
                 return kQKParseToken;
             skipToLineEnd();
-            return charClass(m_codepoint) == kQKCharClassEndOfText ? kQKParseEndOfScript : kQKParseEndOfLine;
+            return QKClassOf(m_codepoint) == kQKCharClassEndOfText ? kQKParseEndOfScript : kQKParseEndOfLine;
         case kQKCharClassContinuation:
             // The rest of the line is ignored and scanning goes on with the next one.
             skipToLineEnd();
-            if (charClass(m_codepoint) == kQKCharClassEndOfText)
+            if (QKClassOf(m_codepoint) == kQKCharClassEndOfText)
                 return kQKParseEndOfScript;
             consume();
             break;
@@ -406,7 +448,15 @@ int QKScriptTokenizer::skipBlanks() {
 
 // A token starts at the cursor: the token starts move on (the old one becomes the previous
 // one); answers the token's kind by its first character.
-int32_t QKScriptTokenizer::startToken() {
+inline int32_t QKScriptTokenizer::startToken() {
+    moveTokenStart();
+    uint8_t first_class = QKClassOf(m_codepoint);
+    if (first_class == kQKCharClassQuote)
+        return kQKTokenKindLiteral;
+    return QKCodepointStartsWord(m_codepoint, first_class) ? int32_t(kQKTokenKindWord) : int32_t(first_class);
+}
+
+inline void QKScriptTokenizer::moveTokenStart() {
     if (m_cursor > m_token_start) {
         m_previous_token_start = m_token_start;
         m_previous_token_start_line = m_token_start_line;
@@ -415,10 +465,26 @@ int32_t QKScriptTokenizer::startToken() {
         m_token_start_line = m_line;
         m_token_start_column = m_column;
     }
-    uint8_t first_class = charClass(m_codepoint);
-    if (first_class == kQKCharClassQuote)
-        return kQKTokenKindLiteral;
-    return QKCodepointStartsWord(m_codepoint, first_class) ? int32_t(kQKTokenKindWord) : int32_t(first_class);
+}
+
+// A token read again from where the last one read began (the parser backs up over many):
+// the scan's outcome depends on the text from there and the escape mode only, and the
+// column moves on as the cursor does, since a token holds no line end.
+inline bool QKScriptTokenizer::rereadToken(int32_t &r_kind) {
+    if (m_cursor != m_reread.start || m_escapes != m_reread.escapes)
+        return false;
+    moveTokenStart();
+    m_column = uint16_t(m_column + (m_reread.end - m_cursor));
+    m_cursor = m_reread.end;
+    load();
+    m_token_kind = r_kind = m_reread.kind;
+    m_token_chars = m_reread.chars;
+    m_token_length = m_reread.length;
+    return true;
+}
+
+inline void QKScriptTokenizer::keepToken(uint32_t start) {
+    m_reread = QKScannedToken{start, m_cursor, m_token_chars, m_token_length, m_token_kind, m_escapes};
 }
 
 int QKScriptTokenizer::next(int32_t &r_kind) {
@@ -427,26 +493,31 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
     if (result != kQKParseToken) {
         // No token: its characters point at the cursor, its kind is the class found there.
         m_token_chars = m_cursor;
-        m_token_kind = r_kind = charClass(m_codepoint);
+        m_token_kind = r_kind = QKClassOf(m_codepoint);
         if (result == kQKParseError && QKparseerrors != nullptr)
             QKparseerrors->addAtToken(kQKParseErrorUnclosedComment, *this);
         return result;
     }
+    if (rereadToken(r_kind))
+        return kQKParseToken;
 
     int32_t kind = startToken();
 
+    const uint32_t token_start = m_cursor;
     uint32_t start = m_cursor;
     switch (kind) {
     case kQKTokenKindOperator:
-        while (charClass(m_codepoint) == kQKCharClassOperator)
+        skipAsciiRun(QKClassBit(kQKCharClassOperator));
+        while (QKClassOf(m_codepoint) == kQKCharClassOperator)
             consume();
         break;
     case kQKTokenKindNumber:
         // Digits, points, hexadecimal letters, "x" and exponents: whether the text is a
         // number is for the parser to decide.
         for (;;) {
+            skipAsciiRun(QKClassBit(kQKCharClassNumeric));
             uint32_t c = m_codepoint;
-            if (charClass(c) == kQKCharClassNumeric) {
+            if (QKClassOf(c) == kQKCharClassNumeric) {
                 consume();
                 continue;
             }
@@ -473,7 +544,8 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
         }
         consume();
         for (;;) {
-            uint8_t c = charClass(m_codepoint);
+            skipAsciiRun(kQKRunWord);
+            uint8_t c = QKClassOf(m_codepoint);
             if (!QKCodepointContinuesWord(m_codepoint, c))
                 break;
             consume();
@@ -484,13 +556,15 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
         // no backslash precedes).
         consume();
         start = m_cursor;
+        const uint32_t run = m_escapes ? kQKRunLiteral & ~QKClassBit(kQKCharClassContinuation) : kQKRunLiteral;
         for (;;) {
-            uint8_t c = charClass(m_codepoint);
+            skipAsciiRun(run);
+            uint8_t c = QKClassOf(m_codepoint);
             if (c == kQKCharClassQuote)
                 break;
             if (m_escapes && m_codepoint == '\\') {
                 consume();
-                c = charClass(m_codepoint);
+                c = QKClassOf(m_codepoint);
                 if (c == kQKCharClassEndOfText || c == kQKCharClassLineEnd)
                     continue;
             }
@@ -509,6 +583,7 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
         m_token_chars = start;
         m_token_length = m_cursor - start;
         consume();
+        keepToken(token_start);
         r_kind = kind;
         return kQKParseToken;
     }
@@ -519,6 +594,7 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
     m_token_kind = kind;
     m_token_chars = start;
     m_token_length = m_cursor - start;
+    keepToken(token_start);
     r_kind = kind;
     return kQKParseToken;
 }
@@ -530,16 +606,16 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
 // else is decided from the character after the blanks.
 int32_t QKScriptTokenizer::peekKind() {
     uint32_t at = m_cursor;
-    while (at < m_text_length && charClass(m_chars[at]) == kQKCharClassBlank)
+    while (at < m_text_length && QKClassOf(m_chars[at]) == kQKCharClassBlank)
         at++;
     uint32_t unit = at < m_text_length ? m_chars[at] : 0;
     uint32_t following = at + 1 < m_text_length ? m_chars[at + 1] : 0;
-    uint8_t char_class = charClass(unit);
+    uint8_t char_class = QKClassOf(unit);
     // A quote takes a real read too: an unclosed literal is no token.
     bool comment = char_class == kQKCharClassHash || char_class == kQKCharClassContinuation ||
                    char_class == kQKCharClassQuote ||
                    (unit == '/' && (following == '/' || following == '*')) ||
-                   (char_class == kQKCharClassMinus && charClass(following) == kQKCharClassMinus);
+                   (char_class == kQKCharClassMinus && QKClassOf(following) == kQKCharClassMinus);
     if (comment) {
         QKScriptTokenizer saved;
         saved.copy(*this);
@@ -580,7 +656,8 @@ int QKScriptTokenizer::nextSkippingEndOfLines(int32_t &r_kind) {
 int QKScriptTokenizer::skipLine() {
     bool in_quotes = false;
     for (;;) {
-        uint8_t c = charClass(m_codepoint);
+        skipAsciiRun(kQKRunLiteral & ~QKClassBit(kQKCharClassSemicolon));
+        uint8_t c = QKClassOf(m_codepoint);
         if (c == kQKCharClassEndOfText)
             return kQKParseEndOfScript;
         if (c == kQKCharClassLineEnd) {

@@ -81,6 +81,16 @@ constexpr uint16_t kQKParseErrorUnclosedLiteral = 268;
 // lone surrogate included, is returned as it is and advances by 1.
 uint32_t QKUtf16DecodeCodePoint(const char16_t *units, uint32_t count, uint32_t &x_index);
 
+// The last token scanned: where its scan began and ended, and what it found.
+struct QKScannedToken {
+    uint32_t start = 0xFFFFFFFFu; // none
+    uint32_t end = 0;
+    uint32_t chars = 0;
+    uint32_t length = 0;
+    int32_t kind = 0;
+    bool escapes = false;
+};
+
 class QKScriptTokenizer {
 public:
     QKScriptTokenizer();
@@ -219,6 +229,10 @@ private:
     void consume();
     void forgetToken();
     void skipToLineEnd();
+    void skipAsciiRun(uint32_t class_mask);
+    void moveTokenStart();
+    bool rereadToken(int32_t &r_kind);
+    void keepToken(uint32_t start);
     int skipBlanks();
 
     void freeNameCache();
@@ -263,6 +277,10 @@ private:
     mutable uint32_t m_native_length = 0;
     mutable bool m_native_valid = false;
     mutable char m_native[kQKKeywordMaxLength];
+    mutable uint8_t m_native_folded[kQKKeywordMaxLength];
+    mutable uint32_t m_native_hash = 0;
+    // The last token scanned, for reading it again after a backup; it belongs to the text.
+    QKScannedToken m_reread;
     // The greatest evaluation depth of the expressions completed inside the one being
     // parsed (expression_parser.cpp).
     uint32_t m_expression_weight = 0;

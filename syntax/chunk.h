@@ -150,8 +150,8 @@ struct QKChunkSpec {
     QKChunkSpec *next = nullptr; // the next stack, group or control of the chain
 
     ~QKChunkSpec();
-    static void *operator new(size_t size) noexcept { return QKOperatorNew(size); }
-    static void operator delete(void *block) noexcept { QKOperatorDelete(block); }
+    static void *operator new(size_t size) noexcept { return QKNodeAllocate(size, kQKNodeKindOwned); }
+    static void operator delete(void *block) noexcept { QKNodeFree(block); }
 };
 
 class QKChunk : public QKExpression {

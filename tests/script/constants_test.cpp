@@ -8,7 +8,9 @@
 #include "script_test_support.h"
 
 #include <cstdio>
+#include <cctype>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -29,6 +31,29 @@ TEST(BuiltinConstants, TableIsSortedAndComplete) {
             char digits[32];
             std::snprintf(digits, sizeof digits, "%.0f", c.number);
             EXPECT_EQ(std::string(c.text, c.text_length), digits) << c.name;
+        }
+    }
+}
+
+// Names are found in any case, and a name one byte short or long only when the table holds
+// that name too.
+TEST(BuiltinConstants, NamesFoundCaselesslyAndNearNamesOnlyAsThemselves) {
+    std::set<std::string> names;
+    for (uint32_t i = 0; i < kQKBuiltinConstantCount; i++)
+        names.insert(kQKBuiltinConstants[i].name);
+    for (uint32_t i = 0; i < kQKBuiltinConstantCount; i++) {
+        std::string name = kQKBuiltinConstants[i].name, upper = name;
+        for (char &c : upper)
+            c = char(std::toupper(uint8_t(c)));
+        const QKBuiltinConstant *found = nullptr;
+        ASSERT_TRUE(QKBuiltinConstantFind(upper.data(), uint32_t(upper.size()), found)) << upper;
+        EXPECT_EQ(found, &kQKBuiltinConstants[i]);
+        for (const std::string &near : {name.substr(0, name.size() - 1), name + "s", name + "e"}) {
+            found = nullptr;
+            EXPECT_EQ(names.count(near) != 0, QKBuiltinConstantFind(near.data(), uint32_t(near.size()), found)) << near;
+            if (found != nullptr) {
+                EXPECT_EQ(near, found->name);
+            }
         }
     }
 }

@@ -44,6 +44,31 @@ TEST(KeywordTables, SortedWithTheirSizes) {
     }
 }
 
+// A word one byte short of a table's word, one byte longer, or with its last byte changed is
+// found only when the table holds it too, and then as that entry.
+TEST(KeywordTables, NearWordsAreFoundOnlyAsThemselves) {
+    for (uint32_t t = 0; t < kQKKeywordTableCount; t++) {
+        SCOPED_TRACE(t);
+        const QKKeywordEntry *entries = kQKKeywordTables[t];
+        std::set<std::string> words;
+        for (uint32_t i = 0; i < kQKKeywordTableSizes[t]; i++)
+            words.insert(entries[i].word);
+        for (uint32_t i = 0; i < kQKKeywordTableSizes[t]; i++) {
+            std::string word = entries[i].word;
+            std::string changed = word;
+            changed.back() = char(changed.back() == 'q' ? 'z' : 'q');
+            for (const std::string &near : {word.substr(0, word.size() - 1), word + "s", word + "\xE9", changed}) {
+                const QKKeywordEntry *found = nullptr;
+                bool in_table = words.count(near) != 0;
+                EXPECT_EQ(in_table, QKKeywordTableFind(t, near.data(), uint32_t(near.size()), found)) << near;
+                if (in_table && found != nullptr) {
+                    EXPECT_EQ(near, found->word);
+                }
+            }
+        }
+    }
+}
+
 TEST(KeywordTables, FactorTableHoldsTheVocabulary) {
     const QKKeywordEntry *entries = kQKKeywordTables[kQKKeywordTableFactors];
     uint32_t functions = 0, properties = 0;

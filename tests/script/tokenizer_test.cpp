@@ -277,6 +277,46 @@ TEST(Tokenizer, BackupRescansTheToken) {
     EXPECT_EQ(std::u16string(tokenizer.getTokenChars(), tokenizer.getTokenLength()), u"lit");
 }
 
+// A token read again after a backup is the token a fresh scan gives: with the escape mode
+// changed in between, after a seek that left the column elsewhere, and in a copy.
+TEST(Tokenizer, ReadingATokenAgainScansAsAFreshRead) {
+    Held<QKString> text(MakeString(u"\"a\\\"b\" w\U0001D400rd"));
+    QKScriptTokenizer tokenizer;
+    ASSERT_TRUE(tokenizer.initForScript(nullptr, nullptr, text.get()));
+    int32_t kind;
+    ASSERT_EQ(tokenizer.next(kind), kToken);
+    EXPECT_EQ(std::u16string(tokenizer.getTokenChars(), tokenizer.getTokenLength()), u"a\\");
+    tokenizer.backup();
+    bool was = tokenizer.setEscapes(true);
+    ASSERT_EQ(tokenizer.next(kind), kToken);
+    EXPECT_EQ(std::u16string(tokenizer.getTokenChars(), tokenizer.getTokenLength()), u"a\\\"b");
+    tokenizer.setEscapes(was);
+    ASSERT_EQ(tokenizer.next(kind), kToken); // the word after, with a code point of two units
+    EXPECT_EQ(tokenizer.getColumn(), 13);
+    tokenizer.backup();
+    ASSERT_EQ(tokenizer.next(kind), kToken);
+    EXPECT_EQ(std::u16string(tokenizer.getTokenChars(), tokenizer.getTokenLength()), u"w\U0001D400rd");
+    EXPECT_EQ(tokenizer.getCursor(), 12u);
+    EXPECT_EQ(tokenizer.getColumn(), 13);
+    // A seek keeps line and column: the token read there ends as many columns on, also when
+    // it is the token just read.
+    tokenizer.seek(7);
+    ASSERT_EQ(tokenizer.next(kind), kToken);
+    EXPECT_EQ(tokenizer.getTokenLength(), 5u);
+    EXPECT_EQ(tokenizer.getColumn(), 18);
+    tokenizer.seek(10);
+    ASSERT_EQ(tokenizer.next(kind), kToken);
+    EXPECT_EQ(std::u16string(tokenizer.getTokenChars(), tokenizer.getTokenLength()), u"rd");
+    EXPECT_EQ(tokenizer.getColumn(), 20);
+    tokenizer.backup();
+    QKScriptTokenizer copy;
+    copy.copy(tokenizer);
+    ASSERT_EQ(copy.next(kind), kToken);
+    EXPECT_EQ(kind, kQKTokenKindWord);
+    EXPECT_EQ(copy.getCursor(), 12u);
+    EXPECT_EQ(copy.getTokenLength(), 2u);
+}
+
 TEST(Tokenizer, BackupAcrossALineEndRestoresTheLine) {
     // The continuation puts a line end between the two tokens.
     Held<QKString> text(MakeString(u"alpha \\\n beta"));
