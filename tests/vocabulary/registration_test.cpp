@@ -1,5 +1,5 @@
-// The vocabulary is in place in a program that only links it: this program calls no
-// installer, yet its scripts have the vocabulary's statements, functions, operators, chunks
+// The vocabulary is in place in a program that links it and calls no installer: its
+// scripts have the vocabulary's statements, functions, operators, chunks
 // and properties. Without a vocabulary the core knows no word and says so.
 
 #include "script/expression_test_support.h"
