@@ -5,6 +5,8 @@
 #include "script/exec_type_info.h"
 #include "script/vocabulary.h"
 
+#include <initializer_list>
+
 const QKPropertyInfo *const kQKModePropertyRecords = nullptr;
 const uint32_t kQKModePropertyCount = 0;
 
@@ -18,10 +20,69 @@ static const QKPropertyInfo *FindIn(const QKPropertyInfo *records, uint32_t coun
     return nullptr;
 }
 
+const QKPropertyInfo *QKGlobalPropertyFindLinear(const QKPropertyInfo *records, uint32_t count, uint32_t id,
+                                                 bool effective, bool is_array) {
+    return FindIn(records, count, id, effective, is_array);
+}
+
+namespace {
+
+// Every property node's evaluation asks the table, so the first match of each id in each of
+// its four forms (effective, array) is worked out once per registered table: one slot an
+// id and form, the record's position plus one (0: no record). Ids past the slots and tables
+// too long for them are searched as before. Plain static storage: nothing to free at exit.
+constexpr uint32_t kIndexedIds = 1024;
+constexpr uint32_t kIndexedRecords = 0xFFFF;
+
+struct Index {
+    const QKPropertyInfo *records = nullptr;
+    uint32_t count = 0;
+    bool built = false;
+    uint16_t first[kIndexedIds][4];
+};
+
+Index s_index;
+
+uint32_t FormOf(bool effective, bool is_array) {
+    return (effective ? 2u : 0u) | (is_array ? 1u : 0u);
+}
+
+void Build(Index &index, const QKPropertyInfo *records, uint32_t count) {
+    for (auto &slots : index.first)
+        for (uint16_t &slot : slots)
+            slot = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        const QKPropertyInfo &r = records[i];
+        if (r.property >= kIndexedIds)
+            continue;
+        for (bool effective : {false, true}) {
+            if (r.has_effective && r.effective != effective)
+                continue;
+            uint16_t &slot = index.first[r.property][FormOf(effective, r.is_array)];
+            if (slot == 0)
+                slot = uint16_t(i + 1);
+        }
+    }
+    index.records = records;
+    index.count = count;
+    index.built = true;
+}
+
+} // namespace
+
 const QKPropertyInfo *QKGlobalPropertyFind(uint32_t id, bool effective, bool is_array) {
     const QKScriptVocabulary &vocabulary = *QKscriptvocabulary;
-    const QKPropertyInfo *found =
-        FindIn(vocabulary.global_properties, vocabulary.global_property_count, id, effective, is_array);
+    const QKPropertyInfo *records = vocabulary.global_properties;
+    uint32_t count = vocabulary.global_property_count;
+    const QKPropertyInfo *found = nullptr;
+    if (id < kIndexedIds && count <= kIndexedRecords) {
+        if (!s_index.built || s_index.records != records || s_index.count != count)
+            Build(s_index, records, count);
+        uint16_t slot = s_index.first[id][FormOf(effective, is_array)];
+        found = slot != 0 ? &records[slot - 1] : nullptr;
+    } else {
+        found = FindIn(records, count, id, effective, is_array);
+    }
     return found != nullptr ? found : FindIn(kQKModePropertyRecords, kQKModePropertyCount, id, effective, is_array);
 }
 

@@ -18,7 +18,13 @@ extern const uint32_t kQKModePropertyCount;
 
 // The record of the property: the global table first, then the mode's records; none when
 // neither has it. The property node's lookup (QKProperty::findInfo) is this.
+// Answers through an index of the registered table built at its first use.
 const QKPropertyInfo *QKGlobalPropertyFind(uint32_t id, bool effective, bool is_array);
+
+// The first record of the list that matches, searched from the first: what the lookup of
+// the global table answers, for checking the index against.
+const QKPropertyInfo *QKGlobalPropertyFindLinear(const QKPropertyInfo *records, uint32_t count, uint32_t id,
+                                                 bool effective, bool is_array);
 
 // The descriptors of the global records that belong to modules not built yet.
 struct QKExecEnumTypeInfo;
