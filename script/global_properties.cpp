@@ -25,60 +25,41 @@ const QKPropertyInfo *QKGlobalPropertyFindLinear(const QKPropertyInfo *records, 
     return FindIn(records, count, id, effective, is_array);
 }
 
-namespace {
-
 // Every property node's evaluation asks the table, so the first match of each id in each of
-// its four forms (effective, array) is worked out once per registered table: one slot an
-// id and form, the record's position plus one (0: no record). Ids past the slots and tables
-// too long for them are searched as before. Plain static storage: nothing to free at exit.
-constexpr uint32_t kIndexedIds = 1024;
-constexpr uint32_t kIndexedRecords = 0xFFFF;
+// its four forms is worked out once per registered table. Plain static storage, all slots 0
+// before the first build (right for the empty vocabulary): nothing to free at exit.
+QKGlobalPropertyIndex QKglobalpropertyindex;
 
-struct Index {
-    const QKPropertyInfo *records = nullptr;
-    uint32_t count = 0;
-    bool built = false;
-    uint16_t first[kIndexedIds][4];
-};
-
-Index s_index;
-
-uint32_t FormOf(bool effective, bool is_array) {
-    return (effective ? 2u : 0u) | (is_array ? 1u : 0u);
-}
-
-void Build(Index &index, const QKPropertyInfo *records, uint32_t count) {
+static void Build(QKGlobalPropertyIndex &index, const QKPropertyInfo *records, uint32_t count) {
     for (auto &slots : index.first)
         for (uint16_t &slot : slots)
             slot = 0;
     for (uint32_t i = 0; i < count; i++) {
         const QKPropertyInfo &r = records[i];
-        if (r.property >= kIndexedIds)
+        if (r.property >= kQKGlobalPropertyIndexedIds)
             continue;
         for (bool effective : {false, true}) {
             if (r.has_effective && r.effective != effective)
                 continue;
-            uint16_t &slot = index.first[r.property][FormOf(effective, r.is_array)];
+            uint16_t &slot = index.first[r.property][QKGlobalPropertyForm(effective, r.is_array)];
             if (slot == 0)
                 slot = uint16_t(i + 1);
         }
     }
     index.records = records;
     index.count = count;
-    index.built = true;
 }
 
-} // namespace
-
-const QKPropertyInfo *QKGlobalPropertyFind(uint32_t id, bool effective, bool is_array) {
+const QKPropertyInfo *QKGlobalPropertyFindSlow(uint32_t id, bool effective, bool is_array) {
     const QKScriptVocabulary &vocabulary = *QKscriptvocabulary;
     const QKPropertyInfo *records = vocabulary.global_properties;
     uint32_t count = vocabulary.global_property_count;
+    QKGlobalPropertyIndex &index = QKglobalpropertyindex;
     const QKPropertyInfo *found = nullptr;
-    if (id < kIndexedIds && count <= kIndexedRecords) {
-        if (!s_index.built || s_index.records != records || s_index.count != count)
-            Build(s_index, records, count);
-        uint16_t slot = s_index.first[id][FormOf(effective, is_array)];
+    if (id < kQKGlobalPropertyIndexedIds && count <= kQKGlobalPropertyIndexedRecords) {
+        if (index.records != records || index.count != count)
+            Build(index, records, count);
+        uint16_t slot = index.first[id][QKGlobalPropertyForm(effective, is_array)];
         found = slot != 0 ? &records[slot - 1] : nullptr;
     } else {
         found = FindIn(records, count, id, effective, is_array);
