@@ -5,6 +5,8 @@
 #include "script/exec_type_info.h"
 #include "script/vocabulary.h"
 
+#include <initializer_list>
+
 const QKPropertyInfo *const kQKModePropertyRecords = nullptr;
 const uint32_t kQKModePropertyCount = 0;
 
@@ -18,10 +20,50 @@ static const QKPropertyInfo *FindIn(const QKPropertyInfo *records, uint32_t coun
     return nullptr;
 }
 
-const QKPropertyInfo *QKGlobalPropertyFind(uint32_t id, bool effective, bool is_array) {
+const QKPropertyInfo *QKGlobalPropertyFindLinear(const QKPropertyInfo *records, uint32_t count, uint32_t id,
+                                                 bool effective, bool is_array) {
+    return FindIn(records, count, id, effective, is_array);
+}
+
+// Every property node's evaluation asks the table, so the first match of each id in each of
+// its four forms is worked out once per registered table. Plain static storage, all slots 0
+// before the first build (right for the empty vocabulary): nothing to free at exit.
+QKGlobalPropertyIndex QKglobalpropertyindex;
+
+static void Build(QKGlobalPropertyIndex &index, const QKPropertyInfo *records, uint32_t count) {
+    for (auto &slots : index.first)
+        for (uint16_t &slot : slots)
+            slot = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        const QKPropertyInfo &r = records[i];
+        if (r.property >= kQKGlobalPropertyIndexedIds)
+            continue;
+        for (bool effective : {false, true}) {
+            if (r.has_effective && r.effective != effective)
+                continue;
+            uint16_t &slot = index.first[r.property][QKGlobalPropertyForm(effective, r.is_array)];
+            if (slot == 0)
+                slot = uint16_t(i + 1);
+        }
+    }
+    index.records = records;
+    index.count = count;
+}
+
+const QKPropertyInfo *QKGlobalPropertyFindSlow(uint32_t id, bool effective, bool is_array) {
     const QKScriptVocabulary &vocabulary = *QKscriptvocabulary;
-    const QKPropertyInfo *found =
-        FindIn(vocabulary.global_properties, vocabulary.global_property_count, id, effective, is_array);
+    const QKPropertyInfo *records = vocabulary.global_properties;
+    uint32_t count = vocabulary.global_property_count;
+    QKGlobalPropertyIndex &index = QKglobalpropertyindex;
+    const QKPropertyInfo *found = nullptr;
+    if (id < kQKGlobalPropertyIndexedIds && count <= kQKGlobalPropertyIndexedRecords) {
+        if (index.records != records || index.count != count)
+            Build(index, records, count);
+        uint16_t slot = index.first[id][QKGlobalPropertyForm(effective, is_array)];
+        found = slot != 0 ? &records[slot - 1] : nullptr;
+    } else {
+        found = FindIn(records, count, id, effective, is_array);
+    }
     return found != nullptr ? found : FindIn(kQKModePropertyRecords, kQKModePropertyCount, id, effective, is_array);
 }
 

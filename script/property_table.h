@@ -46,3 +46,11 @@ struct QKPropertyTable {
 
 extern const QKPropertyTable kQKObjectPropertyTable;
 extern const QKPropertyTable kQKEmptyPropertyTable;
+
+// The value types whose records must name a descriptor: set, enumeration and custom, and
+// their optional and mixed forms.
+bool QKPropertyTypeNeedsDescriptor(uint32_t type);
+
+// The first of the records whose value type needs a descriptor and that names none; none
+// when every typed record has its descriptor.
+const QKPropertyInfo *QKPropertyFindUndescribed(const QKPropertyInfo *records, uint32_t count);

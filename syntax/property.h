@@ -109,6 +109,8 @@ private:
     // Evaluation helpers (property_eval.cpp).
     bool isPlainVariable() const { return variable != nullptr && which != kQKPropertyWhichCustomVariable; }
     void evalFunction(QKExecutionContext &context, QKExecValue &r_value);
+    // Every form but the keyless global read; kept out of eval so that read stays short.
+    [[gnu::noinline]] void evalOther(QKExecutionContext &context, QKExecValue &r_value);
     bool findGlobal(QKExecutionContext &context, const QKPropertyInfo *&r_info, QKNameRef &r_key);
     bool resolveName(QKExecutionContext &context, uint32_t &r_which, QKNameRef &r_name, QKNameRef &r_key);
     bool resolveTarget(QKExecutionContext &context, QKPropertyTarget &r_access);

@@ -152,6 +152,20 @@ bool QKPropertySplitNameAndKey(QKStringRef text, QKNameRef &r_name, QKNameRef &r
 void QKProperty::eval(QKExecutionContext &context, QKExecValue &r_value) {
     context.line = line;
     context.column = column;
+    // The common read, a global property without a key, takes the lookup's answer at once;
+    // every other form (and a word that is no global) goes the long way.
+    if (target == nullptr && function == 0 && variable == nullptr && index == nullptr) {
+        const QKPropertyInfo *info = findInfo(which, effective, false);
+        if (info != nullptr && info->getter != nullptr) {
+            if (!QKExecFetchProperty(context, *info, nullptr, r_value))
+                context.status = kQKExecutionStatusError;
+            return;
+        }
+    }
+    evalOther(context, r_value);
+}
+
+void QKProperty::evalOther(QKExecutionContext &context, QKExecValue &r_value) {
     if (isPlainVariable()) {
         variable->eval(context, r_value);
         return;

@@ -5,6 +5,8 @@
 #include "runtime/globals.h"
 #include "script/global_properties.h"
 #include "script/keywords.h"
+#include "script/vocabulary.h"
+#include "vocabulary/class_property_tables.h"
 #include "vocabulary/global_accessor.h"
 
 #include "property_vocabulary.inc"
@@ -165,6 +167,85 @@ TEST_F(GlobalProperties, TheDialogModulesRowsReachItsSettings) {
     }
     // The dialog-data variable exists once the engine is open (tests/scripts has the case).
     EXPECT_FALSE(set(kQKPropertyDialogdata, "picked"));
+}
+
+// The lookup's index answers what the search from the first record answers, for every id
+// the vocabulary has (and some past them) in each of its four forms.
+TEST_F(GlobalProperties, TheIndexAnswersTheFirstMatchOfTheSearch) {
+    const QKPropertyInfo *table = QKGlobalPropertyTable();
+    uint32_t found = 0;
+    for (uint32_t id = 0; id < 2048; id++)
+        for (bool effective : {false, true})
+            for (bool array : {false, true}) {
+                const QKPropertyInfo *linear = QKGlobalPropertyFindLinear(table, kQKGlobalPropertyCount, id, effective, array);
+                EXPECT_EQ(QKGlobalPropertyFind(id, effective, array), linear) << id << " " << effective << " " << array;
+                found += linear != nullptr;
+            }
+    EXPECT_GE(found, kQKGlobalPropertyCount);
+}
+
+// A table registered in place of the engine's is indexed anew: repeated ids keep their first
+// match, has-effective records answer their own form only, ids past the index still match.
+TEST_F(GlobalProperties, AnotherRegisteredTableIsIndexedAnew) {
+    auto row = [](uint32_t id, bool effective, bool has_effective, bool array) {
+        return QKPropertyInfo{id, effective, kQKPropertyTypeString, nullptr, nullptr, nullptr, has_effective, array, 0};
+    };
+    const QKPropertyInfo rows[] = {
+        row(7, false, false, false), row(7, true, false, false), // the second never answers
+        row(8, true, true, false),   row(8, false, false, false), // effective 8, then anything else
+        row(9, false, false, true),  row(5000, false, false, false), row(5000, true, true, false),
+    };
+    const uint32_t count = sizeof rows / sizeof rows[0];
+    const QKScriptVocabulary *engine = QKscriptvocabulary;
+    QKScriptVocabulary other = *engine;
+    other.global_properties = rows;
+    other.global_property_count = count;
+    ASSERT_NE(QKGlobalPropertyFind(kQKPropertyItemdel, false, false), nullptr);
+    QKScriptSetVocabulary(&other);
+    EXPECT_EQ(QKGlobalPropertyFind(7, true, false), &rows[0]);
+    EXPECT_EQ(QKGlobalPropertyFind(8, true, false), &rows[2]);
+    EXPECT_EQ(QKGlobalPropertyFind(8, false, false), &rows[3]);
+    EXPECT_EQ(QKGlobalPropertyFind(9, false, false), nullptr);
+    EXPECT_EQ(QKGlobalPropertyFind(9, true, true), &rows[4]);
+    EXPECT_EQ(QKGlobalPropertyFind(5000, true, false), &rows[5]);
+    EXPECT_EQ(QKGlobalPropertyFind(kQKPropertyItemdel, false, false), nullptr);
+    for (uint32_t id : {5u, 7u, 8u, 9u, 5000u, 6000u})
+        for (bool effective : {false, true})
+            for (bool array : {false, true})
+                EXPECT_EQ(QKGlobalPropertyFind(id, effective, array), QKGlobalPropertyFindLinear(rows, count, id, effective, array))
+                    << id << " " << effective << " " << array;
+    QKScriptSetVocabulary(engine);
+    EXPECT_EQ(QKGlobalPropertyFind(kQKPropertyItemdel, false, false)->property, uint32_t(kQKPropertyItemdel));
+}
+
+// The global text alignment is read, never set.
+TEST_F(GlobalProperties, TheGlobalTextalignHasNoSetter) {
+    const QKPropertyInfo *info = QKGlobalPropertyFind(kQKPropertyTextalign, false, false);
+    ASSERT_NE(info, nullptr);
+    EXPECT_NE(info->getter, nullptr);
+    EXPECT_EQ(info->setter, nullptr);
+    EXPECT_FALSE(set(kQKPropertyTextalign, "center"));
+}
+
+TEST_F(GlobalProperties, EveryTypedRecordOfEveryTableHasItsDescriptor) {
+    QKPropertyTableFault fault{};
+    EXPECT_FALSE(QKPropertyTablesFindUndescribed(fault))
+        << fault.table << " table, property " << (fault.record != nullptr ? fault.record->property : 0);
+}
+
+// The check flags exactly the set, enumeration and custom forms that lack a descriptor.
+TEST_F(GlobalProperties, TheDescriptorCheckFindsATypedRecordWithoutOne) {
+    static const int kDescriptor = 0;
+    for (uint32_t type = 0; type <= kQKPropertyTypeLast; type++) {
+        const bool typed = type == 21 || type == 22 || type == 23 || type == 33 || type == 55 || type == 56 || type == 57;
+        QKPropertyInfo rows[] = {
+            {1, false, type, &kDescriptor, nullptr, nullptr, false, false, 0},
+            {2, false, type, nullptr, nullptr, nullptr, false, false, 0},
+        };
+        EXPECT_EQ(QKPropertyTypeNeedsDescriptor(type), typed) << type;
+        EXPECT_EQ(QKPropertyFindUndescribed(rows, 2), typed ? &rows[1] : nullptr) << type;
+        EXPECT_EQ(QKPropertyFindUndescribed(rows, 1), nullptr) << type;
+    }
 }
 
 // Operations of each shape that the rows' accessors adapt: a value, a list (count and

@@ -1,0 +1,33 @@
+// The engine's property tables, searched by the table checks.
+
+#include "vocabulary/class_property_tables.h"
+
+#include "script/global_properties.h"
+#include "stacks/dispatcher.h"
+
+namespace {
+
+struct ClassTable {
+    const char *name;
+    const QKPropertyTable *table;
+};
+
+const ClassTable kClassTables[] = {
+    {"root object", &kQKDispatcherPropertyTable},
+};
+
+} // namespace
+
+bool QKPropertyTablesFindUndescribed(QKPropertyTableFault &r_fault) {
+    if (const QKPropertyInfo *found = QKPropertyFindUndescribed(QKGlobalPropertyTable(), kQKGlobalPropertyCount)) {
+        r_fault = {"global", found};
+        return true;
+    }
+    for (const ClassTable &entry : kClassTables)
+        for (const QKPropertyTable *table = entry.table; table != nullptr; table = table->parent)
+            if (const QKPropertyInfo *found = QKPropertyFindUndescribed(table->records, table->count)) {
+                r_fault = {entry.name, found};
+                return true;
+            }
+    return false;
+}
