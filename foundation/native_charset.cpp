@@ -5,6 +5,9 @@
 #include "foundation/string_internal.h"
 #include "foundation/unicode/unicode.h"
 
+#include <cstdint>
+#include <cstring>
+
 // Code points of the bytes 0x80-0x9F.
 static constexpr uint16_t kQKWindows1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -114,8 +117,23 @@ bool QKUnicodeCharsToNative(const char16_t *units, uint32_t count, char *r_bytes
 }
 
 uint32_t QKNativeCharsToUnicode(const char *bytes, uint32_t count, char16_t *r_units) {
-    for (uint32_t i = 0; i < count; i++)
-        r_units[i] = QKNativeCharToUnicode(bytes[i]);
+    // Sixteen bytes of ASCII at a time widen unit for unit (most text is ASCII); the other
+    // bytes go through the table.
+    uint32_t i = 0;
+    while (i < count) {
+        if (count - i >= 16) {
+            uint64_t block[2];
+            std::memcpy(block, bytes + i, sizeof block);
+            if (((block[0] | block[1]) & 0x8080808080808080u) == 0) {
+                for (uint32_t k = 0; k < 16; k++)
+                    r_units[i + k] = static_cast<uint8_t>(bytes[i + k]);
+                i += 16;
+                continue;
+            }
+        }
+        r_units[i] = kQKNativeToUnicodeTable[static_cast<uint8_t>(bytes[i])];
+        i++;
+    }
     return count;
 }
 

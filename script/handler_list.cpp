@@ -40,6 +40,7 @@ QKHandlerList::~QKHandlerList() {
     QKMemoryDeleteArray(m_globals);
     QKMemoryDeleteArray(m_constants);
     QKMemoryDeleteArray(m_initial_values);
+    QKMemoryDeleteArray(m_seen);
 }
 
 void QKHandlerList::clear() {
@@ -120,6 +121,59 @@ bool QKHandlerList::addHandler(QKHandler *handler) {
     return true;
 }
 
+// Handlers of all kinds below this count are checked by the linear scan.
+constexpr uint32_t kQKSeenThreshold = 16;
+
+bool QKHandlerList::hasCompiledHandler(uint8_t kind, QKNameRef name) const {
+    if (m_seen == nullptr)
+        return hasHandler(kind, name);
+    uintptr_t key = QKHandlerKey(name);
+    uint32_t mask = m_seen_capacity - 1;
+    for (uint32_t i = QKNameHash(name) & mask;; i = (i + 1) & mask) {
+        const QKHandler *seen = m_seen[i];
+        if (seen == nullptr)
+            return false;
+        if (seen->getKind() == kind && QKHandlerKey(seen->getName()) == key)
+            return true;
+    }
+}
+
+static void QKSeenInsert(QKHandler **table, uint32_t capacity, QKHandler *handler) {
+    uint32_t mask = capacity - 1;
+    uint32_t i = QKNameHash(handler->getName()) & mask;
+    while (table[i] != nullptr)
+        i = (i + 1) & mask;
+    table[i] = handler;
+}
+
+// After the handler's append: false only when the table cannot grow.
+bool QKHandlerList::noteCompiledHandler(QKHandler *handler) {
+    if (m_seen != nullptr && 2 * (m_seen_count + 1) <= m_seen_capacity) {
+        QKSeenInsert(m_seen, m_seen_capacity, handler);
+        m_seen_count++;
+        return true;
+    }
+    uint32_t total = 0;
+    for (const HandlerArray &array : m_handlers)
+        total += array.count;
+    if (m_seen == nullptr && total < kQKSeenThreshold)
+        return true;
+    uint32_t capacity = 64;
+    while (capacity < 4 * total)
+        capacity *= 2;
+    QKHandler **table = nullptr;
+    if (!QKMemoryNewArray(capacity, sizeof(QKHandler *), table))
+        return false;
+    for (const HandlerArray &array : m_handlers)
+        for (uint32_t i = 0; i < array.count; i++)
+            QKSeenInsert(table, capacity, array.handlers[i]);
+    QKMemoryDeleteArray(m_seen);
+    m_seen = table;
+    m_seen_capacity = capacity;
+    m_seen_count = total;
+    return true;
+}
+
 bool QKHandlerList::appendHandler(QKHandler *handler) {
     HandlerArray &array = m_handlers[handler->getKind() - 1];
     if (!QKListGrow(array.handlers, array.count, array.capacity))
@@ -168,7 +222,7 @@ bool QKHandlerList::compileHandler(QKScriptTokenizer &tokenizer, uint16_t which)
         return false;
     }
     // The first definition of a name wins; later ones are dropped without a word.
-    if (hasHandler(kind, handler->getName())) {
+    if (hasCompiledHandler(kind, handler->getName())) {
         delete handler;
         return true;
     }
@@ -176,7 +230,7 @@ bool QKHandlerList::compileHandler(QKScriptTokenizer &tokenizer, uint16_t which)
         delete handler;
         return false;
     }
-    return true;
+    return noteCompiledHandler(handler);
 }
 
 bool QKHandlerList::compileDeclaration(QKScriptTokenizer &tokenizer, uint16_t which) {
@@ -265,6 +319,10 @@ uint32_t QKHandlerList::parse(QKObject *owner, QKStringRef script) {
     clear();
     m_owner = owner;
     bool compiled = compile(tokenizer);
+    QKMemoryDeleteArray(m_seen);
+    m_seen = nullptr;
+    m_seen_capacity = 0;
+    m_seen_count = 0;
 
     for (uint32_t i = 0; i < m_preserved_count; i++)
         if (m_preserved[i] != nullptr)

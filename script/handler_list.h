@@ -247,7 +247,7 @@ public:
     // 1 with the handler of that kind (1-6) and name (caseless), private ones included; 11
     // when there is none.
     uint32_t findHandler(uint8_t kind, QKNameRef name, QKHandler *&r_handler) const;
-    // The same by a linear search, for use while compiling.
+    // The same by a linear search, for lists not being compiled.
     bool hasHandler(uint8_t kind, QKNameRef name) const;
     uint32_t getHandlerCount(uint8_t kind) const;
     QKHandler *getHandler(uint8_t kind, uint32_t index) const;
@@ -297,6 +297,8 @@ private:
     bool compileHandler(QKScriptTokenizer &tokenizer, uint16_t which);
     bool compileDeclaration(QKScriptTokenizer &tokenizer, uint16_t which);
     bool appendHandler(QKHandler *handler);
+    bool hasCompiledHandler(uint8_t kind, QKNameRef name) const;
+    bool noteCompiledHandler(QKHandler *handler);
     void sortHandlers();
     QKVariable *takePreserved(QKNameRef name, int32_t &r_old_index);
 
@@ -325,6 +327,12 @@ private:
     int32_t *m_preserved_map = nullptr;
     uint32_t m_preserved_count = 0;
     uint32_t m_private_count = 0;
+    // While compiling a script of many handlers: those compiled so far, open-addressed by
+    // their name's caseless hash, so that each new name is not compared with every earlier
+    // one. Null while few enough for the linear scan.
+    QKHandler **m_seen = nullptr;
+    uint32_t m_seen_capacity = 0; // a power of two
+    uint32_t m_seen_count = 0;
 };
 
 // A compiler that fills lists in place of the script compiler: true when the script

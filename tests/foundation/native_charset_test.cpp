@@ -10,6 +10,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -82,6 +83,30 @@ TEST(NativeCharset, BytesToUnitsAgreeWithICU) {
         EXPECT_EQ(want, kQKNativeToUnicodeTable[b]);
         EXPECT_EQ(want, run[b]);
         EXPECT_EQ(uint32_t(want), QKUnicodeWindows1252HighToCodepoint(uint8_t(b)));
+    }
+}
+
+// Runs of every length and start, ASCII blocks broken by a high byte at each place: the
+// widening gives each byte its own unit, no more and no fewer.
+TEST(NativeCharset, MixedRunsWidenByteForByte) {
+    char text[40];
+    for (int i = 0; i < 40; i++)
+        text[i] = static_cast<char>('a' + i % 26);
+    for (int high : {-1, 0, 7, 8, 15, 23, 39}) {
+        char bytes[40];
+        std::memcpy(bytes, text, sizeof bytes);
+        if (high >= 0)
+            bytes[high] = static_cast<char>(0x80 + high % 32 * 4);
+        for (uint32_t start = 0; start < 9; start++)
+            for (uint32_t count = 0; start + count <= 40; count++) {
+                char16_t units[41];
+                units[count] = u'#';
+                ASSERT_EQ(count, QKNativeCharsToUnicode(bytes + start, count, units));
+                for (uint32_t k = 0; k < count; k++)
+                    ASSERT_EQ(QKNativeCharToUnicode(bytes[start + k]), units[k])
+                        << "high " << high << " start " << start << " count " << count << " at " << k;
+                ASSERT_EQ(u'#', units[count]) << "count " << count;
+            }
     }
 }
 

@@ -101,6 +101,40 @@ TEST_F(HandlerListTest, HandlersAreFoundByCaselessNameInTheirKind) {
     EXPECT_TRUE(find(kQKHandlerKindFunction, "hidden")->isPrivate());
 }
 
+// Past the few handlers that a linear scan checks, and past the lookup table's growth, the
+// first definition of a kind and caseless name is still the one kept; the same name of
+// another kind is its own handler.
+TEST_F(HandlerListTest, FirstDefinitionWinsAmongManyHandlers) {
+    std::string script;
+    uint32_t line = 1;
+    std::vector<uint32_t> first_lines;
+    auto add = [&](const char *word, const std::string &name) {
+        script += std::string(word) + " " + name + "\nend " + name + "\n";
+        line += 2;
+    };
+    for (int i = 0; i < 100; i++) {
+        first_lines.push_back(line);
+        add("on", "h" + std::to_string(i));
+        if (i == 20 || i == 40 || i == 99)
+            add("command", "H" + std::to_string(i / 2)); // a later, caseless duplicate
+    }
+    for (int i = 0; i < 100; i += 3)
+        add("function", "h" + std::to_string(i));
+    add("on", "h0");
+    add("private function", "H3");
+    ASSERT_EQ(1u, compile(script.c_str())) << script;
+    EXPECT_EQ(100u, list.getHandlerCount(kQKHandlerKindMessage));
+    EXPECT_EQ(34u, list.getHandlerCount(kQKHandlerKindFunction));
+    for (int i = 0; i < 100; i++) {
+        std::string name = "h" + std::to_string(i);
+        QKHandler *handler = find(kQKHandlerKindMessage, name.c_str());
+        ASSERT_NE(nullptr, handler) << name;
+        EXPECT_EQ(first_lines[i], handler->getFirstLine()) << name;
+        EXPECT_EQ(i % 3 == 0, find(kQKHandlerKindFunction, name.c_str()) != nullptr) << name;
+    }
+    EXPECT_FALSE(find(kQKHandlerKindFunction, "h3")->isPrivate());
+}
+
 // A handler declaring one parameter and called with three sees all three.
 TEST_F(HandlerListTest, ParametersOfTheRunningCall) {
     ASSERT_EQ(1u, compile("on t pOne\n  probe\nend t\n"));
