@@ -123,12 +123,18 @@ std::string Compile(const std::u16string &units, bool explicit_variables, bool p
     EXPECT_TRUE(QKparseerrors->copyText(errors));
     out << "result " << result << "\nerrors\n" << UTF8(errors) << "\nhandlers\n";
     QKValueRelease(errors);
-    for (uint8_t kind = 1; kind <= kQKHandlerKindCount; kind++)
+    // A kind's handlers are kept in the order of their names' records in memory, which other
+    // scripts compiled before move: they print sorted by their line.
+    for (uint8_t kind = 1; kind <= kQKHandlerKindCount; kind++) {
+        std::vector<std::pair<uint32_t, std::string>> handlers;
         for (uint32_t i = 0; i < list->getHandlerCount(kind); i++) {
             QKHandler *handler = list->getHandler(kind, i);
-            out << unsigned(kind) << ' ' << UTF8(QKNameGetString(handler->getName())) << ' '
-                << handler->getFirstLine() << '\n';
+            handlers.emplace_back(handler->getFirstLine(), UTF8(QKNameGetString(handler->getName())));
         }
+        std::sort(handlers.begin(), handlers.end());
+        for (const auto &[first_line, name] : handlers)
+            out << unsigned(kind) << ' ' << name << ' ' << first_line << '\n';
+    }
     out << "nodes\n" << PrintNodes(log);
     delete list;
     for (void *block : log.kept)
