@@ -54,7 +54,7 @@ struct QKPayloadEntryInfo {
     uint16_t dos_date;
 };
 
-// Codes of the process-wide last error; set by every failure, cleared by nothing.
+// Codes of the last error, one per thread; set by every failure, cleared by nothing.
 enum : int32_t {
     kQKPayloadErrorNone = 0,
     kQKPayloadErrorOutOfMemory = 1,
