@@ -5,8 +5,13 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 
 // The records read, little-endian and packed in the archive. QKPayloadParseRecord copies
 // them by their layout letters into the structures below, which have natural alignment;
@@ -182,7 +187,8 @@ constexpr int kRawDeflateWindowBits = -15;
 // Names are native bytes, which are never normalised: folding the case is all there is.
 constexpr QKStringOptions kNameOptions = kQKStringOptionFolded;
 
-int32_t s_last_error = kQKPayloadErrorNone;
+// Per thread: the thread that inflates ahead fails on its own.
+thread_local int32_t s_last_error = kQKPayloadErrorNone;
 QKStringRef s_refused_name = nullptr;
 
 bool Fail(int32_t code) {
@@ -619,24 +625,45 @@ bool ExtractStored(QKPayloadArchive *archive, const QKPayloadEntry &entry, uint6
     return true;
 }
 
-// An entry that fits the first region is inflated in one call by libdeflate, about twice
-// zlib's streaming speed; its pieces are delivered after the whole entry was checked.
-bool ExtractWhole(const uint8_t *compressed, const QKPayloadEntry &entry, uint8_t *region,
-                  const QKPayloadOutput &output) {
+// A whole entry inflated in one call by libdeflate, about twice zlib's streaming speed, and
+// checked against its recorded size and CRC-32.
+// The caller's thread's decompressor unless one is given (the thread that inflates ahead
+// has its own).
+bool InflateWhole(const uint8_t *compressed, const QKPayloadEntry &entry, uint8_t *region,
+                  libdeflate_decompressor *decompressor = nullptr) {
     static libdeflate_decompressor *s_decompressor = nullptr;
-    if (s_decompressor == nullptr && (s_decompressor = libdeflate_alloc_decompressor()) == nullptr)
-        return Fail(kQKPayloadErrorOutOfMemory);
+    if (decompressor == nullptr) {
+        if (s_decompressor == nullptr && (s_decompressor = libdeflate_alloc_decompressor()) == nullptr)
+            return Fail(kQKPayloadErrorOutOfMemory);
+        decompressor = s_decompressor;
+    }
     size_t used = 0, produced = 0;
     libdeflate_result result = libdeflate_deflate_decompress_ex(
-        s_decompressor, compressed, entry.compressed_size, region, entry.size, &used, &produced);
+        decompressor, compressed, entry.compressed_size, region, entry.size, &used, &produced);
     if (result == LIBDEFLATE_INSUFFICIENT_SPACE || (result == LIBDEFLATE_SUCCESS && produced != entry.size))
         return Fail(kQKPayloadErrorSizeMismatch);
     if (result != LIBDEFLATE_SUCCESS)
         return Fail(kQKPayloadErrorInflate);
     if (libdeflate_crc32(0, region, produced) != entry.crc)
         return Fail(kQKPayloadErrorCrcMismatch);
-    uint32_t offset = 0, crc = 0;
-    return DeliverRegion(entry, output, region, uint32_t(produced), offset, crc);
+    return true;
+}
+
+// The pieces of a checked whole entry, in place.
+bool DeliverChecked(const QKPayloadEntry &entry, const QKPayloadOutput &output, const uint8_t *bytes) {
+    for (uint32_t at = 0; at < entry.size; at += kQKPayloadInflateBlockSize) {
+        uint32_t count = entry.size - at < kQKPayloadInflateBlockSize ? entry.size - at : kQKPayloadInflateBlockSize;
+        if (!output.deliver(output.context, bytes + at, count, at, entry.size))
+            return Fail(kQKPayloadErrorCallbackRefused);
+    }
+    return true;
+}
+
+// An entry that fits the first region: its pieces are delivered after the whole entry was
+// checked.
+bool ExtractWhole(const uint8_t *compressed, const QKPayloadEntry &entry, uint8_t *region,
+                  const QKPayloadOutput &output) {
+    return InflateWhole(compressed, entry, region) && DeliverChecked(entry, output, region);
 }
 
 bool ExtractDeflated(QKPayloadArchive *archive, const QKPayloadEntry &entry, uint64_t start,
@@ -773,6 +800,171 @@ bool ExtractEntry(QKPayloadArchive *archive, const QKPayloadEntry &entry, const 
     default:
         return Fail(kQKPayloadErrorUnsupportedMethod);
     }
+}
+
+// Inflating ahead: once an entry was extracted to an output, the next one in directory
+// order is read and inflated whole on a thread kept for the archive, into the one of two
+// blocks that the last extraction did not deliver from, while the caller writes. Only that
+// thread reads the source while it works: every other read waits for it first.
+constexpr uint32_t kNoEntry = 0xFFFFFFFF;
+
+}  // namespace
+
+struct QKPayloadPrefetch {
+    std::mutex lock;
+    std::condition_variable work;  // a job, or stop
+    std::condition_variable done;  // the job finished
+    std::thread thread;
+    uint8_t *blocks[2] = {};
+    uint8_t *input = nullptr;  // a source's compressed bytes
+    libdeflate_decompressor *decompressor = nullptr;
+    // Under lock: the job's entry (none: no job), its block, whether it is still running,
+    // and its failure code (none: inflated and checked).
+    uint32_t entry = kNoEntry;
+    uint32_t block = 0;
+    bool running = false;
+    bool stopping = false;
+    int32_t error = kQKPayloadErrorNone;
+    bool broken = false;  // no blocks or no thread: nothing is inflated ahead
+};
+
+namespace {
+
+using Ahead = QKPayloadPrefetch;
+
+bool Aheadable(const QKPayloadEntry &entry) {
+    return entry.method == kMethodDeflated && entry.size != 0 && entry.size <= kQKPayloadPrefetchLimit &&
+           entry.compressed_size <= kQKPayloadPrefetchLimit;
+}
+
+// The job, on the thread: the same reads and checks as an extraction of the entry.
+int32_t InflateAhead(QKPayloadArchive *archive, const QKPayloadEntry &entry, uint8_t *block, const Ahead &ahead) {
+    uint64_t start;
+    const uint8_t *compressed;
+    if (!LocateData(archive, entry, start))
+        return QKPayloadLastError();
+    if (start + entry.compressed_size > archive->size)
+        return kQKPayloadErrorDataOutOfBounds;
+    if (!At(archive, start, entry.compressed_size, ahead.input, compressed) ||
+        !InflateWhole(compressed, entry, block, ahead.decompressor))
+        return QKPayloadLastError();
+    return kQKPayloadErrorNone;
+}
+
+void AheadLoop(QKPayloadArchive *archive) {
+    Ahead &ahead = *archive->prefetch;
+    std::unique_lock<std::mutex> lock(ahead.lock);
+    for (;;) {
+        ahead.work.wait(lock, [&] { return ahead.stopping || ahead.running; });
+        if (ahead.stopping)
+            return;
+        const QKPayloadEntry &entry = archive->entries[ahead.entry];
+        uint8_t *block = ahead.blocks[ahead.block];
+        lock.unlock();
+        int32_t error = InflateAhead(archive, entry, block, ahead);
+        lock.lock();
+        ahead.error = error;
+        ahead.running = false;
+        ahead.done.notify_one();
+    }
+}
+
+// Waits until the thread is idle, so that the caller may read the source.
+void Settle(QKPayloadArchive *archive) {
+    Ahead *ahead = archive->prefetch;
+    if (ahead == nullptr)
+        return;
+    std::unique_lock<std::mutex> lock(ahead->lock);
+    ahead->done.wait(lock, [&] { return !ahead->running; });
+}
+
+// Starts inflating the entry into the block; nothing when it is not worth it or the
+// thread and blocks cannot be had (the extraction then reads it itself).
+void StartAhead(QKPayloadArchive *archive, uint32_t index, uint32_t block) {
+    if (index >= archive->entry_count || !Aheadable(archive->entries[index]))
+        return;
+    if (archive->prefetch == nullptr) {
+        archive->prefetch = new (std::nothrow) QKPayloadPrefetch;
+        if (archive->prefetch == nullptr)
+            return;
+        Ahead &ahead = *archive->prefetch;
+        ahead.blocks[0] = static_cast<uint8_t *>(malloc(kQKPayloadPrefetchLimit));
+        ahead.blocks[1] = static_cast<uint8_t *>(malloc(kQKPayloadPrefetchLimit));
+        if (archive->data == nullptr)
+            ahead.input = static_cast<uint8_t *>(malloc(kQKPayloadPrefetchLimit));
+        ahead.decompressor = libdeflate_alloc_decompressor();
+        ahead.broken = ahead.blocks[0] == nullptr || ahead.blocks[1] == nullptr ||
+                       (archive->data == nullptr && ahead.input == nullptr) || ahead.decompressor == nullptr;
+        // The library reports a thread it cannot make by throwing; it stops here.
+        if (!ahead.broken) {
+            try {
+                ahead.thread = std::thread(AheadLoop, archive);
+            } catch (const std::system_error &) {
+                ahead.broken = true;
+            }
+        }
+    }
+    Ahead &ahead = *archive->prefetch;
+    if (ahead.broken)
+        return;
+    std::lock_guard<std::mutex> lock(ahead.lock);
+    ahead.entry = index;
+    ahead.block = block;
+    ahead.running = true;
+    ahead.work.notify_one();
+}
+
+void StopAhead(QKPayloadArchive *archive) {
+    Ahead *ahead = archive->prefetch;
+    if (ahead == nullptr)
+        return;
+    if (ahead->thread.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(ahead->lock);
+            ahead->stopping = true;
+            ahead->work.notify_one();
+        }
+        ahead->thread.join();
+    }
+    free(ahead->blocks[0]);
+    free(ahead->blocks[1]);
+    free(ahead->input);
+    if (ahead->decompressor != nullptr)
+        libdeflate_free_decompressor(ahead->decompressor);
+    delete archive->prefetch;
+    archive->prefetch = nullptr;
+}
+
+// Counts an extraction running for its lifetime.
+struct Depth {
+    QKPayloadArchive *archive;
+    explicit Depth(QKPayloadArchive *a) : archive(a) { archive->depth++; }
+    ~Depth() { archive->depth--; }
+    Depth(const Depth &) = delete;
+    Depth &operator=(const Depth &) = delete;
+};
+
+// An extraction to an output that is no callback's: the entry inflated ahead when it is
+// the one, then the next one started.
+bool ExtractAhead(QKPayloadArchive *archive, const QKPayloadEntry &entry, const QKPayloadOutput &output) {
+    Settle(archive);
+    uint32_t index = uint32_t(&entry - archive->entries);
+    Ahead *ahead = archive->prefetch;
+    if (ahead != nullptr && ahead->entry == index) {
+        uint32_t block = ahead->block;
+        int32_t error = ahead->error;
+        ahead->entry = kNoEntry;
+        StartAhead(archive, index + 1, 1 - block);
+        if (error != kQKPayloadErrorNone)
+            return Fail(error);
+        return DeliverChecked(entry, output, ahead->blocks[block]);
+    }
+    if (ahead != nullptr)
+        ahead->entry = kNoEntry;
+    bool ok = ExtractEntry(archive, entry, output);
+    // Neither block holds anything delivered.
+    StartAhead(archive, index + 1, 0);
+    return ok;
 }
 
 }  // namespace
@@ -970,6 +1162,7 @@ bool QKPayloadArchiveOpenSource(const QKPayloadSource &source, uint64_t size, QK
 void QKPayloadArchiveFree(QKPayloadArchive *archive) {
     if (archive == nullptr)
         return;
+    StopAhead(archive);
     for (uint32_t i = 0; i < archive->entry_count; i++)
         QKValueRelease(archive->entries[i].name);
     free(archive->entries);
@@ -1003,7 +1196,14 @@ bool QKPayloadArchiveDescribe(QKPayloadArchive *archive, QKStringRef name,
 // recorded size in all, and that their CRC-32 matched.
 bool QKPayloadArchiveExtractTo(QKPayloadArchive *archive, QKStringRef name, const QKPayloadOutput &output) {
     QKPayloadEntry *entry;
-    return FindEntry(archive, name, entry) && ExtractEntry(archive, *entry, output);
+    if (!FindEntry(archive, name, entry))
+        return false;
+    Depth depth(archive);
+    if (archive->depth > 1) {
+        Settle(archive);
+        return ExtractEntry(archive, *entry, output);
+    }
+    return ExtractAhead(archive, *entry, output);
 }
 
 bool QKPayloadArchiveExtract(QKPayloadArchive *archive, QKStringRef name,
@@ -1026,6 +1226,8 @@ bool QKPayloadArchiveExtract(QKPayloadArchive *archive, QKStringRef name,
             return Fail(kQKPayloadErrorOutOfMemory);
     }
     QKPayloadOutput output = {OwnBlockRegion, OwnBlockDeliver, &own};
+    Depth depth(archive);
+    Settle(archive);
     bool ok = ExtractEntry(archive, *entry, output);
     free(own.block);
     return ok;

@@ -40,6 +40,10 @@ struct QKPayloadArchive {
     uint32_t bucket_mask;
     QKPayloadSource source;
     uint8_t *spare;  // a source's input block, kept between extractions; none while one uses it
+    // The entry after the one extracted to an output, inflated ahead on a thread of its own
+    // while the caller writes; none until the first such extraction.
+    struct QKPayloadPrefetch *prefetch;
+    uint32_t depth;  // extractions running (a callback may start another)
 };
 
 struct QKPayloadEntryInfo {
@@ -50,7 +54,7 @@ struct QKPayloadEntryInfo {
     uint16_t dos_date;
 };
 
-// Codes of the process-wide last error; set by every failure, cleared by nothing.
+// Codes of the last error, one per thread; set by every failure, cleared by nothing.
 enum : int32_t {
     kQKPayloadErrorNone = 0,
     kQKPayloadErrorOutOfMemory = 1,
@@ -83,6 +87,8 @@ constexpr uint32_t kQKPayloadInflateBlockSize = 65536;
 // A deflated entry up to this size is inflated whole, in one call, when its output region
 // holds it; a larger one streams through the regions.
 constexpr uint32_t kQKPayloadWholeInflateLimit = 1024 * 1024;
+// A deflated entry up to this size (inflated and compressed) is inflated ahead, whole.
+constexpr uint32_t kQKPayloadPrefetchLimit = 4 * 1024 * 1024;
 // The block a source is read in.
 constexpr uint32_t kQKPayloadSourceBlock = 1024 * 1024;
 
@@ -117,6 +123,9 @@ bool QKPayloadArchiveDescribe(QKPayloadArchive *archive, QKStringRef name,
                               QKPayloadEntryInfo &r_info);
 bool QKPayloadArchiveExtract(QKPayloadArchive *archive, QKStringRef name,
                              QKPayloadExtractCallback callback, void *context);
+// An entry extracted this way, up to kQKPayloadPrefetchLimit bytes and deflated, may be
+// delivered in place from a block of the archive's, which stays as it is until the next
+// extraction begins; meanwhile the entry after it in directory order is inflated ahead.
 bool QKPayloadArchiveExtractTo(QKPayloadArchive *archive, QKStringRef name, const QKPayloadOutput &output);
 // The whole entry in a new block of exactly its size, to be freed with free().
 bool QKPayloadArchiveReadEntry(QKPayloadArchive *archive, QKStringRef name, void *&r_bytes,

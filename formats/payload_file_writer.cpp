@@ -70,6 +70,8 @@ uint8_t *QKPayloadFileWriter::nextRegion(uint32_t &r_capacity) {
     // A region inflate put nothing into is lent again.
     if (m_current != nullptr && m_filled == 0)
         return m_current;
+    if (!writeOutside())
+        return nullptr;
     submit();
     std::unique_lock<std::mutex> lock(m_lock);
     // Region k takes the ring slot of region k - count, which must be written first.
@@ -86,10 +88,35 @@ uint8_t *QKPayloadFileWriter::nextRegion(uint32_t &r_capacity) {
 bool QKPayloadFileWriter::write(const void *bytes, uint32_t count) {
     if (m_current != nullptr && bytes == m_current + m_filled && count <= kRegionSize - m_filled) {
         // A write that fails shows at the next region or at finish.
+        if (!writeOutside())
+            return false;
         m_filled += count;
         return true;
     }
-    return drain() && (count == 0 || m_sink.writeBytes(bytes, count));
+    // Pieces that follow one another elsewhere (an entry inflated ahead, delivered in place)
+    // go out in one write when something else comes or at finish.
+    const uint8_t *at = static_cast<const uint8_t *>(bytes);
+    if (m_outside.count != 0 && at == m_outside.bytes + m_outside.count && count <= UINT32_MAX - m_outside.count) {
+        m_outside.count += count;
+        return true;
+    }
+    if (!writeOutside() || !drain())
+        return false;
+    if (count != 0)
+        m_outside = {at, count};
+    return true;
+}
+
+// Writes the pending bytes from elsewhere, in the caller's thread: the thread has written
+// everything before them.
+bool QKPayloadFileWriter::writeOutside() {
+    Run run = m_outside;
+    m_outside = {};
+    if (run.count == 0 || writeRun(run.bytes, run.count))
+        return true;
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_failed = true;
+    return false;
 }
 
 // Writes bytes of submitted regions; false once a write has failed.
@@ -98,7 +125,8 @@ bool QKPayloadFileWriter::writeRun(const uint8_t *bytes, uint32_t count) {
 }
 
 bool QKPayloadFileWriter::finish() {
-    bool ok = drain();
+    bool ok = writeOutside();
+    ok = drain() && ok;
     stop();
     return ok;
 }

@@ -4,8 +4,8 @@
 // region's pieces and asks for the next one, the filled region goes to the thread, which
 // writes the regions in the order they were lent, each in one call (consecutive ones in
 // one call together). Bytes that lie elsewhere (a stored entry, delivered in place) are
-// written by the caller once the thread has caught up. Every write but an entry's last is
-// at least one 64 KiB block.
+// written by the caller once the thread has caught up, consecutive pieces in one call. Every
+// write but an entry's last is at least one 64 KiB block.
 //
 // The sink is touched by one thread at a time: the writer's between start and finish, the
 // caller's otherwise. A write that fails stops the writing: nothing after it is written,
@@ -56,6 +56,7 @@ private:
     uint32_t regionCount() const { return m_thread.joinable() ? kRegionCount : 1; }
     void submit();
     bool writeRun(const uint8_t *bytes, uint32_t count);
+    bool writeOutside();
     bool drain();
     void stop();
     void loop();
@@ -66,6 +67,7 @@ private:
     uint8_t *m_current = nullptr;
     uint32_t m_filled = 0;
     uint64_t m_lent = 0;
+    Run m_outside = {};  // delivered pieces outside the ring, not written yet
 
     // Shared with the thread, under m_lock: the submitted regions in lending order; queue
     // slot k % kRegionCount holds region k. Without a thread only the caller's.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -974,6 +975,103 @@ TEST(PayloadArchive, EntriesFromASourceEqualThoseFromMemory) {
         ASSERT_TRUE(QKPayloadArchiveExtractTo(a.sourced, n, o.output())) << QKPayloadLastError();
         EXPECT_TRUE(o.delivery.bytes == e.data);
     }
+}
+
+// Extracting to an output inflates the next entry in directory order ahead, on a thread:
+// whatever order the entries are asked for in, and whatever is between them, each arrives
+// whole and checked or fails with its own code, nothing delivered.
+TEST(PayloadArchive, EntriesInflatedAheadArriveAsIfExtractedAlone) {
+    const std::string three = LongText(3 * 1024 * 1024 + 7);
+    const std::string five = LongText(5 * 1024 * 1024);
+    QKTestZip z;
+    z.entries.push_back(QKTestZipEntry("a", LongText(300000)));
+    z.entries.push_back(QKTestZipEntry("b", three));
+    z.entries.push_back(QKTestZipEntry("c", LongText(200000)).withCrc(5));
+    z.entries.push_back(QKTestZipEntry("d", LongText(100000)).withRaw(std::string(64, '\xFF')));
+    z.entries.push_back(QKTestZipEntry("e", "stored bytes", 0));
+    z.entries.push_back(QKTestZipEntry("f", five));
+    z.entries.push_back(QKTestZipEntry("g", LongText(70000)));
+    z.entries.push_back(QKTestZipEntry("h", LongText(90000)).withSize(80000));
+    Archive a(z.build());
+    ASSERT_TRUE(a.open());
+    std::map<std::string, int32_t> codes = {
+        {"c", kQKPayloadErrorCrcMismatch}, {"d", kQKPayloadErrorInflate}, {"h", kQKPayloadErrorSizeMismatch}};
+    const std::vector<std::string> orders[] = {
+        {"a", "b", "c", "d", "e", "f", "g", "h"},
+        {"g", "h", "a", "a", "c", "b", "d", "e", "f", "g"},
+        {"h", "g", "f", "e", "d", "c", "b", "a"},
+    };
+    for (QKPayloadArchive *archive : {a.archive, a.sourced}) {
+        for (const std::vector<std::string> &order : orders) {
+            for (const std::string &name : order) {
+                SCOPED_TRACE(name + (archive == a.sourced ? " from the source" : " in memory"));
+                const QKTestZipEntry &entry = z.entries[size_t(name[0] - 'a')];
+                RegionOutput o;
+                o.region.assign(kQKPayloadWholeInflateLimit, '\0');
+                Name n(name);
+                QKPayloadSetLastError(0);
+                bool ok = QKPayloadArchiveExtractTo(archive, n, o.output());
+                auto code = codes.find(name);
+                if (code == codes.end()) {
+                    ASSERT_TRUE(ok) << QKPayloadLastError();
+                    EXPECT_TRUE(o.delivery.bytes == entry.data);
+                    if (entry.method != 0)
+                        ExpectContiguous(o.delivery, uint32_t(entry.data.size()));
+                } else {
+                    EXPECT_FALSE(ok);
+                    EXPECT_EQ(QKPayloadLastError(), code->second);
+                    EXPECT_TRUE(o.delivery.calls.empty());
+                }
+                // A callback's extraction between two others waits for the thread.
+                Delivery between;
+                ASSERT_TRUE(Extract(archive, "g", between));
+                EXPECT_TRUE(between.bytes == z.entries[6].data);
+            }
+        }
+    }
+}
+
+// An output whose every piece extracts another entry, as a "payloadProgress" handler may;
+// the archive freed while the next entry inflates ahead.
+struct NestingOutput : RegionOutput {
+    QKPayloadArchive *archive = nullptr;
+    std::string inner;
+    int inner_failures = 0;
+    static bool Deliver(void *context, const void *bytes, uint32_t count, uint32_t offset, uint32_t total) {
+        NestingOutput *o = static_cast<NestingOutput *>(context);
+        RegionOutput nested;
+        nested.region.assign(kQKPayloadWholeInflateLimit, '\0');
+        Name n("b");
+        if (QKPayloadArchiveExtractTo(o->archive, n, nested.output()))
+            o->inner = nested.delivery.bytes;
+        else
+            o->inner_failures++;
+        return Collect(&o->delivery, bytes, count, offset, total);
+    }
+    QKPayloadOutput output() { return {Next, Deliver, this}; }
+};
+
+TEST(PayloadArchive, ExtractionsInsideADeliveryAndAFreeWhileInflatingAhead) {
+    QKTestZip z;
+    z.entries.push_back(QKTestZipEntry("a", LongText(200000)));
+    z.entries.push_back(QKTestZipEntry("b", LongText(150000)));
+    z.entries.push_back(QKTestZipEntry("c", LongText(3 * 1024 * 1024)));
+    Archive a(z.build());
+    ASSERT_TRUE(a.open());
+    for (const char *name : {"a", "b", "b", "a"}) {
+        SCOPED_TRACE(name);
+        NestingOutput o;
+        o.archive = a.sourced;
+        o.region.assign(kQKPayloadWholeInflateLimit, '\0');
+        Name n(name);
+        ASSERT_TRUE(QKPayloadArchiveExtractTo(a.sourced, n, o.output())) << QKPayloadLastError();
+        EXPECT_TRUE(o.delivery.bytes == z.entries[size_t(name[0] - 'a')].data);
+        EXPECT_EQ(o.inner_failures, 0);
+        EXPECT_TRUE(o.inner == z.entries[1].data);
+    }
+    // "c" is being inflated ahead now; the free waits for it.
+    QKPayloadArchiveFree(a.sourced);
+    a.sourced = nullptr;
 }
 
 TEST(PayloadArchive, AReadThatFailsFailsTheSourcesOperation) {

@@ -173,6 +173,33 @@ TEST(PayloadFileWriter, AFailedWriteStopsTheWritingAndTheExtraction) {
       }
 }
 
+// After the first, each entry of a payload extracted in order was inflated ahead and is
+// delivered in place: its pieces go out in one write; a failed write fails that entry alone.
+TEST(PayloadFileWriter, EntriesInflatedAheadGoOutInOneWrite) {
+    std::vector<QKTestZipEntry> entries;
+    for (uint32_t i = 0; i < 4; i++)
+        entries.push_back(QKTestZipEntry("e" + std::to_string(i), Content(i == 2 ? 3 * 1024 * 1024 : 300000 + i, i)));
+    Payload payload(entries);
+    for (bool threaded : {true, false}) {
+        for (size_t i = 0; i < entries.size(); i++) {
+            SCOPED_TRACE(std::to_string(i) + (threaded ? ", threaded" : ""));
+            RecordingSink sink;
+            sink.fail_from = i == 3 ? 1 : 0;
+            Extraction e{};
+            bool ok = payload.extract(entries[i].name, sink, e, threaded);
+            ExpectInOrder(e.pieces, uint32_t(entries[i].data.size()), kQKPayloadInflateBlockSize);
+            if (i == 3) {
+                EXPECT_FALSE(ok);
+                EXPECT_EQ(sink.writes.size(), 1u);
+                continue;
+            }
+            ASSERT_TRUE(ok) << QKPayloadLastError();
+            EXPECT_TRUE(sink.written == entries[i].data);
+            EXPECT_EQ(sink.writes.size(), 1u);
+        }
+    }
+}
+
 // A "payloadProgress" handler may extract another entry, or close the payload, while an
 // entry is being written: the outer writer's region stays its own and stays allocated.
 TEST(PayloadFileWriter, AWriterStartedWhileAnotherWritesHasARingOfItsOwn) {
