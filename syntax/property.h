@@ -94,6 +94,11 @@ public:
     QKExpression *index = nullptr;   // the bracketed key
     // The parse failed without a message: the caller may read the words another way.
     bool silent = false;
+    // The keyless global read's record with the table it was found in, kept at the first
+    // read: later reads take it while that table is still the registered one.
+    const QKPropertyInfo *global_info = nullptr;
+    const QKPropertyInfo *global_table = nullptr;
+    uint32_t global_count = 0;
 
 private:
     int parseCustom(QKScriptTokenizer &tokenizer, bool after_the);
@@ -109,7 +114,8 @@ private:
     // Evaluation helpers (property_eval.cpp).
     bool isPlainVariable() const { return variable != nullptr && which != kQKPropertyWhichCustomVariable; }
     void evalFunction(QKExecutionContext &context, QKExecValue &r_value);
-    // Every form but the keyless global read; kept out of eval so that read stays short.
+    // Every form but the keyless global read of a kept record (which it looks up and keeps);
+    // out of eval so that read stays short.
     [[gnu::noinline]] void evalOther(QKExecutionContext &context, QKExecValue &r_value);
     bool findGlobal(QKExecutionContext &context, const QKPropertyInfo *&r_info, QKNameRef &r_key);
     bool resolveName(QKExecutionContext &context, uint32_t &r_which, QKNameRef &r_name, QKNameRef &r_key);

@@ -152,20 +152,34 @@ bool QKPropertySplitNameAndKey(QKStringRef text, QKNameRef &r_name, QKNameRef &r
 void QKProperty::eval(QKExecutionContext &context, QKExecValue &r_value) {
     context.line = line;
     context.column = column;
-    // The common read, a global property without a key, takes the lookup's answer at once;
-    // every other form (and a word that is no global) goes the long way.
-    if (target == nullptr && function == 0 && variable == nullptr && index == nullptr) {
-        const QKPropertyInfo *info = findInfo(which, effective, false);
-        if (info != nullptr && info->getter != nullptr) {
-            if (!QKExecFetchProperty(context, *info, nullptr, r_value))
-                context.status = kQKExecutionStatusError;
-            return;
-        }
+    // The common read, a global property without a key, takes the record kept at its first
+    // read while the table it came from is still the registered one.
+    const QKScriptVocabulary &vocabulary = *QKscriptvocabulary;
+    const QKPropertyInfo *info = global_info;
+    if (info != nullptr && global_table == vocabulary.global_properties &&
+        global_count == vocabulary.global_property_count) {
+        if (!QKExecFetchProperty(context, *info, nullptr, r_value))
+            context.status = kQKExecutionStatusError;
+        return;
     }
     evalOther(context, r_value);
 }
 
 void QKProperty::evalOther(QKExecutionContext &context, QKExecValue &r_value) {
+    // A keyless global read, the first or after another table was registered: look the
+    // record up and keep it; a word that is no global goes the long way.
+    if (target == nullptr && function == 0 && variable == nullptr && index == nullptr) {
+        const QKScriptVocabulary &vocabulary = *QKscriptvocabulary;
+        const QKPropertyInfo *info = findInfo(which, effective, false);
+        if (info != nullptr && info->getter != nullptr) {
+            global_info = info;
+            global_table = vocabulary.global_properties;
+            global_count = vocabulary.global_property_count;
+            if (!QKExecFetchProperty(context, *info, nullptr, r_value))
+                context.status = kQKExecutionStatusError;
+            return;
+        }
+    }
     if (isPlainVariable()) {
         variable->eval(context, r_value);
         return;

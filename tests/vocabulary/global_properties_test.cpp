@@ -6,6 +6,7 @@
 #include "script/global_properties.h"
 #include "script/keywords.h"
 #include "script/vocabulary.h"
+#include "syntax/property.h"
 #include "vocabulary/class_property_tables.h"
 #include "vocabulary/global_accessor.h"
 
@@ -216,6 +217,48 @@ TEST_F(GlobalProperties, AnotherRegisteredTableIsIndexedAnew) {
                     << id << " " << effective << " " << array;
     QKScriptSetVocabulary(engine);
     EXPECT_EQ(QKGlobalPropertyFind(kQKPropertyItemdel, false, false)->property, uint32_t(kQKPropertyItemdel));
+}
+
+// A keyless global read keeps its record only while its table stays registered: another
+// table's record for the id answers, a table without one fails the read (456), and the
+// engine's table answers again once it is back.
+TEST_F(GlobalProperties, APropertyNodeFollowsTheRegisteredTable) {
+    QKProperty node;
+    node.which = kQKPropertyItemdel;
+    auto read = [&]() -> std::string {
+        ctx.status = kQKExecutionStatusNormal;
+        QKExecValue v = kQKExecValueNone;
+        node.eval(ctx, v);
+        if (QKExecutionStatusIsFailure(ctx.status)) {
+            QKExecValueClear(v);
+            ctx.status = kQKExecutionStatusNormal;
+            return "<fail>";
+        }
+        QKValueRef value = nullptr;
+        EXPECT_TRUE(QKExecValueToValue(ctx, v.kind, &v, value));
+        QKStringRef text = nullptr;
+        EXPECT_TRUE(ctx.convertToString(value, text));
+        std::string out = Native(text);
+        QKValueRelease(text);
+        QKValueRelease(value);
+        return out;
+    };
+    ASSERT_EQ(read(), ",");
+    ASSERT_EQ(read(), ",");
+    const QKPropertyInfo *line = QKGlobalPropertyFind(kQKPropertyLinedel, false, false);
+    ASSERT_NE(line, nullptr);
+    QKPropertyInfo rows[] = {*line, *line};
+    rows[0].property = kQKPropertyItemdel;
+    const QKScriptVocabulary *engine = QKscriptvocabulary;
+    QKScriptVocabulary other = *engine;
+    other.global_properties = rows;
+    other.global_property_count = 1;
+    QKScriptSetVocabulary(&other);
+    EXPECT_EQ(read(), "\n");
+    other.global_properties = &rows[1];
+    EXPECT_EQ(read(), "<fail>");
+    QKScriptSetVocabulary(engine);
+    EXPECT_EQ(read(), ",");
 }
 
 // The global text alignment is read, never set.
