@@ -48,10 +48,11 @@ void QKInterfaceSetStackFileVersion(QKExecutionContext &ctx, void *value);
 
 // The Engine group's engine-wide rows up to the stacks in use are exec/
 // engine_wide_properties.cpp, the Legacy rows exec/legacy.cpp and the Debugging rows exec/
-// debugging.cpp; the Files module's settings and folders are exec/files_system.cpp. Minimal
-// form: the accessors below whose modules are not built (their issues: printing, interface,
-// multimedia, pasteboard, network, security) fail through the context (status error, no
-// error of its own, no value), and the caller records its own error.
+// debugging.cpp; the Files module's settings and folders are exec/files_system.cpp, the
+// double-click settings exec/interface_double_click.cpp, the motion and pixel-scale rows
+// exec/interface_motion_properties.cpp. The accessors whose modules are not built yet are
+// defined in exec/global_property_minimal.cpp: they fail through the context (status error,
+// no error of its own, no value), and the caller records its own error.
 void QKGlobalPropertyNotBuilt(QKExecutionContext &ctx);
 void QKEngineGetScriptExecutionErrors(QKExecutionContext &ctx, QKStringRef &r_value);
 void QKEngineGetScriptParsingErrors(QKExecutionContext &ctx, QKStringRef &r_value);
