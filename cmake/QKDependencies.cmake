@@ -1,5 +1,6 @@
 # Third-party libraries as imported targets: qk::icu, qk::zlib, qk::deflate (CRC-32 only), qk::png, qk::jpeg, qk::gif,
-# qk::pcre16, qk::openssl, qk::minizip (the packer's ZIP writer). On the host they are
+# qk::pcre16, qk::openssl, qk::minizip (the packer's ZIP writer), qk::pixman and qk::cairo
+# (its image back end alone: the raster kit's drawing). On the host they are
 # Debian's -dev packages; for win32 they come from the cache that deps/build-deps.sh fills
 # (QK_DEPS_PREFIX), zlib from libz-mingw-w64-dev.
 
@@ -31,6 +32,8 @@ if(WIN32)
   qk_imported(qk::minizip LIBS ${P}/minizip/lib/libminizip.a qk::zlib INCLUDES ${P}/minizip/include)
   qk_imported(qk::openssl LIBS ${P}/openssl/lib/libssl.a ${P}/openssl/lib/libcrypto.a ws2_32 crypt32
     INCLUDES ${P}/openssl/include)
+  qk_imported(qk::pixman LIBS ${P}/pixman/lib/libpixman-1.a INCLUDES ${P}/pixman/include/pixman-1)
+  qk_imported(qk::cairo LIBS ${P}/cairo/lib/libcairo.a qk::pixman INCLUDES ${P}/cairo/include/cairo)
 else()
   find_package(PkgConfig REQUIRED)
   find_package(ICU 72 REQUIRED COMPONENTS uc i18n data)
@@ -42,6 +45,8 @@ else()
   pkg_check_modules(PCRE16 REQUIRED IMPORTED_TARGET libpcre16)
   pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET libdeflate)
   pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+  pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
+  pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
   qk_imported(qk::icu LIBS ICU::i18n ICU::uc ICU::data)
   qk_imported(qk::zlib LIBS ZLIB::ZLIB)
   qk_imported(qk::deflate LIBS PkgConfig::DEFLATE)
@@ -51,4 +56,6 @@ else()
   qk_imported(qk::pcre16 LIBS PkgConfig::PCRE16)
   qk_imported(qk::openssl LIBS OpenSSL::SSL OpenSSL::Crypto)
   qk_imported(qk::minizip LIBS PkgConfig::MINIZIP)
+  qk_imported(qk::pixman LIBS PkgConfig::PIXMAN)
+  qk_imported(qk::cairo LIBS PkgConfig::CAIRO qk::pixman)
 endif()

@@ -38,6 +38,8 @@ LIBRARIES=(
   "minizip minizip b_minizip"
   "openssl openssl b_openssl"
   "icu icu b_icu icu_trim_data @icu-data.list"
+  "pixman pixman b_pixman"
+  "cairo cairo b_cairo b_pixman"
 )
 
 # ---------------------------------------------------------------------------------------
@@ -120,6 +122,40 @@ b_openssl() {
     --prefix="$PREFIX" --libdir=lib CC=gcc-posix CXX=g++-posix
   make -j"$JOBS" build_libs
   make install_dev
+}
+
+b_pixman() {
+  ./configure --host=$HOST CC=$CC_W --prefix="$PREFIX" --disable-shared --enable-static \
+    --disable-gtk --disable-libpng --disable-openmp
+  make -j"$JOBS" -C pixman
+  make -C pixman install
+  # The library's folder leaves out pixman-1.pc, which cairo's configure looks for.
+  make install-pkgconfigDATA
+}
+
+# The image back end alone: no surface, font or GL back end, no PNG (text comes through
+# GDI, files through the engine's own codecs). Configured against the cache's pixman; the
+# row names b_pixman among its parts so that a new pixman rebuilds cairo too.
+b_cairo() {
+  local pixman="$CACHE/lib/pixman-$(recipe_key b_pixman)"
+  # Its Windows fopen wrapper calls a UTF-8 converter that only the Win32 font or PDF back
+  # end would declare.
+  PKG_CONFIG_LIBDIR="$pixman/lib/pkgconfig" ./configure --host=$HOST CC=$CC_W --prefix="$PREFIX" \
+    --disable-shared --enable-static --disable-gtk-doc \
+    --enable-xlib=no --enable-xlib-xrender=no --enable-xcb=no --enable-xlib-xcb=no --enable-xcb-shm=no \
+    --enable-qt=no --enable-quartz=no --enable-quartz-font=no --enable-quartz-image=no \
+    --enable-win32=no --enable-win32-font=no --enable-skia=no --enable-os2=no --enable-beos=no \
+    --enable-drm=no --enable-gallium=no --enable-png=no --enable-gl=no --enable-glesv2=no \
+    --enable-glesv3=no --enable-cogl=no --enable-directfb=no --enable-vg=no --enable-egl=no \
+    --enable-glx=no --enable-wgl=no --enable-script=no --enable-ft=no --enable-fc=no --enable-ps=no \
+    --enable-pdf=no --enable-svg=no --enable-tee=no --enable-xml=no --enable-pthread=no \
+    --enable-gobject=no --enable-full-testing=no --enable-trace=no --enable-interpreter=no \
+    --enable-symbol-lookup=no \
+    CPPFLAGS=-DCAIRO_HAS_UTF8_TO_UTF16=1 CFLAGS=-O2
+  make -j"$JOBS" -C src libcairo.la
+  make -C src install-libLTLIBRARIES install-cairoincludeHEADERS install-nodist_cairoincludeHEADERS
+  # cairo.h includes the features header that the build generates.
+  [ -f "$PREFIX/include/cairo/cairo-features.h" ] || cp src/cairo-features.h "$PREFIX/include/cairo/"
 }
 
 # Removes from ICU's prebuilt data package every item that deps/icu-data.list does not

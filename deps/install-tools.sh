@@ -10,8 +10,10 @@ set -euo pipefail
 common=(cmake ninja-build make pkg-config googletest
         zip unzip python3 gzip coreutils openssl netcat-openbsd pcregrep)
 # The host's libraries (Debian's -dev packages), which the fuzz and bench builds link too.
-host_libs=(libicu-dev zlib1g-dev libminizip-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpcre3-dev libssl-dev)
-host=(g++ libgtest-dev libgmock-dev "${host_libs[@]}")
+host_libs=(libicu-dev zlib1g-dev libminizip-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpcre3-dev libssl-dev
+           libcairo2-dev libpixman-1-dev)
+# numpy: the models that the graphics tests compare pixels against.
+host=(g++ libgtest-dev libgmock-dev python3-numpy "${host_libs[@]}")
 # The product: the cross compiler, what deps/build-deps.sh builds with (a native g++ for
 # ICU's tools, nasm for libjpeg-turbo's SIMD, dpkg-dev for source packages) and Wine.
 win32=(g++ g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
