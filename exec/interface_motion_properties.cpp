@@ -76,16 +76,12 @@ void QKInterfaceSetUsePixelScaling(QKExecutionContext &ctx, bool value) {
     QKResolutionSetUsePixelScaling(value);
 }
 
-// The main screen's; 1 without screens, as the system's scale is then.
-void QKInterfaceGetScreenPixelScale(QKExecutionContext &ctx, double &r_value) {
-    double *scales = nullptr;
-    uint32_t count = 0;
-    if (!QKResolutionGetScreenPixelScales(false, scales, count)) {
-        ctx.status = kQKExecutionStatusError;
-        return;
-    }
-    r_value = count > 0 ? scales[0] : 1.0;
-    QKMemoryDeleteArray(scales);
+// The main screen's; 1 without screens, as the system's scale is then. Read from the monitor
+// cache directly: the list of every screen's scale would be made only to take its first.
+void QKInterfaceGetScreenPixelScale(QKExecutionContext &, double &r_value) {
+    const QKDisplayInfo *displays = nullptr;
+    uint32_t count = QKdisplay != nullptr ? QKdisplay->getDisplays(displays, false) : 0;
+    r_value = count > 0 ? displays[0].scale : 1.0;
 }
 
 void QKInterfaceGetScreenPixelScales(QKExecutionContext &ctx, uint32_t &r_count, double *&r_values) {
