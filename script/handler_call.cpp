@@ -213,6 +213,11 @@ void QKFunctionCall::eval(QKExecutionContext &context, QKExecValue &r_value) {
     bool native = flags != 0;
     context.callHandler(native, handler, parameters, name, line, column, native, true);
     if (context.status == kQKExecutionStatusNormal) {
+        if (QKresult != nullptr && !QKresult->isUnset() && QKresult->getExecValue().kind == kQKExecValueKindDouble) {
+            // A plain number is copied as it is: no record is made for it.
+            QKresult->copyExecValue(r_value);
+            return;
+        }
         QKValueRef result = nullptr;
         if (QKresult == nullptr || !QKresult->copyValueRef(result)) {
             context.status = kQKExecutionStatusError;
