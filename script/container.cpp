@@ -5,12 +5,19 @@
 #include "script/execution_context.h"
 #include "script/variable.h"
 
+// Freed records wait here for the next one made: a call with a variable argument makes a
+// record and frees it again on every call. Scripts run on the engine fiber only.
+static constexpr uint32_t kQKContainerSpareLimit = 32;
+static QKContainer *s_spare_containers[kQKContainerSpareLimit];
+static uint32_t s_spare_container_count = 0;
+
 bool QKContainer::create(QKVariable *variable, QKContainer *&r_container) {
     return createWithPath(variable, nullptr, 0, r_container);
 }
 
 bool QKContainer::createWithPath(QKVariable *variable, QKNameRef *keys, uint32_t count, QKContainer *&r_container) {
-    QKContainer *c = new (std::nothrow) QKContainer;
+    QKContainer *c = s_spare_container_count != 0 ? s_spare_containers[--s_spare_container_count]
+                                                   : new (std::nothrow) QKContainer;
     if (c == nullptr) {
         for (uint32_t i = 0; i < count; i++)
             QKValueRelease(keys[i]);
@@ -20,6 +27,7 @@ bool QKContainer::createWithPath(QKVariable *variable, QKNameRef *keys, uint32_t
     c->variable = variable;
     c->keys = keys;
     c->key_count = count;
+    c->case_sensitive = 0;
     r_container = c;
     return true;
 }
@@ -36,7 +44,10 @@ void QKContainer::free(QKContainer *&x_container) {
     if (x_container == nullptr)
         return;
     destroy(*x_container);
-    delete x_container;
+    if (s_spare_container_count < kQKContainerSpareLimit)
+        s_spare_containers[s_spare_container_count++] = x_container;
+    else
+        delete x_container;
     x_container = nullptr;
 }
 

@@ -29,11 +29,7 @@ static constexpr double kQKDebuggerWaitSlice = 10.0;
 // Set while the debugger's handler of a message runs. A debugger whose handlers are traced
 // themselves (they live in the traced stack, or run a line with a breakpoint) would else stop
 // in its own handlers, and each stop would send the next message from inside the last.
-static bool s_handling_message = false;
-
-bool QKDebuggerIsActive() {
-    return (QKtraceflag || QKbreakpointcount != 0) && !s_handling_message;
-}
+bool QKdebuggerhandlingmessage = false;
 
 // ---------------------------------------------------------------------------------------
 // Parameters of the messages.
@@ -85,7 +81,7 @@ static bool WaitForTraceReturn() {
 }
 
 void QKDebuggerSendMessage(QKExecutionContext &context, QKNameRef message, QKParameter *parameters) {
-    if (s_handling_message)
+    if (QKdebuggerhandlingmessage)
         return;
     bool old_abort = QKabortflag;
     QKExecutionGlobals modes;
@@ -109,9 +105,9 @@ void QKDebuggerSendMessage(QKExecutionContext &context, QKNameRef message, QKPar
     // The debugger may delete the object while the script waits.
     QKObjectHandle *object = context.object != nullptr ? QKscripthost->get_handle(context.object) : nullptr;
     if (object != nullptr && debug_result != nullptr) {
-        s_handling_message = true;
+        QKdebuggerhandlingmessage = true;
         status = QKscripthost->message(context.object, message, parameters, true, true, false);
-        s_handling_message = false;
+        QKdebuggerhandlingmessage = false;
     }
     if (status == kQKExecutionStatusNormal) {
         QKcheckrecursion = old_check;

@@ -21,9 +21,18 @@ class QKParameter;
 // Execution error of an interrupted handler, with the object's long id as hint.
 constexpr uint16_t kQKExecErrorDebuggerInterrupt = 353;
 
+// The debugger's state read on every statement and call (script/debugger_state.h owns the
+// first two; the last is set while the debugger's handler of a message runs).
+extern bool QKtraceflag;
+extern uint16_t QKbreakpointcount;
+extern bool QKdebuggerhandlingmessage;
+
 // True while tracing or while any breakpoint is set: then the statement runners call the
-// statement hook and offer failures to the error hook.
-bool QKDebuggerIsActive();
+// statement hook and offer failures to the error hook. Inline: it is asked before every
+// statement and every call.
+inline bool QKDebuggerIsActive() {
+    return (QKtraceflag || QKbreakpointcount != 0) && !QKdebuggerhandlingmessage;
+}
 
 // Before each statement (and at a handler's first and last lines, column 0).
 void QKDebuggerStatementHook(QKExecutionContext &context, uint16_t line, uint16_t column);

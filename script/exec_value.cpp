@@ -9,18 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-void QKExecValueClear(QKExecValue &x_record) {
-    if (x_record.kind <= kQKExecValueKindNumber && x_record.valueref != nullptr)
-        QKValueRelease(x_record.valueref);
-    x_record = kQKExecValueNone;
-}
-
-void QKExecValueCopy(const QKExecValue &source, QKExecValue &r_destination) {
-    r_destination = source;
-    if (source.kind <= kQKExecValueKindNumber && source.valueref != nullptr)
-        QKValueRetain(source.valueref);
-}
-
 void QKExecValueCopyNumeric(void *r_destination, uint32_t kind, const void *source) {
     switch (kind) {
     case kQKExecValueKindNone:

@@ -81,11 +81,20 @@ inline bool QKExecValueIsEmptyRecord(const QKExecValue &record) {
     return record.kind == kQKExecValueKindNone;
 }
 
-// Releases the reference of kinds 0-7 and leaves the record empty (kind none).
-void QKExecValueClear(QKExecValue &x_record);
+// Releases the reference of kinds 0-7 and leaves the record empty (kind none). Inline, as
+// the copy below: every operand, argument and store makes one or the other.
+inline void QKExecValueClear(QKExecValue &x_record) {
+    if (x_record.kind <= kQKExecValueKindNumber && x_record.valueref != nullptr)
+        QKValueRelease(x_record.valueref);
+    x_record = kQKExecValueNone;
+}
 // The destination (overwritten, not released) gets a new reference to the same value for
 // the value kinds and a null-holding kind 0, a copy of the payload for the others.
-void QKExecValueCopy(const QKExecValue &source, QKExecValue &r_destination);
+inline void QKExecValueCopy(const QKExecValue &source, QKExecValue &r_destination) {
+    r_destination = source;
+    if (source.kind <= kQKExecValueKindNumber && source.valueref != nullptr)
+        QKValueRetain(source.valueref);
+}
 // Copies the plain payload of the kind: the byte of a bool or char, the double, the float,
 // the whole colour or rectangle, else one 32-bit word (unsigned, integer, point, or a value
 // reference without a new reference). Kind 0 stores the null value, without a reference.

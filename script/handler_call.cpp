@@ -213,6 +213,11 @@ void QKFunctionCall::eval(QKExecutionContext &context, QKExecValue &r_value) {
     bool native = flags != 0;
     context.callHandler(native, handler, parameters, name, line, column, native, true);
     if (context.status == kQKExecutionStatusNormal) {
+        if (QKresult != nullptr && !QKresult->isUnset() && QKresult->getExecValue().kind == kQKExecValueKindDouble) {
+            // A plain number is copied as it is: no record is made for it.
+            QKresult->copyExecValue(r_value);
+            return;
+        }
         QKValueRef result = nullptr;
         if (QKresult == nullptr || !QKresult->copyValueRef(result)) {
             context.status = kQKExecutionStatusError;
@@ -227,22 +232,29 @@ void QKFunctionCall::eval(QKExecutionContext &context, QKExecValue &r_value) {
 // ---------------------------------------------------------------------------------------
 // The call.
 
-bool QKExecutionContext::evalParamDebuggable(QKParameter *parameter, uint16_t p_line, uint16_t p_column,
-                                             uint16_t error, QKExecValue &r_value) {
+// After a failed evaluation of the parameter: the debugger may ask for more attempts, else
+// the error is recorded. Out of line, so that the first attempt stays in its caller.
+[[gnu::noinline]] static bool QKParamFailed(QKExecutionContext &context, QKParameter *parameter, uint16_t p_line,
+                                            uint16_t p_column, uint16_t error, QKExecValue &r_value) {
     for (;;) {
-        if (parameter->evalExecValue(*this, r_value))
-            return true;
         if (!QKDebuggerIsActive() || QKtrydepth != 0 || QKevaluatingtext)
             break;
-        bool retry = QKDebuggerError(*this, p_line, p_column, error);
-        status = kQKExecutionStatusNormal;
+        bool retry = QKDebuggerError(context, p_line, p_column, error);
+        context.status = kQKExecutionStatusNormal;
         if (!retry)
             break;
+        if (parameter->evalExecValue(context, r_value))
+            return true;
     }
     if (QKexecutionerrors != nullptr)
-        QKexecutionerrors->addCode(error, line, column);
-    status = kQKExecutionStatusError;
+        QKexecutionerrors->addCode(error, context.line, context.column);
+    context.status = kQKExecutionStatusError;
     return false;
+}
+
+bool QKExecutionContext::evalParamDebuggable(QKParameter *parameter, uint16_t p_line, uint16_t p_column,
+                                             uint16_t error, QKExecValue &r_value) {
+    return parameter->evalExecValue(*this, r_value) || QKParamFailed(*this, parameter, p_line, p_column, error, r_value);
 }
 
 bool QKEvaluateArguments(QKExecutionContext &context, QKParameter *parameters, uint16_t line, uint16_t column,

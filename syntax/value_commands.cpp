@@ -9,11 +9,13 @@
 #include "exec/engine_execution.h"
 #include "exec/ide.h"
 #include "exec/server.h"
+#include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/global_properties.h"
 #include "script/property_fetch.h"
 #include "script/keywords.h"
 #include "script/tokenizer.h"
+#include "script/variable.h"
 #include "script/varref.h"
 #include "syntax/chunk.h"
 #include "syntax/property.h"
@@ -307,6 +309,29 @@ int QKReturn::parse(QKScriptTokenizer &tokenizer) {
 
 void QKReturn::exec(QKExecutionContext &context) {
     QKValueHolder<QKValueRef> result, url;
+    if (url_result == nullptr && url_result_variable == nullptr && QKresult != nullptr) {
+        // The plain return: a number stays a plain double in "the result", as a number
+        // record would be made from it (evaluating as a value is evaluating, then converting).
+        QKExecValue record = kQKExecValueNone;
+        if (!context.evalExprAsExecValue(value, kQKExecErrorReturnValue, record))
+            return;
+        if (record.kind == kQKExecValueKindDouble) {
+            QKresult->setReal(record.double_value);
+            context.status = kQKExecutionStatusReturn;
+            return;
+        }
+        context.convertExecValue(record.kind, &record, kQKExecValueKindValue, &result.value);
+        if (QKExecutionStatusIsFailure(context.status)) {
+            if (QKexecutionerrors != nullptr)
+                QKexecutionerrors->addCode(kQKExecErrorReturnValue, context.line, context.column);
+            context.status = kQKExecutionStatusError;
+            return;
+        }
+        QKEngineExecReturnValue(context, result.value);
+        if (!QKExecutionStatusIsFailure(context.status))
+            context.status = kQKExecutionStatusReturn;
+        return;
+    }
     if (!context.evalExprAsValue(value, kQKExecErrorReturnValue, result.value))
         return;
     if (url_result != nullptr) {
