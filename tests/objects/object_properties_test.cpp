@@ -36,14 +36,15 @@ const QKPropertyInfo *Walk(const QKPropertyTable *table, uint32_t chunk, uint32_
 }
 
 TEST(PropertyTableFind, AnswersTheFirstMatchOfTheTableThenOfItsParent) {
-    const QKPropertyInfo base_rows[] = {
+    // Static, as every table is: the search keeps an index per table for the run.
+    static const QKPropertyInfo base_rows[] = {
         Row(1, false, false, false, 0), Row(2, false, true, false, 0), Row(2, true, true, false, 0),
         Row(3, false, false, true, 0),  Row(3, false, false, false, 1), Row(4, false, false, false, 0),
     };
-    const QKPropertyTable base = {nullptr, uint32_t(std::size(base_rows)), base_rows};
-    const QKPropertyInfo child_rows[] = {Row(4, false, false, false, 0), Row(4, false, false, false, 0),
+    static const QKPropertyTable base = {nullptr, uint32_t(std::size(base_rows)), base_rows};
+    static const QKPropertyInfo child_rows[] = {Row(4, false, false, false, 0), Row(4, false, false, false, 0),
                                          Row(2, true, true, false, 0)};
-    const QKPropertyTable child = {&base, uint32_t(std::size(child_rows)), child_rows};
+    static const QKPropertyTable child = {&base, uint32_t(std::size(child_rows)), child_rows};
 
     // The child's first record for 4 hides its second and the base's.
     EXPECT_EQ(QKPropertyTableFind(&child, 0, 4, false, false), &child_rows[0]);
@@ -59,6 +60,10 @@ TEST(PropertyTableFind, AnswersTheFirstMatchOfTheTableThenOfItsParent) {
     EXPECT_EQ(QKPropertyTableFind(&child, 2, 3, false, false), nullptr);
     EXPECT_EQ(QKPropertyTableFind(&child, 0, 9, false, false), nullptr);
     EXPECT_EQ(QKPropertyTableFind(nullptr, 0, 1, false, false), nullptr);
+    // Asked in turn, each table answers from its own index.
+    EXPECT_EQ(QKPropertyTableFind(&base, 0, 4, false, false), &base_rows[5]);
+    EXPECT_EQ(QKPropertyTableFind(&child, 0, 4, false, false), &child_rows[0]);
+    EXPECT_EQ(QKPropertyTableFind(&base, 0, 2, true, false), &base_rows[2]);
 }
 
 // Every id, form, index flag and chunk kind of the object table answers what the walk does.
@@ -132,6 +137,15 @@ TEST_F(Properties, AMissingRecordAddsItsCodeWithoutPositionAndLeavesTheStatus) {
     EXPECT_FALSE(set(button, kQKPropertyVis, "true", true)) << "the effective visible has no setter";
     EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
     EXPECT_EQ(executionErrors(), "348,0,0\n361,0,0\n361,0,0");
+}
+
+TEST_F(Properties, TheLayerOfACardTheStackLacksIs88) {
+    QKExecValue value = kQKExecValueNone;
+    EXPECT_FALSE(button->getProperty(ctx, 9999, kQKPropertyLayer, nullptr, false, value));
+    EXPECT_EQ(ctx.status, kQKExecutionStatusError);
+    EXPECT_EQ(executionErrors().substr(0, 3), "88,");
+    ctx.status = kQKExecutionStatusNormal;
+    EXPECT_EQ(get(card, kQKPropertyLayer), "0") << "a card is on no layer";
 }
 
 TEST_F(Properties, ReadsAndWritesThroughTheRecordFound) {
