@@ -238,6 +238,38 @@ TEST_F(Properties, SetterAdaptersCallTheVirtualSlot) {
     EXPECT_TRUE(o.getFlag(kQKObjectFlagShowBorder));
 }
 
+// An object whose effective rectangle is 2 pixels larger on every side.
+class BorderedObject : public TestObject {
+public:
+    BorderedObject() : TestObject(kQKObjectTypeObject, "object", "O") {}
+    QKRectangle getEffectiveRect(bool effective) override {
+        QKRectangle r = getRect();
+        return effective ? QKRectangle{int16_t(r.x - 2), int16_t(r.y - 2), uint16_t(r.width + 4),
+                                       uint16_t(r.height + 4)}
+                         : r;
+    }
+    void setRect(const QKRectangle &rect) override {
+        sets++;
+        TestObject::setRect(rect);
+    }
+    int sets = 0;
+};
+
+TEST_F(Properties, GeometrySettersEndInOneRectangleChange) {
+    BorderedObject o;
+    EXPECT_TRUE(set(&o, kQKPropertyRect, "0,0,100,100", true));
+    EXPECT_EQ(get(&o, kQKPropertyRect), "2,2,98,98") << "the plain rectangle 2 pixels inside";
+    EXPECT_EQ(get(&o, kQKPropertyRect, true), "0,0,100,100");
+    EXPECT_TRUE(set(&o, kQKPropertyRect, "2,2,98,98"));
+    EXPECT_EQ(o.sets, 1) << "an equal rectangle changes nothing";
+    EXPECT_TRUE(set(&o, kQKPropertyWidth, "51", true));
+    EXPECT_EQ(get(&o, kQKPropertyWidth, true), "51");
+    EXPECT_EQ(get(&o, kQKPropertyLeft, true), "24") << "the centre stays, halves rounded down";
+    EXPECT_TRUE(set(&o, kQKPropertyLoc, "10,10"));
+    EXPECT_EQ(get(&o, kQKPropertyLoc), "10,10");
+    EXPECT_EQ(get(&o, kQKPropertyTopleft), "-13,-38");
+}
+
 TEST_F(Properties, TypedWrappersConvertOrFail) {
     EXPECT_TRUE(button->setIntProperty(ctx, 0, kQKPropertyLeft, false, -5));
     int32_t left = 0;
