@@ -54,15 +54,21 @@ bool QKPayloadFileWriter::start(bool threaded) {
     }
     if (m_ring == nullptr)
         return false;
-    if (!threaded)
-        return true;
-    // The library reports a thread it cannot make by throwing; it stops here.
+    m_threaded = threaded;
+    return true;
+}
+
+// Before the first region is submitted: from here on the ring has all its regions. Under
+// Wine a thread costs server round trips; an entry that never needs a second region is
+// written without one.
+void QKPayloadFileWriter::startThread() {
+    m_threaded = false;
+    // The library reports a thread it cannot make by throwing: the writing goes on in the
+    // caller's thread, one region at a time.
     try {
         m_thread = std::thread(&QKPayloadFileWriter::loop, this);
     } catch (const std::system_error &) {
-        return false;  // the destructor gives the ring back
     }
-    return true;
 }
 
 uint8_t *QKPayloadFileWriter::nextRegion(uint32_t &r_capacity) {
@@ -72,6 +78,8 @@ uint8_t *QKPayloadFileWriter::nextRegion(uint32_t &r_capacity) {
         return m_current;
     if (!writeOutside())
         return nullptr;
+    if (m_threaded && m_current != nullptr && !m_failed)
+        startThread();
     submit();
     std::unique_lock<std::mutex> lock(m_lock);
     // Region k takes the ring slot of region k - count, which must be written first.

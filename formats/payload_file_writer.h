@@ -32,9 +32,13 @@ public:
     QKPayloadFileWriter(const QKPayloadFileWriter &) = delete;
     QKPayloadFileWriter &operator=(const QKPayloadFileWriter &) = delete;
 
-    // The ring, and with threaded the thread; false when either cannot be had. Without a
-    // thread the ring is one region, written in the caller's thread when it is full.
+    // The ring; false when it cannot be had. With threaded the thread starts when inflate
+    // asks for a second region, so that an entry delivered in place (inflated ahead) or
+    // within one region costs no thread. Without a thread (none asked for, or none to be
+    // had) the ring is one region, written in the caller's thread when it is full.
     bool start(bool threaded);
+    // Whether the thread was started (for the tests).
+    bool threadStarted() const { return m_thread.joinable(); }
     // A free region for inflate (waits for the thread when all are lent); none after a
     // failed write.
     uint8_t *nextRegion(uint32_t &r_capacity);
@@ -60,9 +64,11 @@ private:
     bool drain();
     void stop();
     void loop();
+    void startThread();
 
     QKPatchSink &m_sink;
     uint8_t *m_ring = nullptr;
+    bool m_threaded = false;  // a thread asked for, not started yet
     // Owned by the caller's thread: the region last lent and how much of it was delivered.
     uint8_t *m_current = nullptr;
     uint32_t m_filled = 0;

@@ -1,6 +1,10 @@
 // Archives from arbitrary bytes: open, list, describe, extract and read every entry, and
 // check what a success promises: the pieces arrive in order, never past the entry's size,
 // and add up to it with the recorded CRC-32; a name not in the archive fails as such.
+// Every entry is extracted to an output first, in directory order, so that each after the
+// first was inflated ahead on the archive's thread: what that gives (success, and the
+// failure's code where both ways inflate whole) must be what the callback's extraction
+// gives.
 #include <zlib.h>
 
 #include <cstdint>
@@ -27,6 +31,20 @@ bool Check(void *context, const void *bytes, uint32_t count, uint32_t offset, ui
     return true;
 }
 
+// The output's one region, lent again for every piece: delivered pieces are consumed by Check.
+constexpr uint32_t kRegionSize = 1024 * 1024;
+uint8_t *s_region = nullptr;
+
+uint8_t *Region(void *, uint32_t &r_capacity) {
+    r_capacity = kRegionSize;
+    return s_region;
+}
+
+struct Outcome {
+    bool ok;
+    int32_t error;
+};
+
 bool CountName(void *context, QKStringRef name) {
     if (name == nullptr)
         __builtin_trap();
@@ -37,7 +55,7 @@ bool CountName(void *context, QKStringRef name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    if (!QKFoundationInitialize())
+    if (!QKFoundationInitialize() || (s_region = static_cast<uint8_t *>(malloc(kRegionSize))) == nullptr)
         abort();
     return 0;
 }
@@ -49,16 +67,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     uint32_t listed = 0;
     if (!QKPayloadArchiveList(archive, CountName, &listed) || listed != archive->entry_count)
         __builtin_trap();
-    for (uint32_t i = 0; i < archive->entry_count && i < 64; i++) {
+    const uint32_t count = archive->entry_count < 64 ? archive->entry_count : 64;
+    Outcome ahead[64];
+    for (uint32_t i = 0; i < count; i++) {
         QKStringRef name = archive->entries[i].name;
         QKPayloadEntryInfo info;
         if (!QKPayloadArchiveDescribe(archive, name, info))
             __builtin_trap();
         Seen seen{0, info.size, crc32(0L, Z_NULL, 0)};
-        if (QKPayloadArchiveExtract(archive, name, Check, &seen)) {
-            if (seen.next != info.size || seen.crc != info.crc)
-                __builtin_trap();
-        }
+        QKPayloadOutput output = {Region, Check, &seen};
+        QKPayloadSetLastError(kQKPayloadErrorNone);
+        ahead[i].ok = QKPayloadArchiveExtractTo(archive, name, output);
+        ahead[i].error = QKPayloadLastError();
+        if (ahead[i].ok && (seen.next != info.size || seen.crc != info.crc))
+            __builtin_trap();
+    }
+    for (uint32_t i = 0; i < count; i++) {
+        QKStringRef name = archive->entries[i].name;
+        QKPayloadEntryInfo info;
+        if (!QKPayloadArchiveDescribe(archive, name, info))
+            __builtin_trap();
+        Seen seen{0, info.size, crc32(0L, Z_NULL, 0)};
+        QKPayloadSetLastError(kQKPayloadErrorNone);
+        bool ok = QKPayloadArchiveExtract(archive, name, Check, &seen);
+        if (ok && (seen.next != info.size || seen.crc != info.crc))
+            __builtin_trap();
+        // A deflated entry of up to one region is inflated whole both ways: the same failure.
+        // Another streams through regions of other sizes, and zlib may meet a fault and the
+        // end of the recorded size in another order.
+        // (A name that an earlier one equals but for case names that earlier entry.)
+        uint32_t found = 0;
+        while (!QKStringIsEqualTo(archive->entries[found].name, name, kQKStringOptionFolded))
+            found++;
+        const QKPayloadEntry &entry = archive->entries[found];
+        bool whole = entry.method != 8 || (entry.size != 0 && entry.size <= kRegionSize);
+        if (ok != ahead[i].ok || (!ok && whole && QKPayloadLastError() != ahead[i].error))
+            __builtin_trap();
         // Reading a whole entry allocates its recorded size; keep that within reason.
         if (info.size <= (1u << 24)) {
             void *bytes = nullptr;

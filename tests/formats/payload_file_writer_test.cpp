@@ -60,6 +60,7 @@ struct Extraction {
     QKPayloadFileWriter *writer;
     std::vector<Piece> pieces;
     uint32_t written_when_told = 0;
+    bool thread_started = false;
 };
 
 uint8_t *Region(void *context, uint32_t &r_capacity) {
@@ -90,6 +91,7 @@ public:
         r_extraction.writer = &writer;
         QKPayloadOutput output = {Region, Deliver, &r_extraction};
         bool extracted = QKPayloadArchiveExtractTo(m_archive, n, output);
+        r_extraction.thread_started = writer.threadStarted();
         bool written = writer.finish();
         QKValueRelease(n);
         r_extraction.writer = nullptr;
@@ -138,6 +140,8 @@ TEST(PayloadFileWriter, WritesEveryEntryWholeInLargeWritesWithPiecesInOrder) {
         EXPECT_TRUE(sink.written == content);
         // A stored entry arrives in one piece, in place; inflated ones in blocks.
         ExpectInOrder(e.pieces, uint32_t(c.size), c.method == 0 ? uint32_t(c.size) : kQKPayloadInflateBlockSize);
+        // Only an entry inflated through more than one region has the thread write them.
+        EXPECT_EQ(e.thread_started, threaded && c.method == 8 && c.size > QKPayloadFileWriter::kRegionSize);
         // Every write but the last is at least one block.
         for (size_t i = 0; i + 1 < sink.writes.size(); i++)
             EXPECT_GE(sink.writes[i], kQKPayloadInflateBlockSize) << i;
@@ -188,6 +192,10 @@ TEST(PayloadFileWriter, EntriesInflatedAheadGoOutInOneWrite) {
             Extraction e{};
             bool ok = payload.extract(entries[i].name, sink, e, threaded);
             ExpectInOrder(e.pieces, uint32_t(entries[i].data.size()), kQKPayloadInflateBlockSize);
+            // Delivered in place, the 3 MiB entry too: no region is lent, no thread started.
+            if (i > 0) {
+                EXPECT_FALSE(e.thread_started);
+            }
             if (i == 3) {
                 EXPECT_FALSE(ok);
                 EXPECT_EQ(sink.writes.size(), 1u);
