@@ -106,6 +106,11 @@ QKObjectListNode *QKStackList::findNode(const QKStack *stack) const {
     return nullptr;
 }
 
+QKStack *QKStackList::getNext(const QKStack *stack) const {
+    QKObjectListNode *node = findNode(stack);
+    return node != nullptr && node->nextNode() != m_head ? StackOf(node->nextNode()) : nullptr;
+}
+
 bool QKStackList::contains(const QKStack *stack) const {
     return findNode(stack) != nullptr;
 }

@@ -60,6 +60,8 @@ public:
 
     bool isEmpty() const { return m_head == nullptr; }
     QKStack *getFront() const;
+    // The stack behind the one given, or null at the back or for a stack not listed.
+    QKStack *getNext(const QKStack *stack) const;
     bool contains(const QKStack *stack) const;
     uint32_t getCount() const;
 

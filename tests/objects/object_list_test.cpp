@@ -69,6 +69,9 @@ TEST_F(ObjectLists, ModalRanksAboveSheetAndTheTopLockStopsMoves) {
     QKstacks->top(other);
     EXPECT_EQ("M,S,E,D", order());
     EXPECT_EQ(other, QKtopstack);
+    EXPECT_EQ(document, QKstacks->getNext(other));
+    EXPECT_EQ(nullptr, QKstacks->getNext(document)) << "the back";
+    EXPECT_EQ(nullptr, QKstacks->getNext(mainStack("Closed", "")));
     (void)sheet;
 }
 
