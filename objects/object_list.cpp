@@ -499,8 +499,9 @@ void QKObjectListsShowCard(QKCard *card) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Recent cards. The ring runs from the current entry (the head) towards older entries
-// through next and towards newer ones through prev.
+// Recent cards. New entries go in front of the head, so the ring runs from the newest
+// entry through next towards older ones and wraps from the oldest to the newest; moving to
+// newer entries is moving through prev.
 
 static QKCard *CardOf(const QKObjectListNode *node) {
     return static_cast<QKCard *>(node->getObject());
@@ -600,7 +601,7 @@ void QKRecentCardList::goRelative(int32_t n) {
 void QKRecentCardList::goEnd(bool at_start) {
     if (m_start == nullptr)
         return;
-    m_head = at_start ? m_start : m_start->prevNode();
+    m_head = at_start ? m_start : m_start->nextNode();
     QKObjectListsShowCard(CardOf(m_head));
 }
 

@@ -206,6 +206,29 @@ TEST_F(ObjectLists, ListStacksSkipsTransientStacksAndGetNthStopsAtTheEnd) {
     QKdispatcher->removeTransientStack(tip);
 }
 
+TEST_F(ObjectLists, CloseAllEmptiesTheListEvenOfAStackOpenedTwice) {
+    QKStack *twice = opened("T", 1);
+    twice->open();
+    QKStack *once = opened("O", 1);
+    QKstacks->closeAll();
+    EXPECT_TRUE(QKstacks->isEmpty());
+    EXPECT_EQ(0u, once->getOpenCount());
+    EXPECT_EQ(1u, twice->getOpenCount()) << "closed once, as the front stack";
+    EXPECT_TRUE(QKstacks->isChanged());
+    twice->close();
+    EXPECT_TRUE(QKstacks->isEmpty());
+}
+
+TEST_F(ObjectLists, ResettingIdleReschedulesOneIdleForEachOpenStackAndItsCard) {
+    opened("A", 1);
+    opened("B", 1);
+    uint32_t before = QKdisplay->getMessageCount();
+    QKstacks->resetIdle();
+    EXPECT_EQ(before + 4, QKdisplay->getMessageCount());
+    QKstacks->resetIdle();
+    EXPECT_EQ(before + 4, QKdisplay->getMessageCount()) << "the pending ones were cancelled first";
+}
+
 // ---------------------------------------------------------------------------------------
 // Recent and pushed cards.
 
@@ -291,6 +314,29 @@ TEST_F(RecentCards, CardsAndStacksThatGoLeaveTheListWithHeadStartAndCountKept) {
     EXPECT_EQ(0u, QKrecentcards->getCount());
     EXPECT_EQ(nullptr, QKrecentcards->getNth(3));
     EXPECT_EQ("", names());
+}
+
+TEST_F(RecentCards, ShowingACardOfAnotherStackClosesAnImportedDefaultStackFirst) {
+    QKStack *imported = cards("HC", 1);
+    QKStack *other = cards("Other", 2);
+    imported->setFlag(true, kQKStackFlagHCStack);
+    imported->open();
+    QKdefaultstack = imported;
+    QKrecentcards->addCard(nth(other, 2));
+    QKrecentcards->addCard(nth(other, 1));
+    QKrecentcards->addCard(nth(imported, 1));
+    QKrecentcards->goRelative(-1);
+    EXPECT_EQ(0u, imported->getOpenCount());
+    EXPECT_EQ(other, QKdefaultstack);
+    EXPECT_EQ(nth(other, 1), other->getCurrentCard());
+    EXPECT_NE(0u, other->getOpenCount());
+    QKrecentcards->goEnd(false);
+    EXPECT_EQ(nth(imported, 1), QKrecentcards->getNth(0)) << "the entry after the start: the newest";
+    EXPECT_EQ(imported, QKdefaultstack);
+    EXPECT_NE(0u, other->getOpenCount()) << "only an imported default stack is closed";
+    QKrecentcards->goEnd(true);
+    EXPECT_EQ(nth(other, 2), other->getCurrentCard());
+    EXPECT_EQ(other, QKdefaultstack);
 }
 
 TEST_F(RecentCards, PushedCardsPopNewestFirstThenTheHomeStacksCurrentCard) {
