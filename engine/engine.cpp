@@ -5,8 +5,7 @@
 // - Minimal form (fonts): the font cache and the logical font table;
 // - Minimal form (graphics): the graphics layer;
 // - Minimal form (security): the security library;
-// - Minimal form (controlbase): the pattern list and the object lists (selection, undo,
-//   open stacks, stacks to destroy, recent and pushed cards);
+// - Minimal form (controlbase): the selection and undo lists;
 // - Minimal form (objectcmds): the templates and the template stack;
 // - Minimal form (pasteboard): the transfer objects;
 // - Minimal form (buttons): the tooltip as a transient stack and the native theme;
@@ -34,6 +33,8 @@
 #include "runtime/resolution.h"
 #include "script/debugger_state.h"
 #include "objects/deletion_pool.h"
+#include "objects/object_list.h"
+#include "objects/pattern_list.h"
 #include "objects/script_lists.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
@@ -443,6 +444,8 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
 
     if (!QKDeletionPoolCreateRoot())
         return false;
+    if (!QKObjectListsCreate() || !QKPatternListCreate())
+        return false;
     QKdispatcher = new (std::nothrow) QKDispatcher;
     if (QKdispatcher == nullptr)
         return false;
@@ -479,6 +482,8 @@ static void ReleaseArguments() {
 }
 
 int32_t QKEngineClose() {
+    if (QKstacks != nullptr)
+        QKstacks->closeAll();
     // Messages stay locked for the rest of close.
     QKlockmessages = true;
     if (QKSystemGetServices() != nullptr)
@@ -486,13 +491,18 @@ int32_t QKEngineClose() {
     if (QKdisplay != nullptr)
         QKdisplay->flushClipboard();
 
+    // The stacks waiting for destruction go while the dispatcher can still unlink them.
+    if (QKstackstodestroy != nullptr)
+        QKstackstodestroy->destroyPending();
     if (QKdispatcher != nullptr) {
         QKdispatcher->close();
         delete QKdispatcher;
         QKdispatcher = nullptr;
     }
     QKScriptListsPurge();
+    QKObjectListsDestroy();
     QKDeletionPoolDestroyRoot();
+    QKPatternListDestroy();
     QKParentScriptTableFree();
     if (QKdisplay != nullptr)
         QKdisplay->close(true);

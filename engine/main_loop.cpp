@@ -10,6 +10,7 @@
 #include "runtime/predefined_names.h"
 #include "script/execution_globals.h"
 #include "objects/object.h"
+#include "objects/object_list.h"
 #include "objects/script_lists.h"
 #include "platform/services/system_services.h"
 #include "stacks/stack.h"
@@ -84,7 +85,7 @@ QKEngineRunResult QKEngineRunMainLoop(QKFiberSystem &fibers) {
 // Step 2: nothing iconified, pending, open or connected.
 static bool NothingLeftToDo() {
     return QKiconicstackcount == 0 && (QKdisplay == nullptr || QKdisplay->getMessageCount() == 0) &&
-           QKopenstackcount == 0 && QKsocketcount == 0;
+           (QKstacks == nullptr || QKstacks->isEmpty()) && QKsocketcount == 0;
 }
 
 static QKObject *DefaultCard() {
@@ -123,7 +124,9 @@ void QKEngineMainLoopIteration() {
         QKtracedoneobject = nullptr;
         target->message(QKN_traceDone, nullptr, false, true, false);
     }
-    // Minimal form (controlbase): stacks waiting for destruction come with the object lists.
+    // Minimal form (buttons): there is no tooltip to close before the stacks go.
+    if (QKstackstodestroy != nullptr && !QKstackstodestroy->isEmpty())
+        QKstackstodestroy->destroyPending();
     QKScriptListsPurge();
     QKdisplay->deliverSignals();
     QKdefaultstack = QKhomestack;

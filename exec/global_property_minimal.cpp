@@ -112,8 +112,6 @@ void QKInterfaceGetEditBackground(QKExecutionContext &ctx, bool &r_value) { QKGl
 void QKInterfaceSetEditBackground(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetLockScreen(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetLockScreen(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetRecentCards(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetRecentNames(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetAccentColor(QKExecutionContext &ctx, void *r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetAccentColor(QKExecutionContext &ctx, void *value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetHiliteColor(QKExecutionContext &ctx, void *r_value) { QKGlobalPropertyNotBuilt(ctx); }
@@ -142,8 +140,6 @@ void QKInterfaceGetLockMenus(QKExecutionContext &ctx, bool &r_value) { QKGlobalP
 void QKInterfaceSetLockMenus(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetLockMessages(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetLockMessages(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetLockRecent(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceSetLockRecent(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetDefaultMenubar(QKExecutionContext &ctx, QKNameRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetDefaultMenubar(QKExecutionContext &ctx, QKNameRef value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetDefaultStack(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
@@ -182,8 +178,6 @@ void QKInterfaceGetActivatePalettes(QKExecutionContext &ctx, bool &r_value) { QK
 void QKInterfaceSetActivatePalettes(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetHidePalettes(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetHidePalettes(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetRaisePalettes(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceSetRaisePalettes(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetRaiseWindows(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetRaiseWindows(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetHideBackdrop(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }

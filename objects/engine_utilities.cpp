@@ -1,15 +1,16 @@
 // Small engine-level services (see engine_utilities.h).
 //
 // Minimal form (images, controlbase, fields, multimedia): of what choosing a tool touches,
-// images, the undo list, the selection, fields, the open-stack list, players and the
-// stacks' listeners (their issues) are not built; the tool, the cursors and "newTool" are
-// all that change.
+// images, the undo list, the selection, fields, players and the stacks' listeners (their
+// issues) are not built; the tool, the open stacks' idle messages, the cursors and
+// "newTool" are all that change.
 #include "objects/engine_utilities.h"
 
 #include "stacks/dispatcher.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "objects/audio_clip.h"
+#include "objects/object_list.h"
 #include "script/execution_globals.h"
 #include "stacks/stack.h"
 #include "script/execution_context.h"
@@ -166,6 +167,8 @@ void QKChooseToolByIndexOrName(QKExecutionContext &ctx, QKStringRef name, uint32
     QKStack *stack = ctx.object != nullptr ? ctx.object->getStack() : nullptr;
     if (stack != nullptr)
         stack->resetCursor(true);
+    if (QKtool == kQKToolBrowse && QKstacks != nullptr)
+        QKstacks->resetIdle();
     if (QKtopstack != nullptr)
         QKtopstack->updateToolCursor();
     if (QKdispatcher != nullptr)

@@ -6,6 +6,7 @@
 #include "objects/message_path.h"
 #include "objects/object.h"
 #include "objects/object_events.h"
+#include "objects/object_list.h"
 #include "stacks/stack.h"
 #include "script/handler_list.h"
 #include "script/keywords.h"
@@ -161,8 +162,14 @@ bool QKObject::keyDownMenu(QKStringRef key_text, uint32_t key_code) {
     return true;
 }
 
-// Minimal form (controlbase): the accelerators of the open-stack list (issue 'Object lists
-// ...') are not built, so no accelerator takes a key.
+// A key that nothing took goes to the accelerators when it has no plain character or a
+// command modifier is down.
+static bool OfferAccelerator(uint32_t key_code) {
+    if (QKstacks == nullptr || (key_code <= 255 && !IsDown(kQKModifierControl) && !IsDown(kQKModifierAlt)))
+        return false;
+    return QKstacks->handleAcceleratorKey(key_code);
+}
+
 bool QKObject::keyDown(QKStringRef key_text, uint32_t key_code) {
     if (SentFormat(this, QKN_rawKeyDown, "%ld", long(int32_t(key_code))))
         return true;
@@ -178,7 +185,7 @@ bool QKObject::keyDown(QKStringRef key_text, uint32_t key_code) {
         if (!known && SendOtherKey(this, key_text, key_code))
             return true;
     }
-    if (SendEditKey(this, key_code))
+    if (OfferAccelerator(key_code) || SendEditKey(this, key_code))
         return true;
     return keyDownMenu(key_text, key_code);
 }

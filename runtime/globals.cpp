@@ -29,7 +29,7 @@ int16_t QKargumentcount;
 uint16_t QKargumentcounter;
 QKStack *QKhomestack, *QKdefaultstack, *QKtopstack, *QKmousestack;
 QKObject *QKtemplates[kQKTemplateKindLast - kQKTemplateKindFirst + 1];
-uint32_t QKopenstackcount, QKiconicstackcount, QKdestroystackcount, QKsocketcount;
+uint32_t QKiconicstackcount, QKsocketcount;
 QKObject *QKtracedoneobject;
 QKStringRef QKdisplayname;
 int32_t QKvisualid;
@@ -113,7 +113,7 @@ static void ResetRunState() {
     QKhomestack = QKdefaultstack = QKtopstack = QKmousestack = nullptr;
     for (QKObject *&object : QKtemplates)
         object = nullptr;
-    QKopenstackcount = QKiconicstackcount = QKdestroystackcount = QKsocketcount = 0;
+    QKiconicstackcount = QKsocketcount = 0;
     QKtracedoneobject = nullptr;
     QKdisplayname = nullptr;
     QKvisualid = 0;

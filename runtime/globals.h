@@ -59,12 +59,10 @@ constexpr uint32_t kQKTemplateKindFirst = 7;
 constexpr uint32_t kQKTemplateKindLast = 18;
 extern QKObject *QKtemplates[kQKTemplateKindLast - kQKTemplateKindFirst + 1];
 
-// Minimal form (controlbase, network): the open-stack list, the list of stacks to destroy
-// and the socket table are not built (issues 'Object lists ...' and 'Networking ...'); the
-// main loop reads their counts here, and the stacks and sockets keep them when they come.
-extern uint32_t QKopenstackcount;
+// The count of iconified stacks, which the stack windows keep.
 extern uint32_t QKiconicstackcount;
-extern uint32_t QKdestroystackcount;
+// Minimal form (network): the socket table is not built (issue 'Networking ...'); the main
+// loop reads its count here, and the sockets keep it when they come.
 extern uint32_t QKsocketcount;
 
 // The debugger's "traceDone" object.

@@ -8,6 +8,7 @@
 #include "objects/control.h"
 #include "objects/engine_utilities.h"
 #include "objects/object_handle.h"
+#include "objects/object_list.h"
 #include "objects/object_visitor.h"
 #include "script/error_list.h"
 #include "stacks/card_hooks.h"
@@ -97,6 +98,7 @@ QKCard::QKCard(const QKCard &source) : QKObject(source) {
 QKCard::~QKCard() {
     while (getOpenCount() != 0)
         close();
+    QKObjectListsForgetCard(this);
     freeEntries();
     QKCardDataFreeAll(m_saved_data);
     if (s_last_removed.card == this)

@@ -7,6 +7,7 @@
 #include "runtime/mode_hooks.h"
 #include "runtime/predefined_names.h"
 #include "objects/object_events.h"
+#include "objects/object_list.h"
 #include "stacks/stack.h"
 
 QKDragState QKdrag = {false, 2, 0, 0, {0, 0}, nullptr, nullptr, nullptr, nullptr, 0};
@@ -24,9 +25,11 @@ bool QKDispatcher::routeKeyDown(QKWindowRef window, QKStringRef key, uint32_t ke
         return false;
     if (stack->keyDown(key, keysym))
         return true;
-    // Minimal form (controlbase, buttons): without the open-stack list and buttons there is
-    // no mnemonic to activate with Alt.
-    return false;
+    // Minimal form (buttons): buttons are not built, so the button found for the mnemonic is
+    // not activated.
+    if ((QKmodifierstate & kQKModifierAlt) == 0 || QKstacks == nullptr)
+        return false;
+    return QKstacks->findMnemonic(keysym) != nullptr;
 }
 
 void QKDispatcher::routeKeyUp(QKWindowRef window, QKStringRef key, uint32_t keysym) {

@@ -10,6 +10,7 @@
 #include "objects/audio_clip.h"
 #include "objects/engine_utilities.h"
 #include "objects/object_handle.h"
+#include "objects/object_list.h"
 #include "objects/object_visitor.h"
 #include "script/error_list.h"
 #include "script/parent_script.h"
@@ -178,8 +179,7 @@ QKStack::~QKStack() {
     }
     DeleteRing(m_audio_clips);
     DeleteRing(m_video_clips);
-    // Minimal form (windowmodes): the recent-card and pushed-card lists (issue 'Card
-    // navigation ...') are not built; nothing refers to the cards there.
+    QKObjectListsForgetStack(this);
     DeleteRing(m_cards);
     m_current_card = nullptr;
     QKValueReleaseAny(m_externals);
@@ -459,9 +459,8 @@ void QKStack::releaseResources(bool force) {
     QKObject::close();
 }
 
-// Minimal form (controlbase): open-stack counts follow open and close, no open-stack list.
-// A stack counts as open while its open count is not 0; the resource hold, which opens
-// without the count, leaves it alone.
+// A stack is on the open-stack list while its open count is not 0; the resource hold,
+// which opens without the count, leaves it alone.
 void QKStack::open() {
     QKObject::open();
     countOpen();
@@ -477,10 +476,10 @@ void QKStack::countOpen() {
     if (open == m_counted_open)
         return;
     m_counted_open = open;
-    if (open)
-        QKopenstackcount++;
-    else if (QKopenstackcount != 0) // the globals may have been reset while it was open
-        QKopenstackcount--;
+    if (QKstacks != nullptr && open)
+        QKstacks->add(this);
+    else if (QKstacks != nullptr)
+        QKstacks->remove(this);
 }
 
 uint32_t QKStack::getMode() const {

@@ -156,7 +156,7 @@ public:
     uint32_t saveExtendedData(QKObjectOutputStream &stream, uint32_t part) override;     // 8
     uint32_t load(QKFileHandle *stream, uint32_t version) override;                      // 9
     uint32_t loadExtendedData(QKObjectInputStream &stream, uint32_t version, uint32_t length) override; // 10
-    // The object's open and close, and the engine's count of open stacks.
+    // The object's open and close, and the engine's open-stack list.
     void open() override;                                                                // 11
     void close() override;                                                               // 12
     bool deleteObject() override;                                                        // 32
@@ -473,7 +473,7 @@ private:
     void nameUnnamedCopy();
     void centerOnDefaultStack();
     void tellMenuButtons();
-    // Keeps the engine's open-stack count in step with the open count.
+    // Keeps the stack on the open-stack list while its open count is not 0.
     void countOpen();
     // The stack record's parts (stack_record.cpp).
     uint32_t loadWindowFields(QKFileHandle *stream, uint32_t version);
@@ -491,7 +491,7 @@ private:
 
     QKStackWindowRecord *m_window_record = nullptr;
     bool m_script_only = false;
-    bool m_counted_open = false; // in QKopenstackcount
+    bool m_counted_open = false; // on the open-stack list
 };
 
 // The clock that names unnamed copies "Stack %d" / "Stack %d.%d" (seconds); tests set it.

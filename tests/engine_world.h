@@ -14,6 +14,7 @@
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "objects/deletion_pool.h"
+#include "objects/object_list.h"
 #include "stacks/stack.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
@@ -64,6 +65,7 @@ protected:
         ASSERT_TRUE(QKVariable::createWithCString("QKurlresult", QKurlresult));
         QKEngineStateUseResultVariable();
         ASSERT_TRUE(QKDeletionPoolCreateRoot());
+        ASSERT_TRUE(QKObjectListsCreate());
         QKdisplay = new QKDisplay;
         QKdispatcher = new QKDispatcher;
         error_stream = new QKMemoryFileHandle;
@@ -75,6 +77,7 @@ protected:
     void TearDown() override {
         delete QKdispatcher;
         QKdispatcher = nullptr;
+        QKObjectListsDestroy();
         QKDeletionPoolDestroyRoot();
         delete QKdisplay;
         QKdisplay = nullptr;

@@ -11,6 +11,7 @@
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "engine/main_loop.h"
+#include "objects/object_list.h"
 #include "runtime/predefined_names.h"
 
 namespace {
@@ -172,7 +173,6 @@ public:
         if (waits == 2) {
             QKiconicstackcount = 0;
             QKsocketcount = 0;
-            QKopenstackcount = 0;
             cancelMessages(nullptr, nullptr);
         }
         return false;
@@ -215,7 +215,7 @@ TEST_F(MainLoop, IconicStackPendingMessageOrSocketKeepsTheLoopRunning) {
 TEST_F(MainLoop, StepResetsTheDefaultStackClearsMemoryFlagAndDisarmsNothingWithoutServices) {
     WaitDouble display;
     QKdisplay = &display;
-    QKopenstackcount = 1;
+    display.delayMessage(nullptr, QKN_idle, 200); // something pending: the step runs
     QKmemoryexhausted = true;
     QKdefaultstack = reinterpret_cast<QKStack *>(&display);
     QKhomestack = nullptr;
@@ -259,10 +259,10 @@ protected:
 TEST_F(MainLoopStacks, AnOpenStackKeepsTheLoopRunningUntilItClosesThenShutDownReachesTheDefaultCard) {
     QKStack *stack = project();
     stack->open();
-    EXPECT_EQ(1u, QKopenstackcount);
+    EXPECT_EQ(1u, QKstacks->getCount());
     // A second open of the same stack is not a second open stack.
     stack->open();
-    EXPECT_EQ(1u, QKopenstackcount);
+    EXPECT_EQ(1u, QKstacks->getCount());
     display->round = [&](int n) {
         EXPECT_TRUE(calls().empty()) << "nothing sent while the stack is open";
         if (n > 3) {
@@ -271,14 +271,14 @@ TEST_F(MainLoopStacks, AnOpenStackKeepsTheLoopRunningUntilItClosesThenShutDownRe
         }
         if (n == 3) {
             stack->close();
-            EXPECT_EQ(1u, QKopenstackcount) << "still open once";
+            EXPECT_TRUE(QKstacks->contains(stack)) << "still open once";
             stack->close();
         }
     };
     FiberDouble fibers;
     ASSERT_EQ(kQKEngineRunOk, QKEngineRunMainLoop(fibers));
     EXPECT_EQ(3, display->waits);
-    EXPECT_EQ(0u, QKopenstackcount);
+    EXPECT_TRUE(QKstacks->isEmpty());
     EXPECT_EQ(1u, QKquitflag);
     EXPECT_EQ(std::vector<std::string>{"shutDown"}, calls());
     EXPECT_EQ(1u, fibers.made.size());
@@ -302,31 +302,57 @@ TEST_F(MainLoopStacks, QuitWhileTheStackIsOpenEndsTheLoopAfterShutDown) {
     EXPECT_EQ(3, QKexitcode);
     // The quit command sent both; the loop sent no second "shutDown".
     EXPECT_EQ((std::vector<std::string>{"shutDownRequest", "shutDown"}), calls());
-    EXPECT_EQ(1u, QKopenstackcount) << "the stack is still open: close closes it";
+    EXPECT_TRUE(QKstacks->contains(stack)) << "the stack is still open: close closes it";
     QKabortflag = false;
 }
 
-TEST_F(MainLoopStacks, DeletedOpenStacksLeaveTheCount) {
+TEST_F(MainLoopStacks, DeletedOpenStacksLeaveTheList) {
     QKStack *first = project();
     QKStack *other = mainStack("Other", "");
     first->open();
     other->open();
-    EXPECT_EQ(2u, QKopenstackcount);
+    EXPECT_EQ(2u, QKstacks->getCount());
     ASSERT_TRUE(other->deleteObject());
-    EXPECT_EQ(1u, QKopenstackcount) << "deleting closes";
+    EXPECT_EQ(1u, QKstacks->getCount()) << "deleting closes";
     delete other;
     QKStack *sub = new QKStack;
     first->addSubstack(sub);
     sub->open();
-    EXPECT_EQ(2u, QKopenstackcount);
+    EXPECT_EQ(2u, QKstacks->getCount());
     QKdispatcher->destroyStack(first, true);
-    EXPECT_EQ(0u, QKopenstackcount) << "the stack and its substack were destroyed open";
-    // The globals reset while a stack is open: its close never wraps the count.
+    EXPECT_TRUE(QKstacks->isEmpty()) << "the stack and its substack were destroyed open";
+    // The lists go while a stack is open: its close later touches none.
     QKStack *late = mainStack("Late", "");
     late->open();
-    QKopenstackcount = 0;
+    QKObjectListsDestroy();
     late->close();
-    EXPECT_EQ(0u, QKopenstackcount);
+    ASSERT_TRUE(QKObjectListsCreate());
+    EXPECT_TRUE(QKstacks->isEmpty());
+}
+
+TEST_F(MainLoopStacks, StepWithAStackOpenWaitsAndAfterTheCloseSendsShutDownAndQuits) {
+    QKStack *stack = project();
+    stack->open();
+    QKEngineMainLoopIteration();
+    EXPECT_EQ(0u, QKquitflag);
+    EXPECT_EQ(1, display->waits);
+    EXPECT_TRUE(calls().empty());
+    stack->close();
+    QKEngineMainLoopIteration();
+    EXPECT_EQ(1u, QKquitflag);
+    EXPECT_EQ(1, display->waits) << "no wait once nothing is left";
+    EXPECT_EQ(std::vector<std::string>{"shutDown"}, calls());
+}
+
+TEST_F(MainLoopStacks, StepDestroysTheStacksWaitingForDestruction) {
+    QKStack *stack = project();
+    QKStack *doomed = mainStack("Doomed", "on deleteStack\n");
+    stack->open();
+    QKstackstodestroy->add(doomed);
+    QKEngineMainLoopIteration();
+    EXPECT_TRUE(QKstackstodestroy->isEmpty());
+    EXPECT_FALSE(QKdispatcher->isMainStack(doomed)) << "unlinked and deleted";
+    EXPECT_EQ(0u, QKquitflag);
 }
 
 } // namespace

@@ -165,9 +165,10 @@ TEST_F(Pools, AHandlerThatDeletesItsOwnObjectLeavesItAliveUntilTheMainLoopFlushe
 
     // The main loop's step: one wait, then the deferred actions.
     QKquitflag = 0;
-    QKopenstackcount = 1;
+    QKdisplay->delayMessage(nullptr, QKN_idle, 60000); // something pending: the step runs
     QKmaxwait = 0;
     QKEngineMainLoopIteration();
+    QKdisplay->cancelMessages(nullptr, nullptr);
     EXPECT_EQ(TestObject::destroyed, 1);
     EXPECT_FALSE(handle->exists());
     handle->release();

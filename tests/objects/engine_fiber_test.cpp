@@ -32,7 +32,6 @@ TEST_F(EngineFiber, RecursiveSendsStopWithError2AtTheDefaultLimit) {
     ScriptDouble::define("button", {h});
     SetScript(button, "button");
     QKnoui = true;
-    QKopenstackcount = 1;
     QKquitflag = 0;
     ASSERT_EQ(QKstacklimit, kQKDefaultStackLimit);
     ASSERT_EQ(QKrecursionlimit, 400000u);

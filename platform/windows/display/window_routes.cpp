@@ -1,13 +1,14 @@
 // The engine's own routes of window events (see window_routes.h for what is not built yet).
 #include "platform/windows/display/window_routes.h"
 
+#include "objects/object_list.h"
 #include "stacks/dispatcher.h"
 #include "runtime/globals.h"
 #include "stacks/stack.h"
 
 namespace {
 
-// The open-stack list's application-active flag, kept here until the list exists.
+// The application-active flag while the open-stack list does not exist.
 bool s_application_active = true;
 
 QKWindowsRoutes s_engine_routes;
@@ -61,13 +62,25 @@ HWND QKWindowsRoutes::getWindow(QKStack *stack) { return nullptr; }
 QKObject *QKWindowsRoutes::getWheelTarget(QKStack *stack) { return nullptr; }
 void QKWindowsRoutes::objectKeyDown(QKObject *object, QKStringRef text, uint32_t key) {}
 
-QKStack *QKWindowsRoutes::firstOpenStack() { return nullptr; }
-QKStack *QKWindowsRoutes::nextOpenStack(QKStack *stack) { return nullptr; }
-void QKWindowsRoutes::topStack(QKStack *stack) {}
-void QKWindowsRoutes::raisePalettes(QKStack *stack) {}
+QKStack *QKWindowsRoutes::firstOpenStack() { return QKstacks != nullptr ? QKstacks->getFront() : nullptr; }
+QKStack *QKWindowsRoutes::nextOpenStack(QKStack *stack) { return QKstacks != nullptr ? QKstacks->getNext(stack) : nullptr; }
+void QKWindowsRoutes::topStack(QKStack *stack) {
+    if (QKstacks != nullptr)
+        QKstacks->top(stack);
+}
+void QKWindowsRoutes::raisePalettes(QKStack *stack) {
+    if (QKstacks != nullptr)
+        QKstacks->raisePalettes(stack);
+}
+// Minimal form (windowmodes): the window order's change mark comes with the stack windows.
 uint32_t QKWindowsRoutes::getStackListChangeMark() { return 0; }
-bool QKWindowsRoutes::getApplicationActive() { return s_application_active; }
-void QKWindowsRoutes::setApplicationActive(bool active) { s_application_active = active; }
+// Without the list (the engine not open) the routes keep the flag themselves.
+bool QKWindowsRoutes::getApplicationActive() { return QKstacks != nullptr ? QKstacks->isActive() : s_application_active; }
+void QKWindowsRoutes::setApplicationActive(bool active) {
+    if (QKstacks != nullptr)
+        QKstacks->setActive(active);
+    s_application_active = active;
+}
 
 QKObject *QKWindowsRoutes::getDefaultCard() { return nullptr; }
 HWND QKWindowsRoutes::getDefaultStackWindow() { return nullptr; }

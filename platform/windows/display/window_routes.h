@@ -4,9 +4,9 @@
 // the default, and tests put a recording double in their place.
 //
 // Minimal form (gdi, controlbase, fields, multimedia, network, buttons): stacks, cards,
-// controls, the open-stack list, fields, players, sockets, the native theme and the
-// debugger are not built yet (issues 15 'Object core and message path', 20 'Stack, card and
-// group objects', and the fields, players, networking, theme and debugger issues). No
+// controls, fields, players, sockets, the native theme and the debugger are not built yet
+// (issues 15 'Object core and message path', 20 'Stack, card and group objects', and the
+// fields, players, networking, theme and debugger issues). No
 // window belongs to a stack, so the engine's routes find none and route nothing; a second
 // instance's command line goes to the dispatcher's first main stack. The issues that build
 // them fill these routes in.

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <new>
 
+#include "objects/object_list.h"
+#include "stacks/stack.h"
 #include "runtime/display.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
@@ -261,6 +263,14 @@ void QKWindowsDisplay::readKeyboardLayout(HKL layout) {
     m_ansi_code_page = GetACP();
 }
 
+// Restacking disables the windows behind a modal stack; an off-screen drawable has no
+// window to change.
+static void EnableStackWindow(QKStack *stack, bool enable) {
+    QKWindowRef window = stack->getWindow();
+    if (window != nullptr && window->kind == 0 && window->handle != nullptr)
+        EnableWindow(window->handle, enable ? TRUE : FALSE);
+}
+
 bool QKWindowsDisplay::open() {
     if (!registerClasses())
         return false;
@@ -292,6 +302,7 @@ bool QKWindowsDisplay::open() {
     QKblinkrate = GetCaretBlinkTime();
     QKdoubleclickinterval = uint16_t(GetDoubleClickTime());
     m_open_count++;
+    QKStackSetWindowEnabler(EnableStackWindow);
     QKwindowboundingrect = PrimaryWorkArea();
     readKeyboardLayout(GetKeyboardLayout(0));
     int drag_x = GetSystemMetrics(SM_CXDRAG), drag_y = GetSystemMetrics(SM_CYDRAG);
