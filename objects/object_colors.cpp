@@ -60,8 +60,9 @@ static bool IsControlOrGroup(const QKObject *object) {
 
 // Open groups and controls show the change at once.
 static void RedrawIfOpenControl(QKObject *object) {
-    if (object->getOpenCount() != 0 && IsControlOrGroup(object))
-        QKLayerRedrawAll(static_cast<QKControl *>(object));
+    QKControl *control = IsControlOrGroup(object) ? dynamic_cast<QKControl *>(object) : nullptr;
+    if (object->getOpenCount() != 0 && control != nullptr)
+        QKLayerRedrawAll(control);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -283,9 +284,11 @@ bool QKObject::lookupColor(uint32_t slot, bool hilite, bool three_d, QKColor &r_
 
 // Whether the object, or a control or group that holds it, has a layer mode set.
 static bool InLayerMode(QKObject *object) {
-    for (QKObject *o = object; o != nullptr && IsControlOrGroup(o); o = o->getParent())
-        if ((static_cast<QKControl *>(o)->getLayerModeBits() & 0x7) != 0)
+    for (QKObject *o = object; o != nullptr && IsControlOrGroup(o); o = o->getParent()) {
+        QKControl *control = dynamic_cast<QKControl *>(o);
+        if (control != nullptr && (control->getLayerModeBits() & 0x7) != 0)
             return true;
+    }
     return false;
 }
 

@@ -271,8 +271,9 @@ static bool IsControlOrGroup(const QKObject *object) {
 }
 
 static void RedrawIfOpenControl(QKObject *object) {
-    if (object->getOpenCount() != 0 && IsControlOrGroup(object))
-        QKLayerRedrawAll(static_cast<QKControl *>(object));
+    QKControl *control = IsControlOrGroup(object) ? dynamic_cast<QKControl *>(object) : nullptr;
+    if (object->getOpenCount() != 0 && control != nullptr)
+        QKLayerRedrawAll(control);
 }
 
 static bool IsSubstack(const QKObject *object) {

@@ -1,0 +1,338 @@
+// The object's colours and patterns: slot storage, the effective colour of a slot and its
+// defaults, the drawing colour on a 1-bit context, and the colour, pixel and pattern
+// property accessors.
+#include "object_test_support.h"
+
+#include "exec/interface_values.h"
+#include "graphics/call_log_context.h"
+#include "objects/object_colors.h"
+
+#include <cstddef>
+
+namespace {
+
+class ObjectColors : public ObjectWorld {
+protected:
+    QKExecutionContext ctx;
+
+    QKColor Rgb(uint16_t r, uint16_t g, uint16_t b) { return QKColor{0, r, g, b, 0}; }
+    // A colour property's text as a script reads it.
+    std::string ColorText(QKObject *o, uint32_t slot, bool effective) {
+        QKObjectNamedColor c;
+        EXPECT_TRUE(o->getColorForProperty(ctx, kQKPropertyFirstColor + slot, effective, &c));
+        std::string out;
+        if (c.name != nullptr)
+            out = Text(c.name);
+        else
+            out = std::to_string(c.red >> 8) + "," + std::to_string(c.green >> 8) + "," + std::to_string(c.blue >> 8);
+        QKValueReleaseAny(c.name);
+        return out;
+    }
+    std::string Pattern(QKObject *o, uint32_t slot, bool effective) {
+        uint32_t id = 0, *p = &id;
+        EXPECT_TRUE(o->getPatternForProperty(ctx, kQKPropertyFirstPattern + slot, effective, p));
+        return p == nullptr ? "" : std::to_string(id);
+    }
+    bool SetColorText(QKObject *o, uint32_t slot, const char *text) {
+        QKInterfaceNamedColor color;
+        QKInterfaceNamedColorInit(color);
+        QKStringRef t = Str(text);
+        bool ok = QKInterfaceNamedColorParse(ctx, t, color) &&
+                  o->setColorSlot(ctx, slot, *reinterpret_cast<const QKObjectNamedColor *>(&color));
+        QKValueRelease(t);
+        QKInterfaceNamedColorFree(ctx, color);
+        return ok;
+    }
+    std::string List(bool colors, QKObject *o, bool effective) {
+        QKStringRef text = nullptr;
+        bool ok = colors ? o->getColorsList(ctx, effective, text) : o->getPatternsList(ctx, effective, text);
+        EXPECT_TRUE(ok);
+        std::string out = Text(text);
+        QKValueReleaseAny(text);
+        return out;
+    }
+};
+
+// The accessors hand the Interface module's colour record through as their own.
+TEST(ObjectNamedColor, IsLaidOutAsTheInterfaceRecord) {
+    EXPECT_EQ(sizeof(QKObjectNamedColor), sizeof(QKInterfaceNamedColor));
+    EXPECT_EQ(offsetof(QKObjectNamedColor, name), offsetof(QKInterfaceNamedColor, name));
+    EXPECT_EQ(offsetof(QKObjectNamedColor, pixel), offsetof(QKInterfaceNamedColor, pixel));
+    EXPECT_EQ(offsetof(QKObjectNamedColor, red), offsetof(QKInterfaceNamedColor, red));
+    EXPECT_EQ(offsetof(QKObjectNamedColor, blue), offsetof(QKInterfaceNamedColor, blue));
+    EXPECT_EQ(offsetof(QKObjectNamedColor, flags), offsetof(QKInterfaceNamedColor, flags));
+}
+
+TEST_F(ObjectColors, AColourAndAPatternNeverShareASlot) {
+    TestObject o(kQKObjectTypeButton, "button");
+    ASSERT_TRUE(SetColorText(&o, kQKColorSlotFore, "red"));
+    ASSERT_TRUE(SetColorText(&o, kQKColorSlotBack, "blue"));
+    QKStringRef five = Str("5");
+    EXPECT_TRUE(o.setPatternSlot(ctx, kQKColorSlotBack, five));
+    QKValueRelease(five);
+    EXPECT_EQ(o.getPresenceBits(), 0x0201) << "fore colour, back pattern";
+    ASSERT_EQ(o.getPatternCount(), 1u);
+    EXPECT_EQ(o.getPatterns()[0].id, 141u);
+    EXPECT_EQ(o.getColorCount(), 1u);
+    EXPECT_EQ(ColorText(&o, kQKColorSlotFore, false), "red");
+    EXPECT_EQ(ColorText(&o, kQKColorSlotBack, false), "");
+    ASSERT_TRUE(SetColorText(&o, kQKColorSlotBack, "green"));
+    EXPECT_EQ(o.getPresenceBits(), 0x0003) << "the colour drops the pattern again";
+    EXPECT_EQ(ColorText(&o, kQKColorSlotBack, false), "green");
+
+    // Entries stay in slot order whatever order the slots are set in.
+    ASSERT_TRUE(SetColorText(&o, kQKColorSlotFocus, "255,0,0"));
+    ASSERT_TRUE(SetColorText(&o, kQKColorSlotHilite, "yellow"));
+    uint16_t index = 9;
+    ASSERT_TRUE(o.getColorIndex(kQKColorSlotFocus, index));
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(o.getColors()[index].red, 0xFFFF);
+    EXPECT_EQ(ColorText(&o, kQKColorSlotHilite, false), "yellow");
+    EXPECT_EQ(ColorText(&o, kQKColorSlotFocus, false), "255,0,0") << "numbers keep no name";
+    ASSERT_TRUE(SetColorText(&o, kQKColorSlotHilite, ""));
+    EXPECT_FALSE(o.getColorIndex(kQKColorSlotHilite, index));
+    ASSERT_TRUE(o.getColorIndex(kQKColorSlotFocus, index));
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(ColorText(&o, kQKColorSlotFocus, false), "255,0,0");
+}
+
+TEST_F(ObjectColors, APatternTextMustBeANumber) {
+    TestObject o(kQKObjectTypeButton, "button");
+    QKStringRef good = Str("12\n\n300\nxyz\n7"), bad = Str("x1");
+    EXPECT_FALSE(o.setPatternsFromText(ctx, good)) << "line 4 is no number";
+    EXPECT_EQ(o.getPresenceBits(), 0x0500) << "slots 0 and 2 set, the rest untouched";
+    EXPECT_EQ(executionErrors(), "359,0,0,xyz");
+    EXPECT_EQ(o.getPatterns()[0].id, 148u);
+    EXPECT_EQ(o.getPatterns()[1].id, 300u);
+    EXPECT_FALSE(o.setPatternSlot(ctx, kQKColorSlotFore, bad));
+    EXPECT_EQ(o.getPatterns()[0].id, 148u) << "the old pattern is kept";
+    QKValueRelease(good);
+    QKValueRelease(bad);
+    EXPECT_TRUE(o.setPatternSlot(ctx, kQKColorSlotFore, kQKEmptyString));
+    EXPECT_EQ(o.getPresenceBits(), 0x0400);
+}
+
+TEST_F(ObjectColors, PatternIdsBelowTheBaseAreBuiltInPatterns) {
+    TestObject o(kQKObjectTypeButton, "button");
+    struct Case {
+        uint32_t set, stored;
+        const char *reads;
+    } cases[] = {{12, 148, "12"}, {200, 200, "64"}, {0, 136, "136"}, {136, 136, "136"}, {299, 299, "163"},
+                 {300, 300, "300"}};
+    for (const Case &c : cases) {
+        uint32_t id = c.set;
+        ASSERT_TRUE(o.setForegroundPattern(ctx, &id));
+        EXPECT_EQ(o.getPatterns()[0].id, c.stored) << c.set;
+        EXPECT_EQ(Pattern(&o, 0, false), c.reads) << c.set;
+    }
+    ASSERT_TRUE(o.setForegroundPattern(ctx, nullptr));
+    EXPECT_EQ(o.getPresenceBits(), 0) << "absent unsets";
+}
+
+TEST_F(ObjectColors, EffectiveColoursComeFromTheOwnersThenTheRoot) {
+    MakeChain();
+    EXPECT_EQ(ColorText(stack, kQKColorSlotHilite, true), "white");
+    EXPECT_EQ(ColorText(stack, kQKColorSlotFore, true), "black");
+    EXPECT_EQ(ColorText(stack, kQKColorSlotBack, true), "white");
+    EXPECT_EQ(ColorText(stack, kQKColorSlotFore, false), "") << "plain: unset";
+    EXPECT_EQ(Pattern(stack, kQKColorSlotBorder, true), "");
+    ASSERT_TRUE(SetColorText(card, kQKColorSlotBorder, "orange"));
+    EXPECT_EQ(ColorText(button, kQKColorSlotBorder, true), "orange");
+    EXPECT_EQ(ColorText(button, kQKColorSlotBorder, false), "");
+    uint32_t id = 3;
+    ASSERT_TRUE(stack->setTopPattern(ctx, &id));
+    EXPECT_EQ(Pattern(button, kQKColorSlotTop, true), "3");
+    EXPECT_EQ(Pattern(button, kQKColorSlotTop, false), "");
+
+    // Pixels: the effective pixel of the button is the card's.
+    uint32_t pixel = 0, *plain = &pixel;
+    ASSERT_TRUE(button->getBorderPixel(ctx, plain));
+    EXPECT_EQ(plain, nullptr);
+    ASSERT_TRUE(button->getEffectiveBorderPixel(ctx, pixel));
+    QKColor orange = Rgb(0, 0, 0);
+    ASSERT_TRUE(QKDisplay::lookupColor(Str("orange"), orange));
+    QKDisplay::pixelFromColor(orange);
+    EXPECT_EQ(pixel, orange.pixel & 0xFFFFFF);
+    EXPECT_EQ(List(true, button, true), "black\nwhite\nwhite\norange\nblack\nblack\nblack\nblack");
+    EXPECT_EQ(List(true, button, false), "\n\n\n\n\n\n\n");
+    EXPECT_EQ(List(false, button, true), "\n\n\n\n3\n\n\n");
+}
+
+TEST_F(ObjectColors, APixelSetsTheChannelsAndDropsTheName) {
+    TestObject o(kQKObjectTypeButton, "button");
+    ASSERT_TRUE(SetColorText(&o, kQKColorSlotBack, "red"));
+    ASSERT_TRUE(o.setBackgroundPixel(ctx, nullptr));
+    EXPECT_EQ(ColorText(&o, kQKColorSlotBack, false), "red") << "an absent pixel changes nothing";
+    uint32_t pixel = 0x102030;
+    ASSERT_TRUE(o.setBackgroundPixel(ctx, &pixel));
+    EXPECT_EQ(ColorText(&o, kQKColorSlotBack, false), "16,32,48");
+    EXPECT_EQ(o.getColors()[0].green, 0x2020);
+    uint32_t read = 0, *p = &read;
+    ASSERT_TRUE(o.getBackgroundPixel(ctx, p));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(read, 0x102030u) << "recomputed from the channels while closed";
+}
+
+TEST_F(ObjectColors, ColorsSetsLinesInSlotOrderAndStopsAtABadOne) {
+    TestObject o(kQKObjectTypeButton, "button");
+    ASSERT_TRUE(SetColorText(&o, kQKColorSlotBack, "blue"));
+    ASSERT_TRUE(SetColorText(&o, kQKColorSlotHilite, "blue"));
+    QKStringRef one = Str("red\n");
+    ASSERT_TRUE(o.setColors(ctx, one));
+    QKValueRelease(one);
+    EXPECT_EQ(List(true, &o, false), "red\n\nblue\n\n\n\n\n") << "the trailing line feed unsets slot 1";
+    ASSERT_TRUE(o.setColors(ctx, kQKEmptyString));
+    EXPECT_EQ(List(true, &o, false), "\n\nblue\n\n\n\n\n") << "empty unsets slot 0 only";
+    QKStringRef bad = Str("green\nnot a colour\nred");
+    EXPECT_FALSE(o.setColors(ctx, bad));
+    QKValueRelease(bad);
+    EXPECT_EQ(executionErrors(), "415,0,0,not a colour");
+    EXPECT_EQ(List(true, &o, false), "green\n\nblue\n\n\n\n\n") << "the lines before it applied, not those after";
+}
+
+TEST_F(ObjectColors, PatternsSkipsLinesThatAreNotNumbers) {
+    TestObject o(kQKObjectTypeButton, "button");
+    QKStringRef text = Str("1\nx\n\n4");
+    ASSERT_TRUE(o.setPatterns(ctx, text));
+    QKValueRelease(text);
+    EXPECT_EQ(List(false, &o, false), "1\n\n\n4\n\n\n\n");
+    QKStringRef last_bad = Str("9\nnope");
+    EXPECT_FALSE(o.setPatterns(ctx, last_bad));
+    QKValueRelease(last_bad);
+    EXPECT_EQ(ctx.status, kQKExecutionStatusError);
+    EXPECT_EQ(executionErrors(), "") << "no code";
+    EXPECT_EQ(List(false, &o, false), "9\n\n\n4\n\n\n\n");
+}
+
+// The defaults by slot, with and without hilite.
+TEST_F(ObjectColors, LookupFallsBackToTheDefaultsOfTheSlot) {
+    MakeChain();
+    QKaccentcolor = Rgb(0x1111, 0x2222, 0x3333);
+    QKhilitecolor = Rgb(0x4444, 0x5555, 0x6666);
+    const QKColor white = QKdisplay->getWhite(), black = QKdisplay->getBlack(), grey = QKdisplay->getLightGray();
+    struct Case {
+        uint32_t slot;
+        bool hilite;
+        QKColor expected;
+    } cases[] = {
+        {kQKColorSlotFore, false, black},         {kQKColorSlotFore, true, white},
+        {kQKColorSlotBottom, false, black},       {kQKColorSlotBottom, true, white},
+        {kQKColorSlotTop, false, white},          {kQKColorSlotTop, true, black},
+        {kQKColorSlotBack, false, grey},          {kQKColorSlotHilite, false, QKhilitecolor},
+        {kQKColorSlotFocus, false, QKaccentcolor}, {kQKColorSlotBorder, false, black},
+        {kQKColorSlotShadow, true, black},
+    };
+    for (const Case &c : cases) {
+        QKColor color = Rgb(1, 2, 3);
+        QKPattern *pattern = nullptr;
+        int16_t x = 0, y = 0;
+        EXPECT_TRUE(card->lookupColor(c.slot, c.hilite, false, color, pattern, x, y, nullptr, card));
+        EXPECT_EQ(color.red, c.expected.red) << c.slot << " " << c.hilite;
+        EXPECT_EQ(color.blue, c.expected.blue) << c.slot << " " << c.hilite;
+    }
+    QKColor color;
+    QKPattern *pattern = nullptr;
+    int16_t x = 0, y = 0;
+    EXPECT_TRUE(card->lookupColor(kQKColorSlotHilite, false, false, color, pattern, x, y, nullptr, button));
+    EXPECT_EQ(color.red, 0x1111) << "a button asking for its hilite gets the accent colour";
+}
+
+TEST_F(ObjectColors, LookupRulesOfTheChain) {
+    MakeChain();
+    QKColor color;
+    QKPattern *pattern = nullptr;
+    int16_t x = 0, y = 0;
+    button->setFlag(true, kQKObjectFlagDisabled);
+    EXPECT_TRUE(button->lookupColor(kQKColorSlotFore, false, false, color, pattern, x, y, nullptr, button));
+    EXPECT_EQ(color.red, QKdisplay->getGray().red) << "disabled text is grey";
+    button->setFlag(false, kQKObjectFlagDisabled);
+
+    ASSERT_TRUE(SetColorText(card, kQKColorSlotShadow, "red"));
+    ASSERT_TRUE(SetColorText(card, kQKColorSlotBack, "blue"));
+    uint16_t saved = QKlookandfeel;
+    QKlookandfeel = 1;
+    button->setFlag(true, kQKObjectFlagOpaque);
+    EXPECT_TRUE(button->lookupColor(kQKColorSlotBack, false, true, color, pattern, x, y, nullptr, button));
+    EXPECT_EQ(color.red, 0xFFFF) << "the raised look's face is white";
+    EXPECT_EQ(color.blue, 0xFFFF);
+    EXPECT_TRUE(button->lookupColor(kQKColorSlotShadow, false, true, color, pattern, x, y, nullptr, button));
+    EXPECT_EQ(color.red, 0xFFFF) << "other slots as the owner has them";
+    EXPECT_EQ(color.blue, 0);
+    QKlookandfeel = 2;
+    EXPECT_TRUE(button->lookupColor(kQKColorSlotBack, false, true, color, pattern, x, y, nullptr, button));
+    EXPECT_EQ(color.red, 0) << "look and feel 2 has no raised rule: the card's blue";
+    QKlookandfeel = saved;
+
+    uint32_t id = 7;
+    button->setRect(QKRectangle{30, 40, 10, 10});
+    card->setRect(QKRectangle{5, 6, 100, 100});
+    ASSERT_TRUE(card->setForegroundPattern(ctx, &id));
+    x = y = -1;
+    EXPECT_FALSE(button->lookupColor(kQKColorSlotFore, false, false, color, pattern, x, y, nullptr, button));
+    EXPECT_EQ(pattern, nullptr) << "the pattern list holds no pattern yet";
+    EXPECT_EQ(x, 5) << "the origin is the object that has the pattern";
+    EXPECT_EQ(y, 6);
+    ASSERT_TRUE(stack->setHilitePattern(ctx, &id));
+    EXPECT_FALSE(button->lookupColor(kQKColorSlotHilite, false, false, color, pattern, x, y, nullptr, button));
+    EXPECT_EQ(x, 0) << "a stack's patterns start at 0, 0";
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(button->getColorValue(kQKColorSlotShadow), 0xFFFF0000u) << "the card's, open";
+    EXPECT_EQ(button->getColorValue(kQKColorSlotBack), 0xFF0000FFu);
+}
+
+TEST_F(ObjectColors, OneBitContextsUseTheDefaultsAndKeepColoursVisible) {
+    MakeChain();
+    ASSERT_TRUE(SetColorText(button, kQKColorSlotFore, "red"));
+    QKCallLogContext mono(kQKDrawingContextGraphics, QKRectangle{0, 0, 100, 100}, 1);
+    button->setDrawingColor(mono, kQKColorSlotFore, false, false);
+    EXPECT_EQ(mono.calls.front(), "fore #000000") << "the own colour is not looked at on one bit";
+
+    // Hilited and opaque: a top colour equal to the hilite colour is flipped in its lowest bit.
+    // A button's hilite is the accent colour.
+    QKColor saved = QKaccentcolor;
+    QKaccentcolor = QKdisplay->getWhite();
+    button->setState(true, kQKObjectStateHilited);
+    button->setFlag(true, kQKObjectFlagOpaque);
+    struct Spy : QKCallLogContext {
+        using QKCallLogContext::QKCallLogContext;
+        uint32_t pixel = 0;
+        void setForeground(const QKColor &color) override {
+            pixel = color.pixel;
+            QKCallLogContext::setForeground(color);
+        }
+    } spy(kQKDrawingContextGraphics, QKRectangle{0, 0, 100, 100}, 1);
+    button->setDrawingColor(spy, kQKColorSlotTop, false, false);
+    EXPECT_EQ(spy.pixel, QKdisplay->getWhite().pixel ^ 1u);
+    button->setState(false, kQKObjectStateHilited);
+    button->setDrawingColor(spy, kQKColorSlotTop, false, false);
+    EXPECT_EQ(spy.pixel, QKdisplay->getWhite().pixel) << "not hilited: compared with the grey back";
+    QKCallLogContext full;
+    button->setDrawingColor(full, kQKColorSlotFore, false, false);
+    EXPECT_EQ(full.calls.front(), "fore #ff0000");
+    EXPECT_EQ(full.calls.back(), "fill 0 none 0 0");
+    QKaccentcolor = saved;
+}
+
+TEST_F(ObjectColors, HilitedDrawingExchangesSlotsAndPatternsFillNothingYet) {
+    MakeChain();
+    ASSERT_TRUE(SetColorText(button, kQKColorSlotBottom, "blue"));
+    ASSERT_TRUE(SetColorText(button, kQKColorSlotHilite, "green"));
+    QKCallLogContext log;
+    button->setDrawingColor(log, kQKColorSlotTop, true, false);
+    button->setDrawingColor(log, kQKColorSlotBack, true, false);
+    uint32_t id = 4;
+    ASSERT_TRUE(button->setShadowPattern(ctx, &id));
+    button->setDrawingColor(log, kQKColorSlotShadow, false, false);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"fore #0000ff", "fill 0 none 0 0", "fore #00ff00",
+                                                   "fill 0 none 0 0", "fill 2 none 0 0"}));
+}
+
+TEST_F(ObjectColors, TheShadeTableGetsItsPixels) {
+    QKshadecolors[3].pixel = 0;
+    QKObjectRefreshShadeColors();
+    EXPECT_EQ(QKshadecolors[3].pixel & 0xFFFFFF, 0x6666CCu);
+    EXPECT_EQ(QKshadecolors[6].pixel & 0xFFFFFF, 0xE8E8E8u);
+    EXPECT_EQ(QKshadecolors[0].pixel, 0u) << "entry 0 keeps no pixel";
+}
+
+} // namespace
