@@ -408,7 +408,6 @@ bool QKObject::setColorSlot(QKExecutionContext &ctx, uint32_t slot, const QKObje
     QKValueReleaseAny(m_color_names[index]);
     m_color_names[index] = RetainOrNull(color.name);
     DropPattern(*this, m_patterns, slot);
-    // The drop may have moved nothing below this slot's colour: the index stands.
     if (m_opened != 0)
         QKDisplay::pixelFromColor(m_colors[index]);
     return true;
@@ -559,19 +558,16 @@ bool QKObject::setColors(QKExecutionContext &ctx, QKStringRef list) {
     bool applied = ForEachLine(list, kQKColorSlotCount, [&](uint32_t slot, QKStringRef line) {
         QKObjectNamedColor color = {nullptr, 0, 0, 0, 0, 0, 0};
         if (QKStringIsEmpty(line))
-            color.name = line;
-        else {
-            QKColor parsed = {0, 0, 0, 0, 0};
-            if (!QKDisplay::parseColor(line, parsed, &color.name)) {
-                ctx.legacyThrow(kQKExecErrorBadColor, line);
-                return false;
-            }
-            color.red = parsed.red, color.green = parsed.green, color.blue = parsed.blue;
-            color.flags = parsed.flags;
+            return setColorSlot(ctx, slot, QKObjectNamedColor{line, 0, 0, 0, 0, 0, 0});
+        QKColor parsed = {0, 0, 0, 0, 0};
+        if (!QKDisplay::parseColor(line, parsed, &color.name)) {
+            ctx.legacyThrow(kQKExecErrorBadColor, line);
+            return false;
         }
+        color.red = parsed.red, color.green = parsed.green, color.blue = parsed.blue;
+        color.flags = parsed.flags;
         bool done = setColorSlot(ctx, slot, color);
-        if (color.name != line)
-            QKValueReleaseAny(color.name);
+        QKValueReleaseAny(color.name);
         return done;
     });
     if (!applied) {

@@ -150,7 +150,9 @@ TEST_F(ObjectColors, EffectiveColoursComeFromTheOwnersThenTheRoot) {
     EXPECT_EQ(plain, nullptr);
     ASSERT_TRUE(button->getEffectiveBorderPixel(ctx, pixel));
     QKColor orange = Rgb(0, 0, 0);
-    ASSERT_TRUE(QKDisplay::lookupColor(Str("orange"), orange));
+    QKStringRef orange_text = Str("orange");
+    ASSERT_TRUE(QKDisplay::lookupColor(orange_text, orange));
+    QKValueRelease(orange_text);
     QKDisplay::pixelFromColor(orange);
     EXPECT_EQ(pixel, orange.pixel & 0xFFFFFF);
     EXPECT_EQ(List(true, button, true), "black\nwhite\nwhite\norange\nblack\nblack\nblack\nblack");
