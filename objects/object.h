@@ -17,6 +17,7 @@
 #include "foundation/foundation.h"
 #include "runtime/display.h"
 #include "objects/list_node.h"
+#include "objects/object_colors.h"
 #include "script/execution_context.h"
 #include "util/geometry.h"
 
@@ -32,7 +33,6 @@ class QKImage;
 class QKFont;
 class QKPattern;
 class QKDrawingContext;
-struct QKObjectNamedColor;
 class QKFileHandle;
 class QKObjectInputStream;
 class QKObjectOutputStream;
@@ -91,6 +91,7 @@ constexpr uint32_t kQKObjectFlagThreeD = 0x100;
 constexpr uint32_t kQKObjectFlagVisible = 0x800;
 constexpr uint32_t kQKObjectFlagDisabled = 0x1000;
 constexpr uint32_t kQKObjectFlagTraversalOn = 0x2000;
+constexpr uint32_t kQKObjectFlagLockLocation = 0x8000000;
 constexpr uint32_t kQKObjectFlagsDefault = 0x960;
 
 // Run-time state bits (not saved).
@@ -248,57 +249,64 @@ public:
     // Whether the object is affected by the image's change.
     virtual bool imageChanged(QKImage *image, bool deleted);                            // 49
 
-    // Property setters, slots 50-98. Minimal form (properties): until the property tables
-    // bring their bodies, each fails with the context's error status and changes nothing.
-    virtual void setIdProperty(QKExecutionContext &ctx, uint32_t id);                   // 50
-    virtual void setNameProperty(QKExecutionContext &ctx, QKStringRef name);            // 51
-    virtual void setForePixelProperty(QKExecutionContext &ctx, uint32_t pixel);         // 52
-    virtual void setBackPixelProperty(QKExecutionContext &ctx, uint32_t pixel);         // 53
-    virtual void setHilitePixelProperty(QKExecutionContext &ctx, uint32_t pixel);       // 54
-    virtual void setBorderPixelProperty(QKExecutionContext &ctx, uint32_t pixel);       // 55
-    virtual void setTopPixelProperty(QKExecutionContext &ctx, uint32_t pixel);          // 56
-    virtual void setBottomPixelProperty(QKExecutionContext &ctx, uint32_t pixel);       // 57
-    virtual void setShadowPixelProperty(QKExecutionContext &ctx, uint32_t pixel);       // 58
-    virtual void setFocusPixelProperty(QKExecutionContext &ctx, uint32_t pixel);        // 59
-    virtual void setForeColorProperty(QKExecutionContext &ctx, const QKColor &color);   // 60
-    virtual void setBackColorProperty(QKExecutionContext &ctx, const QKColor &color);   // 61
-    virtual void setHiliteColorProperty(QKExecutionContext &ctx, const QKColor &color); // 62
-    virtual void setBorderColorProperty(QKExecutionContext &ctx, const QKColor &color); // 63
-    virtual void setTopColorProperty(QKExecutionContext &ctx, const QKColor &color);    // 64
-    virtual void setBottomColorProperty(QKExecutionContext &ctx, const QKColor &color); // 65
-    virtual void setShadowColorProperty(QKExecutionContext &ctx, const QKColor &color); // 66
-    virtual void setFocusColorProperty(QKExecutionContext &ctx, const QKColor &color);  // 67
-    virtual void setForePatternProperty(QKExecutionContext &ctx, uint32_t pattern);     // 68
-    virtual void setBackPatternProperty(QKExecutionContext &ctx, uint32_t pattern);     // 69
-    virtual void setHilitePatternProperty(QKExecutionContext &ctx, uint32_t pattern);   // 70
-    virtual void setBorderPatternProperty(QKExecutionContext &ctx, uint32_t pattern);   // 71
-    virtual void setTopPatternProperty(QKExecutionContext &ctx, uint32_t pattern);      // 72
-    virtual void setBottomPatternProperty(QKExecutionContext &ctx, uint32_t pattern);   // 73
-    virtual void setShadowPatternProperty(QKExecutionContext &ctx, uint32_t pattern);   // 74
-    virtual void setFocusPatternProperty(QKExecutionContext &ctx, uint32_t pattern);    // 75
-    virtual void setTextHeightProperty(QKExecutionContext &ctx, uint16_t height);       // 76
-    virtual void setTextFontProperty(QKExecutionContext &ctx, QKStringRef font);        // 77
-    virtual void setTextSizeProperty(QKExecutionContext &ctx, uint16_t size);           // 78
-    virtual void setTextStyleProperty(QKExecutionContext &ctx, uint16_t style);         // 79
-    virtual void setShowBorderProperty(QKExecutionContext &ctx, bool value);            // 80
-    virtual void setShowFocusBorderProperty(QKExecutionContext &ctx, bool value);       // 81
-    virtual void setBorderWidthProperty(QKExecutionContext &ctx, uint16_t width);       // 82
-    virtual void setOpaqueProperty(QKExecutionContext &ctx, bool value);                // 83
-    virtual void setShadowProperty(QKExecutionContext &ctx, bool value);                // 84
-    virtual void setThreeDProperty(QKExecutionContext &ctx, bool value);                // 85
-    virtual void setVisibleProperty(QKExecutionContext &ctx, bool value);               // 86
-    virtual void setInvisibleProperty(QKExecutionContext &ctx, bool value);             // 87
-    virtual void setEnabledProperty(QKExecutionContext &ctx, bool value);               // 88
-    virtual void setDisabledProperty(QKExecutionContext &ctx, bool value);              // 89
-    virtual void setInkProperty(QKExecutionContext &ctx, uint32_t ink);                 // 90
-    virtual void setCantSelectProperty(QKExecutionContext &ctx, bool value);            // 91
-    virtual void setBlendLevelProperty(QKExecutionContext &ctx, uint16_t level);        // 92
-    virtual void setWidthProperty(QKExecutionContext &ctx, uint16_t width);             // 93
-    virtual void setEffectiveWidthProperty(QKExecutionContext &ctx, uint16_t width);    // 94
-    virtual void setHeightProperty(QKExecutionContext &ctx, uint16_t height);           // 95
-    virtual void setEffectiveHeightProperty(QKExecutionContext &ctx, uint16_t height);  // 96
-    virtual void setRectProperty(QKExecutionContext &ctx, const QKRectangle &rect);     // 97
-    virtual void setEffectiveRectProperty(QKExecutionContext &ctx, const QKRectangle &rect); // 98
+    // Property setters, slots 50-98, in their table order. The setter adapters of the
+    // property tables call these, so a subclass's override runs; each answers false with
+    // the context's status set when it fails, and the property keeps its value.
+    virtual bool setIdProperty(QKExecutionContext &ctx, uint32_t id);                   // 50
+    virtual bool setNameProperty(QKExecutionContext &ctx, QKStringRef name);            // 51
+    // The eight pixels, colours and patterns in slot order (fore, back, hilite, border,
+    // top, bottom, shadow, focus); colours are named-colour records (object_colors.h),
+    // pixels and patterns absent when null. An open group or control is redrawn.
+    virtual bool setForePixelProperty(QKExecutionContext &ctx, uint32_t *pixel);        // 52
+    virtual bool setBackPixelProperty(QKExecutionContext &ctx, uint32_t *pixel);        // 53
+    virtual bool setHilitePixelProperty(QKExecutionContext &ctx, uint32_t *pixel);      // 54
+    virtual bool setBorderPixelProperty(QKExecutionContext &ctx, uint32_t *pixel);      // 55
+    virtual bool setTopPixelProperty(QKExecutionContext &ctx, uint32_t *pixel);         // 56
+    virtual bool setBottomPixelProperty(QKExecutionContext &ctx, uint32_t *pixel);      // 57
+    virtual bool setShadowPixelProperty(QKExecutionContext &ctx, uint32_t *pixel);      // 58
+    virtual bool setFocusPixelProperty(QKExecutionContext &ctx, uint32_t *pixel);       // 59
+    virtual bool setForeColorProperty(QKExecutionContext &ctx, void *color);            // 60
+    virtual bool setBackColorProperty(QKExecutionContext &ctx, void *color);            // 61
+    virtual bool setHiliteColorProperty(QKExecutionContext &ctx, void *color);          // 62
+    virtual bool setBorderColorProperty(QKExecutionContext &ctx, void *color);          // 63
+    virtual bool setTopColorProperty(QKExecutionContext &ctx, void *color);             // 64
+    virtual bool setBottomColorProperty(QKExecutionContext &ctx, void *color);          // 65
+    virtual bool setShadowColorProperty(QKExecutionContext &ctx, void *color);          // 66
+    virtual bool setFocusColorProperty(QKExecutionContext &ctx, void *color);           // 67
+    virtual bool setForePatternProperty(QKExecutionContext &ctx, uint32_t *pattern);    // 68
+    virtual bool setBackPatternProperty(QKExecutionContext &ctx, uint32_t *pattern);    // 69
+    virtual bool setHilitePatternProperty(QKExecutionContext &ctx, uint32_t *pattern);  // 70
+    virtual bool setBorderPatternProperty(QKExecutionContext &ctx, uint32_t *pattern);  // 71
+    virtual bool setTopPatternProperty(QKExecutionContext &ctx, uint32_t *pattern);     // 72
+    virtual bool setBottomPatternProperty(QKExecutionContext &ctx, uint32_t *pattern);  // 73
+    virtual bool setShadowPatternProperty(QKExecutionContext &ctx, uint32_t *pattern);  // 74
+    virtual bool setFocusPatternProperty(QKExecutionContext &ctx, uint32_t *pattern);   // 75
+    // Absent or 0 clears the own attribute; the text style is an "Interface.TextStyle"
+    // record (uint16_t).
+    virtual bool setTextHeightProperty(QKExecutionContext &ctx, uint32_t *height);      // 76
+    virtual bool setTextFontProperty(QKExecutionContext &ctx, QKStringRef font);        // 77
+    virtual bool setTextSizeProperty(QKExecutionContext &ctx, uint32_t *size);          // 78
+    virtual bool setTextStyleProperty(QKExecutionContext &ctx, void *style);            // 79
+    virtual bool setShowBorderProperty(QKExecutionContext &ctx, bool value);            // 80
+    virtual bool setShowFocusBorderProperty(QKExecutionContext &ctx, bool value);       // 81
+    virtual bool setBorderWidthProperty(QKExecutionContext &ctx, uint32_t width);       // 82
+    virtual bool setOpaqueProperty(QKExecutionContext &ctx, bool value);                // 83
+    // An "Interface.Shadow" record (QKInterfaceShadow).
+    virtual bool setShadowProperty(QKExecutionContext &ctx, void *shadow);              // 84
+    virtual bool setThreeDProperty(QKExecutionContext &ctx, bool value);                // 85
+    virtual bool setVisibleProperty(QKExecutionContext &ctx, uint32_t part, bool value);   // 86
+    virtual bool setInvisibleProperty(QKExecutionContext &ctx, uint32_t part, bool value); // 87
+    virtual bool setEnabledProperty(QKExecutionContext &ctx, uint32_t part, bool value);   // 88
+    virtual bool setDisabledProperty(QKExecutionContext &ctx, uint32_t part, bool value);  // 89
+    virtual bool setInkProperty(QKExecutionContext &ctx, int32_t ink);                  // 90
+    virtual bool setCantSelectProperty(QKExecutionContext &ctx, bool value);            // 91
+    virtual bool setBlendLevelProperty(QKExecutionContext &ctx, uint32_t level);        // 92
+    virtual bool setWidthProperty(QKExecutionContext &ctx, uint32_t width);             // 93
+    virtual bool setEffectiveWidthProperty(QKExecutionContext &ctx, uint32_t width);    // 94
+    virtual bool setHeightProperty(QKExecutionContext &ctx, uint32_t height);           // 95
+    virtual bool setEffectiveHeightProperty(QKExecutionContext &ctx, uint32_t height);  // 96
+    virtual bool setRectProperty(QKExecutionContext &ctx, QKRectangle rect);            // 97
+    virtual bool setEffectiveRectProperty(QKExecutionContext &ctx, QKRectangle rect);   // 98
 
     // -----------------------------------------------------------------------------------
     // Identity and naming.
@@ -456,7 +464,7 @@ public:
     bool getColorForProperty(QKExecutionContext &ctx, uint32_t property_id, bool walk, void *r_color);
     bool getPixelForProperty(QKExecutionContext &ctx, uint32_t property_id, bool walk, uint32_t &r_pixel);
     bool getPatternForProperty(QKExecutionContext &ctx, uint32_t property_id, bool walk, uint32_t *&r_pattern);
-    bool setColorSlot(QKExecutionContext &ctx, uint32_t slot, const QKObjectNamedColor &color);
+    bool setColorSlot(QKExecutionContext &ctx, uint32_t slot, const QKInterfaceNamedColor &color);
     bool setPixelForProperty(QKExecutionContext &ctx, uint32_t property_id, uint32_t *pixel);
     bool setPatternSlotId(QKExecutionContext &ctx, uint32_t slot, uint32_t *pattern);
 #define QK_OBJECT_SLOT_ACCESSORS(Slot)                                                                   \
@@ -465,10 +473,7 @@ public:
     bool get##Slot##Pixel(QKExecutionContext &ctx, uint32_t *&r_pixel);                                  \
     bool getEffective##Slot##Pixel(QKExecutionContext &ctx, uint32_t &r_pixel);                          \
     bool get##Slot##Pattern(QKExecutionContext &ctx, uint32_t *&r_pattern);                              \
-    bool getEffective##Slot##Pattern(QKExecutionContext &ctx, uint32_t *&r_pattern);                     \
-    bool set##Slot##Color(QKExecutionContext &ctx, void *color);                                         \
-    bool set##Slot##Pixel(QKExecutionContext &ctx, uint32_t *pixel);                                     \
-    bool set##Slot##Pattern(QKExecutionContext &ctx, uint32_t *pattern);
+    bool getEffective##Slot##Pattern(QKExecutionContext &ctx, uint32_t *&r_pattern);
     QK_OBJECT_SLOT_ACCESSORS(Foreground)
     QK_OBJECT_SLOT_ACCESSORS(Background)
     QK_OBJECT_SLOT_ACCESSORS(Hilite)
@@ -487,12 +492,12 @@ public:
     bool setBrushPattern(QKExecutionContext &ctx, uint32_t *pattern);
     // "colors" and "patterns": eight lines, one a slot.
     bool getColorsList(QKExecutionContext &ctx, bool effective, QKStringRef &r_list);
-    bool getColors(QKExecutionContext &ctx, QKStringRef &r_list);
-    bool getEffectiveColors(QKExecutionContext &ctx, QKStringRef &r_list);
+    bool getColorsProperty(QKExecutionContext &ctx, QKStringRef &r_list);
+    bool getEffectiveColorsProperty(QKExecutionContext &ctx, QKStringRef &r_list);
     bool setColors(QKExecutionContext &ctx, QKStringRef list);
     bool getPatternsList(QKExecutionContext &ctx, bool effective, QKStringRef &r_list);
-    bool getPatterns(QKExecutionContext &ctx, QKStringRef &r_list);
-    bool getEffectivePatterns(QKExecutionContext &ctx, QKStringRef &r_list);
+    bool getPatternsProperty(QKExecutionContext &ctx, QKStringRef &r_list);
+    bool getEffectivePatternsProperty(QKExecutionContext &ctx, QKStringRef &r_list);
     bool setPatterns(QKExecutionContext &ctx, QKStringRef list);
 
     // Effective text attributes: the owners' first (up to the dispatcher or an object that
@@ -521,30 +526,135 @@ public:
     QKRectangle getTextBounds(QKStringRef text);
     void drawText(QKDrawingContext &context, int16_t x, int16_t y, QKStringRef text, QKFont *font);
 
-    // The text attribute properties.
-    bool getTextFont(QKExecutionContext &ctx, QKStringRef &r_font);
-    bool getEffectiveTextFont(QKExecutionContext &ctx, QKStringRef &r_font);
-    bool setTextFont(QKExecutionContext &ctx, QKStringRef font);
-    bool getTextSize(QKExecutionContext &ctx, uint32_t *&r_size);
-    bool getEffectiveTextSize(QKExecutionContext &ctx, uint32_t &r_size);
-    bool setTextSize(QKExecutionContext &ctx, uint32_t *size);
-    bool getTextStyle(QKExecutionContext &ctx, void *r_style);
-    bool getEffectiveTextStyle(QKExecutionContext &ctx, void *r_style);
-    bool setTextStyle(QKExecutionContext &ctx, void *style);
-    bool getTextStyleElement(QKExecutionContext &ctx, QKNameRef index, bool &r_on);
-    bool setTextStyleElement(QKExecutionContext &ctx, QKNameRef index, bool on);
-    bool getTextHeight(QKExecutionContext &ctx, uint32_t *&r_height);
-    bool getEffectiveTextHeight(QKExecutionContext &ctx, uint32_t &r_height);
-    bool setTextHeight(QKExecutionContext &ctx, uint32_t *height);
-    bool getTextAlign(QKExecutionContext &ctx, int32_t *&r_align);
-    bool getEffectiveTextAlign(QKExecutionContext &ctx, int32_t &r_align);
-    bool setTextAlign(QKExecutionContext &ctx, int32_t *align);
+    // The text attribute properties (their setters are virtual, above).
+    bool getTextFontProperty(QKExecutionContext &ctx, QKStringRef &r_font);
+    bool getEffectiveTextFontProperty(QKExecutionContext &ctx, QKStringRef &r_font);
+    bool getTextSizeProperty(QKExecutionContext &ctx, uint32_t *&r_size);
+    bool getEffectiveTextSizeProperty(QKExecutionContext &ctx, uint32_t &r_size);
+    bool getTextStyleProperty(QKExecutionContext &ctx, void *r_style);
+    bool getEffectiveTextStyleProperty(QKExecutionContext &ctx, void *r_style);
+    // textStyle[keyword]: whether the own style (plain without one) has the attribute.
+    bool getTextStyleElementProperty(QKExecutionContext &ctx, QKNameRef index, bool &r_on);
+    bool setTextStyleElementProperty(QKExecutionContext &ctx, QKNameRef index, bool on);
+    bool getTextHeightProperty(QKExecutionContext &ctx, uint32_t *&r_height);
+    bool getEffectiveTextHeightProperty(QKExecutionContext &ctx, uint32_t &r_height);
+    bool getTextAlignProperty(QKExecutionContext &ctx, int32_t *&r_align);
+    bool getEffectiveTextAlignProperty(QKExecutionContext &ctx, int32_t &r_align);
+    bool setTextAlignProperty(QKExecutionContext &ctx, int32_t *align);
 
     // Drawing helpers: the drop shadow, the 3-D border (type 0-3, 2 and 3 reversed), the
     // plain border.
     void drawShadow(QKDrawingContext &context, const QKRectangle &rect, int16_t offset);
     void draw3DBorder(QKDrawingContext &context, const QKRectangle &rect, uint32_t type, uint16_t width);
     void drawBorder(QKDrawingContext &context, const QKRectangle &rect, uint16_t width);
+
+    // Property accessors of the object table (object_property_table.cpp lists them). Each
+    // takes its record's value form after the context (script/property_fetch.h), the part
+    // id first for the per-card ones; false with the context's status set on failure.
+
+    // Identity, script and behaviour (object_identity_properties.cpp).
+    bool getIdProperty(QKExecutionContext &ctx, uint32_t &r_id);
+    bool getAbbreviatedIdProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool getLongIdProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool getPlainNameProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool getShortNameProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool getAbbreviatedNameProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool getLongNameProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool getAltIdProperty(QKExecutionContext &ctx, uint32_t &r_id);
+    bool setAltIdProperty(QKExecutionContext &ctx, uint32_t id);
+    // An "Interface.Layer" record (uint32_t).
+    bool getLayerProperty(QKExecutionContext &ctx, uint32_t part, void *r_layer);
+    bool setLayerProperty(QKExecutionContext &ctx, uint32_t part, void *layer);
+    bool getScriptProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool setScriptProperty(QKExecutionContext &ctx, QKStringRef text);
+    bool getBehaviorProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool setBehaviorProperty(QKExecutionContext &ctx, QKStringRef text);
+    bool getNumProperty(QKExecutionContext &ctx, uint32_t part, uint32_t &r_number);
+    bool getOwnerProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool getShortOwnerProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool getAbbreviatedOwnerProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool getLongOwnerProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    // "properties": the per-type list of keys read into a new array, or applied from one.
+    bool getPropertiesProperty(QKExecutionContext &ctx, uint32_t part, QKArrayRef &r_array);
+    bool getEffectivePropertiesProperty(QKExecutionContext &ctx, uint32_t part, QKArrayRef &r_array);
+    bool setPropertiesProperty(QKExecutionContext &ctx, uint32_t part, QKArrayRef array);
+
+    // Appearance and state (object_appearance_properties.cpp).
+    bool getLockLocationProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setLockLocationProperty(QKExecutionContext &ctx, bool value);
+    bool getShowBorderProperty(QKExecutionContext &ctx, bool &r_value);
+    bool getShowFocusBorderProperty(QKExecutionContext &ctx, bool &r_value);
+    bool getBorderWidthProperty(QKExecutionContext &ctx, uint32_t &r_width);
+    bool getOpaqueProperty(QKExecutionContext &ctx, bool &r_value);
+    bool getShadowProperty(QKExecutionContext &ctx, void *r_shadow);
+    bool getShadowOffsetProperty(QKExecutionContext &ctx, int32_t &r_offset);
+    bool setShadowOffsetProperty(QKExecutionContext &ctx, int32_t offset);
+    bool getThreeDProperty(QKExecutionContext &ctx, bool &r_value);
+    bool getVisibleProperty(QKExecutionContext &ctx, uint32_t part, bool &r_value);
+    bool getEffectiveVisibleProperty(QKExecutionContext &ctx, uint32_t part, bool &r_value);
+    bool getInvisibleProperty(QKExecutionContext &ctx, uint32_t part, bool &r_value);
+    bool getEffectiveInvisibleProperty(QKExecutionContext &ctx, uint32_t part, bool &r_value);
+    bool getEnabledProperty(QKExecutionContext &ctx, uint32_t part, bool &r_value);
+    bool getDisabledProperty(QKExecutionContext &ctx, uint32_t part, bool &r_value);
+    bool getSelectedProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setSelectedProperty(QKExecutionContext &ctx, bool value);
+    bool getTraversalOnProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setTraversalOnProperty(QKExecutionContext &ctx, bool value);
+    bool getInkProperty(QKExecutionContext &ctx, int32_t &r_ink);
+    bool getCantSelectProperty(QKExecutionContext &ctx, bool &r_value);
+    bool getEffectiveCantSelectProperty(QKExecutionContext &ctx, bool &r_value);
+    bool getBlendLevelProperty(QKExecutionContext &ctx, uint32_t &r_level);
+    bool getEncodingProperty(QKExecutionContext &ctx, int32_t &r_encoding);
+    // Visible set to the value, with the redraw and the notifications that follow.
+    bool changeVisibility(QKExecutionContext &ctx, uint32_t part, bool visible);
+    // An open group or control redraws its whole visible area.
+    void redrawIfOpenControl();
+
+    // Geometry (object_geometry_properties.cpp): plain and effective twins.
+    bool getRectProperty(QKExecutionContext &ctx, QKRectangle &r_rect);
+    bool getEffectiveRectProperty(QKExecutionContext &ctx, QKRectangle &r_rect);
+    bool getWidthProperty(QKExecutionContext &ctx, uint32_t &r_width);
+    bool getEffectiveWidthProperty(QKExecutionContext &ctx, uint32_t &r_width);
+    bool getHeightProperty(QKExecutionContext &ctx, uint32_t &r_height);
+    bool getEffectiveHeightProperty(QKExecutionContext &ctx, uint32_t &r_height);
+    bool getLeftProperty(QKExecutionContext &ctx, int32_t &r_value);
+    bool getEffectiveLeftProperty(QKExecutionContext &ctx, int32_t &r_value);
+    bool setLeftProperty(QKExecutionContext &ctx, int32_t value);
+    bool setEffectiveLeftProperty(QKExecutionContext &ctx, int32_t value);
+    bool getTopProperty(QKExecutionContext &ctx, int32_t &r_value);
+    bool getEffectiveTopProperty(QKExecutionContext &ctx, int32_t &r_value);
+    bool setTopProperty(QKExecutionContext &ctx, int32_t value);
+    bool setEffectiveTopProperty(QKExecutionContext &ctx, int32_t value);
+    bool getRightProperty(QKExecutionContext &ctx, int32_t &r_value);
+    bool getEffectiveRightProperty(QKExecutionContext &ctx, int32_t &r_value);
+    bool setRightProperty(QKExecutionContext &ctx, int32_t value);
+    bool setEffectiveRightProperty(QKExecutionContext &ctx, int32_t value);
+    bool getBottomProperty(QKExecutionContext &ctx, int32_t &r_value);
+    bool getEffectiveBottomProperty(QKExecutionContext &ctx, int32_t &r_value);
+    bool setBottomProperty(QKExecutionContext &ctx, int32_t value);
+    bool setEffectiveBottomProperty(QKExecutionContext &ctx, int32_t value);
+    bool getTopLeftProperty(QKExecutionContext &ctx, QKPoint &r_point);
+    bool getEffectiveTopLeftProperty(QKExecutionContext &ctx, QKPoint &r_point);
+    bool setTopLeftProperty(QKExecutionContext &ctx, QKPoint point);
+    bool setEffectiveTopLeftProperty(QKExecutionContext &ctx, QKPoint point);
+    bool getTopRightProperty(QKExecutionContext &ctx, QKPoint &r_point);
+    bool getEffectiveTopRightProperty(QKExecutionContext &ctx, QKPoint &r_point);
+    bool setTopRightProperty(QKExecutionContext &ctx, QKPoint point);
+    bool setEffectiveTopRightProperty(QKExecutionContext &ctx, QKPoint point);
+    bool getBottomLeftProperty(QKExecutionContext &ctx, QKPoint &r_point);
+    bool getEffectiveBottomLeftProperty(QKExecutionContext &ctx, QKPoint &r_point);
+    bool setBottomLeftProperty(QKExecutionContext &ctx, QKPoint point);
+    bool setEffectiveBottomLeftProperty(QKExecutionContext &ctx, QKPoint point);
+    bool getBottomRightProperty(QKExecutionContext &ctx, QKPoint &r_point);
+    bool getEffectiveBottomRightProperty(QKExecutionContext &ctx, QKPoint &r_point);
+    bool setBottomRightProperty(QKExecutionContext &ctx, QKPoint point);
+    bool setEffectiveBottomRightProperty(QKExecutionContext &ctx, QKPoint point);
+    bool getLocationProperty(QKExecutionContext &ctx, QKPoint &r_point);
+    bool getEffectiveLocationProperty(QKExecutionContext &ctx, QKPoint &r_point);
+    bool setLocationProperty(QKExecutionContext &ctx, QKPoint point);
+    bool setEffectiveLocationProperty(QKExecutionContext &ctx, QKPoint point);
+    // Every geometry setter ends here: the plain or effective rectangle asked for.
+    bool changeRectangle(QKExecutionContext &ctx, bool effective, QKRectangle rect);
 
     // -----------------------------------------------------------------------------------
     // Weak handles and deletion pools (deletion_pool.cpp).
@@ -594,14 +704,43 @@ public:
     // the context at error.
     bool getCustomPropertyValue(QKExecutionContext &ctx, QKNameRef set, QKNameRef name, QKExecValue &r_value);
     bool setCustomPropertyValue(QKExecutionContext &ctx, QKNameRef set, QKNameRef name, QKExecValue &x_value);
+    // custom property set members (P43C)
     // Generic property access (object_properties.cpp): a built-in property of the object
-    // for the card meant (part, 0 the current one); key is an array property's key (null
-    // or empty for none). A missing record adds 348 (reading) or 361 (writing). The set
-    // consumes the value.
+    // for the card meant (part, 0 the current one); key is an indexed property's index
+    // (null or empty for none); only an effective byte of 1 asks for the effective form.
+    // The first record of the class chain, else of the extra table, serves it; a missing
+    // record (or accessor) adds 348 (reading) or 361 (writing) at line and column 0 and
+    // leaves the status alone. False when the status ends in error, not handled or not
+    // found. The set consumes the value.
     bool getProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, QKNameRef key, bool effective,
                      QKExecValue &r_value);
     bool setProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, QKNameRef key, bool effective,
                      QKExecValue &x_value);
+    // Typed forms, without an index: a read converts the value into the caller's storage
+    // (a failed conversion sets error status); a failed write sets error status.
+    bool getBooleanProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective, bool &r_value);
+    bool setBooleanProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective, bool value);
+    bool getIntProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective, int32_t &r_value);
+    bool setIntProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective, int32_t value);
+    bool getUIntProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective, uint32_t &r_value);
+    bool setUIntProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective, uint32_t value);
+    bool getDoubleProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective, double &r_value);
+    // A number value (one reference).
+    bool getNumberProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                           QKNumberRef &r_value);
+    // One reference each.
+    bool getStringProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                           QKStringRef &r_value);
+    bool setStringProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                           QKStringRef value);
+    bool getArrayProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                          QKArrayRef &r_value);
+    bool getValueProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                          QKValueRef &r_value);
+    bool setValueProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective, QKValueRef value);
+    bool setDataProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective, QKDataRef value);
+    bool getPointProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective, QKPoint &r_value);
+    bool setPointProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective, QKPoint value);
     void reportScriptError();
     void sendMessageNotification(uint8_t kind, QKNameRef name, bool handled);
     // Marks the object's first entry in the list that is not marked yet; false when there

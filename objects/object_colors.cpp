@@ -336,12 +336,12 @@ static QKStringRef RetainOrNull(QKStringRef value) {
     return value != nullptr ? static_cast<QKStringRef>(QKValueRetain(value)) : nullptr;
 }
 
-static void FillNamedColor(QKObjectNamedColor &r_color, const QKColor &color, QKStringRef name) {
-    r_color = QKObjectNamedColor{RetainOrNull(name), color.pixel, color.red, color.green, color.blue, color.flags, 0};
+static void FillNamedColor(QKInterfaceNamedColor &r_color, const QKColor &color, QKStringRef name) {
+    r_color = QKInterfaceNamedColor{RetainOrNull(name), color.pixel, color.red, color.green, color.blue, color.flags, 0};
 }
 
 bool QKObject::getColorForProperty(QKExecutionContext &, uint32_t property_id, bool walk, void *r_color) {
-    QKObjectNamedColor &out = *static_cast<QKObjectNamedColor *>(r_color);
+    QKInterfaceNamedColor &out = *static_cast<QKInterfaceNamedColor *>(r_color);
     uint32_t slot = SlotOf(property_id, kQKPropertyFirstColor);
     for (QKObject *o = this; !IsRoot(o); o = walk ? o->getParent() : nullptr) {
         uint16_t index;
@@ -393,7 +393,7 @@ bool QKObject::getPatternForProperty(QKExecutionContext &, uint32_t property_id,
     return true;
 }
 
-bool QKObject::setColorSlot(QKExecutionContext &ctx, uint32_t slot, const QKObjectNamedColor &color) {
+bool QKObject::setColorSlot(QKExecutionContext &ctx, uint32_t slot, const QKInterfaceNamedColor &color) {
     uint16_t index;
     if (color.name != nullptr && QKStringIsEmpty(color.name)) {
         if (getColorIndex(slot, index))
@@ -444,7 +444,7 @@ bool QKObject::setPatternSlotId(QKExecutionContext &ctx, uint32_t slot, uint32_t
     return true;
 }
 
-#define QK_OBJECT_SLOT_ACCESSORS(Slot, n)                                                                   \
+#define QK_OBJECT_SLOT_ACCESSORS(Slot, Word, n)                                                             \
     bool QKObject::get##Slot##Color(QKExecutionContext &ctx, void *r_color) {                               \
         return getColorForProperty(ctx, kQKPropertyFirstColor + n, false, r_color);                         \
     }                                                                                                       \
@@ -466,29 +466,29 @@ bool QKObject::setPatternSlotId(QKExecutionContext &ctx, uint32_t slot, uint32_t
     bool QKObject::getEffective##Slot##Pattern(QKExecutionContext &ctx, uint32_t *&r_pattern) {             \
         return getPatternForProperty(ctx, kQKPropertyFirstPattern + n, true, r_pattern);                    \
     }                                                                                                       \
-    bool QKObject::set##Slot##Color(QKExecutionContext &ctx, void *color) {                                 \
-        if (!setColorSlot(ctx, n, *static_cast<const QKObjectNamedColor *>(color)))                         \
+    bool QKObject::set##Word##ColorProperty(QKExecutionContext &ctx, void *color) {                         \
+        if (!setColorSlot(ctx, n, *static_cast<const QKInterfaceNamedColor *>(color)))                         \
             return false;                                                                                   \
         RedrawIfOpenControl(this);                                                                          \
         return true;                                                                                        \
     }                                                                                                       \
-    bool QKObject::set##Slot##Pixel(QKExecutionContext &ctx, uint32_t *pixel) {                             \
+    bool QKObject::set##Word##PixelProperty(QKExecutionContext &ctx, uint32_t *pixel) {                     \
         return setPixelForProperty(ctx, kQKPropertyFirstPixel + n, pixel);                                  \
     }                                                                                                       \
-    bool QKObject::set##Slot##Pattern(QKExecutionContext &ctx, uint32_t *pattern) {                         \
+    bool QKObject::set##Word##PatternProperty(QKExecutionContext &ctx, uint32_t *pattern) {                 \
         if (!setPatternSlotId(ctx, n, pattern))                                                             \
             return false;                                                                                   \
         RedrawIfOpenControl(this);                                                                          \
         return true;                                                                                        \
     }
-QK_OBJECT_SLOT_ACCESSORS(Foreground, kQKColorSlotFore)
-QK_OBJECT_SLOT_ACCESSORS(Background, kQKColorSlotBack)
-QK_OBJECT_SLOT_ACCESSORS(Hilite, kQKColorSlotHilite)
-QK_OBJECT_SLOT_ACCESSORS(Border, kQKColorSlotBorder)
-QK_OBJECT_SLOT_ACCESSORS(Top, kQKColorSlotTop)
-QK_OBJECT_SLOT_ACCESSORS(Bottom, kQKColorSlotBottom)
-QK_OBJECT_SLOT_ACCESSORS(Shadow, kQKColorSlotShadow)
-QK_OBJECT_SLOT_ACCESSORS(Focus, kQKColorSlotFocus)
+QK_OBJECT_SLOT_ACCESSORS(Foreground, Fore, kQKColorSlotFore)
+QK_OBJECT_SLOT_ACCESSORS(Background, Back, kQKColorSlotBack)
+QK_OBJECT_SLOT_ACCESSORS(Hilite, Hilite, kQKColorSlotHilite)
+QK_OBJECT_SLOT_ACCESSORS(Border, Border, kQKColorSlotBorder)
+QK_OBJECT_SLOT_ACCESSORS(Top, Top, kQKColorSlotTop)
+QK_OBJECT_SLOT_ACCESSORS(Bottom, Bottom, kQKColorSlotBottom)
+QK_OBJECT_SLOT_ACCESSORS(Shadow, Shadow, kQKColorSlotShadow)
+QK_OBJECT_SLOT_ACCESSORS(Focus, Focus, kQKColorSlotFocus)
 #undef QK_OBJECT_SLOT_ACCESSORS
 
 bool QKObject::getPenBack(QKExecutionContext &, QKValueRef &r_value) {
@@ -506,11 +506,11 @@ bool QKObject::getPenPattern(QKExecutionContext &, uint32_t *&r_pattern) {
 }
 
 bool QKObject::setPenPattern(QKExecutionContext &ctx, uint32_t *pattern) {
-    return setForegroundPattern(ctx, pattern);
+    return setForePatternProperty(ctx, pattern);
 }
 
 bool QKObject::setBrushPattern(QKExecutionContext &ctx, uint32_t *pattern) {
-    return setBackgroundPattern(ctx, pattern);
+    return setBackPatternProperty(ctx, pattern);
 }
 
 // Appends the line (empty for none) and, but after the last slot, a line feed.
@@ -526,7 +526,7 @@ static bool AppendLine(QKStringRef &x_list, QKStringRef line, uint32_t slot) {
 bool QKObject::getColorsList(QKExecutionContext &ctx, bool effective, QKStringRef &r_list) {
     QKStringRef list = static_cast<QKStringRef>(QKValueRetain(kQKEmptyString));
     for (uint32_t slot = 0; slot < kQKColorSlotCount; slot++) {
-        QKObjectNamedColor color;
+        QKInterfaceNamedColor color;
         getColorForProperty(ctx, kQKPropertyFirstColor + slot, effective, &color);
         QKStringRef text = nullptr;
         bool made = color.name != nullptr ? (text = RetainOrNull(color.name), true)
@@ -546,22 +546,22 @@ bool QKObject::getColorsList(QKExecutionContext &ctx, bool effective, QKStringRe
     return true;
 }
 
-bool QKObject::getColors(QKExecutionContext &ctx, QKStringRef &r_list) {
+bool QKObject::getColorsProperty(QKExecutionContext &ctx, QKStringRef &r_list) {
     return getColorsList(ctx, false, r_list);
 }
 
-bool QKObject::getEffectiveColors(QKExecutionContext &ctx, QKStringRef &r_list) {
+bool QKObject::getEffectiveColorsProperty(QKExecutionContext &ctx, QKStringRef &r_list) {
     return getColorsList(ctx, true, r_list);
 }
 
 bool QKObject::setColors(QKExecutionContext &ctx, QKStringRef list) {
     bool applied = ForEachLine(list, kQKColorSlotCount, [&](uint32_t slot, QKStringRef line) {
-        QKObjectNamedColor color = {nullptr, 0, 0, 0, 0, 0, 0};
+        QKInterfaceNamedColor color = {nullptr, 0, 0, 0, 0, 0, 0};
         if (QKStringIsEmpty(line))
-            return setColorSlot(ctx, slot, QKObjectNamedColor{line, 0, 0, 0, 0, 0, 0});
+            return setColorSlot(ctx, slot, QKInterfaceNamedColor{line, 0, 0, 0, 0, 0, 0});
         QKColor parsed = {0, 0, 0, 0, 0};
         if (!QKDisplay::parseColor(line, parsed, &color.name)) {
-            ctx.legacyThrow(kQKExecErrorBadColor, line);
+            ctx.legacyThrow(kQKInterfaceErrorBadColor, line);
             return false;
         }
         color.red = parsed.red, color.green = parsed.green, color.blue = parsed.blue;
@@ -598,11 +598,11 @@ bool QKObject::getPatternsList(QKExecutionContext &ctx, bool effective, QKString
     return true;
 }
 
-bool QKObject::getPatterns(QKExecutionContext &ctx, QKStringRef &r_list) {
+bool QKObject::getPatternsProperty(QKExecutionContext &ctx, QKStringRef &r_list) {
     return getPatternsList(ctx, false, r_list);
 }
 
-bool QKObject::getEffectivePatterns(QKExecutionContext &ctx, QKStringRef &r_list) {
+bool QKObject::getEffectivePatternsProperty(QKExecutionContext &ctx, QKStringRef &r_list) {
     return getPatternsList(ctx, true, r_list);
 }
 

@@ -1,10 +1,13 @@
 // What the object's colour, pattern and text attribute accessors share with their callers
-// (the members are in object.h): the colour record of the colour properties, the shade
-// table, the shared patterns and the text style value type.
+// (the members are in object.h): the slots, the shade table, the shared patterns and the
+// text style value type. Colour properties travel as "Interface.NamedColor" records
+// (script/interface_named_color.h); a null name is a colour given as numbers, an empty one
+// unset.
 #pragma once
 
 #include "foundation/foundation.h"
 #include "script/exec_type_info.h"
+#include "script/interface_named_color.h"
 #include "util/color.h"
 
 #include <cstdint>
@@ -36,18 +39,6 @@ constexpr uint32_t kQKBuiltinPatternBase = 136;
 
 // Execution errors.
 constexpr uint16_t kQKExecErrorBadPattern = 359;
-constexpr uint16_t kQKExecErrorBadColor = 415;
-
-// The record in which colour properties travel: the record of "Interface.NamedColor" (the
-// Interface module's value type, laid out the same way; a test holds the two together). A
-// null or empty name on a set means unset.
-struct QKObjectNamedColor {
-    QKStringRef name;
-    uint32_t pixel;
-    uint16_t red, green, blue;
-    uint8_t flags;
-    uint8_t pad;
-};
 
 // The seven shades that control drawing uses; entries 1-6 carry pixels after a refresh.
 constexpr uint32_t kQKShadeColorCount = 7;

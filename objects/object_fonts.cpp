@@ -315,19 +315,19 @@ static bool NoMemory(QKExecutionContext &ctx) {
     return false;
 }
 
-bool QKObject::getTextFont(QKExecutionContext &, QKStringRef &r_font) {
+bool QKObject::getTextFontProperty(QKExecutionContext &, QKStringRef &r_font) {
     r_font = (m_font_flags & kQKFontFlagFont) != 0 && m_font_attrs != nullptr && m_font_attrs->name != nullptr
                  ? static_cast<QKStringRef>(QKValueRetain(QKNameGetString(m_font_attrs->name)))
                  : nullptr;
     return true;
 }
 
-bool QKObject::getEffectiveTextFont(QKExecutionContext &, QKStringRef &r_font) {
+bool QKObject::getEffectiveTextFontProperty(QKExecutionContext &, QKStringRef &r_font) {
     r_font = static_cast<QKStringRef>(QKValueRetain(QKNameGetString(lookupEffectiveTextFont())));
     return true;
 }
 
-bool QKObject::setTextFont(QKExecutionContext &ctx, QKStringRef font) {
+bool QKObject::setTextFontProperty(QKExecutionContext &ctx, QKStringRef font) {
     TemporaryFont temporary(this);
     uint32_t comma = 0;
     QKStringRef name = nullptr;
@@ -342,7 +342,7 @@ bool QKObject::setTextFont(QKExecutionContext &ctx, QKStringRef font) {
     return true;
 }
 
-bool QKObject::getTextSize(QKExecutionContext &, uint32_t *&r_size) {
+bool QKObject::getTextSizeProperty(QKExecutionContext &, uint32_t *&r_size) {
     if ((m_font_flags & kQKFontFlagSize) != 0 && m_font_attrs != nullptr)
         *r_size = m_font_attrs->size;
     else
@@ -350,12 +350,12 @@ bool QKObject::getTextSize(QKExecutionContext &, uint32_t *&r_size) {
     return true;
 }
 
-bool QKObject::getEffectiveTextSize(QKExecutionContext &, uint32_t &r_size) {
+bool QKObject::getEffectiveTextSizeProperty(QKExecutionContext &, uint32_t &r_size) {
     r_size = lookupEffectiveTextSize();
     return true;
 }
 
-bool QKObject::setTextSize(QKExecutionContext &ctx, uint32_t *size) {
+bool QKObject::setTextSizeProperty(QKExecutionContext &ctx, uint32_t *size) {
     TemporaryFont temporary(this);
     if (!changeFontAttributes(kQKFontFlagSize, nullptr, size != nullptr ? uint16_t(*size) : 0, 0))
         return NoMemory(ctx);
@@ -364,18 +364,18 @@ bool QKObject::setTextSize(QKExecutionContext &ctx, uint32_t *size) {
     return true;
 }
 
-bool QKObject::getTextStyle(QKExecutionContext &, void *r_style) {
+bool QKObject::getTextStyleProperty(QKExecutionContext &, void *r_style) {
     *static_cast<uint16_t *>(r_style) =
         (m_font_flags & kQKFontFlagStyle) != 0 && m_font_attrs != nullptr ? m_font_attrs->style : 0;
     return true;
 }
 
-bool QKObject::getEffectiveTextStyle(QKExecutionContext &, void *r_style) {
+bool QKObject::getEffectiveTextStyleProperty(QKExecutionContext &, void *r_style) {
     *static_cast<uint16_t *>(r_style) = lookupEffectiveTextStyle();
     return true;
 }
 
-bool QKObject::setTextStyle(QKExecutionContext &ctx, void *style) {
+bool QKObject::setTextStyleProperty(QKExecutionContext &ctx, void *style) {
     TemporaryFont temporary(this);
     if (!changeFontAttributes(kQKFontFlagStyle, nullptr, 0, *static_cast<const uint16_t *>(style)))
         return NoMemory(ctx);
@@ -389,7 +389,7 @@ static uint16_t OwnStyleOrPlain(const QKObject *object) {
     return (object->getFontFlags() & kQKFontFlagStyle) != 0 && attrs != nullptr ? attrs->style : kQKTextStylePlain;
 }
 
-bool QKObject::getTextStyleElement(QKExecutionContext &ctx, QKNameRef index, bool &r_on) {
+bool QKObject::getTextStyleElementProperty(QKExecutionContext &ctx, QKNameRef index, bool &r_on) {
     uint32_t code;
     if (!QKFontStyleFindName(QKNameGetString(index), code)) {
         ctx.status = kQKExecutionStatusError;
@@ -399,7 +399,7 @@ bool QKObject::getTextStyleElement(QKExecutionContext &ctx, QKNameRef index, boo
     return true;
 }
 
-bool QKObject::setTextStyleElement(QKExecutionContext &ctx, QKNameRef index, bool on) {
+bool QKObject::setTextStyleElementProperty(QKExecutionContext &ctx, QKNameRef index, bool on) {
     uint32_t code;
     if (!QKFontStyleFindName(QKNameGetString(index), code)) {
         ctx.status = kQKExecutionStatusError;
@@ -407,10 +407,10 @@ bool QKObject::setTextStyleElement(QKExecutionContext &ctx, QKNameRef index, boo
     }
     uint16_t style = OwnStyleOrPlain(this);
     QKTextStyleChangeAttribute(style, code, on);
-    return setTextStyle(ctx, &style);
+    return setTextStyleProperty(ctx, &style);
 }
 
-bool QKObject::getTextHeight(QKExecutionContext &, uint32_t *&r_height) {
+bool QKObject::getTextHeightProperty(QKExecutionContext &, uint32_t *&r_height) {
     if (m_text_height != 0)
         *r_height = m_text_height;
     else
@@ -418,29 +418,29 @@ bool QKObject::getTextHeight(QKExecutionContext &, uint32_t *&r_height) {
     return true;
 }
 
-bool QKObject::getEffectiveTextHeight(QKExecutionContext &, uint32_t &r_height) {
+bool QKObject::getEffectiveTextHeightProperty(QKExecutionContext &, uint32_t &r_height) {
     r_height = lookupEffectiveTextHeight();
     return true;
 }
 
-bool QKObject::setTextHeight(QKExecutionContext &, uint32_t *height) {
+bool QKObject::setTextHeightProperty(QKExecutionContext &, uint32_t *height) {
     m_text_height = height != nullptr ? uint16_t(*height) : 0;
     recompute();
     RedrawIfOpenControl(this);
     return true;
 }
 
-bool QKObject::getTextAlign(QKExecutionContext &, int32_t *&r_align) {
+bool QKObject::getTextAlignProperty(QKExecutionContext &, int32_t *&r_align) {
     *r_align = int32_t(m_flags & kQKTextAlignMask);
     return true;
 }
 
-bool QKObject::getEffectiveTextAlign(QKExecutionContext &, int32_t &r_align) {
+bool QKObject::getEffectiveTextAlignProperty(QKExecutionContext &, int32_t &r_align) {
     r_align = int32_t(m_flags & kQKTextAlignMask);
     return true;
 }
 
-bool QKObject::setTextAlign(QKExecutionContext &, int32_t *align) {
+bool QKObject::setTextAlignProperty(QKExecutionContext &, int32_t *align) {
     m_flags = (m_flags & ~kQKTextAlignMask) | (align != nullptr ? uint32_t(*align) & kQKTextAlignMask : 0);
     RedrawIfOpenControl(this);
     return true;

@@ -3,11 +3,8 @@
 // property accessors.
 #include "object_test_support.h"
 
-#include "exec/interface_values.h"
 #include "graphics/call_log_context.h"
 #include "objects/object_colors.h"
-
-#include <cstddef>
 
 namespace {
 
@@ -18,7 +15,7 @@ protected:
     QKColor Rgb(uint16_t r, uint16_t g, uint16_t b) { return QKColor{0, r, g, b, 0}; }
     // A colour property's text as a script reads it.
     std::string ColorText(QKObject *o, uint32_t slot, bool effective) {
-        QKObjectNamedColor c;
+        QKInterfaceNamedColor c;
         EXPECT_TRUE(o->getColorForProperty(ctx, kQKPropertyFirstColor + slot, effective, &c));
         std::string out;
         if (c.name != nullptr)
@@ -38,7 +35,7 @@ protected:
         QKInterfaceNamedColorInit(color);
         QKStringRef t = Str(text);
         bool ok = QKInterfaceNamedColorParse(ctx, t, color) &&
-                  o->setColorSlot(ctx, slot, *reinterpret_cast<const QKObjectNamedColor *>(&color));
+                  o->setColorSlot(ctx, slot, color);
         QKValueRelease(t);
         QKInterfaceNamedColorFree(ctx, color);
         return ok;
@@ -53,14 +50,10 @@ protected:
     }
 };
 
-// The accessors hand the Interface module's colour record through as their own.
-TEST(ObjectNamedColor, IsLaidOutAsTheInterfaceRecord) {
-    EXPECT_EQ(sizeof(QKObjectNamedColor), sizeof(QKInterfaceNamedColor));
-    EXPECT_EQ(offsetof(QKObjectNamedColor, name), offsetof(QKInterfaceNamedColor, name));
-    EXPECT_EQ(offsetof(QKObjectNamedColor, pixel), offsetof(QKInterfaceNamedColor, pixel));
-    EXPECT_EQ(offsetof(QKObjectNamedColor, red), offsetof(QKInterfaceNamedColor, red));
-    EXPECT_EQ(offsetof(QKObjectNamedColor, blue), offsetof(QKInterfaceNamedColor, blue));
-    EXPECT_EQ(offsetof(QKObjectNamedColor, flags), offsetof(QKInterfaceNamedColor, flags));
+// The typed fetch allocates the type's size for the getter to fill: a size smaller than the
+// record (16, the product's, on a 64-bit host) overran it.
+TEST(ObjectNamedColor, TheTypeHoldsTheWholeRecord) {
+    EXPECT_EQ(kQKInterfaceNamedColorTypeInfo.size, sizeof(QKInterfaceNamedColor));
 }
 
 TEST_F(ObjectColors, AColourAndAPatternNeverShareASlot) {
@@ -121,11 +114,11 @@ TEST_F(ObjectColors, PatternIdsBelowTheBaseAreBuiltInPatterns) {
                  {300, 300, "300"}};
     for (const Case &c : cases) {
         uint32_t id = c.set;
-        ASSERT_TRUE(o.setForegroundPattern(ctx, &id));
+        ASSERT_TRUE(o.setForePatternProperty(ctx, &id));
         EXPECT_EQ(o.getPatterns()[0].id, c.stored) << c.set;
         EXPECT_EQ(Pattern(&o, 0, false), c.reads) << c.set;
     }
-    ASSERT_TRUE(o.setForegroundPattern(ctx, nullptr));
+    ASSERT_TRUE(o.setForePatternProperty(ctx, nullptr));
     EXPECT_EQ(o.getPresenceBits(), 0) << "absent unsets";
 }
 
@@ -140,7 +133,7 @@ TEST_F(ObjectColors, EffectiveColoursComeFromTheOwnersThenTheRoot) {
     EXPECT_EQ(ColorText(button, kQKColorSlotBorder, true), "orange");
     EXPECT_EQ(ColorText(button, kQKColorSlotBorder, false), "");
     uint32_t id = 3;
-    ASSERT_TRUE(stack->setTopPattern(ctx, &id));
+    ASSERT_TRUE(stack->setTopPatternProperty(ctx, &id));
     EXPECT_EQ(Pattern(button, kQKColorSlotTop, true), "3");
     EXPECT_EQ(Pattern(button, kQKColorSlotTop, false), "");
 
@@ -163,10 +156,10 @@ TEST_F(ObjectColors, EffectiveColoursComeFromTheOwnersThenTheRoot) {
 TEST_F(ObjectColors, APixelSetsTheChannelsAndDropsTheName) {
     TestObject o(kQKObjectTypeButton, "button");
     ASSERT_TRUE(SetColorText(&o, kQKColorSlotBack, "red"));
-    ASSERT_TRUE(o.setBackgroundPixel(ctx, nullptr));
+    ASSERT_TRUE(o.setBackPixelProperty(ctx, nullptr));
     EXPECT_EQ(ColorText(&o, kQKColorSlotBack, false), "red") << "an absent pixel changes nothing";
     uint32_t pixel = 0x102030;
-    ASSERT_TRUE(o.setBackgroundPixel(ctx, &pixel));
+    ASSERT_TRUE(o.setBackPixelProperty(ctx, &pixel));
     EXPECT_EQ(ColorText(&o, kQKColorSlotBack, false), "16,32,48");
     EXPECT_EQ(o.getColors()[0].green, 0x2020);
     uint32_t read = 0, *p = &read;
@@ -268,13 +261,13 @@ TEST_F(ObjectColors, LookupRulesOfTheChain) {
     uint32_t id = 7;
     button->setRect(QKRectangle{30, 40, 10, 10});
     card->setRect(QKRectangle{5, 6, 100, 100});
-    ASSERT_TRUE(card->setForegroundPattern(ctx, &id));
+    ASSERT_TRUE(card->setForePatternProperty(ctx, &id));
     x = y = -1;
     EXPECT_FALSE(button->lookupColor(kQKColorSlotFore, false, false, color, pattern, x, y, nullptr, button));
     EXPECT_EQ(pattern, nullptr) << "the pattern list holds no pattern yet";
     EXPECT_EQ(x, 5) << "the origin is the object that has the pattern";
     EXPECT_EQ(y, 6);
-    ASSERT_TRUE(stack->setHilitePattern(ctx, &id));
+    ASSERT_TRUE(stack->setHilitePatternProperty(ctx, &id));
     EXPECT_FALSE(button->lookupColor(kQKColorSlotHilite, false, false, color, pattern, x, y, nullptr, button));
     EXPECT_EQ(x, 0) << "a stack's patterns start at 0, 0";
     EXPECT_EQ(y, 0);
@@ -323,7 +316,7 @@ TEST_F(ObjectColors, HilitedDrawingExchangesSlotsAndPatternsFillNothingYet) {
     button->setDrawingColor(log, kQKColorSlotTop, true, false);
     button->setDrawingColor(log, kQKColorSlotBack, true, false);
     uint32_t id = 4;
-    ASSERT_TRUE(button->setShadowPattern(ctx, &id));
+    ASSERT_TRUE(button->setShadowPatternProperty(ctx, &id));
     button->setDrawingColor(log, kQKColorSlotShadow, false, false);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"fore #0000ff", "fill 0 none 0 0", "fore #00ff00",
                                                    "fill 0 none 0 0", "fill 2 none 0 0"}));
