@@ -1,6 +1,6 @@
 // The object's colours and patterns: slot storage, the effective colour of a slot and its
-// defaults, the drawing colour on a 1-bit context, and the colour, pixel and pattern
-// property accessors.
+// defaults, the drawing colour on a 1-bit context, the shade table. The colour properties
+// themselves are script cases (tests/scripts/properties).
 #include "object_test_support.h"
 
 #include "graphics/call_log_context.h"
@@ -25,11 +25,6 @@ protected:
         QKValueReleaseAny(c.name);
         return out;
     }
-    std::string Pattern(QKObject *o, uint32_t slot, bool effective) {
-        uint32_t id = 0, *p = &id;
-        EXPECT_TRUE(o->getPatternForProperty(ctx, kQKPropertyFirstPattern + slot, effective, p));
-        return p == nullptr ? "" : std::to_string(id);
-    }
     bool SetColorText(QKObject *o, uint32_t slot, const char *text) {
         QKInterfaceNamedColor color;
         QKInterfaceNamedColorInit(color);
@@ -39,14 +34,6 @@ protected:
         QKValueRelease(t);
         QKInterfaceNamedColorFree(ctx, color);
         return ok;
-    }
-    std::string List(bool colors, QKObject *o, bool effective) {
-        QKStringRef text = nullptr;
-        bool ok = colors ? o->getColorsList(ctx, effective, text) : o->getPatternsList(ctx, effective, text);
-        EXPECT_TRUE(ok);
-        std::string out = Text(text);
-        QKValueReleaseAny(text);
-        return out;
     }
 };
 
@@ -103,100 +90,6 @@ TEST_F(ObjectColors, APatternTextMustBeANumber) {
     QKValueRelease(bad);
     EXPECT_TRUE(o.setPatternSlot(ctx, kQKColorSlotFore, kQKEmptyString));
     EXPECT_EQ(o.getPresenceBits(), 0x0400);
-}
-
-TEST_F(ObjectColors, PatternIdsBelowTheBaseAreBuiltInPatterns) {
-    TestObject o(kQKObjectTypeButton, "button");
-    struct Case {
-        uint32_t set, stored;
-        const char *reads;
-    } cases[] = {{12, 148, "12"}, {200, 200, "64"}, {0, 136, "136"}, {136, 136, "136"}, {299, 299, "163"},
-                 {300, 300, "300"}};
-    for (const Case &c : cases) {
-        uint32_t id = c.set;
-        ASSERT_TRUE(o.setForePatternProperty(ctx, &id));
-        EXPECT_EQ(o.getPatterns()[0].id, c.stored) << c.set;
-        EXPECT_EQ(Pattern(&o, 0, false), c.reads) << c.set;
-    }
-    ASSERT_TRUE(o.setForePatternProperty(ctx, nullptr));
-    EXPECT_EQ(o.getPresenceBits(), 0) << "absent unsets";
-}
-
-TEST_F(ObjectColors, EffectiveColoursComeFromTheOwnersThenTheRoot) {
-    MakeChain();
-    EXPECT_EQ(ColorText(stack, kQKColorSlotHilite, true), "white");
-    EXPECT_EQ(ColorText(stack, kQKColorSlotFore, true), "black");
-    EXPECT_EQ(ColorText(stack, kQKColorSlotBack, true), "white");
-    EXPECT_EQ(ColorText(stack, kQKColorSlotFore, false), "") << "plain: unset";
-    EXPECT_EQ(Pattern(stack, kQKColorSlotBorder, true), "");
-    ASSERT_TRUE(SetColorText(card, kQKColorSlotBorder, "orange"));
-    EXPECT_EQ(ColorText(button, kQKColorSlotBorder, true), "orange");
-    EXPECT_EQ(ColorText(button, kQKColorSlotBorder, false), "");
-    uint32_t id = 3;
-    ASSERT_TRUE(stack->setTopPatternProperty(ctx, &id));
-    EXPECT_EQ(Pattern(button, kQKColorSlotTop, true), "3");
-    EXPECT_EQ(Pattern(button, kQKColorSlotTop, false), "");
-
-    // Pixels: the effective pixel of the button is the card's.
-    uint32_t pixel = 0, *plain = &pixel;
-    ASSERT_TRUE(button->getBorderPixel(ctx, plain));
-    EXPECT_EQ(plain, nullptr);
-    ASSERT_TRUE(button->getEffectiveBorderPixel(ctx, pixel));
-    QKColor orange = Rgb(0, 0, 0);
-    QKStringRef orange_text = Str("orange");
-    ASSERT_TRUE(QKDisplay::lookupColor(orange_text, orange));
-    QKValueRelease(orange_text);
-    QKDisplay::pixelFromColor(orange);
-    EXPECT_EQ(pixel, orange.pixel & 0xFFFFFF);
-    EXPECT_EQ(List(true, button, true), "black\nwhite\nwhite\norange\nblack\nblack\nblack\nblack");
-    EXPECT_EQ(List(true, button, false), "\n\n\n\n\n\n\n");
-    EXPECT_EQ(List(false, button, true), "\n\n\n\n3\n\n\n");
-}
-
-TEST_F(ObjectColors, APixelSetsTheChannelsAndDropsTheName) {
-    TestObject o(kQKObjectTypeButton, "button");
-    ASSERT_TRUE(SetColorText(&o, kQKColorSlotBack, "red"));
-    ASSERT_TRUE(o.setBackPixelProperty(ctx, nullptr));
-    EXPECT_EQ(ColorText(&o, kQKColorSlotBack, false), "red") << "an absent pixel changes nothing";
-    uint32_t pixel = 0x102030;
-    ASSERT_TRUE(o.setBackPixelProperty(ctx, &pixel));
-    EXPECT_EQ(ColorText(&o, kQKColorSlotBack, false), "16,32,48");
-    EXPECT_EQ(o.getColors()[0].green, 0x2020);
-    uint32_t read = 0, *p = &read;
-    ASSERT_TRUE(o.getBackgroundPixel(ctx, p));
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(read, 0x102030u) << "recomputed from the channels while closed";
-}
-
-TEST_F(ObjectColors, ColorsSetsLinesInSlotOrderAndStopsAtABadOne) {
-    TestObject o(kQKObjectTypeButton, "button");
-    ASSERT_TRUE(SetColorText(&o, kQKColorSlotBack, "blue"));
-    ASSERT_TRUE(SetColorText(&o, kQKColorSlotHilite, "blue"));
-    QKStringRef one = Str("red\n");
-    ASSERT_TRUE(o.setColors(ctx, one));
-    QKValueRelease(one);
-    EXPECT_EQ(List(true, &o, false), "red\n\nblue\n\n\n\n\n") << "the trailing line feed unsets slot 1";
-    ASSERT_TRUE(o.setColors(ctx, kQKEmptyString));
-    EXPECT_EQ(List(true, &o, false), "\n\nblue\n\n\n\n\n") << "empty unsets slot 0 only";
-    QKStringRef bad = Str("green\nnot a colour\nred");
-    EXPECT_FALSE(o.setColors(ctx, bad));
-    QKValueRelease(bad);
-    EXPECT_EQ(executionErrors(), "415,0,0,not a colour");
-    EXPECT_EQ(List(true, &o, false), "green\n\nblue\n\n\n\n\n") << "the lines before it applied, not those after";
-}
-
-TEST_F(ObjectColors, PatternsSkipsLinesThatAreNotNumbers) {
-    TestObject o(kQKObjectTypeButton, "button");
-    QKStringRef text = Str("1\nx\n\n4");
-    ASSERT_TRUE(o.setPatterns(ctx, text));
-    QKValueRelease(text);
-    EXPECT_EQ(List(false, &o, false), "1\n\n\n4\n\n\n\n");
-    QKStringRef last_bad = Str("9\nnope");
-    EXPECT_FALSE(o.setPatterns(ctx, last_bad));
-    QKValueRelease(last_bad);
-    EXPECT_EQ(ctx.status, kQKExecutionStatusError);
-    EXPECT_EQ(executionErrors(), "") << "no code";
-    EXPECT_EQ(List(false, &o, false), "9\n\n\n4\n\n\n\n");
 }
 
 // The defaults by slot, with and without hilite.
