@@ -160,6 +160,13 @@ constexpr uint32_t kQKAlignBelow = 10;
 // Raised when an observed object changes.
 extern bool QKobjectschanged;
 
+// The ids, or the short names (one reference each), of a ring of objects from its first
+// one: every object, or only those of the type. The arrays come from QKMemoryNewArray and
+// are the caller's; none for an empty ring. A failed name stops the walk with error status.
+bool QKObjectListCopyIds(QKObject *first, bool all, uint32_t type, uint32_t &r_count, uint32_t *&r_ids);
+bool QKObjectListCopyShortNames(QKExecutionContext &ctx, QKObject *first, bool all, uint32_t type,
+                                uint32_t &r_count, QKStringRef *&r_names);
+
 // One entry of an object's pattern array.
 struct QKObjectPattern {
     uint32_t id;
@@ -410,7 +417,7 @@ public:
     uint32_t getOpenCount() const { return uint32_t(m_opened); }
     // The open count changed without the open or close work (a stack's resource hold).
     void adjustOpenCount(int32_t delta) { m_opened += delta; }
-    // The stored blend level (0-100).
+    // The stored opacity (0-100): 100 less the blend level.
     uint8_t getBlendLevel() const { return m_opacity; }
     uint8_t getHandledMessages() const { return m_hashandlers; }
     uint8_t getRunningHandlerDepth() const { return m_scriptdepth; }

@@ -342,3 +342,72 @@ bool QKObject::setBehaviorProperty(QKExecutionContext &ctx, QKStringRef text) {
     }
     return true;
 }
+
+// ---------------------------------------------------------------------------------------
+// Lists of objects.
+
+// The objects of the ring from its first one: every one, or those of the type.
+static uint32_t CountListed(QKObject *first, bool all, uint32_t type) {
+    uint32_t count = 0;
+    if (QKObject *o = first) {
+        do {
+            if (all || o->getType() == type)
+                count++;
+            o = static_cast<QKObject *>(o->next());
+        } while (o != first);
+    }
+    return count;
+}
+
+bool QKObjectListCopyIds(QKObject *first, bool all, uint32_t type, uint32_t &r_count, uint32_t *&r_ids) {
+    r_count = 0;
+    r_ids = nullptr;
+    uint32_t count = CountListed(first, all, type);
+    if (count == 0)
+        return true;
+    uint32_t *ids = nullptr;
+    if (!QKMemoryNewArray(count, sizeof(uint32_t), ids))
+        return false;
+    uint32_t i = 0;
+    QKObject *o = first;
+    do {
+        if (all || o->getType() == type)
+            ids[i++] = o->getId();
+        o = static_cast<QKObject *>(o->next());
+    } while (o != first);
+    r_count = count;
+    r_ids = ids;
+    return true;
+}
+
+bool QKObjectListCopyShortNames(QKExecutionContext &ctx, QKObject *first, bool all, uint32_t type,
+                                uint32_t &r_count, QKStringRef *&r_names) {
+    r_count = 0;
+    r_names = nullptr;
+    uint32_t count = CountListed(first, all, type);
+    if (count == 0)
+        return true;
+    QKStringRef *names = nullptr;
+    if (!QKMemoryNewArray(count, sizeof(QKStringRef), names)) {
+        ctx.status = kQKExecutionStatusError;
+        return false;
+    }
+    uint32_t i = 0;
+    QKObject *o = first;
+    do {
+        if (all || o->getType() == type) {
+            if (!o->getNameProperty(kQKNameFormShortName, names[i])) {
+                for (uint32_t j = 0; j < i; j++)
+                    QKValueRelease(names[j]);
+                QKMemoryDeleteArray(names);
+                ctx.status = kQKExecutionStatusError;
+                return false;
+            }
+            i++;
+        }
+        o = static_cast<QKObject *>(o->next());
+    } while (o != first);
+    r_count = count;
+    r_names = names;
+    return true;
+}

@@ -36,14 +36,15 @@ const QKPropertyInfo *Walk(const QKPropertyTable *table, uint32_t chunk, uint32_
 }
 
 TEST(PropertyTableFind, AnswersTheFirstMatchOfTheTableThenOfItsParent) {
-    const QKPropertyInfo base_rows[] = {
+    // Static, as every table is: the search keeps an index per table for the run.
+    static const QKPropertyInfo base_rows[] = {
         Row(1, false, false, false, 0), Row(2, false, true, false, 0), Row(2, true, true, false, 0),
         Row(3, false, false, true, 0),  Row(3, false, false, false, 1), Row(4, false, false, false, 0),
     };
-    const QKPropertyTable base = {nullptr, uint32_t(std::size(base_rows)), base_rows};
-    const QKPropertyInfo child_rows[] = {Row(4, false, false, false, 0), Row(4, false, false, false, 0),
+    static const QKPropertyTable base = {nullptr, uint32_t(std::size(base_rows)), base_rows};
+    static const QKPropertyInfo child_rows[] = {Row(4, false, false, false, 0), Row(4, false, false, false, 0),
                                          Row(2, true, true, false, 0)};
-    const QKPropertyTable child = {&base, uint32_t(std::size(child_rows)), child_rows};
+    static const QKPropertyTable child = {&base, uint32_t(std::size(child_rows)), child_rows};
 
     // The child's first record for 4 hides its second and the base's.
     EXPECT_EQ(QKPropertyTableFind(&child, 0, 4, false, false), &child_rows[0]);
@@ -59,6 +60,10 @@ TEST(PropertyTableFind, AnswersTheFirstMatchOfTheTableThenOfItsParent) {
     EXPECT_EQ(QKPropertyTableFind(&child, 2, 3, false, false), nullptr);
     EXPECT_EQ(QKPropertyTableFind(&child, 0, 9, false, false), nullptr);
     EXPECT_EQ(QKPropertyTableFind(nullptr, 0, 1, false, false), nullptr);
+    // Asked in turn, each table answers from its own index.
+    EXPECT_EQ(QKPropertyTableFind(&base, 0, 4, false, false), &base_rows[5]);
+    EXPECT_EQ(QKPropertyTableFind(&child, 0, 4, false, false), &child_rows[0]);
+    EXPECT_EQ(QKPropertyTableFind(&base, 0, 2, true, false), &base_rows[2]);
 }
 
 // Every id, form, index flag and chunk kind of the object table answers what the walk does.
@@ -132,6 +137,15 @@ TEST_F(Properties, AMissingRecordAddsItsCodeWithoutPositionAndLeavesTheStatus) {
     EXPECT_FALSE(set(button, kQKPropertyVis, "true", true)) << "the effective visible has no setter";
     EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
     EXPECT_EQ(executionErrors(), "348,0,0\n361,0,0\n361,0,0");
+}
+
+TEST_F(Properties, TheLayerOfACardTheStackLacksIs88) {
+    QKExecValue value = kQKExecValueNone;
+    EXPECT_FALSE(button->getProperty(ctx, 9999, kQKPropertyLayer, nullptr, false, value));
+    EXPECT_EQ(ctx.status, kQKExecutionStatusError);
+    EXPECT_EQ(executionErrors().substr(0, 3), "88,");
+    ctx.status = kQKExecutionStatusNormal;
+    EXPECT_EQ(get(card, kQKPropertyLayer), "0") << "a card is on no layer";
 }
 
 TEST_F(Properties, ReadsAndWritesThroughTheRecordFound) {
@@ -222,6 +236,38 @@ TEST_F(Properties, SetterAdaptersCallTheVirtualSlot) {
     EXPECT_TRUE(o.setBooleanProperty(ctx, 0, kQKPropertyShowborder, false, true));
     EXPECT_EQ(o.overridden, 2);
     EXPECT_TRUE(o.getFlag(kQKObjectFlagShowBorder));
+}
+
+// An object whose effective rectangle is 2 pixels larger on every side.
+class BorderedObject : public TestObject {
+public:
+    BorderedObject() : TestObject(kQKObjectTypeObject, "object", "O") {}
+    QKRectangle getEffectiveRect(bool effective) override {
+        QKRectangle r = getRect();
+        return effective ? QKRectangle{int16_t(r.x - 2), int16_t(r.y - 2), uint16_t(r.width + 4),
+                                       uint16_t(r.height + 4)}
+                         : r;
+    }
+    void setRect(const QKRectangle &rect) override {
+        sets++;
+        TestObject::setRect(rect);
+    }
+    int sets = 0;
+};
+
+TEST_F(Properties, GeometrySettersEndInOneRectangleChange) {
+    BorderedObject o;
+    EXPECT_TRUE(set(&o, kQKPropertyRect, "0,0,100,100", true));
+    EXPECT_EQ(get(&o, kQKPropertyRect), "2,2,98,98") << "the plain rectangle 2 pixels inside";
+    EXPECT_EQ(get(&o, kQKPropertyRect, true), "0,0,100,100");
+    EXPECT_TRUE(set(&o, kQKPropertyRect, "2,2,98,98"));
+    EXPECT_EQ(o.sets, 1) << "an equal rectangle changes nothing";
+    EXPECT_TRUE(set(&o, kQKPropertyWidth, "51", true));
+    EXPECT_EQ(get(&o, kQKPropertyWidth, true), "51");
+    EXPECT_EQ(get(&o, kQKPropertyLeft, true), "24") << "the centre stays, halves rounded down";
+    EXPECT_TRUE(set(&o, kQKPropertyLoc, "10,10"));
+    EXPECT_EQ(get(&o, kQKPropertyLoc), "10,10");
+    EXPECT_EQ(get(&o, kQKPropertyTopleft), "-13,-38");
 }
 
 TEST_F(Properties, TypedWrappersConvertOrFail) {
