@@ -578,13 +578,15 @@ bool QKObject::setColors(QKExecutionContext &ctx, QKStringRef list) {
     return true;
 }
 
+// Lines are read as the engine's unsigned numbers, which take a negative number modulo 2^32;
+// written signed, they read back as the same ids.
 bool QKObject::getPatternsList(QKExecutionContext &ctx, bool effective, QKStringRef &r_list) {
     QKStringRef list = static_cast<QKStringRef>(QKValueRetain(kQKEmptyString));
     for (uint32_t slot = 0; slot < kQKColorSlotCount; slot++) {
         uint32_t id = 0, *found = &id;
         getPatternForProperty(ctx, kQKPropertyFirstPattern + slot, effective, found);
         QKStringRef text = nullptr;
-        bool made = found != nullptr ? QKStringFormat(text, "%u", id)
+        bool made = found != nullptr ? QKStringFormat(text, "%d", int32_t(id))
                                      : (text = static_cast<QKStringRef>(QKValueRetain(kQKEmptyString)), true);
         made = made && AppendLine(list, text, slot);
         QKValueReleaseAny(text);
