@@ -13,7 +13,6 @@
 #include "objects/object_colors.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
-#include "stacks/card_hooks.h"
 #include "stacks/dispatcher.h"
 #include "stacks/stack.h"
 #include "util/number_conversion.h"
@@ -58,12 +57,6 @@ static bool IsControlOrGroup(const QKObject *object) {
     return type == kQKObjectTypeGroup || (type >= kQKObjectTypeButton && type <= kQKObjectTypeField);
 }
 
-// Open groups and controls show the change at once.
-static void RedrawIfOpenControl(QKObject *object) {
-    QKControl *control = IsControlOrGroup(object) ? dynamic_cast<QKControl *>(object) : nullptr;
-    if (object->getOpenCount() != 0 && control != nullptr)
-        QKLayerRedrawAll(control);
-}
 
 // ---------------------------------------------------------------------------------------
 // Slot storage.
@@ -428,7 +421,7 @@ bool QKObject::setPixelForProperty(QKExecutionContext &ctx, uint32_t property_id
     QKValueReleaseAny(m_color_names[index]);
     m_color_names[index] = nullptr;
     DropPattern(*this, m_patterns, slot);
-    RedrawIfOpenControl(this);
+    redrawIfOpenControl();
     return true;
 }
 
@@ -469,7 +462,7 @@ bool QKObject::setPatternSlotId(QKExecutionContext &ctx, uint32_t slot, uint32_t
     bool QKObject::set##Word##ColorProperty(QKExecutionContext &ctx, void *color) {                         \
         if (!setColorSlot(ctx, n, *static_cast<const QKInterfaceNamedColor *>(color)))                         \
             return false;                                                                                   \
-        RedrawIfOpenControl(this);                                                                          \
+        redrawIfOpenControl();                                                                          \
         return true;                                                                                        \
     }                                                                                                       \
     bool QKObject::set##Word##PixelProperty(QKExecutionContext &ctx, uint32_t *pixel) {                     \
@@ -478,7 +471,7 @@ bool QKObject::setPatternSlotId(QKExecutionContext &ctx, uint32_t slot, uint32_t
     bool QKObject::set##Word##PatternProperty(QKExecutionContext &ctx, uint32_t *pattern) {                 \
         if (!setPatternSlotId(ctx, n, pattern))                                                             \
             return false;                                                                                   \
-        RedrawIfOpenControl(this);                                                                          \
+        redrawIfOpenControl();                                                                          \
         return true;                                                                                        \
     }
 QK_OBJECT_SLOT_ACCESSORS(Foreground, Fore, kQKColorSlotFore)
@@ -574,7 +567,7 @@ bool QKObject::setColors(QKExecutionContext &ctx, QKStringRef list) {
         ctx.status = kQKExecutionStatusError;
         return false;
     }
-    RedrawIfOpenControl(this);
+    redrawIfOpenControl();
     return true;
 }
 
@@ -623,6 +616,6 @@ bool QKObject::setPatterns(QKExecutionContext &ctx, QKStringRef list) {
         ctx.status = kQKExecutionStatusError;
         return false;
     }
-    RedrawIfOpenControl(this);
+    redrawIfOpenControl();
     return true;
 }

@@ -7,10 +7,8 @@
 // zero-width and drawText draws nothing.
 #include "objects/object.h"
 
-#include "objects/control.h"
 #include "objects/object_colors.h"
 #include "runtime/globals.h"
-#include "stacks/card_hooks.h"
 #include "stacks/dispatcher.h"
 #include "stacks/logical_font_table.h"
 #include "stacks/stack.h"
@@ -265,17 +263,6 @@ const QKExecCustomTypeInfo kQKObjectTextStyleTypeInfo = {
 // ---------------------------------------------------------------------------------------
 // The text attribute properties.
 
-static bool IsControlOrGroup(const QKObject *object) {
-    uint32_t type = object->getType();
-    return type == kQKObjectTypeGroup || (type >= kQKObjectTypeButton && type <= kQKObjectTypeField);
-}
-
-static void RedrawIfOpenControl(QKObject *object) {
-    QKControl *control = IsControlOrGroup(object) ? dynamic_cast<QKControl *>(object) : nullptr;
-    if (object->getOpenCount() != 0 && control != nullptr)
-        QKLayerRedrawAll(control);
-}
-
 static bool IsSubstack(const QKObject *object) {
     const QKObject *parent = object->getParent();
     return object->getType() == kQKObjectTypeStack && parent != nullptr && parent->getType() == kQKObjectTypeStack;
@@ -290,7 +277,7 @@ static void FontsChanged(QKObject *object) {
     if (!object->recomputeFonts(parent != nullptr ? parent->getFont() : nullptr))
         return;
     object->recompute();
-    RedrawIfOpenControl(object);
+    object->redrawIfOpenControl();
 }
 
 namespace {
@@ -426,7 +413,7 @@ bool QKObject::getEffectiveTextHeightProperty(QKExecutionContext &, uint32_t &r_
 bool QKObject::setTextHeightProperty(QKExecutionContext &, uint32_t *height) {
     m_text_height = height != nullptr ? uint16_t(*height) : 0;
     recompute();
-    RedrawIfOpenControl(this);
+    redrawIfOpenControl();
     return true;
 }
 
@@ -442,6 +429,6 @@ bool QKObject::getEffectiveTextAlignProperty(QKExecutionContext &, int32_t &r_al
 
 bool QKObject::setTextAlignProperty(QKExecutionContext &, int32_t *align) {
     m_flags = (m_flags & ~kQKTextAlignMask) | (align != nullptr ? uint32_t(*align) & kQKTextAlignMask : 0);
-    RedrawIfOpenControl(this);
+    redrawIfOpenControl();
     return true;
 }
