@@ -262,8 +262,8 @@ public:
     virtual bool setIdProperty(QKExecutionContext &ctx, uint32_t id);                   // 50
     virtual bool setNameProperty(QKExecutionContext &ctx, QKStringRef name);            // 51
     // The eight pixels, colours and patterns in slot order (fore, back, hilite, border,
-    // top, bottom, shadow, focus); colours are named-colour records (object_colors.h),
-    // pixels and patterns absent when null. An open group or control is redrawn.
+    // top, bottom, shadow, focus); colours are "Interface.NamedColor" records (an empty name
+    // unsets), pixels and patterns absent when null. An open group or control is redrawn.
     virtual bool setForePixelProperty(QKExecutionContext &ctx, uint32_t *pixel);        // 52
     virtual bool setBackPixelProperty(QKExecutionContext &ctx, uint32_t *pixel);        // 53
     virtual bool setHilitePixelProperty(QKExecutionContext &ctx, uint32_t *pixel);      // 54
