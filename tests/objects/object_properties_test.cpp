@@ -293,3 +293,55 @@ TEST_F(Properties, TypedWrappersConvertOrFail) {
 }
 
 } // namespace
+
+namespace {
+
+// The custom types' parse, and their format read back.
+TEST_F(Properties, TheLayerShadowAndTriStateTypesParseOrFail) {
+    struct Case {
+        const char *text;
+        uint32_t layer;     // 0: 349
+        const char *shadow; // the formatted record; null: 352
+        const char *state;  // null: 352
+    } cases[] = {
+        {"top", 32767, nullptr, nullptr},  {"Bottom", 1, nullptr, nullptr}, {"12", 12, "12", nullptr},
+        {"1.5", 0, "2", nullptr},          {"true", 0, "true", "true"},     {"FALSE", 0, "false", "false"},
+        {"mixed", 0, nullptr, "mixed"},    {"-3", uint32_t(-3), "-3", nullptr}, {"", 0, nullptr, nullptr},
+        {"deep", 0, nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        QKStringRef text = Str(c.text);
+        uint32_t layer = 0;
+        ctx.status = kQKExecutionStatusNormal;
+        EXPECT_EQ(QKInterfaceLayerParse(ctx, text, layer), c.layer != 0) << c.text;
+        EXPECT_EQ(layer, c.layer) << c.text;
+        QKInterfaceShadow shadow = {9, 9};
+        ctx.status = kQKExecutionStatusNormal;
+        bool parsed = QKInterfaceShadowParse(ctx, text, shadow);
+        EXPECT_EQ(parsed, c.shadow != nullptr) << c.text;
+        if (parsed) {
+            QKStringRef out = nullptr;
+            EXPECT_TRUE(QKInterfaceShadowFormat(ctx, shadow, out));
+            EXPECT_EQ(Text(out), c.shadow);
+            QKValueRelease(out);
+        } else {
+            EXPECT_EQ(ctx.status, kQKExecutionStatusError);
+        }
+        QKInterfaceTriState state = {9, 9};
+        ctx.status = kQKExecutionStatusNormal;
+        parsed = QKInterfaceTriStateParse(ctx, text, state);
+        EXPECT_EQ(parsed, c.state != nullptr) << c.text;
+        if (parsed) {
+            QKStringRef out = nullptr;
+            EXPECT_TRUE(QKInterfaceTriStateFormat(ctx, state, out));
+            EXPECT_EQ(Text(out), c.state);
+            QKValueRelease(out);
+        }
+        QKValueRelease(text);
+    }
+    std::string errors = executionErrors();
+    EXPECT_NE(errors.find("349,"), std::string::npos);
+    EXPECT_NE(errors.find("352,"), std::string::npos);
+}
+
+} // namespace
