@@ -6,27 +6,11 @@
 #include "util/color.h"
 #include "script/exec_type_info.h"
 #include "script/execution_context.h"
+#include "script/interface_named_color.h"
 
-constexpr uint16_t kQKInterfaceErrorBadColor = 415;
 constexpr uint16_t kQKInterfaceErrorTabStop = 453;
 constexpr uint16_t kQKInterfaceErrorStackFileVersion = 632;
 
-// A colour with the text it was given by, when it was given by name.
-//
-//   field  width (32-bit build)
-//   name   4   string or null
-//   pixel  4   filled in by the display when needed
-//   red, green, blue  2 each, 0-65535
-//   flags  1   7 when the three channels are set
-//   pad    1
-struct QKInterfaceNamedColor {
-    QKStringRef name;
-    uint32_t pixel;
-    uint16_t red, green, blue;
-    uint8_t flags;
-    uint8_t pad;
-};
-static_assert(sizeof(void *) != 4 || sizeof(QKInterfaceNamedColor) == 16, "named colour is 16 bytes");
 
 constexpr uint32_t kQKInterfaceBackdropNone = 0;
 constexpr uint32_t kQKInterfaceBackdropColor = 1;
@@ -42,7 +26,6 @@ struct QKInterfaceBackdrop {
 };
 static_assert(sizeof(void *) != 4 || sizeof(QKInterfaceBackdrop) == 20, "backdrop is 20 bytes");
 
-extern const QKExecCustomTypeInfo kQKInterfaceNamedColorTypeInfo;    // "Interface.NamedColor"
 extern const QKExecCustomTypeInfo kQKInterfaceBackdropTypeInfo;      // "Interface.Backdrop"
 extern const QKExecCustomTypeInfo kQKInterfaceStackFileVersionTypeInfo; // "Interface.StackFileVersion"
 extern const QKExecEnumTypeInfo kQKInterfaceLookAndFeelTypeInfo;
@@ -50,13 +33,7 @@ extern const QKExecEnumTypeInfo kQKInterfacePaintCompressionTypeInfo;
 extern const QKExecEnumTypeInfo kQKInterfaceProcessTypeTypeInfo;
 extern const QKExecEnumTypeInfo kQKInterfaceSelectionModeTypeInfo;
 
-// Named colours. Parse: the empty text keeps the channels and takes the empty text as
-// name; else the display's colour parser, 415 for a text that is not a colour.
-bool QKInterfaceNamedColorParse(QKExecutionContext &ctx, QKStringRef text, QKInterfaceNamedColor &x_color);
-// The name when there is one, else "r,g,b" of the channels' high bytes.
-bool QKInterfaceNamedColorFormat(QKExecutionContext &ctx, const QKInterfaceNamedColor &color, QKStringRef &r_text);
-void QKInterfaceNamedColorInit(QKInterfaceNamedColor &r_color);
-void QKInterfaceNamedColorFree(QKExecutionContext &ctx, QKInterfaceNamedColor &x_color);
+// Named colours (the record, its parse, format and free: script/interface_named_color.h).
 void QKInterfaceNamedColorCopy(const QKInterfaceNamedColor &color, QKInterfaceNamedColor &r_copy);
 // Named colours are equal by name (caselessly); unnamed ones by their channels.
 bool QKInterfaceNamedColorIsEqual(const QKInterfaceNamedColor &a, const QKInterfaceNamedColor &b);

@@ -8,8 +8,10 @@
 //   1 shadow, set on an object: its flag and offset
 //   2 ink, set on an object
 //   3 "Interface.TriState", its parse and format directly
-// The colour, pattern, colour-name and textStyle properties take the picks from 4 on: each
-// adds its case to kPicks and to the switch in LLVMFuzzerTestOneInput.
+//   4 colors, the eight colour lines (a bad line is 415; the lines before it stay set)
+//   5 patterns, the eight pattern lines
+//   6 textStyle ("Interface.TextStyle")
+//   7 a colour name, set into backColor ("Interface.NamedColor")
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +33,7 @@
 
 namespace {
 
-enum Pick : uint32_t { kLayer, kShadow, kInk, kTriState, kPicks };
+enum Pick : uint32_t { kLayer, kShadow, kInk, kTriState, kColors, kPatterns, kTextStyle, kColorName, kPicks };
 
 QKObject *g_object;
 
@@ -128,6 +130,68 @@ void FuzzTriState(QKExecutionContext &ctx, QKStringRef text) {
     QKValueRelease(formatted);
 }
 
+
+bool SameText(QKStringRef a, QKStringRef b) {
+    return QKStringIsEqualTo(a, b, kQKStringOptionExact);
+}
+
+// Whatever a set left stored reads back as a text that stores the same again. A pattern id
+// from 137 to 299 that a script gave (say 200) reads back without the built-in base (64),
+// which is stored as 200 again: the patterns settle after one more set.
+void CheckStoredAgain(QKExecutionContext &ctx, uint32_t id) {
+    if (id == kQKPropertyPatterns) {
+        QKStringRef first = Get(ctx, id);
+        CHECK(Set(ctx, id, first));
+        QKValueRelease(first);
+    }
+    QKStringRef stored = Get(ctx, id);
+    CHECK(Set(ctx, id, stored));
+    QKStringRef again = Get(ctx, id);
+    CHECK(SameText(again, stored));
+    QKValueRelease(again);
+    QKValueRelease(stored);
+}
+
+// Every colour and pattern slot unset and no own text style, so that each input starts from
+// the same object.
+void ClearSlots(QKExecutionContext &ctx) {
+    for (uint32_t slot = 0; slot < kQKColorSlotCount; slot++) {
+        uint16_t index;
+        if (g_object->getColorIndex(slot, index))
+            g_object->removeColorEntry(slot, index);
+        CHECK(g_object->setPatternSlotId(ctx, slot, nullptr));
+    }
+    g_object->freeFontRecord();
+}
+
+// The colour and pattern lists apply their lines in order, so a failed set may have kept
+// the lines before the one that failed; what is stored then round-trips.
+void FuzzList(QKExecutionContext &ctx, uint32_t id, QKStringRef text) {
+    if (!Set(ctx, id, text)) {
+        CHECK(ctx.status == kQKExecutionStatusError);
+        if (id == kQKPropertyColors)
+            CHECK(QKexecutionerrors->getCount() > 0);
+    }
+    // A slot holds a colour or a pattern, and every entry belongs to a set slot.
+    CHECK((g_object->getPresenceBits() & 0xff & g_object->getPresenceBits() >> 8) == 0);
+    CHECK(__builtin_popcount(g_object->getPresenceBits() & 0xff) == g_object->getColorCount());
+    CHECK(__builtin_popcount(g_object->getPresenceBits() >> 8) == g_object->getPatternCount());
+    CheckStoredAgain(ctx, id);
+}
+
+// A refused set keeps the old value; an accepted one round-trips.
+void FuzzSingle(QKExecutionContext &ctx, uint32_t id, QKStringRef text) {
+    QKStringRef before = Get(ctx, id);
+    if (!Set(ctx, id, text)) {
+        CHECK(ctx.status == kQKExecutionStatusError && QKexecutionerrors->getCount() > 0);
+        QKStringRef after = Get(ctx, id);
+        CHECK(SameText(after, before));
+        QKValueRelease(after);
+    } else
+        CheckStoredAgain(ctx, id);
+    QKValueRelease(before);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -157,11 +221,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
         CHECK(QKStringCreateWithNativeChars(reinterpret_cast<const char *>(rest), uint32_t(count), text));
     }
     QKExecutionContext ctx(g_object);
+    ClearSlots(ctx);
     switch (pick) {
     case kLayer: FuzzLayer(ctx, text); break;
     case kShadow: FuzzShadow(ctx, text); break;
     case kInk: FuzzInk(ctx, text); break;
     case kTriState: FuzzTriState(ctx, text); break;
+    case kColors: FuzzList(ctx, kQKPropertyColors, text); break;
+    case kPatterns: FuzzList(ctx, kQKPropertyPatterns, text); break;
+    case kTextStyle: FuzzSingle(ctx, kQKPropertyTextstyle, text); break;
+    case kColorName: FuzzSingle(ctx, kQKPropertyFirstColor + kQKColorSlotBack, text); break;
     default: break;
     }
     QKValueRelease(text);

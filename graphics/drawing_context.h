@@ -2,8 +2,8 @@
 // are a graphics-layer context for windows and snapshots and a recording context that keeps
 // a display list for printers; the type query tells them apart.
 //
-// Minimal form (contexts): of the drawing interface only the operations that cards and
-// groups call are declared (issue 'Graphics layer, drawing contexts ...' brings the rest
+// Minimal form (contexts): of the drawing interface only the operations that cards, groups
+// and the object's border helpers call are declared (issue 'Graphics layer, drawing contexts ...' brings the rest
 // and the real contexts); graphics/call_log_context.h is the one implementation so far.
 #pragma once
 
@@ -22,12 +22,15 @@ constexpr uint32_t kQKInkSrcXor = 6;
 
 constexpr uint32_t kQKFillSolid = 0;
 constexpr uint32_t kQKFillTiled = 1;
+constexpr uint32_t kQKFillNone = 2;
 
 constexpr uint32_t kQKLineSolid = 0;
 constexpr uint32_t kQKLineDashed = 1;
 
 // The four standard colours, by position.
 constexpr uint32_t kQKStandardColorCount = 4;
+
+class QKPattern;
 
 class QKDrawingContext {
 public:
@@ -44,14 +47,22 @@ public:
     virtual void setForeground(const QKColor &color) = 0;
     virtual void setBackground(const QKColor &color) = 0;
     virtual void setDashes(uint16_t phase, const uint8_t *lengths, uint16_t count) = 0;
-    // Tiled fills paint the pattern (an image id) from the origin.
-    virtual void setFillStyle(uint32_t style, uint32_t pattern, int16_t origin_x, int16_t origin_y) = 0;
+    // Bits per pixel: 1 on a monochrome device.
+    virtual uint16_t getDepth() const = 0;
+    // Tiled fills paint the shared pattern from the origin; kQKFillNone paints nothing.
+    virtual void setFillStyle(uint32_t style, QKPattern *pattern, int16_t origin_x, int16_t origin_y) = 0;
     virtual void setLineAttributes(uint16_t width, uint32_t style, uint32_t cap, uint32_t join) = 0;
+    virtual void getLineAttributes(uint16_t &r_width, uint32_t &r_style, uint32_t &r_cap, uint32_t &r_join) const = 0;
+    // How far a mitred join may reach, in line widths.
+    virtual void setMiterLimit(double limit) = 0;
+    virtual double getMiterLimit() const = 0;
     // A polyline through the points.
     virtual void drawLines(const QKPoint *points, uint16_t count) = 0;
     // The outline just inside the rectangle, in the line width.
     virtual void drawRect(const QKRectangle &rect) = 0;
     virtual void fillRect(const QKRectangle &rect) = 0;
+    // The closed polygon's inside, in the fill.
+    virtual void fillPolygon(const QKPoint *points, uint16_t count) = 0;
     // 0 black, 1 white, 2 grey, 3 light grey.
     virtual const QKColor &getStandardColor(uint32_t index) const = 0;
 };

@@ -17,6 +17,7 @@
 #include "foundation/foundation.h"
 #include "runtime/display.h"
 #include "objects/list_node.h"
+#include "objects/object_colors.h"
 #include "script/execution_context.h"
 #include "util/geometry.h"
 
@@ -31,6 +32,7 @@ class QKControl;
 class QKImage;
 class QKFont;
 class QKPattern;
+class QKDrawingContext;
 class QKFileHandle;
 class QKObjectInputStream;
 class QKObjectOutputStream;
@@ -259,7 +261,39 @@ public:
     // the context's status set when it fails, and the property keeps its value.
     virtual bool setIdProperty(QKExecutionContext &ctx, uint32_t id);                   // 50
     virtual bool setNameProperty(QKExecutionContext &ctx, QKStringRef name);            // 51
-    // colour, pattern and text setters (P43B)
+    // The eight pixels, colours and patterns in slot order (fore, back, hilite, border,
+    // top, bottom, shadow, focus); colours are "Interface.NamedColor" records (an empty name
+    // unsets), pixels and patterns absent when null. An open group or control is redrawn.
+    virtual bool setForePixelProperty(QKExecutionContext &ctx, uint32_t *pixel);        // 52
+    virtual bool setBackPixelProperty(QKExecutionContext &ctx, uint32_t *pixel);        // 53
+    virtual bool setHilitePixelProperty(QKExecutionContext &ctx, uint32_t *pixel);      // 54
+    virtual bool setBorderPixelProperty(QKExecutionContext &ctx, uint32_t *pixel);      // 55
+    virtual bool setTopPixelProperty(QKExecutionContext &ctx, uint32_t *pixel);         // 56
+    virtual bool setBottomPixelProperty(QKExecutionContext &ctx, uint32_t *pixel);      // 57
+    virtual bool setShadowPixelProperty(QKExecutionContext &ctx, uint32_t *pixel);      // 58
+    virtual bool setFocusPixelProperty(QKExecutionContext &ctx, uint32_t *pixel);       // 59
+    virtual bool setForeColorProperty(QKExecutionContext &ctx, void *color);            // 60
+    virtual bool setBackColorProperty(QKExecutionContext &ctx, void *color);            // 61
+    virtual bool setHiliteColorProperty(QKExecutionContext &ctx, void *color);          // 62
+    virtual bool setBorderColorProperty(QKExecutionContext &ctx, void *color);          // 63
+    virtual bool setTopColorProperty(QKExecutionContext &ctx, void *color);             // 64
+    virtual bool setBottomColorProperty(QKExecutionContext &ctx, void *color);          // 65
+    virtual bool setShadowColorProperty(QKExecutionContext &ctx, void *color);          // 66
+    virtual bool setFocusColorProperty(QKExecutionContext &ctx, void *color);           // 67
+    virtual bool setForePatternProperty(QKExecutionContext &ctx, uint32_t *pattern);    // 68
+    virtual bool setBackPatternProperty(QKExecutionContext &ctx, uint32_t *pattern);    // 69
+    virtual bool setHilitePatternProperty(QKExecutionContext &ctx, uint32_t *pattern);  // 70
+    virtual bool setBorderPatternProperty(QKExecutionContext &ctx, uint32_t *pattern);  // 71
+    virtual bool setTopPatternProperty(QKExecutionContext &ctx, uint32_t *pattern);     // 72
+    virtual bool setBottomPatternProperty(QKExecutionContext &ctx, uint32_t *pattern);  // 73
+    virtual bool setShadowPatternProperty(QKExecutionContext &ctx, uint32_t *pattern);  // 74
+    virtual bool setFocusPatternProperty(QKExecutionContext &ctx, uint32_t *pattern);   // 75
+    // Absent or 0 clears the own attribute; the text style is an "Interface.TextStyle"
+    // record (uint16_t).
+    virtual bool setTextHeightProperty(QKExecutionContext &ctx, uint32_t *height);      // 76
+    virtual bool setTextFontProperty(QKExecutionContext &ctx, QKStringRef font);        // 77
+    virtual bool setTextSizeProperty(QKExecutionContext &ctx, uint32_t *size);          // 78
+    virtual bool setTextStyleProperty(QKExecutionContext &ctx, void *style);            // 79
     virtual bool setShowBorderProperty(QKExecutionContext &ctx, bool value);            // 80
     virtual bool setShowFocusBorderProperty(QKExecutionContext &ctx, bool value);       // 81
     virtual bool setBorderWidthProperty(QKExecutionContext &ctx, uint32_t width);       // 82
@@ -404,6 +438,123 @@ public:
     bool setPatternSlot(uint32_t slot, uint32_t pattern_id);
 
     // -----------------------------------------------------------------------------------
+    // Colours, patterns, text attributes and border drawing (object_colors.cpp,
+    // object_fonts.cpp, object_borders.cpp; see object_colors.h). Slots 0-7: fore, back,
+    // hilite, border, top, bottom, shadow, focus. Property accessors answer false with the
+    // context's status set when they fail; values in the forms of script/property_fetch.h.
+
+    // Whether the slot has an own colour (pattern), and the index of its entry.
+    bool getColorIndex(uint32_t slot, uint16_t &r_index) const;
+    bool getPatternIndex(uint32_t slot, uint16_t &r_index) const;
+    // An empty entry at the slot's place (no name; a null pattern); false when memory runs
+    // out, nothing changed.
+    bool addColorEntry(uint32_t slot, uint16_t &r_index);
+    void removeColorEntry(uint32_t slot, uint16_t index);
+    bool addPatternEntry(uint32_t slot, uint16_t &r_index);
+    void removePatternEntry(uint32_t slot, uint16_t index);
+    // Empty text removes the slot's pattern; else an unsigned number (359 otherwise), ids
+    // below 136 stored plus 136, the slot's colour removed.
+    bool setPatternSlot(QKExecutionContext &ctx, uint32_t slot, QKStringRef text);
+    // Line n for slot n; stops at the first failure.
+    bool setPatternsFromText(QKExecutionContext &ctx, QKStringRef text);
+    // The pixel of the nearest object up to the dispatcher with an own colour in the slot.
+    uint32_t getColorValue(uint32_t slot);
+    // The effective colour (true) or pattern (false; null when none is locked) of a slot; a
+    // null context draws in full depth.
+    bool lookupColor(uint32_t slot, bool hilite, bool three_d, QKColor &r_color, QKPattern *&r_pattern,
+                     int16_t &r_x, int16_t &r_y, QKDrawingContext *context, QKObject *requester);
+    void setDrawingColor(QKDrawingContext &context, uint32_t slot, bool hilited, bool three_d);
+    // Locking: the object is open, or is a stack that holds its patterns while closed.
+    bool locksPatterns() const;
+
+    // The colour, pixel and pattern properties: the shared workers, by property id.
+    bool getColorForProperty(QKExecutionContext &ctx, uint32_t property_id, bool walk, void *r_color);
+    bool getPixelForProperty(QKExecutionContext &ctx, uint32_t property_id, bool walk, uint32_t &r_pixel);
+    bool getPatternForProperty(QKExecutionContext &ctx, uint32_t property_id, bool walk, uint32_t *&r_pattern);
+    bool setColorSlot(QKExecutionContext &ctx, uint32_t slot, const QKInterfaceNamedColor &color);
+    bool setPixelForProperty(QKExecutionContext &ctx, uint32_t property_id, uint32_t *pixel);
+    bool setPatternSlotId(QKExecutionContext &ctx, uint32_t slot, uint32_t *pattern);
+#define QK_OBJECT_SLOT_ACCESSORS(Slot)                                                                   \
+    bool get##Slot##Color(QKExecutionContext &ctx, void *r_color);                                       \
+    bool getEffective##Slot##Color(QKExecutionContext &ctx, void *r_color);                              \
+    bool get##Slot##Pixel(QKExecutionContext &ctx, uint32_t *&r_pixel);                                  \
+    bool getEffective##Slot##Pixel(QKExecutionContext &ctx, uint32_t &r_pixel);                          \
+    bool get##Slot##Pattern(QKExecutionContext &ctx, uint32_t *&r_pattern);                              \
+    bool getEffective##Slot##Pattern(QKExecutionContext &ctx, uint32_t *&r_pattern);
+    QK_OBJECT_SLOT_ACCESSORS(Foreground)
+    QK_OBJECT_SLOT_ACCESSORS(Background)
+    QK_OBJECT_SLOT_ACCESSORS(Hilite)
+    QK_OBJECT_SLOT_ACCESSORS(Border)
+    QK_OBJECT_SLOT_ACCESSORS(Top)
+    QK_OBJECT_SLOT_ACCESSORS(Bottom)
+    QK_OBJECT_SLOT_ACCESSORS(Shadow)
+    QK_OBJECT_SLOT_ACCESSORS(Focus)
+#undef QK_OBJECT_SLOT_ACCESSORS
+    // penBack and fillBack: empty, and accepted without effect.
+    bool getPenBack(QKExecutionContext &ctx, QKValueRef &r_value);
+    bool setPenBack(QKExecutionContext &ctx, QKValueRef value);
+    // penPattern and brushPattern read absent and set pattern slot 0 and 1.
+    bool getPenPattern(QKExecutionContext &ctx, uint32_t *&r_pattern);
+    bool setPenPattern(QKExecutionContext &ctx, uint32_t *pattern);
+    bool setBrushPattern(QKExecutionContext &ctx, uint32_t *pattern);
+    // "colors" and "patterns": eight lines, one a slot.
+    bool getColorsList(QKExecutionContext &ctx, bool effective, QKStringRef &r_list);
+    bool getColorsProperty(QKExecutionContext &ctx, QKStringRef &r_list);
+    bool getEffectiveColorsProperty(QKExecutionContext &ctx, QKStringRef &r_list);
+    bool setColors(QKExecutionContext &ctx, QKStringRef list);
+    bool getPatternsList(QKExecutionContext &ctx, bool effective, QKStringRef &r_list);
+    bool getPatternsProperty(QKExecutionContext &ctx, QKStringRef &r_list);
+    bool getEffectivePatternsProperty(QKExecutionContext &ctx, QKStringRef &r_list);
+    bool setPatterns(QKExecutionContext &ctx, QKStringRef list);
+
+    // Effective text attributes: the owners' first (up to the dispatcher or an object that
+    // sets all three), then this object's own. The name is borrowed.
+    void getFontAttributes(QKNameRef &r_name, uint16_t &r_size, uint16_t &r_style);
+    QKNameRef lookupEffectiveTextFont();
+    uint16_t lookupEffectiveTextSize();
+    uint16_t lookupEffectiveTextStyle();
+    // The own height, else the effective size * 4 / 3.
+    uint16_t lookupEffectiveTextHeight();
+    bool hasOwnFontAttributes() const;
+    // Whether a record of the object carries a font index.
+    bool hasFontAttributes() const;
+    // Font attributes without all three own: the record keeps the flags in its block.
+    bool needsFontFlagsBlock() const;
+    // The stack font table's index of the effective attributes.
+    uint16_t getFontIndex();
+    // An empty name, size 0 or style 0 clears that attribute; false when memory runs out.
+    bool setFontAttributes(QKStringRef name, uint16_t size, uint16_t style);
+    // which: 0 frees the record; else the attributes of bits 1 name, 2 style, 4 size.
+    bool changeFontAttributes(uint8_t which, QKStringRef name, uint16_t size, uint16_t style);
+    void freeFontRecord();
+    void mapFont();
+    void releaseFont();
+    // {0, -ascent, width, ascent + descent} of the text in the object's font.
+    QKRectangle getTextBounds(QKStringRef text);
+    void drawText(QKDrawingContext &context, int16_t x, int16_t y, QKStringRef text, QKFont *font);
+
+    // The text attribute properties (their setters are virtual, above).
+    bool getTextFontProperty(QKExecutionContext &ctx, QKStringRef &r_font);
+    bool getEffectiveTextFontProperty(QKExecutionContext &ctx, QKStringRef &r_font);
+    bool getTextSizeProperty(QKExecutionContext &ctx, uint32_t *&r_size);
+    bool getEffectiveTextSizeProperty(QKExecutionContext &ctx, uint32_t &r_size);
+    bool getTextStyleProperty(QKExecutionContext &ctx, void *r_style);
+    bool getEffectiveTextStyleProperty(QKExecutionContext &ctx, void *r_style);
+    // textStyle[keyword]: whether the own style (plain without one) has the attribute.
+    bool getTextStyleElementProperty(QKExecutionContext &ctx, QKNameRef index, bool &r_on);
+    bool setTextStyleElementProperty(QKExecutionContext &ctx, QKNameRef index, bool on);
+    bool getTextHeightProperty(QKExecutionContext &ctx, uint32_t *&r_height);
+    bool getEffectiveTextHeightProperty(QKExecutionContext &ctx, uint32_t &r_height);
+    bool getTextAlignProperty(QKExecutionContext &ctx, int32_t *&r_align);
+    bool getEffectiveTextAlignProperty(QKExecutionContext &ctx, int32_t &r_align);
+    bool setTextAlignProperty(QKExecutionContext &ctx, int32_t *align);
+
+    // Drawing helpers: the drop shadow, the 3-D border (type 0-3, 2 and 3 reversed), the
+    // plain border.
+    void drawShadow(QKDrawingContext &context, const QKRectangle &rect, int16_t offset);
+    void draw3DBorder(QKDrawingContext &context, const QKRectangle &rect, uint32_t type, uint16_t width);
+    void drawBorder(QKDrawingContext &context, const QKRectangle &rect, uint16_t width);
+
     // Property accessors of the object table (object_property_table.cpp lists them). Each
     // takes its record's value form after the context (script/property_fetch.h), the part
     // id first for the per-card ones; false with the context's status set on failure.

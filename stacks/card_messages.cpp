@@ -11,6 +11,7 @@
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "objects/control.h"
+#include "objects/object_colors.h"
 #include "objects/object_handle.h"
 #include "script/error_list.h"
 #include "stacks/card_hooks.h"
@@ -166,69 +167,55 @@ bool QKCard::closeGroups() {
 // ---------------------------------------------------------------------------------------
 // Drawing.
 
-constexpr uint32_t kSlotBack = 1;
-constexpr uint32_t kSlotBorder = 3;
-
 // The engine's default background colour: the display's light grey (its system colour).
 static QKColor DefaultBackground(QKDrawingContext &ctx) {
     return QKdisplay != nullptr ? QKdisplay->getLightGray() : ctx.getStandardColor(3);
 }
 
-// Minimal form (controlbase): the object's colour lookup (issue 'Object lists ..., screen
-// lock and redraw', with patterns): the object's own colour of the slot answers true;
-// otherwise the nearest owner's colour, else the fallback, answers false. Patterns are
-// never locked yet, so no lookup gives one.
-static bool LookupColor(const QKObject *object, uint32_t slot, const QKColor &fallback, QKColor &r_color) {
-    for (const QKObject *o = object; o != nullptr; o = o->getParent()) {
-        uint16_t presence = o->getPresenceBits();
-        if ((presence & (1u << slot)) != 0) {
-            r_color = o->getColors()[__builtin_popcount(presence & 0xff & ((1u << slot) - 1))];
-            return o == object;
-        }
+// One layer of the background: a solid colour, or a tiled pattern at its origin. A pattern
+// the pattern list does not hold paints nothing.
+struct BackgroundFill {
+    bool is_color;
+    QKColor color;
+    QKPattern *pattern;
+    int16_t x, y;
+
+    bool opaque() const { return is_color || pattern != nullptr; }
+    void paint(QKDrawingContext &ctx, const QKRectangle &dirty) const {
+        if (is_color) {
+            ctx.setForeground(color);
+            ctx.setFillStyle(kQKFillSolid, nullptr, 0, 0);
+        } else if (pattern != nullptr)
+            ctx.setFillStyle(kQKFillTiled, pattern, x, y);
+        else
+            return;
+        ctx.fillRect(dirty);
+        ctx.setFillStyle(kQKFillSolid, nullptr, 0, 0);
     }
-    r_color = fallback;
-    return false;
+};
+
+static BackgroundFill LookupBackground(QKObject *object, QKDrawingContext &ctx, bool menu_rule) {
+    BackgroundFill fill = {false, {0, 0, 0, 0, 0}, nullptr, 0, 0};
+    fill.is_color = object->lookupColor(kQKColorSlotBack, false, menu_rule, fill.color, fill.pattern, fill.x, fill.y,
+                                        &ctx, object);
+    return fill;
 }
 
 void QKCard::drawBackground(QKDrawingContext &ctx, const QKRectangle &dirty) {
-    QKColor card_color;
-    if (!LookupColor(this, kSlotBack, DefaultBackground(ctx), card_color)) {
-        QKStack *stack = getStack();
-        QKColor stack_color = DefaultBackground(ctx);
-        if (stack == nullptr || !LookupColor(stack, kSlotBack, DefaultBackground(ctx), stack_color)) {
+    QKStack *stack = getStack();
+    uint32_t mode = stack != nullptr ? stack->getMode() : 0;
+    // Option and combo-box menus of the Windows 95 look have the raised look's white face.
+    bool menu_rule = QKlookandfeel == 5 && (mode == 9 || mode == 11);
+    BackgroundFill card = LookupBackground(this, ctx, menu_rule);
+    if (!card.is_color && !card.opaque() && stack != nullptr) {
+        BackgroundFill below = LookupBackground(stack, ctx, menu_rule);
+        if (!below.is_color && !below.opaque()) {
             ctx.setForeground(ctx.getStandardColor(0));
             ctx.fillRect(dirty);
         }
-        ctx.setForeground(stack_color);
-        ctx.fillRect(dirty);
+        below.paint(ctx, dirty);
     }
-    ctx.setForeground(card_color);
-    ctx.fillRect(dirty);
-}
-
-// Minimal form (controlbase): the object's plain and 3D borders (same issue as the colour
-// lookup): a rectangle outline of the width in the border colour, and a bevel of the width
-// in the second and third standard colours.
-static void DrawPlainBorder(QKDrawingContext &ctx, const QKObject *object, const QKRectangle &rect, uint16_t width) {
-    QKColor color;
-    LookupColor(object, kSlotBorder, ctx.getStandardColor(0), color);
-    ctx.save();
-    ctx.setForeground(color);
-    ctx.setLineAttributes(width, kQKLineSolid, 0, 0);
-    ctx.drawRect(rect);
-    ctx.restore();
-}
-
-static void Draw3DBorder(QKDrawingContext &ctx, const QKRectangle &rect, uint16_t width) {
-    int16_t l = rect.x, t = rect.y, r = int16_t(rect.x + rect.width - 1), b = int16_t(rect.y + rect.height - 1);
-    for (int16_t i = 0; i < int16_t(width); i++) {
-        QKPoint light[3] = {{int16_t(l + i), int16_t(b - i)}, {int16_t(l + i), int16_t(t + i)}, {int16_t(r - i), int16_t(t + i)}};
-        QKPoint dark[3] = {{int16_t(l + i), int16_t(b - i)}, {int16_t(r - i), int16_t(b - i)}, {int16_t(r - i), int16_t(t + i)}};
-        ctx.setForeground(ctx.getStandardColor(1));
-        ctx.drawLines(light, 3);
-        ctx.setForeground(ctx.getStandardColor(2));
-        ctx.drawLines(dark, 3);
-    }
+    card.paint(ctx, dirty);
 }
 
 static const QKColor kFrameGrey = {0xFF707070u, 0x7070, 0x7070, 0x7070, 0};
@@ -246,10 +233,10 @@ void QKCard::drawCardBorder(QKDrawingContext &ctx, const QKRectangle &dirty) {
     ctx.save();
     ctx.clipToRect(dirty);
     if (getFlag(kQKCardFlagThreeD))
-        Draw3DBorder(ctx, rect, width);
+        draw3DBorder(ctx, rect, 0, width);
     else if (width == 3) {
         int16_t w = int16_t(rect.width), h = int16_t(rect.height);
-        DrawPlainBorder(ctx, this, QKRectangle{rect.x, rect.y, uint16_t(w - 1), uint16_t(h - 1)}, 3);
+        drawBorder(ctx, QKRectangle{rect.x, rect.y, uint16_t(w - 1), uint16_t(h - 1)}, 3);
         QKPoint top[3] = {{1, int16_t(h - 3)}, {1, 1}, {int16_t(w - 3), 1}};
         QKPoint inner[3] = {{2, int16_t(h - 3)}, {int16_t(w - 3), int16_t(h - 3)}, {int16_t(w - 3), 2}};
         QKPoint outer[3] = {{2, int16_t(h - 1)}, {int16_t(w - 1), int16_t(h - 1)}, {int16_t(w - 1), 2}};
@@ -260,7 +247,7 @@ void QKCard::drawCardBorder(QKDrawingContext &ctx, const QKRectangle &dirty) {
         ctx.setForeground(kFrameGrey);
         ctx.drawLines(outer, 3);
     } else
-        DrawPlainBorder(ctx, this, rect, width);
+        drawBorder(ctx, rect, width);
     ctx.restore();
 }
 

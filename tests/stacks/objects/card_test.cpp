@@ -800,26 +800,41 @@ TEST_F(Cards, TheMouseControlIsTheMouseStacksOrTheMouseWithinControl) {
 // ---------------------------------------------------------------------------------------
 // Drawing.
 
-TEST_F(Cards, TheBackgroundIsPaintedInUpToThreeLayers) {
+TEST_F(Cards, TheBackgroundIsTheEffectiveBackColour) {
     card->setSize(100, 50);
     QKCallLogContext log;
     QKRectangle dirty = {10, 10, 20, 20};
     card->draw(log, dirty);
     std::string grey = QKCallLogContext::Hex(QKdisplay->getLightGray());
-    EXPECT_EQ(log.drawing(), (std::vector<std::string>{"fillRect 10 10 20 20 #000000", "fillRect 10 10 20 20 " + grey,
-                                                       "fillRect 10 10 20 20 " + grey}))
-        << "nothing set: the first standard colour, the stack's default, the card's";
+    EXPECT_EQ(log.drawing(), (std::vector<std::string>{"fillRect 10 10 20 20 " + grey}))
+        << "nothing set: the display's background colour";
     QKColor red = QKCallLogContext::Color(0xFFFF, 0, 0);
     stack->setColorSlot(1, red, nullptr);
     QKCallLogContext log2;
     card->draw(log2, dirty);
-    EXPECT_EQ(log2.drawing(), (std::vector<std::string>{"fillRect 10 10 20 20 #ff0000", "fillRect 10 10 20 20 #ff0000"}));
+    EXPECT_EQ(log2.drawing(), (std::vector<std::string>{"fillRect 10 10 20 20 #ff0000"})) << "the stack's";
     card->setColorSlot(1, QKCallLogContext::Color(0, 0xFFFF, 0), nullptr);
     QKCallLogContext log3;
     card->draw(log3, dirty);
-    EXPECT_EQ(log3.drawing(), (std::vector<std::string>{"fillRect 10 10 20 20 #00ff00"}));
+    EXPECT_EQ(log3.drawing(), (std::vector<std::string>{"fillRect 10 10 20 20 #00ff00"})) << "the card's own";
     EXPECT_EQ(log3.getInk(), kQKInkSrcCopy);
     EXPECT_EQ(log3.getOpacity(), 255);
+}
+
+// A pattern the pattern list does not hold is no opaque layer: the stack's colour is
+// painted below it over the first standard colour's absence.
+TEST_F(Cards, AnUnheldPatternLetsTheLayersBelowShow) {
+    card->setSize(100, 50);
+    card->setPatternSlot(1, 141);
+    stack->setPatternSlot(1, 142);
+    QKCallLogContext log;
+    card->draw(log, QKRectangle{0, 0, 10, 10});
+    EXPECT_EQ(log.drawing(), (std::vector<std::string>{"fillRect 0 0 10 10 #000000"}))
+        << "neither pattern is held: the first standard colour only";
+    stack->setColorSlot(1, QKCallLogContext::Color(0xFFFF, 0, 0), nullptr);
+    QKCallLogContext log2;
+    card->draw(log2, QKRectangle{0, 0, 10, 10});
+    EXPECT_EQ(log2.drawing(), (std::vector<std::string>{"fillRect 0 0 10 10 #ff0000"}));
 }
 
 TEST_F(Cards, AThreePixelBorderIsAPlainBorderAndThreePolylines) {
