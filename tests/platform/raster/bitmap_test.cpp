@@ -12,6 +12,7 @@
 namespace {
 
 TEST(RasterBitmap, ConfigureChecksRowBytesAndSizeProducts) {
+    const bool k64 = sizeof(size_t) > 4;
     struct Case {
         QKRasterFormat format;
         uint32_t width, height;
@@ -25,8 +26,8 @@ TEST(RasterBitmap, ConfigureChecksRowBytesAndSizeProducts) {
         {kQKRasterFormat32, 5, 3, 22, true, 22},
         {kQKRasterFormatNone, 5, 3, 0, false, 0},
         // rowBytes x height past size_t: refused before anything is allocated.
-        {kQKRasterFormatAlpha8, 0xFFFFFFFF, 0xFFFFFFFF, 0, sizeof(size_t) > 4, 0xFFFFFFFF},
-        {kQKRasterFormat32, 0xFFFFFFFF, 2, 0, sizeof(size_t) > 4, size_t(0xFFFFFFFF) * 4},
+        {kQKRasterFormatAlpha8, 0xFFFFFFFF, 0xFFFFFFFF, 0, k64, k64 ? 0xFFFFFFFF : 0},
+        {kQKRasterFormat32, 0xFFFFFFFF, 2, 0, k64, k64 ? size_t(0xFFFFFFFF) * 4 : 0},
         {kQKRasterFormat32, 3, 2, SIZE_MAX, false, 0},
     };
     for (const Case &c : cases) {

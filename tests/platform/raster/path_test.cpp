@@ -67,13 +67,13 @@ TEST(RasterPath, ArcsAreCubicsOfAtMostNinetyDegrees) {
         EXPECT_EQ(path.verbs()[0], kQKRasterPathMove);
         const QKRasterPoint *p = path.points();
         double previous = std::atan2((p[0].y - cy) / ry, (p[0].x - cx) / rx);
-        EXPECT_NEAR(previous * 180 / M_PI, std::remainder(c.start, 360.0), 1e-3);
+        EXPECT_NEAR(previous * 180 / kRasterPi, std::remainder(c.start, 360.0), 1e-3);
         for (uint32_t i = 0; i < c.pieces; i++) {
             EXPECT_EQ(path.verbs()[i + 1], kQKRasterPathCubic);
             const QKRasterPoint *q = p + 1 + i * 3;
             QKRasterPoint p0 = q[-1];
             double angle = std::atan2((q[2].y - cy) / ry, (q[2].x - cx) / rx);
-            double turn = std::fabs(std::remainder(angle - previous, 2 * M_PI)) * 180 / M_PI;
+            double turn = std::fabs(std::remainder(angle - previous, 2 * kRasterPi)) * 180 / kRasterPi;
             EXPECT_LE(turn, 90.0001);
             previous = angle;
             // The curve's midpoint lies on the ellipse.

@@ -112,7 +112,17 @@ bool RasterWritePng(const QKRasterBitmap &bitmap, const std::string &path) {
     return std::fclose(f) == 0 && ok;
 }
 
-::testing::AssertionResult RasterSame(const QKRasterBitmap &actual, const QKRasterBitmap &expected) {
+static bool Within(uint32_t a, uint32_t e, uint32_t tolerance) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        int d = int((a >> shift) & 0xFF) - int((e >> shift) & 0xFF);
+        if (uint32_t(d < 0 ? -d : d) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+::testing::AssertionResult RasterSame(const QKRasterBitmap &actual, const QKRasterBitmap &expected,
+                                      uint32_t tolerance) {
     if (actual.width() != expected.width() || actual.height() != expected.height() ||
         actual.format() != expected.format())
         return ::testing::AssertionFailure() << "bitmaps differ in size or format";
@@ -121,7 +131,7 @@ bool RasterWritePng(const QKRasterBitmap &bitmap, const std::string &path) {
     for (uint32_t y = 0; y < actual.height(); y++)
         for (uint32_t x = 0; x < actual.width(); x++) {
             uint32_t a = Value(actual, x, y), e = Value(expected, x, y);
-            if (a == e)
+            if (a == e || (tolerance != 0 && Within(a, e, tolerance)))
                 continue;
             if (count++ < 8)
                 differences << " (" << x << "," << y << "): 0x" << std::hex << a << " expected 0x" << e << std::dec;

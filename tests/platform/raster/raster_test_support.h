@@ -35,7 +35,16 @@ inline uint32_t &RasterWord(const QKRasterBitmap &b, uint32_t x, uint32_t y) {
 
 // Every pixel equal (32-bit words as stored, or bytes). On a mismatch writes
 // <test>-actual.png and <test>-expected.png and describes the first few differences.
-::testing::AssertionResult RasterSame(const QKRasterBitmap &actual, const QKRasterBitmap &expected);
+::testing::AssertionResult RasterSame(const QKRasterBitmap &actual, const QKRasterBitmap &expected,
+                                      uint32_t tolerance = 0);
+// Each channel of each pixel within tolerance (for pixman's filtered fetches, whose paths
+// round differently from one another).
+inline ::testing::AssertionResult RasterNear(const QKRasterBitmap &actual, const QKRasterBitmap &expected,
+                                             uint32_t tolerance) {
+    return RasterSame(actual, expected, tolerance);
+}
 
 // Writes 8-bit RGBA (from premultiplied words, unpremultiplied for viewing) or grey.
 bool RasterWritePng(const QKRasterBitmap &bitmap, const std::string &path);
+
+constexpr double kRasterPi = 3.14159265358979323846;

@@ -114,7 +114,7 @@ TEST(RasterRegion, RotatedMappingCoversThePixelsOfTheMappedRectangles) {
     ASSERT_TRUE(shape.setRect({0, 0, 30, 6}));
     ASSERT_TRUE(shape.op(QKRasterIRect{0, 6, 7, 25}, kQKRasterRegionUnion));
     ASSERT_TRUE(shape.op(QKRasterIRect{12, 14, 19, 17}, kQKRasterRegionUnion));
-    const double rad = M_PI / 180;
+    const double rad = kRasterPi / 180;
     struct Case {
         const QKRasterRegion *region;
         QKRasterMatrix m;
@@ -160,7 +160,7 @@ TEST(RasterRegion, MappingPastThirtyTwoBitsFailsEmpty) {
 TEST(RasterRegion, LargeRotationsMapBandByBand) {
     QKRasterRegion r, out;
     ASSERT_TRUE(r.setRect({0, 0, 40000, 40000}));
-    const double c = std::cos(M_PI / 4);
+    const double c = std::cos(kRasterPi / 4);
     ASSERT_TRUE(QKRasterRegionMap(r, RasterAffine(float(c), float(-c), 0, float(c), float(c), 0), out));
     QKRasterIRect b = out.bounds();
     EXPECT_EQ(b.top, 0);
