@@ -262,6 +262,8 @@ static bool QKRasterDrawGeneral(const QKRasterJob &job, const QKRasterTransferMo
     uint32_t *span = buffer, *row = buffer + w;
     const QKRasterBitmap &target = job.target;
     bool eight = target.format() == kQKRasterFormatAlpha8, opaque = target.isOpaque();
+    if (shader == nullptr)
+        QKRasterShadeRow(job, nullptr, 0, span);
     for (int32_t y = 0; y < job.height(); y++) {
         const uint8_t *coverage = mask.row(uint32_t(y));
         int32_t first = 0, end = w;
@@ -273,7 +275,13 @@ static bool QKRasterDrawGeneral(const QKRasterJob &job, const QKRasterTransferMo
             continue;
         uint32_t device_y = uint32_t(job.area.top + y);
         uint8_t *d = target.row(device_y) + size_t(job.area.left) * target.bytesPerPixel();
-        QKRasterShadeRow(job, shader, int32_t(device_y), span);
+        if (shader != nullptr)
+            QKRasterShadeRow(job, shader, int32_t(device_y), span);
+        // Premultiplied words on a word boundary are transferred in place.
+        if (!eight && !opaque && reinterpret_cast<uintptr_t>(d) % alignof(uint32_t) == 0) {
+            mode.transferSpan(reinterpret_cast<uint32_t *>(d) + first, span + first, coverage + first, end - first);
+            continue;
+        }
         if (eight)
             for (int32_t i = first; i < end; i++)
                 row[i] = uint32_t(d[i]) << 24;
@@ -283,15 +291,15 @@ static bool QKRasterDrawGeneral(const QKRasterJob &job, const QKRasterTransferMo
             for (int32_t i = first; i < end; i++)
                 row[i] |= 0xFF000000;
         mode.transferSpan(row + first, span + first, coverage + first, end - first);
-        if (eight)
+        if (eight) {
             for (int32_t i = first; i < end; i++)
                 d[i] = uint8_t(row[i] >> 24);
-        else {
-            if (opaque)
-                for (int32_t i = first; i < end; i++)
-                    row[i] |= 0xFF000000;
-            std::memcpy(d + size_t(first) * 4, row + first, size_t(end - first) * 4);
+            continue;
         }
+        if (opaque)
+            for (int32_t i = first; i < end; i++)
+                row[i] |= 0xFF000000;
+        std::memcpy(d + size_t(first) * 4, row + first, size_t(end - first) * 4);
     }
     QKMemoryDeleteArray(buffer);
     return true;

@@ -39,6 +39,12 @@ bool QKRasterRegion::setRegion(const QKRasterRegion &other) {
 }
 
 bool QKRasterRegion::op(const QKRasterIRect &rect, QKRasterRegionOp op) {
+    // Widths as unsigned differences: pixman adds them back to the origin modulo 2^32.
+    uint32_t w = uint32_t(rect.right) - uint32_t(rect.left), h = uint32_t(rect.bottom) - uint32_t(rect.top);
+    if (op == kQKRasterRegionUnion && !QKRasterIRectIsEmpty(rect))
+        return settle(pixman_region32_union_rect(&m_region, &m_region, rect.left, rect.top, w, h));
+    if (op == kQKRasterRegionIntersect && !QKRasterIRectIsEmpty(rect))
+        return settle(pixman_region32_intersect_rect(&m_region, &m_region, rect.left, rect.top, w, h));
     QKRasterRegion other;
     other.setRect(rect);
     return this->op(other, op);

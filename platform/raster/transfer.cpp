@@ -62,11 +62,14 @@ bool QKRasterOperatorIsUnbounded(QKRasterOperator op) {
 bool QKRasterTransferMode::asOperator(QKRasterOperator &r_op) const { return false; }
 
 uint32_t QKRasterTransferMode::combine(uint32_t destination, uint32_t source) const {
-    return QKRasterSourceOver(destination, source);
+    QKRasterCombineProc proc = combineProc();
+    return proc != nullptr ? proc(destination, source) : QKRasterSourceOver(destination, source);
 }
 
-void QKRasterTransferMode::transferSpan(uint32_t *destination, const uint32_t *source, const uint8_t *coverage,
-                                        int32_t count) const {
+// The loop of a span, with the combine as a callable (a function or the virtual combine).
+template <typename Combine>
+static void QKRasterTransferLoop(uint32_t *destination, const uint32_t *source, const uint8_t *coverage,
+                                 int32_t count, Combine combine) {
     if (coverage == nullptr) {
         for (int32_t i = 0; i < count; i++)
             destination[i] = combine(destination[i], source[i]);
@@ -79,6 +82,15 @@ void QKRasterTransferMode::transferSpan(uint32_t *destination, const uint32_t *s
         uint32_t k = combine(destination[i], source[i]);
         destination[i] = c == 255 ? k : QKRasterMix(k, destination[i], c);
     }
+}
+
+void QKRasterTransferMode::transferSpan(uint32_t *destination, const uint32_t *source, const uint8_t *coverage,
+                                        int32_t count) const {
+    if (QKRasterCombineProc proc = combineProc())
+        QKRasterTransferLoop(destination, source, coverage, count, proc);
+    else
+        QKRasterTransferLoop(destination, source, coverage, count,
+                             [this](uint32_t d, uint32_t s) { return combine(d, s); });
 }
 
 namespace {

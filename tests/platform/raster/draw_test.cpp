@@ -1,6 +1,7 @@
 #include "platform/raster/draw.h"
 #include "platform/raster/pixel.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,6 +89,36 @@ TEST(RasterDraw, FailedShaderSetUpDrawsNothing) {
     for (uint32_t y = 0; y < 4; y++)
         for (uint32_t x = 0; x < 4; x++)
             EXPECT_EQ(target.getPixel32(x, y), 0x11223344u);
+}
+
+} // namespace
+
+namespace {
+
+// Coordinates past what cairo's fixed point holds, and non-finite ones: the core neither
+// crashes nor writes outside the clip.
+TEST(RasterDraw, HugeAndNonFiniteCoordinatesStayInsideTheClip) {
+    struct Case {
+        float x, y, w, h;
+        bool finite;
+    } cases[] = {{-1e12f, -1e12f, 2e12f, 2e12f, true}, {-1e30f, 2, 3e30f, 3, true}, {1e7f, 1e7f, 5, 5, true},
+                 {NAN, 0, 4, 4, false}, {0, 0, INFINITY, 4, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.w);
+        for (bool stroke : {false, true}) {
+            QKRasterBitmap target = MakeBitmap(8, 8, 0x01010101);
+            QKRasterPaint paint;
+            paint.style = stroke ? kQKRasterPaintStroke : kQKRasterPaintFill;
+            QKRasterPath path;
+            ASSERT_TRUE(path.addRect(c.x, c.y, c.w, c.h));
+            EXPECT_EQ(QKRasterDrawPath(target, path, Identity(), {2, 2, 6, 6}, paint), c.finite);
+            for (uint32_t y = 0; y < 8; y++)
+                for (uint32_t x = 0; x < 8; x++)
+                    if (x < 2 || x >= 6 || y < 2 || y >= 6) {
+                        EXPECT_EQ(target.getPixel32(x, y), 0x01010101u) << x << "," << y;
+                    }
+        }
+    }
 }
 
 } // namespace
