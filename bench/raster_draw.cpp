@@ -78,17 +78,18 @@ void SolidFill(benchmark::State &state) {
     };
     if (!SameResult(mine, theirs, 0xFF204060, engine, baseline))
         state.SkipWithError("the two fills differ");
-    QKBenchPair(state, {"256x256 aligned solid fill, alpha 0.5", "cairo_rectangle + cairo_fill, kept cairo_t", 1,
-                        kSize * kSize * 4},
-                [&](int64_t n) {
-                    for (int64_t k = 0; k < n; k++)
-                        engine();
-                },
-                [&](int64_t n) {
-                    for (int64_t k = 0; k < n; k++)
-                        baseline();
-                    cairo_surface_flush(theirs.surface);
-                });
+    QKBenchPair(
+        state,
+        {"256x256 aligned solid fill, alpha 0.5", "cairo_rectangle + cairo_fill, kept cairo_t", 1, kSize * kSize * 4},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                engine();
+        },
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                baseline();
+            cairo_surface_flush(theirs.surface);
+        });
 }
 
 void Circle(benchmark::State &state) {
@@ -105,16 +106,17 @@ void Circle(benchmark::State &state) {
     };
     if (!SameResult(mine, theirs, 0xFF000000, engine, baseline))
         state.SkipWithError("the two circles differ");
-    QKBenchPair(state, {"antialiased circle, radius 100", "cairo filling the same path, kept cairo_t", 1, 0},
-                [&](int64_t n) {
-                    for (int64_t k = 0; k < n; k++)
-                        engine();
-                },
-                [&](int64_t n) {
-                    for (int64_t k = 0; k < n; k++)
-                        baseline();
-                    cairo_surface_flush(theirs.surface);
-                });
+    QKBenchPair(
+        state, {"antialiased circle, radius 100", "cairo filling the same path, kept cairo_t", 1, 0},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                engine();
+        },
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                baseline();
+            cairo_surface_flush(theirs.surface);
+        });
 }
 
 void Pattern(benchmark::State &state) {
@@ -143,16 +145,17 @@ void Pattern(benchmark::State &state) {
     };
     if (!SameResult(mine, theirs, 0xFF102030, engine, baseline))
         state.SkipWithError("the two pattern fills differ");
-    QKBenchPair(state, {"256x256 repeating 16x16 pattern fill", "pixman_image_composite32, repeating source", 1,
-                        kSize * kSize * 4},
-                [&](int64_t n) {
-                    for (int64_t k = 0; k < n; k++)
-                        engine();
-                },
-                [&](int64_t n) {
-                    for (int64_t k = 0; k < n; k++)
-                        baseline();
-                });
+    QKBenchPair(
+        state,
+        {"256x256 repeating 16x16 pattern fill", "pixman_image_composite32, repeating source", 1, kSize * kSize * 4},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                engine();
+        },
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                baseline();
+        });
     pixman_image_unref(src);
     pixman_image_unref(dst);
 }
@@ -190,16 +193,17 @@ void Transfer(benchmark::State &state) {
     };
     if (!SameResult(mine, theirs, 0xC0A08060, engine, baseline))
         state.SkipWithError("the two transfers differ");
-    QKBenchPair(state, {"per-pixel transfer over 256x256, general route", "plain loop applying the same kernel", 1,
-                        kSize * kSize * 4},
-                [&](int64_t n) {
-                    for (int64_t k = 0; k < n; k++)
-                        engine();
-                },
-                [&](int64_t n) {
-                    for (int64_t k = 0; k < n; k++)
-                        baseline();
-                });
+    QKBenchPair(
+        state,
+        {"per-pixel transfer over 256x256, general route", "plain loop applying the same kernel", 1, kSize * kSize * 4},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                engine();
+        },
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                baseline();
+        });
 }
 
 // 1,000 scattered rectangles of a 1000 x 1000 area, the same for both sides.
@@ -249,19 +253,20 @@ void RegionUnion(benchmark::State &state) {
     baseline(b);
     if (a != b || a == 0)
         state.SkipWithError("the two regions differ");
-    QKBenchPair(state, {"union of 1,000 rectangles and iteration", "pixman_region32_union_rect, rectangles", 1, 0},
-                [&](int64_t n) {
-                    int64_t area = 0;
-                    for (int64_t k = 0; k < n; k++)
-                        engine(area);
-                    benchmark::DoNotOptimize(area);
-                },
-                [&](int64_t n) {
-                    int64_t area = 0;
-                    for (int64_t k = 0; k < n; k++)
-                        baseline(area);
-                    benchmark::DoNotOptimize(area);
-                });
+    QKBenchPair(
+        state, {"union of 1,000 rectangles and iteration", "pixman_region32_union_rect, rectangles", 1, 0},
+        [&](int64_t n) {
+            int64_t area = 0;
+            for (int64_t k = 0; k < n; k++)
+                engine(area);
+            benchmark::DoNotOptimize(area);
+        },
+        [&](int64_t n) {
+            int64_t area = 0;
+            for (int64_t k = 0; k < n; k++)
+                baseline(area);
+            benchmark::DoNotOptimize(area);
+        });
 }
 
 QK_BENCH_ROW(SolidFill, "SolidFill/cairo");

@@ -104,13 +104,15 @@ static void QKRasterApplySource(cairo_t *cr, const QKRasterJob &job, const QKRas
 }
 
 static cairo_line_cap_t QKRasterCairoCap(QKRasterStrokeCap cap) {
-    return cap == kQKRasterCapRound ? CAIRO_LINE_CAP_ROUND
-                                    : cap == kQKRasterCapSquare ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT;
+    return cap == kQKRasterCapRound    ? CAIRO_LINE_CAP_ROUND
+           : cap == kQKRasterCapSquare ? CAIRO_LINE_CAP_SQUARE
+                                       : CAIRO_LINE_CAP_BUTT;
 }
 
 static cairo_line_join_t QKRasterCairoJoin(QKRasterStrokeJoin join) {
-    return join == kQKRasterJoinRound ? CAIRO_LINE_JOIN_ROUND
-                                      : join == kQKRasterJoinBevel ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER;
+    return join == kQKRasterJoinRound   ? CAIRO_LINE_JOIN_ROUND
+           : join == kQKRasterJoinBevel ? CAIRO_LINE_JOIN_BEVEL
+                                        : CAIRO_LINE_JOIN_MITER;
 }
 
 // The job's shape as cr's path, with its fill rule, antialiasing and stroke settings, then
@@ -137,10 +139,11 @@ static void QKRasterDrawShape(cairo_t *cr, const QKRasterJob &job) {
 static bool QKRasterAllocateScratch(const QKRasterJob &job, QKRasterFormat format, QKRasterAlphaType alpha,
                                     QKRasterBitmap &r_bitmap) {
     cairo_format_t cf = format == kQKRasterFormatAlpha8 ? CAIRO_FORMAT_A8
-                                                        : alpha == kQKRasterAlphaOpaque ? CAIRO_FORMAT_RGB24
-                                                                                        : CAIRO_FORMAT_ARGB32;
+                        : alpha == kQKRasterAlphaOpaque ? CAIRO_FORMAT_RGB24
+                                                        : CAIRO_FORMAT_ARGB32;
     int stride = cairo_format_stride_for_width(cf, job.width());
-    return stride > 0 && r_bitmap.configure(format, alpha, uint32_t(job.width()), uint32_t(job.height()), size_t(stride)) &&
+    return stride > 0 &&
+           r_bitmap.configure(format, alpha, uint32_t(job.width()), uint32_t(job.height()), size_t(stride)) &&
            r_bitmap.allocatePixels();
 }
 
@@ -323,12 +326,12 @@ bool QKRasterDrawPath(const QKRasterBitmap &target, const QKRasterPath &path, co
     cairo_matrix_t check = user;
     if (cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS || path.isEmpty())
         return true;
-    QKRasterIRect area = QKRasterIRectIntersect(
-        clip, {0, 0, int32_t(std::min<uint32_t>(target.width(), INT32_MAX)),
-               int32_t(std::min<uint32_t>(target.height(), INT32_MAX))});
+    QKRasterIRect area = QKRasterIRectIntersect(clip, {0, 0, int32_t(std::min<uint32_t>(target.width(), INT32_MAX)),
+                                                       int32_t(std::min<uint32_t>(target.height(), INT32_MAX))});
     if (paint.style == kQKRasterPaintFill) {
         QKRasterIRect shape = QKRasterRectRoundOut(QKRasterMatrixMapRect(matrix, path.bounds()));
-        shape = {shape.left > INT32_MIN ? shape.left - 1 : shape.left, shape.top > INT32_MIN ? shape.top - 1 : shape.top,
+        shape = {shape.left > INT32_MIN ? shape.left - 1 : shape.left,
+                 shape.top > INT32_MIN ? shape.top - 1 : shape.top,
                  shape.right < INT32_MAX ? shape.right + 1 : shape.right,
                  shape.bottom < INT32_MAX ? shape.bottom + 1 : shape.bottom};
         area = QKRasterIRectIntersect(area, shape);
@@ -373,9 +376,8 @@ bool QKRasterDrawPath(const QKRasterBitmap &target, const QKRasterPath &path, co
 }
 
 bool QKRasterDrawPaint(const QKRasterBitmap &target, const QKRasterIRect &clip, const QKRasterPaint &paint) {
-    QKRasterIRect area = QKRasterIRectIntersect(
-        clip, {0, 0, int32_t(std::min<uint32_t>(target.width(), INT32_MAX)),
-               int32_t(std::min<uint32_t>(target.height(), INT32_MAX))});
+    QKRasterIRect area = QKRasterIRectIntersect(clip, {0, 0, int32_t(std::min<uint32_t>(target.width(), INT32_MAX)),
+                                                       int32_t(std::min<uint32_t>(target.height(), INT32_MAX))});
     if (QKRasterIRectIsEmpty(area))
         return target.hasPixels();
     QKRasterPath path;

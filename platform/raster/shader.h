@@ -56,10 +56,10 @@ private:
 };
 
 enum QKRasterFilter : uint8_t {
-    kQKRasterFilterNearest,   // level 0
-    kQKRasterFilterBilinear,  // level 1
-    kQKRasterFilterGood,      // level 2
-    kQKRasterFilterBest,      // level 3
+    kQKRasterFilterNearest,  // level 0
+    kQKRasterFilterBilinear, // level 1
+    kQKRasterFilterGood,     // level 2
+    kQKRasterFilterBest,     // level 3
 };
 
 // A bitmap repeated both ways. The native route hands it to cairo as a repeating pattern;

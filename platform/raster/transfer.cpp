@@ -68,8 +68,8 @@ uint32_t QKRasterTransferMode::combine(uint32_t destination, uint32_t source) co
 
 // The loop of a span, with the combine as a callable (a function or the virtual combine).
 template <typename Combine>
-static void QKRasterTransferLoop(uint32_t *destination, const uint32_t *source, const uint8_t *coverage,
-                                 int32_t count, Combine combine) {
+static void QKRasterTransferLoop(uint32_t *destination, const uint32_t *source, const uint8_t *coverage, int32_t count,
+                                 Combine combine) {
     if (coverage == nullptr) {
         for (int32_t i = 0; i < count; i++)
             destination[i] = combine(destination[i], source[i]);

@@ -7,6 +7,8 @@
 
 #include <pixman.h>
 
+#include <cstring>
+
 namespace {
 
 const uint32_t kWidth = 16, kHeight = 12;
@@ -34,19 +36,19 @@ QKRasterBitmap Copy(const QKRasterBitmap &b) {
 
 pixman_op_t PixmanOp(QKRasterOperator op) {
     static const pixman_op_t ops[kQKRasterOperatorCount] = {
-        PIXMAN_OP_CLEAR,       PIXMAN_OP_OVER,        PIXMAN_OP_IN,          PIXMAN_OP_OUT,
-        PIXMAN_OP_ATOP,        PIXMAN_OP_OVER_REVERSE, PIXMAN_OP_IN_REVERSE, PIXMAN_OP_OUT_REVERSE,
-        PIXMAN_OP_ATOP_REVERSE, PIXMAN_OP_XOR,        PIXMAN_OP_ADD,         PIXMAN_OP_SCREEN,
-        PIXMAN_OP_OVERLAY,     PIXMAN_OP_DARKEN,      PIXMAN_OP_LIGHTEN,     PIXMAN_OP_COLOR_DODGE,
-        PIXMAN_OP_COLOR_BURN,  PIXMAN_OP_SOFT_LIGHT,  PIXMAN_OP_HARD_LIGHT,  PIXMAN_OP_DIFFERENCE,
+        PIXMAN_OP_CLEAR,        PIXMAN_OP_OVER,         PIXMAN_OP_IN,         PIXMAN_OP_OUT,
+        PIXMAN_OP_ATOP,         PIXMAN_OP_OVER_REVERSE, PIXMAN_OP_IN_REVERSE, PIXMAN_OP_OUT_REVERSE,
+        PIXMAN_OP_ATOP_REVERSE, PIXMAN_OP_XOR,          PIXMAN_OP_ADD,        PIXMAN_OP_SCREEN,
+        PIXMAN_OP_OVERLAY,      PIXMAN_OP_DARKEN,       PIXMAN_OP_LIGHTEN,    PIXMAN_OP_COLOR_DODGE,
+        PIXMAN_OP_COLOR_BURN,   PIXMAN_OP_SOFT_LIGHT,   PIXMAN_OP_HARD_LIGHT, PIXMAN_OP_DIFFERENCE,
         PIXMAN_OP_EXCLUSION,
     };
     return ops[op];
 }
 
 pixman_image_t *PixmanOver(const QKRasterBitmap &b) {
-    return pixman_image_create_bits(b.isOpaque() ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, int(b.width()),
-                                    int(b.height()), reinterpret_cast<uint32_t *>(b.pixels()), int(b.rowBytes()));
+    return pixman_image_create_bits(b.isOpaque() ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, int(b.width()), int(b.height()),
+                                    reinterpret_cast<uint32_t *>(b.pixels()), int(b.rowBytes()));
 }
 
 // pixman's solid source of the premultiplied word.
@@ -139,8 +141,8 @@ TEST(RasterComposite, RepeatingPatternFillsMatchPixman) {
                 // The kit scales the pattern by the alpha first (a group), then composites.
                 QKRasterBitmap scaled = RasterMakeBitmap(kWidth, kHeight, 0);
                 pixman_image_t *s = PixmanOver(scaled);
-                pixman_image_composite32(PIXMAN_OP_SRC, src, mask, s, kRect.left + 1, kRect.top + 1, 0, 0,
-                                         kRect.left, kRect.top, kRect.right - kRect.left, kRect.bottom - kRect.top);
+                pixman_image_composite32(PIXMAN_OP_SRC, src, mask, s, kRect.left + 1, kRect.top + 1, 0, 0, kRect.left,
+                                         kRect.top, kRect.right - kRect.left, kRect.bottom - kRect.top);
                 pixman_image_composite32(PixmanOp(op), s, nullptr, dst, kRect.left, kRect.top, 0, 0, kRect.left,
                                          kRect.top, kRect.right - kRect.left, kRect.bottom - kRect.top);
                 pixman_image_unref(s);
@@ -155,15 +157,20 @@ TEST(RasterComposite, RepeatingPatternFillsMatchPixman) {
         }
 }
 
-// The shape's coverage as cairo gives it over the whole bitmap.
-QKRasterBitmap Coverage(const QKRasterPath &path, bool antialias) {
+// The shape's coverage as cairo gives it over the whole bitmap (filled, or stroked 2.5 wide).
+QKRasterBitmap Coverage(const QKRasterPath &path, bool antialias, bool stroke = false) {
     QKRasterBitmap mask = RasterMakeMask(kWidth, kHeight, 0, 16);
     cairo_surface_t *s = cairo_image_surface_create_for_data(static_cast<unsigned char *>(mask.pixels()),
                                                              CAIRO_FORMAT_A8, int(kWidth), int(kHeight), 16);
     cairo_t *cr = cairo_create(s);
     QKRasterPathEmitToCairo(path, cr);
     cairo_set_antialias(cr, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-    cairo_fill(cr);
+    if (stroke) {
+        cairo_set_line_width(cr, 2.5);
+        cairo_stroke(cr);
+    } else {
+        cairo_fill(cr);
+    }
     cairo_destroy(cr);
     cairo_surface_destroy(s);
     return mask;
@@ -181,44 +188,120 @@ public:
 };
 
 TEST(RasterComposite, GeneralRouteMixesTheCombineByCoverage) {
+    for (bool stroke : {false, true}) {
+        SCOPED_TRACE(stroke ? "stroke" : "fill");
+        QKRasterPath path;
+        Circle(path);
+        QKRasterBitmap coverage = Coverage(path, true, stroke);
+        bool partial = false;
+        for (uint32_t y = 0; y < kHeight; y++)
+            for (uint32_t x = 0; x < kWidth; x++)
+                partial |= coverage.getPixel8(x, y) != 0 && coverage.getPixel8(x, y) != 255;
+        ASSERT_TRUE(partial);
+        ScrambleMode *mode = new ScrambleMode;
+        for (uint32_t color : kColors) {
+            SCOPED_TRACE(testing::Message() << "colour 0x" << std::hex << color);
+            QKRasterBitmap actual = Destination(), expected = Copy(actual);
+            QKRasterPaint paint;
+            paint.color = color;
+            paint.setMode(mode);
+            if (stroke) {
+                paint.style = kQKRasterPaintStroke;
+                paint.strokeWidth = 2.5f;
+            }
+            ASSERT_TRUE(QKRasterDrawPath(actual, path, RasterIdentity(), {0, 0, 100, 100}, paint));
+            uint32_t s = QKRasterPremultiply(color);
+            for (uint32_t y = 0; y < kHeight; y++)
+                for (uint32_t x = 0; x < kWidth; x++) {
+                    uint32_t c = coverage.getPixel8(x, y), d = RasterWord(expected, x, y);
+                    uint32_t k = mode->combine(d, s), mixed = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        uint32_t kc = (k >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+                        mixed |= QKRasterDiv255(kc * c + dc * (255 - c)) << shift;
+                    }
+                    RasterWord(expected, x, y) = mixed;
+                }
+            EXPECT_TRUE(RasterSame(actual, expected));
+        }
+        mode->release();
+    }
+}
+
+// 8-bit destinations take part as alpha-only words.
+TEST(RasterComposite, GeneralRouteOnAnAlphaMask) {
     QKRasterPath path;
     Circle(path);
     QKRasterBitmap coverage = Coverage(path, true);
-    bool partial = false;
+    QKRasterBitmap mask = RasterMakeMask(kWidth, kHeight, 0, 17);
     for (uint32_t y = 0; y < kHeight; y++)
         for (uint32_t x = 0; x < kWidth; x++)
-            partial |= coverage.getPixel8(x, y) != 0 && coverage.getPixel8(x, y) != 255;
-    ASSERT_TRUE(partial);
+            mask.row(y)[x] = uint8_t(x * 16 + y);
+    QKRasterBitmap before = RasterMakeMask(kWidth, kHeight, 0, 17);
+    std::memcpy(before.pixels(), mask.pixels(), mask.byteCount());
     ScrambleMode *mode = new ScrambleMode;
-    for (uint32_t color : kColors) {
-        SCOPED_TRACE(testing::Message() << "colour 0x" << std::hex << color);
+    QKRasterPaint paint;
+    paint.color = 0x90FFFFFF;
+    paint.setMode(mode);
+    ASSERT_TRUE(QKRasterDrawPath(mask, path, RasterIdentity(), {0, 0, 100, 100}, paint));
+    for (uint32_t y = 0; y < kHeight; y++)
+        for (uint32_t x = 0; x < kWidth; x++) {
+            uint32_t c = coverage.getPixel8(x, y), d = uint32_t(before.getPixel8(x, y)) << 24;
+            uint32_t k = mode->combine(d, QKRasterPremultiply(paint.color)) >> 24;
+            EXPECT_EQ(mask.getPixel8(x, y), c == 0 ? d >> 24 : QKRasterDiv255(k * c + (d >> 24) * (255 - c)))
+                << x << "," << y;
+        }
+    mode->release();
+}
+
+// Spans of a custom shader under each cairo operator, against pixman compositing an image
+// of the same words.
+class WordShader : public QKRasterShader {
+public:
+    void shadeSpan(int32_t x, int32_t y, uint32_t *span, int32_t count) override {
+        for (int32_t i = 0; i < count; i++)
+            span[i] = Word(x + i, y);
+    }
+    static uint32_t Word(int32_t x, int32_t y) {
+        uint32_t a = uint32_t(x * 29 + y * 41) % 256, c = uint32_t(x * 3 + y) % (a + 1);
+        return a << 24 | c << 16 | (a - c) << 8 | c / 2;
+    }
+};
+
+TEST(RasterComposite, CustomShaderSpansUnderOperatorsMatchPixman) {
+    QKRasterBitmap image = RasterMakeBitmap(kWidth, kHeight, 0);
+    for (uint32_t y = 0; y < kHeight; y++)
+        for (uint32_t x = 0; x < kWidth; x++)
+            RasterWord(image, x, y) = WordShader::Word(int32_t(x), int32_t(y));
+    for (int o = 0; o < kQKRasterOperatorCount; o++) {
+        QKRasterOperator op = QKRasterOperator(o);
+        SCOPED_TRACE(testing::Message() << "operator " << o);
         QKRasterBitmap actual = Destination(), expected = Copy(actual);
         QKRasterPaint paint;
-        paint.color = color;
+        WordShader *shader = new WordShader;
+        paint.setShader(shader);
+        shader->release();
+        QKRasterTransferMode *mode = Mode(op);
         paint.setMode(mode);
+        mode->release();
+        QKRasterPath path;
+        ASSERT_TRUE(path.addRect(float(kRect.left), float(kRect.top), float(kRect.right - kRect.left),
+                                 float(kRect.bottom - kRect.top)));
         ASSERT_TRUE(QKRasterDrawPath(actual, path, RasterIdentity(), {0, 0, 100, 100}, paint));
-        uint32_t s = QKRasterPremultiply(color);
-        for (uint32_t y = 0; y < kHeight; y++)
-            for (uint32_t x = 0; x < kWidth; x++) {
-                uint32_t c = coverage.getPixel8(x, y), d = RasterWord(expected, x, y);
-                uint32_t k = mode->combine(d, s), mixed = 0;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    uint32_t kc = (k >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
-                    mixed |= QKRasterDiv255(kc * c + dc * (255 - c)) << shift;
-                }
-                RasterWord(expected, x, y) = mixed;
-            }
+        pixman_image_t *dst = PixmanOver(expected), *src = PixmanOver(image);
+        pixman_image_composite32(PixmanOp(op), src, nullptr, dst, kRect.left, kRect.top, 0, 0, kRect.left, kRect.top,
+                                 kRect.right - kRect.left, kRect.bottom - kRect.top);
+        pixman_image_unref(src);
+        pixman_image_unref(dst);
         EXPECT_TRUE(RasterSame(actual, expected));
     }
-    mode->release();
 }
 
 TEST(RasterComposite, UnboundedOperatorsChangeOnlyTheShape) {
     QKRasterPath path;
     Circle(path);
     QKRasterBitmap coverage = Coverage(path, true);
-    for (QKRasterOperator op : {kQKRasterOperatorSourceIn, kQKRasterOperatorSourceOut,
-                                kQKRasterOperatorDestinationIn, kQKRasterOperatorDestinationAtop}) {
+    for (QKRasterOperator op : {kQKRasterOperatorSourceIn, kQKRasterOperatorSourceOut, kQKRasterOperatorDestinationIn,
+                                kQKRasterOperatorDestinationAtop}) {
         SCOPED_TRACE(testing::Message() << "operator " << int(op));
         QKRasterBitmap actual = Destination(), before = Copy(actual), full = Copy(actual);
         QKRasterPaint paint;

@@ -50,8 +50,8 @@ TEST(RasterDash, ListsCairoWouldRefuseFailCreation) {
         uint32_t count;
         float phase;
         bool ok;
-    } cases[] = {{zero, 2, 0, false},   {negative, 2, 0, false}, {nan, 2, 0, false}, {inf, 2, 0, false},
-                 {fine, 0, 0, false},   {fine, 2, NAN, false},   {fine, 2, -3, true}, {nullptr, 2, 0, false}};
+    } cases[] = {{zero, 2, 0, false}, {negative, 2, 0, false}, {nan, 2, 0, false},  {inf, 2, 0, false},
+                 {fine, 0, 0, false}, {fine, 2, NAN, false},   {fine, 2, -3, true}, {nullptr, 2, 0, false}};
     for (const Case &c : cases) {
         QKRasterDashEffect *dash = nullptr;
         EXPECT_EQ(QKRasterDashEffect::create(c.lengths, c.count, c.phase, dash), c.ok);

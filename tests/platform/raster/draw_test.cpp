@@ -101,8 +101,11 @@ TEST(RasterDraw, HugeAndNonFiniteCoordinatesStayInsideTheClip) {
     struct Case {
         float x, y, w, h;
         bool finite;
-    } cases[] = {{-1e12f, -1e12f, 2e12f, 2e12f, true}, {-1e30f, 2, 3e30f, 3, true}, {1e7f, 1e7f, 5, 5, true},
-                 {NAN, 0, 4, 4, false}, {0, 0, INFINITY, 4, false}};
+    } cases[] = {{-1e12f, -1e12f, 2e12f, 2e12f, true},
+                 {-1e30f, 2, 3e30f, 3, true},
+                 {1e7f, 1e7f, 5, 5, true},
+                 {NAN, 0, 4, 4, false},
+                 {0, 0, INFINITY, 4, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << " " << c.w);
         for (bool stroke : {false, true}) {

@@ -77,7 +77,8 @@ TEST(RasterPath, ArcsAreCubicsOfAtMostNinetyDegrees) {
             EXPECT_LE(turn, 90.0001);
             previous = angle;
             // The curve's midpoint lies on the ellipse.
-            double mx = (p0.x + 3.0 * q[0].x + 3.0 * q[1].x + q[2].x) / 8, my = (p0.y + 3.0 * q[0].y + 3.0 * q[1].y + q[2].y) / 8;
+            double mx = (p0.x + 3.0 * q[0].x + 3.0 * q[1].x + q[2].x) / 8,
+                   my = (p0.y + 3.0 * q[0].y + 3.0 * q[1].y + q[2].y) / 8;
             double e = std::hypot((mx - cx) / rx, (my - cy) / ry);
             EXPECT_NEAR(e, 1, 3e-4);
         }
@@ -100,8 +101,10 @@ TEST(RasterPath, QuadraticsReachCairoAsTheCubicsThatTraceThem) {
     for (double t = 0; t <= 1; t += 0.125) {
         double u = 1 - t;
         double qx = u * u * 3 + 2 * u * t * 20 + t * t * 9, qy = u * u * 4 + 2 * u * t * 1 + t * t * 17;
-        double cxv = u * u * u * 3 + 3 * u * u * t * c[0].point.x + 3 * u * t * t * c[1].point.x + t * t * t * c[2].point.x;
-        double cyv = u * u * u * 4 + 3 * u * u * t * c[0].point.y + 3 * u * t * t * c[1].point.y + t * t * t * c[2].point.y;
+        double cxv =
+            u * u * u * 3 + 3 * u * u * t * c[0].point.x + 3 * u * t * t * c[1].point.x + t * t * t * c[2].point.x;
+        double cyv =
+            u * u * u * 4 + 3 * u * u * t * c[0].point.y + 3 * u * t * t * c[1].point.y + t * t * t * c[2].point.y;
         // cairo keeps 24.8 fixed-point coordinates.
         EXPECT_NEAR(cxv, qx, 1.0 / 256) << t;
         EXPECT_NEAR(cyv, qy, 1.0 / 256) << t;
@@ -118,9 +121,9 @@ TEST(RasterPath, SegmentsAfterACloseStartAtTheContourStart) {
     ASSERT_TRUE(path.lineTo(4, 2));
     ASSERT_TRUE(path.close());
     ASSERT_TRUE(path.lineTo(4, 8));
-    EXPECT_EQ(Verbs(path), (std::vector<QKRasterPathVerb>{kQKRasterPathMove, kQKRasterPathLine, kQKRasterPathMove,
-                                                          kQKRasterPathLine, kQKRasterPathClose, kQKRasterPathMove,
-                                                          kQKRasterPathLine}));
+    EXPECT_EQ(Verbs(path),
+              (std::vector<QKRasterPathVerb>{kQKRasterPathMove, kQKRasterPathLine, kQKRasterPathMove, kQKRasterPathLine,
+                                             kQKRasterPathClose, kQKRasterPathMove, kQKRasterPathLine}));
     EXPECT_EQ(path.points()[0].x, 0);
     EXPECT_EQ(path.points()[4].x, 1);
     EXPECT_EQ(path.points()[4].y, 2);

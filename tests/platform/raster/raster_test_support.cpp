@@ -140,8 +140,8 @@ static bool Within(uint32_t a, uint32_t e, uint32_t tolerance) {
         return ::testing::AssertionSuccess();
     const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
     const char *folder = std::getenv("QK_TEST_TMP");
-    std::string base = std::string(folder != nullptr ? folder : ".") + "/" + test->test_suite_name() + "." +
-                       test->name();
+    std::string base =
+        std::string(folder != nullptr ? folder : ".") + "/" + test->test_suite_name() + "." + test->name();
     for (char &c : base)
         if (c == '/' && &c > base.c_str() + (folder != nullptr ? std::strlen(folder) : 1))
             c = '_';
