@@ -328,14 +328,10 @@ bool QKRasterDrawPath(const QKRasterBitmap &target, const QKRasterPath &path, co
         return true;
     QKRasterIRect area = QKRasterIRectIntersect(clip, {0, 0, int32_t(std::min<uint32_t>(target.width(), INT32_MAX)),
                                                        int32_t(std::min<uint32_t>(target.height(), INT32_MAX))});
-    if (paint.style == kQKRasterPaintFill) {
-        QKRasterIRect shape = QKRasterRectRoundOut(QKRasterMatrixMapRect(matrix, path.bounds()));
-        shape = {shape.left > INT32_MIN ? shape.left - 1 : shape.left,
-                 shape.top > INT32_MIN ? shape.top - 1 : shape.top,
-                 shape.right < INT32_MAX ? shape.right + 1 : shape.right,
-                 shape.bottom < INT32_MAX ? shape.bottom + 1 : shape.bottom};
-        area = QKRasterIRectIntersect(area, shape);
-    }
+    // A fill touches no pixel outside its rounded-out device bounds (controls included), so
+    // spans and scratch buffers stay within them; a stroke may reach anywhere in the clip.
+    if (paint.style == kQKRasterPaintFill)
+        area = QKRasterIRectIntersect(area, QKRasterRectRoundOut(QKRasterMatrixMapRect(matrix, path.bounds())));
     if (QKRasterIRectIsEmpty(area))
         return true;
     QKRasterJob job = {target, path, paint, matrix, area, {}};

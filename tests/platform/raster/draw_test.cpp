@@ -36,7 +36,11 @@ public:
         seen = setup;
         return !fail && QKRasterShader::setUp(setup);
     }
+    // Every span asked for lies inside the set-up bounds.
+    bool inside = true;
     void shadeSpan(int32_t x, int32_t y, uint32_t *span, int32_t count) override {
+        const QKRasterIRect &b = seen.bounds;
+        inside = inside && count > 0 && x >= b.left && x + count <= b.right && y >= b.top && y < b.bottom;
         for (int32_t i = 0; i < count; i++)
             span[i] = 0xFF000000 | uint32_t(x + i) << 8 | uint32_t(y);
     }
@@ -54,6 +58,12 @@ TEST(RasterDraw, CustomShaderFillsItsSpansUnderTheClip) {
     EXPECT_EQ(shader->setups, 1);
     EXPECT_EQ(shader->seen.alpha, 255);
     EXPECT_EQ(shader->seen.device, &target);
+    // The fill's device bounds within the clip.
+    EXPECT_EQ(shader->seen.bounds.left, 2);
+    EXPECT_EQ(shader->seen.bounds.top, 1);
+    EXPECT_EQ(shader->seen.bounds.right, 7);
+    EXPECT_EQ(shader->seen.bounds.bottom, 3);
+    EXPECT_TRUE(shader->inside);
     for (uint32_t y = 0; y < 6; y++)
         for (uint32_t x = 0; x < 8; x++) {
             bool inside = x >= 2 && x < 7 && y >= 1 && y < 3;
