@@ -322,6 +322,9 @@ bool QKRasterDrawPath(const QKRasterBitmap &target, const QKRasterPath &path, co
     cairo_matrix_t user;
     if (!QKRasterMatrixToCairo(matrix, user) || !QKRasterPathIsFinite(path))
         return false;
+    if (paint.style == kQKRasterPaintStroke &&
+        (!std::isfinite(paint.strokeWidth) || paint.strokeWidth < 0 || !std::isfinite(paint.miterLimit)))
+        return false;
     // A matrix that flattens everything draws nothing.
     cairo_matrix_t check = user;
     if (cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS || path.isEmpty())

@@ -135,3 +135,26 @@ TEST(RasterDraw, HugeAndNonFiniteCoordinatesStayInsideTheClip) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RasterDraw, StrokeSettingsThatAreNotFiniteFail) {
+    struct Case {
+        float width, miter;
+        bool ok;
+    } cases[] = {{1, 10, true},   {0, 10, true},         {NAN, 10, false},
+                 {-1, 10, false}, {INFINITY, 10, false}, {1, NAN, false}};
+    for (const Case &c : cases) {
+        QKRasterBitmap target = MakeBitmap(8, 8, 0);
+        QKRasterPaint paint;
+        paint.style = kQKRasterPaintStroke;
+        paint.strokeWidth = c.width;
+        paint.miterLimit = c.miter;
+        QKRasterPath path;
+        ASSERT_TRUE(path.addRect(2, 2, 4, 4));
+        EXPECT_EQ(QKRasterDrawPath(target, path, Identity(), {0, 0, 8, 8}, paint), c.ok) << c.width;
+        EXPECT_EQ(target.getPixel32(2, 2) != 0, c.ok && c.width > 0) << c.width;
+    }
+}
+
+} // namespace
