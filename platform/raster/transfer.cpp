@@ -84,8 +84,8 @@ static int32_t QKRasterFullRun(const uint8_t *coverage, int32_t i, int32_t count
 // The loop of a span, with the combine as a callable (a function or the virtual combine).
 // Runs of full coverage take the plain loop; the rest mix by coverage.
 template <typename Combine>
-static void QKRasterTransferLoop(uint32_t *destination, const uint32_t *source, const uint8_t *coverage,
-                                 int32_t count, Combine combine) {
+static void QKRasterTransferLoop(uint32_t *destination, const uint32_t *source, const uint8_t *coverage, int32_t count,
+                                 Combine combine) {
     int32_t i = 0;
     while (i < count) {
         int32_t end = coverage == nullptr ? count : QKRasterFullRun(coverage, i, count);
