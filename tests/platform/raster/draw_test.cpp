@@ -1,6 +1,8 @@
 #include "platform/raster/draw.h"
 #include "platform/raster/pixel.h"
 
+#include "foundation/value.h"
+
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -154,6 +156,57 @@ TEST(RasterDraw, StrokeSettingsThatAreNotFiniteFail) {
         ASSERT_TRUE(path.addRect(2, 2, 4, 4));
         EXPECT_EQ(QKRasterDrawPath(target, path, Identity(), {0, 0, 8, 8}, paint), c.ok) << c.width;
         EXPECT_EQ(target.getPixel32(2, 2) != 0, c.ok && c.width > 0) << c.width;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Each allocation of a draw made to fail in turn: the draw answers false and leaves the
+// target as it was, or, once the countdown passes every allocation, draws.
+TEST(RasterDraw, AFailedAllocationFailsTheDrawBeforeAnyPixelChanges) {
+    struct Route {
+        const char *name;
+        bool shader;
+        QKRasterOperator op;
+        bool per_pixel;
+    } routes[] = {{"native unbounded", false, kQKRasterOperatorSourceIn, false},
+                  {"custom shader", true, kQKRasterOperatorDestinationAtop, false},
+                  {"per-pixel", true, kQKRasterOperatorSourceOver, true}};
+    for (const Route &route : routes) {
+        SCOPED_TRACE(route.name);
+        bool drew = false;
+        for (uint32_t n = 1; n < 40 && !drew; n++) {
+            QKRasterBitmap target = MakeBitmap(16, 16, 0x80402010);
+            QKRasterPaint paint;
+            paint.color = 0xC0FF8000;
+            if (route.shader) {
+                CoordinateShader *shader = new CoordinateShader;
+                paint.setShader(shader);
+                shader->release();
+            }
+            QKRasterTransferMode *mode = nullptr;
+            if (route.per_pixel)
+                mode = new QKRasterTransferMode;
+            else
+                ASSERT_TRUE(QKRasterTransferMode::createWithOperator(route.op, mode));
+            paint.setMode(mode);
+            mode->release();
+            QKRasterPath path;
+            ASSERT_TRUE(path.addOval(1.5f, 2.5f, 12, 10));
+            QKMemoryArmFailure(n, false);
+            drew = QKRasterDrawPath(target, path, Identity(), {0, 0, 16, 16}, paint);
+            bool fired = QKMemoryFailureFired();
+            QKMemoryArmFailure(0, false);
+            EXPECT_NE(drew, fired) << n;
+            bool unchanged = true;
+            for (uint32_t y = 0; y < 16; y++)
+                for (uint32_t x = 0; x < 16; x++)
+                    unchanged = unchanged && target.getPixel32(x, y) == 0x80402010;
+            EXPECT_EQ(unchanged, !drew) << n;
+        }
+        EXPECT_TRUE(drew);
     }
 }
 
