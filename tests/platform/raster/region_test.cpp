@@ -114,6 +114,10 @@ TEST(RasterRegion, RotatedMappingCoversThePixelsOfTheMappedRectangles) {
     ASSERT_TRUE(shape.setRect({0, 0, 30, 6}));
     ASSERT_TRUE(shape.op(QKRasterIRect{0, 6, 7, 25}, kQKRasterRegionUnion));
     ASSERT_TRUE(shape.op(QKRasterIRect{12, 14, 19, 17}, kQKRasterRegionUnion));
+    // Rows apart by several bands of the mapping, with nothing between them.
+    QKRasterRegion apart;
+    ASSERT_TRUE(apart.setRect({0, 0, 9, 4}));
+    ASSERT_TRUE(apart.op(QKRasterIRect{3, 300, 8, 306}, kQKRasterRegionUnion));
     const double rad = kRasterPi / 180;
     struct Case {
         const QKRasterRegion *region;
@@ -126,12 +130,14 @@ TEST(RasterRegion, RotatedMappingCoversThePixelsOfTheMappedRectangles) {
         // Skews with values that put no pixel centre exactly on an edge.
         {&shape, RasterAffine(1.31f, 0.413f, 0.217f, 0.093f, 0.907f, 0.731f)},
         {&shape, RasterAffine(-0.817f, 0.293f, 3.11f, -0.613f, -1.087f, 2.03f)},
+        {&apart, RasterAffine(0.951f, -0.309f, 0.13f, 0.309f, 0.951f, 0.37f)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "matrix " << c.m.values[0] << " " << c.m.values[1]);
         QKRasterRegion mapped;
         ASSERT_TRUE(QKRasterRegionMap(*c.region, c.m, mapped));
-        QKRasterRect b = QKRasterMatrixMapRect(c.m, {0, 0, 30, 25});
+        QKRasterIRect rb = c.region->bounds();
+        QKRasterRect b = QKRasterMatrixMapRect(c.m, {float(rb.left), float(rb.top), float(rb.right), float(rb.bottom)});
         QKRasterIRect bounds = QKRasterRectRoundOut(b);
         QKRasterRegion model;
         BruteForce(*c.region, c.m, bounds, model);
