@@ -3,6 +3,8 @@
 #include "raster_test_support.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -105,6 +107,30 @@ TEST(RasterBitmapShader, CreationRefusesBadFiltersAndEmptyBitmaps) {
     ASSERT_TRUE(path.addRect(0, 0, 4, 4));
     EXPECT_FALSE(QKRasterDrawPath(target, path, RasterIdentity(), {0, 0, 4, 4}, paint));
     EXPECT_EQ(RasterWord(target, 2, 2), 0x01020304u);
+}
+
+} // namespace
+
+namespace {
+
+// A tile whose rows are not a multiple of 4 bytes long is read through a padded copy.
+TEST(RasterBitmapShader, TilesWithOddRowsDrawLikeTheirPackedCopies) {
+    QKRasterBitmap packed = Tile();
+    std::vector<uint8_t> bytes(4 * 3 * 4 + 3 * 3 + 1, 0xEE);
+    QKRasterBitmap odd;
+    ASSERT_TRUE(odd.configure(kQKRasterFormat32, kQKRasterAlphaPremultiplied, 4, 3, 19));
+    odd.wrapPixels(bytes.data() + 1);
+    for (uint32_t y = 0; y < 3; y++)
+        std::memcpy(odd.row(y), packed.row(y), 16);
+    for (bool general : {false, true}) {
+        QKRasterShader *a = nullptr, *b = nullptr;
+        ASSERT_TRUE(QKRasterBitmapShader::create(packed, 0, RasterAffine(1, 0, 1, 0, 1, 2), a));
+        ASSERT_TRUE(QKRasterBitmapShader::create(odd, 0, RasterAffine(1, 0, 1, 0, 1, 2), b));
+        EXPECT_TRUE(RasterSame(Fill(b, general), Fill(a, general))) << general;
+        a->release();
+        b->release();
+    }
+    EXPECT_EQ(bytes[0], 0xEE);
 }
 
 } // namespace
