@@ -121,6 +121,16 @@ static bool Within(uint32_t a, uint32_t e, uint32_t tolerance) {
     return true;
 }
 
+bool RasterDiffer(const QKRasterBitmap &a, const QKRasterBitmap &b, uint32_t tolerance) {
+    if (a.width() != b.width() || a.height() != b.height() || a.format() != b.format())
+        return true;
+    for (uint32_t y = 0; y < a.height(); y++)
+        for (uint32_t x = 0; x < a.width(); x++)
+            if (!Within(Value(a, x, y), Value(b, x, y), tolerance))
+                return true;
+    return false;
+}
+
 ::testing::AssertionResult RasterSame(const QKRasterBitmap &actual, const QKRasterBitmap &expected,
                                       uint32_t tolerance) {
     if (actual.width() != expected.width() || actual.height() != expected.height() ||

@@ -44,6 +44,9 @@ inline ::testing::AssertionResult RasterNear(const QKRasterBitmap &actual, const
     return RasterSame(actual, expected, tolerance);
 }
 
+// Some pixel differs by more than tolerance in a channel (no pictures written).
+bool RasterDiffer(const QKRasterBitmap &a, const QKRasterBitmap &b, uint32_t tolerance);
+
 // Writes 8-bit RGBA (from premultiplied words, unpremultiplied for viewing) or grey.
 bool RasterWritePng(const QKRasterBitmap &bitmap, const std::string &path);
 

@@ -69,7 +69,7 @@ TEST(RasterBitmapShader, SpansMatchTheNativeDrawForEveryFilter) {
         uint32_t tolerance = filter == 0 ? 0 : 1;
         EXPECT_TRUE(RasterNear(spans, native, tolerance));
         if (filter == 1) {
-            EXPECT_FALSE(RasterNear(native, previous, 1)) << "bilinear drew as nearest";
+            EXPECT_TRUE(RasterDiffer(native, previous, 1)) << "bilinear drew as nearest";
         }
         previous = native;
         // The paint's alpha scales the pattern on both routes.
