@@ -22,7 +22,7 @@ QKGfxAffineTransform QKGfxAffineTransformMakeScale(float sx, float sy) {
 }
 
 QKGfxAffineTransform QKGfxAffineTransformMakeRotation(float degrees) {
-    float theta = float(double(degrees) * M_PI / 180.0);
+    float theta = float(double(degrees) * 3.14159265358979323846 / 180.0);
     float c = cosf(theta), s = sinf(theta);
     return {c, s, -s, c, 0, 0};
 }
