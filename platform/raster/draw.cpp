@@ -1,0 +1,381 @@
+#include "platform/raster/draw.h"
+
+#include "platform/raster/cairo_surface.h"
+#include "platform/raster/pixel.h"
+
+#include "foundation/value.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+QKRasterPaint::QKRasterPaint(const QKRasterPaint &other)
+    : color(other.color), antialias(other.antialias), style(other.style), strokeWidth(other.strokeWidth),
+      miterLimit(other.miterLimit), cap(other.cap), join(other.join) {
+    setShader(other.m_shader);
+    setMode(other.m_mode);
+    setDash(other.m_dash);
+}
+
+QKRasterPaint &QKRasterPaint::operator=(const QKRasterPaint &other) {
+    color = other.color;
+    antialias = other.antialias;
+    style = other.style;
+    strokeWidth = other.strokeWidth;
+    miterLimit = other.miterLimit;
+    cap = other.cap;
+    join = other.join;
+    setShader(other.m_shader);
+    setMode(other.m_mode);
+    setDash(other.m_dash);
+    return *this;
+}
+
+QKRasterPaint::~QKRasterPaint() {
+    QKRasterRelease(m_shader);
+    QKRasterRelease(m_mode);
+    QKRasterRelease(m_dash);
+}
+
+void QKRasterPaint::setShader(QKRasterShader *shader) { QKRasterAssign(m_shader, shader); }
+void QKRasterPaint::setMode(QKRasterTransferMode *mode) { QKRasterAssign(m_mode, mode); }
+void QKRasterPaint::setDash(QKRasterDashEffect *dash) { QKRasterAssign(m_dash, dash); }
+
+namespace {
+
+// One draw: the device rectangle it may change (inside the clip and the bitmap) and the
+// matrix from user space to that rectangle's surface.
+struct QKRasterJob {
+    const QKRasterBitmap &target;
+    const QKRasterPath &path;
+    const QKRasterPaint &paint;
+    QKRasterMatrix matrix;
+    QKRasterIRect area;
+    cairo_matrix_t device;
+    int32_t width() const { return area.right - area.left; }
+    int32_t height() const { return area.bottom - area.top; }
+};
+
+// Where the source comes from: a solid colour, the kit's bitmap shader (a cairo pattern in
+// user space, scaled by alpha through a group when alpha is below 255), or spans already
+// rendered into an image over the job's area.
+struct QKRasterSource {
+    uint32_t color = 0;
+    cairo_pattern_t *pattern = nullptr;
+    uint8_t alpha = 255;
+    cairo_surface_t *image = nullptr;
+};
+
+} // namespace
+
+// cairo rounds colour channels to 16 bits and then takes the top 8; handing it p / a with
+// alpha a / 255 makes those 8 bits exactly the kit's premultiplied channel p.
+static void QKRasterSetSolid(cairo_t *cr, uint32_t color) {
+    uint32_t a = color >> 24;
+    if (a == 0) {
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        return;
+    }
+    uint32_t p = QKRasterPremultiply(color);
+    double da = a;
+    cairo_set_source_rgba(cr, ((p >> 16) & 0xFF) / da, ((p >> 8) & 0xFF) / da, (p & 0xFF) / da, a / 255.0);
+}
+
+static void QKRasterApplySource(cairo_t *cr, const QKRasterJob &job, const QKRasterSource &source) {
+    if (source.image != nullptr) {
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, source.image, 0, 0);
+        return;
+    }
+    if (source.pattern == nullptr) {
+        QKRasterSetSolid(cr, source.color);
+        return;
+    }
+    cairo_set_matrix(cr, &job.device);
+    if (source.alpha == 255) {
+        cairo_set_source(cr, source.pattern);
+        return;
+    }
+    cairo_push_group(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source(cr, source.pattern);
+    cairo_paint_with_alpha(cr, source.alpha / 255.0);
+    cairo_pop_group_to_source(cr);
+}
+
+static cairo_line_cap_t QKRasterCairoCap(QKRasterStrokeCap cap) {
+    return cap == kQKRasterCapRound ? CAIRO_LINE_CAP_ROUND
+                                    : cap == kQKRasterCapSquare ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT;
+}
+
+static cairo_line_join_t QKRasterCairoJoin(QKRasterStrokeJoin join) {
+    return join == kQKRasterJoinRound ? CAIRO_LINE_JOIN_ROUND
+                                      : join == kQKRasterJoinBevel ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER;
+}
+
+// The job's shape as cr's path, with its fill rule, antialiasing and stroke settings, then
+// filled or stroked.
+static void QKRasterDrawShape(cairo_t *cr, const QKRasterJob &job) {
+    const QKRasterPaint &paint = job.paint;
+    cairo_set_matrix(cr, &job.device);
+    QKRasterPathEmitToCairo(job.path, cr);
+    cairo_set_antialias(cr, paint.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    if (paint.style == kQKRasterPaintFill) {
+        cairo_fill(cr);
+        return;
+    }
+    cairo_set_line_width(cr, paint.strokeWidth);
+    cairo_set_line_cap(cr, QKRasterCairoCap(paint.cap));
+    cairo_set_line_join(cr, QKRasterCairoJoin(paint.join));
+    cairo_set_miter_limit(cr, paint.miterLimit);
+    if (paint.dash() != nullptr)
+        paint.dash()->applyToCairo(cr);
+    cairo_stroke(cr);
+}
+
+// A bitmap of the area's size in the given form, rows as cairo lays them out.
+static bool QKRasterAllocateScratch(const QKRasterJob &job, QKRasterFormat format, QKRasterAlphaType alpha,
+                                    QKRasterBitmap &r_bitmap) {
+    cairo_format_t cf = format == kQKRasterFormatAlpha8 ? CAIRO_FORMAT_A8
+                                                        : alpha == kQKRasterAlphaOpaque ? CAIRO_FORMAT_RGB24
+                                                                                        : CAIRO_FORMAT_ARGB32;
+    int stride = cairo_format_stride_for_width(cf, job.width());
+    return stride > 0 && r_bitmap.configure(format, alpha, uint32_t(job.width()), uint32_t(job.height()), size_t(stride)) &&
+           r_bitmap.allocatePixels();
+}
+
+static QKRasterIRect QKRasterWhole(const QKRasterBitmap &bitmap) {
+    return {0, 0, int32_t(bitmap.width()), int32_t(bitmap.height())};
+}
+
+// The shape's coverage over the job's area: 255 inside, 0 outside, antialiased edges between.
+static bool QKRasterRenderCoverage(const QKRasterJob &job, QKRasterBitmap &r_mask, QKRasterCairoSurface &r_surface) {
+    if (!QKRasterAllocateScratch(job, kQKRasterFormatAlpha8, kQKRasterAlphaPremultiplied, r_mask) ||
+        !r_surface.open(r_mask, QKRasterWhole(r_mask), false))
+        return false;
+    cairo_t *cr = cairo_create(r_surface.surface());
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    QKRasterDrawShape(cr, job);
+    bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_flush(r_surface.surface());
+    return ok;
+}
+
+// The native route: cairo draws the source through the operator into the open surface.
+// Bounded operators fill or stroke directly; the four unbounded ones are carried out in a
+// copy of the area, which then replaces the destination through the shape's coverage.
+static bool QKRasterCompositeNative(const QKRasterJob &job, cairo_surface_t *target, const QKRasterSource &source,
+                                    QKRasterOperator op) {
+    cairo_t *cr = cairo_create(target);
+    bool ok = true;
+    if (!QKRasterOperatorIsUnbounded(op)) {
+        QKRasterApplySource(cr, job, source);
+        cairo_set_operator(cr, cairo_operator_t(QKRasterOperatorToCairo(op)));
+        QKRasterDrawShape(cr, job);
+        ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+        cairo_destroy(cr);
+        return ok;
+    }
+    QKRasterBitmap mask, copy;
+    QKRasterCairoSurface mask_surface, copy_surface;
+    ok = QKRasterRenderCoverage(job, mask, mask_surface) &&
+         QKRasterAllocateScratch(job, kQKRasterFormat32, job.target.alphaType(), copy) &&
+         copy_surface.open(copy, QKRasterWhole(copy), false);
+    if (ok) {
+        cairo_t *cc = cairo_create(copy_surface.surface());
+        cairo_set_operator(cc, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cc, target, 0, 0);
+        cairo_paint(cc);
+        QKRasterApplySource(cc, job, source);
+        cairo_set_operator(cc, cairo_operator_t(QKRasterOperatorToCairo(op)));
+        cairo_paint(cc);
+        ok = cairo_status(cc) == CAIRO_STATUS_SUCCESS;
+        cairo_destroy(cc);
+        cairo_surface_flush(copy_surface.surface());
+    }
+    if (ok) {
+        cairo_set_source_surface(cr, copy_surface.surface(), 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_mask_surface(cr, mask_surface.surface(), 0, 0);
+        ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    }
+    cairo_destroy(cr);
+    return ok;
+}
+
+// A 32-bit span of the source for row y of the area: the shader's words scaled by the
+// paint's alpha, or the premultiplied colour.
+static void QKRasterShadeRow(const QKRasterJob &job, QKRasterShader *shader, int32_t y, uint32_t *span) {
+    int32_t w = job.width();
+    if (shader == nullptr) {
+        std::fill(span, span + w, QKRasterPremultiply(job.paint.color));
+        return;
+    }
+    shader->shadeSpan(job.area.left, y, span, w);
+    uint32_t alpha = job.paint.color >> 24;
+    if (alpha != 255)
+        for (int32_t i = 0; i < w; i++)
+            span[i] = QKRasterScale(span[i], alpha);
+}
+
+static bool QKRasterSetUpShader(const QKRasterJob &job, QKRasterShader *shader) {
+    QKRasterShaderSetUp setup = {&job.target, job.matrix, uint8_t(job.paint.color >> 24), job.area};
+    return shader->setUp(setup);
+}
+
+// A custom shader under a cairo operator: its spans are rendered into an image of the area,
+// which cairo then draws natively.
+static bool QKRasterDrawShaded(const QKRasterJob &job, cairo_surface_t *target, QKRasterOperator op) {
+    QKRasterShader *shader = job.paint.shader();
+    QKRasterBitmap image;
+    QKRasterCairoSurface image_surface;
+    if (!QKRasterSetUpShader(job, shader) ||
+        !QKRasterAllocateScratch(job, kQKRasterFormat32, kQKRasterAlphaPremultiplied, image))
+        return false;
+    for (int32_t y = 0; y < job.height(); y++)
+        QKRasterShadeRow(job, shader, job.area.top + y, reinterpret_cast<uint32_t *>(image.row(uint32_t(y))));
+    if (!image_surface.open(image, QKRasterWhole(image), false))
+        return false;
+    cairo_surface_mark_dirty(image_surface.surface());
+    QKRasterSource source;
+    source.image = image_surface.surface();
+    return QKRasterCompositeNative(job, target, source, op);
+}
+
+// The general route with a per-pixel combine: coverage from cairo, source a row at a time,
+// the mode's span transfer mixing by coverage. Destination rows go through a word buffer
+// (8-bit destinations as alpha-only words; opaque ones with alpha forced to 0xFF).
+static bool QKRasterDrawGeneral(const QKRasterJob &job, const QKRasterTransferMode &mode) {
+    QKRasterShader *shader = job.paint.shader();
+    if (shader != nullptr && !QKRasterSetUpShader(job, shader))
+        return false;
+    QKRasterBitmap mask;
+    QKRasterCairoSurface mask_surface;
+    if (!QKRasterRenderCoverage(job, mask, mask_surface))
+        return false;
+    mask_surface.close();
+    int32_t w = job.width();
+    uint32_t *buffer = nullptr;
+    if (!QKMemoryNewArray(size_t(w) * 2, sizeof(uint32_t), buffer))
+        return false;
+    uint32_t *span = buffer, *row = buffer + w;
+    const QKRasterBitmap &target = job.target;
+    bool eight = target.format() == kQKRasterFormatAlpha8, opaque = target.isOpaque();
+    for (int32_t y = 0; y < job.height(); y++) {
+        const uint8_t *coverage = mask.row(uint32_t(y));
+        int32_t first = 0, end = w;
+        while (first < end && coverage[first] == 0)
+            first++;
+        while (end > first && coverage[end - 1] == 0)
+            end--;
+        if (first == end)
+            continue;
+        uint32_t device_y = uint32_t(job.area.top + y);
+        uint8_t *d = target.row(device_y) + size_t(job.area.left) * target.bytesPerPixel();
+        QKRasterShadeRow(job, shader, int32_t(device_y), span);
+        if (eight)
+            for (int32_t i = first; i < end; i++)
+                row[i] = uint32_t(d[i]) << 24;
+        else
+            std::memcpy(row + first, d + size_t(first) * 4, size_t(end - first) * 4);
+        if (opaque)
+            for (int32_t i = first; i < end; i++)
+                row[i] |= 0xFF000000;
+        mode.transferSpan(row + first, span + first, coverage + first, end - first);
+        if (eight)
+            for (int32_t i = first; i < end; i++)
+                d[i] = uint8_t(row[i] >> 24);
+        else {
+            if (opaque)
+                for (int32_t i = first; i < end; i++)
+                    row[i] |= 0xFF000000;
+            std::memcpy(d + size_t(first) * 4, row + first, size_t(end - first) * 4);
+        }
+    }
+    QKMemoryDeleteArray(buffer);
+    return true;
+}
+
+static bool QKRasterPathIsFinite(const QKRasterPath &path) {
+    for (uint32_t i = 0; i < path.pointCount(); i++)
+        if (!std::isfinite(path.points()[i].x) || !std::isfinite(path.points()[i].y))
+            return false;
+    return true;
+}
+
+bool QKRasterDrawPath(const QKRasterBitmap &target, const QKRasterPath &path, const QKRasterMatrix &matrix,
+                      const QKRasterIRect &clip, const QKRasterPaint &paint) {
+    if (!target.hasPixels() || target.format() == kQKRasterFormatNone)
+        return false;
+    cairo_matrix_t user;
+    if (!QKRasterMatrixToCairo(matrix, user) || !QKRasterPathIsFinite(path))
+        return false;
+    // A matrix that flattens everything draws nothing.
+    cairo_matrix_t check = user;
+    if (cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS || path.isEmpty())
+        return true;
+    QKRasterIRect area = QKRasterIRectIntersect(
+        clip, {0, 0, int32_t(std::min<uint32_t>(target.width(), INT32_MAX)),
+               int32_t(std::min<uint32_t>(target.height(), INT32_MAX))});
+    if (paint.style == kQKRasterPaintFill) {
+        QKRasterIRect shape = QKRasterRectRoundOut(QKRasterMatrixMapRect(matrix, path.bounds()));
+        shape = {shape.left > INT32_MIN ? shape.left - 1 : shape.left, shape.top > INT32_MIN ? shape.top - 1 : shape.top,
+                 shape.right < INT32_MAX ? shape.right + 1 : shape.right,
+                 shape.bottom < INT32_MAX ? shape.bottom + 1 : shape.bottom};
+        area = QKRasterIRectIntersect(area, shape);
+    }
+    if (QKRasterIRectIsEmpty(area))
+        return true;
+    QKRasterJob job = {target, path, paint, matrix, area, {}};
+    cairo_matrix_init_translate(&job.device, -area.left, -area.top);
+    cairo_matrix_multiply(&job.device, &user, &job.device);
+
+    QKRasterOperator op = kQKRasterOperatorSourceOver;
+    QKRasterTransferMode *mode = paint.mode();
+    bool native_mode = mode == nullptr || mode->asOperator(op);
+    QKRasterShader *shader = paint.shader();
+    const QKRasterBitmapShader *bitmap_shader = shader != nullptr ? shader->asBitmapShader() : nullptr;
+    if (!native_mode)
+        return QKRasterDrawGeneral(job, *mode);
+
+    QKRasterCairoSurface surface;
+    if (!surface.open(target, area, true))
+        return false;
+    bool ok;
+    if (shader != nullptr && bitmap_shader == nullptr) {
+        ok = QKRasterDrawShaded(job, surface.surface(), op);
+    } else {
+        QKRasterSource source;
+        source.color = paint.color;
+        QKRasterCairoSurface pattern_source;
+        ok = true;
+        if (bitmap_shader != nullptr) {
+            ok = QKRasterBitmapShaderMakePattern(*bitmap_shader, pattern_source, source.pattern);
+            source.alpha = uint8_t(paint.color >> 24);
+        }
+        if (ok)
+            ok = QKRasterCompositeNative(job, surface.surface(), source, op);
+        if (source.pattern != nullptr)
+            cairo_pattern_destroy(source.pattern);
+    }
+    surface.close();
+    target.forceOpaqueAlpha(area);
+    return ok;
+}
+
+bool QKRasterDrawPaint(const QKRasterBitmap &target, const QKRasterIRect &clip, const QKRasterPaint &paint) {
+    QKRasterIRect area = QKRasterIRectIntersect(
+        clip, {0, 0, int32_t(std::min<uint32_t>(target.width(), INT32_MAX)),
+               int32_t(std::min<uint32_t>(target.height(), INT32_MAX))});
+    if (QKRasterIRectIsEmpty(area))
+        return target.hasPixels();
+    QKRasterPath path;
+    if (!path.addRect(float(area.left), float(area.top), float(area.right - area.left), float(area.bottom - area.top)))
+        return false;
+    QKRasterMatrix identity;
+    QKRasterMatrixSetIdentity(identity);
+    QKRasterPaint fill = paint;
+    fill.style = kQKRasterPaintFill;
+    return QKRasterDrawPath(target, path, identity, area, fill);
+}

@@ -1,0 +1,78 @@
+// The drawing core: fill or stroke a path into a bitmap under a matrix and a device clip
+// rectangle, with a paint.
+//
+// Two routes. The native one (a solid colour or the kit's bitmap shader, with no mode or a
+// cairo operator) draws straight into cairo. The general one (any other shader, or a mode
+// with a per-pixel combine) has cairo rasterise the shape's coverage into an 8-bit buffer
+// under the clip, builds the source a row at a time into a 32-bit span, and mixes the
+// mode's combine K with the destination D by coverage c: div255(K x c + D x (255 - c)) per
+// channel. A custom shader with a cairo operator renders its spans into a temporary image
+// that cairo then draws natively. Source in, source out, destination in and destination
+// atop change only what the shape covers (cairo alone would change the whole clip).
+#pragma once
+
+#include "platform/raster/bitmap.h"
+#include "platform/raster/dash.h"
+#include "platform/raster/geometry.h"
+#include "platform/raster/path.h"
+#include "platform/raster/shader.h"
+#include "platform/raster/transfer.h"
+
+#include <cstdint>
+
+enum QKRasterPaintStyle : uint8_t {
+    kQKRasterPaintFill,
+    kQKRasterPaintStroke,
+};
+
+enum QKRasterStrokeCap : uint8_t {
+    kQKRasterCapButt,
+    kQKRasterCapRound,
+    kQKRasterCapSquare,
+};
+
+enum QKRasterStrokeJoin : uint8_t {
+    kQKRasterJoinMiter,
+    kQKRasterJoinRound,
+    kQKRasterJoinBevel,
+};
+
+// A paint holds one reference to each of its shader, mode and dash effect.
+class QKRasterPaint {
+public:
+    QKRasterPaint() = default;
+    QKRasterPaint(const QKRasterPaint &other);
+    QKRasterPaint &operator=(const QKRasterPaint &other);
+    ~QKRasterPaint();
+
+    // Unpremultiplied colour word; its alpha also scales a shader's pixels.
+    uint32_t color = 0xFF000000;
+    bool antialias = true;
+    QKRasterPaintStyle style = kQKRasterPaintFill;
+    float strokeWidth = 1;
+    float miterLimit = 10;
+    QKRasterStrokeCap cap = kQKRasterCapButt;
+    QKRasterStrokeJoin join = kQKRasterJoinMiter;
+
+    QKRasterShader *shader() const { return m_shader; }
+    QKRasterTransferMode *mode() const { return m_mode; }
+    QKRasterDashEffect *dash() const { return m_dash; }
+    // Each retains the new object and releases the old; null clears.
+    void setShader(QKRasterShader *shader);
+    void setMode(QKRasterTransferMode *mode);
+    void setDash(QKRasterDashEffect *dash);
+
+private:
+    QKRasterShader *m_shader = nullptr;
+    QKRasterTransferMode *m_mode = nullptr;
+    QKRasterDashEffect *m_dash = nullptr;
+};
+
+// Draws the path (user space) mapped by the matrix into the bitmap, limited to the clip
+// (device pixels, further limited to the bitmap). True when drawn or when there was nothing
+// to draw; false when the bitmap has no pixels or is too large for cairo, the matrix cannot
+// be used, memory runs out, or the shader's set-up fails (nothing is drawn then).
+bool QKRasterDrawPath(const QKRasterBitmap &target, const QKRasterPath &path, const QKRasterMatrix &matrix,
+                      const QKRasterIRect &clip, const QKRasterPaint &paint);
+// The whole clip (as a rectangle path under the identity).
+bool QKRasterDrawPaint(const QKRasterBitmap &target, const QKRasterIRect &clip, const QKRasterPaint &paint);
