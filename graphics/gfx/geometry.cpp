@@ -104,6 +104,18 @@ QKGfxIntegerRectangle QKGfxIntegerRectangleIntersect(QKGfxIntegerRectangle r1, Q
             QKGfxFloatToInt32(double(height > 0 ? height : 0))};
 }
 
+QKRasterMatrix QKGfxAffineTransformToKitMatrix(QKGfxAffineTransform t) {
+    QKRasterMatrix m;
+    QKRasterMatrixSetAffine(m, t.a, t.c, t.tx, t.b, t.d, t.ty);
+    return m;
+}
+
+QKGfxAffineTransform QKGfxAffineTransformFromKitMatrix(const QKRasterMatrix &m) {
+    const float *v = m.values;
+    return {v[kQKRasterScaleX], v[kQKRasterSkewY], v[kQKRasterSkewX],
+            v[kQKRasterScaleY], v[kQKRasterTransX], v[kQKRasterTransY]};
+}
+
 int32_t QKGfxFloatToInt32(double value) {
     if (!(value == value))
         return 0;

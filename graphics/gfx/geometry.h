@@ -7,6 +7,8 @@
 // absolute extent.
 #pragma once
 
+#include "platform/raster/geometry.h"
+
 #include <cstdint>
 
 struct QKGfxAffineTransform {
@@ -62,6 +64,11 @@ QKGfxIntegerRectangle QKGfxRectangleGetIntegerBounds(QKGfxRectangle r);
 // The same rounding with each axis on its own: only a zero width empties the width, only a
 // zero height the height (text drawing).
 QKGfxIntegerRectangle QKGfxRectangleGetIntegerBoundsPerAxis(QKGfxRectangle r);
+
+// The kit's 3 × 3 matrix in its row order (scaleX a, skewX c, transX tx / skewY b, scaleY d,
+// transY ty / 0, 0, 1), its type cache unknown; back, the perspective row is ignored.
+QKRasterMatrix QKGfxAffineTransformToKitMatrix(QKGfxAffineTransform t);
+QKGfxAffineTransform QKGfxAffineTransformFromKitMatrix(const QKRasterMatrix &m);
 
 // Float to integer conversions of the layer: NaN gives 0, values beyond the range give its
 // ends, others truncate toward zero.

@@ -341,7 +341,8 @@ void QKGfxLegacyGradientShadingFinalize(QKGfxLegacyGradientShading &shading) {
     shading.context = nullptr;
 }
 
-bool QKGfxLegacyGradientShadingSetUp(QKGfxLegacyGradientShading &shading, QKGfxAffineTransform m) {
+bool QKGfxLegacyGradientShadingSetUp(QKGfxLegacyGradientShading &shading, QKGfxAffineTransform m,
+                                     uint32_t span_width) {
     if (shading.gradient == nullptr || shading.coverage_row != nullptr)
         return false;
     QKGfxRectangle b = QKGfxRectangleApplyAffineTransform(shading.bounds, m);
@@ -356,11 +357,14 @@ bool QKGfxLegacyGradientShadingSetUp(QKGfxLegacyGradientShading &shading, QKGfxA
     shading.bounds = b;
     int32_t width = QKGfxFloatToInt32(ceilf(b.width));
     uint32_t length = width > 0 ? uint32_t(width) : 0;
+    if (span_width > length)
+        length = span_width;
     if (!QKMemoryNewArray(length, 1, shading.coverage_row))
         return false;
     memset(shading.coverage_row, 255, length);
     shading.coverage_length = length;
-    if (!QKGfxLegacyGradientContextCreate(shading.gradient, b, m, shading.context))
+    QKGfxRectangle sampled = {b.x, b.y, float(length), b.height};
+    if (!QKGfxLegacyGradientContextCreate(shading.gradient, sampled, m, shading.context))
         return false;
     shading.last_row = QKGfxFloatToInt32(b.y);
     return true;

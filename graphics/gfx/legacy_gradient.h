@@ -76,8 +76,12 @@ void QKGfxLegacyGradientShadingInitialize(QKGfxLegacyGradientShading &shading, Q
 void QKGfxLegacyGradientShadingFinalize(QKGfxLegacyGradientShading &shading);
 // Maps the bounds to the device by M (a mirroring M leaves a negative extent, taken here as
 // its absolute value with the smaller edge first), allocates the coverage row and builds
-// the context. Once only: the bounds are device bounds afterwards.
-bool QKGfxLegacyGradientShadingSetUp(QKGfxLegacyGradientShading &shading, QKGfxAffineTransform m);
+// the context. The coverage row (and the sample rows) are as wide as the mapped bounds
+// rounded up, or span_width when that is wider: the pixels the caller will ask for, which
+// an antialiased edge can take one past the bounds' rounded width. Once only: the bounds
+// are device bounds afterwards.
+bool QKGfxLegacyGradientShadingSetUp(QKGfxLegacyGradientShading &shading, QKGfxAffineTransform m,
+                                     uint32_t span_width = 0);
 // Fills count premultiplied pixels of device row y from column x; without a context,
 // leaves them untouched. Pixels past the coverage row's length stay 0.
 void QKGfxLegacyGradientShadingShadeSpan(QKGfxLegacyGradientShading &shading, int32_t x, int32_t y, uint32_t *pixels,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -123,6 +124,22 @@ TEST(GfxGeometry, PremultiplicationIsExact) {
     EXPECT_EQ(out[0], 0x80800000u);
     EXPECT_EQ(out[1], 0xFFFFFFFFu);
     EXPECT_EQ(out[2], 0x00000000u);
+}
+
+TEST(GfxGeometry, KitMatrixRowOrder) {
+    QKGfxAffineTransform t = {2, 3, 5, 7, 11, 13};
+    QKRasterMatrix m = QKGfxAffineTransformToKitMatrix(t);
+    const float expected[9] = {2, 5, 11, 3, 7, 13, 0, 0, 1};
+    for (int i = 0; i < 9; i++)
+        EXPECT_EQ(m.values[i], expected[i]) << i;
+    EXPECT_EQ(m.type, kQKRasterMatrixUnknown);
+    double x = 0, y = 0;
+    QKRasterMatrixMapPoint(m, 1, 1, x, y);
+    QKGfxPoint p = QKGfxPointApplyAffineTransform({1, 1}, t);
+    EXPECT_EQ(x, p.x);
+    EXPECT_EQ(y, p.y);
+    QKGfxAffineTransform back = QKGfxAffineTransformFromKitMatrix(m);
+    EXPECT_EQ(memcmp(&back, &t, sizeof t), 0);
 }
 
 } // namespace
