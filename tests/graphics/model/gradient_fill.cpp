@@ -1,5 +1,6 @@
-// Fills gradient spans for the model comparison (gradient_model.py): reads cases from
-// standard input, one line each,
+// Fills gradient spans for the model comparison (gradient_model.py): reads cases from the
+// file named by its argument (standard input stays unused: under Wine it is not the
+// caller's), one line each,
 //   function filter mirror wrap repeats  a b c d tx ty  (gradient to user space)
 //   A B C D TX TY  (user space to device)  x y width height  (user-space bounds)
 //   stop-count {offset colour}...  span-count {x y count}...
@@ -11,25 +12,30 @@
 #include <cstdlib>
 #include <vector>
 
+static FILE *in;
+
 static bool ReadFloats(float *values, int count) {
     for (int i = 0; i < count; i++)
-        if (scanf("%f", &values[i]) != 1)
+        if (fscanf(in, "%f", &values[i]) != 1)
             return false;
     return true;
 }
 
-int main() {
+int main(int argc, char **argv) {
+    in = argc == 2 ? fopen(argv[1], "r") : nullptr;
+    if (in == nullptr)
+        return 2;
     int function, filter, mirror, wrap;
     unsigned repeats;
-    while (scanf("%d %d %d %d %u", &function, &filter, &mirror, &wrap, &repeats) == 5) {
+    while (fscanf(in, "%d %d %d %d %u", &function, &filter, &mirror, &wrap, &repeats) == 5) {
         float g[6], m[6], bounds[4];
         unsigned count;
-        if (!ReadFloats(g, 6) || !ReadFloats(m, 6) || !ReadFloats(bounds, 4) || scanf("%u", &count) != 1)
+        if (!ReadFloats(g, 6) || !ReadFloats(m, 6) || !ReadFloats(bounds, 4) || fscanf(in, "%u", &count) != 1)
             return 2;
         std::vector<float> offsets(count);
         std::vector<QKGfxColor> colors(count);
         for (unsigned i = 0; i < count; i++)
-            if (scanf("%f %x", &offsets[i], &colors[i]) != 2)
+            if (fscanf(in, "%f %x", &offsets[i], &colors[i]) != 2)
                 return 2;
         QKGfxGradientRef gradient = nullptr;
         if (!QKGfxGradientCreate(function, offsets.data(), colors.data(), count, mirror != 0, wrap != 0, repeats,
@@ -40,12 +46,12 @@ int main() {
         QKGfxGradientRelease(gradient);
         bool ready = QKGfxLegacyGradientShadingSetUp(shading, {m[0], m[1], m[2], m[3], m[4], m[5]});
         unsigned spans;
-        if (scanf("%u", &spans) != 1)
+        if (fscanf(in, "%u", &spans) != 1)
             return 2;
         printf(ready ? "ok" : "fail");
         for (unsigned s = 0; s < spans; s++) {
             int x, y, n;
-            if (scanf("%d %d %d", &x, &y, &n) != 3 || n < 0)
+            if (fscanf(in, "%d %d %d", &x, &y, &n) != 3 || n < 0)
                 return 2;
             std::vector<uint32_t> pixels(size_t(n), 0xDEADBEEFu);
             QKGfxLegacyGradientShadingShadeSpan(shading, x, y, pixels.data(), n);

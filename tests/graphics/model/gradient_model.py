@@ -309,9 +309,11 @@ def main():
     args = ap.parse_args()
     os.makedirs(args.work, exist_ok=True)
     all_cases = cases()
-    cmd = ([args.emulator] if args.emulator else []) + [args.fill]
-    text = ''.join(case_line(c) + '\n' for c in all_cases)
-    run = subprocess.run(cmd, input=text, capture_output=True, text=True, timeout=240)
+    case_file = os.path.join(args.work, 'cases.txt')
+    with open(case_file, 'w') as f:
+        f.write(''.join(case_line(c) + '\n' for c in all_cases))
+    cmd = ([args.emulator] if args.emulator else []) + [args.fill, case_file]
+    run = subprocess.run(cmd, capture_output=True, text=True, timeout=240)
     lines = run.stdout.splitlines()
     if run.returncode != 0 or len(lines) != len(all_cases):
         print('gradient_fill failed (status %d, %d lines of %d): %s' %
