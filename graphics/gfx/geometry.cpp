@@ -116,6 +116,32 @@ QKGfxAffineTransform QKGfxAffineTransformFromKitMatrix(const QKRasterMatrix &m) 
             v[kQKRasterScaleY], v[kQKRasterTransX], v[kQKRasterTransY]};
 }
 
+QKRasterIRect QKGfxRectangleToKitIRect(QKGfxRectangle r) {
+    return QKRasterRectRoundOut({r.x, r.y, r.x + r.width, r.y + r.height});
+}
+
+QKGfxIntegerRectangle QKGfxKitIRectToIntegerRectangle(QKRasterIRect r) {
+    return {r.left, r.top, QKGfxFloatToInt32(double(r.right) - r.left), QKGfxFloatToInt32(double(r.bottom) - r.top)};
+}
+
+QKRasterIRect QKGfxKitIRectUnion(QKRasterIRect a, QKRasterIRect b) {
+    return {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top, a.right > b.right ? a.right : b.right,
+            a.bottom > b.bottom ? a.bottom : b.bottom};
+}
+
+static int32_t QKGfxEdgeAdd(int32_t edge, int32_t delta) {
+    return QKGfxFloatToInt32(double(edge) + double(delta));
+}
+
+QKRasterIRect QKGfxKitIRectOffset(QKRasterIRect r, int32_t dx, int32_t dy) {
+    return {QKGfxEdgeAdd(r.left, dx), QKGfxEdgeAdd(r.top, dy), QKGfxEdgeAdd(r.right, dx), QKGfxEdgeAdd(r.bottom, dy)};
+}
+
+QKRasterIRect QKGfxKitIRectOutset(QKRasterIRect r, int32_t dx, int32_t dy) {
+    return {QKGfxFloatToInt32(double(r.left) - dx), QKGfxFloatToInt32(double(r.top) - dy), QKGfxEdgeAdd(r.right, dx),
+            QKGfxEdgeAdd(r.bottom, dy)};
+}
+
 int32_t QKGfxFloatToInt32(double value) {
     if (!(value == value))
         return 0;

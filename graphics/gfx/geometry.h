@@ -70,6 +70,16 @@ QKGfxIntegerRectangle QKGfxRectangleGetIntegerBoundsPerAxis(QKGfxRectangle r);
 QKRasterMatrix QKGfxAffineTransformToKitMatrix(QKGfxAffineTransform t);
 QKGfxAffineTransform QKGfxAffineTransformFromKitMatrix(const QKRasterMatrix &m);
 
+// Kit integer rectangles {left, top, right, bottom}, used inside the layer: from a float
+// rectangle by floor of left and top and ceiling of right and bottom; union takes the
+// smaller left and top and the larger right and bottom; offset moves all four edges, outset
+// moves left and top out by dx, dy and right and bottom by the same. Edges saturate.
+QKRasterIRect QKGfxRectangleToKitIRect(QKGfxRectangle r);
+QKGfxIntegerRectangle QKGfxKitIRectToIntegerRectangle(QKRasterIRect r);
+QKRasterIRect QKGfxKitIRectUnion(QKRasterIRect a, QKRasterIRect b);
+QKRasterIRect QKGfxKitIRectOffset(QKRasterIRect r, int32_t dx, int32_t dy);
+QKRasterIRect QKGfxKitIRectOutset(QKRasterIRect r, int32_t dx, int32_t dy);
+
 // Float to integer conversions of the layer: NaN gives 0, values beyond the range give its
 // ends, others truncate toward zero.
 int32_t QKGfxFloatToInt32(double value);

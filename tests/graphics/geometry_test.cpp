@@ -126,6 +126,23 @@ TEST(GfxGeometry, PremultiplicationIsExact) {
     EXPECT_EQ(out[2], 0x00000000u);
 }
 
+bool Same(QKRasterIRect a, QKRasterIRect b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST(GfxGeometry, KitIntegerRectangles) {
+    EXPECT_TRUE(Same(QKGfxRectangleToKitIRect({0.5f, -0.5f, 1, 1.25f}), {0, -1, 2, 1}));
+    EXPECT_TRUE(Same(QKGfxRectangleToKitIRect({-1e30f, 0, 1, 1e30f}), {INT32_MIN, 0, INT32_MIN, INT32_MAX}));
+    EXPECT_TRUE(Same(QKGfxKitIRectUnion({0, 5, 3, 6}, {2, -1, 4, 5}), {0, -1, 4, 6}));
+    EXPECT_TRUE(Same(QKGfxKitIRectOffset({0, 5, 3, 6}, -2, 3), {-2, 8, 1, 9}));
+    EXPECT_TRUE(Same(QKGfxKitIRectOutset({0, 5, 3, 6}, 1, 2), {-1, 3, 4, 8}));
+    // Edges saturate instead of wrapping.
+    EXPECT_TRUE(Same(QKGfxKitIRectOffset({INT32_MAX - 1, 0, INT32_MAX, 1}, 5, 0), {INT32_MAX, 0, INT32_MAX, 1}));
+    EXPECT_TRUE(Same(QKGfxKitIRectOutset({INT32_MIN + 1, 0, INT32_MAX - 1, 1}, 5, 0), {INT32_MIN, 0, INT32_MAX, 1}));
+    EXPECT_TRUE(Same(QKGfxKitIRectToIntegerRectangle({-5, 2, 7, 3}), {-5, 2, 12, 1}));
+    EXPECT_TRUE(Same(QKGfxKitIRectToIntegerRectangle({INT32_MIN, 0, INT32_MAX, 0}), {INT32_MIN, 0, INT32_MAX, 0}));
+}
+
 TEST(GfxGeometry, KitMatrixRowOrder) {
     QKGfxAffineTransform t = {2, 3, 5, 7, 11, 13};
     QKRasterMatrix m = QKGfxAffineTransformToKitMatrix(t);
