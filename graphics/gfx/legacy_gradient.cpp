@@ -53,7 +53,7 @@ inline uint64_t SquareSum(int32_t u, int32_t v) {
 inline int32_t Angle(int32_t u, int32_t v) { return RoundToInt(atan2(double(v), double(u)) * 256.0); }
 
 constexpr int32_t kTurn = 1608;
-constexpr int32_t kAngleToPosition = 10433; // 65535 · 256 / (2π · 256), in 1/256
+constexpr int32_t kAngleToPosition = 10433; // 65535 / 1608, in 1/256
 
 template <int F> inline int32_t Position(int32_t u, int32_t v, uint8_t wrap) {
     if constexpr (F == kQKGfxGradientLinear) {
@@ -203,7 +203,7 @@ template <int F> void SupersampledSpan(QKSpanCombiner *self, int32_t first, int3
 void AdvanceDestination(QKSpanCombiner *self, int32_t n) {
     Context *c = reinterpret_cast<Context *>(self);
     c->destination = reinterpret_cast<uint32_t *>(uintptr_t(c->destination) +
-                                                  uintptr_t(intptr_t(n) * intptr_t(c->stride)) * sizeof(uint32_t));
+                                                  uintptr_t(n) * uintptr_t(c->stride) * sizeof(uint32_t));
 }
 
 void AdvanceRows(QKSpanCombiner *self, int32_t n) {

@@ -252,4 +252,34 @@ TEST(LegacyGradient, SingularTransformIsOneColour) {
             EXPECT_EQ(p, 0xFF000000u);
 }
 
+// The context as a span combiner over rows of a destination with a stride: a span at
+// partial coverage composites over what is there, and advancing moves to the next row.
+TEST(LegacyGradient, SpanCombinerOverADestination) {
+    const float offset = 0.5f;
+    const QKGfxColor color = 0xFF804020u;
+    for (int32_t filter : {0, 3}) {
+        QKGfxGradientRef g = nullptr;
+        ASSERT_TRUE(QKGfxGradientCreate(kQKGfxGradientRadial, &offset, &color, 1, false, false, 1,
+                                        {8, 0, 0, 8, 0, 0}, filter, g));
+        QKGfxLegacyGradientContext *c = nullptr;
+        ASSERT_TRUE(QKGfxLegacyGradientContextCreate(g, {0, 0, 4, 2}, kIdentity, c));
+        QKGfxGradientRelease(g);
+        uint32_t rows[8];
+        for (uint32_t &p : rows)
+            p = 0xFF0000FFu;
+        const uint8_t coverage[4] = {128, 128, 255, 0};
+        c->destination = rows;
+        c->stride = 4;
+        c->combiner.span(&c->combiner, 0, 4, coverage);
+        c->combiner.advance_rows(&c->combiner, 1);
+        c->combiner.span(&c->combiner, 1, 3, coverage);
+        // Colour 0x804020 at alpha 128 over 0xFF0000FF.
+        const uint32_t expected[8] = {0xFF40208Fu, 0xFF40208Fu, 0xFF804020u, 0xFF0000FFu,
+                                      0xFF0000FFu, 0xFF40208Fu, 0xFF40208Fu, 0xFF0000FFu};
+        for (int i = 0; i < 8; i++)
+            EXPECT_EQ(rows[i], expected[i]) << filter << " " << i;
+        QKGfxLegacyGradientContextDestroy(c);
+    }
+}
+
 } // namespace
