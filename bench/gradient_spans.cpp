@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -170,6 +171,8 @@ void PlainSpanBaseline(const Setup &s, int32_t y, uint32_t *pixels) {
 
 // --- the rows -----------------------------------------------------------------------------
 
+const char *const kFunctionWords[] = {"linear", "radial", "conical", "diamond", "spiral", "xy", "sqrtxy"};
+
 void GradientRow(benchmark::State &state, int32_t function, int32_t filter) {
     Setup s;
     if (!MakeSetup(function, filter, s)) {
@@ -192,8 +195,10 @@ void GradientRow(benchmark::State &state, int32_t function, int32_t filter) {
         }
     }
     int32_t engine_row = 0, baseline_row = 0;
+    std::string row = std::string(kFunctionWords[function]) + (filter == 0 ? ", plain" : ", supersampled") +
+                      ": a span of 256 pixels";
     QKBenchPair(
-        state, {"legacy gradient span of 256 pixels", "per-pixel multiply, bisection and channel loop"},
+        state, {row.c_str(), "a per-pixel loop: multiply, bisect, channel by channel"},
         [&](int64_t n) {
             for (int64_t k = 0; k < n; k++) {
                 QKGfxLegacyGradientShadingShadeSpan(s.shading, 0, engine_row, engine.data(), kWidth);
