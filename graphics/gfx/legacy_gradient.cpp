@@ -329,7 +329,7 @@ void QKGfxLegacyGradientContextDestroy(QKGfxLegacyGradientContext *context) {
 
 void QKGfxLegacyGradientShadingInitialize(QKGfxLegacyGradientShading &shading, QKGfxGradient *gradient,
                                           QKGfxRectangle bounds) {
-    shading = {QKGfxGradientRetain(gradient), 0, nullptr, 0, bounds, nullptr};
+    shading = {QKGfxGradientRetain(gradient), 0, nullptr, 0, bounds, nullptr, bounds};
 }
 
 void QKGfxLegacyGradientShadingFinalize(QKGfxLegacyGradientShading &shading) {
@@ -343,9 +343,14 @@ void QKGfxLegacyGradientShadingFinalize(QKGfxLegacyGradientShading &shading) {
 
 bool QKGfxLegacyGradientShadingSetUp(QKGfxLegacyGradientShading &shading, QKGfxAffineTransform m,
                                      uint32_t span_width) {
-    if (shading.gradient == nullptr || shading.coverage_row != nullptr)
+    QKMemoryDeleteArray(shading.coverage_row);
+    QKGfxLegacyGradientContextDestroy(shading.context);
+    shading.coverage_row = nullptr;
+    shading.coverage_length = 0;
+    shading.context = nullptr;
+    if (shading.gradient == nullptr)
         return false;
-    QKGfxRectangle b = QKGfxRectangleApplyAffineTransform(shading.bounds, m);
+    QKGfxRectangle b = QKGfxRectangleApplyAffineTransform(shading.user_bounds, m);
     if (b.width < 0) {
         b.x += b.width;
         b.width = -b.width;

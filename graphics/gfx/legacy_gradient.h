@@ -68,6 +68,7 @@ struct QKGfxLegacyGradientShading {
     uint32_t coverage_length;
     QKGfxRectangle bounds;    // user space until set-up, then device space
     QKGfxLegacyGradientContext *context;
+    QKGfxRectangle user_bounds; // kept for a later set-up
 };
 
 // Retains the gradient; bounds are the user-space rectangle the paint will cover.
@@ -78,8 +79,8 @@ void QKGfxLegacyGradientShadingFinalize(QKGfxLegacyGradientShading &shading);
 // its absolute value with the smaller edge first), allocates the coverage row and builds
 // the context. The coverage row (and the sample rows) are as wide as the mapped bounds
 // rounded up, or span_width when that is wider: the pixels the caller will ask for, which
-// an antialiased edge can take one past the bounds' rounded width. Once only: the bounds
-// are device bounds afterwards.
+// an antialiased edge can take one past the bounds' rounded width. A later set-up (the
+// shader drawn again) starts again from the user-space bounds.
 bool QKGfxLegacyGradientShadingSetUp(QKGfxLegacyGradientShading &shading, QKGfxAffineTransform m,
                                      uint32_t span_width = 0);
 // Fills count premultiplied pixels of device row y from column x; without a context,

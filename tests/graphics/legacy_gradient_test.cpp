@@ -187,6 +187,20 @@ TEST(LegacyGradient, PositionsAndFolds) {
     }
 }
 
+// A second set-up (the shader drawn again) maps the user-space bounds afresh and frees
+// what the first made: its spans are a fresh shading's.
+TEST(LegacyGradient, SetUpAgain) {
+    Shading again(kQKGfxGradientRadial, kBlackToWhite, {6, 0, 0, 6, 4, 2}, 2, {0, 0, 8, 4}, {2, 0, 0, 2, 0, 0});
+    ASSERT_TRUE(again.ready);
+    ASSERT_TRUE(QKGfxLegacyGradientShadingSetUp(again.shading, {1, 0, 0, 1, 3, 0}));
+    Shading fresh(kQKGfxGradientRadial, kBlackToWhite, {6, 0, 0, 6, 4, 2}, 2, {0, 0, 8, 4}, {1, 0, 0, 1, 3, 0});
+    ASSERT_TRUE(fresh.ready);
+    EXPECT_EQ(again.shading.bounds.x, 3);
+    EXPECT_EQ(again.shading.coverage_length, 8u);
+    for (int32_t y : {3, 1})
+        EXPECT_EQ(again.Span(3, y, 8), fresh.Span(3, y, 8)) << y;
+}
+
 // Under a mirroring transform the mapped bounds have a negative extent: the coverage row is
 // as long as the absolute width, the top is the smaller y, and spans stay inside.
 TEST(LegacyGradient, MirroringTransform) {
