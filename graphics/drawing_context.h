@@ -30,7 +30,7 @@ constexpr uint32_t kQKLineDashed = 1;
 // The four standard colours, by position.
 constexpr uint32_t kQKStandardColorCount = 4;
 
-class QKPattern;
+struct QKPattern;
 
 class QKDrawingContext {
 public:

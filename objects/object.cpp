@@ -1,14 +1,15 @@
 // The object base: the record, construction and destruction, open and close, names and
 // ids, lookups and flags (see object.h).
 //
-// Minimal form (fonts, controlbase): of what opening and closing realise, fonts (issue
-// 'Object colours, patterns, fonts ...') and the pattern list (issue 'Object lists ...')
-// are not built: the font stays none and patterns are not locked; colour pixels are the
-// display's conversion from channels. The selection, undo records, sockets and custom
-// property sets that the destructor and close let go of are not built either; the object
-// holds none of them.
+// Minimal form (fonts, controlbase): of what opening and closing realise, fonts (issue 'Text
+// through GDI and fonts') are not built, so the font stays none; patterns are locked only
+// when their slot is set while the object locks them (no image resolves a pattern id yet,
+// so the pattern list answers none), and closing releases what is locked. Colour pixels are
+// the display's conversion from channels. The selection and undo records and sockets that
+// the destructor and close let go of are not built; the object holds none of them.
 #include "objects/object.h"
 
+#include "objects/pattern_list.h"
 #include "stacks/dispatcher.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
@@ -210,7 +211,11 @@ void QKObject::close() {
     if ((m_state & kQKObjectStateMenuOpen) != 0)
         closeMenu(false, true);
     for (uint16_t i = 0; i < m_npatterns; i++)
-        m_patterns[i].locked = nullptr;
+        if (m_patterns[i].locked != nullptr) {
+            if (QKpatterns != nullptr)
+                QKpatterns->release(m_patterns[i].locked);
+            m_patterns[i].locked = nullptr;
+        }
     m_font = nullptr;
     if (QKdragsource == this)
         QKdragsource = nullptr;

@@ -31,7 +31,7 @@ class QKCard;
 class QKControl;
 class QKImage;
 class QKFont;
-class QKPattern;
+struct QKPattern;
 class QKDrawingContext;
 class QKFileHandle;
 class QKObjectInputStream;

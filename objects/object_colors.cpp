@@ -11,6 +11,7 @@
 #include "graphics/drawing_context.h"
 #include "objects/control.h"
 #include "objects/object_colors.h"
+#include "objects/pattern_list.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "stacks/dispatcher.h"
@@ -30,11 +31,17 @@ void QKObjectRefreshShadeColors() {
         QKDisplay::pixelFromColor(QKshadecolors[i]);
 }
 
-QKPattern *QKPatternList::acquire(uint32_t, QKObject *) {
-    return nullptr;
+// The shared pattern list exists while the engine is open; objects made without it (tests,
+// the packer) keep their pattern ids unlocked.
+static QKPattern *AcquirePattern(uint32_t id, QKObject &object) {
+    return QKpatterns != nullptr ? QKpatterns->acquire(id, &object) : nullptr;
 }
 
-void QKPatternList::release(QKPattern *) {}
+static void ReleasePattern(QKPattern *&x_pattern) {
+    if (QKpatterns != nullptr)
+        QKpatterns->release(x_pattern);
+    x_pattern = nullptr;
+}
 
 static uint16_t SlotIndex(uint16_t bits, uint32_t slot) {
     return uint16_t(__builtin_popcount(bits & ((1u << slot) - 1)));
@@ -131,7 +138,7 @@ static void DropPattern(QKObject &object, QKObjectPattern *patterns, uint32_t sl
     if (!object.getPatternIndex(slot, index))
         return;
     if (object.locksPatterns())
-        QKPatternList::release(patterns[index].locked);
+        ReleasePattern(patterns[index].locked);
     object.removePatternEntry(slot, index);
 }
 
@@ -142,13 +149,13 @@ static bool StorePattern(QKObject &object, uint32_t slot, uint32_t id) {
     bool locking = object.locksPatterns();
     if (object.getPatternIndex(slot, index)) {
         if (locking)
-            QKPatternList::release(object.getPatterns()[index].locked);
+            ReleasePattern(const_cast<QKObjectPattern &>(object.getPatterns()[index]).locked);
     } else if (!object.addPatternEntry(slot, index))
         return false;
     if (id < kQKBuiltinPatternBase)
         id += kQKBuiltinPatternBase;
     QKObjectPattern &entry = const_cast<QKObjectPattern &>(object.getPatterns()[index]);
-    entry = QKObjectPattern{id, locking ? QKPatternList::acquire(id, &object) : nullptr};
+    entry = QKObjectPattern{id, locking ? AcquirePattern(id, object) : nullptr};
     uint16_t color;
     if (object.getColorIndex(slot, color))
         object.removeColorEntry(slot, color);

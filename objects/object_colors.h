@@ -13,7 +13,7 @@
 #include <cstdint>
 
 class QKObject;
-class QKPattern;
+struct QKPattern;
 class QKExecutionContext;
 
 // Colour slots.
@@ -45,17 +45,6 @@ constexpr uint32_t kQKShadeColorCount = 7;
 extern QKColor QKshadecolors[kQKShadeColorCount];
 // Recomputes the pixels of entries 1-6 (the look and feel changed).
 void QKObjectRefreshShadeColors();
-
-// Shared patterns, one per pattern id, locked by the objects that show them.
-//
-// Minimal form (controlbase): the pattern list (issue 'Control base, screen lock and
-// redraw, selection, undo and object lists') is not built; acquire answers none, so objects
-// keep their patterns by id and draw them as no fill.
-class QKPatternList {
-public:
-    static QKPattern *acquire(uint32_t id, QKObject *owner);
-    static void release(QKPattern *pattern);
-};
 
 // "Interface.TextStyle": the 16-bit text style word as text. Parse: empty gives 0; else
 // from plain, comma-separated items (leading blanks skipped, trailing kept): weight and
