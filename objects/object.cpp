@@ -4,9 +4,8 @@
 // Minimal form (fonts, controlbase): of what opening and closing realise, fonts (issue
 // 'Object colours, patterns, fonts ...') and the pattern list (issue 'Object lists ...')
 // are not built: the font stays none and patterns are not locked; colour pixels are the
-// display's conversion from channels. The selection, undo records, sockets and custom
-// property sets that the destructor and close let go of are not built either; the object
-// holds none of them.
+// display's conversion from channels. The selection, undo records and sockets that the
+// destructor and close let go of are not built either; the object holds none of them.
 #include "objects/object.h"
 
 #include "stacks/dispatcher.h"
@@ -104,6 +103,7 @@ QKObject::QKObject(const QKObject &source)
     } else if (source.m_npatterns != 0) {
         m_dflags &= 0x00ff;
     }
+    m_props = source.copyCustomPropertySets();
     if (source.m_parent_script != nullptr)
         m_parent_script = source.m_parent_script->clone(this);
     if ((m_font_flags & kQKFontFlagsOwn) != 0 && source.m_font_attrs != nullptr) {
@@ -174,6 +174,7 @@ QKObject::~QKObject() {
     delete m_handlers;
     m_handlers = nullptr;
     releaseAttributes();
+    deleteCustomPropertySets();
     if ((m_bookkeeping_a & kQKBookkeepingInIdCache) != 0) {
         QKStack *stack = m_parent != nullptr ? m_parent->getStack() : QKdefaultstack;
         if (stack != nullptr)
