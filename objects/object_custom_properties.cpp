@@ -662,10 +662,11 @@ uint32_t QKObject::loadLegacyPropertyData(QKObjectInputStream &stream, uint64_t 
         uint32_t status = stream.readUInt32(number);
         if (status != kQKStreamOk || number == 0)
             return status;
-        // Every set made here has to be named by a block after the record; a number beyond
-        // what the rest of the file could name is damage, not a set.
-        if (number > count) {
-            uint64_t needed = uint64_t(number - count) * kLegacySetBlockMinimum;
+        // Every set made here but the default set has to be named by a block after the
+        // record; a number beyond what the rest of the file could name is damage, not a set.
+        uint32_t have = count == 0 ? 1 : count;
+        if (number > have) {
+            uint64_t needed = uint64_t(number - have) * kLegacySetBlockMinimum;
             if (bytes_after == UINT64_MAX ? number > kUnboundedSetLimit : needed > bytes_after)
                 return kQKStreamError;
         }
