@@ -220,8 +220,8 @@ std::string EntryIds(QKCard *card) {
 // Round trips.
 
 // Below 7000 nested arrays travel in the record's extended block, numbered by set.
-TEST_F(StackRecords, OlderVersionsKeepNestedArraysOfEverySet) {
-    for (uint32_t version : {5500u, 2700u, 2400u}) {
+TEST_F(StackRecords, EveryVersionKeepsNestedArraysOfEverySet) {
+    for (uint32_t version : {7000u, 5500u, 2700u, 2400u}) {
         SCOPED_TRACE(version);
         QKStack *home = makeHome();
         QKArrayRef nested = nullptr;
@@ -258,8 +258,34 @@ TEST_F(StackRecords, OlderVersionsKeepNestedArraysOfEverySet) {
         EXPECT_EQ(kQKValueTypeCodeArray, QKValueGetTypeCode(value));
         ASSERT_TRUE(QKArrayFetchValue(read->array, false, name("top"), value));
         EXPECT_EQ("t", Text(value));
-        EXPECT_EQ(Hex(bytes), Hex(saveFile(back, version)));
+        // The typed value reader may give the elements another slot order.
+        if (version < 7000) {
+            EXPECT_EQ(Hex(bytes), Hex(saveFile(back, version)));
+        }
         QKdispatcher->destroyStack(back, true);
+        if (version >= 7000)
+            continue;
+        // The set number before the nested element "inner" (tag 5, its length, the key):
+        // one that would make more sets than the file could name fails the load.
+        size_t at = bytes.find(std::string("inner") + '\0');
+        ASSERT_NE(std::string::npos, at);
+        ASSERT_GE(at, 13u);
+        size_t number = at - 13;
+        EXPECT_EQ(Bytes("00 00 00 02"), bytes.substr(number, 4));
+        std::string damaged = bytes;
+        damaged.replace(number, 4, Bytes("00 10 00 00"));
+        EXPECT_EQ(nullptr, readFile(damaged));
+        damaged.replace(number, 4, Bytes("00 00 00 03"));
+        QKStack *more = readFile(damaged);
+        ASSERT_NE(nullptr, more) << "a number the file could name makes an unnamed set";
+        EXPECT_EQ("[]k=stack default;", setsOf(more));
+        ASSERT_TRUE(more->getCards()->findCustomPropertySet(name("deep"), false, read))
+            << "the named block still names the second set";
+        ASSERT_NE(nullptr, read->next);
+        EXPECT_TRUE(QKNameIsEmpty(read->next->name));
+        EXPECT_TRUE(QKArrayFetchValue(read->next->array, false, name("inner"), value));
+        EXPECT_FALSE(QKArrayFetchValue(read->array, false, name("inner"), value));
+        QKdispatcher->destroyStack(more, true);
     }
 }
 
