@@ -5,6 +5,7 @@
 #include "objects/engine_utilities.h"
 #include "script/execution_globals.h"
 #include "script/error_list.h"
+#include "stacks/card_hooks.h"
 #include "stacks/stack.h"
 
 // Error 347: the object cannot be deleted.
@@ -127,4 +128,13 @@ void QKControl::resetLayerAttributes() {
     m_layer_id = 0;
     m_layer_mode = 0;
     m_layer_changed = true;
+}
+
+void QKControl::layerSetRect(const QKRectangle &rect) {
+    bool open = getOpenCount() != 0;
+    if (open)
+        QKLayerRedrawRect(this, getEffectiveRect(true));
+    setRect(rect);
+    if (open)
+        QKLayerRedrawRect(this, getEffectiveRect(true));
 }

@@ -77,6 +77,9 @@ public:
     uint8_t getLayerModeBits() const { return m_layer_mode; }
     bool isLayerChanged() const { return m_layer_changed; }
     void resetLayerAttributes();
+    // Moves the control to the rectangle, its old and new areas redrawn.
+    // Minimal form (controlbase): the redraws are the card hooks' counted requests.
+    void layerSetRect(const QKRectangle &rect);
 
 private:
     uint32_t m_layer_id = 0;

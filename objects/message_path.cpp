@@ -609,13 +609,13 @@ void QKObject::evalExpression(QKExecutionContext &ctx, QKStringRef text, QKValue
     delete list;
 }
 
-// Minimal form (properties): generic property access (issue 'Property tables and generic
-// property access ...') is not built, so no property can be set: the fresh context ends in
-// error.
+// The plain property of the current card set from text, in a context of its own.
 bool QKObject::setPropertyFromString(uint32_t property_id, QKStringRef value) {
     QKExecutionContext ctx(this);
-    ctx.status = kQKExecutionStatusError;
-    return !QKExecutionStatusIsFailure(ctx.status);
+    QKExecValue text = kQKExecValueNone;
+    text.stringref = QKValueRetain(value != nullptr ? value : kQKEmptyString);
+    text.kind = kQKExecValueKindString;
+    return setProperty(ctx, 0, property_id, nullptr, false, text);
 }
 
 // ---------------------------------------------------------------------------------------

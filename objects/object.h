@@ -89,6 +89,7 @@ constexpr uint32_t kQKObjectFlagThreeD = 0x100;
 constexpr uint32_t kQKObjectFlagVisible = 0x800;
 constexpr uint32_t kQKObjectFlagDisabled = 0x1000;
 constexpr uint32_t kQKObjectFlagTraversalOn = 0x2000;
+constexpr uint32_t kQKObjectFlagLockLocation = 0x8000000;
 constexpr uint32_t kQKObjectFlagsDefault = 0x960;
 
 // Run-time state bits (not saved).
@@ -156,6 +157,13 @@ constexpr uint32_t kQKAlignBelow = 10;
 
 // Raised when an observed object changes.
 extern bool QKobjectschanged;
+
+// The ids, or the short names (one reference each), of a ring of objects from its first
+// one: every object, or only those of the type. The arrays come from QKMemoryNewArray and
+// are the caller's; none for an empty ring. A failed name stops the walk with error status.
+bool QKObjectListCopyIds(QKObject *first, bool all, uint32_t type, uint32_t &r_count, uint32_t *&r_ids);
+bool QKObjectListCopyShortNames(QKExecutionContext &ctx, QKObject *first, bool all, uint32_t type,
+                                uint32_t &r_count, QKStringRef *&r_names);
 
 // One entry of an object's pattern array.
 struct QKObjectPattern {
@@ -246,57 +254,32 @@ public:
     // Whether the object is affected by the image's change.
     virtual bool imageChanged(QKImage *image, bool deleted);                            // 49
 
-    // Property setters, slots 50-98. Minimal form (properties): until the property tables
-    // bring their bodies, each fails with the context's error status and changes nothing.
-    virtual void setIdProperty(QKExecutionContext &ctx, uint32_t id);                   // 50
-    virtual void setNameProperty(QKExecutionContext &ctx, QKStringRef name);            // 51
-    virtual void setForePixelProperty(QKExecutionContext &ctx, uint32_t pixel);         // 52
-    virtual void setBackPixelProperty(QKExecutionContext &ctx, uint32_t pixel);         // 53
-    virtual void setHilitePixelProperty(QKExecutionContext &ctx, uint32_t pixel);       // 54
-    virtual void setBorderPixelProperty(QKExecutionContext &ctx, uint32_t pixel);       // 55
-    virtual void setTopPixelProperty(QKExecutionContext &ctx, uint32_t pixel);          // 56
-    virtual void setBottomPixelProperty(QKExecutionContext &ctx, uint32_t pixel);       // 57
-    virtual void setShadowPixelProperty(QKExecutionContext &ctx, uint32_t pixel);       // 58
-    virtual void setFocusPixelProperty(QKExecutionContext &ctx, uint32_t pixel);        // 59
-    virtual void setForeColorProperty(QKExecutionContext &ctx, const QKColor &color);   // 60
-    virtual void setBackColorProperty(QKExecutionContext &ctx, const QKColor &color);   // 61
-    virtual void setHiliteColorProperty(QKExecutionContext &ctx, const QKColor &color); // 62
-    virtual void setBorderColorProperty(QKExecutionContext &ctx, const QKColor &color); // 63
-    virtual void setTopColorProperty(QKExecutionContext &ctx, const QKColor &color);    // 64
-    virtual void setBottomColorProperty(QKExecutionContext &ctx, const QKColor &color); // 65
-    virtual void setShadowColorProperty(QKExecutionContext &ctx, const QKColor &color); // 66
-    virtual void setFocusColorProperty(QKExecutionContext &ctx, const QKColor &color);  // 67
-    virtual void setForePatternProperty(QKExecutionContext &ctx, uint32_t pattern);     // 68
-    virtual void setBackPatternProperty(QKExecutionContext &ctx, uint32_t pattern);     // 69
-    virtual void setHilitePatternProperty(QKExecutionContext &ctx, uint32_t pattern);   // 70
-    virtual void setBorderPatternProperty(QKExecutionContext &ctx, uint32_t pattern);   // 71
-    virtual void setTopPatternProperty(QKExecutionContext &ctx, uint32_t pattern);      // 72
-    virtual void setBottomPatternProperty(QKExecutionContext &ctx, uint32_t pattern);   // 73
-    virtual void setShadowPatternProperty(QKExecutionContext &ctx, uint32_t pattern);   // 74
-    virtual void setFocusPatternProperty(QKExecutionContext &ctx, uint32_t pattern);    // 75
-    virtual void setTextHeightProperty(QKExecutionContext &ctx, uint16_t height);       // 76
-    virtual void setTextFontProperty(QKExecutionContext &ctx, QKStringRef font);        // 77
-    virtual void setTextSizeProperty(QKExecutionContext &ctx, uint16_t size);           // 78
-    virtual void setTextStyleProperty(QKExecutionContext &ctx, uint16_t style);         // 79
-    virtual void setShowBorderProperty(QKExecutionContext &ctx, bool value);            // 80
-    virtual void setShowFocusBorderProperty(QKExecutionContext &ctx, bool value);       // 81
-    virtual void setBorderWidthProperty(QKExecutionContext &ctx, uint16_t width);       // 82
-    virtual void setOpaqueProperty(QKExecutionContext &ctx, bool value);                // 83
-    virtual void setShadowProperty(QKExecutionContext &ctx, bool value);                // 84
-    virtual void setThreeDProperty(QKExecutionContext &ctx, bool value);                // 85
-    virtual void setVisibleProperty(QKExecutionContext &ctx, bool value);               // 86
-    virtual void setInvisibleProperty(QKExecutionContext &ctx, bool value);             // 87
-    virtual void setEnabledProperty(QKExecutionContext &ctx, bool value);               // 88
-    virtual void setDisabledProperty(QKExecutionContext &ctx, bool value);              // 89
-    virtual void setInkProperty(QKExecutionContext &ctx, uint32_t ink);                 // 90
-    virtual void setCantSelectProperty(QKExecutionContext &ctx, bool value);            // 91
-    virtual void setBlendLevelProperty(QKExecutionContext &ctx, uint16_t level);        // 92
-    virtual void setWidthProperty(QKExecutionContext &ctx, uint16_t width);             // 93
-    virtual void setEffectiveWidthProperty(QKExecutionContext &ctx, uint16_t width);    // 94
-    virtual void setHeightProperty(QKExecutionContext &ctx, uint16_t height);           // 95
-    virtual void setEffectiveHeightProperty(QKExecutionContext &ctx, uint16_t height);  // 96
-    virtual void setRectProperty(QKExecutionContext &ctx, const QKRectangle &rect);     // 97
-    virtual void setEffectiveRectProperty(QKExecutionContext &ctx, const QKRectangle &rect); // 98
+    // Property setters, slots 50-98, in their table order. The setter adapters of the
+    // property tables call these, so a subclass's override runs; each answers false with
+    // the context's status set when it fails, and the property keeps its value.
+    virtual bool setIdProperty(QKExecutionContext &ctx, uint32_t id);                   // 50
+    virtual bool setNameProperty(QKExecutionContext &ctx, QKStringRef name);            // 51
+    // colour, pattern and text setters (P43B)
+    virtual bool setShowBorderProperty(QKExecutionContext &ctx, bool value);            // 80
+    virtual bool setShowFocusBorderProperty(QKExecutionContext &ctx, bool value);       // 81
+    virtual bool setBorderWidthProperty(QKExecutionContext &ctx, uint32_t width);       // 82
+    virtual bool setOpaqueProperty(QKExecutionContext &ctx, bool value);                // 83
+    // An "Interface.Shadow" record (QKInterfaceShadow).
+    virtual bool setShadowProperty(QKExecutionContext &ctx, void *shadow);              // 84
+    virtual bool setThreeDProperty(QKExecutionContext &ctx, bool value);                // 85
+    virtual bool setVisibleProperty(QKExecutionContext &ctx, uint32_t part, bool value);   // 86
+    virtual bool setInvisibleProperty(QKExecutionContext &ctx, uint32_t part, bool value); // 87
+    virtual bool setEnabledProperty(QKExecutionContext &ctx, uint32_t part, bool value);   // 88
+    virtual bool setDisabledProperty(QKExecutionContext &ctx, uint32_t part, bool value);  // 89
+    virtual bool setInkProperty(QKExecutionContext &ctx, int32_t ink);                  // 90
+    virtual bool setCantSelectProperty(QKExecutionContext &ctx, bool value);            // 91
+    virtual bool setBlendLevelProperty(QKExecutionContext &ctx, uint32_t level);        // 92
+    virtual bool setWidthProperty(QKExecutionContext &ctx, uint32_t width);             // 93
+    virtual bool setEffectiveWidthProperty(QKExecutionContext &ctx, uint32_t width);    // 94
+    virtual bool setHeightProperty(QKExecutionContext &ctx, uint32_t height);           // 95
+    virtual bool setEffectiveHeightProperty(QKExecutionContext &ctx, uint32_t height);  // 96
+    virtual bool setRectProperty(QKExecutionContext &ctx, QKRectangle rect);            // 97
+    virtual bool setEffectiveRectProperty(QKExecutionContext &ctx, QKRectangle rect);   // 98
 
     // -----------------------------------------------------------------------------------
     // Identity and naming.
@@ -400,7 +383,7 @@ public:
     uint32_t getOpenCount() const { return uint32_t(m_opened); }
     // The open count changed without the open or close work (a stack's resource hold).
     void adjustOpenCount(int32_t delta) { m_opened += delta; }
-    // The stored blend level (0-100).
+    // The stored opacity (0-100): 100 less the blend level.
     uint8_t getBlendLevel() const { return m_opacity; }
     uint8_t getHandledMessages() const { return m_hashandlers; }
     uint8_t getRunningHandlerDepth() const { return m_scriptdepth; }
@@ -419,6 +402,115 @@ public:
     bool setColorSlot(uint32_t slot, const QKColor &color, QKStringRef name);
     // Sets the pattern id of a slot (0-7); false when memory runs out.
     bool setPatternSlot(uint32_t slot, uint32_t pattern_id);
+
+    // -----------------------------------------------------------------------------------
+    // Property accessors of the object table (object_property_table.cpp lists them). Each
+    // takes its record's value form after the context (script/property_fetch.h), the part
+    // id first for the per-card ones; false with the context's status set on failure.
+
+    // Identity, script and behaviour (object_identity_properties.cpp).
+    bool getIdProperty(QKExecutionContext &ctx, uint32_t &r_id);
+    bool getAbbreviatedIdProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool getLongIdProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool getPlainNameProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool getShortNameProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool getAbbreviatedNameProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool getLongNameProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool getAltIdProperty(QKExecutionContext &ctx, uint32_t &r_id);
+    bool setAltIdProperty(QKExecutionContext &ctx, uint32_t id);
+    // An "Interface.Layer" record (uint32_t).
+    bool getLayerProperty(QKExecutionContext &ctx, uint32_t part, void *r_layer);
+    bool setLayerProperty(QKExecutionContext &ctx, uint32_t part, void *layer);
+    bool getScriptProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool setScriptProperty(QKExecutionContext &ctx, QKStringRef text);
+    bool getBehaviorProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool setBehaviorProperty(QKExecutionContext &ctx, QKStringRef text);
+    bool getNumProperty(QKExecutionContext &ctx, uint32_t part, uint32_t &r_number);
+    bool getOwnerProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool getShortOwnerProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool getAbbreviatedOwnerProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool getLongOwnerProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    // "properties": the per-type list of keys read into a new array, or applied from one.
+    bool getPropertiesProperty(QKExecutionContext &ctx, uint32_t part, QKArrayRef &r_array);
+    bool getEffectivePropertiesProperty(QKExecutionContext &ctx, uint32_t part, QKArrayRef &r_array);
+    bool setPropertiesProperty(QKExecutionContext &ctx, uint32_t part, QKArrayRef array);
+
+    // Appearance and state (object_appearance_properties.cpp).
+    bool getLockLocationProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setLockLocationProperty(QKExecutionContext &ctx, bool value);
+    bool getShowBorderProperty(QKExecutionContext &ctx, bool &r_value);
+    bool getShowFocusBorderProperty(QKExecutionContext &ctx, bool &r_value);
+    bool getBorderWidthProperty(QKExecutionContext &ctx, uint32_t &r_width);
+    bool getOpaqueProperty(QKExecutionContext &ctx, bool &r_value);
+    bool getShadowProperty(QKExecutionContext &ctx, void *r_shadow);
+    bool getShadowOffsetProperty(QKExecutionContext &ctx, int32_t &r_offset);
+    bool setShadowOffsetProperty(QKExecutionContext &ctx, int32_t offset);
+    bool getThreeDProperty(QKExecutionContext &ctx, bool &r_value);
+    bool getVisibleProperty(QKExecutionContext &ctx, uint32_t part, bool &r_value);
+    bool getEffectiveVisibleProperty(QKExecutionContext &ctx, uint32_t part, bool &r_value);
+    bool getInvisibleProperty(QKExecutionContext &ctx, uint32_t part, bool &r_value);
+    bool getEffectiveInvisibleProperty(QKExecutionContext &ctx, uint32_t part, bool &r_value);
+    bool getEnabledProperty(QKExecutionContext &ctx, uint32_t part, bool &r_value);
+    bool getDisabledProperty(QKExecutionContext &ctx, uint32_t part, bool &r_value);
+    bool getSelectedProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setSelectedProperty(QKExecutionContext &ctx, bool value);
+    bool getTraversalOnProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setTraversalOnProperty(QKExecutionContext &ctx, bool value);
+    bool getInkProperty(QKExecutionContext &ctx, int32_t &r_ink);
+    bool getCantSelectProperty(QKExecutionContext &ctx, bool &r_value);
+    bool getEffectiveCantSelectProperty(QKExecutionContext &ctx, bool &r_value);
+    bool getBlendLevelProperty(QKExecutionContext &ctx, uint32_t &r_level);
+    bool getEncodingProperty(QKExecutionContext &ctx, int32_t &r_encoding);
+    // Visible set to the value, with the redraw and the notifications that follow.
+    bool changeVisibility(QKExecutionContext &ctx, uint32_t part, bool visible);
+    // An open group or control redraws its whole visible area.
+    void redrawIfOpenControl();
+
+    // Geometry (object_geometry_properties.cpp): plain and effective twins.
+    bool getRectProperty(QKExecutionContext &ctx, QKRectangle &r_rect);
+    bool getEffectiveRectProperty(QKExecutionContext &ctx, QKRectangle &r_rect);
+    bool getWidthProperty(QKExecutionContext &ctx, uint32_t &r_width);
+    bool getEffectiveWidthProperty(QKExecutionContext &ctx, uint32_t &r_width);
+    bool getHeightProperty(QKExecutionContext &ctx, uint32_t &r_height);
+    bool getEffectiveHeightProperty(QKExecutionContext &ctx, uint32_t &r_height);
+    bool getLeftProperty(QKExecutionContext &ctx, int32_t &r_value);
+    bool getEffectiveLeftProperty(QKExecutionContext &ctx, int32_t &r_value);
+    bool setLeftProperty(QKExecutionContext &ctx, int32_t value);
+    bool setEffectiveLeftProperty(QKExecutionContext &ctx, int32_t value);
+    bool getTopProperty(QKExecutionContext &ctx, int32_t &r_value);
+    bool getEffectiveTopProperty(QKExecutionContext &ctx, int32_t &r_value);
+    bool setTopProperty(QKExecutionContext &ctx, int32_t value);
+    bool setEffectiveTopProperty(QKExecutionContext &ctx, int32_t value);
+    bool getRightProperty(QKExecutionContext &ctx, int32_t &r_value);
+    bool getEffectiveRightProperty(QKExecutionContext &ctx, int32_t &r_value);
+    bool setRightProperty(QKExecutionContext &ctx, int32_t value);
+    bool setEffectiveRightProperty(QKExecutionContext &ctx, int32_t value);
+    bool getBottomProperty(QKExecutionContext &ctx, int32_t &r_value);
+    bool getEffectiveBottomProperty(QKExecutionContext &ctx, int32_t &r_value);
+    bool setBottomProperty(QKExecutionContext &ctx, int32_t value);
+    bool setEffectiveBottomProperty(QKExecutionContext &ctx, int32_t value);
+    bool getTopLeftProperty(QKExecutionContext &ctx, QKPoint &r_point);
+    bool getEffectiveTopLeftProperty(QKExecutionContext &ctx, QKPoint &r_point);
+    bool setTopLeftProperty(QKExecutionContext &ctx, QKPoint point);
+    bool setEffectiveTopLeftProperty(QKExecutionContext &ctx, QKPoint point);
+    bool getTopRightProperty(QKExecutionContext &ctx, QKPoint &r_point);
+    bool getEffectiveTopRightProperty(QKExecutionContext &ctx, QKPoint &r_point);
+    bool setTopRightProperty(QKExecutionContext &ctx, QKPoint point);
+    bool setEffectiveTopRightProperty(QKExecutionContext &ctx, QKPoint point);
+    bool getBottomLeftProperty(QKExecutionContext &ctx, QKPoint &r_point);
+    bool getEffectiveBottomLeftProperty(QKExecutionContext &ctx, QKPoint &r_point);
+    bool setBottomLeftProperty(QKExecutionContext &ctx, QKPoint point);
+    bool setEffectiveBottomLeftProperty(QKExecutionContext &ctx, QKPoint point);
+    bool getBottomRightProperty(QKExecutionContext &ctx, QKPoint &r_point);
+    bool getEffectiveBottomRightProperty(QKExecutionContext &ctx, QKPoint &r_point);
+    bool setBottomRightProperty(QKExecutionContext &ctx, QKPoint point);
+    bool setEffectiveBottomRightProperty(QKExecutionContext &ctx, QKPoint point);
+    bool getLocationProperty(QKExecutionContext &ctx, QKPoint &r_point);
+    bool getEffectiveLocationProperty(QKExecutionContext &ctx, QKPoint &r_point);
+    bool setLocationProperty(QKExecutionContext &ctx, QKPoint point);
+    bool setEffectiveLocationProperty(QKExecutionContext &ctx, QKPoint point);
+    // Every geometry setter ends here: the plain or effective rectangle asked for.
+    bool changeRectangle(QKExecutionContext &ctx, bool effective, QKRectangle rect);
 
     // -----------------------------------------------------------------------------------
     // Weak handles and deletion pools (deletion_pool.cpp).
@@ -519,13 +611,41 @@ public:
     uint32_t saveLegacyPropertyData(QKObjectOutputStream &stream);
     uint32_t loadLegacyPropertyData(QKObjectInputStream &stream, uint64_t bytes_after);
     // Generic property access (object_properties.cpp): a built-in property of the object
-    // for the card meant (part, 0 the current one); key is an array property's key (null
-    // or empty for none). A missing record adds 348 (reading) or 361 (writing). The set
-    // consumes the value.
+    // for the card meant (part, 0 the current one); key is an indexed property's index
+    // (null or empty for none); only an effective byte of 1 asks for the effective form.
+    // The first record of the class chain, else of the extra table, serves it; a missing
+    // record (or accessor) adds 348 (reading) or 361 (writing) at line and column 0 and
+    // leaves the status alone. False when the status ends in error, not handled or not
+    // found. The set consumes the value.
     bool getProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, QKNameRef key, bool effective,
                      QKExecValue &r_value);
     bool setProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, QKNameRef key, bool effective,
                      QKExecValue &x_value);
+    // Typed forms, without an index: a read converts the value into the caller's storage
+    // (a failed conversion sets error status); a failed write sets error status.
+    bool getBooleanProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective, bool &r_value);
+    bool setBooleanProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective, bool value);
+    bool getIntProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective, int32_t &r_value);
+    bool setIntProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective, int32_t value);
+    bool getUIntProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective, uint32_t &r_value);
+    bool setUIntProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective, uint32_t value);
+    bool getDoubleProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective, double &r_value);
+    // A number value (one reference).
+    bool getNumberProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                           QKNumberRef &r_value);
+    // One reference each.
+    bool getStringProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                           QKStringRef &r_value);
+    bool setStringProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                           QKStringRef value);
+    bool getArrayProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                          QKArrayRef &r_value);
+    bool getValueProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                          QKValueRef &r_value);
+    bool setValueProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective, QKValueRef value);
+    bool setDataProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective, QKDataRef value);
+    bool getPointProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective, QKPoint &r_value);
+    bool setPointProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective, QKPoint value);
     void reportScriptError();
     void sendMessageNotification(uint8_t kind, QKNameRef name, bool handled);
     // Marks the object's first entry in the list that is not marked yet; false when there

@@ -33,17 +33,6 @@ QKObject *QKdragsource;
 // Every program that links the object model dispatches the queue's records to it.
 [[maybe_unused]] static const bool s_event_host_installed = (QKEventQueueSetHost(&kQKObjectEventHost), true);
 
-const QKPropertyTable kQKObjectPropertyTable = {nullptr, 0, nullptr};
-const QKPropertyTable kQKEmptyPropertyTable = {nullptr, 0, nullptr};
-
-const QKPropertyTable *QKObject::getPropertyTable() const {
-    return &kQKObjectPropertyTable;
-}
-
-const QKPropertyTable *QKObject::getExtraPropertyTable() const {
-    return &kQKEmptyPropertyTable;
-}
-
 bool QKObject::visit(uint32_t style, uint32_t part_id, QKObjectVisitor &visitor) {
     return visitor.onObject(this);
 }
@@ -229,62 +218,3 @@ QKRectangle QKObject::getEffectiveRect(bool include_focus_border) {
     return QKRectangleInset(m_rect, int16_t(-int32_t(getFocusBorderWidth())));
 }
 
-// ---------------------------------------------------------------------------------------
-// Property setters, slots 50-98 (see object.h).
-
-static void SetterNotBuilt(QKExecutionContext &ctx) {
-    ctx.status = kQKExecutionStatusError;
-}
-
-#define QK_OBJECT_SETTER(NAME, TYPE) \
-    void QKObject::NAME(QKExecutionContext &ctx, TYPE) { SetterNotBuilt(ctx); }
-
-QK_OBJECT_SETTER(setIdProperty, uint32_t)
-QK_OBJECT_SETTER(setNameProperty, QKStringRef)
-QK_OBJECT_SETTER(setForePixelProperty, uint32_t)
-QK_OBJECT_SETTER(setBackPixelProperty, uint32_t)
-QK_OBJECT_SETTER(setHilitePixelProperty, uint32_t)
-QK_OBJECT_SETTER(setBorderPixelProperty, uint32_t)
-QK_OBJECT_SETTER(setTopPixelProperty, uint32_t)
-QK_OBJECT_SETTER(setBottomPixelProperty, uint32_t)
-QK_OBJECT_SETTER(setShadowPixelProperty, uint32_t)
-QK_OBJECT_SETTER(setFocusPixelProperty, uint32_t)
-QK_OBJECT_SETTER(setForeColorProperty, const QKColor &)
-QK_OBJECT_SETTER(setBackColorProperty, const QKColor &)
-QK_OBJECT_SETTER(setHiliteColorProperty, const QKColor &)
-QK_OBJECT_SETTER(setBorderColorProperty, const QKColor &)
-QK_OBJECT_SETTER(setTopColorProperty, const QKColor &)
-QK_OBJECT_SETTER(setBottomColorProperty, const QKColor &)
-QK_OBJECT_SETTER(setShadowColorProperty, const QKColor &)
-QK_OBJECT_SETTER(setFocusColorProperty, const QKColor &)
-QK_OBJECT_SETTER(setForePatternProperty, uint32_t)
-QK_OBJECT_SETTER(setBackPatternProperty, uint32_t)
-QK_OBJECT_SETTER(setHilitePatternProperty, uint32_t)
-QK_OBJECT_SETTER(setBorderPatternProperty, uint32_t)
-QK_OBJECT_SETTER(setTopPatternProperty, uint32_t)
-QK_OBJECT_SETTER(setBottomPatternProperty, uint32_t)
-QK_OBJECT_SETTER(setShadowPatternProperty, uint32_t)
-QK_OBJECT_SETTER(setFocusPatternProperty, uint32_t)
-QK_OBJECT_SETTER(setTextHeightProperty, uint16_t)
-QK_OBJECT_SETTER(setTextFontProperty, QKStringRef)
-QK_OBJECT_SETTER(setTextSizeProperty, uint16_t)
-QK_OBJECT_SETTER(setTextStyleProperty, uint16_t)
-QK_OBJECT_SETTER(setShowBorderProperty, bool)
-QK_OBJECT_SETTER(setShowFocusBorderProperty, bool)
-QK_OBJECT_SETTER(setBorderWidthProperty, uint16_t)
-QK_OBJECT_SETTER(setOpaqueProperty, bool)
-QK_OBJECT_SETTER(setShadowProperty, bool)
-QK_OBJECT_SETTER(setThreeDProperty, bool)
-QK_OBJECT_SETTER(setVisibleProperty, bool)
-QK_OBJECT_SETTER(setInvisibleProperty, bool)
-QK_OBJECT_SETTER(setEnabledProperty, bool)
-QK_OBJECT_SETTER(setDisabledProperty, bool)
-QK_OBJECT_SETTER(setInkProperty, uint32_t)
-QK_OBJECT_SETTER(setCantSelectProperty, bool)
-QK_OBJECT_SETTER(setBlendLevelProperty, uint16_t)
-QK_OBJECT_SETTER(setWidthProperty, uint16_t)
-QK_OBJECT_SETTER(setEffectiveWidthProperty, uint16_t)
-QK_OBJECT_SETTER(setHeightProperty, uint16_t)
-QK_OBJECT_SETTER(setEffectiveHeightProperty, uint16_t)
-QK_OBJECT_SETTER(setRectProperty, const QKRectangle &)
-QK_OBJECT_SETTER(setEffectiveRectProperty, const QKRectangle &)

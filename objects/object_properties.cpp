@@ -1,164 +1,172 @@
-// Generic property access of the object base.
-//
-// Minimal form (properties): the object property tables (issue 'Property tables and generic
-// property access ...') are not built; this is the least that chunks need of them: the
-// identity properties every object has, in a table of {id, getter, setter} (a read-only
-// property has no setter). Array properties and effective forms have no records yet.
+// Generic property access of the object base: the search of the class chain and the extra
+// table, the typed fetch or store of the record found, and the typed wrappers.
 
 #include "objects/object.h"
 
-#include "runtime/predefined_names.h"
+#include "objects/object_property_types.h"
+#include "script/error_list.h"
 #include "script/exec_value.h"
 #include "script/execution_context.h"
-#include "script/property_ids.h"
-#include "stacks/card.h"
-#include "stacks/stack.h"
+#include "script/property_fetch.h"
 
-constexpr uint16_t kQKExecErrorPropertyNotReadable = 348;
-constexpr uint16_t kQKExecErrorPropertyNotWritable = 361;
+// The class chain first, then the extra table; a record of the chain hides one of the
+// extra table with the same key.
+static const QKPropertyInfo *FindRecord(const QKObject *object, uint32_t which, bool effective, bool is_array) {
+    const QKPropertyInfo *info =
+        QKPropertyTableFind(object->getPropertyTable(), kQKPropertyChunkObject, which, effective, is_array);
+    if (info == nullptr)
+        info = QKPropertyTableFind(object->getExtraPropertyTable(), kQKPropertyChunkObject, which, effective, is_array);
+    return info;
+}
 
-struct QKObjectPropertyRecord {
-    uint32_t first, last; // the ids the record answers
-    bool (*get)(QKExecutionContext &ctx, QKObject *object, uint32_t part, uint32_t which, QKExecValue &r_value);
-    bool (*set)(QKExecutionContext &ctx, QKObject *object, uint32_t part, QKExecValue &x_value);
-};
+// The property has no record here: a plain code without position; the caller decides.
+static void AddAccessError(uint16_t code) {
+    if (QKexecutionerrors != nullptr)
+        QKexecutionerrors->add(code, 0, 0, nullptr);
+}
 
-static bool AnswerText(QKExecutionContext &ctx, bool made, QKStringRef text, QKExecValue &r_value) {
-    if (!made) {
-        ctx.status = kQKExecutionStatusError;
+bool QKObject::getProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, QKNameRef key, bool effective,
+                           QKExecValue &r_value) {
+    r_value = kQKExecValueNone;
+    bool is_array = key != nullptr && !QKNameIsEmpty(key);
+    const QKPropertyInfo *info = FindRecord(this, which, effective, is_array);
+    if (info == nullptr || info->getter == nullptr) {
+        AddAccessError(kQKExecErrorPropertyNotReadable);
         return false;
     }
-    r_value.stringref = text;
-    r_value.kind = kQKExecValueKindString;
-    return true;
-}
-
-// name, short/abbreviated/long name, id and its forms.
-static bool GetNameForm(QKExecutionContext &ctx, QKObject *object, uint32_t, uint32_t which, QKExecValue &r_value) {
-    QKStringRef text = nullptr;
-    bool made = object->getNameProperty(which, text);
-    return AnswerText(ctx, made, text, r_value);
-}
-
-// The owner of a control on a card is the card when the stack holds it directly.
-static QKObject *OwnerOf(QKObject *object, uint32_t part) {
-    QKObject *parent = object->getParent();
-    if (parent != nullptr && parent->getType() == kQKObjectTypeStack && object->getType() != kQKObjectTypeCard &&
-        object->getType() != kQKObjectTypeStack) {
-        QKCard *card = object->getCard(part);
-        if (card != nullptr)
-            return card;
-    }
-    return parent;
-}
-
-// The owner's name in the form asked; empty without one.
-static bool GetOwnerForm(QKExecutionContext &ctx, QKObject *object, uint32_t part, uint32_t which,
-                         QKExecValue &r_value) {
-    QKObject *owner = OwnerOf(object, part);
-    if (owner == nullptr || (object->getType() == kQKObjectTypeStack && owner->getType() != kQKObjectTypeStack))
-        return AnswerText(ctx, true, QKValueRetain(kQKEmptyString), r_value);
-    QKStringRef text = nullptr;
-    uint32_t form = kQKNameFormName + (which - kQKPropertyOwner);
-    bool made = owner->getNameProperty(form, text);
-    return AnswerText(ctx, made, text, r_value);
-}
-
-static bool GetAltId(QKExecutionContext &, QKObject *object, uint32_t, uint32_t, QKExecValue &r_value) {
-    r_value.uint_value = object->getAltId();
-    r_value.kind = kQKExecValueKindUnsignedInteger;
-    return true;
-}
-
-// A card's place in its stack, a control's among the card's controls of its type.
-static bool GetNumber(QKExecutionContext &ctx, QKObject *object, uint32_t part, uint32_t, QKExecValue &r_value) {
-    uint16_t count = 0;
-    QKStack *stack = object->getStack();
-    if (object->getType() == kQKObjectTypeCard && stack != nullptr) {
-        stack->countObjects(kQKObjectTypeCard, 0, object, count);
-    } else if (object->getType() == kQKObjectTypeStack) {
-        QKObject *parent = object->getParent();
-        if (parent != nullptr && parent->getType() == kQKObjectTypeStack)
-            static_cast<QKStack *>(parent)->countObjects(kQKObjectTypeStack, 0, object, count);
-    } else {
-        QKCard *card = object->getCard(part);
-        if (card == nullptr || !card->countControls(object->getType(), 0, object, count, false))
-            count = 0;
-    }
-    r_value.uint_value = count;
-    r_value.kind = kQKExecValueKindUnsignedInteger;
+    QKObjectIndexRef ref = {{this, part}, is_array ? key : nullptr};
+    QKExecFetchProperty(ctx, *info, &ref, r_value);
     return !QKExecutionStatusIsFailure(ctx.status);
 }
 
-static bool GetScript(QKExecutionContext &, QKObject *object, uint32_t, uint32_t, QKExecValue &r_value) {
-    r_value.stringref = QKValueRetain(object->getScript() != nullptr ? object->getScript() : kQKEmptyString);
-    r_value.kind = kQKExecValueKindString;
-    return true;
+bool QKObject::setProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, QKNameRef key, bool effective,
+                           QKExecValue &x_value) {
+    bool is_array = key != nullptr && !QKNameIsEmpty(key);
+    const QKPropertyInfo *info = FindRecord(this, which, effective, is_array);
+    if (info == nullptr || info->setter == nullptr) {
+        QKExecValueClear(x_value);
+        AddAccessError(kQKExecErrorPropertyNotWritable);
+        return false;
+    }
+    QKObjectIndexRef ref = {{this, part}, is_array ? key : nullptr};
+    QKExecStoreProperty(ctx, *info, &ref, x_value);
+    QKExecValueClear(x_value);
+    return !QKExecutionStatusIsFailure(ctx.status);
 }
 
-// Line feeds become "_"; a changed name (case counts) is announced with "nameChanged".
-static bool SetName(QKExecutionContext &ctx, QKObject *object, uint32_t, QKExecValue &x_value) {
-    QKStringRef text = nullptr;
-    QKValueRef value = nullptr;
-    bool ok = QKExecValueToValue(ctx, x_value.kind, &x_value, value) && ctx.convertToString(value, text);
-    x_value = kQKExecValueNone;
-    QKValueRelease(value);
-    QKStringRef cleaned = nullptr;
-    QKNameRef name = nullptr;
-    ok = ok && QKStringMutableCopy(text, cleaned) && QKStringFindAndReplaceChar(cleaned, u'\n', u'_', kQKStringOptionExact) &&
-         QKNameCreate(cleaned, name);
-    QKValueRelease(text);
-    QKValueRelease(cleaned);
-    if (!ok) {
+// ---------------------------------------------------------------------------------------
+// Typed wrappers.
+
+// Reads the property and converts it to the kind into the payload.
+static bool GetAs(QKObject *object, QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                  QKExecValueKind kind, void *r_payload) {
+    QKExecValue value = kQKExecValueNone;
+    if (!object->getProperty(ctx, part, which, nullptr, effective, value)) {
+        QKExecValueClear(value);
+        return false;
+    }
+    if (value.kind == kQKExecValueKindNone) {
+        // A getter that gave nothing (an unset optional value) reads as empty.
+        value.stringref = QKValueRetain(kQKEmptyString);
+        value.kind = kQKExecValueKindString;
+    }
+    QKExecValueKind from = value.kind;
+    if (!ctx.convertExecValue(from, &value, kind, r_payload)) {
         ctx.status = kQKExecutionStatusError;
         return false;
     }
-    QKNameRef old = QKValueRetain(object->getName());
-    if (!QKStringIsEqualTo(QKNameGetString(old), QKNameGetString(name), kQKStringOptionExact)) {
-        object->assignName(name);
-        object->messageWithTwoStrings(QKN_nameChanged, QKNameGetString(old), QKNameGetString(name));
-    }
-    QKValueRelease(old);
-    QKValueRelease(name);
     return true;
 }
 
-static const QKObjectPropertyRecord kQKObjectProperties[] = {
-    {.first = kQKPropertyName, .last = kQKPropertyName, .get = GetNameForm, .set = SetName},
-    {.first = kQKNameFormShortName, .last = kQKNameFormLongId, .get = GetNameForm, .set = nullptr},
-    {.first = kQKPropertyAltid, .last = kQKPropertyAltid, .get = GetAltId, .set = nullptr},
-    {.first = kQKPropertyNum, .last = kQKPropertyNum, .get = GetNumber, .set = nullptr},
-    {.first = kQKPropertyScript, .last = kQKPropertyScript, .get = GetScript, .set = nullptr},
-    {.first = kQKPropertyOwner, .last = kQKPropertyLongOwner, .get = GetOwnerForm, .set = nullptr},
-};
-
-static const QKObjectPropertyRecord *FindRecord(uint32_t which, QKNameRef key) {
-    if (key != nullptr && !QKNameIsEmpty(key))
-        return nullptr; // no array properties yet
-    for (const QKObjectPropertyRecord &record : kQKObjectProperties)
-        if (which >= record.first && which <= record.last)
-            return &record;
-    return nullptr;
+// Sets the property from the record (consumed); a failure ends in error status.
+static bool SetFrom(QKObject *object, QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                    QKExecValue value) {
+    if (object->setProperty(ctx, part, which, nullptr, effective, value))
+        return true;
+    ctx.status = kQKExecutionStatusError;
+    return false;
 }
 
-bool QKObject::getProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, QKNameRef key, bool,
-                           QKExecValue &r_value) {
-    r_value = kQKExecValueNone;
-    const QKObjectPropertyRecord *record = FindRecord(which, key);
-    if (record == nullptr) {
-        ctx.legacyThrow(kQKExecErrorPropertyNotReadable);
-        return false;
-    }
-    return record->get(ctx, this, part, which, r_value);
+bool QKObject::getBooleanProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                                  bool &r_value) {
+    return GetAs(this, ctx, part, which, effective, kQKExecValueKindBool, &r_value);
 }
-
-bool QKObject::setProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, QKNameRef key, bool,
-                           QKExecValue &x_value) {
-    const QKObjectPropertyRecord *record = FindRecord(which, key);
-    if (record == nullptr || record->set == nullptr) {
-        QKExecValueClear(x_value);
-        ctx.legacyThrow(kQKExecErrorPropertyNotWritable);
-        return false;
-    }
-    return record->set(ctx, this, part, x_value);
+bool QKObject::setBooleanProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                                  bool value) {
+    QKExecValue v = kQKExecValueNone;
+    QKExecValueSetBool(v, value);
+    return SetFrom(this, ctx, part, which, effective, v);
+}
+bool QKObject::getIntProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                              int32_t &r_value) {
+    return GetAs(this, ctx, part, which, effective, kQKExecValueKindInteger, &r_value);
+}
+bool QKObject::setIntProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                              int32_t value) {
+    QKExecValue v = kQKExecValueNone;
+    v.int_value = value;
+    v.kind = kQKExecValueKindInteger;
+    return SetFrom(this, ctx, part, which, effective, v);
+}
+bool QKObject::getUIntProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                               uint32_t &r_value) {
+    return GetAs(this, ctx, part, which, effective, kQKExecValueKindUnsignedInteger, &r_value);
+}
+bool QKObject::setUIntProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                               uint32_t value) {
+    QKExecValue v = kQKExecValueNone;
+    v.uint_value = value;
+    v.kind = kQKExecValueKindUnsignedInteger;
+    return SetFrom(this, ctx, part, which, effective, v);
+}
+bool QKObject::getDoubleProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                                 double &r_value) {
+    return GetAs(this, ctx, part, which, effective, kQKExecValueKindDouble, &r_value);
+}
+bool QKObject::getNumberProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                                 QKNumberRef &r_value) {
+    return GetAs(this, ctx, part, which, effective, kQKExecValueKindNumber, &r_value);
+}
+bool QKObject::getStringProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                                 QKStringRef &r_value) {
+    return GetAs(this, ctx, part, which, effective, kQKExecValueKindString, &r_value);
+}
+bool QKObject::setStringProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                                 QKStringRef value) {
+    QKExecValue v = kQKExecValueNone;
+    v.stringref = QKValueRetain(value);
+    v.kind = kQKExecValueKindString;
+    return SetFrom(this, ctx, part, which, effective, v);
+}
+bool QKObject::getArrayProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                                QKArrayRef &r_value) {
+    return GetAs(this, ctx, part, which, effective, kQKExecValueKindArray, &r_value);
+}
+bool QKObject::getValueProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                                QKValueRef &r_value) {
+    return GetAs(this, ctx, part, which, effective, kQKExecValueKindValue, &r_value);
+}
+bool QKObject::setValueProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                                QKValueRef value) {
+    QKExecValue v = kQKExecValueNone;
+    QKExecValueSetValue(v, value);
+    return SetFrom(this, ctx, part, which, effective, v);
+}
+bool QKObject::setDataProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                               QKDataRef value) {
+    QKExecValue v = kQKExecValueNone;
+    v.dataref = QKValueRetain(value);
+    v.kind = kQKExecValueKindData;
+    return SetFrom(this, ctx, part, which, effective, v);
+}
+bool QKObject::getPointProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                                QKPoint &r_value) {
+    return GetAs(this, ctx, part, which, effective, kQKExecValueKindPoint, &r_value);
+}
+bool QKObject::setPointProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, bool effective,
+                                QKPoint value) {
+    QKExecValue v = kQKExecValueNone;
+    v.point_value = value;
+    v.kind = kQKExecValueKindPoint;
+    return SetFrom(this, ctx, part, which, effective, v);
 }

@@ -1,26 +1,43 @@
-// Property tables as the object base answers them.
-//
-// Minimal form (properties): property tables and generic property access (issue 'Property
-// tables and generic property access ...') are not built. A table is its parent, its count
-// and its records; the object's table and the extra table are empty, so no property is
-// found.
+// Property tables: one static table of records per object class, chained to the table of
+// its base class. A property access names a property id, an optional index (the indexed
+// form, textStyle["bold"]), the card meant and the effective form; the first matching
+// record of the class chain (then of the object's extra table) serves it, and the typed
+// fetch and store of script/property_fetch.h call its accessors.
 #pragma once
+
+#include "foundation/foundation.h"
 
 #include <cstdint>
 
 class QKObject;
 
-// What a getter or setter receives: the object and the card meant (0 the current one).
+// What an accessor of a class table receives as its target: the object and the card meant
+// (0 the current one).
 struct QKObjectPartRef {
     QKObject *object;
     uint32_t part_id;
 };
 
-// A getter or setter; its true type follows the record's value type.
+// The target of an indexed record: the reference with the index name (borrowed). The
+// reference comes first, so an accessor may read any target as a QKObjectPartRef.
+struct QKObjectIndexRef {
+    QKObjectPartRef part;
+    QKNameRef index;
+};
+
+// A getter or setter; its true type follows the record's value type (property_fetch.h).
 typedef void (*QKPropertyAccessor)();
+
+// Chunk kinds of a record: the object itself, a character range or a paragraph range of a
+// field's text.
+constexpr uint32_t kQKPropertyChunkObject = 0;
+constexpr uint32_t kQKPropertyChunkCharacters = 1;
+constexpr uint32_t kQKPropertyChunkParagraphs = 2;
 
 // One property of a class: its id and form, the value type in which the getter delivers
 // and the setter receives the value, and the accessors (a read-only one has no setter).
+// has_effective marks both records of a property that has a plain and an effective form;
+// effective is compared only then. is_array marks the record of the indexed form.
 struct QKPropertyInfo {
     uint32_t property;
     bool effective;
@@ -33,7 +50,7 @@ struct QKPropertyInfo {
     uint32_t chunk_kind;
 };
 
-// Value types the root's rows use.
+// Value types of the rows (the whole list is in property_fetch.h).
 constexpr uint32_t kQKPropertyTypeUInt16 = 5;
 constexpr uint32_t kQKPropertyTypeUInt32 = 8;
 constexpr uint32_t kQKPropertyTypeString = 11;
@@ -46,6 +63,12 @@ struct QKPropertyTable {
 
 extern const QKPropertyTable kQKObjectPropertyTable;
 extern const QKPropertyTable kQKEmptyPropertyTable;
+
+// The first record of the table, else of its ancestors in turn, with the id, array flag and
+// chunk kind asked, whose effective flag equals the one asked unless it has no effective
+// form; null when none matches.
+const QKPropertyInfo *QKPropertyTableFind(const QKPropertyTable *table, uint32_t chunk_kind, uint32_t property,
+                                          bool effective, bool is_array);
 
 // The value types whose records must name a descriptor: set, enumeration and custom, and
 // their optional and mixed forms.

@@ -1029,3 +1029,21 @@ void QKCard::paste() {
     QKCardDataFreeAll(m_saved_data);
     insertAfterCurrent(target);
 }
+
+// ---------------------------------------------------------------------------------------
+// Card id changes.
+
+bool QKCardIdChangeVisitor::rekey(QKObject *control) {
+    QKControl *c = dynamic_cast<QKControl *>(control);
+    if (QKCardData *data = c != nullptr ? c->getCardData(m_old_id, true) : nullptr)
+        c->setCardData(data, m_new_id);
+    return true;
+}
+
+bool QKCardIdChangeVisitor::onField(QKObject *field) {
+    return rekey(field);
+}
+
+bool QKCardIdChangeVisitor::onButton(QKObject *button) {
+    return rekey(button);
+}

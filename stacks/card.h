@@ -18,6 +18,7 @@
 #pragma once
 
 #include "objects/object.h"
+#include "objects/object_visitor.h"
 #include "stacks/object_ref.h"
 
 class QKCardData;
@@ -218,3 +219,17 @@ private:
 // The scope of an unqualified control for a stack with hcAddressing: background for
 // fields, card for the others (but "control" and "menu" keep none).
 uint32_t QKCardHyperCardScope(QKStack *stack, uint32_t type, uint32_t scope);
+
+// A card's id changed: the per-card data that fields and buttons keep under the old id
+// moves to the new one.
+class QKCardIdChangeVisitor : public QKObjectVisitor {
+public:
+    QKCardIdChangeVisitor(uint32_t old_id, uint32_t new_id) : m_old_id(old_id), m_new_id(new_id) {}
+    bool onField(QKObject *field) override;
+    bool onButton(QKObject *button) override;
+
+private:
+    bool rekey(QKObject *control);
+    uint32_t m_old_id;
+    uint32_t m_new_id;
+};

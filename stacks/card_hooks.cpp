@@ -35,6 +35,10 @@ void QKSelectionListRemove(QKObject *object) {
     object->deselect();
 }
 
+void QKSelectionListAdd(QKObject *object) {
+    object->select();
+}
+
 void QKUndoListFreeAll() {}
 
 void QKTooltipForgetObject(QKObject *object) {}

@@ -61,3 +61,6 @@ extern QKControl *QKmousewithincontrol;
 extern uint32_t QKlayerredrawcount;
 void QKLayerRedrawAll(QKControl *control);
 void QKLayerRedrawRect(QKControl *control, const struct QKRectangle &rect);
+
+// Minimal form (controlbase): adding an object to the selection sets its selected bit.
+void QKSelectionListAdd(QKObject *object);

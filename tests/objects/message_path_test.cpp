@@ -530,10 +530,16 @@ TEST_F(MessagePath, EvalAnswersTheReturnValueOrTheErrorText) {
     QKValueRelease(text);
 }
 
-TEST_F(MessagePath, SetPropertyFromStringFailsWithoutPropertyTables) {
-    QKStringRef value = Str("true");
-    EXPECT_FALSE(button->setPropertyFromString(262, value));
+TEST_F(MessagePath, SetPropertyFromStringSetsThePlainProperty) {
+    QKStringRef value = Str("10,20,110,70");
+    EXPECT_TRUE(button->setPropertyFromString(262, value));
     QKValueRelease(value);
+    EXPECT_EQ(button->getRect().x, 10);
+    EXPECT_EQ(button->getRect().height, 50);
+    value = Str("true");
+    EXPECT_FALSE(button->setPropertyFromString(262, value)) << "not a rectangle";
+    QKValueRelease(value);
+    EXPECT_EQ(button->getRect().width, 100) << "the rectangle stays";
 }
 
 TEST_F(MessagePath, TheMessageWatcherReportsHandledMessagesAndKeepsTheResult) {

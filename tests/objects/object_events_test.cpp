@@ -1,5 +1,5 @@
 // The object base's virtual operations: focus traversal, the popped-up menu protocol,
-// delete, paste and undo, the effective rectangle, the visitor and the setter slots.
+// delete, paste and undo, the effective rectangle and the visitor.
 #include "object_test_support.h"
 
 #include "objects/object_events.h"
@@ -222,16 +222,12 @@ TEST_F(Events, VisitorFallsBackOnObjectAndStopsWhenAnOperationAnswersFalse) {
     EXPECT_TRUE(plain.onButton(button)) << "the base visitor goes on";
 }
 
-TEST_F(Events, TheBaseAnswersItsTablesAndRefusesRecordsAndSetters) {
+TEST_F(Events, TheBaseAnswersItsTablesAndRefusesRecords) {
     TestObject o(kQKObjectTypeButton, "button");
     EXPECT_EQ(o.getPropertyTable(), &kQKObjectPropertyTable);
     EXPECT_EQ(o.getExtraPropertyTable()->count, 0u);
     EXPECT_EQ(o.save(nullptr, 0, false), 2u);
     EXPECT_EQ(o.load(nullptr, 7000), 2u);
-    QKExecutionContext ctx(&o);
-    o.setVisibleProperty(ctx, false);
-    EXPECT_EQ(ctx.status, kQKExecutionStatusError);
-    EXPECT_TRUE(o.getFlag(kQKObjectFlagVisible)) << "nothing changed";
     EXPECT_FALSE(o.mouseDoubleDown(1));
     EXPECT_FALSE(o.imageChanged(nullptr, true));
 }
