@@ -20,6 +20,7 @@
 #include "script/script_state.h"
 #include "script/variable.h"
 
+#include <algorithm>
 #include <new>
 
 // ---------------------------------------------------------------------------------------
@@ -492,13 +493,70 @@ constexpr uint64_t kLegacySetBlockMinimum = 7;
 // When a stream cannot tell its size, how many sets the nested-array data may make.
 constexpr uint32_t kUnboundedSetLimit = 65536;
 
+struct QKSetElement {
+    QKNameRef key;
+    QKValueRef value;
+};
+
+// A mutable array of the elements again in the order of their keys, nested arrays too (the
+// readers bound their depth). Arrays are written in slot order, which follows the order of
+// insertion, so that a set read in any order is written back the same way every time. The
+// array given is released. The older forms write an empty array as empty text: with
+// empty_as_text one read from them is that text at once, so that it is written back so.
+static bool SortElements(QKArrayRef &x_array, bool empty_as_text) {
+    uint32_t count = QKArrayGetCount(x_array), position = 0, n = 0;
+    QKSetElement *elements = new (std::nothrow) QKSetElement[count == 0 ? 1 : count];
+    QKArrayRef sorted = nullptr;
+    if (elements == nullptr || !QKArrayCreateMutable(sorted)) {
+        delete[] elements;
+        return false;
+    }
+    while (n < count && QKArrayIterate(x_array, position, elements[n].key, elements[n].value))
+        n++;
+    std::sort(elements, elements + n, [](const QKSetElement &a, const QKSetElement &b) {
+        return QKStringCompareTo(QKNameGetString(a.key), QKNameGetString(b.key), kQKStringOptionExact) < 0;
+    });
+    bool ok = true;
+    for (uint32_t i = 0; i < n && ok; i++) {
+        QKValueRef value = QKValueRetain(elements[i].value);
+        if (QKValueGetTypeCode(value) == kQKValueTypeCodeArray && empty_as_text &&
+            QKArrayIsEmpty(static_cast<QKArrayRef>(value))) {
+            QKValueRelease(value);
+            value = QKValueRetain(kQKEmptyString);
+        } else if (QKValueGetTypeCode(value) == kQKValueTypeCodeArray) {
+            QKArrayRef nested = static_cast<QKArrayRef>(value);
+            ok = SortElements(nested, empty_as_text);
+            value = nested;
+        }
+        ok = ok && QKArrayStoreValue(sorted, true, elements[i].key, value);
+        QKValueReleaseAny(value);
+    }
+    delete[] elements;
+    QKValueRelease(x_array);
+    x_array = sorted;
+    return ok;
+}
+
+// The set's array sorted after a load step of the older forms.
+static uint32_t SortSet(QKCustomPropertySet *set, uint32_t status) {
+    if (status == kQKStreamOk && !SortElements(set->array, true))
+        status = kQKStreamError;
+    return status;
+}
+
 // The set's array in place of an immutable one read from a file.
 static bool TakeArray(QKValueRef value, QKArrayRef &r_array) {
     if (QKValueGetTypeCode(value) != kQKValueTypeCodeArray) {
         QKValueReleaseAny(value);
         return false;
     }
-    return QKArrayMutableCopyAndRelease(static_cast<QKArrayRef>(value), r_array);
+    QKArrayRef array = static_cast<QKArrayRef>(value);
+    if (!SortElements(array, false)) {
+        QKValueReleaseAny(array);
+        return false;
+    }
+    r_array = array;
+    return true;
 }
 
 uint32_t QKObject::saveCustomPropertySets(QKFileHandle *stream) {
@@ -595,7 +653,7 @@ uint32_t QKObject::loadLegacyCustomPropertySets(QKFileHandle *stream) {
             QKValueRelease(set->name);
             set->name = name;
         }
-        status = QKArrayReadLegacy(set->array, stream);
+        status = SortSet(set, QKArrayReadLegacy(set->array, stream));
         if (status != kQKStreamOk)
             return status;
         previous = set;
@@ -612,7 +670,7 @@ uint32_t QKObject::saveDefaultCustomProperties(QKFileHandle *stream) {
 uint32_t QKObject::loadDefaultCustomProperties(QKFileHandle *stream) {
     if (m_props == nullptr && !QKCustomPropertySetCreate(kQKEmptyName, m_props))
         return kQKStreamError;
-    return QKArrayReadLegacy(m_props->array, stream);
+    return SortSet(m_props, QKArrayReadLegacy(m_props->array, stream));
 }
 
 bool QKObject::hasNestedCustomProperties() const {
@@ -622,11 +680,28 @@ bool QKObject::hasNestedCustomProperties() const {
     return false;
 }
 
+// Empty arrays among the array-valued elements, at any depth: each measures one byte more
+// than the empty text it is written as.
+static uint32_t CountEmptyArrays(QKArrayRef array) {
+    uint32_t count = 0, position = 0;
+    QKNameRef key = nullptr;
+    QKValueRef value = nullptr;
+    while (QKArrayIterate(array, position, key, value)) {
+        if (QKValueGetTypeCode(value) != kQKValueTypeCodeArray)
+            continue;
+        QKArrayRef nested = static_cast<QKArrayRef>(value);
+        count += QKArrayIsEmpty(nested) ? 1 : CountEmptyArrays(nested);
+    }
+    return count;
+}
+
+// The bytes saveLegacyPropertyData writes before its end number: the block's length has to
+// be what it holds, so an empty nested array counts as the empty text it is written as.
 uint32_t QKObject::measureLegacyPropertyData() const {
     uint32_t size = 0;
     for (QKCustomPropertySet *set = m_props; set != nullptr; set = set->next)
         if (QKArrayHasNestedArray(set->array))
-            size += QKArrayMeasure(set->array, true) + 4;
+            size += QKArrayMeasure(set->array, true) - CountEmptyArrays(set->array) + 4;
     return size;
 }
 
@@ -684,7 +759,7 @@ uint32_t QKObject::loadLegacyPropertyData(QKObjectInputStream &stream, uint64_t 
             }
             set = set->next;
         }
-        status = QKArrayRead(set->array, stream);
+        status = SortSet(set, QKArrayRead(set->array, stream));
         if (status != kQKStreamOk)
             return status;
     }

@@ -329,6 +329,44 @@ TEST_F(ObjectRecord, CustomPropertySetsInTheRecord) {
     EXPECT_TRUE(back.hasCustomPropertySets()) << "an empty default set is a set";
 }
 
+// An empty nested array is written as an empty text, one byte less than it measures: the
+// block's length is what it holds, so the record reads back, the array as that text.
+TEST_F(ObjectRecord, EmptyNestedArraysKeepTheBlockReadable) {
+    TestObject o(kQKObjectTypeButton, "button");
+    QKCustomPropertySet *set = nullptr;
+    ASSERT_TRUE(o.ensureCustomPropertySet(kQKEmptyName, false, set));
+    QKArrayRef empty = nullptr, holder = nullptr;
+    ASSERT_TRUE(QKArrayCreateMutable(empty));
+    ASSERT_TRUE(QKArrayCreateMutable(holder));
+    QKNameRef none = nullptr, deep = nullptr;
+    ASSERT_TRUE(QKNameCreateWithNativeChars("none", 4, none));
+    ASSERT_TRUE(QKNameCreateWithNativeChars("deep", 4, deep));
+    ASSERT_TRUE(QKArrayStoreValue(holder, false, none, empty));
+    ASSERT_TRUE(QKArrayStoreValue(set->array, false, none, empty));
+    ASSERT_TRUE(QKArrayStoreValue(set->array, false, deep, holder));
+    for (uint32_t v : {5500u, 2400u}) {
+        SCOPED_TRACE(v);
+        std::string bytes = save(o, v);
+        TestObject back(kQKObjectTypeButton, "button");
+        loadAll(back, bytes, v);
+        QKCustomPropertySet *read = nullptr;
+        ASSERT_TRUE(back.findCustomPropertySet(kQKEmptyName, false, read));
+        QKValueRef value = nullptr;
+        ASSERT_TRUE(QKArrayFetchValue(read->array, false, none, value));
+        EXPECT_EQ(kQKValueTypeCodeString, QKValueGetTypeCode(value));
+        ASSERT_TRUE(QKArrayFetchValue(read->array, false, deep, value));
+        ASSERT_EQ(kQKValueTypeCodeArray, QKValueGetTypeCode(value));
+        std::string again = save(back, v);
+        TestObject third(kQKObjectTypeButton, "button");
+        loadAll(third, again, v);
+        EXPECT_EQ(Hex(again), Hex(save(third, v))) << "written back the same from then on";
+    }
+    QKValueRelease(none);
+    QKValueRelease(deep);
+    QKValueRelease(empty);
+    QKValueRelease(holder);
+}
+
 // Lookups index colours and patterns by the presence bits, so counts must cover them.
 TEST_F(ObjectRecord, CountsBeyondTheirSlotsFail) {
     struct Case {

@@ -258,10 +258,7 @@ TEST_F(StackRecords, EveryVersionKeepsNestedArraysOfEverySet) {
         EXPECT_EQ(kQKValueTypeCodeArray, QKValueGetTypeCode(value));
         ASSERT_TRUE(QKArrayFetchValue(read->array, false, name("top"), value));
         EXPECT_EQ("t", Text(value));
-        // The typed value reader may give the elements another slot order.
-        if (version < 7000) {
-            EXPECT_EQ(Hex(bytes), Hex(saveFile(back, version)));
-        }
+        EXPECT_EQ(Hex(bytes), Hex(saveFile(back, version))) << "read sets are written back in one order";
         QKdispatcher->destroyStack(back, true);
         if (version >= 7000)
             continue;
