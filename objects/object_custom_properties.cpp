@@ -673,9 +673,17 @@ uint32_t QKObject::loadDefaultCustomProperties(QKFileHandle *stream) {
     return SortSet(m_props, QKArrayReadLegacy(m_props->array, stream));
 }
 
+// The older form names the default set and the named sets: a second set with the empty name
+// has no number.
+static bool HasLegacyNumber(const QKCustomPropertySet *set, const QKCustomPropertySet *default_set) {
+    return set == default_set || !QKNameIsEmpty(set->name);
+}
+
 bool QKObject::hasNestedCustomProperties() const {
+    QKCustomPropertySet *default_set = nullptr;
+    findCustomPropertySet(kQKEmptyName, false, default_set);
     for (QKCustomPropertySet *set = m_props; set != nullptr; set = set->next)
-        if (QKArrayHasNestedArray(set->array))
+        if (HasLegacyNumber(set, default_set) && QKArrayHasNestedArray(set->array))
             return true;
     return false;
 }
@@ -698,9 +706,11 @@ static uint32_t CountEmptyArrays(QKArrayRef array) {
 // The bytes saveLegacyPropertyData writes before its end number: the block's length has to
 // be what it holds, so an empty nested array counts as the empty text it is written as.
 uint32_t QKObject::measureLegacyPropertyData() const {
+    QKCustomPropertySet *default_set = nullptr;
+    findCustomPropertySet(kQKEmptyName, false, default_set);
     uint32_t size = 0;
     for (QKCustomPropertySet *set = m_props; set != nullptr; set = set->next)
-        if (QKArrayHasNestedArray(set->array))
+        if (HasLegacyNumber(set, default_set) && QKArrayHasNestedArray(set->array))
             size += QKArrayMeasure(set->array, true) - CountEmptyArrays(set->array) + 4;
     return size;
 }
@@ -713,10 +723,9 @@ uint32_t QKObject::saveLegacyPropertyData(QKObjectOutputStream &stream) {
     findCustomPropertySet(kQKEmptyName, false, default_set);
     uint32_t number = 1;
     for (QKCustomPropertySet *set = m_props; set != nullptr && status == kQKStreamOk; set = set->next) {
-        bool is_default = set == default_set;
-        if (!is_default && QKNameIsEmpty(set->name))
-            continue; // the older form names no second empty set
-        uint32_t this_number = is_default ? 1 : ++number;
+        if (!HasLegacyNumber(set, default_set))
+            continue;
+        uint32_t this_number = set == default_set ? 1 : ++number;
         if (!QKArrayHasNestedArray(set->array))
             continue;
         status = stream.writeUInt32(this_number);

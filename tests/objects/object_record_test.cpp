@@ -367,6 +367,30 @@ TEST_F(ObjectRecord, EmptyNestedArraysKeepTheBlockReadable) {
     QKValueRelease(holder);
 }
 
+// A second set with the empty name (an older file's unnamed set) has no number in the older
+// form: its nested arrays are neither measured nor written, and the block stays readable.
+TEST_F(ObjectRecord, SecondUnnamedSetsHaveNoNumber) {
+    std::string content = Rec(5500).u32(2).u32(1).u8(5).u32(9).raw(std::string("n\0", 2)).u32(1).u8(1).u32(2)
+                              .raw(std::string("e\0", 2)).u8(0).u8(0).u32(0).b;
+    Rec r(5500);
+    r.u32(5).str("Btn").u32(kDefaultFlags).u16(0).u16(0).u16(0x8000 | 0x110).rect(1, 2, 3, 4).u32(0);
+    std::string block = Rec(5500).u8(0).u32(uint32_t(content.size()) << 8 | 1).raw(content).u8(0).b;
+    r.u32(uint32_t(block.size())).raw(block).check(5, kDefaultFlags);
+    TestObject o(kQKObjectTypeButton, "button");
+    EXPECT_EQ(2u, load(o, r.b, 5500)) << "nothing after the record could name set 2";
+    // A block after the record that could name it (7 bytes: tag, empty name, empty array).
+    o.deleteCustomPropertySets();
+    EXPECT_EQ(0u, load(o, r.b + Bytes("18 00 00 00 00 00 00"), 5500));
+    QKCustomPropertySet *set = nullptr;
+    ASSERT_TRUE(o.findCustomPropertySet(kQKEmptyName, true, set));
+    ASSERT_NE(nullptr, set->next) << "set 2 was made, unnamed";
+    EXPECT_TRUE(QKNameIsEmpty(set->next->name));
+    std::string again = save(o, 5500);
+    TestObject back(kQKObjectTypeButton, "button");
+    loadAll(back, again, 5500);
+    EXPECT_FALSE(back.hasNestedCustomProperties());
+}
+
 // Lookups index colours and patterns by the presence bits, so counts must cover them.
 TEST_F(ObjectRecord, CountsBeyondTheirSlotsFail) {
     struct Case {
