@@ -11,7 +11,8 @@
 
 // The class chain first, then the extra table; a record of the chain hides one of the
 // extra table with the same key.
-static const QKPropertyInfo *FindRecord(const QKObject *object, uint32_t which, bool effective, bool is_array) {
+[[gnu::always_inline]] static inline const QKPropertyInfo *FindRecord(const QKObject *object, uint32_t which,
+                                                                      bool effective, bool is_array) {
     const QKPropertyInfo *info =
         QKPropertyTableFind(object->getPropertyTable(), kQKPropertyChunkObject, which, effective, is_array);
     if (info == nullptr)

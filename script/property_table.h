@@ -55,6 +55,7 @@ constexpr uint32_t kQKPropertyTypeUInt16 = 5;
 constexpr uint32_t kQKPropertyTypeUInt32 = 8;
 constexpr uint32_t kQKPropertyTypeString = 11;
 
+// Static data, like its records: the search keeps an index per table address for the run.
 struct QKPropertyTable {
     const QKPropertyTable *parent;
     uint32_t count;
@@ -66,9 +67,31 @@ extern const QKPropertyTable kQKEmptyPropertyTable;
 
 // The first record of the table, else of its ancestors in turn, with the id, array flag and
 // chunk kind asked, whose effective flag equals the one asked unless it has no effective
-// form; null when none matches.
-const QKPropertyInfo *QKPropertyTableFind(const QKPropertyTable *table, uint32_t chunk_kind, uint32_t property,
-                                          bool effective, bool is_array);
+// form; null when none matches. An index per table (property_table_find.cpp) answers it;
+// the one searched last is tried inline.
+const QKPropertyInfo *QKPropertyTableFindSlow(const QKPropertyTable *table, uint32_t chunk_kind, uint32_t property,
+                                              bool effective, bool is_array);
+
+// For each id below kQKPropertyIndexedIds and form (effective 2, indexed 1), the position + 1
+// of the table's first matching record of the object chunk kind; 0 for none.
+constexpr uint32_t kQKPropertyIndexedIds = 1024;
+struct QKPropertyTableIndex {
+    const QKPropertyTable *table;
+    uint8_t first[kQKPropertyIndexedIds][4];
+};
+extern const QKPropertyTableIndex *QKpropertytablelastindex;
+
+inline const QKPropertyInfo *QKPropertyTableFind(const QKPropertyTable *table, uint32_t chunk_kind,
+                                                 uint32_t property, bool effective, bool is_array) {
+    const QKPropertyTableIndex *index = QKpropertytablelastindex;
+    if (index != nullptr && index->table == table && chunk_kind == kQKPropertyChunkObject &&
+        property < kQKPropertyIndexedIds) {
+        uint8_t slot = index->first[property][(effective ? 2u : 0u) | (is_array ? 1u : 0u)];
+        if (slot != 0)
+            return &table->records[slot - 1];
+    }
+    return QKPropertyTableFindSlow(table, chunk_kind, property, effective, is_array);
+}
 
 // The value types whose records must name a descriptor: set, enumeration and custom, and
 // their optional and mixed forms.

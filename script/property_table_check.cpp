@@ -24,16 +24,3 @@ const QKPropertyInfo *QKPropertyFindUndescribed(const QKPropertyInfo *records, u
             return &records[i];
     return nullptr;
 }
-
-// A linear walk per table, allocating nothing; bench/object_properties.cpp measures it.
-const QKPropertyInfo *QKPropertyTableFind(const QKPropertyTable *table, uint32_t chunk_kind, uint32_t property,
-                                          bool effective, bool is_array) {
-    for (; table != nullptr; table = table->parent)
-        for (uint32_t i = 0; i < table->count; i++) {
-            const QKPropertyInfo &r = table->records[i];
-            if (r.property == property && r.is_array == is_array && r.chunk_kind == chunk_kind &&
-                (!r.has_effective || r.effective == effective))
-                return &r;
-        }
-    return nullptr;
-}

@@ -13,6 +13,7 @@ struct ClassTable {
 };
 
 const ClassTable kClassTables[] = {
+    {"object", &kQKObjectPropertyTable},
     {"root object", &kQKDispatcherPropertyTable},
 };
 

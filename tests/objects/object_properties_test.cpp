@@ -36,14 +36,15 @@ const QKPropertyInfo *Walk(const QKPropertyTable *table, uint32_t chunk, uint32_
 }
 
 TEST(PropertyTableFind, AnswersTheFirstMatchOfTheTableThenOfItsParent) {
-    const QKPropertyInfo base_rows[] = {
+    // Static, as every table is: the search keeps an index per table for the run.
+    static const QKPropertyInfo base_rows[] = {
         Row(1, false, false, false, 0), Row(2, false, true, false, 0), Row(2, true, true, false, 0),
         Row(3, false, false, true, 0),  Row(3, false, false, false, 1), Row(4, false, false, false, 0),
     };
-    const QKPropertyTable base = {nullptr, uint32_t(std::size(base_rows)), base_rows};
-    const QKPropertyInfo child_rows[] = {Row(4, false, false, false, 0), Row(4, false, false, false, 0),
+    static const QKPropertyTable base = {nullptr, uint32_t(std::size(base_rows)), base_rows};
+    static const QKPropertyInfo child_rows[] = {Row(4, false, false, false, 0), Row(4, false, false, false, 0),
                                          Row(2, true, true, false, 0)};
-    const QKPropertyTable child = {&base, uint32_t(std::size(child_rows)), child_rows};
+    static const QKPropertyTable child = {&base, uint32_t(std::size(child_rows)), child_rows};
 
     // The child's first record for 4 hides its second and the base's.
     EXPECT_EQ(QKPropertyTableFind(&child, 0, 4, false, false), &child_rows[0]);
@@ -59,6 +60,10 @@ TEST(PropertyTableFind, AnswersTheFirstMatchOfTheTableThenOfItsParent) {
     EXPECT_EQ(QKPropertyTableFind(&child, 2, 3, false, false), nullptr);
     EXPECT_EQ(QKPropertyTableFind(&child, 0, 9, false, false), nullptr);
     EXPECT_EQ(QKPropertyTableFind(nullptr, 0, 1, false, false), nullptr);
+    // Asked in turn, each table answers from its own index.
+    EXPECT_EQ(QKPropertyTableFind(&base, 0, 4, false, false), &base_rows[5]);
+    EXPECT_EQ(QKPropertyTableFind(&child, 0, 4, false, false), &child_rows[0]);
+    EXPECT_EQ(QKPropertyTableFind(&base, 0, 2, true, false), &base_rows[2]);
 }
 
 // Every id, form, index flag and chunk kind of the object table answers what the walk does.
@@ -132,6 +137,15 @@ TEST_F(Properties, AMissingRecordAddsItsCodeWithoutPositionAndLeavesTheStatus) {
     EXPECT_FALSE(set(button, kQKPropertyVis, "true", true)) << "the effective visible has no setter";
     EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
     EXPECT_EQ(executionErrors(), "348,0,0\n361,0,0\n361,0,0");
+}
+
+TEST_F(Properties, TheLayerOfACardTheStackLacksIs88) {
+    QKExecValue value = kQKExecValueNone;
+    EXPECT_FALSE(button->getProperty(ctx, 9999, kQKPropertyLayer, nullptr, false, value));
+    EXPECT_EQ(ctx.status, kQKExecutionStatusError);
+    EXPECT_EQ(executionErrors().substr(0, 3), "88,");
+    ctx.status = kQKExecutionStatusNormal;
+    EXPECT_EQ(get(card, kQKPropertyLayer), "0") << "a card is on no layer";
 }
 
 TEST_F(Properties, ReadsAndWritesThroughTheRecordFound) {
@@ -224,6 +238,38 @@ TEST_F(Properties, SetterAdaptersCallTheVirtualSlot) {
     EXPECT_TRUE(o.getFlag(kQKObjectFlagShowBorder));
 }
 
+// An object whose effective rectangle is 2 pixels larger on every side.
+class BorderedObject : public TestObject {
+public:
+    BorderedObject() : TestObject(kQKObjectTypeObject, "object", "O") {}
+    QKRectangle getEffectiveRect(bool effective) override {
+        QKRectangle r = getRect();
+        return effective ? QKRectangle{int16_t(r.x - 2), int16_t(r.y - 2), uint16_t(r.width + 4),
+                                       uint16_t(r.height + 4)}
+                         : r;
+    }
+    void setRect(const QKRectangle &rect) override {
+        sets++;
+        TestObject::setRect(rect);
+    }
+    int sets = 0;
+};
+
+TEST_F(Properties, GeometrySettersEndInOneRectangleChange) {
+    BorderedObject o;
+    EXPECT_TRUE(set(&o, kQKPropertyRect, "0,0,100,100", true));
+    EXPECT_EQ(get(&o, kQKPropertyRect), "2,2,98,98") << "the plain rectangle 2 pixels inside";
+    EXPECT_EQ(get(&o, kQKPropertyRect, true), "0,0,100,100");
+    EXPECT_TRUE(set(&o, kQKPropertyRect, "2,2,98,98"));
+    EXPECT_EQ(o.sets, 1) << "an equal rectangle changes nothing";
+    EXPECT_TRUE(set(&o, kQKPropertyWidth, "51", true));
+    EXPECT_EQ(get(&o, kQKPropertyWidth, true), "51");
+    EXPECT_EQ(get(&o, kQKPropertyLeft, true), "24") << "the centre stays, halves rounded down";
+    EXPECT_TRUE(set(&o, kQKPropertyLoc, "10,10"));
+    EXPECT_EQ(get(&o, kQKPropertyLoc), "10,10");
+    EXPECT_EQ(get(&o, kQKPropertyTopleft), "-13,-38");
+}
+
 TEST_F(Properties, TypedWrappersConvertOrFail) {
     EXPECT_TRUE(button->setIntProperty(ctx, 0, kQKPropertyLeft, false, -5));
     int32_t left = 0;
@@ -244,6 +290,58 @@ TEST_F(Properties, TypedWrappersConvertOrFail) {
     ctx.status = kQKExecutionStatusNormal;
     EXPECT_FALSE(button->setUIntProperty(ctx, 0, 221, false, 3)) << "read only";
     EXPECT_EQ(ctx.status, kQKExecutionStatusError);
+}
+
+} // namespace
+
+namespace {
+
+// The custom types' parse, and their format read back.
+TEST_F(Properties, TheLayerShadowAndTriStateTypesParseOrFail) {
+    struct Case {
+        const char *text;
+        uint32_t layer;     // 0: 349
+        const char *shadow; // the formatted record; null: 352
+        const char *state;  // null: 352
+    } cases[] = {
+        {"top", 32767, nullptr, nullptr},  {"Bottom", 1, nullptr, nullptr}, {"12", 12, "12", nullptr},
+        {"1.5", 0, "2", nullptr},          {"true", 0, "true", "true"},     {"FALSE", 0, "false", "false"},
+        {"mixed", 0, nullptr, "mixed"},    {"-3", uint32_t(-3), "-3", nullptr}, {"", 0, nullptr, nullptr},
+        {"deep", 0, nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        QKStringRef text = Str(c.text);
+        uint32_t layer = 0;
+        ctx.status = kQKExecutionStatusNormal;
+        EXPECT_EQ(QKInterfaceLayerParse(ctx, text, layer), c.layer != 0) << c.text;
+        EXPECT_EQ(layer, c.layer) << c.text;
+        QKInterfaceShadow shadow = {9, 9};
+        ctx.status = kQKExecutionStatusNormal;
+        bool parsed = QKInterfaceShadowParse(ctx, text, shadow);
+        EXPECT_EQ(parsed, c.shadow != nullptr) << c.text;
+        if (parsed) {
+            QKStringRef out = nullptr;
+            EXPECT_TRUE(QKInterfaceShadowFormat(ctx, shadow, out));
+            EXPECT_EQ(Text(out), c.shadow);
+            QKValueRelease(out);
+        } else {
+            EXPECT_EQ(ctx.status, kQKExecutionStatusError);
+        }
+        QKInterfaceTriState state = {9, 9};
+        ctx.status = kQKExecutionStatusNormal;
+        parsed = QKInterfaceTriStateParse(ctx, text, state);
+        EXPECT_EQ(parsed, c.state != nullptr) << c.text;
+        if (parsed) {
+            QKStringRef out = nullptr;
+            EXPECT_TRUE(QKInterfaceTriStateFormat(ctx, state, out));
+            EXPECT_EQ(Text(out), c.state);
+            QKValueRelease(out);
+        }
+        QKValueRelease(text);
+    }
+    std::string errors = executionErrors();
+    EXPECT_NE(errors.find("349,"), std::string::npos);
+    EXPECT_NE(errors.find("352,"), std::string::npos);
 }
 
 } // namespace

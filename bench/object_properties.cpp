@@ -1,0 +1,200 @@
+// Object property access through QKObject::getProperty and setProperty: the search of the
+// class chain for the record and the typed fetch or store, for the first record of the
+// object table ("id"), its last one, "rect" read and written on a closed card, and "the
+// properties" of a card, against a baseline that finds the same records in a
+// std::unordered_map keyed by (id, effective, array) and calls the same typed fetch or
+// store. Each side checks that it reached the record asked for.
+#include "bench/bench_support.h"
+
+#include "runtime/display.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
+#include "script/error_list.h"
+#include "script/property_fetch.h"
+#include "script/property_ids.h"
+#include "stacks/card.h"
+#include "stacks/dispatcher.h"
+#include "stacks/stack.h"
+
+#include <unordered_map>
+
+namespace {
+
+uint64_t Key(uint32_t id, bool effective, bool is_array) {
+    return uint64_t(id) << 2 | (effective ? 2u : 0u) | (is_array ? 1u : 0u);
+}
+
+struct Engine {
+    std::unordered_map<uint64_t, const QKPropertyInfo *> map;
+    QKStack *stack = nullptr;
+    QKCard *card = nullptr;
+
+    Engine() {
+        if (!QKFoundationInitialize() || !QKEngineResetGlobals())
+            std::abort();
+        QKNamesInitialize();
+        if (!QKScriptErrorListsCreate())
+            std::abort();
+        QKdispatcher = new QKDispatcher;
+        QKdisplay = new QKDisplay;
+        stack = new QKStack;
+        stack->assignNameFromCString("Bench");
+        QKdispatcher->appendStack(stack);
+        card = new QKCard;
+        card->assignNameFromCString("c");
+        stack->addCard(card);
+        card->setId(stack->newId());
+        // The map holds what the chain's search answers: each key's first record, the
+        // class's own table before its parents'.
+        for (const QKPropertyTable *table = card->getPropertyTable(); table != nullptr; table = table->parent)
+            for (uint32_t i = 0; i < table->count; i++) {
+                const QKPropertyInfo &r = table->records[i];
+                if (r.chunk_kind != 0)
+                    continue;
+                for (bool effective : {false, true})
+                    if (!r.has_effective || r.effective == effective)
+                        map.emplace(Key(r.property, effective, r.is_array), &r);
+            }
+    }
+
+    const QKPropertyInfo *find(uint32_t id) const {
+        auto found = map.find(Key(id, false, false));
+        return found != map.end() ? found->second : nullptr;
+    }
+};
+
+Engine &TheEngine() {
+    static Engine engine;
+    return engine;
+}
+
+struct Counts {
+    uint64_t wrong = 0, failed = 0;
+    void take(QKExecutionContext &context, bool ok) {
+        if (!ok || context.status != kQKExecutionStatusNormal) {
+            failed++;
+            context.status = kQKExecutionStatusNormal;
+        }
+    }
+};
+
+void Finish(benchmark::State &state, const Counts &engine, const Counts &baseline) {
+    if (baseline.wrong != 0)
+        state.SkipWithError("the baseline found the wrong record");
+    else if ((engine.failed == 0) != (baseline.failed == 0))
+        state.SkipWithError("one side's accesses failed, the other's did not");
+    state.counters["failed"] = engine.failed > 0 ? 1 : 0;
+}
+
+void Read(benchmark::State &state, const QKBenchRowInfo &info, uint32_t id) {
+    Engine &engine = TheEngine();
+    if (engine.find(id) == nullptr) {
+        state.SkipWithError("no record");
+        return;
+    }
+    QKCard *card = engine.card;
+    QKExecutionContext context(card);
+    Counts engine_counts, baseline_counts;
+    auto engine_side = [&](int64_t n) {
+        for (int64_t k = 0; k < n; k++) {
+            QKExecValue value = kQKExecValueNone;
+            bool ok = card->getProperty(context, 0, id, nullptr, false, value);
+            benchmark::DoNotOptimize(value);
+            QKExecValueClear(value);
+            engine_counts.take(context, ok);
+        }
+    };
+    auto baseline_side = [&](int64_t n) {
+        for (int64_t k = 0; k < n; k++) {
+            QKExecValue value = kQKExecValueNone;
+            const QKPropertyInfo *record = engine.find(id);
+            bool ok = false;
+            if (record == nullptr || record->property != id) {
+                baseline_counts.wrong++;
+            } else {
+                QKObjectIndexRef ref = {{card, 0}, nullptr};
+                ok = QKExecFetchProperty(context, *record, &ref, value);
+            }
+            benchmark::DoNotOptimize(value);
+            QKExecValueClear(value);
+            baseline_counts.take(context, ok);
+        }
+    };
+    QKBenchPair(state, info, engine_side, baseline_side);
+    Finish(state, engine_counts, baseline_counts);
+}
+
+void FirstRecord(benchmark::State &state) {
+    Read(state, {"read \"the id\" of a card (the first record)", "std::unordered_map find and the same fetch"},
+         kQKPropertyId);
+}
+QK_BENCH_ROW(FirstRecord, "ObjectProperty_Id/std_unordered_map");
+
+void LastRecord(benchmark::State &state) {
+    const QKPropertyTable &table = kQKObjectPropertyTable;
+    Read(state, {"read the object table's last record of a card", "std::unordered_map find and the same fetch"},
+         table.records[table.count - 1].property);
+}
+QK_BENCH_ROW(LastRecord, "ObjectProperty_LastRecord/std_unordered_map");
+
+void ReadRect(benchmark::State &state) {
+    Read(state, {"read \"the rect\" of a card", "std::unordered_map find and the same fetch"}, kQKPropertyRect);
+}
+QK_BENCH_ROW(ReadRect, "ObjectProperty_ReadRect/std_unordered_map");
+
+void ReadProperties(benchmark::State &state) {
+    Read(state, {"read \"the properties\" of a card", "std::unordered_map find and the same fetch"},
+         kQKPropertyProperties);
+}
+QK_BENCH_ROW(ReadProperties, "ObjectProperty_Properties/std_unordered_map");
+
+// Two rectangles set in turn, so that each store changes the card's rectangle.
+void WriteRect(benchmark::State &state) {
+    Engine &engine = TheEngine();
+    const QKPropertyInfo *record = engine.find(kQKPropertyRect);
+    QKCard *card = engine.card;
+    if (record == nullptr || card->getOpenCount() != 0) {
+        state.SkipWithError("no record, or the card is open");
+        return;
+    }
+    QKExecutionContext context(card);
+    const QKRectangle rects[2] = {{0, 0, 400, 300}, {10, 10, 380, 280}};
+    Counts engine_counts, baseline_counts;
+    auto value_of = [&](int64_t k) {
+        QKExecValue value = kQKExecValueNone;
+        value.rect_value = rects[k & 1];
+        value.kind = kQKExecValueKindRectangle;
+        return value;
+    };
+    auto engine_side = [&](int64_t n) {
+        for (int64_t k = 0; k < n; k++) {
+            QKExecValue value = value_of(k);
+            engine_counts.take(context, card->setProperty(context, 0, kQKPropertyRect, nullptr, false, value));
+        }
+    };
+    auto baseline_side = [&](int64_t n) {
+        for (int64_t k = 0; k < n; k++) {
+            QKExecValue value = value_of(k);
+            const QKPropertyInfo *found = engine.find(kQKPropertyRect);
+            bool ok = false;
+            if (found != record) {
+                baseline_counts.wrong++;
+            } else {
+                QKObjectIndexRef ref = {{card, 0}, nullptr};
+                ok = QKExecStoreProperty(context, *found, &ref, value);
+            }
+            QKExecValueClear(value);
+            baseline_counts.take(context, ok);
+        }
+    };
+    QKBenchPair(state, {"write \"the rect\" of a closed card", "std::unordered_map find and the same store"},
+                engine_side, baseline_side);
+    Finish(state, engine_counts, baseline_counts);
+}
+QK_BENCH_ROW(WriteRect, "ObjectProperty_WriteRect/std_unordered_map");
+
+} // namespace
+
+int main(int argc, char **argv) {
+    return QKBenchMain(argc, argv, nullptr, nullptr);
+}

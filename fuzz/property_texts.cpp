@@ -1,0 +1,170 @@
+// Text-parsed object properties: any text, native or UTF-16, set into the property either
+// fails with its error (and the stored state stays) or is stored; the stored state read
+// back as text and set again stays the same.
+//
+// Input: byte 0 picks the property (below), bit 0 of byte 1 makes the rest UTF-16 (two
+// bytes a unit) instead of native text.
+//   0 the layer type's parse and format (a layer needs a control on an open card)
+//   1 shadow, set on an object: its flag and offset
+//   2 ink, set on an object
+//   3 "Interface.TriState", its parse and format directly
+// The colour, pattern, colour-name and textStyle properties take the picks from 4 on: each
+// adds its case to kPicks and to the switch in LLVMFuzzerTestOneInput.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/foundation.h"
+#include "objects/object.h"
+#include "objects/object_property_types.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
+#include "script/error_list.h"
+#include "script/execution_context.h"
+#include "script/property_ids.h"
+
+#define CHECK(c)                                                                                   \
+    do {                                                                                           \
+        if (!(c))                                                                                  \
+            __builtin_trap();                                                                      \
+    } while (0)
+
+namespace {
+
+enum Pick : uint32_t { kLayer, kShadow, kInk, kTriState, kPicks };
+
+QKObject *g_object;
+
+bool Set(QKExecutionContext &ctx, uint32_t id, QKStringRef text) {
+    ctx.status = kQKExecutionStatusNormal;
+    QKExecValue value = kQKExecValueNone;
+    value.stringref = QKValueRetain(text);
+    value.kind = kQKExecValueKindString;
+    return g_object->setProperty(ctx, 0, id, nullptr, false, value);
+}
+
+// The property's text; reading a stored value cannot fail.
+QKStringRef Get(QKExecutionContext &ctx, uint32_t id) {
+    ctx.status = kQKExecutionStatusNormal;
+    QKExecValue value = kQKExecValueNone;
+    CHECK(g_object->getProperty(ctx, 0, id, nullptr, false, value));
+    QKValueRef any = nullptr;
+    QKStringRef text = nullptr;
+    CHECK(QKExecValueToValue(ctx, value.kind, &value, any) && ctx.convertToString(any, text));
+    QKValueRelease(any);
+    return text;
+}
+
+void FuzzLayer(QKExecutionContext &ctx, QKStringRef text) {
+    uint32_t layer = 0;
+    if (!QKInterfaceLayerParse(ctx, text, layer)) {
+        CHECK(ctx.status == kQKExecutionStatusError && QKexecutionerrors->getCount() > 0);
+        return;
+    }
+    QKStringRef formatted = nullptr;
+    CHECK(QKInterfaceLayerFormat(ctx, layer, formatted));
+    uint32_t again = ~layer;
+    CHECK(QKInterfaceLayerParse(ctx, formatted, again));
+    CHECK(again == layer);
+    QKValueRelease(formatted);
+}
+
+// The shadow's flag and offset: a number sets both, a boolean the flag.
+void FuzzShadow(QKExecutionContext &ctx, QKStringRef text) {
+    uint32_t flags = g_object->getFlags();
+    QKStringRef offset_text = Get(ctx, kQKPropertyShadowoffset);
+    if (!Set(ctx, kQKPropertyShadow, text)) {
+        CHECK(g_object->getFlags() == flags);
+        QKStringRef after = Get(ctx, kQKPropertyShadowoffset);
+        CHECK(QKStringIsEqualTo(after, offset_text, kQKStringOptionExact));
+        QKValueRelease(after);
+        QKValueRelease(offset_text);
+        return;
+    }
+    QKValueRelease(offset_text);
+    flags = g_object->getFlags();
+    QKStringRef shadow = Get(ctx, kQKPropertyShadow);
+    QKStringRef offset = Get(ctx, kQKPropertyShadowoffset);
+    CHECK(Set(ctx, kQKPropertyShadow, shadow));
+    CHECK(Set(ctx, kQKPropertyShadowoffset, offset));
+    CHECK(g_object->getFlags() == flags);
+    QKStringRef again = Get(ctx, kQKPropertyShadowoffset);
+    CHECK(QKStringIsEqualTo(again, offset, kQKStringOptionExact));
+    QKValueRelease(again);
+    QKValueRelease(shadow);
+    QKValueRelease(offset);
+}
+
+void FuzzInk(QKExecutionContext &ctx, QKStringRef text) {
+    uint8_t ink = g_object->getInk();
+    if (!Set(ctx, kQKPropertyInk, text)) {
+        CHECK(g_object->getInk() == ink);
+        return;
+    }
+    ink = g_object->getInk();
+    CHECK(ink < 50);
+    QKStringRef name = Get(ctx, kQKPropertyInk);
+    g_object->setInk(0);
+    CHECK(Set(ctx, kQKPropertyInk, name));
+    CHECK(g_object->getInk() == ink);
+    QKValueRelease(name);
+}
+
+void FuzzTriState(QKExecutionContext &ctx, QKStringRef text) {
+    QKInterfaceTriState state = {7, 7};
+    if (!QKInterfaceTriStateParse(ctx, text, state)) {
+        CHECK(ctx.status == kQKExecutionStatusError && QKexecutionerrors->getCount() > 0);
+        CHECK(state.is_boolean == 7 && state.value == 7);
+        return;
+    }
+    CHECK((state.is_boolean == 1 && state.value <= 1) || (state.is_boolean == 0 && state.value == 2));
+    QKStringRef formatted = nullptr;
+    CHECK(QKInterfaceTriStateFormat(ctx, state, formatted));
+    QKInterfaceTriState again = {7, 7};
+    CHECK(QKInterfaceTriStateParse(ctx, formatted, again));
+    CHECK(again.is_boolean == state.is_boolean && again.value == state.value);
+    QKInterfaceTriStateFree(ctx, again);
+    QKInterfaceTriStateFree(ctx, state);
+    QKValueRelease(formatted);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    if (!QKFoundationInitialize() || !QKEngineResetGlobals())
+        abort();
+    QKNamesInitialize();
+    if (!QKScriptErrorListsCreate())
+        abort();
+    g_object = new QKObject;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
+    if (size < 2 || size > 4096)
+        return 0;
+    uint32_t pick = bytes[0] % kPicks;
+    bool wide = (bytes[1] & 1) != 0;
+    const uint8_t *rest = bytes + 2;
+    size_t count = size - 2;
+    QKStringRef text = nullptr;
+    if (wide) {
+        char16_t units[2048];
+        for (size_t i = 0; i + 1 < count; i += 2)
+            units[i / 2] = char16_t(rest[i] | rest[i + 1] << 8);
+        CHECK(QKStringCreateWithChars(units, uint32_t(count / 2), text));
+    } else {
+        CHECK(QKStringCreateWithNativeChars(reinterpret_cast<const char *>(rest), uint32_t(count), text));
+    }
+    QKExecutionContext ctx(g_object);
+    switch (pick) {
+    case kLayer: FuzzLayer(ctx, text); break;
+    case kShadow: FuzzShadow(ctx, text); break;
+    case kInk: FuzzInk(ctx, text); break;
+    case kTriState: FuzzTriState(ctx, text); break;
+    default: break;
+    }
+    QKValueRelease(text);
+    CHECK(QKexecutionerrors->clear());
+    return 0;
+}
