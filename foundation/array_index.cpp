@@ -3,6 +3,10 @@
 // lowest and highest index tells whether they form a gapless run.
 #include "foundation/array_index.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 bool QKNameGetIndexKey(QKNameRef key, int32_t &r_index) {
     QKStringRef text = QKNameGetString(key);
     uint32_t length = QKStringGetLength(text);
@@ -67,4 +71,64 @@ bool QKArrayGetIndexRange(QKArrayRef array, int32_t &r_first) {
         return false;
     r_first = int32_t(lowest);
     return true;
+}
+
+bool QKNameGetArrayIndex(QKNameRef key, int32_t &r_index) {
+    QKStringRef text = QKNameGetString(key);
+    uint32_t length = QKStringGetLength(text);
+    if (length == 0 || (length > 1 && QKStringGetCharAtIndex(text, 0) == '0'))
+        return false;
+    double cached = 0;
+    if (QKStringGetNumericValue(text, cached)) {
+        if (cached >= double(INT32_MIN) && cached <= double(INT32_MAX) && cached == double(int32_t(cached))) {
+            r_index = int32_t(cached);
+            return true;
+        }
+        return false;
+    }
+    char *chars = nullptr;
+    uint32_t count = 0;
+    if (!QKStringConvertToNative(text, chars, count))
+        return false;
+    // A 0 inside the text would end the C conversion early.
+    bool whole = memchr(chars, 0, count) == nullptr;
+    char *end = nullptr;
+    errno = 0;
+    long long value = whole ? strtoll(chars, &end, 10) : 0;
+    bool ok = whole && end == chars + count && end != chars && errno == 0 && value >= INT32_MIN && value <= INT32_MAX;
+    QKMemoryDeallocate(chars);
+    if (!ok)
+        return false;
+    QKStringSetNumericValue(text, double(value));
+    r_index = int32_t(value);
+    return true;
+}
+
+bool QKArrayHasNestedArray(QKArrayRef array) {
+    uint32_t position = 0;
+    QKNameRef key = nullptr;
+    QKValueRef value = nullptr;
+    while (QKArrayIterate(array, position, key, value))
+        if (QKValueGetTypeCode(value) == kQKValueTypeCodeArray)
+            return true;
+    return false;
+}
+
+bool QKArrayListKeys(QKArrayRef array, char delimiter, QKStringRef &r_keys) {
+    QKStringRef keys = nullptr;
+    if (!QKStringCreateMutable(0, keys))
+        return false;
+    uint32_t position = 0;
+    QKNameRef key = nullptr;
+    QKValueRef value = nullptr;
+    bool ok = true, first = true;
+    while (ok && QKArrayIterate(array, position, key, value)) {
+        ok = (first || QKStringAppendNativeChar(keys, delimiter)) && QKStringAppend(keys, QKNameGetString(key));
+        first = false;
+    }
+    if (!ok) {
+        QKValueRelease(keys);
+        return false;
+    }
+    return QKStringCopyAndRelease(keys, r_keys);
 }

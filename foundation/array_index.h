@@ -13,3 +13,13 @@ bool QKArrayIsSequence(QKArrayRef array);
 // Every key is an index and together they form one gapless run; r_first is its lowest.
 // False for an empty array.
 bool QKArrayGetIndexRange(QKArrayRef array, int32_t &r_first);
+
+// The key as an index for arrays: a key of more than one character that starts with "0" is
+// none; a number cached in the key's string counts when it is a whole 32-bit one; else the
+// native text must read completely as a base-10 integer of 32 bits (leading white space and
+// a sign allowed), which is then cached in the string.
+bool QKNameGetArrayIndex(QKNameRef key, int32_t &r_index);
+// Some element's value is an array.
+bool QKArrayHasNestedArray(QKArrayRef array);
+// The keys in the array's iteration order, joined by the delimiter (none after the last).
+bool QKArrayListKeys(QKArrayRef array, char delimiter, QKStringRef &r_keys);

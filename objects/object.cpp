@@ -105,6 +105,7 @@ QKObject::QKObject(const QKObject &source)
     } else if (source.m_npatterns != 0) {
         m_dflags &= 0x00ff;
     }
+    m_props = source.copyCustomPropertySets();
     if (source.m_parent_script != nullptr)
         m_parent_script = source.m_parent_script->clone(this);
     if ((m_font_flags & kQKFontFlagsOwn) != 0 && source.m_font_attrs != nullptr) {
@@ -175,6 +176,7 @@ QKObject::~QKObject() {
     delete m_handlers;
     m_handlers = nullptr;
     releaseAttributes();
+    deleteCustomPropertySets();
     if ((m_bookkeeping_a & kQKBookkeepingInIdCache) != 0) {
         QKStack *stack = m_parent != nullptr ? m_parent->getStack() : QKdefaultstack;
         if (stack != nullptr)

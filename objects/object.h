@@ -706,12 +706,61 @@ public:
     // The value (one reference) or "Error parsing expression\n" with the context's status 0.
     void evalExpression(QKExecutionContext &ctx, QKStringRef text, QKValueRef &r_value);
     bool setPropertyFromString(uint32_t property_id, QKStringRef value);
-    // Custom properties (object_custom_properties.cpp): set names the property set (the
-    // empty name for the active one); getProp and setProp are sent first. A failure leaves
-    // the context at error.
+    // Custom property sets (object_custom_properties.cpp, objects/custom_property_set.h).
+    // The first set is the active one; the set with the empty name is the default set.
+    // The active set's name, empty when there is no set.
+    QKNameRef getCustomPropertySetName() const;
+    // With empty_is_active the empty name finds the first set; else the first set named so
+    // (caselessly). Borrowed.
+    bool findCustomPropertySet(QKNameRef name, bool empty_is_active, QKCustomPropertySet *&r_set) const;
+    // Makes the default set first when there is no set, and a missing set second in the
+    // chain; false only when memory runs out.
+    bool ensureCustomPropertySet(QKNameRef name, bool empty_is_active, QKCustomPropertySet *&r_set);
+    void deleteCustomPropertySets();
+    // A new chain: the names shared, the arrays copied (a set that cannot be copied is left out).
+    QKCustomPropertySet *copyCustomPropertySets() const;
+    bool hasCustomPropertySets() const;
+    // Moves the set of that name to the front, or makes it there (after making the default
+    // set when there is none).
+    bool makeCustomPropertySetActive(QKNameRef name);
+    // The messages: a set name names the message (the key is the property), else the
+    // property does (the key is empty). Not handled (10) while messages are locked or inside
+    // the object's own handler of that name. A handled getProp gives a copy of the result.
+    uint32_t sendGetProp(QKExecutionContext &ctx, QKNameRef set, QKNameRef name, QKValueRef &r_value);
+    uint32_t sendSetProp(QKExecutionContext &ctx, QKNameRef set, QKNameRef name, QKValueRef value);
+    // One custom property: set names the property set (the empty name for the active one);
+    // getProp and setProp are sent first. A failure leaves the context at error.
     bool getCustomPropertyValue(QKExecutionContext &ctx, QKNameRef set, QKNameRef name, QKExecValue &r_value);
     bool setCustomPropertyValue(QKExecutionContext &ctx, QKNameRef set, QKNameRef name, QKExecValue &x_value);
-    // custom property set members (P43C)
+    // The table's accessors: customPropertySet, customPropertySets, customProperties and
+    // customKeys, the last two also of a set named by the index. A failure leaves the
+    // context at error.
+    bool getCustomPropertySet(QKExecutionContext &ctx, QKStringRef &r_value);
+    bool setCustomPropertySet(QKExecutionContext &ctx, QKStringRef value);
+    bool getCustomPropertySets(QKExecutionContext &ctx, uint32_t &r_count, QKStringRef *&r_items);
+    bool setCustomPropertySets(QKExecutionContext &ctx, uint32_t count, QKStringRef *items);
+    bool getCustomProperties(QKExecutionContext &ctx, QKValueRef &r_value);
+    bool setCustomProperties(QKExecutionContext &ctx, QKValueRef value);
+    bool getCustomPropertiesOfSet(QKExecutionContext &ctx, QKNameRef index, QKValueRef &r_value);
+    bool setCustomPropertiesOfSet(QKExecutionContext &ctx, QKNameRef index, QKValueRef value);
+    bool getCustomKeys(QKExecutionContext &ctx, QKStringRef &r_value);
+    bool setCustomKeys(QKExecutionContext &ctx, QKStringRef value);
+    bool getCustomKeysOfSet(QKExecutionContext &ctx, QKNameRef index, QKStringRef &r_value);
+    bool setCustomKeysOfSet(QKExecutionContext &ctx, QKNameRef index, QKStringRef value);
+    // Files (layouts in stacks/record_property_sets.h and objects/object_record.h): the
+    // blocks after the record from 7000 and before it; the default set's plain elements in
+    // the older record; the nested arrays of the older extended block (bytes_after: what the
+    // file holds after that block, UINT64_MAX when unknown).
+    uint32_t saveCustomPropertySets(QKFileHandle *stream);
+    uint32_t loadCustomPropertySets(QKFileHandle *stream);
+    uint32_t saveLegacyCustomPropertySets(QKFileHandle *stream);
+    uint32_t loadLegacyCustomPropertySets(QKFileHandle *stream);
+    uint32_t saveDefaultCustomProperties(QKFileHandle *stream);
+    uint32_t loadDefaultCustomProperties(QKFileHandle *stream);
+    bool hasNestedCustomProperties() const;
+    uint32_t measureLegacyPropertyData() const;
+    uint32_t saveLegacyPropertyData(QKObjectOutputStream &stream);
+    uint32_t loadLegacyPropertyData(QKObjectInputStream &stream, uint64_t bytes_after);
     // Generic property access (object_properties.cpp): a built-in property of the object
     // for the card meant (part, 0 the current one); key is an indexed property's index
     // (null or empty for none); only an effective byte of 1 asks for the effective form.

@@ -17,6 +17,10 @@ QKPoint QKsaveoffset;
 uint16_t QKstackfontindex;
 bool QKpendingbehaviors;
 
+// What the file holds after the extended block being read: the sets that its nested
+// custom properties number have to be named there.
+static uint64_t s_bytes_after_block = UINT64_MAX;
+
 // Optional flags (field 9).
 constexpr uint16_t kOptPatternCount = 0x000F;
 constexpr uint16_t kOptExtendedBlock = 0x0010;
@@ -95,6 +99,8 @@ struct QKObjectRecord {
     static bool needsExtendedBlock(const QKObject &o, uint32_t version, bool force) {
         if (version >= 2700 && force)
             return true;
+        if (version < 7000 && o.hasNestedCustomProperties())
+            return true;
         if (o.m_parent_script != nullptr)
             return true;
         return hasFontAttributes(o) && (o.m_font_flags & kQKFontFlagsOwn) != kQKFontFlagsOwn;
@@ -120,6 +126,8 @@ struct QKObjectRecord {
             opt |= kOptShadowOffset;
         if (o.m_borderwidth != 2)
             opt |= kOptBorderWidth;
+        if (o.hasCustomPropertySets())
+            opt |= kOptCustomProperties;
         return opt;
     }
 
@@ -154,9 +162,11 @@ struct QKObjectRecord {
         return status;
     }
 
-    static uint32_t saveOptionalFields(const QKObject &o, QKFileHandle *stream, uint32_t version, uint16_t opt) {
+    static uint32_t saveOptionalFields(QKObject &o, QKFileHandle *stream, uint32_t version, uint16_t opt) {
         uint32_t status = kQKStreamOk;
-        if ((opt & kOptBorderWidth) != 0)
+        if ((opt & kOptCustomProperties) != 0 && version < 7000)
+            status = o.saveDefaultCustomProperties(stream);
+        if (status == kQKStreamOk && (opt & kOptBorderWidth) != 0)
             status = QKStreamWriteUInt8(o.m_borderwidth, stream);
         if (status == kQKStreamOk && (opt & kOptShadowOffset) != 0)
             status = QKStreamWriteInt8(o.m_shadowoffset, stream);
@@ -370,21 +380,10 @@ struct QKObjectRecord {
         return status;
     }
 
-    // Minimal form (properties): without custom property sets the default set's array is
-    // read and dropped.
-    static uint32_t skipLegacyProperties(QKFileHandle *stream) {
-        QKArrayRef array = nullptr;
-        if (!QKArrayCreateMutable(array))
-            return kQKStreamError;
-        uint32_t status = QKArrayReadLegacy(array, stream);
-        QKValueRelease(array);
-        return status;
-    }
-
     static uint32_t loadOptionalFields(QKObject &o, QKFileHandle *stream, uint32_t version, uint16_t opt) {
         uint32_t status = kQKStreamOk;
         if ((opt & kOptCustomProperties) != 0 && version < 7000)
-            status = skipLegacyProperties(stream);
+            status = o.loadDefaultCustomProperties(stream);
         if (status == kQKStreamOk && (opt & kOptBorderWidth) != 0)
             status = QKStreamReadUInt8(o.m_borderwidth, stream);
         if (status == kQKStreamOk && (opt & kOptShadowOffset) != 0)
@@ -460,6 +459,7 @@ struct QKObjectRecord {
         uint64_t left = QKStreamGetBytesLeft(stream);
         if (left != UINT64_MAX && length > left)
             return kQKStreamError;
+        s_bytes_after_block = left == UINT64_MAX ? UINT64_MAX : left - length;
         QKObjectInputStream *in = nullptr;
         if (!QKModeCreateObjectInputStream(stream, length, version >= 7000, in))
             return kQKStreamError;
@@ -538,6 +538,12 @@ struct QKObjectRecord {
 
     static uint32_t saveBlock(QKObject &o, QKObjectOutputStream &out, bool unicode) {
         uint32_t flags = 0, size = 0;
+        // Before 7000 the nested arrays of custom property sets have no other place.
+        bool nested = !unicode && o.hasNestedCustomProperties();
+        if (nested) {
+            flags |= kBlockNestedProperties;
+            size += o.measureLegacyPropertyData() + 4;
+        }
         QKParentScript *behavior = o.getParentScript();
         if (o.m_parent_script != nullptr && behavior != nullptr) {
             flags |= kBlockBehavior;
@@ -552,6 +558,8 @@ struct QKObjectRecord {
         if (flags == 0)
             return kQKStreamOk;
         uint32_t status = out.writeTag(flags, size);
+        if (status == kQKStreamOk && nested)
+            status = o.saveLegacyPropertyData(out);
         if (status == kQKStreamOk && (flags & kBlockBehavior) != 0) {
             status = out.writeUInt8(1);
             if (status == kQKStreamOk)
@@ -602,11 +610,12 @@ struct QKObjectRecord {
         uint32_t status = in.readBlockHeader(length, tag, block, header);
         if (status != kQKStreamOk)
             return status;
-        // Minimal form (properties, contexts): what nested custom properties and bitmap
-        // effects hold cannot be read without their owners, so the block is skipped from
-        // there on.
-        bool readable = (tag & (kBlockNestedProperties | kBlockEffects)) == 0;
-        if (readable && (tag & kBlockBehavior) != 0)
+        if ((tag & kBlockNestedProperties) != 0)
+            status = o.loadLegacyPropertyData(in, s_bytes_after_block);
+        // Minimal form (contexts): what bitmap effects hold cannot be read without their
+        // owners, so the block is skipped from there on.
+        bool readable = (tag & kBlockEffects) == 0;
+        if (readable && status == kQKStreamOk && (tag & kBlockBehavior) != 0)
             status = loadBehavior(o, in, version >= 7000);
         uint8_t byte = 0;
         if (readable && status == kQKStreamOk && (tag & kBlockLayerMode) != 0)

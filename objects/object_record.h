@@ -33,11 +33,15 @@
 // font flags bits 0-2. Every length read is checked against what holds it: L against the
 // file, a block against L, and a colour or pattern count against 8 and the presence bits.
 //
-// Minimal form (properties, controlbase, contexts): custom property sets (issue 'Object
-// lookup and counting, property fetch ...') and the control base's layer mode and bitmap
-// effects are not built. A record's legacy properties are read and dropped; a block
-// carrying nested custom properties or bitmap effects is skipped from there on; the layer
-// mode byte is read and dropped.
+// O & 0x8000 says that the object has custom property sets. Before 7000 field 12 holds the
+// default set's plain elements and block flag 1 the nested arrays of every set: pairs of a
+// u32 set number (1 the default set, 2, 3, ... the named sets in chain order) and the set's
+// array-valued elements in the typed array form, ended by the number 0. A number that would
+// make more sets than the rest of the file could name fails the load.
+//
+// Minimal form (controlbase, contexts): the control base's layer mode and bitmap effects are
+// not built. A block carrying bitmap effects is skipped from there on; the layer mode byte
+// is read and dropped.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 // damaged counts and lengths, and saves that fail at any write.
 #include "object_test_support.h"
 
+#include "objects/custom_property_set.h"
 #include "objects/object_record.h"
 #include "objects/object_stream.h"
 #include "script/parent_script.h"
@@ -284,6 +285,110 @@ TEST_F(ObjectRecord, DamagedExtendedBlocksFail) {
     r.u32(1).str("").u32(kDefaultFlags).u16(0).u16(0).u16(0x10).rect(0, 0, 0, 0).u32(1000).raw("abc");
     TestObject o(kQKObjectTypeButton, "button");
     EXPECT_EQ(2u, load(o, r.b, 7000));
+}
+
+// O bit 0x8000 whenever the object has custom property sets: before 7000 the default set's
+// plain elements follow the rectangle and the nested arrays travel in the extended block
+// (set 1, its array-valued elements in the typed form, the number 0); from 7000 the record
+// only says so.
+TEST_F(ObjectRecord, CustomPropertySetsInTheRecord) {
+    Rec r(5500);
+    r.u32(5).str("Btn").u32(kDefaultFlags).u16(0).u16(0).u16(0x8000 | 0x110).rect(1, 2, 3, 4);
+    r.u32(1).u8(2).raw(std::string("k\0", 2)).u16(1).raw("v"); // field 12
+    std::string nested = Rec(5500).u32(1).u8(2).u32(7).raw(std::string("x\0", 2)).u32(1).raw("y").u8(0).b;
+    // The count is the whole array's, the plain element included.
+    std::string outer = Rec(5500).u32(2).u8(5).u32(2 + uint32_t(nested.size())).raw(std::string("t\0", 2)).raw(nested).u8(0).b;
+    std::string content = Rec(5500).u32(1).raw(outer).u32(0).b;
+    std::string block = Rec(5500).u8(0).u32(uint32_t(content.size()) << 8 | 1).raw(content).u8(0).b;
+    r.u32(uint32_t(block.size())).raw(block).check(5, kDefaultFlags);
+
+    TestObject o(kQKObjectTypeButton, "button");
+    loadAll(o, r.b, 5500);
+    QKCustomPropertySet *set = nullptr;
+    ASSERT_TRUE(o.findCustomPropertySet(kQKEmptyName, true, set));
+    EXPECT_TRUE(QKNameIsEmpty(set->name));
+    EXPECT_EQ(nullptr, set->next);
+    EXPECT_EQ(2u, QKArrayGetCount(set->array)) << "the plain element and the nested array";
+    EXPECT_EQ(Hex(r.b), Hex(save(o, 5500))) << "the writer measures the block as it writes it";
+
+    // From 7000 the sets follow the subclass's record: only the bit is in this one.
+    Rec current(7000);
+    current.u32(5).str("Btn").u32(kDefaultFlags).u16(0).u16(0).u16(0x8000).rect(1, 2, 3, 4).check(5, kDefaultFlags);
+    EXPECT_EQ(Hex(current.b), Hex(save(o, 7000)));
+
+    // Without nested arrays no block is needed; the default set still goes at field 12.
+    QKArrayRef plain = nullptr;
+    ASSERT_TRUE(QKArrayCreateMutable(plain));
+    ASSERT_TRUE(set->setArray(plain));
+    QKValueRelease(plain);
+    Rec flat(2400);
+    flat.u32(5).str("Btn").u32(kDefaultFlags).u16(0).u16(0).u16(0x8000).rect(1, 2, 3, 4).u32(0);
+    EXPECT_EQ(Hex(flat.b), Hex(save(o, 2400)));
+    TestObject back(kQKObjectTypeButton, "button");
+    loadAll(back, flat.b, 2400);
+    EXPECT_TRUE(back.hasCustomPropertySets()) << "an empty default set is a set";
+}
+
+// An empty nested array is written as an empty text, one byte less than it measures: the
+// block's length is what it holds, so the record reads back, the array as that text.
+TEST_F(ObjectRecord, EmptyNestedArraysKeepTheBlockReadable) {
+    TestObject o(kQKObjectTypeButton, "button");
+    QKCustomPropertySet *set = nullptr;
+    ASSERT_TRUE(o.ensureCustomPropertySet(kQKEmptyName, false, set));
+    QKArrayRef empty = nullptr, holder = nullptr;
+    ASSERT_TRUE(QKArrayCreateMutable(empty));
+    ASSERT_TRUE(QKArrayCreateMutable(holder));
+    QKNameRef none = nullptr, deep = nullptr;
+    ASSERT_TRUE(QKNameCreateWithNativeChars("none", 4, none));
+    ASSERT_TRUE(QKNameCreateWithNativeChars("deep", 4, deep));
+    ASSERT_TRUE(QKArrayStoreValue(holder, false, none, empty));
+    ASSERT_TRUE(QKArrayStoreValue(set->array, false, none, empty));
+    ASSERT_TRUE(QKArrayStoreValue(set->array, false, deep, holder));
+    for (uint32_t v : {5500u, 2400u}) {
+        SCOPED_TRACE(v);
+        std::string bytes = save(o, v);
+        TestObject back(kQKObjectTypeButton, "button");
+        loadAll(back, bytes, v);
+        QKCustomPropertySet *read = nullptr;
+        ASSERT_TRUE(back.findCustomPropertySet(kQKEmptyName, false, read));
+        QKValueRef value = nullptr;
+        ASSERT_TRUE(QKArrayFetchValue(read->array, false, none, value));
+        EXPECT_EQ(kQKValueTypeCodeString, QKValueGetTypeCode(value));
+        ASSERT_TRUE(QKArrayFetchValue(read->array, false, deep, value));
+        ASSERT_EQ(kQKValueTypeCodeArray, QKValueGetTypeCode(value));
+        std::string again = save(back, v);
+        TestObject third(kQKObjectTypeButton, "button");
+        loadAll(third, again, v);
+        EXPECT_EQ(Hex(again), Hex(save(third, v))) << "written back the same from then on";
+    }
+    QKValueRelease(none);
+    QKValueRelease(deep);
+    QKValueRelease(empty);
+    QKValueRelease(holder);
+}
+
+// A second set with the empty name (an older file's unnamed set) has no number in the older
+// form: its nested arrays are neither measured nor written, and the block stays readable.
+TEST_F(ObjectRecord, SecondUnnamedSetsHaveNoNumber) {
+    std::string content = Rec(5500).u32(2).u32(1).u8(5).u32(9).raw(std::string("n\0", 2)).u32(1).u8(1).u32(2)
+                              .raw(std::string("e\0", 2)).u8(0).u8(0).u32(0).b;
+    Rec r(5500);
+    r.u32(5).str("Btn").u32(kDefaultFlags).u16(0).u16(0).u16(0x8000 | 0x110).rect(1, 2, 3, 4).u32(0);
+    std::string block = Rec(5500).u8(0).u32(uint32_t(content.size()) << 8 | 1).raw(content).u8(0).b;
+    r.u32(uint32_t(block.size())).raw(block).check(5, kDefaultFlags);
+    TestObject o(kQKObjectTypeButton, "button");
+    EXPECT_EQ(2u, load(o, r.b, 5500)) << "nothing after the record could name set 2";
+    // A block after the record that could name it (7 bytes: tag, empty name, empty array).
+    o.deleteCustomPropertySets();
+    EXPECT_EQ(0u, load(o, r.b + Bytes("18 00 00 00 00 00 00"), 5500));
+    QKCustomPropertySet *set = nullptr;
+    ASSERT_TRUE(o.findCustomPropertySet(kQKEmptyName, true, set));
+    ASSERT_NE(nullptr, set->next) << "set 2 was made, unnamed";
+    EXPECT_TRUE(QKNameIsEmpty(set->next->name));
+    std::string again = save(o, 5500);
+    TestObject back(kQKObjectTypeButton, "button");
+    loadAll(back, again, 5500);
+    EXPECT_FALSE(back.hasNestedCustomProperties());
 }
 
 // Lookups index colours and patterns by the presence bits, so counts must cover them.

@@ -11,7 +11,7 @@
 #include "stacks/group.h"
 #include "stacks/logical_font_table.h"
 #include "stacks/record_children.h"
-#include "stacks/record_property_sets.h"
+#include "objects/custom_property_set.h"
 #include "formats/stream_primitives.h"
 #include "stacks/stream_test_support.h"
 
@@ -91,23 +91,20 @@ protected:
         return g;
     }
     void addSet(QKObject *object, const char *set, const char *key, const char *value) {
-        QKArrayRef array = nullptr;
-        ASSERT_TRUE(QKArrayCreateMutable(array));
-        ASSERT_TRUE(QKArrayStoreValue(array, false, name(key), str(value)));
-        ASSERT_TRUE(QKRecordAddPropertySet(object, str(set), array));
-        QKValueRelease(array);
+        QKCustomPropertySet *made = nullptr;
+        ASSERT_TRUE(object->ensureCustomPropertySet(name(set), false, made));
+        ASSERT_TRUE(QKArrayStoreValue(made->array, false, name(key), str(value)));
     }
     std::string setsOf(QKObject *object) {
         std::string out;
-        for (uint32_t i = 0; i < QKRecordGetPropertySetCount(object); i++) {
-            QKStringRef set = nullptr;
-            QKArrayRef array = nullptr;
-            QKRecordGetPropertySet(object, i, set, array);
-            out += "[" + Text(set) + "]";
+        QKCustomPropertySet *set = nullptr;
+        object->findCustomPropertySet(kQKEmptyName, true, set);
+        for (; set != nullptr; set = set->next) {
+            out += "[" + Text(set->name) + "]";
             uint32_t position = 0;
             QKNameRef key = nullptr;
             QKValueRef value = nullptr;
-            while (QKArrayIterate(array, position, key, value))
+            while (QKArrayIterate(set->array, position, key, value))
                 out += Text(key) + "=" + Text(value) + ";";
         }
         return out;
@@ -222,26 +219,70 @@ std::string EntryIds(QKCard *card) {
 // ---------------------------------------------------------------------------------------
 // Round trips.
 
-TEST_F(StackRecords, OlderVersionsKeepTheDefaultSetAndRefuseNestedArrays) {
-    for (uint32_t version : {5500u, 2700u, 2400u}) {
+// Below 7000 nested arrays travel in the record's extended block, numbered by set.
+TEST_F(StackRecords, EveryVersionKeepsNestedArraysOfEverySet) {
+    for (uint32_t version : {7000u, 5500u, 2700u, 2400u}) {
         SCOPED_TRACE(version);
         QKStack *home = makeHome();
+        QKArrayRef nested = nullptr;
+        ASSERT_TRUE(QKArrayCreateMutable(nested));
+        ASSERT_TRUE(QKArrayStoreValue(nested, false, name("leaf"), str("green")));
+        addSet(home->getCards(), "deep", "plain", "p");
+        addSet(home->getCards(), "", "top", "t");
+        QKCustomPropertySet *deep = nullptr, *first = nullptr;
+        ASSERT_TRUE(home->getCards()->findCustomPropertySet(name("deep"), false, deep));
+        ASSERT_TRUE(QKArrayStoreValue(deep->array, false, name("inner"), nested));
+        ASSERT_TRUE(home->getCards()->findCustomPropertySet(kQKEmptyName, false, first));
+        ASSERT_TRUE(QKArrayStoreValue(first->array, false, name("tree"), nested));
+        QKValueRelease(nested);
         std::string bytes = saveFile(home, version);
         ASSERT_FALSE(bytes.empty());
-        QKArrayRef nested = nullptr, outer = nullptr;
-        ASSERT_TRUE(QKArrayCreateMutable(nested));
-        ASSERT_TRUE(QKArrayCreateMutable(outer));
-        ASSERT_TRUE(QKArrayStoreValue(outer, false, name("inner"), nested));
-        ASSERT_TRUE(QKRecordAddPropertySet(home->getCards(), str("deep"), outer));
-        QKValueRelease(nested);
-        QKValueRelease(outer);
-        EXPECT_EQ("", saveFile(home, version)) << "refused rather than lost";
         delete home;
         QKStack *back = readFile(bytes);
         ASSERT_NE(nullptr, back);
         EXPECT_EQ("[]k=stack default;", setsOf(back));
-        EXPECT_EQ("[]deep=yes;", setsOf(FindGroup(back, "frame")));
+        QKCard *card = back->getCards();
+        QKCustomPropertySet *read = nullptr;
+        ASSERT_TRUE(card->findCustomPropertySet(name("deep"), false, read));
+        QKValueRef value = nullptr;
+        ASSERT_TRUE(QKArrayFetchValue(read->array, false, name("plain"), value));
+        EXPECT_EQ("p", Text(value));
+        ASSERT_TRUE(QKArrayFetchValue(read->array, false, name("inner"), value));
+        ASSERT_EQ(kQKValueTypeCodeArray, QKValueGetTypeCode(value));
+        QKValueRef leaf = nullptr;
+        ASSERT_TRUE(QKArrayFetchValue(static_cast<QKArrayRef>(value), false, name("leaf"), leaf));
+        EXPECT_EQ("green", Text(leaf));
+        ASSERT_TRUE(card->findCustomPropertySet(kQKEmptyName, true, read));
+        EXPECT_TRUE(QKNameIsEmpty(read->name)) << "the default set comes first";
+        ASSERT_TRUE(QKArrayFetchValue(read->array, false, name("tree"), value));
+        EXPECT_EQ(kQKValueTypeCodeArray, QKValueGetTypeCode(value));
+        ASSERT_TRUE(QKArrayFetchValue(read->array, false, name("top"), value));
+        EXPECT_EQ("t", Text(value));
+        EXPECT_EQ(Hex(bytes), Hex(saveFile(back, version))) << "read sets are written back in one order";
         QKdispatcher->destroyStack(back, true);
+        if (version >= 7000)
+            continue;
+        // The set number before the nested element "inner" (tag 5, its length, the key):
+        // one that would make more sets than the file could name fails the load.
+        size_t at = bytes.find(std::string("inner") + '\0');
+        ASSERT_NE(std::string::npos, at);
+        ASSERT_GE(at, 13u);
+        size_t number = at - 13;
+        EXPECT_EQ(Bytes("00 00 00 02"), bytes.substr(number, 4));
+        std::string damaged = bytes;
+        damaged.replace(number, 4, Bytes("00 10 00 00"));
+        EXPECT_EQ(nullptr, readFile(damaged));
+        damaged.replace(number, 4, Bytes("00 00 00 03"));
+        QKStack *more = readFile(damaged);
+        ASSERT_NE(nullptr, more) << "a number the file could name makes an unnamed set";
+        EXPECT_EQ("[]k=stack default;", setsOf(more));
+        ASSERT_TRUE(more->getCards()->findCustomPropertySet(name("deep"), false, read))
+            << "the named block still names the second set";
+        ASSERT_NE(nullptr, read->next);
+        EXPECT_TRUE(QKNameIsEmpty(read->next->name));
+        EXPECT_TRUE(QKArrayFetchValue(read->next->array, false, name("inner"), value));
+        EXPECT_FALSE(QKArrayFetchValue(read->array, false, name("inner"), value));
+        QKdispatcher->destroyStack(more, true);
     }
 }
 
@@ -278,7 +319,7 @@ TEST_F(StackRecords, RoundTripsEverything) {
         ASSERT_NE(nullptr, two);
         EXPECT_EQ(one, back->getCurrentCard());
         EXPECT_EQ("two", Text(two->getName()));
-        EXPECT_EQ("[uSet]colour=red;", setsOf(two));
+        EXPECT_EQ("[][uSet]colour=red;", setsOf(two));
         QKGroup *bkg = FindGroup(back, "bkg"), *frame = FindGroup(back, "frame");
         ASSERT_NE(nullptr, bkg);
         ASSERT_NE(nullptr, frame);
@@ -422,7 +463,7 @@ TEST_F(StackRecords, OlderVersionsRoundTripNamedSets) {
         QKStack *back = readFile(first);
         ASSERT_NE(nullptr, back);
         QKCard *read_card = back->getCards();
-        EXPECT_EQ("[uSet]a=b;", setsOf(read_card));
+        EXPECT_EQ("[][uSet]a=b;", setsOf(read_card));
         if (version < 2700) {
             EXPECT_TRUE(read_card->getFlag(0x40));
             EXPECT_EQ(3, read_card->getInk());
