@@ -81,9 +81,9 @@ TEST(PropertyTableFind, TheObjectTableAnswersTheFirstMatchForEveryKey) {
     }
 }
 
-// The object table's own rows keep their order; the colour, text and custom rows of other
-// files are left out of the comparison. Once all of those are in, the table holds 145
-// records: whoever adds the last of them adds that count here.
+// The object table's own rows keep their order (the colour, text and custom rows, written in
+// files of their own, are left out of the comparison), and with those the table holds its
+// 145 records.
 TEST(ObjectPropertyTable, KeepsItsRowsInTheirOrderWithDescriptors) {
     const uint32_t order[] = {
         219, 220, 221, 222, 215, 216, 217, 218, 223, 453, 316, 615, 224, 258, 225, 456, 273, 284, 150, 151,
@@ -92,6 +92,7 @@ TEST(ObjectPropertyTable, KeepsItsRowsInTheirOrderWithDescriptors) {
         263, 226, 267, 268, 269, 227, 228, 605};
     const QKPropertyTable *table = &kQKObjectPropertyTable;
     EXPECT_EQ(table->parent, nullptr);
+    EXPECT_EQ(table->count, 145u);
     std::vector<uint32_t> own;
     for (uint32_t i = 0; i < table->count; i++) {
         uint32_t id = table->records[i].property;
