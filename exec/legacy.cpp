@@ -206,10 +206,10 @@ void QKLegacyEvalSelectedButtonOf(QKExecutionContext &ctx, int32_t family, bool 
         ctx.legacyThrow(kQKExecErrorSelectedButtonObject);
 }
 
-// Minimal form (properties, fields): object property tables and fields are not built
-// (issues 'Object lookup and counting, property fetch and store ...' and 'Fields ...'), so
-// the formatted height is read from the one object that computes it today, a card; any
-// other object fails without an answer.
+// Minimal form (cards, fields): formattedHeight is a property of the card, group and field
+// tables, which are not built (issues 'Card and group input, group drawing, stack, card and
+// group properties ...' and 'Field properties ...'), so it is read from the one object that
+// computes it today, a card; any other object fails without an answer.
 void QKLegacyEvalTextHeightSum(QKExecutionContext &ctx, QKObject *object, int32_t &r_value) {
     r_value = 0;
     if (object == nullptr || object->getType() != kQKObjectTypeCard) {
