@@ -36,10 +36,16 @@ static constexpr bool RowsInOrder() {
     return true;
 }
 static_assert(RowsInOrder(), "the operation table is indexed by the operation");
+static_assert(!s_operations[kQKMathOperationMod].infinity_faults && !s_operations[kQKMathOperationWrap].infinity_faults,
+              "mod and wrap compute no quotient to check");
 
-// The value whose fault is checked: for div, mod and wrap the quotient a / b.
+// The value whose fault is checked: for divide and div the quotient a / b. Mod and wrap
+// check no fault of theirs (their rows say so, checked below): they divide nothing here.
 static double Compute(QKMathOperation kind, double a, double b) {
     switch (kind) {
+    case kQKMathOperationMod:
+    case kQKMathOperationWrap:
+        return 0;
     case kQKMathOperationAdd:
         return a + b;
     case kQKMathOperationSubtract:
@@ -58,9 +64,13 @@ static double Compute(QKMathOperation kind, double a, double b) {
 // times faster than fmod's bit-by-bit reduction of large operands.
 static double Remainder(double a, double b) {
     constexpr double kExact = 9007199254740992.0; // 2^53
-    if (b != 0 && std::fabs(a) < kExact && std::fabs(b) < kExact && a == std::trunc(a) && b == std::trunc(b)) {
-        int64_t r = int64_t(a) % int64_t(b);
-        return r == 0 ? std::copysign(0.0, a) : double(r);
+    if (std::fabs(a) < kExact && std::fabs(b) < kExact) {
+        // Below 2^53 an operand is integral exactly when its truncation converts back to it.
+        int64_t ia = int64_t(a), ib = int64_t(b);
+        if (double(ia) == a && double(ib) == b && ib != 0) {
+            int64_t r = ia % ib;
+            return r == 0 ? std::copysign(0.0, a) : double(r);
+        }
     }
     return std::fmod(a, b);
 }
@@ -121,8 +131,14 @@ void QKMathEvalDiv(QKExecutionContext &ctx, double a, double b, double &r_result
     QKMathApplyNumberOperation(ctx, kQKMathOperationDiv, a, b, r_result);
 }
 
+// The operation's steps for mod alone (the operator of every "mod" in a script): the zero
+// divisor's error, then the remainder; mod checks no fault of its own.
 void QKMathEvalMod(QKExecutionContext &ctx, double a, double b, double &r_result) {
-    QKMathApplyNumberOperation(ctx, kQKMathOperationMod, a, b, r_result);
+    if (b == 0) {
+        ctx.legacyThrow(s_operations[kQKMathOperationMod].zero_error);
+        return;
+    }
+    r_result = Remainder(a, b);
 }
 
 void QKMathEvalWrap(QKExecutionContext &ctx, double a, double b, double &r_result) {

@@ -95,17 +95,21 @@ int32_t QKChunk::smallestTextLevel() const {
                                      kQKChunkTypeChar,     kQKChunkTypeItem,     kQKChunkTypeTrueword,
                                      kQKChunkTypeWord,     kQKChunkTypeToken,    kQKChunkTypeSentence,
                                      kQKChunkTypeParagraph, kQKChunkTypeLine};
-    // Most destinations and sources are whole variables: one pass over the slots, without
-    // the order, answers that there is no text level.
-    uintptr_t any = 0;
-    for (const QKChunkSpec *spec : m_text)
-        any |= reinterpret_cast<uintptr_t>(spec);
-    if (any == 0)
+    // Most destinations and sources are whole variables.
+    if (m_text_set == 0)
         return 0;
     for (int32_t type : kOrder)
         if (m_text[type - kQKChunkTypeLine] != nullptr)
             return type;
     return 0;
+}
+
+void QKChunk::noteTextLevels() {
+    static_assert(kQKChunkTextLevelCount <= 16, "a bit per text level");
+    m_text_set = 0;
+    for (uint32_t i = 0; i < kQKChunkTextLevelCount; i++)
+        if (m_text[i] != nullptr)
+            m_text_set |= uint16_t(1u << i);
 }
 
 void QKChunk::takeTextLevels(QKChunk &other) {
@@ -116,6 +120,8 @@ void QKChunk::takeTextLevels(QKChunk &other) {
         m_text[i] = other.m_text[i];
         other.m_text[i] = nullptr;
     }
+    noteTextLevels();
+    other.noteTextLevels();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -155,6 +161,7 @@ bool QKChunk::storeSpec(QKChunkSpec *spec) {
     }
     spec->next = *chain; // the new one first
     *chain = spec;
+    noteTextLevels();
     return true;
 }
 

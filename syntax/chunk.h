@@ -190,7 +190,9 @@ public:
                      QKExecValue &x_value);
 
     // Any text level, or a function form whose value is a piece of text.
-    bool hasTextPart() const;
+    bool hasTextPart() const {
+        return m_text_set != 0 || (m_kind == kQKChunkKindFunction && !QKChunkFunctionNamesObject(m_function));
+    }
     bool isKeyOnly() const { return m_variable != nullptr && m_source == nullptr && !hasTextPart(); }
     bool hasVariableText() const { return m_variable != nullptr && hasTextPart(); }
     bool hasTextLevel() const;
@@ -222,6 +224,7 @@ private:
     bool countObjects(QKExecutionContext &context, int32_t type, int32_t qualifier, uint32_t &r_count);
     int parseNoun(QKScriptTokenizer &tokenizer, int32_t type, int32_t &x_ordinal, int32_t &x_last_type);
     bool storeSpec(QKChunkSpec *spec);
+    void noteTextLevels();
     bool resolveText(QKExecutionContext &context, QKStringRef text, QKObjectPart &r_found);
     void takeSourceTextLevels(QKChunk &inner);
     void restoreOwnTextLevels();
@@ -257,6 +260,9 @@ private:
     // stand in for; put back before the source is evaluated again.
     QKChunkSpec *m_own_text[kQKChunkTextLevelCount] = {};
     uint16_t m_taken_text = 0;
+    // A bit per level of m_text that is set, kept by every change of m_text (noteTextLevels):
+    // the put of every statement asks whether its destination has a text level.
+    uint16_t m_text_set = 0;
     QKExpression *m_source = nullptr;
     QKVarref *m_variable = nullptr;
     QKObject *m_me = nullptr;

@@ -88,10 +88,6 @@ bool QKChunkFunctionNamesObject(int32_t function) {
     return info != nullptr && info->names_object;
 }
 
-bool QKChunk::hasTextPart() const {
-    return smallestTextLevel() != 0 || (m_kind == kQKChunkKindFunction && !QKChunkFunctionNamesObject(m_function));
-}
-
 bool QKChunk::isLineChunk() const {
     if (m_kind == kQKChunkKindFunction) {
         const QKChunkFunctionInfo *info = QKChunkFindFunction(m_function);
@@ -159,9 +155,13 @@ void QKChunk::takeSourceTextLevels(QKChunk &inner) {
         inner.m_text[i] = nullptr;
         m_taken_text |= bit;
     }
+    noteTextLevels();
+    inner.noteTextLevels();
 }
 
 void QKChunk::restoreOwnTextLevels() {
+    if (m_taken_text == 0)
+        return;
     for (uint32_t i = 0; i < kQKChunkTextLevelCount; i++) {
         if ((m_taken_text & (1u << i)) == 0)
             continue;
@@ -170,6 +170,7 @@ void QKChunk::restoreOwnTextLevels() {
         m_own_text[i] = nullptr;
     }
     m_taken_text = 0;
+    noteTextLevels();
 }
 
 // A variable or source whose value names the object.

@@ -106,6 +106,22 @@ TEST_F(MathArithmeticTest, NumberOperations) {
         } else {
             EXPECT_EQ(ctx.status, kQKExecutionStatusError);
         }
+        if (c.kind != kQKMathOperationMod)
+            continue;
+        // The operator's own path for mod gives the same answers and errors.
+        QKTestClearExecutionErrors();
+        ctx.status = kQKExecutionStatusNormal;
+        double m = -12345;
+        QKMathEvalMod(ctx, c.a, c.b, m);
+        EXPECT_EQ(QKTestLastExecutionError(), c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(m, c.result);
+            EXPECT_EQ(std::signbit(m), std::signbit(c.result));
+            EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
+        } else {
+            EXPECT_EQ(m, -12345);
+            EXPECT_EQ(ctx.status, kQKExecutionStatusError);
+        }
     }
 }
 
