@@ -143,6 +143,6 @@ void QKRasterBitmap::forceOpaqueAlpha(const QKRasterIRect &area) const {
 }
 
 void QKRasterBitmap::forceOpaqueAlpha() const {
-    forceOpaqueAlpha({0, 0, int32_t(std::min<uint32_t>(m_width, INT32_MAX)),
-                      int32_t(std::min<uint32_t>(m_height, INT32_MAX))});
+    forceOpaqueAlpha(
+        {0, 0, int32_t(std::min<uint32_t>(m_width, INT32_MAX)), int32_t(std::min<uint32_t>(m_height, INT32_MAX))});
 }

@@ -104,13 +104,15 @@ static void QKRasterApplySource(cairo_t *cr, const QKRasterJob &job, const QKRas
 }
 
 static cairo_line_cap_t QKRasterCairoCap(QKRasterStrokeCap cap) {
-    return cap == kQKRasterCapRound ? CAIRO_LINE_CAP_ROUND
-                                    : cap == kQKRasterCapSquare ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT;
+    return cap == kQKRasterCapRound    ? CAIRO_LINE_CAP_ROUND
+           : cap == kQKRasterCapSquare ? CAIRO_LINE_CAP_SQUARE
+                                       : CAIRO_LINE_CAP_BUTT;
 }
 
 static cairo_line_join_t QKRasterCairoJoin(QKRasterStrokeJoin join) {
-    return join == kQKRasterJoinRound ? CAIRO_LINE_JOIN_ROUND
-                                      : join == kQKRasterJoinBevel ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER;
+    return join == kQKRasterJoinRound   ? CAIRO_LINE_JOIN_ROUND
+           : join == kQKRasterJoinBevel ? CAIRO_LINE_JOIN_BEVEL
+                                        : CAIRO_LINE_JOIN_MITER;
 }
 
 // The job's shape as cr's path, with its fill rule, antialiasing and stroke settings, then
@@ -137,10 +139,11 @@ static void QKRasterDrawShape(cairo_t *cr, const QKRasterJob &job) {
 static bool QKRasterAllocateScratch(const QKRasterJob &job, QKRasterFormat format, QKRasterAlphaType alpha,
                                     QKRasterBitmap &r_bitmap) {
     cairo_format_t cf = format == kQKRasterFormatAlpha8 ? CAIRO_FORMAT_A8
-                                                        : alpha == kQKRasterAlphaOpaque ? CAIRO_FORMAT_RGB24
-                                                                                        : CAIRO_FORMAT_ARGB32;
+                        : alpha == kQKRasterAlphaOpaque ? CAIRO_FORMAT_RGB24
+                                                        : CAIRO_FORMAT_ARGB32;
     int stride = cairo_format_stride_for_width(cf, job.width());
-    return stride > 0 && r_bitmap.configure(format, alpha, uint32_t(job.width()), uint32_t(job.height()), size_t(stride)) &&
+    return stride > 0 &&
+           r_bitmap.configure(format, alpha, uint32_t(job.width()), uint32_t(job.height()), size_t(stride)) &&
            r_bitmap.allocatePixels();
 }
 
@@ -262,6 +265,8 @@ static bool QKRasterDrawGeneral(const QKRasterJob &job, const QKRasterTransferMo
     uint32_t *span = buffer, *row = buffer + w;
     const QKRasterBitmap &target = job.target;
     bool eight = target.format() == kQKRasterFormatAlpha8, opaque = target.isOpaque();
+    if (shader == nullptr)
+        QKRasterShadeRow(job, nullptr, 0, span);
     for (int32_t y = 0; y < job.height(); y++) {
         const uint8_t *coverage = mask.row(uint32_t(y));
         int32_t first = 0, end = w;
@@ -273,7 +278,13 @@ static bool QKRasterDrawGeneral(const QKRasterJob &job, const QKRasterTransferMo
             continue;
         uint32_t device_y = uint32_t(job.area.top + y);
         uint8_t *d = target.row(device_y) + size_t(job.area.left) * target.bytesPerPixel();
-        QKRasterShadeRow(job, shader, int32_t(device_y), span);
+        if (shader != nullptr)
+            QKRasterShadeRow(job, shader, int32_t(device_y), span);
+        // Premultiplied words on a word boundary are transferred in place.
+        if (!eight && !opaque && reinterpret_cast<uintptr_t>(d) % alignof(uint32_t) == 0) {
+            mode.transferSpan(reinterpret_cast<uint32_t *>(d) + first, span + first, coverage + first, end - first);
+            continue;
+        }
         if (eight)
             for (int32_t i = first; i < end; i++)
                 row[i] = uint32_t(d[i]) << 24;
@@ -283,15 +294,15 @@ static bool QKRasterDrawGeneral(const QKRasterJob &job, const QKRasterTransferMo
             for (int32_t i = first; i < end; i++)
                 row[i] |= 0xFF000000;
         mode.transferSpan(row + first, span + first, coverage + first, end - first);
-        if (eight)
+        if (eight) {
             for (int32_t i = first; i < end; i++)
                 d[i] = uint8_t(row[i] >> 24);
-        else {
-            if (opaque)
-                for (int32_t i = first; i < end; i++)
-                    row[i] |= 0xFF000000;
-            std::memcpy(d + size_t(first) * 4, row + first, size_t(end - first) * 4);
+            continue;
         }
+        if (opaque)
+            for (int32_t i = first; i < end; i++)
+                row[i] |= 0xFF000000;
+        std::memcpy(d + size_t(first) * 4, row + first, size_t(end - first) * 4);
     }
     QKMemoryDeleteArray(buffer);
     return true;
@@ -311,20 +322,19 @@ bool QKRasterDrawPath(const QKRasterBitmap &target, const QKRasterPath &path, co
     cairo_matrix_t user;
     if (!QKRasterMatrixToCairo(matrix, user) || !QKRasterPathIsFinite(path))
         return false;
+    if (paint.style == kQKRasterPaintStroke &&
+        (!std::isfinite(paint.strokeWidth) || paint.strokeWidth < 0 || !std::isfinite(paint.miterLimit)))
+        return false;
     // A matrix that flattens everything draws nothing.
     cairo_matrix_t check = user;
     if (cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS || path.isEmpty())
         return true;
-    QKRasterIRect area = QKRasterIRectIntersect(
-        clip, {0, 0, int32_t(std::min<uint32_t>(target.width(), INT32_MAX)),
-               int32_t(std::min<uint32_t>(target.height(), INT32_MAX))});
-    if (paint.style == kQKRasterPaintFill) {
-        QKRasterIRect shape = QKRasterRectRoundOut(QKRasterMatrixMapRect(matrix, path.bounds()));
-        shape = {shape.left > INT32_MIN ? shape.left - 1 : shape.left, shape.top > INT32_MIN ? shape.top - 1 : shape.top,
-                 shape.right < INT32_MAX ? shape.right + 1 : shape.right,
-                 shape.bottom < INT32_MAX ? shape.bottom + 1 : shape.bottom};
-        area = QKRasterIRectIntersect(area, shape);
-    }
+    QKRasterIRect area = QKRasterIRectIntersect(clip, {0, 0, int32_t(std::min<uint32_t>(target.width(), INT32_MAX)),
+                                                       int32_t(std::min<uint32_t>(target.height(), INT32_MAX))});
+    // A fill touches no pixel outside its rounded-out device bounds (controls included), so
+    // spans and scratch buffers stay within them; a stroke may reach anywhere in the clip.
+    if (paint.style == kQKRasterPaintFill)
+        area = QKRasterIRectIntersect(area, QKRasterRectRoundOut(QKRasterMatrixMapRect(matrix, path.bounds())));
     if (QKRasterIRectIsEmpty(area))
         return true;
     QKRasterJob job = {target, path, paint, matrix, area, {}};
@@ -365,9 +375,8 @@ bool QKRasterDrawPath(const QKRasterBitmap &target, const QKRasterPath &path, co
 }
 
 bool QKRasterDrawPaint(const QKRasterBitmap &target, const QKRasterIRect &clip, const QKRasterPaint &paint) {
-    QKRasterIRect area = QKRasterIRectIntersect(
-        clip, {0, 0, int32_t(std::min<uint32_t>(target.width(), INT32_MAX)),
-               int32_t(std::min<uint32_t>(target.height(), INT32_MAX))});
+    QKRasterIRect area = QKRasterIRectIntersect(clip, {0, 0, int32_t(std::min<uint32_t>(target.width(), INT32_MAX)),
+                                                       int32_t(std::min<uint32_t>(target.height(), INT32_MAX))});
     if (QKRasterIRectIsEmpty(area))
         return target.hasPixels();
     QKRasterPath path;

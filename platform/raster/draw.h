@@ -70,8 +70,10 @@ private:
 
 // Draws the path (user space) mapped by the matrix into the bitmap, limited to the clip
 // (device pixels, further limited to the bitmap). True when drawn or when there was nothing
-// to draw; false when the bitmap has no pixels or is too large for cairo, the matrix cannot
-// be used, memory runs out, or the shader's set-up fails (nothing is drawn then).
+// to draw; false when the bitmap has no pixels or the area to draw is wider or taller than
+// cairo's 32767, the matrix has perspective or a point or stroke setting is not finite (or
+// a negative width), memory runs out, or the shader's set-up fails (nothing is drawn then).
+// A stroke of width 0 draws nothing.
 bool QKRasterDrawPath(const QKRasterBitmap &target, const QKRasterPath &path, const QKRasterMatrix &matrix,
                       const QKRasterIRect &clip, const QKRasterPaint &paint);
 // The whole clip (as a rectangle path under the identity).

@@ -84,8 +84,8 @@ bool QKRasterMatrixInvert(const QKRasterMatrix &matrix, QKRasterMatrix &r_invers
     if (det == 0 || !std::isfinite(det))
         return false;
     double s = 1 / det;
-    double inv[9] = {c00, c01, c02, f * g - d * i, a * i - c * g, c * d - a * f, d * h - e * g, b * g - a * h,
-                     a * e - b * d};
+    double inv[9] = {c00,           c01,           c02,           f * g - d * i, a * i - c * g,
+                     c * d - a * f, d * h - e * g, b * g - a * h, a * e - b * d};
     float out[9];
     for (int k = 0; k < 9; k++) {
         out[k] = static_cast<float>(inv[k] * s);

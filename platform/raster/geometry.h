@@ -20,9 +20,7 @@ struct QKRasterIRect {
     int32_t left, top, right, bottom;
 };
 
-inline bool QKRasterIRectIsEmpty(const QKRasterIRect &r) {
-    return r.left >= r.right || r.top >= r.bottom;
-}
+inline bool QKRasterIRectIsEmpty(const QKRasterIRect &r) { return r.left >= r.right || r.top >= r.bottom; }
 // Empty when the two do not meet.
 QKRasterIRect QKRasterIRectIntersect(const QKRasterIRect &a, const QKRasterIRect &b);
 // Floor of left and top, ceiling of right and bottom, saturated to 32 bits (NaN gives an

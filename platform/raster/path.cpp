@@ -246,8 +246,8 @@ QKRasterRect QKRasterPath::bounds() const {
 
 void QKRasterPathEmitToCairo(const QKRasterPath &path, cairo_t *cr) {
     cairo_new_path(cr);
-    cairo_set_fill_rule(cr, path.fillType() == kQKRasterFillEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
-                                                                    : CAIRO_FILL_RULE_WINDING);
+    cairo_set_fill_rule(cr,
+                        path.fillType() == kQKRasterFillEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     const QKRasterPoint *p = path.points();
     QKRasterPoint current = {0, 0}, start = {0, 0};
     for (uint32_t i = 0; i < path.verbCount(); i++) {

@@ -11,11 +11,11 @@
 typedef struct _cairo cairo_t;
 
 enum QKRasterPathVerb : uint8_t {
-    kQKRasterPathMove,   // 1 point
-    kQKRasterPathLine,   // 1 point
-    kQKRasterPathQuad,   // 2 points: control, end
-    kQKRasterPathCubic,  // 3 points: two controls, end
-    kQKRasterPathClose,  // 0 points
+    kQKRasterPathMove,  // 1 point
+    kQKRasterPathLine,  // 1 point
+    kQKRasterPathQuad,  // 2 points: control, end
+    kQKRasterPathCubic, // 3 points: two controls, end
+    kQKRasterPathClose, // 0 points
 };
 
 enum QKRasterFillType : uint8_t {

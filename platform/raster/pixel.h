@@ -42,6 +42,4 @@ inline uint32_t QKRasterMix(uint32_t k, uint32_t d, uint32_t c) {
 }
 
 // Premultiplied source over destination: s + d x (255 - alpha of s) / 255 per channel.
-inline uint32_t QKRasterSourceOver(uint32_t d, uint32_t s) {
-    return s + QKRasterScale(d, 255 - (s >> 24));
-}
+inline uint32_t QKRasterSourceOver(uint32_t d, uint32_t s) { return s + QKRasterScale(d, 255 - (s >> 24)); }

@@ -39,6 +39,12 @@ bool QKRasterRegion::setRegion(const QKRasterRegion &other) {
 }
 
 bool QKRasterRegion::op(const QKRasterIRect &rect, QKRasterRegionOp op) {
+    // Widths as unsigned differences: pixman adds them back to the origin modulo 2^32.
+    uint32_t w = uint32_t(rect.right) - uint32_t(rect.left), h = uint32_t(rect.bottom) - uint32_t(rect.top);
+    if (op == kQKRasterRegionUnion && !QKRasterIRectIsEmpty(rect))
+        return settle(pixman_region32_union_rect(&m_region, &m_region, rect.left, rect.top, w, h));
+    if (op == kQKRasterRegionIntersect && !QKRasterIRectIsEmpty(rect))
+        return settle(pixman_region32_intersect_rect(&m_region, &m_region, rect.left, rect.top, w, h));
     QKRasterRegion other;
     other.setRect(rect);
     return this->op(other, op);
@@ -207,14 +213,20 @@ bool QKRasterRegionMap(const QKRasterRegion &region, const QKRasterMatrix &matri
     int64_t min_x = int64_t(std::floor(left)), max_x = int64_t(std::ceil(right));
     const int64_t band = 64;
     bool ok = true;
-    for (int64_t y0 = first_row; ok && y0 < end_row; y0 += band) {
-        int64_t y1 = std::min(end_row, y0 + band);
+    for (int64_t y0 = first_row, y1 = 0; ok && y0 < end_row; y0 = y1) {
+        y1 = std::min(end_row, y0 + band);
         QKRasterSpanList spans;
+        // A band that no quadrilateral reaches is skipped up to the next one's top.
+        double next_top = INFINITY;
         for (int i = 0; ok && i < count; i++) {
             const QKRasterQuad &q = quads[i];
+            if (q.top >= double(y1))
+                next_top = std::min(next_top, q.top);
             if (q.bottom <= double(y0) || q.top >= double(y1))
                 continue;
-            for (int64_t y = y0; ok && y < y1; y++) {
+            next_top = -INFINITY;
+            int64_t from = std::max(y0, int64_t(std::floor(q.top))), to = std::min(y1, int64_t(std::ceil(q.bottom)));
+            for (int64_t y = from; ok && y < to; y++) {
                 double yc = double(y) + 0.5, xl = 0, xr = 0;
                 if (yc < q.top || yc >= q.bottom || !QKRasterQuadCrossings(q, yc, xl, xr))
                     continue;
@@ -223,6 +235,8 @@ bool QKRasterRegionMap(const QKRasterRegion &region, const QKRasterMatrix &matri
                     ok = spans.add(int32_t(a), int32_t(y), int32_t(b), int32_t(y + 1));
             }
         }
+        if (next_top > double(y1) && next_top < INFINITY)
+            y1 = std::min(end_row, int64_t(std::floor(next_top)));
         if (!ok || spans.count == 0)
             continue;
         QKRasterRegion piece;

@@ -11,7 +11,7 @@
 enum QKRasterRegionOp : uint8_t {
     kQKRasterRegionUnion,
     kQKRasterRegionIntersect,
-    kQKRasterRegionDifference,  // this minus other
+    kQKRasterRegionDifference, // this minus other
 };
 
 class QKRasterRegion {

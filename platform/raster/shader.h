@@ -56,14 +56,14 @@ private:
 };
 
 enum QKRasterFilter : uint8_t {
-    kQKRasterFilterNearest,   // level 0
-    kQKRasterFilterBilinear,  // level 1
-    kQKRasterFilterGood,      // level 2
-    kQKRasterFilterBest,      // level 3
+    kQKRasterFilterNearest,  // level 0
+    kQKRasterFilterBilinear, // level 1
+    kQKRasterFilterGood,     // level 2
+    kQKRasterFilterBest,     // level 3
 };
 
-// A bitmap repeated both ways. Its spans are what cairo draws for the same bitmap, filter
-// and matrix.
+// A bitmap repeated both ways. The native route hands it to cairo as a repeating pattern;
+// its spans (for the general route) are cairo painting that pattern into the span.
 class QKRasterBitmapShader : public QKRasterShader {
 public:
     // The bitmap is copied (pixels shared). False when filter is not 0-3, the bitmap has

@@ -3,6 +3,7 @@
 #include "platform/raster/pixel.h"
 
 #include <cairo.h>
+#include <cstring>
 
 int QKRasterOperatorToCairo(QKRasterOperator op) {
     switch (op) {
@@ -62,23 +63,49 @@ bool QKRasterOperatorIsUnbounded(QKRasterOperator op) {
 bool QKRasterTransferMode::asOperator(QKRasterOperator &r_op) const { return false; }
 
 uint32_t QKRasterTransferMode::combine(uint32_t destination, uint32_t source) const {
-    return QKRasterSourceOver(destination, source);
+    QKRasterCombineProc proc = combineProc();
+    return proc != nullptr ? proc(destination, source) : QKRasterSourceOver(destination, source);
+}
+
+// The end of the run of 255s from i, eight bytes at a time.
+static int32_t QKRasterFullRun(const uint8_t *coverage, int32_t i, int32_t count) {
+    while (count - i >= 8) {
+        uint64_t eight;
+        std::memcpy(&eight, coverage + i, 8);
+        if (eight != ~uint64_t(0))
+            break;
+        i += 8;
+    }
+    while (i < count && coverage[i] == 255)
+        i++;
+    return i;
+}
+
+// The loop of a span, with the combine as a callable (a function or the virtual combine).
+// Runs of full coverage take the plain loop; the rest mix by coverage.
+template <typename Combine>
+static void QKRasterTransferLoop(uint32_t *destination, const uint32_t *source, const uint8_t *coverage, int32_t count,
+                                 Combine combine) {
+    int32_t i = 0;
+    while (i < count) {
+        int32_t end = coverage == nullptr ? count : QKRasterFullRun(coverage, i, count);
+        for (; i < end; i++)
+            destination[i] = combine(destination[i], source[i]);
+        for (; i < count && coverage[i] != 255; i++) {
+            uint32_t c = coverage[i];
+            if (c != 0)
+                destination[i] = QKRasterMix(combine(destination[i], source[i]), destination[i], c);
+        }
+    }
 }
 
 void QKRasterTransferMode::transferSpan(uint32_t *destination, const uint32_t *source, const uint8_t *coverage,
                                         int32_t count) const {
-    if (coverage == nullptr) {
-        for (int32_t i = 0; i < count; i++)
-            destination[i] = combine(destination[i], source[i]);
-        return;
-    }
-    for (int32_t i = 0; i < count; i++) {
-        uint32_t c = coverage[i];
-        if (c == 0)
-            continue;
-        uint32_t k = combine(destination[i], source[i]);
-        destination[i] = c == 255 ? k : QKRasterMix(k, destination[i], c);
-    }
+    if (QKRasterCombineProc proc = combineProc())
+        QKRasterTransferLoop(destination, source, coverage, count, proc);
+    else
+        QKRasterTransferLoop(destination, source, coverage, count,
+                             [this](uint32_t d, uint32_t s) { return combine(d, s); });
 }
 
 namespace {
