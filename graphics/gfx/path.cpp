@@ -2,6 +2,7 @@
 
 #include "foundation/value.h"
 
+#include <cmath>
 #include <new>
 
 // Paths.
@@ -258,13 +259,20 @@ bool QKGfxRegionCopy(QKGfxRegionRef region, QKGfxRegionRef &r_copy) {
     return true;
 }
 
+static bool Finite(const QKGfxAffineTransform &t) {
+    return std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) &&
+           std::isfinite(t.tx) && std::isfinite(t.ty);
+}
+
 bool QKGfxRegionCopyWithTransform(QKGfxRegionRef region, QKGfxAffineTransform transform, QKGfxRegionRef &r_copy) {
     QKGfxRegionRef copy = nullptr;
     if (region == nullptr || !QKGfxRegionCreate(copy))
         return false;
     bool ok = true;
+    // A transform that is not finite maps the corners to no place at all; the kit's
+    // rasterisation is not asked to cover them.
     if (transform.b != 0 || transform.c != 0)
-        ok = QKRasterRegionMap(region->region, QKGfxAffineTransformToKitMatrix(transform), copy->region);
+        ok = Finite(transform) && QKRasterRegionMap(region->region, QKGfxAffineTransformToKitMatrix(transform), copy->region);
     else {
         int count = 0;
         const pixman_box32_t *boxes = region->region.rectangles(count);

@@ -71,8 +71,9 @@ typedef QKGfxRegion *QKGfxRegionRef;
 bool QKGfxRegionCreate(QKGfxRegionRef &r_region);
 void QKGfxRegionDestroy(QKGfxRegionRef region);
 bool QKGfxRegionCopy(QKGfxRegionRef region, QKGfxRegionRef &r_copy);
-// With rotation or skew: the pixels covered by the mapped region; otherwise each rectangle
-// mapped by its integer bounds and unioned.
+// With rotation or skew: the pixels covered by the mapped region (false for a transform that
+// is not finite); otherwise each rectangle mapped by its integer bounds and unioned, a
+// mirrored one covering the pixels on the other side of the axis.
 bool QKGfxRegionCopyWithTransform(QKGfxRegionRef region, QKGfxAffineTransform transform, QKGfxRegionRef &r_copy);
 bool QKGfxRegionIsEmpty(QKGfxRegionRef region);
 QKGfxIntegerRectangle QKGfxRegionGetBounds(QKGfxRegionRef region);

@@ -347,6 +347,9 @@ TEST(GfxRegion, RotationCoversTheMappedPixels) {
     EXPECT_EQ(wrong, 0);
     QKGfxRegionDestroy(mapped);
 
+    // Turns that are not finite fail and hand nothing out.
+    for (float bad : {NAN, INFINITY})
+        EXPECT_FALSE(QKGfxRegionCopyWithTransform(square, {bad, 1, -1, 1, 0, 0}, mapped)) << bad;
     QKMemoryArmFailure(1, false);
     mapped = nullptr;
     EXPECT_FALSE(QKGfxRegionCopyWithTransform(square, QKGfxAffineTransformMakeRotation(45), mapped));
