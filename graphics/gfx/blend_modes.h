@@ -23,7 +23,12 @@ uint32_t QKGfxLegacyBlendModeToKernelIndex(uint32_t mode);
 
 // A transfer mode whose per-pixel combine calls one kernel of the table (looked up at each
 // draw, so that a table filled later is used).
+// Its operations in the kit's order; disposal, serialisation and the span transfers are the
+// kit's own (the spans call the combine).
 class QKGfxLegacyTransferMode : public QKRasterTransferMode {
+protected:
+    ~QKGfxLegacyTransferMode() override = default;
+
 public:
     explicit QKGfxLegacyTransferMode(uint32_t kernel_index) : m_kernel_index(kernel_index) {}
     // For a kit that recreates modes it has stored: an instance without a kernel index
@@ -32,13 +37,10 @@ public:
     // Coefficients and kit operators: neither describes a kernel.
     bool asCoefficients() const { return false; }
     bool asOperator(QKRasterOperator &r_op) const override;
-    uint32_t combine(uint32_t destination, uint32_t source) const override;
     QKRasterCombineProc combineProc() const override;
+    uint32_t combine(uint32_t destination, uint32_t source) const override;
     void describe() const {}
     uint32_t kernelIndex() const { return m_kernel_index; }
-
-protected:
-    ~QKGfxLegacyTransferMode() override = default;
 
 private:
     uint32_t m_kernel_index;
