@@ -3,7 +3,6 @@
 //
 // These steps wait for their subsystems and do nothing yet:
 // - Minimal form (fonts): the font cache and the logical font table;
-// - Minimal form (graphics): the graphics layer;
 // - Minimal form (security): the security library;
 // - Minimal form (controlbase): the selection and undo lists;
 // - Minimal form (objectcmds): the templates and the template stack;
@@ -23,6 +22,7 @@
 #include <new>
 
 #include "exec/secure_mode.h"
+#include "graphics/gfx/gfx.h"
 #include "stacks/dispatcher.h"
 #include "runtime/display.h"
 #include "runtime/engine_state.h"
@@ -421,6 +421,7 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
         return false;
     QKEngineStateUseResultVariable();
     QKUtilityInitialize();
+    QKGfxInitialize();
 
     QKVariable *msg = nullptr, *each = nullptr;
     if (!QKVariable::ensureGlobalWithCString("msg", msg) || !QKVariable::ensureGlobalWithCString("each", each))
@@ -539,6 +540,7 @@ int32_t QKEngineClose() {
     ReleaseArguments();
 
     QKEngineReleaseGlobalStrings();
+    QKGfxFinalize();
     QKDateTimeFinalize();
     QKNamesFinalize();
     QKLocaleRelease(QKsystemlocale);

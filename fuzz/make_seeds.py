@@ -267,8 +267,66 @@ def tokenizer_seeds():
         write("script_tokenizer", name, text.encode("utf-16-le", "surrogatepass"))
 
 
+# --- graphics -----------------------------------------------------------------------------
+
+def f32(*values):
+    return b"".join(struct.pack("<f", v) for v in values)
+
+
+def i16(*values):
+    return b"".join(struct.pack("<I", v & 0xFFFF) for v in values)
+
+
+def transform(a, b, c, d, tx, ty):
+    return f32(a, b, c, d, tx, ty)
+
+
+def build(slot, op, *values, extra=b""):
+    return bytes([slot << 4, op]) + f32(*(list(values) + [0.0] * (8 - len(values)))) + extra
+
+
+# kind: 1 antialiased, 2 stroke (stroke: width, cap, join), 4 gradient shader (tail: its
+# bounds), 8 pattern of the last image (tail: transform, filter), 16 dashes (tail).
+def fill(slot, kind, color, mode, matrix, tail=b"", stroke=b""):
+    head = bytes([6, slot, kind]) + struct.pack("<I", color) + stroke
+    return head + bytes([mode]) + transform(*matrix) + tail + i16(0, 0, 48, 48)
+
+
+IDENTITY = (1, 0, 0, 1, 0, 0)
+
+
+def graphics_seeds():
+    # The unit tests' sequences: an oval, a pie, a frozen copy refused a line, the turned
+    # square region, a legacy-mode fill at antialiased edges, a black-to-white gradient.
+    write("graphics", "ellipse", build(0, 7, 10, 10, 4, 2) + fill(0, 1, 0xFF102030, 2, IDENTITY))
+    write("graphics", "sector", build(1, 10, 10, 10, 20, 20, 45, 0, 90) + fill(1, 1, 0x80FF2000, 44, IDENTITY))
+    write("graphics", "frozen",
+          build(0, 13, 1, 2, 3, 4) + bytes([3, 0, 0, 2]) + build(2, 1, 10, 10) + fill(2, 0, 0xFFFFFFFF, 2, IDENTITY))
+    write("graphics", "region-turned",
+          bytes([4, 0, 0, 0]) + i16(-10, -10, 20, 20) + bytes([4, 7, 1, 0]) + transform(0.7071, 0.7071, -0.7071, 0.7071, 0, 0)
+          + bytes([4, 6, 1, 1]))
+    write("graphics", "region-mirror",
+          bytes([4, 0, 0, 0]) + i16(0, 0, 10, 10) + bytes([4, 0, 0, 0]) + i16(20, 0, 5, 5)
+          + bytes([4, 7, 1, 0]) + transform(-1, 0, 0, 1, 0, 0))
+    write("graphics", "legacy-edge",
+          build(0, 5, 2.25, 1.5, 9.6, 7.3) + fill(0, 1, 0xC0102030, 44, IDENTITY) + fill(0, 3, 0xFF00FF00, 13, IDENTITY, stroke=f32(2) + bytes([1, 1])))
+    gradient = bytes([5, 1, 2]) + f32(0) + struct.pack("<I", 0xFF000000) + f32(1) + struct.pack("<I", 0xFFFFFFFF) \
+        + bytes([0, 1]) + transform(100, 0, 0, 100, 0, 0) + bytes([1])
+    write("graphics", "gradient",
+          gradient + build(0, 5, 0, 0, 48, 1) + fill(0, 5, 0xFFFFFFFF, 2, IDENTITY, f32(0, 0, 200, 1)))
+    write("graphics", "pattern",
+          build(0, 5, 0, 0, 8, 8) + fill(0, 1, 0xFF00FF00, 2, IDENTITY) + bytes([7, 4, 8, 8])
+          + build(1, 7, 24, 24, 40, 30) + fill(1, 9, 0xFFFFFFFF, 2, IDENTITY, transform(1, 0, 0, 1, 3, 3) + bytes([1])))
+    nan, inf = float("nan"), float("inf")
+    write("graphics", "awkward",
+          build(0, 3, nan, 1e30, -0.0, inf, 5, 5) + build(0, 6, 0, 0, 1e30, 1e30, -inf, nan)
+          + fill(0, 19, 0x80808080, 53, (1e30, 0, 0, -1, nan, 0), f32(1, 0, 2, 0.5) + bytes([3]),
+               stroke=f32(nan) + bytes([0, 0])))
+
+
 if __name__ == "__main__":
     archive_seeds()
     filter_seeds()
     patch_seeds()
     tokenizer_seeds()
+    graphics_seeds()

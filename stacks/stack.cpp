@@ -773,44 +773,37 @@ void QKStack::destroyWindow() {
 // ---------------------------------------------------------------------------------------
 // The view conversions.
 
-static QKStackTransform Then(const QKStackTransform &first, const QKStackTransform &second) {
-    return QKStackTransform{second.a * first.a + second.c * first.b, second.b * first.a + second.d * first.b,
-                            second.a * first.c + second.c * first.d, second.b * first.c + second.d * first.d,
-                            second.a * first.tx + second.c * first.ty + second.tx,
-                            second.b * first.tx + second.d * first.ty + second.ty};
+QKGfxAffineTransform QKStack::getViewTransform() const {
+    return QKGfxAffineTransformConcat(m_view.transform, QKGfxAffineTransformMakeTranslation(0, float(-m_vscroll)));
 }
 
-QKStackTransform QKStack::getViewTransform() const {
-    return Then(QKStackTransform{1, 0, 0, 1, 0, float(-m_vscroll)}, m_view.transform);
+QKGfxAffineTransform QKStack::getStackToDeviceTransform() const {
+    QKGfxAffineTransform origin =
+        QKGfxAffineTransformMakeTranslation(float(m_view.view_rect.x), float(m_view.view_rect.y));
+    return QKGfxAffineTransformConcat(origin, getViewTransform());
 }
 
-QKStackTransform QKStack::getStackToDeviceTransform() const {
-    QKStackTransform origin = {1, 0, 0, 1, float(m_view.view_rect.x), float(m_view.view_rect.y)};
-    return Then(getViewTransform(), origin);
-}
-
-// The four corners mapped, then the integer rectangle that bounds them.
+// The mapped rectangle's integer bounds; a mirroring view covers the pixels on the other
+// side of its axis.
 QKRectangle QKStack::stackToDeviceRect(QKRectangle rect) const {
-    QKStackTransform t = getStackToDeviceTransform();
-    float xs[2] = {float(rect.x), float(rect.x + rect.width)};
-    float ys[2] = {float(rect.y), float(rect.y + rect.height)};
-    float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
-    for (float x : xs)
-        for (float y : ys) {
-            float px = t.a * x + t.c * y + t.tx, py = t.b * x + t.d * y + t.ty;
-            left = std::fmin(left, px);
-            right = std::fmax(right, px);
-            top = std::fmin(top, py);
-            bottom = std::fmax(bottom, py);
-        }
-    int32_t x0 = int32_t(std::floor(left)), y0 = int32_t(std::floor(top));
-    return QKRectangle{int16_t(x0), int16_t(y0), uint16_t(int32_t(std::ceil(right)) - x0),
-                       uint16_t(int32_t(std::ceil(bottom)) - y0)};
+    QKGfxRectangle r = QKGfxRectangleApplyAffineTransform(
+        QKGfxRectangle{float(rect.x), float(rect.y), float(rect.width), float(rect.height)},
+        getStackToDeviceTransform());
+    if (r.width < 0) {
+        r.x += r.width;
+        r.width = -r.width;
+    }
+    if (r.height < 0) {
+        r.y += r.height;
+        r.height = -r.height;
+    }
+    QKGfxIntegerRectangle b = QKGfxRectangleGetIntegerBounds(r);
+    return QKRectangle{int16_t(b.x), int16_t(b.y), uint16_t(b.width), uint16_t(b.height)};
 }
 
 // Through the inverse of the view transform, truncated toward zero.
 QKPoint QKStack::windowToStackPoint(QKPoint point) const {
-    QKStackTransform t = getViewTransform();
+    QKGfxAffineTransform t = getViewTransform();
     float det = t.a * t.d - t.b * t.c;
     if (det == 0)
         return point;

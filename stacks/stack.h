@@ -11,6 +11,7 @@
 // the Windows display makes real ones.
 #pragma once
 
+#include "graphics/gfx/geometry.h"
 #include "objects/control.h"
 #include "script/execution_globals.h"
 #include "objects/object.h"
@@ -73,13 +74,8 @@ constexpr uint16_t kQKErrorCantDelete = 347;
 // the default stack's centre.
 constexpr int16_t kQKStackNewOffset = 32;
 
-// Minimal form (graphics, tiles, compositing): the graphics layer's affine transform, tile
-// cache and regions (issue 'Graphics ...') are not built; the view keeps its transform as
-// this record (a point maps to (a x + c y + tx, b x + d y + ty)) and the tile cache and
-// update region as opaque pointers that stay null.
-struct QKStackTransform {
-    float a, b, c, d, tx, ty;
-};
+// Minimal form (tiles, compositing): the tile cache and the update region are not built;
+// the view keeps them as opaque pointers that stay null.
 struct QKTileCache;
 struct QKRegion;
 
@@ -94,7 +90,7 @@ struct QKStackView {
     QKRectangle visible_rect = {0, 0, 0, 0};
     bool redraw_pending = false;
     bool window_change_pending = false;
-    QKStackTransform transform = {1, 0, 0, 1, 0, 0}; // stack to view coordinates
+    QKGfxAffineTransform transform = {1, 0, 0, 1, 0, 0}; // stack to view coordinates
     QKTileCache *tile_cache = nullptr;
     uint32_t background_layer_id = 0;
     QKRegion *update_region = nullptr;
@@ -369,8 +365,8 @@ public:
     // origin. Rectangles map to the integer rectangle that bounds them.
     QKStackView &getView() { return m_view; }
     const QKStackView &getView() const { return m_view; }
-    QKStackTransform getViewTransform() const;
-    QKStackTransform getStackToDeviceTransform() const;
+    QKGfxAffineTransform getViewTransform() const;
+    QKGfxAffineTransform getStackToDeviceTransform() const;
     QKRectangle stackToDeviceRect(QKRectangle rect) const;
     QKPoint windowToStackPoint(QKPoint point) const;
 

@@ -360,10 +360,10 @@ bool QKGfxLegacyGradientShadingSetUp(QKGfxLegacyGradientShading &shading, QKGfxA
         b.height = -b.height;
     }
     shading.bounds = b;
+    // The rows are as long as the widest span: the kit's (its device bounds, whatever the
+    // gradient's own bounds map to), else the mapped width.
     int32_t width = QKGfxFloatToInt32(ceilf(b.width));
-    uint32_t length = width > 0 ? uint32_t(width) : 0;
-    if (span_width > length)
-        length = span_width;
+    uint32_t length = span_width != 0 ? span_width : width > 0 ? uint32_t(width) : 0;
     if (!QKMemoryNewArray(length, 1, shading.coverage_row))
         return false;
     memset(shading.coverage_row, 255, length);

@@ -77,9 +77,10 @@ void QKGfxLegacyGradientShadingInitialize(QKGfxLegacyGradientShading &shading, Q
 void QKGfxLegacyGradientShadingFinalize(QKGfxLegacyGradientShading &shading);
 // Maps the bounds to the device by M (a mirroring M leaves a negative extent, taken here as
 // its absolute value with the smaller edge first), allocates the coverage row and builds
-// the context. The coverage row (and the sample rows) are as wide as the mapped bounds
-// rounded up, or span_width when that is wider: the pixels the caller will ask for, which
-// an antialiased edge can take one past the bounds' rounded width. A later set-up (the
+// the context. The coverage row (and the sample rows) are span_width wide when given: the
+// pixels the caller will ask for, which an antialiased edge can take one past the bounds'
+// rounded width and which bounds far larger than the device never exceed; else as wide as
+// the mapped bounds rounded up. A later set-up (the
 // shader drawn again) starts again from the user-space bounds.
 bool QKGfxLegacyGradientShadingSetUp(QKGfxLegacyGradientShading &shading, QKGfxAffineTransform m,
                                      uint32_t span_width = 0);

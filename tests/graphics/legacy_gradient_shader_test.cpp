@@ -70,6 +70,33 @@ TEST(LegacyGradientShader, SpansAsWideAsTheKitAsks) {
     EXPECT_EQ(f.target.getPixel32(11, 0), 0u);
 }
 
+// A paint whose bounds map far wider than the device sizes its rows from the pixels the kit
+// will ask for, not from the bounds.
+TEST(LegacyGradientShader, RowsFollowTheDeviceNotTheBounds) {
+    for (int32_t filter : {0, 2}) {
+        const float offsets[] = {0, 1};
+        const QKGfxColor colors[] = {0xFF000000u, 0xFFFFFFFFu};
+        QKGfxGradientRef gradient = nullptr;
+        ASSERT_TRUE(QKGfxGradientCreate(kQKGfxGradientLinear, offsets, colors, 2, false, false, 1,
+                                        {32, 0, 0, 32, 0, 0}, filter, gradient));
+        QKRasterShader *shader = nullptr;
+        ASSERT_TRUE(QKGfxGradientCreateShader(gradient, {0, 0, 1e9f, 1e9f}, shader));
+        QKGfxGradientRelease(gradient);
+        QKRasterPaint paint;
+        paint.setShader(shader);
+        QKRasterPath path;
+        ASSERT_TRUE(path.addRect(0, 0, 16, 2));
+        QKRasterBitmap target = MakeBitmap(16, 2);
+        ASSERT_TRUE(QKRasterDrawPath(target, path, QKGfxAffineTransformToKitMatrix({1, 0, 0, 1, 0, 0}), {0, 0, 16, 2},
+                                     paint));
+        const QKGfxLegacyGradientShading &shading = static_cast<QKGfxLegacyGradientShader *>(shader)->shading();
+        EXPECT_EQ(shading.coverage_length, 16u) << filter;
+        EXPECT_EQ(target.getPixel32(0, 0) >> 24, 0xFFu);
+        EXPECT_LT(target.getPixel32(0, 0) & 0xFF, target.getPixel32(15, 0) & 0xFF) << filter;
+        shader->release();
+    }
+}
+
 TEST(LegacyGradientShader, FailedSetUpDrawsNothing) {
     struct {
         int32_t function, filter;

@@ -57,7 +57,7 @@ TEST_F(Stacks, TitleIsTheTitleElseTheName) {
 // rectangle that bounds the mapped corners.
 TEST_F(Stacks, TransformForwardsToTheStackView) {
     QKStack s;
-    s.getView().transform = QKStackTransform{2, 0, 0, 2, 0, 0};
+    s.getView().transform = QKGfxAffineTransform{2, 0, 0, 2, 0, 0};
     s.getView().view_rect = QKRectangle{10, 0, 100, 100};
     QKRectangle r = QKStackTransformRect(&s, QKRectangle{1, 2, 3, 4});
     EXPECT_EQ(r.x, 12);
@@ -65,7 +65,7 @@ TEST_F(Stacks, TransformForwardsToTheStackView) {
     EXPECT_EQ(r.width, 6);
     EXPECT_EQ(r.height, 8);
     s.setScroll(5);
-    s.getView().transform = QKStackTransform{1.5f, 0, 0, 1.5f, 0, 0};
+    s.getView().transform = QKGfxAffineTransform{1.5f, 0, 0, 1.5f, 0, 0};
     r = s.stackToDeviceRect(QKRectangle{1, 6, 3, 3});
     // x 1.5 .. 6 (+10), y (6 - 5) * 1.5 = 1.5 .. 6: floor the origin, ceil the far edges.
     EXPECT_EQ(r.x, 11);
@@ -75,6 +75,14 @@ TEST_F(Stacks, TransformForwardsToTheStackView) {
     QKPoint p = s.windowToStackPoint(QKPoint{3, 3});
     EXPECT_EQ(p.x, 2);
     EXPECT_EQ(p.y, 7) << "3 / 1.5 back, plus the scroll";
+    // A mirroring view covers the pixels on the other side of its axis.
+    s.setScroll(0);
+    s.getView().transform = QKGfxAffineTransform{-1, 0, 0, 1, 50, 0};
+    r = s.stackToDeviceRect(QKRectangle{1, 2, 3, 4});
+    EXPECT_EQ(r.x, 56);
+    EXPECT_EQ(r.y, 2);
+    EXPECT_EQ(r.width, 3);
+    EXPECT_EQ(r.height, 4);
 }
 
 TEST_F(Stacks, LookupsSearchTheCacheAndTheMainStacks) {
