@@ -8,56 +8,14 @@
 #include "foundation/foundation.h"
 #include "objects/object.h"
 
-// ---------------------------------------------------------------------------------------
-// The graphics-layer image's least form: a counted copy of the raster.
-
-struct QKGfxImage {
-    uint32_t references;
-    QKImageBitmap *bitmap;
-};
-
-bool QKGfxImageCreateWithRaster(const QKImageBitmap &raster, QKGfxImage *&r_image) {
+// A pattern's source: an immutable graphics-layer image copied from the raster, opaque
+// unless the raster has transparency or alpha (its pixels are premultiplied then).
+static bool ImageFromBitmap(const QKImageBitmap &raster, QKGfxImage *&r_image) {
     r_image = nullptr;
-    QKImageBitmap *copy = nullptr;
-    if (!QKImageBitmapCreate(raster.width, raster.height, copy))
-        return false;
-    for (uint32_t y = 0; y < raster.height; y++)
-        std::memcpy(reinterpret_cast<uint8_t *>(copy->pixels) + size_t(y) * copy->stride,
-                    reinterpret_cast<const uint8_t *>(raster.pixels) + size_t(y) * raster.stride, size_t(raster.width) * 4);
-    copy->has_transparency = raster.has_transparency;
-    copy->has_alpha = raster.has_alpha;
-    QKGfxImage *image = new (std::nothrow) QKGfxImage{1, copy};
-    if (image == nullptr) {
-        QKImageBitmapDestroy(copy);
-        return false;
-    }
-    r_image = image;
-    return true;
-}
-
-QKGfxImage *QKGfxImageRetain(QKGfxImage *image) {
-    if (image != nullptr)
-        image->references++;
-    return image;
-}
-
-void QKGfxImageRelease(QKGfxImage *image) {
-    if (image == nullptr || --image->references != 0)
-        return;
-    QKImageBitmapDestroy(image->bitmap);
-    delete image;
-}
-
-bool QKGfxImageIsOpaque(const QKGfxImage *image) {
-    return image != nullptr && !image->bitmap->has_transparency && !image->bitmap->has_alpha;
-}
-
-uint32_t QKGfxImageGetWidth(const QKGfxImage *image) {
-    return image != nullptr ? image->bitmap->width : 0;
-}
-
-uint32_t QKGfxImageGetHeight(const QKGfxImage *image) {
-    return image != nullptr ? image->bitmap->height : 0;
+    bool opaque = !raster.has_transparency && !raster.has_alpha;
+    QKGfxRaster source = {opaque ? kQKGfxRasterFormatOpaque : kQKGfxRasterFormatPremultiplied, raster.width,
+                          raster.height, raster.stride, raster.pixels};
+    return QKGfxImageCreateWithRaster(source, r_image);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -70,7 +28,7 @@ static QKPattern *NewPattern(QKImageRep *rep, QKGfxImage *source, const QKPatter
 bool QKPattern::create(const QKImageBitmap &raster, float scale, uint32_t filter, QKPattern *&r_pattern) {
     r_pattern = nullptr;
     QKGfxImage *source = nullptr;
-    if (!QKGfxImageCreateWithRaster(raster, source))
+    if (!ImageFromBitmap(raster, source))
         return false;
     r_pattern = NewPattern(nullptr, source, QKPatternTransform{scale, 0, 0, scale, 0, 0}, filter);
     if (r_pattern == nullptr)

@@ -2,8 +2,6 @@
 // resize quality, reference counted; the pattern list shares one pattern per image among
 // the objects that use it, counting the uses.
 //
-// Minimal form (graphics): the graphics layer's image is not built; its least form below
-// is a counted copy of a raster, which is all a pattern asks of it.
 // Minimal form (images): image representations and image objects are not built: a pattern
 // over a representation cannot give its size or lock a frame, and no object resolves an
 // image id, so acquiring a pattern answers none and objects keep their pattern ids.
@@ -11,17 +9,10 @@
 
 #include <cstdint>
 
+#include "graphics/gfx/image.h"
 #include "runtime/image_bitmap.h"
 
 class QKObject;
-
-struct QKGfxImage;
-bool QKGfxImageCreateWithRaster(const QKImageBitmap &raster, QKGfxImage *&r_image);
-QKGfxImage *QKGfxImageRetain(QKGfxImage *image);
-void QKGfxImageRelease(QKGfxImage *image);
-bool QKGfxImageIsOpaque(const QKGfxImage *image);
-uint32_t QKGfxImageGetWidth(const QKGfxImage *image);
-uint32_t QKGfxImageGetHeight(const QKGfxImage *image);
 
 class QKImageRep;
 
