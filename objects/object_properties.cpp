@@ -9,32 +9,114 @@
 #include "script/execution_context.h"
 #include "script/property_fetch.h"
 
+#include <cstdint>
+#include <typeinfo>
+
+namespace {
+
+// getPropertyTable answers per class: its answer is kept by the object's dynamic type, so
+// that the common access makes no virtual call (a small direct-mapped cache; the engine
+// fiber alone accesses properties). A type not held is asked, and held from then on.
+struct ClassTable {
+    const std::type_info *type;
+    const QKPropertyTable *table;
+};
+constexpr uint32_t kClassTableSlots = 8;
+ClassTable s_class_tables[kClassTableSlots];
+
+[[gnu::always_inline]] inline ClassTable &ClassTableSlot(const std::type_info *type) {
+    return s_class_tables[(uintptr_t(type) >> 4) & (kClassTableSlots - 1)];
+}
+
+[[gnu::always_inline]] inline const QKPropertyTable *HeldTable(const QKObject *object) {
+    const std::type_info *type = &typeid(*object);
+    const ClassTable &slot = ClassTableSlot(type);
+    return slot.type == type ? slot.table : nullptr;
+}
+
+const QKPropertyTable *ClassTableOf(const QKObject *object) {
+    const QKPropertyTable *table = object->getPropertyTable();
+    const std::type_info *type = &typeid(*object);
+    ClassTableSlot(type) = {type, table};
+    return table;
+}
+
+// The common access: the class table's own record through the index searched last, inline.
+// Null when the class's table is not held, that index is another table's or it has no
+// record for the key: the out-of-line access answers.
+[[gnu::always_inline]] inline const QKPropertyInfo *FindCommon(const QKObject *object, uint32_t which, bool effective,
+                                                               bool is_array) {
+    const QKPropertyTableIndex *index = QKpropertytablelastindex;
+    if (index == nullptr || which >= kQKPropertyIndexedIds)
+        return nullptr;
+    const QKPropertyTable *table = HeldTable(object);
+    if (table == nullptr || index->table != table)
+        return nullptr;
+    uint8_t slot = index->first[which][(effective ? 2u : 0u) | (is_array ? 1u : 0u)];
+    return slot != 0 ? &table->records[slot - 1] : nullptr;
+}
+
 // The class chain first, then the extra table; a record of the chain hides one of the
 // extra table with the same key.
-[[gnu::always_inline]] static inline const QKPropertyInfo *FindRecord(const QKObject *object, uint32_t which,
-                                                                      bool effective, bool is_array) {
+const QKPropertyInfo *FindRecord(const QKObject *object, uint32_t which, bool effective, bool is_array) {
     const QKPropertyInfo *info =
-        QKPropertyTableFind(object->getPropertyTable(), kQKPropertyChunkObject, which, effective, is_array);
+        QKPropertyTableFind(ClassTableOf(object), kQKPropertyChunkObject, which, effective, is_array);
     if (info == nullptr)
         info = QKPropertyTableFind(object->getExtraPropertyTable(), kQKPropertyChunkObject, which, effective, is_array);
     return info;
 }
 
 // The property has no record here: a plain code without position; the caller decides.
-static void AddAccessError(uint16_t code) {
+void AddAccessError(uint16_t code) {
     if (QKexecutionerrors != nullptr)
         QKexecutionerrors->add(code, 0, 0, nullptr);
 }
 
-bool QKObject::getProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, QKNameRef key, bool effective,
-                           QKExecValue &r_value) {
+[[gnu::always_inline]] inline bool IsArrayKey(QKNameRef key) {
+    return key != nullptr && !QKNameIsEmpty(key);
+}
+
+// The whole access, for what the common one does not answer.
+[[gnu::noinline]] bool GetProperty(QKObject *object, QKExecutionContext &ctx, uint32_t part, uint32_t which,
+                                   QKNameRef key, bool effective, QKExecValue &r_value) {
     r_value = kQKExecValueNone;
-    bool is_array = key != nullptr && !QKNameIsEmpty(key);
-    const QKPropertyInfo *info = FindRecord(this, which, effective, is_array);
+    bool is_array = IsArrayKey(key);
+    const QKPropertyInfo *info = FindRecord(object, which, effective, is_array);
     if (info == nullptr || info->getter == nullptr) {
         AddAccessError(kQKExecErrorPropertyNotReadable);
         return false;
     }
+    QKObjectIndexRef ref = {{object, part}, is_array ? key : nullptr};
+    QKExecFetchProperty(ctx, *info, &ref, r_value);
+    return !QKExecutionStatusIsFailure(ctx.status);
+}
+
+[[gnu::noinline]] bool SetProperty(QKObject *object, QKExecutionContext &ctx, uint32_t part, uint32_t which,
+                                   QKNameRef key, bool effective, QKExecValue &x_value) {
+    bool is_array = IsArrayKey(key);
+    const QKPropertyInfo *info = FindRecord(object, which, effective, is_array);
+    if (info == nullptr || info->setter == nullptr) {
+        QKExecValueClear(x_value);
+        AddAccessError(kQKExecErrorPropertyNotWritable);
+        return false;
+    }
+    QKObjectIndexRef ref = {{object, part}, is_array ? key : nullptr};
+    QKExecStoreProperty(ctx, *info, &ref, x_value);
+    QKExecValueClear(x_value);
+    return !QKExecutionStatusIsFailure(ctx.status);
+}
+
+} // namespace
+
+// The common access (a record of the class's own table, through the index searched last)
+// is a straight path; everything else, errors included, goes to the whole access.
+bool QKObject::getProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, QKNameRef key, bool effective,
+                           QKExecValue &r_value) {
+    bool is_array = IsArrayKey(key);
+    const QKPropertyInfo *info = FindCommon(this, which, effective, is_array);
+    if (info == nullptr || info->getter == nullptr) [[unlikely]]
+        return GetProperty(this, ctx, part, which, key, effective, r_value);
+    r_value = kQKExecValueNone;
     QKObjectIndexRef ref = {{this, part}, is_array ? key : nullptr};
     QKExecFetchProperty(ctx, *info, &ref, r_value);
     return !QKExecutionStatusIsFailure(ctx.status);
@@ -42,13 +124,10 @@ bool QKObject::getProperty(QKExecutionContext &ctx, uint32_t part, uint32_t whic
 
 bool QKObject::setProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, QKNameRef key, bool effective,
                            QKExecValue &x_value) {
-    bool is_array = key != nullptr && !QKNameIsEmpty(key);
-    const QKPropertyInfo *info = FindRecord(this, which, effective, is_array);
-    if (info == nullptr || info->setter == nullptr) {
-        QKExecValueClear(x_value);
-        AddAccessError(kQKExecErrorPropertyNotWritable);
-        return false;
-    }
+    bool is_array = IsArrayKey(key);
+    const QKPropertyInfo *info = FindCommon(this, which, effective, is_array);
+    if (info == nullptr || info->setter == nullptr) [[unlikely]]
+        return SetProperty(this, ctx, part, which, key, effective, x_value);
     QKObjectIndexRef ref = {{this, part}, is_array ? key : nullptr};
     QKExecStoreProperty(ctx, *info, &ref, x_value);
     QKExecValueClear(x_value);
