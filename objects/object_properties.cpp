@@ -14,12 +14,14 @@
 
 namespace {
 
-// getPropertyTable answers per class: its answer is kept by the object's dynamic type, so
-// that the common access makes no virtual call (a small direct-mapped cache; the engine
-// fiber alone accesses properties). A type not held is asked, and held from then on.
-struct ClassTable {
+// getPropertyTable answers per class: its answer's index is kept by the object's dynamic
+// type, so that the common access makes no virtual call (a small direct-mapped cache; the
+// engine fiber alone accesses properties). A type not held is asked, and held from then on
+// when its table has an index.
+struct alignas(32) ClassTable {
     const std::type_info *type;
-    const QKPropertyTable *table;
+    const QKPropertyTableIndex *index;
+    const QKPropertyInfo *records;
 };
 constexpr uint32_t kClassTableSlots = 8;
 ClassTable s_class_tables[kClassTableSlots];
@@ -28,32 +30,35 @@ ClassTable s_class_tables[kClassTableSlots];
     return s_class_tables[(uintptr_t(type) >> 4) & (kClassTableSlots - 1)];
 }
 
-[[gnu::always_inline]] inline const QKPropertyTable *HeldTable(const QKObject *object) {
-    const std::type_info *type = &typeid(*object);
-    const ClassTable &slot = ClassTableSlot(type);
-    return slot.type == type ? slot.table : nullptr;
-}
-
 const QKPropertyTable *ClassTableOf(const QKObject *object) {
     const QKPropertyTable *table = object->getPropertyTable();
-    const std::type_info *type = &typeid(*object);
-    ClassTableSlot(type) = {type, table};
+    const QKPropertyTableIndex *index = QKPropertyTableGetIndex(table);
+    if (index != nullptr) {
+        const std::type_info *type = &typeid(*object);
+        ClassTableSlot(type) = {type, index, table->records};
+    }
     return table;
 }
 
-// The common access: the class table's own record through the index searched last, inline.
-// Null when the class's table is not held, that index is another table's or it has no
-// record for the key: the out-of-line access answers.
+// The common access: a record of the class's own table, found through its index, inline.
+// Null when the class is not held or its table has no record for the key: the out-of-line
+// access answers (the table's ancestors, then the extra table).
 [[gnu::always_inline]] inline const QKPropertyInfo *FindCommon(const QKObject *object, uint32_t which, bool effective,
                                                                bool is_array) {
-    const QKPropertyTableIndex *index = QKpropertytablelastindex;
-    if (index == nullptr || which >= kQKPropertyIndexedIds)
+    if (which >= kQKPropertyIndexedIds)
         return nullptr;
-    const QKPropertyTable *table = HeldTable(object);
-    if (table == nullptr || index->table != table)
+    const std::type_info *type = &typeid(*object);
+    const ClassTable &held = ClassTableSlot(type);
+    if (held.type != type)
         return nullptr;
-    uint8_t slot = index->first[which][(effective ? 2u : 0u) | (is_array ? 1u : 0u)];
-    return slot != 0 ? &table->records[slot - 1] : nullptr;
+    uint32_t slot = held.index->first[which][(effective ? 2u : 0u) | (is_array ? 1u : 0u)];
+    if (slot == 0)
+        return nullptr;
+    const QKPropertyInfo *info = held.records + (slot - 1);
+    // Never null; said so that the caller's test of the record goes.
+    if (info == nullptr)
+        __builtin_unreachable();
+    return info;
 }
 
 // The class chain first, then the extra table; a record of the chain hides one of the
@@ -72,35 +77,38 @@ void AddAccessError(uint16_t code) {
         QKexecutionerrors->add(code, 0, 0, nullptr);
 }
 
-[[gnu::always_inline]] inline bool IsArrayKey(QKNameRef key) {
-    return key != nullptr && !QKNameIsEmpty(key);
+// The index of an indexed access: an empty name is no index.
+[[gnu::always_inline]] inline QKNameRef IndexKey(QKNameRef key) {
+    return QKNameIsEmpty(key) ? nullptr : key;
 }
 
 // The whole access, for what the common one does not answer.
 [[gnu::noinline]] bool GetProperty(QKObject *object, QKExecutionContext &ctx, uint32_t part, uint32_t which,
                                    QKNameRef key, bool effective, QKExecValue &r_value) {
     r_value = kQKExecValueNone;
-    bool is_array = IsArrayKey(key);
+    QKNameRef index = IndexKey(key);
+    bool is_array = index != nullptr;
     const QKPropertyInfo *info = FindRecord(object, which, effective, is_array);
     if (info == nullptr || info->getter == nullptr) {
         AddAccessError(kQKExecErrorPropertyNotReadable);
         return false;
     }
-    QKObjectIndexRef ref = {{object, part}, is_array ? key : nullptr};
+    QKObjectIndexRef ref = {{object, part}, index};
     QKExecFetchProperty(ctx, *info, &ref, r_value);
     return !QKExecutionStatusIsFailure(ctx.status);
 }
 
 [[gnu::noinline]] bool SetProperty(QKObject *object, QKExecutionContext &ctx, uint32_t part, uint32_t which,
                                    QKNameRef key, bool effective, QKExecValue &x_value) {
-    bool is_array = IsArrayKey(key);
+    QKNameRef index = IndexKey(key);
+    bool is_array = index != nullptr;
     const QKPropertyInfo *info = FindRecord(object, which, effective, is_array);
     if (info == nullptr || info->setter == nullptr) {
         QKExecValueClear(x_value);
         AddAccessError(kQKExecErrorPropertyNotWritable);
         return false;
     }
-    QKObjectIndexRef ref = {{object, part}, is_array ? key : nullptr};
+    QKObjectIndexRef ref = {{object, part}, index};
     QKExecStoreProperty(ctx, *info, &ref, x_value);
     QKExecValueClear(x_value);
     return !QKExecutionStatusIsFailure(ctx.status);
@@ -108,27 +116,29 @@ void AddAccessError(uint16_t code) {
 
 } // namespace
 
-// The common access (a record of the class's own table, through the index searched last)
+// The common access (a record of the class's own table, through that table's index)
 // is a straight path; everything else, errors included, goes to the whole access.
 bool QKObject::getProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, QKNameRef key, bool effective,
                            QKExecValue &r_value) {
-    bool is_array = IsArrayKey(key);
+    QKNameRef index = IndexKey(key);
+    bool is_array = index != nullptr;
     const QKPropertyInfo *info = FindCommon(this, which, effective, is_array);
     if (info == nullptr || info->getter == nullptr) [[unlikely]]
         return GetProperty(this, ctx, part, which, key, effective, r_value);
     r_value = kQKExecValueNone;
-    QKObjectIndexRef ref = {{this, part}, is_array ? key : nullptr};
+    QKObjectIndexRef ref = {{this, part}, index};
     QKExecFetchProperty(ctx, *info, &ref, r_value);
     return !QKExecutionStatusIsFailure(ctx.status);
 }
 
 bool QKObject::setProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, QKNameRef key, bool effective,
                            QKExecValue &x_value) {
-    bool is_array = IsArrayKey(key);
+    QKNameRef index = IndexKey(key);
+    bool is_array = index != nullptr;
     const QKPropertyInfo *info = FindCommon(this, which, effective, is_array);
     if (info == nullptr || info->setter == nullptr) [[unlikely]]
         return SetProperty(this, ctx, part, which, key, effective, x_value);
-    QKObjectIndexRef ref = {{this, part}, is_array ? key : nullptr};
+    QKObjectIndexRef ref = {{this, part}, index};
     QKExecStoreProperty(ctx, *info, &ref, x_value);
     QKExecValueClear(x_value);
     return !QKExecutionStatusIsFailure(ctx.status);
