@@ -9,47 +9,136 @@
 #include "script/execution_context.h"
 #include "script/property_fetch.h"
 
+#include <cstdint>
+#include <typeinfo>
+
+namespace {
+
+// getPropertyTable answers per class: its answer's index is kept by the object's dynamic
+// type, so that the common access makes no virtual call (a small direct-mapped cache; the
+// engine fiber alone accesses properties). A type not held is asked, and held from then on
+// when its table has an index.
+struct alignas(32) ClassTable {
+    const std::type_info *type;
+    const QKPropertyTableIndex *index;
+    const QKPropertyInfo *records;
+};
+constexpr uint32_t kClassTableSlots = 8;
+ClassTable s_class_tables[kClassTableSlots];
+
+[[gnu::always_inline]] inline ClassTable &ClassTableSlot(const std::type_info *type) {
+    return s_class_tables[(uintptr_t(type) >> 4) & (kClassTableSlots - 1)];
+}
+
+const QKPropertyTable *ClassTableOf(const QKObject *object) {
+    const QKPropertyTable *table = object->getPropertyTable();
+    const QKPropertyTableIndex *index = QKPropertyTableGetIndex(table);
+    if (index != nullptr) {
+        const std::type_info *type = &typeid(*object);
+        ClassTableSlot(type) = {type, index, table->records};
+    }
+    return table;
+}
+
+// The common access: a record of the class's own table, found through its index, inline.
+// Null when the class is not held or its table has no record for the key: the out-of-line
+// access answers (the table's ancestors, then the extra table).
+[[gnu::always_inline]] inline const QKPropertyInfo *FindCommon(const QKObject *object, uint32_t which, bool effective,
+                                                               bool is_array) {
+    if (which >= kQKPropertyIndexedIds)
+        return nullptr;
+    const std::type_info *type = &typeid(*object);
+    const ClassTable &held = ClassTableSlot(type);
+    if (held.type != type)
+        return nullptr;
+    uint32_t slot = held.index->first[which][(effective ? 2u : 0u) | (is_array ? 1u : 0u)];
+    if (slot == 0)
+        return nullptr;
+    const QKPropertyInfo *info = held.records + (slot - 1);
+    // Never null; said so that the caller's test of the record goes.
+    if (info == nullptr)
+        __builtin_unreachable();
+    return info;
+}
+
 // The class chain first, then the extra table; a record of the chain hides one of the
 // extra table with the same key.
-[[gnu::always_inline]] static inline const QKPropertyInfo *FindRecord(const QKObject *object, uint32_t which,
-                                                                      bool effective, bool is_array) {
+const QKPropertyInfo *FindRecord(const QKObject *object, uint32_t which, bool effective, bool is_array) {
     const QKPropertyInfo *info =
-        QKPropertyTableFind(object->getPropertyTable(), kQKPropertyChunkObject, which, effective, is_array);
+        QKPropertyTableFind(ClassTableOf(object), kQKPropertyChunkObject, which, effective, is_array);
     if (info == nullptr)
         info = QKPropertyTableFind(object->getExtraPropertyTable(), kQKPropertyChunkObject, which, effective, is_array);
     return info;
 }
 
 // The property has no record here: a plain code without position; the caller decides.
-static void AddAccessError(uint16_t code) {
+void AddAccessError(uint16_t code) {
     if (QKexecutionerrors != nullptr)
         QKexecutionerrors->add(code, 0, 0, nullptr);
 }
 
-bool QKObject::getProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, QKNameRef key, bool effective,
-                           QKExecValue &r_value) {
+// The index of an indexed access: an empty name is no index.
+[[gnu::always_inline]] inline QKNameRef IndexKey(QKNameRef key) {
+    return QKNameIsEmpty(key) ? nullptr : key;
+}
+
+// The whole access, for what the common one does not answer.
+[[gnu::noinline]] bool GetProperty(QKObject *object, QKExecutionContext &ctx, uint32_t part, uint32_t which,
+                                   QKNameRef key, bool effective, QKExecValue &r_value) {
     r_value = kQKExecValueNone;
-    bool is_array = key != nullptr && !QKNameIsEmpty(key);
-    const QKPropertyInfo *info = FindRecord(this, which, effective, is_array);
+    QKNameRef index = IndexKey(key);
+    bool is_array = index != nullptr;
+    const QKPropertyInfo *info = FindRecord(object, which, effective, is_array);
     if (info == nullptr || info->getter == nullptr) {
         AddAccessError(kQKExecErrorPropertyNotReadable);
         return false;
     }
-    QKObjectIndexRef ref = {{this, part}, is_array ? key : nullptr};
+    QKObjectIndexRef ref = {{object, part}, index};
+    QKExecFetchProperty(ctx, *info, &ref, r_value);
+    return !QKExecutionStatusIsFailure(ctx.status);
+}
+
+[[gnu::noinline]] bool SetProperty(QKObject *object, QKExecutionContext &ctx, uint32_t part, uint32_t which,
+                                   QKNameRef key, bool effective, QKExecValue &x_value) {
+    QKNameRef index = IndexKey(key);
+    bool is_array = index != nullptr;
+    const QKPropertyInfo *info = FindRecord(object, which, effective, is_array);
+    if (info == nullptr || info->setter == nullptr) {
+        QKExecValueClear(x_value);
+        AddAccessError(kQKExecErrorPropertyNotWritable);
+        return false;
+    }
+    QKObjectIndexRef ref = {{object, part}, index};
+    QKExecStoreProperty(ctx, *info, &ref, x_value);
+    QKExecValueClear(x_value);
+    return !QKExecutionStatusIsFailure(ctx.status);
+}
+
+} // namespace
+
+// The common access (a record of the class's own table, through that table's index)
+// is a straight path; everything else, errors included, goes to the whole access.
+bool QKObject::getProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, QKNameRef key, bool effective,
+                           QKExecValue &r_value) {
+    QKNameRef index = IndexKey(key);
+    bool is_array = index != nullptr;
+    const QKPropertyInfo *info = FindCommon(this, which, effective, is_array);
+    if (info == nullptr || info->getter == nullptr) [[unlikely]]
+        return GetProperty(this, ctx, part, which, key, effective, r_value);
+    r_value = kQKExecValueNone;
+    QKObjectIndexRef ref = {{this, part}, index};
     QKExecFetchProperty(ctx, *info, &ref, r_value);
     return !QKExecutionStatusIsFailure(ctx.status);
 }
 
 bool QKObject::setProperty(QKExecutionContext &ctx, uint32_t part, uint32_t which, QKNameRef key, bool effective,
                            QKExecValue &x_value) {
-    bool is_array = key != nullptr && !QKNameIsEmpty(key);
-    const QKPropertyInfo *info = FindRecord(this, which, effective, is_array);
-    if (info == nullptr || info->setter == nullptr) {
-        QKExecValueClear(x_value);
-        AddAccessError(kQKExecErrorPropertyNotWritable);
-        return false;
-    }
-    QKObjectIndexRef ref = {{this, part}, is_array ? key : nullptr};
+    QKNameRef index = IndexKey(key);
+    bool is_array = index != nullptr;
+    const QKPropertyInfo *info = FindCommon(this, which, effective, is_array);
+    if (info == nullptr || info->setter == nullptr) [[unlikely]]
+        return SetProperty(this, ctx, part, which, key, effective, x_value);
+    QKObjectIndexRef ref = {{this, part}, index};
     QKExecStoreProperty(ctx, *info, &ref, x_value);
     QKExecValueClear(x_value);
     return !QKExecutionStatusIsFailure(ctx.status);

@@ -81,6 +81,11 @@ struct QKPropertyTableIndex {
 };
 extern const QKPropertyTableIndex *QKpropertytablelastindex;
 
+// The table's own index (made on its first asking), which answers for the table alone, not
+// its ancestors; null for a table the index does not serve (empty, too long, or beyond the
+// index slots).
+const QKPropertyTableIndex *QKPropertyTableGetIndex(const QKPropertyTable *table);
+
 inline const QKPropertyInfo *QKPropertyTableFind(const QKPropertyTable *table, uint32_t chunk_kind,
                                                  uint32_t property, bool effective, bool is_array) {
     const QKPropertyTableIndex *index = QKpropertytablelastindex;

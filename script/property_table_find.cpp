@@ -78,6 +78,10 @@ const QKPropertyInfo *Walk(const QKPropertyTable *table, uint32_t chunk_kind, ui
 // The last index found is tried first (inline): a run of accesses mostly asks one table.
 const QKPropertyTableIndex *QKpropertytablelastindex;
 
+const QKPropertyTableIndex *QKPropertyTableGetIndex(const QKPropertyTable *table) {
+    return table->count != 0 ? IndexOf(table) : nullptr;
+}
+
 const QKPropertyInfo *QKPropertyTableFindSlow(const QKPropertyTable *table, uint32_t chunk_kind, uint32_t property,
                                               bool effective, bool is_array) {
     bool indexable = chunk_kind == kQKPropertyChunkObject && property < kIndexedIds;
