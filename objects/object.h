@@ -202,6 +202,8 @@ public:
     ~QKObject() override;                                                               // 0
     virtual uint32_t getType() const;                                                   // 2
     virtual const char *getTypeString() const;                                          // 3
+    // The class's table: the same for every object of a class (getProperty keeps it per
+    // dynamic type), so a class whose objects need other records overrides the extra table.
     virtual const QKPropertyTable *getPropertyTable() const;                            // 4
     virtual const QKPropertyTable *getExtraPropertyTable() const;                       // 5
     // Style 1 visits the object before its children, 0 after them; the part id limits a
