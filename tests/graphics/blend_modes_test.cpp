@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -154,9 +155,14 @@ template <uint32_t... I> void Install(std::integer_sequence<uint32_t, I...>) {
 
 TEST_F(GfxBlendModes, LegacyModesReachTheirKernels) {
     Install(std::make_integer_sequence<uint32_t, kQKPixelTransferProcCount>());
-    const struct {
+    // Mode 13 and every legacy number 28-53 draw through their own entry: 28-51 are entries
+    // 0-23 in order, 52 and 53 entries 25 and 26.
+    struct Case {
         uint32_t mode, kernel;
-    } cases[] = {{13, 37}, {28, 0}, {29, 1}, {31, 3}, {40, 12}, {43, 15}, {44, 16}, {51, 23}, {52, 25}, {53, 26}};
+    };
+    std::vector<Case> cases = {{13, 37}};
+    for (uint32_t mode = 28; mode <= 53; mode++)
+        cases.push_back({mode, mode <= 51 ? mode - 28 : mode - 27});
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mode);
         QKRasterBitmap actual = Destination(), expected = Copy(actual);
