@@ -33,11 +33,10 @@
 // font flags bits 0-2. Every length read is checked against what holds it: L against the
 // file, a block against L, and a colour or pattern count against 8 and the presence bits.
 //
-// Minimal form (properties, controlbase, contexts): custom property sets (issue 'Object
-// lookup and counting, property fetch ...') and the control base's layer mode and bitmap
-// effects are not built. A record's legacy properties are read and dropped; a block
-// carrying nested custom properties or bitmap effects is skipped from there on; the layer
-// mode byte is read and dropped.
+// Minimal form (properties, contexts): custom property sets (issue 'Object lookup and
+// counting, property fetch ...') and bitmap effects are not built. A record's legacy
+// properties are read and dropped; a block carrying nested custom properties or bitmap
+// effects is skipped from there on. The layer mode byte is read into the control.
 #pragma once
 
 #include <cstdint>
