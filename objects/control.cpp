@@ -217,7 +217,7 @@ void QKControl::resetCardData(uint32_t card_id) {}
 bool QKControl::hScroll(int32_t delta, bool redraw) { return true; }
 bool QKControl::vScroll(int32_t delta, bool redraw) { return true; }
 void QKControl::readScrollbars() {}
-void QKControl::setScrollbars() {}
+void QKControl::setScrollbarGeometry() {}
 void QKControl::resetScrollbars(bool redraw) {}
 void QKControl::flipHorizontal() {}
 void QKControl::flipVertical() {}

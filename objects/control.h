@@ -163,7 +163,7 @@ public:
     virtual bool hScroll(int32_t delta, bool redraw);
     virtual bool vScroll(int32_t delta, bool redraw);
     virtual void readScrollbars();
-    virtual void setScrollbars();
+    virtual void setScrollbarGeometry();
     virtual void resetScrollbars(bool redraw);
     virtual void flipHorizontal();
     virtual void flipVertical();

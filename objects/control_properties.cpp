@@ -228,7 +228,7 @@ bool QKControl::setVScroll(QKExecutionContext &, int32_t new_value, int32_t curr
 
 void QKControl::setScrollbarWidth(uint16_t &x_width, uint16_t value) {
     x_width = value;
-    setScrollbars();
+    setScrollbarGeometry();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -30,7 +30,7 @@ class QKCard;
 class QKControl;
 class QKImage;
 class QKFont;
-class QKPattern;
+struct QKPattern;
 class QKFileHandle;
 class QKObjectInputStream;
 class QKObjectOutputStream;

@@ -91,11 +91,11 @@ public:
 
     // Scrolling: each moves the contents by the delta (clamped), true when nothing moved
     // or it moved; "scrollbarDrag" follows on an open group.
-    bool hScroll(int32_t delta, bool redraw);
-    bool vScroll(int32_t delta, bool redraw);
-    void readScrollbars();
-    void setScrollbarGeometry();
-    void resetScrollbars(bool position_only);
+    bool hScroll(int32_t delta, bool redraw) override;
+    bool vScroll(int32_t delta, bool redraw) override;
+    void readScrollbars() override;
+    void setScrollbarGeometry() override;
+    void resetScrollbars(bool position_only) override;
     // Minimal form (cards): the scrollbar properties (issue 'Group properties') make and
     // drop the embedded scrollbars; until then this does, setting or clearing their flags.
     void setScrollbars(bool horizontal, bool vertical);
