@@ -353,6 +353,34 @@ TEST_F(Controls, UndoingAMoveTwiceLeavesItWhereTheMovePutIt) {
     EXPECT_EQ(b->getRect().x, 15) << "a locked location stays";
 }
 
+TEST_F(Controls, ADeletedControlSendsItsTypeMessageAndUndoBringsItBackSelected) {
+    MakeChain();
+    Button *b = PlaceButton(stack, card, "deleted", {On("deleteButton")});
+    PlaceButton(stack, card, nullptr, {});
+    ScriptDouble::calls.clear();
+    ASSERT_TRUE(b->deleteObject());
+    EXPECT_EQ(ScriptDouble::calls, std::vector<std::string>{"K.deleteButton"});
+    EXPECT_EQ(card->findEntry(b), nullptr);
+    EXPECT_EQ(stack->getControlById(kQKObjectTypeButton, b->getId(), false), nullptr);
+
+    QKUndoRecord record = {};
+    record.kind = kQKUndoDeleted;
+    record.layer = 1;
+    uint32_t pending = QKdisplay->getMessageCount();
+    b->undo(&record);
+    EXPECT_EQ(record.kind, kQKUndoRestored);
+    EXPECT_NE(card->findEntry(b), nullptr);
+    EXPECT_EQ(stack->getControlById(kQKObjectTypeButton, b->getId(), false), b);
+    EXPECT_TRUE(b->getStateBits(kQKObjectStateSelected));
+    ASSERT_EQ(QKdisplay->getMessageCount(), pending + 1) << "selectedObjectChanged is posted, not sent";
+    EXPECT_TRUE(QKNameIsEqualTo(QKdisplay->getMessage(pending)->name, QKN_selectedObjectChanged));
+    b->undo(&record);
+    EXPECT_EQ(record.kind, kQKUndoDeleted);
+    EXPECT_EQ(card->findEntry(b), nullptr);
+    QKdisplay->cancelMessages(b, nullptr);
+    b->scheduleDeletion(false);
+}
+
 TEST_F(Controls, TheBaseDrawAndCloneReportTheirFault) {
     QKControl c;
     c.setId(77);
