@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "foundation/foundation.h"
+#include "objects/control.h"
 #include "objects/object.h"
 #include "objects/object_property_types.h"
 #include "runtime/globals.h"
@@ -194,6 +195,91 @@ void FuzzSingle(QKExecutionContext &ctx, uint32_t id, QKStringRef text) {
 
 } // namespace
 
+// The control properties: a first byte from 240 on picks the margins (0), the layer mode
+// (1) or the unicode tooltip (2) of a control; the rest is the margins' or the mode's text
+// or the tooltip's bytes as they are.
+namespace {
+
+constexpr uint8_t kControlPicksFrom = 240;
+QKControl *g_control;
+
+bool SetOn(QKObject *object, QKExecutionContext &ctx, uint32_t id, QKExecValue &value) {
+    ctx.status = kQKExecutionStatusNormal;
+    return object->setProperty(ctx, 0, id, nullptr, false, value);
+}
+
+void FuzzMargins(QKExecutionContext &ctx, QKStringRef text) {
+    int16_t before[4] = {g_control->leftMargin, g_control->rightMargin, g_control->topMargin, g_control->bottomMargin};
+    if (!Set(ctx, kQKPropertyMargins, text)) {
+        CHECK(QKexecutionerrors->getCount() > 0);
+        CHECK(g_control->leftMargin == before[0] && g_control->rightMargin == before[1] &&
+              g_control->topMargin == before[2] && g_control->bottomMargin == before[3]);
+        return;
+    }
+    int16_t set[4] = {g_control->leftMargin, g_control->rightMargin, g_control->topMargin, g_control->bottomMargin};
+    QKStringRef formatted = Get(ctx, kQKPropertyMargins);
+    g_control->setMargins(false, 0, 0, 0, 0);
+    CHECK(Set(ctx, kQKPropertyMargins, formatted));
+    CHECK(g_control->leftMargin == set[0] && g_control->rightMargin == set[1] && g_control->topMargin == set[2] &&
+          g_control->bottomMargin == set[3]);
+    QKValueRelease(formatted);
+}
+
+void FuzzLayerMode(QKExecutionContext &ctx, QKStringRef text) {
+    uint32_t before = g_control->getSetLayerMode();
+    if (!Set(ctx, kQKPropertyLayermode, text)) {
+        CHECK(g_control->getSetLayerMode() == before);
+        return;
+    }
+    uint32_t mode = g_control->getSetLayerMode();
+    CHECK(mode <= kQKLayerModeScrolling);
+    QKStringRef name = Get(ctx, kQKPropertyLayermode);
+    g_control->setLayerModeByte(mode == 0 ? 1 : 0);
+    CHECK(Set(ctx, kQKPropertyLayermode, name));
+    CHECK(g_control->getSetLayerMode() == mode);
+    QKValueRelease(name);
+}
+
+// The store takes the value it is handed (setProperty clears it).
+void FuzzUnicodeTooltip(QKExecutionContext &ctx, const uint8_t *bytes, size_t count) {
+    QKStringRef before = QKValueRetain(g_control->getTooltip());
+    QKExecValue value = kQKExecValueNone;
+    CHECK(QKDataCreateWithBytes(bytes, uint32_t(count), value.dataref));
+    value.kind = kQKExecValueKindData;
+    if (!SetOn(g_control, ctx, kQKPropertyUnicodetooltip, value))
+        CHECK(QKStringIsEqualTo(g_control->getTooltip(), before, kQKStringOptionExact));
+    else {
+        QKStringRef tip = QKValueRetain(g_control->getTooltip());
+        ctx.status = kQKExecutionStatusNormal;
+        QKExecValue read = kQKExecValueNone;
+        CHECK(g_control->getProperty(ctx, 0, kQKPropertyUnicodetooltip, nullptr, false, read));
+        CHECK(read.kind == kQKExecValueKindData);
+        CHECK(SetOn(g_control, ctx, kQKPropertyUnicodetooltip, read));
+        CHECK(QKStringIsEqualTo(g_control->getTooltip(), tip, kQKStringOptionExact));
+        QKValueRelease(tip);
+    }
+    QKValueRelease(before);
+}
+
+// True when the input was the control's.
+bool FuzzControl(QKExecutionContext &ctx, const uint8_t *bytes, QKStringRef text, const uint8_t *rest, size_t count) {
+    if (bytes[0] < kControlPicksFrom)
+        return false;
+    if (g_control == nullptr)
+        g_control = new QKControl;
+    QKObject *saved = g_object;
+    g_object = g_control; // Set and Get act on it
+    switch ((bytes[0] - kControlPicksFrom) % 3) {
+    case 0: FuzzMargins(ctx, text); break;
+    case 1: FuzzLayerMode(ctx, text); break;
+    default: FuzzUnicodeTooltip(ctx, rest, count); break;
+    }
+    g_object = saved;
+    return true;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (!QKFoundationInitialize() || !QKEngineResetGlobals())
         abort();
@@ -222,6 +308,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     }
     QKExecutionContext ctx(g_object);
     ClearSlots(ctx);
+    if (FuzzControl(ctx, bytes, text, rest, count))
+        pick = kPicks;
     switch (pick) {
     case kLayer: FuzzLayer(ctx, text); break;
     case kShadow: FuzzShadow(ctx, text); break;

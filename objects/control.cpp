@@ -1,21 +1,89 @@
-// The control base (see control.h).
+// The control base: life cycle and the control operations (see control.h).
 #include "objects/control.h"
 
+#include "runtime/display.h"
+#include "runtime/engine_state.h"
 #include "runtime/globals.h"
+#include "runtime/predefined_names.h"
 #include "objects/engine_utilities.h"
 #include "script/execution_globals.h"
 #include "script/error_list.h"
+#include "stacks/card.h"
 #include "stacks/card_hooks.h"
+#include "stacks/group.h"
 #include "stacks/stack.h"
+#include "graphics/drawing_context.h"
 
-// Error 347: the object cannot be deleted.
-constexpr uint16_t kControlErrorCantDelete = 347;
+#include <cstdio>
 
-QKControl::QKControl() {}
+QKControl *QKenteredcontrol = nullptr;
+int16_t QKgrabx = 0, QKgraby = 0;
+double QKresizeratio = 0.0;
+int16_t QKdefaultmargin = 4;
 
-QKControl::QKControl(const QKControl &source) : QKObject(source) {}
+QKStringRef QKtooltiptip = nullptr;
+uint32_t QKtooltipsetcount = 0;
 
-QKControl::~QKControl() {}
+void QKTooltipSetTip(QKStringRef tip) {
+    QKStringRef old = QKtooltiptip;
+    QKtooltiptip = tip != nullptr ? QKValueRetain(tip) : nullptr;
+    QKValueReleaseAny(old);
+    QKtooltipsetcount++;
+}
+
+// ---------------------------------------------------------------------------------------
+// No bitmap effects.
+
+QKRectangle QKBitmapEffectsComputeBounds(const QKBitmapEffects *, const QKRectangle &rect) {
+    return rect;
+}
+
+bool QKBitmapEffectsGetProperty(QKExecutionContext &, const QKBitmapEffects *, uint32_t, QKNameRef,
+                                QKExecValue &r_value) {
+    r_value.stringref = QKValueRetain(kQKEmptyString);
+    r_value.kind = kQKExecValueKindString;
+    return true;
+}
+
+bool QKBitmapEffectsSetProperty(QKExecutionContext &ctx, QKBitmapEffects *&, uint32_t, QKNameRef, const QKExecValue &,
+                                bool &r_changed) {
+    r_changed = false;
+    ctx.status = kQKExecutionStatusError;
+    return false;
+}
+
+QKBitmapEffects *QKBitmapEffectsCopy(const QKBitmapEffects *) {
+    return nullptr;
+}
+
+void QKBitmapEffectsDestroy(QKBitmapEffects *) {}
+
+// ---------------------------------------------------------------------------------------
+// Life cycle.
+
+QKControl::QKControl()
+    : leftMargin(QKdefaultmargin), rightMargin(QKdefaultmargin), topMargin(QKdefaultmargin),
+      bottomMargin(QKdefaultmargin) {
+    setRect({-1, -1, 16 * kQKControlMinimumSize, 4 * kQKControlMinimumSize});
+    resetLayerAttributes();
+}
+
+QKControl::QKControl(const QKControl &source)
+    : QKObject(source), leftMargin(source.leftMargin), rightMargin(source.rightMargin), topMargin(source.topMargin),
+      bottomMargin(source.bottomMargin), m_effects(QKBitmapEffectsCopy(source.m_effects)),
+      m_layer_mode(source.m_layer_mode & 7) {
+    setState(false, kQKObjectStateFocused);
+    resetLayerAttributes();
+}
+
+QKControl::~QKControl() {
+    if (QKenteredcontrol == this)
+        QKenteredcontrol = nullptr;
+    if (QKdisplay != nullptr)
+        QKdisplay->stopMove(this, false);
+    QKBitmapEffectsDestroy(m_effects);
+    m_effects = nullptr;
+}
 
 uint32_t QKControl::getType() const {
     return kQKObjectTypeAnyControl;
@@ -25,19 +93,43 @@ const char *QKControl::getTypeString() const {
     return "control";
 }
 
-bool QKControl::deleteObject() {
-    if (getRunningHandlerDepth() != 0) {
-        if (QKexecutionerrors != nullptr)
-            QKexecutionerrors->addCode(kControlErrorCantDelete, 0, 0);
-        return false;
+const QKPropertyTable *QKControl::getPropertyTable() const {
+    return &kQKControlPropertyTable;
+}
+
+void QKControl::open() {
+    if (getOpenCount() == 0) {
+        if (!getStateBits(kQKControlStateKeepLayer))
+            resetLayerAttributes();
+        setState(false, ~kQKControlStateKeptOnOpen);
     }
-    QKObject *parent = getParent();
-    QKStack *stack = getStack();
-    if (parent != nullptr && parent != stack)
-        parent->removeControl(this);
-    if (stack != nullptr)
-        stack->removeControl(this);
-    return QKObject::deleteObject();
+    QKObject::open();
+}
+
+void QKControl::close() {
+    if (getOpenCount() == 1 && QKenteredcontrol == this)
+        QKenteredcontrol = nullptr;
+    QKObject::close();
+}
+
+void QKControl::setBitmapEffects(QKBitmapEffects *effects) {
+    if (effects != m_effects)
+        QKBitmapEffectsDestroy(m_effects);
+    m_effects = effects;
+}
+
+// ---------------------------------------------------------------------------------------
+// The control operations.
+
+static void WriteControlError(const char *what, uint32_t id) {
+    char line[96];
+    int n = std::snprintf(line, sizeof line, "Control: ERROR tried to %s control id %d\n", what, int(id));
+    if (n > 0)
+        QKEngineWriteStandardError(line, uint32_t(n));
+}
+
+void QKControl::draw(QKDrawingContext &context, const QKRectangle &dirty) {
+    WriteControlError("draw", getId());
 }
 
 bool QKControl::focusObject(QKObject *object) {
@@ -45,7 +137,8 @@ bool QKControl::focusObject(QKObject *object) {
 }
 
 QKControl *QKControl::clone(bool attach, int16_t x, int16_t y) {
-    return new QKControl(*this);
+    WriteControlError("clone", getId());
+    return nullptr;
 }
 
 QKControl *QKControl::cloneForStack(QKStack *stack) {
@@ -95,14 +188,20 @@ bool QKControl::count(uint32_t type, QKObject *stop, uint32_t &x_counter) {
 }
 
 bool QKControl::hitsRect(const QKRectangle &rect) {
+    if (!getFlag(kQKObjectFlagVisible) && !QKshowinvisibles)
+        return false;
     const QKRectangle &r = getRect();
-    return rect.x < r.x + r.width && r.x < rect.x + rect.width && rect.y < r.y + r.height &&
-           r.y < rect.y + rect.height;
+    return r.width != 0 && r.height != 0 && rect.width != 0 && rect.height != 0 && rect.x < r.x + r.width &&
+           r.x < rect.x + rect.width && rect.y < r.y + r.height && r.y < rect.y + rect.height;
 }
 
 bool QKControl::hitTest(int16_t x, int16_t y) {
-    const QKRectangle &r = getRect();
-    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+    if (!getFlag(kQKObjectFlagVisible) && !QKshowinvisibles)
+        return false;
+    QKStack *stack = getStack();
+    if (getFlag(kQKObjectFlagDisabled) && stack != nullptr && stack->getTool() == kQKToolBrowse)
+        return false;
+    return hitsRect({x, y, 1, 1});
 }
 
 void QKControl::installAccelerators(QKCard *card) {}
@@ -115,7 +214,31 @@ QKCardData *QKControl::getCardData(uint32_t card_id, bool detach) {
 void QKControl::setCardData(QKCardData *list, uint32_t card_id) {}
 void QKControl::purgeCardData(QKStack *stack) {}
 void QKControl::resetCardData(uint32_t card_id) {}
-void QKControl::draw(QKDrawingContext &context, const QKRectangle &dirty) {}
+bool QKControl::hScroll(int32_t delta, bool redraw) { return true; }
+bool QKControl::vScroll(int32_t delta, bool redraw) { return true; }
+void QKControl::readScrollbars() {}
+void QKControl::setScrollbarGeometry() {}
+void QKControl::resetScrollbars(bool redraw) {}
+void QKControl::flipHorizontal() {}
+void QKControl::flipVertical() {}
+void QKControl::childDeleted(QKObject *object) {}
+
+uint32_t QKControl::getMouseState() {
+    if (getFlag(kQKObjectFlagDisabled))
+        return 1;
+    const QKRectangle &r = getRect();
+    bool inside = m_mouse_x >= r.x && m_mouse_x < r.x + r.width && m_mouse_y >= r.y && m_mouse_y < r.y + r.height;
+    if (getStateBits(kQKControlStatePressed) && !getStateBits(kQKObjectStateSelected) && inside)
+        return 2;
+    return 0;
+}
+
+QKRectangle QKControl::getVisibleRect() {
+    QKRectangle r = getRect();
+    int16_t grow = int16_t(getFocusBorderWidth());
+    r = {int16_t(r.x - grow), int16_t(r.y - grow), uint16_t(r.width + 2 * grow), uint16_t(r.height + 2 * grow)};
+    return QKBitmapEffectsComputeBounds(m_effects, r);
+}
 
 void QKControl::drawIfVisible(QKDrawingContext &context, const QKRectangle &dirty) {
     if (getOpenCount() == 0 || (!getFlag(kQKObjectFlagVisible) && !QKshowinvisibles))
@@ -124,10 +247,40 @@ void QKControl::drawIfVisible(QKDrawingContext &context, const QKRectangle &dirt
         draw(context, dirty);
 }
 
+// ---------------------------------------------------------------------------------------
+// The layer.
+
 void QKControl::resetLayerAttributes() {
+    m_layer_mode &= 7;
+    m_layer_attributes &= uint8_t(~0x1e);
     m_layer_id = 0;
-    m_layer_mode = 0;
-    m_layer_changed = true;
+    m_layer_flags |= 1;
+}
+
+// Minimal form (controlbase): the mode computation of the layer bookkeeping, without the
+// attributes it also commits. Only groups are built, so only a group can be unadorned.
+uint32_t QKControl::computeEffectiveLayerMode() const {
+    bool unadorned = false;
+    if (getType() == kQKObjectTypeGroup && m_effects == nullptr && !getStateBits(kQKObjectStateSelected)) {
+        const uint32_t frame = kQKObjectFlagShowBorder | kQKGroupFlagHScrollbar | kQKGroupFlagVScrollbar |
+                               kQKGroupFlagShowName;
+        const uint32_t unbounded = kQKGroupFlagUnboundedHScroll | kQKGroupFlagUnboundedVScroll;
+        bool plain_back = getFlag(kQKObjectFlagOpaque) && ((getPresenceBits() & 0x2) == 0 || getFlag(unbounded));
+        unadorned = !plain_back && !getFlag(frame);
+    }
+    switch (m_layer_mode & 7) {
+    case kQKLayerModeStatic:
+        return getInk() == 3 || getInk() == 29 ? kQKLayerModeStatic : kQKLayerModeDynamic;
+    case kQKLayerModeDynamic:
+        return kQKLayerModeDynamic;
+    case kQKLayerModeScrolling:
+        return getType() == kQKObjectTypeGroup && unadorned ? kQKLayerModeScrolling : kQKLayerModeDynamic;
+    case kQKLayerModeContainer:
+        return getType() == kQKObjectTypeGroup && unadorned && !getFlag(kQKObjectFlagOpaque) ? kQKLayerModeContainer
+                                                                                             : kQKLayerModeStatic;
+    default:
+        return (m_layer_mode >> 3) & 7;
+    }
 }
 
 void QKControl::layerSetRect(const QKRectangle &rect) {
@@ -137,4 +290,23 @@ void QKControl::layerSetRect(const QKRectangle &rect) {
     setRect(rect);
     if (open)
         QKLayerRedrawRect(this, getEffectiveRect(true));
+}
+
+void QKControl::redrawAll() {
+    if (getOpenCount() != 0)
+        QKLayerRedrawAll(this);
+}
+
+void QKControl::paintInto(QKDrawingContext &context, const QKRectangle &dirty) {
+    if (getOpenCount() == 0 || (!getFlag(kQKObjectFlagVisible) && !QKshowinvisibles))
+        return;
+    QKRectangle clip = QKRectangleIntersect(dirty, getVisibleRect());
+    if (clip.width == 0 || clip.height == 0)
+        return;
+    context.save();
+    context.setOpacity(255);
+    context.setInk(3);
+    context.clipToRect(clip);
+    draw(context, clip);
+    context.restore();
 }

@@ -2,40 +2,140 @@
 // is. A control sits in its stack's control list (the stack owns it); cards refer to it by
 // id. Its parent is the stack, or the group that holds it.
 //
-// Minimal form (controlbase): the control base of the controls issue (issue 'Controls ...')
-// is not built; this is the least the stack, the card and the group need of it: the lookup
-// and counting operations, the copy, the per-card data and accelerator hooks (which keep
-// nothing), the layer attributes the card resets, hit tests by rectangle, and
-// draw-if-visible over a draw that draws nothing. Gestures, embedded scrollbars, margins
-// and the layer redraw paths come with that issue.
+// It adds to the object the last pointer position, four margins, the bitmap effects, the
+// layer bookkeeping of the tile cache, the control operations (after the object's 99) and
+// the default input handling of every control: keys, double clicks, the idle timer, mouse
+// movement, entering and leaving, grab, paste, attach, selection, deletion and undo.
+// control.cpp holds the life cycle and the control operations, control_events.cpp the
+// input, control_properties.cpp the control table and its accessors.
+//
+// Minimal form (controlbase): the edit-tool gestures, the selection handles and the
+// embedded-scrollbar routing come with their own step; moving and resizing by the edit
+// tool only signal the change.
 #pragma once
 
 #include "objects/object.h"
+#include "script/exec_type_info.h"
 
 class QKCard;
 class QKCardData;
 class QKDrawingContext;
+class QKExecutionContext;
+struct QKExecValue;
+
+// Minimal form (contexts): bitmap effects are not built. A control has none: the bounds
+// are the rectangle, every effect reads empty, and a set fails with error status.
+struct QKBitmapEffects;
+QKRectangle QKBitmapEffectsComputeBounds(const QKBitmapEffects *effects, const QKRectangle &rect);
+bool QKBitmapEffectsGetProperty(QKExecutionContext &ctx, const QKBitmapEffects *effects, uint32_t property,
+                                QKNameRef key, QKExecValue &r_value);
+bool QKBitmapEffectsSetProperty(QKExecutionContext &ctx, QKBitmapEffects *&x_effects, uint32_t property,
+                                QKNameRef key, const QKExecValue &value, bool &r_changed);
+QKBitmapEffects *QKBitmapEffectsCopy(const QKBitmapEffects *effects);
+void QKBitmapEffectsDestroy(QKBitmapEffects *effects);
+
+// Minimal form (buttons): the tooltip window is not built; setting the tip keeps it (one
+// reference) and counts the calls.
+extern QKStringRef QKtooltiptip;
+extern uint32_t QKtooltipsetcount;
+void QKTooltipSetTip(QKStringRef tip);
+
+// The layer modes a script sets (bits 0-2 of the mode word) and the effective ones (3-5).
+constexpr uint32_t kQKLayerModeStatic = 0;
+constexpr uint32_t kQKLayerModeDynamic = 1;
+constexpr uint32_t kQKLayerModeScrolling = 2;
+constexpr uint32_t kQKLayerModeContainer = 3;
+
+// Run-time state bits of controls (besides the object's).
+constexpr uint32_t kQKControlStateCreating = 0x4;
+constexpr uint32_t kQKControlStatePressed = 0x20;
+constexpr uint32_t kQKControlStateMoving = 0x80;
+constexpr uint32_t kQKControlStateResizing = 0xf00;
+constexpr uint32_t kQKControlStateDropCaret = 0x100000;
+// Kept over the first open: messages suppressed, 0x2, selected and bit 29.
+constexpr uint32_t kQKControlStateKeptOnOpen = 0x1 | 0x2 | 0x8 | 0x20000000;
+constexpr uint32_t kQKControlStateKeepLayer = 0x20000000;
+
+// Engine constants of controls.
+constexpr uint16_t kQKControlMinimumSize = 8;
+constexpr uint16_t kQKControlFocusBorderWidth = 2;
+constexpr int16_t kQKControlPasteOffset = 32;
+// The margin of a new control.
+extern int16_t QKdefaultmargin;
+
+// Attach kinds: a new control, a duplicate.
+constexpr uint32_t kQKAttachNew = 3;
+constexpr uint32_t kQKAttachDuplicate = 11;
+
+// Execution errors of the control.
+constexpr uint16_t kQKExecErrorControlCantDelete = 347;
+constexpr uint16_t kQKExecErrorControlMargins = 351;
+constexpr uint16_t kQKExecErrorControlLayerMode = 743;
+
+// Minimal form (controlbase): the undo list is not built; its record is kept here. One
+// zero-filled size for every kind: 0 a move (dx, dy), 1 a resize (the rectangle before),
+// 2 a deleted control (its layer on its card), 3 that control restored by an undo, 4-7
+// field text edits (the last word theirs).
+constexpr uint32_t kQKUndoMove = 0;
+constexpr uint32_t kQKUndoResize = 1;
+constexpr uint32_t kQKUndoDeleted = 2;
+constexpr uint32_t kQKUndoRestored = 3;
+struct QKUndoRecord {
+    uint32_t kind;
+    int16_t dx, dy;   // a move
+    QKRectangle rect; // a resize
+    uint16_t layer;   // a deleted control
+    void *owned;      // a text edit's paragraphs
+};
 
 class QKControl : public QKObject {
 public:
     QKControl();
-    // A copy with id 0, the same parent and fresh layer attributes.
+    // The object part, margins, effects (a deep copy) and set layer mode; not focused, the
+    // last pointer position 0, the layer reset.
     QKControl(const QKControl &source);
+    // Stops the control's move unfinished; the entered control is cleared when it is this.
     ~QKControl() override;
 
     uint32_t getType() const override;
     const char *getTypeString() const override;
-    // Refused with error 347 while one of the control's handlers runs; otherwise the
-    // control leaves its group (when in one) and the stack's control list, then the base
-    // delete.
+    const QKPropertyTable *getPropertyTable() const override;
+    void open() override;
+    void close() override;
+    void keyFocus() override;
+    void keyUnfocus() override;
+    // A key no handler took: space, Return and keypad Enter send one "mouseUp" "1".
+    bool keyDown(QKStringRef key_text, uint32_t key_code) override;
+    bool mouseMove(int16_t x, int16_t y) override;
+    void mouseUnfocus() override;
+    bool mouseDoubleDown(uint16_t button) override;
+    bool mouseDoubleUp(uint16_t button) override;
+    // "idle": "mouseWithin", "mouseStillDown" and "idle" as they apply, the timer re-armed
+    // when one was sent and none failed.
+    void timer(QKNameRef name, QKParameter *parameters) override;
+    uint16_t getFocusBorderWidth() const override;
+    void select() override;
+    void deselect() override;
+    // Refused with error 347 without a parent, while one of the control's handlers runs or
+    // when the stack can't be modified; otherwise the type's message, then the control
+    // leaves its card (or group) and the stack's list, then the base delete.
     bool deleteObject() override;
+    void paste() override;
+    void undo(QKUndoRecord *record) override;
+    bool setShowBorderProperty(QKExecutionContext &ctx, bool value) override;
+    bool setShowFocusBorderProperty(QKExecutionContext &ctx, bool value) override;
+    bool setOpaqueProperty(QKExecutionContext &ctx, bool value) override;
+    bool setShadowProperty(QKExecutionContext &ctx, void *shadow) override;
+    bool setInkProperty(QKExecutionContext &ctx, int32_t ink) override;
 
     // The control operations, in table order.
 
+    // The base has no drawing: it prints its error line.
+    virtual void draw(QKDrawingContext &context, const QKRectangle &dirty);
     // Whether the object is this control or inside it.
     virtual bool focusObject(QKObject *object);
-    // A copy (ids not copied). Minimal form (controlbase): never attached, the position is
-    // ignored.
+    // The base prints its error line and answers null; a class answers a copy (ids not
+    // copied), attached (kind, hidden) when attach is set.
     virtual QKControl *clone(bool attach, int16_t x, int16_t y);
     // A copy for a copied stack: same id, the stack as parent (a group's children too).
     virtual QKControl *cloneForStack(QKStack *stack);
@@ -49,40 +149,143 @@ public:
     virtual QKControl *findControlById(uint32_t type, uint32_t id);
     // Adds 1 to the counter when the control matches; answers whether it is the stop object.
     virtual bool count(uint32_t type, QKObject *stop, uint32_t &x_counter);
-    // Whether the control's rectangle meets the rectangle.
+    // Whether the control is shown and its rectangle meets the rectangle.
     virtual bool hitsRect(const QKRectangle &rect);
-    // Whether the point lies in the control.
-    virtual bool hitTest(int16_t x, int16_t y);
     virtual void installAccelerators(QKCard *card);
     virtual void removeAccelerators(QKCard *card);
-    // The control's data for a card (detached from the control when detach is set).
-    // Minimal form (controlbase): none.
+    // The control's data for a card (detached from the control when detach is set): none.
     virtual QKCardData *getCardData(uint32_t card_id, bool detach);
     virtual void setCardData(QKCardData *list, uint32_t card_id);
     // Drops the data of cards that are not in the stack.
     virtual void purgeCardData(QKStack *stack);
     virtual void resetCardData(uint32_t card_id);
-    virtual void draw(QKDrawingContext &context, const QKRectangle &dirty);
+    // Scrolling and the embedded scrollbars: the base has none (scrolling always succeeds).
+    virtual bool hScroll(int32_t delta, bool redraw);
+    virtual bool vScroll(int32_t delta, bool redraw);
+    virtual void readScrollbars();
+    virtual void setScrollbarGeometry();
+    virtual void resetScrollbars(bool redraw);
+    virtual void flipHorizontal();
+    virtual void flipVertical();
+    // The theme state: 1 disabled, 2 pressed over an unselected control, else 0.
+    virtual uint32_t getMouseState();
+    virtual void childDeleted(QKObject *object);
+    // Whether the point lies in the control and the control takes it.
+    virtual bool hitTest(int16_t x, int16_t y);
+    // The rectangle grown by the focus border and the effects.
+    virtual QKRectangle getVisibleRect();
+    virtual void setLeftMargin(int16_t margin);
+    virtual void setRightMargin(int16_t margin);
+    virtual void setTopMargin(int16_t margin);
+    virtual void setBottomMargin(int16_t margin);
+    // One margin for all four, or left, top, right, bottom.
+    virtual void setMargins(bool four, int16_t left, int16_t top, int16_t right, int16_t bottom);
 
     // Draws the control when it is open, visible (or invisible objects are shown) and meets
     // the dirty rectangle.
     void drawIfVisible(QKDrawingContext &context, const QKRectangle &dirty);
+    // The renderer of a control's layer: draws it clipped to its visible rectangle, at full
+    // opacity and srcCopy.
+    void paintInto(QKDrawingContext &context, const QKRectangle &dirty);
     // Whether the control matches the type asked (equal, or 48).
     bool matchesType(uint32_t type) const;
 
-    // The cached layer: its id in the tile cache, its effective layer-mode bits, and
-    // whether it changed since it was last drawn.
+    // The script's grab: the control follows the pointer until the button goes up.
+    void startGrab();
+    void endGrab(uint16_t button);
+    void mouseEnter();
+    void mouseLeave();
+    // Attaches a new, duplicated or pasted control to its card or group.
+    void attach(uint32_t kind, bool hidden);
+
+    QKBitmapEffects *getBitmapEffects() const { return m_effects; }
+    // Takes the effects; the old ones are freed.
+    void setBitmapEffects(QKBitmapEffects *effects);
+
+    int16_t getLastMouseX() const { return m_mouse_x; }
+    int16_t getLastMouseY() const { return m_mouse_y; }
+    void setLastMouse(int16_t x, int16_t y) { m_mouse_x = x, m_mouse_y = y; }
+
+    // The cached layer: its id in the tile cache, its mode word (bits 0-2 set, 3-5
+    // effective), and whether its attributes changed since it was last drawn.
     uint32_t getLayerId() const { return m_layer_id; }
     void setLayerId(uint32_t id) { m_layer_id = id; }
-    uint8_t getLayerModeBits() const { return m_layer_mode; }
-    bool isLayerChanged() const { return m_layer_changed; }
+    uint8_t getLayerModeBits() const { return uint8_t((m_layer_mode >> 3) & 7); }
+    uint32_t getSetLayerMode() const { return m_layer_mode & 7; }
+    // The set mode as the record stores it.
+    void setLayerModeByte(uint8_t mode) { m_layer_mode = (m_layer_mode & ~7u) | (mode & 7u); }
+    bool isLayerChanged() const { return (m_layer_flags & 1) != 0; }
+    void setLayerChanged() { m_layer_flags |= 1; }
+    uint8_t getLayerAttributes() const { return m_layer_attributes; }
+    // Effective mode and attribute bits 1-4 cleared, no layer id, attributes changed.
     void resetLayerAttributes();
+    // The effective mode the set mode gives now, not stored.
+    uint32_t computeEffectiveLayerMode() const;
     // Moves the control to the rectangle, its old and new areas redrawn.
     // Minimal form (controlbase): the redraws are the card hooks' counted requests.
     void layerSetRect(const QKRectangle &rect);
+    // The whole control redrawn when open.
+    void redrawAll();
+
+    // The control table's accessors (control_properties.cpp).
+    bool getLeftMargin(QKExecutionContext &ctx, int32_t &r_value) const;
+    bool getRightMargin(QKExecutionContext &ctx, int32_t &r_value) const;
+    bool getTopMargin(QKExecutionContext &ctx, int32_t &r_value) const;
+    bool getBottomMargin(QKExecutionContext &ctx, int32_t &r_value) const;
+    bool setLeftMarginProperty(QKExecutionContext &ctx, int32_t value);
+    bool setRightMarginProperty(QKExecutionContext &ctx, int32_t value);
+    bool setTopMarginProperty(QKExecutionContext &ctx, int32_t value);
+    bool setBottomMarginProperty(QKExecutionContext &ctx, int32_t value);
+    bool getMargins(QKExecutionContext &ctx, void *r_margins) const;
+    bool setMarginsProperty(QKExecutionContext &ctx, void *margins);
+    bool getTooltipProperty(QKExecutionContext &ctx, QKStringRef &r_tip) const;
+    bool setTooltip(QKExecutionContext &ctx, QKStringRef tip);
+    bool getUnicodeTooltip(QKExecutionContext &ctx, QKDataRef &r_bytes) const;
+    bool setUnicodeTooltip(QKExecutionContext &ctx, QKDataRef bytes);
+    bool getLayerMode(QKExecutionContext &ctx, int32_t &r_mode) const;
+    bool setLayerMode(QKExecutionContext &ctx, int32_t mode);
+    bool getEffectiveLayerMode(QKExecutionContext &ctx, int32_t &r_mode) const;
+    // Bitmap effects: the whole effect with the empty key.
+    bool getBitmapEffect(QKExecutionContext &ctx, uint32_t property, QKNameRef key, QKExecValue &r_value) const;
+    bool setBitmapEffect(QKExecutionContext &ctx, uint32_t property, QKNameRef key, const QKExecValue &value);
+    // Scrolling by a new value against the current one, then the bars reset.
+    bool setHScroll(QKExecutionContext &ctx, int32_t new_value, int32_t current);
+    bool setVScroll(QKExecutionContext &ctx, int32_t new_value, int32_t current);
+    void setScrollbarWidth(uint16_t &x_width, uint16_t value);
+
+    // Margins in record order: left, right, top, bottom.
+    int16_t leftMargin, rightMargin, topMargin, bottomMargin;
 
 private:
+    bool sendTracked(uint8_t bit, QKNameRef name, bool &x_sent);
+    void signalMoved();
+
+    int16_t m_mouse_x = 0, m_mouse_y = 0;
+    QKBitmapEffects *m_effects = nullptr;
     uint32_t m_layer_id = 0;
-    uint8_t m_layer_mode = 0;
-    bool m_layer_changed = true;
+    uint8_t m_layer_flags = 1;
+    uint32_t m_layer_mode = 0;
+    uint8_t m_layer_attributes = 0;
 };
+
+// The control the pointer is in (null when none); the grab offsets; the aspect ratio of
+// the control being resized.
+extern QKControl *QKenteredcontrol;
+extern int16_t QKgrabx, QKgraby;
+extern double QKresizeratio;
+
+// "Interface.Margins": kind 0 one number for all four (left), 1 four numbers.
+struct QKInterfaceMargins {
+    uint32_t kind;
+    int16_t left, top, right, bottom;
+};
+static_assert(sizeof(QKInterfaceMargins) == 12, "the record size of the type");
+extern const QKExecCustomTypeInfo kQKInterfaceMarginsTypeInfo;
+// One 16-bit number, else four comma-separated ones; error 351 for anything else.
+bool QKInterfaceMarginsParse(QKExecutionContext &ctx, QKStringRef text, QKInterfaceMargins &r_margins);
+bool QKInterfaceMarginsFormat(QKExecutionContext &ctx, const QKInterfaceMargins &margins, QKStringRef &r_text);
+// "Interface.LayerMode": static, dynamic, scrolling, container.
+extern const QKExecEnumTypeInfo kQKInterfaceLayerModeTypeInfo;
+
+// The control table: parent the object table.
+extern const QKPropertyTable kQKControlPropertyTable;

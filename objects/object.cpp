@@ -263,6 +263,12 @@ void QKObject::setScriptValue(QKStringRef script) {
     QKValueReleaseAny(old);
 }
 
+void QKObject::setTooltipValue(QKStringRef tooltip) {
+    QKStringRef old = m_tooltip;
+    m_tooltip = QKValueRetain(tooltip != nullptr ? tooltip : kQKEmptyString);
+    QKValueReleaseAny(old);
+}
+
 char *QKObject::getNameAsCString() const {
     char *text = nullptr;
     if (!QKStringConvertToCString(QKNameGetString(m_name), text))

@@ -338,6 +338,8 @@ public:
     // Retains the new script and releases the old one; nothing else.
     void setScriptValue(QKStringRef script);
     QKStringRef getTooltip() const { return m_tooltip; }
+    // Retains the new tooltip and releases the old one; nothing else.
+    void setTooltipValue(QKStringRef tooltip);
     // A name or id text (one reference); false for other forms or when an owner's fails.
     bool getNameProperty(uint32_t form, QKStringRef &r_text);
     // Sends "editScript" with the long id (and the position, when given) to the current

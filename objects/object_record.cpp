@@ -4,6 +4,7 @@
 #include "runtime/globals.h"
 #include "runtime/mode_hooks.h"
 #include "runtime/predefined_names.h"
+#include "objects/control.h"
 #include "objects/object.h"
 #include "objects/object_stream.h"
 #include "script/parent_script.h"
@@ -618,8 +619,11 @@ struct QKObjectRecord {
         if (readable && status == kQKStreamOk && (tag & kBlockBehavior) != 0)
             status = loadBehavior(o, in, version >= 7000);
         uint8_t byte = 0;
-        if (readable && status == kQKStreamOk && (tag & kBlockLayerMode) != 0)
+        if (readable && status == kQKStreamOk && (tag & kBlockLayerMode) != 0) {
             status = in.readUInt8(byte);
+            if (status == kQKStreamOk && o.getType() > kQKObjectTypeCard)
+                static_cast<QKControl &>(o).setLayerModeByte(byte);
+        }
         if (readable && status == kQKStreamOk && (tag & kBlockFontFlags) != 0) {
             status = in.readUInt8(byte);
             o.m_font_flags = uint8_t((o.m_font_flags & ~kQKFontFlagsOwn) | (byte & kQKFontFlagsOwn));

@@ -79,10 +79,6 @@ QKGroup::QKGroup(const QKGroup &source, bool copy_ids)
       m_scrollbar_width(source.m_scrollbar_width), m_content(source.m_content),
       m_group_bits(uint8_t(source.m_group_bits & kQKGroupBitClipsToRect)) {
     m_label = QKValueRetain(source.m_label != nullptr ? source.m_label : kQKEmptyString);
-    leftMargin = source.leftMargin;
-    rightMargin = source.rightMargin;
-    topMargin = source.topMargin;
-    bottomMargin = source.bottomMargin;
     EachChild(source.m_children, [&](QKControl *child) {
         QKControl *copy = IsGroup(child) ? new (std::nothrow) QKGroup(*static_cast<QKGroup *>(child), copy_ids)
                                          : child->clone(false, 0, 0);

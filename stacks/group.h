@@ -91,11 +91,11 @@ public:
 
     // Scrolling: each moves the contents by the delta (clamped), true when nothing moved
     // or it moved; "scrollbarDrag" follows on an open group.
-    bool hScroll(int32_t delta, bool redraw);
-    bool vScroll(int32_t delta, bool redraw);
-    void readScrollbars();
-    void setScrollbarGeometry();
-    void resetScrollbars(bool position_only);
+    bool hScroll(int32_t delta, bool redraw) override;
+    bool vScroll(int32_t delta, bool redraw) override;
+    void readScrollbars() override;
+    void setScrollbarGeometry() override;
+    void resetScrollbars(bool position_only) override;
     // Minimal form (cards): the scrollbar properties (issue 'Group properties') make and
     // drop the embedded scrollbars; until then this does, setting or clearing their flags.
     void setScrollbars(bool horizontal, bool vertical);
@@ -144,9 +144,6 @@ public:
     void setMousePressed(bool pressed) { m_mouse_pressed = pressed ? 1 : 0; }
     uint8_t getGroupBits() const { return m_group_bits; }
     void setGroupBits(bool on, uint8_t bits) { m_group_bits = uint8_t(on ? m_group_bits | bits : m_group_bits & ~bits); }
-    // Minimal form (controlbase): margins belong to the control base of the controls issue
-    // (issue 'Controls ...'); the group keeps its own until then.
-    int16_t leftMargin = 4, rightMargin = 4, topMargin = 4, bottomMargin = 4;
 
 private:
     bool scrollAxis(bool horizontal, int32_t delta, bool redraw);

@@ -5,6 +5,7 @@
 #include "object_test_support.h"
 
 #include "objects/custom_property_set.h"
+#include "objects/control.h"
 #include "objects/object_record.h"
 #include "objects/object_stream.h"
 #include "script/parent_script.h"
@@ -566,6 +567,27 @@ TEST_F(ObjectRecord, TranslatedStrings) {
     loadAll(o, r.b, 2700);
     EXPECT_EQ("A\xE9", Native(QKNameGetString(o.getName())));
     EXPECT_EQ("\xE8", Native(o.getScript()));
+}
+
+// The layer-mode byte of the base's block goes into a control; an object that is no
+// control reads it past.
+TEST_F(ObjectRecord, LayerModeByteIsReadIntoTheControl) {
+    auto record = [](const std::string &block) {
+        Rec r(7000);
+        r.u32(1).str("").u32(kDefaultFlags).u16(0).u16(0).u16(0x110).rect(0, 0, 0, 0);
+        r.u32(uint32_t(block.size())).raw(block).check(1, kDefaultFlags);
+        return r.b;
+    };
+    class Control : public QKControl {
+    public:
+        uint32_t getType() const override { return kQKObjectTypeButton; }
+    } control;
+    EXPECT_EQ(0u, load(control, record(Bytes("00 00 01 08 02")), 7000));
+    EXPECT_EQ(control.getSetLayerMode(), kQKLayerModeScrolling);
+    EXPECT_EQ(0u, load(control, record(Bytes("00 00 02 18 01 05")), 7000)) << "with the font flags after it";
+    EXPECT_EQ(control.getSetLayerMode(), kQKLayerModeDynamic);
+    TestObject card(kQKObjectTypeCard, "card");
+    EXPECT_EQ(0u, load(card, record(Bytes("00 00 01 08 02")), 7000));
 }
 
 } // namespace

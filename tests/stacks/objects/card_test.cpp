@@ -239,7 +239,9 @@ TEST_F(Cards, AnOpenCardDoesNotHoldADeletedControl) {
     ASSERT_EQ(entry->getCachedObject(), a);
     // A control deleted without its card hearing of it (it was shown by another card).
     a->setParent(stack);
-    deleteAndQueue(a);
+    stack->removeControl(a);
+    ASSERT_TRUE(a->QKObject::deleteObject());
+    a->scheduleDeletion(false);
     QKDeletionPoolFlush();
     EXPECT_EQ(entry->getCachedObject(), nullptr) << "the cache went with the control's handle";
     EXPECT_EQ(entry->getObject(), nullptr);
@@ -693,7 +695,9 @@ TEST_F(Cards, HitsFocusAndTheFormattedRect) {
     EXPECT_EQ(r.y, 10);
     EXPECT_EQ(r.width, 80);
     EXPECT_EQ(r.height, 80);
-    EXPECT_EQ(card->findControlAtPoint(45, 45), hidden) << "hit testing walks from the top";
+    EXPECT_EQ(card->findControlAtPoint(45, 45), b) << "hit testing walks from the top, past what is hidden";
+    hidden->setFlag(true, kQKObjectFlagVisible);
+    EXPECT_EQ(card->findControlAtPoint(45, 45), hidden);
     card->removeControl(hidden, true);
     EXPECT_EQ(card->findControlAtPoint(45, 45), b);
     EXPECT_EQ(card->findControlAtPoint(15, 15), a);
