@@ -104,7 +104,15 @@ struct QKObjectRecord {
             return true;
         if (o.m_parent_script != nullptr)
             return true;
+        if (setLayerMode(o) != 0)
+            return true;
         return hasFontAttributes(o) && (o.m_font_flags & kQKFontFlagsOwn) != kQKFontFlagsOwn;
+    }
+
+    // The layer mode a script set on a control (0 static, the default, is not stored).
+    static uint8_t setLayerMode(const QKObject &o) {
+        const QKControl *control = dynamic_cast<const QKControl *>(&o);
+        return control != nullptr ? uint8_t(control->getSetLayerMode()) : 0;
     }
 
     static uint16_t optionalFlags(const QKObject &o, uint32_t version, uint16_t base) {
@@ -551,6 +559,11 @@ struct QKObjectRecord {
             size += 6 + QKObjectOutputStream::measureString(QKNameGetString(behavior->getStackName()), unicode) +
                     QKObjectOutputStream::measureString(kQKEmptyString, unicode);
         }
+        uint8_t layer_mode = setLayerMode(o);
+        if (layer_mode != 0) {
+            flags |= kBlockLayerMode;
+            size += 1;
+        }
         bool font_flags = hasFontAttributes(o) && (o.m_font_flags & kQKFontFlagsOwn) != kQKFontFlagsOwn;
         if (font_flags) {
             flags |= kBlockFontFlags;
@@ -572,6 +585,8 @@ struct QKObjectRecord {
             if (status == kQKStreamOk)
                 status = out.writeString(kQKEmptyString, unicode);
         }
+        if (status == kQKStreamOk && layer_mode != 0)
+            status = out.writeUInt8(layer_mode);
         if (status == kQKStreamOk && font_flags)
             status = out.writeUInt8(o.m_font_flags & kQKFontFlagsOwn);
         return status;
@@ -621,8 +636,11 @@ struct QKObjectRecord {
         uint8_t byte = 0;
         if (readable && status == kQKStreamOk && (tag & kBlockLayerMode) != 0) {
             status = in.readUInt8(byte);
-            if (status == kQKStreamOk && o.getType() > kQKObjectTypeCard)
-                static_cast<QKControl &>(o).setLayerModeByte(byte);
+            QKControl *control = dynamic_cast<QKControl *>(&o);
+            if (status == kQKStreamOk && control != nullptr) {
+                control->setLayerModeByte(byte);
+                control->setLayerChanged();
+            }
         }
         if (readable && status == kQKStreamOk && (tag & kBlockFontFlags) != 0) {
             status = in.readUInt8(byte);

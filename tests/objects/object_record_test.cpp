@@ -588,6 +588,19 @@ TEST_F(ObjectRecord, LayerModeByteIsReadIntoTheControl) {
     EXPECT_EQ(control.getSetLayerMode(), kQKLayerModeDynamic);
     TestObject card(kQKObjectTypeCard, "card");
     EXPECT_EQ(0u, load(card, record(Bytes("00 00 01 08 02")), 7000));
+    // A mode a script set is written back, at every version that has the block, and read
+    // again; the default (static) needs no block.
+    for (uint32_t version : {2700u, 5500u, 7000u}) {
+        SCOPED_TRACE(version);
+        Control scrolling, back, plain, reset;
+        scrolling.setLayerModeByte(uint8_t(kQKLayerModeScrolling));
+        EXPECT_EQ(0u, load(back, save(scrolling, version), version));
+        EXPECT_EQ(back.getSetLayerMode(), kQKLayerModeScrolling);
+        reset.setLayerModeByte(uint8_t(kQKLayerModeDynamic));
+        reset.setLayerModeByte(0);
+        EXPECT_EQ(Hex(save(reset, version)), Hex(save(plain, version)));
+        EXPECT_NE(Hex(save(scrolling, version)), Hex(save(plain, version)));
+    }
 }
 
 } // namespace
