@@ -13,7 +13,9 @@ constexpr uint16_t kControlErrorCantDelete = 347;
 
 QKControl::QKControl() {}
 
-QKControl::QKControl(const QKControl &source) : QKObject(source) {}
+QKControl::QKControl(const QKControl &source) : QKObject(source) {
+    m_layer_mode = source.m_layer_mode & 7;
+}
 
 QKControl::~QKControl() {}
 
@@ -122,19 +124,4 @@ void QKControl::drawIfVisible(QKDrawingContext &context, const QKRectangle &dirt
         return;
     if (hitsRect(dirty))
         draw(context, dirty);
-}
-
-void QKControl::resetLayerAttributes() {
-    m_layer_id = 0;
-    m_layer_mode = 0;
-    m_layer_changed = true;
-}
-
-void QKControl::layerSetRect(const QKRectangle &rect) {
-    bool open = getOpenCount() != 0;
-    if (open)
-        QKLayerRedrawRect(this, getEffectiveRect(true));
-    setRect(rect);
-    if (open)
-        QKLayerRedrawRect(this, getEffectiveRect(true));
 }

@@ -5,9 +5,8 @@
 // Minimal form (controlbase): the control base of the controls issue (issue 'Controls ...')
 // is not built; this is the least the stack, the card and the group need of it: the lookup
 // and counting operations, the copy, the per-card data and accelerator hooks (which keep
-// nothing), the layer attributes the card resets, hit tests by rectangle, and
-// draw-if-visible over a draw that draws nothing. Gestures, embedded scrollbars, margins
-// and the layer redraw paths come with that issue.
+// nothing), hit tests by rectangle, and draw-if-visible over a draw that draws nothing.
+// Gestures, embedded scrollbars and margins come with that issue.
 #pragma once
 
 #include "objects/object.h"
@@ -70,19 +69,57 @@ public:
     // Whether the control matches the type asked (equal, or 48).
     bool matchesType(uint32_t type) const;
 
-    // The cached layer: its id in the tile cache, its effective layer-mode bits, and
-    // whether it changed since it was last drawn.
+    // ---- Layers (objects/control_layers.cpp): the tile-cache layer that shows the control
+    // and the redraws a change of the control causes. Each redraw does nothing while the
+    // control is closed, and marks areas only: the window is updated later.
+    enum : uint32_t { kLayerStatic = 0, kLayerDynamic = 1, kLayerScrolling = 2, kLayerContainer = 3 };
+    static constexpr uint8_t kLayerAttrOpaque = 0x2, kLayerAttrUnadornedSprite = 0x4, kLayerAttrUnadorned = 0x8,
+                             kLayerAttrSprite = 0x10, kLayerAttrMask = 0x1e;
     uint32_t getLayerId() const { return m_layer_id; }
     void setLayerId(uint32_t id) { m_layer_id = id; }
-    uint8_t getLayerModeBits() const { return m_layer_mode; }
-    bool isLayerChanged() const { return m_layer_changed; }
-    void resetLayerAttributes();
-    // Moves the control to the rectangle, its old and new areas redrawn.
-    // Minimal form (controlbase): the redraws are the card hooks' counted requests.
-    void layerSetRect(const QKRectangle &rect);
+    // The mode set by script (0-3) and the effective one last computed.
+    uint32_t getLayerMode() const { return m_layer_mode & 7; }
+    void setLayerMode(uint32_t mode);
+    uint32_t getEffectiveLayerMode() const { return (m_layer_mode >> 3) & 7; }
+    uint8_t getLayerAttributes() const { return m_layer_attrs; }
+    bool isLayerChanged() const { return (m_layer_flags & 1) != 0; }
+    void setLayerChanged() { m_layer_flags |= 1; }
+    bool isLayerSprite() const { return (m_layer_attrs & kLayerAttrSprite) != 0; }
+    // No layer, effective mode and attributes cleared, to be computed again.
+    void layerReset();
+    // Computes the effective mode when the attributes changed (else answers the stored
+    // one); committing stores it with the attributes.
+    uint32_t updateLayerMode(bool commit);
+    void layerRedrawAll();
+    void layerRedrawRect(const QKRectangle &rect);
+    void layerRedrawBorder(uint16_t old_width);
+    // Sets the rectangle (through setRect) and redraws the old and new areas.
+    void layerSetRect(const QKRectangle &rect, bool size_changed = false);
+    // After other code changed the rectangle from the old one.
+    void layerChangeRect(const QKRectangle &old_rect, bool force);
+    void layerVisibleRectChanged(const QKRectangle &old_visible);
+    void layerVisibilityChanged(const QKRectangle &old_rect);
+    void layerContentScrolled();
+    void layerScrollBy(int16_t dx, int16_t dy);
+    // The window only, the tile cache untouched.
+    void dirtyStackRect(const QKRectangle &rect);
+    // The area the layer covers: the visible rectangle, or for a scrolling group its content
+    // (with its rectangle when opaque).
+    QKRectangle layerContentRect();
+    // The renderers the card hands the tile cache (the context is the control).
+    static bool renderScenery(void *context, QKDrawingContext &dc, const QKRectangle &device_rect);
+    static bool renderSprite(void *context, QKDrawingContext &dc, const QKRectangle &device_rect);
 
 private:
+    bool layerVisible() const;
+    bool isLayerScrolling() const { return getEffectiveLayerMode() == kLayerScrolling; }
+    void layerChanged(const QKRectangle &old_visible, bool force, bool visible);
+    void layerDirtyRect(QKRectangle rect, bool visible);
+    void layerScrollingRedraw(const QKRectangle &rect, bool visible);
+
     uint32_t m_layer_id = 0;
-    uint8_t m_layer_mode = 0;
-    bool m_layer_changed = true;
+    uint8_t m_layer_flags = 1;
+    uint32_t m_layer_mode = 0;
+    uint8_t m_layer_attrs = 0;
+    // ---- End of layers.
 };

@@ -149,6 +149,8 @@ public:
     int16_t leftMargin = 4, rightMargin = 4, topMargin = 4, bottomMargin = 4;
 
 private:
+    // Redraws the strips of the union of two rectangles that lie outside both's overlap.
+    void redrawOutside(const QKRectangle &a, const QKRectangle &b);
     bool scrollAxis(bool horizontal, int32_t delta, bool redraw);
     void moveChildren(int16_t dx, int16_t dy);
     bool keepsRect() const;

@@ -790,8 +790,7 @@ QKStackTransform QKStack::getStackToDeviceTransform() const {
 }
 
 // The four corners mapped, then the integer rectangle that bounds them.
-QKRectangle QKStack::stackToDeviceRect(QKRectangle rect) const {
-    QKStackTransform t = getStackToDeviceTransform();
+QKRectangle QKStackTransformBounds(const QKStackTransform &t, QKRectangle rect) {
     float xs[2] = {float(rect.x), float(rect.x + rect.width)};
     float ys[2] = {float(rect.y), float(rect.y + rect.height)};
     float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
@@ -806,6 +805,10 @@ QKRectangle QKStack::stackToDeviceRect(QKRectangle rect) const {
     int32_t x0 = int32_t(std::floor(left)), y0 = int32_t(std::floor(top));
     return QKRectangle{int16_t(x0), int16_t(y0), uint16_t(int32_t(std::ceil(right)) - x0),
                        uint16_t(int32_t(std::ceil(bottom)) - y0)};
+}
+
+QKRectangle QKStack::stackToDeviceRect(QKRectangle rect) const {
+    return QKStackTransformBounds(getStackToDeviceTransform(), rect);
 }
 
 // Through the inverse of the view transform, truncated toward zero.
