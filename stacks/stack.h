@@ -75,8 +75,9 @@ constexpr int16_t kQKStackNewOffset = 32;
 
 // Minimal form (graphics, tiles, compositing): the graphics layer's affine transform, tile
 // cache and regions (issue 'Graphics ...') are not built; the view keeps its transform as
-// this record (a point maps to (a x + c y + tx, b x + d y + ty)) and the tile cache and
-// update region as opaque pointers that stay null.
+// this record (a point maps to (a x + c y + tx, b x + d y + ty)) and the update region as
+// an opaque pointer that stays null. The tile cache is the compositor's (stacks/tile_cache.h
+// is its interface); no stack has one until then.
 struct QKStackTransform {
     float a, b, c, d, tx, ty;
 };
@@ -385,6 +386,7 @@ public:
     // drawing ...'); the stack keeps the union of its dirty rectangles in device
     // coordinates, requests the redraw, and its window update takes the union (counting
     // the updates); the view transform serves as the device transform.
+
     // A card rectangle dirtied; nothing while the stack is closed, invisible or without a
     // current card.
     void dirtyRect(const QKRectangle &rect);

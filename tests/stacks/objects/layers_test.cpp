@@ -13,6 +13,7 @@
 #include "stacks/card.h"
 #include "stacks/group.h"
 #include "stacks/stack.h"
+#include "stacks/stack_redraw.h"
 
 #include <string>
 
@@ -357,6 +358,38 @@ TEST_F(Layers, TheCardsSizeAndMarqueeDirtyWhatChanged) {
     card->layerMarqueeChanged({1, 1, 5, 5}, {1, 1, 8, 8});
     EXPECT_EQ(cache.calls, "reshapeScenery 1 1,1,5,5 1,1,8,8;");
     EXPECT_EQ(dirty(), "1,1,8,8");
+}
+
+TEST_F(Layers, AGrowingScrollingGroupRendersOnlyTheNewStrip) {
+    QKGroup *g = group("G");
+    TestControl *a = control("A", {10, 10, 20, 20}, g);
+    g->setLayerMode(QKControl::kLayerScrolling);
+    useCache();
+    card->renderLayers();
+    ASSERT_EQ(g->getEffectiveLayerMode(), QKControl::kLayerScrolling);
+    QKRectangle old = g->getRect();
+    clearDirty();
+    a->QKObject::setRect({10, 10, 60, 20});
+    g->computeBounds(false);
+    QKRectangle now = g->getRect();
+    ASSERT_EQ(now.width, old.width + 40);
+    QKRectangle strip = {int16_t(old.x + old.width), old.y, 40, old.height};
+    QKRectangle content = g->getContentRect();
+    EXPECT_EQ(cache.calls, "updateSprite " + std::to_string(g->getLayerId()) + " " +
+                               R::R(QKRectangleOffset(strip, int16_t(-content.x), int16_t(-content.y))) + ";")
+        << "what both rectangles show is already in the sprite";
+    EXPECT_EQ(dirty(), R::R(now));
+}
+
+TEST_F(Layers, RedrawingAllStacksDirtiesEachOpenWindow) {
+    clearDirty();
+    QKRedrawAllStacks();
+    EXPECT_EQ(dirty(), "0,0,400,300");
+    stack->close();
+    clearDirty();
+    QKRedrawAllStacks();
+    EXPECT_EQ(dirty(), "0,0,0,0") << "a closed stack left the list";
+    stack->open();
 }
 
 } // namespace
