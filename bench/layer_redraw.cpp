@@ -59,12 +59,14 @@ struct World {
     std::vector<QKGroup *> moved;
     std::vector<Plain> plain_outer, plain_middle, plain_moved;
     QKRectangle plain_dirty = {0, 0, 0, 0};
+    // Where each side is in its passes (kept across repetitions: the groups keep their places).
+    uint32_t next_engine = 0, next_baseline = 0;
+    int16_t step_engine = 1, step_baseline = 1;
     bool ok = true;
 
     QKGroup *make(QKRectangle rect) {
         QKGroup *g = new QKGroup;
         g->setId(stack->newId());
-        g->setFlag(true, kQKGroupFlagBoundingRect);
         g->setRect(rect);
         return g;
     }
@@ -100,9 +102,15 @@ struct World {
             QKGroup *g = make(moved_rect);
             middle->appendChild(g);
             moved.push_back(g);
-            plain_outer.push_back({outer_rect, nullptr});
-            plain_middle.push_back({middle_rect, &plain_outer.back()});
-            plain_moved.push_back({moved_rect, &plain_middle.back()});
+        }
+        // The plain structs take the rectangles the groups ended with (bounds recomputed as
+        // children joined), so that both sides dirty the same areas.
+        for (QKGroup *g : moved) {
+            QKGroup *middle = static_cast<QKGroup *>(g->getParent());
+            QKGroup *outer = static_cast<QKGroup *>(middle->getParent());
+            plain_outer.push_back({outer->getRect(), nullptr});
+            plain_middle.push_back({middle->getRect(), &plain_outer.back()});
+            plain_moved.push_back({g->getEffectiveRect(true), &plain_middle.back()});
         }
         ok = moved.back()->getOpenCount() != 0 && moved.back()->isVisibleThroughGroups();
     }
@@ -128,8 +136,10 @@ void MoveByOnePixel(benchmark::State &state) {
         state.SkipWithError("the groups are not open and visible");
         return;
     }
-    uint32_t next_engine = 0, next_baseline = 0;
-    int16_t step_engine = 1, step_baseline = 1;
+    w.stack->updateWindow(); // what the set-up dirtied
+    w.plain_dirty = QKRectangle{0, 0, 0, 0};
+    uint32_t &next_engine = w.next_engine, &next_baseline = w.next_baseline;
+    int16_t &step_engine = w.step_engine, &step_baseline = w.step_baseline;
     uint64_t allocations = 0;
     auto engine = [&](int64_t n) {
         uint64_t before = s_allocations.load();
@@ -166,6 +176,10 @@ void MoveByOnePixel(benchmark::State &state) {
                  "the same walk and union over plain structs (goal: ratio at most 1.2)"},
                 engine, baseline);
     state.counters["allocations"] = double(allocations);
+    // Both sides moved every group the same way: their unions must agree and not be empty.
+    const QKRectangle &a = w.stack->getDirtyRect(), &b = w.plain_dirty;
+    if (QKRectangleIsEmpty(a) || a.x != b.x || a.y != b.y || a.width != b.width || a.height != b.height)
+        state.SkipWithError(("the two sides did not dirty the same area: " + std::to_string(a.x) + "," + std::to_string(a.y) + "," + std::to_string(a.width) + "," + std::to_string(a.height) + " against " + std::to_string(b.x) + "," + std::to_string(b.y) + "," + std::to_string(b.width) + "," + std::to_string(b.height)).c_str());
     QKScreenLockReset();
 }
 QK_BENCH_ROW(MoveByOnePixel, "LayerSetRect_Nested/plain_walk");

@@ -114,7 +114,8 @@ private:
     bool layerVisible() const;
     bool isLayerScrolling() const { return getEffectiveLayerMode() == kLayerScrolling; }
     void layerChanged(const QKRectangle &old_visible, bool force, bool visible);
-    void layerDirtyRect(QKRectangle rect, bool visible);
+    // The stack when the caller has it (null: looked up).
+    void layerDirtyRect(QKRectangle rect, bool visible, QKStack *stack = nullptr);
     void layerScrollingRedraw(const QKRectangle &rect, bool visible);
 
     uint32_t m_layer_id = 0;

@@ -308,11 +308,11 @@ void QKControl::layerChanged(const QKRectangle &old_visible, bool force, bool vi
         }
         return;
     }
-    layerDirtyRect(old_visible, visible);
-    layerDirtyRect(now, visible);
+    layerDirtyRect(old_visible, visible, stack);
+    layerDirtyRect(now, visible, stack);
 }
 
-void QKControl::layerDirtyRect(QKRectangle rect, bool visible) {
+void QKControl::layerDirtyRect(QKRectangle rect, bool visible, QKStack *stack) {
     QKControl *top = this;
     for (QKGroup *group = AsGroup(getParent()); group != nullptr; group = AsGroup(group->getParent())) {
         if (group->isLayerScrolling()) {
@@ -322,8 +322,7 @@ void QKControl::layerDirtyRect(QKRectangle rect, bool visible) {
         rect = GrowByEffects(group, QKRectangleIntersect(rect, group->getRect()));
         top = group;
     }
-    QKStack *stack = getStack();
-    if (stack == nullptr)
+    if (stack == nullptr && (stack = getStack()) == nullptr)
         return;
     if (QKTileCache *cache = stack->getTileCache()) {
         uint32_t id = top->m_layer_id;
