@@ -110,8 +110,6 @@ void QKInterfaceGetDashes(QKExecutionContext &ctx, uint32_t &r_count, int32_t *&
 void QKInterfaceSetDashes(QKExecutionContext &ctx, uint32_t count, int32_t *values) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetEditBackground(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetEditBackground(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetLockScreen(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceSetLockScreen(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetAccentColor(QKExecutionContext &ctx, void *r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetAccentColor(QKExecutionContext &ctx, void *value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetHiliteColor(QKExecutionContext &ctx, void *r_value) { QKGlobalPropertyNotBuilt(ctx); }

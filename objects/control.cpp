@@ -65,15 +65,15 @@ QKControl::QKControl()
     : leftMargin(QKdefaultmargin), rightMargin(QKdefaultmargin), topMargin(QKdefaultmargin),
       bottomMargin(QKdefaultmargin) {
     setRect({-1, -1, 16 * kQKControlMinimumSize, 4 * kQKControlMinimumSize});
-    resetLayerAttributes();
+    layerReset();
 }
 
 QKControl::QKControl(const QKControl &source)
     : QKObject(source), leftMargin(source.leftMargin), rightMargin(source.rightMargin), topMargin(source.topMargin),
-      bottomMargin(source.bottomMargin), m_effects(QKBitmapEffectsCopy(source.m_effects)),
-      m_layer_mode(source.m_layer_mode & 7) {
+      bottomMargin(source.bottomMargin), m_layer_mode(source.m_layer_mode & 7),
+      m_effects(QKBitmapEffectsCopy(source.m_effects)) {
     setState(false, kQKObjectStateFocused);
-    resetLayerAttributes();
+    layerReset();
 }
 
 QKControl::~QKControl() {
@@ -100,7 +100,7 @@ const QKPropertyTable *QKControl::getPropertyTable() const {
 void QKControl::open() {
     if (getOpenCount() == 0) {
         if (!getStateBits(kQKControlStateKeepLayer))
-            resetLayerAttributes();
+            layerReset();
         setState(false, ~kQKControlStateKeptOnOpen);
     }
     QKObject::open();
@@ -248,53 +248,10 @@ void QKControl::drawIfVisible(QKDrawingContext &context, const QKRectangle &dirt
 }
 
 // ---------------------------------------------------------------------------------------
-// The layer.
-
-void QKControl::resetLayerAttributes() {
-    m_layer_mode &= 7;
-    m_layer_attributes &= uint8_t(~0x1e);
-    m_layer_id = 0;
-    m_layer_flags |= 1;
-}
-
-// Minimal form (controlbase): the mode computation of the layer bookkeeping, without the
-// attributes it also commits. Only groups are built, so only a group can be unadorned.
-uint32_t QKControl::computeEffectiveLayerMode() const {
-    bool unadorned = false;
-    if (getType() == kQKObjectTypeGroup && m_effects == nullptr && !getStateBits(kQKObjectStateSelected)) {
-        const uint32_t frame = kQKObjectFlagShowBorder | kQKGroupFlagHScrollbar | kQKGroupFlagVScrollbar |
-                               kQKGroupFlagShowName;
-        const uint32_t unbounded = kQKGroupFlagUnboundedHScroll | kQKGroupFlagUnboundedVScroll;
-        bool plain_back = getFlag(kQKObjectFlagOpaque) && ((getPresenceBits() & 0x2) == 0 || getFlag(unbounded));
-        unadorned = !plain_back && !getFlag(frame);
-    }
-    switch (m_layer_mode & 7) {
-    case kQKLayerModeStatic:
-        return getInk() == 3 || getInk() == 29 ? kQKLayerModeStatic : kQKLayerModeDynamic;
-    case kQKLayerModeDynamic:
-        return kQKLayerModeDynamic;
-    case kQKLayerModeScrolling:
-        return getType() == kQKObjectTypeGroup && unadorned ? kQKLayerModeScrolling : kQKLayerModeDynamic;
-    case kQKLayerModeContainer:
-        return getType() == kQKObjectTypeGroup && unadorned && !getFlag(kQKObjectFlagOpaque) ? kQKLayerModeContainer
-                                                                                             : kQKLayerModeStatic;
-    default:
-        return (m_layer_mode >> 3) & 7;
-    }
-}
-
-void QKControl::layerSetRect(const QKRectangle &rect) {
-    bool open = getOpenCount() != 0;
-    if (open)
-        QKLayerRedrawRect(this, getEffectiveRect(true));
-    setRect(rect);
-    if (open)
-        QKLayerRedrawRect(this, getEffectiveRect(true));
-}
+// Painting (the layer bookkeeping is control_layers.cpp).
 
 void QKControl::redrawAll() {
-    if (getOpenCount() != 0)
-        QKLayerRedrawAll(this);
+    layerRedrawAll();
 }
 
 void QKControl::paintInto(QKDrawingContext &context, const QKRectangle &dirty) {

@@ -206,24 +206,10 @@ public:
     int16_t getLastMouseY() const { return m_mouse_y; }
     void setLastMouse(int16_t x, int16_t y) { m_mouse_x = x, m_mouse_y = y; }
 
-    // The cached layer: its id in the tile cache, its mode word (bits 0-2 set, 3-5
-    // effective), and whether its attributes changed since it was last drawn.
-    uint32_t getLayerId() const { return m_layer_id; }
-    void setLayerId(uint32_t id) { m_layer_id = id; }
-    uint8_t getLayerModeBits() const { return uint8_t((m_layer_mode >> 3) & 7); }
+    // The set layer mode as the record stores it, and the effective bits last computed.
     uint32_t getSetLayerMode() const { return m_layer_mode & 7; }
-    // The set mode as the record stores it.
     void setLayerModeByte(uint8_t mode) { m_layer_mode = (m_layer_mode & ~7u) | (mode & 7u); }
-    bool isLayerChanged() const { return (m_layer_flags & 1) != 0; }
-    void setLayerChanged() { m_layer_flags |= 1; }
-    uint8_t getLayerAttributes() const { return m_layer_attributes; }
-    // Effective mode and attribute bits 1-4 cleared, no layer id, attributes changed.
-    void resetLayerAttributes();
-    // The effective mode the set mode gives now, not stored.
-    uint32_t computeEffectiveLayerMode() const;
-    // Moves the control to the rectangle, its old and new areas redrawn.
-    // Minimal form (controlbase): the redraws are the card hooks' counted requests.
-    void layerSetRect(const QKRectangle &rect);
+    uint8_t getLayerModeBits() const { return uint8_t((m_layer_mode >> 3) & 7); }
     // The whole control redrawn when open.
     void redrawAll();
 
@@ -242,9 +228,9 @@ public:
     bool setTooltip(QKExecutionContext &ctx, QKStringRef tip);
     bool getUnicodeTooltip(QKExecutionContext &ctx, QKDataRef &r_bytes) const;
     bool setUnicodeTooltip(QKExecutionContext &ctx, QKDataRef bytes);
-    bool getLayerMode(QKExecutionContext &ctx, int32_t &r_mode) const;
-    bool setLayerMode(QKExecutionContext &ctx, int32_t mode);
-    bool getEffectiveLayerMode(QKExecutionContext &ctx, int32_t &r_mode) const;
+    bool getLayerModeProperty(QKExecutionContext &ctx, int32_t &r_mode) const;
+    bool setLayerModeProperty(QKExecutionContext &ctx, int32_t mode);
+    bool getEffectiveLayerModeProperty(QKExecutionContext &ctx, int32_t &r_mode) const;
     // Bitmap effects: the whole effect with the empty key.
     bool getBitmapEffect(QKExecutionContext &ctx, uint32_t property, QKNameRef key, QKExecValue &r_value) const;
     bool setBitmapEffect(QKExecutionContext &ctx, uint32_t property, QKNameRef key, const QKExecValue &value);
@@ -256,16 +242,65 @@ public:
     // Margins in record order: left, right, top, bottom.
     int16_t leftMargin, rightMargin, topMargin, bottomMargin;
 
+    // ---- Layers (objects/control_layers.cpp): the tile-cache layer that shows the control
+    // and the redraws a change of the control causes. Each redraw does nothing while the
+    // control is closed, and marks areas only: the window is updated later.
+    enum : uint32_t { kLayerStatic = 0, kLayerDynamic = 1, kLayerScrolling = 2, kLayerContainer = 3 };
+    static constexpr uint8_t kLayerAttrOpaque = 0x2, kLayerAttrUnadornedSprite = 0x4, kLayerAttrUnadorned = 0x8,
+                             kLayerAttrSprite = 0x10, kLayerAttrMask = 0x1e;
+    uint32_t getLayerId() const { return m_layer_id; }
+    void setLayerId(uint32_t id) { m_layer_id = id; }
+    // The mode set by script (0-3) and the effective one last computed.
+    uint32_t getLayerMode() const { return m_layer_mode & 7; }
+    void setLayerMode(uint32_t mode);
+    uint32_t getEffectiveLayerMode() const { return (m_layer_mode >> 3) & 7; }
+    uint8_t getLayerAttributes() const { return m_layer_attrs; }
+    bool isLayerChanged() const { return (m_layer_flags & 1) != 0; }
+    void setLayerChanged() { m_layer_flags |= 1; }
+    bool isLayerSprite() const { return (m_layer_attrs & kLayerAttrSprite) != 0; }
+    // No layer, effective mode and attributes cleared, to be computed again.
+    void layerReset();
+    // Computes the effective mode when the attributes changed (else answers the stored
+    // one); committing stores it with the attributes.
+    uint32_t updateLayerMode(bool commit);
+    void layerRedrawAll();
+    void layerRedrawRect(const QKRectangle &rect);
+    void layerRedrawBorder(uint16_t old_width);
+    // Sets the rectangle (through setRect) and redraws the old and new areas.
+    void layerSetRect(const QKRectangle &rect, bool size_changed = false);
+    // After other code changed the rectangle from the old one.
+    void layerChangeRect(const QKRectangle &old_rect, bool force);
+    void layerVisibleRectChanged(const QKRectangle &old_visible);
+    void layerVisibilityChanged(const QKRectangle &old_rect);
+    void layerContentScrolled();
+    void layerScrollBy(int16_t dx, int16_t dy);
+    // The window only, the tile cache untouched.
+    void dirtyStackRect(const QKRectangle &rect);
+    // The area the layer covers: the visible rectangle, or for a scrolling group its content
+    // (with its rectangle when opaque).
+    QKRectangle layerContentRect();
+    // The renderers the card hands the tile cache (the context is the control).
+    static bool renderScenery(void *context, QKDrawingContext &dc, const QKRectangle &device_rect);
+    static bool renderSprite(void *context, QKDrawingContext &dc, const QKRectangle &device_rect);
+
 private:
+    bool layerVisible() const;
+    bool isLayerScrolling() const { return getEffectiveLayerMode() == kLayerScrolling; }
+    void layerChanged(const QKRectangle &old_visible, bool force, bool visible);
+    // The stack when the caller has it (null: looked up).
+    void layerDirtyRect(QKRectangle rect, bool visible, QKStack *stack = nullptr);
+    void layerScrollingRedraw(const QKRectangle &rect, bool visible);
+
+    uint32_t m_layer_id = 0;
+    uint8_t m_layer_flags = 1;
+    uint32_t m_layer_mode = 0;
+    uint8_t m_layer_attrs = 0;
+    // ---- End of layers.
     bool sendTracked(uint8_t bit, QKNameRef name, bool &x_sent);
     void signalMoved();
 
     int16_t m_mouse_x = 0, m_mouse_y = 0;
     QKBitmapEffects *m_effects = nullptr;
-    uint32_t m_layer_id = 0;
-    uint8_t m_layer_flags = 1;
-    uint32_t m_layer_mode = 0;
-    uint8_t m_layer_attributes = 0;
 };
 
 // The control the pointer is in (null when none); the grab offsets; the aspect ratio of

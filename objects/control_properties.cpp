@@ -165,26 +165,26 @@ bool QKControl::setUnicodeTooltip(QKExecutionContext &ctx, QKDataRef bytes) {
 // ---------------------------------------------------------------------------------------
 // The layer mode.
 
-bool QKControl::getLayerMode(QKExecutionContext &, int32_t &r_mode) const {
+bool QKControl::getLayerModeProperty(QKExecutionContext &, int32_t &r_mode) const {
     r_mode = int32_t(getSetLayerMode());
     return true;
 }
 
-bool QKControl::setLayerMode(QKExecutionContext &ctx, int32_t mode) {
+bool QKControl::setLayerModeProperty(QKExecutionContext &ctx, int32_t mode) {
     if (mode == int32_t(kQKLayerModeContainer)) {
         ctx.legacyThrow(kQKExecErrorControlLayerMode);
         return false;
     }
     if (uint32_t(mode) == getSetLayerMode())
         return true;
-    setLayerModeByte(uint8_t(mode));
-    setLayerChanged();
-    redrawAll();
+    setLayerMode(uint32_t(mode));
+    layerRedrawAll();
     return true;
 }
 
-bool QKControl::getEffectiveLayerMode(QKExecutionContext &, int32_t &r_mode) const {
-    r_mode = int32_t(computeEffectiveLayerMode());
+bool QKControl::getEffectiveLayerModeProperty(QKExecutionContext &, int32_t &r_mode) const {
+    // Computed, not committed: reading a property changes no layer.
+    r_mode = int32_t(const_cast<QKControl *>(this)->updateLayerMode(false));
     return true;
 }
 
@@ -202,9 +202,7 @@ bool QKControl::setBitmapEffect(QKExecutionContext &ctx, uint32_t property, QKNa
         return false;
     if (changed) {
         setLayerChanged();
-        // Minimal form (controlbase): the old and new visible rectangles are redrawn together.
-        if (getOpenCount() != 0)
-            QKLayerRedrawRect(this, QKRectangleUnion(old, getVisibleRect()));
+        layerVisibleRectChanged(old);
     }
     return true;
 }
@@ -314,9 +312,9 @@ const QKPropertyInfo kRows[] = {
                 QK_SET(setMarginsProperty)),
     QKObjectRow(kQKPropertyTooltip, kString, nullptr, QK_GET(getTooltipProperty), QK_SET(setTooltip)),
     QKObjectRow(kQKPropertyUnicodetooltip, kData, nullptr, QK_GET(getUnicodeTooltip), QK_SET(setUnicodeTooltip)),
-    QKObjectPlainRow(kQKPropertyLayermode, kEnum, &kQKInterfaceLayerModeTypeInfo, QK_GET(getLayerMode),
-                     QK_SET(setLayerMode)),
-    QKObjectEffectiveRow(kQKPropertyLayermode, kEnum, &kQKInterfaceLayerModeTypeInfo, QK_GET(getEffectiveLayerMode),
+    QKObjectPlainRow(kQKPropertyLayermode, kEnum, &kQKInterfaceLayerModeTypeInfo, QK_GET(getLayerModeProperty),
+                     QK_SET(setLayerModeProperty)),
+    QKObjectEffectiveRow(kQKPropertyLayermode, kEnum, &kQKInterfaceLayerModeTypeInfo, QK_GET(getEffectiveLayerModeProperty),
                          nullptr),
     QK_EFFECT(kQKPropertyDropshadow),
     QK_EFFECT(kQKPropertyOuterglow),

@@ -19,7 +19,7 @@ static QKControl *OpenControl(QKObject *object) {
 // An open group or control redraws its whole visible area.
 void QKObject::redrawIfOpenControl() {
     if (QKControl *control = OpenControl(this))
-        QKLayerRedrawAll(control);
+        control->layerRedrawAll();
 }
 
 // A stored flag set or cleared; an open control redraws when it changed.
@@ -54,7 +54,7 @@ bool QKObject::setShowFocusBorderProperty(QKExecutionContext &, bool value) {
     int16_t width = int16_t(getFocusBorderWidth());
     setExtraFlag(!value, kQKExtraFlagHideFocusBorder);
     if (QKControl *control = OpenControl(this))
-        QKLayerRedrawRect(control, QKRectangleInset(m_rect, int16_t(-width)));
+        control->layerRedrawBorder(uint16_t(width));
     return true;
 }
 
@@ -147,7 +147,7 @@ bool QKObject::changeVisibility(QKExecutionContext &, uint32_t, bool visible) {
         QKobjectschanged = true;
     }
     if (control != nullptr)
-        QKLayerRedrawRect(control, old_rect);
+        control->layerVisibilityChanged(old_rect);
     afterVisibilityChange();
     return true;
 }

@@ -14,6 +14,7 @@
 #include "runtime/engine_state.h"
 #include "runtime/globals.h"
 #include "objects/object.h"
+#include "objects/control.h"
 #include "objects/object_handle.h"
 #include "objects/object_visitor.h"
 #include "script/property_table.h"
@@ -145,8 +146,7 @@ bool QKObject::mouseUp(uint16_t button) {
     return true;
 }
 
-// Minimal form (controlbase, buttons): the layer redraw of controls (issue 'Screen lock and
-// redraw ...') is not built, and there are no cascading buttons (see mouseDown).
+// Minimal form (buttons): there are no cascading buttons (see mouseDown).
 void QKObject::closeMenu(bool unfocus, bool cascade) {
     if ((m_state & kQKObjectStateMenuOpen) == 0)
         return;
@@ -155,6 +155,9 @@ void QKObject::closeMenu(bool unfocus, bool cascade) {
     m_state &= ~kQKObjectStateMenuOpen;
     if (QKdispatcher != nullptr)
         QKdispatcher->clearMouseGrabber();
+    if (getType() >= kQKObjectTypeGroup)
+        if (QKControl *control = dynamic_cast<QKControl *>(this))
+            control->layerRedrawAll();
     QKStack *menu = QKshownmenu;
     if (menu != nullptr) {
         if (unfocus && (m_state & kQKObjectStateMenuPressed) == 0) {

@@ -15,9 +15,11 @@
 #include "foundation/foundation.h"
 #include "objects/object.h"
 #include "objects/object_events.h"
+#include "runtime/deferred_actions.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
+#include "stacks/stack_redraw.h"
 #include "script/execution_context.h"
 #include "stacks/card_hooks.h"
 #include "stacks/dispatcher.h"
@@ -676,6 +678,7 @@ void QKPushedCardList::removeStack(QKStack *stack) {
 // The engine's lists.
 
 bool QKObjectListsCreate() {
+    QKDeferredActionsSetStackUpdate(QKUpdateStackWindows);
     QKstacks = new (std::nothrow) QKStackList;
     QKstackstodestroy = new (std::nothrow) QKStackList;
     QKrecentcards = new (std::nothrow) QKRecentCardList;

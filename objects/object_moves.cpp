@@ -13,16 +13,9 @@ QKRectangle GetRect(QKObject *object) {
     return object->getRect();
 }
 
-// Minimal form (controlbase): QKControl::layerSetRect, which redraws the old and the new
-// area of the control's layer, is not built; the rectangle is set and one redraw counted.
-void LayerSetRect(QKControl *control, const QKRectangle &rect) {
-    control->setRect(rect);
-    QKLayerRedrawAll(control);
-}
-
 void SetRect(QKObject *object, const QKRectangle &rect) {
     if (QKControl *control = dynamic_cast<QKControl *>(object))
-        LayerSetRect(control, rect);
+        control->layerSetRect(rect);
     else
         object->setRect(rect);
 }

@@ -8,6 +8,7 @@
 #include "script/exec_value.h"
 #include "script/keywords.h"
 #include "script/property_ids.h"
+#include "runtime/screen_lock.h"
 #include "stacks/card_hooks.h"
 
 #include <cstring>

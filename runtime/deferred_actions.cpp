@@ -3,8 +3,6 @@
 
 uint32_t QKdeferredactions = 0;
 
-static void Nothing() {}
-
 static void (*s_deletion_flush)() = nullptr;
 
 void QKDeferredActionsSetDeletionFlush(void (*flush)()) {
@@ -16,7 +14,18 @@ static void FlushDeletions() {
         s_deletion_flush();
 }
 
-static const QKDeferredActionHandlers kEmptyHandlers = {FlushDeletions, Nothing};
+static void (*s_stack_update)() = nullptr;
+
+void QKDeferredActionsSetStackUpdate(void (*update)()) {
+    s_stack_update = update;
+}
+
+static void UpdateStacks() {
+    if (s_stack_update != nullptr)
+        s_stack_update();
+}
+
+static const QKDeferredActionHandlers kEmptyHandlers = {FlushDeletions, UpdateStacks};
 static const QKDeferredActionHandlers *s_handlers = &kEmptyHandlers;
 
 void QKDeferredActionsSetHandlers(const QKDeferredActionHandlers *handlers) {

@@ -24,9 +24,11 @@ void QKRunDeferredStackUpdates();
 // (until then there is nothing to delete and the flush does nothing).
 void QKDeferredActionsSetDeletionFlush(void (*flush)());
 
-// Minimal form (tiles): the screen lock's deferred stack-window update (the open-stack list
-// and stack windows, issues 20 and 'Object lists ...') is not built; until its owner
-// installs it here, the update is empty.
+// The stack-window update is the open-stack list's: the screen lock's update registers it
+// when the engine's object lists are made (until then there is no stack to update).
+void QKDeferredActionsSetStackUpdate(void (*update)());
+
+// The actions themselves, replaceable as a whole (tests record them).
 struct QKDeferredActionHandlers {
     void (*flushDeletionPool)();
     void (*updateStackWindows)();

@@ -1,6 +1,7 @@
 #include "runtime/globals.h"
 
 #include "runtime/display.h"
+#include "runtime/screen_lock.h"
 
 #include <cstring>
 
@@ -260,6 +261,7 @@ static bool ResetStrings() {
 
 bool QKEngineResetGlobals() {
     ResetRunState();
+    QKScreenLockReset();
     ResetTimingAndInput();
     ResetTools();
     ResetMediaFilesAndNetwork();

@@ -3,6 +3,7 @@
 
 #include "runtime/display.h"
 #include "runtime/globals.h"
+#include "runtime/screen_lock.h"
 #include "script/error_list.h"
 #include "script/script_host.h"
 
@@ -13,10 +14,9 @@ QKObject *QKerrordialogtarget;
 QKObject *QKdynamicpath;
 bool QKdynamicpathactive;
 bool QKexittotop;
-uint16_t QKlockscreencount;
 
 void QKExecutionGlobalsSave(QKExecutionGlobals &r_record) {
-    r_record.lockScreenCount = QKlockscreencount;
+    QKScreenLockSave(r_record.lockScreenCount);
     r_record.errorSuppression = QKerrorsuppression;
     r_record.watchCursor = QKwatchcursor;
     r_record.lockErrorDialogs = QKlockerrordialogs;
@@ -33,7 +33,7 @@ void QKExecutionGlobalsSave(QKExecutionGlobals &r_record) {
 }
 
 void QKExecutionGlobalsRestore(const QKExecutionGlobals &record) {
-    QKlockscreencount = record.lockScreenCount;
+    QKScreenLockRestore(record.lockScreenCount);
     QKerrorsuppression = record.errorSuppression;
     QKwatchcursor = record.watchCursor != 0;
     QKlockerrordialogs = record.lockErrorDialogs != 0;
@@ -59,7 +59,7 @@ static void ResetAfterRun() {
         if (stack != nullptr)
             QKscripthost->reset_cursor(stack);
     }
-    QKlockscreencount = 0;
+    QKScreenForceUnlock();
     if (QKlockmenus) {
         if (QKdisplay != nullptr)
             QKdisplay->updateMenubar();

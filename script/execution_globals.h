@@ -20,13 +20,11 @@ extern QKObject *QKerrordialogtarget;  // receives "errorDialog" while error dia
 extern QKObject *QKdynamicpath;        // the object a navigation inserts in the message path
 extern bool QKdynamicpathactive;       // a message travels with the dynamic path in force
 extern bool QKexittotop;               // an exit to top is unwinding
-// Minimal form (controlbase): the screen lock (issue 'Object lists ..., screen lock and
-// redraw') is not built; this is its count, which the modes save and restore and a reset
-// after a run forces to 0 (with no redraw to schedule).
-extern uint16_t QKlockscreencount;
+// The screen lock count (runtime/screen_lock.h) is saved and restored with the modes; a
+// reset after a run unlocks the screen, which lets a pending redraw through.
 
 struct QKExecutionGlobals {
-    uint16_t lockScreenCount;
+    int16_t lockScreenCount;
     uint16_t errorSuppression;
     uint8_t watchCursor;
     uint8_t lockErrorDialogs;

@@ -5,6 +5,7 @@
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
+#include "runtime/screen_lock.h"
 #include "objects/control.h"
 #include "objects/engine_utilities.h"
 #include "objects/object_handle.h"
@@ -240,24 +241,6 @@ void QKCard::purgeEntries() {
     }
 }
 
-// The controls of the entries on either side of an entry (none at the ends).
-static QKControl *ControlBelow(QKObjectRef *head, QKObjectRef *entry) {
-    return entry != head ? entry->prevRef()->getObject() : nullptr;
-}
-
-static QKControl *ControlAbove(QKObjectRef *head, QKObjectRef *entry) {
-    return entry->next() != head ? entry->nextRef()->getObject() : nullptr;
-}
-
-void QKCard::reportAdded(QKObjectRef *entry) {
-    QKLayerControlAdded(entry->getObject(), ControlBelow(m_objects, entry), ControlAbove(m_objects, entry));
-}
-
-void QKCard::reportRemoved(QKControl *control, QKObjectRef *below, QKObjectRef *above) {
-    QKLayerControlRemoved(control, below != nullptr ? below->getObject() : nullptr,
-                          above != nullptr ? above->getObject() : nullptr);
-}
-
 // Links the entry directly above another (below null: at the top), or at the head.
 void QKCard::insertEntry(QKObjectRef *entry, QKObjectRef *below, bool at_head) {
     if (at_head || m_objects == nullptr)
@@ -280,7 +263,7 @@ QKObjectRef *QKCard::addControl(QKControl *control) {
     if (entry == nullptr)
         return nullptr;
     entry->appendTo(m_objects);
-    reportAdded(entry);
+    layerControlAdded(entry);
     return entry;
 }
 
@@ -295,7 +278,7 @@ void QKCard::addControl(QKControl *control, QKControl *before) {
     if (stack != nullptr)
         stack->appendControl(control);
     linkBelow(entry, findEntry(before));
-    reportAdded(entry);
+    layerControlAdded(entry);
 }
 
 // Links the entry directly below the anchor (at the head when that is the head), or at the
@@ -321,7 +304,7 @@ void QKCard::removeControl(QKControl *control) {
     QKStack *stack = getStack();
     if (stack != nullptr)
         stack->removeControl(control);
-    reportRemoved(control, below, above);
+    layerControlRemoved(control, below, above);
 }
 
 bool QKCard::removeControl(QKControl *control, bool clear_references) {
@@ -350,7 +333,7 @@ bool QKCard::removeControl(QKControl *control, bool clear_references) {
         control->close();
         control->setParent(getStack());
     }
-    reportRemoved(control, below, above);
+    layerControlRemoved(control, below, above);
     return true;
 }
 
@@ -366,9 +349,9 @@ void QKCard::relayer(QKControl *control, QKControl *before) {
     QKObjectRef *below = entry != m_objects ? entry->prevRef() : nullptr;
     QKObjectRef *above = entry->next() != m_objects ? entry->nextRef() : nullptr;
     entry->remove(m_objects);
-    reportRemoved(control, below, above);
+    layerControlRemoved(control, below, above);
     linkBelow(entry, anchor);
-    reportAdded(entry);
+    layerControlAdded(entry);
 }
 
 // The group that holds a grouped control directly on the card.
@@ -387,7 +370,7 @@ void QKCard::placeEntryForLayer(QKControl *control, QKControl *found, uint32_t l
         return;
     if (found == nullptr) {
         insertEntry(entry, nullptr, layer <= 1);
-        reportAdded(entry);
+        layerControlAdded(entry);
         return;
     }
     QKControl *anchor = found;
@@ -408,7 +391,7 @@ void QKCard::placeEntryForLayer(QKControl *control, QKControl *found, uint32_t l
         insertEntry(entry, anchor_entry == m_objects ? nullptr : anchor_entry->prevRef(), anchor_entry == m_objects);
     else
         insertEntry(entry, anchor_entry, false);
-    reportAdded(entry);
+    layerControlAdded(entry);
 }
 
 bool QKCard::setLayer(QKControl *control, uint32_t layer) {

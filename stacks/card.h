@@ -177,14 +177,27 @@ public:
     void setRubberBand(bool on, const QKRectangle &rect);
     const QKRectangle &getRubberBand() const { return m_rubber_band; }
 
+    // Layers (stacks/card_layers.cpp). The marquee layer is the rubber band's.
+    // The card's size changed: the newly exposed strips are dirtied (all of it with a border).
+    void layerSizeChanged(uint16_t width, uint16_t height);
+    void layerMarqueeChanged(const QKRectangle &old_rect, const QKRectangle &new_rect);
+    // Hands this frame's layers to the stack's tile cache, front to back: the marquee, the
+    // controls from the top-most down, the background.
+    void renderLayers();
+    uint32_t getBackgroundLayer() const { return m_background_layer; }
+    static bool renderMarquee(void *context, QKDrawingContext &dc, const QKRectangle &device_rect);
+    static bool renderBackground(void *context, QKDrawingContext &dc, const QKRectangle &device_rect);
+
 private:
     QKObjectRef *newEntry(QKControl *control);
     void freeEntries();
     void forgetEntry(QKObjectRef *entry);
     void insertEntry(QKObjectRef *entry, QKObjectRef *below, bool at_head);
     void linkBelow(QKObjectRef *entry, QKObjectRef *anchor);
-    void reportAdded(QKObjectRef *entry);
-    void reportRemoved(QKControl *control, QKObjectRef *below, QKObjectRef *above);
+    // The layer bookkeeping of a control that joined or left the card's list.
+    void layerControlAdded(QKObjectRef *entry);
+    void layerControlRemoved(QKControl *control, QKObjectRef *below, QKObjectRef *above);
+    QKRectangle visibleCardArea() const;
     void clearCacheWhenIdle();
     bool passesScope(QKControl *control, uint32_t type, uint32_t scope) const;
     QKControl *findInEntries(uint32_t id, uint32_t type, uint32_t scope);
@@ -212,6 +225,7 @@ private:
     QKCardData *m_saved_data = nullptr;
     uint32_t m_selection_layer = 0;
     uint32_t m_rubber_band_layer = 0;
+    uint32_t m_background_layer = 0;
     uint8_t m_selection_bits = 0;
     QKRectangle m_rubber_band = {0, 0, 0, 0};
 };

@@ -1,35 +1,8 @@
 // The card's and group's neighbours as they stand (see card_hooks.h).
 #include "stacks/card_hooks.h"
 
-#include "script/execution_globals.h"
 #include "objects/object.h"
 #include "util/geometry.h"
-
-void QKScreenLock() {
-    QKlockscreencount++;
-}
-
-void QKScreenUnlock() {
-    if (QKlockscreencount != 0)
-        QKlockscreencount--;
-}
-
-bool QKScreenIsLocked() {
-    return QKlockscreencount != 0;
-}
-
-uint32_t QKlayeraddedcount, QKlayerremovedcount;
-QKLayerReport QKlastlayerreport;
-
-void QKLayerControlAdded(QKControl *control, QKControl *below, QKControl *above) {
-    QKlayeraddedcount++;
-    QKlastlayerreport = {control, below, above};
-}
-
-void QKLayerControlRemoved(QKControl *control, QKControl *below, QKControl *above) {
-    QKlayerremovedcount++;
-    QKlastlayerreport = {control, below, above};
-}
 
 void QKSelectionListRemove(QKObject *object) {
     object->deselect();
@@ -63,13 +36,3 @@ bool (*QKFieldFindTextHook)(QKControl *field, QKExecutionContext &ctx, uint32_t 
                             bool continuing) = FindsNothing;
 QKControl *QKfoundfield;
 QKControl *QKmousewithincontrol;
-
-uint32_t QKlayerredrawcount;
-
-void QKLayerRedrawAll(QKControl *control) {
-    QKlayerredrawcount++;
-}
-
-void QKLayerRedrawRect(QKControl *control, const QKRectangle &rect) {
-    QKlayerredrawcount++;
-}

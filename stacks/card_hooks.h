@@ -1,10 +1,5 @@
 // What cards and groups need of subsystems that are not built yet, each in the least form
 // the card and the group ask of it:
-// - Minimal form (controlbase): the screen lock is the lock count of
-//   script/execution_globals.h, with no redraw on unlock;
-// - Minimal form (controlbase): an added or removed control with its neighbours below and
-//   above is only counted and the last report kept (the real one marks the area for
-//   redraw and renumbers tile-cache layers);
 // - Minimal form (controlbase): removing an object from the selection clears its selected
 //   bit; freeing the undo records frees nothing;
 // - Minimal form (buttons): the tooltip forgets nothing;
@@ -24,19 +19,6 @@ class QKControl;
 class QKExecutionContext;
 class QKObject;
 
-void QKScreenLock();
-void QKScreenUnlock();
-bool QKScreenIsLocked();
-
-// Counts of the layer reports, and the last one.
-struct QKLayerReport {
-    QKControl *control, *below, *above;
-};
-extern uint32_t QKlayeraddedcount, QKlayerremovedcount;
-extern QKLayerReport QKlastlayerreport;
-void QKLayerControlAdded(QKControl *control, QKControl *below, QKControl *above);
-void QKLayerControlRemoved(QKControl *control, QKControl *below, QKControl *above);
-
 void QKSelectionListRemove(QKObject *object);
 void QKUndoListFreeAll();
 void QKTooltipForgetObject(QKObject *object);
@@ -54,13 +36,6 @@ extern bool (*QKFieldFindTextHook)(QKControl *field, QKExecutionContext &ctx, ui
 extern QKControl *QKfoundfield;
 
 extern QKControl *QKmousewithincontrol;
-
-// Minimal form (controlbase): the layer redraw paths of the control base (issue 'Object
-// lists ..., screen lock and redraw'): redraw requests of a whole control or of a rectangle
-// are only counted.
-extern uint32_t QKlayerredrawcount;
-void QKLayerRedrawAll(QKControl *control);
-void QKLayerRedrawRect(QKControl *control, const struct QKRectangle &rect);
 
 // Minimal form (controlbase): adding an object to the selection sets its selected bit.
 void QKSelectionListAdd(QKObject *object);

@@ -220,23 +220,46 @@ bool QKGroup::computeBounds(bool dragging) {
         m_hscroll = m_vscroll = 0;
         setScrollbarGeometry();
     }
-    // Minimal form (controlbase): the control base has no scrolling layer mode yet (issue
-    // 'Controls ...'), so neither the layer shift nor the strip redraw of a scrolling layer
-    // happens.
+    bool scrolling = getEffectiveLayerMode() == kLayerScrolling;
+    if (scrolling && (old_content.x != m_content.x || old_content.y != m_content.y))
+        layerScrollBy(int16_t(old_content.x - m_content.x), int16_t(old_content.y - m_content.y));
     if (SameRect(old_rect, getRect())) {
         if ((m_hscrollbar != nullptr || m_vscrollbar != nullptr) && !SameRect(old_content, m_content))
-            QKLayerRedrawAll(this);
+            layerRedrawAll();
         return false;
     }
     uint32_t saved = getState();
     if (dragging)
         setState(true, kQKGroupStateMoveGesture);
     bool relaid = signalGroupBoundsChanged();
-    if (!relaid)
-        QKLayerRedrawRect(this, QKRectangleUnion(old_rect, getRect()));
+    bool result = true;
+    if (!relaid && !scrolling) {
+        layerRedrawRect(QKRectangleUnion(old_rect, getRect()));
+    } else if (!relaid) {
+        // The sprite keeps what both rectangles show: only the strips around it are new.
+        redrawOutside(old_rect, getRect());
+        layerChangeRect(old_rect, false);
+        result = false;
+    }
     setState(false, getState());
     setState(true, saved);
-    return true;
+    return result;
+}
+
+void QKGroup::redrawOutside(const QKRectangle &a, const QKRectangle &b) {
+    QKRectangle u = QKRectangleUnion(a, b), i = QKRectangleIntersect(a, b);
+    if (QKRectangleIsEmpty(i)) {
+        layerRedrawRect(u);
+        return;
+    }
+    int32_t ur = u.x + u.width, ub = u.y + u.height, ir = i.x + i.width, ib = i.y + i.height;
+    const QKRectangle strips[] = {{u.x, u.y, uint16_t(i.x - u.x), u.height},
+                                  {int16_t(ir), u.y, uint16_t(ur - ir), u.height},
+                                  {i.x, u.y, i.width, uint16_t(i.y - u.y)},
+                                  {i.x, int16_t(ib), i.width, uint16_t(ub - ib)}};
+    for (const QKRectangle &strip : strips)
+        if (!QKRectangleIsEmpty(strip))
+            layerRedrawRect(strip);
 }
 
 void QKGroup::moveChildren(int16_t dx, int16_t dy) {
@@ -318,8 +341,10 @@ bool QKGroup::scrollAxis(bool horizontal, int32_t delta, bool redraw) {
     int16_t d = int16_t(old - offset);
     moveChildren(horizontal ? d : 0, horizontal ? 0 : d);
     if (getOpenCount() != 0 && !m_moving) {
-        if (redraw)
-            QKLayerRedrawAll(this);
+        if (redraw) {
+            layerScrollBy(horizontal ? d : 0, horizontal ? 0 : d);
+            layerContentScrolled();
+        }
         QKObjectHandle *self = getHandle();
         messageWithNumber(QKN_scrollbarDrag, offset);
         if (self != nullptr)
@@ -418,7 +443,7 @@ void QKGroup::setScrollbars(bool horizontal, bool vertical) {
 
 void QKGroup::redrawChild(QKControl *control, bool changed) {
     if (!changed)
-        QKLayerRedrawAll(control);
+        control->layerRedrawAll();
 }
 
 // Links the control in below the before child (at the bottom when that is the first), or
@@ -460,8 +485,8 @@ void QKGroup::appendChild(QKControl *control) {
         return;
     while (control->getOpenCount() < getOpenCount())
         control->open();
-    control->resetLayerAttributes();
-    QKLayerRedrawAll(control);
+    control->layerReset();
+    control->layerRedrawAll();
 }
 
 void QKGroup::removeChild(QKControl *control, bool forget) {
@@ -528,7 +553,7 @@ void QKGroup::setChildren(QKControl *ring) {
     m_children = ring;
     EachChild(m_children, [&](QKControl *child) {
         child->setParent(this);
-        child->resetLayerAttributes();
+        child->layerReset();
         return true;
     });
 }

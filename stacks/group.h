@@ -146,6 +146,8 @@ public:
     void setGroupBits(bool on, uint8_t bits) { m_group_bits = uint8_t(on ? m_group_bits | bits : m_group_bits & ~bits); }
 
 private:
+    // Redraws the strips of the union of two rectangles that lie outside both's overlap.
+    void redrawOutside(const QKRectangle &a, const QKRectangle &b);
     bool scrollAxis(bool horizontal, int32_t delta, bool redraw);
     void moveChildren(int16_t dx, int16_t dy);
     bool keepsRect() const;

@@ -783,12 +783,11 @@ QKGfxAffineTransform QKStack::getStackToDeviceTransform() const {
     return QKGfxAffineTransformConcat(origin, getViewTransform());
 }
 
-// The mapped rectangle's integer bounds; a mirroring view covers the pixels on the other
-// side of its axis.
-QKRectangle QKStack::stackToDeviceRect(QKRectangle rect) const {
+// The integer bounds of the mapped rectangle; a mirroring transform covers the pixels on
+// the other side of its axis.
+QKRectangle QKStackTransformBounds(const QKGfxAffineTransform &t, QKRectangle rect) {
     QKGfxRectangle r = QKGfxRectangleApplyAffineTransform(
-        QKGfxRectangle{float(rect.x), float(rect.y), float(rect.width), float(rect.height)},
-        getStackToDeviceTransform());
+        QKGfxRectangle{float(rect.x), float(rect.y), float(rect.width), float(rect.height)}, t);
     if (r.width < 0) {
         r.x += r.width;
         r.width = -r.width;
@@ -799,6 +798,10 @@ QKRectangle QKStack::stackToDeviceRect(QKRectangle rect) const {
     }
     QKGfxIntegerRectangle b = QKGfxRectangleGetIntegerBounds(r);
     return QKRectangle{int16_t(b.x), int16_t(b.y), uint16_t(b.width), uint16_t(b.height)};
+}
+
+QKRectangle QKStack::stackToDeviceRect(QKRectangle rect) const {
+    return QKStackTransformBounds(getStackToDeviceTransform(), rect);
 }
 
 // Through the inverse of the view transform, truncated toward zero.

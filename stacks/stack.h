@@ -75,9 +75,16 @@ constexpr uint16_t kQKErrorCantDelete = 347;
 constexpr int16_t kQKStackNewOffset = 32;
 
 // Minimal form (tiles, compositing): the tile cache and the update region are not built;
-// the view keeps them as opaque pointers that stay null.
+// the view keeps them as opaque pointers that stay null. The tile cache is the compositor's
+// (stacks/tile_cache.h is its interface); no stack has one until then.
 struct QKTileCache;
 struct QKRegion;
+// The integer rectangle bounding a rectangle mapped through the transform (floor of the
+// origin, ceiling of the far edges).
+QKRectangle QKStackTransformBounds(const QKGfxAffineTransform &transform, QKRectangle rect);
+class QKStack;
+// A device rectangle back in card coordinates (sprite: relative to the sprite's origin).
+QKRectangle QKStackDeviceToCardRect(QKStack *stack, const QKRectangle &device_rect, bool sprite);
 
 // The view state: how the stack's area maps onto its window. The view computations (issue
 // 'Stack views ...') fill it; the constructor gives the defaults.
@@ -370,6 +377,25 @@ public:
     QKRectangle stackToDeviceRect(QKRectangle rect) const;
     QKPoint windowToStackPoint(QKPoint point) const;
 
+    // Redraws of the window. Minimal form (windowmodes): the window's redraw region and
+    // drawing are the stack window issue's (issue 'Stack window modes, navigation, views,
+    // drawing ...'); the stack keeps the union of its dirty rectangles in device
+    // coordinates, requests the redraw, and its window update takes the union (counting
+    // the updates); the view transform serves as the device transform.
+
+    // A card rectangle dirtied; nothing while the stack is closed, invisible or without a
+    // current card.
+    void dirtyRect(const QKRectangle &rect);
+    // The whole view dirtied (the tile cache's drawing goes with the compositor).
+    void dirtyAll();
+    void dirtyWindow();
+    // Applies the pending update: the dirty union is taken and cleared.
+    void updateWindow();
+    QKGfxAffineTransform getDeviceTransform() const;
+    QKTileCache *getTileCache() const { return m_view.tile_cache; }
+    const QKRectangle &getDirtyRect() const { return m_dirty_rect; }
+    uint32_t getWindowUpdateCount() const { return m_window_updates; }
+
     // -----------------------------------------------------------------------------------
     // The stack's fields after the object base, in their order. Public ones are the plain
     // settings the stack record and the property setters read and write.
@@ -488,6 +514,8 @@ private:
     QKStackWindowRecord *m_window_record = nullptr;
     bool m_script_only = false;
     bool m_counted_open = false; // on the open-stack list
+    QKRectangle m_dirty_rect = {0, 0, 0, 0};
+    uint32_t m_window_updates = 0;
 };
 
 // The clock that names unnamed copies "Stack %d" / "Stack %d.%d" (seconds); tests set it.

@@ -3,6 +3,7 @@
 #include "object_test_support.h"
 
 #include "script/execution_globals.h"
+#include "runtime/screen_lock.h"
 #include "objects/script_lists.h"
 #include "script/error_list.h"
 
@@ -11,7 +12,7 @@ namespace {
 class Modes : public ObjectWorld {};
 
 void SetEveryMode(QKObject *object) {
-    QKlockscreencount = 2;
+    QKscreenlockcount = 2;
     QKerrorsuppression = 3;
     QKwatchcursor = true;
     QKlockerrordialogs = true;
@@ -41,11 +42,11 @@ TEST_F(Modes, SaveResetAndRestoreRoundTrip) {
     EXPECT_FALSE(QKdynamicpathactive);
     EXPECT_EQ(QKerrordialogtarget, nullptr);
     EXPECT_EQ(QKdragspeed, 0u);
-    EXPECT_EQ(QKlockscreencount, 2u) << "only a reset after a run unlocks the screen";
+    EXPECT_EQ(QKscreenlockcount, 2) << "only a reset after a run unlocks the screen";
     EXPECT_EQ(QKerrorobject, &o) << "not one of the reset modes";
     QKerrorobject = nullptr;
     QKExecutionGlobalsRestore(saved);
-    EXPECT_EQ(QKlockscreencount, 2u);
+    EXPECT_EQ(QKscreenlockcount, 2);
     EXPECT_EQ(QKerrorsuppression, 3u);
     EXPECT_TRUE(QKwatchcursor && QKlockerrordialogs && QKlockmessages && QKlockrecent && QKinterrupt && QKexittotop);
     EXPECT_TRUE(QKdisplay->getLockMoves());
@@ -58,14 +59,14 @@ TEST_F(Modes, SaveResetAndRestoreRoundTrip) {
 }
 
 TEST_F(Modes, TheResetAfterARunAlsoUnlocksAndResetsTheCursor) {
-    QKlockscreencount = 1;
+    QKscreenlockcount = 1;
     QKlockmenus = true;
     QKwatchcursor = true;
     QKcursorimage = 9;
     QKselectionredrawpending = true;
     QKlockcursor = true;
     QKExecutionGlobalsReset(true);
-    EXPECT_EQ(QKlockscreencount, 0u);
+    EXPECT_EQ(QKscreenlockcount, 0);
     EXPECT_FALSE(QKlockmenus);
     EXPECT_FALSE(QKwatchcursor);
     EXPECT_EQ(QKcursorimage, 9u) << "a locked cursor keeps its image";

@@ -399,16 +399,13 @@ TEST_F(MovingObjects, AControlMovesThroughTheObjectModel) {
     QKDisplaySetObjectHost(&kQKObjectDisplayHost);
     QKControl control;
     control.setRect(QKRectangle{0, 0, 20, 10});
-    uint32_t redraws = QKlayerredrawcount;
     double duration = 1.0;
     QKPoint points[] = {{10, 5}, {110, 5}};
     ASSERT_TRUE(display->addMove(&control, points, 2, duration, true));
     EXPECT_EQ(control.getRect().x, 0);
-    EXPECT_EQ(QKlayerredrawcount, redraws); // already on the first point
     step(t0 + 0.5);
     EXPECT_EQ(control.getRect().x, 50);
     EXPECT_EQ(control.getRect().width, 20);
-    EXPECT_EQ(QKlayerredrawcount, redraws + 1);
     QKDisplaySetObjectHost(&Recorder::table());
 }
 

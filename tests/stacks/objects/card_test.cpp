@@ -196,23 +196,17 @@ TEST_F(Cards, TheVirtualFormsKeepTheStackListAndTheNeighbours) {
     c->setId(stack->newId());
     card->addControl(c, b);
     EXPECT_EQ(Layers(card), "A C B");
-    EXPECT_EQ(QKlastlayerreport.control, c);
-    EXPECT_EQ(QKlastlayerreport.below, a);
-    EXPECT_EQ(QKlastlayerreport.above, b);
     EXPECT_EQ(stack->getControlById(kQKObjectTypeAnyControl, c->getId(), false), c);
     card->relayer(a, nullptr);
     EXPECT_EQ(Layers(card), "C B A");
     card->relayer(a, c);
     EXPECT_EQ(Layers(card), "A C B");
-    uint32_t removed = QKlayerremovedcount;
     card->relayer(a, c);
-    EXPECT_EQ(QKlayerremovedcount, removed) << "already below it: nothing happens";
+    EXPECT_EQ(Layers(card), "A C B") << "already below it: nothing happens";
     card->setKeyFocusEntry(card->findEntry(c));
     card->removeControl(c);
     EXPECT_EQ(Layers(card), "A B");
     EXPECT_EQ(card->getKeyFocusEntry(), nullptr) << "no reference to a freed entry";
-    EXPECT_EQ(QKlastlayerreport.below, a);
-    EXPECT_EQ(QKlastlayerreport.above, b);
     EXPECT_EQ(stack->getControlById(kQKObjectTypeAnyControl, c->getId(), false), nullptr);
     delete c;
 }

@@ -1,0 +1,205 @@
+// The card's layers: the bookkeeping when controls join or leave the card, and the frame
+// the card hands the stack's tile cache. Scenery layers are numbered from the bottom; a
+// control without an id yet shares the layer of the scenery above it until the next frame
+// numbers it.
+#include "stacks/card.h"
+
+#include "graphics/drawing_context.h"
+#include "objects/control.h"
+#include "runtime/globals.h"
+#include "stacks/object_ref.h"
+#include "stacks/stack.h"
+#include "stacks/tile_cache.h"
+
+namespace {
+
+constexpr uint32_t kInkBlendSrcOver = 29;
+
+QKRectangle DeviceRect(QKStack *stack, const QKRectangle &rect) {
+    return QKStackTransformBounds(stack->getDeviceTransform(), rect);
+}
+
+QKControl *EntryControl(QKObjectRef *entry) {
+    return entry != nullptr ? entry->getObject() : nullptr;
+}
+
+bool IsScenery(QKControl *control) {
+    return control != nullptr && control->getLayerId() != 0 && !control->isLayerSprite();
+}
+
+} // namespace
+
+QKRectangle QKCard::visibleCardArea() const {
+    return getRect();
+}
+
+void QKCard::layerControlAdded(QKObjectRef *entry) {
+    QKControl *control = EntryControl(entry);
+    QKStack *stack = getStack();
+    if (control == nullptr || stack == nullptr)
+        return;
+    stack->dirtyRect(control->getEffectiveRect(true));
+    QKTileCache *cache = stack->getTileCache();
+    if (cache == nullptr)
+        return;
+    control->layerReset();
+    control->updateLayerMode(true);
+    if (control->isLayerSprite() || entry->next() == m_objects)
+        return;
+    QKControl *above = EntryControl(entry->nextRef());
+    if (!IsScenery(above))
+        return;
+    cache->insertScenery(above->getLayerId(), DeviceRect(stack, control->getEffectiveRect(true)));
+    control->setLayerId(above->getLayerId());
+}
+
+void QKCard::layerControlRemoved(QKControl *control, QKObjectRef *below, QKObjectRef *above) {
+    QKStack *stack = getStack();
+    if (control == nullptr || stack == nullptr)
+        return;
+    stack->dirtyRect(control->getEffectiveRect(true));
+    QKTileCache *cache = stack->getTileCache();
+    if (cache == nullptr || control->getLayerId() == 0)
+        return;
+    if (control->isLayerSprite()) {
+        cache->flushSprite(control->getLayerId());
+        control->layerReset();
+        return;
+    }
+    cache->updateScenery(control->getLayerId(), DeviceRect(stack, control->getEffectiveRect(true)));
+    control->layerReset();
+    QKControl *top = EntryControl(above);
+    if (!IsScenery(top) || below == nullptr)
+        return;
+    // The controls below that wait for an id share the layer of the one above.
+    QKObjectRef *entry = below;
+    while (true) {
+        QKControl *c = entry->getObject();
+        if (c == nullptr || c->getLayerId() != 0)
+            break;
+        c->setLayerId(top->getLayerId());
+        if (entry == m_objects)
+            break;
+        entry = entry->prevRef();
+    }
+}
+
+void QKCard::layerSizeChanged(uint16_t width, uint16_t height) {
+    QKRectangle old = getRect();
+    setSize(width, height);
+    QKStack *stack = getStack();
+    if (stack == nullptr)
+        return;
+    if (getFlag(kQKCardFlagShowBorder)) {
+        stack->dirtyRect(getRect());
+        return;
+    }
+    if (width > old.width)
+        stack->dirtyRect(QKRectangle{int16_t(old.width), 0, uint16_t(width - old.width), height});
+    if (height > old.height)
+        stack->dirtyRect(QKRectangle{0, int16_t(old.height), width, uint16_t(height - old.height)});
+}
+
+void QKCard::layerMarqueeChanged(const QKRectangle &old_rect, const QKRectangle &new_rect) {
+    QKStack *stack = getStack();
+    if (stack == nullptr)
+        return;
+    QKTileCache *cache = stack->getTileCache();
+    if (cache != nullptr && m_rubber_band_layer != 0)
+        cache->reshapeScenery(m_rubber_band_layer, DeviceRect(stack, old_rect), DeviceRect(stack, new_rect));
+    stack->dirtyRect(old_rect);
+    stack->dirtyRect(new_rect);
+}
+
+void QKCard::renderLayers() {
+    QKStack *stack = getStack();
+    QKTileCache *cache = stack != nullptr ? stack->getTileCache() : nullptr;
+    if (cache == nullptr)
+        return;
+    bool flushed = cache->isFlushed();
+    QKRectangle area = visibleCardArea();
+    QKRectangle device_area = DeviceRect(stack, area);
+    if ((getState() & kQKCardStateRubberBand) == kQKCardStateRubberBand) {
+        QKTileCacheLayer layer = {m_rubber_band_layer, DeviceRect(stack, m_rubber_band), false, device_area, 255,
+                                  kInkBlendSrcOver, renderMarquee, this};
+        cache->renderScenery(layer);
+        m_rubber_band_layer = layer.id;
+    } else {
+        m_rubber_band_layer = 0;
+    }
+    if (m_objects != nullptr) {
+        QKObjectRef *entry = m_objects;
+        do {
+            entry = entry->prevRef();
+            QKControl *control = entry->getObject();
+            if (control == nullptr)
+                continue;
+            if (flushed)
+                control->layerReset();
+            bool was_sprite = control->isLayerSprite();
+            control->updateLayerMode(true);
+            bool shown = control->isVisibleThroughGroups() || QKshowinvisibles;
+            QKTileCacheLayer layer = {};
+            layer.id = control->getLayerId();
+            layer.opacity = uint8_t(uint32_t(control->getBlendLevel()) * 255 / 100);
+            layer.ink = control->getInk();
+            layer.context = control;
+            layer.opaque = (control->getLayerAttributes() & QKControl::kLayerAttrOpaque) != 0;
+            if (shown) {
+                layer.rect = DeviceRect(stack, control->layerContentRect());
+                layer.clip = DeviceRect(stack, QKRectangleIntersect(control->getEffectiveRect(true), area));
+            }
+            if (control->isLayerSprite()) {
+                if (!was_sprite && layer.id != 0) {
+                    cache->updateScenery(layer.id, layer.rect);
+                    layer.id = 0;
+                }
+                layer.renderer = QKControl::renderSprite;
+                cache->renderSprite(layer);
+            } else {
+                if (was_sprite && layer.id != 0) {
+                    cache->flushSprite(layer.id);
+                    layer.id = 0;
+                }
+                layer.rect = QKRectangleIntersect(layer.rect, layer.clip);
+                layer.renderer = QKControl::renderScenery;
+                cache->renderScenery(layer);
+            }
+            control->setLayerId(layer.id);
+        } while (entry != m_objects);
+    }
+    QKTileCacheLayer background = {m_background_layer, device_area, true, device_area, 255, kInkBlendSrcOver,
+                                   renderBackground, this};
+    cache->renderScenery(background);
+    m_background_layer = background.id;
+}
+
+bool QKCard::renderMarquee(void *context, QKDrawingContext &dc, const QKRectangle &device_rect) {
+    QKCard *card = static_cast<QKCard *>(context);
+    dc.save();
+    dc.setInk(kQKInkSrcCopy);
+    dc.setOpacity(255);
+    dc.setLineAttributes(0, kQKLineDashed, 0, 0);
+    dc.setForeground(dc.getStandardColor(0));
+    dc.setBackground(dc.getStandardColor(1));
+    dc.setDashes(0, QKdashes, QKdashcount);
+    dc.drawRect(card->m_rubber_band);
+    dc.restore();
+    return true;
+}
+
+bool QKCard::renderBackground(void *context, QKDrawingContext &dc, const QKRectangle &device_rect) {
+    QKCard *card = static_cast<QKCard *>(context);
+    QKStack *stack = card->getStack();
+    if (stack == nullptr)
+        return false;
+    dc.save();
+    QKRectangle area = card->visibleCardArea();
+    QKRectangle dirty = QKRectangleIntersect(QKStackDeviceToCardRect(stack, device_rect, false), area);
+    dc.clipToRect(area);
+    dc.setInk(kQKInkSrcCopy);
+    dc.setOpacity(255);
+    card->drawBackground(dc, dirty);
+    dc.restore();
+    return true;
+}
