@@ -315,8 +315,10 @@ TEST_F(Layers, AddedAndRemovedSceneryShareTheLayerAbove) {
     n->setId(stack->newId());
     n->setRect({30, 30, 5, 5});
     stack->appendControl(n);
-    card->addControl(n, b); // below B
+    // Opened first, as an open card's addControl does: opening resets the layer, and the
+    // hook that follows gives it the id above.
     n->open();
+    card->addControl(n, b); // below B
     EXPECT_EQ(cache.calls, "insertScenery " + std::to_string(b_id) + " 30,30,5,5;");
     EXPECT_EQ(n->getLayerId(), b_id);
     EXPECT_EQ(dirty(), "30,30,5,5");
