@@ -181,6 +181,10 @@ bool QKRasterRegionMap(const QKRasterRegion &region, const QKRasterMatrix &matri
     const pixman_box32_t *boxes = region.rectangles(count);
     if (count == 0)
         return true;
+    // A matrix that is not finite maps points to no place: bounds and spans would be NaN.
+    for (float value : matrix.values)
+        if (!std::isfinite(value))
+            return false;
     QKRasterQuad *quads = nullptr;
     if (!QKMemoryNewArray(size_t(count), sizeof(QKRasterQuad), quads))
         return false;

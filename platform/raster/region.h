@@ -54,6 +54,6 @@ private:
 
 // The pixels whose centres lie inside one of the region's rectangles mapped by the matrix
 // (affine part), rasterised without antialiasing a band of rows at a time, so that memory
-// follows the result and not the mapped bounds. False when memory runs out or the mapped
-// bounds leave 32-bit coordinates; r_result is then empty.
+// follows the result and not the mapped bounds. False when memory runs out, the matrix is
+// not finite or the mapped bounds leave 32-bit coordinates; r_result is then empty.
 bool QKRasterRegionMap(const QKRasterRegion &region, const QKRasterMatrix &matrix, QKRasterRegion &r_result);

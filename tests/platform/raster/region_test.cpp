@@ -2,6 +2,7 @@
 #include "raster_test_support.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -158,6 +159,16 @@ TEST(RasterRegion, MappingPastThirtyTwoBitsFailsEmpty) {
     ASSERT_TRUE(out.setRect({0, 0, 1, 1}));
     EXPECT_FALSE(QKRasterRegionMap(r, RasterAffine(30000, 20000, 0, -20000, 30000, 0), out));
     EXPECT_TRUE(out.isEmpty());
+    // A matrix that is not finite maps nowhere: refused, whichever entry it is.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (float bad : {nan, inf, -inf})
+        for (int entry = 0; entry < 6; entry++) {
+            float m[6] = {0.5f, 0.5f, 3, -0.5f, 0.5f, 4};
+            m[entry] = bad;
+            ASSERT_TRUE(out.setRect({0, 0, 1, 1}));
+            EXPECT_FALSE(QKRasterRegionMap(r, RasterAffine(m[0], m[1], m[2], m[3], m[4], m[5]), out)) << entry;
+            EXPECT_TRUE(out.isEmpty());
+        }
 }
 
 // A large rotated region needs no buffer of its bounds: 40,000 pixels square turned by 45
