@@ -18,29 +18,8 @@
 #include "script/execution_context.h"
 #include "util/number_conversion.h"
 
-// Every heap allocation of the process goes through these, so that a run can count them.
-extern "C" {
-void *__libc_malloc(size_t);
-void *__libc_calloc(size_t, size_t);
-void *__libc_realloc(void *, size_t);
-void __libc_free(void *);
-}
-static std::atomic<uint64_t> s_allocations{0};
-extern "C" void *malloc(size_t size) {
-    s_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-extern "C" void *calloc(size_t count, size_t size) {
-    s_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-extern "C" void *realloc(void *block, size_t size) {
-    s_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(block, size);
-}
-extern "C" void free(void *block) {
-    __libc_free(block);
-}
+// Last: it defines the allocation functions after every declaration of them.
+#include "bench/allocation_count.h"
 
 namespace {
 
@@ -115,7 +94,7 @@ void BM_CachedStringToDouble(benchmark::State &state) {
     QKStringRef text = nullptr;
     QKStringCreateWithCString("12345.678", text);
     double sum = 0;
-    uint64_t before = s_allocations.load();
+    uint64_t before = QKBenchAllocations();
     for (auto _ : state) {
         for (int i = 0; i < kCount; i++) {
             QKStringRef source = QKValueRetain(text);
@@ -129,7 +108,7 @@ void BM_CachedStringToDouble(benchmark::State &state) {
     }
     // The first conversion scanned the text and cached the number; every later one reads it.
     // Against strtod, which converts every time, this is a progress measure, not a ratio.
-    state.counters["allocations"] = double(s_allocations.load() - before);
+    state.counters["allocations"] = double(QKBenchAllocations() - before);
     state.SetLabel("a progress measure: a cache hit, against a full strtod");
     benchmark::DoNotOptimize(sum);
     QKValueRelease(text);
@@ -154,7 +133,7 @@ void BM_PlainKinds(benchmark::State &state) {
     QKExecutionContext context;
     const uint32_t kinds[] = {kQKExecValueKindUnsignedInteger, kQKExecValueKindInteger, kQKExecValueKindDouble,
                               kQKExecValueKindFloat};
-    uint64_t before = s_allocations.load();
+    uint64_t before = QKBenchAllocations();
     double sum = 0;
     for (auto _ : state) {
         for (int i = 0; i < kCount; i++) {
@@ -176,7 +155,7 @@ void BM_PlainKinds(benchmark::State &state) {
             sum += to.double_value + moved.point_value.x;
         }
     }
-    state.counters["allocations"] = double(s_allocations.load() - before);
+    state.counters["allocations"] = double(QKBenchAllocations() - before);
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
 }

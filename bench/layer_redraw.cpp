@@ -21,28 +21,8 @@
 #include <atomic>
 #include <vector>
 
-extern "C" {
-void *__libc_malloc(size_t);
-void *__libc_calloc(size_t, size_t);
-void *__libc_realloc(void *, size_t);
-void __libc_free(void *);
-}
-static std::atomic<uint64_t> s_allocations{0};
-extern "C" void *malloc(size_t size) {
-    s_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-extern "C" void *calloc(size_t count, size_t size) {
-    s_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-extern "C" void *realloc(void *block, size_t size) {
-    s_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(block, size);
-}
-extern "C" void free(void *block) {
-    __libc_free(block);
-}
+// Last: it defines the allocation functions after every declaration of them.
+#include "bench/allocation_count.h"
 
 namespace {
 
@@ -142,7 +122,7 @@ void MoveByOnePixel(benchmark::State &state) {
     int16_t &step_engine = w.step_engine, &step_baseline = w.step_baseline;
     uint64_t allocations = 0;
     auto engine = [&](int64_t n) {
-        uint64_t before = s_allocations.load();
+        uint64_t before = QKBenchAllocations();
         for (int64_t k = 0; k < n; k++) {
             QKGroup *g = w.moved[next_engine];
             QKRectangle r = g->getRect();
@@ -153,7 +133,7 @@ void MoveByOnePixel(benchmark::State &state) {
                 step_engine = int16_t(-step_engine);
             }
         }
-        allocations += s_allocations.load() - before;
+        allocations += QKBenchAllocations() - before;
         benchmark::DoNotOptimize(w.stack->getDirtyRect());
     };
     auto baseline = [&](int64_t n) {

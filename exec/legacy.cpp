@@ -6,6 +6,7 @@
 #include "exec/module_reset_ranks.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
+#include "runtime/mode_hooks.h"
 #include "objects/object.h"
 #include "script/execution_context.h"
 #include "stacks/card.h"
@@ -117,10 +118,8 @@ void QKLegacyExecDoMenu(QKExecutionContext &ctx, QKStringRef item) {
         QKValueRelease(text);
 }
 
-// Minimal form (installer): the installer mode has no browser-script hook of its own (issue
-// 'Installer mode ...'); its refusal is made here.
 void QKLegacyExecDoInBrowser(QKExecutionContext &ctx, QKStringRef) {
-    ctx.legacyThrow(kQKExecErrorBrowserScript);
+    QKModeFailDoInBrowser(ctx);
 }
 
 void QKLegacyExecLockColormap(QKExecutionContext &) {

@@ -37,8 +37,8 @@ bool StackWindowOrigin(QKWindowRef window, QKPoint &r_origin) {
     return true;
 }
 
-// Minimal form (controlbase): the pattern list is not built, so the brush and the pen hold
-// no pattern to release.
+// Minimal form (images): no image resolves a pattern id yet, so the shared pattern list
+// gives the brush and the pen no pattern object to release.
 void ReleaseToolPattern(bool brush) {}
 
 } // namespace

@@ -54,6 +54,10 @@ bool QKModeCloseAllWithFirstStack();
 bool QKModeHandleMessageBox(QKVariable *variable, QKValueRef value);
 bool QKModeCompileScriptOnSet(uint32_t object_id);
 
+// The exec modules' (exec/mode_hooks.cpp): the browser form of the do command adds error
+// 702 and fails.
+bool QKModeFailDoInBrowser(QKExecutionContext &ctx);
+
 // Stacks and stack files (stacks/mode_hooks.cpp; the streams objects/mode_hooks.cpp). The
 // object streams: an input stream over the next length bytes of the handle (the flag says
 // whether the file's version is 7000 or later), an output stream with its buffer; false
