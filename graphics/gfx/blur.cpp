@@ -74,13 +74,61 @@ inline void RunRow(const uint8_t *src, uint32_t width, uint32_t d, const RowOut 
     }
 }
 
+// Sixteen rows of a transposed pass at once: their outputs for one sample are sixteen
+// neighbouring bytes of one output row, so the column writes fill whole cache lines
+// instead of touching a line per byte. Each row keeps its own running sum.
+constexpr uint32_t kLanes = 16;
+
+template <typename Kernel>
+void RunLanesTransposed(const uint8_t *source, uint32_t source_row_bytes, uint8_t *destination, size_t stride,
+                        uint32_t width, uint32_t d, uint32_t lead, uint32_t trail, const Kernel &kernel) {
+    const uint8_t *rows[kLanes];
+    uint32_t sum[kLanes] = {};
+    for (uint32_t k = 0; k < kLanes; k++)
+        rows[k] = source + size_t(k) * source_row_bytes;
+    for (uint32_t i = 0; i < lead; i++)
+        std::memset(destination + size_t(i) * stride, 0, kLanes);
+    uint8_t *out = destination + size_t(lead) * stride;
+    size_t total = size_t(width) + d, i = 0;
+    // Edges: samples entering or leaving the window may be absent.
+    auto edge = [&](size_t n) {
+        bool has_last = n < width, has_drop = n >= size_t(d) + 1, has_first = n >= d && n - d < width;
+        uint8_t *o = out + n * stride;
+        for (uint32_t k = 0; k < kLanes; k++) {
+            uint32_t last = has_last ? rows[k][n] : 0u;
+            uint32_t drop = has_drop ? rows[k][n - d - 1] : 0u;
+            sum[k] += last - drop;
+            o[k] = uint8_t(kernel(sum[k], has_first ? uint32_t(rows[k][n - d]) : 0u, last));
+        }
+    };
+    for (; i < total && i <= d; i++)
+        edge(i);
+    for (; i < width; i++) {
+        uint8_t *o = out + i * stride;
+        for (uint32_t k = 0; k < kLanes; k++) {
+            const uint8_t *row = rows[k];
+            sum[k] += uint32_t(row[i]) - row[i - d - 1];
+            o[k] = uint8_t(kernel(sum[k], uint32_t(row[i - d]), uint32_t(row[i])));
+        }
+    }
+    for (; i < total; i++)
+        edge(i);
+    for (uint32_t t = 0; t < trail; t++)
+        std::memset(destination + (size_t(lead) + total + t) * stride, 0, kLanes);
+}
+
 template <typename Kernel>
 uint32_t RunPass(uint32_t lead, uint32_t trail, uint32_t d, const uint8_t *source, uint32_t source_row_bytes,
                  uint8_t *destination, uint32_t width, uint32_t height, bool transpose, const Kernel &kernel) {
     uint64_t out_width = uint64_t(width) + d + lead + trail;
     if (out_width > UINT32_MAX)
         return 0;
-    for (uint32_t y = 0; y < height; y++) {
+    uint32_t y = 0;
+    if (transpose)
+        for (; y + kLanes <= height; y += kLanes)
+            RunLanesTransposed(source + size_t(y) * source_row_bytes, source_row_bytes, destination + y, height,
+                               width, d, lead, trail, kernel);
+    for (; y < height; y++) {
         const uint8_t *src = source + size_t(y) * source_row_bytes;
         RowOut out = transpose ? RowOut{destination + y, height} : RowOut{destination + size_t(y) * out_width, 1};
         for (uint32_t k = 0; k < lead; k++)

@@ -184,6 +184,12 @@ def pass_cases(rng):
                             row_bytes=w + 2 * transpose, transpose=transpose))
     # Rows long enough for the unrolled middle, rows shorter than the window, a row of one
     # sample.
+    # Transposed passes of sixteen rows and more (taken sixteen at a time), windows wider
+    # and narrower than the rows.
+    for kind, a, r, w, h in (('box', 2, 2, 40, 37), ('box', 5, 1, 9, 16), ('box', 9, 9, 7, 33),
+                             ('interp', 100, 3, 50, 20), ('interp', 230, 12, 6, 17)):
+        out.append(dict(kind=kind, a=a, r=r, image=random_mask(rng, w, h, 'noise'), row_bytes=w + 1,
+                        transpose=1))
     for kind, a, r in (('box', 3, 3), ('box', 0, 2), ('interp', 77, 2), ('interp', 255, 5)):
         for transpose in (0, 1):
             w = rng.randrange(60, 90)
