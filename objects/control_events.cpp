@@ -308,6 +308,7 @@ void QKControl::paste() {
     }
     attach(0, false);
     if (ToolOf(this) == kQKToolPointer && getOpenCount() != 0) {
+        QKSelectionListClearSilently();
         setState(true, kQKObjectStateSelected);
         QKSelectionListAdd(this);
         message(QKN_selectedObjectChanged, nullptr, true, false, false);
