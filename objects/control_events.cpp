@@ -466,6 +466,9 @@ void QKControl::undo(QKUndoRecord *record) {
         break;
     }
     case kQKUndoRestored:
+        // A deleted control stays out of the selection: deleting the selection again would
+        // otherwise record a second entry owning it.
+        QKSelectionListRemove(this);
         deleteObject();
         record->kind = kQKUndoDeleted;
         break;

@@ -221,18 +221,33 @@ bool QKSelectionList::deleteObjects() {
         return false;
     QKStack *stack = m_head->getObject() != nullptr ? m_head->getObject()->getStack() : nullptr;
     QKObjectHandle *stack_handle = stack != nullptr ? stack->getHandle() : nullptr;
+    // The entries go in ascending layer order, each with the layer it had before any was
+    // deleted: undoing them front to back puts each back under the ones above it.
+    sortByLayer();
+    uint32_t n = count();
+    uint16_t *layers = new (std::nothrow) uint16_t[n];
+    if (layers == nullptr) {
+        if (stack_handle != nullptr)
+            stack_handle->release();
+        return false;
+    }
+    QKSelectionNode *walk = m_head;
+    for (uint32_t i = 0; i < n; i++) {
+        layers[i] = walk->getObject() != nullptr ? LayerOnCard(walk->getObject()) : 0;
+        walk = static_cast<QKSelectionNode *>(walk->next());
+    }
     // The nodes leave the list first: handlers that the deletions run may select again.
     QKSelectionNode *taken = m_head;
     m_head = nullptr;
     m_cursor = nullptr;
-    while (taken != nullptr) {
+    for (uint32_t i = 0; taken != nullptr; i++) {
         QKSelectionNode *node = taken;
         node->remove(taken);
         QKObject *object = node->getObject();
         if (object != nullptr && IsControl(object)) {
             QKUndoRecord record = {};
             record.kind = kQKUndoDeleted;
-            record.layer = LayerOnCard(object);
+            record.layer = layers[i];
             if (object->deleteObject()) {
                 node->clearObject();
                 // Without an entry to own it, the deleted control goes to the deletion pool.
@@ -242,6 +257,7 @@ bool QKSelectionList::deleteObjects() {
         }
         delete node;
     }
+    delete[] layers;
     SendSelectionChangedIfAlive(stack_handle);
     return true;
 }
@@ -397,8 +413,9 @@ bool QKSelectionList::group(uint16_t line, uint16_t column) {
         }
         node = static_cast<QKSelectionNode *>(node->next());
     } while (node != m_head);
-    QKCard *card = parent != nullptr && parent->getType() == kQKObjectTypeCard ? static_cast<QKCard *>(parent) : nullptr;
+    // Controls on a card have the stack (or the card) as parent; grouped ones their group.
     QKGroup *outer = parent != nullptr && parent->getType() == kQKObjectTypeGroup ? static_cast<QKGroup *>(parent) : nullptr;
+    QKCard *card = outer == nullptr ? CardOfObject(first) : nullptr;
     if (card == nullptr && outer == nullptr)
         return false;
     // The group comes first: without it the controls stay where they are.
@@ -468,17 +485,17 @@ void QKSelectionList::dragTo(int16_t x, int16_t y) {
     if (m_duplicate && (left != r.x || top != r.y)) {
         m_duplicate = false;
         QKObjectHandle *source_handle = first->getHandle();
+        // Read before duplicating: deselecting the source clears its moving bit, and the
+        // copy needs it to go on following the pointer.
+        uint32_t bits = kQKControlStatePressed | kQKControlStateMoving;
+        uint32_t held = first->getState() & bits;
         QKObject *copy = duplicate(first);
         if (copy != nullptr) {
             copy->setFlag(false, kQKObjectFlagLockLocation);
             copy->takeMouseFocus(true);
-            if (source_handle != nullptr && source_handle->exists()) {
-                QKObject *source = source_handle->getObject();
-                uint32_t bits = kQKControlStatePressed | kQKControlStateMoving;
-                uint32_t held = source->getState() & bits;
-                source->setState(false, bits);
-                copy->setState(true, held);
-            }
+            if (source_handle != nullptr && source_handle->exists())
+                source_handle->getObject()->setState(false, bits);
+            copy->setState(true, held);
         }
         if (source_handle != nullptr)
             source_handle->release();
