@@ -3,6 +3,7 @@
 
 #include "objects/control.h"
 #include "objects/object_handle.h"
+#include "objects/object_list.h"
 #include "objects/undo_list.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
@@ -141,6 +142,8 @@ void QKSelectionList::add(QKObject *object, bool send_message) {
                 QKundolist->freeAll();
         }
     }
+    // Minimal form (fields): no field holds the active text selection yet, so there is
+    // none to clear.
     // One node an object: a second add only repeats the message.
     if (findNode(object) == nullptr) {
         QKSelectionNode *node = new (std::nothrow) QKSelectionNode(object);
@@ -286,8 +289,8 @@ static bool StoreSelection(QKSelectionNode *head, uint32_t count) {
     bool stored = QKTransferData::beginStore();
     if (stored) {
         stored = QKTransferData::store(kQKTransferTypeObjects, data);
-        // Images, whose compressed data would go along as "image" for a single selected
-        // image, are not built yet: no control has such data.
+        // Minimal form (images): images are not built, so no single selected image adds
+        // its compressed data as "image".
         (void)count;
         stored = QKTransferData::endStore() && stored;
     }
@@ -317,6 +320,9 @@ bool QKSelectionList::cut() {
         QKObject *object = node->getObject();
         if (object != nullptr && object->deleteObject()) {
             node->clearObject();
+            // A stack waiting to be destroyed goes to the deletion pool instead.
+            if (object->getType() == kQKObjectTypeStack && QKstackstodestroy != nullptr)
+                QKstackstodestroy->remove(static_cast<QKStack *>(object));
             object->scheduleDeletion(false);
         }
         delete node;

@@ -384,6 +384,41 @@ TEST_F(Selection, GroupingGathersOneParentsControlsInLayerOrder) {
     EXPECT_EQ(layerOf(kept), 1u);
 }
 
+TEST_F(Selection, GroupingInsideAGroupKeepsTheNewGroupThere) {
+    QKGroup *outer = placeGroup("outer");
+    Part *x = new Part, *y = new Part, *z = new Part;
+    int16_t left = 10;
+    for (Part *p : {x, y, z}) {
+        p->QKObject::setRect(QKRectangle{left, 10, 20, 20});
+        left = int16_t(left + 30);
+        outer->appendChild(p);
+    }
+    QKselectionlist->add(z, false);
+    QKselectionlist->add(x, false);
+    ASSERT_TRUE(QKselectionlist->group(1, 1));
+    QKObject *made = QKselectionlist->getFirst();
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->getType(), kQKObjectTypeGroup);
+    QKGroup *inner = static_cast<QKGroup *>(made);
+    EXPECT_EQ(inner->getParent(), outer);
+    EXPECT_EQ(x->getParent(), inner);
+    EXPECT_EQ(z->getParent(), inner);
+    EXPECT_EQ(y->getParent(), outer);
+    EXPECT_EQ(inner->getChildren(), x);
+    const QKRectangle &r = inner->getRect();
+    EXPECT_LE(r.x, 10) << "the group's rectangle holds its children";
+    EXPECT_GE(r.x + r.width, 90);
+    EXPECT_LE(r.y, 10);
+    uint32_t in_outer = 0;
+    QKControl *c = outer->getChildren();
+    do {
+        in_outer++;
+        c = static_cast<QKControl *>(c->next());
+    } while (c != outer->getChildren());
+    EXPECT_EQ(in_outer, 2u) << "y and the new group";
+    EXPECT_NE(inner->getId(), 0u);
+}
+
 TEST_F(Selection, AGroupingThatFailsChangesNothing) {
     Part *a = place("a", 0, 0);
     Part *b = place("b", 0, 30);
