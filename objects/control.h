@@ -15,6 +15,7 @@
 #pragma once
 
 #include "objects/object.h"
+#include "objects/undo_list.h"
 #include "script/exec_type_info.h"
 
 class QKCard;
@@ -72,21 +73,7 @@ constexpr uint16_t kQKExecErrorControlCantDelete = 347;
 constexpr uint16_t kQKExecErrorControlMargins = 351;
 constexpr uint16_t kQKExecErrorControlLayerMode = 743;
 
-// Minimal form (controlbase): the undo list is not built; its record is kept here. One
-// zero-filled size for every kind: 0 a move (dx, dy), 1 a resize (the rectangle before),
-// 2 a deleted control (its layer on its card), 3 that control restored by an undo, 4-7
-// field text edits (the last word theirs).
-constexpr uint32_t kQKUndoMove = 0;
-constexpr uint32_t kQKUndoResize = 1;
-constexpr uint32_t kQKUndoDeleted = 2;
-constexpr uint32_t kQKUndoRestored = 3;
-struct QKUndoRecord {
-    uint32_t kind;
-    int16_t dx, dy;   // a move
-    QKRectangle rect; // a resize
-    uint16_t layer;   // a deleted control
-    void *owned;      // a text edit's paragraphs
-};
+// The undo kinds and record are the undo list's (objects/undo_list.h).
 
 class QKControl : public QKObject {
 public:

@@ -5,9 +5,11 @@
 // through GDI and fonts') are not built, so the font stays none; patterns are locked only
 // when their slot is set while the object locks them (no image resolves a pattern id yet,
 // so the pattern list answers none), and closing releases what is locked. Colour pixels are
-// the display's conversion from channels. The selection and undo records and sockets that
-// the destructor and close let go of are not built; the object holds none of them.
+// the display's conversion from channels. The sockets that the destructor and close let go
+// of are not built; the object holds none of them.
 #include "objects/object.h"
+#include "objects/selection_list.h"
+#include "objects/undo_list.h"
 
 #include "objects/pattern_list.h"
 #include "stacks/dispatcher.h"
@@ -161,6 +163,12 @@ QKObject::~QKObject() {
         QKdebugcard = nullptr;
     if (QKerrorobject == this)
         QKerrorobject = nullptr;
+    // Neither the selection nor the undo list may reach a destroyed object. No message goes
+    // to it: what derives from the object is gone already.
+    if (QKselectionlist != nullptr)
+        QKselectionlist->forget(this);
+    if (QKundolist != nullptr)
+        QKundolist->forget(this);
     if (QKdisplay != nullptr) {
         QKdisplay->cancelMessages(this, nullptr);
         // Whatever the object, a move must not outlive it.
