@@ -4,6 +4,8 @@
 
 #include "platform/raster/pixel.h"
 
+#include <pixman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -226,14 +228,6 @@ struct QKRasterCanvasTarget {
 
 } // namespace
 
-static QKRasterIRect QKRasterShiftRect(const QKRasterIRect &r, int32_t dx, int32_t dy) {
-    if (QKRasterIRectIsEmpty(r))
-        return {0, 0, 0, 0};
-    auto clamp = [](int64_t v) { return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); };
-    return {clamp(int64_t(r.left) + dx), clamp(int64_t(r.top) + dy), clamp(int64_t(r.right) + dx),
-            clamp(int64_t(r.bottom) + dy)};
-}
-
 static void QKRasterCanvasAim(const QKRasterBitmap &bitmap, int32_t x, int32_t y, const QKRasterMatrix &matrix,
                               const QKRasterClipStack &clip, QKRasterCanvasTarget &r_target) {
     r_target.bitmap = &bitmap;
@@ -246,7 +240,7 @@ static void QKRasterCanvasAim(const QKRasterBitmap &bitmap, int32_t x, int32_t y
         QKRasterMatrixSetAffine(shift, 1, 0, -float(x), 0, 1, -float(y));
         QKRasterMatrixConcat(shift, matrix, r_target.matrix);
     }
-    r_target.clip = {QKRasterShiftRect(clip.bounds(), -x, -y), &clip, -x, -y};
+    r_target.clip = {QKRasterIRectOffset(clip.bounds(), -x, -y), &clip, -x, -y};
 }
 
 bool QKRasterCanvas::drawPath(const QKRasterPath &path, const QKRasterPaint &paint) {
@@ -264,8 +258,17 @@ bool QKRasterCanvas::drawPaint(const QKRasterPaint &paint) {
         return true;
     // The clip bounds taken back into user space, so that a shader keeps the matrix.
     QKRasterMatrix inverse;
-    if (!QKRasterMatrixInvert(m_matrix, inverse))
-        return true;
+    if (!QKRasterMatrixInvert(m_matrix, inverse)) {
+        // A colour still fills the clip; a shader has no space to be seen in.
+        if (paint.shader() != nullptr)
+            return true;
+        QKRasterMatrixSetIdentity(inverse);
+        QKRasterMatrix held = m_matrix;
+        m_matrix = inverse;
+        bool ok = drawPaint(paint);
+        m_matrix = held;
+        return ok;
+    }
     QKRasterIRect b = m_clip.bounds();
     double corners[4][2] = {{double(b.left), double(b.top)},
                             {double(b.right), double(b.top)},
@@ -297,9 +300,41 @@ static void QKRasterPlainCopy(const QKRasterBitmap &target, const QKRasterIRect 
         return;
     bool opaque = bitmap.isOpaque();
     bool opaque_target = target.isOpaque();
+    int32_t sx = area.left - x + source.left, sy = area.top - y + source.top;
+    // Rows on word boundaries go to pixman's own source over (with the alpha as a solid
+    // mask); the same arithmetic as the loop below, done many pixels at a time.
+    bool aligned = bitmap.rowBytes() % 4 == 0 && target.rowBytes() % 4 == 0 &&
+                   reinterpret_cast<uintptr_t>(bitmap.pixels()) % 4 == 0 &&
+                   reinterpret_cast<uintptr_t>(target.pixels()) % 4 == 0 && bitmap.rowBytes() <= INT32_MAX &&
+                   target.rowBytes() <= INT32_MAX;
+    if (aligned && !(opaque && alpha == 255)) {
+        pixman_image_t *src = pixman_image_create_bits(opaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8,
+                                                       int(bitmap.width()), int(bitmap.height()),
+                                                       static_cast<uint32_t *>(bitmap.pixels()), int(bitmap.rowBytes()));
+        pixman_image_t *dst = pixman_image_create_bits(opaque_target ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8,
+                                                       int(target.width()), int(target.height()),
+                                                       static_cast<uint32_t *>(target.pixels()), int(target.rowBytes()));
+        pixman_color_t level = {0, 0, 0, uint16_t(alpha * 257)};
+        pixman_image_t *mask = alpha == 255 ? nullptr : pixman_image_create_solid_fill(&level);
+        if (src != nullptr && dst != nullptr && (alpha == 255 || mask != nullptr)) {
+            pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, sx, sy, 0, 0, area.left, area.top,
+                                     area.right - area.left, area.bottom - area.top);
+            aligned = true;
+        } else {
+            aligned = false;
+        }
+        for (pixman_image_t *image : {src, dst, mask})
+            if (image != nullptr)
+                pixman_image_unref(image);
+        if (aligned) {
+            if (opaque_target)
+                target.forceOpaqueAlpha(area);
+            return;
+        }
+    }
     for (int32_t row = area.top; row < area.bottom; row++) {
         uint32_t *d = reinterpret_cast<uint32_t *>(target.row(uint32_t(row))) + area.left;
-        const uint8_t *srow = bitmap.row(uint32_t(row - y + source.top)) + size_t(area.left - x + source.left) * 4;
+        const uint8_t *srow = bitmap.row(uint32_t(row - area.top + sy)) + size_t(sx) * 4;
         int32_t count = area.right - area.left;
         if (opaque && alpha == 255) {
             std::memcpy(d, srow, size_t(count) * 4);

@@ -559,7 +559,6 @@ bool QKRasterDrawCoverage(const QKRasterBitmap &target, const QKRasterBitmap &co
         QKRasterMaskStipple(record, x, y);
         if (!surface.open(copy, QKRasterWhole(copy), false))
             return false;
-        job.coverage = surface.surface();
         QKRasterPaint plain = paint;
         plain.maskFilter = kQKRasterMaskFilterNone;
         QKRasterJob stippled = {target, none, plain, matrix, area, device};

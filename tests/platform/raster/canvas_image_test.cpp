@@ -36,7 +36,11 @@ QKRasterBitmap PlacedOver(const QKRasterBitmap &background, const QKRasterBitmap
 }
 
 TEST(RasterCanvasImage, UnscaledOnTheGridIsAPlainCopyWhateverTheFilter) {
-    QKRasterBitmap board = Checkerboard(10, 10);
+    QKRasterBitmap opaque = RasterPattern(10, 10, 4, true);
+    QKRasterBitmap opaque_image;
+    ASSERT_TRUE(opaque_image.configure(kQKRasterFormat32, kQKRasterAlphaOpaque, 10, 10));
+    ASSERT_TRUE(opaque_image.copyPixelsIntoData(opaque.pixels()));
+    for (const QKRasterBitmap &board : {Checkerboard(10, 10), opaque_image})
     for (int filter = 0; filter <= 3; filter++)
         for (uint32_t alpha : {255u, 128u}) {
             RasterTestCanvas c(24, 24, 0xFF808080);

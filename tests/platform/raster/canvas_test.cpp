@@ -240,6 +240,14 @@ TEST(RasterCanvas, StippledFillKeepsOddCellsFromTheShapeBounds) {
     EXPECT_EQ(RasterWord(c.bitmap, 2, 1), 0xFF000000u);
 }
 
+TEST(RasterCanvas, PaintFillsTheClipUnderAFlatMatrix) {
+    Canvas c(6, 6, 0);
+    ASSERT_TRUE(c->clipDeviceRect({1, 2, 4, 5}, kQKRasterClipIntersect));
+    c->scale(0, 3);
+    ASSERT_TRUE(c->drawPaint(Solid(0xFF00FF00)));
+    EXPECT_TRUE(RasterSame(c.bitmap, Expected(6, 6, 0, 0xFF00FF00, {1, 2, 4, 5})));
+}
+
 TEST(RasterCanvas, CanvasOnlyOverThirtyTwoBitPixels) {
     QKRasterCanvas *canvas = nullptr;
     QKRasterBitmap none;
