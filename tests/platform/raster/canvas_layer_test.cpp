@@ -223,3 +223,47 @@ TEST(RasterCanvasLayer, NestedSaveLayersCompositeInOrder) {
 }
 
 } // namespace
+
+namespace {
+
+// The clip in force (a region replacing an earlier rectangle, then a path) reaches a layer
+// as the same pixels the parent would fill with that path unantialiased.
+TEST(RasterCanvasLayer, ClipInForceAfterAReplaceReachesTheLayer) {
+    auto clip = [](QKRasterCanvas &c, bool antialias) {
+        ASSERT_TRUE(c.clipDeviceRect({0, 0, 5, 5}, kQKRasterClipIntersect));
+        ASSERT_TRUE(c.save());
+        QKRasterRegion region;
+        ASSERT_TRUE(region.setRect({2, 2, 20, 10}));
+        ASSERT_TRUE(region.op(QKRasterIRect{6, 10, 14, 22}, kQKRasterRegionUnion));
+        ASSERT_TRUE(c.clipDeviceRegion(region, kQKRasterClipReplace));
+        QKRasterPath star;
+        ASSERT_TRUE(star.moveTo(11, 1));
+        ASSERT_TRUE(star.lineTo(19, 21));
+        ASSERT_TRUE(star.lineTo(1, 8));
+        ASSERT_TRUE(star.lineTo(21, 8));
+        ASSERT_TRUE(star.lineTo(3, 21));
+        ASSERT_TRUE(star.close());
+        star.setFillType(kQKRasterFillEvenOdd);
+        ASSERT_TRUE(c.clipPath(star, kQKRasterClipIntersect, antialias));
+    };
+    RasterTestCanvas parent(24, 24);
+    clip(*parent.canvas, true);
+    QKRasterIRect b = parent->deviceClipBounds();
+    // The region's bounds cut by the star's.
+    EXPECT_TRUE(b.left == 2 && b.top == 2 && b.right == 20 && b.bottom == 21);
+    QKRasterCanvas *layer = nullptr;
+    ASSERT_TRUE(QKRasterCanvas::createLayer(*parent.canvas, b, true, layer));
+    ASSERT_TRUE(layer->drawPaint(RasterSolid(0xFF3060FF)));
+
+    RasterTestCanvas direct(24, 24);
+    clip(*direct.canvas, false);
+    ASSERT_TRUE(direct->drawPaint(RasterSolid(0xFF3060FF)));
+    QKRasterBitmap expected = RasterMakeBitmap(18, 19, 0);
+    for (uint32_t y = 0; y < 19; y++)
+        for (uint32_t x = 0; x < 18; x++)
+            RasterWord(expected, x, y) = RasterWord(direct.bitmap, x + 2, y + 2);
+    EXPECT_TRUE(RasterSame(layer->bitmap(), expected));
+    layer->release();
+}
+
+} // namespace
