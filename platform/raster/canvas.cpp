@@ -98,6 +98,15 @@ const QKRasterBitmap &QKRasterCanvas::target(int32_t &r_x, int32_t &r_y) const {
     return m_bitmap;
 }
 
+bool QKRasterCanvas::drawsNothing() const {
+    if (m_clip.isEmpty())
+        return true;
+    for (Level *level = m_levels; level != nullptr; level = level->below)
+        if (level->layer)
+            return !level->buffer.hasPixels();
+    return false;
+}
+
 bool QKRasterCanvas::save() {
     Level *level = new Level;
     if (level == nullptr)
@@ -244,7 +253,7 @@ static void QKRasterCanvasAim(const QKRasterBitmap &bitmap, int32_t x, int32_t y
 }
 
 bool QKRasterCanvas::drawPath(const QKRasterPath &path, const QKRasterPaint &paint) {
-    if (m_clip.isEmpty())
+    if (drawsNothing())
         return true;
     QKRasterCanvasTarget t;
     int32_t x, y;
@@ -254,7 +263,7 @@ bool QKRasterCanvas::drawPath(const QKRasterPath &path, const QKRasterPaint &pai
 }
 
 bool QKRasterCanvas::drawPaint(const QKRasterPaint &paint) {
-    if (m_clip.isEmpty())
+    if (drawsNothing())
         return true;
     // The clip bounds taken back into user space, so that a shader keeps the matrix.
     QKRasterMatrix inverse;
@@ -378,7 +387,7 @@ static bool QKRasterIsPlainOver(const QKRasterPaint &paint) {
 
 bool QKRasterCanvas::drawImage(const QKRasterBitmap &bitmap, const QKRasterRect &source,
                                const QKRasterRect &destination, const QKRasterPaint &paint) {
-    if (m_clip.isEmpty() || !(source.right > source.left) || !(source.bottom > source.top))
+    if (drawsNothing() || !(source.right > source.left) || !(source.bottom > source.top))
         return true;
     QKRasterCanvasTarget t;
     int32_t tx, ty;
@@ -501,7 +510,7 @@ bool QKRasterCanvas::drawBitmapNine(const QKRasterBitmap &bitmap, const QKRaster
 bool QKRasterCanvas::drawDeviceBitmap(const QKRasterBitmap &bitmap, int32_t x, int32_t y, const QKRasterPaint *paint) {
     if (!bitmap.hasPixels() || bitmap.format() == kQKRasterFormatNone)
         return false;
-    if (m_clip.isEmpty() || bitmap.width() == 0 || bitmap.height() == 0)
+    if (drawsNothing() || bitmap.width() == 0 || bitmap.height() == 0)
         return true;
     QKRasterCanvasTarget t;
     int32_t tx, ty;

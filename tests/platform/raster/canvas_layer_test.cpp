@@ -202,6 +202,9 @@ TEST(RasterCanvasLayer, SaveLayerWithAnEmptyClipSavesWithoutABuffer) {
     ASSERT_TRUE(c->saveLayer(255, nullptr));
     EXPECT_EQ(c->saveCount(), 1u);
     ASSERT_TRUE(c->drawPaint(RasterSolid(0xFFFFFFFF)));
+    // A clip replaced inside it still shows nothing: there is no buffer to draw into.
+    ASSERT_TRUE(c->clipDeviceRect({0, 0, 10, 10}, kQKRasterClipReplace));
+    ASSERT_TRUE(c->drawPaint(RasterSolid(0xFFFFFFFF)));
     ASSERT_TRUE(c->restore());
     EXPECT_TRUE(RasterSame(c.bitmap, RasterMakeBitmap(10, 10, 0xFF102030)));
 }

@@ -2,6 +2,8 @@
 // path drawing under both, against cairo doing the same clip and fill.
 #include "canvas_test_support.h"
 
+#include "foundation/value.h"
+
 #include <cmath>
 #include <vector>
 
@@ -246,6 +248,52 @@ TEST(RasterCanvas, PaintFillsTheClipUnderAFlatMatrix) {
     c->scale(0, 3);
     ASSERT_TRUE(c->drawPaint(Solid(0xFF00FF00)));
     EXPECT_TRUE(RasterSame(c.bitmap, Expected(6, 6, 0, 0xFF00FF00, {1, 2, 4, 5})));
+}
+
+// Each allocation of a clipped sequence fails in turn: the step that fails leaves the
+// canvas as it was (levels, clip bounds, pixels), and a later step still works.
+TEST(RasterCanvas, AFailedAllocationLeavesSaveAndClipAsTheyWere) {
+    bool completed = false;
+    for (uint32_t n = 1; n < 60 && !completed; n++) {
+        Canvas c(16, 16, 0xFF000000);
+        QKRasterPath oval;
+        ASSERT_TRUE(oval.addOval(2, 2, 12, 12));
+        QKRasterRegion region;
+        ASSERT_TRUE(region.setRect({0, 0, 8, 16}));
+        ASSERT_TRUE(region.op(QKRasterIRect{8, 4, 16, 12}, kQKRasterRegionUnion));
+        QKMemoryArmFailure(n, false);
+        bool saved = c->save();
+        uint32_t levels = c->saveCount();
+        QKRasterIRect before = c->deviceClipBounds();
+        bool clipped = c->clipPath(oval, kQKRasterClipIntersect, true);
+        QKRasterIRect after_path = c->deviceClipBounds();
+        bool region_clipped = c->clipDeviceRegion(region, kQKRasterClipIntersect);
+        QKRasterIRect after_region = c->deviceClipBounds();
+        bool fired = QKMemoryFailureFired();
+        QKMemoryArmFailure(0, false);
+        EXPECT_EQ(levels, saved ? 1u : 0u);
+        if (!clipped) {
+            EXPECT_TRUE(after_path.left == before.left && after_path.right == before.right &&
+                        after_path.bottom == before.bottom);
+        } else {
+            EXPECT_EQ(after_path.left, 2);
+        }
+        // The region cuts nothing off the oval's bounds, so only its pixels tell; a failed
+        // region clip must leave the bounds exactly.
+        if (!region_clipped) {
+            EXPECT_TRUE(after_region.left == after_path.left && after_region.top == after_path.top &&
+                        after_region.right == after_path.right && after_region.bottom == after_path.bottom);
+        }
+        completed = !fired;
+        // Whatever failed, the canvas still draws and restores.
+        EXPECT_TRUE(c->drawPaint(Solid(0xFFFFFFFF)));
+        if (saved) {
+            EXPECT_TRUE(c->restore());
+            EXPECT_EQ(c->deviceClipBounds().right, 16);
+        }
+        EXPECT_FALSE(c->restore());
+    }
+    EXPECT_TRUE(completed);
 }
 
 TEST(RasterCanvas, CanvasOnlyOverThirtyTwoBitPixels) {
