@@ -380,6 +380,13 @@ static bool QKRasterSubBitmap(const QKRasterBitmap &bitmap, const QKRasterIRect 
     return true;
 }
 
+static bool QKRasterSharesPixels(const QKRasterBitmap &a, const QKRasterBitmap &b) {
+    if (!a.hasPixels() || !b.hasPixels() || a.byteCount() == 0 || b.byteCount() == 0)
+        return false;
+    uintptr_t a0 = reinterpret_cast<uintptr_t>(a.pixels()), b0 = reinterpret_cast<uintptr_t>(b.pixels());
+    return a0 < b0 + b.byteCount() && b0 < a0 + a.byteCount();
+}
+
 static bool QKRasterIsPlainOver(const QKRasterPaint &paint) {
     QKRasterOperator op;
     return paint.mode() == nullptr || (paint.mode()->asOperator(op) && op == kQKRasterOperatorSourceOver);
@@ -392,6 +399,16 @@ bool QKRasterCanvas::drawImage(const QKRasterBitmap &bitmap, const QKRasterRect 
     QKRasterCanvasTarget t;
     int32_t tx, ty;
     const QKRasterBitmap &into = target(tx, ty);
+    // An image sharing the pixels it is drawn into (a copy of the canvas's own pixels) is
+    // read from a snapshot, so that no pixel is read after it was written.
+    if (QKRasterSharesPixels(bitmap, into)) {
+        QKRasterBitmap snapshot;
+        if (!snapshot.configure(bitmap.format(), bitmap.alphaType(), bitmap.width(), bitmap.height(),
+                                bitmap.rowBytes()) ||
+            !snapshot.copyPixelsIntoData(bitmap.pixels()))
+            return false;
+        return drawImage(snapshot, source, destination, paint);
+    }
     QKRasterCanvasAim(into, tx, ty, m_matrix, m_clip, t);
     // The source mapped onto the destination, then by the total matrix.
     double sx = (double(destination.right) - destination.left) / (double(source.right) - source.left);

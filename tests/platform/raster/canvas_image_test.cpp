@@ -284,6 +284,26 @@ TEST(RasterCanvasImage, ModesChangeOnlyTheImageRectangle) {
     EXPECT_TRUE(RasterSame(c.bitmap, expected));
 }
 
+// The canvas's own pixels drawn into themselves, shifted: every pixel read is the one from
+// before the draw.
+TEST(RasterCanvasImage, OwnPixelsDrawnIntoThemselvesReadTheOldPixels) {
+    for (bool scaled : {false, true}) {
+        QKRasterBitmap start = RasterPattern(12, 10, 6, true);
+        RasterTestCanvas c(12, 10);
+        std::memcpy(c.bitmap.pixels(), start.pixels(), start.byteCount());
+        QKRasterPaint paint;
+        paint.antialias = false;
+        QKRasterRect src = {0, 0, 8, 6};
+        QKRasterRect dst = scaled ? QKRasterRect{2, 1, 10, 7.0001f} : QKRasterRect{2, 1, 10, 7};
+        ASSERT_TRUE(c->drawBitmapRect(c.bitmap, &src, dst, &paint));
+        QKRasterBitmap expected = RasterCopyOf(start);
+        for (uint32_t y = 0; y < 6; y++)
+            for (uint32_t x = 0; x < 8; x++)
+                RasterWord(expected, x + 2, y + 1) = RasterWord(start, x, y);
+        EXPECT_TRUE(RasterSame(c.bitmap, expected)) << "scaled " << scaled;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Masks.
 
