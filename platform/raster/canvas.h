@@ -42,7 +42,8 @@ public:
     int32_t originY() const { return m_origin_y; }
 
     // Save pushes matrix and clip; false when memory runs out (nothing pushed). Restore
-    // pops them (and ends a save-layer made at that level); false at the base level.
+    // pops them (and ends a save-layer made at that level); false at the base level, or
+    // when a save-layer's buffer could not be drawn back (the level is popped all the same).
     bool save();
     bool restore();
     // Levels above the base (0 for a fresh canvas).
@@ -108,9 +109,15 @@ private:
     QKRasterCanvas() = default;
     ~QKRasterCanvas() override;
     bool init(const QKRasterBitmap &bitmap);
+    // The source rectangle (inside the bitmap) into the destination with a paint.
+    bool drawImage(const QKRasterBitmap &bitmap, const QKRasterRect &source, const QKRasterRect &destination,
+                   const QKRasterPaint &paint);
     // Where drawing goes now: the base bitmap or the top save-layer's buffer, and that
     // buffer's device position.
     const QKRasterBitmap &target(int32_t &r_x, int32_t &r_y) const;
+    // Nothing drawn can show: the clip is empty, or the innermost save-layer was made over
+    // an empty clip (a later replace of the clip does not give it a buffer).
+    bool drawsNothing() const;
 
     QKRasterBitmap m_bitmap;
     QKRasterMatrix m_matrix;

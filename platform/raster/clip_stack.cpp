@@ -185,6 +185,7 @@ bool QKRasterClipStack::clipPath(const QKRasterPath &path, const QKRasterMatrix 
         delete element;
         return false;
     }
+    element->path.setFillType(fill);
     element->kind = Element::kPath;
     element->matrix = matrix;
     element->fill = fill;
@@ -235,11 +236,7 @@ void QKRasterClipStack::replay(cairo_t *cr, int32_t dx, int32_t dy, bool antiali
             cairo_matrix_init_translate(&shift, dx, dy);
             cairo_matrix_multiply(&m, &m, &shift);
             cairo_set_matrix(cr, &m);
-            QKRasterPath &path = const_cast<QKRasterPath &>(e.path);
-            QKRasterFillType held = path.fillType();
-            path.setFillType(e.fill);
-            QKRasterPathEmitToCairo(path, cr);
-            path.setFillType(held);
+            QKRasterPathEmitToCairo(e.path, cr);
             cairo_set_antialias(cr, antialias && e.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
             cairo_clip(cr);
             cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
@@ -250,16 +247,8 @@ void QKRasterClipStack::replay(cairo_t *cr, int32_t dx, int32_t dy, bool antiali
     cairo_identity_matrix(cr);
 }
 
-static QKRasterIRect QKRasterShift(const QKRasterIRect &r, int32_t dx, int32_t dy) {
-    if (QKRasterIRectIsEmpty(r))
-        return {0, 0, 0, 0};
-    int64_t l = int64_t(r.left) + dx, t = int64_t(r.top) + dy, rr = int64_t(r.right) + dx, b = int64_t(r.bottom) + dy;
-    auto clamp = [](int64_t v) { return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); };
-    return {clamp(l), clamp(t), clamp(rr), clamp(b)};
-}
-
 bool QKRasterClipStack::copyInto(QKRasterClipStack &other, int32_t dx, int32_t dy) const {
-    if (!other.clipDeviceRect(QKRasterShift(bounds(), dx, dy), kQKRasterClipIntersect))
+    if (!other.clipDeviceRect(QKRasterIRectOffset(bounds(), dx, dy), kQKRasterClipIntersect))
         return false;
     if (isRect())
         return true;
@@ -268,7 +257,7 @@ bool QKRasterClipStack::copyInto(QKRasterClipStack &other, int32_t dx, int32_t d
         bool ok = true;
         switch (e.kind) {
         case Element::kRect:
-            ok = other.clipDeviceRect(QKRasterShift(e.rect, dx, dy), kQKRasterClipIntersect);
+            ok = other.clipDeviceRect(QKRasterIRectOffset(e.rect, dx, dy), kQKRasterClipIntersect);
             break;
         case Element::kRegion: {
             QKRasterRegion shifted;

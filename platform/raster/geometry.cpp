@@ -23,6 +23,14 @@ static int32_t QKRasterSaturate(double v) {
     return static_cast<int32_t>(v);
 }
 
+QKRasterIRect QKRasterIRectOffset(const QKRasterIRect &r, int32_t dx, int32_t dy) {
+    if (QKRasterIRectIsEmpty(r))
+        return {0, 0, 0, 0};
+    auto clamp = [](int64_t v) { return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); };
+    return {clamp(int64_t(r.left) + dx), clamp(int64_t(r.top) + dy), clamp(int64_t(r.right) + dx),
+            clamp(int64_t(r.bottom) + dy)};
+}
+
 QKRasterIRect QKRasterRectRoundOut(const QKRasterRect &r) {
     return {QKRasterSaturate(std::floor(r.left)), QKRasterSaturate(std::floor(r.top)),
             QKRasterSaturate(std::ceil(r.right)), QKRasterSaturate(std::ceil(r.bottom))};

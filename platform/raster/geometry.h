@@ -23,6 +23,8 @@ struct QKRasterIRect {
 inline bool QKRasterIRectIsEmpty(const QKRasterIRect &r) { return r.left >= r.right || r.top >= r.bottom; }
 // Empty when the two do not meet.
 QKRasterIRect QKRasterIRectIntersect(const QKRasterIRect &a, const QKRasterIRect &b);
+// Moved by (dx, dy), saturated to 32 bits; an empty rectangle gives {0, 0, 0, 0}.
+QKRasterIRect QKRasterIRectOffset(const QKRasterIRect &r, int32_t dx, int32_t dy);
 // Floor of left and top, ceiling of right and bottom, saturated to 32 bits (NaN gives an
 // empty rectangle at 0).
 QKRasterIRect QKRasterRectRoundOut(const QKRasterRect &r);
