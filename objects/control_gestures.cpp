@@ -157,7 +157,7 @@ void QKControl::getSelectionHandleRects(QKRectangle r_rects[8]) const {
 }
 
 void QKControl::drawSelectionHandles(QKDrawingContext &context) {
-    // Minimal form (commands): the drag command, during which no handles are drawn, is
+    // Minimal form (objectcmds): the drag command, during which no handles are drawn, is
     // not built, so no scripted drag is ever being played.
     context.setOpacity(255);
     context.setInk(kQKInkSrcCopy);
@@ -469,7 +469,7 @@ bool QKControl::scrollbarMouseMove(QKScrollbar *hbar, QKScrollbar *vbar, int16_t
         for (int i = 0; i < 2; i++) {
             if (!BarShown(this, bars[i], flags[i]) || !Inside(bars[i]->getRect(), x, y))
                 continue;
-            // Minimal form (theme): no native theme tracks the hovering over scrollbars,
+            // Minimal form (buttons): no native theme tracks the hovering over scrollbars,
             // so the bar is not told of the move.
             QKNameRef name = QKdrag.source != nullptr ? QKN_dragMove : QKN_mouseMove;
             QKObject *target = this;
@@ -521,7 +521,7 @@ static void ApplyScrollbarFlag(QKControl *control, bool horizontal, QKScrollbar 
                 r_extent = horizontal ? r.height : r.width;
                 if (horizontal) {
                     r.width = uint16_t(r.height + 1);
-                    x_bar->QKObject::setRect(r);
+                    x_bar->setRect(r);
                 }
                 control->setScrollbarGeometry();
             }
@@ -567,7 +567,7 @@ void QKControl::setScrollbarProperty(uint32_t property, bool on, uint16_t &r_ext
 // Drawing helpers.
 
 void QKControl::drawFocusBorder(QKDrawingContext &context, const QKRectangle &rect) {
-    // Minimal form (theme): no native theme draws the frame, and none is of type 7.
+    // Minimal form (buttons): no native theme draws the frame, and none is of type 7.
     if (QKlookandfeel == kLookWindows95 || (getExtraFlags() & kQKExtraFlagHideFocusBorder) != 0)
         return;
     QKRectangle r = rect;
@@ -586,7 +586,7 @@ void QKControl::drawArrow(QKDrawingContext &context, int16_t x, int16_t y, uint1
                           bool background, bool sunken) {
     if (direction > 3)
         return;
-    // Minimal form (theme): no native theme, so none is of type 4.
+    // Minimal form (buttons): no native theme, so none is of type 4.
     if (QKlookandfeel == kLookMacintosh)
         size = uint16_t(size + 2);
     QKRectangle square = {x, y, size, size};
