@@ -4,7 +4,6 @@
 // These steps wait for their subsystems and do nothing yet:
 // - Minimal form (fonts): the font cache and the logical font table;
 // - Minimal form (security): the security library;
-// - Minimal form (controlbase): the selection and undo lists;
 // - Minimal form (objectcmds): the templates and the template stack;
 // - Minimal form (pasteboard): the transfer objects;
 // - Minimal form (buttons): the tooltip as a transient stack and the native theme;
@@ -36,6 +35,9 @@
 #include "objects/object_list.h"
 #include "objects/pattern_list.h"
 #include "objects/script_lists.h"
+#include "objects/selection_list.h"
+#include "objects/undo_list.h"
+#include "runtime/transfer_data.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
 #include "platform/services/system_services.h"
@@ -447,6 +449,10 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
         return false;
     if (!QKObjectListsCreate() || !QKPatternListCreate())
         return false;
+    QKselectionlist = new (std::nothrow) QKSelectionList;
+    QKundolist = new (std::nothrow) QKUndoList;
+    if (QKselectionlist == nullptr || QKundolist == nullptr)
+        return false;
     QKdispatcher = new (std::nothrow) QKDispatcher;
     if (QKdispatcher == nullptr)
         return false;
@@ -491,6 +497,11 @@ int32_t QKEngineClose() {
         QKSystemGetServices()->killAllProcesses();
     if (QKdisplay != nullptr)
         QKdisplay->flushClipboard();
+
+    // The selection and the undo entries (and the deleted controls they own) go while the
+    // stacks they belong to are still there.
+    QKSelectionListDestroy();
+    QKTransferDataReset();
 
     // The stacks waiting for destruction go while the dispatcher can still unlink them.
     if (QKstackstodestroy != nullptr)

@@ -194,8 +194,6 @@ void QKInterfaceGetWindowBoundingRect(QKExecutionContext &ctx, QKRectangle &r_va
 void QKInterfaceSetWindowBoundingRect(QKExecutionContext &ctx, QKRectangle value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetJpegQuality(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetJpegQuality(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetRelayerGroupedControls(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceSetRelayerGroupedControls(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetGrid(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetGrid(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetGridSize(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }

@@ -312,6 +312,7 @@ void QKControl::paste() {
     }
     attach(0, false);
     if (ToolOf(this) == kQKToolPointer && getOpenCount() != 0) {
+        QKSelectionListClearSilently();
         setState(true, kQKObjectStateSelected);
         QKSelectionListAdd(this);
         message(QKN_selectedObjectChanged, nullptr, true, false, false);
@@ -469,6 +470,9 @@ void QKControl::undo(QKUndoRecord *record) {
         break;
     }
     case kQKUndoRestored:
+        // A deleted control stays out of the selection: deleting the selection again would
+        // otherwise record a second entry owning it.
+        QKSelectionListRemove(this);
         deleteObject();
         record->kind = kQKUndoDeleted;
         break;

@@ -1,9 +1,9 @@
 // Small engine-level services (see engine_utilities.h).
 //
-// Minimal form (images, controlbase, fields, multimedia): of what choosing a tool touches,
-// images, the undo list, the selection, fields, players and the stacks' listeners (their
-// issues) are not built; the tool, the open stacks' idle messages, the cursors and
-// "newTool" are all that change.
+// Minimal form (images, fields, multimedia): of what choosing a tool touches, images,
+// fields, players and the stacks' listeners (their issues) are not built; the undo list,
+// the selection, the tool, the open stacks' idle messages, the cursors and "newTool" are
+// all that change.
 #include "objects/engine_utilities.h"
 
 #include "stacks/dispatcher.h"
@@ -11,6 +11,8 @@
 #include "runtime/predefined_names.h"
 #include "objects/audio_clip.h"
 #include "objects/object_list.h"
+#include "objects/selection_list.h"
+#include "objects/undo_list.h"
 #include "script/execution_globals.h"
 #include "stacks/stack.h"
 #include "script/execution_context.h"
@@ -163,7 +165,11 @@ void QKChooseToolByIndexOrName(QKExecutionContext &ctx, QKStringRef name, uint32
     }
     if (uint32_t(tool) == QKtool)
         return;
+    if (QKundolist != nullptr)
+        QKundolist->freeAll();
     QKtool = uint32_t(tool);
+    if (QKtool != kQKToolPointer && QKselectionlist != nullptr)
+        QKselectionlist->clear(false);
     QKStack *stack = ctx.object != nullptr ? ctx.object->getStack() : nullptr;
     if (stack != nullptr)
         stack->resetCursor(true);

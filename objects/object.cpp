@@ -8,6 +8,8 @@
 // the display's conversion from channels. The selection and undo records and sockets that
 // the destructor and close let go of are not built; the object holds none of them.
 #include "objects/object.h"
+#include "objects/selection_list.h"
+#include "objects/undo_list.h"
 
 #include "objects/pattern_list.h"
 #include "stacks/dispatcher.h"
@@ -161,6 +163,12 @@ QKObject::~QKObject() {
         QKdebugcard = nullptr;
     if (QKerrorobject == this)
         QKerrorobject = nullptr;
+    // Neither the selection nor the undo list may reach a destroyed object. No message goes
+    // to it: what derives from the object is gone already.
+    if (QKselectionlist != nullptr)
+        QKselectionlist->forget(this);
+    if (QKundolist != nullptr)
+        QKundolist->forget(this);
     if (QKdisplay != nullptr) {
         QKdisplay->cancelMessages(this, nullptr);
         // Whatever the object, a move must not outlive it.

@@ -1,4 +1,5 @@
 #include "objects/object_script_host.h"
+#include "objects/selection_list.h"
 
 #include "objects/object.h"
 #include "objects/object_handle.h"
@@ -50,4 +51,9 @@ const QKScriptHost kQKObjectScriptHost = {
     .get_handle_object = [](QKObjectHandle *handle) { return handle->getObject(); },
     .release_handle = [](QKObjectHandle *handle) { handle->release(); },
     .reset_cursor = [](QKStack *stack) { stack->resetCursor(true); },
+    .redraw_selection =
+        []() {
+            if (QKselectionlist != nullptr)
+                QKselectionlist->redraw();
+        },
 };

@@ -116,3 +116,6 @@ private:
 extern QKSelectionList *QKselectionlist;
 // The groups emptied by ungroup, which grouping takes before it makes a new group.
 extern QKGroup *QKemptiedgroups;
+// Engine close: the selection (deselecting silently), the undo list and the emptied groups
+// are destroyed.
+void QKSelectionListDestroy();

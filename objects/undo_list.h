@@ -41,6 +41,8 @@ public:
 
     QKObject *getObject() const { return m_object; }
     QKUndoRecord *getRecord() { return &m_record; }
+    // For an object being destroyed: the entry then frees only what its record owns.
+    void clearObject() { m_object = nullptr; }
 
 private:
     QKObject *m_object;
@@ -59,8 +61,10 @@ public:
     bool add(QKObject *object, const QKUndoRecord &record);
     // Destroys every entry.
     void freeAll();
-    // Destroys the first entry of the object, when there is one.
-    void remove(QKObject *object);
+    // Destroys the first entry of the object, when there is one; true when there was.
+    bool remove(QKObject *object);
+    // Drops every entry of an object being destroyed, without calling or freeing it.
+    void forget(QKObject *object);
     // The object and record of the first entry, or null.
     QKObject *getObject() const;
     QKUndoRecord *getRecord() const;

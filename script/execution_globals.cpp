@@ -65,9 +65,11 @@ static void ResetAfterRun() {
             QKdisplay->updateMenubar();
         QKlockmenus = false;
     }
-    // Minimal form (controlbase): the selection (issue 'Selection and undo ...') is not
-    // built, so there are no handles to redraw.
-    QKselectionredrawpending = false;
+    if (QKselectionredrawpending) {
+        QKselectionredrawpending = false;
+        if (QKscripthost != nullptr && QKscripthost->redraw_selection != nullptr)
+            QKscripthost->redraw_selection();
+    }
 }
 
 void QKExecutionGlobalsReset(bool afterRun) {

@@ -67,6 +67,8 @@ struct QKScriptHost {
     void (*release_handle)(QKObjectHandle *handle);
     // Puts the stack's cursor back after a run.
     void (*reset_cursor)(QKStack *stack);
+    // Redraws the selected objects (their handles) after a run.
+    void (*redraw_selection)();
 };
 
 // Set by the object model at start-up; null in a program without it.

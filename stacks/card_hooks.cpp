@@ -2,17 +2,33 @@
 #include "stacks/card_hooks.h"
 
 #include "objects/object.h"
+#include "objects/selection_list.h"
+#include "objects/undo_list.h"
 #include "util/geometry.h"
 
 void QKSelectionListRemove(QKObject *object) {
-    object->deselect();
+    if (QKselectionlist != nullptr)
+        QKselectionlist->remove(object, false);
+    else
+        object->deselect();
 }
 
 void QKSelectionListAdd(QKObject *object) {
-    object->select();
+    if (QKselectionlist != nullptr)
+        QKselectionlist->add(object, false);
+    else
+        object->select();
 }
 
-void QKUndoListFreeAll() {}
+void QKSelectionListClearSilently() {
+    if (QKselectionlist != nullptr)
+        QKselectionlist->clearSilently();
+}
+
+void QKUndoListFreeAll() {
+    if (QKundolist != nullptr)
+        QKundolist->freeAll();
+}
 
 void QKTooltipForgetObject(QKObject *object) {}
 

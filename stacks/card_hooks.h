@@ -1,7 +1,5 @@
 // What cards and groups need of subsystems that are not built yet, each in the least form
 // the card and the group ask of it:
-// - Minimal form (controlbase): removing an object from the selection clears its selected
-//   bit; freeing the undo records frees nothing;
 // - Minimal form (buttons): the tooltip forgets nothing;
 // - Minimal form (buttons): the family and the hilite on a card come through a table of
 //   hooks that answer 0 and false until the button is built;
@@ -19,7 +17,12 @@ class QKControl;
 class QKExecutionContext;
 class QKObject;
 
+// The selection and undo lists as cards, groups and the control base reach them; each
+// does nothing but the object's own select or deselect while the engine has no lists.
+// Removing and adding send no message.
 void QKSelectionListRemove(QKObject *object);
+void QKSelectionListAdd(QKObject *object);
+void QKSelectionListClearSilently();
 void QKUndoListFreeAll();
 void QKTooltipForgetObject(QKObject *object);
 
@@ -36,6 +39,3 @@ extern bool (*QKFieldFindTextHook)(QKControl *field, QKExecutionContext &ctx, ui
 extern QKControl *QKfoundfield;
 
 extern QKControl *QKmousewithincontrol;
-
-// Minimal form (controlbase): adding an object to the selection sets its selected bit.
-void QKSelectionListAdd(QKObject *object);

@@ -3,6 +3,7 @@
 // with its id cache, lookups and the view conversions. The mnemonic, menu-button,
 // stack-file and link-attribute tables are in stack_tables.cpp.
 #include "stacks/stack.h"
+#include "objects/undo_list.h"
 
 #include "stacks/dispatcher.h"
 #include "runtime/globals.h"
@@ -154,6 +155,10 @@ void QKStack::copyClipsFrom(const QKStack &source) {
 }
 
 QKStack::~QKStack() {
+    // Undo entries own deleted controls whose parents are this stack's cards and groups;
+    // freed later, they would reach the gone stack.
+    if (QKundolist != nullptr)
+        QKundolist->freeEntriesOfStack(this);
     setFlag(false, kQKStackFlagDestroyStack);
     setState(true, kQKStackStateBeingDestroyed);
     while (getOpenCount() != 0)
