@@ -13,12 +13,13 @@
 #include "objects/engine_utilities.h"
 #include "objects/object_colors.h"
 #include "objects/object_events.h"
+#include "objects/selection_list.h"
+#include "objects/undo_list.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "script/script_state.h"
 #include "stacks/card.h"
-#include "stacks/card_hooks.h"
 #include "stacks/dispatcher.h"
 #include "stacks/group.h"
 #include "stacks/stack.h"
@@ -61,67 +62,6 @@ void RaiseBookkeeping(QKControl *control, uint8_t bit) {
         control->setBookkeepingA(true, bit);
         QKobjectschanged = true;
     }
-}
-
-// Minimal form (controlbase): the selection and undo lists (objects/selection_list.h,
-// objects/undo_list.h) join with their own step. Until then the gestures keep what they
-// need of them here: selecting through the card hooks, one drag origin for the pressed
-// control, which alone follows the pointer, and the resize's rectangle before, kept by the
-// gesture instead of an undo entry.
-struct DragState {
-    int16_t start_x = 0, start_y = 0, current_x = 0, current_y = 0;
-    bool duplicate = false;
-    QKRectangle start_rect = {0, 0, 0, 0};
-};
-DragState s_drag;
-
-void SelectionAdd(QKControl *control, bool send_message) {
-    QKSelectionListAdd(control);
-    if (send_message)
-        control->message(QKN_selectedObjectChanged, nullptr, true, false, false);
-}
-
-void SelectionRemove(QKControl *control, bool send_message) {
-    if (send_message)
-        control->message(QKN_selectedObjectChanged, nullptr, true, false, false);
-    QKSelectionListRemove(control);
-}
-
-void SelectionMoveToTop(QKControl *) {}
-
-void SelectionReplace(QKControl *control) {
-    QKUndoListFreeAll();
-    SelectionAdd(control, true);
-}
-
-void SelectionSetDragOrigin(QKControl *control, int16_t x, int16_t y, bool duplicate) {
-    s_drag = DragState{x, y, x, y, duplicate, control->getRect()};
-}
-
-void SelectionDragTo(QKControl *control, int16_t x, int16_t y) {
-    QKRectangle r = s_drag.start_rect;
-    r.x = QKSnapToGrid(Clamp16(r.x + int32_t(x) - s_drag.start_x));
-    r.y = QKSnapToGrid(Clamp16(r.y + int32_t(y) - s_drag.start_y));
-    s_drag.current_x = x, s_drag.current_y = y;
-    if (!control->canMove())
-        return;
-    QKObject *parent = control->getParent();
-    if (parent != nullptr && parent->getType() == kQKObjectTypeGroup) {
-        control->setRect(r);
-        control->signalGroupBoundsChanged();
-    } else
-        control->layerSetRect(r);
-}
-
-// Whether the control moved since the origin.
-bool SelectionRecordMove(QKControl *control) {
-    const QKRectangle &r = control->getRect();
-    return r.x != s_drag.start_rect.x || r.y != s_drag.start_rect.y;
-}
-
-void UndoRecordResize(QKControl *control) {
-    QKUndoListFreeAll();
-    s_drag.start_rect = control->getRect();
 }
 
 // The stack's keyboard focus goes to no control.
@@ -204,7 +144,8 @@ uint16_t QKControl::hitSelectionHandle() {
 }
 
 void QKControl::dragSelectionTo(int16_t x, int16_t y) {
-    SelectionDragTo(this, x, y);
+    if (QKselectionlist != nullptr)
+        QKselectionlist->dragTo(x, y);
 }
 
 bool QKControl::canMove() const {
@@ -224,29 +165,38 @@ void QKControl::startEditGesture(bool record_undo) {
     uint16_t handles = hitSelectionHandle();
     setState(true, handles);
     bool shift = (QKmodifierstate & kQKModifierShift) != 0;
-    if (getStateBits(kQKObjectStateSelected)) {
-        if (shift && handles == 0)
-            SelectionRemove(this, true);
+    if (QKselectionlist != nullptr) {
+        if (!getStateBits(kQKObjectStateSelected)) {
+            if (shift)
+                QKselectionlist->add(this, true);
+            else
+                QKselectionlist->replace(this);
+        } else if (shift && handles == 0)
+            QKselectionlist->remove(this, true);
         else
-            SelectionMoveToTop(this);
-    } else if (shift)
-        SelectionAdd(this, true);
-    else
-        SelectionReplace(this);
+            QKselectionlist->moveToTop(this);
+    }
     if (QKbuttonstate == 0) {
         setState(false, kGestureBits);
         return;
     }
     if (record_undo) {
         if (handles != 0) {
-            UndoRecordResize(this);
             const QKRectangle &r = getRect();
+            if (QKundolist != nullptr) {
+                QKundolist->freeAll();
+                QKUndoRecord record = {};
+                record.kind = kQKUndoResize;
+                record.rect = r;
+                QKundolist->add(this, record);
+            }
             QKresizeratio = r.width != 0 ? double(r.height) / double(r.width) : 1.0;
         } else {
             setState(true, kQKControlStateMoving);
             uint16_t modifiers = QKmodifierstate & (kQKModifierShift | kQKModifierControl | kQKModifierAlt);
             uint16_t duplicate = QKlookandfeel == kLookMacintosh ? kQKModifierAlt : kQKModifierControl;
-            SelectionSetDragOrigin(this, getLastMouseX(), getLastMouseY(), modifiers == duplicate);
+            if (QKselectionlist != nullptr)
+                QKselectionlist->setDragOrigin(getLastMouseX(), getLastMouseY(), modifiers == duplicate);
         }
     }
     if (handles != 0)
@@ -369,7 +319,7 @@ void QKControl::endEditGesture(bool send_up, bool released_outside) {
     uint32_t state = getState();
     setState(false, kGestureBits);
     if ((state & kQKControlStateMoving) != 0) {
-        if (SelectionRecordMove(this))
+        if (QKselectionlist != nullptr && QKselectionlist->recordMove())
             message(QKN_moveControl, nullptr, true, false, false);
     }
     if ((state & kQKControlStateCreating) != 0)

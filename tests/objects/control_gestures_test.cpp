@@ -10,6 +10,8 @@
 #include "objects/engine_utilities.h"
 #include "objects/object_colors.h"
 #include "objects/object_events.h"
+#include "objects/selection_list.h"
+#include "objects/undo_list.h"
 #include "script/script_state.h"
 #include "stacks/card.h"
 #include "stacks/group.h"
@@ -47,6 +49,8 @@ class Gestures : public ObjectWorld {
 protected:
     void SetUp() override {
         ObjectWorld::SetUp();
+        QKselectionlist = new QKSelectionList;
+        QKundolist = new QKUndoList;
         MakeChain();
         saved_grid = QKgrid, saved_grid_size = QKgridsize;
         QKgrid = false;
@@ -59,6 +63,7 @@ protected:
         QKlookandfeel = 0;
         QKabortflag = false;
         QKresizeratio = 0;
+        QKSelectionListDestroy();
         ObjectWorld::TearDown();
     }
     bool saved_grid = false;
@@ -235,6 +240,12 @@ TEST_F(Gestures, APressOnAHandleResizesWithItsUndoRatioAndEndMessage) {
     EXPECT_EQ(messages(), (std::vector<std::string>{"K.resizeControl", "K.mouseUp"}));
     EXPECT_EQ(g->getState() & 0xf84, 0u);
     EXPECT_NE(g->getBookkeepingA() & 0x8, 0) << "resize ended";
+    ASSERT_EQ(QKundolist->count(), 1u);
+    EXPECT_EQ(QKundolist->getObject(), g);
+    EXPECT_EQ(QKundolist->getRecord()->kind, kQKUndoResize);
+    EXPECT_EQ(Show(QKundolist->getRecord()->rect), "100,100,40,20") << "the rectangle before";
+    EXPECT_TRUE(QKundolist->undo());
+    EXPECT_EQ(Show(g->getRect()), "100,100,40,20");
 }
 
 TEST_F(Gestures, AMoveSendsMoveControlOnlyWhenItMoved) {
@@ -248,6 +259,10 @@ TEST_F(Gestures, AMoveSendsMoveControlOnlyWhenItMoved) {
     ScriptDouble::calls.clear();
     g->endEditGesture(true, true);
     EXPECT_EQ(messages(), (std::vector<std::string>{"K.moveControl", "K.mouseRelease"}));
+    ASSERT_EQ(QKundolist->count(), 1u);
+    EXPECT_EQ(QKundolist->getRecord()->kind, kQKUndoMove);
+    EXPECT_EQ(QKundolist->getRecord()->dx, 10);
+    EXPECT_EQ(QKundolist->getRecord()->dy, 5);
 
     // Away and back again: no move.
     g->setLastMouse(130, 115);
