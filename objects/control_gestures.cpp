@@ -182,7 +182,8 @@ void QKControl::startEditGesture(bool record_undo) {
     }
     if (record_undo) {
         if (handles != 0) {
-            const QKRectangle &r = getRect();
+            // A copy: "undoChanged" runs handlers.
+            QKRectangle r = getRect();
             if (QKundolist != nullptr) {
                 QKundolist->freeAll();
                 QKUndoRecord record = {};

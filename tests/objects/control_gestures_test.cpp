@@ -185,6 +185,7 @@ TEST_F(Gestures, ResizingByAHandle) {
          0},
         {"right edge, centred", 0x200, 0, true, 150, 0, "90,100,60,20", 0x200, 0, 0},
         {"top edge, centred", 0x400, 0, true, 0, 95, "100,95,40,30", 0x400, 0, 0},
+        {"centred past the centre: the least width about it", 0x100, 0, true, 125, 0, "116,100,8,20", 0x100, 0, 0},
         {"at least the minimum size", 0x200, 0, false, 103, 0, "100,100,8,20", 0x200, 0, 0},
         {"left past the right edge", 0x100, 0, false, 150, 0, "140,100,8,20", 0x200, 1, 0},
         {"right past the left edge", 0x200, 0, false, 90, 0, "92,100,8,20", 0x100, 1, 0},
@@ -274,6 +275,31 @@ TEST_F(Gestures, AMoveSendsMoveControlOnlyWhenItMoved) {
     g->endEditGesture(true, false);
     EXPECT_EQ(messages(), (std::vector<std::string>{"K.mouseUp"}));
     EXPECT_EQ(g->getState() & 0xf84, 0u);
+}
+
+TEST_F(Gestures, TheDuplicateModifierAloneMakesTheDragDuplicate) {
+    struct {
+        uint16_t look, modifiers;
+        bool duplicate;
+    } cases[] = {
+        {0, kQKModifierControl, true},
+        {0, kQKModifierControl | kQKModifierShift, false},
+        {0, kQKModifierAlt, false},
+        {4, kQKModifierAlt, true},
+        {4, kQKModifierControl, false},
+        {4, kQKModifierAlt | kQKModifierControl, false},
+    };
+    Gadget *g = place({100, 100, 40, 20});
+    QKbuttonstate = 1;
+    for (auto &c : cases) {
+        QKlookandfeel = c.look;
+        QKmodifierstate = c.modifiers;
+        QKselectionlist->clearSilently();
+        g->setLastMouse(120, 110);
+        g->startEditGesture(true);
+        EXPECT_EQ(QKselectionlist->getDuplicateOnDrag(), c.duplicate) << c.look << " " << c.modifiers;
+        g->endEditGesture(false, false);
+    }
 }
 
 TEST_F(Gestures, APressStartsNoGestureWhenHandledOrWithoutAButton) {
