@@ -190,14 +190,10 @@ void QKInterfaceGetScreenGamma(QKExecutionContext &ctx, double &r_value) { QKGlo
 void QKInterfaceSetScreenGamma(QKExecutionContext &ctx, double value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetSelectionMode(QKExecutionContext &ctx, int32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetSelectionMode(QKExecutionContext &ctx, int32_t value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetSelectionHandleColor(QKExecutionContext &ctx, void *r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceSetSelectionHandleColor(QKExecutionContext &ctx, void *value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetWindowBoundingRect(QKExecutionContext &ctx, QKRectangle &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetWindowBoundingRect(QKExecutionContext &ctx, QKRectangle value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetJpegQuality(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetJpegQuality(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetCentered(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceSetCentered(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetGrid(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetGrid(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetGridSize(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }

@@ -9,9 +9,9 @@
 // control.cpp holds the life cycle and the control operations, control_events.cpp the
 // input, control_properties.cpp the control table and its accessors.
 //
-// Minimal form (controlbase): the edit-tool gestures, the selection handles and the
-// embedded-scrollbar routing come with their own step; moving and resizing by the edit
-// tool only signal the change.
+// control_gestures.cpp holds the edit-tool gestures (moving, resizing and creating with
+// the mouse), the selection handles, the routing to the embedded scrollbars and the focus
+// border and arrow drawing.
 #pragma once
 
 #include "objects/object.h"
@@ -22,6 +22,7 @@ class QKCard;
 class QKCardData;
 class QKDrawingContext;
 class QKExecutionContext;
+class QKScrollbar;
 struct QKExecValue;
 
 // Minimal form (contexts): bitmap effects are not built. A control has none: the bounds
@@ -225,6 +226,58 @@ public:
     bool setHScroll(QKExecutionContext &ctx, int32_t new_value, int32_t current);
     bool setVScroll(QKExecutionContext &ctx, int32_t new_value, int32_t current);
     void setScrollbarWidth(uint16_t &x_width, uint16_t value);
+
+    // ---- Edit gestures (objects/control_gestures.cpp). The gesture bits of the run-time
+    // state: 0x4 being created, 0x80 moving, 0x100/0x200/0x400/0x800 resizing by the
+    // left/right/top/bottom edge, 0x4000/0x8000 an embedded scrollbar holds the mouse.
+    // The eight handles, row by row without the centre; s by s with s the handle size, or a
+    // third of the smaller side when that is less (at least 3).
+    void getSelectionHandleRects(QKRectangle r_rects[8]) const;
+    // At full opacity and srcCopy in the selection-handle colour; a locked location fills
+    // with style 2.
+    void drawSelectionHandles(QKDrawingContext &context);
+    // The edge bits of the handle under the last pointer position, storing the grab offsets
+    // (the pointer's distance from the dragged edges); 0 with lockLocation or none hit.
+    uint16_t hitSelectionHandle();
+    // The edit-tool press: "mouseDown" "1"; unless a handler took it, the selection and a
+    // move or a resize (its undo entry and aspect ratio when record_undo) begin.
+    void startEditGesture(bool record_undo);
+    // The release: the gesture's undo, end messages and redraw; then "mouseUp" "1" (or
+    // "mouseRelease" "1" when released outside) when send_up.
+    void endEditGesture(bool send_up, bool released_outside);
+    // Creating by dragging: an 8 by 8 control at the snapped point, resized from its
+    // bottom-right handle.
+    void startCreate(int16_t x, int16_t y);
+    // One step of a resize to the pointer (Shift keeps the ratio, Alt makes it square,
+    // "centered" keeps the centre; passing the opposite edge flips the gesture).
+    void resizeByHandle(int16_t x, int16_t y);
+    // "new" and the type name ("newButton"); a group is also sent "newBackground".
+    void sendNewMessage();
+    // The focus frame around the rectangle, as the look-and-feel draws it.
+    void drawFocusBorder(QKDrawingContext &context, const QKRectangle &rect);
+    // A triangle pointing up (0), down (1), left (2) or right (3) in the square at (x, y).
+    void drawArrow(QKDrawingContext &context, int16_t x, int16_t y, uint16_t size, uint32_t direction,
+                   bool background, bool sunken);
+    // The embedded scrollbars' share of the mouse (null bars are absent): true when a bar
+    // took the event.
+    bool scrollbarMouseMove(QKScrollbar *hbar, QKScrollbar *vbar, int16_t x, int16_t y);
+    bool scrollbarMouseDown(QKScrollbar *hbar, QKScrollbar *vbar, uint16_t button);
+    bool scrollbarMouseUp(QKScrollbar *hbar, QKScrollbar *vbar, uint16_t button);
+    bool scrollbarDoubleDown(QKScrollbar *hbar, QKScrollbar *vbar, uint16_t button);
+    bool scrollbarDoubleUp(QKScrollbar *hbar, QKScrollbar *vbar, uint16_t button);
+    // hScrollbar (560) or vScrollbar (561): sets the flag, making or dropping the bar;
+    // r_changed tells whether the value differed. r_extent is the new bar's height
+    // (horizontal) or width (vertical) when the control is open.
+    void setScrollbarProperty(uint32_t property, bool on, uint16_t &r_extent, QKScrollbar *&x_hbar,
+                              QKScrollbar *&x_vbar, bool &r_changed);
+    // Apply the scrollbar flag: a bar made when set and missing, dropped when clear.
+    void createHScrollbar(QKScrollbar *&x_bar, uint16_t &r_extent);
+    void createVScrollbar(QKScrollbar *&x_bar, uint16_t &r_extent);
+    // Unless lockLocation is set.
+    bool canMove() const;
+    // A moving step: the selection follows the pointer.
+    void dragSelectionTo(int16_t x, int16_t y);
+    // ---- End of edit gestures.
 
     // Margins in record order: left, right, top, bottom.
     int16_t leftMargin, rightMargin, topMargin, bottomMargin;

@@ -126,10 +126,8 @@ bool QKControl::mouseDoubleUp(uint16_t button) {
         return true;
     uint32_t tool = ToolOf(this);
     if (tool == kQKToolBrowse || IsControlTool(tool)) {
-        // Minimal form (controlbase): the edit gesture ends with its own step; the gesture
-        // bits are dropped here.
         if (tool != kQKToolBrowse)
-            setState(false, kQKObjectStateGestures | kQKControlStateCreating);
+            endEditGesture(false, false);
         messageWithString(QKN_mouseDoubleUp, QKStringMakeConstant("1"));
         return true;
     }
@@ -205,15 +203,21 @@ bool QKControl::mouseMove(int16_t x, int16_t y) {
         messageWithTwoNumbers(QKN_mouseMove, x, y);
         return true;
     }
-    if (getStateBits(kQKControlStateMoving | kQKControlStateResizing)) {
-        // Minimal form (controlbase): the selection's drag and the resize by a handle come
-        // with the edit gestures; the change is signalled.
+    if (getStateBits(kQKControlStateMoving)) {
         m_mouse_x = x, m_mouse_y = y;
+        dragSelectionTo(x, y);
         signalMoved();
         messageWithTwoNumbers(QKN_mouseMove, x, y);
         return true;
     }
-    bool hit = hitsRect({x, y, 1, 1});
+    if (getStateBits(kQKControlStateResizing)) {
+        resizeByHandle(x, y);
+        signalMoved();
+        messageWithTwoNumbers(QKN_mouseMove, x, y);
+        return true;
+    }
+    bool hit = hitsRect({x, y, 1, 1}) ||
+               (getStateBits(kQKObjectStateSelected) && Inside(getRect(), x, y) && hitSelectionHandle() != 0);
     bool pressed = getStateBits(kQKControlStatePressed);
     m_mouse_x = x, m_mouse_y = y;
     if ((hit || pressed) && (QKenteredcontrol == this || tool == kQKToolPointer))

@@ -414,27 +414,13 @@ void QKGroup::resetScrollbars(bool position_only) {
 }
 
 void QKGroup::setScrollbars(bool horizontal, bool vertical) {
-    QKScrollbar **slots[2] = {&m_hscrollbar, &m_vscrollbar};
-    bool wanted[2] = {horizontal, vertical};
-    for (int i = 0; i < 2; i++) {
-        QKScrollbar *&bar = *slots[i];
-        if (wanted[i] && bar == nullptr) {
-            bar = new (std::nothrow) QKScrollbar;
-            if (bar == nullptr) {
-                wanted[i] = false;
-                continue;
-            }
-            bar->setParent(this);
-            bar->setEmbedded(true);
-            if (getOpenCount() != 0)
-                bar->open();
-        } else if (!wanted[i] && bar != nullptr) {
-            delete bar;
-            bar = nullptr;
-        }
-    }
-    setFlag(wanted[0], kQKGroupFlagHScrollbar);
-    setFlag(wanted[1], kQKGroupFlagVScrollbar);
+    uint16_t extent = 0;
+    bool changed = false;
+    setScrollbarProperty(560, horizontal, extent, m_hscrollbar, m_vscrollbar, changed);
+    setScrollbarProperty(561, vertical, extent, m_hscrollbar, m_vscrollbar, changed);
+    // A bar that could not be made leaves its flag clear.
+    setFlag(m_hscrollbar != nullptr, kQKGroupFlagHScrollbar);
+    setFlag(m_vscrollbar != nullptr, kQKGroupFlagVScrollbar);
     setScrollbarGeometry();
 }
 

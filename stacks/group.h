@@ -96,8 +96,8 @@ public:
     void readScrollbars() override;
     void setScrollbarGeometry() override;
     void resetScrollbars(bool position_only) override;
-    // Minimal form (cards): the scrollbar properties (issue 'Group properties') make and
-    // drop the embedded scrollbars; until then this does, setting or clearing their flags.
+    // Both scrollbar flags, each through setScrollbarProperty; the bars are laid out even
+    // while the group is closed, since its rectangle makes room for them.
     void setScrollbars(bool horizontal, bool vertical);
 
     // Layout.
