@@ -1,7 +1,7 @@
 // The object base: the record, construction and destruction, open and close, names and
 // ids, lookups and flags (see object.h).
 //
-// Minimal form (fonts, controlbase): of what opening and closing realise, fonts (issue 'Text
+// Minimal form (fonts, images, network): of what opening and closing realise, fonts (issue 'Text
 // through GDI and fonts') are not built, so the font stays none; patterns are locked only
 // when their slot is set while the object locks them (no image resolves a pattern id yet,
 // so the pattern list answers none), and closing releases what is locked. Colour pixels are

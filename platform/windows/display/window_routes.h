@@ -3,13 +3,12 @@
 // window procedure reaches the engine only through this object; the engine's own routes are
 // the default, and tests put a recording double in their place.
 //
-// Minimal form (gdi, controlbase, fields, multimedia, network, buttons): stacks, cards,
-// controls, fields, players, sockets, the native theme and the debugger are not built yet
-// (issues 15 'Object core and message path', 20 'Stack, card and group objects', and the
-// fields, players, networking, theme and debugger issues). No
-// window belongs to a stack, so the engine's routes find none and route nothing; a second
-// instance's command line goes to the dispatcher's first main stack. The issues that build
-// them fill these routes in.
+// Minimal form (gdi, fields, multimedia, network, buttons): no stack owns a native window
+// yet, and fields, players, sockets, the native theme and the debugger are not built (the
+// stack window, fields, players, networking, theme and debugger issues). No window belongs
+// to a stack, so the engine's routes find none and route nothing; a second instance's
+// command line goes to the dispatcher's first main stack. The issues that build them fill
+// these routes in.
 #pragma once
 
 #include <windows.h>
