@@ -395,10 +395,7 @@ bool QKControl::renderScenery(void *context, QKDrawingContext &dc, const QKRecta
     if (stack == nullptr)
         return false;
     dc.save();
-    QKRectangle dirty = QKStackDeviceToCardRect(stack, device_rect, false);
-    // Seam: the control's paint with its effects comes with the control base; its plain
-    // draw serves until then.
-    control->drawIfVisible(dc, dirty);
+    control->paintInto(dc, QKStackDeviceToCardRect(stack, device_rect, false));
     dc.restore();
     return true;
 }
