@@ -262,10 +262,3 @@ int QKMemoryCompare(const void *a, const void *b, size_t length) {
     return 0;
 }
 
-uint32_t QKKeysymToLower(uint32_t code) {
-    if (code >= 0x1000000 && code <= 0x1FFFFFF)
-        return 0x1000000 | uint32_t(static_cast<unsigned char>(tolower(int(code & 0xFF))));
-    if (code > 127)
-        return code;
-    return code >= 'A' && code <= 'Z' ? code + 32 : code;
-}

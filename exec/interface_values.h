@@ -63,6 +63,3 @@ bool QKInterfaceTabStopsFromList(QKExecutionContext &ctx, bool relative, const u
 bool QKInterfaceAppendUInt(uint32_t *&x_values, uint32_t &x_count, uint32_t value);
 // -1, 0 or 1 by the first differing byte, unsigned; 0 for length 0.
 int QKMemoryCompare(const void *a, const void *b, size_t length);
-// Codes 0x1000000-0x1FFFFFF carry a native character in their low byte, lower-cased
-// with the marker kept; other codes above 127 are unchanged; ASCII letters lower-cased.
-uint32_t QKKeysymToLower(uint32_t code);

@@ -329,6 +329,7 @@ private:
     void layerChanged(const QKRectangle &old_visible, bool force, bool visible);
     // The stack when the caller has it (null: looked up).
     void layerDirtyRect(QKRectangle rect, bool visible, QKStack *stack = nullptr);
+    void layerDirtyRects(QKRectangle first, QKRectangle second, bool visible, QKStack *stack);
     void layerScrollingRedraw(const QKRectangle &rect, bool visible);
 
     uint32_t m_layer_id = 0;

@@ -91,6 +91,19 @@ bool ComputeUnadorned(QKControl *control) {
     }
 }
 
+// The tiles of a card-level control's layer under a card rectangle; false when it has no
+// layer yet.
+bool Invalidate(QKControl *top, QKTileCache *cache, QKStack *stack, const QKRectangle &rect) {
+    uint32_t id = top->getLayerId();
+    if (id == 0)
+        return false;
+    if (top->isLayerSprite())
+        cache->updateSprite(id, SpriteDeviceRect(stack, Relative(rect, top->layerContentRect())));
+    else
+        cache->updateScenery(id, DeviceRect(stack, rect));
+    return true;
+}
+
 } // namespace
 
 void QKControl::setLayerMode(uint32_t mode) {
@@ -308,8 +321,7 @@ void QKControl::layerChanged(const QKRectangle &old_visible, bool force, bool vi
         }
         return;
     }
-    layerDirtyRect(old_visible, visible, stack);
-    layerDirtyRect(now, visible, stack);
+    layerDirtyRects(old_visible, now, visible, stack);
 }
 
 void QKControl::layerDirtyRect(QKRectangle rect, bool visible, QKStack *stack) {
@@ -324,17 +336,37 @@ void QKControl::layerDirtyRect(QKRectangle rect, bool visible, QKStack *stack) {
     }
     if (stack == nullptr && (stack = getStack()) == nullptr)
         return;
-    if (QKTileCache *cache = stack->getTileCache()) {
-        uint32_t id = top->m_layer_id;
-        if (id == 0)
+    if (QKTileCache *cache = stack->getTileCache())
+        if (!Invalidate(top, cache, stack, rect))
             return;
-        if (top->isLayerSprite())
-            cache->updateSprite(id, SpriteDeviceRect(stack, Relative(rect, top->layerContentRect())));
-        else
-            cache->updateScenery(id, DeviceRect(stack, rect));
-    }
     if (visible)
         stack->dirtyRect(rect);
+}
+
+// Two areas (old and new places) in one walk up the groups: the same invalidations in the
+// same order as one layerDirtyRect after the other, with one transform for the stack.
+void QKControl::layerDirtyRects(QKRectangle first, QKRectangle second, bool visible, QKStack *stack) {
+    QKControl *top = this;
+    for (QKGroup *group = AsGroup(getParent()); group != nullptr; group = AsGroup(group->getParent())) {
+        if (group->isLayerScrolling()) {
+            group->layerScrollingRedraw(first, visible);
+            group->layerScrollingRedraw(second, visible);
+            return;
+        }
+        const QKRectangle &clip = group->getRect();
+        first = GrowByEffects(group, QKRectangleIntersect(first, clip));
+        second = GrowByEffects(group, QKRectangleIntersect(second, clip));
+        top = group;
+    }
+    if (stack == nullptr && (stack = getStack()) == nullptr)
+        return;
+    if (QKTileCache *cache = stack->getTileCache()) {
+        if (!Invalidate(top, cache, stack, first))
+            return;
+        Invalidate(top, cache, stack, second);
+    }
+    if (visible)
+        stack->dirtyRects(first, second);
 }
 
 void QKControl::layerScrollingRedraw(const QKRectangle &rect, bool visible) {
@@ -363,10 +395,7 @@ bool QKControl::renderScenery(void *context, QKDrawingContext &dc, const QKRecta
     if (stack == nullptr)
         return false;
     dc.save();
-    QKRectangle dirty = QKStackDeviceToCardRect(stack, device_rect, false);
-    // Seam: the control's paint with its effects comes with the control base; its plain
-    // draw serves until then.
-    control->drawIfVisible(dc, dirty);
+    control->paintInto(dc, QKStackDeviceToCardRect(stack, device_rect, false));
     dc.restore();
     return true;
 }

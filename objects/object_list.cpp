@@ -411,18 +411,6 @@ void QKStackList::changeAccelerator(QKObject *button, uint32_t key_code, uint16_
     addAccelerator(button, button->getStack(), key_code, modifiers);
 }
 
-// The lower-case key as the key tables keep it: ASCII letters, and the low byte of a
-// Unicode key code.
-static uint32_t LowerKey(uint32_t code) {
-    if (code >= 0x1000000 && code <= 0x1FFFFFF) {
-        uint32_t low = code & 0xFF;
-        return 0x1000000 | (low >= 'A' && low <= 'Z' ? low + 32 : low);
-    }
-    if (code > 127)
-        return code;
-    return code >= 'A' && code <= 'Z' ? code + 32 : code;
-}
-
 // Shift counts only where it makes a different character: with letters and keys that have
 // no character.
 static uint16_t ModifierMask(uint32_t key_code) {
@@ -444,7 +432,7 @@ const QKStackAcceleratorEntry *QKStackList::matchAccelerator(uint32_t key_code, 
 bool QKStackList::handleAcceleratorKey(uint32_t key_code) {
     if (m_head == nullptr)
         return false;
-    uint32_t key = LowerKey(key_code);
+    uint32_t key = QKKeysymToLower(key_code);
     uint16_t mask = ModifierMask(key);
     uint16_t modifiers = QKmodifierstate & mask;
     const QKStackAcceleratorEntry *entry = matchAccelerator(key, modifiers);

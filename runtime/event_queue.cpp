@@ -397,3 +397,13 @@ bool QKEventQueueIsEmpty() {
 const QKEvent *QKEventQueueFirst() {
     return s_head;
 }
+
+uint32_t QKKeysymToLower(uint32_t code) {
+    if (code >= 0x1000000 && code <= 0x1FFFFFF) {
+        uint32_t low = code & 0xFF;
+        return 0x1000000 | (low >= 'A' && low <= 'Z' ? low + 32 : low);
+    }
+    if (code > 127)
+        return code;
+    return code >= 'A' && code <= 'Z' ? code + 32 : code;
+}

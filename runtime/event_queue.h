@@ -137,6 +137,10 @@ bool QKEventPostWheel(QKStack *stack, uint32_t time, uint16_t modifiers, int32_t
 bool QKEventPostMouseMove(QKStack *stack, uint32_t time, uint16_t modifiers, int16_t x, int16_t y);
 bool QKEventPostFocus(QKObject *object, bool focused);
 bool QKEventPostKey(QKObject *object, uint16_t modifiers, uint32_t key_code, uint16_t character);
+// A key code lower-cased as the key tables keep it: codes 0x1000000-0x1FFFFFF carry a
+// native character in their low byte, lower-cased (ASCII letters) with the marker kept;
+// other codes above 127 are unchanged; ASCII letters lower-cased.
+uint32_t QKKeysymToLower(uint32_t code);
 bool QKEventPostTextInput(void *reserved, bool composing, uint32_t cursor, const char16_t *characters, uint32_t count);
 // A zero-filled record of the kind at the tail, for the caller to fill (no posting rule
 // applies); false when it cannot be made.

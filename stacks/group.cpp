@@ -551,13 +551,9 @@ void QKGroup::makeGroup(QKControl *ring, QKCard *card) {
     setParent(card);
     setChildren(ring);
     computeBounds(false);
-    // Minimal form (controlbase): attaching a control to its card (the control base's
-    // attach, issue 'Controls ...') is the card's entry and the stack's control list.
-    if (card->findEntry(this) == nullptr) {
-        if (card_stack != nullptr)
-            card_stack->appendControl(this);
-        card->addControl(this);
-    }
+    // Attached where it stands; a group already on the card (one kept by ungroup) stays.
+    if (card->findEntry(this) == nullptr)
+        attach(0, false);
     if (m_layer_slot != kQKGroupNoLayer)
         card->setLayer(this, m_layer_slot);
 }
@@ -566,21 +562,17 @@ QKControl *QKGroup::clone(bool attach, int16_t x, int16_t y) {
     return cloneAt(attach, x, false, y);
 }
 
+// The copy is attached as the control base attaches (x: where, y: hidden when not 0), on
+// the source's parent; the current card of the source's stack hears of a new background.
 QKGroup *QKGroup::cloneAt(bool attach, int16_t x, bool copy_ids, int16_t y) {
     QKGroup *copy = new (std::nothrow) QKGroup(*this, copy_ids);
     if (copy == nullptr || !attach)
         return copy;
-    // Minimal form (controlbase): the control base's attach at a point (issue 'Controls
-    // ...'): the copy joins the current card of the source's stack at its own place.
+    copy->attach(uint32_t(uint16_t(x)), y != 0);
     QKStack *stack = getStack();
     QKCard *card = stack != nullptr ? stack->getCurrentCard() : nullptr;
-    if (card != nullptr) {
-        copy->setId(stack->newId());
-        copy->assignChildIds();
-        stack->appendControl(copy);
-        card->addControl(copy);
+    if (card != nullptr)
         card->message(QKN_newBackground, nullptr, true, false, false);
-    }
     return copy;
 }
 

@@ -386,6 +386,8 @@ public:
     // A card rectangle dirtied; nothing while the stack is closed, invisible or without a
     // current card.
     void dirtyRect(const QKRectangle &rect);
+    // Both dirtied, as one dirtyRect after the other.
+    void dirtyRects(const QKRectangle &first, const QKRectangle &second);
     // The whole view dirtied (the tile cache's drawing goes with the compositor).
     void dirtyAll();
     void dirtyWindow();

@@ -14,6 +14,20 @@ void QKStack::dirtyRect(const QKRectangle &rect) {
     QKRedrawRequest();
 }
 
+void QKStack::dirtyRects(const QKRectangle &first, const QKRectangle &second) {
+    if (getOpenCount() == 0 || !getFlag(kQKObjectFlagVisible) || getCurrentCard() == nullptr)
+        return;
+    bool first_empty = QKRectangleIsEmpty(first), second_empty = QKRectangleIsEmpty(second);
+    if (first_empty && second_empty)
+        return;
+    QKGfxAffineTransform t = getDeviceTransform();
+    if (!first_empty)
+        m_dirty_rect = QKRectangleUnion(m_dirty_rect, QKStackTransformBounds(t, first));
+    if (!second_empty)
+        m_dirty_rect = QKRectangleUnion(m_dirty_rect, QKStackTransformBounds(t, second));
+    QKRedrawRequest();
+}
+
 void QKStack::dirtyAll() {
     QKCard *card = getCurrentCard();
     if (card != nullptr)
@@ -31,8 +45,9 @@ void QKStack::updateWindow() {
     m_window_updates++;
 }
 
+// The view transform; without a scroll it is the view's own, with nothing to concatenate.
 QKGfxAffineTransform QKStack::getDeviceTransform() const {
-    return getViewTransform();
+    return m_vscroll == 0 ? m_view.transform : getViewTransform();
 }
 
 void QKRedrawAllStacks() {

@@ -2,6 +2,7 @@
 // backdrops, stack-file versions with their accepted set, the enumerations, tab stops, the
 // byte comparison and key-code folding.
 #include "exec/interface_values.h"
+#include "runtime/event_queue.h"
 
 #include "exec_test_support.h"
 
