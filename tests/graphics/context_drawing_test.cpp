@@ -365,6 +365,31 @@ TEST_F(GfxContextDrawing, ImageSourceRectangle) {
     QKGfxImageRelease(image);
 }
 
+// A nine-colour source stretched around its centre gives nine uniform areas; the centre
+// rectangle is rounded inwards.
+TEST_F(GfxContextDrawing, NinePartImage) {
+    const uint32_t colors[9] = {0xFF110000, 0xFF220000, 0xFF330000, 0xFF004400, 0xFF005500,
+                                0xFF006600, 0xFF000077, 0xFF000088, 0xFF000099};
+    // Two-pixel corners and edges around a two-pixel centre: 6 × 6.
+    std::vector<uint32_t> pixels;
+    QKGfxImageRef image =
+        MakeImage(6, 6, [&](uint32_t x, uint32_t y) { return colors[(y / 2) * 3 + x / 2]; }, pixels);
+    const QKGfxRectangle centers[] = {{2, 2, 2, 2}, {1.5f, 1.25f, 2.75f, 2.9f}};
+    for (const QKGfxRectangle &center : centers) {
+        Target t(20, 16);
+        QKGfxContextDrawImageWithCenterRect(t.context, image, center, {0, 0, 20, 16}, 0);
+        ASSERT_TRUE(QKGfxContextIsValid(t.context));
+        Words expected(20, 16, 0);
+        for (uint32_t y = 0; y < 16; y++)
+            for (uint32_t x = 0; x < 20; x++) {
+                uint32_t column = x < 2 ? 0 : x < 18 ? 1 : 2, row = y < 2 ? 0 : y < 14 ? 1 : 2;
+                expected.at(x, y) = colors[row * 3 + column];
+            }
+        EXPECT_TRUE(Same(t, expected)) << center.x;
+    }
+    QKGfxImageRelease(image);
+}
+
 // An 8-bit image is coverage of the fill paint.
 TEST_F(GfxContextDrawing, MaskImageModulatesTheFill) {
     std::vector<uint8_t> coverage(16);
