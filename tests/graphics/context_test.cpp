@@ -86,12 +86,15 @@ TEST_F(GfxContext, RestoreBelowTheBaseInvalidates) {
     ASSERT_TRUE(QKGfxContextCopyImage(context, image));
     std::vector<uint32_t> before(64);
     std::memcpy(before.data(), image->bitmap.pixels(), 256);
+    // A path made before the failure is not drawn after it.
+    QKGfxContextAddRectangle(context, {0, 0, 8, 8});
     QKGfxContextRestore(context);
     EXPECT_FALSE(QKGfxContextIsValid(context));
     QKGfxContextSetFillRGBAColor(context, 1, 0, 0, 1);
-    QKGfxContextAddRectangle(context, {0, 0, 8, 8});
-    EXPECT_EQ(context->path, nullptr);
+    EXPECT_EQ(context->state->fill_color, 0xFF000000u);
+    QKGfxContextAddRectangle(context, {0, 0, 4, 4});
     EXPECT_FALSE(QKGfxContextFill(context));
+    EXPECT_FALSE(QKGfxContextFillAndStroke(context));
     EXPECT_FALSE(QKGfxContextStroke(context));
     QKGfxContextSave(context);
     EXPECT_EQ(context->state->parent, nullptr);
