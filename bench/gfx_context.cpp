@@ -42,8 +42,7 @@ struct Scene {
             r = {float(next(kSize - 16)), float(next(kSize - 16)), uint8_t(next(256)), uint8_t(next(256)),
                  uint8_t(next(256))};
         for (Stroke &s : strokes)
-            // Never vertical or horizontal (see bench/README.md).
-            s = {float(next(kSize)) + 0.5f, float(next(kSize)) + 0.25f, float(next(kSize)) + 0.25f,
+            s = {float(next(kSize)) + 0.5f, float(next(kSize)) + 0.25f, float(next(kSize)) + 0.5f,
                  float(next(kSize)) + 0.75f};
         for (Image &i : images)
             i = {float(next(kSize - 32)), float(next(kSize - 32))};
@@ -78,7 +77,11 @@ void CardScene(benchmark::State &state, unsigned parts, const char *row) {
     QKGfxContextSetShouldAntialias(context, true);
     QKGfxContextSetStrokeWidth(context, 1);
     QKGfxContextSetStrokeRGBAColor(context, 0, 0, 0, 1);
+    // The context's stroke attributes: bevel joins and a miter limit of 0 (with which cairo
+    // strokes axis-aligned lines as polygons, not as boxes).
     cairo_set_line_width(cr, 1.01);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+    cairo_set_miter_limit(cr, 0);
 
     auto engine = [&] {
         for (const Scene::Rect &r : scene.rects) {
