@@ -495,6 +495,39 @@ TEST_F(GfxContext, RestoreStopsAtALayerMark) {
     QKGfxContextLayerDestroy(layer);
 }
 
+// A whole transform maps user space onto the target's pixels even while drawing goes into
+// a (nested) layer's buffer.
+TEST_F(GfxContext, SetTransformInsideLayersMapsOntoTheTarget) {
+    Target t(20, 20);
+    struct Layer {
+        QKRasterIRect bounds;
+        QKGfxContextLayer *record = nullptr;
+    } layers[] = {{{4, 2, 16, 14}}, {{2, 3, 8, 9}}};
+    for (Layer &l : layers) {
+        QKRasterCanvas *canvas = nullptr;
+        ASSERT_TRUE(QKRasterCanvas::createLayer(*QKGfxContextGetCanvas(t.context), l.bounds, true, canvas));
+        ASSERT_TRUE(QKGfxContextLayerCreate(canvas, l.bounds.left, l.bounds.top, l.record));
+        QKRasterRelease(canvas);
+        QKGfxContextPushLayer(t.context, l.record);
+    }
+    // The inner buffer starts at (6, 5) of the target.
+    QKGfxContextSetTransform(t.context, QKGfxAffineTransformMakeTranslation(1, 1));
+    QKGfxAffineTransform m = QKGfxContextGetDeviceTransform(t.context);
+    EXPECT_EQ(m.tx, -5);
+    EXPECT_EQ(m.ty, -4);
+    QKGfxContextResetTransform(t.context);
+    QKGfxContextAddRectangle(t.context, {7, 6, 1, 1});
+    ASSERT_TRUE(QKGfxContextFill(t.context));
+    const QKRasterBitmap &inner = QKGfxContextGetCanvas(t.context)->bitmap();
+    for (uint32_t y = 0; y < inner.height(); y++)
+        for (uint32_t x = 0; x < inner.width(); x++)
+            EXPECT_EQ(inner.getPixel32(x, y), x == 1 && y == 1 ? 0xFF000000u : 0u) << x << ", " << y;
+    while (QKGfxContextLayer *layer = QKGfxContextPopLayer(t.context))
+        QKGfxContextLayerDestroy(layer);
+    QKGfxContextResetTransform(t.context);
+    EXPECT_TRUE(QKGfxAffineTransformIsIdentity(QKGfxContextGetDeviceTransform(t.context)));
+}
+
 TEST_F(GfxContext, RetainAndRelease) {
     QKGfxContextRef context = nullptr;
     ASSERT_TRUE(QKGfxContextCreate(2, 2, false, context));
