@@ -827,10 +827,9 @@ static float RoundHalfUp(float v) { return std::floor(v + 0.5f); }
 // Whether the source, mapped by the combined matrix, lands on the device grid at its own
 // size, so that filtering would change nothing.
 static bool LandsOnGrid(const QKRasterMatrix &combined, QKGfxRectangle source) {
-    uint8_t type = QKRasterMatrixComputeType(combined);
-    if ((type & ~kQKRasterMatrixTranslate) == 0)
+    if (OnlyTranslates(combined))
         return true;
-    if ((type & ~(kQKRasterMatrixTranslate | kQKRasterMatrixScale)) != 0)
+    if ((QKRasterMatrixComputeType(combined) & ~(kQKRasterMatrixTranslate | kQKRasterMatrixScale)) != 0)
         return false;
     QKRasterRect mapped = QKRasterMatrixMapRect(combined, KitRect(source));
     return RoundHalfUp(mapped.right) - RoundHalfUp(mapped.left) == source.width &&

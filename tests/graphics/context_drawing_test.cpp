@@ -228,6 +228,39 @@ TEST_F(GfxContextDrawing, FillsFollowTheFillRuleAndAntialias) {
     }
 }
 
+// Rectangle and path clips are antialiased when the state says so: a fill through a clip
+// with fractional edges leaves partly covered pixels only then.
+TEST_F(GfxContextDrawing, ClipsFollowTheAntialiasFlag) {
+    struct Case {
+        const char *name;
+        void (*clip)(QKGfxContextRef);
+    } cases[] = {
+        {"intersect", [](QKGfxContextRef c) { QKGfxContextClipToRect(c, {1.5f, 2.25f, 5, 4}); }},
+        {"replace", [](QKGfxContextRef c) { QKGfxContextSetClipToRect(c, {1.5f, 2.25f, 5, 4}); }},
+        {"path",
+         [](QKGfxContextRef c) {
+             QKGfxContextAddRectangle(c, {1.5f, 2.25f, 5, 4});
+             QKGfxContextClipToPath(c);
+         }},
+    };
+    for (const Case &c : cases)
+        for (bool antialias : {false, true}) {
+            Target t(10, 10);
+            QKGfxContextSetShouldAntialias(t.context, antialias);
+            c.clip(t.context);
+            QKGfxContextSetShouldAntialias(t.context, false);
+            QKGfxContextAddRectangle(t.context, {0, 0, 10, 10});
+            ASSERT_TRUE(QKGfxContextFill(t.context));
+            uint32_t partial = 0, full = 0;
+            for (uint32_t w : t.words) {
+                partial += (w >> 24) != 0 && (w >> 24) != 0xFF;
+                full += (w >> 24) == 0xFF;
+            }
+            EXPECT_GE(full, 12u) << c.name;
+            EXPECT_EQ(partial != 0, antialias) << c.name;
+        }
+}
+
 TEST_F(GfxContextDrawing, DotCoversAQuarterPixelSquare) {
     Target t(8, 8);
     QKGfxContextSetShouldAntialias(t.context, true);
