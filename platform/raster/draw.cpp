@@ -11,7 +11,8 @@
 
 QKRasterPaint::QKRasterPaint(const QKRasterPaint &other)
     : color(other.color), antialias(other.antialias), style(other.style), strokeWidth(other.strokeWidth),
-      miterLimit(other.miterLimit), cap(other.cap), join(other.join) {
+      miterLimit(other.miterLimit), cap(other.cap), join(other.join), filter(other.filter),
+      maskFilter(other.maskFilter) {
     setShader(other.m_shader);
     setMode(other.m_mode);
     setDash(other.m_dash);
@@ -25,6 +26,8 @@ QKRasterPaint &QKRasterPaint::operator=(const QKRasterPaint &other) {
     miterLimit = other.miterLimit;
     cap = other.cap;
     join = other.join;
+    filter = other.filter;
+    maskFilter = other.maskFilter;
     setShader(other.m_shader);
     setMode(other.m_mode);
     setDash(other.m_dash);

@@ -37,6 +37,14 @@ enum QKRasterStrokeJoin : uint8_t {
     kQKRasterJoinBevel,
 };
 
+// A mask filter changes a shape's coverage before the source is drawn through it.
+enum QKRasterMaskFilter : uint8_t {
+    kQKRasterMaskFilterNone,
+    // Full coverage where row plus column, counted from the shape's device bounds, is odd
+    // and the shape has any coverage; none elsewhere.
+    kQKRasterMaskFilterStipple,
+};
+
 // A paint holds one reference to each of its shader, mode and dash effect.
 class QKRasterPaint {
 public:
@@ -53,6 +61,9 @@ public:
     float miterLimit = 10;
     QKRasterStrokeCap cap = kQKRasterCapButt;
     QKRasterStrokeJoin join = kQKRasterJoinMiter;
+    // How images drawn with the paint are sampled.
+    QKRasterFilter filter = kQKRasterFilterNearest;
+    QKRasterMaskFilter maskFilter = kQKRasterMaskFilterNone;
 
     QKRasterShader *shader() const { return m_shader; }
     QKRasterTransferMode *mode() const { return m_mode; }
