@@ -15,6 +15,7 @@
 #include "platform/raster/canvas.h"
 #include "platform/raster/mask.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -127,6 +128,15 @@ bool DrawMask(QKRasterCanvas &canvas, const QKRasterMask &mask, QKGfxColor color
     return canvas.drawMask(mask, paint);
 }
 
+// cairo draws nothing wider or taller, so no effect mask is made larger.
+constexpr double kMaxMaskSide = 32767;
+
+bool MaskFits(const QKRasterIRect &coverage, QKGfxSize size) {
+    double width = double(coverage.right) - coverage.left + 2 * std::ceil(double(size.width));
+    double height = double(coverage.bottom) - coverage.top + 2 * std::ceil(double(size.height));
+    return width <= kMaxMaskSide && height <= kMaxMaskSide;
+}
+
 struct Effect {
     float size, spread;
     QKGfxPoint offset; // device pixels
@@ -140,6 +150,8 @@ struct Effect {
 // when the kit fails to draw a mask it was given.
 bool DrawEffect(QKRasterCanvas &canvas, const QKRasterMask &coverage, const Effect &e, QKGfxAffineTransform device) {
     QKGfxSize size = QKGfxLayerEffectDeviceSize(e.size, device);
+    if (!MaskFits(coverage.bounds, size))
+        return true;
     OwnedMask blurred;
     QKGfxBlurRequest request = {&coverage, size.width, size.height, e.spread, e.spread, &blurred.mask};
     if (!QKGfxBlurMaskWithSpread(request))

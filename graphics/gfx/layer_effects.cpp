@@ -8,7 +8,7 @@
 
 QKGfxSize QKGfxLayerEffectDeviceSize(float size, QKGfxAffineTransform transform) {
     QKGfxPoint v = QKGfxVectorApplyAffineTransform({size, size}, transform);
-    return {std::fabs(v.x), std::fabs(v.y)};
+    return {v.x == v.x ? std::fabs(v.x) : 0, v.y == v.y ? std::fabs(v.y) : 0};
 }
 
 QKGfxPoint QKGfxLayerEffectDeviceOffset(float x, float y, QKGfxAffineTransform transform) {

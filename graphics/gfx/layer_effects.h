@@ -11,7 +11,8 @@
 #include <cstdint>
 
 // An effect size (s, s) mapped through the transform's linear part, as the magnitude per
-// axis: a mirroring or rotating transform must not give the blur negative radii.
+// axis: a mirroring or rotating transform must not give the blur negative radii. NaN (an
+// infinite size meets a zero in the matrix) is 0.
 QKGfxSize QKGfxLayerEffectDeviceSize(float size, QKGfxAffineTransform transform);
 // An offset mapped as a vector (no translation); it keeps its sign.
 QKGfxPoint QKGfxLayerEffectDeviceOffset(float x, float y, QKGfxAffineTransform transform);
