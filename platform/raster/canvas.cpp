@@ -321,7 +321,8 @@ static void QKRasterPlainCopy(const QKRasterBitmap &target, const QKRasterIRect 
     }
 }
 
-// The part of the bitmap inside source (pixels shared), for cairo to pad at its edges.
+// The part of the bitmap inside source, for cairo to pad at its edges: the pixels are
+// wrapped, as the part lives only for the draw while the bitmap holds them.
 static bool QKRasterSubBitmap(const QKRasterBitmap &bitmap, const QKRasterIRect &source, QKRasterBitmap &r_part) {
     if (source.left == 0 && source.top == 0 && uint32_t(source.right) == bitmap.width() &&
         uint32_t(source.bottom) == bitmap.height()) {
@@ -331,13 +332,7 @@ static bool QKRasterSubBitmap(const QKRasterBitmap &bitmap, const QKRasterIRect 
     if (!r_part.configure(bitmap.format(), bitmap.alphaType(), uint32_t(source.right - source.left),
                           uint32_t(source.bottom - source.top), bitmap.rowBytes()))
         return false;
-    size_t offset = bitmap.rowBytes() * size_t(source.top) + size_t(source.left) * bitmap.bytesPerPixel();
-    if (bitmap.data() != nullptr)
-        return r_part.setData(bitmap.data(),
-                              size_t(static_cast<uint8_t *>(bitmap.pixels()) -
-                                     static_cast<uint8_t *>(bitmap.data()->bytes())) +
-                                  offset);
-    r_part.wrapPixels(static_cast<uint8_t *>(bitmap.pixels()) + offset);
+    r_part.wrapPixels(bitmap.row(uint32_t(source.top)) + size_t(source.left) * bitmap.bytesPerPixel());
     return true;
 }
 

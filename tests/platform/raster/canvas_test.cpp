@@ -1,31 +1,15 @@
 // The canvas: matrix operations, the clip stack (replace, intersect, restore, replay) and
 // path drawing under both, against cairo doing the same clip and fill.
-#include "platform/raster/canvas.h"
-#include "platform/raster/cairo_surface.h"
-#include "platform/raster/pixel.h"
-#include "raster_test_support.h"
+#include "canvas_test_support.h"
 
-#include <cairo.h>
 #include <cmath>
+#include <vector>
 
 namespace {
 
-struct Canvas {
-    QKRasterBitmap bitmap;
-    QKRasterCanvas *canvas = nullptr;
-    Canvas(uint32_t w, uint32_t h, uint32_t fill = 0) : bitmap(RasterMakeBitmap(w, h, fill)) {
-        EXPECT_TRUE(QKRasterCanvas::create(bitmap, canvas));
-    }
-    ~Canvas() { QKRasterRelease(canvas); }
-    QKRasterCanvas *operator->() { return canvas; }
-};
+using Canvas = RasterTestCanvas;
 
-QKRasterPaint Solid(uint32_t color, bool antialias = true) {
-    QKRasterPaint paint;
-    paint.color = color;
-    paint.antialias = antialias;
-    return paint;
-}
+QKRasterPaint Solid(uint32_t color, bool antialias = true) { return RasterSolid(color, antialias); }
 
 // Every pixel inside the rectangle is inside, every other outside.
 QKRasterBitmap Expected(uint32_t w, uint32_t h, uint32_t outside, uint32_t inside, const QKRasterIRect &r) {
@@ -138,38 +122,7 @@ TEST(RasterCanvas, ReplaceAndIntersectGiveTheClipInForce) {
     }
 }
 
-// cairo's own result of the same clips and fill: the oracle for path and region clips.
-struct CairoOracle {
-    QKRasterBitmap bitmap;
-    QKRasterCairoSurface surface;
-    cairo_t *cr = nullptr;
-    CairoOracle(uint32_t w, uint32_t h, uint32_t fill) : bitmap(RasterMakeBitmap(w, h, fill)) {
-        EXPECT_TRUE(surface.open(bitmap, {0, 0, int32_t(w), int32_t(h)}, true));
-        cr = cairo_create(surface.surface());
-    }
-    // color is an unpremultiplied word, as the kit's paints hold it.
-    void fillRect(double x, double y, double w, double h, uint32_t color, bool antialias) {
-        cairo_set_antialias(cr, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-        cairo_set_source_rgba(cr, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
-                              (color & 0xFF) / 255.0, (color >> 24) / 255.0);
-        cairo_rectangle(cr, x, y, w, h);
-        cairo_fill(cr);
-    }
-    void finish() {
-        cairo_destroy(cr);
-        cr = nullptr;
-        surface.close();
-    }
-};
-
-void CairoEllipse(cairo_t *cr, double cx, double cy, double rx, double ry) {
-    cairo_save(cr);
-    cairo_translate(cr, cx, cy);
-    cairo_scale(cr, rx, ry);
-    cairo_new_path(cr);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * kRasterPi);
-    cairo_restore(cr);
-}
+using CairoOracle = RasterCairoOracle;
 
 TEST(RasterCanvas, PathAndRegionClipsMatchCairoClipping) {
     for (bool antialias : {true, false}) {
@@ -194,7 +147,7 @@ TEST(RasterCanvas, PathAndRegionClipsMatchCairoClipping) {
 
         CairoOracle o(40, 30, 0xFF204060);
         cairo_set_antialias(o.cr, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-        CairoEllipse(o.cr, 20, 15, 16, 11);
+        RasterCairoEllipse(o.cr, 20, 15, 16, 11);
         cairo_clip(o.cr);
         cairo_rectangle(o.cr, 0, 0, 25, 12);
         cairo_rectangle(o.cr, 10, 12, 30, 18);
@@ -218,7 +171,7 @@ TEST(RasterCanvas, AntialiasedPathDrawnUnderAPathClipMatchesCairo) {
     ASSERT_TRUE(c->restore());
 
     CairoOracle o(32, 32, 0xFFFFFFFF);
-    CairoEllipse(o.cr, 16, 16, 14, 14);
+    RasterCairoEllipse(o.cr, 16, 16, 14, 14);
     cairo_clip(o.cr);
     cairo_rotate(o.cr, 30 * kRasterPi / 180);
     o.fillRect(4, -4, 40, 8, 0xFF0000FF, true);
