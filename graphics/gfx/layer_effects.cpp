@@ -11,6 +11,11 @@ QKGfxSize QKGfxLayerEffectDeviceSize(float size, QKGfxAffineTransform transform)
     return {v.x == v.x ? std::fabs(v.x) : 0, v.y == v.y ? std::fabs(v.y) : 0};
 }
 
+bool QKGfxLayerEffectReachIsDrawable(QKGfxSize size) {
+    return 2 * std::ceil(double(size.width)) < kQKGfxLayerEffectMaxMaskSide &&
+           2 * std::ceil(double(size.height)) < kQKGfxLayerEffectMaxMaskSide;
+}
+
 QKGfxPoint QKGfxLayerEffectDeviceOffset(float x, float y, QKGfxAffineTransform transform) {
     return QKGfxVectorApplyAffineTransform({x, y}, transform);
 }
@@ -42,8 +47,8 @@ QKRasterIRect Join(const QKRasterIRect &a, const QKRasterIRect &b) {
 // An area of content whose effect reaches the clip, grown by the effect's reach and kept
 // inside the shape.
 QKRasterIRect Reach(const QKRasterIRect &area, QKGfxSize size, const QKRasterIRect &shape) {
-    if (QKRasterIRectIsEmpty(area))
-        return area;
+    if (QKRasterIRectIsEmpty(area) || !QKGfxLayerEffectReachIsDrawable(size))
+        return {0, 0, 0, 0};
     return QKRasterIRectIntersect(QKGfxKitIRectOutset(area, Ceil(size.width), Ceil(size.height)), shape);
 }
 

@@ -14,13 +14,18 @@
 // axis: a mirroring or rotating transform must not give the blur negative radii. NaN (an
 // infinite size meets a zero in the matrix) is 0.
 QKGfxSize QKGfxLayerEffectDeviceSize(float size, QKGfxAffineTransform transform);
+// Shadows and glows are drawn through masks of their reach on every side of the layer;
+// cairo draws nothing wider or taller than 32767, so a reach of half that or more is never
+// drawn and captures nothing.
+constexpr double kQKGfxLayerEffectMaxMaskSide = 32767;
+bool QKGfxLayerEffectReachIsDrawable(QKGfxSize size);
 // An offset mapped as a vector (no translation); it keeps its sign.
 QKGfxPoint QKGfxLayerEffectDeviceOffset(float x, float y, QKGfxAffineTransform transform);
 
 // The device pixels a layer with effects must capture: the shape's device bounds S and the
 // device clip bounds C (both rounded outward), with each enabled effect adding the part of
-// S whose shadow or glow can reach C. Empty when nothing can show. Every float-to-integer
-// rounding saturates.
+// S whose shadow or glow can reach C (none for an effect whose reach is not drawable). Empty
+// when nothing can show. Every float-to-integer rounding saturates.
 QKRasterIRect QKGfxLayerEffectsDeviceRect(const QKGfxLayerEffects &effects, QKGfxAffineTransform transform,
                                           QKGfxRectangle shape, QKGfxRectangle device_clip);
 

@@ -66,8 +66,12 @@ const struct {
     // (0, 5.66), so the glow reaches 6 rows down and no column sideways.
     {"a rotation maps the size as a vector", kQKGfxLayerEffectOuterGlow, 4, 0, 0, kRotate45, {0, 0, 10, 10},
      {-100, -100, 200, 103}, {-8, 0, 8, 9}},
-    {"a huge size saturates and captures the whole shape", kQKGfxLayerEffectInnerGlow, 1e30f, 0, 0, kIdentity,
-     kSquare, {0, 0, 11, 11}, {10, 10, 20, 20}},
+    {"a size reaching most of the kit's limit captures the shape", kQKGfxLayerEffectInnerGlow, 16383, 0, 0,
+     kIdentity, kSquare, {0, 0, 11, 11}, {10, 10, 20, 20}},
+    {"a size past the kit's limit is never drawn and captures nothing", kQKGfxLayerEffectInnerGlow, 16384, 0, 0,
+     kIdentity, kSquare, {0, 0, 11, 11}, {10, 10, 11, 11}},
+    {"a huge size captures nothing either", kQKGfxLayerEffectInnerGlow, 1e30f, 0, 0, kIdentity, kSquare,
+     {0, 0, 11, 11}, {10, 10, 11, 11}},
     // inf × 0 in the mapping makes the size NaN.
     {"an infinite size reaches nothing", kQKGfxLayerEffectInnerGlow, kInf, 0, 0, kIdentity, kSquare,
      {0, 0, 11, 11}, {10, 10, 11, 11}},
