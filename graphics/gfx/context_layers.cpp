@@ -128,13 +128,11 @@ bool DrawMask(QKRasterCanvas &canvas, const QKRasterMask &mask, QKGfxColor color
     return canvas.drawMask(mask, paint);
 }
 
-// cairo draws nothing wider or taller, so no effect mask is made larger.
-constexpr double kMaxMaskSide = 32767;
-
+// No effect mask is made larger than the kit can draw.
 bool MaskFits(const QKRasterIRect &coverage, QKGfxSize size) {
     double width = double(coverage.right) - coverage.left + 2 * std::ceil(double(size.width));
     double height = double(coverage.bottom) - coverage.top + 2 * std::ceil(double(size.height));
-    return width <= kMaxMaskSide && height <= kMaxMaskSide;
+    return width <= kQKGfxLayerEffectMaxMaskSide && height <= kQKGfxLayerEffectMaxMaskSide;
 }
 
 struct Effect {
