@@ -247,6 +247,25 @@ TEST_F(GfxContextLayers, DropShadowOfSizeZeroIsAnOffsetCopy) {
         EXPECT_EQ(p.at(probe.x, probe.y), probe.expected) << probe.x << ", " << probe.y;
 }
 
+// A hard inner shadow offset by (3, 3) darkens the square's pixels that the moved square no
+// longer covers, over the square, and nothing outside it.
+TEST_F(GfxContextLayers, InnerShadowOfSizeZeroDarkensTheUncoveredEdges) {
+    const struct {
+        uint32_t x, y, expected;
+    } probes[] = {{11, 15, 0xFF000000}, {15, 11, 0xFF000000}, {12, 12, 0xFF000000}, {13, 13, 0xFFFF0000},
+                  {19, 19, 0xFFFF0000}, {21, 21, 0},          {9, 15, 0}};
+    Pixels p(40, 40, 0);
+    QKGfxLayerEffects e = {};
+    e.flags = kQKGfxLayerEffectInnerShadow;
+    e.inner_shadow = {0xFF000000, 2, 0, 0, 3, 3, 0};
+    QKGfxContextBeginLayerWithEffects(p.context(), {10, 10, 10, 10}, e);
+    FillRect(p.context(), {10, 10, 10, 10}, 1, 0, 0, 1);
+    QKGfxContextEndLayer(p.context());
+    ASSERT_TRUE(QKGfxContextIsValid(p.context()));
+    for (const auto &probe : probes)
+        EXPECT_EQ(p.at(probe.x, probe.y), probe.expected) << probe.x << ", " << probe.y;
+}
+
 // Knockout removes the shadow only where it lies under the layer's own coverage: with a
 // half-transparent square the two differ exactly there.
 TEST_F(GfxContextLayers, KnockoutDropShadowIsWeakerOnlyUnderTheLayer) {
