@@ -4,6 +4,7 @@
 #include "graphics/gfx/blend_modes.h"
 #include "graphics/gfx/context.h"
 #include "graphics/gfx/context_internal.h"
+#include "foundation/value.h"
 #include "raster_test_support.h"
 
 #include <pixman.h>
@@ -377,6 +378,65 @@ TEST_F(GfxContextLayers, MirroringKeepsTheEffectSize) {
     EXPECT_NE(plain.at(8, 15) & 0xFF, 0u);  // the glow's blue, 2 pixels out
     EXPECT_NE(plain.at(7, 27), 0u);          // the shadow, down and to the left
     EXPECT_EQ(plain.at(2, 15), 0u);          // beyond either's reach
+}
+
+// Every allocation of a begin failing in turn: the context becomes invalid (and frees what
+// the begin made when released); otherwise the layer is there to end.
+TEST_F(GfxContextLayers, BeginAllocationFailuresInvalidateTheContext) {
+    for (bool with_effects : {false, true}) {
+        bool begun = false;
+        for (uint32_t n = 1; !begun && n < 64; n++) {
+            SCOPED_TRACE(testing::Message() << (with_effects ? "effects" : "plain") << ", allocation " << n);
+            Pixels p(20, 20, 0);
+            QKGfxContextRef ctx = p.context();
+            QKGfxContextSetOpacity(ctx, 0.5f);
+            QKGfxContextLayer *base = QKGfxContextGetLayer(ctx);
+            QKMemoryArmFailure(n, false);
+            if (with_effects)
+                QKGfxContextBeginLayerWithEffects(ctx, {2, 2, 8, 8}, DropShadow(0));
+            else
+                QKGfxContextBeginLayer(ctx, false);
+            bool fired = QKMemoryFailureFired();
+            QKMemoryArmFailure(0, false);
+            EXPECT_NE(QKGfxContextIsValid(ctx), fired);
+            begun = !fired;
+            if (begun) {
+                EXPECT_NE(QKGfxContextGetLayer(ctx), base);
+                QKGfxContextEndLayer(ctx);
+                EXPECT_EQ(QKGfxContextGetLayer(ctx), base);
+            }
+        }
+        EXPECT_TRUE(begun);
+    }
+}
+
+// Every allocation of an end with effects failing in turn: the layer is always ended and
+// freed; an effect whose masks cannot be made is left out, but the layer's own pixels are
+// drawn whenever the context stays valid.
+TEST_F(GfxContextLayers, EndAllocationFailuresLeaveEffectsUndrawn) {
+    bool complete = false;
+    uint32_t undrawn = 0;
+    for (uint32_t n = 1; !complete && n < 64; n++) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n);
+        Pixels p(40, 40, 0);
+        QKGfxContextRef ctx = p.context();
+        QKGfxContextLayer *base = QKGfxContextGetLayer(ctx);
+        QKGfxContextBeginLayerWithEffects(ctx, {10, 10, 10, 10}, DropShadow(0));
+        FillRect(ctx, {10, 10, 10, 10}, 1, 0, 0, 1);
+        QKMemoryArmFailure(n, false);
+        QKGfxContextEndLayer(ctx);
+        bool fired = QKMemoryFailureFired();
+        QKMemoryArmFailure(0, false);
+        complete = !fired;
+        EXPECT_EQ(QKGfxContextGetLayer(ctx), base);
+        if (QKGfxContextIsValid(ctx)) {
+            EXPECT_EQ(p.at(12, 12), 0xFFFF0000u);
+            if (p.at(22, 22) == 0)
+                undrawn++;
+        }
+    }
+    EXPECT_TRUE(complete);
+    EXPECT_GT(undrawn, 0u); // some failure hit the shadow's masks
 }
 
 } // namespace
