@@ -42,8 +42,7 @@ struct Scene {
             r = {float(next(kSize - 16)), float(next(kSize - 16)), uint8_t(next(256)), uint8_t(next(256)),
                  uint8_t(next(256))};
         for (Stroke &s : strokes)
-            // Never vertical or horizontal (see bench/README.md).
-            s = {float(next(kSize)) + 0.5f, float(next(kSize)) + 0.25f, float(next(kSize)) + 0.25f,
+            s = {float(next(kSize)) + 0.5f, float(next(kSize)) + 0.25f, float(next(kSize)) + 0.5f,
                  float(next(kSize)) + 0.75f};
         for (Image &i : images)
             i = {float(next(kSize - 32)), float(next(kSize - 32))};
@@ -55,7 +54,9 @@ struct Pixels {
     void clear() { std::fill(words.begin(), words.end(), 0xFFFFFFFF); }
 };
 
-void CardScene(benchmark::State &state) {
+enum : unsigned { kPartFills = 1, kPartStrokes = 2, kPartImages = 4, kPartAll = 7 };
+
+void CardScene(benchmark::State &state, unsigned parts, const char *row) {
     Scene scene;
     std::vector<uint32_t> image_words(32 * 32);
     for (uint32_t i = 0; i < image_words.size(); i++)
@@ -76,23 +77,34 @@ void CardScene(benchmark::State &state) {
     QKGfxContextSetShouldAntialias(context, true);
     QKGfxContextSetStrokeWidth(context, 1);
     QKGfxContextSetStrokeRGBAColor(context, 0, 0, 0, 1);
+    // The context's stroke attributes: bevel joins and a miter limit of 0 (with which cairo
+    // strokes axis-aligned lines as polygons, not as boxes).
     cairo_set_line_width(cr, 1.01);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+    cairo_set_miter_limit(cr, 0);
 
     auto engine = [&] {
         for (const Scene::Rect &r : scene.rects) {
+            if ((parts & kPartFills) == 0)
+                break;
             QKGfxContextSetFillRGBAColor(context, r.r / 255.0f, r.g / 255.0f, r.b / 255.0f, 1);
             QKGfxContextAddRectangle(context, {r.x, r.y, 16, 16});
             QKGfxContextFill(context);
         }
         for (const Scene::Stroke &s : scene.strokes) {
+            if ((parts & kPartStrokes) == 0)
+                break;
             QKGfxContextAddLine(context, {s.x1, s.y1}, {s.x2, s.y2});
             QKGfxContextStroke(context);
         }
         for (const Scene::Image &i : scene.images)
-            QKGfxContextDrawImage(context, image, {i.x, i.y, 32, 32}, 0);
+            if ((parts & kPartImages) != 0)
+                QKGfxContextDrawImage(context, image, {i.x, i.y, 32, 32}, 0);
     };
     auto baseline = [&] {
         for (const Scene::Rect &r : scene.rects) {
+            if ((parts & kPartFills) == 0)
+                break;
             // What QKGfxColorMakeRGBA stores, handed to cairo as its channels.
             cairo_set_source_rgb(cr, uint8_t(r.r / 255.0f * 255.0f) / 255.0, uint8_t(r.g / 255.0f * 255.0f) / 255.0,
                                  uint8_t(r.b / 255.0f * 255.0f) / 255.0);
@@ -101,11 +113,15 @@ void CardScene(benchmark::State &state) {
         }
         cairo_set_source_rgb(cr, 0, 0, 0);
         for (const Scene::Stroke &s : scene.strokes) {
+            if ((parts & kPartStrokes) == 0)
+                break;
             cairo_move_to(cr, s.x1, s.y1);
             cairo_line_to(cr, s.x2, s.y2);
             cairo_stroke(cr);
         }
         for (const Scene::Image &i : scene.images) {
+            if ((parts & kPartImages) == 0)
+                break;
             cairo_set_source_surface(cr, image_surface, i.x, i.y);
             cairo_rectangle(cr, i.x, i.y, 32, 32);
             cairo_fill(cr);
@@ -123,8 +139,7 @@ void CardScene(benchmark::State &state) {
         state.SkipWithError("the two scenes differ");
     QKBenchPair(
         state,
-        {"card scene: 500 16x16 fills, 100 one-pixel strokes, 20 grid images",
-         "the same drawing straight into cairo, kept cairo_t", 1, 0},
+        {row, "the same drawing straight into cairo, kept cairo_t", 1, 0},
         [&](int64_t n) {
             for (int64_t k = 0; k < n; k++)
                 engine();
@@ -140,7 +155,18 @@ void CardScene(benchmark::State &state) {
     QKGfxImageRelease(image);
 }
 
-QK_BENCH_ROW(CardScene, "CardScene/cairo");
+void WholeScene(benchmark::State &state) {
+    CardScene(state, kPartAll, "card scene: 500 16x16 fills, 100 one-pixel strokes, 20 grid images");
+}
+// The scene's parts on their own, to show where the time goes.
+void Fills(benchmark::State &state) { CardScene(state, kPartFills, "the scene's 500 16x16 fills alone"); }
+void Strokes(benchmark::State &state) { CardScene(state, kPartStrokes, "the scene's 100 one-pixel strokes alone"); }
+void Images(benchmark::State &state) { CardScene(state, kPartImages, "the scene's 20 grid images alone"); }
+
+QK_BENCH_ROW(WholeScene, "CardScene/cairo");
+QK_BENCH_ROW(Fills, "CardSceneFills/cairo");
+QK_BENCH_ROW(Strokes, "CardSceneStrokes/cairo");
+QK_BENCH_ROW(Images, "CardSceneImages/cairo");
 
 bool Initialise() {
     if (!QKFoundationInitialize())

@@ -422,9 +422,21 @@ void QKGfxContextRotate(QKGfxContextRef context, float degrees) {
     QKGfxContextConcatTransform(context, QKGfxAffineTransformMakeRotation(degrees));
 }
 
+// A layer's canvas draws into its own buffer, whose pixel (0, 0) is at the sum of the
+// layers' origins in the target's pixels; a transform given whole maps onto the target, so
+// that offset is taken off again.
 void QKGfxContextSetTransform(QKGfxContextRef context, QKGfxAffineTransform transform) {
-    if (QKRasterCanvas *canvas = Canvas(context))
-        canvas->setMatrix(KitMatrix(transform));
+    QKRasterCanvas *canvas = Canvas(context);
+    if (canvas == nullptr)
+        return;
+    double dx = 0, dy = 0;
+    for (const QKGfxContextLayer *layer = context->layer; layer->parent != nullptr; layer = layer->parent) {
+        dx += layer->x;
+        dy += layer->y;
+    }
+    transform.tx = float(double(transform.tx) - dx);
+    transform.ty = float(double(transform.ty) - dy);
+    canvas->setMatrix(KitMatrix(transform));
 }
 
 void QKGfxContextResetTransform(QKGfxContextRef context) {

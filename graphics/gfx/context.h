@@ -203,9 +203,11 @@ void QKGfxContextConcatTransform(QKGfxContextRef context, QKGfxAffineTransform t
 void QKGfxContextTranslate(QKGfxContextRef context, float dx, float dy);
 void QKGfxContextScale(QKGfxContextRef context, float sx, float sy);
 void QKGfxContextRotate(QKGfxContextRef context, float degrees);
+// The transform from user space to the target's pixels, inside layers too.
 void QKGfxContextSetTransform(QKGfxContextRef context, QKGfxAffineTransform transform);
 void QKGfxContextResetTransform(QKGfxContextRef context);
-// The canvas's total matrix (identity for a null or invalid context).
+// The current canvas's total matrix (identity for a null or invalid context): inside a
+// layer, onto the layer's own pixels, like the device clip bounds.
 QKGfxAffineTransform QKGfxContextGetDeviceTransform(QKGfxContextRef context);
 
 // Clip. Rectangles are user space, antialiased when the state says so.

@@ -153,6 +153,34 @@ TEST_F(GfxContextDrawing, StrokesMatchCairo) {
     }
 }
 
+// The join and the miter limit reach the stroke: cairo draws an axis-aligned line as boxes
+// only with miter joins and a limit of at least the square root of 2, and the ends differ.
+TEST_F(GfxContextDrawing, AxisAlignedStrokeFollowsJoinAndMiterLimit) {
+    struct Case {
+        uint32_t join;
+        float limit;
+        cairo_line_join_t cairo_join;
+    } cases[] = {{0, 0, CAIRO_LINE_JOIN_BEVEL}, {2, 0, CAIRO_LINE_JOIN_MITER}, {2, 4, CAIRO_LINE_JOIN_MITER}};
+    for (const Case &c : cases) {
+        Target t(16, 24);
+        QKGfxContextSetShouldAntialias(t.context, true);
+        QKGfxContextSetStrokeWidth(t.context, 1);
+        QKGfxContextSetStrokeJoinStyle(t.context, c.join);
+        QKGfxContextSetStrokeMiterLimit(t.context, c.limit);
+        QKGfxContextAddLine(t.context, {8.5f, 2.25f}, {8.5f, 20.75f});
+        ASSERT_TRUE(QKGfxContextStroke(t.context));
+        Words expected = Cairo(16, 24, 0, [&](cairo_t *cr) {
+            cairo_set_line_width(cr, 1.01);
+            cairo_set_line_join(cr, c.cairo_join);
+            cairo_set_miter_limit(cr, c.limit);
+            cairo_move_to(cr, 8.5, 2.25);
+            cairo_line_to(cr, 8.5, 20.75);
+            cairo_stroke(cr);
+        });
+        EXPECT_TRUE(Same(t, expected)) << c.join << " " << c.limit;
+    }
+}
+
 TEST_F(GfxContextDrawing, DashedStrokeMatchesCairo) {
     Target t(40, 10);
     const float lengths[] = {4, 2, 1};

@@ -86,12 +86,15 @@ TEST_F(GfxContext, RestoreBelowTheBaseInvalidates) {
     ASSERT_TRUE(QKGfxContextCopyImage(context, image));
     std::vector<uint32_t> before(64);
     std::memcpy(before.data(), image->bitmap.pixels(), 256);
+    // A path made before the failure is not drawn after it.
+    QKGfxContextAddRectangle(context, {0, 0, 8, 8});
     QKGfxContextRestore(context);
     EXPECT_FALSE(QKGfxContextIsValid(context));
     QKGfxContextSetFillRGBAColor(context, 1, 0, 0, 1);
-    QKGfxContextAddRectangle(context, {0, 0, 8, 8});
-    EXPECT_EQ(context->path, nullptr);
+    EXPECT_EQ(context->state->fill_color, 0xFF000000u);
+    QKGfxContextAddRectangle(context, {0, 0, 4, 4});
     EXPECT_FALSE(QKGfxContextFill(context));
+    EXPECT_FALSE(QKGfxContextFillAndStroke(context));
     EXPECT_FALSE(QKGfxContextStroke(context));
     QKGfxContextSave(context);
     EXPECT_EQ(context->state->parent, nullptr);
@@ -490,6 +493,39 @@ TEST_F(GfxContext, RestoreStopsAtALayerMark) {
     QKGfxContextPopState(t.context);
     EXPECT_EQ(t.context->state, marked);
     QKGfxContextLayerDestroy(layer);
+}
+
+// A whole transform maps user space onto the target's pixels even while drawing goes into
+// a (nested) layer's buffer.
+TEST_F(GfxContext, SetTransformInsideLayersMapsOntoTheTarget) {
+    Target t(20, 20);
+    struct Layer {
+        QKRasterIRect bounds;
+        QKGfxContextLayer *record = nullptr;
+    } layers[] = {{{4, 2, 16, 14}}, {{2, 3, 8, 9}}};
+    for (Layer &l : layers) {
+        QKRasterCanvas *canvas = nullptr;
+        ASSERT_TRUE(QKRasterCanvas::createLayer(*QKGfxContextGetCanvas(t.context), l.bounds, true, canvas));
+        ASSERT_TRUE(QKGfxContextLayerCreate(canvas, l.bounds.left, l.bounds.top, l.record));
+        QKRasterRelease(canvas);
+        QKGfxContextPushLayer(t.context, l.record);
+    }
+    // The inner buffer starts at (6, 5) of the target.
+    QKGfxContextSetTransform(t.context, QKGfxAffineTransformMakeTranslation(1, 1));
+    QKGfxAffineTransform m = QKGfxContextGetDeviceTransform(t.context);
+    EXPECT_EQ(m.tx, -5);
+    EXPECT_EQ(m.ty, -4);
+    QKGfxContextResetTransform(t.context);
+    QKGfxContextAddRectangle(t.context, {7, 6, 1, 1});
+    ASSERT_TRUE(QKGfxContextFill(t.context));
+    const QKRasterBitmap &inner = QKGfxContextGetCanvas(t.context)->bitmap();
+    for (uint32_t y = 0; y < inner.height(); y++)
+        for (uint32_t x = 0; x < inner.width(); x++)
+            EXPECT_EQ(inner.getPixel32(x, y), x == 1 && y == 1 ? 0xFF000000u : 0u) << x << ", " << y;
+    while (QKGfxContextLayer *layer = QKGfxContextPopLayer(t.context))
+        QKGfxContextLayerDestroy(layer);
+    QKGfxContextResetTransform(t.context);
+    EXPECT_TRUE(QKGfxAffineTransformIsIdentity(QKGfxContextGetDeviceTransform(t.context)));
 }
 
 TEST_F(GfxContext, RetainAndRelease) {
