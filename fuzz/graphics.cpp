@@ -1,17 +1,24 @@
 // Sequences of graphics-layer operations read from the input: path building, freezing and
-// copying, region operations and mappings, gradients and their shaders, and fills and
-// strokes of the paths into a small bitmap with every blend mode. Floats come as four raw
+// copying, region operations and mappings, gradients and their shaders, fills and strokes
+// of the paths into a small bitmap with every blend mode, and a drawing context over the
+// same pixels with its saves, restores, clips, fills, image draws and layers (plain and with
+// effect records of any values), and blurs of masks. Floats come as four raw
 // bytes, so the dictionary's NaNs, infinities, −0 and huge values reach every argument.
 // Nothing may crash, trip a sanitizer or allocate past the shared bound; the checks are the
 // layer's own promises (an invalid path stays invalid, a frozen path stays frozen, a
-// mapping that fails hands nothing out).
+// mapping that fails hands nothing out, a layer's end leaves the states its begin found, a
+// blur that succeeds covers its source).
 #include "foundation/value.h"
 #include "fuzz_allocation.h"
 #include "fuzz_check.h"
 #include "graphics/gfx/blend_modes.h"
+#include "graphics/gfx/blur.h"
+#include "graphics/gfx/context.h"
+#include "graphics/gfx/context_internal.h"
 #include "graphics/gfx/gfx.h"
 #include "graphics/gfx/gradient.h"
 #include "graphics/gfx/image.h"
+#include "graphics/gfx/layer_effects.h"
 #include "graphics/gfx/legacy_gradient_shader.h"
 #include "graphics/gfx/path.h"
 #include "platform/raster/draw.h"
@@ -20,6 +27,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -62,8 +70,14 @@ struct State {
     QKGfxImageRef image = nullptr;
     QKRasterBitmap target;
     uint32_t pixels[kSize * kSize] = {};
+    QKGfxContextRef context = nullptr;
+    // The depth of the state chain at each open layer's begin, 0 for a layer that needed no
+    // buffer (its end leaves saves made inside it open).
+    uint32_t layer_depths[64];
+    uint32_t open_layers = 0;
 
     ~State() {
+        QKGfxContextRelease(context);
         for (int i = 0; i < kSlots; i++) {
             QKGfxPathRelease(paths[i]);
             QKGfxRegionDestroy(regions[i]);
@@ -310,6 +324,170 @@ void ImageStep(State &s, Reader &in) {
     s.image = image;
 }
 
+// --- drawing contexts ---------------------------------------------------------------------
+
+// The context over the target's pixels, made again once one has become invalid (its layers
+// and states go with it).
+QKGfxContextRef Context(State &s) {
+    if (s.context != nullptr && !QKGfxContextIsValid(s.context)) {
+        QKGfxContextRelease(s.context);
+        s.context = nullptr;
+    }
+    if (s.context == nullptr) {
+        s.open_layers = 0;
+        QKGfxContextCreateWithPixels(kSize, kSize, kSize * 4, s.pixels, true, s.context);
+    }
+    return s.context;
+}
+
+uint32_t Depth(QKGfxContextRef context) {
+    uint32_t depth = 0;
+    for (QKGfxContextState *state = QKGfxContextGetState(context); state != nullptr; state = state->parent)
+        depth++;
+    return depth;
+}
+
+QKGfxRectangle FloatRect(Reader &in) {
+    QKGfxRectangle r;
+    r.x = in.real(), r.y = in.real(), r.width = in.real(), r.height = in.real();
+    return r;
+}
+
+void ContextStep(State &s, Reader &in) {
+    QKGfxContextRef c = Context(s);
+    if (c == nullptr)
+        return;
+    uint8_t op = in.byte();
+    switch (op % 12) {
+    case 0: QKGfxContextSave(c); break;
+    case 1: QKGfxContextRestore(c); break;
+    case 2: QKGfxContextClipToRect(c, FloatRect(in)); break;
+    case 3: QKGfxContextSetClipToRect(c, FloatRect(in)); break;
+    case 4: {
+        QKGfxPathRef path = s.paths[in.byte() % kSlots];
+        if (path != nullptr && QKGfxPathIsValid(path)) {
+            QKGfxContextAddPath(c, path);
+            QKGfxContextClipToPath(c);
+        }
+        break;
+    }
+    case 5: QKGfxContextSetOpacity(c, in.real()); break;
+    case 6: QKGfxContextSetBlendMode(c, in.byte() % 56); break;
+    case 7: QKGfxContextConcatTransform(c, in.transform()); break;
+    case 8: QKGfxContextSetShouldAntialias(c, in.byte() & 1); break;
+    case 9: {
+        QKGfxColor color = in.word();
+        QKGfxContextSetFillRGBAColor(c, ((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
+                                     (color & 0xFF) / 255.0f, (color >> 24) / 255.0f);
+        QKGfxContextAddRectangle(c, FloatRect(in));
+        QKGfxContextFill(c);
+        break;
+    }
+    case 10:
+        if (s.image != nullptr)
+            QKGfxContextDrawImage(c, s.image, FloatRect(in), in.byte() % 5);
+        break;
+    default: QKGfxContextSetTransform(c, in.transform()); break;
+    }
+}
+
+// An effect size or offset of the input. A size's blur allocates in proportion to its
+// square (a shadow of size 10,000 needs hundreds of megabytes, by design), and a layer with
+// a shadow spans both the shape's visible part and the part whose shadow lands in the clip,
+// as far apart as the offset; so values between 64 and 10^10 are folded below 64. NaN,
+// infinities and values past any buffer stay.
+float EffectReal(Reader &in) {
+    float v = in.real();
+    if (std::fabs(v) > 64 && std::fabs(v) < 1e10f)
+        v = std::fmod(v, 64.0f);
+    return v;
+}
+
+QKGfxLayerEffects EffectsRecord(Reader &in) {
+    QKGfxLayerEffects e = {};
+    e.flags = in.byte();
+    e.color_overlay = {in.word(), uint32_t(in.byte() % 56)};
+    e.inner_glow = {in.word(), uint32_t(in.byte() % 56), EffectReal(in), in.real(), in.byte()};
+    e.inner_shadow = {in.word(), uint32_t(in.byte() % 56), EffectReal(in), in.real(), EffectReal(in), EffectReal(in),
+                      in.byte()};
+    e.outer_glow = {in.word(), uint32_t(in.byte() % 56), EffectReal(in), in.real(), in.byte()};
+    e.drop_shadow = {in.word(), uint32_t(in.byte() % 56), EffectReal(in), in.real(), EffectReal(in), EffectReal(in),
+                     in.byte()};
+    return e;
+}
+
+bool FoldedReach(float r) { return !(r > 64 && r < 1e10f); }
+
+// The same folding in device pixels, where a transform may scale a small value up to any
+// reach. Sizes past 16,384 are refused before any buffer.
+bool EffectReachAllowed(const QKGfxLayerEffects &e, QKGfxAffineTransform device) {
+    for (float size : {e.inner_glow.size, e.inner_shadow.size, e.outer_glow.size, e.drop_shadow.size}) {
+        QKGfxSize reach = QKGfxLayerEffectDeviceSize(size, device);
+        for (float r : {reach.width, reach.height})
+            if (r > 64 && r <= 16384)
+                return false;
+    }
+    for (const QKGfxLayerShadowEffect *shadow : {&e.inner_shadow, &e.drop_shadow}) {
+        QKGfxPoint o = QKGfxLayerEffectDeviceOffset(shadow->x_offset, shadow->y_offset, device);
+        if (!FoldedReach(std::fabs(o.x)) || !FoldedReach(std::fabs(o.y)))
+            return false;
+    }
+    return true;
+}
+
+void LayerStep(State &s, Reader &in) {
+    QKGfxContextRef c = Context(s);
+    if (c == nullptr)
+        return;
+    uint8_t op = in.byte();
+    if (op % 3 == 2) {
+        QKGfxContextEndLayer(c);
+        if (s.open_layers > 0 && QKGfxContextIsValid(c)) {
+            s.open_layers--;
+            if (s.layer_depths[s.open_layers] != 0) {
+                CHECK(Depth(c) == s.layer_depths[s.open_layers]);
+                CHECK(!QKGfxContextGetState(c)->is_layer_mark);
+            }
+        }
+        return;
+    }
+    if (s.open_layers == sizeof s.layer_depths / sizeof s.layer_depths[0])
+        return;
+    uint32_t depth = Depth(c);
+    QKGfxContextLayer *below = QKGfxContextGetLayer(c);
+    if (op % 3 == 0) {
+        QKGfxContextBeginLayer(c, op & 4);
+    } else {
+        QKGfxRectangle shape = FloatRect(in);
+        QKGfxLayerEffects effects = EffectsRecord(in);
+        if (!EffectReachAllowed(effects, QKGfxContextGetDeviceTransform(c)))
+            return;
+        QKGfxContextBeginLayerWithEffects(c, shape, effects);
+    }
+    if (QKGfxContextIsValid(c))
+        s.layer_depths[s.open_layers++] = QKGfxContextGetLayer(c) != below ? depth : 0;
+}
+
+void BlurStep(Reader &in) {
+    uint32_t width = in.byte() % 17, height = in.byte() % 17;
+    int32_t x = in.small(), y = in.small();
+    uint8_t bytes[16 * 16];
+    for (uint32_t i = 0; i < width * height; i++)
+        bytes[i] = in.byte() & 0x80 ? in.byte() : 0;
+    QKRasterMask source = {in.byte() & 1 ? nullptr : bytes, {x, y, int32_t(x + width), int32_t(y + height)},
+                           width};
+    QKRasterMask blurred = {nullptr, {0, 0, 0, 0}, 0};
+    QKGfxBlurRequest request = {&source, EffectReal(in), EffectReal(in), in.real(), in.real(), &blurred};
+    if (QKGfxBlurMaskWithSpread(request)) {
+        CHECK((blurred.image != nullptr) == (source.image != nullptr) || width * height == 0);
+        CHECK(blurred.bounds.left <= source.bounds.left && blurred.bounds.right >= source.bounds.right);
+        CHECK(blurred.bounds.top <= source.bounds.top && blurred.bounds.bottom >= source.bounds.bottom);
+    } else {
+        CHECK(blurred.image == nullptr);
+    }
+    QKRasterMaskRelease(blurred);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -337,7 +515,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 case 4: RegionStep(s, in); break;
                 case 5: GradientStep(s, in); break;
                 case 6: Draw(s, in); break;
-                default: ImageStep(s, in); break;
+                default:
+                    switch ((op >> 3) % 4) {
+                    case 0: ImageStep(s, in); break;
+                    case 1: ContextStep(s, in); break;
+                    case 2: LayerStep(s, in); break;
+                    default: BlurStep(in); break;
+                    }
+                    break;
                 }
             }
         }

@@ -323,6 +323,23 @@ def graphics_seeds():
           + fill(0, 19, 0x80808080, 53, (1e30, 0, 0, -1, nan, 0), f32(1, 0, 2, 0.5) + bytes([3]),
                stroke=f32(nan) + bytes([0, 0])))
 
+    # Drawing contexts: a plain layer at opacity 0.5, a layer with every effect, the same
+    # under a mirroring transform, a blur of a small mask.
+    u32 = lambda *values: b"".join(struct.pack("<I", v) for v in values)
+    context_fill = bytes([15, 9]) + u32(0xFFFF0000) + f32(10, 10, 10, 10)
+    write("graphics", "context-layer",
+          bytes([15, 5]) + f32(0.5) + bytes([23, 0]) + context_fill + bytes([15, 0]) + bytes([23, 2]))
+    effects = (bytes([0x1F]) + u32(0x800000FF) + bytes([2])
+               + u32(0xFFFFFF00) + bytes([2]) + f32(4, 0.5) + bytes([1])
+               + u32(0xC0000000) + bytes([2]) + f32(3, 0, 2, 2) + bytes([0])
+               + u32(0xFF00FF00) + bytes([12]) + f32(5, 0.25) + bytes([0])
+               + u32(0xFF000000) + bytes([2]) + f32(2.5, 0, 5, 5) + bytes([1]))
+    shadow_layer = bytes([23, 1]) + f32(10, 10, 10, 10) + effects + context_fill + bytes([23, 2])
+    write("graphics", "context-effects", bytes([15, 5]) + f32(0.75) + shadow_layer)
+    write("graphics", "context-mirror", bytes([15, 7]) + transform(-1, 0, 0, 1, 48, 0) + shadow_layer)
+    mask = b"".join(bytes([0x80, v]) for v in (0, 255, 128, 255, 255, 64, 0, 255, 255))
+    write("graphics", "blur", bytes([31, 3, 3]) + i16(5, 6) + mask + bytes([0]) + f32(2.5, 4, 0.5, 0))
+
 
 if __name__ == "__main__":
     archive_seeds()
