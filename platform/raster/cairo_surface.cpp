@@ -2,6 +2,7 @@
 
 #include "foundation/value.h"
 
+#include <cmath>
 #include <cstring>
 
 cairo_format_t QKRasterCairoFormat(const QKRasterBitmap &bitmap) {
@@ -61,4 +62,10 @@ void QKRasterCairoSurface::close() {
     }
     m_bitmap = nullptr;
     m_write_back = false;
+}
+
+bool QKRasterWithinCairoReach(const QKRasterRect &r, double margin) {
+    const double limit = 4194304.0;
+    return std::isfinite(margin) && r.left - margin >= -limit && r.top - margin >= -limit &&
+           r.right + margin <= limit && r.bottom + margin <= limit;
 }

@@ -32,6 +32,11 @@ private:
 
 cairo_format_t QKRasterCairoFormat(const QKRasterBitmap &bitmap);
 
+// cairo keeps device coordinates in 24.8 fixed point and misbehaves (even crashes) beyond
+// it: whether r (device pixels), grown by margin on every side, stays within 2^22 pixels,
+// which leaves room for the offset of a drawn area.
+bool QKRasterWithinCairoReach(const QKRasterRect &r, double margin);
+
 class QKRasterBitmapShader;
 // A repeating surface pattern over the shader's bitmap, with its filter and the inverse of
 // its local matrix; the source surface must outlive the pattern.

@@ -1,8 +1,10 @@
 #include "platform/raster/clip_stack.h"
+#include "platform/raster/cairo_surface.h"
 
 #include "foundation/operator_new.h"
 #include "foundation/value.h"
 
+#include <algorithm>
 #include <cairo.h>
 #include <cmath>
 
@@ -168,7 +170,10 @@ static bool QKRasterPathIsUsable(const QKRasterPath &path, const QKRasterMatrix 
     for (uint32_t i = 0; i < path.pointCount(); i++)
         if (!std::isfinite(path.points()[i].x) || !std::isfinite(path.points()[i].y))
             return false;
-    return cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS;
+    // A path beyond cairo's reach cannot be replayed as a clip; like an unusable one it
+    // clips everything away.
+    return cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS &&
+           QKRasterWithinCairoReach(QKRasterMatrixMapRect(matrix, path.bounds()), 0);
 }
 
 bool QKRasterClipStack::clipPath(const QKRasterPath &path, const QKRasterMatrix &matrix, QKRasterFillType fill,
@@ -194,13 +199,24 @@ bool QKRasterClipStack::clipPath(const QKRasterPath &path, const QKRasterMatrix 
     return push(element, op);
 }
 
+// A device rectangle shifted into the surface, its edges held within cairo's fixed-point
+// reach; the surfaces are far smaller, so the clipped pixels are the same.
+static void QKRasterAddDeviceRect(cairo_t *cr, double left, double top, double right, double bottom) {
+    const double limit = 4194304.0;
+    left = std::clamp(left, -limit, limit);
+    top = std::clamp(top, -limit, limit);
+    right = std::clamp(right, -limit, limit);
+    bottom = std::clamp(bottom, -limit, limit);
+    cairo_rectangle(cr, left, top, right - left, bottom - top);
+}
+
 static void QKRasterClipToRect(cairo_t *cr, const QKRasterIRect &r, int32_t dx, int32_t dy) {
     cairo_identity_matrix(cr);
     if (QKRasterIRectIsEmpty(r))
         cairo_rectangle(cr, 0, 0, 0, 0);
     else
-        cairo_rectangle(cr, double(r.left) + dx, double(r.top) + dy, double(r.right) - r.left,
-                        double(r.bottom) - r.top);
+        QKRasterAddDeviceRect(cr, double(r.left) + dx, double(r.top) + dy, double(r.right) + dx,
+                              double(r.bottom) + dy);
     cairo_clip(cr);
 }
 
@@ -224,8 +240,8 @@ void QKRasterClipStack::replay(cairo_t *cr, int32_t dx, int32_t dy, bool antiali
             cairo_identity_matrix(cr);
             cairo_new_path(cr);
             for (int k = 0; k < count; k++)
-                cairo_rectangle(cr, double(boxes[k].x1) + dx, double(boxes[k].y1) + dy,
-                                double(boxes[k].x2) - boxes[k].x1, double(boxes[k].y2) - boxes[k].y1);
+                QKRasterAddDeviceRect(cr, double(boxes[k].x1) + dx, double(boxes[k].y1) + dy,
+                                      double(boxes[k].x2) + dx, double(boxes[k].y2) + dy);
             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
             cairo_clip(cr);
             break;

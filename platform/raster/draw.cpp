@@ -477,7 +477,8 @@ static bool QKRasterDrawPathIn(const QKRasterBitmap &target, const QKRasterPath 
         return true;
     // A fill touches no pixel outside its rounded-out device bounds (controls included), so
     // spans and scratch buffers stay within them; a stroke may reach anywhere in the clip.
-    QKRasterIRect bounds = QKRasterRectRoundOut(QKRasterMatrixMapRect(matrix, path.bounds()));
+    QKRasterRect reach = QKRasterMatrixMapRect(matrix, path.bounds());
+    QKRasterIRect bounds = QKRasterRectRoundOut(reach);
     QKRasterIRect area;
     cairo_matrix_t device;
     bool nothing;
@@ -485,6 +486,16 @@ static bool QKRasterDrawPathIn(const QKRasterBitmap &target, const QKRasterPath 
         return false;
     if (nothing)
         return true;
+    // A shape that would draw but reaches beyond cairo's fixed point (a stroke's width
+    // included) is refused: cairo's results there are undefined, under a path clip a crash.
+    double margin = stroke ? double(paint.strokeWidth) * std::max(1.0f, paint.miterLimit) + 1 : 0;
+    if (!QKRasterWithinCairoReach(reach, margin)) {
+        QKRasterRect grown = {float(reach.left - margin), float(reach.top - margin), float(reach.right + margin),
+                              float(reach.bottom + margin)};
+        if (QKRasterIRectIsEmpty(QKRasterIRectIntersect(area, QKRasterRectRoundOut(grown))))
+            return true;
+        return false;
+    }
     QKRasterJob job = {target, path, paint, matrix, area, device};
     job.clip = &clip;
     job.coverage_pattern = coverage_pattern;

@@ -310,3 +310,56 @@ TEST(RasterCanvas, CanvasOnlyOverThirtyTwoBitPixels) {
 }
 
 } // namespace
+
+// cairo's fixed point ends near 2^23 device pixels; shapes and clips beyond it once crashed
+// inside cairo. A shape that reaches that far is refused with no pixel changed, a clip path
+// that far clips everything away, and huge device rectangles still clip exactly.
+TEST(RasterCanvas, CoordinatesBeyondCairosReachAreRefusedOrHeldWithinIt) {
+    struct Case {
+        const char *name;
+        float x, y, w, h;
+    };
+    const Case cases[] = {
+        {"height far negative", 10, 10, 10, -2.1e38f},
+        {"width far positive", 0, 0, 1e20f, 5},
+        {"just past the reach", -5e6f, 0, 1e7f, 10},
+    };
+    for (const Case &k : cases) {
+        Canvas c(40, 30, 0xFF204060);
+        QKRasterPath ellipse;
+        ASSERT_TRUE(ellipse.addOval(2, 2, 30, 20));
+        ASSERT_TRUE(c->clipPath(ellipse, kQKRasterClipIntersect, true));
+        QKRasterPath shape;
+        ASSERT_TRUE(shape.addRect(k.x, k.y, k.w, k.h));
+        QKRasterBitmap before = RasterCopyOf(c.bitmap);
+        EXPECT_FALSE(c->drawPath(shape, Solid(0xFFFF0000))) << k.name;
+        EXPECT_TRUE(RasterSame(c.bitmap, before, 0)) << k.name;
+    }
+    {
+        // A clip path beyond the reach leaves nothing to draw into.
+        Canvas c(40, 30, 0xFF204060);
+        QKRasterPath far;
+        ASSERT_TRUE(far.moveTo(0, 0));
+        ASSERT_TRUE(far.lineTo(3e7f, 1));
+        ASSERT_TRUE(far.lineTo(0, 30));
+        ASSERT_TRUE(far.close());
+        ASSERT_TRUE(c->clipPath(far, kQKRasterClipIntersect, true));
+        QKRasterBitmap before = RasterCopyOf(c.bitmap);
+        EXPECT_TRUE(c->drawPaint(Solid(0xFFFF0000)));
+        EXPECT_TRUE(RasterSame(c.bitmap, before, 0));
+    }
+    {
+        // A device rectangle of a billion pixels beside an ellipse clips like the canvas's
+        // own bounds would.
+        Canvas c(40, 30, 0xFF204060), d(40, 30, 0xFF204060);
+        QKRasterPath ellipse;
+        ASSERT_TRUE(ellipse.addOval(2, 2, 30, 20));
+        for (Canvas *x : {&c, &d})
+            ASSERT_TRUE((*x)->clipPath(ellipse, kQKRasterClipIntersect, true));
+        ASSERT_TRUE(c->clipDeviceRect({-1000000000, -1000000000, 1000000000, 20}, kQKRasterClipIntersect));
+        ASSERT_TRUE(d->clipDeviceRect({0, 0, 40, 20}, kQKRasterClipIntersect));
+        ASSERT_TRUE(c->drawPaint(Solid(0xFFFF0000)));
+        ASSERT_TRUE(d->drawPaint(Solid(0xFFFF0000)));
+        EXPECT_TRUE(RasterSame(c.bitmap, d.bitmap, 0));
+    }
+}

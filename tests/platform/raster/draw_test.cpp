@@ -108,13 +108,14 @@ TEST(RasterDraw, FailedShaderSetUpDrawsNothing) {
 namespace {
 
 // Coordinates past what cairo's fixed point holds, and non-finite ones: the core neither
-// crashes nor writes outside the clip.
+// crashes nor writes outside the clip. Far coordinates are refused when the shape would
+// draw; a far shape wholly outside the clip is nothing to draw.
 TEST(RasterDraw, HugeAndNonFiniteCoordinatesStayInsideTheClip) {
     struct Case {
         float x, y, w, h;
-        bool finite;
-    } cases[] = {{-1e12f, -1e12f, 2e12f, 2e12f, true},
-                 {-1e30f, 2, 3e30f, 3, true},
+        bool drawn;
+    } cases[] = {{-1e12f, -1e12f, 2e12f, 2e12f, false},
+                 {-1e30f, 2, 3e30f, 3, false},
                  {1e7f, 1e7f, 5, 5, true},
                  {NAN, 0, 4, 4, false},
                  {0, 0, INFINITY, 4, false}};
@@ -126,7 +127,7 @@ TEST(RasterDraw, HugeAndNonFiniteCoordinatesStayInsideTheClip) {
             paint.style = stroke ? kQKRasterPaintStroke : kQKRasterPaintFill;
             QKRasterPath path;
             ASSERT_TRUE(path.addRect(c.x, c.y, c.w, c.h));
-            EXPECT_EQ(QKRasterDrawPath(target, path, Identity(), {2, 2, 6, 6}, paint), c.finite);
+            EXPECT_EQ(QKRasterDrawPath(target, path, Identity(), {2, 2, 6, 6}, paint), c.drawn);
             for (uint32_t y = 0; y < 8; y++)
                 for (uint32_t x = 0; x < 8; x++)
                     if (x < 2 || x >= 6 || y < 2 || y >= 6) {
