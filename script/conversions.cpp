@@ -214,9 +214,12 @@ static bool QKExecAppendKeyChars(const char *chars, uint32_t count, char *x_buff
 }
 
 // The text formatReal gives the real. Under a numberFormat without fixed fraction digits
-// or a field wider than one, a whole number is its integer digits (minus zero "0").
+// whose field is no wider than the shortest untrimmed text ("0.######" is 8 wide, "0" and
+// seven more), a whole number is its integer digits (minus zero "0").
 static bool QKExecAppendRealText(QKExecutionContext &context, double real, char *x_buffer, uint32_t &x_length) {
-    if (context.numberFormatMinFraction == 0 && context.numberFormatWidth <= 1 && real > -2147483649.0 &&
+    uint16_t max_fraction = context.numberFormatMaxFraction;
+    uint32_t shortest = max_fraction > 0 ? 2u + max_fraction : 1u;
+    if (context.numberFormatMinFraction == 0 && context.numberFormatWidth <= shortest && real > -2147483649.0 &&
         real < 2147483648.0 && real == double(int64_t(real))) {
         char digits[12];
         char *end = digits + sizeof digits;
