@@ -677,20 +677,28 @@ void QKEngineExecPutExecValueIntoVariable(QKExecutionContext &ctx, QKExecValue &
         return;
     }
     QKContainer container;
+    if (chunk == nullptr) {
+        // The keys are only read by the store: they stay in this frame.
+        QKInlineKeys room;
+        if (!varref->evalContainer(ctx, container, room)) {
+            QKExecValueClear(x_value);
+            return;
+        }
+        container.variable->clearUnsetFlag();
+        QKEngineStoreExecValue(ctx, container.variable, container.keys, container.key_count, x_value, preposition);
+        QKContainer::destroy(container, room);
+        return;
+    }
     if (!QKEngineResolveForPut(ctx, varref, container)) {
         QKExecValueClear(x_value);
         return;
     }
-    if (chunk == nullptr) {
-        QKEngineStoreExecValue(ctx, container.variable, container.keys, container.key_count, x_value, preposition);
-    } else {
-        QKValueRef value = nullptr;
-        QKExecValue record = x_value;
-        x_value = kQKExecValueNone;
-        if (QKExecValueToValue(ctx, record.kind, &record, value)) {
-            QKEnginePutIntoChunk(ctx, value, preposition, container, *chunk);
-            QKValueRelease(value);
-        }
+    QKValueRef value = nullptr;
+    QKExecValue record = x_value;
+    x_value = kQKExecValueNone;
+    if (QKExecValueToValue(ctx, record.kind, &record, value)) {
+        QKEnginePutIntoChunk(ctx, value, preposition, container, *chunk);
+        QKValueRelease(value);
     }
     QKContainer::destroy(container);
 }

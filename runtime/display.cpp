@@ -104,6 +104,9 @@ const QKDisplayPlatform &QKDisplayGetPlatform() {
 // ---------------------------------------------------------------------------------------
 // Construction and destruction.
 
+const volatile uint8_t QKDisplay::kQKAbortCheckAlways = 1;
+const volatile uint8_t QKDisplay::s_abort_check_never = 0;
+
 QKDisplay::QKDisplay() {
     s_platform->notifyInitialize();
     m_white = MakeColor(0x00FFFFFF, 0xFF, 0xFF, 0xFF);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "foundation/foundation.h"
+#include "runtime/event_queue.h"
 #include "runtime/pending_messages.h"
 #include "util/color.h"
 #include "util/geometry.h"
@@ -265,6 +266,15 @@ public:
     // -----------------------------------------------------------------------------------
     // Helpers.
 
+    // Whether the script core's interrupt check, before every handler call and after every
+    // loop round, is to call checkAbortKey: while an abort is pending or the byte the
+    // display's check waits for is raised. The base check answers false and waits for a
+    // byte never raised; the Windows display's check looks at the queue only when its alarm
+    // has rung; a display whose check looks every time points at kQKAbortCheckAlways.
+    bool abortCheckIsDue() const { return (QKabortpending | *m_abort_check_due) != 0; }
+    void setAbortCheckDue(const volatile uint8_t *flag) { m_abort_check_due = flag; }
+    static const volatile uint8_t kQKAbortCheckAlways;
+
     uint16_t getWidth() { return getScreenWidth(); }
     uint16_t getHeight() { return getScreenHeight(); }
 
@@ -442,6 +452,8 @@ private:
     const char *m_beep_sound = nullptr;
     QKDisplayCallback *m_callbacks = nullptr;
     QKRunloopAction *m_runloop_actions = nullptr;
+    const volatile uint8_t *m_abort_check_due = &s_abort_check_never;
+    static const volatile uint8_t s_abort_check_never;
 
     QKColor m_white, m_black, m_gray, m_light_gray;
 };

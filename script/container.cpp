@@ -40,6 +40,17 @@ void QKContainer::destroy(QKContainer &x_container) {
     x_container.key_count = 0;
 }
 
+void QKContainer::destroy(QKContainer &x_container, const QKInlineKeys &inline_keys) {
+    if (x_container.keys == inline_keys.keys) {
+        for (uint32_t i = 0; i < x_container.key_count; i++)
+            QKValueRelease(x_container.keys[i]);
+        x_container.keys = nullptr;
+        x_container.key_count = 0;
+        return;
+    }
+    destroy(x_container);
+}
+
 void QKContainer::free(QKContainer *&x_container) {
     if (x_container == nullptr)
         return;

@@ -12,6 +12,13 @@
 class QKExecutionContext;
 class QKVariable;
 
+// Room for a short key path in the caller's frame, so that a keyed read or store of a
+// container that does not outlive the statement allocates no key array.
+constexpr uint32_t kQKInlineKeyCount = 4;
+struct QKInlineKeys {
+    QKNameRef keys[kQKInlineKeyCount];
+};
+
 struct QKContainer {
     QKVariable *variable = nullptr; // borrowed
     QKNameRef *keys = nullptr;      // owned array of owned names; null without a path
@@ -23,6 +30,8 @@ struct QKContainer {
     static bool createWithPath(QKVariable *variable, QKNameRef *keys, uint32_t count, QKContainer *&r_container);
     // Releases the keys and frees their array (a record of the caller's).
     static void destroy(QKContainer &x_container);
+    // destroy for a container whose keys may be the caller's inline room.
+    static void destroy(QKContainer &x_container, const QKInlineKeys &inline_keys);
     // destroy, then frees the container; the pointer becomes null.
     static void free(QKContainer *&x_container);
 

@@ -6,8 +6,11 @@
 
 #include "script/execution_context.h"
 
+#include "script/syntax_node.h"
 #include "util/name_services.h"
 #include "util/number_conversion.h"
+
+#include <cstring>
 
 namespace {
 
@@ -183,6 +186,95 @@ bool QKExecutionContext::convertToName(QKValueRef value, QKNameRef &r_name) {
     if (!convertToString(value, text))
         return false;
     return QKNameCreateAndRelease(text, r_name);
+}
+
+// Longer keys are rare; they take the way through a string.
+constexpr uint32_t kQKJoinedKeyLimit = 256;
+
+// The decimal digits of an integer, written backwards from the end; answers the start.
+static char *QKExecWriteIntegerDigits(int64_t integer, char *end) {
+    uint64_t magnitude = integer < 0 ? 0u - uint64_t(integer) : uint64_t(integer);
+    char *p = end;
+    do {
+        *--p = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (integer < 0)
+        *--p = '-';
+    return p;
+}
+
+// Appends count chars when they fit the key buffer.
+static bool QKExecAppendKeyChars(const char *chars, uint32_t count, char *x_buffer, uint32_t &x_length) {
+    if (count > kQKJoinedKeyLimit - x_length)
+        return false;
+    memcpy(x_buffer + x_length, chars, count);
+    x_length += count;
+    return true;
+}
+
+// The text formatReal gives the real. Under a numberFormat without fixed fraction digits
+// whose field is no wider than the shortest untrimmed text ("0.######" is 8 wide, "0" and
+// seven more), a whole number is its integer digits (minus zero "0").
+static bool QKExecAppendRealText(QKExecutionContext &context, double real, char *x_buffer, uint32_t &x_length) {
+    uint16_t max_fraction = context.numberFormatMaxFraction;
+    uint32_t shortest = max_fraction > 0 ? 2u + max_fraction : 1u;
+    if (context.numberFormatMinFraction == 0 && context.numberFormatWidth <= shortest && real > -2147483649.0 &&
+        real < 2147483648.0 && real == double(int64_t(real))) {
+        char digits[12];
+        char *end = digits + sizeof digits;
+        char *start = QKExecWriteIntegerDigits(int64_t(real), end);
+        return QKExecAppendKeyChars(start, uint32_t(end - start), x_buffer, x_length);
+    }
+    QKFormatBuffer &buffer = s_format_scratch.buffer;
+    uint32_t count = QKRealFormatIntoBuffer(buffer, real, context.numberFormatWidth, context.numberFormatMaxFraction,
+                                            context.numberFormatMinFraction);
+    return count != 0 && QKExecAppendKeyChars(buffer.chars, count, x_buffer, x_length);
+}
+
+// Appends the text convertToString gives the value, when it is native characters that fit.
+static bool QKExecAppendKeyText(QKExecutionContext &context, QKValueRef value, char *x_buffer, uint32_t &x_length) {
+    QKStringRef text = nullptr;
+    switch (QKExecTypeOf(value)) {
+    case kQKValueTypeCodeNull:
+    case kQKValueTypeCodeArray:
+        return true;
+    case kQKValueTypeCodeBoolean:
+        text = value == kQKTrue ? kQKTrueString : kQKFalseString;
+        break;
+    case kQKValueTypeCodeNumber: {
+        QKNumberRef number = static_cast<QKNumberRef>(value);
+        if (!QKNumberIsInteger(number))
+            return QKExecAppendRealText(context, QKNumberFetchAsReal(number), x_buffer, x_length);
+        char digits[12];
+        char *end = digits + sizeof digits;
+        char *start = QKExecWriteIntegerDigits(QKNumberFetchAsInteger(number), end);
+        return QKExecAppendKeyChars(start, uint32_t(end - start), x_buffer, x_length);
+    }
+    case kQKValueTypeCodeName:
+    case kQKValueTypeCodeString:
+        text = QKExecTextOf(value);
+        break;
+    default:
+        return false;
+    }
+    text = QKStringFollow(text);
+    return (text->flags & kQKStringFlagUnicode) == 0 && QKExecAppendKeyChars(text->native, text->length, x_buffer, x_length);
+}
+
+uint32_t QKExecutionContext::nameOfJoinedTexts(QKValueRef first, const QKExecValue &second, QKNameRef &r_name) {
+    char buffer[kQKJoinedKeyLimit];
+    uint32_t length = 0;
+    if (!QKExecAppendKeyText(*this, first, buffer, length))
+        return kQKKeyNotFormed;
+    bool appended = second.kind == kQKExecValueKindDouble
+                        ? QKExecAppendRealText(*this, second.double_value, buffer, length)
+                        : QKExecValueIsValueKind(second.kind) || second.kind == kQKExecValueKindNone
+                              ? QKExecAppendKeyText(*this, second.valueref, buffer, length)
+                              : false;
+    if (!appended)
+        return kQKKeyNotFormed;
+    return QKNameCreateWithNativeChars(buffer, length, r_name) ? kQKKeyName : kQKKeyNameFailed;
 }
 
 bool QKExecutionContext::convertToChar(QKValueRef value, char &r_char) {

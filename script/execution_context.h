@@ -151,6 +151,12 @@ public:
     bool convertToArray(QKValueRef value, bool strict, QKArrayRef &r_array);
     bool convertToData(QKValueRef value, QKDataRef &r_data);
     bool convertToName(QKValueRef value, QKNameRef &r_name);
+    // The name convertToName gives the concatenation of the two texts (the second operand
+    // a double or a value kind), found from the texts in a buffer without making the
+    // concatenation: kQKKeyName, kQKKeyNameFailed when memory runs out, kQKKeyNotFormed
+    // (nothing done) when a text is not native characters (data, UTF-16 text, other kinds)
+    // or the two are too long for the buffer.
+    uint32_t nameOfJoinedTexts(QKValueRef first, const QKExecValue &second, QKNameRef &r_name);
     // A mutable copy of the string form.
     bool convertToStringCopy(QKValueRef value, QKStringRef &r_string);
     bool convertToChar(QKValueRef value, char &r_char);

@@ -24,8 +24,8 @@ void QKScriptStateReset() {
     QKdebugcontextdepth = 0;
 }
 
-bool QKScriptInterruptRequested() {
-    if (QKdisplay == nullptr || !QKdisplay->checkAbortKey())
+bool QKScriptInterruptCheck() {
+    if (!QKdisplay->checkAbortKey())
         return false;
     if (QKallowinterrupts && (QKdefaultstack == nullptr || !QKscripthost->get_cant_abort(QKdefaultstack)))
         return true;

@@ -3,6 +3,7 @@
 // reentrant: scripts run on the engine fiber only.
 #pragma once
 
+#include "runtime/display.h"
 #include "script/debugger.h"
 
 #include <cstdint>
@@ -31,7 +32,11 @@ extern uint16_t QKdebugcontextdepth;
 // display saw the abort key and running scripts are to stop. A press is honoured only while
 // "allowInterrupts" is true and the default stack's "cantAbort" is false; one that is not
 // sets the flag that the function "interrupt" reports.
-bool QKScriptInterruptRequested();
+// Out of line: the display's check, once the display says one is due.
+bool QKScriptInterruptCheck();
+inline bool QKScriptInterruptRequested() {
+    return QKdisplay != nullptr && QKdisplay->abortCheckIsDue() && QKScriptInterruptCheck();
+}
 
 // Resets all of the above (engine open and the tests).
 void QKScriptStateReset();

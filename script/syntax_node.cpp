@@ -57,6 +57,10 @@ QKVarref *QKExpression::getVarref() {
     return nullptr;
 }
 
+uint32_t QKExpression::evalAsKey(QKExecutionContext &, QKNameRef &, QKValueRef &) {
+    return kQKKeyNotFormed;
+}
+
 void QKExpression::evalAsKind(QKExecutionContext &context, uint32_t kind, void *r_payload) {
     QKExecValue value = kQKExecValueNone;
     eval(context, value);

@@ -51,6 +51,14 @@ constexpr int32_t kQKExpressionRankFactor = 14;
 // The most parameters of a built-in function's list.
 constexpr uint32_t kQKExpressionParamLimit = 7;
 
+enum : uint32_t {
+    kQKKeyNotFormed = 0,
+    kQKKeyName = 1,
+    kQKKeyValue = 2,
+    kQKKeyFailed = 3,
+    kQKKeyNameFailed = 4,
+};
+
 class QKExpression {
 public:
     QKExpression() = default;
@@ -69,6 +77,12 @@ public:
     virtual bool evalContainer(QKExecutionContext &context, QKContainer &r_container);
     virtual QKVariable *evalVariable(QKExecutionContext &context);
     virtual QKVarref *getVarref();
+    // The value as one key of an array variable's index. A node that can find the key's
+    // name without making its whole text (the concatenation) answers kQKKeyName; one that
+    // evaluated and made a value anyway answers kQKKeyValue with it; kQKKeyFailed is a
+    // failed evaluation (as eval fails), kQKKeyNameFailed a name that could not be made;
+    // the base answers kQKKeyNotFormed and evaluates nothing.
+    virtual uint32_t evalAsKey(QKExecutionContext &context, QKNameRef &r_key, QKValueRef &r_value);
     // After a failed parse: true when nothing was reported, so that the caller may read the
     // words another way (a property word that is a variable's name or its own text).
     virtual bool parseFailedSilently() const { return false; }

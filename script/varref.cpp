@@ -11,6 +11,8 @@
 #include "script/tokenizer.h"
 #include "script/variable.h"
 
+#include <cstring>
+
 // The running call's local or parameter container of the index.
 static QKContainer *FrameContainer(QKHandler *handler, uint16_t index, bool parameter) {
     if (handler == nullptr)
@@ -65,18 +67,28 @@ QKVariable *QKVarref::fetchPreparedVariable(QKExecutionContext &context) {
 
 // A growing array of keys; released as a whole on failure.
 struct KeyPath {
+    explicit KeyPath(QKInlineKeys *room) : inline_keys(room != nullptr ? room->keys : nullptr) {
+        if (room != nullptr) {
+            keys = inline_keys;
+            capacity = kQKInlineKeyCount;
+        }
+    }
     QKNameRef *keys = nullptr;
     uint32_t count = 0;
     uint32_t capacity = 0;
+    QKNameRef *inline_keys;
 
     bool add(QKNameRef key) {
         if (count == capacity) {
             uint32_t grown = capacity == 0 ? 4 : capacity * 2;
             QKNameRef *bigger = nullptr;
-            if (!QKMemoryReallocateTyped(keys, grown * sizeof(QKNameRef), bigger)) {
+            bool moved = keys == inline_keys && keys != nullptr;
+            if (!QKMemoryReallocateTyped(moved ? nullptr : keys, grown * sizeof(QKNameRef), bigger)) {
                 QKValueRelease(key);
                 return false;
             }
+            if (moved)
+                memcpy(bigger, keys, count * sizeof(QKNameRef));
             keys = bigger;
             capacity = grown;
         }
@@ -86,7 +98,8 @@ struct KeyPath {
     void release() {
         for (uint32_t i = 0; i < count; i++)
             QKValueRelease(keys[i]);
-        QKMemoryDeallocate(keys);
+        if (keys != inline_keys)
+            QKMemoryDeallocate(keys);
         keys = nullptr;
         count = 0;
     }
@@ -114,7 +127,7 @@ static bool AddKeysOfValue(QKExecutionContext &context, QKValueRef value, KeyPat
     return true;
 }
 
-bool QKVarref::evalPath(QKExecutionContext &context, QKContainer &r_container) {
+bool QKVarref::evalPath(QKExecutionContext &context, QKContainer &r_container, QKInlineKeys *inline_keys) {
     bool parameter = (flags & kQKVarrefFlagParameter) != 0;
     if (dimension_count == 0 && !parameter) {
         QKVariable *v = fetchVariable(context);
@@ -126,7 +139,7 @@ bool QKVarref::evalPath(QKExecutionContext &context, QKContainer &r_container) {
         r_container.case_sensitive = 0;
         return true;
     }
-    KeyPath path;
+    KeyPath path(inline_keys);
     QKVariable *v = nullptr;
     if (parameter) {
         QKContainer *caller = FrameContainer(handler, index, true);
@@ -142,8 +155,32 @@ bool QKVarref::evalPath(QKExecutionContext &context, QKContainer &r_container) {
         v = fetchVariable(context);
     }
     for (uint32_t i = 0; i < dimension_count; i++) {
+        QKExpression *dimension_node = getDimension(i);
         QKValueRef value = nullptr;
-        if (!context.evalExprAsValue(getDimension(i), kQKExecErrorVariableKey, value)) {
+        QKNameRef key = nullptr;
+        uint32_t formed = dimension_node != nullptr ? dimension_node->evalAsKey(context, key, value) : kQKKeyNotFormed;
+        if (formed == kQKKeyName) {
+            if (!path.add(key)) {
+                context.legacyThrow(kQKExecErrorVariableKey);
+                path.release();
+                return false;
+            }
+            continue;
+        }
+        if (formed == kQKKeyNameFailed) {
+            context.legacyThrow(kQKExecErrorVariableKey);
+            path.release();
+            return false;
+        }
+        if (formed == kQKKeyFailed) {
+            // As a failed typed evaluation records it.
+            if (QKexecutionerrors != nullptr)
+                QKexecutionerrors->addCode(kQKExecErrorVariableKey, context.line, context.column);
+            context.status = kQKExecutionStatusError;
+            path.release();
+            return false;
+        }
+        if (formed == kQKKeyNotFormed && !context.evalExprAsValue(dimension_node, kQKExecErrorVariableKey, value)) {
             path.release();
             return false;
         }
@@ -169,8 +206,8 @@ bool QKVarref::evalPath(QKExecutionContext &context, QKContainer &r_container) {
 // ---------------------------------------------------------------------------------------
 // Evaluation.
 
-bool QKVarref::resolve(QKExecutionContext &context, QKContainer &r_container) {
-    if (evalPath(context, r_container))
+bool QKVarref::resolve(QKExecutionContext &context, QKContainer &r_container, QKInlineKeys *inline_keys) {
+    if (evalPath(context, r_container, inline_keys))
         return true;
     // A missing variable fails without an entry of its own; a key failure has set it.
     context.status = kQKExecutionStatusError;
@@ -195,15 +232,25 @@ void QKVarref::eval(QKExecutionContext &context, QKExecValue &r_value) {
             return;
         }
     }
+    evalAtPath(context, r_value);
+}
+
+// Out of line, so that the plain operand's path above keeps a small frame.
+void QKVarref::evalAtPath(QKExecutionContext &context, QKExecValue &r_value) {
     QKContainer container;
-    if (!resolve(context, container))
+    QKInlineKeys room;
+    if (!resolve(context, container, &room))
         return;
     container.variable->evalElementAtPath(context, container.keys, container.key_count, r_value);
-    QKContainer::destroy(container);
+    QKContainer::destroy(container, room);
 }
 
 bool QKVarref::evalContainer(QKExecutionContext &context, QKContainer &r_container) {
     return resolve(context, r_container);
+}
+
+bool QKVarref::evalContainer(QKExecutionContext &context, QKContainer &r_container, QKInlineKeys &inline_keys) {
+    return resolve(context, r_container, &inline_keys);
 }
 
 QKVariable *QKVarref::evalVariable(QKExecutionContext &context) {
@@ -217,21 +264,23 @@ QKVariable *QKVarref::evalVariable(QKExecutionContext &context) {
 
 bool QKVarref::set(QKExecutionContext &context, QKValueRef value, uint32_t mode) {
     QKContainer container;
-    if (!resolve(context, container))
+    QKInlineKeys room;
+    if (!resolve(context, container, &room))
         return false;
     bool ok = container.set(context, value, mode);
-    QKContainer::destroy(container);
+    QKContainer::destroy(container, room);
     return ok;
 }
 
 bool QKVarref::giveExecValue(QKExecutionContext &context, QKExecValue &x_value, uint32_t mode) {
     QKContainer container;
-    if (!resolve(context, container)) {
+    QKInlineKeys room;
+    if (!resolve(context, container, &room)) {
         QKExecValueClear(x_value);
         return false;
     }
     bool ok = container.giveExecValue(context, x_value, mode);
-    QKContainer::destroy(container);
+    QKContainer::destroy(container, room);
     return ok;
 }
 

@@ -56,7 +56,11 @@ public:
     }
     // The variable with the path of the keys (a by-reference parameter's path first).
     // A key that fails, or gives no usable key, records 620 and fails; nothing is held then.
-    bool evalPath(QKExecutionContext &context, QKContainer &r_container);
+    // With inline room the keys go there while they fit; the caller then destroys the
+    // container with the same room.
+    bool evalPath(QKExecutionContext &context, QKContainer &r_container, QKInlineKeys *inline_keys = nullptr);
+    // evalContainer with the keys in the caller's room.
+    bool evalContainer(QKExecutionContext &context, QKContainer &r_container, QKInlineKeys &inline_keys);
 
     bool set(QKExecutionContext &context, QKValueRef value, uint32_t mode);
     bool giveExecValue(QKExecutionContext &context, QKExecValue &x_value, uint32_t mode);
@@ -108,7 +112,9 @@ private:
     QKVariable *fetchPreparedVariable(QKExecutionContext &context);
     bool addDimension(QKExpression *expression);
     // The container of the reference: the variable alone, or through evalPath.
-    bool resolve(QKExecutionContext &context, QKContainer &r_container);
+    bool resolve(QKExecutionContext &context, QKContainer &r_container, QKInlineKeys *inline_keys = nullptr);
+    // eval of a reference with keys or a parameter's path.
+    [[gnu::noinline]] void evalAtPath(QKExecutionContext &context, QKExecValue &r_value);
 };
 
 class QKDeferredVarref : public QKVarref {

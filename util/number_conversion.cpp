@@ -454,10 +454,12 @@ uint32_t QKTrimFractionZeros(char *text, uint16_t precision, uint16_t minFractio
     return length;
 }
 
-// "%0*.*f" of a whole number below 10^15 in magnitude, into a buffer of at least
-// width + maxFraction + 24 bytes: sign, zero padding to the width, digits, then a point and
-// maxFraction zeros. Minus zero keeps its sign, as the C library prints it.
-static void QKWriteWholeNumber(char *out, double x, uint16_t width, uint16_t maxFraction) {
+// "%0*.*f" of a whole number below 10^15 in magnitude with the fraction trimmed as
+// QKTrimFractionZeros trims it and minus zero's sign dropped, into a buffer of at least
+// width + maxFraction + 24 bytes; returns the length. Every fraction digit is a zero, so
+// only minFraction of them (at most maxFraction) are written; the zero padding is still
+// counted over the whole untrimmed text, as the C library pads it.
+static uint32_t QKWriteWholeNumber(char *out, double x, uint16_t width, uint16_t maxFraction, uint16_t minFraction) {
     bool negative = std::signbit(x);
     uint64_t magnitude = uint64_t(negative ? -x : x);
     char digits[20];
@@ -468,18 +470,21 @@ static void QKWriteWholeNumber(char *out, double x, uint16_t width, uint16_t max
     } while (magnitude != 0);
     uint32_t body = (negative ? 1 : 0) + count + (maxFraction > 0 ? 1u + maxFraction : 0u);
     uint32_t k = 0;
-    if (negative)
+    // Minus zero prints as "-0..." and then loses its sign.
+    if (negative && !(count == 1 && digits[0] == '0'))
         out[k++] = '-';
     for (uint32_t pad = body; pad < width; pad++)
         out[k++] = '0';
     while (count > 0)
         out[k++] = digits[--count];
-    if (maxFraction > 0) {
+    uint32_t kept = minFraction < maxFraction ? minFraction : maxFraction;
+    if (kept > 0) {
         out[k++] = '.';
-        memset(out + k, '0', maxFraction);
-        k += maxFraction;
+        memset(out + k, '0', kept);
+        k += kept;
     }
     out[k] = '\0';
+    return k;
 }
 
 uint32_t QKRealFormatIntoBuffer(QKFormatBuffer &x_buffer, double x, uint16_t width, uint16_t maxFraction,
@@ -506,8 +511,9 @@ uint32_t QKRealFormatIntoBuffer(QKFormatBuffer &x_buffer, double x, uint16_t wid
     // is exact and any C library prints the same digits.
     if (x > -1e15 && x < 1e15 && x == double(int64_t(x)) &&
         uint32_t(width) + uint32_t(maxFraction) + 24 <= x_buffer.capacity) {
-        QKWriteWholeNumber(x_buffer.chars, x, width, maxFraction);
-    } else {
+        return QKWriteWholeNumber(x_buffer.chars, x, width, maxFraction, minFraction);
+    }
+    {
         int printed = snprintf(x_buffer.chars, x_buffer.capacity, "%0*.*f", int(width), int(maxFraction), x);
         if (printed < 0)
             return 0;

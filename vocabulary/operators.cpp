@@ -423,14 +423,65 @@ static bool QKValueIsData(QKValueRef value) {
     return QKValueGetTypeCode(value) == kQKValueTypeCodeData;
 }
 
+bool QKConcatenateOperator::evalOperands(QKExecutionContext &context, QKValueRef &r_left, QKValueRef &r_right) {
+    r_left = nullptr;
+    r_right = nullptr;
+    if (!context.evalExprAsValue(left, m_info->left_error, r_left))
+        return false;
+    if (!context.evalExprAsValue(right, m_info->right_error, r_right)) {
+        QKValueRelease(r_left);
+        r_left = nullptr;
+        return false;
+    }
+    return true;
+}
+
 void QKConcatenateOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
     QKValueRef a = nullptr, b = nullptr;
+    if (evalOperands(context, a, b))
+        join(context, a, b, r_value);
+}
+
+uint32_t QKConcatenateOperator::evalAsKey(QKExecutionContext &context, QKNameRef &r_key, QKValueRef &r_value) {
+    QKValueRef a = nullptr, b = nullptr;
     if (!context.evalExprAsValue(left, m_info->left_error, a))
-        return;
-    if (!context.evalExprAsValue(right, m_info->right_error, b)) {
+        return kQKKeyFailed;
+    // The right operand as it comes: a double (an index, a counter) has its text written
+    // without a number made of it.
+    QKExecValue right_value;
+    if (!context.evalExprAsExecValue(right, m_info->right_error, right_value)) {
         QKValueRelease(a);
-        return;
+        return kQKKeyFailed;
     }
+    uint32_t formed = kQKKeyNotFormed;
+    if (right_value.kind == kQKExecValueKindDouble || QKExecValueIsValueKind(right_value.kind) ||
+        right_value.kind == kQKExecValueKindNone)
+        formed = context.nameOfJoinedTexts(a, right_value, r_key);
+    if (formed != kQKKeyNotFormed) {
+        QKValueRelease(a);
+        QKExecValueClear(right_value);
+        return formed;
+    }
+    // As the typed evaluation of the right operand would have converted it.
+    if (!context.convertExecValue(right_value.kind, &right_value, kQKExecValueKindValue, &b)) {
+        if (QKexecutionerrors != nullptr)
+            QKexecutionerrors->addCode(m_info->right_error, context.line, context.column);
+        context.status = kQKExecutionStatusError;
+        QKValueRelease(a);
+        return kQKKeyFailed;
+    }
+    // Data, UTF-16 text or a long key: the joined value, as eval makes it.
+    QKExecValue joined = kQKExecValueNone;
+    join(context, a, b, joined);
+    if (QKExecutionStatusIsFailure(context.status)) {
+        QKExecValueClear(joined);
+        return kQKKeyFailed;
+    }
+    return context.convertExecValue(joined.kind, &joined, kQKExecValueKindValue, &r_value) ? kQKKeyValue
+                                                                                           : kQKKeyFailed;
+}
+
+void QKConcatenateOperator::join(QKExecutionContext &context, QKValueRef a, QKValueRef b, QKExecValue &r_value) {
     QKExecValue answer = kQKExecValueNone;
     if (QKValueIsData(a) && QKValueIsData(b)) {
         QKStringsEvalConcatenateData(context, reinterpret_cast<QKDataRef>(a), reinterpret_cast<QKDataRef>(b),

@@ -137,6 +137,13 @@ class QKConcatenateOperator : public QKOperator {
 public:
     using QKOperator::QKOperator;
     void eval(QKExecutionContext &context, QKExecValue &r_value) override;
+    // As an array key: the name of the joined texts, without the joined string.
+    uint32_t evalAsKey(QKExecutionContext &context, QKNameRef &r_key, QKValueRef &r_value) override;
+
+private:
+    bool evalOperands(QKExecutionContext &context, QKValueRef &r_left, QKValueRef &r_right);
+    // Joins the operands into the answer and releases them.
+    void join(QKExecutionContext &context, QKValueRef a, QKValueRef b, QKExecValue &r_value);
 };
 
 // The forms of "is".

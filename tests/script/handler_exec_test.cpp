@@ -99,4 +99,45 @@ TEST_F(HandlerExecTest, TheAbortKeyInterruptsLoopsAndCalls) {
     QKallowinterrupts = true;
 }
 
+// A display whose check depends on a byte (the Windows display's alarm) is asked by the
+// loop's check only while that byte is raised or an abort is pending; the send's own check
+// asks it every time.
+TEST_F(HandlerExecTest, TheLoopAsksTheDisplayOnlyWhenItsCheckIsDue) {
+    const char *loop = "global gCount\non test\n  repeat forever\n    add 1 to gCount\n"
+                       "    if gCount = 20 then exit repeat\n  end repeat\nend test\n";
+    volatile uint8_t due = 0;
+    display.setAbortCheckDue(&due);
+    struct Case {
+        const char *what;
+        uint8_t due;
+        uint8_t pending;
+        uint32_t status;
+        const char *count;
+        uint32_t checks;
+    } cases[] = {
+        {"not due: only the send's check", 0, 0, kQKExecutionStatusNormal, "20", 1},
+        {"an abort pending", 0, 1, kQKExecutionStatusError, "1", 2},
+        {"the byte raised", 1, 0, kQKExecutionStatusError, "1", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QKexecutionerrors->clear());
+        QKStack *target = stack(loop);
+        QKVariable *count = nullptr;
+        ASSERT_TRUE(QKVariable::ensureGlobalWithCString("gCount", count));
+        count->clear();
+        due = c.due;
+        QKabortpending = c.pending;
+        display.checks = 0;
+        display.abort_at = 2;
+        EXPECT_EQ(c.status, send(target, "test"));
+        EXPECT_EQ(c.count, global("gCount"));
+        EXPECT_EQ(c.checks, display.checks);
+        QKdispatcher->destroyStack(target, true);
+        QKdefaultstack = nullptr;
+    }
+    QKabortpending = 0;
+    display.setAbortCheckDue(&QKDisplay::kQKAbortCheckAlways);
+}
+
 } // namespace

@@ -35,6 +35,7 @@ inline std::string VariableText(QKExecutionContext &context, QKVariable *variabl
 // event brings ends instead of hanging the test.
 class AbortKeyDisplay : public QKDisplay {
 public:
+    AbortKeyDisplay() { setAbortCheckDue(&kQKAbortCheckAlways); }
     bool checkAbortKey() override { return ++checks == abort_at; }
     bool wait(double, bool, bool) override { return true; }
     uint32_t checks = 0;

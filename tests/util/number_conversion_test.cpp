@@ -296,7 +296,7 @@ TEST(Format, WholeNumbers) {
 // Whole numbers under many formats against the C library's fixed-point text, trimmed by
 // the same rules written out here.
 TEST(Format, WholeNumbersMatchFixedPointText) {
-    const double values[] = {0, 1, -1, 9, 10, -10, 99, 100, 65535, 65536, 999999, 1000000, -123456, 2147483647,
+    const double values[] = {0, -0.0, 1, -1, 9, 10, -10, 99, 100, 65535, 65536, 999999, 1000000, -123456, 2147483647,
                              -2147483648.0, 4294967295.0, 12345678901234.0, -99999999999999.0, 1e17, 3e25};
     for (double x : values) {
         for (uint16_t width : {0, 1, 3, 8, 12, 30}) {

@@ -19,6 +19,7 @@
 
 #include "objects/object_list.h"
 #include "stacks/stack.h"
+#include "platform/services/engine_record.h"
 #include "runtime/display.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
@@ -192,6 +193,8 @@ QKDisplay *QKWindowsDisplayCreate() {
 
 QKWindowsDisplay::QKWindowsDisplay() {
     m_queued.next = m_queued.previous = &m_queued;
+    // The abort-key check looks at the queue only once the alarm has rung.
+    setAbortCheckDue(&QKplatformengine.alarm);
     acceptCrossThreadMessages();
     s_display = this;
 }
