@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "foundation/foundation.h"
@@ -39,13 +38,18 @@ std::string EngineName() {
     return out;
 }
 
-std::string ReadAll(HANDLE pipe) {
-    std::string out;
+// Reads what the pipe holds now, without waiting for more: a process that the engine's
+// start-up makes (Wine's desktop process) can inherit the write end and keep it open after
+// the engine has ended, so a read until the end of the pipe could wait for ever.
+void ReadAvailable(HANDLE pipe, std::string &out) {
     char buffer[4096];
-    DWORD n = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n != 0)
+    DWORD available = 0;
+    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available != 0) {
+        DWORD n = 0;
+        if (!ReadFile(pipe, buffer, available < sizeof buffer ? available : sizeof buffer, &n, nullptr) || n == 0)
+            return;
         out.append(buffer, n);
-    return out;
+    }
 }
 
 struct EngineRun {
@@ -92,12 +96,18 @@ EngineRun RunProgram(const std::wstring &program, const std::wstring &arguments,
         CloseHandle(err_read);
         return run;
     }
-    std::thread err_reader([&] { run.err = ReadAll(err_read); });
-    run.out = ReadAll(out_read);
-    run.ended = WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0;
+    // The pipes are emptied while the process runs (so that it never blocks on a full
+    // one) and once more after it has ended.
+    ULONGLONG start = GetTickCount64();
+    while (!run.ended && GetTickCount64() - start < 60000) {
+        ReadAvailable(out_read, run.out);
+        ReadAvailable(err_read, run.err);
+        run.ended = WaitForSingleObject(pi.hProcess, 10) == WAIT_OBJECT_0;
+    }
+    ReadAvailable(out_read, run.out);
+    ReadAvailable(err_read, run.err);
     if (!run.ended)
         TerminateProcess(pi.hProcess, 99);
-    err_reader.join();
     GetExitCodeProcess(pi.hProcess, &run.exit_code);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
