@@ -108,6 +108,9 @@ private:
     QKRasterCanvas() = default;
     ~QKRasterCanvas() override;
     bool init(const QKRasterBitmap &bitmap);
+    // The source rectangle (inside the bitmap) into the destination with a paint.
+    bool drawImage(const QKRasterBitmap &bitmap, const QKRasterRect &source, const QKRasterRect &destination,
+                   const QKRasterPaint &paint);
     // Where drawing goes now: the base bitmap or the top save-layer's buffer, and that
     // buffer's device position.
     const QKRasterBitmap &target(int32_t &r_x, int32_t &r_y) const;

@@ -1,6 +1,8 @@
 #include "platform/raster/draw.h"
 
 #include "platform/raster/cairo_surface.h"
+#include "platform/raster/clip_stack.h"
+#include "platform/raster/mask.h"
 #include "platform/raster/pixel.h"
 
 #include "foundation/value.h"
@@ -47,7 +49,10 @@ void QKRasterPaint::setDash(QKRasterDashEffect *dash) { QKRasterAssign(m_dash, d
 namespace {
 
 // One draw: the device rectangle it may change (inside the clip and the bitmap) and the
-// matrix from user space to that rectangle's surface.
+// matrix from user space to that rectangle's surface. The shape is the path filled or
+// stroked, or a coverage surface at a device position, or the path filled with its coverage
+// scaled by a coverage pattern; a clip stack that is more than a rectangle is replayed into
+// every cairo context that draws the shape.
 struct QKRasterJob {
     const QKRasterBitmap &target;
     const QKRasterPath &path;
@@ -55,6 +60,10 @@ struct QKRasterJob {
     QKRasterMatrix matrix;
     QKRasterIRect area;
     cairo_matrix_t device;
+    const QKRasterDrawClip *clip = nullptr;
+    cairo_surface_t *coverage = nullptr;
+    int32_t coverage_x = 0, coverage_y = 0;
+    cairo_pattern_t *coverage_pattern = nullptr;
     int32_t width() const { return area.right - area.left; }
     int32_t height() const { return area.bottom - area.top; }
 };
@@ -122,9 +131,22 @@ static cairo_line_join_t QKRasterCairoJoin(QKRasterStrokeJoin join) {
 // filled or stroked.
 static void QKRasterDrawShape(cairo_t *cr, const QKRasterJob &job) {
     const QKRasterPaint &paint = job.paint;
+    if (job.coverage != nullptr) {
+        cairo_identity_matrix(cr);
+        cairo_mask_surface(cr, job.coverage, double(job.coverage_x) - job.area.left,
+                           double(job.coverage_y) - job.area.top);
+        return;
+    }
     cairo_set_matrix(cr, &job.device);
     QKRasterPathEmitToCairo(job.path, cr);
     cairo_set_antialias(cr, paint.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    if (job.coverage_pattern != nullptr) {
+        cairo_save(cr);
+        cairo_clip(cr);
+        cairo_mask(cr, job.coverage_pattern);
+        cairo_restore(cr);
+        return;
+    }
     if (paint.style == kQKRasterPaintFill) {
         cairo_fill(cr);
         return;
@@ -136,6 +158,13 @@ static void QKRasterDrawShape(cairo_t *cr, const QKRasterJob &job) {
     if (paint.dash() != nullptr)
         paint.dash()->applyToCairo(cr);
     cairo_stroke(cr);
+}
+
+// The clip stack's clip in force on a context over the job's area.
+static void QKRasterApplyClip(cairo_t *cr, const QKRasterJob &job) {
+    const QKRasterDrawClip *clip = job.clip;
+    if (clip != nullptr && clip->stack != nullptr && !clip->stack->isRect())
+        clip->stack->replay(cr, clip->dx - job.area.left, clip->dy - job.area.top);
 }
 
 // A bitmap of the area's size in the given form, rows as cairo lays them out.
@@ -160,6 +189,7 @@ static bool QKRasterRenderCoverage(const QKRasterJob &job, QKRasterBitmap &r_mas
         !r_surface.open(r_mask, QKRasterWhole(r_mask), false))
         return false;
     cairo_t *cr = cairo_create(r_surface.surface());
+    QKRasterApplyClip(cr, job);
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
     QKRasterDrawShape(cr, job);
     bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
@@ -176,6 +206,7 @@ static bool QKRasterCompositeNative(const QKRasterJob &job, cairo_surface_t *tar
     cairo_t *cr = cairo_create(target);
     bool ok = true;
     if (!QKRasterOperatorIsUnbounded(op)) {
+        QKRasterApplyClip(cr, job);
         QKRasterApplySource(cr, job, source);
         cairo_set_operator(cr, cairo_operator_t(QKRasterOperatorToCairo(op)));
         QKRasterDrawShape(cr, job);
@@ -318,32 +349,15 @@ static bool QKRasterPathIsFinite(const QKRasterPath &path) {
     return true;
 }
 
-bool QKRasterDrawPath(const QKRasterBitmap &target, const QKRasterPath &path, const QKRasterMatrix &matrix,
-                      const QKRasterIRect &clip, const QKRasterPaint &paint) {
-    if (!target.hasPixels() || target.format() == kQKRasterFormatNone)
-        return false;
-    cairo_matrix_t user;
-    if (!QKRasterMatrixToCairo(matrix, user) || !QKRasterPathIsFinite(path))
-        return false;
-    if (paint.style == kQKRasterPaintStroke &&
-        (!std::isfinite(paint.strokeWidth) || paint.strokeWidth < 0 || !std::isfinite(paint.miterLimit)))
-        return false;
-    // A matrix that flattens everything draws nothing.
-    cairo_matrix_t check = user;
-    if (cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS || path.isEmpty())
-        return true;
-    QKRasterIRect area = QKRasterIRectIntersect(clip, {0, 0, int32_t(std::min<uint32_t>(target.width(), INT32_MAX)),
-                                                       int32_t(std::min<uint32_t>(target.height(), INT32_MAX))});
-    // A fill touches no pixel outside its rounded-out device bounds (controls included), so
-    // spans and scratch buffers stay within them; a stroke may reach anywhere in the clip.
-    if (paint.style == kQKRasterPaintFill)
-        area = QKRasterIRectIntersect(area, QKRasterRectRoundOut(QKRasterMatrixMapRect(matrix, path.bounds())));
-    if (QKRasterIRectIsEmpty(area))
-        return true;
-    QKRasterJob job = {target, path, paint, matrix, area, {}};
-    cairo_matrix_init_translate(&job.device, -area.left, -area.top);
-    cairo_matrix_multiply(&job.device, &user, &job.device);
+static QKRasterIRect QKRasterBitmapBounds(const QKRasterBitmap &bitmap) {
+    return {0, 0, int32_t(std::min<uint32_t>(bitmap.width(), INT32_MAX)),
+            int32_t(std::min<uint32_t>(bitmap.height(), INT32_MAX))};
+}
 
+// The job drawn by its route: the general one for a per-pixel combine, else cairo natively
+// (a custom shader's spans rendered first).
+static bool QKRasterRunJob(const QKRasterJob &job) {
+    const QKRasterPaint &paint = job.paint;
     QKRasterOperator op = kQKRasterOperatorSourceOver;
     QKRasterTransferMode *mode = paint.mode();
     bool native_mode = mode == nullptr || mode->asOperator(op);
@@ -353,7 +367,7 @@ bool QKRasterDrawPath(const QKRasterBitmap &target, const QKRasterPath &path, co
         return QKRasterDrawGeneral(job, *mode);
 
     QKRasterCairoSurface surface;
-    if (!surface.open(target, area, true))
+    if (!surface.open(job.target, job.area, true))
         return false;
     bool ok;
     if (shader != nullptr && bitmap_shader == nullptr) {
@@ -373,8 +387,189 @@ bool QKRasterDrawPath(const QKRasterBitmap &target, const QKRasterPath &path, co
             cairo_pattern_destroy(source.pattern);
     }
     surface.close();
-    target.forceOpaqueAlpha(area);
+    job.target.forceOpaqueAlpha(job.area);
     return ok;
+}
+
+// The device pixel from which a stipple counts rows and columns: the top left of the
+// shape's device bounds (a stroke's grown by half its width under the matrix).
+static void QKRasterStippleOrigin(const QKRasterJob &job, int32_t &r_x, int32_t &r_y) {
+    if (job.coverage != nullptr) {
+        r_x = job.coverage_x;
+        r_y = job.coverage_y;
+        return;
+    }
+    QKRasterRect b = QKRasterMatrixMapRect(job.matrix, job.path.bounds());
+    if (job.coverage_pattern == nullptr && job.paint.style == kQKRasterPaintStroke) {
+        const float *v = job.matrix.values;
+        double scale = std::max(std::fabs(v[kQKRasterScaleX]) + std::fabs(v[kQKRasterSkewX]),
+                                std::fabs(v[kQKRasterSkewY]) + std::fabs(v[kQKRasterScaleY]));
+        double grow = std::ceil(double(job.paint.strokeWidth) * 0.5 * scale);
+        b = {float(b.left - grow), float(b.top - grow), float(b.right + grow), float(b.bottom + grow)};
+    }
+    QKRasterIRect r = QKRasterRectRoundOut(b);
+    r_x = r.left;
+    r_y = r.top;
+}
+
+// A stippled shape: its coverage (under the clip) rendered, stippled and then drawn as a
+// coverage surface with the rest of the paint.
+static bool QKRasterRunStippled(const QKRasterJob &job) {
+    QKRasterBitmap mask;
+    QKRasterCairoSurface mask_surface;
+    if (!QKRasterRenderCoverage(job, mask, mask_surface))
+        return false;
+    mask_surface.close();
+    int32_t ox = 0, oy = 0;
+    QKRasterStippleOrigin(job, ox, oy);
+    QKRasterMask record = {static_cast<uint8_t *>(mask.pixels()), job.area, uint32_t(mask.rowBytes())};
+    QKRasterMaskStipple(record, ox, oy);
+    if (!mask_surface.open(mask, QKRasterWhole(mask), false))
+        return false;
+    cairo_surface_mark_dirty(mask_surface.surface());
+    QKRasterPaint plain = job.paint;
+    plain.maskFilter = kQKRasterMaskFilterNone;
+    QKRasterJob stippled = {job.target, job.path, plain, job.matrix, job.area, job.device};
+    stippled.coverage = mask_surface.surface();
+    stippled.coverage_x = job.area.left;
+    stippled.coverage_y = job.area.top;
+    return QKRasterRunJob(stippled);
+}
+
+// The common start of a draw: checks, the area it may change (the clip's rectangle within
+// the target, and within shape_bounds when given), the device matrix of that area.
+static bool QKRasterPrepareJob(const QKRasterBitmap &target, const QKRasterMatrix &matrix, const QKRasterIRect &clip,
+                               const QKRasterIRect *shape_bounds, QKRasterIRect &r_area, cairo_matrix_t &r_device,
+                               bool &r_nothing) {
+    r_nothing = false;
+    if (!target.hasPixels() || target.format() == kQKRasterFormatNone)
+        return false;
+    cairo_matrix_t user;
+    if (!QKRasterMatrixToCairo(matrix, user))
+        return false;
+    QKRasterIRect area = QKRasterIRectIntersect(clip, QKRasterBitmapBounds(target));
+    if (shape_bounds != nullptr)
+        area = QKRasterIRectIntersect(area, *shape_bounds);
+    if (QKRasterIRectIsEmpty(area)) {
+        r_nothing = true;
+        return true;
+    }
+    cairo_matrix_init_translate(&r_device, -area.left, -area.top);
+    cairo_matrix_multiply(&r_device, &user, &r_device);
+    r_area = area;
+    return true;
+}
+
+static bool QKRasterDrawPathIn(const QKRasterBitmap &target, const QKRasterPath &path, const QKRasterMatrix &matrix,
+                               const QKRasterDrawClip &clip, const QKRasterPaint &paint,
+                               cairo_pattern_t *coverage_pattern) {
+    if (!target.hasPixels() || target.format() == kQKRasterFormatNone)
+        return false;
+    cairo_matrix_t user;
+    if (!QKRasterMatrixToCairo(matrix, user) || !QKRasterPathIsFinite(path))
+        return false;
+    bool stroke = coverage_pattern == nullptr && paint.style == kQKRasterPaintStroke;
+    if (stroke && (!std::isfinite(paint.strokeWidth) || paint.strokeWidth < 0 || !std::isfinite(paint.miterLimit)))
+        return false;
+    // A matrix that flattens everything draws nothing.
+    cairo_matrix_t check = user;
+    if (cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS || path.isEmpty())
+        return true;
+    // A fill touches no pixel outside its rounded-out device bounds (controls included), so
+    // spans and scratch buffers stay within them; a stroke may reach anywhere in the clip.
+    QKRasterIRect bounds = QKRasterRectRoundOut(QKRasterMatrixMapRect(matrix, path.bounds()));
+    QKRasterIRect area;
+    cairo_matrix_t device;
+    bool nothing;
+    if (!QKRasterPrepareJob(target, matrix, clip.rect, stroke ? nullptr : &bounds, area, device, nothing))
+        return false;
+    if (nothing)
+        return true;
+    QKRasterJob job = {target, path, paint, matrix, area, device};
+    job.clip = &clip;
+    job.coverage_pattern = coverage_pattern;
+    if (paint.maskFilter == kQKRasterMaskFilterStipple)
+        return QKRasterRunStippled(job);
+    return QKRasterRunJob(job);
+}
+
+bool QKRasterDrawPathClipped(const QKRasterBitmap &target, const QKRasterPath &path, const QKRasterMatrix &matrix,
+                             const QKRasterDrawClip &clip, const QKRasterPaint &paint) {
+    return QKRasterDrawPathIn(target, path, matrix, clip, paint, nullptr);
+}
+
+bool QKRasterDrawPath(const QKRasterBitmap &target, const QKRasterPath &path, const QKRasterMatrix &matrix,
+                      const QKRasterIRect &clip, const QKRasterPaint &paint) {
+    QKRasterDrawClip rect = {clip, nullptr, 0, 0};
+    return QKRasterDrawPathIn(target, path, matrix, rect, paint, nullptr);
+}
+
+bool QKRasterDrawPathMasked(const QKRasterBitmap &target, const QKRasterPath &path, const QKRasterMatrix &matrix,
+                            const QKRasterDrawClip &clip, const QKRasterBitmapShader &coverage,
+                            const QKRasterPaint &paint) {
+    QKRasterCairoSurface source;
+    cairo_pattern_t *pattern = nullptr;
+    if (!QKRasterBitmapShaderMakePattern(coverage, source, pattern))
+        return false;
+    QKRasterPaint fill = paint;
+    fill.style = kQKRasterPaintFill;
+    bool ok = QKRasterDrawPathIn(target, path, matrix, clip, fill, pattern);
+    cairo_pattern_destroy(pattern);
+    return ok;
+}
+
+bool QKRasterDrawCoverage(const QKRasterBitmap &target, const QKRasterBitmap &coverage, int32_t x, int32_t y,
+                          const QKRasterMatrix &matrix, const QKRasterDrawClip &clip, const QKRasterPaint &paint) {
+    if (coverage.format() != kQKRasterFormatAlpha8 || !coverage.hasPixels())
+        return false;
+    if (coverage.width() == 0 || coverage.height() == 0)
+        return true;
+    int64_t right = int64_t(x) + coverage.width(), bottom = int64_t(y) + coverage.height();
+    QKRasterIRect bounds = {x, y, int32_t(std::min<int64_t>(right, INT32_MAX)),
+                            int32_t(std::min<int64_t>(bottom, INT32_MAX))};
+    QKRasterIRect area;
+    cairo_matrix_t device;
+    bool nothing;
+    if (!QKRasterPrepareJob(target, matrix, clip.rect, &bounds, area, device, nothing))
+        return false;
+    if (nothing)
+        return true;
+    // Only the part of the coverage over the area is handed to cairo (rows padded there).
+    QKRasterCairoSurface surface;
+    QKRasterIRect part = {area.left - x, area.top - y, area.right - x, area.bottom - y};
+    if (!surface.open(coverage, part, false))
+        return false;
+    QKRasterPath none;
+    QKRasterJob job = {target, none, paint, matrix, area, device};
+    job.clip = &clip;
+    job.coverage = surface.surface();
+    job.coverage_x = area.left;
+    job.coverage_y = area.top;
+    if (paint.maskFilter == kQKRasterMaskFilterStipple) {
+        // Counted from the coverage's own top left, not the part drawn.
+        QKRasterBitmap copy;
+        if (!copy.configure(kQKRasterFormatAlpha8, kQKRasterAlphaPremultiplied, uint32_t(area.right - area.left),
+                            uint32_t(area.bottom - area.top)) ||
+            !copy.allocatePixels())
+            return false;
+        for (int32_t row = area.top; row < area.bottom; row++)
+            std::memcpy(copy.row(uint32_t(row - area.top)), coverage.row(uint32_t(row - y)) + (area.left - x),
+                        size_t(area.right - area.left));
+        QKRasterMask record = {static_cast<uint8_t *>(copy.pixels()), area, uint32_t(copy.rowBytes())};
+        QKRasterMaskStipple(record, x, y);
+        if (!surface.open(copy, QKRasterWhole(copy), false))
+            return false;
+        job.coverage = surface.surface();
+        QKRasterPaint plain = paint;
+        plain.maskFilter = kQKRasterMaskFilterNone;
+        QKRasterJob stippled = {target, none, plain, matrix, area, device};
+        stippled.clip = &clip;
+        stippled.coverage = surface.surface();
+        stippled.coverage_x = area.left;
+        stippled.coverage_y = area.top;
+        return QKRasterRunJob(stippled);
+    }
+    return QKRasterRunJob(job);
 }
 
 bool QKRasterDrawPaint(const QKRasterBitmap &target, const QKRasterIRect &clip, const QKRasterPaint &paint) {

@@ -89,3 +89,30 @@ bool QKRasterDrawPath(const QKRasterBitmap &target, const QKRasterPath &path, co
                       const QKRasterIRect &clip, const QKRasterPaint &paint);
 // The whole clip (as a rectangle path under the identity).
 bool QKRasterDrawPaint(const QKRasterBitmap &target, const QKRasterIRect &clip, const QKRasterPaint &paint);
+
+class QKRasterClipStack;
+
+// The clip of a draw: a device rectangle of the target and, when stack is not null, also
+// the clip in force of that stack shifted by (dx, dy) into the target's pixels (replayed
+// into cairo only when it is more than its bounds). rect lies inside the stack's shifted
+// bounds.
+struct QKRasterDrawClip {
+    QKRasterIRect rect;
+    const QKRasterClipStack *stack;
+    int32_t dx, dy;
+};
+
+// QKRasterDrawPath under a clip that may be more than a rectangle.
+bool QKRasterDrawPathClipped(const QKRasterBitmap &target, const QKRasterPath &path, const QKRasterMatrix &matrix,
+                             const QKRasterDrawClip &clip, const QKRasterPaint &paint);
+// An 8-bit bitmap whose top-left pixel lies at device (x, y) of the target, each value
+// scaling the paint (its shader under the matrix; style, stroke and antialias unused). The
+// paint's mask filter applies to these values.
+bool QKRasterDrawCoverage(const QKRasterBitmap &target, const QKRasterBitmap &coverage, int32_t x, int32_t y,
+                          const QKRasterMatrix &matrix, const QKRasterDrawClip &clip, const QKRasterPaint &paint);
+// The path filled (the paint's antialias) with its coverage scaled by the alpha of the
+// shader's pixels: an 8-bit image drawn as the coverage of a paint. The shader's local
+// matrix maps its bitmap into user space.
+bool QKRasterDrawPathMasked(const QKRasterBitmap &target, const QKRasterPath &path, const QKRasterMatrix &matrix,
+                            const QKRasterDrawClip &clip, const QKRasterBitmapShader &coverage,
+                            const QKRasterPaint &paint);

@@ -79,7 +79,7 @@ static cairo_filter_t QKRasterCairoFilter(QKRasterFilter filter) {
 QKRasterBitmapShader::~QKRasterBitmapShader() { delete m_spans; }
 
 bool QKRasterBitmapShader::create(const QKRasterBitmap &bitmap, int32_t filter, const QKRasterMatrix &local,
-                                  QKRasterShader *&r_shader) {
+                                  QKRasterShader *&r_shader, QKRasterTileMode tile) {
     if (filter < 0 || filter > 3 || !bitmap.hasPixels() || bitmap.width() == 0 || bitmap.height() == 0)
         return false;
     QKRasterBitmapShader *shader = new QKRasterBitmapShader;
@@ -87,6 +87,7 @@ bool QKRasterBitmapShader::create(const QKRasterBitmap &bitmap, int32_t filter, 
         return false;
     shader->m_bitmap = bitmap;
     shader->m_filter = QKRasterFilter(filter);
+    shader->m_tile = tile;
     shader->setLocalMatrix(local);
     r_shader = shader;
     return true;
@@ -105,7 +106,7 @@ bool QKRasterBitmapShaderMakePattern(const QKRasterBitmapShader &shader, QKRaste
         cairo_pattern_destroy(pattern);
         return false;
     }
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_extend(pattern, shader.tileMode() == kQKRasterTilePad ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_REPEAT);
     cairo_pattern_set_filter(pattern, QKRasterCairoFilter(shader.filter()));
     // cairo's pattern matrix maps user space into the pattern.
     cairo_pattern_set_matrix(pattern, &local);

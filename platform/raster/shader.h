@@ -62,14 +62,21 @@ enum QKRasterFilter : uint8_t {
     kQKRasterFilterBest,     // level 3
 };
 
-// A bitmap repeated both ways. The native route hands it to cairo as a repeating pattern;
+// What a bitmap shader shows outside its bitmap.
+enum QKRasterTileMode : uint8_t {
+    kQKRasterTileRepeat,
+    // The edge pixels extended outwards (image drawing: no seam, no bleed from outside).
+    kQKRasterTilePad,
+};
+
+// A bitmap repeated both ways (or padded). The native route hands it to cairo as a pattern;
 // its spans (for the general route) are cairo painting that pattern into the span.
 class QKRasterBitmapShader : public QKRasterShader {
 public:
     // The bitmap is copied (pixels shared). False when filter is not 0-3, the bitmap has
     // no pixels, or memory runs out.
     static bool create(const QKRasterBitmap &bitmap, int32_t filter, const QKRasterMatrix &local,
-                       QKRasterShader *&r_shader);
+                       QKRasterShader *&r_shader, QKRasterTileMode tile = kQKRasterTileRepeat);
 
     bool setUp(const QKRasterShaderSetUp &setup) override;
     void shadeSpan(int32_t x, int32_t y, uint32_t *span, int32_t count) override;
@@ -77,12 +84,14 @@ public:
 
     const QKRasterBitmap &bitmap() const { return m_bitmap; }
     QKRasterFilter filter() const { return m_filter; }
+    QKRasterTileMode tileMode() const { return m_tile; }
 
 private:
     QKRasterBitmapShader() = default;
     ~QKRasterBitmapShader() override;
     QKRasterBitmap m_bitmap;
     QKRasterFilter m_filter = kQKRasterFilterNearest;
+    QKRasterTileMode m_tile = kQKRasterTileRepeat;
     struct Spans;
     Spans *m_spans = nullptr;
 };
