@@ -322,7 +322,8 @@ void QKObject::setDrawingColor(QKDrawingContext &context, uint32_t slot, bool hi
             x = m_rect.x, y = m_rect.y;
         context.setFillStyle(kQKFillTiled, pattern, x, y);
     } else
-        context.setFillStyle(kQKFillNone, nullptr, 0, 0);
+        // A pattern the list cannot give: tiled without one, which paints solid.
+        context.setFillStyle(kQKFillTiled, nullptr, 0, 0);
 }
 
 // ---------------------------------------------------------------------------------------

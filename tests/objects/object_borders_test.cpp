@@ -2,7 +2,7 @@
 // the 3-D border under each look and feel, the drop shadow's strips and the plain border.
 #include "object_test_support.h"
 
-#include "graphics/call_log_context.h"
+#include "tests/support/call_log_context.h"
 #include "objects/object_colors.h"
 
 namespace {
@@ -138,15 +138,14 @@ TEST_F(ObjectBorders, ThePlainBorderStrokesInsideAndRestoresTheLine) {
 
     Set(button, kQKColorSlotBorder, 0, 0x8080, 0);
     QKCallLogContext log;
-    log.setLineAttributes(5, kQKLineDashed, 1, 2);
+    log.setLineAttributes(5, kQKLineOnOffDash, 1, 2);
     log.setMiterLimit(4);
     log.calls.clear();
     button->drawBorder(log, rect, 2);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"fore #008000", "fill 0 none 0 0", "lineAttributes 2 0",
                                                    "miterLimit 2", "rect 10 20 30 40 #008000 w2 solid",
                                                    "lineAttributes 5 1", "miterLimit 4"}));
-    uint16_t width;
-    uint32_t style, cap, join;
+    uint16_t width, style, cap, join;
     log.getLineAttributes(width, style, cap, join);
     EXPECT_EQ(cap, 1u);
     EXPECT_EQ(join, 2u);

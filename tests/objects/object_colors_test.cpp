@@ -3,7 +3,7 @@
 // themselves are script cases (tests/scripts/properties).
 #include "object_test_support.h"
 
-#include "graphics/call_log_context.h"
+#include "tests/support/call_log_context.h"
 #include "objects/object_colors.h"
 
 namespace {
@@ -201,7 +201,7 @@ TEST_F(ObjectColors, OneBitContextsUseTheDefaultsAndKeepColoursVisible) {
     QKaccentcolor = saved;
 }
 
-TEST_F(ObjectColors, HilitedDrawingExchangesSlotsAndPatternsFillNothingYet) {
+TEST_F(ObjectColors, HilitedDrawingExchangesSlotsAndUnresolvedPatternsTileWithoutOne) {
     MakeChain();
     ASSERT_TRUE(SetColorText(button, kQKColorSlotBottom, "blue"));
     ASSERT_TRUE(SetColorText(button, kQKColorSlotHilite, "green"));
@@ -212,7 +212,7 @@ TEST_F(ObjectColors, HilitedDrawingExchangesSlotsAndPatternsFillNothingYet) {
     ASSERT_TRUE(button->setShadowPatternProperty(ctx, &id));
     button->setDrawingColor(log, kQKColorSlotShadow, false, false);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"fore #0000ff", "fill 0 none 0 0", "fore #00ff00",
-                                                   "fill 0 none 0 0", "fill 2 none 0 0"}));
+                                                   "fill 0 none 0 0", "fill 1 none 0 0"}));
 }
 
 TEST_F(ObjectColors, TheShadeTableGetsItsPixels) {

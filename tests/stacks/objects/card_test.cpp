@@ -6,7 +6,7 @@
 #include "objects/object_test_support.h"
 #include "test_control.h"
 
-#include "graphics/call_log_context.h"
+#include "tests/support/call_log_context.h"
 #include "objects/deletion_pool.h"
 #include "objects/object_handle.h"
 #include "objects/object_visitor.h"
