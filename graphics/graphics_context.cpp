@@ -255,18 +255,15 @@ QKGraphicsContext::~QKGraphicsContext() {
     std::free(m_dash_lengths);
 }
 
-void QKGraphicsContext::beginLayer(bool force) { QKGfxContextBeginLayer(m_context, force); }
+// Minimal form (contexts): the graphics layer's layers (QKGfxContextBeginLayer, its effects
+// and QKGfxContextEndLayer) are not built yet. Until they are, a layer draws straight
+// through onto what lies below and a layer with effects is refused (false), so its caller
+// draws the object plainly; the effect record is made by QKGraphicsContextMakeLayerEffects.
+void QKGraphicsContext::beginLayer(bool) {}
 
-bool QKGraphicsContext::beginLayerWithEffects(const QKBitmapEffects *, const QKRectangle &shape) {
-    // Minimal form (contexts): the objects' bitmap effects hold no effect yet, so every
-    // effect reads absent; their words go through QKGraphicsContextMakeLayerEffects once
-    // they exist.
-    QKBitmapEffectWords words[kQKBitmapEffectCount] = {};
-    QKGfxContextBeginLayerWithEffects(m_context, ToGfx(shape), QKGraphicsContextMakeLayerEffects(words));
-    return true;
-}
+bool QKGraphicsContext::beginLayerWithEffects(const QKBitmapEffects *, const QKRectangle &) { return false; }
 
-void QKGraphicsContext::endLayer() { QKGfxContextEndLayer(m_context); }
+void QKGraphicsContext::endLayer() {}
 
 void QKGraphicsContext::save() { QKGfxContextSave(m_context); }
 void QKGraphicsContext::restore() { QKGfxContextRestore(m_context); }
