@@ -247,6 +247,7 @@ QKGraphicsContext::QKGraphicsContext(QKGfxContextRef context) : m_context(QKGfxC
     if (m_antialias_locked)
         QKGfxContextSetShouldAntialias(m_context, true);
     QKGfxContextSetFlatness(m_context, kFlatness);
+    QKGfxContextSetStrokeWidth(m_context, 1); // the hairline of width 0 (setLineAttributes)
 }
 
 QKGraphicsContext::~QKGraphicsContext() {
@@ -385,7 +386,9 @@ void QKGraphicsContext::setLineAttributes(uint16_t width, uint16_t style, uint16
     m_line_style = style;
     m_cap = cap;
     m_join = join;
-    QKGfxContextSetStrokeWidth(m_context, float(width));
+    // The graphics layer strokes nothing at width 0: a one-pixel line through the pixel
+    // centres covers what a hairline does.
+    QKGfxContextSetStrokeWidth(m_context, width == 0 ? 1.0f : float(width));
     switch (cap) {
     case kQKCapButt: QKGfxContextSetStrokeCapStyle(m_context, kQKGfxCapStyleButt); break;
     case kQKCapRound: QKGfxContextSetStrokeCapStyle(m_context, kQKGfxCapStyleRound); break;
