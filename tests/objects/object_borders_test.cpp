@@ -2,6 +2,7 @@
 // the 3-D border under each look and feel, the drop shadow's strips and the plain border.
 #include "object_test_support.h"
 
+#include "graphics/graphics_context.h"
 #include "tests/support/call_log_context.h"
 #include "objects/object_colors.h"
 
@@ -149,6 +150,27 @@ TEST_F(ObjectBorders, ThePlainBorderStrokesInsideAndRestoresTheLine) {
     log.getLineAttributes(width, style, cap, join);
     EXPECT_EQ(cap, 1u);
     EXPECT_EQ(join, 2u);
+}
+
+// The plain border in real pixels: a two-pixel frame just inside the rectangle, mitred.
+TEST_F(ObjectBorders, ThePlainBorderCoversTheFrameInsideTheRectangle) {
+    Set(button, kQKColorSlotBorder, 0, 0x8080, 0);
+    const uint32_t W = 48, H = 70;
+    std::vector<uint32_t> pixels(W * H, 0);
+    QKGfxContextRef gfx = nullptr;
+    ASSERT_TRUE(QKGfxContextCreateWithPixels(W, H, W * 4, pixels.data(), true, gfx));
+    {
+        QKGraphicsContext dc(gfx);
+        dc.setLineAttributes(0, kQKLineSolid, kQKCapButt, kQKJoinMiter);
+        button->drawBorder(dc, rect, 2);
+    }
+    QKGfxContextRelease(gfx);
+    for (uint32_t y = 0; y < H; y++)
+        for (uint32_t x = 0; x < W; x++) {
+            bool in = x >= 10 && x < 40 && y >= 20 && y < 60;
+            bool inner = x >= 12 && x < 38 && y >= 22 && y < 58;
+            ASSERT_EQ(pixels[y * W + x], in && !inner ? 0xFF008000u : 0u) << x << "," << y;
+        }
 }
 
 } // namespace
