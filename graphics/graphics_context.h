@@ -164,7 +164,9 @@ bool QKGraphicsContextAddArc(QKGfxPathRef path, QKGfxRectangle rect, uint16_t st
 // end the conversion. False when the path cannot be made.
 bool QKGraphicsContextConvertPath(const QKPath &path, QKGfxPathRef &r_path);
 
-// What draws native widgets: the Windows layer installs it once the native theme is built;
-// without one drawTheme answers false.
+// What draws native widgets (QKWindowsThemeDrawWidget); without one drawTheme answers false.
+//
+// Minimal form (buttons): the native theme is not built, so the Windows layer installs no
+// provider yet and every theme drawing answers false, on host as on Windows.
 typedef bool (*QKThemeDrawWidgetProvider)(QKGfxContextRef context, int32_t type, const QKWidgetInfo &description);
 void QKGraphicsContextSetThemeProvider(QKThemeDrawWidgetProvider provider);

@@ -4,6 +4,7 @@
 #include "graphics/graphics_context.h"
 
 #include "graphics/gfx/gfx.h"
+#include "objects/pattern_list.h"
 
 #include <gtest/gtest.h>
 #include <pixman.h>
@@ -421,6 +422,49 @@ TEST_F(GraphicsContext, StateReadsBackAsSet) {
     EXPECT_EQ(dc.getDepth(), 32);
     EXPECT_TRUE(dc.changeOpaque(false));
     EXPECT_EQ(dc.getClipRegion(), nullptr);
+}
+
+// A linear gradient runs from the origin towards the primary point: along the row here, so
+// the row's ends take the two stops' colours and a column is one colour.
+TEST_F(GraphicsContext, AGradientFollowsItsControlPoints) {
+    Canvas canvas(32, 4);
+    canvas.dc->setForeground(Rgb(0, 0xFFFF, 0));
+    const QKGradientStop stops[] = {{0, 0xFFFF0000, {0, 0}}, {65535, 0xFF0000FF, {0, 0}}};
+    QKGradientFill g = {kQKGradientLinear | 2u << 16, stops, 0, 0, 32, 0, 0, 32};
+    canvas.dc->setGradient(&g);
+    canvas.dc->fillRect({0, 0, 32, 4}, false);
+    uint32_t first = canvas.at(0, 0), last = canvas.at(31, 0);
+    EXPECT_GE(first >> 16 & 255, 0xF0u) << std::hex << first;
+    EXPECT_LE(first & 255, 0x10u) << std::hex << first;
+    EXPECT_GE(last & 255, 0xF0u) << std::hex << last;
+    EXPECT_LE(last >> 16 & 255, 0x10u) << std::hex << last;
+    EXPECT_EQ(first >> 8 & 255, 0u) << "not the foreground's green";
+    for (uint32_t x = 0; x < 32; x++)
+        EXPECT_EQ(canvas.at(x, 3), canvas.at(x, 0)) << x;
+}
+
+// A tiled fill repeats the pattern from its origin: a 2 x 2 pattern with one red pixel at
+// its top left, from (1, 0), puts red on odd columns of even rows.
+TEST_F(GraphicsContext, ATiledPatternStartsAtItsOrigin) {
+    uint32_t words[4] = {kRed, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF};
+    QKImageBitmap bitmap = {2, 2, 8, words, false, false};
+    QKPattern *pattern = nullptr;
+    ASSERT_TRUE(QKPattern::create(bitmap, 1, 0, pattern));
+    Canvas canvas(8, 6);
+    canvas.dc->setFillStyle(kQKFillTiled, pattern, 1, 0);
+    QKPatternRelease(pattern); // the context keeps its own reference
+    canvas.dc->fillRect({0, 0, 8, 6}, false);
+    for (uint32_t y = 0; y < 6; y++)
+        for (uint32_t x = 0; x < 8; x++)
+            ASSERT_EQ(canvas.at(x, y), x % 2 == 1 && y % 2 == 0 ? kRed : 0xFF0000FFu) << x << "," << y;
+    int16_t style, ox, oy;
+    QKPattern *held;
+    canvas.dc->getFillStyle(style, held, ox, oy);
+    EXPECT_NE(held, nullptr);
+    EXPECT_EQ(ox, 1);
+    canvas.dc->setFillStyle(kQKFillSolid, nullptr, 0, 0);
+    canvas.dc->getFillStyle(style, held, ox, oy);
+    EXPECT_EQ(held, nullptr) << "released with the style";
 }
 
 // Dashes: a zero length becomes 0.01, and nothing reaches the graphics layer while the line
