@@ -1,10 +1,8 @@
 #include "graphics/graphics_context.h"
 
 #include "foundation/string.h"
-#include "objects/pattern_list.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
-#include "text/font.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +11,15 @@
 namespace {
 
 QKThemeDrawWidgetProvider s_theme_provider = nullptr;
+const QKGraphicsContextHost *s_host = nullptr;
+
+QKPattern *RetainPattern(QKPattern *pattern) {
+    return pattern != nullptr && s_host != nullptr ? s_host->retain_pattern(pattern) : nullptr;
+}
+void ReleasePattern(QKPattern *pattern) {
+    if (pattern != nullptr && s_host != nullptr)
+        s_host->release_pattern(pattern);
+}
 
 constexpr float kDashZero = 0.01f;
 constexpr float kFlatness = 0.0625f;
@@ -55,6 +62,8 @@ void CosSin(int32_t degrees, double &r_cos, double &r_sin) {
 }
 
 } // namespace
+
+void QKGraphicsContextSetHost(const QKGraphicsContextHost *host) { s_host = host; }
 
 void QKGraphicsContextSetThemeProvider(QKThemeDrawWidgetProvider provider) { s_theme_provider = provider; }
 
@@ -251,7 +260,7 @@ QKGraphicsContext::QKGraphicsContext(QKGfxContextRef context) : m_context(QKGfxC
 }
 
 QKGraphicsContext::~QKGraphicsContext() {
-    QKPatternRelease(m_pattern);
+    ReleasePattern(m_pattern);
     QKGfxContextRelease(m_context);
     std::free(m_dash_lengths);
 }
@@ -335,28 +344,26 @@ void QKGraphicsContext::setDashes(uint16_t offset, const uint8_t *lengths, uint1
 }
 
 void QKGraphicsContext::setFillStyle(int16_t style, QKPattern *pattern, int16_t origin_x, int16_t origin_y) {
-    QKPatternRelease(m_pattern);
+    ReleasePattern(m_pattern);
     m_pattern = nullptr;
     m_fill_style = style;
     if (style == kQKFillTiled) {
         bool painted = false;
-        if (pattern != nullptr) {
-            QKGfxAffineTransform d = QKGfxContextGetDeviceTransform(m_context);
-            QKPatternTransform drawing = {d.a, d.b, d.c, d.d, d.tx, d.ty};
-            QKGfxImage *image = nullptr;
-            QKPatternTransform pt;
+        if (pattern != nullptr && s_host != nullptr) {
+            QKGfxImageRef image = nullptr;
+            QKGfxAffineTransform t;
+            uint32_t filter = 0;
             bool locked = false;
-            if (QKPatternLock(pattern, drawing, image, pt, locked)) {
-                QKGfxAffineTransform t = {pt.a, pt.b, pt.c, pt.d, pt.tx, pt.ty};
+            if (s_host->lock_pattern(pattern, QKGfxContextGetDeviceTransform(m_context), image, t, filter, locked)) {
+                // The origin's translation applies after the pattern's own transform.
                 t = QKGfxAffineTransformConcat(QKGfxAffineTransformMakeTranslation(origin_x, origin_y), t);
-                uint32_t filter = QKPatternGetFilter(pattern);
                 QKGfxContextSetFillPattern(m_context, image, t, filter);
                 QKGfxContextSetStrokePattern(m_context, image, t, filter);
-                QKPatternUnlock(locked, image);
+                s_host->unlock_pattern(locked, image);
                 painted = true;
             }
         }
-        m_pattern = QKPatternRetain(pattern);
+        m_pattern = RetainPattern(pattern);
         m_pattern_x = origin_x;
         m_pattern_y = origin_y;
         if (pattern == nullptr && !painted) {
@@ -527,11 +534,13 @@ void QKGraphicsContext::drawText(float x, int16_t y, const QKString *text, QKFon
 
 void QKGraphicsContext::drawTextRun(float x, int16_t y, const QKString *text, uint32_t start, uint32_t length,
                                     QKFont *font, bool image, int32_t rtl, int32_t segmented) {
-    if (font == nullptr)
+    if (font == nullptr || s_host == nullptr)
         return;
     if (image) {
-        float width = font->measureTextRange(text, start, length, QKGfxContextGetDeviceTransform(m_context));
-        int32_t ascent = font->getAscent(), descent = font->getDescent();
+        float width = 0;
+        int32_t ascent = 0, descent = 0;
+        s_host->measure_text(font, text, start, length, QKGfxContextGetDeviceTransform(m_context), width, ascent,
+                             descent);
         QKRectangle box;
         box.x = ClampInt16(int64_t(std::trunc(x)));
         box.y = ClampInt16(int64_t(y) - ascent);
@@ -542,7 +551,7 @@ void QKGraphicsContext::drawTextRun(float x, int16_t y, const QKString *text, ui
         fillRect(box, false);
         QKGfxContextRestore(m_context);
     }
-    QKFontDrawText(m_context, x, y, text, start, length, font, rtl == 1, segmented == 1);
+    s_host->draw_text(m_context, x, y, text, start, length, font, rtl == 1, segmented == 1);
 }
 
 QKGfxRectangle QKGraphicsContext::strokeInset(const QKRectangle &rect, bool inside) const {

@@ -164,6 +164,26 @@ bool QKGraphicsContextAddArc(QKGfxPathRef path, QKGfxRectangle rect, uint16_t st
 // end the conversion. False when the path cannot be made.
 bool QKGraphicsContextConvertPath(const QKPath &path, QKGfxPathRef &r_path);
 
+// What the graphics context needs of the object model above it, installed by the object
+// model (objects/graphics_host.h): fill patterns locked for drawing, and text measured and
+// drawn. Without a host a tiled fill has no pattern to paint and text draws nothing.
+struct QKGraphicsContextHost {
+    QKPattern *(*retain_pattern)(QKPattern *pattern);
+    void (*release_pattern)(QKPattern *pattern);
+    // The image, its transform (mapping pattern space onto user space) and filter to paint
+    // the pattern under the device transform; r_locked says whether unlock is owed.
+    bool (*lock_pattern)(QKPattern *pattern, const QKGfxAffineTransform &device, QKGfxImageRef &r_image,
+                         QKGfxAffineTransform &r_transform, uint32_t &r_filter, bool &r_locked);
+    void (*unlock_pattern)(bool locked, QKGfxImageRef image);
+    // The run's width under the transform, and the font's ascent and descent.
+    void (*measure_text)(QKFont *font, const QKString *text, uint32_t start, uint32_t length,
+                         const QKGfxAffineTransform &transform, float &r_width, int32_t &r_ascent,
+                         int32_t &r_descent);
+    void (*draw_text)(QKGfxContextRef context, float x, int16_t y, const QKString *text, uint32_t start,
+                      uint32_t length, QKFont *font, bool rtl, bool segmented);
+};
+void QKGraphicsContextSetHost(const QKGraphicsContextHost *host);
+
 // What draws native widgets (QKWindowsThemeDrawWidget); without one drawTheme answers false.
 //
 // Minimal form (buttons): the native theme is not built, so the Windows layer installs no

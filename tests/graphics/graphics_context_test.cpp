@@ -4,6 +4,7 @@
 #include "graphics/graphics_context.h"
 
 #include "graphics/gfx/gfx.h"
+#include "objects/graphics_host.h"
 #include "objects/pattern_list.h"
 
 #include <gtest/gtest.h>
@@ -446,6 +447,7 @@ TEST_F(GraphicsContext, AGradientFollowsItsControlPoints) {
 // A tiled fill repeats the pattern from its origin: a 2 x 2 pattern with one red pixel at
 // its top left, from (1, 0), puts red on odd columns of even rows.
 TEST_F(GraphicsContext, ATiledPatternStartsAtItsOrigin) {
+    QKGraphicsContextSetHost(&kQKObjectGraphicsHost);
     uint32_t words[4] = {kRed, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF};
     QKImageBitmap bitmap = {2, 2, 8, words, false, false};
     QKPattern *pattern = nullptr;
