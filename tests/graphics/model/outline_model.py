@@ -2,8 +2,10 @@
 """A model of the graphics context's outlines, written from their definition: rounded
 rectangles and arcs built on the doubled integer grid (truncated coordinates, then halved),
 and engine paths of command bytes and 24.8 fixed-point points converted into graphics-layer
-paths. The engine's outline_run program builds the same cases; every verb and coordinate
-must agree exactly.
+paths; and of its nine-part images: the nine source rectangles split at the centre
+rectangle, their destinations (corners at their own size, edges and centre stretched), each
+sampled nearest at pixel centres. The engine's outline_run program builds and draws the
+same cases; every verb, coordinate and pixel must agree exactly.
 
 usage: outline_model.py --run PROGRAM [--emulator WINE] --work DIR
 """
@@ -13,6 +15,7 @@ import math
 import os
 import random
 import struct
+from fractions import Fraction
 import subprocess
 import sys
 
@@ -125,6 +128,61 @@ def convert(commands, points):
     return out or None
 
 
+def nine_pixel(x, y, block):
+    return 0xFF000000 | (x // block * 16 + 8) << 16 | (y // block * 16 + 8) << 8 | 0x55
+
+
+def nine(iw, ih, cx, cy, cw, ch, a, d, scale, dx, dy, block):
+    """The 64 x 64 words, or None when a sample falls exactly between two pixels of
+    different blocks (either is a fair nearest pixel there)."""
+    s = Fraction(scale or 1)
+    cx, cy, cw, ch = cx * s, cy * s, cw * s, ch * s   # the centre in the image's pixels
+    left, top = max(cx, 0), max(cy, 0)
+    right, bottom = max(iw - (cx + cw), 0), max(ih - (cy + ch), 0)
+    W, H = iw * Fraction(a), ih * Fraction(d)
+    src_x, src_y = [0, left, iw - right, iw], [0, top, ih - bottom, ih]
+    dst_x, dst_y = [0, left, W - right, W], [0, top, H - bottom, H]
+    words = [0] * (64 * 64)
+    for j in range(3):
+        for i in range(3):
+            sw, sh = src_x[i + 1] - src_x[i], src_y[j + 1] - src_y[j]
+            # Down by the scale about the destination point.
+            ex0, ex1 = dx + dst_x[i] / s, dx + dst_x[i + 1] / s
+            ey0, ey1 = dy + dst_y[j] / s, dy + dst_y[j + 1] / s
+            if sw <= 0 or sh <= 0 or ex1 <= ex0 or ey1 <= ey0:
+                continue
+            for py in range(64):
+                if not (ey0 <= py + Fraction(1, 2) < ey1):
+                    continue
+                v = src_y[j] + (py + Fraction(1, 2) - ey0) * sh / (ey1 - ey0)
+                if v.denominator == 1 and v > 0 and (v - 1) // block != v // block:
+                    return None
+                for px in range(64):
+                    if not (ex0 <= px + Fraction(1, 2) < ex1):
+                        continue
+                    u = src_x[i] + (px + Fraction(1, 2) - ex0) * sw / (ex1 - ex0)
+                    if u.denominator == 1 and u > 0 and (u - 1) // block != u // block:
+                        return None
+                    words[py * 64 + px] = nine_pixel(int(u), int(v), block)
+    return ''.join('%08x' % w for w in words)
+
+
+def nine_cases(rng):
+    out = [(6, 6, 2, 2, 2, 2, 3, 2, 1, 3, 4, 1), (8, 6, 1, 2, 5, 1, 2, 4, 1, 0, 0, 1),
+           (8, 8, 1, 1, 2, 2, 2, 2, 2, 5, 2, 2), (5, 7, 0, 0, 5, 7, 1, 1, 1, 0, 0, 1),
+           (6, 6, 3, 3, 0, 0, 2, 2, 1, 1, 1, 1)]
+    while len(out) < 40:
+        scale = rng.choice([1, 1, 2])
+        iw, ih = scale * rng.randint(2, 6), scale * rng.randint(2, 6)
+        cx, cy = rng.randint(0, iw // scale - 1), rng.randint(0, ih // scale - 1)
+        cw, ch = rng.randint(0, iw // scale - cx), rng.randint(0, ih // scale - cy)
+        a, d = rng.randint(1, 4), rng.randint(1, 4)
+        c = (iw, ih, cx, cy, cw, ch, a, d, scale, rng.randint(0, 8), rng.randint(0, 8), scale)
+        if nine(*c) is not None:
+            out.append(c)
+    return out
+
+
 def fmt(path):
     if path is None:
         return 'none'
@@ -171,6 +229,8 @@ def cases(rng):
         cmds = [rng.choice([1, 2, 3, 4, 5, 6, 0]) for _ in range(n)]
         pts = [(rng.randint(-2 ** 20, 2 ** 20), rng.randint(-2 ** 20, 2 ** 20)) for _ in range(rng.randint(0, 14))]
         paths.append((cmds, pts))
+    for c in nine_cases(rng):
+        out.append(('nine %d %d %d %d %d %d %d %d %d %d %d %d' % c, nine(*c)))
     for cmds, pts in paths:
         line = 'path %s %s' % (''.join('%02x' % c for c in cmds) or '00',
                                ','.join('%d,%d' % p for p in pts) or '-')
@@ -198,6 +258,15 @@ def main():
         return 1
     failures = 0
     for (case, want), line in zip(all_cases, lines):
+        if case.startswith('nine'):
+            if line.strip() != want:
+                failures += 1
+                got = line.strip()
+                diff = [i for i in range(0, min(len(got), len(want)), 8) if got[i:i + 8] != want[i:i + 8]]
+                print('%s: %d pixels differ, first at %s: got %s, expected %s' % (
+                    case, len(diff), diff[:1] and divmod(diff[0] // 8, 64)[::-1],
+                    diff[:1] and got[diff[0]:diff[0] + 8], diff[:1] and want[diff[0]:diff[0] + 8]))
+            continue
         got = 'none' if line.strip() == 'none' else parse(line)
         expect = 'none' if want is None else [(v, [f32(c) for c in vals]) for v, vals in want]
         if got != expect:

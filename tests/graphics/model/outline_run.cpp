@@ -3,8 +3,14 @@
 //   round X Y WIDTH HEIGHT RADIUS
 //   arc X Y WIDTH HEIGHT START ANGLE PIE
 //   path COMMANDS POINTS  (commands as hex bytes, points as comma-separated 24.8 integers)
+//   nine IW IH CX CY CW CH A D SCALE DX DY BLOCK
 // and answers a line a case: "none" when nothing was added, else the path's verbs with their
-// points ("M x y", "L x y", "Q x y x y", "C x y x y x y", "Z"), numbers as %.9g.
+// points ("M x y", "L x y", "Q x y x y", "C x y x y x y", "Z"), numbers as %.9g; for a nine
+// the 64 x 64 pixels (hex words, rows in order) after the graphics context drew an IW x IH
+// image (pixel x, y: 0xFF000000 | (x / BLOCK * 16 + 8) << 16 | (y / BLOCK * 16 + 8) << 8 |
+// 0x55) with the centre rectangle, a transform scaling by A and D, both scales SCALE and
+// filter 0 from source (0, 0) to (DX, DY) onto transparent pixels.
+#include "graphics/gfx/gfx.h"
 #include "graphics/graphics_context.h"
 
 #include <cstdio>
@@ -39,6 +45,7 @@ int main(int argc, char **argv) {
     FILE *in = argc > 1 ? std::fopen(argv[1], "r") : nullptr;
     if (in == nullptr)
         return 2;
+    QKGfxInitialize();
     char kind[16];
     while (std::fscanf(in, "%15s", kind) == 1) {
         QKGfxPathRef path;
@@ -79,6 +86,44 @@ int main(int argc, char **argv) {
             QKGfxPathRelease(path);
             path = nullptr;
             added = QKGraphicsContextConvertPath(source, path);
+        } else if (std::strcmp(kind, "nine") == 0) {
+            unsigned iw, ih, block;
+            float cx, cy, cw, ch, a, d, scale;
+            int dx, dy;
+            if (std::fscanf(in, "%u %u %f %f %f %f %f %f %f %d %d %u", &iw, &ih, &cx, &cy, &cw, &ch, &a, &d, &scale,
+                            &dx, &dy, &block) != 12 ||
+                block == 0)
+                return 4;
+            std::vector<uint32_t> image(size_t(iw) * ih), canvas(64 * 64, 0);
+            for (uint32_t y = 0; y < ih; y++)
+                for (uint32_t x = 0; x < iw; x++)
+                    image[y * iw + x] = 0xFF000000u | (x / block * 16 + 8) << 16 | (y / block * 16 + 8) << 8 | 0x55;
+            QKGfxImageRef img = nullptr;
+            QKGfxContextRef gfx = nullptr;
+            if (!QKGfxImageCreateWithRaster({kQKGfxRasterFormatPremultiplied, iw, ih, iw * 4, image.data()}, img) ||
+                !QKGfxContextCreateWithPixels(64, 64, 256, canvas.data(), true, gfx))
+                return 3;
+            {
+                QKGraphicsContext dc(gfx);
+                QKImageDescriptor desc = {};
+                desc.flags = kQKImageDescriptorHasTransform | kQKImageDescriptorHasCenter;
+                desc.transform = {a, 0, 0, d, 0, 0};
+                desc.center = {cx, cy, cw, ch};
+                desc.x_scale = desc.y_scale = scale;
+                desc.image = img;
+                dc.drawImage(desc, 0, 0, uint16_t(iw), uint16_t(ih), int16_t(dx), int16_t(dy));
+            }
+            QKGfxContextRelease(gfx);
+            QKGfxImageRelease(img);
+            QKGfxPathRelease(path);
+            std::string out;
+            char buf[16];
+            for (uint32_t w : canvas) {
+                std::snprintf(buf, sizeof buf, "%08x", unsigned(w));
+                out += buf;
+            }
+            std::printf("%s\n", out.c_str());
+            continue;
         } else
             return 5;
         if (added)
