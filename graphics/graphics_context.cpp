@@ -1,11 +1,11 @@
 #include "graphics/graphics_context.h"
 
 #include "foundation/string.h"
+#include "foundation/value.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <new>
 
 namespace {
@@ -59,6 +59,12 @@ void CosSin(int32_t degrees, double &r_cos, double &r_sin) {
     case 270: r_cos = 0, r_sin = -1; return;
     default: r_cos = std::cos(d * kPi / 180), r_sin = std::sin(d * kPi / 180);
     }
+}
+
+// Arrays the drawing calls need for a moment; null when memory runs out.
+template <typename T> T *NewArray(size_t count) {
+    void *block = nullptr;
+    return QKMemoryNewArray(count, sizeof(T), block) ? static_cast<T *>(block) : nullptr;
 }
 
 } // namespace
@@ -262,7 +268,7 @@ QKGraphicsContext::QKGraphicsContext(QKGfxContextRef context) : m_context(QKGfxC
 QKGraphicsContext::~QKGraphicsContext() {
     ReleasePattern(m_pattern);
     QKGfxContextRelease(m_context);
-    std::free(m_dash_lengths);
+    QKMemoryDeleteArray(m_dash_lengths);
 }
 
 // Minimal form (contexts): the graphics layer's layers (QKGfxContextBeginLayer, its effects
@@ -327,12 +333,12 @@ void QKGraphicsContext::applyDashes() {
 }
 
 void QKGraphicsContext::setDashes(uint16_t offset, const uint8_t *lengths, uint16_t count) {
-    std::free(m_dash_lengths);
+    QKMemoryDeleteArray(m_dash_lengths);
     m_dash_lengths = nullptr;
     m_dash_count = 0;
     m_dash_offset = float(offset);
     if (count != 0 && lengths != nullptr) {
-        m_dash_lengths = static_cast<float *>(std::malloc(sizeof(float) * count));
+        m_dash_lengths = NewArray<float>(count);
         if (m_dash_lengths != nullptr) {
             for (uint16_t i = 0; i < count; i++)
                 m_dash_lengths[i] = lengths[i] == 0 ? kDashZero : float(lengths[i]);
@@ -442,8 +448,8 @@ void QKGraphicsContext::setGradient(const QKGradientFill *gradient) {
     }
     uint32_t filter = gradient->quality() == 1 ? kQKGfxFilterMedium : kQKGfxFilterNone;
     uint32_t count = gradient->stopCount();
-    float *offsets = static_cast<float *>(std::malloc(sizeof(float) * count));
-    QKGfxColor *colors = static_cast<QKGfxColor *>(std::malloc(sizeof(QKGfxColor) * count));
+    float *offsets = NewArray<float>(count);
+    QKGfxColor *colors = NewArray<QKGfxColor>(count);
     if (offsets != nullptr && colors != nullptr) {
         for (uint32_t i = 0; i < count; i++) {
             offsets[i] = float(gradient->stops[i].offset) / 65535;
@@ -458,8 +464,8 @@ void QKGraphicsContext::setGradient(const QKGradientFill *gradient) {
         QKGfxContextSetStrokeGradient(m_context, function, offsets, colors, count, gradient->mirror(),
                                       gradient->wrap(), gradient->repeats(), t, filter);
     }
-    std::free(offsets);
-    std::free(colors);
+    QKMemoryDeleteArray(offsets);
+    QKMemoryDeleteArray(colors);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -501,7 +507,7 @@ void QKGraphicsContext::drawLines(const QKPoint *points, uint16_t count, bool cl
         QKGfxContextRestore(m_context);
         return;
     }
-    QKGfxPoint *p = static_cast<QKGfxPoint *>(std::malloc(sizeof(QKGfxPoint) * count));
+    QKGfxPoint *p = NewArray<QKGfxPoint>(count);
     if (p == nullptr)
         return;
     for (uint16_t i = 0; i < count; i++)
@@ -512,7 +518,7 @@ void QKGraphicsContext::drawLines(const QKPoint *points, uint16_t count, bool cl
     else
         QKGfxContextAddPolyline(m_context, p, count);
     QKGfxContextStroke(m_context);
-    std::free(p);
+    QKMemoryDeleteArray(p);
 }
 
 void QKGraphicsContext::drawSegments(const QKSegment *segments, uint16_t count) {
@@ -588,7 +594,7 @@ void QKGraphicsContext::fillRects(const QKRectangle *rects, uint16_t count) {
 void QKGraphicsContext::fillPolygon(const QKPoint *points, uint16_t count) {
     if (points == nullptr || count == 0)
         return;
-    QKGfxPoint *p = static_cast<QKGfxPoint *>(std::malloc(sizeof(QKGfxPoint) * count));
+    QKGfxPoint *p = NewArray<QKGfxPoint>(count);
     if (p == nullptr)
         return;
     for (uint16_t i = 0; i < count; i++)
@@ -596,7 +602,7 @@ void QKGraphicsContext::fillPolygon(const QKPoint *points, uint16_t count) {
     QKGfxContextBeginPath(m_context);
     QKGfxContextAddPolygon(m_context, p, count);
     QKGfxContextFill(m_context);
-    std::free(p);
+    QKMemoryDeleteArray(p);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // nine-part images, inks against pixman, the foreground's high bytes and bad input.
 #include "graphics/graphics_context.h"
 
+#include "foundation/value.h"
 #include "graphics/gfx/gfx.h"
 #include "objects/graphics_host.h"
 #include "objects/pattern_list.h"
@@ -487,6 +488,41 @@ TEST_F(GraphicsContext, DashesWaitForADashedLine) {
     EXPECT_EQ(d->phase, 1.0f);
     dc.setLineAttributes(1, kQKLineSolid, kQKCapButt, kQKJoinBevel);
     EXPECT_EQ(canvas.gfx->state->dashes, nullptr);
+}
+
+// Arrays that cannot be made: the dashes are dropped (the line draws solid), a gradient or
+// a polyline does nothing, and the context stays usable.
+TEST_F(GraphicsContext, FailedArraysLeaveTheOperationUndone) {
+    Canvas canvas(16, 4);
+    QKGraphicsContext &dc = *canvas.dc;
+    dc.setForeground(Rgb(0xFFFF, 0, 0));
+    dc.setLineAttributes(1, kQKLineOnOffDash, kQKCapButt, kQKJoinBevel);
+    const uint8_t lengths[] = {2, 2};
+    QKMemoryArmFailure(1, false);
+    dc.setDashes(0, lengths, 2);
+    EXPECT_TRUE(QKMemoryFailureFired());
+    QKMemoryArmFailure(0, false);
+    EXPECT_EQ(canvas.gfx->state->dashes, nullptr) << "no dashes kept";
+    dc.drawLine(0, 1, 15, 1);
+    for (uint32_t x = 0; x < 15; x++)
+        ASSERT_EQ(canvas.at(x, 1), kRed) << "solid at " << x;
+
+    const QKGradientStop stops[] = {{0, 0xFF00FF00, {0, 0}}, {65535, 0xFF00FF00, {0, 0}}};
+    QKGradientFill g = {kQKGradientLinear | 2u << 16, stops, 0, 0, 16, 0, 0, 16};
+    QKMemoryArmFailure(1, false);
+    dc.setGradient(&g);
+    EXPECT_TRUE(QKMemoryFailureFired());
+    QKMemoryArmFailure(0, false);
+    dc.fillRect({0, 3, 16, 1}, false);
+    EXPECT_EQ(canvas.at(5, 3), kRed) << "the colour still paints";
+
+    const QKPoint points[] = {{0, 0}, {15, 0}};
+    QKMemoryArmFailure(1, false);
+    dc.drawLines(points, 2, false);
+    EXPECT_TRUE(QKMemoryFailureFired());
+    QKMemoryArmFailure(0, false);
+    EXPECT_EQ(canvas.at(5, 0), 0u) << "nothing drawn";
+    EXPECT_TRUE(QKGfxContextIsValid(canvas.gfx));
 }
 
 } // namespace
