@@ -201,7 +201,7 @@ TEST_F(ObjectColors, OneBitContextsUseTheDefaultsAndKeepColoursVisible) {
     QKaccentcolor = saved;
 }
 
-TEST_F(ObjectColors, HilitedDrawingExchangesSlotsAndUnresolvedPatternsTileWithoutOne) {
+TEST_F(ObjectColors, HilitedDrawingExchangesSlotsAndPatternsFillNothingYet) {
     MakeChain();
     ASSERT_TRUE(SetColorText(button, kQKColorSlotBottom, "blue"));
     ASSERT_TRUE(SetColorText(button, kQKColorSlotHilite, "green"));
@@ -212,7 +212,7 @@ TEST_F(ObjectColors, HilitedDrawingExchangesSlotsAndUnresolvedPatternsTileWithou
     ASSERT_TRUE(button->setShadowPatternProperty(ctx, &id));
     button->setDrawingColor(log, kQKColorSlotShadow, false, false);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"fore #0000ff", "fill 0 none 0 0", "fore #00ff00",
-                                                   "fill 0 none 0 0", "fill 1 none 0 0"}));
+                                                   "fill 0 none 0 0", "fill 2 none 0 0"}));
 }
 
 TEST_F(ObjectColors, TheShadeTableGetsItsPixels) {
