@@ -7,6 +7,7 @@
 #include "graphics/gfx/gfx.h"
 #include "objects/graphics_host.h"
 #include "objects/pattern_list.h"
+#include "text/font.h"
 
 #include <gtest/gtest.h>
 #include <pixman.h>
@@ -488,6 +489,54 @@ TEST_F(GraphicsContext, DashesWaitForADashedLine) {
     EXPECT_EQ(d->phase, 1.0f);
     dc.setLineAttributes(1, kQKLineSolid, kQKCapButt, kQKJoinBevel);
     EXPECT_EQ(canvas.gfx->state->dashes, nullptr);
+}
+
+// Text runs through a host whose font measures 10.25 wide, 6 up and 2 down: with the image
+// flag the box from the ascent to the descent, as wide as the whole pixels the run takes,
+// is filled with the background colour first; the foreground is left as it was; the run
+// itself is drawn with right-to-left and segmented only when they are 1.
+struct TextHost {
+    static inline std::vector<std::string> calls;
+    static QKPattern *Retain(QKPattern *p) { return p; }
+    static void Release(QKPattern *) {}
+    static bool Lock(QKPattern *, const QKGfxAffineTransform &, QKGfxImageRef &, QKGfxAffineTransform &, uint32_t &,
+                     bool &) {
+        return false;
+    }
+    static void Unlock(bool, QKGfxImageRef) {}
+    static void Measure(QKFont *, const QKString *, uint32_t start, uint32_t length, const QKGfxAffineTransform &,
+                        float &r_width, int32_t &r_ascent, int32_t &r_descent) {
+        calls.push_back("measure " + std::to_string(start) + " " + std::to_string(length));
+        r_width = 10.25f, r_ascent = 6, r_descent = 2;
+    }
+    static void Draw(QKGfxContextRef, float x, int16_t y, const QKString *, uint32_t start, uint32_t length, QKFont *,
+                     bool rtl, bool segmented) {
+        calls.push_back("draw " + std::to_string(int(x * 4)) + " " + std::to_string(y) + " " + std::to_string(start) +
+                        " " + std::to_string(length) + (rtl ? " rtl" : "") + (segmented ? " segmented" : ""));
+    }
+};
+
+TEST_F(GraphicsContext, TextRunsFillTheirBoxWithTheBackground) {
+    static const QKGraphicsContextHost host = {TextHost::Retain, TextHost::Release, TextHost::Lock,
+                                               TextHost::Unlock,  TextHost::Measure, TextHost::Draw};
+    QKGraphicsContextSetHost(&host);
+    TextHost::calls.clear();
+    QKFont face;
+    QKFont *font = &face;
+    Canvas canvas(24, 16);
+    canvas.dc->setForeground(Rgb(0, 0, 0xFFFF));
+    canvas.dc->setBackground(Rgb(0xFFFF, 0, 0));
+    canvas.dc->drawTextRun(3.75f, 10, nullptr, 2, 5, font, true, 1, 2);
+    canvas.dc->drawTextRun(1, 10, nullptr, 0, 1, font, false, 0, 1);
+    QKGraphicsContextSetHost(&kQKObjectGraphicsHost);
+    EXPECT_EQ(TextHost::calls,
+              (std::vector<std::string>{"measure 2 5", "draw 15 10 2 5 rtl", "draw 4 10 0 1 segmented"}));
+    // The box: x from 3 for 11 pixels, y from 4 for 8.
+    for (uint32_t y = 0; y < 16; y++)
+        for (uint32_t x = 0; x < 24; x++)
+            ASSERT_EQ(canvas.at(x, y), x >= 3 && x < 14 && y >= 4 && y < 12 ? kRed : 0u) << x << "," << y;
+    canvas.dc->fillRect({20, 0, 2, 2}, false);
+    EXPECT_EQ(canvas.at(20, 0), 0xFF0000FFu) << "the foreground came back";
 }
 
 // Arrays that cannot be made: the dashes are dropped (the line draws solid), a gradient or
