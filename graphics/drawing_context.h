@@ -1,68 +1,239 @@
-// The drawing context: the interface through which every object draws. Its implementations
-// are a graphics-layer context for windows and snapshots and a recording context that keeps
-// a display list for printers; the type query tells them apart.
+// The drawing context: the one interface through which every object draws. A graphics
+// context draws at once through a graphics-layer context (graphics/graphics_context.h); a
+// recording context keeps a display list for printers; the type query tells them apart.
 //
-// Minimal form (contexts): of the drawing interface only the operations that cards, groups
-// and the object's border helpers call are declared (issue 'Graphics layer, drawing contexts ...' brings the rest
-// and the real contexts); graphics/call_log_context.h is the one implementation so far.
+// Coordinates are user-space pixels, 16-bit, origin top left, y down. Angles are whole
+// degrees, counter-clockwise, 0 at three o'clock. The slot order below is fixed: printer
+// contexts add their own operations after the last one.
 #pragma once
 
+#include "graphics/engine_path.h"
+#include "graphics/gfx/context.h"
+#include "graphics/gfx/image.h"
 #include "util/color.h"
 #include "util/geometry.h"
 
 #include <cstdint>
 
-// What the type query answers.
+struct QKPattern;
+struct QKBitmapEffects;
+struct QKRegion;
+struct QKString;
+class QKFont;
+// The native theme's description of a widget to draw.
+struct QKWidgetInfo;
+
+// What getType answers.
 constexpr uint32_t kQKDrawingContextGraphics = 0;
 constexpr uint32_t kQKDrawingContextSnapshot = 1;
 constexpr uint32_t kQKDrawingContextPrinting = 2;
 
-constexpr uint32_t kQKInkSrcCopy = 3;
-constexpr uint32_t kQKInkSrcXor = 6;
+// Inks: the numbers the interface stores; kQKInkNames names them.
+enum : uint8_t {
+    kQKInkClear = 0,
+    kQKInkSrcAnd = 1,
+    kQKInkSrcAndReverse = 2,
+    kQKInkSrcCopy = 3,
+    kQKInkNotSrcAnd = 4,
+    kQKInkNoop = 5,
+    kQKInkSrcXor = 6,
+    kQKInkSrcOr = 7,
+    kQKInkNotSrcAndReverse = 8,
+    kQKInkNotSrcXor = 9,
+    kQKInkReverse = 10,
+    kQKInkSrcOrReverse = 11,
+    kQKInkNotSrcCopy = 12,
+    kQKInkNotSrcOr = 13,
+    kQKInkNotSrcOrReverse = 14,
+    kQKInkSet = 15,
+    kQKInkSrcBic = 16,
+    kQKInkNotSrcBic = 17,
+    kQKInkBlend = 18,
+    kQKInkAddPin = 19,
+    kQKInkAddOver = 20,
+    kQKInkSubPin = 21,
+    kQKInkTransparent = 22,
+    kQKInkAddMax = 23,
+    kQKInkSubOver = 24,
+    kQKInkAdMin = 25,
+    kQKInkBlendClear = 26,
+    kQKInkBlendSrc = 27,
+    kQKInkBlendDst = 28,
+    kQKInkBlendSrcOver = 29,
+    kQKInkBlendDstOver = 30,
+    kQKInkBlendSrcIn = 31,
+    kQKInkBlendDstIn = 32,
+    kQKInkBlendSrcOut = 33,
+    kQKInkBlendDstOut = 34,
+    kQKInkBlendSrcAtop = 35,
+    kQKInkBlendDstAtop = 36,
+    kQKInkBlendXor = 37,
+    kQKInkBlendPlus = 38,
+    kQKInkBlendMultiply = 39,
+    kQKInkBlendScreen = 40,
+    kQKInkBlendOverlay = 41,
+    kQKInkBlendDarken = 42,
+    kQKInkBlendLighten = 43,
+    kQKInkBlendDodge = 44,
+    kQKInkBlendBurn = 45,
+    kQKInkBlendHardLight = 46,
+    kQKInkBlendSoftLight = 47,
+    kQKInkBlendDifference = 48,
+    kQKInkBlendExclusion = 49,
+};
+constexpr uint32_t kQKInkCount = 50;
 
-constexpr uint32_t kQKFillSolid = 0;
-constexpr uint32_t kQKFillTiled = 1;
-constexpr uint32_t kQKFillNone = 2;
+// The ink names by number: the one table the ink property converts through.
+constexpr const char *kQKInkNames[kQKInkCount] = {
+    "clear",          "srcAnd",        "srcAndReverse",  "srcCopy",         "notSrcAnd",
+    "noop",           "srcXor",        "srcOr",          "notSrcAndReverse", "notSrcXor",
+    "reverse",        "srcOrReverse",  "notSrcCopy",     "notSrcOr",        "notSrcOrReverse",
+    "set",            "srcBic",        "notSrcBic",      "blend",           "addpin",
+    "addOver",        "subPin",        "transparent",    "addMax",          "subOver",
+    "adMin",          "blendClear",    "blendSrc",       "blendDst",        "blendSrcOver",
+    "blendDstOver",   "blendSrcIn",    "blendDstIn",     "blendSrcOut",     "blendDstOut",
+    "blendSrcAtop",   "blendDstAtop",  "blendXor",       "blendPlus",       "blendMultiply",
+    "blendScreen",    "blendOverlay",  "blendDarken",    "blendLighten",    "blendDodge",
+    "blendBurn",      "blendHardLight", "blendSoftLight", "blendDifference", "blendExclusion",
+};
 
-constexpr uint32_t kQKLineSolid = 0;
-constexpr uint32_t kQKLineDashed = 1;
+// Fill styles.
+constexpr int16_t kQKFillSolid = 0;
+constexpr int16_t kQKFillTiled = 1;
+constexpr int16_t kQKFillStippled = 2;
+constexpr int16_t kQKFillOpaqueStippled = 3;
 
-// The four standard colours, by position.
-constexpr uint32_t kQKStandardColorCount = 4;
+// Line styles.
+constexpr uint16_t kQKLineSolid = 0;
+constexpr uint16_t kQKLineOnOffDash = 1;
+constexpr uint16_t kQKLineDoubleDash = 2;
 
-struct QKPattern;
+// Cap styles; the flag bits are ignored wherever a cap is read.
+constexpr uint16_t kQKCapButt = 1;
+constexpr uint16_t kQKCapRound = 2;
+constexpr uint16_t kQKCapProjecting = 3;
+constexpr uint16_t kQKCapFlagBits = 4 | 8;
+
+// Join styles.
+constexpr uint16_t kQKJoinRound = 0;
+constexpr uint16_t kQKJoinMiter = 1;
+constexpr uint16_t kQKJoinBevel = 2;
+
+// Quality: smooth is antialiased, anything else is not.
+constexpr uint8_t kQKQualityNormal = 0;
+constexpr uint8_t kQKQualitySmooth = 1;
+
+// One line of drawSegments.
+struct QKSegment {
+    int16_t x1, y1, x2, y2;
+};
+
+enum : uint8_t {
+    kQKImageDescriptorHasTransform = 1 << 0,
+    kQKImageDescriptorHasCenter = 1 << 1,
+};
+
+// What drawImage draws: the image, its transform and nine-part centre when the flags say so,
+// its filter level (0-3) and its scales (0 means 1).
+struct QKImageDescriptor {
+    uint8_t flags;
+    QKGfxAffineTransform transform;
+    QKGfxRectangle center;
+    int32_t filter;
+    float x_scale, y_scale;
+    QKGfxImageRef image;
+};
 
 class QKDrawingContext {
 public:
     virtual ~QKDrawingContext() = default;
 
+    // Layers nest; each begin is matched by one endLayer. Without force a layer at full
+    // opacity in srcCopy or blendSrcOver may draw straight through.
+    virtual void beginLayer(bool force) = 0;
+    virtual bool beginLayerWithEffects(const QKBitmapEffects *effects, const QKRectangle &shape) = 0;
+    virtual void endLayer() = 0;
     virtual uint32_t getType() const = 0;
+    // Answers the previous setting, which the caller passes back afterwards.
+    virtual bool changeOpaque(bool opaque) = 0;
+    virtual void setPrintMode() = 0;
+
     virtual void save() = 0;
     virtual void restore() = 0;
     // Narrows the clip to its intersection with the rectangle.
     virtual void clipToRect(const QKRectangle &rect) = 0;
+    virtual void setClip(const QKRectangle &rect) = 0;
     virtual QKRectangle getClip() const = 0;
-    virtual void setInk(uint32_t ink) = 0;
+    virtual void clearClip() = 0;
+    // (x, y) becomes the top left.
+    virtual void setOrigin(int16_t x, int16_t y) = 0;
+    virtual void clearOrigin() = 0;
+
+    virtual void setQuality(uint8_t quality) = 0;
+    virtual void setInk(uint8_t ink) = 0;
+    virtual uint8_t getInk() const = 0;
     virtual void setOpacity(uint8_t opacity) = 0;
+    virtual uint8_t getOpacity() const = 0;
     virtual void setForeground(const QKColor &color) = 0;
+    // Filled behind text drawn with the image flag.
     virtual void setBackground(const QKColor &color) = 0;
-    virtual void setDashes(uint16_t phase, const uint8_t *lengths, uint16_t count) = 0;
-    // Bits per pixel: 1 on a monochrome device.
-    virtual uint16_t getDepth() const = 0;
-    // Tiled fills paint the shared pattern from the origin; kQKFillNone paints nothing.
-    virtual void setFillStyle(uint32_t style, QKPattern *pattern, int16_t origin_x, int16_t origin_y) = 0;
-    virtual void setLineAttributes(uint16_t width, uint32_t style, uint32_t cap, uint32_t join) = 0;
-    virtual void getLineAttributes(uint16_t &r_width, uint32_t &r_style, uint32_t &r_cap, uint32_t &r_join) const = 0;
-    // How far a mitred join may reach, in line widths.
+    // Used while the line style is dashed; a length of 0 counts as 0.01.
+    virtual void setDashes(uint16_t offset, const uint8_t *lengths, uint16_t count) = 0;
+    // A tiled fill paints the pattern from the origin.
+    virtual void setFillStyle(int16_t style, QKPattern *pattern, int16_t origin_x, int16_t origin_y) = 0;
+    virtual void getFillStyle(int16_t &r_style, QKPattern *&r_pattern, int16_t &r_origin_x,
+                              int16_t &r_origin_y) const = 0;
+    // Width 0 is a hairline.
+    virtual void setLineAttributes(uint16_t width, uint16_t style, uint16_t cap, uint16_t join) = 0;
+    virtual void getLineAttributes(uint16_t &r_width, uint16_t &r_style, uint16_t &r_cap, uint16_t &r_join) const = 0;
     virtual void setMiterLimit(double limit) = 0;
     virtual double getMiterLimit() const = 0;
-    // A polyline through the points.
-    virtual void drawLines(const QKPoint *points, uint16_t count) = 0;
-    // The outline just inside the rectangle, in the line width.
-    virtual void drawRect(const QKRectangle &rect) = 0;
-    virtual void fillRect(const QKRectangle &rect) = 0;
-    // The closed polygon's inside, in the fill.
+    // None, kind 0 or no stops leave the paint as it is.
+    virtual void setGradient(const QKGradientFill *gradient) = 0;
+
+    virtual void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) = 0;
+    // A polyline, or a polygon outline when closed; one point is a dot.
+    virtual void drawLines(const QKPoint *points, uint16_t count, bool closed) = 0;
+    virtual void drawSegments(const QKSegment *segments, uint16_t count) = 0;
+    // y is the baseline; rtl and segmented apply when they equal 1.
+    virtual void drawText(float x, int16_t y, const QKString *text, QKFont *font, bool image, int32_t rtl,
+                          int32_t segmented) = 0;
+    virtual void drawTextRun(float x, int16_t y, const QKString *text, uint32_t start, uint32_t length, QKFont *font,
+                             bool image, int32_t rtl, int32_t segmented) = 0;
+    // The inside flag keeps the line or fill within the rectangle.
+    virtual void drawRect(const QKRectangle &rect, bool inside) = 0;
+    virtual void fillRect(const QKRectangle &rect, bool inside) = 0;
+    virtual void fillRects(const QKRectangle *rects, uint16_t count) = 0;
     virtual void fillPolygon(const QKPoint *points, uint16_t count) = 0;
-    // 0 black, 1 white, 2 grey, 3 light grey.
-    virtual const QKColor &getStandardColor(uint32_t index) const = 0;
+    virtual void drawRoundRect(const QKRectangle &rect, uint16_t radius, bool inside) = 0;
+    virtual void fillRoundRect(const QKRectangle &rect, uint16_t radius, bool inside) = 0;
+    // Arcs of the oval inscribed in the rectangle.
+    virtual void drawArc(const QKRectangle &rect, uint16_t start, uint16_t angle, bool inside) = 0;
+    virtual void drawSegment(const QKRectangle &rect, uint16_t start, uint16_t angle, bool inside) = 0;
+    virtual void fillArc(const QKRectangle &rect, uint16_t start, uint16_t angle, bool inside) = 0;
+    virtual void drawPath(const QKPath *path) = 0;
+    virtual void fillPath(const QKPath *path, bool even_odd) = 0;
+    virtual void drawEPS(const void *data, uint32_t length, bool copy, uint32_t size, const QKRectangle &rect) = 0;
+    virtual void reservedA(const uint32_t (&words)[21]) = 0;
+    // The part of the image from (sx, sy), sw by sh, landing at (dx, dy).
+    virtual void drawImage(const QKImageDescriptor &image, int16_t sx, int16_t sy, uint16_t sw, uint16_t sh,
+                           int16_t dx, int16_t dy) = 0;
+    virtual void drawLink(const QKString *target, const QKRectangle &rect) = 0;
+    virtual void reservedB(uint32_t a, uint32_t b, uint32_t c) = 0;
+    virtual bool drawTheme(int32_t type, const QKWidgetInfo &description) = 0;
+
+    // Direct drawing: balanced, with nothing else called on the context in between.
+    virtual bool lockGfxContext(QKGfxContextRef &r_context) = 0;
+    virtual void unlockGfxContext(QKGfxContextRef context) = 0;
+    virtual QKRegion *getClipRegion() = 0;
+    // The context takes the region.
+    virtual void setClipRegion(QKRegion *region) = 0;
+
+    // Bits per pixel of the target.
+    virtual uint16_t getDepth() const = 0;
+    virtual QKColor getBlack() const = 0;
+    virtual QKColor getWhite() const = 0;
+    virtual QKColor getGray() const = 0;
+    // What standard backgrounds are filled with.
+    virtual QKColor getBackgroundColor() const = 0;
 };

@@ -262,7 +262,7 @@ void QKControl::paintInto(QKDrawingContext &context, const QKRectangle &dirty) {
         return;
     context.save();
     context.setOpacity(255);
-    context.setInk(3);
+    context.setInk(kQKInkSrcCopy);
     context.clipToRect(clip);
     draw(context, clip);
     context.restore();

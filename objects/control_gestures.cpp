@@ -105,10 +105,10 @@ void QKControl::drawSelectionHandles(QKDrawingContext &context) {
     getSelectionHandleRects(rects);
     bool locked = getFlag(kQKObjectFlagLockLocation);
     if (locked)
-        context.setFillStyle(kQKFillNone, nullptr, 0, 0);
+        context.setFillStyle(kQKFillStippled, nullptr, 0, 0);
     context.setForeground(QKselectionhandlecolor);
     for (const QKRectangle &r : rects)
-        context.fillRect(r);
+        context.fillRect(r, false);
     if (locked)
         context.setFillStyle(kQKFillSolid, nullptr, 0, 0);
 }
@@ -527,10 +527,10 @@ void QKControl::drawFocusBorder(QKDrawingContext &context, const QKRectangle &re
     int32_t w = kQKControlFocusBorderWidth;
     int32_t x = r.x, y = r.y, width = r.width, height = r.height;
     setDrawingColor(context, kQKColorSlotFocus, false, false);
-    context.fillRect(QKRectangle{Clamp16(x - w), Clamp16(y - w), Extent(width + 2 * w), Extent(w)});
-    context.fillRect(QKRectangle{Clamp16(x - w), Clamp16(y), Extent(w), Extent(height)});
-    context.fillRect(QKRectangle{Clamp16(x + width), Clamp16(y), Extent(w), Extent(height)});
-    context.fillRect(QKRectangle{Clamp16(x - w), Clamp16(y + height), Extent(width + 2 * w), Extent(w)});
+    context.fillRect(QKRectangle{Clamp16(x - w), Clamp16(y - w), Extent(width + 2 * w), Extent(w)}, false);
+    context.fillRect(QKRectangle{Clamp16(x - w), Clamp16(y), Extent(w), Extent(height)}, false);
+    context.fillRect(QKRectangle{Clamp16(x + width), Clamp16(y), Extent(w), Extent(height)}, false);
+    context.fillRect(QKRectangle{Clamp16(x - w), Clamp16(y + height), Extent(width + 2 * w), Extent(w)}, false);
 }
 
 void QKControl::drawArrow(QKDrawingContext &context, int16_t x, int16_t y, uint16_t size, uint32_t direction,
@@ -543,7 +543,7 @@ void QKControl::drawArrow(QKDrawingContext &context, int16_t x, int16_t y, uint1
     QKRectangle square = {x, y, size, size};
     if (background) {
         setDrawingColor(context, kQKColorSlotBack, false, false);
-        context.fillRect(square);
+        context.fillRect(square, false);
         if (QKlookandfeel == kLookWindows95)
             drawBorder(context, square, 1);
         else
@@ -562,9 +562,9 @@ void QKControl::drawArrow(QKDrawingContext &context, int16_t x, int16_t y, uint1
         QKPoint dark[4][3] = {{P(cx, t), P(r, b), P(l, b)}, {P(r, t), P(cx, b)}, {P(l, cy), P(r, b), P(r, t)},
                               {P(r, cy), P(l, b)}};
         setDrawingColor(context, sunken ? kQKColorSlotBottom : kQKColorSlotTop, false, false);
-        context.drawLines(lit[direction], lit_count[direction]);
+        context.drawLines(lit[direction], lit_count[direction], false);
         setDrawingColor(context, sunken ? kQKColorSlotTop : kQKColorSlotBottom, false, false);
-        context.drawLines(dark[direction], dark_count[direction]);
+        context.drawLines(dark[direction], dark_count[direction], false);
         return;
     }
     if (sunken)

@@ -18,6 +18,7 @@
 #include "script/debugger_state.h"
 #include "objects/deletion_pool.h"
 #include "objects/message_delivery.h"
+#include "objects/graphics_host.h"
 #include "objects/object_moves.h"
 #include "objects/message_path.h"
 #include "objects/object_events.h"
@@ -42,6 +43,8 @@
 [[maybe_unused]] static const bool s_script_host_installed = (QKscripthost = &kQKObjectScriptHost, true);
 // And move its objects.
 [[maybe_unused]] static const bool s_moves_installed = (QKDisplaySetObjectHost(&kQKObjectDisplayHost), true);
+// And its graphics contexts paint its patterns and text.
+[[maybe_unused]] static const bool s_graphics_installed = (QKGraphicsContextSetHost(&kQKObjectGraphicsHost), true);
 
 bool QKobjectschanged;
 

@@ -27,12 +27,12 @@ void QKObject::drawShadow(QKDrawingContext &context, const QKRectangle &rect, in
     int32_t x = rect.x, y = rect.y, w = rect.width, h = rect.height;
     if (offset >= 0) {
         int32_t a = offset;
-        context.fillRect(QKRectangle{Clamp16(x + a), Clamp16(y + h - a), Extent(w - a), Extent(a)});
-        context.fillRect(QKRectangle{Clamp16(x + w - a), Clamp16(y + a), Extent(a), Extent(h - a)});
+        context.fillRect(QKRectangle{Clamp16(x + a), Clamp16(y + h - a), Extent(w - a), Extent(a)}, false);
+        context.fillRect(QKRectangle{Clamp16(x + w - a), Clamp16(y + a), Extent(a), Extent(h - a)}, false);
     } else {
         int32_t b = -int32_t(offset);
-        context.fillRect(QKRectangle{Clamp16(x), Clamp16(y), Extent(w - b), Extent(b)});
-        context.fillRect(QKRectangle{Clamp16(x), Clamp16(y + b), Extent(b), Extent(h - 2 * b)});
+        context.fillRect(QKRectangle{Clamp16(x), Clamp16(y), Extent(w - b), Extent(b)}, false);
+        context.fillRect(QKRectangle{Clamp16(x), Clamp16(y + b), Extent(b), Extent(h - 2 * b)}, false);
     }
 }
 
@@ -90,9 +90,7 @@ static void SetShade(QKObject &object, QKDrawingContext &context, Shade shade) {
     }
     case kGray:
     case kBlack: {
-        QKColor color = QKdisplay == nullptr ? context.getStandardColor(shade == kGray ? 2 : 0)
-                        : shade == kGray     ? QKdisplay->getGray()
-                                             : QKdisplay->getBlack();
+        QKColor color = shade == kGray ? context.getGray() : context.getBlack();
         context.setForeground(color);
         context.setFillStyle(kQKFillSolid, nullptr, 0, 0);
         return;
@@ -129,18 +127,16 @@ void QKObject::drawBorder(QKDrawingContext &context, const QKRectangle &rect, ui
     if (width == 0)
         return;
     setDrawingColor(context, kQKColorSlotBorder, false, false);
-    uint16_t old_width;
-    uint32_t style, cap, join;
+    uint16_t old_width, style, cap, join;
     context.getLineAttributes(old_width, style, cap, join);
     double old_limit = context.getMiterLimit();
     context.setLineAttributes(width, kQKLineSolid, cap, join);
     context.setMiterLimit(2);
-    context.drawRect(rect);
+    context.drawRect(rect, true);
     context.setLineAttributes(old_width, style, cap, join);
     context.setMiterLimit(old_limit);
 }
 
-void QKObject::drawText(QKDrawingContext &, int16_t, int16_t, QKStringRef, QKFont *) {
-    // Minimal form (fonts): fonts and text drawing (issue 'Text through GDI and fonts') are
-    // not built, and the drawing context has no text operation yet: nothing is drawn.
+void QKObject::drawText(QKDrawingContext &context, int16_t x, int16_t y, QKStringRef text, QKFont *font) {
+    context.drawText(float(x), y, text, font, false, 0, 0);
 }

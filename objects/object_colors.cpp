@@ -322,7 +322,7 @@ void QKObject::setDrawingColor(QKDrawingContext &context, uint32_t slot, bool hi
             x = m_rect.x, y = m_rect.y;
         context.setFillStyle(kQKFillTiled, pattern, x, y);
     } else
-        context.setFillStyle(kQKFillNone, nullptr, 0, 0);
+        context.setFillStyle(kQKFillStippled, nullptr, 0, 0);
 }
 
 // ---------------------------------------------------------------------------------------

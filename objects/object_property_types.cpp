@@ -2,6 +2,10 @@
 
 #include "objects/object_property_types.h"
 
+#include <array>
+#include <utility>
+
+#include "graphics/drawing_context.h"
 #include "script/execution_context.h"
 #include "util/number_conversion.h"
 
@@ -120,26 +124,12 @@ const QKExecCustomTypeInfo kQKInterfaceTriStateTypeInfo = {
 // ---------------------------------------------------------------------------------------
 // Inks.
 
-static const QKExecEnumTypeElement kInks[] = {
-    {"clear", 0, false},           {"srcAnd", 1, false},          {"srcAndReverse", 2, false},
-    {"srcCopy", 3, false},         {"notSrcAnd", 4, false},       {"noop", 5, false},
-    {"srcXor", 6, false},          {"srcOr", 7, false},           {"notSrcAndReverse", 8, false},
-    {"notSrcXor", 9, false},       {"reverse", 10, false},        {"srcOrReverse", 11, false},
-    {"notSrcCopy", 12, false},     {"notSrcOr", 13, false},       {"notSrcOrReverse", 14, false},
-    {"set", 15, false},            {"srcBic", 16, false},         {"notSrcBic", 17, false},
-    {"blend", 18, false},          {"addpin", 19, false},         {"addOver", 20, false},
-    {"subPin", 21, false},         {"transparent", 22, false},    {"addMax", 23, false},
-    {"subOver", 24, false},        {"adMin", 25, false},          {"blendClear", 26, false},
-    {"blendSrc", 27, false},       {"blendDst", 28, false},       {"blendSrcOver", 29, false},
-    {"blendDstOver", 30, false},   {"blendSrcIn", 31, false},     {"blendDstIn", 32, false},
-    {"blendSrcOut", 33, false},    {"blendDstOut", 34, false},    {"blendSrcAtop", 35, false},
-    {"blendDstAtop", 36, false},   {"blendXor", 37, false},       {"blendPlus", 38, false},
-    {"blendMultiply", 39, false},  {"blendScreen", 40, false},    {"blendOverlay", 41, false},
-    {"blendDarken", 42, false},    {"blendLighten", 43, false},   {"blendDodge", 44, false},
-    {"blendBurn", 45, false},      {"blendHardLight", 46, false}, {"blendSoftLight", 47, false},
-    {"blendDifference", 48, false}, {"blendExclusion", 49, false},
-};
-static_assert(sizeof kInks / sizeof kInks[0] == 50, "every ink");
+// The drawing context's names, by ink number.
+template <size_t... I>
+static constexpr std::array<QKExecEnumTypeElement, sizeof...(I)> InkElements(std::index_sequence<I...>) {
+    return {{{kQKInkNames[I], int32_t(I), false}...}};
+}
+static constexpr std::array<QKExecEnumTypeElement, kQKInkCount> kInkArray =
+    InkElements(std::make_index_sequence<kQKInkCount>());
 
-const QKExecEnumTypeInfo kQKInterfaceInkNamesTypeInfo = {"Interface.InkNames", uint32_t(sizeof kInks / sizeof kInks[0]),
-                                                         kInks};
+const QKExecEnumTypeInfo kQKInterfaceInkNamesTypeInfo = {"Interface.InkNames", kQKInkCount, kInkArray.data()};

@@ -179,11 +179,11 @@ bool QKCard::renderMarquee(void *context, QKDrawingContext &dc, const QKRectangl
     dc.save();
     dc.setInk(kQKInkSrcCopy);
     dc.setOpacity(255);
-    dc.setLineAttributes(0, kQKLineDashed, 0, 0);
-    dc.setForeground(dc.getStandardColor(0));
-    dc.setBackground(dc.getStandardColor(1));
+    dc.setLineAttributes(0, kQKLineOnOffDash, 0, 0);
+    dc.setForeground(dc.getBlack());
+    dc.setBackground(dc.getWhite());
     dc.setDashes(0, QKdashes, QKdashcount);
-    dc.drawRect(card->m_rubber_band);
+    dc.drawRect(card->m_rubber_band, true);
     dc.restore();
     return true;
 }

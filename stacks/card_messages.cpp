@@ -169,7 +169,7 @@ bool QKCard::closeGroups() {
 
 // The engine's default background colour: the display's light grey (its system colour).
 static QKColor DefaultBackground(QKDrawingContext &ctx) {
-    return QKdisplay != nullptr ? QKdisplay->getLightGray() : ctx.getStandardColor(3);
+    return ctx.getBackgroundColor();
 }
 
 // One layer of the background: a solid colour, or a tiled pattern at its origin. A pattern
@@ -189,7 +189,7 @@ struct BackgroundFill {
             ctx.setFillStyle(kQKFillTiled, pattern, x, y);
         else
             return;
-        ctx.fillRect(dirty);
+        ctx.fillRect(dirty, false);
         ctx.setFillStyle(kQKFillSolid, nullptr, 0, 0);
     }
 };
@@ -210,8 +210,8 @@ void QKCard::drawBackground(QKDrawingContext &ctx, const QKRectangle &dirty) {
     if (!card.is_color && !card.opaque() && stack != nullptr) {
         BackgroundFill below = LookupBackground(stack, ctx, menu_rule);
         if (!below.is_color && !below.opaque()) {
-            ctx.setForeground(ctx.getStandardColor(0));
-            ctx.fillRect(dirty);
+            ctx.setForeground(ctx.getBlack());
+            ctx.fillRect(dirty, false);
         }
         below.paint(ctx, dirty);
     }
@@ -240,12 +240,12 @@ void QKCard::drawCardBorder(QKDrawingContext &ctx, const QKRectangle &dirty) {
         QKPoint top[3] = {{1, int16_t(h - 3)}, {1, 1}, {int16_t(w - 3), 1}};
         QKPoint inner[3] = {{2, int16_t(h - 3)}, {int16_t(w - 3), int16_t(h - 3)}, {int16_t(w - 3), 2}};
         QKPoint outer[3] = {{2, int16_t(h - 1)}, {int16_t(w - 1), int16_t(h - 1)}, {int16_t(w - 1), 2}};
-        ctx.setForeground(ctx.getStandardColor(1));
-        ctx.drawLines(top, 3);
-        ctx.setForeground(ctx.getStandardColor(2));
-        ctx.drawLines(inner, 3);
+        ctx.setForeground(ctx.getWhite());
+        ctx.drawLines(top, 3, false);
+        ctx.setForeground(ctx.getGray());
+        ctx.drawLines(inner, 3, false);
         ctx.setForeground(kFrameGrey);
-        ctx.drawLines(outer, 3);
+        ctx.drawLines(outer, 3, false);
     } else
         drawBorder(ctx, rect, width);
     ctx.restore();
@@ -273,11 +273,11 @@ void QKCard::draw(QKDrawingContext &ctx, const QKRectangle &dirty) {
     ctx.setInk(kQKInkSrcCopy);
     drawCardBorder(ctx, dirty);
     if ((getState() & kQKCardStateRubberBand) == kQKCardStateRubberBand) {
-        ctx.setLineAttributes(0, kQKLineDashed, 0, 0);
-        ctx.setForeground(ctx.getStandardColor(0));
-        ctx.setBackground(ctx.getStandardColor(1));
+        ctx.setLineAttributes(0, kQKLineOnOffDash, 0, 0);
+        ctx.setForeground(ctx.getBlack());
+        ctx.setBackground(ctx.getWhite());
         ctx.setDashes(0, QKdashes, QKdashcount);
-        ctx.drawRect(m_rubber_band);
+        ctx.drawRect(m_rubber_band, true);
         ctx.setLineAttributes(0, kQKLineSolid, 0, 0);
         ctx.setBackground(DefaultBackground(ctx));
     }

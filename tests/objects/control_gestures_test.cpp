@@ -5,7 +5,7 @@
 #include "objects/object_test_support.h"
 
 #include "controls/scrollbar.h"
-#include "graphics/call_log_context.h"
+#include "tests/support/call_log_context.h"
 #include "objects/control.h"
 #include "objects/engine_utilities.h"
 #include "objects/object_colors.h"

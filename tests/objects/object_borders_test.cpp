@@ -2,7 +2,8 @@
 // the 3-D border under each look and feel, the drop shadow's strips and the plain border.
 #include "object_test_support.h"
 
-#include "graphics/call_log_context.h"
+#include "graphics/graphics_context.h"
+#include "tests/support/call_log_context.h"
 #include "objects/object_colors.h"
 
 namespace {
@@ -138,18 +139,38 @@ TEST_F(ObjectBorders, ThePlainBorderStrokesInsideAndRestoresTheLine) {
 
     Set(button, kQKColorSlotBorder, 0, 0x8080, 0);
     QKCallLogContext log;
-    log.setLineAttributes(5, kQKLineDashed, 1, 2);
+    log.setLineAttributes(5, kQKLineOnOffDash, 1, 2);
     log.setMiterLimit(4);
     log.calls.clear();
     button->drawBorder(log, rect, 2);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"fore #008000", "fill 0 none 0 0", "lineAttributes 2 0",
                                                    "miterLimit 2", "rect 10 20 30 40 #008000 w2 solid",
                                                    "lineAttributes 5 1", "miterLimit 4"}));
-    uint16_t width;
-    uint32_t style, cap, join;
+    uint16_t width, style, cap, join;
     log.getLineAttributes(width, style, cap, join);
     EXPECT_EQ(cap, 1u);
     EXPECT_EQ(join, 2u);
+}
+
+// The plain border in real pixels: a two-pixel frame just inside the rectangle, mitred.
+TEST_F(ObjectBorders, ThePlainBorderCoversTheFrameInsideTheRectangle) {
+    Set(button, kQKColorSlotBorder, 0, 0x8080, 0);
+    const uint32_t W = 48, H = 70;
+    std::vector<uint32_t> pixels(W * H, 0);
+    QKGfxContextRef gfx = nullptr;
+    ASSERT_TRUE(QKGfxContextCreateWithPixels(W, H, W * 4, pixels.data(), true, gfx));
+    {
+        QKGraphicsContext dc(gfx);
+        dc.setLineAttributes(0, kQKLineSolid, kQKCapButt, kQKJoinMiter);
+        button->drawBorder(dc, rect, 2);
+    }
+    QKGfxContextRelease(gfx);
+    for (uint32_t y = 0; y < H; y++)
+        for (uint32_t x = 0; x < W; x++) {
+            bool in = x >= 10 && x < 40 && y >= 20 && y < 60;
+            bool inner = x >= 12 && x < 38 && y >= 22 && y < 58;
+            ASSERT_EQ(pixels[y * W + x], in && !inner ? 0xFF008000u : 0u) << x << "," << y;
+        }
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // themselves are script cases (tests/scripts/properties).
 #include "object_test_support.h"
 
-#include "graphics/call_log_context.h"
+#include "tests/support/call_log_context.h"
 #include "objects/object_colors.h"
 
 namespace {

@@ -6,7 +6,8 @@
 #include "objects/object_test_support.h"
 #include "test_control.h"
 
-#include "graphics/call_log_context.h"
+#include "graphics/graphics_context.h"
+#include "tests/support/call_log_context.h"
 #include "objects/deletion_pool.h"
 #include "objects/object_handle.h"
 #include "objects/object_visitor.h"
@@ -817,6 +818,24 @@ TEST_F(Cards, TheBackgroundIsTheEffectiveBackColour) {
     EXPECT_EQ(log3.drawing(), (std::vector<std::string>{"fillRect 10 10 20 20 #00ff00"})) << "the card's own";
     EXPECT_EQ(log3.getInk(), kQKInkSrcCopy);
     EXPECT_EQ(log3.getOpacity(), 255);
+}
+
+// The same background in real pixels: the dirty rectangle exactly, nothing around it.
+TEST_F(Cards, TheBackgroundFillsTheDirtyPixels) {
+    card->setSize(40, 30);
+    stack->setColorSlot(1, QKCallLogContext::Color(0x2200, 0x4400, 0x6600), nullptr);
+    std::vector<uint32_t> pixels(40 * 30, 0x11111111);
+    QKGfxContextRef gfx = nullptr;
+    ASSERT_TRUE(QKGfxContextCreateWithPixels(40, 30, 160, pixels.data(), true, gfx));
+    {
+        QKGraphicsContext dc(gfx);
+        card->draw(dc, QKRectangle{5, 7, 20, 10});
+    }
+    QKGfxContextRelease(gfx);
+    for (uint32_t y = 0; y < 30; y++)
+        for (uint32_t x = 0; x < 40; x++)
+            ASSERT_EQ(pixels[y * 40 + x], x >= 5 && x < 25 && y >= 7 && y < 17 ? 0xFF224466u : 0x11111111u)
+                << x << "," << y;
 }
 
 // A pattern the pattern list does not hold is no opaque layer: the stack's colour is

@@ -6,7 +6,7 @@
 #include "recording_tile_cache.h"
 #include "test_control.h"
 
-#include "graphics/call_log_context.h"
+#include "tests/support/call_log_context.h"
 #include "objects/object_list.h"
 #include "runtime/deferred_actions.h"
 #include "runtime/globals.h"
@@ -31,7 +31,7 @@ public:
         QKCallLogContext &log = static_cast<QKCallLogContext &>(dc);
         seen.push_back(R::R(dirty) + " ink " + std::to_string(log.getInk()) + " opacity " +
                        std::to_string(log.getOpacity()));
-        dc.fillRect(dirty);
+        dc.fillRect(dirty, false);
     }
     std::vector<std::string> seen;
 };
