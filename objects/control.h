@@ -25,7 +25,7 @@ class QKExecutionContext;
 class QKScrollbar;
 struct QKExecValue;
 
-// Minimal form (contexts): bitmap effects are not built. A control has none: the bounds
+// Minimal form (images): bitmap effects are not built. A control has none: the bounds
 // are the rectangle, every effect reads empty, and a set fails with error status.
 struct QKBitmapEffects;
 QKRectangle QKBitmapEffectsComputeBounds(const QKBitmapEffects *effects, const QKRectangle &rect);

@@ -628,7 +628,7 @@ struct QKObjectRecord {
             return status;
         if ((tag & kBlockNestedProperties) != 0)
             status = o.loadLegacyPropertyData(in, s_bytes_after_block);
-        // Minimal form (contexts): what bitmap effects hold cannot be read without their
+        // Minimal form (images): what bitmap effects hold cannot be read without their
         // owners, so the block is skipped from there on.
         bool readable = (tag & kBlockEffects) == 0;
         if (readable && status == kQKStreamOk && (tag & kBlockBehavior) != 0)

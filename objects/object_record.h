@@ -39,7 +39,7 @@
 // array-valued elements in the typed array form, ended by the number 0. A number that would
 // make more sets than the rest of the file could name fails the load.
 //
-// Minimal form (contexts): bitmap effects are not built. A block carrying bitmap effects is
+// Minimal form (images): bitmap effects are not built. A block carrying bitmap effects is
 // skipped from there on. The layer mode byte is read into the control.
 #pragma once
 
