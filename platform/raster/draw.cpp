@@ -11,6 +11,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -357,10 +358,10 @@ static QKRasterIRect QKRasterBitmapBounds(const QKRasterBitmap &bitmap) {
             int32_t(std::min<uint32_t>(bitmap.height(), INT32_MAX))};
 }
 
-static bool s_direct_routes = true;
+static std::atomic<bool> s_direct_routes{true};
 
-void QKRasterSetDirectRoutes(bool enabled) { s_direct_routes = enabled; }
-bool QKRasterDirectRoutes() { return s_direct_routes; }
+void QKRasterSetDirectRoutes(bool enabled) { s_direct_routes.store(enabled, std::memory_order_relaxed); }
+bool QKRasterDirectRoutes() { return s_direct_routes.load(std::memory_order_relaxed); }
 
 // The device box of a path that is one axis-aligned rectangle (as addRect makes it) whose
 // corners land exactly on whole pixels under a matrix without skew.
@@ -397,7 +398,7 @@ static bool QKRasterPixelBox(const QKRasterPath &path, const QKRasterMatrix &mat
 static bool QKRasterTryDirectFill(const QKRasterJob &job, QKRasterOperator op) {
     const QKRasterPaint &paint = job.paint;
     const QKRasterBitmap &target = job.target;
-    if (!s_direct_routes || job.coverage != nullptr || job.coverage_pattern != nullptr ||
+    if (!QKRasterDirectRoutes() || job.coverage != nullptr || job.coverage_pattern != nullptr ||
         paint.style != kQKRasterPaintFill || paint.maskFilter != kQKRasterMaskFilterNone || paint.shader() != nullptr ||
         op != kQKRasterOperatorSourceOver)
         return false;
