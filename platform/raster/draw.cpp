@@ -2,12 +2,16 @@
 
 #include "platform/raster/cairo_surface.h"
 #include "platform/raster/clip_stack.h"
+#include "platform/raster/draw_route.h"
 #include "platform/raster/mask.h"
 #include "platform/raster/pixel.h"
 
 #include "foundation/value.h"
 
+#include <pixman.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -354,6 +358,93 @@ static QKRasterIRect QKRasterBitmapBounds(const QKRasterBitmap &bitmap) {
             int32_t(std::min<uint32_t>(bitmap.height(), INT32_MAX))};
 }
 
+static std::atomic<bool> s_direct_routes{true};
+
+void QKRasterSetDirectRoutes(bool enabled) { s_direct_routes.store(enabled, std::memory_order_relaxed); }
+bool QKRasterDirectRoutes() { return s_direct_routes.load(std::memory_order_relaxed); }
+
+// The device box of a path that is one axis-aligned rectangle (as addRect makes it) whose
+// corners land exactly on whole pixels under a matrix without skew.
+static bool QKRasterPixelBox(const QKRasterPath &path, const QKRasterMatrix &matrix, QKRasterIRect &r_box) {
+    static const QKRasterPathVerb kRect[5] = {kQKRasterPathMove, kQKRasterPathLine, kQKRasterPathLine,
+                                              kQKRasterPathLine, kQKRasterPathClose};
+    if (path.verbCount() != 5 || path.pointCount() != 4 || std::memcmp(path.verbs(), kRect, sizeof kRect) != 0)
+        return false;
+    const float *m = matrix.values;
+    if (m[kQKRasterSkewX] != 0 || m[kQKRasterSkewY] != 0)
+        return false;
+    const QKRasterPoint *p = path.points();
+    bool across = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+    bool down = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+    if (!across && !down)
+        return false;
+    // Far inside cairo's fixed-point range, so that its coordinates are these exactly.
+    const double kLimit = 1 << 22;
+    double xs[2] = {double(m[kQKRasterScaleX]) * p[0].x + m[kQKRasterTransX],
+                    double(m[kQKRasterScaleX]) * p[2].x + m[kQKRasterTransX]};
+    double ys[2] = {double(m[kQKRasterScaleY]) * p[0].y + m[kQKRasterTransY],
+                    double(m[kQKRasterScaleY]) * p[2].y + m[kQKRasterTransY]};
+    for (double v : {xs[0], xs[1], ys[0], ys[1]})
+        if (!(std::fabs(v) < kLimit) || v != std::floor(v))
+            return false;
+    r_box = {int32_t(std::min(xs[0], xs[1])), int32_t(std::min(ys[0], ys[1])), int32_t(std::max(xs[0], xs[1])),
+             int32_t(std::max(ys[0], ys[1]))};
+    return true;
+}
+
+// A solid fill of a box on whole pixels under source over, straight through pixman:
+// what cairo's image back end does for such a box, without a surface or context made for
+// it. False when the draw is not of that kind (nothing is then touched).
+static bool QKRasterTryDirectFill(const QKRasterJob &job, QKRasterOperator op) {
+    const QKRasterPaint &paint = job.paint;
+    const QKRasterBitmap &target = job.target;
+    if (!QKRasterDirectRoutes() || job.coverage != nullptr || job.coverage_pattern != nullptr ||
+        paint.style != kQKRasterPaintFill || paint.maskFilter != kQKRasterMaskFilterNone || paint.shader() != nullptr ||
+        op != kQKRasterOperatorSourceOver)
+        return false;
+    if (job.clip != nullptr && job.clip->stack != nullptr && !job.clip->stack->isRect())
+        return false;
+    // Rows as cairo would take them in place, at a size it takes.
+    size_t stride = target.rowBytes();
+    bool eight = target.format() == kQKRasterFormatAlpha8;
+    if ((!eight && target.format() != kQKRasterFormat32) || stride % 4 != 0 || stride > INT32_MAX ||
+        reinterpret_cast<uintptr_t>(target.pixels()) % 4 != 0 || job.width() > 32767 || job.height() > 32767)
+        return false;
+    QKRasterIRect box;
+    if (!QKRasterPixelBox(job.path, job.matrix, box))
+        return false;
+    QKRasterIRect area = QKRasterIRectIntersect(box, job.area);
+    if (!QKRasterIRectIsEmpty(area)) {
+        uint32_t word = QKRasterPremultiply(paint.color);
+        uint32_t alpha = paint.color >> 24;
+        int32_t w = area.right - area.left, h = area.bottom - area.top;
+        if (alpha == 255) {
+            if (!pixman_fill(reinterpret_cast<uint32_t *>(target.pixels()), int(stride / 4), eight ? 8 : 32, area.left,
+                             area.top, w, h, eight ? alpha : word))
+                return false;
+        } else if (alpha != 0) {
+            pixman_format_code_t format = eight ? PIXMAN_a8 : target.isOpaque() ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8;
+            uint8_t *first = target.row(uint32_t(area.top)) + size_t(area.left) * target.bytesPerPixel();
+            // The colour's 16-bit channels whose top bytes are the premultiplied word's.
+            pixman_color_t color = {uint16_t(((word >> 16) & 0xFF) * 257), uint16_t(((word >> 8) & 0xFF) * 257),
+                                    uint16_t((word & 0xFF) * 257), uint16_t(alpha * 257)};
+            pixman_image_t *dst =
+                pixman_image_create_bits(format, w, h, reinterpret_cast<uint32_t *>(first), int(stride));
+            pixman_image_t *src = pixman_image_create_solid_fill(&color);
+            bool ok = dst != nullptr && src != nullptr;
+            if (ok)
+                pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, w, h);
+            for (pixman_image_t *image : {src, dst})
+                if (image != nullptr)
+                    pixman_image_unref(image);
+            if (!ok)
+                return false;
+        }
+    }
+    target.forceOpaqueAlpha(job.area);
+    return true;
+}
+
 // The job drawn by its route: the general one for a per-pixel combine, else cairo natively
 // (a custom shader's spans rendered first).
 static bool QKRasterRunJob(const QKRasterJob &job) {
@@ -365,6 +456,8 @@ static bool QKRasterRunJob(const QKRasterJob &job) {
     const QKRasterBitmapShader *bitmap_shader = shader != nullptr ? shader->asBitmapShader() : nullptr;
     if (!native_mode)
         return QKRasterDrawGeneral(job, *mode);
+    if (QKRasterTryDirectFill(job, op))
+        return true;
 
     QKRasterCairoSurface surface;
     if (!surface.open(job.target, job.area, true))
