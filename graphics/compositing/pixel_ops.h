@@ -95,14 +95,17 @@ constexpr uint32_t IntegerRoot(uint64_t n) {
 struct SqrtTable {
     uint16_t entries[1024];
     constexpr SqrtTable() : entries() {
-        // 2048 × √i with the fraction dropped: √(i × 2048²) floored.
-        for (uint32_t i = 0; i < 1024; i++)
-            entries[i] = uint16_t(IntegerRoot(uint64_t(i) << 22));
+        // 2048 × √i to the nearest integer: √(i × 2048²), rounded up when the remainder
+        // passes the root (never a tie for an integer radicand).
+        for (uint32_t i = 0; i < 1024; i++) {
+            uint64_t n = uint64_t(i) << 22, r = IntegerRoot(n);
+            entries[i] = uint16_t(n - r * r > r ? r + 1 : r);
+        }
     }
 };
 } // namespace qk_pixel_detail
 
-// Entry i is 2048 × √i with the fraction dropped.
+// Entry i is 2048 × √i to the nearest integer.
 inline constexpr qk_pixel_detail::SqrtTable kQKSqrtTableData{};
 inline constexpr const uint16_t *QKSqrtTable = kQKSqrtTableData.entries;
 

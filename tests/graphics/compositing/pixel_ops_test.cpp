@@ -65,9 +65,9 @@ TEST(PixelOps, SqrtWord) {
     } cases[] = {{0, 0}, {1, 1}, {3, 1}, {4, 2}, {1023, 31}, {1024, 32}, {65025, 254}};
     for (const auto &c : cases)
         EXPECT_EQ(QKSqrtWord(c.x), c.expected) << c.x;
-    // The table is 2048 × √i, fraction dropped; below 1024 the word root is exact.
+    // The table is 2048 × √i to the nearest integer; below 1024 the word root is exact.
     for (uint32_t i = 0; i < 1024; i++) {
-        ASSERT_EQ(QKSqrtTable[i], uint32_t(std::floor(2048.0 * std::sqrt(double(i))))) << i;
+        ASSERT_EQ(QKSqrtTable[i], uint32_t(std::floor(2048.0 * std::sqrt(double(i)) + 0.5))) << i;
         ASSERT_EQ(QKSqrtWord(i), uint32_t(std::floor(std::sqrt(double(i))))) << i;
     }
     static_assert(QKSqrtTable[4] == 4096, "the table is made at compile time");
