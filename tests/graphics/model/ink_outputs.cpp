@@ -2,7 +2,8 @@
 // as little-endian 32-bit words. Reads its pixel pairs from the file named by its second
 // argument: a count N (a multiple of the row width below), then N source words, then N
 // destination words. The first argument names what to run:
-//   alpha, opaque  every ink of that combiner table at each opacity, N words each
+//   alpha, opaque  every ink of that combiner table at each opacity, N words each; an
+//                  optional third argument "ink,ink,...:opacity,..." narrows both lists
 //   transfer       every entry of the per-pixel table, N words each
 //   bitmap         the straight-alpha and opaque-source composites at each opacity
 //   masks          the mask and alpha-plane conversions on images cut from the pixels
@@ -12,6 +13,8 @@
 #include "graphics/compositing/ink_kernels.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <vector>
 #ifdef _WIN32
@@ -95,7 +98,26 @@ int main(int argc, char **argv) {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    FILE *in = argc == 3 ? fopen(argv[2], "rb") : nullptr;
+    FILE *in = argc == 3 || argc == 4 ? fopen(argv[2], "rb") : nullptr;
+    std::vector<uint32_t> inks, opacities(std::begin(kOpacities), std::end(kOpacities));
+    if (argc == 4) {
+        opacities.clear();
+        std::vector<uint32_t> *list = &inks;
+        for (const char *p = argv[3]; *p != 0;) {
+            char *end = nullptr;
+            unsigned long v = strtoul(p, &end, 10);
+            if (end == p || v > 255)
+                return 2;
+            list->push_back(uint32_t(v));
+            p = end;
+            if (*p == ':')
+                list = &opacities;
+            if (*p != 0)
+                p++;
+        }
+    } else
+        for (uint32_t ink = 0; ink < kQKInkCount; ink++)
+            inks.push_back(ink);
     uint32_t count = 0;
     if (in == nullptr || fread(&count, 4, 1, in) != 1 || count == 0 || count % kWidth != 0)
         return 2;
@@ -107,9 +129,10 @@ int main(int argc, char **argv) {
     if (strcmp(what, "alpha") == 0 || strcmp(what, "opaque") == 0) {
         const QKSurfaceCombiner *table =
             strcmp(what, "alpha") == 0 ? QKSurfaceCombinersDstAlpha : QKSurfaceCombinersDstNoAlpha;
-        for (uint32_t ink = 0; ink < kQKInkCount; ink++)
-            for (uint32_t opacity : kOpacities)
-                Put(Run(table[ink], source, destination, opacity));
+        for (uint32_t ink : inks)
+            for (uint32_t opacity : opacities)
+                if (ink < kQKInkCount)
+                    Put(Run(table[ink], source, destination, opacity));
     } else if (strcmp(what, "transfer") == 0) {
         std::vector<uint32_t> out(count);
         for (uint32_t index = 0; index < kQKPixelTransferProcCount; index++) {
