@@ -223,30 +223,16 @@ template <uint32_t Ink> constexpr QKSurfaceCombiner kSeparableOpaque = Combine<S
 
 namespace {
 // Source over one pixel without branches: a zero source leaves the destination and an opaque
-// one replaces it by the formula itself.
+// one replaces it by the formula itself. Testing for them per pixel or per group of four cost
+// more than it saved on mixed content (the compiler vectorises the plain loop).
 template <bool Full> inline uint32_t Over(uint32_t d, uint32_t s, uint32_t opacity) {
     uint32_t p = Full ? s : QKPixelScale(s, opacity);
     return p + QKPixelScale(d, QKPixelInverseAlpha(p));
 }
 
 template <bool Full> void OverRow(uint32_t *d, const uint32_t *s, uint32_t n, uint32_t opacity) {
-    uint32_t i = 0;
-    // Four pixels at a time: a transparent group is skipped and an opaque one copied at full
-    // opacity; the others are blended together.
-    for (; i + 4 <= n; i += 4) {
-        uint32_t s0 = s[i], s1 = s[i + 1], s2 = s[i + 2], s3 = s[i + 3];
-        if ((s0 | s1 | s2 | s3) == 0)
-            continue;
-        if (Full && (s0 & s1 & s2 & s3) >= 0xff000000u) {
-            d[i] = s0, d[i + 1] = s1, d[i + 2] = s2, d[i + 3] = s3;
-            continue;
-        }
-        for (uint32_t k = 0; k < 4; k++)
-            d[i + k] = Over<Full>(d[i + k], s[i + k], opacity);
-    }
-    for (; i < n; i++)
-        if (s[i] != 0)
-            d[i] = Over<Full>(d[i], s[i], opacity);
+    for (uint32_t i = 0; i < n; i++)
+        d[i] = Over<Full>(d[i], s[i], opacity);
 }
 } // namespace
 
