@@ -2,50 +2,6 @@
 
 #include "foundation/value.h"
 
-uint32_t QKGfxSourceOverKernel(uint32_t destination, uint32_t source) {
-    uint32_t inverse = 255 - (source >> 24);
-    uint32_t rb = (destination & 0x00FF00FFu) * inverse + 0x00800080u;
-    uint32_t ag = ((destination >> 8) & 0x00FF00FFu) * inverse + 0x00800080u;
-    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-    return source + (rb | ag);
-}
-
-QKPixelTransferProc QKPixelTransferProcs[kQKPixelTransferProcCount] = {
-#define QK_SOURCE_OVER_8                                                                                         \
-    QKGfxSourceOverKernel, QKGfxSourceOverKernel, QKGfxSourceOverKernel, QKGfxSourceOverKernel,                \
-        QKGfxSourceOverKernel, QKGfxSourceOverKernel, QKGfxSourceOverKernel, QKGfxSourceOverKernel,
-    QK_SOURCE_OVER_8 QK_SOURCE_OVER_8 QK_SOURCE_OVER_8 QK_SOURCE_OVER_8 QK_SOURCE_OVER_8 QK_SOURCE_OVER_8
-#undef QK_SOURCE_OVER_8
-};
-
-uint32_t QKGfxLegacyBlendModeToKernelIndex(uint32_t mode) {
-    if (mode >= 28 && mode <= 51)
-        return mode - 28;
-    if (mode >= 14 && mode <= 19)
-        return mode - 14 + 38;
-    switch (mode) {
-    case 52: return 25;
-    case 53: return 26;
-    case 0: return 24;
-    case 6: return 28;
-    case 3: return 29;
-    case 7: return 30;
-    case 4: return 31;
-    case 8: return 32;
-    case 5: return 33;
-    case 9: return 34;
-    case 10: return 35;
-    case 12: return 36;
-    case 13: return 37;
-    case 21: return 44;
-    case 20: return 45;
-    case 22: return 46;
-    case 23: return 47;
-    default: return 27;
-    }
-}
-
 QKRasterTransferMode *QKGfxLegacyTransferMode::factory() {
     return new QKGfxLegacyTransferMode(QKGfxLegacyBlendModeToKernelIndex(2));
 }

@@ -2,27 +2,13 @@
 // operators, 13 and 28-53 (the legacy inks) by a transfer mode that calls the engine's
 // per-pixel compositing kernels; the rest leave the paint without a mode (source over).
 #pragma once
+#include "graphics/compositing/ink_kernels.h"
 #include "platform/raster/transfer.h"
 #include <cstdint>
 
 constexpr uint32_t kQKGfxBlendModeCount = 54;
-constexpr uint32_t kQKPixelTransferProcCount = 48;
 
-// The compositing kernels on premultiplied words: kernel[index](destination, source).
-// Minimal form (compositing): every entry holds the source-over kernel until the engine's
-// kernels fill the table; the index rule below stays the one way to reach an entry.
-typedef uint32_t (*QKPixelTransferProc)(uint32_t destination, uint32_t source);
-extern QKPixelTransferProc QKPixelTransferProcs[kQKPixelTransferProcCount];
-
-// source + destination × (255 − source alpha) / 255 per channel, rounded.
-uint32_t QKGfxSourceOverKernel(uint32_t destination, uint32_t source);
-
-// The kernel of a blend-mode number: 28-51 → 0-23, 52 → 25, 53 → 26, the kit-carried numbers
-// to their kernels 24 and 28-47, every other number → 27.
-uint32_t QKGfxLegacyBlendModeToKernelIndex(uint32_t mode);
-
-// A transfer mode whose per-pixel combine calls one kernel of the table (looked up at each
-// draw, so that a table filled later is used).
+// A transfer mode whose per-pixel combine calls one entry of QKPixelTransferProcs.
 // Its operations in the kit's order; disposal, serialisation and the span transfers are the
 // kit's own (the spans call the combine).
 class QKGfxLegacyTransferMode : public QKRasterTransferMode {

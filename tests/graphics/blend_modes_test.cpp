@@ -1,6 +1,6 @@
 // The 54 blend modes drawn into offscreen bitmaps: the kit-carried numbers against pixman
-// doing the same composite, the legacy numbers through a table of distinguishable kernels
-// installed here, and the empty numbers as source over.
+// doing the same composite, the legacy numbers against their entry of the per-pixel table
+// applied here, and the empty numbers as source over.
 #include "graphics/gfx/blend_modes.h"
 #include "foundation/value.h"
 #include "graphics/gfx/gfx.h"
@@ -40,14 +40,8 @@ QKRasterBitmap Copy(const QKRasterBitmap &b) {
 
 class GfxBlendModes : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::memcpy(m_saved, QKPixelTransferProcs, sizeof m_saved);
-        QKGfxInitialize();
-    }
-    void TearDown() override {
-        QKGfxFinalize();
-        std::memcpy(QKPixelTransferProcs, m_saved, sizeof m_saved);
-    }
+    void SetUp() override { QKGfxInitialize(); }
+    void TearDown() override { QKGfxFinalize(); }
     // Fills the rectangle (x, y, width, height) with the colour in the blend mode.
     static void Fill(const QKRasterBitmap &target, uint32_t mode, uint32_t color, float x, float y, float width,
                      float height) {
@@ -60,9 +54,6 @@ protected:
         ASSERT_TRUE(path.addRect(x, y, width, height));
         ASSERT_TRUE(QKRasterDrawPath(target, path, RasterIdentity(), {0, 0, 100, 100}, paint));
     }
-
-private:
-    QKPixelTransferProc m_saved[kQKPixelTransferProcCount];
 };
 
 const uint32_t kColors[] = {0xFFC08040, 0x80FF2000, 0x4010E0A0, 0x00FFFFFF};
@@ -143,18 +134,7 @@ TEST_F(GfxBlendModes, BoundedModesLeavePixelsOutsideTheShape) {
     }
 }
 
-// Kernel i answers a word naming i, the source's alpha and the destination's blue: a
-// draw shows which entry it reached and with which pixels.
-template <uint32_t I> uint32_t Tagged(uint32_t destination, uint32_t source) {
-    return 0xFF000000u | I << 16 | (source >> 24) << 8 | (destination & 0xFF);
-}
-template <uint32_t... I> void Install(std::integer_sequence<uint32_t, I...>) {
-    QKPixelTransferProc procs[] = {Tagged<I>...};
-    std::memcpy(QKPixelTransferProcs, procs, sizeof procs);
-}
-
 TEST_F(GfxBlendModes, LegacyModesReachTheirKernels) {
-    Install(std::make_integer_sequence<uint32_t, kQKPixelTransferProcCount>());
     // Mode 13 and every legacy number 28-53 draw through their own entry: 28-51 are entries
     // 0-23 in order, 52 and 53 entries 25 and 26.
     struct Case {
@@ -168,10 +148,15 @@ TEST_F(GfxBlendModes, LegacyModesReachTheirKernels) {
         QKRasterBitmap actual = Destination(), expected = Copy(actual);
         Fill(actual, c.mode, 0x80FF2000, float(kRect.left), float(kRect.top), float(kRect.right - kRect.left),
              float(kRect.bottom - kRect.top));
+        const uint32_t source = QKRasterPremultiply(0x80FF2000);
         for (int32_t y = kRect.top; y < kRect.bottom; y++)
             for (int32_t x = kRect.left; x < kRect.right; x++)
-                RasterWord(expected, x, y) = Tagged<0>(RasterWord(expected, x, y), 0x80000000) | c.kernel << 16;
+                RasterWord(expected, x, y) = QKPixelTransferProcs[c.kernel](RasterWord(expected, x, y), source);
         EXPECT_TRUE(RasterSame(actual, expected));
+        QKRasterTransferMode *transfer = QKGfxGetBlendModeTransfer(c.mode);
+        ASSERT_NE(transfer, nullptr);
+        EXPECT_EQ(transfer->combineProc(), QKPixelTransferProcs[c.kernel]);
+        QKRasterRelease(transfer);
     }
     // Every number 28-53 reaches a different entry, and none reaches 24 or 27-47 but 13.
     bool seen[kQKPixelTransferProcCount] = {};
@@ -200,7 +185,7 @@ TEST_F(GfxBlendModes, KernelIndexRule) {
 // coverage c: div255(K × c + D × (255 − c)) per channel. The coverage is read from an opaque
 // white fill of the same shape over transparent black.
 TEST_F(GfxBlendModes, LegacyModeMixesByCoverageAtEdges) {
-    Install(std::make_integer_sequence<uint32_t, kQKPixelTransferProcCount>());
+    const uint32_t source = QKRasterPremultiply(0xC0102030);
     const float x = 2.25f, y = 1.5f, w = 9.6f, h = 7.3f;
     QKRasterBitmap coverage = RasterMakeBitmap(kWidth, kHeight, 0);
     Fill(coverage, 2, 0xFFFFFFFF, x, y, w, h);
@@ -212,7 +197,7 @@ TEST_F(GfxBlendModes, LegacyModeMixesByCoverageAtEdges) {
             uint32_t c = RasterWord(coverage, px, py) >> 24, d = RasterWord(expected, px, py);
             partial += c != 0 && c != 255;
             if (c != 0)
-                RasterWord(expected, px, py) = QKRasterMix(Tagged<16>(d, 0xC0000000), d, c);
+                RasterWord(expected, px, py) = QKRasterMix(QKPixelTransferProcs[16](d, source), d, c);
         }
     EXPECT_GT(partial, 20);
     EXPECT_TRUE(RasterSame(actual, expected));
@@ -228,11 +213,11 @@ TEST_F(GfxBlendModes, SourceOverKernel) {
         {0x00000000, 0x40302010, 0x40302010},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(QKGfxSourceOverKernel(c.d, c.s), c.expected) << std::hex << c.d << " " << c.s;
-    // The unfilled table holds it in every entry.
+        EXPECT_EQ(QKPixelTransferSourceOver(c.d, c.s), c.expected) << std::hex << c.d << " " << c.s;
+    // Entries 3 and 27 are the one source-over function.
+    EXPECT_EQ(QKPixelTransferProcs[3], &QKPixelTransferSourceOver);
+    EXPECT_EQ(QKPixelTransferProcs[27], &QKPixelTransferSourceOver);
     QKGfxFinalize();
-    for (uint32_t i = 0; i < kQKPixelTransferProcCount; i++)
-        EXPECT_EQ(QKPixelTransferProcs[i], &QKGfxSourceOverKernel) << i;
     EXPECT_EQ(QKGfxGetBlendModeTransfer(2), nullptr); // not initialised
     QKGfxInitialize();
 }

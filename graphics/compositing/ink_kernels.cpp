@@ -1,0 +1,362 @@
+#include "graphics/compositing/ink_kernels.h"
+
+#include <cstdint>
+
+const uint32_t QKInkTransparentKey = 0;
+
+namespace {
+
+constexpr uint32_t kAlpha = 0xff000000u;
+
+inline uint32_t Byte(uint32_t p, uint32_t i) { return (p >> (8 * i)) & 0xff; }
+
+// The unpremultiplied form; an opaque pixel is its own.
+inline uint32_t Unpremultiplied(uint32_t p) {
+    uint32_t a = p >> 24;
+    return a == 255 ? p : QKPixelUnpremultiply(p, a);
+}
+
+// Applies op to each colour channel of two words.
+template <typename Op> inline uint32_t PerChannel(uint32_t x, uint32_t y, Op op) {
+    uint32_t r = 0;
+    for (uint32_t i = 0; i < 3; i++)
+        r |= (op(Byte(x, i), Byte(y, i)) & 0xff) << (8 * i);
+    return r;
+}
+
+// The colour function of inks 0-25 on unpremultiplied S and D; the caller sets alpha 255.
+template <uint32_t Ink> inline uint32_t Colour(uint32_t S, uint32_t D) {
+    if constexpr (Ink == kQKInkClear)
+        return 0;
+    else if constexpr (Ink == kQKInkSrcAnd)
+        return S & D;
+    else if constexpr (Ink == kQKInkSrcAndReverse)
+        return S & ~D;
+    else if constexpr (Ink == kQKInkNotSrcAnd)
+        return ~S & D;
+    else if constexpr (Ink == kQKInkNoop)
+        return D;
+    else if constexpr (Ink == kQKInkSrcXor)
+        return S ^ D;
+    else if constexpr (Ink == kQKInkSrcOr)
+        return S | D;
+    else if constexpr (Ink == kQKInkNotSrcAndReverse)
+        return ~(S | D);
+    else if constexpr (Ink == kQKInkNotSrcXor)
+        return ~(S ^ D);
+    else if constexpr (Ink == kQKInkReverse)
+        return ~D;
+    else if constexpr (Ink == kQKInkSrcOrReverse)
+        return S | ~D;
+    else if constexpr (Ink == kQKInkNotSrcCopy)
+        return ~S;
+    else if constexpr (Ink == kQKInkNotSrcOr)
+        return ~S | D;
+    else if constexpr (Ink == kQKInkNotSrcOrReverse)
+        return ~S | ~D;
+    else if constexpr (Ink == kQKInkSet)
+        return 0x00ffffffu;
+    else if constexpr (Ink == kQKInkBlend)
+        return PerChannel(S, D, [](uint32_t s, uint32_t d) { return (s + d) >> 1; });
+    else if constexpr (Ink == kQKInkAddPin)
+        return QKPixelAddSaturate(S & 0x00ffffffu, D & 0x00ffffffu);
+    else if constexpr (Ink == kQKInkAddOver)
+        return PerChannel(S, D, [](uint32_t s, uint32_t d) { return s + d; });
+    else if constexpr (Ink == kQKInkSubPin)
+        return PerChannel(S, D, [](uint32_t s, uint32_t d) { return s > d ? s - d : 0; });
+    else if constexpr (Ink == kQKInkTransparent)
+        return S == QKInkTransparentKey ? D : S;
+    else if constexpr (Ink == kQKInkAddMax)
+        return PerChannel(S, D, [](uint32_t s, uint32_t d) { return s > d ? s : d; });
+    else if constexpr (Ink == kQKInkSubOver)
+        return PerChannel(S, D, [](uint32_t s, uint32_t d) { return s - d; });
+    else {
+        static_assert(Ink == kQKInkAdMin);
+        return PerChannel(S, D, [](uint32_t s, uint32_t d) { return s < d ? s : d; });
+    }
+}
+
+// Inks 0-25 on a destination with its own alpha: the separable compositing formula with the
+// ink's colour function as the blend.
+template <uint32_t Ink> uint32_t General(uint32_t d, uint32_t s) {
+    uint32_t sa = s >> 24, da = d >> 24;
+    if (sa == 0)
+        return d;
+    if (da == 0)
+        return s;
+    uint32_t C = Colour<Ink>(Unpremultiplied(s), Unpremultiplied(d)) | kAlpha;
+    uint32_t m = QKDiv255(sa * da);
+    return QKPixelMix(d, s, 255 - sa, 255 - da) + QKPixelScale(C, m);
+}
+
+// Inks 0-25 on a destination taken as opaque: its stored bytes are the blend's D.
+template <uint32_t Ink> uint32_t OpaqueDestination(uint32_t d, uint32_t s) {
+    uint32_t sa = s >> 24;
+    if (sa == 0)
+        return d;
+    uint32_t C = Colour<Ink>(Unpremultiplied(s), d) | kAlpha;
+    return QKPixelMix(C, d, sa, 255 - sa);
+}
+
+// The term T of the separable blend inks, per colour channel in premultiplied terms.
+template <uint32_t Ink> inline int64_t BlendTerm(int64_t sc, int64_t sa, int64_t dc, int64_t da) {
+    if constexpr (Ink == kQKInkBlendOverlay)
+        return 2 * dc < da ? 2 * sc * dc : sa * da - 2 * (da - dc) * (sa - sc);
+    else if constexpr (Ink == kQKInkBlendDarken)
+        return sc * da < dc * sa ? sc * da : dc * sa;
+    else if constexpr (Ink == kQKInkBlendLighten)
+        return sc * da > dc * sa ? sc * da : dc * sa;
+    else if constexpr (Ink == kQKInkBlendDodge) {
+        // The divisor is positive for premultiplied inputs whenever the branch is taken.
+        if (dc * sa + sc * da < sa * da && sa > sc)
+            return sa * (sa * dc) / (sa - sc);
+        return sa * da;
+    } else if constexpr (Ink == kQKInkBlendBurn) {
+        if (dc * sa + sc * da > sa * da)
+            return sc == 0 ? sa * da : sa * (dc * sa + sc * da - sa * da) / sc;
+        return 0;
+    } else if constexpr (Ink == kQKInkBlendHardLight)
+        return 2 * sc < sa ? 2 * sc * dc : sa * da - 2 * (da - dc) * (sa - sc);
+    else if constexpr (Ink == kQKInkBlendSoftLight) {
+        if (2 * sc < sa)
+            return da == 0 ? 0 : dc * (sa * da + (sa - 2 * sc) * (da - dc)) / da;
+        if (8 * dc < da)
+            return dc * (sa * da * da - (3 * da - 8 * dc) * (2 * sc - sa) * (da - dc)) / (da * da);
+        int64_t q = QKSqrtWord(uint32_t(dc * da) & 0xffff);
+        return sa * dc + (2 * sc - sa) * (q - dc);
+    } else {
+        static_assert(Ink == kQKInkBlendExclusion);
+        return dc * sa + sc * da - 2 * sc * dc;
+    }
+}
+
+inline uint32_t ClampedDiv255(int64_t sum) { return sum <= 0 ? 0 : QKDiv255(uint32_t(sum)) & 0xff; }
+
+// Inks 41-49. Opaque: the destination's alpha is taken as 255 and the result's alpha is 0.
+template <uint32_t Ink, bool Opaque> uint32_t Separable(uint32_t d, uint32_t s) {
+    uint32_t sa = s >> 24, da = Opaque ? 255 : d >> 24;
+    if (sa == 0)
+        return Opaque ? d & 0x00ffffffu : d;
+    if (!Opaque && da == 0)
+        return s;
+    uint32_t r = 0;
+    for (uint32_t i = 0; i < 3; i++) {
+        int64_t sc = Byte(s, i), dc = Byte(d, i);
+        uint32_t c;
+        if constexpr (Ink == kQKInkBlendDifference) {
+            int64_t low = sc * da < dc * sa ? sc * da : dc * sa;
+            c = uint32_t(sc + dc - 2 * int64_t(QKDiv255(uint32_t(low)))) & 0xff;
+        } else
+            c = ClampedDiv255(dc * (255 - sa) + sc * (255 - int64_t(da)) + BlendTerm<Ink>(sc, sa, dc, da));
+        r |= c << (8 * i);
+    }
+    if (!Opaque)
+        r |= ((sa + da - QKDiv255(sa * da)) & 0xff) << 24;
+    return r;
+}
+
+// Inks 26-40 on a destination with its own alpha, per component.
+template <uint32_t Ink> uint32_t Compositing(uint32_t d, uint32_t s) {
+    uint32_t sa = s >> 24, da = d >> 24;
+    if constexpr (Ink == kQKInkBlendClear)
+        return 0;
+    else if constexpr (Ink == kQKInkBlendSrc)
+        return s;
+    else if constexpr (Ink == kQKInkBlendDst)
+        return d;
+    else if constexpr (Ink == kQKInkBlendDstOver)
+        return d + QKPixelScale(s, 255 - da);
+    else if constexpr (Ink == kQKInkBlendSrcIn)
+        return QKPixelScale(s, da);
+    else if constexpr (Ink == kQKInkBlendDstIn)
+        return QKPixelScale(d, sa);
+    else if constexpr (Ink == kQKInkBlendSrcOut)
+        return QKPixelScale(s, 255 - da);
+    else if constexpr (Ink == kQKInkBlendDstOut)
+        return QKPixelScale(d, 255 - sa);
+    else if constexpr (Ink == kQKInkBlendSrcAtop)
+        return QKPixelMix(s, d, da, 255 - sa);
+    else if constexpr (Ink == kQKInkBlendDstAtop)
+        return QKPixelMix(d, s, sa, 255 - da);
+    else if constexpr (Ink == kQKInkBlendXor)
+        return QKPixelMix(s, d, 255 - da, 255 - sa);
+    else if constexpr (Ink == kQKInkBlendPlus)
+        return QKPixelAddSaturate(s, d);
+    else if constexpr (Ink == kQKInkBlendMultiply)
+        return QKPixelMix(s, d, 255 - da, 255 - sa) + QKPixelMul(s, d);
+    else {
+        static_assert(Ink == kQKInkBlendScreen);
+        return d + QKPixelMul(s, QKPixelNot(d));
+    }
+}
+
+// The opaque-destination forms of inks 26-49 that differ from the general ones.
+uint32_t OpaqueSrcAtop(uint32_t d, uint32_t s) { return QKPixelMix(s, d, 255, 255 - (s >> 24)); }
+uint32_t OpaqueMultiply(uint32_t d, uint32_t s) { return QKPixelScale(d, 255 - (s >> 24)) + QKPixelMul(s, d); }
+uint32_t OpaqueScreen(uint32_t d, uint32_t s) { return d + QKPixelMul(s, QKPixelNot(d)); }
+
+// A combiner from a per-pixel function: the opacity step is skipped at 255.
+template <uint32_t (*Pixel)(uint32_t, uint32_t)>
+void Combine(uint32_t *destination, int32_t destination_stride, const uint32_t *source, uint32_t source_stride,
+             uint32_t width, uint32_t height, uint32_t opacity) {
+    if (opacity == 0)
+        return;
+    QKWalkRows(destination, destination_stride, source, source_stride, width, height,
+               [opacity](uint32_t *d, const uint32_t *s, uint32_t n) {
+                   if (opacity == 255) {
+                       for (uint32_t i = 0; i < n; i++)
+                           d[i] = Pixel(d[i], s[i]);
+                   } else {
+                       for (uint32_t i = 0; i < n; i++)
+                           d[i] = QKPixelMix(Pixel(d[i], s[i]), d[i], opacity, 255 - opacity);
+                   }
+               });
+}
+
+template <uint32_t Ink> constexpr QKSurfaceCombiner kGeneral = Combine<General<Ink>>;
+template <uint32_t Ink> constexpr QKSurfaceCombiner kOpaque = Combine<OpaqueDestination<Ink>>;
+template <uint32_t Ink> constexpr QKSurfaceCombiner kCompositing = Combine<Compositing<Ink>>;
+template <uint32_t Ink> constexpr QKSurfaceCombiner kSeparable = Combine<Separable<Ink, false>>;
+template <uint32_t Ink> constexpr QKSurfaceCombiner kSeparableOpaque = Combine<Separable<Ink, true>>;
+
+} // namespace
+
+namespace {
+// Source over one pixel without branches: a zero source leaves the destination and an opaque
+// one replaces it by the formula itself. Testing for them per pixel or per group of four cost
+// more than it saved on mixed content (the compiler vectorises the plain loop).
+template <bool Full> inline uint32_t Over(uint32_t d, uint32_t s, uint32_t opacity) {
+    uint32_t p = Full ? s : QKPixelScale(s, opacity);
+    return p + QKPixelScale(d, QKPixelInverseAlpha(p));
+}
+
+template <bool Full> void OverRow(uint32_t *d, const uint32_t *s, uint32_t n, uint32_t opacity) {
+    for (uint32_t i = 0; i < n; i++)
+        d[i] = Over<Full>(d[i], s[i], opacity);
+}
+} // namespace
+
+void QKSurfaceCombineSourceOver(uint32_t *destination, int32_t destination_stride, const uint32_t *source,
+                                uint32_t source_stride, uint32_t width, uint32_t height, uint32_t opacity) {
+    if (opacity == 0)
+        return;
+    QKWalkRows(destination, destination_stride, source, source_stride, width, height,
+               [opacity](uint32_t *d, const uint32_t *s, uint32_t n) {
+                   if (opacity == 255)
+                       OverRow<true>(d, s, n, opacity);
+                   else
+                       OverRow<false>(d, s, n, opacity);
+               });
+}
+
+void QKBitmapCompositeSourceOver(uint32_t *destination, int32_t destination_stride, const uint32_t *source,
+                                 uint32_t source_stride, uint32_t width, uint32_t height, uint32_t opacity) {
+    if (opacity == 0)
+        return;
+    QKWalkRows(destination, destination_stride, source, source_stride, width, height,
+               [opacity](uint32_t *d, const uint32_t *s, uint32_t n) {
+                   for (uint32_t i = 0; i < n; i++) {
+                       uint32_t sa = s[i] >> 24;
+                       if (sa == 0)
+                           continue;
+                       uint32_t m = opacity == 255 ? sa : QKDiv255(sa * opacity);
+                       uint32_t opaque = s[i] | kAlpha;
+                       d[i] = m == 255 ? opaque : QKPixelMix(opaque, d[i], m, 255 - m);
+                   }
+               });
+}
+
+const QKSurfaceCombiner QKSurfaceCombinersDstAlpha[kQKInkCount] = {
+    kGeneral<0>,  kGeneral<1>,  kGeneral<2>,  QKSurfaceCombineSourceOver,
+    kGeneral<4>,  kGeneral<5>,  kGeneral<6>,  kGeneral<7>,
+    kGeneral<8>,  kGeneral<9>,  kGeneral<10>, kGeneral<11>,
+    kGeneral<12>, kGeneral<13>, kGeneral<14>, kGeneral<15>,
+    kGeneral<kQKInkSrcAndReverse>, kGeneral<kQKInkSrcAnd>, // the two bit-clear inks
+    kGeneral<18>, kGeneral<19>, kGeneral<20>, kGeneral<21>,
+    kGeneral<22>, kGeneral<23>, kGeneral<24>, kGeneral<25>,
+    kCompositing<26>, kCompositing<27>, kCompositing<28>, QKSurfaceCombineSourceOver,
+    kCompositing<30>, kCompositing<31>, kCompositing<32>, kCompositing<33>,
+    kCompositing<34>, kCompositing<35>, kCompositing<36>, kCompositing<37>,
+    kCompositing<38>, kCompositing<39>, kCompositing<40>,
+    kSeparable<41>, kSeparable<42>, kSeparable<43>, kSeparable<44>, kSeparable<45>,
+    kSeparable<46>, kSeparable<47>, kSeparable<48>, kSeparable<49>,
+};
+
+const QKSurfaceCombiner QKSurfaceCombinersDstNoAlpha[kQKInkCount] = {
+    kOpaque<0>,  kOpaque<1>,  kOpaque<2>,  QKSurfaceCombineSourceOver,
+    kOpaque<4>,  kOpaque<5>,  kOpaque<6>,  kOpaque<7>,
+    kOpaque<8>,  kOpaque<9>,  kOpaque<10>, kOpaque<11>,
+    kOpaque<12>, kOpaque<13>, kOpaque<14>, kOpaque<15>,
+    kOpaque<kQKInkSrcAndReverse>, kOpaque<kQKInkSrcAnd>,
+    kOpaque<18>, kOpaque<19>, kOpaque<20>, kOpaque<21>,
+    kOpaque<22>, kOpaque<23>, kOpaque<24>, kOpaque<25>,
+    kCompositing<kQKInkBlendClear>,   // blendClear
+    kCompositing<kQKInkBlendSrc>,     // blendSrc
+    kCompositing<kQKInkBlendDst>,     // blendDst
+    QKSurfaceCombineSourceOver,       // blendSrcOver
+    kCompositing<kQKInkBlendDst>,     // blendDstOver
+    kCompositing<kQKInkBlendSrc>,     // blendSrcIn
+    kCompositing<kQKInkBlendDstIn>,   // blendDstIn
+    kCompositing<kQKInkBlendClear>,   // blendSrcOut
+    kCompositing<kQKInkBlendDstOut>,  // blendDstOut
+    Combine<OpaqueSrcAtop>,           // blendSrcAtop
+    kCompositing<kQKInkBlendDstIn>,   // blendDstAtop
+    kCompositing<kQKInkBlendDstOut>,  // blendXor
+    kCompositing<kQKInkBlendPlus>,    // blendPlus
+    Combine<OpaqueMultiply>,          // blendMultiply
+    Combine<OpaqueScreen>,            // blendScreen
+    kSeparableOpaque<41>, kSeparableOpaque<42>, kSeparableOpaque<43>, kSeparableOpaque<44>,
+    kSeparableOpaque<45>, kSeparableOpaque<46>, kSeparableOpaque<47>, kSeparableOpaque<48>,
+    kSeparableOpaque<49>,
+};
+
+uint32_t QKPixelTransferSourceOver(uint32_t destination, uint32_t source) {
+    return source + QKPixelScale(destination, QKPixelInverseAlpha(source));
+}
+
+namespace {
+uint32_t TransferClear(uint32_t, uint32_t) { return 0; }
+} // namespace
+
+const QKPixelTransferProc QKPixelTransferProcs[kQKPixelTransferProcCount] = {
+    General<0>,  General<1>,  General<2>,  QKPixelTransferSourceOver,
+    General<4>,  General<5>,  General<6>,  General<7>,
+    General<8>,  General<9>,  General<10>, General<11>,
+    General<12>, General<13>, General<14>, General<15>,
+    General<18>, General<19>, General<20>, General<21>,
+    General<22>, General<23>, General<24>, General<25>,
+    TransferClear, Compositing<27>, Compositing<28>, QKPixelTransferSourceOver,
+    Compositing<30>, Compositing<31>, Compositing<32>, Compositing<33>,
+    Compositing<34>, Compositing<35>, Compositing<36>, Compositing<37>,
+    Compositing<38>, Compositing<39>, Compositing<40>,
+    Separable<41, false>, Separable<42, false>, Separable<43, false>, Separable<44, false>,
+    Separable<45, false>, Separable<46, false>, Separable<47, false>, Separable<48, false>,
+    Separable<49, false>,
+};
+
+uint32_t QKGfxLegacyBlendModeToKernelIndex(uint32_t mode) {
+    if (mode >= 28 && mode <= 51)
+        return mode - 28;
+    if (mode >= 14 && mode <= 19)
+        return mode - 14 + 38;
+    switch (mode) {
+    case 52: return 25;
+    case 53: return 26;
+    case 0: return 24;
+    case 3: return 29;
+    case 4: return 31;
+    case 5: return 33;
+    case 6: return 28;
+    case 7: return 30;
+    case 8: return 32;
+    case 9: return 34;
+    case 10: return 35;
+    case 12: return 36;
+    case 13: return 37;
+    case 20: return 45;
+    case 21: return 44;
+    case 22: return 46;
+    case 23: return 47;
+    default: return 27;
+    }
+}

@@ -1,0 +1,90 @@
+// The pixel arithmetic of the fifty inks: span combiners over premultiplied pixels in two
+// tables indexed by ink (destinations with their own alpha; destinations taken as opaque),
+// the source-over combiners, and the per-pixel transfer table of the graphics layer's
+// legacy blend modes.
+#pragma once
+
+#include "graphics/compositing/pixel_ops.h"
+
+#include <cstdint>
+
+constexpr uint32_t kQKInkCount = 50;
+
+enum QKInk : uint32_t {
+    kQKInkClear = 0,
+    kQKInkSrcAnd = 1,
+    kQKInkSrcAndReverse = 2,
+    kQKInkSrcCopy = 3,
+    kQKInkNotSrcAnd = 4,
+    kQKInkNoop = 5,
+    kQKInkSrcXor = 6,
+    kQKInkSrcOr = 7,
+    kQKInkNotSrcAndReverse = 8,
+    kQKInkNotSrcXor = 9,
+    kQKInkReverse = 10,
+    kQKInkSrcOrReverse = 11,
+    kQKInkNotSrcCopy = 12,
+    kQKInkNotSrcOr = 13,
+    kQKInkNotSrcOrReverse = 14,
+    kQKInkSet = 15,
+    kQKInkSrcBic = 16,
+    kQKInkNotSrcBic = 17,
+    kQKInkBlend = 18,
+    kQKInkAddPin = 19,
+    kQKInkAddOver = 20,
+    kQKInkSubPin = 21,
+    kQKInkTransparent = 22,
+    kQKInkAddMax = 23,
+    kQKInkSubOver = 24,
+    kQKInkAdMin = 25,
+    kQKInkBlendClear = 26,
+    kQKInkBlendSrc = 27,
+    kQKInkBlendDst = 28,
+    kQKInkBlendSrcOver = 29,
+    kQKInkBlendDstOver = 30,
+    kQKInkBlendSrcIn = 31,
+    kQKInkBlendDstIn = 32,
+    kQKInkBlendSrcOut = 33,
+    kQKInkBlendDstOut = 34,
+    kQKInkBlendSrcAtop = 35,
+    kQKInkBlendDstAtop = 36,
+    kQKInkBlendXor = 37,
+    kQKInkBlendPlus = 38,
+    kQKInkBlendMultiply = 39,
+    kQKInkBlendScreen = 40,
+    kQKInkBlendOverlay = 41,
+    kQKInkBlendDarken = 42,
+    kQKInkBlendLighten = 43,
+    kQKInkBlendDodge = 44,
+    kQKInkBlendBurn = 45,
+    kQKInkBlendHardLight = 46,
+    kQKInkBlendSoftLight = 47,
+    kQKInkBlendDifference = 48,
+    kQKInkBlendExclusion = 49,
+};
+
+// The word the "transparent" ink compares unpremultiplied sources with; always 0.
+extern const uint32_t QKInkTransparentKey;
+
+// Indexed by ink 0-49; several inks share one function.
+extern const QKSurfaceCombiner QKSurfaceCombinersDstAlpha[kQKInkCount];
+extern const QKSurfaceCombiner QKSurfaceCombinersDstNoAlpha[kQKInkCount];
+
+// Premultiplied source over destination; the opacity scales the source, and a source word of
+// 0 leaves its destination pixel as it was.
+void QKSurfaceCombineSourceOver(uint32_t *destination, int32_t destination_stride, const uint32_t *source,
+                                uint32_t source_stride, uint32_t width, uint32_t height, uint32_t opacity);
+// A source of straight (unpremultiplied) alpha over the destination.
+void QKBitmapCompositeSourceOver(uint32_t *destination, int32_t destination_stride, const uint32_t *source,
+                                 uint32_t source_stride, uint32_t width, uint32_t height, uint32_t opacity);
+
+// One pixel of an ink for destinations with their own alpha: proc(destination, source).
+typedef uint32_t (*QKPixelTransferProc)(uint32_t destination, uint32_t source);
+constexpr uint32_t kQKPixelTransferProcCount = 48;
+// Index = ink for 0-15, ink − 2 for 18-49 (the two bit-clear inks have no entry).
+extern const QKPixelTransferProc QKPixelTransferProcs[kQKPixelTransferProcCount];
+// s + div255(d × (255 − sa)) per component.
+uint32_t QKPixelTransferSourceOver(uint32_t destination, uint32_t source);
+// The entry a graphics-layer blend mode draws through: 28-51 → 0-23, 52 → 25, 53 → 26, the
+// kit-carried numbers to 24 and 28-47, every other number → 27 (source over).
+uint32_t QKGfxLegacyBlendModeToKernelIndex(uint32_t mode);
