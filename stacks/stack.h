@@ -74,8 +74,9 @@ constexpr uint16_t kQKErrorCantDelete = 347;
 // the default stack's centre.
 constexpr int16_t kQKStackNewOffset = 32;
 
-// Minimal form (tiles, compositing): the tile cache and the update region are not built;
-// the view keeps them as opaque pointers that stay null. The tile cache is the compositor's
+// Minimal form (tiles, windowmodes): the tile cache is not built and the view keeps no
+// update region yet (the engine's region type exists; the view computations fill it); the
+// view keeps both as opaque pointers that stay null. The tile cache is the compositor's
 // (stacks/tile_cache.h is its interface); no stack has one until then.
 struct QKTileCache;
 struct QKRegion;
