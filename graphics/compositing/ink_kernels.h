@@ -5,63 +5,9 @@
 #pragma once
 
 #include "graphics/compositing/pixel_ops.h"
+#include "graphics/inks.h"
 
 #include <cstdint>
-
-constexpr uint32_t kQKInkCount = 50;
-
-enum QKInk : uint32_t {
-    kQKInkClear = 0,
-    kQKInkSrcAnd = 1,
-    kQKInkSrcAndReverse = 2,
-    kQKInkSrcCopy = 3,
-    kQKInkNotSrcAnd = 4,
-    kQKInkNoop = 5,
-    kQKInkSrcXor = 6,
-    kQKInkSrcOr = 7,
-    kQKInkNotSrcAndReverse = 8,
-    kQKInkNotSrcXor = 9,
-    kQKInkReverse = 10,
-    kQKInkSrcOrReverse = 11,
-    kQKInkNotSrcCopy = 12,
-    kQKInkNotSrcOr = 13,
-    kQKInkNotSrcOrReverse = 14,
-    kQKInkSet = 15,
-    kQKInkSrcBic = 16,
-    kQKInkNotSrcBic = 17,
-    kQKInkBlend = 18,
-    kQKInkAddPin = 19,
-    kQKInkAddOver = 20,
-    kQKInkSubPin = 21,
-    kQKInkTransparent = 22,
-    kQKInkAddMax = 23,
-    kQKInkSubOver = 24,
-    kQKInkAdMin = 25,
-    kQKInkBlendClear = 26,
-    kQKInkBlendSrc = 27,
-    kQKInkBlendDst = 28,
-    kQKInkBlendSrcOver = 29,
-    kQKInkBlendDstOver = 30,
-    kQKInkBlendSrcIn = 31,
-    kQKInkBlendDstIn = 32,
-    kQKInkBlendSrcOut = 33,
-    kQKInkBlendDstOut = 34,
-    kQKInkBlendSrcAtop = 35,
-    kQKInkBlendDstAtop = 36,
-    kQKInkBlendXor = 37,
-    kQKInkBlendPlus = 38,
-    kQKInkBlendMultiply = 39,
-    kQKInkBlendScreen = 40,
-    kQKInkBlendOverlay = 41,
-    kQKInkBlendDarken = 42,
-    kQKInkBlendLighten = 43,
-    kQKInkBlendDodge = 44,
-    kQKInkBlendBurn = 45,
-    kQKInkBlendHardLight = 46,
-    kQKInkBlendSoftLight = 47,
-    kQKInkBlendDifference = 48,
-    kQKInkBlendExclusion = 49,
-};
 
 // The word the "transparent" ink compares unpremultiplied sources with; always 0.
 extern const uint32_t QKInkTransparentKey;
