@@ -372,32 +372,31 @@ bool QKControl::scrollbarDoubleDown(QKScrollbar *hbar, QKScrollbar *vbar, uint16
     return false;
 }
 
-bool QKControl::scrollbarMouseUp(QKScrollbar *hbar, QKScrollbar *vbar, uint16_t button) {
+// The release of a press that a bar took: the bar hears it (a plain or a double release),
+// its hold bit clears and the control reads the bars.
+static bool ReleaseBar(QKControl *control, QKScrollbar *hbar, QKScrollbar *vbar, uint16_t button, bool twice) {
     QKScrollbar *bars[2] = {hbar, vbar};
     const uint32_t holds[2] = {kHBarHolds, kVBarHolds};
     for (int i = 0; i < 2; i++) {
-        if (!getStateBits(holds[i]) || bars[i] == nullptr)
+        if (!control->getStateBits(holds[i]) || bars[i] == nullptr)
             continue;
-        bars[i]->mouseUp(button);
-        setState(false, holds[i]);
-        readScrollbars();
+        if (twice)
+            bars[i]->mouseDoubleUp(button);
+        else
+            bars[i]->mouseUp(button);
+        control->setState(false, holds[i]);
+        control->readScrollbars();
         return true;
     }
     return false;
 }
 
+bool QKControl::scrollbarMouseUp(QKScrollbar *hbar, QKScrollbar *vbar, uint16_t button) {
+    return ReleaseBar(this, hbar, vbar, button, false);
+}
+
 bool QKControl::scrollbarDoubleUp(QKScrollbar *hbar, QKScrollbar *vbar, uint16_t button) {
-    QKScrollbar *bars[2] = {hbar, vbar};
-    const uint32_t holds[2] = {kHBarHolds, kVBarHolds};
-    for (int i = 0; i < 2; i++) {
-        if (!getStateBits(holds[i]) || bars[i] == nullptr)
-            continue;
-        bars[i]->mouseDoubleUp(button);
-        setState(false, holds[i]);
-        readScrollbars();
-        return true;
-    }
-    return false;
+    return ReleaseBar(this, hbar, vbar, button, true);
 }
 
 bool QKControl::scrollbarMouseMove(QKScrollbar *hbar, QKScrollbar *vbar, int16_t x, int16_t y) {
