@@ -7,7 +7,8 @@
 //
 // Checks after every call: nothing written outside the 64 x 64 pixels (guard words before and
 // after the buffer and in the padding at the end of each row), the graphics-layer context
-// still valid and its device clip inside the pixels, what the getters answer is what was set,
+// still valid (unless the sequence handed it geometry the rasteriser documents as refused)
+// and its device clip inside the pixels, what the getters answer is what was set,
 // and a restore or a layer's end leaves the clip its save or begin found. Saves and layers are
 // closed innermost first, as the engine does; nothing may crash, leak, trip a sanitizer or
 // allocate past the shared bound.
@@ -252,7 +253,7 @@ void DashStep(QKDrawingContext &dc, Reader &in, QKGfxContextRef context, uint16_
     dc.setDashes(offset, in.byte() & 1 ? nullptr : lengths, count);
     bool fired = fail && QKMemoryFailureFired();
     QKMemoryArmFailure(0, false);
-    if (fired && line_style != kQKLineSolid)
+    if (fired && line_style != kQKLineSolid && QKGfxContextIsValid(context))
         CHECK(QKGfxContextGetState(context)->dashes == nullptr);
 }
 
