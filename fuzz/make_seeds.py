@@ -341,9 +341,107 @@ def graphics_seeds():
     write("graphics", "blur", bytes([31, 3, 3]) + i16(5, 6) + mask + bytes([0]) + f32(2.5, 4, 0.5, 0))
 
 
+# --- drawing_context: a snapshot byte, two images, a pattern and a text, then calls --------
+# (an operation byte in the interface's slot order and its arguments, little-endian)
+
+def dc_h(*values):
+    return b"".join(struct.pack("<H", v & 0xFFFF) for v in values)
+
+
+def dc_w(*values):
+    return b"".join(struct.pack("<I", v & 0xFFFFFFFF) for v in values)
+
+
+def dc_rect(x, y, w, h):
+    return dc_h(x, y, w, h)
+
+
+def dc_prologue(snapshot=0, text=b"Hello"):
+    # 4 x 3 image of opaque pixels, 2 x 2 image of raw words, a 2 x 2 pattern at scale 1.
+    image0 = bytes([3, 2]) + b"\x00" * 12
+    image1 = bytes([1, 1]) + b"".join(b"\x01" + dc_w(v) for v in (0x80402010, 0xFF00FF00, 0x00000000, 0xFFFFFFFF))
+    pattern = bytes([1, 1]) + dc_w(0xFFFF0000, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF) + bytes([1, 0])
+    return bytes([snapshot]) + image0 + image1 + pattern + bytes([len(text)]) + text
+
+
+def dc_call(op, *parts):
+    return bytes([op]) + b"".join(parts)
+
+
+def drawing_context_seeds():
+    red = dc_call(19, dc_w(0xFF0000), dc_h(0xFFFF, 0, 0))
+    # Rectangles, inks and opacity: every ink byte region, extremes of the 16-bit fields.
+    inks = b"".join(dc_call(15, bytes([ink])) + dc_call(35, dc_rect(ink % 60, 2, 5, 5), b"\x00")
+                    for ink in (0, 3, 16, 17, 18, 26, 29, 39, 47, 49, 50, 255))
+    write("drawing_context", "inks", dc_prologue() + red + dc_call(17, b"\x80") + inks + dc_call(16) + dc_call(18))
+    extremes = (dc_call(35, dc_rect(-32768, -32768, 65535, 65535), b"\x01")
+                + dc_call(34, dc_rect(32767, 32767, 65535, 65535), b"\x00")
+                + dc_call(24, b"\x01", dc_h(65535), b"\x01", dc_h(3), b"\x01") + dc_call(25)
+                + dc_call(34, dc_rect(-10, -10, 80, 80), b"\x01")
+                + dc_call(38, dc_rect(-32768, 0, 65535, 40), dc_h(65535), b"\x01")
+                + dc_call(42, dc_rect(0, 0, 64, 64), dc_h(65535, 65535), b"\x00"))
+    write("drawing_context", "extremes", dc_prologue(1) + red + extremes)
+    # Paths: commands wanting more points than the path holds, fixed-point points.
+    commands = bytes([1, 2, 3, 4, 5, 0x80, 3, 3, 2, 0])
+    points = b"".join(b"\x00" + dc_h(x, y) for x, y in ((2, 2), (60, 4), (30, 60), (4, 40), (50, 50)))
+    path = bytes([len(commands), 5]) + commands + points
+    wide = b"\x01" + dc_w(0x7FFFFFFF, 0x80000000)
+    write("drawing_context", "paths",
+          dc_prologue() + red + dc_call(43, path) + dc_call(44, path, b"\x01")
+          + dc_call(44, bytes([3, 1]) + bytes([1, 3, 2]) + wide, b"\x00"))
+    # Gradients with no stops, two stops and the largest count; a fill after each.
+    def gradient(header, stops):
+        body = b"".join(b"\x00" + dc_h(off) + dc_w(color) for off, color in stops)
+        return dc_call(28, dc_w(header), b"\x00", body, dc_h(0, 0, 64, 0, 0, 64), b"\x00")
+    many = [(i * 257, 0xFF000000 | i * 0x010101) for i in range(255)]
+    write("drawing_context", "gradients",
+          dc_prologue() + gradient(0x00000003, []) + dc_call(35, dc_rect(0, 0, 64, 64), b"\x00")
+          + gradient(0x00020013, [(0, 0xFFFF0000), (65535, 0xFF0000FF)]) + dc_call(35, dc_rect(0, 0, 64, 32), b"\x00")
+          + gradient(0x00FF0054, many) + dc_call(39, dc_rect(4, 4, 56, 56), dc_h(12), b"\x00"))
+    # Dashes: short, the largest count, none; a dashed stroke after each.
+    dashed = dc_call(24, b"\x00", b"\x03", b"\x01", dc_h(2), b"\x00")
+    stroke = dc_call(40, dc_rect(2, 2, 60, 60), dc_h(0, 360), b"\x01")
+    write("drawing_context", "dashes",
+          dc_prologue() + dashed + dc_call(21, dc_h(1), b"\x00", b"\x03", b"\x02", bytes([0, 4]), b"\x00") + stroke
+          + dc_call(21, dc_h(0), b"\x01", dc_h(65535), b"\x03", bytes([1, 2, 3, 4]), b"\x00") + stroke
+          + dc_call(21, dc_h(0), b"\x00", b"\x00", b"\x00", b"\x00", b"\x00") + stroke)
+    # Nine-part images at plain scales, a transformed image, clips inside saves and layers.
+    def image(flags, center, which, dest):
+        return dc_call(47, bytes([flags | 0xC0]), dc_w(0) * 6, bytes([2, 2]), dc_w(0) * 4, bytes(center),
+                       b"\x00", b"\x00", b"\x00", b"\x02", b"\x00", b"\x02", bytes([which]),
+                       dc_h(0, 0, 16, 16), dc_h(*dest))
+    write("drawing_context", "nine-part",
+          dc_prologue() + image(2, [1, 1, 1, 1], 0, (4, 4)) + image(3, [0, 0, 2, 1], 1, (20, 30))
+          + image(1, [0, 0, 0, 0], 0, (40, 40)))
+    nested = (dc_call(6) + dc_call(8, dc_rect(4, 4, 40, 40)) + dc_call(12, dc_h(-3, -5))
+              + dc_call(0, b"\x01") + dc_call(9, dc_rect(10, 10, 20, 20)) + dc_call(10) + red
+              + dc_call(35, dc_rect(0, 0, 64, 64), b"\x00") + dc_call(2)
+              + dc_call(1, b"".join(b"\x01" + dc_w(0x80FF0000, 0x0040_0380 | i, 5) for i in range(5)),
+                        dc_rect(8, 8, 30, 30))
+              + dc_call(17, b"\x40") + dc_call(39, dc_rect(8, 8, 30, 30), dc_h(6), b"\x01") + dc_call(2)
+              + dc_call(7) + dc_call(10) + dc_call(51, b"\x05\x06"))
+    write("drawing_context", "clips-layers", dc_prologue() + nested)
+    # Text runs with the image box, lines, segments, polygons and the getters.
+    text = (dc_call(20, dc_w(0xFF), dc_h(0, 0, 0xFFFF)) + dc_call(32, b"\x00", dc_h(40), dc_h(20), b"\x00", b"\x00",
+                                                              b"\x01", b"\x01", b"\x02")
+            + dc_call(33, b"\x01", dc_w(0x7FC00000), dc_h(10), b"\x00", b"\x00", b"\x01", b"\x00", b"\x00",
+                      dc_w(2, 0xFFFFFFFF)))
+    shapes = (dc_call(29, dc_h(0, 0, 63, 63)) + dc_call(30, b"\x01", b"\x00", bytes([10, 10]), b"\x00")
+              + dc_call(30, b"\x04", b"".join(b"\x00" + bytes([x, y]) for x, y in ((8, 8), (70, 8), (40, 70), (0, 0))),
+                        b"\x01")
+              + dc_call(37, b"\x03", b"".join(b"\x00" + bytes([x, y]) for x, y in ((8, 50), (30, 70), (60, 50))))
+              + dc_call(31, b"\x02", dc_h(0, 32, 64, 32, 32, 0, 32, 64))
+              + dc_call(36, b"\x02", dc_rect(1, 1, 3, 3), dc_rect(-32768, 5, 65535, 2))
+              + dc_call(22, b"\x01", b"\x01", dc_h(1, 0)) + dc_call(35, dc_rect(0, 0, 16, 16), b"\x00") + dc_call(23)
+              + dc_call(26, b"\x00", b"\x07") + dc_call(27) + dc_call(3) + dc_call(50, dc_w(1))
+              + dc_call(53) + dc_call(55) + dc_call(56) + dc_call(59))
+    write("drawing_context", "text-shapes", dc_prologue(0, b"caf\xe9 text") + text + shapes)
+
+
 if __name__ == "__main__":
     archive_seeds()
     filter_seeds()
     patch_seeds()
     tokenizer_seeds()
     graphics_seeds()
+    drawing_context_seeds()

@@ -41,6 +41,10 @@ QKGfxRectangle Inset(const QKRectangle &r, float d) {
 
 int16_t ClampInt16(int64_t v) { return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 uint16_t ClampUInt16(int64_t v) { return uint16_t(v < 0 ? 0 : v > 65535 ? 65535 : v); }
+// Reals are clamped before they become integers (a huge one has no integer to become); NaN
+// becomes 0.
+int16_t ClampInt16(double v) { return std::isnan(v) ? 0 : int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+uint16_t ClampUInt16(double v) { return std::isnan(v) ? 0 : uint16_t(v < 0 ? 0 : v > 65535 ? 65535 : v); }
 
 // Floor of the origin, ceiling of the far edges.
 QKGfxRectangle OutwardToWhole(QKGfxRectangle r) {
@@ -299,10 +303,10 @@ QKRectangle QKGraphicsContext::getClip() const {
     double x0 = std::floor(double(r.x)), y0 = std::floor(double(r.y));
     double x1 = std::ceil(double(r.x) + r.width), y1 = std::ceil(double(r.y) + r.height);
     QKRectangle out;
-    out.x = ClampInt16(int64_t(x0));
-    out.y = ClampInt16(int64_t(y0));
-    out.width = ClampUInt16(int64_t(x1 - x0));
-    out.height = ClampUInt16(int64_t(y1 - y0));
+    out.x = ClampInt16(x0);
+    out.y = ClampInt16(y0);
+    out.width = ClampUInt16(x1 - x0);
+    out.height = ClampUInt16(y1 - y0);
     return out;
 }
 
@@ -549,10 +553,13 @@ void QKGraphicsContext::drawTextRun(float x, int16_t y, const QKString *text, ui
         int32_t ascent = 0, descent = 0;
         s_host->measure_text(font, text, start, length, QKGfxContextGetDeviceTransform(m_context), width, ascent,
                              descent);
+        // A run placed at NaN has no place for its box.
+        if (std::isnan(x) || std::isnan(width))
+            width = 0;
         QKRectangle box;
-        box.x = ClampInt16(int64_t(std::trunc(x)));
+        box.x = ClampInt16(std::trunc(double(x)));
         box.y = ClampInt16(int64_t(y) - ascent);
-        box.width = ClampUInt16(int64_t(std::ceil(width)));
+        box.width = ClampUInt16(std::ceil(double(width)));
         box.height = ClampUInt16(int64_t(ascent) + descent);
         QKGfxContextSave(m_context);
         setForeground(m_background);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <pixman.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -497,6 +498,7 @@ TEST_F(GraphicsContext, DashesWaitForADashedLine) {
 // itself is drawn with right-to-left and segmented only when they are 1.
 struct TextHost {
     static inline std::vector<std::string> calls;
+    static inline float width = 10.25f;
     static QKPattern *Retain(QKPattern *p) { return p; }
     static void Release(QKPattern *) {}
     static bool Lock(QKPattern *, const QKGfxAffineTransform &, QKGfxImageRef &, QKGfxAffineTransform &, uint32_t &,
@@ -507,7 +509,7 @@ struct TextHost {
     static void Measure(QKFont *, const QKString *, uint32_t start, uint32_t length, const QKGfxAffineTransform &,
                         float &r_width, int32_t &r_ascent, int32_t &r_descent) {
         calls.push_back("measure " + std::to_string(start) + " " + std::to_string(length));
-        r_width = 10.25f, r_ascent = 6, r_descent = 2;
+        r_width = width, r_ascent = 6, r_descent = 2;
     }
     static void Draw(QKGfxContextRef, float x, int16_t y, const QKString *, uint32_t start, uint32_t length, QKFont *,
                      bool rtl, bool segmented) {
@@ -537,6 +539,37 @@ TEST_F(GraphicsContext, TextRunsFillTheirBoxWithTheBackground) {
             ASSERT_EQ(canvas.at(x, y), x >= 3 && x < 14 && y >= 4 && y < 12 ? kRed : 0u) << x << "," << y;
     canvas.dc->fillRect({20, 0, 2, 2}, false);
     EXPECT_EQ(canvas.at(20, 0), 0xFF0000FFu) << "the foreground came back";
+}
+
+// The box of a run at a huge or NaN x: a huge x is clamped to the 16-bit plane before it
+// becomes an integer, a NaN one gets no box. The run is 32776 wide, so a box from -32768
+// reaches the first 8 columns.
+TEST_F(GraphicsContext, TextBoxesAtHugeOrNaNXAreClampedFirst) {
+    static const QKGraphicsContextHost host = {TextHost::Retain, TextHost::Release, TextHost::Lock,
+                                               TextHost::Unlock,  TextHost::Measure, TextHost::Draw};
+    const struct {
+        float x;
+        uint32_t filled_columns;
+    } cases[] = {
+        {std::nanf(""), 0}, {1e30f, 0}, {40000.0f, 0}, {-1e30f, 8}, {-40000.0f, 8}, {-8.5f, 16},
+    };
+    QKGraphicsContextSetHost(&host);
+    TextHost::width = 32776;
+    QKFont face;
+    for (const auto &c : cases) {
+        TextHost::calls.clear();
+        Canvas canvas(16, 16);
+        canvas.dc->setBackground(Rgb(0xFFFF, 0, 0));
+        canvas.dc->drawTextRun(c.x, 10, nullptr, 0, 3, &face, true, 0, 0);
+        EXPECT_EQ(TextHost::calls.size(), 2u) << c.x << ": measured and drawn";
+        for (uint32_t y = 0; y < 16; y++)
+            for (uint32_t x = 0; x < 16; x++)
+                ASSERT_EQ(canvas.at(x, y), x < c.filled_columns && y >= 4 && y < 12 ? kRed : 0u)
+                    << c.x << " at " << x << "," << y;
+        EXPECT_TRUE(QKGfxContextIsValid(canvas.gfx));
+    }
+    TextHost::width = 10.25f;
+    QKGraphicsContextSetHost(&kQKObjectGraphicsHost);
 }
 
 // Arrays that cannot be made: the dashes are dropped (the line draws solid), a gradient or
