@@ -57,12 +57,15 @@ INKS = [ink for ink in range(256) if blend_mode(ink) == SOURCE_OVER or per_pixel
 
 
 def jobs():
-    """(ink, colour, opacity, route) for every fill; route 1 draws inside a layer."""
+    """(ink, colour, opacity, route) for every fill; route 1 draws inside a layer, route 2
+    into a context without alpha."""
     out = []
     for ink in INKS:
         full = ink < 50
         for colour in COLOURS if full else COLOURS[2:4]:
             out.append((ink, colour, 255, 0))
+            if full:
+                out.append((ink, colour, 255, 2))
             for opacity in LAYER_OPACITIES if full else (128, 255):
                 out.append((ink, colour, opacity, 1))
     return out
@@ -101,9 +104,16 @@ def expected(job, d, covered):
     ink, colour, opacity, route = job
     word = m.split(np.array([0xFF000000 | colour], np.uint32))
     mode = blend_mode(ink)
+    if route == 2:
+        # Without alpha the pixels drawn read and stay opaque; the rest are left alone.
+        o = d.copy()
+        o[:, 3] = 255
+        r = combine(mode, o, np.repeat(word, len(d), axis=0))
+        r[:, 3] = 255
+        return np.where(covered, r, d)
     if route == 0 or (mode == SOURCE_OVER and opacity == 255):
         # Drawn straight onto the background: only the rectangle is combined.
-        s = np.broadcast_to(word, d.shape)
+        s = np.repeat(word, len(d), axis=0)
         return np.where(covered, combine(mode, d, s), d)
     # The layer holds the colour inside the rectangle and nothing elsewhere; all of it is
     # combined with the background, scaled by the opacity.
@@ -134,7 +144,7 @@ def main():
         if got == want.tobytes():
             continue
         failures += 1
-        label = "ink %d colour %06x opacity %d %s" % (job[0], job[1], job[2], "layer" if job[3] else "direct")
+        label = "ink %d colour %06x opacity %d %s" % (job[0], job[1], job[2], ("direct", "layer", "opaque")[job[3]])
         if len(got) != 4 * len(want):
             print("%s: %d bytes instead of %d" % (label, len(got), 4 * len(want)))
             break

@@ -7,6 +7,7 @@
 //   route 0  drawn directly
 //   route 1  inside a layer begun (without force) after the ink and opacity were set, so
 //            the layer carries them back onto the background
+//   route 2  drawn directly into a context without alpha over the same words
 // and answers the W x H words.
 #include "graphics/gfx/gfx.h"
 #include "graphics/graphics_context.h"
@@ -51,13 +52,13 @@ int main(int argc, char **argv) {
     for (uint32_t j = 0; j < count && code == 0; j++) {
         const uint32_t *job = &jobs[size_t(j) * 4];
         const uint32_t ink = job[0], colour = job[1], opacity = job[2], route = job[3];
-        if (ink > 255 || opacity > 255 || route > 1) {
+        if (ink > 255 || opacity > 255 || route > 2) {
             code = 2;
             break;
         }
         pixels = background;
         QKGfxContextRef gfx = nullptr;
-        if (!QKGfxContextCreateWithPixels(width, height, width * 4, pixels.data(), true, gfx)) {
+        if (!QKGfxContextCreateWithPixels(width, height, width * 4, pixels.data(), route != 2, gfx)) {
             code = 4;
             break;
         }
