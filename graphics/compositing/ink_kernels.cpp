@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -314,6 +315,18 @@ template <__m128i (*Vector)(__m128i, __m128i)>
 inline uint32_t Row(uint32_t *d, const uint32_t *s, uint32_t n, uint32_t opacity) {
     uint32_t i = 0;
     if (opacity == 255) {
+        // Whole rows of zeros or of the source: the library's wider stores.
+        uint32_t whole = n & ~3u;
+        if constexpr (Vector == &Compositing<kQKInkBlendClear>) {
+            std::memset(d, 0, size_t(whole) * 4);
+            return whole;
+        } else if constexpr (Vector == &Compositing<kQKInkBlendSrc>) {
+            uintptr_t dd = reinterpret_cast<uintptr_t>(d), ss = reinterpret_cast<uintptr_t>(s);
+            if (dd + size_t(whole) * 4 <= ss || ss + size_t(whole) * 4 <= dd) {
+                std::memcpy(d, s, size_t(whole) * 4);
+                return whole;
+            }
+        }
         for (; i + 4 <= n; i += 4)
             Store(d + i, Vector(Load(d + i), Load(s + i)));
     } else {
@@ -380,12 +393,34 @@ template <bool Full> void OverRow(uint32_t *d, const uint32_t *s, uint32_t n, ui
 #if defined(QK_INK_VECTOR_ROWS)
 namespace {
 // Source over on four pixels with the one-pixel form's rounding; returns where the tail starts.
+// Four zero source words leave their destinations (the formula gives them back); at full
+// opacity four opaque ones are the result.
 template <bool Full> uint32_t OverVectorRow(uint32_t *d, const uint32_t *s, uint32_t n, uint32_t opacity) {
     vec::Factor o = vec::Constant(opacity);
+    const __m128i alpha = _mm_set1_epi32(int(kAlpha));
     uint32_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        __m128i p = Full ? vec::Load(s + i) : vec::Scale(vec::Load(s + i), o);
-        vec::Store(d + i, _mm_add_epi32(p, vec::Scale(vec::Load(d + i), vec::InverseAlphaOf(p))));
+        __m128i sv = vec::Load(s + i);
+        int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alpha), alpha));
+        int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(sv, _mm_setzero_si128()));
+        if (clear == 0xffff)
+            continue;
+        if (Full && opaque == 0xffff) {
+            vec::Store(d + i, sv);
+            continue;
+        }
+        __m128i p = sv;
+        vec::Factor inverse;
+        if constexpr (Full) {
+            inverse = vec::InverseAlphaOf(p);
+        } else {
+            // The scaled source's halves give its alphas without unpacking it again.
+            __m128i low = vec::Div255(_mm_mullo_epi16(vec::Low(sv), o.low));
+            __m128i high = vec::Div255(_mm_mullo_epi16(vec::High(sv), o.high));
+            p = _mm_packus_epi16(low, high);
+            inverse = {vec::Inverse(vec::Alphas(low)), vec::Inverse(vec::Alphas(high))};
+        }
+        vec::Store(d + i, _mm_add_epi32(p, vec::Scale(vec::Load(d + i), inverse)));
     }
     return i;
 }
