@@ -246,9 +246,10 @@ inline __m128i Load(const uint32_t *p) { return _mm_loadu_si128(reinterpret_cast
 inline void Store(uint32_t *p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); }
 inline __m128i Low(__m128i p) { return _mm_unpacklo_epi8(p, _mm_setzero_si128()); }
 inline __m128i High(__m128i p) { return _mm_unpackhi_epi8(p, _mm_setzero_si128()); }
+// (t + (t >> 8)) >> 8 with t = x + 128 is t × 257 >> 16: the fraction t / 65536 never carries
+// past a whole multiple of 256.
 inline __m128i Div255(__m128i x) {
-    x = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(0x0101));
 }
 // Each pixel's alpha in all four of its lanes.
 inline __m128i Alphas(__m128i half) {
@@ -327,6 +328,15 @@ inline uint32_t Row(uint32_t *d, const uint32_t *s, uint32_t n, uint32_t opacity
                 return whole;
             }
         }
+        // Sixteen pixels a step, all loads before the stores.
+        for (; i + 16 <= n; i += 16) {
+            __m128i d0 = Load(d + i), d1 = Load(d + i + 4), d2 = Load(d + i + 8), d3 = Load(d + i + 12);
+            __m128i s0 = Load(s + i), s1 = Load(s + i + 4), s2 = Load(s + i + 8), s3 = Load(s + i + 12);
+            Store(d + i, Vector(d0, s0));
+            Store(d + i + 4, Vector(d1, s1));
+            Store(d + i + 8, Vector(d2, s2));
+            Store(d + i + 12, Vector(d3, s3));
+        }
         for (; i + 4 <= n; i += 4)
             Store(d + i, Vector(Load(d + i), Load(s + i)));
     } else {
@@ -392,35 +402,23 @@ template <bool Full> void OverRow(uint32_t *d, const uint32_t *s, uint32_t n, ui
 
 #if defined(QK_INK_VECTOR_ROWS)
 namespace {
-// Source over on four pixels with the one-pixel form's rounding; returns where the tail starts.
-// Four zero source words leave their destinations (the formula gives them back); at full
-// opacity four opaque ones are the result.
-template <bool Full> uint32_t OverVectorRow(uint32_t *d, const uint32_t *s, uint32_t n, uint32_t opacity) {
+// Full opacity needs no exits: a zero source gives its destination back, an opaque one itself.
+inline __m128i OverFull(__m128i d, __m128i s) { return _mm_add_epi32(s, vec::Scale(d, vec::InverseAlphaOf(s))); }
+
+// Source over on four pixels below full opacity; returns where the tail starts. Four zero
+// source words leave their destinations (the formula gives them back).
+uint32_t OverPartialRow(uint32_t *d, const uint32_t *s, uint32_t n, uint32_t opacity) {
     vec::Factor o = vec::Constant(opacity);
-    const __m128i alpha = _mm_set1_epi32(int(kAlpha));
     uint32_t i = 0;
     for (; i + 4 <= n; i += 4) {
         __m128i sv = vec::Load(s + i);
-        int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alpha), alpha));
-        int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(sv, _mm_setzero_si128()));
-        if (clear == 0xffff)
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, _mm_setzero_si128())) == 0xffff)
             continue;
-        if (Full && opaque == 0xffff) {
-            vec::Store(d + i, sv);
-            continue;
-        }
-        __m128i p = sv;
-        vec::Factor inverse;
-        if constexpr (Full) {
-            inverse = vec::InverseAlphaOf(p);
-        } else {
-            // The scaled source's halves give its alphas without unpacking it again.
-            __m128i low = vec::Div255(_mm_mullo_epi16(vec::Low(sv), o.low));
-            __m128i high = vec::Div255(_mm_mullo_epi16(vec::High(sv), o.high));
-            p = _mm_packus_epi16(low, high);
-            inverse = {vec::Inverse(vec::Alphas(low)), vec::Inverse(vec::Alphas(high))};
-        }
-        vec::Store(d + i, _mm_add_epi32(p, vec::Scale(vec::Load(d + i), inverse)));
+        // The scaled source's halves give its alphas without unpacking it again.
+        __m128i low = vec::Div255(_mm_mullo_epi16(vec::Low(sv), o.low));
+        __m128i high = vec::Div255(_mm_mullo_epi16(vec::High(sv), o.high));
+        vec::Factor inverse = {vec::Inverse(vec::Alphas(low)), vec::Inverse(vec::Alphas(high))};
+        vec::Store(d + i, _mm_add_epi32(_mm_packus_epi16(low, high), vec::Scale(vec::Load(d + i), inverse)));
     }
     return i;
 }
@@ -437,8 +435,8 @@ void QKSurfaceCombineSourceOver(uint32_t *destination, int32_t destination_strid
                    uint32_t from = 0;
 #if defined(QK_INK_VECTOR_ROWS)
                    if (vector)
-                       from = opacity == 255 ? OverVectorRow<true>(d, s, n, opacity)
-                                             : OverVectorRow<false>(d, s, n, opacity);
+                       from = opacity == 255 ? vec::Row<OverFull>(d, s, n, opacity)
+                                             : OverPartialRow(d, s, n, opacity);
 #else
                    (void)vector;
 #endif
