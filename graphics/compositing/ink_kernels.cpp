@@ -350,6 +350,15 @@ inline uint32_t Row(uint32_t *d, const uint32_t *s, uint32_t n, uint32_t opacity
 }
 } // namespace vec
 
+// Rows that follow each other without a gap on both sides are walked as one long row.
+inline void Contiguous(int32_t destination_stride, uint32_t source_stride, uint32_t &width, uint32_t &height) {
+    if (width != 0 && height > 1 && destination_stride >= 0 && uint32_t(destination_stride) == source_stride &&
+        source_stride / 4 == width && source_stride % 4 == 0 && height <= UINT32_MAX / width) {
+        width *= height;
+        height = 1;
+    }
+}
+
 // A combiner with a four-pixel form, the one-pixel function taking the tail.
 template <uint32_t (*Pixel)(uint32_t, uint32_t), __m128i (*Vector)(__m128i, __m128i)>
 void CombineVector(uint32_t *destination, int32_t destination_stride, const uint32_t *source,
@@ -360,6 +369,7 @@ void CombineVector(uint32_t *destination, int32_t destination_stride, const uint
         Combine<Pixel>(destination, destination_stride, source, source_stride, width, height, opacity);
         return;
     }
+    Contiguous(destination_stride, source_stride, width, height);
     QKWalkRows(destination, destination_stride, source, source_stride, width, height,
                [opacity](uint32_t *d, const uint32_t *s, uint32_t n) {
                    PixelRow<Pixel>(d, s, vec::Row<Vector>(d, s, n, opacity), n, opacity);
@@ -430,6 +440,10 @@ void QKSurfaceCombineSourceOver(uint32_t *destination, int32_t destination_strid
     if (opacity == 0)
         return;
     bool vector = QKInkKernelsVectorRows();
+#if defined(QK_INK_VECTOR_ROWS)
+    if (vector)
+        Contiguous(destination_stride, source_stride, width, height);
+#endif
     QKWalkRows(destination, destination_stride, source, source_stride, width, height,
                [opacity, vector](uint32_t *d, const uint32_t *s, uint32_t n) {
                    uint32_t from = 0;
