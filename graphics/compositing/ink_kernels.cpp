@@ -415,21 +415,26 @@ namespace {
 // Full opacity needs no exits: a zero source gives its destination back, an opaque one itself.
 inline __m128i OverFull(__m128i d, __m128i s) { return _mm_add_epi32(s, vec::Scale(d, vec::InverseAlphaOf(s))); }
 
-// Source over on four pixels below full opacity; returns where the tail starts. Four zero
-// source words leave their destinations (the formula gives them back).
+// Source over on four pixels below full opacity (a zero source word gives its destination
+// back); returns where the tail starts.
+inline __m128i OverPartial(__m128i d, __m128i s, vec::Factor o) {
+    // The scaled source's halves give its alphas without unpacking it again.
+    __m128i low = vec::Div255(_mm_mullo_epi16(vec::Low(s), o.low));
+    __m128i high = vec::Div255(_mm_mullo_epi16(vec::High(s), o.high));
+    vec::Factor inverse = {vec::Inverse(vec::Alphas(low)), vec::Inverse(vec::Alphas(high))};
+    return _mm_add_epi32(_mm_packus_epi16(low, high), vec::Scale(d, inverse));
+}
+
 uint32_t OverPartialRow(uint32_t *d, const uint32_t *s, uint32_t n, uint32_t opacity) {
     vec::Factor o = vec::Constant(opacity);
     uint32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        __m128i sv = vec::Load(s + i);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, _mm_setzero_si128())) == 0xffff)
-            continue;
-        // The scaled source's halves give its alphas without unpacking it again.
-        __m128i low = vec::Div255(_mm_mullo_epi16(vec::Low(sv), o.low));
-        __m128i high = vec::Div255(_mm_mullo_epi16(vec::High(sv), o.high));
-        vec::Factor inverse = {vec::Inverse(vec::Alphas(low)), vec::Inverse(vec::Alphas(high))};
-        vec::Store(d + i, _mm_add_epi32(_mm_packus_epi16(low, high), vec::Scale(vec::Load(d + i), inverse)));
+    for (; i + 8 <= n; i += 8) {
+        __m128i d0 = vec::Load(d + i), d1 = vec::Load(d + i + 4), s0 = vec::Load(s + i), s1 = vec::Load(s + i + 4);
+        vec::Store(d + i, OverPartial(d0, s0, o));
+        vec::Store(d + i + 4, OverPartial(d1, s1, o));
     }
+    for (; i + 4 <= n; i += 4)
+        vec::Store(d + i, OverPartial(vec::Load(d + i), vec::Load(s + i), o));
     return i;
 }
 } // namespace
