@@ -239,8 +239,10 @@ void Combine(uint32_t *destination, int32_t destination_stride, const uint32_t *
 }
 
 #if defined(QK_INK_VECTOR_ROWS)
-// Four pixels at a time in 16-bit lanes: a half holds two pixels' four components each, and
-// every product stays within 65025, so each lane rounds exactly as QKDiv255 does.
+// Four pixels at a time in 16-bit lanes: a half holds two pixels' four components each. Every
+// scaled component, and for premultiplied pixels every sum of two products, stays within
+// 65025, so each lane rounds exactly as QKDiv255 does (the one-pixel lanes overflow too where
+// a colour byte exceeds its alpha).
 namespace vec {
 inline __m128i Load(const uint32_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
 inline void Store(uint32_t *p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); }
