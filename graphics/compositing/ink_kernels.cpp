@@ -318,17 +318,12 @@ template <__m128i (*Vector)(__m128i, __m128i)>
 inline uint32_t Row(uint32_t *d, const uint32_t *s, uint32_t n, uint32_t opacity) {
     uint32_t i = 0;
     if (opacity == 255) {
-        // Whole rows of zeros or of the source: the library's wider stores.
-        uint32_t whole = n & ~3u;
+        // Rows of zeros: the library's wider stores. (Its copy was up to nine times slower
+        // than this loop for some placements of the two buffers.)
         if constexpr (Vector == &Compositing<kQKInkBlendClear>) {
+            uint32_t whole = n & ~3u;
             std::memset(d, 0, size_t(whole) * 4);
             return whole;
-        } else if constexpr (Vector == &Compositing<kQKInkBlendSrc>) {
-            uintptr_t dd = reinterpret_cast<uintptr_t>(d), ss = reinterpret_cast<uintptr_t>(s);
-            if (dd + size_t(whole) * 4 <= ss || ss + size_t(whole) * 4 <= dd) {
-                std::memcpy(d, s, size_t(whole) * 4);
-                return whole;
-            }
         }
         // Sixteen pixels a step, all loads before the stores.
         for (; i + 16 <= n; i += 16) {
