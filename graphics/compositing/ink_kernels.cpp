@@ -409,8 +409,31 @@ template <bool Full> void OverRow(uint32_t *d, const uint32_t *s, uint32_t n, ui
 
 #if defined(QK_INK_VECTOR_ROWS)
 namespace {
-// Full opacity needs no exits: a zero source gives its destination back, an opaque one itself.
+// At full opacity a zero source gives its destination back and an opaque one itself, so eight
+// zero or eight opaque source words skip the arithmetic.
 inline __m128i OverFull(__m128i d, __m128i s) { return _mm_add_epi32(s, vec::Scale(d, vec::InverseAlphaOf(s))); }
+
+uint32_t OverFullRow(uint32_t *d, const uint32_t *s, uint32_t n) {
+    const __m128i alpha = _mm_set1_epi32(int(kAlpha));
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m128i s0 = vec::Load(s + i), s1 = vec::Load(s + i + 4);
+        __m128i any = _mm_or_si128(s0, s1), all = _mm_and_si128(s0, s1);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xffff)
+            continue;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, alpha), alpha)) == 0xffff) {
+            vec::Store(d + i, s0);
+            vec::Store(d + i + 4, s1);
+            continue;
+        }
+        __m128i d0 = vec::Load(d + i), d1 = vec::Load(d + i + 4);
+        vec::Store(d + i, OverFull(d0, s0));
+        vec::Store(d + i + 4, OverFull(d1, s1));
+    }
+    for (; i + 4 <= n; i += 4)
+        vec::Store(d + i, OverFull(vec::Load(d + i), vec::Load(s + i)));
+    return i;
+}
 
 // Source over on four pixels below full opacity (a zero source word gives its destination
 // back); returns where the tail starts.
@@ -451,7 +474,7 @@ void QKSurfaceCombineSourceOver(uint32_t *destination, int32_t destination_strid
                    uint32_t from = 0;
 #if defined(QK_INK_VECTOR_ROWS)
                    if (vector)
-                       from = opacity == 255 ? vec::Row<OverFull>(d, s, n, opacity)
+                       from = opacity == 255 ? OverFullRow(d, s, n)
                                              : OverPartialRow(d, s, n, opacity);
 #else
                    (void)vector;
