@@ -1,8 +1,29 @@
 #include "graphics/compositing/ink_kernels.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define QK_INK_VECTOR_ROWS 1
+#endif
 
 const uint32_t QKInkTransparentKey = 0;
+
+namespace {
+std::atomic<bool> g_vector_rows{true};
+} // namespace
+
+void QKInkKernelsSetVectorRows(bool enabled) { g_vector_rows.store(enabled, std::memory_order_relaxed); }
+
+bool QKInkKernelsVectorRows() {
+#if defined(QK_INK_VECTOR_ROWS)
+    return g_vector_rows.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
 
 namespace {
 
@@ -195,23 +216,173 @@ uint32_t OpaqueSrcAtop(uint32_t d, uint32_t s) { return QKPixelMix(s, d, 255, 25
 uint32_t OpaqueMultiply(uint32_t d, uint32_t s) { return QKPixelScale(d, 255 - (s >> 24)) + QKPixelMul(s, d); }
 uint32_t OpaqueScreen(uint32_t d, uint32_t s) { return d + QKPixelMul(s, QKPixelNot(d)); }
 
-// A combiner from a per-pixel function: the opacity step is skipped at 255.
+// One row of a per-pixel function from pixel `from` on: the opacity step is skipped at 255.
+template <uint32_t (*Pixel)(uint32_t, uint32_t)>
+inline void PixelRow(uint32_t *d, const uint32_t *s, uint32_t from, uint32_t n, uint32_t opacity) {
+    if (opacity == 255) {
+        for (uint32_t i = from; i < n; i++)
+            d[i] = Pixel(d[i], s[i]);
+    } else {
+        for (uint32_t i = from; i < n; i++)
+            d[i] = QKPixelMix(Pixel(d[i], s[i]), d[i], opacity, 255 - opacity);
+    }
+}
+
+// A combiner from a per-pixel function.
 template <uint32_t (*Pixel)(uint32_t, uint32_t)>
 void Combine(uint32_t *destination, int32_t destination_stride, const uint32_t *source, uint32_t source_stride,
              uint32_t width, uint32_t height, uint32_t opacity) {
     if (opacity == 0)
         return;
     QKWalkRows(destination, destination_stride, source, source_stride, width, height,
+               [opacity](uint32_t *d, const uint32_t *s, uint32_t n) { PixelRow<Pixel>(d, s, 0, n, opacity); });
+}
+
+#if defined(QK_INK_VECTOR_ROWS)
+// Four pixels at a time in 16-bit lanes: a half holds two pixels' four components each. Every
+// scaled component, and for premultiplied pixels every sum of two products, stays within
+// 65025, so each lane rounds exactly as QKDiv255 does (the one-pixel lanes overflow too where
+// a colour byte exceeds its alpha).
+namespace vec {
+inline __m128i Load(const uint32_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+inline void Store(uint32_t *p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); }
+inline __m128i Low(__m128i p) { return _mm_unpacklo_epi8(p, _mm_setzero_si128()); }
+inline __m128i High(__m128i p) { return _mm_unpackhi_epi8(p, _mm_setzero_si128()); }
+// (t + (t >> 8)) >> 8 with t = x + 128 is t × 257 >> 16: the fraction t / 65536 never carries
+// past a whole multiple of 256.
+inline __m128i Div255(__m128i x) {
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(0x0101));
+}
+// Each pixel's alpha in all four of its lanes.
+inline __m128i Alphas(__m128i half) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(half, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+inline __m128i Inverse(__m128i a) { return _mm_xor_si128(a, _mm_set1_epi16(0xff)); }
+
+// A pair of 16-bit halves for one factor per pixel (alpha-like) or one for all.
+struct Factor {
+    __m128i low, high;
+};
+inline Factor AlphaOf(__m128i p) { return {Alphas(Low(p)), Alphas(High(p))}; }
+inline Factor InverseAlphaOf(__m128i p) {
+    Factor f = AlphaOf(p);
+    return {Inverse(f.low), Inverse(f.high)};
+}
+inline Factor Constant(uint32_t a) {
+    __m128i v = _mm_set1_epi16(short(a));
+    return {v, v};
+}
+
+inline __m128i Scale(__m128i p, Factor a) {
+    return _mm_packus_epi16(Div255(_mm_mullo_epi16(Low(p), a.low)), Div255(_mm_mullo_epi16(High(p), a.high)));
+}
+inline __m128i Mix(__m128i p, __m128i q, Factor a, Factor b) {
+    __m128i low = _mm_add_epi16(_mm_mullo_epi16(Low(p), a.low), _mm_mullo_epi16(Low(q), b.low));
+    __m128i high = _mm_add_epi16(_mm_mullo_epi16(High(p), a.high), _mm_mullo_epi16(High(q), b.high));
+    return _mm_packus_epi16(Div255(low), Div255(high));
+}
+
+// The four-pixel forms of the Porter-Duff inks and plus, as Compositing and OpaqueSrcAtop.
+template <uint32_t Ink> inline __m128i Compositing(__m128i d, __m128i s) {
+    if constexpr (Ink == kQKInkBlendClear)
+        return _mm_setzero_si128();
+    else if constexpr (Ink == kQKInkBlendSrc)
+        return s;
+    else if constexpr (Ink == kQKInkBlendDst)
+        return d;
+    else if constexpr (Ink == kQKInkBlendDstOver)
+        return _mm_add_epi32(d, Scale(s, InverseAlphaOf(d)));
+    else if constexpr (Ink == kQKInkBlendSrcIn)
+        return Scale(s, AlphaOf(d));
+    else if constexpr (Ink == kQKInkBlendDstIn)
+        return Scale(d, AlphaOf(s));
+    else if constexpr (Ink == kQKInkBlendSrcOut)
+        return Scale(s, InverseAlphaOf(d));
+    else if constexpr (Ink == kQKInkBlendDstOut)
+        return Scale(d, InverseAlphaOf(s));
+    else if constexpr (Ink == kQKInkBlendSrcAtop)
+        return Mix(s, d, AlphaOf(d), InverseAlphaOf(s));
+    else if constexpr (Ink == kQKInkBlendDstAtop)
+        return Mix(d, s, AlphaOf(s), InverseAlphaOf(d));
+    else if constexpr (Ink == kQKInkBlendXor)
+        return Mix(s, d, InverseAlphaOf(d), InverseAlphaOf(s));
+    else {
+        static_assert(Ink == kQKInkBlendPlus);
+        return _mm_adds_epu8(s, d);
+    }
+}
+inline __m128i OpaqueSrcAtop(__m128i d, __m128i s) { return Mix(s, d, Constant(255), InverseAlphaOf(s)); }
+
+// Pixels 0 to the last multiple of four; returns where the one-pixel tail starts.
+template <__m128i (*Vector)(__m128i, __m128i)>
+inline uint32_t Row(uint32_t *d, const uint32_t *s, uint32_t n, uint32_t opacity) {
+    uint32_t i = 0;
+    if (opacity == 255) {
+        // Rows of zeros: the library's wider stores. (Its copy was up to nine times slower
+        // than this loop for some placements of the two buffers.)
+        if constexpr (Vector == &Compositing<kQKInkBlendClear>) {
+            uint32_t whole = n & ~3u;
+            std::memset(d, 0, size_t(whole) * 4);
+            return whole;
+        }
+        // Sixteen pixels a step, all loads before the stores.
+        for (; i + 16 <= n; i += 16) {
+            __m128i d0 = Load(d + i), d1 = Load(d + i + 4), d2 = Load(d + i + 8), d3 = Load(d + i + 12);
+            __m128i s0 = Load(s + i), s1 = Load(s + i + 4), s2 = Load(s + i + 8), s3 = Load(s + i + 12);
+            Store(d + i, Vector(d0, s0));
+            Store(d + i + 4, Vector(d1, s1));
+            Store(d + i + 8, Vector(d2, s2));
+            Store(d + i + 12, Vector(d3, s3));
+        }
+        for (; i + 4 <= n; i += 4)
+            Store(d + i, Vector(Load(d + i), Load(s + i)));
+    } else {
+        Factor a = Constant(opacity), b = Constant(255 - opacity);
+        for (; i + 4 <= n; i += 4) {
+            __m128i dv = Load(d + i);
+            Store(d + i, Mix(Vector(dv, Load(s + i)), dv, a, b));
+        }
+    }
+    return i;
+}
+} // namespace vec
+
+// Rows that follow each other without a gap on both sides are walked as one long row.
+inline void Contiguous(int32_t destination_stride, uint32_t source_stride, uint32_t &width, uint32_t &height) {
+    if (width != 0 && height > 1 && destination_stride >= 0 && uint32_t(destination_stride) == source_stride &&
+        source_stride / 4 == width && source_stride % 4 == 0 && height <= UINT32_MAX / width) {
+        width *= height;
+        height = 1;
+    }
+}
+
+// A combiner with a four-pixel form, the one-pixel function taking the tail.
+template <uint32_t (*Pixel)(uint32_t, uint32_t), __m128i (*Vector)(__m128i, __m128i)>
+void CombineVector(uint32_t *destination, int32_t destination_stride, const uint32_t *source,
+                   uint32_t source_stride, uint32_t width, uint32_t height, uint32_t opacity) {
+    if (opacity == 0)
+        return;
+    if (!QKInkKernelsVectorRows()) {
+        Combine<Pixel>(destination, destination_stride, source, source_stride, width, height, opacity);
+        return;
+    }
+    Contiguous(destination_stride, source_stride, width, height);
+    QKWalkRows(destination, destination_stride, source, source_stride, width, height,
                [opacity](uint32_t *d, const uint32_t *s, uint32_t n) {
-                   if (opacity == 255) {
-                       for (uint32_t i = 0; i < n; i++)
-                           d[i] = Pixel(d[i], s[i]);
-                   } else {
-                       for (uint32_t i = 0; i < n; i++)
-                           d[i] = QKPixelMix(Pixel(d[i], s[i]), d[i], opacity, 255 - opacity);
-                   }
+                   PixelRow<Pixel>(d, s, vec::Row<Vector>(d, s, n, opacity), n, opacity);
                });
 }
+
+template <uint32_t Ink> constexpr QKSurfaceCombiner kCompositingVector =
+    CombineVector<Compositing<Ink>, vec::Compositing<Ink>>;
+constexpr QKSurfaceCombiner kOpaqueSrcAtop = CombineVector<OpaqueSrcAtop, vec::OpaqueSrcAtop>;
+#else
+template <uint32_t Ink> constexpr QKSurfaceCombiner kCompositingVector = Combine<Compositing<Ink>>;
+constexpr QKSurfaceCombiner kOpaqueSrcAtop = Combine<OpaqueSrcAtop>;
+#endif
+
+// Source and destination unchanged at every opacity (d × o + d × (255 − o) over 255 is d).
+void CombineDst(uint32_t *, int32_t, const uint32_t *, uint32_t, uint32_t, uint32_t, uint32_t) {}
 
 template <uint32_t Ink> constexpr QKSurfaceCombiner kGeneral = Combine<General<Ink>>;
 template <uint32_t Ink> constexpr QKSurfaceCombiner kOpaque = Combine<OpaqueDestination<Ink>>;
@@ -236,16 +407,82 @@ template <bool Full> void OverRow(uint32_t *d, const uint32_t *s, uint32_t n, ui
 }
 } // namespace
 
+#if defined(QK_INK_VECTOR_ROWS)
+namespace {
+// At full opacity a zero source gives its destination back and an opaque one itself, so eight
+// zero or eight opaque source words skip the arithmetic.
+inline __m128i OverFull(__m128i d, __m128i s) { return _mm_add_epi32(s, vec::Scale(d, vec::InverseAlphaOf(s))); }
+
+uint32_t OverFullRow(uint32_t *d, const uint32_t *s, uint32_t n) {
+    const __m128i alpha = _mm_set1_epi32(int(kAlpha));
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m128i s0 = vec::Load(s + i), s1 = vec::Load(s + i + 4);
+        __m128i any = _mm_or_si128(s0, s1), all = _mm_and_si128(s0, s1);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xffff)
+            continue;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, alpha), alpha)) == 0xffff) {
+            vec::Store(d + i, s0);
+            vec::Store(d + i + 4, s1);
+            continue;
+        }
+        __m128i d0 = vec::Load(d + i), d1 = vec::Load(d + i + 4);
+        vec::Store(d + i, OverFull(d0, s0));
+        vec::Store(d + i + 4, OverFull(d1, s1));
+    }
+    for (; i + 4 <= n; i += 4)
+        vec::Store(d + i, OverFull(vec::Load(d + i), vec::Load(s + i)));
+    return i;
+}
+
+// Source over on four pixels below full opacity (a zero source word gives its destination
+// back); returns where the tail starts.
+inline __m128i OverPartial(__m128i d, __m128i s, vec::Factor o) {
+    // The scaled source's halves give its alphas without unpacking it again.
+    __m128i low = vec::Div255(_mm_mullo_epi16(vec::Low(s), o.low));
+    __m128i high = vec::Div255(_mm_mullo_epi16(vec::High(s), o.high));
+    vec::Factor inverse = {vec::Inverse(vec::Alphas(low)), vec::Inverse(vec::Alphas(high))};
+    return _mm_add_epi32(_mm_packus_epi16(low, high), vec::Scale(d, inverse));
+}
+
+uint32_t OverPartialRow(uint32_t *d, const uint32_t *s, uint32_t n, uint32_t opacity) {
+    vec::Factor o = vec::Constant(opacity);
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m128i d0 = vec::Load(d + i), d1 = vec::Load(d + i + 4), s0 = vec::Load(s + i), s1 = vec::Load(s + i + 4);
+        vec::Store(d + i, OverPartial(d0, s0, o));
+        vec::Store(d + i + 4, OverPartial(d1, s1, o));
+    }
+    for (; i + 4 <= n; i += 4)
+        vec::Store(d + i, OverPartial(vec::Load(d + i), vec::Load(s + i), o));
+    return i;
+}
+} // namespace
+#endif
+
 void QKSurfaceCombineSourceOver(uint32_t *destination, int32_t destination_stride, const uint32_t *source,
                                 uint32_t source_stride, uint32_t width, uint32_t height, uint32_t opacity) {
     if (opacity == 0)
         return;
+    bool vector = QKInkKernelsVectorRows();
+#if defined(QK_INK_VECTOR_ROWS)
+    if (vector)
+        Contiguous(destination_stride, source_stride, width, height);
+#endif
     QKWalkRows(destination, destination_stride, source, source_stride, width, height,
-               [opacity](uint32_t *d, const uint32_t *s, uint32_t n) {
+               [opacity, vector](uint32_t *d, const uint32_t *s, uint32_t n) {
+                   uint32_t from = 0;
+#if defined(QK_INK_VECTOR_ROWS)
+                   if (vector)
+                       from = opacity == 255 ? OverFullRow(d, s, n)
+                                             : OverPartialRow(d, s, n, opacity);
+#else
+                   (void)vector;
+#endif
                    if (opacity == 255)
-                       OverRow<true>(d, s, n, opacity);
+                       OverRow<true>(d + from, s + from, n - from, opacity);
                    else
-                       OverRow<false>(d, s, n, opacity);
+                       OverRow<false>(d + from, s + from, n - from, opacity);
                });
 }
 
@@ -274,10 +511,10 @@ const QKSurfaceCombiner QKSurfaceCombinersDstAlpha[kQKInkCount] = {
     kGeneral<kQKInkSrcAndReverse>, kGeneral<kQKInkSrcAnd>, // the two bit-clear inks
     kGeneral<18>, kGeneral<19>, kGeneral<20>, kGeneral<21>,
     kGeneral<22>, kGeneral<23>, kGeneral<24>, kGeneral<25>,
-    kCompositing<26>, kCompositing<27>, kCompositing<28>, QKSurfaceCombineSourceOver,
-    kCompositing<30>, kCompositing<31>, kCompositing<32>, kCompositing<33>,
-    kCompositing<34>, kCompositing<35>, kCompositing<36>, kCompositing<37>,
-    kCompositing<38>, kCompositing<39>, kCompositing<40>,
+    kCompositingVector<26>, kCompositingVector<27>, CombineDst, QKSurfaceCombineSourceOver,
+    kCompositingVector<30>, kCompositingVector<31>, kCompositingVector<32>, kCompositingVector<33>,
+    kCompositingVector<34>, kCompositingVector<35>, kCompositingVector<36>, kCompositingVector<37>,
+    kCompositingVector<38>, kCompositing<39>, kCompositing<40>,
     kSeparable<41>, kSeparable<42>, kSeparable<43>, kSeparable<44>, kSeparable<45>,
     kSeparable<46>, kSeparable<47>, kSeparable<48>, kSeparable<49>,
 };
@@ -290,19 +527,19 @@ const QKSurfaceCombiner QKSurfaceCombinersDstNoAlpha[kQKInkCount] = {
     kOpaque<kQKInkSrcAndReverse>, kOpaque<kQKInkSrcAnd>,
     kOpaque<18>, kOpaque<19>, kOpaque<20>, kOpaque<21>,
     kOpaque<22>, kOpaque<23>, kOpaque<24>, kOpaque<25>,
-    kCompositing<kQKInkBlendClear>,   // blendClear
-    kCompositing<kQKInkBlendSrc>,     // blendSrc
-    kCompositing<kQKInkBlendDst>,     // blendDst
-    QKSurfaceCombineSourceOver,       // blendSrcOver
-    kCompositing<kQKInkBlendDst>,     // blendDstOver
-    kCompositing<kQKInkBlendSrc>,     // blendSrcIn
-    kCompositing<kQKInkBlendDstIn>,   // blendDstIn
-    kCompositing<kQKInkBlendClear>,   // blendSrcOut
-    kCompositing<kQKInkBlendDstOut>,  // blendDstOut
-    Combine<OpaqueSrcAtop>,           // blendSrcAtop
-    kCompositing<kQKInkBlendDstIn>,   // blendDstAtop
-    kCompositing<kQKInkBlendDstOut>,  // blendXor
-    kCompositing<kQKInkBlendPlus>,    // blendPlus
+    kCompositingVector<kQKInkBlendClear>,   // blendClear
+    kCompositingVector<kQKInkBlendSrc>,     // blendSrc
+    CombineDst,                             // blendDst
+    QKSurfaceCombineSourceOver,             // blendSrcOver
+    CombineDst,                             // blendDstOver
+    kCompositingVector<kQKInkBlendSrc>,     // blendSrcIn
+    kCompositingVector<kQKInkBlendDstIn>,   // blendDstIn
+    kCompositingVector<kQKInkBlendClear>,   // blendSrcOut
+    kCompositingVector<kQKInkBlendDstOut>,  // blendDstOut
+    kOpaqueSrcAtop,                         // blendSrcAtop
+    kCompositingVector<kQKInkBlendDstIn>,   // blendDstAtop
+    kCompositingVector<kQKInkBlendDstOut>,  // blendXor
+    kCompositingVector<kQKInkBlendPlus>,    // blendPlus
     Combine<OpaqueMultiply>,          // blendMultiply
     Combine<OpaqueScreen>,            // blendScreen
     kSeparableOpaque<41>, kSeparableOpaque<42>, kSeparableOpaque<43>, kSeparableOpaque<44>,

@@ -12,6 +12,12 @@
 // The word the "transparent" ink compares unpremultiplied sources with; always 0.
 extern const uint32_t QKInkTransparentKey;
 
+// The Porter-Duff, plus and source-over combiners run four pixels a step where the compiler
+// offers SSE2, with the same bytes as the one-pixel code. Tests turn that off to compare the
+// two; on by default, and always off without SSE2.
+void QKInkKernelsSetVectorRows(bool enabled);
+bool QKInkKernelsVectorRows();
+
 // Indexed by ink 0-49; several inks share one function.
 extern const QKSurfaceCombiner QKSurfaceCombinersDstAlpha[kQKInkCount];
 extern const QKSurfaceCombiner QKSurfaceCombinersDstNoAlpha[kQKInkCount];
