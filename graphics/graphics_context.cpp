@@ -277,10 +277,11 @@ QKGraphicsContext::~QKGraphicsContext() {
 
 void QKGraphicsContext::beginLayer(bool force) { QKGfxContextBeginLayer(m_context, force); }
 
-// Minimal form (images): the objects' bitmap-effects record holds no effect yet (the images
-// issue builds it), so no effect is ever present and the layer composites its pixels only.
-bool QKGraphicsContext::beginLayerWithEffects(const QKBitmapEffects *, const QKRectangle &shape) {
+// The effects come from the object model's record; without a host none is present.
+bool QKGraphicsContext::beginLayerWithEffects(const QKBitmapEffects *effects, const QKRectangle &shape) {
     QKBitmapEffectWords words[kQKBitmapEffectCount] = {};
+    if (s_host != nullptr && s_host->effect_words != nullptr && effects != nullptr)
+        s_host->effect_words(effects, words);
     QKGfxContextBeginLayerWithEffects(m_context, ToGfx(shape), QKGraphicsContextMakeLayerEffects(words));
     return true;
 }

@@ -181,12 +181,12 @@ struct QKGraphicsContextHost {
                          int32_t &r_descent);
     void (*draw_text)(QKGfxContextRef context, float x, int16_t y, const QKString *text, uint32_t start,
                       uint32_t length, QKFont *font, bool rtl, bool segmented);
+    // The words of each effect the object's record holds (absent ones not present).
+    void (*effect_words)(const QKBitmapEffects *effects, QKBitmapEffectWords (&r_words)[kQKBitmapEffectCount]);
 };
 void QKGraphicsContextSetHost(const QKGraphicsContextHost *host);
 
-// What draws native widgets (QKWindowsThemeDrawWidget); without one drawTheme answers false.
-//
-// Minimal form (buttons): the native theme is not built, so the Windows layer installs no
-// provider yet and every theme drawing answers false, on host as on Windows.
+// What draws native widgets (QKWindowsThemeDrawWidget), installed by the Windows layer;
+// without one drawTheme answers false.
 typedef bool (*QKThemeDrawWidgetProvider)(QKGfxContextRef context, int32_t type, const QKWidgetInfo &description);
 void QKGraphicsContextSetThemeProvider(QKThemeDrawWidgetProvider provider);

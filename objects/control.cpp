@@ -1,6 +1,8 @@
 // The control base: life cycle and the control operations (see control.h).
 #include "objects/control.h"
 
+#include "graphics/graphics_context.h"
+
 #include "runtime/display.h"
 #include "runtime/engine_state.h"
 #include "runtime/globals.h"
@@ -50,6 +52,11 @@ bool QKBitmapEffectsSetProperty(QKExecutionContext &ctx, QKBitmapEffects *&, uin
     r_changed = false;
     ctx.status = kQKExecutionStatusError;
     return false;
+}
+
+void QKBitmapEffectsGetWords(const QKBitmapEffects *, QKBitmapEffectWords *r_words, uint32_t count) {
+    for (uint32_t i = 0; i < count; i++)
+        r_words[i] = QKBitmapEffectWords{};
 }
 
 QKBitmapEffects *QKBitmapEffectsCopy(const QKBitmapEffects *) {

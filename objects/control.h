@@ -26,8 +26,12 @@ class QKScrollbar;
 struct QKExecValue;
 
 // Minimal form (images): bitmap effects are not built. A control has none: the bounds
-// are the rectangle, every effect reads empty, and a set fails with error status.
+// are the rectangle, every effect reads empty (and no effect's words are present for
+// drawing), and a set fails with error status.
 struct QKBitmapEffects;
+struct QKBitmapEffectWords;
+// The words of each effect for the graphics context's layer record.
+void QKBitmapEffectsGetWords(const QKBitmapEffects *effects, QKBitmapEffectWords *r_words, uint32_t count);
 QKRectangle QKBitmapEffectsComputeBounds(const QKBitmapEffects *effects, const QKRectangle &rect);
 bool QKBitmapEffectsGetProperty(QKExecutionContext &ctx, const QKBitmapEffects *effects, uint32_t property,
                                 QKNameRef key, QKExecValue &r_value);

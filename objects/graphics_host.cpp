@@ -1,5 +1,7 @@
 #include "objects/graphics_host.h"
 
+#include "objects/control.h"
+
 #include "objects/pattern_list.h"
 #include "text/font.h"
 
@@ -28,5 +30,9 @@ static void MeasureText(QKFont *font, const QKString *text, uint32_t start, uint
     r_descent = font->getDescent();
 }
 
-const QKGraphicsContextHost kQKObjectGraphicsHost = {RetainPattern, ReleasePattern, LockPattern,
-                                                     UnlockPattern, MeasureText,    QKFontDrawText};
+static void EffectWords(const QKBitmapEffects *effects, QKBitmapEffectWords (&r_words)[kQKBitmapEffectCount]) {
+    QKBitmapEffectsGetWords(effects, r_words, kQKBitmapEffectCount);
+}
+
+const QKGraphicsContextHost kQKObjectGraphicsHost = {RetainPattern,  ReleasePattern, LockPattern, UnlockPattern,
+                                                     MeasureText,    QKFontDrawText, EffectWords};

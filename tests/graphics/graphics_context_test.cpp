@@ -520,7 +520,7 @@ struct TextHost {
 
 TEST_F(GraphicsContext, TextRunsFillTheirBoxWithTheBackground) {
     static const QKGraphicsContextHost host = {TextHost::Retain, TextHost::Release, TextHost::Lock,
-                                               TextHost::Unlock,  TextHost::Measure, TextHost::Draw};
+                                               TextHost::Unlock,  TextHost::Measure, TextHost::Draw,   nullptr};
     QKGraphicsContextSetHost(&host);
     TextHost::calls.clear();
     QKFont face;
@@ -546,7 +546,7 @@ TEST_F(GraphicsContext, TextRunsFillTheirBoxWithTheBackground) {
 // reaches the first 8 columns.
 TEST_F(GraphicsContext, TextBoxesAtHugeOrNaNXAreClampedFirst) {
     static const QKGraphicsContextHost host = {TextHost::Retain, TextHost::Release, TextHost::Lock,
-                                               TextHost::Unlock,  TextHost::Measure, TextHost::Draw};
+                                               TextHost::Unlock,  TextHost::Measure, TextHost::Draw,   nullptr};
     const struct {
         float x;
         uint32_t filled_columns;
@@ -647,6 +647,39 @@ TEST_F(GraphicsContext, LayersCompositeThroughTheGraphicsLayer) {
         c.dc->endLayer();
         EXPECT_EQ(c.at(1, 1), kRed);
     }
+}
+
+} // namespace
+
+namespace {
+
+struct EffectsHost {
+    static void Words(const QKBitmapEffects *, QKBitmapEffectWords (&r_words)[kQKBitmapEffectCount]) {
+        // A hard drop shadow three pixels to the right (angle 0, size 0, blend mode 0).
+        r_words[kQKBitmapEffectDropShadow] = {true, 0xFF000000, 0, 3};
+    }
+};
+
+// A layer with effects takes its effect words from the object model's host: the host's drop
+// shadow reaches the layer, while a context without such a host draws the pixels alone.
+TEST_F(GraphicsContext, LayerEffectsComeFromTheHostsWords) {
+    static const QKGraphicsContextHost host = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                               EffectsHost::Words};
+    int record = 0;
+    const QKBitmapEffects *effects = reinterpret_cast<const QKBitmapEffects *>(&record);
+    for (bool with_host : {false, true}) {
+        QKGraphicsContextSetHost(with_host ? &host : nullptr);
+        Canvas c(12, 8, 0);
+        EXPECT_TRUE(c.dc->beginLayerWithEffects(effects, QKRectangle{0, 0, 12, 8}));
+        c.dc->setForeground(Rgb(0xFFFF, 0, 0));
+        c.dc->fillRect(QKRectangle{2, 2, 2, 2}, false);
+        c.dc->endLayer();
+        EXPECT_EQ(c.at(3, 3), kRed) << with_host;
+        EXPECT_EQ(c.at(5, 2), with_host ? 0xFF000000u : 0u) << with_host;
+        EXPECT_EQ(c.at(8, 2), 0u) << with_host;
+        EXPECT_TRUE(QKGfxContextIsValid(c.gfx));
+    }
+    QKGraphicsContextSetHost(&kQKObjectGraphicsHost);
 }
 
 } // namespace

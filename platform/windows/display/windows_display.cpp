@@ -181,6 +181,9 @@ QKWindowsDisplay *QKWindowsGetDisplay() {
 
 void QKWindowsInstallDisplayPlatform() {
     QKDisplaySetPlatform(&kWindowsPlatform);
+    // Minimal form (buttons): the native theme (QKWindowsThemeDrawWidget) is not built, so no
+    // theme provider is installed for the graphics context (QKGraphicsContextSetThemeProvider)
+    // and every theme drawing answers false.
 }
 
 QKDisplay *QKWindowsDisplayCreate() {
