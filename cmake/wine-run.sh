@@ -11,19 +11,43 @@ if [ -z "${QK_WINE_PREFIX:-}" ]; then
 fi
 export WINEPREFIX="$QK_WINE_PREFIX" WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-if [ ! -f "$WINEPREFIX/.qk-ready" ]; then
+# The prefix's settings have a version: a prefix made by an older script is made anew.
+prefix_version=2
+ready() { [ "$(cat "$WINEPREFIX/.qk-ready" 2>/dev/null)" = "$prefix_version" ]; }
+if ! ready; then
   mkdir -p "$WINEPREFIX"
   (
     flock 9
-    if [ ! -f "$WINEPREFIX/.qk-ready" ]; then
+    if ! ready; then
+      if [ -e "$WINEPREFIX/.qk-ready" ] || [ -d "$WINEPREFIX/drive_c" ]; then
+        wineserver -k >/dev/null 2>&1
+        find "$WINEPREFIX" -mindepth 1 -delete
+      fi
       wineboot -i >/dev/null 2>&1
+      reg() { wine reg add "$@" /f >/dev/null 2>&1; }
       # A prefix for programs that make windows without an X display draws with Wine's
       # null graphics driver (QK_WINE_GRAPHICS=null).
       if [ -n "${QK_WINE_GRAPHICS:-}" ]; then
-        wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$QK_WINE_GRAPHICS" /f >/dev/null 2>&1
+        reg 'HKCU\Software\Wine\Drivers' /v Graphics /d "$QK_WINE_GRAPHICS"
+      fi
+      # Faces Wine lacks become real aliases of installed ones, so GetTextFaceW names the
+      # face asked for: the Liberation faces are metric twins of these three, and the
+      # engine's default face on this Windows version is Segoe UI.
+      repl='HKCU\Software\Wine\Fonts\Replacements'
+      reg "$repl" /v Arial /d "Liberation Sans"
+      reg "$repl" /v "Times New Roman" /d "Liberation Serif"
+      reg "$repl" /v "Courier New" /d "Liberation Mono"
+      reg "$repl" /v "Segoe UI" /d Tahoma
+      # Greyscale antialiasing (Wine's default, pinned): glyphs drawn into DIB sections
+      # carry no colour fringes.
+      reg 'HKCU\Control Panel\Desktop' /v FontSmoothing /d 2
+      reg 'HKCU\Control Panel\Desktop' /v FontSmoothingType /t REG_DWORD /d 1
+      # A prefix at another resolution (QK_WINE_LOGPIXELS=144 for 150 %).
+      if [ -n "${QK_WINE_LOGPIXELS:-}" ]; then
+        reg 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$QK_WINE_LOGPIXELS"
       fi
       wineserver -w
-      touch "$WINEPREFIX/.qk-ready"
+      echo "$prefix_version" >"$WINEPREFIX/.qk-ready"
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
