@@ -3,7 +3,11 @@
 # each program's table of ratios (bench/ratios.py).
 #
 #   bench/run.sh [-r RUNS] [name ...]      # names as in bench/<name>.cpp; default: all
+#   bench/run.sh [-r RUNS] win32/<name>    # bench/win32/<name>.cpp, from the win32 build
 #
+# The win32 programs run under Wine with its X11 driver on a virtual screen (xvfb-run,
+# 1024 x 768), in a prefix of their own beside the win32 build (QK_BENCH_WIN32_DIR, default
+# build/win32); they are never part of the default list.
 # Environment: QK_BENCH_CPUS (taskset list, default 2), QK_BENCH_REPETITIONS (default 9),
 # QK_BENCH_MIN_TIME (seconds per repetition, default 0.5), QK_BENCH_FILTER (a benchmark
 # name regular expression, default all), QK_BENCH_DIR (the bench build, default
@@ -35,7 +39,21 @@ for name in $names; do
     files=
     run=1
     while [ "$run" -le "$runs" ]; do
-        out=$dir/results/$name${filter:+-$(echo "$filter" | tr -c 'A-Za-z0-9_\n' _)}-$run.json
+        out=$dir/results/$(echo "$name" | tr / -)${filter:+-$(echo "$filter" | tr -c 'A-Za-z0-9_\n' _)}-$run.json
+        case $name in
+        win32/*)
+            w32=${QK_BENCH_WIN32_DIR:-build/win32}
+            prog=$w32/bench/win32/bench_win32_${name#win32/}.exe
+            touch "$out" && out=$(cd "$(dirname "$out")" && pwd)/$(basename "$out")
+            QK_WINE_PREFIX=$(cd "$w32" && pwd)/wineprefix-bench \
+                xvfb-run -a -s "-screen 0 1024x768x24" taskset -c "$cpus" bash "$here/../cmake/wine-run.sh" "$prog" \
+                --repetitions="$repetitions" --min-time="$min_time" --filter="$filter" --out="Z:$out" >/dev/null ||
+                { echo "$prog failed (run $run)"; status=1; }
+            files="$files $out"
+            run=$((run + 1))
+            continue
+            ;;
+        esac
         # Within a row engine and baseline alternate (bench_support.h); the rows' repetitions
         # are interleaved at random as well.
         taskset -c "$cpus" "$dir/bench/bench_$name" \

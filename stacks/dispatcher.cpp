@@ -388,8 +388,8 @@ void QKDispatcher::closeGrabberMenu() {
 }
 
 // Minimal form (fonts): no platform font is realised.
-void *QKDispatcher::loadFont(QKNameRef name, uint16_t size, uint16_t style, bool printer) {
-    return m_font_list;
+QKPlatformFontInfo *QKDispatcher::loadFont(QKNameRef name, uint16_t size, uint16_t style, bool printer) {
+    return nullptr;
 }
 
 void QKDispatcher::flushFonts() {

@@ -21,6 +21,8 @@
 // closing a window only closes the stack.
 #pragma once
 
+struct QKPlatformFontInfo;
+
 #include <cstdint>
 
 #include "foundation/foundation.h"
@@ -146,7 +148,7 @@ public:
     void closeGrabberMenu();
 
     // Platform fonts, made on first use.
-    void *loadFont(QKNameRef name, uint16_t size, uint16_t style, bool printer);
+    QKPlatformFontInfo *loadFont(QKNameRef name, uint16_t size, uint16_t style, bool printer);
     void flushFonts();
     // Before the display makes its standard cursors again: cursors that are one of them go.
     void forgetStandardCursors();

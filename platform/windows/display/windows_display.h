@@ -85,6 +85,10 @@ public:
     uint16_t getMaxPoints() override { return 3500; }                            // 14
     uint16_t getVisualClass() override { return 5; }                             // 15
     uint16_t getDepth() override { return 32; }                                  // 16
+    QKPoint logicalToScreenPoint(QKPoint point) override;                        // 18 (dpi.cpp)
+    QKPoint screenToLogicalPoint(QKPoint point) override;                        // 19
+    QKRectangle logicalToScreenRect(QKRectangle rect) override;                  // 20
+    QKRectangle screenToLogicalRect(QKRectangle rect) override;                  // 21
     bool canCacheDisplays() override { return true; }                            // 22
     void sync(QKWindowRef window) override;                                      // 41
     void fixed45(QKWindowRef window, bool flag) override { m_scroll_invalidate = flag; } // 45
@@ -101,6 +105,8 @@ public:
     void flushEvents(uint16_t kind) override;                                    // 81
     bool isTripleClick() override;                                               // 83
     bool getKeysDown(QKStringRef &r_list) override;                              // 84
+    bool loadFontFile(QKStringRef path, bool globally, void *&r_handle) override; // 112 (windows_fonts.cpp)
+    bool unloadFontFile(QKStringRef path, bool globally, void *handle) override;  // 113
 
     // One message: a put-aside one first when dispatching, else one from the window queue,
     // sleeping up to the time for one. Answers the handled flag.
