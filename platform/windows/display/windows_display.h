@@ -149,6 +149,11 @@ public:
     // answers the stored state then.
     void setSimulatingInput(bool on) { m_simulating_input = on; }
 
+    // The display's two memory device contexts (A and B), made at open: fonts are realised
+    // and measured in the first.
+    HDC getSourceDC() const { return m_source_dc; }
+    HDC getDestinationDC() const { return m_destination_dc; }
+
 private:
     bool registerClasses();
     void readRegistryColors();
