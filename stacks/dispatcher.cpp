@@ -9,6 +9,7 @@
 #include "objects/message_path.h"
 #include "script/property_table.h"
 #include "objects/script_lists.h"
+#include "stacks/platform_fonts.h"
 #include "stacks/stack.h"
 #include "script/error_list.h"
 #include "util/cstring.h"
@@ -387,13 +388,23 @@ void QKDispatcher::closeGrabberMenu() {
         m_mouse_grabber->closeMenu(true, true);
 }
 
-// Minimal form (fonts): no platform font is realised.
+// The font list is the platform's: only the provider that began it makes, reads and
+// deletes its nodes, also when another has been installed since.
 QKPlatformFontInfo *QKDispatcher::loadFont(QKNameRef name, uint16_t size, uint16_t style, bool printer) {
-    return nullptr;
+    const QKPlatformFontProvider *provider = m_font_list != nullptr ? m_font_provider : QKPlatformFontsGetProvider();
+    if (provider == nullptr || provider->lookup == nullptr || name == nullptr)
+        return nullptr;
+    QKPlatformFontInfo *record = provider->lookup(m_font_list, name, size, style, printer);
+    if (m_font_list != nullptr)
+        m_font_provider = provider;
+    return record;
 }
 
 void QKDispatcher::flushFonts() {
+    if (m_font_list != nullptr && m_font_provider != nullptr && m_font_provider->delete_all != nullptr)
+        m_font_provider->delete_all(m_font_list);
     m_font_list = nullptr;
+    m_font_provider = nullptr;
 }
 
 // Minimal form (gdi): neither the engine nor the stacks hold a cursor yet.

@@ -1,7 +1,8 @@
 // Platform fonts: the records of the dispatcher's font list as the text layer reads them,
 // and what the platform layer provides for that list and for the font functions. The
-// Windows layer installs the provider; without one (on the host, or without a user
-// interface) fonts realise as zeroed records and every list is empty.
+// Windows layer installs the provider. Without one (on the host) no font is realised (the
+// dispatcher answers no record) and every list is empty; the Windows provider itself answers
+// zeroed records and empty lists when the engine runs without a user interface.
 #pragma once
 
 #include "foundation/foundation.h"
@@ -22,7 +23,8 @@ struct QKPlatformFontInfo {
 struct QKPlatformFontProvider {
     // The record of the first matching font of the list, else a new one appended to it.
     QKPlatformFontInfo *(*lookup)(void *&list, QKNameRef name, uint16_t size, uint16_t style, bool printer);
-    // The description of the font that holds the record; false when none does.
+    // The description of the font that holds the record (the name borrowed); false when
+    // none does.
     bool (*describe)(void *list, const QKPlatformFontInfo *record, QKNameRef &r_name, uint16_t &r_size,
                      uint16_t &r_style, bool &r_printer);
     // Deletes every font of the list, or those the platform flagged (printer fonts after printing).
@@ -38,3 +40,9 @@ struct QKPlatformFontProvider {
 void QKPlatformFontsSetProvider(const QKPlatformFontProvider *provider);
 // The installed provider, or null.
 const QKPlatformFontProvider *QKPlatformFontsGetProvider();
+
+// The font functions' lists as the Text module asks for them: the provider's answer, or the
+// empty list without a provider. Each hands out a new reference.
+bool QKFontListNames(QKStringRef which, QKStringRef &r_list);
+bool QKFontListSizes(QKStringRef face, QKStringRef &r_list);
+bool QKFontListStyles(QKStringRef &r_list);
