@@ -9,7 +9,6 @@
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "script/execution_globals.h"
-#include "script/parameter.h"
 
 namespace {
 
@@ -49,16 +48,8 @@ void ActivateStacks() {
 
 void SendButton(QKNameRef name, uint16_t button) {
     QKObject *card = QKWindowsGetRoutes().getDefaultCard();
-    if (card == nullptr || name == nullptr)
-        return;
-    QKNumberRef number = nullptr;
-    QKParameter *parameter = nullptr;
-    if (!QKNumberCreateWithInteger(button, number))
-        return;
-    if (!QKParameter::createWithValueAndRelease(number, parameter))
-        return;
-    card->message(name, parameter, false, true, false);
-    QKParameter::deleteList(parameter);
+    if (card != nullptr && name != nullptr)
+        card->messageWithNumber(name, button);
 }
 
 } // namespace
