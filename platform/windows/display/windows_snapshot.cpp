@@ -147,9 +147,13 @@ QKImageBitmap *QKWindowsDisplay::snapshot(const QKRectangle *area, QKWindowRef w
 
     s_snapshot = SnapshotState{};
     s_snapshot.window_origin = POINT{bounds.left, bounds.top};
-    HWND source_window = composition ? nullptr : selection;
+    // The screen's context reads what is shown. The selection window's own context reads
+    // the screen too where windows draw straight to it, but where each window keeps its own
+    // pixels (composition, Wine) it reads only the transparent window: the screen it is.
+    (void)composition;
+    HWND source_window = nullptr;
     s_snapshot.source = GetDC(source_window);
-    s_snapshot.source_origin = composition ? POINT{0, 0} : POINT{bounds.left, bounds.top};
+    s_snapshot.source_origin = POINT{0, 0};
 
     bool given_area = area != nullptr && area->x != int16_t(-32768);
     RECT rect = {0, 0, 0, 0};
