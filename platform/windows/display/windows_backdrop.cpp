@@ -69,7 +69,7 @@ LRESULT CALLBACK QKWindowsBackdropProc(HWND window, UINT message, WPARAM wparam,
         else if (QKcursorimage != 0)
             cursor = CursorOfNumber(QKcursorimage);
         else
-            // Minimal form (cursors): the "defaultcursor" property is not built; a held cursor
+            // Minimal form (windowmodes): the "defaultcursor" property is not built; a held cursor
             // lock shows the arrow too.
             cursor = QKcursors[8];
         display->setCursor(nullptr, cursor);
@@ -151,7 +151,7 @@ bool QKWindowsDisplay::createBackdropWindow() {
     return m_backdrop_window != nullptr;
 }
 
-// Minimal form (patterns): backdrop patterns cannot be locked yet, so the colour fills it.
+// Minimal form (images): backdrop patterns cannot be locked yet, so the colour fills it.
 void QKWindowsDisplay::paintBackdrop() {
     if (m_backdrop_window == nullptr || m_destination_dc == nullptr)
         return;
