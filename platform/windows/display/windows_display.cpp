@@ -2,11 +2,9 @@
 // answers. The wait is in event_wait.cpp, the window procedure in window_proc.cpp, key
 // translation in key_translation.cpp.
 //
-// Minimal form (gdi, menus, multimedia): what the display's open and close touch of other
-// pieces that are not built yet: the monitor list (the primary monitor's work area stands
-// in), the cursor table, the status icon, the backdrop and the task bar, and the
-// procedures of the QuickTime, snapshot and backdrop window classes (the default
-// procedure).
+// Minimal form (menus, multimedia): what the display's open and close touch of other pieces
+// that are not built yet: the status icon and the procedure of the QuickTime movie window
+// class (the default procedure).
 #include "platform/windows/display/windows_display.h"
 
 #include <icm.h>
@@ -93,16 +91,16 @@ struct WindowClass {
     WNDPROC procedure;
 };
 
-// Registered with RegisterClassA after "QKWinClassW", in this order. The QuickTime movie,
-// snapshot and backdrop procedures are not built (their windows are never made yet).
+// Registered with RegisterClassA after "QKWinClassW", in this order. The QuickTime movie
+// procedure is not built (its windows are never made yet).
 const WindowClass kWindowClasses[] = {
     {"QKWinClass", CS_DBLCLKS, QKWindowsWindowProc},
     {"QKPopupWinClass", CS_DBLCLKS | CS_SAVEBITS, QKWindowsWindowProc},
     {"QKMenuWinClass", CS_DBLCLKS | CS_SAVEBITS, QKWindowsWindowProc},
     {"QKVideoWinClass", CS_HREDRAW | CS_VREDRAW, DefaultWindowProc},
     {"QKQTVideoWinClass", 0, DefaultWindowProc},
-    {"QKSnapshotWinClass", CS_CLASSDC | CS_DBLCLKS, DefaultWindowProc},
-    {"QKBackdropWinClass", CS_CLASSDC, DefaultWindowProc},
+    {"QKSnapshotWinClass", CS_CLASSDC | CS_DBLCLKS, QKWindowsSnapshotProc},
+    {"QKBackdropWinClass", CS_CLASSDC, QKWindowsBackdropProc},
 };
 
 constexpr char kClassMenuName[] = "Tessarin";
@@ -164,13 +162,12 @@ void ReadRegistryColor(const char *path, QKColor &x_color) {
     QKValueRelease(key);
 }
 
-// Minimal form (gdi): the monitor list (EnumDisplayMonitors) is not built; the primary
-// monitor's work area stands in for the first monitor of the list.
-QKRectangle PrimaryWorkArea() {
-    RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
-    return QKRectangle{int16_t(area.left), int16_t(area.top), uint16_t(area.right - area.left),
-                       uint16_t(area.bottom - area.top)};
+// The first monitor's work area, or the screen when there is no monitor list.
+QKRectangle FirstWorkArea(QKDisplay &display) {
+    const QKDisplayInfo *displays = nullptr;
+    if (display.getDisplays(displays, false) != 0)
+        return displays[0].workarea;
+    return QKRectangle{0, 0, display.getScreenWidth(), display.getScreenHeight()};
 }
 
 } // namespace
@@ -303,13 +300,14 @@ bool QKWindowsDisplay::open() {
         SetTextColor(dc, RGB(255, 255, 255));
     }
     m_pointer_grabbed = 0;
+    QKcursors[0] = nullptr;
     m_hidden_window = CreateWindowExA(0, "QKWinClass", "QKdummy", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr,
                                       GetModuleHandleW(nullptr), nullptr);
     QKblinkrate = GetCaretBlinkTime();
     QKdoubleclickinterval = uint16_t(GetDoubleClickTime());
     m_open_count++;
     QKStackSetWindowEnabler(EnableStackWindow);
-    QKwindowboundingrect = PrimaryWorkArea();
+    QKwindowboundingrect = FirstWorkArea(*this);
     readKeyboardLayout(GetKeyboardLayout(0));
     int drag_x = GetSystemMetrics(SM_CXDRAG), drag_y = GetSystemMetrics(SM_CYDRAG);
     QKdragdelta = uint16_t(drag_x > drag_y ? drag_x : drag_y);
@@ -380,10 +378,6 @@ QKNameRef QKWindowsDisplay::getVendorName() {
     return QKN_Win32 != nullptr ? QKN_Win32 : kQKEmptyName;
 }
 
-void QKWindowsDisplay::sync(QKWindowRef window) {
-    GdiFlush();
-}
-
 bool QKWindowsDisplay::isTripleClick() {
     return QKwindowsprocstate.triple_click;
 }
@@ -393,15 +387,17 @@ bool QKWindowsDisplay::isTripleClick() {
 void QKWindowsDisplay::handleStatusIconMessage(HWND window, WPARAM wparam, LPARAM lparam) {}
 
 void QKWindowsDisplay::settingsChanged(bool notify) {
-    QKRectangle area = PrimaryWorkArea();
-    bool changed = area.x != QKwindowboundingrect.x || area.y != QKwindowboundingrect.y ||
-                   area.width != QKwindowboundingrect.width || area.height != QKwindowboundingrect.height;
+    bool changed = false;
+    refreshDisplays(changed);
     if (!changed)
         return;
+    QKRectangle area = FirstWorkArea(*this);
     QKwindowboundingrect = area;
-    if (isBackdropShown() && m_backdrop_window != nullptr)
-        SetWindowPos(m_backdrop_window, nullptr, area.x, area.y, area.width, area.height,
+    if (isBackdropShown() && m_backdrop_window != nullptr) {
+        QKRectangle screen = logicalToScreenRect(area);
+        SetWindowPos(m_backdrop_window, nullptr, screen.x, screen.y, screen.width, screen.height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     if (notify && QKN_desktopChanged != nullptr)
         if (QKObject *card = QKWindowsGetRoutes().getDefaultCard())
             postMessage(card, QKN_desktopChanged, nullptr, nullptr);

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "runtime/display.h"
+#include "runtime/screen_rules.h"
 
 class QKWindowsRoutes;
 
@@ -25,6 +26,20 @@ struct QKWindowRecord {
     uint32_t kind;
     HWND handle;
 };
+
+// A cursor: kind 0 none (showing it hides the pointer), 1 a system cursor (value: its
+// identifier), 2 one made from an image (value: the cursor handle, destroyed with the
+// record; none when the conversion failed).
+constexpr uint32_t kQKCursorKindNone = 0;
+constexpr uint32_t kQKCursorKindSystem = 1;
+constexpr uint32_t kQKCursorKindImage = 2;
+struct QKCursorRecord {
+    uint32_t kind;
+    uintptr_t value;
+};
+
+// The raster operation of each of the engine's ink functions 0-15; 0 beyond them.
+uint32_t QKWindowsRasterOperation(uint32_t function);
 
 // Key transitions of the event state.
 constexpr uint32_t kQKKeyTransitionDown = 0;
@@ -82,6 +97,12 @@ public:
     bool open() override;                                                        // 5
     bool close(bool force) override;                                             // 6
     QKNameRef getDisplayName() override;                                         // 7
+    void resetCursors() override;                                                // 8 (windows_cursors.cpp)
+    void setCursor(QKWindowRef window, QKCursorRef cursor) override;             // 9
+    void grabPointer(QKWindowRef window) override;                               // 10 (windows_screens.cpp)
+    void ungrabPointer() override;                                               // 11
+    uint16_t getWidthMM() override;                                              // 12
+    uint16_t getHeightMM() override;                                             // 13
     uint16_t getMaxPoints() override { return 3500; }                            // 14
     uint16_t getVisualClass() override { return 5; }                             // 15
     uint16_t getDepth() override { return 32; }                                  // 16
@@ -90,9 +111,44 @@ public:
     QKRectangle logicalToScreenRect(QKRectangle rect) override;                  // 20
     QKRectangle screenToLogicalRect(QKRectangle rect) override;                  // 21
     bool canCacheDisplays() override { return true; }                            // 22
+    uint16_t getScreenWidth() override;                                          // 23 (windows_screens.cpp)
+    uint16_t getScreenHeight() override;                                         // 24
+    bool listDisplays(bool effective, QKDisplayInfo *&r_displays, uint32_t &r_count) override; // 25
+    bool getWindowGeometry(QKWindowRef window, QKRectangle &r_rect) override;    // 26
+    void constrainRectToScreen(QKRectangle &x_rect, bool has_title, uint32_t mode) override; // 27
+    void queryMouse(int16_t &r_x, int16_t &r_y) override;                        // 28
+    void setMouse(int16_t x, int16_t y) override;                                // 29
+    QKStack *getStackAtPoint(int16_t x, int16_t y) override;                     // 30
+    void openWindow(QKWindowRef window, bool no_activate) override;              // 33 (windows_window_ops.cpp)
+    // The close: the window goes out of the way (slot 34).
+    void restackWindows(QKWindowRef window) override;                            // 34
+    void destroyWindow(QKWindowRef &x_window) override;                          // 35
+    void raiseWindow(QKWindowRef window) override;                               // 36
+    void iconifyWindow(QKWindowRef window) override;                             // 37
+    void uniconifyWindow(QKWindowRef window) override;                           // 38
+    void setWindowTitle(QKWindowRef window, QKStringRef title) override;         // 39
     void sync(QKWindowRef window) override;                                      // 41
+    void beep() override;                                                        // 43
+    void setInputFocus(QKWindowRef window) override;                             // 44
     void fixed45(QKWindowRef window, bool flag) override { m_scroll_invalidate = flag; } // 45
+    void copyArea(QKWindowRef source, QKWindowRef destination, int16_t source_x, int16_t source_y, uint16_t width,
+                  uint16_t height, int16_t destination_x, int16_t destination_y, uint32_t function) override; // 46
+    // Minimal form (images): image cursors wait for the icon conversion; the record is the
+    // failed conversion's (kind 2, no handle).
+    QKCursorRef createImageCursor(QKImageBitmap *bitmap, int16_t hot_x, int16_t hot_y) override; // 50
+    void freeCursor(QKCursorRef cursor) override;                                // 51
+    // A new record of the native window whose handle is the id.
+    QKWindowRef windowFromId(uint32_t id) override;                              // 52
+    void getBeepProperty(uint32_t property, int32_t &r_value) override;          // 54
+    void setBeepProperty(uint32_t property, int32_t value) override;             // 55
     QKNameRef getVendorName() override;                                          // 56
+    QKWindowRef getRootWindow() override;                                        // 58
+    QKImageBitmap *snapshot(const QKRectangle *area, QKWindowRef window, const QKPoint *size) override; // 59
+    void showBackdrop(uint32_t request) override;                                // 60 (windows_backdrop.cpp)
+    void hideBackdrop(uint32_t request) override;                                // 61
+    void configureBackdrop(const QKColor &color, void *pattern, QKImageBitmap *image) override; // 62
+    void hideTaskBar() override;                                                 // 65
+    void showTaskBar() override;                                                 // 67
     // Removes and dispatches every paint message in the queue.
     void processOneMessage() override;                                           // 69
     bool checkAbortKey() override;                                               // 70
@@ -105,6 +161,9 @@ public:
     void flushEvents(uint16_t kind) override;                                    // 81
     bool isTripleClick() override;                                               // 83
     bool getKeysDown(QKStringRef &r_list) override;                              // 84
+    uint8_t getFontLanguage(QKStringRef font_name) override;                     // 85 (windows_screens.cpp)
+    void cancelComposition(QKWindowRef window) override;                         // 86
+    bool listPrinters(QKStringRef &r_text) override;                             // 96
     bool loadFontFile(QKStringRef path, bool globally, void *&r_handle) override; // 112 (windows_fonts.cpp)
     bool unloadFontFile(QKStringRef path, bool globally, void *handle) override;  // 113
 
@@ -131,6 +190,17 @@ public:
     void startPointerLeaveTimer();
     void stopPointerLeaveTimer();
     bool pointerLeaveTimerPending() const;
+
+    // The task bar and the Start button shown or hidden; the backdrop follows a changed
+    // monitor list.
+    void setTaskBarVisible(bool visible);
+    // Makes the backdrop window over the first monitor's work area (its viewport while the
+    // task bar is hidden); false when it cannot be made.
+    bool createBackdropWindow();
+    // Fills the backdrop window's client area with its pattern or colour.
+    void paintBackdrop();
+    const QKColor &getBackdropColor() const { return m_backdrop_color; }
+    const QKRectangle &getBackdropRect() const { return m_backdrop_rect; }
 
     HWND getHiddenWindow() const { return m_hidden_window; }
     bool isPointerGrabbed() const { return m_pointer_grabbed != 0; }
@@ -168,13 +238,16 @@ private:
     QKWindowsQueuedMessage m_queued; // list head (a sentinel)
     uint32_t *m_color_masks = nullptr; // red, green and blue masks, made at open
     // The beep's pitch and duration (milliseconds), for the beep operations.
-    uint16_t m_beep_pitch = 440;
-    uint16_t m_beep_duration = 100;
+    QKBeepSettings m_beep;
     uint8_t m_pointer_grabbed = 0;
     uint8_t m_scroll_invalidate = 0;
     HWND m_hidden_window = nullptr;
     uint8_t m_backdrop_requests[2] = {0, 0};
     HWND m_backdrop_window = nullptr;
+    QKColor m_backdrop_color = {0, 0, 0, 0, 0};
+    QKRectangle m_backdrop_rect = {0, 0, 0, 0};
+    void *m_backdrop_pattern = nullptr;
+    QKImageBitmap *m_backdrop_image = nullptr;
     HANDLE m_color_profile = nullptr;
     uint16_t m_open_count = 0;
     uint8_t m_status_icon_shown = 0;
@@ -195,6 +268,9 @@ QKWindowsDisplay *QKWindowsGetDisplay();
 // The window procedure of the engine's window classes; the wait also calls it directly to
 // replay put-aside messages.
 LRESULT CALLBACK QKWindowsWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+// The snapshot's selection window and the backdrop window.
+LRESULT CALLBACK QKWindowsSnapshotProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK QKWindowsBackdropProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The window procedure's own state, process-wide.
 struct QKWindowsProcState {
