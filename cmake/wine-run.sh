@@ -12,7 +12,7 @@ fi
 export WINEPREFIX="$QK_WINE_PREFIX" WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 # The prefix's settings have a version: a prefix made by an older script is made anew.
-prefix_version=2
+prefix_version=3
 ready() { [ "$(cat "$WINEPREFIX/.qk-ready" 2>/dev/null)" = "$prefix_version" ]; }
 if ! ready; then
   mkdir -p "$WINEPREFIX"
@@ -24,6 +24,9 @@ if ! ready; then
         find "$WINEPREFIX" -mindepth 1 -delete
       fi
       wineboot -i >/dev/null 2>&1
+      # This Wine loads no faces from its own data folder: fonts-wine's faces (Tahoma, the
+      # raster and symbol faces) go into the prefix's Fonts folder.
+      ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null
       reg() { wine reg add "$@" /f >/dev/null 2>&1; }
       # A prefix for programs that make windows without an X display draws with Wine's
       # null graphics driver (QK_WINE_GRAPHICS=null).
