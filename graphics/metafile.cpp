@@ -13,9 +13,10 @@ uint32_t Long(const uint8_t *p) {
 } // namespace
 
 int32_t QKMetafileExtent(int32_t length, uint16_t units_per_inch) {
-    // length is the difference of two 16-bit values: nothing here leaves 32 bits.
-    int32_t units = units_per_inch;
-    return (units + length * 72 - 1) / units * 2540 / 96;
+    // length is the difference of two 16-bit values: the product with 2540 may pass 32 bits,
+    // the result never does.
+    int64_t units = units_per_inch;
+    return int32_t((units + int64_t(length) * 72 - 1) / units * 2540 / 96);
 }
 
 QKMetafileInfo QKMetafileRead(const void *data, size_t size) {
