@@ -80,6 +80,8 @@ bool QKRegionDataCollectAlphaRuns(const uint32_t *pixels, uint32_t width, uint32
     // Rectangles hold signed 32-bit edges.
     if (width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX) || uint64_t(stride) < uint64_t(width) * 4)
         return false;
+    if (width == 0 || height == 0)
+        return x_collector.finish();
     // The alpha byte is a pixel's last in memory; bytes, so that any stride reads safely.
     const uint8_t *row = reinterpret_cast<const uint8_t *>(pixels);
     for (uint32_t y = 0; y < height; y++, row += stride) {

@@ -94,6 +94,8 @@ void QKPixelsCompositeOverWhite(uint32_t *pixels, uint32_t count) {
 void QKPixelsScanTransparency(const uint32_t *pixels, uint32_t width, uint32_t height, uint32_t stride,
                               bool &r_has_transparency, bool &r_has_alpha) {
     r_has_transparency = r_has_alpha = false;
+    if (width == 0 || height == 0)
+        return;
     const uint8_t *row = reinterpret_cast<const uint8_t *>(pixels);
     for (uint32_t y = 0; y < height; y++, row += stride)
         for (uint32_t x = 0; x < width; x++) {

@@ -158,6 +158,26 @@ TEST(Regions, AClipUnderAScalingMappingCoversTwiceTheArea) {
     QKGfxRegionDestroy(empty);
 }
 
+TEST(Regions, AClipUnderAMirroringMapping) {
+    // x runs right to left from device column 200: the corners swap on the way.
+    TestCanvas canvas(200, 100, 0xFFFFFFFFu);
+    HDC dc = canvas.dc();
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, 1, 1, nullptr);
+    SetViewportExtEx(dc, -1, 1, nullptr);
+    SetViewportOrgEx(dc, 200, 0, nullptr);
+    QKGfxRegionRef gfx = nullptr;
+    ASSERT_TRUE(QKGfxRegionCreate(gfx));
+    ASSERT_TRUE(QKGfxRegionAddRect(gfx, {10, 5, 30, 20}));
+    ASSERT_TRUE(QKWindowsSelectClipGfxRegion(gfx, dc));
+    HRGN clip = CreateRectRgn(0, 0, 0, 0), expected = CreateRectRgn(160, 5, 190, 25);
+    ASSERT_EQ(GetClipRgn(dc, clip), 1);
+    EXPECT_TRUE(Equal(clip, expected));
+    DeleteObject(clip);
+    DeleteObject(expected);
+    QKGfxRegionDestroy(gfx);
+}
+
 // A bitmap whose visible pixels are those the predicate picks (alpha 255 or the given one).
 struct AlphaBitmap {
     AlphaBitmap(uint32_t w, uint32_t h, uint32_t pad) : pixels(size_t(w + pad) * h, 0x00FFFFFFu) {
