@@ -1,8 +1,8 @@
 // DPI awareness and the pixel scale: the looked-up functions through a test seam (missing,
 // failing, looked up once), the screen context's fallback, the provider table the
 // resolution module reads, and the display's four conversions. The Dpi144 cases need a
-// prefix whose LogPixels is 144; elsewhere they skip, unless QK_WINE_LOGPIXELS says the
-// prefix was made so, where the wrong resolution fails them.
+// prefix whose LogPixels is 144; elsewhere they skip, unless QK_WINE_LOGPIXELS=144 or
+// QK_DPI144=1 says the prefix was made so, where the wrong resolution fails them.
 #include "platform/windows/display/dpi.h"
 
 #include <gtest/gtest.h>
@@ -209,8 +209,10 @@ protected:
         Dpi::SetUp();
         int dpi = ScreenLogPixels();
         if (dpi != 144) {
-            const char *asked = std::getenv("QK_WINE_LOGPIXELS");
-            if (asked != nullptr && strcmp(asked, "144") == 0)
+            // The registered run in the 144-dpi prefix says so; there a skip would hide a
+            // prefix made wrong.
+            const char *asked = std::getenv("QK_WINE_LOGPIXELS"), *run = std::getenv("QK_DPI144");
+            if ((asked != nullptr && strcmp(asked, "144") == 0) || (run != nullptr && strcmp(run, "1") == 0))
                 FAIL() << "the prefix was made for 144 dpi but the screen has " << dpi;
             GTEST_SKIP() << "the screen has " << dpi << " dpi, not 144";
         }
