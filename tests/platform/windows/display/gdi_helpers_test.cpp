@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/foundation.h"
 #include "graphics/gfx/image.h"
 #include "runtime/image_bitmap.h"
 #include "gdi_test_support.h"
@@ -422,6 +423,23 @@ TEST(GdiHelpers, FontPointSize) {
     EXPECT_DOUBLE_EQ(QKWindowsFontPointSize(96.0, font), 7.5);
     DeleteObject(font);
     EXPECT_EQ(QKWindowsFontPointSize(256.0, nullptr), 0.0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GdiHelpers, RenderWithAlphaWithoutMemoryForTheBitmap) {
+    QKImageBitmap *bitmap = nullptr;
+    for (uint32_t n : {1u, 2u}) {
+        QKMemoryArmFailure(n, false);
+        bool done = QKWindowsRenderWithAlpha(4, 3, FillRed, nullptr, bitmap);
+        bool fired = QKMemoryFailureFired();
+        QKMemoryArmFailure(0, false);
+        EXPECT_TRUE(fired) << n;
+        EXPECT_FALSE(done) << n;
+        EXPECT_EQ(bitmap, nullptr) << n;
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "foundation/foundation.h"
 #include "platform/windows/display/window_shape.h"
 #include "runtime/image_bitmap.h"
 #include "gdi_test_support.h"
@@ -292,6 +293,76 @@ TEST(CodePageText, BothWays) {
     QKWindowsNativeToWide empty("", 0);
     ASSERT_NE(empty.get(), nullptr);
     EXPECT_EQ(empty.get()[0], 0);
+}
+
+} // namespace
+
+namespace {
+
+// Every allocation of the operation fails in turn: it answers false (or none), hands
+// nothing out, and the next run with memory to spare succeeds.
+template <typename Run> void EachAllocationFails(const char *what, Run run) {
+    for (uint32_t n = 1;; n++) {
+        QKMemoryArmFailure(n, false);
+        bool done = run();
+        bool fired = QKMemoryFailureFired();
+        QKMemoryArmFailure(0, false);
+        if (!fired) {
+            EXPECT_TRUE(done) << what << ": with memory to spare";
+            EXPECT_GT(n, 1u) << what << ": allocates nothing";
+            return;
+        }
+        EXPECT_FALSE(done) << what << ": allocation " << n;
+    }
+}
+
+TEST(Regions, AllocationFailuresAnswerFalse) {
+    HRGN source = TestRegionOf({{0, 0, 10, 5}, {3, 8, 9, 12}});
+    QKGfxRegionRef gfx = nullptr;
+    ASSERT_TRUE(QKGfxRegionCreate(gfx));
+    ASSERT_TRUE(QKGfxRegionAddRect(gfx, {1, 2, 3, 4}));
+    AlphaBitmap partial(4, 2, 0), cutout(4, 2, 0);
+    partial.set(1, 1, 100);
+    partial.bitmap.has_alpha = true;
+    cutout.set(2, 0, 255);
+    TestCanvas canvas(20, 20);
+
+    EachAllocationFails("to a graphics region", [&] {
+        QKGfxRegionRef out = nullptr;
+        bool done = QKWindowsRegionToGfxRegion(source, out);
+        EXPECT_EQ(out != nullptr, done);
+        QKGfxRegionDestroy(out);
+        return done;
+    });
+    EachAllocationFails("from a graphics region", [&] {
+        HRGN out = nullptr;
+        bool done = QKWindowsRegionFromGfxRegion(gfx, out);
+        EXPECT_EQ(out != nullptr, done);
+        QKWindowsRegionDestroy(out);
+        return done;
+    });
+    EachAllocationFails("iterate", [&] {
+        std::vector<QKRectangle> rects;
+        bool done = QKWindowsRegionIterate(source, CollectRect, &rects);
+        EXPECT_EQ(rects.empty(), !done);
+        return done;
+    });
+    EachAllocationFails("clip", [&] { return QKWindowsSelectClipGfxRegion(gfx, canvas.dc()); });
+    EachAllocationFails("from alpha", [&] {
+        HRGN out = nullptr;
+        bool done = QKWindowsRegionFromAlpha(cutout.bitmap, out);
+        EXPECT_EQ(out != nullptr, done);
+        QKWindowsRegionDestroy(out);
+        return done;
+    });
+    for (AlphaBitmap *image : {&partial, &cutout})
+        EachAllocationFails("shape", [&] {
+            QKWindowsWindowShape *shape = QKWindowsWindowShapeFromBitmap(image->bitmap);
+            QKWindowsWindowShapeDestroy(shape);
+            return shape != nullptr;
+        });
+    DeleteObject(source);
+    QKGfxRegionDestroy(gfx);
 }
 
 } // namespace
