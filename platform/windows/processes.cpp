@@ -68,6 +68,9 @@ void ReaderFinished(void *context) {
 DWORD WINAPI ReaderThread(void *argument) {
     ReaderContext *context = static_cast<ReaderContext *>(argument);
     std::vector<uint8_t> buffer(kReaderChunk);
+    // Once the process has ended, what it wrote between the last look at the pipe and its
+    // end is still in the pipe: the pipe is emptied before the reader stops.
+    bool ended = false;
     for (;;) {
         DWORD available = 0;
         if (!PeekNamedPipe(context->pipe, nullptr, 0, nullptr, &available, nullptr))
@@ -81,8 +84,12 @@ DWORD WINAPI ReaderThread(void *argument) {
                 break;
             continue;
         }
-        if (WaitForSingleObject(context->process, 0) != WAIT_TIMEOUT)
+        if (ended)
             break;
+        if (WaitForSingleObject(context->process, 0) != WAIT_TIMEOUT) {
+            ended = true;
+            continue;
+        }
         Sleep(100);
     }
     uintptr_t run = context->run;
