@@ -757,24 +757,6 @@ void QKStack::menuKeyDown(QKStringRef key_text, uint32_t key_code, QKStringRef &
     r_item = 0;
 }
 
-bool QKStack::realizeWindow() {
-    if (m_window_record != nullptr)
-        return true;
-    if (!QKMemoryNew(sizeof(QKStackWindowRecord), m_window_record))
-        return false;
-    m_window_record->rect = m_view.stack_rect;
-    m_window_record->mode = uint32_t(m_mode);
-    return true;
-}
-
-void QKStack::destroyWindow() {
-    if (m_window != nullptr && QKdisplay != nullptr)
-        QKdisplay->destroyWindow(m_window);
-    m_window = nullptr;
-    QKMemoryDelete(m_window_record);
-    m_window_record = nullptr;
-}
-
 // ---------------------------------------------------------------------------------------
 // The view conversions.
 
