@@ -42,6 +42,7 @@ struct FakeWindow {
     uint8_t layered_alpha = 0;
     std::vector<uint32_t> pixels; // the client area, row after row
     QKGfxRegionRef update = nullptr; // invalid area awaiting paint
+    QKGfxRegionRef painting = nullptr; // the paint's area: a paint context draws nowhere else
 };
 
 struct Recorder {
@@ -128,6 +129,7 @@ inline void Destroy(QKWindowRef &x) {
     auto found = r.windows.find(x->id);
     if (found != r.windows.end()) {
         QKGfxRegionDestroy(found->second.update);
+        QKGfxRegionDestroy(found->second.painting);
         r.windows.erase(found);
     }
     r.records.erase(x->id);
@@ -143,6 +145,9 @@ inline bool Paint(QKWindowRef window, QKGfxRegionRef &r_region, void *&r_paint) 
         return false;
     r_region = w.update;
     w.update = nullptr;
+    QKGfxRegionDestroy(w.painting);
+    w.painting = nullptr;
+    QKGfxRegionCopy(r_region, w.painting);
     r_paint = window;
     return true;
 }
@@ -209,6 +214,8 @@ inline void Copy(void *paint, const QKStackPaintBuffer &buffer, QKGfxIntegerRect
     QKGfxRegionRef inside = nullptr;
     QKGfxRegionCopy(clip, inside);
     QKGfxRegionIntersectRect(inside, area);
+    if (w.painting != nullptr)
+        QKGfxRegionIntersectRegion(inside, w.painting);
     CopyPass pass = {&w, &buffer, client.width};
     QKGfxRegionIterateRects(inside, CopyRect, &pass);
     QKGfxRegionDestroy(inside);
@@ -308,8 +315,10 @@ struct StackWindowRecorder {
         QKStackSetWindowProvider(nullptr);
         // Windows of stacks that outlive the test are freed here; those stacks forget them
         // without reading them.
-        for (auto &entry : TheRecorder().windows)
+        for (auto &entry : TheRecorder().windows) {
             QKGfxRegionDestroy(entry.second.update);
+            QKGfxRegionDestroy(entry.second.painting);
+        }
         for (auto &entry : TheRecorder().records)
             delete entry.second;
         TheRecorder() = Recorder{};
