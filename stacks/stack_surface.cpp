@@ -1,7 +1,7 @@
 // The stack surfaces (see stack_surface.h).
 #include "stacks/stack_surface.h"
 
-#include "graphics/compositing/pixel_ops.h"
+#include "graphics/compositing/raster_pixels.h"
 
 #include <algorithm>
 
@@ -32,28 +32,13 @@ struct MaskPass {
 bool MaskRect(void *context, const QKGfxIntegerRectangle &rect) {
     const MaskPass &pass = *static_cast<const MaskPass *>(context);
     QKGfxRaster raster = RasterAt(pass.pixels, pass.stride, 1, rect);
-    QKStackApplyShapeMask(raster, rect, *pass.shape);
+    const QKStackWindowShape &shape = *pass.shape;
+    QKGfxRaster mask = {kQKGfxRasterFormatAlpha, shape.width, shape.height, shape.stride, shape.mask};
+    QKRasterApplyMask(raster, mask, -rect.x, -rect.y);
     return true;
 }
 
 } // namespace
-
-void QKStackApplyShapeMask(const QKGfxRaster &raster, QKGfxIntegerRectangle area, const QKStackWindowShape &shape) {
-    for (int32_t row = 0; row < area.height; row++) {
-        uint32_t *line = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(raster.pixels) + size_t(row) * raster.stride);
-        int32_t y = area.y + row;
-        bool row_inside = y >= 0 && uint32_t(y) < shape.height && shape.mask != nullptr;
-        for (int32_t column = 0; column < area.width; column++) {
-            int32_t x = area.x + column;
-            if (!row_inside || x < 0 || uint32_t(x) >= shape.width) {
-                line[column] = 0;
-                continue;
-            }
-            uint32_t m = shape.mask[size_t(y) * shape.stride + size_t(x)];
-            line[column] = QKPixelScale(line[column] | 0xFF000000u, m);
-        }
-    }
-}
 
 // ---------------------------------------------------------------------------------------
 // The operations every surface shares.

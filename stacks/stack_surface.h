@@ -108,8 +108,3 @@ private:
     QKGfxIntegerRectangle m_area;
     QKGfxRegionRef m_dirty = nullptr;
 };
-
-// Every pixel of the raster's area takes the mask's byte as its alpha, its colour scaled
-// by the byte / 255 (premultiplied, rounded); pixels outside the mask become 0. The area is
-// window pixels; the raster's pixels are the area's, the mask at (0, 0).
-void QKStackApplyShapeMask(const QKGfxRaster &raster, QKGfxIntegerRectangle area, const QKStackWindowShape &shape);

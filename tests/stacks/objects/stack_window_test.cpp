@@ -688,20 +688,6 @@ TEST(StackSurface, CompositeDrawsTheImageWithItsOpacity) {
     EXPECT_FALSE(surface.composite({2, 2, 4, 4}, nullptr, {0, 0, 4, 4}, 255, 2));
 }
 
-TEST(StackSurface, TheShapeMaskSetsAlphaAndZeroesWhatLiesOutside) {
-    uint8_t mask[2 * 2] = {255, 128, 0, 64};
-    QKStackWindowShape shape = {2, 2, 0, 2, mask, nullptr, nullptr};
-    uint32_t pixels[3 * 2] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFF804020u, 0xFF804020u, 0xFF804020u};
-    QKGfxRaster raster = {0, 3, 2, 12, pixels};
-    QKStackApplyShapeMask(raster, {0, 0, 3, 2}, shape);
-    EXPECT_EQ(pixels[0], 0xFFFFFFFFu);
-    EXPECT_EQ(pixels[1], 0x80808080u) << "128 over opaque white";
-    EXPECT_EQ(pixels[2], 0u) << "right of the mask";
-    EXPECT_EQ(pixels[3], 0u);
-    EXPECT_EQ(pixels[4], 0x40201008u);
-    EXPECT_EQ(pixels[5], 0u);
-}
-
 TEST(StackSurface, WithoutAProviderNothingIsMade) {
     QKStackSetWindowProvider(nullptr);
     EXPECT_FALSE(QKStackHasWindowProvider());
