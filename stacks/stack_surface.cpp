@@ -4,6 +4,7 @@
 #include "graphics/compositing/raster_pixels.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -29,12 +30,44 @@ struct MaskPass {
     const QKStackWindowShape *shape;
 };
 
+// Pixels under a mask byte of 255 only take alpha 255 and those under 0 become 0 (what
+// the mask rule gives them); runs of other bytes go through the rule itself.
+void MaskRow(uint32_t *pixels, const uint8_t *mask, int32_t count) {
+    int32_t x = 0;
+    while (x < count) {
+        uint8_t m = mask[x];
+        int32_t end = x + 1;
+        while (end < count && (mask[end] == m || (m != 0 && m != 255 && mask[end] != 0 && mask[end] != 255)))
+            end++;
+        if (m == 255) {
+            for (int32_t i = x; i < end; i++)
+                pixels[i] |= 0xFF000000u;
+        } else if (m == 0) {
+            std::memset(pixels + x, 0, size_t(end - x) * 4);
+        } else {
+            QKGfxRaster run = {kQKGfxRasterFormatPremultiplied, uint32_t(end - x), 1, uint32_t(end - x) * 4, pixels + x};
+            QKGfxRaster bytes = {kQKGfxRasterFormatAlpha, uint32_t(end - x), 1, uint32_t(end - x),
+                                 const_cast<uint8_t *>(mask + x)};
+            QKRasterApplyMask(run, bytes, 0, 0);
+        }
+        x = end;
+    }
+}
+
 bool MaskRect(void *context, const QKGfxIntegerRectangle &rect) {
     const MaskPass &pass = *static_cast<const MaskPass *>(context);
-    QKGfxRaster raster = RasterAt(pass.pixels, pass.stride, 1, rect);
     const QKStackWindowShape &shape = *pass.shape;
-    QKGfxRaster mask = {kQKGfxRasterFormatAlpha, shape.width, shape.height, shape.stride, shape.mask};
-    QKRasterApplyMask(raster, mask, -rect.x, -rect.y);
+    int32_t inside = std::min(rect.x + rect.width, int32_t(shape.width)) - rect.x;
+    for (int32_t y = rect.y; y < rect.y + rect.height; y++) {
+        uint32_t *row = reinterpret_cast<uint32_t *>(pass.pixels + size_t(y) * pass.stride + size_t(rect.x) * 4);
+        if (y < 0 || uint32_t(y) >= shape.height || shape.mask == nullptr || rect.x < 0 || inside <= 0) {
+            std::memset(row, 0, size_t(rect.width) * 4);
+            continue;
+        }
+        MaskRow(row, shape.mask + size_t(y) * shape.stride + size_t(rect.x), inside);
+        if (inside < rect.width)
+            std::memset(row + inside, 0, size_t(rect.width - inside) * 4);
+    }
     return true;
 }
 

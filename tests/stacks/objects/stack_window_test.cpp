@@ -534,6 +534,8 @@ TEST_F(StackWindow, AMaskShapedWindowIsLayeredAndUpdatedFromItsBitmap) {
     QKStackWindowShape *shape = MaskShape(200, 120, 128);
     shape->mask[0] = 0;
     shape->mask[1] = 255;
+    shape->mask[3] = 64; // partial bytes side by side
+    shape->mask[4] = 255;
     stack->setWindowShape(shape);
     ASSERT_TRUE(stack->realizeWindow());
     EXPECT_EQ(window().style, kQKWindowStylePopup | kQKWindowStyleClipChildrenSiblings);
@@ -548,6 +550,9 @@ TEST_F(StackWindow, AMaskShapedWindowIsLayeredAndUpdatedFromItsBitmap) {
     EXPECT_EQ(px[0], 0u);
     EXPECT_EQ(px[1], 0xFFFF0000u);
     EXPECT_EQ(px[2], 0x80800000u) << "premultiplied by the mask";
+    EXPECT_EQ(px[3], 0x40400000u);
+    EXPECT_EQ(px[4], 0xFFFF0000u);
+    EXPECT_EQ(px[5], 0x80800000u);
     EXPECT_EQ(px[size_t(20) * 200 + 5], 0u) << "outside the redrawn area";
     EXPECT_EQ(window().layered_updates, 1u);
     EXPECT_EQ(window().layered_x, 100);
