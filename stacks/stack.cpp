@@ -401,7 +401,7 @@ void QKStack::unlockShape(QKObjectShape &x_shape) {}
 
 // With a window: its content rectangle on the screen, which the view keeps.
 QKRectangle QKStack::getEffectiveRect(bool effective) {
-    return effective && hasWindowHandle() ? m_view.view_rect : getRect();
+    return effective && hasWindowHandle() ? getContentRect() : getRect();
 }
 
 void QKStack::draw(QKDrawingContext &context, const QKRectangle &dirty) {}

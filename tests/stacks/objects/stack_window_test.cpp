@@ -199,6 +199,9 @@ TEST_F(StackWindow, RealisesInTheModesClassWithTheFrameAroundTheStack) {
     EXPECT_EQ(back.y, 80);
     EXPECT_EQ(back.width, 200);
     EXPECT_EQ(back.height, 120);
+    QKRectangle effective = stack->getEffectiveRect(true);
+    EXPECT_EQ(effective.x, 100) << "the content of the window before the view is computed";
+    EXPECT_EQ(effective.width, 200);
     EXPECT_TRUE(stack->realizeWindow()) << "a second realise keeps the window";
     EXPECT_EQ(recorder->windows.size(), 1u);
 }
@@ -594,6 +597,18 @@ TEST_F(StackWindow, AWindowsStackIsFoundByTheRecordsWindowId) {
     uintptr_t gone = stack_window_test::Id(sub->getWindow());
     sub->destroyWindow();
     EXPECT_EQ(QKStackFindByWindowId(gone), nullptr);
+}
+
+TEST_F(StackWindow, TheDispatcherRoutesARecordMadeApartToTheWindowsStack) {
+    ASSERT_TRUE(stack->realizeWindow());
+    ASSERT_NE(stack->getOpenCount(), 0u);
+    QKWindowRecord apart = {0, stack_window_test::Id(stack->getWindow())};
+    EXPECT_EQ(QKdispatcher->findStackByWindow(stack->getWindow()), stack);
+    QKWindowRecord other = {0, 0x9999};
+    QKdispatcher->closeWindowRequest(&other);
+    EXPECT_NE(stack->getOpenCount(), 0u) << "no stack has that window";
+    QKdispatcher->closeWindowRequest(&apart);
+    EXPECT_EQ(stack->getOpenCount(), 0u) << "the unhandled close request closed the stack";
 }
 
 TEST_F(StackWindow, TheExtraWordNamesTheDefaultStacksWindowOnce) {
