@@ -5,6 +5,7 @@
 // Client rectangles are compared, never the frame sizes of Wine.
 #include "display_test_support.h"
 
+#include "exec/legacy.h"
 #include "graphics/gfx/path.h"
 #include "platform/services/engine_record.h"
 #include "platform/windows/display/stack_window_win32.h"
@@ -73,6 +74,21 @@ protected:
     QKCard *card = nullptr;
     std::vector<HWND> others;
 };
+
+TEST_F(RealStackWindow, TheAnsiBehaviourBitMakesAnAnsiWindow) {
+    uint32_t saved = QKlegacysettings.runtime_behaviour;
+    QKlegacysettings.runtime_behaviour = saved | 4;
+    bool made = stack->realizeWindow();
+    QKlegacysettings.runtime_behaviour = saved;
+    ASSERT_TRUE(made);
+    char name[32] = {0};
+    GetClassNameA(handle(), name, sizeof name);
+    EXPECT_STREQ(name, "QKWinClass");
+    EXPECT_FALSE(IsWindowUnicode(handle()));
+    char title[64] = {0};
+    GetWindowTextA(handle(), title, sizeof title);
+    EXPECT_STREQ(title, "Stack window");
+}
 
 TEST_F(RealStackWindow, AWindowInTheModesStyleAroundTheStacksRectangle) {
     stack->decorations = 0x0F; // title, menu, minimize, maximize: no close
