@@ -176,6 +176,9 @@ QKStack::~QKStack() {
     QKValueReleaseAny(m_title);
     QKValueReleaseAny(m_shown_title);
     destroyWindow();
+    QKMemoryDeallocate(m_window_hooks);
+    m_window_hooks = nullptr;
+    m_window_hook_count = 0;
     // Controls before cards: their destructors take them out of the id cache.
     while (m_controls != nullptr) {
         QKControl *control = m_controls;

@@ -115,6 +115,15 @@ struct QKGfxRegion;
 // Draws a region of the stack window into a surface in place of the stack's own rendering
 // (one redraw); false when it drew nothing.
 typedef bool (*QKStackCompositor)(void *data, QKStackSurface &surface, QKGfxRegion *region);
+// A callback attached to a stack's window: called with kQKStackWindowOpened when the window
+// is made and kQKStackWindowClosed when it is destroyed.
+constexpr uint32_t kQKStackWindowOpened = 1;
+constexpr uint32_t kQKStackWindowClosed = 2;
+typedef void (*QKStackWindowHook)(QKStack *stack, uint32_t event, void *data);
+struct QKStackWindowHookEntry {
+    QKStackWindowHook hook;
+    void *data;
+};
 
 // One entry of the menu mnemonic table: the lower-cased key and its control.
 struct QKStackMnemonic {
@@ -413,6 +422,12 @@ public:
     uint8_t getWindowOpacityByte() const { return appliedBlendLevel; }
     // Renders a region of the stack (window pixels) into the surface.
     bool renderToSurface(QKStackSurface &surface, QKGfxRegion *region);
+    // The window's hooks, in the order attached; attaching one twice keeps one entry. False
+    // when memory runs out.
+    bool addWindowHook(QKStackWindowHook hook, void *data);
+    void removeWindowHook(QKStackWindowHook hook, void *data);
+    void runOpenHooks();
+    void runCloseHooks();
 
     // The view state and the conversions over it: the view transform is the vertical
     // scroll, then the view's transform; the screen transform adds the view rectangle's
@@ -566,6 +581,9 @@ private:
     QKStackCompositor m_compositor = nullptr;
     void *m_compositor_data = nullptr;
     QKStackPaintBuffer *m_paint_buffer = nullptr;
+    QKStackWindowHookEntry *m_window_hooks = nullptr;
+    uint32_t m_window_hook_count = 0;
+    void runWindowHooks(uint32_t event);
     bool recreateLayeredWindow(uint32_t ex_style);
     QKRectangle getContentRect() const;
     bool m_script_only = false;

@@ -339,8 +339,7 @@ bool QKStack::realizeWindow() {
         setWindowOpacity(uint8_t(uint32_t(std::min<uint8_t>(appliedBlendLevel, 100)) * 255 / 100));
     // The window's pixels per logical pixel: the display's conversions scale by it.
     m_view.device_scale = QKResolutionGetPixelScale();
-    // Minimal form (windowmodes): the stack's open and close hooks come with the window
-    // modes; no hook is attached before.
+    runOpenHooks();
     // Minimal form (pasteboard): the drop target (registered for drag and drop on the
     // window) comes with drag and drop.
     return true;
@@ -351,6 +350,9 @@ void QKStack::destroyWindow() {
     QKlockmessages = true;
     // Minimal form (multimedia): players are not built, so none has this stack to close.
     freeWindowShape();
+    // The hooks heard of the window's making: only a window that was made is closed.
+    if (m_window != nullptr)
+        runCloseHooks();
     QKlockmessages = locked;
     if (m_paint_buffer != nullptr) {
         Provider().freeBuffer(*m_paint_buffer);
@@ -672,3 +674,49 @@ void QKStack::freeWindowShape() {
 // Minimal form (images): the "windowShape" image is an image control's, and images come
 // with their own issue; until then a shape is only what setWindowShape gave.
 void QKStack::updateWindowShape() {}
+
+// ---------------------------------------------------------------------------------------
+// The window's hooks.
+
+bool QKStack::addWindowHook(QKStackWindowHook hook, void *data) {
+    for (uint32_t i = 0; i < m_window_hook_count; i++)
+        if (m_window_hooks[i].hook == hook && m_window_hooks[i].data == data)
+            return true;
+    void *block = nullptr;
+    if (!QKMemoryReallocate(m_window_hooks, (m_window_hook_count + 1) * sizeof(QKStackWindowHookEntry), block))
+        return false;
+    m_window_hooks = static_cast<QKStackWindowHookEntry *>(block);
+    m_window_hooks[m_window_hook_count++] = QKStackWindowHookEntry{hook, data};
+    return true;
+}
+
+void QKStack::removeWindowHook(QKStackWindowHook hook, void *data) {
+    for (uint32_t i = 0; i < m_window_hook_count; i++)
+        if (m_window_hooks[i].hook == hook && m_window_hooks[i].data == data) {
+            for (uint32_t j = i + 1; j < m_window_hook_count; j++)
+                m_window_hooks[j - 1] = m_window_hooks[j];
+            if (--m_window_hook_count == 0) {
+                QKMemoryDeallocate(m_window_hooks);
+                m_window_hooks = nullptr;
+            }
+            return;
+        }
+}
+
+// A hook may remove itself (or another) while the hooks run: each call re-reads the list.
+void QKStack::runWindowHooks(uint32_t event) {
+    for (uint32_t i = 0; i < m_window_hook_count; i++) {
+        QKStackWindowHookEntry entry = m_window_hooks[i];
+        entry.hook(this, event, entry.data);
+        if (i < m_window_hook_count && (m_window_hooks[i].hook != entry.hook || m_window_hooks[i].data != entry.data))
+            i--;
+    }
+}
+
+void QKStack::runOpenHooks() {
+    runWindowHooks(kQKStackWindowOpened);
+}
+
+void QKStack::runCloseHooks() {
+    runWindowHooks(kQKStackWindowClosed);
+}

@@ -306,6 +306,35 @@ TEST_F(StackWindow, OpacityOfTheStackSetsTheLayeredAlpha) {
     EXPECT_EQ(window().ex_style & kQKWindowExLayered, 0u);
 }
 
+struct HookLog {
+    std::vector<std::string> events;
+};
+
+void LogHook(QKStack *stack, uint32_t event, void *data) {
+    static_cast<HookLog *>(data)->events.push_back(std::to_string(event) + (stack->hasWindowHandle() ? " window" : ""));
+}
+
+void OnceHook(QKStack *stack, uint32_t event, void *data) {
+    LogHook(stack, event, data);
+    stack->removeWindowHook(OnceHook, data);
+}
+
+TEST_F(StackWindow, HooksHearOfTheWindowsMakingAndDestruction) {
+    HookLog log, once;
+    ASSERT_TRUE(stack->addWindowHook(OnceHook, &once));
+    ASSERT_TRUE(stack->addWindowHook(LogHook, &log));
+    ASSERT_TRUE(stack->addWindowHook(LogHook, &log)) << "attached once";
+    stack->destroyWindow();
+    EXPECT_TRUE(log.events.empty()) << "no window was made";
+    ASSERT_TRUE(stack->realizeWindow());
+    stack->destroyWindow();
+    EXPECT_EQ(log.events, (std::vector<std::string>{"1 window", "2 window"}));
+    EXPECT_EQ(once.events, (std::vector<std::string>{"1 window"})) << "removed itself; the next hook still ran";
+    stack->removeWindowHook(LogHook, &log);
+    ASSERT_TRUE(stack->realizeWindow());
+    EXPECT_EQ(log.events.size(), 2u);
+}
+
 // ---------------------------------------------------------------------------------------
 // Opacity.
 
