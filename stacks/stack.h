@@ -366,9 +366,9 @@ public:
     void clearBackgroundFilter() { backgroundFilter = 0; }
     bool cardContainsControl(uint32_t card_id, QKControl *control);
 
-    // Minimal form (windowmodes, gdi): cursors, windows and menus come with the stack
-    // window modes and events (issues 'Stack window modes ...', 'Stack event handling
-    // ...'); without windows these have nothing to change.
+    // Minimal form (windowmodes): cursors and menus come with the stack window modes and
+    // events (issues 'Stack window modes ...', 'Stack event handling ...'); until then these
+    // have nothing to change.
     void resetCursor(bool flag);
     void updateToolCursor();
     void convertPointToStack(QKStack *other, QKPoint &x_point);
