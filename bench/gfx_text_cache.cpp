@@ -1,7 +1,7 @@
 // The graphics layer's hash cache at the text-measure cache's size (65535 slots) against
 // std::unordered_map<std::string, float> holding the same 2,000 keys of 20 to 40 bytes:
 // one unit fetches every key once, in a shuffled order, and sums the values; both sides'
-// sums are checked equal before timing.
+// sums are checked equal before timing. A second row times the fetch's hash alone.
 //
 //   build/bench/bench/bench_gfx_text_cache [--benchmark_repetitions=N]
 #include "bench/bench_support.h"
@@ -82,11 +82,28 @@ void BM_Fetch(benchmark::State &state) {
         state.SkipWithError("the cache's answers differ from the map's");
         return;
     }
-    QKBenchPair(state, {"QKGfxCacheFetch of 20-40-byte keys, 2,000 held", "std::unordered_map<std::string, float>::find", kKeys, 0},
-                QK_BENCH_SIDE(engine()), QK_BENCH_SIDE(baseline()));
+    if (state.range(0) == 0) {
+        QKBenchPair(state,
+                    {"QKGfxCacheFetch of 20-40-byte keys, 2,000 held", "std::unordered_map<std::string, float>::find",
+                     kKeys, 0},
+                    QK_BENCH_SIDE(engine()), QK_BENCH_SIDE(baseline()));
+    } else {
+        // What the fetch's FNV-1a alone costs over the same keys.
+        auto hashes = [&] {
+            uint32_t sum = 0;
+            for (const std::string &key : keys.keys)
+                sum += QKGfxCacheHash(key.data(), uint32_t(key.size()));
+            return sum;
+        };
+        QKBenchPair(state,
+                    {"QKGfxCacheHash (FNV-1a) of the same keys", "std::unordered_map<std::string, float>::find",
+                     kKeys, 0},
+                    QK_BENCH_SIDE(hashes()), QK_BENCH_SIDE(baseline()));
+    }
     QKGfxCacheDestroy(cache);
 }
-QK_BENCH_ROW(BM_Fetch, "TextCacheFetch/UnorderedMap");
+QK_BENCH_ROW(BM_Fetch, "TextCacheFetch/UnorderedMap")->Arg(0);
+QK_BENCH_ROW(BM_Fetch, "TextCacheHash/UnorderedMap")->Arg(1);
 
 } // namespace
 
