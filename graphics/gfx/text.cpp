@@ -69,7 +69,7 @@ float MeasureUncached(const char16_t *text, uint32_t length, const QKGfxFont &fo
         r_ok = true;
         return float(width) * float(font.size) / 256.0f;
     }
-    if (s_measure_dc == nullptr)
+    if (s_measure_dc == nullptr || font.handle == nullptr)
         return 0;
     // A cold measurement costs a platform call for each of these, so the measuring context
     // keeps its last font and scale and changes only what differs.

@@ -224,6 +224,7 @@ TEST(GfxTextMeasure, EmptyRunsAndNoProvider) {
     QKGfxTestFace face = QKGfxTestFace::proportional(12);
     {
         QKGfxTestTextProvider text;
+        EXPECT_EQ(Measure(u"aim", QKGfxFont()), 0.0f); // no font: not the context's own
         EXPECT_EQ(QKGfxMeasureText(nullptr, nullptr, 6, face.font(), kIdentity), 0.0f);
         EXPECT_EQ(QKGfxMeasureText(nullptr, u"abc", 0, face.font(), kIdentity), 0.0f);
         EXPECT_EQ(text->extent_calls, 0u);
