@@ -3,6 +3,7 @@
 #include "graphics/gfx/text.h"
 
 #include "foundation/value.h"
+#include "graphics/gfx/gfx.h"
 #include "support/gfx_text_test_provider.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +240,27 @@ TEST(GfxTextMeasure, EmptyRunsAndNoProvider) {
     EXPECT_FALSE(QKGfxTextContextsInitialize());
     if (!had_cache)
         QKGfxTextCacheFinalize();
+}
+
+// The graphics layer's start makes the device contexts once and the cache; its flush
+// empties the cache; its end deletes both.
+TEST(GfxTextMeasure, TheGraphicsLayersLifecycle) {
+    QKGfxTestTextProvider text;
+    QKGfxTestFace face = QKGfxTestFace::proportional(12);
+    QKGfxFinalize();
+    EXPECT_EQ(text->contexts, 0);
+    EXPECT_EQ(QKGfxTextGetMeasureCache(), nullptr);
+    QKGfxInitialize();
+    QKGfxInitialize();
+    EXPECT_EQ(text->contexts, 2);
+    ASSERT_NE(QKGfxTextGetMeasureCache(), nullptr);
+    EXPECT_EQ(Measure(u"aim", face.font()), 19.0f);
+    EXPECT_EQ(Entries(), 1u);
+    QKGfxFlushCaches();
+    EXPECT_EQ(Entries(), 0u);
+    QKGfxFinalize();
+    EXPECT_EQ(text->contexts, 0);
+    QKGfxInitialize();
 }
 
 } // namespace
