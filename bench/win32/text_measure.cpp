@@ -51,8 +51,6 @@ bool Initialise() {
     QKWindowsInstallGdiTextProvider();
     if (!QKGfxTextContextsInitialize() || !QKGfxTextCacheInitialize())
         return false;
-    // Wine here does not find its own faces where fonts-wine puts them: added for the process.
-    AddFontResourceExW(L"Z:\\usr\\share\\wine\\fonts\\tahoma.ttf", FR_PRIVATE, nullptr);
     LOGFONTW lf = {};
     lf.lfHeight = -14;
     lf.lfWeight = FW_NORMAL;

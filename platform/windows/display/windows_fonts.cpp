@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/gfx/text.h"
 #include "runtime/engine_state.h"
 #include "platform/windows/display/windows_display.h"
 #include "platform/windows/system_wrappers.h"
@@ -113,8 +114,12 @@ QKPlatformFont::QKPlatformFont(QKNameRef name, uint16_t size, uint16_t style, bo
 }
 
 QKPlatformFont::~QKPlatformFont() {
-    if (m_info != nullptr && m_info->handle != nullptr)
+    if (m_info != nullptr && m_info->handle != nullptr) {
+        // The graphics layer's measuring context may still have it selected, which would
+        // keep it from being deleted.
+        QKGfxTextForgetFont(m_info->handle);
         DeleteObject(static_cast<HFONT>(m_info->handle));
+    }
     delete m_info;
     QKValueRelease(m_name);
 }

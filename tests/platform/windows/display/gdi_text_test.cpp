@@ -20,13 +20,6 @@ namespace {
 
 constexpr uint32_t kWidth = 120, kHeight = 30;
 
-// Wine 8 here looks for its own faces under a path it cannot resolve, so fonts-wine's Tahoma
-// is added for the process from where the package puts it (nothing when Wine finds it).
-void AddWineTahoma() {
-    static bool added = AddFontResourceExW(L"Z:\\usr\\share\\wine\\fonts\\tahoma.ttf", FR_PRIVATE, nullptr) != 0;
-    (void)added;
-}
-
 // GDI's provider installed, with fresh device contexts and cache.
 class GdiText : public testing::Test {
 protected:
@@ -37,7 +30,6 @@ protected:
         QKWindowsInstallGdiTextProvider();
         ASSERT_TRUE(QKGfxTextContextsInitialize());
         ASSERT_TRUE(QKGfxTextCacheInitialize());
-        AddWineTahoma();
         m_font = MakeFont(-14);
         ASSERT_NE(m_font, nullptr);
         m_dc = CreateCompatibleDC(nullptr);

@@ -60,29 +60,8 @@ std::string EnginePath(const std::string &unix_path) {
     return "Z:" + unix_path;
 }
 
-// This Wine does not load the faces of its own data folder (fonts-wine's Tahoma, "MS Sans
-// Serif", "Courier", "Small Fonts", ...) into a prefix: the tests add them privately, once a
-// process, as the prefix's Fonts folder would hold them.
-void AddWineFaces() {
-    static bool added = false;
-    if (added)
-        return;
-    added = true;
-    const std::wstring folder = L"Z:\\usr\\share\\wine\\fonts\\";
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            AddFontResourceExW((folder + found.cFileName).c_str(), FR_PRIVATE, nullptr);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-}
-
 class WindowsFonts : public testing::Test {
 protected:
-    static void SetUpTestSuite() { AddWineFaces(); }
     void SetUp() override {
         saved_noui = QKnoui;
         QKnoui = false;
