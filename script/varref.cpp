@@ -6,6 +6,7 @@
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/handler_list.h"
+#include "script/number_program.h"
 #include "script/parent_script.h"
 #include "script/script_state.h"
 #include "script/tokenizer.h"
@@ -243,6 +244,13 @@ void QKVarref::evalAtPath(QKExecutionContext &context, QKExecValue &r_value) {
         return;
     container.variable->evalElementAtPath(context, container.keys, container.key_count, r_value);
     QKContainer::destroy(container, room);
+}
+
+// A reference that reads its variable without keys and without a step of its own first.
+bool QKVarref::addNumberSteps(QKNumberProgramBuilder &builder, bool) {
+    if (dimension_count != 0 || needs_prepare || (flags & kQKVarrefFlagScriptLocal) != 0)
+        return false;
+    return builder.pushVariable(this);
 }
 
 bool QKVarref::evalContainer(QKExecutionContext &context, QKContainer &r_container) {
