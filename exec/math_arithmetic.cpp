@@ -134,24 +134,35 @@ static inline int32_t NumberOrder(double a, double b) {
 
 // An operand's number; false for a variable that holds no plain number.
 static inline bool ReadOperand(const QKNumberOperand &operand, double *stack, uint32_t &x_top, double &r_number) {
+    const QKVariable *variable;
     switch (operand.kind) {
     case kQKNumberOperandConstant:
         r_number = operand.number;
         return true;
-    case kQKNumberOperandVariable: {
-        const QKVariable *variable = operand.varref->fetchPlainVariable();
-        if (variable == nullptr)
-            return false;
-        const QKExecValue &value = variable->getExecValue();
-        if (value.kind != kQKExecValueKindDouble)
-            return false;
-        r_number = value.double_value;
-        return true;
-    }
-    default:
+    case kQKNumberOperandStack:
         r_number = stack[--x_top];
         return true;
+    case kQKNumberOperandVariable:
+        variable = operand.varref->variable;
+        break;
+    case kQKNumberOperandLocal: {
+        const QKContainer *local = operand.varref->handler->getFrameLocal(operand.varref->index);
+        variable = local != nullptr ? local->variable : nullptr;
+        break;
     }
+    default: {
+        const QKContainer *slot = operand.varref->handler->getFrameParam(operand.varref->index);
+        variable = slot != nullptr && slot->key_count == 0 ? slot->variable : nullptr;
+        break;
+    }
+    }
+    if (variable == nullptr)
+        return false;
+    const QKExecValue &value = variable->getExecValue();
+    if (value.kind != kQKExecValueKindDouble)
+        return false;
+    r_number = value.double_value;
+    return true;
 }
 
 bool QKMathRunNumberProgram(QKExecutionContext &ctx, const QKNumberProgram &program, double &r_answer) {

@@ -32,7 +32,12 @@ enum QKNumberStepCode : uint8_t {
 enum QKNumberOperandKind : uint8_t {
     kQKNumberOperandStack,    // an earlier step's answer, taken from the stack
     kQKNumberOperandConstant, // the number
-    kQKNumberOperandVariable, // the variable's number; any other content stops the run
+    // A variable's number; any other content stops the run. The reference's variable
+    // (a global or script variable), a local of the running call's frame, or a parameter
+    // whose slot is a whole variable.
+    kQKNumberOperandVariable,
+    kQKNumberOperandLocal,
+    kQKNumberOperandParameter,
 };
 
 struct QKNumberOperand {
@@ -78,10 +83,10 @@ struct QKNumberProgramBuilder {
         pending[pending_count++].number = number;
         return true;
     }
-    bool pushVariable(QKVarref *varref) {
+    bool pushVariable(QKVarref *varref, QKNumberOperandKind kind) {
         if (pending_count == kQKNumberProgramMaxDepth)
             return false;
-        pending[pending_count].kind = kQKNumberOperandVariable;
+        pending[pending_count].kind = kind;
         pending[pending_count++].varref = varref;
         return true;
     }

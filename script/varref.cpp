@@ -246,11 +246,16 @@ void QKVarref::evalAtPath(QKExecutionContext &context, QKExecValue &r_value) {
     QKContainer::destroy(container, room);
 }
 
-// A reference that reads its variable without keys and without a step of its own first.
+// A reference that reads its variable without keys and without a step of its own first,
+// where eval would find it: its variable, else the frame's local or parameter.
 bool QKVarref::addNumberSteps(QKNumberProgramBuilder &builder, bool) {
     if (dimension_count != 0 || needs_prepare || (flags & kQKVarrefFlagScriptLocal) != 0)
         return false;
-    return builder.pushVariable(this);
+    if ((flags & kQKVarrefFlagParameter) != 0)
+        return handler != nullptr && builder.pushVariable(this, kQKNumberOperandParameter);
+    if (variable != nullptr)
+        return builder.pushVariable(this, kQKNumberOperandVariable);
+    return handler != nullptr && builder.pushVariable(this, kQKNumberOperandLocal);
 }
 
 bool QKVarref::evalContainer(QKExecutionContext &context, QKContainer &r_container) {

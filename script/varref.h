@@ -54,16 +54,6 @@ public:
             return fetchPreparedVariable(context);
         return fetchDirectVariable();
     }
-    // The variable a plain operand reads, as eval reads it: a global, script variable or
-    // local, or a parameter whose slot is a whole variable; null for any other reference or
-    // when there is none. Only for references that add number steps (no keys, no
-    // initialiser, not a script local).
-    QKVariable *fetchPlainVariable() const {
-        if ((flags & kQKVarrefFlagParameter) == 0)
-            return fetchDirectVariable();
-        QKContainer *slot = handler != nullptr ? handler->getFrameParam(index) : nullptr;
-        return slot != nullptr && slot->key_count == 0 ? slot->variable : nullptr;
-    }
     bool addNumberSteps(QKNumberProgramBuilder &builder, bool numeric) override;
     // The variable with the path of the keys (a by-reference parameter's path first).
     // A key that fails, or gives no usable key, records 620 and fails; nothing is held then.
