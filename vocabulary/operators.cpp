@@ -405,17 +405,21 @@ QKBinaryOperator::~QKBinaryOperator() {
     QKReleaseNumberProgram(m_program);
 }
 
+// Out of line, so that the evaluation keeps a small frame.
+QKNumberProgram *QKBinaryOperator::buildProgram() {
+    // The operands as values (a literal as its text), as the template reads them.
+    QKNumberStepCode step = QKComparisonStep(m_info->code);
+    QKNumberProgramBuilder builder;
+    bool built = step != kQKNumberStepNone && left != nullptr && right != nullptr &&
+                 left->addNumberSteps(builder, false) && right->addNumberSteps(builder, false) &&
+                 builder.operation(step);
+    return QKFinishNumberProgram(builder, built, &m_program);
+}
+
 void QKBinaryOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
     if (m_program != &s_keep_tree) {
-        if (m_program == nullptr) {
-            // The operands as values (a literal as its text), as the template reads them.
-            QKNumberStepCode step = QKComparisonStep(m_info->code);
-            QKNumberProgramBuilder builder;
-            bool built = step != kQKNumberStepNone && left != nullptr && right != nullptr &&
-                         left->addNumberSteps(builder, false) && right->addNumberSteps(builder, false) &&
-                         builder.operation(step);
-            m_program = QKFinishNumberProgram(builder, built, &m_program);
-        }
+        if (m_program == nullptr)
+            m_program = buildProgram();
         double answer;
         if (QKIsNumberProgram(m_program) && QKMathRunNumberProgram(context, *m_program, answer)) {
             QKExecValueSetBool(r_value, answer != 0);
@@ -480,6 +484,12 @@ QKArithmeticOperator::~QKArithmeticOperator() {
     QKReleaseNumberProgram(m_program);
 }
 
+QKNumberProgram *QKArithmeticOperator::buildProgram() {
+    QKNumberProgramBuilder builder;
+    bool built = addNumberSteps(builder, true);
+    return QKFinishNumberProgram(builder, built, &m_program);
+}
+
 bool QKArithmeticOperator::addNumberSteps(QKNumberProgramBuilder &builder, bool) {
     // An absent operand is 0, as the tree reads it.
     QKNumberStepCode step = QKArithmeticStep(m_info->code);
@@ -491,11 +501,8 @@ bool QKArithmeticOperator::addNumberSteps(QKNumberProgramBuilder &builder, bool)
 
 void QKArithmeticOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
     if (m_program != &s_keep_tree) {
-        if (m_program == nullptr) {
-            QKNumberProgramBuilder builder;
-            bool built = addNumberSteps(builder, true);
-            m_program = QKFinishNumberProgram(builder, built, &m_program);
-        }
+        if (m_program == nullptr)
+            m_program = buildProgram();
         double answer;
         if (QKIsNumberProgram(m_program) && QKMathRunNumberProgram(context, *m_program, answer)) {
             QKExecValueSetDouble(r_value, answer);

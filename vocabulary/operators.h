@@ -112,6 +112,8 @@ public:
     void eval(QKExecutionContext &context, QKExecValue &r_value) override;
 
 private:
+    [[gnu::noinline]] QKNumberProgram *buildProgram();
+
     // Null until the first evaluation; then the program, or the mark of the generic path.
     QKNumberProgram *m_program = nullptr;
 };
@@ -141,6 +143,7 @@ public:
 private:
     // The operation on two numbers and arrays, as the tree evaluates it.
     void evalTree(QKExecutionContext &context, QKExecValue &r_value);
+    [[gnu::noinline]] QKNumberProgram *buildProgram();
 
     const QKArithmeticInfo *m_arithmetic;
     // Null until the first evaluation; then the tree's program, or the mark of the generic
