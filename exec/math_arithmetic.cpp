@@ -171,8 +171,9 @@ bool QKMathRunNumberProgram(QKExecutionContext &ctx, const QKNumberProgram &prog
     double stack[kQKNumberProgramMaxDepth];
     uint32_t top = 0; // the next free slot
     double r = 0;
+    const QKNumberStep *steps = program.steps();
     for (uint32_t i = 0; i < program.count; i++) {
-        const QKNumberStep &step = program.steps[i];
+        const QKNumberStep &step = steps[i];
         // The right operand first: when both are answers on the stack it is the later one.
         double a, b;
         if (!ReadOperand(step.b, stack, top, b) || !ReadOperand(step.a, stack, top, a))

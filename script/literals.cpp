@@ -44,7 +44,7 @@ bool QKNumberLiteral::addNumberSteps(QKNumberProgramBuilder &builder, bool numer
     if (number == kQKConstantNoNumber)
         return false;
     if (!numeric)
-        builder.program.literal_as_text = true;
+        builder.literal_as_text = true;
     return builder.pushConstant(number);
 }
 

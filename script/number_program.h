@@ -1,6 +1,6 @@
 // A flat form of an operator tree whose leaves are number literals and plain variables: the
 // steps of a stack machine, built at the root operator's first evaluation and run instead of
-// the tree (exec/math_program.h) while every variable it reads holds a plain number. Each
+// the tree (exec/math_arithmetic.h) while every variable it reads holds a plain number. Each
 // node adds its own steps; a node that cannot (a call, a chunk, a key, a string operator)
 // answers false and the tree keeps its generic evaluation.
 #pragma once
@@ -57,12 +57,14 @@ struct QKNumberStep {
 constexpr uint32_t kQKNumberProgramMaxSteps = 15;
 constexpr uint32_t kQKNumberProgramMaxDepth = 16;
 
-struct QKNumberProgram {
+// A made program: the header, and its steps after it in the same block.
+struct alignas(QKNumberStep) QKNumberProgram {
     uint8_t count = 0;
     // A literal read as a value (a comparison's operand): its text converts to its number
     // only while octal reading is off.
     bool literal_as_text = false;
-    QKNumberStep steps[kQKNumberProgramMaxSteps];
+
+    const QKNumberStep *steps() const { return reinterpret_cast<const QKNumberStep *>(this + 1); }
 };
 
 // A program while its tree adds steps: each node leaves one operand (a leaf itself, or the
@@ -70,7 +72,9 @@ struct QKNumberProgram {
 // operator nodes inside the tree, which keep their generic evaluation once the root's
 // program is made (they run only when the root's program gives way, and would give way too).
 struct QKNumberProgramBuilder {
-    QKNumberProgram program;
+    QKNumberStep steps[kQKNumberProgramMaxSteps];
+    uint8_t count = 0;
+    bool literal_as_text = false; // as the program's
     QKNumberOperand pending[kQKNumberProgramMaxDepth];
     uint8_t pending_count = 0;
     QKNumberProgram **inner[kQKNumberProgramMaxSteps];
@@ -92,9 +96,9 @@ struct QKNumberProgramBuilder {
     }
     // The step on the last two operands; its answer is the next operand.
     bool operation(QKNumberStepCode code) {
-        if (pending_count < 2 || program.count == kQKNumberProgramMaxSteps)
+        if (pending_count < 2 || count == kQKNumberProgramMaxSteps)
             return false;
-        QKNumberStep &step = program.steps[program.count++];
+        QKNumberStep &step = steps[count++];
         step.code = code;
         step.a = pending[pending_count - 2];
         step.b = pending[pending_count - 1];

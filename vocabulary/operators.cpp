@@ -20,6 +20,7 @@
 #include "script/tokenizer.h"
 #include "syntax/chunk.h"
 
+#include <cstring>
 #include <new>
 
 namespace {
@@ -307,7 +308,7 @@ bool QKIsNumberProgram(const QKNumberProgram *program) {
 
 void QKReleaseNumberProgram(QKNumberProgram *program) {
     if (QKIsNumberProgram(program))
-        delete program;
+        ::operator delete(program);
 }
 
 // The root's program once its tree has added its steps (built), else the mark; the operators
@@ -315,9 +316,15 @@ void QKReleaseNumberProgram(QKNumberProgram *program) {
 QKNumberProgram *QKFinishNumberProgram(QKNumberProgramBuilder &builder, bool built, QKNumberProgram **root_slot) {
     if (!built || !builder.complete())
         return &s_keep_tree;
-    QKNumberProgram *made = new (std::nothrow) QKNumberProgram(builder.program);
-    if (made == nullptr)
+    // One block of the header and the steps it has.
+    size_t steps_size = builder.count * sizeof(QKNumberStep);
+    void *block = ::operator new(sizeof(QKNumberProgram) + steps_size, std::nothrow);
+    if (block == nullptr)
         return &s_keep_tree;
+    QKNumberProgram *made = new (block) QKNumberProgram;
+    made->count = builder.count;
+    made->literal_as_text = builder.literal_as_text;
+    std::memcpy(made + 1, builder.steps, steps_size);
     for (uint32_t i = 0; i < builder.inner_count; i++) {
         if (builder.inner[i] == root_slot)
             continue;
