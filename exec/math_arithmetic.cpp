@@ -1,7 +1,10 @@
 // The arithmetic of the Math module on numbers and arrays.
 #include "exec/math_arithmetic.h"
 
+#include "exec/logic.h"
 #include "exec/math.h"
+#include "script/variable.h"
+#include "script/varref.h"
 #include "util/number_conversion.h"
 
 #include <cmath>
@@ -108,6 +111,124 @@ bool QKMathApplyNumberOperation(QKExecutionContext &ctx, QKMathOperation kind, d
         return false;
     }
     r_result = Finish(kind, a, b, computed);
+    return true;
+}
+
+// The operation of a kind where it raises no error; false where QKMathApplyNumberOperation
+// would raise one. Inline with a constant kind in the program's loop.
+static inline bool TryNumberOperation(QKMathOperation kind, double a, double b, double &r_result) {
+    const QKMathOperationInfo &info = s_operations[kind];
+    if (info.zero_error != 0 && b == 0)
+        return false;
+    double computed = Compute(kind, a, b);
+    if (info.infinity_faults && computed == HUGE_VAL)
+        return false;
+    r_result = Finish(kind, a, b, computed);
+    return true;
+}
+
+// The comparisons' order of two numbers (exec/logic.cpp): close numbers are equal.
+static inline int32_t NumberOrder(double a, double b) {
+    return QKLogicNumbersAreClose(a, b) ? 0 : a < b ? -1 : 1;
+}
+
+// An operand's number; false for a variable that holds no plain number.
+static inline bool ReadOperand(const QKNumberOperand &operand, double *stack, uint32_t &x_top, double &r_number) {
+    const QKVariable *variable;
+    switch (operand.kind) {
+    case kQKNumberOperandConstant:
+        r_number = operand.number;
+        return true;
+    case kQKNumberOperandStack:
+        r_number = stack[--x_top];
+        return true;
+    case kQKNumberOperandVariable:
+        variable = operand.varref->variable;
+        break;
+    case kQKNumberOperandLocal: {
+        const QKContainer *local = operand.varref->handler->getFrameLocal(operand.varref->index);
+        variable = local != nullptr ? local->variable : nullptr;
+        break;
+    }
+    default: {
+        const QKContainer *slot = operand.varref->handler->getFrameParam(operand.varref->index);
+        variable = slot != nullptr && slot->key_count == 0 ? slot->variable : nullptr;
+        break;
+    }
+    }
+    if (variable == nullptr)
+        return false;
+    const QKExecValue &value = variable->getExecValue();
+    if (value.kind != kQKExecValueKindDouble)
+        return false;
+    r_number = value.double_value;
+    return true;
+}
+
+bool QKMathRunNumberProgram(QKExecutionContext &ctx, const QKNumberProgram &program, double &r_answer) {
+    if (program.literal_as_text && ctx.convertOctals)
+        return false;
+    double stack[kQKNumberProgramMaxDepth];
+    uint32_t top = 0; // the next free slot
+    double r = 0;
+    const QKNumberStep *steps = program.steps();
+    for (uint32_t i = 0; i < program.count; i++) {
+        const QKNumberStep &step = steps[i];
+        // The right operand first: when both are answers on the stack it is the later one.
+        double a, b;
+        if (!ReadOperand(step.b, stack, top, b) || !ReadOperand(step.a, stack, top, a))
+            return false;
+        bool ok = true;
+        switch (step.code) {
+        case kQKNumberStepAdd:
+            ok = TryNumberOperation(kQKMathOperationAdd, a, b, r);
+            break;
+        case kQKNumberStepSubtract:
+            ok = TryNumberOperation(kQKMathOperationSubtract, a, b, r);
+            break;
+        case kQKNumberStepMultiply:
+            ok = TryNumberOperation(kQKMathOperationMultiply, a, b, r);
+            break;
+        case kQKNumberStepDivide:
+            ok = TryNumberOperation(kQKMathOperationDivide, a, b, r);
+            break;
+        case kQKNumberStepDiv:
+            ok = TryNumberOperation(kQKMathOperationDiv, a, b, r);
+            break;
+        case kQKNumberStepMod:
+            ok = TryNumberOperation(kQKMathOperationMod, a, b, r);
+            break;
+        case kQKNumberStepWrap:
+            ok = TryNumberOperation(kQKMathOperationWrap, a, b, r);
+            break;
+        case kQKNumberStepLess:
+            r = NumberOrder(a, b) < 0 ? 1 : 0;
+            break;
+        case kQKNumberStepLessOrEqual:
+            r = NumberOrder(a, b) <= 0 ? 1 : 0;
+            break;
+        case kQKNumberStepGreater:
+            r = NumberOrder(a, b) > 0 ? 1 : 0;
+            break;
+        case kQKNumberStepGreaterOrEqual:
+            r = NumberOrder(a, b) >= 0 ? 1 : 0;
+            break;
+        case kQKNumberStepEqual:
+            r = QKLogicNumbersAreClose(a, b) ? 1 : 0;
+            break;
+        case kQKNumberStepNotEqual:
+            r = QKLogicNumbersAreClose(a, b) ? 0 : 1;
+            break;
+        default:
+            return false;
+        }
+        if (!ok)
+            return false;
+        stack[top++] = r;
+    }
+    if (top != 1)
+        return false;
+    r_answer = stack[0];
     return true;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "script/execution_context.h"
+#include "script/number_program.h"
 
 #include <cstdint>
 
@@ -23,6 +24,13 @@ enum QKMathOperation : uint32_t {
 // One number operation of a kind: false (the error raised) on a fault.
 bool QKMathApplyNumberOperation(QKExecutionContext &ctx, QKMathOperation kind, double a, double b,
                                 double &r_result);
+
+// Runs a flat number program (script/number_program.h): true with its answer; false where
+// the tree must take its generic evaluation instead: a variable that holds no plain number,
+// an operation that would raise its error (a zero divisor, an overflow), a literal read as
+// text while octal reading is on. A run reads and changes nothing, so the generic evaluation
+// after a false gives every result, error and conversion it gives without the program.
+bool QKMathRunNumberProgram(QKExecutionContext &ctx, const QKNumberProgram &program, double &r_answer);
 
 void QKMathExecAddNumberToNumber(QKExecutionContext &ctx, double a, double b, double &r_result);
 // a - b: a is the value subtracted from.

@@ -509,10 +509,11 @@ void QKRepeat::execWith(QKExecutionContext &context) {
         if (by >= 0.0 ? next > last : next < last)
             return;
         QKExecValueSetDouble(value, next);
-        bool stored = direct != nullptr
-                          ? direct->giveExecValue(context, value, nullptr, 0, kQKVariableSetInto)
-                          : context.evalAndGiveDebuggable(variable, line, column, kQKExecErrorRepeatWithVariable, value);
-        if (!stored || !runBody(context))
+        if (direct != nullptr)
+            direct->giveWholeExecValue(context, value);
+        else if (!context.evalAndGiveDebuggable(variable, line, column, kQKExecErrorRepeatWithVariable, value))
+            return;
+        if (!runBody(context))
             return;
     }
 }

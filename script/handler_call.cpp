@@ -260,7 +260,21 @@ bool QKExecutionContext::evalParamDebuggable(QKParameter *parameter, uint16_t p_
 bool QKEvaluateArguments(QKExecutionContext &context, QKParameter *parameters, uint16_t line, uint16_t column,
                                 uint16_t error) {
     for (QKParameter *p = parameters; p != nullptr; p = p->next) {
-        if (p->expression != nullptr && p->expression->getVarref() != nullptr) {
+        QKVarref *varref = p->expression != nullptr ? p->expression->getVarref() : nullptr;
+        if (varref != nullptr && varref == p->expression && varref->dimension_count == 0 &&
+            (varref->flags & kQKVarrefFlagParameter) == 0) {
+            // A whole variable goes as itself, found as its container would find it: a slot
+            // copies its value, a by-reference parameter makes the container from it.
+            QKVariable *variable = varref->fetchVariable(context);
+            if (variable == nullptr) {
+                context.status = kQKExecutionStatusError;
+                return false;
+            }
+            p->setContainer(nullptr);
+            p->setVariable(variable);
+            continue;
+        }
+        if (varref != nullptr) {
             QKContainer *container = nullptr;
             if (!p->evalContainer(context, container))
                 return false;

@@ -3,6 +3,7 @@
 #include "script/literals.h"
 
 #include "script/execution_context.h"
+#include "script/number_program.h"
 
 QKLiteral::QKLiteral(QKValueRef p_value) : value(QKValueRetain(p_value)) {}
 
@@ -37,6 +38,16 @@ void QKNumberLiteral::eval(QKExecutionContext &context, QKExecValue &r_value) {
         QKExecValueSetValue(r_value, text);
 }
 
+// Read for a number the literal is its number; read as a value its text, which converts to
+// the same number unless octal reading is on (the program checks that when it runs).
+bool QKNumberLiteral::addNumberSteps(QKNumberProgramBuilder &builder, bool numeric) {
+    if (number == kQKConstantNoNumber)
+        return false;
+    if (!numeric)
+        builder.literal_as_text = true;
+    return builder.pushConstant(number);
+}
+
 QKConstantLiteral::QKConstantLiteral(QKStringRef p_text, double p_number)
     : text(QKValueRetain(p_text)), number(p_number) {}
 
@@ -49,4 +60,8 @@ void QKConstantLiteral::eval(QKExecutionContext &, QKExecValue &r_value) {
         QKExecValueSetDouble(r_value, number);
     else
         QKExecValueSetValue(r_value, text);
+}
+
+bool QKConstantLiteral::addNumberSteps(QKNumberProgramBuilder &builder, bool) {
+    return number != kQKConstantNoNumber && builder.pushConstant(number);
 }

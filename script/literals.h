@@ -28,6 +28,7 @@ public:
     ~QKNumberLiteral() override;
     int parse(QKScriptTokenizer &tokenizer, bool after_the) override;
     void eval(QKExecutionContext &context, QKExecValue &r_value) override;
+    bool addNumberSteps(QKNumberProgramBuilder &builder, bool numeric) override;
 
     QKNameRef text;
     double number;
@@ -39,6 +40,7 @@ public:
     QKConstantLiteral(QKStringRef text, double number);
     ~QKConstantLiteral() override;
     void eval(QKExecutionContext &context, QKExecValue &r_value) override;
+    bool addNumberSteps(QKNumberProgramBuilder &builder, bool numeric) override;
 
     QKStringRef text;
     double number;

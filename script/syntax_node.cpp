@@ -61,6 +61,10 @@ uint32_t QKExpression::evalAsKey(QKExecutionContext &, QKNameRef &, QKValueRef &
     return kQKKeyNotFormed;
 }
 
+bool QKExpression::addNumberSteps(QKNumberProgramBuilder &, bool) {
+    return false;
+}
+
 void QKExpression::evalAsKind(QKExecutionContext &context, uint32_t kind, void *r_payload) {
     QKExecValue value = kQKExecValueNone;
     eval(context, value);

@@ -19,6 +19,7 @@ class QKExecutionContext;
 class QKVariable;
 class QKVarref;
 struct QKContainer;
+struct QKNumberProgramBuilder;
 
 class QKStatement {
 public:
@@ -83,6 +84,9 @@ public:
     // failed evaluation (as eval fails), kQKKeyNameFailed a name that could not be made;
     // the base answers kQKKeyNotFormed and evaluates nothing.
     virtual uint32_t evalAsKey(QKExecutionContext &context, QKNameRef &r_key, QKValueRef &r_value);
+    // Adds the node's steps to a flat number program (script/number_program.h); numeric is
+    // set where the node is an operand evaluated for a number. The base adds none: false.
+    virtual bool addNumberSteps(QKNumberProgramBuilder &builder, bool numeric);
     // After a failed parse: true when nothing was reported, so that the caller may read the
     // words another way (a property word that is a variable's name or its own text).
     virtual bool parseFailedSilently() const { return false; }

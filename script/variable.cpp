@@ -293,9 +293,7 @@ bool QKVariable::giveExecValue(QKExecutionContext &context, QKExecValue &x_value
     if (mode != kQKVariableSetInto)
         return modifyWithExecValue(context, x_value, keys, count, mode);
     if (count == 0) {
-        assign(x_value);
-        x_value = kQKExecValueNone;
-        synchronize(context, true);
+        giveWholeExecValue(context, x_value);
         return true;
     }
     QKValueRef value = nullptr;

@@ -104,6 +104,12 @@ public:
     // Consumes the record. Into without keys keeps a plain kind plain.
     bool giveExecValue(QKExecutionContext &context, QKExecValue &x_value, const QKNameRef *keys, uint32_t count,
                        uint32_t mode);
+    // giveExecValue into the whole variable, inline (the "with" loop's store each round).
+    void giveWholeExecValue(QKExecutionContext &context, QKExecValue &x_value) {
+        assign(x_value);
+        x_value = kQKExecValueNone;
+        synchronize(context, true);
+    }
     // After (1) or before (2) the content at the path, or the whole content: bytes are
     // joined when the new value is data and the content has no text beyond native
     // characters, else texts are joined. The content's string or data is changed in place

@@ -6,6 +6,7 @@
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/handler_list.h"
+#include "script/number_program.h"
 #include "script/parent_script.h"
 #include "script/script_state.h"
 #include "script/tokenizer.h"
@@ -243,6 +244,18 @@ void QKVarref::evalAtPath(QKExecutionContext &context, QKExecValue &r_value) {
         return;
     container.variable->evalElementAtPath(context, container.keys, container.key_count, r_value);
     QKContainer::destroy(container, room);
+}
+
+// A reference that reads its variable without keys and without a step of its own first,
+// where eval would find it: its variable, else the frame's local or parameter.
+bool QKVarref::addNumberSteps(QKNumberProgramBuilder &builder, bool) {
+    if (dimension_count != 0 || needs_prepare || (flags & kQKVarrefFlagScriptLocal) != 0)
+        return false;
+    if ((flags & kQKVarrefFlagParameter) != 0)
+        return handler != nullptr && builder.pushVariable(this, kQKNumberOperandParameter);
+    if (variable != nullptr)
+        return builder.pushVariable(this, kQKNumberOperandVariable);
+    return handler != nullptr && builder.pushVariable(this, kQKNumberOperandLocal);
 }
 
 bool QKVarref::evalContainer(QKExecutionContext &context, QKContainer &r_container) {

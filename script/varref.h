@@ -54,6 +54,7 @@ public:
             return fetchPreparedVariable(context);
         return fetchDirectVariable();
     }
+    bool addNumberSteps(QKNumberProgramBuilder &builder, bool numeric) override;
     // The variable with the path of the keys (a by-reference parameter's path first).
     // A key that fails, or gives no usable key, records 620 and fails; nothing is held then.
     // With inline room the keys go there while they fit; the caller then destroys the

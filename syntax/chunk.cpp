@@ -11,6 +11,7 @@
 #include "script/expression_parser.h"
 #include "script/keywords.h"
 #include "script/tokenizer.h"
+#include "script/variable.h"
 #include "script/varref.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
@@ -612,6 +613,19 @@ bool QKChunk::putExecValue(QKExecutionContext &context, uint32_t preposition, QK
     if (m_variable == nullptr || m_source != nullptr)
         return putContainer(context, preposition, x_value);
     if (!hasTextPart()) {
+        // "put ... into" a whole plain variable, the common store, made here without the
+        // engine's layer: the same fetch and store.
+        if (preposition == kQKPutInto && m_variable->dimension_count == 0 &&
+            (m_variable->flags & kQKVarrefFlagParameter) == 0) {
+            QKVariable *variable = m_variable->fetchVariable(context);
+            if (variable == nullptr) {
+                QKExecValueClear(x_value);
+                context.status = kQKExecutionStatusError;
+                return false;
+            }
+            variable->putExecValue(context, x_value);
+            return !QKExecutionStatusIsFailure(context.status);
+        }
         QKEngineExecPutExecValueIntoVariable(context, x_value, preposition, m_variable, nullptr);
         return !QKExecutionStatusIsFailure(context.status);
     }

@@ -20,6 +20,9 @@
 #include "script/tokenizer.h"
 #include "syntax/chunk.h"
 
+#include <cstring>
+#include <new>
+
 namespace {
 
 using namespace QKTableKinds;
@@ -292,6 +295,89 @@ bool QKTokenIsFactor(QKScriptTokenizer &tokenizer, const QKKeywordEntry *&r_entr
 } // namespace
 
 // ---------------------------------------------------------------------------------------
+// Flat number programs.
+
+namespace {
+
+// The mark of an operator that keeps its tree's evaluation.
+QKNumberProgram s_keep_tree;
+
+bool QKIsNumberProgram(const QKNumberProgram *program) {
+    return program != nullptr && program != &s_keep_tree;
+}
+
+void QKReleaseNumberProgram(QKNumberProgram *program) {
+    if (QKIsNumberProgram(program))
+        ::operator delete(program);
+}
+
+// The root's program once its tree has added its steps (built), else the mark; the operators
+// inside the tree keep their generic evaluation then.
+QKNumberProgram *QKFinishNumberProgram(QKNumberProgramBuilder &builder, bool built, QKNumberProgram **root_slot) {
+    if (!built || !builder.complete())
+        return &s_keep_tree;
+    // One block of the header and the steps it has.
+    size_t steps_size = builder.count * sizeof(QKNumberStep);
+    void *block = ::operator new(sizeof(QKNumberProgram) + steps_size, std::nothrow);
+    if (block == nullptr)
+        return &s_keep_tree;
+    QKNumberProgram *made = new (block) QKNumberProgram;
+    made->count = builder.count;
+    made->literal_as_text = builder.literal_as_text;
+    std::memcpy(made + 1, builder.steps, steps_size);
+    for (uint32_t i = 0; i < builder.inner_count; i++) {
+        if (builder.inner[i] == root_slot)
+            continue;
+        QKReleaseNumberProgram(*builder.inner[i]);
+        *builder.inner[i] = &s_keep_tree;
+    }
+    return made;
+}
+
+QKNumberStepCode QKArithmeticStep(uint32_t code) {
+    switch (code) {
+    case 6:
+        return kQKNumberStepMultiply;
+    case 7:
+        return kQKNumberStepDivide;
+    case 8:
+        return kQKNumberStepDiv;
+    case 9:
+        return kQKNumberStepMod;
+    case 10:
+        return kQKNumberStepAdd;
+    case 11:
+        return kQKNumberStepSubtract;
+    case 27:
+        return kQKNumberStepWrap;
+    default:
+        return kQKNumberStepNone;
+    }
+}
+
+// The comparisons over numbers; the others have no step.
+QKNumberStepCode QKComparisonStep(uint32_t code) {
+    switch (code) {
+    case 14:
+        return kQKNumberStepLess;
+    case 15:
+        return kQKNumberStepLessOrEqual;
+    case 16:
+        return kQKNumberStepGreaterOrEqual;
+    case 17:
+        return kQKNumberStepGreater;
+    case 19:
+        return kQKNumberStepNotEqual;
+    case 20:
+        return kQKNumberStepEqual;
+    default:
+        return kQKNumberStepNone;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
 // The simple templates.
 
 void QKGroupingOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
@@ -300,6 +386,10 @@ void QKGroupingOperator::eval(QKExecutionContext &context, QKExecValue &r_value)
         return;
     }
     context.evalExprAsExecValue(right, m_info->right_error, r_value);
+}
+
+bool QKGroupingOperator::addNumberSteps(QKNumberProgramBuilder &builder, bool numeric) {
+    return right != nullptr && right->addNumberSteps(builder, numeric);
 }
 
 void QKUnaryOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
@@ -318,7 +408,31 @@ int QKBinaryOperator::parse(QKScriptTokenizer &tokenizer, bool) {
     return 1;
 }
 
+QKBinaryOperator::~QKBinaryOperator() {
+    QKReleaseNumberProgram(m_program);
+}
+
+// Out of line, so that the evaluation keeps a small frame.
+QKNumberProgram *QKBinaryOperator::buildProgram() {
+    // The operands as values (a literal as its text), as the template reads them.
+    QKNumberStepCode step = QKComparisonStep(m_info->code);
+    QKNumberProgramBuilder builder;
+    bool built = step != kQKNumberStepNone && left != nullptr && right != nullptr &&
+                 left->addNumberSteps(builder, false) && right->addNumberSteps(builder, false) &&
+                 builder.operation(step);
+    return QKFinishNumberProgram(builder, built, &m_program);
+}
+
 void QKBinaryOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    if (m_program != &s_keep_tree) {
+        if (m_program == nullptr)
+            m_program = buildProgram();
+        double answer;
+        if (QKIsNumberProgram(m_program) && QKMathRunNumberProgram(context, *m_program, answer)) {
+            QKExecValueSetBool(r_value, answer != 0);
+            return;
+        }
+    }
     QKTemplateOperand operands[2] = {{left, m_info->left_kind, m_info->left_error},
                                      {right, m_info->right_kind, m_info->right_error}};
     QKTemplateEvalAndRun(context, operands, 2, m_info->operation, m_info->operation.answer_kind, r_value, false);
@@ -373,7 +487,39 @@ static bool QKArithmeticOperand(QKExecutionContext &context, QKExpression *expr,
     return false;
 }
 
+QKArithmeticOperator::~QKArithmeticOperator() {
+    QKReleaseNumberProgram(m_program);
+}
+
+QKNumberProgram *QKArithmeticOperator::buildProgram() {
+    QKNumberProgramBuilder builder;
+    bool built = addNumberSteps(builder, true);
+    return QKFinishNumberProgram(builder, built, &m_program);
+}
+
+bool QKArithmeticOperator::addNumberSteps(QKNumberProgramBuilder &builder, bool) {
+    // An absent operand is 0, as the tree reads it.
+    QKNumberStepCode step = QKArithmeticStep(m_info->code);
+    return step != kQKNumberStepNone && builder.addInner(&m_program) &&
+           (left == nullptr ? builder.pushConstant(0.0) : left->addNumberSteps(builder, true)) &&
+           (right == nullptr ? builder.pushConstant(0.0) : right->addNumberSteps(builder, true)) &&
+           builder.operation(step);
+}
+
 void QKArithmeticOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    if (m_program != &s_keep_tree) {
+        if (m_program == nullptr)
+            m_program = buildProgram();
+        double answer;
+        if (QKIsNumberProgram(m_program) && QKMathRunNumberProgram(context, *m_program, answer)) {
+            QKExecValueSetDouble(r_value, answer);
+            return;
+        }
+    }
+    evalTree(context, r_value);
+}
+
+void QKArithmeticOperator::evalTree(QKExecutionContext &context, QKExecValue &r_value) {
     bool saved = context.numericEvaluation;
     context.numericEvaluation = true;
     QKExecValue a, b;

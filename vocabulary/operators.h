@@ -5,6 +5,7 @@
 #pragma once
 
 #include "script/exec_operation.h"
+#include "script/number_program.h"
 #include "script/syntax_node.h"
 
 #include <cstdint>
@@ -91,6 +92,7 @@ class QKGroupingOperator : public QKOperator {
 public:
     using QKOperator::QKOperator;
     void eval(QKExecutionContext &context, QKExecValue &r_value) override;
+    bool addNumberSteps(QKNumberProgramBuilder &builder, bool numeric) override;
 };
 
 // "not", "bitnot": the right operand only.
@@ -100,12 +102,20 @@ public:
     void eval(QKExecutionContext &context, QKExecValue &r_value) override;
 };
 
-// The typed binary operators; "begins" and "ends" require "with".
+// The typed binary operators; "begins" and "ends" require "with". A comparison whose
+// operands are plain numbers runs as a flat number program (script/number_program.h).
 class QKBinaryOperator : public QKOperator {
 public:
     using QKOperator::QKOperator;
+    ~QKBinaryOperator() override;
     int parse(QKScriptTokenizer &tokenizer, bool after_the) override;
     void eval(QKExecutionContext &context, QKExecValue &r_value) override;
+
+private:
+    [[gnu::noinline]] QKNumberProgram *buildProgram();
+
+    // Null until the first evaluation; then the program, or the mark of the generic path.
+    QKNumberProgram *m_program = nullptr;
 };
 
 // "and" and "or": the right operand is evaluated only when the left does not decide.
@@ -126,10 +136,19 @@ class QKArithmeticOperator : public QKOperator {
 public:
     QKArithmeticOperator(const QKOperatorInfo &info, const QKArithmeticInfo &arithmetic)
         : QKOperator(info), m_arithmetic(&arithmetic) {}
+    ~QKArithmeticOperator() override;
     void eval(QKExecutionContext &context, QKExecValue &r_value) override;
+    bool addNumberSteps(QKNumberProgramBuilder &builder, bool numeric) override;
 
 private:
+    // The operation on two numbers and arrays, as the tree evaluates it.
+    void evalTree(QKExecutionContext &context, QKExecValue &r_value);
+    [[gnu::noinline]] QKNumberProgram *buildProgram();
+
     const QKArithmeticInfo *m_arithmetic;
+    // Null until the first evaluation; then the tree's program, or the mark of the generic
+    // path (also for an operator inside another's program).
+    QKNumberProgram *m_program = nullptr;
 };
 
 // "&": bytes when both operands are data, else text.

@@ -1,0 +1,118 @@
+// A flat form of an operator tree whose leaves are number literals and plain variables: the
+// steps of a stack machine, built at the root operator's first evaluation and run instead of
+// the tree (exec/math_arithmetic.h) while every variable it reads holds a plain number. Each
+// node adds its own steps; a node that cannot (a call, a chunk, a key, a string operator)
+// answers false and the tree keeps its generic evaluation.
+#pragma once
+
+#include <cstdint>
+
+class QKVarref;
+
+enum QKNumberStepCode : uint8_t {
+    kQKNumberStepNone,
+    // Two numbers to one, as the Math module's operations.
+    kQKNumberStepAdd,
+    kQKNumberStepSubtract,
+    kQKNumberStepMultiply,
+    kQKNumberStepDivide,
+    kQKNumberStepDiv,
+    kQKNumberStepMod,
+    kQKNumberStepWrap,
+    // Two numbers to 1 or 0, as the comparisons order and equal numbers.
+    kQKNumberStepLess,
+    kQKNumberStepLessOrEqual,
+    kQKNumberStepGreater,
+    kQKNumberStepGreaterOrEqual,
+    kQKNumberStepEqual,
+    kQKNumberStepNotEqual,
+};
+
+// Where an operand of a step comes from.
+enum QKNumberOperandKind : uint8_t {
+    kQKNumberOperandStack,    // an earlier step's answer, taken from the stack
+    kQKNumberOperandConstant, // the number
+    // A variable's number; any other content stops the run. The reference's variable
+    // (a global or script variable), a local of the running call's frame, or a parameter
+    // whose slot is a whole variable.
+    kQKNumberOperandVariable,
+    kQKNumberOperandLocal,
+    kQKNumberOperandParameter,
+};
+
+struct QKNumberOperand {
+    uint8_t kind;
+    union {
+        double number;
+        QKVarref *varref; // borrowed: a node of the same tree
+    };
+};
+
+// One operation on two operands; its answer goes onto the stack.
+struct QKNumberStep {
+    uint8_t code;
+    QKNumberOperand a, b;
+};
+
+constexpr uint32_t kQKNumberProgramMaxSteps = 15;
+constexpr uint32_t kQKNumberProgramMaxDepth = 16;
+
+// A made program: the header, and its steps after it in the same block.
+struct alignas(QKNumberStep) QKNumberProgram {
+    uint8_t count = 0;
+    // A literal read as a value (a comparison's operand): its text converts to its number
+    // only while octal reading is off.
+    bool literal_as_text = false;
+
+    const QKNumberStep *steps() const { return reinterpret_cast<const QKNumberStep *>(this + 1); }
+};
+
+// A program while its tree adds steps: each node leaves one operand (a leaf itself, or the
+// stack for an operator's answer), which its operator takes; and the program slots of the
+// operator nodes inside the tree, which keep their generic evaluation once the root's
+// program is made (they run only when the root's program gives way, and would give way too).
+struct QKNumberProgramBuilder {
+    QKNumberStep steps[kQKNumberProgramMaxSteps];
+    uint8_t count = 0;
+    bool literal_as_text = false; // as the program's
+    QKNumberOperand pending[kQKNumberProgramMaxDepth];
+    uint8_t pending_count = 0;
+    QKNumberProgram **inner[kQKNumberProgramMaxSteps];
+    uint8_t inner_count = 0;
+
+    bool pushConstant(double number) {
+        if (pending_count == kQKNumberProgramMaxDepth)
+            return false;
+        pending[pending_count].kind = kQKNumberOperandConstant;
+        pending[pending_count++].number = number;
+        return true;
+    }
+    bool pushVariable(QKVarref *varref, QKNumberOperandKind kind) {
+        if (pending_count == kQKNumberProgramMaxDepth)
+            return false;
+        pending[pending_count].kind = kind;
+        pending[pending_count++].varref = varref;
+        return true;
+    }
+    // The step on the last two operands; its answer is the next operand.
+    bool operation(QKNumberStepCode code) {
+        if (pending_count < 2 || count == kQKNumberProgramMaxSteps)
+            return false;
+        QKNumberStep &step = steps[count++];
+        step.code = code;
+        step.a = pending[pending_count - 2];
+        step.b = pending[pending_count - 1];
+        pending_count--;
+        pending[pending_count - 1].kind = kQKNumberOperandStack;
+        pending[pending_count - 1].number = 0;
+        return true;
+    }
+    bool addInner(QKNumberProgram **slot) {
+        if (inner_count == kQKNumberProgramMaxSteps)
+            return false;
+        inner[inner_count++] = slot;
+        return true;
+    }
+    // A whole program: one answer on the stack.
+    bool complete() const { return pending_count == 1 && pending[0].kind == kQKNumberOperandStack; }
+};
