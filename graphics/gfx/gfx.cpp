@@ -1,19 +1,20 @@
 #include "graphics/gfx/gfx.h"
 
 #include "graphics/gfx/blend_modes.h"
+#include "graphics/gfx/text.h"
 
 void QKGfxInitialize() {
-    // Minimal form (fonts): the text drawing's two memory device contexts and the
-    // text-measure cache are not made yet; they come with text drawing through GDI.
+    // Without a text provider (the host, or before the Windows layer installs one) there are
+    // no device contexts: text then measures 0 and draws nothing.
+    QKGfxTextContextsInitialize();
+    QKGfxTextCacheInitialize();
     QKGfxBlendModesInitialize();
 }
 
 void QKGfxFinalize() {
-    // Minimal form (fonts): the text drawing's device contexts and the text-measure cache
-    // are deleted here once they exist.
+    QKGfxTextContextsFinalize();
+    QKGfxTextCacheFinalize();
     QKGfxBlendModesFinalize();
 }
 
-void QKGfxFlushCaches() {
-    // Minimal form (fonts): no text-measure cache to empty yet.
-}
+void QKGfxFlushCaches() { QKGfxTextCacheFlush(); }

@@ -6,6 +6,7 @@
 #include "graphics/gfx/context.h"
 #include "graphics/gfx/geometry.h"
 #include "graphics/gfx/path.h"
+#include "graphics/gfx/cache.h"
 
 #include <cstdint>
 
@@ -19,6 +20,15 @@ struct QKGfxFont {
     uint8_t flags = 0;          // bit 0: realised with printer metrics
 };
 
+constexpr uint8_t kQKGfxFontPrinterMetrics = 1 << 0;
+
+// The text-measure cache's bounds.
+constexpr uint32_t kQKGfxTextCacheSlots = 65535;
+constexpr uint32_t kQKGfxTextCacheMaximumEntries = 32767;
+constexpr uint32_t kQKGfxTextCacheByteBudget = 0xFFFF00;
+// Longer runs are measured each time, not cached.
+constexpr uint32_t kQKGfxTextCacheLongestRun = 65535;
+
 // The run's advance width in user space under the transform's scale; 0 for an empty run.
 float QKGfxMeasureText(QKGfxContextRef context, const char16_t *text, uint32_t length, const QKGfxFont &font,
                        const QKGfxAffineTransform &transform);
@@ -28,6 +38,23 @@ void QKGfxContextDrawText(QKGfxContextRef context, const char16_t *text, uint32_
 // The run's glyph outlines, origin on the baseline, as an immutable path.
 bool QKGfxTextCreateOutlinePath(uint32_t length, const char16_t *text, const QKGfxFont &font, QKGfxPathRef &r_path);
 
+// The text-measure cache; initialising again keeps the cache there is. The generator that
+// picks evicted entries is seeded from the time when the cache is made.
 bool QKGfxTextCacheInitialize();
 void QKGfxTextCacheFinalize();
 void QKGfxTextCacheFlush();
+// The cache itself (null when there is none), for inspection.
+QKGfxCacheRef QKGfxTextGetMeasureCache();
+
+// The two memory device contexts of the installed provider (the first measures, the second
+// draws glyph runs), made once: again only after finalising. False without a provider or
+// when either cannot be made.
+bool QKGfxTextContextsInitialize();
+void QKGfxTextContextsFinalize();
+
+// The measure-cache key in a new block of length + 18 bytes: the text's bytes, then in the
+// machine's byte order the length (32 bits), the font handle (its low 32 bits), a word of
+// size & 0x3FFF with 0x8000 for printer metrics and 0x4000 for a fixed advance, and the
+// transform's a and d as floats.
+bool QKGfxTextCreateMeasureKey(const char16_t *text, uint32_t length, const QKGfxFont &font,
+                               const QKGfxAffineTransform &transform, void *&r_key, uint32_t &r_key_length);
