@@ -91,7 +91,8 @@ void QKFont::release(QKFont *font) {
             *link = font->m_next;
             break;
         }
-    QKValueReleaseAny(font->m_name);
+    if (font->m_name != nullptr)
+        QKValueRelease(font->m_name);
     delete font;
 }
 

@@ -49,6 +49,7 @@ private:
     friend void QKFontCacheRealizeAll();
     friend bool QKFontCacheInit();
     friend QKPlatformFontInfo *QKFontGetHandle(const QKFont *font);
+    friend QKFont *QKFontCacheNext(const QKFont *font);
 
     uint32_t m_references = 0;
     QKFont *m_next = nullptr;

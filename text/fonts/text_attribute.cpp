@@ -84,7 +84,8 @@ bool QKTextAttributeParse(QKExecutionContext &ctx, QKStringRef text, uint16_t &r
 bool QKTextAttributeParseStyle(QKStringRef text, uint16_t &r_style) {
     QKStringRef item = nullptr;
     ParseResult result = ParseStyle(text, r_style, item);
-    QKValueReleaseAny(item);
+    if (item != nullptr)
+        QKValueRelease(item);
     return result == ParseResult::ok;
 }
 
