@@ -9,6 +9,7 @@
 #include "objects/message_path.h"
 #include "script/property_table.h"
 #include "objects/script_lists.h"
+#include "stacks/platform_fonts.h"
 #include "stacks/stack.h"
 #include "script/error_list.h"
 #include "util/cstring.h"
@@ -387,12 +388,18 @@ void QKDispatcher::closeGrabberMenu() {
         m_mouse_grabber->closeMenu(true, true);
 }
 
-// Minimal form (fonts): no platform font is realised.
+// The font list is the platform's: only its provider makes, reads and deletes its nodes.
 QKPlatformFontInfo *QKDispatcher::loadFont(QKNameRef name, uint16_t size, uint16_t style, bool printer) {
-    return nullptr;
+    const QKPlatformFontProvider *provider = QKPlatformFontsGetProvider();
+    if (provider == nullptr || provider->lookup == nullptr || name == nullptr)
+        return nullptr;
+    return provider->lookup(m_font_list, name, size, style, printer);
 }
 
 void QKDispatcher::flushFonts() {
+    const QKPlatformFontProvider *provider = QKPlatformFontsGetProvider();
+    if (m_font_list != nullptr && provider != nullptr && provider->delete_all != nullptr)
+        provider->delete_all(m_font_list);
     m_font_list = nullptr;
 }
 

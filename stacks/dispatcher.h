@@ -11,9 +11,8 @@
 // and paste in dispatcher_events.cpp; reading, finding and saving stack files in
 // dispatcher_files.cpp.
 //
-// Minimal form (fonts, externals, images, fields, pasteboard, buttons, gdi): what the
-// dispatcher holds of subsystems not built yet stays empty: the platform font list (fonts,
-// issue 'Fields and text ...') realises no font; the externals' table (issue 'Exec modules
+// Minimal form (externals, images, fields, pasteboard, buttons, gdi): what the dispatcher
+// holds of subsystems not built yet stays empty: the externals' table (issue 'Exec modules
 // ...') loads none and answers 10; images are not built, so the URL image cache stays
 // empty; fields and transfer data are not built, so drops insert no text and paste makes
 // nothing; the open-stack list and buttons are not built, so no mnemonic is found; stacks
@@ -147,7 +146,10 @@ public:
     void clearMouseGrabber() { m_mouse_grabber = nullptr; }
     void closeGrabberMenu();
 
-    // Platform fonts, made on first use.
+    // Platform fonts: the record of the list's font for the face, size (0: any cached size
+    // of the face), style word and printer flag, realised on first use through the platform's
+    // provider (stacks/platform_fonts.h); null without a provider. Records stay valid until
+    // flushFonts, which deletes the whole list.
     QKPlatformFontInfo *loadFont(QKNameRef name, uint16_t size, uint16_t style, bool printer);
     void flushFonts();
     // Before the display makes its standard cursors again: cursors that are one of them go.

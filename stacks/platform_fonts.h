@@ -1,7 +1,8 @@
 // Platform fonts: the records of the dispatcher's font list as the text layer reads them,
 // and what the platform layer provides for that list and for the font functions. The
-// Windows layer installs the provider; without one (on the host, or without a user
-// interface) fonts realise as zeroed records and every list is empty.
+// Windows layer installs the provider. Without one (on the host) no font is realised (the
+// dispatcher answers no record) and every list is empty; the Windows provider itself answers
+// zeroed records and empty lists when the engine runs without a user interface.
 #pragma once
 
 #include "foundation/foundation.h"
@@ -38,3 +39,9 @@ struct QKPlatformFontProvider {
 void QKPlatformFontsSetProvider(const QKPlatformFontProvider *provider);
 // The installed provider, or null.
 const QKPlatformFontProvider *QKPlatformFontsGetProvider();
+
+// The font functions' lists as the Text module asks for them: the provider's answer, or the
+// empty list without a provider. Each hands out a new reference.
+bool QKFontListNames(QKStringRef which, QKStringRef &r_list);
+bool QKFontListSizes(QKStringRef face, QKStringRef &r_list);
+bool QKFontListStyles(QKStringRef &r_list);
