@@ -173,9 +173,10 @@ TEST_F(FontCache, SegmentedDrawingAdvancesByEachSegmentsWidth) {
 TEST_F(FontCache, WholeDrawingIsOneRunAndRightToLeftSegmentsComeFromTheEnd) {
     QKFont *font = Make("Prop");
     QKStringRef run = Str("one two three");
-    uint32_t pixels[64 * 16] = {};
+    // Opaque white: one route per run.
+    std::vector<uint32_t> pixels(100 * 16, 0xFFFFFFFFu);
     QKGfxContextRef context = nullptr;
-    ASSERT_TRUE(QKGfxContextCreateWithPixels(64, 16, 256, pixels, true, context));
+    ASSERT_TRUE(QKGfxContextCreateWithPixels(100, 16, 400, pixels.data(), true, context));
     QKFontDrawText(context, 0, 12, run, 4, 9, font, true, false);
     ASSERT_EQ(text->state().draws.size(), 1u);
     EXPECT_TRUE(text->state().draws[0].text == u"two three");

@@ -61,9 +61,10 @@ bool QKFontCreate(QKNameRef name, uint32_t style, uint32_t size, QKFont *&r_font
             r_font = f;
             return true;
         }
-    QKFont *font = new (std::nothrow) QKFont;
-    if (font == nullptr)
+    void *block = nullptr;
+    if (!QKMemoryNew(sizeof(QKFont), block))
         return false;
+    QKFont *font = new (block) QKFont;
     font->m_references = 1;
     font->m_name = QKValueRetain(name);
     font->m_style = style;
@@ -93,7 +94,8 @@ void QKFont::release(QKFont *font) {
         }
     if (font->m_name != nullptr)
         QKValueRelease(font->m_name);
-    delete font;
+    font->~QKFont();
+    QKMemoryDelete(font);
 }
 
 int32_t QKFont::getAscent() const {

@@ -55,7 +55,7 @@ bool QKFontFileRemove(QKStringRef path) {
         return false;
     *link = file->next;
     QKValueRelease(file->path);
-    delete file;
+    QKMemoryDelete(file);
     // Realising again flushes the dispatcher's platform fonts first.
     FontsChanged();
     return true;
@@ -69,11 +69,12 @@ bool QKFontFileAdd(QKStringRef path, bool globally) {
         if (!QKFontFileRemove(path))
             return false;
     }
-    FontFile *file = new (std::nothrow) FontFile{nullptr, nullptr, globally, nullptr};
-    if (file == nullptr)
+    void *block = nullptr;
+    if (!QKMemoryNew(sizeof(FontFile), block))
         return false;
+    FontFile *file = new (block) FontFile{nullptr, nullptr, globally, nullptr};
     if (QKdisplay == nullptr || !QKdisplay->loadFontFile(path, globally, file->handle)) {
-        delete file;
+        QKMemoryDelete(file);
         return false;
     }
     file->path = QKValueRetain(path);
