@@ -4,7 +4,7 @@
 // (one at a time) and flushes the dispatcher's list when it goes.
 #pragma once
 
-#include "support/gfx_text_test_provider.h"
+#include "tests/support/gfx_text_test_provider.h"
 
 #include "foundation/foundation.h"
 #include "runtime/globals.h"

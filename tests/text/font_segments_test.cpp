@@ -72,6 +72,15 @@ TEST(FontSegments, MarksStayWithTheirBase) {
     std::u16string run = Letters(63) + u"\u0301" + Letters(10);
     Sizes ltr = Cut(run, false);
     ASSERT_EQ(ltr, (Sizes{62, 12}));
+    // A mark on a space: left to right the space opens the segment with it; right to left
+    // the space does not end the segment before its mark.
+    EXPECT_EQ(Cut(u"ab \u0301cd", false), (Sizes{2, 4}));
+    EXPECT_EQ(Cut(u"ab \u0301cd", true), (Sizes{6}));
+    EXPECT_EQ(Cut(u"ab \u0301c d", true), (Sizes{1, 6}));
+    // Nor a slash before its mark: 70 units, the slash's mark at 40.
+    std::u16string slash = Letters(39) + u"/\u0301" + Letters(29);
+    EXPECT_EQ(Cut(slash, false), (Sizes{39, 31}));
+    EXPECT_EQ(Cut(slash, true), (Sizes{63, 7}));
     // Right to left from a run of base + mark pairs: no segment starts with the mark.
     std::u16string pairs;
     for (int i = 0; i < 60; i++)

@@ -34,6 +34,8 @@ TEST_F(TextAttributes, StyleWordsFormatInKeywordOrder) {
         {0x7F12, "extralight,italic,box,threedbox,underline,strikeout,link,ultracondensed"},
         {0x5C, "undefined"},
         {0x0, ""},
+        {0x8055, "plain"},
+        {0x8057, "bold"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Format(kQKTextAttributeTextStyle, c.style), c.text) << std::hex << c.style;

@@ -179,12 +179,17 @@ uint32_t QKFontCutSegment(const char16_t *units, uint32_t count, bool rtl) {
         uint32_t codepoint = size == 2 ? QKUnicodeSurrogatesToCodepointInternal(units[at], units[at + 1]) : units[at];
         bool may_start = MayStartSegment(codepoint);
         if (scanned > 0) {
-            if (codepoint == ' ')
+            // Right to left, a space that a mark follows keeps it: the mark's base.
+            if (codepoint == ' ' && (!rtl || previous_may_start))
                 return scanned;
+            bool cut_here = rtl ? previous_may_start : may_start;
             if (codepoint == '/') {
-                candidate = scanned;
-                kind = 2;
-            } else if (kind < 2 && (rtl ? previous_may_start : may_start)) {
+                // Right to left, not between a slash and the mark on it.
+                if (!rtl || previous_may_start) {
+                    candidate = scanned;
+                    kind = 2;
+                }
+            } else if (kind < 2 && cut_here) {
                 candidate = scanned;
                 kind = 1;
             }

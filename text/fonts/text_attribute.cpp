@@ -89,8 +89,10 @@ bool QKTextAttributeParseStyle(QKStringRef text, uint16_t &r_style) {
     return result == ParseResult::ok;
 }
 
+// Bit 15 means nothing: a word that is plain but for it is plain, not empty (which reads
+// back as no style at all).
 static bool FormatStyle(uint16_t style, QKStringRef &r_text) {
-    if (style == kQKTextStylePlain)
+    if ((style & 0x7FFF) == kQKTextStylePlain)
         return QKStringCreateWithCString("plain", r_text);
     // Every keyword at once is well under this.
     char text[160] = "";
