@@ -188,13 +188,14 @@ void DrawGlyphRun(QKGfxContextRef context, const char16_t *text, uint32_t length
         QKGfxContextInvalidate(context);
         return;
     }
-    float a = 0, b = 0, c = 0, left = 0, right = 0, first_a = 0;
+    // The overhangs: A of the first unit, C of the last (each 0 when the platform has none)
+    // and a pixel more on the right for antialiasing.
+    float a = 0, b = 0, c = 0, first_a = 0, last_c = 0;
     if (p->get_abc_widths(dc, text[count - 1], a, b, c))
-        right = std::fabs(c) + 1;
-    if (p->get_abc_widths(dc, text[0], a, b, c)) {
+        last_c = c;
+    if (p->get_abc_widths(dc, text[0], a, b, c))
         first_a = a;
-        left = std::fabs(a);
-    }
+    float left = std::fabs(first_a), right = std::fabs(last_c) + 1;
     QKGfxAffineTransform t = QKGfxContextGetDeviceTransform(context);
     float measured = QKGfxMeasureText(context, text, length, font, t);
     QKGfxRectangle box = {first_a - 1, float(-ascent), measured + left + right, float(ascent + descent)};

@@ -123,9 +123,11 @@ struct QKGfxTestTextState {
     uint32_t metrics_calls = 0;
     uint32_t path_records = 0;
     std::vector<QKGfxTestTextDraw> draws;
-    // The transform of the last extent measured, and the face it was measured in.
+    // The transform of the last extent measured, the face it was measured in (possibly a
+    // copy deleted since) and that face's size.
     QKGfxAffineTransform extent_transform = {1, 0, 0, 1, 0, 0};
     const QKGfxTestFace *extent_face = nullptr;
+    uint16_t extent_size = 0;
     // Live objects the provider made: contexts, font copies, bitmap sections.
     int32_t contexts = 0;
     int32_t font_copies = 0;
@@ -225,6 +227,7 @@ inline bool GetExtent(void *dc, const char16_t *text, uint32_t count, int32_t &r
     r_height = int32_t(std::floor(float(c.font->ascent + c.font->descent) * sy + 0.5f) / sy);
     State().extent_transform = c.transform;
     State().extent_face = c.font;
+    State().extent_size = c.font->size;
     return true;
 }
 inline bool GetABCWidths(void *dc, char16_t unit, float &r_a, float &r_b, float &r_c) {

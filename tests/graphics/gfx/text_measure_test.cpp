@@ -1,4 +1,5 @@
-// Measuring runs through the text provider, with and without the measure cache.
+// Measuring runs through the text provider, with and without the measure cache, and the
+// cache key's bytes.
 #include "graphics/gfx/text.h"
 
 #include "foundation/value.h"
@@ -18,12 +19,197 @@ float Measure(const std::u16string &text, const QKGfxFont &font, QKGfxAffineTran
     return QKGfxMeasureText(nullptr, text.data(), uint32_t(text.size() * 2), font, t);
 }
 
-TEST(GfxTextMeasure, ScreenFontMeasuresThroughTheProvider) {
+uint32_t Entries() { return QKGfxTextGetMeasureCache()->entry_count; }
+
+TEST(GfxTextMeasure, KeyBytes) {
+    const char16_t text[] = u"ab";
+    QKGfxFont font;
+    font.handle = reinterpret_cast<void *>(uintptr_t(0x112345678ull)); // only the low 32 bits go in
+    font.size = 0x4123;                                                 // 0x3FFF of it
+    font.fixed_advance = 5;
+    font.flags = kQKGfxFontPrinterMetrics;
+    void *key = nullptr;
+    uint32_t length = 0;
+    ASSERT_TRUE(QKGfxTextCreateMeasureKey(text, 4, font, {2.0f, 9, 9, 0.5f, 9, 9}, key, length));
+    ASSERT_EQ(length, 22u);
+    const uint8_t expected[22] = {'a',  0,    'b',  0,    4,    0,    0,    0,    0x78, 0x56, 0x34,
+                                  0x12, 0x23, 0xC1, 0,    0,    0,    0x40, 0,    0,    0,    0x3F};
+    EXPECT_EQ(memcmp(key, expected, 22), 0);
+    QKMemoryDeallocate(key);
+
+    // The flag bits one at a time: a screen font without a fixed advance keeps the size alone.
+    struct Case {
+        uint16_t fixed;
+        uint8_t flags;
+        uint16_t word;
+    } cases[] = {{0, 0, 0x0123}, {5, 0, 0x4123}, {0, kQKGfxFontPrinterMetrics, 0x8123}};
+    for (const Case &c : cases) {
+        font.fixed_advance = c.fixed;
+        font.flags = c.flags;
+        ASSERT_TRUE(QKGfxTextCreateMeasureKey(text, 4, font, kIdentity, key, length));
+        uint16_t word;
+        memcpy(&word, static_cast<uint8_t *>(key) + 12, 2);
+        EXPECT_EQ(word, c.word);
+        QKMemoryDeallocate(key);
+    }
+}
+
+TEST(GfxTextMeasure, ScreenFontUnderTheTransformsScale) {
     QKGfxTestTextProvider text;
     QKGfxTestFace face = QKGfxTestFace::proportional(12);
-    // 6 + 3 + 9.5 → 6 + 3 + 10 device pixels.
+    struct Case {
+        QKGfxAffineTransform transform;
+        float width;
+    } cases[] = {
+        {kIdentity, 19.0f},                 // 6 + 3 + 9.5 → 6 + 3 + 10 device pixels
+        {{2, 0, 0, 2, 0, 0}, 18.0f},        // 12 + 6 + 19 = 37, back to 18 logical
+        {{2, 0.5f, 0.25f, 3, 10, 20}, 18.0f}, // only a and d reach the platform
+        {{-1, 0, 0, 1, 0, 0}, 19.0f},       // a mirror measures the same
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Measure(u"aim", face.font(), c.transform), c.width);
+        const QKGfxAffineTransform &seen = text->extent_transform;
+        EXPECT_EQ(seen.a, c.transform.a);
+        EXPECT_EQ(seen.d, c.transform.d);
+        EXPECT_EQ(seen.b, 0.0f);
+        EXPECT_EQ(seen.c, 0.0f);
+        EXPECT_EQ(seen.tx, 0.0f);
+        EXPECT_EQ(seen.ty, 0.0f);
+        EXPECT_EQ(text->extent_face, &face);
+    }
+    // The measuring context has its own font back afterwards (the face may be deleted).
+    EXPECT_EQ(text->contexts, 2);
+}
+
+TEST(GfxTextMeasure, TheCacheAnswersRepeatsAndKeysTheScale) {
+    QKGfxTestTextProvider text;
+    QKGfxTestFace face = QKGfxTestFace::proportional(12), twin = QKGfxTestFace::proportional(12);
+    EXPECT_EQ(Measure(u"aim", face.font()), 19.0f);
     EXPECT_EQ(Measure(u"aim", face.font()), 19.0f);
     EXPECT_EQ(text->extent_calls, 1u);
+    EXPECT_EQ(Entries(), 1u);
+
+    EXPECT_EQ(Measure(u"aim", face.font(), {2, 0, 0, 2, 0, 0}), 18.0f);
+    EXPECT_EQ(text->extent_calls, 2u);
+    EXPECT_EQ(Entries(), 2u);
+    EXPECT_EQ(Measure(u"aim", face.font(), {2, 0, 0, 2, 0, 0}), 18.0f);
+    EXPECT_EQ(Measure(u"aim", face.font()), 19.0f);
+    EXPECT_EQ(text->extent_calls, 2u);
+
+    // Another font handle, another size word: new entries.
+    Measure(u"aim", twin.font());
+    QKGfxFont larger = face.font();
+    larger.size = 13;
+    Measure(u"aim", larger);
+    EXPECT_EQ(text->extent_calls, 4u);
+    EXPECT_EQ(Entries(), 4u);
+
+    // A flush empties it; the next measurement asks the platform again.
+    QKGfxTextCacheFlush();
+    EXPECT_EQ(Entries(), 0u);
+    EXPECT_EQ(QKGfxTextGetMeasureCache()->bytes_used, 16u * kQKGfxTextCacheSlots + 24);
+    EXPECT_EQ(Measure(u"aim", face.font()), 19.0f);
+    EXPECT_EQ(text->extent_calls, 5u);
+}
+
+TEST(GfxTextMeasure, RunsLongerThanTheKeyLimitAreMeasuredUncached) {
+    QKGfxTestTextProvider text;
+    QKGfxTestFace face = QKGfxTestFace::proportional(12);
+    struct Case {
+        uint32_t bytes;
+        bool cached;
+    } cases[] = {{70000, false}, {65536, false}, {65534, true}};
+    for (const Case &c : cases) {
+        QKGfxTextCacheFlush();
+        std::u16string run(c.bytes / 2, u'a');
+        uint32_t calls = text->extent_calls;
+        EXPECT_EQ(QKGfxMeasureText(nullptr, run.data(), c.bytes, face.font(), kIdentity), 6.0f * float(c.bytes / 2));
+        EXPECT_EQ(QKGfxMeasureText(nullptr, run.data(), c.bytes, face.font(), kIdentity), 6.0f * float(c.bytes / 2));
+        EXPECT_EQ(Entries(), c.cached ? 1u : 0u) << c.bytes;
+        EXPECT_EQ(text->extent_calls - calls, c.cached ? 1u : 2u) << c.bytes;
+    }
+}
+
+TEST(GfxTextMeasure, PrinterFonts) {
+    QKGfxTestTextProvider text;
+    // A fixed advance: code units × advance, no platform call, whatever the scale.
+    QKGfxTestFace mono = QKGfxTestFace::monospaced(7, 12);
+    EXPECT_EQ(Measure(u"abc", mono.font(true), {3, 0, 0, 3, 0, 0}), 21.0f);
+    EXPECT_EQ(text->extent_calls, 0u);
+
+    // Otherwise measured in a copy at 256 pixels and scaled back by size / 256: "aim" at
+    // 256 is 128 + 64 + 203 (9.5 × 256 / 12 = 202.7) = 395.
+    QKGfxTestFace face = QKGfxTestFace::proportional(12);
+    EXPECT_FLOAT_EQ(Measure(u"aim", face.font(true)), 395.0f * 12 / 256);
+    EXPECT_EQ(text->extent_calls, 1u);
+    EXPECT_NE(text->extent_face, &face);
+    EXPECT_EQ(text->extent_size, 256);
+    // Under another scale it is the same width, but its own entry.
+    EXPECT_FLOAT_EQ(Measure(u"aim", face.font(true), {2, 0, 0, 2, 0, 0}), 395.0f * 12 / 256);
+    EXPECT_EQ(text->extent_calls, 2u);
+    // The temporary contexts and font copies are gone.
+    EXPECT_EQ(text->font_copies, 0);
+    EXPECT_EQ(text->contexts, 2);
+}
+
+// Without a cache, or without memory for the key, a run is still measured.
+TEST(GfxTextMeasure, MeasuresWithoutCacheOrKey) {
+    QKGfxTestTextProvider text;
+    QKGfxTestFace face = QKGfxTestFace::proportional(12);
+    QKMemoryArmFailure(1, false);
+    EXPECT_EQ(Measure(u"aim", face.font()), 19.0f);
+    EXPECT_TRUE(QKMemoryFailureFired());
+    QKMemoryArmFailure(0, false);
+    EXPECT_EQ(Entries(), 0u);
+
+    QKGfxTextCacheFinalize();
+    EXPECT_EQ(QKGfxTextGetMeasureCache(), nullptr);
+    EXPECT_EQ(Measure(u"aim", face.font()), 19.0f);
+    EXPECT_EQ(Measure(u"aim", face.font()), 19.0f);
+    EXPECT_EQ(text->extent_calls, 3u);
+    EXPECT_TRUE(QKGfxTextCacheInitialize());
+}
+
+// A failed platform measurement answers 0 and is not kept.
+TEST(GfxTextMeasure, FailuresAreNotCached) {
+    QKGfxTestTextProvider text;
+    QKGfxTestFace face = QKGfxTestFace::proportional(12);
+    text->fail_extent = true;
+    EXPECT_EQ(Measure(u"aim", face.font()), 0.0f);
+    text->fail_extent = false;
+    EXPECT_EQ(Entries(), 0u);
+    EXPECT_EQ(Measure(u"aim", face.font()), 19.0f);
+
+    text->fail_select = true; // a font that cannot be selected
+    EXPECT_EQ(Measure(u"mm", face.font()), 0.0f);
+    EXPECT_EQ(Measure(u"mm", face.font(true)), 0.0f);
+    text->fail_select = false;
+    EXPECT_EQ(Entries(), 1u);
+    EXPECT_EQ(Measure(u"mm", face.font()), 20.0f);
+    // A singular scale cannot be set: 0 as well.
+    EXPECT_EQ(Measure(u"mm", face.font(), {0, 0, 0, 1, 0, 0}), 0.0f);
+    EXPECT_EQ(Entries(), 2u);
+    EXPECT_EQ(text->font_copies, 0);
+}
+
+TEST(GfxTextMeasure, EmptyRunsAndNoProvider) {
+    QKGfxTestFace face = QKGfxTestFace::proportional(12);
+    {
+        QKGfxTestTextProvider text;
+        EXPECT_EQ(QKGfxMeasureText(nullptr, nullptr, 6, face.font(), kIdentity), 0.0f);
+        EXPECT_EQ(QKGfxMeasureText(nullptr, u"abc", 0, face.font(), kIdentity), 0.0f);
+        EXPECT_EQ(text->extent_calls, 0u);
+        EXPECT_EQ(Entries(), 0u);
+    }
+    // No provider: nothing to measure with, and nothing kept.
+    ASSERT_EQ(QKGfxTextGetProvider(), nullptr);
+    bool had_cache = QKGfxTextGetMeasureCache() != nullptr;
+    EXPECT_TRUE(QKGfxTextCacheInitialize());
+    EXPECT_EQ(Measure(u"aim", face.font()), 0.0f);
+    EXPECT_EQ(Entries(), 0u);
+    EXPECT_FALSE(QKGfxTextContextsInitialize());
+    if (!had_cache)
+        QKGfxTextCacheFinalize();
 }
 
 } // namespace

@@ -1,0 +1,150 @@
+#include "platform/windows/display/gdi_text.h"
+
+#include <windows.h>
+
+#include <new>
+
+static_assert(kQKGfxTextPathClose == PT_CLOSEFIGURE && kQKGfxTextPathLineTo == PT_LINETO &&
+                  kQKGfxTextPathBezierTo == PT_BEZIERTO && kQKGfxTextPathMoveTo == PT_MOVETO,
+              "path kinds are GDI's");
+static_assert(sizeof(QKGfxTextPathPoint) == sizeof(POINT), "path points are GDI's");
+static_assert(sizeof(char16_t) == sizeof(WCHAR), "runs are GDI's wide text");
+
+namespace {
+
+HDC DC(void *dc) { return static_cast<HDC>(dc); }
+const WCHAR *Wide(const char16_t *text) { return reinterpret_cast<const WCHAR *>(text); }
+
+void *CreateContext() {
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (dc == nullptr)
+        return nullptr;
+    if (SetGraphicsMode(dc, GM_ADVANCED) == 0) {
+        DeleteDC(dc);
+        return nullptr;
+    }
+    return dc;
+}
+
+void DeleteContext(void *dc) { DeleteDC(DC(dc)); }
+
+void *SelectFont(void *dc, void *font) {
+    HGDIOBJ previous = SelectObject(DC(dc), static_cast<HFONT>(font));
+    return previous == HGDI_ERROR ? nullptr : previous;
+}
+
+void *CreateFontCopy(void *font, int32_t height) {
+    LOGFONTW description;
+    if (GetObjectW(static_cast<HFONT>(font), sizeof description, &description) != sizeof description)
+        return nullptr;
+    description.lfHeight = height;
+    description.lfWidth = 0;
+    return CreateFontIndirectW(&description);
+}
+
+void DeleteFont(void *font) { DeleteObject(static_cast<HFONT>(font)); }
+
+bool SetTransform(void *dc, const QKGfxAffineTransform &t) {
+    XFORM form = {t.a, t.b, t.c, t.d, t.tx, t.ty};
+    return SetWorldTransform(DC(dc), &form) != 0;
+}
+
+bool GetExtent(void *dc, const char16_t *text, uint32_t count, int32_t &r_width, int32_t &r_height) {
+    SIZE size;
+    if (!GetTextExtentPoint32W(DC(dc), Wide(text), int(count), &size))
+        return false;
+    r_width = size.cx;
+    r_height = size.cy;
+    return true;
+}
+
+bool GetABCWidths(void *dc, char16_t unit, float &r_a, float &r_b, float &r_c) {
+    ABCFLOAT abc;
+    if (!GetCharABCWidthsFloatW(DC(dc), unit, unit, &abc))
+        return false;
+    r_a = abc.abcfA;
+    r_b = abc.abcfB;
+    r_c = abc.abcfC;
+    return true;
+}
+
+bool GetMetrics(void *dc, int32_t &r_ascent, int32_t &r_descent) {
+    TEXTMETRICW metrics;
+    if (!GetTextMetricsW(DC(dc), &metrics))
+        return false;
+    r_ascent = metrics.tmAscent;
+    r_descent = metrics.tmDescent;
+    return true;
+}
+
+// A section and the bitmap its context had before, put back when it goes.
+struct Section {
+    HBITMAP bitmap;
+    HGDIOBJ previous;
+};
+
+void *CreateBitmap(void *dc, uint32_t width, uint32_t height, uint32_t *&r_pixels) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = LONG(width);
+    info.bmiHeader.biHeight = -LONG(height); // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(DC(dc), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    Section *section = bitmap != nullptr && bits != nullptr ? new (std::nothrow) Section{bitmap, nullptr} : nullptr;
+    if (section != nullptr)
+        section->previous = SelectObject(DC(dc), bitmap);
+    if (section == nullptr || section->previous == nullptr || section->previous == HGDI_ERROR) {
+        if (bitmap != nullptr)
+            DeleteObject(bitmap);
+        delete section;
+        return nullptr;
+    }
+    SetBkMode(DC(dc), TRANSPARENT);
+    r_pixels = static_cast<uint32_t *>(bits);
+    return section;
+}
+
+void DeleteBitmap(void *dc, void *bitmap) {
+    Section *section = static_cast<Section *>(bitmap);
+    SelectObject(DC(dc), section->previous);
+    DeleteObject(section->bitmap);
+    delete section;
+}
+
+bool DrawText(void *dc, const char16_t *text, uint32_t count, uint32_t rgb, bool rtl) {
+    SetTextColor(DC(dc), RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+    BOOL drawn = ExtTextOutW(DC(dc), 0, 0, rtl ? ETO_RTLREADING : 0, nullptr, Wide(text), UINT(count), nullptr);
+    GdiFlush();
+    return drawn != 0;
+}
+
+bool RecordTextPath(void *dc, const char16_t *text, uint32_t count, const int32_t *advances) {
+    HDC hdc = DC(dc);
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextAlign(hdc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
+    if (!BeginPath(hdc))
+        return false;
+    BOOL drawn = advances != nullptr
+                     ? ExtTextOutW(hdc, 0, 0, 0, nullptr, Wide(text), UINT(count), reinterpret_cast<const INT *>(advances))
+                     : TextOutW(hdc, 0, 0, Wide(text), int(count));
+    return EndPath(hdc) && drawn;
+}
+
+int32_t GetPath(void *dc, QKGfxTextPathPoint *points, uint8_t *kinds, int32_t capacity) {
+    int n = ::GetPath(DC(dc), reinterpret_cast<POINT *>(points), kinds, capacity);
+    return n < 0 ? -1 : n;
+}
+
+const QKGfxTextProvider kProvider = {
+    CreateContext, DeleteContext, SelectFont,   CreateFontCopy, DeleteFont, SetTransform,   GetExtent,
+    GetABCWidths,  GetMetrics,    CreateBitmap, DeleteBitmap,   DrawText,   RecordTextPath, GetPath,
+};
+
+} // namespace
+
+const QKGfxTextProvider *QKWindowsGdiTextProvider() { return &kProvider; }
+
+void QKWindowsInstallGdiTextProvider() { QKGfxTextSetProvider(&kProvider); }

@@ -1,0 +1,348 @@
+// The graphics layer's text through GDI itself, with GDI as the oracle: each case makes the
+// same font in a device context of its own and compares what the graphics layer measured,
+// drew or outlined with what GDI gives there.
+#include "platform/windows/display/gdi_text.h"
+
+#include "graphics/gfx/context.h"
+#include "graphics/gfx/gfx.h"
+#include "graphics/gfx/text.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kWidth = 120, kHeight = 30;
+
+// Wine 8 here looks for its own faces under a path it cannot resolve, so fonts-wine's Tahoma
+// is added for the process from where the package puts it (nothing when Wine finds it).
+void AddWineTahoma() {
+    static bool added = AddFontResourceExW(L"Z:\\usr\\share\\wine\\fonts\\tahoma.ttf", FR_PRIVATE, nullptr) != 0;
+    (void)added;
+}
+
+// GDI's provider installed, with fresh device contexts and cache.
+class GdiText : public testing::Test {
+protected:
+    void SetUp() override {
+        QKGfxInitialize(); // blend modes (no provider yet: no device contexts)
+        QKGfxTextContextsFinalize();
+        QKGfxTextCacheFinalize();
+        QKWindowsInstallGdiTextProvider();
+        ASSERT_TRUE(QKGfxTextContextsInitialize());
+        ASSERT_TRUE(QKGfxTextCacheInitialize());
+        AddWineTahoma();
+        m_font = MakeFont(-14);
+        ASSERT_NE(m_font, nullptr);
+        m_dc = CreateCompatibleDC(nullptr);
+        ASSERT_NE(m_dc, nullptr);
+        SetGraphicsMode(m_dc, GM_ADVANCED);
+        SelectObject(m_dc, m_font);
+        wchar_t face[LF_FACESIZE] = {};
+        GetTextFaceW(m_dc, LF_FACESIZE, face);
+        ASSERT_STREQ(face, L"Tahoma"); // fonts-wine's, in the test prefix
+        TEXTMETRICW metrics;
+        ASSERT_TRUE(GetTextMetricsW(m_dc, &metrics));
+        m_ascent = metrics.tmAscent;
+    }
+    void TearDown() override {
+        QKGfxTextContextsFinalize();
+        QKGfxTextCacheFinalize();
+        QKGfxTextSetProvider(nullptr);
+        if (m_dc != nullptr)
+            DeleteDC(m_dc);
+        if (m_font != nullptr)
+            DeleteObject(m_font);
+    }
+
+    static HFONT MakeFont(LONG height, BYTE quality = DEFAULT_QUALITY) {
+        LOGFONTW lf = {};
+        lf.lfHeight = height;
+        lf.lfQuality = quality;
+        lf.lfWeight = FW_NORMAL;
+        lf.lfCharSet = DEFAULT_CHARSET;
+        wcscpy(lf.lfFaceName, L"Tahoma");
+        return CreateFontIndirectW(&lf);
+    }
+
+    QKGfxFont font(bool printer = false, HFONT handle = nullptr) const {
+        QKGfxFont f;
+        f.handle = handle != nullptr ? handle : m_font;
+        f.size = 14;
+        f.flags = printer ? kQKGfxFontPrinterMetrics : 0;
+        return f;
+    }
+
+    HFONT m_font = nullptr;
+    HDC m_dc = nullptr;
+    int32_t m_ascent = 0;
+};
+
+const char16_t *U(const wchar_t *text) { return reinterpret_cast<const char16_t *>(text); }
+
+// A top-down 32-bit section of the tests' own, selected into a context of its own.
+struct Section {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ previous = nullptr;
+    uint32_t *words = nullptr;
+    Section(HFONT font, const std::vector<uint32_t> &start) {
+        dc = CreateCompatibleDC(nullptr);
+        SetGraphicsMode(dc, GM_ADVANCED);
+        BITMAPINFO info = {};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), LONG(kWidth), -LONG(kHeight), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void *bits = nullptr;
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        words = static_cast<uint32_t *>(bits);
+        previous = SelectObject(dc, bitmap);
+        SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        memcpy(words, start.data(), start.size() * 4);
+    }
+    // The run with its baseline at (x, y), flushed.
+    void draw(const wchar_t *text, int x, int y, COLORREF colour, bool rtl = false) {
+        SetTextColor(dc, colour);
+        SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+        ExtTextOutW(dc, x, y, rtl ? ETO_RTLREADING : 0, nullptr, text, UINT(wcslen(text)), nullptr);
+        GdiFlush();
+    }
+    ~Section() {
+        SelectObject(dc, previous);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+};
+
+// The graphics layer's drawing of the run into a context over the given pixels.
+std::vector<uint32_t> Drawn(const std::vector<uint32_t> &start, const wchar_t *text, float x, float y,
+                            const QKGfxFont &font, QKGfxColor fill, bool rtl = false) {
+    std::vector<uint32_t> words = start;
+    QKGfxContextRef context = nullptr;
+    EXPECT_TRUE(QKGfxContextCreateWithPixels(kWidth, kHeight, kWidth * 4, words.data(), true, context));
+    QKGfxContextSetFillRGBAColor(context, float((fill >> 16) & 0xFF) / 255, float((fill >> 8) & 0xFF) / 255,
+                                 float(fill & 0xFF) / 255, 1);
+    QKGfxContextDrawText(context, U(text), uint32_t(wcslen(text) * 2), x, y, font, rtl);
+    EXPECT_TRUE(QKGfxContextIsValid(context));
+    QKGfxContextRelease(context);
+    return words;
+}
+
+uint32_t Changed(const std::vector<uint32_t> &words, const std::vector<uint32_t> &start) {
+    uint32_t n = 0;
+    for (size_t i = 0; i < words.size(); i++)
+        n += words[i] != start[i];
+    return n;
+}
+
+TEST_F(GdiText, MeasureIsTheExtentUnderTheSameScale) {
+    const wchar_t *runs[] = {L"Hello", L"Wagon", L"fi", L"iiiii", L"The quick brown fox"};
+    const QKGfxAffineTransform scales[] = {{1, 0, 0, 1, 0, 0}, {2, 0, 0, 2, 0, 0}, {1.5f, 0, 0, 1.5f, 0, 0},
+                                           {1.25f, 0, 0, 3, 0, 0}};
+    for (const QKGfxAffineTransform &t : scales)
+        for (const wchar_t *run : runs) {
+            XFORM form = {t.a, 0, 0, t.d, 0, 0};
+            ASSERT_TRUE(SetWorldTransform(m_dc, &form));
+            SIZE size;
+            ASSERT_TRUE(GetTextExtentPoint32W(m_dc, run, int(wcslen(run)), &size));
+            // A translation or skew in the given transform does not matter.
+            QKGfxAffineTransform given = {t.a, 0.25f, 0.5f, t.d, 7, 9};
+            for (int pass = 0; pass < 2; pass++) // measured, then from the cache
+                EXPECT_EQ(QKGfxMeasureText(nullptr, U(run), uint32_t(wcslen(run) * 2), font(), given),
+                          float(size.cx))
+                    << t.a << " " << pass;
+        }
+    ModifyWorldTransform(m_dc, nullptr, MWT_IDENTITY);
+
+    // A printer font: the extent of a copy at 256 pixels, scaled by 14 / 256.
+    HFONT large = MakeFont(-256);
+    HGDIOBJ previous = SelectObject(m_dc, large);
+    SIZE size;
+    ASSERT_TRUE(GetTextExtentPoint32W(m_dc, L"Wagon", 5, &size));
+    SelectObject(m_dc, previous);
+    DeleteObject(large);
+    EXPECT_FLOAT_EQ(QKGfxMeasureText(nullptr, U(L"Wagon"), 10, font(true), {1, 0, 0, 1, 0, 0}),
+                    float(size.cx) * 14 / 256);
+}
+
+// Over opaque pixels: what ExtTextOutW draws onto the same pixels, alpha 255.
+TEST_F(GdiText, OpaqueRouteIsExtTextOut) {
+    std::vector<uint32_t> start(kWidth * kHeight);
+    for (uint32_t y = 0; y < kHeight; y++)
+        for (uint32_t x = 0; x < kWidth; x++)
+            start[y * kWidth + x] = 0xFF000000u | (0xF0 - x) << 16 | (0x80 + 4 * y) << 8 | 0xE0;
+    HFONT smooth = MakeFont(-20); // antialiased: Tahoma's own table has none at 14
+    struct Case {
+        const wchar_t *text;
+        int x, y;
+        float fraction_x, fraction_y; // of the origin
+        QKGfxColor fill;
+        bool rtl;
+        HFONT handle;
+    } cases[] = {
+        {L"Hello", 3, 18, 0, 0, 0x203080, false, m_font},
+        {L"Wagon fjord", 1, 20, 0, 0, 0xC01010, false, smooth},
+        {L"Wagon fjord", 1, 20, 0.5f, 0.25f, 0xC01010, false, smooth},
+        {L"a\x05D0\x05D1", 4, 19, 0, 0, 0x000000, true, smooth},
+        {L"Tail", 100, 16, 0, 0, 0x102010, false, smooth}, // cut by the right edge
+    };
+    for (const Case &c : cases) {
+        std::vector<uint32_t> drawn = Drawn(start, c.text, float(c.x) + c.fraction_x, float(c.y) + c.fraction_y,
+                                            font(false, c.handle), c.fill, c.rtl);
+        Section oracle(c.handle, start);
+        XFORM shift = {1, 0, 0, 1, c.fraction_x, c.fraction_y};
+        SetWorldTransform(oracle.dc, &shift);
+        oracle.draw(c.text, c.x, c.y, RGB((c.fill >> 16) & 0xFF, (c.fill >> 8) & 0xFF, c.fill & 0xFF), c.rtl);
+        uint32_t differ = 0;
+        for (uint32_t i = 0; i < kWidth * kHeight; i++) {
+            differ += (drawn[i] & 0xFFFFFF) != (oracle.words[i] & 0xFFFFFF);
+            EXPECT_EQ(drawn[i] >> 24, 255u);
+        }
+        EXPECT_EQ(differ, 0u) << c.x << " " << c.fraction_x;
+        EXPECT_GT(Changed(drawn, start), 0u);
+    }
+    DeleteObject(smooth);
+}
+
+// Elsewhere: the fill colour scaled by GDI's coverage of the run in white on black (light
+// text) or black on white (dark text), premultiplied and rounded.
+TEST_F(GdiText, CoverageRouteIsTheFormulaOverGdisRendering) {
+    std::vector<uint32_t> clear(kWidth * kHeight, 0);
+    HFONT smooth = MakeFont(-20); // antialiased: Tahoma's own table has none at 14
+    struct Case {
+        QKGfxColor fill;
+        bool light;
+    } cases[] = {{0xC82828, false}, {0xFFE664, true}, {0x000000, false}, {0xFFFFFF, true}};
+    for (HFONT handle : {m_font, smooth})
+        for (const Case &c : cases) {
+            std::vector<uint32_t> drawn = Drawn(clear, L"Wagon fjord", 2.0f, 20.0f, font(false, handle), c.fill);
+            Section oracle(handle, std::vector<uint32_t>(kWidth * kHeight, c.light ? 0 : 0xFFFFFF));
+            oracle.draw(L"Wagon fjord", 2, 20, c.light ? RGB(255, 255, 255) : RGB(0, 0, 0));
+            uint32_t differ = 0;
+            for (uint32_t i = 0; i < kWidth * kHeight; i++) {
+                uint32_t w = oracle.words[i];
+                uint32_t coverage = (((w >> 16) & 0xFF) + ((w >> 8) & 0xFF) + (w & 0xFF)) / 3;
+                if (!c.light)
+                    coverage = 255 - coverage;
+                uint32_t expected = 0;
+                uint32_t channels[4] = {c.fill & 0xFF, (c.fill >> 8) & 0xFF, (c.fill >> 16) & 0xFF, 255};
+                for (int k = 0; k < 4; k++)
+                    expected |= uint32_t(std::lround(double(channels[k]) * coverage / 255.0)) << (8 * k);
+                differ += drawn[i] != expected;
+            }
+            EXPECT_EQ(differ, 0u) << std::hex << c.fill;
+            EXPECT_GT(Changed(drawn, clear), 0u);
+        }
+    DeleteObject(smooth);
+}
+
+// Black text over a transparent context: some alpha 255, some partial, every colour byte 0;
+// over opaque white every alpha 255.
+TEST_F(GdiText, AlphaOverTransparentAndOpaque) {
+    HFONT smooth = MakeFont(-20); // antialiased: Tahoma's own table has none at 14
+    std::vector<uint32_t> clear =
+        Drawn(std::vector<uint32_t>(kWidth * kHeight, 0), L"Wagon", 2, 20, font(false, smooth), 0);
+    std::vector<uint32_t> white =
+        Drawn(std::vector<uint32_t>(kWidth * kHeight, 0xFFFFFFFF), L"Wagon", 2, 20, font(false, smooth), 0);
+    DeleteObject(smooth);
+    uint32_t full = 0, partial = 0;
+    for (uint32_t i = 0; i < kWidth * kHeight; i++) {
+        uint32_t alpha = clear[i] >> 24;
+        full += alpha == 255;
+        partial += alpha != 0 && alpha != 255;
+        EXPECT_EQ(clear[i] & 0xFFFFFF, 0u);
+        EXPECT_EQ(white[i] >> 24, 255u);
+    }
+    EXPECT_GT(full, 0u);
+    EXPECT_GT(partial, 0u);
+}
+
+// With the right-to-left flag "a" followed by a Hebrew letter puts the "a" on the right.
+TEST_F(GdiText, RightToLeftPutsTheLatinLetterOnTheRight) {
+    std::vector<uint32_t> white(kWidth * kHeight, 0xFFFFFFFF);
+    SIZE alef;
+    ASSERT_TRUE(GetTextExtentPoint32W(m_dc, L"\x05D0", 1, &alef));
+    ASSERT_GT(alef.cx, 2);
+    std::vector<uint32_t> ltr = Drawn(white, L"a\x05D0", 10, 20, font(), 0, false);
+    std::vector<uint32_t> rtl = Drawn(white, L"a\x05D0", 10, 20, font(), 0, true);
+    std::vector<uint32_t> a_left = Drawn(white, L"a", 10, 20, font(), 0);
+    std::vector<uint32_t> a_right = Drawn(white, L"a", 10 + float(alef.cx), 20, font(), 0);
+    // Where the "a" alone has ink, the run shows the same pixels.
+    auto shows = [&](const std::vector<uint32_t> &run, const std::vector<uint32_t> &a) {
+        uint32_t same = 0, inked = 0;
+        for (uint32_t i = 0; i < kWidth * kHeight; i++)
+            if (a[i] != 0xFFFFFFFF) {
+                inked++;
+                same += run[i] == a[i];
+            }
+        return inked != 0 && same == inked;
+    };
+    EXPECT_TRUE(shows(ltr, a_left));
+    EXPECT_FALSE(shows(ltr, a_right));
+    EXPECT_TRUE(shows(rtl, a_right));
+    EXPECT_FALSE(shows(rtl, a_left));
+}
+
+// Outlines are GDI's path of the run at 256 pixels, scaled by size / 256.
+TEST_F(GdiText, OutlinesAreGetPathScaled) {
+    struct Case {
+        const wchar_t *text;
+        uint16_t fixed;
+    } cases[] = {{L"Og", 0}, {L"fix", 0}, {L"aaa", 9}};
+    for (const Case &c : cases) {
+        QKGfxFont f = font(true);
+        f.fixed_advance = c.fixed;
+        QKGfxPathRef path = nullptr;
+        ASSERT_TRUE(QKGfxTextCreateOutlinePath(uint32_t(wcslen(c.text) * 2), U(c.text), f, path));
+
+        HFONT large = MakeFont(-256);
+        HDC dc = CreateCompatibleDC(nullptr);
+        SetGraphicsMode(dc, GM_ADVANCED);
+        HGDIOBJ previous = SelectObject(dc, large);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextAlign(dc, TA_BASELINE);
+        BeginPath(dc);
+        UINT count = UINT(wcslen(c.text));
+        std::vector<INT> advances(count, INT(c.fixed * 256 / 14));
+        if (c.fixed != 0)
+            ExtTextOutW(dc, 0, 0, 0, nullptr, c.text, count, advances.data());
+        else
+            TextOutW(dc, 0, 0, c.text, int(count));
+        EndPath(dc);
+        int n = GetPath(dc, nullptr, nullptr, 0);
+        ASSERT_GT(n, 0);
+        std::vector<POINT> points(n);
+        std::vector<BYTE> kinds(n);
+        ASSERT_EQ(GetPath(dc, points.data(), kinds.data(), n), n);
+        SelectObject(dc, previous);
+        DeleteDC(dc);
+        DeleteObject(large);
+
+        // Every GDI point but the close marks, in order, is a path point.
+        const QKRasterPath &p = path->path;
+        ASSERT_EQ(p.pointCount(), uint32_t(n)) << int(c.text[0]);
+        float scale = 14.0f / 256;
+        uint32_t moves = 0, closes = 0;
+        for (int i = 0; i < n; i++) {
+            EXPECT_FLOAT_EQ(p.points()[i].x, float(points[i].x) * scale) << i;
+            EXPECT_FLOAT_EQ(p.points()[i].y, float(points[i].y) * scale) << i;
+            moves += (kinds[i] & ~PT_CLOSEFIGURE) == PT_MOVETO;
+            closes += (kinds[i] & PT_CLOSEFIGURE) != 0;
+        }
+        uint32_t path_moves = 0, path_closes = 0;
+        for (uint32_t v = 0; v < p.verbCount(); v++) {
+            path_moves += p.verbs()[v] == kQKRasterPathMove;
+            path_closes += p.verbs()[v] == kQKRasterPathClose;
+        }
+        EXPECT_EQ(path_moves, moves);
+        EXPECT_EQ(path_closes, closes);
+        QKGfxPathRelease(path);
+    }
+}
+
+} // namespace
