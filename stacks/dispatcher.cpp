@@ -388,19 +388,23 @@ void QKDispatcher::closeGrabberMenu() {
         m_mouse_grabber->closeMenu(true, true);
 }
 
-// The font list is the platform's: only its provider makes, reads and deletes its nodes.
+// The font list is the platform's: only the provider that began it makes, reads and
+// deletes its nodes, also when another has been installed since.
 QKPlatformFontInfo *QKDispatcher::loadFont(QKNameRef name, uint16_t size, uint16_t style, bool printer) {
-    const QKPlatformFontProvider *provider = QKPlatformFontsGetProvider();
+    const QKPlatformFontProvider *provider = m_font_list != nullptr ? m_font_provider : QKPlatformFontsGetProvider();
     if (provider == nullptr || provider->lookup == nullptr || name == nullptr)
         return nullptr;
-    return provider->lookup(m_font_list, name, size, style, printer);
+    QKPlatformFontInfo *record = provider->lookup(m_font_list, name, size, style, printer);
+    if (m_font_list != nullptr)
+        m_font_provider = provider;
+    return record;
 }
 
 void QKDispatcher::flushFonts() {
-    const QKPlatformFontProvider *provider = QKPlatformFontsGetProvider();
-    if (m_font_list != nullptr && provider != nullptr && provider->delete_all != nullptr)
-        provider->delete_all(m_font_list);
+    if (m_font_list != nullptr && m_font_provider != nullptr && m_font_provider->delete_all != nullptr)
+        m_font_provider->delete_all(m_font_list);
     m_font_list = nullptr;
+    m_font_provider = nullptr;
 }
 
 // Minimal form (gdi): neither the engine nor the stacks hold a cursor yet.

@@ -21,6 +21,7 @@
 #pragma once
 
 struct QKPlatformFontInfo;
+struct QKPlatformFontProvider;
 
 #include <cstdint>
 
@@ -229,6 +230,7 @@ private:
 
     QKStack *m_main_stacks = nullptr;
     void *m_font_list = nullptr;
+    const QKPlatformFontProvider *m_font_provider = nullptr; // the provider that began the list
     QKObject *m_mouse_grabber = nullptr;
     QKDispatcherStackArray m_menu_stacks;
     char *m_start_folder = nullptr;

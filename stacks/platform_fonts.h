@@ -23,7 +23,8 @@ struct QKPlatformFontInfo {
 struct QKPlatformFontProvider {
     // The record of the first matching font of the list, else a new one appended to it.
     QKPlatformFontInfo *(*lookup)(void *&list, QKNameRef name, uint16_t size, uint16_t style, bool printer);
-    // The description of the font that holds the record; false when none does.
+    // The description of the font that holds the record (the name borrowed); false when
+    // none does.
     bool (*describe)(void *list, const QKPlatformFontInfo *record, QKNameRef &r_name, uint16_t &r_size,
                      uint16_t &r_style, bool &r_printer);
     // Deletes every font of the list, or those the platform flagged (printer fonts after printing).

@@ -147,6 +147,19 @@ TEST_F(PlatformFonts, TheDispatcherKeepsOneListUntilItIsFlushed) {
     EXPECT_EQ(s_log.lookups.back(), nullptr) << "after a flush the list starts again";
 }
 
+// A provider installed since (or none) never sees nodes it did not make.
+TEST_F(PlatformFonts, TheProviderThatBeganTheListKeepsIt) {
+    QKPlatformFontsSetProvider(&kFakeProvider);
+    Held<QKName> face(MakeName("Geneva"));
+    QKPlatformFontInfo *record = dispatcher->loadFont(face.get(), 9, 0x55, false);
+    ASSERT_NE(record, nullptr);
+    QKPlatformFontsSetProvider(nullptr);
+    EXPECT_EQ(dispatcher->loadFont(face.get(), 9, 0x55, false), record);
+    dispatcher->flushFonts();
+    EXPECT_EQ(s_log.deleted.size(), 1u);
+    EXPECT_EQ(dispatcher->loadFont(face.get(), 9, 0x55, false), nullptr) << "a new list takes the current provider";
+}
+
 TEST_F(PlatformFonts, DeletingTheDispatcherDeletesItsFonts) {
     QKPlatformFontsSetProvider(&kFakeProvider);
     Held<QKName> face(MakeName("Geneva"));

@@ -549,6 +549,22 @@ TEST_F(WindowsFontFiles, AFileAddedPrivatelyIsListedAndRealisesUntilRemoved) {
     ASSERT_NE(record->handle, nullptr);
     EXPECT_EQ(faceOf(record->handle), "QK Test Mono");
     EXPECT_EQ(logFontOf(record->handle).lfCharSet, DEFAULT_CHARSET) << "found as asked";
+    // The generated font's numbers: a 15-pixel cell is the 1000-unit em, 800 above the base
+    // line, every glyph (the space too) 600 wide.
+    TEXTMETRICW metrics = metricsOf(static_cast<HFONT>(record->handle));
+    EXPECT_EQ(metrics.tmHeight, 15);
+    EXPECT_EQ(metrics.tmAscent, 12);
+    EXPECT_EQ(metrics.tmDescent, 3);
+    EXPECT_EQ(record->ascent, MulDiv(12, 15, 16));
+    EXPECT_EQ(record->descent, 3);
+    EXPECT_EQ(metrics.tmPitchAndFamily & TMPF_FIXED_PITCH, 0) << "GDI clears the bit for a fixed pitch";
+    HGDIOBJ previous = SelectObject(dc, static_cast<HFONT>(record->handle));
+    for (const wchar_t *text : {L"iiii", L"MMMM", L"W. ~"}) {
+        SIZE extent = {};
+        GetTextExtentPoint32W(dc, text, 4, &extent);
+        EXPECT_EQ(extent.cx, 4 * 9) << Narrow(text);
+    }
+    SelectObject(dc, previous);
     QKStringRef face = nullptr, sizes = nullptr;
     ASSERT_TRUE(QKStringCreateWithCString("QK Test Mono", face));
     ASSERT_TRUE(QKWindowsListFontSizes(face, sizes));
