@@ -9,6 +9,7 @@
 #include "platform/windows/display/gdi_text.h"
 #include "platform/windows/display/windows_display.h"
 #include "platform/windows/display/windows_fonts.h"
+#include "platform/windows/system_wrappers.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "stacks/dispatcher.h"
@@ -24,7 +25,8 @@ HDC g_dc;
 volatile int64_t g_sink;
 
 bool Initialise() {
-    if (!QKFoundationInitialize())
+    // As engine initialise makes them before open makes the display.
+    if (!QKFoundationInitialize() || !QKSystemCreateServices())
         return false;
     QKNamesInitialize();
     QKnoui = false;
