@@ -18,6 +18,12 @@ const QKGfxTextProvider *s_provider = nullptr;
 const QKGfxTextProvider *s_context_provider = nullptr;
 void *s_measure_dc = nullptr;
 void *s_draw_dc = nullptr;
+// What the measuring context has selected: the caller's font (null for its own, which is
+// kept to be put back) and the scale of its world transform.
+void *s_measure_font = nullptr;
+void *s_measure_own_font = nullptr;
+bool s_measure_scale_set = false;
+float s_measure_scale[2] = {1, 1};
 
 QKGfxCacheRef s_cache = nullptr;
 
@@ -63,14 +69,26 @@ float MeasureUncached(const char16_t *text, uint32_t length, const QKGfxFont &fo
         r_ok = true;
         return float(width) * float(font.size) / 256.0f;
     }
-    if (s_measure_dc == nullptr)
+    if (s_measure_dc == nullptr || font.handle == nullptr)
         return 0;
-    void *previous = p->select_font(s_measure_dc, font.handle);
-    if (previous == nullptr)
-        return 0;
-    QKGfxAffineTransform scale = {transform.a, 0, 0, transform.d, 0, 0};
-    r_ok = p->set_transform(s_measure_dc, scale) && p->get_extent(s_measure_dc, text, count, width, height);
-    p->select_font(s_measure_dc, previous);
+    // A cold measurement costs a platform call for each of these, so the measuring context
+    // keeps its last font and scale and changes only what differs.
+    if (s_measure_font != font.handle) {
+        void *previous = p->select_font(s_measure_dc, font.handle);
+        if (previous == nullptr)
+            return 0;
+        if (s_measure_font == nullptr)
+            s_measure_own_font = previous;
+        s_measure_font = font.handle;
+    }
+    if (!s_measure_scale_set || s_measure_scale[0] != transform.a || s_measure_scale[1] != transform.d) {
+        s_measure_scale_set = p->set_transform(s_measure_dc, {transform.a, 0, 0, transform.d, 0, 0});
+        if (!s_measure_scale_set)
+            return 0;
+        s_measure_scale[0] = transform.a;
+        s_measure_scale[1] = transform.d;
+    }
+    r_ok = p->get_extent(s_measure_dc, text, count, width, height);
     return r_ok ? float(width) : 0;
 }
 
@@ -299,9 +317,18 @@ bool QKGfxTextContextsInitialize() {
     return true;
 }
 
+void QKGfxTextForgetFont(void *font) {
+    if (font == nullptr || font != s_measure_font || s_context_provider == nullptr)
+        return;
+    s_context_provider->select_font(s_measure_dc, s_measure_own_font);
+    s_measure_font = s_measure_own_font = nullptr;
+}
+
 void QKGfxTextContextsFinalize() {
     if (s_context_provider == nullptr)
         return;
+    QKGfxTextForgetFont(s_measure_font);
+    s_measure_scale_set = false;
     s_context_provider->delete_context(s_measure_dc);
     s_context_provider->delete_context(s_draw_dc);
     s_context_provider = nullptr;

@@ -51,6 +51,9 @@ QKGfxCacheRef QKGfxTextGetMeasureCache();
 // when either cannot be made.
 bool QKGfxTextContextsInitialize();
 void QKGfxTextContextsFinalize();
+// The measuring context keeps the last font it measured selected; whoever deletes a
+// platform font calls this first, so that the font is not selected anywhere when it goes.
+void QKGfxTextForgetFont(void *font);
 
 // The measure-cache key in a new block of length + 18 bytes: the text's bytes, then in the
 // machine's byte order the length (32 bits), the font handle (its low 32 bits), a word of

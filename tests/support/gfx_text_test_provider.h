@@ -171,6 +171,10 @@ inline std::set<QKGfxTestFace *> &Copies() {
     static std::set<QKGfxTestFace *> copies;
     return copies;
 }
+inline std::set<Context *> &Contexts() {
+    static std::set<Context *> contexts;
+    return contexts;
+}
 
 inline void *CreateContext() {
     if (State().fail_context)
@@ -178,10 +182,12 @@ inline void *CreateContext() {
     State().contexts++;
     auto *c = new Context;
     c->font = &StockFace();
+    Contexts().insert(c);
     return c;
 }
 inline void DeleteContext(void *dc) {
     State().contexts--;
+    Contexts().erase(static_cast<Context *>(dc));
     delete static_cast<Context *>(dc);
 }
 inline void *SelectFont(void *dc, void *font) {
@@ -388,6 +394,14 @@ inline const QKGfxTextProvider kProvider = {
 };
 
 } // namespace qk_gfx_text_test
+
+// How many live contexts of the provider have the face selected.
+inline int QKGfxTestFaceSelections(const QKGfxTestFace &face) {
+    int n = 0;
+    for (const qk_gfx_text_test::Context *c : qk_gfx_text_test::Contexts())
+        n += c->font == &face;
+    return n;
+}
 
 // Installs the test provider for its lifetime (see above); one at a time.
 class QKGfxTestTextProvider {

@@ -37,8 +37,11 @@ void *CreateFontCopy(void *font, int32_t height) {
     LOGFONTW description;
     if (GetObjectW(static_cast<HFONT>(font), sizeof description, &description) != sizeof description)
         return nullptr;
+    // A font made narrower or wider keeps its proportions at the new height.
+    if (description.lfWidth != 0 && description.lfHeight != 0)
+        description.lfWidth = MulDiv(description.lfWidth, height < 0 ? -height : height,
+                                     description.lfHeight < 0 ? -description.lfHeight : description.lfHeight);
     description.lfHeight = height;
-    description.lfWidth = 0;
     return CreateFontIndirectW(&description);
 }
 

@@ -3,6 +3,7 @@
 #include "graphics/gfx/text.h"
 
 #include "foundation/value.h"
+#include "graphics/gfx/gfx.h"
 #include "support/gfx_text_test_provider.h"
 
 #include <gtest/gtest.h>
@@ -77,8 +78,35 @@ TEST(GfxTextMeasure, ScreenFontUnderTheTransformsScale) {
         EXPECT_EQ(seen.ty, 0.0f);
         EXPECT_EQ(text->extent_face, &face);
     }
-    // The measuring context has its own font back afterwards (the face may be deleted).
     EXPECT_EQ(text->contexts, 2);
+}
+
+// The measuring context keeps the last font selected until told that it goes.
+TEST(GfxTextMeasure, ForgettingAFontDeselectsIt) {
+    QKGfxTestTextProvider text;
+    QKGfxTestFace face = QKGfxTestFace::proportional(12), other = QKGfxTestFace::monospaced(5);
+    EXPECT_EQ(Measure(u"aim", face.font()), 19.0f);
+    EXPECT_EQ(QKGfxTestFaceSelections(face), 1);
+    QKGfxTextForgetFont(&other); // not selected: nothing changes
+    EXPECT_EQ(QKGfxTestFaceSelections(face), 1);
+    QKGfxTextForgetFont(&face);
+    EXPECT_EQ(QKGfxTestFaceSelections(face), 0);
+    // Measured in it again, and in another font and scale after it.
+    EXPECT_EQ(Measure(u"mm", face.font()), 20.0f);
+    EXPECT_EQ(Measure(u"mm", other.font()), 10.0f);
+    EXPECT_EQ(Measure(u"mm", face.font(), {2, 0, 0, 2, 0, 0}), 19.0f);
+    EXPECT_EQ(Measure(u"mmi", face.font()), 23.0f);
+    EXPECT_EQ(QKGfxTestFaceSelections(other), 0);
+    // Drawing puts the drawing context's own font back: only the measuring one holds it.
+    std::vector<uint32_t> words(16 * 16);
+    QKGfxContextRef context = nullptr;
+    ASSERT_TRUE(QKGfxContextCreateWithPixels(16, 16, 64, words.data(), true, context));
+    QKGfxContextDrawText(context, u"i", 2, 2, 12, other.font(), false);
+    QKGfxContextRelease(context);
+    EXPECT_EQ(QKGfxTestFaceSelections(other), 1);
+    QKGfxTextForgetFont(&other);
+    EXPECT_EQ(QKGfxTestFaceSelections(other), 0);
+    EXPECT_EQ(QKGfxTestFaceSelections(face), 0);
 }
 
 TEST(GfxTextMeasure, TheCacheAnswersRepeatsAndKeysTheScale) {
@@ -180,12 +208,13 @@ TEST(GfxTextMeasure, FailuresAreNotCached) {
     EXPECT_EQ(Entries(), 0u);
     EXPECT_EQ(Measure(u"aim", face.font()), 19.0f);
 
+    QKGfxTestFace fresh = QKGfxTestFace::proportional(12);
     text->fail_select = true; // a font that cannot be selected
-    EXPECT_EQ(Measure(u"mm", face.font()), 0.0f);
-    EXPECT_EQ(Measure(u"mm", face.font(true)), 0.0f);
+    EXPECT_EQ(Measure(u"mm", fresh.font()), 0.0f);
+    EXPECT_EQ(Measure(u"mm", fresh.font(true)), 0.0f);
     text->fail_select = false;
     EXPECT_EQ(Entries(), 1u);
-    EXPECT_EQ(Measure(u"mm", face.font()), 20.0f);
+    EXPECT_EQ(Measure(u"mm", fresh.font()), 20.0f);
     // A singular scale cannot be set: 0 as well.
     EXPECT_EQ(Measure(u"mm", face.font(), {0, 0, 0, 1, 0, 0}), 0.0f);
     EXPECT_EQ(Entries(), 2u);
@@ -196,6 +225,7 @@ TEST(GfxTextMeasure, EmptyRunsAndNoProvider) {
     QKGfxTestFace face = QKGfxTestFace::proportional(12);
     {
         QKGfxTestTextProvider text;
+        EXPECT_EQ(Measure(u"aim", QKGfxFont()), 0.0f); // no font: not the context's own
         EXPECT_EQ(QKGfxMeasureText(nullptr, nullptr, 6, face.font(), kIdentity), 0.0f);
         EXPECT_EQ(QKGfxMeasureText(nullptr, u"abc", 0, face.font(), kIdentity), 0.0f);
         EXPECT_EQ(text->extent_calls, 0u);
@@ -210,6 +240,27 @@ TEST(GfxTextMeasure, EmptyRunsAndNoProvider) {
     EXPECT_FALSE(QKGfxTextContextsInitialize());
     if (!had_cache)
         QKGfxTextCacheFinalize();
+}
+
+// The graphics layer's start makes the device contexts once and the cache; its flush
+// empties the cache; its end deletes both.
+TEST(GfxTextMeasure, TheGraphicsLayersLifecycle) {
+    QKGfxTestTextProvider text;
+    QKGfxTestFace face = QKGfxTestFace::proportional(12);
+    QKGfxFinalize();
+    EXPECT_EQ(text->contexts, 0);
+    EXPECT_EQ(QKGfxTextGetMeasureCache(), nullptr);
+    QKGfxInitialize();
+    QKGfxInitialize();
+    EXPECT_EQ(text->contexts, 2);
+    ASSERT_NE(QKGfxTextGetMeasureCache(), nullptr);
+    EXPECT_EQ(Measure(u"aim", face.font()), 19.0f);
+    EXPECT_EQ(Entries(), 1u);
+    QKGfxFlushCaches();
+    EXPECT_EQ(Entries(), 0u);
+    QKGfxFinalize();
+    EXPECT_EQ(text->contexts, 0);
+    QKGfxInitialize();
 }
 
 } // namespace
