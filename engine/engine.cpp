@@ -2,7 +2,6 @@
 // is not built yet is named in the step list at the top of its function and marked there.
 //
 // These steps wait for their subsystems and do nothing yet:
-// - Minimal form (fonts): the font cache and the logical font table;
 // - Minimal form (security): the security library;
 // - Minimal form (objectcmds): the templates and the template stack;
 // - Minimal form (pasteboard): the transfer objects;
@@ -23,6 +22,8 @@
 #include "exec/secure_mode.h"
 #include "graphics/gfx/gfx.h"
 #include "stacks/dispatcher.h"
+#include "stacks/logical_font_table.h"
+#include "text/fonts/font.h"
 #include "runtime/display.h"
 #include "runtime/engine_state.h"
 #include "runtime/globals.h"
@@ -308,6 +309,8 @@ bool QKEngineInitialize(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKStreamTranslateChars = false;
     QKNamesInitialize();
     QKCStringSetErrnoHandler(SetServicesErrno);
+    QKFontCacheInit();
+    QKLogicalFontTableInit();
     if (!StartServices())
         return false;
 
@@ -551,6 +554,8 @@ int32_t QKEngineClose() {
     ReleaseArguments();
 
     QKEngineReleaseGlobalStrings();
+    QKLogicalFontTableFinalize();
+    QKFontCacheFinalize();
     QKGfxFinalize();
     QKDateTimeFinalize();
     QKNamesFinalize();

@@ -24,7 +24,7 @@
 #include "graphics/graphics_context.h"
 #include "objects/graphics_host.h"
 #include "objects/pattern_list.h"
-#include "text/font.h"
+#include "text/fonts/font.h"
 
 #include <cmath>
 #include <cstdint>

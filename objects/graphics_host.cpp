@@ -3,7 +3,7 @@
 #include "objects/control.h"
 
 #include "objects/pattern_list.h"
-#include "text/font.h"
+#include "text/fonts/font.h"
 
 static QKPattern *RetainPattern(QKPattern *pattern) { return QKPatternRetain(pattern); }
 

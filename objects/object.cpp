@@ -1,8 +1,7 @@
 // The object base: the record, construction and destruction, open and close, names and
 // ids, lookups and flags (see object.h).
 //
-// Minimal form (fonts, images, network): of what opening and closing realise, fonts (issue 'Text
-// through GDI and fonts') are not built, so the font stays none; patterns are locked only
+// Minimal form (images, network): of what opening and closing realise, patterns are locked only
 // when their slot is set while the object locks them (no image resolves a pattern id yet,
 // so the pattern list answers none), and closing releases what is locked. Colour pixels are
 // the display's conversion from channels. The sockets that the destructor and close let go
@@ -146,6 +145,8 @@ void QKObject::releaseAttributes() {
 QKObject::~QKObject() {
     while (m_opened > 0)
         close();
+    // A closed object may still hold a font that a re-derivation gave it.
+    releaseFont();
     if (m_font_attrs != nullptr) {
         QKValueReleaseAny(m_font_attrs->name);
         delete m_font_attrs;
@@ -214,6 +215,7 @@ void QKObject::open() {
         if (stack != nullptr)
             m_id = stack->nextId();
     }
+    mapFont();
     for (uint16_t i = 0; i < m_ncolors; i++)
         m_colors[i].pixel = PixelFromColor(m_colors[i]);
 }
@@ -229,7 +231,7 @@ void QKObject::close() {
                 QKpatterns->release(m_patterns[i].locked);
             m_patterns[i].locked = nullptr;
         }
-    m_font = nullptr;
+    releaseFont();
     if (QKdragsource == this)
         QKdragsource = nullptr;
     if (QKfreecompiledscripts && m_scriptdepth == 0 && m_handlers != nullptr) {

@@ -50,8 +50,6 @@ bool QKObject::mouseDoubleDown(uint16_t button) { return false; }
 bool QKObject::mouseDoubleUp(uint16_t button) { return false; }
 uint16_t QKObject::getFocusBorderWidth() const { return 0; }
 bool QKObject::imageChanged(QKImage *image, bool deleted) { return false; }
-// Minimal form (fonts): fonts are not realised (see object.cpp), so nothing changes.
-bool QKObject::recomputeFonts(QKFont *parent_font) { return false; }
 
 void QKObject::setRect(const QKRectangle &rect) { m_rect = rect; }
 void QKObject::select() { m_state |= kQKObjectStateSelected; }

@@ -1,10 +1,6 @@
 // The object's text attributes: its own font record (font flags bits 1 name, 2 style,
 // 4 size say which fields it sets), the effective attributes through its owners, the
-// text style value type and the text attribute properties.
-//
-// Minimal form (fonts): fonts (issue 'Text through GDI and fonts') are not built: mapFont
-// and releaseFont realise nothing, so an object's font stays none, getTextBounds is
-// zero-width and drawText draws nothing.
+// text style value type and the text attribute properties, and the realised font.
 #include "objects/object.h"
 
 #include "objects/object_colors.h"
@@ -12,6 +8,8 @@
 #include "stacks/dispatcher.h"
 #include "stacks/logical_font_table.h"
 #include "stacks/stack.h"
+#include "text/fonts/font.h"
+#include "text/fonts/text_attribute.h"
 #include "text/text_style.h"
 
 #include <cstring>
@@ -139,104 +137,113 @@ bool QKObject::setFontAttributes(QKStringRef name, uint16_t size, uint16_t style
     return changeFontAttributes(kQKFontFlagsOwn, name, size, style);
 }
 
-void QKObject::mapFont() {}
+// ---------------------------------------------------------------------------------------
+// The realised font.
+
+// A stack that formats for printing realises its fonts with printer metrics.
+static bool UsesPrinterFonts(const QKObject *object) {
+    return object->getType() == kQKObjectTypeStack && object->getFlag(kQKStackFlagFormatForPrinting);
+}
+
+// Objects that realise a font of their own: those with own attributes, a stack that formats
+// for printing, and the root (the dispatcher, whose text font every main stack shares).
+static bool RealizesOwnFont(const QKObject *object) {
+    return object->hasOwnFontAttributes() || UsesPrinterFonts(object) || object->getParent() == nullptr;
+}
+
+// The cached font of the effective attributes; printer metrics when the owner's font has
+// them or the object is a stack that formats for printing. Null when none can be made.
+static QKFont *CreateOwnFont(QKObject *object, QKFont *parent_font) {
+    QKNameRef name;
+    uint16_t size, style;
+    if (object == QKdispatcher && QKdispatcher->getTextFont() != nullptr) {
+        name = QKdispatcher->getTextFont();
+        size = QKdispatcher->getTextSize();
+        style = QKdispatcher->getTextStyle();
+    } else
+        object->getFontAttributes(name, size, style);
+    uint32_t bits = QKTextStyleToFontStyle(style);
+    if ((parent_font != nullptr && (parent_font->getStyle() & kQKFontStylePrinter) != 0) || UsesPrinterFonts(object))
+        bits |= kQKFontStylePrinter;
+    QKFont *font = nullptr;
+    return QKFontCreate(name, bits, size, font) ? font : nullptr;
+}
+
+void QKObject::mapFont() {
+    if (getType() == kQKObjectTypeImage)
+        return;
+    QKObject *parent = m_parent != this ? m_parent : nullptr;
+    // A parent without a font has one for this only.
+    bool temporary = false;
+    if (parent != nullptr && parent->m_font == nullptr) {
+        parent->mapFont();
+        temporary = parent->m_font != nullptr;
+    }
+    QKFont *parent_font = parent != nullptr ? parent->m_font : nullptr;
+    QKFont *font = RealizesOwnFont(this) ? CreateOwnFont(this, parent_font) : QKFont::retain(parent_font);
+    QKFont::release(m_font);
+    m_font = font;
+    if (temporary)
+        parent->releaseFont();
+}
 
 void QKObject::releaseFont() {
+    QKFont::release(m_font);
     m_font = nullptr;
 }
 
-QKRectangle QKObject::getTextBounds(QKStringRef) {
-    return QKRectangle{0, 0, 0, 0};
+bool QKObject::recomputeFonts(QKFont *parent_font) {
+    if (RealizesOwnFont(this)) {
+        QKFont *old = m_font;
+        m_font = CreateOwnFont(this, parent_font);
+        QKFont::release(old);
+        return m_font != old;
+    }
+    if (m_font == parent_font)
+        return false;
+    QKFont::release(m_font);
+    m_font = QKFont::retain(parent_font);
+    return true;
+}
+
+QKRectangle QKObject::getTextBounds(QKStringRef text) {
+    // A closed object has its font for the measurement only.
+    bool temporary = m_font == nullptr && m_opened == 0;
+    if (temporary)
+        mapFont();
+    QKRectangle r = {0, 0, 0, 0};
+    if (m_font != nullptr) {
+        int32_t ascent = m_font->getAscent(), descent = m_font->getDescent();
+        int32_t width = 0;
+        if (!QKStringIsEmpty(text)) {
+            QKStack *stack = getStack();
+            QKGfxAffineTransform device =
+                stack != nullptr ? stack->getDeviceTransform() : QKGfxAffineTransformMakeIdentity();
+            width = m_font->measureTextWidth(text, device);
+        }
+        r.y = int16_t(ascent > 0x8000 ? -0x8000 : ascent < -0x7FFF ? 0x7FFF : -ascent);
+        r.width = uint16_t(width < 0 ? 0 : width > 0xFFFF ? 0xFFFF : width);
+        int32_t height = ascent + descent;
+        r.height = uint16_t(height < 0 ? 0 : height > 0xFFFF ? 0xFFFF : height);
+    }
+    if (temporary)
+        releaseFont();
+    return r;
 }
 
 // ---------------------------------------------------------------------------------------
 // "Interface.TextStyle".
 
-// Applies one item of a text style list; false when it names no style.
-static bool ApplyStyleItem(QKStringRef item, uint16_t &x_style) {
-    if (QKTextStyleSetWeightByName(x_style, item) || QKTextStyleSetWidthByName(x_style, item) ||
-        QKTextStyleSetSlantByName(x_style, item))
-        return true;
-    static const struct {
-        const char *word;
-        uint16_t set, clear;
-    } kWords[] = {
-        {"plain", kQKTextStylePlain, 0xFFFF},
-        {"mixed", kQKTextStylePlain, 0xFFFF},
-        {"box", kQKTextStyleBox, kQKTextStyleThreeDBox},
-        {"threedbox", kQKTextStyleThreeDBox, kQKTextStyleBox},
-        {"underline", kQKTextStyleUnderline, 0},
-        {"strikeout", kQKTextStyleStrikeout, 0},
-        {"group", kQKTextStyleLink, 0},
-        {"link", kQKTextStyleLink, 0},
-    };
-    for (const auto &w : kWords)
-        if (QKStringIsEqualToCString(item, w.word, kQKStringOptionCaseless)) {
-            x_style = uint16_t((x_style & ~w.clear) | w.set);
-            return true;
-        }
-    return false;
-}
-
 bool QKObjectParseTextStyle(QKExecutionContext &ctx, QKStringRef text, uint16_t &r_style) {
-    uint32_t length = QKStringGetLength(text);
-    if (length == 0) {
-        r_style = 0;
-        return true;
-    }
-    uint16_t style = kQKTextStylePlain;
-    for (uint32_t start = 0; start <= length;) {
-        while (start < length && QKCharIsUnicodeSpace(QKStringGetCharAtIndex(text, start)))
-            start++;
-        uint32_t end = start;
-        while (end < length && QKStringGetCharAtIndex(text, end) != ',')
-            end++;
-        QKStringRef item = nullptr;
-        if (!QKStringCopySubstring(text, start, end - start, item)) {
-            ctx.status = kQKExecutionStatusError;
-            return false;
-        }
-        bool known = ApplyStyleItem(item, style);
-        if (!known)
-            ctx.legacyThrow(kQKExecErrorBadTextStyle, item);
-        QKValueRelease(item);
-        if (!known)
-            return false;
-        start = end + 1;
-    }
+    uint16_t style = 0;
+    if (!QKTextAttributeParse(ctx, text, style))
+        return false;
     r_style = style;
     return true;
 }
 
 bool QKObjectFormatTextStyle(uint16_t style, QKStringRef &r_text) {
-    if (style == kQKTextStylePlain)
-        return QKStringCreateWithCString("plain", r_text);
-    char text[128] = "";
-    auto add = [&](const char *word) {
-        if (text[0] != '\0')
-            strcat(text, ",");
-        strcat(text, word);
-    };
-    if (style != 0) {
-        if (QKTextStyleGetWeight(style) != kQKTextStyleWeightMedium)
-            add(QKTextStyleWeightName(style));
-        if ((style & (kQKTextStyleItalic | kQKTextStyleOblique)) != 0)
-            add(QKTextStyleSlantName(style));
-        static const struct {
-            uint16_t bit;
-            const char *word;
-        } kBits[] = {{kQKTextStyleBox, "box"},
-                     {kQKTextStyleThreeDBox, "threedbox"},
-                     {kQKTextStyleUnderline, "underline"},
-                     {kQKTextStyleStrikeout, "strikeout"},
-                     {kQKTextStyleLink, "link"}};
-        for (const auto &b : kBits)
-            if ((style & b.bit) != 0)
-                add(b.word);
-        if (QKTextStyleGetWidth(style) != kQKTextStyleWidthNormal)
-            add(QKTextStyleWidthName(style));
-    }
-    return QKStringCreateWithCString(text, r_text);
+    return QKTextAttributeFormat(kQKTextAttributeTextStyle, style, r_text);
 }
 
 static bool ParseTextStyleValue(QKExecutionContext &ctx, QKStringRef text, void *r_value) {

@@ -8,8 +8,6 @@
 // mode (QKStack::openInMode 16) come with the stack window modes: the card becomes the
 // current card and a closed stack is opened. Stacks have no windows yet, so re-opening
 // windows and handing modes to the display have nothing to do.
-// Minimal form (fonts, windowmodes): a refresh recomputes each stack; fonts are not
-// re-derived and no window is redrawn.
 #include "objects/object_list.h"
 
 #include "foundation/foundation.h"
@@ -274,7 +272,15 @@ void QKStackList::refreshAll() {
     QKObjectListNode *node = m_head;
     if (node != nullptr)
         do {
-            StackOf(node)->recompute();
+            QKStack *stack = StackOf(node);
+            QKObject *parent = stack->getParent();
+            stack->recomputeFonts(parent != nullptr ? parent->getFont() : nullptr);
+            // The stack has no re-derivation of its own: its open card's controls follow here.
+            QKCard *card = stack->getCurrentCard();
+            if (stack->getOpenCount() != 0 && card != nullptr)
+                card->recomputeFonts(stack->getFont());
+            stack->recompute();
+            stack->dirtyAll();
             node = node->nextNode();
         } while (node != m_head);
 }

@@ -134,10 +134,9 @@ bool QKGroup::visit(uint32_t style, uint32_t part_id, QKObjectVisitor &visitor) 
 // ---------------------------------------------------------------------------------------
 // Content, view and bounds.
 
-// Minimal form (fonts): fonts are not realised (issue 'Fonts ...'), so the empty string
-// measures no height and a shown name moves nothing yet.
+// The height of the empty string in the group's font.
 uint16_t QKGroup::labelHeight() {
-    return 0;
+    return getTextBounds(kQKEmptyString).height;
 }
 
 void QKGroup::computeContentRect() {
@@ -153,7 +152,8 @@ void QKGroup::computeContentRect() {
 QKRectangle QKGroup::getViewRect() {
     QKRectangle v = getRect();
     if (getFlag(kQKGroupFlagShowName)) {
-        uint16_t ascent = labelHeight();
+        // The view starts below the name's ascent.
+        uint16_t ascent = uint16_t(-int32_t(getTextBounds(kQKEmptyString).y));
         v.y = int16_t(v.y + ascent);
         v.height = uint16_t(v.height > ascent ? v.height - ascent : 0);
     }

@@ -88,9 +88,13 @@ void QKLogicalFontTableGet(uint32_t index, QKNameRef &r_name, uint16_t &r_style,
 // Collect.
 
 namespace {
-class FontTableVisitor : public QKObjectVisitor {
+// Collects the fonts of an object tree. A field's effective font becomes the current one for
+// the blocks visited after it; a styled-text holder's for what it holds.
+class QKFontTableVisitor : public QKObjectVisitor {
 public:
+    ~QKFontTableVisitor() override = default;
     bool failed = false;
+
     bool onObject(QKObject *object) override {
         QKNameRef name = nullptr;
         uint16_t size = 0, style = 0;
@@ -100,14 +104,30 @@ public:
             failed = true;
         return !failed;
     }
-    bool onStack(QKObject *stack) override { return onObject(stack); }
-    bool onCard(QKObject *card) override { return onObject(card); }
+    bool onField(QKObject *field) override {
+        takeCurrent(field);
+        return onObject(field);
+    }
+    bool onStyledText(QKObject *text) override {
+        takeCurrent(text);
+        return true;
+    }
+    // Minimal form (textmodel): blocks are not built; a block's font (its own attributes,
+    // else the current font, always Unicode) is added here once they are.
+
+private:
+    void takeCurrent(QKObject *object) { object->getFontAttributes(m_name, m_size, m_style); }
+
+    // The current font (the name borrowed from the object that gave it).
+    QKNameRef m_name = nullptr;
+    uint16_t m_size = 0;
+    uint16_t m_style = 0;
 };
 } // namespace
 
 bool QKLogicalFontTableCollect(QKObject *object, uint32_t card_id) {
     QKLogicalFontTableClear();
-    FontTableVisitor visitor;
+    QKFontTableVisitor visitor;
     object->visit(1, card_id, visitor);
     return !visitor.failed;
 }
@@ -173,7 +193,8 @@ uint32_t QKLogicalFontTableWrite(QKFileHandle *stream, uint32_t version) {
         QKNameRef cut = nullptr;
         QKStringRef text = nullptr;
         bool comma = false;
-        bool made = QKLogicalFontNameFromText(QKNameGetString(f.name), cut, comma) &&
+        QKStringRef name = f.name != nullptr ? QKNameGetString(f.name) : kQKEmptyString;
+        bool made = QKLogicalFontNameFromText(name, cut, comma) &&
                     QKStringFormat(text, "%@%s", QKNameGetString(cut), f.unicode ? kUnicodeSuffix : "");
         QKValueRelease(cut);
         if (!made)

@@ -7,9 +7,9 @@
 //   form from version 7000, else legacy of width 2); a name followed by "," marks a
 //   Unicode font (",unicode" is written).
 //
-// Minimal form (textmodel, fields): the text subsystem (issue 'Fields and text ...') is not
-// built. The table is whole; its collect walks the objects that exist (stacks, cards,
-// groups at any depth), without fields, blocks or styled text.
+// Collecting adds every object's font that has attributes of its own; a field's effective font
+// (and a styled-text holder's) is the current font of what it holds.
+// Minimal form (textmodel): blocks are not built, so no block's font is collected.
 #pragma once
 
 #include <cstdint>

@@ -532,9 +532,15 @@ bool QKStack::loadStandaloneScript(QKStringRef text) {
     return false;
 }
 
-// Minimal form (gdi, fonts): without a window or fonts of the stack's own there is nothing
-// to realise.
-void QKStack::realizeAttributes(bool force) {}
+// The object-level open (id, font, colour pixels) without counting the stack as open: its
+// substacks and a stack used before it opens find its font. The attributes-realised state
+// bit comes with the stack window.
+void QKStack::realizeAttributes(bool force) {
+    if (!force && m_substacks == nullptr)
+        return;
+    QKObject::open();
+    adjustOpenCount(-1);
+}
 
 template <typename F> static QKStack *FindInStackAndSubstacks(QKStack *stack, QKStack *substacks, F matches) {
     if (matches(stack))

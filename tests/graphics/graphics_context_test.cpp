@@ -7,7 +7,7 @@
 #include "graphics/gfx/gfx.h"
 #include "objects/graphics_host.h"
 #include "objects/pattern_list.h"
-#include "text/font.h"
+#include "text/fonts/font.h"
 
 #include <gtest/gtest.h>
 #include <pixman.h>

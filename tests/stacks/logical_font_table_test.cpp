@@ -74,6 +74,34 @@ TEST_F(FontTable, FileForms) {
     EXPECT_EQ(Hex(first.bytes()), Hex(second.bytes()));
 }
 
+// Whatever follows a name's first comma, the entry is a Unicode font of the part before it.
+TEST_F(FontTable, ACommaMarksUnicodeWhateverFollows) {
+    // Two entries: "Face,bold" and ",x" (Unicode string form, 16-bit lengths).
+    Reader in(Bytes("00 02 00 0C 00 55 00 09 46 61 63 65 2C 62 6F 6C 64 00 0A 00 57 00 02 2C 78"));
+    ASSERT_EQ(0u, QKLogicalFontTableRead(in.get(), 7000));
+    QKNameRef name = nullptr;
+    uint16_t style = 0, size = 0;
+    bool unicode = false;
+    QKLogicalFontTableGet(0, name, style, size, unicode);
+    EXPECT_EQ("Face", Native(QKNameGetString(name)));
+    EXPECT_TRUE(unicode);
+    EXPECT_EQ(12, size);
+    QKLogicalFontTableGet(1, name, style, size, unicode);
+    EXPECT_EQ("", Native(QKNameGetString(name)));
+    EXPECT_TRUE(unicode);
+    EXPECT_EQ(0x57, style);
+}
+
+// Appending grows the array: every entry stays where it was put.
+TEST_F(FontTable, AppendingGrowsTheTable) {
+    Held<QKName> face(MakeName("Face"));
+    for (uint16_t size = 1; size <= 70; size++)
+        ASSERT_EQ(size - 1, QKLogicalFontTableFind(face.get(), 0x55, size, false, true));
+    EXPECT_EQ(70u, QKLogicalFontTableCount());
+    for (uint16_t size = 1; size <= 70; size++)
+        EXPECT_EQ(size - 1, QKLogicalFontTableLookup(face.get(), 0x55, size, false));
+}
+
 // A count the stream cannot hold fails before anything is made.
 TEST_F(FontTable, CountBeyondTheStream) {
     Reader in(Bytes("FF FF 00 0A 00 55 00 00"));
