@@ -137,6 +137,7 @@ void QKObject::drawBorder(QKDrawingContext &context, const QKRectangle &rect, ui
     context.setMiterLimit(old_limit);
 }
 
+// Text whose first strong character is right to left is drawn in that reading order.
 void QKObject::drawText(QKDrawingContext &context, int16_t x, int16_t y, QKStringRef text, QKFont *font) {
-    context.drawText(float(x), y, text, font, false, 0, 0);
+    context.drawText(float(x), y, text, font, false, QKStringIsLeftToRight(text) ? 0 : 1, 0);
 }
