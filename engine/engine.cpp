@@ -459,8 +459,8 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKdispatcher = new (std::nothrow) QKDispatcher;
     if (QKdispatcher == nullptr)
         return false;
-    // Minimal form (gdi): the Windows layer's DPI-aware provider is not built, so the
-    // provider in use (the portable one) is refreshed.
+    // The provider in use (on Windows the display's, installed when the display is made) is
+    // refreshed.
     QKResolutionRefresh(&QKResolutionGetProvider());
     if (!CreateDisplay())
         return false;

@@ -1,4 +1,4 @@
-// Minimal form (printing, interface, multimedia, pasteboard, network, security, fonts): the
+// Minimal form (printing, interface, multimedia, pasteboard, network, security): the
 // global property accessors whose modules are not built fail through the context (see the
 // header).
 

@@ -407,7 +407,8 @@ void QKDispatcher::flushFonts() {
     m_font_provider = nullptr;
 }
 
-// Minimal form (gdi): neither the engine nor the stacks hold a cursor yet.
+// Minimal form (windowmodes): the stacks hold no cursors of their own before their window
+// modes and events.
 void QKDispatcher::forgetStandardCursors() {}
 
 void QKDispatcher::setTextFont(const char *name, uint16_t size, uint16_t style) {

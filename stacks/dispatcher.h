@@ -11,13 +11,13 @@
 // and paste in dispatcher_events.cpp; reading, finding and saving stack files in
 // dispatcher_files.cpp.
 //
-// Minimal form (externals, images, fields, pasteboard, buttons, gdi): what the dispatcher
-// holds of subsystems not built yet stays empty: the externals' table (issue 'Exec modules
-// ...') loads none and answers 10; images are not built, so the URL image cache stays
-// empty; fields and transfer data are not built, so drops insert no text and paste makes
-// nothing; the open-stack list and buttons are not built, so no mnemonic is found; stacks
-// have no windows, cursors or view of their own yet, so window lookups find none and
-// closing a window only closes the stack.
+// Minimal form (externals, images, fields, pasteboard, buttons, windowmodes): what the
+// dispatcher holds of subsystems not built yet stays empty: the externals' table (issue
+// 'Exec modules ...') loads none and answers 10; images are not built, so the URL image
+// cache stays empty; fields and transfer data are not built, so drops insert no text and
+// paste makes nothing; buttons are not built, so no mnemonic is found; stacks have no
+// cursors or view of their own and open no window in a mode yet, so closing a window only
+// closes the stack.
 #pragma once
 
 struct QKPlatformFontInfo;

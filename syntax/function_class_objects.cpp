@@ -2,7 +2,7 @@
 // when the function is evaluated; a chunk that names none adds the class's error after the
 // chunk's own.
 //
-// Minimal form (interface, pasteboard, fonts): the operations of the modules not built yet
+// Minimal form (interface, pasteboard): the operations of the modules not built yet
 // (Interface: the selection's chunks, intersect, within; Pasteboard: the clipboard and drag
 // keys; Text: measuring) fail as the templates do for such a module, after every parameter
 // and object has been evaluated: the status becomes error without an answer or an error of

@@ -177,7 +177,7 @@ extern constexpr QKFixedFunctionInfo kQKFixedFunctions[] = {
     QK_TWO(44, "compound", 55, kDouble, kDouble, 113, 113, kDouble, "Math.Compound", QKCall<QKMathEvalCompound>),
     QK_RESOURCE(48, "copyresource", kQKFunctionFormP45, "Files.CopyResourceWithNewId", "Files.CopyResource"),
     QK_RESOURCE(53, "deleteresource", kQKFunctionFormP3, "Files.DeleteResource", nullptr),
-    // Minimal form (fonts): the Text module is not built; the operations fail cleanly.
+    // Minimal form (interface): the Text module is not built; the operations fail cleanly.
     QK_FIXED(75, "fontnames", kQKFunctionFormT01, 137, kString, 0, 0, 214, 0, 0, false, kString, "Text.FontNames",
              nullptr, nullptr),
     QK_TWO(77, "fontstyles", 139, kString, kUnsigned, 216, 217, kString, "Text.FontStyles", nullptr),

@@ -318,8 +318,8 @@ bool QKWindowsStartProcess(QKStringRef name, QKStringRef document, uint32_t mode
     if (elevated && QKWindowsGetSystemVersionWord() >= 0x0600) {
         std::wstring executable;
         void *read_end = nullptr, *write_end = nullptr, *child = nullptr;
-        // Minimal form (gdi): the default stack's window (the owner of the elevation
-        // prompt) is not built yet; the prompt has no owner.
+        // Minimal form (windowmodes): the default stack opens no window before the window
+        // modes, so the elevation prompt has no owner.
         ok = ExecutablePath(executable) && QKElevatedBrokerStart(executable, command_line, nullptr, read_end,
                                                                  write_end, process_id, child, refused);
         output_read = static_cast<HANDLE>(read_end);
