@@ -13,7 +13,12 @@
 #include <string>
 
 #include "platform/windows/display/windows_display.h"
+#include "platform/windows/display/stack_window_win32.h"
+#include "runtime/globals.h"
 #include "runtime/resolution.h"
+#include "stacks/card.h"
+#include "stacks/stack.h"
+#include "stacks/stack_window_provider.h"
 
 namespace {
 
@@ -262,6 +267,39 @@ TEST_F(Dpi144, TheDisplaysConversions) {
     QKPoint same = display->logicalToScreenPoint({101, 7});
     EXPECT_EQ(same.x, 101);
     EXPECT_EQ(same.y, 7);
+}
+
+TEST_F(Dpi144, AStackWindowsClientAreaIsItsRectangleScaledByTheFloorRule) {
+    QKWindowsInstallPixelScaleProvider();
+    ASSERT_TRUE(QKResolutionGetUsePixelScaling());
+    QKdisplay = display;
+    ASSERT_TRUE(display->open());
+    QKWindowsInstallStackWindowProvider();
+    QKStack *stack = new QKStack;
+    stack->assignNameFromCString("Scaled");
+    stack->setOpenMode(1);
+    stack->QKObject::setRect(QKRectangle{10, 10, 301, 201});
+    QKCard *card = new QKCard;
+    card->setSize(301, 201);
+    stack->addCard(card);
+    stack->open();
+    ASSERT_TRUE(stack->realizeWindow());
+    HWND h = stack->getWindow() != nullptr ? stack->getWindow()->handle : nullptr;
+    ASSERT_NE(h, nullptr);
+    RECT client;
+    ASSERT_TRUE(GetClientRect(h, &client));
+    POINT origin = {0, 0};
+    ASSERT_TRUE(ClientToScreen(h, &origin));
+    // 10 * 1.5, and 301 * 1.5 = 451.5 and 201 * 1.5 = 301.5 floored (wide enough for the
+    // system's least captioned window).
+    EXPECT_EQ(origin.x, 15);
+    EXPECT_EQ(origin.y, 15);
+    EXPECT_EQ(client.right, 451);
+    EXPECT_EQ(client.bottom, 301);
+    delete stack;
+    QKStackSetWindowProvider(nullptr);
+    QKdisplay = nullptr;
+    display->close(true);
 }
 
 } // namespace
