@@ -9,6 +9,7 @@
 #include "objects/object_events.h"
 #include "objects/object_list.h"
 #include "stacks/stack.h"
+#include "stacks/stack_window_provider.h"
 
 QKDragState QKdrag = {false, 2, 0, 0, {0, 0}, nullptr, nullptr, nullptr, nullptr, 0};
 
@@ -17,10 +18,19 @@ constexpr uint32_t kQKFieldStateDropCaret = 0x100000;
 
 // Keys and the mouse.
 
+// A record made apart for a stack's window (the window procedure's, the display's window
+// from an id) stands for the stack's own, which the lookups compare.
+static QKWindowRef StackWindowRecord(QKWindowRef window) {
+    if (window == nullptr)
+        return nullptr;
+    QKStack *stack = QKStackFindByWindowId(QKStackGetWindowProvider().windowId(window));
+    return stack != nullptr ? stack->getWindow() : window;
+}
+
 bool QKDispatcher::routeKeyDown(QKWindowRef window, QKStringRef key, uint32_t keysym) {
     if (m_mouse_grabber != nullptr)
         return m_mouse_grabber->keyDown(key, keysym);
-    QKStack *stack = findStackByWindow(window);
+    QKStack *stack = findStackByWindow(StackWindowRecord(window));
     if (stack == nullptr)
         return false;
     if (stack->keyDown(key, keysym))
@@ -37,7 +47,7 @@ void QKDispatcher::routeKeyUp(QKWindowRef window, QKStringRef key, uint32_t keys
         m_mouse_grabber->keyUp(key, keysym);
         return;
     }
-    if (QKStack *stack = findStackByWindow(window))
+    if (QKStack *stack = findStackByWindow(StackWindowRecord(window)))
         stack->keyUp(key, keysym);
 }
 
@@ -53,7 +63,7 @@ void QKDispatcher::routeMouseMove(QKStack *stack, int16_t x, int16_t y) {
 }
 
 void QKDispatcher::routeMouseMoveInWindow(QKWindowRef window, int16_t x, int16_t y) {
-    routeMouseMove(findStackByWindow(window), x, y);
+    routeMouseMove(findStackByWindow(StackWindowRecord(window)), x, y);
 }
 
 void QKDispatcher::routeMouseDown(QKStack *stack, uint16_t button) {
@@ -72,7 +82,7 @@ void QKDispatcher::routeMouseDown(QKStack *stack, uint16_t button) {
 }
 
 void QKDispatcher::routeMouseDownInWindow(QKWindowRef window, uint16_t button) {
-    routeMouseDown(findStackByWindow(window), button);
+    routeMouseDown(findStackByWindow(StackWindowRecord(window)), button);
 }
 
 void QKDispatcher::routeMouseUp(QKStack *stack, uint16_t button) {
@@ -83,36 +93,36 @@ void QKDispatcher::routeMouseUp(QKStack *stack, uint16_t button) {
 }
 
 void QKDispatcher::routeMouseUpInWindow(QKWindowRef window, uint16_t button) {
-    routeMouseUp(findStackByWindow(window), button);
+    routeMouseUp(findStackByWindow(StackWindowRecord(window)), button);
 }
 
 void QKDispatcher::routeDoubleDownInWindow(QKWindowRef window, uint16_t button) {
     if (m_mouse_grabber != nullptr)
         m_mouse_grabber->mouseDoubleDown(button);
-    else if (QKStack *stack = findStackByWindow(window))
+    else if (QKStack *stack = findStackByWindow(StackWindowRecord(window)))
         stack->mouseDoubleDown(button);
 }
 
 void QKDispatcher::routeDoubleUpInWindow(QKWindowRef window, uint16_t button) {
     if (m_mouse_grabber != nullptr)
         m_mouse_grabber->mouseDoubleUp(button);
-    else if (QKStack *stack = findStackByWindow(window))
+    else if (QKStack *stack = findStackByWindow(StackWindowRecord(window)))
         stack->mouseDoubleUp(button);
 }
 
 void QKDispatcher::routeFocusIn(QKWindowRef window) {
-    if (QKStack *stack = findStackByWindow(window))
+    if (QKStack *stack = findStackByWindow(StackWindowRecord(window)))
         stack->keyFocus();
 }
 
 void QKDispatcher::routeFocusOut(QKWindowRef window) {
-    if (QKStack *stack = findStackByWindow(window))
+    if (QKStack *stack = findStackByWindow(StackWindowRecord(window)))
         stack->keyUnfocus();
 }
 
 // Minimal form (windowmodes): a stack does not mark itself as closing yet.
 void QKDispatcher::closeWindowRequest(QKWindowRef window) {
-    QKStack *stack = findStackByWindow(window);
+    QKStack *stack = findStackByWindow(StackWindowRecord(window));
     QKCard *card = stack != nullptr ? stack->getCurrentCard() : nullptr;
     uint32_t status = card != nullptr ? card->message(QKN_closeStackRequest, nullptr, true, false, false)
                                       : kQKExecutionStatusNotHandled;
@@ -124,7 +134,7 @@ void QKDispatcher::closeWindowRequest(QKWindowRef window) {
 }
 
 void QKDispatcher::configureWindow(QKWindowRef window) {
-    if (QKStack *stack = findStackByWindow(window))
+    if (QKStack *stack = findStackByWindow(StackWindowRecord(window)))
         stack->configureView(true);
 }
 
@@ -142,7 +152,7 @@ static void ForgetDragObjects() {
 uint32_t QKDispatcher::beginDrag(QKWindowRef window) {
     if (!QKModeMakeLocalWindows() || m_local_drag_active)
         return QKdrag.accepted_action;
-    QKStack *stack = findStackByWindow(window);
+    QKStack *stack = findStackByWindow(StackWindowRecord(window));
     if (stack != nullptr)
         stack->mouseDrag();
     if (QKdrag.board_has_data && QKdragsource != nullptr) {
@@ -174,14 +184,14 @@ void QKDispatcher::dragEnter(QKWindowRef window, QKTransferData *data) {
     // local drag keeps its own board.
     if (!m_local_drag_active)
         QKdrag.board_has_data = data != nullptr;
-    QKStack *stack = findStackByWindow(window);
+    QKStack *stack = findStackByWindow(StackWindowRecord(window));
     if (QKdrag.target_stack != nullptr && QKdrag.target_stack != stack)
         QKdrag.target_stack->mouseUnfocus();
     QKdrag.target_stack = stack;
 }
 
 uint32_t QKDispatcher::dragMove(QKWindowRef window, int16_t x, int16_t y) {
-    QKStack *stack = findStackByWindow(window);
+    QKStack *stack = findStackByWindow(StackWindowRecord(window));
     if (stack == nullptr)
         return QKdrag.accepted_action;
     QKPoint point = stack->windowToStackPoint(QKPoint{x, y});
@@ -194,7 +204,7 @@ uint32_t QKDispatcher::dragMove(QKWindowRef window, int16_t x, int16_t y) {
 }
 
 void QKDispatcher::dragLeave(QKWindowRef window) {
-    QKStack *stack = findStackByWindow(window);
+    QKStack *stack = findStackByWindow(StackWindowRecord(window));
     if (QKdrag.target_stack != nullptr && QKdrag.target_stack == stack) {
         stack->mouseUnfocus();
         QKdrag.target_stack = nullptr;

@@ -176,6 +176,9 @@ QKStack::~QKStack() {
     QKValueReleaseAny(m_title);
     QKValueReleaseAny(m_shown_title);
     destroyWindow();
+    QKMemoryDeallocate(m_window_hooks);
+    m_window_hooks = nullptr;
+    m_window_hook_count = 0;
     // Controls before cards: their destructors take them out of the id cache.
     while (m_controls != nullptr) {
         QKControl *control = m_controls;
@@ -401,7 +404,7 @@ void QKStack::unlockShape(QKObjectShape &x_shape) {}
 
 // With a window: its content rectangle on the screen, which the view keeps.
 QKRectangle QKStack::getEffectiveRect(bool effective) {
-    return effective && hasWindowHandle() ? m_view.view_rect : getRect();
+    return effective && hasWindowHandle() ? getContentRect() : getRect();
 }
 
 void QKStack::draw(QKDrawingContext &context, const QKRectangle &dirty) {}
@@ -755,24 +758,6 @@ bool QKStack::getMenuItemText(uint16_t button, QKStringRef &r_text, uint32_t &r_
 void QKStack::menuKeyDown(QKStringRef key_text, uint32_t key_code, QKStringRef &r_picked, uint32_t &r_item) {
     r_picked = nullptr;
     r_item = 0;
-}
-
-bool QKStack::realizeWindow() {
-    if (m_window_record != nullptr)
-        return true;
-    if (!QKMemoryNew(sizeof(QKStackWindowRecord), m_window_record))
-        return false;
-    m_window_record->rect = m_view.stack_rect;
-    m_window_record->mode = uint32_t(m_mode);
-    return true;
-}
-
-void QKStack::destroyWindow() {
-    if (m_window != nullptr && QKdisplay != nullptr)
-        QKdisplay->destroyWindow(m_window);
-    m_window = nullptr;
-    QKMemoryDelete(m_window_record);
-    m_window_record = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -7,8 +7,8 @@
 //
 // What is not built yet keeps the object's default (each marked where it is
 // declared): window modes, opening and closing, events, drawing, stack properties and the
-// view computations (their own issues); the native window is an in-memory record until
-// the Windows display makes real ones.
+// view computations (their own issues). The native window is made through the stack-window
+// provider (stacks/stack_window_provider.h) in stacks/stack_window.cpp.
 #pragma once
 
 #include "graphics/gfx/geometry.h"
@@ -54,6 +54,7 @@ constexpr uint32_t kQKStackStateIconic = 0x40000;
 constexpr uint32_t kQKStackStateClosing = 0x400000;
 constexpr uint32_t kQKStackStateReopen = 0x800000;
 constexpr uint32_t kQKStackStateBeingDestroyed = 0x1000000;
+constexpr uint32_t kQKStackStateMovedByEngine = 0x2000000;
 constexpr uint32_t kQKStackStateTitleChanged = 0x4000000;
 constexpr uint32_t kQKStackStateEditMenus = 0x8000000;
 constexpr uint32_t kQKStackStateCharset = 0x10000000;
@@ -106,12 +107,22 @@ struct QKStackView {
     float device_scale = 1.0f; // pixels per logical unit of the window's screen
 };
 
-// Minimal form (gdi): the native window is the Windows display's (issue 'Windows display
-// object, event wait, window procedure ...'); until it makes real windows for stacks, a
-// stack that needs one (for its externals) gets this record of what the window would show.
-struct QKStackWindowRecord {
-    QKRectangle rect;
-    uint32_t mode;
+struct QKStackWindowShape;
+struct QKStackMinMaxInfo;
+struct QKStackPaintBuffer;
+class QKStackSurface;
+struct QKGfxRegion;
+// Draws a region of the stack window into a surface in place of the stack's own rendering
+// (one redraw); false when it drew nothing.
+typedef bool (*QKStackCompositor)(void *data, QKStackSurface &surface, QKGfxRegion *region);
+// A callback attached to a stack's window: called with kQKStackWindowOpened when the window
+// is made and kQKStackWindowClosed when it is destroyed.
+constexpr uint32_t kQKStackWindowOpened = 1;
+constexpr uint32_t kQKStackWindowClosed = 2;
+typedef void (*QKStackWindowHook)(QKStack *stack, uint32_t event, void *data);
+struct QKStackWindowHookEntry {
+    QKStackWindowHook hook;
+    void *data;
 };
 
 // One entry of the menu mnemonic table: the lower-cased key and its control.
@@ -205,7 +216,7 @@ public:
     bool isHCStack() const { return getFlag(kQKStackFlagHCStack); }
     bool getCantModify() const { return getFlag(kQKStackFlagCantModify); }
     bool hasEditGroup() const { return m_edited_group != nullptr; }
-    bool hasWindowHandle() const { return m_window != nullptr || m_window_record != nullptr; }
+    bool hasWindowHandle() const { return m_window != nullptr; }
     int32_t getScroll() const { return m_vscroll; }
     void setScroll(int32_t scroll) { m_vscroll = scroll; }
     // 0 closed, 12 iconic, else the mode it is open in.
@@ -215,8 +226,8 @@ public:
     int32_t computeScroll() const { return 0; }
     uint32_t getFlags2() const { return m_flags2; }
     void setFlags2(bool on, uint32_t bits) { m_flags2 = on ? m_flags2 | bits : m_flags2 & ~bits; }
+    // The window record, whether or not the stack is open or iconic.
     QKWindowRef getWindow() const { return m_window; }
-    const QKStackWindowRecord *getWindowRecord() const { return m_window_record; }
     // The engine's tool (editing tools are not limited by a window mode here).
     uint32_t getTool() const;
 
@@ -355,18 +366,68 @@ public:
     void clearBackgroundFilter() { backgroundFilter = 0; }
     bool cardContainsControl(uint32_t card_id, QKControl *control);
 
-    // Minimal form (windowmodes, gdi): cursors, windows and menus come with the stack
-    // window modes and events (issues 'Stack window modes ...', 'Stack event handling
-    // ...'); without windows these have nothing to change.
+    // Minimal form (windowmodes): cursors and menus come with the stack window modes and
+    // events (issues 'Stack window modes ...', 'Stack event handling ...'); until then these
+    // have nothing to change.
     void resetCursor(bool flag);
     void updateToolCursor();
     void convertPointToStack(QKStack *other, QKPoint &x_point);
     bool getMenuItemText(uint16_t button, QKStringRef &r_text, uint32_t &r_item);
     void menuKeyDown(QKStringRef key_text, uint32_t key_code, QKStringRef &r_picked, uint32_t &r_item);
-    // Minimal form (gdi): the in-memory window record (see QKStackWindowRecord), made for the
-    // stack's rectangle and freed again.
+
+    // The native window (stacks/stack_window.cpp). Rectangles are logical pixels; the
+    // window system's are screen pixels and include the frame.
+    //
+    // Makes the window for the view rectangle in the mode's style and class; nothing while
+    // the engine closes. True when the stack has a window afterwards.
     bool realizeWindow();
+    // Frees what belongs to the window (shape, hooks) and the window itself.
     void destroyWindow();
+    // The style and extended style of the window for the current mode and decorations.
+    void getWindowStyle(uint32_t &r_style, uint32_t &r_ex_style) const;
+    // Moves the window to show the rectangle; answers the window's rectangle before.
+    QKRectangle applyRectToWindow(QKRectangle rect);
+    // Takes the stack rectangle from the window (after the user moved or sized it).
+    void syncRectFromWindow();
+    // The window's client rectangle, or the stack rectangle without a window.
+    void getWindowRect(QKRectangle &r_rect);
+    // The size limits of the window (WM_GETMINMAXINFO); x_info arrives with the system's.
+    void getMinMaxInfo(QKStackMinMaxInfo &x_info);
+    // 255 opaque. A visible window that becomes layered is made anew in its place.
+    void setWindowOpacity(uint8_t alpha);
+    // A mask-shaped window shows its layered bitmap.
+    void updateLayeredWindow();
+    // Paints the window's update region (WM_PAINT).
+    void paintWindow();
+    // Redraws the region of the view (logical pixels) at once; with a compositor, the
+    // compositor draws it in place of the stack.
+    void redrawWindowRegion(QKGfxRegion *region);
+    void redrawWindowRegionWith(QKGfxRegion *region, QKStackCompositor compositor, void *data);
+    void refreshExtendedStyle();
+    void enableWindow(bool enable);
+    void showWindow(bool no_activate);
+    // The window's extra word names the default stack's window (for the default stack
+    // itself, the top stack's) once, while the engine runs.
+    void storeDefaultStackWindow();
+    // The window-shape record: owned; set takes the record (the old one is freed).
+    const QKStackWindowShape *getWindowShape() const { return m_window_shape; }
+    void setWindowShape(QKStackWindowShape *shape);
+    void freeWindowShape();
+    bool hasMaskShape() const;
+    // Rebuilds the shape from the stack's "windowShape" image.
+    void updateWindowShape();
+    // The stack itself or the substack whose window has the record's window id; none.
+    QKStack *findStackForWindow(QKWindowRef window);
+    // The opacity byte (100 opaque).
+    uint8_t getWindowOpacityByte() const { return appliedBlendLevel; }
+    // Renders a region of the stack (window pixels) into the surface.
+    bool renderToSurface(QKStackSurface &surface, QKGfxRegion *region);
+    // The window's hooks, in the order attached; attaching one twice keeps one entry. False
+    // when memory runs out.
+    bool addWindowHook(QKStackWindowHook hook, void *data);
+    void removeWindowHook(QKStackWindowHook hook, void *data);
+    void runOpenHooks();
+    void runCloseHooks();
 
     // The view state and the conversions over it: the view transform is the vertical
     // scroll, then the view's transform; the screen transform adds the view rectangle's
@@ -467,14 +528,16 @@ public:
 
 private:
     uint32_t m_flags2 = 0;
-    void *m_drop_target = nullptr; // Minimal form (gdi): no drop targets without real windows.
+    // Minimal form (pasteboard): drag and drop is a later issue's; no drop target is made
+    // for a window.
+    void *m_drop_target = nullptr;
     QKObjectHandle *m_owner = nullptr;
     // Minimal form (externals): externals (issue 'Externals ...') are not built; the list
     // stays null.
     QKExternalHandlerList *m_external_handlers = nullptr;
     int32_t m_vscroll = 0;
     void *m_effect_snapshot = nullptr;   // Minimal form (tiles): no visual effects (graphics issue).
-    void *m_window_shape_mask = nullptr; // Minimal form (gdi): no shape masks (Windows display).
+    QKStackWindowShape *m_window_shape = nullptr;
     QKControlIdCache *m_id_cache = nullptr;
 
 public:
@@ -514,12 +577,23 @@ private:
     QKGroup *nthGroup(uint32_t index);
     QKGroup *findGroupIn(uint32_t id, QKNameRef name);
 
-    QKStackWindowRecord *m_window_record = nullptr;
+    // The compositor of the redraw in progress, and the bitmap that painting keeps.
+    QKStackCompositor m_compositor = nullptr;
+    void *m_compositor_data = nullptr;
+    QKStackPaintBuffer *m_paint_buffer = nullptr;
+    QKStackWindowHookEntry *m_window_hooks = nullptr;
+    uint32_t m_window_hook_count = 0;
+    void runWindowHooks(uint32_t event);
+    bool recreateLayeredWindow(uint32_t ex_style);
+    QKRectangle getContentRect() const;
     bool m_script_only = false;
     bool m_counted_open = false; // on the open-stack list
     QKRectangle m_dirty_rect = {0, 0, 0, 0};
     uint32_t m_window_updates = 0;
 };
+
+// The stack whose window has the window id (any stack with a window), or none.
+QKStack *QKStackFindByWindowId(uintptr_t id);
 
 // The clock that names unnamed copies "Stack %d" / "Stack %d.%d" (seconds); tests set it.
 extern uint32_t (*QKStackCopyClock)();

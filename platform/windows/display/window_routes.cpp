@@ -1,15 +1,19 @@
 // The engine's own routes of window events (see window_routes.h for what is not built yet).
 #include "platform/windows/display/window_routes.h"
 
+#include "platform/windows/display/windows_display.h"
+
 #include "objects/object_list.h"
 #include "stacks/dispatcher.h"
 #include "runtime/globals.h"
 #include "stacks/stack.h"
+#include "stacks/stack_window_provider.h"
 
 namespace {
 
 // The application-active flag while the open-stack list does not exist.
 bool s_application_active = true;
+uint32_t s_change_mark = 0;
 
 QKWindowsRoutes s_engine_routes;
 QKWindowsRoutes *s_routes = &s_engine_routes;
@@ -24,41 +28,116 @@ void QKWindowsSetRoutes(QKWindowsRoutes *routes) {
     s_routes = routes != nullptr ? routes : &s_engine_routes;
 }
 
-QKStack *QKWindowsRoutes::findStackByWindow(HWND window) { return nullptr; }
+// The stack whose window it is, as the dispatcher knows it (main stacks and their
+// substacks, menus, transients).
+QKStack *QKWindowsRoutes::findStackByWindow(HWND window) {
+    QKStack *stack = window != nullptr ? QKStackFindByWindowId(uintptr_t(window)) : nullptr;
+    if (stack == nullptr || QKdispatcher == nullptr)
+        return stack;
+    return QKdispatcher->findStackByWindow(stack->getWindow());
+}
 QKObject *QKWindowsRoutes::firstMainStack() {
     return QKdispatcher != nullptr ? QKdispatcher->getStacks() : nullptr;
 }
-bool QKWindowsRoutes::routeKeyDown(QKWindowRef window, QKStringRef text, uint32_t key) { return false; }
-bool QKWindowsRoutes::routeKeyUp(QKWindowRef window, QKStringRef text, uint32_t key) { return false; }
-void QKWindowsRoutes::mouseDownInWindow(QKWindowRef window, uint16_t button) {}
-void QKWindowsRoutes::mouseUpInWindow(QKWindowRef window, uint16_t button) {}
-void QKWindowsRoutes::doubleDownInWindow(QKWindowRef window, uint16_t button) {}
-void QKWindowsRoutes::doubleUpInWindow(QKWindowRef window, uint16_t button) {}
-void QKWindowsRoutes::routeMouseMoveInWindow(QKWindowRef window, int16_t x, int16_t y) {}
-void QKWindowsRoutes::focusWindow(QKWindowRef window) {}
-void QKWindowsRoutes::unfocusWindow(QKWindowRef window) {}
-void QKWindowsRoutes::closeWindow(QKWindowRef window) {}
-void QKWindowsRoutes::windowMoved(QKWindowRef window) {}
-void QKWindowsRoutes::dragStart(QKWindowRef window) {}
-bool QKWindowsRoutes::hasMouseGrab() { return false; }
+bool QKWindowsRoutes::routeKeyDown(QKWindowRef window, QKStringRef text, uint32_t key) {
+    return QKdispatcher != nullptr && QKdispatcher->routeKeyDown(window, text, key);
+}
+bool QKWindowsRoutes::routeKeyUp(QKWindowRef window, QKStringRef text, uint32_t key) {
+    if (QKdispatcher == nullptr)
+        return false;
+    QKdispatcher->routeKeyUp(window, text, key);
+    return true;
+}
+void QKWindowsRoutes::mouseDownInWindow(QKWindowRef window, uint16_t button) {
+    if (QKdispatcher != nullptr)
+        QKdispatcher->routeMouseDownInWindow(window, button);
+}
+void QKWindowsRoutes::mouseUpInWindow(QKWindowRef window, uint16_t button) {
+    if (QKdispatcher != nullptr)
+        QKdispatcher->routeMouseUpInWindow(window, button);
+}
+void QKWindowsRoutes::doubleDownInWindow(QKWindowRef window, uint16_t button) {
+    if (QKdispatcher != nullptr)
+        QKdispatcher->routeDoubleDownInWindow(window, button);
+}
+void QKWindowsRoutes::doubleUpInWindow(QKWindowRef window, uint16_t button) {
+    if (QKdispatcher != nullptr)
+        QKdispatcher->routeDoubleUpInWindow(window, button);
+}
+void QKWindowsRoutes::routeMouseMoveInWindow(QKWindowRef window, int16_t x, int16_t y) {
+    if (QKdispatcher != nullptr)
+        QKdispatcher->routeMouseMoveInWindow(window, x, y);
+}
+void QKWindowsRoutes::focusWindow(QKWindowRef window) {
+    if (QKdispatcher != nullptr)
+        QKdispatcher->routeFocusIn(window);
+}
+void QKWindowsRoutes::unfocusWindow(QKWindowRef window) {
+    if (QKdispatcher != nullptr)
+        QKdispatcher->routeFocusOut(window);
+}
+void QKWindowsRoutes::closeWindow(QKWindowRef window) {
+    if (QKdispatcher != nullptr)
+        QKdispatcher->closeWindowRequest(window);
+}
+void QKWindowsRoutes::windowMoved(QKWindowRef window) {
+    if (QKdispatcher != nullptr)
+        QKdispatcher->configureWindow(window);
+}
+void QKWindowsRoutes::dragStart(QKWindowRef window) {
+    if (QKdispatcher != nullptr)
+        QKdispatcher->beginDrag(window);
+}
+bool QKWindowsRoutes::hasMouseGrab() { return QKdispatcher != nullptr && QKdispatcher->getMouseGrabber() != nullptr; }
 
+// Minimal form (windowmodes): the view computations, iconifying and the mouse's entering
+// and leaving of a stack come with the window modes.
 void QKWindowsRoutes::configureView(QKStack *stack, bool user) {}
-bool QKWindowsRoutes::isIconic(QKStack *stack) { return false; }
+bool QKWindowsRoutes::isIconic(QKStack *stack) { return stack != nullptr && stack->isIconic(); }
 void QKWindowsRoutes::iconify(QKStack *stack) {}
 void QKWindowsRoutes::uniconify(QKStack *stack) {}
-void QKWindowsRoutes::paintWindow(QKStack *stack) {}
-void QKWindowsRoutes::getMinMaxInfo(QKStack *stack, MINMAXINFO *info) {}
-void QKWindowsRoutes::dirtyAll(QKStack *stack) {}
+void QKWindowsRoutes::paintWindow(QKStack *stack) {
+    if (stack != nullptr)
+        stack->paintWindow();
+}
+void QKWindowsRoutes::getMinMaxInfo(QKStack *stack, MINMAXINFO *info) {
+    if (stack == nullptr || info == nullptr)
+        return;
+    QKStackMinMaxInfo limits = {info->ptMaxSize.x,      info->ptMaxSize.y,      info->ptMaxPosition.x,
+                                info->ptMaxPosition.y,  info->ptMinTrackSize.x, info->ptMinTrackSize.y,
+                                info->ptMaxTrackSize.x, info->ptMaxTrackSize.y};
+    stack->getMinMaxInfo(limits);
+    info->ptMaxSize = POINT{limits.max_size_x, limits.max_size_y};
+    info->ptMaxPosition = POINT{limits.max_position_x, limits.max_position_y};
+    info->ptMinTrackSize = POINT{limits.min_track_x, limits.min_track_y};
+    info->ptMaxTrackSize = POINT{limits.max_track_x, limits.max_track_y};
+}
+void QKWindowsRoutes::dirtyAll(QKStack *stack) {
+    if (stack != nullptr)
+        stack->dirtyAll();
+}
 void QKWindowsRoutes::mouseLeave(QKStack *stack) {}
 void QKWindowsRoutes::mouseEnter(QKStack *stack) {}
 void QKWindowsRoutes::resetCursor(QKStack *stack) {}
 void QKWindowsRoutes::stackMouseUp(QKStack *stack, uint16_t button) {}
 void QKWindowsRoutes::stackKeyDown(QKStack *stack, QKStringRef text, uint32_t key) {}
 void QKWindowsRoutes::stackKeyUp(QKStack *stack, QKStringRef text, uint32_t key) {}
-uint32_t QKWindowsRoutes::getMode(QKStack *stack) { return 0; }
-uint32_t QKWindowsRoutes::getDecorations(QKStack *stack) { return 0; }
-QKRectangle QKWindowsRoutes::getViewRect(QKStack *stack) { return QKRectangle{0, 0, 0, 0}; }
-HWND QKWindowsRoutes::getWindow(QKStack *stack) { return nullptr; }
+uint32_t QKWindowsRoutes::getMode(QKStack *stack) { return stack != nullptr ? stack->getMode() : 0; }
+uint32_t QKWindowsRoutes::getDecorations(QKStack *stack) {
+    return stack != nullptr && stack->getFlag(kQKStackFlagDecorations) ? stack->decorations : 0;
+}
+QKRectangle QKWindowsRoutes::getViewRect(QKStack *stack) {
+    QKRectangle rect = {0, 0, 0, 0};
+    if (stack != nullptr)
+        stack->getWindowRect(rect);
+    return rect;
+}
+HWND QKWindowsRoutes::getWindow(QKStack *stack) {
+    if (stack == nullptr || stack->getOpenCount() == 0 || stack->isIconic() || stack->getWindow() == nullptr)
+        return nullptr;
+    return stack->getWindow()->handle;
+}
+// Minimal form (windowmodes): the control under the mouse is the stack events' to know.
 QKObject *QKWindowsRoutes::getWheelTarget(QKStack *stack) { return nullptr; }
 void QKWindowsRoutes::objectKeyDown(QKObject *object, QKStringRef text, uint32_t key) {}
 
@@ -72,8 +151,15 @@ void QKWindowsRoutes::raisePalettes(QKStack *stack) {
     if (QKstacks != nullptr)
         QKstacks->raisePalettes(stack);
 }
-// Minimal form (windowmodes): the window order's change mark comes with the stack windows.
-uint32_t QKWindowsRoutes::getStackListChangeMark() { return 0; }
+// The list's changed flag is taken here (nothing else reads it): each change seen moves the
+// mark on.
+uint32_t QKWindowsRoutes::getStackListChangeMark() {
+    if (QKstacks != nullptr && QKstacks->isChanged()) {
+        QKstacks->clearChanged();
+        s_change_mark++;
+    }
+    return s_change_mark;
+}
 // Without the list (the engine not open) the routes keep the flag themselves.
 bool QKWindowsRoutes::getApplicationActive() { return QKstacks != nullptr ? QKstacks->isActive() : s_application_active; }
 void QKWindowsRoutes::setApplicationActive(bool active) {
@@ -83,7 +169,7 @@ void QKWindowsRoutes::setApplicationActive(bool active) {
 }
 
 QKObject *QKWindowsRoutes::getDefaultCard() { return nullptr; }
-HWND QKWindowsRoutes::getDefaultStackWindow() { return nullptr; }
+HWND QKWindowsRoutes::getDefaultStackWindow() { return getWindow(QKdefaultstack); }
 bool QKWindowsRoutes::getDefaultStackCantAbort() { return false; }
 QKStack *QKWindowsRoutes::getTraceStack() { return nullptr; }
 HWND QKWindowsRoutes::getDebuggerWindow() { return nullptr; }

@@ -3,12 +3,11 @@
 // window procedure reaches the engine only through this object; the engine's own routes are
 // the default, and tests put a recording double in their place.
 //
-// Minimal form (gdi, fields, multimedia, network, buttons): no stack owns a native window
-// yet, and fields, players, sockets, the native theme and the debugger are not built (the
-// stack window, fields, players, networking, theme and debugger issues). No window belongs
-// to a stack, so the engine's routes find none and route nothing; a second instance's
-// command line goes to the dispatcher's first main stack. The issues that build them fill
-// these routes in.
+// Minimal form (fields, multimedia, network, buttons, debugger): fields, players, sockets,
+// the native theme and the debugger are not built (their issues fill these routes in); the
+// routes that reach them answer none. The stack routes of views, iconifying, the mouse's
+// entering and leaving and the wheel target are the window modes' (windowmodes). A second
+// instance's command line goes to the dispatcher's first main stack.
 #pragma once
 
 #include <windows.h>

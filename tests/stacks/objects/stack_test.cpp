@@ -3,6 +3,7 @@
 #include "objects/object_test_support.h"
 #include "objects/object_visitor.h"
 #include "stacks/stack.h"
+#include "stacks/stack_window_recorder.h"
 #include "test_control.h"
 
 #include "objects/audio_clip.h"
@@ -536,7 +537,8 @@ TEST_F(StackLife, DeleteIsRefusedWhileItsOwnHandlerRuns) {
     EXPECT_TRUE(QKdispatcher->isMainStack(other)) << "nothing changed";
 }
 
-TEST_F(StackLife, ExternalsGetAWindowRecordBeforeTheirMessages) {
+TEST_F(StackLife, ExternalsGetAWindowBeforeTheirMessages) {
+    stack_window_test::StackWindowRecorder recorder;
     MakeChain();
     QKStack *other = new QKStack;
     QKdispatcher->appendStack(other);
@@ -550,8 +552,11 @@ TEST_F(StackLife, ExternalsGetAWindowRecordBeforeTheirMessages) {
     EXPECT_FALSE(other->hasWindowHandle()) << "not for startUp";
     other->handle(kQKHandlerKindMessage, hello, nullptr, nullptr);
     ASSERT_TRUE(other->hasWindowHandle());
-    EXPECT_EQ(other->getWindowRecord()->rect.width, 256);
+    QKRectangle rect = {0, 0, 0, 0};
+    other->getWindowRect(rect);
+    EXPECT_EQ(rect.width, 256);
     QKValueRelease(hello);
+    other->destroyWindow();
 }
 
 TEST_F(StackLife, AnErrorIsRecordedEvenWhenTheFirstMainStackHasNoParent) {
