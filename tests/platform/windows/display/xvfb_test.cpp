@@ -11,6 +11,7 @@
 #include "runtime/image_bitmap.h"
 #include "script/parameter.h"
 #include "stacks/card.h"
+#include "stacks/dispatcher.h"
 #include "stacks/stack.h"
 #include "stacks/stack_surface.h"
 #include "stacks/stack_window_provider.h"
@@ -228,6 +229,18 @@ public:
     QKPoint at = {-1, -1};
 };
 
+// A stack that notes the presses handed to it. The stack's own handling of them, which sends
+// "mouseDown" to its card, comes with the window modes; until then this is as far as a
+// click goes.
+class PressedStack : public QKStack {
+public:
+    bool mouseDown(uint16_t button) override {
+        presses.push_back(button);
+        return QKStack::mouseDown(button);
+    }
+    std::vector<uint16_t> presses;
+};
+
 class XvfbStackWindow : public testing::Test {
 protected:
     void SetUp() override {
@@ -240,7 +253,7 @@ protected:
         QKWindowsInstallStackWindowProvider();
         QKWindowsSetRoutes(&routes);
         backing = Backing(60, 40, 320, 220);
-        stack = new QKStack;
+        stack = new PressedStack;
         stack->assignNameFromCString("On the screen");
         stack->setOpenMode(1);
         stack->QKObject::setRect(QKRectangle{100, 80, 200, 120});
@@ -350,7 +363,7 @@ protected:
     QKWindowsDisplay *display = nullptr;
     ClickRoutes routes;
     HWND backing = nullptr;
-    QKStack *stack = nullptr;
+    PressedStack *stack = nullptr;
 };
 
 std::string Hex(const std::vector<uint32_t> &pixels) {
@@ -453,7 +466,17 @@ bool RunHostProgram(const std::wstring &command) {
     return true;
 }
 
-TEST_F(XvfbStackWindow, AClickOnTheScreenReachesTheStacksWindowRoute) {
+TEST_F(XvfbStackWindow, AClickOnTheScreenReachesTheStackThroughTheDispatcher) {
+    QKdispatcher = new QKDispatcher;
+    QKdispatcher->appendStack(stack);
+    struct Unlink {
+        QKStack *stack;
+        ~Unlink() {
+            QKdispatcher->removeStack(stack);
+            delete QKdispatcher;
+            QKdispatcher = nullptr;
+        }
+    } unlink = {stack};
     ASSERT_TRUE(stack->realizeWindow());
     std::vector<uint32_t> drawn = card();
     show();
@@ -463,7 +486,8 @@ TEST_F(XvfbStackWindow, AClickOnTheScreenReachesTheStacksWindowRoute) {
     wchar_t command[160];
     std::swprintf(command, 160, L"Z:\\usr\\bin\\xdotool mousemove %ld %ld click 1", long(at.x), long(at.y));
     ASSERT_TRUE(RunHostProgram(command)) << GetLastError();
-    EXPECT_TRUE(waitFor([&] { return !routes.downs.empty(); })) << "no press reached the routes";
+    EXPECT_TRUE(waitFor([&] { return !stack->presses.empty(); })) << "no press reached the stack";
+    EXPECT_EQ(stack->presses, std::vector<uint16_t>{1});
     ASSERT_FALSE(routes.downs.empty());
     EXPECT_EQ(routes.downs[0].window, handle());
     EXPECT_EQ(routes.downs[0].button, 1);
