@@ -9,7 +9,9 @@ are comments:
                             then one parameter per line
     --- options             runner options, one per line (explicit-variables, secure-mode,
                             system-services: real files and processes, Windows only;
-                            the case is skipped elsewhere)
+                            the case is skipped elsewhere); or the one option
+                            user-interface: the case runs only through the engine
+                            executable, with a user interface (see below)
     --- stack NAME          the script of a further stack of that name (a dialog stack);
                             any number of them
     --- stack-file NAME     (empty) the message goes to the fixture stack NAME that the
@@ -34,6 +36,9 @@ stack is open. The installer runs without a user interface.
 Only what the engine reports is compared (standard output, and nothing on standard error),
 so cases that expect a result, errors or engine lines, need runner options or further
 stacks or a fixture stack, pass parameters, or handle "startUp" themselves are skipped there.
+A case with the option user-interface runs the installer with a user interface instead, in
+the Wine prefix --ui-prefix names, whose Wine draws with its null graphics driver (no X
+display needed); the runner, which has none, skips it.
 """
 
 import argparse
@@ -77,14 +82,27 @@ def normal(text):
     return text.replace("\r\n", "\n").rstrip("\n")
 
 
-def engine_refusal(case):
+UI_OPTION = "user-interface"
+
+
+def options(case):
+    return [line.strip() for line in case.get("options", "").split("\n") if line.strip()]
+
+
+def wants_ui(case):
+    return UI_OPTION in options(case)
+
+
+def engine_refusal(case, args):
     """Why the case cannot run through the engine executable, or None."""
+    if wants_ui(case) and not args.ui_prefix:
+        return "it needs a user interface, and no prefix for one was given"
     for name, text in case.items():
         if name.startswith("stack "):
             return "it needs a further stack"
         if name.startswith("stack-file "):
             return "it opens a fixture stack"
-        if name == "options" and text.strip():
+        if name == "options" and options(case) not in ([], [UI_OPTION]):
             return "it needs runner options"
         if name in REPORTS and name != "stdout" and normal(text):
             return f"it expects {name}, which the engine does not report"
@@ -99,7 +117,7 @@ def engine_refusal(case):
 def run_engine(args, case):
     """Packs the case's script as an installer's main stack and runs it; 0 when its standard
     output is the expected one and its standard error is empty."""
-    refusal = engine_refusal(case)
+    refusal = engine_refusal(case, args)
     if refusal:
         print(f"not run through the engine: {refusal}")
         return SKIPPED
@@ -118,9 +136,14 @@ def run_engine(args, case):
     if pack.returncode != 0:
         sys.stdout.write(pack.stdout.decode("utf-8", "replace"))
         sys.exit(f"the packer failed with status {pack.returncode}")
+    environment = dict(os.environ)
+    command = emulator + [installer, "-ui"]
+    if wants_ui(case):
+        environment.update(QK_WINE_PREFIX=os.path.abspath(args.ui_prefix), QK_WINE_GRAPHICS="null")
+        command = emulator + [installer]
     try:
-        run = subprocess.run(emulator + [installer, "-ui"], stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, timeout=100, cwd=args.work)
+        run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=100,
+                             cwd=args.work, env=environment)
     except subprocess.TimeoutExpired as e:
         print("the engine did not quit")
         for name, text in (("stdout", e.stdout), ("stderr", e.stderr)):
@@ -151,6 +174,7 @@ def main():
     parser.add_argument("--packer")
     parser.add_argument("--emulator", default="")
     parser.add_argument("--fixtures", help="the folder of the fixture stacks")
+    parser.add_argument("--ui-prefix", help="the null-driver Wine prefix of engine runs with a user interface")
     parser.add_argument("--work", required=True)
     parser.add_argument("case")
     args = parser.parse_args()
@@ -170,6 +194,9 @@ def main():
     if args.emulator and os.path.exists(args.emulator):
         args.emulator = os.path.abspath(args.emulator)
     case = read_case(args.case)
+    if wants_ui(case):
+        print("not run through the runner: it needs the engine with a user interface")
+        sys.exit(SKIPPED)
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     script = os.path.join(args.work, "script")

@@ -166,6 +166,9 @@ public:
     bool listPrinters(QKStringRef &r_text) override;                             // 96
     bool loadFontFile(QKStringRef path, bool globally, void *&r_handle) override; // 112 (windows_fonts.cpp)
     bool unloadFontFile(QKStringRef path, bool globally, void *handle) override;  // 113
+    // The region of the bitmap's pixels whose alpha is not 0, one rectangle a run; the caller
+    // deletes it. None when memory runs out or the bitmap cannot be read.
+    HRGN createRegionFromAlpha(const QKImageBitmap *bitmap);                     // 117 (windows_screens.cpp)
 
     // One message: a put-aside one first when dispatching, else one from the window queue,
     // sleeping up to the time for one. Answers the handled flag.

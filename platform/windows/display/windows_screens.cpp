@@ -1,5 +1,5 @@
 // Screens and monitors, the pointer, font charsets, the input-method cancel and the
-// printer list of the Windows display.
+// printer list and the region of a bitmap's visible pixels of the Windows display.
 #include "platform/windows/display/windows_display.h"
 
 #include <imm.h>
@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/windows/display/dpi.h"
+#include "platform/windows/display/regions.h"
 #include "platform/windows/display/window_routes.h"
 #include "runtime/event_queue.h"
 #include "runtime/resolution.h"
@@ -29,12 +31,10 @@ float SystemScale() {
     return scale > 0.0f ? scale : 1.0f;
 }
 
-// The monitor's scale from its DPI (the screen's when the monitor has none of its own).
+// The monitor's scale from its DPI; 1 when it cannot be read.
 float MonitorScale(HMONITOR monitor) {
-    (void)monitor;
-    int x = ScreenCaps(LOGPIXELSX), y = ScreenCaps(LOGPIXELSY);
-    int dpi = x > y ? x : y;
-    return dpi > 0 ? float(dpi) / 96.0f : 1.0f;
+    float scale = 1.0f;
+    return QKWindowsGetMonitorPixelScale(monitor, scale) && scale > 0.0f ? scale : 1.0f;
 }
 
 QKRectangle FromRect(const RECT &r) {
@@ -258,4 +258,14 @@ bool QKWindowsDisplay::listPrinters(QKStringRef &r_text) {
     }
     r_text = text;
     return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Regions.
+
+HRGN QKWindowsDisplay::createRegionFromAlpha(const QKImageBitmap *bitmap) {
+    HRGN region = nullptr;
+    if (bitmap == nullptr || !QKWindowsRegionFromAlpha(*bitmap, region))
+        return nullptr;
+    return region;
 }

@@ -13,10 +13,13 @@
 #include "runtime/globals.h"
 #include "formats/image_section.h"
 #include "platform/windows/display/balloon.h"
+#include "platform/windows/display/dpi.h"
 #include "platform/windows/display/relaunch.h"
 #include "platform/windows/installer_services.h"
 #include "runtime/mode_hooks.h"
+#include "platform/windows/display/stack_window_win32.h"
 #include "platform/windows/display/windows_display.h"
+#include "platform/windows/display/windows_fonts.h"
 #include "platform/windows/entry/command_line.h"
 #include "platform/windows/system_library.h"
 #include "platform/windows/system_wrappers.h"
@@ -34,10 +37,20 @@ void FinalizeServices() {
     QKSystemFinalize();
 }
 
+// Only an engine with a user interface makes the Windows display, and only then do stacks
+// get native windows and pixel scaling follow the system's DPI awareness: without one the
+// portable answers stay (no scaling). The engine reads the pixel scale again once the
+// display is made.
+QKDisplay *CreateDisplay() {
+    QKWindowsInstallPixelScaleProvider();
+    QKWindowsInstallStackWindowProvider();
+    return QKWindowsDisplayCreate();
+}
+
 const QKEnginePlatform kQKWindowsEnginePlatform = {
     .create_services = CreateServices,
     .finalize_services = FinalizeServices,
-    .create_display = QKWindowsDisplayCreate,
+    .create_display = CreateDisplay,
     .relaunch_hand_over = QKRelaunchHandOver,
 };
 
@@ -122,6 +135,8 @@ int QKEngineMain(HINSTANCE instance, const wchar_t *command_line) {
         return -1; // nothing can run without the vectors
     QKcommandtail = vectors.tail;
 
+    // Before the first window: OLE makes one.
+    QKWindowsInitializeDpiAwareness();
     OleInitialize(nullptr);
     ITfThreadMgr *thread_manager = CreateThreadManager();
 
@@ -131,6 +146,7 @@ int QKEngineMain(HINSTANCE instance, const wchar_t *command_line) {
     s_installer.show_balloon = QKWindowsShowBalloon;
     QKInstallerSetPlatform(&s_installer);
     QKWindowsInstallDisplayPlatform();
+    QKWindowsInstallFontProvider();
     QKWindowsFibers fibers;
     if (!fibers.convertThread())
         return -1;

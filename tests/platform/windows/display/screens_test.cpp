@@ -8,6 +8,7 @@
 #include "platform/windows/display/windows_display.h"
 #include "platform/services/engine_record.h"
 #include "runtime/globals.h"
+#include "runtime/image_bitmap.h"
 #include "runtime/predefined_names.h"
 #include "runtime/screen_rules.h"
 #include "script/parameter.h"
@@ -381,6 +382,63 @@ TEST_F(Screens, PrintersAndCharsetsAnswer) {
     ASSERT_TRUE(QKStringCreateWithCString("A face name far longer than thirty-one characters", face));
     EXPECT_EQ(display->getFontLanguage(face), 0);
     QKValueRelease(face);
+}
+
+TEST_F(Screens, TheRegionOfABitmapCoversItsVisiblePixels) {
+    // 120 rows of 20 two-pixel runs: 2,400 rectangles, more than one batch. Invisible pixels
+    // carry colour, and the padding beyond each row's end is visible: neither may count.
+    const uint32_t width = 100, height = 120, pitch = 104;
+    std::vector<uint32_t> pixels(pitch * height, 0);
+    HRGN expected = CreateRectRgn(0, 0, 0, 0);
+    for (uint32_t y = 0; y < height; y++) {
+        for (uint32_t x = 0; x < width; x++) {
+            bool visible = (x + 3 * y) % 5 < 2;
+            pixels[y * pitch + x] = visible ? (uint32_t(1 + (x * 7 + y) % 255) << 24) : 0x00FFFFFFu;
+            if (visible) {
+                HRGN pixel = CreateRectRgn(int(x), int(y), int(x) + 1, int(y) + 1);
+                CombineRgn(expected, expected, pixel, RGN_OR);
+                DeleteObject(pixel);
+            }
+        }
+        for (uint32_t x = width; x < pitch; x++)
+            pixels[y * pitch + x] = 0xFF000000u;
+    }
+    QKImageBitmap bitmap = {width, height, pitch * 4, pixels.data(), true, true};
+    HRGN region = display->createRegionFromAlpha(&bitmap);
+    ASSERT_NE(region, nullptr);
+    EXPECT_TRUE(EqualRgn(region, expected));
+    RECT box;
+    EXPECT_EQ(GetRgnBox(region, &box), COMPLEXREGION);
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.right, LONG(width));
+    EXPECT_EQ(box.bottom, LONG(height));
+    DeleteObject(region);
+    DeleteObject(expected);
+
+    // Nothing visible: an empty region, not none.
+    std::vector<uint32_t> clear(8 * 4, 0x00FF00FFu);
+    QKImageBitmap empty = {8, 4, 32, clear.data(), false, false};
+    region = display->createRegionFromAlpha(&empty);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(GetRgnBox(region, &box), NULLREGION);
+    DeleteObject(region);
+
+    // Unreadable bitmaps and memory running out answer none.
+    EXPECT_EQ(display->createRegionFromAlpha(nullptr), nullptr);
+    QKImageBitmap narrow = bitmap;
+    narrow.stride = width * 4 - 4;
+    EXPECT_EQ(display->createRegionFromAlpha(&narrow), nullptr);
+    QKImageBitmap missing = {width, height, pitch * 4, nullptr, true, true};
+    EXPECT_EQ(display->createRegionFromAlpha(&missing), nullptr);
+    for (uint32_t n : {1u, 2u, 10u}) {
+        QKMemoryArmFailure(n, false);
+        region = display->createRegionFromAlpha(&bitmap);
+        bool fired = QKMemoryFailureFired();
+        QKMemoryArmFailure(0, false);
+        ASSERT_TRUE(fired) << n;
+        EXPECT_EQ(region, nullptr) << n;
+        DeleteObject(region);
+    }
 }
 
 } // namespace

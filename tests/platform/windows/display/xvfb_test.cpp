@@ -4,12 +4,23 @@
 
 #include "display_test_support.h"
 
+#include "graphics/gfx/path.h"
+#include "platform/windows/display/stack_window_win32.h"
 #include "platform/windows/display/windows_display.h"
 #include "runtime/globals.h"
 #include "runtime/image_bitmap.h"
 #include "script/parameter.h"
+#include "stacks/card.h"
+#include "stacks/dispatcher.h"
+#include "stacks/stack.h"
+#include "stacks/stack_surface.h"
+#include "stacks/stack_window_provider.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -191,6 +202,298 @@ TEST_F(Xvfb, TheBackdropShowsItsColourOnTheScreen) {
     ExpectFilled(shot, 0x20A040);
     QKImageBitmapDestroy(shot);
     display->hideBackdrop(0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Stack windows on the screen: a stack of one card, its window over a backing window of a
+// colour no card draws, read back from the screen's device context.
+
+constexpr uint32_t kBacking = 0xC000C0; // magenta, as the screen reads it (0xRRGGBB)
+
+// Routes that note presses and pointer positions and otherwise do what the engine's do.
+class ClickRoutes : public QKWindowsRoutes {
+public:
+    void mouseDownInWindow(QKWindowRef window, uint16_t button) override {
+        downs.push_back({window != nullptr ? window->handle : nullptr, button});
+        QKWindowsRoutes::mouseDownInWindow(window, button);
+    }
+    void routeMouseMoveInWindow(QKWindowRef window, int16_t x, int16_t y) override {
+        at = QKPoint{x, y};
+        QKWindowsRoutes::routeMouseMoveInWindow(window, x, y);
+    }
+    struct Down {
+        HWND window;
+        uint16_t button;
+    };
+    std::vector<Down> downs;
+    QKPoint at = {-1, -1};
+};
+
+// A stack that notes the presses handed to it. The stack's own handling of them, which sends
+// "mouseDown" to its card, comes with the window modes; until then this is as far as a
+// click goes.
+class PressedStack : public QKStack {
+public:
+    bool mouseDown(uint16_t button) override {
+        presses.push_back(button);
+        return QKStack::mouseDown(button);
+    }
+    std::vector<uint16_t> presses;
+};
+
+class XvfbStackWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("QK_XVFB") == nullptr)
+            GTEST_SKIP() << "needs the X11 driver on Xvfb";
+        display = static_cast<QKWindowsDisplay *>(QKWindowsDisplayCreate());
+        ASSERT_NE(display, nullptr);
+        QKdisplay = display;
+        ASSERT_TRUE(display->open());
+        QKWindowsInstallStackWindowProvider();
+        QKWindowsSetRoutes(&routes);
+        backing = Backing(60, 40, 320, 220);
+        stack = new PressedStack;
+        stack->assignNameFromCString("On the screen");
+        stack->setOpenMode(1);
+        stack->QKObject::setRect(QKRectangle{100, 80, 200, 120});
+        QKCard *card = new QKCard;
+        card->setSize(200, 120);
+        stack->addCard(card);
+        stack->open();
+    }
+    void TearDown() override {
+        if (display == nullptr)
+            return;
+        delete stack;
+        if (backing != nullptr)
+            DestroyWindow(backing);
+        QKStackSetWindowProvider(nullptr);
+        QKWindowsSetRoutes(nullptr);
+        QKdisplay = nullptr;
+        display->close(true);
+        delete display;
+        QKDisplaySetPlatform(nullptr);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+    // A shown popup that erases itself in the backing colour.
+    static HWND Backing(int x, int y, int w, int h) {
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSA info = {};
+            info.lpfnWndProc = DefWindowProcA;
+            info.hInstance = GetModuleHandleW(nullptr);
+            info.hbrBackground = CreateSolidBrush(RGB(kBacking >> 16, (kBacking >> 8) & 0xFF, kBacking & 0xFF));
+            info.lpszClassName = "QKXvfbBacking";
+            RegisterClassA(&info);
+            registered = true;
+        }
+        HWND window = CreateWindowExA(0, "QKXvfbBacking", "", WS_POPUP, x, y, w, h, nullptr, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr);
+        ShowWindow(window, SW_SHOWNA);
+        UpdateWindow(window);
+        return window;
+    }
+    HWND handle() const { return stack->getWindow() != nullptr ? stack->getWindow()->handle : nullptr; }
+    // The stack's window shown above the backing without taking the focus, painted.
+    void show() {
+        display->openWindow(stack->getWindow(), true);
+        display->raiseWindow(stack->getWindow());
+        UpdateWindow(handle());
+    }
+    // The card as it draws offscreen, 0xRRGGBB a pixel.
+    std::vector<uint32_t> card() {
+        std::vector<uint32_t> pixels(size_t(200) * 120, 0);
+        QKStackMemorySurface surface(pixels.data(), 200, 120, 800, false);
+        QKGfxRegionRef all = nullptr;
+        EXPECT_TRUE(QKGfxRegionCreate(all));
+        QKGfxRegionAddRect(all, {0, 0, 200, 120});
+        EXPECT_TRUE(surface.lock());
+        EXPECT_TRUE(stack->renderToSurface(surface, all));
+        surface.unlock();
+        QKGfxRegionDestroy(all);
+        for (uint32_t &p : pixels)
+            p &= 0xFFFFFF;
+        return pixels;
+    }
+    // The screen's pixels of a rectangle of the window's client area, 0xRRGGBB.
+    std::vector<uint32_t> screen(int x, int y, int w, int h) {
+        POINT origin = {x, y};
+        ClientToScreen(handle(), &origin);
+        std::vector<uint32_t> pixels(size_t(w) * h, 0);
+        HDC dc = GetDC(nullptr);
+        BITMAPINFO info = {};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void *bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HDC memory = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, w, h, dc, origin.x, origin.y, SRCCOPY);
+        GdiFlush();
+        for (size_t i = 0; i < pixels.size(); i++)
+            pixels[i] = static_cast<const uint32_t *>(bits)[i] & 0xFFFFFF;
+        SelectObject(memory, old);
+        DeleteDC(memory);
+        DeleteObject(bitmap);
+        ReleaseDC(nullptr, dc);
+        return pixels;
+    }
+    // Turns the display's wait, dispatching, until the condition holds; at most 200 turns of
+    // up to 20 ms (the X server shows windows a little after Wine drew them).
+    template <typename Condition> bool waitFor(Condition condition) {
+        for (int turn = 0; turn < 200; turn++) {
+            if (condition())
+                return true;
+            display->wait(0.02, true, true);
+        }
+        return condition();
+    }
+    // The row of client pixels at y from x for n pixels is first the card's for `inside`
+    // pixels, then the backing's.
+    bool rowSplits(const std::vector<uint32_t> &drawn, int x, int y, int n, int inside) {
+        std::vector<uint32_t> row = screen(x, y, n, 1);
+        for (int i = 0; i < n; i++)
+            if (row[size_t(i)] != (i < inside ? drawn[size_t(y) * 200 + size_t(x + i)] : kBacking))
+                return false;
+        return true;
+    }
+
+    QKWindowsDisplay *display = nullptr;
+    ClickRoutes routes;
+    HWND backing = nullptr;
+    PressedStack *stack = nullptr;
+};
+
+std::string Hex(const std::vector<uint32_t> &pixels) {
+    std::string text;
+    char one[12];
+    for (uint32_t p : pixels) {
+        std::snprintf(one, sizeof one, " %06x", unsigned(p));
+        text += one;
+    }
+    return text;
+}
+
+TEST_F(XvfbStackWindow, ARegionShapedWindowShowsTheCardOnlyInsideItsRegion) {
+    QKStackWindowShape *shape = nullptr;
+    ASSERT_TRUE(QKMemoryNew(sizeof(QKStackWindowShape), shape));
+    *shape = QKStackWindowShape{200, 120, kQKWindowShapeRegion, 0, nullptr, CreateRectRgn(0, 0, 50, 40), nullptr};
+    stack->setWindowShape(shape);
+    ASSERT_TRUE(stack->realizeWindow());
+    std::vector<uint32_t> drawn = card();
+    ASSERT_NE(drawn[0], kBacking);
+    show();
+    // Across the region's right edge at y 20, and down across its bottom edge at x 20.
+    bool shown = waitFor([&] { return rowSplits(drawn, 40, 20, 20, 10); });
+    EXPECT_TRUE(shown) << Hex(screen(40, 20, 20, 1));
+    std::vector<uint32_t> column = screen(20, 30, 1, 20);
+    for (int i = 0; i < 20; i++)
+        EXPECT_EQ(column[size_t(i)], i < 10 ? drawn[size_t(30 + i) * 200 + 20] : kBacking) << "y " << 30 + i;
+    // Far outside the region, the client area shows what is below.
+    EXPECT_EQ(screen(150, 100, 1, 1)[0], kBacking);
+}
+
+TEST_F(XvfbStackWindow, AMaskShapedWindowShowsTheCardWhereItsMaskIsOpaque) {
+    // The left 30 columns masked away, the rest opaque.
+    QKStackWindowShape *shape = nullptr;
+    ASSERT_TRUE(QKMemoryNew(sizeof(QKStackWindowShape), shape));
+    *shape = QKStackWindowShape{200, 120, 0, 200, nullptr, nullptr, nullptr};
+    void *mask = nullptr;
+    ASSERT_TRUE(QKMemoryAllocate(200 * 120, mask));
+    std::memset(mask, 255, 200 * 120);
+    for (int y = 0; y < 120; y++)
+        std::memset(static_cast<uint8_t *>(mask) + y * 200, 0, 30);
+    shape->mask = static_cast<uint8_t *>(mask);
+    stack->setWindowShape(shape);
+    ASSERT_TRUE(stack->realizeWindow());
+    std::vector<uint32_t> drawn = card();
+    show();
+    QKGfxRegionRef all = nullptr;
+    ASSERT_TRUE(QKGfxRegionCreate(all));
+    QKGfxRegionAddRect(all, {0, 0, 200, 120});
+    stack->redrawWindowRegion(all);
+    QKGfxRegionDestroy(all);
+    // A mask-shaped window has no frame: its client area is the whole window.
+    bool shown = waitFor([&] {
+        std::vector<uint32_t> row = screen(20, 60, 20, 1);
+        for (int i = 0; i < 20; i++)
+            if (row[size_t(i)] != (i < 10 ? kBacking : drawn[60 * 200 + size_t(20 + i)]))
+                return false;
+        return true;
+    });
+    EXPECT_TRUE(shown) << Hex(screen(20, 60, 20, 1));
+}
+
+TEST_F(XvfbStackWindow, ATranslucentWindowShowsTheCardInTheOldOnesPlace) {
+    ASSERT_TRUE(stack->realizeWindow());
+    std::vector<uint32_t> drawn = card();
+    show();
+    ASSERT_TRUE(waitFor([&] { return screen(10, 10, 1, 1)[0] == drawn[10 * 200 + 10]; }));
+    HWND old = handle();
+    stack->setWindowOpacity(127);
+    ASSERT_NE(handle(), old);
+    UpdateWindow(handle());
+    // Each channel lies between the card's and the backing's; where the server blends
+    // nothing (no compositing manager) it is the card's.
+    uint32_t want = drawn[10 * 200 + 10];
+    bool between = waitFor([&] {
+        uint32_t got = screen(10, 10, 1, 1)[0];
+        for (int shift : {0, 8, 16}) {
+            uint32_t g = (got >> shift) & 0xFF, a = (want >> shift) & 0xFF, b = (kBacking >> shift) & 0xFF;
+            if (g < std::min(a, b) || g > std::max(a, b))
+                return false;
+        }
+        return got != kBacking;
+    });
+    EXPECT_TRUE(between) << Hex(screen(10, 10, 1, 1));
+}
+
+// xdotool, run from here as Wine runs programs of the host.
+bool RunHostProgram(const std::wstring &command) {
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    std::vector<wchar_t> line(command.begin(), command.end());
+    line.push_back(0);
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    if (process.hThread != nullptr)
+        CloseHandle(process.hThread);
+    if (process.hProcess != nullptr)
+        CloseHandle(process.hProcess);
+    return true;
+}
+
+TEST_F(XvfbStackWindow, AClickOnTheScreenReachesTheStackThroughTheDispatcher) {
+    QKdispatcher = new QKDispatcher;
+    QKdispatcher->appendStack(stack);
+    struct Unlink {
+        QKStack *stack;
+        ~Unlink() {
+            QKdispatcher->removeStack(stack);
+            delete QKdispatcher;
+            QKdispatcher = nullptr;
+        }
+    } unlink = {stack};
+    ASSERT_TRUE(stack->realizeWindow());
+    std::vector<uint32_t> drawn = card();
+    show();
+    ASSERT_TRUE(waitFor([&] { return screen(30, 40, 1, 1)[0] == drawn[40 * 200 + 30]; }));
+    POINT at = {30, 40};
+    ClientToScreen(handle(), &at);
+    wchar_t command[160];
+    std::swprintf(command, 160, L"Z:\\usr\\bin\\xdotool mousemove %ld %ld click 1", long(at.x), long(at.y));
+    ASSERT_TRUE(RunHostProgram(command)) << GetLastError();
+    EXPECT_TRUE(waitFor([&] { return !stack->presses.empty(); })) << "no press reached the stack";
+    EXPECT_EQ(stack->presses, std::vector<uint16_t>{1});
+    ASSERT_FALSE(routes.downs.empty());
+    EXPECT_EQ(routes.downs[0].window, handle());
+    EXPECT_EQ(routes.downs[0].button, 1);
+    EXPECT_EQ(routes.at.x, 30);
+    EXPECT_EQ(routes.at.y, 40);
+    EXPECT_EQ(routes.findStackByWindow(routes.downs[0].window), stack);
 }
 
 } // namespace
