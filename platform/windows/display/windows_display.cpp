@@ -23,6 +23,7 @@
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "platform/services/engine_record.h"
+#include "platform/windows/display/gdi_text.h"
 #include "platform/windows/display/window_routes.h"
 #include "platform/windows/notify.h"
 #include "platform/windows/system_wrappers.h"
@@ -178,6 +179,9 @@ QKWindowsDisplay *QKWindowsGetDisplay() {
 
 void QKWindowsInstallDisplayPlatform() {
     QKDisplaySetPlatform(&kWindowsPlatform);
+    // Text is measured and drawn through GDI; the graphics layer makes its device contexts
+    // when the engine opens.
+    QKWindowsInstallGdiTextProvider();
     // Minimal form (buttons): the native theme (QKWindowsThemeDrawWidget) is not built, so no
     // theme provider is installed for the graphics context (QKGraphicsContextSetThemeProvider)
     // and every theme drawing answers false.
