@@ -131,11 +131,13 @@ static const uint8_t *QKBuiltinConstantSlotTable() {
     return slots;
 }
 
-bool QKBuiltinConstantFind(const char *name, uint32_t length, const QKBuiltinConstant *&r_constant) {
+// The search with the name's caseless hash (QKBuiltinConstantHash) made already.
+static bool QKBuiltinConstantFindHashed(const char *name, uint32_t length, uint32_t hash,
+                                        const QKBuiltinConstant *&r_constant) {
     if (length == 0)
         return false;
     const uint8_t *slots = QKBuiltinConstantSlotTable();
-    for (uint32_t slot = QKBuiltinConstantHash(name, length) % kQKBuiltinConstantSlots;;
+    for (uint32_t slot = hash % kQKBuiltinConstantSlots;;
          slot = (slot + 1) % kQKBuiltinConstantSlots) {
         if (slots[slot] == 0)
             return false;
@@ -147,6 +149,10 @@ bool QKBuiltinConstantFind(const char *name, uint32_t length, const QKBuiltinCon
     }
 }
 
+bool QKBuiltinConstantFind(const char *name, uint32_t length, const QKBuiltinConstant *&r_constant) {
+    return QKBuiltinConstantFindHashed(name, length, QKBuiltinConstantHash(name, length), r_constant);
+}
+
 bool QKBuiltinConstantCopyText(const QKBuiltinConstant *constant, QKStringRef &r_text) {
     return QKStringCreateWithNativeChars(constant->text, constant->text_length, r_text);
 }
@@ -156,7 +162,8 @@ static bool QKTokenizerFindBuiltinConstant(const QKScriptTokenizer &tokenizer, c
     const char *native;
     if (!tokenizer.getTokenNative(native))
         return false;
-    return QKBuiltinConstantFind(native, tokenizer.getTokenLength(), r_constant);
+    // The keyword tables' hash of the token is this table's hash too (ASCII letters folded).
+    return QKBuiltinConstantFindHashed(native, tokenizer.getTokenLength(), tokenizer.getTokenFoldedHash(), r_constant);
 }
 
 bool QKScriptTokenizer::lookupConstantName(QKStringRef &r_text) const {

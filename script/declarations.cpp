@@ -83,7 +83,7 @@ int QKLocalStatement::parse(QKScriptTokenizer &tokenizer) {
     bool is_constant = kind == 1;
     QKHandler *handler = tokenizer.getHandler();
     QKHandlerList *list = tokenizer.getHandlerList();
-    QKNameRef it = QKNameMakeConstant("it");
+    QKNameRef it = tokenizer.getItName();
     for (bool more = true; more;) {
         int32_t token_kind;
         if (tokenizer.next(token_kind) != kQKParseToken || !QKTokenIsPlainName(tokenizer)) {

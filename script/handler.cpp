@@ -328,7 +328,7 @@ int QKHandler::parse(QKScriptTokenizer &tokenizer, bool key_allowed) {
         return 0;
 
     // "it" is a local of every handler, unless a parameter takes the name.
-    QKNameRef it = QKNameMakeConstant("it");
+    QKNameRef it = tokenizer.getItName();
     if (it == nullptr)
         return 0;
     for (uint16_t i = 0; i < m_param_count && m_it == nullptr; i++)

@@ -314,10 +314,12 @@ constexpr uint32_t kQKRunLiteral = kQKRunAll & ~QKClassBit(kQKCharClassQuote);
 
 // Moves the cursor over the ASCII units from it whose classes are in the mask as consume
 // would, one unit and one column each; the mask never holds a line end's class, so the
-// line stays.
+// line stays. Nor does it hold the end of text's: the NUL unit after the text ends the run,
+// so the loop needs no test of the text's length.
 inline void QKScriptTokenizer::skipAsciiRun(uint32_t class_mask) {
+    class_mask &= ~QKClassBit(kQKCharClassEndOfText);
     uint32_t at = m_cursor;
-    while (at < m_text_length) {
+    for (;;) {
         char16_t unit = m_chars[at];
         if (unit >= 0x80 || ((class_mask >> kQKCharClasses[unit]) & 1) == 0)
             break;
@@ -709,7 +711,7 @@ uint16_t QKScriptTokenizer::getPositionColumn() const {
 constexpr uint32_t kQKNameCacheSize = 256;
 constexpr uint32_t kQKNameCacheLength = 32;
 
-static bool QKNameCacheSlot(const char16_t *units, uint32_t count, uint32_t &r_slot) {
+static bool QKNameCacheSlotOf(const char16_t *units, uint32_t count, uint32_t &r_slot) {
     if (count == 0 || count > kQKNameCacheLength)
         return false;
     uint32_t hash = 2166136261u;
@@ -722,8 +724,25 @@ static bool QKNameCacheSlot(const char16_t *units, uint32_t count, uint32_t &r_s
     return true;
 }
 
-static bool QKNameHasUnits(QKNameRef name, const char16_t *units, uint32_t count) {
-    QKStringRef text = QKNameGetString(name);
+// A slot's name and, when its text is native and short, a copy of that text (ASCII: the
+// units' own values); a copy, since the name's string may change its storage meanwhile.
+constexpr uint32_t kQKNameCacheKept = 23;
+struct QKNameCacheSlot {
+    QKNameRef name;
+    uint8_t length; // of the kept text; 0: not kept, compare with the name's string
+    char bytes[kQKNameCacheKept];
+};
+
+static bool QKNameHasUnits(const QKNameCacheSlot &cached, const char16_t *units, uint32_t count) {
+    if (cached.length != 0) {
+        if (cached.length != count)
+            return false;
+        for (uint32_t i = 0; i < count; i++)
+            if (char16_t(uint8_t(cached.bytes[i])) != units[i])
+                return false;
+        return true;
+    }
+    QKStringRef text = QKNameGetString(cached.name);
     if (QKStringGetLength(text) != count)
         return false;
     if (QKStringIsNative(text)) {
@@ -743,7 +762,7 @@ void QKScriptTokenizer::freeNameCache() {
     if (m_name_cache == nullptr)
         return;
     for (uint32_t i = 0; i < kQKNameCacheSize; i++)
-        QKValueRelease(m_name_cache[i]);
+        QKValueRelease(m_name_cache[i].name);
     QKMemoryDeleteArray(m_name_cache);
     m_name_cache = nullptr;
 }
@@ -754,19 +773,29 @@ QKNameRef QKScriptTokenizer::getTokenName() {
     // A word met again (most are) takes its name from the cache: no string is made.
     const char16_t *units = m_chars + m_token_chars;
     uint32_t slot = 0;
-    bool cacheable = QKNameCacheSlot(units, m_token_length, slot);
-    if (cacheable && m_name_cache != nullptr && m_name_cache[slot] != nullptr &&
+    bool cacheable = QKNameCacheSlotOf(units, m_token_length, slot);
+    if (cacheable && m_name_cache != nullptr && m_name_cache[slot].name != nullptr &&
         QKNameHasUnits(m_name_cache[slot], units, m_token_length)) {
-        m_token_name = QKValueRetain(m_name_cache[slot]);
+        m_token_name = QKValueRetain(m_name_cache[slot].name);
         return m_token_name;
     }
     QKNameRef name;
     if (!QKNameCreateWithChars(units, m_token_length, name))
         return nullptr;
     m_token_name = name;
-    if (cacheable && (m_name_cache != nullptr || QKMemoryNewArray(kQKNameCacheSize, sizeof(QKNameRef), m_name_cache))) {
-        QKValueRelease(m_name_cache[slot]);
-        m_name_cache[slot] = QKValueRetain(name);
+    if (cacheable &&
+        (m_name_cache != nullptr || QKMemoryNewArray(kQKNameCacheSize, sizeof(QKNameCacheSlot), m_name_cache))) {
+        QKNameCacheSlot &cached = m_name_cache[slot];
+        QKValueRelease(cached.name);
+        cached.name = QKValueRetain(name);
+        QKStringRef text = QKNameGetString(name);
+        cached.length = 0;
+        uint32_t length = 0;
+        const char *bytes = QKStringIsNative(text) ? QKStringGetNativeCharsAndLength(text, length) : nullptr;
+        if (bytes != nullptr && length != 0 && length <= kQKNameCacheKept) {
+            std::memcpy(cached.bytes, bytes, length);
+            cached.length = uint8_t(length);
+        }
     }
     return m_token_name;
 }

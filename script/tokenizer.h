@@ -91,6 +91,8 @@ struct QKScannedToken {
     bool escapes = false;
 };
 
+struct QKNameCacheSlot;
+
 class QKScriptTokenizer {
 public:
     QKScriptTokenizer();
@@ -138,6 +140,12 @@ public:
     QKStringRef getTokenText();
     // Whether the token equals a (native, ASCII) word, caselessly.
     bool tokenIs(const char *word) const;
+    // The name "it" (borrowed), made on first request; null only when memory runs out.
+    QKNameRef getItName() {
+        if (m_it_name == nullptr)
+            m_it_name = QKNameMakeConstant("it");
+        return m_it_name;
+    }
 
     // Keyword lookups (keywords.cpp): 1 found, 4 not found. A quoted literal or an empty
     // token is never found.
@@ -145,6 +153,9 @@ public:
     // The token as the native bytes that tables are searched with (QKKeywordTokenToNative);
     // false for a quoted literal, an empty token or one longer than any keyword.
     bool getTokenNative(const char *&r_bytes) const;
+    // The hash of those bytes with ASCII letters folded (FNV-1a), valid once getTokenNative
+    // has answered true for the token.
+    uint32_t getTokenFoldedHash() const { return m_native_hash; }
     // Reads the next token and keeps it when it is a word or operator token of the table
     // with the type and, unless which is 0, that which (1); else backs up over it (4). A
     // failed read answers what next answered.
@@ -270,7 +281,7 @@ private:
     uint32_t m_nesting = 0;
     bool m_escapes = false;
     // Names of recent words (tokenizer.cpp), made on first use; owned.
-    QKNameRef *m_name_cache = nullptr;
+    QKNameCacheSlot *m_name_cache = nullptr;
     // The current token's native bytes, once converted (keywords.cpp): valid while the
     // token's offset and length are these.
     mutable uint32_t m_native_offset = 0xFFFFFFFFu;
@@ -279,6 +290,8 @@ private:
     mutable char m_native[kQKKeywordMaxLength];
     mutable uint8_t m_native_folded[kQKKeywordMaxLength];
     mutable uint32_t m_native_hash = 0;
+    // The name "it", made once per tokenizer (a constant name: not owned).
+    QKNameRef m_it_name = nullptr;
     // The last token scanned, for reading it again after a backup; it belongs to the text.
     QKScannedToken m_reread;
     // The greatest evaluation depth of the expressions completed inside the one being

@@ -388,6 +388,38 @@ TEST(Tokenizer, TokenNameIsCachedUntilTheNextToken) {
     EXPECT_EQ(Native(tokenizer.getTokenText()), "beta");
 }
 
+// A word met again takes its name from the cache, compared with the text the slot keeps:
+// the name's string may change its storage meanwhile (made Unicode in place), and a word
+// longer than the kept text is compared with the string itself.
+TEST(Tokenizer, CachedNamesSurviveTheirStringChangingStorage) {
+    const std::u16string long_word = u"aVeryLongVariableNameOfThirtyUnits";
+    Held<QKString> text(MakeString(u"tWord " + long_word + u" tWord TWORD " + long_word + u" tword"));
+    QKScriptTokenizer tokenizer;
+    ASSERT_TRUE(tokenizer.initForScript(nullptr, nullptr, text.get()));
+    int32_t kind;
+    ASSERT_EQ(tokenizer.next(kind), kToken);
+    Held<QKName> word(QKValueRetain(tokenizer.getTokenName()));
+    ASSERT_NE(word.get(), nullptr);
+    ASSERT_EQ(tokenizer.next(kind), kToken);
+    Held<QKName> long_name(QKValueRetain(tokenizer.getTokenName()));
+    ASSERT_NE(long_name.get(), nullptr);
+    // The names' strings turn Unicode: their native bytes are freed.
+    ASSERT_NE(QKStringGetCharPtr(QKNameGetString(word.get())), nullptr);
+    ASSERT_NE(QKStringGetCharPtr(QKNameGetString(long_name.get())), nullptr);
+
+    ASSERT_EQ(tokenizer.next(kind), kToken); // tWord
+    EXPECT_EQ(tokenizer.getTokenName(), word.get());
+    ASSERT_EQ(tokenizer.next(kind), kToken); // TWORD: its own name of the same group
+    EXPECT_NE(tokenizer.getTokenName(), word.get());
+    EXPECT_TRUE(QKNameIsEqualTo(tokenizer.getTokenName(), word.get()));
+    EXPECT_EQ(Native(tokenizer.getTokenText()), "TWORD");
+    ASSERT_EQ(tokenizer.next(kind), kToken); // the long word
+    EXPECT_EQ(tokenizer.getTokenName(), long_name.get());
+    ASSERT_EQ(tokenizer.next(kind), kToken); // tword
+    EXPECT_EQ(Native(tokenizer.getTokenText()), "tword");
+    EXPECT_TRUE(QKNameIsEqualTo(tokenizer.getTokenName(), word.get()));
+}
+
 TEST(Tokenizer, UnclosedBlockCommentReports267AtTheSlash) {
     struct Case {
         std::u16string source;
