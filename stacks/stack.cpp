@@ -161,8 +161,10 @@ QKStack::~QKStack() {
         QKundolist->freeEntriesOfStack(this);
     setFlag(false, kQKStackFlagDestroyStack);
     setState(true, kQKStackStateBeingDestroyed);
+    // Bare closes: a stack being destroyed sends nothing (its parent may be gone).
     while (getOpenCount() != 0)
-        close();
+        QKObject::close();
+    countOpen();
     releaseResources(false);
     tellMenuButtons();
     bool had_substacks = m_substacks != nullptr;
@@ -469,16 +471,6 @@ void QKStack::releaseResources(bool force) {
 
 // A stack is on the open-stack list while its open count is not 0; the resource hold,
 // which opens without the count, leaves it alone.
-void QKStack::open() {
-    QKObject::open();
-    countOpen();
-}
-
-void QKStack::close() {
-    QKObject::close();
-    countOpen();
-}
-
 void QKStack::countOpen() {
     bool open = getOpenCount() != 0;
     if (open == m_counted_open)
@@ -594,13 +586,6 @@ void QKStack::addCard(QKCard *card) {
     card->appendTo(m_cards);
     if (m_current_card == nullptr)
         m_current_card = card;
-}
-
-void QKStack::removeCard(QKCard *card) {
-    QKCard *next = card->next() != card ? static_cast<QKCard *>(card->next()) : nullptr;
-    card->remove(m_cards);
-    if (m_current_card == card)
-        m_current_card = next;
 }
 
 QKCard *QKStack::lookupCardById(uint32_t card_id) {

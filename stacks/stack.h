@@ -48,6 +48,7 @@ constexpr uint32_t kQKStackFlagsDefault = 0x01200840;
 constexpr uint32_t kQKStackStateKeyFocus = 0x10;
 constexpr uint32_t kQKStackStateRectChanged = 0x2000;
 constexpr uint32_t kQKStackStateDeferWindow = 0x4000;
+constexpr uint32_t kQKStackStateOpening = 0x8000;
 constexpr uint32_t kQKStackStateResume = 0x10000;
 constexpr uint32_t kQKStackStateMarkedFilter = 0x20000;
 constexpr uint32_t kQKStackStateIconic = 0x40000;
@@ -255,8 +256,21 @@ public:
 
     // Cards: the stack owns them; the first added becomes the current card.
     QKCard *getCards() const { return m_cards; }
+    // Appends a card as the stack's last (readers and copies); the first becomes current.
     void addCard(QKCard *card);
+    // A new card: after the current card and gone to, then sent "newCard".
+    void insertCard(QKCard *card);
+    // The card leaves the stack; when it was current the stack goes to the next card, or to
+    // a fresh card from the card template when it was the only one.
     void removeCard(QKCard *card);
+    // Card navigation (stacks/stack_navigation.cpp). True when the change is done or was
+    // overtaken (a handler went elsewhere or closed the stack); false when a handler's error
+    // stopped it while the stack is still open on the card expected.
+    bool setCard(QKCard *card, bool add_to_recent, bool set_dynamic_path);
+    // Shows the next count cards that pass the filter (marked ones when the marked filter is
+    // on); an interrupt stops with error 488.
+    void stepCards(int16_t count);
+    void mouseEnter();
     QKCard *getCurrentCard() const { return m_current_card; }
     void setCurrentCard(QKCard *card) { m_current_card = card; }
     QKCard *lookupCardById(uint32_t card_id);
@@ -335,6 +349,24 @@ public:
     QKStack *findStackByAltId(uint16_t alt_id);
     void configureView(bool force);
     void checkDestroy();
+
+    // Window modes (stacks/stack_modes.cpp). Mode 16 is the stack's default mode; false only
+    // when a pre-open or open message failed while the current card stayed.
+    bool openInMode(const QKRectangle &reference, int32_t mode, QKObject *parent, int32_t edge);
+    void updateCardSize(uint16_t old_width, uint16_t old_height);
+    void readWindowGeometry(bool send_move);
+    void setIconicState(bool iconic);
+    void iconify();
+    void uniconify();
+    void updateWindowTitle();
+    void invalidateTitle();
+    QKStringRef getShownTitle() const { return m_shown_title; }
+    void applyPendingChanges();
+    // Plays the queued visual effects over a card rectangle.
+    void effectRect(const QKRectangle &rect, bool &r_cancelled);
+    // The window while the stack is open and not iconic; the owner stack's the same way.
+    QKWindowRef getOpenWindow();
+    QKWindowRef getOwnerWindow();
     QKObject *findObjectById(uint32_t type, uint32_t id);
     QKObject *findObjectByName(uint32_t type, QKNameRef name);
 
@@ -570,6 +602,16 @@ private:
     uint32_t loadChild(uint8_t tag, QKFileHandle *stream, uint32_t version);
     void freeTables();
     QKCard *ensureCard();
+    QKCard *makeTemplateCard();
+    bool stillOn(QKCard *card) const;
+    void showWindowForMode();
+    void placeForMode(const QKRectangle &reference, QKObject *parent);
+    void fitMenu(const QKRectangle &reference);
+    bool sendOpenMessages(QKCard *card);
+    bool runModalLoop();
+    void clearShownTitle();
+    uint16_t currentCardNumber();
+    bool formatWindowTitle(QKStringRef &r_title);
     QKCard *walkRing() const;
     QKControl *controlRing() const;
     QKCard *nthCardPassing(uint32_t index);
