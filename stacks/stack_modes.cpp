@@ -300,8 +300,10 @@ bool QKStack::openInMode(const QKRectangle &r, int32_t mode, QKObject *parent, i
     }
     if (IsMenuMode(mode) && (mode != 9 || QKlookandfeel != 5) && mode != 11)
         fitMenu(r);
+    // The placed rectangle goes to the window.
     setState(true, kQKStackStateMovedByEngine);
-    syncRectFromWindow();
+    if (m_window != nullptr)
+        applyRectToWindow(getRect());
     setState(false, kQKStackStateMovedByEngine);
     QKScreenUnlock();
     if (m_current_card == c) {
