@@ -264,8 +264,6 @@ bool QKStack::deleteObject() {
     if (QKdispatcher != nullptr && QKdispatcher->getStacks() == this)
         return false;
     setState(false, kQKObjectStateNoMessages);
-    // Minimal form (windowmodes): closing comes with stack window modes; the open count
-    // drops.
     if (getOpenCount() != 0) {
         setFlag(true, kQKStackFlagDestroyWindow);
         while (getOpenCount() != 0)
@@ -318,8 +316,7 @@ static QKStack *FindStackNamed(QKNameRef name) {
 }
 
 // Renamed away from the stacks the dispatcher finds, then a main stack centred on the
-// default stack and opened. Minimal form (windowmodes): opening is the object's own until
-// stack window modes (issue 'Stack window modes ...').
+// default stack and opened in its default mode.
 void QKStack::paste() {
     if (QKdispatcher == nullptr)
         return;

@@ -6,8 +6,9 @@
 // The id field is the stack's id counter: the last object id handed out in the stack.
 //
 // What is not built yet keeps the object's default (each marked where it is
-// declared): window modes, opening and closing, events, drawing, stack properties and the
-// view computations (their own issues). The native window is made through the stack-window
+// declared): events, drawing, stack properties and the view computations (their own
+// issues). Card navigation is in stacks/stack_navigation.cpp, window modes, opening and
+// closing in stacks/stack_modes.cpp. The native window is made through the stack-window
 // provider (stacks/stack_window_provider.h) in stacks/stack_window.cpp.
 #pragma once
 
@@ -159,9 +160,8 @@ public:
 
     // The object operations the stack overrides, in table order. The others keep the
     // object's own.
-    // Minimal form (windowmodes, cards): window modes, the window work of opening and
-    // closing (slots 11, 12, 29), events (13-27), the stack property table and setters (4,
-    // 50-98), font recomputation (42) and the view keep the object's behaviour.
+    // Minimal form (windowmodes, cards): events (13-27), the stack property table and
+    // setters (4, 50-98), font recomputation (42) and the view keep the object's behaviour.
     ~QKStack() override;                                                                 // 0
     uint32_t getType() const override;                                                   // 2
     const char *getTypeString() const override;                                          // 3
@@ -172,10 +172,12 @@ public:
     uint32_t saveExtendedData(QKObjectOutputStream &stream, uint32_t part) override;     // 8
     uint32_t load(QKFileHandle *stream, uint32_t version) override;                      // 9
     uint32_t loadExtendedData(QKObjectInputStream &stream, uint32_t version, uint32_t length) override; // 10
-    // The object's open and close, and the engine's open-stack list.
+    // Open in the default mode (QKStack::openInMode), and close with the close messages.
     void open() override;                                                                // 11
     void close() override;                                                               // 12
     bool deleteObject() override;                                                        // 32
+    // The rectangle, and the window and the current card with it.
+    void setRect(const QKRectangle &rect) override;                                      // 29
     void paste() override;                                                               // 33
     QKStack *getStack() override;                                                        // 36
     uint32_t handle(uint8_t kind, QKNameRef name, QKParameter *parameters, QKObject *pass_up) override; // 37

@@ -422,6 +422,32 @@ void QKStack::close() {
     QKScreenUnlock();
 }
 
+void QKStack::setRect(const QKRectangle &rect) {
+    QKRectangle old = getRect();
+    if (rect.x != old.x || rect.y != old.y)
+        setState(true, kQKStackStateRectChanged);
+    QKObject::setRect(rect);
+    restoreRect = rect;
+    menuScroll = 0;
+    if (getOpenCount() != 0 && m_window != nullptr) {
+        if ((menuFlags & 1) != 0 && (m_mode == 7 || m_mode == 9)) {
+            QKRectangle kept = rect;
+            kept.x = old.x;
+            kept.y = old.y;
+            QKObject::setRect(kept);
+            minHeight = maxHeight = menuHeight = rect.height;
+        }
+        if (QKScreenIsLocked()) {
+            setState(true, kQKStackStateReopen);
+            QKRedrawRequest();
+        } else
+            applyRectToWindow(getRect());
+    } else
+        configureView(false);
+    if (m_current_card != nullptr)
+        updateCardSize(old.width, old.height);
+}
+
 void QKStack::updateCardSize(uint16_t old_width, uint16_t old_height) {
     QKScreenLock();
     QKCard *c = m_current_card;

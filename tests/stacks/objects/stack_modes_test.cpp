@@ -284,4 +284,30 @@ TEST_F(StackModes, APulldownThatDoesNotFitBelowItsButtonOpensAboveIt) {
     EXPECT_EQ(stack->getRect().y, 120) << "below it where it fits";
 }
 
+TEST_F(StackModes, ANewRectangleMovesTheWindowAndResizesTheCardWithResizeStack) {
+    stack->QKObject::setRect(QKRectangle{100, 80, 200, 120});
+    card->setSize(200, 120);
+    script(card, "C1", {Runs("resizeStack", [&]() {
+                            ids = ScriptDouble::last_parameters;
+                            return uint32_t(kQKExecutionStatusNormal);
+                        })});
+    ScriptDouble::calls.clear();
+    stack->setRect(QKRectangle{150, 90, 300, 200});
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"C1.resizeStack"}));
+    ASSERT_EQ(ids.size(), 4u);
+    EXPECT_EQ(std::stod(ids[0]), 300);
+    EXPECT_EQ(std::stod(ids[1]), 200);
+    EXPECT_EQ(std::stod(ids[2]), 200) << "the old width";
+    EXPECT_EQ(std::stod(ids[3]), 120);
+    EXPECT_EQ(card->getRect().width, 300);
+    EXPECT_EQ(card->getRect().height, 200);
+    QKRectangle window = {0, 0, 0, 0};
+    stack->getWindowRect(window);
+    EXPECT_EQ(window.x, 150) << "the window follows";
+    EXPECT_EQ(window.width, 300);
+    ScriptDouble::calls.clear();
+    stack->setRect(QKRectangle{10, 10, 300, 200});
+    EXPECT_TRUE(ScriptDouble::calls.empty()) << "a move alone resizes nothing";
+}
+
 } // namespace
