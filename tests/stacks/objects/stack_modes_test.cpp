@@ -310,4 +310,37 @@ TEST_F(StackModes, ANewRectangleMovesTheWindowAndResizesTheCardWithResizeStack) 
     EXPECT_TRUE(ScriptDouble::calls.empty()) << "a move alone resizes nothing";
 }
 
+TEST_F(StackModes, AStackClosedFromItsOwnCloseStackHandlerClosesOnce) {
+    script(card, "C1", {On("closeCard"), Runs("closeStack", [&]() {
+                            stack->close();
+                            return uint32_t(kQKExecutionStatusNormal);
+                        })});
+    ScriptDouble::calls.clear();
+    display.log.clear();
+    stack->close();
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"C1.closeCard", "C1.closeStack"}));
+    EXPECT_EQ(stack->getOpenCount(), 0u);
+    EXPECT_EQ(display.log, (Calls{"hide"}));
+    EXPECT_FALSE(stack->getStateBits(kQKStackStateClosing));
+    EXPECT_EQ(card->getOpenCount(), 0u);
+}
+
+TEST_F(StackModes, IconifyingCountsTheStackAndTellsItsCard) {
+    script(card, "C1", {On("iconifyStack"), On("uniconifyStack")});
+    uint32_t before = QKiconicstackcount;
+    ScriptDouble::calls.clear();
+    stack->iconify();
+    stack->iconify();
+    EXPECT_EQ(stack->getMode(), 12u);
+    EXPECT_EQ(QKiconicstackcount, before + 1);
+    EXPECT_EQ(stack->getOpenWindow(), nullptr) << "no window while iconic";
+    stack->uniconify();
+    stack->uniconify();
+    EXPECT_EQ(QKiconicstackcount, before);
+    EXPECT_EQ(stack->getMode(), 1u);
+    EXPECT_NE(stack->getOpenWindow(), nullptr);
+    EXPECT_TRUE(stack->getStateBits(kQKStackStateTitleChanged));
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"C1.iconifyStack", "C1.uniconifyStack"}));
+}
+
 } // namespace
