@@ -16,6 +16,7 @@
 #include "runtime/predefined_names.h"
 #include "engine/project_capsule.h"
 #include "objects/object.h"
+#include "objects/object_handle.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
 #include "platform/services/installer_platform.h"
@@ -146,8 +147,16 @@ int32_t QKModeStartup(QKDispatcher *dispatcher) {
     main_stack->realizeAttributes(true);
     if (QKdisplay != nullptr)
         QKdisplay->resetCursors();
+    // "startUp" may delete the main stack or make another stack the default one: the main
+    // stack is held weakly and is the one opened.
+    QKObjectHandle *held = main_stack->getHandle();
     DispatcherStartup(true);
-    if (QKquitflag == 0 && QKdefaultstack != nullptr)
-        QKdefaultstack->open();
+    QKObject *still = held != nullptr ? held->getObject() : nullptr;
+    if (held != nullptr)
+        held->release();
+    if (QKquitflag == 0 && still != nullptr) {
+        QKStack *stack = static_cast<QKStack *>(still);
+        stack->openInMode(stack->getRect(), 16, nullptr, 0);
+    }
     return 0;
 }

@@ -68,37 +68,19 @@ static bool QKDialogBuildRequest(const char *verb, const char *kind, QKStringRef
     return true;
 }
 
-// Minimal form (windowmodes): stack window modes (issue 'Stack window modes ...') are not
-// built, so a modal (5) or sheet (6) open is the least of it without windows: the stack is
-// opened in the mode, its open messages are sent, and the engine waits, dispatching, until
-// it is closed. Answers 1 once it has closed. Without pending messages nothing can close it
-// any more: it is closed again and the open answers 0, so that a dialog stack that forgets
-// to close never hangs an installer that has no user interface.
-static void QKDialogCloseStackTo(QKStack *stack, uint32_t count) {
-    while (stack->getOpenCount() > count)
-        stack->close();
-}
-
+// A modal (5) or sheet (6) open: the stack's own loop runs until it closes. Answers 1 once
+// it has closed; 0 when the open failed, or when nothing could close it any more without a
+// user interface (the open closes it then).
 static uint32_t QKDialogOpenStack(QKStack *stack, QKStack *owner, uint32_t mode) {
-    (void)owner; // the sheet's owning window comes with the window modes
-    // A stack open already (elsewhere) is opened once more; its own close ends the dialog.
-    uint32_t before = stack->getOpenCount();
-    stack->setOpenMode(int32_t(mode));
-    stack->open();
-    QKObject *target = stack->getCurrentCard() != nullptr ? static_cast<QKObject *>(stack->getCurrentCard()) : stack;
-    QKNameRef messages[] = {QKN_preOpenStack, QKN_preOpenCard, QKN_openCard, QKN_openStack};
-    for (QKNameRef name : messages) {
-        if (stack->getOpenCount() <= before)
-            break;
-        target->message(name, nullptr, false, true, false);
+    QKRectangle reference = owner != nullptr ? owner->getRect() : QKRectangle{0, 0, 0, 0};
+    if (owner == nullptr && QKdisplay != nullptr) {
+        const QKDisplayInfo *monitor = QKdisplay->findDisplayForRect(stack->getRect());
+        if (monitor != nullptr)
+            reference = monitor->workarea;
     }
-    while (stack->getOpenCount() > before) {
-        if (QKdisplay == nullptr || QKdisplay->getMessageCount() == 0 || QKdisplay->wait(QKmaxwait, true, true)) {
-            QKDialogCloseStackTo(stack, before);
-            return 0;
-        }
-    }
-    return 1;
+    if (!stack->openInMode(reference, int32_t(mode), owner, 0))
+        return 0;
+    return stack->getOpenCount() == 0 ? 1 : 0;
 }
 
 // Steps 2 to 5 of a run: finds the stack, opens it with the trace flag off and the context

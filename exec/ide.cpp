@@ -41,13 +41,9 @@ void QKIdeExecShowMessageBox(QKExecutionContext &ctx) {
     QKStack *box = FindMessageBox(ctx);
     if (box == nullptr)
         return;
-    // Minimal form (windowmodes): QKStack::openInMode and QKStack::close (windows in a
-    // mode, placed against a rectangle, with their open and close messages) come with the
-    // stack window modes; until then the stack takes the palette mode and opens or closes
-    // as an object, and the context stack's rectangle places nothing.
-    box->setOpenMode(4);
-    if (box->getOpenCount() == 0)
-        box->open();
+    // A palette: opened, or raised when it is open already.
+    QKStack *from = ctx.object != nullptr ? ctx.object->getStack() : nullptr;
+    box->openInMode(from != nullptr ? from->getRect() : box->getRect(), 4, nullptr, 0);
 }
 
 void QKIdeExecHideMessageBox(QKExecutionContext &ctx) {

@@ -850,14 +850,7 @@ bool QKCard::deleteObject() {
 
 // Inserts the card after the stack's current card and sends it "newCard".
 bool QKCard::insertAfterCurrent(QKStack *stack) {
-    QKCard *current = stack->getCurrentCard();
-    if (current == nullptr)
-        stack->addCard(this);
-    else {
-        setParent(stack);
-        current->append(this);
-    }
-    message(QKN_newCard, nullptr, true, false, false);
+    stack->insertCard(this);
     return true;
 }
 

@@ -120,9 +120,11 @@ void QKDispatcher::routeFocusOut(QKWindowRef window) {
         stack->keyUnfocus();
 }
 
-// Minimal form (windowmodes): a stack does not mark itself as closing yet.
+// A stack that is closing already (its close handlers run) is not asked again.
 void QKDispatcher::closeWindowRequest(QKWindowRef window) {
     QKStack *stack = findStackByWindow(StackWindowRecord(window));
+    if (stack != nullptr && stack->getStateBits(kQKStackStateClosing))
+        return;
     QKCard *card = stack != nullptr ? stack->getCurrentCard() : nullptr;
     uint32_t status = card != nullptr ? card->message(QKN_closeStackRequest, nullptr, true, false, false)
                                       : kQKExecutionStatusNotHandled;

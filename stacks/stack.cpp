@@ -161,8 +161,10 @@ QKStack::~QKStack() {
         QKundolist->freeEntriesOfStack(this);
     setFlag(false, kQKStackFlagDestroyStack);
     setState(true, kQKStackStateBeingDestroyed);
+    // Bare closes: a stack being destroyed sends nothing (its parent may be gone).
     while (getOpenCount() != 0)
-        close();
+        QKObject::close();
+    countOpen();
     releaseResources(false);
     tellMenuButtons();
     bool had_substacks = m_substacks != nullptr;
@@ -262,8 +264,6 @@ bool QKStack::deleteObject() {
     if (QKdispatcher != nullptr && QKdispatcher->getStacks() == this)
         return false;
     setState(false, kQKObjectStateNoMessages);
-    // Minimal form (windowmodes): closing comes with stack window modes; the open count
-    // drops.
     if (getOpenCount() != 0) {
         setFlag(true, kQKStackFlagDestroyWindow);
         while (getOpenCount() != 0)
@@ -316,8 +316,7 @@ static QKStack *FindStackNamed(QKNameRef name) {
 }
 
 // Renamed away from the stacks the dispatcher finds, then a main stack centred on the
-// default stack and opened. Minimal form (windowmodes): opening is the object's own until
-// stack window modes (issue 'Stack window modes ...').
+// default stack and opened in its default mode.
 void QKStack::paste() {
     if (QKdispatcher == nullptr)
         return;
@@ -469,16 +468,6 @@ void QKStack::releaseResources(bool force) {
 
 // A stack is on the open-stack list while its open count is not 0; the resource hold,
 // which opens without the count, leaves it alone.
-void QKStack::open() {
-    QKObject::open();
-    countOpen();
-}
-
-void QKStack::close() {
-    QKObject::close();
-    countOpen();
-}
-
 void QKStack::countOpen() {
     bool open = getOpenCount() != 0;
     if (open == m_counted_open)
@@ -594,13 +583,6 @@ void QKStack::addCard(QKCard *card) {
     card->appendTo(m_cards);
     if (m_current_card == nullptr)
         m_current_card = card;
-}
-
-void QKStack::removeCard(QKCard *card) {
-    QKCard *next = card->next() != card ? static_cast<QKCard *>(card->next()) : nullptr;
-    card->remove(m_cards);
-    if (m_current_card == card)
-        m_current_card = next;
 }
 
 QKCard *QKStack::lookupCardById(uint32_t card_id) {

@@ -6,8 +6,9 @@
 // The id field is the stack's id counter: the last object id handed out in the stack.
 //
 // What is not built yet keeps the object's default (each marked where it is
-// declared): window modes, opening and closing, events, drawing, stack properties and the
-// view computations (their own issues). The native window is made through the stack-window
+// declared): events, drawing, stack properties and the view computations (their own
+// issues). Card navigation is in stacks/stack_navigation.cpp, window modes, opening and
+// closing in stacks/stack_modes.cpp. The native window is made through the stack-window
 // provider (stacks/stack_window_provider.h) in stacks/stack_window.cpp.
 #pragma once
 
@@ -48,6 +49,7 @@ constexpr uint32_t kQKStackFlagsDefault = 0x01200840;
 constexpr uint32_t kQKStackStateKeyFocus = 0x10;
 constexpr uint32_t kQKStackStateRectChanged = 0x2000;
 constexpr uint32_t kQKStackStateDeferWindow = 0x4000;
+constexpr uint32_t kQKStackStateOpening = 0x8000;
 constexpr uint32_t kQKStackStateResume = 0x10000;
 constexpr uint32_t kQKStackStateMarkedFilter = 0x20000;
 constexpr uint32_t kQKStackStateIconic = 0x40000;
@@ -158,9 +160,8 @@ public:
 
     // The object operations the stack overrides, in table order. The others keep the
     // object's own.
-    // Minimal form (windowmodes, cards): window modes, the window work of opening and
-    // closing (slots 11, 12, 29), events (13-27), the stack property table and setters (4,
-    // 50-98), font recomputation (42) and the view keep the object's behaviour.
+    // Minimal form (windowmodes, cards): events (13-27), the stack property table and
+    // setters (4, 50-98), font recomputation (42) and the view keep the object's behaviour.
     ~QKStack() override;                                                                 // 0
     uint32_t getType() const override;                                                   // 2
     const char *getTypeString() const override;                                          // 3
@@ -171,10 +172,12 @@ public:
     uint32_t saveExtendedData(QKObjectOutputStream &stream, uint32_t part) override;     // 8
     uint32_t load(QKFileHandle *stream, uint32_t version) override;                      // 9
     uint32_t loadExtendedData(QKObjectInputStream &stream, uint32_t version, uint32_t length) override; // 10
-    // The object's open and close, and the engine's open-stack list.
+    // Open in the default mode (QKStack::openInMode), and close with the close messages.
     void open() override;                                                                // 11
     void close() override;                                                               // 12
     bool deleteObject() override;                                                        // 32
+    // The rectangle, and the window and the current card with it.
+    void setRect(const QKRectangle &rect) override;                                      // 29
     void paste() override;                                                               // 33
     QKStack *getStack() override;                                                        // 36
     uint32_t handle(uint8_t kind, QKNameRef name, QKParameter *parameters, QKObject *pass_up) override; // 37
@@ -255,8 +258,21 @@ public:
 
     // Cards: the stack owns them; the first added becomes the current card.
     QKCard *getCards() const { return m_cards; }
+    // Appends a card as the stack's last (readers and copies); the first becomes current.
     void addCard(QKCard *card);
+    // A new card: after the current card and gone to, then sent "newCard".
+    void insertCard(QKCard *card);
+    // The card leaves the stack; when it was current the stack goes to the next card, or to
+    // a fresh card from the card template when it was the only one.
     void removeCard(QKCard *card);
+    // Card navigation (stacks/stack_navigation.cpp). True when the change is done or was
+    // overtaken (a handler went elsewhere or closed the stack); false when a handler's error
+    // stopped it while the stack is still open on the card expected.
+    bool setCard(QKCard *card, bool add_to_recent, bool set_dynamic_path);
+    // Shows the next count cards that pass the filter (marked ones when the marked filter is
+    // on); an interrupt stops with error 488.
+    void stepCards(int16_t count);
+    void mouseEnter();
     QKCard *getCurrentCard() const { return m_current_card; }
     void setCurrentCard(QKCard *card) { m_current_card = card; }
     QKCard *lookupCardById(uint32_t card_id);
@@ -335,6 +351,24 @@ public:
     QKStack *findStackByAltId(uint16_t alt_id);
     void configureView(bool force);
     void checkDestroy();
+
+    // Window modes (stacks/stack_modes.cpp). Mode 16 is the stack's default mode; false only
+    // when a pre-open or open message failed while the current card stayed.
+    bool openInMode(const QKRectangle &reference, int32_t mode, QKObject *parent, int32_t edge);
+    void updateCardSize(uint16_t old_width, uint16_t old_height);
+    void readWindowGeometry(bool send_move);
+    void setIconicState(bool iconic);
+    void iconify();
+    void uniconify();
+    void updateWindowTitle();
+    void invalidateTitle();
+    QKStringRef getShownTitle() const { return m_shown_title; }
+    void applyPendingChanges();
+    // Plays the queued visual effects over a card rectangle.
+    void effectRect(const QKRectangle &rect, bool &r_cancelled);
+    // The window while the stack is open and not iconic; the owner stack's the same way.
+    QKWindowRef getOpenWindow();
+    QKWindowRef getOwnerWindow();
     QKObject *findObjectById(uint32_t type, uint32_t id);
     QKObject *findObjectByName(uint32_t type, QKNameRef name);
 
@@ -570,6 +604,16 @@ private:
     uint32_t loadChild(uint8_t tag, QKFileHandle *stream, uint32_t version);
     void freeTables();
     QKCard *ensureCard();
+    QKCard *makeTemplateCard();
+    bool stillOn(QKCard *card) const;
+    void showWindowForMode();
+    void placeForMode(const QKRectangle &reference, QKObject *parent);
+    void fitMenu(const QKRectangle &reference);
+    bool sendOpenMessages(QKCard *card);
+    bool runModalLoop();
+    void clearShownTitle();
+    uint16_t currentCardNumber();
+    bool formatWindowTitle(QKStringRef &r_title);
     QKCard *walkRing() const;
     QKControl *controlRing() const;
     QKCard *nthCardPassing(uint32_t index);

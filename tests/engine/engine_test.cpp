@@ -8,6 +8,8 @@
 
 #include "exec/secure_mode.h"
 #include "runtime/display.h"
+#include "runtime/hooks.h"
+#include "stacks/card.h"
 #include "stacks/dispatcher.h"
 #include "engine/engine.h"
 #include "runtime/globals.h"
@@ -516,6 +518,56 @@ TEST(InstallerStartup, AProjectThatHandlesRelaunchAsksForTheHandOverByItsName) {
     ASSERT_TRUE(run.initialize()) << ResultText();
     ASSERT_EQ(1u, s_relaunches.size());
     EXPECT_EQ("Setup Wizard", s_relaunches[0]);
+}
+
+// A native command of the start-up tests: makes a new main stack "Other" the default stack.
+QKStack *s_other = nullptr;
+bool ClaimsMakeOtherDefault(QKNameRef name) {
+    return Text(QKNameGetString(name)) == "makeOtherDefault";
+}
+bool MakeOtherDefault(QKNameRef name, QKParameter *, uint32_t &r_status) {
+    if (!ClaimsMakeOtherDefault(name))
+        return false;
+    s_other = new QKStack;
+    s_other->assignNameFromCString("Other");
+    s_other->addCard(new QKCard);
+    s_other->setParent(QKdispatcher->getStacks());
+    QKdispatcher->appendStack(s_other);
+    QKdefaultstack = s_other;
+    r_status = kQKExecutionStatusNormal;
+    return true;
+}
+const QKNativeHandlerHook kMakeOtherDefault = {ClaimsMakeOtherDefault, MakeOtherDefault};
+
+TEST(InstallerStartup, OnlyTheMainStackOpensWhenStartUpChangesTheDefaultStack) {
+    s_relaunches.clear();
+    s_other = nullptr;
+    ASSERT_TRUE(QKHookRegister(kQKHookKindNativeHandler, &kMakeOtherDefault));
+    EngineRun run({kProgram, "-u"}, {},
+                  "script \"Project\"\non startUp\n  makeOtherDefault\nend startUp\n"
+                  "on openStack\n  put \"openStack\"\nend openStack\n");
+    bool started = run.initialize();
+    QKHookUnregister(kQKHookKindNativeHandler, &kMakeOtherDefault);
+    ASSERT_TRUE(started) << ResultText();
+    ASSERT_NE(nullptr, s_other) << "startUp ran the command";
+    EXPECT_EQ(s_other, QKdefaultstack);
+    EXPECT_EQ(0u, s_other->getOpenCount()) << "the new default stack is not opened";
+    ASSERT_NE(nullptr, QKhomestack);
+    EXPECT_EQ("Project", Text(QKNameGetString(QKhomestack->getName())));
+    EXPECT_EQ(1u, QKhomestack->getOpenCount());
+    EXPECT_EQ(1u, QKhomestack->getMode()) << "its default mode";
+    EXPECT_EQ("openStack\n", run.standardOutput());
+}
+
+TEST(InstallerStartup, AQuitDuringStartUpOpensNothing) {
+    s_relaunches.clear();
+    EngineRun run({kProgram, "-u"}, {},
+                  "script \"Project\"\non startUp\n  quit\nend startUp\n"
+                  "on openStack\n  put \"openStack\"\nend openStack\n");
+    ASSERT_TRUE(run.initialize()) << ResultText();
+    ASSERT_NE(nullptr, QKdefaultstack);
+    EXPECT_EQ(0u, QKdefaultstack->getOpenCount());
+    EXPECT_EQ("", run.standardOutput());
 }
 
 } // namespace

@@ -260,7 +260,7 @@ TEST_F(MainLoopStacks, AnOpenStackKeepsTheLoopRunningUntilItClosesThenShutDownRe
     QKStack *stack = project();
     stack->open();
     EXPECT_EQ(1u, QKstacks->getCount());
-    // A second open of the same stack is not a second open stack.
+    // A second open of the same stack only raises it.
     stack->open();
     EXPECT_EQ(1u, QKstacks->getCount());
     display->round = [&](int n) {
@@ -271,7 +271,7 @@ TEST_F(MainLoopStacks, AnOpenStackKeepsTheLoopRunningUntilItClosesThenShutDownRe
         }
         if (n == 3) {
             stack->close();
-            EXPECT_TRUE(QKstacks->contains(stack)) << "still open once";
+            EXPECT_FALSE(QKstacks->contains(stack)) << "one close: the second open only raised it";
             stack->close();
         }
     };

@@ -18,11 +18,16 @@ protected:
         QKStackSetWindowEnabler(nullptr);
         EngineWorld::TearDown();
     }
-    // A main stack opened in the mode.
+    // A main stack opened in the mode. A modal or sheet stack opens as a dialog and then
+    // takes its mode: its loop, which would close it here, is not what these tests are for.
     QKStack *opened(const char *name, int32_t mode) {
         QKStack *stack = mainStack(name, "");
-        stack->setOpenMode(mode);
-        stack->open();
+        bool modal = mode == 5 || mode == 6;
+        stack->openInMode(stack->getRect(), modal ? 3 : mode, nullptr, 0);
+        if (modal) {
+            stack->setOpenMode(mode);
+            QKstacks->top(stack);
+        }
         return stack;
     }
     // The open stacks' names, front first.
@@ -122,8 +127,8 @@ TEST_F(ObjectLists, ASheetDisablesOnlyItsOwnerChain) {
     QKStack *other = opened("X", 1);
     QKStack *sheet = mainStack("S", "");
     sheet->setOwner(owner);
+    sheet->openInMode(sheet->getRect(), 3, nullptr, 0); // a sheet without its loop
     sheet->setOpenMode(6);
-    sheet->open();
     QKstacks->restackWindows(nullptr, false);
     using Calls = std::vector<std::pair<std::string, bool>>;
     EXPECT_EQ((Calls{{"O", false}}), enables());
@@ -208,7 +213,7 @@ TEST_F(ObjectLists, ListStacksSkipsTransientStacksAndGetNthStopsAtTheEnd) {
 
 TEST_F(ObjectLists, CloseAllEmptiesTheListEvenOfAStackOpenedTwice) {
     QKStack *twice = opened("T", 1);
-    twice->open();
+    twice->QKObject::open(); // a second count, as the resource hold of a main stack gives
     QKStack *once = opened("O", 1);
     QKstacks->closeAll();
     EXPECT_TRUE(QKstacks->isEmpty());
@@ -321,6 +326,7 @@ TEST_F(RecentCards, ShowingACardOfAnotherStackClosesAnImportedDefaultStackFirst)
     QKStack *other = cards("Other", 2);
     imported->setFlag(true, kQKStackFlagHCStack);
     imported->open();
+    QKrecentcards->clear(); // opening in mode 1 recorded the imported card
     QKdefaultstack = imported;
     QKrecentcards->addCard(nth(other, 2));
     QKrecentcards->addCard(nth(other, 1));

@@ -226,8 +226,7 @@ void ObjectWorld::MakeChain() {
     stack->addCard(card);
     button = new TestObject(kQKObjectTypeButton, "button", "B");
     button->setParent(card);
-    stack->open();
-    card->open();
+    stack->open(); // opens its current card
     button->open();
 }
 

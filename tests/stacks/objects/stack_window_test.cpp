@@ -123,6 +123,8 @@ protected:
         QKplatformengine.system_version = 0x600;
         saved_bounds = QKwindowboundingrect;
         MakeChain();
+        stack->destroyWindow(); // the open made one for the stack's first rectangle
+        recorder->calls.clear();
         stack->setOpenMode(1);
         stack->QKObject::setRect(QKRectangle{100, 80, 200, 120});
         card->setSize(200, 120);

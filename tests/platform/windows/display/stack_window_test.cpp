@@ -44,6 +44,9 @@ protected:
         card->setSize(200, 120);
         stack->addCard(card);
         stack->open();
+        // Each test makes the window it looks at, after its own settings.
+        stack->destroyWindow();
+        stack->QKObject::setRect(QKRectangle{100, 80, 200, 120});
     }
     void TearDown() override {
         delete stack;

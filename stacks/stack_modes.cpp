@@ -1,0 +1,601 @@
+// Window modes (see stack.h): opening a stack in a mode with its placement, pre-open and
+// open messages and the modal loop, closing it, its rectangle and the messages that follow
+// the window, iconifying and the window title.
+//
+// Minimal form (windowmodes): the view computations (issue 'Stack window modes, navigation,
+// views, drawing ...', views part) are not built: configuring the view takes the stack
+// rectangle as the view; the tooltip, the audio clip's notice and the link colours' pixels
+// have nothing to forget or compute; the window shape's image comes with images.
+#include "stacks/stack.h"
+
+#include "objects/object_handle.h"
+#include "objects/object_list.h"
+#include "runtime/display.h"
+#include "runtime/engine_state.h"
+#include "runtime/event_queue.h"
+#include "runtime/mode_hooks.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
+#include "runtime/screen_lock.h"
+#include "script/execution_globals.h"
+#include "stacks/dispatcher.h"
+#include "util/cstring.h"
+
+namespace {
+
+bool Failed(uint32_t status) {
+    return status == kQKExecutionStatusError;
+}
+
+bool IsMenuMode(int32_t mode) {
+    return mode >= 7 && mode <= 11;
+}
+
+// The stack's rectangle placed against R by a horizontal (1-5) and a vertical (6-10) code.
+QKRectangle Place(QKRectangle rect, const QKRectangle &r, int h, int v) {
+    int32_t x = rect.x, y = rect.y;
+    switch (h) {
+    case 1: x = r.x - rect.width; break;
+    case 2: x = r.x; break;
+    case 3: x = r.x + (int32_t(r.width) - rect.width) / 2; break;
+    case 4: x = r.x + r.width - rect.width; break;
+    case 5: x = r.x + r.width; break;
+    }
+    switch (v) {
+    case 6: y = r.y - rect.height; break;
+    case 7: y = r.y; break;
+    case 8: y = r.y + (int32_t(r.height) - rect.height) / 2; break;
+    case 9: y = r.y + r.height - rect.height; break;
+    case 10: y = r.y + r.height; break;
+    }
+    rect.x = int16_t(x);
+    rect.y = int16_t(y);
+    return rect;
+}
+
+const QKDisplayInfo *MonitorAt(const QKRectangle &r) {
+    if (QKdisplay == nullptr)
+        return nullptr;
+    QKRectangle centre = {int16_t(r.x + r.width / 2), int16_t(r.y + r.height / 2), 1, 1};
+    return QKdisplay->findDisplayForRect(centre);
+}
+
+} // namespace
+
+void QKStack::showWindowForMode() {
+    showWindow(m_mode >= 7);
+}
+
+// The stack's rectangle placed for the mode (step "placement" of an open).
+void QKStack::placeForMode(const QKRectangle &r, QKObject *parent) {
+    QKRectangle rect = getRect();
+    switch (m_mode) {
+    case 1:
+    case 2:
+        QKhomestack = this;
+        return;
+    case 5:
+    case 6:
+    case 15:
+        rect = Place(rect, r, 3, 8);
+        break;
+    case 9:
+        if (QKlookandfeel != 5) {
+            QKRectangle anchor = r;
+            anchor.y = int16_t(r.y + r.height / 2 - menuAnchor);
+            rect = Place(rect, anchor, 3, 7);
+            break;
+        }
+        [[fallthrough]];
+    case 7:
+    case 11:
+    case 14: {
+        const QKDisplayInfo *monitor = MonitorAt(r);
+        bool above = false;
+        if (monitor != nullptr) {
+            const QKRectangle &w = monitor->workarea;
+            above = r.y + r.height + rect.height > w.y + w.height - 8 && r.y - rect.height > w.y + 8;
+        }
+        rect = Place(rect, r, 2, above ? 6 : 10);
+        break;
+    }
+    case 8:
+        if (drawerEdge == 1)
+            rect = r;
+        else {
+            QKPoint at = {0, 0};
+            if (QKmousestack == nullptr && QKdisplay != nullptr)
+                QKdisplay->queryMouse(at.x, at.y);
+            else if (QKmousestack != nullptr) {
+                QKStack *over = nullptr;
+                QKdisplay->getMouseLoc(over, at);
+                QKRectangle content = QKmousestack->getContentRect();
+                at.x = int16_t(at.x + content.x);
+                at.y = int16_t(at.y + content.y);
+            }
+            rect = Place(rect, QKRectangle{at.x, at.y, 1, 1}, 2, 7);
+        }
+        break;
+    case 10:
+        rect = Place(rect, QKRectangle{int16_t(r.x - 4), int16_t(r.y - 4), r.width, r.height}, 5, 7);
+        break;
+    case 13: {
+        if (parent == nullptr)
+            return;
+        QKRectangle p = parent->getRect();
+        QKRectangle ref = r;
+        int h = 1, v = 8;
+        if (drawerEdge == 7 || drawerEdge == 8)
+            rect.width = std::min(rect.width, p.width);
+        else
+            rect.height = std::min(rect.height, p.height);
+        if (drawerEdge == 5) {
+            ref.width = uint16_t(ref.width + 18);
+            h = 5;
+        } else if (drawerEdge == 7) {
+            ref.y = int16_t(ref.y - 25);
+            h = 3, v = 6;
+        } else if (drawerEdge == 8) {
+            ref.height = uint16_t(ref.height + 25);
+            h = 3, v = 10;
+        } else
+            ref.x = int16_t(ref.x - 18);
+        rect = Place(rect, ref, h, v);
+        break;
+    }
+    default:
+        return;
+    }
+    QKObject::setRect(rect);
+}
+
+// Menus fitted into the work area of the monitor under their centre, 8 pixels in.
+void QKStack::fitMenu(const QKRectangle &r) {
+    const QKDisplayInfo *monitor = MonitorAt(getRect());
+    if (monitor == nullptr)
+        return;
+    const QKRectangle &w = monitor->workarea;
+    int32_t top = w.y + 8, bottom = w.y + w.height - 8, left = w.x + 8, right = w.x + w.width - 8;
+    QKRectangle rect = getRect();
+    if ((menuFlags & 1) != 0 && menuHeight == 0)
+        menuHeight = rect.height;
+    int32_t y = std::max<int32_t>(rect.y, top), height = rect.height;
+    bool too_tall = false;
+    if (y + height > bottom) {
+        too_tall = true;
+        if (height > int32_t(w.height) - 16) {
+            height = int32_t(w.height) - 16;
+            y = top;
+        } else
+            y = bottom - height;
+    }
+    int32_t x = std::max<int32_t>(rect.x, left);
+    if (x + rect.width > right)
+        x = right - rect.width;
+    bool upper = r.y < w.y + w.height / 2;
+    if (too_tall && m_mode != 8) {
+        if (upper) {
+            int32_t moved = r.y + r.height - y;
+            y = r.y + r.height;
+            height -= moved;
+        } else {
+            y = r.y - height;
+            if (y < top) {
+                y = top;
+                height = r.y;
+            }
+        }
+    }
+    rect.x = int16_t(x);
+    rect.y = int16_t(y);
+    rect.height = uint16_t(std::max<int32_t>(height, 0));
+    if ((menuFlags & 1) != 0)
+        minHeight = maxHeight = rect.height;
+    QKObject::setRect(rect);
+}
+
+bool QKStack::openInMode(const QKRectangle &r, int32_t mode, QKObject *parent, int32_t edge) {
+    if (getStateBits(kQKStackStateOpening | kQKStackStateClosing | kQKStackStateBeingDestroyed))
+        return true;
+    if (QKstackstodestroy != nullptr)
+        QKstackstodestroy->remove(this);
+    if (mode == 16)
+        mode = getOpenCount() != 0 ? m_mode : (getStyle() == 0 ? 1 : int32_t(getStyle()) + 2);
+    if (mode == 1 && getCantModify())
+        mode = 2;
+    bool lock_messages = QKlockmessages;
+    bool locked_here = false;
+    if (getOpenCount() != 0) {
+        if (mode == m_mode && parent == nullptr) {
+            if (isIconic()) {
+                if (m_window != nullptr && QKdisplay != nullptr)
+                    QKdisplay->uniconifyWindow(m_window);
+                setIconicState(false);
+            } else if (getStateBits(kQKStackStateDeferWindow) || QKScreenIsLocked()) {
+                setState(true, kQKStackStateReopen);
+                QKRedrawRequest();
+            } else if (m_window != nullptr && QKdisplay != nullptr) {
+                QKdisplay->raiseWindow(m_window);
+                if (m_mode < 7 && m_mode != 4 && getFlag(kQKObjectFlagVisible) &&
+                    !getStateBits(kQKStackStateKeyFocus | kQKStackStateDeferWindow | kQKStackStateOpening |
+                                  kQKStackStateIconic | kQKStackStateClosing))
+                    QKdisplay->setInputFocus(m_window);
+            }
+            if (QKstacks != nullptr)
+                QKstacks->top(this);
+            if (getFlag(kQKStackFlagDynamicPaths))
+                QKdynamicpath = m_current_card;
+            return true;
+        }
+        QKlockmessages = true;
+        locked_here = true;
+        close();
+    }
+    // Window preparation.
+    if ((mode != m_mode || parent != nullptr) && m_window != nullptr) {
+        destroyWindow();
+        clearShownTitle();
+    }
+    m_mode = mode;
+    drawerEdge = edge;
+    if (parent == nullptr)
+        parent = getOwner();
+    else if (parent->getType() == kQKObjectTypeStack)
+        setOwner(static_cast<QKStack *>(parent));
+    configureView(false);
+    if (m_window == nullptr && !QKnoui)
+        realizeWindow();
+    // The open count.
+    if (m_substacks != nullptr)
+        adjustOpenCount(1);
+    else
+        QKObject::open();
+    countOpen();
+    placeForMode(r, parent);
+    if (m_cards == nullptr)
+        makeTemplateCard();
+    if (m_current_card == nullptr)
+        m_current_card = m_cards;
+    QKCard *c = m_current_card;
+    QKScreenLock();
+    storeDefaultStackWindow();
+    if (QKstacks != nullptr)
+        QKstacks->top(this);
+    c->open();
+    c->setSize(getRect().width, uint16_t(getRect().height + m_vscroll));
+    // The per-execution globals: saved for every mode, reset for the dialog modes and up.
+    int16_t locks = 0;
+    QKScreenLockSave(locks);
+    QKScreenUnlock();
+    QKExecutionGlobals saved;
+    QKExecutionGlobalsSave(saved);
+    QKScreenLockRestore(locks);
+    if (mode >= 3) {
+        QKExecutionGlobalsReset(false);
+        QKScreenLockRestore(locks);
+    }
+    if (!getFlag(kQKStackFlagFormatForPrinting) && !getStateBits(kQKStackStateRectChanged) && QKdisplay != nullptr) {
+        QKRectangle rect = getRect();
+        bool titled = !getFlag(kQKStackFlagDecorations) || (decorations & 1) != 0;
+        QKdisplay->constrainRectToScreen(rect, titled, uint32_t(mode));
+        QKObject::setRect(rect);
+    }
+    setState(true, kQKStackStateOpening);
+    if (getFlag(kQKStackFlagDynamicPaths))
+        QKdynamicpath = c;
+    // Pre-open messages.
+    bool ok = !Failed(c->message(QKN_preOpenStack, nullptr, true, false, false));
+    ok = ok && (m_current_card != c || c->openBackgrounds(true, nullptr));
+    ok = ok && (m_current_card != c || !Failed(c->message(QKN_preOpenCard, nullptr, true, false, false)));
+    ok = ok && (m_current_card != c || c->openGroups(true));
+    if (!ok && m_current_card == c) {
+        syncRectFromWindow();
+        setState(false, kQKStackStateKeyFocus | kQKStackStateDeferWindow | kQKStackStateOpening);
+        dirtyAll();
+        QKScreenUnlock();
+        showWindowForMode();
+        if (locked_here)
+            QKlockmessages = lock_messages;
+        return false;
+    }
+    if (IsMenuMode(mode) && (mode != 9 || QKlookandfeel != 5) && mode != 11)
+        fitMenu(r);
+    // The placed rectangle goes to the window.
+    setState(true, kQKStackStateMovedByEngine);
+    if (m_window != nullptr)
+        applyRectToWindow(getRect());
+    setState(false, kQKStackStateMovedByEngine);
+    QKScreenUnlock();
+    if (m_current_card == c) {
+        if ((mode == 1 || mode == 2) && QKrecentcards != nullptr)
+            QKrecentcards->addCard(c);
+        dirtyAll();
+        invalidateTitle();
+    }
+    bool answer = true;
+    bool shown = getOpenCount() != 0 && getFlag(kQKObjectFlagVisible);
+    if (shown) {
+        dirtyAll();
+        showWindowForMode();
+        if (getStateBits(kQKStackStateRectChanged))
+            syncRectFromWindow();
+        if (mode <= 6)
+            configureView(m_window == nullptr);
+    }
+    answer = sendOpenMessages(c);
+    setState(false, kQKStackStateOpening);
+    if (answer && shown && (mode == 5 || mode == 6))
+        answer = runModalLoop();
+    if (mode >= 3) {
+        QKExecutionGlobalsRestore(saved);
+        QKScreenLockRestore(locks);
+        QKScreenUnlock();
+    }
+    if (locked_here)
+        QKlockmessages = lock_messages;
+    return answer;
+}
+
+// "openStack", the backgrounds' and the card's open messages and the groups'; false when
+// one fails while C is still current.
+bool QKStack::sendOpenMessages(QKCard *c) {
+    bool ok = !Failed(c->message(QKN_openStack, nullptr, true, false, false));
+    ok = ok && (m_current_card != c || c->openBackgrounds(false, nullptr));
+    ok = ok && (m_current_card != c || !Failed(c->message(QKN_openCard, nullptr, true, false, false)));
+    ok = ok && (m_current_card != c || c->openGroups(false));
+    if (!ok && m_current_card == c) {
+        setState(false, kQKStackStateOpening);
+        return false;
+    }
+    return true;
+}
+
+// The loop of a modal or sheet open. Without a user interface (or a window a user could
+// close) nothing but a pending message, a moving object or a socket could close the stack:
+// with none left the stack is closed and the open answers false, so that a forgotten dialog
+// never hangs.
+bool QKStack::runModalLoop() {
+    while (getOpenCount() != 0 && (m_mode == 5 || m_mode == 6) && QKquitflag == 0) {
+        if ((QKnoui || m_window == nullptr) && QKdisplay != nullptr && QKdisplay->getMessageCount() == 0 && QKsocketcount == 0 &&
+            !QKdisplay->hasMoves()) {
+            close();
+            return false;
+        }
+        QKExecutionGlobalsReset(false);
+        if (QKdisplay == nullptr)
+            break;
+        QKdisplay->deliverSignals();
+        if (QKdisplay->wait(10.0, true, true))
+            break;
+    }
+    if (QKquitflag != 0)
+        QKabortpending = 0;
+    m_mode = 0;
+    return true;
+}
+
+void QKStack::open() {
+    openInMode(getRect(), 16, nullptr, 0);
+}
+
+void QKStack::close() {
+    if (getOpenCount() == 0)
+        return;
+    QKScreenLock();
+    if (getStateBits(kQKStackStateClosing)) {
+        setState(false, kQKStackStateClosing);
+        QKScreenUnlock();
+        return;
+    }
+    setState(true, kQKStackStateClosing);
+    QKCard *c = m_current_card;
+    if (c != nullptr) {
+        bool ok = c->closeGroups();
+        ok = ok && !Failed(c->message(QKN_closeCard, nullptr, true, false, false));
+        ok = ok && c->closeBackgrounds(nullptr);
+        if (ok)
+            c->message(QKN_closeStack, nullptr, true, false, false);
+        setState(false, kQKStackStateResume);
+        if (m_current_card != nullptr)
+            m_current_card->close();
+    }
+    if (isIconic())
+        setIconicState(false);
+    if (QKmousestack == this)
+        QKmousestack = nullptr;
+    if (m_window != nullptr) {
+        if (QKdisplay != nullptr && QKModeMakeLocalWindows())
+            QKdisplay->restackWindows(m_window); // the display's hide
+        bool first = QKdispatcher != nullptr && QKdispatcher->getStacks() == this;
+        if (getFlag(kQKStackFlagDestroyWindow) && !first) {
+            destroyWindow();
+            clearShownTitle();
+            setState(false, kQKStackStateRectChanged);
+        }
+    }
+    if (m_substacks == nullptr)
+        QKObject::close();
+    else
+        adjustOpenCount(-1);
+    countOpen();
+    setState(false, kQKStackStateKeyFocus | kQKStackStateClosing | kQKStackStateMovedByEngine);
+    QKScreenUnlock();
+}
+
+void QKStack::setRect(const QKRectangle &rect) {
+    QKRectangle old = getRect();
+    if (rect.x != old.x || rect.y != old.y)
+        setState(true, kQKStackStateRectChanged);
+    QKObject::setRect(rect);
+    restoreRect = rect;
+    menuScroll = 0;
+    if (getOpenCount() != 0 && m_window != nullptr) {
+        if ((menuFlags & 1) != 0 && (m_mode == 7 || m_mode == 9)) {
+            QKRectangle kept = rect;
+            kept.x = old.x;
+            kept.y = old.y;
+            QKObject::setRect(kept);
+            minHeight = maxHeight = menuHeight = rect.height;
+        }
+        if (QKScreenIsLocked()) {
+            setState(true, kQKStackStateReopen);
+            QKRedrawRequest();
+        } else
+            applyRectToWindow(getRect());
+    } else
+        configureView(false);
+    if (m_current_card != nullptr)
+        updateCardSize(old.width, old.height);
+}
+
+void QKStack::updateCardSize(uint16_t old_width, uint16_t old_height) {
+    QKScreenLock();
+    QKCard *c = m_current_card;
+    uint16_t width = getRect().width, height = uint16_t(getRect().height + m_vscroll);
+    if (c != nullptr && (c->getRect().width != width || c->getRect().height != height)) {
+        c->setSize(width, height);
+        int32_t numbers[] = {width, height, old_width, old_height};
+        c->messageWithFourNumbers(QKN_resizeStack, numbers[0], numbers[1], numbers[2], numbers[3]);
+    }
+    QKScreenUnlock();
+}
+
+void QKStack::readWindowGeometry(bool send_move) {
+    if (QKScreenIsLocked() || m_window == nullptr || getOpenCount() == 0)
+        return;
+    QKRectangle now = getRect(), window = now;
+    getWindowRect(window);
+    bool changed = false;
+    if (window.width != 0 && window.height != 0 && (window.width != now.width || window.height != now.height)) {
+        QKRectangle sized = getRect();
+        sized.width = window.width;
+        sized.height = window.height;
+        QKObject::setRect(sized);
+        changed = true;
+        updateCardSize(now.width, uint16_t(now.height + m_vscroll));
+    }
+    if (!(window.x == -1 && window.y == -1) && (window.x != now.x || window.y != now.y)) {
+        QKRectangle moved = getRect();
+        moved.x = window.x;
+        moved.y = window.y;
+        QKObject::setRect(moved);
+        changed = true;
+        if (send_move && m_current_card != nullptr) {
+            setState(true, kQKStackStateRectChanged);
+            m_current_card->messageWithTwoNumbers(QKN_moveStack, window.x, window.y);
+        }
+    }
+    if (changed)
+        forEachOwnedStack(
+            [](QKStack *owned, void *) {
+                owned->readWindowGeometry(true);
+                return true;
+            },
+            nullptr);
+}
+
+void QKStack::setIconicState(bool iconic) {
+    if (iconic == isIconic())
+        return;
+    setState(iconic, kQKStackStateIconic);
+    if (iconic)
+        QKiconicstackcount++;
+    else if (QKiconicstackcount != 0)
+        QKiconicstackcount--;
+}
+
+void QKStack::iconify() {
+    if (isIconic())
+        return;
+    setIconicState(true);
+    if (QKstacks != nullptr)
+        QKstacks->top(nullptr);
+    if (m_current_card != nullptr)
+        m_current_card->message(QKN_iconifyStack, nullptr, true, false, false);
+}
+
+void QKStack::uniconify() {
+    if (!isIconic())
+        return;
+    setIconicState(false);
+    if (QKstacks != nullptr)
+        QKstacks->top(this);
+    if (m_current_card != nullptr)
+        m_current_card->message(QKN_uniconifyStack, nullptr, true, false, false);
+    resetCursor(false);
+    invalidateTitle();
+}
+
+void QKStack::clearShownTitle() {
+    QKValueReleaseAny(m_shown_title);
+    m_shown_title = nullptr;
+}
+
+// The number of the current card among the cards that pass the filters.
+uint16_t QKStack::currentCardNumber() {
+    uint16_t n = 0;
+    countObjects(kQKObjectTypeCard, 0, m_current_card, n);
+    return n;
+}
+
+bool QKStack::formatWindowTitle(QKStringRef &r_title) {
+    QKStringRef base = !QKStringIsEmpty(m_title) ? m_title : QKNameGetString(getName());
+    bool one_card = m_cards != nullptr && m_cards->next() == m_cards;
+    if (m_edited_group != nullptr) {
+        QKStringRef group = QKNameGetString(m_edited_group->getName());
+        return QKStringFormat(r_title, "%@ (%s \"%@\")", base, "background", group);
+    }
+    if (QKStringIsEmpty(m_title) && m_mode == 1)
+        return one_card ? QKStringFormat(r_title, "%@ *", base)
+                        : QKStringFormat(r_title, "%@ (%d) *", base, int(currentCardNumber()));
+    if (QKStringIsEmpty(m_title) && m_mode == 2 && !one_card)
+        return QKStringFormat(r_title, "%@ (%d)", base, int(currentCardNumber()));
+    r_title = QKValueRetain(base);
+    return true;
+}
+
+void QKStack::updateWindowTitle() {
+    if (getOpenCount() == 0 || QKNameIsEmpty(getName()) || m_window == nullptr)
+        return;
+    QKStringRef title = nullptr;
+    if (!formatWindowTitle(title))
+        return;
+    if (m_shown_title == nullptr || !QKStringIsEqualTo(title, m_shown_title, kQKStringOptionExact)) {
+        QKValueReleaseAny(m_shown_title);
+        m_shown_title = QKValueRetain(title);
+        if (QKdisplay != nullptr)
+            QKdisplay->setWindowTitle(m_window, title);
+    }
+    QKValueRelease(title);
+    setState(false, kQKStackStateTitleChanged);
+}
+
+void QKStack::invalidateTitle() {
+    setState(true, kQKStackStateTitleChanged);
+    clearShownTitle();
+    QKRedrawRequest();
+}
+
+void QKStack::applyPendingChanges() {
+    if (getStateBits(kQKStackStateTitleChanged))
+        updateWindowTitle();
+    uint8_t level = getBlendLevel();
+    if (m_window != nullptr && level != appliedBlendLevel) {
+        appliedBlendLevel = level;
+        setWindowOpacity(uint8_t(uint32_t(level) * 255 / 100));
+    }
+}
+
+void QKStack::effectRect(const QKRectangle &rect, bool &r_cancelled) {
+    // Minimal form (tiles): visual effects are not built; nothing plays, nothing cancels.
+    r_cancelled = false;
+}
+
+QKWindowRef QKStack::getOpenWindow() {
+    return getOpenCount() != 0 && !isIconic() ? m_window : nullptr;
+}
+
+QKWindowRef QKStack::getOwnerWindow() {
+    QKStack *owner = getOwner();
+    return owner != nullptr ? owner->getOpenWindow() : nullptr;
+}

@@ -1,0 +1,346 @@
+// Card changes and window modes over the recording window layer and a display with one
+// monitor (1600 x 900, a task bar of 40): the close and open message order across
+// backgrounds, handlers that go elsewhere or fail, removing and stepping cards, the window
+// title of the top-level modes, and the modal open without a user interface.
+#include "objects/object_test_support.h"
+#include "stacks/stack_window_recorder.h"
+
+#include "runtime/display.h"
+#include "runtime/engine_state.h"
+#include "runtime/globals.h"
+#include "stacks/card.h"
+#include "stacks/group.h"
+#include "stacks/stack.h"
+
+#include <string>
+#include <vector>
+
+using stack_window_test::StackWindowRecorder;
+
+namespace {
+
+DoubleHandler Runs(const std::string &name, std::function<uint32_t()> body) {
+    DoubleHandler h = On(name);
+    h.body = [body](QKExecutionContext &, QKParameter *) { return body(); };
+    return h;
+}
+
+// Logs the window calls the stack makes through the display.
+class MonitorDisplay : public QKDisplay {
+public:
+    bool listDisplays(bool, QKDisplayInfo *&r_displays, uint32_t &r_count) override {
+        if (!QKMemoryNewArray(1, sizeof(QKDisplayInfo), r_displays))
+            return false;
+        r_displays[0] = QKDisplayInfo{0, {0, 0, 1600, 900}, {0, 0, 1600, 860}, 1.0f};
+        r_count = 1;
+        return true;
+    }
+    void openWindow(QKWindowRef, bool no_activate) override { log.push_back(no_activate ? "show quietly" : "show"); }
+    void restackWindows(QKWindowRef) override { log.push_back("hide"); }
+    void raiseWindow(QKWindowRef) override { log.push_back("raise"); }
+    void setWindowTitle(QKWindowRef, QKStringRef title) override { log.push_back("title " + Text(title)); }
+    std::vector<std::string> log;
+};
+
+class StackModes : public ObjectWorld {
+protected:
+    void SetUp() override {
+        ObjectWorld::SetUp();
+        saved_display = QKdisplay;
+        QKdisplay = &display;
+        saved_noui = QKnoui;
+        QKnoui = false;
+        MakeChain();
+        QKdefaultstack = stack;
+        card->assignNameFromCString("C1");
+        c2 = addCard("C2");
+        c3 = addCard("C3");
+    }
+    void TearDown() override {
+        QKnoui = saved_noui;
+        stack->destroyWindow();
+        QKdisplay = saved_display;
+        ObjectWorld::TearDown();
+    }
+    QKCard *addCard(const char *name) {
+        QKCard *c = new QKCard;
+        c->assignNameFromCString(name);
+        c->setId(stack->newId());
+        stack->addCard(c);
+        return c;
+    }
+    // A background group of the stack placed on the card.
+    QKGroup *background(const char *name, QKCard *on) {
+        QKGroup *g = new QKGroup;
+        g->assignNameFromCString(name);
+        g->setFlag(false, kQKGroupFlagNotBackground);
+        g->setId(stack->newId());
+        stack->appendControl(g);
+        on->addControl(g);
+        return g;
+    }
+    void script(QKObject *o, const std::string &text, std::vector<DoubleHandler> handlers) {
+        ScriptDouble::define(text, std::move(handlers));
+        SetScript(o, text);
+        o->parseScript(false, true);
+    }
+    // A handler that logs its first parameter after its name.
+    DoubleHandler withId(const std::string &name) {
+        return Runs(name, [this, name]() {
+            const std::vector<std::string> &p = ScriptDouble::last_parameters;
+            ids.push_back(name + " " + (p.empty() ? "" : std::to_string(int64_t(std::stod(p[0])))));
+            return uint32_t(kQKExecutionStatusNormal);
+        });
+    }
+
+    StackWindowRecorder recorder;
+    MonitorDisplay display;
+    QKDisplay *saved_display = nullptr;
+    bool saved_noui = false;
+    QKCard *c2 = nullptr, *c3 = nullptr;
+    std::vector<std::string> ids;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(StackModes, GoingBetweenBackgroundsSendsTheCloseThenTheOpenMessagesInOrder) {
+    ASSERT_TRUE(stack->hasWindowHandle()) << "the open made the window";
+    QKGroup *g1 = background("G1", card);
+    QKGroup *g2 = background("G2", c2);
+    script(g1, "G1", {On("closeControl")});
+    script(g2, "G2", {On("preOpenControl"), On("openControl")});
+    script(card, "C1", {On("closeCard"), withId("closeBackground")});
+    script(c2, "C2", {withId("preOpenBackground"), On("preOpenCard"), withId("openBackground"), On("openCard")});
+    ScriptDouble::calls.clear();
+    EXPECT_TRUE(stack->setCard(c2, true, false));
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"C1.closeCard", "G1.closeControl", "C1.closeBackground",
+                                          "C2.preOpenBackground", "G2.preOpenControl", "C2.preOpenCard",
+                                          "C2.openBackground", "G2.openControl", "C2.openCard"}));
+    std::string g1_id = std::to_string(g1->getId()), g2_id = std::to_string(g2->getId());
+    EXPECT_EQ(ids, (Calls{"closeBackground " + g1_id, "preOpenBackground " + g2_id, "openBackground " + g2_id}));
+    EXPECT_EQ(stack->getCurrentCard(), c2);
+    EXPECT_EQ(card->getOpenCount(), 0u) << "the old card closed";
+    EXPECT_NE(c2->getOpenCount(), 0u);
+    ScriptDouble::calls.clear();
+    EXPECT_TRUE(stack->setCard(c2, true, false));
+    EXPECT_TRUE(ScriptDouble::calls.empty()) << "going to the current card sends nothing";
+}
+
+TEST_F(StackModes, ACloseCardHandlerThatGoesElsewhereEndsTheChangeQuietly) {
+    bool gone = false; // the handler's own go closes card 1 again
+    script(card, "C1", {Runs("closeCard", [&]() {
+                            if (!gone) {
+                                gone = true;
+                                EXPECT_TRUE(stack->setCard(c3, true, false));
+                            }
+                            return uint32_t(kQKExecutionStatusNormal);
+                        })});
+    script(c2, "C2", {On("preOpenCard"), On("openCard")});
+    script(c3, "C3", {On("openCard")});
+    ScriptDouble::calls.clear();
+    EXPECT_TRUE(stack->setCard(c2, true, false));
+    EXPECT_EQ(stack->getCurrentCard(), c3);
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"C1.closeCard", "C1.closeCard", "C3.openCard"}))
+        << "card 2 gets no open message";
+}
+
+TEST_F(StackModes, AFailingPreOpenCardLeavesTheNewCardCurrentWithoutOpenCard) {
+    script(c2, "C2", {On("preOpenCard", kQKExecutionStatusError), On("openCard")});
+    ScriptDouble::calls.clear();
+    EXPECT_FALSE(stack->setCard(c2, true, false));
+    EXPECT_EQ(stack->getCurrentCard(), c2);
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"C2.preOpenCard"}));
+}
+
+TEST_F(StackModes, WithoutAWindowACardChangeSendsNothing) {
+    stack->destroyWindow();
+    script(card, "C1", {On("closeCard")});
+    script(c2, "C2", {On("preOpenCard"), On("openCard")});
+    ScriptDouble::calls.clear();
+    EXPECT_TRUE(stack->setCard(c2, true, false));
+    EXPECT_EQ(stack->getCurrentCard(), c2);
+    EXPECT_EQ(card->getOpenCount(), 0u);
+    EXPECT_NE(c2->getOpenCount(), 0u);
+    EXPECT_TRUE(ScriptDouble::calls.empty());
+}
+
+TEST_F(StackModes, APreOpenStackThatGoesToAnotherCardSkipsTheFirstCardsPreOpenCard) {
+    stack->close();
+    script(card, "C1", {Runs("preOpenStack",
+                             [&]() {
+                                 EXPECT_TRUE(stack->setCard(c2, true, false));
+                                 return uint32_t(kQKExecutionStatusNormal);
+                             }),
+                        On("preOpenCard")});
+    script(c2, "C2", {On("preOpenCard"), On("openStack"), On("openCard")});
+    ScriptDouble::calls.clear();
+    EXPECT_TRUE(stack->openInMode(stack->getRect(), 1, nullptr, 0));
+    EXPECT_EQ(stack->getCurrentCard(), c2);
+    EXPECT_NE(stack->getOpenCount(), 0u);
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"C1.preOpenStack", "C2.preOpenCard", "C2.openCard"}))
+        << "card 1 gets no preOpenCard, and the stack's open messages go to card 1 only";
+}
+
+TEST_F(StackModes, RemovingTheOnlyCardLeavesAFreshCard) {
+    stack->removeCard(c2);
+    stack->removeCard(c3);
+    delete c2;
+    delete c3;
+    QKCard *only = stack->getCurrentCard();
+    ASSERT_EQ(only, card);
+    stack->removeCard(card);
+    QKCard *fresh = stack->getCurrentCard();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, card);
+    EXPECT_EQ(stack->getCards(), fresh);
+    EXPECT_EQ(fresh->next(), fresh) << "the only card";
+    EXPECT_EQ(fresh->getParent(), stack);
+    delete card;
+    card = nullptr;
+}
+
+TEST_F(StackModes, SteppingNoCardsOrUnmarkedCardsChangesNothing) {
+    stack->stepCards(0);
+    EXPECT_EQ(stack->getCurrentCard(), card);
+    stack->setMarkedFilter();
+    stack->stepCards(2);
+    EXPECT_EQ(stack->getCurrentCard(), card) << "no card is marked";
+    EXPECT_TRUE(stack->getStateBits(kQKStackStateMarkedFilter)) << "the filter comes back";
+    c3->setMark(true);
+    stack->stepCards(1);
+    EXPECT_EQ(stack->getCurrentCard(), c3) << "the next marked card";
+    stack->clearMarkedFilter();
+    stack->stepCards(2);
+    EXPECT_EQ(stack->getCurrentCard(), c2) << "round the ring: card 1, then card 2";
+}
+
+TEST_F(StackModes, TheTitleOfTheTopLevelModes) {
+    struct Case {
+        int32_t mode;
+        bool one_card;
+        const char *title;
+    } cases[] = {
+        {1, false, "S (2) *"},
+        {2, false, "S (2)"},
+        {1, true, "S *"},
+        {2, true, "S"},
+    };
+    stack->close();
+    stack->removeCard(c3);
+    delete c3;
+    c3 = nullptr;
+    for (const Case &c : cases) {
+        stack->close();
+        if (c.one_card && c2 != nullptr) {
+            stack->removeCard(c2);
+            delete c2;
+            c2 = nullptr;
+        }
+        stack->setCurrentCard(c2 != nullptr ? c2 : card);
+        ASSERT_TRUE(stack->openInMode(stack->getRect(), c.mode, nullptr, 0));
+        display.log.clear();
+        stack->applyPendingChanges();
+        EXPECT_EQ(display.log, (Calls{std::string("title ") + c.title})) << "mode " << c.mode;
+        display.log.clear();
+        stack->applyPendingChanges();
+        EXPECT_TRUE(display.log.empty()) << "an unchanged title is not given again";
+    }
+}
+
+TEST_F(StackModes, OpeningAnOpenStackInItsModeRaisesItWithoutMessages) {
+    script(card, "C1", {On("preOpenStack"), On("openStack"), On("openCard")});
+    ScriptDouble::calls.clear();
+    display.log.clear();
+    EXPECT_TRUE(stack->openInMode(stack->getRect(), 1, nullptr, 0));
+    EXPECT_TRUE(ScriptDouble::calls.empty());
+    EXPECT_EQ(display.log, (Calls{"raise"}));
+    EXPECT_EQ(stack->getOpenCount(), 1u);
+}
+
+TEST_F(StackModes, AModalOpenWithoutAUserInterfaceClosesTheStackAndFails) {
+    stack->close();
+    stack->destroyWindow();
+    QKnoui = true;
+    script(card, "C1", {On("openStack"), On("closeStack")});
+    ScriptDouble::calls.clear();
+    EXPECT_FALSE(stack->openInMode(QKRectangle{0, 0, 1600, 860}, 5, nullptr, 0));
+    EXPECT_EQ(stack->getOpenCount(), 0u);
+    EXPECT_FALSE(stack->hasWindowHandle()) << "no window without a user interface";
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"C1.openStack", "C1.closeStack"}));
+    EXPECT_EQ(stack->getRect().x, 800 - stack->getRect().width / 2) << "centred on the reference";
+}
+
+TEST_F(StackModes, APulldownThatDoesNotFitBelowItsButtonOpensAboveIt) {
+    stack->close();
+    stack->destroyWindow();
+    stack->QKObject::setRect(QKRectangle{0, 0, 100, 200});
+    QKRectangle button = {300, 700, 80, 20};
+    EXPECT_TRUE(stack->openInMode(button, 7, nullptr, 0));
+    EXPECT_EQ(stack->getRect().x, 300);
+    EXPECT_EQ(stack->getRect().y, 500) << "above the button";
+    stack->close();
+    stack->destroyWindow();
+    EXPECT_TRUE(stack->openInMode(QKRectangle{300, 100, 80, 20}, 7, nullptr, 0));
+    EXPECT_EQ(stack->getRect().y, 120) << "below it where it fits";
+}
+
+TEST_F(StackModes, ANewRectangleMovesTheWindowAndResizesTheCardWithResizeStack) {
+    stack->QKObject::setRect(QKRectangle{100, 80, 200, 120});
+    card->setSize(200, 120);
+    script(card, "C1", {Runs("resizeStack", [&]() {
+                            ids = ScriptDouble::last_parameters;
+                            return uint32_t(kQKExecutionStatusNormal);
+                        })});
+    ScriptDouble::calls.clear();
+    stack->setRect(QKRectangle{150, 90, 300, 200});
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"C1.resizeStack"}));
+    ASSERT_EQ(ids.size(), 4u);
+    EXPECT_EQ(std::stod(ids[0]), 300);
+    EXPECT_EQ(std::stod(ids[1]), 200);
+    EXPECT_EQ(std::stod(ids[2]), 200) << "the old width";
+    EXPECT_EQ(std::stod(ids[3]), 120);
+    EXPECT_EQ(card->getRect().width, 300);
+    EXPECT_EQ(card->getRect().height, 200);
+    QKRectangle window = {0, 0, 0, 0};
+    stack->getWindowRect(window);
+    EXPECT_EQ(window.x, 150) << "the window follows";
+    EXPECT_EQ(window.width, 300);
+    ScriptDouble::calls.clear();
+    stack->setRect(QKRectangle{10, 10, 300, 200});
+    EXPECT_TRUE(ScriptDouble::calls.empty()) << "a move alone resizes nothing";
+}
+
+TEST_F(StackModes, AStackClosedFromItsOwnCloseStackHandlerClosesOnce) {
+    script(card, "C1", {On("closeCard"), Runs("closeStack", [&]() {
+                            stack->close();
+                            return uint32_t(kQKExecutionStatusNormal);
+                        })});
+    ScriptDouble::calls.clear();
+    display.log.clear();
+    stack->close();
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"C1.closeCard", "C1.closeStack"}));
+    EXPECT_EQ(stack->getOpenCount(), 0u);
+    EXPECT_EQ(display.log, (Calls{"hide"}));
+    EXPECT_FALSE(stack->getStateBits(kQKStackStateClosing));
+    EXPECT_EQ(card->getOpenCount(), 0u);
+}
+
+TEST_F(StackModes, IconifyingCountsTheStackAndTellsItsCard) {
+    script(card, "C1", {On("iconifyStack"), On("uniconifyStack")});
+    uint32_t before = QKiconicstackcount;
+    ScriptDouble::calls.clear();
+    stack->iconify();
+    stack->iconify();
+    EXPECT_EQ(stack->getMode(), 12u);
+    EXPECT_EQ(QKiconicstackcount, before + 1);
+    EXPECT_EQ(stack->getOpenWindow(), nullptr) << "no window while iconic";
+    stack->uniconify();
+    stack->uniconify();
+    EXPECT_EQ(QKiconicstackcount, before);
+    EXPECT_EQ(stack->getMode(), 1u);
+    EXPECT_NE(stack->getOpenWindow(), nullptr);
+    EXPECT_TRUE(stack->getStateBits(kQKStackStateTitleChanged));
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"C1.iconifyStack", "C1.uniconifyStack"}));
+}
+
+} // namespace
