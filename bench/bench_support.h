@@ -24,6 +24,8 @@
 #include <string>
 #include <type_traits>
 
+#include "bench_batches.h"
+
 class QKBenchClock {
 public:
     void start() { m_started = Now(); }
@@ -49,30 +51,11 @@ struct QKBenchRowInfo {
 };
 
 template <typename Side> double QKBenchRunSide(Side &side, int64_t n) {
-    QKBenchClock clock;
-    if constexpr (std::is_invocable_v<Side &, int64_t, QKBenchClock &>) {
-        side(n, clock);
-    } else {
-        clock.start();
-        side(n);
-        clock.stop();
-    }
-    return clock.seconds();
+    return QKBenchRunSideWith<QKBenchClock>(side, n);
 }
 
-// Batches of about this much CPU time alternate between the sides.
-constexpr double kQKBenchBatchSeconds = 0.004;
-
-// Runs a side with growing counts until a run is long enough to time (a warm-up as well),
-// and answers the count that makes a batch.
 template <typename Side> int64_t QKBenchBatchCount(Side &side) {
-    for (int64_t n = 1;; n *= 8) {
-        double seconds = QKBenchRunSide(side, n);
-        if (seconds >= kQKBenchBatchSeconds / 4 || n >= (int64_t(1) << 40)) {
-            double count = double(n) * kQKBenchBatchSeconds / seconds;
-            return count < 1 ? 1 : int64_t(count);
-        }
-    }
+    return QKBenchBatchCountWith<QKBenchClock>(side);
 }
 
 template <typename Engine, typename Baseline>

@@ -629,6 +629,8 @@ private:
     uint32_t m_window_hook_count = 0;
     void runWindowHooks(uint32_t event);
     bool recreateLayeredWindow(uint32_t ex_style);
+    void prepareNativeWindow(QKWindowRef window, uint32_t mode, const QKRectangle &screen,
+                             const QKGfxIntegerRectangle &frame);
     QKRectangle getContentRect() const;
     bool m_script_only = false;
     bool m_counted_open = false; // on the open-stack list

@@ -300,6 +300,20 @@ bool IsMenuMode(uint32_t mode) {
 
 } // namespace
 
+// What a newly made window of the stack takes: its mode, a greyed close box when the
+// decorations leave it out, and the shape's region (which the window then owns).
+void QKStack::prepareNativeWindow(QKWindowRef window, uint32_t mode, const QKRectangle &screen,
+                                  const QKGfxIntegerRectangle &frame) {
+    Provider().setUserData(window, mode);
+    if (getFlag(kQKStackFlagDecorations) && (decorations & (kQKDecorationClose | kQKDecorationCloseOther)) == 0)
+        Provider().disableClose(window);
+    if (m_window_shape != nullptr && (m_window_shape->flags & kQKWindowShapeRegion) != 0 &&
+        m_window_shape->handle != nullptr) {
+        Provider().setWindowRegion(window, m_window_shape->handle, screen.x - frame.x, screen.y - frame.y);
+        m_window_shape->handle = nullptr;
+    }
+}
+
 bool QKStack::realizeWindow() {
     if (m_window != nullptr)
         return true;
@@ -327,14 +341,7 @@ bool QKStack::realizeWindow() {
         return false;
     m_window = window;
     Register(this);
-    Provider().setUserData(m_window, mode);
-    if (getFlag(kQKStackFlagDecorations) && (decorations & (kQKDecorationClose | kQKDecorationCloseOther)) == 0)
-        Provider().disableClose(m_window);
-    if (m_window_shape != nullptr && (m_window_shape->flags & kQKWindowShapeRegion) != 0 &&
-        m_window_shape->handle != nullptr) {
-        Provider().setWindowRegion(m_window, m_window_shape->handle, screen.x - frame.x, screen.y - frame.y);
-        m_window_shape->handle = nullptr;
-    }
+    prepareNativeWindow(m_window, mode, screen, frame);
     if (!hasMaskShape() && appliedBlendLevel != 100)
         setWindowOpacity(uint8_t(uint32_t(std::min<uint8_t>(appliedBlendLevel, 100)) * 255 / 100));
     // The window's pixels per logical pixel: the display's conversions scale by it.
@@ -474,14 +481,7 @@ bool QKStack::recreateLayeredWindow(uint32_t wanted_ex) {
     QKWindowRef window = nullptr;
     if (!Provider().createWindow(creation, window) || window == nullptr)
         return false;
-    Provider().setUserData(window, mode);
-    if (getFlag(kQKStackFlagDecorations) && (decorations & (kQKDecorationClose | kQKDecorationCloseOther)) == 0)
-        Provider().disableClose(window);
-    if (m_window_shape != nullptr && (m_window_shape->flags & kQKWindowShapeRegion) != 0 &&
-        m_window_shape->handle != nullptr) {
-        Provider().setWindowRegion(window, m_window_shape->handle, screen.x - frame.x, screen.y - frame.y);
-        m_window_shape->handle = nullptr;
-    }
+    prepareNativeWindow(window, mode, screen, frame);
     if (QKdisplay != nullptr)
         QKdisplay->setWindowTitle(window, QKStackGetTitleString(this));
     // Minimal form (pasteboard): no drop target to move to the new window.

@@ -283,6 +283,9 @@ TEST_F(Dpi144, AStackWindowsClientAreaIsItsRectangleScaledByTheFloorRule) {
     card->setSize(301, 201);
     stack->addCard(card);
     stack->open();
+    // The window looked at is made at the rectangle given, not where the open placed it.
+    stack->destroyWindow();
+    stack->QKObject::setRect(QKRectangle{10, 10, 301, 201});
     ASSERT_TRUE(stack->realizeWindow());
     HWND h = stack->getWindow() != nullptr ? stack->getWindow()->handle : nullptr;
     ASSERT_NE(h, nullptr);

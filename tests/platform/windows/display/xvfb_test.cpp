@@ -261,6 +261,9 @@ protected:
         card->setSize(200, 120);
         stack->addCard(card);
         stack->open();
+        // Each test makes the window it looks at, after its own settings (a shape, ...).
+        stack->destroyWindow();
+        stack->QKObject::setRect(QKRectangle{100, 80, 200, 120});
     }
     void TearDown() override {
         if (display == nullptr)
