@@ -494,6 +494,21 @@ public:
     const QKRectangle &getDirtyRect() const { return m_dirty_rect; }
     uint32_t getWindowUpdateCount() const { return m_window_updates; }
 
+    // ----- Views (stacks/stack_view.cpp) -----
+    // ----- end of views -----
+
+    // ----- Drawing, redraw regions and coordinates (stacks/stack_drawing.cpp) -----
+    // ----- end of drawing -----
+
+    // ----- Events, cursors and menu scrolling (stacks/stack_events.cpp) -----
+    // ----- end of events -----
+
+    // ----- Menu stacks (stacks/stack_menus.cpp) -----
+    // ----- end of menu stacks -----
+
+    // ----- Window modes: the rest (stacks/stack_modes.cpp) -----
+    // ----- end of window modes -----
+
     // -----------------------------------------------------------------------------------
     // The stack's fields after the object base, in their order. Public ones are the plain
     // settings the stack record and the property setters read and write.
@@ -636,6 +651,21 @@ private:
     bool m_counted_open = false; // on the open-stack list
     QKRectangle m_dirty_rect = {0, 0, 0, 0};
     uint32_t m_window_updates = 0;
+
+    // ----- Private: views -----
+    // ----- end of private views -----
+
+    // ----- Private: drawing -----
+    // ----- end of private drawing -----
+
+    // ----- Private: events -----
+    // ----- end of private events -----
+
+    // ----- Private: menu stacks -----
+    // ----- end of private menu stacks -----
+
+    // ----- Private: window modes -----
+    // ----- end of private window modes -----
 };
 
 // The stack whose window has the window id (any stack with a window), or none.
