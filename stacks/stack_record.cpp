@@ -565,6 +565,3 @@ QKStack *QKStack::findStackByWindow(QKWindowRef window) {
 QKStack *QKStack::findStackByAltId(uint16_t alt_id) {
     return FindInStackAndSubstacks(this, m_substacks, [alt_id](QKStack *s) { return s->getAltId() == alt_id; });
 }
-
-
-void QKStack::checkDestroy() {}
