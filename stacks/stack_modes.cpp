@@ -4,8 +4,10 @@
 //
 // Minimal form (windowmodes): the view computations (issue 'Stack window modes, navigation,
 // views, drawing ...', views part) are not built: configuring the view takes the stack
-// rectangle as the view; the tooltip, the audio clip's notice and the link colours' pixels
-// have nothing to forget or compute; the window shape's image comes with images.
+// rectangle as the view; the tooltip has nothing to close.
+// Minimal form (images): the stack's icon image is neither opened nor closed with the
+// window, and the window shape's image does not resolve (images come with their issue).
+// Minimal form (cards): an open computes no pixels for the link colours.
 #include "stacks/stack.h"
 
 #include "objects/engine_utilities.h"
