@@ -693,3 +693,5 @@ QKStringRef QKStackGetTitleString(QKStack *stack);
 QKRectangle QKStackTransformRect(QKStack *stack, QKRectangle rect);
 // The default stack's file name, else its main stack's (borrowed; null without one).
 QKStringRef QKStackGetDefaultStackFile();
+// The window id of the default stack's open window (QKStack::getOpenWindow), else 0.
+uintptr_t QKStackGetDefaultStackWindowId();

@@ -813,3 +813,8 @@ void QKStack::checkDestroy() {
     QKstackstodestroy->remove(main);
     QKstackstodestroy->add(main);
 }
+
+uintptr_t QKStackGetDefaultStackWindowId() {
+    QKWindowRef window = QKdefaultstack != nullptr ? QKdefaultstack->getOpenWindow() : nullptr;
+    return window != nullptr ? QKStackGetWindowProvider().windowId(window) : 0;
+}

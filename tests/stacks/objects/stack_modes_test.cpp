@@ -7,6 +7,7 @@
 
 #include "objects/engine_utilities.h"
 #include "objects/object_list.h"
+#include "platform/services/engine_record.h"
 #include "runtime/deferred_actions.h"
 #include "runtime/display.h"
 #include "runtime/engine_state.h"
@@ -534,6 +535,43 @@ TEST_F(StackModes, AShapeMaskIsKeptAndAShapeSettingWithoutItsImageDropsIt) {
     stack->windowShape = 1234;
     stack->loadWindowShape();
     EXPECT_EQ(stack->getWindowShape(), nullptr) << "no image of that id: no mask";
+}
+
+TEST_F(StackModes, GoingThroughTheRecentCardsChangesCardsWithMessagesAndOpensAClosedStack) {
+    QKRecentCardList recent;
+    QKRecentCardList *saved = QKrecentcards;
+    QKrecentcards = &recent;
+    recent.addCard(c2);
+    recent.addCard(card);
+    script(card, "C1", {On("closeCard"), On("openStack")});
+    script(c2, "C2", {On("openCard"), On("openStack")});
+    ScriptDouble::calls.clear();
+    recent.goRelative(1);
+    EXPECT_EQ(stack->getCurrentCard(), c2);
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"C1.closeCard", "C2.openCard"})) << "an open stack only changes cards";
+    EXPECT_EQ(recent.getCount(), 2u) << "the history is not added to";
+    stack->close();
+    ScriptDouble::calls.clear();
+    recent.goRelative(1);
+    EXPECT_EQ(stack->getCurrentCard(), card);
+    EXPECT_EQ(stack->getOpenCount(), 1u);
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"C1.openStack"})) << "a closed stack opens on the card";
+    EXPECT_EQ(QKdefaultstack, stack);
+    QKrecentcards = saved;
+}
+
+TEST_F(StackModes, ThePromptOwnerIsTheDefaultStacksOpenWindow) {
+    ASSERT_EQ(QKplatformengine.default_stack_window, QKStackGetDefaultStackWindowId) << "installed for the platform";
+    QKdefaultstack = stack;
+    EXPECT_EQ(QKplatformengine.default_stack_window(), stack_window_test::Id(stack->getWindow()));
+    EXPECT_NE(QKplatformengine.default_stack_window(), 0u);
+    stack->iconify();
+    EXPECT_EQ(QKplatformengine.default_stack_window(), 0u) << "not while iconic";
+    stack->uniconify();
+    stack->close();
+    EXPECT_EQ(QKplatformengine.default_stack_window(), 0u) << "not while closed";
+    QKdefaultstack = nullptr;
+    EXPECT_EQ(QKplatformengine.default_stack_window(), 0u);
 }
 
 } // namespace
