@@ -411,11 +411,11 @@ void QKStack::close() {
     setState(true, kQKStackStateClosing);
     QKCard *c = m_current_card;
     if (c != nullptr) {
-        bool ok = c->closeGroups();
-        ok = ok && !Failed(c->message(QKN_closeCard, nullptr, true, false, false));
-        ok = ok && c->closeBackgrounds(nullptr);
-        if (ok)
-            c->message(QKN_closeStack, nullptr, true, false, false);
+        // A close cannot be refused: each message goes whatever the one before answered.
+        c->closeGroups();
+        c->message(QKN_closeCard, nullptr, true, false, false);
+        c->closeBackgrounds(nullptr);
+        c->message(QKN_closeStack, nullptr, true, false, false);
         setState(false, kQKStackStateResume);
         if (m_current_card != nullptr)
             m_current_card->close();
