@@ -65,6 +65,16 @@ const QKDisplayInfo *MonitorAt(const QKRectangle &r) {
     return QKdisplay->findDisplayForRect(centre);
 }
 
+// Once a handler quit the engine ("shutDown" has gone), no open message follows it.
+bool Quitting() {
+    return QKquitflag != 0;
+}
+
+// The rest of an open's messages are skipped when a handler went to another card or quit.
+bool Skips(QKStack *stack, QKCard *card) {
+    return stack->getCurrentCard() != card || Quitting();
+}
+
 // Whether the pointer (asked from the display, screen coordinates) lies inside the card
 // of the stack's window.
 bool PointerIn(QKStack *stack, QKCard *card) {
@@ -301,10 +311,10 @@ bool QKStack::openInMode(const QKRectangle &r, int32_t mode, QKObject *parent, i
     if (getFlag(kQKStackFlagDynamicPaths))
         QKdynamicpath = c;
     // Pre-open messages.
-    bool ok = !Failed(c->message(QKN_preOpenStack, nullptr, true, false, false));
-    ok = ok && (m_current_card != c || c->openBackgrounds(true, nullptr));
-    ok = ok && (m_current_card != c || !Failed(c->message(QKN_preOpenCard, nullptr, true, false, false)));
-    ok = ok && (m_current_card != c || c->openGroups(true));
+    bool ok = Quitting() || !Failed(c->message(QKN_preOpenStack, nullptr, true, false, false));
+    ok = ok && (Skips(this, c) || c->openBackgrounds(true, nullptr));
+    ok = ok && (Skips(this, c) || !Failed(c->message(QKN_preOpenCard, nullptr, true, false, false)));
+    ok = ok && (Skips(this, c) || c->openGroups(true));
     if (!ok && m_current_card == c) {
         syncRectFromWindow();
         setState(false, kQKStackStateKeyFocus | kQKStackStateDeferWindow | kQKStackStateOpening);
@@ -358,10 +368,10 @@ bool QKStack::openInMode(const QKRectangle &r, int32_t mode, QKObject *parent, i
 // "openStack", the backgrounds' and the card's open messages and the groups'; false when
 // one fails while C is still current.
 bool QKStack::sendOpenMessages(QKCard *c) {
-    bool ok = !Failed(c->message(QKN_openStack, nullptr, true, false, false));
-    ok = ok && (m_current_card != c || c->openBackgrounds(false, nullptr));
-    ok = ok && (m_current_card != c || !Failed(c->message(QKN_openCard, nullptr, true, false, false)));
-    ok = ok && (m_current_card != c || c->openGroups(false));
+    bool ok = Quitting() || !Failed(c->message(QKN_openStack, nullptr, true, false, false));
+    ok = ok && (Skips(this, c) || c->openBackgrounds(false, nullptr));
+    ok = ok && (Skips(this, c) || !Failed(c->message(QKN_openCard, nullptr, true, false, false)));
+    ok = ok && (Skips(this, c) || c->openGroups(false));
     if (!ok && m_current_card == c) {
         setState(false, kQKStackStateOpening);
         return false;

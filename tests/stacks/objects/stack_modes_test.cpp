@@ -574,4 +574,31 @@ TEST_F(StackModes, ThePromptOwnerIsTheDefaultStacksOpenWindow) {
     EXPECT_EQ(QKplatformengine.default_stack_window(), 0u);
 }
 
+TEST_F(StackModes, NoOpenMessageFollowsAQuit) {
+    struct Case {
+        const char *quits_in;
+        Calls calls;
+    } cases[] = {
+        {"preOpenStack", {"C1.preOpenStack"}},
+        {"preOpenCard", {"C1.preOpenStack", "C1.preOpenCard"}},
+        {"openStack", {"C1.preOpenStack", "C1.preOpenCard", "C1.openStack"}},
+    };
+    for (const Case &c : cases) {
+        stack->close();
+        std::vector<DoubleHandler> handlers;
+        for (const char *name : {"preOpenStack", "preOpenCard", "openStack", "openCard"})
+            handlers.push_back(std::string(name) == c.quits_in ? Runs(name, []() {
+                QKquitflag = 1;
+                return uint32_t(kQKExecutionStatusNormal);
+            })
+                                                                : On(name));
+        script(card, "C1", handlers);
+        ScriptDouble::calls.clear();
+        EXPECT_TRUE(stack->openInMode(stack->getRect(), 1, nullptr, 0)) << c.quits_in;
+        QKquitflag = 0;
+        EXPECT_EQ(ScriptDouble::calls, c.calls) << c.quits_in;
+        EXPECT_FALSE(stack->getStateBits(kQKStackStateOpening));
+    }
+}
+
 } // namespace
