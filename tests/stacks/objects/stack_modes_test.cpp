@@ -601,4 +601,31 @@ TEST_F(StackModes, NoOpenMessageFollowsAQuit) {
     }
 }
 
+TEST_F(StackModes, DeletingAnOpenStackClosesItWithItsMessagesAndAPastedStackOpens) {
+    QKCard *tc = nullptr;
+    QKStack *other = OpenMainStack("T", tc);
+    ASSERT_TRUE(other->hasWindowHandle());
+    script(tc, "TC", {On("closeCard"), On("closeStack"), On("deleteStack")});
+    ScriptDouble::calls.clear();
+    EXPECT_TRUE(other->deleteObject());
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"TC.closeCard", "TC.closeStack", "TC.deleteStack"}));
+    EXPECT_EQ(other->getOpenCount(), 0u);
+    EXPECT_FALSE(other->hasWindowHandle()) << "a deleted stack's window goes";
+    delete other;
+
+    QKStack *pasted = new QKStack;
+    pasted->assignNameFromCString("P");
+    QKCard *pc = new QKCard;
+    pc->assignNameFromCString("PC");
+    pasted->addCard(pc);
+    script(pc, "PC", {On("preOpenStack"), On("openStack")});
+    ScriptDouble::calls.clear();
+    pasted->paste();
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"PC.preOpenStack", "PC.openStack"}));
+    EXPECT_EQ(pasted->getMode(), 1u) << "the default mode";
+    EXPECT_TRUE(pasted->hasWindowHandle());
+    pasted->close();
+    pasted->destroyWindow();
+}
+
 } // namespace
