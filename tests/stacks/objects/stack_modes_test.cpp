@@ -628,4 +628,25 @@ TEST_F(StackModes, DeletingAnOpenStackClosesItWithItsMessagesAndAPastedStackOpen
     pasted->destroyWindow();
 }
 
+TEST_F(StackModes, ReopeningInAnotherModeClosesWithMessagesLocked) {
+    struct Case {
+        int32_t mode;
+        Calls calls;
+    } cases[] = {
+        {2, {}},
+        {3, {"C1.preOpenStack", "C1.openStack"}},
+    };
+    for (const Case &c : cases) {
+        stack->close();
+        ASSERT_TRUE(stack->openInMode(stack->getRect(), 1, nullptr, 0));
+        script(card, "C1", {On("closeCard"), On("closeStack"), On("preOpenStack"), On("openStack")});
+        ScriptDouble::calls.clear();
+        QKlockmessages = false;
+        EXPECT_TRUE(stack->openInMode(stack->getRect(), c.mode, nullptr, 0));
+        EXPECT_EQ(ScriptDouble::calls, c.calls) << "mode " << c.mode;
+        EXPECT_EQ(stack->getMode(), uint32_t(c.mode));
+        EXPECT_FALSE(QKlockmessages) << "put back after the open";
+    }
+}
+
 } // namespace
