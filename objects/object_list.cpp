@@ -4,10 +4,8 @@
 // matches is found and reported as handled but its button is not activated.
 // Minimal form (interface): the "menubar" and "defaultmenubar" globals of the Interface
 // module are not built, so no menu bar is asked before the accelerators.
-// Minimal form (windowmodes): going to a card (QKStack::setCard) and opening in the default
-// mode (QKStack::openInMode 16) come with the stack window modes: the card becomes the
-// current card and a closed stack is opened. Stacks have no windows yet, so re-opening
-// windows and handing modes to the display have nothing to do.
+// Minimal form (windowmodes): the display has no operation that takes a stack's mode yet,
+// so handing the modes to it has nothing to call.
 #include "objects/object_list.h"
 
 #include "foundation/foundation.h"
@@ -375,7 +373,18 @@ QKWindowRef QKStackList::raisePalettes(QKStack *activated) {
     return IsVisible(front) && front->getMode() == kQKModePalette ? front->getWindow() : nullptr;
 }
 
-void QKStackList::reopenWindows() {}
+// From the back to the front, so that the windows stack up again in the list's order.
+void QKStackList::reopenWindows() {
+    uint32_t count = getCount();
+    QKObjectListNode *node = m_head != nullptr ? m_head->prevNode() : nullptr;
+    for (uint32_t i = 0; i < count && node != nullptr; i++) {
+        QKObjectListNode *before = node->prevNode();
+        QKStack *stack = StackOf(node);
+        if (stack->getOpenCount() != 0 && stack->hasWindowHandle())
+            stack->recreateWindow();
+        node = before;
+    }
+}
 
 void QKStackList::applyModes() {}
 
@@ -488,9 +497,9 @@ void QKObjectListsShowCard(QKCard *card) {
         return;
     if (stack != QKdefaultstack && QKdefaultstack != nullptr && QKdefaultstack->isHCStack())
         QKdefaultstack->close();
-    stack->setCurrentCard(card);
-    if (stack->getOpenCount() == 0)
-        stack->open();
+    // Going through the history leaves the history as it is.
+    stack->setCard(card, false, false);
+    stack->openInMode(stack->getRect(), 16, nullptr, 0);
     QKdefaultstack = stack;
 }
 

@@ -16,8 +16,7 @@
 // 'Exec modules ...') loads none and answers 10; images are not built, so the URL image
 // cache stays empty; fields and transfer data are not built, so drops insert no text and
 // paste makes nothing; buttons are not built, so no mnemonic is found; stacks have no
-// cursors or view of their own and open no window in a mode yet, so closing a window only
-// closes the stack.
+// cursors or view of their own yet (the events and views of the stack window issue).
 #pragma once
 
 struct QKPlatformFontInfo;

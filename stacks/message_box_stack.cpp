@@ -8,13 +8,13 @@
 #include "stacks/card.h"
 #include "stacks/stack.h"
 
-static bool RefuseOpen(QKStack *, uint32_t) {
-    return false;
+static bool OpenInMode(QKStack *stack, uint32_t mode) {
+    return stack->openInMode(stack->getRect(), int32_t(mode), nullptr, 0);
 }
 static bool RefuseText(QKCard *, QKStringRef) {
     return false;
 }
-static const QKMessageBoxHost kQKMessageBoxDefaultHost = {.openInMode = RefuseOpen, .setFirstFieldText = RefuseText};
+static const QKMessageBoxHost kQKMessageBoxDefaultHost = {.openInMode = OpenInMode, .setFirstFieldText = RefuseText};
 static const QKMessageBoxHost *s_host = &kQKMessageBoxDefaultHost;
 
 void QKMessageBoxSetHost(const QKMessageBoxHost *host) {

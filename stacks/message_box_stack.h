@@ -26,7 +26,8 @@ struct QKMessageBoxHost {
 };
 // Null puts the default back.
 //
-// Minimal form (windowmodes, fields): opening a stack in a mode (issue 'Stack window modes
-// ...') and fields (the fields issue) are not built; until they install their host, the
-// default refuses both, so the message box is found but shows nothing.
+// The default opens the stack in the mode (QKStack::openInMode over its own rectangle).
+// Minimal form (fields): fields (the fields issue) are not built; until they install their
+// part of the host, the default refuses the text, so the message box opens but shows
+// nothing.
 void QKMessageBoxSetHost(const QKMessageBoxHost *host);

@@ -507,6 +507,17 @@ public:
     // ----- end of menu stacks -----
 
     // ----- Window modes: the rest (stacks/stack_modes.cpp) -----
+    // Rebuilds the window after a change of style, decorations or shape; nothing without
+    // one.
+    void recreateWindow();
+    // This stack takes the other's window, state and geometry after the other's close
+    // messages; false when one of them failed (nothing else changes then).
+    bool takeWindow(QKStack *other);
+    // The shape mask from the "windowShape" image, scaled to the window; nothing while the
+    // setting is 0.
+    void loadWindowShape();
+    // Takes the shape (the old one is freed) and redraws everything.
+    void setWindowShapeMask(QKStackWindowShape *shape);
     // ----- end of window modes -----
 
     // -----------------------------------------------------------------------------------
@@ -665,6 +676,8 @@ private:
     // ----- end of private menu stacks -----
 
     // ----- Private: window modes -----
+    // Destroys the window and forgets what the stack showed in it.
+    void dropWindow();
     // ----- end of private window modes -----
 };
 
@@ -680,3 +693,5 @@ QKStringRef QKStackGetTitleString(QKStack *stack);
 QKRectangle QKStackTransformRect(QKStack *stack, QKRectangle rect);
 // The default stack's file name, else its main stack's (borrowed; null without one).
 QKStringRef QKStackGetDefaultStackFile();
+// The window id of the default stack's open window (QKStack::getOpenWindow), else 0.
+uintptr_t QKStackGetDefaultStackWindowId();

@@ -4,11 +4,15 @@
 //
 // Minimal form (windowmodes): the view computations (issue 'Stack window modes, navigation,
 // views, drawing ...', views part) are not built: configuring the view takes the stack
-// rectangle as the view; the tooltip, the audio clip's notice and the link colours' pixels
-// have nothing to forget or compute; the window shape's image comes with images.
+// rectangle as the view; the tooltip has nothing to close.
+// Minimal form (images): the stack's icon image is neither opened nor closed with the
+// window, and the window shape's image does not resolve (images come with their issue).
+// Minimal form (cards): an open computes no pixels for the link colours.
 #include "stacks/stack.h"
 
+#include "objects/engine_utilities.h"
 #include "objects/object_handle.h"
+#include "runtime/deferred_actions.h"
 #include "objects/object_list.h"
 #include "runtime/display.h"
 #include "runtime/engine_state.h"
@@ -19,6 +23,7 @@
 #include "runtime/screen_lock.h"
 #include "script/execution_globals.h"
 #include "stacks/dispatcher.h"
+#include "stacks/stack_window_provider.h"
 #include "util/cstring.h"
 
 namespace {
@@ -58,6 +63,28 @@ const QKDisplayInfo *MonitorAt(const QKRectangle &r) {
         return nullptr;
     QKRectangle centre = {int16_t(r.x + r.width / 2), int16_t(r.y + r.height / 2), 1, 1};
     return QKdisplay->findDisplayForRect(centre);
+}
+
+// Once a handler quit the engine ("shutDown" has gone), no open message follows it.
+bool Quitting() {
+    return QKquitflag != 0;
+}
+
+// The rest of an open's messages are skipped when a handler went to another card or quit.
+bool Skips(QKStack *stack, QKCard *card) {
+    return stack->getCurrentCard() != card || Quitting();
+}
+
+// Whether the pointer (asked from the display, screen coordinates) lies inside the card
+// of the stack's window.
+bool PointerIn(QKStack *stack, QKCard *card) {
+    if (card == nullptr || QKdisplay == nullptr)
+        return false;
+    int16_t x = 0, y = 0;
+    QKdisplay->queryMouse(x, y);
+    QKRectangle window = stack->getRect(), r = card->getRect();
+    int32_t cx = x - window.x, cy = y - window.y + stack->getScroll();
+    return cx >= r.x && cy >= r.y && cx < r.x + r.width && cy < r.y + r.height;
 }
 
 } // namespace
@@ -284,10 +311,10 @@ bool QKStack::openInMode(const QKRectangle &r, int32_t mode, QKObject *parent, i
     if (getFlag(kQKStackFlagDynamicPaths))
         QKdynamicpath = c;
     // Pre-open messages.
-    bool ok = !Failed(c->message(QKN_preOpenStack, nullptr, true, false, false));
-    ok = ok && (m_current_card != c || c->openBackgrounds(true, nullptr));
-    ok = ok && (m_current_card != c || !Failed(c->message(QKN_preOpenCard, nullptr, true, false, false)));
-    ok = ok && (m_current_card != c || c->openGroups(true));
+    bool ok = Quitting() || !Failed(c->message(QKN_preOpenStack, nullptr, true, false, false));
+    ok = ok && (Skips(this, c) || c->openBackgrounds(true, nullptr));
+    ok = ok && (Skips(this, c) || !Failed(c->message(QKN_preOpenCard, nullptr, true, false, false)));
+    ok = ok && (Skips(this, c) || c->openGroups(true));
     if (!ok && m_current_card == c) {
         syncRectFromWindow();
         setState(false, kQKStackStateKeyFocus | kQKStackStateDeferWindow | kQKStackStateOpening);
@@ -324,6 +351,8 @@ bool QKStack::openInMode(const QKRectangle &r, int32_t mode, QKObject *parent, i
     }
     answer = sendOpenMessages(c);
     setState(false, kQKStackStateOpening);
+    if (answer && shown && PointerIn(this, m_current_card))
+        resetCursor(true);
     if (answer && shown && (mode == 5 || mode == 6))
         answer = runModalLoop();
     if (mode >= 3) {
@@ -339,10 +368,10 @@ bool QKStack::openInMode(const QKRectangle &r, int32_t mode, QKObject *parent, i
 // "openStack", the backgrounds' and the card's open messages and the groups'; false when
 // one fails while C is still current.
 bool QKStack::sendOpenMessages(QKCard *c) {
-    bool ok = !Failed(c->message(QKN_openStack, nullptr, true, false, false));
-    ok = ok && (m_current_card != c || c->openBackgrounds(false, nullptr));
-    ok = ok && (m_current_card != c || !Failed(c->message(QKN_openCard, nullptr, true, false, false)));
-    ok = ok && (m_current_card != c || c->openGroups(false));
+    bool ok = Quitting() || !Failed(c->message(QKN_openStack, nullptr, true, false, false));
+    ok = ok && (Skips(this, c) || c->openBackgrounds(false, nullptr));
+    ok = ok && (Skips(this, c) || !Failed(c->message(QKN_openCard, nullptr, true, false, false)));
+    ok = ok && (Skips(this, c) || c->openGroups(false));
     if (!ok && m_current_card == c) {
         setState(false, kQKStackStateOpening);
         return false;
@@ -362,6 +391,8 @@ bool QKStack::runModalLoop() {
             return false;
         }
         QKExecutionGlobalsReset(false);
+        if ((QKdeferredactions & kQKDeferredStackUpdate) != 0)
+            QKRunDeferredActions(kQKDeferredStackUpdate);
         if (QKdisplay == nullptr)
             break;
         QKdisplay->deliverSignals();
@@ -390,26 +421,29 @@ void QKStack::close() {
     setState(true, kQKStackStateClosing);
     QKCard *c = m_current_card;
     if (c != nullptr) {
-        bool ok = c->closeGroups();
-        ok = ok && !Failed(c->message(QKN_closeCard, nullptr, true, false, false));
-        ok = ok && c->closeBackgrounds(nullptr);
-        if (ok)
-            c->message(QKN_closeStack, nullptr, true, false, false);
+        // A close cannot be refused: each message goes whatever the one before answered.
+        c->closeGroups();
+        c->message(QKN_closeCard, nullptr, true, false, false);
+        c->closeBackgrounds(nullptr);
+        c->message(QKN_closeStack, nullptr, true, false, false);
         setState(false, kQKStackStateResume);
         if (m_current_card != nullptr)
             m_current_card->close();
     }
+    if (QKaudioclipnotifystack == this)
+        QKaudioclipnotifystack = nullptr;
     if (isIconic())
         setIconicState(false);
     if (QKmousestack == this)
         QKmousestack = nullptr;
+    if (QKclickstack == this)
+        QKclickstack = nullptr;
     if (m_window != nullptr) {
         if (QKdisplay != nullptr && QKModeMakeLocalWindows())
             QKdisplay->restackWindows(m_window); // the display's hide
         bool first = QKdispatcher != nullptr && QKdispatcher->getStacks() == this;
         if (getFlag(kQKStackFlagDestroyWindow) && !first) {
-            destroyWindow();
-            clearShownTitle();
+            dropWindow();
             setState(false, kQKStackStateRectChanged);
         }
     }
@@ -598,4 +632,199 @@ QKWindowRef QKStack::getOpenWindow() {
 QKWindowRef QKStack::getOwnerWindow() {
     QKStack *owner = getOwner();
     return owner != nullptr ? owner->getOpenWindow() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// The window's re-creation, hand-over and shape; the destruction of unused stacks.
+
+void QKStack::dropWindow() {
+    destroyWindow();
+    m_cursor = nullptr;
+    clearShownTitle();
+}
+
+void QKStack::recreateWindow() {
+    if (m_window == nullptr)
+        return;
+    bool visible = getFlag(kQKObjectFlagVisible);
+    if (visible && QKdisplay != nullptr && QKModeMakeLocalWindows())
+        QKdisplay->restackWindows(m_window);
+    destroyWindow();
+    clearShownTitle();
+    if (getStyle() != 0)
+        m_mode = int32_t(getStyle()) + 2;
+    configureView(false);
+    if (fontsStale) {
+        QKObject *parent = getParent();
+        recomputeFonts(parent != nullptr && parent->getType() == kQKObjectTypeStack ? parent->getFont() : nullptr);
+        recompute();
+        dirtyAll();
+        fontsStale = false;
+    }
+    QKScreenLock();
+    realizeWindow();
+    storeDefaultStackWindow();
+    readWindowGeometry(true);
+    QKScreenUnlock();
+    invalidateTitle();
+    if (visible)
+        showWindowForMode();
+}
+
+namespace {
+
+// The window handed from one stack to another is neither destroyed nor made: the letting
+// go and the taking run the stack's own window code over a provider that keeps the window
+// and answers it.
+QKWindowRef s_handed_window = nullptr;
+
+void KeepWindow(QKWindowRef &x_window) {
+    x_window = nullptr;
+}
+
+bool AnswerHandedWindow(const QKStackWindowCreation &, QKWindowRef &r_window) {
+    r_window = s_handed_window;
+    return r_window != nullptr;
+}
+
+struct ProviderOverride {
+    const QKStackWindowProvider *saved;
+    QKStackWindowProvider table;
+    bool installed;
+    ProviderOverride() : saved(&QKStackGetWindowProvider()), table(*saved), installed(QKStackHasWindowProvider()) {
+        table.destroyWindow = KeepWindow;
+        table.createWindow = AnswerHandedWindow;
+        QKStackSetWindowProvider(&table);
+    }
+    ~ProviderOverride() { QKStackSetWindowProvider(installed ? saved : nullptr); }
+};
+
+struct OwnerChange {
+    QKStack *from;
+    QKStack *to;
+};
+
+bool ChangeOwner(QKStack *stack, void *data) {
+    OwnerChange *change = static_cast<OwnerChange *>(data);
+    if (stack != change->to && stack->getOwner() == change->from)
+        stack->setOwner(change->to);
+    return true;
+}
+
+bool ChangeOwnerInFamily(QKStack *stack, void *data) {
+    ChangeOwner(stack, data);
+    stack->forEachSubstack(ChangeOwner, data);
+    return true;
+}
+
+// The stored-flag bits a stack takes with another's window: the style, visible,
+// alwaysBuffer, cantModify, decorations in effect and resizable.
+constexpr uint32_t kWindowFlagBits = kQKStackFlagStyleMask | kQKObjectFlagVisible | (1u << 15) | (1u << 18) |
+                                     (1u << 21) | (1u << 24);
+constexpr uint32_t kKeptStateBits = kQKStackStateOpening | kQKStackStateClosing | kQKStackStateBeingDestroyed;
+
+} // namespace
+
+bool QKStack::takeWindow(QKStack *other) {
+    if (other == nullptr || other == this)
+        return false;
+    QKCard *c = other->m_current_card;
+    if (c != nullptr) {
+        bool ok = c->closeGroups();
+        ok = ok && !Failed(c->message(QKN_closeCard, nullptr, true, false, false));
+        ok = ok && c->closeBackgrounds(nullptr);
+        ok = ok && !Failed(c->message(QKN_closeStack, nullptr, true, false, false));
+        if (!ok)
+            return false;
+    }
+    if (m_window != nullptr)
+        dropWindow();
+    other->clearShownTitle();
+    QKWindowRef window = other->m_window;
+    icon = other->icon;
+    if (window != nullptr) {
+        ProviderOverride keep;
+        other->destroyWindow();
+    }
+    other->m_cursor = nullptr;
+    OwnerChange change = {other, this};
+    if (QKdispatcher != nullptr)
+        QKdispatcher->forEachStack(ChangeOwnerInFamily, &change);
+    // The state, the window's flags and the geometry.
+    uint32_t state = (getState() & kKeptStateBits) | (other->getState() & ~kKeptStateBits);
+    setState(false, ~0u);
+    setState(true, state);
+    uint32_t flags = other->getFlags() & kWindowFlagBits;
+    setFlag(false, kWindowFlagBits);
+    setFlag(true, flags);
+    decorations = other->decorations;
+    QKObject::setRect(other->getRect());
+    minWidth = other->minWidth;
+    minHeight = other->minHeight;
+    maxWidth = other->maxWidth;
+    maxHeight = other->maxHeight;
+    m_mode = other->m_mode;
+    other->m_mode = 0;
+    std::swap(m_effect_snapshot, other->m_effect_snapshot);
+    // The view's plain state; each stack keeps its own cache and region.
+    QKTileCache *cache = m_view.tile_cache;
+    QKRegion *region = m_view.update_region;
+    m_view = other->m_view;
+    m_view.tile_cache = cache;
+    m_view.update_region = region;
+    if (QKmousestack == other)
+        QKmousestack = this;
+    if (window != nullptr) {
+        bool taken;
+        {
+            s_handed_window = window;
+            ProviderOverride answer;
+            taken = realizeWindow();
+            s_handed_window = nullptr;
+        }
+        if (!taken) // the engine is closing: the window goes
+            QKStackGetWindowProvider().destroyWindow(window);
+    }
+    return true;
+}
+
+void QKStack::loadWindowShape() {
+    if (windowShape == 0)
+        return;
+    setWindowShape(nullptr);
+    // Minimal form (images): images are not built, so no image resolves for the id and no
+    // mask is made.
+}
+
+void QKStack::setWindowShapeMask(QKStackWindowShape *shape) {
+    setWindowShape(shape);
+    dirtyAll();
+}
+
+void QKStack::checkDestroy() {
+    QKStack *main = this;
+    for (QKStack *stack = this;;) {
+        if (QKdispatcher != nullptr && QKdispatcher->isTransientStack(stack))
+            return;
+        QKStack *up = stack->getMainStack();
+        if (up == stack) {
+            main = stack;
+            break;
+        }
+        stack = up;
+    }
+    if (main->getOpenCount() != 0 || QKstackstodestroy == nullptr || !main->getFlag(kQKStackFlagDestroyStack))
+        return;
+    if (QKdispatcher != nullptr && QKdispatcher->getStacks() == main)
+        return;
+    bool open_substack = !main->forEachSubstack([](QKStack *s, void *) { return s->getOpenCount() == 0; }, nullptr);
+    if (open_substack)
+        return;
+    QKstackstodestroy->remove(main);
+    QKstackstodestroy->add(main);
+}
+
+uintptr_t QKStackGetDefaultStackWindowId() {
+    QKWindowRef window = QKdefaultstack != nullptr ? QKdefaultstack->getOpenWindow() : nullptr;
+    return window != nullptr ? QKStackGetWindowProvider().windowId(window) : 0;
 }

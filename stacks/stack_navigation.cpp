@@ -1,10 +1,10 @@
 // Card navigation (see stack.h): the card change with its close and open messages, new and
 // removed cards, stepping through the cards and the pointer entering the window.
 //
-// Minimal form (windowmodes): the card's keyboard and mouse focus operations and the found
-// text box are the card input's (issue 'Stack window modes, navigation, views, drawing
-// ...', events part); a card change does not move the focus or clear a found-text box yet,
-// and the pointer over the stack only gets "mouseEnter".
+// Minimal form (fields): no field holds found text before the fields issue, so a card
+// change has no found-text box to clear.
+// Minimal form (windowmodes): a card change that scrolled does not refresh the menu bar
+// until the stack's menu bar update exists (events part of the stack window issue).
 #include "stacks/stack.h"
 
 #include "objects/object_list.h"
@@ -59,9 +59,16 @@ bool QKStack::setCard(QKCard *next, bool add_to_recent, bool set_dynamic_path) {
     // take and none to drop under an outer lock.
     QKScreenLock();
     bool lock_messages = QKlockmessages;
+    bool had_focus = false;
     if (next != old) {
         // Close phase: each message followed by the check that nothing went elsewhere.
         if (old != nullptr) {
+            if (QKmousestack == this)
+                old->mouseUnfocus();
+            if (getStateBits(kQKStackStateKeyFocus)) {
+                had_focus = true;
+                old->keyUnfocus();
+            }
             bool ok = old->closeGroups() && stillOn(old);
             ok = ok && !Failed(old->message(QKN_closeCard, nullptr, true, false, false)) && stillOn(old);
             ok = ok && old->closeBackgrounds(next) && stillOn(old);
@@ -105,12 +112,15 @@ bool QKStack::setCard(QKCard *next, bool add_to_recent, bool set_dynamic_path) {
     }
     QKScreenUnlock();
     bool open_messages;
+    // Under an outer lock the new card takes the focus back, else the stack.
+    QKObject *refocus = this;
     if (QKScreenIsLocked()) {
         // An outer lock: the open messages go at once.
         if (next == old)
             return true;
         QKlockmessages = lock_messages;
         open_messages = true;
+        refocus = next;
     } else {
         bool cancelled = false;
         effectRect(next->getRect(), cancelled);
@@ -127,8 +137,10 @@ bool QKStack::setCard(QKCard *next, bool add_to_recent, bool set_dynamic_path) {
         ok = ok && next->openGroups(false) && stillOn(next);
         if (!ok)
             return Overtaken(this, next);
+        if (had_focus)
+            refocus->keyFocus();
     }
-    if (QKmousestack == this)
+    if (QKmousestack == this && !mouseMove(QKmouseloc.x, QKmouseloc.y))
         mouseEnter();
     return true;
 }

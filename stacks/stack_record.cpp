@@ -31,10 +31,11 @@
 #include <cstring>
 #include <new>
 
-// What the layers below reach of the stacks: the default stack's file (the platform layer,
-// through the engine record) and the message box's window form (the script core).
+// What the layers below reach of the stacks: the default stack's file and window (the
+// platform layer, through the engine record) and the message box's window form (the script core).
 static bool InstallStackServices() {
     QKplatformengine.default_stack_file = QKStackGetDefaultStackFile;
+    QKplatformengine.default_stack_window = QKStackGetDefaultStackWindowId;
     QKMessageBoxSetWindowForm(QKMessageBoxShowInStack);
     return true;
 }
@@ -565,6 +566,3 @@ QKStack *QKStack::findStackByWindow(QKWindowRef window) {
 QKStack *QKStack::findStackByAltId(uint16_t alt_id) {
     return FindInStackAndSubstacks(this, m_substacks, [alt_id](QKStack *s) { return s->getAltId() == alt_id; });
 }
-
-
-void QKStack::checkDestroy() {}

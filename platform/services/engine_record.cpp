@@ -22,6 +22,7 @@ QKPlatformEngineState QKplatformengine = {
     .default_text_size = 0,
     .executable_path = nullptr,
     .default_stack_file = nullptr,
+    .default_stack_window = nullptr,
     .wait_without_dispatching = nullptr,
 };
 

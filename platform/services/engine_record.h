@@ -43,6 +43,10 @@ struct QKPlatformEngineState {
     // install it; borrowed, null without a default stack).
     QKStringRef executable_path;
     QKStringRef (*default_stack_file)();
+    // The id (on Windows the handle) of the default stack's window while the stack is open
+    // and not iconic, else 0; the owner of the prompts the layer shows (the stacks install
+    // it).
+    uintptr_t (*default_stack_window)();
 
     // The display's wait without dispatching, as the shell command uses it: waits up to the
     // time (running the safe notifications) and answers true when the user aborted. The

@@ -318,10 +318,11 @@ bool QKWindowsStartProcess(QKStringRef name, QKStringRef document, uint32_t mode
     if (elevated && QKWindowsGetSystemVersionWord() >= 0x0600) {
         std::wstring executable;
         void *read_end = nullptr, *write_end = nullptr, *child = nullptr;
-        // Minimal form (windowmodes): the default stack opens no window before the window
-        // modes, so the elevation prompt has no owner.
-        ok = ExecutablePath(executable) && QKElevatedBrokerStart(executable, command_line, nullptr, read_end,
-                                                                 write_end, process_id, child, refused);
+        // The prompt belongs to the default stack's window, so that it comes up in front of it.
+        uintptr_t owner = QKplatformengine.default_stack_window != nullptr ? QKplatformengine.default_stack_window() : 0;
+        ok = ExecutablePath(executable) &&
+             QKElevatedBrokerStart(executable, command_line, reinterpret_cast<void *>(owner), read_end, write_end,
+                                   process_id, child, refused);
         output_read = static_cast<HANDLE>(read_end);
         input_write = static_cast<HANDLE>(write_end);
         process = static_cast<HANDLE>(child);

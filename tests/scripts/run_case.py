@@ -9,7 +9,9 @@ are comments:
                             then one parameter per line
     --- options             runner options, one per line (explicit-variables, secure-mode,
                             system-services: real files and processes, Windows only;
-                            the case is skipped elsewhere); or the one option
+                            the case is skipped elsewhere; open-mode N: the script's
+                            stack opens in window mode N before the message and closes
+                            after it); or the one option
                             user-interface: the case runs only through the engine
                             executable, with a user interface (see below)
     --- stack NAME          the script of a further stack of that name (a dialog stack);
@@ -213,8 +215,9 @@ def main():
             f.write(case[section].rstrip("\n") + "\n")
         command += ["--stack", section[6:].strip(), path]
     for option in case.get("options", "").split("\n"):
-        if option.strip():
-            command.append("--" + option.strip())
+        words = option.split()
+        if words:
+            command += ["--" + words[0]] + words[1:]
     fixtures = [name[11:].strip() for name in case if name.startswith("stack-file ")]
     if len(fixtures) > 1:
         sys.exit(f"{args.case}: more than one fixture stack")

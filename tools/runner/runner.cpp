@@ -13,14 +13,17 @@
 // before the script's own stack.
 //
 //     runner [--message NAME] [--explicit-variables] [--stack NAME FILE ...] [--secure-mode]
-//            [--system-services] [--fake-clock] [--stack-file [--card-script FILE]]
-//            [--out DIR] SCRIPT [PARAMETER ...]
+//            [--system-services] [--fake-clock] [--open-mode MODE]
+//            [--stack-file [--card-script FILE]] [--out DIR] SCRIPT [PARAMETER ...]
 //
 // --secure-mode forbids every secure-mode category before the script runs, as the engine's
 // "-f" does.
 // --system-services makes the platform's system-services object, so that the script reaches
 // real files, processes and the registry; only the Windows build has one, and elsewhere the
 // runner answers 77 (skipped) without running the script.
+// With --open-mode the script's stack is opened in that window mode (1 to 16) before the
+// message, with its pre-open and open messages, and closed after it with its close
+// messages, whatever the open and the message answered.
 // With --fake-clock the display's wait runs on a clock that starts at 1000 seconds and
 // never sleeps: a sleep moves it on by what was asked, so timed cases are exact and fast.
 //
@@ -60,6 +63,7 @@
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -75,6 +79,7 @@ struct Options {
     bool secure_mode = false;
     bool fake_clock = false;
     bool stack_file = false;
+    int32_t open_mode = 0;
     const char *card_script = nullptr;
     std::vector<const char *> parameters;
     std::vector<std::pair<const char *, const char *>> stacks; // name, script file
@@ -98,6 +103,12 @@ bool ReadOptions(int argc, char **argv, Options &r_options) {
             r_options.secure_mode = true;
         } else if (r_options.script == nullptr && std::strcmp(arg, "--fake-clock") == 0) {
             r_options.fake_clock = true;
+        } else if (r_options.script == nullptr && std::strcmp(arg, "--open-mode") == 0 && i + 1 < argc) {
+            char *end = nullptr;
+            long mode = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || mode < 1 || mode > 16)
+                return false;
+            r_options.open_mode = int32_t(mode);
         } else if (r_options.script == nullptr && std::strcmp(arg, "--stack-file") == 0) {
             r_options.stack_file = true;
         } else if (r_options.script == nullptr && std::strcmp(arg, "--card-script") == 0 && i + 1 < argc) {
@@ -274,8 +285,12 @@ bool Run(const Options &options, QKStringRef script, Reports &r_reports) {
         stack->addCard(card);
     }
     r_reports.parse_errors = ListText(QKparseerrors);
-    if (ok)
-        ok = Send(options, stack);
+    if (ok && options.open_mode != 0)
+        ok = stack->openInMode(stack->getRect(), options.open_mode, nullptr, 0);
+    if (ok || stack->getOpenCount() != 0)
+        ok = Send(options, stack) && ok;
+    if (stack->getOpenCount() != 0 && options.open_mode != 0)
+        stack->close();
     r_reports.result = ResultText();
     r_reports.execution_errors = ListText(QKexecutionerrors);
     delete stack;
@@ -399,7 +414,7 @@ int main(int argc, char **argv) {
     Options &options = work.options;
     if (!ReadOptions(argc, argv, options)) {
         std::fputs("usage: runner [--message NAME] [--explicit-variables] [--stack NAME FILE ...] [--secure-mode] "
-                   "[--system-services] [--fake-clock] [--stack-file [--card-script FILE]] [--out DIR] SCRIPT "
+                   "[--system-services] [--fake-clock] [--open-mode MODE] [--stack-file [--card-script FILE]] [--out DIR] SCRIPT "
                    "[PARAMETER ...]\n",
                    stderr);
         return 2;

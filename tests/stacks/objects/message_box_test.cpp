@@ -111,4 +111,23 @@ TEST_F(MessageBoxTest, ADeletedBoxIsForgotten) {
     EXPECT_EQ(again->getCurrentCard(), s_log.texts[1].first);
 }
 
+TEST_F(MessageBoxTest, TheDefaultHostOpensTheBoxInItsModeWithItsOpenMessages) {
+    QKMessageBoxSetHost(nullptr);
+    QKStack *box = makeMessageBox(2);
+    QKCard *card = box->getCurrentCard();
+    card->assignNameFromCString("MB");
+    ScriptDouble::define("MB", {On("preOpenStack"), On("openStack")});
+    SetScript(card, "MB");
+    card->parseScript(false, true);
+    ScriptDouble::calls.clear();
+    show("hello");
+    EXPECT_EQ(box->getOpenCount(), 1u);
+    EXPECT_EQ(box->getMode(), 4u) << "a palette's mode";
+    EXPECT_EQ(ScriptDouble::calls, (std::vector<std::string>{"MB.preOpenStack", "MB.openStack"}));
+    ScriptDouble::calls.clear();
+    show("again");
+    EXPECT_TRUE(ScriptDouble::calls.empty()) << "open in its mode: not opened again";
+    box->close();
+}
+
 } // namespace

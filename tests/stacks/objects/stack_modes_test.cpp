@@ -5,10 +5,15 @@
 #include "objects/object_test_support.h"
 #include "stacks/stack_window_recorder.h"
 
+#include "objects/engine_utilities.h"
+#include "objects/object_list.h"
+#include "platform/services/engine_record.h"
+#include "runtime/deferred_actions.h"
 #include "runtime/display.h"
 #include "runtime/engine_state.h"
 #include "runtime/globals.h"
 #include "stacks/card.h"
+#include "stacks/dispatcher.h"
 #include "stacks/group.h"
 #include "stacks/stack.h"
 
@@ -39,6 +44,11 @@ public:
     void restackWindows(QKWindowRef) override { log.push_back("hide"); }
     void raiseWindow(QKWindowRef) override { log.push_back("raise"); }
     void setWindowTitle(QKWindowRef, QKStringRef title) override { log.push_back("title " + Text(title)); }
+    // The modal loop's wait: logged, and answered as an abort so that the loop ends.
+    bool wait(double, bool, bool) override {
+        log.push_back("wait");
+        return true;
+    }
     std::vector<std::string> log;
 };
 
@@ -341,6 +351,302 @@ TEST_F(StackModes, IconifyingCountsTheStackAndTellsItsCard) {
     EXPECT_NE(stack->getOpenWindow(), nullptr);
     EXPECT_TRUE(stack->getStateBits(kQKStackStateTitleChanged));
     EXPECT_EQ(ScriptDouble::calls, (Calls{"C1.iconifyStack", "C1.uniconifyStack"}));
+}
+
+// Another main stack with one card, open in mode 1 (with its window).
+QKStack *OpenMainStack(const char *name, QKCard *&r_card) {
+    QKStack *other = new QKStack;
+    other->assignNameFromCString(name);
+    QKdispatcher->appendStack(other);
+    r_card = new QKCard;
+    r_card->assignNameFromCString((std::string(name) + "C").c_str());
+    other->addCard(r_card);
+    other->openInMode(other->getRect(), 1, nullptr, 0);
+    return other;
+}
+
+TEST_F(StackModes, TakingAnotherStacksWindowMovesTheWindowItsModeAndItsOwnedStacks) {
+    QKCard *tc = nullptr;
+    QKStack *other = OpenMainStack("T", tc);
+    ASSERT_TRUE(other->hasWindowHandle());
+    QKWindowRef window = other->getWindow();
+    uintptr_t id = stack_window_test::Id(window);
+    QKStack *owned = new QKStack;
+    owned->assignNameFromCString("Owned");
+    QKdispatcher->appendStack(owned);
+    owned->setOwner(other);
+    script(tc, "TC", {On("closeCard"), On("closeStack")});
+    other->QKObject::setRect(QKRectangle{40, 50, 320, 240});
+    other->decorations = 7;
+    stack->close();
+    ScriptDouble::calls.clear();
+    EXPECT_TRUE(stack->takeWindow(other));
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"TC.closeCard", "TC.closeStack"}));
+    EXPECT_EQ(stack->getWindow(), window) << "the same window, not a new one";
+    EXPECT_FALSE(other->hasWindowHandle());
+    EXPECT_EQ(QKStackFindByWindowId(id), stack) << "the window's events reach the new stack";
+    EXPECT_EQ(stack_window_test::TheRecorder().records.count(id), 1u) << "not destroyed";
+    EXPECT_EQ(other->getMode(), 0u);
+    EXPECT_EQ(stack->getRect().x, 40);
+    EXPECT_EQ(stack->getRect().width, 320);
+    EXPECT_EQ(stack->decorations, 7);
+    EXPECT_EQ(owned->getOwner(), stack);
+    other->close();
+    QKdispatcher->removeStack(owned);
+    delete owned;
+}
+
+TEST_F(StackModes, AFailingCloseMessageKeepsTheWindowWhereItIs) {
+    QKCard *tc = nullptr;
+    QKStack *other = OpenMainStack("T", tc);
+    QKWindowRef window = other->getWindow();
+    QKWindowRef own = stack->getWindow();
+    script(tc, "TC", {On("closeCard"), On("closeStack", kQKExecutionStatusError)});
+    EXPECT_FALSE(stack->takeWindow(other));
+    EXPECT_EQ(other->getWindow(), window);
+    EXPECT_EQ(stack->getWindow(), own);
+    EXPECT_EQ(other->getMode(), 1u);
+    other->close();
+}
+
+TEST_F(StackModes, RecreatingTheWindowHidesItMakesANewOneInTheStylesModeAndShowsIt) {
+    uintptr_t before = stack_window_test::Id(stack->getWindow());
+    stack->applyPendingChanges();
+    ASSERT_NE(stack->getShownTitle(), nullptr);
+    stack->setFlag(true, 3); // style code 3: mode 5
+    stack->fontsStale = true;
+    display.log.clear();
+    stack_window_test::TheRecorder().calls.clear();
+    stack->recreateWindow();
+    ASSERT_TRUE(stack->hasWindowHandle());
+    EXPECT_NE(stack_window_test::Id(stack->getWindow()), before);
+    EXPECT_TRUE(stack_window_test::TheRecorder().called("destroy"));
+    EXPECT_EQ(stack->getMode(), 5u);
+    EXPECT_EQ(display.log, (Calls{"hide", "show"}));
+    EXPECT_EQ(stack->getShownTitle(), nullptr) << "the title is given to the new window again";
+    EXPECT_TRUE(stack->getStateBits(kQKStackStateTitleChanged));
+    EXPECT_FALSE(stack->fontsStale);
+    stack->setFlag(false, 7);
+    stack->destroyWindow();
+    display.log.clear();
+    stack->recreateWindow();
+    EXPECT_TRUE(display.log.empty()) << "nothing without a window";
+    EXPECT_FALSE(stack->hasWindowHandle());
+}
+
+TEST_F(StackModes, ClosingForgetsTheStackAsClickAndAudioStack) {
+    QKclickstack = stack;
+    QKaudioclipnotifystack = stack;
+    stack->close();
+    EXPECT_EQ(QKclickstack, nullptr);
+    EXPECT_EQ(QKaudioclipnotifystack, nullptr);
+}
+
+TEST_F(StackModes, TheModalLoopRunsAPendingRedrawBeforeItWaits) {
+    stack->close();
+    std::vector<std::string> &log = display.log;
+    static std::vector<std::string> *s_log;
+    s_log = &log;
+    const QKDeferredActionHandlers handlers = {[]() {}, []() { s_log->push_back("update"); }};
+    QKDeferredActionsSetHandlers(&handlers);
+    script(card, "C1", {Runs("openStack", []() {
+                            QKdeferredactions |= kQKDeferredStackUpdate;
+                            return uint32_t(kQKExecutionStatusNormal);
+                        })});
+    log.clear();
+    EXPECT_TRUE(stack->openInMode(QKRectangle{0, 0, 1600, 860}, 5, nullptr, 0));
+    QKDeferredActionsSetHandlers(nullptr);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(Calls(log.end() - 2, log.end()), (Calls{"update", "wait"}));
+    EXPECT_EQ(stack->getMode(), 0u) << "a modal open leaves its mode when it returns";
+}
+
+struct DestroyCase {
+    const char *name;
+    bool destroy_stack, open, substack_open, transient;
+    bool listed;
+};
+
+class CheckDestroy : public StackModes, public ::testing::WithParamInterface<DestroyCase> {};
+
+// The engine's list of stacks to destroy, for one test.
+struct PendingDestroys {
+    PendingDestroys() : saved(QKstackstodestroy) { QKstackstodestroy = &list; }
+    ~PendingDestroys() { QKstackstodestroy = saved; }
+    QKStackList list;
+    QKStackList *saved;
+};
+
+TEST_P(CheckDestroy, AClosedStackWithDestroyStackWaitsToBeDestroyed) {
+    const DestroyCase &c = GetParam();
+    PendingDestroys pending;
+    QKCard *tc = nullptr;
+    QKStack *other = OpenMainStack("T", tc);
+    QKStack *sub = new QKStack;
+    sub->assignNameFromCString("Sub");
+    other->addSubstack(sub);
+    sub->addCard(new QKCard);
+    other->setFlag(c.destroy_stack, kQKStackFlagDestroyStack);
+    if (!c.open)
+        other->close();
+    if (c.substack_open)
+        sub->openInMode(sub->getRect(), 3, nullptr, 0);
+    if (c.transient)
+        QKdispatcher->appendTransientStack(sub);
+    sub->checkDestroy();
+    EXPECT_EQ(QKstackstodestroy->contains(other), c.listed);
+    EXPECT_FALSE(QKstackstodestroy->contains(sub)) << "the main stack is the one destroyed";
+    QKstackstodestroy->remove(other);
+    if (c.transient)
+        QKdispatcher->removeTransientStack(sub);
+    sub->close();
+    other->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckDestroy,
+                         ::testing::Values(DestroyCase{"Listed", true, false, false, false, true},
+                                           DestroyCase{"WithoutDestroyStack", false, false, false, false, false},
+                                           DestroyCase{"StillOpen", true, true, false, false, false},
+                                           DestroyCase{"SubstackOpen", true, false, true, false, false},
+                                           DestroyCase{"Transient", true, false, false, true, false}),
+                         [](const ::testing::TestParamInfo<DestroyCase> &info) { return info.param.name; });
+
+TEST_F(StackModes, TheFirstMainStackIsNeverDestroyed) {
+    PendingDestroys pending;
+    stack->setFlag(true, kQKStackFlagDestroyStack);
+    stack->close();
+    stack->checkDestroy();
+    EXPECT_FALSE(QKstackstodestroy->contains(stack));
+}
+
+TEST_F(StackModes, AShapeMaskIsKeptAndAShapeSettingWithoutItsImageDropsIt) {
+    auto shape = []() {
+        QKStackWindowShape *s = nullptr;
+        EXPECT_TRUE(QKMemoryNew(sizeof(QKStackWindowShape), s));
+        s->width = s->height = 4;
+        return s;
+    };
+    QKStackWindowShape *first = shape();
+    stack->setWindowShapeMask(first);
+    EXPECT_EQ(stack->getWindowShape(), first);
+    stack->windowShape = 0;
+    stack->loadWindowShape();
+    EXPECT_EQ(stack->getWindowShape(), first) << "nothing while the setting is 0";
+    stack->windowShape = 1234;
+    stack->loadWindowShape();
+    EXPECT_EQ(stack->getWindowShape(), nullptr) << "no image of that id: no mask";
+}
+
+TEST_F(StackModes, GoingThroughTheRecentCardsChangesCardsWithMessagesAndOpensAClosedStack) {
+    QKRecentCardList recent;
+    QKRecentCardList *saved = QKrecentcards;
+    QKrecentcards = &recent;
+    recent.addCard(c2);
+    recent.addCard(card);
+    script(card, "C1", {On("closeCard"), On("openStack")});
+    script(c2, "C2", {On("openCard"), On("openStack")});
+    ScriptDouble::calls.clear();
+    recent.goRelative(1);
+    EXPECT_EQ(stack->getCurrentCard(), c2);
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"C1.closeCard", "C2.openCard"})) << "an open stack only changes cards";
+    EXPECT_EQ(recent.getCount(), 2u) << "the history is not added to";
+    stack->close();
+    ScriptDouble::calls.clear();
+    recent.goRelative(1);
+    EXPECT_EQ(stack->getCurrentCard(), card);
+    EXPECT_EQ(stack->getOpenCount(), 1u);
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"C1.openStack"})) << "a closed stack opens on the card";
+    EXPECT_EQ(QKdefaultstack, stack);
+    QKrecentcards = saved;
+}
+
+TEST_F(StackModes, ThePromptOwnerIsTheDefaultStacksOpenWindow) {
+    ASSERT_EQ(QKplatformengine.default_stack_window, QKStackGetDefaultStackWindowId) << "installed for the platform";
+    QKdefaultstack = stack;
+    EXPECT_EQ(QKplatformengine.default_stack_window(), stack_window_test::Id(stack->getWindow()));
+    EXPECT_NE(QKplatformengine.default_stack_window(), 0u);
+    stack->iconify();
+    EXPECT_EQ(QKplatformengine.default_stack_window(), 0u) << "not while iconic";
+    stack->uniconify();
+    stack->close();
+    EXPECT_EQ(QKplatformengine.default_stack_window(), 0u) << "not while closed";
+    QKdefaultstack = nullptr;
+    EXPECT_EQ(QKplatformengine.default_stack_window(), 0u);
+}
+
+TEST_F(StackModes, NoOpenMessageFollowsAQuit) {
+    struct Case {
+        const char *quits_in;
+        Calls calls;
+    } cases[] = {
+        {"preOpenStack", {"C1.preOpenStack"}},
+        {"preOpenCard", {"C1.preOpenStack", "C1.preOpenCard"}},
+        {"openStack", {"C1.preOpenStack", "C1.preOpenCard", "C1.openStack"}},
+    };
+    for (const Case &c : cases) {
+        stack->close();
+        std::vector<DoubleHandler> handlers;
+        for (const char *name : {"preOpenStack", "preOpenCard", "openStack", "openCard"})
+            handlers.push_back(std::string(name) == c.quits_in ? Runs(name, []() {
+                QKquitflag = 1;
+                return uint32_t(kQKExecutionStatusNormal);
+            })
+                                                                : On(name));
+        script(card, "C1", handlers);
+        ScriptDouble::calls.clear();
+        EXPECT_TRUE(stack->openInMode(stack->getRect(), 1, nullptr, 0)) << c.quits_in;
+        QKquitflag = 0;
+        EXPECT_EQ(ScriptDouble::calls, c.calls) << c.quits_in;
+        EXPECT_FALSE(stack->getStateBits(kQKStackStateOpening));
+    }
+}
+
+TEST_F(StackModes, DeletingAnOpenStackClosesItWithItsMessagesAndAPastedStackOpens) {
+    QKCard *tc = nullptr;
+    QKStack *other = OpenMainStack("T", tc);
+    ASSERT_TRUE(other->hasWindowHandle());
+    script(tc, "TC", {On("closeCard"), On("closeStack"), On("deleteStack")});
+    ScriptDouble::calls.clear();
+    EXPECT_TRUE(other->deleteObject());
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"TC.closeCard", "TC.closeStack", "TC.deleteStack"}));
+    EXPECT_EQ(other->getOpenCount(), 0u);
+    EXPECT_FALSE(other->hasWindowHandle()) << "a deleted stack's window goes";
+    delete other;
+
+    QKStack *pasted = new QKStack;
+    pasted->assignNameFromCString("P");
+    QKCard *pc = new QKCard;
+    pc->assignNameFromCString("PC");
+    pasted->addCard(pc);
+    script(pc, "PC", {On("preOpenStack"), On("openStack")});
+    ScriptDouble::calls.clear();
+    pasted->paste();
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"PC.preOpenStack", "PC.openStack"}));
+    EXPECT_EQ(pasted->getMode(), 1u) << "the default mode";
+    EXPECT_TRUE(pasted->hasWindowHandle());
+    pasted->close();
+    pasted->destroyWindow();
+}
+
+TEST_F(StackModes, ReopeningInAnotherModeClosesWithMessagesLocked) {
+    struct Case {
+        int32_t mode;
+        Calls calls;
+    } cases[] = {
+        {2, {}},
+        {3, {"C1.preOpenStack", "C1.openStack"}},
+    };
+    for (const Case &c : cases) {
+        stack->close();
+        ASSERT_TRUE(stack->openInMode(stack->getRect(), 1, nullptr, 0));
+        script(card, "C1", {On("closeCard"), On("closeStack"), On("preOpenStack"), On("openStack")});
+        ScriptDouble::calls.clear();
+        QKlockmessages = false;
+        EXPECT_TRUE(stack->openInMode(stack->getRect(), c.mode, nullptr, 0));
+        EXPECT_EQ(ScriptDouble::calls, c.calls) << "mode " << c.mode;
+        EXPECT_EQ(stack->getMode(), uint32_t(c.mode));
+        EXPECT_FALSE(QKlockmessages) << "put back after the open";
+    }
 }
 
 } // namespace
