@@ -134,18 +134,26 @@ QKRectangle QKStack::constrainSize(const QKRectangle &rect) const {
 // ---------------------------------------------------------------------------------------
 // Redraw requests.
 
+// The hot path of every redraw: the clipping is done in 32 bits, once.
 bool QKStack::dirtyRect(const QKRectangle &rect) {
     if (getOpenCount() == 0)
         return false;
     if (!getFlag(kQKObjectFlagVisible) || m_current_card == nullptr)
         return true;
-    QKRectangle r = Clamp16(rect.x, int32_t(rect.y) - m_vscroll, rect.width, rect.height);
-    r = QKRectangleIntersect(r, m_view.visible_rect);
-    if (hasMaskShape())
-        r = QKRectangleIntersect(r, Clamp16(0, 0, int32_t(m_window_shape->width), int32_t(m_window_shape->height)));
-    if (r.width == 0 || r.height == 0)
+    const QKRectangle &v = m_view.visible_rect;
+    int32_t top = int32_t(rect.y) - m_vscroll;
+    int32_t x0 = std::max<int32_t>(rect.x, v.x), y0 = std::max<int32_t>(top, v.y);
+    int32_t x1 = std::min<int32_t>(int32_t(rect.x) + rect.width, int32_t(v.x) + v.width);
+    int32_t y1 = std::min<int32_t>(top + rect.height, int32_t(v.y) + v.height);
+    if (hasMaskShape()) {
+        x0 = std::max(x0, 0);
+        y0 = std::max(y0, 0);
+        x1 = int32_t(std::min<int64_t>(x1, m_window_shape->width));
+        y1 = int32_t(std::min<int64_t>(y1, m_window_shape->height));
+    }
+    if (x1 <= x0 || y1 <= y0)
         return true;
-    dirtyViewRect(QKStackTransformBounds(m_view.transform, r));
+    dirtyViewRect(QKStackTransformBounds(m_view.transform, Clamp16(x0, y0, x1 - x0, y1 - y0)));
     return true;
 }
 

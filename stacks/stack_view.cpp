@@ -412,12 +412,14 @@ void QKStack::configureView(bool force) {
 // The update region.
 
 void QKStack::dirtyViewRect(const QKRectangle &rect) {
-    QKRectangle area = QKRectangleIntersect(rect, ViewArea(m_view.view_rect));
-    if (area.width == 0 || area.height == 0)
+    int32_t x0 = std::max<int32_t>(rect.x, 0), y0 = std::max<int32_t>(rect.y, 0);
+    int32_t x1 = std::min<int32_t>(int32_t(rect.x) + rect.width, m_view.view_rect.width);
+    int32_t y1 = std::min<int32_t>(int32_t(rect.y) + rect.height, m_view.view_rect.height);
+    if (x1 <= x0 || y1 <= y0)
         return;
     if (m_view.update_region == nullptr && !QKGfxRegionCreate(m_view.update_region))
         return;
-    QKGfxRegionAddRect(m_view.update_region, QKGfxIntegerRectangle{area.x, area.y, area.width, area.height});
+    QKGfxRegionAddRect(m_view.update_region, QKGfxIntegerRectangle{x0, y0, x1 - x0, y1 - y0});
     m_view.redraw_pending = true;
     QKRedrawRequest();
 }
