@@ -344,7 +344,7 @@ bool QKStack::realizeWindow() {
     if (!hasMaskShape() && appliedBlendLevel != 100)
         setWindowOpacity(uint8_t(uint32_t(std::min<uint8_t>(appliedBlendLevel, 100)) * 255 / 100));
     // The window's pixels per logical pixel: the display's conversions scale by it.
-    m_view.device_scale = QKResolutionGetPixelScale();
+    setScaleFactor(QKResolutionGetPixelScale());
     runOpenHooks();
     // Minimal form (pasteboard): the drop target (registered for drag and drop on the
     // window) comes with drag and drop.

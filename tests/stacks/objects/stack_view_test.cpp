@@ -312,9 +312,10 @@ TEST_F(StackView, MovingTheWindowNeverChangesTheStacksSizeWhateverTheScale) {
         ASSERT_TRUE(stack->realizeWindow());
         stack->configureView(false);
         QKRectangle before = stack->getRect();
+        // A pixel at a time: every fraction of the view scale's grid is passed.
         for (int step = 1; step <= 7; step++) {
-            recorder->window(stack->getWindow()).frame.x += 13 * step;
-            recorder->window(stack->getWindow()).frame.y += 7;
+            recorder->window(stack->getWindow()).frame.x += 1;
+            recorder->window(stack->getWindow()).frame.y += step % 2;
             stack->configureView(false);
             EXPECT_EQ(stack->getRect().width, before.width) << "scale " << scale << " step " << step;
             EXPECT_EQ(stack->getRect().height, before.height) << "scale " << scale << " step " << step;
