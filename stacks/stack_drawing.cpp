@@ -280,8 +280,8 @@ void QKStack::snapshotForEffect(const QKRectangle &rect) {
         }
     }
     float scale = m_view.device_scale;
-    QKRectangle view_pixels =
-        Clamp16(0, 0, int32_t(m_view.view_rect.width * scale), int32_t(m_view.view_rect.height * scale));
+    QKRectangle view_pixels = {0, 0, QKStackFloatToSize(m_view.view_rect.width * scale),
+                               QKStackFloatToSize(m_view.view_rect.height * scale)};
     QKRectangle device = QKRectangleIntersect(QKStackTransformBounds(getDeviceTransform(), area), view_pixels);
     if (device.width == 0 || device.height == 0)
         return;
