@@ -2,7 +2,8 @@
 // on the open card of a windowless stack, moved by one pixel (right, then back) through
 // QKControl::layerSetRect, against a baseline doing the same rectangle walk over plain
 // structs (the visible rectangle, old and new, intersected with each enclosing group) and
-// the same union of device rectangles the stack's dirtying keeps. A unit is one move; the
+// the same union of device rectangles into a pixman region, as the stack's update region
+// keeps them. A unit is one move; the
 // engine's side counts its heap allocations (there must be none).
 #include "bench/bench_support.h"
 
@@ -17,6 +18,8 @@
 #include "stacks/dispatcher.h"
 #include "stacks/group.h"
 #include "stacks/stack.h"
+
+#include <pixman.h>
 
 #include <atomic>
 #include <vector>
@@ -38,7 +41,7 @@ struct World {
     QKStack *stack = nullptr;
     std::vector<QKGroup *> moved;
     std::vector<Plain> plain_outer, plain_middle, plain_moved;
-    QKRectangle plain_dirty = {0, 0, 0, 0};
+    pixman_region32_t plain_dirty;
     // Where each side is in its passes (kept across repetitions: the groups keep their places).
     uint32_t next_engine = 0, next_baseline = 0;
     int16_t step_engine = 1, step_baseline = 1;
@@ -63,6 +66,8 @@ struct World {
         QKdispatcher->appendStack(stack);
         QKCard *card = new QKCard;
         stack->addCard(card);
+        stack->QKObject::setRect({0, 0, 2000, 2000}); // the view the open makes covers the card
+        pixman_region32_init(&plain_dirty);
         card->setSize(2000, 2000);
         stack->open();
         card->open();
@@ -106,8 +111,10 @@ World &TheWorld() {
 void PlainDirty(World &w, const QKGfxAffineTransform &t, const Plain &control, QKRectangle rect) {
     for (const Plain *p = control.parent; p != nullptr; p = p->parent)
         rect = QKRectangleIntersect(rect, p->rect);
-    if (!QKRectangleIsEmpty(rect))
-        w.plain_dirty = QKRectangleUnion(w.plain_dirty, QKStackTransformBounds(t, rect));
+    if (QKRectangleIsEmpty(rect))
+        return;
+    QKRectangle d = QKStackTransformBounds(t, rect);
+    pixman_region32_union_rect(&w.plain_dirty, &w.plain_dirty, d.x, d.y, d.width, d.height);
 }
 
 void MoveByOnePixel(benchmark::State &state) {
@@ -117,7 +124,7 @@ void MoveByOnePixel(benchmark::State &state) {
         return;
     }
     w.stack->updateWindow(); // what the set-up dirtied
-    w.plain_dirty = QKRectangle{0, 0, 0, 0};
+    pixman_region32_clear(&w.plain_dirty);
     uint32_t &next_engine = w.next_engine, &next_baseline = w.next_baseline;
     int16_t &step_engine = w.step_engine, &step_baseline = w.step_baseline;
     uint64_t allocations = 0;
@@ -149,15 +156,18 @@ void MoveByOnePixel(benchmark::State &state) {
                 step_baseline = int16_t(-step_baseline);
             }
         }
-        benchmark::DoNotOptimize(w.plain_dirty);
+        benchmark::DoNotOptimize(&w.plain_dirty);
     };
     QKBenchPair(state,
                 {"move one of 200 groups nested three deep by one pixel (layerSetRect)",
-                 "the same walk and union over plain structs (goal: ratio at most 1.2)"},
+                 "the same walk over plain structs, united in a pixman region (goal: ratio at most 1.2)"},
                 engine, baseline);
     state.counters["allocations"] = double(allocations);
     // Both sides moved every group the same way: their unions must agree and not be empty.
-    const QKRectangle &a = w.stack->getDirtyRect(), &b = w.plain_dirty;
+    pixman_box32_t *extents = pixman_region32_extents(&w.plain_dirty);
+    QKRectangle a = w.stack->getDirtyRect();
+    QKRectangle b = {int16_t(extents->x1), int16_t(extents->y1), uint16_t(extents->x2 - extents->x1),
+                     uint16_t(extents->y2 - extents->y1)};
     if (QKRectangleIsEmpty(a) || a.x != b.x || a.y != b.y || a.width != b.width || a.height != b.height)
         state.SkipWithError(("the two sides did not dirty the same area: " + std::to_string(a.x) + "," + std::to_string(a.y) + "," + std::to_string(a.width) + "," + std::to_string(a.height) + " against " + std::to_string(b.x) + "," + std::to_string(b.y) + "," + std::to_string(b.width) + "," + std::to_string(b.height)).c_str());
     QKScreenLockReset();

@@ -406,8 +406,6 @@ QKRectangle QKStack::getEffectiveRect(bool effective) {
     return effective && hasWindowHandle() ? getContentRect() : getRect();
 }
 
-void QKStack::draw(QKDrawingContext &context, const QKRectangle &dirty) {}
-
 bool QKStack::isAccessible() {
     return true;
 }
@@ -741,52 +739,6 @@ void QKStack::menuKeyDown(QKStringRef key_text, uint32_t key_code, QKStringRef &
     r_picked = nullptr;
     r_item = 0;
 }
-
-// ---------------------------------------------------------------------------------------
-// The view conversions.
-
-QKGfxAffineTransform QKStack::getViewTransform() const {
-    return QKGfxAffineTransformConcat(m_view.transform, QKGfxAffineTransformMakeTranslation(0, float(-m_vscroll)));
-}
-
-QKGfxAffineTransform QKStack::getStackToDeviceTransform() const {
-    QKGfxAffineTransform origin =
-        QKGfxAffineTransformMakeTranslation(float(m_view.view_rect.x), float(m_view.view_rect.y));
-    return QKGfxAffineTransformConcat(origin, getViewTransform());
-}
-
-// The integer bounds of the mapped rectangle; a mirroring transform covers the pixels on
-// the other side of its axis.
-QKRectangle QKStackTransformBounds(const QKGfxAffineTransform &t, QKRectangle rect) {
-    QKGfxRectangle r = QKGfxRectangleApplyAffineTransform(
-        QKGfxRectangle{float(rect.x), float(rect.y), float(rect.width), float(rect.height)}, t);
-    if (r.width < 0) {
-        r.x += r.width;
-        r.width = -r.width;
-    }
-    if (r.height < 0) {
-        r.y += r.height;
-        r.height = -r.height;
-    }
-    QKGfxIntegerRectangle b = QKGfxRectangleGetIntegerBounds(r);
-    return QKRectangle{int16_t(b.x), int16_t(b.y), uint16_t(b.width), uint16_t(b.height)};
-}
-
-QKRectangle QKStack::stackToDeviceRect(QKRectangle rect) const {
-    return QKStackTransformBounds(getStackToDeviceTransform(), rect);
-}
-
-// Through the inverse of the view transform, truncated toward zero.
-QKPoint QKStack::windowToStackPoint(QKPoint point) const {
-    QKGfxAffineTransform t = getViewTransform();
-    float det = t.a * t.d - t.b * t.c;
-    if (det == 0)
-        return point;
-    float x = point.x - t.tx, y = point.y - t.ty;
-    return QKPoint{int16_t((t.d * x - t.c * y) / det), int16_t((t.a * y - t.b * x) / det)};
-}
-
-void QKStack::configureView(bool force) {}
 
 // ---------------------------------------------------------------------------------------
 // The utilities' readers of a stack.

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "graphics/gfx/geometry.h"
+#include "graphics/gfx/path.h"
 #include "objects/control.h"
 #include "script/execution_globals.h"
 #include "objects/object.h"
@@ -77,12 +78,12 @@ constexpr uint16_t kQKErrorCantDelete = 347;
 // the default stack's centre.
 constexpr int16_t kQKStackNewOffset = 32;
 
-// Minimal form (tiles, windowmodes): the tile cache is not built and the view keeps no
-// update region yet (the engine's region type exists; the view computations fill it); the
-// view keeps both as opaque pointers that stay null. The tile cache is the compositor's
-// (stacks/tile_cache.h is its interface); no stack has one until then.
+// The tile cache (stacks/tile_cache.h) composites the window's drawing when the stack has
+// one; the update region is an engine region (graphics/region.h).
 struct QKTileCache;
-struct QKRegion;
+struct QKGfxImage;
+struct QKGfxContext;
+typedef QKGfxContext *QKGfxContextRef;
 // The integer rectangle bounding a rectangle mapped through the transform (floor of the
 // origin, ceiling of the far edges).
 QKRectangle QKStackTransformBounds(const QKGfxAffineTransform &transform, QKRectangle rect);
@@ -90,8 +91,28 @@ class QKStack;
 // A device rectangle back in card coordinates (sprite: relative to the sprite's origin).
 QKRectangle QKStackDeviceToCardRect(QKStack *stack, const QKRectangle &device_rect, bool sprite);
 
-// The view state: how the stack's area maps onto its window. The view computations (issue
-// 'Stack views ...') fill it; the constructor gives the defaults.
+// Fullscreen presentation modes; 0 is "not fullscreen" in QKStackFullscreenTransform.
+constexpr int32_t kQKStackFullscreenNone = 0;
+constexpr int32_t kQKStackFullscreenResize = 1;    // ""
+constexpr int32_t kQKStackFullscreenExactFit = 2;  // "exactFit"
+constexpr int32_t kQKStackFullscreenLetterbox = 3; // "letterbox"
+constexpr int32_t kQKStackFullscreenNoBorder = 4;  // "noBorder"
+constexpr int32_t kQKStackFullscreenNoScale = 5;   // "noScale"
+constexpr int32_t kQKStackFullscreenShowAll = 6;   // "showAll"
+// The mode's name, or null for a code without one.
+const char *QKStackFullscreenModeToString(int32_t code);
+// The code of a name, compared caselessly; false when none matches.
+bool QKStackFullscreenModeFromString(QKStringRef text, int32_t &r_code);
+// Maps the stack rectangle (view units) onto the monitor rectangle for the mode. A stack
+// with no width or height keeps the identity.
+QKGfxAffineTransform QKStackFullscreenTransform(int32_t mode, const QKRectangle &stack, const QKRectangle &monitor);
+// Floats to 16-bit coordinates and sizes: truncated toward zero, clamped to the range.
+int16_t QKStackFloatToCoordinate(float value);
+uint16_t QKStackFloatToSize(float value);
+
+// The view state: how the stack's area maps onto its window (stacks/stack_view.cpp). A
+// copy takes everything but the tile cache, its background layer, the update region and the
+// effect snapshot, which start empty; the view frees those it owns.
 struct QKStackView {
     bool fullscreen = false;
     int32_t fullscreen_mode = 1;
@@ -104,16 +125,24 @@ struct QKStackView {
     QKGfxAffineTransform transform = {1, 0, 0, 1, 0, 0}; // stack to view coordinates
     QKTileCache *tile_cache = nullptr;
     uint32_t background_layer_id = 0;
-    QKRegion *update_region = nullptr;
+    QKGfxRegionRef update_region = nullptr; // view coordinates; null when empty
     float scale_factor = 1.0f; // "scalefactor"
     float device_scale = 1.0f; // pixels per logical unit of the window's screen
+    // The picture a visual effect starts from (owned).
+    QKGfxImage *effect_snapshot = nullptr;
+
+    QKStackView() = default;
+    QKStackView(const QKStackView &source) { *this = source; }
+    QKStackView &operator=(const QKStackView &source);
+    ~QKStackView();
+    // Frees what the view owns.
+    void release();
 };
 
 struct QKStackWindowShape;
 struct QKStackMinMaxInfo;
 struct QKStackPaintBuffer;
 class QKStackSurface;
-struct QKGfxRegion;
 // Draws a region of the stack window into a surface in place of the stack's own rendering
 // (one redraw); false when it drew nothing.
 typedef bool (*QKStackCompositor)(void *data, QKStackSurface &surface, QKGfxRegion *region);
@@ -188,8 +217,8 @@ public:
     // The control list (below): the slot's signature is the list operation's.
     void removeControl(QKControl *control) override;                                     // 45
 
-    // The stack's own virtual operations, after the 99. Minimal form (windowmodes): draw
-    // draws nothing until stack drawing (issue 'Stack drawing ...').
+    // The stack's own virtual operations, after the 99. Draw (stacks/stack_drawing.cpp)
+    // draws the current card within the dirty rectangle (card coordinates).
     virtual void draw(QKDrawingContext &context, const QKRectangle &dirty);
     // Whether the stack's objects may be copied, cut and changed.
     virtual bool isAccessible();
@@ -349,7 +378,6 @@ public:
     QKStack *findStackByName(QKNameRef name);
     QKStack *findStackByWindow(QKWindowRef window);
     QKStack *findStackByAltId(uint16_t alt_id);
-    void configureView(bool force);
     void checkDestroy();
 
     // Window modes (stacks/stack_modes.cpp). Mode 16 is the stack's default mode; false only
@@ -463,41 +491,121 @@ public:
     void runOpenHooks();
     void runCloseHooks();
 
-    // The view state and the conversions over it: the view transform is the vertical
-    // scroll, then the view's transform; the screen transform adds the view rectangle's
-    // origin. Rectangles map to the integer rectangle that bounds them.
+    // ----- Views (stacks/stack_view.cpp) -----
+    // Rectangles: stack coordinates (the stack's area), view coordinates (the window's
+    // content, view units = stack units times the view scale) and screen coordinates.
     QKStackView &getView() { return m_view; }
     const QKStackView &getView() const { return m_view; }
-    QKGfxAffineTransform getViewTransform() const;
-    QKGfxAffineTransform getStackToDeviceTransform() const;
-    QKRectangle stackToDeviceRect(QKRectangle rect) const;
-    QKPoint windowToStackPoint(QKPoint point) const;
-
-    // Redraws of the window. Minimal form (windowmodes): the window's redraw region and
-    // drawing are the stack window issue's (issue 'Stack window modes, navigation, views,
-    // drawing ...'); the stack keeps the union of its dirty rectangles in device
-    // coordinates, requests the redraw, and its window update takes the union (counting
-    // the updates); the view transform serves as the device transform.
-
-    // A card rectangle dirtied; nothing while the stack is closed, invisible or without a
-    // current card.
-    void dirtyRect(const QKRectangle &rect);
-    // Both dirtied, as one dirtyRect after the other.
-    void dirtyRects(const QKRectangle &first, const QKRectangle &second);
-    // The whole view dirtied (the tile cache's drawing goes with the compositor).
-    void dirtyAll();
-    void dirtyWindow();
-    // Applies the pending update: the dirty union is taken and cleared.
-    void updateWindow();
-    QKGfxAffineTransform getDeviceTransform() const;
-    QKTileCache *getTileCache() const { return m_view.tile_cache; }
-    const QKRectangle &getDirtyRect() const { return m_dirty_rect; }
-    uint32_t getWindowUpdateCount() const { return m_window_updates; }
-
-    // ----- Views (stacks/stack_view.cpp) -----
+    void setFullscreen(bool on);
+    bool isFullscreen() const { return m_view.fullscreen; }
+    int32_t getFullscreenMode() const { return m_view.fullscreen_mode; }
+    void setFullscreenMode(int32_t mode);
+    // The fullscreen flag, or the display shows every stack fullscreen.
+    bool isEffectivelyFullscreen() const;
+    // Formatted for printing, or effectively fullscreen in a scaling mode.
+    bool drawsScaled() const;
+    // The "scalefactor" property.
+    float getViewScale() const { return m_view.scale_factor; }
+    void setViewScale(float scale);
+    // Pixels per logical unit of the window's screen.
+    float getScaleFactor() const { return m_view.device_scale; }
+    void setScaleFactor(float scale);
+    QKRectangle getViewRect() const { return m_view.view_rect; }
+    QKRectangle getStackRect() const { return m_view.stack_rect; }
+    QKRectangle getVisibleRect() const { return m_view.visible_rect; }
+    QKGfxAffineTransform getBaseViewTransform() const { return m_view.transform; }
+    QKGfxAffineTransform getViewToScreenTransform() const;
+    // The rectangle as fullscreen presentation shows it (modes "" and "noScale" move or
+    // size it to the monitor); unchanged when not effectively fullscreen.
+    QKRectangle adjustFullscreenRect(const QKRectangle &rect);
+    // Records the requested rectangle, recomputes the view and answers the stack rectangle.
+    void setStackRect(const QKRectangle &rect, QKRectangle &r_rect);
+    void computeView(bool fit_on_screen);
+    // Takes the window's content rectangle (the stack's rectangle without a window) into
+    // the view; a move that keeps the size keeps the stack's size.
+    void configureView(bool force);
+    void setViewRect(const QKRectangle &rect);
+    void viewChanged();
+    // The update region (view coordinates).
+    void dirtyViewRect(const QKRectangle &rect);
+    void dirtyWholeView();
+    void redrawPendingRegion();
+    void redrawStackRect(const QKRectangle &rect);
+    QKGfxRegionRef getUpdateRegion() const { return m_view.update_region; }
+    // Moves the window to the rectangle, or records the move while the screen is locked.
+    QKRectangle setWindowRect(const QKRectangle &rect);
+    void applyPendingWindowRect();
+    // The stack's pending-change step: a recorded window move, then the update region.
+    void applyPendingViewChanges();
+    // Draws the stack for an area of the view into the context (view coordinates).
+    void renderView(QKGfxContextRef context, const QKRectangle &view_rect);
+    QKPoint viewToStackPoint(QKPoint point) const;
+    QKPoint stackToViewPoint(QKPoint point) const;
+    // The tile cache.
+    void setAcceleratedRendering(bool on);
+    void setCompositorType(uint32_t type);
+    void setCompositorCacheLimit(uint32_t bytes);
+    void setCompositorTileSize(uint32_t size);
+    static bool isValidCompositorTileSize(uint32_t size);
+    uint32_t getCompositorType() const;
+    uint32_t getCompositorCacheLimit() const;
+    uint32_t getCompositorTileSize() const;
+    bool hasTileCache() const { return m_view.tile_cache != nullptr; }
+    void configureTileCacheViewport();
+    void renderTileCacheFrame();
+    void deactivateTileCache();
+    void flushTileCache();
+    bool snapshotTileCache(const QKRectangle &rect, QKGfxImage *&r_image);
     // ----- end of views -----
 
     // ----- Drawing, redraw regions and coordinates (stacks/stack_drawing.cpp) -----
+    // Card coordinates: the scroll transform (up by vScroll), then the view's transform
+    // (the view transform); the device transform scales that by the scale factor, the
+    // screen transform moves it by the view rectangle's origin. Points truncate toward zero
+    // on the way back; rectangles map to the integer rectangle that bounds them.
+    QKGfxAffineTransform getScrollTransform() const;
+    QKGfxAffineTransform getViewTransform() const;
+    QKGfxAffineTransform getDeviceTransform() const;
+    QKGfxAffineTransform getStackToDeviceTransform() const;
+    QKPoint stackToWindowPoint(QKPoint point) const;
+    QKPoint windowToStackPoint(QKPoint point) const;
+    QKPoint stackToScreenPoint(QKPoint point) const;
+    QKPoint deviceToStackPoint(QKPoint point) const;
+    QKRectangle stackToDeviceRect(QKRectangle rect) const;
+    QKRectangle deviceToStackRect(QKRectangle rect) const;
+    // (0, 0, width, height + vScroll); fitCurrentCard gives it to the current card.
+    QKRectangle getCardRect() const;
+    void fitCurrentCard();
+    // The view's visible rectangle moved down by vScroll.
+    QKRectangle getVisibleCardRect() const;
+    float getMaxScale() const;
+    // A resizable stack's size cut to maxWidth and maxHeight.
+    QKRectangle constrainSize(const QKRectangle &rect) const;
+    // A card rectangle into the window's update region; false while the stack is closed.
+    // Nothing while it is invisible or without a current card.
+    bool dirtyRect(const QKRectangle &rect);
+    // Both, as one dirtyRect after the other.
+    void dirtyRects(const QKRectangle &first, const QKRectangle &second);
+    // The whole card, its controls' cached layers dropped and the tile cache flushed.
+    void dirtyAll();
+    void dirtyWindow() { dirtyAll(); }
+    // Draws the stack into a graphics-layer context for a window rectangle.
+    void renderCard(QKGfxContextRef context, const QKRectangle &rect);
+    // The window's paint: a region of the surface (device pixels) drawn anew.
+    void updateWindow(QKStackSurface &surface, QKGfxRegionRef region);
+    // The deferred update: applies the view's pending changes (counted when the update
+    // region was redrawn).
+    void updateWindow();
+    // The picture a visual effect starts from, over a card rectangle.
+    void snapshotForEffect(const QKRectangle &rect);
+    QKGfxImage *getEffectSnapshot() const { return m_view.effect_snapshot; }
+    void releaseEffectSnapshot();
+    // The other stack's snapshot becomes this one's.
+    void takeSnapshotFrom(QKStack *other);
+    QKTileCache *getTileCache() const { return m_view.tile_cache; }
+    // The update region's bounds (view coordinates).
+    QKRectangle getDirtyRect() const;
+    uint32_t getWindowUpdateCount() const { return m_window_updates; }
     // ----- end of drawing -----
 
     // ----- Events, cursors and menu scrolling (stacks/stack_events.cpp) -----
@@ -660,10 +768,13 @@ private:
     QKRectangle getContentRect() const;
     bool m_script_only = false;
     bool m_counted_open = false; // on the open-stack list
-    QKRectangle m_dirty_rect = {0, 0, 0, 0};
     uint32_t m_window_updates = 0;
 
     // ----- Private: views -----
+    // The stack's rectangle follows the view's stack rectangle; the card's size follows.
+    void resizeFromView(bool force);
+    void createTileCache(uint32_t limit);
+    void destroyTileCache();
     // ----- end of private views -----
 
     // ----- Private: drawing -----

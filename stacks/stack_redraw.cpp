@@ -1,54 +1,10 @@
-// The stack window's redraw bookkeeping (see stack.h) and the updates of all open stacks.
+// The updates of all open stacks (each stack's own redraw bookkeeping is stack_drawing.cpp's).
 #include "stacks/stack_redraw.h"
 
 #include "objects/object_list.h"
 #include "runtime/screen_lock.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
-
-void QKStack::dirtyRect(const QKRectangle &rect) {
-    if (getOpenCount() == 0 || !getFlag(kQKObjectFlagVisible) || getCurrentCard() == nullptr ||
-        QKRectangleIsEmpty(rect))
-        return;
-    m_dirty_rect = QKRectangleUnion(m_dirty_rect, QKStackTransformBounds(getDeviceTransform(), rect));
-    QKRedrawRequest();
-}
-
-void QKStack::dirtyRects(const QKRectangle &first, const QKRectangle &second) {
-    if (getOpenCount() == 0 || !getFlag(kQKObjectFlagVisible) || getCurrentCard() == nullptr)
-        return;
-    bool first_empty = QKRectangleIsEmpty(first), second_empty = QKRectangleIsEmpty(second);
-    if (first_empty && second_empty)
-        return;
-    QKGfxAffineTransform t = getDeviceTransform();
-    if (!first_empty)
-        m_dirty_rect = QKRectangleUnion(m_dirty_rect, QKStackTransformBounds(t, first));
-    if (!second_empty)
-        m_dirty_rect = QKRectangleUnion(m_dirty_rect, QKStackTransformBounds(t, second));
-    QKRedrawRequest();
-}
-
-void QKStack::dirtyAll() {
-    QKCard *card = getCurrentCard();
-    if (card != nullptr)
-        dirtyRect(card->getRect());
-}
-
-void QKStack::dirtyWindow() {
-    dirtyAll();
-}
-
-void QKStack::updateWindow() {
-    if (QKRectangleIsEmpty(m_dirty_rect))
-        return;
-    m_dirty_rect = QKRectangle{0, 0, 0, 0};
-    m_window_updates++;
-}
-
-// The view transform; without a scroll it is the view's own, with nothing to concatenate.
-QKGfxAffineTransform QKStack::getDeviceTransform() const {
-    return m_vscroll == 0 ? m_view.transform : getViewTransform();
-}
 
 void QKRedrawAllStacks() {
     if (QKstacks == nullptr)
@@ -61,8 +17,10 @@ void QKUpdateStackWindows() {
     if (!QKRedrawCanApply())
         return;
     if (QKstacks != nullptr)
-        for (QKStack *stack = QKstacks->getFront(); stack != nullptr; stack = QKstacks->getNext(stack))
+        for (QKStack *stack = QKstacks->getFront(); stack != nullptr; stack = QKstacks->getNext(stack)) {
+            stack->applyPendingChanges();
             stack->updateWindow();
+        }
     QKRedrawClearPending();
 }
 

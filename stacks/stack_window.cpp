@@ -279,8 +279,7 @@ QKStack *QKStack::findStackForWindow(QKWindowRef window) {
 // ---------------------------------------------------------------------------------------
 // Realize and destroy.
 
-// Minimal form (windowmodes): the view computations do not fill the view rectangle yet;
-// until they do, a stack's window shows its stack rectangle.
+// The view's rectangle; before the view was computed, the stack's.
 QKRectangle QKStack::getContentRect() const {
     const QKRectangle &view = m_view.view_rect;
     return view.width != 0 && view.height != 0 ? view : getRect();
@@ -345,7 +344,7 @@ bool QKStack::realizeWindow() {
     if (!hasMaskShape() && appliedBlendLevel != 100)
         setWindowOpacity(uint8_t(uint32_t(std::min<uint8_t>(appliedBlendLevel, 100)) * 255 / 100));
     // The window's pixels per logical pixel: the display's conversions scale by it.
-    m_view.device_scale = QKResolutionGetPixelScale();
+    setScaleFactor(QKResolutionGetPixelScale());
     runOpenHooks();
     // Minimal form (pasteboard): the drop target (registered for drag and drop on the
     // window) comes with drag and drop.
@@ -400,27 +399,17 @@ void QKStack::getWindowRect(QKRectangle &r_rect) {
         r_rect = getRect();
 }
 
-// Minimal form (windowmodes): the resize handling (the view, the tile cache and the mode's
-// window hook) comes with the view computations; until then the view follows the stack
-// rectangle and is redrawn whole.
+// The user moved or sized the window: the view takes the window's rectangle, and the stack
+// the view's.
 void QKStack::syncRectFromWindow() {
     if (EngineClosing() || getOpenCount() == 0)
         return;
+    setState(false, kQKStackStateReopen);
     if (m_window == nullptr) {
-        setState(false, kQKStackStateReopen);
         dirtyAll();
         return;
     }
-    QKRectangle previous = getRect();
-    QKRectangle rect = previous;
-    getWindowRect(rect);
-    QKObject::setRect(rect);
-    setState(false, kQKStackStateReopen);
-    if (!SameRect(rect, previous)) {
-        m_view.stack_rect = rect;
-        m_view.view_rect = rect;
-        dirtyAll();
-    }
+    configureView(false);
 }
 
 void QKStack::getMinMaxInfo(QKStackMinMaxInfo &x_info) {
@@ -529,27 +518,11 @@ void QKStack::updateLayeredWindow() {
 // ---------------------------------------------------------------------------------------
 // Painting and redrawing.
 
-// Minimal form (windowmodes): the tile cache and QKStack::updateWindow render stacks in
-// the window issue; until then the current card is drawn through a graphics context over
-// the locked surface, under the device transform and the window's pixel scale.
+// The stack's paint path over the surface (device pixels of the window).
 bool QKStack::renderToSurface(QKStackSurface &surface, QKGfxRegion *region) {
     if (region == nullptr || m_current_card == nullptr)
         return false;
-    QKGfxIntegerRectangle bounds = QKGfxRegionGetBounds(region);
-    QKGfxContextRef gc = nullptr;
-    QKGfxRaster raster = {};
-    if (!surface.lockGraphics(bounds, gc, raster))
-        return false;
-    float scale = m_view.device_scale > 0 ? m_view.device_scale : 1.0f;
-    QKGfxAffineTransform to_window =
-        QKGfxAffineTransformConcat(QKGfxAffineTransformMakeScale(scale, scale), getDeviceTransform());
-    QKGfxContextConcatTransform(gc, to_window);
-    QKRectangle dirty = QKStackTransformBounds(QKGfxAffineTransformInvert(to_window), Rect16(bounds));
-    {
-        QKGraphicsContext context(gc);
-        m_current_card->draw(context, dirty);
-    }
-    surface.unlockGraphics(bounds, gc, raster);
+    updateWindow(surface, region);
     return true;
 }
 

@@ -3,15 +3,19 @@
 // sprites moved over them) and re-renders only what was invalidated. Rectangles are device
 // rectangles (window pixels); a sprite's are relative to its own origin.
 //
-// Only the interface lives here; the cache itself is the compositor's. A stack without
-// one (every stack until the compositor exists) dirties its window and nothing else.
+// The stack's view makes one (QKTileCacheCreate) for accelerated rendering or a compositor
+// type, and drives its settings, frames and composites; a stack without one draws its
+// window directly.
 #pragma once
 
+#include "graphics/gfx/path.h"
 #include "util/geometry.h"
 
 #include <cstdint>
 
 class QKDrawingContext;
+class QKStackSurface;
+struct QKGfxImage;
 
 // Draws a layer's content over a device rectangle; false when nothing could be drawn.
 // Seam: the compositor renders into a graphics-layer context and hands it on wrapped as
@@ -48,4 +52,38 @@ struct QKTileCache {
     virtual void scrollSprite(uint32_t id, int32_t dx, int32_t dy) = 0;
     virtual void updateScenery(uint32_t id, const QKRectangle &rect) = 0;
     virtual void updateSprite(uint32_t id, const QKRectangle &rect) = 0;
+
+    // The view's side. Settings are kept as given; the viewport is in device pixels.
+    virtual void setCompositorType(uint32_t type) { m_compositor_type = type; }
+    virtual void setCacheLimit(uint32_t bytes) { m_cache_limit = bytes; }
+    virtual void setTileSize(uint32_t size) { m_tile_size = size; }
+    virtual void setViewport(const QKRectangle &viewport) { m_viewport = viewport; }
+    uint32_t getCompositorType() const { return m_compositor_type; }
+    uint32_t getCacheLimit() const { return m_cache_limit; }
+    uint32_t getTileSize() const { return m_tile_size; }
+    QKRectangle getViewport() const { return m_viewport; }
+    // Drops every tile; stops using the compositor's resources until the next frame.
+    virtual void flush() {}
+    virtual void deactivate() {}
+    // Whether the tiles show the current frame, so that composite may stand for drawing.
+    virtual bool isValid() { return false; }
+    // A frame: layers handed over between begin and end.
+    virtual bool beginFrame() { return false; }
+    virtual void endFrame() {}
+    // The region (device pixels) of the last frame onto the surface; false when nothing
+    // was composited.
+    virtual bool composite(QKStackSurface &surface, QKGfxRegionRef region) { return false; }
+    // The area (device pixels) of the last frame into a new image.
+    virtual bool snapshot(const QKRectangle &area, QKGfxImage *&r_image) { return false; }
+
+protected:
+    uint32_t m_compositor_type = 0;
+    uint32_t m_cache_limit = 0;
+    uint32_t m_tile_size = 32;
+    QKRectangle m_viewport = {0, 0, 0, 0};
 };
+
+bool QKTileCacheCreate(uint32_t tile_size, uint32_t cache_limit, QKTileCache *&r_cache);
+void QKTileCacheDestroy(QKTileCache *cache);
+// 0 (none) and 1 (the built-in software compositor) on this platform.
+bool QKTileCacheIsCompositorTypeSupported(uint32_t type);

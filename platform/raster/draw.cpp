@@ -422,6 +422,8 @@ static bool QKRasterTryDirectFill(const QKRasterJob &job, QKRasterOperator op) {
             if (!pixman_fill(reinterpret_cast<uint32_t *>(target.pixels()), int(stride / 4), eight ? 8 : 32, area.left,
                              area.top, w, h, eight ? alpha : word))
                 return false;
+            // The opaque word carries its alpha byte already: nothing else was touched.
+            return true;
         } else if (alpha != 0) {
             pixman_format_code_t format = eight ? PIXMAN_a8 : target.isOpaque() ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8;
             uint8_t *first = target.row(uint32_t(area.top)) + size_t(area.left) * target.bytesPerPixel();

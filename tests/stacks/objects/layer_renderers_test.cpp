@@ -48,6 +48,9 @@ protected:
         ASSERT_TRUE(QKObjectListsCreate());
         MakeChain();
         QKdefaultstack = stack;
+        // A view larger than the card, so that nothing a test dirties is cut off.
+        stack->QKObject::setRect({0, 0, 640, 480});
+        stack->configureView(false);
         card->setSize(400, 300);
         QKScreenLockReset();
         QKdeferredactions = 0;

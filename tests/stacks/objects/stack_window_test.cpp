@@ -127,6 +127,7 @@ protected:
         recorder->calls.clear();
         stack->setOpenMode(1);
         stack->QKObject::setRect(QKRectangle{100, 80, 200, 120});
+        stack->configureView(false); // the view follows the new rectangle
         card->setSize(200, 120);
     }
     void TearDown() override {

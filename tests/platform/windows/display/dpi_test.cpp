@@ -286,6 +286,7 @@ TEST_F(Dpi144, AStackWindowsClientAreaIsItsRectangleScaledByTheFloorRule) {
     // The window looked at is made at the rectangle given, not where the open placed it.
     stack->destroyWindow();
     stack->QKObject::setRect(QKRectangle{10, 10, 301, 201});
+    stack->configureView(false); // the window shows the view, made for the rectangle
     ASSERT_TRUE(stack->realizeWindow());
     HWND h = stack->getWindow() != nullptr ? stack->getWindow()->handle : nullptr;
     ASSERT_NE(h, nullptr);
