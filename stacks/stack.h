@@ -137,6 +137,8 @@ struct QKStackView {
     ~QKStackView();
     // Frees what the view owns.
     void release();
+    // The plain fields only: what the view owns stays as it is.
+    void copyPlainState(const QKStackView &source);
 };
 
 struct QKStackWindowShape;
@@ -704,7 +706,6 @@ private:
     // stays null.
     QKExternalHandlerList *m_external_handlers = nullptr;
     int32_t m_vscroll = 0;
-    void *m_effect_snapshot = nullptr;   // Minimal form (tiles): no visual effects (graphics issue).
     QKStackWindowShape *m_window_shape = nullptr;
     QKControlIdCache *m_id_cache = nullptr;
 

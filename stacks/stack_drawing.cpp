@@ -228,10 +228,7 @@ void QKStack::updateWindow(QKStackSurface &surface, QKGfxRegionRef region) {
 }
 
 void QKStack::updateWindow() {
-    bool pending = m_view.redraw_pending || m_view.window_change_pending;
     applyPendingViewChanges();
-    if (pending)
-        m_window_updates++;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -2,9 +2,7 @@
 // open messages and the modal loop, closing it, its rectangle and the messages that follow
 // the window, iconifying and the window title.
 //
-// Minimal form (windowmodes): the view computations (issue 'Stack window modes, navigation,
-// views, drawing ...', views part) are not built: configuring the view takes the stack
-// rectangle as the view; the tooltip has nothing to close.
+// Minimal form (buttons): the tooltip has nothing to close.
 // Minimal form (images): the stack's icon image is neither opened nor closed with the
 // window, and the window shape's image does not resolve (images come with their issue).
 // Minimal form (cards): an open computes no pixels for the link colours.
@@ -456,8 +454,9 @@ void QKStack::close() {
     QKScreenUnlock();
 }
 
-void QKStack::setRect(const QKRectangle &rect) {
+void QKStack::setRect(const QKRectangle &requested) {
     QKRectangle old = getRect();
+    QKRectangle rect = adjustFullscreenRect(requested);
     if (rect.x != old.x || rect.y != old.y)
         setState(true, kQKStackStateRectChanged);
     QKObject::setRect(rect);
@@ -556,6 +555,7 @@ void QKStack::uniconify() {
         QKstacks->top(this);
     if (m_current_card != nullptr)
         m_current_card->message(QKN_uniconifyStack, nullptr, true, false, false);
+    configureView(true);
     resetCursor(false);
     invalidateTitle();
 }
@@ -611,8 +611,10 @@ void QKStack::invalidateTitle() {
 }
 
 void QKStack::applyPendingChanges() {
+    releaseEffectSnapshot();
     if (getStateBits(kQKStackStateTitleChanged))
         updateWindowTitle();
+    applyPendingViewChanges();
     uint8_t level = getBlendLevel();
     if (m_window != nullptr && level != appliedBlendLevel) {
         appliedBlendLevel = level;
@@ -765,13 +767,9 @@ bool QKStack::takeWindow(QKStack *other) {
     maxHeight = other->maxHeight;
     m_mode = other->m_mode;
     other->m_mode = 0;
-    std::swap(m_effect_snapshot, other->m_effect_snapshot);
+    takeSnapshotFrom(other);
     // The view's plain state; each stack keeps its own cache and region.
-    QKTileCache *cache = m_view.tile_cache;
-    QKRegion *region = m_view.update_region;
-    m_view = other->m_view;
-    m_view.tile_cache = cache;
-    m_view.update_region = region;
+    m_view.copyPlainState(other->m_view);
     if (QKmousestack == other)
         QKmousestack = this;
     if (window != nullptr) {

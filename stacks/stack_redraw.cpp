@@ -17,10 +17,8 @@ void QKUpdateStackWindows() {
     if (!QKRedrawCanApply())
         return;
     if (QKstacks != nullptr)
-        for (QKStack *stack = QKstacks->getFront(); stack != nullptr; stack = QKstacks->getNext(stack)) {
+        for (QKStack *stack = QKstacks->getFront(); stack != nullptr; stack = QKstacks->getNext(stack))
             stack->applyPendingChanges();
-            stack->updateWindow();
-        }
     QKRedrawClearPending();
 }
 

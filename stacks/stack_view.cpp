@@ -166,6 +166,11 @@ QKStackView &QKStackView::operator=(const QKStackView &source) {
     if (this == &source)
         return *this;
     release();
+    copyPlainState(source);
+    return *this;
+}
+
+void QKStackView::copyPlainState(const QKStackView &source) {
     fullscreen = source.fullscreen;
     fullscreen_mode = source.fullscreen_mode;
     requested_rect = source.requested_rect;
@@ -177,7 +182,6 @@ QKStackView &QKStackView::operator=(const QKStackView &source) {
     transform = source.transform;
     scale_factor = source.scale_factor;
     device_scale = source.device_scale;
-    return *this;
 }
 
 QKStackView::~QKStackView() {
@@ -219,8 +223,13 @@ void QKStack::setFullscreen(bool on) {
     // Leaving fullscreen goes back to the rectangle kept for it.
     if (!on && !QKRectangleIsEmpty(restoreRect))
         m_view.requested_rect = restoreRect;
-    computeView(true);
-    resizeFromView(true);
+    // Re-applying the window recomputes the view and redraws with the fonts marked above.
+    if (m_window != nullptr)
+        recreateWindow();
+    else {
+        computeView(true);
+        resizeFromView(true);
+    }
 }
 
 void QKStack::setFullscreenMode(int32_t mode) {
@@ -443,6 +452,7 @@ void QKStack::applyPendingViewChanges() {
     // A stack without a window keeps nothing to redraw: a new window is drawn whole.
     QKGfxRegionSetEmpty(m_view.update_region);
     m_view.redraw_pending = false;
+    m_window_updates++;
 }
 
 void QKStack::redrawPendingRegion() {
@@ -450,6 +460,7 @@ void QKStack::redrawPendingRegion() {
         redrawWindowRegion(m_view.update_region);
     QKGfxRegionSetEmpty(m_view.update_region);
     m_view.redraw_pending = false;
+    m_window_updates++;
 }
 
 void QKStack::redrawStackRect(const QKRectangle &rect) {
