@@ -14,6 +14,7 @@
 
 class QKCardData;
 class QKParagraph;
+class QKParagraphBase;
 class QKScrollbar;
 
 // Flag bits (besides the object's).
@@ -76,9 +77,9 @@ public:
     QKCardData *getCardDataRecord(QKCardData *&x_ring, uint32_t card_id, bool create);
     QKCardData *&cardDataRing() { return m_card_data; }
     QKCardData *&scrollMemory() { return m_scroll_memory; }
-    // The current paragraphs while open, else null.
-    QKParagraph *getCurrentParagraphs() const { return m_paragraphs; }
-    void setCurrentParagraphs(QKParagraph *paragraphs) { m_paragraphs = paragraphs; }
+    // The current paragraphs while open, else null (their first is the field's first).
+    QKParagraphBase *getCurrentParagraphBase() const { return m_paragraphs; }
+    void setCurrentParagraphs(QKParagraphBase *paragraphs) { m_paragraphs = paragraphs; }
 
     // ---- Geometry answers for the paragraph layer.
     // The stops (borrowed) and whether vGrid is set; without stops one default stop.
@@ -134,8 +135,8 @@ private:
     QKCardData *m_card_data = nullptr;
     QKCardData *m_previous_card_data = nullptr;
     QKCardData *m_scroll_memory = nullptr;
-    QKParagraph *m_paragraphs = nullptr;
-    QKParagraph *m_previous_paragraphs = nullptr;
+    QKParagraphBase *m_paragraphs = nullptr;
+    QKParagraphBase *m_previous_paragraphs = nullptr;
     int32_t m_hscroll = 0;
     int32_t m_vscroll = 0;
     int32_t m_text_height = 0;

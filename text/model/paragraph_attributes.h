@@ -267,6 +267,31 @@ uint32_t QKListBulletChar(uint32_t style, bool unicode);
 // else plus 2 under 0x4000 bytes and 4 from there.
 uint32_t QKStringStoredSize(QKStringRef string, uint32_t version);
 
+// A reader's view of one record: the end its length gives (none: only the file bounds it).
+// Every count and length is checked against it before anything is allocated, and the
+// reader only moves forward.
+class QKTextRecordBound {
+public:
+    // Unbounded.
+    explicit QKTextRecordBound(QKFileHandle *stream);
+    // The record ends `length` bytes after the position: 2 when the file holds fewer.
+    uint32_t setLength(uint64_t length);
+    QKFileHandle *stream() const { return m_stream; }
+    // The bytes left in the record (and the file).
+    uint64_t left() const;
+    bool has(uint64_t count) const { return left() >= count; }
+    // Moves forward to the record's end; 2 when the position is past it.
+    uint32_t skipToEnd() const;
+    // A string value: UTF-8 after a compact length (unicode), else a native C string of
+    // width 2 with terminator, turned from Mac Roman when the file asks. One reference.
+    uint32_t readString(bool unicode, QKStringRef &r_string) const;
+
+private:
+    QKFileHandle *m_stream;
+    bool m_bounded = false;
+    uint64_t m_end = 0;
+};
+
 // The file versions the text records change form at.
 constexpr uint32_t kQKTextVersion1300 = 1300;
 constexpr uint32_t kQKTextVersion2000 = 2000;
