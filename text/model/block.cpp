@@ -1,0 +1,4 @@
+// Text blocks.
+#include "text/model/block.h"
+
+#include "text/model/paragraph_attributes.h"
