@@ -14,7 +14,6 @@
 
 class QKCardData;
 class QKParagraph;
-class QKParagraphBase;
 class QKScrollbar;
 
 // Flag bits (besides the object's).
@@ -78,8 +77,8 @@ public:
     QKCardData *&cardDataRing() { return m_card_data; }
     QKCardData *&scrollMemory() { return m_scroll_memory; }
     // The current paragraphs while open, else null (their first is the field's first).
-    QKParagraphBase *getCurrentParagraphBase() const { return m_paragraphs; }
-    void setCurrentParagraphs(QKParagraphBase *paragraphs) { m_paragraphs = paragraphs; }
+    QKParagraph *getCurrentParagraphs() const { return m_paragraphs; }
+    void setCurrentParagraphs(QKParagraph *paragraphs) { m_paragraphs = paragraphs; }
 
     // ---- Geometry answers for the paragraph layer.
     // The stops (borrowed) and whether vGrid is set; without stops one default stop.
@@ -135,8 +134,8 @@ private:
     QKCardData *m_card_data = nullptr;
     QKCardData *m_previous_card_data = nullptr;
     QKCardData *m_scroll_memory = nullptr;
-    QKParagraphBase *m_paragraphs = nullptr;
-    QKParagraphBase *m_previous_paragraphs = nullptr;
+    QKParagraph *m_paragraphs = nullptr;
+    QKParagraph *m_previous_paragraphs = nullptr;
     int32_t m_hscroll = 0;
     int32_t m_vscroll = 0;
     int32_t m_text_height = 0;

@@ -6,9 +6,13 @@
 #include "graphics/gfx/geometry.h"
 #include "text/field/field.h"
 #include "text/fonts/font.h"
+#include "runtime/globals.h"
 #include "text/model/block.h"
+#include "text/model/line.h"
+#include "text/model/paragraph.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,59 +164,47 @@ void QKParagraphAttributesDelete(QKParagraphAttributes *attributes) {
     QKMemoryDelete(attributes);
 }
 
-QKParagraphBase::QKParagraphBase(const QKParagraphBase &source)
-    : QKListNode(source), m_owner(source.m_owner),
-      m_attributes(QKParagraphAttributesCopy(source.m_attributes)) {
-    if (source.m_text != nullptr && !QKStringMutableCopy(source.m_text, m_text))
-        m_text = nullptr;
-}
-
-QKParagraphBase::~QKParagraphBase() {
-    while (m_blocks != nullptr) {
-        QKBlock *block = m_blocks;
-        block->remove(m_blocks);
-        delete block;
-    }
-    QKValueRelease(m_text);
-    freeAttributes();
-}
-
-bool QKParagraphBase::isFirstParagraph() const {
-    QKParagraphBase *head = m_owner != nullptr ? m_owner->getCurrentParagraphBase() : nullptr;
+bool QKParagraphIsFirst(const QKParagraph &paragraph) {
+    QKField *field = paragraph.getOwner();
+    QKParagraph *head = field != nullptr ? field->getCurrentParagraphs() : nullptr;
     if (head != nullptr)
-        return head == this;
-    return isAlone();
+        return head == &paragraph;
+    return paragraph.isAlone();
 }
 
-bool QKParagraphBase::isLastParagraph() const {
-    QKParagraphBase *head = m_owner != nullptr ? m_owner->getCurrentParagraphBase() : nullptr;
+bool QKParagraphIsLast(const QKParagraph &paragraph) {
+    QKField *field = paragraph.getOwner();
+    QKParagraph *head = field != nullptr ? field->getCurrentParagraphs() : nullptr;
     if (head != nullptr)
-        return next() == head;
-    return isAlone();
+        return paragraph.next() == head;
+    return paragraph.isAlone();
 }
 
-QKParagraphAttributes *QKParagraphBase::ensureAttributes() {
-    if (m_attributes == nullptr && !QKMemoryNew(sizeof(QKParagraphAttributes), m_attributes))
-        m_attributes = nullptr;
-    return m_attributes;
+// The paragraph's record, made when it has none; null when memory runs out.
+static QKParagraphAttributes *Ensure(QKParagraph &paragraph) {
+    QKParagraphAttributes *&slot = paragraph.attributesSlot();
+    if (slot == nullptr && !QKMemoryNew(sizeof(QKParagraphAttributes), slot))
+        slot = nullptr;
+    return slot;
 }
 
-void QKParagraphBase::freeAttributes() {
+void QKParagraph::freeAttributes() {
     QKParagraphAttributesDelete(m_attributes);
     m_attributes = nullptr;
 }
 
-void QKParagraphBase::releaseEmptyAttributes() {
+void QKParagraph::releaseEmptyAttributes() {
     if (m_attributes != nullptr && (m_attributes->flags & kQKParagraphAttrPresenceMask) == 0)
         freeAttributes();
 }
 
-void QKParagraphBase::copyAttributes(const QKParagraphBase &other) {
+void QKParagraph::copyAttributes(const QKParagraph *other) {
     freeAttributes();
-    m_attributes = QKParagraphAttributesCopy(other.m_attributes);
+    m_attributes = other != nullptr ? QKParagraphAttributesCopy(other->m_attributes) : nullptr;
 }
 
-uint32_t QKParagraphBase::measureAttributes(uint32_t version) const {
+uint32_t QKParagraph::measureAttributes() const {
+    uint32_t version = QKstackfileversion;
     const QKParagraphAttributes *a = m_attributes;
     if (a == nullptr)
         return 2;
@@ -256,7 +248,8 @@ uint32_t QKParagraphBase::measureAttributes(uint32_t version) const {
             return status_;                                                                                        \
     } while (0)
 
-uint32_t QKParagraphBase::saveAttributes(QKFileHandle *stream, uint32_t version) const {
+QKStreamStatus QKParagraph::saveAttributes(QKFileHandle *stream) {
+    uint32_t version = QKstackfileversion;
     static const QKParagraphAttributes kNone = {};
     const QKParagraphAttributes &a = m_attributes != nullptr ? *m_attributes : kNone;
     uint32_t f = a.flags;
@@ -264,7 +257,7 @@ uint32_t QKParagraphBase::saveAttributes(QKFileHandle *stream, uint32_t version)
     // The legacy string form cannot hold a longer text: refuse rather than write it cut.
     if ((f & kQKParagraphAttrMetadata) != 0 && !unicode && QKStringStoredSize(a.metadata, version) - 3 > kLegacyStringMax)
         return kQKStreamError;
-    QK_WRITE(QKStreamWriteCompactLength(measureAttributes(version), stream));
+    QK_WRITE(QKStreamWriteCompactLength(measureAttributes(), stream));
     QK_WRITE(QKStreamWriteUInt16(uint16_t(f & kStoredFlagsMask), stream));
     if ((f & kPackedWordBits) != 0) {
         uint32_t packed = ((f & kAlignMask) >> kAlignShift) | (((f & kListStyleMask) >> kListStyleShift) << 2) |
@@ -325,7 +318,7 @@ uint32_t QKParagraphBase::saveAttributes(QKFileHandle *stream, uint32_t version)
             return status_;                                                                                        \
     } while (0)
 
-uint32_t QKParagraphBase::loadAttributes(QKFileHandle *stream, uint32_t version) {
+QKStreamStatus QKParagraph::loadAttributes(QKFileHandle *stream, uint32_t version) {
     freeAttributes();
     QKTextRecordBound bound(stream);
     uint32_t length = 0;
@@ -335,7 +328,7 @@ uint32_t QKParagraphBase::loadAttributes(QKFileHandle *stream, uint32_t version)
     status = bound.setLength(length);
     if (status != kQKStreamOk)
         return status;
-    if (ensureAttributes() == nullptr)
+    if (Ensure(*this) == nullptr)
         return kQKStreamError;
     QKParagraphAttributes &a = *m_attributes;
     uint16_t stored = 0;
@@ -426,10 +419,10 @@ uint32_t QKParagraphBase::loadAttributes(QKFileHandle *stream, uint32_t version)
 // Presence bits shared by the record and the flat form (0x1-0x8000).
 static constexpr uint32_t kSharedPresence = 0xffff & ~kQKParagraphAttrTabStops;
 
-void QKParagraphBase::exportParagraphStyle(QKParagraphStyleRecord &r_style) const {
+void QKParagraphExportParagraphStyle(const QKParagraph &paragraph, QKParagraphStyleRecord &r_style) {
     r_style = QKParagraphStyleRecord{};
     r_style.metadata = kQKEmptyString;
-    const QKParagraphAttributes *a = m_attributes;
+    const QKParagraphAttributes *a = paragraph.getAttributes();
     if (a == nullptr)
         return;
     uint32_t f = a->flags;
@@ -464,10 +457,11 @@ void QKParagraphBase::exportParagraphStyle(QKParagraphStyleRecord &r_style) cons
     }
 }
 
-bool QKParagraphBase::importParagraphStyle(const QKParagraphStyleRecord &style) {
+bool QKParagraphImportParagraphStyle(QKParagraph &paragraph, const QKParagraphStyleRecord &style) {
+    QKParagraphAttributes *&slot = paragraph.attributesSlot();
     bool hidden = (style.switches & kQKParagraphSwitchHidden) != 0;
     if (style.presence == 0 && !hidden) {
-        freeAttributes();
+        paragraph.freeAttributes();
         return true;
     }
     QKParagraphAttributes *a = nullptr;
@@ -523,164 +517,170 @@ bool QKParagraphBase::importParagraphStyle(const QKParagraphStyleRecord &style) 
         return false;
     }
     // Tab alignments are not part of the flat form: they stay.
-    if (m_attributes != nullptr && (m_attributes->flags & kQKParagraphAttrTabAlignments) != 0) {
+    if (slot != nullptr && (slot->flags & kQKParagraphAttrTabAlignments) != 0) {
         a->flags |= kQKParagraphAttrTabAlignments;
-        a->alignments = m_attributes->alignments;
-        a->alignment_count = m_attributes->alignment_count;
-        m_attributes->alignments = nullptr;
-        m_attributes->alignment_count = 0;
+        a->alignments = slot->alignments;
+        a->alignment_count = slot->alignment_count;
+        slot->alignments = nullptr;
+        slot->alignment_count = 0;
     }
-    freeAttributes();
-    m_attributes = a;
-    releaseEmptyAttributes();
+    paragraph.freeAttributes();
+    slot = a;
+    paragraph.releaseEmptyAttributes();
     return true;
 }
 
 // ---------------------------------------------------------------------------------------
 // Setters.
 
-// Sets or clears a presence bit; the record made when needed and freed when emptied.
-#define QK_SET_FIELD(bit, member, value)                                                                           \
-    do {                                                                                                           \
-        if (set) {                                                                                                 \
-            if (ensureAttributes() == nullptr)                                                                     \
-                return;                                                                                            \
-            m_attributes->flags |= (bit);                                                                          \
-            m_attributes->member = (value);                                                                        \
-        } else if (m_attributes != nullptr) {                                                                      \
-            m_attributes->flags &= ~(bit);                                                                         \
-            m_attributes->member = 0;                                                                              \
-            releaseEmptyAttributes();                                                                              \
-        }                                                                                                          \
-    } while (0)
-
-void QKParagraphBase::setListStyle(uint32_t style) {
-    if (style == 0) {
-        if (m_attributes != nullptr) {
-            m_attributes->flags &= ~(kQKParagraphAttrListStyle | kListStyleMask | kListDepthMask);
-            releaseEmptyAttributes();
-        }
-        return;
-    }
-    if (ensureAttributes() == nullptr)
-        return;
-    if ((m_attributes->flags & kQKParagraphAttrListStyle) == 0)
-        m_attributes->flags &= ~(kListStyleMask | kListDepthMask);
-    m_attributes->flags = (m_attributes->flags & ~kListStyleMask) | kQKParagraphAttrListStyle |
-                          ((style & 0xf) << kListStyleShift);
-}
-
-void QKParagraphBase::setListDepth(uint32_t depth) {
-    if (ensureAttributes() == nullptr)
-        return;
-    m_attributes->flags = (m_attributes->flags & ~kListDepthMask) | kQKParagraphAttrListStyle |
-                          ((depth & 0xf) << kListDepthShift);
-}
-
-void QKParagraphBase::setListIndex(uint16_t number) {
-    bool set = number != 0;
-    QK_SET_FIELD(kQKParagraphAttrListIndex, list_index, number);
-}
-
-void QKParagraphBase::setMetadata(QKStringRef metadata) {
-    if (m_attributes != nullptr) {
-        QKValueRelease(m_attributes->metadata);
-        m_attributes->metadata = nullptr;
-        m_attributes->flags &= ~kQKParagraphAttrMetadata;
-    }
-    if (!QKStringIsEmpty(metadata) && ensureAttributes() != nullptr &&
-        QKValueIntern(metadata, m_attributes->metadata))
-        m_attributes->flags |= kQKParagraphAttrMetadata;
-    releaseEmptyAttributes();
-}
-
-void QKParagraphBase::setTextAlign(bool set, uint32_t align) {
+// Sets or clears a presence bit with its value; the record made when needed and freed when
+// emptied.
+template <typename T>
+static bool SetField(QKParagraph &paragraph, uint32_t bit, T QKParagraphAttributes::*member, bool set, T value) {
+    QKParagraphAttributes *a = paragraph.getAttributes();
     if (set) {
-        if (ensureAttributes() == nullptr)
-            return;
-        m_attributes->flags = (m_attributes->flags & ~kAlignMask) | kQKParagraphAttrTextAlign |
-                              ((align & 3) << kAlignShift);
-    } else if (m_attributes != nullptr) {
-        m_attributes->flags &= ~(kQKParagraphAttrTextAlign | kAlignMask);
-        releaseEmptyAttributes();
+        if ((a = Ensure(paragraph)) == nullptr)
+            return false;
+        a->flags |= bit;
+        a->*member = value;
+    } else if (a != nullptr) {
+        a->flags &= ~bit;
+        a->*member = 0;
+        paragraph.releaseEmptyAttributes();
     }
+    return true;
 }
 
-void QKParagraphBase::setFirstIndent(bool set, int16_t indent) {
-    if (set && m_attributes != nullptr)
-        m_attributes->flags &= ~kQKParagraphAttrListIndent;
-    if (!set && hasAttribute(kQKParagraphAttrListIndent)) {
-        m_attributes->flags &= ~kQKParagraphAttrFirstIndent;
-        return;
+bool QKParagraphSetListStyle(QKParagraph &paragraph, uint32_t style) {
+    QKParagraphAttributes *a = paragraph.getAttributes();
+    if (style == 0) {
+        if (a != nullptr) {
+            a->flags &= ~(kQKParagraphAttrListStyle | kListStyleMask | kListDepthMask);
+            paragraph.releaseEmptyAttributes();
+        }
+        return true;
     }
-    QK_SET_FIELD(kQKParagraphAttrFirstIndent, first_indent, indent);
+    if ((a = Ensure(paragraph)) == nullptr)
+        return false;
+    if ((a->flags & kQKParagraphAttrListStyle) == 0)
+        a->flags &= ~(kListStyleMask | kListDepthMask);
+    a->flags = (a->flags & ~kListStyleMask) | kQKParagraphAttrListStyle | ((style & 0xf) << kListStyleShift);
+    return true;
 }
 
-void QKParagraphBase::setListIndent(bool set, int16_t indent) {
-    if (set && m_attributes != nullptr)
-        m_attributes->flags &= ~kQKParagraphAttrFirstIndent;
-    if (!set && hasAttribute(kQKParagraphAttrFirstIndent)) {
-        m_attributes->flags &= ~kQKParagraphAttrListIndent;
-        return;
+bool QKParagraphSetListDepth(QKParagraph &paragraph, uint32_t depth) {
+    QKParagraphAttributes *a = Ensure(paragraph);
+    if (a == nullptr)
+        return false;
+    a->flags = (a->flags & ~kListDepthMask) | kQKParagraphAttrListStyle | ((depth & 0xf) << kListDepthShift);
+    return true;
+}
+
+bool QKParagraphSetListIndex(QKParagraph &paragraph, uint16_t number) {
+    return SetField<uint16_t>(paragraph, kQKParagraphAttrListIndex, &QKParagraphAttributes::list_index, number != 0,
+                              number);
+}
+
+bool QKParagraphSetMetadata(QKParagraph &paragraph, QKStringRef metadata) {
+    QKParagraphAttributes *a = paragraph.getAttributes();
+    if (a != nullptr) {
+        QKValueRelease(a->metadata);
+        a->metadata = nullptr;
+        a->flags &= ~kQKParagraphAttrMetadata;
     }
-    QK_SET_FIELD(kQKParagraphAttrListIndent, first_indent, indent);
+    bool ok = true;
+    if (!QKStringIsEmpty(metadata)) {
+        ok = (a = Ensure(paragraph)) != nullptr && QKValueIntern(metadata, a->metadata);
+        if (ok)
+            a->flags |= kQKParagraphAttrMetadata;
+    }
+    paragraph.releaseEmptyAttributes();
+    return ok;
 }
 
-void QKParagraphBase::setLeftIndent(bool set, int16_t indent) {
-    QK_SET_FIELD(kQKParagraphAttrLeftIndent, left_indent, indent);
+bool QKParagraphSetTextAlign(QKParagraph &paragraph, bool set, uint32_t align) {
+    QKParagraphAttributes *a = paragraph.getAttributes();
+    if (set) {
+        if ((a = Ensure(paragraph)) == nullptr)
+            return false;
+        a->flags = (a->flags & ~kAlignMask) | kQKParagraphAttrTextAlign | ((align & 3) << kAlignShift);
+    } else if (a != nullptr) {
+        a->flags &= ~(kQKParagraphAttrTextAlign | kAlignMask);
+        paragraph.releaseEmptyAttributes();
+    }
+    return true;
 }
-void QKParagraphBase::setRightIndent(bool set, int16_t indent) {
-    QK_SET_FIELD(kQKParagraphAttrRightIndent, right_indent, indent);
-}
-void QKParagraphBase::setSpaceAbove(bool set, int16_t space) {
-    QK_SET_FIELD(kQKParagraphAttrSpaceAbove, space_above, space);
-}
-void QKParagraphBase::setSpaceBelow(bool set, int16_t space) {
-    QK_SET_FIELD(kQKParagraphAttrSpaceBelow, space_below, space);
-}
-void QKParagraphBase::setBackgroundColor(bool set, uint32_t pixel) {
-    QK_SET_FIELD(kQKParagraphAttrBackgroundColor, background_pixel, pixel);
-}
-void QKParagraphBase::setBorderColor(bool set, uint32_t pixel) {
-    QK_SET_FIELD(kQKParagraphAttrBorderColor, border_pixel, pixel);
-}
-void QKParagraphBase::setBorderWidth(bool set, uint8_t width) {
-    QK_SET_FIELD(kQKParagraphAttrBorderWidth, border_width, width);
-}
-void QKParagraphBase::setPadding(bool set, uint8_t padding) { QK_SET_FIELD(kQKParagraphAttrPadding, padding, padding); }
 
-#undef QK_SET_FIELD
+// One of the two indents of the shared slot.
+static bool SetSharedIndent(QKParagraph &paragraph, uint32_t bit, uint32_t other, bool set, int16_t indent) {
+    QKParagraphAttributes *a = paragraph.getAttributes();
+    if (a != nullptr && (set || (a->flags & bit) != 0))
+        a->flags &= ~other;
+    return SetField<int16_t>(paragraph, bit, &QKParagraphAttributes::first_indent, set, indent);
+}
+
+bool QKParagraphSetFirstIndent(QKParagraph &paragraph, bool set, int16_t indent) {
+    return SetSharedIndent(paragraph, kQKParagraphAttrFirstIndent, kQKParagraphAttrListIndent, set, indent);
+}
+bool QKParagraphSetListIndent(QKParagraph &paragraph, bool set, int16_t indent) {
+    return SetSharedIndent(paragraph, kQKParagraphAttrListIndent, kQKParagraphAttrFirstIndent, set, indent);
+}
+bool QKParagraphSetLeftIndent(QKParagraph &paragraph, bool set, int16_t indent) {
+    return SetField<int16_t>(paragraph, kQKParagraphAttrLeftIndent, &QKParagraphAttributes::left_indent, set, indent);
+}
+bool QKParagraphSetRightIndent(QKParagraph &paragraph, bool set, int16_t indent) {
+    return SetField<int16_t>(paragraph, kQKParagraphAttrRightIndent, &QKParagraphAttributes::right_indent, set,
+                             indent);
+}
+bool QKParagraphSetSpaceAbove(QKParagraph &paragraph, bool set, int16_t space) {
+    return SetField<int16_t>(paragraph, kQKParagraphAttrSpaceAbove, &QKParagraphAttributes::space_above, set, space);
+}
+bool QKParagraphSetSpaceBelow(QKParagraph &paragraph, bool set, int16_t space) {
+    return SetField<int16_t>(paragraph, kQKParagraphAttrSpaceBelow, &QKParagraphAttributes::space_below, set, space);
+}
+bool QKParagraphSetBackgroundColor(QKParagraph &paragraph, bool set, uint32_t pixel) {
+    return SetField<uint32_t>(paragraph, kQKParagraphAttrBackgroundColor, &QKParagraphAttributes::background_pixel,
+                              set, pixel);
+}
+bool QKParagraphSetBorderColor(QKParagraph &paragraph, bool set, uint32_t pixel) {
+    return SetField<uint32_t>(paragraph, kQKParagraphAttrBorderColor, &QKParagraphAttributes::border_pixel, set,
+                              pixel);
+}
+bool QKParagraphSetBorderWidth(QKParagraph &paragraph, bool set, uint8_t width) {
+    return SetField<uint8_t>(paragraph, kQKParagraphAttrBorderWidth, &QKParagraphAttributes::border_width, set,
+                             width);
+}
+bool QKParagraphSetPadding(QKParagraph &paragraph, bool set, uint8_t padding) {
+    return SetField<uint8_t>(paragraph, kQKParagraphAttrPadding, &QKParagraphAttributes::padding, set, padding);
+}
 
 // Sets or clears a switch with its presence bit.
-static void SetSwitch(QKParagraphAttributes *a, uint32_t bit, uint8_t which, bool set, bool on) {
+static bool SetSwitch(QKParagraph &paragraph, uint32_t bit, uint8_t which, bool set, bool on) {
+    QKParagraphAttributes *a = paragraph.getAttributes();
     if (set) {
+        if ((a = Ensure(paragraph)) == nullptr)
+            return false;
         a->flags |= bit;
         a->switches = uint8_t(on ? a->switches | which : a->switches & ~which);
-    } else {
+    } else if (a != nullptr) {
         a->flags &= ~bit;
         a->switches = uint8_t(a->switches & ~which);
+        paragraph.releaseEmptyAttributes();
     }
+    return true;
 }
 
-void QKParagraphBase::setHGrid(bool set, bool on) {
-    if ((set || m_attributes != nullptr) && ensureAttributes() != nullptr)
-        SetSwitch(m_attributes, kQKParagraphAttrHGrid, kQKParagraphSwitchHGrid, set, on);
-    releaseEmptyAttributes();
+bool QKParagraphSetHGrid(QKParagraph &paragraph, bool set, bool on) {
+    return SetSwitch(paragraph, kQKParagraphAttrHGrid, kQKParagraphSwitchHGrid, set, on);
 }
-void QKParagraphBase::setVGrid(bool set, bool on) {
-    if ((set || m_attributes != nullptr) && ensureAttributes() != nullptr)
-        SetSwitch(m_attributes, kQKParagraphAttrVGrid, kQKParagraphSwitchVGrid, set, on);
-    releaseEmptyAttributes();
+bool QKParagraphSetVGrid(QKParagraph &paragraph, bool set, bool on) {
+    return SetSwitch(paragraph, kQKParagraphAttrVGrid, kQKParagraphSwitchVGrid, set, on);
 }
-void QKParagraphBase::setDontWrap(bool set, bool on) {
-    if ((set || m_attributes != nullptr) && ensureAttributes() != nullptr)
-        SetSwitch(m_attributes, kQKParagraphAttrDontWrap, kQKParagraphSwitchDontWrap, set, on);
-    releaseEmptyAttributes();
+bool QKParagraphSetDontWrap(QKParagraph &paragraph, bool set, bool on) {
+    return SetSwitch(paragraph, kQKParagraphAttrDontWrap, kQKParagraphSwitchDontWrap, set, on);
 }
-void QKParagraphBase::setHidden(bool on) {
-    if ((on || m_attributes != nullptr) && ensureAttributes() != nullptr)
-        SetSwitch(m_attributes, kQKParagraphAttrHidden, kQKParagraphSwitchHidden, on, on);
-    releaseEmptyAttributes();
+bool QKParagraphSetHidden(QKParagraph &paragraph, bool on) {
+    return SetSwitch(paragraph, kQKParagraphAttrHidden, kQKParagraphSwitchHidden, on, on);
 }
 
 // Copies an array into the record's slot; false when memory runs out (nothing changed).
@@ -697,109 +697,105 @@ template <typename T> static bool TakeArrayCopy(const T *values, uint16_t count,
     return true;
 }
 
-bool QKParagraphBase::setTabStops(bool set, const uint16_t *stops, uint16_t count) {
+// Sets or clears a list of the record.
+template <typename T>
+static bool SetList(QKParagraph &paragraph, uint32_t bit, T *QKParagraphAttributes::*member,
+                    uint16_t QKParagraphAttributes::*count_member, bool set, const T *values, uint16_t count) {
+    QKParagraphAttributes *a = paragraph.getAttributes();
     if (!set) {
-        if (m_attributes != nullptr) {
-            TakeArrayCopy<uint16_t>(nullptr, 0, m_attributes->tabs, m_attributes->tab_count);
-            m_attributes->flags &= ~kQKParagraphAttrTabStops;
-            releaseEmptyAttributes();
+        if (a != nullptr) {
+            TakeArrayCopy<T>(nullptr, 0, a->*member, a->*count_member);
+            a->flags &= ~bit;
+            paragraph.releaseEmptyAttributes();
         }
         return true;
     }
-    bool made = m_attributes == nullptr;
-    if (ensureAttributes() == nullptr)
+    bool made = a == nullptr;
+    if ((a = Ensure(paragraph)) == nullptr)
         return false;
-    if (!TakeArrayCopy(stops, count, m_attributes->tabs, m_attributes->tab_count)) {
+    if (!TakeArrayCopy(values, count, a->*member, a->*count_member)) {
         if (made)
-            freeAttributes();
+            paragraph.freeAttributes();
         return false;
     }
-    m_attributes->flags |= kQKParagraphAttrTabStops;
+    a->flags |= bit;
     return true;
 }
 
-bool QKParagraphBase::setTabAlignments(bool set, const int32_t *alignments, uint16_t count) {
-    if (!set) {
-        if (m_attributes != nullptr) {
-            TakeArrayCopy<int32_t>(nullptr, 0, m_attributes->alignments, m_attributes->alignment_count);
-            m_attributes->flags &= ~kQKParagraphAttrTabAlignments;
-            releaseEmptyAttributes();
-        }
-        return true;
-    }
-    bool made = m_attributes == nullptr;
-    if (ensureAttributes() == nullptr)
-        return false;
-    if (!TakeArrayCopy(alignments, count, m_attributes->alignments, m_attributes->alignment_count)) {
-        if (made)
-            freeAttributes();
-        return false;
-    }
-    m_attributes->flags |= kQKParagraphAttrTabAlignments;
-    return true;
+bool QKParagraphSetTabStops(QKParagraph &paragraph, bool set, const uint16_t *stops, uint16_t count) {
+    return SetList(paragraph, kQKParagraphAttrTabStops, &QKParagraphAttributes::tabs, &QKParagraphAttributes::tab_count,
+                   set, stops, count);
+}
+
+bool QKParagraphSetTabAlignments(QKParagraph &paragraph, bool set, const int32_t *alignments, uint16_t count) {
+    return SetList(paragraph, kQKParagraphAttrTabAlignments, &QKParagraphAttributes::alignments,
+                   &QKParagraphAttributes::alignment_count, set, alignments, count);
 }
 
 // ---------------------------------------------------------------------------------------
 // Getters.
 
-uint32_t QKParagraphBase::getTextAlign() const {
-    if (hasAttribute(kQKParagraphAttrTextAlign))
-        return (m_attributes->flags & kAlignMask) >> kAlignShift;
-    return m_owner != nullptr ? m_owner->getTextAlign() : kQKTextAlignLeft;
+// Whether the record (none: nothing) has the presence bit.
+static bool Has(const QKParagraphAttributes *a, uint32_t bit) { return a != nullptr && (a->flags & bit) != 0; }
+
+uint8_t QKParagraph::getTextAlign() const {
+    if (Has(m_attributes, kQKParagraphAttrTextAlign))
+        return uint8_t((m_attributes->flags & kAlignMask) >> kAlignShift);
+    return uint8_t(m_owner != nullptr ? m_owner->getTextAlign() : kQKTextAlignLeft);
 }
 
-uint32_t QKParagraphBase::getListStyle() const {
-    return hasAttribute(kQKParagraphAttrListStyle) ? (m_attributes->flags & kListStyleMask) >> kListStyleShift : 0;
+uint8_t QKParagraph::getListStyle() const {
+    return Has(m_attributes, kQKParagraphAttrListStyle) ? uint8_t((m_attributes->flags & kListStyleMask) >> kListStyleShift) : 0;
 }
 
-uint32_t QKParagraphBase::getListDepth() const {
-    return hasAttribute(kQKParagraphAttrListStyle) ? (m_attributes->flags & kListDepthMask) >> kListDepthShift : 0;
+uint8_t QKParagraph::getListDepth() const {
+    return Has(m_attributes, kQKParagraphAttrListStyle) ? uint8_t((m_attributes->flags & kListDepthMask) >> kListDepthShift) : 0;
 }
 
-uint16_t QKParagraphBase::getListIndex() const {
-    return hasAttribute(kQKParagraphAttrListIndex) ? m_attributes->list_index : 0;
+uint16_t QKParagraph::getListIndex() const {
+    return Has(m_attributes, kQKParagraphAttrListIndex) ? m_attributes->list_index : 0;
 }
 
-int16_t QKParagraphBase::getSpaceAbove() const {
-    return hasAttribute(kQKParagraphAttrSpaceAbove) ? m_attributes->space_above : 0;
+int16_t QKParagraph::getSpaceAbove() const {
+    return Has(m_attributes, kQKParagraphAttrSpaceAbove) ? m_attributes->space_above : 0;
 }
-int16_t QKParagraphBase::getSpaceBelow() const {
-    return hasAttribute(kQKParagraphAttrSpaceBelow) ? m_attributes->space_below : 0;
+int16_t QKParagraph::getSpaceBelow() const {
+    return Has(m_attributes, kQKParagraphAttrSpaceBelow) ? m_attributes->space_below : 0;
 }
-int16_t QKParagraphBase::getLeftIndent() const {
-    return hasAttribute(kQKParagraphAttrLeftIndent) ? m_attributes->left_indent : 0;
+int16_t QKParagraph::getLeftIndent() const {
+    return Has(m_attributes, kQKParagraphAttrLeftIndent) ? m_attributes->left_indent : 0;
 }
-int16_t QKParagraphBase::getRightIndent() const {
-    return hasAttribute(kQKParagraphAttrRightIndent) ? m_attributes->right_indent : 0;
+int16_t QKParagraph::getRightIndent() const {
+    return Has(m_attributes, kQKParagraphAttrRightIndent) ? m_attributes->right_indent : 0;
 }
-uint8_t QKParagraphBase::getBorderWidth() const {
-    return hasAttribute(kQKParagraphAttrBorderWidth) ? m_attributes->border_width : 0;
+uint8_t QKParagraph::getBorderWidth() const {
+    return Has(m_attributes, kQKParagraphAttrBorderWidth) ? m_attributes->border_width : 0;
 }
-uint8_t QKParagraphBase::getPadding() const {
-    return hasAttribute(kQKParagraphAttrPadding) ? m_attributes->padding : 0;
+uint8_t QKParagraph::getPadding() const {
+    return Has(m_attributes, kQKParagraphAttrPadding) ? m_attributes->padding : 0;
 }
 
-int16_t QKParagraphBase::getListIndent() const {
-    if (hasAttribute(kQKParagraphAttrListIndent))
+int32_t QKParagraph::getListIndent() const {
+    if (Has(m_attributes, kQKParagraphAttrListIndent))
         return int16_t(std::abs(int32_t(m_attributes->first_indent)));
     QKFont *font = m_owner != nullptr ? m_owner->getFont() : nullptr;
     if (font == nullptr)
         return 0;
     int32_t space = font->measureTextWidth(QKStringMakeConstant(" "), QKGfxAffineTransformMakeIdentity());
-    return int16_t(std::clamp(8 * space, 0, 32767));
+    return std::max(8 * space, 0);
 }
 
-int16_t QKParagraphBase::getFirstIndent() const {
+int32_t QKParagraph::getFirstIndent() const {
     if (isVGrid())
         return 0;
-    if (hasAttribute(kQKParagraphAttrFirstIndent))
+    if (Has(m_attributes, kQKParagraphAttrFirstIndent))
         return m_attributes->first_indent;
     return m_owner != nullptr ? m_owner->getFirstIndent() : 0;
 }
 
-void QKParagraphBase::getTabStops(const uint16_t *&r_stops, uint16_t &r_count, bool &r_grid) const {
+void QKParagraph::getTabStops(const uint16_t *&r_stops, uint16_t &r_count, bool &r_grid) const {
     r_grid = isVGrid();
-    if (hasAttribute(kQKParagraphAttrTabStops) && m_attributes->tab_count != 0) {
+    if (Has(m_attributes, kQKParagraphAttrTabStops) && m_attributes->tab_count != 0) {
         r_stops = m_attributes->tabs;
         r_count = m_attributes->tab_count;
         return;
@@ -814,8 +810,8 @@ void QKParagraphBase::getTabStops(const uint16_t *&r_stops, uint16_t &r_count, b
     r_count = 1;
 }
 
-void QKParagraphBase::getTabAlignments(const int32_t *&r_alignments, uint16_t &r_count) const {
-    if (hasAttribute(kQKParagraphAttrTabAlignments)) {
+void QKParagraph::getTabAlignments(const int32_t *&r_alignments, uint16_t &r_count) const {
+    if (Has(m_attributes, kQKParagraphAttrTabAlignments)) {
         r_alignments = m_attributes->alignments;
         r_count = m_attributes->alignment_count;
         return;
@@ -826,64 +822,66 @@ void QKParagraphBase::getTabAlignments(const int32_t *&r_alignments, uint16_t &r
         m_owner->getTabAlignments(r_alignments, r_count);
 }
 
-bool QKParagraphBase::isVGrid() const {
+bool QKParagraph::isVGrid() const {
     if (getListStyle() != 0)
         return false;
-    if (hasAttribute(kQKParagraphAttrVGrid))
+    if (Has(m_attributes, kQKParagraphAttrVGrid))
         return (m_attributes->switches & kQKParagraphSwitchVGrid) != 0;
     return m_owner != nullptr && m_owner->getFlag(kQKFieldFlagVGrid);
 }
 
-bool QKParagraphBase::isHGrid() const {
-    if (hasAttribute(kQKParagraphAttrHGrid))
+bool QKParagraph::isHGrid() const {
+    if (Has(m_attributes, kQKParagraphAttrHGrid))
         return (m_attributes->switches & kQKParagraphSwitchHGrid) != 0;
     return m_owner != nullptr && m_owner->getFlag(kQKFieldFlagHGrid);
 }
 
-bool QKParagraphBase::isNoWrap() const {
+bool QKParagraph::isNoWrap() const {
     if (isVGrid())
         return true;
-    if (hasAttribute(kQKParagraphAttrDontWrap))
+    if (Has(m_attributes, kQKParagraphAttrDontWrap))
         return (m_attributes->switches & kQKParagraphSwitchDontWrap) != 0;
     return m_owner != nullptr && m_owner->getFlag(kQKFieldFlagDontWrap);
 }
 
-bool QKParagraphBase::isHidden() const {
-    return hasAttribute(kQKParagraphAttrHidden) && (m_attributes->switches & kQKParagraphSwitchHidden) != 0;
+bool QKParagraph::isHidden() const {
+    return Has(m_attributes, kQKParagraphAttrHidden) && (m_attributes->switches & kQKParagraphSwitchHidden) != 0;
 }
 
-QKStringRef QKParagraphBase::getMetadata() const {
-    return hasAttribute(kQKParagraphAttrMetadata) && m_attributes->metadata != nullptr ? m_attributes->metadata
-                                                                                       : kQKEmptyString;
+QKStringRef QKParagraphGetMetadata(const QKParagraph &paragraph) {
+    const QKParagraphAttributes *a = paragraph.getAttributes();
+    return Has(a, kQKParagraphAttrMetadata) && a->metadata != nullptr ? a->metadata : kQKEmptyString;
 }
 
-uint32_t QKParagraphBase::getBackgroundPixel(bool &r_set) const {
-    r_set = hasAttribute(kQKParagraphAttrBackgroundColor);
-    return r_set ? m_attributes->background_pixel : 0;
+bool QKParagraphGetBackgroundPixel(const QKParagraph &paragraph, uint32_t &r_pixel) {
+    const QKParagraphAttributes *a = paragraph.getAttributes();
+    r_pixel = Has(a, kQKParagraphAttrBackgroundColor) ? a->background_pixel : 0;
+    return Has(a, kQKParagraphAttrBackgroundColor);
 }
 
-uint32_t QKParagraphBase::getBorderPixel(bool &r_set) const {
-    r_set = hasAttribute(kQKParagraphAttrBorderColor);
-    return r_set ? m_attributes->border_pixel : 0;
+bool QKParagraphGetBorderPixel(const QKParagraph &paragraph, uint32_t &r_pixel) {
+    const QKParagraphAttributes *a = paragraph.getAttributes();
+    r_pixel = Has(a, kQKParagraphAttrBorderColor) ? a->border_pixel : 0;
+    return Has(a, kQKParagraphAttrBorderColor);
 }
 
-int16_t QKParagraphBase::getCellPadding() const {
-    if (hasAttribute(kQKParagraphAttrPadding))
+uint16_t QKParagraph::getCellPadding() const {
+    if (Has(m_attributes, kQKParagraphAttrPadding))
         return m_attributes->padding;
-    if (hasAttribute(kQKParagraphAttrVGrid))
+    if (Has(m_attributes, kQKParagraphAttrVGrid))
         return 0;
     if (m_owner != nullptr && m_owner->getFlag(kQKFieldFlagVGrid))
-        return m_owner->leftMargin < 3 ? 0 : int16_t(m_owner->leftMargin - 3);
+        return m_owner->leftMargin < 3 ? 0 : uint16_t(m_owner->leftMargin - 3);
     return 0;
 }
 
 // ---------------------------------------------------------------------------------------
 // Geometry.
 
-int32_t QKParagraphBase::getLeftInset() const {
+int32_t QKParagraph::getLeftInset() const {
     int32_t inset;
     if (getListStyle() != 0) {
-        if (hasAttribute(kQKParagraphAttrFirstIndent))
+        if (Has(m_attributes, kQKParagraphAttrFirstIndent))
             inset = std::min<int32_t>(m_attributes->first_indent, 0);
         else
             inset = int32_t(getListIndent()) * int32_t(getListDepth());
@@ -893,14 +891,14 @@ int32_t QKParagraphBase::getLeftInset() const {
     return inset + getBorderWidth() + getCellPadding();
 }
 
-int32_t QKParagraphBase::getRightInset() const { return getRightIndent() + getBorderWidth() + getCellPadding(); }
+int32_t QKParagraph::getRightInset() const { return getRightIndent() + getBorderWidth() + getCellPadding(); }
 
 // Whether the field draws each line at a fixed height.
 static bool FixedLineHeight(const QKField *field) {
     return field != nullptr && field->getFlag(kQKFieldFlagFixedLineHeight);
 }
 
-int32_t QKParagraphBase::getTopBorder() const {
+int32_t QKParagraph::getTopBorder() const {
     int32_t width = getBorderWidth();
     if (!isHGrid())
         return width;
@@ -910,7 +908,7 @@ int32_t QKParagraphBase::getTopBorder() const {
     return fixed ? width : std::max(width, 1);
 }
 
-int32_t QKParagraphBase::getBottomBorder() const {
+int32_t QKParagraph::getBottomBorder() const {
     int32_t width = getBorderWidth();
     if (!isHGrid())
         return width;
@@ -919,36 +917,37 @@ int32_t QKParagraphBase::getBottomBorder() const {
     return FixedLineHeight(m_owner) ? width : std::max(width, 1);
 }
 
-bool QKParagraphBase::sharesTopBorder() const {
-    if (getSpaceAbove() != 0 || isFirstParagraph())
+bool QKParagraph::sharesTopBorder() const {
+    if (getSpaceAbove() != 0 || QKParagraphIsFirst(*this))
         return false;
-    const QKParagraphBase *previous = previousParagraph();
+    const QKParagraph *previous = prevParagraph();
     if (previous->getSpaceBelow() != 0)
         return false;
     return previous->getBorderWidth() == getBorderWidth() && previous->isHGrid();
 }
 
-bool QKParagraphBase::sharesBottomBorder() const {
-    if (getSpaceBelow() != 0 || isLastParagraph())
+bool QKParagraph::sharesBottomBorder() const {
+    if (getSpaceBelow() != 0 || QKParagraphIsLast(*this))
         return false;
-    const QKParagraphBase *following = nextParagraph();
+    const QKParagraph *following = nextParagraph();
     if (following->getSpaceAbove() != 0)
         return false;
     return following->getBorderWidth() == getBorderWidth() && following->isHGrid() &&
            !(m_owner != nullptr && m_owner->getFlag(kQKFieldFlagHGrid));
 }
 
-int32_t QKParagraphBase::getTopSpace() const { return getSpaceAbove() + getPadding() + getTopBorder(); }
+int32_t QKParagraph::getTopSpace() const { return getSpaceAbove() + getPadding() + getTopBorder(); }
 
-int32_t QKParagraphBase::getBottomSpace() const { return getSpaceBelow() + getPadding() + getBottomBorder(); }
+int32_t QKParagraph::getBottomSpace() const { return getSpaceBelow() + getPadding() + getBottomBorder(); }
 
-int32_t QKParagraphBase::getLabelOffset() const {
-    if (hasAttribute(kQKParagraphAttrFirstIndent))
+int32_t QKParagraph::getLabelOffset() const {
+    if (Has(m_attributes, kQKParagraphAttrFirstIndent))
         return m_attributes->first_indent < 0 ? -int32_t(m_attributes->first_indent) : 0;
     return getListIndent();
 }
 
-void QKParagraphBase::getWrapWidths(int32_t text_width, int32_t &r_first, int32_t &r_other) const {
+void QKParagraph::getWrapWidths(int32_t &r_first, int32_t &r_other) const {
+    int32_t text_width = m_owner != nullptr ? m_owner->getLayoutWidth() : 1;
     int32_t insets = getRightInset() + getLeftInset();
     if (getListStyle() != 0) {
         r_first = r_other = std::max(text_width - getLabelOffset() - insets, 1);
@@ -959,8 +958,25 @@ void QKParagraphBase::getWrapWidths(int32_t text_width, int32_t &r_first, int32_
     r_other = std::max(text_width + std::min(f, 0) - insets, 1);
 }
 
-int32_t QKParagraphBase::getLineOffset(int32_t available_width, bool first_line, int32_t line_alignment_offset,
-                                       int32_t line_width_ceil) const {
+// The widest line rounded up, and a line's width rounded up.
+static int32_t WidthCeil(const QKLine *line) { return int32_t(std::ceil(line->getWidth())); }
+
+static int32_t WidestLine(const QKParagraph &paragraph) {
+    int32_t widest = 0;
+    if (QKLine *first = paragraph.getLines()) {
+        const QKLine *line = first;
+        do {
+            widest = std::max(widest, WidthCeil(line));
+            line = static_cast<const QKLine *>(line->next());
+        } while (line != first);
+    }
+    return widest;
+}
+
+int32_t QKParagraph::getLineOffset(int32_t available_width, const QKLine *line) const {
+    bool first_line = line == m_lines;
+    int32_t line_alignment_offset = line->getAlignmentOffset();
+    int32_t line_width_ceil = WidthCeil(line);
     int32_t offset = 0;
     bool grid = isVGrid();
     if (getListStyle() != 0) {
@@ -985,18 +1001,20 @@ int32_t QKParagraphBase::getLineOffset(int32_t available_width, bool first_line,
     return offset;
 }
 
-int32_t QKParagraphBase::getAlignmentOffset(int32_t text_width, int32_t paragraph_width) const {
+void QKParagraph::getAlignmentOffset(int32_t &r_offset, int32_t &r_width) const {
+    r_width = WidestLine(*this);
+    r_offset = 0;
     if (!isVGrid() && !isNoWrap())
-        return 0;
-    int32_t spare = text_width - paragraph_width;
-    switch (getTextAlign()) {
-    case kQKTextAlignCenter: return spare / 2;
-    case kQKTextAlignRight: return spare;
-    default: return 0;
-    }
+        return;
+    int32_t spare = (m_owner != nullptr ? m_owner->getLayoutWidth() : 1) - r_width;
+    uint8_t align = getTextAlign();
+    if (align == kQKTextAlignCenter)
+        r_offset = spare / 2;
+    else if (align == kQKTextAlignRight)
+        r_offset = spare;
 }
 
-int32_t QKParagraphBase::getGridWidth() const {
+int32_t QKParagraph::getGridWidth() const {
     if (!isVGrid())
         return 0;
     const uint16_t *stops;
@@ -1014,8 +1032,8 @@ static QKRectangle MakeRect(int32_t x, int32_t y, int32_t width, int32_t height)
                        uint16_t(std::clamp(width, 0, 65535)), uint16_t(std::clamp(height, 0, 65535))};
 }
 
-QKParagraphBoxes QKParagraphBase::getBoxes(int32_t x, int32_t y, int32_t text_width, int32_t paragraph_width,
-                                           int32_t height) const {
+void QKParagraph::getBoxes(int32_t x, int32_t y, int32_t text_width, int32_t paragraph_width, int32_t height,
+                           QKRectangle &r_border, QKRectangle &r_content) const {
     int32_t left_inset = getLeftInset(), right_inset = getRightInset();
     int32_t above = getSpaceAbove(), below = getSpaceBelow(), padding = getPadding();
     int32_t top_border = getTopBorder(), bottom_border = getBottomBorder();
@@ -1033,34 +1051,35 @@ QKParagraphBoxes QKParagraphBase::getBoxes(int32_t x, int32_t y, int32_t text_wi
         cx -= shift;
         bx -= shift;
     }
-    return QKParagraphBoxes{MakeRect(bx, by, bw, bh), MakeRect(cx, cy, cw, ch)};
+    r_border = MakeRect(bx, by, bw, bh);
+    r_content = MakeRect(cx, cy, cw, ch);
 }
 
-void QKParagraphBase::clampBoxesToGrid(QKParagraphBoxes &x_boxes) const {
+void QKParagraph::clampBoxesToGrid(QKRectangle &x_border, QKRectangle &x_content) const {
     int32_t grid = getGridWidth();
     if (grid <= 0)
         return;
-    x_boxes.border.width = uint16_t(std::min<int32_t>(x_boxes.border.width, grid));
-    x_boxes.content.width = uint16_t(std::min<int32_t>(x_boxes.content.width, grid));
+    x_border.width = uint16_t(std::min<int32_t>(x_border.width, grid));
+    x_content.width = uint16_t(std::min<int32_t>(x_content.width, grid));
 }
 
-int32_t QKParagraphBase::getLineX(int32_t text_width, int32_t paragraph_width, bool first_line,
-                                  int32_t line_alignment_offset, int32_t line_width_ceil) const {
-    QKParagraphBoxes boxes = getBoxes(0, 0, text_width, paragraph_width, 0);
-    return boxes.content.x + getLineOffset(boxes.content.width, first_line, line_alignment_offset, line_width_ceil);
+int32_t QKParagraph::getLineX(const QKLine *line) const {
+    QKRectangle border, content;
+    getBoxes(0, 0, m_owner != nullptr ? m_owner->getLayoutWidth() : 1, WidestLine(*this), 0, border, content);
+    return content.x + getLineOffset(content.width, line);
 }
 
 // ---------------------------------------------------------------------------------------
 // Lists.
 
-uint32_t QKParagraphBase::getListNumber() const {
-    if (getListIndex() != 0)
-        return getListIndex();
-    uint32_t style = getListStyle(), depth = getListDepth();
+uint32_t QKParagraphGetListNumber(const QKParagraph &paragraph) {
+    if (paragraph.getListIndex() != 0)
+        return paragraph.getListIndex();
+    uint32_t style = paragraph.getListStyle(), depth = paragraph.getListDepth();
     uint32_t count = 1;
-    for (const QKParagraphBase *p = this; !p->isFirstParagraph();) {
-        p = p->previousParagraph();
-        if (p == this)
+    for (const QKParagraph *p = &paragraph; !QKParagraphIsFirst(*p);) {
+        p = p->prevParagraph();
+        if (p == &paragraph)
             break;
         uint32_t p_style = p->getListStyle(), p_depth = p->getListDepth();
         if (p_style == kQKListStyleNone)
@@ -1076,14 +1095,14 @@ uint32_t QKParagraphBase::getListNumber() const {
     return count;
 }
 
-bool QKParagraphBase::copyListLabel(QKStringRef &r_label) const {
-    uint32_t style = getListStyle();
+bool QKParagraphCopyListLabel(const QKParagraph &paragraph, QKStringRef &r_label) {
+    uint32_t style = paragraph.getListStyle();
     if (style < kQKListStyleDecimal || style > kQKListStyleUpperRoman) {
         r_label = QKValueRetain(kQKEmptyString);
         return true;
     }
     char buffer[64];
-    uint32_t length = QKListLabelFormat(style, getListNumber(), buffer, sizeof buffer);
+    uint32_t length = QKListLabelFormat(style, QKParagraphGetListNumber(paragraph), buffer, sizeof buffer);
     return QKStringCreateWithNativeChars(buffer, length, r_label);
 }
 
