@@ -3,7 +3,7 @@
 // segment the blocks are put into display order by their bidirectional levels (rule L2 over
 // whole blocks) and given x positions.
 //
-// The tab segment is QKTabSegment: the graphics layer already has a QKSegment (one line of
+// The tab segment is QKTextSegment: the graphics layer already has a QKSegment (one line of
 // drawSegments).
 #pragma once
 
@@ -14,7 +14,7 @@
 class QKBlock;
 class QKDrawingContext;
 class QKParagraph;
-class QKTabSegment;
+class QKTextSegment;
 
 class QKLine : public QKListNode {
 public:
@@ -27,9 +27,9 @@ public:
     QKParagraph *getParagraph() const { return m_paragraph; }
     QKBlock *getFirstBlock() const { return m_first_block; }
     QKBlock *getLastBlock() const { return m_last_block; }
-    QKTabSegment *getFirstSegment() const { return m_first_segment; }
-    QKTabSegment *getLastSegment() const { return m_last_segment; }
-    void setLastSegment(QKTabSegment *segment) { m_last_segment = segment; }
+    QKTextSegment *getFirstSegment() const { return m_first_segment; }
+    QKTextSegment *getLastSegment() const { return m_last_segment; }
+    void setLastSegment(QKTextSegment *segment) { m_last_segment = segment; }
     void setLastBlock(QKBlock *block) { m_last_block = block; }
 
     // Takes the blocks from first to the paragraph's last, makes the segments and, when asked,
@@ -39,7 +39,7 @@ public:
     // answers the line that follows when the text was broken, else null.
     QKLine *fit(bool wrap, float width);
     // Takes the segments first..last and their blocks; sizes reset, redraw width = old width.
-    void setSegments(QKTabSegment *first, QKTabSegment *last);
+    void setSegments(QKTextSegment *first, QKTextSegment *last);
     // (index of the first block, last block's end - that index).
     void getRange(int32_t &r_index, int32_t &r_length) const;
 
@@ -67,7 +67,7 @@ public:
     // Draws every segment at line x with the baseline y; blocks without a style of their own
     // take the inherited one.
     void draw(QKDrawingContext *context, int16_t x, int16_t baseline, int16_t top, uint16_t height,
-              int32_t selection_start, int32_t selection_end, int32_t found_start, int32_t found_end,
+              int32_t selection_start, int32_t selection_end,
               uint16_t inherited_style);
 
     // Builds the segments of the line's blocks, splitting a block after each tab.
@@ -77,8 +77,8 @@ private:
     QKParagraph *m_paragraph;
     QKBlock *m_first_block = nullptr;
     QKBlock *m_last_block = nullptr;
-    QKTabSegment *m_first_segment = nullptr;
-    QKTabSegment *m_last_segment = nullptr;
+    QKTextSegment *m_first_segment = nullptr;
+    QKTextSegment *m_last_segment = nullptr;
     float m_width = 0;
     uint16_t m_ascent = 0;
     uint16_t m_descent = 0;
@@ -91,15 +91,15 @@ constexpr uint8_t kQKTabAlignCenter = 1;
 constexpr uint8_t kQKTabAlignRight = 2;
 constexpr uint8_t kQKTabAlignJustify = 3;
 
-class QKTabSegment : public QKListNode {
+class QKTextSegment : public QKListNode {
 public:
-    explicit QKTabSegment(QKLine *line);
+    explicit QKTextSegment(QKLine *line);
     // Same line, alignment and padding; no blocks, width 0.
-    QKTabSegment(const QKTabSegment &source);
-    ~QKTabSegment() override;
+    QKTextSegment(const QKTextSegment &source);
+    ~QKTextSegment() override;
 
-    QKTabSegment *nextSegment() const { return static_cast<QKTabSegment *>(next()); }
-    QKTabSegment *prevSegment() const { return static_cast<QKTabSegment *>(prev()); }
+    QKTextSegment *nextSegment() const { return static_cast<QKTextSegment *>(next()); }
+    QKTextSegment *prevSegment() const { return static_cast<QKTextSegment *>(prev()); }
 
     QKLine *getLine() const { return m_line; }
     void setLine(QKLine *line) { m_line = line; }
@@ -131,7 +131,7 @@ public:
     float getTextRight();
 
     void draw(QKDrawingContext *context, int16_t line_x, int16_t baseline, int16_t top, uint16_t height,
-              int32_t selection_start, int32_t selection_end, int32_t found_start, int32_t found_end,
+              int32_t selection_start, int32_t selection_end,
               uint16_t inherited_style);
 
 private:

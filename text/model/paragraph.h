@@ -12,6 +12,7 @@
 #include "formats/stream_primitives.h"
 #include "foundation/foundation.h"
 #include "objects/list_node.h"
+#include "text/model/paragraph_attributes.h"
 #include "util/geometry.h"
 
 #include <cstdint>
@@ -23,9 +24,7 @@ class QKFileHandle;
 class QKFont;
 class QKLine;
 class QKObjectVisitor;
-class QKTabSegment;
-struct QKParagraphAttributes;
-struct QKParagraphStyleRecord;
+class QKTextSegment;
 
 constexpr int32_t kQKParagraphNone = 0x7fffffff;
 constexpr uint32_t kQKParagraphMaxLength = 0x7ffffffe;
@@ -77,7 +76,7 @@ bool QKTextIsLineSeparator(uint32_t codepoint);
 // The caret's width in pixels, for every field (1 at start).
 extern uint16_t QKcaretwidth;
 
-class QKParagraph : public QKListNode {
+class QKParagraph : public QKParagraphBase {
 public:
     explicit QKParagraph(QKField *owner = nullptr);
     QKParagraph(const QKParagraph &source);
@@ -87,8 +86,6 @@ public:
     QKParagraph *prevParagraph() const { return static_cast<QKParagraph *>(prev()); }
 
     // ----- Life and fonts -----
-    QKField *getOwner() const { return m_owner; }
-    void setOwner(QKField *owner);
     void open(QKFont *field_font);
     void close();
     bool isOpen() const { return m_opens != 0; }
@@ -98,7 +95,6 @@ public:
     bool visit(QKObjectVisitor *visitor, uint32_t order);
 
     // ----- Text -----
-    QKStringRef getText() const { return m_text; } // borrowed
     uint32_t getLength() const { return QKStringGetLength(m_text); }
     bool copyText(QKStringRef &r_text) const;
     void setText(QKStringRef text);
@@ -113,7 +109,6 @@ public:
     int32_t previousWordBoundary(int32_t index, bool engine_locale = false) const;
 
     // ----- Blocks -----
-    QKBlock *getBlocks() const { return m_blocks; }
     QKBlock *&blockList() { return m_blocks; }
     QKBlock *getLastBlock() const;
     void ensureBlocks();
@@ -129,8 +124,8 @@ public:
     // ----- Lines and segments -----
     QKLine *getLines() const { return m_lines; }
     QKLine *&lineList() { return m_lines; }
-    QKTabSegment *getFirstSegment() const { return m_segments; }
-    QKTabSegment *&segmentList() { return m_segments; }
+    QKTextSegment *getFirstSegment() const { return m_segments; }
+    QKTextSegment *&segmentList() { return m_segments; }
     bool needsLayout() const { return (m_layout & 1) != 0; }
     void setNeedsLayout() { m_layout |= 1; }
     bool linesOutOfDate() const { return (m_state & kQKParagraphLinesOutOfDate) != 0; }
@@ -183,56 +178,18 @@ public:
 
     // ----- Stack file -----
     QKStreamStatus load(QKFileHandle *stream, uint32_t version, bool has_attributes);
-    QKStreamStatus save(QKFileHandle *stream, uint32_t card_id);
-
-    // ----- Attributes (paragraph_attributes.cpp) -----
-    QKParagraphAttributes *getAttributes() const { return m_attributes; }
-    QKParagraphAttributes *&attributesSlot() { return m_attributes; }
-    QKStreamStatus loadAttributes(QKFileHandle *stream, uint32_t version);
-    QKStreamStatus saveAttributes(QKFileHandle *stream);
-    uint32_t measureAttributes() const;
-    void copyAttributes(const QKParagraph *other);
-    void freeAttributes();
-    void releaseEmptyAttributes();
-    uint8_t getTextAlign() const;
-    uint8_t getListStyle() const;
-    uint8_t getListDepth() const;
-    uint16_t getListIndex() const;
-    int16_t getSpaceAbove() const;
-    int16_t getSpaceBelow() const;
-    int16_t getLeftIndent() const;
-    int16_t getRightIndent() const;
-    uint8_t getBorderWidth() const;
-    uint8_t getPadding() const;
-    int32_t getListIndent() const;
-    int32_t getFirstIndent() const;
-    // The stops (borrowed) and whether they are grid columns.
-    void getTabStops(const uint16_t *&r_stops, uint16_t &r_count, bool &r_grid) const;
-    void getTabAlignments(const int32_t *&r_alignments, uint16_t &r_count) const;
-    bool isVGrid() const;
-    bool isHGrid() const;
-    bool isNoWrap() const;
-    bool isHidden() const;
-    uint16_t getCellPadding() const;
-    int32_t getLeftInset() const;
-    int32_t getRightInset() const;
-    int32_t getTopBorder() const;
-    int32_t getBottomBorder() const;
-    bool sharesTopBorder() const;
-    bool sharesBottomBorder() const;
-    int32_t getTopSpace() const;
-    int32_t getBottomSpace() const;
-    int32_t getLabelOffset() const;
-    void getWrapWidths(int32_t &r_first, int32_t &r_other) const;
-    int32_t getLineOffset(int32_t available_width, const QKLine *line) const;
-    void getAlignmentOffset(int32_t &r_offset, int32_t &r_width) const;
-    int32_t getGridWidth() const;
-    void getBoxes(int32_t x, int32_t y, int32_t field_width, int32_t paragraph_width, int32_t height,
-                  QKRectangle &r_border, QKRectangle &r_content) const;
-    void clampBoxesToGrid(QKRectangle &x_border, QKRectangle &x_content) const;
-    int32_t getLineX(const QKLine *line) const;
+    // Below 7000 a text of 65,535 bytes or more cannot be stored: status 2, nothing written.
+    QKStreamStatus save(QKFileHandle *stream, uint32_t version);
 
     // ----- Geometry, caret and hit testing (paragraph_drawing.cpp) -----
+    // The width the field gives its text.
+    int32_t getFieldTextWidth() const;
+    bool isFirstLine(const QKLine *line) const { return line == m_lines; }
+    int32_t lineX(const QKLine *line) const;
+    int32_t lineOffset(int32_t available_width, const QKLine *line) const;
+    // Lays the paragraph out when it has no lines or needs it.
+    void ensureLaidOut() const;
+    int32_t yOfLine(const QKLine *line, uint16_t fixed_height) const;
     uint16_t getHeight(uint16_t fixed_height) const;
     QKLine *getLineAt(int32_t index) const;
     QKLine *getLineAtY(uint16_t fixed_height, int32_t &x_y) const;
@@ -243,7 +200,9 @@ public:
     void getMetrics(int32_t &r_width, uint16_t &r_ascent, uint16_t &r_descent) const;
     int32_t getWidth() const;
     void getIndexPosition(int32_t index, uint16_t fixed_height, int32_t &r_x, int32_t &r_y) const;
-    void getRangeExtent(int32_t &x_start, int32_t &x_end, int32_t &r_left, int32_t &r_right) const;
+    // Widens x_left and x_right by the range's extent on this paragraph's lines, then moves the
+    // range on past this paragraph and its line break.
+    void getRangeExtent(int32_t &x_start, int32_t &x_end, int32_t &x_left, int32_t &x_right) const;
     QKRectangle getDirtyRect(uint16_t fixed_height);
     // split: 0 the plain caret; 1 the leading half of a split caret, 2 the trailing half.
     QKRectangle getCaretRect(int32_t index, uint16_t fixed_height, bool include_spacing, uint8_t split = 0) const;
@@ -263,16 +222,22 @@ public:
     void drawComposition(QKDrawingContext *context, QKLine *line, int16_t x, int16_t top, uint16_t height,
                          int32_t start, int32_t end, int32_t clause_start, int32_t clause_end);
 
+    // The field's font (null without a field) and its foreground colour set on the context.
+    QKFont *fieldFont() const;
+    void restoreFieldColor(QKDrawingContext &context) const;
+
 private:
-    void finishEdit();
     void moveBlocksAfter(QKBlock *block, int32_t delta);
-    bool readLegacyBlocks(QKFileHandle *stream, uint32_t version, const char *bytes, uint32_t byte_count);
+    // With drop_separator a vertical tab or line separator at the index belongs to neither part.
+    QKParagraph *splitAt(int32_t index, bool drop_separator);
+    int32_t wordStartAtOrBefore(int32_t index) const;
+    int32_t wordEndAtOrAfter(int32_t index) const;
+    int32_t wordBackFrom(int32_t index) const;
+    int32_t wordForwardFrom(int32_t index) const;
+    QKStreamStatus loadLegacyBlocks(QKFileHandle *stream, uint32_t version, const char *bytes, uint32_t byte_count);
     void tileBlocks();
 
-    QKField *m_owner;
-    QKStringRef m_text = nullptr;
-    QKBlock *m_blocks = nullptr;
-    QKTabSegment *m_segments = nullptr;
+    QKTextSegment *m_segments = nullptr;
     QKLine *m_lines = nullptr;
     int32_t m_caret = 0;
     int32_t m_start = kQKParagraphNone;
@@ -282,6 +247,5 @@ private:
     uint16_t m_opens = 0;
     uint8_t m_state = 0;
     uint8_t m_layout = 1;
-    QKParagraphAttributes *m_attributes = nullptr;
     int32_t m_direction = -1;
 };
