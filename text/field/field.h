@@ -76,7 +76,7 @@ public:
     QKCardData *getCardDataRecord(QKCardData *&x_ring, uint32_t card_id, bool create);
     QKCardData *&cardDataRing() { return m_card_data; }
     QKCardData *&scrollMemory() { return m_scroll_memory; }
-    // The current paragraphs while open, else null.
+    // The current paragraphs while open, else null (their first is the field's first).
     QKParagraph *getCurrentParagraphs() const { return m_paragraphs; }
     void setCurrentParagraphs(QKParagraph *paragraphs) { m_paragraphs = paragraphs; }
 

@@ -22,8 +22,8 @@ class QKField;
 class QKFont;
 class QKObject;
 class QKObjectVisitor;
-class QKParagraphBase;
-class QKTextSegment;
+class QKParagraph;
+class QKTabSegment;
 
 // Block flags.
 constexpr uint32_t kQKBlockFlagFontIndex = 0x8; // files only: a font reference follows
@@ -96,7 +96,7 @@ bool QKTextCanBreakBetween(uint32_t next, uint32_t previous);
 
 class QKBlock : public QKListNode {
 public:
-    explicit QKBlock(QKParagraphBase *paragraph = nullptr);
+    explicit QKBlock(QKParagraph *paragraph = nullptr);
     // Paragraph, flags, a deep copy of the attributes, range and bidi level; closed and not
     // laid out.
     QKBlock(const QKBlock &source);
@@ -105,8 +105,8 @@ public:
 
     QKBlock *nextBlock() const { return static_cast<QKBlock *>(next()); }
     QKBlock *previousBlock() const { return static_cast<QKBlock *>(prev()); }
-    QKParagraphBase *getParagraph() const { return m_paragraph; }
-    void setParagraph(QKParagraphBase *paragraph) { m_paragraph = paragraph; }
+    QKParagraph *getParagraph() const { return m_paragraph; }
+    void setParagraph(QKParagraph *paragraph) { m_paragraph = paragraph; }
     QKField *getField() const;
     uint32_t getFlags() const { return m_flags; }
     bool getFlag(uint32_t bits) const { return (m_flags & bits) != 0; }
@@ -202,8 +202,8 @@ public:
     uint8_t getBidiLevel() const { return m_bidi_level; }
     void setBidiLevel(uint8_t level) { m_bidi_level = level; }
     bool isRightToLeft() const { return (m_bidi_level & 1) != 0; }
-    QKTextSegment *getSegment() const { return m_segment; }
-    void setSegment(QKTextSegment *segment) { m_segment = segment; }
+    QKTabSegment *getSegment() const { return m_segment; }
+    void setSegment(QKTabSegment *segment) { m_segment = segment; }
 
     // ---- Drawing. The selection and found ranges are text indexes (start == end: none).
     void draw(QKDrawingContext &context, float x, int16_t baseline, int16_t line_top, uint16_t line_height,
@@ -219,7 +219,10 @@ public:
     // Whether the block's stored index and length fit 16 bits at the version; a writer
     // leaves out a block that does not.
     bool fitsRecord(uint32_t version, bool native_text) const;
-    uint32_t save(QKFileHandle *stream, uint32_t version, bool native_text, bool linked_segment);
+    // Whether the record carries a font reference at the version (the writer's flags).
+    uint32_t storedFlags(uint32_t version, bool native_text, bool linked_segment) const;
+    // At the version being written (QKstackfileversion).
+    uint32_t save(QKFileHandle *stream, bool native_text, bool linked_segment);
 
 private:
     bool ensureAttributes();
@@ -227,7 +230,7 @@ private:
     void releaseEmptyAttributes();
     void setStringAttribute(QKStringRef QKBlockAttributes::*slot, uint32_t bit, QKStringRef value, bool &r_ok);
 
-    QKParagraphBase *m_paragraph;
+    QKParagraph *m_paragraph;
     uint32_t m_flags = kQKBlockFlagUnicode;
     QKBlockAttributes *m_attributes = nullptr;
     int32_t m_index = 0;
@@ -237,6 +240,6 @@ private:
     uint16_t m_open_count = 0;
     uint16_t m_visual_order = 0;
     uint8_t m_bidi_level = 0;
-    QKTextSegment *m_segment = nullptr;
+    QKTabSegment *m_segment = nullptr;
     QKFont *m_font = nullptr;
 };

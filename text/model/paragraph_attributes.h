@@ -4,23 +4,17 @@
 // the geometry the attributes give a paragraph (insets, wrap widths, line offsets, shared
 // borders, boxes) with list numbers and labels.
 //
-// QKParagraphBase is the part of a paragraph that attributes and blocks read: its field, its
-// text, its blocks and its attribute record. QKParagraph (text/model/paragraph.h) builds the
-// editing, layout and drawing on it. Where a paragraph sets no attribute, its field's setting
-// applies (text/field/field.h).
+// The record's getters and geometry are QKParagraph's (text/model/paragraph.h), defined here;
+// where a paragraph sets no attribute, its field's setting applies (text/field/field.h).
 #pragma once
 
 #include "foundation/foundation.h"
-#include "objects/list_node.h"
 #include "platform/services/file_handle.h"
 #include "util/geometry.h"
 
 #include <cstdint>
 
-class QKBlock;
-class QKField;
-class QKDrawingContext;
-class QKExecutionContext;
+class QKParagraph;
 
 // Presence bits (flags bits 0-19).
 constexpr uint32_t kQKParagraphAttrTextAlign = 0x1;
@@ -122,135 +116,48 @@ struct QKParagraphStyleRecord {
     uint16_t list_index;
 };
 
-// The two boxes of a paragraph.
-struct QKParagraphBoxes {
-    QKRectangle border, content;
-};
-
-class QKParagraphBase : public QKListNode {
-public:
-    QKParagraphBase() = default;
-    // Owner, a mutable copy of the text and a deep copy of the attributes; no blocks (the
-    // paragraph copies them).
-    QKParagraphBase(const QKParagraphBase &source);
-    // Deletes the blocks, releases the text, frees the attributes.
-    ~QKParagraphBase() override;
-
-    QKField *getOwner() const { return m_owner; }
-    void setOwner(QKField *field) { m_owner = field; }
-    // The mutable text (never null after construction by QKParagraph); borrowed.
-    QKStringRef getText() const { return m_text; }
-    QKBlock *getBlocks() const { return m_blocks; }
-    QKParagraphBase *nextParagraph() const { return static_cast<QKParagraphBase *>(next()); }
-    QKParagraphBase *previousParagraph() const { return static_cast<QKParagraphBase *>(prev()); }
-    // Whether this is the first (last) paragraph of its field's current list; a paragraph
-    // alone in its ring is both.
-    bool isFirstParagraph() const;
-    bool isLastParagraph() const;
-
-    // ---- Record management.
-    const QKParagraphAttributes *getAttributes() const { return m_attributes; }
-    // Replaces any record; a stream error returns its status with the part read kept.
-    uint32_t loadAttributes(QKFileHandle *stream, uint32_t version);
-    uint32_t saveAttributes(QKFileHandle *stream, uint32_t version) const;
-    // The bytes after the record's compact length.
-    uint32_t measureAttributes(uint32_t version) const;
-    void copyAttributes(const QKParagraphBase &other);
-    void freeAttributes();
-    void releaseEmptyAttributes();
-    void exportParagraphStyle(QKParagraphStyleRecord &r_style) const;
-    // False when memory runs out (the record as it was).
-    bool importParagraphStyle(const QKParagraphStyleRecord &style);
-
-    // ---- Setters (the line-range properties call them; each frees an emptied record).
-    void setListStyle(uint32_t style);
-    void setListDepth(uint32_t depth);
-    void setListIndex(uint16_t number);
-    void setMetadata(QKStringRef metadata);
-    void setTextAlign(bool set, uint32_t align);
-    void setFirstIndent(bool set, int16_t indent);
-    void setListIndent(bool set, int16_t indent);
-    void setLeftIndent(bool set, int16_t indent);
-    void setRightIndent(bool set, int16_t indent);
-    void setSpaceAbove(bool set, int16_t space);
-    void setSpaceBelow(bool set, int16_t space);
-    // Copies the stops; false when memory runs out.
-    bool setTabStops(bool set, const uint16_t *stops, uint16_t count);
-    bool setTabAlignments(bool set, const int32_t *alignments, uint16_t count);
-    void setBackgroundColor(bool set, uint32_t pixel);
-    void setBorderColor(bool set, uint32_t pixel);
-    void setBorderWidth(bool set, uint8_t width);
-    void setPadding(bool set, uint8_t padding);
-    void setHGrid(bool set, bool on);
-    void setVGrid(bool set, bool on);
-    void setDontWrap(bool set, bool on);
-    void setHidden(bool on);
-    bool hasAttribute(uint32_t bit) const { return m_attributes != nullptr && (m_attributes->flags & bit) != 0; }
-
-    // ---- Getters: the own value, else the field's or the fixed default.
-    uint32_t getTextAlign() const;
-    uint32_t getListStyle() const;
-    uint32_t getListDepth() const;
-    uint16_t getListIndex() const;
-    int16_t getSpaceAbove() const;
-    int16_t getSpaceBelow() const;
-    int16_t getLeftIndent() const;
-    int16_t getRightIndent() const;
-    uint8_t getBorderWidth() const;
-    uint8_t getPadding() const;
-    int16_t getListIndent() const;
-    int16_t getFirstIndent() const;
-    // The stops (borrowed) and whether they are grid columns.
-    void getTabStops(const uint16_t *&r_stops, uint16_t &r_count, bool &r_grid) const;
-    void getTabAlignments(const int32_t *&r_alignments, uint16_t &r_count) const;
-    bool isVGrid() const;
-    bool isHGrid() const;
-    bool isNoWrap() const;
-    bool isHidden() const;
-    // Borrowed; the empty string when none.
-    QKStringRef getMetadata() const;
-    uint32_t getBackgroundPixel(bool &r_set) const;
-    uint32_t getBorderPixel(bool &r_set) const;
-    int16_t getCellPadding() const;
-
-    // ---- Geometry. The field text width is the width the field gives its text.
-    int32_t getLeftInset() const;
-    int32_t getRightInset() const;
-    int32_t getTopBorder() const;
-    int32_t getBottomBorder() const;
-    bool sharesTopBorder() const;
-    bool sharesBottomBorder() const;
-    int32_t getTopSpace() const;
-    int32_t getBottomSpace() const;
-    int32_t getLabelOffset() const;
-    void getWrapWidths(int32_t text_width, int32_t &r_first, int32_t &r_other) const;
-    // x of a line's text inside the content box; the line's own alignment offset and its
-    // width rounded up come from the layout.
-    int32_t getLineOffset(int32_t available_width, bool first_line, int32_t line_alignment_offset,
-                          int32_t line_width_ceil) const;
-    // The offset of a no-wrap or grid paragraph, from the paragraph's widest line.
-    int32_t getAlignmentOffset(int32_t text_width, int32_t paragraph_width) const;
-    int32_t getGridWidth() const;
-    QKParagraphBoxes getBoxes(int32_t x, int32_t y, int32_t text_width, int32_t paragraph_width,
-                              int32_t height) const;
-    void clampBoxesToGrid(QKParagraphBoxes &x_boxes) const;
-    // The content box's left (boxes at x 0 with the field's text width) plus the line offset.
-    int32_t getLineX(int32_t text_width, int32_t paragraph_width, bool first_line, int32_t line_alignment_offset,
-                     int32_t line_width_ceil) const;
-
-    // ---- Lists.
-    uint32_t getListNumber() const;
-    // The label of a numbered paragraph (styles 4-8), else the empty string; one reference.
-    bool copyListLabel(QKStringRef &r_label) const;
-
-protected:
-    QKParagraphAttributes *ensureAttributes();
-
-    QKField *m_owner = nullptr;
-    QKStringRef m_text = nullptr;
-    QKBlock *m_blocks = nullptr;
-    QKParagraphAttributes *m_attributes = nullptr;
-};
+// The attribute operations the paragraph class does not declare, on a paragraph.
+// Setters set or clear a presence bit and free an emptied record; false when memory runs out.
+void QKParagraphExportParagraphStyle(const QKParagraph &paragraph, QKParagraphStyleRecord &r_style);
+bool QKParagraphImportParagraphStyle(QKParagraph &paragraph, const QKParagraphStyleRecord &style);
+// 0 clears the style and depth; a new style starts at depth 0.
+bool QKParagraphSetListStyle(QKParagraph &paragraph, uint32_t style);
+bool QKParagraphSetListDepth(QKParagraph &paragraph, uint32_t depth);
+// 0 clears.
+bool QKParagraphSetListIndex(QKParagraph &paragraph, uint16_t number);
+// Null or empty clears; else the interned string.
+bool QKParagraphSetMetadata(QKParagraph &paragraph, QKStringRef metadata);
+bool QKParagraphSetTextAlign(QKParagraph &paragraph, bool set, uint32_t align);
+// The first and the list indent share one slot: setting one clears the other.
+bool QKParagraphSetFirstIndent(QKParagraph &paragraph, bool set, int16_t indent);
+bool QKParagraphSetListIndent(QKParagraph &paragraph, bool set, int16_t indent);
+bool QKParagraphSetLeftIndent(QKParagraph &paragraph, bool set, int16_t indent);
+bool QKParagraphSetRightIndent(QKParagraph &paragraph, bool set, int16_t indent);
+bool QKParagraphSetSpaceAbove(QKParagraph &paragraph, bool set, int16_t space);
+bool QKParagraphSetSpaceBelow(QKParagraph &paragraph, bool set, int16_t space);
+bool QKParagraphSetTabStops(QKParagraph &paragraph, bool set, const uint16_t *stops, uint16_t count);
+bool QKParagraphSetTabAlignments(QKParagraph &paragraph, bool set, const int32_t *alignments, uint16_t count);
+bool QKParagraphSetBackgroundColor(QKParagraph &paragraph, bool set, uint32_t pixel);
+bool QKParagraphSetBorderColor(QKParagraph &paragraph, bool set, uint32_t pixel);
+bool QKParagraphSetBorderWidth(QKParagraph &paragraph, bool set, uint8_t width);
+bool QKParagraphSetPadding(QKParagraph &paragraph, bool set, uint8_t padding);
+bool QKParagraphSetHGrid(QKParagraph &paragraph, bool set, bool on);
+bool QKParagraphSetVGrid(QKParagraph &paragraph, bool set, bool on);
+bool QKParagraphSetDontWrap(QKParagraph &paragraph, bool set, bool on);
+bool QKParagraphSetHidden(QKParagraph &paragraph, bool on);
+// Borrowed; the empty string when none.
+QKStringRef QKParagraphGetMetadata(const QKParagraph &paragraph);
+// The pixel, when set.
+bool QKParagraphGetBackgroundPixel(const QKParagraph &paragraph, uint32_t &r_pixel);
+bool QKParagraphGetBorderPixel(const QKParagraph &paragraph, uint32_t &r_pixel);
+// Whether this is the first (last) paragraph of its field's current text; a paragraph
+// outside it counts as first (last) when alone in its ring.
+bool QKParagraphIsFirst(const QKParagraph &paragraph);
+bool QKParagraphIsLast(const QKParagraph &paragraph);
+// The number of a list item, counted back over the items before it.
+uint32_t QKParagraphGetListNumber(const QKParagraph &paragraph);
+// The label of a numbered item (styles 4-8), else the empty string; one reference.
+bool QKParagraphCopyListLabel(const QKParagraph &paragraph, QKStringRef &r_label);
 
 // A deep copy (arrays copied, metadata retained); null for null or when memory runs out.
 QKParagraphAttributes *QKParagraphAttributesCopy(const QKParagraphAttributes *source);
@@ -266,6 +173,31 @@ uint32_t QKListBulletChar(uint32_t style, bool unicode);
 // The stored size of a string value at the version: its encoded bytes plus 3 below 7000,
 // else plus 2 under 0x4000 bytes and 4 from there.
 uint32_t QKStringStoredSize(QKStringRef string, uint32_t version);
+
+// A reader's view of one record: the end its length gives (none: only the file bounds it).
+// Every count and length is checked against it before anything is allocated, and the
+// reader only moves forward.
+class QKTextRecordBound {
+public:
+    // Unbounded.
+    explicit QKTextRecordBound(QKFileHandle *stream);
+    // The record ends `length` bytes after the position: 2 when the file holds fewer.
+    uint32_t setLength(uint64_t length);
+    QKFileHandle *stream() const { return m_stream; }
+    // The bytes left in the record (and the file).
+    uint64_t left() const;
+    bool has(uint64_t count) const { return left() >= count; }
+    // Moves forward to the record's end; 2 when the position is past it.
+    uint32_t skipToEnd() const;
+    // A string value: UTF-8 after a compact length (unicode), else a native C string of
+    // width 2 with terminator, turned from Mac Roman when the file asks. One reference.
+    uint32_t readString(bool unicode, QKStringRef &r_string) const;
+
+private:
+    QKFileHandle *m_stream;
+    bool m_bounded = false;
+    uint64_t m_end = 0;
+};
 
 // The file versions the text records change form at.
 constexpr uint32_t kQKTextVersion1300 = 1300;
