@@ -117,7 +117,7 @@ void QKLine::setBlocks(QKBlock *first, bool measure_now) {
     m_descent = 0;
     makeSegments();
     if (measure_now && m_first_segment != nullptr) {
-        for (QKTextSegment *segment = m_first_segment;; segment = segment->nextSegment()) {
+        for (QKTabSegment *segment = m_first_segment;; segment = segment->nextSegment()) {
             segment->layoutBlocks();
             m_width += segment->getWidth();
             if (segment == m_last_segment)
@@ -133,7 +133,7 @@ void QKLine::makeSegments() {
     QKBlock *last = paragraph->getLastBlock();
     QKBlock *pending = m_first_block;
     auto emit = [&](QKBlock *segment_last) {
-        QKTextSegment *segment = new QKTextSegment(this);
+        QKTabSegment *segment = new QKTabSegment(this);
         segment->setBlocks(pending, segment_last);
         if (m_last_segment != nullptr)
             m_last_segment->append(segment);
@@ -170,10 +170,10 @@ void QKLine::makeSegments() {
     m_last_block = last;
 }
 
-void QKLine::setSegments(QKTextSegment *first, QKTextSegment *last) {
+void QKLine::setSegments(QKTabSegment *first, QKTabSegment *last) {
     m_first_segment = first;
     m_last_segment = last;
-    for (QKTextSegment *segment = first;; segment = segment->nextSegment()) {
+    for (QKTabSegment *segment = first;; segment = segment->nextSegment()) {
         segment->setLine(this);
         if (segment == last)
             break;
@@ -194,7 +194,7 @@ QKLine *QKLine::fit(bool wrap, float width) {
     m_width = 0;
     float x = 0;
     uint32_t n = 0;
-    for (QKTextSegment *segment = m_first_segment; segment != nullptr; segment = segment->nextSegment(), n++) {
+    for (QKTabSegment *segment = m_first_segment; segment != nullptr; segment = segment->nextSegment(), n++) {
         int32_t start = QKTabStopPosition(this, n, CeilToInt(x));
         uint8_t alignment = SegmentAlignment(paragraph, n, rtl);
         segment->setAlignment(alignment);
@@ -218,7 +218,7 @@ QKLine *QKLine::fit(bool wrap, float width) {
     }
     if (rtl && m_first_segment != nullptr) {
         int32_t line_width = CeilToInt(m_width);
-        for (QKTextSegment *segment = m_first_segment;; segment = segment->nextSegment()) {
+        for (QKTabSegment *segment = m_first_segment;; segment = segment->nextSegment()) {
             int16_t left = segment->getLeft();
             int16_t right = segment->getRight();
             segment->setRange(int16_t(line_width - right), int16_t(line_width - left));
@@ -243,7 +243,7 @@ QKLine *QKLine::fit(bool wrap, float width) {
     m_ascent = 0;
     m_descent = 0;
     if (m_first_segment != nullptr) {
-        for (QKTextSegment *segment = m_first_segment;; segment = segment->nextSegment()) {
+        for (QKTabSegment *segment = m_first_segment;; segment = segment->nextSegment()) {
             segment->layoutBlocks();
             if (segment == m_last_segment)
                 break;
@@ -259,7 +259,7 @@ void QKLine::getRange(int32_t &r_index, int32_t &r_length) const {
 
 float QKLine::xOfIndex(int32_t index, bool affinity) const {
     for (QKBlock *block = m_first_block;; block = NextBlock(block)) {
-        QKTextSegment *segment = block->getSegment();
+        QKTabSegment *segment = block->getSegment();
         int32_t end = BlockEnd(block);
         bool take = block == m_last_block || index < end;
         if (!take && index == end && affinity && block != segment->getLastVisualBlock())
@@ -271,10 +271,10 @@ float QKLine::xOfIndex(int32_t index, bool affinity) const {
 
 int32_t QKLine::indexAtX(float x, bool leading, bool skip_zero_width_forward) const {
     QKBlock *taken = nullptr;
-    QKTextSegment *taken_segment = nullptr;
+    QKTabSegment *taken_segment = nullptr;
     QKBlock *examined = m_first_block;
-    QKTextSegment *examined_segment = m_first_segment;
-    for (QKTextSegment *segment = m_first_segment; taken == nullptr; segment = segment->nextSegment()) {
+    QKTabSegment *examined_segment = m_first_segment;
+    for (QKTabSegment *segment = m_first_segment; taken == nullptr; segment = segment->nextSegment()) {
         float text_left = segment->getTextLeft();
         for (QKBlock *block = segment->getFirstBlock();; block = NextBlock(block)) {
             examined = block;
@@ -292,7 +292,7 @@ int32_t QKLine::indexAtX(float x, bool leading, bool skip_zero_width_forward) co
             bool first = segment == m_first_segment;
             bool last = segment == m_last_segment;
             if (x <= text_left) {
-                QKTextSegment *previous = segment->prevSegment();
+                QKTabSegment *previous = segment->prevSegment();
                 if (!first && x < (previous->getTextRight() + text_left) / 2) {
                     taken = previous->getLastVisualBlock();
                     taken_segment = previous;
@@ -301,7 +301,7 @@ int32_t QKLine::indexAtX(float x, bool leading, bool skip_zero_width_forward) co
                     taken_segment = segment;
                 }
             } else {
-                QKTextSegment *following = segment->nextSegment();
+                QKTabSegment *following = segment->nextSegment();
                 if (last || x < (segment->getTextRight() + following->getTextLeft()) / 2) {
                     taken = segment->getLastVisualBlock();
                     taken_segment = segment;
@@ -351,7 +351,7 @@ void QKLine::draw(QKDrawingContext *context, int16_t x, int16_t baseline, int16_
                   uint16_t inherited_style) {
     if (m_first_segment == nullptr)
         return;
-    for (QKTextSegment *segment = m_first_segment;; segment = segment->nextSegment()) {
+    for (QKTabSegment *segment = m_first_segment;; segment = segment->nextSegment()) {
         segment->draw(context, x, baseline, top, height, selection_start, selection_end,
                       inherited_style);
         if (segment == m_last_segment)
@@ -362,18 +362,18 @@ void QKLine::draw(QKDrawingContext *context, int16_t x, int16_t baseline, int16_
 // ---------------------------------------------------------------------------------------
 // Segments
 
-QKTextSegment::QKTextSegment(QKLine *line) : m_line(line) {
+QKTabSegment::QKTabSegment(QKLine *line) : m_line(line) {
     QKParagraph *paragraph = line->getParagraph();
     if (paragraph != nullptr && paragraph->isVGrid())
         m_padding = paragraph->getCellPadding();
 }
 
-QKTextSegment::QKTextSegment(const QKTextSegment &source)
+QKTabSegment::QKTabSegment(const QKTabSegment &source)
     : QKListNode(source), m_line(source.m_line), m_padding(source.m_padding), m_alignment(source.m_alignment) {}
 
-QKTextSegment::~QKTextSegment() = default;
+QKTabSegment::~QKTabSegment() = default;
 
-void QKTextSegment::setBlocks(QKBlock *first, QKBlock *last) {
+void QKTabSegment::setBlocks(QKBlock *first, QKBlock *last) {
     m_first_block = first;
     m_last_block = last;
     m_first_visual = first;
@@ -386,12 +386,12 @@ void QKTextSegment::setBlocks(QKBlock *first, QKBlock *last) {
     }
 }
 
-void QKTextSegment::setLastBlock(QKBlock *block) {
+void QKTabSegment::setLastBlock(QKBlock *block) {
     m_last_block = block;
     m_width = 0;
 }
 
-float QKTextSegment::getWidth() {
+float QKTabSegment::getWidth() {
     if (m_width == 0) {
         float width = 0;
         for (QKBlock *block = m_first_block;; block = NextBlock(block)) {
@@ -404,7 +404,7 @@ float QKTextSegment::getWidth() {
     return m_width;
 }
 
-QKLine *QKTextSegment::fitBlocks(float width) {
+QKLine *QKTabSegment::fitBlocks(float width) {
     QKParagraph *paragraph = m_line->getParagraph();
     QKStringRef text = paragraph->getText();
     // 1. The break candidate.
@@ -484,10 +484,10 @@ QKLine *QKTextSegment::fitBlocks(float width) {
     }
     bool before_end = !(candidate == m_last_block && candidate_index == BlockEnd(m_last_block));
     // 5. The segment fits, or goes whole onto the next line after a tab.
-    QKTextSegment *new_first = nullptr;
+    QKTabSegment *new_first = nullptr;
     QKBlock *old_last_block = nullptr;
     if (!before_end && !split) {
-        QKTextSegment *previous = prevSegment();
+        QKTabSegment *previous = prevSegment();
         bool after_tab = false;
         if (this != m_line->getFirstSegment()) {
             QKBlock *tab_block = previous->getLastBlock();
@@ -500,7 +500,7 @@ QKLine *QKTextSegment::fitBlocks(float width) {
         old_last_block = previous->getLastBlock();
     } else {
         // 6. The next line starts after the break.
-        QKTextSegment *rest = new QKTextSegment(*this);
+        QKTabSegment *rest = new QKTabSegment(*this);
         rest->setBlocks(NextBlock(candidate), m_last_block);
         append(rest);
         if (m_line->getLastSegment() == this)
@@ -518,7 +518,7 @@ QKLine *QKTextSegment::fitBlocks(float width) {
     return line;
 }
 
-void QKTextSegment::layoutBlocks() {
+void QKTabSegment::layoutBlocks() {
     std::vector<QKBlock *> order;
     uint8_t highest = 0, lowest = 0xff;
     for (QKBlock *block = m_first_block;; block = NextBlock(block)) {
@@ -556,7 +556,7 @@ void QKTextSegment::layoutBlocks() {
     m_last_visual = order.back();
 }
 
-float QKTextSegment::getTextLeft() {
+float QKTabSegment::getTextLeft() {
     float width = getWidth();
     bool grid = m_padding != 0 || m_line->getParagraph()->isVGrid();
     switch (m_alignment) {
@@ -573,7 +573,7 @@ float QKTextSegment::getTextLeft() {
     }
 }
 
-float QKTextSegment::getTextRight() {
+float QKTabSegment::getTextRight() {
     float width = getWidth();
     bool grid = m_padding != 0 || m_line->getParagraph()->isVGrid();
     switch (m_alignment) {
@@ -590,7 +590,7 @@ float QKTextSegment::getTextRight() {
     }
 }
 
-void QKTextSegment::draw(QKDrawingContext *context, int16_t line_x, int16_t baseline, int16_t top, uint16_t height,
+void QKTabSegment::draw(QKDrawingContext *context, int16_t line_x, int16_t baseline, int16_t top, uint16_t height,
                         int32_t selection_start, int32_t selection_end,
                         uint16_t inherited_style) {
     float text_start = float(line_x) + getTextLeft();

@@ -3,7 +3,7 @@
 // segment the blocks are put into display order by their bidirectional levels (rule L2 over
 // whole blocks) and given x positions.
 //
-// The tab segment is QKTextSegment: the graphics layer already has a QKSegment (one line of
+// The tab segment is QKTabSegment: the graphics layer already has a QKSegment (one line of
 // drawSegments).
 #pragma once
 
@@ -14,7 +14,7 @@
 class QKBlock;
 class QKDrawingContext;
 class QKParagraph;
-class QKTextSegment;
+class QKTabSegment;
 
 class QKLine : public QKListNode {
 public:
@@ -27,9 +27,9 @@ public:
     QKParagraph *getParagraph() const { return m_paragraph; }
     QKBlock *getFirstBlock() const { return m_first_block; }
     QKBlock *getLastBlock() const { return m_last_block; }
-    QKTextSegment *getFirstSegment() const { return m_first_segment; }
-    QKTextSegment *getLastSegment() const { return m_last_segment; }
-    void setLastSegment(QKTextSegment *segment) { m_last_segment = segment; }
+    QKTabSegment *getFirstSegment() const { return m_first_segment; }
+    QKTabSegment *getLastSegment() const { return m_last_segment; }
+    void setLastSegment(QKTabSegment *segment) { m_last_segment = segment; }
     void setLastBlock(QKBlock *block) { m_last_block = block; }
 
     // Takes the blocks from first to the paragraph's last, makes the segments and, when asked,
@@ -39,7 +39,7 @@ public:
     // answers the line that follows when the text was broken, else null.
     QKLine *fit(bool wrap, float width);
     // Takes the segments first..last and their blocks; sizes reset, redraw width = old width.
-    void setSegments(QKTextSegment *first, QKTextSegment *last);
+    void setSegments(QKTabSegment *first, QKTabSegment *last);
     // (index of the first block, last block's end - that index).
     void getRange(int32_t &r_index, int32_t &r_length) const;
 
@@ -77,8 +77,8 @@ private:
     QKParagraph *m_paragraph;
     QKBlock *m_first_block = nullptr;
     QKBlock *m_last_block = nullptr;
-    QKTextSegment *m_first_segment = nullptr;
-    QKTextSegment *m_last_segment = nullptr;
+    QKTabSegment *m_first_segment = nullptr;
+    QKTabSegment *m_last_segment = nullptr;
     float m_width = 0;
     uint16_t m_ascent = 0;
     uint16_t m_descent = 0;
@@ -91,15 +91,15 @@ constexpr uint8_t kQKTabAlignCenter = 1;
 constexpr uint8_t kQKTabAlignRight = 2;
 constexpr uint8_t kQKTabAlignJustify = 3;
 
-class QKTextSegment : public QKListNode {
+class QKTabSegment : public QKListNode {
 public:
-    explicit QKTextSegment(QKLine *line);
+    explicit QKTabSegment(QKLine *line);
     // Same line, alignment and padding; no blocks, width 0.
-    QKTextSegment(const QKTextSegment &source);
-    ~QKTextSegment() override;
+    QKTabSegment(const QKTabSegment &source);
+    ~QKTabSegment() override;
 
-    QKTextSegment *nextSegment() const { return static_cast<QKTextSegment *>(next()); }
-    QKTextSegment *prevSegment() const { return static_cast<QKTextSegment *>(prev()); }
+    QKTabSegment *nextSegment() const { return static_cast<QKTabSegment *>(next()); }
+    QKTabSegment *prevSegment() const { return static_cast<QKTabSegment *>(prev()); }
 
     QKLine *getLine() const { return m_line; }
     void setLine(QKLine *line) { m_line = line; }

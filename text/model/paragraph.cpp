@@ -9,6 +9,7 @@
 #include "text/field/field.h"
 #include "text/model/block.h"
 #include "text/model/line.h"
+#include "text/model/paragraph_attributes.h"
 
 #include <algorithm>
 #include <vector>
@@ -107,14 +108,15 @@ bool IsParagraphBreak(char16_t unit) {
 // ---------------------------------------------------------------------------------------
 // Life
 
-QKParagraph::QKParagraph(QKField *owner) {
-    m_owner = owner;
+QKParagraph::QKParagraph(QKField *owner) : m_owner(owner) {
     QKStringCreateMutableUnicode(0, m_text);
 }
 
-QKParagraph::QKParagraph(const QKParagraph &source) : QKParagraphBase(source), m_direction(source.m_direction) {
-    if (m_text == nullptr)
+QKParagraph::QKParagraph(const QKParagraph &source)
+    : QKListNode(source), m_owner(source.m_owner), m_direction(source.m_direction) {
+    if (!QKStringMutableCopy(source.m_text, m_text))
         QKStringCreateMutableUnicode(0, m_text);
+    copyAttributes(&source);
     if (source.m_blocks != nullptr) {
         QKBlock *block = source.m_blocks;
         do {
@@ -132,6 +134,12 @@ QKParagraph::~QKParagraph() {
     DeleteRing(m_lines);
     DeleteRing(m_segments);
     DeleteRing(m_blocks);
+    freeAttributes();
+    QKValueRelease(m_text);
+}
+
+void QKParagraph::setOwner(QKField *owner) {
+    m_owner = owner;
 }
 
 void QKParagraph::open(QKFont *field_font) {
@@ -578,7 +586,7 @@ void QKParagraph::layoutSingleLine() {
 void QKParagraph::layoutWrapped() {
     mergeEqualBlocks();
     int32_t first_width = 1, other_width = 1;
-    getWrapWidths(getFieldTextWidth(), first_width, other_width);
+    getWrapWidths(first_width, other_width);
     QKLine *old_lines = m_lines;
     m_lines = nullptr;
     DeleteRing(m_segments);
@@ -952,8 +960,8 @@ QKParagraph *QKParagraph::splitAt(int32_t index, bool drop_separator) {
         dropped = 1;
     int32_t cut = index + dropped;
     QKParagraph *following = new QKParagraph(m_owner);
-    following->copyAttributes(*this);
-    following->setListIndex(0);
+    following->copyAttributes(this);
+    QKParagraphSetListIndex(*following, 0);
     following->m_direction = m_direction;
     if (cut < length) {
         std::vector<char16_t> units(size_t(length - cut));
@@ -1006,7 +1014,7 @@ void QKParagraph::joinNext(bool keep_attributes) {
     if (following == this)
         return;
     if (!keep_attributes && getLength() == 0)
-        copyAttributes(*following);
+        copyAttributes(following);
     uint64_t total = uint64_t(getLength()) + following->getLength() + 1;
     if (total > kQKParagraphMaxJoinLength) {
         delete following;
@@ -1047,7 +1055,7 @@ QKParagraph *QKParagraph::copyRange(int32_t start, int32_t end) const {
         delete copy->splitAt(end, false);
     if (start > 0) {
         QKParagraph *rest = copy->splitAt(start, false);
-        rest->copyAttributes(*copy);
+        rest->copyAttributes(copy);
         delete copy;
         copy = rest;
     }
@@ -1322,7 +1330,9 @@ QKStreamStatus QKParagraph::loadLegacyBlocks(QKFileHandle *stream, uint32_t vers
     return kQKStreamOk;
 }
 
-QKStreamStatus QKParagraph::save(QKFileHandle *stream, uint32_t version) {
+QKStreamStatus QKParagraph::save(QKFileHandle *stream, uint32_t card_id) {
+    (void)card_id;
+    uint32_t version = QKstackfileversion;
     mergeEqualBlocks();
     if (m_blocks == nullptr)
         ensureBlocks();
@@ -1361,14 +1371,14 @@ QKStreamStatus QKParagraph::save(QKFileHandle *stream, uint32_t version) {
     }
     if (status != kQKStreamOk)
         return status;
-    if (with_attributes && (status = saveAttributes(stream, version)) != kQKStreamOk)
+    if (with_attributes && (status = saveAttributes(stream)) != kQKStreamOk)
         return status;
     bool linked = m_segments != nullptr && !m_segments->isAlone();
     QKBlock *block = m_blocks;
     do {
         // A range that 16 bits cannot hold is left out: its text reads back unstyled.
         if (block->fitsRecord(version, native)) {
-            status = block->save(stream, version, native, linked);
+            status = block->save(stream, native, linked);
             if (status != kQKStreamOk)
                 return status;
         }

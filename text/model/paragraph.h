@@ -12,7 +12,6 @@
 #include "formats/stream_primitives.h"
 #include "foundation/foundation.h"
 #include "objects/list_node.h"
-#include "text/model/paragraph_attributes.h"
 #include "util/geometry.h"
 
 #include <cstdint>
@@ -24,7 +23,9 @@ class QKFileHandle;
 class QKFont;
 class QKLine;
 class QKObjectVisitor;
-class QKTextSegment;
+class QKTabSegment;
+struct QKParagraphAttributes;
+struct QKParagraphStyleRecord;
 
 constexpr int32_t kQKParagraphNone = 0x7fffffff;
 constexpr uint32_t kQKParagraphMaxLength = 0x7ffffffe;
@@ -76,7 +77,7 @@ bool QKTextIsLineSeparator(uint32_t codepoint);
 // The caret's width in pixels, for every field (1 at start).
 extern uint16_t QKcaretwidth;
 
-class QKParagraph : public QKParagraphBase {
+class QKParagraph : public QKListNode {
 public:
     explicit QKParagraph(QKField *owner = nullptr);
     QKParagraph(const QKParagraph &source);
@@ -86,6 +87,8 @@ public:
     QKParagraph *prevParagraph() const { return static_cast<QKParagraph *>(prev()); }
 
     // ----- Life and fonts -----
+    QKField *getOwner() const { return m_owner; }
+    void setOwner(QKField *owner);
     void open(QKFont *field_font);
     void close();
     bool isOpen() const { return m_opens != 0; }
@@ -95,6 +98,7 @@ public:
     bool visit(QKObjectVisitor *visitor, uint32_t order);
 
     // ----- Text -----
+    QKStringRef getText() const { return m_text; } // borrowed
     uint32_t getLength() const { return QKStringGetLength(m_text); }
     bool copyText(QKStringRef &r_text) const;
     void setText(QKStringRef text);
@@ -109,6 +113,7 @@ public:
     int32_t previousWordBoundary(int32_t index, bool engine_locale = false) const;
 
     // ----- Blocks -----
+    QKBlock *getBlocks() const { return m_blocks; }
     QKBlock *&blockList() { return m_blocks; }
     QKBlock *getLastBlock() const;
     void ensureBlocks();
@@ -124,8 +129,8 @@ public:
     // ----- Lines and segments -----
     QKLine *getLines() const { return m_lines; }
     QKLine *&lineList() { return m_lines; }
-    QKTextSegment *getFirstSegment() const { return m_segments; }
-    QKTextSegment *&segmentList() { return m_segments; }
+    QKTabSegment *getFirstSegment() const { return m_segments; }
+    QKTabSegment *&segmentList() { return m_segments; }
     bool needsLayout() const { return (m_layout & 1) != 0; }
     void setNeedsLayout() { m_layout |= 1; }
     bool linesOutOfDate() const { return (m_state & kQKParagraphLinesOutOfDate) != 0; }
@@ -178,15 +183,64 @@ public:
 
     // ----- Stack file -----
     QKStreamStatus load(QKFileHandle *stream, uint32_t version, bool has_attributes);
-    // Below 7000 a text of 65,535 bytes or more cannot be stored: status 2, nothing written.
-    QKStreamStatus save(QKFileHandle *stream, uint32_t version);
+    // At the version being written (QKstackfileversion). Below 7000 a text of 65,535 bytes or
+    // more cannot be stored: status 2 and nothing written.
+    QKStreamStatus save(QKFileHandle *stream, uint32_t card_id);
+
+    // ----- Attributes (paragraph_attributes.cpp) -----
+    QKParagraphAttributes *getAttributes() const { return m_attributes; }
+    QKParagraphAttributes *&attributesSlot() { return m_attributes; }
+    QKStreamStatus loadAttributes(QKFileHandle *stream, uint32_t version);
+    QKStreamStatus saveAttributes(QKFileHandle *stream);
+    uint32_t measureAttributes() const;
+    void copyAttributes(const QKParagraph *other);
+    void freeAttributes();
+    void releaseEmptyAttributes();
+    uint8_t getTextAlign() const;
+    uint8_t getListStyle() const;
+    uint8_t getListDepth() const;
+    uint16_t getListIndex() const;
+    int16_t getSpaceAbove() const;
+    int16_t getSpaceBelow() const;
+    int16_t getLeftIndent() const;
+    int16_t getRightIndent() const;
+    uint8_t getBorderWidth() const;
+    uint8_t getPadding() const;
+    int32_t getListIndent() const;
+    int32_t getFirstIndent() const;
+    // The stops (borrowed) and whether they are grid columns.
+    void getTabStops(const uint16_t *&r_stops, uint16_t &r_count, bool &r_grid) const;
+    void getTabAlignments(const int32_t *&r_alignments, uint16_t &r_count) const;
+    bool isVGrid() const;
+    bool isHGrid() const;
+    bool isNoWrap() const;
+    bool isHidden() const;
+    uint16_t getCellPadding() const;
+    int32_t getLeftInset() const;
+    int32_t getRightInset() const;
+    int32_t getTopBorder() const;
+    int32_t getBottomBorder() const;
+    bool sharesTopBorder() const;
+    bool sharesBottomBorder() const;
+    int32_t getTopSpace() const;
+    int32_t getBottomSpace() const;
+    int32_t getLabelOffset() const;
+    void getWrapWidths(int32_t &r_first, int32_t &r_other) const;
+    int32_t getLineOffset(int32_t available_width, const QKLine *line) const;
+    void getAlignmentOffset(int32_t &r_offset, int32_t &r_width) const;
+    int32_t getGridWidth() const;
+    void getBoxes(int32_t x, int32_t y, int32_t field_width, int32_t paragraph_width, int32_t height,
+                  QKRectangle &r_border, QKRectangle &r_content) const;
+    void clampBoxesToGrid(QKRectangle &x_border, QKRectangle &x_content) const;
+    int32_t getLineX(const QKLine *line) const;
 
     // ----- Geometry, caret and hit testing (paragraph_drawing.cpp) -----
     // The width the field gives its text.
     int32_t getFieldTextWidth() const;
     bool isFirstLine(const QKLine *line) const { return line == m_lines; }
-    int32_t lineX(const QKLine *line) const;
-    int32_t lineOffset(int32_t available_width, const QKLine *line) const;
+    // getLineX and getLineOffset over the line list.
+    int32_t lineX(const QKLine *line) const { return getLineX(line); }
+    int32_t lineOffset(int32_t available_width, const QKLine *line) const { return getLineOffset(available_width, line); }
     // Lays the paragraph out when it has no lines or needs it.
     void ensureLaidOut() const;
     int32_t yOfLine(const QKLine *line, uint16_t fixed_height) const;
@@ -237,7 +291,10 @@ private:
     QKStreamStatus loadLegacyBlocks(QKFileHandle *stream, uint32_t version, const char *bytes, uint32_t byte_count);
     void tileBlocks();
 
-    QKTextSegment *m_segments = nullptr;
+    QKField *m_owner;
+    QKStringRef m_text = nullptr;
+    QKBlock *m_blocks = nullptr;
+    QKTabSegment *m_segments = nullptr;
     QKLine *m_lines = nullptr;
     int32_t m_caret = 0;
     int32_t m_start = kQKParagraphNone;
@@ -247,5 +304,6 @@ private:
     uint16_t m_opens = 0;
     uint8_t m_state = 0;
     uint8_t m_layout = 1;
+    QKParagraphAttributes *m_attributes = nullptr;
     int32_t m_direction = -1;
 };

@@ -7,6 +7,7 @@
 #include "text/fonts/font.h"
 #include "text/model/block.h"
 #include "text/model/line.h"
+#include "text/model/paragraph_attributes.h"
 #include "text/model/paragraph.h"
 #include "text/text_style.h"
 
@@ -15,6 +16,10 @@
 #include <cmath>
 
 namespace {
+
+struct QKParagraphBoxes {
+    QKRectangle border, content;
+};
 
 // A line's height: the field's fixed height when it has one.
 uint16_t HeightOf(const QKLine *line, uint16_t fixed_height) {
@@ -57,15 +62,6 @@ int32_t QKParagraph::getFieldTextWidth() const {
 void QKParagraph::ensureLaidOut() const {
     if (m_lines == nullptr || needsLayout())
         const_cast<QKParagraph *>(this)->layoutIfNeeded();
-}
-
-int32_t QKParagraph::lineOffset(int32_t available_width, const QKLine *line) const {
-    return getLineOffset(available_width, isFirstLine(line), line->getAlignmentOffset(), line->getWidthCeil());
-}
-
-int32_t QKParagraph::lineX(const QKLine *line) const {
-    return getLineX(getFieldTextWidth(), getWidth(), isFirstLine(line), line->getAlignmentOffset(),
-                    line->getWidthCeil());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -532,13 +528,14 @@ void QKParagraph::draw(QKDrawingContext *context, int16_t x, int16_t y, uint16_t
         left_edge = -m_owner->leftMargin;
         edge_width = width + m_owner->leftMargin + m_owner->rightMargin;
     }
-    QKParagraphBoxes boxes = getBoxes(x, y, field_width, getWidth(), height);
+    QKParagraphBoxes boxes;
+    getBoxes(x, y, field_width, getWidth(), height, boxes.border, boxes.content);
     int32_t cell = getCellPadding(), own = getPadding();
     QKRectangle padding_box = MakeRect(boxes.content.x - cell, boxes.content.y - own, boxes.content.width + 2 * cell,
                                        boxes.content.height + 2 * own);
-    clampBoxesToGrid(boxes);
-    bool background_set = false;
-    uint32_t background = getBackgroundPixel(background_set);
+    clampBoxesToGrid(boxes.border, boxes.content);
+    uint32_t background = 0;
+    bool background_set = QKParagraphGetBackgroundPixel(*this, background);
     if (background_set) {
         QKColor color = {background, uint16_t(((background >> 16) & 0xff) * 0x101),
                          uint16_t(((background >> 8) & 0xff) * 0x101), uint16_t((background & 0xff) * 0x101), 0};
@@ -565,7 +562,7 @@ void QKParagraph::draw(QKDrawingContext *context, int16_t x, int16_t y, uint16_t
                     char16_t bullet = char16_t(QKListBulletChar(list_style, true));
                     QKStringCreateWithChars(&bullet, 1, label);
                 } else
-                    copyListLabel(label);
+                    QKParagraphCopyListLabel(*this, label);
                 bool marked = (m_state & kQKParagraphSelectedFromStart) != 0;
                 if (marked)
                     m_owner->setDrawingColor(*context, kQKColorSlotFore, true, false);
@@ -596,8 +593,8 @@ void QKParagraph::draw(QKDrawingContext *context, int16_t x, int16_t y, uint16_t
     bool same = padding_box.x == border.x && padding_box.y == border.y && padding_box.width == border.width &&
                 padding_box.height == border.height;
     if (!(same && !hgrid && !vgrid)) {
-        bool border_set = false;
-        uint32_t border_pixel = getBorderPixel(border_set);
+        uint32_t border_pixel = 0;
+        bool border_set = QKParagraphGetBorderPixel(*this, border_pixel);
         if (border_set) {
             QKColor color = {border_pixel, uint16_t(((border_pixel >> 16) & 0xff) * 0x101),
                              uint16_t(((border_pixel >> 8) & 0xff) * 0x101), uint16_t((border_pixel & 0xff) * 0x101), 0};
@@ -605,7 +602,7 @@ void QKParagraph::draw(QKDrawingContext *context, int16_t x, int16_t y, uint16_t
         } else if (m_owner != nullptr)
             m_owner->setDrawingColor(*context, kQKColorSlotBorder, false, false);
         bool field_hgrid = m_owner != nullptr && m_owner->getFlag(kQKFieldFlagHGrid);
-        bool own_hgrid = hasAttribute(kQKParagraphAttrHGrid);
+        bool own_hgrid = m_attributes != nullptr && (m_attributes->flags & kQKParagraphAttrHGrid) != 0;
         bool top_edge = own_hgrid || getBorderWidth() != 0 || !field_hgrid;
         if (top_edge) {
             int32_t strip = padding_box.y - border.y;
@@ -613,10 +610,10 @@ void QKParagraph::draw(QKDrawingContext *context, int16_t x, int16_t y, uint16_t
                 strip = std::max(strip, 1);
             int32_t left = border.x, right = border.x + border.width;
             QKParagraph *previous = prevParagraph();
-            if (sharesTopBorder() && !isFirstParagraph() && previous != this) {
-                QKParagraphBoxes other =
-                    previous->getBoxes(x, y - previous->getHeight(fixed_height), field_width, previous->getWidth(),
-                                       previous->getHeight(fixed_height));
+            if (sharesTopBorder() && !QKParagraphIsFirst(*this) && previous != this) {
+                QKParagraphBoxes other;
+                previous->getBoxes(x, y - previous->getHeight(fixed_height), field_width, previous->getWidth(),
+                                   previous->getHeight(fixed_height), other.border, other.content);
                 left = std::min(left, int32_t(other.border.x));
                 right = std::max(right, int32_t(other.border.x + other.border.width));
             }
@@ -676,8 +673,8 @@ void QKParagraph::drawSelection(QKDrawingContext *context, QKLine *line, int16_t
     bool list_behavior = m_owner != nullptr && m_owner->getFlag(kQKFieldFlagListBehavior);
     bool first_line = line == m_lines, last_line = IsLastLine(this, line);
     bool from = (m_state & kQKParagraphSelectedFromStart) != 0 &&
-                (list_behavior || !(first_line && isFirstParagraph()));
-    bool to = (m_state & kQKParagraphSelectedToEnd) != 0 && (list_behavior || !(last_line && isLastParagraph()));
+                (list_behavior || !(first_line && QKParagraphIsFirst(*this)));
+    bool to = (m_state & kQKParagraphSelectedToEnd) != 0 && (list_behavior || !(last_line && QKParagraphIsLast(*this)));
     int32_t line_start = 0, line_end = 0;
     LineRange(line, line_start, line_end);
     bool touches = start < end && start <= line_end && end >= line_start && !(start == line_end && !last_line);
@@ -697,7 +694,7 @@ void QKParagraph::drawSelection(QKDrawingContext *context, QKLine *line, int16_t
     if (last_line)
         h += getPadding();
     float first_text = INFINITY, last_text = -INFINITY;
-    for (QKTextSegment *segment = line->getFirstSegment();; segment = segment->nextSegment()) {
+    for (QKTabSegment *segment = line->getFirstSegment();; segment = segment->nextSegment()) {
         float text_left = segment->getTextLeft();
         for (QKBlock *block = segment->getFirstBlock();; block = block->nextBlock()) {
             first_text = std::min(first_text, float(x) + text_left + block->getX());
