@@ -67,7 +67,7 @@ public:
     // Draws every segment at line x with the baseline y; blocks without a style of their own
     // take the inherited one.
     void draw(QKDrawingContext *context, int16_t x, int16_t baseline, int16_t top, uint16_t height,
-              int32_t selection_start, int32_t selection_end, int32_t found_start, int32_t found_end,
+              int32_t selection_start, int32_t selection_end,
               uint16_t inherited_style);
 
     // Builds the segments of the line's blocks, splitting a block after each tab.
@@ -131,7 +131,7 @@ public:
     float getTextRight();
 
     void draw(QKDrawingContext *context, int16_t line_x, int16_t baseline, int16_t top, uint16_t height,
-              int32_t selection_start, int32_t selection_end, int32_t found_start, int32_t found_end,
+              int32_t selection_start, int32_t selection_end,
               uint16_t inherited_style);
 
 private:

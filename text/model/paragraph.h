@@ -183,6 +183,8 @@ public:
 
     // ----- Stack file -----
     QKStreamStatus load(QKFileHandle *stream, uint32_t version, bool has_attributes);
+    // At the version being written (QKstackfileversion). Below 7000 a text of 65,535 bytes or
+    // more cannot be stored: status 2 and nothing written.
     QKStreamStatus save(QKFileHandle *stream, uint32_t card_id);
 
     // ----- Attributes (paragraph_attributes.cpp) -----
@@ -233,6 +235,15 @@ public:
     int32_t getLineX(const QKLine *line) const;
 
     // ----- Geometry, caret and hit testing (paragraph_drawing.cpp) -----
+    // The width the field gives its text.
+    int32_t getFieldTextWidth() const;
+    bool isFirstLine(const QKLine *line) const { return line == m_lines; }
+    // getLineX and getLineOffset over the line list.
+    int32_t lineX(const QKLine *line) const { return getLineX(line); }
+    int32_t lineOffset(int32_t available_width, const QKLine *line) const { return getLineOffset(available_width, line); }
+    // Lays the paragraph out when it has no lines or needs it.
+    void ensureLaidOut() const;
+    int32_t yOfLine(const QKLine *line, uint16_t fixed_height) const;
     uint16_t getHeight(uint16_t fixed_height) const;
     QKLine *getLineAt(int32_t index) const;
     QKLine *getLineAtY(uint16_t fixed_height, int32_t &x_y) const;
@@ -243,7 +254,9 @@ public:
     void getMetrics(int32_t &r_width, uint16_t &r_ascent, uint16_t &r_descent) const;
     int32_t getWidth() const;
     void getIndexPosition(int32_t index, uint16_t fixed_height, int32_t &r_x, int32_t &r_y) const;
-    void getRangeExtent(int32_t &x_start, int32_t &x_end, int32_t &r_left, int32_t &r_right) const;
+    // Widens x_left and x_right by the range's extent on this paragraph's lines, then moves the
+    // range on past this paragraph and its line break.
+    void getRangeExtent(int32_t &x_start, int32_t &x_end, int32_t &x_left, int32_t &x_right) const;
     QKRectangle getDirtyRect(uint16_t fixed_height);
     // split: 0 the plain caret; 1 the leading half of a split caret, 2 the trailing half.
     QKRectangle getCaretRect(int32_t index, uint16_t fixed_height, bool include_spacing, uint8_t split = 0) const;
@@ -263,10 +276,19 @@ public:
     void drawComposition(QKDrawingContext *context, QKLine *line, int16_t x, int16_t top, uint16_t height,
                          int32_t start, int32_t end, int32_t clause_start, int32_t clause_end);
 
+    // The field's font (null without a field) and its foreground colour set on the context.
+    QKFont *fieldFont() const;
+    void restoreFieldColor(QKDrawingContext &context) const;
+
 private:
-    void finishEdit();
     void moveBlocksAfter(QKBlock *block, int32_t delta);
-    bool readLegacyBlocks(QKFileHandle *stream, uint32_t version, const char *bytes, uint32_t byte_count);
+    // With drop_separator a vertical tab or line separator at the index belongs to neither part.
+    QKParagraph *splitAt(int32_t index, bool drop_separator);
+    int32_t wordStartAtOrBefore(int32_t index) const;
+    int32_t wordEndAtOrAfter(int32_t index) const;
+    int32_t wordBackFrom(int32_t index) const;
+    int32_t wordForwardFrom(int32_t index) const;
+    QKStreamStatus loadLegacyBlocks(QKFileHandle *stream, uint32_t version, const char *bytes, uint32_t byte_count);
     void tileBlocks();
 
     QKField *m_owner;
