@@ -1,6 +1,7 @@
 // A field's card-data records as a stack file holds them: whatever the bytes, the reader
 // fails cleanly or gives paragraphs whose blocks tile their text; those are laid out, hit
-// tested and drawn; saving at the version read and reading back gives the same bytes again,
+// tested and drawn; saving at the version read and reading back gives the same bytes again
+// (from the second save on up to version 1300, where every block's font becomes its own),
 // and saving at version 7000 keeps every text.
 //
 // Input: byte 0, bits 0-2: the version (1300, 2000, 5500, 6000, 7000, 7000, 6000, 2000);
@@ -212,16 +213,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     }
 
-    std::vector<uint8_t> first, second;
+    // Saved and read back, the records save to the same bytes again. Up to version 1300 a
+    // block's font is its own once read, so only the second save is compared there.
+    std::vector<uint8_t> first, second, third;
     if (WriteAll(records, tag, version, first)) {
-        Records again;
+        Records again, once_more;
         CHECK(ReadAll(first.data(), first.size(), owner, tag, version, again));
         CHECK(again.size() == records.size());
         for (QKCardData *r : again)
             Exercise(r->peekParagraphs());
         CHECK(WriteAll(again, tag, version, second));
-        CHECK(first == second);
+        CHECK(version <= 1300 || first == second);
+        CHECK(ReadAll(second.data(), second.size(), owner, tag, version, once_more));
+        // Layout splits blocks where the bidi level changes: the saves compared follow one each.
+        for (QKCardData *r : once_more)
+            Exercise(r->peekParagraphs());
+        CHECK(WriteAll(once_more, tag, version, third));
+        CHECK(second == third);
         Free(again);
+        Free(once_more);
     }
     if (!button) {
         std::vector<uint8_t> unicode;
