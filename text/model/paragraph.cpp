@@ -1164,7 +1164,8 @@ namespace {
 constexpr uint8_t kParagraphTag = 12;
 constexpr uint8_t kParagraphTagWithAttributes = 26;
 
-// The next tag byte when it starts a block record; any other byte is pushed back.
+// The next tag byte when it starts a block record; any other byte is pushed back for the
+// caller (the end of the stream ends the paragraph too).
 QKStreamStatus ReadBlockTag(QKFileHandle *stream, bool &r_block, bool &r_extended) {
     uint8_t tag = 0;
     r_block = false;
@@ -1178,7 +1179,7 @@ QKStreamStatus ReadBlockTag(QKFileHandle *stream, bool &r_block, bool &r_extende
         r_extended = tag == kQKBlockTagExtended;
         return kQKStreamOk;
     }
-    return QKSystemSeekCurrent(stream, -1) == kQKStreamOk ? kQKStreamOk : kQKStreamError;
+    return QKSystemPutBackChar(tag, stream) == kQKStreamOk ? kQKStreamOk : kQKStreamError;
 }
 
 } // namespace
