@@ -66,8 +66,9 @@ public:
     // The owner's type decides the form: a button (49) reads a hilite. Paragraphs get the
     // owner (a field) as theirs.
     uint32_t load(QKFileHandle *stream, QKObject *owner, uint32_t version);
-    // Nothing (and 0) when the filter is not 0 and differs from the stored id.
-    uint32_t save(QKFileHandle *stream, uint8_t tag, uint32_t card_filter, uint32_t version);
+    // Nothing (and 0) when the filter is not 0 and differs from the stored id. At the
+    // version being written (QKstackfileversion).
+    uint32_t save(QKFileHandle *stream, uint8_t tag, uint32_t card_filter);
 
 private:
     // Frees whatever the record holds; an empty paragraph record remains.
