@@ -1169,6 +1169,8 @@ constexpr uint8_t kParagraphTagWithAttributes = 26;
 QKStreamStatus ReadBlockTag(QKFileHandle *stream, bool &r_block, bool &r_extended) {
     uint8_t tag = 0;
     r_block = false;
+    if (QKSystemIsAtEndOfFile(stream))
+        return kQKStreamOk;
     QKStreamStatus status = QKStreamReadUInt8(tag, stream);
     if (status == kQKStreamEnd)
         return kQKStreamOk;
