@@ -79,10 +79,10 @@ QKBlock::QKBlock(const QKBlock &source)
     if (a->back_color != nullptr && m_attributes->back_color == nullptr)
         m_flags &= ~kQKBlockFlagBackColor;
     m_attributes->image = nullptr;
-    QKValueRetain(a->link_text);
-    QKValueRetain(a->image_source);
-    QKValueRetain(a->metadata);
-    QKValueRetain(a->font_name);
+    for (QKValueRef value : {static_cast<QKValueRef>(a->link_text), static_cast<QKValueRef>(a->image_source),
+                             static_cast<QKValueRef>(a->metadata), static_cast<QKValueRef>(a->font_name)})
+        if (value != nullptr)
+            QKValueRetain(value);
 }
 
 QKBlock::~QKBlock() {
@@ -900,8 +900,8 @@ uint32_t QKBlock::storedFlags(uint32_t version, bool native_text, bool linked_se
     return flags;
 }
 
-uint32_t QKBlock::measureAttributes(uint32_t version) const {
-    uint32_t flags = storedFlags(version, false, false);
+uint32_t QKBlock::measureAttributes(uint32_t version, bool native_text) const {
+    uint32_t flags = storedFlags(version, native_text, false);
     uint32_t size = 4;
     if ((flags & kQKBlockFlagFontIndex) != 0)
         size += 2;
@@ -954,7 +954,7 @@ uint32_t QKBlock::save(QKFileHandle *stream, bool native_text, bool linked_segme
             }
     QK_WRITE(QKStreamWriteUInt8(extended ? kQKBlockTagExtended : kQKBlockTag, stream));
     if (extended)
-        QK_WRITE(QKStreamWriteCompactLength(measureAttributes(version), stream));
+        QK_WRITE(QKStreamWriteCompactLength(measureAttributes(version, native_text), stream));
     QK_WRITE(QKStreamWriteUInt32(flags, stream));
     if ((flags & kQKBlockFlagFontIndex) != 0) {
         QKNameRef name;

@@ -212,8 +212,9 @@ public:
                  uint16_t style, bool background);
 
     // ---- The record.
-    // Bytes from the flags word through the last attribute, at the version.
-    uint32_t measureAttributes(uint32_t version) const;
+    // Bytes from the flags word through the last attribute, at the version, for a paragraph
+    // of native or UTF-16 text.
+    uint32_t measureAttributes(uint32_t version, bool native_text = false) const;
     // The stored index and length, as read (byte offsets for UTF-16 data).
     uint32_t load(QKFileHandle *stream, uint32_t version, bool extended);
     // Whether the block's stored index and length fit 16 bits at the version; a writer
