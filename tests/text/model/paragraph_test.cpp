@@ -53,6 +53,31 @@ TEST_F(Paragraphs, BlockAtFollowsTheLookupAndInsertionRules) {
     }
 }
 
+TEST_F(Paragraphs, TextTypedNextToAnImageGoesIntoAPlainBlock) {
+    // "ab" then an image block over "*".
+    QKParagraph *paragraph = make(u"ab*");
+    cutBlocks(paragraph, {2});
+    QKBlock *image = paragraph->getBlocks()->nextBlock();
+    QKStringRef source = Str("7");
+    ASSERT_TRUE(image->setImageSource(source));
+    QKValueRelease(source);
+    QKBlock *chosen = paragraph->blockAt(3, true);
+    EXPECT_NE(chosen, image);
+    EXPECT_FALSE(chosen->isImage());
+    EXPECT_EQ(chosen->getIndex(), 3);
+    EXPECT_EQ(chosen->getLength(), 0);
+    EXPECT_EQ(chosen->previousBlock(), image);
+    // At the image's start the block before it takes the text.
+    EXPECT_EQ(paragraph->blockAt(2, true), paragraph->getBlocks());
+    paragraph->setCaret(3);
+    QKStringRef typed = Str("z");
+    paragraph->insertText(typed);
+    QKValueRelease(typed);
+    EXPECT_EQ(textOf(paragraph), u"ab*z");
+    EXPECT_EQ(image->getLength(), 1);
+    expectTiles(paragraph);
+}
+
 TEST_F(Paragraphs, InsertingALineFeedSplitsTheParagraph) {
     QKParagraph *paragraph = make(u"AB");
     paragraph->setCaret(1);
