@@ -136,4 +136,18 @@ QK_BENCH_ROW(BM_Layout, "text_layout/icu_greedy");
 
 } // namespace
 
-int main(int argc, char **argv) { return QKBenchMain(argc, argv, Initialise, nullptr); }
+void Finalise() {
+    for (QKParagraph *paragraph : g_paragraphs)
+        delete paragraph;
+    g_paragraphs.clear();
+    delete g_lines;
+    g_field->releaseFont();
+    delete g_field;
+    QKFont::release(g_font);
+    g_fonts.reset();
+    g_provider.reset();
+    delete QKdispatcher;
+    QKdispatcher = nullptr;
+}
+
+int main(int argc, char **argv) { return QKBenchMain(argc, argv, Initialise, Finalise); }

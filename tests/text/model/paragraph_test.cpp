@@ -2,6 +2,7 @@
 // deletion actions, and the stack-file record with its limits.
 #include "paragraph_world.h"
 
+#include "objects/object_visitor.h"
 #include "runtime/globals.h"
 
 namespace {
@@ -250,6 +251,35 @@ TEST_F(Paragraphs, DeletionActionsRemoveTheirRangeAndHandItBack) {
             EXPECT_EQ(removed, nullptr);
         expectTiles(paragraph);
     }
+}
+
+// A visitor that logs what it sees and stops at the n-th block.
+struct LoggingVisitor : QKObjectVisitor {
+    std::vector<std::string> seen;
+    int stop_at_block = -1;
+    bool onParagraph(QKParagraph *paragraph) override {
+        seen.push_back("paragraph " + std::to_string(paragraph->getLength()));
+        return true;
+    }
+    bool onBlock(QKBlock *block) override {
+        seen.push_back("block " + std::to_string(block->getIndex()));
+        return int(seen.size()) - 1 != stop_at_block;
+    }
+};
+
+TEST_F(Paragraphs, AVisitorSeesTheParagraphAndEachBlockInTheOrderAsked) {
+    QKParagraph *paragraph = make(u"abcdef");
+    cutBlocks(paragraph, {2, 4});
+    LoggingVisitor first;
+    EXPECT_TRUE(paragraph->visit(&first, kQKVisitParagraphFirst));
+    EXPECT_EQ(first.seen, (std::vector<std::string>{"paragraph 6", "block 0", "block 2", "block 4"}));
+    LoggingVisitor last;
+    EXPECT_TRUE(paragraph->visit(&last, kQKVisitParagraphLast));
+    EXPECT_EQ(last.seen, (std::vector<std::string>{"block 0", "block 2", "block 4", "paragraph 6"}));
+    LoggingVisitor stopping;
+    stopping.stop_at_block = 1;
+    EXPECT_FALSE(paragraph->visit(&stopping, kQKVisitParagraphLast)) << "the visitor ends the walk";
+    EXPECT_EQ(stopping.seen, (std::vector<std::string>{"block 0", "block 2"}));
 }
 
 // ---------------------------------------------------------------------------------------
