@@ -99,6 +99,15 @@ template <typename T> void DeleteRing(T *&x_head) {
     }
 }
 
+// Whether a unit can make a level odd in a left-to-right paragraph: right-to-left letters
+// (Hebrew to N'Ko and the presentation forms, their planes through surrogates) and the
+// explicit embeddings, overrides, isolates and marks.
+bool MayBeRightToLeft(char16_t unit) {
+    return (unit >= 0x0590 && unit <= 0x08ff) || (unit >= 0xfb1d && unit <= 0xfdff) ||
+           (unit >= 0xfe70 && unit <= 0xfeff) || (unit >= 0xd800 && unit <= 0xdbff) || unit == 0x200f ||
+           (unit >= 0x202a && unit <= 0x202e) || (unit >= 0x2066 && unit <= 0x2069) || unit == 0x061c;
+}
+
 bool IsParagraphBreak(char16_t unit) {
     return unit == 10 || unit == 0x2029;
 }
@@ -499,7 +508,13 @@ void QKParagraph::resolveBidi() {
     int32_t direction = getEffectiveDirection();
     int32_t base = direction == 0 || direction == 1 ? direction : int32_t(QKStringResolveDirection(m_text, 0));
     uint32_t length = getLength();
-    if (length == 0 || (base == 0 && QKStringIsNative(m_text))) {
+    bool plain = base == 0 && QKStringIsNative(m_text);
+    if (base == 0 && !plain) {
+        plain = true;
+        for (uint32_t i = 0; i < length && plain; i++)
+            plain = !MayBeRightToLeft(QKStringGetCharAtIndex(m_text, i));
+    }
+    if (length == 0 || plain) {
         setBidiLevels(0, int32_t(length), uint8_t(base));
         return;
     }
@@ -1164,10 +1179,13 @@ namespace {
 constexpr uint8_t kParagraphTag = 12;
 constexpr uint8_t kParagraphTagWithAttributes = 26;
 
-// The next tag byte when it starts a block record; any other byte is pushed back.
+// The next tag byte when it starts a block record; any other byte is pushed back for the
+// caller (the end of the stream ends the paragraph too).
 QKStreamStatus ReadBlockTag(QKFileHandle *stream, bool &r_block, bool &r_extended) {
     uint8_t tag = 0;
     r_block = false;
+    if (QKSystemIsAtEndOfFile(stream))
+        return kQKStreamOk;
     QKStreamStatus status = QKStreamReadUInt8(tag, stream);
     if (status == kQKStreamEnd)
         return kQKStreamOk;
@@ -1178,7 +1196,7 @@ QKStreamStatus ReadBlockTag(QKFileHandle *stream, bool &r_block, bool &r_extende
         r_extended = tag == kQKBlockTagExtended;
         return kQKStreamOk;
     }
-    return QKSystemSeekCurrent(stream, -1) == kQKStreamOk ? kQKStreamOk : kQKStreamError;
+    return QKSystemPutBackChar(tag, stream) == kQKStreamOk ? kQKStreamOk : kQKStreamError;
 }
 
 } // namespace
