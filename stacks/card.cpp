@@ -15,7 +15,7 @@
 #include "stacks/card_hooks.h"
 #include "stacks/group.h"
 #include "stacks/stack.h"
-#include "text/card_data.h"
+#include "text/model/card_data.h"
 
 #include <cstdio>
 #include <new>

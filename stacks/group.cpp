@@ -15,7 +15,7 @@
 #include "stacks/card_hooks.h"
 #include "stacks/object_ref.h"
 #include "stacks/stack.h"
-#include "text/card_data.h"
+#include "text/model/card_data.h"
 #include "util/number_conversion.h"
 #include "util/random_sort.h"
 

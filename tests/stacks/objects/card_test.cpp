@@ -16,7 +16,7 @@
 #include "stacks/card_hooks.h"
 #include "stacks/group.h"
 #include "stacks/stack.h"
-#include "text/card_data.h"
+#include "text/model/card_data.h"
 
 #include <string>
 #include <vector>
@@ -357,14 +357,14 @@ public:
     Holder() : TestControl(kQKObjectTypeField, "field", "H") {}
     QKCardData *getCardData(uint32_t card_id, bool detach) override {
         QKCardData *d = new QKCardData(card_id);
-        d->content = content;
+        d->setValue(int32_t(content));
         if (detach)
             content = 0;
         return d;
     }
     void setCardData(QKCardData *list, uint32_t card_id) override {
         if (list != nullptr)
-            content = list->content;
+            content = uint32_t(list->getValue());
         given_to = card_id;
     }
     uint32_t content = 0, given_to = 0;
@@ -379,7 +379,7 @@ TEST_F(Cards, AContentTakenOutWithTheCardComesBackWithThePaste) {
     stack->addCard(new QKCard);
     ASSERT_TRUE(card->deleteObject());
     ASSERT_NE(card->getSavedCardData(), nullptr);
-    EXPECT_EQ(card->getSavedCardData()->content, 42u);
+    EXPECT_EQ(card->getSavedCardData()->getValue(), 42);
     EXPECT_EQ(h->content, 0u) << "detached from the control";
     card->paste();
     EXPECT_EQ(h->content, 42u);

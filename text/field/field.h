@@ -1,0 +1,181 @@
+// The field: the text control. It holds styled text for each card it is shown on (or one
+// text shared by all cards) as rings of paragraphs kept in card-data records; while it is
+// open the current card's paragraphs are taken out of their record and held here.
+//
+// This file holds the class's data, its flag and state bits, construction, and the geometry
+// the paragraph layer asks of its field (tab stops, text origin, content size, the text
+// rectangle). Pixel values are in card coordinates. A text point (x, y) lies in the window
+// at (left + border + left margin - hScroll - 2 + x, top + border - 6 + y).
+#pragma once
+
+#include "objects/control.h"
+
+#include <cstdint>
+
+class QKCardData;
+class QKParagraph;
+class QKScrollbar;
+
+// Flag bits (besides the object's).
+constexpr uint32_t kQKFieldFlagVGrid = 0x1;
+constexpr uint32_t kQKFieldFlagHGrid = 0x2;
+constexpr uint32_t kQKFieldFlagTextAlignMask = 0x600;
+constexpr uint32_t kQKFieldFlagTextAlignShift = 9;
+constexpr uint32_t kQKFieldFlagAutoTab = 0x4000;
+constexpr uint32_t kQKFieldFlagDontSearch = 0x8000;
+constexpr uint32_t kQKFieldFlagDontWrap = 0x10000;
+constexpr uint32_t kQKFieldFlagFixedLineHeight = 0x20000;
+constexpr uint32_t kQKFieldFlagLockText = 0x40000;
+constexpr uint32_t kQKFieldFlagShowLines = 0x80000;
+constexpr uint32_t kQKFieldFlagSharedText = 0x100000;
+constexpr uint32_t kQKFieldFlagListBehavior = 0x200000;
+constexpr uint32_t kQKFieldFlagHScrollbar = 0x400000;
+constexpr uint32_t kQKFieldFlagVScrollbar = 0x800000;
+constexpr uint32_t kQKFieldFlagMultipleHilites = 0x1000000;
+constexpr uint32_t kQKFieldFlagNoncontiguousHilites = 0x2000000;
+constexpr uint32_t kQKFieldFlagTabStops = 0x4000000; // files only
+constexpr uint32_t kQKFieldFlagNoAutoHilite = 0x10000000;
+constexpr uint32_t kQKFieldFlagToggleHilites = 0x20000000;
+constexpr uint32_t kQKFieldFlagThreeDHilite = 0x40000000;
+constexpr uint32_t kQKFieldFlagAutoArm = 0x80000000;
+
+// Run-time state bits (besides the object's 0x8 selected and 0x10 focused).
+constexpr uint32_t kQKFieldStateImporting = 0x2;
+constexpr uint32_t kQKFieldStateMouseDown = 0x20;
+constexpr uint32_t kQKFieldStateSelecting = 0x2000;
+constexpr uint32_t kQKFieldStateHScrollbarDown = 0x4000;
+constexpr uint32_t kQKFieldStateVScrollbarDown = 0x8000;
+constexpr uint32_t kQKFieldStateIBeam = 0x10000;
+constexpr uint32_t kQKFieldStateChanged = 0x20000;
+constexpr uint32_t kQKFieldStateDragOver = 0x100000;
+constexpr uint32_t kQKFieldStateInSelection = 0x200000;
+constexpr uint32_t kQKFieldStateMenuList = 0x1000000;
+constexpr uint32_t kQKFieldStateFocusRequested = 0x2000000;
+constexpr uint32_t kQKFieldStateSendingTextChanged = 0x4000000;
+constexpr uint32_t kQKFieldStateResizing = 0xf00;
+
+// Engine defaults.
+extern int16_t QKfielddefaultmargin;       // 8
+extern uint16_t QKfielddefaultscrollbarwidth; // 20
+extern uint32_t QKcaretblinkrate;          // 600 ms
+extern uint32_t QKautoscrollrate;          // 20 ms
+
+class QKField : public QKControl {
+public:
+    // traversalOn and fixedLineHeight set, every margin the default text margin.
+    QKField();
+    // Closed: frees the card data, the scroll memory, the tab lists and the label.
+    ~QKField() override;
+
+    uint32_t getType() const override;
+    const char *getTypeString() const override;
+
+    // ---- The per-card text.
+    // The record of the card in a ring (card 0 with sharedText); a new one appended when
+    // create is set. Null otherwise, or when memory runs out.
+    QKCardData *getCardDataRecord(QKCardData *&x_ring, uint32_t card_id, bool create);
+    QKCardData *&cardDataRing() { return m_card_data; }
+    QKCardData *&scrollMemory() { return m_scroll_memory; }
+    // The current paragraphs while open, else null (their first is the field's first).
+    QKParagraph *getCurrentParagraphs() const { return m_paragraphs; }
+    void setCurrentParagraphs(QKParagraph *paragraphs) { m_paragraphs = paragraphs; }
+
+    // ---- Geometry answers for the paragraph layer.
+    // The stops (borrowed) and whether vGrid is set; without stops one default stop.
+    void getTabStops(const uint16_t *&r_stops, uint16_t &r_count, bool &r_grid) const;
+    void getTabAlignments(const int32_t *&r_alignments, uint16_t &r_count) const;
+    // The first stop and the next one ((s, 2s) for a single stop).
+    void getFirstTabs(uint16_t &r_first, uint16_t &r_second) const;
+    // 8 spaces of the field's font, or 64 while closed or when that is 0.
+    uint16_t getDefaultTabStop() const;
+    int32_t getTextOriginX() const;
+    int32_t getTextOriginY() const;
+    int16_t getFirstIndent() const { return m_first_indent; }
+    void setFirstIndent(int16_t indent) { m_first_indent = indent; }
+    int32_t getVScroll() const { return m_vscroll; }
+    int32_t getHScroll() const { return m_hscroll; }
+    bool isShowingLines() const;
+    // The content width less the left and right margins, at least 1.
+    int32_t getLayoutWidth() const;
+    bool usesVisualMovement() const { return m_cursor_movement == 1; }
+    // With a pattern for the colour: the fill follows the scroll offsets.
+    void setPatternOrigin(QKDrawingContext &context, uint32_t color_index);
+    // With threeDHilite: a 3-D border around a hilited line, then the foreground again.
+    void drawThreeDHilite(QKDrawingContext &context, const QKRectangle &rect);
+    // 0 when the size is below 1 or above 65534.
+    uint16_t getContentWidth() const;
+    uint16_t getContentHeight() const;
+    QKRectangle getTextRect() const;
+    // The own alignment (flags bits 9-10).
+    uint32_t getTextAlign() const { return (getFlags() & kQKFieldFlagTextAlignMask) >> kQKFieldFlagTextAlignShift; }
+
+    // ---- Data.
+    int32_t getTextDirection() const { return m_text_direction; }
+    void setTextDirection(int32_t direction) { m_text_direction = direction; }
+    int32_t getCursorMovement() const { return m_cursor_movement; }
+    void setCursorMovement(int32_t movement) { m_cursor_movement = movement; }
+    uint16_t getScrollbarWidth() const { return m_scrollbar_width; }
+    int32_t getTextHeight() const { return m_text_height; }
+    uint16_t getFormattedWidth() const { return m_formatted_width; }
+    uint16_t getFixedAscent() const { return m_fixed_ascent; }
+    uint16_t getFixedLineHeight() const { return m_fixed_line_height; }
+    int32_t getFoundLength() const { return m_found_length; }
+    int32_t getTopY() const { return m_top_y; }
+    int32_t getFocusY() const { return m_focus_y; }
+    QKStringRef getLabel() const { return m_label; }
+    bool isRelayoutPending() const { return m_relayout_pending; }
+    uint16_t getTabStopCount() const { return m_ntabs; }
+    uint16_t getTabAlignmentCount() const { return m_nalignments; }
+    uint16_t getLargestDescent() const { return m_largest_descent; }
+    int32_t getFoundStart() const { return m_found_start; }
+    // While the field is shown again on another card: what was current before.
+    QKCardData *getPreviousCardData() const { return m_previous_card_data; }
+    QKParagraph *getPreviousParagraphs() const { return m_previous_paragraphs; }
+    // The layout anchors: the first visible paragraph, the focus paragraph and the ends of a
+    // selection over several paragraphs, each with its y where it has one.
+    QKParagraph *getTopParagraph() const { return m_top_paragraph; }
+    QKParagraph *getFocusParagraph() const { return m_focus_paragraph; }
+    QKParagraph *getSelectionFirst() const { return m_selection_first; }
+    int32_t getSelectionFirstY() const { return m_selection_first_y; }
+    QKParagraph *getSelectionLast() const { return m_selection_last; }
+    // Copies the lists; false (nothing changed) when memory runs out.
+    bool setTabStops(const uint16_t *stops, uint16_t count);
+    bool setTabAlignments(const int32_t *alignments, uint16_t count);
+
+private:
+    QKCardData *m_card_data = nullptr;
+    QKCardData *m_previous_card_data = nullptr;
+    QKCardData *m_scroll_memory = nullptr;
+    QKParagraph *m_paragraphs = nullptr;
+    QKParagraph *m_previous_paragraphs = nullptr;
+    int32_t m_hscroll = 0;
+    int32_t m_vscroll = 0;
+    int32_t m_text_height = 0;
+    uint16_t m_formatted_width = 0;
+    int16_t m_first_indent = 0;
+    uint16_t m_fixed_ascent = 0;
+    uint16_t m_largest_descent = 0;
+    uint16_t m_fixed_line_height = 0;
+    int32_t m_found_length = 0;
+    int16_t m_scrollbar_width;
+    uint16_t m_ntabs = 0;
+    uint16_t *m_tabs = nullptr;
+    uint16_t m_nalignments = 0;
+    int32_t *m_alignments = nullptr;
+    QKParagraph *m_top_paragraph = nullptr;
+    int32_t m_top_y;
+    QKParagraph *m_focus_paragraph = nullptr;
+    int32_t m_focus_y;
+    QKParagraph *m_selection_first = nullptr;
+    int32_t m_selection_first_y;
+    QKParagraph *m_selection_last = nullptr;
+    int32_t m_found_start = 0;
+    QKScrollbar *m_vscrollbar = nullptr;
+    QKScrollbar *m_hscrollbar = nullptr;
+    QKStringRef m_label;
+    int32_t m_text_direction = -1;
+    int32_t m_cursor_movement = 0;
+    bool m_relayout_pending = false;
+    // The default stop handed out by getTabStops.
+    mutable uint16_t m_default_tab = 64;
+};
