@@ -1,8 +1,11 @@
 #include "stacks/logical_font_table.h"
 
+#include "text/model/block.h"
+
 #include "runtime/predefined_names.h"
 #include "objects/object.h"
 #include "objects/object_visitor.h"
+#include "text/model/block.h"
 #include "formats/stream_primitives.h"
 
 #include <cstring>
@@ -112,8 +115,22 @@ public:
         takeCurrent(text);
         return true;
     }
-    // Minimal form (textmodel): blocks are not built; a block's font (its own attributes,
-    // else the current font, always Unicode) is added here once they are.
+    // A block's font: its own attributes over the current field's or styled text's, always
+    // Unicode. Minimal form (fields): fields do not walk their paragraphs yet, so no block
+    // is reached until they do.
+    bool onBlock(QKBlock *block) override {
+        QKNameRef name = m_name, own_name = nullptr;
+        uint16_t size = m_size, style = m_style, value = 0;
+        if (block->getTextFont(own_name))
+            name = own_name;
+        if (block->getTextSize(value))
+            size = value;
+        if (block->getTextStyle(value))
+            style = value;
+        if (QKLogicalFontTableFind(name, style, size, true, true) < 0)
+            failed = true;
+        return !failed;
+    }
 
 private:
     void takeCurrent(QKObject *object) { object->getFontAttributes(m_name, m_size, m_style); }
