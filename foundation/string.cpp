@@ -28,10 +28,15 @@ QKStringRef kQKTabString = nullptr;
 
 static size_t QKStringUnitSize(QKStringRef s) { return QKStringRecordIsUnicode(s) ? 2 : 1; }
 
+// Only the fields are cleared, not the room for short text (its users write it first).
 static bool QKStringCreateRecord(uint32_t flags, QKStringRef &r_string) {
     QKStringRef s = nullptr;
-    if (!QKValueCreate(kQKValueTypeCodeString, sizeof(QKString), s))
+    if (!QKValueCreateUncleared(kQKValueTypeCodeString, sizeof(QKString), s))
         return false;
+    s->target = nullptr; // the length too
+    s->buffer = nullptr;
+    s->number = 0;
+    s->capacity = 0;
     s->flags |= flags;
     r_string = s;
     return true;
