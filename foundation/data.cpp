@@ -5,6 +5,7 @@
 #include "foundation/data.h"
 
 #include "foundation/string.h"
+#include "foundation/string_internal.h"
 
 #include <cstring>
 
@@ -100,7 +101,7 @@ bool QKDataCreateWithNativeString(QKStringRef string, QKDataRef &r_data) {
         r_data = QKDataEmpty();
         return true;
     }
-    if (native->references == 1 && !QKStringIsMutable(native)) {
+    if (native->references == 1 && !QKStringIsMutable(native) && !QKStringRecordIsInline(native)) {
         // Held only here: its buffer moves over.
         QKUniqueTableRemove(native);
         if (!QKDataCreateOverBuffer(reinterpret_cast<uint8_t *>(native->native), length, r_data)) {

@@ -81,7 +81,7 @@ void QKNameTableShrink() {
 // released on failure): a member of the key's group, or the key of a new group.
 static bool QKNameAdd(QKStringRef text, uint32_t hash, QKNameRef key, QKNameRef &r_name) {
     QKNameRef name = nullptr;
-    if (!QKValueCreate(kQKValueTypeCodeName, sizeof(QKName), name)) {
+    if (!QKValueCreateUncleared(kQKValueTypeCodeName, sizeof(QKName), name)) {
         QKValueRelease(text);
         return false;
     }

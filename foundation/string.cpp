@@ -28,10 +28,15 @@ QKStringRef kQKTabString = nullptr;
 
 static size_t QKStringUnitSize(QKStringRef s) { return QKStringRecordIsUnicode(s) ? 2 : 1; }
 
+// Only the fields are cleared, not the room for short text (its users write it first).
 static bool QKStringCreateRecord(uint32_t flags, QKStringRef &r_string) {
     QKStringRef s = nullptr;
-    if (!QKValueCreate(kQKValueTypeCodeString, sizeof(QKString), s))
+    if (!QKValueCreateUncleared(kQKValueTypeCodeString, sizeof(QKString), s))
         return false;
+    s->target = nullptr; // the length too
+    s->buffer = nullptr;
+    s->number = 0;
+    s->capacity = 0;
     s->flags |= flags;
     r_string = s;
     return true;
@@ -61,6 +66,22 @@ static bool QKStringCreateOverBuffer(void *buffer, uint32_t count, bool unicode,
     return true;
 }
 
+// A record whose count units live in its own block (count must fit): the caller writes the
+// units, the terminator is in place.
+static bool QKStringCreateInline(uint32_t count, bool unicode, uint32_t facts, QKStringRef &r_string) {
+    QKStringRef s = nullptr;
+    if (!QKStringCreateRecord((unicode ? kQKStringFlagUnicode : kQKStringNativeFacts) | facts, s))
+        return false;
+    s->buffer = s->inline_units;
+    s->length = count;
+    if (unicode)
+        s->inline_chars[count] = 0;
+    else
+        s->inline_units[count] = 0;
+    r_string = s;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // Creation.
 
@@ -71,6 +92,23 @@ bool QKStringCreateWithChars(const char16_t *chars, uint32_t count, QKStringRef 
     }
     if (count > kQKStringMaxLength)
         return QKErrorThrow(kQKErrorOutOfMemory);
+    if (QKStringFitsInline(count, false)) {
+        char bytes[kQKStringInlineBytes];
+        uint32_t i = 0;
+        while (i < count && QKUnicodeCharToNative(chars[i], bytes[i]))
+            i++;
+        if (i == count || QKStringFitsInline(count, true)) {
+            QKStringRef s = nullptr;
+            if (!QKStringCreateInline(count, i != count, 0, s))
+                return false;
+            if (i == count)
+                std::memcpy(s->inline_units, bytes, count);
+            else
+                std::memcpy(s->inline_chars, chars, static_cast<size_t>(count) * sizeof(char16_t));
+            r_string = s;
+            return true;
+        }
+    }
     char *bytes = nullptr;
     if (!QKMemoryNew(static_cast<size_t>(count) + 1, bytes))
         return false;
@@ -127,6 +165,14 @@ bool QKStringCreateWithNativeChars(const char *chars, uint32_t count, QKStringRe
     }
     if (count > kQKStringMaxLength)
         return QKErrorThrow(kQKErrorOutOfMemory);
+    if (QKStringFitsInline(count, false)) {
+        QKStringRef s = nullptr;
+        if (!QKStringCreateInline(count, false, 0, s))
+            return false;
+        std::memcpy(s->inline_units, chars, count);
+        r_string = s;
+        return true;
+    }
     char *bytes = nullptr;
     if (!QKMemoryAllocate(static_cast<size_t>(count) + 1, bytes))
         return false;
@@ -363,9 +409,15 @@ static bool QKStringConcatenate(QKStringRef &r_string, bool has_separator, char1
     bool native = !QKStringRecordIsUnicode(a) && !QKStringRecordIsUnicode(b) &&
                   (!has_separator || QKUnicodeCharToNative(separator, separator_byte));
     if (native) {
+        QKStringRef inline_string = nullptr;
         char *bytes = nullptr;
-        if (!QKMemoryAllocate(static_cast<size_t>(n) + 1, bytes))
+        if (QKStringFitsInline(n, false)) {
+            if (!QKStringCreateInline(n, false, 0, inline_string))
+                return false;
+            bytes = inline_string->inline_units;
+        } else if (!QKMemoryAllocate(static_cast<size_t>(n) + 1, bytes)) {
             return false;
+        }
         char *p = bytes;
         std::memcpy(p, a->native, a->length);
         p += a->length;
@@ -373,6 +425,10 @@ static bool QKStringConcatenate(QKStringRef &r_string, bool has_separator, char1
             *p++ = separator_byte;
         std::memcpy(p, b->native, b->length);
         bytes[n] = 0;
+        if (inline_string != nullptr) {
+            r_string = inline_string;
+            return true;
+        }
         if (QKStringCreateOverBuffer(bytes, n, false, 0, r_string))
             return true;
         QKMemoryDeallocate(bytes);
@@ -450,6 +506,18 @@ bool QKStringInsertGap(QKStringRef s, uint32_t index, uint32_t n) {
     if (n == 0x7FFFFFFFu || n > kQKStringMaxLength - length)
         return QKErrorThrow(kQKErrorOutOfMemory);
     uint32_t needed = length + n;
+    if (QKStringRecordIsInline(s)) {
+        // The text grows out of the record's own block into a buffer of its own.
+        uint64_t allocation = (uint64_t(needed) + 64) & ~uint64_t(63);
+        if (allocation > uint64_t(limit))
+            allocation = limit;
+        void *moved = nullptr;
+        if (!QKMemoryAllocate(static_cast<size_t>(allocation) * unit, moved))
+            return false;
+        std::memcpy(moved, s->inline_units, (size_t(length) + 1) * unit);
+        s->buffer = moved;
+        s->capacity = static_cast<uint32_t>(allocation) - 1;
+    }
     if (s->capacity == 0 || s->capacity < needed || s->buffer == nullptr) {
         uint64_t allocation = (uint64_t(needed) + 64) & ~uint64_t(63);
         if (needed > kQKStringGeometricThreshold)
@@ -481,7 +549,7 @@ void QKStringCloseGap(QKStringRef s, uint32_t index, uint32_t n) {
 }
 
 bool QKStringShrinkToFit(QKStringRef s) {
-    if (s->buffer == nullptr || s->capacity == 0)
+    if (s->buffer == nullptr || s->capacity == 0 || QKStringRecordIsInline(s))
         return true;
     void *shrunk = nullptr;
     if (!QKMemoryReallocate(s->buffer, (size_t(s->length) + 1) * QKStringUnitSize(s), shrunk))
@@ -534,6 +602,16 @@ static bool QKStringMoveIntoImmutable(QKStringRef m, QKStringRef &r_string) {
     if (!QKStringRecordIsUnicode(m))
         facts |= kQKStringNativeFacts;
     QKStringRef s = nullptr;
+    if (QKStringRecordIsInline(m)) {
+        // Text in the mutable record's own block is copied into the new record's.
+        bool unicode = QKStringRecordIsUnicode(m);
+        if (!QKStringCreateInline(m->length, unicode, facts, s))
+            return false;
+        std::memcpy(s->inline_units, m->inline_units, size_t(m->length) * QKStringUnitSize(m));
+        QKStringReleaseBuffer(m);
+        r_string = s;
+        return true;
+    }
     if (!QKStringCreateRecord(facts, s))
         return false;
     s->buffer = m->buffer;
@@ -561,7 +639,7 @@ bool QKStringMakeIndirect(QKStringRef m) {
 bool QKStringSnapshot(QKStringRef m, QKStringRef &r_copy) {
     QKStringRef target = nullptr;
     if (m->length == 0) {
-        QKMemoryDeallocate(m->buffer);
+        QKStringReleaseBuffer(m);
         target = QKStringEmpty();
     } else if (!QKStringMoveIntoImmutable(m, target)) {
         return false;
@@ -576,7 +654,7 @@ bool QKStringResolveIndirect(QKStringRef m) {
         return true;
     QKStringRef t = m->target;
     uint32_t facts = t->flags & kQKStringCharacterFacts;
-    if (t->references == 1) {
+    if (t->references == 1 && !QKStringRecordIsInline(t)) {
         // The only holder: take the buffer over. The target leaves the uniquing table
         // before it loses its text, since its slot is found by the text's hash.
         QKUniqueTableRemove(t);
@@ -587,12 +665,20 @@ bool QKStringResolveIndirect(QKStringRef m) {
         t->length = 0;
     } else {
         size_t unit = QKStringRecordIsUnicode(t) ? 2 : 1;
-        void *copy = nullptr;
-        if (!QKMemoryAllocateCopy(t->buffer, (size_t(t->length) + 1) * unit, copy))
-            return false;
-        m->buffer = copy;
-        m->length = t->length;
-        m->capacity = t->length;
+        size_t size = (size_t(t->length) + 1) * unit;
+        if (size <= kQKStringInlineBytes) {
+            std::memcpy(m->inline_units, t->buffer, size);
+            m->buffer = m->inline_units;
+            m->length = t->length;
+            m->capacity = 0;
+        } else {
+            void *copy = nullptr;
+            if (!QKMemoryAllocateCopy(t->buffer, size, copy))
+                return false;
+            m->buffer = copy;
+            m->length = t->length;
+            m->capacity = t->length;
+        }
     }
     m->flags = (m->flags & ~(kQKStringFlagIndirect | kQKStringCharacterFacts | kQKStringFlagNumberCached)) | facts;
     QKValueRelease(t);
@@ -603,7 +689,7 @@ void QKStringDestroy(QKStringRef s) {
     if (QKStringRecordIsIndirect(s))
         QKValueRelease(s->target);
     else
-        QKMemoryDeallocate(s->buffer);
+        QKStringReleaseBuffer(s);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -872,7 +958,7 @@ bool QKStringUnicodify(QKStringRef string) {
         return false;
     QKNativeCharsToUnicode(s->native, s->length, wide);
     wide[s->length] = 0;
-    QKMemoryDeallocate(s->native);
+    QKStringReleaseBuffer(s);
     s->chars = wide;
     s->flags |= kQKStringFlagUnicode | kQKStringNativeFacts;
     QKStringCharactersChanged(s);
@@ -982,7 +1068,7 @@ uint32_t QKStringNativize(QKStringRef string) {
     if (!QKUnicodeCharsToNative(s->chars, s->length, bytes, n, '?'))
         n = QKStringNativizeLossy(s->chars, s->length, bytes);
     bytes[n] = 0;
-    QKMemoryDeallocate(s->chars);
+    QKStringReleaseBuffer(s);
     s->native = bytes;
     s->length = n;
     s->flags = (s->flags & ~kQKStringFlagUnicode) | kQKStringNativeFacts;

@@ -36,6 +36,13 @@ struct QKString : QKValue {
     // Mutable strings: units the buffer holds before it must grow, not counting the
     // terminating zero unit. 0 means no spare room (every immutable string).
     uint32_t capacity;
+    // Short text lives here, in the record's own block (buffer then points at it), so that
+    // such a string is one allocation. A string whose text must grow moves it out first.
+    // (The fields before it keep the places of a data record's count, bytes and capacity.)
+    union {
+        char inline_units[28];
+        char16_t inline_chars[14];
+    };
     double number; // valid while kQKStringFlagNumberCached is set
 };
 

@@ -467,7 +467,7 @@ template <typename Unit> struct QKReplaceBuffer {
             Reserve(0);
         }
         units[used] = 0;
-        QKMemoryDeallocate(s->buffer);
+        QKStringReleaseBuffer(s);
         s->buffer = units;
         s->length = used;
         s->capacity = size - 1;
@@ -665,7 +665,7 @@ bool QKStringFindAndReplaceChar(QKStringRef string, uint32_t pattern, uint32_t r
 
 // The UTF-16 text takes over a new buffer of units from a Unicode conversion.
 static void QKStringTakeUnits(QKStringRef s, char16_t *units, uint32_t count) {
-    QKMemoryDeallocate(s->buffer);
+    QKStringReleaseBuffer(s);
     s->chars = units;
     s->length = count;
     s->capacity = s->capacity != 0 ? count : 0;

@@ -17,6 +17,20 @@ inline bool QKStringRecordIsUnicode(QKStringRef s) { return (s->flags & kQKStrin
 inline bool QKStringRecordIsIndirect(QKStringRef s) { return (s->flags & kQKStringFlagIndirect) != 0; }
 inline bool QKStringRecordIsMutable(QKStringRef s) { return (s->flags & kQKStringFlagMutable) != 0; }
 
+// The units a record's own block holds, its terminating zero unit included.
+constexpr uint32_t kQKStringInlineBytes = sizeof(QKString::inline_units);
+inline bool QKStringRecordIsInline(QKStringRef s) { return s->buffer == static_cast<void *>(s->inline_units); }
+// Whether count units (and their terminator) fit the record's own block.
+inline bool QKStringFitsInline(uint32_t count, bool unicode) {
+    return (uint64_t(count) + 1) * (unicode ? 2 : 1) <= kQKStringInlineBytes;
+}
+// Frees the buffer unless it is the record's own block; the record then holds no buffer.
+inline void QKStringReleaseBuffer(QKStringRef s) {
+    if (!QKStringRecordIsInline(s))
+        QKMemoryDeallocate(s->buffer);
+    s->buffer = nullptr;
+}
+
 // Every change of the characters drops the scanned mark and the cached number.
 inline void QKStringCharactersChanged(QKStringRef s) {
     s->flags &= ~(kQKStringFlagScanned | kQKStringFlagNumberCached);

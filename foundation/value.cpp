@@ -242,6 +242,22 @@ bool QKValueCreate(uint32_t type_code, size_t record_size, QKValueRef &r_value) 
     return true;
 }
 
+bool QKValueCreateUncleared(uint32_t type_code, size_t record_size, QKValueRef &r_value) {
+    QKValue *v = nullptr;
+    QKValuePool *pool = (s_pools != nullptr && type_code < kQKPoolCount) ? &s_pools[type_code] : nullptr;
+    if (pool != nullptr && pool->head != nullptr) {
+        v = pool->head;
+        pool->head = v->next_pooled;
+        pool->count--;
+    } else if (!QKMemoryAllocate(record_size, v)) {
+        return false;
+    }
+    v->references = 1;
+    v->flags = type_code << kQKValueTypeCodeShift;
+    r_value = v;
+    return true;
+}
+
 bool QKValueCreateCustom(const QKValueCustomCallbacks *callbacks, size_t extra_size, QKValueRef &r_value) {
     QKCustomValue *v = nullptr;
     if (extra_size > SIZE_MAX - sizeof(QKCustomValue))

@@ -173,6 +173,8 @@ inline bool QKMemoryResizeArray(size_t new_count, size_t element_size, T *&x_blo
 // Values.
 
 bool QKValueCreate(uint32_t type_code, size_t record_size, QKValueRef &r_value);
+// The same for a type that sets every field of its record itself: only the header is set.
+bool QKValueCreateUncleared(uint32_t type_code, size_t record_size, QKValueRef &r_value);
 bool QKValueCreateCustom(const QKValueCustomCallbacks *callbacks, size_t extra_size, QKValueRef &r_value);
 void QKValueDestroy(QKValueRef value);
 // Retain, release and the type code are inline: every value move pays them. Only the
@@ -204,6 +206,13 @@ template <typename T> inline T *QKValueRetain(T *value) {
 template <typename T> inline bool QKValueCreate(uint32_t type_code, size_t record_size, T *&r_value) {
     QKValueRef v = nullptr;
     if (!QKValueCreate(type_code, record_size, v))
+        return false;
+    r_value = static_cast<T *>(v);
+    return true;
+}
+template <typename T> inline bool QKValueCreateUncleared(uint32_t type_code, size_t record_size, T *&r_value) {
+    QKValueRef v = nullptr;
+    if (!QKValueCreateUncleared(type_code, record_size, v))
         return false;
     r_value = static_cast<T *>(v);
     return true;

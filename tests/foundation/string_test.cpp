@@ -133,14 +133,23 @@ TEST(StringStorage, MutableCopySharesUntilItsFirstChange) {
     EXPECT_EQ("shared!", NativeOf(m));
     QKValueRelease(m);
 
-    // Held by the copy alone, the target's buffer is taken over rather than copied.
-    ASSERT_TRUE(QKStringMutableCopy(s, m));
-    const char *buffer = s->native;
+    // Held by the copy alone, the target's buffer is taken over rather than copied; a text
+    // short enough to live in a record is copied into the copy's own.
     QKValueRelease(s);
-    ASSERT_TRUE(QKStringResolveIndirect(m));
-    EXPECT_EQ(buffer, m->native);
-    EXPECT_EQ("shared", NativeOf(m));
-    QKValueRelease(m);
+    const std::string long_text(100, 'L');
+    for (const std::string &text : {std::string("shared"), long_text}) {
+        s = Native(text.c_str());
+        ASSERT_TRUE(QKStringMutableCopy(s, m));
+        const char *buffer = s->native;
+        QKValueRelease(s);
+        ASSERT_TRUE(QKStringResolveIndirect(m));
+        if (text == long_text)
+            EXPECT_EQ(buffer, m->native);
+        else
+            EXPECT_EQ(static_cast<void *>(m->inline_units), m->buffer);
+        EXPECT_EQ(text, NativeOf(m));
+        QKValueRelease(m);
+    }
 }
 
 TEST(StringStorage, CopyAndReleaseFreezesOrSharesAsNeeded) {
@@ -211,6 +220,132 @@ TEST(StringStorage, StorageChangesOnASharedStringKeepItsText) {
     EXPECT_EQ("caf\xE9", std::string(QKStringGetCString(other)));
     QKValueRelease(other);
     QKValueRelease(s);
+}
+
+// Texts of every length around the room a record keeps for short text of its own, native
+// and UTF-16, through each change that moves, shares, widens or hands over the characters.
+// Under the sanitizers a buffer left pointing into a freed record fails here.
+TEST(StringStorage, TextAroundTheRecordsOwnRoomSurvivesEveryStorageChange) {
+    struct Form {
+        const char *name;
+        char16_t wide; // a unit that forces UTF-16 storage, or 0 for native text
+    };
+    const Form forms[] = {{"native", 0}, {"UTF-16", u'\u0416'}};
+    const uint32_t lengths[] = {1, 6, 12, 13, 14, 26, 27, 28, 29, 64};
+    for (const Form &form : forms) {
+        for (uint32_t n : lengths) {
+            SCOPED_TRACE(std::string(form.name) + " length " + std::to_string(n));
+            Units text;
+            for (uint32_t i = 0; i < n; i++)
+                text += (form.wide != 0 && i % 5 == 2) ? form.wide : char16_t((i % 2 != 0 ? u'a' : u'A') + i % 26);
+            Units doubled;
+            for (char16_t c : text)
+                doubled += c == u'A' ? Units(u"AA") : Units(1, c);
+            const Units tail(40, u'x');
+            const bool native = text.find(u'\u0416') == Units::npos;
+
+            // Made, read, hashed and compared like the same text made elsewhere.
+            QKStringRef s = FromUnits(text);
+            EXPECT_EQ(text, UnitsOf(s));
+            EXPECT_EQ(native, QKStringIsNative(s));
+            QKStringRef same = MutableWide(text);
+            EXPECT_TRUE(QKStringIsEqualTo(s, same, kQKStringOptionExact));
+            EXPECT_EQ(QKStringHash(same, kQKStringOptionCaseless), QKStringHash(s, kQKStringOptionCaseless));
+            QKValueRelease(same);
+
+            // Unshared: made mutable in place, then grown far beyond its first size.
+            QKStringRef m = nullptr;
+            ASSERT_TRUE(QKStringMutableCopyAndRelease(s, m));
+            ASSERT_TRUE(QKStringAppendChars(m, tail.data(), uint32_t(tail.size())));
+            EXPECT_EQ(text + tail, UnitsOf(m));
+            QKStringRef frozen = nullptr;
+            ASSERT_TRUE(QKStringCopyAndRelease(m, frozen));
+            EXPECT_EQ(text + tail, UnitsOf(frozen));
+            QKValueRelease(frozen);
+
+            // Shared: a mutable copy's change leaves the original alone and outlives it.
+            s = FromUnits(text);
+            ASSERT_TRUE(QKStringMutableCopy(s, m));
+            ASSERT_TRUE(QKStringAppendChar(m, u'!'));
+            EXPECT_EQ(text, UnitsOf(s));
+            QKValueRelease(s);
+            EXPECT_EQ(text + u"!", UnitsOf(m));
+            QKValueRelease(m);
+
+            // The only holder of the target takes its text over; a snapshot taken then
+            // keeps its text through later edits and after the mutable string is gone.
+            s = FromUnits(text);
+            ASSERT_TRUE(QKStringMutableCopy(s, m));
+            QKValueRelease(s);
+            ASSERT_TRUE(QKStringAppendChar(m, u'!'));
+            QKStringRef snapshot = nullptr;
+            ASSERT_TRUE(QKStringCopy(m, snapshot));
+            ASSERT_TRUE(QKStringRemove(m, 0, 1));
+            ASSERT_TRUE(QKStringAppendChars(m, tail.data(), uint32_t(tail.size())));
+            EXPECT_EQ(text.substr(1) + u"!" + tail, UnitsOf(m));
+            QKValueRelease(m);
+            EXPECT_EQ(text + u"!", UnitsOf(snapshot));
+            QKValueRelease(snapshot);
+
+            // Widened and narrowed while another holder reads it.
+            s = FromUnits(text);
+            QKStringRef other = QKValueRetain(s);
+            ASSERT_NE(nullptr, QKStringGetCharPtr(s));
+            EXPECT_FALSE(QKStringIsNative(other));
+            EXPECT_EQ(text, UnitsOf(other));
+            if (native) {
+                EXPECT_EQ(n, QKStringNativize(s));
+                EXPECT_TRUE(QKStringIsNative(other));
+                EXPECT_EQ(text, UnitsOf(other));
+            }
+            QKValueRelease(other);
+            QKValueRelease(s);
+
+            // Handed over as bytes.
+            s = FromUnits(text);
+            QKData *data = nullptr;
+            ASSERT_TRUE(QKStringEncodeAndRelease(s, native ? kQKStringEncodingNative : kQKStringEncodingUTF16,
+                                                 false, data));
+            ASSERT_EQ(n * (native ? 1u : 2u), QKDataGetByteCount(data));
+            Units decoded;
+            for (uint32_t i = 0; i < n; i++)
+                decoded += native ? char16_t(QKDataGetBytePtr(data)[i])
+                                  : char16_t(QKDataGetBytePtr(data)[2 * i] | (QKDataGetBytePtr(data)[2 * i + 1] << 8));
+            EXPECT_EQ(text, decoded);
+            QKValueRelease(data);
+
+            // Edits that build new characters and hand them to the string.
+            // (the same fold as of the text in a buffer of its own)
+            QKStringRef grown = nullptr;
+            ASSERT_TRUE(QKStringCreateMutable(0, grown));
+            ASSERT_TRUE(QKStringAppendChars(grown, text.data(), n));
+            ASSERT_TRUE(QKStringFoldCase(grown, kQKStringOptionCaseless));
+            ASSERT_TRUE(QKStringMutableCopyAndRelease(FromUnits(text), m));
+            ASSERT_TRUE(QKStringFoldCase(m, kQKStringOptionCaseless));
+            EXPECT_EQ(UnitsOf(grown), UnitsOf(m));
+            EXPECT_NE(text, UnitsOf(m));
+            QKValueRelease(grown);
+            QKValueRelease(m);
+            ASSERT_TRUE(QKStringMutableCopyAndRelease(FromUnits(text), m));
+            QKStringRef pattern = Native("A"), replacement = Native("AA");
+            ASSERT_TRUE(QKStringFindAndReplace(m, pattern, replacement, kQKStringOptionExact));
+            EXPECT_EQ(doubled, UnitsOf(m));
+            QKValueRelease(pattern);
+            QKValueRelease(replacement);
+            QKValueRelease(m);
+
+            // Joined with another short text into one.
+            QKStringRef a = FromUnits(text), b = FromUnits(text), joined = nullptr;
+            ASSERT_TRUE(QKStringCreateByConcatenating(joined, a, b));
+            EXPECT_EQ(text + text, UnitsOf(joined));
+            QKValueRelease(joined);
+            ASSERT_TRUE(QKStringCreateByConcatenatingWithSeparator(joined, u'\u2014', a, b));
+            EXPECT_EQ(text + u"\u2014" + text, UnitsOf(joined));
+            QKValueRelease(joined);
+            QKValueRelease(a);
+            QKValueRelease(b);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------

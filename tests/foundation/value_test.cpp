@@ -224,6 +224,40 @@ TEST(Values, PoolKeepsAtMostThirtyTwoRecordsOfAType) {
     EXPECT_EQ(32u, QKValuePoolGetCount(kQKValueTypeCodeString));
 }
 
+// A record from the pool keeps nothing of the value it was: released strings that had
+// spare room, a cached number and UTF-16 text come back as strings of their own text only.
+TEST(Values, PooledStringRecordsComeBackClear) {
+    const std::string long_text(60, 'q');
+    for (int round = 0; round < 2; round++) {
+        std::vector<QKStringRef> released;
+        for (int i = 0; i < 40; i++) {
+            QKStringRef m = nullptr;
+            ASSERT_TRUE(QKStringCreateMutableUnicode(200, m));
+            ASSERT_TRUE(QKStringAppendChars(m, u"\u0416\u0416", 2));
+            released.push_back(m);
+            QKStringRef n = Make("12");
+            ASSERT_TRUE(QKStringSetNumericValue(n, 12.0));
+            released.push_back(n);
+        }
+        for (QKStringRef s : released)
+            QKValueRelease(s);
+        ASSERT_EQ(32u, QKValuePoolGetCount(kQKValueTypeCodeString));
+        for (int i = 0; i < 32; i++) {
+            QKStringRef s = Make(i % 2 == 0 ? "ab" : long_text.c_str());
+            const std::string text = i % 2 == 0 ? "ab" : long_text;
+            EXPECT_TRUE(QKStringIsNative(s));
+            EXPECT_FALSE(QKStringIsMutable(s));
+            double v = 0;
+            EXPECT_FALSE(QKStringGetNumericValue(s, v));
+            QKStringRef m = nullptr;
+            ASSERT_TRUE(QKStringMutableCopyAndRelease(s, m));
+            ASSERT_TRUE(QKStringAppendNativeChar(m, '!'));
+            EXPECT_EQ(text + "!", Text(m));
+            QKValueRelease(m);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Interning.
 

@@ -370,8 +370,11 @@ protected:
         }
         if (s_payload.empty()) {
             QKTestZip zip;
+            // One name too long for a string record's own room, so that reading the names
+            // allocates through the countdown.
             zip.entries = {QKTestZipEntry("readme.txt", std::string(300, 'r')),
-                           QKTestZipEntry("bin/tool.dat", "stored bytes", 0), QKTestZipEntry("dir/", "", 0)};
+                           QKTestZipEntry("bin/a-tool-with-a-long-file-name.dat", "stored bytes", 0),
+                           QKTestZipEntry("dir/", "", 0)};
             s_payload = zip.build();
         }
         ClearEngineState();
