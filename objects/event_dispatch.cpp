@@ -84,9 +84,9 @@ void EnterLeave(const QKEvent &event) {
         return;
     }
     if (stack != QKmousestack) {
-        // Minimal form (windowmodes): stacks have no mouse-enter operation yet (cursor,
-        // "mouseEnter" of the stack window); the stack only becomes the mouse stack.
         QKmousestack = stack;
+        if (stack != nullptr)
+            stack->mouseEnter();
     }
     if (QKObject *receiver = PointerReceiver())
         receiver->mouseMove(QKmouseloc.x, QKmouseloc.y);
