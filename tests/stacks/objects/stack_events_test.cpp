@@ -5,6 +5,7 @@
 #include "objects/object_test_support.h"
 #include "stacks/stack_window_recorder.h"
 #include "test_control.h"
+#include "tests/support/call_log_context.h"
 
 #include "objects/engine_utilities.h"
 #include "objects/object_events.h"
@@ -455,6 +456,19 @@ TEST_F(StackEvents, HoldingTheCursorShowsTheTextCursorAndAStackWithoutWindowShow
     EXPECT_TRUE(display.log.empty());
 }
 
+TEST_F(StackEvents, RebuildingTheCursorTableMakesEveryStackForgetItsCursor) {
+    QKStack *sub = new QKStack;
+    sub->assignNameFromCString("Sub");
+    stack->addSubstack(sub);
+    stack->resetCursor(true);
+    ASSERT_NE(stack->getCursor(), nullptr);
+    QKdispatcher->forgetStandardCursors();
+    EXPECT_EQ(stack->getCursor(), nullptr);
+    display.log.clear();
+    stack->resetCursor(false);
+    EXPECT_EQ(display.log, (Calls{"cursor 8"})) << "the next update hands the new cursor over";
+}
+
 TEST_F(StackEvents, MovingThePointerSetsTheToolsCursorUnlessTheCursorIsHeld) {
     stack->mouseMove(5, 5);
     QKtool = 16;
@@ -610,6 +624,24 @@ TEST_F(ScrollingMenu, TheArrowStripsAreCutOffTheDirtyRectangle) {
     stack->menuScroll = 0;
     stack->QKObject::setRect(QKRectangle{0, 0, 80, 100});
     EXPECT_FALSE(stack->isScrolledMenu()) << "a menu that fits and is not scrolled";
+}
+
+TEST_F(ScrollingMenu, TheArrowStripsAreDrawnInTheStacksColoursInsideTheBorder) {
+    ASSERT_TRUE(stack->setColorSlot(kQKColorSlotBack, QKColor{0, 0x1010, 0x2020, 0x3030, 0}, nullptr));
+    ASSERT_TRUE(stack->setColorSlot(kQKColorSlotFore, QKColor{0, 0xa0a0, 0xb0b0, 0xc0c0, 0}, nullptr));
+    stack->menuScroll = -20;
+    QKCallLogContext log;
+    QKRectangle dirty = {0, 0, 80, 50};
+    stack->drawMenuScrollArrows(&log, dirty);
+    std::vector<std::string> drawn = log.drawing();
+    ASSERT_GE(drawn.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(drawn.end() - 4, drawn.end()),
+              (Calls{"fillRect 2 2 76 14 #102030", "polygon #a0b0c0 40,4 45,9 35,9", "fillRect 2 34 76 14 #102030",
+                     "polygon #a0b0c0 40,46 45,41 35,41"}));
+    EXPECT_EQ(dirty.x, 2) << "the border is not the card's to draw";
+    EXPECT_EQ(dirty.y, 16);
+    EXPECT_EQ(dirty.width, 76);
+    EXPECT_EQ(dirty.height, 18);
 }
 
 // ---------------------------------------------------------------------------------------
