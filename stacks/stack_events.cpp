@@ -9,9 +9,10 @@
 // 16 pixels at the top and bottom of the window, scroll it while the pointer is over them.
 //
 // Minimal form (cards): the card's own input handling is not built (issue 'Card input
-// handling'), so the card's keyboard and focus operations are the object's; a press that the
-// card leaves unanswered sends "mouseDown" with the button to the card itself, so that the
-// card's handler hears of clicks on it.
+// handling'), so the card's keyboard and focus operations are the object's; a press or a
+// release that the card leaves unanswered in the browse tool, with no control under the
+// pointer, sends "mouseDown" or "mouseUp" with the button to the card itself, so that the
+// card's handlers hear of clicks on it.
 // Minimal form (images): no image has a paint selection, so the deletes, cuts and copies
 // always take the selected objects.
 // Minimal form (interface): the "defaultcursor" property is not built, so the browse cursor
@@ -412,27 +413,28 @@ void QKStack::mouseDrag() {
         m_current_card->mouseDrag();
 }
 
+// Minimal form (cards): see the top of the file. True when the card heard of the click.
+bool QKStack::tellCardOfClick(QKNameRef message, uint16_t button) {
+    if (getTool() != kQKToolBrowse || m_current_card->getMouseEntry() != nullptr)
+        return false;
+    QKStringRef number = nullptr;
+    if (QKStringFormat(number, "%u", unsigned(button))) {
+        m_current_card->messageWithString(message, number);
+        QKValueRelease(number);
+    }
+    return true;
+}
+
 bool QKStack::mouseDown(uint16_t button) {
     if (!isLive() || m_current_card == nullptr)
         return false;
-    if (m_current_card->mouseDown(button))
-        return true;
-    // Minimal form (cards): see the top of the file.
-    if (getTool() == kQKToolBrowse && m_current_card->getMouseEntry() == nullptr) {
-        QKStringRef number = nullptr;
-        if (QKStringFormat(number, "%u", unsigned(button))) {
-            m_current_card->messageWithString(QKN_mouseDown, number);
-            QKValueRelease(number);
-        }
-        return true;
-    }
-    return false;
+    return m_current_card->mouseDown(button) || tellCardOfClick(QKN_mouseDown, button);
 }
 
 bool QKStack::mouseUp(uint16_t button) {
     if (!isLive() || m_current_card == nullptr)
         return false;
-    bool taken = m_current_card->mouseUp(button);
+    bool taken = m_current_card->mouseUp(button) || tellCardOfClick(QKN_mouseUp, button);
     if (isLive() && getMode() < kFirstMenuMode && QKmousestack == this && m_current_card != nullptr)
         m_current_card->mouseMove(QKmouseloc.x, QKmouseloc.y);
     return taken;

@@ -375,6 +375,24 @@ TEST_F(StackEvents, ArrowsGoBetweenCardsOnlyWithNavigationArrowsAndNotInMenus) {
     stack->setOpenMode(1);
 }
 
+TEST_F(StackEvents, UpAndDownGoBackAndForthInTheRecentCards) {
+    stack->setOpenMode(1);
+    QKnavigationarrows = true;
+    for (QKCard *c : {card, c2, c3})
+        QKrecentcards->addCard(c);
+    stack->setCurrentCard(c3);
+    EXPECT_TRUE(key(0xff52));
+    EXPECT_EQ(stack->getCurrentCard(), c2) << "up goes back";
+    EXPECT_TRUE(key(0xff52));
+    EXPECT_EQ(stack->getCurrentCard(), card);
+    EXPECT_TRUE(key(0xff54));
+    EXPECT_EQ(stack->getCurrentCard(), c2) << "down goes forward";
+    QKnavigationarrows = false;
+    EXPECT_FALSE(key(0xff54));
+    EXPECT_EQ(stack->getCurrentCard(), c2);
+    QKnavigationarrows = true;
+}
+
 // ---------------------------------------------------------------------------------------
 // Tools and cursors.
 
@@ -674,12 +692,20 @@ TEST_F(StackEvents, TheIdleCycleRunsWhileTheStackHasTheFocusAndStopsAtAnError) {
     EXPECT_EQ(pending(stack, QKN_idle), 0u) << "an error stops the cycle";
 }
 
-TEST_F(StackEvents, AClickOnTheCardReachesItsMouseDownHandler) {
+TEST_F(StackEvents, AClickOnTheCardReachesItsMouseDownAndMouseUpHandlers) {
     script(card, "C1", {On("mouseDown"), On("mouseUp")});
     ScriptDouble::calls.clear();
     EXPECT_TRUE(stack->mouseDown(1));
-    EXPECT_EQ(ScriptDouble::calls, (Calls{"C1.mouseDown"}));
     EXPECT_EQ(ScriptDouble::last_parameters, (std::vector<std::string>{"1"}));
+    EXPECT_TRUE(stack->mouseUp(3));
+    EXPECT_EQ(ScriptDouble::last_parameters, (std::vector<std::string>{"3"}));
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"C1.mouseDown", "C1.mouseUp"}));
+    QKtool = 16;
+    ScriptDouble::calls.clear();
+    stack->setOpenMode(1);
+    EXPECT_FALSE(stack->mouseDown(1));
+    EXPECT_TRUE(ScriptDouble::calls.empty()) << "the pointer tool does not click";
+    QKtool = 1;
 }
 
 TEST_F(StackEvents, TheMouseLeavingTheStackEndsItsTextCursor) {
