@@ -88,7 +88,7 @@ QKStack *FocusedStack() {
 }
 
 void SetFocusedStack(QKStack *stack) {
-    if (FocusedStack() == stack && (s_focused != nullptr || stack == nullptr))
+    if (s_focused != nullptr && s_focused->getObject() == stack)
         return;
     if (s_focused != nullptr)
         s_focused->release();
