@@ -542,8 +542,10 @@ public:
     // Scrolls so that the focused control is clear of the arrow strips.
     void scrollMenuToFocus();
     // Draws the arrow strips of a scrolled menu (with a context) and cuts them off the
-    // dirty rectangle, which leaves what the card is to draw.
+    // dirty rectangle, which leaves what the card is to draw. The stack's draw calls it when
+    // showsMenuScrollArrows: a scrolling menu shorter than its menuHeight, or scrolled.
     void drawMenuScrollArrows(QKDrawingContext *context, QKRectangle &x_dirty);
+    bool showsMenuScrollArrows() const;
     // Open and not closing: the stack takes events.
     bool isLive() const;
     // The stack that has the keyboard focus, or none.

@@ -596,6 +596,10 @@ bool QKStack::isScrolledMenu() const {
     return (menuFlags & 1) != 0 && menuHeight != 0 && (getRect().height != menuHeight || menuScroll != 0);
 }
 
+bool QKStack::showsMenuScrollArrows() const {
+    return (menuFlags & 1) != 0 && (getRect().height < menuHeight || menuScroll != 0);
+}
+
 void QKStack::scrollMenu(int32_t amount, bool redraw) {
     if (m_controls != nullptr) {
         QKControl *control = m_controls;

@@ -640,8 +640,16 @@ TEST_F(ScrollingMenu, TheArrowStripsAreCutOffTheDirtyRectangle) {
         EXPECT_EQ(dirty.width, r.left.width);
     }
     stack->menuScroll = 0;
+    EXPECT_TRUE(stack->showsMenuScrollArrows());
     stack->QKObject::setRect(QKRectangle{0, 0, 80, 100});
     EXPECT_FALSE(stack->isScrolledMenu()) << "a menu that fits and is not scrolled";
+    EXPECT_FALSE(stack->showsMenuScrollArrows());
+    stack->QKObject::setRect(QKRectangle{0, 0, 80, 120});
+    EXPECT_TRUE(stack->isScrolledMenu()) << "taller than its items: the focus is followed";
+    EXPECT_FALSE(stack->showsMenuScrollArrows()) << "but there is nothing to scroll to";
+    stack->menuFlags = 0;
+    stack->menuScroll = -10;
+    EXPECT_FALSE(stack->showsMenuScrollArrows()) << "not a scrolling menu";
 }
 
 TEST_F(ScrollingMenu, TheArrowStripsAreDrawnInTheStacksColoursInsideTheBorder) {
