@@ -8,11 +8,11 @@
 // with a menuHeight whose height differs from it or whose menuScroll is not 0: the strips,
 // 16 pixels at the top and bottom of the window, scroll it while the pointer is over them.
 //
-// Minimal form (cards): the card's own input handling is not built (issue 'Card input
-// handling'), so the card's keyboard and focus operations are the object's; a press or a
-// release that the card leaves unanswered in the browse tool, with no control under the
-// pointer, sends "mouseDown" or "mouseUp" with the button to the card itself, so that the
-// card's handlers hear of clicks on it.
+// Minimal form (cards): the card's own input handling is not built (issue 'Card and group
+// input, group drawing, stack, card and group properties ...'), so the card's keyboard and
+// focus operations are the object's; a press or a release that the card leaves unanswered in
+// the browse tool, with no control under the pointer, sends "mouseDown" or "mouseUp" with
+// the button to the card itself, so that the card's handlers hear of clicks on it.
 // Minimal form (images): no image has a paint selection, so the deletes, cuts and copies
 // always take the selected objects.
 // Minimal form (interface): the "defaultcursor" property is not built, so the browse cursor
