@@ -67,10 +67,7 @@ void ScaleChange(const QKEvent &event) {
     QKStack *stack = event.scale.stack;
     if (stack == nullptr)
         return;
-    // Minimal form (windowmodes): the stack's scale-factor operation and the view
-    // reconfiguration are not built; the view record takes the factor and configureView
-    // changes nothing yet.
-    stack->getView().scale_factor = event.scale.factor;
+    stack->setScaleFactor(event.scale.factor);
     stack->configureView(true);
 }
 
@@ -84,9 +81,9 @@ void EnterLeave(const QKEvent &event) {
         return;
     }
     if (stack != QKmousestack) {
-        // Minimal form (windowmodes): stacks have no mouse-enter operation yet (cursor,
-        // "mouseEnter" of the stack window); the stack only becomes the mouse stack.
         QKmousestack = stack;
+        if (stack != nullptr)
+            stack->mouseEnter();
     }
     if (QKObject *receiver = PointerReceiver())
         receiver->mouseMove(QKmouseloc.x, QKmouseloc.y);
@@ -190,8 +187,6 @@ void Move(const QKEvent &event) {
     QKeventtime = event.move.time;
     QKmodifierstate = event.move.modifiers;
     QKPoint point = {event.move.x, event.move.y};
-    // Minimal form (windowmodes): stack views are not configured yet, so the window-to-stack
-    // conversion is the identity but for the vertical scroll.
     if (QKmousestack != nullptr)
         point = QKmousestack->windowToStackPoint(point);
     QKmouseloc = point;

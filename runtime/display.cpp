@@ -262,10 +262,16 @@ bool QKDisplay::getMouseClick(uint16_t button, bool &r_aborted) {
 void QKDisplay::wakeWait() { s_platform->wake(); }
 void QKDisplay::flushEvents(uint16_t kind) {}
 
-// Minimal form (windowmodes, buttons): menu bars and their buttons are not built yet (issue
-// 20 'Stack, card and group objects' and the buttons' menus); with no menu bar group there
-// is nothing to prepare.
-void QKDisplay::updateMenubar() {}
+QKGroup *QKmenubargroup;
+QKGroup *QKdefaultmenubargroup;
+
+// The first menu bar shown becomes the default one.
+// Minimal form (buttons): buttons are not built (issue 'Buttons, button menus, tooltip and
+// native theme'), so no button of the menu bar has its menu prepared again.
+void QKDisplay::updateMenubar() {
+    if (QKdefaultmenubargroup == nullptr)
+        QKdefaultmenubargroup = QKmenubargroup;
+}
 
 bool QKDisplay::isTripleClick() { return false; }
 
@@ -319,10 +325,7 @@ void QKDisplay::fixed115(void *first, void *second) {}
 void QKDisplay::fixed116() {}
 
 // ---------------------------------------------------------------------------------------
-// Mouse and click locations.
-//
-// Minimal form (windowmodes): stack views are not built yet (issue 20 'Stack, card and
-// group objects'), so window and stack coordinates are the same.
+// Mouse and click locations (stack coordinates: the events convert them on the way in).
 
 void QKDisplay::setMouseLoc(QKStack *stack, QKPoint point) {
     QKmousestack = stack;

@@ -49,6 +49,12 @@ extern QKPoint QKmouseloc;
 extern QKStack *QKclickstack;
 extern QKPoint QKclickloc;
 
+// The engine's menu bars: the current one (the focused stack's "menubar" group) and the
+// default one ("defaultmenubar"), or none; a group that goes clears them.
+class QKGroup;
+extern QKGroup *QKmenubargroup;
+extern QKGroup *QKdefaultmenubargroup;
+
 // One record of the debugger's callback list; owned by whoever pushes it.
 struct QKDisplayCallback {
     void (*function)(void *argument);

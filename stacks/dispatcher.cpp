@@ -407,9 +407,20 @@ void QKDispatcher::flushFonts() {
     m_font_provider = nullptr;
 }
 
-// Minimal form (windowmodes): the stacks hold no cursors of their own before their window
-// modes and events.
-void QKDispatcher::forgetStandardCursors() {}
+// The cursor table is about to be rebuilt: no stack may keep one of its cursors.
+static bool ForgetCursor(QKStack *stack, void *) {
+    stack->forgetCursor();
+    return true;
+}
+
+// A main stack and its substacks.
+static bool ForgetFamilyCursors(QKStack *stack, void *) {
+    return stack->forEachSubstack(ForgetCursor, nullptr);
+}
+
+void QKDispatcher::forgetStandardCursors() {
+    forEachStack(ForgetFamilyCursors, nullptr);
+}
 
 void QKDispatcher::setTextFont(const char *name, uint16_t size, uint16_t style) {
     QKNameRef n = nullptr;

@@ -21,8 +21,6 @@
 
 #include <new>
 
-QKGroup *QKmenubargroup;
-QKGroup *QKdefaultmenubargroup;
 
 // Walks a ring of controls; the body answers false to stop.
 template <typename F> static bool EachChild(QKControl *head, F body) {
@@ -105,8 +103,7 @@ QKGroup::~QKGroup() {
         child->remove(m_children);
         delete child;
     }
-    // Minimal form (windowmodes): the display rebuilds the menus when it has menu bars
-    // (issue 'Stack window modes ...'); the globals are cleared.
+    // A menu bar that goes is no longer one.
     if (QKmenubargroup == this)
         QKmenubargroup = nullptr;
     if (QKdefaultmenubargroup == this)

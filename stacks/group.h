@@ -179,7 +179,5 @@ private:
     bool m_moving = false; // setRect carries the contents along
 };
 
-// Minimal form (windowmodes): the menu-bar groups of the engine (issue 'Stack window modes
-// ...' and the menus): the current and the default menu bar, cleared when their group goes.
-extern QKGroup *QKmenubargroup;
-extern QKGroup *QKdefaultmenubargroup;
+// The engine's menu-bar groups, QKmenubargroup and QKdefaultmenubargroup, are declared with
+// the display (runtime/display.h); a group that goes clears them.

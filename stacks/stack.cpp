@@ -483,10 +483,6 @@ uint32_t QKStack::getMode() const {
     return isIconic() ? 12 : uint32_t(m_mode);
 }
 
-uint32_t QKStack::getTool() const {
-    return QKtool;
-}
-
 void QKStack::setTitle(QKStringRef title) {
     Assign(m_title, title);
 }
@@ -723,21 +719,6 @@ QKStack *QKStack::findStackByNameOrFile(QKNameRef name) {
     if (found == nullptr && QKdispatcher != nullptr)
         found = QKdispatcher->findStackByName(QKNameGetString(name));
     return found;
-}
-
-// ---------------------------------------------------------------------------------------
-// Windows, cursors and menus.
-
-void QKStack::resetCursor(bool flag) {}
-void QKStack::updateToolCursor() {}
-
-bool QKStack::getMenuItemText(uint16_t button, QKStringRef &r_text, uint32_t &r_item) {
-    return false;
-}
-
-void QKStack::menuKeyDown(QKStringRef key_text, uint32_t key_code, QKStringRef &r_picked, uint32_t &r_item) {
-    r_picked = nullptr;
-    r_item = 0;
 }
 
 // ---------------------------------------------------------------------------------------

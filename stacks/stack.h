@@ -5,11 +5,12 @@
 //
 // The id field is the stack's id counter: the last object id handed out in the stack.
 //
-// What is not built yet keeps the object's default (each marked where it is
-// declared): events, drawing, stack properties and the view computations (their own
-// issues). Card navigation is in stacks/stack_navigation.cpp, window modes, opening and
-// closing in stacks/stack_modes.cpp. The native window is made through the stack-window
-// provider (stacks/stack_window_provider.h) in stacks/stack_window.cpp.
+// The stack property table keeps the object's default (marked where it is declared). Card
+// navigation is in stacks/stack_navigation.cpp, window modes, opening and closing in
+// stacks/stack_modes.cpp, the view in stacks/stack_view.cpp, drawing and coordinates in
+// stacks/stack_drawing.cpp, events, cursors and menu scrolling in stacks/stack_events.cpp,
+// menu stacks in stacks/stack_menus.cpp. The native window is made through the
+// stack-window provider (stacks/stack_window_provider.h) in stacks/stack_window.cpp.
 #pragma once
 
 #include "graphics/gfx/geometry.h"
@@ -191,8 +192,8 @@ public:
 
     // The object operations the stack overrides, in table order. The others keep the
     // object's own.
-    // Minimal form (windowmodes, cards): events (13-27), the stack property table and
-    // setters (4, 50-98), font recomputation (42) and the view keep the object's behaviour.
+    // Minimal form (cards): the stack property table and setters (4, 50-98) and font
+    // recomputation (42) keep the object's behaviour.
     ~QKStack() override;                                                                 // 0
     uint32_t getType() const override;                                                   // 2
     const char *getTypeString() const override;                                          // 3
@@ -262,8 +263,6 @@ public:
     void setFlags2(bool on, uint32_t bits) { m_flags2 = on ? m_flags2 | bits : m_flags2 & ~bits; }
     // The window record, whether or not the stack is open or iconic.
     QKWindowRef getWindow() const { return m_window; }
-    // The engine's tool (editing tools are not limited by a window mode here).
-    uint32_t getTool() const;
 
     // Borrowed; empty when unset.
     QKStringRef getTitle() const { return m_title; }
@@ -430,14 +429,8 @@ public:
     void clearBackgroundFilter() { backgroundFilter = 0; }
     bool cardContainsControl(uint32_t card_id, QKControl *control);
 
-    // Minimal form (windowmodes): cursors and menus come with the stack window modes and
-    // events (issues 'Stack window modes ...', 'Stack event handling ...'); until then these
-    // have nothing to change.
-    void resetCursor(bool flag);
-    void updateToolCursor();
+    // A point of this stack's window in the other stack's window.
     void convertPointToStack(QKStack *other, QKPoint &x_point);
-    bool getMenuItemText(uint16_t button, QKStringRef &r_text, uint32_t &r_item);
-    void menuKeyDown(QKStringRef key_text, uint32_t key_code, QKStringRef &r_picked, uint32_t &r_item);
 
     // The native window (stacks/stack_window.cpp). Rectangles are logical pixels; the
     // window system's are screen pixels and include the frame.
@@ -611,9 +604,83 @@ public:
     // ----- end of drawing -----
 
     // ----- Events, cursors and menu scrolling (stacks/stack_events.cpp) -----
+    // The object's event operations. While the stack is open and not closing each passes
+    // the event to the current card and adds the stack's own part: "resumeStack" and
+    // "suspendStack", the engine's default keys, the menu-scroll strips, the idle timer.
+    void keyFocus() override;                                                            // 13
+    bool focusNext(bool from_start) override;                                            // 14
+    bool focusPrevious(bool from_end) override;                                          // 15
+    void keyUnfocus() override;                                                          // 16
+    bool keyDown(QKStringRef key_text, uint32_t key_code) override;                      // 17
+    bool keyUp(QKStringRef key_text, uint32_t key_code) override;                        // 18
+    bool mouseMove(int16_t x, int16_t y) override;                                       // 19
+    void takeMouseFocus(bool flag) override;                                             // 20
+    void mouseUnfocus() override;                                                        // 21
+    void mouseDrag() override;                                                           // 22
+    bool mouseDown(uint16_t button) override;                                            // 23
+    bool mouseUp(uint16_t button) override;                                              // 24
+    bool mouseDoubleDown(uint16_t button) override;                                      // 25
+    bool mouseDoubleUp(uint16_t button) override;                                        // 26
+    // "internal" steps a scrolling menu, "idle" runs the stack's idle cycle.
+    void timer(QKNameRef name, QKParameter *parameters) override;                        // 27
+
+    // The tool in force for an object of the stack (the stack itself when none): help
+    // always; outside mode 1 browse; in mode 1 the engine's, but the pointer only over
+    // objects that can be selected.
+    uint32_t getTool(const QKObject *asking = nullptr) const;
+    // The cursor of the tool; the browse cursor is the text cursor while the text-cursor
+    // count is raised.
+    QKCursorRef getCursorForTool() const;
+    // The watch cursor first, then the script's cursor, then the one given; unforced, an
+    // unchanged cursor is not handed to the window again.
+    void setCursor(QKCursorRef cursor, bool force);
+    void resetCursor(bool force);
+    void updateToolCursor();
+    // Fields raise and lower the text-cursor count while the pointer is over their text.
+    void holdCursor();
+    void releaseCursor();
+    // The cursor table is being rebuilt: a cursor of it is forgotten.
+    void forgetCursor();
+    QKCursorRef getCursor() const { return m_cursor; }
+    static uint16_t textCursorCount;
+    // The engine's current menu bar becomes the group the stack's menubar names (or none),
+    // and the display hears of it.
+    void updateMenubar();
+    // A scrolling menu whose card is taller than its window, or scrolled.
+    bool isScrolledMenu() const;
+    // Moves the controls down by the amount (negative: up).
+    void scrollMenu(int32_t amount, bool redraw);
+    // Scrolls so that the focused control is clear of the arrow strips.
+    void scrollMenuToFocus();
+    // Draws the arrow strips of a scrolled menu (with a context) and cuts them off the
+    // dirty rectangle, which leaves what the card is to draw. The stack's draw calls it when
+    // showsMenuScrollArrows: a scrolling menu shorter than its menuHeight, or scrolled.
+    void drawMenuScrollArrows(QKDrawingContext *context, QKRectangle &x_dirty);
+    bool showsMenuScrollArrows() const;
+    // Open and not closing: the stack takes events.
+    bool isLive() const;
+    // The stack that has the keyboard focus, or none.
+    static QKStack *getFocusedStack();
     // ----- end of events -----
 
     // ----- Menu stacks (stacks/stack_menus.cpp) -----
+    // Makes an empty stack the menu of the ring of controls, width by height; answers the
+    // card that holds them.
+    QKCard *buildMenuStack(QKControl *controls, uint16_t width, uint16_t height);
+    // menuAnchor: the vertical centre of the current card's button with the id, or else
+    // the default.
+    void setMenuAnchor(uint32_t button_id, int16_t fallback);
+    // The picked item of a released menu (text a new reference, or null, and number), then
+    // the release goes to the current card, whose answer this is.
+    bool getMenuItemText(uint16_t button, QKStringRef &r_text, uint32_t &r_item);
+    // A key in a menu: the item under the pointer is reported (text a new reference, or
+    // null), then the card takes the key and loses the focus. Another stack's card only
+    // takes the key.
+    void menuKeyDown(QKStringRef key_text, uint32_t key_code, QKStringRef &r_picked, uint32_t &r_item);
+    // The item whose accelerator is the key with the current modifiers, submenus included:
+    // "item|subitem|..." (a new reference; empty without a match) and its disabled flag.
+    // False only when memory runs out.
+    bool findMenuItemByAccelerator(uint32_t key_code, QKStringRef &r_text, bool &r_disabled);
     // ----- end of menu stacks -----
 
     // ----- Window modes: the rest (stacks/stack_modes.cpp) -----
@@ -782,6 +849,18 @@ private:
     // ----- end of private drawing -----
 
     // ----- Private: events -----
+    void scheduleIdle();
+    void followFocusInMenu();
+    bool runDefaultKey(uint32_t key_code);
+    bool activateDefaultButton(uint32_t key_code);
+    bool navigateByArrow(uint32_t key_code, bool control);
+    bool activateMnemonic(uint32_t key_code);
+    // Sets the scroll state for a pointer over a strip; the point moves off every control.
+    void trackMenuStrips(int16_t &x_x, int16_t &x_y);
+    void stepMenuScroll();
+    void runIdle(QKParameter *parameters);
+    bool tellCardOfClick(QKNameRef message, uint16_t button);
+    void drawMenuStrip(QKDrawingContext &context, const QKRectangle &strip, const QKPoint (&arrow)[3]);
     // ----- end of private events -----
 
     // ----- Private: menu stacks -----

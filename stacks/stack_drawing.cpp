@@ -192,9 +192,8 @@ void QKStack::draw(QKDrawingContext &context, const QKRectangle &dirty) {
     context.setInk(kQKInkSrcCopy);
     context.setOpacity(255);
     QKRectangle area = dirty;
-    // Minimal form (windowmodes): a scrolling menu's arrow strips are the stack events'
-    // (drawMenuScrollArrows, which trims the area); until they land the menu draws without
-    // them.
+    if (showsMenuScrollArrows())
+        drawMenuScrollArrows(&context, area);
     if (m_current_card != nullptr)
         m_current_card->draw(context, area);
 }

@@ -289,8 +289,8 @@ TEST_F(EventDispatch, AtMostOneScaleChangeIsPendingPerStack) {
     QKEventPostScaleChange(a, 3.0f);
     EXPECT_EQ((Calls{"6 scale 2", "10 move 0,0", "6 scale 3"}), Queue());
     DispatchAll();
-    EXPECT_EQ(3.0f, a->getView().scale_factor);
-    EXPECT_EQ(2.0f, b->getView().scale_factor);
+    EXPECT_EQ(3.0f, a->getScaleFactor());
+    EXPECT_EQ(2.0f, b->getScaleFactor());
 }
 
 TEST_F(EventDispatch, PostingWakesTheWaitForEveryKind) {

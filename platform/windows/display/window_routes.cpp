@@ -90,12 +90,19 @@ void QKWindowsRoutes::dragStart(QKWindowRef window) {
 }
 bool QKWindowsRoutes::hasMouseGrab() { return QKdispatcher != nullptr && QKdispatcher->getMouseGrabber() != nullptr; }
 
-// Minimal form (windowmodes): the view computations, iconifying and the mouse's entering
-// and leaving of a stack come with the window modes.
-void QKWindowsRoutes::configureView(QKStack *stack, bool user) {}
+void QKWindowsRoutes::configureView(QKStack *stack, bool user) {
+    if (stack != nullptr)
+        stack->configureView(user);
+}
 bool QKWindowsRoutes::isIconic(QKStack *stack) { return stack != nullptr && stack->isIconic(); }
-void QKWindowsRoutes::iconify(QKStack *stack) {}
-void QKWindowsRoutes::uniconify(QKStack *stack) {}
+void QKWindowsRoutes::iconify(QKStack *stack) {
+    if (stack != nullptr)
+        stack->iconify();
+}
+void QKWindowsRoutes::uniconify(QKStack *stack) {
+    if (stack != nullptr)
+        stack->uniconify();
+}
 void QKWindowsRoutes::paintWindow(QKStack *stack) {
     if (stack != nullptr)
         stack->paintWindow();
@@ -116,12 +123,30 @@ void QKWindowsRoutes::dirtyAll(QKStack *stack) {
     if (stack != nullptr)
         stack->dirtyAll();
 }
-void QKWindowsRoutes::mouseLeave(QKStack *stack) {}
-void QKWindowsRoutes::mouseEnter(QKStack *stack) {}
-void QKWindowsRoutes::resetCursor(QKStack *stack) {}
-void QKWindowsRoutes::stackMouseUp(QKStack *stack, uint16_t button) {}
-void QKWindowsRoutes::stackKeyDown(QKStack *stack, QKStringRef text, uint32_t key) {}
-void QKWindowsRoutes::stackKeyUp(QKStack *stack, QKStringRef text, uint32_t key) {}
+void QKWindowsRoutes::mouseLeave(QKStack *stack) {
+    if (stack != nullptr)
+        stack->mouseUnfocus();
+}
+void QKWindowsRoutes::mouseEnter(QKStack *stack) {
+    if (stack != nullptr)
+        stack->mouseEnter();
+}
+void QKWindowsRoutes::resetCursor(QKStack *stack) {
+    if (stack != nullptr)
+        stack->resetCursor(true);
+}
+void QKWindowsRoutes::stackMouseUp(QKStack *stack, uint16_t button) {
+    if (stack != nullptr)
+        stack->mouseUp(button);
+}
+void QKWindowsRoutes::stackKeyDown(QKStack *stack, QKStringRef text, uint32_t key) {
+    if (stack != nullptr)
+        stack->keyDown(text, key);
+}
+void QKWindowsRoutes::stackKeyUp(QKStack *stack, QKStringRef text, uint32_t key) {
+    if (stack != nullptr)
+        stack->keyUp(text, key);
+}
 uint32_t QKWindowsRoutes::getMode(QKStack *stack) { return stack != nullptr ? stack->getMode() : 0; }
 uint32_t QKWindowsRoutes::getDecorations(QKStack *stack) {
     return stack != nullptr && stack->getFlag(kQKStackFlagDecorations) ? stack->decorations : 0;
@@ -137,9 +162,17 @@ HWND QKWindowsRoutes::getWindow(QKStack *stack) {
         return nullptr;
     return stack->getWindow()->handle;
 }
-// Minimal form (windowmodes): the control under the mouse is the stack events' to know.
-QKObject *QKWindowsRoutes::getWheelTarget(QKStack *stack) { return nullptr; }
-void QKWindowsRoutes::objectKeyDown(QKObject *object, QKStringRef text, uint32_t key) {}
+QKObject *QKWindowsRoutes::getWheelTarget(QKStack *stack) {
+    QKCard *card = stack != nullptr ? stack->getCurrentCard() : nullptr;
+    if (card == nullptr)
+        return nullptr;
+    QKControl *control = card->getMouseControl();
+    return control != nullptr ? static_cast<QKObject *>(control) : card;
+}
+void QKWindowsRoutes::objectKeyDown(QKObject *object, QKStringRef text, uint32_t key) {
+    if (object != nullptr)
+        object->keyDown(text, key);
+}
 
 QKStack *QKWindowsRoutes::firstOpenStack() { return QKstacks != nullptr ? QKstacks->getFront() : nullptr; }
 QKStack *QKWindowsRoutes::nextOpenStack(QKStack *stack) { return QKstacks != nullptr ? QKstacks->getNext(stack) : nullptr; }

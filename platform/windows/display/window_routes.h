@@ -5,9 +5,7 @@
 //
 // Minimal form (fields, multimedia, network, buttons, debugger): fields, players, sockets,
 // the native theme and the debugger are not built (their issues fill these routes in); the
-// routes that reach them answer none. The stack routes of views, iconifying, the mouse's
-// entering and leaving and the wheel target are the window modes' (windowmodes). A second
-// instance's command line goes to the dispatcher's first main stack.
+// routes that reach them answer none. A second instance's command line goes to the dispatcher's first main stack.
 #pragma once
 
 #include <windows.h>

@@ -37,12 +37,6 @@ TEST_F(Stacks, IdsComeFromTheCounterThatStartsAt1001) {
     EXPECT_EQ(c->getStack(), &s);
 }
 
-TEST_F(Stacks, TheToolIsTheEnginesTool) {
-    QKStack s;
-    QKtool = 16;
-    EXPECT_EQ(s.getTool(), 16u);
-}
-
 TEST_F(Stacks, TitleIsTheTitleElseTheName) {
     QKStack s;
     s.assignNameFromCString("Installer");

@@ -229,9 +229,18 @@ public:
     QKPoint at = {-1, -1};
 };
 
-// A stack that notes the presses handed to it. The stack's own handling of them, which sends
-// "mouseDown" to its card, comes with the window modes; until then this is as far as a
-// click goes.
+// A stack that notes the presses handed to it, and a card that notes the messages its
+// handlers are asked to take.
+class HeardCard : public QKCard {
+public:
+    uint32_t handle(uint8_t kind, QKNameRef name, QKParameter *parameters, QKObject *pass_up) override {
+        if (name != nullptr)
+            heard.push_back(std::string(QKStringGetCString(QKNameGetString(name))));
+        return QKCard::handle(kind, name, parameters, pass_up);
+    }
+    std::vector<std::string> heard;
+};
+
 class PressedStack : public QKStack {
 public:
     bool mouseDown(uint16_t button) override {
@@ -257,9 +266,9 @@ protected:
         stack->assignNameFromCString("On the screen");
         stack->setOpenMode(1);
         stack->QKObject::setRect(QKRectangle{100, 80, 200, 120});
-        QKCard *card = new QKCard;
-        card->setSize(200, 120);
-        stack->addCard(card);
+        heard_card = new HeardCard;
+        heard_card->setSize(200, 120);
+        stack->addCard(heard_card);
         stack->open();
         // Each test makes the window it looks at, after its own settings (a shape, ...).
         stack->destroyWindow();
@@ -299,6 +308,7 @@ protected:
         UpdateWindow(window);
         return window;
     }
+    HeardCard *heard_card = nullptr;
     HWND handle() const { return stack->getWindow() != nullptr ? stack->getWindow()->handle : nullptr; }
     // The stack's window shown above the backing without taking the focus, painted.
     void show() {
@@ -469,7 +479,9 @@ bool RunHostProgram(const std::wstring &command) {
     return true;
 }
 
-TEST_F(XvfbStackWindow, AClickOnTheScreenReachesTheStackThroughTheDispatcher) {
+TEST_F(XvfbStackWindow, AClickOnTheScreenReachesTheCardsMouseDownThroughTheDispatcher) {
+    uint32_t tool = QKtool;
+    QKtool = 1;
     QKdispatcher = new QKDispatcher;
     QKdispatcher->appendStack(stack);
     struct Unlink {
@@ -497,6 +509,9 @@ TEST_F(XvfbStackWindow, AClickOnTheScreenReachesTheStackThroughTheDispatcher) {
     EXPECT_EQ(routes.at.x, 30);
     EXPECT_EQ(routes.at.y, 40);
     EXPECT_EQ(routes.findStackByWindow(routes.downs[0].window), stack);
+    EXPECT_EQ(std::count(heard_card->heard.begin(), heard_card->heard.end(), "mouseDown"), 1)
+        << "the card's handlers hear the press";
+    QKtool = tool;
 }
 
 } // namespace

@@ -1,0 +1,205 @@
+// Menu stacks (see stack.h): a stack that a button pops up as its menu, built around a ring
+// of item controls on one card; the item picked by a release or a key, the anchor under the
+// pointer, and the item that owns a keyboard accelerator, through cascading submenus.
+//
+// Submenus are stacks named by their items, so they may lead back to a stack already being
+// searched (a menu that is its own submenu, two menus that name each other): the accelerator
+// search visits every stack at most once in a call.
+//
+// Minimal form (fields): the field control is not built (issue 'Field control: ...'), so a
+// field item answers the empty text and line 0.
+#include "stacks/stack.h"
+
+#include "objects/object_events.h"
+#include "runtime/globals.h"
+#include "stacks/menu_button_hooks.h"
+
+#include <new>
+
+namespace {
+
+constexpr uint16_t kLookAndFeelMotif = 2;
+constexpr uint16_t kLookAndFeelMacintosh = 4;
+
+// The 1-based number of a control among all controls of the card.
+uint32_t NumberOnCard(QKCard *card, QKControl *control) {
+    uint16_t count = 0;
+    return card->countControls(kQKObjectTypeAnyControl, kQKScopeNone, control, count, false) ? count : 0;
+}
+
+// The stacks a search has entered, so that none is searched twice.
+struct Searched {
+    QKStack **stacks = nullptr;
+    uint32_t count = 0;
+    uint32_t capacity = 0;
+    ~Searched() { QKMemoryDeallocate(stacks); }
+    bool contains(const QKStack *stack) const {
+        for (uint32_t i = 0; i < count; i++)
+            if (stacks[i] == stack)
+                return true;
+        return false;
+    }
+    bool add(QKStack *stack) {
+        if (count == capacity) {
+            uint32_t grown = capacity == 0 ? 8 : capacity * 2;
+            QKStack **larger = nullptr;
+            if (!QKMemoryReallocateTyped(stacks, sizeof(QKStack *) * grown, larger))
+                return false;
+            stacks = larger;
+            capacity = grown;
+        }
+        stacks[count++] = stack;
+        return true;
+    }
+};
+
+// False only when memory runs out; r_text stays null without a match.
+bool FindAccelerator(QKStack *stack, uint32_t key_code, Searched &searched, QKStringRef &r_text, bool &r_disabled) {
+    if (!searched.add(stack))
+        return false;
+    QKControl *head = stack->getControls();
+    if (head == nullptr)
+        return true;
+    const QKMenuButtonHooks &buttons = QKMenuButtonGetHooks();
+    QKControl *control = head;
+    do {
+        if (QKMenuButtonIs(control)) {
+            if (buttons.getAcceleratorKey(control) == key_code &&
+                buttons.getAcceleratorModifiers(control) == uint8_t(QKmodifierstate)) {
+                r_disabled = control->getFlag(kQKObjectFlagDisabled);
+                return QKStringCopy(QKMenuButtonItemText(control), r_text);
+            }
+            QKStack *submenu = buttons.getMenuMode(control) == kQKButtonMenuModeCascade ? buttons.getSubmenu(control)
+                                                                                         : nullptr;
+            if (submenu != nullptr && !searched.contains(submenu)) {
+                QKStringRef inner = nullptr;
+                if (!FindAccelerator(submenu, key_code, searched, inner, r_disabled))
+                    return false;
+                if (!QKStringIsEmpty(inner)) {
+                    bool made = QKStringFormat(r_text, "%@|%@", QKMenuButtonItemText(control), inner);
+                    QKValueRelease(inner);
+                    return made;
+                }
+                QKValueReleaseAny(inner);
+            }
+        }
+        control = static_cast<QKControl *>(control->next());
+    } while (control != head);
+    return true;
+}
+
+} // namespace
+
+// Minimal form (buttons): there is no native theme, so no theme look or menu colours.
+QKCard *QKStack::buildMenuStack(QKControl *controls, uint16_t width, uint16_t height) {
+    menuFlags |= 1;
+    setFlag(false, kQKStackFlagResizable);
+    minWidth = maxWidth = width;
+    minHeight = maxHeight = height;
+    QKRectangle rect = getRect();
+    rect.width = width;
+    rect.height = height;
+    QKObject::setRect(rect);
+    m_controls = controls;
+    setMessagesSuppressed(true);
+    QKCard *card = makeTemplateCard();
+    if (card == nullptr)
+        return nullptr;
+    m_current_card = card;
+    card->setMessagesSuppressed(true);
+    card->setFlag(true, kQKCardFlagShowBorder);
+    for (uint32_t slot = 0; slot < kQKColorSlotCount; slot++) {
+        uint16_t index;
+        if (getColorIndex(slot, index))
+            removeColorEntry(slot, index);
+    }
+    bool field = controls != nullptr && controls->getType() == kQKObjectTypeField;
+    bool macintosh = QKlookandfeel == kLookAndFeelMacintosh;
+    if ((field && QKlookandfeel != kLookAndFeelMotif) || macintosh) {
+        card->setBorderWidth(1);
+        if (macintosh || field)
+            card->setFlag(false, kQKCardFlagThreeD);
+    }
+    card->setRect(QKRectangle{0, 0, width, height});
+    if (controls != nullptr) {
+        QKControl *control = controls;
+        do {
+            QKControl *following = static_cast<QKControl *>(control->next());
+            control->setId(newId());
+            control->setParent(this);
+            control->setMessagesSuppressed(true);
+            card->addControl(control);
+            control = following;
+        } while (control != controls);
+    }
+    return card;
+}
+
+void QKStack::setMenuAnchor(uint32_t button_id, int16_t fallback) {
+    QKControl *button = m_current_card != nullptr
+                            ? m_current_card->findControlById(button_id, kQKObjectTypeButton, kQKScopeNone)
+                            : nullptr;
+    if (button == nullptr) {
+        menuAnchor = fallback;
+        return;
+    }
+    QKRectangle rect = button->getRect();
+    menuAnchor = int16_t(rect.y + rect.height / 2);
+}
+
+bool QKStack::getMenuItemText(uint16_t button, QKStringRef &r_text, uint32_t &r_item) {
+    r_text = nullptr;
+    r_item = 0;
+    QKCard *card = m_current_card;
+    if (card == nullptr)
+        return false;
+    QKControl *item = card->getFocusedControl();
+    if (item == nullptr)
+        item = card->getMouseControl();
+    if (item != nullptr && item->getType() == kQKObjectTypeField) {
+        // Minimal form (fields): see the top of the file.
+        QKStringCopy(kQKEmptyString, r_text);
+    } else if (QKMenuButtonIs(item) &&
+               QKMenuButtonGetHooks().getMenuMode(item) != kQKButtonMenuModeCascade) {
+        QKStringCopy(QKMenuButtonItemText(item), r_text);
+        r_item = NumberOnCard(card, item);
+    }
+    return card->mouseUp(button);
+}
+
+void QKStack::menuKeyDown(QKStringRef key_text, uint32_t key_code, QKStringRef &r_picked, uint32_t &r_item) {
+    r_picked = nullptr;
+    r_item = 0;
+    QKCard *card = m_current_card;
+    if (card == nullptr)
+        return;
+    if ((menuFlags & 1) == 0) {
+        card->keyDown(key_text, key_code);
+        return;
+    }
+    if (QKControl *item = card->getMouseControl()) {
+        QKStringCopy(QKMenuButtonItemText(item), r_picked);
+        r_item = NumberOnCard(card, item);
+    }
+    card->keyDown(key_text, key_code);
+    if (m_current_card != nullptr)
+        m_current_card->keyUnfocus();
+}
+
+bool QKStack::findMenuItemByAccelerator(uint32_t key_code, QKStringRef &r_text, bool &r_disabled) {
+    r_text = nullptr;
+    r_disabled = false;
+    Searched searched;
+    QKStringRef found = nullptr;
+    // Key 0 is no key: items without an accelerator hold it.
+    if (key_code != 0 && !FindAccelerator(this, key_code, searched, found, r_disabled)) {
+        r_disabled = false;
+        return false;
+    }
+    if (found != nullptr) {
+        r_text = found;
+        return true;
+    }
+    r_disabled = false;
+    return QKStringCopy(kQKEmptyString, r_text);
+}
