@@ -126,6 +126,18 @@ public:
     bool isRelayoutPending() const { return m_relayout_pending; }
     uint16_t getTabStopCount() const { return m_ntabs; }
     uint16_t getTabAlignmentCount() const { return m_nalignments; }
+    uint16_t getLargestDescent() const { return m_largest_descent; }
+    int32_t getFoundStart() const { return m_found_start; }
+    // While the field is shown again on another card: what was current before.
+    QKCardData *getPreviousCardData() const { return m_previous_card_data; }
+    QKParagraph *getPreviousParagraphs() const { return m_previous_paragraphs; }
+    // The layout anchors: the first visible paragraph, the focus paragraph and the ends of a
+    // selection over several paragraphs, each with its y where it has one.
+    QKParagraph *getTopParagraph() const { return m_top_paragraph; }
+    QKParagraph *getFocusParagraph() const { return m_focus_paragraph; }
+    QKParagraph *getSelectionFirst() const { return m_selection_first; }
+    int32_t getSelectionFirstY() const { return m_selection_first_y; }
+    QKParagraph *getSelectionLast() const { return m_selection_last; }
     // Copies the lists; false (nothing changed) when memory runs out.
     bool setTabStops(const uint16_t *stops, uint16_t count);
     bool setTabAlignments(const int32_t *alignments, uint16_t count);

@@ -24,7 +24,6 @@
 #include <cmath>
 #include <new>
 
-static constexpr uint32_t kMarksMask = kQKBlockFlagFlagged | kQKBlockFlagLinkHilite | kQKBlockFlagVisited;
 static constexpr uint32_t kSameMaskIgnoringMarks = 0x2723c000;
 static constexpr uint32_t kSameMaskWithMarks = 0x3fa3c000;
 // Flags that only a file carries.
