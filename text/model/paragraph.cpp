@@ -206,7 +206,7 @@ bool QKParagraph::visit(QKObjectVisitor *visitor, uint32_t order) {
             block = block->nextBlock();
         } while (block != m_blocks);
     }
-    if (order == kQKVisitParagraphLast && !visitor->onParagraph(this))
+    if (order != kQKVisitParagraphFirst && !visitor->onParagraph(this))
         return false;
     return true;
 }
