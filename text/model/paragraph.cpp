@@ -1311,6 +1311,7 @@ QKStreamStatus QKParagraph::loadLegacyBlocks(QKFileHandle *stream, uint32_t vers
             delete block;
             return kQKStreamError;
         }
+        // An empty text has no bytes at all; a block over none of them appends nothing.
         count = std::min(count, byte_count - index);
         int32_t at = int32_t(getLength());
         bool ok;
@@ -1321,12 +1322,12 @@ QKStreamStatus QKParagraph::loadLegacyBlocks(QKFileHandle *stream, uint32_t vers
                 uint8_t high = uint8_t(bytes[index + 2 * i]);
                 chars[i] = 2 * i + 1 < count ? char16_t((high << 8) | uint8_t(bytes[index + 2 * i + 1])) : char16_t(high);
             }
-            ok = QKStringAppendChars(m_text, chars.data(), units);
+            ok = units == 0 || QKStringAppendChars(m_text, chars.data(), units);
         } else {
             std::vector<char> chars(bytes + index, bytes + index + count);
             if (QKStreamTranslateChars && !chars.empty())
                 QKCharsMacRomanToNative(chars.data(), uint32_t(chars.size()));
-            ok = QKStringAppendNativeChars(m_text, chars.data(), uint32_t(chars.size()));
+            ok = chars.empty() || QKStringAppendNativeChars(m_text, chars.data(), uint32_t(chars.size()));
         }
         if (!ok) {
             delete block;
@@ -1342,7 +1343,7 @@ QKStreamStatus QKParagraph::loadLegacyBlocks(QKFileHandle *stream, uint32_t vers
         if (!any_block && QKStreamTranslateChars && !chars.empty())
             QKCharsMacRomanToNative(chars.data(), uint32_t(chars.size()));
         QKStringRemove(m_text, 0, QKStringGetLength(m_text));
-        if (!QKStringAppendNativeChars(m_text, chars.data(), uint32_t(chars.size())))
+        if (!chars.empty() && !QKStringAppendNativeChars(m_text, chars.data(), uint32_t(chars.size())))
             return kQKStreamError;
     }
     return kQKStreamOk;
@@ -1364,7 +1365,7 @@ QKStreamStatus QKParagraph::save(QKFileHandle *stream, uint32_t card_id) {
         if (byte_count + 1 > 0xffff)
             return kQKStreamError;
         legacy.resize(size_t(byte_count));
-        if (native)
+        if (native && length != 0)
             QKStringGetNativeChars(m_text, 0, length, legacy.data());
         else {
             for (uint32_t i = 0; i < length; i++) {

@@ -418,6 +418,23 @@ TEST_F(ParagraphRecords, TheReaderMakesBlocksTileTheText) {
     EXPECT_EQ(after, 1);
 }
 
+TEST_F(ParagraphRecords, AnEmptyParagraphRoundTripsInEveryForm) {
+    for (uint32_t version : {2000u, 6000u, 7000u}) {
+        QKParagraph *paragraph = make(u"");
+        std::vector<uint8_t> bytes = save(paragraph, version);
+        bytes.push_back(12);
+        QKParagraph *back = load(bytes, version);
+        EXPECT_EQ(back->getLength(), 0u) << version;
+        EXPECT_EQ(blockRanges(back), (Ranges{{0, 0}})) << version;
+        EXPECT_EQ(after, 12) << version;
+    }
+    // A legacy UTF-16 block over no bytes of an empty text.
+    QKParagraph *back = load({12, 0, 0, 13, 0x20, 0, 0, 0, 0, 0, 0, 0, 12}, 6000);
+    EXPECT_EQ(back->getLength(), 0u);
+    EXPECT_EQ(blockRanges(back), (Ranges{{0, 0}}));
+    EXPECT_EQ(after, 12);
+}
+
 TEST_F(ParagraphRecords, ALegacyBlockIndexBeyondItsBytesIsAnError) {
     std::vector<uint8_t> bytes = {12, 0, 3, 'a', 'b', 0, 13, 0, 0, 0, 0, 0, 9, 0, 1};
     load(bytes, 2000, kQKStreamError);
