@@ -1106,6 +1106,10 @@ uint32_t QKBlock::load(QKFileHandle *stream, uint32_t version, bool extended) {
     else
         m_flags &= ~kQKBlockFlagFontMask;
     m_flags &= ~(kQKBlockFlagForeColorName | kQKBlockFlagBackColorName | kQKBlockFlagLinkedSegment);
+    // From 7000 every text is UTF-16 in memory; a file that says otherwise is not believed,
+    // so that its blocks merge with the ones made here.
+    if (version >= kQKTextVersion7000)
+        m_flags |= kQKBlockFlagUnicode;
     // What the flags no longer claim is not kept.
     if ((m_flags & kQKBlockFlagFontName) == 0 && a.font_name != nullptr) {
         QKValueRelease(a.font_name);
