@@ -12,6 +12,9 @@
 #include "text/model/paragraph_attributes.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 uint16_t QKcaretwidth = 1;
@@ -1199,6 +1202,21 @@ QKStreamStatus ReadBlockTag(QKFileHandle *stream, bool &r_block, bool &r_extende
     return QKSystemPutBackChar(tag, stream) == kQKStreamOk ? kQKStreamOk : kQKStreamError;
 }
 
+// Appends a file's native bytes (none for an empty text), converted from Mac Roman first when
+// asked and the file being read was written on a Mac.
+bool AppendNative(QKStringRef text, const char *bytes, uint32_t count, bool translate) {
+    if (count == 0)
+        return true;
+    if (!translate || !QKStreamTranslateChars)
+        return QKStringAppendNativeChars(text, bytes, count);
+    std::unique_ptr<char[]> copy(new (std::nothrow) char[count]);
+    if (copy == nullptr)
+        return false;
+    std::memcpy(copy.get(), bytes, count);
+    QKCharsMacRomanToNative(copy.get(), count);
+    return QKStringAppendNativeChars(text, copy.get(), count);
+}
+
 } // namespace
 
 void QKParagraph::tileBlocks() {
@@ -1323,12 +1341,8 @@ QKStreamStatus QKParagraph::loadLegacyBlocks(QKFileHandle *stream, uint32_t vers
                 chars[i] = 2 * i + 1 < count ? char16_t((high << 8) | uint8_t(bytes[index + 2 * i + 1])) : char16_t(high);
             }
             ok = units == 0 || QKStringAppendChars(m_text, chars.data(), units);
-        } else {
-            std::vector<char> chars(bytes + index, bytes + index + count);
-            if (QKStreamTranslateChars && !chars.empty())
-                QKCharsMacRomanToNative(chars.data(), uint32_t(chars.size()));
-            ok = chars.empty() || QKStringAppendNativeChars(m_text, chars.data(), uint32_t(chars.size()));
-        }
+        } else
+            ok = AppendNative(m_text, bytes + index, count, true);
         if (!ok) {
             delete block;
             return kQKStreamError;
@@ -1339,11 +1353,8 @@ QKStreamStatus QKParagraph::loadLegacyBlocks(QKFileHandle *stream, uint32_t vers
         last_end = index + count;
     }
     if (!any_block || last_end == 0) {
-        std::vector<char> chars(bytes, bytes + byte_count);
-        if (!any_block && QKStreamTranslateChars && !chars.empty())
-            QKCharsMacRomanToNative(chars.data(), uint32_t(chars.size()));
         QKStringRemove(m_text, 0, QKStringGetLength(m_text));
-        if (!chars.empty() && !QKStringAppendNativeChars(m_text, chars.data(), uint32_t(chars.size())))
+        if (!AppendNative(m_text, bytes, byte_count, !any_block))
             return kQKStreamError;
     }
     return kQKStreamOk;
