@@ -12,6 +12,9 @@
 #include "text/model/paragraph_attributes.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 uint16_t QKcaretwidth = 1;
@@ -206,7 +209,7 @@ bool QKParagraph::visit(QKObjectVisitor *visitor, uint32_t order) {
             block = block->nextBlock();
         } while (block != m_blocks);
     }
-    if (order == kQKVisitParagraphLast && !visitor->onParagraph(this))
+    if (order != kQKVisitParagraphFirst && !visitor->onParagraph(this))
         return false;
     return true;
 }
@@ -1199,6 +1202,21 @@ QKStreamStatus ReadBlockTag(QKFileHandle *stream, bool &r_block, bool &r_extende
     return QKSystemPutBackChar(tag, stream) == kQKStreamOk ? kQKStreamOk : kQKStreamError;
 }
 
+// Appends a file's native bytes (none for an empty text), converted from Mac Roman first when
+// asked and the file being read was written on a Mac.
+bool AppendNative(QKStringRef text, const char *bytes, uint32_t count, bool translate) {
+    if (count == 0)
+        return true;
+    if (!translate || !QKStreamTranslateChars)
+        return QKStringAppendNativeChars(text, bytes, count);
+    std::unique_ptr<char[]> copy(new (std::nothrow) char[count]);
+    if (copy == nullptr)
+        return false;
+    std::memcpy(copy.get(), bytes, count);
+    QKCharsMacRomanToNative(copy.get(), count);
+    return QKStringAppendNativeChars(text, copy.get(), count);
+}
+
 } // namespace
 
 void QKParagraph::tileBlocks() {
@@ -1311,6 +1329,7 @@ QKStreamStatus QKParagraph::loadLegacyBlocks(QKFileHandle *stream, uint32_t vers
             delete block;
             return kQKStreamError;
         }
+        // An empty text has no bytes at all; a block over none of them appends nothing.
         count = std::min(count, byte_count - index);
         int32_t at = int32_t(getLength());
         bool ok;
@@ -1321,13 +1340,9 @@ QKStreamStatus QKParagraph::loadLegacyBlocks(QKFileHandle *stream, uint32_t vers
                 uint8_t high = uint8_t(bytes[index + 2 * i]);
                 chars[i] = 2 * i + 1 < count ? char16_t((high << 8) | uint8_t(bytes[index + 2 * i + 1])) : char16_t(high);
             }
-            ok = QKStringAppendChars(m_text, chars.data(), units);
-        } else {
-            std::vector<char> chars(bytes + index, bytes + index + count);
-            if (QKStreamTranslateChars && !chars.empty())
-                QKCharsMacRomanToNative(chars.data(), uint32_t(chars.size()));
-            ok = QKStringAppendNativeChars(m_text, chars.data(), uint32_t(chars.size()));
-        }
+            ok = units == 0 || QKStringAppendChars(m_text, chars.data(), units);
+        } else
+            ok = AppendNative(m_text, bytes + index, count, true);
         if (!ok) {
             delete block;
             return kQKStreamError;
@@ -1338,11 +1353,8 @@ QKStreamStatus QKParagraph::loadLegacyBlocks(QKFileHandle *stream, uint32_t vers
         last_end = index + count;
     }
     if (!any_block || last_end == 0) {
-        std::vector<char> chars(bytes, bytes + byte_count);
-        if (!any_block && QKStreamTranslateChars && !chars.empty())
-            QKCharsMacRomanToNative(chars.data(), uint32_t(chars.size()));
         QKStringRemove(m_text, 0, QKStringGetLength(m_text));
-        if (!QKStringAppendNativeChars(m_text, chars.data(), uint32_t(chars.size())))
+        if (!AppendNative(m_text, bytes, byte_count, !any_block))
             return kQKStreamError;
     }
     return kQKStreamOk;
@@ -1364,7 +1376,7 @@ QKStreamStatus QKParagraph::save(QKFileHandle *stream, uint32_t card_id) {
         if (byte_count + 1 > 0xffff)
             return kQKStreamError;
         legacy.resize(size_t(byte_count));
-        if (native)
+        if (native && length != 0)
             QKStringGetNativeChars(m_text, 0, length, legacy.data());
         else {
             for (uint32_t i = 0; i < length; i++) {

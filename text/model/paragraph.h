@@ -65,9 +65,10 @@ enum : int32_t {
     kQKDeleteToEnd = 9,
 };
 
-// Visit order of QKParagraph::visit.
-constexpr uint32_t kQKVisitParagraphFirst = 0;
-constexpr uint32_t kQKVisitParagraphLast = 1;
+// Visit order of QKParagraph::visit, as the objects' visit style: 1 the paragraph before its
+// blocks, 0 after them.
+constexpr uint32_t kQKVisitParagraphFirst = 1;
+constexpr uint32_t kQKVisitParagraphLast = 0;
 
 // Character classes.
 bool QKTextIsWhiteSpace(uint32_t codepoint);

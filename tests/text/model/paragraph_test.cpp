@@ -418,6 +418,37 @@ TEST_F(ParagraphRecords, TheReaderMakesBlocksTileTheText) {
     EXPECT_EQ(after, 1);
 }
 
+TEST_F(ParagraphRecords, AnEmptyParagraphRoundTripsInEveryForm) {
+    for (uint32_t version : {2000u, 6000u, 7000u}) {
+        QKParagraph *paragraph = make(u"");
+        std::vector<uint8_t> bytes = save(paragraph, version);
+        bytes.push_back(12);
+        QKParagraph *back = load(bytes, version);
+        EXPECT_EQ(back->getLength(), 0u) << version;
+        EXPECT_EQ(blockRanges(back), (Ranges{{0, 0}})) << version;
+        EXPECT_EQ(after, 12) << version;
+    }
+    // A legacy UTF-16 block over no bytes of an empty text.
+    QKParagraph *back = load({12, 0, 0, 13, 0x20, 0, 0, 0, 0, 0, 0, 0, 12}, 6000);
+    EXPECT_EQ(back->getLength(), 0u);
+    EXPECT_EQ(blockRanges(back), (Ranges{{0, 0}}));
+    EXPECT_EQ(after, 12);
+}
+
+TEST_F(ParagraphRecords, MacTextIsConvertedFromMacRomanInNativeBlocksOnly) {
+    bool translate = QKStreamTranslateChars;
+    QKStreamTranslateChars = true;
+    // 0x8e is e acute in Mac Roman. With a native block, without any block, and in a UTF-16
+    // block (bytes 0x00 0x8e: U+008E, not converted).
+    QKParagraph *native = load({12, 0, 3, 'a', 0x8e, 0, 13, 0, 0, 0, 0, 0, 0, 0, 2, 12}, 2000);
+    QKParagraph *plain = load({12, 0, 3, 'a', 0x8e, 0, 12}, 2000);
+    QKParagraph *wide = load({12, 0, 3, 0, 0x8e, 0, 13, 0x20, 0, 0, 0, 0, 0, 0, 2, 12}, 2000);
+    QKStreamTranslateChars = translate;
+    EXPECT_EQ(textOf(native), u"a\u00e9");
+    EXPECT_EQ(textOf(plain), u"a\u00e9");
+    EXPECT_EQ(textOf(wide), u"\u008e");
+}
+
 TEST_F(ParagraphRecords, ALegacyBlockIndexBeyondItsBytesIsAnError) {
     std::vector<uint8_t> bytes = {12, 0, 3, 'a', 'b', 0, 13, 0, 0, 0, 0, 0, 9, 0, 1};
     load(bytes, 2000, kQKStreamError);
