@@ -165,88 +165,6 @@ std::vector<std::u16string> Texts(const Records &records) {
     return out;
 }
 
-// Known fault, reported and not this target's to mend: a legacy paragraph whose UTF-16 block
-// covers no bytes appends no units from a null buffer, which the string copy does not allow
-// (the sanitizer stops). An empty paragraph saved below version 7000 is such a record. Inputs
-// and saves that hold one are not read until the paragraph reader is mended; this walks the
-// records as the readers do and finds that block.
-struct Scan {
-    const uint8_t *data;
-    size_t size, at = 0;
-    bool ok = true;
-    uint32_t take(size_t count) {
-        uint32_t value = 0;
-        for (size_t i = 0; i < count; i++)
-            value = (value << 8) | (at < size ? data[at++] : (ok = false, 0));
-        return value;
-    }
-    void skip(size_t count) { at = count <= size - std::min(at, size) ? at + count : (ok = false, size); }
-    uint32_t compact() {
-        uint32_t first = take(2);
-        return (first & 0x8000) != 0 ? (first & 0x7FFF) | (take(2) << 15) : first;
-    }
-};
-
-bool HasEmptyLegacyUnicodeBlock(const uint8_t *data, size_t size, uint32_t version) {
-    if (version >= 7000)
-        return false;
-    Scan s{data, size};
-    while (s.ok && s.at < size && data[s.at] == kQKCardDataTagField) {
-        s.skip(1);
-        if ((s.take(4) & kQKCardDataPlainText) != 0) {
-            s.skip(s.take(1));
-            continue;
-        }
-        while (s.ok && s.at < size && (data[s.at] == 12 || data[s.at] == 26)) {
-            bool attributes = data[s.at] == 26;
-            s.skip(1);
-            uint32_t length = s.take(2);
-            uint32_t byte_count = length > 0 ? length - 1 : 0;
-            s.skip(length);
-            if (attributes)
-                s.skip(s.compact());
-            while (s.ok && s.at < size && (data[s.at] == kQKBlockTag || data[s.at] == kQKBlockTagExtended)) {
-                bool extended = data[s.at] == kQKBlockTagExtended;
-                s.skip(1);
-                size_t end = extended ? s.compact() : 0;
-                end += s.at;
-                uint32_t flags = s.take(4);
-                if (extended)
-                    s.skip(end > s.at - 4 ? end - (s.at - 4) - 4 : 0);
-                else {
-                    if ((flags & kQKBlockFlagFontIndex) != 0) {
-                        if (version <= 1300)
-                            s.skip(s.take(2) + 4);
-                        else
-                            s.skip(2);
-                    }
-                    if ((flags & kQKBlockFlagForeColor) != 0) {
-                        s.skip(6);
-                        if ((flags & kQKBlockFlagForeColorName) != 0)
-                            s.skip(s.take(2));
-                    }
-                    if ((flags & kQKBlockFlagBackColor) != 0) {
-                        s.skip(6);
-                        if (version < 2000 || (flags & kQKBlockFlagBackColorName) != 0)
-                            s.skip(s.take(2));
-                    }
-                    if ((flags & kQKBlockFlagShift) != 0)
-                        s.skip(2);
-                    for (uint32_t bit : {kQKBlockFlagLinkText, kQKBlockFlagImageSource})
-                        if ((flags & bit) != 0)
-                            s.skip(s.take(2));
-                }
-                uint32_t index = s.take(2), count = s.take(2);
-                if (!s.ok)
-                    return false;
-                if ((flags & kQKBlockFlagUnicode) != 0 && index <= byte_count && std::min(count, byte_count - index) == 0)
-                    return true;
-            }
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -278,8 +196,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QKStreamSwapBytes = true;
     QKStreamTranslateChars = (data[0] & 0x8) != 0;
     QKLogicalFontTableClear();
-    if (!button && HasEmptyLegacyUnicodeBlock(data + 1, size - 1, version))
-        return 0;
 
     Records records;
     ReadAll(data + 1, size - 1, owner, tag, version, records);
@@ -302,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // storage decides how the blocks are marked), so there the second save and the third are
     // compared.
     std::vector<uint8_t> first, second, third;
-    if (WriteAll(records, tag, version, first) && (button || !HasEmptyLegacyUnicodeBlock(first.data(), first.size(), version))) {
+    if (WriteAll(records, tag, version, first)) {
         Records again, once_more;
         CHECK(ReadAll(first.data(), first.size(), owner, tag, version, again));
         CHECK(again.size() == records.size());
@@ -310,15 +226,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             Exercise(r->peekParagraphs());
         CHECK(WriteAll(again, tag, version, second));
         CHECK(version < 7000 || first == second);
-        if (button || !HasEmptyLegacyUnicodeBlock(second.data(), second.size(), version)) {
-            CHECK(ReadAll(second.data(), second.size(), owner, tag, version, once_more));
-            // Layout splits blocks where the bidi level changes: the saves compared follow one
-            // layout each.
-            for (QKCardData *r : once_more)
-                Exercise(r->peekParagraphs());
-            CHECK(WriteAll(once_more, tag, version, third));
-            CHECK(second == third);
-        }
+        CHECK(ReadAll(second.data(), second.size(), owner, tag, version, once_more));
+        // Layout splits blocks where the bidi level changes: the saves compared follow one
+        // layout each.
+        for (QKCardData *r : once_more)
+            Exercise(r->peekParagraphs());
+        CHECK(WriteAll(once_more, tag, version, third));
+        CHECK(second == third);
         Free(again);
         Free(once_more);
     }

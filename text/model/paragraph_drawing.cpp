@@ -291,9 +291,10 @@ void QKParagraph::getChunkAt(int32_t x, int32_t y, uint16_t fixed_height, bool w
         line = m_lines->prevLine();
     if (!isVGrid())
         x -= lineX(line);
-    int32_t start = line->indexAtX(float(x), leading, true);
     int32_t line_start = 0, line_end = 0;
     LineRange(line, line_start, line_end);
+    // The hit answers an index on this line, whatever the segments' spans say past its end.
+    int32_t start = std::clamp(line->indexAtX(float(x), leading, true), line_start, line_end);
     if (x >= 0 && x < line->getWidthCeil()) {
         int32_t length = int32_t(getLength());
         if (!words) {
