@@ -9,7 +9,8 @@
 //
 // Collecting adds every object's font that has attributes of its own; a field's effective font
 // (and a styled-text holder's) is the current font of what it holds.
-// Minimal form (textmodel): blocks are not built, so no block's font is collected.
+// Minimal form (fields): fields do not walk their paragraphs yet, so no block's font is
+// collected.
 #pragma once
 
 #include <cstdint>

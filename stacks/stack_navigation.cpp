@@ -3,8 +3,6 @@
 //
 // Minimal form (fields): no field holds found text before the fields issue, so a card
 // change has no found-text box to clear.
-// Minimal form (windowmodes): a card change that scrolled does not refresh the menu bar
-// until the stack's menu bar update exists (events part of the stack window issue).
 #include "stacks/stack.h"
 
 #include "objects/object_list.h"
@@ -87,8 +85,10 @@ bool QKStack::setCard(QKCard *next, bool add_to_recent, bool set_dynamic_path) {
         next->open();
         if (old != nullptr)
             old->close();
-        if (scroll != 0)
+        if (scroll != 0) {
             readWindowGeometry(false);
+            updateMenubar();
+        }
         next->setSize(getRect().width, uint16_t(getRect().height + m_vscroll));
         // Pre-open phase.
         bool ok = next->openBackgrounds(true, old) && stillOn(next);

@@ -69,7 +69,7 @@ LRESULT CALLBACK QKWindowsBackdropProc(HWND window, UINT message, WPARAM wparam,
         else if (QKcursorimage != 0)
             cursor = CursorOfNumber(QKcursorimage);
         else
-            // Minimal form (windowmodes): the "defaultcursor" property is not built; a held cursor
+            // Minimal form (interface): the "defaultcursor" property is not built; a held cursor
             // lock shows the arrow too.
             cursor = QKcursors[8];
         display->setCursor(nullptr, cursor);
