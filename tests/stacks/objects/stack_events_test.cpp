@@ -109,6 +109,8 @@ protected:
         card->setId(stack->newId());
         c2 = addCard("C2");
         c3 = addCard("C3");
+        // The open showed the cursor under the pointer; the cases start without one.
+        stack->forgetCursor();
         display.log.clear();
     }
     void TearDown() override {
