@@ -225,15 +225,18 @@ uint32_t QKValuePoolGetCount(uint32_t type_code) {
     return s_pools[type_code].count;
 }
 
-bool QKValueCreate(uint32_t type_code, size_t record_size, QKValueRef &r_value) {
+// A record from the type's pool, else from the allocator; cleared only when asked (a caller
+// that sets every field itself saves the clear).
+static inline bool QKValueTakeRecord(uint32_t type_code, size_t record_size, bool clear, QKValueRef &r_value) {
     QKValue *v = nullptr;
     QKValuePool *pool = (s_pools != nullptr && type_code < kQKPoolCount) ? &s_pools[type_code] : nullptr;
     if (pool != nullptr && pool->head != nullptr) {
         v = pool->head;
         pool->head = v->next_pooled;
         pool->count--;
-        std::memset(static_cast<void *>(v), 0, record_size);
-    } else if (!QKMemoryNew(record_size, v)) {
+        if (clear)
+            std::memset(static_cast<void *>(v), 0, record_size);
+    } else if (!(clear ? QKMemoryNew(record_size, v) : QKMemoryAllocate(record_size, v))) {
         return false;
     }
     v->references = 1;
@@ -242,20 +245,12 @@ bool QKValueCreate(uint32_t type_code, size_t record_size, QKValueRef &r_value) 
     return true;
 }
 
+bool QKValueCreate(uint32_t type_code, size_t record_size, QKValueRef &r_value) {
+    return QKValueTakeRecord(type_code, record_size, true, r_value);
+}
+
 bool QKValueCreateUncleared(uint32_t type_code, size_t record_size, QKValueRef &r_value) {
-    QKValue *v = nullptr;
-    QKValuePool *pool = (s_pools != nullptr && type_code < kQKPoolCount) ? &s_pools[type_code] : nullptr;
-    if (pool != nullptr && pool->head != nullptr) {
-        v = pool->head;
-        pool->head = v->next_pooled;
-        pool->count--;
-    } else if (!QKMemoryAllocate(record_size, v)) {
-        return false;
-    }
-    v->references = 1;
-    v->flags = type_code << kQKValueTypeCodeShift;
-    r_value = v;
-    return true;
+    return QKValueTakeRecord(type_code, record_size, false, r_value);
 }
 
 bool QKValueCreateCustom(const QKValueCustomCallbacks *callbacks, size_t extra_size, QKValueRef &r_value) {
