@@ -18,6 +18,7 @@
 #include "runtime/screen_lock.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
+#include "tests/stacks/objects/one_monitor_display.h"
 #include "stacks/stack_redraw.h"
 #include "stacks/stack_surface.h"
 
@@ -31,21 +32,9 @@ using stack_window_test::StackWindowRecorder;
 
 namespace {
 
-std::string R(const QKRectangle &r) {
-    return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
-           std::to_string(r.height);
-}
+using stack_test::R;
 
-class Monitor : public QKDisplay {
-public:
-    bool listDisplays(bool, QKDisplayInfo *&r_displays, uint32_t &r_count) override {
-        if (!QKMemoryNewArray(1, sizeof(QKDisplayInfo), r_displays))
-            return false;
-        r_displays[0] = QKDisplayInfo{0, {0, 0, 1600, 900}, {0, 0, 1600, 860}, 1.0f};
-        r_count = 1;
-        return true;
-    }
-};
+using Monitor = stack_test::OneMonitorDisplay;
 
 class Fill : public TestControl {
 public:

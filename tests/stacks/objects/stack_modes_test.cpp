@@ -16,6 +16,7 @@
 #include "stacks/dispatcher.h"
 #include "stacks/group.h"
 #include "stacks/stack.h"
+#include "tests/stacks/objects/one_monitor_display.h"
 
 #include <string>
 #include <vector>
@@ -31,15 +32,8 @@ DoubleHandler Runs(const std::string &name, std::function<uint32_t()> body) {
 }
 
 // Logs the window calls the stack makes through the display.
-class MonitorDisplay : public QKDisplay {
+class MonitorDisplay : public stack_test::OneMonitorDisplay {
 public:
-    bool listDisplays(bool, QKDisplayInfo *&r_displays, uint32_t &r_count) override {
-        if (!QKMemoryNewArray(1, sizeof(QKDisplayInfo), r_displays))
-            return false;
-        r_displays[0] = QKDisplayInfo{0, {0, 0, 1600, 900}, {0, 0, 1600, 860}, 1.0f};
-        r_count = 1;
-        return true;
-    }
     void openWindow(QKWindowRef, bool no_activate) override { log.push_back(no_activate ? "show quietly" : "show"); }
     void restackWindows(QKWindowRef) override { log.push_back("hide"); }
     void raiseWindow(QKWindowRef) override { log.push_back("raise"); }

@@ -13,6 +13,7 @@
 #include "runtime/screen_lock.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
+#include "tests/stacks/objects/one_monitor_display.h"
 #include "stacks/tile_cache.h"
 
 #include <cmath>
@@ -23,21 +24,9 @@ using stack_window_test::StackWindowRecorder;
 
 namespace {
 
-std::string R(const QKRectangle &r) {
-    return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
-           std::to_string(r.height);
-}
+using stack_test::R;
 
-class Monitor1600 : public QKDisplay {
-public:
-    bool listDisplays(bool, QKDisplayInfo *&r_displays, uint32_t &r_count) override {
-        if (!QKMemoryNewArray(1, sizeof(QKDisplayInfo), r_displays))
-            return false;
-        r_displays[0] = QKDisplayInfo{0, {0, 0, 1600, 900}, {0, 0, 1600, 860}, 1.0f};
-        r_count = 1;
-        return true;
-    }
-};
+using Monitor1600 = stack_test::OneMonitorDisplay;
 
 // Fills its rectangle with one opaque colour.
 class Fill : public TestControl {
