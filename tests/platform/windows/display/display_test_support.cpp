@@ -5,6 +5,34 @@
 #include "runtime/globals.h"
 #include "stacks/stack.h"
 #include "platform/services/engine_record.h"
+#include "platform/windows/display/stack_window_win32.h"
+#include "stacks/stack_window_provider.h"
+
+QKWindowsDisplay *OpenTestDisplay() {
+    QKWindowsDisplay *display = static_cast<QKWindowsDisplay *>(QKWindowsDisplayCreate());
+    if (display == nullptr)
+        return nullptr;
+    QKdisplay = display;
+    if (!display->open()) {
+        CloseTestDisplay(display);
+        return nullptr;
+    }
+    QKWindowsInstallStackWindowProvider();
+    return display;
+}
+
+void CloseTestDisplay(QKWindowsDisplay *&x_display) {
+    QKStackSetWindowProvider(nullptr);
+    QKdisplay = nullptr;
+    if (x_display != nullptr)
+        x_display->close(true);
+    delete x_display;
+    x_display = nullptr;
+    QKDisplaySetPlatform(nullptr);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
 
 std::string TestUtf8(QKStringRef text) {
     if (text == nullptr)

@@ -33,6 +33,13 @@ inline void CountTurn(void *turns) {
     ++*static_cast<int *>(turns);
 }
 
+// A Windows display made, opened and set as the engine's display, with the Windows
+// stack-window provider installed; null when it cannot be opened.
+QKWindowsDisplay *OpenTestDisplay();
+// Undoes OpenTestDisplay (the provider and the display go, the messages left are taken);
+// the pointer becomes null.
+void CloseTestDisplay(QKWindowsDisplay *&x_display);
+
 // The UTF-8 text of a string value ("" for none).
 std::string TestUtf8(QKStringRef text);
 

@@ -21,11 +21,8 @@ namespace {
 class WindowModes : public testing::Test {
 protected:
     void SetUp() override {
-        display = static_cast<QKWindowsDisplay *>(QKWindowsDisplayCreate());
+        display = OpenTestDisplay();
         ASSERT_NE(display, nullptr);
-        QKdisplay = display;
-        ASSERT_TRUE(display->open());
-        QKWindowsInstallStackWindowProvider();
         saved_noui = QKnoui;
         QKnoui = false;
         first = makeStack("Modes", QKRectangle{120, 90, 240, 160}, 2);
@@ -36,15 +33,7 @@ protected:
         delete first;
         delete second;
         QKnoui = saved_noui;
-        QKStackSetWindowProvider(nullptr);
-        QKdisplay = nullptr;
-        if (display != nullptr)
-            display->close(true);
-        delete display;
-        QKDisplaySetPlatform(nullptr);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        CloseTestDisplay(display);
     }
     static QKStack *makeStack(const char *name, QKRectangle rect, int cards) {
         QKStack *stack = new QKStack;

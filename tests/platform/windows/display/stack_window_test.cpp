@@ -31,11 +31,8 @@ bool IsAbove(HWND upper, HWND lower) {
 class RealStackWindow : public testing::Test {
 protected:
     void SetUp() override {
-        display = static_cast<QKWindowsDisplay *>(QKWindowsDisplayCreate());
+        display = OpenTestDisplay();
         ASSERT_NE(display, nullptr);
-        QKdisplay = display;
-        ASSERT_TRUE(display->open());
-        QKWindowsInstallStackWindowProvider();
         stack = new QKStack;
         stack->assignNameFromCString("Stack window");
         stack->setOpenMode(1);
@@ -52,15 +49,7 @@ protected:
         delete stack;
         for (HWND w : others)
             DestroyWindow(w);
-        QKStackSetWindowProvider(nullptr);
-        QKdisplay = nullptr;
-        if (display != nullptr)
-            display->close(true);
-        delete display;
-        QKDisplaySetPlatform(nullptr);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        CloseTestDisplay(display);
     }
     HWND handle() const { return stack->getWindow() != nullptr ? stack->getWindow()->handle : nullptr; }
     HWND plainWindow(int x) {

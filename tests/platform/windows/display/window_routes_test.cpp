@@ -16,12 +16,9 @@ namespace {
 class EngineRoutes : public testing::Test {
 protected:
     void SetUp() override {
-        display = static_cast<QKWindowsDisplay *>(QKWindowsDisplayCreate());
+        display = OpenTestDisplay();
         ASSERT_NE(display, nullptr);
-        QKdisplay = display;
-        ASSERT_TRUE(display->open());
         display->resetCursors();
-        QKWindowsInstallStackWindowProvider();
         saved_tool = QKtool;
         QKtool = 1;
         stack = new QKStack;
@@ -37,15 +34,7 @@ protected:
         QKmousestack = nullptr;
         QKtool = saved_tool;
         delete stack;
-        QKStackSetWindowProvider(nullptr);
-        QKdisplay = nullptr;
-        if (display != nullptr)
-            display->close(true);
-        delete display;
-        QKDisplaySetPlatform(nullptr);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        CloseTestDisplay(display);
     }
     HWND handle() const { return stack->getWindow() != nullptr ? stack->getWindow()->handle : nullptr; }
 

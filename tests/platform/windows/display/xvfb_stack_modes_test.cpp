@@ -18,11 +18,8 @@ protected:
     void SetUp() override {
         if (std::getenv("QK_XVFB") == nullptr)
             GTEST_SKIP() << "needs the X11 driver on Xvfb";
-        display = static_cast<QKWindowsDisplay *>(QKWindowsDisplayCreate());
+        display = OpenTestDisplay();
         ASSERT_NE(display, nullptr);
-        QKdisplay = display;
-        ASSERT_TRUE(display->open());
-        QKWindowsInstallStackWindowProvider();
         saved_noui = QKnoui;
         QKnoui = false;
         QKDisplayInfo *records = nullptr;
@@ -43,14 +40,7 @@ protected:
             return;
         delete menu;
         QKnoui = saved_noui;
-        QKStackSetWindowProvider(nullptr);
-        QKdisplay = nullptr;
-        display->close(true);
-        delete display;
-        QKDisplaySetPlatform(nullptr);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        CloseTestDisplay(display);
     }
     // Where the system has the menu's window: the client rectangle on the screen.
     RECT shown() const {

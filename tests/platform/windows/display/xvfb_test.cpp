@@ -255,11 +255,8 @@ protected:
     void SetUp() override {
         if (std::getenv("QK_XVFB") == nullptr)
             GTEST_SKIP() << "needs the X11 driver on Xvfb";
-        display = static_cast<QKWindowsDisplay *>(QKWindowsDisplayCreate());
+        display = OpenTestDisplay();
         ASSERT_NE(display, nullptr);
-        QKdisplay = display;
-        ASSERT_TRUE(display->open());
-        QKWindowsInstallStackWindowProvider();
         QKWindowsSetRoutes(&routes);
         backing = Backing(60, 40, 320, 220);
         stack = new PressedStack;
@@ -280,15 +277,8 @@ protected:
         delete stack;
         if (backing != nullptr)
             DestroyWindow(backing);
-        QKStackSetWindowProvider(nullptr);
         QKWindowsSetRoutes(nullptr);
-        QKdisplay = nullptr;
-        display->close(true);
-        delete display;
-        QKDisplaySetPlatform(nullptr);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        CloseTestDisplay(display);
     }
     // A shown popup that erases itself in the backing colour.
     static HWND Backing(int x, int y, int w, int h) {
