@@ -948,7 +948,7 @@ uint32_t QKBlock::save(QKFileHandle *stream, bool native_text, bool linked_segme
                 QKStringRef s = bit == kQKBlockFlagLinkText    ? m_attributes->link_text
                                 : bit == kQKBlockFlagImageSource ? m_attributes->image_source
                                                                  : m_attributes->metadata;
-                if (QKStringStoredSize(s, version) - 3 > kLegacyStringMax)
+                if (QKStringStoredSize(s, version) > kLegacyStringMax + 3)
                     return kQKStreamError;
             }
     QK_WRITE(QKStreamWriteUInt8(extended ? kQKBlockTagExtended : kQKBlockTag, stream));
@@ -992,16 +992,6 @@ uint32_t QKBlock::save(QKFileHandle *stream, bool native_text, bool linked_segme
 
 #undef QK_WRITE
 
-// Reads one item when the record still holds it; 2 when it does not.
-#define QK_READ(size, call)                                                                                        \
-    do {                                                                                                           \
-        if (!bound.has(size))                                                                                      \
-            return kQKStreamError;                                                                                 \
-        uint32_t status_ = (call);                                                                                 \
-        if (status_ != kQKStreamOk)                                                                                \
-            return status_;                                                                                        \
-    } while (0)
-
 // Reads a string value into an attribute slot, interned.
 static uint32_t ReadInterned(const QKTextRecordBound &bound, bool unicode, QKStringRef &r_slot) {
     QKStringRef text = nullptr;
@@ -1024,7 +1014,7 @@ uint32_t QKBlock::load(QKFileHandle *stream, uint32_t version, bool extended) {
             return status;
     }
     uint32_t stored = 0;
-    QK_READ(4, QKStreamReadUInt32(stored, stream));
+    QK_TEXT_RECORD_READ(4, QKStreamReadUInt32(stored, stream));
     if (!extended)
         stored &= ~kQKBlockFlagMetadata;
     stored &= ~kQKBlockFlagFlagged;
@@ -1037,15 +1027,15 @@ uint32_t QKBlock::load(QKFileHandle *stream, uint32_t version, bool extended) {
     if ((stored & kQKBlockFlagFontIndex) != 0) {
         if (version <= kQKTextVersion1300) {
             QKNameRef name = nullptr;
-            QK_READ(2, QKStreamReadNativeOrUTF16Name(name, stream, false, 2));
+            QK_TEXT_RECORD_READ(2, QKStreamReadNativeOrUTF16Name(name, stream, false, 2));
             a.font_name = name;
-            QK_READ(2, QKStreamReadUInt16(a.font_size, stream));
-            QK_READ(2, QKStreamReadUInt16(a.font_style, stream));
+            QK_TEXT_RECORD_READ(2, QKStreamReadUInt16(a.font_size, stream));
+            QK_TEXT_RECORD_READ(2, QKStreamReadUInt16(a.font_style, stream));
             // Every component is the block's own: the fix below inverts these.
             m_flags &= ~kQKBlockFlagFontMask;
         } else {
             uint16_t index = 0;
-            QK_READ(2, QKStreamReadUInt16(index, stream));
+            QK_TEXT_RECORD_READ(2, QKStreamReadUInt16(index, stream));
             QKNameRef name;
             uint16_t style, size;
             bool font_unicode;
@@ -1061,7 +1051,7 @@ uint32_t QKBlock::load(QKFileHandle *stream, uint32_t version, bool extended) {
     QKStringRef discarded = nullptr;
     if ((stored & kQKBlockFlagForeColor) != 0) {
         QKColor color = {};
-        QK_READ(6, QKStreamReadColor(color, stream));
+        QK_TEXT_RECORD_READ(6, QKStreamReadColor(color, stream));
         if (!SetColorSlot(a.fore_color, &color))
             return kQKStreamError;
         if ((stored & kQKBlockFlagForeColorName) != 0) {
@@ -1073,7 +1063,7 @@ uint32_t QKBlock::load(QKFileHandle *stream, uint32_t version, bool extended) {
     }
     if ((stored & kQKBlockFlagBackColor) != 0) {
         QKColor color = {};
-        QK_READ(6, QKStreamReadColor(color, stream));
+        QK_TEXT_RECORD_READ(6, QKStreamReadColor(color, stream));
         if (!SetColorSlot(a.back_color, &color))
             return kQKStreamError;
         if (version < kQKTextVersion2000 || (stored & kQKBlockFlagBackColorName) != 0) {
@@ -1084,7 +1074,7 @@ uint32_t QKBlock::load(QKFileHandle *stream, uint32_t version, bool extended) {
         }
     }
     if ((stored & kQKBlockFlagShift) != 0)
-        QK_READ(2, QKStreamReadInt16(a.shift, stream));
+        QK_TEXT_RECORD_READ(2, QKStreamReadInt16(a.shift, stream));
     if ((stored & kQKBlockFlagLinkText) != 0 && (status = ReadInterned(bound, unicode, a.link_text)) != kQKStreamOk)
         return status;
     if ((stored & kQKBlockFlagImageSource) != 0 &&
@@ -1121,4 +1111,3 @@ uint32_t QKBlock::load(QKFileHandle *stream, uint32_t version, bool extended) {
     return kQKStreamOk;
 }
 
-#undef QK_READ
