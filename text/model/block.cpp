@@ -645,6 +645,55 @@ int32_t QKBlock::indexAtX(float x, bool leading, bool last_of_line, bool skip_ze
     return answer;
 }
 
+namespace {
+// The widths of the block's growing prefixes, each equal to measuring the prefix whole:
+// the font sums segments that start at spaces, so the summed segments before the last
+// space are kept and only the segment after it is measured again. Long unspaced runs,
+// which the font cuts by its own rules, are measured whole.
+class PrefixWidths {
+public:
+    PrefixWidths(const QKBlock &block, QKStringRef text)
+        : m_block(block), m_text(text), m_transform(MeasureTransform(block.getField())),
+          m_base_end(block.getIndex()), m_scanned(block.getIndex()) {}
+    float upTo(int32_t end) {
+        int32_t start = m_block.getIndex();
+        int32_t measured_end = start + MeasuredCount(m_text, start, end - start);
+        if (!m_whole) {
+            for (int32_t i = m_scanned; i < measured_end && !m_whole; i++) {
+                if (i > m_base_end && QKStringGetCharAtIndex(m_text, uint32_t(i)) == ' ') {
+                    if (uint32_t(i - m_base_end) >= kQKFontSegmentUnits)
+                        m_whole = true;
+                    else {
+                        m_base_sum += measure(m_base_end, i);
+                        m_base_end = i;
+                    }
+                }
+            }
+            m_scanned = std::max(m_scanned, measured_end);
+            if (uint32_t(std::max(measured_end - m_base_end, 0)) >= kQKFontSegmentUnits)
+                m_whole = true;
+        }
+        if (m_whole || m_base_end >= measured_end)
+            return m_block.measureRange(start, end - start);
+        return m_base_sum + measure(m_base_end, measured_end);
+    }
+
+private:
+    float measure(int32_t from, int32_t to) const {
+        QKFont *font = m_block.getFont();
+        return font == nullptr ? 0 : font->measureTextRangeExact(m_text, uint32_t(from), uint32_t(to - from), m_transform);
+    }
+
+    const QKBlock &m_block;
+    QKStringRef m_text;
+    QKGfxAffineTransform m_transform;
+    int32_t m_base_end;
+    int32_t m_scanned;
+    float m_base_sum = 0;
+    bool m_whole = false;
+};
+} // namespace
+
 QKBlockFit QKBlock::fitWidth(float width) const {
     QKBlockFit fit = {m_index, false, false};
     bool last = isLastBlock();
@@ -667,6 +716,7 @@ QKBlockFit QKBlock::fitWidth(float width) const {
         candidate = m_index;
         fit.anything_fitted = true;
     }
+    PrefixWidths prefix(*this, text);
     int32_t position = m_index;
     while (position < end) {
         int32_t piece_end = position;
@@ -680,7 +730,7 @@ QKBlockFit QKBlock::fitWidth(float width) const {
             } else
                 opportunity = QKTextCanBreakBetween(codePointAt(piece_end), code);
         } while (!opportunity && piece_end < end);
-        float used = measureRange(m_index, piece_end - m_index);
+        float used = prefix.upTo(piece_end);
         if (fit.anything_fitted && used > width)
             break;
         if (opportunity)
