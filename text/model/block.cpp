@@ -1067,7 +1067,8 @@ uint32_t QKBlock::load(QKFileHandle *stream, uint32_t version, bool extended) {
     QK_TEXT_RECORD_READ(4, QKStreamReadUInt32(stored, stream));
     if (!extended)
         stored &= ~kQKBlockFlagMetadata;
-    stored &= ~kQKBlockFlagFlagged;
+    // Flagged and visited are states of a session, never written: a file's are not believed.
+    stored &= ~(kQKBlockFlagFlagged | kQKBlockFlagVisited);
     clearAttributes();
     if (!ensureAttributes())
         return kQKStreamError;
