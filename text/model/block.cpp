@@ -7,6 +7,7 @@
 #include "formats/stream_primitives.h"
 #include "foundation/unicode/unicode.h"
 #include "graphics/drawing_context.h"
+#include "graphics/screen_scale.h"
 #include "objects/object_colors.h"
 #include "objects/object_visitor.h"
 #include "runtime/globals.h"
@@ -681,7 +682,9 @@ public:
 private:
     float measure(int32_t from, int32_t to) const {
         QKFont *font = m_block.getFont();
-        return font == nullptr ? 0 : font->measureTextRangeExact(m_text, uint32_t(from), uint32_t(to - from), m_transform);
+        if (font == nullptr)
+            return 0;
+        return font->measureTextRangeExact(m_text, uint32_t(from), uint32_t(to - from), m_transform);
     }
 
     const QKBlock &m_block;
@@ -827,9 +830,9 @@ void QKBlock::drawRun(QKDrawingContext &context, float x, int16_t baseline, int3
         // The run stays inside its cell.
         float line_x = x - m_x - m_segment->getTextLeft();
         float right = line_x + m_segment->getRight() - 2 * float(m_paragraph->getCellPadding());
-        int32_t width = std::max(0, int32_t(right - x));
         context.save();
-        context.clipToRect(QKRectangle{int16_t(x), int16_t(baseline - 32767 / 2), uint16_t(width), 32767});
+        context.clipToRect(QKRectangle{QKScaleTruncateToInt16(x), int16_t(baseline - 32767 / 2),
+                                       QKScaleTruncateToUInt16(right - x), 32767});
         clipped = true;
     }
     if (count > 0)
@@ -838,7 +841,8 @@ void QKBlock::drawRun(QKDrawingContext &context, float x, int16_t baseline, int3
     float width = getWidth(&context);
     int32_t ascent = m_font != nullptr ? m_font->getAscent() : 0;
     int32_t descent = m_font != nullptr ? m_font->getDescent() : 0;
-    int16_t x0 = int16_t(std::floor(x)), x1 = int16_t(std::floor(x + width));
+    // Far along a line (tab stops, grid cells) the pixels clamp to 16 bits.
+    int16_t x0 = QKScaleFloorToInt16(x), x1 = QKScaleFloorToInt16(x + width);
     if ((style & kQKTextStyleUnderline) != 0)
         context.drawLine(x0, int16_t(baseline + 1), x1, int16_t(baseline + 1));
     if ((style & kQKTextStyleStrikeout) != 0)
@@ -906,8 +910,9 @@ void QKBlock::draw(QKDrawingContext &context, float x, int16_t baseline, int16_t
             if (r <= l)
                 return;
             context.save();
-            int16_t cl = int16_t(std::floor(l));
-            context.clipToRect(QKRectangle{cl, line_top, uint16_t(int32_t(std::ceil(r)) - cl), line_height});
+            int16_t cl = QKScaleFloorToInt16(l);
+            uint16_t clip_width = uint16_t(std::max(0, QKScaleCeilToInt16(r) - cl));
+            context.clipToRect(QKRectangle{cl, line_top, clip_width, line_height});
             drawRun(context, x, baseline, m_index, m_length, style, background);
             context.restore();
         };
@@ -924,7 +929,7 @@ void QKBlock::draw(QKDrawingContext &context, float x, int16_t baseline, int16_t
     if (link != nullptr) {
         int32_t ascent = m_font != nullptr ? m_font->getAscent() : 0;
         int32_t descent = m_font != nullptr ? m_font->getDescent() : 0;
-        context.drawLink(link, QKRectangle{int16_t(std::floor(x) - 1), int16_t(baseline - ascent),
+        context.drawLink(link, QKRectangle{QKScaleFloorToInt16(x - 1), int16_t(baseline - ascent),
                                            uint16_t(std::max(0, int32_t(width) + 3)),
                                            uint16_t(std::max(0, ascent + descent))});
     }

@@ -441,6 +441,14 @@ TEST_F(Blocks, DrawingARunWithStylesSelectionAndLink) {
             got.push_back(call);
     EXPECT_EQ(got, want);
 
+    // Far along a line the style lines stop at the 16-bit edge instead of wrapping round.
+    QKCallLogContext far;
+    b->draw(far, 32760, 50, 38, 13, 0, 0, 0x55);
+    bool clamped = false;
+    for (const std::string &call : far.calls)
+        clamped = clamped || call == "line #000000 w0 32760,51 32767,51";
+    EXPECT_TRUE(clamped);
+
     // A selection inside the block: before, after, then the selected part, each clipped.
     QKParagraph *q = Paragraph(u"abcd");
     QKCallLogContext passes;
