@@ -16,7 +16,7 @@ static QKFont *s_fonts; // newest first
 // The longest run the graphics layer is handed: its lengths are bytes in 32 bits.
 constexpr uint32_t kMaxRunUnits = 0x7FFFFFFF;
 // A segment is cut once this many code units have been scanned.
-constexpr uint32_t kSegmentUnits = 64;
+constexpr uint32_t kSegmentUnits = kQKFontSegmentUnits;
 
 static QKPlatformFontInfo *Realize(QKNameRef name, uint32_t style, uint32_t size) {
     if (QKdispatcher == nullptr)

@@ -15,6 +15,10 @@
 
 struct QKPlatformFontInfo;
 
+// A run shorter than this with no space inside is measured as one segment; a space always
+// starts a segment.
+constexpr uint32_t kQKFontSegmentUnits = 64;
+
 class QKFont {
 public:
     // One more reference; a null font is answered as is.

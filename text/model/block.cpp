@@ -7,6 +7,7 @@
 #include "formats/stream_primitives.h"
 #include "foundation/unicode/unicode.h"
 #include "graphics/drawing_context.h"
+#include "graphics/screen_scale.h"
 #include "objects/object_colors.h"
 #include "objects/object_visitor.h"
 #include "runtime/globals.h"
@@ -645,6 +646,57 @@ int32_t QKBlock::indexAtX(float x, bool leading, bool last_of_line, bool skip_ze
     return answer;
 }
 
+namespace {
+// The widths of the block's growing prefixes, each equal to measuring the prefix whole:
+// the font sums segments that start at spaces, so the summed segments before the last
+// space are kept and only the segment after it is measured again. Long unspaced runs,
+// which the font cuts by its own rules, are measured whole.
+class PrefixWidths {
+public:
+    PrefixWidths(const QKBlock &block, QKStringRef text)
+        : m_block(block), m_text(text), m_transform(MeasureTransform(block.getField())),
+          m_base_end(block.getIndex()), m_scanned(block.getIndex()) {}
+    float upTo(int32_t end) {
+        int32_t start = m_block.getIndex();
+        int32_t measured_end = start + MeasuredCount(m_text, start, end - start);
+        if (!m_whole) {
+            for (int32_t i = m_scanned; i < measured_end && !m_whole; i++) {
+                if (i > m_base_end && QKStringGetCharAtIndex(m_text, uint32_t(i)) == ' ') {
+                    if (uint32_t(i - m_base_end) >= kQKFontSegmentUnits)
+                        m_whole = true;
+                    else {
+                        m_base_sum += measure(m_base_end, i);
+                        m_base_end = i;
+                    }
+                }
+            }
+            m_scanned = std::max(m_scanned, measured_end);
+            if (uint32_t(std::max(measured_end - m_base_end, 0)) >= kQKFontSegmentUnits)
+                m_whole = true;
+        }
+        if (m_whole || m_base_end >= measured_end)
+            return m_block.measureRange(start, end - start);
+        return m_base_sum + measure(m_base_end, measured_end);
+    }
+
+private:
+    float measure(int32_t from, int32_t to) const {
+        QKFont *font = m_block.getFont();
+        if (font == nullptr)
+            return 0;
+        return font->measureTextRangeExact(m_text, uint32_t(from), uint32_t(to - from), m_transform);
+    }
+
+    const QKBlock &m_block;
+    QKStringRef m_text;
+    QKGfxAffineTransform m_transform;
+    int32_t m_base_end;
+    int32_t m_scanned;
+    float m_base_sum = 0;
+    bool m_whole = false;
+};
+} // namespace
+
 QKBlockFit QKBlock::fitWidth(float width) const {
     QKBlockFit fit = {m_index, false, false};
     bool last = isLastBlock();
@@ -667,6 +719,7 @@ QKBlockFit QKBlock::fitWidth(float width) const {
         candidate = m_index;
         fit.anything_fitted = true;
     }
+    PrefixWidths prefix(*this, text);
     int32_t position = m_index;
     while (position < end) {
         int32_t piece_end = position;
@@ -680,7 +733,7 @@ QKBlockFit QKBlock::fitWidth(float width) const {
             } else
                 opportunity = QKTextCanBreakBetween(codePointAt(piece_end), code);
         } while (!opportunity && piece_end < end);
-        float used = measureRange(m_index, piece_end - m_index);
+        float used = prefix.upTo(piece_end);
         if (fit.anything_fitted && used > width)
             break;
         if (opportunity)
@@ -777,9 +830,9 @@ void QKBlock::drawRun(QKDrawingContext &context, float x, int16_t baseline, int3
         // The run stays inside its cell.
         float line_x = x - m_x - m_segment->getTextLeft();
         float right = line_x + m_segment->getRight() - 2 * float(m_paragraph->getCellPadding());
-        int32_t width = std::max(0, int32_t(right - x));
         context.save();
-        context.clipToRect(QKRectangle{int16_t(x), int16_t(baseline - 32767 / 2), uint16_t(width), 32767});
+        context.clipToRect(QKRectangle{QKScaleTruncateToInt16(x), int16_t(baseline - 32767 / 2),
+                                       QKScaleTruncateToUInt16(right - x), 32767});
         clipped = true;
     }
     if (count > 0)
@@ -788,7 +841,8 @@ void QKBlock::drawRun(QKDrawingContext &context, float x, int16_t baseline, int3
     float width = getWidth(&context);
     int32_t ascent = m_font != nullptr ? m_font->getAscent() : 0;
     int32_t descent = m_font != nullptr ? m_font->getDescent() : 0;
-    int16_t x0 = int16_t(std::floor(x)), x1 = int16_t(std::floor(x + width));
+    // Far along a line (tab stops, grid cells) the pixels clamp to 16 bits.
+    int16_t x0 = QKScaleFloorToInt16(x), x1 = QKScaleFloorToInt16(x + width);
     if ((style & kQKTextStyleUnderline) != 0)
         context.drawLine(x0, int16_t(baseline + 1), x1, int16_t(baseline + 1));
     if ((style & kQKTextStyleStrikeout) != 0)
@@ -856,8 +910,9 @@ void QKBlock::draw(QKDrawingContext &context, float x, int16_t baseline, int16_t
             if (r <= l)
                 return;
             context.save();
-            int16_t cl = int16_t(std::floor(l));
-            context.clipToRect(QKRectangle{cl, line_top, uint16_t(int32_t(std::ceil(r)) - cl), line_height});
+            int16_t cl = QKScaleFloorToInt16(l);
+            uint16_t clip_width = uint16_t(std::max(0, QKScaleCeilToInt16(r) - cl));
+            context.clipToRect(QKRectangle{cl, line_top, clip_width, line_height});
             drawRun(context, x, baseline, m_index, m_length, style, background);
             context.restore();
         };
@@ -874,7 +929,7 @@ void QKBlock::draw(QKDrawingContext &context, float x, int16_t baseline, int16_t
     if (link != nullptr) {
         int32_t ascent = m_font != nullptr ? m_font->getAscent() : 0;
         int32_t descent = m_font != nullptr ? m_font->getDescent() : 0;
-        context.drawLink(link, QKRectangle{int16_t(std::floor(x) - 1), int16_t(baseline - ascent),
+        context.drawLink(link, QKRectangle{QKScaleFloorToInt16(x - 1), int16_t(baseline - ascent),
                                            uint16_t(std::max(0, int32_t(width) + 3)),
                                            uint16_t(std::max(0, ascent + descent))});
     }
@@ -948,7 +1003,7 @@ uint32_t QKBlock::save(QKFileHandle *stream, bool native_text, bool linked_segme
                 QKStringRef s = bit == kQKBlockFlagLinkText    ? m_attributes->link_text
                                 : bit == kQKBlockFlagImageSource ? m_attributes->image_source
                                                                  : m_attributes->metadata;
-                if (QKStringStoredSize(s, version) - 3 > kLegacyStringMax)
+                if (QKStringStoredSize(s, version) > kLegacyStringMax + 3)
                     return kQKStreamError;
             }
     QK_WRITE(QKStreamWriteUInt8(extended ? kQKBlockTagExtended : kQKBlockTag, stream));
@@ -992,16 +1047,6 @@ uint32_t QKBlock::save(QKFileHandle *stream, bool native_text, bool linked_segme
 
 #undef QK_WRITE
 
-// Reads one item when the record still holds it; 2 when it does not.
-#define QK_READ(size, call)                                                                                        \
-    do {                                                                                                           \
-        if (!bound.has(size))                                                                                      \
-            return kQKStreamError;                                                                                 \
-        uint32_t status_ = (call);                                                                                 \
-        if (status_ != kQKStreamOk)                                                                                \
-            return status_;                                                                                        \
-    } while (0)
-
 // Reads a string value into an attribute slot, interned.
 static uint32_t ReadInterned(const QKTextRecordBound &bound, bool unicode, QKStringRef &r_slot) {
     QKStringRef text = nullptr;
@@ -1024,10 +1069,11 @@ uint32_t QKBlock::load(QKFileHandle *stream, uint32_t version, bool extended) {
             return status;
     }
     uint32_t stored = 0;
-    QK_READ(4, QKStreamReadUInt32(stored, stream));
+    QK_TEXT_RECORD_READ(4, QKStreamReadUInt32(stored, stream));
     if (!extended)
         stored &= ~kQKBlockFlagMetadata;
-    stored &= ~kQKBlockFlagFlagged;
+    // Flagged and visited are states of a session, never written: a file's are not believed.
+    stored &= ~(kQKBlockFlagFlagged | kQKBlockFlagVisited);
     clearAttributes();
     if (!ensureAttributes())
         return kQKStreamError;
@@ -1037,15 +1083,15 @@ uint32_t QKBlock::load(QKFileHandle *stream, uint32_t version, bool extended) {
     if ((stored & kQKBlockFlagFontIndex) != 0) {
         if (version <= kQKTextVersion1300) {
             QKNameRef name = nullptr;
-            QK_READ(2, QKStreamReadNativeOrUTF16Name(name, stream, false, 2));
+            QK_TEXT_RECORD_READ(2, QKStreamReadNativeOrUTF16Name(name, stream, false, 2));
             a.font_name = name;
-            QK_READ(2, QKStreamReadUInt16(a.font_size, stream));
-            QK_READ(2, QKStreamReadUInt16(a.font_style, stream));
+            QK_TEXT_RECORD_READ(2, QKStreamReadUInt16(a.font_size, stream));
+            QK_TEXT_RECORD_READ(2, QKStreamReadUInt16(a.font_style, stream));
             // Every component is the block's own: the fix below inverts these.
             m_flags &= ~kQKBlockFlagFontMask;
         } else {
             uint16_t index = 0;
-            QK_READ(2, QKStreamReadUInt16(index, stream));
+            QK_TEXT_RECORD_READ(2, QKStreamReadUInt16(index, stream));
             QKNameRef name;
             uint16_t style, size;
             bool font_unicode;
@@ -1061,7 +1107,7 @@ uint32_t QKBlock::load(QKFileHandle *stream, uint32_t version, bool extended) {
     QKStringRef discarded = nullptr;
     if ((stored & kQKBlockFlagForeColor) != 0) {
         QKColor color = {};
-        QK_READ(6, QKStreamReadColor(color, stream));
+        QK_TEXT_RECORD_READ(6, QKStreamReadColor(color, stream));
         if (!SetColorSlot(a.fore_color, &color))
             return kQKStreamError;
         if ((stored & kQKBlockFlagForeColorName) != 0) {
@@ -1073,7 +1119,7 @@ uint32_t QKBlock::load(QKFileHandle *stream, uint32_t version, bool extended) {
     }
     if ((stored & kQKBlockFlagBackColor) != 0) {
         QKColor color = {};
-        QK_READ(6, QKStreamReadColor(color, stream));
+        QK_TEXT_RECORD_READ(6, QKStreamReadColor(color, stream));
         if (!SetColorSlot(a.back_color, &color))
             return kQKStreamError;
         if (version < kQKTextVersion2000 || (stored & kQKBlockFlagBackColorName) != 0) {
@@ -1084,7 +1130,7 @@ uint32_t QKBlock::load(QKFileHandle *stream, uint32_t version, bool extended) {
         }
     }
     if ((stored & kQKBlockFlagShift) != 0)
-        QK_READ(2, QKStreamReadInt16(a.shift, stream));
+        QK_TEXT_RECORD_READ(2, QKStreamReadInt16(a.shift, stream));
     if ((stored & kQKBlockFlagLinkText) != 0 && (status = ReadInterned(bound, unicode, a.link_text)) != kQKStreamOk)
         return status;
     if ((stored & kQKBlockFlagImageSource) != 0 &&
@@ -1121,4 +1167,3 @@ uint32_t QKBlock::load(QKFileHandle *stream, uint32_t version, bool extended) {
     return kQKStreamOk;
 }
 
-#undef QK_READ

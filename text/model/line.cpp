@@ -474,8 +474,10 @@ QKLine *QKTabSegment::fitBlocks(float width) {
     // 4. Split the break block.
     bool split = false;
     int32_t candidate_end = BlockEnd(candidate);
+    // A hard break at a block's end needs an empty block only to open the next line when no
+    // block of the segment follows.
     if ((candidate_index > candidate->getIndex() && candidate_index < candidate_end) ||
-        (forced && candidate_index == candidate_end)) {
+        (forced && candidate_index == candidate_end && candidate == m_last_block)) {
         candidate->split(candidate_index);
         split = true;
         if (candidate == m_last_block)
@@ -511,10 +513,14 @@ QKLine *QKTabSegment::fitBlocks(float width) {
         new_first = rest;
         old_last_block = candidate;
     }
-    QKLine *line = new QKLine(*m_line);
-    line->setSegments(new_first, m_line->getLastSegment());
-    m_line->setLastSegment(new_first->prevSegment());
-    m_line->setLastBlock(old_last_block);
+    // A segment that goes whole to the new line is told its new line by setSegments: the old
+    // line is ended through the pointer kept before.
+    QKLine *current = m_line;
+    QKTabSegment *last_segment = current->getLastSegment();
+    QKLine *line = new QKLine(*current);
+    current->setLastSegment(new_first->prevSegment());
+    current->setLastBlock(old_last_block);
+    line->setSegments(new_first, last_segment);
     return line;
 }
 

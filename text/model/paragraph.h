@@ -7,6 +7,9 @@
 // layout, the stack-file record), paragraph_attributes.cpp (the attribute record, its
 // getters and geometry) and paragraph_drawing.cpp (vertical and horizontal geometry, caret,
 // hit testing, mouse selection and drawing).
+//
+// Minimal form (fields): getFlaggedRanges, the flagged runs as character ranges, is not here
+// yet: it needs the field's conversion from code units to characters.
 #pragma once
 
 #include "formats/stream_primitives.h"

@@ -120,7 +120,8 @@ uint32_t QKStringStoredSize(QKStringRef string, uint32_t version) {
     }
     if (!QKStringIsEmpty(string) && QKStringConvertToNative(string, bytes, count))
         QKMemoryDeallocate(bytes);
-    return count + 3;
+    // An empty string is its length word alone: no terminator follows.
+    return count == 0 ? 2 : count + 3;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -255,7 +256,8 @@ QKStreamStatus QKParagraph::saveAttributes(QKFileHandle *stream) {
     uint32_t f = a.flags;
     bool unicode = version >= kQKTextVersion7000;
     // The legacy string form cannot hold a longer text: refuse rather than write it cut.
-    if ((f & kQKParagraphAttrMetadata) != 0 && !unicode && QKStringStoredSize(a.metadata, version) - 3 > kLegacyStringMax)
+    if ((f & kQKParagraphAttrMetadata) != 0 && !unicode &&
+        QKStringStoredSize(a.metadata, version) > kLegacyStringMax + 3)
         return kQKStreamError;
     QK_WRITE(QKStreamWriteCompactLength(measureAttributes(), stream));
     QK_WRITE(QKStreamWriteUInt16(uint16_t(f & kStoredFlagsMask), stream));
@@ -308,16 +310,6 @@ QKStreamStatus QKParagraph::saveAttributes(QKFileHandle *stream) {
     return kQKStreamOk;
 }
 
-// Reads one item of the record when the record still holds it; 2 when it does not.
-#define QK_READ(size, call)                                                                                        \
-    do {                                                                                                           \
-        if (!bound.has(size))                                                                                      \
-            return kQKStreamError;                                                                                 \
-        uint32_t status_ = (call);                                                                                 \
-        if (status_ != kQKStreamOk)                                                                                \
-            return status_;                                                                                        \
-    } while (0)
-
 QKStreamStatus QKParagraph::loadAttributes(QKFileHandle *stream, uint32_t version) {
     freeAttributes();
     QKTextRecordBound bound(stream);
@@ -332,11 +324,11 @@ QKStreamStatus QKParagraph::loadAttributes(QKFileHandle *stream, uint32_t versio
         return kQKStreamError;
     QKParagraphAttributes &a = *m_attributes;
     uint16_t stored = 0;
-    QK_READ(2, QKStreamReadUInt16(stored, stream));
+    QK_TEXT_RECORD_READ(2, QKStreamReadUInt16(stored, stream));
     a.flags = stored;
     if ((a.flags & kPackedWordBits) != 0) {
         uint16_t packed = 0;
-        QK_READ(2, QKStreamReadUInt16(packed, stream));
+        QK_TEXT_RECORD_READ(2, QKStreamReadUInt16(packed, stream));
         a.flags |= (uint32_t(packed & 0x3) << kAlignShift) | (uint32_t((packed >> 2) & 0xf) << kListStyleShift) |
                    (uint32_t((packed >> 6) & 0xf) << kListDepthShift);
         if ((packed & 0x400) != 0)
@@ -347,38 +339,38 @@ QKStreamStatus QKParagraph::loadAttributes(QKFileHandle *stream, uint32_t versio
             a.switches |= kQKParagraphSwitchDontWrap;
     }
     if ((a.flags & kQKParagraphAttrBorderWidth) != 0)
-        QK_READ(1, QKStreamReadUInt8(a.border_width, stream));
+        QK_TEXT_RECORD_READ(1, QKStreamReadUInt8(a.border_width, stream));
     if ((a.flags & (kQKParagraphAttrFirstIndent | kQKParagraphAttrListIndent)) != 0)
-        QK_READ(2, QKStreamReadInt16(a.first_indent, stream));
+        QK_TEXT_RECORD_READ(2, QKStreamReadInt16(a.first_indent, stream));
     if ((a.flags & kQKParagraphAttrLeftIndent) != 0)
-        QK_READ(2, QKStreamReadInt16(a.left_indent, stream));
+        QK_TEXT_RECORD_READ(2, QKStreamReadInt16(a.left_indent, stream));
     if ((a.flags & kQKParagraphAttrRightIndent) != 0)
-        QK_READ(2, QKStreamReadInt16(a.right_indent, stream));
+        QK_TEXT_RECORD_READ(2, QKStreamReadInt16(a.right_indent, stream));
     if ((a.flags & kQKParagraphAttrSpaceAbove) != 0)
-        QK_READ(2, QKStreamReadInt16(a.space_above, stream));
+        QK_TEXT_RECORD_READ(2, QKStreamReadInt16(a.space_above, stream));
     if ((a.flags & kQKParagraphAttrSpaceBelow) != 0)
-        QK_READ(2, QKStreamReadInt16(a.space_below, stream));
+        QK_TEXT_RECORD_READ(2, QKStreamReadInt16(a.space_below, stream));
     if ((a.flags & kQKParagraphAttrTabStops) != 0) {
         uint16_t count = 0;
-        QK_READ(2, QKStreamReadUInt16(count, stream));
+        QK_TEXT_RECORD_READ(2, QKStreamReadUInt16(count, stream));
         if (!bound.has(2 * uint64_t(count)))
             return kQKStreamError;
         if (count != 0 && !QKMemoryNewArray(count, sizeof(uint16_t), a.tabs))
             return kQKStreamError;
         a.tab_count = count;
         for (uint16_t i = 0; i < count; i++)
-            QK_READ(2, QKStreamReadUInt16(a.tabs[i], stream));
+            QK_TEXT_RECORD_READ(2, QKStreamReadUInt16(a.tabs[i], stream));
     }
     if ((a.flags & kQKParagraphAttrBackgroundColor) != 0)
-        QK_READ(4, QKStreamReadUInt32(a.background_pixel, stream));
+        QK_TEXT_RECORD_READ(4, QKStreamReadUInt32(a.background_pixel, stream));
     if ((a.flags & kQKParagraphAttrBorderColor) != 0)
-        QK_READ(4, QKStreamReadUInt32(a.border_pixel, stream));
+        QK_TEXT_RECORD_READ(4, QKStreamReadUInt32(a.border_pixel, stream));
     if ((a.flags & kQKParagraphAttrPadding) != 0)
-        QK_READ(1, QKStreamReadUInt8(a.padding, stream));
+        QK_TEXT_RECORD_READ(1, QKStreamReadUInt8(a.padding, stream));
     // A later version may append more; the extended part is there only when it fits.
     if (bound.has(2)) {
         uint16_t extended = 0;
-        QK_READ(2, QKStreamReadUInt16(extended, stream));
+        QK_TEXT_RECORD_READ(2, QKStreamReadUInt16(extended, stream));
         a.flags |= (uint32_t(extended) << 16) & kExtendedBits;
         if ((a.flags & kQKParagraphAttrHidden) != 0)
             a.switches |= kQKParagraphSwitchHidden;
@@ -391,10 +383,10 @@ QKStreamStatus QKParagraph::loadAttributes(QKFileHandle *stream, uint32_t versio
                 return kQKStreamError;
         }
         if ((a.flags & kQKParagraphAttrListIndex) != 0)
-            QK_READ(2, QKStreamReadUInt16(a.list_index, stream));
+            QK_TEXT_RECORD_READ(2, QKStreamReadUInt16(a.list_index, stream));
         if ((a.flags & kQKParagraphAttrTabAlignments) != 0) {
             uint16_t count = 0;
-            QK_READ(2, QKStreamReadUInt16(count, stream));
+            QK_TEXT_RECORD_READ(2, QKStreamReadUInt16(count, stream));
             if (!bound.has(count))
                 return kQKStreamError;
             if (count != 0 && !QKMemoryNewArray(count, sizeof(int32_t), a.alignments))
@@ -402,7 +394,7 @@ QKStreamStatus QKParagraph::loadAttributes(QKFileHandle *stream, uint32_t versio
             a.alignment_count = count;
             for (uint16_t i = 0; i < count; i++) {
                 int8_t code = 0;
-                QK_READ(1, QKStreamReadInt8(code, stream));
+                QK_TEXT_RECORD_READ(1, QKStreamReadInt8(code, stream));
                 a.alignments[i] = code;
             }
         }
@@ -410,7 +402,6 @@ QKStreamStatus QKParagraph::loadAttributes(QKFileHandle *stream, uint32_t versio
     return bound.skipToEnd();
 }
 
-#undef QK_READ
 #undef QK_WRITE
 
 // ---------------------------------------------------------------------------------------

@@ -170,8 +170,8 @@ uint32_t QKListLabelFormat(uint32_t style, uint32_t number, char *r_buffer, uint
 // The bullet of styles 1-3: U+2022, U+25E6, U+25AA (others too); native 149.
 uint32_t QKListBulletChar(uint32_t style, bool unicode);
 
-// The stored size of a string value at the version: its encoded bytes plus 3 below 7000,
-// else plus 2 under 0x4000 bytes and 4 from there.
+// The stored size of a string value at the version: its encoded bytes plus 3 below 7000 (2
+// when empty), else plus 2 under 0x4000 bytes and 4 from there.
 uint32_t QKStringStoredSize(QKStringRef string, uint32_t version);
 
 // A reader's view of one record: the end its length gives (none: only the file bounds it).
@@ -198,6 +198,17 @@ private:
     bool m_bounded = false;
     uint64_t m_end = 0;
 };
+
+// Reads one item when the record (the QKTextRecordBound `bound` in scope) still holds its
+// `size` bytes, else returns 2; returns the item's failing status.
+#define QK_TEXT_RECORD_READ(size, call)                                                                            \
+    do {                                                                                                           \
+        if (!bound.has(size))                                                                                      \
+            return kQKStreamError;                                                                                 \
+        uint32_t status_ = (call);                                                                                 \
+        if (status_ != kQKStreamOk)                                                                                \
+            return status_;                                                                                        \
+    } while (0)
 
 // The file versions the text records change form at.
 constexpr uint32_t kQKTextVersion1300 = 1300;

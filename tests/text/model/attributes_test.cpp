@@ -40,6 +40,21 @@ TEST_F(Attributes, MetadataAloneIsLengthFlagsExtendedFlagsAndTheString) {
     EXPECT_EQ(Hex(Save(p, 6000)), "00 08 00 00 00 02 00 02 78 00") << "native string: length with the terminator";
 }
 
+TEST_F(Attributes, AnEmptyMetadataStringIsItsLengthWordAloneAndTheRecordLengthSaysSo) {
+    // A file may flag metadata and give it empty; the length must count what is written, or
+    // the reader takes the next record's tag as part of this one.
+    for (uint32_t version : {6000u, 7000u}) {
+        SCOPED_TRACE(version);
+        const Bytes stored = {0x00, 0x06, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00};
+        QKParagraph *p = Paragraph(u"a");
+        size_t left = 1;
+        ASSERT_EQ(Load(p, stored, version, &left), 0u);
+        EXPECT_EQ(left, 0u);
+        EXPECT_EQ(p->measureAttributes(), 6u);
+        EXPECT_EQ(Hex(Save(p, version)), Hex(stored));
+    }
+}
+
 TEST_F(Attributes, EveryAttributeRoundTripsAndTheLengthCountsTheBytesAfterIt) {
     QKParagraph *p = Paragraph(u"a");
     QKParagraphSetTextAlign(*p, true, kQKTextAlignRight);

@@ -148,12 +148,14 @@ TEST_F(Blocks, TheExtendedReaderSkipsWhatItDoesNotKnow) {
     EXPECT_EQ(Text(b.getMetadata()), "m");
     EXPECT_EQ(b.getIndex(), 2);
     EXPECT_EQ(b.getLength(), 4);
-    // The plain record takes no metadata, even when its flags claim some.
-    Bytes plain = {0x00, 0x80, 0x80, 0x00, 0x00, 0x00, 0x00, 0x01};
+    // The plain record takes no metadata, even when its flags claim some, and no run-time
+    // marks (flagged, visited), which a save never writes.
+    Bytes plain = {0x10, 0x80, 0x80, 0x00, 0x00, 0x00, 0x00, 0x01};
     QKBlock c(p);
     ASSERT_EQ(Load(c, plain, 7000, false), 0u);
     EXPECT_FALSE(c.getFlag(kQKBlockFlagMetadata));
     EXPECT_FALSE(c.getFlag(kQKBlockFlagFlagged)) << "the run-time mark is never read";
+    EXPECT_FALSE(c.getFlag(kQKBlockFlagVisited)) << "the run-time mark is never read";
     EXPECT_EQ(c.getAttributes(), nullptr);
 }
 
@@ -213,6 +215,8 @@ TEST_F(Blocks, ABreakIsAllowedBeforeSpacesAndBetweenIdeographs) {
             << std::hex << "U+" << c.previous << " then U+" << c.next;
 }
 
+const char16_t kLongRun[] = u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa b b";
+
 TEST_F(Blocks, FittingBreaksAtTheLastOpportunityAndHangsSpaces) {
     struct Case {
         const char16_t *text;
@@ -229,6 +233,15 @@ TEST_F(Blocks, FittingBreaksAtTheLastOpportunityAndHangsSpaces) {
         // One word wider than the room: its end is the break, nothing fitted.
         {u"aaaaaaaaaa", 30, 10, false, false},
         {u"aaaaaaaaaa", 60, 10, true, true},
+        // Past a run of 70 units without a space (420), "b" 6, " " 4.
+        {kLongRun, 423.5f, 71, true, false},
+        {kLongRun, 430, 73, true, false},
+        {kLongRun, 439.5f, 73, true, false},
+        {kLongRun, 440, 74, true, true},
+        // Many short words ("ij" and "kl" 9, the others 12), then the end: every word's
+        // width counts once.
+        {u"ab cd ef gh ij kl", 85.5f, 15, true, false},
+        {u"ab cd ef gh ij kl", 86, 17, true, true},
     };
     for (const Case &c : cases) {
         std::u16string units(c.text);
@@ -427,6 +440,14 @@ TEST_F(Blocks, DrawingARunWithStylesSelectionAndLink) {
         if (call.rfind("textRun", 0) == 0 || call.rfind("line", 0) == 0 || call.rfind("rect", 0) == 0)
             got.push_back(call);
     EXPECT_EQ(got, want);
+
+    // Far along a line the style lines stop at the 16-bit edge instead of wrapping round.
+    QKCallLogContext far;
+    b->draw(far, 32760, 50, 38, 13, 0, 0, 0x55);
+    bool clamped = false;
+    for (const std::string &call : far.calls)
+        clamped = clamped || call == "line #000000 w0 32760,51 32767,51";
+    EXPECT_TRUE(clamped);
 
     // A selection inside the block: before, after, then the selected part, each clipped.
     QKParagraph *q = Paragraph(u"abcd");

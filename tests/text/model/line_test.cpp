@@ -95,12 +95,41 @@ TEST_F(Lines, WrappingBreaksAfterSpacesAndAtHardBreaks) {
         {u"aaa     bbb", 50, {{0, 8}, {8, 3}}},
         // A vertical tab breaks even when the rest would fit.
         {u"ab\vcd", 1000, {{0, 3}, {3, 2}}},
+        // A cell after a tab that does not fit goes whole onto the next line, and the cells
+        // after it follow it there.
+        {u"a\tbbbbbbbbbb\tcc", 100, {{0, 2}, {2, 11}, {13, 2}}},
+        {u"a\tbbbbbbbbbb\tcc\tdddddddddd", 100, {{0, 2}, {2, 11}, {13, 3}, {16, 10}}},
         {u"", 100, {{0, 0}}},
     };
     for (const Case &c : cases) {
         setTextWidth(c.width);
         QKParagraph *paragraph = make(c.text);
         EXPECT_EQ(lineRanges(paragraph), c.lines) << std::string(c.text.begin(), c.text.end()) << " at " << c.width;
+        expectTiles(paragraph);
+    }
+}
+
+TEST_F(Lines, AHardBreakEndingAStyledRunLeavesTheBlocksAsTheyWere) {
+    // The break falls between two blocks: the next line opens at the second, and no empty
+    // block is left for a save to write. At the text's end the new line needs its empty block.
+    using Ranges = std::vector<std::pair<int32_t, int32_t>>;
+    struct Case {
+        std::u16string text;
+        Ranges lines, blocks;
+    } cases[] = {
+        {u"ab\vcd", {{0, 3}, {3, 2}}, {{0, 3}, {3, 2}}},
+        // A break inside a block splits it there.
+        {u"ab\vc\vd", {{0, 3}, {3, 2}, {5, 1}}, {{0, 3}, {3, 2}, {5, 1}}},
+        {u"abc\v", {{0, 4}, {4, 0}}, {{0, 3}, {3, 1}, {4, 0}}},
+    };
+    for (const Case &c : cases) {
+        QKParagraph *paragraph = make(c.text);
+        cutBlocks(paragraph, {3});
+        QKColor red = {0, 0xffff, 0, 0, 0};
+        paragraph->getBlocks()->nextBlock()->setForeColor(&red);
+        std::string name(c.text.begin(), c.text.end());
+        EXPECT_EQ(lineRanges(paragraph), c.lines) << name;
+        EXPECT_EQ(blockRanges(paragraph), c.blocks) << name;
         expectTiles(paragraph);
     }
 }
