@@ -1,0 +1,96 @@
+// "visual effect", "lock" and "unlock". The visual command queues an effect for the next
+// screen update; its node is also the effect clause of "unlock screen with visual".
+#pragma once
+
+#include "script/command_pattern.h"
+#include "script/syntax_node.h"
+
+#include <cstdint>
+
+enum : uint32_t {
+    kQKStatementCodeLock = 62,
+    kQKStatementCodeUnlock = 129,
+    kQKStatementCodeVisual = 131,
+};
+
+// Parse errors.
+enum : uint16_t {
+    kQKParseErrorLockNothing = 222,
+    kQKParseErrorLockNotAWord = 223,
+    kQKParseErrorUnlockEffect = 434,
+    kQKParseErrorUnlockNothing = 435,
+    kQKParseErrorUnlockNotAWord = 436,
+    kQKParseErrorVisualDirection = 444,
+    kQKParseErrorVisualEffect = 448,
+    kQKParseErrorVisualArgument = 471,
+    kQKParseErrorLockRectangle = 517,
+    kQKParseErrorLockRect = 518,
+};
+
+// Execution errors.
+enum : uint16_t {
+    kQKExecErrorVisualOperand = 623,
+    kQKExecErrorLockRectangle = 754,
+};
+
+// Lock forms: the lock table's codes, and the screen locked for an effect.
+enum : uint32_t {
+    kQKLockColormap = 1,
+    kQKLockCursor = 2,
+    kQKLockErrors = 3,
+    kQKLockMenus = 4,
+    kQKLockMessages = 5,
+    kQKLockMoves = 6,
+    kQKLockRecent = 7,
+    kQKLockScreen = 8,
+    kQKLockScreenForEffect = 9,
+};
+
+struct QKVisualArgument {
+    QKVisualArgument *next;
+    QKStringRef name;
+    bool id;
+    QKExpression *value;
+};
+
+// The codes a reading of effect words gives.
+struct QKVisualWords {
+    uint32_t kind = 0;
+    uint32_t direction = 0;
+    uint32_t speed = 32; // "normal"
+    uint32_t image = 38; // "card"
+};
+
+class QKVisual : public QKStatement {
+public:
+    ~QKVisual() override;
+    int parse(QKScriptTokenizer &tokenizer) override;
+    void exec(QKExecutionContext &context) override;
+
+    QKExpression *effect = nullptr;
+    QKExpression *sound = nullptr;
+    QKVisualArgument *arguments = nullptr; // newest first
+    QKVisualWords words;
+};
+
+class QKLock : public QKStatement {
+public:
+    ~QKLock() override;
+    int parse(QKScriptTokenizer &tokenizer) override;
+    void exec(QKExecutionContext &context) override;
+
+    uint32_t form = 0;
+    QKExpression *rectangle = nullptr;
+};
+
+class QKUnlock : public QKStatement {
+public:
+    ~QKUnlock() override;
+    int parse(QKScriptTokenizer &tokenizer) override;
+    void exec(QKExecutionContext &context) override;
+
+    uint32_t form = 0;
+    QKVisual *effect = nullptr;
+};
+
+QKStatement *QKNewInterfaceCommand(uint32_t code);
