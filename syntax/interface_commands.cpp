@@ -154,10 +154,7 @@ int QKVisual::parse(QKScriptTokenizer &tokenizer) {
     return ParseEffectWords(tokenizer, words, effect, sound, arguments);
 }
 
-// The effect's text read with the command's own words, so that a name held in a variable
-// works like the same words in the script. The node is left as parsed: one run's words
-// never reach the next run or a recursive one.
-static QKVisualWords QKVisualRescan(QKExecutionContext &ctx, const QKVisualWords &parsed, QKStringRef text) {
+QKVisualWords QKVisualReadEffectText(QKExecutionContext &ctx, const QKVisualWords &parsed, QKStringRef text) {
     QKVisualWords words;
     words.kind = parsed.kind;
     words.image = parsed.image;
@@ -185,7 +182,7 @@ void QKVisual::exec(QKExecutionContext &ctx) {
     if (!ctx.evalExprAsString(effect, kQKExecErrorVisualOperand, name.value) ||
         !ctx.evalOptionalExprAsString(sound, kQKExecErrorVisualOperand, sound_text.value))
         return;
-    QKVisualWords run = QKVisualRescan(ctx, words, name.value);
+    QKVisualWords run = QKVisualReadEffectText(ctx, words, name.value);
 
     uint32_t count = 0;
     for (QKVisualArgument *argument = arguments; argument != nullptr; argument = argument->next)

@@ -93,4 +93,11 @@ public:
     QKVisual *effect = nullptr;
 };
 
+// The effect's text read with the command's own words, so that a name held in a variable
+// works like the same words in the script: a kind word first and an image word replace the
+// parsed ones, a direction or a speed in the text replaces the parsed one. Errors of the
+// reading are suppressed; the parsed words are never changed, so that one run's words
+// never reach the next run or a recursive one.
+QKVisualWords QKVisualReadEffectText(QKExecutionContext &ctx, const QKVisualWords &parsed, QKStringRef text);
+
 QKStatement *QKNewInterfaceCommand(uint32_t code);
