@@ -3,12 +3,15 @@
 #include "syntax/interface_commands.h"
 
 #include "exec/engine_execution.h"
+#include "exec/ide.h"
+#include "exec/interface_show_hide.h"
 #include "exec/interface_effects.h"
 #include "exec/legacy.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/keywords.h"
 #include "script/tokenizer.h"
+#include "syntax/chunk.h"
 
 QKStatement *QKNewInterfaceCommand(uint32_t code) {
     switch (code) {
@@ -18,6 +21,10 @@ QKStatement *QKNewInterfaceCommand(uint32_t code) {
         return new QKLock;
     case kQKStatementCodeUnlock:
         return new QKUnlock;
+    case kQKStatementCodeHide:
+        return new QKHide;
+    case kQKStatementCodeShow:
+        return new QKShow;
     default:
         return nullptr;
     }
@@ -308,6 +315,213 @@ void QKUnlock::exec(QKExecutionContext &ctx) {
         else
             QKInterfaceExecUnlockScreen(ctx);
         break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// hide and show
+
+// The effect clause: "with" ["visual"] effect words, parsed by a visual node of its own.
+static int QKParseEffectClause(QKScriptTokenizer &tokenizer, uint16_t error, QKVisual *&r_effect) {
+    if (!SkipWith(tokenizer))
+        return 1;
+    QKCommandSkipWord(tokenizer, kQKKeywordTableStatements, kQKTokenTypeStatement, kQKStatementCodeVisual);
+    r_effect = new QKVisual;
+    if (r_effect->parse(tokenizer) == 0)
+        return QKCommandFail(tokenizer, error);
+    return 1;
+}
+
+static int QKParseShownObject(QKScriptTokenizer &tokenizer, uint16_t error, QKChunk *&r_object) {
+    r_object = new QKChunk(false);
+    if (r_object->parse(tokenizer, false) == 0)
+        return QKCommandFail(tokenizer, error);
+    return 1;
+}
+
+// After "card" or "background": "picture" (11) or "window" (10) end the form; anything else
+// goes back before the word, which begins an object reference (0).
+static uint32_t QKShowCardForm(QKScriptTokenizer &tokenizer) {
+    QKParseAttempt attempt(tokenizer);
+    const QKKeywordEntry *entry = QKCommandReadWord(tokenizer, kQKKeywordTableShowTargets);
+    if (entry != nullptr && (entry->which == kQKShowPicture || entry->which == kQKShowWindowWord)) {
+        attempt.finish(true);
+        return entry->which == kQKShowPicture ? kQKShowPicture : kQKShowWindow;
+    }
+    attempt.finish(false);
+    tokenizer.backup();
+    return 0;
+}
+
+static void QKSkipShowWords(QKScriptTokenizer &tokenizer) {
+    while (QKCommandReadWord(tokenizer, kQKKeywordTableShowTargets) != nullptr) {
+    }
+}
+
+QKHide::~QKHide() {
+    delete object;
+    delete effect;
+}
+
+int QKHide::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    int32_t kind;
+    if (tokenizer.next(kind) != kQKParseToken)
+        return QKCommandFail(tokenizer, kQKParseErrorHideObject);
+    const QKKeywordEntry *entry = nullptr;
+    if (tokenizer.lookup(kQKKeywordTableShowTargets, entry) == kQKParseFound) {
+        uint32_t which = entry->which;
+        if (which == kQKShowCards || which == kQKShowBackground) {
+            uint32_t picture = QKShowCardForm(tokenizer);
+            if (picture != 0) {
+                form = picture;
+                cardPicture = which == kQKShowCards;
+                return 1;
+            }
+        } else if (which == kQKShowWindowWord) {
+            tokenizer.backup();
+        } else if (which == kQKShowGroups) {
+            form = kQKShowGroups;
+            return 1;
+        } else if (which == kQKShowPicture) {
+            form = kQKShowPicture;
+            QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeOf, 0);
+        } else {
+            form = which;
+            QKSkipShowWords(tokenizer);
+            return 1;
+        }
+    } else {
+        tokenizer.backup();
+    }
+    if (QKParseShownObject(tokenizer, kQKParseErrorHideObject, object) == 0)
+        return 0;
+    return QKParseEffectClause(tokenizer, kQKParseErrorHideEffect, effect);
+}
+
+void QKHide::exec(QKExecutionContext &ctx) {
+    switch (form) {
+    case kQKShowObject: {
+        QKObject *target = nullptr;
+        uint32_t part = 0;
+        if (!object->getObject(ctx, true, target, part) || target == nullptr) {
+            ctx.legacyThrow(kQKExecErrorHideObject);
+            return;
+        }
+        if (effect != nullptr)
+            QKInterfaceExecHideObjectWithEffect(ctx, target, part, effect);
+        else
+            QKInterfaceExecHideObject(ctx, target, part);
+        break;
+    }
+    case kQKShowGroups: QKInterfaceExecHideGroups(ctx); break;
+    case kQKShowMenuBar: QKInterfaceExecHideMenuBar(ctx); break;
+    case kQKShowMessageBox: QKIdeExecHideMessageBox(ctx); break;
+    case kQKShowTaskBar: QKInterfaceExecHideTaskBar(ctx); break;
+    default: break;
+    }
+}
+
+QKShow::~QKShow() {
+    delete object;
+    delete location;
+    delete effect;
+}
+
+static int QKShowParseAt(QKScriptTokenizer &tokenizer, QKExpression *&r_location) {
+    if (!QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypePreposition, 3))
+        return 1;
+    return QKCommandParseOperand(tokenizer, false, kQKParseErrorShowLocation, r_location);
+}
+
+int QKShow::parse(QKScriptTokenizer &tokenizer) {
+    recordPosition(tokenizer);
+    int32_t kind;
+    if (tokenizer.next(kind) != kQKParseToken)
+        return QKCommandFail(tokenizer, kQKParseErrorShowObject);
+    const QKKeywordEntry *entry = nullptr;
+    if (tokenizer.lookup(kQKKeywordTableShowTargets, entry) == kQKParseFound) {
+        uint32_t which = entry->which;
+        if (which == kQKShowAllCards || which == kQKShowMarkedCards) {
+            if (tokenizer.next(kind) != kQKParseToken || !(tokenizer.tokenIs("cards") || tokenizer.tokenIs("cds")))
+                return QKCommandFail(tokenizer, kQKParseErrorShowObject);
+            form = which;
+            return 1;
+        }
+        if (which == kQKShowCards || which == kQKShowBackground) {
+            uint32_t picture = QKShowCardForm(tokenizer);
+            if (picture != 0) {
+                form = picture;
+                cardPicture = which == kQKShowCards;
+                return 1;
+            }
+        } else if (which == kQKShowWindowWord) {
+            tokenizer.backup();
+        } else if (which == kQKShowGroups) {
+            form = kQKShowGroups;
+            return 1;
+        } else if (which == kQKShowPicture) {
+            form = kQKShowPicture;
+            QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeOf, 0);
+        } else {
+            form = which;
+            QKSkipShowWords(tokenizer);
+            return QKShowParseAt(tokenizer, location);
+        }
+    } else {
+        tokenizer.backup();
+    }
+    if (QKParseShownObject(tokenizer, kQKParseErrorShowObject, object) == 0)
+        return 0;
+    if (QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypePreposition, 3)) {
+        if (QKCommandParseOperand(tokenizer, false, kQKParseErrorShowLocation, location) == 0)
+            return 0;
+    } else {
+        int32_t next = tokenizer.peekKind();
+        if (next == kQKTokenKindWord) {
+            tokenizer.next(kind);
+            if (tokenizer.tokenIs("card") || tokenizer.tokenIs("cards") || tokenizer.tokenIs("cds"))
+                form = kQKShowCards;
+            else
+                tokenizer.backup();
+        }
+    }
+    return QKParseEffectClause(tokenizer, kQKParseErrorShowEffect, effect);
+}
+
+void QKShow::exec(QKExecutionContext &ctx) {
+    switch (form) {
+    case kQKShowAllCards: QKInterfaceExecShowAllCards(ctx); break;
+    case kQKShowMarkedCards: QKInterfaceExecShowMarkedCards(ctx); break;
+    case kQKShowCards: {
+        uint32_t count = 0;
+        if (!ctx.evalOptionalExprAsUnsignedIntegerWithDefault(object, 0, kQKExecErrorShowCount, count))
+            return;
+        QKInterfaceExecShowCards(ctx, count);
+        break;
+    }
+    case kQKShowObject: {
+        QKObject *target = nullptr;
+        uint32_t part = 0;
+        if (!object->getObject(ctx, true, target, part) || target == nullptr) {
+            ctx.legacyThrow(kQKExecErrorShowObject);
+            return;
+        }
+        QKPoint storage;
+        QKPoint *point = &storage;
+        if (!ctx.evalOptionalExprAsPointWithDefault(location, nullptr, kQKExecErrorShowLocation, point))
+            return;
+        if (effect != nullptr)
+            QKInterfaceExecShowObjectWithEffect(ctx, target, part, point, effect);
+        else
+            QKInterfaceExecShowObject(ctx, target, part, point);
+        break;
+    }
+    case kQKShowGroups: QKInterfaceExecShowGroups(ctx); break;
+    case kQKShowMenuBar: QKInterfaceExecShowMenuBar(ctx); break;
+    case kQKShowMessageBox: QKIdeExecShowMessageBox(ctx); break;
+    case kQKShowTaskBar: QKInterfaceExecShowTaskBar(ctx); break;
     default: break;
     }
 }

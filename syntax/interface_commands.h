@@ -8,13 +8,20 @@
 #include <cstdint>
 
 enum : uint32_t {
+    kQKStatementCodeHide = 49,
     kQKStatementCodeLock = 62,
+    kQKStatementCodeShow = 111,
     kQKStatementCodeUnlock = 129,
     kQKStatementCodeVisual = 131,
 };
 
 // Parse errors.
 enum : uint16_t {
+    kQKParseErrorHideEffect = 178,
+    kQKParseErrorHideObject = 179,
+    kQKParseErrorShowEffect = 379,
+    kQKParseErrorShowLocation = 380,
+    kQKParseErrorShowObject = 381,
     kQKParseErrorLockNothing = 222,
     kQKParseErrorLockNotAWord = 223,
     kQKParseErrorUnlockEffect = 434,
@@ -29,6 +36,10 @@ enum : uint16_t {
 
 // Execution errors.
 enum : uint16_t {
+    kQKExecErrorHideObject = 246,
+    kQKExecErrorShowCount = 545,
+    kQKExecErrorShowLocation = 546,
+    kQKExecErrorShowObject = 547,
     kQKExecErrorVisualOperand = 623,
     kQKExecErrorLockRectangle = 754,
 };
@@ -44,6 +55,22 @@ enum : uint32_t {
     kQKLockRecent = 7,
     kQKLockScreen = 8,
     kQKLockScreenForEffect = 9,
+};
+
+// Show and hide forms: the show table's codes, and an object (2).
+enum : uint32_t {
+    kQKShowAllCards = 1,
+    kQKShowObject = 2,
+    kQKShowBackground = 3,
+    kQKShowCards = 5,
+    kQKShowGroups = 6,
+    kQKShowMarkedCards = 7,
+    kQKShowMenuBar = 8,
+    kQKShowMessageBox = 9,
+    kQKShowWindow = 10,
+    kQKShowPicture = 11,
+    kQKShowTaskBar = 12,
+    kQKShowWindowWord = 14,
 };
 
 struct QKVisualArgument {
@@ -98,6 +125,33 @@ public:
 // parsed ones, a direction or a speed in the text replaces the parsed one. Errors of the
 // reading are suppressed; the parsed words are never changed, so that one run's words
 // never reach the next run or a recursive one.
+class QKChunk;
+
+class QKHide : public QKStatement {
+public:
+    ~QKHide() override;
+    int parse(QKScriptTokenizer &tokenizer) override;
+    void exec(QKExecutionContext &context) override;
+
+    uint32_t form = kQKShowObject;
+    QKChunk *object = nullptr;
+    bool cardPicture = false;
+    QKVisual *effect = nullptr;
+};
+
+class QKShow : public QKStatement {
+public:
+    ~QKShow() override;
+    int parse(QKScriptTokenizer &tokenizer) override;
+    void exec(QKExecutionContext &context) override;
+
+    uint32_t form = kQKShowObject;
+    QKChunk *object = nullptr; // also the count of the cards form
+    bool cardPicture = false;
+    QKExpression *location = nullptr;
+    QKVisual *effect = nullptr;
+};
+
 QKVisualWords QKVisualReadEffectText(QKExecutionContext &ctx, const QKVisualWords &parsed, QKStringRef text);
 
 QKStatement *QKNewInterfaceCommand(uint32_t code);

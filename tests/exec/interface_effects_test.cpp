@@ -34,12 +34,14 @@ protected:
     void TearDown() override {
         QKVisualEffectQueueClear();
         QKScreenLockReset();
+        QKdefaultstack = nullptr;
         EngineWorld::TearDown();
     }
     // Runs the lines as "on test" of a fresh stack; answers the message's status.
     uint32_t run(const std::string &body) {
         std::string script = "on test\n" + body + "\nend test\n";
         QKStack *stack = mainStack("Main", script.c_str());
+        QKdefaultstack = stack;
         QKNameRef name = nullptr;
         QKNameCreateWithNativeChars("test", 4, name);
         uint32_t status = stack->getCurrentCard()->message(name, nullptr, false, true, false);
@@ -135,6 +137,26 @@ TEST_F(VisualEffects, UnlockingTheScreenEmptiesTheQueue) {
     ASSERT_EQ(run("visual dissolve\nunlock screen"), kQKExecutionStatusNormal);
     EXPECT_EQ(queue().size(), 1u);
     EXPECT_FALSE(QKScreenIsLocked());
+}
+
+// Under a screen lock the change is made at once: the effect does not run, nothing is
+// queued. Unlocked, the effect runs and plays over the card, and nothing stays queued.
+TEST_F(VisualEffects, HideAndShowWithAnEffect) {
+    ASSERT_EQ(run("lock screen\nhide this card with visual dissolve\nput the visible of this card into v\n"
+                  "if v then throw \"still visible\""),
+              kQKExecutionStatusNormal)
+        << QKTestExecutionErrors();
+    EXPECT_TRUE(queue().empty());
+    QKScreenLockReset();
+    ASSERT_EQ(run("show this card with visual wipe left\nif not the visible of this card then throw \"hidden\""),
+              kQKExecutionStatusNormal);
+    EXPECT_TRUE(queue().empty());
+    // An effect that fails to queue is 543 for show and 245 for hide, with nothing queued.
+    EXPECT_EQ(run("show this card with visual push with name (1/0)"), kQKExecutionStatusError);
+    EXPECT_NE(QKTestExecutionErrors().find("623,2,1\n543,"), std::string::npos) << QKTestExecutionErrors();
+    EXPECT_EQ(run("hide this card with visual push with name (1/0)"), kQKExecutionStatusError);
+    EXPECT_NE(QKTestExecutionErrors().find("623,2,1\n245,"), std::string::npos) << QKTestExecutionErrors();
+    EXPECT_TRUE(queue().empty());
 }
 
 TEST(VisualSpeed, EveryCodeBecomesOneThePlayerCanDivideBy) {
