@@ -5,6 +5,7 @@
 
 #include "exec/engine_execution.h"
 #include "exec/global_property_accessors.h"
+#include "exec/module_reset_ranks.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "runtime/screen_lock.h"
@@ -46,6 +47,13 @@ const QKVisualEffectHooks kQueueHooks = {EffectsQueued, PlayOnDefaultStack};
 struct HooksInstaller {
     HooksInstaller() { QKvisualeffecthooks = &kQueueHooks; }
 } s_hooks_installer;
+
+// The global reset starts with nothing queued and no effect rectangle.
+void ResetEffects() {
+    QKVisualEffectQueueClear();
+    QKeffectrectangle = {0, 0, 0, 0};
+}
+[[maybe_unused]] const bool s_reset_registered = QKRegisterModuleReset(kQKModuleResetRankVisualEffects, ResetEffects);
 
 } // namespace
 
