@@ -33,7 +33,6 @@
 
 #include <new>
 
-bool QKlockerrors = false;
 QKObject *QKlockerrorsobject = nullptr;
 
 double QKEngineSecondsFromUnit(double duration, uint32_t unit) {
@@ -436,12 +435,12 @@ void QKEngineExecStopUsingStackByName(QKExecutionContext &ctx, QKValueRef name) 
 // Locks.
 
 void QKEngineExecLockErrors(QKExecutionContext &ctx) {
-    QKlockerrors = true;
+    QKlockerrordialogs = true;
     QKlockerrorsobject = ctx.object;
 }
 
 void QKEngineExecUnlockErrors(QKExecutionContext &) {
-    QKlockerrors = false;
+    QKlockerrordialogs = false;
 }
 
 void QKEngineExecLockMessages(QKExecutionContext &) {

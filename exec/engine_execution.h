@@ -105,7 +105,6 @@ void QKEngineExecStopUsingStack(QKExecutionContext &ctx, QKStack *stack);
 void QKEngineExecStopUsingStackByName(QKExecutionContext &ctx, QKValueRef name);
 
 // The locks: no nesting, one unlock undoes any number of locks.
-extern bool QKlockerrors;
 extern QKObject *QKlockerrorsobject;
 void QKEngineExecLockErrors(QKExecutionContext &ctx);
 void QKEngineExecUnlockErrors(QKExecutionContext &ctx);

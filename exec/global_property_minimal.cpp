@@ -130,14 +130,6 @@ void QKInterfaceGetIcon(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPr
 void QKInterfaceSetIcon(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetShowInvisibles(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetShowInvisibles(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetLockCursor(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceSetLockCursor(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetLockErrorDialogs(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceSetLockErrorDialogs(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetLockMenus(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceSetLockMenus(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetLockMessages(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceSetLockMessages(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetDefaultMenubar(QKExecutionContext &ctx, QKNameRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetDefaultMenubar(QKExecutionContext &ctx, QKNameRef value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetDefaultStack(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
@@ -158,8 +150,6 @@ void QKInterfaceGetRepeatDelay(QKExecutionContext &ctx, uint32_t &r_value) { QKG
 void QKInterfaceSetRepeatDelay(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetTypingRate(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetTypingRate(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceGetEffectRate(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKInterfaceSetEffectRate(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetTooltipDelay(QKExecutionContext &ctx, uint32_t &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceSetTooltipDelay(QKExecutionContext &ctx, uint32_t value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKInterfaceGetNavigationArrows(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }

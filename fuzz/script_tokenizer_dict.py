@@ -18,7 +18,9 @@ LITERAL = re.compile(r'\.(?:word|name) = "((?:[^"\\]|\\.)*)"')
 # lone surrogates, the blanks.
 EXTRAS = ["--", "#", "//", "/*", "*/", "\\\n", "\"", "\r\n", "\r", "\n", ";", "$#", "$", "0x", "e+", "e-",
           "1.5e-3", "\u2260", "\u2264", "\u2265", "\u2026", "\u20ac", "\ufb01", "\U0001D400", "\ud800", "\udc00",
-          " ", "\t", "\u00a0", "[", "]", "(", ")", ",", "@", "?", "&&", "<>", "\x00"]
+          " ", "\t", "\u00a0", "[", "]", "(", ")", ",", "@", "?", "&&", "<>", "\x00",
+          # the words of the lock and visual commands that no table holds
+          "rect", "rectangle", " screen for visual effect in rect ", " with visual effect "]
 
 
 def native_text(literal):

@@ -96,7 +96,6 @@ QKStatement *QKNewCommandClass(uint32_t code) {
     case 105: return new QKSecureCommand;
     case 107: return new QKSelectCommand;
     case 112: return new QKSortCommand;
-    case 131: return new QKVisualCommand;
     default: return kQKCommandMakers[code]();
     }
 }

@@ -230,11 +230,5 @@ public:
     uint32_t sortType = 7;   // "text"
 };
 
-class QKVisualCommand : public QKUnbuiltCommand {
-public:
-    uint32_t speed = 32;      // "normal"
-    uint32_t finalImage = 38; // "card"
-};
-
 // The command class of a statement code, or null for a code that is no command.
 QKStatement *QKNewCommandClass(uint32_t code);

@@ -16,6 +16,7 @@
 #include "syntax/command_classes.h"
 #include "syntax/dialog_commands.h"
 #include "syntax/file_commands.h"
+#include "syntax/interface_commands.h"
 #include "syntax/function_classes.h"
 #include "syntax/script_commands.h"
 #include "syntax/value_commands.h"
@@ -116,6 +117,7 @@ QKStatement *(*const kQKCommandFactories[])(uint32_t) = {
     QKNewFileCommand,
     QKNewDialogCommand,
     QKNewScriptCommand,
+    QKNewInterfaceCommand,
 };
 
 } // namespace
