@@ -46,6 +46,7 @@
 #include "script/parent_script.h"
 #include "script/single_token.h"
 #include "script/variable.h"
+#include "script/visual_effect.h"
 #include "formats/stream_primitives.h"
 #include "util/cstring.h"
 #include "util/datetime.h"
@@ -514,6 +515,7 @@ int32_t QKEngineClose() {
         delete QKdispatcher;
         QKdispatcher = nullptr;
     }
+    QKVisualEffectQueueClear();
     QKScriptListsPurge();
     QKObjectListsDestroy();
     QKDeletionPoolDestroyRoot();
