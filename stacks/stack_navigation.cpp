@@ -13,6 +13,7 @@
 #include "script/control_structures.h"
 #include "script/error_list.h"
 #include "script/script_state.h"
+#include "script/visual_effect.h"
 
 #include <new>
 
@@ -53,8 +54,9 @@ bool QKStack::setCard(QKCard *next, bool add_to_recent, bool set_dynamic_path) {
         }
         return true;
     }
-    // Minimal form (tiles): no visual effect is ever queued, so there is no snapshot to
-    // take and none to drop under an outer lock.
+    // Queued effects start from the card as it is now.
+    if (!QKScreenIsLocked() && QKvisualeffectqueue != nullptr)
+        snapshotForEffect(getCardRect());
     QKScreenLock();
     bool lock_messages = QKlockmessages;
     bool had_focus = false;
@@ -115,7 +117,8 @@ bool QKStack::setCard(QKCard *next, bool add_to_recent, bool set_dynamic_path) {
     // Under an outer lock the new card takes the focus back, else the stack.
     QKObject *refocus = this;
     if (QKScreenIsLocked()) {
-        // An outer lock: the open messages go at once.
+        // An outer lock: no effect plays, and the open messages go at once.
+        QKVisualEffectQueueClear();
         if (next == old)
             return true;
         QKlockmessages = lock_messages;

@@ -15,6 +15,8 @@
 #include "stacks/card.h"
 #include "stacks/dispatcher.h"
 #include "stacks/group.h"
+#include "runtime/screen_lock.h"
+#include "script/visual_effect.h"
 #include "stacks/stack.h"
 #include "tests/stacks/objects/one_monitor_display.h"
 
@@ -128,6 +130,38 @@ TEST_F(StackModes, GoingBetweenBackgroundsSendsTheCloseThenTheOpenMessagesInOrde
     ScriptDouble::calls.clear();
     EXPECT_TRUE(stack->setCard(c2, true, false));
     EXPECT_TRUE(ScriptDouble::calls.empty()) << "going to the current card sends nothing";
+}
+
+// A queued effect of the visual command's kind (dissolve), owned by the queue.
+static void QueueDissolve() {
+    QKVisualEffect *effect = nullptr;
+    ASSERT_TRUE(QKMemoryNew(sizeof(QKVisualEffect), effect));
+    effect->kind = 17;
+    effect->speed = 32;
+    effect->image = 38;
+    QKVisualEffectQueueAppend(effect);
+}
+
+TEST_F(StackModes, ACardChangeUnderAnOuterLockDropsTheQueuedEffectsAndSendsTheOpenMessages) {
+    script(c2, "C2", {On("openCard")});
+    QueueDissolve();
+    QKScreenLock();
+    ScriptDouble::calls.clear();
+    EXPECT_TRUE(stack->setCard(c2, true, false));
+    QKScreenUnlock();
+    EXPECT_EQ(QKvisualeffectqueue, nullptr) << "no effect plays under an outer lock";
+    EXPECT_EQ(stack->getEffectSnapshot(), nullptr) << "nor is a picture taken for one";
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"C2.openCard"}));
+}
+
+TEST_F(StackModes, AQueuedEffectMakesTheCardChangeTakeThePictureItStartsFrom) {
+    ASSERT_TRUE(stack->hasWindowHandle());
+    QueueDissolve();
+    EXPECT_TRUE(stack->setCard(c2, true, false));
+    EXPECT_NE(stack->getEffectSnapshot(), nullptr) << "the old card's picture";
+    QKVisualEffectQueueClear();
+    stack->applyPendingChanges();
+    EXPECT_EQ(stack->getEffectSnapshot(), nullptr) << "freed with the pending changes";
 }
 
 TEST_F(StackModes, ACloseCardHandlerThatGoesElsewhereEndsTheChangeQuietly) {
