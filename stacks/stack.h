@@ -486,7 +486,7 @@ public:
     void runOpenHooks();
     void runCloseHooks();
 
-    // ----- Views (stacks/stack_view.cpp) -----
+    // Views (stacks/stack_view.cpp).
     // Rectangles: stack coordinates (the stack's area), view coordinates (the window's
     // content, view units = stack units times the view scale) and screen coordinates.
     QKStackView &getView() { return m_view; }
@@ -551,9 +551,8 @@ public:
     void deactivateTileCache();
     void flushTileCache();
     bool snapshotTileCache(const QKRectangle &rect, QKGfxImage *&r_image);
-    // ----- end of views -----
 
-    // ----- Drawing, redraw regions and coordinates (stacks/stack_drawing.cpp) -----
+    // Drawing, redraw regions and coordinates (stacks/stack_drawing.cpp).
     // Card coordinates: the scroll transform (up by vScroll), then the view's transform
     // (the view transform); the device transform scales that by the scale factor, the
     // screen transform moves it by the view rectangle's origin. Points truncate toward zero
@@ -601,9 +600,8 @@ public:
     // The update region's bounds (view coordinates).
     QKRectangle getDirtyRect() const;
     uint32_t getWindowUpdateCount() const { return m_window_updates; }
-    // ----- end of drawing -----
 
-    // ----- Events, cursors and menu scrolling (stacks/stack_events.cpp) -----
+    // Events, cursors and menu scrolling (stacks/stack_events.cpp).
     // The object's event operations. While the stack is open and not closing each passes
     // the event to the current card and adds the stack's own part: "resumeStack" and
     // "suspendStack", the engine's default keys, the menu-scroll strips, the idle timer.
@@ -661,9 +659,8 @@ public:
     bool isLive() const;
     // The stack that has the keyboard focus, or none.
     static QKStack *getFocusedStack();
-    // ----- end of events -----
 
-    // ----- Menu stacks (stacks/stack_menus.cpp) -----
+    // Menu stacks (stacks/stack_menus.cpp).
     // Makes an empty stack the menu of the ring of controls, width by height; answers the
     // card that holds them.
     QKCard *buildMenuStack(QKControl *controls, uint16_t width, uint16_t height);
@@ -681,9 +678,8 @@ public:
     // "item|subitem|..." (a new reference; empty without a match) and its disabled flag.
     // False only when memory runs out.
     bool findMenuItemByAccelerator(uint32_t key_code, QKStringRef &r_text, bool &r_disabled);
-    // ----- end of menu stacks -----
 
-    // ----- Window modes: the rest (stacks/stack_modes.cpp) -----
+    // Window re-creation, hand-over and shapes (stacks/stack_modes.cpp).
     // Rebuilds the window after a change of style, decorations or shape; nothing without
     // one.
     void recreateWindow();
@@ -695,7 +691,6 @@ public:
     void loadWindowShape();
     // Takes the shape (the old one is freed) and redraws everything.
     void setWindowShapeMask(QKStackWindowShape *shape);
-    // ----- end of window modes -----
 
     // -----------------------------------------------------------------------------------
     // The stack's fields after the object base, in their order. Public ones are the plain
@@ -838,17 +833,13 @@ private:
     bool m_counted_open = false; // on the open-stack list
     uint32_t m_window_updates = 0;
 
-    // ----- Private: views -----
+    // Views.
     // The stack's rectangle follows the view's stack rectangle; the card's size follows.
     void resizeFromView(bool force);
     void createTileCache(uint32_t limit);
     void destroyTileCache();
-    // ----- end of private views -----
 
-    // ----- Private: drawing -----
-    // ----- end of private drawing -----
-
-    // ----- Private: events -----
+    // Events.
     void scheduleIdle();
     void followFocusInMenu();
     bool runDefaultKey(uint32_t key_code);
@@ -861,15 +852,10 @@ private:
     void runIdle(QKParameter *parameters);
     bool tellCardOfClick(QKNameRef message, uint16_t button);
     void drawMenuStrip(QKDrawingContext &context, const QKRectangle &strip, const QKPoint (&arrow)[3]);
-    // ----- end of private events -----
 
-    // ----- Private: menu stacks -----
-    // ----- end of private menu stacks -----
-
-    // ----- Private: window modes -----
+    // Window modes.
     // Destroys the window and forgets what the stack showed in it.
     void dropWindow();
-    // ----- end of private window modes -----
 };
 
 // The stack whose window has the window id (any stack with a window), or none.
