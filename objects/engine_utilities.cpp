@@ -150,8 +150,8 @@ static int32_t ToolByName(QKStringRef name) {
 }
 
 // Tells the stack's listeners that the tool changed (event 3).
-// Minimal form (windowmodes): stacks have no listeners yet (issue 'Stack, card and group
-// objects ...').
+// Minimal form (externals): no external registers a stack listener yet (issue 'Externals
+// ...').
 static bool NotifyToolChanged(QKStack *stack, void *) {
     return true;
 }

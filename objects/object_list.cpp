@@ -4,8 +4,8 @@
 // matches is found and reported as handled but its button is not activated.
 // Minimal form (interface): the "menubar" and "defaultmenubar" globals of the Interface
 // module are not built, so no menu bar is asked before the accelerators.
-// Minimal form (windowmodes): the display has no operation that takes a stack's mode yet,
-// so handing the modes to it has nothing to call.
+// Handing the open stacks' modes to the display (applyModes) is called by nothing, and this
+// display has no operation that takes a mode: it stays empty.
 #include "objects/object_list.h"
 
 #include "foundation/foundation.h"
