@@ -364,37 +364,57 @@ QKHide::~QKHide() {
     delete effect;
 }
 
+// The target word that hide and show share: a card or background picture or window, the
+// groups, a picture (of an object), a window word (which begins an object reference) or a
+// plain target (menu bar, message box, task bar, ...). Answers kQKShowTargetDone when the word
+// ends the form, kQKShowTargetPlain after a plain target's words, kQKShowTargetObject when an
+// object reference follows (the word is given back when it begins one).
+enum : int { kQKShowTargetDone, kQKShowTargetPlain, kQKShowTargetObject };
+
+static int QKParseShowTarget(QKScriptTokenizer &tokenizer, const QKKeywordEntry *entry, uint32_t &r_form,
+                             bool &r_card_picture) {
+    if (entry == nullptr) {
+        tokenizer.backup();
+        return kQKShowTargetObject;
+    }
+    uint32_t which = entry->which;
+    switch (which) {
+    case kQKShowCards:
+    case kQKShowBackground: {
+        uint32_t picture = QKShowCardForm(tokenizer);
+        if (picture == 0)
+            return kQKShowTargetObject;
+        r_form = picture;
+        r_card_picture = which == kQKShowCards;
+        return kQKShowTargetDone;
+    }
+    case kQKShowWindowWord: tokenizer.backup(); return kQKShowTargetObject;
+    case kQKShowGroups: r_form = kQKShowGroups; return kQKShowTargetDone;
+    case kQKShowPicture:
+        r_form = kQKShowPicture;
+        QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeOf, 0);
+        return kQKShowTargetObject;
+    default:
+        r_form = which;
+        QKSkipShowWords(tokenizer);
+        return kQKShowTargetPlain;
+    }
+}
+
+static const QKKeywordEntry *QKLookupShowTarget(QKScriptTokenizer &tokenizer) {
+    const QKKeywordEntry *entry = nullptr;
+    if (tokenizer.lookup(kQKKeywordTableShowTargets, entry) != kQKParseFound)
+        return nullptr;
+    return entry;
+}
+
 int QKHide::parse(QKScriptTokenizer &tokenizer) {
     recordPosition(tokenizer);
     int32_t kind;
     if (tokenizer.next(kind) != kQKParseToken)
         return QKCommandFail(tokenizer, kQKParseErrorHideObject);
-    const QKKeywordEntry *entry = nullptr;
-    if (tokenizer.lookup(kQKKeywordTableShowTargets, entry) == kQKParseFound) {
-        uint32_t which = entry->which;
-        if (which == kQKShowCards || which == kQKShowBackground) {
-            uint32_t picture = QKShowCardForm(tokenizer);
-            if (picture != 0) {
-                form = picture;
-                cardPicture = which == kQKShowCards;
-                return 1;
-            }
-        } else if (which == kQKShowWindowWord) {
-            tokenizer.backup();
-        } else if (which == kQKShowGroups) {
-            form = kQKShowGroups;
-            return 1;
-        } else if (which == kQKShowPicture) {
-            form = kQKShowPicture;
-            QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeOf, 0);
-        } else {
-            form = which;
-            QKSkipShowWords(tokenizer);
-            return 1;
-        }
-    } else {
-        tokenizer.backup();
-    }
+    if (QKParseShowTarget(tokenizer, QKLookupShowTarget(tokenizer), form, cardPicture) != kQKShowTargetObject)
+        return 1;
     if (QKParseShownObject(tokenizer, kQKParseErrorHideObject, object) == 0)
         return 0;
     return QKParseEffectClause(tokenizer, kQKParseErrorHideEffect, effect);
@@ -440,37 +460,17 @@ int QKShow::parse(QKScriptTokenizer &tokenizer) {
     int32_t kind;
     if (tokenizer.next(kind) != kQKParseToken)
         return QKCommandFail(tokenizer, kQKParseErrorShowObject);
-    const QKKeywordEntry *entry = nullptr;
-    if (tokenizer.lookup(kQKKeywordTableShowTargets, entry) == kQKParseFound) {
-        uint32_t which = entry->which;
-        if (which == kQKShowAllCards || which == kQKShowMarkedCards) {
-            if (tokenizer.next(kind) != kQKParseToken || !(tokenizer.tokenIs("cards") || tokenizer.tokenIs("cds")))
-                return QKCommandFail(tokenizer, kQKParseErrorShowObject);
-            form = which;
-            return 1;
-        }
-        if (which == kQKShowCards || which == kQKShowBackground) {
-            uint32_t picture = QKShowCardForm(tokenizer);
-            if (picture != 0) {
-                form = picture;
-                cardPicture = which == kQKShowCards;
-                return 1;
-            }
-        } else if (which == kQKShowWindowWord) {
-            tokenizer.backup();
-        } else if (which == kQKShowGroups) {
-            form = kQKShowGroups;
-            return 1;
-        } else if (which == kQKShowPicture) {
-            form = kQKShowPicture;
-            QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeOf, 0);
-        } else {
-            form = which;
-            QKSkipShowWords(tokenizer);
-            return QKShowParseAt(tokenizer, location);
-        }
-    } else {
-        tokenizer.backup();
+    const QKKeywordEntry *entry = QKLookupShowTarget(tokenizer);
+    if (entry != nullptr && (entry->which == kQKShowAllCards || entry->which == kQKShowMarkedCards)) {
+        if (tokenizer.next(kind) != kQKParseToken || !(tokenizer.tokenIs("cards") || tokenizer.tokenIs("cds")))
+            return QKCommandFail(tokenizer, kQKParseErrorShowObject);
+        form = entry->which;
+        return 1;
+    }
+    switch (QKParseShowTarget(tokenizer, entry, form, cardPicture)) {
+    case kQKShowTargetDone: return 1;
+    case kQKShowTargetPlain: return QKShowParseAt(tokenizer, location);
+    default: break;
     }
     if (QKParseShownObject(tokenizer, kQKParseErrorShowObject, object) == 0)
         return 0;
