@@ -127,6 +127,8 @@ uint32_t QKStack::save(QKFileHandle *stream, uint32_t part, bool force_extended)
     uint32_t version = QKstackfileversion;
     if (!QKLogicalFontTableCollect(this, 0))
         return kQKStreamError;
+    // The file holds the real cards and the group with its children.
+    stopEditingGroup();
     uint32_t flags = getFlags() & ~(kFlagLinkColors | kFlagTitle | kFlagShared);
     if (m_link_attributes != nullptr)
         flags |= kFlagLinkColors;
@@ -484,17 +486,19 @@ bool QKStack::resolveBehaviors() {
                kQKStreamOk;
 }
 
+// Through the object's script setter, in a context of its own: a running handler refuses
+// it; a script that does not compile is kept, its errors left in that context's result.
 bool QKStack::setScriptText(QKStringRef text) {
-    setScriptValue(text);
-    setFlag(!QKStringIsEmpty(text), kQKObjectFlagHasScript);
-    if (!parseScript(false, true))
+    QKExecutionContext ctx(this);
+    if (!setScriptProperty(ctx, text != nullptr ? text : kQKEmptyString))
         return false;
-    m_script_only = true;
+    menuFlags |= kQKStackMenuFlagScriptText;
     if (m_cards == nullptr) {
-        QKCard *card = new (std::nothrow) QKCard;
+        QKCard *card = makeTemplateCard();
         if (card == nullptr)
             return false;
-        addCard(card);
+        if (m_current_card == nullptr)
+            m_current_card = card;
     }
     return true;
 }
