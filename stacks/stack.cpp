@@ -495,11 +495,13 @@ void QKStack::setTitle(QKStringRef title) {
 // of one file name the same stack.
 void QKStack::setFileName(QKStringRef path) {
     QKStringRef canonical = nullptr;
-    if (!QKStringIsEmpty(path) && QKPathCanonicalise(path, canonical)) {
+    if (!QKStringIsEmpty(path) && QKPathCanonicalise(path, canonical) &&
+        !QKStringIsEqualTo(canonical, path, kQKStringOptionExact)) {
         Assign(m_file_name, canonical);
         QKValueRelease(canonical);
         return;
     }
+    QKValueReleaseAny(canonical);
     Assign(m_file_name, path);
 }
 

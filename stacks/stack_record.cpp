@@ -486,12 +486,15 @@ bool QKStack::resolveBehaviors() {
                kQKStreamOk;
 }
 
-// Through the object's script setter, in a context of its own: a running handler refuses
-// it; a script that does not compile is kept, its errors left in that context's result.
+// As the script setter would, a running handler of the stack refuses it; unlike the setter
+// the text is kept exactly as read (no line feed added), so that the stack saves back as it
+// came. A script that does not compile is kept, its errors left in the parse error list.
 bool QKStack::setScriptText(QKStringRef text) {
-    QKExecutionContext ctx(this);
-    if (!setScriptProperty(ctx, text != nullptr ? text : kQKEmptyString))
+    if (getRunningHandlerDepth() != 0)
         return false;
+    setScriptValue(text);
+    setFlag(!QKStringIsEmpty(text), kQKObjectFlagHasScript);
+    parseScript(false, true);
     menuFlags |= kQKStackMenuFlagScriptText;
     if (m_cards == nullptr) {
         QKCard *card = makeTemplateCard();
