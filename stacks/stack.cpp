@@ -194,6 +194,7 @@ QKStack::~QKStack() {
     QKObjectListsForgetStack(this);
     DeleteRing(m_cards);
     m_current_card = nullptr;
+    unloadExternals();
     QKValueReleaseAny(m_externals);
     // The dispatcher's path asks every stack in use: a deleted library must leave it.
     if (QKdispatcher != nullptr)

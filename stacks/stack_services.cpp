@@ -328,10 +328,16 @@ bool QKStack::usesPrinterFonts() const {
     return isEffectivelyFullscreen() && mode != kQKStackFullscreenResize && mode != kQKStackFullscreenNoScale;
 }
 
-static bool RecomputeOpenSubstack(QKStack *substack, void *data) {
-    if (substack->getOpenCount() != 0)
-        substack->recomputeFonts(static_cast<QKFont *>(data));
-    return true;
+// The substacks only (forEachSubstack starts with the stack itself).
+template <typename F> static void EachSubstack(QKStack *stack, F body) {
+    QKStack *sub = stack->getSubstacks();
+    if (sub == nullptr)
+        return;
+    do {
+        QKStack *next = static_cast<QKStack *>(sub->next());
+        body(sub);
+        sub = next;
+    } while (sub != stack->getSubstacks());
 }
 
 bool QKStack::recomputeFonts(QKFont *parent_font) {
@@ -349,7 +355,10 @@ bool QKStack::recomputeFonts(QKFont *parent_font) {
     }
     if (getOpenCount() != 0 && m_current_card != nullptr)
         m_current_card->recomputeFonts(getFont());
-    forEachSubstack(RecomputeOpenSubstack, getFont());
+    EachSubstack(this, [&](QKStack *sub) {
+        if (sub->getOpenCount() != 0)
+            sub->recomputeFonts(getFont());
+    });
     return true;
 }
 
@@ -403,11 +412,6 @@ void QKStack::saveRequest(QKStringRef file_name) {
         QKdispatcher->saveStack(getMainStack(), file_name);
 }
 
-static bool PurgeSubstack(QKStack *substack, void *) {
-    substack->purgeCardData();
-    return true;
-}
-
 void QKStack::purgeCardData() {
     stopEditingGroup();
     QKControl *control = m_controls;
@@ -416,7 +420,7 @@ void QKStack::purgeCardData() {
             control->purgeCardData(this);
             control = static_cast<QKControl *>(control->next());
         } while (control != m_controls);
-    forEachSubstack(PurgeSubstack, nullptr);
+    EachSubstack(this, [](QKStack *sub) { sub->purgeCardData(); });
 }
 
 bool QKStack::setFlags2Bits(bool set, uint32_t mask) {

@@ -343,4 +343,39 @@ TEST_F(StackServices, AHandledSaveRequestSavesNothing) {
     QKValueRelease(path);
 }
 
+TEST_F(StackServices, FocusingAGroupedControlFocusesTheEntryThatHoldsIt) {
+    stack->focusControl(b);
+    ASSERT_NE(card->getKeyFocusEntry(), nullptr);
+    EXPECT_EQ(card->getKeyFocusEntry()->getObject(), g);
+    stack->focusControl(loose);
+    EXPECT_EQ(card->getKeyFocusEntry()->getObject(), loose);
+    stack->close();
+    QKObjectRef *before = card->getKeyFocusEntry();
+    stack->focusControl(b);
+    EXPECT_EQ(card->getKeyFocusEntry(), before) << "a closed stack focuses nothing";
+}
+
+TEST_F(StackServices, PurgingCardDataAndCopyingLeaveBackgroundEditing) {
+    stack->startEditingGroup(g);
+    stack->purgeCardData();
+    EXPECT_FALSE(stack->hasEditGroup());
+    EXPECT_EQ(names(g->getChildren()), (Names{"A", "B"}));
+    stack->startEditingGroup(g);
+    QKStack *copy = stack->createCopy();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(stack->hasEditGroup());
+    EXPECT_EQ(ringLength(copy->getCards()), 2) << "the copy has the real cards";
+    QKdispatcher->destroyStack(copy, true);
+}
+
+TEST_F(StackServices, RecomputingFontsReachesTheCurrentCardOnceWithSubstacks) {
+    QKStack *sub = new QKStack;
+    sub->assignNameFromCString("Sub");
+    stack->addSubstack(sub);
+    EXPECT_TRUE(stack->recomputeFonts(QKdispatcher->getFont()));
+    EXPECT_EQ(card->getFont(), stack->getFont()) << "the card takes the stack's font";
+    stack->refreshFonts();
+    EXPECT_EQ(card->getFont(), stack->getFont());
+}
+
 } // namespace
