@@ -203,4 +203,28 @@ TEST_F(GroupProperties, ShowPictIsAlwaysTrueAndBackSizeIsTheRectanglesSize) {
     EXPECT_EQ(g->getRect().height, 40);
 }
 
+TEST_F(GroupProperties, ScrollingAGroupThatKeepsItsRectangle) {
+    TestControl *big = child(g, kQKObjectTypeButton, "Big", {0, 0, 200, 200});
+    g->setFlag(true, kQKControlFlagLockLocation);
+    g->QKObject::setRect({0, 0, 60, 60});
+    ASSERT_TRUE(set(g, kQKPropertyVscrollbar, "true"));
+    ASSERT_NE(g->getVScrollbar(), nullptr);
+    EXPECT_TRUE(g->getFlag(kQKGroupFlagVScrollbar));
+    ASSERT_TRUE(set(g, kQKPropertyScroll, "30"));
+    EXPECT_EQ(get(g, kQKPropertyScroll), "30");
+    EXPECT_EQ(big->getRect().y, 4 - 30) << "the offset counts from the content's top margin";
+    ASSERT_TRUE(set(g, kQKPropertyScroll, "5000"));
+    int32_t clamped = std::stoi(get(g, kQKPropertyScroll));
+    EXPECT_GT(clamped, 30);
+    EXPECT_LT(clamped, 200) << "the offset stops at the content's end";
+    ASSERT_TRUE(set(g, kQKPropertyVscrollbar, "false"));
+    EXPECT_EQ(g->getVScrollbar(), nullptr);
+    // Without a bar an unbounded axis keeps any offset; bounded again it is clamped.
+    ASSERT_TRUE(set(g, kQKPropertyUnboundedvscroll, "true"));
+    ASSERT_TRUE(set(g, kQKPropertyScroll, "5000"));
+    EXPECT_EQ(get(g, kQKPropertyScroll), "5000");
+    ASSERT_TRUE(set(g, kQKPropertyUnboundedvscroll, "false"));
+    EXPECT_LT(std::stoi(get(g, kQKPropertyScroll)), 200);
+}
+
 } // namespace
