@@ -14,6 +14,7 @@
 #include "stacks/group.h"
 #include "stacks/object_ref.h"
 #include "stacks/stack.h"
+#include "tests/engine/test_services.h"
 #include "tests/stacks/objects/one_monitor_display.h"
 
 #include <string>
@@ -376,6 +377,61 @@ TEST_F(StackServices, RecomputingFontsReachesTheCurrentCardOnceWithSubstacks) {
     EXPECT_EQ(card->getFont(), stack->getFont()) << "the card takes the stack's font";
     stack->refreshFonts();
     EXPECT_EQ(card->getFont(), stack->getFont());
+}
+
+// A current folder, and files that exist where their native path names "present".
+class FolderServices : public QKTestServices {
+public:
+    bool getCurrentFolder(QKStringRef &r_native_path) override {
+        return QKStringCreateWithCString("C:\\work", r_native_path);
+    }
+    bool pathFromNative(QKStringRef native_path, QKStringRef &r_engine_path) override {
+        std::string text = Text(native_path);
+        for (char &c : text)
+            c = c == '\\' ? '/' : c;
+        return QKStringCreateWithCString(text.c_str(), r_engine_path);
+    }
+    bool resolvePath(QKStringRef path, QKStringRef &r_resolved) override {
+        r_resolved = QKValueRetain(path);
+        return true;
+    }
+    bool pathToNative(QKStringRef path, QKStringRef &r_native) override {
+        r_native = QKValueRetain(path);
+        return true;
+    }
+    bool fileExists(QKStringRef native_path) override { return Text(native_path).find("present") != std::string::npos; }
+};
+
+TEST_F(StackServices, PathsFromTheCurrentFolderAndFilesThatExist) {
+    FolderServices services;
+    QKSystemServices *saved = QKSystemGetServices();
+    QKSystemSetServices(&services);
+    struct {
+        const char *path;
+        bool ok;
+        const char *absolute;
+    } cases[] = {{"x.qk", true, "C:/work/x.qk"}, {"./x.qk", true, "C:/work/x.qk"}, {".\\x.qk", true, "C:/work/x.qk"},
+                 {"", false, ""}};
+    for (auto &c : cases) {
+        QKStringRef path = Str(c.path), absolute = nullptr;
+        EXPECT_EQ(stack->absolutePathFromCurrentFolder(path, absolute), c.ok) << c.path;
+        if (c.ok) {
+            EXPECT_EQ(Text(absolute), c.absolute) << c.path;
+        }
+        QKValueReleaseAny(absolute);
+        QKValueRelease(path);
+    }
+    QKStringRef file = Str("C:/apps/main.qk"), present = Str("present.qk"), absent = Str("absent.qk"), r = nullptr;
+    stack->setFileName(file);
+    EXPECT_TRUE(stack->resolveFilePath(present, r));
+    EXPECT_EQ(Text(r), "C:/apps/present.qk") << "a file there: the resolved path";
+    QKValueRelease(r);
+    EXPECT_TRUE(stack->resolveFilePath(absent, r));
+    EXPECT_EQ(Text(r), "absent.qk") << "none there: the path as given";
+    QKValueRelease(r);
+    QKSystemSetServices(saved);
+    for (QKStringRef v : {file, present, absent})
+        QKValueRelease(v);
 }
 
 } // namespace
