@@ -434,4 +434,30 @@ TEST_F(StackServices, PathsFromTheCurrentFolderAndFilesThatExist) {
         QKValueRelease(v);
 }
 
+// A script-only stack's script is kept as read (no line feed added), even when it does not
+// compile; the stack is marked script-only and its first card comes from the card template.
+TEST_F(StackServices, ScriptTextMarksTheStackAndGivesItATemplateCard) {
+    QKCard *model = new QKCard;
+    model->assignNameFromCString("Template card");
+    QKObject *&slot = QKtemplates[8 - kQKTemplateKindFirst];
+    QKObject *saved = slot;
+    slot = model;
+    QKStack *lone = new QKStack;
+    lone->assignNameFromCString("Lone");
+    QKStringRef text = Str("on mouseUp\nend mouseUp");
+    EXPECT_TRUE(lone->setScriptText(text)) << "a script that does not compile is kept";
+    EXPECT_EQ(Text(lone->getScript()), "on mouseUp\nend mouseUp");
+    EXPECT_TRUE(lone->isScriptOnly());
+    EXPECT_TRUE(lone->menuFlags & kQKStackMenuFlagScriptText);
+    ASSERT_NE(lone->getCurrentCard(), nullptr);
+    EXPECT_EQ(Text(lone->getCurrentCard()->getName()), "Template card");
+    EXPECT_EQ(ringLength(lone->getCards()), 1);
+    EXPECT_TRUE(lone->setScriptText(text));
+    EXPECT_EQ(ringLength(lone->getCards()), 1) << "a stack with cards gets none";
+    slot = saved;
+    delete lone;
+    delete model;
+    QKValueRelease(text);
+}
+
 } // namespace
