@@ -9,6 +9,7 @@
 #include "runtime/mode_hooks.h"
 #include "objects/object.h"
 #include "script/execution_context.h"
+#include "script/property_ids.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
 #include "util/number_conversion.h"
@@ -205,18 +206,25 @@ void QKLegacyEvalSelectedButtonOf(QKExecutionContext &ctx, int32_t family, bool 
         ctx.legacyThrow(kQKExecErrorSelectedButtonObject);
 }
 
-// Minimal form (cards, fields): formattedHeight is a property of the card, group and field
-// tables, which are not built (issues 'Card and group input, group drawing, stack, card and
-// group properties ...' and 'Field properties ...'), so it is read from the one object that
-// computes it today, a card; any other object fails without an answer.
+// The object's formattedHeight: a card computes it; any other object answers through its
+// property table (a group's content height), and one without the property fails.
 void QKLegacyEvalTextHeightSum(QKExecutionContext &ctx, QKObject *object, int32_t &r_value) {
     r_value = 0;
-    if (object == nullptr || object->getType() != kQKObjectTypeCard) {
+    if (object == nullptr) {
         ctx.status = kQKExecutionStatusError;
         return;
     }
-    QKRectangle rect = static_cast<QKCard *>(object)->computeFormattedRect();
-    r_value = rect.height;
+    if (object->getType() == kQKObjectTypeCard) {
+        r_value = static_cast<QKCard *>(object)->computeFormattedRect().height;
+        return;
+    }
+    uint32_t height = 0;
+    if (!object->getUIntProperty(ctx, 0, kQKPropertyFormattedheight, false, height)) {
+        if (!QKExecutionStatusIsFailure(ctx.status))
+            ctx.status = kQKExecutionStatusError;
+        return;
+    }
+    r_value = int32_t(height);
 }
 
 void QKLegacyEvalMenus(QKExecutionContext &, QKStringRef &r_value) {

@@ -424,6 +424,8 @@ public:
     // The stored opacity (0-100): 100 less the blend level.
     uint8_t getBlendLevel() const { return m_opacity; }
     uint8_t getHandledMessages() const { return m_hashandlers; }
+    // A handler of the kind installed from outside the script (the idle callback).
+    void addHandledMessages(uint8_t bits) { m_hashandlers = uint8_t(m_hashandlers | bits); }
     uint8_t getRunningHandlerDepth() const { return m_scriptdepth; }
     QKHandlerList *getHandlerList() const { return m_handlers; }
     uint8_t getFontFlags() const { return m_font_flags; }

@@ -67,8 +67,8 @@ QKControl *QKCard::findInEntries(uint32_t id, uint32_t type, uint32_t scope) {
     return nullptr;
 }
 
-// Minimal form (cards): no background is ever edited (issue 'Stack services ...'), so the
-// search of the edited group's card through the stack's current card never applies.
+// While the stack edits a background, the controls of the edited group lie on the editing
+// card, which carries the id of the card the edit began on: that card searches them there.
 QKControl *QKCard::findControlById(uint32_t id, uint32_t type, uint32_t scope) {
     if (type <= kQKObjectTypeCard || m_objects == nullptr)
         return nullptr;
@@ -85,6 +85,10 @@ QKControl *QKCard::findControlById(uint32_t id, uint32_t type, uint32_t scope) {
     }
     if (found == nullptr) {
         found = findInEntries(id, type, scope);
+        QKCard *editing = stack != nullptr && stack->hasEditGroup() ? stack->getCurrentCard() : nullptr;
+        if (found == nullptr && editing != nullptr && editing != this && editing->getId() == getId() &&
+            editing->getObjects() != nullptr)
+            found = editing->findInEntries(id, type, scope);
         if (found != nullptr && stack != nullptr)
             stack->cacheControl(found);
     }

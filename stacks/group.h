@@ -145,6 +145,35 @@ public:
     uint8_t getGroupBits() const { return m_group_bits; }
     void setGroupBits(bool on, uint8_t bits) { m_group_bits = uint8_t(on ? m_group_bits | bits : m_group_bits & ~bits); }
 
+    // ---- The group table and the group's overrides of the property setters
+    // (stacks/group_properties.cpp). The table's parent is the control table.
+    const QKPropertyTable *getPropertyTable() const override;
+    // Text height re-lays the scrollbars (their line step follows it); text size, border and
+    // border width re-lay the bounds, redrawing when the rectangle changed.
+    bool setTextHeightProperty(QKExecutionContext &ctx, uint32_t *height) override;
+    bool setTextSizeProperty(QKExecutionContext &ctx, uint32_t *size) override;
+    bool setShowBorderProperty(QKExecutionContext &ctx, bool value) override;
+    bool setBorderWidthProperty(QKExecutionContext &ctx, uint32_t width) override;
+    // A change reaches every child and the embedded scrollbars under one screen lock.
+    bool setDisabledProperty(QKExecutionContext &ctx, uint32_t part, bool value) override;
+    // Margins other than 4 on any side set the margins flag (the record carries them);
+    // then the bounds and the scrollbars follow.
+    void setLeftMargin(int16_t margin) override;
+    void setRightMargin(int16_t margin) override;
+    void setTopMargin(int16_t margin) override;
+    void setBottomMargin(int16_t margin) override;
+    void setMargins(bool four, int16_t left, int16_t top, int16_t right, int16_t bottom) override;
+    // Replaces the label, marks it present (so the record keeps it) and redraws.
+    void setLabel(QKStringRef label);
+    // Makes or drops the embedded bar of the axis; true when the flag changed.
+    bool setScrollbarFlag(bool horizontal, bool on);
+    // A nested group, or any group while its stack edits a background, can be neither a
+    // background nor a shared group.
+    bool isBlockedFromBackground();
+    // How many of the stack's cards hold the group; counting stops at the limit.
+    uint32_t countCardsHolding(uint32_t limit);
+    // ---- End of the group table.
+
 private:
     // Redraws the strips of the union of two rectangles that lie outside both's overlap.
     void redrawOutside(const QKRectangle &a, const QKRectangle &b);
@@ -178,6 +207,11 @@ private:
     uint8_t m_group_bits = 0;
     bool m_moving = false; // setRect carries the contents along
 };
+
+// Minimal form (buttons): a child button's hilite on a card is set through this hook (the
+// hilitedButton forms), which does nothing until buttons are built; reading goes through
+// QKbuttonhooks (stacks/card_hooks.h).
+extern void (*QKGroupSetButtonHiliteHook)(QKControl *button, uint32_t card_id, bool hilite);
 
 // The engine's menu-bar groups, QKmenubargroup and QKdefaultmenubargroup, are declared with
 // the display (runtime/display.h); a group that goes clears them.

@@ -18,6 +18,7 @@
 #include "util/cstring.h"
 #include "util/geometry.h"
 #include "util/number_conversion.h"
+#include "util/paths.h"
 
 #include <cmath>
 #include <ctime>
@@ -164,6 +165,7 @@ QKStack::~QKStack() {
     // Bare closes: a stack being destroyed sends nothing (its parent may be gone).
     while (getOpenCount() != 0)
         QKObject::close();
+    dropEditedGroup();
     countOpen();
     releaseResources(false);
     tellMenuButtons();
@@ -192,6 +194,7 @@ QKStack::~QKStack() {
     QKObjectListsForgetStack(this);
     DeleteRing(m_cards);
     m_current_card = nullptr;
+    unloadExternals();
     QKValueReleaseAny(m_externals);
     // The dispatcher's path asks every stack in use: a deleted library must leave it.
     if (QKdispatcher != nullptr)
@@ -429,6 +432,8 @@ uint32_t QKStack::newId() {
 // none yet), so every copy is centred on the default stack and moved by the new-stack
 // offset.
 QKStack *QKStack::createCopy() {
+    // The copy takes the real cards and controls.
+    stopEditingGroup();
     QKStack *copy = new (std::nothrow) QKStack(*this);
     if (copy == nullptr)
         return nullptr;
@@ -487,7 +492,17 @@ void QKStack::setTitle(QKStringRef title) {
     Assign(m_title, title);
 }
 
+// Stored canonical ("." and ".." steps and doubled slashes folded), so that two spellings
+// of one file name the same stack.
 void QKStack::setFileName(QKStringRef path) {
+    QKStringRef canonical = nullptr;
+    if (!QKStringIsEmpty(path) && QKPathCanonicalise(path, canonical) &&
+        !QKStringIsEqualTo(canonical, path, kQKStringOptionExact)) {
+        Assign(m_file_name, canonical);
+        QKValueRelease(canonical);
+        return;
+    }
+    QKValueReleaseAny(canonical);
     Assign(m_file_name, path);
 }
 
@@ -622,26 +637,29 @@ static bool CachedFits(const QKObject *object, uint32_t type) {
 }
 
 // The cache holds only objects of the stack, so asking it before the empty-list test answers
-// the same. Minimal form (cards): no background is ever edited (issue 'Stack services
-// ...'), so there are no saved controls to walk.
+// the same. While a background is edited the real controls held aside are walked too.
 QKObject *QKStack::getControlById(uint32_t type, uint32_t id, bool into_groups) {
     QKObject *cached = findCachedControl(id);
     if (cached != nullptr && CachedFits(cached, type))
         return cached;
-    if (m_controls == nullptr)
+    auto walk = [&](QKControl *head, bool groups) -> QKControl * {
+        QKControl *control = head;
+        if (control == nullptr)
+            return nullptr;
+        do {
+            QKControl *found = groups && control->getType() == kQKObjectTypeGroup ? control->findControlById(type, id)
+                                                                                  : control->findById(type, id, false);
+            if (found != nullptr) {
+                cacheControl(found);
+                return found;
+            }
+            control = static_cast<QKControl *>(control->next());
+        } while (control != head);
         return nullptr;
-    QKControl *control = m_controls;
-    do {
-        QKControl *found = into_groups && control->getType() == kQKObjectTypeGroup
-                               ? control->findControlById(type, id)
-                               : control->findById(type, id, false);
-        if (found != nullptr) {
-            cacheControl(found);
-            return found;
-        }
-        control = static_cast<QKControl *>(control->next());
-    } while (control != m_controls);
-    return nullptr;
+    };
+    if (QKControl *found = walk(m_controls, into_groups))
+        return found;
+    return m_edited_group != nullptr ? walk(m_saved_controls, false) : nullptr;
 }
 
 // The control list's find-by-name (QKStack::findControlByName), then the objects of the id

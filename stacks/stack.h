@@ -72,6 +72,8 @@ constexpr uint32_t kQKStackFlag2Behaviors = 0x800000;
 constexpr uint32_t kQKStackFlag2Fullscreen = 0x1000000;
 constexpr uint32_t kQKStackFlag2StartingUp = 0x4000000;
 
+// menuFlags bit 1: the script was set from text (a script-only stack).
+constexpr uint8_t kQKStackMenuFlagScriptText = 0x2;
 constexpr uint32_t kQKStackFirstId = 1001;
 // Error 347: the object cannot be deleted.
 constexpr uint16_t kQKErrorCantDelete = 347;
@@ -370,7 +372,7 @@ public:
     // Compiles the text as the stack's script and marks the stack script-only; false when
     // the script is not accepted.
     bool setScriptText(QKStringRef text);
-    bool isScriptOnly() const { return m_script_only; }
+    bool isScriptOnly() const { return (menuFlags & kQKStackMenuFlagScriptText) != 0; }
     // The text as the script of a plain script file's stack; false (reported on standard
     // error) when it does not compile or has no handlers.
     bool loadStandaloneScript(QKStringRef text);
@@ -428,6 +430,53 @@ public:
     void setBackgroundFilter(QKObject *group) { backgroundFilter = group != nullptr ? group->getId() : 0; }
     void clearBackgroundFilter() { backgroundFilter = 0; }
     bool cardContainsControl(uint32_t card_id, QKControl *control);
+
+    // ---- Stack services (stacks/stack_services.cpp).
+    // Background editing: the group's children become the controls of a lone editing card
+    // (with the current card's id) while the real cards and controls are held aside; only
+    // one group at a time, and nothing while the stack is closed. Stopping puts the
+    // controls back into the group in the editing card's layer order.
+    void startEditingGroup(QKGroup *group);
+    void stopEditingGroup();
+    QKGroup *getEditedGroup() const;
+    // The destructor's form of stopping: the rings go back without messages or redraws.
+    void dropEditedGroup();
+    // The group's children take its place on the current card and in the control list; a
+    // child whose id another control of its type has gets a new one (reported on standard
+    // error). The empty group goes to the engine's emptied groups.
+    void ungroup(QKGroup *group);
+    // Position 1 or less (or an empty ring) first; past the end last.
+    void moveCardToPosition(QKCard *card, uint32_t position);
+    // The real cards and controls: those held aside while a background is edited.
+    QKCard *getCardRing() const { return walkRing(); }
+    QKControl *getControlRing() const { return controlRing(); }
+    // Paths: relative to the folder of the stack's file (or its main stack's); the file
+    // form answers the path unchanged unless a file exists there; from the current folder.
+    bool resolveRelativePath(QKStringRef path, QKStringRef &r_resolved);
+    bool resolveFilePath(QKStringRef path, QKStringRef &r_resolved);
+    bool absolutePathFromCurrentFolder(QKStringRef path, QKStringRef &r_path);
+    // Printer metrics when formatted for printing, or fullscreen in a scaling mode other than
+    // the default one and "noScale".
+    bool usesPrinterFonts() const;
+    bool recomputeFonts(QKFont *parent_font) override;                                   // 42
+    void refreshFonts();
+    // The keyboard focus to a control of the current card (none: the card itself).
+    void focusControl(QKControl *control);
+    // "saveStackRequest" to the current card; unhandled or passed, the main stack is saved.
+    void saveRequest(QKStringRef file_name);
+    // Every control (and every substack's) drops the data of cards that are gone.
+    void purgeCardData();
+    // True when the second flag word changed.
+    bool setFlags2Bits(bool set, uint32_t mask);
+    void setIdleCallback(void (*callback)(QKStack *stack));
+    void callIdleCallback();
+    // After the platform made the window: the stack's externals, where secure mode allows.
+    void windowCreated();
+    void unloadExternals();
+    // Forwarded to the current card.
+    void installAccelerators();
+    void removeAccelerators();
+    // ---- End of stack services.
 
     // A point of this stack's window in the other stack's window.
     void convertPointToStack(QKStack *other, QKPoint &x_point);
@@ -703,8 +752,7 @@ private:
     QKCard *m_current_card = nullptr;
     QKControl *m_controls = nullptr;
     QKControl *m_edited_group = nullptr;
-    // Minimal form (cards): background editing (issue 'Stack services ...') never fills
-    // these.
+    // While a background is edited: the real current card, cards and controls.
     QKCard *m_saved_current_card = nullptr;
     QKCard *m_saved_cards = nullptr;
     QKControl *m_saved_controls = nullptr;
@@ -829,7 +877,6 @@ private:
     void prepareNativeWindow(QKWindowRef window, uint32_t mode, const QKRectangle &screen,
                              const QKGfxIntegerRectangle &frame);
     QKRectangle getContentRect() const;
-    bool m_script_only = false;
     bool m_counted_open = false; // on the open-stack list
     uint32_t m_window_updates = 0;
 

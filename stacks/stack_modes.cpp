@@ -416,6 +416,7 @@ void QKStack::close() {
         QKScreenUnlock();
         return;
     }
+    stopEditingGroup();
     setState(true, kQKStackStateClosing);
     QKCard *c = m_current_card;
     if (c != nullptr) {

@@ -38,8 +38,8 @@ bool QKStack::stillOn(QKCard *card) const {
 bool QKStack::setCard(QKCard *next, bool add_to_recent, bool set_dynamic_path) {
     if (getStateBits(kQKStackStateClosing) || next == nullptr)
         return true;
-    // Minimal form (cards): background editing is never entered (issue 'Stack services
-    // ...'), so there is none to leave here.
+    if (m_edited_group != nullptr && next != m_current_card)
+        stopEditingGroup();
     QKCard *old = m_current_card;
     if (getOpenCount() == 0) {
         m_current_card = next;

@@ -127,6 +127,8 @@ uint32_t QKStack::save(QKFileHandle *stream, uint32_t part, bool force_extended)
     uint32_t version = QKstackfileversion;
     if (!QKLogicalFontTableCollect(this, 0))
         return kQKStreamError;
+    // The file holds the real cards and the group with its children.
+    stopEditingGroup();
     uint32_t flags = getFlags() & ~(kFlagLinkColors | kFlagTitle | kFlagShared);
     if (m_link_attributes != nullptr)
         flags |= kFlagLinkColors;
@@ -484,17 +486,22 @@ bool QKStack::resolveBehaviors() {
                kQKStreamOk;
 }
 
+// As the script setter would, a running handler of the stack refuses it; unlike the setter
+// the text is kept exactly as read (no line feed added), so that the stack saves back as it
+// came. A script that does not compile is kept, its errors left in the parse error list.
 bool QKStack::setScriptText(QKStringRef text) {
+    if (getRunningHandlerDepth() != 0)
+        return false;
     setScriptValue(text);
     setFlag(!QKStringIsEmpty(text), kQKObjectFlagHasScript);
-    if (!parseScript(false, true))
-        return false;
-    m_script_only = true;
+    parseScript(false, true);
+    menuFlags |= kQKStackMenuFlagScriptText;
     if (m_cards == nullptr) {
-        QKCard *card = new (std::nothrow) QKCard;
+        QKCard *card = makeTemplateCard();
         if (card == nullptr)
             return false;
-        addCard(card);
+        if (m_current_card == nullptr)
+            m_current_card = card;
     }
     return true;
 }

@@ -346,6 +346,7 @@ bool QKStack::realizeWindow() {
     // The window's pixels per logical pixel: the display's conversions scale by it.
     setScaleFactor(QKResolutionGetPixelScale());
     runOpenHooks();
+    windowCreated();
     // Minimal form (pasteboard): the drop target (registered for drag and drop on the
     // window) comes with drag and drop.
     return true;
