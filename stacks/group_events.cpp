@@ -287,8 +287,20 @@ void QKGroup::dropMouseChild() {
 }
 
 bool QKGroup::mouseMove(int16_t x, int16_t y) {
+    if (!isShown())
+        return false;
+    // Outside its rectangle nothing of a group takes the move unless the group or one of
+    // its bars holds the pointer or it has a mouse child to let go: the answer the steps
+    // below give in every tool, without them (the pointer passes over most groups).
+    if (m_mouse_child == nullptr && m_mouse_pressed == 0 && !getFlag(kQKObjectFlagDisabled) &&
+        !getStateBits(kQKObjectStateMenuOpen | kQKGroupStateMoveGesture | kQKObjectStateGrabbed |
+                      kQKControlStatePressed | kQKControlStateResizing | kQKObjectStateSelected | kStateDragTracking) &&
+        !Inside(getRect(), x, y)) {
+        setLastMouse(x, y);
+        return false;
+    }
     uint32_t tool = getTool();
-    if (!isShown() || (getFlag(kQKObjectFlagDisabled) && tool == kQKToolBrowse))
+    if (getFlag(kQKObjectFlagDisabled) && tool == kQKToolBrowse)
         return false;
     if (getStateBits(kQKObjectStateMenuOpen))
         return QKObject::mouseMove(x, y);
