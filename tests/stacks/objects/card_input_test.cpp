@@ -8,6 +8,7 @@
 #include "test_control.h"
 
 #include "objects/engine_utilities.h"
+#include "objects/object_events.h"
 #include "objects/selection_list.h"
 #include "objects/undo_list.h"
 #include "runtime/event_queue.h"
@@ -456,6 +457,60 @@ TEST_F(CardInput, TheIdleTimerRearmsWhileAButtonIsHeldOverTheEmptyCard) {
     QKbuttonstate = 0;
     card->timer(QKN_idle, nullptr);
     EXPECT_EQ(pending(card, QKN_idle), 0u) << "nothing was sent";
+}
+
+TEST_F(CardInput, ADragStartsFromTheControlUnderThePointerOrTheCard) {
+    hears(card, "card", {"dragStart"});
+    TestControl *a = add("A", {10, 10, 20, 20});
+    hears(a, "a", {"dragStart"});
+    card->mouseDrag();
+    EXPECT_TRUE(ScriptDouble::calls.empty()) << "no button is held";
+    QKbuttonstate = 1;
+    card->mouseMove(15, 15);
+    card->mouseDown(1);
+    ScriptDouble::calls.clear();
+    card->mouseDrag();
+    EXPECT_EQ(ScriptDouble::calls, Calls{"A.dragStart"});
+    EXPECT_EQ(QKdragsource, a);
+    card->mouseUp(1);
+    card->mouseMove(150, 150);
+    card->mouseDown(1);
+    ScriptDouble::calls.clear();
+    card->mouseDrag();
+    EXPECT_EQ(ScriptDouble::calls, Calls{"C.dragStart"});
+    EXPECT_EQ(QKdragsource, card);
+    QKdragsource = nullptr;
+    useTool(kQKToolPointer);
+    ScriptDouble::calls.clear();
+    card->mouseDrag();
+    EXPECT_TRUE(ScriptDouble::calls.empty()) << "only in the browse tool";
+}
+
+TEST_F(CardInput, TakingTheMouseFocusForAControlOffTheCardLetsTheMouseGo) {
+    TestControl *a = add("A", {10, 10, 20, 20});
+    card->mouseMove(15, 15);
+    ASSERT_EQ(card->getMouseControl(), a);
+    TestControl stranger(kQKObjectTypeButton, "button", "X");
+    clearLogs();
+    card->takeMouseFocus(&stranger);
+    EXPECT_EQ(card->getMouseEntry(), nullptr);
+    EXPECT_EQ(log, Calls{"A mouseUnfocus"});
+}
+
+TEST_F(CardInput, ACardThatIsDestroyedSendsNothingAsItCloses) {
+    QKStack *other = new QKStack;
+    other->assignNameFromCString("T");
+    QKdispatcher->appendStack(other);
+    QKCard *c = new QKCard;
+    c->assignNameFromCString("D");
+    other->addCard(c);
+    other->open();
+    hears(c, "dying", {"focusOut", "closeCard"});
+    ScriptDouble::calls.clear();
+    QKdispatcher->removeStack(other);
+    delete other;
+    for (const std::string &call : ScriptDouble::calls)
+        EXPECT_NE(call, "D.focusOut") << "a handler ran on a card whose stack was being freed";
 }
 
 // ---------------------------------------------------------------------------------------
