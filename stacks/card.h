@@ -267,7 +267,7 @@ private:
     void dragRubberBand(int16_t x, int16_t y);
     bool clickEmptyCard(uint16_t button, uint32_t tool);
     bool makeControlFromTemplate(uint32_t kind, bool paint, uint16_t button);
-    void refreshDefaultButtonLook(QKControl *focused);
+    void refreshDefaultButtonLook();
     void sendPointerMessage(int16_t x, int16_t y);
 };
 

@@ -133,8 +133,10 @@ bool InsideBand(QKControl *control, const QKRectangle &band) {
 // ---------------------------------------------------------------------------------------
 // Keyboard focus.
 
-void QKCard::refreshDefaultButtonLook(QKControl *focused) {
-    if (m_default_button != nullptr && m_default_button != m_current_default_button && m_default_button != focused)
+// After a focus move: the default button shows its default look while no other button is
+// the current default (a button that takes the focus makes itself that).
+void QKCard::refreshDefaultButtonLook() {
+    if (m_default_button != nullptr && m_default_button != m_current_default_button)
         QKbuttonstatehooks->setHiliteState(m_default_button, m_current_default_button == nullptr);
 }
 
@@ -169,9 +171,8 @@ bool QKCard::focusAccepted(QKControl *control) {
             m_key_focus = entry;
         }
     }
-    QKControl *focused = ControlOf(m_key_focus);
-    GainFocus(focused);
-    refreshDefaultButtonLook(focused);
+    GainFocus(ControlOf(m_key_focus));
+    refreshDefaultButtonLook();
     return true;
 }
 
@@ -200,7 +201,7 @@ bool QKCard::focusNext(bool from_start) {
     }
     if (QKControl *focused = ControlOf(m_key_focus)) {
         if (focused->focusNext(true)) {
-            refreshDefaultButtonLook(ControlOf(m_key_focus));
+            refreshDefaultButtonLook();
             return true;
         }
     }
@@ -231,7 +232,7 @@ bool QKCard::focusPrevious(bool from_end) {
     }
     if (QKControl *focused = ControlOf(m_key_focus)) {
         if (focused->focusPrevious(true))
-            refreshDefaultButtonLook(ControlOf(m_key_focus));
+            refreshDefaultButtonLook();
     }
     return true;
 }

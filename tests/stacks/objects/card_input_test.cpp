@@ -513,6 +513,42 @@ TEST_F(CardInput, ACardThatIsDestroyedSendsNothingAsItCloses) {
         EXPECT_NE(call, "D.focusOut") << "a handler ran on a card whose stack was being freed";
 }
 
+std::vector<std::string> g_looks;
+
+const QKButtonStateHooks kLoggingLooks = {
+    [](QKControl *b, bool on) {
+        char *name = b->getNameAsCString();
+        g_looks.push_back(std::string(name) + (on ? " default" : " plain"));
+        QKMemoryDeallocate(name);
+    },
+    [](QKControl *) { return false; }, [](QKControl *) { return false; }, [](QKControl *, QKCard *, bool) {}};
+
+TEST_F(CardInput, AFocusMoveShowsTheDefaultButtonsLookWhileNoButtonIsTheCurrentDefault) {
+    const QKButtonStateHooks *saved = QKbuttonstatehooks;
+    QKbuttonstatehooks = &kLoggingLooks;
+    g_looks.clear();
+    TestControl *a = add("A");
+    TestControl *d = add("D");
+    d->refuses_focus = true;
+    // The card opens with the default button it was given.
+    card->close();
+    card->setCurrentDefaultButton(d);
+    card->open();
+    ASSERT_EQ(card->getDefaultButton(), d);
+    EXPECT_TRUE(card->focusNext(true));
+    EXPECT_EQ(card->getFocusedControl(), a);
+    EXPECT_EQ(g_looks, Calls{"D default"}) << "the walk cleared the current default button";
+    g_looks.clear();
+    card->setCurrentDefaultButton(a);
+    card->focusControl(nullptr);
+    card->focusControl(a);
+    EXPECT_EQ(g_looks, Calls{"D default"}) << "focusControl clears the current default first";
+    g_looks.clear();
+    card->focusControl(d);
+    EXPECT_TRUE(g_looks.empty()) << "the default button itself took the focus";
+    QKbuttonstatehooks = saved;
+}
+
 // ---------------------------------------------------------------------------------------
 // Groups.
 
