@@ -99,6 +99,9 @@ public:
     // A key no handler took: space, Return and keypad Enter send one "mouseUp" "1".
     bool keyDown(QKStringRef key_text, uint32_t key_code) override;
     bool mouseMove(int16_t x, int16_t y) override;
+    // Climbs through the groups to the card, which makes the top-level control its mouse
+    // entry.
+    void takeMouseFocus(bool flag) override;
     void mouseUnfocus() override;
     bool mouseDoubleDown(uint16_t button) override;
     bool mouseDoubleUp(uint16_t button) override;

@@ -229,6 +229,14 @@ bool QKControl::mouseMove(int16_t x, int16_t y) {
     return false;
 }
 
+void QKControl::takeMouseFocus(bool flag) {
+    QKObject *parent = getParent();
+    if (parent != nullptr && parent->getType() == kQKObjectTypeCard)
+        static_cast<QKCard *>(parent)->takeMouseFocus(this);
+    else
+        QKObject::takeMouseFocus(flag);
+}
+
 void QKControl::mouseEnter() {
     if (QKenteredcontrol != nullptr && QKenteredcontrol != this)
         QKenteredcontrol->mouseLeave();

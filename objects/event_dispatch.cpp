@@ -158,8 +158,7 @@ QKObject *WheelReceiver() {
     QKCard *card = stack->getCurrentCard();
     if (card == nullptr)
         return stack;
-    // Minimal form (cards): card input does not follow the pointer yet, so the card's mouse
-    // control is the one its mouse entry names (none until card input sets it).
+    // The card's mouse entry follows the pointer on every move.
     QKControl *control = card->getMouseControl();
     if (control != nullptr)
         return control;

@@ -97,6 +97,8 @@ QKCard::QKCard(const QKCard &source) : QKObject(source) {
 }
 
 QKCard::~QKCard() {
+    // A card that goes sends nothing while it closes: its stack may be going too.
+    setState(true, kQKObjectStateNoMessages);
     while (getOpenCount() != 0)
         close();
     QKObjectListsForgetCard(this);
@@ -115,6 +117,7 @@ void QKCard::freeEntries() {
         entry->remove(m_objects);
         QKControl *control = owns ? entry->getCachedObject() : nullptr;
         delete entry;
+        m_entry_generation++;
         if (control != nullptr && !IsSharedGroup(control))
             delete control;
     }
@@ -234,6 +237,7 @@ void QKCard::purgeEntries() {
             forgetEntry(entry);
             entry->remove(m_objects);
             delete entry;
+            m_entry_generation++;
         }
         if (at_end)
             break;
@@ -301,6 +305,7 @@ void QKCard::removeControl(QKControl *control) {
     forgetEntry(entry);
     entry->remove(m_objects);
     delete entry;
+    m_entry_generation++;
     QKStack *stack = getStack();
     if (stack != nullptr)
         stack->removeControl(control);
@@ -329,6 +334,7 @@ bool QKCard::removeControl(QKControl *control, bool clear_references) {
     QKObjectRef *above = entry->next() != m_objects ? entry->nextRef() : nullptr;
     entry->remove(m_objects);
     delete entry;
+    m_entry_generation++;
     if (getOpenCount() != 0) {
         control->close();
         control->setParent(getStack());
@@ -528,8 +534,8 @@ QKControl *QKCard::getMouseControlOfMouseStack() {
     QKControl *control = card->getMouseControl();
     if (control != nullptr)
         return control;
-    if (QKmousewithincontrol != nullptr && card->findEntry(TopLevelGroupOf(QKmousewithincontrol)) != nullptr)
-        return QKmousewithincontrol;
+    if (QKenteredcontrol != nullptr && card->findEntry(TopLevelGroupOf(QKenteredcontrol)) != nullptr)
+        return QKenteredcontrol;
     return nullptr;
 }
 

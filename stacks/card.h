@@ -12,9 +12,9 @@
 // background part of the message path) holds the objects it walks by weak handle and re-reads
 // the card afterwards: a handler may delete a control, a group or the card itself.
 //
-// Not built here (their issues): keyboard and mouse handling ('Card input handling ...', the
-// object's defaults stay) and card properties ('Card properties'). The lookups of controls
-// by ordinal, id and name are stacks/card_lookup.cpp, the card record card_record.cpp.
+// Keyboard and mouse handling is stacks/card_input.cpp. Not built here: card properties
+// ('Card properties'). The lookups of controls by ordinal, id and name are
+// stacks/card_lookup.cpp, the card record card_record.cpp.
 #pragma once
 
 #include "objects/object.h"
@@ -115,6 +115,38 @@ public:
     // "mousecontrol": the mouse control of the mouse stack's current card, else the
     // mouse-within control when it is on that card.
     static QKControl *getMouseControlOfMouseStack();
+
+    // -----------------------------------------------------------------------------------
+    // Input (card_input.cpp). The focus and mouse operations answer true when the card or
+    // one of its controls took the event. Every send may change the card: the entries are
+    // read again after each one.
+
+    void keyFocus() override;
+    bool focusNext(bool from_start) override;
+    bool focusPrevious(bool from_end) override;
+    void keyUnfocus() override;
+    bool keyDown(QKStringRef key_text, uint32_t key_code) override;
+    bool keyUp(QKStringRef key_text, uint32_t key_code) override;
+    bool mouseMove(int16_t x, int16_t y) override;
+    // Without a control: the mouse entry's control is given the last pointer position.
+    void takeMouseFocus(bool flag) override;
+    void mouseUnfocus() override;
+    void mouseDrag() override;
+    bool mouseDown(uint16_t button) override;
+    bool mouseUp(uint16_t button) override;
+    bool mouseDoubleDown(uint16_t button) override;
+    bool mouseDoubleUp(uint16_t button) override;
+    void timer(QKNameRef name, QKParameter *parameters) override;
+    // The control (of this card, or a group of it holding the control) becomes the mouse
+    // entry and follows the pointer.
+    void takeMouseFocus(QKControl *control);
+    // Gives the keyboard focus to the entry that holds the control; none for null.
+    void focusControl(QKControl *control);
+    // One control of a rubber band that moved from the old rectangle to the new one.
+    void updateRubberBandSelection(QKControl *control, const QKRectangle &old_rect, const QKRectangle &new_rect);
+    // Raised whenever an entry is freed, so that a walk that sent messages knows whether
+    // the entry it holds may be gone.
+    uint32_t getEntryGeneration() const { return m_entry_generation; }
 
     // -----------------------------------------------------------------------------------
     // Filters, counting and geometry.
@@ -228,6 +260,15 @@ private:
     uint32_t m_background_layer = 0;
     uint8_t m_selection_bits = 0;
     QKRectangle m_rubber_band = {0, 0, 0, 0};
+    // Input (card_input.cpp).
+    uint32_t m_entry_generation = 0;
+    bool focusAccepted(QKControl *control);
+    bool trackPointer(int16_t x, int16_t y);
+    void dragRubberBand(int16_t x, int16_t y);
+    bool clickEmptyCard(uint16_t button, uint32_t tool);
+    bool makeControlFromTemplate(uint32_t kind, bool paint, uint16_t button);
+    void refreshDefaultButtonLook();
+    void sendPointerMessage(int16_t x, int16_t y);
 };
 
 // The scope of an unqualified control for a stack with hcAddressing: background for

@@ -51,4 +51,15 @@ static bool FindsNothing(QKControl *field, QKExecutionContext &ctx, uint32_t car
 bool (*QKFieldFindTextHook)(QKControl *field, QKExecutionContext &ctx, uint32_t card_id, uint32_t mode, QKStringRef text,
                             bool continuing) = FindsNothing;
 QKControl *QKfoundfield;
-QKControl *QKmousewithincontrol;
+
+static void NoHiliteState(QKControl *button, bool on) {}
+static bool NotRadio(QKControl *button) {
+    return false;
+}
+static bool NotShared(QKControl *button) {
+    return false;
+}
+static void NoSetHilite(QKControl *button, QKCard *card, bool on) {}
+
+static const QKButtonStateHooks s_no_button_states = {NoHiliteState, NotRadio, NotShared, NoSetHilite};
+const QKButtonStateHooks *QKbuttonstatehooks = &s_no_button_states;

@@ -5,7 +5,13 @@
 //   hooks that answer 0 and false until the button is built;
 // - Minimal form (find, fields): the find command's search of a field comes through a hook
 //   that finds nothing, and the engine's current find field is kept here;
-// - Minimal form (cards, buttons): the mouse-within control and the native theme: none.
+// - Minimal form (buttons): the native theme: none; the tooltip window is neither told where
+//   the pointer is nor closed;
+// - Minimal form (buttons): the default-button look, the style and the hilite setter of a
+//   button come through a second table of hooks that answer "not a radio button" and
+//   change nothing until the button is built;
+// - Minimal form (fields): no field holds the text selection or the clicked text, so a
+//   control that loses the focus has no selection to clear.
 #pragma once
 
 #include "foundation/foundation.h"
@@ -38,4 +44,15 @@ extern bool (*QKFieldFindTextHook)(QKControl *field, QKExecutionContext &ctx, ui
                                    QKStringRef text, bool continuing);
 extern QKControl *QKfoundfield;
 
-extern QKControl *QKmousewithincontrol;
+// What the card's focus and the group's radio family change of buttons.
+struct QKButtonStateHooks {
+    // The default-button look on or off.
+    void (*setHiliteState)(QKControl *button, bool on);
+    bool (*isRadioButton)(QKControl *button);
+    // Whether the hilite is one for all cards rather than one a card.
+    bool (*sharesHilite)(QKControl *button);
+    // Sets the hilite on the card (null: the shared hilite), redrawing the button.
+    void (*setHilite)(QKControl *button, QKCard *card, bool on);
+};
+// Never null; the defaults do nothing and answer false.
+extern const QKButtonStateHooks *QKbuttonstatehooks;

@@ -8,9 +8,9 @@
 // scrollbars, unless the group keeps its rectangle (lockLocation or clipsToRect), in which
 // case the contents scroll inside it.
 //
-// Not built here (their issues): group events and drawing, hit testing and radio families
-// ('Group events and drawing'), group properties ('Group properties'). The group record is
-// in group_record.cpp.
+// The keyboard and mouse handling, radio families and hit testing are group_events.cpp, the
+// drawing group_drawing.cpp. Not built here: group properties ('Group properties'). The
+// group record is in group_record.cpp.
 #pragma once
 
 #include "objects/control.h"
@@ -99,6 +99,33 @@ public:
     // Both scrollbar flags, each through setScrollbarProperty; the bars are laid out even
     // while the group is closed, since its rectangle makes room for them.
     void setScrollbars(bool horizontal, bool vertical);
+
+    // Input and hit testing (group_events.cpp), in slot order.
+    void keyFocus() override;
+    bool focusNext(bool from_start) override;
+    bool focusPrevious(bool from_start) override;
+    void keyUnfocus() override;
+    bool keyDown(QKStringRef key_text, uint32_t key_code) override;
+    bool keyUp(QKStringRef key_text, uint32_t key_code) override;
+    bool mouseMove(int16_t x, int16_t y) override;
+    void mouseUnfocus() override;
+    void mouseDrag() override;
+    bool mouseDown(uint16_t button) override;
+    bool mouseUp(uint16_t button) override;
+    bool mouseDoubleDown(uint16_t button) override;
+    bool mouseDoubleUp(uint16_t button) override;
+    // Drawing (group_drawing.cpp): the plain form draws the group as a whole; nested is a
+    // group drawn inside another's layer, sprite one drawn as a layer of its own.
+    void draw(QKDrawingContext &context, const QKRectangle &dirty) override;
+    void draw(QKDrawingContext &context, const QKRectangle &dirty, bool nested, bool sprite);
+    bool hitsRect(const QKRectangle &rect) override;
+    bool hitTest(int16_t x, int16_t y) override;
+    // After a child button changed through the mouse or a key: the other radio buttons of
+    // a radio group are un-hilited on the card (null: the button's own card or none).
+    void updateRadioFamily(QKCard *card, QKControl *button);
+    QKControl *getHilitedButton(QKCard *card);
+    // Forgets the mouse child and the pressed state without a message.
+    void clearMouseState();
 
     // Layout.
     bool computeBounds(bool dragging);
@@ -189,6 +216,16 @@ private:
     uint32_t loadChildren(QKFileHandle *stream, uint32_t version);
     uint32_t loadChild(uint8_t tag, QKFileHandle *stream, uint32_t version);
     bool takeScrollbar(QKControl *control);
+    // Input and drawing (group_events.cpp, group_drawing.cpp).
+    uint32_t getTool();
+    bool isShown() const;
+    bool actsAsWhole(uint32_t tool) const;
+    bool childTookFocus(QKControl *child);
+    bool noChildTookFocus();
+    bool refusesFocusWalk() const;
+    void dropMouseChild();
+    bool pressMouseChild(uint16_t button, bool twice);
+    void drawFrameAndLabel(QKDrawingContext &context);
 
     QKControl *m_children = nullptr;
     QKControl *m_focused = nullptr;

@@ -897,7 +897,6 @@ private:
     void trackMenuStrips(int16_t &x_x, int16_t &x_y);
     void stepMenuScroll();
     void runIdle(QKParameter *parameters);
-    bool tellCardOfClick(QKNameRef message, uint16_t button);
     void drawMenuStrip(QKDrawingContext &context, const QKRectangle &strip, const QKPoint (&arrow)[3]);
 
     // Window modes.

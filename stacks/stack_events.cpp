@@ -8,11 +8,6 @@
 // with a menuHeight whose height differs from it or whose menuScroll is not 0: the strips,
 // 16 pixels at the top and bottom of the window, scroll it while the pointer is over them.
 //
-// Minimal form (cards): the card's own input handling is not built (issue 'Card and group
-// input, group drawing, stack, card and group properties ...'), so the card's keyboard and
-// focus operations are the object's; a press or a release that the card leaves unanswered in
-// the browse tool, with no control under the pointer, sends "mouseDown" or "mouseUp" with
-// the button to the card itself, so that the card's handlers hear of clicks on it.
 // Minimal form (images): no image has a paint selection, so the deletes, cuts and copies
 // always take the selected objects.
 // Minimal form (interface): the "defaultcursor" property is not built, so the browse cursor
@@ -386,15 +381,9 @@ void QKStack::trackMenuStrips(int16_t &x_x, int16_t &x_y) {
     x_x = x_y = kOffEveryControl;
 }
 
-// Minimal form (cards): the card's own takeMouseFocus is not built, and the object's passes
-// the call up to the stack again; the stack does not hand it back while it passes it down.
 void QKStack::takeMouseFocus(bool flag) {
-    static bool s_passing = false;
-    if (s_passing || !isLive() || m_current_card == nullptr)
-        return;
-    s_passing = true;
-    m_current_card->takeMouseFocus(flag);
-    s_passing = false;
+    if (isLive() && m_current_card != nullptr)
+        m_current_card->takeMouseFocus(flag);
 }
 
 void QKStack::mouseUnfocus() {
@@ -413,28 +402,16 @@ void QKStack::mouseDrag() {
         m_current_card->mouseDrag();
 }
 
-// Minimal form (cards): see the top of the file. True when the card heard of the click.
-bool QKStack::tellCardOfClick(QKNameRef message, uint16_t button) {
-    if (getTool() != kQKToolBrowse || m_current_card->getMouseEntry() != nullptr)
-        return false;
-    QKStringRef number = nullptr;
-    if (QKStringFormat(number, "%u", unsigned(button))) {
-        m_current_card->messageWithString(message, number);
-        QKValueRelease(number);
-    }
-    return true;
-}
-
 bool QKStack::mouseDown(uint16_t button) {
     if (!isLive() || m_current_card == nullptr)
         return false;
-    return m_current_card->mouseDown(button) || tellCardOfClick(QKN_mouseDown, button);
+    return m_current_card->mouseDown(button);
 }
 
 bool QKStack::mouseUp(uint16_t button) {
     if (!isLive() || m_current_card == nullptr)
         return false;
-    bool taken = m_current_card->mouseUp(button) || tellCardOfClick(QKN_mouseUp, button);
+    bool taken = m_current_card->mouseUp(button);
     if (isLive() && getMode() < kFirstMenuMode && QKmousestack == this && m_current_card != nullptr)
         m_current_card->mouseMove(QKmouseloc.x, QKmouseloc.y);
     return taken;

@@ -782,17 +782,17 @@ TEST_F(Cards, TheMouseControlIsTheMouseStacksOrTheMouseWithinControl) {
     EXPECT_EQ(QKCard::getMouseControlOfMouseStack(), nullptr);
     QKmousestack = stack;
     EXPECT_EQ(QKCard::getMouseControlOfMouseStack(), nullptr);
-    QKmousewithincontrol = inner;
+    QKenteredcontrol = inner;
     EXPECT_EQ(QKCard::getMouseControlOfMouseStack(), inner) << "inside a group of this card";
     TestControl stranger(kQKObjectTypeButton, "button", "X");
-    QKmousewithincontrol = &stranger;
+    QKenteredcontrol = &stranger;
     EXPECT_EQ(QKCard::getMouseControlOfMouseStack(), nullptr) << "not on the card";
     g->setMouseChild(inner);
     card->setMouseEntry(card->findEntry(g));
     EXPECT_EQ(QKCard::getMouseControlOfMouseStack(), inner);
     card->setMouseEntry(card->findEntry(a));
     EXPECT_EQ(QKCard::getMouseControlOfMouseStack(), a);
-    QKmousewithincontrol = nullptr;
+    QKenteredcontrol = nullptr;
     QKmousestack = nullptr;
 }
 

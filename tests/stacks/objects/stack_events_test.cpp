@@ -704,17 +704,24 @@ TEST_F(StackEvents, TheIdleCycleRunsWhileTheStackHasTheFocusAndStopsAtAnError) {
 
 TEST_F(StackEvents, AClickOnTheCardReachesItsMouseDownAndMouseUpHandlers) {
     script(card, "C1", {On("mouseDown"), On("mouseUp")});
+    card->setSize(100, 100);
+    stack->mouseMove(5, 5);
     ScriptDouble::calls.clear();
-    EXPECT_TRUE(stack->mouseDown(1));
-    EXPECT_EQ(ScriptDouble::last_parameters, (std::vector<std::string>{"1"}));
+    QKbuttonstate = 1u << 2;
+    EXPECT_FALSE(stack->mouseDown(3)) << "a right click on the empty card answers false";
+    EXPECT_EQ(ScriptDouble::last_parameters, (std::vector<std::string>{"3.000000"})) << "the number itself";
+    QKbuttonstate = 0;
     EXPECT_TRUE(stack->mouseUp(3));
     EXPECT_EQ(ScriptDouble::last_parameters, (std::vector<std::string>{"3"}));
     EXPECT_EQ(ScriptDouble::calls, (Calls{"C1.mouseDown", "C1.mouseUp"}));
     QKtool = 16;
     ScriptDouble::calls.clear();
     stack->setOpenMode(1);
-    EXPECT_FALSE(stack->mouseDown(1));
-    EXPECT_TRUE(ScriptDouble::calls.empty()) << "the pointer tool does not click";
+    QKbuttonstate = 1;
+    EXPECT_TRUE(stack->mouseDown(1));
+    EXPECT_EQ(ScriptDouble::calls, (Calls{"C1.mouseDown"})) << "the pointer tool tells the card first";
+    EXPECT_EQ(card->getState() & kQKCardStateRubberBand, 0u) << "a handled press starts no rubber band";
+    QKbuttonstate = 0;
     QKtool = 1;
 }
 

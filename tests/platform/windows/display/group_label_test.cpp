@@ -1,0 +1,171 @@
+// A group's label through GDI (Tahoma, which Wine ships): the label's pixels are what GDI's
+// own ExtTextOutW draws of the same text with the same font into a DIB, at the baseline
+// the frame puts it on, and the frame's top edge leaves a gap of GDI's measured width of
+// the text plus 4 from the left border plus 6.
+#include "display_test_support.h"
+
+#include "graphics/gfx/context.h"
+#include "graphics/gfx/gfx.h"
+#include "graphics/gfx/text.h"
+#include "graphics/graphics_context.h"
+#include "objects/deletion_pool.h"
+#include "platform/windows/display/gdi_text.h"
+#include "platform/windows/display/windows_fonts.h"
+#include "runtime/globals.h"
+#include "stacks/card.h"
+#include "stacks/dispatcher.h"
+#include "stacks/group.h"
+#include "stacks/platform_fonts.h"
+#include "stacks/stack.h"
+#include "text/fonts/font.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t W = 160, H = 60;
+constexpr uint32_t kFace = 0xFFE8E0D0, kBorder = 0xFF203040, kText = 0xFF101080;
+
+QKColor ColorOf(uint32_t pixel) {
+    return QKColor{pixel, uint16_t(((pixel >> 16) & 0xFF) * 257), uint16_t(((pixel >> 8) & 0xFF) * 257),
+                   uint16_t((pixel & 0xFF) * 257), 7};
+}
+
+class GroupLabel : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QKDeletionPoolCreateRoot());
+        display = OpenTestDisplay();
+        ASSERT_NE(display, nullptr);
+        QKWindowsInstallFontProvider();
+        // GDI measures and draws the graphics layer's text, from device contexts of its own.
+        QKGfxInitialize();
+        QKGfxTextContextsFinalize();
+        QKGfxTextCacheFinalize();
+        QKWindowsInstallGdiTextProvider();
+        ASSERT_TRUE(QKGfxTextContextsInitialize());
+        ASSERT_TRUE(QKGfxTextCacheInitialize());
+        QKdispatcher = new QKDispatcher;
+        ASSERT_TRUE(QKFontCacheInit());
+        stack = new QKStack;
+        stack->assignNameFromCString("Labels");
+        stack->QKObject::setRect(QKRectangle{100, 80, int16_t(W), int16_t(H)});
+        card = new QKCard;
+        card->setSize(uint16_t(W), uint16_t(H));
+        stack->addCard(card);
+        QKdispatcher->appendStack(stack);
+        stack->open();
+        group = new QKGroup;
+        group->assignNameFromCString("Wagon");
+        group->setId(stack->newId());
+        group->setParent(stack);
+        stack->appendControl(group);
+        card->addControl(group);
+        group->setFlag(true, kQKControlFlagLockLocation | kQKObjectFlagShowBorder | kQKGroupFlagShowName |
+                                 kQKObjectFlagOpaque);
+        group->setFlag(false, kQKObjectFlagThreeD);
+        group->setRect(QKRectangle{4, 6, 140, 46});
+        group->setBorderWidth(2);
+        group->setColorSlot(kQKColorSlotBack, ColorOf(kFace), nullptr);
+        group->setColorSlot(kQKColorSlotBorder, ColorOf(kBorder), nullptr);
+        group->setColorSlot(kQKColorSlotFore, ColorOf(kText), nullptr);
+        QKStringRef face = nullptr;
+        ASSERT_TRUE(QKStringCreateWithNativeChars("Tahoma", 6, face));
+        ASSERT_TRUE(group->setFontAttributes(face, 14, 0));
+        QKValueRelease(face);
+        group->mapFont();
+    }
+    void TearDown() override {
+        delete QKdispatcher;
+        QKdispatcher = nullptr;
+        QKFontCacheFinalize();
+        QKPlatformFontsSetProvider(nullptr);
+        QKGfxTextContextsFinalize();
+        QKGfxTextCacheFinalize();
+        CloseTestDisplay(display);
+        QKDeletionPoolDestroyRoot();
+    }
+    std::vector<uint32_t> draw() {
+        std::vector<uint32_t> pixels(W * H, 0xFFFFFFFFu);
+        QKGfxContextRef gfx = nullptr;
+        EXPECT_TRUE(QKGfxContextCreateWithPixels(W, H, W * 4, pixels.data(), true, gfx));
+        {
+            QKGraphicsContext dc(gfx);
+            group->draw(dc, QKRectangle{0, 0, uint16_t(W), uint16_t(H)});
+        }
+        QKGfxContextRelease(gfx);
+        return pixels;
+    }
+
+    QKWindowsDisplay *display = nullptr;
+    QKStack *stack = nullptr;
+    QKCard *card = nullptr;
+    QKGroup *group = nullptr;
+};
+
+TEST_F(GroupLabel, TheLabelIsGdisTextInTheFramesGap) {
+    QKFont *font = group->getFont();
+    ASSERT_NE(font, nullptr);
+    HFONT handle = static_cast<HFONT>(font->describe().handle);
+    ASSERT_NE(handle, nullptr) << "Tahoma was realised";
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, handle);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    ASSERT_STREQ(face, L"Tahoma");
+    SIZE extent;
+    ASSERT_TRUE(GetTextExtentPoint32W(dc, L"Wagon", 5, &extent));
+    DeleteDC(dc);
+    // The frame's geometry takes the engine's ascent of the font.
+    int32_t ascent = font->getAscent();
+    ASSERT_GT(ascent, 0);
+
+    std::vector<uint32_t> pixels = draw();
+
+    // The frame: its top edge at 6 + ascent / 2, the gap from x 4 + 2 + 6 for the width + 4.
+    int32_t top = 6 + ascent / 2, gap_x = 4 + 2 + 6, gap_end = gap_x + extent.cx + 4;
+    for (int32_t x = 4; x < 4 + 140; x++) {
+        bool in_gap = x >= gap_x && x < gap_end;
+        uint32_t p = pixels[uint32_t(top) * W + uint32_t(x)];
+        if (in_gap)
+            EXPECT_NE(p, kBorder) << "the gap at " << x;
+        else
+            EXPECT_EQ(p, kBorder) << "the top edge at " << x;
+    }
+
+    // The text: GDI's ExtTextOutW of the same run at the same baseline, over the pixels the
+    // group drew without its label (the text in the background colour cannot be seen).
+    group->setColorSlot(kQKColorSlotFore, ColorOf(kFace), nullptr);
+    std::vector<uint32_t> bare = draw();
+    group->setColorSlot(kQKColorSlotFore, ColorOf(kText), nullptr);
+    HDC section_dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), LONG(W), -LONG(H), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(section_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    HGDIOBJ previous = SelectObject(section_dc, bitmap);
+    std::memcpy(bits, bare.data(), bare.size() * 4);
+    SelectObject(section_dc, handle);
+    SetBkMode(section_dc, TRANSPARENT);
+    SetTextColor(section_dc, RGB((kText >> 16) & 0xFF, (kText >> 8) & 0xFF, kText & 0xFF));
+    SetTextAlign(section_dc, TA_BASELINE | TA_LEFT);
+    int32_t y0 = 6 + 2 / 2 - 2;
+    ExtTextOutW(section_dc, gap_x + 2, y0 + ascent, 0, nullptr, L"Wagon", 5, nullptr);
+    GdiFlush();
+    const uint32_t *oracle = static_cast<const uint32_t *>(bits);
+    uint32_t differ = 0, inked = 0;
+    for (uint32_t i = 0; i < W * H; i++) {
+        differ += (pixels[i] & 0xFFFFFF) != (oracle[i] & 0xFFFFFF);
+        inked += pixels[i] != bare[i];
+    }
+    SelectObject(section_dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(section_dc);
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(inked, 20u) << "the label was drawn";
+}
+
+} // namespace
