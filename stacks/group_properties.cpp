@@ -93,15 +93,26 @@ void GetShowPict(QKExecutionContext &, void *, bool &r_value) {
 }
 void SetShowPict(QKExecutionContext &, void *, bool) {}
 
-// Radio behaviour brings tab-group behaviour with it; turning it off leaves that alone.
-// Minimal form (buttons): the radio family is re-applied by the group's event code
-// (updateRadioFamily), and no child button has the radio style until buttons are built, so
-// the focused and mouse children have no family to re-apply here.
+// The card a per-card property names: the target's part, else the stack's current card.
+QKCard *CardOf(void *target) {
+    QKGroup *group = Target(target);
+    QKStack *stack = group->getStack();
+    if (stack == nullptr)
+        return nullptr;
+    uint32_t id = PartOf(target);
+    return id != 0 ? stack->getCardById(id) : stack->getCurrentCard();
+}
+
+// Radio behaviour brings tab-group behaviour with it; turning it off leaves that alone. The
+// focused and the mouse child's families are settled again on the target's card.
 void SetRadioBehavior(QKExecutionContext &, void *target, bool value) {
     QKGroup *group = Target(target);
     bool changed = group->changeFlags(value, kQKGroupFlagRadioBehavior);
     if (value)
         group->setFlag(true, kQKGroupFlagTabGroupBehavior);
+    QKCard *card = CardOf(target);
+    group->updateRadioFamily(card, group->getFocusedChild());
+    group->updateRadioFamily(card, group->getMouseChild());
     if (changed)
         group->redrawAll();
 }
@@ -162,8 +173,7 @@ void SetHilitedButton(QKExecutionContext &, void *target, int32_t value) {
     HiliteButtonsWhere(Target(target), PartOf(target), [&](QKControl *, int32_t position) { return position == value; });
 }
 void GetHilitedButtonId(QKExecutionContext &, void *target, int32_t &r_id) {
-    int32_t position = 0;
-    QKControl *button = FirstHilitedButton(Target(target), PartOf(target), position);
+    QKControl *button = Target(target)->getHilitedButton(CardOf(target));
     r_id = button != nullptr ? int32_t(button->getId()) : 0;
 }
 void SetHilitedButtonId(QKExecutionContext &, void *target, int32_t value) {
@@ -171,8 +181,7 @@ void SetHilitedButtonId(QKExecutionContext &, void *target, int32_t value) {
                        [&](QKControl *button, int32_t) { return button->getId() == uint32_t(value); });
 }
 void GetHilitedButtonName(QKExecutionContext &, void *target, QKStringRef &r_name) {
-    int32_t position = 0;
-    QKControl *button = FirstHilitedButton(Target(target), PartOf(target), position);
+    QKControl *button = Target(target)->getHilitedButton(CardOf(target));
     r_name = QKValueRetain(button != nullptr ? QKNameGetString(button->getName()) : kQKEmptyString);
 }
 void SetHilitedButtonName(QKExecutionContext &, void *target, QKStringRef value) {

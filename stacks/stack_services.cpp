@@ -372,14 +372,6 @@ void QKStack::refreshFonts() {
 // ---------------------------------------------------------------------------------------
 // The keyboard focus.
 
-// The entry of the card that holds the control: its own, or its outermost group's.
-static QKObjectRef *TopLevelEntry(QKCard *card, QKControl *control) {
-    QKObject *o = control;
-    while (o != nullptr && o->getParent() != nullptr && o->getParent()->getType() == kQKObjectTypeGroup)
-        o = o->getParent();
-    return o != nullptr && o->getType() > kQKObjectTypeCard ? card->findEntry(static_cast<QKControl *>(o)) : nullptr;
-}
-
 // Minimal form (fields): no field holds the engine's text focus until fields are built, so
 // the steps that take a field's selection and focus away never apply.
 void QKStack::focusControl(QKControl *control) {
@@ -388,17 +380,8 @@ void QKStack::focusControl(QKControl *control) {
     if (getFlag(kQKObjectFlagVisible) && (getState() & kNoFocusStates) == 0 && QKdisplay != nullptr &&
         m_window != nullptr)
         QKdisplay->setInputFocus(m_window);
-    if (control != nullptr && m_current_card != nullptr) {
-        QKObjectRef *entry = TopLevelEntry(m_current_card, control);
-        if (entry != nullptr && entry != m_current_card->getKeyFocusEntry()) {
-            if (QKObjectRef *old = m_current_card->getKeyFocusEntry())
-                if (QKControl *old_control = old->getObject())
-                    old_control->keyUnfocus();
-            m_current_card->setKeyFocusEntry(entry);
-            if (QKControl *top = entry->getObject())
-                top->keyFocus();
-        }
-    }
+    if (control != nullptr && m_current_card != nullptr)
+        m_current_card->focusControl(control);
 }
 
 // ---------------------------------------------------------------------------------------
