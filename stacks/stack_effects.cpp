@@ -57,17 +57,6 @@ void FreeEffects(QKVisualEffect *effects) {
     }
 }
 
-// The effect rate spread over the speed: very slow takes the whole rate, very fast a fifth;
-// a dissolve twice as long. A speed outside very slow to very fast (29 is "very" alone)
-// counts as the nearer end, so that the divisor is never 0.
-uint32_t EffectDuration(const QKVisualEffect &effect) {
-    uint32_t speed = std::clamp<uint32_t>(effect.speed, kQKEffectSpeedVerySlow, kQKEffectSpeedVeryFast);
-    uint64_t duration = std::max<uint64_t>(QKeffectrate / (speed - 29), 1);
-    if (effect.kind == kQKEffectDissolve)
-        duration *= 2;
-    return uint32_t(std::min<uint64_t>(duration, UINT32_MAX));
-}
-
 // The display's clock, seconds.
 double Now() {
     return QKDisplayGetPlatform().currentTime();
@@ -167,7 +156,7 @@ void QKStack::effectRect(const QKRectangle &rect, bool &r_cancelled) {
     while (effects != nullptr) {
         QKVisualEffect *effect = effects;
         effects = effect->next;
-        uint32_t duration = EffectDuration(*effect);
+        uint32_t duration = QKVisualEffectDuration(*effect, QKeffectrate);
         bool plain = effect->kind == kQKEffectPlain;
         QKGfxImageRef to = plain ? nullptr : makeEffectTarget(effect->image, card_area, pixels);
 

@@ -4,6 +4,7 @@
 #include "stacks/visual_effect_renderers.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "script/visual_effect.h"
 #include "stacks/stack_surface.h"
@@ -298,6 +299,14 @@ void Render(QKStackSurface &surface, QKGfxImageRef from, QKGfxImageRef to, const
 }
 
 } // namespace
+
+uint32_t QKVisualEffectDuration(const QKVisualEffect &effect, uint32_t effect_rate) {
+    uint32_t speed = std::clamp<uint32_t>(effect.speed, kQKEffectSpeedVerySlow, kQKEffectSpeedVeryFast);
+    uint64_t duration = std::max<uint64_t>(effect_rate / (speed - (kQKEffectSpeedVerySlow - 1)), 1);
+    if (effect.kind == kQKEffectDissolve)
+        duration *= 2;
+    return uint32_t(std::min<uint64_t>(duration, UINT32_MAX));
+}
 
 QKVisualEffectRenderer QKVisualEffectGetRenderer(uint32_t kind) {
     switch (kind) {

@@ -72,6 +72,12 @@ typedef void (*QKVisualEffectRenderer)(QKStackSurface &surface, QKGfxImageRef fr
                                        const QKVisualEffect &effect, const QKRectangle &area, uint32_t elapsed,
                                        uint32_t duration);
 
+// How long an effect plays, in milliseconds, at the effect rate: very slow takes the whole
+// rate, very fast a fifth; a dissolve twice as long; never less than 1. A speed outside
+// very slow to very fast (29 is "very" alone) counts as the nearer end, so that the divisor
+// is never 0.
+uint32_t QKVisualEffectDuration(const QKVisualEffect &effect, uint32_t effect_rate);
+
 // The renderer of a kind; plain and every kind without frames (0, 44 and unknown codes)
 // get one that draws nothing.
 QKVisualEffectRenderer QKVisualEffectGetRenderer(uint32_t kind);
