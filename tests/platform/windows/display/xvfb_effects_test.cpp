@@ -15,6 +15,7 @@
 #include "script/execution_context.h"
 #include "script/visual_effect.h"
 #include "stacks/card.h"
+#include "stacks/objects/test_control.h"
 #include "stacks/stack.h"
 #include "stacks/stack_surface.h"
 #include "stacks/visual_effect_renderers.h"
@@ -28,9 +29,10 @@ namespace {
 
 constexpr uint32_t kGreen = 0x00C000, kRed = 0xE00000;
 
-// A card that fills itself with one colour.
-class ColourCard : public QKCard {
+// A control that fills its rectangle with one colour.
+class Fill : public TestControl {
 public:
+    Fill() : TestControl(kQKObjectTypeButton, "button", "fill") {}
     void setColour(uint32_t rgb) {
         m_color = {0, uint16_t(((rgb >> 16) & 0xFF) * 0x101), uint16_t(((rgb >> 8) & 0xFF) * 0x101),
                    uint16_t((rgb & 0xFF) * 0x101), 0};
@@ -62,10 +64,16 @@ protected:
         stack->assignNameFromCString("Effects");
         stack->setOpenMode(1);
         stack->QKObject::setRect(QKRectangle{120, 100, 200, 120});
-        card = new ColourCard;
-        card->setColour(kGreen);
+        QKCard *card = new QKCard;
+        card->setId(stack->newId());
         card->setSize(200, 120);
         stack->addCard(card);
+        fill = new Fill;
+        fill->setColour(kGreen);
+        fill->setId(stack->newId());
+        fill->setRect({0, 0, 200, 120});
+        stack->appendControl(fill);
+        card->addControl(fill);
         stack->open();
         ASSERT_NE(stack->getWindow(), nullptr);
         QKdefaultstack = stack;
@@ -141,7 +149,7 @@ protected:
         QKExecutionContext ctx;
         QKInterfaceExecLockScreenForEffect(ctx, nullptr);
         ASSERT_NE(stack->getEffectSnapshot(), nullptr);
-        card->setColour(kRed);
+        fill->setColour(kRed);
         stack->dirtyAll();
     }
     static void Queue(uint32_t image) {
@@ -153,7 +161,7 @@ protected:
 
     QKWindowsDisplay *display = nullptr;
     QKStack *stack = nullptr;
-    ColourCard *card = nullptr;
+    Fill *fill = nullptr;
     bool saved_noui = false;
     uint32_t saved_rate = 0;
 };
