@@ -436,4 +436,71 @@ TEST_F(StackEffects, OnlyTheRectangleIsDrawn) {
     }
 }
 
+// At the screen's scale and under the vertical scroll the area is the rectangle's window
+// pixels, and the last frame there is what the window's own paint draws.
+TEST_F(StackEffects, TheLastFrameIsTheWindowsOwnDrawingAtAnyScaleAndScroll) {
+    const struct {
+        float scale;
+        int32_t scroll;
+        QKRectangle rect; // card coordinates
+    } cases[] = {
+        {1.0f, 0, {0, 0, 200, 150}},  {2.0f, 0, {0, 0, 200, 150}},  {1.0f, 10, {0, 0, 200, 160}},
+        {2.0f, 10, {30, 25, 90, 50}}, {1.5f, 0, {11, 7, 101, 53}},
+    };
+    prepare();
+    Fill *square = new Fill(0x2040F0);
+    square->setId(stack->newId());
+    square->setRect({20, 30, 50, 40});
+    stack->appendControl(square);
+    card->addControl(square);
+    square->open();
+    card->setSize(uint16_t(kWidth), uint16_t(kHeight + 10));
+    for (const auto &c : cases) {
+        stack->setScaleFactor(c.scale);
+        stack->setScroll(c.scroll);
+        uint32_t w = uint32_t(kWidth * c.scale), h = uint32_t(kHeight * c.scale);
+        // The window's client area in device pixels.
+        stack_window_test::FakeWindow &window = recorder->window(stack->getWindow());
+        window.frame = stack_window_test::Adjust({window.frame.x, window.frame.y, int32_t(w), int32_t(h)},
+                                                 window.style, window.ex_style);
+        window.pixels.clear();
+        fill->setColour(kGreen);
+        stack->snapshotForEffect(c.rect);
+        fill->setColour(kRed);
+        frames.clear();
+        Queue(kQKEffectWipe, kQKEffectDown);
+        bool cancelled = false;
+        stack->effectRect(c.rect, cancelled);
+        ASSERT_FALSE(frames.empty());
+        // The window's own paint of everything, and where the rectangle lies in it.
+        std::vector<uint32_t> direct(size_t(w) * h, 0);
+        QKStackMemorySurface surface(direct.data(), w, h, w * 4, false);
+        QKGfxRegionRef all = nullptr;
+        ASSERT_TRUE(QKGfxRegionCreate(all));
+        QKGfxRegionAddRect(all, {0, 0, int32_t(w), int32_t(h)});
+        ASSERT_TRUE(surface.lock());
+        stack->updateWindow(surface, all);
+        surface.unlock();
+        QKGfxRegionDestroy(all);
+        QKRectangle pixels = QKStackTransformBounds(stack->getDeviceTransform(), c.rect);
+        pixels = QKRectangleIntersect(pixels, {0, 0, uint16_t(w), uint16_t(h)});
+        const std::vector<uint32_t> &last = frames.back();
+        ASSERT_EQ(last.size(), direct.size());
+        uint32_t differ = 0, outside = 0;
+        for (uint32_t y = 0; y < h; y++)
+            for (uint32_t x = 0; x < w; x++) {
+                bool inside = int32_t(x) >= pixels.x && int32_t(y) >= pixels.y && x < uint32_t(pixels.x + pixels.width) &&
+                              y < uint32_t(pixels.y + pixels.height);
+                uint32_t got = last[y * w + x];
+                if (inside && got != (direct[y * w + x] & 0xFFFFFF))
+                    differ++;
+                if (!inside && got != 0)
+                    outside++;
+            }
+        EXPECT_EQ(differ, 0u) << "scale " << c.scale << " scroll " << c.scroll;
+        EXPECT_EQ(outside, 0u) << "scale " << c.scale << " scroll " << c.scroll;
+    }
+    stack->setScroll(0);
+}
+
 } // namespace
