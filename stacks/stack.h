@@ -837,6 +837,7 @@ private:
     // Visual effects: set while effectRect plays, so that it never runs inside itself.
     bool m_playing_effect = false;
     QKGfxImage *makeEffectTarget(uint32_t image, const QKRectangle &card_area, const QKRectangle &pixels);
+    void animateEffect(QKGfxRegionRef region, void *drawing, bool fading, bool &x_aborted);
 
     // Views.
     // The stack's rectangle follows the view's stack rectangle; the card's size follows.

@@ -120,6 +120,42 @@ QKGfxImage *QKStack::makeEffectTarget(uint32_t image, const QKRectangle &card_ar
     return result;
 }
 
+// The frames of one effect, from elapsed 0 to its duration by the display's clock: each
+// frame is drawn and flushed, the window's opacity steps towards the stack's, and the next
+// elapsed time is where the clock is now (at least a millisecond on). An interruption, or
+// one of an earlier effect, makes the next frame the last.
+void QKStack::animateEffect(QKGfxRegionRef region, void *data, bool fading, bool &x_aborted) {
+    EffectDrawing &drawing = *static_cast<EffectDrawing *>(data);
+    const uint32_t duration = drawing.duration;
+    const double current = appliedBlendLevel, target = getBlendLevel();
+    uint32_t elapsed = 0;
+    double start = 0;
+    for (bool first = true;; first = false) {
+        drawing.elapsed = elapsed;
+        redrawWindowRegionWith(region, DrawEffect, &drawing);
+        if (QKdisplay != nullptr)
+            QKdisplay->sync(m_window);
+        if (fading) {
+            double level = ((target - current) * 255.0 * elapsed / duration + current * 255.0) / 100.0;
+            setWindowOpacity(uint8_t(std::clamp<long>(std::lround(level), 0, 255)));
+        }
+        if (first)
+            start = Now();
+        if (elapsed == duration)
+            return;
+        double now = Now();
+        double next = std::ceil((now - start) * 1000.0);
+        if (next >= double(duration))
+            elapsed = duration;
+        else
+            elapsed = next > double(elapsed) ? uint32_t(next) : elapsed + 1;
+        if (x_aborted || Wait(elapsed / 1000.0 + start - now)) {
+            x_aborted = true;
+            elapsed = duration;
+        }
+    }
+}
+
 void QKStack::effectRect(const QKRectangle &rect, bool &r_cancelled) {
     r_cancelled = false;
     QKVisualEffect *effects = QKvisualeffectqueue;
@@ -174,35 +210,10 @@ void QKStack::effectRect(const QKRectangle &rect, bool &r_cancelled) {
             break;
         }
 
-        uint8_t target = getBlendLevel();
-        bool fading = appliedBlendLevel != target;
+        bool fading = appliedBlendLevel != getBlendLevel();
         if (!plain || fading) {
             drawing.effect = effect;
-            uint32_t elapsed = 0;
-            double start = 0;
-            for (bool first = true;; first = false) {
-                drawing.elapsed = elapsed;
-                redrawWindowRegionWith(region, DrawEffect, &drawing);
-                if (QKdisplay != nullptr)
-                    QKdisplay->sync(m_window);
-                if (fading) {
-                    double current = appliedBlendLevel;
-                    double level = ((double(target) - current) * 255.0 * elapsed / duration + current * 255.0) / 100.0;
-                    setWindowOpacity(uint8_t(std::clamp<long>(std::lround(level), 0, 255)));
-                }
-                if (first)
-                    start = Now();
-                if (elapsed == duration)
-                    break;
-                double now = Now();
-                double next = std::ceil((now - start) * 1000.0);
-                uint32_t step = next >= double(duration) ? duration : next > double(elapsed) ? uint32_t(next) : elapsed + 1;
-                elapsed = std::min(step, duration);
-                if (aborted || Wait(elapsed / 1000.0 + start - now)) {
-                    aborted = true;
-                    elapsed = duration;
-                }
-            }
+            animateEffect(region, &drawing, fading, aborted);
         }
 
         QKGfxImageRelease(from);

@@ -32,7 +32,8 @@ void Place(Frame &f, QKGfxImageRef image, Box dest, int64_t sx, int64_t sy, uint
     if (image == nullptr)
         return;
     int64_t x0 = std::max<int64_t>(dest.x, 0), y0 = std::max<int64_t>(dest.y, 0);
-    int64_t x1 = std::min<int64_t>(dest.x + dest.w, int64_t(f.w)), y1 = std::min<int64_t>(dest.y + dest.h, int64_t(f.h));
+    int64_t x1 = std::min<int64_t>(dest.x + dest.w, int64_t(f.w));
+    int64_t y1 = std::min<int64_t>(dest.y + dest.h, int64_t(f.h));
     if (x1 <= x0 || y1 <= y0)
         return;
     QKGfxIntegerRectangle to_rect = {int32_t(f.area.x + x0), int32_t(f.area.y + y0), int32_t(x1 - x0),

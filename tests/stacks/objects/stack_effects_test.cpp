@@ -489,8 +489,8 @@ TEST_F(StackEffects, TheLastFrameIsTheWindowsOwnDrawingAtAnyScaleAndScroll) {
         uint32_t differ = 0, outside = 0;
         for (uint32_t y = 0; y < h; y++)
             for (uint32_t x = 0; x < w; x++) {
-                bool inside = int32_t(x) >= pixels.x && int32_t(y) >= pixels.y && x < uint32_t(pixels.x + pixels.width) &&
-                              y < uint32_t(pixels.y + pixels.height);
+                bool inside = int32_t(x) >= pixels.x && int32_t(y) >= pixels.y &&
+                              x < uint32_t(pixels.x + pixels.width) && y < uint32_t(pixels.y + pixels.height);
                 uint32_t got = last[y * w + x];
                 if (inside && got != (direct[y * w + x] & 0xFFFFFF))
                     differ++;

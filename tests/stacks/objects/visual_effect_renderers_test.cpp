@@ -68,7 +68,9 @@ protected:
             p |= 0xFF000000u;
         return pixels;
     }
-    std::vector<uint32_t> background() const { return std::vector<uint32_t>(size_t(kSurfaceW) * kSurfaceH, kBackground); }
+    std::vector<uint32_t> background() const {
+        return std::vector<uint32_t>(size_t(kSurfaceW) * kSurfaceH, kBackground);
+    }
 
     std::vector<uint32_t> from_pixels, to_pixels;
     QKGfxImageRef from = nullptr, to = nullptr;
@@ -100,7 +102,8 @@ TEST_F(EffectRenderers, ADissolveIsPixmansOverAtTheElapsedShareOfFullOpacity) {
     } cases[] = {{0, 1332, 0}, {1, 1332, 0}, {6, 1332, 1}, {333, 1332, 63}, {666, 1332, 127}, {1000, 1332, 191},
                  {1331, 1332, 254}, {1332, 1332, 255}, {2, 3, 170}};
     for (const auto &c : cases)
-        EXPECT_EQ(frame(Effect(kQKEffectDissolve, 0), from, to, c.e, c.d), PixmanDissolve(from_pixels, to_pixels, c.opacity))
+        EXPECT_EQ(frame(Effect(kQKEffectDissolve, 0), from, to, c.e, c.d),
+                  PixmanDissolve(from_pixels, to_pixels, c.opacity))
             << "e " << c.e << " of " << c.d;
 }
 
