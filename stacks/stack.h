@@ -395,8 +395,9 @@ public:
     void invalidateTitle();
     QKStringRef getShownTitle() const { return m_shown_title; }
     void applyPendingChanges();
-    // Plays the queued visual effects over a card rectangle.
+    // Plays the queued visual effects over a card rectangle (stacks/stack_effects.cpp).
     void effectRect(const QKRectangle &rect, bool &r_cancelled);
+    bool isPlayingEffect() const { return m_playing_effect; }
     // The window while the stack is open and not iconic; the owner stack's the same way.
     QKWindowRef getOpenWindow();
     QKWindowRef getOwnerWindow();
@@ -879,6 +880,11 @@ private:
     QKRectangle getContentRect() const;
     bool m_counted_open = false; // on the open-stack list
     uint32_t m_window_updates = 0;
+
+    // Visual effects: set while effectRect plays, so that it never runs inside itself.
+    bool m_playing_effect = false;
+    QKGfxImage *makeEffectTarget(uint32_t image, const QKRectangle &card_area, const QKRectangle &pixels);
+    void animateEffect(QKGfxRegionRef region, void *drawing, bool fading, bool &x_aborted);
 
     // Views.
     // The stack's rectangle follows the view's stack rectangle; the card's size follows.

@@ -623,11 +623,6 @@ void QKStack::applyPendingChanges() {
     }
 }
 
-void QKStack::effectRect(const QKRectangle &rect, bool &r_cancelled) {
-    // Minimal form (tiles): visual effects are not built; nothing plays, nothing cancels.
-    r_cancelled = false;
-}
-
 QKWindowRef QKStack::getOpenWindow() {
     return getOpenCount() != 0 && !isIconic() ? m_window : nullptr;
 }

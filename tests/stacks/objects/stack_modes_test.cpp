@@ -157,7 +157,11 @@ TEST_F(StackModes, ACardChangeUnderAnOuterLockDropsTheQueuedEffectsAndSendsTheOp
 TEST_F(StackModes, AQueuedEffectMakesTheCardChangeTakeThePictureItStartsFrom) {
     ASSERT_TRUE(stack->hasWindowHandle());
     QueueDissolve();
-    EXPECT_TRUE(stack->setCard(c2, true, false));
+    // This display's waits answer an interruption: the effect stops at its first wait, and
+    // the change reports it while the new card is current.
+    EXPECT_FALSE(stack->setCard(c2, true, false));
+    EXPECT_EQ(stack->getCurrentCard(), c2);
+    EXPECT_EQ(QKvisualeffectqueue, nullptr);
     EXPECT_NE(stack->getEffectSnapshot(), nullptr) << "the old card's picture";
     QKVisualEffectQueueClear();
     stack->applyPendingChanges();
