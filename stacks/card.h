@@ -292,6 +292,9 @@ private:
     QKRectangle m_rubber_band = {0, 0, 0, 0};
 };
 
+// The card's class table (stacks/card_properties.cpp).
+extern const QKPropertyTable kQKCardPropertyTable;
+
 // The scope of an unqualified control for a stack with hcAddressing: background for
 // fields, card for the others (but "control" and "menu" keep none).
 uint32_t QKCardHyperCardScope(QKStack *stack, uint32_t type, uint32_t scope);
