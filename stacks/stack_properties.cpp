@@ -27,6 +27,7 @@
 #include "stacks/stack_window_provider.h"
 #include "util/number_conversion.h"
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -271,12 +272,15 @@ bool QKStack::getScaleFactorProperty(QKExecutionContext &, double &r_scale) {
     return true;
 }
 
+// The view works in floats: a scale that is no positive finite float (an overflow, or a
+// value that rounds to 0) is refused as 0 is.
 bool QKStack::setScaleFactorProperty(QKExecutionContext &ctx, double scale) {
-    if (!(scale > 0)) {
+    float view_scale = float(scale);
+    if (!(scale > 0) || !(view_scale > 0) || !std::isfinite(view_scale)) {
         ctx.legacyThrow(kQKExecErrorStackScaleFactor);
         return false;
     }
-    setViewScale(float(scale));
+    setViewScale(view_scale);
     return true;
 }
 
