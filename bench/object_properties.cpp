@@ -1,6 +1,7 @@
 // Object property access through QKObject::getProperty and setProperty: the search of the
 // class chain for the record and the typed fetch or store, for the first record of the
-// object table ("id"), its last one, "rect" read and written on a closed card, "the
+// object table ("id"), its last one, "rect" read on a closed card and written on a group of
+// it (a card's rectangle is read only), "the
 // properties" of a card, and the records of the card and stack tables that scripts read
 // most ("mark" and "number" of a card, "decorations" of a stack), against a baseline that
 // finds the same records in a std::unordered_map keyed by (id, effective, array) and calls
@@ -15,6 +16,7 @@
 #include "script/property_ids.h"
 #include "stacks/card.h"
 #include "stacks/dispatcher.h"
+#include "stacks/group.h"
 #include "stacks/stack.h"
 
 #include <unordered_map>
@@ -46,8 +48,10 @@ RecordMap MapOfChain(const QKPropertyTable *first) {
 struct Engine {
     RecordMap map;
     RecordMap stack_map;
+    RecordMap group_map;
     QKStack *stack = nullptr;
     QKCard *card = nullptr;
+    QKGroup *group = nullptr;
 
     Engine() {
         if (!QKFoundationInitialize() || !QKEngineResetGlobals())
@@ -73,7 +77,13 @@ struct Engine {
         card->setMark(true);
         stack->setFlag(true, kQKStackFlagDecorations);
         stack->decorations = 1 | 16 | 64;
+        // A closed group of the card, for the rectangle's store.
+        group = new QKGroup;
+        group->setId(stack->newId());
+        stack->appendControl(group);
+        card->addControl(group);
         map = MapOfChain(card->getPropertyTable());
+        group_map = MapOfChain(group->getPropertyTable());
         stack_map = MapOfChain(stack->getPropertyTable());
     }
 
@@ -197,13 +207,13 @@ void ReadDecorations(benchmark::State &state) {
 }
 QK_BENCH_ROW(ReadDecorations, "StackProperty_Decorations/std_unordered_map");
 
-// Two rectangles set in turn, so that each store changes the card's rectangle.
+// Two rectangles set in turn, so that each store changes the group's rectangle.
 void WriteRect(benchmark::State &state) {
     Engine &engine = TheEngine();
-    const QKPropertyInfo *record = engine.find(kQKPropertyRect);
-    QKCard *card = engine.card;
-    if (record == nullptr || card->getOpenCount() != 0) {
-        state.SkipWithError("no record, or the card is open");
+    const QKPropertyInfo *record = engine.find(engine.group_map, kQKPropertyRect);
+    QKGroup *card = engine.group;
+    if (record == nullptr || record->setter == nullptr || card->getOpenCount() != 0) {
+        state.SkipWithError("no writable record, or the group is open");
         return;
     }
     QKExecutionContext context(card);
@@ -224,7 +234,7 @@ void WriteRect(benchmark::State &state) {
     auto baseline_side = [&](int64_t n) {
         for (int64_t k = 0; k < n; k++) {
             QKExecValue value = value_of(k);
-            const QKPropertyInfo *found = engine.find(kQKPropertyRect);
+            const QKPropertyInfo *found = engine.find(engine.group_map, kQKPropertyRect);
             bool ok = false;
             if (found != record) {
                 baseline_counts.wrong++;
@@ -236,7 +246,7 @@ void WriteRect(benchmark::State &state) {
             baseline_counts.take(context, ok);
         }
     };
-    QKBenchPair(state, {"write \"the rect\" of a closed card", "std::unordered_map find and the same store"},
+    QKBenchPair(state, {"write \"the rect\" of a closed group", "std::unordered_map find and the same store"},
                 engine_side, baseline_side);
     Finish(state, engine_counts, baseline_counts);
 }
