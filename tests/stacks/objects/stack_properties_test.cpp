@@ -1,16 +1,21 @@
 // The stack table's rules that scripts cannot reach from the runner: a substack dropped by
 // the substacks setter while its own handler runs, or while it is open; a deleted stack in
 // use leaving the message path; the main-stack moves and their refusals; the link colours'
-// pixels when the stack holds its resources. Script-level cases cover the rest
-// (tests/scripts/properties/stack-*).
+// pixels when the stack holds its resources; on a stack open with its window (the recording
+// window layer), the visible, cantModify and blendLevel setters and the redraw of a card's
+// colour. Script-level cases cover the rest (tests/scripts/properties/stack-* and card-*).
 #include "objects/object_test_support.h"
 #include "stacks/stack.h"
+#include "stacks/stack_window_recorder.h"
+#include "tests/stacks/objects/one_monitor_display.h"
 
 #include "objects/deletion_pool.h"
 #include "objects/object_handle.h"
 #include "script/error_list.h"
 #include "script/property_fetch.h"
 #include "script/property_ids.h"
+
+using stack_window_test::StackWindowRecorder;
 
 namespace {
 
@@ -240,6 +245,89 @@ TEST_F(StackProperties, CardNumbersReorderTheRing) {
     QKExecutionContext ctx;
     EXPECT_TRUE(set(ctx, &loose, kQKPropertyNum, "3"));
     EXPECT_EQ(get(&loose, kQKPropertyNum), "0");
+}
+
+// Logs the display's window calls.
+class WindowDisplay : public stack_test::OneMonitorDisplay {
+public:
+    void openWindow(QKWindowRef, bool no_activate) override { log.push_back(no_activate ? "show quietly" : "show"); }
+    void restackWindows(QKWindowRef) override { log.push_back("hide"); }
+    void sync(QKWindowRef) override { log.push_back("sync"); }
+    std::vector<std::string> log;
+};
+
+class OpenStackProperties : public StackProperties {
+protected:
+    void SetUp() override {
+        StackProperties::SetUp();
+        saved_display = QKdisplay;
+        QKdisplay = &display;
+        saved_noui = QKnoui;
+        QKnoui = false;
+        MakeChain();
+        stack->close();
+        ASSERT_TRUE(stack->openInMode(stack->getRect(), 1, nullptr, 0));
+        ASSERT_TRUE(stack->hasWindowHandle());
+        display.log.clear();
+    }
+    void TearDown() override {
+        while (stack->getOpenCount() != 0)
+            stack->close();
+        stack->destroyWindow();
+        QKnoui = saved_noui;
+        QKdisplay = saved_display;
+        StackProperties::TearDown();
+    }
+    StackWindowRecorder recorder;
+    WindowDisplay display;
+    QKDisplay *saved_display = nullptr;
+    bool saved_noui = false;
+};
+
+TEST_F(OpenStackProperties, VisibilityHidesAndShowsTheWindowThenSyncs) {
+    QKExecutionContext ctx;
+    EXPECT_TRUE(set(ctx, stack, kQKPropertyVis, "false"));
+    EXPECT_EQ(display.log, (std::vector<std::string>{"hide", "sync"}));
+    display.log.clear();
+    EXPECT_TRUE(set(ctx, stack, kQKPropertyHidden, "false"));
+    ASSERT_FALSE(display.log.empty());
+    EXPECT_EQ(display.log.back(), "sync");
+    EXPECT_NE(std::find(display.log.begin(), display.log.end(), "show"), display.log.end()) << "mode 1 activates";
+    EXPECT_TRUE(stack->getFlag(kQKObjectFlagVisible));
+}
+
+// In modes 1 and 2 cantModify picks the mode: 2 while set, 1 when cleared.
+TEST_F(OpenStackProperties, CantModifySwitchesBetweenModesOneAndTwo) {
+    QKExecutionContext ctx;
+    EXPECT_TRUE(set(ctx, stack, kQKPropertyCantmodify, "true"));
+    EXPECT_EQ(stack->getMode(), 2u);
+    EXPECT_TRUE(set(ctx, stack, kQKPropertyCantmodify, "false"));
+    EXPECT_EQ(stack->getMode(), 1u);
+}
+
+// The window's applied level starts again from the object's opacity before the change.
+TEST_F(OpenStackProperties, BlendLevelResetsTheAppliedLevelAndRedraws) {
+    QKExecutionContext ctx;
+    stack->appliedBlendLevel = 7;
+    stack->updateWindow();
+    EXPECT_TRUE(set(ctx, stack, kQKPropertyBlendlevel, "40"));
+    EXPECT_EQ(stack->appliedBlendLevel, 100) << "the opacity before the change";
+    EXPECT_EQ(get(stack, kQKPropertyBlendlevel), "40");
+    EXPECT_EQ(stack_test::R(stack->getDirtyRect()), stack_test::R(QKRectangle{0, 0, stack->getRect().width,
+                                                                                stack->getRect().height}));
+}
+
+// A card's colours, patterns and text attributes show on the whole card: the view is
+// dirtied whole, not the card's controls alone.
+TEST_F(OpenStackProperties, ACardColourRedrawsTheWholeView) {
+    QKExecutionContext ctx;
+    const QKRectangle whole = {0, 0, stack->getRect().width, stack->getRect().height};
+    for (uint32_t id : {uint32_t(kQKPropertyFirstColor + kQKColorSlotBack), uint32_t(kQKPropertyTextfont)}) {
+        stack->updateWindow();
+        ASSERT_EQ(stack_test::R(stack->getDirtyRect()), "0,0,0,0");
+        EXPECT_TRUE(set(ctx, card, id, id == kQKPropertyTextfont ? "Courier" : "red")) << id;
+        EXPECT_EQ(stack_test::R(stack->getDirtyRect()), stack_test::R(whole)) << id;
+    }
 }
 
 } // namespace
