@@ -330,4 +330,21 @@ TEST_F(OpenStackProperties, ACardColourRedrawsTheWholeView) {
     }
 }
 
+// Text is laid out with printer metrics while formatForPrinting is on: a change of that
+// answer lays the open stack out again and redraws it whole; an unchanged answer does not.
+TEST_F(OpenStackProperties, FormatForPrintingRedrawsOnlyWhenThePrintMetricsChange) {
+    QKExecutionContext ctx;
+    const std::string whole = stack_test::R(QKRectangle{0, 0, stack->getRect().width, stack->getRect().height});
+    struct Step {
+        const char *value;
+        bool redrawn;
+    } steps[] = {{"true", true}, {"true", false}, {"false", true}, {"false", false}};
+    for (const Step &step : steps) {
+        stack->updateWindow();
+        EXPECT_TRUE(set(ctx, stack, kQKPropertyFormatforprinting, step.value));
+        EXPECT_EQ(stack->usesPrintMetrics(), std::string(step.value) == "true");
+        EXPECT_EQ(stack_test::R(stack->getDirtyRect()), step.redrawn ? whole : "0,0,0,0") << step.value;
+    }
+}
+
 } // namespace
