@@ -500,9 +500,11 @@ bool QKStack::getUnicodeTitleProperty(QKExecutionContext &ctx, QKDataRef &r_titl
     return true;
 }
 
+// An odd byte count is no UTF-16 text: refused, where the decoder would make a character of
+// the odd byte.
 bool QKStack::setUnicodeTitleProperty(QKExecutionContext &ctx, QKDataRef title) {
     QKStringRef text = nullptr;
-    if (!QKStringDecode(title, kQKStringEncodingUTF16, false, text))
+    if ((QKDataGetByteCount(title) & 1) != 0 || !QKStringDecode(title, kQKStringEncodingUTF16, false, text))
         return Failed(ctx);
     setTitle(text);
     QKValueRelease(text);
