@@ -12,10 +12,9 @@
 // background part of the message path) holds the objects it walks by weak handle and re-reads
 // the card afterwards: a handler may delete a control, a group or the card itself.
 //
-// Not built here (its issue): keyboard and mouse handling ('Card input handling ...', the
-// object's defaults stay). The card property table is stacks/card_properties.cpp, the
-// lookups of controls by ordinal, id and name stacks/card_lookup.cpp, the card record
-// card_record.cpp.
+// Not built here (their issues): keyboard and mouse handling ('Card input handling ...', the
+// object's defaults stay) and card properties ('Card properties'). The lookups of controls
+// by ordinal, id and name are stacks/card_lookup.cpp, the card record card_record.cpp.
 #pragma once
 
 #include "objects/object.h"
@@ -147,51 +146,6 @@ public:
     QKControl *findControlByNumberAnywhere(uint32_t number);
 
     // -----------------------------------------------------------------------------------
-    // Card change messages: false when a send ends in error.
-
-    bool openBackgrounds(bool pre, QKCard *previous);
-    bool openGroups(bool pre);
-    bool closeBackgrounds(QKCard *next);
-    bool closeGroups();
-
-    void installAccelerators();
-    void removeAccelerators();
-
-    // The find command's search of the card's fields.
-    bool findText(QKExecutionContext &ctx, uint32_t mode, QKStringRef text, bool from_find_field, bool continuing);
-    // "card button %d" / "bkgnd button %d" of the hilited button of a family (one
-    // reference), or the empty string.
-    QKStringRef getSelectedButton(uint16_t family, bool background);
-
-    // A new card made from this one: attached to the default stack after its current card,
-    // or detached (owning copies of the controls).
-    QKCard *clone(bool attach, bool with_controls);
-
-    // The saved card data of a detached card (owned).
-    QKCardData *getSavedCardData() const { return m_saved_data; }
-
-    void draw(QKDrawingContext &ctx, const QKRectangle &dirty);
-    uint32_t getSelectionLayer() const { return m_selection_layer; }
-    // Bit 0: "objectSelectionStarted" was sent for the rubber band in progress.
-    uint8_t getSelectionBits() const { return m_selection_bits; }
-    void setSelectionBits(uint8_t bits) { m_selection_bits = bits; }
-    uint32_t getRubberBandLayer() const { return m_rubber_band_layer; }
-    // The rubber band of a selection gesture (the gestures are the card's input handling).
-    void setRubberBand(bool on, const QKRectangle &rect);
-    const QKRectangle &getRubberBand() const { return m_rubber_band; }
-
-    // Layers (stacks/card_layers.cpp). The marquee layer is the rubber band's.
-    // The card's size changed: the newly exposed strips are dirtied (all of it with a border).
-    void layerSizeChanged(uint16_t width, uint16_t height);
-    void layerMarqueeChanged(const QKRectangle &old_rect, const QKRectangle &new_rect);
-    // Hands this frame's layers to the stack's tile cache, front to back: the marquee, the
-    // controls from the top-most down, the background.
-    void renderLayers();
-    uint32_t getBackgroundLayer() const { return m_background_layer; }
-    static bool renderMarquee(void *context, QKDrawingContext &dc, const QKRectangle &device_rect);
-    static bool renderBackground(void *context, QKDrawingContext &dc, const QKRectangle &device_rect);
-
-    // -----------------------------------------------------------------------------------
     // Properties (stacks/card_properties.cpp). The colour, pattern, pixel and text setters
     // redraw the whole stack view; the accessors take their records' value forms
     // (script/property_fetch.h) after the context.
@@ -251,6 +205,53 @@ public:
 private:
     bool listControls(QKExecutionContext &ctx, uint32_t which, bool ids, QKStringRef &r_list);
 
+public:
+    // -----------------------------------------------------------------------------------
+    // Card change messages: false when a send ends in error.
+
+    bool openBackgrounds(bool pre, QKCard *previous);
+    bool openGroups(bool pre);
+    bool closeBackgrounds(QKCard *next);
+    bool closeGroups();
+
+    void installAccelerators();
+    void removeAccelerators();
+
+    // The find command's search of the card's fields.
+    bool findText(QKExecutionContext &ctx, uint32_t mode, QKStringRef text, bool from_find_field, bool continuing);
+    // "card button %d" / "bkgnd button %d" of the hilited button of a family (one
+    // reference), or the empty string.
+    QKStringRef getSelectedButton(uint16_t family, bool background);
+
+    // A new card made from this one: attached to the default stack after its current card,
+    // or detached (owning copies of the controls).
+    QKCard *clone(bool attach, bool with_controls);
+
+    // The saved card data of a detached card (owned).
+    QKCardData *getSavedCardData() const { return m_saved_data; }
+
+    void draw(QKDrawingContext &ctx, const QKRectangle &dirty);
+    uint32_t getSelectionLayer() const { return m_selection_layer; }
+    // Bit 0: "objectSelectionStarted" was sent for the rubber band in progress.
+    uint8_t getSelectionBits() const { return m_selection_bits; }
+    void setSelectionBits(uint8_t bits) { m_selection_bits = bits; }
+    uint32_t getRubberBandLayer() const { return m_rubber_band_layer; }
+    // The rubber band of a selection gesture (the gestures are the card's input handling).
+    void setRubberBand(bool on, const QKRectangle &rect);
+    const QKRectangle &getRubberBand() const { return m_rubber_band; }
+
+    // Layers (stacks/card_layers.cpp). The marquee layer is the rubber band's.
+    // The card's size changed: the newly exposed strips are dirtied (all of it with a border).
+    void layerSizeChanged(uint16_t width, uint16_t height);
+    void layerMarqueeChanged(const QKRectangle &old_rect, const QKRectangle &new_rect);
+    // Hands this frame's layers to the stack's tile cache, front to back: the marquee, the
+    // controls from the top-most down, the background.
+    void renderLayers();
+    uint32_t getBackgroundLayer() const { return m_background_layer; }
+    static bool renderMarquee(void *context, QKDrawingContext &dc, const QKRectangle &device_rect);
+    static bool renderBackground(void *context, QKDrawingContext &dc, const QKRectangle &device_rect);
+
+private:
     QKObjectRef *newEntry(QKControl *control);
     void freeEntries();
     void forgetEntry(QKObjectRef *entry);
@@ -292,12 +293,12 @@ private:
     QKRectangle m_rubber_band = {0, 0, 0, 0};
 };
 
-// The card's class table (stacks/card_properties.cpp).
-extern const QKPropertyTable kQKCardPropertyTable;
-
 // The scope of an unqualified control for a stack with hcAddressing: background for
 // fields, card for the others (but "control" and "menu" keep none).
 uint32_t QKCardHyperCardScope(QKStack *stack, uint32_t type, uint32_t scope);
+
+// The card's class table (stacks/card_properties.cpp).
+extern const QKPropertyTable kQKCardPropertyTable;
 
 // A card's id changed: the per-card data that fields and buttons keep under the old id
 // moves to the new one.

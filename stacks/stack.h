@@ -80,45 +80,6 @@ constexpr uint16_t kQKErrorCantDelete = 347;
 // the default stack's centre.
 constexpr int16_t kQKStackNewOffset = 32;
 
-// The stack table's value types (stacks/stack_properties.cpp).
-//
-// "Interface.Decoration": whether the stack has its own decorations, and the word. Bits: 1
-// title, 2 menu, 4 minimize, 8 maximize, 16 close, 32 shaped window, 64 metal, 128 no
-// shadow, 256 system window, 512 live resizing, 1024 force taskbar; bit 15 marks a word
-// given as a number, which reads back as that number.
-struct QKInterfaceDecoration {
-    uint8_t has;
-    uint16_t word;
-};
-static_assert(sizeof(QKInterfaceDecoration) == 4, "the record size of the type");
-// (The bits the window style reads are named in stacks/stack_window_provider.h.)
-constexpr uint16_t kQKDecorationShape = 32;
-constexpr uint16_t kQKDecorationLiveResizing = 512;
-constexpr uint16_t kQKDecorationNumeric = 0x8000;
-// What a stack without its own decorations behaves as when one decoration is set.
-constexpr uint16_t kQKDecorationsDefault = 31;
-extern const QKExecCustomTypeInfo kQKInterfaceDecorationTypeInfo;
-// "default" (caselessly) is {0}; a whole number below 65536 is that number with bit 15; else
-// comma-separated words (white space before each skipped); any other word raises 556.
-bool QKInterfaceDecorationParse(QKExecutionContext &ctx, QKStringRef text, QKInterfaceDecoration &r_decoration);
-bool QKInterfaceDecorationFormat(QKExecutionContext &ctx, const QKInterfaceDecoration &decoration, QKStringRef &r_text);
-extern const QKExecEnumTypeInfo kQKInterfaceCharsetTypeInfo;
-extern const QKExecEnumTypeInfo kQKInterfaceStackFullscreenModeTypeInfo;
-extern const QKExecEnumTypeInfo kQKInterfaceCompositorTypeTypeInfo;
-extern const QKPropertyTable kQKStackPropertyTable;
-
-// Execution errors of the stack table.
-constexpr uint16_t kQKExecErrorStackEmptyCompositorValue = 354;
-constexpr uint16_t kQKExecErrorStackDecoration = 556;
-constexpr uint16_t kQKExecErrorStackIdBelowCounter = 557;
-constexpr uint16_t kQKExecErrorStackNoSubstack = 559;
-constexpr uint16_t kQKExecErrorStackMainStackFixed = 560;
-constexpr uint16_t kQKExecErrorStackNoMainStack = 565;
-constexpr uint16_t kQKExecErrorStackNotMainStack = 566;
-constexpr uint16_t kQKExecErrorStackTileSize = 744;
-constexpr uint16_t kQKExecErrorStackCompositorType = 746;
-constexpr uint16_t kQKExecErrorStackScaleFactor = 802;
-
 // The tile cache (stacks/tile_cache.h) composites the window's drawing when the stack has
 // one; the update region is an engine region (graphics/region.h).
 struct QKTileCache;
@@ -221,6 +182,45 @@ struct QKStackLinkAttributes {
     QKStringRef visited_color_name;
     uint8_t underline_links;
 };
+
+// The stack table's value types (stacks/stack_properties.cpp).
+//
+// "Interface.Decoration": whether the stack has its own decorations, and the word. Bits: 1
+// title, 2 menu, 4 minimize, 8 maximize, 16 close, 32 shaped window, 64 metal, 128 no
+// shadow, 256 system window, 512 live resizing, 1024 force taskbar; bit 15 marks a word
+// given as a number, which reads back as that number.
+struct QKInterfaceDecoration {
+    uint8_t has;
+    uint16_t word;
+};
+static_assert(sizeof(QKInterfaceDecoration) == 4, "the record size of the type");
+// (The bits the window style reads are named in stacks/stack_window_provider.h.)
+constexpr uint16_t kQKDecorationShape = 32;
+constexpr uint16_t kQKDecorationLiveResizing = 512;
+constexpr uint16_t kQKDecorationNumeric = 0x8000;
+// What a stack without its own decorations behaves as when one decoration is set.
+constexpr uint16_t kQKDecorationsDefault = 31;
+extern const QKExecCustomTypeInfo kQKInterfaceDecorationTypeInfo;
+// "default" (caselessly) is {0}; a whole number below 65536 is that number with bit 15; else
+// comma-separated words (white space before each skipped); any other word raises 556.
+bool QKInterfaceDecorationParse(QKExecutionContext &ctx, QKStringRef text, QKInterfaceDecoration &r_decoration);
+bool QKInterfaceDecorationFormat(QKExecutionContext &ctx, const QKInterfaceDecoration &decoration, QKStringRef &r_text);
+extern const QKExecEnumTypeInfo kQKInterfaceCharsetTypeInfo;
+extern const QKExecEnumTypeInfo kQKInterfaceStackFullscreenModeTypeInfo;
+extern const QKExecEnumTypeInfo kQKInterfaceCompositorTypeTypeInfo;
+extern const QKPropertyTable kQKStackPropertyTable;
+
+// Execution errors of the stack table.
+constexpr uint16_t kQKExecErrorStackEmptyCompositorValue = 354;
+constexpr uint16_t kQKExecErrorStackDecoration = 556;
+constexpr uint16_t kQKExecErrorStackIdBelowCounter = 557;
+constexpr uint16_t kQKExecErrorStackNoSubstack = 559;
+constexpr uint16_t kQKExecErrorStackMainStackFixed = 560;
+constexpr uint16_t kQKExecErrorStackNoMainStack = 565;
+constexpr uint16_t kQKExecErrorStackNotMainStack = 566;
+constexpr uint16_t kQKExecErrorStackTileSize = 744;
+constexpr uint16_t kQKExecErrorStackCompositorType = 746;
+constexpr uint16_t kQKExecErrorStackScaleFactor = 802;
 
 class QKExternalHandlerList;
 
