@@ -2,8 +2,6 @@
 
 #include "exec/legacy.h"
 
-#include "script/property_ids.h"
-
 #include "exec/global_property_accessors.h"
 #include "exec/module_reset_ranks.h"
 #include "runtime/display.h"
@@ -207,17 +205,18 @@ void QKLegacyEvalSelectedButtonOf(QKExecutionContext &ctx, int32_t family, bool 
         ctx.legacyThrow(kQKExecErrorSelectedButtonObject);
 }
 
-// The formattedHeight property of the object, through its class table (cards and groups
-// have one). Minimal form (fields): the field table is not built (issue 'Field properties
-// ...'), so a field fails without an answer, as every object without the property does.
+// Minimal form (cards, fields): formattedHeight is a property of the card, group and field
+// tables, which are not built (issues 'Card and group input, group drawing, stack, card and
+// group properties ...' and 'Field properties ...'), so it is read from the one object that
+// computes it today, a card; any other object fails without an answer.
 void QKLegacyEvalTextHeightSum(QKExecutionContext &ctx, QKObject *object, int32_t &r_value) {
     r_value = 0;
-    int32_t height = 0;
-    if (object == nullptr || !object->getIntProperty(ctx, 0, kQKPropertyFormattedheight, false, height)) {
+    if (object == nullptr || object->getType() != kQKObjectTypeCard) {
         ctx.status = kQKExecutionStatusError;
         return;
     }
-    r_value = height;
+    QKRectangle rect = static_cast<QKCard *>(object)->computeFormattedRect();
+    r_value = rect.height;
 }
 
 void QKLegacyEvalMenus(QKExecutionContext &, QKStringRef &r_value) {
