@@ -1,9 +1,11 @@
 // Object property access through QKObject::getProperty and setProperty: the search of the
 // class chain for the record and the typed fetch or store, for the first record of the
-// object table ("id"), its last one, "rect" read and written on a closed card, and "the
-// properties" of a card, against a baseline that finds the same records in a
-// std::unordered_map keyed by (id, effective, array) and calls the same typed fetch or
-// store. Each side checks that it reached the record asked for.
+// object table ("id"), its last one, "rect" read on a closed card and written on a group of
+// it (a card's rectangle is read only), "the
+// properties" of a card, and the records of the card and stack tables that scripts read
+// most ("mark" and "number" of a card, "decorations" of a stack), against a baseline that
+// finds the same records in a std::unordered_map keyed by (id, effective, array) and calls
+// the same typed fetch or store. Each side checks that it reached the record asked for.
 #include "bench/bench_support.h"
 
 #include "runtime/display.h"
@@ -14,6 +16,7 @@
 #include "script/property_ids.h"
 #include "stacks/card.h"
 #include "stacks/dispatcher.h"
+#include "stacks/group.h"
 #include "stacks/stack.h"
 
 #include <unordered_map>
@@ -24,10 +27,31 @@ uint64_t Key(uint32_t id, bool effective, bool is_array) {
     return uint64_t(id) << 2 | (effective ? 2u : 0u) | (is_array ? 1u : 0u);
 }
 
+typedef std::unordered_map<uint64_t, const QKPropertyInfo *> RecordMap;
+
+// What the chain's search answers: each key's first record, the class's own table before
+// its parents'.
+RecordMap MapOfChain(const QKPropertyTable *first) {
+    RecordMap map;
+    for (const QKPropertyTable *table = first; table != nullptr; table = table->parent)
+        for (uint32_t i = 0; i < table->count; i++) {
+            const QKPropertyInfo &r = table->records[i];
+            if (r.chunk_kind != 0)
+                continue;
+            for (bool effective : {false, true})
+                if (!r.has_effective || r.effective == effective)
+                    map.emplace(Key(r.property, effective, r.is_array), &r);
+        }
+    return map;
+}
+
 struct Engine {
-    std::unordered_map<uint64_t, const QKPropertyInfo *> map;
+    RecordMap map;
+    RecordMap stack_map;
+    RecordMap group_map;
     QKStack *stack = nullptr;
     QKCard *card = nullptr;
+    QKGroup *group = nullptr;
 
     Engine() {
         if (!QKFoundationInitialize() || !QKEngineResetGlobals())
@@ -44,22 +68,32 @@ struct Engine {
         card->assignNameFromCString("c");
         stack->addCard(card);
         card->setId(stack->newId());
-        // The map holds what the chain's search answers: each key's first record, the
-        // class's own table before its parents'.
-        for (const QKPropertyTable *table = card->getPropertyTable(); table != nullptr; table = table->parent)
-            for (uint32_t i = 0; i < table->count; i++) {
-                const QKPropertyInfo &r = table->records[i];
-                if (r.chunk_kind != 0)
-                    continue;
-                for (bool effective : {false, true})
-                    if (!r.has_effective || r.effective == effective)
-                        map.emplace(Key(r.property, effective, r.is_array), &r);
-            }
+        // Three cards, so that a card's number is counted; a stack with decorations.
+        for (int i = 0; i < 2; i++) {
+            QKCard *more = new QKCard;
+            more->setId(stack->newId());
+            stack->addCard(more);
+        }
+        card->setMark(true);
+        stack->setFlag(true, kQKStackFlagDecorations);
+        stack->decorations = 1 | 16 | 64;
+        // A closed group of the card, for the rectangle's store.
+        group = new QKGroup;
+        group->setId(stack->newId());
+        stack->appendControl(group);
+        card->addControl(group);
+        map = MapOfChain(card->getPropertyTable());
+        group_map = MapOfChain(group->getPropertyTable());
+        stack_map = MapOfChain(stack->getPropertyTable());
     }
 
     const QKPropertyInfo *find(uint32_t id) const {
         auto found = map.find(Key(id, false, false));
         return found != map.end() ? found->second : nullptr;
+    }
+    const QKPropertyInfo *find(const RecordMap &records, uint32_t id) const {
+        auto found = records.find(Key(id, false, false));
+        return found != records.end() ? found->second : nullptr;
     }
 };
 
@@ -86,13 +120,15 @@ void Finish(benchmark::State &state, const Counts &engine, const Counts &baselin
     state.counters["failed"] = engine.failed > 0 ? 1 : 0;
 }
 
-void Read(benchmark::State &state, const QKBenchRowInfo &info, uint32_t id) {
+// The property of the object through the generic access, against the map of its class
+// chain's records and the same fetch.
+void ReadOf(benchmark::State &state, const QKBenchRowInfo &info, QKObject *card, const RecordMap &records,
+            uint32_t id) {
     Engine &engine = TheEngine();
-    if (engine.find(id) == nullptr) {
+    if (engine.find(records, id) == nullptr) {
         state.SkipWithError("no record");
         return;
     }
-    QKCard *card = engine.card;
     QKExecutionContext context(card);
     Counts engine_counts, baseline_counts;
     auto engine_side = [&](int64_t n) {
@@ -107,7 +143,7 @@ void Read(benchmark::State &state, const QKBenchRowInfo &info, uint32_t id) {
     auto baseline_side = [&](int64_t n) {
         for (int64_t k = 0; k < n; k++) {
             QKExecValue value = kQKExecValueNone;
-            const QKPropertyInfo *record = engine.find(id);
+            const QKPropertyInfo *record = engine.find(records, id);
             bool ok = false;
             if (record == nullptr || record->property != id) {
                 baseline_counts.wrong++;
@@ -122,6 +158,10 @@ void Read(benchmark::State &state, const QKBenchRowInfo &info, uint32_t id) {
     };
     QKBenchPair(state, info, engine_side, baseline_side);
     Finish(state, engine_counts, baseline_counts);
+}
+
+void Read(benchmark::State &state, const QKBenchRowInfo &info, uint32_t id) {
+    ReadOf(state, info, TheEngine().card, TheEngine().map, id);
 }
 
 void FirstRecord(benchmark::State &state) {
@@ -148,13 +188,32 @@ void ReadProperties(benchmark::State &state) {
 }
 QK_BENCH_ROW(ReadProperties, "ObjectProperty_Properties/std_unordered_map");
 
-// Two rectangles set in turn, so that each store changes the card's rectangle.
+void ReadMark(benchmark::State &state) {
+    Read(state, {"read \"the mark\" of a card (the card table)", "std::unordered_map find and the same fetch"},
+         kQKPropertyMark);
+}
+QK_BENCH_ROW(ReadMark, "CardProperty_Mark/std_unordered_map");
+
+void ReadNumber(benchmark::State &state) {
+    Read(state, {"read \"the number\" of the first of three cards", "std::unordered_map find and the same fetch"},
+         kQKPropertyNum);
+}
+QK_BENCH_ROW(ReadNumber, "CardProperty_Number/std_unordered_map");
+
+void ReadDecorations(benchmark::State &state) {
+    Engine &engine = TheEngine();
+    ReadOf(state, {"read \"the decorations\" of a stack (the stack table)", "std::unordered_map find and the same fetch"},
+           engine.stack, engine.stack_map, kQKPropertyDecorations);
+}
+QK_BENCH_ROW(ReadDecorations, "StackProperty_Decorations/std_unordered_map");
+
+// Two rectangles set in turn, so that each store changes the group's rectangle.
 void WriteRect(benchmark::State &state) {
     Engine &engine = TheEngine();
-    const QKPropertyInfo *record = engine.find(kQKPropertyRect);
-    QKCard *card = engine.card;
-    if (record == nullptr || card->getOpenCount() != 0) {
-        state.SkipWithError("no record, or the card is open");
+    const QKPropertyInfo *record = engine.find(engine.group_map, kQKPropertyRect);
+    QKGroup *card = engine.group;
+    if (record == nullptr || record->setter == nullptr || card->getOpenCount() != 0) {
+        state.SkipWithError("no writable record, or the group is open");
         return;
     }
     QKExecutionContext context(card);
@@ -175,7 +234,7 @@ void WriteRect(benchmark::State &state) {
     auto baseline_side = [&](int64_t n) {
         for (int64_t k = 0; k < n; k++) {
             QKExecValue value = value_of(k);
-            const QKPropertyInfo *found = engine.find(kQKPropertyRect);
+            const QKPropertyInfo *found = engine.find(engine.group_map, kQKPropertyRect);
             bool ok = false;
             if (found != record) {
                 baseline_counts.wrong++;
@@ -187,7 +246,7 @@ void WriteRect(benchmark::State &state) {
             baseline_counts.take(context, ok);
         }
     };
-    QKBenchPair(state, {"write \"the rect\" of a closed card", "std::unordered_map find and the same store"},
+    QKBenchPair(state, {"write \"the rect\" of a closed group", "std::unordered_map find and the same store"},
                 engine_side, baseline_side);
     Finish(state, engine_counts, baseline_counts);
 }

@@ -14,14 +14,18 @@
 
 namespace {
 
-// getPropertyTable answers per class: its answer's index is kept by the object's dynamic
-// type, so that the common access makes no virtual call (a small direct-mapped cache; the
-// engine fiber alone accesses properties). A type not held is asked, and held from then on
-// when its table has an index.
-struct alignas(32) ClassTable {
+// getPropertyTable answers per class: the indexes of its answer and of the tables it
+// inherits (up to three levels, as far as each has an index) are kept by the object's
+// dynamic type, so that the common access makes no virtual call (a small direct-mapped
+// cache; the engine fiber alone accesses properties). A type not held is asked, and held
+// from then on when its table has an index. A class table that hides or adds a few records
+// in front of its parent's is then as quick as the parent's own.
+constexpr uint32_t kHeldLevels = 3;
+struct alignas(64) ClassTable {
     const std::type_info *type;
-    const QKPropertyTableIndex *index;
-    const QKPropertyInfo *records;
+    uint32_t levels;
+    const QKPropertyTableIndex *index[kHeldLevels];
+    const QKPropertyInfo *records[kHeldLevels];
 };
 constexpr uint32_t kClassTableSlots = 8;
 ClassTable s_class_tables[kClassTableSlots];
@@ -32,17 +36,27 @@ ClassTable s_class_tables[kClassTableSlots];
 
 const QKPropertyTable *ClassTableOf(const QKObject *object) {
     const QKPropertyTable *table = object->getPropertyTable();
-    const QKPropertyTableIndex *index = QKPropertyTableGetIndex(table);
-    if (index != nullptr) {
-        const std::type_info *type = &typeid(*object);
-        ClassTableSlot(type) = {type, index, table->records};
+    ClassTable held = {&typeid(*object), 0, {}, {}};
+    for (const QKPropertyTable *level = table; level != nullptr && held.levels < kHeldLevels; level = level->parent) {
+        if (level->count == 0)
+            continue;
+        const QKPropertyTableIndex *index = QKPropertyTableGetIndex(level);
+        if (index == nullptr)
+            break;
+        held.index[held.levels] = index;
+        held.records[held.levels] = level->records;
+        held.levels++;
     }
+    // Held only when the class's own table is the first level held.
+    if (held.levels != 0 && held.records[0] == table->records)
+        ClassTableSlot(held.type) = held;
     return table;
 }
 
-// The common access: a record of the class's own table, found through its index, inline.
-// Null when the class is not held or its table has no record for the key: the out-of-line
-// access answers (the table's ancestors, then the extra table).
+// The common access: a record of the class's own table or of the tables it inherits that
+// are held, found through their indexes, inline. Null when the class is not held or none of
+// its held tables has a record for the key: the out-of-line access answers (the tables
+// beyond, then the extra table).
 [[gnu::always_inline]] inline const QKPropertyInfo *FindCommon(const QKObject *object, uint32_t which, bool effective,
                                                                bool is_array) {
     if (which >= kQKPropertyIndexedIds)
@@ -51,10 +65,16 @@ const QKPropertyTable *ClassTableOf(const QKObject *object) {
     const ClassTable &held = ClassTableSlot(type);
     if (held.type != type)
         return nullptr;
-    uint32_t slot = held.index->first[which][(effective ? 2u : 0u) | (is_array ? 1u : 0u)];
-    if (slot == 0)
-        return nullptr;
-    const QKPropertyInfo *info = held.records + (slot - 1);
+    uint32_t form = (effective ? 2u : 0u) | (is_array ? 1u : 0u);
+    // The class's own table first, straight; its ancestors' after.
+    uint32_t level = 0;
+    uint32_t slot = held.index[0]->first[which][form];
+    while (slot == 0) {
+        if (++level >= held.levels)
+            return nullptr;
+        slot = held.index[level]->first[which][form];
+    }
+    const QKPropertyInfo *info = held.records[level] + (slot - 1);
     // Never null; said so that the caller's test of the record goes.
     if (info == nullptr)
         __builtin_unreachable();

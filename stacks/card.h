@@ -65,6 +65,8 @@ public:
     void removeControl(QKControl *control) override;
     void addControl(QKControl *control, QKControl *before) override;
     void scheduleDeletion(bool keep) override;
+    // The card table (stacks/card_properties.cpp); its parent is the object table.
+    const QKPropertyTable *getPropertyTable() const override;                            // 4
     // The card record (card_record.cpp): the card and its entries' ids; for a copy, the
     // tagged records of the entries' controls after it.
     uint32_t save(QKFileHandle *stream, uint32_t part, bool force_extended) override;
@@ -176,6 +178,67 @@ public:
     QKControl *findControlByNumberAnywhere(uint32_t number);
 
     // -----------------------------------------------------------------------------------
+    // Properties (stacks/card_properties.cpp). The colour, pattern, pixel and text setters
+    // redraw the whole stack view; the accessors take their records' value forms
+    // (script/property_fetch.h) after the context.
+#define QK_CARD_SLOT_SETTERS(Slot)                                                                   \
+    bool set##Slot##PixelProperty(QKExecutionContext &ctx, uint32_t *pixel) override;               \
+    bool set##Slot##ColorProperty(QKExecutionContext &ctx, void *color) override;                   \
+    bool set##Slot##PatternProperty(QKExecutionContext &ctx, uint32_t *pattern) override;
+    QK_CARD_SLOT_SETTERS(Fore)                                                           // 52-75
+    QK_CARD_SLOT_SETTERS(Back)
+    QK_CARD_SLOT_SETTERS(Hilite)
+    QK_CARD_SLOT_SETTERS(Border)
+    QK_CARD_SLOT_SETTERS(Top)
+    QK_CARD_SLOT_SETTERS(Bottom)
+    QK_CARD_SLOT_SETTERS(Shadow)
+    QK_CARD_SLOT_SETTERS(Focus)
+#undef QK_CARD_SLOT_SETTERS
+    bool setTextHeightProperty(QKExecutionContext &ctx, uint32_t *height) override;      // 76
+    bool setTextFontProperty(QKExecutionContext &ctx, QKStringRef font) override;        // 77
+    bool setTextSizeProperty(QKExecutionContext &ctx, uint32_t *size) override;          // 78
+    bool setTextStyleProperty(QKExecutionContext &ctx, void *style) override;            // 79
+
+    // The card's place among its stack's cards (1 the first), an "Interface.Layer" record;
+    // setting moves it there (first up to 1, last beyond the last card).
+    bool getNumber(QKExecutionContext &ctx, void *r_number);
+    bool setNumber(QKExecutionContext &ctx, void *number);
+    bool getCantDelete(QKExecutionContext &ctx, bool &r_value);
+    bool setCantDelete(QKExecutionContext &ctx, bool value);
+    bool getDontSearch(QKExecutionContext &ctx, bool &r_value);
+    bool setDontSearch(QKExecutionContext &ctx, bool value);
+    bool getMarkProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setMarkProperty(QKExecutionContext &ctx, bool value);
+    // Always true; setting changes nothing.
+    bool getShowPict(QKExecutionContext &ctx, bool &r_value);
+    bool setShowPict(QKExecutionContext &ctx, bool value);
+    bool getFormattedLeft(QKExecutionContext &ctx, int32_t &r_value);
+    bool getFormattedTop(QKExecutionContext &ctx, int32_t &r_value);
+    bool getFormattedHeight(QKExecutionContext &ctx, int32_t &r_value);
+    bool getFormattedWidth(QKExecutionContext &ctx, int32_t &r_value);
+    bool getFormattedRect(QKExecutionContext &ctx, QKRectangle &r_rect);
+    // The lists: one line per qualifying control of the top-level entries, bottom first;
+    // names are short names, ids "%d". "controlNames"/"controlIds" follow each group's line
+    // with its own controls, depth-first.
+    bool getBackgroundNames(QKExecutionContext &ctx, uint32_t part, QKStringRef &r_list);
+    bool getBackgroundIds(QKExecutionContext &ctx, uint32_t part, QKStringRef &r_list);
+    bool getSharedGroupNames(QKExecutionContext &ctx, uint32_t part, QKStringRef &r_list);
+    bool getSharedGroupIds(QKExecutionContext &ctx, uint32_t part, QKStringRef &r_list);
+    bool getGroupIds(QKExecutionContext &ctx, uint32_t part, QKStringRef &r_list);
+    bool getGroupNames(QKExecutionContext &ctx, uint32_t part, QKStringRef &r_list);
+    bool getControlIds(QKExecutionContext &ctx, uint32_t part, QKStringRef &r_list);
+    bool getControlNames(QKExecutionContext &ctx, uint32_t part, QKStringRef &r_list);
+    bool getChildControlIds(QKExecutionContext &ctx, uint32_t part, QKStringRef &r_list);
+    bool getChildControlNames(QKExecutionContext &ctx, uint32_t part, QKStringRef &r_list);
+    // The long id of the current default button, else of the default button; empty when
+    // the card has neither.
+    bool getDefaultButtonProperty(QKExecutionContext &ctx, QKStringRef &r_id);
+
+private:
+    bool listControls(QKExecutionContext &ctx, uint32_t which, bool ids, QKStringRef &r_list);
+
+public:
+    // -----------------------------------------------------------------------------------
     // Card change messages: false when a send ends in error.
 
     bool openBackgrounds(bool pre, QKCard *previous);
@@ -274,6 +337,9 @@ private:
 // The scope of an unqualified control for a stack with hcAddressing: background for
 // fields, card for the others (but "control" and "menu" keep none).
 uint32_t QKCardHyperCardScope(QKStack *stack, uint32_t type, uint32_t scope);
+
+// The card's class table (stacks/card_properties.cpp).
+extern const QKPropertyTable kQKCardPropertyTable;
 
 // A card's id changed: the per-card data that fields and buttons keep under the old id
 // moves to the new one.

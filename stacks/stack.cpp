@@ -456,8 +456,7 @@ void QKStack::holdResources(bool force) {
         return;
     setFlags2(true, kQKStackFlag2ResourcesHeld);
     QKObject::open();
-    // Minimal form (cards): the link colours' pixels are not made from the stack's link
-    // colours yet (the stack properties); the record keeps the pixels it has.
+    realizeLinkColors();
     adjustOpenCount(-1);
 }
 

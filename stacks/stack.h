@@ -5,7 +5,7 @@
 //
 // The id field is the stack's id counter: the last object id handed out in the stack.
 //
-// The stack property table keeps the object's default (marked where it is declared). Card
+// The stack property table and the setters it overrides are stacks/stack_properties.cpp. Card
 // navigation is in stacks/stack_navigation.cpp, window modes, opening and closing in
 // stacks/stack_modes.cpp, the view in stacks/stack_view.cpp, drawing and coordinates in
 // stacks/stack_drawing.cpp, events, cursors and menu scrolling in stacks/stack_events.cpp,
@@ -31,6 +31,7 @@ constexpr uint32_t kQKStackFlagOldFormat = 1u << 6;
 constexpr uint32_t kQKStackFlagCantDelete = 1u << 14;
 constexpr uint32_t kQKStackFlagAlwaysBuffer = 1u << 15;
 constexpr uint32_t kQKStackFlagCantAbort = 1u << 16;
+constexpr uint32_t kQKStackFlagMenubar = 1u << 17;
 constexpr uint32_t kQKStackFlagCantModify = 1u << 18;
 constexpr uint32_t kQKStackFlagDynamicPaths = 1u << 19;
 constexpr uint32_t kQKStackFlagWindowManagerPlace = 1u << 20;
@@ -184,6 +185,45 @@ struct QKStackLinkAttributes {
     uint8_t underline_links;
 };
 
+// The stack table's value types (stacks/stack_properties.cpp).
+//
+// "Interface.Decoration": whether the stack has its own decorations, and the word. Bits: 1
+// title, 2 menu, 4 minimize, 8 maximize, 16 close, 32 shaped window, 64 metal, 128 no
+// shadow, 256 system window, 512 live resizing, 1024 force taskbar; bit 15 marks a word
+// given as a number, which reads back as that number.
+struct QKInterfaceDecoration {
+    uint8_t has;
+    uint16_t word;
+};
+static_assert(sizeof(QKInterfaceDecoration) == 4, "the record size of the type");
+// (The bits the window style reads are named in stacks/stack_window_provider.h.)
+constexpr uint16_t kQKDecorationShape = 32;
+constexpr uint16_t kQKDecorationLiveResizing = 512;
+constexpr uint16_t kQKDecorationNumeric = 0x8000;
+// What a stack without its own decorations behaves as when one decoration is set.
+constexpr uint16_t kQKDecorationsDefault = 31;
+extern const QKExecCustomTypeInfo kQKInterfaceDecorationTypeInfo;
+// "default" (caselessly) is {0}; a whole number below 65536 is that number with bit 15; else
+// comma-separated words (white space before each skipped); any other word raises 556.
+bool QKInterfaceDecorationParse(QKExecutionContext &ctx, QKStringRef text, QKInterfaceDecoration &r_decoration);
+bool QKInterfaceDecorationFormat(QKExecutionContext &ctx, const QKInterfaceDecoration &decoration, QKStringRef &r_text);
+extern const QKExecEnumTypeInfo kQKInterfaceCharsetTypeInfo;
+extern const QKExecEnumTypeInfo kQKInterfaceStackFullscreenModeTypeInfo;
+extern const QKExecEnumTypeInfo kQKInterfaceCompositorTypeTypeInfo;
+extern const QKPropertyTable kQKStackPropertyTable;
+
+// Execution errors of the stack table.
+constexpr uint16_t kQKExecErrorStackEmptyCompositorValue = 354;
+constexpr uint16_t kQKExecErrorStackDecoration = 556;
+constexpr uint16_t kQKExecErrorStackIdBelowCounter = 557;
+constexpr uint16_t kQKExecErrorStackNoSubstack = 559;
+constexpr uint16_t kQKExecErrorStackMainStackFixed = 560;
+constexpr uint16_t kQKExecErrorStackNoMainStack = 565;
+constexpr uint16_t kQKExecErrorStackNotMainStack = 566;
+constexpr uint16_t kQKExecErrorStackTileSize = 744;
+constexpr uint16_t kQKExecErrorStackCompositorType = 746;
+constexpr uint16_t kQKExecErrorStackScaleFactor = 802;
+
 class QKExternalHandlerList;
 
 class QKStack : public QKObject {
@@ -194,11 +234,12 @@ public:
 
     // The object operations the stack overrides, in table order. The others keep the
     // object's own.
-    // Minimal form (cards): the stack property table and setters (4, 50-98) and font
-    // recomputation (42) keep the object's behaviour.
+    // Minimal form (cards): font recomputation (42) keeps the object's behaviour.
     ~QKStack() override;                                                                 // 0
     uint32_t getType() const override;                                                   // 2
     const char *getTypeString() const override;                                          // 3
+    // The stack table (stacks/stack_properties.cpp); its parent is the object table.
+    const QKPropertyTable *getPropertyTable() const override;                            // 4
     bool visit(uint32_t style, uint32_t part_id, QKObjectVisitor &visitor) override;     // 6
     // The stack record and substacks in stacks/stack_record.cpp. Its load reads the record
     // that follows a stack tag, which loadByTag answers too.
@@ -709,6 +750,181 @@ public:
     bool isLive() const;
     // The stack that has the keyboard focus, or none.
     static QKStack *getFocusedStack();
+
+    // Properties (stacks/stack_properties.cpp). The overridden object setters add the
+    // stack's rules to the object's: id is the id counter (557 below it), names lose their
+    // commas, visibility shows or hides the window, and a colour, pattern, pixel or text
+    // attribute redraws every open stack.
+    bool setIdProperty(QKExecutionContext &ctx, uint32_t id) override;                   // 50
+    bool setNameProperty(QKExecutionContext &ctx, QKStringRef name) override;            // 51
+#define QK_STACK_SLOT_SETTERS(Slot)                                                                  \
+    bool set##Slot##PixelProperty(QKExecutionContext &ctx, uint32_t *pixel) override;               \
+    bool set##Slot##ColorProperty(QKExecutionContext &ctx, void *color) override;                   \
+    bool set##Slot##PatternProperty(QKExecutionContext &ctx, uint32_t *pattern) override;
+    QK_STACK_SLOT_SETTERS(Fore)                                                          // 52-75
+    QK_STACK_SLOT_SETTERS(Back)
+    QK_STACK_SLOT_SETTERS(Hilite)
+    QK_STACK_SLOT_SETTERS(Border)
+    QK_STACK_SLOT_SETTERS(Top)
+    QK_STACK_SLOT_SETTERS(Bottom)
+    QK_STACK_SLOT_SETTERS(Shadow)
+    QK_STACK_SLOT_SETTERS(Focus)
+#undef QK_STACK_SLOT_SETTERS
+    bool setTextHeightProperty(QKExecutionContext &ctx, uint32_t *height) override;      // 76
+    bool setTextFontProperty(QKExecutionContext &ctx, QKStringRef font) override;        // 77
+    bool setTextSizeProperty(QKExecutionContext &ctx, uint32_t *size) override;          // 78
+    bool setTextStyleProperty(QKExecutionContext &ctx, void *style) override;            // 79
+    bool setVisibleProperty(QKExecutionContext &ctx, uint32_t part, bool value) override;   // 86
+    bool setInvisibleProperty(QKExecutionContext &ctx, uint32_t part, bool value) override; // 87
+    bool setBlendLevelProperty(QKExecutionContext &ctx, uint32_t level) override;        // 92
+
+    // The accessors of the stack table's records, in record order; each takes its record's
+    // value form (script/property_fetch.h) after the context.
+    bool getFullscreenProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setFullscreenProperty(QKExecutionContext &ctx, bool value);
+    bool getNumberProperty(QKExecutionContext &ctx, uint32_t &r_number);
+    bool getStackLayerProperty(QKExecutionContext &ctx, int32_t &r_layer);
+    bool getFileNameProperty(QKExecutionContext &ctx, QKStringRef &r_name);
+    bool getEffectiveFileNameProperty(QKExecutionContext &ctx, QKStringRef &r_name);
+    bool setFileNameProperty(QKExecutionContext &ctx, QKStringRef name);
+    bool getSaveCompressedProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setSaveCompressedProperty(QKExecutionContext &ctx, bool value);
+    bool getCantAbortProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setCantAbortProperty(QKExecutionContext &ctx, bool value);
+    bool getCantDeleteProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setCantDeleteProperty(QKExecutionContext &ctx, bool value);
+    bool getStyleProperty(QKExecutionContext &ctx, int32_t &r_style);
+    bool setStyleProperty(QKExecutionContext &ctx, int32_t style);
+    bool getCantModifyProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setCantModifyProperty(QKExecutionContext &ctx, bool value);
+    bool getDestroyStackProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setDestroyStackProperty(QKExecutionContext &ctx, bool value);
+    bool getDestroyWindowProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setDestroyWindowProperty(QKExecutionContext &ctx, bool value);
+    bool getDynamicPathsProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setDynamicPathsProperty(QKExecutionContext &ctx, bool value);
+    bool getAlwaysBufferProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setAlwaysBufferProperty(QKExecutionContext &ctx, bool value);
+    bool getTitleProperty(QKExecutionContext &ctx, QKStringRef &r_title);
+    bool setTitleProperty(QKExecutionContext &ctx, QKStringRef title);
+    bool getUnicodeTitleProperty(QKExecutionContext &ctx, QKDataRef &r_title);
+    bool setUnicodeTitleProperty(QKExecutionContext &ctx, QKDataRef title);
+#define QK_STACK_DECORATION_ACCESSORS(Name)                       \
+    bool get##Name##Property(QKExecutionContext &ctx, bool &r_value); \
+    bool set##Name##Property(QKExecutionContext &ctx, bool value);
+    QK_STACK_DECORATION_ACCESSORS(CloseBox)
+    QK_STACK_DECORATION_ACCESSORS(ZoomBox)
+    QK_STACK_DECORATION_ACCESSORS(Draggable)
+    QK_STACK_DECORATION_ACCESSORS(CollapseBox)
+    QK_STACK_DECORATION_ACCESSORS(LiveResizing)
+    QK_STACK_DECORATION_ACCESSORS(SystemWindow)
+    QK_STACK_DECORATION_ACCESSORS(Metal)
+    QK_STACK_DECORATION_ACCESSORS(WindowShadow)
+#undef QK_STACK_DECORATION_ACCESSORS
+    bool getResizableProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setResizableProperty(QKExecutionContext &ctx, bool value);
+    bool getMinWidthProperty(QKExecutionContext &ctx, uint32_t &r_value);
+    bool setMinWidthProperty(QKExecutionContext &ctx, uint32_t value);
+    bool getMaxWidthProperty(QKExecutionContext &ctx, uint32_t &r_value);
+    bool setMaxWidthProperty(QKExecutionContext &ctx, uint32_t value);
+    bool getMinHeightProperty(QKExecutionContext &ctx, uint32_t &r_value);
+    bool setMinHeightProperty(QKExecutionContext &ctx, uint32_t value);
+    bool getMaxHeightProperty(QKExecutionContext &ctx, uint32_t &r_value);
+    bool setMaxHeightProperty(QKExecutionContext &ctx, uint32_t value);
+    bool getRecentNamesProperty(QKExecutionContext &ctx, QKStringRef &r_list);
+    bool getRecentCardsProperty(QKExecutionContext &ctx, QKStringRef &r_list);
+    bool getIconicProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setIconicProperty(QKExecutionContext &ctx, bool value);
+    bool getStartUpIconicProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setStartUpIconicProperty(QKExecutionContext &ctx, bool value);
+    bool getIconProperty(QKExecutionContext &ctx, uint32_t &r_id);
+    bool setIconProperty(QKExecutionContext &ctx, uint32_t id);
+    bool getMainStackProperty(QKExecutionContext &ctx, QKStringRef &r_name);
+    bool setMainStackProperty(QKExecutionContext &ctx, QKStringRef name);
+    bool getSubstacksProperty(QKExecutionContext &ctx, QKStringRef &r_names);
+    bool setSubstacksProperty(QKExecutionContext &ctx, QKStringRef names);
+    bool getBackgroundNamesProperty(QKExecutionContext &ctx, QKStringRef &r_list);
+    bool getBackgroundIdsProperty(QKExecutionContext &ctx, QKStringRef &r_list);
+    bool getSharedGroupNamesProperty(QKExecutionContext &ctx, QKStringRef &r_list);
+    bool getSharedGroupIdsProperty(QKExecutionContext &ctx, QKStringRef &r_list);
+    bool getCardIdsProperty(QKExecutionContext &ctx, uint32_t &r_count, int32_t *&r_ids);
+    bool getCardNamesProperty(QKExecutionContext &ctx, uint32_t &r_count, QKStringRef *&r_names);
+    bool getEditBackgroundProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setEditBackgroundProperty(QKExecutionContext &ctx, bool value);
+    bool getExternalsProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool setExternalsProperty(QKExecutionContext &ctx, QKStringRef text);
+    bool getExternalCommandsProperty(QKExecutionContext &ctx, QKStringRef &r_list);
+    bool getExternalFunctionsProperty(QKExecutionContext &ctx, QKStringRef &r_list);
+    bool getExternalPackagesProperty(QKExecutionContext &ctx, QKStringRef &r_list);
+    bool getModeProperty(QKExecutionContext &ctx, int32_t &r_mode);
+    bool getWindowManagerPlaceProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setWindowManagerPlaceProperty(QKExecutionContext &ctx, bool value);
+    bool getWindowIdProperty(QKExecutionContext &ctx, uint32_t &r_id);
+    bool getPixmapIdProperty(QKExecutionContext &ctx, uint32_t &r_id);
+    bool getHCAddressingProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setHCAddressingProperty(QKExecutionContext &ctx, bool value);
+    bool getHCStackProperty(QKExecutionContext &ctx, bool &r_value);
+    bool getSizeProperty(QKExecutionContext &ctx, uint32_t &r_size);
+    bool getFreeSizeProperty(QKExecutionContext &ctx, uint32_t &r_size);
+    bool getLockScreenProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setLockScreenProperty(QKExecutionContext &ctx, bool value);
+    bool getStackFilesProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool setStackFilesProperty(QKExecutionContext &ctx, QKStringRef text);
+    bool getMenubarProperty(QKExecutionContext &ctx, QKStringRef &r_name);
+    bool setMenubarProperty(QKExecutionContext &ctx, QKStringRef name);
+    bool getEditMenusProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setEditMenusProperty(QKExecutionContext &ctx, bool value);
+    bool getScrollProperty(QKExecutionContext &ctx, int32_t &r_scroll);
+    bool getCharsetProperty(QKExecutionContext &ctx, int32_t &r_charset);
+    bool getFormatForPrintingProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setFormatForPrintingProperty(QKExecutionContext &ctx, bool value);
+    // Slot 0 linkColor, 1 linkHiliteColor, 2 linkVisitedColor.
+    bool getLinkColorProperty(QKExecutionContext &ctx, uint32_t slot, bool effective, void *r_color);
+    bool setLinkColorProperty(QKExecutionContext &ctx, uint32_t slot, void *color);
+    bool getUnderlineLinksProperty(QKExecutionContext &ctx, bool *&r_value);
+    bool getEffectiveUnderlineLinksProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setUnderlineLinksProperty(QKExecutionContext &ctx, bool *value);
+    bool getWindowShapeProperty(QKExecutionContext &ctx, uint32_t &r_id);
+    bool setWindowShapeProperty(QKExecutionContext &ctx, uint32_t id);
+    bool getScreenProperty(QKExecutionContext &ctx, int32_t &r_screen);
+    bool getCurrentCardProperty(QKExecutionContext &ctx, QKStringRef &r_name);
+    bool setCurrentCardProperty(QKExecutionContext &ctx, QKStringRef name);
+    bool getModifiedMarkProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setModifiedMarkProperty(QKExecutionContext &ctx, bool value);
+    bool getAcceleratedRenderingProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setAcceleratedRenderingProperty(QKExecutionContext &ctx, bool value);
+    bool getCompositorTypeProperty(QKExecutionContext &ctx, int32_t &r_type);
+    bool setCompositorTypeProperty(QKExecutionContext &ctx, int32_t type);
+    bool getCompositorCacheLimitProperty(QKExecutionContext &ctx, uint32_t *&r_limit);
+    bool setCompositorCacheLimitProperty(QKExecutionContext &ctx, uint32_t *limit);
+    bool getCompositorTileSizeProperty(QKExecutionContext &ctx, uint32_t *&r_size);
+    bool setCompositorTileSizeProperty(QKExecutionContext &ctx, uint32_t *size);
+    bool getDeferScreenUpdatesProperty(QKExecutionContext &ctx, bool &r_value);
+    bool getEffectiveDeferScreenUpdatesProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setDeferScreenUpdatesProperty(QKExecutionContext &ctx, bool value);
+    bool getIgnoreMouseEventsProperty(QKExecutionContext &ctx, bool &r_value);
+    bool setIgnoreMouseEventsProperty(QKExecutionContext &ctx, bool value);
+    // An "Interface.Decoration" record (QKInterfaceDecoration).
+    bool getDecorationsProperty(QKExecutionContext &ctx, void *r_decorations);
+    bool setDecorationsProperty(QKExecutionContext &ctx, void *decorations);
+    bool getFullscreenModeProperty(QKExecutionContext &ctx, int32_t &r_mode);
+    bool setFullscreenModeProperty(QKExecutionContext &ctx, int32_t mode);
+    bool getScaleFactorProperty(QKExecutionContext &ctx, double &r_scale);
+    bool setScaleFactorProperty(QKExecutionContext &ctx, double scale);
+    // Whether text is laid out with printer metrics: formatForPrinting, or fullscreen in a
+    // mode other than the plain resize (1) and noScale (5).
+    bool usesPrintMetrics() const;
+    // The pixels of the link colours, for the display in use (nothing without them).
+    void realizeLinkColors();
+    // The control list the background and shared-group lists walk: the saved one while a
+    // background is edited.
+    QKControl *backgroundListSource() const;
+    // Leaves the main-stack list, or the main stack's substacks (a main stack left without
+    // any releases what it held for them).
+    void detachFromMainStack();
+    // Takes the card out of the card ring and puts it back at the position: first up to 1,
+    // after the (position - 1)-th card otherwise, last beyond the last card; then redraws.
+    void moveCardInRing(QKCard *card, uint32_t position);
 
     // Menu stacks (stacks/stack_menus.cpp).
     // Makes an empty stack the menu of the ring of controls, width by height; answers the

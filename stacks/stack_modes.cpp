@@ -5,7 +5,6 @@
 // Minimal form (buttons): the tooltip has nothing to close.
 // Minimal form (images): the stack's icon image is neither opened nor closed with the
 // window, and the window shape's image does not resolve (images come with their issue).
-// Minimal form (cards): an open computes no pixels for the link colours.
 #include "stacks/stack.h"
 
 #include "objects/engine_utilities.h"
@@ -275,6 +274,7 @@ bool QKStack::openInMode(const QKRectangle &r, int32_t mode, QKObject *parent, i
         adjustOpenCount(1);
     else
         QKObject::open();
+    realizeLinkColors();
     countOpen();
     placeForMode(r, parent);
     if (m_cards == nullptr)

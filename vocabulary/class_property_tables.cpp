@@ -4,6 +4,7 @@
 
 #include "script/global_properties.h"
 #include "stacks/dispatcher.h"
+#include "stacks/stack.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ struct ClassTable {
 const ClassTable kClassTables[] = {
     {"object", &kQKObjectPropertyTable},
     {"root object", &kQKDispatcherPropertyTable},
+    {"stack", &kQKStackPropertyTable},
+    {"card", &kQKCardPropertyTable},
 };
 
 } // namespace

@@ -146,7 +146,7 @@ TEST_F(Properties, TheLayerOfACardTheStackLacksIs88) {
     EXPECT_EQ(ctx.status, kQKExecutionStatusError);
     EXPECT_EQ(executionErrors().substr(0, 3), "88,");
     ctx.status = kQKExecutionStatusNormal;
-    EXPECT_EQ(get(card, kQKPropertyLayer), "0") << "a card is on no layer";
+    EXPECT_EQ(get(card, kQKPropertyLayer), "1") << "a card's layer is its place in the stack (the card table)";
 }
 
 TEST_F(Properties, ReadsAndWritesThroughTheRecordFound) {
