@@ -12,8 +12,8 @@
 // background part of the message path) holds the objects it walks by weak handle and re-reads
 // the card afterwards: a handler may delete a control, a group or the card itself.
 //
-// Keyboard and mouse handling is stacks/card_input.cpp. Not built here: card properties
-// ('Card properties'). The lookups of controls by ordinal, id and name are
+// Keyboard and mouse handling is stacks/card_input.cpp, the property table
+// card_properties.cpp. The lookups of controls by ordinal, id and name are
 // stacks/card_lookup.cpp, the card record card_record.cpp.
 #pragma once
 

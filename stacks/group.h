@@ -9,8 +9,8 @@
 // case the contents scroll inside it.
 //
 // The keyboard and mouse handling, radio families and hit testing are group_events.cpp, the
-// drawing group_drawing.cpp. Not built here: group properties ('Group properties'). The
-// group record is in group_record.cpp.
+// drawing group_drawing.cpp, the property table group_properties.cpp. The group record is in
+// group_record.cpp.
 #pragma once
 
 #include "objects/control.h"

@@ -234,7 +234,6 @@ public:
 
     // The object operations the stack overrides, in table order. The others keep the
     // object's own.
-    // Minimal form (cards): font recomputation (42) keeps the object's behaviour.
     ~QKStack() override;                                                                 // 0
     uint32_t getType() const override;                                                   // 2
     const char *getTypeString() const override;                                          // 3

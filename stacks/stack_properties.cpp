@@ -473,8 +473,7 @@ bool QKStack::setCantModifyProperty(QKExecutionContext &, bool value) {
     uint32_t mode = getMode();
     if (mode == 1 || mode == 2)
         setOpenMode(value ? 2 : 1);
-    // Minimal form (cards): leaving background editing is the stack services' (they land
-    // beside this table); until they are merged the edited group stays.
+    stopEditingGroup();
     invalidateTitle();
     // Re-registered with the open-stack list, which keeps stacks by their mode.
     if (QKstacks != nullptr) {
@@ -1006,14 +1005,37 @@ bool QKStack::getEditBackgroundProperty(QKExecutionContext &, bool &r_value) {
     return true;
 }
 
-// Minimal form (cards): entering and leaving background editing are the stack services'
-// (they land beside this table); until they are merged the setter only refuses on a
-// closed stack and refreshes the title.
-bool QKStack::setEditBackgroundProperty(QKExecutionContext &ctx, bool) {
+// The group background editing starts with: the current card's first, else the stack's.
+static QKGroup *FirstGroupToEdit(QKCard *card, QKControl *controls) {
+    if (card != nullptr && card->getObjects() != nullptr) {
+        QKObjectRef *entry = card->getObjects();
+        do {
+            QKControl *control = entry->getObject();
+            if (control != nullptr && control->getType() == kQKObjectTypeGroup)
+                return static_cast<QKGroup *>(control);
+            entry = entry->nextRef();
+        } while (entry != card->getObjects());
+    }
+    QKControl *control = controls;
+    if (control != nullptr)
+        do {
+            if (control->getType() == kQKObjectTypeGroup)
+                return static_cast<QKGroup *>(control);
+            control = static_cast<QKControl *>(control->next());
+        } while (control != controls);
+    return nullptr;
+}
+
+bool QKStack::setEditBackgroundProperty(QKExecutionContext &ctx, bool value) {
     if (getOpenCount() == 0) {
         ctx.status = kQKExecutionStatusError;
         return false;
     }
+    if (value) {
+        if (!hasEditGroup())
+            startEditingGroup(FirstGroupToEdit(m_current_card, m_controls));
+    } else
+        stopEditingGroup();
     invalidateTitle();
     return true;
 }

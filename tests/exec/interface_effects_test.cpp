@@ -142,13 +142,13 @@ TEST_F(VisualEffects, UnlockingTheScreenEmptiesTheQueue) {
 // Under a screen lock the change is made at once: the effect does not run, nothing is
 // queued. Unlocked, the effect runs and plays over the card, and nothing stays queued.
 TEST_F(VisualEffects, HideAndShowWithAnEffect) {
-    ASSERT_EQ(run("lock screen\nhide this card with visual dissolve\nput the visible of this card into v\n"
+    ASSERT_EQ(run("lock screen\nhide this stack with visual dissolve\nput the visible of this stack into v\n"
                   "if v then throw \"still visible\""),
               kQKExecutionStatusNormal)
         << QKTestExecutionErrors();
     EXPECT_TRUE(queue().empty());
     QKScreenLockReset();
-    ASSERT_EQ(run("show this card with visual wipe left\nif not the visible of this card then throw \"hidden\""),
+    ASSERT_EQ(run("show this stack with visual wipe left\nif not the visible of this stack then throw \"hidden\""),
               kQKExecutionStatusNormal);
     EXPECT_TRUE(queue().empty());
     // An effect that fails to queue is 543 for show and 245 for hide, with nothing queued.

@@ -21,9 +21,9 @@
 // --system-services makes the platform's system-services object, so that the script reaches
 // real files, processes and the registry; only the Windows build has one, and elsewhere the
 // runner answers 77 (skipped) without running the script.
-// With --open-mode the script's stack is opened in that window mode (1 to 16) before the
-// message, with its pre-open and open messages, and closed after it with its close
-// messages, whatever the open and the message answered.
+// With --open-mode the script's stack (or the stack file's) is opened in that window mode
+// (1 to 16) before the message, with its pre-open and open messages, and closed after it
+// with its close messages, whatever the open and the message answered.
 // With --fake-clock the display's wait runs on a clock that starts at 1000 seconds and
 // never sleeps: a sleep moves it on by what was asked, so timed cases are exact and fast.
 //
@@ -330,8 +330,12 @@ bool RunStackFile(const Options &options, const std::string &bytes, Reports &r_r
     if (ok && options.card_script != nullptr)
         ok = SetScript(target, options.card_script);
     r_reports.parse_errors = ListText(QKparseerrors);
-    if (ok)
-        ok = Send(options, target);
+    if (ok && options.open_mode != 0)
+        ok = stack->openInMode(stack->getRect(), options.open_mode, nullptr, 0);
+    if (ok || (stack != nullptr && stack->getOpenCount() != 0))
+        ok = Send(options, target) && ok;
+    if (stack != nullptr && stack->getOpenCount() != 0 && options.open_mode != 0)
+        stack->close();
     r_reports.result = ResultText();
     r_reports.execution_errors = ListText(QKexecutionerrors);
     if (stack != nullptr)
