@@ -3,7 +3,8 @@
 // object table ("id"), its last one, "rect" read on a closed card and written on a group of
 // it (a card's rectangle is read only), "the
 // properties" of a card, and the records of the card and stack tables that scripts read
-// most ("mark" and "number" of a card, "decorations" of a stack), against a baseline that
+// most ("mark" and "number" of a card, "decorations" of a stack, "hilitedButton" of a
+// group), against a baseline that
 // finds the same records in a std::unordered_map keyed by (id, effective, array) and calls
 // the same typed fetch or store. Each side checks that it reached the record asked for.
 #include "bench/bench_support.h"
@@ -206,6 +207,13 @@ void ReadDecorations(benchmark::State &state) {
            engine.stack, engine.stack_map, kQKPropertyDecorations);
 }
 QK_BENCH_ROW(ReadDecorations, "StackProperty_Decorations/std_unordered_map");
+
+void ReadHilitedButton(benchmark::State &state) {
+    Engine &engine = TheEngine();
+    ReadOf(state, {"read \"the hilitedButton\" of a group (the group table)", "std::unordered_map find and the same fetch"},
+           engine.group, engine.group_map, kQKPropertyHilitedbutton);
+}
+QK_BENCH_ROW(ReadHilitedButton, "GroupProperty_HilitedButton/std_unordered_map");
 
 // Two rectangles set in turn, so that each store changes the group's rectangle.
 void WriteRect(benchmark::State &state) {

@@ -1,8 +1,9 @@
-// Stack and card properties set from fuzz text on a small stack made for each input: a main
-// stack "Main" with three cards ("one", "two", "three"), a substack "Sub" and a second main
-// stack "Other". Each set either fails (a failure status, or an error recorded), or stores;
-// what is stored reads back as text, and that text set again reads back the same (the stored forms are fixed points). The "Interface.Decoration" parse and format
-// are checked directly too. No system services are installed, so a name that no stack has
+// Stack, card and group properties set from fuzz text on a small stack made for each input:
+// a main stack "Main" with three cards ("one", "two", "three"), a substack "Sub" and a second
+// main stack "Other"; card "three" holds a group "G" with a nested group "N". Each set either
+// fails (a failure status, or an error recorded), or stores; what is stored reads back as
+// text, and that text set again reads back the same (the stored forms are fixed points). The
+// "Interface.Decoration" parse and format are checked directly too. No system services are installed, so a name that no stack has
 // finds no file and nothing is read.
 //
 // Input: byte 0 picks the row of kRows, bit 0 of byte 1 makes the rest UTF-16 (two bytes a
@@ -23,6 +24,7 @@
 #include "script/property_ids.h"
 #include "stacks/card.h"
 #include "stacks/dispatcher.h"
+#include "stacks/group.h"
 #include "stacks/stack.h"
 
 #define CHECK(c)                                                                                   \
@@ -33,7 +35,7 @@
 
 namespace {
 
-enum Target : uint8_t { kMain, kSub, kCard, kDecorationType };
+enum Target : uint8_t { kMain, kSub, kCard, kGroup, kNested, kDecorationType };
 
 // The property set, and the one read back when that differs (the name reads back through
 // the short name: the plain name form is quoted).
@@ -79,6 +81,30 @@ const Row kRows[] = {
     {kCard, kQKPropertyVis},
     {kCard, kQKPropertyRect},
     {kCard, kQKPropertyName, kQKNameFormShortName},
+    {kGroup, kQKPropertyHilitedbutton},
+    {kGroup, kQKPropertyHilitedbuttonid},
+    {kGroup, kQKPropertyHilitedbuttonname},
+    {kGroup, kQKPropertyRadiobehavior},
+    {kGroup, kQKPropertyTabgroupbehavior},
+    {kGroup, kQKPropertyLabel},
+    {kGroup, kQKPropertyUnicodelabel},
+    {kGroup, kQKPropertyShowname},
+    {kGroup, kQKPropertyMargins},
+    {kGroup, kQKPropertyBorderwidth},
+    {kGroup, kQKPropertyScrollbarwidth},
+    {kGroup, kQKPropertyHscroll},
+    {kGroup, kQKPropertyScroll},
+    {kGroup, kQKPropertyHscrollbar},
+    {kGroup, kQKPropertyVscrollbar},
+    {kGroup, kQKPropertyLockupdates},
+    {kGroup, kQKPropertyClipstorect},
+    {kGroup, kQKPropertyBackgroundbehavior},
+    {kGroup, kQKPropertySharedbehavior},
+    {kGroup, kQKPropertyRect},
+    {kGroup, kQKPropertyName, kQKNameFormShortName},
+    {kNested, kQKPropertyBackgroundbehavior},
+    {kNested, kQKPropertySharedbehavior},
+    {kNested, kQKPropertyLayer},
 };
 
 struct World {
@@ -86,6 +112,8 @@ struct World {
     QKStack *sub = nullptr;
     QKStack *other = nullptr;
     QKCard *cards[3] = {};
+    QKGroup *group = nullptr;
+    QKGroup *nested = nullptr;
 };
 
 QKCard *AddCard(QKStack *stack, const char *name) {
@@ -104,6 +132,15 @@ World Make() {
     w.cards[0] = AddCard(w.main, "one");
     w.cards[1] = AddCard(w.main, "two");
     w.cards[2] = AddCard(w.main, "three");
+    w.group = new QKGroup;
+    w.group->assignNameFromCString("G");
+    w.group->setId(w.main->newId());
+    w.main->appendControl(w.group);
+    w.cards[2]->addControl(w.group);
+    w.nested = new QKGroup;
+    w.nested->assignNameFromCString("N");
+    w.nested->setId(w.main->newId());
+    w.group->appendChild(w.nested);
     w.sub = new QKStack;
     w.sub->assignNameFromCString("Sub");
     AddCard(w.sub, "s1");
@@ -165,9 +202,11 @@ void FuzzDecorationType(QKExecutionContext &ctx, QKStringRef text) {
 }
 
 void FuzzProperty(QKExecutionContext &ctx, World &w, const Row &row, QKStringRef text, bool twice) {
-    QKObject *object = row.target == kMain ? static_cast<QKObject *>(w.main)
-                       : row.target == kSub ? static_cast<QKObject *>(w.sub)
-                                            : static_cast<QKObject *>(w.cards[2]);
+    QKObject *object = row.target == kMain     ? static_cast<QKObject *>(w.main)
+                       : row.target == kSub    ? static_cast<QKObject *>(w.sub)
+                       : row.target == kGroup  ? static_cast<QKObject *>(w.group)
+                       : row.target == kNested ? static_cast<QKObject *>(w.nested)
+                                               : static_cast<QKObject *>(w.cards[2]);
     // The cache's settings read back only while the stack has a tile cache.
     if (row.property == kQKPropertyCompositortilesize || row.property == kQKPropertyCompositorcachelimit)
         w.main->setCompositorType(1);
