@@ -55,8 +55,8 @@ private:
 // A cache whose tiles always show the frame: the window update composites.
 class ValidCache : public RecordingTileCache {
 public:
-    bool isValid() override { return true; }
-    bool composite(QKStackSurface &, QKGfxRegionRef region) override {
+    ValidCache() : RecordingTileCache(true) {}
+    bool composite(QKTileCacheSurface *, QKGfxRegionRef region) override {
         QKGfxIntegerRectangle b = QKGfxRegionGetBounds(region);
         composited.push_back(R(QKRectangle{int16_t(b.x), int16_t(b.y), uint16_t(b.width), uint16_t(b.height)}));
         return true;
