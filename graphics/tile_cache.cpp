@@ -534,8 +534,11 @@ void QKTileCache::setViewport(const QKGfxIntegerRectangle &viewport) {
     if (viewport.x == m_viewport.x && viewport.y == m_viewport.y && viewport.width == m_viewport.width &&
         viewport.height == m_viewport.height)
         return;
-    // The old cells' tiles leave their owners while the old grid is still in place.
-    setGrid(viewport);
+    // The old cells' tiles leave their owners while the old grid is still in place. A grid
+    // that fits again ends an earlier refusal.
+    bool was_refused = m_grid_refused;
+    if (setGrid(viewport) && was_refused && !m_grid_refused && ValidTileSize(m_tile_size))
+        m_flags |= kFlagValid;
 }
 
 void QKTileCache::compositorCleanup() {
