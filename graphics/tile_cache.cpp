@@ -653,7 +653,10 @@ void QKTileCache::flatten(uint32_t column, uint32_t row, bool opaque) {
     uint8_t opacity = m_tiles[id].opacity;
     if (opacity != kQKTileTransparent && !pushCommand(id))
         return;
-    if (opacity == kQKTileOpaque)
+    // Flattened as opaque, the cell is covered whatever the kept tile's pixels turned out
+    // to be: the frame that made the tile covered it on the layer's word, and every later
+    // frame must hide the same layers behind it.
+    if (opaque || opacity == kQKTileOpaque)
         f = QKTileCacheFrameCell{0, kCovered, 0, 0};
     else
         f = QKTileCacheFrameCell{};

@@ -214,6 +214,18 @@ TEST_F(TileCacheTest, CellsOfNegativeAndPartialRectanglesRoundOutward) {
     EXPECT_EQ(cache->getTile(c10->ids[0])->first, 2u) << "only the back layer";
 }
 
+TEST_F(TileCacheTest, ALayerClaimedOpaqueHidesTheSameLayersInEveryFrame) {
+    // Its pixels are transparent: the claim, not the pixels, decides what lies hidden.
+    Layer claim = Scenery({0, 0, 128, 96}, 0x00000000u, true);
+    Layer back = Scenery({0, 0, 128, 96}, 0xFF00FF00u, true);
+    frame({&claim, &back});
+    std::vector<uint32_t> first = composite()->words;
+    EXPECT_EQ(first, std::vector<uint32_t>(128 * 96, 0xFF123456u)) << "nothing shows through the claim";
+    frame({&claim, &back});
+    EXPECT_EQ(back.fill.calls, 0);
+    EXPECT_EQ(composite()->words, first);
+}
+
 // ---------------------------------------------------------------------------------------
 // Sprites.
 
