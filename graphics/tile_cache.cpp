@@ -292,23 +292,23 @@ bool QKTileCache::makeRoom() {
     return true;
 }
 
+// The square is read in place from the rendered bitmap (its stride given): the compositor
+// copies what it keeps, so no scratch copy is needed first.
 bool QKTileCache::storeTile(uint16_t id, const uint32_t *pixels, uint32_t stride) {
     uint32_t size = m_tile_size;
     const uint32_t *square = pixels;
     uint32_t square_stride = stride;
-    if (stride != size * 4) {
-        uint32_t *copy = nullptr;
-        if (!scratch(copy))
-            return false;
-        for (uint32_t y = 0; y < size; y++)
-            memcpy(copy + y * size, reinterpret_cast<const uint8_t *>(pixels) + size_t(y) * stride, size * 4);
-        square = copy;
-        square_stride = size * 4;
-    }
     uint32_t any = 0, all = 0xFFFFFFFFu;
-    for (uint32_t i = 0; i < size * size; i++) {
-        any |= square[i];
-        all &= square[i];
+    for (uint32_t y = 0; y < size; y++) {
+        const uint32_t *row = reinterpret_cast<const uint32_t *>(reinterpret_cast<const uint8_t *>(pixels) +
+                                                                 size_t(y) * stride);
+        uint32_t a = 0, b = 0xFFFFFFFFu;
+        for (uint32_t x = 0; x < size; x++) {
+            a |= row[x];
+            b &= row[x];
+        }
+        any |= a;
+        all &= b;
     }
     QKTileCacheTile &t = m_tiles[id];
     if (any == all) {
@@ -947,8 +947,16 @@ struct RenderTarget {
         if (!QKGfxContextCreateWithPixels(bitmap->width, bitmap->height, bitmap->stride, bitmap->pixels, true,
                                           context))
             return false;
-        QKGfxRegionOffset(region, -bounds.x, -bounds.y);
-        QKGfxContextClipToDeviceRegion(context, region);
+        // A region that is its bounds needs no clip beyond the bitmap's edges; a clip of
+        // several boxes takes the drawing off the kit's direct fill route.
+        uint32_t boxes = 0;
+        QKGfxRegionIterateRects(
+            region, [](void *count, const QKGfxIntegerRectangle &) { return ++*static_cast<uint32_t *>(count) < 2; },
+            &boxes);
+        if (boxes > 1) {
+            QKGfxRegionOffset(region, -bounds.x, -bounds.y);
+            QKGfxContextClipToDeviceRegion(context, region);
+        }
         QKGfxContextTranslate(context, float(-bounds.x), float(-bounds.y));
         return true;
     }
@@ -1070,6 +1078,7 @@ bool QKTileCache::renderSceneryTiles() {
             return state[(t.row - origin_row) * columns + (t.column - origin_column)];
         };
         uint32_t li = 0, fi = 0, n = m_scenery_render_count;
+        bool drawn = false; // until a renderer runs, the new bitmap is clear throughout
         while (li < n && isValid()) {
             uint32_t L = tiles[by_last[li]].last;
             for (; li < n && tiles[by_last[li]].last == L; li++) {
@@ -1077,7 +1086,7 @@ bool QKTileCache::renderSceneryTiles() {
                 uint8_t &st = stateOf(t);
                 if (st < 2) {
                     int32_t x = (t.column - origin_column) * size, y = (t.row - origin_row) * size;
-                    for (int32_t row = 0; row < size; row++)
+                    for (int32_t row = 0; drawn && row < size; row++)
                         memset(const_cast<uint32_t *>(target.at(x, y + row)), 0, size_t(size) * 4);
                     st = 2;
                 }
@@ -1086,6 +1095,7 @@ bool QKTileCache::renderSceneryTiles() {
             for (uint32_t layer = L; layer > next_last && isValid(); layer--) {
                 const Renderer &r = m_renderers[layer];
                 if (r.renderer != nullptr && Meets(r.rect, bounds)) {
+                    drawn = true;
                     QKGfxContextSave(target.context);
                     bool ok = r.renderer(r.context, target.context, bounds);
                     QKGfxContextRestore(target.context);

@@ -12,6 +12,10 @@
 namespace {
 
 constexpr uint32_t kInkSrcCopy = 3;
+constexpr uint32_t kInkBlendSrcOver = 29;
+// A tile's pixels follow a header whose first word says whether every pixel is opaque: such
+// a tile over any destination at full opacity with a source-over ink is a plain copy.
+constexpr size_t kTileHeader = 16;
 
 struct SoftwareCompositor {
     QKTileCache *cache;
@@ -20,6 +24,7 @@ struct SoftwareCompositor {
     QKGfxRaster raster;
     QKGfxIntegerRectangle clip;
     QKSurfaceCombiner combiner;
+    uint32_t ink;
     uint32_t opacity;
     uint32_t *solid_row;
     uint32_t solid_row_color;
@@ -46,23 +51,56 @@ void Cleanup(void *context) {
 }
 
 bool AllocateTile(void *, int32_t size, const void *pixels, uint32_t stride, void *&r_handle) {
-    uint8_t *copy = nullptr;
+    uint8_t *block = nullptr;
     size_t row = size_t(size) * 4;
-    if (!QKMemoryAllocate(row * size_t(size), copy))
+    if (!QKMemoryAllocate(kTileHeader + row * size_t(size), block))
         return false;
-    for (int32_t y = 0; y < size; y++)
-        memcpy(copy + row * size_t(y), static_cast<const uint8_t *>(pixels) + size_t(stride) * size_t(y), row);
+    uint8_t *copy = block + kTileHeader;
+    uint32_t all = 0xFFFFFFFFu;
+    for (int32_t y = 0; y < size; y++) {
+        const uint32_t *source =
+            reinterpret_cast<const uint32_t *>(static_cast<const uint8_t *>(pixels) + size_t(stride) * size_t(y));
+        memcpy(copy + row * size_t(y), source, row);
+        for (int32_t x = 0; x < size; x++)
+            all &= source[x];
+    }
+    uint32_t opaque = (all >> 24) == 0xFF ? 1 : 0;
+    memcpy(block, &opaque, sizeof opaque);
     r_handle = copy;
     return true;
 }
 
 void DeallocateTile(void *, void *handle) {
-    QKMemoryDeallocate(handle);
+    if (handle != nullptr)
+        QKMemoryDeallocate(static_cast<uint8_t *>(handle) - kTileHeader);
+}
+
+// Rows of one tile are short: a loop the compiler unrolls beats a call per row.
+void CopyRow(uint32_t *__restrict destination, const uint32_t *__restrict source, int32_t width) {
+    for (int32_t x = 0; x < width; x++)
+        destination[x] = source[x];
+}
+
+void FillRow(uint32_t *destination, uint32_t color, int32_t width) {
+    for (int32_t x = 0; x < width; x++)
+        destination[x] = color;
+}
+
+bool IsOpaqueTile(const void *handle) {
+    uint32_t opaque = 0;
+    memcpy(&opaque, static_cast<const uint8_t *>(handle) - kTileHeader, sizeof opaque);
+    return opaque != 0;
+}
+
+// The combiners of these inks at full opacity give an opaque source word unchanged.
+bool CopiesOpaqueSource(const SoftwareCompositor &c) {
+    return c.opacity == 255 && (c.ink == kInkSrcCopy || c.ink == kInkBlendSrcOver);
 }
 
 void ResetLayer(SoftwareCompositor &c) {
     c.clip = c.locked;
     c.opacity = 255;
+    c.ink = kInkSrcCopy;
     c.combiner = QKSurfaceCombinersDstNoAlpha[kInkSrcCopy];
 }
 
@@ -96,7 +134,8 @@ bool BeginLayer(void *context, const QKGfxIntegerRectangle &clip, uint32_t opaci
     SoftwareCompositor &c = *static_cast<SoftwareCompositor *>(context);
     c.clip = Intersect(c.locked, clip);
     c.opacity = opacity > 255 ? 255 : opacity;
-    c.combiner = QKSurfaceCombinersDstNoAlpha[ink < kQKInkCount ? ink : kInkSrcCopy];
+    c.ink = ink < kQKInkCount ? ink : kInkSrcCopy;
+    c.combiner = QKSurfaceCombinersDstNoAlpha[c.ink];
     return true;
 }
 
@@ -113,6 +152,13 @@ bool CompositeTile(void *context, int32_t x, int32_t y, void *handle) {
         return true;
     const uint32_t *source =
         static_cast<const uint32_t *>(handle) + size_t(r.y - y) * size_t(size) + size_t(r.x - x);
+    if (CopiesOpaqueSource(c) && IsOpaqueTile(handle)) {
+        uint8_t *destination = reinterpret_cast<uint8_t *>(Destination(c, r.x, r.y));
+        for (int32_t i = 0; i < r.height; i++)
+            CopyRow(reinterpret_cast<uint32_t *>(destination + size_t(i) * c.raster.stride),
+                    source + size_t(i) * size_t(size), r.width);
+        return true;
+    }
     c.combiner(Destination(c, r.x, r.y), int32_t(c.raster.stride), source, uint32_t(size) * 4, uint32_t(r.width),
                uint32_t(r.height), c.opacity);
     return true;
@@ -133,6 +179,11 @@ bool CompositeRect(void *context, int32_t x, int32_t y, uint32_t color) {
         c.solid_row_color = color;
     }
     QKGfxIntegerRectangle r = Intersect(QKGfxIntegerRectangle{x, y, size, size}, c.clip);
+    if ((color >> 24) == 0xFF && CopiesOpaqueSource(c)) {
+        for (int32_t i = 0; i < r.height; i++)
+            FillRow(Destination(c, r.x, r.y + i), color, r.width);
+        return true;
+    }
     for (int32_t i = 0; i < r.height; i++)
         c.combiner(Destination(c, r.x, r.y + i), int32_t(c.raster.stride), c.solid_row, uint32_t(size) * 4,
                    uint32_t(r.width), 1, c.opacity);
