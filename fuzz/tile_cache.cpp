@@ -210,6 +210,8 @@ void Step(Reader &r, QKTileCache &cache, World &w) {
         } else {
             added.fill.rect = rect;
         }
+        // A dot every 16 pixels costs a fill each: only small layers carry them.
+        added.fill.dots = added.fill.dots && rect.width <= 96 && rect.height <= 96;
         size_t at = n == 0 ? 0 : r.byte() % (n + 1);
         if (!added.sprite)
             cache.insertScenery(SceneryIdBehind(w, at), rect);

@@ -44,7 +44,7 @@ int main(int argc, char **argv) {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    FILE *in = argc == 2 ? fopen(argv[1], "r") : nullptr;
+    FILE *in = argc == 2 ? fopen(argv[1], "rb") : nullptr; // binary: ftell must be exact
     if (in == nullptr)
         return 2;
     QKGfxInitialize();
