@@ -30,8 +30,9 @@ public:
     Reader(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
     bool more() const { return m_at < m_size; }
     uint8_t byte() { return m_at < m_size ? m_data[m_at++] : 0; }
-    int32_t coordinate() { return int32_t(byte()) * 2 - 96; } // -96 .. 414
-    int32_t extent() { return int32_t(byte()) * 2; }
+    // Small pictures keep the runs many: every frame composites twice and renders again.
+    int32_t coordinate() { return int32_t(byte()) - 48; } // -48 .. 207
+    int32_t extent() { return int32_t(byte()); }
     uint32_t color() {
         uint32_t c = 0;
         for (int i = 0; i < 4; i++)
@@ -292,7 +293,7 @@ void Step(Reader &r, QKTileCache &cache, World &w) {
     case 10: {
         QKGfxIntegerRectangle v = {r.coordinate() / 8, r.coordinate() / 8, r.extent() + 8, r.extent() + 8};
         if (r.byte() == 0xFF)
-            v.width = 4097 * 2; // more than 256 cells at 16
+            v.width = 4097 * 2; // more than 256 cells at 16 and at 32
         Layer &back = w.layers.back();
         cache.reshapeScenery(back.desc.id, back.desc.rect, v);
         w.viewport = v;
