@@ -75,15 +75,47 @@ void DeallocateTile(void *, void *handle) {
         QKMemoryDeallocate(static_cast<uint8_t *>(handle) - kTileHeader);
 }
 
-// Rows of one tile are short: a loop the compiler unrolls beats a call per row.
-void CopyRow(uint32_t *__restrict destination, const uint32_t *__restrict source, int32_t width) {
-    for (int32_t x = 0; x < width; x++)
-        destination[x] = source[x];
+// Rows of one tile are short, and a library call per row cost more than the copy: whole
+// rows of the usual tile sizes are copied with a size the compiler knows.
+template <int N> void CopyWords(uint32_t *destination, const uint32_t *source) {
+    memcpy(destination, source, N * 4);
+}
+
+void CopyRow(uint32_t *destination, const uint32_t *source, int32_t width) {
+    switch (width) {
+    case 16:
+        CopyWords<16>(destination, source);
+        break;
+    case 32:
+        CopyWords<32>(destination, source);
+        break;
+    case 64:
+        CopyWords<64>(destination, source);
+        break;
+    default:
+        memcpy(destination, source, size_t(width) * 4);
+        break;
+    }
+}
+
+template <int N> void FillWords(uint32_t *destination, uint32_t color) {
+    for (int i = 0; i < N; i++)
+        destination[i] = color;
 }
 
 void FillRow(uint32_t *destination, uint32_t color, int32_t width) {
-    for (int32_t x = 0; x < width; x++)
-        destination[x] = color;
+    switch (width) {
+    case 16:
+        FillWords<16>(destination, color);
+        break;
+    case 32:
+        FillWords<32>(destination, color);
+        break;
+    default:
+        for (int32_t x = 0; x < width; x++)
+            destination[x] = color;
+        break;
+    }
 }
 
 bool IsOpaqueTile(const void *handle) {
