@@ -246,7 +246,12 @@ void Step(Reader &r, QKTileCache &cache, World &w) {
             if (r.byte() & 1)
                 l->desc.clip = Rect(r);
         } else {
-            cache.reshapeScenery(l->desc.id, l->desc.rect, rect);
+            // A layer the cache has not numbered yet is new wherever it goes (a card's new
+            // control shares the id of the one above it for this).
+            if (l->desc.id != 0)
+                cache.reshapeScenery(l->desc.id, l->desc.rect, rect);
+            else
+                cache.insertScenery(SceneryIdBehind(w, pick + 1), rect);
             l->desc.rect = l->desc.clip = l->fill.rect = rect;
         }
         break;
