@@ -107,7 +107,6 @@ QKTileCache::~QKTileCache() {
     QKMemoryDeallocate(m_scenery_render);
     QKMemoryDeallocate(m_sprite_render);
     QKMemoryDeallocate(m_frame_cells);
-    QKMemoryDeallocate(m_scratch);
 }
 
 void QKTileCache::setValid(bool valid) {
@@ -296,8 +295,6 @@ bool QKTileCache::makeRoom() {
 // copies what it keeps, so no scratch copy is needed first.
 bool QKTileCache::storeTile(uint16_t id, const uint32_t *pixels, uint32_t stride) {
     uint32_t size = m_tile_size;
-    const uint32_t *square = pixels;
-    uint32_t square_stride = stride;
     uint32_t any = 0, all = 0xFFFFFFFFu;
     for (uint32_t y = 0; y < size; y++) {
         const uint32_t *row = reinterpret_cast<const uint32_t *>(reinterpret_cast<const uint8_t *>(pixels) +
@@ -323,7 +320,7 @@ bool QKTileCache::storeTile(uint16_t id, const uint32_t *pixels, uint32_t stride
     tile.opacity = (all >> 24) == 0xFF ? kQKTileOpaque : kQKTilePartial;
     void *handle = nullptr;
     if (m_compositor.allocate_tile != nullptr &&
-        !m_compositor.allocate_tile(m_compositor.context, int32_t(size), square, square_stride, handle)) {
+        !m_compositor.allocate_tile(m_compositor.context, int32_t(size), pixels, stride, handle)) {
         invalidate();
         return false;
     }
@@ -332,15 +329,6 @@ bool QKTileCache::storeTile(uint16_t id, const uint32_t *pixels, uint32_t stride
     tile.solid = 0;
     tile.content = handle != nullptr ? reinterpret_cast<uintptr_t>(handle) : uintptr_t(1);
     m_bytes_in_use += size * size * 4;
-    return true;
-}
-
-bool QKTileCache::scratch(uint32_t *&r_pixels) {
-    if (m_scratch == nullptr && !QKMemoryAllocate(size_t(m_tile_size) * m_tile_size * 4, m_scratch)) {
-        invalidate();
-        return false;
-    }
-    r_pixels = m_scratch;
     return true;
 }
 
@@ -465,8 +453,6 @@ void QKTileCache::setTileSize(uint32_t size) {
     if (size == m_tile_size)
         return;
     flush();
-    QKMemoryDeallocate(m_scratch);
-    m_scratch = nullptr;
     if (!ValidTileSize(size)) {
         invalidate();
         return;
@@ -924,8 +910,6 @@ void QKTileCache::endFrame() {
         if (isValid() && m_compositor.end_tiling != nullptr && !m_compositor.end_tiling(m_compositor.context))
             invalidate();
     }
-    QKMemoryDeallocate(m_scratch);
-    m_scratch = nullptr;
     m_flags &= uint8_t(~kFlagFlushed);
 }
 

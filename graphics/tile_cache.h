@@ -224,7 +224,6 @@ private:
     void translateCells();
     bool runCommands(const QKGfxIntegerRectangle *limit);
     void compositorCleanup();
-    bool scratch(uint32_t *&r_pixels);
 
     uint8_t m_flags = kFlagValid;
     uint32_t m_tile_size;
@@ -255,7 +254,6 @@ private:
     uint16_t *m_sprite_render = nullptr;
     uint32_t m_sprite_render_count = 0, m_sprite_render_capacity = 0;
     QKTileCacheFrameCell *m_frame_cells = nullptr;
-    uint32_t *m_scratch = nullptr;
     uint32_t m_id_map_count = 0;
     bool m_grid_refused = false; // the viewport's grid has more than 256 columns or rows
     bool m_in_frame = false;
