@@ -60,10 +60,24 @@ struct World {
 
 constexpr size_t kMaxLayers = 14;
 
+// A layer is handed over as opaque only where the claim is true (its pixels cover its
+// rectangle at full alpha): a false claim hides layers by whatever falls under the cells it
+// covers, which follows a sprite's grid, and no rebuilt cache could match it.
+bool TrulyOpaque(const Layer &l) {
+    if ((l.fill.color >> 24) != 0xFF)
+        return false;
+    QKGfxIntegerRectangle own = l.sprite ? QKGfxIntegerRectangle{0, 0, l.desc.rect.width, l.desc.rect.height}
+                                         : l.desc.rect;
+    const QKGfxIntegerRectangle &f = l.fill.rect;
+    return f.x <= own.x && f.y <= own.y && int64_t(f.x) + f.width >= int64_t(own.x) + own.width &&
+           int64_t(f.y) + f.height >= int64_t(own.y) + own.height;
+}
+
 void Submit(QKTileCache &cache, std::vector<Layer> &layers, bool keep_ids) {
     cache.beginFrame();
     for (Layer &l : layers) {
         QKTileCacheLayer desc = l.desc;
+        desc.opaque = desc.opaque && TrulyOpaque(l);
         if (!keep_ids)
             desc.id = 0;
         desc.context = &l.fill;

@@ -19,6 +19,7 @@
 #include "graphics/tile_cache.h"
 
 #include "foundation/foundation.h"
+#include "graphics/compositing/ink_kernels.h"
 #include "runtime/image_bitmap.h"
 
 #include <algorithm>
@@ -61,6 +62,28 @@ QKGfxIntegerRectangle Intersect(const QKGfxIntegerRectangle &a, const QKGfxInteg
 
 bool Meets(const QKGfxIntegerRectangle &a, const QKGfxIntegerRectangle &b) {
     return !IsEmpty(Intersect(a, b));
+}
+
+// Whether the ink's combiner changes a destination under a clear source (the Porter-Duff
+// inks that keep the destination only where the source is): for such a layer a clear tile
+// must be composited like any other, or what the layer does would follow where its tiles'
+// edges fall. Read once from the combiners themselves.
+bool InkTouchesClear(uint32_t ink) {
+    static uint64_t touches = [] {
+        uint64_t bits = 0;
+        const uint32_t destinations[] = {0xFF000000u, 0xFFFFFFFFu, 0xFF80C040u, 0xFF123456u};
+        const uint32_t clear[4] = {0, 0, 0, 0};
+        for (uint32_t i = 0; i < kQKInkCount && i < 64; i++)
+            for (uint32_t opacity : {255u, 128u}) {
+                uint32_t d[4];
+                memcpy(d, destinations, sizeof d);
+                QKSurfaceCombinersDstNoAlpha[i](d, 16, clear, 16, 4, 1, opacity);
+                if (memcmp(d, destinations, sizeof d) != 0)
+                    bits |= uint64_t(1) << i;
+            }
+        return bits;
+    }();
+    return ink < 64 && ((touches >> ink) & 1) != 0;
 }
 
 bool ValidTileSize(uint32_t size) {
@@ -834,6 +857,7 @@ void QKTileCache::renderSprite(QKTileCacheLayer &x_layer) {
     int64_t base_x = int64_t(x_layer.rect.x) - s->origin_x - m_viewport.x;
     int64_t base_y = int64_t(x_layer.rect.y) - s->origin_y - m_viewport.y;
     bool marker = false;
+    bool touches_clear = InkTouchesClear(x_layer.ink) && x_layer.opacity != 0;
     int32_t map_width = s->right - s->left;
     for (int32_t r = nt; r < nb && isValid(); r++)
         for (int32_t c = nl; c < nr; c++) {
@@ -871,12 +895,14 @@ void QKTileCache::renderSprite(QKTileCacheLayer &x_layer) {
                 if (!pushRender(m_sprite_render, m_sprite_render_count, m_sprite_render_capacity, id))
                     return;
             }
-            if (m_tiles[id].opacity != kQKTileTransparent && !pushCommand(id))
+            if ((m_tiles[id].opacity != kQKTileTransparent || touches_clear) && !pushCommand(id))
                 return;
         }
     // 4. The layer header; the clip is taken to the viewport's coordinates like the tiles.
     if (marker) {
-        QKGfxIntegerRectangle clip = x_layer.clip;
+        // The layer composites over its own rectangle only: beyond it its tiles hold nothing,
+        // and how far they reach follows the sprite's grid.
+        QKGfxIntegerRectangle clip = Intersect(x_layer.clip, x_layer.rect);
         clip.x -= m_viewport.x;
         clip.y -= m_viewport.y;
         pushCommand(uint16_t((std::min<uint32_t>(x_layer.opacity, 255) << 8) | (x_layer.ink & 0xFF)));
@@ -1150,7 +1176,7 @@ void QKTileCache::translateCells() {
 bool QKTileCache::runCommands(const QKGfxIntegerRectangle *limit) {
     const QKTileCacheCompositor &c = m_compositor;
     int32_t size = int32_t(m_tile_size);
-    bool open = false;
+    bool open = false, layer_touches_clear = false;
     int32_t dx = 0, dy = 0;
     auto word32 = [this](uint32_t &i) {
         uint32_t low = m_commands[--i];
@@ -1162,6 +1188,7 @@ bool QKTileCache::runCommands(const QKGfxIntegerRectangle *limit) {
         if (word == 0) {
             if (open) {
                 open = false;
+                layer_touches_clear = false;
                 dx = dy = 0;
                 if (c.end_layer != nullptr && !c.end_layer(c.context))
                     return false;
@@ -1178,6 +1205,7 @@ bool QKTileCache::runCommands(const QKGfxIntegerRectangle *limit) {
             clip.height = int32_t(word32(i));
             uint16_t opacity_ink = m_commands[--i];
             open = true;
+            layer_touches_clear = InkTouchesClear(opacity_ink & 0xFF) && (opacity_ink >> 8) != 0;
             if (c.begin_layer != nullptr && !c.begin_layer(c.context, clip, opacity_ink >> 8, opacity_ink & 0xFF))
                 return false;
             continue;
@@ -1188,7 +1216,7 @@ bool QKTileCache::runCommands(const QKGfxIntegerRectangle *limit) {
                                  x + size <= limit->x || y + size <= limit->y))
             continue;
         if (t.solid) {
-            if (t.opacity != kQKTileTransparent && c.composite_rect != nullptr &&
+            if ((t.opacity != kQKTileTransparent || layer_touches_clear) && c.composite_rect != nullptr &&
                 !c.composite_rect(c.context, x, y, uint32_t(t.content)))
                 return false;
         } else if (c.composite_tile != nullptr &&

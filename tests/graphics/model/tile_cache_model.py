@@ -33,6 +33,15 @@ def combine(table_ink, opacity, d, s):
     return outputs[ink.OPACITIES.index(opacity)]
 
 
+def touches_clear(table_ink, opacity):
+    """Whether the layer's combiner changes a destination under a clear source."""
+    if opacity == 0:
+        return False
+    d = ink.split(np.array([0xFF000000, 0xFFFFFFFF, 0xFF80C040, 0xFF123456], dtype=np.uint32))
+    s = np.zeros_like(d)
+    return any(not np.array_equal(combine(table_ink, o, d, s), d) for o in (255, 128))
+
+
 def touched(x, y, w, h, columns, rows):
     if w <= 0 or h <= 0:
         return 0, 0, 0, 0
@@ -99,13 +108,15 @@ def model(width, height, layers, premultiplied):
             lx, ly = l["rect"][0], l["rect"][1]
             k0, j0 = (v[0] - lx) // TILE, (v[1] - ly) // TILE
             k1, j1 = -(-(v[0] + v[2] - lx) // TILE), -(-(v[1] + v[3] - ly) // TILE)
-            clip = intersect(l["clip"], view)
+            # The layer composites over its rectangle within its clip; a clear tile is left
+            # out unless the ink changes a destination under a clear source.
+            clip = intersect(intersect(l["clip"], l["rect"]), view)
+            clear = np.all(premultiplied[what] == 0)
             for j in range(j0, j1):
                 for k in range(k0, k1):
                     sq = (lx + k * TILE, ly + j * TILE, TILE, TILE)
-                    inside = intersect(sq, l["rect"])
-                    if inside[2] == 0 or np.all(premultiplied[what] == 0):
-                        continue  # a clear tile
+                    if clear and not touches_clear(l["ink"], l["opacity"]):
+                        continue
                     area = intersect(sq, clip)
                     if area[2] == 0:
                         continue
