@@ -21,6 +21,9 @@
 class QKCard;
 class QKCardData;
 class QKDrawingContext;
+struct QKGfxContext;
+typedef QKGfxContext *QKGfxContextRef;
+struct QKGfxIntegerRectangle;
 class QKExecutionContext;
 class QKScrollbar;
 struct QKExecValue;
@@ -326,9 +329,17 @@ public:
     // The area the layer covers: the visible rectangle, or for a scrolling group its content
     // (with its rectangle when opaque).
     QKRectangle layerContentRect();
-    // The renderers the card hands the tile cache (the context is the control).
-    static bool renderScenery(void *context, QKDrawingContext &dc, const QKRectangle &device_rect);
-    static bool renderSprite(void *context, QKDrawingContext &dc, const QKRectangle &device_rect);
+    // The renderers the card hands the tile cache (the context is the control): each wraps
+    // the graphics-layer context in a drawing context under the device transform (its
+    // linear part for sprites) and draws through the matching ...Into step.
+    static bool renderScenery(void *context, QKGfxContextRef gfx, const QKGfxIntegerRectangle &bounds);
+    static bool renderSprite(void *context, QKGfxContextRef gfx, const QKGfxIntegerRectangle &bounds);
+    static bool renderSceneryInto(void *context, QKDrawingContext &dc, const QKRectangle &device_rect);
+    static bool renderSpriteInto(void *context, QKDrawingContext &dc, const QKRectangle &device_rect);
+    // The wrapping step of every layer renderer of a stack's card.
+    static bool renderLayerThrough(QKStack *stack, bool sprite, QKGfxContextRef gfx,
+                                   const QKGfxIntegerRectangle &bounds,
+                                   bool (*into)(void *, QKDrawingContext &, const QKRectangle &), void *context);
 
 private:
     bool layerVisible() const;

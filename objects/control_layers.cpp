@@ -6,10 +6,11 @@
 #include "objects/control.h"
 
 #include "graphics/drawing_context.h"
+#include "graphics/graphics_context.h"
+#include "graphics/tile_cache.h"
 #include "runtime/globals.h"
 #include "stacks/group.h"
 #include "stacks/stack.h"
-#include "stacks/tile_cache.h"
 #include "util/geometry.h"
 
 namespace {
@@ -32,6 +33,10 @@ QKRectangle Relative(QKRectangle rect, const QKRectangle &origin) {
 
 QKRectangle DeviceRect(QKStack *stack, const QKRectangle &rect) {
     return QKStackTransformBounds(stack->getDeviceTransform(), rect);
+}
+
+QKGfxIntegerRectangle Wide(const QKRectangle &r) {
+    return {r.x, r.y, r.width, r.height};
 }
 
 // The linear part only: sprite rectangles are relative to the sprite's own origin.
@@ -98,9 +103,9 @@ bool Invalidate(QKControl *top, QKTileCache *cache, QKStack *stack, const QKRect
     if (id == 0)
         return false;
     if (top->isLayerSprite())
-        cache->updateSprite(id, SpriteDeviceRect(stack, Relative(rect, top->layerContentRect())));
+        cache->updateSprite(id, Wide(SpriteDeviceRect(stack, Relative(rect, top->layerContentRect()))));
     else
-        cache->updateScenery(id, DeviceRect(stack, rect));
+        cache->updateScenery(id, Wide(DeviceRect(stack, rect)));
     return true;
 }
 
@@ -314,10 +319,10 @@ void QKControl::layerChanged(const QKRectangle &old_visible, bool force, bool vi
         if (m_layer_id == 0)
             return;
         if (!isLayerSprite())
-            cache->reshapeScenery(m_layer_id, DeviceRect(stack, old_visible), DeviceRect(stack, now));
+            cache->reshapeScenery(m_layer_id, Wide(DeviceRect(stack, old_visible)), Wide(DeviceRect(stack, now)));
         else if (force) {
             QKRectangle content = isLayerScrolling() ? layerContentRect() : now;
-            cache->updateSprite(m_layer_id, SpriteDeviceRect(stack, Relative(content, content)));
+            cache->updateSprite(m_layer_id, Wide(SpriteDeviceRect(stack, Relative(content, content))));
         }
         return;
     }
@@ -380,7 +385,7 @@ void QKControl::layerScrollingRedraw(const QKRectangle &rect, bool visible) {
         QKGroup *group = AsGroup(this);
         QKRectangle origin = group != nullptr ? group->getContentRect() : getRect();
         QKRectangle device = DeviceRect(stack, rect), device_origin = DeviceRect(stack, origin);
-        cache->updateSprite(m_layer_id, Relative(device, device_origin));
+        cache->updateSprite(m_layer_id, Wide(Relative(device, device_origin)));
     }
     if (visible)
         stack->dirtyRect(QKRectangleIntersect(rect, getEffectiveRect(true)));
@@ -389,7 +394,43 @@ void QKControl::layerScrollingRedraw(const QKRectangle &rect, bool visible) {
 // ---------------------------------------------------------------------------------------
 // Renderers: the device rectangle is taken back to card coordinates, the control draws.
 
-bool QKControl::renderScenery(void *context, QKDrawingContext &dc, const QKRectangle &device_rect) {
+bool QKControl::renderLayerThrough(QKStack *stack, bool sprite, QKGfxContextRef gfx,
+                                   const QKGfxIntegerRectangle &bounds,
+                                   bool (*into)(void *, QKDrawingContext &, const QKRectangle &), void *context) {
+    if (stack == nullptr)
+        return false;
+    QKGfxAffineTransform t = stack->getDeviceTransform();
+    if (sprite)
+        t.tx = t.ty = 0;
+    auto clamp = [](int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; };
+    int64_t x0 = clamp(bounds.x, -32768, 32767), y0 = clamp(bounds.y, -32768, 32767);
+    int64_t x1 = clamp(int64_t(bounds.x) + bounds.width, x0, x0 + 65535);
+    int64_t y1 = clamp(int64_t(bounds.y) + bounds.height, y0, y0 + 65535);
+    QKRectangle device = {int16_t(x0), int16_t(y0), uint16_t(x1 - x0), uint16_t(y1 - y0)};
+    QKGfxContextSave(gfx);
+    QKGfxContextConcatTransform(gfx, t);
+    bool drawn;
+    {
+        QKGraphicsContext dc(gfx);
+        drawn = into(context, dc, device);
+    }
+    QKGfxContextRestore(gfx);
+    return drawn;
+}
+
+bool QKControl::renderScenery(void *context, QKGfxContextRef gfx, const QKGfxIntegerRectangle &bounds) {
+    QKControl *control = static_cast<QKControl *>(context);
+    return renderLayerThrough(control->getStack(), false, gfx, bounds, renderSceneryInto, context);
+}
+
+bool QKControl::renderSprite(void *context, QKGfxContextRef gfx, const QKGfxIntegerRectangle &bounds) {
+    QKControl *control = static_cast<QKControl *>(context);
+    // A sprite with nothing to draw in these tiles leaves them transparent.
+    renderLayerThrough(control->getStack(), true, gfx, bounds, renderSpriteInto, context);
+    return control->getStack() != nullptr;
+}
+
+bool QKControl::renderSceneryInto(void *context, QKDrawingContext &dc, const QKRectangle &device_rect) {
     QKControl *control = static_cast<QKControl *>(context);
     QKStack *stack = control->getStack();
     if (stack == nullptr)
@@ -400,7 +441,7 @@ bool QKControl::renderScenery(void *context, QKDrawingContext &dc, const QKRecta
     return true;
 }
 
-bool QKControl::renderSprite(void *context, QKDrawingContext &dc, const QKRectangle &device_rect) {
+bool QKControl::renderSpriteInto(void *context, QKDrawingContext &dc, const QKRectangle &device_rect) {
     QKControl *control = static_cast<QKControl *>(context);
     QKStack *stack = control->getStack();
     if (stack == nullptr)
@@ -411,6 +452,8 @@ bool QKControl::renderSprite(void *context, QKDrawingContext &dc, const QKRectan
     dirty = QKRectangleIntersect(QKRectangleOffset(dirty, origin.x, origin.y), origin);
     bool drawn = false;
     if (!QKRectangleIsEmpty(dirty)) {
+        // The layer's pixels start at its origin.
+        dc.setOrigin(origin.x, origin.y);
         dc.clipToRect(dirty);
         dc.setInk(kQKInkSrcCopy);
         dc.setOpacity(255);

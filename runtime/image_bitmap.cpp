@@ -2,6 +2,8 @@
 
 #include "foundation/foundation.h"
 
+#include <cstring>
+
 bool QKImageBitmapCreate(uint32_t width, uint32_t height, QKImageBitmap *&r_bitmap) {
     // The stride and the whole size must fit their words.
     if (width > 0x3FFFFFFFu || (width != 0 && height > 0xFFFFFFFFu / (width * 4u)))
@@ -21,6 +23,12 @@ bool QKImageBitmapCreate(uint32_t width, uint32_t height, QKImageBitmap *&r_bitm
     }
     r_bitmap = bitmap;
     return true;
+}
+
+void QKImageBitmapClear(QKImageBitmap *bitmap) {
+    if (bitmap->pixels != nullptr)
+        memset(bitmap->pixels, 0, size_t(bitmap->stride) * bitmap->height);
+    bitmap->has_transparency = true;
 }
 
 void QKImageBitmapDestroy(QKImageBitmap *bitmap) {

@@ -24,6 +24,9 @@
 class QKCardData;
 class QKStack;
 class QKDrawingContext;
+struct QKGfxContext;
+typedef QKGfxContext *QKGfxContextRef;
+struct QKGfxIntegerRectangle;
 
 // Stored flags of a card.
 constexpr uint32_t kQKCardFlagShowBorder = 0x20;
@@ -280,8 +283,10 @@ public:
     // controls from the top-most down, the background.
     void renderLayers();
     uint32_t getBackgroundLayer() const { return m_background_layer; }
-    static bool renderMarquee(void *context, QKDrawingContext &dc, const QKRectangle &device_rect);
-    static bool renderBackground(void *context, QKDrawingContext &dc, const QKRectangle &device_rect);
+    static bool renderMarquee(void *context, QKGfxContextRef gfx, const QKGfxIntegerRectangle &bounds);
+    static bool renderBackground(void *context, QKGfxContextRef gfx, const QKGfxIntegerRectangle &bounds);
+    static bool renderMarqueeInto(void *context, QKDrawingContext &dc, const QKRectangle &device_rect);
+    static bool renderBackgroundInto(void *context, QKDrawingContext &dc, const QKRectangle &device_rect);
 
 private:
     QKObjectRef *newEntry(QKControl *control);

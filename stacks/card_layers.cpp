@@ -9,7 +9,7 @@
 #include "runtime/globals.h"
 #include "stacks/object_ref.h"
 #include "stacks/stack.h"
-#include "stacks/tile_cache.h"
+#include "graphics/tile_cache.h"
 
 namespace {
 
@@ -17,6 +17,10 @@ constexpr uint32_t kInkBlendSrcOver = 29;
 
 QKRectangle DeviceRect(QKStack *stack, const QKRectangle &rect) {
     return QKStackTransformBounds(stack->getDeviceTransform(), rect);
+}
+
+QKGfxIntegerRectangle Wide(const QKRectangle &r) {
+    return {r.x, r.y, r.width, r.height};
 }
 
 QKControl *EntryControl(QKObjectRef *entry) {
@@ -49,7 +53,9 @@ void QKCard::layerControlAdded(QKObjectRef *entry) {
     QKControl *above = EntryControl(entry->nextRef());
     if (!IsScenery(above))
         return;
-    cache->insertScenery(above->getLayerId(), DeviceRect(stack, control->getEffectiveRect(true)));
+    // The new layer comes between the one above (index n in the cache, front first) and the
+    // one behind it (n + 1): the tiles holding both lack it.
+    cache->insertScenery(above->getLayerId() + 1, Wide(DeviceRect(stack, control->getEffectiveRect(true))));
     control->setLayerId(above->getLayerId());
 }
 
@@ -66,7 +72,7 @@ void QKCard::layerControlRemoved(QKControl *control, QKObjectRef *below, QKObjec
         control->layerReset();
         return;
     }
-    cache->updateScenery(control->getLayerId(), DeviceRect(stack, control->getEffectiveRect(true)));
+    cache->updateScenery(control->getLayerId(), Wide(DeviceRect(stack, control->getEffectiveRect(true))));
     control->layerReset();
     QKControl *top = EntryControl(above);
     if (!IsScenery(top) || below == nullptr)
@@ -106,7 +112,8 @@ void QKCard::layerMarqueeChanged(const QKRectangle &old_rect, const QKRectangle 
         return;
     QKTileCache *cache = stack->getTileCache();
     if (cache != nullptr && m_rubber_band_layer != 0)
-        cache->reshapeScenery(m_rubber_band_layer, DeviceRect(stack, old_rect), DeviceRect(stack, new_rect));
+        cache->reshapeScenery(m_rubber_band_layer, Wide(DeviceRect(stack, old_rect)),
+                              Wide(DeviceRect(stack, new_rect)));
     stack->dirtyRect(old_rect);
     stack->dirtyRect(new_rect);
 }
@@ -120,8 +127,8 @@ void QKCard::renderLayers() {
     QKRectangle area = visibleCardArea();
     QKRectangle device_area = DeviceRect(stack, area);
     if ((getState() & kQKCardStateRubberBand) == kQKCardStateRubberBand) {
-        QKTileCacheLayer layer = {m_rubber_band_layer, DeviceRect(stack, m_rubber_band), false, device_area, 255,
-                                  kInkBlendSrcOver, renderMarquee, this};
+        QKTileCacheLayer layer = {m_rubber_band_layer, Wide(DeviceRect(stack, m_rubber_band)), false,
+                                  Wide(device_area), 255, kInkBlendSrcOver, renderMarquee, this};
         cache->renderScenery(layer);
         m_rubber_band_layer = layer.id;
     } else {
@@ -146,8 +153,8 @@ void QKCard::renderLayers() {
             layer.context = control;
             layer.opaque = (control->getLayerAttributes() & QKControl::kLayerAttrOpaque) != 0;
             if (shown) {
-                layer.rect = DeviceRect(stack, control->layerContentRect());
-                layer.clip = DeviceRect(stack, QKRectangleIntersect(control->getEffectiveRect(true), area));
+                layer.rect = Wide(DeviceRect(stack, control->layerContentRect()));
+                layer.clip = Wide(DeviceRect(stack, QKRectangleIntersect(control->getEffectiveRect(true), area)));
             }
             if (control->isLayerSprite()) {
                 if (!was_sprite && layer.id != 0) {
@@ -161,20 +168,30 @@ void QKCard::renderLayers() {
                     cache->flushSprite(layer.id);
                     layer.id = 0;
                 }
-                layer.rect = QKRectangleIntersect(layer.rect, layer.clip);
+                layer.rect = QKGfxIntegerRectangleIntersect(layer.rect, layer.clip);
                 layer.renderer = QKControl::renderScenery;
                 cache->renderScenery(layer);
             }
             control->setLayerId(layer.id);
         } while (entry != m_objects);
     }
-    QKTileCacheLayer background = {m_background_layer, device_area, true, device_area, 255, kInkBlendSrcOver,
-                                   renderBackground, this};
+    QKTileCacheLayer background = {m_background_layer, Wide(device_area), true, Wide(device_area), 255,
+                                   kInkBlendSrcOver, renderBackground, this};
     cache->renderScenery(background);
     m_background_layer = background.id;
 }
 
-bool QKCard::renderMarquee(void *context, QKDrawingContext &dc, const QKRectangle &device_rect) {
+bool QKCard::renderMarquee(void *context, QKGfxContextRef gfx, const QKGfxIntegerRectangle &bounds) {
+    QKCard *card = static_cast<QKCard *>(context);
+    return QKControl::renderLayerThrough(card->getStack(), false, gfx, bounds, renderMarqueeInto, context);
+}
+
+bool QKCard::renderBackground(void *context, QKGfxContextRef gfx, const QKGfxIntegerRectangle &bounds) {
+    QKCard *card = static_cast<QKCard *>(context);
+    return QKControl::renderLayerThrough(card->getStack(), false, gfx, bounds, renderBackgroundInto, context);
+}
+
+bool QKCard::renderMarqueeInto(void *context, QKDrawingContext &dc, const QKRectangle &device_rect) {
     QKCard *card = static_cast<QKCard *>(context);
     dc.save();
     dc.setInk(kQKInkSrcCopy);
@@ -188,7 +205,7 @@ bool QKCard::renderMarquee(void *context, QKDrawingContext &dc, const QKRectangl
     return true;
 }
 
-bool QKCard::renderBackground(void *context, QKDrawingContext &dc, const QKRectangle &device_rect) {
+bool QKCard::renderBackgroundInto(void *context, QKDrawingContext &dc, const QKRectangle &device_rect) {
     QKCard *card = static_cast<QKCard *>(context);
     QKStack *stack = card->getStack();
     if (stack == nullptr)

@@ -82,9 +82,9 @@ constexpr uint16_t kQKErrorCantDelete = 347;
 // the default stack's centre.
 constexpr int16_t kQKStackNewOffset = 32;
 
-// The tile cache (stacks/tile_cache.h) composites the window's drawing when the stack has
+// The tile cache (graphics/tile_cache.h) composites the window's drawing when the stack has
 // one; the update region is an engine region (graphics/region.h).
-struct QKTileCache;
+class QKTileCache;
 struct QKGfxImage;
 struct QKGfxContext;
 typedef QKGfxContext *QKGfxContextRef;

@@ -11,10 +11,10 @@
 #include "graphics/drawing_context.h"
 #include "graphics/graphics_context.h"
 #include "graphics/inks.h"
+#include "graphics/tile_cache.h"
 #include "graphics/gfx/image.h"
 #include "stacks/stack_surface.h"
 #include "stacks/stack_window_provider.h"
-#include "stacks/tile_cache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +31,21 @@ QKPoint MapPoint(const QKGfxAffineTransform &t, QKPoint point) {
     QKGfxPoint p = QKGfxPointApplyAffineTransform(QKGfxPoint{float(point.x), float(point.y)}, t);
     return QKPoint{QKStackFloatToCoordinate(p.x), QKStackFloatToCoordinate(p.y)};
 }
+
+// The stack surface's pixels as the tile cache's compositor locks them.
+class SurfacePixels : public QKTileCacheSurface {
+public:
+    explicit SurfacePixels(QKStackSurface &surface) : m_surface(surface) {}
+    bool lockPixels(QKGfxIntegerRectangle rect, QKGfxRaster &r_raster, QKGfxIntegerRectangle &r_area) override {
+        return m_surface.lockPixels(rect, r_raster, r_area);
+    }
+    void unlockPixels(QKGfxIntegerRectangle area, QKGfxRaster &x_raster) override {
+        m_surface.unlockPixels(area, x_raster);
+    }
+
+private:
+    QKStackSurface &m_surface;
+};
 
 QKRectangle Clamp16(int32_t x, int32_t y, int32_t width, int32_t height) {
     auto clamp = [](int32_t v, int32_t lo, int32_t hi) { return std::min(std::max(v, lo), hi); };
@@ -210,7 +225,8 @@ void QKStack::updateWindow(QKStackSurface &surface, QKGfxRegionRef region) {
     if (region == nullptr || QKGfxRegionIsEmpty(region))
         return;
     if (m_view.tile_cache != nullptr && m_view.tile_cache->isValid()) {
-        m_view.tile_cache->composite(surface, region);
+        SurfacePixels pixels(surface);
+        m_view.tile_cache->composite(&pixels, region);
         return;
     }
     QKGfxIntegerRectangle bounds = QKGfxRegionGetBounds(region);
@@ -274,6 +290,8 @@ void QKStack::snapshotForEffect(const QKRectangle &rect) {
             m_view.effect_snapshot = image;
             return;
         }
+        // A compositor without snapshots (the software one) leaves the picture to the
+        // direct path below, so that the effect still has its start.
     }
     float scale = m_view.device_scale;
     QKRectangle view_pixels = {0, 0, QKStackFloatToSize(m_view.view_rect.width * scale),

@@ -6,12 +6,14 @@
 // be redrawn, and the tile cache that composites the window when there is one.
 #include "stacks/stack.h"
 
+#include "graphics/drawing_context.h"
+#include "graphics/graphics_context.h"
+#include "graphics/inks.h"
+#include "graphics/tile_cache.h"
 #include "runtime/display.h"
 #include "runtime/screen_lock.h"
+#include "stacks/card.h"
 #include "stacks/stack_window_provider.h"
-#include "stacks/tile_cache.h"
-#include "graphics/drawing_context.h"
-#include "graphics/inks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -577,18 +579,23 @@ void QKStack::configureTileCacheViewport() {
         return;
     float scale = m_view.device_scale;
     QKGfxRectangle area = {0, 0, m_view.view_rect.width * scale, m_view.view_rect.height * scale};
-    m_view.tile_cache->setViewport(Bounds(area));
+    QKGfxIntegerRectangle bounds = QKGfxRectangleGetIntegerBounds(area);
+    // A grid beyond what the cache can number leaves it not valid: the window draws directly.
+    m_view.tile_cache->setViewport(bounds);
 }
 
 namespace {
 
 // The view's background scenery: opaque black wherever no layer covers the window.
-bool RenderBlackBackground(void *, QKDrawingContext &dc, const QKRectangle &device_rect) {
+bool RenderBlackBackground(void *, QKGfxContextRef gfx, const QKGfxIntegerRectangle &bounds) {
+    QKGraphicsContext dc(gfx);
     dc.setInk(kQKInkSrcCopy);
     dc.setOpacity(255);
     QKColor black = {};
     dc.setForeground(black);
-    dc.fillRect(device_rect, false);
+    dc.fillRect(QKRectangle{int16_t(std::max(bounds.x, -32768)), int16_t(std::max(bounds.y, -32768)),
+                            uint16_t(std::min(bounds.width, 65535)), uint16_t(std::min(bounds.height, 65535))},
+                false);
     return true;
 }
 
@@ -598,15 +605,22 @@ void QKStack::renderTileCacheFrame() {
     QKTileCache *cache = m_view.tile_cache;
     if (cache == nullptr)
         return;
-    if (!cache->isValid())
+    if (!cache->isValid()) {
         cache->flush();
-    if (!cache->beginFrame())
+        // A deactivated cache lost its compositor: it comes back with the frame.
+        if (cache->getCompositorType() != 0 && cache->getCompositor().context == nullptr)
+            cache->resetCompositor();
+    }
+    cache->beginFrame();
+    if (!cache->isValid())
         return;
-    // The selection feedback's sprites come with the compositor's sprites (the cache
-    // draws none until it is built).
-    QKTileCacheLayer background = {m_view.background_layer_id, QKRectangle{0, 0, 8192, 8192}, true,
-                                   QKRectangle{0, 0, 8192, 8192}, 255, kQKInkBlendSrcOver, RenderBlackBackground,
-                                   this};
+    // Minimal form (controlbase): the selection feedback's sprites come with the selection
+    // drawing of objects; until then no handles are drawn into the cache.
+    if (m_current_card != nullptr)
+        m_current_card->renderLayers();
+    QKTileCacheLayer background = {m_view.background_layer_id, QKGfxIntegerRectangle{0, 0, 8192, 8192}, true,
+                                   QKGfxIntegerRectangle{0, 0, 8192, 8192}, 255, kQKInkBlendSrcOver,
+                                   RenderBlackBackground, this};
     cache->renderScenery(background);
     m_view.background_layer_id = background.id;
     cache->endFrame();
@@ -628,5 +642,8 @@ bool QKStack::snapshotTileCache(const QKRectangle &rect, QKGfxImage *&r_image) {
     QKRectangle view = QKRectangleIntersect(QKStackTransformBounds(m_view.transform, rect), ViewArea(m_view.view_rect));
     float scale = m_view.device_scale;
     QKRectangle device = QKStackTransformBounds(QKGfxAffineTransformMakeScale(scale, scale), view);
-    return m_view.tile_cache->snapshot(device, r_image);
+    if (device.width == 0 || device.height == 0)
+        return false;
+    return m_view.tile_cache->snapshot(QKGfxIntegerRectangle{device.x, device.y, device.width, device.height},
+                                       uint32_t(device.width) | uint32_t(device.height) << 16, r_image);
 }

@@ -142,7 +142,7 @@ TEST_F(LayerRenderers, SceneryPaintsTheControlOverTheCardRectangleOfTheDeviceAre
         QKCallLogContext log;
         Dirty(log);
         c->seen.clear();
-        EXPECT_TRUE(layer->renderer(layer->context, log, k.device));
+        EXPECT_TRUE(QKControl::renderSceneryInto(layer->context, log, k.device));
         std::vector<std::string> expect = {"save"};
         if (!QKRectangleIsEmpty(k.drawn)) {
             expect.insert(expect.end(), {"save", "opacity 255", "ink 3", "clip " + Spaced(k.drawn),
@@ -160,7 +160,7 @@ TEST_F(LayerRenderers, SceneryPaintsTheControlOverTheCardRectangleOfTheDeviceAre
     c->setFlag(false, kQKObjectFlagVisible);
     QKCallLogContext log;
     c->seen.clear();
-    EXPECT_TRUE(QKControl::renderScenery(c, log, {30, 60, 40, 20}));
+    EXPECT_TRUE(QKControl::renderSceneryInto(c, log, {30, 60, 40, 20}));
     EXPECT_EQ(log.calls, (std::vector<std::string>{"save", "restore"}));
     EXPECT_TRUE(c->seen.empty());
 }
@@ -186,10 +186,10 @@ TEST_F(LayerRenderers, ASpriteDrawsFromItsOwnOriginWithoutTheTranslation) {
         QKCallLogContext log;
         Dirty(log);
         c->seen.clear();
-        EXPECT_EQ(layer->renderer(layer->context, log, k.device), k.result);
+        EXPECT_EQ(QKControl::renderSpriteInto(layer->context, log, k.device), k.result);
         std::vector<std::string> expect = {"save"};
         if (k.result) {
-            expect.insert(expect.end(), {"clip " + Spaced(k.drawn), "ink 3", "opacity 255",
+            expect.insert(expect.end(), {"origin 40 30", "clip " + Spaced(k.drawn), "ink 3", "opacity 255",
                                          "fillRect " + Spaced(k.drawn) + " #000000"});
             EXPECT_EQ(c->seen, std::vector<std::string>{R::R(k.drawn) + " ink 3 opacity 255"});
         } else {
@@ -209,7 +209,7 @@ TEST_F(LayerRenderers, TheMarqueeIsADashedFrameAtFullOpacity) {
     EXPECT_EQ(layer->id, card->getRubberBandLayer());
     QKCallLogContext log;
     Dirty(log);
-    EXPECT_TRUE(layer->renderer(layer->context, log, {0, 0, 400, 300}));
+    EXPECT_TRUE(QKCard::renderMarqueeInto(layer->context, log, {0, 0, 400, 300}));
     ASSERT_GE(log.calls.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(log.calls.begin(), log.calls.begin() + 4),
               (std::vector<std::string>{"save", "ink 3", "opacity 255", "lineAttributes 0 1"}));
@@ -238,7 +238,7 @@ TEST_F(LayerRenderers, TheBackgroundIsClippedToTheCardAndDrawnAsTheCardDrawsIt) 
         SCOPED_TRACE(R::R(k.device));
         QKCallLogContext log;
         Dirty(log);
-        EXPECT_TRUE(layer.renderer(layer.context, log, k.device));
+        EXPECT_TRUE(QKCard::renderBackgroundInto(layer.context, log, k.device));
         ASSERT_GE(log.calls.size(), 5u);
         EXPECT_EQ(std::vector<std::string>(log.calls.begin(), log.calls.begin() + 4),
                   (std::vector<std::string>{"save", "clip 0 0 400 300", "ink 3", "opacity 255"}));
@@ -255,8 +255,10 @@ TEST_F(LayerRenderers, AControlOfAStackGoneRendersNothing) {
     QKStack *saved = QKdefaultstack;
     QKdefaultstack = nullptr;
     QKCallLogContext log;
-    EXPECT_FALSE(QKControl::renderScenery(&loose, log, {0, 0, 10, 10}));
-    EXPECT_FALSE(QKControl::renderSprite(&loose, log, {0, 0, 10, 10}));
+    EXPECT_FALSE(QKControl::renderSceneryInto(&loose, log, {0, 0, 10, 10}));
+    EXPECT_FALSE(QKControl::renderSpriteInto(&loose, log, {0, 0, 10, 10}));
+    EXPECT_FALSE(QKControl::renderScenery(&loose, nullptr, {0, 0, 10, 10}));
+    EXPECT_FALSE(QKControl::renderSprite(&loose, nullptr, {0, 0, 10, 10}));
     EXPECT_TRUE(log.calls.empty());
     EXPECT_TRUE(loose.seen.empty());
     QKdefaultstack = saved;

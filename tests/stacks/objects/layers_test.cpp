@@ -322,7 +322,9 @@ TEST_F(Layers, AddedAndRemovedSceneryShareTheLayerAbove) {
     // hook that follows gives it the id above.
     n->open();
     card->addControl(n, b); // below B
-    EXPECT_EQ(cache.calls, "insertScenery " + std::to_string(b_id) + " 30,30,5,5;");
+    // The cache numbers layers from the front: N comes between B (b_id) and the layer
+    // behind B (b_id + 1).
+    EXPECT_EQ(cache.calls, "insertScenery " + std::to_string(b_id + 1) + " 30,30,5,5;");
     EXPECT_EQ(n->getLayerId(), b_id);
     EXPECT_EQ(dirty(), "30,30,5,5");
     // Removing a scenery layer gives the waiting controls below it the id above.

@@ -47,6 +47,13 @@ public:
         dc.setForeground(m_color);
         dc.fillRect(getRect(), false);
     }
+    // A new colour, redrawn as a property change redraws.
+    void setColorRGB(uint32_t rgb) {
+        m_color = {0, uint16_t(((rgb >> 16) & 0xFF) * 0x101), uint16_t(((rgb >> 8) & 0xFF) * 0x101),
+                   uint16_t((rgb & 0xFF) * 0x101), 0};
+        QKDisplay::pixelFromColor(m_color);
+        layerRedrawAll();
+    }
 
 private:
     QKColor m_color;
@@ -55,8 +62,8 @@ private:
 // A cache whose tiles always show the frame: the window update composites.
 class ValidCache : public RecordingTileCache {
 public:
-    bool isValid() override { return true; }
-    bool composite(QKStackSurface &, QKGfxRegionRef region) override {
+    ValidCache() : RecordingTileCache(true) {}
+    bool composite(QKTileCacheSurface *, QKGfxRegionRef region) override {
         QKGfxIntegerRectangle b = QKGfxRegionGetBounds(region);
         composited.push_back(R(QKRectangle{int16_t(b.x), int16_t(b.y), uint16_t(b.width), uint16_t(b.height)}));
         return true;
@@ -408,3 +415,69 @@ TEST_F(StackDrawing, TheSnapshotStartsBelowTheScrollAndMovesBetweenStacks) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// Accelerated rendering: the real cache behind the window.
+
+TEST_F(StackDrawing, AcceleratedRenderingUpdatesThroughTheCacheAsTheDirectPathDraws) {
+    paintedCard();
+    Fill *square = fill({120, 80, 40, 30}, 0x0000FF);
+    struct Case {
+        float view_scale, device_scale;
+        uint32_t width, height;
+    } cases[] = {{1, 1, 200, 150}, {2, 1, 400, 300}, {1, 1.5f, 300, 225}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.view_scale * 10 + c.device_scale);
+        stack->setViewScale(c.view_scale);
+        stack->setScaleFactor(c.device_scale);
+        stack->updateWindow();
+        std::vector<uint32_t> direct = paint(c.width, c.height, {0, 0, int32_t(c.width), int32_t(c.height)});
+        stack->setAcceleratedRendering(true);
+        ASSERT_TRUE(stack->hasTileCache());
+        stack->renderTileCacheFrame();
+        ASSERT_TRUE(stack->getTileCache()->isValid());
+        uint32_t commands = 0;
+        stack->getTileCache()->getCommands(commands);
+        EXPECT_GT(commands, 0u);
+        EXPECT_EQ(paint(c.width, c.height, {0, 0, int32_t(c.width), int32_t(c.height)}), direct)
+            << "the card, not only the black background";
+        // A change reaches the window through the cache's invalidation and the next frame.
+        square->setColorRGB(kRed);
+        stack->renderTileCacheFrame();
+        std::vector<uint32_t> changed = paint(c.width, c.height, {0, 0, int32_t(c.width), int32_t(c.height)});
+        stack->setAcceleratedRendering(false);
+        EXPECT_EQ(changed, paint(c.width, c.height, {0, 0, int32_t(c.width), int32_t(c.height)}));
+        square->setColorRGB(0x0000FF);
+    }
+    stack->setViewScale(1);
+    stack->setScaleFactor(1);
+}
+
+TEST_F(StackDrawing, AViewportBeyond256CellsLeavesTheCacheNotValidAndTheWindowDrawnDirectly) {
+    paintedCard();
+    stack->setAcceleratedRendering(true);
+    stack->setCompositorTileSize(16);
+    stack->setScaleFactor(25.0f); // 5000 device pixels: 313 columns of 16
+    stack->renderTileCacheFrame();
+    EXPECT_FALSE(stack->getTileCache()->isValid());
+    std::vector<uint32_t> pixels = paint(400, 300, {0, 0, 400, 300});
+    EXPECT_EQ(pixels[0], kGreen) << "drawn directly";
+    stack->setScaleFactor(1.0f);
+    stack->renderTileCacheFrame();
+    EXPECT_TRUE(stack->getTileCache()->isValid()) << "a grid that fits again";
+    stack->setAcceleratedRendering(false);
+}
+
+TEST_F(StackDrawing, WithTheSoftwareCompositorTheEffectSnapshotIsDrawnDirectly) {
+    paintedCard();
+    ASSERT_TRUE(stack->realizeWindow());
+    stack->setAcceleratedRendering(true);
+    stack->renderTileCacheFrame();
+    QKGfxImage *none = nullptr;
+    EXPECT_FALSE(stack->snapshotTileCache({0, 0, 200, 150}, none)) << "the cache has no snapshot";
+    stack->snapshotForEffect({0, 0, 200, 150});
+    QKGfxImage *image = stack->getEffectSnapshot();
+    ASSERT_NE(image, nullptr) << "the effect still has its start";
+    EXPECT_EQ(ImagePixels(image), Reference(200, 150, kGreen, {{{20, 10, 50, 30}, kRed}}));
+    stack->setAcceleratedRendering(false);
+}

@@ -3,6 +3,7 @@
 // scale factor, the update region, rendering with black bars and the tile-cache settings.
 #include "objects/object_test_support.h"
 #include "stacks/stack_window_recorder.h"
+#include "stacks/objects/recording_tile_cache.h"
 #include "stacks/objects/test_control.h"
 
 #include "graphics/drawing_context.h"
@@ -14,7 +15,7 @@
 #include "stacks/card.h"
 #include "stacks/stack.h"
 #include "tests/stacks/objects/one_monitor_display.h"
-#include "stacks/tile_cache.h"
+#include "graphics/tile_cache.h"
 
 #include <cmath>
 #include <string>
@@ -419,7 +420,7 @@ TEST_F(StackView, AcceleratedRenderingAndCompositorTypesMakeCachesWithTheirLimit
     EXPECT_EQ(stack->getCompositorType(), 1u);
     EXPECT_EQ(stack->getCompositorCacheLimit(), 0x2000000u);
     EXPECT_EQ(stack->getCompositorTileSize(), 32u);
-    EXPECT_EQ(R(stack->getTileCache()->getViewport()), "0,0,400,300");
+    EXPECT_EQ(RecordingTileCache::R(stack->getTileCache()->getViewport()), "0,0,400,300");
     stack->setCompositorTileSize(64);
     stack->setCompositorCacheLimit(1234);
     EXPECT_EQ(stack->getCompositorTileSize(), 64u);
@@ -439,10 +440,10 @@ TEST_F(StackView, TheCacheViewportIsTheViewInDevicePixels) {
     stack->setScaleFactor(1.5f);
     stack->setCompositorType(1);
     ASSERT_TRUE(stack->hasTileCache());
-    EXPECT_EQ(R(stack->getTileCache()->getViewport()), "0,0,600,450");
-    EXPECT_FALSE(stack->getTileCache()->isValid()) << "the minimal cache never is";
+    EXPECT_EQ(RecordingTileCache::R(stack->getTileCache()->getViewport()), "0,0,600,450");
+    EXPECT_TRUE(stack->getTileCache()->isValid());
     QKGfxImage *image = nullptr;
-    EXPECT_FALSE(stack->snapshotTileCache({0, 0, 10, 10}, image));
+    EXPECT_FALSE(stack->snapshotTileCache({0, 0, 10, 10}, image)) << "the software compositor has no snapshots";
     EXPECT_EQ(image, nullptr);
 }
 

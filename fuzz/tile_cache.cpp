@@ -1,0 +1,367 @@
+// Frames of a tile cache driven by the input: scenery and sprite layers with any rectangles,
+// clips, opacities, inks and opaque claims are added, removed, recoloured, moved, scrolled
+// and invalidated the way a card tells its cache, between frames that change the budget,
+// the tile size, the viewport or flush everything.
+//
+// After every frame of a valid cache: the bytes in use stay within the budget and equal the
+// tiles holding pixels; every id of the command list is an active tile; no renderer ran
+// twice; and the composite equals that of a cache built from scratch for the same layers.
+#include "foundation/value.h"
+#include "fuzz_allocation.h"
+#include "fuzz_check.h"
+#include "graphics/gfx/context.h"
+#include "graphics/gfx/gfx.h"
+#include "graphics/tile_cache.h"
+#include "../tests/graphics/tile_cache_support.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// QK_TILE_FUZZ_TRACE=1 prints each step and the first pixels that differ, to diagnose an input.
+const bool kTrace = getenv("QK_TILE_FUZZ_TRACE") != nullptr;
+
+class Reader {
+public:
+    Reader(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
+    bool more() const { return m_at < m_size; }
+    uint8_t byte() { return m_at < m_size ? m_data[m_at++] : 0; }
+    // Small pictures keep the runs many: every frame composites twice and renders again.
+    int32_t coordinate() { return int32_t(byte()) - 48; } // -48 .. 207
+    int32_t extent() { return int32_t(byte()); }
+    uint32_t color() {
+        uint32_t c = 0;
+        for (int i = 0; i < 4; i++)
+            c = c << 8 | byte();
+        return c;
+    }
+
+private:
+    const uint8_t *m_data;
+    size_t m_size, m_at = 0;
+};
+
+struct Layer {
+    bool sprite;
+    TileFill fill;         // scenery: window pixels; sprite: the layer's own
+    QKTileCacheLayer desc; // id, rect, clip, opacity, ink, opaque
+};
+
+struct World {
+    std::vector<Layer> layers; // front to back; the back-most is the opaque background
+    uint32_t tile_size = 32;
+    uint32_t budget = 1 << 20;
+    QKGfxIntegerRectangle viewport = {0, 0, 160, 120};
+};
+
+constexpr size_t kMaxLayers = 14;
+
+// A layer is handed over as opaque only where the claim is true (its pixels cover its
+// rectangle at full alpha): a false claim hides layers by whatever falls under the cells it
+// covers, which follows a sprite's grid, and no rebuilt cache could match it.
+bool TrulyOpaque(const Layer &l) {
+    if ((l.fill.color >> 24) != 0xFF)
+        return false;
+    QKGfxIntegerRectangle own = l.sprite ? QKGfxIntegerRectangle{0, 0, l.desc.rect.width, l.desc.rect.height}
+                                         : l.desc.rect;
+    const QKGfxIntegerRectangle &f = l.fill.rect;
+    return f.x <= own.x && f.y <= own.y && int64_t(f.x) + f.width >= int64_t(own.x) + own.width &&
+           int64_t(f.y) + f.height >= int64_t(own.y) + own.height;
+}
+
+void Submit(QKTileCache &cache, std::vector<Layer> &layers, bool keep_ids) {
+    cache.beginFrame();
+    for (Layer &l : layers) {
+        QKTileCacheLayer desc = l.desc;
+        desc.opaque = desc.opaque && TrulyOpaque(l);
+        if (!keep_ids)
+            desc.id = 0;
+        desc.context = &l.fill;
+        if (l.sprite)
+            cache.renderSprite(desc);
+        else
+            cache.renderScenery(desc);
+        if (keep_ids)
+            l.desc.id = desc.id;
+    }
+    cache.endFrame();
+}
+
+std::vector<uint32_t> Composite(QKTileCache &cache, const QKGfxIntegerRectangle &viewport) {
+    TileBufferSurface surface(viewport.width, viewport.height, 0xFF5A5A5Au);
+    QKGfxRegionRef region = nullptr;
+    if (!QKGfxRegionCreate(region))
+        return {};
+    QKGfxRegionSetRect(region, {0, 0, viewport.width, viewport.height});
+    bool ok = cache.composite(&surface, region);
+    QKGfxRegionDestroy(region);
+    CHECK(ok);
+    return surface.words;
+}
+
+// Walks a list from its head, every record once; answers the ids in order.
+std::vector<uint16_t> Walk(const QKTileCache &cache, uint16_t head) {
+    std::vector<uint16_t> ids;
+    for (uint16_t id = head; id != 0;) {
+        const QKTileCacheTile *t = cache.getTile(id);
+        CHECK(t != nullptr);
+        ids.push_back(id);
+        CHECK(ids.size() <= cache.getTileRecordCount());
+        id = t->next;
+    }
+    return ids;
+}
+
+void CheckFrame(QKTileCache &cache, World &w) {
+    for (const Layer &l : w.layers)
+        CHECK(l.fill.calls <= 1);
+    if (!cache.isValid())
+        return;
+    CHECK(cache.getBytesInUse() <= cache.getCacheLimit());
+    uint32_t records = cache.getTileRecordCount();
+    std::vector<uint8_t> where(records + 1, 0); // 1 active, 2 stale
+    uint64_t bytes = 0;
+    uint32_t size = cache.getTileSize();
+    for (int list = 1; list <= 2; list++)
+        for (uint16_t id : Walk(cache, list == 1 ? cache.getActiveHead() : cache.getStaleHead())) {
+            CHECK(where[id] == 0);
+            where[id] = uint8_t(list);
+            const QKTileCacheTile *t = cache.getTile(id);
+            if (!t->solid && t->content != 0)
+                bytes += uint64_t(size) * size * 4;
+        }
+    CHECK(bytes == cache.getBytesInUse());
+    uint32_t count = 0;
+    const uint16_t *words = cache.getCommands(count);
+    // The command list as it runs, back to front, its sprite headers skipped.
+    bool open = false;
+    for (uint32_t i = count; i > 0;) {
+        uint16_t word = words[--i];
+        if (word == 0) {
+            if (!open) {
+                CHECK(i >= 13);
+                i -= 13;
+            }
+            open = !open;
+            continue;
+        }
+        CHECK(word < where.size() && where[word] == 1);
+    }
+    CHECK(!open);
+
+    // A cache built from scratch for the same layers composites the same pixels.
+    QKTileCache *fresh = nullptr;
+    if (!QKTileCacheCreate(size, cache.getCacheLimit(), fresh))
+        return;
+    fresh->setCompositorType(kQKTileCacheCompositorSoftware);
+    fresh->setViewport(w.viewport);
+    std::vector<Layer> copy = w.layers;
+    Submit(*fresh, copy, false);
+    if (fresh->isValid() && w.viewport.width > 0 && w.viewport.height > 0) {
+        std::vector<uint32_t> kept = Composite(cache, w.viewport), rebuilt = Composite(*fresh, w.viewport);
+        if (kTrace && kept != rebuilt)
+            for (size_t i = 0, shown = 0; i < kept.size() && shown < 8; i++)
+                if (kept[i] != rebuilt[i]) {
+                    fprintf(stderr, "  pixel %d,%d: kept %08x rebuilt %08x\n", int(i % size_t(w.viewport.width)),
+                            int(i / size_t(w.viewport.width)), kept[i], rebuilt[i]);
+                    shown++;
+                }
+        CHECK(kept == rebuilt);
+    }
+    QKTileCacheDestroy(fresh);
+}
+
+QKGfxIntegerRectangle Rect(Reader &r) {
+    return {r.coordinate(), r.coordinate(), r.extent(), r.extent()};
+}
+
+// The id of the first scenery layer behind position p that the cache knows.
+uint32_t SceneryIdBehind(const World &w, size_t p) {
+    for (size_t i = p; i < w.layers.size(); i++)
+        if (!w.layers[i].sprite && w.layers[i].desc.id != 0)
+            return w.layers[i].desc.id;
+    return 0;
+}
+
+void Step(Reader &r, QKTileCache &cache, World &w) {
+    uint8_t op = r.byte();
+    size_t n = w.layers.size() - 1; // the background stays
+    size_t pick = n == 0 ? 0 : r.byte() % n;
+    Layer *l = n == 0 ? nullptr : &w.layers[pick];
+    if (kTrace) {
+        fprintf(stderr, "op %d pick %zu; layers:", op % 14, pick);
+        for (const Layer &k : w.layers)
+            fprintf(stderr, " [%s id %u rect %d,%d,%d,%d clip %d,%d,%d,%d fill %d,%d,%d,%d %08x o%u i%u%s]",
+                    k.sprite ? "sprite" : "scenery", k.desc.id, k.desc.rect.x, k.desc.rect.y, k.desc.rect.width,
+                    k.desc.rect.height, k.desc.clip.x, k.desc.clip.y, k.desc.clip.width, k.desc.clip.height,
+                    k.fill.rect.x, k.fill.rect.y, k.fill.rect.width, k.fill.rect.height, k.fill.color,
+                    k.desc.opacity, k.desc.ink, k.desc.opaque ? " opaque" : "");
+        fprintf(stderr, "\n");
+    }
+    switch (op % 14) {
+    case 0:
+    case 1: { // a new layer
+        if (n + 1 >= kMaxLayers)
+            break;
+        Layer added = {};
+        added.sprite = op % 2 == 1;
+        QKGfxIntegerRectangle rect = Rect(r);
+        added.fill.color = r.color();
+        added.fill.dots = (r.byte() & 1) != 0;
+        added.desc.rect = rect;
+        added.desc.clip = (r.byte() & 1) != 0 ? rect : Rect(r);
+        added.desc.opaque = (r.byte() & 3) == 0;
+        added.desc.opacity = r.byte();
+        if (r.byte() & 1)
+            added.desc.opacity = 255;
+        added.desc.ink = r.byte() % 50;
+        added.desc.renderer = TileFillRender;
+        if (added.sprite) {
+            added.fill.rect = {r.coordinate() / 4, r.coordinate() / 4, rect.width, rect.height};
+        } else {
+            added.fill.rect = rect;
+        }
+        // A dot every 16 pixels costs a fill each: only small layers carry them.
+        added.fill.dots = added.fill.dots && rect.width <= 96 && rect.height <= 96;
+        size_t at = n == 0 ? 0 : r.byte() % (n + 1);
+        if (!added.sprite)
+            cache.insertScenery(SceneryIdBehind(w, at), rect);
+        w.layers.insert(w.layers.begin() + long(at), added);
+        break;
+    }
+    case 2: // removed
+        if (l == nullptr)
+            break;
+        if (l->sprite)
+            cache.flushSprite(l->desc.id);
+        else
+            cache.updateScenery(l->desc.id, l->desc.rect);
+        w.layers.erase(w.layers.begin() + long(pick));
+        break;
+    case 3: // recoloured
+        if (l == nullptr)
+            break;
+        l->fill.color = r.color();
+        if (l->sprite)
+            cache.updateSprite(l->desc.id, l->fill.rect);
+        else
+            cache.updateScenery(l->desc.id, l->desc.rect);
+        break;
+    case 4: { // moved or resized
+        if (l == nullptr)
+            break;
+        QKGfxIntegerRectangle rect = Rect(r);
+        if (l->sprite) {
+            l->desc.rect = rect;
+            if (r.byte() & 1)
+                l->desc.clip = Rect(r);
+        } else {
+            // A layer the cache has not numbered yet is new wherever it goes (a card's new
+            // control shares the id of the one above it for this).
+            if (l->desc.id != 0)
+                cache.reshapeScenery(l->desc.id, l->desc.rect, rect);
+            else
+                cache.insertScenery(SceneryIdBehind(w, pick + 1), rect);
+            l->desc.rect = l->desc.clip = l->fill.rect = rect;
+        }
+        break;
+    }
+    case 5: { // a sprite's content scrolled
+        if (l == nullptr || !l->sprite)
+            break;
+        int32_t dx = int8_t(r.byte()), dy = int8_t(r.byte());
+        if (r.byte() & 1)
+            dx *= 64, dy *= 64;
+        // Where the cache ignores it (not valid, flushed, a new sprite) nothing of the
+        // sprite is kept, so the content moves in any case.
+        cache.scrollSprite(l->desc.id, dx, dy);
+        l->fill.rect.x += dx;
+        l->fill.rect.y += dy;
+        break;
+    }
+    case 6: // compositing settings of a sprite: nothing to tell the cache
+        if (l == nullptr || !l->sprite)
+            break;
+        l->desc.opacity = r.byte();
+        l->desc.ink = r.byte() % 50;
+        break;
+    case 7:
+        if (l == nullptr)
+            break;
+        l->desc.opaque = !l->desc.opaque;
+        // Ranges follow the claim by themselves; a card would update the layer too.
+        if (!l->sprite && (r.byte() & 1))
+            cache.updateScenery(l->desc.id, l->desc.rect);
+        break;
+    case 8: {
+        static const uint32_t budgets[] = {0, 4096, 32 * 32 * 4 * 3, 1 << 16, 1 << 18, 1 << 20, 32 << 20};
+        w.budget = budgets[r.byte() % 7];
+        cache.setCacheLimit(w.budget);
+        break;
+    }
+    case 9: {
+        static const uint32_t sizes[] = {16, 32, 64, 128, 256, 32, 16, 48};
+        w.tile_size = sizes[r.byte() % 8];
+        cache.setTileSize(w.tile_size);
+        break;
+    }
+    case 10: {
+        QKGfxIntegerRectangle v = {r.coordinate() / 8, r.coordinate() / 8, r.extent() + 8, r.extent() + 8};
+        if (r.byte() == 0xFF)
+            v.width = 4097 * 2; // more than 256 cells at 16 and at 32
+        Layer &back = w.layers.back();
+        cache.reshapeScenery(back.desc.id, back.desc.rect, v);
+        w.viewport = v;
+        cache.setViewport(v);
+        back.desc.rect = back.desc.clip = back.fill.rect = v;
+        break;
+    }
+    case 11:
+        cache.flush();
+        break;
+    case 12:
+        cache.compact();
+        break;
+    default: { // a frame
+        if (!cache.isValid())
+            cache.flush();
+        for (Layer &layer : w.layers) {
+            layer.fill.calls = 0;
+            layer.fill.bounds.clear();
+        }
+        Submit(cache, w.layers, true);
+        CheckFrame(cache, w);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static bool initialised = false;
+    if (!initialised) {
+        QKGfxInitialize();
+        initialised = true;
+    }
+    Reader r(data, size);
+    World w;
+    QKTileCache *cache = nullptr;
+    if (!QKTileCacheCreate(w.tile_size, w.budget, cache))
+        return 0;
+    cache->setCompositorType(kQKTileCacheCompositorSoftware);
+    cache->setViewport(w.viewport);
+    Layer background = {};
+    background.fill.rect = w.viewport;
+    background.fill.color = 0xFF000000u;
+    background.desc = {0, w.viewport, true, w.viewport, 255, 29, TileFillRender, nullptr};
+    w.layers.push_back(background);
+    for (int steps = 0; r.more() && steps < 64; steps++)
+        Step(r, *cache, w);
+    QKTileCacheDestroy(cache);
+    return 0;
+}

@@ -1,0 +1,1334 @@
+// The tile cache (see tile_cache.h).
+//
+// Records. Tile record 0 is never used, so that id 0 means "none" in lists, cells, maps and
+// the command list. Every record with content is on exactly one of two lists: active (most
+// recently used at the head) or stale (dropped, freed at the next frame's start); a record
+// without content is on the free list. The part of the active list from the eviction cursor
+// to the tail is what the current frame has not used; only those tiles are evicted.
+//
+// Scenery indices number the layers of a frame from 1 (front-most). A scenery tile holds the
+// layers first..last drawn back to front; its indices are translated into the next frame's
+// through the id map, so that a tile matches the frame cell whose pending range runs over
+// the same layers.
+//
+// The command list is written front to back and run back to front:
+//   tile id                       composite that tile
+//   0, ids..., header (14 words)  a sprite layer; the header read backwards is
+//                                 0, x offset (lo, hi), y offset (lo, hi), clip x, y,
+//                                 width, height (lo, hi each), opacity << 8 | ink
+#include "graphics/tile_cache.h"
+
+#include "foundation/foundation.h"
+#include "graphics/compositing/ink_kernels.h"
+#include "runtime/image_bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr uint32_t kSpriteCellLimit = 255; // map bounds never pass it; cells 0-254
+
+int32_t FloorDiv(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        q--;
+    return int32_t(std::max<int64_t>(std::min<int64_t>(q, INT32_MAX), INT32_MIN));
+}
+
+int32_t CeilDiv(int64_t a, int64_t b) {
+    return -FloorDiv(-a, b);
+}
+
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+bool IsEmpty(const QKGfxIntegerRectangle &r) {
+    return r.width <= 0 || r.height <= 0;
+}
+
+QKGfxIntegerRectangle Intersect(const QKGfxIntegerRectangle &a, const QKGfxIntegerRectangle &b) {
+    if (IsEmpty(a) || IsEmpty(b))
+        return {0, 0, 0, 0};
+    int64_t x0 = std::max<int64_t>(a.x, b.x), y0 = std::max<int64_t>(a.y, b.y);
+    int64_t x1 = std::min<int64_t>(int64_t(a.x) + a.width, int64_t(b.x) + b.width);
+    int64_t y1 = std::min<int64_t>(int64_t(a.y) + a.height, int64_t(b.y) + b.height);
+    if (x1 <= x0 || y1 <= y0)
+        return {0, 0, 0, 0};
+    return {int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0)};
+}
+
+bool Meets(const QKGfxIntegerRectangle &a, const QKGfxIntegerRectangle &b) {
+    return !IsEmpty(Intersect(a, b));
+}
+
+// Whether the ink's combiner changes a destination under a clear source (the Porter-Duff
+// inks that keep the destination only where the source is): for such a layer a clear tile
+// must be composited like any other, or what the layer does would follow where its tiles'
+// edges fall. Read once from the combiners themselves.
+bool InkTouchesClear(uint32_t ink) {
+    static uint64_t touches = [] {
+        uint64_t bits = 0;
+        const uint32_t destinations[] = {0xFF000000u, 0xFFFFFFFFu, 0xFF80C040u, 0xFF123456u};
+        const uint32_t clear[4] = {0, 0, 0, 0};
+        for (uint32_t i = 0; i < kQKInkCount && i < 64; i++)
+            for (uint32_t opacity : {255u, 128u}) {
+                uint32_t d[4];
+                memcpy(d, destinations, sizeof d);
+                QKSurfaceCombinersDstNoAlpha[i](d, 16, clear, 16, 4, 1, opacity);
+                if (memcmp(d, destinations, sizeof d) != 0)
+                    bits |= uint64_t(1) << i;
+            }
+        return bits;
+    }();
+    return ink < 64 && ((touches >> ink) & 1) != 0;
+}
+
+bool ValidTileSize(uint32_t size) {
+    return size >= 16 && size <= 256 && (size & (size - 1)) == 0;
+}
+
+template <typename T> bool Grow(T *&x_array, uint32_t &x_capacity, uint32_t needed, uint32_t first) {
+    if (needed <= x_capacity)
+        return true;
+    uint64_t capacity = x_capacity == 0 ? first : x_capacity;
+    while (capacity < needed)
+        capacity *= 2;
+    if (capacity > 0x10000000u)
+        return false;
+    T *grown = nullptr;
+    if (!QKMemoryReallocateTyped(x_array, size_t(capacity) * sizeof(T), grown))
+        return false;
+    x_array = grown;
+    x_capacity = uint32_t(capacity);
+    return true;
+}
+
+} // namespace
+
+QKTileCache::QKTileCache(uint32_t tile_size, uint32_t budget) : m_tile_size(tile_size), m_budget(budget) {
+    if (!ValidTileSize(tile_size)) {
+        m_tile_size = 32;
+        invalidate();
+    }
+}
+
+QKTileCache::~QKTileCache() {
+    flush();
+    compositorCleanup();
+    if (m_cells != nullptr)
+        for (uint32_t i = 0; i < m_columns * m_rows; i++)
+            QKMemoryDeallocate(m_cells[i].ids);
+    QKMemoryDeallocate(m_cells);
+    QKMemoryDeallocate(m_sprites);
+    QKMemoryDeallocate(m_tiles);
+    QKMemoryDeallocate(m_commands);
+    QKMemoryDeallocate(m_id_map);
+    QKMemoryDeallocate(m_renderers);
+    QKMemoryDeallocate(m_scenery_render);
+    QKMemoryDeallocate(m_sprite_render);
+    QKMemoryDeallocate(m_frame_cells);
+}
+
+void QKTileCache::setValid(bool valid) {
+    if (valid)
+        m_flags |= kFlagValid;
+    else
+        invalidate();
+}
+
+const QKTileCacheTile *QKTileCache::getTile(uint16_t id) const {
+    return id != 0 && id < m_tile_count ? &m_tiles[id] : nullptr;
+}
+
+const QKTileCacheCell *QKTileCache::getCell(uint32_t column, uint32_t row) const {
+    return column < m_columns && row < m_rows ? &m_cells[row * m_columns + column] : nullptr;
+}
+
+const QKTileCacheSprite *QKTileCache::getSprite(uint32_t id) const {
+    return id != 0 && id <= m_sprite_count && m_sprites[id - 1].renderer != nullptr ? &m_sprites[id - 1] : nullptr;
+}
+
+QKTileCacheSprite *QKTileCache::sprite(uint32_t id) {
+    return id != 0 && id <= m_sprite_count && m_sprites[id - 1].renderer != nullptr ? &m_sprites[id - 1] : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Lists.
+
+void QKTileCache::listRemove(List &list, uint16_t id) {
+    QKTileCacheTile &t = m_tiles[id];
+    if (t.previous != 0)
+        m_tiles[t.previous].next = t.next;
+    else
+        list.head = t.next;
+    if (t.next != 0)
+        m_tiles[t.next].previous = t.previous;
+    else
+        list.tail = t.previous;
+    t.next = t.previous = 0;
+}
+
+void QKTileCache::listPushHead(List &list, uint16_t id) {
+    QKTileCacheTile &t = m_tiles[id];
+    t.previous = 0;
+    t.next = list.head;
+    if (list.head != 0)
+        m_tiles[list.head].previous = id;
+    else
+        list.tail = id;
+    list.head = id;
+}
+
+void QKTileCache::listPushTail(List &list, uint16_t id) {
+    QKTileCacheTile &t = m_tiles[id];
+    t.next = 0;
+    t.previous = list.tail;
+    if (list.tail != 0)
+        m_tiles[list.tail].next = id;
+    else
+        list.head = id;
+    list.tail = id;
+}
+
+// The tile is used by this frame: to the head, past the cursor when it was the cursor.
+void QKTileCache::useTile(uint16_t id) {
+    if (m_cursor == id)
+        m_cursor = m_tiles[id].next;
+    m_tiles_touched++;
+    if (m_active.head == id)
+        return;
+    listRemove(m_active, id);
+    listPushHead(m_active, id);
+}
+
+bool QKTileCache::newTile(uint16_t &r_id) {
+    uint16_t id = 0;
+    if (m_free.tail != 0) {
+        id = m_free.tail;
+        listRemove(m_free, id);
+    } else {
+        if (m_tile_count == 0)
+            m_tile_count = 1; // record 0 stays unused
+        if (m_tile_count >= m_tile_limit) {
+            invalidate();
+            return false;
+        }
+        if (!Grow(m_tiles, m_tile_capacity, m_tile_count + 1, 4)) {
+            invalidate();
+            return false;
+        }
+        id = uint16_t(m_tile_count++);
+    }
+    m_tiles[id] = QKTileCacheTile{};
+    listPushHead(m_active, id);
+    m_tiles_touched++;
+    r_id = id;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Owners, dropping, eviction.
+
+void QKTileCache::cellRemove(QKTileCacheCell &cell, uint16_t id) {
+    for (uint32_t i = 0; i < cell.count; i++)
+        if (cell.ids[i] == id) {
+            memmove(cell.ids + i, cell.ids + i + 1, (cell.count - i - 1) * sizeof(uint16_t));
+            cell.count--;
+            return;
+        }
+}
+
+bool QKTileCache::cellAppend(QKTileCacheCell &cell, uint16_t id) {
+    // Capacity is the count rounded up to a power of two (at least 2).
+    uint32_t capacity = cell.count <= 2 ? 2 : 1u << (32 - __builtin_clz(cell.count - 1));
+    if (cell.ids == nullptr || cell.count == capacity) {
+        uint32_t grown = cell.ids == nullptr ? 2 : capacity * 2;
+        uint16_t *ids = nullptr;
+        if (!QKMemoryReallocateTyped(cell.ids, grown * sizeof(uint16_t), ids))
+            return false;
+        cell.ids = ids;
+    }
+    cell.ids[cell.count++] = id;
+    return true;
+}
+
+void QKTileCache::detachFromOwner(uint16_t id) {
+    QKTileCacheTile &t = m_tiles[id];
+    if (t.last == 0) {
+        QKTileCacheSprite *s = sprite(t.first);
+        if (s != nullptr && s->map != nullptr && t.column >= s->left && t.column < s->right && t.row >= s->top &&
+            t.row < s->bottom) {
+            uint16_t &entry = s->map[(t.row - s->top) * (s->right - s->left) + (t.column - s->left)];
+            if (entry == id)
+                entry = 0;
+        }
+    } else if (t.column < m_columns && t.row < m_rows) {
+        cellRemove(m_cells[t.row * m_columns + t.column], id);
+    }
+}
+
+void QKTileCache::releasePixels(QKTileCacheTile &tile) {
+    if (!tile.solid && tile.content != 0) {
+        if (m_compositor.deallocate_tile != nullptr)
+            m_compositor.deallocate_tile(m_compositor.context, reinterpret_cast<void *>(tile.content));
+        m_bytes_in_use -= m_tile_size * m_tile_size * 4;
+    }
+    tile.content = 0;
+    tile.solid = 0;
+}
+
+void QKTileCache::dropTile(uint16_t id) {
+    detachFromOwner(id);
+    if (m_cursor == id)
+        m_cursor = m_tiles[id].next;
+    listRemove(m_active, id);
+    listPushHead(m_stale, id);
+}
+
+void QKTileCache::freeTile(uint16_t id) {
+    releasePixels(m_tiles[id]);
+    listPushTail(m_free, id);
+}
+
+void QKTileCache::evictTail() {
+    uint16_t id = m_active.tail;
+    detachFromOwner(id);
+    if (m_cursor == id)
+        m_cursor = 0;
+    listRemove(m_active, id);
+    freeTile(id);
+}
+
+bool QKTileCache::makeRoom() {
+    uint64_t need = uint64_t(m_tile_size) * m_tile_size * 4;
+    while (uint64_t(m_bytes_in_use) + need > m_budget) {
+        if (m_cursor == 0 || m_active.tail == 0) {
+            invalidate();
+            return false;
+        }
+        evictTail();
+    }
+    return true;
+}
+
+// The square is read in place from the rendered bitmap (its stride given): the compositor
+// copies what it keeps, so no scratch copy is needed first.
+bool QKTileCache::storeTile(uint16_t id, const uint32_t *pixels, uint32_t stride) {
+    uint32_t size = m_tile_size;
+    uint32_t any = 0, all = 0xFFFFFFFFu;
+    for (uint32_t y = 0; y < size; y++) {
+        const uint32_t *row = reinterpret_cast<const uint32_t *>(reinterpret_cast<const uint8_t *>(pixels) +
+                                                                 size_t(y) * stride);
+        uint32_t a = 0, b = 0xFFFFFFFFu;
+        for (uint32_t x = 0; x < size; x++) {
+            a |= row[x];
+            b &= row[x];
+        }
+        any |= a;
+        all &= b;
+    }
+    QKTileCacheTile &t = m_tiles[id];
+    if (any == all) {
+        t.solid = 1;
+        t.content = any;
+        t.opacity = uint8_t(any >> 24);
+        return true;
+    }
+    if (!makeRoom())
+        return false;
+    QKTileCacheTile &tile = m_tiles[id];
+    tile.opacity = (all >> 24) == 0xFF ? kQKTileOpaque : kQKTilePartial;
+    void *handle = nullptr;
+    if (m_compositor.allocate_tile != nullptr &&
+        !m_compositor.allocate_tile(m_compositor.context, int32_t(size), pixels, stride, handle)) {
+        invalidate();
+        return false;
+    }
+    // Without a compositor nothing keeps pixels; the tile still counts, so that the budget
+    // behaves the same whichever compositor is chosen.
+    tile.solid = 0;
+    tile.content = handle != nullptr ? reinterpret_cast<uintptr_t>(handle) : uintptr_t(1);
+    m_bytes_in_use += size * size * 4;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Cells of rectangles (window coordinates; the viewport's origin is cell (0, 0)'s).
+
+void QKTileCache::touchedCells(const QKGfxIntegerRectangle &rect, int32_t &r_left, int32_t &r_top, int32_t &r_right,
+                               int32_t &r_bottom) const {
+    int64_t s = m_tile_size;
+    int64_t x = int64_t(rect.x) - m_viewport.x, y = int64_t(rect.y) - m_viewport.y;
+    r_left = std::max(FloorDiv(x, s), 0);
+    r_top = std::max(FloorDiv(y, s), 0);
+    r_right = std::min<int64_t>(CeilDiv(x + std::max(rect.width, 0), s), m_columns);
+    r_bottom = std::min<int64_t>(CeilDiv(y + std::max(rect.height, 0), s), m_rows);
+    if (IsEmpty(rect))
+        r_right = r_left, r_bottom = r_top;
+}
+
+void QKTileCache::coveredCells(const QKGfxIntegerRectangle &rect, int32_t &r_left, int32_t &r_top, int32_t &r_right,
+                               int32_t &r_bottom) const {
+    int64_t s = m_tile_size;
+    int64_t x = int64_t(rect.x) - m_viewport.x, y = int64_t(rect.y) - m_viewport.y;
+    r_left = std::max(CeilDiv(x, s), 0);
+    r_top = std::max(CeilDiv(y, s), 0);
+    r_right = std::min<int64_t>(FloorDiv(x + std::max(rect.width, 0), s), m_columns);
+    r_bottom = std::min<int64_t>(FloorDiv(y + std::max(rect.height, 0), s), m_rows);
+    if (IsEmpty(rect))
+        r_right = r_left, r_bottom = r_top;
+}
+
+// Drops the scenery tiles under the rectangle whose range holds both front and back.
+void QKTileCache::dropScenery(const QKGfxIntegerRectangle &rect, uint32_t front, uint32_t back) {
+    int32_t left, top, right, bottom;
+    touchedCells(rect, left, top, right, bottom);
+    for (int32_t row = top; row < bottom; row++)
+        for (int32_t column = left; column < right; column++) {
+            QKTileCacheCell &cell = m_cells[row * m_columns + column];
+            for (uint32_t i = cell.count; i-- > 0;) {
+                const QKTileCacheTile &t = m_tiles[cell.ids[i]];
+                if (t.first <= front && t.last >= back)
+                    dropTile(cell.ids[i]);
+            }
+        }
+}
+
+void QKTileCache::insertScenery(uint32_t index, const QKGfxIntegerRectangle &rect) {
+    if (!isValid() || index <= 1)
+        return;
+    dropScenery(rect, index - 1, index);
+}
+
+void QKTileCache::updateScenery(uint32_t index, const QKGfxIntegerRectangle &rect) {
+    if (!isValid() || index == 0)
+        return;
+    dropScenery(rect, index, index);
+}
+
+void QKTileCache::reshapeScenery(uint32_t index, const QKGfxIntegerRectangle &old_rect,
+                                 const QKGfxIntegerRectangle &new_rect) {
+    if (!isValid() || index == 0)
+        return;
+    dropScenery(old_rect, index, index);
+    dropScenery(new_rect, index, index + 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Settings.
+
+void QKTileCache::flush() {
+    if (m_cells != nullptr)
+        for (uint32_t i = 0; i < m_columns * m_rows; i++) {
+            QKMemoryDeallocate(m_cells[i].ids);
+            m_cells[i] = QKTileCacheCell{};
+        }
+    for (uint32_t i = 0; i < m_sprite_count; i++) {
+        QKMemoryDeallocate(m_sprites[i].map);
+        m_sprites[i] = QKTileCacheSprite{};
+    }
+    for (uint32_t id = 1; id < m_tile_count; id++)
+        releasePixels(m_tiles[id]);
+    if (m_compositor.flushed != nullptr)
+        m_compositor.flushed(m_compositor.context);
+    if (m_tile_count != 0) {
+        memset(m_tiles, 0, sizeof(QKTileCacheTile) * m_tile_count);
+        m_tile_count = 1;
+    }
+    m_bytes_in_use = 0;
+    m_active = m_stale = m_free = List{0, 0};
+    m_cursor = 0;
+    m_command_count = 0;
+    m_scenery_render_count = m_sprite_render_count = 0;
+    m_flags |= kFlagFlushed;
+    // A refused setting (a tile size outside the range, a grid beyond 256 cells) keeps the
+    // cache not valid until it changes.
+    bool refused = !ValidTileSize(m_tile_size) || m_columns > 256 || m_rows > 256 || m_grid_refused;
+    if (refused)
+        invalidate();
+    else
+        m_flags |= kFlagValid;
+}
+
+void QKTileCache::deactivate() {
+    flush();
+    compositorCleanup();
+    invalidate();
+}
+
+void QKTileCache::compact() {
+    while (m_cursor != 0 && m_active.tail != 0)
+        evictTail();
+    if (m_compositor.flushed != nullptr)
+        m_compositor.flushed(m_compositor.context);
+}
+
+void QKTileCache::setCacheLimit(uint32_t bytes) {
+    if (bytes < m_bytes_in_use)
+        flush();
+    m_budget = bytes;
+}
+
+void QKTileCache::setTileSize(uint32_t size) {
+    if (size == m_tile_size)
+        return;
+    flush();
+    if (!ValidTileSize(size)) {
+        invalidate();
+        return;
+    }
+    m_tile_size = size;
+    QKGfxIntegerRectangle viewport = m_viewport;
+    setViewport(QKGfxIntegerRectangle{0, 0, 0, 0});
+    setViewport(viewport);
+}
+
+bool QKTileCache::setGrid(const QKGfxIntegerRectangle &viewport) {
+    uint32_t size = m_tile_size;
+    uint32_t columns = viewport.width > 0 ? uint32_t(CeilDiv(viewport.width, size)) : 0;
+    uint32_t rows = viewport.height > 0 ? uint32_t(CeilDiv(viewport.height, size)) : 0;
+    if (columns == 0 || rows == 0)
+        columns = rows = 0;
+    // Cell numbers are 8 bits: a bigger grid would wrap them.
+    bool refused = columns > 256 || rows > 256;
+    QKTileCacheCell *cells = nullptr;
+    if (!refused && columns != 0 && !QKMemoryNewArray(size_t(columns) * rows, sizeof(QKTileCacheCell), cells)) {
+        invalidate();
+        return false;
+    }
+    QKTileCacheFrameCell *frame = nullptr;
+    if (!refused && columns != 0 && !QKMemoryNewArray(size_t(columns) * rows, sizeof(QKTileCacheFrameCell), frame)) {
+        QKMemoryDeallocate(cells);
+        invalidate();
+        return false;
+    }
+    bool same_origin = viewport.x == m_viewport.x && viewport.y == m_viewport.y;
+    uint32_t keep_columns = 0, keep_rows = 0;
+    if (same_origin && !refused) {
+        keep_columns = std::min<uint32_t>(m_viewport.width > 0 ? uint32_t(m_viewport.width) / size : 0, columns);
+        keep_rows = std::min<uint32_t>(m_viewport.height > 0 ? uint32_t(m_viewport.height) / size : 0, rows);
+    }
+    for (uint32_t row = 0; row < m_rows; row++)
+        for (uint32_t column = 0; column < m_columns; column++) {
+            QKTileCacheCell &old = m_cells[row * m_columns + column];
+            if (row < keep_rows && column < keep_columns) {
+                cells[row * columns + column] = old;
+                continue;
+            }
+            while (old.count != 0) {
+                uint16_t id = old.ids[old.count - 1];
+                dropTile(id); // removes it from old
+            }
+            QKMemoryDeallocate(old.ids);
+        }
+    QKMemoryDeallocate(m_cells);
+    QKMemoryDeallocate(m_frame_cells);
+    m_cells = cells;
+    m_frame_cells = frame;
+    m_columns = refused ? 0 : columns;
+    m_rows = refused ? 0 : rows;
+    m_viewport = viewport;
+    m_grid_refused = refused;
+    if (refused)
+        invalidate();
+    return true;
+}
+
+void QKTileCache::setViewport(const QKGfxIntegerRectangle &viewport) {
+    if (!isValid())
+        flush();
+    if (viewport.x == m_viewport.x && viewport.y == m_viewport.y && viewport.width == m_viewport.width &&
+        viewport.height == m_viewport.height)
+        return;
+    // The old cells' tiles leave their owners while the old grid is still in place. A grid
+    // that fits again ends an earlier refusal.
+    bool was_refused = m_grid_refused;
+    if (setGrid(viewport) && was_refused && !m_grid_refused && ValidTileSize(m_tile_size))
+        m_flags |= kFlagValid;
+}
+
+void QKTileCache::compositorCleanup() {
+    if (m_compositor.cleanup != nullptr)
+        m_compositor.cleanup(m_compositor.context);
+    m_compositor = QKTileCacheCompositor{};
+}
+
+void QKTileCache::setCompositorType(uint32_t type) {
+    flush();
+    m_compositor_type = type;
+    compositorCleanup();
+    if (type == kQKTileCacheCompositorSoftware && !QKTileCacheSoftwareCompositorConfigure(this, m_compositor)) {
+        m_compositor = QKTileCacheCompositor{};
+        invalidate();
+    }
+}
+
+void QKTileCache::resetCompositor() {
+    compositorCleanup();
+    if (m_compositor_type == kQKTileCacheCompositorSoftware &&
+        !QKTileCacheSoftwareCompositorConfigure(this, m_compositor)) {
+        m_compositor = QKTileCacheCompositor{};
+        invalidate();
+        return;
+    }
+    m_flags |= kFlagValid;
+}
+
+// ---------------------------------------------------------------------------------------
+// Frames.
+
+void QKTileCache::beginFrame() {
+    if (!isValid())
+        return;
+    if (!isFlushed()) {
+        uint32_t entries = m_scenery_count + 1;
+        if (!Grow(m_id_map, m_id_map_capacity, entries, entries)) {
+            invalidate();
+            return;
+        }
+        memset(m_id_map, 0, entries * sizeof(uint16_t));
+        m_id_map_count = entries;
+    } else {
+        m_id_map_count = 0;
+    }
+    if (m_frame_cells != nullptr)
+        memset(m_frame_cells, 0, sizeof(QKTileCacheFrameCell) * m_columns * m_rows);
+    while (m_stale.head != 0) {
+        uint16_t id = m_stale.head;
+        listRemove(m_stale, id);
+        freeTile(id);
+    }
+    m_command_count = 0;
+    m_scenery_render_count = m_sprite_render_count = 0;
+    m_scenery_count = 0;
+    m_cursor = m_active.head;
+    m_tiles_touched = 0;
+    m_in_frame = true;
+}
+
+bool QKTileCache::pushCommand(uint16_t word) {
+    if (!Grow(m_commands, m_command_capacity, m_command_count + 1, 16)) {
+        invalidate();
+        return false;
+    }
+    m_commands[m_command_count++] = word;
+    return true;
+}
+
+bool QKTileCache::pushCommandWord32(uint32_t value) {
+    return pushCommand(uint16_t(value >> 16)) && pushCommand(uint16_t(value));
+}
+
+bool QKTileCache::pushRender(uint16_t *&x_list, uint32_t &x_count, uint32_t &x_capacity, uint16_t id) {
+    if (!Grow(x_list, x_capacity, x_count + 1, 2)) {
+        invalidate();
+        return false;
+    }
+    x_list[x_count++] = id;
+    return true;
+}
+
+// The cell's pending range becomes a tile: the one of the last frame holding exactly these
+// layers, or a new one to render.
+void QKTileCache::flatten(uint32_t column, uint32_t row, bool opaque) {
+    QKTileCacheFrameCell &f = m_frame_cells[row * m_columns + column];
+    QKTileCacheCell &cell = m_cells[row * m_columns + column];
+    uint16_t id = 0;
+    if (f.first_id != 0 && f.last_id != 0)
+        for (uint32_t i = 0; i < cell.count; i++) {
+            const QKTileCacheTile &t = m_tiles[cell.ids[i]];
+            if (t.first == f.first_id && t.last == f.last_id) {
+                id = cell.ids[i];
+                break;
+            }
+        }
+    if (id != 0) {
+        useTile(id);
+    } else {
+        if (!newTile(id))
+            return;
+        QKTileCacheTile &t = m_tiles[id];
+        t.first = f.first;
+        t.last = f.last;
+        t.column = uint8_t(column);
+        t.row = uint8_t(row);
+        t.opacity = opaque ? kQKTileOpaque : kQKTilePartial;
+        if (!pushRender(m_scenery_render, m_scenery_render_count, m_scenery_render_capacity, id))
+            return;
+    }
+    uint8_t opacity = m_tiles[id].opacity;
+    if (opacity != kQKTileTransparent && !pushCommand(id))
+        return;
+    // Flattened as opaque, the cell is covered whatever the kept tile's pixels turned out
+    // to be: the frame that made the tile covered it on the layer's word, and every later
+    // frame must hide the same layers behind it.
+    if (opaque || opacity == kQKTileOpaque)
+        f = QKTileCacheFrameCell{0, kCovered, 0, 0};
+    else
+        f = QKTileCacheFrameCell{};
+}
+
+void QKTileCache::renderScenery(QKTileCacheLayer &x_layer) {
+    if (!isValid() || !m_in_frame)
+        return;
+    if (isFlushed())
+        x_layer.id = 0;
+    if (m_scenery_count >= 0xFFFE) {
+        invalidate();
+        return;
+    }
+    uint32_t n = ++m_scenery_count;
+    if (!Grow(m_renderers, m_renderer_capacity, n + 1, 16)) {
+        invalidate();
+        return;
+    }
+    m_renderers[n] = Renderer{x_layer.renderer, x_layer.context, x_layer.rect};
+    if (x_layer.id != 0 && x_layer.id < m_id_map_count)
+        m_id_map[x_layer.id] = uint16_t(n);
+    uint16_t id = x_layer.id <= 0xFFFF ? uint16_t(x_layer.id) : 0;
+    int32_t left, top, right, bottom, cl, ct, cr, cb;
+    touchedCells(x_layer.rect, left, top, right, bottom);
+    bool opaque = x_layer.opaque && x_layer.opacity >= 255;
+    coveredCells(x_layer.rect, cl, ct, cr, cb);
+    for (int32_t row = top; row < bottom && isValid(); row++) {
+        QKTileCacheFrameCell *f = m_frame_cells + row * m_columns;
+        bool row_covered = opaque && row >= ct && row < cb;
+        for (int32_t column = left; column < right; column++) {
+            QKTileCacheFrameCell &c = f[column];
+            if (c.first == 0 && c.last == kCovered)
+                continue;
+            if (c.first == 0) {
+                c.first = uint16_t(n);
+                c.first_id = id;
+            }
+            c.last = uint16_t(n);
+            c.last_id = id;
+            if (row_covered && column >= cl && column < cr)
+                flatten(uint32_t(column), uint32_t(row), true);
+        }
+    }
+    x_layer.id = n;
+}
+
+void QKTileCache::freeSpriteMap(QKTileCacheSprite &s) {
+    QKMemoryDeallocate(s.map);
+    s.map = nullptr;
+    s.left = s.top = s.right = s.bottom = 0;
+}
+
+// Makes the map cover the needed cells (sprite cells, any range) and the entries it holds,
+// shifting the sprite's grid when the union leaves 0-255. False when memory runs out.
+bool QKTileCache::widenSpriteMap(QKTileCacheSprite &s, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    int32_t ol = INT32_MAX, ot = INT32_MAX, orr = INT32_MIN, ob = INT32_MIN;
+    int32_t width = s.right - s.left;
+    for (int32_t r = s.top; r < s.bottom; r++)
+        for (int32_t c = s.left; c < s.right; c++)
+            if (s.map[(r - s.top) * width + (c - s.left)] != 0) {
+                ol = std::min(ol, c);
+                ot = std::min(ot, r);
+                orr = std::max(orr, c + 1);
+                ob = std::max(ob, r + 1);
+            }
+    int32_t ul = left, ut = top, ur = right, ub = bottom;
+    if (ol != INT32_MAX) {
+        ul = std::min(ul, ol);
+        ut = std::min(ut, ot);
+        ur = std::max(ur, orr);
+        ub = std::max(ub, ob);
+    }
+    if (ul == s.left && ut == s.top && ur == s.right && ub == s.bottom && s.map != nullptr)
+        return true;
+    // The shift that brings the union into 0-255, the needed cells winning over old ones.
+    auto shiftFor = [](int32_t lo, int32_t hi, int32_t need_lo) {
+        int64_t shift = lo < 0 ? -int64_t(lo) : 0;
+        if (int64_t(hi) + shift > int64_t(kSpriteCellLimit))
+            shift -= int64_t(hi) + shift - kSpriteCellLimit;
+        if (int64_t(need_lo) + shift < 0)
+            shift = -int64_t(need_lo);
+        return int32_t(std::max<int64_t>(std::min<int64_t>(shift, 1 << 20), -(1 << 20)));
+    };
+    int32_t dx = shiftFor(ul, ur, left), dy = shiftFor(ut, ub, top);
+    int32_t nl = Clamp(ul + dx, 0, kSpriteCellLimit), nr = Clamp(ur + dx, 0, kSpriteCellLimit);
+    int32_t nt = Clamp(ut + dy, 0, kSpriteCellLimit), nb = Clamp(ub + dy, 0, kSpriteCellLimit);
+    uint16_t *map = nullptr;
+    size_t cells = size_t(std::max(nr - nl, 0)) * size_t(std::max(nb - nt, 0));
+    if (!QKMemoryNewArray(cells == 0 ? 1 : cells, sizeof(uint16_t), map)) {
+        invalidate();
+        return false;
+    }
+    for (int32_t r = s.top; r < s.bottom; r++)
+        for (int32_t c = s.left; c < s.right; c++) {
+            uint16_t id = s.map[(r - s.top) * width + (c - s.left)];
+            if (id == 0)
+                continue;
+            int32_t c2 = c + dx, r2 = r + dy;
+            QKTileCacheTile &t = m_tiles[id];
+            if (c2 >= nl && c2 < nr && r2 >= nt && r2 < nb) {
+                map[(r2 - nt) * (nr - nl) + (c2 - nl)] = id;
+                t.column = uint8_t(c2);
+                t.row = uint8_t(r2);
+            } else {
+                s.map[(r - s.top) * width + (c - s.left)] = 0;
+                if (m_cursor == id)
+                    m_cursor = t.next;
+                listRemove(m_active, id);
+                listPushHead(m_stale, id);
+            }
+        }
+    QKMemoryDeallocate(s.map);
+    s.map = map;
+    s.left = uint8_t(nl);
+    s.top = uint8_t(nt);
+    s.right = uint8_t(nr);
+    s.bottom = uint8_t(nb);
+    s.origin_x += dx * int32_t(m_tile_size);
+    s.origin_y += dy * int32_t(m_tile_size);
+    return true;
+}
+
+void QKTileCache::renderSprite(QKTileCacheLayer &x_layer) {
+    if (!isValid() || !m_in_frame)
+        return;
+    if (isFlushed())
+        x_layer.id = 0;
+    QKTileCacheSprite *s = sprite(x_layer.id);
+    if (s == nullptr) {
+        uint32_t slot = 0;
+        while (slot < m_sprite_count && m_sprites[slot].renderer != nullptr)
+            slot++;
+        if (slot == m_sprite_count) {
+            if (m_sprite_count >= 65535) {
+                invalidate();
+                return;
+            }
+            uint32_t capacity = m_sprite_count;
+            if (!Grow(m_sprites, capacity, m_sprite_count + 1, 4)) {
+                invalidate();
+                return;
+            }
+            memset(m_sprites + m_sprite_count, 0, (capacity - m_sprite_count) * sizeof(QKTileCacheSprite));
+            m_sprite_count = std::min<uint32_t>(capacity, 65535);
+        }
+        s = &m_sprites[slot];
+        *s = QKTileCacheSprite{};
+        int32_t anchor = int32_t(m_tile_size) * (m_tile_size >= 256 ? 64 : 128);
+        s->origin_x = s->origin_y = anchor;
+        x_layer.id = slot + 1;
+    }
+    // A renderer is what marks a slot taken; a layer without one keeps its slot.
+    static const QKTileCacheRenderer kNone = [](void *, QKGfxContextRef, const QKGfxIntegerRectangle &) { return true; };
+    s->renderer = x_layer.renderer != nullptr ? x_layer.renderer : kNone;
+    s->context = x_layer.context;
+    uint16_t sprite_id = uint16_t(x_layer.id);
+    QKGfxIntegerRectangle view = {m_viewport.x, m_viewport.y, int32_t(m_columns * m_tile_size),
+                                  int32_t(m_rows * m_tile_size)};
+    view = Intersect(view, m_viewport);
+    QKGfxIntegerRectangle v = Intersect(Intersect(x_layer.rect, x_layer.clip), view);
+    if (IsEmpty(v))
+        return;
+    int32_t left, top, right, bottom;
+    touchedCells(v, left, top, right, bottom);
+    // 1. Pending scenery lies in front of the sprite.
+    for (int32_t row = top; row < bottom && isValid(); row++)
+        for (int32_t column = left; column < right; column++) {
+            const QKTileCacheFrameCell &c = m_frame_cells[row * m_columns + column];
+            if (c.first != 0)
+                flatten(uint32_t(column), uint32_t(row), false);
+        }
+    if (!isValid())
+        return;
+    // 2. The sprite cells needed, and a map that holds them.
+    int64_t size = m_tile_size;
+    int64_t sx = int64_t(v.x) - x_layer.rect.x + s->origin_x, sy = int64_t(v.y) - x_layer.rect.y + s->origin_y;
+    int32_t nl = FloorDiv(sx, size), nt = FloorDiv(sy, size);
+    int32_t nr = CeilDiv(sx + v.width, size), nb = CeilDiv(sy + v.height, size);
+    int32_t old_ox = s->origin_x, old_oy = s->origin_y;
+    if (!widenSpriteMap(*s, nl, nt, nr, nb))
+        return;
+    int32_t shift_x = (s->origin_x - old_ox) / int32_t(size), shift_y = (s->origin_y - old_oy) / int32_t(size);
+    nl = Clamp(nl + shift_x, s->left, s->right);
+    nr = Clamp(nr + shift_x, s->left, s->right);
+    nt = Clamp(nt + shift_y, s->top, s->bottom);
+    nb = Clamp(nb + shift_y, s->top, s->bottom);
+    // 3. The tiles, except those hidden behind covered cells.
+    int64_t base_x = int64_t(x_layer.rect.x) - s->origin_x - m_viewport.x;
+    int64_t base_y = int64_t(x_layer.rect.y) - s->origin_y - m_viewport.y;
+    bool marker = false;
+    bool touches_clear = InkTouchesClear(x_layer.ink) && x_layer.opacity != 0;
+    int32_t map_width = s->right - s->left;
+    for (int32_t r = nt; r < nb && isValid(); r++)
+        for (int32_t c = nl; c < nr; c++) {
+            int64_t wx = base_x + c * size, wy = base_y + r * size;
+            int32_t gl = std::max(FloorDiv(wx, size), 0), gr = std::min<int32_t>(CeilDiv(wx + size, size), m_columns);
+            int32_t gt = std::max(FloorDiv(wy, size), 0), gb = std::min<int32_t>(CeilDiv(wy + size, size), m_rows);
+            if (gl >= gr || gt >= gb)
+                continue;
+            auto covered = [&](int32_t gc, int32_t gr_) {
+                const QKTileCacheFrameCell &f = m_frame_cells[gr_ * m_columns + gc];
+                return f.first == 0 && f.last == kCovered;
+            };
+            if (covered(gl, gt) && covered(gr - 1, gt) && covered(gl, gb - 1) && covered(gr - 1, gb - 1))
+                continue;
+            if (!marker) {
+                if (!pushCommand(0))
+                    return;
+                marker = true;
+            }
+            uint16_t &entry = s->map[(r - s->top) * map_width + (c - s->left)];
+            uint16_t id = entry;
+            if (id != 0) {
+                useTile(id);
+            } else {
+                if (!newTile(id))
+                    return;
+                QKTileCacheTile &t = m_tiles[id];
+                t.first = sprite_id;
+                t.last = 0;
+                t.column = uint8_t(c);
+                t.row = uint8_t(r);
+                t.opacity = x_layer.opaque ? kQKTileOpaque : kQKTilePartial;
+                s = sprite(sprite_id); // the sprite array stays; the map entry is set now
+                s->map[(r - s->top) * map_width + (c - s->left)] = id;
+                if (!pushRender(m_sprite_render, m_sprite_render_count, m_sprite_render_capacity, id))
+                    return;
+            }
+            if ((m_tiles[id].opacity != kQKTileTransparent || touches_clear) && !pushCommand(id))
+                return;
+        }
+    // 4. The layer header; the clip is taken to the viewport's coordinates like the tiles.
+    if (marker) {
+        // The layer composites over its own rectangle only: beyond it its tiles hold nothing,
+        // and how far they reach follows the sprite's grid.
+        QKGfxIntegerRectangle clip = Intersect(x_layer.clip, x_layer.rect);
+        clip.x -= m_viewport.x;
+        clip.y -= m_viewport.y;
+        pushCommand(uint16_t((std::min<uint32_t>(x_layer.opacity, 255) << 8) | (x_layer.ink & 0xFF)));
+        pushCommandWord32(uint32_t(clip.height));
+        pushCommandWord32(uint32_t(clip.width));
+        pushCommandWord32(uint32_t(clip.y));
+        pushCommandWord32(uint32_t(clip.x));
+        pushCommandWord32(uint32_t(int32_t(base_y)));
+        pushCommandWord32(uint32_t(int32_t(base_x)));
+        pushCommand(0);
+    }
+    // 5. An opaque sprite hides what lies behind it.
+    if (x_layer.opaque && x_layer.opacity >= 255 && isValid()) {
+        int32_t cl, ct, cr, cb;
+        coveredCells(v, cl, ct, cr, cb);
+        for (int32_t row = ct; row < cb; row++)
+            for (int32_t column = cl; column < cr; column++)
+                m_frame_cells[row * m_columns + column] = QKTileCacheFrameCell{0, kCovered, 0, 0};
+    }
+}
+
+void QKTileCache::endFrame() {
+    m_in_frame = false;
+    if (isValid()) {
+        if (m_compositor.begin_tiling != nullptr && !m_compositor.begin_tiling(m_compositor.context))
+            invalidate();
+        if (isValid())
+            renderSpriteTiles();
+        if (isValid())
+            renderSceneryTiles();
+        if (isValid() && m_compositor.end_tiling != nullptr && !m_compositor.end_tiling(m_compositor.context))
+            invalidate();
+    }
+    m_flags &= uint8_t(~kFlagFlushed);
+}
+
+namespace {
+
+// A transparent bitmap and a context on it, translated to its origin and clipped to the
+// region (given in the same coordinates as the origin).
+struct RenderTarget {
+    QKImageBitmap *bitmap = nullptr;
+    QKGfxContextRef context = nullptr;
+    ~RenderTarget() {
+        QKGfxContextRelease(context);
+        QKImageBitmapDestroy(bitmap);
+    }
+    bool make(const QKGfxIntegerRectangle &bounds, QKGfxRegionRef region) {
+        if (!QKImageBitmapCreate(uint32_t(bounds.width), uint32_t(bounds.height), bitmap))
+            return false;
+        QKImageBitmapClear(bitmap);
+        if (!QKGfxContextCreateWithPixels(bitmap->width, bitmap->height, bitmap->stride, bitmap->pixels, true,
+                                          context))
+            return false;
+        // A region that is its bounds needs no clip beyond the bitmap's edges; a clip of
+        // several boxes takes the drawing off the kit's direct fill route.
+        uint32_t boxes = 0;
+        QKGfxRegionIterateRects(
+            region, [](void *count, const QKGfxIntegerRectangle &) { return ++*static_cast<uint32_t *>(count) < 2; },
+            &boxes);
+        if (boxes > 1) {
+            QKGfxRegionOffset(region, -bounds.x, -bounds.y);
+            QKGfxContextClipToDeviceRegion(context, region);
+        }
+        QKGfxContextTranslate(context, float(-bounds.x), float(-bounds.y));
+        return true;
+    }
+    const uint32_t *at(int32_t x, int32_t y) const {
+        return reinterpret_cast<const uint32_t *>(reinterpret_cast<const uint8_t *>(bitmap->pixels) +
+                                                  size_t(y) * bitmap->stride) +
+               x;
+    }
+};
+
+struct RegionHolder {
+    QKGfxRegionRef region = nullptr;
+    ~RegionHolder() { QKGfxRegionDestroy(region); }
+};
+
+} // namespace
+
+bool QKTileCache::renderSpriteRun(uint32_t begin, uint32_t end) {
+    uint16_t sprite_id = m_tiles[m_sprite_render[begin]].first;
+    QKTileCacheSprite *s = sprite(sprite_id);
+    if (s == nullptr)
+        return true;
+    int32_t size = int32_t(m_tile_size);
+    RegionHolder region;
+    if (!QKGfxRegionCreate(region.region)) {
+        invalidate();
+        return false;
+    }
+    int32_t min_column = 255, min_row = 255;
+    for (uint32_t i = begin; i < end; i++) {
+        const QKTileCacheTile &t = m_tiles[m_sprite_render[i]];
+        min_column = std::min<int32_t>(min_column, t.column);
+        min_row = std::min<int32_t>(min_row, t.row);
+        if (!QKGfxRegionAddRect(region.region, QKGfxIntegerRectangle{t.column * size - s->origin_x,
+                                                                     t.row * size - s->origin_y, size, size})) {
+            invalidate();
+            return false;
+        }
+    }
+    QKGfxIntegerRectangle bounds = QKGfxRegionGetBounds(region.region);
+    RenderTarget target;
+    if (!target.make(bounds, region.region)) {
+        invalidate();
+        return false;
+    }
+    if (!s->renderer(s->context, target.context, bounds)) {
+        invalidate();
+        return false;
+    }
+    for (uint32_t i = begin; i < end && isValid(); i++) {
+        uint16_t id = m_sprite_render[i];
+        const QKTileCacheTile &t = m_tiles[id];
+        storeTile(id, target.at((t.column - min_column) * size, (t.row - min_row) * size), target.bitmap->stride);
+    }
+    return isValid();
+}
+
+bool QKTileCache::renderSpriteTiles() {
+    uint32_t begin = 0;
+    while (begin < m_sprite_render_count) {
+        uint32_t end = begin + 1;
+        while (end < m_sprite_render_count && m_tiles[m_sprite_render[end]].first == m_tiles[m_sprite_render[begin]].first)
+            end++;
+        if (!renderSpriteRun(begin, end))
+            return false;
+        begin = end;
+    }
+    return true;
+}
+
+// Every missing scenery tile in one pass per layer over one shared bitmap: from the back-most
+// layer forwards, a tile's square is cleared when its back-most layer comes and captured
+// after its front-most layer was drawn.
+bool QKTileCache::renderSceneryTiles() {
+    if (m_scenery_render_count != 0) {
+        int32_t size = int32_t(m_tile_size);
+        RegionHolder region;
+        if (!QKGfxRegionCreate(region.region)) {
+            invalidate();
+            return false;
+        }
+        for (uint32_t i = 0; i < m_scenery_render_count; i++) {
+            const QKTileCacheTile &t = m_tiles[m_scenery_render[i]];
+            if (!QKGfxRegionAddRect(region.region, QKGfxIntegerRectangle{m_viewport.x + t.column * size,
+                                                                         m_viewport.y + t.row * size, size, size})) {
+                invalidate();
+                return false;
+            }
+        }
+        QKGfxIntegerRectangle bounds = QKGfxRegionGetBounds(region.region);
+        RenderTarget target;
+        if (!target.make(bounds, region.region)) {
+            invalidate();
+            return false;
+        }
+        uint16_t *by_last = nullptr, *by_first = nullptr;
+        size_t bytes = m_scenery_render_count * sizeof(uint16_t);
+        if (!QKMemoryAllocateCopy(m_scenery_render, bytes, by_last) ||
+            !QKMemoryAllocateCopy(m_scenery_render, bytes, by_first)) {
+            QKMemoryDeallocate(by_last);
+            invalidate();
+            return false;
+        }
+        const QKTileCacheTile *tiles = m_tiles;
+        std::sort(by_last, by_last + m_scenery_render_count,
+                  [tiles](uint16_t a, uint16_t b) { return tiles[a].last > tiles[b].last; });
+        std::sort(by_first, by_first + m_scenery_render_count,
+                  [tiles](uint16_t a, uint16_t b) { return tiles[a].first > tiles[b].first; });
+        uint32_t columns = uint32_t(bounds.width / size), rows = uint32_t(bounds.height / size);
+        uint8_t *state = nullptr;
+        if (!QKMemoryNewArray(size_t(columns) * rows, 1, state)) {
+            QKMemoryDeallocate(by_last);
+            QKMemoryDeallocate(by_first);
+            invalidate();
+            return false;
+        }
+        int32_t origin_column = (bounds.x - m_viewport.x) / size, origin_row = (bounds.y - m_viewport.y) / size;
+        auto stateOf = [&](const QKTileCacheTile &t) -> uint8_t & {
+            return state[(t.row - origin_row) * columns + (t.column - origin_column)];
+        };
+        uint32_t li = 0, fi = 0, n = m_scenery_render_count;
+        bool drawn = false; // until a renderer runs, the new bitmap is clear throughout
+        while (li < n && isValid()) {
+            uint32_t L = tiles[by_last[li]].last;
+            for (; li < n && tiles[by_last[li]].last == L; li++) {
+                const QKTileCacheTile &t = tiles[by_last[li]];
+                uint8_t &st = stateOf(t);
+                if (st < 2) {
+                    int32_t x = (t.column - origin_column) * size, y = (t.row - origin_row) * size;
+                    for (int32_t row = 0; drawn && row < size; row++)
+                        memset(const_cast<uint32_t *>(target.at(x, y + row)), 0, size_t(size) * 4);
+                    st = 2;
+                }
+            }
+            uint32_t next_last = li < n ? tiles[by_last[li]].last : 0;
+            for (uint32_t layer = L; layer > next_last && isValid(); layer--) {
+                const Renderer &r = m_renderers[layer];
+                if (r.renderer != nullptr && Meets(r.rect, bounds)) {
+                    drawn = true;
+                    QKGfxContextSave(target.context);
+                    bool ok = r.renderer(r.context, target.context, bounds);
+                    QKGfxContextRestore(target.context);
+                    if (!ok) {
+                        invalidate();
+                        break;
+                    }
+                }
+                for (; fi < n && tiles[by_first[fi]].first == layer; fi++) {
+                    uint16_t id = by_first[fi];
+                    const QKTileCacheTile &t = tiles[id];
+                    if (!storeTile(id, target.at((t.column - origin_column) * size, (t.row - origin_row) * size),
+                                   target.bitmap->stride))
+                        break;
+                    tiles = m_tiles;
+                    stateOf(m_tiles[id]) = 1;
+                }
+                if (fi == n && li == n)
+                    break;
+            }
+        }
+        QKMemoryDeallocate(state);
+        QKMemoryDeallocate(by_last);
+        QKMemoryDeallocate(by_first);
+        if (!isValid())
+            return false;
+    }
+    translateCells();
+    return isValid();
+}
+
+// The tiles the cells held are renumbered into this frame's indices; the new tiles join
+// their cells.
+void QKTileCache::translateCells() {
+    bool identity = m_id_map_count == 0;
+    if (!identity) {
+        identity = true;
+        for (uint32_t i = 1; identity && i < m_id_map_count; i++)
+            identity = m_id_map[i] == i;
+    }
+    if (!identity)
+        for (uint32_t i = 0; i < m_columns * m_rows; i++) {
+            QKTileCacheCell &cell = m_cells[i];
+            for (uint32_t k = 0; k < cell.count; k++) {
+                QKTileCacheTile &t = m_tiles[cell.ids[k]];
+                t.first = t.first < m_id_map_count ? m_id_map[t.first] : 0;
+                t.last = t.last < m_id_map_count ? m_id_map[t.last] : 0;
+            }
+        }
+    const QKTileCacheTile *tiles = m_tiles;
+    std::sort(m_scenery_render, m_scenery_render + m_scenery_render_count, [tiles](uint16_t a, uint16_t b) {
+        return tiles[a].row != tiles[b].row ? tiles[a].row < tiles[b].row : tiles[a].column < tiles[b].column;
+    });
+    for (uint32_t i = 0; i < m_scenery_render_count; i++) {
+        uint16_t id = m_scenery_render[i];
+        const QKTileCacheTile &t = m_tiles[id];
+        if (!cellAppend(m_cells[t.row * m_columns + t.column], id)) {
+            invalidate();
+            return;
+        }
+    }
+    m_scenery_render_count = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Compositing.
+
+bool QKTileCache::runCommands(const QKGfxIntegerRectangle *limit) {
+    const QKTileCacheCompositor &c = m_compositor;
+    int32_t size = int32_t(m_tile_size);
+    bool open = false, layer_touches_clear = false;
+    int32_t dx = 0, dy = 0;
+    auto word32 = [this](uint32_t &i) {
+        uint32_t low = m_commands[--i];
+        uint32_t high = m_commands[--i];
+        return (high << 16) | low;
+    };
+    for (uint32_t i = m_command_count; i > 0;) {
+        uint16_t word = m_commands[--i];
+        if (word == 0) {
+            if (open) {
+                open = false;
+                layer_touches_clear = false;
+                dx = dy = 0;
+                if (c.end_layer != nullptr && !c.end_layer(c.context))
+                    return false;
+                continue;
+            }
+            if (i < 13)
+                return false; // a header cut short: nothing sound can follow
+            dx = int32_t(word32(i));
+            dy = int32_t(word32(i));
+            QKGfxIntegerRectangle clip;
+            clip.x = int32_t(word32(i));
+            clip.y = int32_t(word32(i));
+            clip.width = int32_t(word32(i));
+            clip.height = int32_t(word32(i));
+            uint16_t opacity_ink = m_commands[--i];
+            open = true;
+            layer_touches_clear = InkTouchesClear(opacity_ink & 0xFF) && (opacity_ink >> 8) != 0;
+            if (c.begin_layer != nullptr && !c.begin_layer(c.context, clip, opacity_ink >> 8, opacity_ink & 0xFF))
+                return false;
+            continue;
+        }
+        const QKTileCacheTile &t = m_tiles[word];
+        int32_t x = t.column * size + dx, y = t.row * size + dy;
+        if (limit != nullptr && (x >= limit->x + limit->width || y >= limit->y + limit->height ||
+                                 x + size <= limit->x || y + size <= limit->y))
+            continue;
+        if (t.solid) {
+            if ((t.opacity != kQKTileTransparent || layer_touches_clear) && c.composite_rect != nullptr &&
+                !c.composite_rect(c.context, x, y, uint32_t(t.content)))
+                return false;
+        } else if (c.composite_tile != nullptr &&
+                   !c.composite_tile(c.context, x, y, reinterpret_cast<void *>(t.content))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool QKTileCache::composite(QKTileCacheSurface *surface, QKGfxRegionRef region) {
+    const QKTileCacheCompositor &c = m_compositor;
+    if (c.begin_frame != nullptr && !c.begin_frame(c.context, surface, region))
+        return false;
+    // Tiles wholly outside the region's bounds change nothing: they are not visited.
+    QKGfxIntegerRectangle limit = {0, 0, 0, 0};
+    const QKGfxIntegerRectangle *bounds = nullptr;
+    if (region != nullptr) {
+        limit = QKGfxRegionGetBounds(region);
+        bounds = &limit;
+    }
+    bool ok = runCommands(bounds);
+    if (c.end_frame != nullptr && !c.end_frame(c.context, surface))
+        ok = false;
+    return ok;
+}
+
+bool QKTileCache::snapshot(const QKGfxIntegerRectangle &area, uint32_t size, QKGfxImageRef &r_image) {
+    const QKTileCacheCompositor &c = m_compositor;
+    if (c.begin_snapshot == nullptr || c.end_snapshot == nullptr)
+        return false;
+    uint32_t width = size & 0xFFFF, height = size >> 16;
+    QKGfxRaster raster = {kQKGfxRasterFormatPremultiplied, width, height, width * 4, nullptr};
+    if (width == 0 || height == 0 || !QKMemoryNewArray(size_t(width) * height, 4, raster.pixels))
+        return false;
+    bool ok = c.begin_snapshot(c.context, area, size, raster) && runCommands(nullptr) &&
+              c.end_snapshot(c.context, area, size, raster);
+    QKGfxImageRef image = nullptr;
+    if (ok)
+        ok = QKGfxImageCreateWithRaster(raster, image);
+    QKMemoryDeallocate(raster.pixels);
+    if (ok)
+        r_image = image;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------
+// Sprite operations.
+
+void QKTileCache::updateSprite(uint32_t id, const QKGfxIntegerRectangle &rect) {
+    if (!isValid() || isFlushed())
+        return;
+    QKTileCacheSprite *s = sprite(id);
+    if (s == nullptr || s->map == nullptr || IsEmpty(rect))
+        return;
+    int64_t size = m_tile_size;
+    int32_t left = std::max<int32_t>(FloorDiv(int64_t(rect.x) + s->origin_x, size), s->left);
+    int32_t top = std::max<int32_t>(FloorDiv(int64_t(rect.y) + s->origin_y, size), s->top);
+    int32_t right = std::min<int32_t>(CeilDiv(int64_t(rect.x) + rect.width + s->origin_x, size), s->right);
+    int32_t bottom = std::min<int32_t>(CeilDiv(int64_t(rect.y) + rect.height + s->origin_y, size), s->bottom);
+    int32_t width = s->right - s->left;
+    for (int32_t r = top; r < bottom; r++)
+        for (int32_t c = left; c < right; c++) {
+            uint16_t tile = s->map[(r - s->top) * width + (c - s->left)];
+            if (tile != 0)
+                dropTile(tile);
+        }
+}
+
+void QKTileCache::flushSprite(uint32_t id) {
+    if (!isValid() || isFlushed())
+        return;
+    QKTileCacheSprite *s = sprite(id);
+    if (s == nullptr)
+        return;
+    int32_t width = s->right - s->left;
+    for (int32_t r = s->top; r < s->bottom; r++)
+        for (int32_t c = s->left; c < s->right; c++) {
+            uint16_t tile = s->map[(r - s->top) * width + (c - s->left)];
+            if (tile != 0)
+                dropTile(tile);
+        }
+    freeSpriteMap(*s);
+    *s = QKTileCacheSprite{};
+}
+
+void QKTileCache::scrollSprite(uint32_t id, int32_t dx, int32_t dy) {
+    if (!isValid() || isFlushed())
+        return;
+    QKTileCacheSprite *s = sprite(id);
+    if (s == nullptr)
+        return;
+    s->origin_x = int32_t(int64_t(s->origin_x) - dx);
+    s->origin_y = int32_t(int64_t(s->origin_y) - dy);
+}
+
+// ---------------------------------------------------------------------------------------
+
+bool QKTileCacheCreate(uint32_t tile_size, uint32_t budget, QKTileCache *&r_cache) {
+    if (!ValidTileSize(tile_size))
+        return false;
+    QKTileCache *cache = new (std::nothrow) QKTileCache(tile_size, budget);
+    if (cache == nullptr)
+        return false;
+    r_cache = cache;
+    return true;
+}
+
+void QKTileCacheDestroy(QKTileCache *cache) {
+    delete cache;
+}
+
+bool QKTileCacheIsCompositorTypeSupported(uint32_t type) {
+    return type == kQKTileCacheCompositorNone || type == kQKTileCacheCompositorSoftware;
+}

@@ -1,0 +1,244 @@
+// The software compositor of the tile cache: tiles are plain premultiplied pixels, and each
+// layer is combined into the surface's locked pixels with the opaque-destination combiner of
+// its ink. It keeps no snapshot entries, so the cache cannot snapshot through it.
+#include "graphics/tile_cache.h"
+
+#include "foundation/foundation.h"
+#include "graphics/compositing/ink_kernels.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kInkSrcCopy = 3;
+constexpr uint32_t kInkBlendSrcOver = 29;
+// A tile's pixels follow a header whose first word says whether every pixel is opaque: such
+// a tile over any destination at full opacity with a source-over ink is a plain copy.
+constexpr size_t kTileHeader = 16;
+
+struct SoftwareCompositor {
+    QKTileCache *cache;
+    int32_t tile_size;
+    QKGfxIntegerRectangle locked;
+    QKGfxRaster raster;
+    QKGfxIntegerRectangle clip;
+    QKSurfaceCombiner combiner;
+    uint32_t ink;
+    uint32_t opacity;
+    uint32_t *solid_row;
+    uint32_t solid_row_color;
+};
+
+QKGfxIntegerRectangle Intersect(const QKGfxIntegerRectangle &a, const QKGfxIntegerRectangle &b) {
+    int64_t x0 = a.x > b.x ? a.x : b.x, y0 = a.y > b.y ? a.y : b.y;
+    int64_t x1 = std::min<int64_t>(int64_t(a.x) + a.width, int64_t(b.x) + b.width);
+    int64_t y1 = std::min<int64_t>(int64_t(a.y) + a.height, int64_t(b.y) + b.height);
+    if (a.width <= 0 || a.height <= 0 || b.width <= 0 || b.height <= 0 || x1 <= x0 || y1 <= y0)
+        return {0, 0, 0, 0};
+    return {int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0)};
+}
+
+uint32_t *Destination(const SoftwareCompositor &c, int32_t x, int32_t y) {
+    return reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(c.raster.pixels) +
+                                        size_t(y - c.locked.y) * c.raster.stride + size_t(x - c.locked.x) * 4);
+}
+
+void Cleanup(void *context) {
+    SoftwareCompositor *c = static_cast<SoftwareCompositor *>(context);
+    QKMemoryDeallocate(c->solid_row);
+    QKMemoryDelete(c);
+}
+
+bool AllocateTile(void *, int32_t size, const void *pixels, uint32_t stride, void *&r_handle) {
+    uint8_t *block = nullptr;
+    size_t row = size_t(size) * 4;
+    if (!QKMemoryAllocate(kTileHeader + row * size_t(size), block))
+        return false;
+    uint8_t *copy = block + kTileHeader;
+    uint32_t all = 0xFFFFFFFFu;
+    for (int32_t y = 0; y < size; y++) {
+        const uint32_t *source =
+            reinterpret_cast<const uint32_t *>(static_cast<const uint8_t *>(pixels) + size_t(stride) * size_t(y));
+        memcpy(copy + row * size_t(y), source, row);
+        for (int32_t x = 0; x < size; x++)
+            all &= source[x];
+    }
+    uint32_t opaque = (all >> 24) == 0xFF ? 1 : 0;
+    memcpy(block, &opaque, sizeof opaque);
+    r_handle = copy;
+    return true;
+}
+
+void DeallocateTile(void *, void *handle) {
+    if (handle != nullptr)
+        QKMemoryDeallocate(static_cast<uint8_t *>(handle) - kTileHeader);
+}
+
+// Rows of one tile are short, and a library call per row cost more than the copy: whole
+// rows of the usual tile sizes are copied with a size the compiler knows.
+template <int N> void CopyWords(uint32_t *destination, const uint32_t *source) {
+    memcpy(destination, source, N * 4);
+}
+
+void CopyRow(uint32_t *destination, const uint32_t *source, int32_t width) {
+    switch (width) {
+    case 16:
+        CopyWords<16>(destination, source);
+        break;
+    case 32:
+        CopyWords<32>(destination, source);
+        break;
+    case 64:
+        CopyWords<64>(destination, source);
+        break;
+    default:
+        memcpy(destination, source, size_t(width) * 4);
+        break;
+    }
+}
+
+template <int N> void FillWords(uint32_t *destination, uint32_t color) {
+    for (int i = 0; i < N; i++)
+        destination[i] = color;
+}
+
+void FillRow(uint32_t *destination, uint32_t color, int32_t width) {
+    switch (width) {
+    case 16:
+        FillWords<16>(destination, color);
+        break;
+    case 32:
+        FillWords<32>(destination, color);
+        break;
+    default:
+        for (int32_t x = 0; x < width; x++)
+            destination[x] = color;
+        break;
+    }
+}
+
+bool IsOpaqueTile(const void *handle) {
+    uint32_t opaque = 0;
+    memcpy(&opaque, static_cast<const uint8_t *>(handle) - kTileHeader, sizeof opaque);
+    return opaque != 0;
+}
+
+// The combiners of these inks at full opacity give an opaque source word unchanged.
+bool CopiesOpaqueSource(const SoftwareCompositor &c) {
+    return c.opacity == 255 && (c.ink == kInkSrcCopy || c.ink == kInkBlendSrcOver);
+}
+
+void ResetLayer(SoftwareCompositor &c) {
+    c.clip = c.locked;
+    c.opacity = 255;
+    c.ink = kInkSrcCopy;
+    c.combiner = QKSurfaceCombinersDstNoAlpha[kInkSrcCopy];
+}
+
+bool BeginFrame(void *context, QKTileCacheSurface *surface, QKGfxRegionRef region) {
+    SoftwareCompositor &c = *static_cast<SoftwareCompositor *>(context);
+    if (surface == nullptr || region == nullptr)
+        return false;
+    QKGfxIntegerRectangle bounds = QKGfxRegionGetBounds(region);
+    QKGfxRaster raster = {};
+    QKGfxIntegerRectangle locked = {0, 0, 0, 0};
+    if (bounds.width <= 0 || bounds.height <= 0 || !surface->lockPixels(bounds, raster, locked))
+        return false;
+    c.raster = raster;
+    c.locked = locked;
+    QKMemoryDeallocate(c.solid_row);
+    c.solid_row = nullptr;
+    c.solid_row_color = 0;
+    c.tile_size = int32_t(c.cache->getTileSize());
+    ResetLayer(c);
+    return true;
+}
+
+bool EndFrame(void *context, QKTileCacheSurface *surface) {
+    SoftwareCompositor &c = *static_cast<SoftwareCompositor *>(context);
+    if (surface != nullptr)
+        surface->unlockPixels(c.locked, c.raster);
+    return true;
+}
+
+bool BeginLayer(void *context, const QKGfxIntegerRectangle &clip, uint32_t opacity, uint32_t ink) {
+    SoftwareCompositor &c = *static_cast<SoftwareCompositor *>(context);
+    c.clip = Intersect(c.locked, clip);
+    c.opacity = opacity > 255 ? 255 : opacity;
+    c.ink = ink < kQKInkCount ? ink : kInkSrcCopy;
+    c.combiner = QKSurfaceCombinersDstNoAlpha[c.ink];
+    return true;
+}
+
+bool EndLayer(void *context) {
+    ResetLayer(*static_cast<SoftwareCompositor *>(context));
+    return true;
+}
+
+bool CompositeTile(void *context, int32_t x, int32_t y, void *handle) {
+    SoftwareCompositor &c = *static_cast<SoftwareCompositor *>(context);
+    int32_t size = c.tile_size;
+    QKGfxIntegerRectangle r = Intersect(QKGfxIntegerRectangle{x, y, size, size}, c.clip);
+    if (r.width == 0)
+        return true;
+    const uint32_t *source =
+        static_cast<const uint32_t *>(handle) + size_t(r.y - y) * size_t(size) + size_t(r.x - x);
+    if (CopiesOpaqueSource(c) && IsOpaqueTile(handle)) {
+        uint8_t *destination = reinterpret_cast<uint8_t *>(Destination(c, r.x, r.y));
+        for (int32_t i = 0; i < r.height; i++)
+            CopyRow(reinterpret_cast<uint32_t *>(destination + size_t(i) * c.raster.stride),
+                    source + size_t(i) * size_t(size), r.width);
+        return true;
+    }
+    c.combiner(Destination(c, r.x, r.y), int32_t(c.raster.stride), source, uint32_t(size) * 4, uint32_t(r.width),
+               uint32_t(r.height), c.opacity);
+    return true;
+}
+
+bool CompositeRect(void *context, int32_t x, int32_t y, uint32_t color) {
+    SoftwareCompositor &c = *static_cast<SoftwareCompositor *>(context);
+    int32_t size = c.tile_size;
+    if (c.solid_row == nullptr) {
+        if (!QKMemoryAllocate(size_t(size) * 4, c.solid_row))
+            return false;
+        // A new row holds no colour yet: fill it below whatever the colour is.
+        c.solid_row_color = ~color;
+    }
+    if (c.solid_row_color != color) {
+        for (int32_t i = 0; i < size; i++)
+            c.solid_row[i] = color;
+        c.solid_row_color = color;
+    }
+    QKGfxIntegerRectangle r = Intersect(QKGfxIntegerRectangle{x, y, size, size}, c.clip);
+    if ((color >> 24) == 0xFF && CopiesOpaqueSource(c)) {
+        for (int32_t i = 0; i < r.height; i++)
+            FillRow(Destination(c, r.x, r.y + i), color, r.width);
+        return true;
+    }
+    for (int32_t i = 0; i < r.height; i++)
+        c.combiner(Destination(c, r.x, r.y + i), int32_t(c.raster.stride), c.solid_row, uint32_t(size) * 4,
+                   uint32_t(r.width), 1, c.opacity);
+    return true;
+}
+
+} // namespace
+
+bool QKTileCacheSoftwareCompositorConfigure(QKTileCache *cache, QKTileCacheCompositor &r_table) {
+    SoftwareCompositor *c = nullptr;
+    if (!QKMemoryNew(sizeof(SoftwareCompositor), c))
+        return false;
+    *c = SoftwareCompositor{};
+    c->cache = cache;
+    r_table.context = c;
+    r_table.cleanup = Cleanup;
+    r_table.allocate_tile = AllocateTile;
+    r_table.deallocate_tile = DeallocateTile;
+    r_table.begin_frame = BeginFrame;
+    r_table.end_frame = EndFrame;
+    r_table.begin_layer = BeginLayer;
+    r_table.end_layer = EndLayer;
+    r_table.composite_tile = CompositeTile;
+    r_table.composite_rect = CompositeRect;
+    return true;
+}
