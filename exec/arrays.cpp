@@ -111,7 +111,10 @@ static bool SortedPairs(QKArrayRef array, QKArraysPair *&r_pairs, uint32_t &r_co
             return false;
     }
     r_count = i;
-    std::sort(r_pairs, r_pairs + r_count, KeyTextLess);
+    // Through a lambda, so that the comparison is inlined into the sort's loops (through a
+    // function pointer every one of its n log n comparisons is a call).
+    std::sort(r_pairs, r_pairs + r_count,
+              [](const QKArraysPair &a, const QKArraysPair &b) { return KeyTextLess(a, b); });
     return true;
 }
 
