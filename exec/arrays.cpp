@@ -69,8 +69,11 @@ static bool PackKeyPrefix(QKStringRef text, uint64_t &r_high, uint64_t &r_low) {
         const char *bytes = QKStringGetNativeCharPtr(text);
         if (bytes == nullptr)
             return false;
-        for (uint32_t i = 0; i < length && n < kQKArraysPrefixPoints; i++)
-            points[n++] = uint32_t(QKNativeCharToUnicode(bytes[i])) + 1;
+        for (uint32_t i = 0; i < length && n < kQKArraysPrefixPoints; i++) {
+            // ASCII bytes are their own code points; only the others need the table.
+            uint8_t b = uint8_t(bytes[i]);
+            points[n++] = (b < 0x80 ? uint32_t(b) : uint32_t(QKNativeCharToUnicode(bytes[i]))) + 1;
+        }
     } else {
         const char16_t *units = QKStringGetCharPtr(text);
         if (units == nullptr)
@@ -111,7 +114,10 @@ static bool SortedPairs(QKArrayRef array, QKArraysPair *&r_pairs, uint32_t &r_co
             return false;
     }
     r_count = i;
-    std::sort(r_pairs, r_pairs + r_count, KeyTextLess);
+    // Through a lambda, so that the comparison is inlined into the sort's loops (through a
+    // function pointer every one of its n log n comparisons is a call).
+    std::sort(r_pairs, r_pairs + r_count,
+              [](const QKArraysPair &a, const QKArraysPair &b) { return KeyTextLess(a, b); });
     return true;
 }
 

@@ -4,6 +4,7 @@
 // key's hash: a probe passes other keys' slots, and a rehash places every slot, without
 // reading their name records.
 #include "foundation/array.h"
+#include "foundation/number.h"
 
 QKArrayRef kQKEmptyArray = nullptr;
 
@@ -338,12 +339,8 @@ bool QKArrayFetchValue(QKArrayRef array, bool case_sensitive, QKNameRef key, QKV
 // The name of an index's decimal text ("%d"), written from the end of a small buffer.
 static bool QKArrayIndexName(int32_t index, QKNameRef &r_name) {
     char text[12];
-    char *p = text + sizeof text;
     uint32_t magnitude = index < 0 ? 0u - static_cast<uint32_t>(index) : static_cast<uint32_t>(index);
-    do {
-        *--p = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    char *p = QKWriteDecimalDigits(magnitude, text + sizeof text);
     if (index < 0)
         *--p = '-';
     return QKNameCreateWithNativeChars(p, static_cast<uint32_t>(text + sizeof text - p), r_name);

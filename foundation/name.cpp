@@ -6,7 +6,10 @@
 // group's end leaves fewer than 5 groups for every 16 buckets.
 #include "foundation/name.h"
 
+#include "foundation/string_internal.h"
+
 #include <cstring>
+#include <new>
 
 QKNameRef kQKEmptyName = nullptr;
 
@@ -77,17 +80,10 @@ void QKNameTableShrink() {
     QKErrorFetch(); // a failed shrink is no error of the caller's
 }
 
-// Adds a name over an immutable string of its text (the reference is taken over, and
-// released on failure): a member of the key's group, or the key of a new group.
-static bool QKNameAdd(QKStringRef text, uint32_t hash, QKNameRef key, QKNameRef &r_name) {
-    QKNameRef name = nullptr;
-    if (!QKValueCreateUncleared(kQKValueTypeCodeName, sizeof(QKName), name)) {
-        QKValueRelease(text);
-        return false;
-    }
-    name->string = text;
+// Links a new name record into the table: a member of the key's group, or the key of a new
+// group.
+static void QKNameLink(QKNameRef name, uint32_t hash, QKNameRef key) {
     name->hash = hash;
-
     if (key != nullptr) {
         name->key = QKValueRetain(key);
         name->next = key->next;
@@ -101,8 +97,57 @@ static bool QKNameAdd(QKStringRef text, uint32_t hash, QKNameRef key, QKNameRef 
         head = name;
         s_group_count++;
     }
+}
+
+// Adds a name over an immutable string of its text (the reference is taken over, and
+// released on failure): a member of the key's group, or the key of a new group.
+static bool QKNameAdd(QKStringRef text, uint32_t hash, QKNameRef key, QKNameRef &r_name) {
+    QKNameRef name = nullptr;
+    if (!QKValueCreateUncleared(kQKValueTypeCodeName, sizeof(QKName), name)) {
+        QKValueRelease(text);
+        return false;
+    }
+    name->string = text;
+    QKNameLink(name, hash, key);
     r_name = name;
     return true;
+}
+
+// A name of short native text lives in one block with its string: the string record first,
+// then the name's. Making it is one allocation instead of two, and finding it reads the name
+// and its text side by side. Both records carry kQKValueFlagSharedBlock; the block is freed
+// by whichever of the two is destroyed last (the name holds a reference on the string, so
+// the string goes last or with it). While the name lives the string is marked by neither
+// bit below; once the name has gone while its string is still held, the string frees the
+// block itself.
+constexpr size_t kQKNameBlockNameOffset = (sizeof(QKString) + alignof(QKName) - 1) & ~(alignof(QKName) - 1);
+constexpr size_t kQKNameBlockSize = kQKNameBlockNameOffset + sizeof(QKName);
+constexpr uint32_t kQKStringFlagNameGone = 1u << 25; // a string's own bit, set only in a shared block
+
+static bool QKNameAddWithNativeChars(const char *chars, uint32_t count, uint32_t hash, QKNameRef key,
+                                     QKNameRef &r_name) {
+    void *block = nullptr;
+    if (!QKMemoryAllocate(kQKNameBlockSize, block))
+        return false;
+    QKStringRef text = QKStringInitNativeRecord(block, chars, count, kQKValueFlagSharedBlock);
+    QKNameRef name = new (static_cast<char *>(block) + kQKNameBlockNameOffset) QKName;
+    name->references = 1;
+    name->flags = (kQKValueTypeCodeName << kQKValueTypeCodeShift) | kQKValueFlagSharedBlock;
+    name->string = text;
+    QKNameLink(name, hash, key);
+    r_name = name;
+    return true;
+}
+
+// A new name of this native text: in one block with its string when the text fits the
+// string record's own room.
+static bool QKNameAddNative(const char *chars, uint32_t count, uint32_t hash, QKNameRef key, QKNameRef &r_name) {
+    if (QKStringFitsInline(count, false))
+        return QKNameAddWithNativeChars(chars, count, hash, key, r_name);
+    QKStringRef text = nullptr;
+    if (!QKStringCreateWithNativeChars(chars, count, text))
+        return false;
+    return QKNameAdd(text, hash, key, r_name);
 }
 
 // The name of exactly this text, or else the key of its caseless group (or null). A key
@@ -191,10 +236,7 @@ bool QKNameCreateWithNativeChars(const char *chars, uint32_t count, QKNameRef &r
             }
         }
     }
-    QKStringRef text = nullptr;
-    if (!QKStringCreateWithNativeChars(chars, count, text))
-        return false;
-    return QKNameAdd(text, hash, key, r_name);
+    return QKNameAddNative(chars, count, hash, key, r_name);
 }
 
 bool QKNameCreateWithChars(const char16_t *chars, uint32_t count, QKNameRef &r_name) {
@@ -272,12 +314,13 @@ void QKNamePrefetchRelease(QKNameRef name) {
     __builtin_prefetch(name->string, 1);
 }
 
-void QKNameDestroy(QKNameRef name) {
+// Takes the name out of the table and drops its hold on its key; its string is left.
+static void QKNameUnlink(QKNameRef name) {
     if (s_buckets == nullptr) {
         // Released after the table's finalise: nothing left to unlink from.
         if (name->key != name)
             QKValueRelease(name->key);
-        QKValueRelease(name->string);
+        name->key = nullptr;
         return;
     }
     QKNameRef *link = &s_buckets[name->hash & (s_bucket_count - 1)];
@@ -299,8 +342,36 @@ void QKNameDestroy(QKNameRef name) {
         QKValueRelease(name->key);
     }
     name->key = nullptr;
+}
+
+void QKNameDestroy(QKNameRef name) {
+    QKNameUnlink(name);
     QKValueRelease(name->string);
     name->string = nullptr;
+}
+
+void QKNameDestroySharedBlockRecord(QKValueRef value) {
+    if (QKValueGetTypeCode(value) == kQKValueTypeCodeString) {
+        QKStringRef text = static_cast<QKStringRef>(value);
+        bool name_gone = (text->flags & kQKStringFlagNameGone) != 0;
+        QKStringDestroy(text); // a buffer of its own, if the text moved out after the name went
+        if (name_gone)
+            QKMemoryDeallocate(text); // the block starts with the string's record
+        // else the name is being destroyed and frees the block after this
+        return;
+    }
+    QKNameRef name = static_cast<QKNameRef>(value);
+    QKNameUnlink(name);
+    QKStringRef text = name->string;
+    name->string = nullptr;
+    if (text->references == 1) {
+        QKValueRelease(text);
+        QKMemoryDeallocate(text);
+    } else {
+        // Others still hold the string: it frees the block when it goes.
+        text->flags |= kQKStringFlagNameGone;
+        text->references--;
+    }
 }
 
 bool QKNameTableInitialize() {

@@ -36,6 +36,9 @@ inline uint32_t QKNameHash(QKNameRef name) { return name->hash; }
 bool QKNameValueIsEqual(QKNameRef name, QKNameRef other);
 bool QKNameCopyDescription(QKNameRef name, QKStringRef &r_description);
 void QKNameDestroy(QKNameRef name);
+// The destroy of a name or a string whose record shares its block with the other (a name
+// made from short native text): frees the block once both are gone.
+void QKNameDestroySharedBlockRecord(QKValueRef value);
 // Starts the loads that releasing this reference would wait for when it is the name's last
 // (its bucket and its string), for callers that release many names in turn.
 void QKNamePrefetchRelease(QKNameRef name);

@@ -8,14 +8,20 @@
 #include <cstdlib>
 #include <cstring>
 
+const char kQKDecimalDigitPairs[201] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                       "8081828384858687888990919293949596979899";
+
+// The record is not cleared: the creators set its value (an integer its whole union).
 static bool QKNumberCreate(QKNumberRef &r_number) {
-    return QKValueCreate(kQKValueTypeCodeNumber, sizeof(QKNumber), r_number);
+    return QKValueCreateUncleared(kQKValueTypeCodeNumber, sizeof(QKNumber), r_number);
 }
 
 bool QKNumberCreateWithInteger(int32_t value, QKNumberRef &r_number) {
     QKNumberRef n = nullptr;
     if (!QKNumberCreate(n))
         return false;
+    n->real = 0;
     n->integer = value;
     r_number = n;
     return true;

@@ -28,6 +28,29 @@ inline double QKNumberFetchAsReal(QKNumberRef number) {
 int32_t QKNumberFetchAsInteger(QKNumberRef number);
 uint32_t QKNumberFetchAsUnsignedInteger(QKNumberRef number);
 
+// The decimal digits of magnitude, written backwards so that they end just before end, two
+// at a time from a table of pairs; answers where they start (at most 20 bytes before end).
+extern const char kQKDecimalDigitPairs[201];
+inline char *QKWriteDecimalDigits(uint64_t magnitude, char *end) {
+    char *p = end;
+    while (magnitude >= 100) {
+        uint64_t rest = magnitude / 100;
+        const char *pair = kQKDecimalDigitPairs + 2 * (magnitude - rest * 100);
+        p -= 2;
+        p[0] = pair[0];
+        p[1] = pair[1];
+        magnitude = rest;
+    }
+    if (magnitude >= 10) {
+        p -= 2;
+        p[0] = kQKDecimalDigitPairs[2 * magnitude];
+        p[1] = kQKDecimalDigitPairs[2 * magnitude + 1];
+    } else {
+        *--p = char('0' + magnitude);
+    }
+    return p;
+}
+
 int32_t QKNumberCompareTo(QKNumberRef number, QKNumberRef other);
 bool QKNumberIsEqualTo(QKNumberRef number, QKNumberRef other);
 uint32_t QKNumberHash(QKNumberRef number);

@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 QKStringRef kQKEmptyString = nullptr;
 QKStringRef kQKTrueString = nullptr;
@@ -80,6 +81,19 @@ static bool QKStringCreateInline(uint32_t count, bool unicode, uint32_t facts, Q
         s->inline_units[count] = 0;
     r_string = s;
     return true;
+}
+
+QKStringRef QKStringInitNativeRecord(void *room, const char *chars, uint32_t count, uint32_t extra_flags) {
+    QKStringRef s = new (room) QKString;
+    s->references = 1;
+    s->flags = (kQKValueTypeCodeString << kQKValueTypeCodeShift) | kQKStringNativeFacts | extra_flags;
+    s->buffer = s->inline_units;
+    s->length = count;
+    s->number = 0;
+    s->capacity = 0;
+    std::memcpy(s->inline_units, chars, count);
+    s->inline_units[count] = 0;
+    return s;
 }
 
 // ---------------------------------------------------------------------------------------

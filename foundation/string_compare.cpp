@@ -124,18 +124,28 @@ void QKNativeCharsUppercase(char *chars, uint32_t count) {
         chars[i] = QKNativeCharUppercase(chars[i]);
 }
 
+// The unit each native byte hashes as under a folding option: the simple case folding that
+// UTF-16 text gets, so that equal texts hash alike in both storage forms. The native tables
+// keep the micro sign (0xB5) as itself; its folding, U+03BC, has no native byte.
+static const uint16_t *QKNativeFoldedUnits() {
+    static const struct Table {
+        uint16_t units[256];
+        Table() {
+            for (uint32_t b = 0; b < 256; b++)
+                units[b] = b == 0xB5 ? uint16_t(0x03BC) : kQKNativeToUnicodeTable[kQKNativeLowercaseTable[b]];
+        }
+    } table;
+    return table.units;
+}
+
 uint32_t QKNativeCharsHash(const char *chars, uint32_t count, QKStringOptions options) {
     uint32_t h = kQKFNVOffset;
     const uint16_t *units = kQKNativeToUnicodeTable;
     const uint8_t *bytes = reinterpret_cast<const uint8_t *>(chars);
     if (QKOptionFolds(options)) {
-        // Hash the simple case folding that UTF-16 text gets, so that equal texts hash
-        // alike in both storage forms. The native tables keep the micro sign (0xB5) as
-        // itself; its folding, U+03BC, has no native byte.
-        for (uint32_t i = 0; i < count; i++) {
-            uint8_t b = bytes[i];
-            h = QKFNVUnit(h, b == 0xB5 ? uint16_t(0x03BC) : units[kQKNativeLowercaseTable[b]]);
-        }
+        const uint16_t *folded = QKNativeFoldedUnits();
+        for (uint32_t i = 0; i < count; i++)
+            h = QKFNVUnit(h, folded[bytes[i]]);
     } else {
         for (uint32_t i = 0; i < count; i++)
             h = QKFNVUnit(h, units[bytes[i]]);

@@ -31,6 +31,11 @@ inline void QKStringReleaseBuffer(QKStringRef s) {
     s->buffer = nullptr;
 }
 
+// Makes an immutable string of count native bytes (they must fit the record's own room, and
+// count is not 0) in the record room the caller gives, with one reference; extra_flags joins
+// its flags. The record is not the library's to free: the caller's destroy path frees it.
+QKStringRef QKStringInitNativeRecord(void *room, const char *chars, uint32_t count, uint32_t extra_flags);
+
 // Every change of the characters drops the scanned mark and the cached number.
 inline void QKStringCharactersChanged(QKStringRef s) {
     s->flags &= ~(kQKStringFlagScanned | kQKStringFlagNumberCached);

@@ -283,6 +283,11 @@ void QKValueDestroy(QKValueRef value) {
         QKMemoryDelete(value);
         return;
     }
+    if (__builtin_expect((value->flags & kQKValueFlagSharedBlock) != 0, 0) &&
+        (code == kQKValueTypeCodeName || code == kQKValueTypeCodeString)) {
+        QKNameDestroySharedBlockRecord(value);
+        return;
+    }
     const QKValueTypeOperations *ops = QKValueGetOperations(code);
     if (ops != nullptr && ops->destroy != nullptr)
         ops->destroy(value);

@@ -42,6 +42,10 @@ constexpr uint32_t kQKValueTypeCodeCustom = 11;
 constexpr uint32_t kQKValueTypeCodeShift = 28;
 constexpr uint32_t kQKValueFlagInterned = 1u << 27;
 constexpr uint32_t kQKValueFlagTypeMask = 0x07FFFFFFu; // the type's own bits 0-26
+// A name and the string of its text may live in one block (foundation/name.cpp): both
+// records then carry this bit, which names and strings leave free among their own, and the
+// block goes back to the allocator when the last of the two is destroyed, never to a pool.
+constexpr uint32_t kQKValueFlagSharedBlock = 1u << 26;
 
 // The shared constants, alive between initialise and finalise.
 extern QKValueRef kQKNull;

@@ -6,6 +6,7 @@
 
 #include "script/execution_context.h"
 
+#include "foundation/number.h"
 #include "script/syntax_node.h"
 #include "util/name_services.h"
 #include "util/number_conversion.h"
@@ -177,28 +178,13 @@ bool QKExecutionContext::convertToData(QKValueRef value, QKDataRef &r_data) {
     return made;
 }
 
-bool QKExecutionContext::convertToName(QKValueRef value, QKNameRef &r_name) {
-    if (QKExecTypeOf(value) == kQKValueTypeCodeName) {
-        r_name = QKValueRetain(static_cast<QKNameRef>(value));
-        return true;
-    }
-    QKStringRef text;
-    if (!convertToString(value, text))
-        return false;
-    return QKNameCreateAndRelease(text, r_name);
-}
-
 // Longer keys are rare; they take the way through a string.
 constexpr uint32_t kQKJoinedKeyLimit = 256;
 
 // The decimal digits of an integer, written backwards from the end; answers the start.
 static char *QKExecWriteIntegerDigits(int64_t integer, char *end) {
     uint64_t magnitude = integer < 0 ? 0u - uint64_t(integer) : uint64_t(integer);
-    char *p = end;
-    do {
-        *--p = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    char *p = QKWriteDecimalDigits(magnitude, end);
     if (integer < 0)
         *--p = '-';
     return p;
@@ -260,6 +246,44 @@ static bool QKExecAppendKeyText(QKExecutionContext &context, QKValueRef value, c
     }
     text = QKStringFollow(text);
     return (text->flags & kQKStringFlagUnicode) == 0 && QKExecAppendKeyChars(text->native, text->length, x_buffer, x_length);
+}
+
+// A number's key: a whole number whose text is its integer digits (an integer, or a real
+// under a numberFormat that writes it so) is found from those digits with no string made
+// first (a string is made only for a new name). The text is the one convertToString
+// gives, and the number it reads as is the number itself, as the number convertToString
+// caches on the string would be. Any other number takes the way through the string.
+bool QKExecutionContext::convertToName(QKValueRef value, QKNameRef &r_name) {
+    uint32_t type = QKExecTypeOf(value);
+    if (type == kQKValueTypeCodeName) {
+        r_name = QKValueRetain(static_cast<QKNameRef>(value));
+        return true;
+    }
+    if (type == kQKValueTypeCodeNumber) {
+        QKNumberRef number = static_cast<QKNumberRef>(value);
+        bool whole = QKNumberIsInteger(number);
+        int64_t integer = 0;
+        if (whole) {
+            integer = QKNumberFetchAsInteger(number);
+        } else {
+            double real = QKNumberFetchAsReal(number);
+            uint16_t max_fraction = numberFormatMaxFraction;
+            uint32_t shortest = max_fraction > 0 ? 2u + max_fraction : 1u;
+            whole = numberFormatMinFraction == 0 && numberFormatWidth <= shortest && real > -2147483649.0 &&
+                    real < 2147483648.0 && real == double(int64_t(real));
+            integer = whole ? int64_t(real) : 0;
+        }
+        if (whole) {
+            char digits[12];
+            char *end = digits + sizeof digits;
+            char *start = QKExecWriteIntegerDigits(integer, end);
+            return QKNameCreateWithNativeChars(start, uint32_t(end - start), r_name);
+        }
+    }
+    QKStringRef text;
+    if (!convertToString(value, text))
+        return false;
+    return QKNameCreateAndRelease(text, r_name);
 }
 
 uint32_t QKExecutionContext::nameOfJoinedTexts(QKValueRef first, const QKExecValue &second, QKNameRef &r_name) {

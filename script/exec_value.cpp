@@ -3,6 +3,7 @@
 
 #include "script/exec_value.h"
 
+#include "foundation/number.h"
 #include "script/execution_context.h"
 
 #include <cmath>
@@ -113,12 +114,8 @@ bool QKExecFormatInteger(int32_t value, QKStringRef &r_string) {
     // Digits are written from the end of the buffer; the magnitude is taken unsigned so
     // that the most negative integer has one.
     char text[12];
-    char *p = text + sizeof text;
     uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
-    do {
-        *--p = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    char *p = QKWriteDecimalDigits(magnitude, text + sizeof text);
     if (value < 0)
         *--p = '-';
     return QKStringCreateWithNativeChars(p, uint32_t(text + sizeof text - p), r_string);

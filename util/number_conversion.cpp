@@ -1,5 +1,7 @@
 #include "util/number_conversion.h"
 
+#include "foundation/number.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -463,20 +465,20 @@ static uint32_t QKWriteWholeNumber(char *out, double x, uint16_t width, uint16_t
     bool negative = std::signbit(x);
     uint64_t magnitude = uint64_t(negative ? -x : x);
     char digits[20];
-    uint32_t count = 0;
-    do {
-        digits[count++] = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    char *end = digits + sizeof digits;
+    char *start = QKWriteDecimalDigits(magnitude, end);
+    uint32_t count = uint32_t(end - start);
     uint32_t body = (negative ? 1 : 0) + count + (maxFraction > 0 ? 1u + maxFraction : 0u);
     uint32_t k = 0;
     // Minus zero prints as "-0..." and then loses its sign.
-    if (negative && !(count == 1 && digits[0] == '0'))
+    if (negative && magnitude != 0)
         out[k++] = '-';
-    for (uint32_t pad = body; pad < width; pad++)
-        out[k++] = '0';
-    while (count > 0)
-        out[k++] = digits[--count];
+    if (body < width) {
+        memset(out + k, '0', width - body);
+        k += width - body;
+    }
+    memcpy(out + k, start, count);
+    k += count;
     uint32_t kept = minFraction < maxFraction ? minFraction : maxFraction;
     if (kept > 0) {
         out[k++] = '.';

@@ -144,6 +144,80 @@ TEST(Names, MutableSourceIsSnapshotted) {
     QKValueRelease(n);
 }
 
+// A name of short native text shares its block with its string: the string held by others
+// outlives the name, stays readable, may become mutable and grow, and the name made again
+// of the same text is a new record. Texts at the record's room and one past it, keys and
+// members of a group, the string interned or not.
+TEST(Names, StringHeldPastItsNameStaysUsable) {
+    const std::string room27(27, 'r'), room28(28, 's');
+    struct Case {
+        std::string text;
+        const char *key_text; // made first, so that the text is a member of its group; or null
+        bool intern;
+    } cases[] = {{"k", nullptr, false},       {"k12345", nullptr, true},   {room27, nullptr, false},
+                 {room28, nullptr, false},    {"MEMBER", "member", false}, {"Member", "member", true},
+                 {"\xE9t\xE9", nullptr, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        QKNameRef key = c.key_text != nullptr ? Name(c.key_text) : nullptr;
+        int32_t groups = QKNameTableGetGroupCount();
+        QKNameRef name = Name(c.text.c_str());
+        if (key != nullptr) {
+            EXPECT_EQ(QKNameGetKey(name), key);
+        }
+        QKStringRef text = QKValueRetain(QKNameGetString(name));
+        if (c.intern) {
+            QKValueRef unique = nullptr;
+            ASSERT_TRUE(QKValueIntern(text, unique));
+            EXPECT_EQ(unique, static_cast<QKValueRef>(text));
+            QKValueRelease(unique);
+        }
+        QKValueRelease(name);
+        EXPECT_EQ(QKNameTableGetGroupCount(), groups);
+        EXPECT_TRUE(QKStringIsEqualToNativeChars(text, c.text.data(), uint32_t(c.text.size()), kQKStringOptionExact));
+        QKNameRef again = Name(c.text.c_str());
+        EXPECT_TRUE(QKStringIsEqualTo(QKNameGetString(again), text, kQKStringOptionExact));
+        // The string, now held only here, becomes mutable in place and its text moves out.
+        QKStringRef grown = nullptr;
+        ASSERT_TRUE(QKStringMutableCopyAndRelease(text, grown));
+        ASSERT_TRUE(QKStringAppendNativeChars(grown, "-and-some-more-text-than-fits-in-a-record", 41));
+        EXPECT_EQ(QKStringGetLength(grown), c.text.size() + 41);
+        EXPECT_TRUE(QKStringIsEqualToNativeChars(QKNameGetString(again), c.text.data(), uint32_t(c.text.size()),
+                                                 kQKStringOptionExact));
+        QKValueRelease(grown);
+        QKValueRelease(again);
+        if (key != nullptr)
+            QKValueRelease(key);
+    }
+}
+
+// The name's string released by its other holders first, then the name: the last release
+// frees the two together. A failed allocation makes no name and leaves the table as it was.
+TEST(Names, NameReleasedLastAndFailedAllocation) {
+    QKNameRef name = Name("zeta-1");
+    QKStringRef text = QKValueRetain(QKNameGetString(name));
+    QKStringRef copy = nullptr;
+    ASSERT_TRUE(QKStringCopy(text, copy));
+    EXPECT_EQ(copy, text);
+    QKValueRelease(copy);
+    QKValueRelease(text);
+    EXPECT_EQ(QKNameGetString(name)->references, 1);
+    QKValueRelease(name);
+
+    int32_t groups = QKNameTableGetGroupCount();
+    QKNameRef failed = nullptr;
+    QKMemoryArmFailure(1, false);
+    EXPECT_FALSE(QKNameCreateWithNativeChars("zeta-2", 6, failed));
+    QKMemoryArmFailure(0, false);
+    EXPECT_EQ(QKErrorFetch(), kQKErrorOutOfMemory);
+    EXPECT_EQ(failed, nullptr);
+    EXPECT_EQ(QKNameTableGetGroupCount(), groups);
+    QKNameRef made = Name("zeta-2");
+    EXPECT_TRUE(QKStringIsEqualToCString(QKNameGetString(made), "zeta-2", kQKStringOptionExact));
+    EXPECT_EQ(QKNameTableGetGroupCount(), groups + 1);
+    QKValueRelease(made);
+}
+
 TEST(Names, ValueCoreUsesCaselessHashIdentityAndCopyOfTextAsDescription) {
     QKNameRef a = Name("Zeta");
     QKNameRef b = Name("zeta");
