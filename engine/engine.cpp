@@ -9,9 +9,8 @@
 // - Minimal form (interface): the Interface module's state;
 // - Minimal form (controls): the EPS template;
 // - Minimal form (printing): the printer's job settings;
-// - Minimal form (network, externals, cards): at close, the stacks, sockets, open files
-//   (the services own them), ungrouped groups, externals and the date tables beyond the
-//   engine's English one.
+// - Minimal form (network, externals): at close, the stacks, sockets, open files (the
+//   services own them), externals and the date tables beyond the engine's English one.
 #include "engine/engine.h"
 
 #include <cerrno>

@@ -3,6 +3,10 @@
 #include "objects/deletion_pool.h"
 #include "script/execution_globals.h"
 #include "objects/object.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
+#include "stacks/stack.h"
+#include "stacks/card.h"
 #include "script/execution_context.h"
 #include "script/parameter.h"
 #include "util/number_conversion.h"
@@ -33,6 +37,22 @@ static bool Describe(QKExecutionContext *context, const QKPendingMessage &entry,
            entry.object->getNameProperty(kQKNameFormLongId, r_long_id);
 }
 
+static void Signal(uint32_t which) {
+    QKStack *stack = QKdefaultstack;
+    QKCard *card = stack != nullptr ? stack->getCurrentCard() : nullptr;
+    if (card == nullptr)
+        return;
+    QKStringRef text = nullptr;
+    QKParameter *parameters = nullptr;
+    if (!QKStringFormat(text, "%u", which) || !QKParameter::createWithValue(text, parameters)) {
+        QKValueRelease(text);
+        return;
+    }
+    QKValueRelease(text);
+    card->message(QKN_signal, parameters, true, false, false);
+    QKParameter::deleteList(parameters);
+}
+
 const QKPendingMessageHost kQKObjectMessageHost = {
     .deliver = Deliver,
     .free_parameters = QKParameter::deleteList,
@@ -40,4 +60,5 @@ const QKPendingMessageHost kQKObjectMessageHost = {
     .describe = Describe,
     .push_pool = QKDeletionPoolPush,
     .pop_pool = QKDeletionPoolPop,
+    .signal = Signal,
 };

@@ -360,8 +360,7 @@ public:
     void setParentScriptUse(QKParentScriptUse *use) { m_parent_script = use; }
     // The stack's main stack: its owner when that is a stack, else the stack itself.
     QKObject *getMainStack();
-    // A stack holds objects used as behaviours. Minimal form (cards): kept beside the
-    // record until the stacks issue gives stacks their own flags.
+    // A stack holds objects used as behaviours (a run-time mark: no stored flag carries it).
     bool holdsBehaviors() const { return m_holds_behaviors; }
     void setHoldsBehaviors(bool on) { m_holds_behaviors = on; }
     // The script-local declarations of the object's compiled script (compiled first when it

@@ -36,7 +36,7 @@ bool DescribeNothing(QKExecutionContext *, const QKPendingMessage &, QKStringRef
 }
 void NoPool(bool) {}
 
-const QKPendingMessageHost kNoHost = {DeliverNothing, FreeNothing, MakeNothing, DescribeNothing, NoPool, NoPool};
+const QKPendingMessageHost kNoHost = {DeliverNothing, FreeNothing, MakeNothing, DescribeNothing, NoPool, NoPool, nullptr};
 const QKPendingMessageHost *s_host = &kNoHost;
 
 // The thread that runs the engine, recorded when cross-thread adds are accepted.
@@ -317,12 +317,20 @@ bool QKDisplay::handlePendingMessages(double &x_now, double &x_next, bool dispat
     return delivered;
 }
 
-// Minimal form (cards): nothing on this platform raises the signal counters, and the
-// default stack's current card is not built yet (issue 20), so the counts are only run
-// down.
+// Nothing on this platform raises the counters; the delivery is kept so that a platform
+// that does is heard. A counter is read again after each message, as a handler may wait.
 void QKDisplay::deliverSignals() {
-    QKsignal1count = 0;
-    QKsignal2count = 0;
+    void (*signal)(uint32_t) = s_host->signal;
+    while (QKsignal1count > 0) {
+        QKsignal1count--;
+        if (signal != nullptr)
+            signal(1);
+    }
+    while (QKsignal2count > 0) {
+        QKsignal2count--;
+        if (signal != nullptr)
+            signal(2);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -43,6 +43,9 @@ struct QKPendingMessageHost {
     // The deletion pool of a wait that dispatches.
     void (*push_pool)(bool dispatch);
     void (*pop_pool)(bool dispatch);
+    // Sends "signal" with the parameter which (1 or 2) to the default stack's current card;
+    // none: signals are counted down unsent.
+    void (*signal)(uint32_t which);
 };
 // Null puts back the table that delivers nothing.
 void QKPendingMessagesSetHost(const QKPendingMessageHost *host);

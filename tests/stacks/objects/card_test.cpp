@@ -9,8 +9,11 @@
 #include "graphics/graphics_context.h"
 #include "tests/support/call_log_context.h"
 #include "objects/deletion_pool.h"
+#include "objects/message_delivery.h"
 #include "objects/object_handle.h"
 #include "objects/object_visitor.h"
+#include "runtime/display.h"
+#include "runtime/pending_messages.h"
 #include "script/error_list.h"
 #include "stacks/card.h"
 #include "stacks/card_hooks.h"
@@ -476,6 +479,27 @@ TEST_F(CardMessages, APassedMessageReachesTheBackgroundsFromTheTopThenTheStack) 
     EXPECT_EQ(a->message(QKN_mouseUp, nullptr, true, false, false), uint32_t(kQKExecutionStatusPass));
     EXPECT_EQ(ScriptDouble::calls, (std::vector<std::string>{"A.mouseUp", "C.mouseUp", "B3.mouseUp", "B2.mouseUp",
                                                              "B1.mouseUp", "S.mouseUp"}));
+}
+
+// Each pending signal is one "signal" message to the default stack's current card, the
+// first counter's before the second's; without a host they are only counted down.
+TEST_F(CardMessages, PendingSignalsReachTheDefaultStacksCurrentCard) {
+    ScriptDouble::define("C", {On("signal")});
+    card->parseScript(false, true);
+    ScriptDouble::calls.clear();
+    QKPendingMessagesSetHost(&kQKObjectMessageHost);
+    QKsignal1count = 2;
+    QKsignal2count = 1;
+    QKdisplay->deliverSignals();
+    EXPECT_EQ(ScriptDouble::calls, (std::vector<std::string>{"C.signal", "C.signal", "C.signal"}));
+    EXPECT_EQ(QKsignal1count, 0);
+    EXPECT_EQ(QKsignal2count, 0);
+    QKPendingMessagesSetHost(nullptr);
+    ScriptDouble::calls.clear();
+    QKsignal1count = 3;
+    QKdisplay->deliverSignals();
+    EXPECT_TRUE(ScriptDouble::calls.empty());
+    EXPECT_EQ(QKsignal1count, 0);
 }
 
 TEST_F(CardMessages, TheBackgroundThatPassedItUpIsSkipped) {
