@@ -292,6 +292,54 @@ TEST_F(CardInput, AGroupHandsThePointerToItsChildUnderIt) {
     EXPECT_EQ(ScriptDouble::calls, Calls{"Y.mouseLeave"});
 }
 
+// A move whose messages nothing hears is answered without walking the path; a handler put
+// on any link of the path after such a move (compiled already, or a script still to
+// compile) is heard on the next move.
+TEST_F(CardInput, AHandlerAddedAfterAnUnheardMoveIsHeardOnTheNextOne) {
+    QKGroup *g = group("G");
+    QKGroup *h = group("H");
+    h->setFlag(false, kQKGroupFlagNotBackground);
+    TestControl *x = child(g, "X", {20, 20, 20, 20});
+    TestControl *z = child(h, "Z", {120, 120, 20, 20});
+    struct Row {
+        const char *what;
+        QKObject *target;
+        bool compiled;
+        Calls calls;
+    } rows[] = {
+        {"the control", x, true, {"X.mouseMove"}},
+        {"its group", g, true, {"G.mouseMove"}},
+        {"the card", card, true, {"C.mouseMove"}},
+        {"another background of the card", h, true, {"H.mouseMove"}},
+        {"the stack", stack, true, {"S.mouseMove"}},
+        {"the card, with a script not yet compiled", card, false, {"C.mouseMove"}},
+        {"the stack, with a script not yet compiled", stack, false, {"S.mouseMove"}},
+    };
+    for (const Row &r : rows) {
+        for (QKObject *o : {static_cast<QKObject *>(x), static_cast<QKObject *>(z), static_cast<QKObject *>(g),
+                            static_cast<QKObject *>(h), static_cast<QKObject *>(card), static_cast<QKObject *>(stack)}) {
+            QKExecutionContext ctx;
+            QKStringRef empty = Str("");
+            EXPECT_TRUE(o->setScriptProperty(ctx, empty));
+            QKValueRelease(empty);
+        }
+        card->mouseUnfocus();
+        ScriptDouble::calls.clear();
+        EXPECT_TRUE(card->mouseMove(25, 25)) << r.what;
+        EXPECT_EQ(card->getMouseControl(), x) << r.what;
+        EXPECT_EQ(ScriptDouble::calls, Calls{}) << r.what;
+        std::string key = std::string("heard by ") + r.what;
+        if (r.compiled)
+            hears(r.target, key, {"mouseMove"});
+        else {
+            ScriptDouble::define(key, {On("mouseMove")});
+            SetScript(r.target, key);
+        }
+        EXPECT_TRUE(card->mouseMove(26, 26)) << r.what;
+        EXPECT_EQ(ScriptDouble::calls, r.calls) << r.what;
+    }
+}
+
 TEST_F(CardInput, TakeMouseFocusClimbsFromAGroupedControlToTheCard) {
     QKGroup *g = group("G");
     TestControl *x = child(g, "X", {20, 20, 20, 20});
