@@ -103,7 +103,7 @@ struct QKMessageDepth {
 // lists hold now, not what they held at an earlier send.
 
 static bool IsBackgroundGroup(const QKObject *object) {
-    return object != nullptr && object->getType() == kQKObjectTypeGroup && !object->getFlag(kQKGroupFlagNotBackground);
+    return object != nullptr && !object->getFlag(kQKGroupFlagNotBackground) && object->getType() == kQKObjectTypeGroup;
 }
 
 // The types whose link is QKObject::handle (the object, then its parent).
