@@ -340,6 +340,38 @@ TEST_F(CardInput, AHandlerAddedAfterAnUnheardMoveIsHeardOnTheNextOne) {
     }
 }
 
+// Outside its rectangle a control takes the move only while it holds the pointer, and it
+// notes the point unless it is hidden or, in the browse tool, disabled.
+TEST_F(CardInput, AControlOutsideItsRectangleTakesTheMoveOnlyWhileItHoldsThePointer) {
+    struct Row {
+        const char *what;
+        uint32_t tool;
+        uint32_t state;
+        bool hidden, disabled;
+        bool taken, noted;
+    } rows[] = {
+        {"idle", kQKToolBrowse, 0, false, false, false, true},
+        {"idle, pointer tool", kQKToolPointer, 0, false, false, false, true},
+        {"hidden", kQKToolBrowse, 0, true, false, false, false},
+        {"disabled", kQKToolBrowse, 0, false, true, false, false},
+        {"disabled, pointer tool", kQKToolPointer, 0, false, true, false, true},
+        {"pressed", kQKToolBrowse, kQKControlStatePressed, false, false, true, true},
+        {"grabbed", kQKToolBrowse, kQKObjectStateGrabbed, false, false, true, true},
+    };
+    for (const Row &r : rows) {
+        TestControl *c = add(r.what, {20, 20, 20, 20});
+        useTool(r.tool);
+        c->setState(true, r.state);
+        c->setFlag(!r.hidden, kQKObjectFlagVisible);
+        c->setFlag(r.disabled, kQKObjectFlagDisabled);
+        c->setLastMouse(1, 2);
+        EXPECT_EQ(c->mouseMove(100, 90), r.taken) << r.what;
+        EXPECT_EQ(c->getLastMouseX() == 100 && c->getLastMouseY() == 90, r.noted) << r.what;
+        EXPECT_EQ(c->getLastMouseX() == 1 && c->getLastMouseY() == 2, !r.noted) << r.what;
+        c->setState(false, r.state);
+    }
+}
+
 TEST_F(CardInput, TakeMouseFocusClimbsFromAGroupedControlToTheCard) {
     QKGroup *g = group("G");
     TestControl *x = child(g, "X", {20, 20, 20, 20});
