@@ -111,9 +111,25 @@ static bool HasPlainLink(uint32_t type) {
     return type >= kQKObjectTypeGroup && type <= kQKObjectTypeField && type != kQKObjectTypeAnyControl;
 }
 
+// An object asked on its own (a library stack, a back script): what its link does with no
+// object to pass the message up from.
+static bool HearsNothingAlone(QKObject *object, uint8_t kind, QKNameRef name) {
+    uint32_t type = object->getType();
+    if (type == kQKObjectTypeStack) {
+        // A closed stack without a window that has externals makes its window first.
+        QKStack *stack = static_cast<QKStack *>(object);
+        if (stack->getOpenCount() == 0 && !stack->hasWindowHandle() && !QKStringIsEmpty(stack->getExternals()))
+            return false;
+        return stack->hearsNothing(kind, name);
+    }
+    if (type == kQKObjectTypeCard)
+        return object->getOpenCount() != 0 && object->hearsNothing(kind, name);
+    return HasPlainLink(type) && object->hearsNothing(kind, name);
+}
+
 // True when a message of the kind and name sent from the object would pass its whole path
-// unheard, and none of the steps its links take on the way (a closed card's purge, a
-// closed stack's window, the end's recursion error) is due: then its answer is "not
+// unheard, and none of the steps its links take on the way (a closed card's purge, the
+// window a closed stack with externals makes, the end's recursion error) is due: then its answer is "not
 // handled" without the walk. False whenever anything could hear it or any link is of a
 // kind not known here; the walk then decides.
 static bool PathIsQuiet(QKObject *object, uint8_t kind, QKNameRef name) {
@@ -140,7 +156,7 @@ static bool PathIsQuiet(QKObject *object, uint8_t kind, QKNameRef name) {
             }
         } else if (type == kQKObjectTypeStack) {
             QKStack *stack = static_cast<QKStack *>(link);
-            if ((stack->getOpenCount() == 0 && !stack->hasWindowHandle()) || !stack->hearsNothing(kind, name))
+            if (!HearsNothingAlone(stack, kind, name))
                 return false;
             // A main stack skips the first main stack on the way to the dispatcher.
             if (next != nullptr && next->getType() == kQKObjectTypeStack && QKdispatcher->isMainStack(stack))
@@ -154,7 +170,20 @@ static bool PathIsQuiet(QKObject *object, uint8_t kind, QKNameRef name) {
     }
     if (QKcheckrecursion && QKMessagePathStackDepth() > QKrecursionlimit)
         return false;
-    return QKdispatcher->getStacksInUse().count == 0 && QKbackscripts == nullptr && QKdispatcher->getExternals() == nullptr;
+    if (QKdispatcher->getExternals() != nullptr)
+        return false;
+    const QKDispatcherStackArray &libraries = QKdispatcher->getStacksInUse();
+    for (uint32_t i = 0; i < libraries.count; i++)
+        if (!HearsNothingAlone(libraries.stacks[i], kind, name))
+            return false;
+    if (QKScriptListEntry *entry = QKbackscripts) {
+        do {
+            if (!entry->removed && !HearsNothingAlone(entry->object, kind, name))
+                return false;
+            entry = static_cast<QKScriptListEntry *>(entry->next());
+        } while (entry != QKbackscripts);
+    }
+    return true;
 }
 
 bool QKObject::hearsNothing(uint8_t kind, QKNameRef name) {
