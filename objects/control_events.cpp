@@ -186,6 +186,21 @@ void QKControl::signalMoved() {
 }
 
 bool QKControl::mouseMove(int16_t x, int16_t y) {
+    // Outside its rectangle a control that holds nothing of the pointer (no menu, grab,
+    // move, resize, press or selection handles) takes no move and sends nothing in any
+    // tool, since hitsRect never reaches past the rectangle: it only notes the point. This
+    // is the answer the steps below give, without finding the tool through the parents
+    // (the pointer passes over most of a group's children).
+    if (!getStateBits(kQKObjectStateMenuOpen | kQKObjectStateGrabbed | kQKControlStateMoving | kQKControlStateResizing |
+                      kQKObjectStateSelected | kQKControlStatePressed) &&
+        !Inside(getRect(), x, y)) {
+        if (!getFlag(kQKObjectFlagVisible) && !QKshowinvisibles)
+            return false;
+        if (!getFlag(kQKObjectFlagDisabled)) {
+            m_mouse_x = x, m_mouse_y = y;
+            return false;
+        }
+    }
     if (getStateBits(kQKObjectStateMenuOpen))
         return QKObject::mouseMove(x, y);
     uint32_t tool = ToolOf(this);

@@ -10,6 +10,10 @@
 #include "script/execution_globals.h"
 #include "objects/object.h"
 #include "objects/script_lists.h"
+#include "stacks/card.h"
+#include "stacks/dispatcher.h"
+#include "stacks/group.h"
+#include "stacks/object_ref.h"
 #include "stacks/stack.h"
 #include "platform/services/system_services.h"
 #include "script/error_list.h"
@@ -89,7 +93,123 @@ struct QKMessageDepth {
 };
 } // namespace
 
+// ---------------------------------------------------------------------------------------
+// Unheard messages.
+//
+// Most messages an object sends (the pointer's moves, entering and leaving) are handled by
+// nothing on their path. Walking the path for them costs the walk of every link (a card's
+// backgrounds among them), so a send first asks whether anything on the path could hear
+// it, reading the same state the walk reads at the time of the send: what the links'
+// lists hold now, not what they held at an earlier send.
+
+static bool IsBackgroundGroup(const QKObject *object) {
+    return object != nullptr && !object->getFlag(kQKGroupFlagNotBackground) && object->getType() == kQKObjectTypeGroup;
+}
+
+// The types whose link is QKObject::handle (the object, then its parent).
+static bool HasPlainLink(uint32_t type) {
+    return type >= kQKObjectTypeGroup && type <= kQKObjectTypeField && type != kQKObjectTypeAnyControl;
+}
+
+// An object asked on its own (a library stack, a back script): what its link does with no
+// object to pass the message up from.
+static bool HearsNothingAlone(QKObject *object, uint8_t kind, QKNameRef name) {
+    uint32_t type = object->getType();
+    if (type == kQKObjectTypeStack) {
+        // A closed stack without a window that has externals makes its window first.
+        QKStack *stack = static_cast<QKStack *>(object);
+        if (stack->getOpenCount() == 0 && !stack->hasWindowHandle() && !QKStringIsEmpty(stack->getExternals()))
+            return false;
+        return stack->hearsNothing(kind, name);
+    }
+    if (type == kQKObjectTypeCard)
+        return object->getOpenCount() != 0 && object->hearsNothing(kind, name);
+    return HasPlainLink(type) && object->hearsNothing(kind, name);
+}
+
+// True when a message of the kind and name sent from the object would pass its whole path
+// unheard, and none of the steps its links take on the way (a closed card's purge, the
+// window a closed stack with externals makes, the end's recursion error) is due: then its answer is "not
+// handled" without the walk. False whenever anything could hear it or any link is of a
+// kind not known here; the walk then decides.
+static bool PathIsQuiet(QKObject *object, uint8_t kind, QKNameRef name) {
+    if (QKfrontscripts != nullptr || QKmessagemessages || QKdispatcher == nullptr ||
+        (QKdynamicpathactive && QKdynamicpath != nullptr))
+        return false;
+    QKObject *from = nullptr;
+    QKObject *link = object;
+    while (link != QKdispatcher) {
+        uint32_t type = link->getType();
+        QKObject *next = link->getParent();
+        if (type == kQKObjectTypeCard) {
+            QKCard *card = static_cast<QKCard *>(link);
+            if (card->getOpenCount() == 0 || !card->hearsNothing(kind, name))
+                return false;
+            if (QKObjectRef *head = card->getObjects()) {
+                QKObjectRef *entry = head;
+                do {
+                    QKControl *control = entry->getObject();
+                    if (control != from && IsBackgroundGroup(control) && !control->hearsNothing(kind, name))
+                        return false;
+                    entry = entry->nextRef();
+                } while (entry != head);
+            }
+        } else if (type == kQKObjectTypeStack) {
+            QKStack *stack = static_cast<QKStack *>(link);
+            if (!HearsNothingAlone(stack, kind, name))
+                return false;
+            // A main stack skips the first main stack on the way to the dispatcher.
+            if (next != nullptr && next->getType() == kQKObjectTypeStack && QKdispatcher->isMainStack(stack))
+                next = next->getParent();
+        } else if (!HasPlainLink(type) || !link->hearsNothing(kind, name))
+            return false;
+        if (next == nullptr)
+            return true;
+        from = link;
+        link = next;
+    }
+    if (QKcheckrecursion && QKMessagePathStackDepth() > QKrecursionlimit)
+        return false;
+    if (QKdispatcher->getExternals() != nullptr)
+        return false;
+    const QKDispatcherStackArray &libraries = QKdispatcher->getStacksInUse();
+    for (uint32_t i = 0; i < libraries.count; i++)
+        if (!HearsNothingAlone(libraries.stacks[i], kind, name))
+            return false;
+    if (QKScriptListEntry *entry = QKbackscripts) {
+        do {
+            if (!entry->removed && !HearsNothingAlone(entry->object, kind, name))
+                return false;
+            entry = static_cast<QKScriptListEntry *>(entry->next());
+        } while (entry != QKbackscripts);
+    }
+    return true;
+}
+
+bool QKObject::hearsNothing(uint8_t kind, QKNameRef name) {
+    if (m_parent_script != nullptr)
+        return false;
+    if (m_handlers == nullptr) {
+        // What handleSelf's compile on demand would do: nothing after a failed compile, an
+        // empty list for an empty script (or a template), else a compile.
+        if ((m_hashandlers & kQKScriptFailedToCompile) != 0)
+            return true;
+        if (!QKStringIsEmpty(m_script) && m_parent != nullptr)
+            return false;
+        m_hashandlers = 0;
+        return true;
+    }
+    QKHandler *handler;
+    return m_handlers->findHandler(kind, name, handler) != 1 || handler->isPrivate();
+}
+
+// Set by a typed send that found its path quiet, so that the send it makes does not ask
+// again; taken by the next message().
+static const QKObject *s_quiet_sender;
+
 uint32_t QKObject::message(QKNameRef name, QKParameter *parameters, bool change_default, bool send, bool force) {
+    bool known_quiet = s_quiet_sender == this;
+    s_quiet_sender = nullptr;
     QKStack *stack = getStack();
     if (QKlockmessages || QKexittotop || (m_state & kQKObjectStateNoMessages) != 0 || m_parent == nullptr)
         return kQKExecutionStatusNotHandled;
@@ -115,9 +235,13 @@ uint32_t QKObject::message(QKNameRef name, QKParameter *parameters, bool change_
         if (services != nullptr)
             services->setAlarm(0.5);
         QKselectedcontext = nullptr;
-        status = QKfrontscripts != nullptr ? QKFrontScriptsHandle(1, name, parameters) : kQKExecutionStatusNotHandled;
-        if (GoesOn(status) && (QKpausedwindow == nullptr || getStackWindow() != QKpausedwindow))
-            status = CombinePass(status, handle(1, name, parameters, this));
+        if (known_quiet || PathIsQuiet(this, kQKHandlerKindMessage, name))
+            status = kQKExecutionStatusNotHandled;
+        else {
+            status = QKfrontscripts != nullptr ? QKFrontScriptsHandle(1, name, parameters) : kQKExecutionStatusNotHandled;
+            if (GoesOn(status) && (QKpausedwindow == nullptr || getStackWindow() != QKpausedwindow))
+                status = CombinePass(status, handle(1, name, parameters, this));
+        }
     }
 
     QKtarget = old_target;
@@ -189,6 +313,14 @@ uint32_t QKObject::messageWithFourStrings(QKNameRef name, QKStringRef first, QKS
 }
 
 uint32_t QKObject::messageWithNumbers(QKNameRef name, const int32_t *numbers, uint32_t count) {
+    // Numbers nothing will read are not made: a message that is not sent at all, or that
+    // nothing on its path hears.
+    if (QKlockmessages || QKexittotop || (m_state & kQKObjectStateNoMessages) != 0 || m_parent == nullptr)
+        return message(name, nullptr, true, false, false);
+    if (PathIsQuiet(this, kQKHandlerKindMessage, name)) {
+        s_quiet_sender = this;
+        return message(name, nullptr, true, false, false);
+    }
     QKValueRef values[4] = {};
     if (!MakeNumbers(numbers, count, values))
         return messageWithValues(name, nullptr, 0);

@@ -697,6 +697,9 @@ public:
     uint32_t dispatchCall(uint8_t kind, QKNameRef name, QKParameter *parameters);
 
     uint32_t handleSelf(uint8_t kind, QKNameRef name, QKParameter *parameters);
+    // True when handleSelf would run and compile nothing for the message: no behaviour, and
+    // no public handler of the kind and name in the object's current list.
+    bool hearsNothing(uint8_t kind, QKNameRef name);
     uint32_t handleInBehavior(uint8_t kind, QKNameRef name, QKParameter *parameters);
     uint32_t executeHandler(QKHandler *handler, QKParameter *parameters);
     uint32_t executeBehaviorHandler(QKHandler *handler, QKParameter *parameters, QKParentScriptUse *use);

@@ -12,25 +12,23 @@ QKObjectRef::~QKObjectRef() {
 }
 
 QKControl *QKObjectRef::getCachedObject() const {
-    return m_control != nullptr ? static_cast<QKControl *>(m_control->getObject()) : nullptr;
+    return m_control != nullptr && m_control->exists() ? m_cached : nullptr;
 }
 
 void QKObjectRef::clearCache() {
     if (m_control != nullptr)
         m_control->release();
     m_control = nullptr;
+    m_cached = nullptr;
 }
 
-QKControl *QKObjectRef::getObject() {
-    QKControl *cached = getCachedObject();
-    if (cached != nullptr)
-        return cached;
+QKControl *QKObjectRef::lookUp() {
     clearCache();
     QKStack *stack = m_card != nullptr ? m_card->getStack() : nullptr;
     QKObject *object = stack != nullptr ? stack->getControlById(kQKObjectTypeAnyControl, m_id, false) : nullptr;
     QKControl *found = object != nullptr && object->getType() > kQKObjectTypeCard ? static_cast<QKControl *>(object) : nullptr;
-    if (found != nullptr)
-        m_control = found->getHandle();
+    if (found != nullptr && (m_control = found->getHandle()) != nullptr)
+        m_cached = found;
     // Without a handle the control is answered but not cached.
     return found;
 }
@@ -41,6 +39,8 @@ void QKObjectRef::setObject(QKControl *control) {
         return;
     m_id = control->getId();
     m_control = control->getHandle();
+    if (m_control != nullptr)
+        m_cached = control;
 }
 
 bool QKObjectRef::visit(uint32_t style, uint32_t part_id, QKObjectVisitor &visitor) {

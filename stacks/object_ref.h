@@ -10,6 +10,7 @@
 #pragma once
 
 #include "objects/list_node.h"
+#include "objects/object_handle.h"
 
 #include <cstdint>
 
@@ -27,7 +28,7 @@ public:
 
     // The cached control, else the card's stack's control with the id (cached); null when
     // the stack has none.
-    QKControl *getObject();
+    QKControl *getObject() { return m_control != nullptr && m_control->exists() ? m_cached : lookUp(); }
     // Stores the control (cached by handle; not cached when none can be made) and its id.
     void setObject(QKControl *control);
     // The cached control while it exists, without a lookup.
@@ -48,8 +49,14 @@ public:
     QKObjectRef *prevRef() const { return static_cast<QKObjectRef *>(prev()); }
 
 private:
+    // The stack's control with the id, cached when a handle can be made.
+    QKControl *lookUp();
+
     uint32_t m_id;
     QKObjectHandle *m_control;
+    // The control m_control holds, kept beside its handle so that the walks over a card's
+    // entries (every move of the pointer) read it without a call.
+    QKControl *m_cached = nullptr;
     QKCard *m_card;
 };
 

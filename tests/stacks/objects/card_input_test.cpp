@@ -292,6 +292,86 @@ TEST_F(CardInput, AGroupHandsThePointerToItsChildUnderIt) {
     EXPECT_EQ(ScriptDouble::calls, Calls{"Y.mouseLeave"});
 }
 
+// A move whose messages nothing hears is answered without walking the path; a handler put
+// on any link of the path after such a move (compiled already, or a script still to
+// compile) is heard on the next move.
+TEST_F(CardInput, AHandlerAddedAfterAnUnheardMoveIsHeardOnTheNextOne) {
+    QKGroup *g = group("G");
+    QKGroup *h = group("H");
+    h->setFlag(false, kQKGroupFlagNotBackground);
+    TestControl *x = child(g, "X", {20, 20, 20, 20});
+    TestControl *z = child(h, "Z", {120, 120, 20, 20});
+    struct Row {
+        const char *what;
+        QKObject *target;
+        bool compiled;
+        Calls calls;
+    } rows[] = {
+        {"the control", x, true, {"X.mouseMove"}},
+        {"its group", g, true, {"G.mouseMove"}},
+        {"the card", card, true, {"C.mouseMove"}},
+        {"another background of the card", h, true, {"H.mouseMove"}},
+        {"the stack", stack, true, {"S.mouseMove"}},
+        {"the card, with a script not yet compiled", card, false, {"C.mouseMove"}},
+        {"the stack, with a script not yet compiled", stack, false, {"S.mouseMove"}},
+    };
+    for (const Row &r : rows) {
+        for (QKObject *o : {static_cast<QKObject *>(x), static_cast<QKObject *>(z), static_cast<QKObject *>(g),
+                            static_cast<QKObject *>(h), static_cast<QKObject *>(card), static_cast<QKObject *>(stack)}) {
+            QKExecutionContext ctx;
+            QKStringRef empty = Str("");
+            EXPECT_TRUE(o->setScriptProperty(ctx, empty));
+            QKValueRelease(empty);
+        }
+        card->mouseUnfocus();
+        ScriptDouble::calls.clear();
+        EXPECT_TRUE(card->mouseMove(25, 25)) << r.what;
+        EXPECT_EQ(card->getMouseControl(), x) << r.what;
+        EXPECT_EQ(ScriptDouble::calls, Calls{}) << r.what;
+        std::string key = std::string("heard by ") + r.what;
+        if (r.compiled)
+            hears(r.target, key, {"mouseMove"});
+        else {
+            ScriptDouble::define(key, {On("mouseMove")});
+            SetScript(r.target, key);
+        }
+        EXPECT_TRUE(card->mouseMove(26, 26)) << r.what;
+        EXPECT_EQ(ScriptDouble::calls, r.calls) << r.what;
+    }
+}
+
+// Outside its rectangle a control takes the move only while it holds the pointer, and it
+// notes the point unless it is hidden or, in the browse tool, disabled.
+TEST_F(CardInput, AControlOutsideItsRectangleTakesTheMoveOnlyWhileItHoldsThePointer) {
+    struct Row {
+        const char *what;
+        uint32_t tool;
+        uint32_t state;
+        bool hidden, disabled;
+        bool taken, noted;
+    } rows[] = {
+        {"idle", kQKToolBrowse, 0, false, false, false, true},
+        {"idle, pointer tool", kQKToolPointer, 0, false, false, false, true},
+        {"hidden", kQKToolBrowse, 0, true, false, false, false},
+        {"disabled", kQKToolBrowse, 0, false, true, false, false},
+        {"disabled, pointer tool", kQKToolPointer, 0, false, true, false, true},
+        {"pressed", kQKToolBrowse, kQKControlStatePressed, false, false, true, true},
+        {"grabbed", kQKToolBrowse, kQKObjectStateGrabbed, false, false, true, true},
+    };
+    for (const Row &r : rows) {
+        TestControl *c = add(r.what, {20, 20, 20, 20});
+        useTool(r.tool);
+        c->setState(true, r.state);
+        c->setFlag(!r.hidden, kQKObjectFlagVisible);
+        c->setFlag(r.disabled, kQKObjectFlagDisabled);
+        c->setLastMouse(1, 2);
+        EXPECT_EQ(c->mouseMove(100, 90), r.taken) << r.what;
+        EXPECT_EQ(c->getLastMouseX() == 100 && c->getLastMouseY() == 90, r.noted) << r.what;
+        EXPECT_EQ(c->getLastMouseX() == 1 && c->getLastMouseY() == 2, !r.noted) << r.what;
+        c->setState(false, r.state);
+    }
+}
+
 TEST_F(CardInput, TakeMouseFocusClimbsFromAGroupedControlToTheCard) {
     QKGroup *g = group("G");
     TestControl *x = child(g, "X", {20, 20, 20, 20});
