@@ -251,6 +251,16 @@ TEST_F(Blocks, FittingBreaksAtTheLastOpportunityAndHangsSpaces) {
         EXPECT_EQ(fit.break_index, c.break_index);
         EXPECT_EQ(fit.anything_fitted, c.any);
         EXPECT_EQ(fit.whole_fitted, c.whole);
+        // The widths fitting hands on are the ones measuring gives.
+        int32_t length = int32_t(units.size());
+        if (c.whole) {
+            EXPECT_EQ(fit.whole_width, First(p)->measureRange(0, length));
+        }
+        if (fit.break_index > 0 && fit.break_index < length) {
+            EXPECT_EQ(fit.break_width, First(p)->measureRange(0, fit.break_index));
+        } else {
+            EXPECT_EQ(fit.break_width, -1);
+        }
     }
     // An empty block fits whole; it counts as fitted only as the paragraph's last block.
     QKParagraph *empty = Paragraph(u"");
