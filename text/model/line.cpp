@@ -2,6 +2,7 @@
 
 #include "foundation/string.h"
 #include "graphics/drawing_context.h"
+#include "graphics/screen_scale.h"
 #include "text/model/block.h"
 #include "text/model/paragraph.h"
 
@@ -229,11 +230,12 @@ QKLine *QKLine::fit(bool wrap, float width) {
     m_alignment_offset = 0;
     if (wrap && !grid) {
         switch (paragraph->getTextAlign()) {
+        // Negative indents can widen the wrap width past what 16 bits hold: clamp.
         case 1:
-            m_alignment_offset = int16_t((width - m_width) / 2);
+            m_alignment_offset = QKScaleTruncateToInt16((width - m_width) / 2);
             break;
         case 2:
-            m_alignment_offset = int16_t(width - m_width);
+            m_alignment_offset = QKScaleTruncateToInt16(width - m_width);
             break;
         default:
             break;

@@ -144,6 +144,31 @@ TEST_F(Lines, EveryBlockKeepsTheWidthOfItsOwnRangeThroughRelayouts) {
     }
 }
 
+// Centred and right-aligned lines are offset by the room left on them; negative indents can
+// make that room wider than 16 bits hold, and the offset stops at the largest it can be.
+TEST_F(Lines, AlignmentOffsetsOfLinesWiderThanSixteenBitsStopAtTheLimit) {
+    setTextWidth(200);
+    struct Case {
+        int16_t indent;
+        uint32_t align;
+        int16_t offset;
+    } cases[] = {
+        {0, 1, (200 - 20) / 2},       {0, 2, 200 - 20},
+        {-30000, 1, (60200 - 20) / 2}, {-30000, 2, INT16_MAX},
+    };
+    for (const Case &c : cases) {
+        QKParagraph *paragraph = make(u"ab");
+        ASSERT_TRUE(QKParagraphSetLeftIndent(*paragraph, true, c.indent));
+        ASSERT_TRUE(QKParagraphSetRightIndent(*paragraph, true, c.indent));
+        ASSERT_TRUE(QKParagraphSetTextAlign(*paragraph, true, c.align));
+        int32_t first = 0, other = 0;
+        paragraph->getWrapWidths(first, other);
+        ASSERT_EQ(first, 200 - 2 * c.indent);
+        paragraph->layoutIfNeeded(true);
+        EXPECT_EQ(paragraph->getLines()->getAlignmentOffset(), c.offset) << c.indent << " align " << c.align;
+    }
+}
+
 TEST_F(Lines, AHardBreakEndingAStyledRunLeavesTheBlocksAsTheyWere) {
     // The break falls between two blocks: the next line opens at the second, and no empty
     // block is left for a save to write. At the text's end the new line needs its empty block.
