@@ -9,6 +9,8 @@
 //     same in a set of 50; goal within 10 %
 //   40 laid-out lines drawn into an offscreen graphics context against ExtTextOutW of the
 //     same runs at the same places into a DIB; goal 1.5 or less (per line)
+//   (report only) the same runs drawn with QKFontDrawText into the same offscreen context
+//     against ExtTextOutW: the graphics layer's share of the drawing row
 //
 //   bench/run.sh win32/text_layout
 #include "win32_bench.h"
@@ -58,6 +60,8 @@ constexpr int kDrawnLines = 40;
 struct DrawnRun {
     int32_t x, baseline;
     std::u16string units;
+    QKStringRef text;
+    uint32_t start;
 };
 std::vector<QKParagraph *> g_drawn;
 std::vector<DrawnRun> g_runs;
@@ -161,7 +165,7 @@ bool PrepareDrawing() {
                     std::u16string units = DrawnUnits(paragraph, block);
                     if (!units.empty())
                         g_runs.push_back({int32_t(std::lround(segment->getTextLeft() + block->getX())), baseline,
-                                          std::move(units)});
+                                          std::move(units), paragraph->getText(), uint32_t(block->getIndex())});
                     if (block == segment->getLastBlock())
                         break;
                 }
@@ -206,6 +210,12 @@ void DrawLines() {
         paragraph->draw(g_context, 0, int16_t(y), 0, 0, 0, 0, 0, 0, 0, kWidth, height, 0);
         y += height;
     }
+}
+
+void DrawRunsWithFont() {
+    for (const DrawnRun &run : g_runs)
+        QKFontDrawText(g_gfx, float(run.x), int16_t(run.baseline), run.text, run.start, uint32_t(run.units.size()),
+                       g_font, false, true);
 }
 
 void DrawRuns() {
@@ -342,6 +352,18 @@ const bool s_rows = [] {
         [](int64_t n) {
             for (int64_t i = 0; i < n; i++)
                 DrawLines();
+        },
+        [](int64_t n) {
+            for (int64_t i = 0; i < n; i++)
+                DrawRuns();
+        });
+    QKBenchAddPair(
+        "text_layout_draw_runs_font_draw_text",
+        {"the same runs drawn with QKFontDrawText into the offscreen context", "ExtTextOutW of the same runs into a DIB",
+         double(kDrawnLines)},
+        [](int64_t n) {
+            for (int64_t i = 0; i < n; i++)
+                DrawRunsWithFont();
         },
         [](int64_t n) {
             for (int64_t i = 0; i < n; i++)
