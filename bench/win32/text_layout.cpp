@@ -359,8 +359,8 @@ const bool s_rows = [] {
         });
     QKBenchAddPair(
         "text_layout_draw_runs_font_draw_text",
-        {"the same runs drawn with QKFontDrawText into the offscreen context", "ExtTextOutW of the same runs into a DIB",
-         double(kDrawnLines)},
+        {"the same runs drawn with QKFontDrawText into the offscreen context",
+         "ExtTextOutW of the same runs into a DIB", double(kDrawnLines)},
         [](int64_t n) {
             for (int64_t i = 0; i < n; i++)
                 DrawRunsWithFont();
