@@ -39,6 +39,9 @@ struct QKGfxTextProvider {
     bool (*get_extent)(void *dc, const char16_t *text, uint32_t count, int32_t &r_width, int32_t &r_height);
     // The A, B and C widths of one code unit in the selected font.
     bool (*get_abc_widths)(void *dc, char16_t unit, float &r_a, float &r_b, float &r_c);
+    // The A, B and C widths of count consecutive code units from first, three floats a unit
+    // into r_abc, in the selected font.
+    bool (*get_abc_widths_range)(void *dc, char16_t first, uint32_t count, float *r_abc);
     // The selected font's ascent and descent.
     bool (*get_metrics)(void *dc, int32_t &r_ascent, int32_t &r_descent);
     // A top-down 32-bit bitmap section of width × height pixels (rows of width words),

@@ -247,6 +247,20 @@ inline bool GetABCWidths(void *dc, char16_t unit, float &r_a, float &r_b, float 
     r_b = face.advanceOf(unit) - abc.a - abc.c;
     return true;
 }
+inline bool GetABCWidthsRange(void *dc, char16_t first, uint32_t count, float *r_abc) {
+    State().abc_calls++;
+    if (State().fail_abc)
+        return false;
+    const QKGfxTestFace &face = *static_cast<Context *>(dc)->font;
+    for (uint32_t i = 0; i < count; i++) {
+        char16_t unit = char16_t(first + i);
+        QKGfxTestABC abc = face.abcOf(unit);
+        r_abc[3 * i] = abc.a;
+        r_abc[3 * i + 1] = face.advanceOf(unit) - abc.a - abc.c;
+        r_abc[3 * i + 2] = abc.c;
+    }
+    return true;
+}
 inline bool GetMetrics(void *dc, int32_t &r_ascent, int32_t &r_descent) {
     State().metrics_calls++;
     if (State().fail_metrics)
@@ -389,8 +403,8 @@ inline int32_t GetPath(void *dc, QKGfxTextPathPoint *points, uint8_t *kinds, int
 }
 
 inline const QKGfxTextProvider kProvider = {
-    CreateContext, DeleteContext, SelectFont,   CreateFontCopy, DeleteFont,     SetTransform, GetExtent,
-    GetABCWidths,  GetMetrics,    CreateBitmap, DeleteBitmap,   DrawText,       RecordTextPath, GetPath,
+    CreateContext, DeleteContext, SelectFont,   CreateFontCopy, DeleteFont, SetTransform,   GetExtent,
+    GetABCWidths,  GetABCWidthsRange, GetMetrics, CreateBitmap, DeleteBitmap, DrawText, RecordTextPath, GetPath,
 };
 
 } // namespace qk_gfx_text_test

@@ -71,6 +71,13 @@ bool GetABCWidths(void *dc, char16_t unit, float &r_a, float &r_b, float &r_c) {
     return true;
 }
 
+bool GetABCWidthsRange(void *dc, char16_t first, uint32_t count, float *r_abc) {
+    static_assert(sizeof(ABCFLOAT) == 3 * sizeof(float), "three floats a unit");
+    if (count == 0)
+        return true;
+    return GetCharABCWidthsFloatW(DC(dc), first, UINT(first) + count - 1, reinterpret_cast<ABCFLOAT *>(r_abc)) != 0;
+}
+
 bool GetMetrics(void *dc, int32_t &r_ascent, int32_t &r_descent) {
     TEXTMETRICW metrics;
     if (!GetTextMetricsW(DC(dc), &metrics))
@@ -143,7 +150,7 @@ int32_t GetPath(void *dc, QKGfxTextPathPoint *points, uint8_t *kinds, int32_t ca
 
 const QKGfxTextProvider kProvider = {
     CreateContext, DeleteContext, SelectFont,   CreateFontCopy, DeleteFont, SetTransform,   GetExtent,
-    GetABCWidths,  GetMetrics,    CreateBitmap, DeleteBitmap,   DrawText,   RecordTextPath, GetPath,
+    GetABCWidths,  GetABCWidthsRange, GetMetrics, CreateBitmap, DeleteBitmap, DrawText, RecordTextPath, GetPath,
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -308,6 +309,142 @@ TEST(GfxTextDraw, BlendModeReachesTheSection) {
     Draw(target.context, u"a", 5, 12, face.font());
     EXPECT_EQ(target.at(7, 10), 0u);
     EXPECT_EQ(target.at(30, 10), 0xFFFFFFFFu);
+}
+
+
+// The segments of a run: each word with the space before it, as the font layer cuts them.
+std::vector<QKGfxTextSegment> Segments(const std::u16string &text, const std::vector<size_t> &lengths) {
+    std::vector<QKGfxTextSegment> segments;
+    size_t at = 0;
+    for (size_t length : lengths) {
+        segments.push_back({text.data() + at, uint32_t(length)});
+        at += length;
+    }
+    return segments;
+}
+
+// Neighbouring segments drawn in one platform pass give the pixels of drawing each segment
+// by itself at the x where the last one's advance ends; where one pass could differ (a
+// glyph reaching into another segment's columns, fractional advances or origins, a scale,
+// another blend mode) each segment keeps its own pass.
+TEST(GfxTextDraw, JoinedSegmentsDrawWhatEachSegmentDraws) {
+    QKGfxInitialize();
+    QKGfxTestTextProvider text;
+    auto white = [](uint32_t, uint32_t) { return 0xFFFFFFFFu; };
+    auto clear = [](uint32_t, uint32_t) { return 0u; };
+    auto left_white = [](uint32_t x, uint32_t) { return x < 14 ? 0xFFFFFFFFu : 0u; };
+    struct Case {
+        const char *name;
+        std::u16string text;
+        std::vector<size_t> lengths;
+        float x, y;
+        std::function<uint32_t(uint32_t, uint32_t)> destination;
+        std::function<void(QKGfxTestFace &)> shape;
+        std::function<void(QKGfxContextRef)> set_up;
+        size_t draws; // platform drawings of the joined way
+    } cases[] = {
+        {"three words over white", u"ab cd ef", {2, 3, 3}, 1, 12, white, nullptr, nullptr, 1},
+        {"over transparent pixels", u"ab cd ef", {2, 3, 3}, 1, 12, clear, nullptr, nullptr, 1},
+        {"in colour over both kinds: one pass, two routes", u"ab cd ef", {2, 3, 3}, 1, 12, left_white, nullptr,
+         [](QKGfxContextRef c) { QKGfxContextSetFillRGBAColor(c, 0.2f, 0.6f, 1, 1); }, 2},
+        {"clipped through the middle", u"ab cd ef", {2, 3, 3}, 1, 12, white, nullptr,
+         [](QKGfxContextRef c) { QKGfxContextClipToRect(c, {9, 0, 13, 20}); }, 1},
+        {"a fractional origin", u"ab cd ef", {2, 3, 3}, 1.25f, 12, white, nullptr, nullptr, 3},
+        {"a fractional baseline joins", u"ab cd ef", {2, 3, 3}, 1, 12.5f, clear, nullptr, nullptr, 1},
+        {"a scale", u"ab cd", {2, 3}, 1, 6, white, nullptr,
+         [](QKGfxContextRef c) { QKGfxContextConcatTransform(c, {2, 0, 0, 2, 0, 0}); }, 2},
+        // Destination out: each segment's pass clears what is under its box, so the next one
+        // finds transparent pixels too and takes both routes.
+        {"another blend mode", u"ab cd ef", {2, 3, 3}, 1, 12, white, nullptr,
+         [](QKGfxContextRef c) { QKGfxContextSetBlendMode(c, 8); }, 5},
+        {"a fractional advance", u"am cd", {2, 3}, 1, 12, white, nullptr, nullptr, 2},
+        {"a segment without a space first", u"abcd ef", {2, 2, 3}, 1, 12, white, nullptr, nullptr, 2},
+        // 'a' inks 12 pixels past its advance: into the next word's columns, which its pass
+        // leaves opaque, so the next pass takes both routes.
+        {"a glyph reaching into the next word", u"ab cd", {2, 3}, 1, 12, clear,
+         [](QKGfxTestFace &f) { f.abcs[u'a'] = {0.5f, -12}; }, nullptr, 3},
+        // 'c' inks 6 pixels before its pen: back over the space into the last word.
+        {"a glyph reaching back", u"ab cd", {2, 3}, 1, 12, white,
+         [](QKGfxTestFace &f) { f.abcs[u'c'] = {-6, 0.5f}; }, nullptr, 2},
+        // 'a' inks 9 pixels past its advance, beyond the box of its segment but short of the
+        // next word's glyphs: joined, and what its own pass cuts off stays cut off.
+        {"ink beyond its own box", u"ab    cd", {2, 6}, 1, 12, white,
+         [](QKGfxTestFace &f) { f.abcs[u'a'] = {0.5f, -9}; }, nullptr, 1},
+        {"ink beyond its own box, transparent", u"ab    cd", {2, 6}, 1, 12, clear,
+         [](QKGfxTestFace &f) { f.abcs[u'a'] = {0.5f, -9}; }, nullptr, 1},
+        {"a word of spaces", u"ab   cd", {2, 1, 4}, 1, 12, white, nullptr, nullptr, 1},
+    };
+    for (const Case &c : cases) {
+        QKGfxTestFace face = QKGfxTestFace::proportional(12);
+        if (c.shape)
+            c.shape(face);
+        std::vector<QKGfxTextSegment> segments = Segments(c.text, c.lengths);
+        Target joined(c.destination), each(c.destination);
+        for (Target *t : {&joined, &each})
+            if (c.set_up)
+                c.set_up(t->context);
+        text->draws.clear();
+        float end = QKGfxContextDrawTextSegments(joined.context, segments.data(), uint32_t(segments.size()), c.x, c.y,
+                                                 face.font(), false);
+        size_t draws = text->draws.size();
+        float x = c.x;
+        QKGfxAffineTransform device = QKGfxContextGetDeviceTransform(each.context);
+        for (const QKGfxTextSegment &segment : segments) {
+            QKGfxContextDrawText(each.context, segment.units, segment.count * 2, x, c.y, face.font(), false);
+            x += QKGfxMeasureText(each.context, segment.units, segment.count * 2, face.font(), device);
+        }
+        EXPECT_EQ(draws, c.draws) << c.name;
+        EXPECT_EQ(end, x) << c.name;
+        EXPECT_TRUE(QKGfxContextIsValid(joined.context)) << c.name;
+        EXPECT_TRUE(joined.words == each.words) << c.name;
+        EXPECT_NE(each.words, Target(c.destination).words) << c.name << ": something was drawn";
+        // The face goes, as a platform font does: forgotten first.
+        QKGfxTextForgetFont(&face);
+    }
+}
+
+// A context keeps one section (grown for a wider run) and the font selected while it lives,
+// and its runs are the pixels that a fresh context would draw for each; its release gives
+// both back. Forgetting the font deselects it and drops its overhangs.
+TEST(GfxTextDraw, ARunAfterAnotherReusesTheSectionAndTheFont) {
+    QKGfxTestTextProvider text;
+    QKGfxTestFace face = QKGfxTestFace::proportional(12);
+    struct Run {
+        std::u16string text;
+        float x, y;
+    } runs[] = {{u"ab", 2, 6}, {u"abcdef", 1.5f, 12}, {u"a", 30, 18.25f}, {u"dc", 20, 6}};
+    std::vector<uint32_t> kept(kWidth * kHeight, 0), fresh(kWidth * kHeight, 0);
+    QKGfxContextRef context = nullptr;
+    ASSERT_TRUE(QKGfxContextCreateWithPixels(kWidth, kHeight, kWidth * 4, kept.data(), true, context));
+    for (const Run &run : runs) {
+        Draw(context, run.text, run.x, run.y, face.font());
+        EXPECT_EQ(text->bitmaps, 1);
+    }
+    EXPECT_EQ(QKGfxTestFaceSelections(face), 2); // the measuring and the drawing context
+    for (const Run &run : runs) {
+        QKGfxContextRef once = nullptr;
+        ASSERT_TRUE(QKGfxContextCreateWithPixels(kWidth, kHeight, kWidth * 4, fresh.data(), true, once));
+        Draw(once, run.text, run.x, run.y, face.font());
+        QKGfxContextRelease(once);
+        EXPECT_EQ(text->bitmaps, 0);
+    }
+    EXPECT_TRUE(kept == fresh);
+    EXPECT_NE(kept, std::vector<uint32_t>(kWidth * kHeight, 0));
+
+    // The font forgotten: its new overhang widens the box ('b' inks 4 pixels past its advance).
+    QKGfxTextForgetFont(&face);
+    EXPECT_EQ(QKGfxTestFaceSelections(face), 0);
+    face.abcs[u'b'] = {0.5f, -4};
+    std::fill(kept.begin(), kept.end(), 0);
+    Draw(context, u"ab", 2, 12, face.font());
+    EXPECT_EQ(QKGfxTestFaceSelections(face), 1); // the width was kept: only the drawing context
+    QKGfxContextRelease(context);
+    EXPECT_EQ(text->bitmaps, 0);
+    EXPECT_EQ(QKGfxTestFaceSelections(face), 0);
+    uint32_t reached = 0;
+    for (uint32_t y = 0; y < kHeight; y++)
+        reached += kept[y * kWidth + 17] != 0; // 'b' at 8 inks [8.5, 18)
+    EXPECT_GT(reached, 0u);
 }
 
 } // namespace
