@@ -141,7 +141,6 @@ struct DrawSession {
     void *bitmap = nullptr;
     uint32_t *pixels = nullptr;
     uint32_t width = 0, height = 0;
-    uint8_t *keep = nullptr;  // a byte a column of the section, for joined passes
     void *font = nullptr;     // the caller's font selected into the drawing context, or null
     void *own_font = nullptr; // the font it replaced, put back at the end
 };
@@ -156,7 +155,6 @@ void EndSession() {
         p->delete_bitmap(s_draw_dc, s_session.bitmap);
     if (p != nullptr && s_session.font != nullptr)
         p->select_font(s_draw_dc, s_session.own_font);
-    QKMemoryDeleteArray(s_session.keep);
     s_session = DrawSession();
 }
 
@@ -173,11 +171,7 @@ bool AcquireSection(QKGfxContextRef context, uint32_t width, uint32_t height, ui
             s_session.bitmap = nullptr;
             s_session.width = s_session.height = 0;
         }
-        QKMemoryDeleteArray(s_session.keep);
-        s_session.keep = nullptr;
         uint32_t *pixels = nullptr;
-        if (!QKMemoryNewArray(w, 1, s_session.keep))
-            return false;
         void *bitmap = s_context_provider->create_bitmap(s_draw_dc, w, h, pixels);
         if (bitmap == nullptr)
             return false;
@@ -288,16 +282,7 @@ bool UnitABC(FontInfo &info, char16_t unit, float &r_a, float &r_b, float &r_c) 
 // ---------------------------------------------------------------------------------------
 // Glyph runs.
 
-// At most this many spans of kept columns in one pass.
-constexpr uint32_t kMaxPassSpans = 64;
-
-// Columns [left, right) relative to the floor of a pass's origin.
-struct ColumnSpan {
-    int32_t left, right;
-};
-
 // The glyph run's compositing: the bitmap section over the destination pixels under it.
-// Columns that `keep` marks 0 stay as they were, whatever the platform drew into them.
 struct GlyphRun {
     QKGfxContextRef context;
     const QKGfxTextProvider *provider;
@@ -311,16 +296,12 @@ struct GlyphRun {
     int32_t x, y;         // its device position in the current layer
     const QKRasterBitmap *destination;
     QKGfxColor fill;
-    const uint8_t *keep;  // a byte a column, or null for every column
-    const ColumnSpan *gaps; // the runs of columns keep marks 0, left to right
-    uint32_t gap_count;
 
     const uint32_t *destinationRow(uint32_t row) const {
         return reinterpret_cast<const uint32_t *>(destination->row(uint32_t(y) + row)) + x;
     }
     uint32_t *sectionRow(uint32_t row) const { return pixels + size_t(row) * stride; }
     bool opaque(uint32_t word) const { return destination->isOpaque() || word >> 24 == 0xFF; }
-    bool kept(uint32_t column) const { return keep == nullptr || keep[column] != 0; }
 
     bool drawBack(bool all_opaque) const {
         QKRasterBitmap bitmap;
@@ -335,9 +316,8 @@ struct GlyphRun {
         return QKGfxContextGetCanvas(context)->drawDeviceBitmap(bitmap, x, y, &paint);
     }
 
-    // GDI draws onto a copy of the opaque destination pixels, with its own antialiasing;
-    // r_any_other tells whether some destination pixel under the section is not opaque.
-    bool opaqueRoute(bool &r_any_other) const {
+    // The destination pixels copied into the section; false when some of them is not opaque.
+    bool copyIn() const {
         uint32_t all = 0xFFFFFFFFu;
         for (uint32_t row = 0; row < height; row++) {
             uint32_t *out = sectionRow(row);
@@ -346,27 +326,23 @@ struct GlyphRun {
             if (!destination->isOpaque())
                 all &= AndOfWords(under, width);
         }
-        r_any_other = all >> 24 != 0xFF && !destination->isOpaque();
+        return all >> 24 == 0xFF || destination->isOpaque();
+    }
+
+    // GDI draws onto a copy of the opaque destination pixels, with its own antialiasing;
+    // r_any_other tells whether some destination pixel under the section is not opaque.
+    bool opaqueRoute(bool &r_any_other) const {
+        r_any_other = !copyIn();
         if (!provider->draw_text(dc, text, count, fill & 0x00FFFFFF, rtl))
             return false;
-        if (!r_any_other) {
-            // Opaque throughout: the section goes back as opaque pixels, and the columns
-            // that keep nothing of this pass get back what was under them.
-            for (uint32_t row = 0; row < height && keep != nullptr; row++) {
-                uint32_t *out = sectionRow(row);
-                const uint32_t *under = destinationRow(row);
-                for (uint32_t i = 0; i < gap_count; i++)
-                    memcpy(out + gaps[i].left, under + gaps[i].left, size_t(gaps[i].right - gaps[i].left) * 4);
-            }
+        // Opaque throughout: the section goes back as opaque pixels.
+        if (!r_any_other)
             return drawBack(true);
-        }
         for (uint32_t row = 0; row < height; row++) {
             uint32_t *out = sectionRow(row);
             const uint32_t *under = destinationRow(row);
-            for (uint32_t column = 0; column < width; column++) {
-                uint32_t drawn = kept(column) ? out[column] : under[column];
-                out[column] = opaque(under[column]) ? drawn | 0xFF000000u : 0;
-            }
+            for (uint32_t column = 0; column < width; column++)
+                out[column] = opaque(under[column]) ? out[column] | 0xFF000000u : 0;
         }
         return drawBack(false);
     }
@@ -397,10 +373,6 @@ struct GlyphRun {
                     pixel = 0;
                     continue;
                 }
-                if (!kept(column)) {
-                    pixel = 0;
-                    continue;
-                }
                 uint32_t coverage = (((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF)) / 3;
                 if (!light)
                     coverage = 255 - coverage;
@@ -422,8 +394,7 @@ struct GlyphRun {
 
 // One pass of the platform's drawing: the units, and the box around them mapped into
 // device space relative to (fx, fy), the floor of the origin, by `shifted` (the device
-// transform with the origin's fraction as its translation). With spans, only the columns
-// they hold take what the platform drew.
+// transform with the origin's fraction as its translation).
 struct Pass {
     const char16_t *text;
     uint32_t count;
@@ -432,8 +403,6 @@ struct Pass {
     QKGfxPoint origin;
     float fx, fy;
     QKGfxRectangle box;
-    const ColumnSpan *spans;
-    uint32_t span_count;
 };
 
 // False when a platform call failed.
@@ -452,25 +421,6 @@ bool DrawPass(QKGfxContextRef context, const Pass &pass) {
     uint32_t *pixels = nullptr, stride = 0;
     if (!SetDrawTransform(world) || !AcquireSection(context, uint32_t(q.width), uint32_t(q.height), pixels, stride))
         return false;
-    uint8_t *keep = nullptr;
-    ColumnSpan gaps[kMaxPassSpans + 1];
-    uint32_t gap_count = 0;
-    if (pass.spans != nullptr) {
-        keep = s_session.keep;
-        memset(keep, 0, size_t(q.width));
-        int32_t from = 0; // the spans go left to right without meeting
-        for (uint32_t i = 0; i < pass.span_count; i++) {
-            int64_t left = int64_t(pass.spans[i].left) - q.x, right = int64_t(pass.spans[i].right) - q.x;
-            left = left < 0 ? 0 : left > q.width ? q.width : left;
-            right = right < left ? left : right > q.width ? q.width : right;
-            memset(keep + left, 1, size_t(right - left));
-            if (left > from)
-                gaps[gap_count++] = {from, int32_t(left)};
-            from = int32_t(right) > from ? int32_t(right) : from;
-        }
-        if (q.width > from)
-            gaps[gap_count++] = {from, q.width};
-    }
     GlyphRun run = {context,
                     s_context_provider,
                     s_draw_dc,
@@ -484,10 +434,7 @@ bool DrawPass(QKGfxContextRef context, const Pass &pass) {
                     QKGfxFloatToInt32(double(pass.fx)) + q.x,
                     QKGfxFloatToInt32(double(pass.fy)) + q.y,
                     &target,
-                    QKGfxContextGetState(context)->fill_color,
-                    keep,
-                    gaps,
-                    gap_count};
+                    QKGfxContextGetState(context)->fill_color};
     return run.draw();
 }
 
@@ -524,7 +471,7 @@ bool MakePass(const char16_t *text, uint32_t count, float x, float y, bool rtl, 
         m.y += m.height;
         m.height = -m.height;
     }
-    r_pass = {text, count, rtl, shifted, origin, fx, fy, m, nullptr, 0};
+    r_pass = {text, count, rtl, shifted, origin, fx, fy, m};
     return true;
 }
 
@@ -550,46 +497,23 @@ void DrawGlyphRun(QKGfxContextRef context, const char16_t *text, uint32_t length
 // ---------------------------------------------------------------------------------------
 // Runs drawn segment by segment.
 //
-// Drawing a run a segment at a time costs a platform pass per segment. Neighbouring
-// segments share one pass instead where that gives the same pixels:
-// - the device transform only translates, by whole pixels at each segment's origin, and
-//   the section goes back with source over, so that a pixel no glyph inks stays as it was;
-// - every unit is a spacing Latin character whose advance is a whole number of pixels, and
-//   the advances add up to the segment's measured width, so that one pass places each glyph
-//   where the segment's own pass would; each joined segment begins with a space, so that
-//   nothing is shaped across a join;
-// - a glyph inks at most a pixel beyond its black box (its A and B widths), and no two
-//   segments' glyphs come within a pixel of the same column. Each segment keeps the
-//   columns of its own box that its glyphs may ink: a kept column takes only its own
-//   segment's ink, as that segment's pass would draw it, and every other column stays as it
-//   was, as every pass would leave it (ink beyond a segment's box is what its own pass
-//   would cut off).
+// Drawing a run a segment at a time costs a section's copy in and out per segment.
+// Neighbouring segments share one instead where that gives the same pixels: over opaque
+// pixels only (the opaque route, where each segment's pass draws onto what the passes
+// before it left), under a device transform that only translates, by whole pixels at each
+// segment's origin, and with source over (so that a pixel no glyph inks goes back as it
+// was). The platform then draws each segment at its own origin, cut to its own box, one
+// after another onto one copy of the pixels under them all: what each pass would have done.
 
-constexpr uint32_t kMaxJoinedSegments = kMaxPassSpans;
-constexpr uint32_t kMaxJoinedUnits = 1024;
+constexpr uint32_t kMaxJoinedSegments = 64;
 
 struct SegmentPlan {
-    float width;          // the measured advance
-    float fx;             // the device origin's x (a whole number)
-    QKGfxRectangle box;   // the segment's mapped box, relative to fx
-    ColumnSpan ink;       // the columns its glyphs may ink, relative to fx (empty: left >= right)
-    ColumnSpan kept;      // those of them inside its box
+    float width;               // the measured advance
+    float fx;                  // the device origin's x (a whole number)
+    QKGfxRectangle box;        // the segment's mapped box, relative to fx
+    QKGfxIntegerRectangle p;   // its whole pixels
     bool joinable;
 };
-
-// Floor and ceiling of a float of magnitude below 2^16, without a library call.
-int32_t FloorSmall(float v) {
-    int32_t i = int32_t(v);
-    return float(i) > v ? i - 1 : i;
-}
-int32_t CeilSmall(float v) {
-    int32_t i = int32_t(v);
-    return float(i) < v ? i + 1 : i;
-}
-
-bool IsJoinableUnit(char16_t unit) {
-    return unit < kFontTableUnits && unit >= 0x20 && (unit < 0x7F || unit >= 0xA0) && unit != 0xAD;
-}
 
 SegmentPlan PlanSegment(QKGfxContextRef context, FontInfo &info, const QKGfxTextSegment &segment, float x, float y,
                         const QKGfxFont &font, const QKGfxAffineTransform &t) {
@@ -599,41 +523,57 @@ SegmentPlan PlanSegment(QKGfxContextRef context, FontInfo &info, const QKGfxText
     if (!(std::fabs(origin.x) < 4194304.0f) || origin.x != std::floor(origin.x) || !std::isfinite(origin.y))
         return plan;
     plan.fx = origin.x;
-    int32_t ink_left = INT32_MAX, ink_right = INT32_MIN, pen = 0;
-    for (uint32_t i = 0; i < segment.count; i++) {
-        char16_t unit = segment.units[i];
-        float a = 0, b = 0, c = 0;
-        if (!IsJoinableUnit(unit) || !UnitABC(info, unit, a, b, c))
-            return plan;
-        float advance = a + b + c;
-        if (!(std::fabs(advance) < 65536.0f) || float(int32_t(advance)) != advance)
-            return plan;
-        if (unit != u' ' && b > 0) {
-            if (!(std::fabs(a) < 65536.0f) || !(b < 65536.0f))
-                return plan;
-            int32_t left = pen + FloorSmall(a) - 1, right = pen + CeilSmall(a + b) + 1;
-            ink_left = left < ink_left ? left : ink_left;
-            ink_right = right > ink_right ? right : ink_right;
-        }
-        pen += int32_t(advance);
-        if (pen < -4194304 || pen > 4194304)
-            return plan;
-    }
-    if (float(pen) != plan.width)
-        return plan;
     Pass pass;
     if (!MakePass(segment.units, segment.count, x, y, false, t, TextBox(info, segment.units, segment.count, plan.width),
-                  pass))
+                  pass) ||
+        !(std::fabs(pass.box.x) < 4194304.0f) || !(pass.box.width < 4194304.0f))
         return plan;
     plan.box = pass.box;
-    QKGfxIntegerRectangle p = QKGfxRectangleGetIntegerBoundsPerAxis(plan.box);
-    plan.ink = {ink_left, ink_right};
-    plan.kept = {ink_left > p.x ? ink_left : p.x, ink_right < p.x + p.width ? ink_right : p.x + p.width};
+    plan.p = QKGfxRectangleGetIntegerBoundsPerAxis(plan.box);
     plan.joinable = true;
     return plan;
 }
 
-bool IsEmpty(const ColumnSpan &span) { return span.left >= span.right; }
+// Draws the segments' runs in one section; r_drawn false (nothing drawn) when some pixel
+// under them is not opaque. False when a platform call failed.
+bool DrawJoined(QKGfxContextRef context, const QKGfxPoint &origin, const QKGfxAffineTransform &t,
+                const QKGfxRectangle &box, const QKGfxTextRun *runs, uint32_t count, bool &r_drawn) {
+    r_drawn = true;
+    float fx = origin.x, fy = std::floor(origin.y);
+    const QKRasterBitmap &target = QKGfxContextGetCanvas(context)->bitmap();
+    QKGfxRectangle clip = QKGfxRectangleIntersect(QKGfxContextGetDeviceClipBounds(context),
+                                                  {0, 0, float(target.width()), float(target.height())});
+    QKGfxRectangle k = {clip.x - fx, clip.y - fy, clip.width, clip.height};
+    QKGfxIntegerRectangle pr = QKGfxRectangleGetIntegerBoundsPerAxis(box);
+    QKGfxIntegerRectangle q = QKGfxRectangleGetIntegerBoundsPerAxis(QKGfxRectangleIntersect(box, k));
+    if (q.width <= 0 || q.height <= 0)
+        return true;
+    QKGfxAffineTransform world = t;
+    world.tx = -float(q.x);
+    world.ty = origin.y - fy - float(q.y - pr.y);
+    uint32_t *pixels = nullptr, stride = 0;
+    if (!SetDrawTransform(world) || !AcquireSection(context, uint32_t(q.width), uint32_t(q.height), pixels, stride))
+        return false;
+    GlyphRun run = {context,
+                    s_context_provider,
+                    s_draw_dc,
+                    nullptr,
+                    0,
+                    false,
+                    pixels,
+                    stride,
+                    uint32_t(q.width),
+                    uint32_t(q.height),
+                    QKGfxFloatToInt32(double(fx)) + q.x,
+                    QKGfxFloatToInt32(double(fy)) + q.y,
+                    &target,
+                    QKGfxContextGetState(context)->fill_color};
+    if (!run.copyIn()) {
+        r_drawn = false;
+        return true;
+    }
+    return s_context_provider->draw_text_runs(s_draw_dc, runs, count, run.fill & 0x00FFFFFF) && run.drawBack(true);
+}
 
 } // namespace
 
@@ -649,7 +589,8 @@ float QKGfxContextDrawTextSegments(QKGfxContextRef context, const QKGfxTextSegme
         QKRasterRelease(transfer);
     }
     FontInfo *info = joining ? PrepareFont(context, font.handle) : nullptr;
-    ColumnSpan spans[kMaxJoinedSegments];
+    QKGfxTextRun runs[kMaxJoinedSegments];
+    float xs[kMaxJoinedSegments];
     uint32_t i = 0;
     while (i < count) {
         const QKGfxTextSegment &first = segments[i];
@@ -662,49 +603,43 @@ float QKGfxContextDrawTextSegments(QKGfxContextRef context, const QKGfxTextSegme
             plan = PlanSegment(context, *info, first, x, y, font, t);
         else
             plan.width = QKGfxMeasureText(context, first.units, first.count * 2, font, t);
-        uint32_t end = i + 1, units = first.count, span_count = 0;
+        // Segments after the first join it while they may; the runs' places are relative to
+        // the first one's origin.
+        uint32_t end = i + 1, joined = 1;
         float next_x = x + plan.width;
         QKGfxRectangle box = plan.box;
-        int32_t reach = plan.ink.right; // the right end of the inks so far
-        if (plan.joinable && !IsEmpty(plan.kept))
-            spans[span_count++] = plan.kept;
-        while (plan.joinable && end < count && end - i < kMaxJoinedSegments) {
+        runs[0] = {first.units, first.count, 0, plan.p.x, plan.p.x + plan.p.width};
+        xs[0] = x;
+        while (plan.joinable && end < count && joined < kMaxJoinedSegments) {
             const QKGfxTextSegment &next = segments[end];
-            if (next.count == 0 || next.units != first.units + units || next.units[0] != u' ' ||
-                units + next.count > kMaxJoinedUnits)
-                break;
+            if (next.count == 0) {
+                end++;
+                continue;
+            }
             SegmentPlan more = PlanSegment(context, *info, next, next_x, y, font, t);
             if (!more.joinable)
                 break;
             int32_t shift = int32_t(more.fx - plan.fx);
-            if (!IsEmpty(more.ink)) {
-                if (more.ink.left + shift < reach)
-                    break;
-                reach = more.ink.right + shift > reach ? more.ink.right + shift : reach;
-            }
-            if (!IsEmpty(more.kept))
-                spans[span_count++] = {more.kept.left + shift, more.kept.right + shift};
+            runs[joined] = {next.units, next.count, shift, shift + more.p.x, shift + more.p.x + more.p.width};
+            xs[joined++] = next_x;
             float left = std::fmin(box.x, more.box.x + float(shift));
             float right = std::fmax(box.x + box.width, more.box.x + float(shift) + more.box.width);
             box.x = left;
             box.width = right - left;
             next_x += more.width;
-            units += next.count;
             end++;
         }
-        if (end == i + 1) {
-            QKGfxContextDrawText(context, first.units, first.count * 2, x, y, font, rtl);
-        } else {
-            // The joined segments' pass: the first one's origin, over the union of their boxes.
+        bool drawn = false;
+        if (joined > 1) {
             QKGfxPoint origin = QKGfxPointApplyAffineTransform({x, y}, t);
-            float fy = std::floor(origin.y);
-            QKGfxAffineTransform shifted = t;
-            shifted.tx = 0;
-            shifted.ty = origin.y - fy;
-            Pass pass = {first.units, units, false, shifted, origin, origin.x, fy, box, spans, span_count};
-            if (!DrawPass(context, pass))
+            if (!DrawJoined(context, origin, t, box, runs, joined, drawn)) {
                 FailDrawing(context);
+                drawn = true;
+            }
         }
+        // Not all over opaque pixels, or alone: a pass each.
+        for (uint32_t k = 0; !drawn && k < joined; k++)
+            QKGfxContextDrawText(context, runs[k].text, runs[k].count * 2, xs[k], y, font, rtl);
         x = next_x;
         i = end;
     }

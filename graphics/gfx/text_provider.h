@@ -22,6 +22,15 @@ struct QKGfxTextPathPoint {
     int32_t x, y;
 };
 
+// One of the runs that draw_text_runs draws: its units, where it starts on the world x axis
+// and the world x range its pixels are cut to.
+struct QKGfxTextRun {
+    const char16_t *text;
+    uint32_t count;
+    int32_t x;
+    int32_t clip_left, clip_right;
+};
+
 struct QKGfxTextProvider {
     // A memory device context compatible with the screen, in advanced graphics mode (world
     // transforms honoured).
@@ -54,6 +63,10 @@ struct QKGfxTextProvider {
     // alignment, right-to-left reading order when asked, then flushes the platform's
     // drawing into the bitmap.
     bool (*draw_text)(void *dc, const char16_t *text, uint32_t count, uint32_t rgb, bool rtl);
+    // Draws each run as draw_text does (left to right reading order) at (x, 0) of the world
+    // space, its pixels cut to world x from clip_left to clip_right, one after another in the
+    // colour, then flushes.
+    bool (*draw_text_runs)(void *dc, const QKGfxTextRun *runs, uint32_t count, uint32_t rgb);
     // Records the run's outlines as the context's path: drawn at (0, 0) with baseline
     // alignment and a transparent background, each advance taken from advances when given.
     bool (*record_text_path)(void *dc, const char16_t *text, uint32_t count, const int32_t *advances);

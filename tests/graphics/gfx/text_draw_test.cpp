@@ -323,16 +323,17 @@ std::vector<QKGfxTextSegment> Segments(const std::u16string &text, const std::ve
     return segments;
 }
 
-// Neighbouring segments drawn in one platform pass give the pixels of drawing each segment
-// by itself at the x where the last one's advance ends; where one pass could differ (a
-// glyph reaching into another segment's columns, fractional advances or origins, a scale,
-// another blend mode) each segment keeps its own pass.
+// Neighbouring segments drawn in one platform call give the pixels of drawing each segment
+// by itself at the x where the last one's advance ends. They are joined over opaque pixels
+// under whole-pixel origins and source over, each cut to its own box; elsewhere (other
+// pixels, fractional origins, a scale, another blend mode) each keeps a pass of its own.
 TEST(GfxTextDraw, JoinedSegmentsDrawWhatEachSegmentDraws) {
     QKGfxInitialize();
     QKGfxTestTextProvider text;
     auto white = [](uint32_t, uint32_t) { return 0xFFFFFFFFu; };
     auto clear = [](uint32_t, uint32_t) { return 0u; };
     auto left_white = [](uint32_t x, uint32_t) { return x < 14 ? 0xFFFFFFFFu : 0u; };
+    auto reach = [](char16_t unit, float a, float c) { return [=](QKGfxTestFace &f) { f.abcs[unit] = {a, c}; }; };
     struct Case {
         const char *name;
         std::u16string text;
@@ -341,38 +342,33 @@ TEST(GfxTextDraw, JoinedSegmentsDrawWhatEachSegmentDraws) {
         std::function<uint32_t(uint32_t, uint32_t)> destination;
         std::function<void(QKGfxTestFace &)> shape;
         std::function<void(QKGfxContextRef)> set_up;
-        size_t draws; // platform drawings of the joined way
+        bool joined; // one platform drawing, else as many as each segment's own pass makes
     } cases[] = {
-        {"three words over white", u"ab cd ef", {2, 3, 3}, 1, 12, white, nullptr, nullptr, 1},
-        {"over transparent pixels", u"ab cd ef", {2, 3, 3}, 1, 12, clear, nullptr, nullptr, 1},
-        {"in colour over both kinds: one pass, two routes", u"ab cd ef", {2, 3, 3}, 1, 12, left_white, nullptr,
-         [](QKGfxContextRef c) { QKGfxContextSetFillRGBAColor(c, 0.2f, 0.6f, 1, 1); }, 2},
-        {"clipped through the middle", u"ab cd ef", {2, 3, 3}, 1, 12, white, nullptr,
-         [](QKGfxContextRef c) { QKGfxContextClipToRect(c, {9, 0, 13, 20}); }, 1},
-        {"a fractional origin", u"ab cd ef", {2, 3, 3}, 1.25f, 12, white, nullptr, nullptr, 3},
-        {"a fractional baseline joins", u"ab cd ef", {2, 3, 3}, 1, 12.5f, clear, nullptr, nullptr, 1},
+        {"three words over white", u"ab cd ef", {2, 3, 3}, 1, 12, white, nullptr, nullptr, true},
+        {"in colour, clipped through the middle", u"ab cd ef", {2, 3, 3}, 1, 12, white, nullptr,
+         [](QKGfxContextRef c) {
+             QKGfxContextSetFillRGBAColor(c, 0.2f, 0.6f, 1, 1);
+             QKGfxContextClipToRect(c, {9, 0, 13, 20});
+         },
+         true},
+        {"a fractional baseline", u"ab cd ef", {2, 3, 3}, 1, 12.5f, white, nullptr, nullptr, true},
+        {"a fractional advance, measured whole", u"am cd", {2, 3}, 1, 12, white, nullptr, nullptr, true},
+        {"a segment without a space first", u"abcd ef", {2, 2, 3}, 1, 12, white, nullptr, nullptr, true},
+        {"a word of spaces", u"ab   cd", {2, 1, 4}, 1, 12, white, nullptr, nullptr, true},
+        // 'a' inks 12 pixels past its advance, into the next word's box: its own box cuts it.
+        {"a glyph reaching into the next word", u"ab cd", {2, 3}, 1, 12, white, reach(u'a', 0.5f, -12), nullptr,
+         true},
+        // 'c' inks 6 pixels before its pen, back over the space.
+        {"a glyph reaching back", u"ab cd", {2, 3}, 1, 12, white, reach(u'c', -6, 0.5f), nullptr, true},
+        {"over transparent pixels", u"ab cd ef", {2, 3, 3}, 1, 12, clear, nullptr, nullptr, false},
+        {"over both kinds", u"ab cd ef", {2, 3, 3}, 1, 12, left_white, nullptr, nullptr, false},
+        {"reaching into the next word over transparent pixels", u"ab cd", {2, 3}, 1, 12, clear,
+         reach(u'a', 0.5f, -12), nullptr, false},
+        {"a fractional origin", u"ab cd ef", {2, 3, 3}, 1.25f, 12, white, nullptr, nullptr, false},
         {"a scale", u"ab cd", {2, 3}, 1, 6, white, nullptr,
-         [](QKGfxContextRef c) { QKGfxContextConcatTransform(c, {2, 0, 0, 2, 0, 0}); }, 2},
-        // Destination out: each segment's pass clears what is under its box, so the next one
-        // finds transparent pixels too and takes both routes.
+         [](QKGfxContextRef c) { QKGfxContextConcatTransform(c, {2, 0, 0, 2, 0, 0}); }, false},
         {"another blend mode", u"ab cd ef", {2, 3, 3}, 1, 12, white, nullptr,
-         [](QKGfxContextRef c) { QKGfxContextSetBlendMode(c, 8); }, 5},
-        {"a fractional advance", u"am cd", {2, 3}, 1, 12, white, nullptr, nullptr, 2},
-        {"a segment without a space first", u"abcd ef", {2, 2, 3}, 1, 12, white, nullptr, nullptr, 2},
-        // 'a' inks 12 pixels past its advance: into the next word's columns, which its pass
-        // leaves opaque, so the next pass takes both routes.
-        {"a glyph reaching into the next word", u"ab cd", {2, 3}, 1, 12, clear,
-         [](QKGfxTestFace &f) { f.abcs[u'a'] = {0.5f, -12}; }, nullptr, 3},
-        // 'c' inks 6 pixels before its pen: back over the space into the last word.
-        {"a glyph reaching back", u"ab cd", {2, 3}, 1, 12, white,
-         [](QKGfxTestFace &f) { f.abcs[u'c'] = {-6, 0.5f}; }, nullptr, 2},
-        // 'a' inks 9 pixels past its advance, beyond the box of its segment but short of the
-        // next word's glyphs: joined, and what its own pass cuts off stays cut off.
-        {"ink beyond its own box", u"ab    cd", {2, 6}, 1, 12, white,
-         [](QKGfxTestFace &f) { f.abcs[u'a'] = {0.5f, -9}; }, nullptr, 1},
-        {"ink beyond its own box, transparent", u"ab    cd", {2, 6}, 1, 12, clear,
-         [](QKGfxTestFace &f) { f.abcs[u'a'] = {0.5f, -9}; }, nullptr, 1},
-        {"a word of spaces", u"ab   cd", {2, 1, 4}, 1, 12, white, nullptr, nullptr, 1},
+         [](QKGfxContextRef c) { QKGfxContextSetBlendMode(c, 8); }, false},
     };
     for (const Case &c : cases) {
         QKGfxTestFace face = QKGfxTestFace::proportional(12);
@@ -386,14 +382,16 @@ TEST(GfxTextDraw, JoinedSegmentsDrawWhatEachSegmentDraws) {
         text->draws.clear();
         float end = QKGfxContextDrawTextSegments(joined.context, segments.data(), uint32_t(segments.size()), c.x, c.y,
                                                  face.font(), false);
-        size_t draws = text->draws.size();
+        size_t joined_draws = text->draws.size();
+        text->draws.clear();
         float x = c.x;
         QKGfxAffineTransform device = QKGfxContextGetDeviceTransform(each.context);
         for (const QKGfxTextSegment &segment : segments) {
             QKGfxContextDrawText(each.context, segment.units, segment.count * 2, x, c.y, face.font(), false);
             x += QKGfxMeasureText(each.context, segment.units, segment.count * 2, face.font(), device);
         }
-        EXPECT_EQ(draws, c.draws) << c.name;
+        EXPECT_EQ(joined_draws, c.joined ? 1 : text->draws.size()) << c.name;
+        EXPECT_GT(text->draws.size(), 1u) << c.name;
         EXPECT_EQ(end, x) << c.name;
         EXPECT_TRUE(QKGfxContextIsValid(joined.context)) << c.name;
         EXPECT_TRUE(joined.words == each.words) << c.name;
