@@ -43,8 +43,8 @@ struct QKGfxTextSegment {
 // Draws the segments one after another, the first with its baseline origin at (x, y) and
 // each next one at the x where the last one's advance ends (measured under the context's
 // device transform); answers the x after the last. The pixels are those of drawing each
-// segment with QKGfxContextDrawText at those places, but neighbouring segments that cannot
-// reach into each other's pixels go to the platform in one pass.
+// segment with QKGfxContextDrawText at those places; over opaque pixels neighbouring
+// segments share one bitmap section and one platform call.
 float QKGfxContextDrawTextSegments(QKGfxContextRef context, const QKGfxTextSegment *segments, uint32_t count, float x,
                                    float y, const QKGfxFont &font, bool rtl);
 // The run's glyph outlines, origin on the baseline, as an immutable path.
