@@ -1,15 +1,20 @@
 // Laying out paragraphs on the host with the test text provider, for profiling the layout
 // itself (callgrind): 500 paragraphs of about 200 characters (one in ten with three style
 // runs) in a monospaced test face, wrapped at 400 pixels, against ICU's line breaks fitted
-// greedily with the graphics layer's widths of each piece in the same face. Report only;
-// the goals are the win32 program's (bench/win32/text_layout.cpp).
+// greedily with the graphics layer's widths of each piece in the same face; and 40 of the
+// laid-out lines drawn into an offscreen graphics context against QKFontDrawText of the same
+// runs at the same places. Report only; the goals are the win32 program's
+// (bench/win32/text_layout.cpp).
 //
 //   build/bench/bench/bench_text_layout [--benchmark_repetitions=N]
 //   valgrind --tool=callgrind build/bench/bench/bench_text_layout --benchmark_filter=text_layout
 #include "bench/bench_support.h"
 
 #include "foundation/foundation.h"
+#include "graphics/gfx/blend_modes.h"
+#include "graphics/gfx/context.h"
 #include "graphics/gfx/text.h"
+#include "graphics/graphics_context.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "stacks/dispatcher.h"
@@ -18,6 +23,7 @@
 #include "text/field/field.h"
 #include "text/fonts/font.h"
 #include "text/model/block.h"
+#include "text/model/line.h"
 #include "text/model/paragraph.h"
 
 #include <unicode/brkiter.h>
@@ -40,6 +46,21 @@ std::vector<QKParagraph *> g_paragraphs;
 std::vector<std::u16string> g_texts;
 icu::BreakIterator *g_lines;
 
+// The drawing row: the first paragraphs' first 40 lines, and each block's run on them.
+constexpr int kDrawnLines = 40;
+struct DrawnRun {
+    float x;
+    int16_t baseline;
+    QKParagraph *paragraph;
+    uint32_t start, count;
+};
+std::vector<DrawnRun> g_runs;
+std::vector<QKParagraph *> g_drawn;
+std::vector<uint32_t> g_pixels;
+QKGfxContextRef g_gfx;
+QKGraphicsContext *g_context;
+int32_t g_drawn_height;
+
 std::u16string ParagraphText(int n) {
     static const char16_t *const kWords[] = {u"the",   u"quick",  u"brown",   u"fox",    u"jumps",   u"over",
                                              u"lazy",  u"dog",    u"Install", u"folder", u"licence", u"agree",
@@ -55,6 +76,8 @@ std::u16string ParagraphText(int n) {
     text.resize(200);
     return text;
 }
+
+bool PrepareDrawing();
 
 bool Initialise() {
     if (!QKFoundationInitialize())
@@ -96,7 +119,58 @@ bool Initialise() {
     }
     UErrorCode status = U_ZERO_ERROR;
     g_lines = icu::BreakIterator::createLineInstance(icu::Locale::getUS(), status);
-    return U_SUCCESS(status);
+    return U_SUCCESS(status) && PrepareDrawing();
+}
+
+bool PrepareDrawing() {
+    int lines = 0;
+    int32_t top = 0;
+    for (QKParagraph *paragraph : g_paragraphs) {
+        if (lines == kDrawnLines)
+            break;
+        paragraph->layoutIfNeeded(true);
+        g_drawn.push_back(paragraph);
+        QKLine *line = paragraph->getLines();
+        do {
+            int16_t baseline = int16_t(top + line->getAscent() - 1);
+            for (QKTabSegment *segment = line->getFirstSegment();; segment = segment->nextSegment()) {
+                for (QKBlock *block = segment->getFirstBlock();; block = block->nextBlock()) {
+                    if (block->getLength() > 0)
+                        g_runs.push_back({segment->getTextLeft() + block->getX(), baseline, paragraph,
+                                          uint32_t(block->getIndex()), uint32_t(block->getLength())});
+                    if (block == segment->getLastBlock())
+                        break;
+                }
+                if (segment == line->getLastSegment())
+                    break;
+            }
+            top += line->getHeight();
+            line = line->nextLine();
+        } while (++lines < kDrawnLines && line != paragraph->getLines());
+    }
+    g_drawn_height = top;
+    QKGfxBlendModesInitialize();
+    g_pixels.assign(size_t(kWidth) * size_t(top), 0xFFFFFFFFu);
+    if (!QKGfxContextCreateWithPixels(kWidth, uint32_t(top), kWidth * 4, g_pixels.data(), true, g_gfx))
+        return false;
+    g_context = new QKGraphicsContext(g_gfx);
+    g_context->setClip(QKRectangle{0, 0, uint16_t(kWidth), uint16_t(top)});
+    return lines == kDrawnLines;
+}
+
+void DrawLines() {
+    int32_t y = 0;
+    for (QKParagraph *paragraph : g_drawn) {
+        uint16_t height = paragraph->getHeight(0);
+        paragraph->draw(g_context, 0, int16_t(y), 0, 0, 0, 0, 0, 0, 0, kWidth, height, 0);
+        y += height;
+    }
+}
+
+void DrawRuns() {
+    for (const DrawnRun &run : g_runs)
+        QKFontDrawText(g_gfx, run.x, run.baseline, run.paragraph->getText(), run.start, run.count, g_font, false,
+                       true);
 }
 
 int64_t BaselineLayOut() {
@@ -134,9 +208,27 @@ void BM_Layout(benchmark::State &state) {
 }
 QK_BENCH_ROW(BM_Layout, "text_layout/icu_greedy");
 
+void BM_Draw(benchmark::State &state) {
+    QKBenchPair(
+        state, {"40 laid-out lines drawn into an offscreen graphics context", "QKFontDrawText of the same runs",
+                double(kDrawnLines)},
+        [](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                DrawLines();
+        },
+        [](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                DrawRuns();
+        });
+}
+QK_BENCH_ROW(BM_Draw, "text_draw/font_draw_text");
+
 } // namespace
 
 void Finalise() {
+    delete g_context;
+    QKGfxContextRelease(g_gfx);
+    QKGfxBlendModesFinalize();
     for (QKParagraph *paragraph : g_paragraphs)
         delete paragraph;
     g_paragraphs.clear();

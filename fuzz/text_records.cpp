@@ -112,6 +112,15 @@ void CheckTiling(QKParagraph *p) {
     CHECK(uint32_t(at) == p->getLength());
 }
 
+// Every block's width, however layout came by it, is what measuring its range gives now.
+void CheckWidths(QKParagraph *p) {
+    QKBlock *b = p->getBlocks();
+    do {
+        CHECK(b->getWidth() == b->measureRange(b->getIndex(), b->getLength()));
+        b = b->nextBlock();
+    } while (b != p->getBlocks());
+}
+
 // Enters every block's own font into the logical font table, as a stack's save collects it.
 void CollectFonts(QKParagraph *head) {
     ForEachParagraph(head, [](QKParagraph *p) {
@@ -137,6 +146,7 @@ void Exercise(QKParagraph *head) {
         p->open(g_field->getFont());
         p->layoutIfNeeded(true);
         CheckTiling(p);
+        CheckWidths(p);
         uint16_t height = p->getHeight(0);
         for (int32_t x : {-5, 0, 7, 40, 400})
             for (int32_t y : {0, int32_t(height) / 2, int32_t(height) + 3}) {

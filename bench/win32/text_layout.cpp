@@ -7,13 +7,19 @@
 //   re-layout at 401 pixels with the cache warm; goal 0.25 or less
 //   one paragraph laid out again after a typed character, in a set of 5,000 against the
 //     same in a set of 50; goal within 10 %
+//   40 laid-out lines drawn into an offscreen graphics context against ExtTextOutW of the
+//     same runs at the same places into a DIB; goal 1.5 or less (per line)
+//   (report only) the same runs drawn with QKFontDrawText into the same offscreen context
+//     against ExtTextOutW: the graphics layer's share of the drawing row
 //
 //   bench/run.sh win32/text_layout
 #include "win32_bench.h"
 
 #include "foundation/foundation.h"
+#include "graphics/gfx/context.h"
 #include "graphics/gfx/gfx.h"
 #include "graphics/gfx/text.h"
+#include "graphics/graphics_context.h"
 #include "platform/windows/display/gdi_text.h"
 #include "platform/windows/display/windows_display.h"
 #include "platform/windows/display/windows_fonts.h"
@@ -31,6 +37,9 @@
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
+#include <cmath>
+#include <vector>
+
 namespace {
 
 constexpr int kParagraphs = 5000;
@@ -44,6 +53,25 @@ std::vector<std::u16string> g_texts;
 HDC g_dc;
 icu::BreakIterator *g_lines;
 volatile int64_t g_sink;
+
+// The drawing row: paragraphs of their own, laid out once, drawn into pixels of the engine's
+// graphics context and, as runs of the same units at the same places, into a DIB by GDI.
+constexpr int kDrawnLines = 40;
+struct DrawnRun {
+    int32_t x, baseline;
+    std::u16string units;
+    QKStringRef text;
+    uint32_t start;
+};
+std::vector<QKParagraph *> g_drawn;
+std::vector<DrawnRun> g_runs;
+int32_t g_drawn_height;
+std::vector<uint32_t> g_pixels;
+QKGfxContextRef g_gfx;
+QKGraphicsContext *g_context;
+HDC g_dib_dc;
+HBITMAP g_dib;
+HGDIOBJ g_dib_previous;
 
 // About 200 characters of words, different for each paragraph.
 std::u16string ParagraphText(int n) {
@@ -109,6 +137,94 @@ int64_t BaselineLayOut(int width) {
     return lines;
 }
 
+// The units a block draws: without a final vertical tab, line separator or tab.
+std::u16string DrawnUnits(const QKParagraph *paragraph, const QKBlock *block) {
+    std::u16string units(size_t(block->getLength()), u'\0');
+    QKStringGetChars(paragraph->getText(), uint32_t(block->getIndex()), uint32_t(block->getLength()), units.data());
+    while (!units.empty() && (units.back() == 11 || units.back() == 0x2028 || units.back() == 9))
+        units.pop_back();
+    return units;
+}
+
+// Lays out paragraphs until they hold the lines drawn and notes each block's run and place
+// on those lines, as QKParagraph::draw places them (no margins, spaces, lists or grid).
+bool PrepareDrawing() {
+    int lines = 0;
+    int32_t top = 0;
+    for (int n = 0; lines < kDrawnLines; n++) {
+        QKParagraph *paragraph = MakeParagraph(n);
+        paragraph->layoutIfNeeded(true);
+        g_drawn.push_back(paragraph);
+        QKLine *line = paragraph->getLines();
+        do {
+            if (lines == kDrawnLines)
+                break;
+            int32_t baseline = top + line->getAscent() - 1;
+            for (QKTabSegment *segment = line->getFirstSegment();; segment = segment->nextSegment()) {
+                for (QKBlock *block = segment->getFirstBlock();; block = block->nextBlock()) {
+                    std::u16string units = DrawnUnits(paragraph, block);
+                    if (!units.empty())
+                        g_runs.push_back({int32_t(std::lround(segment->getTextLeft() + block->getX())), baseline,
+                                          std::move(units), paragraph->getText(), uint32_t(block->getIndex())});
+                    if (block == segment->getLastBlock())
+                        break;
+                }
+                if (segment == line->getLastSegment())
+                    break;
+            }
+            top += line->getHeight();
+            lines++;
+            line = line->nextLine();
+        } while (line != paragraph->getLines());
+    }
+    g_drawn_height = top;
+    g_pixels.assign(size_t(kWidth) * size_t(top), 0xFFFFFFFFu);
+    if (!QKGfxContextCreateWithPixels(kWidth, uint32_t(top), kWidth * 4, g_pixels.data(), true, g_gfx))
+        return false;
+    g_context = new QKGraphicsContext(g_gfx);
+    g_context->setClip(QKRectangle{0, 0, uint16_t(kWidth), uint16_t(top)});
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = kWidth;
+    info.bmiHeader.biHeight = -top;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    g_dib_dc = CreateCompatibleDC(nullptr);
+    g_dib = CreateDIBSection(g_dib_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (g_dib_dc == nullptr || g_dib == nullptr)
+        return false;
+    g_dib_previous = SelectObject(g_dib_dc, g_dib);
+    SelectObject(g_dib_dc, static_cast<HFONT>(QKFontGetHandle(g_font)->handle));
+    SetBkMode(g_dib_dc, TRANSPARENT);
+    SetTextColor(g_dib_dc, RGB(0, 0, 0));
+    SetTextAlign(g_dib_dc, TA_BASELINE | TA_LEFT);
+    return !g_runs.empty();
+}
+
+void DrawLines() {
+    int32_t y = 0;
+    for (QKParagraph *paragraph : g_drawn) {
+        uint16_t height = paragraph->getHeight(0);
+        paragraph->draw(g_context, 0, int16_t(y), 0, 0, 0, 0, 0, 0, 0, kWidth, height, 0);
+        y += height;
+    }
+}
+
+void DrawRunsWithFont() {
+    for (const DrawnRun &run : g_runs)
+        QKFontDrawText(g_gfx, float(run.x), int16_t(run.baseline), run.text, run.start, uint32_t(run.units.size()),
+                       g_font, false, true);
+}
+
+void DrawRuns() {
+    for (const DrawnRun &run : g_runs)
+        ExtTextOutW(g_dib_dc, run.x, run.baseline, 0, nullptr, reinterpret_cast<const wchar_t *>(run.units.data()),
+                    UINT(run.units.size()), nullptr);
+    GdiFlush();
+}
+
 bool Initialise() {
     if (!QKFoundationInitialize() || !QKSystemCreateServices())
         return false;
@@ -145,13 +261,23 @@ bool Initialise() {
     SelectObject(g_dc, static_cast<HFONT>(QKFontGetHandle(g_font)->handle));
     UErrorCode status = U_ZERO_ERROR;
     g_lines = icu::BreakIterator::createLineInstance(icu::Locale::getUS(), status);
-    return g_dc != nullptr && U_SUCCESS(status);
+    return g_dc != nullptr && U_SUCCESS(status) && PrepareDrawing();
 }
 
 void Finalise() {
     for (QKParagraph *paragraph : g_paragraphs)
         delete paragraph;
     g_paragraphs.clear();
+    for (QKParagraph *paragraph : g_drawn)
+        delete paragraph;
+    g_drawn.clear();
+    delete g_context;
+    QKGfxContextRelease(g_gfx);
+    if (g_dib_dc != nullptr) {
+        SelectObject(g_dib_dc, g_dib_previous);
+        DeleteObject(g_dib);
+        DeleteDC(g_dib_dc);
+    }
     delete g_lines;
     DeleteDC(g_dc);
     g_field->releaseFont();
@@ -218,6 +344,30 @@ const bool s_rows = [] {
         [](int64_t n, QKBenchClock &clock) {
             for (int64_t i = 0; i < n; i++)
                 TypeAndLayOut(g_paragraphs[size_t((i * 7919) % kSmallSet)], clock);
+        });
+    QKBenchAddPair(
+        "text_layout_draw_40_lines",
+        {"40 laid-out lines drawn into an offscreen graphics context", "ExtTextOutW of the same runs into a DIB",
+         double(kDrawnLines)},
+        [](int64_t n) {
+            for (int64_t i = 0; i < n; i++)
+                DrawLines();
+        },
+        [](int64_t n) {
+            for (int64_t i = 0; i < n; i++)
+                DrawRuns();
+        });
+    QKBenchAddPair(
+        "text_layout_draw_runs_font_draw_text",
+        {"the same runs drawn with QKFontDrawText into the offscreen context",
+         "ExtTextOutW of the same runs into a DIB", double(kDrawnLines)},
+        [](int64_t n) {
+            for (int64_t i = 0; i < n; i++)
+                DrawRunsWithFont();
+        },
+        [](int64_t n) {
+            for (int64_t i = 0; i < n; i++)
+                DrawRuns();
         });
     return true;
 }();

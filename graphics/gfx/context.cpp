@@ -4,6 +4,7 @@
 #include "graphics/gfx/blend_modes.h"
 #include "graphics/gfx/context_internal.h"
 #include "graphics/gfx/legacy_gradient_shader.h"
+#include "graphics/gfx/text.h"
 #include "platform/raster/canvas.h"
 #include "platform/raster/draw.h"
 
@@ -147,6 +148,7 @@ void QKGfxPaintSetBlendMode(QKRasterPaint &x_paint, uint32_t blend_mode) {
 // Creation and ownership.
 
 static void FreeContext(QKGfxContextRef context) {
+    QKGfxTextForgetContext(context);
     while (context->state != nullptr) {
         QKGfxContextState *state = context->state;
         context->state = state->parent;

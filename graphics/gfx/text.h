@@ -35,6 +35,18 @@ float QKGfxMeasureText(QKGfxContextRef context, const char16_t *text, uint32_t l
 // Draws the run with its baseline origin at (x, y) in user space.
 void QKGfxContextDrawText(QKGfxContextRef context, const char16_t *text, uint32_t length, float x, float y,
                           const QKGfxFont &font, bool rtl);
+// One segment of a run that is drawn segment by segment: its units and how many.
+struct QKGfxTextSegment {
+    const char16_t *units;
+    uint32_t count;
+};
+// Draws the segments one after another, the first with its baseline origin at (x, y) and
+// each next one at the x where the last one's advance ends (measured under the context's
+// device transform); answers the x after the last. The pixels are those of drawing each
+// segment with QKGfxContextDrawText at those places; over opaque pixels neighbouring
+// segments share one bitmap section and one platform call.
+float QKGfxContextDrawTextSegments(QKGfxContextRef context, const QKGfxTextSegment *segments, uint32_t count, float x,
+                                   float y, const QKGfxFont &font, bool rtl);
 // The run's glyph outlines, origin on the baseline, as an immutable path.
 bool QKGfxTextCreateOutlinePath(uint32_t length, const char16_t *text, const QKGfxFont &font, QKGfxPathRef &r_path);
 
@@ -54,6 +66,11 @@ void QKGfxTextContextsFinalize();
 // The measuring context keeps the last font it measured selected; whoever deletes a
 // platform font calls this first, so that the font is not selected anywhere when it goes.
 void QKGfxTextForgetFont(void *font);
+
+// The drawing context keeps the last font it drew in selected and its bitmap section made
+// for as long as the graphics context that drew last lives; the context's release calls this
+// to give them back.
+void QKGfxTextForgetContext(QKGfxContextRef context);
 
 // The measure-cache key in a new block of length + 18 bytes: the text's bytes, then in the
 // machine's byte order the length (32 bits), the font handle (its low 32 bits), a word of

@@ -22,6 +22,15 @@ struct QKGfxTextPathPoint {
     int32_t x, y;
 };
 
+// One of the runs that draw_text_runs draws: its units, where it starts on the world x axis
+// and the world x range its pixels are cut to.
+struct QKGfxTextRun {
+    const char16_t *text;
+    uint32_t count;
+    int32_t x;
+    int32_t clip_left, clip_right;
+};
+
 struct QKGfxTextProvider {
     // A memory device context compatible with the screen, in advanced graphics mode (world
     // transforms honoured).
@@ -39,6 +48,9 @@ struct QKGfxTextProvider {
     bool (*get_extent)(void *dc, const char16_t *text, uint32_t count, int32_t &r_width, int32_t &r_height);
     // The A, B and C widths of one code unit in the selected font.
     bool (*get_abc_widths)(void *dc, char16_t unit, float &r_a, float &r_b, float &r_c);
+    // The A, B and C widths of count consecutive code units from first, three floats a unit
+    // into r_abc, in the selected font.
+    bool (*get_abc_widths_range)(void *dc, char16_t first, uint32_t count, float *r_abc);
     // The selected font's ascent and descent.
     bool (*get_metrics)(void *dc, int32_t &r_ascent, int32_t &r_descent);
     // A top-down 32-bit bitmap section of width × height pixels (rows of width words),
@@ -51,6 +63,10 @@ struct QKGfxTextProvider {
     // alignment, right-to-left reading order when asked, then flushes the platform's
     // drawing into the bitmap.
     bool (*draw_text)(void *dc, const char16_t *text, uint32_t count, uint32_t rgb, bool rtl);
+    // Draws each run as draw_text does (left to right reading order) at (x, 0) of the world
+    // space, its pixels cut to world x from clip_left to clip_right, one after another in the
+    // colour, then flushes.
+    bool (*draw_text_runs)(void *dc, const QKGfxTextRun *runs, uint32_t count, uint32_t rgb);
     // Records the run's outlines as the context's path: drawn at (0, 0) with baseline
     // alignment and a transparent background, each advance taken from advances when given.
     bool (*record_text_path)(void *dc, const char16_t *text, uint32_t count, const int32_t *advances);

@@ -10,7 +10,8 @@
 // cell's top at y 0, the baseline at the ascent) into the selected bitmap section by their
 // exact area coverage: each covered pixel moves toward the text colour by coverage / 255
 // (rounded) and its alpha byte is cleared, as GDI leaves it. Right-to-left reading order
-// draws the units in reverse. Outlines record each box as a closed four-point contour, and
+// draws the units in reverse. Several runs drawn at once are drawn one after another, each
+// cut to its own range of world x. Outlines record each box as a closed four-point contour, and
 // the unit 'o' as a closed diamond of four cubic Béziers, at the face's own size, baseline at
 // y 0.
 //
@@ -247,6 +248,20 @@ inline bool GetABCWidths(void *dc, char16_t unit, float &r_a, float &r_b, float 
     r_b = face.advanceOf(unit) - abc.a - abc.c;
     return true;
 }
+inline bool GetABCWidthsRange(void *dc, char16_t first, uint32_t count, float *r_abc) {
+    State().abc_calls++;
+    if (State().fail_abc)
+        return false;
+    const QKGfxTestFace &face = *static_cast<Context *>(dc)->font;
+    for (uint32_t i = 0; i < count; i++) {
+        char16_t unit = char16_t(first + i);
+        QKGfxTestABC abc = face.abcOf(unit);
+        r_abc[3 * i] = abc.a;
+        r_abc[3 * i + 1] = face.advanceOf(unit) - abc.a - abc.c;
+        r_abc[3 * i + 2] = abc.c;
+    }
+    return true;
+}
 inline bool GetMetrics(void *dc, int32_t &r_ascent, int32_t &r_descent) {
     State().metrics_calls++;
     if (State().fail_metrics)
@@ -314,22 +329,43 @@ inline void FillBox(Bitmap &bitmap, const QKGfxAffineTransform &t, double x0, do
         }
 }
 
+// The boxes of the units from pen x0 on, cut to the world x range [clip_left, clip_right).
+inline void DrawUnits(Context &c, const char16_t *text, uint32_t count, uint32_t rgb, bool rtl, double x0,
+                      double clip_left, double clip_right) {
+    const QKGfxTestFace &face = *c.font;
+    double pen = x0;
+    for (uint32_t k = 0; k < count; k++) {
+        char16_t unit = text[rtl ? count - 1 - k : k];
+        QKGfxTestABC abc = face.abcOf(unit);
+        double left = std::fmax(pen + abc.a, clip_left), right = std::fmin(pen + face.advanceOf(unit) - abc.c, clip_right);
+        if (face.hasInk(unit) && right > left)
+            FillBox(*c.bitmap, c.transform, left, face.ascent - face.ink_height, right, face.ascent, rgb);
+        pen += face.advanceOf(unit);
+    }
+}
+
 inline bool DrawText(void *dc, const char16_t *text, uint32_t count, uint32_t rgb, bool rtl) {
     Context &c = *static_cast<Context *>(dc);
     State().draws.push_back({std::u16string(text, count), rgb, rtl, c.transform, c.bitmap ? c.bitmap->width : 0,
                              c.bitmap ? c.bitmap->height : 0});
     if (State().fail_draw || c.bitmap == nullptr)
         return false;
-    const QKGfxTestFace &face = *c.font;
-    double pen = 0;
-    for (uint32_t k = 0; k < count; k++) {
-        char16_t unit = text[rtl ? count - 1 - k : k];
-        QKGfxTestABC abc = face.abcOf(unit);
-        double x0 = pen + abc.a, x1 = pen + face.advanceOf(unit) - abc.c;
-        if (face.hasInk(unit) && x1 > x0)
-            FillBox(*c.bitmap, c.transform, x0, face.ascent - face.ink_height, x1, face.ascent, rgb);
-        pen += face.advanceOf(unit);
-    }
+    DrawUnits(c, text, count, rgb, rtl, 0, -HUGE_VAL, HUGE_VAL);
+    return true;
+}
+
+// One drawing of the runs' texts, one after another.
+inline bool DrawTextRuns(void *dc, const QKGfxTextRun *runs, uint32_t count, uint32_t rgb) {
+    Context &c = *static_cast<Context *>(dc);
+    std::u16string all;
+    for (uint32_t i = 0; i < count; i++)
+        all.append(runs[i].text, runs[i].count);
+    State().draws.push_back({all, rgb, false, c.transform, c.bitmap ? c.bitmap->width : 0,
+                             c.bitmap ? c.bitmap->height : 0});
+    if (State().fail_draw || c.bitmap == nullptr)
+        return false;
+    for (uint32_t i = 0; i < count; i++)
+        DrawUnits(c, runs[i].text, runs[i].count, rgb, false, runs[i].x, runs[i].clip_left, runs[i].clip_right);
     return true;
 }
 
@@ -389,8 +425,9 @@ inline int32_t GetPath(void *dc, QKGfxTextPathPoint *points, uint8_t *kinds, int
 }
 
 inline const QKGfxTextProvider kProvider = {
-    CreateContext, DeleteContext, SelectFont,   CreateFontCopy, DeleteFont,     SetTransform, GetExtent,
-    GetABCWidths,  GetMetrics,    CreateBitmap, DeleteBitmap,   DrawText,       RecordTextPath, GetPath,
+    CreateContext, DeleteContext, SelectFont,   CreateFontCopy, DeleteFont, SetTransform,   GetExtent,
+    GetABCWidths,  GetABCWidthsRange, GetMetrics, CreateBitmap, DeleteBitmap, DrawText, DrawTextRuns, RecordTextPath,
+    GetPath,
 };
 
 } // namespace qk_gfx_text_test

@@ -297,38 +297,36 @@ int32_t QKFont::measureTextWidth(const QKString *text, const QKGfxAffineTransfor
 // ---------------------------------------------------------------------------------------
 // Drawing.
 
-namespace {
-struct DrawState {
-    QKGfxContextRef context;
-    QKGfxFont font;
-    QKGfxAffineTransform device;
-    float x, y;
-    bool rtl;
-};
-} // namespace
-
-static bool DrawSegment(void *context, const char16_t *units, uint32_t count) {
-    auto *state = static_cast<DrawState *>(context);
-    if (count == 0)
-        return true;
-    QKGfxContextDrawText(state->context, units, count * 2, state->x, state->y, state->font, state->rtl);
-    state->x += QKGfxMeasureText(state->context, units, count * 2, state->font, state->device);
-    return true;
-}
-
 void QKFontDrawText(QKGfxContextRef context, float x, int16_t y, const QKString *text, uint32_t start,
                     uint32_t length, QKFont *font, bool rtl, bool segmented) {
     if (context == nullptr || font == nullptr || QKFontGetHandle(font) == nullptr || text == nullptr || length == 0)
         return;
-    if (segmented) {
-        DrawState state = {context, font->describe(), QKGfxContextGetDeviceTransform(context), x, float(y), rtl};
-        QKFontForEachSegment(font, text, start, length, rtl, DrawSegment, &state);
-        return;
-    }
     RangeUnits range(text, start, length);
     if (!range.ok() || range.count() == 0)
         return;
-    QKGfxContextDrawText(context, range.units(), range.count() * 2, x, float(y), font->describe(), rtl);
+    QKGfxFont described = font->describe();
+    if (!segmented) {
+        QKGfxContextDrawText(context, range.units(), range.count() * 2, x, float(y), described, rtl);
+        return;
+    }
+    // The segments in drawing order (right to left they come from the end), handed to the
+    // graphics layer a batch at a time so that it may join neighbours into one pass.
+    constexpr uint32_t kBatch = 64;
+    QKGfxTextSegment batch[kBatch];
+    uint32_t batched = 0;
+    const char16_t *units = range.units();
+    uint32_t left = range.count();
+    while (left > 0) {
+        uint32_t size = QKFontCutSegment(rtl ? units : units + range.count() - left, left, rtl);
+        const char16_t *segment = rtl ? units + left - size : units + range.count() - left;
+        if (batched == kBatch) {
+            x = QKGfxContextDrawTextSegments(context, batch, batched, x, float(y), described, rtl);
+            batched = 0;
+        }
+        batch[batched++] = {segment, size};
+        left -= size;
+    }
+    QKGfxContextDrawTextSegments(context, batch, batched, x, float(y), described, rtl);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "formats/stream_primitives.h"
 #include "foundation/unicode/unicode.h"
 #include "graphics/drawing_context.h"
+#include "graphics/gfx/text.h"
 #include "graphics/screen_scale.h"
 #include "objects/object_colors.h"
 #include "objects/object_visitor.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 static constexpr uint32_t kSameMaskIgnoringMarks = 0x2723c000;
 static constexpr uint32_t kSameMaskWithMarks = 0x3fa3c000;
@@ -35,7 +37,25 @@ static constexpr uint32_t kLegacyStringMax = 0xfffe;
 
 static constexpr uint32_t kTab = 9, kVerticalTab = 11, kLineSeparator = 0x2028;
 
+// White space below 0x80, read once from the Unicode property the general rule uses.
+static const bool *AsciiWhiteSpace() {
+    static const auto s_table = [] {
+        struct Table {
+            bool white[0x80];
+        } table = {};
+        for (uint32_t c = 0; c < 0x80; c++)
+            table.white[c] = QKUnicodeIsWhitespace(c);
+        return table;
+    }();
+    return s_table.white;
+}
+
 bool QKTextCanBreakBetween(uint32_t next, uint32_t previous) {
+    // Below 0x80 nothing breaks anywhere: only the step from a non-space to a space counts.
+    if (next < 0x80 && previous < 0x80) {
+        const bool *white = AsciiWhiteSpace();
+        return white[next] && !white[previous];
+    }
     bool next_white = next != 0xA0 && QKUnicodeIsWhitespace(next);
     bool previous_white = QKUnicodeIsWhitespace(previous);
     if (next_white && previous_white)
@@ -647,21 +667,86 @@ int32_t QKBlock::indexAtX(float x, bool leading, bool last_of_line, bool skip_ze
 }
 
 namespace {
+// A block's code units copied out of the paragraph once, with the unit after the block when
+// there is one (a surrogate pair may straddle the block's end).
+class BlockUnits {
+public:
+    BlockUnits(QKStringRef text, int32_t start, int32_t end) : m_start(start) {
+        uint32_t length = QKStringGetLength(text);
+        m_text_length = int32_t(length);
+        uint32_t count = uint32_t(std::min<int64_t>(int64_t(end) + 1, length) - start);
+        if (count > sizeof m_local / sizeof m_local[0]) {
+            m_heap.resize(count);
+            m_units = m_heap.data();
+        }
+        m_count = int32_t(QKStringGetChars(text, uint32_t(start), count, m_units));
+    }
+    BlockUnits(const BlockUnits &) = delete;
+    BlockUnits &operator=(const BlockUnits &) = delete;
+
+    // The unit at a text index of the block (or the one after it).
+    char16_t at(int32_t index) const { return m_units[index - m_start]; }
+    const char16_t *from(int32_t index) const { return m_units + (index - m_start); }
+    // QKBlock::codePointAt over the copy, for indexes of the block.
+    uint32_t codePointAt(int32_t index) const {
+        if (index < m_start || index - m_start >= m_count)
+            return 0;
+        char16_t unit = at(index);
+        if (unit >= 0xD800 && unit < 0xDC00 && index + 1 < m_text_length && index + 1 - m_start < m_count) {
+            char16_t low = at(index + 1);
+            if (low >= 0xDC00 && low < 0xE000)
+                return QKUnicodeSurrogatesToCodepoint(unit, low);
+        }
+        return unit;
+    }
+
+private:
+    int32_t m_start;
+    int32_t m_count = 0;
+    int32_t m_text_length = 0;
+    char16_t m_local[256];
+    char16_t *m_units = m_local;
+    std::vector<char16_t> m_heap;
+};
+
+// The width of units as QKFont::measureTextRangeExact gives it: the font's segments measured
+// one by one and summed in order.
+float MeasureUnits(const QKFont *font, const QKGfxFont &described, const char16_t *units, uint32_t count,
+                   const QKGfxAffineTransform &transform) {
+    if (font == nullptr || count == 0 || QKFontGetHandle(font) == nullptr)
+        return 0;
+    float sum = 0;
+    uint32_t left = count;
+    while (left > 0) {
+        const char16_t *segment = units + (count - left);
+        uint32_t size = QKFontCutSegment(segment, left, false);
+        if (size == 0)
+            break;
+        sum += QKGfxMeasureText(nullptr, segment, size * 2, described, transform);
+        left -= size;
+    }
+    return sum;
+}
+
 // The widths of the block's growing prefixes, each equal to measuring the prefix whole:
 // the font sums segments that start at spaces, so the summed segments before the last
 // space are kept and only the segment after it is measured again. Long unspaced runs,
-// which the font cuts by its own rules, are measured whole.
+// which the font cuts by its own rules, are measured whole. A piece ends just before a
+// space, so the segment measured last is usually the next one added to the sum: it is kept.
 class PrefixWidths {
 public:
-    PrefixWidths(const QKBlock &block, QKStringRef text)
-        : m_block(block), m_text(text), m_transform(MeasureTransform(block.getField())),
-          m_base_end(block.getIndex()), m_scanned(block.getIndex()) {}
+    PrefixWidths(const QKBlock &block, const BlockUnits &units)
+        : m_block(block), m_units(units), m_transform(MeasureTransform(block.getField())),
+          m_base_end(block.getIndex()), m_scanned(block.getIndex()) {
+        if (block.getFont() != nullptr)
+            m_described = block.getFont()->describe();
+    }
     float upTo(int32_t end) {
         int32_t start = m_block.getIndex();
-        int32_t measured_end = start + MeasuredCount(m_text, start, end - start);
+        int32_t measured_end = start + measuredCount(start, end - start);
         if (!m_whole) {
             for (int32_t i = m_scanned; i < measured_end && !m_whole; i++) {
-                if (i > m_base_end && QKStringGetCharAtIndex(m_text, uint32_t(i)) == ' ') {
+                if (i > m_base_end && m_units.at(i) == ' ') {
                     if (uint32_t(i - m_base_end) >= kQKFontSegmentUnits)
                         m_whole = true;
                     else {
@@ -680,25 +765,42 @@ public:
     }
 
 private:
-    float measure(int32_t from, int32_t to) const {
-        QKFont *font = m_block.getFont();
-        if (font == nullptr)
-            return 0;
-        return font->measureTextRangeExact(m_text, uint32_t(from), uint32_t(to - from), m_transform);
+    // MeasuredCount over the copied units.
+    int32_t measuredCount(int32_t start, int32_t count) const {
+        if (count > 0) {
+            char16_t last = m_units.at(start + count - 1);
+            if (last == kVerticalTab || last == kLineSeparator)
+                count--;
+        }
+        if (count > 0 && m_units.at(start + count - 1) == kTab)
+            count--;
+        return count;
+    }
+    float measure(int32_t from, int32_t to) {
+        if (from == m_last_from && to == m_last_to)
+            return m_last_width;
+        m_last_from = from;
+        m_last_to = to;
+        m_last_width =
+            MeasureUnits(m_block.getFont(), m_described, m_units.from(from), uint32_t(to - from), m_transform);
+        return m_last_width;
     }
 
     const QKBlock &m_block;
-    QKStringRef m_text;
+    const BlockUnits &m_units;
     QKGfxAffineTransform m_transform;
+    QKGfxFont m_described = {};
     int32_t m_base_end;
     int32_t m_scanned;
     float m_base_sum = 0;
     bool m_whole = false;
+    int32_t m_last_from = -1, m_last_to = -1;
+    float m_last_width = 0;
 };
 } // namespace
 
 QKBlockFit QKBlock::fitWidth(float width) const {
-    QKBlockFit fit = {m_index, false, false};
+    QKBlockFit fit = {m_index, false, false, -1, -1};
     bool last = isLastBlock();
     if (m_length == 0) {
         fit.anything_fitted = last;
@@ -719,19 +821,20 @@ QKBlockFit QKBlock::fitWidth(float width) const {
         candidate = m_index;
         fit.anything_fitted = true;
     }
-    PrefixWidths prefix(*this, text);
+    BlockUnits units(text, m_index, end);
+    PrefixWidths prefix(*this, units);
     int32_t position = m_index;
     while (position < end) {
         int32_t piece_end = position;
         bool opportunity = false;
         do {
-            uint32_t code = codePointAt(piece_end);
+            uint32_t code = units.codePointAt(piece_end);
             piece_end += code > 0xffff ? 2 : 1;
             if (piece_end >= end) {
                 piece_end = end;
                 opportunity = after == -1 || (after >= 0 && QKTextCanBreakBetween(uint32_t(after), code));
             } else
-                opportunity = QKTextCanBreakBetween(codePointAt(piece_end), code);
+                opportunity = QKTextCanBreakBetween(units.codePointAt(piece_end), code);
         } while (!opportunity && piece_end < end);
         float used = prefix.upTo(piece_end);
         if (fit.anything_fitted && used > width)
@@ -741,24 +844,30 @@ QKBlockFit QKBlock::fitWidth(float width) const {
         if (used <= width) {
             fit.anything_fitted = true;
             fit.whole_fitted = piece_end == end;
+            if (fit.whole_fitted)
+                fit.whole_width = used;
         }
         position = piece_end;
         if (used >= width)
             break;
     }
     int32_t index = candidate < 0 ? m_index : candidate;
-    while (index < end && QKUnicodeIsWhitespace(codePointAt(index)))
-        index += codePointAt(index) > 0xffff ? 2 : 1;
+    while (index < end && QKUnicodeIsWhitespace(units.codePointAt(index)))
+        index += units.codePointAt(index) > 0xffff ? 2 : 1;
     fit.break_index = std::min(index, end);
+    if (fit.break_index > m_index && fit.break_index < end)
+        fit.break_width = prefix.upTo(fit.break_index);
     return fit;
 }
 
 int32_t QKBlock::findHardBreak() const {
     QKStringRef text = TextOf(m_paragraph);
-    for (int32_t i = m_index; i < getEnd(); i++)
-        if (QKStringGetCharAtIndex(text, uint32_t(i)) == kVerticalTab)
-            return i + 1;
-    return -1;
+    uint32_t found = 0;
+    if (text == nullptr || m_length <= 0 ||
+        !QKStringFirstIndexOfCharInRange(text, char16_t(kVerticalTab), uint32_t(m_index), uint32_t(m_length),
+                                         kQKStringOptionExact, found))
+        return -1;
+    return int32_t(found) + 1;
 }
 
 QKBlock *QKBlock::stepBack(int32_t &x_index) {

@@ -89,6 +89,11 @@ struct QKBlockFit {
     int32_t break_index;
     bool anything_fitted;
     bool whole_fitted;
+    // What fitting measured on the way, so that the line need not measure it again: the
+    // block's whole width when it fitted whole, and the width of the text before
+    // break_index when that lies inside the block; -1 when not known.
+    float whole_width;
+    float break_width;
 };
 
 // Whether a line may break between two code points (next after previous).
@@ -182,6 +187,8 @@ public:
     // Cached, except for a printing context.
     float getWidth(QKDrawingContext *context = nullptr);
     void dropCachedWidth() { m_width = 0; }
+    // Takes a width measured for the block's range as it is now (fitting measured it).
+    void setCachedWidth(float width) { m_width = width; }
     uint16_t getAscent() const;
     uint16_t getDescent() const;
     float xOfIndex(int32_t index) const;

@@ -1,6 +1,8 @@
 #include "text/model/line.h"
 
+#include "foundation/string.h"
 #include "graphics/drawing_context.h"
+#include "graphics/screen_scale.h"
 #include "text/model/block.h"
 #include "text/model/paragraph.h"
 
@@ -146,12 +148,11 @@ void QKLine::makeSegments() {
     for (QKBlock *block = m_first_block; block != nullptr;) {
         int32_t end = BlockEnd(block);
         int32_t tab = -1;
-        for (int32_t i = block->getIndex(); i < end; i++) {
-            if (QKStringGetCharAtIndex(text, uint32_t(i)) == 9) {
-                tab = i;
-                break;
-            }
-        }
+        uint32_t found = 0;
+        if (end > block->getIndex() &&
+            QKStringFirstIndexOfCharInRange(text, 9, uint32_t(block->getIndex()), uint32_t(end - block->getIndex()),
+                                            kQKStringOptionExact, found))
+            tab = int32_t(found);
         if (tab >= 0) {
             if (tab + 1 < end) {
                 block->split(tab + 1);
@@ -229,11 +230,12 @@ QKLine *QKLine::fit(bool wrap, float width) {
     m_alignment_offset = 0;
     if (wrap && !grid) {
         switch (paragraph->getTextAlign()) {
+        // Negative indents can widen the wrap width past what 16 bits hold: clamp.
         case 1:
-            m_alignment_offset = int16_t((width - m_width) / 2);
+            m_alignment_offset = QKScaleTruncateToInt16((width - m_width) / 2);
             break;
         case 2:
-            m_alignment_offset = int16_t(width - m_width);
+            m_alignment_offset = QKScaleTruncateToInt16(width - m_width);
             break;
         default:
             break;
@@ -411,6 +413,9 @@ QKLine *QKTabSegment::fitBlocks(float width) {
     float used = 0;
     QKBlock *candidate = nullptr;
     int32_t candidate_index = 0;
+    // The width of the candidate block's text before the candidate index, when fitting
+    // measured it (a block split there takes it).
+    float candidate_width = -1;
     for (QKBlock *block = m_first_block;; block = NextBlock(block)) {
         block->dropCachedWidth();
         QKBlockFit fit = block->fitWidth(std::max(width - used, 0.0f));
@@ -421,17 +426,21 @@ QKLine *QKTabSegment::fitBlocks(float width) {
             if (break_index > block->getIndex() || (BlockIsEmpty(block) && any)) {
                 candidate = block;
                 candidate_index = break_index;
+                candidate_width = fit.break_width;
             }
         } else if (break_index > block->getIndex()) {
             if (any || candidate == nullptr) {
                 candidate = block;
                 candidate_index = break_index;
+                candidate_width = fit.break_width;
             }
             stop = true;
         } else if (candidate != nullptr)
             stop = true;
         if (stop)
             break;
+        if (whole && fit.whole_width >= 0)
+            block->setCachedWidth(fit.whole_width);
         used += block->getWidth();
         if (block == m_last_block) {
             if (candidate == nullptr) {
@@ -441,6 +450,8 @@ QKLine *QKTabSegment::fitBlocks(float width) {
             break;
         }
     }
+    QKBlock *measured_block = candidate;
+    int32_t measured_index = candidate_index;
     // 2. Spaces after the break hang at the end of this line.
     for (;;) {
         int32_t end = BlockEnd(candidate);
@@ -478,8 +489,10 @@ QKLine *QKTabSegment::fitBlocks(float width) {
     // block of the segment follows.
     if ((candidate_index > candidate->getIndex() && candidate_index < candidate_end) ||
         (forced && candidate_index == candidate_end && candidate == m_last_block)) {
-        candidate->split(candidate_index);
+        QKBlock *rest = candidate->split(candidate_index);
         split = true;
+        if (rest != nullptr && candidate == measured_block && candidate_index == measured_index && candidate_width >= 0)
+            candidate->setCachedWidth(candidate_width);
         if (candidate == m_last_block)
             m_last_block = NextBlock(candidate);
         m_width = 0;

@@ -71,6 +71,13 @@ bool GetABCWidths(void *dc, char16_t unit, float &r_a, float &r_b, float &r_c) {
     return true;
 }
 
+bool GetABCWidthsRange(void *dc, char16_t first, uint32_t count, float *r_abc) {
+    static_assert(sizeof(ABCFLOAT) == 3 * sizeof(float), "three floats a unit");
+    if (count == 0)
+        return true;
+    return GetCharABCWidthsFloatW(DC(dc), first, UINT(first) + count - 1, reinterpret_cast<ABCFLOAT *>(r_abc)) != 0;
+}
+
 bool GetMetrics(void *dc, int32_t &r_ascent, int32_t &r_descent) {
     TEXTMETRICW metrics;
     if (!GetTextMetricsW(DC(dc), &metrics))
@@ -124,6 +131,26 @@ bool DrawText(void *dc, const char16_t *text, uint32_t count, uint32_t rgb, bool
     return drawn != 0;
 }
 
+bool DrawTextRuns(void *dc, const QKGfxTextRun *runs, uint32_t count, uint32_t rgb) {
+    SetTextColor(DC(dc), RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+    constexpr uint32_t kBatch = 64;
+    POLYTEXTW texts[kBatch];
+    BOOL drawn = TRUE;
+    for (uint32_t done = 0; done < count && drawn;) {
+        uint32_t n = count - done < kBatch ? count - done : kBatch;
+        for (uint32_t i = 0; i < n; i++) {
+            const QKGfxTextRun &run = runs[done + i];
+            // The cut is across; the section itself bounds the rows.
+            texts[i] = {run.x, 0, UINT(run.count), Wide(run.text), ETO_CLIPPED,
+                        {run.clip_left, -0x8000, run.clip_right, 0x8000}, nullptr};
+        }
+        drawn = PolyTextOutW(DC(dc), texts, int(n));
+        done += n;
+    }
+    GdiFlush();
+    return drawn != 0;
+}
+
 bool RecordTextPath(void *dc, const char16_t *text, uint32_t count, const int32_t *advances) {
     HDC hdc = DC(dc);
     SetBkMode(hdc, TRANSPARENT);
@@ -143,7 +170,8 @@ int32_t GetPath(void *dc, QKGfxTextPathPoint *points, uint8_t *kinds, int32_t ca
 
 const QKGfxTextProvider kProvider = {
     CreateContext, DeleteContext, SelectFont,   CreateFontCopy, DeleteFont, SetTransform,   GetExtent,
-    GetABCWidths,  GetMetrics,    CreateBitmap, DeleteBitmap,   DrawText,   RecordTextPath, GetPath,
+    GetABCWidths,  GetABCWidthsRange, GetMetrics, CreateBitmap, DeleteBitmap, DrawText, DrawTextRuns, RecordTextPath,
+    GetPath,
 };
 
 } // namespace

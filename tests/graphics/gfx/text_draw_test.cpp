@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -308,6 +309,140 @@ TEST(GfxTextDraw, BlendModeReachesTheSection) {
     Draw(target.context, u"a", 5, 12, face.font());
     EXPECT_EQ(target.at(7, 10), 0u);
     EXPECT_EQ(target.at(30, 10), 0xFFFFFFFFu);
+}
+
+
+// The segments of a run: each word with the space before it, as the font layer cuts them.
+std::vector<QKGfxTextSegment> Segments(const std::u16string &text, const std::vector<size_t> &lengths) {
+    std::vector<QKGfxTextSegment> segments;
+    size_t at = 0;
+    for (size_t length : lengths) {
+        segments.push_back({text.data() + at, uint32_t(length)});
+        at += length;
+    }
+    return segments;
+}
+
+// Neighbouring segments drawn in one platform call give the pixels of drawing each segment
+// by itself at the x where the last one's advance ends. They are joined over opaque pixels
+// under whole-pixel origins and source over, each cut to its own box; elsewhere (other
+// pixels, fractional origins, a scale, another blend mode) each keeps a pass of its own.
+TEST(GfxTextDraw, JoinedSegmentsDrawWhatEachSegmentDraws) {
+    QKGfxInitialize();
+    QKGfxTestTextProvider text;
+    auto white = [](uint32_t, uint32_t) { return 0xFFFFFFFFu; };
+    auto clear = [](uint32_t, uint32_t) { return 0u; };
+    auto left_white = [](uint32_t x, uint32_t) { return x < 14 ? 0xFFFFFFFFu : 0u; };
+    auto reach = [](char16_t unit, float a, float c) { return [=](QKGfxTestFace &f) { f.abcs[unit] = {a, c}; }; };
+    struct Case {
+        const char *name;
+        std::u16string text;
+        std::vector<size_t> lengths;
+        float x, y;
+        std::function<uint32_t(uint32_t, uint32_t)> destination;
+        std::function<void(QKGfxTestFace &)> shape;
+        std::function<void(QKGfxContextRef)> set_up;
+        bool joined; // one platform drawing, else as many as each segment's own pass makes
+    } cases[] = {
+        {"three words over white", u"ab cd ef", {2, 3, 3}, 1, 12, white, nullptr, nullptr, true},
+        {"in colour, clipped through the middle", u"ab cd ef", {2, 3, 3}, 1, 12, white, nullptr,
+         [](QKGfxContextRef c) {
+             QKGfxContextSetFillRGBAColor(c, 0.2f, 0.6f, 1, 1);
+             QKGfxContextClipToRect(c, {9, 0, 13, 20});
+         },
+         true},
+        {"a fractional baseline", u"ab cd ef", {2, 3, 3}, 1, 12.5f, white, nullptr, nullptr, true},
+        {"a fractional advance, measured whole", u"am cd", {2, 3}, 1, 12, white, nullptr, nullptr, true},
+        {"a segment without a space first", u"abcd ef", {2, 2, 3}, 1, 12, white, nullptr, nullptr, true},
+        {"a word of spaces", u"ab   cd", {2, 1, 4}, 1, 12, white, nullptr, nullptr, true},
+        // 'a' inks 12 pixels past its advance, into the next word's box: its own box cuts it.
+        {"a glyph reaching into the next word", u"ab cd", {2, 3}, 1, 12, white, reach(u'a', 0.5f, -12), nullptr,
+         true},
+        // 'c' inks 6 pixels before its pen, back over the space.
+        {"a glyph reaching back", u"ab cd", {2, 3}, 1, 12, white, reach(u'c', -6, 0.5f), nullptr, true},
+        {"over transparent pixels", u"ab cd ef", {2, 3, 3}, 1, 12, clear, nullptr, nullptr, false},
+        {"over both kinds", u"ab cd ef", {2, 3, 3}, 1, 12, left_white, nullptr, nullptr, false},
+        {"reaching into the next word over transparent pixels", u"ab cd", {2, 3}, 1, 12, clear,
+         reach(u'a', 0.5f, -12), nullptr, false},
+        {"a fractional origin", u"ab cd ef", {2, 3, 3}, 1.25f, 12, white, nullptr, nullptr, false},
+        {"a scale", u"ab cd", {2, 3}, 1, 6, white, nullptr,
+         [](QKGfxContextRef c) { QKGfxContextConcatTransform(c, {2, 0, 0, 2, 0, 0}); }, false},
+        {"another blend mode", u"ab cd ef", {2, 3, 3}, 1, 12, white, nullptr,
+         [](QKGfxContextRef c) { QKGfxContextSetBlendMode(c, 8); }, false},
+    };
+    for (const Case &c : cases) {
+        QKGfxTestFace face = QKGfxTestFace::proportional(12);
+        if (c.shape)
+            c.shape(face);
+        std::vector<QKGfxTextSegment> segments = Segments(c.text, c.lengths);
+        Target joined(c.destination), each(c.destination);
+        for (Target *t : {&joined, &each})
+            if (c.set_up)
+                c.set_up(t->context);
+        text->draws.clear();
+        float end = QKGfxContextDrawTextSegments(joined.context, segments.data(), uint32_t(segments.size()), c.x, c.y,
+                                                 face.font(), false);
+        size_t joined_draws = text->draws.size();
+        text->draws.clear();
+        float x = c.x;
+        QKGfxAffineTransform device = QKGfxContextGetDeviceTransform(each.context);
+        for (const QKGfxTextSegment &segment : segments) {
+            QKGfxContextDrawText(each.context, segment.units, segment.count * 2, x, c.y, face.font(), false);
+            x += QKGfxMeasureText(each.context, segment.units, segment.count * 2, face.font(), device);
+        }
+        EXPECT_EQ(joined_draws, c.joined ? 1 : text->draws.size()) << c.name;
+        EXPECT_GT(text->draws.size(), 1u) << c.name;
+        EXPECT_EQ(end, x) << c.name;
+        EXPECT_TRUE(QKGfxContextIsValid(joined.context)) << c.name;
+        EXPECT_TRUE(joined.words == each.words) << c.name;
+        EXPECT_NE(each.words, Target(c.destination).words) << c.name << ": something was drawn";
+        // The face goes, as a platform font does: forgotten first.
+        QKGfxTextForgetFont(&face);
+    }
+}
+
+// A context keeps one section (grown for a wider run) and the font selected while it lives,
+// and its runs are the pixels that a fresh context would draw for each; its release gives
+// both back. Forgetting the font deselects it and drops its overhangs.
+TEST(GfxTextDraw, ARunAfterAnotherReusesTheSectionAndTheFont) {
+    QKGfxTestTextProvider text;
+    QKGfxTestFace face = QKGfxTestFace::proportional(12);
+    struct Run {
+        std::u16string text;
+        float x, y;
+    } runs[] = {{u"ab", 2, 6}, {u"abcdef", 1.5f, 12}, {u"a", 30, 18.25f}, {u"dc", 20, 6}};
+    std::vector<uint32_t> kept(kWidth * kHeight, 0), fresh(kWidth * kHeight, 0);
+    QKGfxContextRef context = nullptr;
+    ASSERT_TRUE(QKGfxContextCreateWithPixels(kWidth, kHeight, kWidth * 4, kept.data(), true, context));
+    for (const Run &run : runs) {
+        Draw(context, run.text, run.x, run.y, face.font());
+        EXPECT_EQ(text->bitmaps, 1);
+    }
+    EXPECT_EQ(QKGfxTestFaceSelections(face), 2); // the measuring and the drawing context
+    for (const Run &run : runs) {
+        QKGfxContextRef once = nullptr;
+        ASSERT_TRUE(QKGfxContextCreateWithPixels(kWidth, kHeight, kWidth * 4, fresh.data(), true, once));
+        Draw(once, run.text, run.x, run.y, face.font());
+        QKGfxContextRelease(once);
+        EXPECT_EQ(text->bitmaps, 0);
+    }
+    EXPECT_TRUE(kept == fresh);
+    EXPECT_NE(kept, std::vector<uint32_t>(kWidth * kHeight, 0));
+
+    // The font forgotten: its new overhang widens the box ('b' inks 4 pixels past its advance).
+    QKGfxTextForgetFont(&face);
+    EXPECT_EQ(QKGfxTestFaceSelections(face), 0);
+    face.abcs[u'b'] = {0.5f, -4};
+    std::fill(kept.begin(), kept.end(), 0);
+    Draw(context, u"ab", 2, 12, face.font());
+    EXPECT_EQ(QKGfxTestFaceSelections(face), 1); // the width was kept: only the drawing context
+    QKGfxContextRelease(context);
+    EXPECT_EQ(text->bitmaps, 0);
+    EXPECT_EQ(QKGfxTestFaceSelections(face), 0);
+    uint32_t reached = 0;
+    for (uint32_t y = 0; y < kHeight; y++)
+        reached += kept[y * kWidth + 17] != 0; // 'b' at 8 inks [8.5, 18)
+    EXPECT_GT(reached, 0u);
 }
 
 } // namespace

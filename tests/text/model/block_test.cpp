@@ -3,6 +3,8 @@
 // call-log context.
 #include "block_world.h"
 
+#include "foundation/unicode/unicode.h"
+
 #include "support/call_log_context.h"
 
 #include "objects/object_visitor.h"
@@ -213,6 +215,17 @@ TEST_F(Blocks, ABreakIsAllowedBeforeSpacesAndBetweenIdeographs) {
     for (const Case &c : cases)
         EXPECT_EQ(QKTextCanBreakBetween(c.next, c.previous), c.allowed)
             << std::hex << "U+" << c.previous << " then U+" << c.next;
+    // Between two ASCII characters nothing breaks anywhere: a break is allowed exactly from a
+    // character that is not white space to one that is (the property's white space: 9-13 and
+    // the space).
+    int allowed = 0;
+    for (uint32_t previous = 0; previous < 0x80; previous++)
+        for (uint32_t next = 0; next < 0x80; next++) {
+            bool want = QKUnicodeIsWhitespace(next) && !QKUnicodeIsWhitespace(previous);
+            allowed += want;
+            ASSERT_EQ(QKTextCanBreakBetween(next, previous), want) << "U+" << previous << " then U+" << next;
+        }
+    EXPECT_EQ(allowed, 6 * (128 - 6)) << "six ASCII white-space characters";
 }
 
 const char16_t kLongRun[] = u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa b b";
@@ -251,6 +264,16 @@ TEST_F(Blocks, FittingBreaksAtTheLastOpportunityAndHangsSpaces) {
         EXPECT_EQ(fit.break_index, c.break_index);
         EXPECT_EQ(fit.anything_fitted, c.any);
         EXPECT_EQ(fit.whole_fitted, c.whole);
+        // The widths fitting hands on are the ones measuring gives.
+        int32_t length = int32_t(units.size());
+        if (c.whole) {
+            EXPECT_EQ(fit.whole_width, First(p)->measureRange(0, length));
+        }
+        if (fit.break_index > 0 && fit.break_index < length) {
+            EXPECT_EQ(fit.break_width, First(p)->measureRange(0, fit.break_index));
+        } else {
+            EXPECT_EQ(fit.break_width, -1);
+        }
     }
     // An empty block fits whole; it counts as fitted only as the paragraph's last block.
     QKParagraph *empty = Paragraph(u"");

@@ -109,6 +109,66 @@ TEST_F(Lines, WrappingBreaksAfterSpacesAndAtHardBreaks) {
     }
 }
 
+// Layout keeps the widths fitting measured instead of measuring the blocks again: after
+// wrapping, and after wrapping again at other widths over the blocks a layout split, every
+// block's width is still what measuring its own range gives.
+TEST_F(Lines, EveryBlockKeepsTheWidthOfItsOwnRangeThroughRelayouts) {
+    fonts->add("Prop", QKGfxTestFace::proportional(12));
+    const std::u16string long_run = std::u16string(80, u'm') + u" b c";
+    const std::u16string texts[] = {
+        u"aaa bbb ccc ddd eee fff ggg", u"one  two\tthree four\vfive six", u"iiii mmmm wwww llll ii mm",
+        long_run,                      u"ab \u05d0\u05d1 cd ef",           u"w w w w w w w w w w w w w",
+    };
+    for (const std::u16string &text : texts) {
+        QKParagraph *paragraph = make(text);
+        cutBlocks(paragraph, {3, 9});
+        // The middle run in the proportional face.
+        QKBlock *middle = paragraph->getBlocks()->nextBlock();
+        QKNameRef prop = Name("Prop");
+        ASSERT_TRUE(middle->setTextFont(prop));
+        QKValueRelease(prop);
+        paragraph->close();
+        paragraph->open(font);
+        for (int16_t width : {23, 61, 37, 100, 55, 1000, 40}) {
+            setTextWidth(width);
+            paragraph->layoutIfNeeded(true);
+            expectTiles(paragraph);
+            QKBlock *block = paragraph->getBlocks();
+            do {
+                EXPECT_EQ(block->getWidth(), block->measureRange(block->getIndex(), block->getLength()))
+                    << std::string(text.begin(), text.end()) << " at " << width << ": block at "
+                    << block->getIndex();
+                block = block->nextBlock();
+            } while (block != paragraph->getBlocks());
+        }
+    }
+}
+
+// Centred and right-aligned lines are offset by the room left on them; negative indents can
+// make that room wider than 16 bits hold, and the offset stops at the largest it can be.
+TEST_F(Lines, AlignmentOffsetsOfLinesWiderThanSixteenBitsStopAtTheLimit) {
+    setTextWidth(200);
+    struct Case {
+        int16_t indent;
+        uint32_t align;
+        int16_t offset;
+    } cases[] = {
+        {0, 1, (200 - 20) / 2},       {0, 2, 200 - 20},
+        {-30000, 1, (60200 - 20) / 2}, {-30000, 2, INT16_MAX},
+    };
+    for (const Case &c : cases) {
+        QKParagraph *paragraph = make(u"ab");
+        ASSERT_TRUE(QKParagraphSetLeftIndent(*paragraph, true, c.indent));
+        ASSERT_TRUE(QKParagraphSetRightIndent(*paragraph, true, c.indent));
+        ASSERT_TRUE(QKParagraphSetTextAlign(*paragraph, true, c.align));
+        int32_t first = 0, other = 0;
+        paragraph->getWrapWidths(first, other);
+        ASSERT_EQ(first, 200 - 2 * c.indent);
+        paragraph->layoutIfNeeded(true);
+        EXPECT_EQ(paragraph->getLines()->getAlignmentOffset(), c.offset) << c.indent << " align " << c.align;
+    }
+}
+
 TEST_F(Lines, AHardBreakEndingAStyledRunLeavesTheBlocksAsTheyWere) {
     // The break falls between two blocks: the next line opens at the second, and no empty
     // block is left for a save to write. At the text's end the new line needs its empty block.

@@ -337,4 +337,87 @@ TEST_F(GdiText, OutlinesAreGetPathScaled) {
     }
 }
 
+// The first differing pixels, for the message.
+std::string Differences(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b) {
+    std::string out;
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i] != b[i] && out.size() < 400) {
+            char t[64];
+            snprintf(t, sizeof t, " (%u,%u %08X/%08X)", unsigned(i % kWidth), unsigned(i / kWidth), a[i], b[i]);
+            out += t;
+        }
+    return out;
+}
+
+// A run drawn segment by segment (each word with the space before it) in real fonts: the
+// graphics layer draws neighbouring segments into one section where it may, and the pixels
+// are those of drawing each segment by itself at the x its predecessors' widths reach. Bold
+// and slanted faces put glyphs beyond their advances; the destinations take either route
+// or both (only opaque ones are joined).
+TEST_F(GdiText, JoinedSegmentsDrawWhatEachSegmentDraws) {
+    struct Face {
+        LONG height;
+        LONG weight;
+        BYTE italic;
+    } faces[] = {{-11, FW_NORMAL, 0}, {-14, FW_NORMAL, 0}, {-17, FW_BOLD, 0}, {-14, FW_NORMAL, 1}, {-16, FW_BOLD, 1}};
+    const wchar_t *texts[] = {L"the quick fox", L"Wolf jiffy fly", L"off/on Tf AVA", L"yjg \u00e9t\u00e9 \u0142\u00f1"};
+    std::vector<uint32_t> white(kWidth * kHeight, 0xFFFFFFFFu), clear(kWidth * kHeight, 0), half = clear;
+    for (uint32_t y = 0; y < kHeight; y++)
+        for (uint32_t x = 0; x < kWidth / 2; x++)
+            half[y * kWidth + x] = 0xFFFFFFFFu;
+    const std::vector<uint32_t> *starts[] = {&white, &clear, &half};
+    uint32_t cases = 0;
+    for (const Face &face : faces) {
+        LOGFONTW lf = {};
+        lf.lfHeight = face.height;
+        lf.lfWeight = face.weight;
+        lf.lfItalic = face.italic;
+        lf.lfCharSet = DEFAULT_CHARSET;
+        wcscpy(lf.lfFaceName, L"Tahoma");
+        HFONT handle = CreateFontIndirectW(&lf);
+        ASSERT_NE(handle, nullptr);
+        QKGfxFont f = font(false, handle);
+        f.size = uint16_t(-face.height);
+        for (const wchar_t *const &text : texts) {
+            std::u16string units(U(text));
+            std::vector<QKGfxTextSegment> segments;
+            for (size_t at = 0; at < units.size();) {
+                size_t end = units.find(u' ', at + 1);
+                end = end == std::u16string::npos ? units.size() : end;
+                segments.push_back({units.data() + at, uint32_t(end - at)});
+                at = end;
+            }
+            for (const std::vector<uint32_t> *start : starts)
+                for (QKGfxColor fill : {0xFF000000u, 0xFFD02020u}) {
+                    std::vector<uint32_t> joined = *start, each = *start;
+                    QKGfxContextRef a = nullptr, b = nullptr;
+                    ASSERT_TRUE(QKGfxContextCreateWithPixels(kWidth, kHeight, kWidth * 4, joined.data(), true, a));
+                    ASSERT_TRUE(QKGfxContextCreateWithPixels(kWidth, kHeight, kWidth * 4, each.data(), true, b));
+                    for (QKGfxContextRef c : {a, b})
+                        QKGfxContextSetFillRGBAColor(c, float((fill >> 16) & 0xFF) / 255,
+                                                     float((fill >> 8) & 0xFF) / 255, float(fill & 0xFF) / 255, 1);
+                    QKGfxContextDrawTextSegments(a, segments.data(), uint32_t(segments.size()), 2, 20, f, false);
+                    float x = 2;
+                    QKGfxAffineTransform device = QKGfxContextGetDeviceTransform(b);
+                    for (const QKGfxTextSegment &segment : segments) {
+                        QKGfxContextDrawText(b, segment.units, segment.count * 2, x, 20, f, false);
+                        x += QKGfxMeasureText(b, segment.units, segment.count * 2, f, device);
+                    }
+                    EXPECT_TRUE(QKGfxContextIsValid(a));
+                    QKGfxContextRelease(a);
+                    QKGfxContextRelease(b);
+                    EXPECT_GT(Changed(each, *start), 20u);
+                    EXPECT_TRUE(joined == each) << "height " << face.height << " weight " << face.weight << " italic "
+                                                << int(face.italic) << " fill " << std::hex << fill << ": "
+                                                << Changed(joined, each) << " pixels differ" << Differences(joined, each)
+                                                << " in text " << (&text - texts);
+                    cases++;
+                }
+        }
+        QKGfxTextForgetFont(handle);
+        DeleteObject(handle);
+    }
+    EXPECT_EQ(cases, 5u * 4u * 3u * 2u);
+}
+
 } // namespace
