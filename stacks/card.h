@@ -331,6 +331,7 @@ private:
     // Input (card_input.cpp).
     uint32_t m_entry_generation = 0;
     bool focusAccepted(QKControl *control);
+    bool offerFocus(QKObjectRef *start, bool forward, bool from_edge, bool &r_answer);
     bool trackPointer(int16_t x, int16_t y);
     void dragRubberBand(int16_t x, int16_t y);
     bool clickEmptyCard(uint16_t button, uint32_t tool);

@@ -177,7 +177,27 @@ bool QKCard::focusAccepted(QKControl *control) {
 }
 
 // The walk holds the controls by weak handle: an accepting control may run handlers that
-// remove others from the card.
+// remove others from the card. True when a control took the focus; r_answer is then what
+// the focus operation answers (false when the control left the card meanwhile).
+bool QKCard::offerFocus(QKObjectRef *start, bool forward, bool from_edge, bool &r_answer) {
+    QKObjectSnapshot walk;
+    QKObjectRef *entry = start;
+    do {
+        if (QKControl *control = entry->getObject())
+            walk.add(control);
+        entry = forward ? entry->nextRef() : entry->prevRef();
+    } while (entry != start);
+    for (uint32_t i = 0; i < walk.getCount(); i++) {
+        QKControl *control = static_cast<QKControl *>(walk.get(i));
+        if (control != nullptr && findEntry(control) != nullptr &&
+            (forward ? control->focusNext(from_edge) : control->focusPrevious(from_edge))) {
+            r_answer = focusAccepted(control);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool QKCard::focusNext(bool from_start) {
     if (getOpenCount() == 0)
         return false;
@@ -185,20 +205,10 @@ bool QKCard::focusNext(bool from_start) {
         m_key_focus = m_previous_key_focus = nullptr;
         return false;
     }
-    QKObjectRef *start = m_key_focus != nullptr && !from_start ? m_key_focus : m_objects;
     m_current_default_button = nullptr;
-    QKObjectSnapshot walk;
-    QKObjectRef *entry = start;
-    do {
-        if (QKControl *control = entry->getObject())
-            walk.add(control);
-        entry = entry->nextRef();
-    } while (entry != start);
-    for (uint32_t i = 0; i < walk.getCount(); i++) {
-        QKControl *control = static_cast<QKControl *>(walk.get(i));
-        if (control != nullptr && findEntry(control) != nullptr && control->focusNext(from_start))
-            return focusAccepted(control);
-    }
+    bool answer = false;
+    if (offerFocus(m_key_focus != nullptr && !from_start ? m_key_focus : m_objects, true, from_start, answer))
+        return answer;
     if (QKControl *focused = ControlOf(m_key_focus)) {
         if (focused->focusNext(true)) {
             refreshDefaultButtonLook();
@@ -216,20 +226,10 @@ bool QKCard::focusPrevious(bool from_end) {
         m_key_focus = m_previous_key_focus = nullptr;
         return false;
     }
-    QKObjectRef *start = m_key_focus != nullptr && !from_end ? m_key_focus : m_objects->prevRef();
     m_current_default_button = nullptr;
-    QKObjectSnapshot walk;
-    QKObjectRef *entry = start;
-    do {
-        if (QKControl *control = entry->getObject())
-            walk.add(control);
-        entry = entry->prevRef();
-    } while (entry != start);
-    for (uint32_t i = 0; i < walk.getCount(); i++) {
-        QKControl *control = static_cast<QKControl *>(walk.get(i));
-        if (control != nullptr && findEntry(control) != nullptr && control->focusPrevious(from_end))
-            return focusAccepted(control);
-    }
+    bool answer = false;
+    if (offerFocus(m_key_focus != nullptr && !from_end ? m_key_focus : m_objects->prevRef(), false, from_end, answer))
+        return answer;
     if (QKControl *focused = ControlOf(m_key_focus)) {
         if (focused->focusPrevious(true))
             refreshDefaultButtonLook();

@@ -22,24 +22,11 @@
 #include <new>
 
 
-// Walks a ring of controls; the body answers false to stop.
-template <typename F> static bool EachChild(QKControl *head, F body) {
-    QKControl *child = head;
-    if (child == nullptr)
-        return true;
-    do {
-        QKControl *next = static_cast<QKControl *>(child->next());
-        if (!body(child))
-            return false;
-        child = next;
-    } while (child != head);
-    return true;
-}
 
 // The first answer of the children to the lookup, or null.
 template <typename F> static QKControl *FirstChild(QKControl *head, F find) {
     QKControl *found = nullptr;
-    EachChild(head, [&](QKControl *child) {
+    QKGroupEachChild(head, [&](QKControl *child) {
         found = find(child);
         return found == nullptr;
     });
@@ -77,7 +64,7 @@ QKGroup::QKGroup(const QKGroup &source, bool copy_ids)
       m_scrollbar_width(source.m_scrollbar_width), m_content(source.m_content),
       m_group_bits(uint8_t(source.m_group_bits & kQKGroupBitClipsToRect)) {
     m_label = QKValueRetain(source.m_label != nullptr ? source.m_label : kQKEmptyString);
-    EachChild(source.m_children, [&](QKControl *child) {
+    QKGroupEachChild(source.m_children, [&](QKControl *child) {
         QKControl *copy = IsGroup(child) ? new (std::nothrow) QKGroup(*static_cast<QKGroup *>(child), copy_ids)
                                          : child->clone(false, 0, 0);
         if (copy == nullptr)
@@ -123,7 +110,7 @@ const char *QKGroup::getTypeString() const {
 bool QKGroup::visit(uint32_t style, uint32_t part_id, QKObjectVisitor &visitor) {
     if (style == 1 && !visitor.onGroup(this))
         return false;
-    if (!EachChild(m_children, [&](QKControl *child) { return child->visit(style, part_id, visitor); }))
+    if (!QKGroupEachChild(m_children, [&](QKControl *child) { return child->visit(style, part_id, visitor); }))
         return false;
     return style == 1 || visitor.onGroup(this);
 }
@@ -139,7 +126,7 @@ uint16_t QKGroup::labelHeight() {
 void QKGroup::computeContentRect() {
     const QKRectangle &r = getRect();
     m_content = {int16_t(r.x + leftMargin), int16_t(r.y + topMargin), 0, 0};
-    EachChild(m_children, [&](QKControl *child) {
+    QKGroupEachChild(m_children, [&](QKControl *child) {
         if (child->getFlag(kQKObjectFlagVisible))
             m_content = m_content.width == 0 ? child->getRect() : QKRectangleUnion(m_content, child->getRect());
         return true;
@@ -260,7 +247,7 @@ void QKGroup::redrawOutside(const QKRectangle &a, const QKRectangle &b) {
 }
 
 void QKGroup::moveChildren(int16_t dx, int16_t dy) {
-    EachChild(m_children, [&](QKControl *child) {
+    QKGroupEachChild(m_children, [&](QKControl *child) {
         child->setRect(QKRectangleOffset(child->getRect(), dx, dy));
         if ((child->getBookkeepingA() & kQKBookkeepingObserved) != 0)
             child->markChanged(0);
@@ -534,7 +521,7 @@ QKControl *QKGroup::detachChildren() {
 
 void QKGroup::setChildren(QKControl *ring) {
     m_children = ring;
-    EachChild(m_children, [&](QKControl *child) {
+    QKGroupEachChild(m_children, [&](QKControl *child) {
         child->setParent(this);
         child->layerReset();
         return true;
@@ -586,7 +573,7 @@ void QKGroup::assignChildIds() {
     QKStack *stack = getStack();
     if (stack == nullptr)
         return;
-    EachChild(m_children, [&](QKControl *child) {
+    QKGroupEachChild(m_children, [&](QKControl *child) {
         if (child->getId() == 0)
             child->setId(stack->newId());
         if (IsGroup(child))
@@ -649,7 +636,7 @@ bool QKGroup::count(uint32_t type, QKObject *stop, uint32_t &x_counter) {
     if (stop == this)
         return true;
     bool reached = false;
-    EachChild(m_children, [&](QKControl *child) {
+    QKGroupEachChild(m_children, [&](QKControl *child) {
         reached = child->count(type, stop, x_counter);
         return !reached;
     });
@@ -664,7 +651,7 @@ QKControl *QKGroup::findChildByOrdinal(uint32_t ordinal, uint32_t type) {
         index = ordinal - 11;
     else if (ordinal == 21 || ordinal == 24 || ordinal == 25) {
         uint32_t total = 0;
-        EachChild(m_children, [&](QKControl *child) { return !child->count(type, nullptr, total); });
+        QKGroupEachChild(m_children, [&](QKControl *child) { return !child->count(type, nullptr, total); });
         if (total == 0)
             return nullptr;
         index = ordinal == 21 ? total - 1 : ordinal == 24 ? total / 2 : QKRandomInteger(total);
@@ -692,7 +679,7 @@ QKControl *QKGroup::findChildByName(QKNameRef name, uint32_t type) {
 // Operations forwarded to the children.
 
 void QKGroup::recompute() {
-    EachChild(m_children, [](QKControl *child) {
+    QKGroupEachChild(m_children, [](QKControl *child) {
         child->recompute();
         return true;
     });
@@ -702,7 +689,7 @@ bool QKGroup::recomputeFonts(QKFont *parent_font) {
     if (!QKObject::recomputeFonts(parent_font))
         return false;
     bool changed = getFlag(kQKGroupFlagShowName) && (!QKNameIsEmpty(getName()) || !QKStringIsEmpty(m_label));
-    EachChild(m_children, [&](QKControl *child) {
+    QKGroupEachChild(m_children, [&](QKControl *child) {
         if (child->recomputeFonts(getFont()))
             changed = true;
         return true;
@@ -712,7 +699,7 @@ bool QKGroup::recomputeFonts(QKFont *parent_font) {
 
 bool QKGroup::resolveBehaviour() {
     bool ok = QKObject::resolveBehaviour();
-    EachChild(m_children, [&](QKControl *child) {
+    QKGroupEachChild(m_children, [&](QKControl *child) {
         if (!child->resolveBehaviour())
             ok = false;
         return true;
@@ -722,14 +709,14 @@ bool QKGroup::resolveBehaviour() {
 
 void QKGroup::scheduleDeletion(bool keep) {
     QKObject::scheduleDeletion(keep);
-    EachChild(m_children, [](QKControl *child) {
+    QKGroupEachChild(m_children, [](QKControl *child) {
         child->scheduleDeletion(true);
         return true;
     });
 }
 
 bool QKGroup::focusObject(QKObject *object) {
-    bool found = !EachChild(m_children, [&](QKControl *child) {
+    bool found = !QKGroupEachChild(m_children, [&](QKControl *child) {
         if (!child->focusObject(object))
             return true;
         m_remembered = child;
@@ -741,14 +728,14 @@ bool QKGroup::focusObject(QKObject *object) {
 }
 
 void QKGroup::installAccelerators(QKCard *card) {
-    EachChild(m_children, [&](QKControl *child) {
+    QKGroupEachChild(m_children, [&](QKControl *child) {
         child->installAccelerators(card);
         return true;
     });
 }
 
 void QKGroup::removeAccelerators(QKCard *card) {
-    EachChild(m_children, [&](QKControl *child) {
+    QKGroupEachChild(m_children, [&](QKControl *child) {
         child->removeAccelerators(card);
         return true;
     });
@@ -756,7 +743,7 @@ void QKGroup::removeAccelerators(QKCard *card) {
 
 QKCardData *QKGroup::getCardData(uint32_t card_id, bool detach) {
     QKCardData *ring = nullptr;
-    EachChild(m_children, [&](QKControl *child) {
+    QKGroupEachChild(m_children, [&](QKControl *child) {
         QKCardData *data = child->getCardData(card_id, detach);
         if (data != nullptr)
             data->appendTo(ring);
@@ -766,21 +753,21 @@ QKCardData *QKGroup::getCardData(uint32_t card_id, bool detach) {
 }
 
 void QKGroup::setCardData(QKCardData *list, uint32_t card_id) {
-    EachChild(m_children, [&](QKControl *child) {
+    QKGroupEachChild(m_children, [&](QKControl *child) {
         child->setCardData(list, card_id);
         return true;
     });
 }
 
 void QKGroup::purgeCardData(QKStack *stack) {
-    EachChild(m_children, [&](QKControl *child) {
+    QKGroupEachChild(m_children, [&](QKControl *child) {
         child->purgeCardData(stack);
         return true;
     });
 }
 
 void QKGroup::resetCardData(uint32_t card_id) {
-    EachChild(m_children, [&](QKControl *child) {
+    QKGroupEachChild(m_children, [&](QKControl *child) {
         child->resetCardData(card_id);
         return true;
     });
@@ -791,7 +778,7 @@ void QKGroup::resetCardData(uint32_t card_id) {
 // children are held by handle and those that went, or left this group, are passed over.
 
 static bool SnapshotChildren(QKControl *head, QKObjectSnapshot &r_snapshot) {
-    return EachChild(head, [&](QKControl *child) { return !IsGroup(child) || r_snapshot.add(child); });
+    return QKGroupEachChild(head, [&](QKControl *child) { return !IsGroup(child) || r_snapshot.add(child); });
 }
 
 static QKGroup *StillChild(const QKObjectSnapshot &snapshot, uint32_t index, QKGroup *parent) {
@@ -838,7 +825,7 @@ bool QKGroup::sendCloseControl() {
 
 void QKGroup::open() {
     QKControl::open();
-    EachChild(m_children, [](QKControl *child) {
+    QKGroupEachChild(m_children, [](QKControl *child) {
         child->open();
         return true;
     });
@@ -864,7 +851,7 @@ void QKGroup::open() {
 void QKGroup::close() {
     if (getOpenCount() == 0)
         return;
-    EachChild(m_children, [](QKControl *child) {
+    QKGroupEachChild(m_children, [](QKControl *child) {
         child->close();
         return true;
     });
@@ -877,7 +864,7 @@ void QKGroup::close() {
 
 // A handler of the child, or of any control inside it, is running.
 static bool ChildHandlerRuns(QKControl *head) {
-    return !EachChild(head, [](QKControl *child) {
+    return !QKGroupEachChild(head, [](QKControl *child) {
         bool runs = child->getRunningHandlerDepth() != 0 ||
                     (IsGroup(child) && ChildHandlerRuns(static_cast<QKGroup *>(child)->getChildren()));
         return !runs;

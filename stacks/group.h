@@ -47,6 +47,22 @@ constexpr uint8_t kQKGroupBitClipsToRect = 0x2;
 
 constexpr uint16_t kQKGroupNoLayer = 0xffff;
 
+// Walks a ring of controls from its head; the body answers false to stop the walk (which
+// then answers false). The next control is read before the body runs, so the body may take
+// the one it is given out of the ring.
+template <typename F> bool QKGroupEachChild(QKControl *head, F body) {
+    QKControl *child = head;
+    if (child == nullptr)
+        return true;
+    do {
+        QKControl *next = static_cast<QKControl *>(child->next());
+        if (!body(child))
+            return false;
+        child = next;
+    } while (child != head);
+    return true;
+}
+
 class QKGroup : public QKControl {
 public:
     QKGroup();

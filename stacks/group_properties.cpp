@@ -54,19 +54,6 @@ bool SameRect(const QKRectangle &a, const QKRectangle &b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
-// Walks a ring of controls; the body answers false to stop.
-template <typename F> bool EachChild(QKControl *head, F body) {
-    QKControl *child = head;
-    if (child == nullptr)
-        return true;
-    do {
-        QKControl *next = static_cast<QKControl *>(child->next());
-        if (!body(child))
-            return false;
-        child = next;
-    } while (child != head);
-    return true;
-}
 
 bool IsButton(const QKControl *control) {
     return control->getType() == kQKObjectTypeButton;
@@ -143,7 +130,7 @@ QKControl *FirstHilitedButton(QKGroup *group, uint32_t card_id, int32_t &r_posit
     QKControl *found = nullptr;
     int32_t position = 0;
     r_position = 0;
-    EachChild(group->getChildren(), [&](QKControl *child) {
+    QKGroupEachChild(group->getChildren(), [&](QKControl *child) {
         if (!IsButton(child))
             return true;
         position++;
@@ -159,7 +146,7 @@ QKControl *FirstHilitedButton(QKGroup *group, uint32_t card_id, int32_t &r_posit
 // Every child button is hilited exactly when the test holds for it (given its position).
 template <typename F> void HiliteButtonsWhere(QKGroup *group, uint32_t card_id, F hilite) {
     int32_t position = 0;
-    EachChild(group->getChildren(), [&](QKControl *child) {
+    QKGroupEachChild(group->getChildren(), [&](QKControl *child) {
         if (IsButton(child))
             QKGroupSetButtonHiliteHook(child, card_id, hilite(child, ++position));
         return true;
@@ -430,7 +417,7 @@ void GetCardIds(QKExecutionContext &ctx, void *target, uint32_t &r_count, int32_
 // One line a child: its id or short name; with recursion a nested group's own lines follow
 // it. False when a name cannot be had or an append fails.
 bool AppendChildLines(QKExecutionContext &ctx, QKGroup *group, bool names, bool recursive, QKStringRef text) {
-    return EachChild(group->getChildren(), [&](QKControl *child) {
+    return QKGroupEachChild(group->getChildren(), [&](QKControl *child) {
         bool first = QKStringIsEmpty(text);
         if (names) {
             QKStringRef name = nullptr;
@@ -615,7 +602,7 @@ bool QKGroup::setDisabledProperty(QKExecutionContext &ctx, uint32_t part, bool v
         return true;
     QKScreenLock();
     bool ok = QKObject::setDisabledProperty(ctx, part, value);
-    EachChild(m_children, [&](QKControl *child) {
+    QKGroupEachChild(m_children, [&](QKControl *child) {
         child->setDisabledProperty(ctx, part, value);
         if ((child->getBookkeepingA() & kQKBookkeepingObserved) != 0)
             child->markChanged(0);

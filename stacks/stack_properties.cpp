@@ -627,15 +627,20 @@ static void LimitsChanged(QKStack *stack) {
     stack->syncRectFromWindow();
 }
 
+// A size limit set: its partner follows, so that the minimum never exceeds the maximum.
+static void SetSizeLimit(QKStack *stack, uint16_t &limit, uint16_t &partner, bool minimum, uint32_t value) {
+    limit = uint16_t(value);
+    if (minimum ? partner < limit : partner > limit)
+        partner = limit;
+    LimitsChanged(stack);
+}
+
 bool QKStack::getMinWidthProperty(QKExecutionContext &, uint32_t &r_value) {
     r_value = minWidth;
     return true;
 }
 bool QKStack::setMinWidthProperty(QKExecutionContext &, uint32_t value) {
-    minWidth = uint16_t(value);
-    if (maxWidth < minWidth)
-        maxWidth = minWidth;
-    LimitsChanged(this);
+    SetSizeLimit(this, minWidth, maxWidth, true, value);
     return true;
 }
 bool QKStack::getMaxWidthProperty(QKExecutionContext &, uint32_t &r_value) {
@@ -643,10 +648,7 @@ bool QKStack::getMaxWidthProperty(QKExecutionContext &, uint32_t &r_value) {
     return true;
 }
 bool QKStack::setMaxWidthProperty(QKExecutionContext &, uint32_t value) {
-    maxWidth = uint16_t(value);
-    if (minWidth > maxWidth)
-        minWidth = maxWidth;
-    LimitsChanged(this);
+    SetSizeLimit(this, maxWidth, minWidth, false, value);
     return true;
 }
 bool QKStack::getMinHeightProperty(QKExecutionContext &, uint32_t &r_value) {
@@ -654,10 +656,7 @@ bool QKStack::getMinHeightProperty(QKExecutionContext &, uint32_t &r_value) {
     return true;
 }
 bool QKStack::setMinHeightProperty(QKExecutionContext &, uint32_t value) {
-    minHeight = uint16_t(value);
-    if (maxHeight < minHeight)
-        maxHeight = minHeight;
-    LimitsChanged(this);
+    SetSizeLimit(this, minHeight, maxHeight, true, value);
     return true;
 }
 bool QKStack::getMaxHeightProperty(QKExecutionContext &, uint32_t &r_value) {
@@ -665,10 +664,7 @@ bool QKStack::getMaxHeightProperty(QKExecutionContext &, uint32_t &r_value) {
     return true;
 }
 bool QKStack::setMaxHeightProperty(QKExecutionContext &, uint32_t value) {
-    maxHeight = uint16_t(value);
-    if (minHeight > maxHeight)
-        minHeight = maxHeight;
-    LimitsChanged(this);
+    SetSizeLimit(this, maxHeight, minHeight, false, value);
     return true;
 }
 
