@@ -8,6 +8,7 @@
 // decorations 31 once a single decoration is set.
 #include "stacks/stack.h"
 
+#include "graphics/tile_cache.h"
 #include "objects/object_handle.h"
 #include "objects/object_list.h"
 #include "objects/object_property_adapters.h"
@@ -30,9 +31,6 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
-
-// The tile cache's own answer (declared with the tile cache); 0 and 1 on this platform.
-bool QKTileCacheIsCompositorTypeSupported(uint32_t type);
 
 // ---------------------------------------------------------------------------------------
 // "Interface.Decoration".
