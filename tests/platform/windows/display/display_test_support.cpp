@@ -214,3 +214,14 @@ void DisplayTest::TearDown() {
 LRESULT DisplayTest::send(UINT message, WPARAM wparam, LPARAM lparam, HWND target) {
     return QKWindowsWindowProc(target != nullptr ? target : window, message, wparam, lparam);
 }
+
+void ListenWithPassingHandlers(QKObject *object, std::initializer_list<const char *> messages) {
+    std::string script;
+    for (const char *message : messages)
+        script += std::string("on ") + message + "\n  pass " + message + "\nend " + message + "\n";
+    QKStringRef text = nullptr;
+    if (QKStringCreateWithCString(script.c_str(), text)) {
+        object->setScriptValue(text);
+        QKValueRelease(text);
+    }
+}

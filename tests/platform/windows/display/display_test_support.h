@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,6 +43,11 @@ void CloseTestDisplay(QKWindowsDisplay *&x_display);
 
 // The UTF-8 text of a string value ("" for none).
 std::string TestUtf8(QKStringRef text);
+
+// Gives the object a script with a handler for each message that passes it on: a send
+// that nothing on its path could hear takes the short way and reaches no handle(), so a
+// double that notes what reaches its handle() gives itself handlers for what it notes.
+void ListenWithPassingHandlers(QKObject *object, std::initializer_list<const char *> messages);
 
 // An object whose sends are recorded, as "name" or "name(a|b)", answering a given status.
 class RecordingTarget : public QKObject {

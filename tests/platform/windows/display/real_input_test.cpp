@@ -93,6 +93,9 @@ protected:
         button->setParent(stack);
         stack->appendControl(button);
         card->addControl(button);
+        for (QKObject *o : {static_cast<QKObject *>(card), static_cast<QKObject *>(button)})
+            ListenWithPassingHandlers(o, {"mouseEnter", "mouseMove", "mouseDown", "mouseUp", "mouseLeave", "focusIn",
+                                          "focusOut", "rawKeyDown", "keyDown"});
         // The window procedure dispatches at once, with the engine's modifier state.
         display->setSimulatingInput(true);
         QKwindowsprocstate = QKWindowsProcState{};

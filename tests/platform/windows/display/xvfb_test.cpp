@@ -266,6 +266,7 @@ protected:
         heard_card = new HeardCard;
         heard_card->setSize(200, 120);
         stack->addCard(heard_card);
+        ListenWithPassingHandlers(heard_card, {"mouseDown", "mouseUp"});
         stack->open();
         // Each test makes the window it looks at, after its own settings (a shape, ...).
         stack->destroyWindow();
