@@ -2,8 +2,12 @@
 
 #include <cstdio>
 
+#include <gtest/gtest.h>
+
 #include "runtime/globals.h"
 #include "stacks/stack.h"
+#include "stacks/stack_surface.h"
+#include "graphics/gfx/path.h"
 #include "platform/services/engine_record.h"
 #include "platform/windows/display/stack_window_win32.h"
 #include "stacks/stack_window_provider.h"
@@ -224,4 +228,39 @@ void ListenWithPassingHandlers(QKObject *object, std::initializer_list<const cha
         object->setScriptValue(text);
         QKValueRelease(text);
     }
+}
+
+std::vector<uint32_t> StackPixelsOffscreen(QKStack *stack, int width, int height) {
+    std::vector<uint32_t> pixels(size_t(width) * height, 0);
+    QKStackMemorySurface surface(pixels.data(), uint32_t(width), uint32_t(height), uint32_t(width) * 4, false);
+    QKGfxRegionRef all = nullptr;
+    EXPECT_TRUE(QKGfxRegionCreate(all));
+    QKGfxRegionAddRect(all, {0, 0, width, height});
+    EXPECT_TRUE(surface.lock());
+    EXPECT_TRUE(stack->renderToSurface(surface, all));
+    surface.unlock();
+    QKGfxRegionDestroy(all);
+    for (uint32_t &p : pixels)
+        p &= 0xFFFFFF;
+    return pixels;
+}
+
+std::vector<uint32_t> WindowClientPixels(HWND window, int width, int height) {
+    std::vector<uint32_t> pixels(size_t(width) * height, 0);
+    HDC dc = GetDC(window);
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, dc, 0, 0, SRCCOPY);
+    GdiFlush();
+    for (size_t i = 0; i < pixels.size(); i++)
+        pixels[i] = static_cast<const uint32_t *>(bits)[i] & 0xFFFFFF;
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+    ReleaseDC(window, dc);
+    return pixels;
 }

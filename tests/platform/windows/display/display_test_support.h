@@ -44,6 +44,13 @@ void CloseTestDisplay(QKWindowsDisplay *&x_display);
 // The UTF-8 text of a string value ("" for none).
 std::string TestUtf8(QKStringRef text);
 
+// The stack's current card drawn offscreen the direct way (no tile cache), 0xRRGGBB a pixel,
+// rows of width pixels.
+std::vector<uint32_t> StackPixelsOffscreen(QKStack *stack, int width, int height);
+// The client pixels of a window read back through its own device context (BitBlt into a
+// DIB section), 0xRRGGBB a pixel.
+std::vector<uint32_t> WindowClientPixels(HWND window, int width, int height);
+
 // Gives the object a script with a handler for each message that passes it on: a send
 // that nothing on its path could hear takes the short way and reaches no handle(), so a
 // double that notes what reaches its handle() gives itself handlers for what it notes.

@@ -97,41 +97,9 @@ protected:
         UpdateWindow(handle());
     }
     // The card as it draws offscreen, 0xRRGGBB a pixel.
-    std::vector<uint32_t> offscreen() {
-        std::vector<uint32_t> pixels(size_t(200) * 120, 0);
-        QKStackMemorySurface surface(pixels.data(), 200, 120, 800, false);
-        QKGfxRegionRef all = nullptr;
-        EXPECT_TRUE(QKGfxRegionCreate(all));
-        QKGfxRegionAddRect(all, {0, 0, 200, 120});
-        EXPECT_TRUE(surface.lock());
-        EXPECT_TRUE(stack->renderToSurface(surface, all));
-        surface.unlock();
-        QKGfxRegionDestroy(all);
-        for (uint32_t &p : pixels)
-            p &= 0xFFFFFF;
-        return pixels;
-    }
+    std::vector<uint32_t> offscreen() { return StackPixelsOffscreen(stack, 200, 120); }
     // The window's client pixels through its device context, 0xRRGGBB.
-    std::vector<uint32_t> window() {
-        const int w = 200, h = 120;
-        std::vector<uint32_t> pixels(size_t(w) * h, 0);
-        HDC dc = GetDC(handle());
-        BITMAPINFO info = {};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void *bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HDC memory = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, w, h, dc, 0, 0, SRCCOPY);
-        GdiFlush();
-        for (size_t i = 0; i < pixels.size(); i++)
-            pixels[i] = static_cast<const uint32_t *>(bits)[i] & 0xFFFFFF;
-        SelectObject(memory, old);
-        DeleteDC(memory);
-        DeleteObject(bitmap);
-        ReleaseDC(handle(), dc);
-        return pixels;
-    }
+    std::vector<uint32_t> window() { return WindowClientPixels(handle(), 200, 120); }
     // Polls the window without delivering any message (a message could run the card's
     // normal redraw): up to 200 polls 20 ms apart.
     bool windowShows(const std::vector<uint32_t> &want) {

@@ -308,20 +308,7 @@ protected:
         UpdateWindow(handle());
     }
     // The card as it draws offscreen, 0xRRGGBB a pixel.
-    std::vector<uint32_t> card() {
-        std::vector<uint32_t> pixels(size_t(200) * 120, 0);
-        QKStackMemorySurface surface(pixels.data(), 200, 120, 800, false);
-        QKGfxRegionRef all = nullptr;
-        EXPECT_TRUE(QKGfxRegionCreate(all));
-        QKGfxRegionAddRect(all, {0, 0, 200, 120});
-        EXPECT_TRUE(surface.lock());
-        EXPECT_TRUE(stack->renderToSurface(surface, all));
-        surface.unlock();
-        QKGfxRegionDestroy(all);
-        for (uint32_t &p : pixels)
-            p &= 0xFFFFFF;
-        return pixels;
-    }
+    std::vector<uint32_t> card() { return StackPixelsOffscreen(stack, 200, 120); }
     // The screen's pixels of a rectangle of the window's client area, 0xRRGGBB.
     std::vector<uint32_t> screen(int x, int y, int w, int h) {
         POINT origin = {x, y};

@@ -47,40 +47,9 @@ protected:
     }
     HWND handle() const { return stack->getWindow() != nullptr ? stack->getWindow()->handle : nullptr; }
     // The card drawn offscreen the direct way (no cache), 0xRRGGBB a pixel.
-    std::vector<uint32_t> offscreen() {
-        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0);
-        QKStackMemorySurface surface(pixels.data(), kWidth, kHeight, kWidth * 4, false);
-        QKGfxRegionRef all = nullptr;
-        EXPECT_TRUE(QKGfxRegionCreate(all));
-        QKGfxRegionAddRect(all, {0, 0, kWidth, kHeight});
-        EXPECT_TRUE(surface.lock());
-        EXPECT_TRUE(stack->renderToSurface(surface, all));
-        surface.unlock();
-        QKGfxRegionDestroy(all);
-        for (uint32_t &p : pixels)
-            p &= 0xFFFFFF;
-        return pixels;
-    }
+    std::vector<uint32_t> offscreen() { return StackPixelsOffscreen(stack, kWidth, kHeight); }
     // The window's client pixels through its own device context, 0xRRGGBB.
-    std::vector<uint32_t> window() {
-        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0);
-        HDC dc = GetDC(handle());
-        BITMAPINFO info = {};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void *bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HDC memory = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, kWidth, kHeight, dc, 0, 0, SRCCOPY);
-        GdiFlush();
-        for (size_t i = 0; i < pixels.size(); i++)
-            pixels[i] = static_cast<const uint32_t *>(bits)[i] & 0xFFFFFF;
-        SelectObject(memory, old);
-        DeleteDC(memory);
-        DeleteObject(bitmap);
-        ReleaseDC(handle(), dc);
-        return pixels;
-    }
+    std::vector<uint32_t> window() { return WindowClientPixels(handle(), kWidth, kHeight); }
     template <typename Condition> bool waitFor(Condition condition) {
         for (int turn = 0; turn < 200; turn++) {
             if (condition())
