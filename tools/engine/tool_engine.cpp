@@ -1,6 +1,8 @@
 #include "tools/engine/tool_engine.h"
 
+#include "exec/interface_object_commands.h"
 #include "foundation/foundation.h"
+#include "objects/deletion_pool.h"
 #include "stacks/dispatcher.h"
 #include "runtime/display.h"
 #include "runtime/engine_state.h"
@@ -88,6 +90,10 @@ bool QKToolEngineSetUp(const char *program, QKFileHandle *out, QKFileHandle *err
     if (!QKVariable::ensureGlobalWithCString("msg", msg) || !QKVariable::ensureGlobalWithCString("each", each))
         return false;
     msg->setFlags(kQKVariableFlagMessageBox);
+    // Objects that scripts delete wait in the root pool; scripts make objects from the
+    // templates.
+    if (!QKDeletionPoolCreateRoot() || !QKInterfaceTemplatesCreate())
+        return false;
     QKdispatcher = new QKDispatcher;
     QKdisplay = new QKDisplay;
     return QKdispatcher != nullptr && QKdisplay != nullptr;
@@ -96,6 +102,8 @@ bool QKToolEngineSetUp(const char *program, QKFileHandle *out, QKFileHandle *err
 void QKToolEngineTearDown() {
     delete QKdispatcher;
     QKdispatcher = nullptr;
+    QKInterfaceTemplatesDestroy();
+    QKDeletionPoolDestroyRoot();
     delete QKdisplay;
     QKdisplay = nullptr;
     QKEngineStateUseResultSlot();
