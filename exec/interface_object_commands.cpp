@@ -101,6 +101,19 @@ void SetItToLongId(QKExecutionContext &ctx, QKObject *object) {
     QKValueRelease(id);
 }
 
+// A control on a card that is not open has the stack as its parent: its long id names the
+// card it was put on all the same.
+void SetItToLongIdOnCard(QKExecutionContext &ctx, QKControl *control, QKCard *card) {
+    QKObject *parent = control->getParent();
+    bool on_card = card != nullptr && parent != nullptr && parent->getType() == kQKObjectTypeStack &&
+                   card->findEntry(control) != nullptr;
+    if (on_card)
+        control->setParent(card);
+    SetItToLongId(ctx, control);
+    if (on_card)
+        control->setParent(parent);
+}
+
 // The new object's name, when one is given; false when the set fails.
 bool Name(QKExecutionContext &ctx, QKObject *object, QKStringRef name) {
     if (name == nullptr)
@@ -343,7 +356,7 @@ void QKInterfaceExecCreateControl(QKExecutionContext &ctx, QKStringRef name, uin
     if (!Name(ctx, control, name))
         return;
     control->afterVisibilityChange();
-    SetItToLongId(ctx, control);
+    SetItToLongIdOnCard(ctx, control, stack->getCurrentCard());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -430,7 +443,11 @@ void QKInterfaceExecClone(QKExecutionContext &ctx, QKObject *object, QKStringRef
             ctx.legacyThrow(kQKExecErrorCloneObject);
         return;
     }
-    if (Name(ctx, copy, name))
+    if (!Name(ctx, copy, name))
+        return;
+    if (IsControl(copy))
+        SetItToLongIdOnCard(ctx, static_cast<QKControl *>(copy), CardFor(object, 0));
+    else
         SetItToLongId(ctx, copy);
 }
 
@@ -535,7 +552,12 @@ static void CopyCore(QKExecutionContext &ctx, const QKObjectPart *objects, uint3
         if (made != nullptr)
             last = made;
     }
-    if (last != nullptr)
+    if (last == nullptr)
+        return;
+    if (IsControl(last)) {
+        QKObject *to = IsStack(target) ? static_cast<QKStack *>(target)->getCurrentCard() : target;
+        SetItToLongIdOnCard(ctx, static_cast<QKControl *>(last), IsCard(to) ? static_cast<QKCard *>(to) : nullptr);
+    } else
         SetItToLongId(ctx, last);
 }
 

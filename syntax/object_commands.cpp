@@ -400,6 +400,63 @@ void QKDelete::exec(QKExecutionContext &context) {
         execObjects(context);
 }
 
+// The ranges in the order they are deleted: those of one variable (in the place of its first
+// range) from the end of its text back, overlapping ones joined, so that each deletes what it
+// marked on the text as it was. The texts stay the source's. Null (error 1) without memory.
+static QKVariableChunk *OrderForDeletion(QKExecutionContext &context, const QKVariableChunk *ranges, uint32_t count,
+                                         uint32_t &r_count) {
+    QKVariableChunk *ordered = new (std::nothrow) QKVariableChunk[count];
+    const void **keys = new (std::nothrow) const void *[count];
+    if (ordered == nullptr || keys == nullptr) {
+        delete[] ordered;
+        delete[] keys;
+        context.legacyThrow(kQKExecErrorOutOfMemory);
+        return nullptr;
+    }
+    // A plain variable is known by its storage; a reference with keys only by itself.
+    for (uint32_t i = 0; i < count; i++) {
+        QKVariable *variable = ranges[i].varref->evalVariable(context);
+        keys[i] = variable != nullptr ? static_cast<const void *>(variable) : static_cast<const void *>(ranges[i].varref);
+    }
+    context.status = kQKExecutionStatusNormal;
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        bool first = true;
+        for (uint32_t j = 0; j < i && first; j++)
+            first = keys[j] != keys[i];
+        if (!first)
+            continue;
+        uint32_t group_start = n;
+        for (uint32_t j = i; j < count; j++) {
+            if (keys[j] != keys[i])
+                continue;
+            // Insert by start, the highest first.
+            uint32_t at = n++;
+            while (at > group_start && ordered[at - 1].range.start < ranges[j].range.start) {
+                ordered[at] = ordered[at - 1];
+                at--;
+            }
+            ordered[at] = ranges[j];
+        }
+        // Join overlapping neighbours (each lies below the one before it).
+        uint32_t kept = group_start;
+        for (uint32_t j = group_start; j < n; j++) {
+            if (j > group_start && ordered[j].range.end > ordered[kept - 1].range.start) {
+                QKVariableChunk &above = ordered[kept - 1];
+                if (ordered[j].range.end < above.range.end)
+                    ordered[j].range.end = above.range.end;
+                above.range = {above.range.text, ordered[j].range.start, ordered[j].range.end, 0};
+                continue;
+            }
+            ordered[kept++] = ordered[j];
+        }
+        n = kept;
+    }
+    delete[] keys;
+    r_count = n;
+    return ordered;
+}
+
 void QKDelete::execVariableChunks(QKExecutionContext &context) {
     GrowingArray<QKVariableChunk> ranges;
     bool done = true;
@@ -423,8 +480,11 @@ void QKDelete::execVariableChunks(QKExecutionContext &context) {
             done = false;
         }
     }
-    if (done)
-        QKEngineExecDeleteVariableChunks(context, ranges.items(), ranges.count());
+    uint32_t count = 0;
+    QKVariableChunk *ordered = done ? OrderForDeletion(context, ranges.items(), ranges.count(), count) : nullptr;
+    if (ordered != nullptr)
+        QKEngineExecDeleteVariableChunks(context, ordered, count);
+    delete[] ordered;
     for (uint32_t i = 0; i < ranges.count(); i++)
         QKValueRelease(ranges.items()[i].range.text);
 }
