@@ -18,6 +18,7 @@
 #include "objects/object.h"
 #include "runtime/globals.h"
 #include "script/execution_context.h"
+#include "script/error_list.h"
 #include "script/expression_parser.h"
 #include "script/keywords.h"
 #include "script/property_ids.h"
@@ -560,8 +561,17 @@ void QKCopy::exec(QKExecutionContext &context) {
             context.legacyThrow(kQKExecErrorDeleteMixedChunks);
             return;
         }
-        QKObjectPart found;
-        if (!chunks->getObject(context, true, found.object, found.part) || found.object == nullptr) {
+        // Only text inside an object is marked for the clipboard; the lookup's own errors
+        // give way to the command's.
+        QKObjectPart found = {nullptr, 0};
+        bool marked = false;
+        if (!chunks->hasVariableText()) {
+            QKerrorsuppression++;
+            marked = chunks->getObject(context, true, found.object, found.part) && found.object != nullptr;
+            QKerrorsuppression--;
+            context.status = kQKExecutionStatusNormal;
+        }
+        if (!marked) {
             context.legacyThrow(kQKExecErrorCopyTextChunk);
             return;
         }
