@@ -552,7 +552,7 @@ int QKCopy::parse(QKScriptTokenizer &tokenizer) {
 
 void QKCopy::exec(QKExecutionContext &context) {
     if (chunks == nullptr) {
-        // The selection: Minimal form (pasteboard), see the top of this file.
+        // The selection goes to the clipboard, which cannot be written yet (the top of this file).
         ClipboardUnavailable(context);
         return;
     }
@@ -859,7 +859,7 @@ int QKEnable::parse(QKScriptTokenizer &tokenizer) {
 void QKEnable::exec(QKExecutionContext &context) {
     QKObjectPart found;
     if (chunks->hasTextPart()) {
-        // A menu item of a button: Minimal form (buttons), see the top of this file.
+        // A menu item of a button, which cannot be marked yet (the top of this file).
         if (chunks->getObject(context, true, found.object, found.part) && found.object != nullptr &&
             found.object->getType() == kQKObjectTypeButton)
             context.status = kQKExecutionStatusNormal;
