@@ -937,9 +937,11 @@ QKStringRef QKInterfaceMenuItemWithFlag(QKStringRef text, uint32_t line_start, b
         else if (!value && !open)
             done = QKStringInsertChar(changed, line_start, '(');
     } else if (hilite_op) {
-        // The mark follows the "(" and the "!": "n"/"c" for a check, "u"/"r" for a radio.
-        uint32_t at = line_start + (open ? 1 : 0) + 1;
-        if (at < length) {
+        // The mark follows the "(" and the "!": "n"/"c" for a check, "u"/"r" for a radio. A
+        // line without the "!" has no mark, and its text stays as it is.
+        uint32_t bang = line_start + (open ? 1 : 0);
+        uint32_t at = bang + 1;
+        if (at < length && QKStringGetCharAtIndex(text, bang) == '!') {
             char16_t c = QKStringGetCharAtIndex(text, at);
             char16_t to = value ? (c == 'n' ? 'c' : c == 'u' ? 'r' : 0) : (c == 'c' ? 'n' : c == 'r' ? 'u' : 0);
             if (to != 0) {
