@@ -138,22 +138,17 @@ bool ResolveQuiet(QKExecutionContext &context, QKChunk *chunk, QKObjectPart &r_f
     return false;
 }
 
-// An array grown one entry at a time; a failed growth records error 1.
+// An array of plain records grown one entry at a time; a failed growth records error 1.
 template <typename T> class GrowingArray {
 public:
-    ~GrowingArray() { delete[] m_items; }
+    ~GrowingArray() { QKMemoryDeleteArray(m_items); }
     bool append(QKExecutionContext &context, const T &item) {
         if (m_count == m_capacity) {
-            uint32_t capacity = m_capacity == 0 ? 4 : m_capacity * 2;
-            T *items = new (std::nothrow) T[capacity];
-            if (items == nullptr) {
+            uint32_t capacity = m_capacity;
+            if (!QKMemoryResizeArray(m_capacity == 0 ? 4 : size_t(m_capacity) * 2, sizeof(T), m_items, capacity)) {
                 context.legacyThrow(kQKExecErrorOutOfMemory);
                 return false;
             }
-            for (uint32_t i = 0; i < m_count; i++)
-                items[i] = m_items[i];
-            delete[] m_items;
-            m_items = items;
             m_capacity = capacity;
         }
         m_items[m_count++] = item;
@@ -406,11 +401,10 @@ void QKDelete::exec(QKExecutionContext &context) {
 // marked on the text as it was. The texts stay the source's. Null (error 1) without memory.
 static QKVariableChunk *OrderForDeletion(QKExecutionContext &context, const QKVariableChunk *ranges, uint32_t count,
                                          uint32_t &r_count) {
-    QKVariableChunk *ordered = new (std::nothrow) QKVariableChunk[count];
-    const void **keys = new (std::nothrow) const void *[count];
-    if (ordered == nullptr || keys == nullptr) {
-        delete[] ordered;
-        delete[] keys;
+    QKVariableChunk *ordered = nullptr;
+    const void **keys = nullptr;
+    if (!QKMemoryNewArray(count, sizeof *ordered, ordered) || !QKMemoryNewArray(count, sizeof *keys, keys)) {
+        QKMemoryDeleteArray(ordered);
         context.legacyThrow(kQKExecErrorOutOfMemory);
         return nullptr;
     }
@@ -453,7 +447,7 @@ static QKVariableChunk *OrderForDeletion(QKExecutionContext &context, const QKVa
         }
         n = kept;
     }
-    delete[] keys;
+    QKMemoryDeleteArray(keys);
     r_count = n;
     return ordered;
 }
@@ -485,7 +479,7 @@ void QKDelete::execVariableChunks(QKExecutionContext &context) {
     QKVariableChunk *ordered = done ? OrderForDeletion(context, ranges.items(), ranges.count(), count) : nullptr;
     if (ordered != nullptr)
         QKEngineExecDeleteVariableChunks(context, ordered, count);
-    delete[] ordered;
+    QKMemoryDeleteArray(ordered);
     for (uint32_t i = 0; i < ranges.count(); i++)
         QKValueRelease(ranges.items()[i].range.text);
 }
