@@ -579,12 +579,20 @@ void QKInterfaceExecDelete(QKExecutionContext &ctx) {
         QKselectionlist->deleteObjects();
 }
 
+// The engine's templates stay for its whole run.
+static bool IsTemplate(const QKObject *object) {
+    for (QKObject *t : QKtemplates)
+        if (t == object)
+            return true;
+    return false;
+}
+
 void QKInterfaceExecDeleteObjects(QKExecutionContext &ctx, const QKObjectPart *objects, uint32_t count) {
     for (uint32_t i = 0; i < count; i++) {
         QKObject *object = objects[i].object;
         if (object == nullptr)
             continue;
-        if (!object->deleteObject()) {
+        if (IsTemplate(object) || !object->deleteObject()) {
             ctx.legacyThrow(kQKExecErrorObjectRefusedDeletion);
             return;
         }
@@ -682,9 +690,12 @@ void QKInterfaceExecGroupSelection(QKExecutionContext &ctx) {
         Fail(ctx);
 }
 
+// The stack ungroups a group of its current card; a group elsewhere (another card, inside a
+// group, a template) is left whole, children and all.
 void QKInterfaceExecUngroupObject(QKExecutionContext &ctx, QKObject *group) {
     QKStack *stack = group->getStack();
-    if (stack != nullptr)
+    QKCard *card = stack != nullptr ? stack->getCurrentCard() : nullptr;
+    if (card != nullptr && !IsGroup(group->getParent()) && card->findEntry(static_cast<QKControl *>(group)) != nullptr)
         stack->ungroup(static_cast<QKGroup *>(group));
 }
 
@@ -818,7 +829,9 @@ void QKInterfaceExecRelayer(QKExecutionContext &ctx, uint32_t relation, QKObject
     }
     QKControl *c = static_cast<QKControl *>(control.object);
     QKCard *card = CardFor(c, control.part);
-    if (c->getStack() != t->getStack() || card == nullptr || CardFor(t, target.part) != card) {
+    // A control that is on no card (a template) is on none with the target either.
+    bool placed = card != nullptr && (IsGroup(c->getParent()) || card->findEntry(c) != nullptr);
+    if (c->getStack() != t->getStack() || !placed || CardFor(t, target.part) != card) {
         ctx.legacyThrow(kQKExecErrorRelayerElsewhere);
         return;
     }
