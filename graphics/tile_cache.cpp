@@ -926,6 +926,14 @@ void QKTileCache::renderSprite(QKTileCacheLayer &x_layer) {
 
 void QKTileCache::endFrame() {
     m_in_frame = false;
+    // What is still pending lies behind everything else in its cell and nothing opaque
+    // covers it (translucent layers alone, the part of a cell past the card's edge): it is
+    // flattened now, or it would never be drawn.
+    if (isValid() && m_frame_cells != nullptr)
+        for (uint32_t row = 0; row < m_rows && isValid(); row++)
+            for (uint32_t column = 0; column < m_columns; column++)
+                if (m_frame_cells[row * m_columns + column].first != 0)
+                    flatten(column, row, false);
     if (isValid()) {
         if (m_compositor.begin_tiling != nullptr && !m_compositor.begin_tiling(m_compositor.context))
             invalidate();

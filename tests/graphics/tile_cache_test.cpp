@@ -610,6 +610,36 @@ TEST_F(TileCacheTest, OpaqueFramesEqualDirectDrawingThroughTheSoftwareCompositor
     }
 }
 
+// Scenery that nothing opaque covers is still part of the frame: its cells are flattened when
+// the frame ends (translucent layers alone, a card narrower than its last column of cells).
+TEST_F(TileCacheTest, SceneryNoOpaqueLayerCoversIsRenderedAtTheFrameEnd) {
+    cache->setCompositorType(1);
+    cache->setViewport({0, 0, 120, 90});
+    Layer glass = Scenery({10, 10, 60, 50}, 0x80FF0000u, false, true);
+    Layer back = Scenery({0, 0, 120, 90}, 0xFF00FF00u, true, true);
+    struct Scene {
+        const char *what;
+        std::vector<Layer *> layers;
+    } scenes[] = {{"translucent alone", {&glass}}, {"over a background the grid outgrows", {&glass, &back}}};
+    for (Scene &scene : scenes) {
+        SCOPED_TRACE(scene.what);
+        cache->flush();
+        frame(scene.layers);
+        ASSERT_TRUE(cache->isValid());
+        auto surface = std::make_unique<TileBufferSurface>(120, 90, 0u);
+        QKGfxRegionRef region = nullptr;
+        ASSERT_TRUE(QKGfxRegionCreate(region));
+        QKGfxRegionSetRect(region, {0, 0, 120, 90});
+        EXPECT_TRUE(cache->composite(surface.get(), region));
+        QKGfxRegionDestroy(region);
+        EXPECT_EQ(surface->words, Direct(120, 90, scene.layers, 0));
+        // A second frame of the same layers reuses what the first one flattened.
+        resetCounts(scene.layers);
+        frame(scene.layers);
+        EXPECT_EQ(glass.fill.calls, 0);
+    }
+}
+
 TEST_F(TileCacheTest, DeactivateLeavesNoCompositorAndResetBringsItBack) {
     cache->setCompositorType(1);
     cache->deactivate();
