@@ -19,6 +19,7 @@
 #include "stacks/group.h"
 #include "stacks/stack.h"
 
+#include <algorithm>
 #include <cstring>
 
 static void Found(QKObject *object, uint32_t part, QKExecutionContext &ctx, uint16_t error, QKObjectPart &r_found) {
@@ -134,7 +135,9 @@ static bool BytesAreStackData(const uint8_t *bytes, uint32_t count) {
         return false;
     if (memcmp(bytes, "SFLN", 4) == 0)
         return true;
-    return memmem(bytes, count, kTextHeaderMark, sizeof kTextHeaderMark - 1) != nullptr;
+    const uint8_t *end = bytes + count;
+    const char *mark_end = kTextHeaderMark + sizeof kTextHeaderMark - 1;
+    return std::search(bytes, end, kTextHeaderMark, mark_end) != end;
 }
 
 bool QKInterfaceValueIsStackData(QKExecutionContext &ctx, QKValueRef value) {
