@@ -128,6 +128,19 @@ void QKInterfaceEvalDefaultStackAsObject(QKExecutionContext &ctx, QKObjectPart &
     Found(QKdefaultstack, 0, ctx, kQKExecErrorObjectNoStackData, r_found);
 }
 
+void QKInterfaceEvalHomeStackAsObject(QKExecutionContext &ctx, QKObjectPart &r_found) {
+    Found(QKhomestack, 0, ctx, kQKExecErrorObjectNone, r_found);
+}
+
+void QKInterfaceEvalHelpStackAsObject(QKExecutionContext &ctx, QKObjectPart &r_found) {
+    QKStack *found = nullptr;
+    QKNameRef help = nullptr;
+    if (QKdefaultstack != nullptr && QKNameCreateWithNativeChars("help", 4, help))
+        found = QKdefaultstack->findStackByNameOrFile(help);
+    QKValueRelease(help);
+    Found(found, 0, ctx, kQKExecErrorObjectNone, r_found);
+}
+
 static const char kTextHeaderMark[] = "# Quenlark ";
 
 static bool BytesAreStackData(const uint8_t *bytes, uint32_t count) {

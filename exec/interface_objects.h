@@ -51,6 +51,9 @@ void QKInterfaceEvalSubstackOfStackById(QKExecutionContext &ctx, QKObjectPart cu
 void QKInterfaceEvalSubstackOfStackByName(QKExecutionContext &ctx, QKObjectPart current, QKNameRef name,
                                           QKObjectPart &r_found);
 void QKInterfaceEvalDefaultStackAsObject(QKExecutionContext &ctx, QKObjectPart &r_found);
+// The home stack; the stack named "help" as the default stack finds it (92 when none).
+void QKInterfaceEvalHomeStackAsObject(QKExecutionContext &ctx, QKObjectPart &r_found);
+void QKInterfaceEvalHelpStackAsObject(QKExecutionContext &ctx, QKObjectPart &r_found);
 // The stack that stack data (a string or data value) holds, read by the dispatcher's file
 // reader; 91 when the value is not stack data or does not load.
 void QKInterfaceEvalBinaryStackAsObject(QKExecutionContext &ctx, QKValueRef value, QKObjectPart &r_found);

@@ -290,4 +290,50 @@ TEST_F(ObjectReferences, ObjectsWithoutTextRefuseToBeRead) {
     EXPECT_NE("", run("get field \"f\""));
 }
 
+// The steps that hand a stack on: a background names its stack with the filter set, which
+// the card step of a background uses and clears; no such background is the stack itself
+// (plain form) or none (optional form, whose card step then misses with 88).
+TEST_F(ObjectReferences, BackgroundStepsFilterTheStackForOneCardSearch) {
+    QKExecutionContext ctx(stack);
+    QKNameRef bg = nullptr, nope = nullptr;
+    ASSERT_TRUE(QKNameCreateWithNativeChars("bg", 2, bg));
+    ASSERT_TRUE(QKNameCreateWithNativeChars("nope", 4, nope));
+    QKObjectPart background = {nullptr, 0}, filtered = {nullptr, 0}, card = {nullptr, 0};
+    QKInterfaceEvalBackgroundOfStackByName(ctx, {stack, 0}, bg, background);
+    ASSERT_NE(nullptr, background.object);
+
+    QKInterfaceStackRefWithBackgroundFilter(ctx, background, filtered);
+    EXPECT_EQ(stack, filtered.object);
+    EXPECT_EQ(background.object->getId(), stack->backgroundFilter);
+    QKInterfaceEvalCardOfBackgroundByOrdinal(ctx, filtered, false, kQKChunkPartLast, card);
+    ASSERT_NE(nullptr, card.object);
+    EXPECT_EQ("two", WorldText(card.object->getName()));
+    EXPECT_EQ(card.object->getId(), card.part);
+    EXPECT_EQ(0u, stack->backgroundFilter);
+
+    QKInterfaceEvalStackWithBackgroundByName(ctx, {stack, 0}, nope, filtered);
+    EXPECT_EQ(stack, filtered.object);
+    EXPECT_EQ(0u, stack->backgroundFilter);
+    QKInterfaceEvalOptionalStackWithBackgroundByName(ctx, {stack, 0}, nope, filtered);
+    EXPECT_EQ(nullptr, filtered.object);
+    EXPECT_EQ(uint32_t(kQKExecutionStatusNormal), ctx.status);
+    QKInterfaceEvalCardOfBackgroundByOrdinal(ctx, filtered, false, kQKChunkPartFirst, card);
+    EXPECT_EQ(nullptr, card.object);
+    EXPECT_TRUE(QKExecutionStatusIsFailure(ctx.status));
+    QKStringRef errors = nullptr;
+    ASSERT_TRUE(QKexecutionerrors->copyText(errors));
+    EXPECT_EQ("88", WorldText(errors).substr(0, 2));
+    QKValueRelease(errors);
+
+    QKObjectPart of_card = {nullptr, 0}, of_stack = {nullptr, 0};
+    QKInterfaceStackRefFromObject(ctx, {stack->getCurrentCard(), 7}, of_card);
+    QKInterfaceStackRefFromObject(ctx, {stack, 5}, of_stack);
+    EXPECT_EQ(stack, of_card.object);
+    EXPECT_EQ(0u, of_card.part);
+    EXPECT_EQ(stack, of_stack.object);
+    EXPECT_EQ(5u, of_stack.part);
+    QKValueRelease(bg);
+    QKValueRelease(nope);
+}
+
 } // namespace
