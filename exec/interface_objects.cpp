@@ -167,15 +167,19 @@ bool QKInterfaceValueIsStackData(QKExecutionContext &ctx, QKValueRef value) {
                                                       : nullptr;
     if (text == nullptr || QKStringGetLength(text) <= 8)
         return false;
-    (void)ctx;
     if (QKStringBeginsWithCString(text, "SFLN", kQKStringOptionExact))
         return true;
-    QKStringRef mark = nullptr;
-    if (!QKStringCreateWithCString(kTextHeaderMark, mark))
-        return false;
-    bool found = QKStringContains(text, mark, kQKStringOptionExact);
-    QKValueRelease(mark);
-    return found;
+    // The mark searched unit by unit: no string is made for a test that stack names of
+    // every length go through.
+    const uint32_t length = QKStringGetLength(text), mark_length = sizeof kTextHeaderMark - 1;
+    for (uint32_t i = 0; i + mark_length <= length; i++) {
+        uint32_t k = 0;
+        while (k < mark_length && QKStringGetCharAtIndex(text, i + k) == char16_t(kTextHeaderMark[k]))
+            k++;
+        if (k == mark_length)
+            return true;
+    }
+    return false;
 }
 
 void QKInterfaceStackFromData(QKExecutionContext &ctx, QKValueRef value, QKStack *&r_stack, bool &r_is_data) {
