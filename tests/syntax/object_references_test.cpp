@@ -30,16 +30,25 @@ public:
     std::string text;
 };
 
-TextButton *ButtonOf(void *target) {
-    return static_cast<TextButton *>(static_cast<QKObjectPartRef *>(target)->object);
+// A field whose text is a string of its own (and that replaces no text range).
+class TextField : public QKField {
+public:
+    const QKPropertyTable *getPropertyTable() const override;
+    std::string text;
+};
+
+std::string &TextOf(void *target) {
+    QKObject *object = static_cast<QKObjectPartRef *>(target)->object;
+    return object->getType() == kQKObjectTypeField ? static_cast<TextField *>(object)->text
+                                                   : static_cast<TextButton *>(object)->text;
 }
 
 void GetText(QKExecutionContext &, void *target, QKStringRef &r_text) {
-    StackFileServices::Make(ButtonOf(target)->text, r_text);
+    StackFileServices::Make(TextOf(target), r_text);
 }
 
 void SetText(QKExecutionContext &, void *target, QKStringRef text) {
-    ButtonOf(target)->text = WorldText(text);
+    TextOf(target) = WorldText(text);
 }
 
 const QKPropertyInfo kTextRows[] = {
@@ -49,6 +58,10 @@ const QKPropertyInfo kTextRows[] = {
 const QKPropertyTable kTextTable = {&kQKObjectPropertyTable, 1, kTextRows};
 
 const QKPropertyTable *TextButton::getPropertyTable() const {
+    return &kTextTable;
+}
+
+const QKPropertyTable *TextField::getPropertyTable() const {
     return &kTextTable;
 }
 
@@ -276,7 +289,7 @@ TEST_F(ObjectReferences, PutIntoAButtonGoesThroughItsText) {
     EXPECT_EQ("two|one two\nthree", result());
 }
 
-// A card holds no text (94 on reading it); a field without its text property answers for
+// A card holds no text (94 on reading it); a field without a text property answers for
 // itself and keeps what it holds.
 TEST_F(ObjectReferences, ObjectsWithoutTextRefuseToBeRead) {
     EXPECT_EQ("94", run("get this card"));
@@ -334,6 +347,49 @@ TEST_F(ObjectReferences, BackgroundStepsFilterTheStackForOneCardSearch) {
     EXPECT_EQ(5u, of_stack.part);
     QKValueRelease(bg);
     QKValueRelease(nope);
+}
+
+// A field with a text: read whole and through text levels, put into whole; a range put
+// needs the field's own range replacement, which fails (85) and changes nothing. The text
+// functions name a range of the field's text (none yet: 0..0); other functions the whole
+// text; other objects no text.
+TEST_F(ObjectReferences, AFieldsTextIsReadWholeAndItsFunctionsMarkIt) {
+    TextField *field = new TextField;
+    field->setId(stack->newId());
+    field->assignNameFromCString("f");
+    field->text = "one two\nthree";
+    stack->appendControl(field);
+    stack->getCurrentCard()->addControl(field);
+    EXPECT_EQ("", run("return word 2 of field \"f\" & \"|\" & line 2 of field \"f\""));
+    EXPECT_EQ("two|three", result());
+    EXPECT_EQ("85", run("put \"X\" after line 5 of field \"f\""));
+    EXPECT_EQ("one two\nthree", field->text);
+    EXPECT_EQ("", run("put \"X\" into field \"f\""));
+    EXPECT_EQ("X", field->text);
+
+    field->text = "abc";
+    struct Case {
+        QKObject *object;
+        int32_t function;
+        const char *text;
+        uint32_t start, end;
+    } cases[] = {
+        {field, kQKInterfaceFunctionSelectedText, "abc", 0, 0},
+        {field, kQKInterfaceFunctionClickLine, "abc", 0, 0},
+        {field, 0, "abc", 0, 3},
+        {stack->getCurrentCard(), kQKInterfaceFunctionSelectedText, "", 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.function);
+        QKExecutionContext ctx(stack);
+        QKTextChunkRange range = {nullptr, 0, 0, 0};
+        QKInterfaceMarkFunctionText(ctx, {c.object, 0}, c.function, range);
+        EXPECT_EQ(uint32_t(kQKExecutionStatusNormal), ctx.status);
+        EXPECT_EQ(c.text, WorldText(range.text));
+        EXPECT_EQ(c.start, range.start);
+        EXPECT_EQ(c.end, range.end);
+        QKValueRelease(range.text);
+    }
 }
 
 } // namespace
