@@ -557,14 +557,10 @@ void QKInterfaceExecPopupStack(QKExecutionContext &ctx, QKStack *stack, const QK
         ctx.legacyThrow(kQKExecErrorSubwindowParent);
         return;
     }
+    // Only a target that takes the menu tracking (a button) pops a menu up.
     QKRectangle rect;
-    if (!TakeMenuTracking(target, stack, rect)) {
-        // Only a button tracks a menu; any other target places the menu at its rectangle.
-        if (target->getType() == kQKObjectTypeButton)
-            return;
-        QKStack *own = target->getStack();
-        rect = own != nullptr ? QKStackTransformRect(own, target->getRect()) : target->getRect();
-    }
+    if (!TakeMenuTracking(target, stack, rect))
+        return;
     if (mode == kQKWindowModePopup && at != nullptr)
         QKmouseloc = *at;
     OpenStackInMode(ctx, stack, nullptr, rect, 0, 0, mode);

@@ -250,10 +250,15 @@ int QKGo::parseAs(QKScriptTokenizer &tokenizer) {
     return QKCommandFail(tokenizer, kQKParseErrorGoMode);
 }
 
-// "in" ["the"] ("window" | "stack") ["of"] ("this" ["window"] | ["window"] expression), or
+// "in" ["the"] ["window" | "stack" ["of"]] ("this" ["window"] | ["window"] expression), or
 // "in" ["a" | "an"] ["new"] ["window"] ["without" ["dialog"]], which records nothing.
 int QKGo::parseIn(QKScriptTokenizer &tokenizer) {
     QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeThe);
+    if (SkipNamed(tokenizer, "this")) {
+        SkipNamed(tokenizer, "window");
+        thisWindow = 1;
+        return 1;
+    }
     if (SkipAnyNamed(tokenizer, {"window", "stack"})) {
         QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeOf);
         if (SkipNamed(tokenizer, "this")) {
