@@ -502,7 +502,7 @@ void QKGo::exec(QKExecutionContext &context) {
     }
     if (stack != nullptr && !findStack(context, target, found, home))
         return;
-    if (target != nullptr)
+    if (stack != nullptr && target != nullptr)
         target->stopEditingGroup();
     CardFilters filters;
     filters.set(target);

@@ -12,6 +12,7 @@
 #include "script/execution_context.h"
 #include "script/script_state.h"
 #include "stacks/card.h"
+#include "stacks/group.h"
 #include "stacks/logical_font_table.h"
 #include "stacks/stack.h"
 #include "stacks/stack_file_services.h"
@@ -349,6 +350,34 @@ TEST_F(Navigation, RelativeMovesTruncateTheAmount) {
     QKInterfaceExecGoCardEnd(ctx, true);
     EXPECT_EQ(s->getCurrentCard(), cards[0]) << "start: the first entry";
     EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
+}
+
+// Editing a group as the background: refused with 569 while the stack cannot be modified;
+// stopping through the group or the default stack ends it.
+TEST_F(Navigation, EditingAGroupNeedsAModifiableStack) {
+    QKStack *s = stack("Edited", {0, 0, 100, 100});
+    QKGroup *group = new QKGroup;
+    group->setId(s->newId());
+    s->appendControl(group);
+    s->getCurrentCard()->addControl(group);
+    open(s);
+    QKExecutionContext ctx(s->getCurrentCard());
+    s->setFlag(true, kQKStackFlagCantModify);
+    QKInterfaceExecStartEditingGroup(ctx, group);
+    EXPECT_EQ(ctx.status, kQKExecutionStatusError);
+    EXPECT_EQ(Errors().substr(0, 4), "569,");
+    EXPECT_EQ(s->getEditedGroup(), nullptr);
+    s->setFlag(false, kQKStackFlagCantModify);
+    QKExecutionContext again(s->getCurrentCard());
+    QKInterfaceExecStartEditingGroup(again, group);
+    EXPECT_EQ(again.status, kQKExecutionStatusNormal);
+    EXPECT_EQ(s->getEditedGroup(), group);
+    QKInterfaceExecStopEditingGroup(again, group);
+    EXPECT_EQ(s->getEditedGroup(), nullptr);
+    QKInterfaceExecStartEditingGroup(again, group);
+    QKdefaultstack = s;
+    QKInterfaceExecStopEditingDefaultStack(again);
+    EXPECT_EQ(s->getEditedGroup(), nullptr);
 }
 
 // Revert deletes the stack only once its file has been read: without a file name, with a
