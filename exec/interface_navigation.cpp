@@ -313,7 +313,7 @@ void OpenStackInMode(QKExecutionContext &ctx, QKStack *stack, QKObject *parent, 
         return;
     const bool menu = mode == kQKWindowModePulldown || mode == kQKWindowModePopup || mode == kQKWindowModeOption;
     if (!menu)
-        QKWatchCursorShow(ContextStack(ctx), false);
+        QKWatchCursorShow(ContextStack(ctx), true);
     QKStack *default_stack = QKdefaultstack;
     TraceHold trace;
     if (mode >= kQKWindowModeModeless)
