@@ -9,6 +9,7 @@
 #include "objects/object_list.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
+#include "runtime/screen_lock.h"
 #include "script/execution_context.h"
 #include "stacks/card.h"
 #include "stacks/dispatcher.h"
@@ -122,6 +123,36 @@ TEST_F(NavigationWindows, AGoInAnotherStacksWindowTakesItOver) {
     ASSERT_EQ(g_heard.size(), 1u);
     EXPECT_EQ(g_heard[0], "resizeStack 180 100 220 140") << "the card's size, then the stack's own";
     mover->close();
+}
+
+// The window of a modal dialog or a sheet is not taken: 229, nothing moves, and the screen
+// lock count is as it was.
+TEST_F(NavigationWindows, AGoInTheWindowOfAModalStackIs229) {
+    QKStack *home = makeStack("Home", QKRectangle{10, 10, 100, 80});
+    QKStack *owner = makeStack("Owner", QKRectangle{400, 300, 180, 100});
+    QKStack *mover = makeStack("Mover", QKRectangle{50, 60, 220, 140});
+    ASSERT_TRUE(owner->openInMode(owner->getRect(), 3, nullptr, 0));
+    HWND window = handle(owner);
+    QKStringRef name = nullptr;
+    ASSERT_TRUE(QKStringCreateWithCString("Owner", name));
+    for (int32_t mode : {5, 6}) {
+        // The mode as a running dialog's loop would hold it.
+        owner->setOpenMode(mode);
+        int16_t before = 0, after = 0;
+        QKScreenLockSave(before);
+        QKExecutionContext ctx(home->getCurrentCard());
+        QKInterfaceExecGoCardInWindow(ctx, mover->getCurrentCard(), name, true, false);
+        QKScreenLockSave(after);
+        EXPECT_EQ(ctx.status, kQKExecutionStatusError) << mode;
+        EXPECT_EQ(after, before) << mode;
+        EXPECT_EQ(handle(owner), window) << mode;
+        EXPECT_EQ(owner->getOpenCount(), 1u) << mode;
+        EXPECT_FALSE(mover->hasWindowHandle()) << mode;
+        EXPECT_TRUE(g_heard.empty()) << mode;
+    }
+    QKValueRelease(name);
+    owner->setOpenMode(3);
+    owner->close();
 }
 
 TEST_F(NavigationWindows, AGoInTheWindowOfTheCardsOwnStackIsAPlainGo) {
