@@ -31,6 +31,8 @@
 #include "stacks/stack.h"
 #include "util/number_conversion.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 const QKExecMethodInfo kQKInterfaceNavigationMethods[] = {
@@ -122,7 +124,8 @@ bool ResultIsEmpty() {
     if (!QKresult->copyValueRef(value))
         return false;
     uint32_t type = QKValueGetTypeCode(value);
-    bool empty = type == kQKValueTypeCodeNull || (type == kQKValueTypeCodeString && QKStringIsEmpty(static_cast<QKStringRef>(value))) ||
+    bool empty = type == kQKValueTypeCodeNull ||
+                 (type == kQKValueTypeCodeString && QKStringIsEmpty(static_cast<QKStringRef>(value))) ||
                  (type == kQKValueTypeCodeName && QKNameIsEmpty(static_cast<QKNameRef>(value)));
     QKValueRelease(value);
     return empty;
@@ -403,14 +406,17 @@ void QKInterfaceExecGoRecentCard(QKExecutionContext &ctx) {
     QKInterfaceExecGoCardRelative(ctx, false, 1);
 }
 
+// Truncated toward zero into 32 bits (NaN gives 0), then kept to 16 bits as the list counts.
+static int16_t RelativeSteps(double amount) {
+    if (!(amount == amount))
+        return 0;
+    double whole = std::clamp(std::trunc(amount), -2147483648.0, 2147483647.0);
+    return int16_t(int32_t(whole));
+}
+
 void QKInterfaceExecGoCardRelative(QKExecutionContext &, bool forward, double amount) {
-    if (QKrecentcards == nullptr)
-        return;
-    double signed_amount = forward ? amount : -amount;
-    // Truncated toward zero, then kept to 16 bits as the list counts.
-    double clamped = signed_amount > 2147483647.0 ? 2147483647.0 : signed_amount < -2147483648.0 ? -2147483648.0 : signed_amount;
-    int16_t steps = int16_t(int32_t(clamped));
-    QKrecentcards->goRelative(steps);
+    if (QKrecentcards != nullptr)
+        QKrecentcards->goRelative(RelativeSteps(forward ? amount : -amount));
 }
 
 void QKInterfaceExecGoCardEnd(QKExecutionContext &, bool is_start) {

@@ -342,9 +342,11 @@ int QKGo::parse(QKScriptTokenizer &tokenizer) {
             if (hasSpecification())
                 return QKCommandFail(tokenizer, kQKParseErrorGoWord);
             QKChunkSpec *spec = NewSpec(kQKChunkModeByExpression, kQKChunkTypeStack);
-            if (spec == nullptr || QKCommandParseOperand(tokenizer, false, kQKParseErrorGoExpression, spec->start) == 0) {
+            if (spec == nullptr)
+                return QKCommandFail(tokenizer, kQKParseErrorGoExpression);
+            if (QKCommandParseOperand(tokenizer, false, kQKParseErrorGoExpression, spec->start) == 0) {
                 delete spec;
-                return spec == nullptr ? QKCommandFail(tokenizer, kQKParseErrorGoExpression) : 0;
+                return 0;
             }
             stack = spec;
             last_type = kQKChunkTypeStack;

@@ -18,6 +18,7 @@
 #include "stacks/stack_file_services.h"
 #include "formats/stream_primitives.h"
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -58,8 +59,8 @@ bool RecordSetCard(QKStack *stack, QKCard *card, bool, bool) {
 
 bool RecordOpen(QKStack *stack, const QKRectangle &rect, int32_t mode, QKObject *parent, int32_t position,
                 int32_t alignment) {
-    Calls().push_back(
-        {"open", stack, nullptr, rect, mode, parent, position, alignment, QKtraceflag, QKdebugcontextdepth, Innermost()});
+    Calls().push_back({"open", stack, nullptr, rect, mode, parent, position, alignment, QKtraceflag,
+                       QKdebugcontextdepth, Innermost()});
     return true;
 }
 
@@ -345,6 +346,8 @@ TEST_F(Navigation, RelativeMovesTruncateTheAmount) {
     EXPECT_EQ(s->getCurrentCard(), cards[3]) << "forth 2.9 is forth 2";
     QKInterfaceExecGoCardRelative(ctx, false, 0.7);
     EXPECT_EQ(s->getCurrentCard(), cards[3]) << "back 0.7 stays";
+    QKInterfaceExecGoCardRelative(ctx, false, std::nan(""));
+    EXPECT_EQ(s->getCurrentCard(), cards[3]) << "back NaN stays";
     QKInterfaceExecGoRecentCard(ctx);
     EXPECT_EQ(s->getCurrentCard(), cards[2]);
     QKInterfaceExecGoCardEnd(ctx, true);
