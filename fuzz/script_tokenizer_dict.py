@@ -20,7 +20,10 @@ EXTRAS = ["--", "#", "//", "/*", "*/", "\\\n", "\"", "\r\n", "\r", "\n", ";", "$
           "1.5e-3", "\u2260", "\u2264", "\u2265", "\u2026", "\u20ac", "\ufb01", "\U0001D400", "\ud800", "\udc00",
           " ", "\t", "\u00a0", "[", "]", "(", ")", ",", "@", "?", "&&", "<>", "\x00",
           # the words of the lock and visual commands that no table holds
-          "rect", "rectangle", " screen for visual effect in rect ", " with visual effect "]
+          "rect", "rectangle", " screen for visual effect in rect ", " with visual effect ",
+          # the phrases of go, the window modes, push, pop and save
+          " in this window", " in a new window", " as sheet", " at \"left,center\"", " aligned to ",
+          " of stack ", " card id ", " into ", "SFLN7000", "# Quenlark "]
 
 
 def native_text(literal):
