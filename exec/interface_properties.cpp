@@ -38,8 +38,10 @@ void QKInterfaceGetIdleTicks(QKExecutionContext &, uint32_t &r_value) {
     r_value = QKidlerate * 60 / 1000;
 }
 
+// The rate is a 16-bit setting: ticks beyond 65535 ms make the longest rate.
 void QKInterfaceSetIdleTicks(QKExecutionContext &, uint32_t value) {
-    QKidlerate = AtLeastOne(value * 1000 / 60);
+    uint32_t rate = value * 1000 / 60;
+    QKidlerate = AtLeastOne(rate > 0xFFFF ? 0xFFFF : rate);
 }
 
 void QKInterfaceGetBlinkRate(QKExecutionContext &, uint32_t &r_value) {

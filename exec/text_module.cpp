@@ -148,11 +148,6 @@ void QKEngineGetFontfilesInUse(QKExecutionContext &ctx, uint32_t &r_count, QKStr
 // ---------------------------------------------------------------------------------------
 // Compacting a stack.
 
-static bool CompactSubstack(QKStack *stack, void *ctx) {
-    QKLegacyExecCompactStack(*static_cast<QKExecutionContext *>(ctx), stack);
-    return true;
-}
-
 void QKLegacyExecCompactStack(QKExecutionContext &ctx, QKStack *stack) {
     if (stack == nullptr)
         return;
@@ -160,5 +155,11 @@ void QKLegacyExecCompactStack(QKExecutionContext &ctx, QKStack *stack) {
         stack->stopEditingGroup();
     // Minimal form (fields): no control has anything to compact yet (the fields' compact
     // operation drops the card data of cards that are gone), so the controls are not asked.
-    stack->forEachSubstack(CompactSubstack, &ctx);
+    // Only a main stack has substacks; forEachSubstack would visit the stack itself too.
+    QKStack *first = stack->getSubstacks(), *sub = first;
+    if (sub != nullptr)
+        do {
+            QKLegacyExecCompactStack(ctx, sub);
+            sub = static_cast<QKStack *>(sub->next());
+        } while (sub != first);
 }
