@@ -9,6 +9,7 @@
 #include "exec/engine_functions.h"
 #include "exec/interface_values.h"
 #include "objects/object.h"
+#include "objects/pattern_list.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "runtime/screen_rules.h"
@@ -27,7 +28,11 @@ constexpr uint16_t kErrorNotAGroup = 455;
 constexpr int32_t kLookAppearanceManager = 1;
 constexpr int32_t kProcessForeground = 1;
 
+// The display's backdrop colour before any is set.
+constexpr QKColor kDefaultBackdropColor = {0, 0, 0, 0, 0};
+
 QKInterfaceBackdrop s_backdrop;
+QKPattern *s_backdrop_pattern = nullptr; // one use of the pattern list's
 uint32_t s_icon = 0;
 uint32_t s_status_icon = 0;
 QKStringRef s_icon_menu = nullptr;
@@ -145,28 +150,28 @@ void QKInterfaceSetBackdrop(QKExecutionContext &ctx, void *value) {
     QKInterfaceBackdrop old = s_backdrop;
     QKInterfaceBackdropCopy(backdrop, s_backdrop);
     QKInterfaceBackdropFree(ctx, old);
-    if (QKExecutionStatusIsFailure(ctx.status) || QKdisplay == nullptr)
+    if (QKExecutionStatusIsFailure(ctx.status))
         return;
-    switch (s_backdrop.kind) {
-    case kQKInterfaceBackdropNone:
+    if (s_backdrop_pattern != nullptr && QKpatterns != nullptr)
+        QKpatterns->release(s_backdrop_pattern);
+    s_backdrop_pattern = nullptr;
+    if (QKdisplay == nullptr)
+        return;
+    if (s_backdrop.kind == kQKInterfaceBackdropNone) {
         QKdisplay->hideBackdrop(0);
-        break;
-    case kQKInterfaceBackdropColor: {
-        QKColor color = {0, s_backdrop.color.red, s_backdrop.color.green, s_backdrop.color.blue, 0};
+        QKdisplay->configureBackdrop(kDefaultBackdropColor, nullptr, nullptr);
+        return;
+    }
+    QKColor color = kDefaultBackdropColor;
+    if (s_backdrop.kind == kQKInterfaceBackdropColor) {
+        color = QKColor{0, s_backdrop.color.red, s_backdrop.color.green, s_backdrop.color.blue, 7};
         QKDisplay::pixelFromColor(color);
-        QKdisplay->configureBackdrop(color, nullptr, nullptr);
-        QKdisplay->showBackdrop(0);
-        break;
+    } else if (QKpatterns != nullptr) {
+        // An id that names no image gives no pattern: the backdrop shows its colour alone.
+        s_backdrop_pattern = QKpatterns->acquire(s_backdrop.pattern, ctx.object);
     }
-    default: {
-        // Minimal form (images): no image id names a pattern yet (issue 'Images ...'): the
-        // backdrop shows its colour alone.
-        QKColor color = {0, 0, 0, 0, 0};
-        QKdisplay->configureBackdrop(color, nullptr, nullptr);
-        QKdisplay->showBackdrop(0);
-        break;
-    }
-    }
+    QKdisplay->configureBackdrop(color, s_backdrop_pattern, nullptr);
+    QKdisplay->showBackdrop(0);
 }
 
 // ---------------------------------------------------------------------------------------
