@@ -8,3 +8,7 @@ void QKInterfaceEngineOpenIcons();
 // Releases the three texts, the name of a colour backdrop and the names of the colours this
 // module stores.
 void QKInterfaceEngineCloseIcons();
+
+// The paint tools' part of close: the brush and pen colour names, their patterns and the
+// dashes (exec/interface_properties_tools.cpp).
+void QKInterfaceReleaseToolState();

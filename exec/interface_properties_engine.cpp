@@ -18,7 +18,6 @@
 #include "stacks/stack.h"
 #include "stacks/stack_redraw.h"
 
-void QKInterfaceReleaseToolState();
 
 namespace {
 
@@ -96,6 +95,9 @@ void QKInterfaceEngineCloseIcons() {
     QKExecutionContext ctx;
     QKInterfaceBackdropFree(ctx, s_backdrop);
     QKInterfaceBackdropInit(s_backdrop);
+    if (s_backdrop_pattern != nullptr && QKpatterns != nullptr)
+        QKpatterns->release(s_backdrop_pattern);
+    s_backdrop_pattern = nullptr;
     QKStringRef *names[] = {&s_accent_name, &s_hilite_name, &s_link_name, &s_link_hilite_name, &s_link_visited_name};
     for (QKStringRef *name : names) {
         QKValueRelease(*name);

@@ -6,6 +6,7 @@
 // brush, eraser and spray images likewise by 100. Getters give the classic number back.
 
 #include "exec/global_property_accessors.h"
+#include "exec/interface_properties.h"
 
 #include "exec/interface_values.h"
 #include "objects/engine_utilities.h"
@@ -316,7 +317,7 @@ void QKInterfaceSetCursor(QKExecutionContext &ctx, uint32_t *value) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Engine close (interface_properties_engine.cpp).
+// Engine close.
 
 void QKInterfaceReleaseToolState() {
     QKValueRelease(s_brush_color_name);

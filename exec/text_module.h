@@ -35,6 +35,6 @@ void QKTextEvalFontStyles(QKExecutionContext &ctx, QKStringRef font, uint32_t si
 void QKTextExecStartUsingFont(QKExecutionContext &ctx, QKStringRef path, bool globally);
 void QKTextExecStopUsingFont(QKExecutionContext &ctx, QKStringRef path);
 
-// Stops the stack's background editing, has every control compact itself and compacts every
-// substack the same way.
+// Stops the stack's background editing and compacts every substack the same way (its
+// controls have nothing to compact yet).
 void QKLegacyExecCompactStack(QKExecutionContext &ctx, QKStack *stack);
