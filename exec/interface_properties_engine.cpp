@@ -18,7 +18,6 @@
 #include "stacks/stack.h"
 #include "stacks/stack_redraw.h"
 
-
 namespace {
 
 constexpr uint16_t kErrorNoSuchStack = 454;
@@ -95,6 +94,9 @@ void QKInterfaceEngineCloseIcons() {
     QKExecutionContext ctx;
     QKInterfaceBackdropFree(ctx, s_backdrop);
     QKInterfaceBackdropInit(s_backdrop);
+    // The display lets go of the pattern before it goes.
+    if (s_backdrop_pattern != nullptr && QKdisplay != nullptr)
+        QKdisplay->configureBackdrop(kDefaultBackdropColor, nullptr, nullptr);
     if (s_backdrop_pattern != nullptr && QKpatterns != nullptr)
         QKpatterns->release(s_backdrop_pattern);
     s_backdrop_pattern = nullptr;
