@@ -6,7 +6,6 @@
 // - Minimal form (objectcmds): the templates and the template stack;
 // - Minimal form (pasteboard): the transfer objects;
 // - Minimal form (buttons): the tooltip as a transient stack and the native theme;
-// - Minimal form (interface): the Interface module's state;
 // - Minimal form (controls): the EPS template;
 // - Minimal form (printing): the printer's job settings;
 // - Minimal form (network, externals): at close, the stacks, sockets, open files (the
@@ -18,6 +17,7 @@
 #include <cstring>
 #include <new>
 
+#include "exec/interface_properties.h"
 #include "exec/secure_mode.h"
 #include "graphics/gfx/gfx.h"
 #include "stacks/dispatcher.h"
@@ -464,7 +464,9 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKResolutionRefresh(&QKResolutionGetProvider());
     if (!CreateDisplay())
         return false;
-    // Again: the display's monitors are known now.
+    // The Interface module's state; then again the pixel scale: the display's monitors are
+    // known now.
+    QKInterfaceEngineOpenIcons();
     QKResolutionRefresh(&QKResolutionGetProvider());
 
     QKDispatcherSetDefaultFont(QKdispatcher, QKplatformengine.system_version);
@@ -492,6 +494,7 @@ static void ReleaseArguments() {
 }
 
 int32_t QKEngineClose() {
+    QKInterfaceEngineCloseIcons();
     if (QKstacks != nullptr)
         QKstacks->closeAll();
     // Messages stay locked for the rest of close.
