@@ -157,11 +157,16 @@ public:
     uint32_t getType() const override { return kQKDrawingContextSnapshot; }
 };
 
+// The raster kit draws into nothing wider or taller than this, so larger bitmaps are never
+// allocated.
+constexpr uint32_t kMaxCanvasSide = 32767;
+
 // A new cleared bitmap with a graphics-layer context over its pixels; false (nothing made)
 // when either cannot be made.
 bool MakeCanvas(uint32_t width, uint32_t height, QKImageBitmap *&r_bitmap, QKGfxContextRef &r_context) {
     QKImageBitmap *bitmap = nullptr;
-    if (width == 0 || height == 0 || !QKImageBitmapCreate(width, height, bitmap))
+    if (width == 0 || height == 0 || width > kMaxCanvasSide || height > kMaxCanvasSide ||
+        !QKImageBitmapCreate(width, height, bitmap))
         return false;
     QKImageBitmapClear(bitmap);
     bitmap->has_alpha = true;

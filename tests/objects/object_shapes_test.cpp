@@ -366,7 +366,7 @@ TEST_F(ObjectShapes, ARefusedLockOrAnUnmakeableBitmapMeetsNothing) {
     EXPECT_FALSE(a->intersects(b, kQKIntersectPixels));
     EXPECT_EQ(a->locks, a->unlocks) << "the shape that was locked is unlocked";
     b->refuse_lock = false;
-    // Two huge overlapping objects: their shape bitmaps would need more than 32 bits of bytes.
+    // Two huge overlapping objects: their shape bitmaps' bytes would not fit 32 bits.
     ShapeControl *big = add({-30000, -30000, 60000, 60000});
     ShapeControl *other = add({-30000, -30000, 60000, 60000});
     EXPECT_TRUE(big->intersects(other, kQKIntersectBounds));
@@ -555,7 +555,7 @@ TEST_F(ObjectShapes, SnapshotsOfStacksEmptyAreasAndOversizedBitmapsAreNone) {
     EXPECT_EQ(c->snapshot(nullptr, &no_size, 1, false), nullptr);
     for (float scale : {0.0f, -1.0f, NAN, INFINITY, 1e30f})
         EXPECT_EQ(c->snapshot(nullptr, nullptr, scale, false), nullptr) << scale;
-    // Each side fits, the bytes do not: 60000 x 60000 x 4.
+    // 60000 x 60000 x 4 bytes do not fit 32 bits; 120000 pixels a side is past any canvas.
     ShapeControl *big = add({-30000, -30000, 60000, 60000});
     EXPECT_EQ(big->snapshot(nullptr, nullptr, 1, false), nullptr);
     const QKPoint large = {30000, 30000};
