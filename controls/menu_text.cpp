@@ -355,11 +355,10 @@ bool QKMenuParseLine(const char16_t *line, uint32_t length, char16_t *r_label_te
 bool QKButtonParseMenuText(QKStringRef text, QKMenuItemVisitor &visitor, uint8_t menu_mode) {
     char16_t *units = nullptr;
     uint32_t count = 0;
-    if (text != nullptr && QKStringGetLength(text) != 0 && !QKStringConvertToChars(text, units, count))
-        return false;
+    bool ok = text == nullptr || QKStringGetLength(text) == 0 || QKStringConvertToChars(text, units, count);
     // One label buffer serves every line: no label is longer than its line.
     char16_t *label = nullptr;
-    bool ok = count == 0 || QKMemoryAllocate(size_t(count) * sizeof(char16_t), label);
+    ok = ok && (count == 0 || QKMemoryAllocate(size_t(count) * sizeof(char16_t), label));
     bool has_tags = false;
     visitor.start();
     QKMenuItemDescriptor item(menu_mode);

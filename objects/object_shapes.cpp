@@ -286,7 +286,14 @@ bool QKObject::renderShapeBitmap(const QKObjectShape &shape, QKObject *object, Q
         if (opened)
             object->close();
     }
+    // A drawing step that ran out of memory leaves the context invalid and the pixels short
+    // of what the object covers.
+    bool drawn = QKGfxContextIsValid(gfx);
     QKGfxContextRelease(gfx);
+    if (!drawn) {
+        QKImageBitmapDestroy(bitmap);
+        return false;
+    }
     r_bitmap = QKShapeBitmap{bitmap, 1.0f, QKPoint{rect.x, rect.y}, true};
     return true;
 }
@@ -444,6 +451,11 @@ QKImageBitmap *QKObject::snapshot(const QKRectangle *rect, const QKPoint *size, 
                 context.endLayer();
         }
     }
+    bool drawn = QKGfxContextIsValid(gfx);
     QKGfxContextRelease(gfx);
+    if (!drawn) {
+        QKImageBitmapDestroy(bitmap);
+        return nullptr;
+    }
     return bitmap;
 }

@@ -202,6 +202,31 @@ TEST(MenuText, NativeAndUnicodeTextReadAlike) {
     EXPECT_EQ(a.items[0].key, 0xe9);
 }
 
+TEST(MenuText, RunningOutOfMemoryStopsTheParseButTheVisitorStillEnds) {
+    QKTestString text(u"&File/F\n\tQuit/control q|quit\nHelp/f1\n(x");
+    Recorder full = Parse(text.units(), P);
+    ASSERT_EQ(full.items.size(), 4u);
+    bool fired = true;
+    for (uint32_t n = 1; fired && n < 200; n++) {
+        Recorder r;
+        QKMemoryArmFailure(n, false);
+        bool ok = QKButtonParseMenuText(text.get(), r, P);
+        fired = QKMemoryFailureFired();
+        QKMemoryArmFailure(0, false);
+        EXPECT_EQ(ok, !fired) << n;
+        ASSERT_GE(r.calls.size(), 2u) << n;
+        EXPECT_EQ(r.calls.front(), "start") << n;
+        EXPECT_EQ(r.calls.back().substr(0, 3), "end") << n;
+        ASSERT_LE(r.items.size(), full.items.size());
+        for (size_t i = 0; i < r.items.size(); i++)
+            EXPECT_EQ(Describe(r.items[i]), Describe(full.items[i])) << "allocation " << n << " item " << i;
+        if (!fired) {
+            EXPECT_EQ(r.items.size(), full.items.size());
+        }
+    }
+    EXPECT_FALSE(fired) << "the parse makes a bounded number of allocations";
+}
+
 TEST(MenuText, EscapePredicate) {
     struct Case {
         std::u16string line;

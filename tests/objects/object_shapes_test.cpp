@@ -563,6 +563,40 @@ TEST_F(ObjectShapes, SnapshotsOfStacksEmptyAreasAndOversizedBitmapsAreNone) {
     EXPECT_EQ(big->draws + c->draws, 0) << "nothing is drawn when there is no bitmap";
 }
 
+TEST_F(ObjectShapes, RunningOutOfMemoryLeavesEveryObjectAsItWas) {
+    ShapeControl *a = add({0, 0, 40, 20});
+    ShapeControl *b = add({10, 0, 40, 20});
+    a->patches = {{{0, 0, 20, 20}, 0xFFFF0000}};
+    b->patches = {{{19, 19, 1, 1}, 0xFF0000FF}};
+    ASSERT_TRUE(a->intersects(b, kQKIntersectPixels));
+    ShapeControl *c = loose({5, 5, 10, 10});
+    c->patches = {{{5, 5, 10, 10}, 0xFF00FF00}};
+    QKImageBitmap *full = c->snapshot(nullptr, nullptr, 2, false);
+    ASSERT_NE(full, nullptr);
+    bool fired = true;
+    for (uint32_t n = 1; fired && n < 200; n++) {
+        QKMemoryArmFailure(n, false);
+        bool meet = a->intersects(b, kQKIntersectPixels);
+        QKImageBitmap *shot = c->snapshot(nullptr, nullptr, 2, false);
+        fired = QKMemoryFailureFired();
+        QKMemoryArmFailure(0, false);
+        EXPECT_EQ(a->locks, a->unlocks) << n;
+        EXPECT_EQ(b->locks, b->unlocks) << n;
+        EXPECT_EQ(c->getOpenCount(), 0u) << n;
+        EXPECT_EQ(c->getParent(), nullptr) << n;
+        if (shot != nullptr) {
+            EXPECT_EQ(Pixels(shot), Pixels(full)) << n;
+        }
+        if (!fired) {
+            EXPECT_TRUE(meet);
+            EXPECT_NE(shot, nullptr);
+        }
+        QKImageBitmapDestroy(shot);
+    }
+    EXPECT_FALSE(fired) << "a bounded number of allocations";
+    QKImageBitmapDestroy(full);
+}
+
 TEST_F(ObjectShapes, ACardSnapshotIsTheCardDrawn) {
     stack->QKObject::setRect({0, 0, 12, 8});
     stack->fitCurrentCard();
