@@ -229,7 +229,8 @@ bool PixelsMeet(Side (&sides)[2], const QKRectangle &device, uint32_t threshold)
         from_device[k] = QKGfxAffineTransformInvert(sides[k].to_device);
         // The whole pixels of the object's stack that cover the device interior.
         QKRectangle rect = QKFloatRectangleBounds(Map(QKRectangleToFloat(device), from_device[k]));
-        if (QKRectangleIsEmpty(rect) || !QKObject::renderShapeBitmap(sides[k].shape, sides[k].object, sides[k].pixels, rect))
+        Side &side = sides[k];
+        if (QKRectangleIsEmpty(rect) || !QKObject::renderShapeBitmap(side.shape, side.object, side.pixels, rect))
             return false;
     }
     size_t row_bytes = (size_t(device.width) + 7) / 8;
@@ -322,7 +323,8 @@ bool QKObject::intersects(QKObject *other, uint32_t threshold) {
     if (sides[1].locked && ShapeBounds(sides[0].shape, bounds[0]) && ShapeBounds(sides[1].shape, bounds[1])) {
         QKGfxRectangle device =
             QKGfxRectangleIntersect(Map(bounds[0], sides[0].to_device), Map(bounds[1], sides[1].to_device));
-        bool area0 = sides[0].shape.kind == kQKShapeTransformedArea, area1 = sides[1].shape.kind == kQKShapeTransformedArea;
+        bool area0 = sides[0].shape.kind == kQKShapeTransformedArea;
+        bool area1 = sides[1].shape.kind == kQKShapeTransformedArea;
         if (device.width > 0 && device.height > 0) {
             if (area0 && area1) {
                 meet = true;

@@ -72,7 +72,8 @@ public:
     void unlockShape(QKObjectShape &x_shape) override { unlocks++; }
     void draw(QKDrawingContext &context, const QKRectangle &dirty) override {
         draws++;
-        seen.push_back(DrawSeen{context.getType(), context.getInk(), context.getOpacity(), getOpenCount(), getParent()});
+        seen.push_back(
+            DrawSeen{context.getType(), context.getInk(), context.getOpacity(), getOpenCount(), getParent()});
         // As controls do, a layered control's pixels meet the context's opacity and ink as
         // one layer.
         if (layered)
