@@ -5,6 +5,7 @@
 #include "syntax/navigation_commands.h"
 
 #include "exec/interface_navigation.h"
+#include "exec/text_module.h"
 #include "objects/object.h"
 #include "platform/services/file_streams.h"
 #include "runtime/engine_state.h"
@@ -952,7 +953,5 @@ void QKCompact::exec(QKExecutionContext &context) {
         context.legacyThrow(kQKExecErrorCompactStack);
         return;
     }
-    // Minimal form (interface): the Legacy module's compact operation comes with the Text
-    // module's issue; a stack in memory keeps no free space to give back, so compacting it
-    // changes nothing.
+    QKLegacyExecCompactStack(context, static_cast<QKStack *>(object));
 }
