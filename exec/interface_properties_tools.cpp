@@ -49,7 +49,6 @@ QKPattern *s_pen_pattern = nullptr;
 uint8_t *s_dashes = nullptr;
 
 uint32_t s_busy_frame = 0;
-uint32_t s_default_cursor = 0;
 
 void ReleasePattern(QKPattern *&x_pattern) {
     if (x_pattern != nullptr && QKpatterns != nullptr)
@@ -285,13 +284,13 @@ void QKInterfaceSetTool(QKExecutionContext &ctx, QKStringRef value) {
 // Cursors.
 
 void QKInterfaceGetDefaultCursor(QKExecutionContext &, uint32_t &r_value) {
-    r_value = s_default_cursor;
+    r_value = QKdefaultcursorimage;
 }
 
 void QKInterfaceSetDefaultCursor(QKExecutionContext &ctx, uint32_t value) {
     if (!ResolveCursor(ctx, value))
         return;
-    s_default_cursor = value;
+    QKdefaultcursorimage = value;
     ResetCursorOf(QKmousestack);
 }
 
