@@ -18,6 +18,7 @@
 #include <cstring>
 #include <new>
 
+#include "controls/scrollbar.h"
 #include "exec/secure_mode.h"
 #include "graphics/gfx/gfx.h"
 #include "stacks/dispatcher.h"
@@ -470,6 +471,9 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKDispatcherSetDefaultFont(QKdispatcher, QKplatformengine.system_version);
     QKdispatcher->open();
 
+    // The scrollbar template (a failed allocation leaves it absent).
+    QKScrollbarCreateTemplate();
+
     QKsystemfileselector = QKdisplay->hasFeature(1);
     QKsystemcolorselector = QKdisplay->hasFeature(2);
     QKsystemprintselector = QKdisplay->hasFeature(3);
@@ -514,6 +518,8 @@ int32_t QKEngineClose() {
         delete QKdispatcher;
         QKdispatcher = nullptr;
     }
+    // The scrollbar template.
+    QKScrollbarDestroyTemplate();
     QKVisualEffectQueueClear();
     QKScriptListsPurge();
     QKObjectListsDestroy();
