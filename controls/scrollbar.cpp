@@ -464,8 +464,12 @@ void QKScrollbar::open() {
     layout();
 }
 
+// The orientation follows the new rectangle here as well as at every draw, so that a bar
+// that has not been drawn yet (a group's new bar, a bar without a window) hit-tests along
+// its long side.
 void QKScrollbar::setRect(const QKRectangle &rect) {
     QKObject::setRect(rect);
+    syncOrientation();
     layout();
 }
 
