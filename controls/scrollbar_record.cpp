@@ -2,7 +2,8 @@
 //
 //   u8   15
 //        the control record (the object record with its extended block)
-//   when flag 0x4000, with k = 65535 / (end - start) (0 for an empty range):
+//   when flag 0x4000, with k = 65535 / (end - start) (0 for an empty range; 1 without the
+//   start/end block, whose reader takes the numbers as they are):
 //   u16  |(position - start) * k|     each truncated and held to 0..65535
 //   u16  |thumb size * k|
 //   u16  |line increment * k|
@@ -67,8 +68,11 @@ struct QKScrollbarRecord {
     static uint32_t saveValues(QKScrollbar &bar, QKFileHandle *stream) {
         uint32_t status = kQKStreamOk;
         if (bar.getFlag(kQKScrollbarFlagSavedThumb)) {
+            // Without the start/end block the reader takes the numbers as values of the
+            // default range, so they are written unscaled (a field's or group's bar keeps
+            // another end without the block, and lays its range out again on open).
             double range = bar.m_end - bar.m_start;
-            double k = range != 0 ? 65535.0 / range : 0;
+            double k = !bar.getFlag(kQKScrollbarFlagCustomRange) ? 1 : range != 0 ? 65535.0 / range : 0;
             double values[4] = {(bar.m_thumb - bar.m_start) * k, bar.m_thumb_size * k, bar.m_line * k, bar.m_page * k};
             for (double v : values)
                 if (status == kQKStreamOk)
