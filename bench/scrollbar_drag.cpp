@@ -8,7 +8,8 @@
 // to the next of a sweep of pointer positions down and up the bar (the same on both sides);
 // before the row runs, both sides' positions are checked to agree over a whole sweep.
 //
-// The allocations of a batch of moves are counted: the drag allocates nothing per move.
+// The allocations of 1,000 moves on each side are counted (the graphics layer's fills
+// allocate as much on both sides; the engine's side adds the update's own).
 #include "bench/bench_support.h"
 
 #include "controls/scrollbar.h"
@@ -145,15 +146,28 @@ void DrawPlain(QKDrawingContext &dc, int32_t thumb_at, int32_t thumb_length) {
         (void)c;
         dc.fillPolygon(triangle, 3);
     }
+    // The thumb and its raised two-pixel edges: four L-shaped outlines, lit ones at the
+    // top left, shaded ones at the bottom right.
     QKRectangle thumb = {0, int16_t(thumb_at), kWidth, uint16_t(thumb_length)};
     dc.setForeground(back);
     dc.fillRect(thumb, false);
-    dc.setForeground(white);
-    dc.fillRect({0, thumb.y, kWidth, 2}, false);
-    dc.fillRect({0, thumb.y, 2, thumb.height}, false);
-    dc.setForeground(black);
-    dc.fillRect({0, int16_t(thumb.y + thumb.height - 2), kWidth, 2}, false);
-    dc.fillRect({int16_t(kWidth - 2), thumb.y, 2, thumb.height}, false);
+    int16_t x = 0, y = thumb.y, r = int16_t(kWidth), d = int16_t(thumb.y + thumb.height);
+    auto top_left = [&](int16_t fx, int16_t fy, int16_t fr, int16_t fd, const QKColor &color) {
+        QKPoint p[6] = {{fx, fy}, {fr, fy}, {fr, int16_t(fy + 1)}, {int16_t(fx + 1), int16_t(fy + 1)},
+                        {int16_t(fx + 1), fd}, {fx, fd}};
+        dc.setForeground(color);
+        dc.fillPolygon(p, 6);
+    };
+    auto bottom_right = [&](int16_t fx, int16_t fy, int16_t fr, int16_t fd, const QKColor &color) {
+        QKPoint p[6] = {{fr, fd}, {fx, fd}, {int16_t(fx + 1), int16_t(fd - 1)}, {int16_t(fr - 1), int16_t(fd - 1)},
+                        {int16_t(fr - 1), int16_t(fy + 1)}, {fr, fy}};
+        dc.setForeground(color);
+        dc.fillPolygon(p, 6);
+    };
+    top_left(int16_t(x + 1), int16_t(y + 1), r, d, back);
+    top_left(int16_t(x + 2), int16_t(y + 2), int16_t(r - 1), int16_t(d - 1), white);
+    bottom_right(int16_t(x + 1), int16_t(y + 1), int16_t(r - 1), int16_t(d - 1), gray);
+    bottom_right(x, y, r, d, black);
 }
 
 void DragAgainstDirectDrawing(benchmark::State &state) {
@@ -195,6 +209,9 @@ void DragAgainstDirectDrawing(benchmark::State &state) {
     uint64_t before = QKBenchAllocations();
     engine(1000);
     state.counters["allocations per move"] = double(QKBenchAllocations() - before) / 1000;
+    before = QKBenchAllocations();
+    baseline(1000);
+    state.counters["baseline allocations per move"] = double(QKBenchAllocations() - before) / 1000;
 }
 QK_BENCH_ROW(DragAgainstDirectDrawing, "ScrollbarDrag/direct_drawing");
 

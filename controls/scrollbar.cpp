@@ -183,6 +183,9 @@ void QKScrollbar::syncOrientation() {
 // The update.
 
 void QKScrollbar::update(double value, QKNameRef message) {
+    // A value that is no number has no place on the bar: the start.
+    if (std::isnan(value))
+        value = m_start;
     double range = std::fabs(m_end - m_start);
     if (m_thumb_size > range)
         m_thumb_size = range;
