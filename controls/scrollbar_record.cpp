@@ -41,8 +41,13 @@ constexpr uint32_t kInsetVersion = 2000;
 constexpr int16_t kFocusInset = 2;
 constexpr int16_t kValueInset = 4;
 
+// A product within rounding error of a whole number is that number, so that a record read
+// and written again keeps its numbers (x * 65535 / (end - start) is rarely exactly 1).
 uint16_t Scaled(double value) {
     double magnitude = std::fabs(value);
+    double whole = std::nearbyint(magnitude);
+    if (std::fabs(magnitude - whole) < 1e-6)
+        magnitude = whole;
     if (!(magnitude < 65535.0))
         return magnitude >= 65535.0 ? 65535 : 0; // NaN has no size
     return uint16_t(magnitude);

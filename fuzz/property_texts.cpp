@@ -228,7 +228,16 @@ bool FuzzScrollbar(QKExecutionContext &ctx, const uint8_t *bytes, QKStringRef te
         g_bar = new QKScrollbar;
     QKObject *saved = g_object;
     g_object = g_bar;
-    FuzzSingle(ctx, kScrollbarProperties[(bytes[0] - kScrollbarPicksFrom) % 10], text);
+    uint32_t id = kScrollbarProperties[(bytes[0] - kScrollbarPicksFrom) % 10];
+    QKStringRef before = Get(ctx, id);
+    if (!Set(ctx, id, text)) {
+        CHECK(ctx.status == kQKExecutionStatusError);
+        QKStringRef after = Get(ctx, id);
+        CHECK(SameText(after, before));
+        QKValueRelease(after);
+    } else
+        CheckStoredAgain(ctx, id);
+    QKValueRelease(before);
     CheckBarRange();
     g_object = saved;
     return true;

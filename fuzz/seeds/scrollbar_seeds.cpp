@@ -82,16 +82,17 @@ int main(int argc, char **argv) {
     g_folder = argv[1];
     QKFuzzEngineInitialize(__builtin_frame_address(0));
     bool ok = true;
+    static const char *const kNames[] = {"plain", "range", "scale", "progress", "reversed"};
     QKScrollbar *bars[] = {Bar("plain", 0, nullptr, nullptr, nullptr), Bar("range", 0, "-5", "250.5", "0.00"),
                            Bar("scale", 1, "0", "100", nullptr), Bar("progress", 2, "0", "10", "0.0"),
                            Bar("reversed", 0, "100", "0", nullptr)};
     static const uint32_t kVersions[4] = {7000, 5500, 2000, 1300};
-    for (QKScrollbar *bar : bars)
+    for (uint32_t b = 0; b < 5; b++)
         for (uint32_t v = 0; v < 4; v++) {
-            std::string record = Record(bar, kVersions[v]);
+            std::string record = Record(bars[b], kVersions[v]);
             if (record.empty())
                 continue;
-            std::string name = std::string(QKNameGetCString(bar->getName())) + "-" + std::to_string(kVersions[v]);
+            std::string name = std::string(kNames[b]) + "-" + std::to_string(kVersions[v]);
             ok = Write("scrollbar_record", name, std::string(1, char(v)) + record.substr(1)) && ok;
         }
 

@@ -201,6 +201,33 @@ TEST_F(ScrollbarRecords, AReversedRangeKeepsItsValues) {
     delete back;
 }
 
+// x = (end - start) / 65535 times k = 65535 / (end - start) is rarely exactly 1: a number
+// read must be written back as itself, or each save would lose a step.
+TEST_F(ScrollbarRecords, SavingWhatWasReadKeepsTheBytes) {
+    const char *ranges[][2] = {{"0", "3"}, {"100", "0"}, {"-5", "250.5"}, {"0", "0.1"}, {"7", "1e6"}};
+    for (auto &range : ranges)
+        for (double share : {0.0, 0.1, 0.37, 0.5, 0.93}) {
+            QKScrollbar bar;
+            text(bar, &QKScrollbar::setStartValueProperty, range[0]);
+            text(bar, &QKScrollbar::setEndValueProperty, range[1]);
+            QKExecutionContext ctx;
+            double start = bar.getStartValue(), end = bar.getEndValue();
+            bar.setThumbSizeProperty(ctx, std::fabs(end - start) / 7);
+            bar.setThumbPositionProperty(ctx, start + (end - start) * share);
+            bar.setLineIncrementProperty(ctx, std::fabs(end - start) / 13);
+            std::string first = save(&bar, 7000);
+            uint32_t status = 0;
+            QKControl *once = load(first, 7000, status);
+            ASSERT_NE(once, nullptr);
+            std::string second = save(once, 7000);
+            QKControl *twice = load(second, 7000, status);
+            ASSERT_NE(twice, nullptr);
+            EXPECT_EQ(Hex(save(twice, 7000)), Hex(second)) << range[0] << ".." << range[1] << " at " << share;
+            delete once;
+            delete twice;
+        }
+}
+
 TEST_F(ScrollbarRecords, ValuesBeyondTheRangeAreHeldTo65535AndATextThatIsNoNumberReadsZero) {
     QKScrollbar bar;
     text(bar, &QKScrollbar::setEndValueProperty, "1");
