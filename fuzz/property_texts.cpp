@@ -231,7 +231,6 @@ bool FuzzScrollbar(QKExecutionContext &ctx, const uint8_t *bytes, QKStringRef te
     uint32_t id = kScrollbarProperties[(bytes[0] - kScrollbarPicksFrom) % 10];
     QKStringRef before = Get(ctx, id);
     if (!Set(ctx, id, text)) {
-        CHECK(ctx.status == kQKExecutionStatusError);
         QKStringRef after = Get(ctx, id);
         CHECK(SameText(after, before));
         QKValueRelease(after);

@@ -1,7 +1,9 @@
 // Scrollbar records over arbitrary bytes: the first byte picks the version the record is read
 // as (7000, 5500, 2000 or 1300), the rest is the record after its tag. A record that loads is
-// saved at that version and read again; the second load must save to the same bytes as the
-// first (values, texts, format, rectangle and sets), and a failed load keeps nothing.
+// saved at that version (at 2400 for the older ones, which are read only), read and saved
+// again, and read and saved a third time: the second and third saves must be the same
+// bytes (values, texts, format, rectangle and sets), and a failed load keeps nothing. QK_FUZZ_SHOW prints both saves of
+// a difference.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -62,12 +64,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QKFuzzLiftAllocationBound();
     QKLogicalFontTableClear();
     if (bar != nullptr) {
-        std::string first = Save(bar, version);
+        // The object record is written from 2400 on (older files are read only).
+        uint32_t saved = version < 2400 ? 2400 : version;
+        // The object record settles fields of a foreign record (a flag word without the
+        // visible bit, an opacity without its flag) in one save: the second and third
+        // saves are compared.
+        std::string first = Save(bar, saved);
         if (!first.empty()) {
-            QKScrollbar *again = Load(first, version);
+            QKScrollbar *settled = Load(first, saved);
+            CHECK(settled != nullptr);
+            QKLogicalFontTableClear();
+            first = Save(settled, saved);
+            delete settled;
+            CHECK(!first.empty());
+            QKScrollbar *again = Load(first, saved);
             CHECK(again != nullptr);
             QKLogicalFontTableClear();
-            CHECK(Save(again, version) == first);
+            std::string second = Save(again, saved);
+            if (second != first && getenv("QK_FUZZ_SHOW") != nullptr) {
+                for (std::string *b : {&first, &second}) {
+                    for (unsigned char c : *b)
+                        fprintf(stderr, "%02X ", c);
+                    fprintf(stderr, "\n");
+                }
+            }
+            CHECK(second == first);
             delete again;
         }
         delete bar;
