@@ -98,6 +98,10 @@ struct QKScrollbarPainter {
             return;
         int32_t a = horizontal ? inner.height : inner.width;
         bool inside = bar.pointerInside();
+        // The Macintosh look dims an inactive bar's arrows: they draw as a disabled one's.
+        bool dim = mac && inactive && !bar.getFlag(kQKObjectFlagDisabled);
+        if (dim)
+            bar.setFlag(true, kQKObjectFlagDisabled);
         bool first_pressed = inside && QKscrollbartrackedpart == kQKScrollbarPartLineDec;
         bool second_pressed = inside && QKscrollbartrackedpart == kQKScrollbarPartLineInc;
         if (horizontal) {
@@ -107,6 +111,8 @@ struct QKScrollbarPainter {
             bar.drawArrow(context, inner.x, inner.y, uint16_t(a), 0, true, first_pressed);
             bar.drawArrow(context, inner.x, int16_t(inner.y + inner.height - a), uint16_t(a), 1, true, second_pressed);
         }
+        if (dim)
+            bar.setFlag(false, kQKObjectFlagDisabled);
         if (mac) {
             context.setForeground(context.getGray());
             if (horizontal) {
@@ -215,6 +221,12 @@ struct QKScrollbarPainter {
     void ticks() {
         QKRectangle first = thumbAt(bar.m_start), last = thumbAt(bar.m_end);
         int32_t c0 = first.x + first.width / 2, c1 = last.x + last.width / 2;
+        if (mac) {
+            // The Macintosh slider's ticks count with its drawn thumb, 27 wide, from 1 pixel
+            // inside either end of the control.
+            c0 = rect.x + 1 + 27 / 2;
+            c1 = rect.x + int32_t(rect.width) - 1 - 27 + 27 / 2;
+        }
         int32_t top = first.y + first.height + 2;
         context.setForeground(context.getBlack());
         uint32_t count = tickCount();

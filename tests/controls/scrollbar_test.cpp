@@ -486,6 +486,23 @@ TEST_F(Scrollbars, AProgressBarSendsItsMouseMessagesButNeverMoves) {
     EXPECT_EQ(QKdisplay->getMessageCount(), 0u);
 }
 
+TEST_F(Scrollbars, ADoubleClickWithTheBrowseToolIsAPressAndARelease) {
+    listen({{"scrollbarLineInc", kQKExecutionStatusNormal}, {"mouseUp", kQKExecutionStatusNormal},
+            {"mouseDoubleDown", kQKExecutionStatusNormal}});
+    bar->setThumbPosition(1000);
+    bar->mouseMove(195, 10);
+    QKbuttonstate = 1;
+    EXPECT_TRUE(bar->mouseDoubleDown(1));
+    QKbuttonstate = 0;
+    EXPECT_TRUE(bar->mouseDoubleUp(1));
+    EXPECT_EQ(log, (std::vector<std::string>{"scrollbarLineInc 1512", "mouseUp 1"}));
+    log.clear();
+    bar->mouseDoubleDown(3);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("mouseDoubleDown 3", 0), 0u) << "other buttons: the control's";
+    EXPECT_EQ(bar->getThumbPosition(), 1512);
+}
+
 TEST_F(Scrollbars, AReleaseOutsideIsAMouseRelease) {
     listen({{"mouseUp", kQKExecutionStatusNormal}, {"mouseRelease", kQKExecutionStatusNormal}});
     press(25, 10);
