@@ -5,12 +5,17 @@
 // fill the range, the progress segments (two thirds of the height, 2 apart, up to the share
 // (position - start) / (end - start)), and the scale's ticks.
 #include "objects/object_test_support.h"
+#include "support/fake_platform_fonts.h"
+#include "support/gfx_text_test_provider.h"
 
 #include "controls/scrollbar.h"
 #include "graphics/drawing_context.h"
 #include "graphics/gfx/context.h"
 #include "graphics/graphics_context.h"
 #include "stacks/card.h"
+#include "text/fonts/font.h"
+
+#include <memory>
 
 #include <set>
 #include <string>
@@ -214,6 +219,55 @@ TEST_F(ScrollbarDrawing, AScaleHasTicksBetweenItsFirstAndLastThumbCentres) {
     range("0", "1000000");
     bar->setPageIncrementProperty(ctx, 10.5);
     EXPECT_EQ(columns(top).size(), 2u);
+}
+
+// The value text of a scale with showValue, in a test face (box glyphs of 6 pixels, ascent
+// 10, descent 3, ink 8 rows): centred on the thumb, held inside the control, its baseline at
+// the bottom less the descent. What the text adds to the picture (the drawing with the face
+// against the same drawing in a font that draws nothing) lies in that box.
+TEST_F(ScrollbarDrawing, TheValueTextSitsCentredOnTheThumbAboveTheBottom) {
+    ASSERT_TRUE(QKFontCacheInit());
+    auto provider = std::make_unique<QKGfxTestTextProvider>();
+    auto fonts = std::make_unique<FakePlatformFonts>();
+    fonts->add("Helvetica", QKGfxTestFace::proportional(14));
+    QKExecutionContext ctx;
+    bar->setStyleProperty(ctx, 1);
+    bar->setShowValueProperty(ctx, true);
+    bar->setRect({0, 0, 200, 40});
+    range("0", "100");
+    auto draw_in = [&](const char *face) {
+        QKStringRef name = Str(face);
+        EXPECT_TRUE(bar->setFontAttributes(name, 14, 0));
+        QKValueRelease(name);
+        bar->recomputeFonts(card->getFont());
+        return draw();
+    };
+    struct Case {
+        double value;
+        int width;  // "40", "0", "100": 6 a digit
+        int text_x; // the text's left: thumb centre - width / 2, held to 0..200 - width
+    } cases[] = {{40, 12, -1}, {0, 6, -1}, {100, 18, 182}}; // 100: centre 194, held
+    for (const Case &c : cases) {
+        bar->setThumbPosition(c.value);
+        QKRectangle t = bar->getThumbRect(c.value);
+        int x = c.text_x >= 0 ? c.text_x : t.x + t.width / 2 - c.width / 2;
+        int baseline = 40 - 3;
+        std::vector<uint32_t> with = draw_in("Helvetica"), without = draw_in("Nothing");
+        int changed = 0;
+        std::string outside;
+        for (int py = 0; py < int(H); py++)
+            for (int px = 0; px < int(W); px++)
+                if (at(with, px, py) != at(without, px, py)) {
+                    changed++;
+                    bool inside = px >= x && px < x + c.width && py >= baseline - 8 && py < baseline;
+                    if (!inside && outside.size() < 120)
+                        outside += std::to_string(px) + "," + std::to_string(py) + " ";
+                }
+        EXPECT_GT(changed, 4 * c.width) << "the digits' ink at " << c.value;
+        EXPECT_EQ(outside, "") << "at " << c.value << ", box from " << x;
+    }
+    fonts.reset();
+    provider.reset();
 }
 
 } // namespace
