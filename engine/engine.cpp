@@ -17,6 +17,7 @@
 #include <cstring>
 #include <new>
 
+#include "controls/scrollbar.h"
 #include "exec/interface_properties.h"
 #include "exec/secure_mode.h"
 #include "graphics/gfx/gfx.h"
@@ -472,6 +473,9 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKDispatcherSetDefaultFont(QKdispatcher, QKplatformengine.system_version);
     QKdispatcher->open();
 
+    // The scrollbar template (a failed allocation leaves it absent).
+    QKScrollbarCreateTemplate();
+
     QKsystemfileselector = QKdisplay->hasFeature(1);
     QKsystemcolorselector = QKdisplay->hasFeature(2);
     QKsystemprintselector = QKdisplay->hasFeature(3);
@@ -517,6 +521,8 @@ int32_t QKEngineClose() {
         delete QKdispatcher;
         QKdispatcher = nullptr;
     }
+    // The scrollbar template.
+    QKScrollbarDestroyTemplate();
     QKVisualEffectQueueClear();
     QKScriptListsPurge();
     QKObjectListsDestroy();
