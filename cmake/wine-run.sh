@@ -70,6 +70,17 @@ for attempt in 1 2 3; do
     echo "$prog $*: wine died of signal $((rc - 128)) after the program ended; ran again" >>"$WINEPREFIX.reruns"
     continue
   fi
+  # A test program that failed before it began any test (no test started, none failed) never
+  # ran its own code: Wine could not start the process, which a loaded machine has shown.
+  case " $* " in
+    *" --gtest_filter="*)
+      if [ $attempt -lt 3 ] && [ $rc -ne 0 ] && ! grep -q '^\[ RUN      \]' "$out" \
+        && ! grep -q '^\[  FAILED  \]' "$out"; then
+        echo "$prog $*: wine failed (exit $rc) before the program began a test; ran again" >>"$WINEPREFIX.reruns"
+        continue
+      fi
+      ;;
+  esac
   break
 done
 cat "$out"

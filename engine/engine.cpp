@@ -5,7 +5,6 @@
 // - Minimal form (security): the security library;
 // - Minimal form (pasteboard): the transfer objects;
 // - Minimal form (buttons): the tooltip as a transient stack and the native theme;
-// - Minimal form (interface): the Interface module's state;
 // - Minimal form (controls): the EPS template;
 // - Minimal form (printing): the printer's job settings;
 // - Minimal form (network, externals): at close, the stacks, sockets, open files (the
@@ -17,7 +16,9 @@
 #include <cstring>
 #include <new>
 
+#include "controls/scrollbar.h"
 #include "exec/interface_object_commands.h"
+#include "exec/interface_properties.h"
 #include "exec/secure_mode.h"
 #include "graphics/gfx/gfx.h"
 #include "stacks/dispatcher.h"
@@ -467,11 +468,16 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKResolutionRefresh(&QKResolutionGetProvider());
     if (!CreateDisplay())
         return false;
-    // Again: the display's monitors are known now.
+    // The Interface module's state; then again the pixel scale: the display's monitors are
+    // known now.
+    QKInterfaceEngineOpenIcons();
     QKResolutionRefresh(&QKResolutionGetProvider());
 
     QKDispatcherSetDefaultFont(QKdispatcher, QKplatformengine.system_version);
     QKdispatcher->open();
+
+    // The scrollbar template (a failed allocation leaves it absent).
+    QKScrollbarCreateTemplate();
 
     QKsystemfileselector = QKdisplay->hasFeature(1);
     QKsystemcolorselector = QKdisplay->hasFeature(2);
@@ -495,6 +501,7 @@ static void ReleaseArguments() {
 }
 
 int32_t QKEngineClose() {
+    QKInterfaceEngineCloseIcons();
     if (QKstacks != nullptr)
         QKstacks->closeAll();
     // Messages stay locked for the rest of close.
@@ -518,6 +525,8 @@ int32_t QKEngineClose() {
         QKdispatcher = nullptr;
     }
     QKInterfaceTemplatesDestroy();
+    // The scrollbar template.
+    QKScrollbarDestroyTemplate();
     QKVisualEffectQueueClear();
     QKScriptListsPurge();
     QKObjectListsDestroy();

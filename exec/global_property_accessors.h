@@ -50,7 +50,10 @@ void QKInterfaceSetStackFileVersion(QKExecutionContext &ctx, void *value);
 // engine_wide_properties.cpp, the Legacy rows exec/legacy.cpp and the Debugging rows exec/
 // debugging.cpp; the Files module's settings and folders are exec/files_system.cpp, the
 // double-click settings exec/interface_double_click.cpp, the motion and pixel-scale rows
-// exec/interface_motion_properties.cpp. The accessors whose modules are not built yet are
+// exec/interface_motion_properties.cpp, the Interface module's simple settings exec/
+// interface_properties.cpp, its paint-tool and cursor rows exec/interface_properties_tools.cpp
+// and the rest of its rows exec/interface_properties_engine.cpp; "fontfilesinuse" is the
+// Text module's (exec/text_module.cpp). The accessors whose modules are not built yet are
 // defined in exec/global_property_minimal.cpp: they fail through the context (status error,
 // no error of its own, no value), and the caller records its own error.
 void QKGlobalPropertyNotBuilt(QKExecutionContext &ctx);

@@ -188,7 +188,7 @@ static bool FormatVersion(QKExecutionContext &ctx, const void *value, QKStringRe
 static void FreeVersion(QKExecutionContext &, void *) {}
 
 const QKExecCustomTypeInfo kQKInterfaceBackdropTypeInfo = {
-    .name = "Interface.Backdrop", .size = 20, .parse = ParseBackdrop, .format = FormatBackdrop,
+    .name = "Interface.Backdrop", .size = sizeof(QKInterfaceBackdrop), .parse = ParseBackdrop, .format = FormatBackdrop,
     .free = FreeBackdrop};
 const QKExecCustomTypeInfo kQKInterfaceStackFileVersionTypeInfo = {
     .name = "Interface.StackFileVersion", .size = 4, .parse = ParseVersion, .format = FormatVersion,

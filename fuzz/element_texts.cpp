@@ -40,6 +40,7 @@ const QKExecEnumTypeInfo *const kEnumerations[] = {
     &kQKInterfaceTextAlignTypeInfo,   &kQKInterfaceEncodingTypeInfo,       &kQKInterfaceStackStyleTypeInfo,
     &kQKInterfaceFieldStyleTypeInfo,  &kQKInterfaceScrollbarStyleTypeInfo, &kQKInterfaceGraphicStyleTypeInfo,
     &kQKInterfaceButtonStyleTypeInfo, &kQKInterfaceButtonMenuModeTypeInfo,
+    &kQKInterfaceScrollbarOrientationTypeInfo,
 };
 constexpr uint32_t kEnumerationCount = sizeof kEnumerations / sizeof kEnumerations[0];
 

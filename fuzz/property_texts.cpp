@@ -12,10 +12,13 @@
 //   5 patterns, the eight pattern lines
 //   6 textStyle ("Interface.TextStyle")
 //   7 a colour name, set into backColor ("Interface.NamedColor")
+// and from 224 the scrollbar's properties, from 240 the control's (below).
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "controls/scrollbar.h"
 #include "foundation/foundation.h"
 #include "objects/control.h"
 #include "objects/object.h"
@@ -195,6 +198,52 @@ void FuzzSingle(QKExecutionContext &ctx, uint32_t id, QKStringRef text) {
 
 } // namespace
 
+// The scrollbar's ten properties: a first byte from 224 to 239 picks one (in table order);
+// a refused set keeps the value's text, an accepted one stores a text that sets the same
+// again, and either way the position stays within the range the bar has.
+namespace {
+
+constexpr uint8_t kScrollbarPicksFrom = 224;
+QKScrollbar *g_bar;
+
+const uint32_t kScrollbarProperties[10] = {kQKPropertyStyle,     kQKPropertyThumbsize,    kQKPropertyThumbpos,
+                                           kQKPropertyLineinc,   kQKPropertyPageinc,      kQKPropertyOrientation,
+                                           kQKPropertyNumberformat, kQKPropertyStartvalue, kQKPropertyEndvalue,
+                                           kQKPropertyShowvalue};
+
+void CheckBarRange() {
+    double start = g_bar->getStartValue(), end = g_bar->getEndValue(), v = g_bar->getThumbPosition();
+    if (std::isnan(start) || std::isnan(end))
+        return;
+    double lo = start < end ? start : end, hi = start < end ? end : start;
+    CHECK(!std::isnan(v) && v >= lo && v <= hi);
+    CHECK(!(g_bar->getThumbSize() > hi - lo));
+    CHECK(!g_bar->showsValue() || g_bar->isScale());
+}
+
+bool FuzzScrollbar(QKExecutionContext &ctx, const uint8_t *bytes, QKStringRef text) {
+    if (bytes[0] < kScrollbarPicksFrom || bytes[0] >= kScrollbarPicksFrom + 16)
+        return false;
+    if (g_bar == nullptr)
+        g_bar = new QKScrollbar;
+    QKObject *saved = g_object;
+    g_object = g_bar;
+    uint32_t id = kScrollbarProperties[(bytes[0] - kScrollbarPicksFrom) % 10];
+    QKStringRef before = Get(ctx, id);
+    if (!Set(ctx, id, text)) {
+        QKStringRef after = Get(ctx, id);
+        CHECK(SameText(after, before));
+        QKValueRelease(after);
+    } else
+        CheckStoredAgain(ctx, id);
+    QKValueRelease(before);
+    CheckBarRange();
+    g_object = saved;
+    return true;
+}
+
+} // namespace
+
 // The control properties: a first byte from 240 on picks the margins (0), the layer mode
 // (1) or the unicode tooltip (2) of a control; the rest is the margins' or the mode's text
 // or the tooltip's bytes as they are.
@@ -308,7 +357,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     }
     QKExecutionContext ctx(g_object);
     ClearSlots(ctx);
-    if (FuzzControl(ctx, bytes, text, rest, count))
+    if (FuzzControl(ctx, bytes, text, rest, count) || FuzzScrollbar(ctx, bytes, text))
         pick = kPicks;
     switch (pick) {
     case kLayer: FuzzLayer(ctx, text); break;

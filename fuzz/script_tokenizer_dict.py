@@ -21,6 +21,9 @@ EXTRAS = ["--", "#", "//", "/*", "*/", "\\\n", "\"", "\r\n", "\r", "\n", ";", "$
           " ", "\t", "\u00a0", "[", "]", "(", ")", ",", "@", "?", "&&", "<>", "\x00",
           # the words of the lock and visual commands that no table holds
           "rect", "rectangle", " screen for visual effect in rect ", " with visual effect ",
+          # the phrases of go, the window modes, push, pop and save
+          " in this window", " in a new window", " as sheet", " at \"left,center\"", " aligned to ",
+          " of stack ", " card id ", " into ", "SFLN7000", "# Quenlark ",
           # the object commands' words and forms that no table holds
           "only", "session", " script only stack ", " to front of ", " to back of ", " before layer ",
           " onto card ", " from card ", " as \"copy\"", "remove all scripts from front"]

@@ -8,7 +8,9 @@
 // The first byte chooses the reader (low two bits), the record version (bits 2-4), for
 // records the kind of object (bits 5-6: object, group, card) and the Mac Roman translation
 // (bit 7); the rest is the stream. Group and card records come without their tag, as their
-// callers have read it.
+// callers have read it. A file read (2) with bit 6 set gives the bytes to the Interface
+// module as stack data instead, as the text a script holds (bit 5 clear) or as data (bit 5
+// set), and the text as an object reference: a stack may load, nothing else may happen.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,8 @@
 #include "fuzz_allocation.h"
 #include "fuzz_check.h"
 #include "fuzz_engine.h"
+#include "exec/interface_objects.h"
+#include "script/execution_context.h"
 #include "stacks/dispatcher.h"
 #include "runtime/globals.h"
 #include "objects/object_record.h"
@@ -249,6 +253,47 @@ static void FuzzFile(const uint8_t *data, size_t size, bool from_stream) {
     DropReadStacks();
 }
 
+// Stack data as a script gives it: the value is stack data or not by its header alone; a
+// stack it loads is a main stack, and the reference operation agrees with the loader.
+static void FuzzStackData(const uint8_t *data, size_t size, bool as_data) {
+    QKValueRef value = nullptr;
+    if (as_data) {
+        QKDataRef bytes = nullptr;
+        CHECK(QKDataCreateWithBytes(data, uint32_t(size), bytes));
+        value = bytes;
+    } else {
+        QKStringRef text = nullptr;
+        CHECK(QKStringCreateWithNativeChars(reinterpret_cast<const char *>(data), uint32_t(size), text));
+        value = text;
+    }
+    QKExecutionContext ctx(QKdispatcher->getStacks());
+    QKStack *stack = nullptr;
+    bool is_data = false;
+    QKInterfaceStackFromData(ctx, value, stack, is_data);
+    CHECK(ctx.status == kQKExecutionStatusNormal);
+    CHECK(stack == nullptr || is_data);
+    CHECK(is_data == (size > 8 && (memcmp(data, "SFLN", 4) == 0 || memmem(data, size, "# Quenlark ", 11) != nullptr)));
+    if (stack != nullptr)
+        CHECK(QKdispatcher->isMainStack(stack));
+    QKFuzzLiftAllocationBound();
+    DropReadStacks();
+    QKFuzzBoundAllocations(size);
+    QKObjectPart found = {nullptr, 0};
+    QKInterfaceEvalBinaryStackAsObject(ctx, value, found);
+    CHECK((found.object == nullptr) == QKExecutionStatusIsFailure(ctx.status));
+    QKFuzzLiftAllocationBound();
+    DropReadStacks();
+    // The same text as an object reference: found or not, the context stays as it was.
+    ctx.status = kQKExecutionStatusNormal;
+    if (!as_data && size < 4096) {
+        QKInterfaceObjectFromString(ctx, static_cast<QKStringRef>(value), found);
+        CHECK(ctx.status == kQKExecutionStatusNormal);
+        DropReadStacks();
+    }
+    QKValueRelease(value);
+    QKLogicalFontTableClear();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0)
         return 0;
@@ -263,7 +308,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FuzzRecord(data + 1, size - 1, kVersions[(selector >> 2) & 7], (selector >> 5) & 3);
         break;
     case 2:
-        FuzzFile(data + 1, size - 1, false);
+        if ((selector & 0x40) != 0)
+            FuzzStackData(data + 1, size - 1, (selector & 0x20) != 0);
+        else
+            FuzzFile(data + 1, size - 1, false);
         break;
     default:
         FuzzFile(data + 1, size - 1, true);

@@ -130,6 +130,7 @@ QKTileCache::~QKTileCache() {
     QKMemoryDeallocate(m_scenery_render);
     QKMemoryDeallocate(m_sprite_render);
     QKMemoryDeallocate(m_frame_cells);
+    QKImageBitmapDestroy(m_scratch);
 }
 
 void QKTileCache::setValid(bool valid) {
@@ -456,6 +457,8 @@ void QKTileCache::flush() {
 void QKTileCache::deactivate() {
     flush();
     compositorCleanup();
+    QKImageBitmapDestroy(m_scratch);
+    m_scratch = nullptr;
     invalidate();
 }
 
@@ -926,6 +929,14 @@ void QKTileCache::renderSprite(QKTileCacheLayer &x_layer) {
 
 void QKTileCache::endFrame() {
     m_in_frame = false;
+    // What is still pending lies behind everything else in its cell and nothing opaque
+    // covers it (translucent layers alone, the part of a cell past the card's edge): it is
+    // flattened now, or it would never be drawn.
+    if (isValid() && m_frame_cells != nullptr)
+        for (uint32_t row = 0; row < m_rows && isValid(); row++)
+            for (uint32_t column = 0; column < m_columns; column++)
+                if (m_frame_cells[row * m_columns + column].first != 0)
+                    flatten(column, row, false);
     if (isValid()) {
         if (m_compositor.begin_tiling != nullptr && !m_compositor.begin_tiling(m_compositor.context))
             invalidate();
@@ -946,16 +957,28 @@ namespace {
 struct RenderTarget {
     QKImageBitmap *bitmap = nullptr;
     QKGfxContextRef context = nullptr;
+    bool owned = true;
     ~RenderTarget() {
         QKGfxContextRelease(context);
-        QKImageBitmapDestroy(bitmap);
+        if (owned)
+            QKImageBitmapDestroy(bitmap);
     }
     bool make(const QKGfxIntegerRectangle &bounds, QKGfxRegionRef region) {
         if (!QKImageBitmapCreate(uint32_t(bounds.width), uint32_t(bounds.height), bitmap))
             return false;
         QKImageBitmapClear(bitmap);
-        if (!QKGfxContextCreateWithPixels(bitmap->width, bitmap->height, bitmap->stride, bitmap->pixels, true,
-                                          context))
+        return attach(bounds, region);
+    }
+    // Over a bitmap of the caller's that is at least bounds' size, its pixels as they are:
+    // the caller clears what must start clear.
+    bool makeOver(QKImageBitmap *scratch, const QKGfxIntegerRectangle &bounds, QKGfxRegionRef region) {
+        bitmap = scratch;
+        owned = false;
+        return attach(bounds, region);
+    }
+    bool attach(const QKGfxIntegerRectangle &bounds, QKGfxRegionRef region) {
+        if (!QKGfxContextCreateWithPixels(uint32_t(bounds.width), uint32_t(bounds.height), bitmap->stride,
+                                          bitmap->pixels, true, context))
             return false;
         // A region that is its bounds needs no clip beyond the bitmap's edges; a clip of
         // several boxes takes the drawing off the kit's direct fill route.
@@ -1057,8 +1080,19 @@ bool QKTileCache::renderSceneryTiles() {
             }
         }
         QKGfxIntegerRectangle bounds = QKGfxRegionGetBounds(region.region);
+        if (m_scratch == nullptr || m_scratch->width < uint32_t(bounds.width) ||
+            m_scratch->height < uint32_t(bounds.height)) {
+            uint32_t width = std::max(uint32_t(bounds.width), m_scratch != nullptr ? m_scratch->width : 0u);
+            uint32_t height = std::max(uint32_t(bounds.height), m_scratch != nullptr ? m_scratch->height : 0u);
+            QKImageBitmapDestroy(m_scratch);
+            m_scratch = nullptr;
+            if (!QKImageBitmapCreate(width, height, m_scratch)) {
+                invalidate();
+                return false;
+            }
+        }
         RenderTarget target;
-        if (!target.make(bounds, region.region)) {
+        if (!target.makeOver(m_scratch, bounds, region.region)) {
             invalidate();
             return false;
         }
@@ -1087,8 +1121,11 @@ bool QKTileCache::renderSceneryTiles() {
         auto stateOf = [&](const QKTileCacheTile &t) -> uint8_t & {
             return state[(t.row - origin_row) * columns + (t.column - origin_column)];
         };
+        // The kept bitmap holds what the last pass left: the part rendered now starts clear.
+        for (int32_t row = 0; row < bounds.height; row++)
+            memset(const_cast<uint32_t *>(target.at(0, row)), 0, size_t(bounds.width) * 4);
         uint32_t li = 0, fi = 0, n = m_scenery_render_count;
-        bool drawn = false; // until a renderer runs, the new bitmap is clear throughout
+        bool drawn = false; // until a renderer runs, the bitmap is clear throughout
         while (li < n && isValid()) {
             uint32_t L = tiles[by_last[li]].last;
             for (; li < n && tiles[by_last[li]].last == L; li++) {

@@ -21,6 +21,8 @@
 
 #include <cstdint>
 
+struct QKImageBitmap;
+
 // What a compositor draws into: the pixels of a rectangle, locked and given back. The
 // window surfaces of the stack layer stand behind it (they install themselves through an
 // adapter; graphics cannot know them).
@@ -255,6 +257,9 @@ private:
     uint32_t m_sprite_render_count = 0, m_sprite_render_capacity = 0;
     QKTileCacheFrameCell *m_frame_cells = nullptr;
     uint32_t m_id_map_count = 0;
+    // The bitmap the missing scenery tiles are rendered into, kept from frame to frame (a
+    // new one each frame cost its allocation and a clear of every pixel).
+    QKImageBitmap *m_scratch = nullptr;
     bool m_grid_refused = false; // the viewport's grid has more than 256 columns or rows
     bool m_in_frame = false;
 };

@@ -16,6 +16,7 @@ constexpr uint32_t kInkBlendSrcOver = 29;
 // A tile's pixels follow a header whose first word says whether every pixel is opaque: such
 // a tile over any destination at full opacity with a source-over ink is a plain copy.
 constexpr size_t kTileHeader = 16;
+static_assert(kTileHeader >= sizeof(uint32_t) * 2 + sizeof(void *), "the header holds a spare block's link");
 
 struct SoftwareCompositor {
     QKTileCache *cache;
@@ -28,7 +29,25 @@ struct SoftwareCompositor {
     uint32_t opacity;
     uint32_t *solid_row;
     uint32_t solid_row_color;
+    // Blocks of freed tiles, linked through their headers, for the next tiles of the same
+    // size: a cold frame frees and makes hundreds of them, and the allocator's own work on
+    // each cost more than copying the pixels.
+    uint8_t *spare;
+    uint32_t spare_count;
+    int32_t spare_size;
 };
+
+constexpr uint32_t kSpareLimit = 1024;
+
+void FreeSpares(SoftwareCompositor &c) {
+    while (c.spare != nullptr) {
+        uint8_t *next = nullptr;
+        memcpy(&next, c.spare + sizeof(uint32_t) * 2, sizeof next);
+        QKMemoryDeallocate(c.spare);
+        c.spare = next;
+    }
+    c.spare_count = 0;
+}
 
 QKGfxIntegerRectangle Intersect(const QKGfxIntegerRectangle &a, const QKGfxIntegerRectangle &b) {
     int64_t x0 = a.x > b.x ? a.x : b.x, y0 = a.y > b.y ? a.y : b.y;
@@ -46,15 +65,22 @@ uint32_t *Destination(const SoftwareCompositor &c, int32_t x, int32_t y) {
 
 void Cleanup(void *context) {
     SoftwareCompositor *c = static_cast<SoftwareCompositor *>(context);
+    FreeSpares(*c);
     QKMemoryDeallocate(c->solid_row);
     QKMemoryDelete(c);
 }
 
-bool AllocateTile(void *, int32_t size, const void *pixels, uint32_t stride, void *&r_handle) {
+bool AllocateTile(void *context, int32_t size, const void *pixels, uint32_t stride, void *&r_handle) {
+    SoftwareCompositor &c = *static_cast<SoftwareCompositor *>(context);
     uint8_t *block = nullptr;
     size_t row = size_t(size) * 4;
-    if (!QKMemoryAllocate(kTileHeader + row * size_t(size), block))
+    if (c.spare != nullptr && c.spare_size == size) {
+        block = c.spare;
+        memcpy(&c.spare, block + sizeof(uint32_t) * 2, sizeof c.spare);
+        c.spare_count--;
+    } else if (!QKMemoryAllocate(kTileHeader + row * size_t(size), block)) {
         return false;
+    }
     uint8_t *copy = block + kTileHeader;
     uint32_t all = 0xFFFFFFFFu;
     for (int32_t y = 0; y < size; y++) {
@@ -66,13 +92,30 @@ bool AllocateTile(void *, int32_t size, const void *pixels, uint32_t stride, voi
     }
     uint32_t opaque = (all >> 24) == 0xFF ? 1 : 0;
     memcpy(block, &opaque, sizeof opaque);
+    uint32_t size_word = uint32_t(size);
+    memcpy(block + sizeof(uint32_t), &size_word, sizeof size_word);
     r_handle = copy;
     return true;
 }
 
-void DeallocateTile(void *, void *handle) {
-    if (handle != nullptr)
-        QKMemoryDeallocate(static_cast<uint8_t *>(handle) - kTileHeader);
+// The header: the opaque word, the tile size, then (while spare) the next spare block.
+void DeallocateTile(void *context, void *handle) {
+    if (handle == nullptr)
+        return;
+    SoftwareCompositor &c = *static_cast<SoftwareCompositor *>(context);
+    uint8_t *block = static_cast<uint8_t *>(handle) - kTileHeader;
+    uint32_t size = 0;
+    memcpy(&size, block + sizeof(uint32_t), sizeof size);
+    if (c.spare_count != 0 && c.spare_size != int32_t(size))
+        FreeSpares(c);
+    if (c.spare_count >= kSpareLimit) {
+        QKMemoryDeallocate(block);
+        return;
+    }
+    memcpy(block + sizeof(uint32_t) * 2, &c.spare, sizeof c.spare);
+    c.spare = block;
+    c.spare_size = int32_t(size);
+    c.spare_count++;
 }
 
 // Rows of one tile are short, and a library call per row cost more than the copy: whole

@@ -15,7 +15,9 @@
 #pragma once
 
 #include "foundation/foundation.h"
+#include "graphics/gfx/geometry.h"
 #include "runtime/display.h"
+#include "runtime/image_bitmap.h"
 #include "objects/list_node.h"
 #include "objects/object_colors.h"
 #include "script/execution_context.h"
@@ -180,7 +182,10 @@ struct QKObjectFontAttributes {
     uint16_t size;
 };
 
-// What an object covers, as lockShape describes it.
+// What an object covers, as lockShape describes it: nothing; a rectangle placed by a
+// transform (a stack's window area); a mask, whose bitmap's alpha is the coverage, its scale
+// (bitmap pixels to a stack pixel, 0 meaning 1) and the stack point of its top left; or the
+// object's rectangle. A mask's bitmap stays the object's, valid until unlockShape.
 constexpr uint32_t kQKShapeEmpty = 0;
 constexpr uint32_t kQKShapeTransformedArea = 1;
 constexpr uint32_t kQKShapeMask = 2;
@@ -188,7 +193,21 @@ constexpr uint32_t kQKShapeRectangle = 3;
 struct QKObjectShape {
     uint32_t kind;
     QKRectangle rect;
+    QKGfxAffineTransform transform = {1, 0, 0, 1, 0, 0};
+    QKImageBitmap *bitmap = nullptr;
+    float scale = 0;
+    QKPoint origin = {0, 0};
 };
+
+// A shape as pixels (QKObject::renderShapeBitmap): a mask's own bitmap, or one rendered for
+// the occasion and owned here (QKShapeBitmapRelease frees it).
+struct QKShapeBitmap {
+    QKImageBitmap *bitmap;
+    float scale;
+    QKPoint origin;
+    bool owned;
+};
+void QKShapeBitmapRelease(QKShapeBitmap &x_bitmap);
 
 class QKObject : public QKListNode {
 public:
@@ -818,6 +837,18 @@ public:
     void applyFontIndex(uint16_t index);
     // Whether a record of the object carries font attributes, with the effective font.
     bool getFontToSave(QKNameRef &r_name, uint16_t &r_size, uint16_t &r_style, bool &r_unicode);
+
+    // Shapes, intersection and snapshots (object_shapes.cpp). Whether the two objects'
+    // shapes meet, counting a pixel whose alpha is at least the threshold (0 compares the
+    // rectangles only; 256 and above never meet). A snapshot is a new premultiplied bitmap
+    // (the caller's) of the object, or of the part of it in the rectangle, drawn at the
+    // scale and, with a size, stretched to it; none for a stack, an empty area or a bitmap
+    // too large to make. A shape's pixels over a rectangle of the object's stack (false when
+    // they cannot be made).
+    bool intersects(QKObject *other, uint32_t threshold);
+    QKImageBitmap *snapshot(const QKRectangle *rect, const QKPoint *size, float scale, bool include_effects);
+    static bool renderShapeBitmap(const QKObjectShape &shape, QKObject *object, QKShapeBitmap &r_bitmap,
+                                  const QKRectangle &rect);
 
     // Event sends of the base (object_messages.cpp).
     void help();

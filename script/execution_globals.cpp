@@ -9,6 +9,7 @@
 
 bool QKwatchcursor;
 uint32_t QKcursorimage;
+uint32_t QKdefaultcursorimage;
 bool QKselectionredrawpending;
 QKObject *QKerrordialogtarget;
 QKObject *QKdynamicpath;

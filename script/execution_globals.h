@@ -14,6 +14,7 @@ class QKObject;
 // kernel's, the error suppression and error object the error lists').
 extern bool QKwatchcursor;             // the busy cursor is shown
 extern uint32_t QKcursorimage;         // the cursor set by "cursor" (0 none)
+extern uint32_t QKdefaultcursorimage;  // the cursor set by "defaultcursor" (0 none: the browse cursor)
 extern bool QKselectionredrawpending;  // the selection handles await a redraw
 extern QKObject *QKerrordialogtarget;  // receives "errorDialog" while error dialogs are locked
 // QKinterrupt (the abort key was seen) is declared with the event queue.

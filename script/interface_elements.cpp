@@ -27,6 +27,10 @@ const QKExecEnumTypeInfo kQKInterfaceFieldStyleTypeInfo = {"Interface.FieldStyle
 static const QKExecEnumTypeElement kScrollbarStyle[] = {{"scrollbar", 0, false}, {"scale", 1, false}, {"progress", 2, false}};
 const QKExecEnumTypeInfo kQKInterfaceScrollbarStyleTypeInfo = {"Interface.ScrollbarStyle", QK_ELEMENTS(kScrollbarStyle)};
 
+static const QKExecEnumTypeElement kScrollbarOrientation[] = {{"vertical", 0, false}, {"horizontal", 1, false}};
+const QKExecEnumTypeInfo kQKInterfaceScrollbarOrientationTypeInfo = {"Interface.ScrollbarOrientation",
+                                                                     QK_ELEMENTS(kScrollbarOrientation)};
+
 static const QKExecEnumTypeElement kGraphicStyle[] = {
     {"rectangle", 0, false}, {"roundrect", 1, false}, {"polygon", 2, false}, {"curve", 3, false}, {"oval", 4, false},
     {"regular", 5, false},   {"line", 6, false},      {"text", 7, false},    {"arc", 8, false}};

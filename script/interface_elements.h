@@ -11,6 +11,7 @@ extern const QKExecEnumTypeInfo kQKInterfaceEncodingTypeInfo;         // "Interf
 extern const QKExecEnumTypeInfo kQKInterfaceStackStyleTypeInfo;       // "Interface.StackStyle"
 extern const QKExecEnumTypeInfo kQKInterfaceFieldStyleTypeInfo;       // "Interface.FieldStyle"
 extern const QKExecEnumTypeInfo kQKInterfaceScrollbarStyleTypeInfo;   // "Interface.ScrollbarStyle"
+extern const QKExecEnumTypeInfo kQKInterfaceScrollbarOrientationTypeInfo; // "Interface.ScrollbarOrientation"
 extern const QKExecEnumTypeInfo kQKInterfaceGraphicStyleTypeInfo;     // "Interface.GraphicStyle"
 extern const QKExecEnumTypeInfo kQKInterfaceButtonStyleTypeInfo;      // "Interface.ButtonStyle"
 extern const QKExecEnumTypeInfo kQKInterfaceButtonMenuModeTypeInfo;   // "Interface.ButtonMenuMode"

@@ -51,15 +51,10 @@ void DrawOutline(QKDrawingContext &context, int32_t x, int32_t y, int32_t w, int
     }
 }
 
-// Minimal form (scrollbars): the embedded scrollbar has no drawing of its own yet (its
-// control class is a stand-in that only keeps the range), so its area is left as the
-// background and children made it.
-bool ScrollbarDraws(const QKScrollbar *bar) {
-    return false;
-}
-
+// The embedded bars draw themselves over the children, clipped to their part of the dirty
+// area.
 void DrawScrollbar(QKScrollbar *bar, QKDrawingContext &context, const QKRectangle &area) {
-    if (bar == nullptr || !ScrollbarDraws(bar))
+    if (bar == nullptr)
         return;
     QKRectangle meet = QKRectangleIntersect(bar->getRect(), area);
     if (!QKRectangleIsEmpty(meet))

@@ -1,6 +1,7 @@
 // Children by tag (see record_children.h).
 #include "stacks/record_children.h"
 
+#include "controls/scrollbar.h"
 #include "objects/control.h"
 #include "stacks/group.h"
 #include "formats/stream_primitives.h"
@@ -21,6 +22,8 @@ bool QKRecordIsControlTag(uint8_t tag) {
 QKControl *QKRecordCreateControl(uint8_t tag) {
     if (tag == kQKRecordTagGroup)
         return new (std::nothrow) QKGroup;
+    if (tag == kQKRecordTagScrollbar)
+        return new (std::nothrow) QKScrollbar;
     return nullptr;
 }
 
@@ -40,7 +43,7 @@ uint32_t QKRecordLoadControl(uint8_t tag, QKObject *parent, QKFileHandle *stream
 }
 
 uint32_t QKRecordSaveControl(QKControl *control, QKFileHandle *stream, uint32_t part, bool force_extended) {
-    if (control->getType() != kQKObjectTypeGroup)
+    if (control->getType() != kQKObjectTypeGroup && control->getType() != kQKObjectTypeScrollbar)
         return kQKStreamError;
     return control->save(stream, part, force_extended);
 }

@@ -10,8 +10,6 @@
 //
 // Minimal form (images): no image has a paint selection, so the deletes, cuts and copies
 // always take the selected objects.
-// Minimal form (interface): the "defaultcursor" property is not built, so the browse cursor
-// is the text cursor or cursor 8.
 #include "stacks/stack.h"
 
 #include "graphics/drawing_context.h"
@@ -124,6 +122,13 @@ bool Paste() {
 // The script's "cursor": a table number (29 is the arrow), or none.
 QKCursorRef ScriptCursor() {
     uint32_t number = QKcursorimage == 29 ? kCursorArrow : QKcursorimage;
+    // Minimal form (images): image cursors are not built, so an image id sets no cursor.
+    return number != 0 && number < kQKCursorTableSize ? QKcursors[number] : nullptr;
+}
+
+// The "defaultcursor"'s cursor (29 is the arrow), or none while no default cursor is set.
+QKCursorRef DefaultCursor() {
+    uint32_t number = QKdefaultcursorimage == 29 ? kCursorArrow : QKdefaultcursorimage;
     // Minimal form (images): image cursors are not built, so an image id sets no cursor.
     return number != 0 && number < kQKCursorTableSize ? QKcursors[number] : nullptr;
 }
@@ -505,7 +510,10 @@ QKCursorRef QKStack::getCursorForTool() const {
     uint32_t slot = ToolCursorSlot(magnifier ? QKtool : getTool(this));
     if (slot != 0)
         return TableCursor(slot);
-    return TableCursor(textCursorCount != 0 ? kCursorText : kCursorBrowse);
+    if (textCursorCount != 0)
+        return TableCursor(kCursorText);
+    QKCursorRef chosen = DefaultCursor();
+    return chosen != nullptr ? chosen : TableCursor(kCursorBrowse);
 }
 
 void QKStack::setCursor(QKCursorRef cursor, bool force) {

@@ -1,6 +1,6 @@
 // The containers a chunk names when it has no source expression or variable: the owner
-// form's text (the owner's name), a url's contents, and an object's text; and storing into
-// urls and objects. A url chunk whose text levels are set is read, changed in memory and
+// form's text (the owner's name), a url's contents, and an object's text (the Interface
+// module's container text); and storing into urls and objects. A url chunk whose text levels are set is read, changed in memory and
 // written back whole, so a failed read or mark writes nothing.
 
 #include "syntax/chunk.h"
@@ -46,12 +46,35 @@ bool QKChunk::startValue(QKExecutionContext &context, QKValueRef &r_value) {
         return !QKExecutionStatusIsFailure(context.status);
     }
     QKObjectPart found = {nullptr, 0};
-    resolveObject(context, true, found);
-    // Minimal form (fields, buttons, images, multimedia): no object has container text yet
-    // (fields, buttons, images and clips come with their issues), so every object chunk is
-    // one whose text cannot be had.
-    context.legacyThrow(kQKExecErrorChunkNoObject);
-    return false;
+    if (!resolveObject(context, true, found) || found.object == nullptr) {
+        context.legacyThrow(kQKExecErrorChunkNoObject);
+        return false;
+    }
+    // A function form that names text gives that text of its field; any other object its
+    // container text (94 when it holds none).
+    QKTextChunkRange range = {nullptr, 0, 0, 0};
+    if (m_kind == kQKChunkKindFunction && !QKChunkFunctionNamesObject(m_function))
+        QKInterfaceMarkFunctionText(context, found, m_function, range);
+    else
+        QKInterfaceFetchContainerText(context, found, range);
+    if (range.text == nullptr || QKExecutionStatusIsFailure(context.status)) {
+        QKValueRelease(range.text);
+        return false;
+    }
+    QKStringRef text = static_cast<QKStringRef>(range.text);
+    if (range.start == 0 && range.end == QKStringGetLength(text)) {
+        r_value = text;
+        return true;
+    }
+    QKStringRef piece = nullptr;
+    bool copied = QKStringCopySubstring(text, range.start, range.end - range.start, piece);
+    QKValueRelease(text);
+    if (!copied) {
+        context.status = kQKExecutionStatusError;
+        return false;
+    }
+    r_value = piece;
+    return true;
 }
 
 void QKChunk::evalContainerText(QKExecutionContext &context, QKExecValue &r_value) {
@@ -162,15 +185,55 @@ bool QKChunk::putIntoUrl(QKExecutionContext &context, uint32_t preposition, QKEx
 bool QKChunk::putContainer(QKExecutionContext &context, uint32_t preposition, QKExecValue &x_value) {
     if (hasUrlOnly())
         return putIntoUrl(context, preposition, x_value);
-    QKExecValueClear(x_value);
     QKObjectPart found = {nullptr, 0};
-    if (!resolveObject(context, true, found)) {
+    if (!resolveObject(context, true, found) || found.object == nullptr) {
+        QKExecValueClear(x_value);
         if (!QKExecutionStatusIsFailure(context.status))
             context.legacyThrow(kQKExecErrorChunkNoSuchObject);
         return false;
     }
-    // Minimal form (fields, buttons, images, multimedia): no object takes text yet (fields,
-    // buttons, images and clips come with their issues); stacks, cards and groups never do.
-    context.legacyThrow(kQKExecErrorChunkPutObject);
-    return false;
+    uint32_t type = found.object->getType();
+    if (type != kQKObjectTypeField && type != kQKObjectTypeButton && type != kQKObjectTypeImage &&
+        type != kQKObjectTypeAudioClip && type != kQKObjectTypeVideoClip) {
+        QKExecValueClear(x_value);
+        context.legacyThrow(kQKExecErrorChunkPutObject);
+        return false;
+    }
+    // The object's text marked with the missing lines and items forced in; a chunk without
+    // text levels names the whole object and marks nothing.
+    QKTextChunkRange range = {nullptr, 0, 0, 0};
+    if (hasTextPart()) {
+        bool function = m_kind == kQKChunkKindFunction && !QKChunkFunctionNamesObject(m_function);
+        if (function)
+            QKInterfaceMarkFunctionText(context, found, m_function, range);
+        else
+            QKInterfaceFetchContainerText(context, found, range);
+        bool marked = range.text != nullptr && !QKExecutionStatusIsFailure(context.status);
+        if (marked && m_text_set != 0 && !markText(context, true, false, range)) {
+            context.legacyThrow(kQKExecErrorChunkMark);
+            marked = false;
+        }
+        if (!marked) {
+            QKValueRelease(range.text);
+            QKExecValueClear(x_value);
+            return false;
+        }
+    }
+    QKInterfaceTextMark mark = {found.object, found.part, range.text, range.start, range.end, range.added};
+    if (type == kQKObjectTypeField) {
+        QKValueRef value = nullptr;
+        QKStringRef text = nullptr;
+        bool made = QKExecValueToValue(context, x_value.kind, &x_value, value) && context.convertToString(value, text);
+        x_value = kQKExecValueNone;
+        QKValueRelease(value);
+        if (made)
+            QKInterfacePutIntoField(context, text, preposition, mark);
+        else
+            context.legacyThrow(kQKExecErrorChunkPutValue);
+        QKValueRelease(text);
+    } else {
+        QKInterfacePutExecValueIntoObject(context, x_value, preposition, mark);
+    }
+    QKValueRelease(range.text);
+    return !QKExecutionStatusIsFailure(context.status);
 }

@@ -10,6 +10,7 @@
 
 #include "exec/engine_object_refs.h"
 #include "exec/interface_objects.h"
+#include "exec/urls.h"
 #include "runtime/globals.h"
 #include "objects/object.h"
 #include "script/error_list.h"
@@ -67,6 +68,23 @@ static const QKChunkFunctionInfo kQKChunkFunctions[] = {
     {.function = kQKChunkFunctionTarget, .kind = kQKChunkKindTarget},
     {.function = kQKChunkFunctionTopStack, .kind = kQKChunkKindTopStack},
 };
+
+// The Interface module marks the text of these functions in a field by the same codes.
+static_assert(kQKInterfaceFunctionClickCharChunk == kQKChunkFunctionClickCharChunk &&
+                  kQKInterfaceFunctionClickChunk == kQKChunkFunctionClickChunk &&
+                  kQKInterfaceFunctionClickLine == kQKChunkFunctionClickLine &&
+                  kQKInterfaceFunctionClickText == kQKChunkFunctionClickText &&
+                  kQKInterfaceFunctionFoundChunk == kQKChunkFunctionFoundChunk &&
+                  kQKInterfaceFunctionFoundLine == kQKChunkFunctionFoundLine &&
+                  kQKInterfaceFunctionFoundText == kQKChunkFunctionFoundText &&
+                  kQKInterfaceFunctionMouseCharChunk == kQKChunkFunctionMouseCharChunk &&
+                  kQKInterfaceFunctionMouseChunk == kQKChunkFunctionMouseChunk &&
+                  kQKInterfaceFunctionMouseLine == kQKChunkFunctionMouseLine &&
+                  kQKInterfaceFunctionMouseText == kQKChunkFunctionMouseText &&
+                  kQKInterfaceFunctionSelectedChunk == kQKChunkFunctionSelectedChunk &&
+                  kQKInterfaceFunctionSelectedLine == kQKChunkFunctionSelectedLine &&
+                  kQKInterfaceFunctionSelectedText == kQKChunkFunctionSelectedText,
+              "the chunk functions' codes");
 
 static const QKChunkFunctionInfo *QKChunkFindFunction(int32_t function) {
     for (const QKChunkFunctionInfo &info : kQKChunkFunctions)
@@ -251,8 +269,15 @@ bool QKChunk::resolveStart(QKExecutionContext &context, bool eval_sources, QKObj
                     context.legacyThrow(kQKExecErrorObjectNone);
                 return false;
             }
-            QKInterfaceEvalBinaryStackAsObject(context, nullptr, r_current);
+            QKValueRef data = nullptr;
+            QKNetworkEvalUrl(context, url, data);
             QKValueRelease(url);
+            if (QKExecutionStatusIsFailure(context.status)) {
+                QKValueRelease(data);
+                return false;
+            }
+            QKInterfaceEvalBinaryStackAsObject(context, data, r_current);
+            QKValueRelease(data);
             return r_current.object != nullptr;
         }
         QKInterfaceEvalDefaultStackAsObject(context, r_current);
@@ -369,26 +394,55 @@ static bool QKChunkIsGroup(QKObjectPart current) {
     return current.object != nullptr && current.object->getType() == kQKObjectTypeGroup;
 }
 
+// The first stack level by expression: stack data in the value is the stack it holds;
+// any other value is a stack name.
+static bool QKChunkStackByValue(QKExecutionContext &context, const QKChunkSpec &spec, QKObjectPart &x_current) {
+    QKValueRef value = nullptr;
+    if (!context.evalExprAsValue(spec.start, kQKExecErrorObjectStack, value))
+        return false;
+    QKObjectPart current = x_current;
+    if (QKInterfaceValueIsStackData(context, value)) {
+        QKInterfaceEvalBinaryStackAsObject(context, value, x_current);
+        QKValueRelease(value);
+        return x_current.object != nullptr;
+    }
+    QKNameRef name = nullptr;
+    bool named = context.convertToName(value, name);
+    QKValueRelease(value);
+    if (!named) {
+        context.legacyThrow(kQKExecErrorObjectStack);
+        return false;
+    }
+    QKInterfaceEvalStackOfStackByName(context, current, name, x_current);
+    QKValueRelease(name);
+    return x_current.object != nullptr;
+}
+
 // Stack levels: the stack, then a substack of it.
 bool QKChunk::resolveStacks(QKExecutionContext &context, QKObjectPart &x_current) {
     QKStack *stack = x_current.object->getStack();
     x_current = {stack, 0};
     if (stack == nullptr) {
-        context.legacyThrow(kQKExecErrorObjectStack);
+        context.legacyThrow(kQKExecErrorObjectNoStackData);
         return false;
     }
     const QKChunkSpec &first = *m_stack;
-    if (first.mode != kQKChunkModeThis &&
-        !QKChunkLevel(
-            context, first, kQKExecErrorObjectStack, x_current,
-            [&](QKObjectPart, uint32_t, QKObjectPart &r) {
-                r = {nullptr, 0};
-                context.legacyThrow(kQKExecErrorObjectStack);
-            },
-            [&](QKObjectPart c, uint32_t id, QKObjectPart &r) { QKInterfaceEvalStackOfStackById(context, c, id, r); },
-            [&](QKObjectPart c, QKNameRef name, QKObjectPart &r) {
-                QKInterfaceEvalStackOfStackByName(context, c, name, r);
-            }))
+    if (first.mode == kQKChunkModeByExpression) {
+        if (!QKChunkStackByValue(context, first, x_current))
+            return false;
+    } else if (first.mode != kQKChunkModeThis &&
+               !QKChunkLevel(
+                   context, first, kQKExecErrorObjectStack, x_current,
+                   [&](QKObjectPart, uint32_t, QKObjectPart &r) {
+                       r = {nullptr, 0};
+                       context.legacyThrow(kQKExecErrorObjectStack);
+                   },
+                   [&](QKObjectPart c, uint32_t id, QKObjectPart &r) {
+                       QKInterfaceEvalStackOfStackById(context, c, id, r);
+                   },
+                   [&](QKObjectPart c, QKNameRef name, QKObjectPart &r) {
+                       QKInterfaceEvalStackOfStackByName(context, c, name, r);
+                   }))
         return false;
     if (first.next == nullptr)
         return true;
@@ -406,22 +460,28 @@ bool QKChunk::resolveStacks(QKExecutionContext &context, QKObjectPart &x_current
 
 // A clip level: searched in the stack; the result is final.
 bool QKChunk::resolveClip(QKExecutionContext &context, QKObjectPart &x_current) {
-    uint32_t type = uint32_t(m_control->type);
+    bool audio = m_control->type == kQKChunkTypeAudioClip;
     return QKChunkLevel(
         context, *m_control, kQKExecErrorObjectControl, x_current,
         [&](QKObjectPart c, uint32_t ordinal, QKObjectPart &r) {
-            QKInterfaceEvalClipOfStackByOrdinal(context, c, type, ordinal, r);
+            (audio ? QKInterfaceEvalAudioClipOfStackByOrdinal : QKInterfaceEvalVideoClipOfStackByOrdinal)(context, c,
+                                                                                                    ordinal, r);
         },
-        [&](QKObjectPart c, uint32_t id, QKObjectPart &r) { QKInterfaceEvalClipOfStackById(context, c, type, id, r); },
+        [&](QKObjectPart c, uint32_t id, QKObjectPart &r) {
+            (audio ? QKInterfaceEvalAudioClipOfStackById : QKInterfaceEvalVideoClipOfStackById)(context, c, id, r);
+        },
         [&](QKObjectPart c, QKNameRef name, QKObjectPart &r) {
-            QKInterfaceEvalClipOfStackByName(context, c, type, name, r);
+            (audio ? QKInterfaceEvalAudioClipOfStackByName : QKInterfaceEvalVideoClipOfStackByName)(context, c, name,
+                                                                                                  r);
         });
 }
 
-// The background: the object itself, or the scope of the card level that follows.
+// The background: the object itself, or, when a card level follows, the stack narrowed to
+// the background's cards (none when there is no such background: the card level then
+// misses).
 bool QKChunk::resolveBackground(QKExecutionContext &context, QKObjectPart &x_current) {
     bool scope = m_card != nullptr;
-    return QKChunkLevel(
+    bool found = QKChunkLevel(
         context, *m_background, kQKExecErrorObjectBackground, x_current,
         [&](QKObjectPart c, uint32_t ordinal, QKObjectPart &r) {
             if (scope)
@@ -441,17 +501,17 @@ bool QKChunk::resolveBackground(QKExecutionContext &context, QKObjectPart &x_cur
             else
                 QKInterfaceEvalBackgroundOfStackByName(context, c, name, r);
         });
+    return found || (scope && !QKExecutionStatusIsFailure(context.status));
 }
 
-bool QKChunk::resolveCard(QKExecutionContext &context, QKObjectPart &x_current) {
-    if (QKChunkModeClass(m_card->mode) == 8)
-        return true;
-    bool of_background = QKChunkIsGroup(x_current);
+static bool QKChunkCardLevel(QKExecutionContext &context, const QKChunkSpec &card, bool marked, bool of_background,
+                             QKObjectPart &x_current) {
+    if (QKChunkModeClass(card.mode) == 8)
+        return x_current.object != nullptr;
     if (!of_background)
         x_current = {x_current.object->getStack(), 0};
-    bool marked = (m_flags & 1) != 0;
     return QKChunkLevel(
-        context, *m_card, kQKExecErrorObjectCard, x_current,
+        context, card, kQKExecErrorObjectCard, x_current,
         [&](QKObjectPart c, uint32_t ordinal, QKObjectPart &r) {
             if (of_background)
                 QKInterfaceEvalCardOfBackgroundByOrdinal(context, c, marked, ordinal, r);
@@ -471,6 +531,18 @@ bool QKChunk::resolveCard(QKExecutionContext &context, QKObjectPart &x_current) 
                 QKInterfaceEvalCardOfStackByName(context, c, marked, name, r);
         });
 }
+
+// After a background level the current object is the filtered stack (or none); the
+// filter never outlives the card level, whatever it answers.
+bool QKChunk::resolveCard(QKExecutionContext &context, QKObjectPart &x_current) {
+    bool of_background = m_background != nullptr;
+    QKStack *filtered = of_background && x_current.object != nullptr ? x_current.object->getStack() : nullptr;
+    bool found = QKChunkCardLevel(context, *m_card, (m_flags & 1) != 0, of_background, x_current);
+    if (filtered != nullptr)
+        filtered->clearBackgroundFilter();
+    return found;
+}
+
 
 // Groups, outermost first. A group id not on the card is looked for in the whole stack
 // when a stack level and no card level were written.

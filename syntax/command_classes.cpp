@@ -1,5 +1,7 @@
 #include "syntax/command_classes.h"
 
+#include "syntax/navigation_commands.h"
+
 #include <array>
 
 int QKUnbuiltCommand::parse(QKScriptTokenizer &) {
@@ -51,17 +53,12 @@ QKStatement *QKNewCommandClass(uint32_t code) {
     case 30: return new QKDoCommand(false);
     case 24: return new QKCipherCommand(true);
     case 37: return new QKCipherCommand(false);
-    case 119: return new QKWindowModeCommand(1);
-    case 65: return new QKWindowModeCommand(3);
-    case 71: return new QKWindowModeCommand(4);
-    case 64: return new QKWindowModeCommand(5);
-    case 110: return new QKWindowModeCommand(6);
-    case 81: return new QKWindowModeCommand(7);
-    case 77: return new QKWindowModeCommand(8);
-    case 70: return new QKWindowModeCommand(9);
-    case 33: return new QKWindowModeCommand(13);
+    // The window-mode commands, push, pop, save and compact.
+    case 119: case 65: case 71: case 64: case 110: case 81: case 77: case 70: case 33:
+    case 82: case 76: case 103: case 16:
+        return QKNewNavigationCommand(code);
     case 41: return new QKFindCommand;
-    case 46: return new QKGoCommand;
+    case 46: return QKNewNavigationCommand(code);
     case 49: return new QKHideCommand;
     case 111: return new QKShowCommand;
     case 53: return new QKIncludeCommand(false);

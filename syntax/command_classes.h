@@ -78,24 +78,9 @@ public:
     bool decrypt;
 };
 
-// Opens a stack in a window mode: "toplevel" 1, "modeless" 3, "palette" 4, "modal" 5,
-// "sheet" 6, "pulldown" 7, "popup" 8, "option" 9, "drawer" 13.
-class QKWindowModeCommand : public QKUnbuiltCommand {
-public:
-    explicit QKWindowModeCommand(uint32_t mode) : mode(mode) {}
-    uint32_t mode;
-};
-
 class QKFindCommand : public QKUnbuiltCommand {
 public:
     uint32_t form = 1; // "normal"
-};
-
-class QKGoCommand : public QKUnbuiltCommand {
-public:
-    uint32_t mode = 16; // none given
-    bool visible = true;
-    bool marked = false;
 };
 
 // "hide" and "show": what is an object reference (2) unless a word of table 23 says else.

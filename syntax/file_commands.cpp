@@ -11,8 +11,8 @@
 //   - Minimal form (security): the block forms of the ciphers put "ssl library not found"
 //     and the RSA forms "error: ssl library initialization failed" into the result, "it"
 //     unchanged;
-//   - Minimal form (interface): open of a stack (the go command) is parse error 262; a
-//     stack is closed through its object's close, with no window or messages.
+//   - "open" with a stack reference is a go node (syntax/navigation_commands.h); "close" of
+//     a stack runs the Interface module's close.
 // The object commands, create and delete among them, are syntax/object_commands.cpp's;
 // their factory answers the codes this one does not know.
 
@@ -20,17 +20,21 @@
 
 #include "exec/files.h"
 #include "exec/engine_execution.h"
+#include "exec/interface_navigation.h"
 #include "exec/interface_objects.h"
 #include "exec/scripting.h"
 #include "exec/strings.h"
 #include "exec/urls.h"
 #include "objects/object.h"
+#include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/keywords.h"
 #include "script/secure_mode_checks.h"
 #include "script/tokenizer.h"
 #include "syntax/chunk.h"
+#include "syntax/navigation_commands.h"
 #include "syntax/object_commands.h"
+#include "stacks/stack.h"
 #include "util/cstring.h"
 
 
@@ -126,6 +130,7 @@ QKOpen::~QKOpen() {
     delete message;
     delete encoding;
     delete host;
+    delete go;
 }
 
 // After "for": [encoding] ["text" | "binary"] mode.
@@ -197,9 +202,17 @@ int QKOpen::parse(QKScriptTokenizer &tokenizer) {
     kind = ReadKind(tokenizer, none);
     if (none)
         return QKCommandFail(tokenizer, kQKParseErrorOpenNothing);
-    // Minimal form (interface): a stack reference needs the go command.
-    if (kind == kQKStreamKindNone)
-        return QKCommandFail(tokenizer, kQKParseErrorOpenStack);
+    // A stack reference: the rest of the command is a go's, whose own errors are not
+    // reported.
+    if (kind == kQKStreamKindNone) {
+        go = new QKGo;
+        QKerrorsuppression++;
+        bool parsed = go != nullptr && go->parse(tokenizer) != 0;
+        QKerrorsuppression--;
+        if (!parsed)
+            return QKCommandFail(tokenizer, kQKParseErrorOpenStack);
+        return 1;
+    }
     if (kind == kQKStreamKindPrinting) {
         // Minimal form (printing): the printing clauses are read as far as the dialog form.
         if (SkipWith(tokenizer))
@@ -249,6 +262,10 @@ bool QKOpen::evalEncoding(QKExecutionContext &context, uint32_t &r_encoding) {
 }
 
 void QKOpen::exec(QKExecutionContext &context) {
+    if (go != nullptr) {
+        go->exec(context);
+        return;
+    }
     context.setTheResultToEmpty();
     if (kind == kQKStreamKindPrinting) {
         // Minimal form (printing): no print job yet; a refusal is recorded by the check.
@@ -316,19 +333,19 @@ int QKClose::parse(QKScriptTokenizer &tokenizer) {
     return QKCommandParseOperand(tokenizer, false, kQKParseErrorCloseName, name);
 }
 
-// Minimal form (interface): a stack closes through its object's close until the Interface
-// module gives stacks their own (windows, messages).
 void QKClose::execStack(QKExecutionContext &context) {
+    if (stack == nullptr) {
+        QKInterfaceExecCloseDefaultStack(context);
+        return;
+    }
     QKObjectPart found = {nullptr, 0};
-    if (stack == nullptr)
-        QKInterfaceEvalDefaultStackAsObject(context, found);
-    else if (!stack->getObject(context, true, found.object, found.part))
+    if (!stack->getObject(context, true, found.object, found.part))
         found.object = nullptr;
     if (found.object == nullptr || found.object->getType() != kQKObjectTypeStack) {
         context.legacyThrow(kQKExecErrorCloseStack);
         return;
     }
-    found.object->close();
+    QKInterfaceExecCloseStack(context, static_cast<QKStack *>(found.object));
 }
 
 void QKClose::exec(QKExecutionContext &context) {

@@ -209,6 +209,7 @@ public:
     QKExpression *message = nullptr;
     QKExpression *encoding = nullptr;
     QKExpression *host = nullptr;
+    QKStatement *go = nullptr; // "open" with a stack reference: the go node that runs it
 
 private:
     int parseSpecification(QKScriptTokenizer &tokenizer);

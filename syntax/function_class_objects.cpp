@@ -4,7 +4,7 @@
 //
 // Minimal form (interface, pasteboard): the operations of the modules not built yet
 // (Interface: the selection's chunks, intersect, within; Pasteboard: the clipboard and drag
-// keys; Text: measuring) fail as the templates do for such a module, after every parameter
+// keys) fail as the templates do for such a module, after every parameter
 // and object has been evaluated: the status becomes error without an answer or an error of
 // their own. The issues of those modules give them their operations.
 
@@ -14,6 +14,7 @@
 #include "exec/engine_functions.h"
 #include "exec/interface_there.h"
 #include "exec/legacy.h"
+#include "exec/text_module.h"
 #include "script/error_list.h"
 #include "script/expression_parser.h"
 #include "script/keywords.h"
@@ -412,15 +413,17 @@ int QKMeasureTextFunction::parse(QKScriptTokenizer &tokenizer, bool) {
     return 1;
 }
 
-void QKMeasureTextFunction::eval(QKExecutionContext &context, QKExecValue &) {
+void QKMeasureTextFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
     QKObject *target = nullptr;
     uint32_t part = 0;
     if (!QKFunctionEvalObject(context, object, kQKExecErrorMeasureObject, target, part))
         return;
-    QKStringRef measured = nullptr, how = nullptr;
+    QKStringRef measured = nullptr, how = nullptr, answer = nullptr;
     if (context.evalExprAsString(text, kQKExecErrorMeasureText, measured) &&
         (mode == nullptr || context.evalExprAsString(mode, kQKExecErrorMeasureText, how)))
-        QKFunctionModuleMissing(context);
+        QKTextEvalMeasureText(context, target, measured, how, unicode, answer);
     QKValueRelease(measured);
     QKValueRelease(how);
+    if (answer != nullptr)
+        QKFunctionGiveValue(context, answer, r_value);
 }

@@ -12,6 +12,7 @@
 #include "exec/engine_functions.h"
 #include "exec/math.h"
 #include "exec/strings.h"
+#include "exec/text_module.h"
 
 #include <iterator>
 
@@ -177,10 +178,11 @@ extern constexpr QKFixedFunctionInfo kQKFixedFunctions[] = {
     QK_TWO(44, "compound", 55, kDouble, kDouble, 113, 113, kDouble, "Math.Compound", QKCall<QKMathEvalCompound>),
     QK_RESOURCE(48, "copyresource", kQKFunctionFormP45, "Files.CopyResourceWithNewId", "Files.CopyResource"),
     QK_RESOURCE(53, "deleteresource", kQKFunctionFormP3, "Files.DeleteResource", nullptr),
-    // Minimal form (interface): the Text module is not built; the operations fail cleanly.
+    // Without a kind, the screen's fonts.
     QK_FIXED(75, "fontnames", kQKFunctionFormT01, 137, kString, 0, 0, 214, 0, 0, false, kString, "Text.FontNames",
-             nullptr, nullptr),
-    QK_TWO(77, "fontstyles", 139, kString, kUnsigned, 216, 217, kString, "Text.FontStyles", nullptr),
+             nullptr, QKCall<QKTextEvalFontNames>),
+    QK_TWO(77, "fontstyles", 139, kString, kUnsigned, 216, 217, kString, "Text.FontStyles",
+           QKCall<QKTextEvalFontStyles>),
     QK_FIXED(84, "frontscripts", kQKFunctionFormN, 141, 0, 0, 0, 0, 0, 0, false, kString, "Engine.FrontScripts",
              nullptr, QKCall<QKEngineEvalFrontScripts>),
     QK_RESOURCE(86, "getresource", kQKFunctionFormP3, "Files.GetResource", nullptr),

@@ -6,13 +6,12 @@
 //     then deletes nothing, since a cut may delete only what the clipboard holds. Paste
 //     pastes nothing and says "can't paste (empty clipboard or locked destination)";
 //   - Minimal form (buttons): a button's menu item is not marked, so the text forms of
-//     enable and its kin are error 145 (no object holds menu text yet);
-//   - Minimal form (interface): revert's operation comes with the navigation commands; the
-//     command sets the status to error without a number until then.
+//     enable and its kin are error 145 (no object holds menu text yet).
 #include "syntax/object_commands.h"
 
 #include "exec/engine_execution.h"
 #include "exec/files.h"
+#include "exec/interface_navigation.h"
 #include "exec/interface_object_commands.h"
 #include "exec/urls.h"
 #include "objects/object.h"
@@ -27,10 +26,8 @@
 #include "stacks/group.h"
 #include "stacks/stack.h"
 #include "syntax/chunk.h"
-#include "syntax/command_classes.h"
 #include "syntax/file_commands.h"
 
-#include <cstring>
 #include <new>
 
 QKStatement *QKNewObjectCommand(uint32_t code) {
@@ -904,5 +901,5 @@ void QKUndo::exec(QKExecutionContext &context) {
 void QKRedo::exec(QKExecutionContext &) {}
 
 void QKRevert::exec(QKExecutionContext &context) {
-    context.status = kQKExecutionStatusError;
+    QKInterfaceExecRevert(context);
 }

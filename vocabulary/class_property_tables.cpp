@@ -2,6 +2,7 @@
 
 #include "vocabulary/class_property_tables.h"
 
+#include "controls/scrollbar.h"
 #include "script/global_properties.h"
 #include "stacks/dispatcher.h"
 #include "stacks/stack.h"
@@ -18,6 +19,7 @@ const ClassTable kClassTables[] = {
     {"root object", &kQKDispatcherPropertyTable},
     {"stack", &kQKStackPropertyTable},
     {"card", &kQKCardPropertyTable},
+    {"scrollbar", &kQKScrollbarPropertyTable},
 };
 
 } // namespace

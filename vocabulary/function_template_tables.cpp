@@ -16,6 +16,7 @@
 #include "exec/math.h"
 #include "exec/scripting.h"
 #include "exec/strings.h"
+#include "exec/text_module.h"
 #include "syntax/function_classes.h"
 
 #include <iterator>
@@ -93,8 +94,8 @@ extern constexpr QKFunctionTemplateInfo kQKUnaryFunctions[] = {
     QK_UNARY(69, "extents", "Arrays.Extents", 121, kArray, 197, kString, QKExecOp<QKArraysEvalExtents>),
     QK_UNARY(71, "flushevents", "Interface.FlushEvents", 135, kName, 212, kString, kQKExecOpMissing),
     QK_UNARY(72, "floor", "Math.Floor", 553, kDouble, 860, kDouble, QKExecOp<QKMathEvalFloor>),
-    QK_UNARY(74, "fontlanguage", "Text.FontLanguage", 137, kString, 215, kName, kQKExecOpMissing),
-    QK_UNARY(76, "fontsizes", "Text.FontSizes", 138, kString, 215, kString, kQKExecOpMissing),
+    QK_UNARY(74, "fontlanguage", "Text.FontLanguage", 137, kString, 215, kName, QKExecOp<QKTextEvalFontLanguage>),
+    QK_UNARY(76, "fontsizes", "Text.FontSizes", 138, kString, 215, kString, QKExecOp<QKTextEvalFontSizes>),
     QK_UNARY(89, "globalloc", "Interface.GlobalLoc", 149, kPoint, 225, kPoint, kQKExecOpMissing),
     QK_UNARY(92, "hasmemory", "Legacy.HasMemory", 177, kUnsigned, 244, kBool, QKExecOp<QKLegacyEvalHasMemory>),
     QK_UNARY(94, "hostaddress", "Network.HostAddress", 180, kName, 247, kString, QKExecOp<QKNetworkEvalHostAddress>),

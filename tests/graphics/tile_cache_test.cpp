@@ -610,6 +610,74 @@ TEST_F(TileCacheTest, OpaqueFramesEqualDirectDrawingThroughTheSoftwareCompositor
     }
 }
 
+// The software compositor keeps freed tiles for the next ones and the cache keeps its render
+// bitmap: neither may carry pixels or sizes from one frame or tile size into the next. At 64
+// the viewport's second row of cells is only half inside it, so no layer covers it.
+TEST_F(TileCacheTest, KeptTileBlocksAndRenderBitmapCarryNothingIntoLaterFrames) {
+    cache->setCompositorType(1);
+    Layer front = Scenery({3, 5, 50, 41}, 0xFFFF0000u, false, true);
+    Layer middle = Scenery({30, 30, 70, 60}, 0x8000FF00u, false, true);
+    Layer back = Scenery({0, 0, 128, 96}, 0xFF0000FFu, true, true);
+    std::vector<Layer *> layers = {&front, &middle, &back};
+    // The first pixel where the composite differs from the direct drawing, or "none".
+    auto difference = [&]() {
+        std::vector<uint32_t> got = composite()->words, want = Direct(128, 96, layers, 0);
+        for (size_t i = 0; i < want.size(); i++)
+            if (got[i] != want[i])
+                return std::to_string(i % 128) + "," + std::to_string(i / 128) + ": " + std::to_string(got[i]) +
+                       " for " + std::to_string(want[i]);
+        return std::string("none");
+    };
+    for (uint32_t size : {32u, 16u, 64u, 32u}) {
+        SCOPED_TRACE(size);
+        cache->setTileSize(size);
+        frame(layers);
+        ASSERT_TRUE(cache->isValid());
+        EXPECT_EQ(difference(), "none");
+        // Flushed and drawn again: every tile comes from a kept block.
+        cache->flush();
+        frame(layers);
+        EXPECT_EQ(difference(), "none");
+        // One small change: the render bitmap, larger than what renders now, was drawn on.
+        front.fill.color = 0xFF00FFFFu;
+        cache->updateScenery(front.desc.id, front.desc.rect);
+        frame(layers);
+        EXPECT_EQ(difference(), "none");
+        front.fill.color = 0xFFFF0000u;
+        cache->updateScenery(front.desc.id, front.desc.rect);
+    }
+}
+
+// Scenery that nothing opaque covers is still part of the frame: its cells are flattened when
+// the frame ends (translucent layers alone, a card narrower than its last column of cells).
+TEST_F(TileCacheTest, SceneryNoOpaqueLayerCoversIsRenderedAtTheFrameEnd) {
+    cache->setCompositorType(1);
+    cache->setViewport({0, 0, 120, 90});
+    Layer glass = Scenery({10, 10, 60, 50}, 0x80FF0000u, false, true);
+    Layer back = Scenery({0, 0, 120, 90}, 0xFF00FF00u, true, true);
+    struct Scene {
+        const char *what;
+        std::vector<Layer *> layers;
+    } scenes[] = {{"translucent alone", {&glass}}, {"over a background the grid outgrows", {&glass, &back}}};
+    for (Scene &scene : scenes) {
+        SCOPED_TRACE(scene.what);
+        cache->flush();
+        frame(scene.layers);
+        ASSERT_TRUE(cache->isValid());
+        auto surface = std::make_unique<TileBufferSurface>(120, 90, 0u);
+        QKGfxRegionRef region = nullptr;
+        ASSERT_TRUE(QKGfxRegionCreate(region));
+        QKGfxRegionSetRect(region, {0, 0, 120, 90});
+        EXPECT_TRUE(cache->composite(surface.get(), region));
+        QKGfxRegionDestroy(region);
+        EXPECT_EQ(surface->words, Direct(120, 90, scene.layers, 0));
+        // A second frame of the same layers reuses what the first one flattened.
+        resetCounts(scene.layers);
+        frame(scene.layers);
+        EXPECT_EQ(glass.fill.calls, 0);
+    }
+}
+
 TEST_F(TileCacheTest, DeactivateLeavesNoCompositorAndResetBringsItBack) {
     cache->setCompositorType(1);
     cache->deactivate();

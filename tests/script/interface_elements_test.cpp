@@ -52,6 +52,7 @@ const QKExecEnumTypeInfo *const kEnumerations[] = {
     &kQKInterfaceTextAlignTypeInfo,   &kQKInterfaceEncodingTypeInfo,     &kQKInterfaceStackStyleTypeInfo,
     &kQKInterfaceFieldStyleTypeInfo,  &kQKInterfaceScrollbarStyleTypeInfo, &kQKInterfaceGraphicStyleTypeInfo,
     &kQKInterfaceButtonStyleTypeInfo, &kQKInterfaceButtonMenuModeTypeInfo,
+    &kQKInterfaceScrollbarOrientationTypeInfo,
 };
 
 TEST_F(InterfaceElements, ValuesReadAsTheFirstElementThatHasThem) {
@@ -67,6 +68,7 @@ TEST_F(InterfaceElements, ValuesReadAsTheFirstElementThatHasThem) {
         {kQKInterfaceButtonStyleTypeInfo, 0, "standard"}, {kQKInterfaceButtonStyleTypeInfo, 11, "opaque"},
         {kQKInterfaceEncodingTypeInfo, 1, "unicode"},     {kQKInterfaceFieldStyleTypeInfo, 3, "shadow"},
         {kQKInterfaceGraphicStyleTypeInfo, 8, "arc"},     {kQKInterfaceScrollbarStyleTypeInfo, 2, "progress"},
+        {kQKInterfaceScrollbarOrientationTypeInfo, 0, "vertical"}, {kQKInterfaceScrollbarOrientationTypeInfo, 1, "horizontal"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(read(c.info, c.value), c.name) << c.info.name << " " << c.value;
@@ -100,7 +102,7 @@ TEST_F(InterfaceElements, NamesSetTheirValuesCaselesslyAndFlaggedNamesAreRefused
 // Each list as a whole: its element count, and every name that is accepted sets the value
 // that reads back as the first element with it.
 TEST_F(InterfaceElements, EveryAcceptedNameRoundTrips) {
-    const uint32_t counts[] = {5, 3, 10, 5, 3, 9, 12, 7};
+    const uint32_t counts[] = {5, 3, 10, 5, 3, 9, 12, 7, 2};
     for (size_t k = 0; k < sizeof kEnumerations / sizeof kEnumerations[0]; k++) {
         const QKExecEnumTypeInfo &info = *kEnumerations[k];
         EXPECT_EQ(info.count, counts[k]) << info.name;

@@ -9,6 +9,7 @@
 #include "script/tokenizer.h"
 #include "syntax/command_classes.h"
 #include "syntax/function_classes.h"
+#include "syntax/navigation_commands.h"
 #include "syntax/object_commands.h"
 
 #include <algorithm>
@@ -58,11 +59,11 @@ TEST(SyntaxClasses, FlagPairsShareAClassWithTheirDefaults) {
     }
     const struct {
         const char *word;
-        uint32_t mode;
+        int32_t mode;
     } modes[] = {{"toplevel", 1}, {"modeless", 3}, {"palette", 4}, {"modal", 5}, {"sheet", 6},
                  {"pulldown", 7}, {"popup", 8},    {"option", 9},  {"drawer", 13}};
     for (const auto &c : modes) {
-        auto *node = Command<QKWindowModeCommand>(c.word);
+        auto *node = Command<QKSubwindow>(c.word);
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->mode, c.mode) << c.word;
         delete node;

@@ -152,7 +152,7 @@ TEST_F(FunctionTemplateTest, InstanceTablesMatchTheKeywordTable) {
 
 // An operation whose module is not built answers nothing and records nothing.
 TEST_F(FunctionTemplateTest, MissingOperationsFailCleanly) {
-    for (const char *text : {"the mouseloc", "fontsizes(\"x\")", "\"k\" is among the keys of the dragdata",
+    for (const char *text : {"the mouseloc", "randombytes(4)", "\"k\" is among the keys of the dragdata",
                              "the capslockkey", "the clickchar"}) {
         ASSERT_TRUE(QKexecutionerrors->clear());
         uint32_t status = 99;

@@ -9,6 +9,7 @@
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "objects/message_path.h"
+#include "objects/object_list.h"
 #include "script/error_list.h"
 #include "script/variable.h"
 
@@ -96,13 +97,15 @@ bool QKToolEngineSetUp(const char *program, QKFileHandle *out, QKFileHandle *err
         return false;
     QKdispatcher = new QKDispatcher;
     QKdisplay = new QKDisplay;
-    return QKdispatcher != nullptr && QKdisplay != nullptr;
+    // The open-stack, recent-card and pushed-card lists, as the engine's open makes them.
+    return QKdispatcher != nullptr && QKdisplay != nullptr && QKObjectListsCreate();
 }
 
 void QKToolEngineTearDown() {
     delete QKdispatcher;
     QKdispatcher = nullptr;
     QKInterfaceTemplatesDestroy();
+    QKObjectListsDestroy();
     QKDeletionPoolDestroyRoot();
     delete QKdisplay;
     QKdisplay = nullptr;

@@ -68,9 +68,9 @@ LRESULT CALLBACK QKWindowsBackdropProc(HWND window, UINT message, WPARAM wparam,
             cursor = QKcursors[14];
         else if (QKcursorimage != 0)
             cursor = CursorOfNumber(QKcursorimage);
+        else if (QKlockcursor && QKdefaultcursorimage != 0)
+            cursor = CursorOfNumber(QKdefaultcursorimage);
         else
-            // Minimal form (interface): the "defaultcursor" property is not built; a held cursor
-            // lock shows the arrow too.
             cursor = QKcursors[8];
         display->setCursor(nullptr, cursor);
         return TRUE;

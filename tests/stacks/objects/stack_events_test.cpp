@@ -424,20 +424,25 @@ TEST_F(StackEvents, TheToolDependsOnTheModeAndWhetherTheObjectCanBeSelected) {
 
 TEST_F(StackEvents, EachToolShowsItsCursor) {
     stack->setOpenMode(1);
+    // The browse cursor is the default cursor when one is set ("defaultcursor"; 29 the
+    // arrow), the text cursor over it while held.
     struct Row {
         uint32_t tool;
         uint16_t text_cursors;
         int slot;
+        uint32_t default_cursor = 0;
     } rows[] = {
         {1, 0, 8},  {1, 2, 9},   {2, 0, 2},   {3, 0, 5},   {6, 0, 12}, {7, 0, 4},   {10, 0, 15},
         {15, 0, 11}, {16, 0, 1}, {25, 0, 3},  {23, 0, 8},  {23, 1, 9}, {13, 0, 13}, {26, 0, 13},
-        {8, 0, 13},  {27, 0, 8},
+        {8, 0, 13},  {27, 0, 8},  {1, 0, 5, 5}, {1, 1, 9, 5}, {23, 0, 1, 29}, {2, 0, 2, 5}, {1, 0, 8, 1000},
     };
     for (const Row &r : rows) {
         QKtool = r.tool;
         QKStack::textCursorCount = r.text_cursors;
-        EXPECT_EQ(SlotOf(stack->getCursorForTool()), r.slot) << "tool " << r.tool;
+        QKdefaultcursorimage = r.default_cursor;
+        EXPECT_EQ(SlotOf(stack->getCursorForTool()), r.slot) << "tool " << r.tool << " default " << r.default_cursor;
     }
+    QKdefaultcursorimage = 0;
     QKStack::textCursorCount = 0;
     QKtool = 1;
 }
