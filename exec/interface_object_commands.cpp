@@ -7,13 +7,12 @@
 // - Minimal form (fields): no field template (create and clone fail as above); the active
 //   field's selection is never deleted (no field holds one) and a field's text chunk is
 //   skipped on delete;
-// - Minimal form (scrollbars): a scrollbar is made only once its template exists; reset of
-//   the scrollbar template does nothing until its class makes one;
 // - Minimal form (controls): no player, graphic, EPS or video clip template (as buttons);
 // - Minimal form (images): no image template (as buttons), and no image is ever being
 //   painted, so delete never reaches a paint selection.
 #include "exec/interface_object_commands.h"
 
+#include "controls/scrollbar.h"
 #include "objects/audio_clip.h"
 #include "objects/control.h"
 #include "objects/engine_utilities.h"
@@ -65,6 +64,7 @@ QKObject *MakeTemplate(uint32_t kind) {
     case kTemplateCard: return new (std::nothrow) QKCard;
     case kTemplateGroup: return new (std::nothrow) QKGroup;
     case kTemplateAudioClip: return new (std::nothrow) QKAudioClip;
+    case kTemplateScrollbar: return new (std::nothrow) QKScrollbar;
     case kTemplateStack: {
         QKStack *stack = nullptr;
         return QKModeCreateStack(stack) ? stack : nullptr;
@@ -184,9 +184,13 @@ void QKInterfaceExecResetTemplate(QKExecutionContext &ctx, uint32_t code) {
     if (code < kQKResetTemplateFirst || code > kQKResetTemplateLast)
         return;
     uint32_t kind = kKinds[code - kQKResetTemplateFirst];
+    // A kind without a class has no template to replace; the scrollbar's is made at engine
+    // open by its class.
+    if (TemplateSlot(kind) == nullptr)
+        return;
     QKObject *fresh = MakeTemplate(kind);
     if (fresh == nullptr)
-        return; // a kind without a class keeps what it has (none)
+        return;
     delete TemplateSlot(kind);
     TemplateSlot(kind) = fresh;
 }
@@ -331,7 +335,7 @@ void QKInterfaceExecCreateControl(QKExecutionContext &ctx, QKStringRef name, uin
     if (kind == 0)
         return;
     QKControl *templ = TemplateControl(kind);
-    // Minimal form (buttons, fields, scrollbars, controls, images): a kind without a template
+    // Minimal form (buttons, fields, controls, images): a kind without a template
     // makes nothing; the status says so and "it" keeps its value.
     if (templ == nullptr) {
         Fail(ctx);

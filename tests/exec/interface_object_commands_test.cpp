@@ -4,6 +4,7 @@
 #include "exec/interface_object_commands.h"
 
 #include "engine_world.h"
+#include "controls/scrollbar.h"
 #include "objects/audio_clip.h"
 #include "script/execution_context.h"
 #include "stacks/card.h"
@@ -74,7 +75,15 @@ TEST_F(InterfaceObjectCommands, ResetReplacesATemplateByADefaultOne) {
         EXPECT_FALSE(QKNameIsEmpty(Template(8)->getName())) << code;
     }
     EXPECT_EQ(Template(7), nullptr);
-    EXPECT_EQ(Template(14), nullptr);
+    EXPECT_EQ(Template(14), nullptr) << "no scrollbar template is made by a reset";
+    // The scrollbar's, once its class made it, is replaced like the others.
+    ASSERT_TRUE(QKScrollbarCreateTemplate());
+    ASSERT_TRUE(Template(14)->assignNameFromCString("changed"));
+    QKInterfaceExecResetTemplate(ctx, 13);
+    ASSERT_NE(Template(14), nullptr);
+    EXPECT_EQ(Template(14)->getType(), kQKObjectTypeScrollbar);
+    EXPECT_TRUE(QKNameIsEmpty(Template(14)->getName()));
+    QKScrollbarDestroyTemplate();
     EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
 }
 
