@@ -82,7 +82,9 @@ void ControlLayerText(QKExecutionContext &ctx, QKObject *control, QKStringRef &r
 constexpr uint16_t kCapsLock = 0x80;
 
 QKNameRef KeyState(uint16_t bits) {
-    uint16_t state = QKdisplay != nullptr ? QKdisplay->queryModifiers() : QKmodifierstate;
+    // While input is simulated the stored state is the keyboard's, on every display.
+    bool real = QKdisplay != nullptr && !QKdisplay->isSimulatingInput();
+    uint16_t state = real ? QKdisplay->queryModifiers() : QKmodifierstate;
     return QKInterfaceDownOrUpName((state & bits) != 0);
 }
 
