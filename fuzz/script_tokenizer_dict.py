@@ -20,7 +20,9 @@ EXTRAS = ["--", "#", "//", "/*", "*/", "\\\n", "\"", "\r\n", "\r", "\n", ";", "$
           "1.5e-3", "\u2260", "\u2264", "\u2265", "\u2026", "\u20ac", "\ufb01", "\U0001D400", "\ud800", "\udc00",
           " ", "\t", "\u00a0", "[", "]", "(", ")", ",", "@", "?", "&&", "<>", "\x00",
           # the words of the lock and visual commands that no table holds
-          "rect", "rectangle", " screen for visual effect in rect ", " with visual effect "]
+          "rect", "rectangle", " screen for visual effect in rect ", " with visual effect ",
+          # the words of the input commands that no table holds
+          "with", "waiting", "messages", " with shiftkey, cmdkey", " relative to ", " without waiting", " at 10,10"]
 
 
 def native_text(literal):
