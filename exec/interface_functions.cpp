@@ -98,7 +98,12 @@ void FieldText(QKExecutionContext &ctx, QKStringRef &r_text) {
 } // namespace
 
 QKNameRef QKInterfaceDownOrUpName(bool down) {
-    return QKValueRetain(down ? QKN_down : QKN_up);
+    QKNameRef name = down ? QKN_down : QKN_up;
+    if (name != nullptr)
+        return QKValueRetain(name);
+    // Before the predefined names are made (a tool without them), the word itself.
+    const char *word = down ? "down" : "up";
+    return QKNameCreateWithNativeChars(word, uint32_t(std::strlen(word)), name) ? name : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -213,3 +213,18 @@ TEST_F(InterfaceFunctions, TheWaitDepthAndTheColourNames) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InterfaceFunctions, TheMainStacksAreTheDispatchersInOrder) {
+    mainStack("First", "");
+    mainStack("Second", "");
+    QKStringRef names = nullptr;
+    QKInterfaceEvalMainStacks(ctx, names);
+    EXPECT_EQ(Text(names), "First\nSecond");
+    QKStringRef top = nullptr;
+    QKInterfaceEvalTopStack(ctx, top);
+    EXPECT_EQ(Text(top), "") << "no stack is open";
+}
+
+} // namespace
