@@ -138,6 +138,8 @@ TEST_F(SimulatedInputWindow, TypedKeysReachTheCard) {
 }
 
 TEST_F(SimulatedInputWindow, FocusNeedsTraversalOn) {
+    stack->keyFocus(); // focus on nothing acts on the focused stack
+    ASSERT_EQ(QKStack::getFocusedStack(), stack);
     button->setFlag(false, kQKObjectFlagTraversalOn);
     QKInterfaceExecFocusOn(ctx, button);
     EXPECT_EQ(ctx.status, kQKExecutionStatusError);
