@@ -9,8 +9,10 @@
 #include "exec_test_support.h"
 #include "stacks/stack_window_recorder.h"
 
+#include "objects/selection_list.h"
 #include "runtime/event_queue.h"
 #include "stacks/card.h"
+#include "stacks/group.h"
 
 #include <functional>
 #include <string>
@@ -303,6 +305,43 @@ TEST_F(SimulatedInput, AWaitedMoveEndsAtItsPointAndAnAbortIs324) {
     EXPECT_EQ(display->waits.back(), "100 dispatch");
     EXPECT_EQ(QKTestLastExecutionError(), 324u);
     display->stopMove(card, false);
+}
+
+// Selecting objects: one that is neither open nor new is 93 and the others are still
+// selected; the first selectable one replaces the old selection.
+TEST_F(SimulatedInput, SelectingSkipsWhatIsNotSelectable) {
+    QKselectionlist = new QKSelectionList;
+    QKGroup *shown = new QKGroup, *closed = new QKGroup, *fresh = new QKGroup, *old = new QKGroup;
+    uint32_t id = 50;
+    for (QKGroup *g : {shown, closed, old}) {
+        g->setId(id++);
+        g->setParent(stack);
+    }
+    fresh->setParent(stack);
+    shown->adjustOpenCount(1);
+    old->adjustOpenCount(1);
+    QKselectionlist->add(old, false);
+    QKObject *objects[] = {closed, shown, fresh};
+    QKInterfaceExecSelectObjects(ctx, objects, 3);
+    EXPECT_EQ(QKTestLastExecutionError(), 93u);
+    EXPECT_FALSE(QKselectionlist->contains(old)) << "the first selectable object cleared the selection";
+    EXPECT_FALSE(QKselectionlist->contains(closed));
+    EXPECT_TRUE(QKselectionlist->contains(shown));
+    EXPECT_TRUE(QKselectionlist->contains(fresh));
+    QKTestClearExecutionErrors();
+    QKInterfaceSelectObject(ctx, closed, true);
+    EXPECT_EQ(QKTestLastExecutionError(), 93u);
+    EXPECT_EQ(QKselectionlist->count(), 2u) << "a refused object changes nothing";
+    QKInterfaceExecSelectEmpty(ctx);
+    EXPECT_EQ(QKselectionlist->count(), 0u);
+    delete QKselectionlist;
+    QKselectionlist = nullptr;
+    shown->adjustOpenCount(-1);
+    old->adjustOpenCount(-1);
+    for (QKGroup *g : {shown, closed, fresh, old}) {
+        g->setParent(nullptr);
+        delete g;
+    }
 }
 
 } // namespace
