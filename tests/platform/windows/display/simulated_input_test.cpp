@@ -4,6 +4,7 @@
 // (213) when it is not.
 #include "display_test_support.h"
 
+#include "exec/interface_functions.h"
 #include "exec/interface_input.h"
 #include "objects/control.h"
 #include "objects/deletion_pool.h"
@@ -17,6 +18,7 @@
 #include "stacks/dispatcher.h"
 #include "stacks/stack.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,46 @@ TEST_F(SimulatedInputWindow, FocusNeedsTraversalOn) {
     EXPECT_EQ(card->getFocusedControl(), button);
     QKInterfaceExecFocusOnNothing(again);
     EXPECT_EQ(card->getFocusedControl(), nullptr);
+}
+
+// On a real screen (Wine's X11 driver on Xvfb): after a simulated click the click functions
+// answer its place and stack, the button is up again, and the pointer is back where it was.
+class XvfbSimulatedInput : public SimulatedInputWindow {
+protected:
+    void SetUp() override {
+        if (std::getenv("QK_XVFB") == nullptr)
+            GTEST_SKIP() << "needs the X11 driver on Xvfb";
+        SimulatedInputWindow::SetUp();
+    }
+};
+
+std::string Answer(void (*eval)(QKExecutionContext &, QKStringRef &), QKExecutionContext &ctx) {
+    QKStringRef text = nullptr;
+    eval(ctx, text);
+    std::string out = TextOf(text);
+    QKValueRelease(text);
+    return out;
+}
+
+TEST_F(XvfbSimulatedInput, TheClickAndMouseFunctionsAfterAClick) {
+    ASSERT_NE(stack->getWindow(), nullptr);
+    QKdisplay->setMouseLoc(nullptr, QKPoint{3, 4});
+    QKInterfaceExecClickCmd(ctx, 1, QKPoint{25, 35}, 0);
+    EXPECT_EQ(g_heard, (Calls{"mouseDown 1", "mouseUp 1"}));
+    EXPECT_EQ(Answer(QKInterfaceEvalClickLoc, ctx), "25,35");
+    int32_t h = 0, v = 0;
+    QKInterfaceEvalClickH(ctx, h);
+    QKInterfaceEvalClickV(ctx, v);
+    EXPECT_EQ(h, 25);
+    EXPECT_EQ(v, 35);
+    EXPECT_EQ(Answer(QKInterfaceEvalClickStack, ctx), "stack \"Input\"");
+    EXPECT_EQ(Answer(QKInterfaceEvalMouseStack, ctx), "") << "the pointer went back to no stack";
+    QKNameRef state = nullptr;
+    QKInterfaceEvalMouse(ctx, 1, state);
+    EXPECT_EQ(TextOf(state), "up");
+    QKValueRelease(state);
+    EXPECT_EQ(Answer(QKInterfaceEvalClickChunk, ctx), "") << "no field was clicked";
+    EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
 }
 
 } // namespace
