@@ -298,6 +298,8 @@ void QKInterfaceExecDrag(QKExecutionContext &ctx, uint32_t button, QKPoint from,
     QKmodifierstate = modifiers;
     QKbuttonstate = ButtonBit(button);
     SetSimulating(true);
+    bool was_dragging = QKscripteddrag;
+    QKscripteddrag = true;
     QKdisplay->setMouseLoc(stack, from);
     QKPoint at = stack->stackToWindowPoint(from);
     s_routes->mouseMove(stack, at.x, at.y);
@@ -342,6 +344,7 @@ void QKInterfaceExecDrag(QKExecutionContext &ctx, uint32_t button, QKPoint from,
     }
     remembered.restoreKeysAndButtons();
     remembered.restoreMouse(false);
+    QKscripteddrag = was_dragging;
     SetSimulating(false);
     if (aborted)
         ctx.legacyThrow(kQKExecErrorDragAborted);

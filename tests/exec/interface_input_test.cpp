@@ -9,6 +9,7 @@
 #include "exec_test_support.h"
 #include "stacks/stack_window_recorder.h"
 
+#include "objects/control.h"
 #include "objects/selection_list.h"
 #include "runtime/event_queue.h"
 #include "stacks/card.h"
@@ -26,7 +27,7 @@ std::function<void(const std::string &)> s_on_event;
 
 std::string State() {
     return " b" + std::to_string(QKbuttonstate) + " m" + std::to_string(QKmodifierstate) +
-           (QKdisplay->isSimulatingInput() ? " sim" : "");
+           (QKdisplay->isSimulatingInput() ? " sim" : "") + (QKscripteddrag ? " drag" : "");
 }
 
 void Note(const std::string &event) {
@@ -210,23 +211,24 @@ TEST_F(SimulatedInput, DragStepsAtTheSyncRateAndDragSpeed) {
     QKdragspeed = 100; // pixels a second: 50 pixels take half a second
     QKsyncrate = 100;
     QKInterfaceExecDrag(ctx, 1, QKPoint{0, 0}, QKPoint{30, 40}, 2);
-    EXPECT_EQ(Events(), "move 0,0 t100000 b1 m2 sim\n"
-                        "down 1 b1 m2 sim\n"
-                        "wait 100 quiet\nmove 6,8 t100100 b1 m2 sim\n"
-                        "wait 100 quiet\nmove 12,16 t100200 b1 m2 sim\n"
-                        "wait 100 quiet\nmove 18,24 t100300 b1 m2 sim\n"
-                        "wait 100 quiet\nmove 24,32 t100400 b1 m2 sim\n"
-                        "wait 100 quiet\nmove 30,40 t100500 b1 m2 sim\n"
-                        "up 1 b0 m2 sim\n");
+    EXPECT_EQ(Events(), "move 0,0 t100000 b1 m2 sim drag\n"
+                        "down 1 b1 m2 sim drag\n"
+                        "wait 100 quiet\nmove 6,8 t100100 b1 m2 sim drag\n"
+                        "wait 100 quiet\nmove 12,16 t100200 b1 m2 sim drag\n"
+                        "wait 100 quiet\nmove 18,24 t100300 b1 m2 sim drag\n"
+                        "wait 100 quiet\nmove 24,32 t100400 b1 m2 sim drag\n"
+                        "wait 100 quiet\nmove 30,40 t100500 b1 m2 sim drag\n"
+                        "up 1 b0 m2 sim drag\n");
     EXPECT_EQ(QKbuttonstate, 0);
     EXPECT_EQ(QKmodifierstate, 0x80);
     EXPECT_FALSE(QKdisplay->isSimulatingInput());
+    EXPECT_FALSE(QKscripteddrag);
 }
 
 TEST_F(SimulatedInput, DragAtSpeedZeroJumpsWithOneMove) {
     QKdragspeed = 0;
     QKInterfaceExecDrag(ctx, 3, QKPoint{1, 2}, QKPoint{50, 60}, 0);
-    EXPECT_EQ(Events(), "move 1,2 t100000 b4 m0 sim\ndown 3 b4 m0 sim\nmove 50,60 t100000 b4 m0 sim\nup 3 b0 m0 sim\n");
+    EXPECT_EQ(Events(), "move 1,2 t100000 b4 m0 sim drag\ndown 3 b4 m0 sim drag\nmove 50,60 t100000 b4 m0 sim drag\nup 3 b0 m0 sim drag\n");
 }
 
 TEST_F(SimulatedInput, AnAbortedDragEndsWith171AfterRestoring) {
