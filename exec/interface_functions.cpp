@@ -13,6 +13,7 @@
 #include "stacks/card.h"
 #include "stacks/card_hooks.h"
 #include "stacks/dispatcher.h"
+#include "stacks/group.h"
 #include "stacks/stack.h"
 
 #include <cmath>
@@ -434,8 +435,12 @@ void QKInterfaceEvalFocusedObject(QKExecutionContext &ctx, QKStringRef &r_id) {
         Empty(ctx, r_id);
         return;
     }
-    QKObject *focused = card->getFocusedControl();
-    NameOf(ctx, focused != nullptr ? focused : card, kQKNameFormLongId, r_id);
+    // Through the groups down to the control that has the focus.
+    QKControl *focused = card->getFocusedControl();
+    while (focused != nullptr && focused->getType() == kQKObjectTypeGroup &&
+           static_cast<QKGroup *>(focused)->getFocusedChild() != nullptr)
+        focused = static_cast<QKGroup *>(focused)->getFocusedChild();
+    NameOf(ctx, focused != nullptr ? static_cast<QKObject *>(focused) : card, kQKNameFormLongId, r_id);
 }
 
 void QKInterfaceEvalMovingControls(QKExecutionContext &ctx, QKStringRef &r_list) {

@@ -46,6 +46,14 @@ std::string TextOf(QKValueRef value) {
     return out;
 }
 
+std::string Answer(void (*eval)(QKExecutionContext &, QKStringRef &), QKExecutionContext &ctx) {
+    QKStringRef text = nullptr;
+    eval(ctx, text);
+    std::string out = TextOf(text);
+    QKValueRelease(text);
+    return out;
+}
+
 // The card's mouse and key messages with their first parameter.
 class LoggingCard : public QKCard {
 public:
@@ -151,8 +159,15 @@ TEST_F(SimulatedInputWindow, FocusNeedsTraversalOn) {
     QKInterfaceExecFocusOn(again, button);
     EXPECT_EQ(again.status, kQKExecutionStatusNormal);
     EXPECT_EQ(card->getFocusedControl(), button);
+    QKStringRef id = nullptr;
+    ASSERT_TRUE(button->getNameProperty(kQKNameFormLongId, id));
+    EXPECT_EQ(Answer(QKInterfaceEvalFocusedObject, again), TextOf(id)) << "the focusedObject is the control";
+    QKValueRelease(id);
     QKInterfaceExecFocusOnNothing(again);
     EXPECT_EQ(card->getFocusedControl(), nullptr);
+    ASSERT_TRUE(card->getNameProperty(kQKNameFormLongId, id));
+    EXPECT_EQ(Answer(QKInterfaceEvalFocusedObject, again), TextOf(id)) << "then the card";
+    QKValueRelease(id);
 }
 
 // On a real screen (Wine's X11 driver on Xvfb): after a simulated click the click functions
@@ -166,13 +181,6 @@ protected:
     }
 };
 
-std::string Answer(void (*eval)(QKExecutionContext &, QKStringRef &), QKExecutionContext &ctx) {
-    QKStringRef text = nullptr;
-    eval(ctx, text);
-    std::string out = TextOf(text);
-    QKValueRelease(text);
-    return out;
-}
 
 TEST_F(XvfbSimulatedInput, TheClickAndMouseFunctionsAfterAClick) {
     ASSERT_NE(stack->getWindow(), nullptr);
