@@ -23,7 +23,9 @@ EXTRAS = ["--", "#", "//", "/*", "*/", "\\\n", "\"", "\r\n", "\r", "\n", ";", "$
           "rect", "rectangle", " screen for visual effect in rect ", " with visual effect ",
           # the phrases of go, the window modes, push, pop and save
           " in this window", " in a new window", " as sheet", " at \"left,center\"", " aligned to ",
-          " of stack ", " card id ", " into ", "SFLN7000", "# Quenlark "]
+          " of stack ", " card id ", " into ", "SFLN7000", "# Quenlark ",
+          # the words of the input commands that no table holds
+          "with", "waiting", "messages", " with shiftkey, cmdkey", " relative to ", " without waiting", " at 10,10"]
 
 
 def native_text(literal):
