@@ -4,7 +4,9 @@
 #include "exec/graphics.h"
 #include "exec/ide.h"
 #include "exec/interface_input.h"
+#include "exec/interface_navigation.h"
 #include "exec/secure_mode.h"
+#include "exec/text_module.h"
 #include "objects/engine_utilities.h"
 #include "platform/services/engine_record.h"
 #include "runtime/display.h"
@@ -140,13 +142,11 @@ void ResolveImage(QKExecutionContext &ctx, QKObject *object, uint32_t id, QKStri
     QKValueRelease(text);
 }
 
-// Minimal form (interface): the Text module's font files come with the engine-wide
-// interface properties; loading one fails cleanly (status error, no number).
-void StartUsingFont(QKExecutionContext &ctx, QKStringRef, bool) {
-    ctx.status = kQKExecutionStatusError;
+void StartUsingFont(QKExecutionContext &ctx, QKStringRef file, bool globally) {
+    QKTextExecStartUsingFont(ctx, file, globally);
 }
-void StopUsingFont(QKExecutionContext &ctx, QKStringRef) {
-    ctx.status = kQKExecutionStatusError;
+void StopUsingFont(QKExecutionContext &ctx, QKStringRef file) {
+    QKTextExecStopUsingFont(ctx, file);
 }
 
 // Minimal form (multimedia): players, playing and recording come with the Multimedia
@@ -155,24 +155,17 @@ void MultimediaMissing(QKExecutionContext &ctx) {
     ctx.status = kQKExecutionStatusError;
 }
 
-// Minimal form (interface): the Interface module's group editing and stop moving come with
-// navigation; the stack's own editing and the display's move list stand in.
-void StartEditingGroup(QKExecutionContext &, QKObject *group) {
-    if (QKStack *stack = group->getStack())
-        stack->startEditingGroup(static_cast<QKGroup *>(group));
+void StartEditingGroup(QKExecutionContext &ctx, QKObject *group) {
+    QKInterfaceExecStartEditingGroup(ctx, static_cast<QKGroup *>(group));
 }
-void StopEditingGroup(QKExecutionContext &, QKObject *group) {
-    QKStack *stack = group->getStack();
-    if (stack != nullptr && stack->hasEditGroup())
-        stack->stopEditingGroup();
+void StopEditingGroup(QKExecutionContext &ctx, QKObject *group) {
+    QKInterfaceExecStopEditingGroup(ctx, static_cast<QKGroup *>(group));
 }
-void StopEditingDefaultStack(QKExecutionContext &) {
-    if (QKdefaultstack != nullptr && QKdefaultstack->hasEditGroup())
-        QKdefaultstack->stopEditingGroup();
+void StopEditingDefaultStack(QKExecutionContext &ctx) {
+    QKInterfaceExecStopEditingDefaultStack(ctx);
 }
-void StopMovingObject(QKExecutionContext &, QKObject *object) {
-    if (QKdisplay != nullptr)
-        QKdisplay->stopMove(object, false);
+void StopMovingObject(QKExecutionContext &ctx, QKObject *object) {
+    QKInterfaceExecStopMovingObject(ctx, object);
 }
 
 } // namespace
