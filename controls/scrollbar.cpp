@@ -206,15 +206,18 @@ void QKScrollbar::update(double value, QKNameRef message) {
         return;
     if (changed)
         redraw();
+    // The position's text is made only for a send that something hears.
+    auto format = [](const void *bar, QKStringRef &r_text) {
+        const QKScrollbar *self = static_cast<const QKScrollbar *>(bar);
+        return self->formatPosition(self->m_thumb, r_text);
+    };
     QKStringRef text = nullptr;
-    if (!formatPosition(m_thumb, text))
-        return;
     QKObjectHandle *self = getHandle();
-    uint32_t status = messageWithString(message, text);
+    uint32_t status = messageWithMadeString(message, format, this, text);
     bool alive = self == nullptr || self->exists();
     if (alive && message != QKN_scrollbarDrag &&
         (status == kQKExecutionStatusNotHandled || status == kQKExecutionStatusPass))
-        messageWithString(QKN_scrollbarDrag, text);
+        messageWithMadeString(QKN_scrollbarDrag, format, this, text);
     QKValueRelease(text);
     alive = self == nullptr || self->exists();
     if (self != nullptr)

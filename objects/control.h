@@ -367,6 +367,8 @@ private:
 extern QKControl *QKenteredcontrol;
 extern int16_t QKgrabx, QKgraby;
 extern double QKresizeratio;
+// Set while the drag command plays a scripted drag: no selection handles are drawn then.
+extern bool QKscripteddrag;
 
 // "Interface.Margins": kind 0 one number for all four (left), 1 four numbers.
 struct QKInterfaceMargins {

@@ -96,9 +96,11 @@ void QKControl::getSelectionHandleRects(QKRectangle r_rects[8]) const {
                 r_rects[n++] = QKRectangle{Clamp16(columns[column]), Clamp16(rows[row]), uint16_t(s), uint16_t(s)};
 }
 
+bool QKscripteddrag = false;
+
 void QKControl::drawSelectionHandles(QKDrawingContext &context) {
-    // Minimal form (objectcmds): the drag command, during which no handles are drawn, is
-    // not built, so no scripted drag is ever being played.
+    if (QKscripteddrag)
+        return;
     context.setOpacity(255);
     context.setInk(kQKInkSrcCopy);
     QKRectangle rects[8];

@@ -296,6 +296,23 @@ uint32_t QKObject::messageWithString(QKNameRef name, QKStringRef first) {
     return messageWithValues(name, v, 1);
 }
 
+uint32_t QKObject::messageWithMadeString(QKNameRef name, bool (*make)(const void *, QKStringRef &),
+                                         const void *context, QKStringRef &x_made) {
+    if (x_made == nullptr) {
+        if (QKlockmessages || QKexittotop || (m_state & kQKObjectStateNoMessages) != 0 || m_parent == nullptr)
+            return message(name, nullptr, true, false, false);
+        if (PathIsQuiet(this, kQKHandlerKindMessage, name)) {
+            s_quiet_sender = this;
+            return message(name, nullptr, true, false, false);
+        }
+        if (!make(context, x_made)) {
+            x_made = nullptr;
+            return kQKExecutionStatusError;
+        }
+    }
+    return messageWithString(name, x_made);
+}
+
 uint32_t QKObject::messageWithTwoStrings(QKNameRef name, QKStringRef first, QKStringRef second) {
     QKValueRef v[] = {first, second};
     return messageWithValues(name, v, 2);

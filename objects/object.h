@@ -703,6 +703,12 @@ public:
 
     uint32_t message(QKNameRef name, QKParameter *parameters, bool change_default, bool send, bool force);
     uint32_t messageWithString(QKNameRef name, QKStringRef first);
+    // A send of one string that is made only when something may hear the send: make writes
+    // it (with context) into x_made on the first send that needs it, later sends reuse it,
+    // and the caller releases it. A send that nothing hears goes without its string; when
+    // make fails the send is not made and the answer is an error.
+    uint32_t messageWithMadeString(QKNameRef name, bool (*make)(const void *context, QKStringRef &r_text),
+                                   const void *context, QKStringRef &x_made);
     uint32_t messageWithTwoStrings(QKNameRef name, QKStringRef first, QKStringRef second);
     uint32_t messageWithThreeStrings(QKNameRef name, QKStringRef first, QKStringRef second, QKStringRef third);
     uint32_t messageWithFourStrings(QKNameRef name, QKStringRef first, QKStringRef second, QKStringRef third,

@@ -281,6 +281,11 @@ public:
     void setAbortCheckDue(const volatile uint8_t *flag) { m_abort_check_due = flag; }
     static const volatile uint8_t kQKAbortCheckAlways;
 
+    // Set while the type, click and drag commands feed synthetic input: a display that reads
+    // the modifier keys answers the stored state then.
+    void setSimulatingInput(bool on) { m_simulating_input = on; }
+    bool isSimulatingInput() const { return m_simulating_input; }
+
     uint16_t getWidth() { return getScreenWidth(); }
     uint16_t getHeight() { return getScreenHeight(); }
 
@@ -459,6 +464,7 @@ private:
     QKDisplayCallback *m_callbacks = nullptr;
     QKRunloopAction *m_runloop_actions = nullptr;
     const volatile uint8_t *m_abort_check_due = &s_abort_check_never;
+    bool m_simulating_input = false;
     static const volatile uint8_t s_abort_check_never;
 
     QKColor m_white, m_black, m_gray, m_light_gray;

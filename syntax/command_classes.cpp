@@ -44,8 +44,6 @@ QKStatement *QKNewCommandClass(uint32_t code) {
     switch (code) {
     case 9: return new QKSendCommand(false);
     case 108: return new QKSendCommand(true);
-    case 12: return new QKClickCommand;
-    case 32: return new QKDragCommand;
     case 14: return new QKCloseCommand;
     case 15: return new QKCombineCommand(true);
     case 113: return new QKCombineCommand(false);
@@ -65,19 +63,14 @@ QKStatement *QKNewCommandClass(uint32_t code) {
     case 96: return new QKIncludeCommand(true);
     case 56: return new QKSetOperationCommand(true);
     case 127: return new QKSetOperationCommand(false);
-    case 59: return new QKStartCommand(8);
-    case 114: return new QKStartCommand(0);
     case 63: return new QKMarkCommand(true);
     case 130: return new QKMarkCommand(false);
-    case 66: return new QKMoveCommand;
     case 69: return new QKOpenCommand;
     case 75: return new QKPlayCommand(false);
     case 79: return new QKPlayCommand(true);
     case 85: return new QKReadCommand;
     case 133: return new QKWriteCommand;
-    case 97: return new QKResetCommand;
     case 105: return new QKSecureCommand;
-    case 107: return new QKSelectCommand;
     case 112: return new QKSortCommand;
     default: return kQKCommandMakers[code]();
     }

@@ -23,12 +23,6 @@ public:
     static constexpr uint16_t code = Code;
 };
 
-// "reset" and "exit" keep one option code.
-class QKResetCommand : public QKUnbuiltCommand {
-public:
-    uint32_t target = 0;
-};
-
 // "call" and "send".
 class QKSendCommand : public QKUnbuiltCommand {
 public:
@@ -36,18 +30,6 @@ public:
     bool replyExpected = true;
     bool send;
     bool toProgram = false;
-};
-
-// "click" and "drag".
-class QKClickCommand : public QKUnbuiltCommand {
-public:
-    uint16_t button = 1;
-    uint16_t modifiers = 0;
-};
-class QKDragCommand : public QKUnbuiltCommand {
-public:
-    uint16_t button = 1;
-    uint16_t modifiers = 0;
 };
 
 // The words of table 18 select another target than a stack (4).
@@ -107,25 +89,12 @@ public:
     bool intersect;
 };
 
-// "library" is "start" with "using" (8) already read.
-class QKStartCommand : public QKUnbuiltCommand {
-public:
-    explicit QKStartCommand(uint32_t what) : what(what) {}
-    uint32_t what;
-};
-
 // "mark" and "unmark".
 class QKMarkCommand : public QKUnbuiltCommand {
 public:
     explicit QKMarkCommand(bool mark) : mark(mark) {}
     uint32_t form = 1;
     bool mark;
-};
-
-class QKMoveCommand : public QKUnbuiltCommand {
-public:
-    bool sendMessages = true;
-    bool wait = true;
 };
 
 class QKOpenCommand : public QKUnbuiltCommand {
@@ -157,11 +126,6 @@ public:
 class QKSecureCommand : public QKUnbuiltCommand {
 public:
     bool verifyCertificates = true;
-};
-
-class QKSelectCommand : public QKUnbuiltCommand {
-public:
-    uint32_t placement = 3; // "at"; "before" 4, "after" 1
 };
 
 class QKSortCommand : public QKUnbuiltCommand {

@@ -3,8 +3,8 @@
 // chunk's own.
 //
 // Minimal form (interface, pasteboard): the operations of the modules not built yet
-// (Interface: the selection's chunks, intersect, within; Pasteboard: the clipboard and drag
-// keys) fail as the templates do for such a module, after every parameter
+// (Interface: intersect; Pasteboard: the clipboard and drag keys) fail as the templates do
+// for such a module, after every parameter
 // and object has been evaluated: the status becomes error without an answer or an error of
 // their own. The issues of those modules give them their operations.
 
@@ -12,6 +12,7 @@
 
 #include "exec/arrays.h"
 #include "exec/engine_functions.h"
+#include "exec/interface_functions.h"
 #include "exec/interface_there.h"
 #include "exec/legacy.h"
 #include "exec/text_module.h"
@@ -196,11 +197,27 @@ int QKSelectedChunkFunction::parse(QKScriptTokenizer &tokenizer, bool after_the)
     return 1;
 }
 
-void QKSelectedChunkFunction::eval(QKExecutionContext &context, QKExecValue &) {
-    QKObject *target = nullptr;
-    uint32_t part = 0;
-    if (object == nullptr || QKFunctionEvalObject(context, object, kQKExecErrorSelectedChunkObject, target, part))
-        QKFunctionModuleMissing(context);
+void QKSelectedChunkFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
+    QKStringRef text = nullptr;
+    if (object != nullptr) {
+        QKObject *target = nullptr;
+        uint32_t part = 0;
+        if (!QKFunctionEvalObject(context, object, kQKExecErrorSelectedChunkObject, target, part))
+            return;
+        QKInterfaceEvalSelectedOf(context, code, target, text);
+    } else {
+        switch (code) {
+        case 193: QKInterfaceEvalSelectedChunk(context, text); break;
+        case 196: QKInterfaceEvalSelectedLine(context, text); break;
+        case 197: QKInterfaceEvalSelectedLoc(context, text); break;
+        default: QKInterfaceEvalSelectedText(context, text); break;
+        }
+    }
+    if (QKExecutionStatusIsFailure(context.status)) {
+        QKValueRelease(text);
+        return;
+    }
+    QKFunctionGiveValue(context, text, r_value);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -260,13 +277,17 @@ int QKWithinFunction::parse(QKScriptTokenizer &tokenizer, bool) {
     return 1;
 }
 
-void QKWithinFunction::eval(QKExecutionContext &context, QKExecValue &) {
+void QKWithinFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
     QKObject *target = nullptr;
     uint32_t part = 0;
     QKPoint location;
-    if (QKFunctionEvalObject(context, object, kQKExecErrorWithinObject, target, part) &&
-        context.evalExprAsPoint(point, kQKExecErrorWithinPoint, location))
-        QKFunctionModuleMissing(context);
+    if (!QKFunctionEvalObject(context, object, kQKExecErrorWithinObject, target, part) ||
+        !context.evalExprAsPoint(point, kQKExecErrorWithinPoint, location))
+        return;
+    bool within = false;
+    QKInterfaceEvalWithin(context, target, location, within);
+    r_value.bool_value = within;
+    r_value.kind = kQKExecValueKindBool;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "exec/arrays.h"
 #include "exec/files.h"
 #include "exec/filters.h"
+#include "exec/interface_functions.h"
 #include "exec/interface_screens.h"
 #include "exec/engine_functions.h"
 #include "exec/math.h"
@@ -197,10 +198,9 @@ extern constexpr QKFixedFunctionInfo kQKFixedFunctions[] = {
     // cleanly.
     QK_FIXED(122, "mcisendstring", kQKFunctionFormT1, 240, kString, 0, 0, 307, 0, 0, false, kString,
              "Multimedia.MCISendString", nullptr, nullptr),
-    // Minimal form (interface): the Interface module is not built; the operation fails
-    // cleanly.
+    // Without a button, any button.
     QK_FIXED(132, "mouse", kQKFunctionFormT01, 246, kUnsigned, 0, 0, 323, 0, 0, false, kName, "Interface.Mouse",
-             nullptr, nullptr),
+             nullptr, QKCall<QKInterfaceEvalMouse>),
     QK_OFFSET(152, "offset", "Strings.Offset", kString, QKStringsEvalOffset),
     QK_OFFSET(161, "paragraphoffset", "Strings.ParagraphOffset", kString, QKStringsEvalParagraphOffset),
     QK_FIXED(178, "replacetext", kQKFunctionFormP3, 342, kString, kString, kString, 502, 501, 502, false, kString,
@@ -226,10 +226,9 @@ extern constexpr QKFixedFunctionInfo kQKFixedFunctions[] = {
              "Strings.TextDecode", nullptr, (QKFixedCallWithDefaultNative<QKCall<QKFixedTextDecode>, 1>)),
     QK_FIXED(234, "textencode", kQKFunctionFormP12, 543, kString, kString, 0, 835, 836, 0, false, kData,
              "Strings.TextEncode", nullptr, (QKFixedCallWithDefaultNative<QKCall<QKFixedTextEncode>, 1>)),
-    // Minimal form (interface): the Interface module is not built; the operations fail
-    // cleanly.
     QK_FIXED(240, "currentwindow topstack topwindow", kQKFunctionFormP01, 421, kUnsigned, 0, 0, 598, 0, 0, false,
-             kString, "Interface.TopStackOf", "Interface.TopStack", nullptr),
+             kString, "Interface.TopStackOf", "Interface.TopStack",
+             (QKFixedCallEither<QKCall<QKInterfaceEvalTopStackOf>, QKCall<QKInterfaceEvalTopStack>, 1>)),
     QK_OFFSET(242, "truewordoffset", "Strings.TrueWordOffset", kString, QKStringsEvalTrueWordOffset),
     QK_FIXED(245, "unidecode", kQKFunctionFormP12, 432, kData, kName, 0, 609, 608, 0, false, kValue,
              "Filters.UniDecode", nullptr,
@@ -245,12 +244,10 @@ extern constexpr QKFixedFunctionInfo kQKFixedFunctions[] = {
     // An absent version (null) is no version: the current form.
     QK_FIXED(261, "arrayencode", kQKFunctionFormP12, 477, kArray, kString, 0, 669, 669, 0, false, kData,
              "Arrays.ArrayEncode", nullptr, QKCall<QKArraysEvalArrayEncode>),
-    // Minimal form (interface): the Interface module is not built; the operations fail
-    // cleanly.
     QK_FIXED(265, "controlatloc", kQKFunctionFormP1, 522, kPoint, 0, 0, 777, 0, 0, false, kString,
-             "Interface.ControlAtLoc", nullptr, nullptr),
+             "Interface.ControlAtLoc", nullptr, QKCall<QKInterfaceEvalControlAtLoc>),
     QK_FIXED(266, "controlatscreenloc", kQKFunctionFormP1, 522, kPoint, 0, 0, 777, 0, 0, false, kString,
-             "Interface.ControlAtScreenLoc", nullptr, nullptr),
+             "Interface.ControlAtScreenLoc", nullptr, QKCall<QKInterfaceEvalControlAtScreenLoc>),
     QK_TWO(270, "normalizetext", 544, kString, kString, 839, 838, kString, "Strings.NormalizeText",
            QKCall<QKStringsEvalNormalizeText>),
     QK_TWO(271, "codepointproperty", 545, kString, kString, 840, 841, kValue, "Strings.CodepointProperty",

@@ -18,6 +18,7 @@
 #include "syntax/file_commands.h"
 #include "syntax/interface_commands.h"
 #include "syntax/function_classes.h"
+#include "syntax/input_commands.h"
 #include "syntax/script_commands.h"
 #include "syntax/value_commands.h"
 
@@ -118,6 +119,7 @@ QKStatement *(*const kQKCommandFactories[])(uint32_t) = {
     QKNewDialogCommand,
     QKNewScriptCommand,
     QKNewInterfaceCommand,
+    QKNewInputCommand,
 };
 
 } // namespace

@@ -439,6 +439,13 @@ TEST_F(Gestures, SelectionHandlesAreFilledInTheHandleColour) {
         EXPECT_EQ(dc.calls, expected) << (locked ? "locked" : "free");
     }
     QKselectionhandlecolor = saved;
+    // While the drag command plays a scripted drag, nothing is drawn.
+    QKscripteddrag = true;
+    QKCallLogContext dc;
+    dc.calls.clear();
+    g.drawSelectionHandles(dc);
+    EXPECT_TRUE(dc.calls.empty());
+    QKscripteddrag = false;
 }
 
 TEST_F(Gestures, TheFocusBorderFramesTheRectangleByLook) {

@@ -576,6 +576,41 @@ TEST_F(MessagePath, TypedSendsPassStringsAndNumbersAsReals) {
     QKValueRelease(c);
 }
 
+int s_texts_made = 0;
+
+bool MakeSeven(const void *, QKStringRef &r_text) {
+    s_texts_made++;
+    r_text = Str("7");
+    return r_text != nullptr;
+}
+
+bool MakeNothing(const void *, QKStringRef &r_text) {
+    s_texts_made++;
+    r_text = nullptr;
+    return false;
+}
+
+TEST_F(MessagePath, AStringMadeForASendIsMadeOnlyWhenSomethingHearsItAndOnce) {
+    send(); // the scripts compile: nothing on the path handles mouseUp
+    s_texts_made = 0;
+    QKStringRef text = nullptr;
+    EXPECT_EQ(button->messageWithMadeString(mouse_up, MakeSeven, nullptr, text), kQKExecutionStatusNotHandled);
+    EXPECT_EQ(s_texts_made, 0) << "nothing hears it: no text";
+    EXPECT_EQ(text, nullptr);
+    ScriptDouble::define("card", {On("mouseUp")});
+    card->parseScript(false, true);
+    button->messageWithMadeString(mouse_up, MakeSeven, nullptr, text);
+    EXPECT_EQ(ScriptDouble::last_parameters, std::vector<std::string>({"7"}));
+    button->messageWithMadeString(mouse_up, MakeSeven, nullptr, text);
+    EXPECT_EQ(s_texts_made, 1) << "the second send takes the text the first made";
+    EXPECT_EQ(ScriptDouble::last_parameters, std::vector<std::string>({"7"}));
+    QKValueRelease(text);
+    text = nullptr;
+    ScriptDouble::last_parameters.clear();
+    EXPECT_EQ(button->messageWithMadeString(mouse_up, MakeNothing, nullptr, text), kQKExecutionStatusError);
+    EXPECT_TRUE(ScriptDouble::last_parameters.empty()) << "a text that cannot be made is no send";
+}
+
 TEST_F(MessagePath, HandlerListHasMessageHandlerCountsBeforeAndAfterButNotPrivate) {
     ScriptDouble::define("button", {Answers(kQKHandlerKindMessage, "a", 1, true), Answers(kQKHandlerKindAfter, "b", 1),
                                     Answers(kQKHandlerKindFunction, "c", 1)});

@@ -88,12 +88,12 @@ TEST_F(SyntaxNodeTest, HandlerWordWhereAStatementIsExpectedNeverParses) {
 
     // A command whose class is not built yet fails its parse rather than running as a bare
     // node.
-    Tokens other(u"  beep");
-    QKStatement *beep = QKNewStatement(CodeOf(kQKKeywordTableStatements, "beep"));
-    ASSERT_NE(beep, nullptr);
-    EXPECT_NE(typeid(*beep), typeid(QKStatement));
-    EXPECT_EQ(beep->parse(other.tokenizer), 0);
-    delete beep;
+    Tokens other(u"  find \"x\"");
+    QKStatement *find = QKNewStatement(CodeOf(kQKKeywordTableStatements, "find"));
+    ASSERT_NE(find, nullptr);
+    EXPECT_NE(typeid(*find), typeid(QKStatement));
+    EXPECT_EQ(find->parse(other.tokenizer), 0);
+    delete find;
 }
 
 TEST_F(SyntaxNodeTest, OperatorsGetTheirRanks) {

@@ -160,9 +160,9 @@ TEST_F(FunctionClassTest, EvaluationsAndTheirErrors) {
         // The type's container is checked before the registry is asked.
         {"queryregistry(\"k\", \"t\")", "<none>", "677"},
         // A module not built: the parameters still report themselves, then no answer.
-        {"the mouse", "<none>", ""},
+        {"the mouse", "up", ""},
         {"mouse(\"x\")", "<none>", "323"},
-        {"topstack(1)", "<none>", ""},
+        {"topstack(1)", "", ""},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(QKexecutionerrors->clear());

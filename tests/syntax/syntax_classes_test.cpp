@@ -68,13 +68,6 @@ TEST(SyntaxClasses, FlagPairsShareAClassWithTheirDefaults) {
         EXPECT_EQ(node->mode, c.mode) << c.word;
         delete node;
     }
-    auto *library = Command<QKStartCommand>("library");
-    auto *start = Command<QKStartCommand>("start");
-    ASSERT_TRUE(library != nullptr && start != nullptr);
-    EXPECT_EQ(library->what, 8u);
-    EXPECT_EQ(start->what, 0u);
-    delete library;
-    delete start;
     auto *include = Command<QKIncludeCommand>("include");
     auto *require = Command<QKIncludeCommand>("require");
     ASSERT_TRUE(include != nullptr && require != nullptr);

@@ -118,7 +118,7 @@ uint32_t QKWindowsDisplay::translateKey(uint32_t virtual_key, uint32_t key_flags
 }
 
 uint16_t QKWindowsDisplay::queryModifiers() {
-    if (m_simulating_input)
+    if (isSimulatingInput())
         return QKmodifierstate;
     uint16_t modifiers = 0;
     if (GetAsyncKeyState(VK_CONTROL) & 0x8000)

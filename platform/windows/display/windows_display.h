@@ -218,10 +218,6 @@ public:
     uint16_t getOpenCount() const { return m_open_count; }
     HANDLE getColorProfile() const { return m_color_profile; }
 
-    // Set while the type, click and drag commands feed synthetic input: the modifier query
-    // answers the stored state then.
-    void setSimulatingInput(bool on) { m_simulating_input = on; }
-
     // The display's two memory device contexts (A and B), made at open: fonts are realised
     // and measured in the first.
     HDC getSourceDC() const { return m_source_dc; }
@@ -259,7 +255,6 @@ private:
     HKL m_keyboard_layout = nullptr;
     uint8_t m_task_bar_hidden = 0;
 
-    bool m_simulating_input = false;
     bool (*m_previous_engine_wait)(double) = nullptr;
     double m_last_button_query = 0.0;
 };
