@@ -4,6 +4,7 @@
 #include "objects/control.h"
 #include "objects/object_events.h"
 #include "objects/object_list.h"
+#include "objects/object_shapes.h"
 #include "objects/selection_list.h"
 #include "runtime/display.h"
 #include "runtime/event_queue.h"
@@ -15,6 +16,7 @@
 #include "stacks/dispatcher.h"
 #include "stacks/group.h"
 #include "stacks/stack.h"
+#include "util/number_conversion.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -473,6 +475,31 @@ void QKInterfaceEvalFlushEvents(QKExecutionContext &ctx, QKNameRef kind, QKStrin
         }
     }
     Empty(ctx, r_result);
+}
+
+bool QKInterfaceObjectsIntersect(QKObject *first, QKObject *second, uint32_t threshold) {
+    return first != nullptr && second != nullptr && first->intersects(second, threshold);
+}
+
+void QKInterfaceEvalIntersect(QKExecutionContext &, QKObject *first, QKObject *second, bool &r_intersect) {
+    r_intersect = QKInterfaceObjectsIntersect(first, second, kQKIntersectBounds);
+}
+
+void QKInterfaceEvalIntersectWithThreshold(QKExecutionContext &ctx, QKObject *first, QKObject *second,
+                                           QKStringRef threshold, bool &r_intersect) {
+    r_intersect = false;
+    uint32_t level = 0;
+    if (QKStringIsEqualToCString(threshold, "bounds", kQKStringOptionCaseless))
+        level = kQKIntersectBounds;
+    else if (QKStringIsEqualToCString(threshold, "pixels", kQKStringOptionCaseless))
+        level = kQKIntersectPixels;
+    else if (QKStringIsEqualToCString(threshold, "opaque pixels", kQKStringOptionCaseless))
+        level = kQKIntersectOpaquePixels;
+    else if (!QKStringToUInt32(threshold, level)) {
+        ctx.legacyThrow(kQKExecErrorIntersectThresholdText);
+        return;
+    }
+    r_intersect = QKInterfaceObjectsIntersect(first, second, level);
 }
 
 void QKInterfaceEvalWithin(QKExecutionContext &, QKObject *object, QKPoint point, bool &r_within) {

@@ -15,6 +15,7 @@ class QKObject;
 enum : uint16_t {
     kQKExecErrorSelectedTextObject = 525,
     kQKExecErrorMouseAborted = 624,
+    kQKExecErrorIntersectThresholdText = 748,
 };
 
 // ---- Screen.
@@ -90,6 +91,13 @@ void QKInterfaceEvalColorNames(QKExecutionContext &ctx, QKStringRef &r_list);
 void QKInterfaceEvalWaitDepth(QKExecutionContext &ctx, int32_t &r_depth);
 void QKInterfaceEvalFlushEvents(QKExecutionContext &ctx, QKNameRef kind, QKStringRef &r_result);
 void QKInterfaceEvalWithin(QKExecutionContext &ctx, QKObject *object, QKPoint point, bool &r_within);
+// Whether two objects overlap (threshold 0, their bounds), or overlap by the threshold's
+// measure: an unsigned number, or "bounds", "pixels" or "opaque pixels" (caseless); any
+// other text is error 748.
+void QKInterfaceEvalIntersect(QKExecutionContext &ctx, QKObject *first, QKObject *second, bool &r_intersect);
+void QKInterfaceEvalIntersectWithThreshold(QKExecutionContext &ctx, QKObject *first, QKObject *second,
+                                           QKStringRef threshold, bool &r_intersect);
+bool QKInterfaceObjectsIntersect(QKObject *first, QKObject *second, uint32_t threshold);
 
 // Helpers no function calls.
 QKNameRef QKInterfaceDownOrUpName(bool down);

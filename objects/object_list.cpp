@@ -2,8 +2,6 @@
 //
 // Minimal form (buttons): buttons are not built, so an accelerator or a mnemonic that
 // matches is found and reported as handled but its button is not activated.
-// Minimal form (interface): the "menubar" and "defaultmenubar" globals of the Interface
-// module are not built, so no menu bar is asked before the accelerators.
 // Handing the open stacks' modes to the display (applyModes) is called by nothing, and this
 // display has no operation that takes a mode: it stays empty.
 #include "objects/object_list.h"
@@ -12,13 +10,16 @@
 #include "objects/object.h"
 #include "objects/object_events.h"
 #include "runtime/deferred_actions.h"
+#include "runtime/display.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
+#include "runtime/screen_lock.h"
 #include "stacks/stack_redraw.h"
 #include "script/execution_context.h"
 #include "stacks/card_hooks.h"
 #include "stacks/dispatcher.h"
+#include "stacks/group.h"
 #include "stacks/stack.h"
 
 #include <new>
@@ -444,12 +445,46 @@ const QKStackAcceleratorEntry *QKStackList::matchAccelerator(uint32_t key_code, 
     return nullptr;
 }
 
+// The first accelerator of the key and modifiers whose button lies inside the group.
+static const QKStackAcceleratorEntry *MatchInGroup(const QKStackAcceleratorEntry *entries, uint16_t count,
+                                                   uint32_t key_code, uint16_t modifiers, QKObject *group) {
+    for (uint16_t i = 0; i < count; i++) {
+        const QKStackAcceleratorEntry &entry = entries[i];
+        if (entry.key_code != key_code || entry.modifiers != modifiers || entry.button == nullptr)
+            continue;
+        for (QKObject *o = entry.button->getParent(); o != nullptr && o->getType() == kQKObjectTypeGroup;
+             o = o->getParent())
+            if (o == group)
+                return &entry;
+    }
+    return nullptr;
+}
+
 bool QKStackList::handleAcceleratorKey(uint32_t key_code) {
     if (m_head == nullptr)
         return false;
     uint32_t key = QKKeysymToLower(key_code);
     uint16_t mask = ModifierMask(key);
     uint16_t modifiers = QKmodifierstate & mask;
+    // The menu bar's buttons first: the bar hears "mouseDown" so that its scripts can update
+    // their menus, and the accelerators are looked at again (the scripts may change them).
+    if (QKObject *menubar = QKmenubargroup != nullptr ? QKmenubargroup : QKdefaultmenubargroup) {
+        QKScreenLock();
+        if (MatchInGroup(m_accelerators, m_accelerator_count, key, modifiers, menubar) != nullptr) {
+            menubar->messageWithString(QKN_mouseDown, kQKEmptyString);
+            menubar = QKmenubargroup != nullptr ? QKmenubargroup : QKdefaultmenubargroup;
+            const QKStackAcceleratorEntry *entry =
+                menubar != nullptr ? MatchInGroup(m_accelerators, m_accelerator_count, key, modifiers, menubar)
+                                   : nullptr;
+            if (entry != nullptr) {
+                QKmodifierstate = modifiers;
+                QKScreenUnlock();
+                ActivateButton(entry->button);
+                return true;
+            }
+        }
+        QKScreenUnlock();
+    }
     const QKStackAcceleratorEntry *entry = matchAccelerator(key, modifiers);
     if (entry == nullptr)
         return false;

@@ -2,9 +2,8 @@
 // when the function is evaluated; a chunk that names none adds the class's error after the
 // chunk's own.
 //
-// Minimal form (interface, pasteboard): the operations of the modules not built yet
-// (Interface: intersect; Pasteboard: the clipboard and drag keys) fail as the templates do
-// for such a module, after every parameter
+// Minimal form (pasteboard): the operations of the module not built yet (the clipboard and
+// drag keys) fail as the templates do for such a module, after every parameter
 // and object has been evaluated: the status becomes error without an answer or an error of
 // their own. The issues of those modules give them their operations.
 
@@ -243,17 +242,26 @@ int QKIntersectFunction::parse(QKScriptTokenizer &tokenizer, bool) {
     return 1;
 }
 
-void QKIntersectFunction::eval(QKExecutionContext &context, QKExecValue &) {
+void QKIntersectFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
     QKObject *first = nullptr, *second = nullptr;
     uint32_t part = 0;
     if (!QKFunctionEvalObject(context, objects[0], kQKExecErrorIntersectObject, first, part) ||
         !QKFunctionEvalObject(context, objects[1], kQKExecErrorIntersectObject, second, part))
         return;
-    QKStringRef level = nullptr;
-    if (threshold != nullptr && !context.evalExprAsString(threshold, kQKExecErrorIntersectThreshold, level))
-        return;
-    QKValueRelease(level);
-    QKFunctionModuleMissing(context);
+    bool intersect = false;
+    if (threshold != nullptr) {
+        QKStringRef level = nullptr;
+        if (!context.evalExprAsString(threshold, kQKExecErrorIntersectThreshold, level))
+            return;
+        QKInterfaceEvalIntersectWithThreshold(context, first, second, level, intersect);
+        QKValueRelease(level);
+        if (context.status == kQKExecutionStatusError)
+            return;
+    } else {
+        QKInterfaceEvalIntersect(context, first, second, intersect);
+    }
+    r_value.bool_value = intersect;
+    r_value.kind = kQKExecValueKindBool;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -8,6 +8,9 @@
 
 #include "objects/object_events.h"
 #include "objects/object_list.h"
+#include "stacks/group.h"
+#include "runtime/screen_lock.h"
+#include "runtime/display.h"
 #include "script/execution_context.h"
 
 namespace {
@@ -178,6 +181,40 @@ TEST_F(ObjectLists, AcceleratorsMatchWithShiftOnlyForLettersAndKeysWithoutCharac
     stack->close();
     QKmodifierstate = kQKModifierControl | kQKModifierShift;
     EXPECT_FALSE(QKstacks->handleAcceleratorKey('a')) << "no stack open";
+    QKmodifierstate = 0;
+}
+
+TEST_F(ObjectLists, TheMenuBarHearsMouseDownBeforeItsButtonsAcceleratorIsTaken) {
+    QKStack *stack = opened("M", 1);
+    auto group = [&](QKObject *parent, const char *name, const char *script) {
+        QKGroup *g = new QKGroup;
+        g->assignNameFromCString(name);
+        g->setId(stack->newId());
+        QKStringRef text = nullptr;
+        QKStringCreateWithCString(script, text);
+        g->setScriptValue(text);
+        QKValueRelease(text);
+        g->setParent(parent);
+        stack->appendControl(g);
+        return g;
+    };
+    QKGroup *bar = group(stack, "Bar", "on mouseDown");
+    QKGroup *item = group(bar, "Item", ""), *inner = group(item, "Inner", ""), *elsewhere = group(stack, "Else", "");
+    QKstacks->addAccelerator(inner, stack, 'q', kQKModifierControl);
+    QKstacks->addAccelerator(elsewhere, stack, 'w', kQKModifierControl);
+    QKdefaultmenubargroup = bar;
+    calls().clear();
+    QKmodifierstate = kQKModifierControl | 0x80;
+    EXPECT_TRUE(QKstacks->handleAcceleratorKey('q'));
+    EXPECT_EQ(calls(), std::vector<std::string>({"mouseDown "})) << "a button two groups down is the bar's";
+    EXPECT_EQ(QKmodifierstate, kQKModifierControl);
+    calls().clear();
+    EXPECT_TRUE(QKstacks->handleAcceleratorKey('w')) << "an accelerator outside the bar";
+    EXPECT_TRUE(calls().empty()) << "the bar hears nothing of it";
+    EXPECT_FALSE(QKScreenIsLocked());
+    QKdefaultmenubargroup = nullptr;
+    QKstacks->removeAccelerator(inner, nullptr);
+    QKstacks->removeAccelerator(elsewhere, nullptr);
     QKmodifierstate = 0;
 }
 

@@ -1,0 +1,191 @@
+// A scale's value through GDI (Tahoma, which Wine ships): the value's pixels are what GDI's
+// own ExtTextOutW draws of the same text with the same font into a DIB, centred on the
+// thumb and held inside the bar, on the baseline the font's descent leaves above the
+// bottom.
+#include "display_test_support.h"
+
+#include "controls/scrollbar.h"
+#include "graphics/gfx/context.h"
+#include "graphics/gfx/gfx.h"
+#include "graphics/gfx/text.h"
+#include "graphics/graphics_context.h"
+#include "objects/deletion_pool.h"
+#include "platform/windows/display/gdi_text.h"
+#include "platform/windows/display/windows_fonts.h"
+#include "runtime/globals.h"
+#include "script/execution_context.h"
+#include "stacks/card.h"
+#include "stacks/dispatcher.h"
+#include "stacks/platform_fonts.h"
+#include "stacks/stack.h"
+#include "text/fonts/font.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t W = 200, H = 40;
+constexpr uint32_t kBack = 0xFFE8E0D0, kText = 0xFF101080;
+
+QKColor ColorOf(uint32_t pixel) {
+    return QKColor{pixel & 0xFFFFFF, uint16_t(((pixel >> 16) & 0xFF) * 257), uint16_t(((pixel >> 8) & 0xFF) * 257),
+                   uint16_t((pixel & 0xFF) * 257), 7};
+}
+
+QKStringRef Text(const char *text) {
+    QKStringRef s = nullptr;
+    EXPECT_TRUE(QKStringCreateWithNativeChars(text, uint32_t(std::strlen(text)), s));
+    return s;
+}
+
+class ScrollbarValueText : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QKDeletionPoolCreateRoot());
+        display = OpenTestDisplay();
+        ASSERT_NE(display, nullptr);
+        QKWindowsInstallFontProvider();
+        QKGfxInitialize();
+        QKGfxTextContextsFinalize();
+        QKGfxTextCacheFinalize();
+        QKWindowsInstallGdiTextProvider();
+        ASSERT_TRUE(QKGfxTextContextsInitialize());
+        ASSERT_TRUE(QKGfxTextCacheInitialize());
+        QKdispatcher = new QKDispatcher;
+        ASSERT_TRUE(QKFontCacheInit());
+        saved_look = QKlookandfeel;
+        QKlookandfeel = 5;
+        stack = new QKStack;
+        stack->assignNameFromCString("Values");
+        stack->QKObject::setRect(QKRectangle{100, 80, int16_t(W), int16_t(H)});
+        card = new QKCard;
+        card->setSize(uint16_t(W), uint16_t(H));
+        stack->addCard(card);
+        QKdispatcher->appendStack(stack);
+        stack->open();
+        bar = new QKScrollbar;
+        bar->assignNameFromCString("scale");
+        bar->setId(stack->newId());
+        bar->setParent(stack);
+        stack->appendControl(bar);
+        card->addControl(bar);
+        bar->open();
+        bar->setFlag(false, kQKObjectFlagShowBorder);
+        bar->setColorSlot(kQKColorSlotBack, ColorOf(kBack), nullptr);
+        bar->setColorSlot(kQKColorSlotFore, ColorOf(kText), nullptr);
+        QKExecutionContext ctx;
+        bar->setStyleProperty(ctx, 1);
+        bar->setShowValueProperty(ctx, true);
+        bar->setRect({0, 0, int16_t(W), int16_t(H)});
+        QKStringRef start = Text("0"), end = Text("100");
+        bar->setStartValueProperty(ctx, start);
+        bar->setEndValueProperty(ctx, end);
+        QKValueRelease(start);
+        QKValueRelease(end);
+        QKStringRef face = Text("Tahoma");
+        ASSERT_TRUE(bar->setFontAttributes(face, 14, 0));
+        QKValueRelease(face);
+        bar->recomputeFonts(card->getFont());
+    }
+    void TearDown() override {
+        QKlookandfeel = saved_look;
+        delete QKdispatcher;
+        QKdispatcher = nullptr;
+        QKFontCacheFinalize();
+        QKPlatformFontsSetProvider(nullptr);
+        QKGfxTextContextsFinalize();
+        QKGfxTextCacheFinalize();
+        CloseTestDisplay(display);
+        QKDeletionPoolDestroyRoot();
+    }
+    std::vector<uint32_t> draw() {
+        std::vector<uint32_t> pixels(W * H, 0xFFFFFFFFu);
+        QKGfxContextRef gfx = nullptr;
+        EXPECT_TRUE(QKGfxContextCreateWithPixels(W, H, W * 4, pixels.data(), true, gfx));
+        {
+            QKGraphicsContext dc(gfx);
+            bar->draw(dc, QKRectangle{0, 0, uint16_t(W), uint16_t(H)});
+        }
+        QKGfxContextRelease(gfx);
+        return pixels;
+    }
+
+    QKWindowsDisplay *display = nullptr;
+    QKStack *stack = nullptr;
+    QKCard *card = nullptr;
+    QKScrollbar *bar = nullptr;
+    uint16_t saved_look = 2;
+};
+
+TEST_F(ScrollbarValueText, TheValueIsGdisTextCentredOnTheThumb) {
+    QKFont *font = bar->getFont();
+    ASSERT_NE(font, nullptr);
+    HFONT handle = static_cast<HFONT>(font->describe().handle);
+    ASSERT_NE(handle, nullptr) << "Tahoma was realised";
+    HDC measure = CreateCompatibleDC(nullptr);
+    SelectObject(measure, handle);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(measure, LF_FACESIZE, face);
+    ASSERT_STREQ(face, L"Tahoma");
+    TEXTMETRICW metrics = {};
+    ASSERT_TRUE(GetTextMetricsW(measure, &metrics));
+
+    struct Case {
+        double value;
+        const wchar_t *text;
+    } cases[] = {{40, L"40"}, {0, L"0"}, {100, L"100"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        int length = int(std::wcslen(c.text));
+        SIZE extent;
+        ASSERT_TRUE(GetTextExtentPoint32W(measure, c.text, length, &extent));
+        bar->setThumbPosition(c.value);
+        QKRectangle t = bar->getThumbRect(c.value);
+        // Centred on the thumb, held inside the bar; the baseline the descent leaves.
+        int32_t x = t.x + int32_t(t.width) / 2 - extent.cx / 2;
+        x = x > int32_t(W) - extent.cx ? int32_t(W) - extent.cx : x;
+        x = x < 0 ? 0 : x;
+        int32_t baseline = int32_t(H) - metrics.tmDescent;
+
+        std::vector<uint32_t> pixels = draw();
+        // The same bar with its value in the background colour, where the value lies.
+        bar->setColorSlot(kQKColorSlotFore, ColorOf(kBack), nullptr);
+        std::vector<uint32_t> bare = draw();
+        bar->setColorSlot(kQKColorSlotFore, ColorOf(kText), nullptr);
+
+        HDC section_dc = CreateCompatibleDC(nullptr);
+        BITMAPINFO info = {};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), LONG(W), -LONG(H), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void *bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(section_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(bitmap, nullptr);
+        HGDIOBJ previous = SelectObject(section_dc, bitmap);
+        std::memcpy(bits, bare.data(), bare.size() * 4);
+        SelectObject(section_dc, handle);
+        SetBkMode(section_dc, TRANSPARENT);
+        SetTextColor(section_dc, RGB((kText >> 16) & 0xFF, (kText >> 8) & 0xFF, kText & 0xFF));
+        SetTextAlign(section_dc, TA_BASELINE | TA_LEFT);
+        ExtTextOutW(section_dc, x, baseline, 0, nullptr, c.text, UINT(length), nullptr);
+        GdiFlush();
+        const uint32_t *oracle = static_cast<const uint32_t *>(bits);
+        uint32_t differ = 0, inked = 0;
+        std::string first;
+        for (uint32_t i = 0; i < W * H; i++) {
+            bool other = (pixels[i] & 0xFFFFFF) != (oracle[i] & 0xFFFFFF);
+            differ += other;
+            if (other && first.empty())
+                first = std::to_string(i % W) + "," + std::to_string(i / W);
+            inked += pixels[i] != bare[i];
+        }
+        SelectObject(section_dc, previous);
+        DeleteObject(bitmap);
+        DeleteDC(section_dc);
+        EXPECT_EQ(differ, 0u) << "first at " << first << ", the text from " << x;
+        EXPECT_GT(inked, uint32_t(10 * length)) << "the value was drawn";
+    }
+    DeleteDC(measure);
+}
+
+} // namespace
