@@ -3,7 +3,6 @@
 //
 // These steps wait for their subsystems and do nothing yet:
 // - Minimal form (security): the security library;
-// - Minimal form (objectcmds): the templates and the template stack;
 // - Minimal form (pasteboard): the transfer objects;
 // - Minimal form (buttons): the tooltip as a transient stack and the native theme;
 // - Minimal form (controls): the EPS template;
@@ -18,6 +17,7 @@
 #include <new>
 
 #include "controls/scrollbar.h"
+#include "exec/interface_object_commands.h"
 #include "exec/interface_properties.h"
 #include "exec/secure_mode.h"
 #include "graphics/gfx/gfx.h"
@@ -451,6 +451,9 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
 
     if (!QKDeletionPoolCreateRoot())
         return false;
+    // The templates of every kind whose class exists; the others come with their classes.
+    if (!QKInterfaceTemplatesCreate())
+        return false;
     if (!QKObjectListsCreate() || !QKPatternListCreate())
         return false;
     QKselectionlist = new (std::nothrow) QKSelectionList;
@@ -521,6 +524,7 @@ int32_t QKEngineClose() {
         delete QKdispatcher;
         QKdispatcher = nullptr;
     }
+    QKInterfaceTemplatesDestroy();
     // The scrollbar template.
     QKScrollbarDestroyTemplate();
     QKVisualEffectQueueClear();

@@ -1,5 +1,7 @@
 #include "exec/urls.h"
 
+#include "exec/files.h"
+
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "objects/engine_utilities.h"
@@ -178,4 +180,28 @@ void QKNetworkExecPostToUrl(QKExecutionContext &ctx, QKValueRef data, QKStringRe
     }
     QKValueRef reply = QKurlresult != nullptr ? QKurlresult->getValueRef() : nullptr;
     ctx.setIt(reply != nullptr ? reply : kQKEmptyString);
+}
+
+void QKNetworkExecDeleteUrl(QKExecutionContext &ctx, QKStringRef url) {
+    QKStringRef path = nullptr;
+    switch (KindOf(url, false, path)) {
+    case kUrlFile:
+    case kUrlBinaryFile:
+        QKFilesExecDeleteFile(ctx, path);
+        break;
+    case kUrlResourceFile:
+        // No platform has the resource service yet.
+        ctx.setTheResultToCString("not supported");
+        break;
+    case kUrlOther:
+        if (HasScheme(url)) {
+            QKValueRef parameters[] = {url};
+            if (SendUnlocked(ctx, QKN_deleteURL, parameters, 1) == kQKExecutionStatusError)
+                ctx.status = kQKExecutionStatusError;
+        } else {
+            SetInvalid(ctx, url);
+        }
+        break;
+    }
+    QKValueRelease(path);
 }

@@ -23,3 +23,11 @@ void QKNetworkExecPutUrl(QKExecutionContext &ctx, QKStringRef url, QKValueRef va
 void QKNetworkExecLoadUrl(QKExecutionContext &ctx, QKStringRef url, QKNameRef message);
 void QKNetworkExecUnloadUrl(QKExecutionContext &ctx, QKStringRef url);
 void QKNetworkExecPostToUrl(QKExecutionContext &ctx, QKValueRef data, QKStringRef url);
+
+// Delete: "file:" and "binfile:" delete the file (the disk check first; "can't delete that
+// file" when it cannot be), "resfile:" asks the resource service ("not supported" without
+// one), any other scheme sends "deleteURL" (the URL) with messages unlocked: an error
+// fails the command. A text without a scheme sets the result to "invalid URL: %@".
+// Minimal form (network): an unhandled "deleteURL" does nothing more; the engine's own
+// deletion of remote URLs comes with the networking issue.
+void QKNetworkExecDeleteUrl(QKExecutionContext &ctx, QKStringRef url);

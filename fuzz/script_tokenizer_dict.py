@@ -25,7 +25,10 @@ EXTRAS = ["--", "#", "//", "/*", "*/", "\\\n", "\"", "\r\n", "\r", "\n", ";", "$
           " in this window", " in a new window", " as sheet", " at \"left,center\"", " aligned to ",
           " of stack ", " card id ", " into ", "SFLN7000", "# Quenlark ",
           # the words of the input commands that no table holds
-          "with", "waiting", "messages", " with shiftkey, cmdkey", " relative to ", " without waiting", " at 10,10"]
+          "with", "waiting", "messages", " with shiftkey, cmdkey", " relative to ", " without waiting", " at 10,10",
+          # the object commands' words and forms that no table holds
+          "only", "session", " script only stack ", " to front of ", " to back of ", " before layer ",
+          " onto card ", " from card ", " as \"copy\"", "remove all scripts from front"]
 
 
 def native_text(literal):

@@ -428,9 +428,8 @@ uint32_t QKStack::newId() {
     return getId();
 }
 
-// Minimal form (objectcmds): there is no stack template (issue 'Engine kernel ...' keeps
-// none yet), so every copy is centred on the default stack and moved by the new-stack
-// offset.
+// A copy is centred on the default stack and moved by the new-stack offset, unless it is made
+// from the stack template whose rectangle has an origin of its own.
 QKStack *QKStack::createCopy() {
     // The copy takes the real cards and controls.
     stopEditingGroup();
@@ -441,7 +440,9 @@ QKStack *QKStack::createCopy() {
         copy->setParent(QKdispatcher->getStacks());
         QKdispatcher->appendStack(copy);
     }
-    if (QKdefaultstack != nullptr && QKdefaultstack != copy) {
+    bool placed = this == QKtemplates[18 - kQKTemplateKindFirst] &&
+                  (getRect().x != 0 || getRect().y != 0);
+    if (!placed && QKdefaultstack != nullptr && QKdefaultstack != copy) {
         copy->centerOnDefaultStack();
         copy->QKObject::setRect(QKRectangleOffset(copy->getRect(), kQKStackNewOffset, kQKStackNewOffset));
     }

@@ -58,15 +58,13 @@ QKCard *QKStack::getCardByIdUncached(uint32_t id) {
     return FindInRing(walkRing(), [id](QKCard *c) { return c->getId() == id; });
 }
 
-// Minimal form (objectcmds): there is no card template (issue 'Engine kernel ...' keeps
-// none), so the card a stack without cards gets is a new default card.
+// A stack without cards gets a first card made from the card template (a plain card
+// without one).
 QKCard *QKStack::ensureCard() {
     if (m_cards == nullptr) {
-        QKCard *card = new (std::nothrow) QKCard;
+        QKCard *card = makeTemplateCard();
         if (card == nullptr)
             return nullptr;
-        card->setId(newId());
-        addCard(card);
         m_current_card = card;
     }
     return m_cards;

@@ -8,10 +8,6 @@ int QKUnbuiltCommand::parse(QKScriptTokenizer &) {
     return 0;
 }
 
-// Never reached while the parses fail.
-void QKCopyCommand::processObjects(QKExecutionContext &) {}
-void QKCutCommand::processObjects(QKExecutionContext &) {}
-
 namespace {
 
 constexpr uint32_t kQKStatementCodeLimit = 133;
@@ -48,23 +44,13 @@ QKStatement *QKNewCommandClass(uint32_t code) {
     switch (code) {
     case 9: return new QKSendCommand(false);
     case 108: return new QKSendCommand(true);
-    case 13: return new QKCloneCommand;
     case 14: return new QKCloseCommand;
     case 15: return new QKCombineCommand(true);
     case 113: return new QKCombineCommand(false);
-    case 19: return new QKCopyCommand;
-    case 22: return new QKCutCommand;
-    case 20: return new QKCreateCommand;
     case 23: return new QKDoCommand(true);
     case 30: return new QKDoCommand(false);
     case 24: return new QKCipherCommand(true);
     case 37: return new QKCipherCommand(false);
-    case 25: return new QKDefineCommand(true);
-    case 123: return new QKDefineCommand(false);
-    case 27: return new QKSetBooleanPropertyCommand(kQKPropertyDisabled, true);
-    case 36: return new QKSetBooleanPropertyCommand(kQKPropertyDisabled, false);
-    case 50: return new QKSetBooleanPropertyCommand(kQKPropertyHilite, true);
-    case 126: return new QKSetBooleanPropertyCommand(kQKPropertyHilite, false);
     // The window-mode commands, push, pop, save and compact.
     case 119: case 65: case 71: case 64: case 110: case 81: case 77: case 70: case 33:
     case 82: case 76: case 103: case 16:

@@ -32,11 +32,6 @@ public:
     bool toProgram = false;
 };
 
-class QKCloneCommand : public QKUnbuiltCommand {
-public:
-    bool visible = true;
-};
-
 // The words of table 18 select another target than a stack (4).
 class QKCloseCommand : public QKUnbuiltCommand {
 public:
@@ -49,28 +44,6 @@ public:
     explicit QKCombineCommand(bool combine) : combine(combine) {}
     bool combine;
     uint32_t form = 0;
-};
-
-// "copy" and "cut" share a base whose one further operation each supplies.
-class QKClipboardCommand : public QKUnbuiltCommand {
-public:
-    virtual void processObjects(QKExecutionContext &context) = 0;
-};
-class QKCopyCommand : public QKClipboardCommand {
-public:
-    void processObjects(QKExecutionContext &context) override;
-};
-class QKCutCommand : public QKClipboardCommand {
-public:
-    void processObjects(QKExecutionContext &context) override;
-};
-
-class QKCreateCommand : public QKUnbuiltCommand {
-public:
-    bool visible = true;
-    bool container = false;
-    bool alias = false;
-    bool empty = false;
 };
 
 // "do" and "debugdo".
@@ -86,23 +59,6 @@ public:
     explicit QKCipherCommand(bool decrypt) : decrypt(decrypt) {}
     bool decrypt;
 };
-
-// "define" and "undefine".
-class QKDefineCommand : public QKUnbuiltCommand {
-public:
-    explicit QKDefineCommand(bool define) : define(define) {}
-    bool define;
-};
-
-// "disable", "enable", "hilite", "unhilite": one boolean property of objects.
-class QKSetBooleanPropertyCommand : public QKUnbuiltCommand {
-public:
-    QKSetBooleanPropertyCommand(uint32_t property, bool value) : property(property), value(value) {}
-    uint32_t property;
-    bool value;
-};
-constexpr uint32_t kQKPropertyDisabled = 259;
-constexpr uint32_t kQKPropertyHilite = 464;
 
 class QKFindCommand : public QKUnbuiltCommand {
 public:

@@ -11,11 +11,10 @@
 //   - Minimal form (security): the block forms of the ciphers put "ssl library not found"
 //     and the RSA forms "error: ssl library initialization failed" into the result, "it"
 //     unchanged;
-//   - Minimal form (objectcmds): the object forms of create and delete, "delete url" and
-//     deleting variables or chunks fail to parse without an error of their own, as the
-//     unbuilt commands of command_classes.h do.
 //   - "open" with a stack reference is a go node (syntax/navigation_commands.h); "close" of
 //     a stack runs the Interface module's close.
+// The object commands, create and delete among them, are syntax/object_commands.cpp's;
+// their factory answers the codes this one does not know.
 
 #include "syntax/file_commands.h"
 
@@ -34,6 +33,7 @@
 #include "script/tokenizer.h"
 #include "syntax/chunk.h"
 #include "syntax/navigation_commands.h"
+#include "syntax/object_commands.h"
 #include "stacks/stack.h"
 #include "util/cstring.h"
 
@@ -49,8 +49,6 @@ QKStatement *QKNewFileCommand(uint32_t code) {
     case kQKStatementCodeSecure: return new QKSecure;
     case kQKStatementCodeLaunch: return new QKLaunch;
     case kQKStatementCodeRename: return new QKRename;
-    case kQKStatementCodeCreate: return new QKCreate;
-    case kQKStatementCodeDelete: return new QKDelete;
     case kQKStatementCodeReplace: return new QKReplace;
     case kQKStatementCodeFilter: return new QKFilter;
     case kQKStatementCodeEncrypt: return new QKEncrypt(false);
@@ -61,7 +59,7 @@ QKStatement *QKNewFileCommand(uint32_t code) {
     case kQKStatementCodePost: return new QKUrlCommand(code);
     case kQKStatementCodeReply: return new QKReply;
     case kQKStatementCodeRequest: return new QKRequest;
-    default: return nullptr;
+    default: return QKNewObjectCommand(code);
     }
 }
 
@@ -798,79 +796,6 @@ void QKRename::exec(QKExecutionContext &context) {
         !context.evalExprAsString(to, kQKExecErrorRenameNew, new_path.value))
         return;
     QKFilesExecRename(context, old_path.value, new_path.value);
-}
-
-// ---------------------------------------------------------------------------------------
-// create (folder and alias forms)
-
-QKCreate::~QKCreate() {
-    delete path;
-    delete target;
-}
-
-int QKCreate::parse(QKScriptTokenizer &tokenizer) {
-    recordPosition(tokenizer);
-    if (tokenizer.peekKind() == kQKTokenKindOther)
-        return QKCommandFail(tokenizer, kQKParseErrorCreateNothing);
-    const QKKeywordEntry *entry = QKCommandReadWord(tokenizer, kQKKeywordTableFactors);
-    if (entry == nullptr)
-        return QKCommandFail(tokenizer, kQKParseErrorCreateNotAWord);
-    if (entry->type == kQKTokenTypeChunk && entry->which == 32)
-        flags |= kQKCreateFlagAlias;
-    else if (entry->type == kQKTokenTypeProperty && entry->which == 43)
-        flags |= kQKCreateFlagFolder;
-    else
-        return 0; // Minimal form (interface): the object forms come with the Interface module.
-    {
-        QKParseAttempt attempt(tokenizer);
-        if (!attempt.finish(tokenizer.parseExpression(false, true, path) != 0)) {
-            path = nullptr;
-            return QKCommandFail(tokenizer, kQKParseErrorCreatePath);
-        }
-    }
-    if ((flags & kQKCreateFlagAlias) == 0)
-        return 1;
-    if (!QKCommandSkipWord(tokenizer, kQKKeywordTableFactors, kQKTokenTypeTo, kQKPrepositionTo))
-        return QKCommandFail(tokenizer, kQKParseErrorCreateAliasTo);
-    QKCommandSkipWord(tokenizer, kQKKeywordTableFileSystemKinds, kQKTokenTypePlain, 2) ||
-        QKCommandSkipWord(tokenizer, kQKKeywordTableFileSystemKinds, kQKTokenTypePlain, 1);
-    return QKCommandParseOperand(tokenizer, false, kQKParseErrorCreateAliasTarget, target);
-}
-
-void QKCreate::exec(QKExecutionContext &context) {
-    QKValueHolder<QKStringRef> first, second;
-    if ((flags & kQKCreateFlagFolder) != 0) {
-        if (context.evalExprAsString(path, kQKExecErrorCreatePath, first.value))
-            QKFilesExecCreateFolder(context, first.value);
-        return;
-    }
-    if (context.evalExprAsString(path, kQKExecErrorCreateAliasPath, first.value) &&
-        context.evalExprAsString(target, kQKExecErrorCreatePath, second.value))
-        QKFilesExecCreateAlias(context, second.value, first.value);
-}
-
-// ---------------------------------------------------------------------------------------
-// delete (file and folder forms)
-
-QKDelete::~QKDelete() {
-    delete path;
-}
-
-int QKDelete::parse(QKScriptTokenizer &tokenizer) {
-    recordPosition(tokenizer);
-    const QKKeywordEntry *entry = QKCommandReadWord(tokenizer, kQKKeywordTableFileSystemKinds);
-    // Minimal form (objectcmds, interface): variables, chunks, the selection and URLs come
-    // with their modules.
-    if (entry == nullptr || (entry->which != 1 && entry->which != 2))
-        return 0;
-    folder = entry->which == 1;
-    return QKCommandParseOperand(tokenizer, false, kQKParseErrorDeletePath, path);
-}
-
-void QKDelete::exec(QKExecutionContext &context) {
-    QKValueHolder<QKStringRef> target;
-    if (context.evalExprAsString(path, kQKExecErrorDeletePath, target.value))
-        QKFilesExecDeleteFile(context, target.value);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // The file, process and socket commands ("open", "close", "read", "write", "seek", "kill",
-// "secure"), "launch", "rename", the file and folder forms of "create" and "delete", and
-// "replace", "filter", "encrypt" and "decrypt". Each follows the pattern of
-// command_pattern.h and calls one operation of the Files, Strings or Security module.
+// "secure"), "launch", "rename", "replace", "filter", "encrypt" and "decrypt". Each follows
+// the pattern of command_pattern.h and calls one operation of the Files, Strings or Security
+// module.
 #pragma once
 
 #include "script/syntax_node.h"
@@ -318,34 +318,7 @@ public:
     QKExpression *to = nullptr;
 };
 
-// Create flags.
-enum : uint8_t {
-    kQKCreateFlagFolder = 1 << 0,
-    kQKCreateFlagVisible = 1 << 1,
-    kQKCreateFlagAlias = 1 << 2,
-    kQKCreateFlagScriptOnly = 1 << 3,
-};
-
-class QKCreate : public QKStatement {
-public:
-    ~QKCreate() override;
-    int parse(QKScriptTokenizer &tokenizer) override;
-    void exec(QKExecutionContext &context) override;
-
-    uint8_t flags = kQKCreateFlagVisible;
-    QKExpression *path = nullptr;
-    QKExpression *target = nullptr;
-};
-
-class QKDelete : public QKStatement {
-public:
-    ~QKDelete() override;
-    int parse(QKScriptTokenizer &tokenizer) override;
-    void exec(QKExecutionContext &context) override;
-
-    QKExpression *path = nullptr;
-    bool folder = false;
-};
+// "create" and "delete" are syntax/object_commands.h's.
 
 class QKReplace : public QKStatement {
 public:

@@ -5,6 +5,7 @@
 #include "exec/ide.h"
 #include "exec/interface_input.h"
 #include "exec/interface_navigation.h"
+#include "exec/interface_object_commands.h"
 #include "exec/secure_mode.h"
 #include "exec/text_module.h"
 #include "objects/engine_utilities.h"
@@ -106,40 +107,18 @@ bool IsControlType(uint32_t type) {
     return type >= kQKObjectTypeGroup && type <= kQKObjectTypeField;
 }
 
-// Operations of modules that are not built yet.
-
-// Minimal form (objectcmds): the Interface module's cursor reset and template reset come
-// with the object operations; the cursors go back to the display's standard ones, and a
-// template reset changes nothing while no kind has a template to reset.
-void ResetCursors(QKExecutionContext &) {
-    if (QKdisplay != nullptr)
-        QKdisplay->resetCursors();
+// The Interface module's resets and image references (exec/interface_object_commands.h).
+void ResetCursors(QKExecutionContext &ctx) {
+    QKInterfaceExecResetCursors(ctx);
 }
-void ResetTemplate(QKExecutionContext &, uint32_t) {}
-
-// Minimal form (objectcmds): resolving an image comes with the object operations; the
-// object's own image lookups stand in. "it" becomes the image's long id, or empty when none
-// is found.
+void ResetTemplate(QKExecutionContext &ctx, uint32_t code) {
+    QKInterfaceExecResetTemplate(ctx, code);
+}
 void ResolveImage(QKExecutionContext &ctx, QKObject *object, uint32_t id, QKStringRef name) {
-    QKObject *image = nullptr;
-    if (name != nullptr) {
-        QKNameRef key = nullptr;
-        if (!QKNameCreate(name, key)) {
-            ctx.status = kQKExecutionStatusError;
-            return;
-        }
-        image = object->resolveImageByName(key);
-        QKValueRelease(key);
-    } else {
-        image = object->resolveImageById(id);
-    }
-    QKStringRef text = nullptr;
-    if (image != nullptr ? !image->getNameProperty(kQKNameFormLongId, text) : !QKStringCopy(kQKEmptyString, text)) {
-        ctx.status = kQKExecutionStatusError;
-        return;
-    }
-    ctx.setIt(text);
-    QKValueRelease(text);
+    if (name != nullptr)
+        QKInterfaceExecResolveImageByName(ctx, object, name);
+    else
+        QKInterfaceExecResolveImageById(ctx, object, id);
 }
 
 void StartUsingFont(QKExecutionContext &ctx, QKStringRef file, bool globally) {

@@ -24,7 +24,7 @@ protected:
         std::filesystem::create_directories(folder);
         services.current = folder.generic_string();
         QKSystemSetServices(&services);
-        stack = mainStack("Net", "on getURL puts fetched\non putURL\n");
+        stack = mainStack("Net", "on getURL puts fetched\non putURL\non deleteURL\n");
         // A failing handler reports on the standard error stream, not in a dialog.
         QKnoui = true;
         ctx.object = stack->getCurrentCard();
@@ -130,6 +130,42 @@ TEST_F(Urls, TheEngineReadsAndWritesFiles) {
     EXPECT_TRUE(calls().empty()) << "no message for the engine's own schemes";
     QKValueRelease(text);
     QKValueRelease(data);
+}
+
+// Delete: the engine's file schemes delete the file (and say so when there is none), the
+// resource scheme is not supported, other schemes reach "deleteURL" with messages unlocked
+// for the send, and a text that is no URL is invalid.
+TEST_F(Urls, DeleteGoesByScheme) {
+    auto remove = [&](const std::string &url) {
+        QKStringRef text = nullptr;
+        StackFileServices::Make(url, text);
+        QKNetworkExecDeleteUrl(ctx, text);
+        QKValueRelease(text);
+    };
+    for (const char *scheme : {"file:", "binfile:"}) {
+        { std::ofstream(folder / "gone.txt") << "x"; }
+        remove(scheme + services.current + "/gone.txt");
+        EXPECT_FALSE(std::filesystem::exists(folder / "gone.txt")) << scheme;
+        EXPECT_EQ("", result()) << scheme;
+        remove(scheme + services.current + "/gone.txt");
+        EXPECT_EQ("can't delete that file", result()) << scheme;
+    }
+    { std::ofstream(folder / "kept.txt") << "x"; }
+    remove("resfile:" + services.current + "/kept.txt");
+    EXPECT_EQ("not supported", result());
+    EXPECT_TRUE(std::filesystem::exists(folder / "kept.txt"));
+    EXPECT_TRUE(calls().empty());
+
+    QKlockmessages = true;
+    remove("http://example.test/a");
+    EXPECT_TRUE(QKlockmessages) << "put back";
+    QKlockmessages = false;
+    EXPECT_EQ((std::vector<std::string>{"deleteURL http://example.test/a"}), calls());
+    EXPECT_EQ(kQKExecutionStatusNormal, ctx.status);
+
+    remove("1x:y");
+    EXPECT_EQ("invalid URL: 1x:y", result());
+    EXPECT_EQ(1u, calls().size());
 }
 
 } // namespace

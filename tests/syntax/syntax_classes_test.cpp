@@ -10,6 +10,7 @@
 #include "syntax/command_classes.h"
 #include "syntax/function_classes.h"
 #include "syntax/navigation_commands.h"
+#include "syntax/object_commands.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +23,15 @@ uint16_t CodeOf(uint32_t table, const char *word) {
     const QKKeywordEntry *entry = nullptr;
     EXPECT_TRUE(QKKeywordTableFind(table, word, uint32_t(std::strlen(word)), entry)) << word;
     return entry != nullptr ? entry->which : 0;
+}
+
+template <typename T> T *ObjectCommand(const char *word) {
+    QKStatement *node = QKNewObjectCommand(CodeOf(kQKKeywordTableStatements, word));
+    T *typed = dynamic_cast<T *>(node);
+    EXPECT_NE(typed, nullptr) << word;
+    if (typed == nullptr)
+        delete node;
+    return typed;
 }
 
 template <typename T> T *Command(const char *word) {
@@ -41,10 +51,10 @@ TEST(SyntaxClasses, FlagPairsShareAClassWithTheirDefaults) {
     } booleans[] = {{"disable", 259, true}, {"enable", 259, false}, {"hilite", 464, true},
                     {"unhilite", 464, false}, {"dehilite", 464, false}};
     for (const auto &c : booleans) {
-        auto *node = Command<QKSetBooleanPropertyCommand>(c.word);
+        auto *node = ObjectCommand<QKEnable>(c.word);
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->property, c.property) << c.word;
-        EXPECT_EQ(node->value, c.value) << c.word;
+        EXPECT_EQ(node->value != 0, c.value) << c.word;
         delete node;
     }
     const struct {
@@ -79,11 +89,12 @@ TEST(SyntaxClasses, FlagPairsShareAClassWithTheirDefaults) {
     EXPECT_EQ(sort->direction, 12u);
     EXPECT_EQ(sort->sortType, 7u);
     delete sort;
-    // "copy" and "cut" are two classes over one base.
-    QKStatement *copy = Command<QKClipboardCommand>("copy");
-    QKStatement *cut = Command<QKClipboardCommand>("cut");
+    // "copy" and "cut" are one class that answers whether it cuts.
+    QKCopy *copy = ObjectCommand<QKCopy>("copy");
+    QKCopy *cut = ObjectCommand<QKCopy>("cut");
     ASSERT_TRUE(copy != nullptr && cut != nullptr);
-    EXPECT_NE(typeid(*copy), typeid(*cut));
+    EXPECT_FALSE(copy->isCut());
+    EXPECT_TRUE(cut->isCut());
     delete copy;
     delete cut;
 }

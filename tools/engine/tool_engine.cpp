@@ -1,6 +1,8 @@
 #include "tools/engine/tool_engine.h"
 
+#include "exec/interface_object_commands.h"
 #include "foundation/foundation.h"
+#include "objects/deletion_pool.h"
 #include "stacks/dispatcher.h"
 #include "runtime/display.h"
 #include "runtime/engine_state.h"
@@ -89,6 +91,10 @@ bool QKToolEngineSetUp(const char *program, QKFileHandle *out, QKFileHandle *err
     if (!QKVariable::ensureGlobalWithCString("msg", msg) || !QKVariable::ensureGlobalWithCString("each", each))
         return false;
     msg->setFlags(kQKVariableFlagMessageBox);
+    // Objects that scripts delete wait in the root pool; scripts make objects from the
+    // templates.
+    if (!QKDeletionPoolCreateRoot() || !QKInterfaceTemplatesCreate())
+        return false;
     QKdispatcher = new QKDispatcher;
     QKdisplay = new QKDisplay;
     // The open-stack, recent-card and pushed-card lists, as the engine's open makes them.
@@ -98,7 +104,9 @@ bool QKToolEngineSetUp(const char *program, QKFileHandle *out, QKFileHandle *err
 void QKToolEngineTearDown() {
     delete QKdispatcher;
     QKdispatcher = nullptr;
+    QKInterfaceTemplatesDestroy();
     QKObjectListsDestroy();
+    QKDeletionPoolDestroyRoot();
     delete QKdisplay;
     QKdisplay = nullptr;
     QKEngineStateUseResultSlot();

@@ -342,9 +342,21 @@ const char *const kScripts[] = {
     "  replace \"b\" with \"xx\" in v\n"
     "  put v & offset(\"c\", \"abc\")\n"
     "end test\n",
+    // Delete of several text chunks of variables at once, of a variable and of a key.
+    "on test\n"
+    "  put \"one two three four\" into x\n"
+    "  put \"a,b,c\" into y\n"
+    "  delete word 1 of x and word 3 of x and item 2 of y\n"
+    "  put x & \"|\" & y\n"
+    "  delete variable y\n"
+    "  put \"q\" into z[\"k\"]\n"
+    "  put \"r\" into z[\"j\"]\n"
+    "  delete local z[\"k\"]\n"
+    "  put the keys of z\n"
+    "end test\n",
 };
 
-enum Kind { kScript0, kScript1, kScript2, kStackFile, kCapsule, kPayload };
+enum Kind { kScript0, kScript1, kScript2, kScript3, kStackFile, kCapsule, kPayload };
 
 struct Case {
     const char *name;
@@ -390,6 +402,7 @@ protected:
         case kScript0:
         case kScript1:
         case kScript2:
+        case kScript3:
             RunScript(kScripts[c.kind - kScript0], r_outcome);
             break;
         case kStackFile:
@@ -404,7 +417,7 @@ protected:
         }
         bool fired = QKMemoryFailureFired();
         QKMemoryArmFailure(0, false);
-        if (c.kind <= kScript2)
+        if (c.kind <= kScript3)
             r_outcome.text = ScriptReports(r_outcome.output);
         // A stack file that failed keeps nothing; a project that failed keeps what it read
         // (the engine quits), cleared here for the next run.
@@ -431,7 +444,7 @@ TEST_P(AllocationFailure, EveryAllocationFailsCleanly) {
             break;
         }
         failed++;
-        if (outcome.ok && GetParam().kind <= kScript2) {
+        if (outcome.ok && GetParam().kind <= kScript3) {
             // The abort flag stops a script quietly; what it wrote until then is what the
             // first run wrote first. Output that goes on past a lost statement is not.
             EXPECT_TRUE(first.output.compare(0, outcome.output.size(), outcome.output) == 0 &&
@@ -458,7 +471,8 @@ TEST_P(AllocationFailure, EveryAllocationFailsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(, AllocationFailure,
                          testing::Values(Case{"Script", kScript0, false}, Case{"ScriptHandlers", kScript1, false},
-                                         Case{"ScriptDoTry", kScript2, false}, Case{"StackFile", kStackFile, false},
+                                         Case{"ScriptDoTry", kScript2, false}, Case{"ScriptDelete", kScript3, false},
+                                         Case{"ScriptDelete", kScript3, true}, Case{"StackFile", kStackFile, false},
                                          Case{"Capsule", kCapsule, false}, Case{"Payload", kPayload, false},
                                          Case{"Script", kScript0, true}, Case{"ScriptDoTry", kScript2, true},
                                          Case{"StackFile", kStackFile, true}, Case{"Capsule", kCapsule, true},
