@@ -1,10 +1,10 @@
 // The command classes: one node class per command statement code (several codes share one
 // class where the commands differ only in a flag), each constructed with its defaults.
 //
-// Minimal form (objectcmds, interface): the commands' parses and executions come with their
-// issues (the command syntax classes); until then every class here fails its parse, so that
-// a script using the command fails to compile (the handler reports 166), and nothing runs
-// half-built.
+// Minimal form (find, multimedia, images, printing): the commands whose classes come with
+// their issues (sort, convert, find, mark and unmark; play, record and prepare; rotate, crop,
+// flip, import and export; print) fail their parse here, so that a script using one fails
+// to compile (the handler reports 166), and nothing runs half-built.
 #pragma once
 
 #include "script/syntax_node.h"
