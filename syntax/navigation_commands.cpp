@@ -605,32 +605,35 @@ void QKGo::exec(QKExecutionContext &context) {
 // ---------------------------------------------------------------------------------------
 // The window-mode commands.
 
-int32_t QKDrawerPositionFromText(QKStringRef text) {
-    static const struct {
-        const char *word;
-        int32_t code;
-    } kWords[] = {{"right", kQKDrawerPositionRight},
-                  {"left", kQKDrawerPositionLeft},
-                  {"top", kQKDrawerPositionTop},
-                  {"bottom", kQKDrawerPositionBottom}};
-    for (const auto &word : kWords)
+namespace {
+struct QKDrawerWord {
+    const char *word;
+    int32_t code;
+};
+
+// The code of the word the text is (caseless), or the default.
+template <size_t N> int32_t QKDrawerWordCode(const QKDrawerWord (&words)[N], QKStringRef text, int32_t otherwise) {
+    for (const QKDrawerWord &word : words)
         if (text != nullptr && QKStringIsEqualToCString(text, word.word, kQKStringOptionCaseless))
             return word.code;
-    return kQKDrawerPositionDefault;
+    return otherwise;
+}
+} // namespace
+
+int32_t QKDrawerPositionFromText(QKStringRef text) {
+    static const QKDrawerWord kWords[] = {{"right", kQKDrawerPositionRight},
+                                          {"left", kQKDrawerPositionLeft},
+                                          {"top", kQKDrawerPositionTop},
+                                          {"bottom", kQKDrawerPositionBottom}};
+    return QKDrawerWordCode(kWords, text, kQKDrawerPositionDefault);
 }
 
 int32_t QKDrawerAlignmentFromText(QKStringRef text) {
-    static const struct {
-        const char *word;
-        int32_t code;
-    } kWords[] = {{"right", kQKDrawerAlignRight},
-                  {"bottom", kQKDrawerAlignBottom},
-                  {"top", kQKDrawerAlignTop},
-                  {"left", kQKDrawerAlignLeft}};
-    for (const auto &word : kWords)
-        if (text != nullptr && QKStringIsEqualToCString(text, word.word, kQKStringOptionCaseless))
-            return word.code;
-    return kQKDrawerAlignCenter;
+    static const QKDrawerWord kWords[] = {{"right", kQKDrawerAlignRight},
+                                          {"bottom", kQKDrawerAlignBottom},
+                                          {"top", kQKDrawerAlignTop},
+                                          {"left", kQKDrawerAlignLeft}};
+    return QKDrawerWordCode(kWords, text, kQKDrawerAlignCenter);
 }
 
 QKSubwindow::~QKSubwindow() {

@@ -1,13 +1,23 @@
 #include "display_test_support.h"
 
 #include <cstdio>
+#include <cstring>
+#include <cwchar>
 
 #include <gtest/gtest.h>
 
 #include "runtime/globals.h"
 #include "stacks/stack.h"
 #include "stacks/stack_surface.h"
+#include "graphics/gfx/gfx.h"
 #include "graphics/gfx/path.h"
+#include "graphics/gfx/text.h"
+#include "objects/deletion_pool.h"
+#include "platform/windows/display/gdi_text.h"
+#include "platform/windows/display/windows_fonts.h"
+#include "stacks/dispatcher.h"
+#include "stacks/platform_fonts.h"
+#include "text/fonts/font.h"
 #include "platform/services/engine_record.h"
 #include "platform/windows/display/stack_window_win32.h"
 #include "stacks/stack_window_provider.h"
@@ -263,4 +273,60 @@ std::vector<uint32_t> WindowClientPixels(HWND window, int width, int height) {
     DeleteObject(bitmap);
     ReleaseDC(window, dc);
     return pixels;
+}
+
+QKWindowsDisplay *OpenGdiTextWorld() {
+    if (!QKDeletionPoolCreateRoot())
+        return nullptr;
+    QKWindowsDisplay *display = OpenTestDisplay();
+    if (display == nullptr)
+        return nullptr;
+    QKWindowsInstallFontProvider();
+    QKGfxInitialize();
+    QKGfxTextContextsFinalize();
+    QKGfxTextCacheFinalize();
+    QKWindowsInstallGdiTextProvider();
+    if (!QKGfxTextContextsInitialize() || !QKGfxTextCacheInitialize())
+        return nullptr;
+    QKdispatcher = new QKDispatcher;
+    if (!QKFontCacheInit())
+        return nullptr;
+    return display;
+}
+
+void CloseGdiTextWorld(QKWindowsDisplay *&x_display) {
+    delete QKdispatcher;
+    QKdispatcher = nullptr;
+    QKFontCacheFinalize();
+    QKPlatformFontsSetProvider(nullptr);
+    QKGfxTextContextsFinalize();
+    QKGfxTextCacheFinalize();
+    CloseTestDisplay(x_display);
+    QKDeletionPoolDestroyRoot();
+}
+
+std::vector<uint32_t> GdiTextOver(const std::vector<uint32_t> &pixels, uint32_t width, uint32_t height, HFONT font,
+                                  uint32_t color, int32_t x, int32_t baseline, const wchar_t *text) {
+    std::vector<uint32_t> out;
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), LONG(width), -LONG(height), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap != nullptr && pixels.size() == size_t(width) * height) {
+        HGDIOBJ previous = SelectObject(dc, bitmap);
+        std::memcpy(bits, pixels.data(), pixels.size() * 4);
+        SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF));
+        SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+        ExtTextOutW(dc, x, baseline, 0, nullptr, text, UINT(wcslen(text)), nullptr);
+        GdiFlush();
+        const uint32_t *words = static_cast<const uint32_t *>(bits);
+        out.assign(words, words + pixels.size());
+        SelectObject(dc, previous);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(dc);
+    return out;
 }

@@ -51,6 +51,16 @@ std::vector<uint32_t> StackPixelsOffscreen(QKStack *stack, int width, int height
 // DIB section), 0xRRGGBB a pixel.
 std::vector<uint32_t> WindowClientPixels(HWND window, int width, int height);
 
+// GDI measures and draws the graphics layer's text, from device contexts of its own: the
+// display opened, the Windows font provider and the GDI text provider installed, the
+// dispatcher and the font cache made. Undone by CloseGdiTextWorld.
+QKWindowsDisplay *OpenGdiTextWorld();
+void CloseGdiTextWorld(QKWindowsDisplay *&x_display);
+// GDI's own drawing of the text over the pixels (width × height, 0xAARRGGBB): ExtTextOutW in
+// the font and colour (0xRRGGBB), transparent, its baseline's left end at (x, baseline).
+std::vector<uint32_t> GdiTextOver(const std::vector<uint32_t> &pixels, uint32_t width, uint32_t height, HFONT font,
+                                  uint32_t color, int32_t x, int32_t baseline, const wchar_t *text);
+
 // Gives the object a script with a handler for each message that passes it on: a send
 // that nothing on its path could hear takes the short way and reaches no handle(), so a
 // double that notes what reaches its handle() gives itself handlers for what it notes.

@@ -36,19 +36,8 @@ QKColor ColorOf(uint32_t pixel) {
 class GroupLabel : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(QKDeletionPoolCreateRoot());
-        display = OpenTestDisplay();
+        display = OpenGdiTextWorld();
         ASSERT_NE(display, nullptr);
-        QKWindowsInstallFontProvider();
-        // GDI measures and draws the graphics layer's text, from device contexts of its own.
-        QKGfxInitialize();
-        QKGfxTextContextsFinalize();
-        QKGfxTextCacheFinalize();
-        QKWindowsInstallGdiTextProvider();
-        ASSERT_TRUE(QKGfxTextContextsInitialize());
-        ASSERT_TRUE(QKGfxTextCacheInitialize());
-        QKdispatcher = new QKDispatcher;
-        ASSERT_TRUE(QKFontCacheInit());
         stack = new QKStack;
         stack->assignNameFromCString("Labels");
         stack->QKObject::setRect(QKRectangle{100, 80, int16_t(W), int16_t(H)});
@@ -77,16 +66,7 @@ protected:
         QKValueRelease(face);
         group->mapFont();
     }
-    void TearDown() override {
-        delete QKdispatcher;
-        QKdispatcher = nullptr;
-        QKFontCacheFinalize();
-        QKPlatformFontsSetProvider(nullptr);
-        QKGfxTextContextsFinalize();
-        QKGfxTextCacheFinalize();
-        CloseTestDisplay(display);
-        QKDeletionPoolDestroyRoot();
-    }
+    void TearDown() override { CloseGdiTextWorld(display); }
     std::vector<uint32_t> draw() {
         std::vector<uint32_t> pixels(W * H, 0xFFFFFFFFu);
         QKGfxContextRef gfx = nullptr;
@@ -140,30 +120,14 @@ TEST_F(GroupLabel, TheLabelIsGdisTextInTheFramesGap) {
     group->setColorSlot(kQKColorSlotFore, ColorOf(kFace), nullptr);
     std::vector<uint32_t> bare = draw();
     group->setColorSlot(kQKColorSlotFore, ColorOf(kText), nullptr);
-    HDC section_dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO info = {};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), LONG(W), -LONG(H), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void *bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(section_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ASSERT_NE(bitmap, nullptr);
-    HGDIOBJ previous = SelectObject(section_dc, bitmap);
-    std::memcpy(bits, bare.data(), bare.size() * 4);
-    SelectObject(section_dc, handle);
-    SetBkMode(section_dc, TRANSPARENT);
-    SetTextColor(section_dc, RGB((kText >> 16) & 0xFF, (kText >> 8) & 0xFF, kText & 0xFF));
-    SetTextAlign(section_dc, TA_BASELINE | TA_LEFT);
     int32_t y0 = 6 + 2 / 2 - 2;
-    ExtTextOutW(section_dc, gap_x + 2, y0 + ascent, 0, nullptr, L"Wagon", 5, nullptr);
-    GdiFlush();
-    const uint32_t *oracle = static_cast<const uint32_t *>(bits);
+    std::vector<uint32_t> oracle = GdiTextOver(bare, W, H, handle, kText, gap_x + 2, y0 + ascent, L"Wagon");
+    ASSERT_EQ(oracle.size(), pixels.size());
     uint32_t differ = 0, inked = 0;
     for (uint32_t i = 0; i < W * H; i++) {
         differ += (pixels[i] & 0xFFFFFF) != (oracle[i] & 0xFFFFFF);
         inked += pixels[i] != bare[i];
     }
-    SelectObject(section_dc, previous);
-    DeleteObject(bitmap);
-    DeleteDC(section_dc);
     EXPECT_EQ(differ, 0u);
     EXPECT_GT(inked, 20u) << "the label was drawn";
 }

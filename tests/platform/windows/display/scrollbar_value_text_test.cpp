@@ -43,18 +43,8 @@ QKStringRef Text(const char *text) {
 class ScrollbarValueText : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(QKDeletionPoolCreateRoot());
-        display = OpenTestDisplay();
+        display = OpenGdiTextWorld();
         ASSERT_NE(display, nullptr);
-        QKWindowsInstallFontProvider();
-        QKGfxInitialize();
-        QKGfxTextContextsFinalize();
-        QKGfxTextCacheFinalize();
-        QKWindowsInstallGdiTextProvider();
-        ASSERT_TRUE(QKGfxTextContextsInitialize());
-        ASSERT_TRUE(QKGfxTextCacheInitialize());
-        QKdispatcher = new QKDispatcher;
-        ASSERT_TRUE(QKFontCacheInit());
         saved_look = QKlookandfeel;
         QKlookandfeel = 5;
         stack = new QKStack;
@@ -91,14 +81,7 @@ protected:
     }
     void TearDown() override {
         QKlookandfeel = saved_look;
-        delete QKdispatcher;
-        QKdispatcher = nullptr;
-        QKFontCacheFinalize();
-        QKPlatformFontsSetProvider(nullptr);
-        QKGfxTextContextsFinalize();
-        QKGfxTextCacheFinalize();
-        CloseTestDisplay(display);
-        QKDeletionPoolDestroyRoot();
+        CloseGdiTextWorld(display);
     }
     std::vector<uint32_t> draw() {
         std::vector<uint32_t> pixels(W * H, 0xFFFFFFFFu);
@@ -155,21 +138,8 @@ TEST_F(ScrollbarValueText, TheValueIsGdisTextCentredOnTheThumb) {
         std::vector<uint32_t> bare = draw();
         bar->setColorSlot(kQKColorSlotFore, ColorOf(kText), nullptr);
 
-        HDC section_dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO info = {};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), LONG(W), -LONG(H), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void *bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(section_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        ASSERT_NE(bitmap, nullptr);
-        HGDIOBJ previous = SelectObject(section_dc, bitmap);
-        std::memcpy(bits, bare.data(), bare.size() * 4);
-        SelectObject(section_dc, handle);
-        SetBkMode(section_dc, TRANSPARENT);
-        SetTextColor(section_dc, RGB((kText >> 16) & 0xFF, (kText >> 8) & 0xFF, kText & 0xFF));
-        SetTextAlign(section_dc, TA_BASELINE | TA_LEFT);
-        ExtTextOutW(section_dc, x, baseline, 0, nullptr, c.text, UINT(length), nullptr);
-        GdiFlush();
-        const uint32_t *oracle = static_cast<const uint32_t *>(bits);
+        std::vector<uint32_t> oracle = GdiTextOver(bare, W, H, handle, kText, x, baseline, c.text);
+        ASSERT_EQ(oracle.size(), pixels.size());
         uint32_t differ = 0, inked = 0;
         std::string first;
         for (uint32_t i = 0; i < W * H; i++) {
@@ -179,9 +149,6 @@ TEST_F(ScrollbarValueText, TheValueIsGdisTextCentredOnTheThumb) {
                 first = std::to_string(i % W) + "," + std::to_string(i / W);
             inked += pixels[i] != bare[i];
         }
-        SelectObject(section_dc, previous);
-        DeleteObject(bitmap);
-        DeleteDC(section_dc);
         EXPECT_EQ(differ, 0u) << "first at " << first << ", the text from " << x;
         EXPECT_GT(inked, uint32_t(10 * length)) << "the value was drawn";
     }
