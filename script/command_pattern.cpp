@@ -15,6 +15,18 @@ int QKCommandParseOperand(QKScriptTokenizer &tokenizer, bool factor, uint16_t er
     return 1;
 }
 
+bool QKCommandSkipText(QKScriptTokenizer &tokenizer, std::initializer_list<const char *> words) {
+    int32_t kind;
+    if (tokenizer.next(kind) != kQKParseToken)
+        return false;
+    if (kind == kQKTokenKindWord)
+        for (const char *word : words)
+            if (tokenizer.tokenIs(word))
+                return true;
+    tokenizer.backup();
+    return false;
+}
+
 bool QKCommandSkipWord(QKScriptTokenizer &tokenizer, uint32_t table, QKTokenType type, uint16_t which) {
     return tokenizer.skipToken(table, type, which) == kQKParseFound;
 }

@@ -24,6 +24,7 @@
 #include "script/tokenizer.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 // Pushes the parse error at the current token and answers 0, a failed parse's answer.
 int QKCommandFail(QKScriptTokenizer &tokenizer, uint16_t error);
@@ -35,6 +36,10 @@ int QKCommandParseOperand(QKScriptTokenizer &tokenizer, bool factor, uint16_t er
 // Takes the next token when it is a word of the table with the type and, unless which is
 // 0, that which; otherwise leaves it for the next read. True when taken.
 bool QKCommandSkipWord(QKScriptTokenizer &tokenizer, uint32_t table, QKTokenType type, uint16_t which = 0);
+
+// Takes the next token when it is a plain word equal to one of the words (caselessly);
+// otherwise leaves it for the next read. True when taken.
+bool QKCommandSkipText(QKScriptTokenizer &tokenizer, std::initializer_list<const char *> words);
 
 // Reads the next token and looks it up in the table: the entry when found (the token is
 // taken), else null with the token left for the next read (also at the end of the line).

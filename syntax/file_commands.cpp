@@ -68,17 +68,8 @@ QKStatement *QKNewFileCommand(uint32_t code) {
 
 namespace {
 
-// Takes the next token when it is a plain word equal to one of the words (caselessly).
 bool SkipText(QKScriptTokenizer &tokenizer, std::initializer_list<const char *> words) {
-    int32_t kind;
-    if (tokenizer.next(kind) != kQKParseToken)
-        return false;
-    if (kind == kQKTokenKindWord)
-        for (const char *word : words)
-            if (tokenizer.tokenIs(word))
-                return true;
-    tokenizer.backup();
-    return false;
+    return QKCommandSkipText(tokenizer, words);
 }
 
 bool SkipWith(QKScriptTokenizer &tokenizer) {

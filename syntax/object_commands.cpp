@@ -61,17 +61,8 @@ QKStatement *QKNewObjectCommand(uint32_t code) {
 
 namespace {
 
-// Takes the next token when it is a plain word equal to one of the words (caselessly).
 bool SkipText(QKScriptTokenizer &tokenizer, std::initializer_list<const char *> words) {
-    int32_t kind;
-    if (tokenizer.next(kind) != kQKParseToken)
-        return false;
-    if (kind == kQKTokenKindWord)
-        for (const char *word : words)
-            if (tokenizer.tokenIs(word))
-                return true;
-    tokenizer.backup();
-    return false;
+    return QKCommandSkipText(tokenizer, words);
 }
 
 bool SkipInvisible(QKScriptTokenizer &tokenizer) {
