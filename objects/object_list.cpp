@@ -436,28 +436,31 @@ static uint16_t ModifierMask(uint32_t key_code) {
                                     : kQKModifierControl | kQKModifierAlt;
 }
 
-const QKStackAcceleratorEntry *QKStackList::matchAccelerator(uint32_t key_code, uint16_t modifiers) const {
-    for (uint16_t i = 0; i < m_accelerator_count; i++) {
-        const QKStackAcceleratorEntry &entry = m_accelerators[i];
-        if (entry.key_code == key_code && entry.modifiers == modifiers && contains(entry.stack))
-            return &entry;
-    }
+// The first accelerator of the key and modifiers that the test takes.
+template <typename Test>
+static const QKStackAcceleratorEntry *FirstAccelerator(const QKStackAcceleratorEntry *entries, uint16_t count,
+                                                       uint32_t key_code, uint16_t modifiers, Test takes) {
+    for (uint16_t i = 0; i < count; i++)
+        if (entries[i].key_code == key_code && entries[i].modifiers == modifiers && takes(entries[i]))
+            return &entries[i];
     return nullptr;
+}
+
+const QKStackAcceleratorEntry *QKStackList::matchAccelerator(uint32_t key_code, uint16_t modifiers) const {
+    return FirstAccelerator(m_accelerators, m_accelerator_count, key_code, modifiers,
+                            [this](const QKStackAcceleratorEntry &entry) { return contains(entry.stack); });
 }
 
 // The first accelerator of the key and modifiers whose button lies inside the group.
 static const QKStackAcceleratorEntry *MatchInGroup(const QKStackAcceleratorEntry *entries, uint16_t count,
                                                    uint32_t key_code, uint16_t modifiers, QKObject *group) {
-    for (uint16_t i = 0; i < count; i++) {
-        const QKStackAcceleratorEntry &entry = entries[i];
-        if (entry.key_code != key_code || entry.modifiers != modifiers || entry.button == nullptr)
-            continue;
-        for (QKObject *o = entry.button->getParent(); o != nullptr && o->getType() == kQKObjectTypeGroup;
-             o = o->getParent())
+    return FirstAccelerator(entries, count, key_code, modifiers, [group](const QKStackAcceleratorEntry &entry) {
+        for (QKObject *o = entry.button != nullptr ? entry.button->getParent() : nullptr;
+             o != nullptr && o->getType() == kQKObjectTypeGroup; o = o->getParent())
             if (o == group)
-                return &entry;
-    }
-    return nullptr;
+                return true;
+        return false;
+    });
 }
 
 bool QKStackList::handleAcceleratorKey(uint32_t key_code) {

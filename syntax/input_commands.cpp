@@ -121,30 +121,10 @@ void ResolveImage(QKExecutionContext &ctx, QKObject *object, uint32_t id, QKStri
         QKInterfaceExecResolveImageById(ctx, object, id);
 }
 
-void StartUsingFont(QKExecutionContext &ctx, QKStringRef file, bool globally) {
-    QKTextExecStartUsingFont(ctx, file, globally);
-}
-void StopUsingFont(QKExecutionContext &ctx, QKStringRef file) {
-    QKTextExecStopUsingFont(ctx, file);
-}
-
 // Minimal form (multimedia): players, playing and recording come with the Multimedia
 // module; each fails cleanly (status error, no number).
 void MultimediaMissing(QKExecutionContext &ctx) {
     ctx.status = kQKExecutionStatusError;
-}
-
-void StartEditingGroup(QKExecutionContext &ctx, QKObject *group) {
-    QKInterfaceExecStartEditingGroup(ctx, static_cast<QKGroup *>(group));
-}
-void StopEditingGroup(QKExecutionContext &ctx, QKObject *group) {
-    QKInterfaceExecStopEditingGroup(ctx, static_cast<QKGroup *>(group));
-}
-void StopEditingDefaultStack(QKExecutionContext &ctx) {
-    QKInterfaceExecStopEditingDefaultStack(ctx);
-}
-void StopMovingObject(QKExecutionContext &ctx, QKObject *object) {
-    QKInterfaceExecStopMovingObject(ctx, object);
 }
 
 } // namespace
@@ -677,7 +657,7 @@ void QKStart::exec(QKExecutionContext &ctx) {
         QKStringRef file = nullptr;
         if (!ctx.evalExprAsString(fontFile, kQKExecErrorFontFile, file))
             return;
-        StartUsingFont(ctx, file, (flags & 1) != 0);
+        QKTextExecStartUsingFont(ctx, file, (flags & 1) != 0);
         QKValueRelease(file);
         return;
     }
@@ -704,7 +684,7 @@ void QKStart::exec(QKExecutionContext &ctx) {
     if (target->getType() == kQKObjectTypePlayer)
         MultimediaMissing(ctx);
     else if (target->getType() == kQKObjectTypeGroup)
-        StartEditingGroup(ctx, target);
+        QKInterfaceExecStartEditingGroup(ctx, static_cast<QKGroup *>(target));
     else
         ctx.legacyThrow(kQKExecErrorStartKind);
 }
@@ -746,7 +726,7 @@ void QKStop::exec(QKExecutionContext &ctx) {
             QKStringRef file = nullptr;
             if (!ctx.evalExprAsString(fontFile, kQKExecErrorFontFile, file))
                 return;
-            StopUsingFont(ctx, file);
+            QKTextExecStopUsingFont(ctx, file);
             QKValueRelease(file);
             return;
         }
@@ -768,13 +748,13 @@ void QKStop::exec(QKExecutionContext &ctx) {
     switch (what) {
     case kQKStartEditing:
         if (target == nullptr)
-            StopEditingDefaultStack(ctx);
+            QKInterfaceExecStopEditingDefaultStack(ctx);
         else if (target->getType() != kQKObjectTypeGroup)
             ctx.legacyThrow(kQKExecErrorStopNotGroup);
         else
-            StopEditingGroup(ctx, target);
+            QKInterfaceExecStopEditingGroup(ctx, static_cast<QKGroup *>(target));
         break;
-    case kQKStartMoving: StopMovingObject(ctx, target); break;
+    case kQKStartMoving: QKInterfaceExecStopMovingObject(ctx, target); break;
     case kQKStartPlayer:
     case kQKStartPlaying: MultimediaMissing(ctx); break;
     case kQKStartUsing:

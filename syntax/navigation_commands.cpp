@@ -825,6 +825,24 @@ int QKPush::parse(QKScriptTokenizer &tokenizer) {
     return 1;
 }
 
+namespace {
+// The object the chunk names, when it is of the type: else the error of a chunk that names
+// nothing, or of an object of another type.
+bool ObjectOfType(QKExecutionContext &context, QKChunk *chunk, uint16_t none, uint32_t type, uint16_t other,
+                  QKObject *&r_object) {
+    uint32_t part = 0;
+    if (!chunk->getObject(context, true, r_object, part)) {
+        context.legacyThrow(none);
+        return false;
+    }
+    if (r_object->getType() != type) {
+        context.legacyThrow(other);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
 void QKPush::exec(QKExecutionContext &context) {
     if (card == nullptr) {
         if (recent)
@@ -834,15 +852,8 @@ void QKPush::exec(QKExecutionContext &context) {
         return;
     }
     QKObject *object = nullptr;
-    uint32_t part = 0;
-    if (!card->getObject(context, true, object, part)) {
-        context.legacyThrow(kQKExecErrorPushObject);
+    if (!ObjectOfType(context, card, kQKExecErrorPushObject, kQKObjectTypeCard, kQKExecErrorPushCardType, object))
         return;
-    }
-    if (object->getType() != kQKObjectTypeCard) {
-        context.legacyThrow(kQKExecErrorPushCardType);
-        return;
-    }
     QKInterfaceExecPushCard(context, static_cast<QKCard *>(object));
 }
 
@@ -914,15 +925,8 @@ int QKSave::parse(QKScriptTokenizer &tokenizer) {
 
 void QKSave::exec(QKExecutionContext &context) {
     QKObject *object = nullptr;
-    uint32_t part = 0;
-    if (!stack->getObject(context, true, object, part)) {
-        context.legacyThrow(kQKExecErrorSaveObject);
+    if (!ObjectOfType(context, stack, kQKExecErrorSaveObject, kQKObjectTypeStack, kQKExecErrorSaveStack, object))
         return;
-    }
-    if (object->getType() != kQKObjectTypeStack) {
-        context.legacyThrow(kQKExecErrorSaveStack);
-        return;
-    }
     if (file == nullptr) {
         QKInterfaceExecSaveStack(context, static_cast<QKStack *>(object));
         return;
@@ -947,14 +951,7 @@ int QKCompact::parse(QKScriptTokenizer &tokenizer) {
 
 void QKCompact::exec(QKExecutionContext &context) {
     QKObject *object = nullptr;
-    uint32_t part = 0;
-    if (!stack->getObject(context, true, object, part)) {
-        context.legacyThrow(kQKExecErrorCompactObject);
+    if (!ObjectOfType(context, stack, kQKExecErrorCompactObject, kQKObjectTypeStack, kQKExecErrorCompactStack, object))
         return;
-    }
-    if (object->getType() != kQKObjectTypeStack) {
-        context.legacyThrow(kQKExecErrorCompactStack);
-        return;
-    }
     QKLegacyExecCompactStack(context, static_cast<QKStack *>(object));
 }
