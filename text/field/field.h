@@ -142,6 +142,16 @@ public:
     bool setTabStops(const uint16_t *stops, uint16_t count);
     bool setTabAlignments(const int32_t *alignments, uint16_t count);
 
+    // ---- The control: open, close, card changes, layout, per-card text, records.
+
+    // ---- Text access: offsets, exports, replacement, chunks.
+
+    // ---- Drawing and scrolling.
+
+    // ---- Mouse, selection, caret and find.
+
+    // ---- Keyboard editing, undo and composition.
+
 private:
     QKCardData *m_card_data = nullptr;
     QKCardData *m_previous_card_data = nullptr;
@@ -178,4 +188,12 @@ private:
     bool m_relayout_pending = false;
     // The default stop handed out by getTabStops.
     mutable uint16_t m_default_tab = 64;
+
+    // ---- Control state.
+
+    // ---- Text access state.
+
+    // ---- Drawing, scrolling, mouse and selection state.
+
+    // ---- Editing state.
 };
