@@ -4,7 +4,6 @@
 // These steps wait for their subsystems and do nothing yet:
 // - Minimal form (security): the security library;
 // - Minimal form (pasteboard): the transfer objects;
-// - Minimal form (buttons): the tooltip as a transient stack and the native theme;
 // - Minimal form (controls): the EPS template;
 // - Minimal form (printing): the printer's job settings;
 // - Minimal form (network, externals): at close, the stacks, sockets, open files (the
@@ -17,6 +16,7 @@
 #include <new>
 
 #include "controls/scrollbar.h"
+#include "controls/tooltip.h"
 #include "exec/interface_object_commands.h"
 #include "exec/interface_properties.h"
 #include "exec/secure_mode.h"
@@ -464,6 +464,8 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKdispatcher = new (std::nothrow) QKDispatcher;
     if (QKdispatcher == nullptr)
         return false;
+    // The tooltip, a transient stack of the dispatcher (a failed allocation leaves none).
+    QKTooltipCreate();
     // The provider in use (on Windows the display's, installed when the display is made) is
     // refreshed.
     QKResolutionRefresh(&QKResolutionGetProvider());
@@ -520,6 +522,8 @@ int32_t QKEngineClose() {
     QKSelectionListDestroy();
     QKTransferDataReset();
 
+    // The tooltip leaves the dispatcher's transient stacks and goes.
+    QKTooltipDestroy();
     // The stacks waiting for destruction go while the dispatcher can still unlink them.
     if (QKstackstodestroy != nullptr)
         QKstackstodestroy->destroyPending();

@@ -89,16 +89,22 @@ protected:
         if (NoThemePrefix())
             GTEST_SKIP() << "the prefix has no visual styles";
         saved_look = QKlookandfeel;
+        saved_thumbs = QKproportionalthumbs;
+        QKproportionalthumbs = true;
+        QKGraphicsContextSetThemeProvider(QKWindowsThemeDrawWidget);
         theme = new QKWindowsTheme(QKWindowsThemeSystemLibrary(), kVersion);
         ASSERT_TRUE(theme->load()) << "Wine's prefix has its visual styles on";
         QKThemeInstall(theme);
     }
     void TearDown() override {
         QKThemeClose();
+        QKGraphicsContextSetThemeProvider(nullptr);
         QKlookandfeel = saved_look;
+        QKproportionalthumbs = saved_thumbs;
     }
     QKWindowsTheme *theme = nullptr;
     uint16_t saved_look = 0;
+    bool saved_thumbs = false;
 };
 
 TEST_F(ThemedPrefix, EveryClassOpensAndTheCheckBoxIsThirteenSquare) {
