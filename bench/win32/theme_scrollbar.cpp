@@ -2,7 +2,8 @@
 // vertical 16 x 300 bar into a graphics context (each part an element rendered over black
 // and over white and drawn back) against DrawThemeBackground of the same parts, in the same
 // rectangles, into a DIB section. The thumb moves through 997 positions, so the tracks'
-// lengths change from one drawing to the next. Goal 2.5: the two passes are inherent.
+// lengths change from one drawing to the next. Goal 2.5: the two passes are inherent. The
+// second row empties the kept renderings before each drawing (reported, no goal).
 #include "win32_bench.h"
 
 #include "foundation/foundation.h"
@@ -29,6 +30,7 @@ HDC g_dc;
 HBITMAP g_dib;
 void *g_dib_pixels;
 double g_range[4] = {0, 0, 1000, 100};
+SIZE g_gripper = {0, 0};
 
 double Position(int64_t i) {
     return double((i * 389) % kPositions) * 900.0 / kPositions;
@@ -60,7 +62,21 @@ bool Initialise() {
     if (g_dc == nullptr || !QKWindowsCreateDIBSection32(g_dc, W, H, g_dib, g_dib_pixels))
         return false;
     SelectObject(g_dc, g_dib);
-    return true;
+    HDC screen = GetDC(nullptr);
+    g_theme->getEntryPoints().get_theme_part_size(g_theme->getThemeData(kQKThemeClassScrollbar), screen, 9, 1,
+                                                  nullptr, 1, &g_gripper);
+    ReleaseDC(nullptr, screen);
+    // The engine's side draws: the bar's pixels are not all transparent.
+    {
+        QKWidgetInfo bar = Bar();
+        QKGraphicsContext dc(g_context);
+        if (!g_theme->drawWidget(dc, bar, QKRectangle{0, 0, W, H}))
+            return false;
+    }
+    uint32_t opaque = 0;
+    for (uint32_t p : g_pixels)
+        opaque += (p >> 24) == 255;
+    return opaque > W * H / 2;
 }
 
 void Finalise() {
@@ -84,10 +100,7 @@ void DrawParts(const QKThemeScrollbarLayout &layout) {
     part(1, 1, layout.start_arrow);
     part(7, 1, layout.track_before);
     part(3, 1, layout.thumb);
-    SIZE gripper = {0, 0};
-    HDC screen = GetDC(nullptr);
-    g_theme->getEntryPoints().get_theme_part_size(data, screen, 9, 1, nullptr, 1, &gripper);
-    ReleaseDC(nullptr, screen);
+    SIZE gripper = g_gripper;
     if (gripper.cx <= layout.thumb.width && gripper.cy <= layout.thumb.height)
         part(9, 1, QKRectangle{int16_t(layout.thumb.x + (layout.thumb.width - gripper.cx) / 2),
                                int16_t(layout.thumb.y + (layout.thumb.height - gripper.cy) / 2), uint16_t(gripper.cx),
@@ -106,6 +119,30 @@ const bool s_rows = [] {
             QKGraphicsContext dc(g_context);
             for (int64_t k = 0; k < n; k++, i++) {
                 g_range[1] = Position(i);
+                g_theme->drawWidget(dc, bar, QKRectangle{0, 0, W, H});
+            }
+        },
+        [](int64_t n) {
+            static int64_t i = 0;
+            int32_t min_thumb = g_theme->getMinimumThumb(true);
+            for (int64_t k = 0; k < n; k++, i++) {
+                g_range[1] = Position(i);
+                DrawParts(QKThemeScrollbarLayoutMake(QKRectangle{0, 0, W, H}, true, false, g_range, min_thumb, true));
+                GdiFlush();
+            }
+        });
+    // The same without the kept renderings: every part drawn in two passes.
+    QKBenchAddPair(
+        "theme_scrollbar_16x300_new_thumb_uncached",
+        {"the same, the rendered elements emptied before each drawing", "DrawThemeBackground of its parts into a DIB",
+         1},
+        [](int64_t n) {
+            static int64_t i = 0;
+            QKWidgetInfo bar = Bar();
+            QKGraphicsContext dc(g_context);
+            for (int64_t k = 0; k < n; k++, i++) {
+                g_range[1] = Position(i);
+                QKWindowsThemeCacheClear();
                 g_theme->drawWidget(dc, bar, QKRectangle{0, 0, W, H});
             }
         },

@@ -306,8 +306,9 @@ bool QKWindowsTheme::unload() {
     if (m_menu != nullptr && m_entries.close_theme_data != nullptr)
         m_entries.close_theme_data(m_menu);
     m_menu = nullptr;
-    // Rendered elements belong to the handles just closed.
+    // Rendered elements and part sizes belong to the handles just closed.
     QKWindowsThemeCacheClear();
+    m_size_count = m_size_next = 0;
     m_library->free();
     m_entries = {};
     m_loaded = false;
@@ -359,6 +360,8 @@ bool QKWindowsTheme::hasFeature(int32_t feature) { return feature == 0; }
 
 uint32_t QKWindowsTheme::getElementSize() { return 40; }
 
+// Part sizes are asked on every layout of a bar (the minimum thumb, the gripper): the
+// answers are kept until the theme unloads.
 bool QKWindowsTheme::partSize(uint32_t kind, uint32_t state, int size_kind, SIZE &r_size) {
     QKWidgetInfo widget;
     widget.kind = kind;
@@ -367,8 +370,20 @@ bool QKWindowsTheme::partSize(uint32_t kind, uint32_t state, int size_kind, SIZE
     HANDLE data = getThemeData(p.theme_class);
     if (data == nullptr || m_entries.get_theme_part_size == nullptr)
         return false;
+    for (uint32_t i = 0; i < m_size_count; i++) {
+        const PartSize &kept = m_sizes[i];
+        if (kept.theme_class == p.theme_class && kept.part == p.part && kept.state == p.state &&
+            kept.size_kind == size_kind) {
+            r_size = kept.size;
+            return true;
+        }
+    }
     ScreenDC screen;
-    return SUCCEEDED(m_entries.get_theme_part_size(data, screen.dc, p.part, p.state, nullptr, size_kind, &r_size));
+    if (FAILED(m_entries.get_theme_part_size(data, screen.dc, p.part, p.state, nullptr, size_kind, &r_size)))
+        return false;
+    PartSize &slot = m_sizes[m_size_count < kPartSizes ? m_size_count++ : m_size_next++ % kPartSizes];
+    slot = PartSize{p.theme_class, p.part, p.state, size_kind, r_size};
+    return true;
 }
 
 int32_t QKWindowsTheme::getMinimumThumb(bool vertical) {

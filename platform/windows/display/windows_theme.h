@@ -138,6 +138,16 @@ private:
     HANDLE m_menu = nullptr;
     // The standard colours as "r,g,b" (kQKThemeColor...), none until read.
     QKStringRef m_colors[4] = {};
+    // The part sizes asked so far (partSize), the oldest replaced first.
+    struct PartSize {
+        uint32_t theme_class;
+        int32_t part, state;
+        int size_kind;
+        SIZE size;
+    };
+    static constexpr uint32_t kPartSizes = 16;
+    PartSize m_sizes[kPartSizes] = {};
+    uint32_t m_size_count = 0, m_size_next = 0;
 };
 
 // Makes the engine's theme (the factory the display installs).
