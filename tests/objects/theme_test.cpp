@@ -8,6 +8,9 @@
 #include "objects/control.h"
 #include "objects/object_colors.h"
 #include "objects/theme.h"
+#include "controls/scrollbar.h"
+#include "stacks/card.h"
+#include "stacks/group.h"
 #include "tests/support/call_log_context.h"
 
 #include <string>
@@ -265,6 +268,44 @@ TEST_F(Themes, ArrowsGrowUnderAThemeOfKindFour) {
     g->drawArrow(larger, 10, 10, 10, 0, false, false);
     EXPECT_EQ(themed.drawing(), larger.drawing());
     EXPECT_FALSE(themed.drawing().empty());
+}
+
+// A theme that draws scroll bars and tracks the pointer over their parts (or not): every
+// point is on part 5.
+bool s_tracks = true;
+class HoverTheme : public QKTheme {
+public:
+    bool load() override { return true; }
+    bool isSupported(uint32_t) override { return true; }
+    bool hasFeature(int32_t feature) override { return feature == 0 && s_tracks; }
+    uint32_t hitTest(const QKWidgetInfo &, int16_t, int16_t, const QKRectangle &) override { return 5; }
+};
+
+// Over a group's embedded bar, the bar hears the move only when the theme tracks the
+// pointer: then the part under it becomes the bar's hot part.
+TEST_F(Themes, AGroupsBarHearsThePointerWhenTheThemeTracksIt) {
+    MakeChain();
+    QKGroup *group = new QKGroup;
+    group->assignNameFromCString("G");
+    group->setParent(stack);
+    group->setId(stack->newId());
+    group->setFlag(true, kQKControlFlagLockLocation);
+    stack->appendControl(group);
+    card->addControl(group);
+    group->QKObject::setRect({0, 0, 100, 100});
+    group->setScrollbarWidth(16);
+    group->setScrollbars(true, false);
+    QKScrollbar *h = group->getHScrollbar();
+    ASSERT_NE(h, nullptr);
+    for (bool tracks : {false, true}) {
+        s_tracks = tracks;
+        QKThemeInstall(new HoverTheme);
+        EXPECT_TRUE(group->scrollbarMouseMove(h, nullptr, 50, 90));
+        QKWidgetInfo info;
+        h->getThemeWidget(info);
+        EXPECT_EQ(info.part, tracks ? 5u : 0u) << "tracks " << tracks;
+        QKThemeClose();
+    }
 }
 
 } // namespace

@@ -283,6 +283,22 @@ TEST_F(ThemedPrefix, MenusTooltipsAndColours) {
             kinds.push_back(call);
     EXPECT_EQ(kinds.size(), 4u) << "item, check background, check mark, submenu arrow";
     EXPECT_EQ(kinds.front(), "theme 10");
+
+    // The tool tip's window takes the theme's background region over its size.
+    HWND window = CreateWindowExA(0, "STATIC", "tip", WS_POPUP, 0, 0, 120, 30, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    QKWindowRecord record = {0, window};
+    EXPECT_TRUE(theme->shapeTooltipWindow(&record, QKRectangle{0, 0, 120, 30}));
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_NE(GetWindowRgn(window, region), ERROR) << "the window has a region";
+    RECT box = {};
+    GetRgnBox(region, &box);
+    EXPECT_LE(box.right, 120);
+    EXPECT_LE(box.bottom, 30);
+    EXPECT_GT(box.right - box.left, 100);
+    DeleteObject(region);
+    DestroyWindow(window);
+    EXPECT_FALSE(theme->shapeTooltipWindow(nullptr, QKRectangle{0, 0, 120, 30}));
 }
 
 // Themes before Windows Vista: no "Menu" data, so neither menus nor tool tips are themed,
