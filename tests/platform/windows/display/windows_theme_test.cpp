@@ -18,6 +18,7 @@
 #include "runtime/image_bitmap.h"
 #include "tests/support/call_log_context.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -172,6 +173,34 @@ TEST_F(ThemedPrefix, AnElementIsTheSystemsOwnDrawing) {
             EXPECT_EQ(differ, 0u) << "at scale " << scale;
         }
     }
+}
+
+// Under a rotation the element is rendered at its own size and drawn under the transform:
+// a quarter turn of a 60 x 23 button covers 23 x 60 pixels.
+TEST_F(ThemedPrefix, ARotatedElementIsDrawnUnderTheTransform) {
+    QKWidgetInfo button;
+    button.kind = kQKWidgetPushButton;
+    std::vector<uint32_t> pixels(40 * 80, 0u);
+    QKGfxContextRef gfx = nullptr;
+    ASSERT_TRUE(QKGfxContextCreateWithPixels(40, 80, 40 * 4, pixels.data(), true, gfx));
+    QKGfxContextTranslate(gfx, 30, 5);
+    QKGfxContextRotate(gfx, 90);
+    bool drew = false;
+    {
+        QKGraphicsContext dc(gfx);
+        drew = theme->drawWidget(dc, button, QKRectangle{0, 0, 60, 23});
+    }
+    QKGfxContextRelease(gfx);
+    EXPECT_TRUE(drew);
+    int32_t left = 40, right = -1, top = 80, bottom = -1;
+    for (int32_t y = 0; y < 80; y++)
+        for (int32_t x = 0; x < 40; x++)
+            if ((pixels[y * 40 + x] >> 24) > 128) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    EXPECT_NEAR(right - left + 1, 23, 2);
+    EXPECT_NEAR(bottom - top + 1, 60, 2);
 }
 
 // Drawn again in the same state, an element comes from the cache and is the same; unloading
