@@ -203,6 +203,20 @@ TEST_F(ThemedPrefix, ARotatedElementIsDrawnUnderTheTransform) {
     EXPECT_NEAR(bottom - top + 1, 60, 2);
 }
 
+// An edit field's element leaves its content out (the text is the field's own): the frame
+// is drawn, the middle stays clear; the content-only variant draws the middle alone.
+TEST_F(ThemedPrefix, AnEditFieldsFrameLeavesItsContentOut) {
+    QKWidgetInfo field;
+    field.kind = kQKWidgetTextField;
+    std::vector<uint32_t> frame = ThemePixels(*theme, field, QKRectangle{0, 0, 60, 24}, 60, 24, 1);
+    field.kind = kQKWidgetTextFieldContent;
+    std::vector<uint32_t> content = ThemePixels(*theme, field, QKRectangle{0, 0, 60, 24}, 60, 24, 1);
+    auto alpha = [](const std::vector<uint32_t> &p, int x, int y) { return p[y * 60 + x] >> 24; };
+    EXPECT_GT(alpha(frame, 0, 12), 0u) << "the frame's left edge";
+    EXPECT_EQ(alpha(frame, 30, 12), 0u) << "no content";
+    EXPECT_GT(alpha(content, 30, 12), 0u) << "the content";
+}
+
 // Drawn again in the same state, an element comes from the cache and is the same; unloading
 // the theme empties the cache.
 TEST_F(ThemedPrefix, RenderedElementsAreKeptUntilTheThemeUnloads) {
