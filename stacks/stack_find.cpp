@@ -20,7 +20,6 @@
 
 #include <cfloat>
 #include <new>
-#include <unordered_set>
 #include <vector>
 
 const QKCardSortOperations *QKcardsorter = nullptr;
@@ -100,16 +99,11 @@ private:
     std::vector<QKObjectHandle *> m_handles;
 };
 
-bool CardInRing(QKCard *ring, QKCard *card) {
-    if (ring == nullptr || card == nullptr)
-        return false;
-    QKCard *c = ring;
-    do {
-        if (c == card)
-            return true;
-        c = static_cast<QKCard *>(c->next());
-    } while (c != ring);
-    return false;
+// A live card of the stack is in the ring unless it was taken out of it (then it is alone,
+// or the ring's only card). Only the walks' own stacks are asked, while no background is
+// edited.
+bool InRing(QKCard *ring, QKCard *card) {
+    return card == ring || (ring != nullptr && !card->isAlone());
 }
 
 // The card of a handle while it is still one of the stack's.
@@ -162,9 +156,12 @@ bool QKStack::sortCards(QKExecutionContext &ctx, uint32_t direction, uint32_t ty
 
     QKerrorsuppression++;
     for (size_t i = 0; i < cards.size() && !(lost = walk.lost()); i++) {
-        QKCard *card = LiveCard(this, cards.handle(i));
-        if (card == nullptr)
+        // Whether a card a handler deleted on the way is still the stack's is asked when the
+        // ring is rebuilt; here only that it still exists.
+        QKObjectHandle *handle = cards.handle(i);
+        if (handle == nullptr || !handle->exists())
             continue;
+        QKCard *card = static_cast<QKCard *>(handle->getObject());
         m_current_card = card;
         if (marked_only && !card->getMark())
             records[filled++].key = LargestKey(type);
@@ -174,22 +171,21 @@ bool QKStack::sortCards(QKExecutionContext &ctx, uint32_t direction, uint32_t ty
     }
     QKerrorsuppression--;
     lost = lost || walk.lost();
+    // A key's handler may have started editing a background: the real ring comes back first.
+    if (!lost) {
+        stopEditingGroup();
+        lost = walk.lost();
+    }
 
     if (!lost) {
         if (filled >= 2)
             QKcardsorter->sortItems(records.data(), filled, direction, type, ctx.getStringOptions());
         // The ring in entry order: only cards still in it, each once; a card that a handler
         // added on the way follows them in its ring order.
-        std::unordered_set<QKCard *> in_ring;
-        if (QKCard *c = m_cards)
-            do {
-                in_ring.insert(c);
-                c = static_cast<QKCard *>(c->next());
-            } while (c != m_cards);
         QKCard *sorted = nullptr;
         for (uint32_t i = 0; i < filled; i++) {
             QKCard *card = LiveCard(this, static_cast<QKObjectHandle *>(records[i].item));
-            if (card == nullptr || in_ring.erase(card) == 0)
+            if (card == nullptr || !InRing(m_cards, card))
                 continue;
             card->remove(m_cards);
             card->appendTo(sorted);
@@ -201,13 +197,13 @@ bool QKStack::sortCards(QKExecutionContext &ctx, uint32_t direction, uint32_t ty
         }
         m_cards = sorted;
         QKCard *back = LiveCard(this, current_handle);
-        m_current_card = back != nullptr && CardInRing(m_cards, back) ? back : m_cards;
+        m_current_card = back != nullptr && InRing(m_cards, back) ? back : m_cards;
     }
     for (uint32_t i = 0; i < filled; i++)
         QKValueRelease(records[i].key);
     if (lost && walk.exists()) {
         QKCard *back = LiveCard(this, current_handle);
-        m_current_card = back != nullptr && CardInRing(m_cards, back) ? back : m_cards;
+        m_current_card = back != nullptr && InRing(m_cards, back) ? back : m_cards;
     }
     if (current_handle != nullptr)
         current_handle->release();
@@ -317,6 +313,7 @@ void QKStack::find(QKExecutionContext &ctx, uint32_t mode, QKStringRef text, QKC
     bool continuing = QKfoundfield != nullptr;
     QKObjectHandle *first_found = QKfoundfield != nullptr ? QKfoundfield->getHandle() : nullptr;
     QKCard *found = nullptr;
+    QKObjectHandle *found_handle = nullptr;
     bool lost = false;
     for (size_t i = 0; i < cards.size() && !(lost = walk.lost()); i++) {
         QKCard *card = LiveCard(this, cards.handle(i));
@@ -325,6 +322,7 @@ void QKStack::find(QKExecutionContext &ctx, uint32_t mode, QKStringRef text, QKC
         m_current_card = card;
         if (findInCard(ctx, mode, strings, count, field, continuing)) {
             found = card;
+            found_handle = cards.handle(i);
             break;
         }
         ClearFoundBox(QKfoundfield);
@@ -342,7 +340,7 @@ void QKStack::find(QKExecutionContext &ctx, uint32_t mode, QKStringRef text, QKC
     if (lost) {
         if (walk.exists()) {
             QKCard *back = LiveCard(this, start);
-            m_current_card = back != nullptr && CardInRing(m_cards, back) ? back : m_cards;
+            m_current_card = back != nullptr && InRing(m_cards, back) ? back : m_cards;
         }
         ctx.setTheResultToCString("not found");
         return;
@@ -350,8 +348,9 @@ void QKStack::find(QKExecutionContext &ctx, uint32_t mode, QKStringRef text, QKC
     // Found or not, the real current card comes back first (or, when a handler deleted it,
     // the first card).
     QKCard *back = LiveCard(this, start);
-    m_current_card = back != nullptr && CardInRing(m_cards, back) ? back : m_cards;
-    if (found != nullptr && !CardInRing(m_cards, found))
+    m_current_card = back != nullptr && InRing(m_cards, back) ? back : m_cards;
+    found = LiveCard(this, found_handle);
+    if (found != nullptr && !InRing(m_cards, found))
         found = nullptr;
     if (found == nullptr) {
         dirtyAll();
@@ -413,7 +412,7 @@ void QKStack::markCardsWhere(QKExecutionContext &ctx, QKExpression *condition, b
     QKerrorsuppression--;
     if (walk.exists()) {
         QKCard *back = LiveCard(this, current_handle);
-        m_current_card = back != nullptr && CardInRing(m_cards, back) ? back : m_cards;
+        m_current_card = back != nullptr && InRing(m_cards, back) ? back : m_cards;
     }
     if (current_handle != nullptr)
         current_handle->release();
@@ -442,7 +441,7 @@ void QKStack::markCardsFinding(QKExecutionContext &ctx, uint32_t mode, QKStringR
     }
     if (walk.exists()) {
         QKCard *back = LiveCard(this, current_handle);
-        m_current_card = back != nullptr && CardInRing(m_cards, back) ? back : m_cards;
+        m_current_card = back != nullptr && InRing(m_cards, back) ? back : m_cards;
     }
     if (current_handle != nullptr)
         current_handle->release();
