@@ -286,8 +286,10 @@ TEST_F(ObjectReferences, ObjectsWithoutTextRefuseToBeRead) {
     field->assignNameFromCString("f");
     stack->appendControl(field);
     stack->getCurrentCard()->addControl(field);
-    EXPECT_NE("", run("put \"x\" after line 2 of field \"f\""));
-    EXPECT_NE("", run("get field \"f\""));
+    // A field holds text: a forced line goes in and reads back.
+    EXPECT_EQ("", run("put \"x\" after line 2 of field \"f\""));
+    EXPECT_EQ("", run("return field \"f\""));
+    EXPECT_EQ("\nx", result());
 }
 
 // The steps that hand a stack on: a background names its stack with the filter set, which
