@@ -799,7 +799,10 @@ void QKInterfacePutIntoField(QKExecutionContext &ctx, QKStringRef text, uint32_t
     }
     uint32_t at = 0, count = 0;
     ModeRange(mode, mark.start, mark.end, at, count);
-    if (!FieldReplaceRange(field.object, field.part, at, at + count, text))
+    // Without a chunk, before and after name the ends of the whole text.
+    if (mark.text == nullptr)
+        at = mode == kQKPutAfter ? uint32_t(kQKFieldTextEnd) : 0, count = 0;
+    if (!FieldReplaceRange(field.object, field.part, at, mark.text == nullptr ? at : at + count, text))
         ctx.legacyThrow(kQKExecErrorObjectPutField);
 }
 
