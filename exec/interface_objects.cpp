@@ -19,6 +19,7 @@
 #include "stacks/group.h"
 #include "stacks/stack.h"
 #include "text/field/field.h"
+#include "text/model/paragraph.h"
 
 #include <algorithm>
 #include <cstring>
@@ -707,11 +708,30 @@ static bool NamesFieldRange(int32_t function) {
     }
 }
 
-// Minimal form (fields): a field locates no character under a point and holds no found or
-// selected range until fields are built, so every function's range in a field is 0..0.
-static bool FieldFunctionRange(QKObject *, int32_t, uint32_t &r_start, uint32_t &r_end) {
+// The found text of a field names its range; its line the whole line holding the start.
+//
+// Minimal form (fields): the selected, clicked and pointed-at ranges come with the field's
+// selection and mouse (the field's text state), so those functions' range is 0..0.
+static bool FieldFunctionRange(QKObject *object, int32_t function, uint32_t &r_start, uint32_t &r_end) {
     r_start = r_end = 0;
-    return false;
+    QKField *field = static_cast<QKField *>(object);
+    if (field->getFoundLength() == 0)
+        return false;
+    int32_t start = field->getFoundStart(), end = start + field->getFoundLength();
+    if (function == kQKInterfaceFunctionFoundLine) {
+        int32_t s = start, e = start, line = 0;
+        QKParagraph *ring = field->getParagraphs(0);
+        QKParagraph *p = QKField::locateParagraph(ring, s, e, line);
+        if (p == nullptr)
+            return false;
+        start -= s;
+        end = start + int32_t(p->getLength());
+    } else if (function != kQKInterfaceFunctionFoundText && function != kQKInterfaceFunctionFoundChunk) {
+        return false;
+    }
+    r_start = uint32_t(start);
+    r_end = uint32_t(end);
+    return true;
 }
 
 void QKInterfaceMarkFunctionText(QKExecutionContext &ctx, QKObjectPart field, int32_t function,

@@ -33,7 +33,7 @@ bool (*QKFieldSortItemsHook)(QKExecutionContext &, QKStringRef const *, uint32_t
 // ---------------------------------------------------------------------------------------
 // Offsets.
 
-static int32_t LengthWithBreak(const QKParagraph *p) { return int32_t(p->getLength()) + 1; }
+static int32_t LengthWithBreak(const QKParagraph *p) { return int32_t(p->lengthWithBreak(false)); }
 
 QKParagraph *QKField::locateParagraph(QKParagraph *first, int32_t &x_start, int32_t &x_end, int32_t &r_line) {
     r_line = 1;

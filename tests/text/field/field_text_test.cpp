@@ -133,6 +133,10 @@ TEST_F(FieldText, CharactersAreGraphemeClustersAndEachBreakIsOne) {
     field->setText(0, s, false);
     QKValueRelease(s);
     EXPECT_EQ(field->countCharsInRange(0, 0, kQKFieldTextEnd), 5);
+    QKParagraph *first = field->getParagraphs(0);
+    EXPECT_EQ(first->lengthWithBreak(false), 4u);
+    EXPECT_EQ(first->lengthWithBreak(true), 3u);
+    EXPECT_FALSE(first->isTextEmpty());
     EXPECT_EQ(field->countCharsInRange(0, 0, 2), 1) << "the accent is part of its letter";
     int32_t start = 4, end = 8;
     field->unitsToChars(0, start, end);
