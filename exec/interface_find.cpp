@@ -5,6 +5,8 @@
 #include "runtime/globals.h"
 #include "stacks/stack.h"
 #include "stacks/stack_find.h"
+#include "script/error_list.h"
+#include "text/field/field.h"
 
 #include <vector>
 
@@ -31,10 +33,15 @@ void QKInterfaceExecSortCardsOfStack(QKExecutionContext &ctx, QKStack *stack, ui
 
 void QKInterfaceExecSortField(QKExecutionContext &ctx, QKObject *field, uint32_t part, uint32_t chunk_type,
                               uint32_t direction, uint32_t format, QKExpression *key) {
-    // Minimal form (fields): the field sorts no text of its own yet (its paragraphs carry
-    // styles a plain text sort would lose), so sorting a field fails as a sort does.
-    (void)field, (void)part, (void)chunk_type, (void)direction, (void)format, (void)key;
-    ctx.legacyThrow(kQKExecErrorSortFailed);
+    if (field == nullptr || field->getType() != kQKObjectTypeField) {
+        ctx.legacyThrow(kQKExecErrorSortFailed);
+        return;
+    }
+    // The field reports a text that went away under the keys itself.
+    uint32_t errors = QKexecutionerrors != nullptr ? QKexecutionerrors->getCount() : 0;
+    if (!static_cast<QKField *>(field)->sortText(ctx, part, chunk_type, direction, format, key) &&
+        (QKexecutionerrors == nullptr || QKexecutionerrors->getCount() == errors))
+        ctx.legacyThrow(kQKExecErrorSortFailed);
 }
 
 namespace {
