@@ -349,6 +349,31 @@ TEST_F(CardWalks, FindInNormalModeNeedsEveryWordOnOneCard) {
     QKValueRelease(text);
 }
 
+// A control that forgets the found field when it closes, as a card change does.
+class ForgetsFoundOnClose : public TestControl {
+public:
+    ForgetsFoundOnClose() : TestControl(kQKObjectTypeButton, "button", "Q") {}
+    void close() override {
+        QKfoundfield = nullptr;
+        TestControl::close();
+    }
+};
+
+TEST_F(CardWalks, TheFoundFieldOutlivesTheChangeToItsCard) {
+    cards({"one", "two"});
+    ForgetsFoundOnClose *closing = new ForgetsFoundOnClose;
+    closing->setId(stack->newId());
+    stack->appendControl(closing);
+    named("one")->addControl(closing);
+    closing->open();
+    TestControl *f = field(named("two"), "F", {"x"});
+    QKStringRef text = Str("x");
+    stack->find(ctx, 1, text, nullptr);
+    EXPECT_EQ(current(), "two");
+    EXPECT_EQ(QKfoundfield, f) << "held aside while card one closed";
+    QKValueRelease(text);
+}
+
 TEST_F(CardWalks, FindWithoutSuccessStaysAndSaysNotFound) {
     cards({"one", "two"});
     field(named("one"), "F", {"a"});
