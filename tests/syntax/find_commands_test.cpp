@@ -90,4 +90,70 @@ TEST(ConvertFormat, FaultyFormatsHaveTheirErrors) {
     }
 }
 
+// A command's node parsed from the text after its word.
+template <typename T> T *Parse(T *node, const char *text, int &r_ok) {
+    QKparseerrors->clear();
+    QKScriptTokenizer tokenizer;
+    QKStringRef script = nullptr;
+    EXPECT_TRUE(QKStringCreateWithCString(text, script));
+    EXPECT_TRUE(tokenizer.initFromScript(script));
+    QKValueRelease(script);
+    r_ok = node->parse(tokenizer);
+    tokenizer.destroy();
+    return node;
+}
+
+TEST(FindCommandNodes, SortWordsSetTheNodeFields) {
+    const struct {
+        const char *text;
+        uint32_t chunk_type, direction, form;
+        bool container, key;
+    } cases[] = {
+        {"marked cards", 46, 12, 7, false, false},
+        {"cards marked", 46, 12, 7, false, false},
+        {"cds descending numeric", 45, 13, 9, false, false},
+        {"by the number of this card", 45, 12, 7, false, true},
+        {"items of field 1 datetime", 62, 12, 11, true, false},
+        {"field 1 international by 1", 58, 12, 10, true, true},
+        {"lines binary", 59, 12, 8, false, false},
+    };
+    for (const auto &c : cases) {
+        int ok = 0;
+        QKSort *node = Parse(new QKSort, c.text, ok);
+        EXPECT_EQ(ok, 1) << c.text;
+        EXPECT_EQ(node->chunkType, c.chunk_type) << c.text;
+        EXPECT_EQ(node->direction, c.direction) << c.text;
+        EXPECT_EQ(node->form, c.form) << c.text;
+        EXPECT_EQ(node->container != nullptr, c.container) << c.text;
+        EXPECT_EQ(node->key != nullptr, c.key) << c.text;
+        delete node;
+    }
+}
+
+TEST(FindCommandNodes, FindAndMarkFormsAndConvertTargets) {
+    int ok = 0;
+    QKMark *mark = Parse(new QKMark(true), "cards by finding words \"x\" in field 2", ok);
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(mark->findForm, 3u);
+    EXPECT_TRUE(mark->findText != nullptr && mark->field != nullptr && mark->card == nullptr);
+    delete mark;
+    QKMark *all = Parse(new QKMark(false), "all cds", ok);
+    EXPECT_EQ(ok, 1);
+    EXPECT_TRUE(all->findText == nullptr && all->condition == nullptr && all->card == nullptr);
+    EXPECT_EQ(all->mark, 0);
+    delete all;
+    QKFind *find = Parse(new QKFind, "chars \"ab\"", ok);
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(find->form, 4u);
+    EXPECT_EQ(find->field, nullptr);
+    delete find;
+    QKConvert *convert = Parse(new QKConvert, "\"3/5/15\" from english date to long date and long time", ok);
+    EXPECT_EQ(ok, 1);
+    EXPECT_TRUE(convert->container == nullptr && convert->value != nullptr) << "a literal is no container";
+    EXPECT_EQ(convert->sourceForm, 1012u);
+    EXPECT_EQ(convert->targetForm, 14u);
+    EXPECT_EQ(convert->targetSecond, 10u);
+    delete convert;
+}
+
 } // namespace
