@@ -15,11 +15,9 @@
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/object_reference.h"
-#include "script/variable.h"
 #include "stacks/card_hooks.h"
 
 #include <cfloat>
-#include <new>
 #include <vector>
 
 const QKCardSortOperations *QKcardsorter = nullptr;
@@ -99,9 +97,8 @@ private:
     std::vector<QKObjectHandle *> m_handles;
 };
 
-// A live card of the stack is in the ring unless it was taken out of it (then it is alone,
-// or the ring's only card). Only the walks' own stacks are asked, while no background is
-// edited.
+// A live card of the stack is in its ring when it is the ring's head or linked to other
+// cards; a card taken out of the ring is alone. Asked only while no background is edited.
 bool InRing(QKCard *ring, QKCard *card) {
     return card == ring || (ring != nullptr && !card->isAlone());
 }
@@ -123,7 +120,8 @@ void ClearFoundBox(QKControl *field) {
 void DrawFoundBox(QKControl *) {}
 
 // The key of an unmarked card when only the marked ones are sorted: the largest of the
-// type, so that those cards go last in ascending order.
+// type (8 binary: empty data; 9 numeric and 11 dateTime: the largest real; the empty text
+// otherwise), so that those cards go last in an ascending numeric sort.
 QKValueRef LargestKey(uint32_t type) {
     if (type == 8) {
         QKDataRef data = nullptr;
