@@ -416,3 +416,6 @@ bool QKStringsSplitByString(QKStringRef string, QKStringRef delimiter, QKStringR
         return false; // an empty delimiter would never advance
     return QKStringsSplit(string, 0, delimiter, r_pieces, r_count);
 }
+
+static const QKCardSortOperations kQKStringsCardSorter = {QKStringsSortComputeKey, QKStringsSortItems};
+[[maybe_unused]] static const bool s_card_sorter_installed = (QKcardsorter = &kQKStringsCardSorter, true);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "script/execution_context.h"
+#include "stacks/stack_find.h"
 
 // Directions and types: the codes of the sort command.
 constexpr uint32_t kQKSortAscending = 12;
@@ -18,10 +19,8 @@ constexpr uint32_t kQKSortDateTime = 11;
 // Numeric and date keys that cannot be read: first ascending, last descending.
 constexpr double kQKSortLowestKey = -1.7976931348623157e308;
 
-struct QKStringsSortRecord {
-    QKValueRef key; // owned by the record
-    void *item;     // the caller's
-};
+// QKStringsSortRecord: {key owned by the record, the caller's item}. The card walks of
+// the stacks reach the keyed form through QKcardsorter, which this module installs.
 
 // A new array (QKMemoryDeallocate frees it) of the same item references in sorted order;
 // the items are not retained again. False for an empty list or an unknown type.

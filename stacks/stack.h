@@ -23,6 +23,8 @@
 
 class QKObjectHandle;
 class QKGroup;
+class QKChunk; // the find field: resolved through QKobjectreferences
+class QKExpression;
 
 // Stored flags of a stack (the object base's own bits keep theirs).
 constexpr uint32_t kQKStackFlagStyleMask = 0x7;
@@ -518,6 +520,30 @@ public:
     void installAccelerators();
     void removeAccelerators();
     // ---- End of stack services.
+    // ---- Card sorting, finding and marking (stacks/stack_find.cpp). Each walk makes every
+    // card current in turn without messages, so that expressions evaluated for a card refer
+    // to it; errors inside keys, field expressions and conditions are suppressed. Handlers
+    // those expressions run may delete cards or close or delete the stack: the walks hold
+    // cards by weak handle and stop when the stack goes away.
+    // False without a key expression, or when the stack closed or went away during the
+    // walk; the status is left normal.
+    bool sortCards(QKExecutionContext &ctx, uint32_t direction, uint32_t type, QKExpression *key, bool marked_only);
+    // Sets the result to "not found" or empties it. The field, when given, is the only one
+    // searched on each card.
+    void find(QKExecutionContext &ctx, uint32_t mode, QKStringRef text, QKChunk *field);
+    // Without a condition every card takes the mark; with one, the cards where it holds.
+    void markCardsWhere(QKExecutionContext &ctx, QKExpression *condition, bool mark);
+    // The strings searched for (new references in an array QKMemoryDeallocate frees): the
+    // words of the text for the normal, words and characters modes, else (or when it has
+    // no word) the whole text. False only when memory runs out.
+    static bool splitFindText(QKStringRef text, uint32_t mode, QKStringRef *&r_strings, uint32_t &r_count);
+    // Whether every string is found on the current card (no strings: true).
+    bool findInCard(QKExecutionContext &ctx, uint32_t mode, QKStringRef const *strings, uint32_t count,
+                    QKChunk *field, bool continuing);
+    // Every card where the text is found (as find finds it) takes the mark; no found text
+    // is left behind.
+    void markCardsFinding(QKExecutionContext &ctx, uint32_t mode, QKStringRef text, QKChunk *field, bool mark);
+    // ---- End of card sorting, finding and marking.
 
     // A point of this stack's window in the other stack's window.
     void convertPointToStack(QKStack *other, QKPoint &x_point);

@@ -55,7 +55,6 @@ QKStatement *QKNewCommandClass(uint32_t code) {
     case 119: case 65: case 71: case 64: case 110: case 81: case 77: case 70: case 33:
     case 82: case 76: case 103: case 16:
         return QKNewNavigationCommand(code);
-    case 41: return new QKFindCommand;
     case 46: return QKNewNavigationCommand(code);
     case 49: return new QKHideCommand;
     case 111: return new QKShowCommand;
@@ -63,15 +62,12 @@ QKStatement *QKNewCommandClass(uint32_t code) {
     case 96: return new QKIncludeCommand(true);
     case 56: return new QKSetOperationCommand(true);
     case 127: return new QKSetOperationCommand(false);
-    case 63: return new QKMarkCommand(true);
-    case 130: return new QKMarkCommand(false);
     case 69: return new QKOpenCommand;
     case 75: return new QKPlayCommand(false);
     case 79: return new QKPlayCommand(true);
     case 85: return new QKReadCommand;
     case 133: return new QKWriteCommand;
     case 105: return new QKSecureCommand;
-    case 112: return new QKSortCommand;
     default: return kQKCommandMakers[code]();
     }
 }

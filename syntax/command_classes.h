@@ -1,8 +1,8 @@
 // The command classes: one node class per command statement code (several codes share one
 // class where the commands differ only in a flag), each constructed with its defaults.
 //
-// Minimal form (find, multimedia, images, printing): the commands whose classes come with
-// their issues (sort, convert, find, mark and unmark; play, record and prepare; rotate, crop,
+// Minimal form (multimedia, images, printing): the commands whose classes come with
+// their issues (play, record and prepare; rotate, crop,
 // flip, import and export; print) fail their parse here, so that a script using one fails
 // to compile (the handler reports 166), and nothing runs half-built.
 #pragma once
@@ -60,11 +60,6 @@ public:
     bool decrypt;
 };
 
-class QKFindCommand : public QKUnbuiltCommand {
-public:
-    uint32_t form = 1; // "normal"
-};
-
 // "hide" and "show": what is an object reference (2) unless a word of table 23 says else.
 class QKHideCommand : public QKUnbuiltCommand {
 public:
@@ -87,14 +82,6 @@ class QKSetOperationCommand : public QKUnbuiltCommand {
 public:
     explicit QKSetOperationCommand(bool intersect) : intersect(intersect) {}
     bool intersect;
-};
-
-// "mark" and "unmark".
-class QKMarkCommand : public QKUnbuiltCommand {
-public:
-    explicit QKMarkCommand(bool mark) : mark(mark) {}
-    uint32_t form = 1;
-    bool mark;
 };
 
 class QKOpenCommand : public QKUnbuiltCommand {
@@ -126,13 +113,6 @@ public:
 class QKSecureCommand : public QKUnbuiltCommand {
 public:
     bool verifyCertificates = true;
-};
-
-class QKSortCommand : public QKUnbuiltCommand {
-public:
-    uint32_t chunkType = 58; // none given
-    uint32_t direction = 12; // "ascending"
-    uint32_t sortType = 7;   // "text"
 };
 
 // The command class of a statement code, or null for a code that is no command.

@@ -16,6 +16,7 @@
 #include "syntax/command_classes.h"
 #include "syntax/dialog_commands.h"
 #include "syntax/file_commands.h"
+#include "syntax/find_commands.h"
 #include "syntax/interface_commands.h"
 #include "syntax/function_classes.h"
 #include "syntax/input_commands.h"
@@ -120,6 +121,7 @@ QKStatement *(*const kQKCommandFactories[])(uint32_t) = {
     QKNewScriptCommand,
     QKNewInterfaceCommand,
     QKNewInputCommand,
+    QKNewFindCommand,
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "script/syntax_node.h"
 #include "script/tokenizer.h"
 #include "syntax/command_classes.h"
+#include "syntax/find_commands.h"
 #include "syntax/function_classes.h"
 #include "syntax/navigation_commands.h"
 #include "syntax/object_commands.h"
@@ -83,12 +84,20 @@ TEST(SyntaxClasses, FlagPairsShareAClassWithTheirDefaults) {
     EXPECT_TRUE(send->send);
     delete call;
     delete send;
-    auto *sort = Command<QKSortCommand>("sort");
+    auto *sort = dynamic_cast<QKSort *>(QKNewFindCommand(CodeOf(kQKKeywordTableStatements, "sort")));
     ASSERT_NE(sort, nullptr);
     EXPECT_EQ(sort->chunkType, 58u);
     EXPECT_EQ(sort->direction, 12u);
-    EXPECT_EQ(sort->sortType, 7u);
+    EXPECT_EQ(sort->form, 7u);
     delete sort;
+    auto *mark = dynamic_cast<QKMark *>(QKNewFindCommand(CodeOf(kQKKeywordTableStatements, "mark")));
+    auto *unmark = dynamic_cast<QKMark *>(QKNewFindCommand(CodeOf(kQKKeywordTableStatements, "unmark")));
+    ASSERT_TRUE(mark != nullptr && unmark != nullptr);
+    EXPECT_EQ(mark->mark, 1);
+    EXPECT_EQ(unmark->mark, 0);
+    EXPECT_EQ(mark->findForm, 1u);
+    delete mark;
+    delete unmark;
     // "copy" and "cut" are one class that answers whether it cuts.
     QKCopy *copy = ObjectCommand<QKCopy>("copy");
     QKCopy *cut = ObjectCommand<QKCopy>("cut");
