@@ -88,12 +88,12 @@ TEST_F(SyntaxNodeTest, HandlerWordWhereAStatementIsExpectedNeverParses) {
 
     // A command whose class is not built yet fails its parse rather than running as a bare
     // node.
-    Tokens other(u"  find \"x\"");
-    QKStatement *find = QKNewStatement(CodeOf(kQKKeywordTableStatements, "find"));
-    ASSERT_NE(find, nullptr);
-    EXPECT_NE(typeid(*find), typeid(QKStatement));
-    EXPECT_EQ(find->parse(other.tokenizer), 0);
-    delete find;
+    Tokens other(u"  rotate image 1 by 90");
+    QKStatement *unbuilt = QKNewStatement(CodeOf(kQKKeywordTableStatements, "rotate"));
+    ASSERT_NE(unbuilt, nullptr);
+    EXPECT_NE(typeid(*unbuilt), typeid(QKStatement));
+    EXPECT_EQ(unbuilt->parse(other.tokenizer), 0);
+    delete unbuilt;
 }
 
 TEST_F(SyntaxNodeTest, OperatorsGetTheirRanks) {
