@@ -394,6 +394,8 @@ private:
     // Every paragraph's selection dropped and the multi-paragraph selection forgotten.
     void dropSelectionMarks();
     void replaceAnchor(QKParagraph *gone, QKParagraph *keeper);
+    QKParagraph *deleteRangeOfRing(QKParagraph *ring, int32_t start, int32_t end, int32_t &r_offset,
+                                   bool &r_structure);
     bool sortPlainText(QKExecutionContext &ctx, uint32_t card_id, bool by_items, uint32_t direction,
                        uint32_t sort_type, QKExpression *key);
 

@@ -1416,8 +1416,11 @@ QKStreamStatus QKParagraph::save(QKFileHandle *stream, uint32_t card_id) {
     bool linked = m_segments != nullptr && !m_segments->isAlone();
     QKBlock *block = m_blocks;
     do {
-        // A range that 16 bits cannot hold is left out: its text reads back unstyled.
-        if (block->fitsRecord(version, native)) {
+        // A range that 16 bits cannot hold is left out: its text reads back unstyled. An
+        // empty block of a paragraph with text is left out too: the reader drops it, so
+        // writing it would make a record that saves differently once read back.
+        bool empty = block->getLength() == 0 && length != 0;
+        if (!empty && block->fitsRecord(version, native)) {
             status = block->save(stream, native, linked);
             if (status != kQKStreamOk)
                 return status;

@@ -224,6 +224,46 @@ TEST_F(FieldText, ListPrefixesAndRangesOfThePlainExport) {
     EXPECT_EQ(log, "") << "without attributes: no events";
 }
 
+// A ring of paragraphs put into a range: the first joins the text before the range, the
+// last the text after it; the whole-text form replaces everything.
+TEST_F(FieldText, ParagraphsReplaceARangeOrTheWholeTextAndInsertAtTheCaret) {
+    auto ring = [&](std::initializer_list<const char *> texts) {
+        QKParagraph *head = nullptr;
+        for (const char *t : texts) {
+            QKParagraph *p = new QKParagraph(field);
+            QKStringRef s = Str(t);
+            p->setText(s);
+            QKValueRelease(s);
+            p->appendTo(head);
+        }
+        return head;
+    };
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open" : "closed");
+        Set("abc\ndef");
+        if (open)
+            field->open();
+        field->setParagraphsOfRange(ring({"X", "Y"}), 0, 1, 5, false);
+        EXPECT_EQ(Plain(), "aX\nYef");
+        field->setParagraphs(ring({"whole", "new"}), 0, false);
+        EXPECT_EQ(Plain(), "whole\nnew");
+        if (open) {
+            // At the caret of the focus paragraph: after "wh".
+            field->getParagraphs(0)->setCaret(2);
+            QKParagraph *pasted = ring({"1", "2"});
+            field->insertParagraphs(pasted);
+            EXPECT_EQ(Plain(), "wh1\n2ole\nnew");
+            EXPECT_TRUE(field->getStateBits(kQKFieldStateChanged));
+            while (pasted != nullptr) {
+                QKParagraph *p = pasted;
+                p->remove(pasted);
+                delete p;
+            }
+            field->close();
+        }
+    }
+}
+
 // The sorter reverses; the hooks below change the field as a key handler could.
 bool Reverse(QKExecutionContext &, QKStringRef const *, uint32_t count, uint32_t, uint32_t, QKExpression *,
              uint32_t *&r_order) {
