@@ -282,6 +282,8 @@ public:
     int32_t getParagraphY(QKParagraph *paragraph) const;
     // Grapheme clusters (the engine locale) between two unit offsets; each break is one.
     int32_t countCharsInRange(uint32_t card_id, int32_t start, int32_t end);
+    // The same over a ring of paragraphs.
+    static int32_t countRingChars(QKParagraph *ring, int32_t start, int32_t end);
     void unitsToChars(uint32_t card_id, int32_t &x_start, int32_t &x_end);
     // Characters first..last (1-based is the caller's) counted from the paragraph holding
     // x_start become units: x_start is the unit offset of the first, r_end after the last.

@@ -134,7 +134,10 @@ static int32_t AdvanceClusters(const QKParagraph *p, int32_t from, int32_t &x_co
 }
 
 int32_t QKField::countCharsInRange(uint32_t card_id, int32_t start, int32_t end) {
-    QKParagraph *ring = getParagraphs(card_id);
+    return countRingChars(getParagraphs(card_id), start, end);
+}
+
+int32_t QKField::countRingChars(QKParagraph *ring, int32_t start, int32_t end) {
     if (ring == nullptr || end <= start)
         return 0;
     int32_t s = start, e = end, line = 0;

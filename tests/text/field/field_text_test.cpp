@@ -264,6 +264,30 @@ TEST_F(FieldText, ParagraphsReplaceARangeOrTheWholeTextAndInsertAtTheCaret) {
     }
 }
 
+// Flagged runs as 1-based inclusive characters of the field's text: a run over two blocks
+// is one pair; the grapheme before it counts once.
+TEST_F(FieldText, FlaggedRunsAreCharacterRangesOfTheFieldsText) {
+    QKStringRef s = Str16(u"e\u0301y\nabcdef");
+    field->setText(0, s, false);
+    QKValueRelease(s);
+    QKParagraph *ring = field->getParagraphs(0), *p = ring->nextParagraph();
+    p->ensureBlocks();
+    QKBlock *plain = p->getBlocks();
+    QKBlock *flagged = plain->split(2);
+    ASSERT_NE(flagged, nullptr);
+    QKBlock *more = flagged->split(4);
+    ASSERT_NE(more, nullptr);
+    more->split(5);
+    flagged->setFlagged(true);
+    more->setFlagged(true);
+    QKIntPairArray ranges = {nullptr, 0};
+    ASSERT_TRUE(p->getFlaggedRanges(ring, 4, 0, 6, ranges));
+    ASSERT_EQ(ranges.count, 1u);
+    EXPECT_EQ(ranges.pairs[0].first, 6) << "two characters and a break before the paragraph, then \"ab\"";
+    EXPECT_EQ(ranges.pairs[0].second, 8);
+    QKIntPairArrayFree(ranges);
+}
+
 // The sorter reverses; the hooks below change the field as a key handler could.
 bool Reverse(QKExecutionContext &, QKStringRef const *, uint32_t count, uint32_t, uint32_t, QKExpression *,
              uint32_t *&r_order) {
