@@ -9,6 +9,9 @@
 #include "stacks/stack.h"
 #include "text/field/field_export.h"
 #include "text/model/card_data.h"
+#include "text/model/line.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -286,6 +289,38 @@ TEST_F(FieldText, FlaggedRunsAreCharacterRangesOfTheFieldsText) {
     EXPECT_EQ(ranges.pairs[0].first, 6) << "two characters and a break before the paragraph, then \"ab\"";
     EXPECT_EQ(ranges.pairs[0].second, 8);
     QKIntPairArrayFree(ranges);
+}
+
+// The formatted export puts a line feed at every soft break of the laid-out text: taken out
+// again they leave the plain text, and there is one for each line after a paragraph's first.
+TEST_F(FieldText, TheFormattedTextBreaksWhereTheLinesWrap) {
+    field->setRect({0, 0, 70, 400});
+    Set("alpha beta gamma delta epsilon zeta\neta theta iota kappa");
+    field->open();
+    int wraps = 0;
+    QKParagraph *ring = field->getParagraphs(0), *p = ring;
+    do {
+        QKLine *first = p->getLines(), *line = first;
+        do {
+            wraps += line != first;
+            line = line->nextLine();
+        } while (line != first);
+        p = p->nextParagraph();
+    } while (p != ring);
+    ASSERT_GT(wraps, 2) << "the narrow field wraps";
+    QKStringRef s = nullptr;
+    ASSERT_TRUE(field->exportFormattedText(0, 0, kQKFieldTextEnd, s));
+    std::string formatted = Text(s), plain = Plain();
+    QKValueRelease(s);
+    EXPECT_EQ(std::count(formatted.begin(), formatted.end(), '\n'), std::count(plain.begin(), plain.end(), '\n') + wraps);
+    std::string joined;
+    size_t at = 0;
+    for (char c : formatted)
+        if (c != '\n' || plain[at] == '\n') {
+            joined += c;
+            at++;
+        }
+    EXPECT_EQ(joined, plain);
 }
 
 // The sorter reverses; the hooks below change the field as a key handler could.
