@@ -16,6 +16,9 @@
 #include "stacks/dispatcher.h"
 #include "stacks/group.h"
 #include "stacks/stack.h"
+#include "text/field/field.h"
+#include "text/field/text_state.h"
+#include "text/model/paragraph.h"
 #include "util/number_conversion.h"
 
 #include <cmath>
@@ -92,10 +95,196 @@ QKNameRef KeyState(uint16_t bits) {
 }
 
 // The field functions read the field under a location, the found field or the active field.
-// Minimal form (fields): the field keeps no selection, found range or text at a point yet;
-// every such function answers empty until the field can.
 void FieldText(QKExecutionContext &ctx, QKStringRef &r_text) {
     Empty(ctx, r_text);
+}
+
+// "field %d", or "card field %d" for a card's own field when its stack uses HyperCard
+// addressing; the number counts the fields of its card (of the card's own fields then).
+void FieldWords(QKField *field, bool &r_card_form, uint16_t &r_number) {
+    QKStack *stack = field->getStack();
+    r_card_form = stack != nullptr && field->getParent() == stack && stack->getHCAddressing();
+    r_number = 0;
+    QKCard *card = stack != nullptr ? stack->getCurrentCard() : nullptr;
+    if (card != nullptr)
+        card->countControls(kQKObjectTypeField, r_card_form ? kQKScopeCard : kQKScopeNone, field, r_number, false);
+}
+
+void FormatFieldChunk(QKExecutionContext &ctx, QKField *field, const char *what, int32_t first, int32_t last,
+                      bool range, QKStringRef &r_text) {
+    bool card_form = false;
+    uint16_t number = 0;
+    FieldWords(field, card_form, number);
+    const char *of = card_form ? "card field" : "field";
+    if (range)
+        Format(ctx, r_text, "%s %d to %d of %s %d", what, int(first), int(last), of, int(number));
+    else
+        Format(ctx, r_text, "%s %d of %s %d", what, int(first), of, int(number));
+}
+
+// A code-unit range as the character-range string.
+void FormatCharChunk(QKExecutionContext &ctx, QKField *field, int32_t start, int32_t end, bool in_chars,
+                     QKStringRef &r_text) {
+    if (!in_chars) {
+        start = field->unitsToCharacters(start);
+        end = field->unitsToCharacters(end);
+    }
+    FormatFieldChunk(ctx, field, "char", start + 1, end, true, r_text);
+}
+
+// The line of the start, and the several-lines form when the end lies beyond that line.
+void FormatLineChunk(QKExecutionContext &ctx, QKField *field, int32_t start, int32_t end, QKStringRef &r_text) {
+    QKParagraph *first = field->getCurrentParagraphs();
+    if (first == nullptr) {
+        Empty(ctx, r_text);
+        return;
+    }
+    int32_t total = 0;
+    uint32_t number = 0, first_line = 0;
+    QKParagraph *p = first;
+    do {
+        total += int32_t(p->getLength()) + 1;
+        number++;
+        if (first_line == 0 && total > start)
+            first_line = number;
+        if (first_line != 0 && total >= end)
+            break;
+        p = p->nextParagraph();
+    } while (p != first);
+    if (first_line == 0)
+        first_line = number;
+    if (number > first_line)
+        FormatFieldChunk(ctx, field, "line", int32_t(first_line), int32_t(number), true, r_text);
+    else
+        FormatFieldChunk(ctx, field, "line", int32_t(first_line), 0, false, r_text);
+}
+
+// The text of a code-unit range of the current text (line breaks as line feeds).
+void RangeText(QKExecutionContext &ctx, QKField *field, int32_t start, int32_t end, QKStringRef &r_text) {
+    QKStringRef out = nullptr;
+    bool ok = QKStringCreateMutableUnicode(0, out);
+    int32_t inside = start;
+    QKParagraph *p = field->paragraphAtOffset(inside);
+    int32_t left = end - start;
+    while (ok && p != nullptr && left > 0) {
+        int32_t length = int32_t(p->getLength());
+        int32_t take = length - inside < left ? length - inside : left;
+        ok = QKStringAppendSubstring(out, p->getText(), uint32_t(inside), uint32_t(take));
+        left -= take;
+        if (left <= 0 || p->nextParagraph() == field->getCurrentParagraphs())
+            break;
+        ok = ok && QKStringAppendChar(out, '\n');
+        left -= 1;
+        inside = 0;
+        p = p->nextParagraph();
+    }
+    if (!ok) {
+        QKValueRelease(out);
+        ctx.status = kQKExecutionStatusError;
+        r_text = nullptr;
+        return;
+    }
+    r_text = out;
+}
+
+// "%d,%d" of the character at an offset, in card coordinates.
+void FormatCharLoc(QKExecutionContext &ctx, QKField *field, int32_t offset, QKStringRef &r_text) {
+    if (field->getOpenCount() == 0 || field->getCurrentParagraphs() == nullptr) {
+        Empty(ctx, r_text);
+        return;
+    }
+    int32_t inside = offset;
+    QKParagraph *p = field->paragraphAtOffset(inside);
+    int32_t x = 0, y = 0;
+    p->getIndexPosition(inside, field->getFixedLineHeight(), x, y);
+    Format(ctx, r_text, "%d,%d", int(field->getTextOriginX() + x),
+           int(field->getTextOriginY() + field->yOfParagraph(p) + y));
+}
+
+QKField *AsField(QKObject *object) {
+    return object != nullptr && object->getType() == kQKObjectTypeField ? static_cast<QKField *>(object) : nullptr;
+}
+
+// What the click and mouse forms give of the field under a point.
+enum class PointForm { kChar, kWord, kCharChunk, kWordChunk, kLine };
+
+void FieldAtPoint(QKExecutionContext &ctx, QKField *field, QKPoint point, PointForm form, QKStringRef &r_text) {
+    int32_t start = 0, end = 0;
+    bool by_word = form == PointForm::kWord || form == PointForm::kWordChunk;
+    if (field == nullptr || !field->locateCharAtWindowPoint(point, by_word, start, end) ||
+        (form != PointForm::kLine && start >= end)) {
+        Empty(ctx, r_text);
+        return;
+    }
+    switch (form) {
+    case PointForm::kChar:
+    case PointForm::kWord: RangeText(ctx, field, start, end, r_text); return;
+    case PointForm::kCharChunk:
+    case PointForm::kWordChunk: FormatCharChunk(ctx, field, start, end, false, r_text); return;
+    case PointForm::kLine: FormatLineChunk(ctx, field, start, start, r_text); return;
+    }
+}
+
+void ClickForm(QKExecutionContext &ctx, PointForm form, QKStringRef &r_text) {
+    FieldAtPoint(ctx, QKtextstate.clicked, QKtextstate.click_location, form, r_text);
+}
+
+void MouseForm(QKExecutionContext &ctx, PointForm form, QKStringRef &r_text) {
+    QKControl *control = QKCard::getMouseControlOfMouseStack();
+    QKField *field = AsField(control);
+    FieldAtPoint(ctx, field, field != nullptr ? QKPoint{field->getLastMouseX(), field->getLastMouseY()} : QKPoint{0, 0},
+                 form, r_text);
+}
+
+void FieldNameText(QKExecutionContext &ctx, QKField *field, bool allow_card_form, QKStringRef &r_text) {
+    if (field == nullptr) {
+        Empty(ctx, r_text);
+        return;
+    }
+    bool card_form = false;
+    uint16_t number = 0;
+    FieldWords(field, card_form, number);
+    Format(ctx, r_text, allow_card_form && card_form ? "card field %d" : "field %d", int(number));
+}
+
+// The selected forms of a field: 0 chunk, 1 line, 2 text, 3 location; empty unless the
+// field is the active field.
+void SelectedForm(QKExecutionContext &ctx, QKField *field, uint32_t form, QKStringRef &r_text) {
+    int32_t start = 0, end = 0;
+    if (field == nullptr) {
+        Empty(ctx, r_text);
+        return;
+    }
+    if (form == 2) {
+        if (QKactivefield != field || !field->copySelectedText(r_text))
+            Empty(ctx, r_text);
+        return;
+    }
+    if (!field->getSelectedRange(false, start, end, false, form == 0)) {
+        Empty(ctx, r_text);
+        return;
+    }
+    switch (form) {
+    case 0: FormatCharChunk(ctx, field, start, end, true, r_text); return;
+    case 1: FormatLineChunk(ctx, field, start, end, r_text); return;
+    default: FormatCharLoc(ctx, field, start, r_text); return;
+    }
+}
+
+// The found forms: 0 chunk, 1 line, 2 text, 3 location.
+void FoundForm(QKExecutionContext &ctx, uint32_t form, QKStringRef &r_text) {
+    QKField *field = QKtextstate.found;
+    int32_t start = 0, end = 0;
+    if (field == nullptr || !field->getFoundRange(false, false, start, end)) {
+        Empty(ctx, r_text);
+        return;
+    }
+    switch (form) {
+    case 0: FormatCharChunk(ctx, field, start, end, false, r_text); return;
+    case 1: FormatLineChunk(ctx, field, start, end, r_text); return;
+    case 2: RangeText(ctx, field, start, end, r_text); return;
+    default: FormatCharLoc(ctx, field, start, r_text); return;
+    }
 }
 
 } // namespace
@@ -145,22 +334,22 @@ void QKInterfaceEvalClickLoc(QKExecutionContext &ctx, QKStringRef &r_loc) {
     Format(ctx, r_loc, "%d,%d", int(QKclickloc.x), int(QKclickloc.y));
 }
 void QKInterfaceEvalClickChar(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    ClickForm(ctx, PointForm::kChar, r_text);
 }
 void QKInterfaceEvalClickText(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    ClickForm(ctx, PointForm::kWord, r_text);
 }
 void QKInterfaceEvalClickCharChunk(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    ClickForm(ctx, PointForm::kCharChunk, r_text);
 }
 void QKInterfaceEvalClickChunk(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    ClickForm(ctx, PointForm::kWordChunk, r_text);
 }
 void QKInterfaceEvalClickLine(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    ClickForm(ctx, PointForm::kLine, r_text);
 }
 void QKInterfaceEvalClickField(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    FieldNameText(ctx, QKtextstate.clicked, true, r_text);
 }
 
 void QKInterfaceEvalClickStack(QKExecutionContext &ctx, QKStringRef &r_text) {
@@ -206,19 +395,19 @@ void QKInterfaceEvalMouse(QKExecutionContext &ctx, uint32_t button, QKNameRef &r
 }
 
 void QKInterfaceEvalMouseChar(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    MouseForm(ctx, PointForm::kChar, r_text);
 }
 void QKInterfaceEvalMouseText(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    MouseForm(ctx, PointForm::kWord, r_text);
 }
 void QKInterfaceEvalMouseCharChunk(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    MouseForm(ctx, PointForm::kCharChunk, r_text);
 }
 void QKInterfaceEvalMouseChunk(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    MouseForm(ctx, PointForm::kWordChunk, r_text);
 }
 void QKInterfaceEvalMouseLine(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    MouseForm(ctx, PointForm::kLine, r_text);
 }
 
 void QKInterfaceEvalMouseControl(QKExecutionContext &ctx, QKStringRef &r_text) {
@@ -265,53 +454,53 @@ void QKInterfaceEvalControlAtScreenLoc(QKExecutionContext &ctx, QKPoint point, Q
 // Found and selected text.
 
 void QKInterfaceEvalFoundChunk(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    FoundForm(ctx, 0, r_text);
 }
 void QKInterfaceEvalFoundText(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    FoundForm(ctx, 2, r_text);
 }
 void QKInterfaceEvalFoundLine(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    FoundForm(ctx, 1, r_text);
 }
 void QKInterfaceEvalFoundLoc(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    FoundForm(ctx, 3, r_text);
 }
 
 void QKInterfaceEvalFoundField(QKExecutionContext &ctx, QKStringRef &r_text) {
-    uint32_t number = 0;
-    if (QKfoundfield == nullptr || !QKfoundfield->getLayerProperty(ctx, 0, &number)) {
-        Empty(ctx, r_text);
-        return;
-    }
-    Format(ctx, r_text, "field %u", unsigned(number));
+    FieldNameText(ctx, QKtextstate.found, false, r_text);
 }
 
 void QKInterfaceEvalSelectedChunk(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    SelectedForm(ctx, QKactivefield, 0, r_text);
 }
 void QKInterfaceEvalSelectedLine(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    SelectedForm(ctx, QKactivefield, 1, r_text);
 }
 void QKInterfaceEvalSelectedText(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    SelectedForm(ctx, QKactivefield, 2, r_text);
 }
 void QKInterfaceEvalSelectedLoc(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    SelectedForm(ctx, QKactivefield, 3, r_text);
 }
 
-void QKInterfaceEvalSelectedOf(QKExecutionContext &ctx, uint32_t, QKObject *object, QKStringRef &r_text) {
+void QKInterfaceEvalSelectedOf(QKExecutionContext &ctx, uint32_t which, QKObject *object, QKStringRef &r_text) {
     r_text = nullptr;
     uint32_t type = object->getType();
     if (type != kQKObjectTypeButton && type != kQKObjectTypeField) {
         ctx.legacyThrow(kQKExecErrorSelectedTextObject);
         return;
     }
-    // Minimal form (buttons, fields): neither keeps a selected line, item or range yet.
+    if (type == kQKObjectTypeField) {
+        uint32_t form = which == 193 ? 0 : which == 196 ? 1 : which == 198 ? 2 : 3;
+        SelectedForm(ctx, static_cast<QKField *>(object), form, r_text);
+        return;
+    }
+    // Minimal form (buttons): a button keeps no selected line, item or range yet.
     FieldText(ctx, r_text);
 }
 
 void QKInterfaceEvalSelectedField(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    FieldNameText(ctx, QKactivefield, false, r_text);
 }
 
 void QKInterfaceEvalSelectedImage(QKExecutionContext &ctx, QKStringRef &r_text) {
