@@ -351,8 +351,6 @@ public:
     // The area both scrolls measure against; the vertical one adjusts it for focus frames
     // and themes.
     QKRectangle getScrollArea(bool vertical) const;
-    QKScrollbar *getHScrollbar() const { return m_hscrollbar; }
-    QKScrollbar *getVScrollbar() const { return m_vscrollbar; }
     // Makes or drops the embedded bars to match the flags given, then places them.
     void setEmbeddedScrollbars(bool horizontal, bool vertical);
 
