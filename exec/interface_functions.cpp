@@ -18,7 +18,6 @@
 #include "stacks/stack.h"
 #include "text/field/field.h"
 #include "text/field/text_state.h"
-#include "text/model/paragraph.h"
 #include "util/number_conversion.h"
 
 #include <cmath>
@@ -99,106 +98,13 @@ void FieldText(QKExecutionContext &ctx, QKStringRef &r_text) {
     Empty(ctx, r_text);
 }
 
-// "field %d", or "card field %d" for a card's own field when its stack uses HyperCard
-// addressing; the number counts the fields of its card (of the card's own fields then).
-void FieldWords(QKField *field, bool &r_card_form, uint16_t &r_number) {
-    QKStack *stack = field->getStack();
-    r_card_form = stack != nullptr && field->getParent() == stack && stack->getHCAddressing();
-    r_number = 0;
-    QKCard *card = stack != nullptr ? stack->getCurrentCard() : nullptr;
-    if (card != nullptr)
-        card->countControls(kQKObjectTypeField, r_card_form ? kQKScopeCard : kQKScopeNone, field, r_number, false);
-}
-
-void FormatFieldChunk(QKExecutionContext &ctx, QKField *field, const char *what, int32_t first, int32_t last,
-                      bool range, QKStringRef &r_text) {
-    bool card_form = false;
-    uint16_t number = 0;
-    FieldWords(field, card_form, number);
-    const char *of = card_form ? "card field" : "field";
-    if (range)
-        Format(ctx, r_text, "%s %d to %d of %s %d", what, int(first), int(last), of, int(number));
-    else
-        Format(ctx, r_text, "%s %d of %s %d", what, int(first), of, int(number));
-}
-
-// A code-unit range as the character-range string.
-void FormatCharChunk(QKExecutionContext &ctx, QKField *field, int32_t start, int32_t end, bool in_chars,
-                     QKStringRef &r_text) {
-    if (!in_chars) {
-        start = field->unitsToCharacters(start);
-        end = field->unitsToCharacters(end);
-    }
-    FormatFieldChunk(ctx, field, "char", start + 1, end, true, r_text);
-}
-
-// The line of the start, and the several-lines form when the end lies beyond that line.
-void FormatLineChunk(QKExecutionContext &ctx, QKField *field, int32_t start, int32_t end, QKStringRef &r_text) {
-    QKParagraph *first = field->getCurrentParagraphs();
-    if (first == nullptr) {
-        Empty(ctx, r_text);
-        return;
-    }
-    int32_t total = 0;
-    uint32_t number = 0, first_line = 0;
-    QKParagraph *p = first;
-    do {
-        total += int32_t(p->getLength()) + 1;
-        number++;
-        if (first_line == 0 && total > start)
-            first_line = number;
-        if (first_line != 0 && total >= end)
-            break;
-        p = p->nextParagraph();
-    } while (p != first);
-    if (first_line == 0)
-        first_line = number;
-    if (number > first_line)
-        FormatFieldChunk(ctx, field, "line", int32_t(first_line), int32_t(number), true, r_text);
-    else
-        FormatFieldChunk(ctx, field, "line", int32_t(first_line), 0, false, r_text);
-}
-
-// The text of a code-unit range of the current text (line breaks as line feeds).
-void RangeText(QKExecutionContext &ctx, QKField *field, int32_t start, int32_t end, QKStringRef &r_text) {
-    QKStringRef out = nullptr;
-    bool ok = QKStringCreateMutableUnicode(0, out);
-    int32_t inside = start;
-    QKParagraph *p = field->paragraphAtOffset(inside);
-    int32_t left = end - start;
-    while (ok && p != nullptr && left > 0) {
-        int32_t length = int32_t(p->getLength());
-        int32_t take = length - inside < left ? length - inside : left;
-        ok = QKStringAppendSubstring(out, p->getText(), uint32_t(inside), uint32_t(take));
-        left -= take;
-        if (left <= 0 || p->nextParagraph() == field->getCurrentParagraphs())
-            break;
-        ok = ok && QKStringAppendChar(out, '\n');
-        left -= 1;
-        inside = 0;
-        p = p->nextParagraph();
-    }
+// A field's answer (false: the string could not be made).
+void FieldAnswer(QKExecutionContext &ctx, bool ok, QKStringRef &r_text) {
     if (!ok) {
-        QKValueRelease(out);
-        ctx.status = kQKExecutionStatusError;
+        QKValueRelease(r_text);
         r_text = nullptr;
-        return;
+        ctx.status = kQKExecutionStatusError;
     }
-    r_text = out;
-}
-
-// "%d,%d" of the character at an offset, in card coordinates.
-void FormatCharLoc(QKExecutionContext &ctx, QKField *field, int32_t offset, QKStringRef &r_text) {
-    if (field->getOpenCount() == 0 || field->getCurrentParagraphs() == nullptr) {
-        Empty(ctx, r_text);
-        return;
-    }
-    int32_t inside = offset;
-    QKParagraph *p = field->paragraphAtOffset(inside);
-    int32_t x = 0, y = 0;
-    p->getIndexPosition(inside, field->getFixedLineHeight(), x, y);
-    Format(ctx, r_text, "%d,%d", int(field->getTextOriginX() + x),
-           int(field->getTextOriginY() + field->yOfParagraph(p) + y));
 }
 
 QKField *AsField(QKObject *object) {
@@ -209,20 +115,20 @@ QKField *AsField(QKObject *object) {
 enum class PointForm { kChar, kWord, kCharChunk, kWordChunk, kLine };
 
 void FieldAtPoint(QKExecutionContext &ctx, QKField *field, QKPoint point, PointForm form, QKStringRef &r_text) {
-    int32_t start = 0, end = 0;
-    bool by_word = form == PointForm::kWord || form == PointForm::kWordChunk;
-    if (field == nullptr || !field->locateCharAtWindowPoint(point, by_word, start, end) ||
-        (form != PointForm::kLine && start >= end)) {
+    r_text = nullptr;
+    if (field == nullptr) {
         Empty(ctx, r_text);
         return;
     }
+    bool ok = false;
     switch (form) {
-    case PointForm::kChar:
-    case PointForm::kWord: RangeText(ctx, field, start, end, r_text); return;
-    case PointForm::kCharChunk:
-    case PointForm::kWordChunk: FormatCharChunk(ctx, field, start, end, false, r_text); return;
-    case PointForm::kLine: FormatLineChunk(ctx, field, start, start, r_text); return;
+    case PointForm::kChar: ok = field->getCharAtPoint(point.x, point.y, r_text); break;
+    case PointForm::kWord: ok = field->getWordAtPoint(point.x, point.y, r_text); break;
+    case PointForm::kCharChunk: ok = field->getCharChunkAtPoint(point.x, point.y, r_text); break;
+    case PointForm::kWordChunk: ok = field->getWordChunkAtPoint(point.x, point.y, r_text); break;
+    case PointForm::kLine: ok = field->getLineAtPoint(point.x, point.y, r_text); break;
     }
+    FieldAnswer(ctx, ok, r_text);
 }
 
 void ClickForm(QKExecutionContext &ctx, PointForm form, QKStringRef &r_text) {
@@ -230,61 +136,58 @@ void ClickForm(QKExecutionContext &ctx, PointForm form, QKStringRef &r_text) {
 }
 
 void MouseForm(QKExecutionContext &ctx, PointForm form, QKStringRef &r_text) {
-    QKControl *control = QKCard::getMouseControlOfMouseStack();
-    QKField *field = AsField(control);
+    QKField *field = AsField(QKCard::getMouseControlOfMouseStack());
     FieldAtPoint(ctx, field, field != nullptr ? QKPoint{field->getLastMouseX(), field->getLastMouseY()} : QKPoint{0, 0},
                  form, r_text);
 }
 
+// "field %d", or with card_form allowed "card field %d" for a card's own field in a stack
+// with HyperCard addressing.
 void FieldNameText(QKExecutionContext &ctx, QKField *field, bool allow_card_form, QKStringRef &r_text) {
     if (field == nullptr) {
         Empty(ctx, r_text);
         return;
     }
     bool card_form = false;
-    uint16_t number = 0;
-    FieldWords(field, card_form, number);
-    Format(ctx, r_text, allow_card_form && card_form ? "card field %d" : "field %d", int(number));
+    uint32_t number = field->getChunkNumber(card_form);
+    Format(ctx, r_text, allow_card_form && card_form ? "card field %u" : "field %u", unsigned(number));
 }
 
 // The selected forms of a field: 0 chunk, 1 line, 2 text, 3 location; empty unless the
 // field is the active field.
 void SelectedForm(QKExecutionContext &ctx, QKField *field, uint32_t form, QKStringRef &r_text) {
+    r_text = nullptr;
     int32_t start = 0, end = 0;
-    if (field == nullptr) {
+    if (field == nullptr || QKactivefield != field || !field->getSelectedRange(false, start, end, false, form == 0)) {
         Empty(ctx, r_text);
         return;
     }
-    if (form == 2) {
-        if (QKactivefield != field || !field->copySelectedText(r_text))
-            Empty(ctx, r_text);
-        return;
-    }
-    if (!field->getSelectedRange(false, start, end, false, form == 0)) {
-        Empty(ctx, r_text);
-        return;
-    }
+    bool ok = false;
     switch (form) {
-    case 0: FormatCharChunk(ctx, field, start, end, true, r_text); return;
-    case 1: FormatLineChunk(ctx, field, start, end, r_text); return;
-    default: FormatCharLoc(ctx, field, start, r_text); return;
+    case 0: ok = field->formatCharChunk(start, end, r_text, true); break;
+    case 1: ok = field->formatLineChunk(start, end, r_text); break;
+    case 2: ok = field->copySelectedText(r_text); break;
+    default: ok = field->formatCharLoc(start, r_text); break;
     }
+    FieldAnswer(ctx, ok, r_text);
 }
 
 // The found forms: 0 chunk, 1 line, 2 text, 3 location.
 void FoundForm(QKExecutionContext &ctx, uint32_t form, QKStringRef &r_text) {
+    r_text = nullptr;
     QKField *field = QKtextstate.found;
-    int32_t start = 0, end = 0;
-    if (field == nullptr || !field->getFoundRange(false, false, start, end)) {
+    if (field == nullptr) {
         Empty(ctx, r_text);
         return;
     }
+    bool ok = false;
     switch (form) {
-    case 0: FormatCharChunk(ctx, field, start, end, false, r_text); return;
-    case 1: FormatLineChunk(ctx, field, start, end, r_text); return;
-    case 2: RangeText(ctx, field, start, end, r_text); return;
-    default: FormatCharLoc(ctx, field, start, r_text); return;
+    case 0: ok = field->getFoundChunk(r_text); break;
+    case 1: ok = field->getFoundLine(r_text); break;
+    case 2: ok = field->getFoundText(r_text); break;
+    default: ok = field->getFoundLoc(r_text); break;
     }
+    FieldAnswer(ctx, ok, r_text);
 }
 
 } // namespace

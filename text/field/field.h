@@ -407,14 +407,11 @@ public:
     // past the end, the last paragraph and its length) and its 1-based number.
     QKParagraph *paragraphAtOffset(int32_t &x_offset, uint32_t *r_number = nullptr) const;
     int32_t offsetOfParagraph(const QKParagraph *paragraph) const;
-    int32_t yOfParagraph(const QKParagraph *paragraph) const;
     void redrawParagraphBand(int32_t text_y, int32_t height);
     bool isList() const { return getFlag(kQKFieldFlagListBehavior); }
     bool sendButtonMessage(QKNameRef name, uint16_t button);
     // After an offset changed: the caret, the redraw, the change mark and "scrollbarDrag".
     void scrolled(bool redraw, int32_t offset);
-    // The character range under a window point, as offsets of the current text.
-    bool locateCharAtWindowPoint(QKPoint point, bool by_word, int32_t &r_start, int32_t &r_end);
     void forgetPressedLink();
     // The text of the click range (one reference).
     void clickRangeText(QKStringRef &r_text);
@@ -423,8 +420,6 @@ public:
     void insertAtFocus(QKStringRef text);
     // The offset of the paragraph at a text y.
     int32_t offsetAtTextY(int32_t y) const;
-    // A code-unit offset of the current text as a character index.
-    int32_t unitsToCharacters(int32_t offset) const;
     // Ruled lines, paragraphs, grids and caret, clipped to the working rectangle.
     void drawTextInside(QKDrawingContext &context, const QKRectangle &text_rect, const QKRectangle &clip);
 

@@ -146,7 +146,7 @@ void QKField::scrollToFound() {
     int32_t x = 0, y = 0;
     paragraph->getIndexPosition(inside, m_fixed_line_height, x, y);
     QKRectangle text_rect = getTextRect();
-    int32_t top = getTextOriginY() + yOfParagraph(paragraph) + y;
+    int32_t top = getTextOriginY() + getParagraphY(paragraph) + y;
     int32_t bottom = top + paragraph->getLineHeightAt(inside, m_fixed_line_height);
     if (top < text_rect.y || bottom > int32_t(text_rect.y) + text_rect.height)
         vScroll(top - (int32_t(text_rect.y) + text_rect.height / 2), false);
@@ -160,7 +160,7 @@ void QKField::scrollToFound() {
     if (m_focus_paragraph != nullptr && m_focus_paragraph != paragraph)
         m_focus_paragraph->clearSelection();
     m_focus_paragraph = paragraph;
-    m_focus_y = yOfParagraph(paragraph);
+    m_focus_y = getParagraphY(paragraph);
     paragraph->setCaret(middle);
     resetScrollbars(true);
     redrawAll();

@@ -60,6 +60,12 @@ void MarkLink(QKBlock *first, QKBlock *last, bool pressed) {
     }
 }
 
+// The character under a window point, as offsets of the current text.
+bool LocateAt(QKField &field, QKPoint point, int32_t &r_start, int32_t &r_end) {
+    field.locateCharAtPoint(point.x, point.y, false, false, false, false, r_start, r_end);
+    return field.getOpenCount() != 0 && field.getCurrentParagraphs() != nullptr;
+}
+
 bool Handled(uint32_t status) {
     return status != kQKExecutionStatusNotHandled && status != kQKExecutionStatusPass;
 }
@@ -192,7 +198,7 @@ bool QKField::mouseDown(uint16_t button) {
         s.link_first = s.link_last = nullptr;
         if (locked || control_click) {
             int32_t start = 0, end = 0;
-            if (locateCharAtWindowPoint(s.click_location, false, start, end)) {
+            if (LocateAt(*this, s.click_location, start, end)) {
                 s.click_start = start, s.click_end = end;
                 QKRectangle rect;
                 QKBlock *first = nullptr, *last = nullptr;
@@ -417,7 +423,7 @@ void QKField::startMouseSelection(int16_t x, int16_t y, bool multi_click) {
         return;
     if (m_focus_paragraph == nullptr) {
         m_focus_paragraph = m_top_paragraph != nullptr ? m_top_paragraph : m_paragraphs;
-        m_focus_y = yOfParagraph(m_focus_paragraph);
+        m_focus_y = getParagraphY(m_focus_paragraph);
     }
     QKFieldTextState &s = QKtextstate;
     removeCaret();
@@ -448,7 +454,7 @@ void QKField::startMouseSelection(int16_t x, int16_t y, bool multi_click) {
             if (!s.line_mode && QKactivefield == this && !getFlag(kQKFieldFlagLockText) &&
                 getSelectedRange(false, start, end, false, false) && start < end) {
                 int32_t at = 0, ignored = 0;
-                if (locateCharAtWindowPoint(QKPoint{x, y}, false, at, ignored) && at >= start && at < end) {
+                if (LocateAt(*this, QKPoint{x, y}, at, ignored) && at >= start && at < end) {
                     setState(true, kQKFieldStateInSelection);
                     return;
                 }
@@ -739,7 +745,7 @@ void QKField::updateMouseCursor() {
     int32_t start = 0, end = 0, at = 0, ignored = 0;
     bool over_selection =
         getSelectedRange(false, start, end, true, false) && start < end &&
-        locateCharAtWindowPoint(QKPoint{getLastMouseX(), getLastMouseY()}, false, at, ignored) && at >= start && at < end;
+        LocateAt(*this, QKPoint{getLastMouseX(), getLastMouseY()}, at, ignored) && at >= start && at < end;
     if (over_selection && getStateBits(kQKFieldStateIBeam)) {
         stack->releaseCursor();
         setState(false, kQKFieldStateIBeam);
@@ -753,14 +759,14 @@ void QKField::showDropCaret() {
     if (getOpenCount() == 0 || m_paragraphs == nullptr)
         return;
     int32_t at = 0, ignored = 0;
-    if (!locateCharAtWindowPoint(QKPoint{QKmouseloc.x, QKmouseloc.y}, false, at, ignored))
+    if (!LocateAt(*this, QKPoint{QKmouseloc.x, QKmouseloc.y}, at, ignored))
         at = 0;
     int32_t inside = at;
     QKParagraph *p = paragraphAtOffset(inside);
     if (m_focus_paragraph != nullptr && m_focus_paragraph != p)
         m_focus_paragraph->clearSelection();
     m_focus_paragraph = p;
-    m_focus_y = yOfParagraph(p);
+    m_focus_y = getParagraphY(p);
     p->setCaret(inside);
     placeCaret(true, false);
     // Minimal form (pasteboard): the drag-action global lives with the pasteboard, which is
@@ -769,29 +775,6 @@ void QKField::showDropCaret() {
 
 // ---------------------------------------------------------------------------------------
 // Character under a point, links, the middle button.
-
-bool QKField::locateCharAtWindowPoint(QKPoint point, bool by_word, int32_t &r_start, int32_t &r_end) {
-    r_start = r_end = 0;
-    if (getOpenCount() == 0 || m_paragraphs == nullptr)
-        return false;
-    int32_t x = int32_t(point.x) - getTextOriginX();
-    int32_t y = int32_t(point.y) - getTextOriginY();
-    QKParagraph *p = m_top_paragraph != nullptr ? m_top_paragraph : m_paragraphs;
-    int32_t top = m_top_y;
-    for (;;) {
-        int32_t height = p->getHeight(m_fixed_line_height);
-        if (y < top + height || p->nextParagraph() == m_paragraphs)
-            break;
-        top += height;
-        p = p->nextParagraph();
-    }
-    int32_t start = 0, end = 0;
-    p->getChunkAt(x, y - top, m_fixed_line_height, by_word, false, start, end);
-    int32_t base = offsetOfParagraph(p);
-    r_start = base + start;
-    r_end = base + end;
-    return true;
-}
 
 bool QKField::findLinkAtClick(QKRectangle &r_rect, QKBlock *&r_first, QKBlock *&r_last) {
     r_first = r_last = nullptr;
@@ -820,7 +803,7 @@ bool QKField::findLinkAtClick(QKRectangle &r_rect, QKBlock *&r_first, QKBlock *&
     p->getIndexPosition(first->getIndex(), m_fixed_line_height, x1, y1);
     p->getIndexPosition(last->getEnd(), m_fixed_line_height, x2, y2);
     int32_t top_height = p->getLineHeightAt(first->getIndex(), m_fixed_line_height);
-    int32_t py = getTextOriginY() + yOfParagraph(p);
+    int32_t py = getTextOriginY() + getParagraphY(p);
     int32_t left = x1, right = x2;
     if (y2 != y1) {
         left = 0;
@@ -870,7 +853,7 @@ void QKField::insertTextAtClick(QKStringRef text) {
     if (QKactivefield != nullptr)
         QKactivefield->clearSelection(false, true);
     int32_t at = 0, ignored = 0;
-    locateCharAtWindowPoint(QKPoint{getLastMouseX(), getLastMouseY()}, false, at, ignored);
+    LocateAt(*this, QKPoint{getLastMouseX(), getLastMouseY()}, at, ignored);
     setSelectedRange(at, at, false, false);
     uint32_t length = QKStringGetLength(text);
     QKObjectHandle *self = getHandle();
@@ -923,7 +906,7 @@ void QKField::insertAtFocus(QKStringRef text) {
 }
 
 int32_t QKField::offsetAtTextY(int32_t y) const {
-    int32_t offset = 0, top = yOfParagraph(m_paragraphs);
+    int32_t offset = 0, top = getParagraphY(m_paragraphs);
     QKParagraph *p = m_paragraphs;
     if (p == nullptr)
         return 0;

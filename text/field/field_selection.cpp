@@ -22,19 +22,6 @@ bool IsHilited(const QKParagraph *p) {
            (kQKParagraphSelectedFromStart | kQKParagraphSelectedToEnd);
 }
 
-// Characters (grapheme clusters) in the first units of a paragraph.
-int32_t ClustersIn(const QKParagraph *p, int32_t units) {
-    int32_t count = 0;
-    for (int32_t i = 0; i < units;) {
-        int32_t next = p->nextCluster(i);
-        if (next <= i)
-            next = i + 1;
-        i = next;
-        count++;
-    }
-    return count;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -74,29 +61,6 @@ int32_t QKField::offsetOfParagraph(const QKParagraph *paragraph) const {
             break;
     }
     return offset;
-}
-
-int32_t QKField::yOfParagraph(const QKParagraph *paragraph) const {
-    QKParagraph *top = m_top_paragraph != nullptr ? m_top_paragraph : m_paragraphs;
-    if (top == nullptr)
-        return m_top_y;
-    int32_t y = m_top_y;
-    for (QKParagraph *p = top;;) {
-        if (p == paragraph)
-            return y;
-        y += p->getHeight(m_fixed_line_height);
-        p = p->nextParagraph();
-        if (p == m_paragraphs)
-            break;
-    }
-    y = m_top_y;
-    for (QKParagraph *p = top; p != m_paragraphs;) {
-        p = p->prevParagraph();
-        y -= p->getHeight(m_fixed_line_height);
-        if (p == paragraph)
-            return y;
-    }
-    return m_top_y;
 }
 
 void QKField::redrawParagraphBand(int32_t text_y, int32_t height) {
@@ -191,28 +155,9 @@ bool QKField::getSelectedRange(bool line_mode, int32_t &r_start, int32_t &r_end,
                 r_end += 1;
         }
     }
-    if (in_chars) {
-        int32_t start_units = r_start, end_units = r_end;
-        r_start = unitsToCharacters(start_units);
-        r_end = unitsToCharacters(end_units);
-    }
+    if (in_chars)
+        unitsToChars(0, r_start, r_end);
     return true;
-}
-
-int32_t QKField::unitsToCharacters(int32_t offset) const {
-    int32_t count = 0;
-    QKParagraph *p = m_paragraphs;
-    if (p == nullptr)
-        return 0;
-    do {
-        int32_t length = int32_t(p->getLength());
-        if (offset <= length)
-            return count + ClustersIn(p, offset);
-        count += ClustersIn(p, length) + 1;
-        offset -= length + 1;
-        p = p->nextParagraph();
-    } while (p != m_paragraphs);
-    return count;
 }
 
 void QKField::setSelectedRange(int32_t start, int32_t end, bool take_focus, bool show) {
@@ -245,7 +190,7 @@ void QKField::setSelectedRange(int32_t start, int32_t end, bool take_focus, bool
             p = p->nextParagraph();
         } while (p != m_paragraphs);
     }
-    int32_t y = yOfParagraph(first), first_y = y;
+    int32_t y = getParagraphY(first), first_y = y;
     QKParagraph *p = first, *last = first;
     for (;;) {
         int32_t length = int32_t(p->getLength());
@@ -343,7 +288,7 @@ void QKField::setHilitedLines(const uint32_t *numbers, uint32_t count, bool redr
     int32_t focus_y = m_top_y;
     uint32_t number = 1;
     QKParagraph *p = m_paragraphs;
-    int32_t y = yOfParagraph(m_paragraphs);
+    int32_t y = getParagraphY(m_paragraphs);
     do {
         bool on = false;
         for (uint32_t i = 0; i < count && !on; i++)
@@ -412,7 +357,7 @@ void QKField::trackMenuHilite(int16_t x, int16_t y) {
     if (!QKRectangleContainsPoint(text_rect, x, y))
         return;
     int32_t text_y = y - getTextOriginY();
-    int32_t top = yOfParagraph(m_paragraphs);
+    int32_t top = getParagraphY(m_paragraphs);
     QKParagraph *p = m_paragraphs, *under = nullptr;
     int32_t under_y = top;
     do {
@@ -427,7 +372,7 @@ void QKField::trackMenuHilite(int16_t x, int16_t y) {
     } while (p != m_paragraphs);
     if (under == nullptr || (under == m_focus_paragraph && IsHilited(under)))
         return;
-    int32_t y_walk = yOfParagraph(m_paragraphs);
+    int32_t y_walk = getParagraphY(m_paragraphs);
     p = m_paragraphs;
     do {
         bool on = p == under;
