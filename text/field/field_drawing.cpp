@@ -113,7 +113,7 @@ void QKField::drawText(QKDrawingContext &context, const QKRectangle &dirty) {
         context.clipToRect(clip);
         if (getFlag(kQKObjectFlagOpaque)) {
             bool flag = show_border && !(getFlag(kQKFieldFlagAutoArm) && QKlookandfeel != kLookWindows95);
-            setDrawingColor(context, kQKColorSlotBack, flag, false);
+            setDrawingColor(context, kQKColorSlotBack, false, flag);
             setPatternOrigin(context, kQKColorSlotBack);
             QKRectangle fill = clip;
             if (show_border && getBorderWidth() == 2 && NativeThemeKind() == 8)

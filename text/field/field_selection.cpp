@@ -413,17 +413,15 @@ void QKField::placeCaret(bool scroll_into_view, bool remember_x) {
     bool list = isList();
     QKParagraph *focus = m_focus_paragraph;
     QKRectangle rects[2];
+    bool split = !list && focus->isCaretSplit(focus->getCaret());
     for (int i = 0; i < 2; i++) {
-        rects[i] = focus->getCaretRect(list ? 0 : -1, m_fixed_line_height, false, uint8_t(i == 0 ? 0 : 2));
-        if (i == 1 && !focus->isCaretSplit(focus->getCaret()))
-            rects[1] = rects[0];
+        QKRectangle r = focus->getCaretRect(list ? 0 : -1, m_fixed_line_height, false, uint8_t(split ? i + 1 : 0));
         int32_t grow = list && QKlookandfeel != kLookWindows95 ? 2 : 1;
-        int32_t y = int32_t(rects[i].y) - grow, height = int32_t(rects[i].height) + 2 * grow;
-        int32_t x = rects[i].x;
+        int32_t y = int32_t(r.y) - grow, height = int32_t(r.height) + 2 * grow;
         if (i == 0 && remember_x)
-            s.goal_x = x;
-        rects[i] = QKRectangle{int16_t(getTextOriginX() + x), int16_t(getTextOriginY() + m_focus_y + y),
-                               rects[i].width, uint16_t(height < 0 ? 0 : height)};
+            s.goal_x = r.x;
+        rects[i] = QKRectangle{int16_t(getTextOriginX() + r.x), int16_t(getTextOriginY() + m_focus_y + y), r.width,
+                               uint16_t(height < 0 ? 0 : height)};
     }
     QKRectangle text_rect = getTextRect();
     if (scroll_into_view) {
