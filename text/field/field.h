@@ -375,6 +375,8 @@ public:
     // "internal" blinks the caret, "internal2" extends a selection toward the pointer.
     void timer(QKNameRef name, QKParameter *parameters) override;
 
+    // Selecting the object first takes the text selection away from it.
+    void select() override;
     // The selection. Offsets are code units unless in_chars is set.
     void clearSelection(bool unfocus, bool tell_display);
     bool getSelectedRange(bool line_mode, int32_t &r_start, int32_t &r_end, bool any_field, bool in_chars);

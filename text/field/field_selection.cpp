@@ -76,6 +76,12 @@ void QKField::redrawParagraphBand(int32_t text_y, int32_t height) {
 // ---------------------------------------------------------------------------------------
 // The selection.
 
+void QKField::select() {
+    if (QKactivefield == this)
+        clearSelection(false, true);
+    QKControl::select();
+}
+
 void QKField::clearSelection(bool unfocus, bool tell_display) {
     if (getStateBits(kQKFieldStateSelecting)) {
         setState(false, kQKFieldStateSelecting);
