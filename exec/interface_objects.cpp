@@ -20,6 +20,7 @@
 #include "stacks/stack.h"
 #include "text/field/field.h"
 #include "text/field/text_state.h"
+#include "text/model/paragraph.h"
 
 #include <algorithm>
 #include <cstring>

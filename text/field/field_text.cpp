@@ -34,7 +34,7 @@ bool (*QKFieldSortItemsHook)(QKExecutionContext &, QKStringRef const *, uint32_t
 // ---------------------------------------------------------------------------------------
 // Offsets.
 
-static int32_t LengthWithBreak(const QKParagraph *p) { return int32_t(p->getLength()) + 1; }
+static int32_t LengthWithBreak(const QKParagraph *p) { return int32_t(p->lengthWithBreak(false)); }
 
 QKParagraph *QKField::locateParagraph(QKParagraph *first, int32_t &x_start, int32_t &x_end, int32_t &r_line) {
     r_line = 1;
@@ -573,9 +573,7 @@ bool QKField::sortText(QKExecutionContext &ctx, uint32_t card_id, uint32_t chunk
     }
     // The keys may run handlers that change or delete the field: it is held by handle, and
     // the card's paragraphs must still be the ones ordered.
-    QKObjectHandle *self = getHandle();
-    if (self != nullptr)
-        self->retain();
+    QKObjectHandle *self = getHandle(); // one reference of its own
     uint32_t *indexes = nullptr;
     bool sorted = QKFieldSortItemsHook(ctx, texts, count, direction, sort_type, key, indexes);
     for (uint32_t i = 0; i < count; i++)
@@ -662,9 +660,7 @@ bool QKField::sortPlainText(QKExecutionContext &ctx, uint32_t card_id, bool by_i
         from = stop + step;
     }
     QKValueRelease(text);
-    QKObjectHandle *self = getHandle();
-    if (self != nullptr)
-        self->retain();
+    QKObjectHandle *self = getHandle(); // one reference of its own
     uint32_t *order = nullptr;
     ok = ok && QKFieldSortItemsHook(ctx, items.data(), uint32_t(items.size()), direction, sort_type, key, order);
     bool alive = self == nullptr || self->exists();

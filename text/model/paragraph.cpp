@@ -302,6 +302,16 @@ int32_t QKParagraph::previousIndex(int32_t index) const {
     return index - 1;
 }
 
+uint32_t QKParagraph::lengthWithBreak(bool in_characters) const {
+    uint32_t length = getLength();
+    if (in_characters && length != 0) {
+        QKStringRange range = {0, 0};
+        if (QKStringUnmapIndices(m_text, kQKCharUnitGrapheme, 0, length, range))
+            length = range.count;
+    }
+    return length + 1;
+}
+
 int32_t QKParagraph::nextCluster(int32_t index) const {
     return Following(m_text, false, kQKBreakIteratorTypeCharacter, index);
 }

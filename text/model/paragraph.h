@@ -104,6 +104,10 @@ public:
     // ----- Text -----
     QKStringRef getText() const { return m_text; } // borrowed
     uint32_t getLength() const { return QKStringGetLength(m_text); }
+    // Whether the text has no characters (a field's only paragraph may be such).
+    bool isTextEmpty() const { return getLength() == 0; }
+    // The length with the line break that follows it, in units or in characters.
+    uint32_t lengthWithBreak(bool in_characters) const;
     bool copyText(QKStringRef &r_text) const;
     void setText(QKStringRef text);
     QKBlock *appendRun(QKStringRef run);
