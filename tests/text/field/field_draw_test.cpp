@@ -219,6 +219,68 @@ TEST_F(FieldDrawing, VerticalGridLinesAtTheTabStopsBelowTheText) {
     EXPECT_EQ(xs, want);
 }
 
+TEST_F(FieldDrawing, HorizontalGridLinesFillTheAreaBelowTheText) {
+    field->setBorderWidth(0);
+    field->setFlag(true, kQKFieldFlagHGrid);
+    field->setFlag(false, kQKFieldFlagFixedLineHeight);
+    field->setColorSlot(kQKColorSlotBorder, ColorOf(0x0000FF), nullptr);
+    show(QKRectangle{0, 0, 120, 100}, "a");
+    QKParagraph *p = field->getCurrentParagraphs();
+    int32_t step = p->getHeight(0);
+    int32_t bottom = field->getTextOriginY() + field->getTopY() + step;
+    QKCallLogContext log;
+    log.setClip(QKRectangle{0, 0, 120, 100});
+    field->drawText(log, QKRectangle{0, 0, 120, 100});
+    std::vector<int> ys;
+    for (const std::string &l : lines(log))
+        if (l.rfind("line #0000ff", 0) == 0) {
+            int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            if (std::sscanf(l.c_str() + l.find(' ', 13) + 1, "%d,%d %d,%d", &x1, &y1, &x2, &y2) == 4 && y1 == y2 &&
+                x1 == 0 && x2 == 119)
+                ys.push_back(y1);
+        }
+    // One step below the last paragraph's bottom, then a step apart, across the working
+    // rectangle clipped to the dirty one, above the clip's bottom.
+    std::vector<int> want;
+    for (int y = bottom + step; y < 100; y += step)
+        want.push_back(y);
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(ys, want);
+}
+
+TEST_F(FieldDrawing, AListsFocusFrameIsADottedXorRectangleUnderWindows95) {
+    field->setBorderWidth(0);
+    field->setFlag(true, kQKFieldFlagListBehavior);
+    show(QKRectangle{0, 0, 120, 100}, "one\ntwo");
+    field->setState(true, kQKObjectStateFocused);
+    const uint32_t line = 2;
+    field->setHilitedLines(&line, 1, false);
+    ASSERT_TRUE(field->drawsCaret());
+    QKRectangle frame = QKtextstate.caret_primary;
+    QKRectangle text = field->getTextRect();
+    EXPECT_EQ(frame.x, text.x + 2) << "2 in from the left under Windows 95";
+    EXPECT_EQ(frame.width, text.width - 4);
+    QKCallLogContext log;
+    field->drawCaret(log, field->getRect());
+    auto has = [&](const std::string &prefix) {
+        return std::any_of(log.calls.begin(), log.calls.end(),
+                           [&](const std::string &c) { return c.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_TRUE(has("dashes"));
+    EXPECT_TRUE(has("ink " + std::to_string(kQKInkSrcXor)));
+    EXPECT_TRUE(has("rect " + std::to_string(frame.x) + " " + std::to_string(frame.y)));
+    std::string last_ink;
+    for (const std::string &c : log.calls)
+        if (c.rfind("ink ", 0) == 0)
+            last_ink = c;
+    EXPECT_EQ(last_ink, "ink " + std::to_string(kQKInkSrcCopy)) << "the ink is set back afterwards";
+    // Under the Macintosh look there is no focus frame.
+    QKlookandfeel = 4;
+    QKCallLogContext mac;
+    field->drawCaret(mac, field->getRect());
+    EXPECT_TRUE(mac.drawing().empty());
+}
+
 TEST_F(FieldDrawing, ScrollingClampsAndReportsOnlyChanges) {
     field->setBorderWidth(2);
     field->setFlag(true, kQKObjectFlagShowBorder);

@@ -199,6 +199,25 @@ TEST_F(FieldMouse, ADragSelectsFromThePressToThePointer) {
     QKValueRelease(text);
 }
 
+TEST_F(FieldMouse, ADoubleClickSelectsAWord) {
+    setText("hello world again");
+    field->setState(true, kQKObjectStateFocused);
+    QKactivefield = field;
+    press(pointAt(7));
+    release(pointAt(7));
+    logging->log.clear();
+    QKPoint at = pointAt(7);
+    field->setLastMouse(at.x, at.y);
+    EXPECT_TRUE(field->mouseDoubleDown(1));
+    EXPECT_TRUE(QKtextstate.word_mode);
+    field->mouseDoubleUp(1);
+    EXPECT_FALSE(QKtextstate.word_mode) << "the selection ended";
+    int32_t start = 0, end = 0;
+    ASSERT_TRUE(field->getSelectedRange(false, start, end, false, false));
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(6, 11));
+    EXPECT_EQ(logging->log.front(), "selectionChanged");
+}
+
 TEST_F(FieldMouse, SelectedRangesInUnitsCharactersAndLines) {
     setText("one\ntwo\nthree\nfour");
     field->setState(true, kQKObjectStateFocused);
