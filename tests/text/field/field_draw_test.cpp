@@ -281,6 +281,42 @@ TEST_F(FieldDrawing, AListsFocusFrameIsADottedXorRectangleUnderWindows95) {
     EXPECT_TRUE(mac.drawing().empty());
 }
 
+TEST_F(FieldDrawing, OnlyTheParagraphsMeetingTheDirtyAreaAreDrawnFromTheTopParagraph) {
+    field->setBorderWidth(0);
+    std::string text;
+    for (int i = 0; i < 300; i++)
+        text += "line " + std::to_string(i) + "\n";
+    show(QKRectangle{0, 0, 200, 100}, text.c_str());
+    QKParagraph *first = field->getCurrentParagraphs();
+    uint16_t line = first->getHeight(field->getFixedLineHeight());
+    ASSERT_GT(line, 0);
+    field->vScroll(150 * line + line / 2, false);
+    // The top paragraph follows the scroll: the first one still partly visible.
+    QKParagraph *top = field->getTopParagraph();
+    ASSERT_NE(top, first);
+    EXPECT_LE(field->getTopY(), 0);
+    EXPECT_GT(field->getTopY() + line, 0);
+    int32_t top_offset = 0;
+    for (QKParagraph *p = first; p != top; p = p->nextParagraph())
+        top_offset++;
+    EXPECT_EQ(top_offset, 150);
+    // A dirty band one line high draws one or two paragraphs' text.
+    QKRectangle band = {0, 40, 200, uint16_t(line)};
+    QKCallLogContext log;
+    log.setClip(band);
+    field->drawText(log, band);
+    size_t runs = 0;
+    for (const std::string &c : log.calls)
+        if (c.rfind("text", 0) == 0)
+            runs++;
+    EXPECT_GE(runs, 1u);
+    EXPECT_LE(runs, 2u);
+    // Scrolling back moves the top paragraph back to the first.
+    field->vScroll(-field->getVScroll(), false);
+    EXPECT_EQ(field->getTopParagraph(), first);
+    EXPECT_EQ(field->getTopY(), field->topMargin);
+}
+
 TEST_F(FieldDrawing, ScrollingClampsAndReportsOnlyChanges) {
     field->setBorderWidth(2);
     field->setFlag(true, kQKObjectFlagShowBorder);
@@ -298,10 +334,10 @@ TEST_F(FieldDrawing, ScrollingClampsAndReportsOnlyChanges) {
     int32_t visible = field->getScrollArea(true).height;
     int32_t largest = field->topMargin + field->bottomMargin + field->getTextHeight() - 12 - visible;
     ASSERT_GT(largest, 0);
-    int32_t top_y = field->getTopY();
+    int32_t focus_y = field->getFocusY();
     EXPECT_FALSE(field->vScroll(100000, true));
     EXPECT_EQ(field->getVScroll(), largest);
-    EXPECT_EQ(field->getTopY(), top_y - largest) << "the anchors move with the offset";
+    EXPECT_EQ(field->getFocusY(), focus_y - largest) << "the anchors move with the offset";
     EXPECT_EQ(logging->log, (std::vector<std::string>{"scrollbarDrag " + std::to_string(largest)}));
     logging->log.clear();
     EXPECT_TRUE(field->vScroll(10, true));
