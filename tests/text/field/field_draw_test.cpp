@@ -347,6 +347,49 @@ TEST_F(FieldDrawing, ScrollingClampsAndReportsOnlyChanges) {
     EXPECT_EQ(logging->log, (std::vector<std::string>{"scrollbarDrag 0"}));
 }
 
+TEST_F(FieldDrawing, HorizontalScrollEndsFourPixelsBeforeMarginsAndWidth) {
+    field->setBorderWidth(2);
+    field->setFlag(true, kQKObjectFlagShowBorder | kQKFieldFlagDontWrap);
+    show(QKRectangle{0, 0, 100, 60}, "a very long line that does not wrap in a narrow field at all");
+    int32_t visible = field->getScrollArea(false).width;
+    int32_t largest = field->leftMargin + field->rightMargin + field->getFormattedWidth() - 4 - visible;
+    ASSERT_GT(largest, 0);
+    EXPECT_FALSE(field->hScroll(100000, true));
+    EXPECT_EQ(field->getHScroll(), largest);
+    EXPECT_EQ(logging->log, (std::vector<std::string>{"scrollbarDrag " + std::to_string(largest)}));
+    EXPECT_FALSE(field->hScroll(-5, true));
+    EXPECT_EQ(field->getHScroll(), largest - 5);
+    EXPECT_FALSE(field->hScroll(-100000, true));
+    EXPECT_EQ(field->getHScroll(), 0) << "never negative";
+}
+
+TEST_F(FieldDrawing, ScrollToFoundCentresFoundTextThatWasOutOfView) {
+    field->setBorderWidth(0);
+    std::string text;
+    for (int i = 0; i < 100; i++)
+        text += (i == 80 ? "needle " : "hay ") + std::to_string(i) + "\n";
+    show(QKRectangle{0, 0, 200, 100}, text.c_str());
+    QKExecutionContext ctx;
+    QKStringRef needle = Str("needle");
+    ASSERT_TRUE(field->findText(ctx, 0, 5, needle, true));
+    QKValueRelease(needle);
+    EXPECT_EQ(field->getVScroll(), 0);
+    field->scrollToFound();
+    EXPECT_GT(field->getVScroll(), 0);
+    // The found line's window y now lies inside the text rectangle, near its middle.
+    int32_t offset = field->getFoundStart(), end = offset, line = 0;
+    QKParagraph *p = QKField::locateParagraph(field->getCurrentParagraphs(), offset, end, line);
+    EXPECT_EQ(line, 81);
+    int32_t y = field->getTextOriginY() + field->getParagraphY(p);
+    QKRectangle r = field->getTextRect();
+    EXPECT_GE(y, r.y);
+    EXPECT_LT(y, r.y + r.height);
+    EXPECT_LE(std::abs(y - (r.y + r.height / 2)), int(p->getHeight(field->getFixedLineHeight())));
+    EXPECT_EQ(field->getFocusParagraph(), p) << "the caret goes into the found text";
+    EXPECT_EQ(p->getCaret(), 3);
+    field->clearFound();
+}
+
 TEST_F(FieldDrawing, TheWheelScrollsOnlyAFieldWithAVerticalScrollbar) {
     std::string text;
     for (int i = 0; i < 40; i++)
