@@ -31,7 +31,7 @@ QKRectangle QKField::getScrollArea(bool vertical) const {
         width += getFlag(kQKFieldFlagVScrollbar) ? 2 : 4;
         height += getFlag(kQKFieldFlagHScrollbar) ? 2 : 4;
         if (vertical && getStateBits(kQKObjectStateFocused) && ShowsFocusBorder(this) &&
-            QKlookandfeel == kLookMacintosh && NativeThemeKind() == 0) {
+            ((QKlookandfeel == kLookMacintosh && NativeThemeKind() == 0) || NativeThemeKind() == kQKThemeKindInsetFocus)) {
             x += 1, y += 1, width -= 2, height -= 2;
         }
     }
