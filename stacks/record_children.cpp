@@ -4,6 +4,7 @@
 #include "controls/scrollbar.h"
 #include "objects/control.h"
 #include "stacks/group.h"
+#include "text/field/field.h"
 #include "formats/stream_primitives.h"
 
 #include <new>
@@ -24,6 +25,8 @@ QKControl *QKRecordCreateControl(uint8_t tag) {
         return new (std::nothrow) QKGroup;
     if (tag == kQKRecordTagScrollbar)
         return new (std::nothrow) QKScrollbar;
+    if (tag == kQKRecordTagField)
+        return new (std::nothrow) QKField;
     return nullptr;
 }
 
@@ -43,7 +46,8 @@ uint32_t QKRecordLoadControl(uint8_t tag, QKObject *parent, QKFileHandle *stream
 }
 
 uint32_t QKRecordSaveControl(QKControl *control, QKFileHandle *stream, uint32_t part, bool force_extended) {
-    if (control->getType() != kQKObjectTypeGroup && control->getType() != kQKObjectTypeScrollbar)
+    uint32_t type = control->getType();
+    if (type != kQKObjectTypeGroup && type != kQKObjectTypeScrollbar && type != kQKObjectTypeField)
         return kQKStreamError;
     return control->save(stream, part, force_extended);
 }

@@ -2,10 +2,11 @@
 // records, copied cards and pickles, and the one place that makes or saves a child by tag.
 //
 // Groups and scrollbars have their records.
+// Fields have theirs (tag 10, with their card data and scrollbars).
 //
-// Minimal form (buttons, fields, images, controls, multimedia): buttons, fields, images,
+// Minimal form (buttons, images, controls, multimedia): buttons, images,
 // magnifiers, colour palettes, graphics, EPS objects, players and clips have no records
-// yet (issues 'Controls ...', 'Fields and text ...', 'Images ...'): a record of one fails
+// yet (issues 'Controls ...', 'Images ...'): a record of one fails
 // to load (2) and makes nothing, and a stack or group that holds one fails to save (2).
 #pragma once
 

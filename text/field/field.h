@@ -13,8 +13,10 @@
 #include <cstdint>
 
 class QKCardData;
+class QKExecutionContext;
 class QKParagraph;
 class QKScrollbar;
+class QKExpression;
 
 // Flag bits (besides the object's).
 constexpr uint32_t kQKFieldFlagVGrid = 0x1;
@@ -59,6 +61,73 @@ extern int16_t QKfielddefaultmargin;       // 8
 extern uint16_t QKfielddefaultscrollbarwidth; // 20
 extern uint32_t QKcaretblinkrate;          // 600 ms
 extern uint32_t QKautoscrollrate;          // 20 ms
+
+// ---- The control: text forms of tab lists, the template.
+// The tab-list properties' codes as QKFieldParseTabList and QKFieldFormatTabList take them.
+constexpr uint32_t kQKFieldTabListStops = 0;  // "tabStops": positions, a smaller one relative
+constexpr uint32_t kQKFieldTabListWidths = 1; // "tabwidths": each the distance from the last
+// Execution error of a tab list with an item that is not a number.
+constexpr uint16_t kQKExecErrorFieldTabList = 204;
+// Comma-separated integers into stop positions (a new array the caller frees with
+// QKMemoryDeleteArray; none for an empty text). False with error 204 (the text as hint).
+bool QKFieldParseTabList(QKExecutionContext &ctx, uint32_t property, QKStringRef text, uint16_t *&r_stops,
+                         uint16_t &r_count);
+// The stops as the property's text (positions, or the differences for "tabwidths").
+bool QKFieldFormatTabList(uint32_t property, const uint16_t *stops, uint16_t count, QKStringRef &r_text);
+// The field template (kind 9), made at engine open and freed at close.
+bool QKFieldCreateTemplate();
+void QKFieldDestroyTemplate();
+
+// ---- Text access: the export walker's events and flags.
+enum : uint32_t {
+    kQKExportParagraphBegin = 0,
+    kQKExportParagraphEnd = 1,
+    kQKExportLineBreak = 2,
+    kQKExportNativeRun = 3,
+    kQKExportUnicodeRun = 4,
+};
+constexpr uint32_t kQKExportParagraphs = 0x1;
+constexpr uint32_t kQKExportLineBreaks = 0x2;
+constexpr uint32_t kQKExportRuns = 0x4;
+constexpr uint32_t kQKExportNumbering = 0x8;
+constexpr uint32_t kQKExportParagraphStyles = 0x10;
+constexpr uint32_t kQKExportCharacterStyles = 0x20;
+constexpr uint32_t kQKExportEffective = 0x40;
+constexpr uint32_t kQKExportPlainText = 0x5;
+constexpr uint32_t kQKExportTextWithLists = 0x1d;
+constexpr uint32_t kQKExportFormattedText = 0x1f;
+// The end offset that stands for the end of the text.
+constexpr int32_t kQKFieldTextEnd = 0x7fffffff;
+// start = end = this: setParagraphsOfRange replaces the whole text.
+constexpr uint32_t kQKFieldWholeText = 0x80000000;
+// Chunk kinds sortText sorts by whole paragraphs, and by items.
+constexpr uint32_t kQKFieldSortField = 58;
+constexpr uint32_t kQKFieldSortLine = 59;
+constexpr uint32_t kQKFieldSortParagraph = 60;
+constexpr uint32_t kQKFieldSortItem = 62;
+// The execution error of a sort whose field or text went away while its keys ran.
+constexpr uint16_t kQKExecErrorFieldSortChanged = 551;
+
+// What the walker hands its callback with each event (QKParagraphStyleRecord and
+// QKRunStyleRecord come from text/model).
+struct QKTextExportEvent;
+typedef bool (*QKTextExportCallback)(void *context, uint32_t event, const QKTextExportEvent &data);
+
+// The list numbering of a walk: per depth the list style last seen and a counter.
+struct QKListNumbering {
+    bool dirty;
+    uint8_t styles[16];
+    uint32_t counters[16];
+};
+void QKListNumberingReset(QKListNumbering &r_state);
+// The number of the paragraph in its list (0 for bullets, continuations and plain ones).
+uint32_t QKListNumberingNext(QKListNumbering &x_state, uint32_t style, uint32_t depth, uint32_t explicit_index);
+
+// The order of sortText's items by their keys (the key expression's value for each, read
+// from "each"), through the sorter of the layer above, which installs it; the default
+// fails. r_order is a new array of count indexes (QKMemoryDeleteArray frees it).
+extern bool (*QKFieldSortItemsHook)(QKExecutionContext &ctx, QKStringRef const *items, uint32_t count,
+                                    uint32_t direction, uint32_t type, QKExpression *key, uint32_t *&r_order);
 
 class QKField : public QKControl {
 public:
@@ -143,8 +212,125 @@ public:
     bool setTabAlignments(const int32_t *alignments, uint16_t count);
 
     // ---- The control: open, close, card changes, layout, per-card text, records.
+    // A closed copy: control part, indent, direction, movement, tab lists, label, every
+    // card-data record and the embedded scrollbars; no anchors, scroll or found text.
+    QKField(const QKField &source);
+
+    bool visit(uint32_t style, uint32_t part_id, QKObjectVisitor &visitor) override;
+    uint32_t save(QKFileHandle *stream, uint32_t part, bool force_extended) override;
+    uint32_t saveExtendedData(QKObjectOutputStream &stream, uint32_t part) override;
+    uint32_t load(QKFileHandle *stream, uint32_t version) override;
+    uint32_t loadExtendedData(QKObjectInputStream &stream, uint32_t version, uint32_t length) override;
+    // Takes the current card's paragraphs (another card's when already open).
+    void open() override;
+    // Hands the paragraphs back (the previous card's while still open).
+    void close() override;
+    uint16_t getFocusBorderWidth() const override;
+    void setRect(const QKRectangle &rect) override;
+    void recompute() override;
+    bool recomputeFonts(QKFont *parent_font) override;
+    bool imageChanged(QKImage *image, bool deleted) override;
+    QKControl *clone(bool attach, int16_t x, int16_t y) override;
+    QKControl *cloneForStack(QKStack *stack) override;
+    // Take: the card's record, removed (detach) or copied; a new empty one when none.
+    QKCardData *getCardData(uint32_t card_id, bool detach) override;
+    // Put: the record becomes the card's (the shared one with sharedText).
+    void setCardData(QKCardData *list, uint32_t card_id) override;
+    void purgeCardData(QKStack *stack) override;
+    void resetCardData(uint32_t card_id) override;
+    uint32_t getMouseState() override;
+    void childDeleted(QKObject *object) override;
+
+    QKScrollbar *getVScrollbar() const { return m_vscrollbar; }
+    QKScrollbar *getHScrollbar() const { return m_hscrollbar; }
+    // The id of the card the field shows (0 with sharedText, or without a card).
+    uint32_t getCurrentCardId() const;
+    // The paragraphs of a card (0: none given): the shared record's with sharedText; the
+    // current ones of an open field when none is given; else the card's record, created.
+    QKParagraph *getParagraphs(uint32_t card_id);
+    // Lays every current paragraph out, recomputes the totals and resets the scrollbars.
+    void relayout(bool reflow);
+    // The totals only, from the paragraphs' laid-out metrics.
+    void computeLayoutTotals();
+    void resetLayoutAnchors();
+    void openParagraphs();
+    static void closeParagraphs(QKParagraph *ring);
+    // "textChanged" to the field itself, not re-entered.
+    void sendTextChanged();
+    void setupAsMenuList(QKStringRef text, bool with_scrollbar, uint16_t text_height);
+    void setupFromButton(QKControl *button, QKStringRef text);
+    void setLabel(QKStringRef label);
 
     // ---- Text access: offsets, exports, replacement, chunks.
+    // Offsets count UTF-16 units; each paragraph but the last is followed by one break.
+    // Card id 0 names no card: the current paragraphs of an open field.
+
+    // The paragraph holding start, walking from first; start and end made relative to it and
+    // its 1-based number. Past the text: the last paragraph, start = end = its length.
+    static QKParagraph *locateParagraph(QKParagraph *first, int32_t &x_start, int32_t &x_end, int32_t &r_line);
+    // Units of a ring, each paragraph's length + 1 (none: the current paragraphs).
+    int32_t countCharacters(QKParagraph *paragraphs = nullptr) const;
+    int32_t offsetAtHeight(int32_t y) const;
+    int32_t getParagraphY(QKParagraph *paragraph) const;
+    // Grapheme clusters (the engine locale) between two unit offsets; each break is one.
+    int32_t countCharsInRange(uint32_t card_id, int32_t start, int32_t end);
+    void unitsToChars(uint32_t card_id, int32_t &x_start, int32_t &x_end);
+    // Characters first..last (1-based is the caller's) counted from the paragraph holding
+    // x_start become units: x_start is the unit offset of the first, r_end after the last.
+    void charsToUnits(uint32_t card_id, int32_t &x_start, int32_t &r_end, int32_t first_char, int32_t last_char);
+
+    bool exportParagraphs(uint32_t flags, QKParagraph *paragraphs, int32_t start, int32_t end,
+                          QKTextExportCallback callback, void *context);
+    bool exportCardParagraphs(uint32_t card_id, uint32_t flags, int32_t start, int32_t end,
+                              QKTextExportCallback callback, void *context);
+    // New strings (the caller releases); false when memory runs out.
+    bool exportPlainText(uint32_t card_id, int32_t start, int32_t end, QKStringRef &r_text);
+    bool exportTextOfCard(uint32_t card_id, int32_t start, int32_t end, QKStringRef &r_text);
+    bool exportParagraphsAsText(QKParagraph *paragraphs, int32_t start, int32_t end, QKStringRef &r_text);
+    bool exportFormattedText(uint32_t card_id, int32_t start, int32_t end, QKStringRef &r_text);
+    bool exportRangeText(int32_t start, int32_t end, QKStringRef &r_text);
+    // Copies of the paragraphs covering a range, each cut to it (a ring the caller owns).
+    QKParagraph *copyRangeParagraphs(int32_t start, int32_t end);
+    // Inserts copies of the ring at the caret.
+    void insertParagraphs(QKParagraph *paragraphs);
+
+    bool replaceTextRange(uint32_t card_id, int32_t start, int32_t end, QKStringRef text, bool keep_undo);
+    bool setText(uint32_t card_id, QKStringRef text, bool join_single_breaks);
+    // Takes the ring. start = end = kQKFieldWholeText replaces the whole text.
+    void setParagraphsOfRange(QKParagraph *paragraphs, uint32_t card_id, uint32_t start, uint32_t end,
+                              bool keep_first_style);
+    void setParagraphs(QKParagraph *paragraphs, uint32_t card_id, bool keep_first_style);
+    // False (error 551 for a field or text that went away while the keys ran) when the sort
+    // fails; the text is then unchanged.
+    bool sortText(QKExecutionContext &ctx, uint32_t card_id, uint32_t chunk_kind, uint32_t direction,
+                  uint32_t sort_type, QKExpression *key);
+
+    // The point in card coordinates. True when the range found is not empty.
+    bool locateCharAtPoint(int16_t x, int16_t y, bool whole_line, bool by_word, bool within_text, bool with_break,
+                           int32_t &r_start, int32_t &r_end);
+    // At the click location (at_click) or at the field's last pointer position.
+    bool locateMouseChar(bool whole_line, bool by_word, bool at_click, bool within_text, bool with_break,
+                         int32_t &r_start, int32_t &r_end);
+    // Empty strings when nothing is there.
+    bool getCharAtPoint(int16_t x, int16_t y, QKStringRef &r_text);
+    bool getWordAtPoint(int16_t x, int16_t y, QKStringRef &r_text);
+    bool getCharChunkAtPoint(int16_t x, int16_t y, QKStringRef &r_text);
+    bool getWordChunkAtPoint(int16_t x, int16_t y, QKStringRef &r_text);
+    bool getLineAtPoint(int16_t x, int16_t y, QKStringRef &r_text);
+    // "char a to b of [card ]field n"; units are turned into characters unless
+    // already_chars.
+    bool formatCharChunk(int32_t start, int32_t end, QKStringRef &r_text, bool already_chars);
+    bool formatLineChunk(int32_t start, int32_t end, QKStringRef &r_text);
+    // "x,y" of the character at the offset; empty for a closed field.
+    bool formatCharLoc(int32_t offset, QKStringRef &r_text);
+    // Empty without found text.
+    bool getFoundText(QKStringRef &r_text);
+    bool getFoundChunk(QKStringRef &r_text);
+    bool getFoundLine(QKStringRef &r_text);
+    bool getFoundLoc(QKStringRef &r_text);
+    // The field's number among the fields of its card, and whether chunks name it "card
+    // field" (owned by a card in a stack with HyperCard addressing).
+    uint32_t getChunkNumber(bool &r_card_field);
 
     // ---- Drawing and scrolling.
 
@@ -262,8 +448,18 @@ private:
     mutable uint16_t m_default_tab = 64;
 
     // ---- Control state.
+    friend struct QKFieldSaveLoan;
+    bool takeScrollbarRecord(QKFileHandle *stream, uint32_t version, uint32_t &r_status);
+    uint32_t loadChildRecords(QKFileHandle *stream, uint32_t version);
 
     // ---- Text access state.
+    bool isCurrentCard(uint32_t card_id) const;
+    void forgetFoundText();
+    // Every paragraph's selection dropped and the multi-paragraph selection forgotten.
+    void dropSelectionMarks();
+    void replaceAnchor(QKParagraph *gone, QKParagraph *keeper);
+    bool sortPlainText(QKExecutionContext &ctx, uint32_t card_id, bool by_items, uint32_t direction,
+                       uint32_t sort_type, QKExpression *key);
 
     // ---- Drawing, scrolling, mouse and selection state.
 
