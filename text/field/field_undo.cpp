@@ -96,20 +96,8 @@ int32_t QKField::editCaretOffset() const {
     return editParagraphOffset(m_focus_paragraph) + caret;
 }
 
-// Minimal form (fields): the paragraphs' y is summed from the first paragraph (the
-// field's own getParagraphY walks from the top paragraph).
 int32_t QKField::editParagraphY(const QKParagraph *paragraph) const {
-    int32_t y = topMargin;
-    QKParagraph *walk = m_paragraphs;
-    if (walk == nullptr)
-        return y;
-    while (walk != paragraph) {
-        y += editParagraphHeight(walk);
-        walk = walk->nextParagraph();
-        if (walk == m_paragraphs)
-            break;
-    }
-    return y;
+    return getParagraphY(const_cast<QKParagraph *>(paragraph));
 }
 
 bool QKField::editGetSelection(int32_t &r_start, int32_t &r_end) const {
@@ -135,44 +123,16 @@ bool QKField::editGetSelection(int32_t &r_start, int32_t &r_end) const {
     return true;
 }
 
-// Minimal form (fields): locating an offset, copying, removing and inserting ranges are
-// written here over the paragraphs until the field's text access (locateParagraph,
-// copyRangeParagraphs, replaceTextRange, insertParagraphs) takes their place.
+// The paragraph holding an offset, which is made relative to it.
 static QKParagraph *Locate(QKParagraph *head, int32_t &x_offset) {
-    QKParagraph *paragraph = head;
-    if (x_offset < 0)
-        x_offset = 0;
-    for (;;) {
-        int32_t length = int32_t(paragraph->getLength());
-        if (x_offset <= length)
-            return paragraph;
-        if (paragraph->nextParagraph() == head) {
-            x_offset = length;
-            return paragraph;
-        }
-        x_offset -= length + 1;
-        paragraph = paragraph->nextParagraph();
-    }
+    int32_t end = x_offset, line = 0;
+    return QKField::locateParagraph(head, x_offset, end, line);
 }
 
 QKParagraph *QKField::editCopyRange(int32_t start, int32_t end) const {
     if (m_paragraphs == nullptr || start >= end)
         return nullptr;
-    int32_t a = start, b = end;
-    QKParagraph *first = Locate(m_paragraphs, a);
-    QKParagraph *last = Locate(m_paragraphs, b);
-    if (first == last && a >= b)
-        return nullptr;
-    QKParagraph *ring = nullptr;
-    if (first == last) {
-        first->copyRange(a, b)->appendTo(ring);
-        return ring;
-    }
-    first->copyRange(a, int32_t(first->getLength()))->appendTo(ring);
-    for (QKParagraph *walk = first->nextParagraph(); walk != last; walk = walk->nextParagraph())
-        (new QKParagraph(*walk))->appendTo(ring);
-    last->copyRange(0, b)->appendTo(ring);
-    return ring;
+    return const_cast<QKField *>(this)->copyRangeParagraphs(start, end);
 }
 
 // Drops every paragraph's part of the selection (the caret stays).
@@ -192,66 +152,18 @@ void QKField::editRemoveRange(int32_t start, int32_t end) {
         return;
     if (end < start)
         std::swap(start, end);
-    ClearMarks(m_paragraphs);
-    m_selection_first = m_selection_last = nullptr;
-    int32_t a = start, b = end;
-    QKParagraph *first = Locate(m_paragraphs, a);
-    QKParagraph *last = Locate(m_paragraphs, b);
-    if (first == last) {
-        if (b > a)
-            first->deleteRange(a, b);
-    } else {
-        first->deleteRange(a, int32_t(first->getLength()));
-        while (first->nextParagraph() != last) {
-            QKParagraph *middle = first->nextParagraph();
-            if (middle == m_top_paragraph)
-                m_top_paragraph = first;
-            middle->remove(m_paragraphs);
-            delete middle;
-        }
-        last->deleteRange(0, b);
-        if (last == m_top_paragraph)
-            m_top_paragraph = first;
-        first->joinNext(false);
-    }
-    first->setCaret(a);
-    first->clearSelection();
-    m_focus_paragraph = first;
-    m_focus_y = editParagraphY(first);
-    if (m_top_paragraph == first)
-        m_top_y = m_focus_y;
+    bool changed = getStateBits(kQKFieldStateChanged);
+    replaceTextRange(0, start, end, nullptr, true);
+    setState(changed, kQKFieldStateChanged);
+    editSelectRange(start, start);
 }
 
 int32_t QKField::editInsertParagraphs(int32_t offset, const QKParagraph *paragraphs) {
     if (m_paragraphs == nullptr || paragraphs == nullptr)
         return 0;
-    ClearMarks(m_paragraphs);
-    m_selection_first = m_selection_last = nullptr;
-    int32_t a = offset;
-    QKParagraph *at = Locate(m_paragraphs, a);
-    QKParagraph *copies = nullptr;
-    const QKParagraph *source = paragraphs;
-    do {
-        QKParagraph *copy = new QKParagraph(*source);
-        copy->setOwner(this);
-        if (at->isOpen())
-            copy->open(getFont());
-        copy->appendTo(copies);
-        source = source->nextParagraph();
-    } while (source != paragraphs);
-    int32_t length = RingLength(copies);
-    QKParagraph *tail = at->split(a);
-    at->append(copies);
-    // The first copy joins the head of the split paragraph, the last one its tail.
-    at->joinNext(false);
-    QKParagraph *last = tail->prevParagraph();
-    int32_t junction = int32_t(last->getLength());
-    last->joinNext(false);
-    last->setCaret(junction);
-    last->clearSelection();
-    m_focus_paragraph = last;
-    m_focus_y = editParagraphY(last);
-    return length;
+    editSelectRange(offset, offset);
+    insertParagraphs(const_cast<QKParagraph *>(paragraphs));
+    return RingLength(paragraphs);
 }
 
 void QKField::editSelectRange(int32_t start, int32_t end) {
@@ -281,25 +193,10 @@ void QKField::editSelectRange(int32_t start, int32_t end) {
     m_focus_y = editParagraphY(last);
 }
 
-// Minimal form (fields): the field's relayout and its layout totals are not here yet; this
-// lays out what needs it and sums the totals.
 void QKField::editRelayoutAll() {
-    if (m_paragraphs == nullptr)
-        return;
-    int64_t height = 0;
-    int32_t widest = 0;
-    QKParagraph *walk = m_paragraphs;
-    do {
-        walk->layoutIfNeeded();
-        height += editParagraphHeight(walk);
-        widest = std::max(widest, walk->getWidth());
-        walk = walk->nextParagraph();
-    } while (walk != m_paragraphs);
-    m_text_height = int32_t(std::min<int64_t>(height, INT32_MAX));
-    m_formatted_width = uint16_t(std::clamp(widest, 0, 65535));
+    relayout(false);
     if (m_focus_paragraph != nullptr)
-        m_focus_y = editParagraphY(m_focus_paragraph);
-    resetScrollbars(false);
+        m_focus_y = getParagraphY(m_focus_paragraph);
 }
 
 bool QKField::editCopyText(QKStringRef &r_text) const {
@@ -322,15 +219,7 @@ bool QKField::editCopyText(QKStringRef &r_text) const {
 void QKField::editPlaceCaret(bool) {}
 void QKField::editRemoveCaret() {}
 
-// Minimal form (fields): the field's sendTextChanged, which also marks the change for the
-// object model's bookkeeping, takes the place of this.
-void QKField::editTextChanged() {
-    if (getStateBits(kQKFieldStateSendingTextChanged))
-        return;
-    setState(true, kQKFieldStateSendingTextChanged);
-    message(QKN_textChanged, nullptr, true, false, false);
-    setState(false, kQKFieldStateSendingTextChanged);
-}
+void QKField::editTextChanged() { sendTextChanged(); }
 
 bool QKField::addEditRecord(uint32_t kind, const EditRecord &edit, bool keep) {
     QKParagraph *paragraphs = edit.paragraphs;

@@ -46,6 +46,7 @@ protected:
             QKundolist->freeAll();
         QKParagraph *ring = field->getCurrentParagraphs();
         field->setCurrentParagraphs(nullptr);
+        field->resetLayoutAnchors();
         DeleteRing(ring);
         while (field->getOpenCount() != 0)
             field->adjustOpenCount(-1);
@@ -82,6 +83,7 @@ protected:
             from = at + 1;
         }
         field->setCurrentParagraphs(ring);
+        field->resetLayoutAnchors();
         field->adjustOpenCount(1);
         field->setState(true, kQKObjectStateFocused);
         field->editRelayoutAll();
