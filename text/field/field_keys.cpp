@@ -62,6 +62,14 @@ int32_t IndexAtPoint(const QKParagraph *paragraph, int32_t x, int32_t y, uint16_
     return std::clamp(index, start, start + length);
 }
 
+// A line break as paragraphs: two empty ones.
+QKParagraph *LineBreak(QKField *field) {
+    QKParagraph *ring = nullptr;
+    (new QKParagraph(field))->appendTo(ring);
+    (new QKParagraph(field))->appendTo(ring);
+    return ring;
+}
+
 void ClearHilites(QKParagraph *head) {
     QKParagraph *walk = head;
     do {
@@ -342,12 +350,12 @@ void QKField::typeText(QKStringRef key_text, uint32_t) {
     if (!state.composing) {
         if (EditRecord *typing = firstEditRecord(6); typing != nullptr && typing->start + typing->length == at) {
             typing->length += inserted;
-        } else if (EditRecord *deleted = firstEditRecord(4); deleted != nullptr) {
-            // The selection just deleted becomes what the typing replaced.
+        } else if (EditRecord *deleted = firstEditRecord(4); deleted != nullptr && deleted->start == at) {
+            // The text just deleted here becomes what the typing replaced (deleted text
+            // elsewhere keeps its own record's place, so a new record starts).
             QKundolist->getRecord()->kind = 6;
             deleted->start = at;
             deleted->length = inserted;
-            deleted->line_break = false;
         } else {
             EditRecord edit = {at, 0, false, inserted, nullptr};
             addEditRecord(6, edit, false);
@@ -388,6 +396,7 @@ void QKField::deleteChars(int32_t action) {
             m_focus_paragraph = previous;
             edit.start = editParagraphOffset(previous) + int32_t(previous->getLength());
             edit.line_break = true;
+            edit.paragraphs = LineBreak(this);
             joinFocusWithNext();
         } else if (outcome > 0) {
             delete removed;
@@ -397,6 +406,7 @@ void QKField::deleteChars(int32_t action) {
             }
             edit.start = editCaretOffset();
             edit.line_break = true;
+            edit.paragraphs = LineBreak(this);
             int32_t caret = m_focus_paragraph->getCaret();
             joinFocusWithNext();
             m_focus_paragraph->setCaret(caret);

@@ -108,6 +108,25 @@ TEST_F(FieldKeys, BackspaceAtAParagraphStartJoinsAndUndoSplitsAgain) {
     EXPECT_EQ(TextOf(), u"abcd") << "the restored break goes again";
 }
 
+TEST_F(FieldKeys, TypingTakesOverADeletionOnlyWhereItHappened) {
+    // Typing where text was just deleted replaces it: one undo brings the text back.
+    Open(u"ab\ncd", 3);
+    EXPECT_TRUE(Key(kQKKeyBackspace));
+    Type("x");
+    EXPECT_EQ(TextOf(), u"abxcd");
+    ASSERT_EQ(QKundolist->count(), 1u);
+    ASSERT_TRUE(QKundolist->undo());
+    EXPECT_EQ(TextOf(), u"ab\ncd");
+    // Typing elsewhere after a deletion is its own edit; its undo leaves the deletion be.
+    Open(u"abcdef", 6);
+    EXPECT_TRUE(Key(kQKKeyBackspace));
+    field->editSelectRange(0, 0);
+    Type("X");
+    EXPECT_EQ(TextOf(), u"Xabcde");
+    ASSERT_TRUE(QKundolist->undo());
+    EXPECT_EQ(TextOf(), u"abcde");
+}
+
 TEST_F(FieldKeys, DeletionKeysAndTheirRecords) {
     struct Case {
         const char16_t *text;
