@@ -238,7 +238,7 @@ bool QKField::addEditRecord(uint32_t kind, const EditRecord &edit, bool keep) {
     QKUndoRecord record = {};
     record.kind = kind;
     record.owned = owned;
-    if (!QKundolist->add(this, record)) {
+    if (!QKundolist->addFirst(this, record)) {
         FreeEdit(owned);
         return false;
     }

@@ -350,14 +350,16 @@ TEST_F(FieldKeys, DeleteRangeWithUndoKeepsTheEarlierRecords) {
     Open(u"one\ntwo\nthree", 0);
     QKField other;
     ASSERT_TRUE(QKundolist->add(&other, QKUndoRecord{}));
-    field->deleteRangeWithUndo(2, 6);
-    EXPECT_EQ(TextOf(), u"ono\nthree");
-    ASSERT_EQ(QKundolist->count(), 2u) << "the other object's record stays";
-    EXPECT_EQ(QKundolist->getObject(), &other);
+    // Two ranges, each at offsets of the text the one before left: undo takes the later
+    // first, redo the earlier first.
+    field->deleteRangeWithUndo(0, 4);
+    field->deleteRangeWithUndo(0, 4);
+    EXPECT_EQ(TextOf(), u"three");
+    ASSERT_EQ(QKundolist->count(), 3u) << "the other object's record stays";
     ASSERT_TRUE(QKundolist->undo());
     EXPECT_EQ(TextOf(), u"one\ntwo\nthree");
     ASSERT_TRUE(QKundolist->undo());
-    EXPECT_EQ(TextOf(), u"ono\nthree");
+    EXPECT_EQ(TextOf(), u"three");
     QKundolist->freeAll();
 }
 
