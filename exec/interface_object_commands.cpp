@@ -4,15 +4,15 @@
 // - Minimal form (buttons): there is no button class, so no button or menu template: create
 //   and clone of either set the status to error without a number and leave "it" alone; a
 //   button's text chunk loses nothing on delete (no button holds text yet);
-// - Minimal form (fields): no field template (create and clone fail as above); the active
-//   field's selection is never deleted (no field holds one) and a field's text chunk is
-//   skipped on delete;
+// - A field's text chunk is deleted through the field's range replacement;
 // - Minimal form (controls): no player, graphic, EPS or video clip template (as buttons);
 // - Minimal form (images): no image template (as buttons), and no image is ever being
 //   painted, so delete never reaches a paint selection.
 #include "exec/interface_object_commands.h"
 
 #include "controls/scrollbar.h"
+#include "exec/text_module.h"
+#include "text/field/field.h"
 #include "objects/audio_clip.h"
 #include "objects/control.h"
 #include "objects/engine_utilities.h"
@@ -65,6 +65,7 @@ QKObject *MakeTemplate(uint32_t kind) {
     case kTemplateGroup: return new (std::nothrow) QKGroup;
     case kTemplateAudioClip: return new (std::nothrow) QKAudioClip;
     case kTemplateScrollbar: return new (std::nothrow) QKScrollbar;
+    case kTemplateField: return new (std::nothrow) QKField;
     case kTemplateStack: {
         QKStack *stack = nullptr;
         return QKModeCreateStack(stack) ? stack : nullptr;
@@ -73,7 +74,8 @@ QKObject *MakeTemplate(uint32_t kind) {
     }
 }
 
-constexpr uint32_t kOwnTemplates[] = {kTemplateCard, kTemplateGroup, kTemplateAudioClip, kTemplateStack};
+constexpr uint32_t kOwnTemplates[] = {kTemplateCard, kTemplateGroup, kTemplateAudioClip, kTemplateField,
+                                      kTemplateStack};
 
 bool IsControl(const QKObject *object) {
     return object != nullptr && object->getType() >= kQKObjectTypeGroup && object->getType() <= kQKObjectTypeField;
@@ -158,6 +160,8 @@ void DeleteStackNow(QKStack *stack) {
 // Templates.
 
 bool QKInterfaceTemplatesCreate() {
+    // Fields order their paragraphs with the Text module's sorter.
+    QKFieldSortItemsHook = QKTextSortFieldItems;
     for (uint32_t kind : kOwnTemplates) {
         if (TemplateSlot(kind) != nullptr)
             continue;
@@ -335,7 +339,7 @@ void QKInterfaceExecCreateControl(QKExecutionContext &ctx, QKStringRef name, uin
     if (kind == 0)
         return;
     QKControl *templ = TemplateControl(kind);
-    // Minimal form (buttons, fields, controls, images): a kind without a template
+    // Minimal form (buttons, controls, images): a kind without a template
     // makes nothing; the status says so and "it" keeps its value.
     if (templ == nullptr) {
         Fail(ctx);
@@ -609,8 +613,15 @@ void QKInterfaceExecDeleteObjects(QKExecutionContext &ctx, const QKObjectPart *o
 void QKInterfaceExecDeleteObjectChunks(QKExecutionContext &ctx, const QKObjectChunk *chunks, uint32_t count) {
     for (uint32_t i = 0; i < count; i++) {
         QKObject *object = chunks[i].object;
+        if (object != nullptr && object->getType() == kQKObjectTypeField) {
+            QKField *field = static_cast<QKField *>(object);
+            uint32_t start = chunks[i].start, end = chunks[i].end;
+            if (end > start)
+                field->replaceTextRange(chunks[i].part, int32_t(start), int32_t(end), nullptr, false);
+            continue;
+        }
         if (object == nullptr || object->getType() != kQKObjectTypeButton)
-            continue; // Minimal form (fields): a field's text is not reached yet
+            continue;
         QKStringRef text = nullptr, changed = nullptr;
         if (!object->getStringProperty(ctx, chunks[i].part, kQKPropertyText, false, text))
             return;

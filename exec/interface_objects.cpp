@@ -18,6 +18,7 @@
 #include "stacks/dispatcher.h"
 #include "stacks/group.h"
 #include "stacks/stack.h"
+#include "text/field/field.h"
 
 #include <algorithm>
 #include <cstring>
@@ -645,8 +646,15 @@ static bool HoldsText(uint32_t type) {
 }
 
 // The object's "text" as a string; false with the context at error when it cannot be read.
+// A field's is its plain text on the part's card.
 static bool ReadText(QKExecutionContext &ctx, QKObjectPart object, QKStringRef &r_text) {
     r_text = nullptr;
+    if (object.object->getType() == kQKObjectTypeField) {
+        if (static_cast<QKField *>(object.object)->exportPlainText(object.part, 0, kQKFieldTextEnd, r_text))
+            return true;
+        ctx.status = kQKExecutionStatusError;
+        return false;
+    }
     QKExecValue value = kQKExecValueNone;
     if (!object.object->getProperty(ctx, object.part, kQKPropertyText, nullptr, false, value)) {
         QKExecValueClear(value);
@@ -755,10 +763,17 @@ static void ModeRange(uint32_t mode, uint32_t start, uint32_t end, uint32_t &r_a
     r_count = mode == kQKPutInto ? end - start : 0;
 }
 
-// Minimal form (fields): the field has no text-range replacement until fields are built;
-// every range put into a field fails (85), leaving the field as it was.
-static bool FieldReplaceRange(QKObject *, uint32_t, uint32_t, uint32_t, QKStringRef) {
-    return false;
+// A range of the field's text on the part's card, in units of its plain text.
+static bool FieldReplaceRange(QKObject *field, uint32_t part, uint32_t start, uint32_t end, QKStringRef text) {
+    if (start > uint32_t(kQKFieldTextEnd) || end > uint32_t(kQKFieldTextEnd))
+        return false;
+    return static_cast<QKField *>(field)->replaceTextRange(part, int32_t(start), int32_t(end), text, false);
+}
+
+// The whole text of the field on the part's card.
+static void FieldSetText(QKObjectPart field, QKStringRef text) {
+    static_cast<QKField *>(field.object)->setText(field.part, text, false);
+    field.object->markChanged(kQKPropertyText);
 }
 
 void QKInterfacePutIntoField(QKExecutionContext &ctx, QKStringRef text, uint32_t mode, const QKInterfaceTextMark &mark) {
@@ -766,7 +781,7 @@ void QKInterfacePutIntoField(QKExecutionContext &ctx, QKStringRef text, uint32_t
     if (field.object == nullptr)
         return;
     if (IsWhole(mode, mark)) {
-        WriteString(ctx, field, text);
+        FieldSetText(field, text);
         return;
     }
     // The delimiters marking added at the end of the text go in first, at the field's end:
@@ -784,7 +799,10 @@ void QKInterfacePutIntoField(QKExecutionContext &ctx, QKStringRef text, uint32_t
     }
     uint32_t at = 0, count = 0;
     ModeRange(mode, mark.start, mark.end, at, count);
-    if (!FieldReplaceRange(field.object, field.part, at, at + count, text))
+    // Without a chunk, before and after name the ends of the whole text.
+    if (mark.text == nullptr)
+        at = mode == kQKPutAfter ? uint32_t(kQKFieldTextEnd) : 0, count = 0;
+    if (!FieldReplaceRange(field.object, field.part, at, mark.text == nullptr ? at : at + count, text))
         ctx.legacyThrow(kQKExecErrorObjectPutField);
 }
 
@@ -793,18 +811,6 @@ void QKInterfacePutDataIntoField(QKExecutionContext &ctx, QKDataRef data, uint32
     QKObjectPart field = {mark.object, mark.part};
     if (field.object == nullptr)
         return;
-    if (IsWhole(mode, mark)) {
-        QKExecValue value = kQKExecValueNone;
-        QKExecValueFromValue(value, QKValueRetain(data));
-        if (field.object->setProperty(ctx, field.part, kQKPropertyUnicodetext, nullptr, false, value))
-            field.object->markChanged(kQKPropertyUnicodetext);
-        else {
-            QKExecValueClear(value);
-            if (!QKExecutionStatusIsFailure(ctx.status))
-                ctx.status = kQKExecutionStatusError;
-        }
-        return;
-    }
     QKStringRef text = nullptr;
     if (!QKStringCreateWithBytes(QKDataGetBytePtr(data), QKDataGetByteCount(data) & ~1u, kQKStringEncodingUTF16LE,
                                  false, text)) {

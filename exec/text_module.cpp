@@ -2,6 +2,8 @@
 
 #include "exec/text_module.h"
 
+#include "exec/sorting.h"
+
 #include "objects/object.h"
 #include "platform/services/resolved_paths.h"
 #include "runtime/display.h"
@@ -148,18 +150,50 @@ void QKEngineGetFontfilesInUse(QKExecutionContext &ctx, uint32_t &r_count, QKStr
 // ---------------------------------------------------------------------------------------
 // Compacting a stack.
 
-void QKLegacyExecCompactStack(QKExecutionContext &ctx, QKStack *stack) {
-    if (stack == nullptr)
-        return;
+// Group editing stops in the stack and every substack (only a main stack has them).
+static void StopEditing(QKStack *stack) {
     if (stack->getEditedGroup() != nullptr)
         stack->stopEditingGroup();
-    // Minimal form (fields): no control has anything to compact yet (the fields' compact
-    // operation drops the card data of cards that are gone), so the controls are not asked.
-    // Only a main stack has substacks; forEachSubstack would visit the stack itself too.
     QKStack *first = stack->getSubstacks(), *sub = first;
     if (sub != nullptr)
         do {
-            QKLegacyExecCompactStack(ctx, sub);
+            StopEditing(sub);
             sub = static_cast<QKStack *>(sub->next());
         } while (sub != first);
+}
+
+void QKLegacyExecCompactStack(QKExecutionContext &ctx, QKStack *stack) {
+    if (stack == nullptr)
+        return;
+    StopEditing(stack);
+    // The fields drop the text of cards that are gone (the substacks' too).
+    stack->purgeCardData();
+}
+
+// ---------------------------------------------------------------------------------------
+// The order of a field's paragraphs or pieces by their sort keys.
+
+bool QKTextSortFieldItems(QKExecutionContext &ctx, QKStringRef const *items, uint32_t count, uint32_t direction,
+                          uint32_t type, QKExpression *key, uint32_t *&r_order) {
+    r_order = nullptr;
+    QKStringsSortRecord *records = nullptr;
+    uint32_t *order = nullptr;
+    if (!QKMemoryNewArray(count != 0 ? count : 1, sizeof(QKStringsSortRecord), records) ||
+        !QKMemoryNewArray(count != 0 ? count : 1, sizeof(uint32_t), order)) {
+        QKMemoryDeleteArray(records);
+        return false;
+    }
+    uint32_t filled = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        records[filled].item = reinterpret_cast<void *>(uintptr_t(i));
+        QKStringsSortComputeKey(ctx, records, filled, type, items[i], key);
+    }
+    QKStringsSortItems(records, filled, direction, type, ctx.getStringOptions());
+    for (uint32_t i = 0; i < filled; i++) {
+        order[i] = uint32_t(reinterpret_cast<uintptr_t>(records[i].item));
+        QKValueRelease(records[i].key);
+    }
+    QKMemoryDeleteArray(records);
+    r_order = order;
+    return true;
 }

@@ -35,6 +35,10 @@ void QKTextEvalFontStyles(QKExecutionContext &ctx, QKStringRef font, uint32_t si
 void QKTextExecStartUsingFont(QKExecutionContext &ctx, QKStringRef path, bool globally);
 void QKTextExecStopUsingFont(QKExecutionContext &ctx, QKStringRef path);
 
-// Stops the stack's background editing and compacts every substack the same way (its
-// controls have nothing to compact yet).
+// Stops the stack's background editing and compacts every substack the same way: the
+// fields drop the text they kept for cards that are gone.
 void QKLegacyExecCompactStack(QKExecutionContext &ctx, QKStack *stack);
+// A field's sorter (QKFieldSortItemsHook): the items' order by their keys (the key
+// expression's value with "each" the item), stable, with the context's comparison options.
+bool QKTextSortFieldItems(QKExecutionContext &ctx, QKStringRef const *items, uint32_t count, uint32_t direction,
+                          uint32_t type, QKExpression *key, uint32_t *&r_order);

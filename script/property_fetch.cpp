@@ -820,33 +820,3 @@ bool QKParsePointList(QKStringRef text, char delimiter, uint32_t &r_count, QKPoi
     }, r_count, r_items);
 }
 
-// ---------------------------------------------------------------------------------------
-// Field chunk ranges.
-
-static bool NoFieldReplaceTextRange(QKObject *, uint32_t, QKStringRef, uint32_t, uint32_t) {
-    return false;
-}
-bool (*QKFieldReplaceTextRangeHook)(QKObject *, uint32_t, QKStringRef, uint32_t, uint32_t) = NoFieldReplaceTextRange;
-
-bool QKFieldChunkResolveRange(QKExecutionContext &ctx, QKObject *field, uint32_t part, const QKExecValue &marked,
-                              uint32_t start, uint32_t end, uint32_t added, uint32_t &r_start, uint32_t &r_end) {
-    r_start = start;
-    r_end = end;
-    if (added == 0)
-        return true;
-    QKStringRef text = nullptr, tail = nullptr;
-    if (!ConvertCopy(ctx, marked, kQKExecValueKindString, &text)) {
-        ctx.status = kQKExecutionStatusError;
-        return false;
-    }
-    uint32_t length = QKStringGetLength(text);
-    uint32_t count = added < length ? added : length;
-    bool ok = QKStringCopySubstring(text, length - count, count, tail) &&
-              QKFieldReplaceTextRangeHook(field, part, tail, 0x7fffffff, 0x7fffffff);
-    if (tail != nullptr)
-        QKValueRelease(tail);
-    QKValueRelease(text);
-    if (!ok)
-        ctx.status = kQKExecutionStatusError;
-    return ok;
-}

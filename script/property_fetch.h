@@ -94,14 +94,3 @@ bool QKParseStringList(QKStringRef text, char delimiter, uint32_t &r_count, QKSt
 bool QKParsePointList(QKStringRef text, char delimiter, uint32_t &r_count, QKPoint *&r_items);
 void QKFreeStringList(QKStringRef *items, uint32_t count);
 
-// For the field text accessors: the range to apply a property to, after appending to the
-// field's text on the card the last `added` characters of the marked text (the delimiters a
-// forced chunk had to insert). A failed conversion sets the status to error.
-bool QKFieldChunkResolveRange(QKExecutionContext &ctx, QKObject *field, uint32_t part, const QKExecValue &marked,
-                              uint32_t start, uint32_t end, uint32_t added, uint32_t &r_start, uint32_t &r_end);
-// Minimal form (textranges): fields (issue 'Fields and text ...') are not built; this hook
-// stands for QKField::replaceTextRange (field, part, text, start, finish) and answers
-// false, so a range that needs text added fails until the fields issue installs the real
-// one.
-extern bool (*QKFieldReplaceTextRangeHook)(QKObject *field, uint32_t part, QKStringRef text, uint32_t start,
-                                           uint32_t finish);

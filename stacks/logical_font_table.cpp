@@ -116,8 +116,7 @@ public:
         return true;
     }
     // A block's font: its own attributes over the current field's or styled text's, always
-    // Unicode. Minimal form (fields): fields do not walk their paragraphs yet, so no block
-    // is reached until they do.
+    // Unicode.
     bool onBlock(QKBlock *block) override {
         QKNameRef name = m_name, own_name = nullptr;
         uint16_t size = m_size, style = m_style, value = 0;

@@ -8,9 +8,8 @@
 //   Unicode font (",unicode" is written).
 //
 // Collecting adds every object's font that has attributes of its own; a field's effective font
-// (and a styled-text holder's) is the current font of what it holds.
-// Minimal form (fields): fields do not walk their paragraphs yet, so no block's font is
-// collected.
+// (and a styled-text holder's) is the current font of what it holds; the blocks of its
+// paragraphs add theirs.
 #pragma once
 
 #include <cstdint>

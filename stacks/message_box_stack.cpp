@@ -7,14 +7,20 @@
 #include "script/execution_context.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
+#include "text/field/field.h"
 
 static bool OpenInMode(QKStack *stack, uint32_t mode) {
     return stack->openInMode(stack->getRect(), int32_t(mode), nullptr, 0);
 }
-static bool RefuseText(QKCard *, QKStringRef) {
-    return false;
+// The first field of the card takes the text as its text on that card.
+static bool SetFirstFieldText(QKCard *card, QKStringRef text) {
+    QKControl *control = card->getNumberedControl(1, kQKObjectTypeField, kQKScopeNone);
+    if (control == nullptr || control->getType() != kQKObjectTypeField)
+        return false;
+    return static_cast<QKField *>(control)->setText(card->getId(), text, false);
 }
-static const QKMessageBoxHost kQKMessageBoxDefaultHost = {.openInMode = OpenInMode, .setFirstFieldText = RefuseText};
+static const QKMessageBoxHost kQKMessageBoxDefaultHost = {.openInMode = OpenInMode,
+                                                          .setFirstFieldText = SetFirstFieldText};
 static const QKMessageBoxHost *s_host = &kQKMessageBoxDefaultHost;
 
 void QKMessageBoxSetHost(const QKMessageBoxHost *host) {

@@ -26,8 +26,6 @@ struct QKMessageBoxHost {
 };
 // Null puts the default back.
 //
-// The default opens the stack in the mode (QKStack::openInMode over its own rectangle).
-// Minimal form (fields): fields (the fields issue) are not built; until they install their
-// part of the host, the default refuses the text, so the message box opens but shows
-// nothing.
+// The default opens the stack in the mode (QKStack::openInMode over its own rectangle) and
+// sets the text of the card's first field on that card (false without a field).
 void QKMessageBoxSetHost(const QKMessageBoxHost *host);

@@ -8,6 +8,7 @@
 #include "stacks/group.h"
 #include "stacks/logical_font_table.h"
 #include "stacks/record_children.h"
+#include "text/field/field.h"
 #include "stacks/stack.h"
 #include "formats/stream_primitives.h"
 
@@ -114,13 +115,17 @@ bool QKObjectPickleObject(QKObject *object, uint32_t part, QKDataRef &r_data) {
 
 // Per-card data travels as the data of card 0; it becomes the destination card's.
 //
-// Minimal form (fields, buttons): fields and buttons (issues 'Fields and text ...',
-// 'Controls ...') are not built, so there is no per-card data to re-home; the walk visits
-// what a pickle can hold.
+// A field gives its record of card 0 to the card (none with sharedText; id 0 leaves it).
+//
+// Minimal form (buttons): buttons (issue 'Controls ...') are not built, so there is no
+// per-card hilite to re-home; the walk visits what a pickle can hold.
 class QKPickleRehomer : public QKObjectVisitor {
 public:
     explicit QKPickleRehomer(uint32_t card_id) : m_card_id(card_id) {}
-    bool onField(QKObject *field) override { return rehome(field); }
+    bool onField(QKObject *field) override {
+        static_cast<QKField *>(field)->bindCardData(m_card_id);
+        return true;
+    }
     bool onButton(QKObject *button) override { return rehome(button); }
 
 private:

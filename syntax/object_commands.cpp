@@ -13,6 +13,7 @@
 #include "exec/files.h"
 #include "exec/interface_navigation.h"
 #include "exec/interface_object_commands.h"
+#include "exec/interface_objects.h"
 #include "exec/urls.h"
 #include "objects/object.h"
 #include "runtime/globals.h"
@@ -483,7 +484,19 @@ void QKDelete::execObjectChunks(QKExecutionContext &context) {
         if (!ResolveQuiet(context, chunk, found))
             return;
         QKObjectChunk piece = {found.object, found.part, 0, 0};
-        // Only buttons hold a text that is cut here; the others are skipped by the operation.
+        // A field's chunk is marked in its text on the part's card.
+        if (found.object->getType() == kQKObjectTypeField) {
+            QKTextChunkRange range = {nullptr, 0, 0, 0};
+            QKInterfaceFetchContainerText(context, found, range);
+            bool marked = range.text != nullptr && chunk->markText(context, false, true, range);
+            QKValueRelease(range.text);
+            if (!marked)
+                return;
+            piece.start = range.start;
+            piece.end = range.end;
+        }
+        // Only buttons and fields hold a text that is cut here; the others are skipped by the
+        // operation.
         if (found.object->getType() == kQKObjectTypeButton) {
             QKStringRef text = nullptr;
             if (!found.object->getStringProperty(context, found.part, kQKPropertyText, false, text))

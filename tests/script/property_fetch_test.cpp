@@ -300,29 +300,5 @@ TEST_F(PropertyFetch, UnusedCodesAndMissingSettersAreTheEnginesFault) {
     EXPECT_EQ(ExecErrors(), "");
 }
 
-std::string g_appended;
-bool RecordAppend(QKObject *, uint32_t part, QKStringRef text, uint32_t start, uint32_t finish) {
-    g_appended = Native(text) + "@" + std::to_string(part) + (start == 0x7fffffff && finish == 0x7fffffff ? " at the end" : "");
-    return true;
-}
-
-TEST_F(PropertyFetch, AForcedFieldChunkAppendsTheDelimitersItAdded) {
-    QKExecValue marked = kQKExecValueNone;
-    marked.stringref = Str("one,two,,,");
-    marked.kind = kQKExecValueKindString;
-    uint32_t start = 0, end = 0;
-    EXPECT_TRUE(QKFieldChunkResolveRange(ctx, nullptr, 3, marked, 4, 7, 0, start, end));
-    EXPECT_EQ(start, 4u);
-    EXPECT_EQ(end, 7u);
-    EXPECT_FALSE(QKFieldChunkResolveRange(ctx, nullptr, 3, marked, 4, 7, 2, start, end)) << "no fields yet";
-    EXPECT_EQ(ctx.status, kQKExecutionStatusError);
-    auto saved = QKFieldReplaceTextRangeHook;
-    QKFieldReplaceTextRangeHook = RecordAppend;
-    EXPECT_TRUE(QKFieldChunkResolveRange(ctx, nullptr, 3, marked, 8, 10, 3, start, end));
-    EXPECT_EQ(g_appended, ",,,@3 at the end");
-    EXPECT_EQ(end, 10u);
-    QKFieldReplaceTextRangeHook = saved;
-    QKExecValueClear(marked);
-}
 
 } // namespace

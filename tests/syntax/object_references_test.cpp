@@ -30,17 +30,8 @@ public:
     std::string text;
 };
 
-// A field whose text is a string of its own (and that replaces no text range).
-class TextField : public QKField {
-public:
-    const QKPropertyTable *getPropertyTable() const override;
-    std::string text;
-};
-
 std::string &TextOf(void *target) {
-    QKObject *object = static_cast<QKObjectPartRef *>(target)->object;
-    return object->getType() == kQKObjectTypeField ? static_cast<TextField *>(object)->text
-                                                   : static_cast<TextButton *>(object)->text;
+    return static_cast<TextButton *>(static_cast<QKObjectPartRef *>(target)->object)->text;
 }
 
 void GetText(QKExecutionContext &, void *target, QKStringRef &r_text) {
@@ -58,10 +49,6 @@ const QKPropertyInfo kTextRows[] = {
 const QKPropertyTable kTextTable = {&kQKObjectPropertyTable, 1, kTextRows};
 
 const QKPropertyTable *TextButton::getPropertyTable() const {
-    return &kTextTable;
-}
-
-const QKPropertyTable *TextField::getPropertyTable() const {
     return &kTextTable;
 }
 
@@ -299,8 +286,10 @@ TEST_F(ObjectReferences, ObjectsWithoutTextRefuseToBeRead) {
     field->assignNameFromCString("f");
     stack->appendControl(field);
     stack->getCurrentCard()->addControl(field);
-    EXPECT_NE("", run("put \"x\" after line 2 of field \"f\""));
-    EXPECT_NE("", run("get field \"f\""));
+    // A field holds text: a forced line goes in and reads back.
+    EXPECT_EQ("", run("put \"x\" after line 2 of field \"f\""));
+    EXPECT_EQ("", run("return field \"f\""));
+    EXPECT_EQ("\nx", result());
 }
 
 // The steps that hand a stack on: a background names its stack with the filter set, which
@@ -349,25 +338,37 @@ TEST_F(ObjectReferences, BackgroundStepsFilterTheStackForOneCardSearch) {
     QKValueRelease(nope);
 }
 
-// A field with a text: read whole and through text levels, put into whole; a range put
-// needs the field's own range replacement, which fails (85) and changes nothing. The text
-// functions name a range of the field's text (none yet: 0..0); other functions the whole
-// text; other objects no text.
+// A field's text: read whole and through text levels, put into whole and into a forced
+// range (the missing lines go in first). The text functions name a range of the field's text
+// (none yet: 0..0); other functions the whole text; other objects no text.
 TEST_F(ObjectReferences, AFieldsTextIsReadWholeAndItsFunctionsMarkIt) {
-    TextField *field = new TextField;
+    QKField *field = new QKField;
     field->setId(stack->newId());
     field->assignNameFromCString("f");
-    field->text = "one two\nthree";
     stack->appendControl(field);
     stack->getCurrentCard()->addControl(field);
+    auto set = [&](const char *text) {
+        QKStringRef s = nullptr;
+        StackFileServices::Make(text, s);
+        field->setText(0, s, false);
+        QKValueRelease(s);
+    };
+    auto text = [&]() {
+        QKStringRef s = nullptr;
+        EXPECT_TRUE(field->exportPlainText(0, 0, kQKFieldTextEnd, s));
+        std::string out = WorldText(s);
+        QKValueRelease(s);
+        return out;
+    };
+    set("one two\nthree");
     EXPECT_EQ("", run("return word 2 of field \"f\" & \"|\" & line 2 of field \"f\""));
     EXPECT_EQ("two|three", result());
-    EXPECT_EQ("85", run("put \"X\" after line 5 of field \"f\""));
-    EXPECT_EQ("one two\nthree", field->text);
+    EXPECT_EQ("", run("put \"X\" after line 5 of field \"f\""));
+    EXPECT_EQ("one two\nthree\n\n\nX", text());
     EXPECT_EQ("", run("put \"X\" into field \"f\""));
-    EXPECT_EQ("X", field->text);
+    EXPECT_EQ("X", text());
 
-    field->text = "abc";
+    set("abc");
     struct Case {
         QKObject *object;
         int32_t function;

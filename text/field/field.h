@@ -74,9 +74,6 @@ bool QKFieldParseTabList(QKExecutionContext &ctx, uint32_t property, QKStringRef
                          uint16_t &r_count);
 // The stops as the property's text (positions, or the differences for "tabwidths").
 bool QKFieldFormatTabList(uint32_t property, const uint16_t *stops, uint16_t count, QKStringRef &r_text);
-// The field template (kind 9), made at engine open and freed at close.
-bool QKFieldCreateTemplate();
-void QKFieldDestroyTemplate();
 
 // ---- Text access: the export walker's events and flags.
 enum : uint32_t {
@@ -122,6 +119,14 @@ struct QKListNumbering {
 void QKListNumberingReset(QKListNumbering &r_state);
 // The number of the paragraph in its list (0 for bullets, continuations and plain ones).
 uint32_t QKListNumberingNext(QKListNumbering &x_state, uint32_t style, uint32_t depth, uint32_t explicit_index);
+
+// For the field text accessors: the range to apply a property to, after appending to the
+// field's text on the part's card the last `added` characters of the marked text (the
+// delimiters a forced chunk had to insert). A failed conversion sets the status to error.
+class QKField;
+struct QKExecValue;
+bool QKFieldChunkResolveRange(QKExecutionContext &ctx, QKField *field, uint32_t part, const QKExecValue &marked,
+                              uint32_t start, uint32_t end, uint32_t added, uint32_t &r_start, uint32_t &r_end);
 
 // The order of sortText's items by their keys (the key expression's value for each, read
 // from "each"), through the sorter of the layer above, which installs it; the default
@@ -237,6 +242,9 @@ public:
     // Put: the record becomes the card's (the shared one with sharedText).
     void setCardData(QKCardData *list, uint32_t card_id) override;
     void purgeCardData(QKStack *stack) override;
+    // The record kept under card 0 becomes the card's (nothing with sharedText or card 0):
+    // what the stack-file reader does after reading a control into a card.
+    void bindCardData(uint32_t card_id);
     void resetCardData(uint32_t card_id) override;
     uint32_t getMouseState() override;
     void childDeleted(QKObject *object) override;

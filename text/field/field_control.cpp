@@ -8,6 +8,8 @@
 #include "text/field/field.h"
 
 #include "controls/scrollbar.h"
+#include "script/execution_context.h"
+#include "util/number_conversion.h"
 #include "objects/undo_list.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
@@ -20,7 +22,9 @@
 #include "text/model/paragraph.h"
 #include "script/property_ids.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 // The "Windows 95" look and feel, which draws no focus border around fields.
 static constexpr uint16_t kLookWindows95 = 5;
@@ -120,19 +124,6 @@ QKControl *QKField::cloneForStack(QKStack *stack) {
     copy->setId(getId());
     copy->setParent(stack);
     return copy;
-}
-
-bool QKFieldCreateTemplate() {
-    constexpr uint32_t slot = 9 - kQKTemplateKindFirst;
-    if (QKtemplates[slot] == nullptr)
-        QKtemplates[slot] = new (std::nothrow) QKField;
-    return QKtemplates[slot] != nullptr;
-}
-
-void QKFieldDestroyTemplate() {
-    constexpr uint32_t slot = 9 - kQKTemplateKindFirst;
-    delete QKtemplates[slot];
-    QKtemplates[slot] = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -481,12 +472,9 @@ bool QKField::visit(uint32_t style, uint32_t part_id, QKObjectVisitor &visitor) 
 QKCardData *QKField::getCardData(uint32_t card_id, bool detach) {
     if (getFlag(kQKFieldFlagSharedText))
         card_id = 0;
-    QKCardData *record = nullptr;
-    if (card_id != 0 || !detach)
-        record = getCardDataRecord(m_card_data, card_id, false);
-    if (record == nullptr) {
+    QKCardData *record = getCardDataRecord(m_card_data, card_id, false);
+    if (record == nullptr)
         return new (std::nothrow) QKCardData(card_id);
-    }
     bool current = getOpenCount() != 0 && record == m_card_data && m_paragraphs != nullptr;
     if (!detach) {
         QKCardData *copy = new (std::nothrow) QKCardData(*record);
@@ -547,6 +535,13 @@ void QKField::setCardData(QKCardData *list, uint32_t card_id) {
     adjustOpenCount(int32_t(opens));
     relayout(true);
     redrawAll();
+}
+
+void QKField::bindCardData(uint32_t card_id) {
+    if (getFlag(kQKFieldFlagSharedText) || card_id == 0)
+        return;
+    if (QKCardData *record = getCardDataRecord(m_card_data, 0, false))
+        record->setId(card_id);
 }
 
 // Whether a card still holds the field, looked for through its outermost group.
@@ -669,4 +664,63 @@ void QKField::setupFromButton(QKControl *button, QKStringRef text) {
 
 void QKField::setLabel(QKStringRef label) {
     QKValueReplace(m_label, label != nullptr ? label : kQKEmptyString);
+}
+
+// ---------------------------------------------------------------------------------------
+// Tab-list text forms.
+
+bool QKFieldParseTabList(QKExecutionContext &ctx, uint32_t property, QKStringRef text, uint16_t *&r_stops,
+                         uint16_t &r_count) {
+    r_stops = nullptr;
+    r_count = 0;
+    uint32_t length = QKStringGetLength(text);
+    if (length == 0)
+        return true;
+    std::vector<uint16_t> stops;
+    int32_t previous = 0;
+    for (uint32_t from = 0; from <= length;) {
+        uint32_t at = from;
+        while (at < length && QKStringGetCharAtIndex(text, at) != ',')
+            at++;
+        QKStringRef item = nullptr;
+        int32_t value = 0;
+        bool number = QKStringCopySubstring(text, from, at - from, item) && QKStringToInteger(item, value);
+        QKValueRelease(item);
+        if (!number || stops.size() >= 0xffff) {
+            ctx.legacyThrow(kQKExecErrorFieldTabList, text);
+            return false;
+        }
+        // Widths are distances from the last stop; a stop below the last is relative to it.
+        if (property == kQKFieldTabListWidths || value < previous)
+            value += previous;
+        value = value < 0 ? 0 : value > 0xffff ? 0xffff : value;
+        stops.push_back(uint16_t(value));
+        previous = value;
+        from = at + 1;
+        if (at == length)
+            break;
+    }
+    uint16_t *array = nullptr;
+    if (!QKMemoryNewArray(stops.size(), sizeof(uint16_t), array))
+        return false;
+    std::copy(stops.begin(), stops.end(), array);
+    r_stops = array;
+    r_count = uint16_t(stops.size());
+    return true;
+}
+
+bool QKFieldFormatTabList(uint32_t property, const uint16_t *stops, uint16_t count, QKStringRef &r_text) {
+    if (!QKStringCreateMutable(0, r_text))
+        return false;
+    for (uint16_t i = 0; i < count; i++) {
+        int32_t value = stops[i];
+        if (property == kQKFieldTabListWidths && i != 0)
+            value -= stops[i - 1];
+        if (!QKStringAppendFormat(r_text, i == 0 ? "%d" : ",%d", int(value))) {
+            QKValueRelease(r_text);
+            r_text = nullptr;
+            return false;
+        }
+    }
+    return true;
 }

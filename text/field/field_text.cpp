@@ -10,6 +10,7 @@
 #include "objects/object_handle.h"
 #include "objects/undo_list.h"
 #include "runtime/display.h"
+#include "script/exec_value.h"
 #include "script/execution_context.h"
 #include "stacks/card.h"
 #include "stacks/card_hooks.h"
@@ -508,6 +509,32 @@ void QKField::insertParagraphs(QKParagraph *paragraphs) {
     }
     setState(true, kQKFieldStateChanged);
     redrawAll();
+}
+
+bool QKFieldChunkResolveRange(QKExecutionContext &ctx, QKField *field, uint32_t part, const QKExecValue &marked,
+                              uint32_t start, uint32_t end, uint32_t added, uint32_t &r_start, uint32_t &r_end) {
+    r_start = start;
+    r_end = end;
+    if (added == 0)
+        return true;
+    QKValueRef value = nullptr;
+    QKStringRef text = nullptr, tail = nullptr;
+    QKExecValue copy = kQKExecValueNone;
+    QKExecValueCopy(marked, copy);
+    bool ok = field != nullptr && QKExecValueToValue(ctx, copy.kind, &copy, value) &&
+              ctx.convertToString(value, text);
+    QKValueRelease(value);
+    if (ok) {
+        uint32_t length = QKStringGetLength(text);
+        uint32_t count = added < length ? added : length;
+        ok = QKStringCopySubstring(text, length - count, count, tail) &&
+             field->replaceTextRange(part, kQKFieldTextEnd, kQKFieldTextEnd, tail, false);
+    }
+    QKValueRelease(tail);
+    QKValueRelease(text);
+    if (!ok)
+        ctx.status = kQKExecutionStatusError;
+    return ok;
 }
 
 // ---------------------------------------------------------------------------------------

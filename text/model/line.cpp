@@ -324,8 +324,10 @@ int32_t QKLine::indexAtX(float x, bool leading, bool skip_zero_width_forward) co
                            skip_zero_width_forward);
 }
 
+// Held to 16 bits: a line wider than 65,535 pixels reads as 65,535, never wrapped round.
 uint16_t QKLine::getWidthCeil() const {
-    return uint16_t(CeilToInt(m_width));
+    int32_t width = CeilToInt(m_width);
+    return width < 0 ? 0 : width > 0xffff ? 0xffff : uint16_t(width);
 }
 
 void QKLine::addBlockMetrics(const QKBlock *block) {
