@@ -19,6 +19,7 @@
 #include "stacks/group.h"
 #include "stacks/stack.h"
 #include "text/field/field.h"
+#include "text/field/text_state.h"
 
 #include <algorithm>
 #include <cstring>
@@ -618,18 +619,17 @@ void QKInterfaceEvalFocusedObjectAsObject(QKExecutionContext &ctx, QKObjectPart 
     OnCard(ctx, card, focused, kQKExecErrorObjectNone, r_found);
 }
 
+// The found, clicked and active fields are the fields' text state.
 void QKInterfaceEvalFoundFieldAsObject(QKExecutionContext &ctx, QKObjectPart &r_found) {
-    Special(ctx, QKfoundfield, r_found);
+    Special(ctx, QKtextstate.found, r_found);
 }
 
-// Minimal form (fields): the engine keeps no clicked field and no field with the text focus
-// until fields take clicks and the focus; these name no object.
 void QKInterfaceEvalClickFieldAsObject(QKExecutionContext &ctx, QKObjectPart &r_found) {
-    Special(ctx, nullptr, r_found);
+    Special(ctx, QKtextstate.clicked, r_found);
 }
 
 void QKInterfaceEvalSelectedFieldAsObject(QKExecutionContext &ctx, QKObjectPart &r_found) {
-    Special(ctx, nullptr, r_found);
+    Special(ctx, QKactivefield, r_found);
 }
 
 // Minimal form (images): no image is edited until images are built.

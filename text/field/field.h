@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+class QKBlock;
 class QKCardData;
 class QKExecutionContext;
 class QKParagraph;
@@ -341,8 +342,94 @@ public:
     uint32_t getChunkNumber(bool &r_card_field);
 
     // ---- Drawing and scrolling.
+    void draw(QKDrawingContext &context, const QKRectangle &dirty) override;
+    // The inside (background, ruled lines, paragraphs, grids, caret) and the scrollbars.
+    void drawText(QKDrawingContext &context, const QKRectangle &dirty);
+    // The caret's two lines, or a list's focus frame.
+    void drawCaret(QKDrawingContext &context, const QKRectangle &dirty);
+    // True when the offset did not change; otherwise the field redraws (when asked) and
+    // sends "scrollbarDrag" with the new offset.
+    bool hScroll(int32_t delta, bool redraw) override;
+    bool vScroll(int32_t delta, bool redraw) override;
+    void readScrollbars() override;
+    void setScrollbarGeometry() override;
+    void resetScrollbars(bool thumb_only) override;
+    // The wheel (49-52), top (53), page up (54), bottom (55) and page down (56).
+    void scrollAction(int32_t action);
+    // The area both scrolls measure against; the vertical one adjusts it for focus frames
+    // and themes.
+    QKRectangle getScrollArea(bool vertical) const;
+    // Makes or drops the embedded bars to match the flags given, then places them.
+    void setEmbeddedScrollbars(bool horizontal, bool vertical);
 
     // ---- Mouse, selection, caret and find.
+    void keyFocus() override;
+    void keyUnfocus() override;
+    bool mouseMove(int16_t x, int16_t y) override;
+    void mouseUnfocus() override;
+    void mouseDrag() override;
+    bool mouseDown(uint16_t button) override;
+    bool mouseUp(uint16_t button) override;
+    bool mouseDoubleDown(uint16_t button) override;
+    bool mouseDoubleUp(uint16_t button) override;
+    // "internal" blinks the caret, "internal2" extends a selection toward the pointer.
+    void timer(QKNameRef name, QKParameter *parameters) override;
+
+    // The selection. Offsets are code units unless in_chars is set.
+    void clearSelection(bool unfocus, bool tell_display);
+    bool getSelectedRange(bool line_mode, int32_t &r_start, int32_t &r_end, bool any_field, bool in_chars);
+    void setSelectedRange(int32_t start, int32_t end, bool take_focus, bool show);
+    // One reference; empty when nothing is selected.
+    bool copySelectedText(QKStringRef &r_text);
+    void setHilitedLines(const uint32_t *numbers, uint32_t count, bool redraw);
+    uint32_t firstHilitedLine();
+    // An array the caller frees with QKMemoryDeleteArray.
+    bool getHilitedLineNumbers(uint32_t *&r_numbers, uint32_t &r_count);
+    void trackMenuHilite(int16_t x, int16_t y);
+    void startMouseSelection(int16_t x, int16_t y, bool multi_click);
+    // False when the selection ended (a list line toggled off).
+    bool selectToPoint(int16_t x, int16_t y);
+    void extendSelectionToPoint(int16_t x, int16_t y);
+    void endMouseSelection();
+
+    // The caret.
+    void placeCaret(bool scroll_into_view, bool remember_x);
+    void removeCaret();
+    void showDropCaret();
+    void updateMouseCursor();
+    // Whether this field draws the caret now.
+    bool drawsCaret() const;
+
+    // Find. Mode 1 normal, 2 whole, 3 word, 4 characters, 5 string.
+    bool findText(QKExecutionContext &ctx, uint32_t card_id, uint32_t mode, QKStringRef text, bool mark);
+    void clearFound();
+    void scrollToFound();
+    bool getFoundRange(bool whole_line, bool with_break, int32_t &r_start, int32_t &r_end);
+
+    // Links and the middle button.
+    bool findLinkAtClick(QKRectangle &r_rect, QKBlock *&r_first, QKBlock *&r_last);
+    void insertTextAtClick(QKStringRef text);
+
+    // Walks and steps shared by the drawing, the mouse, the selection and the text functions.
+    // The paragraph holding an offset of the current text (the offset made relative to it;
+    // past the end, the last paragraph and its length) and its 1-based number.
+    QKParagraph *paragraphAtOffset(int32_t &x_offset, uint32_t *r_number = nullptr) const;
+    int32_t offsetOfParagraph(const QKParagraph *paragraph) const;
+    void redrawParagraphBand(int32_t text_y, int32_t height);
+    bool isList() const { return getFlag(kQKFieldFlagListBehavior); }
+    bool sendButtonMessage(QKNameRef name, uint16_t button);
+    // After an offset changed: the caret, the redraw, the change mark and "scrollbarDrag".
+    void scrolled(bool redraw, int32_t offset);
+    void forgetPressedLink();
+    // The text of the click range (one reference).
+    void clickRangeText(QKStringRef &r_text);
+    bool selectionPasteboardText(QKStringRef &r_text);
+    // Inserts at the caret of the focus paragraph, without undo and without "textChanged".
+    void insertAtFocus(QKStringRef text);
+    // The offset of the paragraph at a text y.
+    int32_t offsetAtTextY(int32_t y) const;
+    // Ruled lines, paragraphs, grids and caret, clipped to the working rectangle.
+    void drawTextInside(QKDrawingContext &context, const QKRectangle &text_rect, const QKRectangle &clip);
 
     // ---- Keyboard editing, undo and composition.
     // Offsets here are code units in the field's text (each paragraph's length plus one).

@@ -6,6 +6,7 @@
 // offsets. Characters (the "char" chunk) are grapheme clusters of the engine locale; a line
 // break is one character. kQKFieldTextEnd stands for the end of the text.
 #include "text/field/field.h"
+#include "text/field/text_state.h"
 
 #include "objects/object_handle.h"
 #include "objects/undo_list.h"
@@ -209,8 +210,8 @@ bool QKField::isCurrentCard(uint32_t card_id) const {
 
 void QKField::forgetFoundText() {
     m_found_start = m_found_length = 0;
-    if (QKfoundfield == this)
-        QKfoundfield = nullptr;
+    if (QKtextstate.found == this)
+        QKtextstate.found = nullptr;
 }
 
 void QKField::dropSelectionMarks() {
