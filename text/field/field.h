@@ -567,6 +567,7 @@ private:
     // The y (text coordinates) of a paragraph from the first one.
     int32_t editParagraphY(const QKParagraph *paragraph) const;
     void editMoveVertically(int32_t action);
+    void moveListFocus(int32_t action);
     bool editRefuseLocked(uint8_t action) const;
     bool runAction(uint8_t action, QKStringRef key_text, uint32_t key_code);
     // The caret, "textChanged" and the height of a paragraph as editing asks for them.

@@ -4,12 +4,12 @@
 // no undo record and sends no "textChanged"; the committed text arrives as ordinary typing.
 #include "text/field/field.h"
 
-#include "objects/object_list.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "runtime/screen_lock.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
+#include "text/field/text_state.h"
 #include "text/model/paragraph.h"
 
 #include <algorithm>
@@ -19,20 +19,11 @@ QKField::Composition &QKField::composition() {
     return state;
 }
 
-// Minimal form (fields): the engine's text state (the focused field) comes with the
-// field's focus operations; until then the focused field is the focused control of an open
-// stack's current card, when it is an open field holding the focus.
 QKField *QKField::editFocusedField() {
-    if (QKstacks == nullptr)
+    QKField *field = QKactivefield;
+    if (field == nullptr || field->getOpenCount() == 0 || !field->getStateBits(kQKObjectStateFocused))
         return nullptr;
-    for (QKStack *stack = QKstacks->getFront(); stack != nullptr; stack = QKstacks->getNext(stack)) {
-        QKCard *card = stack->getCurrentCard();
-        QKControl *control = card != nullptr ? card->getFocusedControl() : nullptr;
-        if (control != nullptr && control->getType() == kQKObjectTypeField && control->getOpenCount() != 0 &&
-            control->getStateBits(kQKObjectStateFocused))
-            return static_cast<QKField *>(control);
-    }
-    return nullptr;
+    return field;
 }
 
 void QKField::startComposition() {
@@ -79,7 +70,7 @@ bool QKField::getCompositionRect(QKRectangle &r_rect, int32_t offset) {
     paragraph->ensureLaidOut();
     QKRectangle caret = paragraph->getCaretRect(index, fixed, false);
     int32_t x = getTextOriginX() + caret.x;
-    int32_t y = getTextOriginY() + editParagraphY(paragraph) - m_vscroll + caret.y;
+    int32_t y = getTextOriginY() + editParagraphY(paragraph) + caret.y;
     r_rect = QKRectangle{int16_t(std::clamp(x, -32768, 32767)), int16_t(std::clamp(y, -32768, 32767)), caret.width,
                          caret.height};
     return true;

@@ -14,6 +14,7 @@
 #include "stacks/dispatcher.h"
 #include "stacks/stack.h"
 #include "text/field/field_key_tables.h"
+#include "text/field/text_state.h"
 #include "text/model/line.h"
 #include "text/model/paragraph.h"
 
@@ -68,14 +69,6 @@ QKParagraph *LineBreak(QKField *field) {
     (new QKParagraph(field))->appendTo(ring);
     (new QKParagraph(field))->appendTo(ring);
     return ring;
-}
-
-void ClearHilites(QKParagraph *head) {
-    QKParagraph *walk = head;
-    do {
-        walk->setWholeSelected(false);
-        walk = walk->nextParagraph();
-    } while (walk != head);
 }
 
 } // namespace
@@ -144,28 +137,6 @@ bool QKField::keyDown(QKStringRef key_text, uint32_t key_code) {
     return runAction(action, key_text, key_code);
 }
 
-// Minimal form (fields): the field's scroll actions 49-56 come with its scrolling; until
-// then the wheel codes scroll by three lines of the field's text height.
-static void ScrollAction(QKField *field, uint8_t action) {
-    int32_t step = 3 * int32_t(field->lookupEffectiveTextHeight());
-    switch (action) {
-    case 49:
-        field->vScroll(-step, true);
-        break;
-    case 50:
-        field->vScroll(step, true);
-        break;
-    case 51:
-        field->hScroll(-step, true);
-        break;
-    case 52:
-        field->hScroll(step, true);
-        break;
-    default:
-        break;
-    }
-}
-
 bool QKField::runAction(uint8_t action, QKStringRef key_text, uint32_t key_code) {
     switch (action) {
     case kQKFieldActionType:
@@ -216,7 +187,7 @@ bool QKField::runAction(uint8_t action, QKStringRef key_text, uint32_t key_code)
         break;
     default:
         if (action >= kQKFieldActionScrollFirst && action <= kQKFieldActionScrollLast)
-            ScrollAction(this, action);
+            scrollAction(action);
         else
             moveCaret(action);
         break;
@@ -259,15 +230,8 @@ void QKField::relayoutFocusParagraph(bool lay_out, bool full, bool redraw) {
             layerRedrawAll();
         return;
     }
-    if (!redraw)
-        return;
-    const QKRectangle &rect = getRect();
-    int32_t top = getTextOriginY() + m_focus_y - m_vscroll;
-    int32_t bottom = top + editParagraphHeight(paragraph);
-    top = std::max<int32_t>(top, rect.y);
-    bottom = std::min<int32_t>(bottom, int32_t(rect.y) + rect.height);
-    if (bottom > top)
-        layerRedrawRect(QKRectangle{rect.x, int16_t(top), rect.width, uint16_t(bottom - top)});
+    if (redraw)
+        redrawParagraphBand(m_focus_y, editParagraphHeight(paragraph));
 }
 
 void QKField::joinFocusWithNext() {
@@ -434,7 +398,7 @@ void QKField::insertReturn(int32_t action) {
     if (getFlag(kQKFieldFlagAutoTab)) {
         // The caret's two rectangles (primary and secondary, which coincide here).
         QKRectangle caret = m_focus_paragraph->getCaretRect(m_focus_paragraph->getCaret(), fixed, false);
-        int32_t top = getTextOriginY() + m_focus_y - m_vscroll + caret.y;
+        int32_t top = getTextOriginY() + m_focus_y + caret.y;
         if (top + 2 * (2 * int32_t(caret.height)) > int32_t(getRect().y) + getContentHeight()) {
             focusNextControl(kQKFieldActionFocusNext);
             return;
@@ -508,7 +472,7 @@ void QKField::centreCaretLine() {
     uint16_t fixed = getFlag(kQKFieldFlagFixedLineHeight) ? m_fixed_line_height : 0;
     QKRectangle caret = m_focus_paragraph->getCaretRect(m_focus_paragraph->getCaret(), fixed, false);
     int32_t line_y = m_focus_y + caret.y;
-    vScroll(line_y - m_vscroll - int32_t(getContentHeight()) / 2, true);
+    vScroll(line_y - int32_t(getContentHeight()) / 2, true);
     resetScrollbars(true);
 }
 
@@ -517,7 +481,7 @@ void QKField::editMoveVertically(int32_t action) {
     uint16_t fixed = getFlag(kQKFieldFlagFixedLineHeight) ? m_fixed_line_height : 0;
     QKParagraph *paragraph = m_focus_paragraph;
     QKRectangle caret = paragraph->getCaretRect(paragraph->getCaret(), fixed, false);
-    int32_t x = caret.x, y = m_focus_y + caret.y;
+    int32_t x = QKtextstate.goal_x, y = m_focus_y + caret.y;
     int32_t page = int32_t(getContentHeight()) - int32_t(caret.height);
     switch (action) {
     case kQKFieldActionUp:
@@ -533,8 +497,7 @@ void QKField::editMoveVertically(int32_t action) {
         y += std::max(page, 1);
         break;
     }
-    // Minimal form (fields): the point is found by walking the paragraphs from the first
-    // (the field's selectToPoint walks from the top paragraph).
+    // The paragraph at the point's height, from the first one.
     QKParagraph *target = m_paragraphs;
     int32_t top = topMargin;
     for (;;) {
@@ -556,27 +519,57 @@ void QKField::editMoveVertically(int32_t action) {
     m_focus_y = top;
 }
 
+// A list's moves: a click at the left edge of the text above or below the focus line.
+void QKField::moveListFocus(int32_t action) {
+    QKParagraph *line = m_focus_paragraph;
+    uint16_t fixed = getFlag(kQKFieldFlagFixedLineHeight) ? m_fixed_line_height : 0;
+    QKRectangle caret = line->getCaretRect(0, fixed, false);
+    int32_t top = getTextOriginY() + m_focus_y + caret.y;
+    int32_t line_height = std::max<int32_t>(caret.height, 1);
+    int32_t page = std::max<int32_t>(int32_t(getContentHeight()) - line_height, 1);
+    QKRectangle text_rect = getTextRect();
+    int32_t y;
+    switch (action) {
+    case kQKFieldActionLeftChar:
+    case kQKFieldActionUp:
+        y = top - 8;
+        break;
+    case kQKFieldActionRightChar:
+    case kQKFieldActionDown:
+        y = top + line_height + 4;
+        break;
+    case kQKFieldActionPageUp:
+        y = top - page;
+        break;
+    case kQKFieldActionPageDown:
+        y = top + page;
+        break;
+    case kQKFieldActionListTop:
+        y = text_rect.y + line_height;
+        break;
+    case kQKFieldActionListBottom:
+        y = int32_t(getRect().y) + getContentHeight() - line_height;
+        break;
+    default:
+        return;
+    }
+    clearSelection(false, false);
+    int16_t x = int16_t(std::clamp<int32_t>(getTextOriginX(), -32768, 32767));
+    startMouseSelection(x, int16_t(std::clamp(y, -32768, 32767)), false);
+    setState(false, kQKFieldStateSelecting);
+    QKtextstate.word_mode = QKtextstate.line_mode = QKtextstate.extend_mode = false;
+    placeCaret(true, false);
+    setState(true, kQKFieldStateChanged);
+    message(QKN_selectionChanged, nullptr, true, false, false);
+}
+
 void QKField::moveCaret(int32_t action) {
     if (m_focus_paragraph == nullptr || m_paragraphs == nullptr)
         return;
     editRemoveCaret();
     bool shift = IsDown(kQKModifierShift);
-    // Minimal form (fields): a list field's moves go through the field's mouse selection
-    // (startMouseSelection), which is not here; the focus line steps to its neighbour.
-    if (getFlag(kQKFieldFlagListBehavior)) {
-        QKParagraph *line = m_focus_paragraph;
-        if ((action == kQKFieldActionUp || action == kQKFieldActionLeftChar) && line != m_paragraphs)
-            line = line->prevParagraph();
-        else if ((action == kQKFieldActionDown || action == kQKFieldActionRightChar) && line->nextParagraph() != m_paragraphs)
-            line = line->nextParagraph();
-        else
-            return;
-        ClearHilites(m_paragraphs);
-        line->setWholeSelected(true);
-        m_focus_paragraph = line;
-        m_focus_y = editParagraphY(line);
-        layerRedrawAll();
-        message(QKN_selectionChanged, nullptr, true, false, false);
+    if (isList()) {
+        moveListFocus(action);
         return;
     }
     int32_t start = 0, end = 0;
@@ -669,7 +662,7 @@ void QKField::moveCaret(int32_t action) {
     } else {
         editSelectRange(target, target);
     }
-    editPlaceCaret(true);
+    placeCaret(true, action != kQKFieldActionUp && action != kQKFieldActionDown);
     if (shift) {
         setState(false, kQKFieldStateSelecting);
         if (QKundolist != nullptr)

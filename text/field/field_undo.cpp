@@ -214,10 +214,8 @@ bool QKField::editCopyText(QKStringRef &r_text) const {
     return true;
 }
 
-// Minimal form (fields): the caret's drawing and scrolling come with the field's caret
-// operations (placeCaret, removeCaret); until then editing only marks the area it changed.
-void QKField::editPlaceCaret(bool) {}
-void QKField::editRemoveCaret() {}
+void QKField::editPlaceCaret(bool scroll) { placeCaret(scroll, true); }
+void QKField::editRemoveCaret() { removeCaret(); }
 
 void QKField::editTextChanged() { sendTextChanged(); }
 
