@@ -435,6 +435,78 @@ public:
     void drawTextInside(QKDrawingContext &context, const QKRectangle &text_rect, const QKRectangle &clip);
 
     // ---- Keyboard editing, undo and composition.
+    // Offsets here are code units in the field's text (each paragraph's length plus one).
+
+    // What an undo record of kinds 4-7 keeps of a text edit; the record owns it (its
+    // `owned`), and with it the paragraphs.
+    struct EditRecord {
+        int32_t start;   // where the edit happened (moved text: where it was inserted)
+        int32_t second;  // moved text: where it was removed
+        bool line_break; // kind 4: a single line break was deleted
+        int32_t length;  // typed, pasted or moved length
+        QKParagraph *paragraphs; // deleted or replaced text, or none
+    };
+    // The input-method composition, one for the process; it belongs to the focused field.
+    struct Composition {
+        bool composing;
+        int32_t start, length; // offsets of the composed text
+        int32_t cursor;        // inside the composition, from its start
+    };
+    static Composition &composition();
+
+    // The ten steps of a key; true when the field used it.
+    bool keyDown(QKStringRef key_text, uint32_t key_code) override;
+    // Kinds 4 to 7; others go to the control.
+    void undo(QKUndoRecord *record) override;
+    void typeText(QKStringRef key_text, uint32_t key_code);
+    void deleteChars(int32_t action);
+    void insertReturn(int32_t action);
+    void tabKey(QKStringRef key_text);
+    void moveCaret(int32_t action);
+    void centreCaretLine();
+    void focusNextControl(int32_t action);
+    void relayoutFocusParagraph(bool lay_out, bool full, bool redraw);
+    void joinFocusWithNext();
+    // Deletes the selected text with a kind 4 record; nothing without a selection unless
+    // forced.
+    void deleteSelection(bool force);
+    void cutSelection();
+    void copySelection();
+    void cutRange(uint32_t card_id, int32_t start, int32_t end);
+    void copyRange(uint32_t card_id, int32_t start, int32_t end);
+    // Takes a ring of paragraphs at the selection (kind 6 record); deletes the ring when asked.
+    void pasteParagraphs(QKParagraph *paragraphs, bool delete_afterwards);
+    // The drop of a drag (kind 7 record); always deletes the ring.
+    void replaceSelectionWithParagraphs(QKParagraph *paragraphs, int32_t drop_offset);
+    // Adds a kind 4 record with the range's text and removes it, keeping the undo list.
+    void deleteRangeWithUndo(int32_t start, int32_t end);
+    void startComposition();
+    void setCompositionCursor(int32_t offset);
+    // offset -1: the composition cursor. False when not composing or beyond the composition.
+    bool getCompositionRect(QKRectangle &r_rect, int32_t offset);
+    void removeCompositionText();
+    void stopComposition(bool remove_text, bool tell_platform);
+
+    // The editing support over paragraphs (field_undo.cpp).
+    // The offset of a paragraph's first unit and of the focus caret.
+    int32_t editParagraphOffset(const QKParagraph *paragraph) const;
+    int32_t editCaretOffset() const;
+    // The selected range (start == end: the caret; false without a focus paragraph).
+    bool editGetSelection(int32_t &r_start, int32_t &r_end) const;
+    // Copies of the paragraphs covering a range, cut to it; none for an empty range.
+    QKParagraph *editCopyRange(int32_t start, int32_t end) const;
+    // Removes a range; the focus paragraph holds the caret at its start afterwards.
+    void editRemoveRange(int32_t start, int32_t end);
+    // Inserts copies of a ring at an offset; answers their length (lengths + 1, less 1).
+    int32_t editInsertParagraphs(int32_t offset, const QKParagraph *paragraphs);
+    // Selects a range (the caret at its end) without taking the focus.
+    void editSelectRange(int32_t start, int32_t end);
+    // Lays every paragraph out again and recomputes the text height and formatted width.
+    void editRelayoutAll();
+    // The plain text of the current paragraphs, breaks as line feeds (tests and the fuzzer).
+    bool editCopyText(QKStringRef &r_text) const;
+    // The open field that holds the keyboard focus, or none.
+    static QKField *editFocusedField();
 
 private:
     QKCardData *m_card_data = nullptr;
@@ -490,4 +562,23 @@ private:
     // ---- Drawing, scrolling, mouse and selection state.
 
     // ---- Editing state.
+    // Adds a kind 4-7 record owning the edit (the paragraphs are freed with it when it
+    // cannot be added); the list is emptied first unless keep is set.
+    bool addEditRecord(uint32_t kind, const EditRecord &edit, bool keep);
+    // The first entry's edit when it is this field's and of the kind, else none.
+    EditRecord *firstEditRecord(uint32_t kind) const;
+    // The y (text coordinates) of a paragraph from the first one.
+    int32_t editParagraphY(const QKParagraph *paragraph) const;
+    void editMoveVertically(int32_t action);
+    void moveListFocus(int32_t action);
+    bool editRefuseLocked(uint8_t action) const;
+    bool runAction(uint8_t action, QKStringRef key_text, uint32_t key_code);
+    // The caret, "textChanged" and the height of a paragraph as editing asks for them.
+    void editPlaceCaret(bool scroll);
+    void editRemoveCaret();
+    void editTextChanged();
+    uint16_t editParagraphHeight(const QKParagraph *paragraph) const;
+    // The focus paragraph's height before an edit, for relayoutFocusParagraph (-1: unknown).
+    void editNoteFocusHeight();
+    int32_t m_edit_height_before = -1;
 };
