@@ -166,10 +166,15 @@ void QKField::drawTextInside(QKDrawingContext &context, const QKRectangle &text_
         found_start = m_found_start;
         found = paragraphAtOffset(found_start);
     }
-    // Minimal form (fields): the input-method composition's range is the keyboard part's
-    // state; until it reaches the drawing, no paragraph is handed a composition to mark.
+    // The input-method composition belongs to the focused field.
     QKParagraph *composition = nullptr;
     int32_t comp_start = 0, comp_length = 0;
+    const Composition &ime = QKField::composition();
+    if (ime.composing && ime.length > 0 && QKactivefield == this) {
+        comp_start = ime.start;
+        comp_length = ime.length;
+        composition = paragraphAtOffset(comp_start);
+    }
 
     bool list = isList();
     int32_t band = list ? text_rect.width : getLayoutWidth();

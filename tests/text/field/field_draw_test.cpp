@@ -248,6 +248,35 @@ TEST_F(FieldDrawing, HorizontalGridLinesFillTheAreaBelowTheText) {
     EXPECT_EQ(ys, want);
 }
 
+TEST_F(FieldDrawing, TheFocusedFieldsCompositionIsMarkedAndHoldsTheCaret) {
+    field->setBorderWidth(0);
+    show(QKRectangle{0, 0, 200, 60}, "abcdef");
+    field->setState(true, kQKObjectStateFocused);
+    field->setSelectedRange(3, 3, false, false);
+    auto count_grey = [&]() {
+        QKCallLogContext log;
+        log.setClip(QKRectangle{0, 0, 200, 60});
+        field->drawText(log, QKRectangle{0, 0, 200, 60});
+        size_t n = 0;
+        for (const std::string &l : lines(log))
+            if (l.rfind("line #808080", 0) == 0)
+                n++;
+        return n;
+    };
+    EXPECT_EQ(count_grey(), 0u) << "no composition, no mark";
+    QKField::Composition saved = QKField::composition();
+    QKField::composition() = QKField::Composition{true, 1, 2, 2};
+    EXPECT_GT(count_grey(), 0u) << "the composed text is underlined in the third standard colour";
+    // The caret goes to the composition cursor (offset 3), not the paragraph's caret.
+    field->getFocusParagraph()->setCaret(0);
+    field->placeCaret(false, false);
+    int32_t x = 0, y = 0;
+    field->getFocusParagraph()->getIndexPosition(3, field->getFixedLineHeight(), x, y);
+    EXPECT_EQ(QKtextstate.caret_primary.x, field->getTextOriginX() + x);
+    QKField::composition() = saved;
+    QKactivefield = nullptr;
+}
+
 TEST_F(FieldDrawing, AListsFocusFrameIsADottedXorRectangleUnderWindows95) {
     field->setBorderWidth(0);
     field->setFlag(true, kQKFieldFlagListBehavior);
