@@ -11,6 +11,8 @@
 // One rubber band exists for the engine: its anchor is here, its rectangle on the card.
 #include "stacks/card.h"
 
+#include "controls/tooltip.h"
+
 #include "objects/control.h"
 #include "objects/engine_utilities.h"
 #include "objects/object_events.h"
@@ -27,6 +29,8 @@
 #include "stacks/dispatcher.h"
 #include "stacks/group.h"
 #include "stacks/stack.h"
+#include "text/field/field.h"
+#include "text/field/text_state.h"
 
 namespace {
 
@@ -98,11 +102,14 @@ void GainFocus(QKControl *control) {
         control->keyFocus();
 }
 
-// Minimal form (fields): no field is the focused field, so there is no text selection to
-// clear before the control hears that it lost the focus.
+// Leaving the engine's focused field also clears its text selection, except in a list.
 void LoseFocus(QKControl *control) {
-    if (control != nullptr)
-        control->keyUnfocus();
+    if (control == nullptr)
+        return;
+    control->keyUnfocus();
+    QKField *field = QKactivefield;
+    if (field != nullptr && static_cast<QKControl *>(field) == control && !field->getFlag(kQKFieldFlagListBehavior))
+        field->clearSelection(false, true);
 }
 
 // The messages that the card's scan and its own sends carry on.
@@ -279,8 +286,8 @@ void QKCard::focusControl(QKControl *control) {
 // ---------------------------------------------------------------------------------------
 // Keys.
 
-// Minimal form (buttons): there is no tooltip window to close before a key.
 bool QKCard::keyDown(QKStringRef key_text, uint32_t key_code) {
+    QKTooltipCloseTip();
     QKStack *stack = getStack();
     QKControl *focused = ControlOf(m_key_focus);
     if (focused != nullptr && stack != nullptr && stack->getTool() == kQKToolBrowse)
@@ -303,10 +310,11 @@ void QKCard::sendPointerMessage(int16_t x, int16_t y) {
     messageWithTwoNumbers(Dragging() ? QKN_dragMove : QKN_mouseMove, x, y);
 }
 
-// Minimal form (buttons): the tooltip window is not told where the pointer is.
 bool QKCard::mouseMove(int16_t x, int16_t y) {
     if (getStateBits(kQKObjectStateMenuOpen))
         return QKObject::mouseMove(x, y);
+    if (!m_button_held)
+        QKTooltipScheduleTip(x, y, this);
     setState(m_button_held || QKRectangleContainsPoint(getRect(), x, y), kQKCardStateMouseWithin);
     if (m_objects == nullptr) {
         sendPointerMessage(x, y);
@@ -381,7 +389,7 @@ restart:
             break;
         entry = entry->prevRef();
     }
-    // Minimal form (buttons): no tooltip window to close.
+    QKTooltipCloseTip();
     sendPointerMessage(x, y);
     return false;
 }
@@ -458,8 +466,8 @@ void QKCard::takeMouseFocus(bool flag) {
         mouse->mouseMove(QKmouseloc.x, QKmouseloc.y);
 }
 
-// Minimal form (buttons): no tooltip window to close.
 void QKCard::mouseUnfocus() {
+    QKTooltipCloseTip();
     setState(false, kQKCardStateMouseWithin);
     if (m_mouse_entry != nullptr && !m_button_held) {
         QKObjectRef *entry = m_mouse_entry;
@@ -485,12 +493,13 @@ void QKCard::mouseDrag() {
 // ---------------------------------------------------------------------------------------
 // Clicks.
 
-// Minimal form (buttons, fields): there is no tooltip window to close and no clicked field
-// to clear before a press.
 bool QKCard::mouseDown(uint16_t button) {
     if (getStateBits(kQKObjectStateMenuOpen))
         return QKObject::mouseDown(button);
+    QKTooltipCloseTip();
     m_button_held = true;
+    // A press forgets the last click's field; a field under the pointer takes the role again.
+    QKtextstate.clicked = nullptr;
     QKStack *stack = getStack();
     uint32_t tool = stack != nullptr ? stack->getTool() : QKtool;
     if (m_mouse_entry == nullptr) {

@@ -6,6 +6,7 @@
 // offsets. Characters (the "char" chunk) are grapheme clusters of the engine locale; a line
 // break is one character. kQKFieldTextEnd stands for the end of the text.
 #include "text/field/field.h"
+#include "text/field/text_state.h"
 
 #include "objects/object_handle.h"
 #include "objects/undo_list.h"
@@ -212,8 +213,8 @@ bool QKField::isCurrentCard(uint32_t card_id) const {
 
 void QKField::forgetFoundText() {
     m_found_start = m_found_length = 0;
-    if (QKfoundfield == this)
-        QKfoundfield = nullptr;
+    if (QKtextstate.found == this)
+        QKtextstate.found = nullptr;
 }
 
 void QKField::dropSelectionMarks() {
@@ -790,6 +791,28 @@ bool QKField::getFoundLoc(QKStringRef &r_text) {
     if (m_found_length == 0)
         return Empty(r_text);
     return formatCharLoc(m_found_start, r_text);
+}
+
+// The selected chunk counts characters; the line and the location units.
+bool QKField::getSelectedChunk(QKStringRef &r_text) {
+    int32_t start = 0, end = 0;
+    if (!getSelectedRange(false, start, end, false, true))
+        return Empty(r_text);
+    return formatCharChunk(start, end, r_text, true);
+}
+
+bool QKField::getSelectedLine(QKStringRef &r_text) {
+    int32_t start = 0, end = 0;
+    if (!getSelectedRange(false, start, end, false, false))
+        return Empty(r_text);
+    return formatLineChunk(start, end, r_text);
+}
+
+bool QKField::getSelectedLoc(QKStringRef &r_text) {
+    int32_t start = 0, end = 0;
+    if (!getSelectedRange(false, start, end, false, false))
+        return Empty(r_text);
+    return formatCharLoc(start, r_text);
 }
 
 // ---------------------------------------------------------------------------------------

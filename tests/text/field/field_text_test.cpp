@@ -28,6 +28,7 @@ protected:
         card->setId(1001);
         stack->addCard(card);
         stack->setCurrentCard(card);
+        field->setId(1002);
         stack->appendControl(field);
         card->addControl(field);
         field->setParent(card);
@@ -96,6 +97,26 @@ TEST_F(FieldText, SetTextCutsParagraphsAtLineFeedsOrAtPairsWhenJoining) {
         EXPECT_EQ(Paragraphs(), c.paragraphs);
         EXPECT_EQ(Plain(), c.plain);
     }
+}
+
+// The selection's chunk strings: characters for the chunk, units for the line; empty for a
+// field that is not the focused field.
+TEST_F(FieldText, TheSelectedChunkAndLineOfTheFocusedField) {
+    Set("abcdef\nline two\nthree");
+    QKStringRef s = nullptr;
+    ASSERT_TRUE(field->getSelectedChunk(s));
+    EXPECT_EQ(Text(s), "") << "not the focused field";
+    QKValueRelease(s);
+    field->open();
+    field->setSelectedRange(3, 3, false, false);
+    ASSERT_TRUE(field->getSelectedChunk(s));
+    EXPECT_EQ(Text(s), "char 4 to 3 of field 1") << "a caret after the third character";
+    QKValueRelease(s);
+    field->setSelectedRange(0, 21, false, false);
+    ASSERT_TRUE(field->getSelectedLine(s));
+    EXPECT_EQ(Text(s), "line 1 to 3 of field 1");
+    QKValueRelease(s);
+    field->clearSelection(true, false);
 }
 
 // Every replacement is checked against the same splice of a plain string, on a closed and
