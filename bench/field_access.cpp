@@ -14,6 +14,7 @@
 #include "script/execution_context.h"
 #include "script/text_chunks.h"
 #include "text/field/field.h"
+#include "util/random_sort.h"
 
 #include <cstdlib>
 #include <string>

@@ -16,6 +16,8 @@
 #include "stacks/dispatcher.h"
 #include "stacks/group.h"
 #include "stacks/stack.h"
+#include "text/field/field.h"
+#include "text/field/text_state.h"
 #include "util/number_conversion.h"
 
 #include <cmath>
@@ -92,10 +94,100 @@ QKNameRef KeyState(uint16_t bits) {
 }
 
 // The field functions read the field under a location, the found field or the active field.
-// Minimal form (fields): the field keeps no selection, found range or text at a point yet;
-// every such function answers empty until the field can.
 void FieldText(QKExecutionContext &ctx, QKStringRef &r_text) {
     Empty(ctx, r_text);
+}
+
+// A field's answer (false: the string could not be made).
+void FieldAnswer(QKExecutionContext &ctx, bool ok, QKStringRef &r_text) {
+    if (!ok) {
+        QKValueRelease(r_text);
+        r_text = nullptr;
+        ctx.status = kQKExecutionStatusError;
+    }
+}
+
+QKField *AsField(QKObject *object) {
+    return object != nullptr && object->getType() == kQKObjectTypeField ? static_cast<QKField *>(object) : nullptr;
+}
+
+// What the click and mouse forms give of the field under a point.
+enum class PointForm { kChar, kWord, kCharChunk, kWordChunk, kLine };
+
+void FieldAtPoint(QKExecutionContext &ctx, QKField *field, QKPoint point, PointForm form, QKStringRef &r_text) {
+    r_text = nullptr;
+    if (field == nullptr) {
+        Empty(ctx, r_text);
+        return;
+    }
+    bool ok = false;
+    switch (form) {
+    case PointForm::kChar: ok = field->getCharAtPoint(point.x, point.y, r_text); break;
+    case PointForm::kWord: ok = field->getWordAtPoint(point.x, point.y, r_text); break;
+    case PointForm::kCharChunk: ok = field->getCharChunkAtPoint(point.x, point.y, r_text); break;
+    case PointForm::kWordChunk: ok = field->getWordChunkAtPoint(point.x, point.y, r_text); break;
+    case PointForm::kLine: ok = field->getLineAtPoint(point.x, point.y, r_text); break;
+    }
+    FieldAnswer(ctx, ok, r_text);
+}
+
+void ClickForm(QKExecutionContext &ctx, PointForm form, QKStringRef &r_text) {
+    FieldAtPoint(ctx, QKtextstate.clicked, QKtextstate.click_location, form, r_text);
+}
+
+void MouseForm(QKExecutionContext &ctx, PointForm form, QKStringRef &r_text) {
+    QKField *field = AsField(QKCard::getMouseControlOfMouseStack());
+    FieldAtPoint(ctx, field, field != nullptr ? QKPoint{field->getLastMouseX(), field->getLastMouseY()} : QKPoint{0, 0},
+                 form, r_text);
+}
+
+// "field %d", or with card_form allowed "card field %d" for a card's own field in a stack
+// with HyperCard addressing.
+void FieldNameText(QKExecutionContext &ctx, QKField *field, bool allow_card_form, QKStringRef &r_text) {
+    if (field == nullptr) {
+        Empty(ctx, r_text);
+        return;
+    }
+    bool card_form = false;
+    uint32_t number = field->getChunkNumber(card_form);
+    Format(ctx, r_text, allow_card_form && card_form ? "card field %u" : "field %u", unsigned(number));
+}
+
+// The selected forms of a field: 0 chunk, 1 line, 2 text, 3 location; empty unless the
+// field is the active field.
+void SelectedForm(QKExecutionContext &ctx, QKField *field, uint32_t form, QKStringRef &r_text) {
+    r_text = nullptr;
+    int32_t start = 0, end = 0;
+    if (field == nullptr || QKactivefield != field || !field->getSelectedRange(false, start, end, false, form == 0)) {
+        Empty(ctx, r_text);
+        return;
+    }
+    bool ok = false;
+    switch (form) {
+    case 0: ok = field->formatCharChunk(start, end, r_text, true); break;
+    case 1: ok = field->formatLineChunk(start, end, r_text); break;
+    case 2: ok = field->copySelectedText(r_text); break;
+    default: ok = field->formatCharLoc(start, r_text); break;
+    }
+    FieldAnswer(ctx, ok, r_text);
+}
+
+// The found forms: 0 chunk, 1 line, 2 text, 3 location.
+void FoundForm(QKExecutionContext &ctx, uint32_t form, QKStringRef &r_text) {
+    r_text = nullptr;
+    QKField *field = QKtextstate.found;
+    if (field == nullptr) {
+        Empty(ctx, r_text);
+        return;
+    }
+    bool ok = false;
+    switch (form) {
+    case 0: ok = field->getFoundChunk(r_text); break;
+    case 1: ok = field->getFoundLine(r_text); break;
+    case 2: ok = field->getFoundText(r_text); break;
+    default: ok = field->getFoundLoc(r_text); break;
+    }
+    FieldAnswer(ctx, ok, r_text);
 }
 
 } // namespace
@@ -145,22 +237,22 @@ void QKInterfaceEvalClickLoc(QKExecutionContext &ctx, QKStringRef &r_loc) {
     Format(ctx, r_loc, "%d,%d", int(QKclickloc.x), int(QKclickloc.y));
 }
 void QKInterfaceEvalClickChar(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    ClickForm(ctx, PointForm::kChar, r_text);
 }
 void QKInterfaceEvalClickText(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    ClickForm(ctx, PointForm::kWord, r_text);
 }
 void QKInterfaceEvalClickCharChunk(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    ClickForm(ctx, PointForm::kCharChunk, r_text);
 }
 void QKInterfaceEvalClickChunk(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    ClickForm(ctx, PointForm::kWordChunk, r_text);
 }
 void QKInterfaceEvalClickLine(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    ClickForm(ctx, PointForm::kLine, r_text);
 }
 void QKInterfaceEvalClickField(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    FieldNameText(ctx, QKtextstate.clicked, true, r_text);
 }
 
 void QKInterfaceEvalClickStack(QKExecutionContext &ctx, QKStringRef &r_text) {
@@ -206,19 +298,19 @@ void QKInterfaceEvalMouse(QKExecutionContext &ctx, uint32_t button, QKNameRef &r
 }
 
 void QKInterfaceEvalMouseChar(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    MouseForm(ctx, PointForm::kChar, r_text);
 }
 void QKInterfaceEvalMouseText(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    MouseForm(ctx, PointForm::kWord, r_text);
 }
 void QKInterfaceEvalMouseCharChunk(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    MouseForm(ctx, PointForm::kCharChunk, r_text);
 }
 void QKInterfaceEvalMouseChunk(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    MouseForm(ctx, PointForm::kWordChunk, r_text);
 }
 void QKInterfaceEvalMouseLine(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    MouseForm(ctx, PointForm::kLine, r_text);
 }
 
 void QKInterfaceEvalMouseControl(QKExecutionContext &ctx, QKStringRef &r_text) {
@@ -265,53 +357,53 @@ void QKInterfaceEvalControlAtScreenLoc(QKExecutionContext &ctx, QKPoint point, Q
 // Found and selected text.
 
 void QKInterfaceEvalFoundChunk(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    FoundForm(ctx, 0, r_text);
 }
 void QKInterfaceEvalFoundText(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    FoundForm(ctx, 2, r_text);
 }
 void QKInterfaceEvalFoundLine(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    FoundForm(ctx, 1, r_text);
 }
 void QKInterfaceEvalFoundLoc(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    FoundForm(ctx, 3, r_text);
 }
 
 void QKInterfaceEvalFoundField(QKExecutionContext &ctx, QKStringRef &r_text) {
-    uint32_t number = 0;
-    if (QKfoundfield == nullptr || !QKfoundfield->getLayerProperty(ctx, 0, &number)) {
-        Empty(ctx, r_text);
-        return;
-    }
-    Format(ctx, r_text, "field %u", unsigned(number));
+    FieldNameText(ctx, QKtextstate.found, false, r_text);
 }
 
 void QKInterfaceEvalSelectedChunk(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    SelectedForm(ctx, QKactivefield, 0, r_text);
 }
 void QKInterfaceEvalSelectedLine(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    SelectedForm(ctx, QKactivefield, 1, r_text);
 }
 void QKInterfaceEvalSelectedText(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    SelectedForm(ctx, QKactivefield, 2, r_text);
 }
 void QKInterfaceEvalSelectedLoc(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    SelectedForm(ctx, QKactivefield, 3, r_text);
 }
 
-void QKInterfaceEvalSelectedOf(QKExecutionContext &ctx, uint32_t, QKObject *object, QKStringRef &r_text) {
+void QKInterfaceEvalSelectedOf(QKExecutionContext &ctx, uint32_t which, QKObject *object, QKStringRef &r_text) {
     r_text = nullptr;
     uint32_t type = object->getType();
     if (type != kQKObjectTypeButton && type != kQKObjectTypeField) {
         ctx.legacyThrow(kQKExecErrorSelectedTextObject);
         return;
     }
-    // Minimal form (buttons, fields): neither keeps a selected line, item or range yet.
+    if (type == kQKObjectTypeField) {
+        uint32_t form = which == 193 ? 0 : which == 196 ? 1 : which == 198 ? 2 : 3;
+        SelectedForm(ctx, static_cast<QKField *>(object), form, r_text);
+        return;
+    }
+    // Minimal form (buttons): a button keeps no selected line, item or range yet.
     FieldText(ctx, r_text);
 }
 
 void QKInterfaceEvalSelectedField(QKExecutionContext &ctx, QKStringRef &r_text) {
-    FieldText(ctx, r_text);
+    FieldNameText(ctx, QKactivefield, false, r_text);
 }
 
 void QKInterfaceEvalSelectedImage(QKExecutionContext &ctx, QKStringRef &r_text) {

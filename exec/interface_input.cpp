@@ -9,6 +9,9 @@
 #include "stacks/card.h"
 #include "stacks/dispatcher.h"
 #include "stacks/stack.h"
+#include "script/keywords.h"
+#include "text/field/field.h"
+#include "text/field/text_state.h"
 
 #include <cmath>
 
@@ -166,15 +169,21 @@ bool QKInterfaceObjectIsSelectable(const QKObject *object) {
 void QKInterfaceExecSelectEmpty(QKExecutionContext &) {
     if (QKselectionlist != nullptr)
         QKselectionlist->clear(true);
-    // Minimal form (fields): no field holds a text selection yet, so there is no active
-    // field whose selection to clear or whose card to take the focus from.
+    // The active field's selection goes, and its card gives up the keyboard focus.
+    if (QKField *field = QKactivefield) {
+        field->clearSelection(true, true);
+        QKStack *stack = field->getStack();
+        if (QKCard *card = stack != nullptr ? stack->getCurrentCard() : nullptr)
+            card->focusControl(nullptr);
+    }
 }
 
-// Minimal form (fields): the field keeps no selected range yet; a selectable field is
-// checked and its text selection left as it is.
 void QKInterfaceExecSelectAllTextOfField(QKExecutionContext &ctx, QKObject *field) {
-    if (!QKInterfaceObjectIsSelectable(field))
+    if (!QKInterfaceObjectIsSelectable(field)) {
         ctx.legacyThrow(kQKExecErrorSelectNotSelectable);
+        return;
+    }
+    static_cast<QKField *>(field)->setSelectedRange(0, kQKFieldTextEnd, true, true);
 }
 
 // Minimal form (buttons): buttons have no menu field or menu history yet; a selectable
@@ -184,8 +193,18 @@ void QKInterfaceExecSelectAllTextOfButton(QKExecutionContext &ctx, QKObject *but
         ctx.legacyThrow(kQKExecErrorSelectNotSelectable);
 }
 
-void QKInterfaceExecSelectTextOfField(QKExecutionContext &ctx, uint32_t, QKObject *field, uint32_t, uint32_t) {
-    QKInterfaceExecSelectAllTextOfField(ctx, field);
+// The range, or a caret before or after it, with the focus.
+void QKInterfaceExecSelectTextOfField(QKExecutionContext &ctx, uint32_t preposition, QKObject *field, uint32_t start,
+                                      uint32_t end) {
+    if (!QKInterfaceObjectIsSelectable(field)) {
+        ctx.legacyThrow(kQKExecErrorSelectNotSelectable);
+        return;
+    }
+    if (preposition == kQKPrepositionBefore)
+        end = start;
+    else if (preposition == kQKPrepositionAfter)
+        start = end;
+    static_cast<QKField *>(field)->setSelectedRange(int32_t(start), int32_t(end), true, true);
 }
 
 void QKInterfaceExecSelectTextOfButton(QKExecutionContext &ctx, uint32_t, QKObject *button, uint32_t) {

@@ -19,6 +19,7 @@
 #include "stacks/group.h"
 #include "stacks/stack.h"
 #include "text/field/field.h"
+#include "text/field/text_state.h"
 #include "text/model/paragraph.h"
 
 #include <algorithm>
@@ -619,18 +620,17 @@ void QKInterfaceEvalFocusedObjectAsObject(QKExecutionContext &ctx, QKObjectPart 
     OnCard(ctx, card, focused, kQKExecErrorObjectNone, r_found);
 }
 
+// The found, clicked and active fields are the fields' text state.
 void QKInterfaceEvalFoundFieldAsObject(QKExecutionContext &ctx, QKObjectPart &r_found) {
-    Special(ctx, QKfoundfield, r_found);
+    Special(ctx, QKtextstate.found, r_found);
 }
 
-// Minimal form (fields): the engine keeps no clicked field and no field with the text focus
-// until fields take clicks and the focus; these name no object.
 void QKInterfaceEvalClickFieldAsObject(QKExecutionContext &ctx, QKObjectPart &r_found) {
-    Special(ctx, nullptr, r_found);
+    Special(ctx, QKtextstate.clicked, r_found);
 }
 
 void QKInterfaceEvalSelectedFieldAsObject(QKExecutionContext &ctx, QKObjectPart &r_found) {
-    Special(ctx, nullptr, r_found);
+    Special(ctx, QKactivefield, r_found);
 }
 
 // Minimal form (images): no image is edited until images are built.
@@ -708,30 +708,41 @@ static bool NamesFieldRange(int32_t function) {
     }
 }
 
-// The found text of a field names its range; its line the whole line holding the start.
-//
-// Minimal form (fields): the selected, clicked and pointed-at ranges come with the field's
-// selection and mouse (the field's text state), so those functions' range is 0..0.
+// The range a function names in the field: the character, word or line under the click or
+// the pointer, the found text or its line, the selection or its lines.
 static bool FieldFunctionRange(QKObject *object, int32_t function, uint32_t &r_start, uint32_t &r_end) {
-    r_start = r_end = 0;
     QKField *field = static_cast<QKField *>(object);
-    if (field->getFoundLength() == 0)
-        return false;
-    int32_t start = field->getFoundStart(), end = start + field->getFoundLength();
-    if (function == kQKInterfaceFunctionFoundLine) {
-        int32_t s = start, e = start, line = 0;
-        QKParagraph *ring = field->getParagraphs(0);
-        QKParagraph *p = QKField::locateParagraph(ring, s, e, line);
-        if (p == nullptr)
-            return false;
-        start -= s;
-        end = start + int32_t(p->getLength());
-    } else if (function != kQKInterfaceFunctionFoundText && function != kQKInterfaceFunctionFoundChunk) {
-        return false;
+    int32_t start = 0, end = 0;
+    bool ok = false;
+    switch (function) {
+    case kQKInterfaceFunctionClickCharChunk:
+    case kQKInterfaceFunctionMouseCharChunk:
+        ok = field->locateMouseChar(false, false, function == kQKInterfaceFunctionClickCharChunk, true, false, start,
+                                    end);
+        break;
+    case kQKInterfaceFunctionClickChunk:
+    case kQKInterfaceFunctionClickText:
+    case kQKInterfaceFunctionMouseChunk:
+    case kQKInterfaceFunctionMouseText:
+        ok = field->locateMouseChar(false, true,
+                                    function == kQKInterfaceFunctionClickChunk || function == kQKInterfaceFunctionClickText,
+                                    true, false, start, end);
+        break;
+    case kQKInterfaceFunctionClickLine:
+    case kQKInterfaceFunctionMouseLine:
+        ok = field->locateMouseChar(true, false, function == kQKInterfaceFunctionClickLine, true, false, start, end);
+        break;
+    case kQKInterfaceFunctionFoundChunk:
+    case kQKInterfaceFunctionFoundText: ok = field->getFoundRange(false, false, start, end); break;
+    case kQKInterfaceFunctionFoundLine: ok = field->getFoundRange(true, false, start, end); break;
+    case kQKInterfaceFunctionSelectedChunk:
+    case kQKInterfaceFunctionSelectedText: ok = field->getSelectedRange(false, start, end, false, false); break;
+    case kQKInterfaceFunctionSelectedLine: ok = field->getSelectedRange(true, start, end, false, false); break;
+    default: break;
     }
-    r_start = uint32_t(start);
-    r_end = uint32_t(end);
-    return true;
+    r_start = uint32_t(start < 0 ? 0 : start);
+    r_end = uint32_t(end < start ? start : end);
+    return ok;
 }
 
 void QKInterfaceMarkFunctionText(QKExecutionContext &ctx, QKObjectPart field, int32_t function,

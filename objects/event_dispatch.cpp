@@ -15,6 +15,7 @@
 #include "stacks/card.h"
 #include "stacks/dispatcher.h"
 #include "stacks/stack.h"
+#include "text/field/field.h"
 
 #include <cstdlib>
 
@@ -223,9 +224,28 @@ void Key(const QKEvent &event) {
     QKValueRelease(text);
 }
 
-void TextInput(const QKEvent &) {
-    // Minimal form (fields): there is no field control to hold the keyboard focus, so no
-    // composition is started, stopped, placed or typed into; the record is dropped.
+// Text from an input method for the focused field: a composition in progress replaces
+// the composed text, a commit ends the composition and is typed.
+void TextInput(const QKEvent &event) {
+    QKField *field = QKField::editFocusedField();
+    if (field == nullptr)
+        return;
+    QKStringRef text = kQKEmptyString;
+    if (event.text_input.count != 0) {
+        if (!QKStringCreateWithChars(event.text_input.characters, event.text_input.count, text))
+            return;
+    } else {
+        QKValueRetain(text);
+    }
+    if (event.text_input.composing) {
+        field->startComposition();
+        field->typeText(text, 0);
+        field->setCompositionCursor(int32_t(event.text_input.cursor));
+    } else {
+        field->stopComposition(true, false);
+        field->typeText(text, 0);
+    }
+    QKValueRelease(text);
 }
 
 void Dispatch(QKEvent &event) {

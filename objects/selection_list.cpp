@@ -14,6 +14,8 @@
 #include "stacks/group.h"
 #include "stacks/object_pickle.h"
 #include "stacks/stack.h"
+#include "text/field/field.h"
+#include "text/field/text_state.h"
 #include "util/geometry.h"
 
 #include <new>
@@ -142,8 +144,9 @@ void QKSelectionList::add(QKObject *object, bool send_message) {
                 QKundolist->freeAll();
         }
     }
-    // Minimal form (fields): no field holds the active text selection yet, so there is
-    // none to clear.
+    // Selecting objects takes the text selection away from the active field.
+    if (QKField *field = QKactivefield)
+        field->clearSelection(true, true);
     // One node an object: a second add only repeats the message.
     if (findNode(object) == nullptr) {
         QKSelectionNode *node = new (std::nothrow) QKSelectionNode(object);

@@ -30,6 +30,15 @@ bool QKUndoList::add(QKObject *object, const QKUndoRecord &record) {
     return true;
 }
 
+bool QKUndoList::addFirst(QKObject *object, const QKUndoRecord &record) {
+    QKUndoEntry *entry = new (std::nothrow) QKUndoEntry(object, record);
+    if (entry == nullptr)
+        return false;
+    entry->insertTo(m_head);
+    object->message(QKN_undoChanged, nullptr, true, false, false);
+    return true;
+}
+
 void QKUndoList::freeAll() {
     while (m_head != nullptr) {
         QKUndoEntry *entry = m_head;

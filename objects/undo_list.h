@@ -59,6 +59,9 @@ public:
     // Appends an entry (a copy of the record) and sends "undoChanged" to the object; false
     // (nothing recorded, nothing sent) when memory runs out.
     bool add(QKObject *object, const QKUndoRecord &record);
+    // The same at the front: an edit made of entries whose later ones depend on the earlier
+    // (text offsets) is undone newest first, and redone (the list reversed) oldest first.
+    bool addFirst(QKObject *object, const QKUndoRecord &record);
     // Destroys every entry.
     void freeAll();
     // Destroys the first entry of the object, when there is one; true when there was.

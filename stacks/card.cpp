@@ -15,6 +15,8 @@
 #include "stacks/card_hooks.h"
 #include "stacks/group.h"
 #include "stacks/stack.h"
+#include "text/field/field.h"
+#include "text/field/text_state.h"
 #include "text/model/card_data.h"
 
 #include <cstdio>
@@ -673,7 +675,7 @@ bool QKCard::findText(QKExecutionContext &ctx, uint32_t mode, QKStringRef text, 
     purgeEntries();
     uint16_t fields = 0;
     countControls(kQKObjectTypeField, kQKScopeNone, nullptr, fields, false);
-    bool skipping = from_find_field && QKfoundfield != nullptr;
+    bool skipping = from_find_field && QKtextstate.found != nullptr;
     for (uint32_t n = 0; n < fields; n++) {
         uint32_t countdown = n;
         QKControl *field = nullptr;
@@ -685,7 +687,7 @@ bool QKCard::findText(QKExecutionContext &ctx, uint32_t mode, QKStringRef text, 
         } while (field == nullptr && entry != m_objects);
         if (field == nullptr)
             break;
-        if (skipping && field != QKfoundfield)
+        if (skipping && field != QKtextstate.found)
             continue;
         skipping = false;
         if (InDontSearchGroup(field))

@@ -4,6 +4,7 @@
 #include "objects/object.h"
 #include "objects/selection_list.h"
 #include "objects/undo_list.h"
+#include "text/field/field.h"
 #include "util/geometry.h"
 
 void QKSelectionListRemove(QKObject *object) {
@@ -41,14 +42,15 @@ static bool NoHilite(QKControl *button, uint32_t card_id) {
 static const QKButtonHooks s_no_buttons = {NoFamily, NoHilite};
 const QKButtonHooks *QKbuttonhooks = &s_no_buttons;
 
-static bool FindsNothing(QKControl *field, QKExecutionContext &ctx, uint32_t card_id, uint32_t mode, QKStringRef text,
-                         bool continuing) {
-    return false;
+static bool FieldFindText(QKControl *field, QKExecutionContext &ctx, uint32_t card_id, uint32_t mode, QKStringRef text,
+                          bool continuing) {
+    if (field == nullptr || field->getType() != kQKObjectTypeField)
+        return false;
+    return static_cast<QKField *>(field)->findText(ctx, card_id, mode, text, continuing);
 }
 
 bool (*QKFieldFindTextHook)(QKControl *field, QKExecutionContext &ctx, uint32_t card_id, uint32_t mode, QKStringRef text,
-                            bool continuing) = FindsNothing;
-QKControl *QKfoundfield;
+                            bool continuing) = FieldFindText;
 
 static void NoHiliteState(QKControl *button, bool on) {}
 static bool NotRadio(QKControl *button) {

@@ -2,13 +2,11 @@
 // the card and the group ask of it:
 // - Minimal form (buttons): the family and the hilite on a card come through a table of
 //   hooks that answer 0 and false until the button is built;
-// - Minimal form (find, fields): the find command's search of a field comes through a hook
-//   that finds nothing, and the engine's current find field is kept here;
+// - Minimal form (find): the find command's search of a field comes through a hook, whose
+//   default is the field's own search, until the card walk of the find command is built;
 // - Minimal form (buttons): the default-button look, the style and the hilite setter of a
 //   button come through a second table of hooks that answer "not a radio button" and
 //   change nothing until the button is built;
-// - Minimal form (fields): no field holds the text selection or the clicked text, so a
-//   control that loses the focus has no selection to clear.
 #pragma once
 
 #include "foundation/foundation.h"
@@ -37,10 +35,10 @@ struct QKButtonHooks {
 // Never null; the defaults answer 0 and false.
 extern const QKButtonHooks *QKbuttonhooks;
 
-// Searches a field on a card; true when found.
+// Searches a field on a card; true when found. The field that holds found text is the
+// text state's (text/field/text_state.h).
 extern bool (*QKFieldFindTextHook)(QKControl *field, QKExecutionContext &ctx, uint32_t card_id, uint32_t mode,
                                    QKStringRef text, bool continuing);
-extern QKControl *QKfoundfield;
 
 // What the card's focus and the group's radio family change of buttons.
 struct QKButtonStateHooks {

@@ -29,6 +29,8 @@
 #include "stacks/dispatcher.h"
 #include "stacks/group.h"
 #include "stacks/stack.h"
+#include "text/field/field.h"
+#include "text/field/text_state.h"
 
 namespace {
 
@@ -100,11 +102,14 @@ void GainFocus(QKControl *control) {
         control->keyFocus();
 }
 
-// Minimal form (fields): no field is the focused field, so there is no text selection to
-// clear before the control hears that it lost the focus.
+// Leaving the engine's focused field also clears its text selection, except in a list.
 void LoseFocus(QKControl *control) {
-    if (control != nullptr)
-        control->keyUnfocus();
+    if (control == nullptr)
+        return;
+    control->keyUnfocus();
+    QKField *field = QKactivefield;
+    if (field != nullptr && static_cast<QKControl *>(field) == control && !field->getFlag(kQKFieldFlagListBehavior))
+        field->clearSelection(false, true);
 }
 
 // The messages that the card's scan and its own sends carry on.
@@ -488,12 +493,13 @@ void QKCard::mouseDrag() {
 // ---------------------------------------------------------------------------------------
 // Clicks.
 
-// Minimal form (fields): there is no clicked field to clear before a press.
 bool QKCard::mouseDown(uint16_t button) {
     if (getStateBits(kQKObjectStateMenuOpen))
         return QKObject::mouseDown(button);
     QKTooltipCloseTip();
     m_button_held = true;
+    // A press forgets the last click's field; a field under the pointer takes the role again.
+    QKtextstate.clicked = nullptr;
     QKStack *stack = getStack();
     uint32_t tool = stack != nullptr ? stack->getTool() : QKtool;
     if (m_mouse_entry == nullptr) {

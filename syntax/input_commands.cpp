@@ -6,6 +6,7 @@
 #include "exec/interface_input.h"
 #include "exec/interface_navigation.h"
 #include "exec/interface_object_commands.h"
+#include "exec/interface_objects.h"
 #include "exec/secure_mode.h"
 #include "exec/text_module.h"
 #include "objects/engine_utilities.h"
@@ -203,11 +204,28 @@ void QKSelect::exec(QKExecutionContext &ctx) {
     if (!ResolveObject(ctx, chunks, kQKExecErrorSelectObject, object, part))
         return;
     if (chunks->hasTextPart() || preposition != 3) {
-        // Minimal form (fields): a field keeps no selected range yet, so the marked range is
-        // not read; the object is checked and handed on with an empty range.
-        if (object->getType() == kQKObjectTypeField)
-            QKInterfaceExecSelectTextOfField(ctx, preposition, object, 0, 0);
-        else if (object->getType() == kQKObjectTypeButton)
+        if (object->getType() == kQKObjectTypeField) {
+            // The field's text marked by the chunk's levels: the offsets are the field's.
+            uint32_t start = 0, end = 0;
+            if (chunks->hasTextPart()) {
+                QKTextChunkRange range = {nullptr, 0, 0, 0};
+                QKInterfaceFetchContainerText(ctx, QKObjectPart{object, part}, range);
+                bool marked = range.text != nullptr && !QKExecutionStatusIsFailure(ctx.status) &&
+                              chunks->markText(ctx, false, false, range);
+                QKValueRelease(range.text);
+                if (!marked) {
+                    ctx.legacyThrow(kQKExecErrorSelectObject);
+                    return;
+                }
+                start = range.start, end = range.end;
+            } else {
+                QKTextChunkRange range = {nullptr, 0, 0, 0};
+                QKInterfaceFetchContainerText(ctx, QKObjectPart{object, part}, range);
+                end = range.text != nullptr ? QKStringGetLength(static_cast<QKStringRef>(range.text)) : 0;
+                QKValueRelease(range.text);
+            }
+            QKInterfaceExecSelectTextOfField(ctx, preposition, object, start, end);
+        } else if (object->getType() == kQKObjectTypeButton)
             QKInterfaceExecSelectTextOfButton(ctx, preposition, object, 0);
         else
             ctx.legacyThrow(kQKExecErrorSelectNotText);

@@ -1,5 +1,6 @@
 // The field's data, construction and the geometry answers of the paragraph layer.
 #include "text/field/field.h"
+#include "text/field/text_state.h"
 
 #include "controls/scrollbar.h"
 #include "graphics/drawing_context.h"
@@ -40,6 +41,8 @@ QKField::QKField()
 QKField::~QKField() {
     while (getOpenCount() != 0)
         close();
+    // A closed field can still hold found text (a search of a card not shown).
+    QKFieldTextStateForget(this);
     QKCardDataFreeAll(m_card_data);
     // The scroll memory's records hold numbers only.
     QKCardDataFreeAll(m_scroll_memory);

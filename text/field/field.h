@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+class QKBlock;
 class QKCardData;
 class QKExecutionContext;
 class QKParagraph;
@@ -282,6 +283,8 @@ public:
     int32_t getParagraphY(QKParagraph *paragraph) const;
     // Grapheme clusters (the engine locale) between two unit offsets; each break is one.
     int32_t countCharsInRange(uint32_t card_id, int32_t start, int32_t end);
+    // The same over a ring of paragraphs.
+    static int32_t countRingChars(QKParagraph *ring, int32_t start, int32_t end);
     void unitsToChars(uint32_t card_id, int32_t &x_start, int32_t &x_end);
     // Characters first..last (1-based is the caller's) counted from the paragraph holding
     // x_start become units: x_start is the unit offset of the first, r_end after the last.
@@ -336,15 +339,180 @@ public:
     bool getFoundChunk(QKStringRef &r_text);
     bool getFoundLine(QKStringRef &r_text);
     bool getFoundLoc(QKStringRef &r_text);
+    // Empty when the field is not the focused field.
+    bool getSelectedChunk(QKStringRef &r_text);
+    bool getSelectedLine(QKStringRef &r_text);
+    bool getSelectedLoc(QKStringRef &r_text);
     // The field's number among the fields of its card, and whether chunks name it "card
     // field" (owned by a card in a stack with HyperCard addressing).
     uint32_t getChunkNumber(bool &r_card_field);
 
     // ---- Drawing and scrolling.
+    void draw(QKDrawingContext &context, const QKRectangle &dirty) override;
+    // The inside (background, ruled lines, paragraphs, grids, caret) and the scrollbars.
+    void drawText(QKDrawingContext &context, const QKRectangle &dirty);
+    // The caret's two lines, or a list's focus frame.
+    void drawCaret(QKDrawingContext &context, const QKRectangle &dirty);
+    // True when the offset did not change; otherwise the field redraws (when asked) and
+    // sends "scrollbarDrag" with the new offset.
+    bool hScroll(int32_t delta, bool redraw) override;
+    bool vScroll(int32_t delta, bool redraw) override;
+    void readScrollbars() override;
+    void setScrollbarGeometry() override;
+    void resetScrollbars(bool thumb_only) override;
+    // The wheel (49-52), top (53), page up (54), bottom (55) and page down (56).
+    void scrollAction(int32_t action);
+    // The area both scrolls measure against; the vertical one adjusts it for focus frames
+    // and themes.
+    QKRectangle getScrollArea(bool vertical) const;
+    // Makes or drops the embedded bars to match the flags given, then places them.
+    void setEmbeddedScrollbars(bool horizontal, bool vertical);
 
     // ---- Mouse, selection, caret and find.
+    void keyFocus() override;
+    void keyUnfocus() override;
+    bool mouseMove(int16_t x, int16_t y) override;
+    void mouseUnfocus() override;
+    void mouseDrag() override;
+    bool mouseDown(uint16_t button) override;
+    bool mouseUp(uint16_t button) override;
+    bool mouseDoubleDown(uint16_t button) override;
+    bool mouseDoubleUp(uint16_t button) override;
+    // "internal" blinks the caret, "internal2" extends a selection toward the pointer.
+    void timer(QKNameRef name, QKParameter *parameters) override;
+
+    // Selecting the object first takes the text selection away from it.
+    void select() override;
+    // The selection. Offsets are code units unless in_chars is set.
+    void clearSelection(bool unfocus, bool tell_display);
+    bool getSelectedRange(bool line_mode, int32_t &r_start, int32_t &r_end, bool any_field, bool in_chars);
+    void setSelectedRange(int32_t start, int32_t end, bool take_focus, bool show);
+    // One reference; empty when nothing is selected.
+    bool copySelectedText(QKStringRef &r_text);
+    void setHilitedLines(const uint32_t *numbers, uint32_t count, bool redraw);
+    uint32_t firstHilitedLine();
+    // An array the caller frees with QKMemoryDeleteArray.
+    bool getHilitedLineNumbers(uint32_t *&r_numbers, uint32_t &r_count);
+    void trackMenuHilite(int16_t x, int16_t y);
+    void startMouseSelection(int16_t x, int16_t y, bool multi_click);
+    // False when the selection ended (a list line toggled off).
+    bool selectToPoint(int16_t x, int16_t y);
+    void extendSelectionToPoint(int16_t x, int16_t y);
+    void endMouseSelection();
+
+    // The caret.
+    void placeCaret(bool scroll_into_view, bool remember_x);
+    void removeCaret();
+    void showDropCaret();
+    void updateMouseCursor();
+    // Whether this field draws the caret now.
+    bool drawsCaret() const;
+
+    // Find. Mode 1 normal, 2 whole, 3 word, 4 characters, 5 string.
+    bool findText(QKExecutionContext &ctx, uint32_t card_id, uint32_t mode, QKStringRef text, bool mark);
+    void clearFound();
+    void scrollToFound();
+    bool getFoundRange(bool whole_line, bool with_break, int32_t &r_start, int32_t &r_end);
+
+    // Links and the middle button.
+    bool findLinkAtClick(QKRectangle &r_rect, QKBlock *&r_first, QKBlock *&r_last);
+    void insertTextAtClick(QKStringRef text);
+
+    // Walks and steps shared by the drawing, the mouse, the selection and the text functions.
+    // The paragraph holding an offset of the current text (the offset made relative to it;
+    // past the end, the last paragraph and its length) and its 1-based number.
+    QKParagraph *paragraphAtOffset(int32_t &x_offset, uint32_t *r_number = nullptr) const;
+    int32_t offsetOfParagraph(const QKParagraph *paragraph) const;
+    void redrawParagraphBand(int32_t text_y, int32_t height);
+    bool isList() const { return getFlag(kQKFieldFlagListBehavior); }
+    bool sendButtonMessage(QKNameRef name, uint16_t button);
+    // After an offset changed: the caret, the redraw, the change mark and "scrollbarDrag".
+    void scrolled(bool redraw, int32_t offset);
+    void moveTopParagraph();
+    void forgetPressedLink();
+    // The text of the click range (one reference).
+    void clickRangeText(QKStringRef &r_text);
+    bool selectionPasteboardText(QKStringRef &r_text);
+    // Inserts at the caret of the focus paragraph, without undo and without "textChanged".
+    void insertAtFocus(QKStringRef text);
+    // The offset of the paragraph at a text y.
+    int32_t offsetAtTextY(int32_t y) const;
+    // Ruled lines, paragraphs, grids and caret, clipped to the working rectangle.
+    void drawTextInside(QKDrawingContext &context, const QKRectangle &text_rect, const QKRectangle &clip);
 
     // ---- Keyboard editing, undo and composition.
+    // Offsets here are code units in the field's text (each paragraph's length plus one).
+
+    // What an undo record of kinds 4-7 keeps of a text edit; the record owns it (its
+    // `owned`), and with it the paragraphs.
+    struct EditRecord {
+        int32_t start;   // where the edit happened (moved text: where it was inserted)
+        int32_t second;  // moved text: where it was removed
+        bool line_break; // kind 4: a single line break was deleted
+        int32_t length;  // typed, pasted or moved length
+        QKParagraph *paragraphs; // deleted or replaced text, or none
+    };
+    // The input-method composition, one for the process; it belongs to the focused field.
+    struct Composition {
+        bool composing;
+        int32_t start, length; // offsets of the composed text
+        int32_t cursor;        // inside the composition, from its start
+    };
+    static Composition &composition();
+
+    // The ten steps of a key; true when the field used it.
+    bool keyDown(QKStringRef key_text, uint32_t key_code) override;
+    // Kinds 4 to 7; others go to the control.
+    void undo(QKUndoRecord *record) override;
+    void typeText(QKStringRef key_text, uint32_t key_code);
+    void deleteChars(int32_t action);
+    void insertReturn(int32_t action);
+    void tabKey(QKStringRef key_text);
+    void moveCaret(int32_t action);
+    void centreCaretLine();
+    void focusNextControl(int32_t action);
+    void relayoutFocusParagraph(bool lay_out, bool full, bool redraw);
+    void joinFocusWithNext();
+    // Deletes the selected text with a kind 4 record; nothing without a selection unless
+    // forced.
+    void deleteSelection(bool force);
+    void cutSelection();
+    void copySelection();
+    void cutRange(uint32_t card_id, int32_t start, int32_t end);
+    void copyRange(uint32_t card_id, int32_t start, int32_t end);
+    // Takes a ring of paragraphs at the selection (kind 6 record); deletes the ring when asked.
+    void pasteParagraphs(QKParagraph *paragraphs, bool delete_afterwards);
+    // The drop of a drag (kind 7 record); always deletes the ring.
+    void replaceSelectionWithParagraphs(QKParagraph *paragraphs, int32_t drop_offset);
+    // Adds a kind 4 record with the range's text and removes it, keeping the undo list.
+    void deleteRangeWithUndo(int32_t start, int32_t end);
+    void startComposition();
+    void setCompositionCursor(int32_t offset);
+    // offset -1: the composition cursor. False when not composing or beyond the composition.
+    bool getCompositionRect(QKRectangle &r_rect, int32_t offset);
+    void removeCompositionText();
+    void stopComposition(bool remove_text, bool tell_platform);
+
+    // The editing support over paragraphs (field_undo.cpp).
+    // The offset of a paragraph's first unit and of the focus caret.
+    int32_t editParagraphOffset(const QKParagraph *paragraph) const;
+    int32_t editCaretOffset() const;
+    // The selected range (start == end: the caret; false without a focus paragraph).
+    bool editGetSelection(int32_t &r_start, int32_t &r_end) const;
+    // Copies of the paragraphs covering a range, cut to it; none for an empty range.
+    QKParagraph *editCopyRange(int32_t start, int32_t end) const;
+    // Removes a range; the focus paragraph holds the caret at its start afterwards.
+    void editRemoveRange(int32_t start, int32_t end);
+    // Inserts copies of a ring at an offset; answers their length (lengths + 1, less 1).
+    int32_t editInsertParagraphs(int32_t offset, const QKParagraph *paragraphs);
+    // Selects a range (the caret at its end) without taking the focus.
+    void editSelectRange(int32_t start, int32_t end);
+    // Lays every paragraph out again and recomputes the text height and formatted width.
+    void editRelayoutAll();
+    // The plain text of the current paragraphs, breaks as line feeds (tests and the fuzzer).
+    bool editCopyText(QKStringRef &r_text) const;
+    // The open field that holds the keyboard focus, or none.
+    static QKField *editFocusedField();
 
 private:
     QKCardData *m_card_data = nullptr;
@@ -394,10 +562,31 @@ private:
     // Every paragraph's selection dropped and the multi-paragraph selection forgotten.
     void dropSelectionMarks();
     void replaceAnchor(QKParagraph *gone, QKParagraph *keeper);
+    QKParagraph *deleteRangeOfRing(QKParagraph *ring, int32_t start, int32_t end, int32_t &r_offset,
+                                   bool &r_structure);
     bool sortPlainText(QKExecutionContext &ctx, uint32_t card_id, bool by_items, uint32_t direction,
                        uint32_t sort_type, QKExpression *key);
 
     // ---- Drawing, scrolling, mouse and selection state.
 
     // ---- Editing state.
+    // Adds a kind 4-7 record owning the edit (the paragraphs are freed with it when it
+    // cannot be added); the list is emptied first unless keep is set.
+    bool addEditRecord(uint32_t kind, const EditRecord &edit, bool keep);
+    // The first entry's edit when it is this field's and of the kind, else none.
+    EditRecord *firstEditRecord(uint32_t kind) const;
+    // The y (text coordinates) of a paragraph from the first one.
+    int32_t editParagraphY(const QKParagraph *paragraph) const;
+    void editMoveVertically(int32_t action);
+    void moveListFocus(int32_t action);
+    bool editRefuseLocked(uint8_t action) const;
+    bool runAction(uint8_t action, QKStringRef key_text, uint32_t key_code);
+    // The caret, "textChanged" and the height of a paragraph as editing asks for them.
+    void editPlaceCaret(bool scroll);
+    void editRemoveCaret();
+    void editTextChanged();
+    uint16_t editParagraphHeight(const QKParagraph *paragraph) const;
+    // The focus paragraph's height before an edit, for relayoutFocusParagraph (-1: unknown).
+    void editNoteFocusHeight();
+    int32_t m_edit_height_before = -1;
 };

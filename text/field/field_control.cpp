@@ -6,6 +6,7 @@
 // background field on the next card) keeps the first card's paragraphs as the previous ones
 // until the matching close hands them back, so that every paragraph has exactly one holder.
 #include "text/field/field.h"
+#include "text/field/text_state.h"
 
 #include "controls/scrollbar.h"
 #include "script/execution_context.h"
@@ -206,9 +207,9 @@ void QKField::open() {
         m_previous_card_data = m_card_data;
         if (getFlag(kQKFieldFlagVScrollbar) && m_card_data != nullptr)
             RememberScroll(*this, m_scroll_memory, m_card_data->getId(), m_vscroll);
-        if (QKfoundfield == this) {
+        if (QKtextstate.found == this) {
             m_found_start = m_found_length = 0;
-            QKfoundfield = nullptr;
+            QKtextstate.found = nullptr;
         }
     }
     QKCardData *record = getCardDataRecord(m_card_data, getCurrentCardId(), true);
@@ -257,10 +258,9 @@ void QKField::close() {
     } else {
         if (getStateBits(kQKFieldStateIBeam))
             setState(false, kQKFieldStateIBeam);
-        if (QKfoundfield == this) {
-            m_found_start = m_found_length = 0;
-            QKfoundfield = nullptr;
-        }
+        // No longer the clicked, focused, caret or found field.
+        m_found_start = m_found_length = 0;
+        QKFieldTextStateForget(this);
         if (m_paragraphs != nullptr) {
             closeParagraphs(m_paragraphs);
             if (m_card_data != nullptr)

@@ -10,6 +10,7 @@
 #include "runtime/predefined_names.h"
 #include "objects/message_path.h"
 #include "objects/object_list.h"
+#include "objects/undo_list.h"
 #include "script/error_list.h"
 #include "script/variable.h"
 
@@ -97,11 +98,15 @@ bool QKToolEngineSetUp(const char *program, QKFileHandle *out, QKFileHandle *err
         return false;
     QKdispatcher = new QKDispatcher;
     QKdisplay = new QKDisplay;
-    // The open-stack, recent-card and pushed-card lists, as the engine's open makes them.
+    // The open-stack, recent-card and pushed-card lists and the undo list, as the engine's
+    // open makes them.
+    QKundolist = new QKUndoList;
     return QKdispatcher != nullptr && QKdisplay != nullptr && QKObjectListsCreate();
 }
 
 void QKToolEngineTearDown() {
+    delete QKundolist;
+    QKundolist = nullptr;
     delete QKdispatcher;
     QKdispatcher = nullptr;
     QKInterfaceTemplatesDestroy();

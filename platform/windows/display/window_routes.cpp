@@ -208,12 +208,33 @@ bool QKWindowsRoutes::getDefaultStackCantAbort() { return false; }
 QKStack *QKWindowsRoutes::getTraceStack() { return nullptr; }
 HWND QKWindowsRoutes::getDebuggerWindow() { return nullptr; }
 
-bool QKWindowsRoutes::hasFocusedField() { return false; }
-void QKWindowsRoutes::fieldSetCompositionCursor(uint32_t offset) {}
-void QKWindowsRoutes::fieldStartComposition() {}
-void QKWindowsRoutes::fieldStopComposition() {}
-void QKWindowsRoutes::fieldTypeText(QKStringRef text) {}
-QKRectangle QKWindowsRoutes::fieldGetCompositionRect() { return QKRectangle{0, 0, 0, 0}; }
+// The field routes: each reaches the focused field, the composition's owner.
+#include "text/field/field.h"
+
+bool QKWindowsRoutes::hasFocusedField() { return QKField::editFocusedField() != nullptr; }
+void QKWindowsRoutes::fieldSetCompositionCursor(uint32_t offset) {
+    if (QKField *field = QKField::editFocusedField())
+        field->setCompositionCursor(int32_t(offset));
+}
+void QKWindowsRoutes::fieldStartComposition() {
+    if (QKField *field = QKField::editFocusedField())
+        field->startComposition();
+}
+// The composition ends with its text removed: the result string is typed after it.
+void QKWindowsRoutes::fieldStopComposition() {
+    if (QKField *field = QKField::editFocusedField())
+        field->stopComposition(true, false);
+}
+void QKWindowsRoutes::fieldTypeText(QKStringRef text) {
+    if (QKField *field = QKField::editFocusedField())
+        field->typeText(text, 0);
+}
+QKRectangle QKWindowsRoutes::fieldGetCompositionRect() {
+    QKRectangle rect = {0, 0, 0, 0};
+    if (QKField *field = QKField::editFocusedField())
+        field->getCompositionRect(rect, -1);
+    return rect;
+}
 bool QKWindowsRoutes::playerNotify(uint32_t device) { return false; }
 void QKWindowsRoutes::socketNotify(uintptr_t socket, uint16_t event, uint16_t error) {}
 uint32_t QKWindowsRoutes::getThemeKind() {

@@ -17,6 +17,7 @@
 #include "script/error_list.h"
 #include "stacks/card.h"
 #include "stacks/card_hooks.h"
+#include "text/field/text_state.h"
 #include "stacks/group.h"
 #include "stacks/stack.h"
 #include "text/model/card_data.h"
@@ -754,10 +755,11 @@ TEST_F(Cards, FindTextSearchesTheFieldsInNumberOrder) {
     EXPECT_TRUE(card->findText(ctx, 0, nullptr, false, false));
     EXPECT_EQ(s_searched, (std::vector<std::string>{"F1", "F2", "Hit"})) << "the field in a dontSearch group is passed over";
     s_searched.clear();
-    QKfoundfield = f2;
+    // The walk only compares the found field with the fields it meets.
+    QKtextstate.found = reinterpret_cast<QKField *>(f2);
     EXPECT_TRUE(card->findText(ctx, 0, nullptr, true, true));
     EXPECT_EQ(s_searched, (std::vector<std::string>{"F2", "Hit"})) << "from the find field on";
-    QKfoundfield = nullptr;
+    QKtextstate.found = nullptr;
     card->setFlag(true, kQKCardFlagDontSearch);
     s_searched.clear();
     EXPECT_FALSE(card->findText(ctx, 0, nullptr, false, false));

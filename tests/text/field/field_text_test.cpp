@@ -9,6 +9,9 @@
 #include "stacks/stack.h"
 #include "text/field/field_export.h"
 #include "text/model/card_data.h"
+#include "text/model/line.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +28,7 @@ protected:
         card->setId(1001);
         stack->addCard(card);
         stack->setCurrentCard(card);
+        field->setId(1002);
         stack->appendControl(field);
         card->addControl(field);
         field->setParent(card);
@@ -93,6 +97,26 @@ TEST_F(FieldText, SetTextCutsParagraphsAtLineFeedsOrAtPairsWhenJoining) {
         EXPECT_EQ(Paragraphs(), c.paragraphs);
         EXPECT_EQ(Plain(), c.plain);
     }
+}
+
+// The selection's chunk strings: characters for the chunk, units for the line; empty for a
+// field that is not the focused field.
+TEST_F(FieldText, TheSelectedChunkAndLineOfTheFocusedField) {
+    Set("abcdef\nline two\nthree");
+    QKStringRef s = nullptr;
+    ASSERT_TRUE(field->getSelectedChunk(s));
+    EXPECT_EQ(Text(s), "") << "not the focused field";
+    QKValueRelease(s);
+    field->open();
+    field->setSelectedRange(3, 3, false, false);
+    ASSERT_TRUE(field->getSelectedChunk(s));
+    EXPECT_EQ(Text(s), "char 4 to 3 of field 1") << "a caret after the third character";
+    QKValueRelease(s);
+    field->setSelectedRange(0, 21, false, false);
+    ASSERT_TRUE(field->getSelectedLine(s));
+    EXPECT_EQ(Text(s), "line 1 to 3 of field 1");
+    QKValueRelease(s);
+    field->clearSelection(true, false);
 }
 
 // Every replacement is checked against the same splice of a plain string, on a closed and
@@ -222,6 +246,102 @@ TEST_F(FieldText, ListPrefixesAndRangesOfThePlainExport) {
     log.clear();
     field->exportParagraphs(kQKExportParagraphs | kQKExportRuns, field->getParagraphs(0), 0, 0, LogEvents, &log);
     EXPECT_EQ(log, "") << "without attributes: no events";
+}
+
+// A ring of paragraphs put into a range: the first joins the text before the range, the
+// last the text after it; the whole-text form replaces everything.
+TEST_F(FieldText, ParagraphsReplaceARangeOrTheWholeTextAndInsertAtTheCaret) {
+    auto ring = [&](std::initializer_list<const char *> texts) {
+        QKParagraph *head = nullptr;
+        for (const char *t : texts) {
+            QKParagraph *p = new QKParagraph(field);
+            QKStringRef s = Str(t);
+            p->setText(s);
+            QKValueRelease(s);
+            p->appendTo(head);
+        }
+        return head;
+    };
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open" : "closed");
+        Set("abc\ndef");
+        if (open)
+            field->open();
+        field->setParagraphsOfRange(ring({"X", "Y"}), 0, 1, 5, false);
+        EXPECT_EQ(Plain(), "aX\nYef");
+        field->setParagraphs(ring({"whole", "new"}), 0, false);
+        EXPECT_EQ(Plain(), "whole\nnew");
+        if (open) {
+            // At the caret of the focus paragraph: after "wh".
+            field->getParagraphs(0)->setCaret(2);
+            QKParagraph *pasted = ring({"1", "2"});
+            field->insertParagraphs(pasted);
+            EXPECT_EQ(Plain(), "wh1\n2ole\nnew");
+            EXPECT_TRUE(field->getStateBits(kQKFieldStateChanged));
+            while (pasted != nullptr) {
+                QKParagraph *p = pasted;
+                p->remove(pasted);
+                delete p;
+            }
+            field->close();
+        }
+    }
+}
+
+// Flagged runs as 1-based inclusive characters of the field's text: a run over two blocks
+// is one pair; the grapheme before it counts once.
+TEST_F(FieldText, FlaggedRunsAreCharacterRangesOfTheFieldsText) {
+    QKStringRef s = Str16(u"e\u0301y\nabcdef");
+    field->setText(0, s, false);
+    QKValueRelease(s);
+    QKParagraph *ring = field->getParagraphs(0), *p = ring->nextParagraph();
+    p->ensureBlocks();
+    QKBlock *plain = p->getBlocks();
+    QKBlock *flagged = plain->split(2);
+    ASSERT_NE(flagged, nullptr);
+    QKBlock *more = flagged->split(4);
+    ASSERT_NE(more, nullptr);
+    more->split(5);
+    flagged->setFlagged(true);
+    more->setFlagged(true);
+    QKIntPairArray ranges = {nullptr, 0};
+    ASSERT_TRUE(p->getFlaggedRanges(ring, 4, 0, 6, ranges));
+    ASSERT_EQ(ranges.count, 1u);
+    EXPECT_EQ(ranges.pairs[0].first, 6) << "two characters and a break before the paragraph, then \"ab\"";
+    EXPECT_EQ(ranges.pairs[0].second, 8);
+    QKIntPairArrayFree(ranges);
+}
+
+// The formatted export puts a line feed at every soft break of the laid-out text: taken out
+// again they leave the plain text, and there is one for each line after a paragraph's first.
+TEST_F(FieldText, TheFormattedTextBreaksWhereTheLinesWrap) {
+    field->setRect({0, 0, 70, 400});
+    Set("alpha beta gamma delta epsilon zeta\neta theta iota kappa");
+    field->open();
+    int wraps = 0;
+    QKParagraph *ring = field->getParagraphs(0), *p = ring;
+    do {
+        QKLine *first = p->getLines(), *line = first;
+        do {
+            wraps += line != first;
+            line = line->nextLine();
+        } while (line != first);
+        p = p->nextParagraph();
+    } while (p != ring);
+    ASSERT_GT(wraps, 2) << "the narrow field wraps";
+    QKStringRef s = nullptr;
+    ASSERT_TRUE(field->exportFormattedText(0, 0, kQKFieldTextEnd, s));
+    std::string formatted = Text(s), plain = Plain();
+    QKValueRelease(s);
+    EXPECT_EQ(std::count(formatted.begin(), formatted.end(), '\n'), std::count(plain.begin(), plain.end(), '\n') + wraps);
+    std::string joined;
+    size_t at = 0;
+    for (char c : formatted)
+        if (c != '\n' || plain[at] == '\n') {
+            joined += c;
+            at++;
+        }
+    EXPECT_EQ(joined, plain);
 }
 
 // The sorter reverses; the hooks below change the field as a key handler could.
