@@ -495,7 +495,7 @@ bool QKField::selectToPoint(int16_t x, int16_t y) {
     int32_t ty = int32_t(y) - getBorderWidth() - rect.y + 6;
     bool list = isList();
     int32_t old_y = m_focus_y;
-    int32_t answer = 0;
+    int32_t answer = 0, stuck = 0;
     for (;;) {
         QKParagraph *p = m_focus_paragraph;
         bool is_first = p == m_paragraphs, is_last = p->nextParagraph() == m_paragraphs;
@@ -503,6 +503,13 @@ bool QKField::selectToPoint(int16_t x, int16_t y) {
                                    answer, is_first, is_last, s.hilite_mode);
         if (answer == 0)
             break;
+        // The first (last) paragraph does not pass the point on upward (downward): it is
+        // asked again with its own answer, which it then takes.
+        if ((answer < 0 && is_first) || (answer > 0 && is_last)) {
+            if (++stuck > 2)
+                break;
+            continue;
+        }
         QKParagraph *next = answer < 0 ? p->prevParagraph() : p->nextParagraph();
         if (list && s.hilite_mode && !(s.extend_mode && getFlag(kQKFieldFlagMultipleHilites)))
             p->setWholeSelected(false);

@@ -218,6 +218,21 @@ TEST_F(FieldMouse, ADoubleClickSelectsAWord) {
     EXPECT_EQ(logging->log.front(), "selectionChanged");
 }
 
+TEST_F(FieldMouse, ADragAboveTheFirstLineOrBelowTheLastStopsAtTheTextsEnds) {
+    setText("abc\ndef");
+    field->setState(true, kQKObjectStateFocused);
+    QKactivefield = field;
+    press(pointAt(2));
+    field->mouseMove(5, -40);
+    int32_t start = 0, end = 0;
+    ASSERT_TRUE(field->getSelectedRange(false, start, end, false, false));
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 2)) << "to the start of the text";
+    field->mouseMove(5, 300);
+    ASSERT_TRUE(field->getSelectedRange(false, start, end, false, false));
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(2, 7)) << "to the end of the text";
+    release(QKPoint{5, 300});
+}
+
 TEST_F(FieldMouse, SelectedRangesInUnitsCharactersAndLines) {
     setText("one\ntwo\nthree\nfour");
     field->setState(true, kQKObjectStateFocused);
