@@ -170,6 +170,17 @@ TEST_F(FieldKeys, ReturnSplitsAtTheCaretAndLeavesNoRecord) {
     EXPECT_EQ(Edit()->start, 4) << "typing after the break is a new record";
 }
 
+TEST_F(FieldKeys, ReturnOnTheLastVisibleLineOfAnAutoTabFieldAddsNoLine) {
+    Open(u"one\ntwo", 7);
+    field->setFlag(true, kQKFieldFlagAutoTab);
+    field->setRect(QKRectangle{0, 0, 1000, 30});
+    EXPECT_TRUE(Key(kQKKeyReturn)) << "the card moves the focus instead (none here)";
+    EXPECT_EQ(TextOf(), u"one\ntwo");
+    field->setRect(QKRectangle{0, 0, 1000, 400});
+    EXPECT_TRUE(Key(kQKKeyReturn));
+    EXPECT_EQ(TextOf(), u"one\ntwo\n") << "with room below, a new line";
+}
+
 TEST_F(FieldKeys, UndoKeysOfTheStandardTable) {
     struct Case {
         uint32_t key, modifiers;
