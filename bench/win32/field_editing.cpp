@@ -1,6 +1,6 @@
 // Typing into a field: one character typed into a 200-character paragraph in the middle of
 // a 1 MB field (5,000 paragraphs, "Tahoma" 12, wrapped at 400 pixels) through keyDown, and
-// the field's dirty band drawn into an offscreen graphics context. Each typed character is
+// the dirtied paragraph drawn into an offscreen graphics context. Each typed character is
 // taken out again by Backspace outside the timing.
 //
 //   against Wine's EDIT control (ES_MULTILINE, same font, width and text, the caret placed
@@ -106,12 +106,12 @@ struct Field {
         return field->getFont() == g_font;
     }
     void place(int32_t offset) { field->editSelectRange(offset, offset); }
-    // The band the last edit dirtied, drawn.
+    // The band the last edit dirtied: the focus paragraph, drawn at the context's top (the
+    // field's own scrolling and clipping are left out, so that both fields draw the same).
     void drawBand() {
-        QKRectangle band = field->getTextRect();
-        band.y = int16_t(field->getTextOriginY() + field->getFocusY());
-        band.height = 40;
-        field->draw(*g_context, band);
+        QKParagraph *paragraph = field->getFocusParagraph();
+        uint16_t height = paragraph->getHeight(field->getFixedLineHeight());
+        paragraph->draw(g_context, 0, 0, field->getFixedLineHeight(), 0, 0, 0, 0, 0, 0, kWidth, height, 0);
     }
     void destroy() {
         QKundolist->freeAll();
