@@ -286,6 +286,24 @@ TEST_F(FieldKeys, CaretMovesCrossParagraphsAndShiftExtendsTheSelection) {
     EXPECT_EQ(TextOf(), u"Zcd") << "from the start down one line takes the first paragraph and its break";
 }
 
+TEST_F(FieldKeys, ArrowsInAListMoveTheHilitedLine) {
+    QKtextarrows = true;
+    Open(u"one\ntwo\nthree", 0);
+    field->setFlag(true, kQKFieldFlagListBehavior);
+    field->setRect(QKRectangle{0, 0, 300, 200});
+    field->editRelayoutAll();
+    const uint32_t first[] = {1};
+    field->setHilitedLines(first, 1, false);
+    ASSERT_EQ(field->firstHilitedLine(), 1u);
+    EXPECT_TRUE(Key(kQKKeyDown));
+    EXPECT_EQ(field->firstHilitedLine(), 2u);
+    EXPECT_TRUE(Key(kQKKeyDown));
+    EXPECT_EQ(field->firstHilitedLine(), 3u);
+    EXPECT_TRUE(Key(kQKKeyUp));
+    EXPECT_EQ(field->firstHilitedLine(), 2u);
+    EXPECT_EQ(TextOf(), u"one\ntwo\nthree");
+}
+
 TEST_F(FieldKeys, ArrowsWithoutTextArrowsGoOnlyToTheKeyMessages) {
     QKtextarrows = false;
     Open(u"abc", 1);
