@@ -4,7 +4,6 @@
 // These steps wait for their subsystems and do nothing yet:
 // - Minimal form (security): the security library;
 // - Minimal form (pasteboard): the transfer objects;
-// - Minimal form (buttons): the tooltip as a transient stack and the native theme;
 // - Minimal form (controls): the EPS template;
 // - Minimal form (printing): the printer's job settings;
 // - Minimal form (network, externals): at close, the stacks, sockets, open files (the
@@ -17,6 +16,7 @@
 #include <new>
 
 #include "controls/scrollbar.h"
+#include "controls/tooltip.h"
 #include "exec/interface_object_commands.h"
 #include "exec/interface_properties.h"
 #include "exec/secure_mode.h"
@@ -37,6 +37,7 @@
 #include "objects/pattern_list.h"
 #include "objects/script_lists.h"
 #include "objects/selection_list.h"
+#include "objects/theme.h"
 #include "objects/undo_list.h"
 #include "runtime/transfer_data.h"
 #include "platform/services/engine_record.h"
@@ -463,6 +464,8 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKdispatcher = new (std::nothrow) QKDispatcher;
     if (QKdispatcher == nullptr)
         return false;
+    // The tooltip, a transient stack of the dispatcher (a failed allocation leaves none).
+    QKTooltipCreate();
     // The provider in use (on Windows the display's, installed when the display is made) is
     // refreshed.
     QKResolutionRefresh(&QKResolutionGetProvider());
@@ -484,6 +487,9 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKsystemprintselector = QKdisplay->hasFeature(3);
     // The current and the system printer; resetting its job settings comes with printing.
     QKprinter = QKdisplay->createPrinter();
+
+    // The native theme, when the platform has one and it loads; it sets the look.
+    QKThemeOpen();
 
     QKresult->clear();
     return QKModeStartup(QKdispatcher) == 0;
@@ -516,6 +522,8 @@ int32_t QKEngineClose() {
     QKSelectionListDestroy();
     QKTransferDataReset();
 
+    // The tooltip leaves the dispatcher's transient stacks and goes.
+    QKTooltipDestroy();
     // The stacks waiting for destruction go while the dispatcher can still unlink them.
     if (QKstackstodestroy != nullptr)
         QKstackstodestroy->destroyPending();
@@ -528,6 +536,7 @@ int32_t QKEngineClose() {
     // The scrollbar template.
     QKScrollbarDestroyTemplate();
     QKVisualEffectQueueClear();
+    QKThemeClose();
     QKScriptListsPurge();
     QKObjectListsDestroy();
     QKDeletionPoolDestroyRoot();

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "controls/tooltip.h"
 #include "runtime/deferred_actions.h"
 #include "runtime/display.h"
 #include "engine/engine.h"
@@ -124,9 +125,11 @@ void QKEngineMainLoopIteration() {
         QKtracedoneobject = nullptr;
         target->message(QKN_traceDone, nullptr, false, true, false);
     }
-    // Minimal form (buttons): there is no tooltip to close before the stacks go.
-    if (QKstackstodestroy != nullptr && !QKstackstodestroy->isEmpty())
+    // The tip may stand over a stack that goes.
+    if (QKstackstodestroy != nullptr && !QKstackstodestroy->isEmpty()) {
+        QKTooltipCloseTip();
         QKstackstodestroy->destroyPending();
+    }
     QKScriptListsPurge();
     QKdisplay->deliverSignals();
     QKdefaultstack = QKhomestack;

@@ -20,6 +20,7 @@
 #include "stacks/stack.h"
 #include "text/field/field.h"
 #include "text/field/text_state.h"
+#include "text/model/paragraph.h"
 
 #include <algorithm>
 #include <cstring>
@@ -707,11 +708,41 @@ static bool NamesFieldRange(int32_t function) {
     }
 }
 
-// Minimal form (fields): a field locates no character under a point and holds no found or
-// selected range until fields are built, so every function's range in a field is 0..0.
-static bool FieldFunctionRange(QKObject *, int32_t, uint32_t &r_start, uint32_t &r_end) {
-    r_start = r_end = 0;
-    return false;
+// The range a function names in the field: the character, word or line under the click or
+// the pointer, the found text or its line, the selection or its lines.
+static bool FieldFunctionRange(QKObject *object, int32_t function, uint32_t &r_start, uint32_t &r_end) {
+    QKField *field = static_cast<QKField *>(object);
+    int32_t start = 0, end = 0;
+    bool ok = false;
+    switch (function) {
+    case kQKInterfaceFunctionClickCharChunk:
+    case kQKInterfaceFunctionMouseCharChunk:
+        ok = field->locateMouseChar(false, false, function == kQKInterfaceFunctionClickCharChunk, true, false, start,
+                                    end);
+        break;
+    case kQKInterfaceFunctionClickChunk:
+    case kQKInterfaceFunctionClickText:
+    case kQKInterfaceFunctionMouseChunk:
+    case kQKInterfaceFunctionMouseText:
+        ok = field->locateMouseChar(false, true,
+                                    function == kQKInterfaceFunctionClickChunk || function == kQKInterfaceFunctionClickText,
+                                    true, false, start, end);
+        break;
+    case kQKInterfaceFunctionClickLine:
+    case kQKInterfaceFunctionMouseLine:
+        ok = field->locateMouseChar(true, false, function == kQKInterfaceFunctionClickLine, true, false, start, end);
+        break;
+    case kQKInterfaceFunctionFoundChunk:
+    case kQKInterfaceFunctionFoundText: ok = field->getFoundRange(false, false, start, end); break;
+    case kQKInterfaceFunctionFoundLine: ok = field->getFoundRange(true, false, start, end); break;
+    case kQKInterfaceFunctionSelectedChunk:
+    case kQKInterfaceFunctionSelectedText: ok = field->getSelectedRange(false, start, end, false, false); break;
+    case kQKInterfaceFunctionSelectedLine: ok = field->getSelectedRange(true, start, end, false, false); break;
+    default: break;
+    }
+    r_start = uint32_t(start < 0 ? 0 : start);
+    r_end = uint32_t(end < start ? start : end);
+    return ok;
 }
 
 void QKInterfaceMarkFunctionText(QKExecutionContext &ctx, QKObjectPart field, int32_t function,

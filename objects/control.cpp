@@ -23,16 +23,6 @@ int16_t QKgrabx = 0, QKgraby = 0;
 double QKresizeratio = 0.0;
 int16_t QKdefaultmargin = 4;
 
-QKStringRef QKtooltiptip = nullptr;
-uint32_t QKtooltipsetcount = 0;
-
-void QKTooltipSetTip(QKStringRef tip) {
-    QKStringRef old = QKtooltiptip;
-    QKtooltiptip = tip != nullptr ? QKValueRetain(tip) : nullptr;
-    QKValueReleaseAny(old);
-    QKtooltipsetcount++;
-}
-
 // ---------------------------------------------------------------------------------------
 // No bitmap effects.
 

@@ -43,10 +43,7 @@ bool QKBitmapEffectsSetProperty(QKExecutionContext &ctx, QKBitmapEffects *&x_eff
 QKBitmapEffects *QKBitmapEffectsCopy(const QKBitmapEffects *effects);
 void QKBitmapEffectsDestroy(QKBitmapEffects *effects);
 
-// Minimal form (buttons): the tooltip window is not built; setting the tip keeps it (one
-// reference) and counts the calls.
-extern QKStringRef QKtooltiptip;
-extern uint32_t QKtooltipsetcount;
+// The engine's tooltip takes the tip of the control the pointer entered (controls/tooltip.h).
 void QKTooltipSetTip(QKStringRef tip);
 
 // The layer modes a script sets (bits 0-2 of the mode word) and the effective ones (3-5).

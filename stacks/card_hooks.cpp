@@ -31,8 +31,6 @@ void QKUndoListFreeAll() {
         QKundolist->freeAll();
 }
 
-void QKTooltipForgetObject(QKObject *object) {}
-
 static uint16_t NoFamily(QKControl *button) {
     return 0;
 }

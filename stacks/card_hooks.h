@@ -1,12 +1,9 @@
 // What cards and groups need of subsystems that are not built yet, each in the least form
 // the card and the group ask of it:
-// - Minimal form (buttons): the tooltip forgets nothing;
 // - Minimal form (buttons): the family and the hilite on a card come through a table of
 //   hooks that answer 0 and false until the button is built;
 // - Minimal form (find): the find command's search of a field comes through a hook, whose
 //   default is the field's own search, until the card walk of the find command is built;
-// - Minimal form (buttons): the native theme: none; the tooltip window is neither told where
-//   the pointer is nor closed;
 // - Minimal form (buttons): the default-button look, the style and the hilite setter of a
 //   button come through a second table of hooks that answer "not a radio button" and
 //   change nothing until the button is built;
@@ -28,6 +25,7 @@ void QKSelectionListRemove(QKObject *object);
 void QKSelectionListAdd(QKObject *object);
 void QKSelectionListClearSilently();
 void QKUndoListFreeAll();
+// The engine's tooltip forgets the object as its target (controls/tooltip.cpp).
 void QKTooltipForgetObject(QKObject *object);
 
 struct QKButtonHooks {

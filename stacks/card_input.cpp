@@ -11,6 +11,8 @@
 // One rubber band exists for the engine: its anchor is here, its rectangle on the card.
 #include "stacks/card.h"
 
+#include "controls/tooltip.h"
+
 #include "objects/control.h"
 #include "objects/engine_utilities.h"
 #include "objects/object_events.h"
@@ -284,8 +286,8 @@ void QKCard::focusControl(QKControl *control) {
 // ---------------------------------------------------------------------------------------
 // Keys.
 
-// Minimal form (buttons): there is no tooltip window to close before a key.
 bool QKCard::keyDown(QKStringRef key_text, uint32_t key_code) {
+    QKTooltipCloseTip();
     QKStack *stack = getStack();
     QKControl *focused = ControlOf(m_key_focus);
     if (focused != nullptr && stack != nullptr && stack->getTool() == kQKToolBrowse)
@@ -308,10 +310,11 @@ void QKCard::sendPointerMessage(int16_t x, int16_t y) {
     messageWithTwoNumbers(Dragging() ? QKN_dragMove : QKN_mouseMove, x, y);
 }
 
-// Minimal form (buttons): the tooltip window is not told where the pointer is.
 bool QKCard::mouseMove(int16_t x, int16_t y) {
     if (getStateBits(kQKObjectStateMenuOpen))
         return QKObject::mouseMove(x, y);
+    if (!m_button_held)
+        QKTooltipScheduleTip(x, y, this);
     setState(m_button_held || QKRectangleContainsPoint(getRect(), x, y), kQKCardStateMouseWithin);
     if (m_objects == nullptr) {
         sendPointerMessage(x, y);
@@ -386,7 +389,7 @@ restart:
             break;
         entry = entry->prevRef();
     }
-    // Minimal form (buttons): no tooltip window to close.
+    QKTooltipCloseTip();
     sendPointerMessage(x, y);
     return false;
 }
@@ -463,8 +466,8 @@ void QKCard::takeMouseFocus(bool flag) {
         mouse->mouseMove(QKmouseloc.x, QKmouseloc.y);
 }
 
-// Minimal form (buttons): no tooltip window to close.
 void QKCard::mouseUnfocus() {
+    QKTooltipCloseTip();
     setState(false, kQKCardStateMouseWithin);
     if (m_mouse_entry != nullptr && !m_button_held) {
         QKObjectRef *entry = m_mouse_entry;
@@ -490,10 +493,10 @@ void QKCard::mouseDrag() {
 // ---------------------------------------------------------------------------------------
 // Clicks.
 
-// Minimal form (buttons): there is no tooltip window to close before a press.
 bool QKCard::mouseDown(uint16_t button) {
     if (getStateBits(kQKObjectStateMenuOpen))
         return QKObject::mouseDown(button);
+    QKTooltipCloseTip();
     m_button_held = true;
     // A press forgets the last click's field; a field under the pointer takes the role again.
     QKtextstate.clicked = nullptr;
@@ -579,9 +582,9 @@ bool QKCard::clickEmptyCard(uint16_t button, uint32_t tool) {
 
 // A paint tool paints into a new image over the card (none when the card holds an image
 // already); a creation tool starts drawing out a copy of its template.
-// Minimal form (buttons, fields, images, controls): a kind whose template is not made yet
-// (its control has no class: buttons, fields, images, graphics, players ...) makes nothing
-// and answers false.
+// Minimal form (buttons, images, controls): a kind whose template is not made yet (its
+// control has no class: buttons, images, graphics, players ...) makes nothing and answers
+// false.
 bool QKCard::makeControlFromTemplate(uint32_t kind, bool paint, uint16_t button) {
     if (paint && m_objects != nullptr) {
         QKObjectRef *entry = m_objects;

@@ -2,11 +2,11 @@
 // open messages and the modal loop, closing it, its rectangle and the messages that follow
 // the window, iconifying and the window title.
 //
-// Minimal form (buttons): the tooltip has nothing to close.
 // Minimal form (images): the stack's icon image is neither opened nor closed with the
 // window, and the window shape's image does not resolve (images come with their issue).
 #include "stacks/stack.h"
 
+#include "controls/tooltip.h"
 #include "objects/engine_utilities.h"
 #include "objects/object_handle.h"
 #include "runtime/deferred_actions.h"
@@ -541,6 +541,7 @@ void QKStack::setIconicState(bool iconic) {
 void QKStack::iconify() {
     if (isIconic())
         return;
+    QKTooltipCloseTip();
     setIconicState(true);
     if (QKstacks != nullptr)
         QKstacks->top(nullptr);

@@ -1,8 +1,5 @@
 // Card navigation (see stack.h): the card change with its close and open messages, new and
 // removed cards, stepping through the cards and the pointer entering the window.
-//
-// Minimal form (fields): no field holds found text before the fields issue, so a card
-// change has no found-text box to clear.
 #include "stacks/stack.h"
 
 #include "objects/object_list.h"
@@ -10,6 +7,8 @@
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "runtime/screen_lock.h"
+#include "text/field/field.h"
+#include "text/field/text_state.h"
 #include "script/control_structures.h"
 #include "script/error_list.h"
 #include "script/script_state.h"
@@ -63,6 +62,8 @@ bool QKStack::setCard(QKCard *next, bool add_to_recent, bool set_dynamic_path) {
     if (next != old) {
         // Close phase: each message followed by the check that nothing went elsewhere.
         if (old != nullptr) {
+            if (QKField *found = QKtextstate.found)
+                found->clearFound();
             if (QKmousestack == this)
                 old->mouseUnfocus();
             if (getStateBits(kQKStackStateKeyFocus)) {

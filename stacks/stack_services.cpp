@@ -24,6 +24,8 @@
 #include "stacks/dispatcher.h"
 #include "stacks/group.h"
 #include "stacks/object_ref.h"
+#include "text/field/field.h"
+#include "text/field/text_state.h"
 #include "text/fonts/font.h"
 #include "text/text_style.h"
 #include "util/paths.h"
@@ -372,11 +374,20 @@ void QKStack::refreshFonts() {
 // ---------------------------------------------------------------------------------------
 // The keyboard focus.
 
-// Minimal form (fields): no field holds the engine's text focus until fields are built, so
-// the steps that take a field's selection and focus away never apply.
 void QKStack::focusControl(QKControl *control) {
     if (getOpenCount() == 0)
         return;
+    // The field with the text focus gives up its selection for another control; its own
+    // card (of this stack) then loses the focus, or the field gives up the focus itself.
+    QKField *field = QKactivefield;
+    if (field != nullptr && static_cast<QKControl *>(field) != control) {
+        field->clearSelection(false, true);
+        if (field->getStack() == this) {
+            if (m_current_card != nullptr && field->getStateBits(kQKObjectStateFocused))
+                m_current_card->keyUnfocus();
+        } else
+            field->clearSelection(true, true);
+    }
     if (getFlag(kQKObjectFlagVisible) && (getState() & kNoFocusStates) == 0 && QKdisplay != nullptr &&
         m_window != nullptr)
         QKdisplay->setInputFocus(m_window);

@@ -4,6 +4,8 @@
 // attach and undo of moves.
 #include "objects/object_test_support.h"
 
+#include "controls/tooltip.h"
+
 #include "objects/control.h"
 #include "objects/engine_utilities.h"
 #include "runtime/pending_messages.h"
@@ -271,9 +273,11 @@ TEST_F(Controls, EnteringLeavesTheOtherControlAndShowsTheTip) {
     a->setTooltipValue(tip);
     QKValueRelease(tip);
     ScriptDouble::calls.clear();
+    ASSERT_TRUE(QKTooltipCreate());
     a->mouseEnter();
     EXPECT_EQ(QKenteredcontrol, a);
-    EXPECT_EQ(Text(QKtooltiptip), "Hello");
+    EXPECT_EQ(Text(QKtooltip->getText()), "Hello");
+    QKTooltipDestroy();
     EXPECT_EQ(pendingTimers(a, QKN_idle), 1u) << "a mouseWithin handler arms the idle timer";
     b->mouseEnter();
     EXPECT_EQ(ScriptDouble::calls, (std::vector<std::string>{"K.mouseEnter", "K.mouseLeave", "L.mouseEnter"}));

@@ -283,6 +283,8 @@ public:
     int32_t getParagraphY(QKParagraph *paragraph) const;
     // Grapheme clusters (the engine locale) between two unit offsets; each break is one.
     int32_t countCharsInRange(uint32_t card_id, int32_t start, int32_t end);
+    // The same over a ring of paragraphs.
+    static int32_t countRingChars(QKParagraph *ring, int32_t start, int32_t end);
     void unitsToChars(uint32_t card_id, int32_t &x_start, int32_t &x_end);
     // Characters first..last (1-based is the caller's) counted from the paragraph holding
     // x_start become units: x_start is the unit offset of the first, r_end after the last.
@@ -337,6 +339,10 @@ public:
     bool getFoundChunk(QKStringRef &r_text);
     bool getFoundLine(QKStringRef &r_text);
     bool getFoundLoc(QKStringRef &r_text);
+    // Empty when the field is not the focused field.
+    bool getSelectedChunk(QKStringRef &r_text);
+    bool getSelectedLine(QKStringRef &r_text);
+    bool getSelectedLoc(QKStringRef &r_text);
     // The field's number among the fields of its card, and whether chunks name it "card
     // field" (owned by a card in a stack with HyperCard addressing).
     uint32_t getChunkNumber(bool &r_card_field);
@@ -375,6 +381,8 @@ public:
     // "internal" blinks the caret, "internal2" extends a selection toward the pointer.
     void timer(QKNameRef name, QKParameter *parameters) override;
 
+    // Selecting the object first takes the text selection away from it.
+    void select() override;
     // The selection. Offsets are code units unless in_chars is set.
     void clearSelection(bool unfocus, bool tell_display);
     bool getSelectedRange(bool line_mode, int32_t &r_start, int32_t &r_end, bool any_field, bool in_chars);
@@ -420,6 +428,7 @@ public:
     bool sendButtonMessage(QKNameRef name, uint16_t button);
     // After an offset changed: the caret, the redraw, the change mark and "scrollbarDrag".
     void scrolled(bool redraw, int32_t offset);
+    void moveTopParagraph();
     void forgetPressedLink();
     // The text of the click range (one reference).
     void clickRangeText(QKStringRef &r_text);
@@ -555,6 +564,8 @@ private:
     // Every paragraph's selection dropped and the multi-paragraph selection forgotten.
     void dropSelectionMarks();
     void replaceAnchor(QKParagraph *gone, QKParagraph *keeper);
+    QKParagraph *deleteRangeOfRing(QKParagraph *ring, int32_t start, int32_t end, int32_t &r_offset,
+                                   bool &r_structure);
     bool sortPlainText(QKExecutionContext &ctx, uint32_t card_id, bool by_items, uint32_t direction,
                        uint32_t sort_type, QKExpression *key);
 

@@ -28,6 +28,9 @@ int32_t Right(const QKRectangle &r) { return int32_t(r.x) + r.width; }
 int32_t Bottom(const QKRectangle &r) { return int32_t(r.y) + r.height; }
 
 constexpr uint8_t kDotted[2] = {1, 1};
+// The theme's parts of a field frame and a list frame.
+constexpr uint32_t kThemeFieldFrame = 17;
+constexpr uint32_t kThemeListFrame = 40;
 constexpr uint16_t kLineStyleSolid = 0, kLineStyleDashed = 2;
 
 void DrawBar(QKScrollbar *bar, QKDrawingContext &context, const QKRectangle &dirty) {
@@ -80,9 +83,20 @@ void QKField::draw(QKDrawingContext &context, const QKRectangle &dirty_rect) {
             frame.height = uint16_t(frame.height + w - (QKlookandfeel == kLookMotif ? 0 : 1));
         if (getFlag(kQKFieldFlagVScrollbar) && w < frame.width)
             frame.width = uint16_t(frame.width + w - (QKlookandfeel == kLookMotif ? 0 : 1));
-        if (getFlag(kQKObjectFlagThreeD))
-            draw3DBorder(context, frame, 2, border);
-        else
+        if (getFlag(kQKObjectFlagThreeD)) {
+            // The theme's field frame (part 17; 40 for a list when it has one), else the 3-D
+            // border.
+            QKTheme *theme = NativeTheme();
+            bool themed = false;
+            if (theme != nullptr && border == 2 && theme->isSupported(kThemeFieldFrame)) {
+                QKWidgetInfo widget;
+                widget.kind = isList() && theme->isSupported(kThemeListFrame) ? kThemeListFrame : kThemeFieldFrame;
+                widget.state = getMouseState();
+                themed = theme->drawWidget(context, widget, frame);
+            }
+            if (!themed)
+                draw3DBorder(context, frame, 2, border);
+        } else
             drawBorder(context, frame, border);
     }
     context.restore();
@@ -152,10 +166,15 @@ void QKField::drawTextInside(QKDrawingContext &context, const QKRectangle &text_
         found_start = m_found_start;
         found = paragraphAtOffset(found_start);
     }
-    // Minimal form (fields): the input-method composition's range is the keyboard part's
-    // state; until it reaches the drawing, no paragraph is handed a composition to mark.
+    // The input-method composition belongs to the focused field.
     QKParagraph *composition = nullptr;
     int32_t comp_start = 0, comp_length = 0;
+    const Composition &ime = QKField::composition();
+    if (ime.composing && ime.length > 0 && QKactivefield == this) {
+        comp_start = ime.start;
+        comp_length = ime.length;
+        composition = paragraphAtOffset(comp_start);
+    }
 
     bool list = isList();
     int32_t band = list ? text_rect.width : getLayoutWidth();

@@ -11,6 +11,7 @@
 #include "text/model/paragraph.h"
 
 #include <algorithm>
+#include <cstring>
 
 // ---------------------------------------------------------------------------------------
 // List numbering.
@@ -396,8 +397,51 @@ static bool ExportText(QKField &field, QKParagraph *paragraphs, uint32_t flags, 
     return true;
 }
 
+// The whole plain text, as the walker with flags 5 gives it (each paragraph's runs tile its
+// text), copied into one buffer sized once: what a script's chunk of a field reads each time.
+template <typename Unit> static bool CopyRing(QKParagraph *ring, uint32_t total, QKStringRef &r_text) {
+    Unit *units = nullptr;
+    if (!QKMemoryAllocate(size_t(total) * sizeof(Unit) + sizeof(Unit), units))
+        return false;
+    uint32_t at = 0;
+    QKParagraph *p = ring;
+    do {
+        uint32_t length = p->getLength();
+        if constexpr (sizeof(Unit) == 1)
+            std::memcpy(units + at, QKStringGetNativeCharPtr(p->getText()), length);
+        else
+            QKStringGetChars(p->getText(), 0, length, units + at);
+        at += length;
+        p = p->nextParagraph();
+        if (p != ring)
+            units[at++] = Unit('\n');
+    } while (p != ring);
+    units[at] = Unit(0);
+    if constexpr (sizeof(Unit) == 1)
+        return QKStringCreateWithNativeCharsAndRelease(units, at, r_text);
+    else
+        return QKStringCreateWithCharsAndRelease(units, at, r_text);
+}
+
+static bool ExportWholePlainText(QKParagraph *ring, QKStringRef &r_text) {
+    uint64_t total = 0;
+    bool native = true;
+    QKParagraph *p = ring;
+    do {
+        total += p->getLength() + 1;
+        native = native && QKStringIsNative(p->getText());
+        p = p->nextParagraph();
+    } while (p != ring);
+    if (total > 0x7ffffffe)
+        return false;
+    return native ? CopyRing<char>(ring, uint32_t(total), r_text) : CopyRing<char16_t>(ring, uint32_t(total), r_text);
+}
+
 bool QKField::exportPlainText(uint32_t card_id, int32_t start, int32_t end, QKStringRef &r_text) {
-    return ExportText(*this, getParagraphs(card_id), kQKExportPlainText, start, end, r_text);
+    QKParagraph *ring = getParagraphs(card_id);
+    if (ring != nullptr && start == 0 && end == kQKFieldTextEnd)
+        return ExportWholePlainText(ring, r_text);
+    return ExportText(*this, ring, kQKExportPlainText, start, end, r_text);
 }
 
 bool QKField::exportTextOfCard(uint32_t card_id, int32_t start, int32_t end, QKStringRef &r_text) {

@@ -138,8 +138,16 @@ uint32_t QKField::save(QKFileHandle *stream, uint32_t part, bool force_extended)
     if (status == kQKStreamOk && m_card_data != nullptr) {
         QKCardData *record = m_card_data;
         do {
+            // A copy for another card carries the card's text as the data of card 0, which
+            // the reader gives to the card it lands on.
+            uint32_t id = record->getId();
+            bool travels = part != 0 && id == part && !getFlag(kQKFieldFlagSharedText);
+            if (travels)
+                record->setId(0);
             if (!getFlag(kQKFieldFlagSharedText) || record->getId() == 0)
-                status = record->save(stream, kQKCardDataTagField, part);
+                status = record->save(stream, kQKCardDataTagField, travels ? 0 : part);
+            if (travels)
+                record->setId(id);
             record = static_cast<QKCardData *>(record->next());
         } while (status == kQKStreamOk && record != m_card_data);
     }

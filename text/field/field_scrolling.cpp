@@ -14,6 +14,7 @@
 #include "script/property_ids.h"
 #include "text/field/field_view_support.h"
 #include "text/field/text_state.h"
+#include "text/model/paragraph.h"
 
 using namespace qkfieldview;
 
@@ -30,7 +31,7 @@ QKRectangle QKField::getScrollArea(bool vertical) const {
         width += getFlag(kQKFieldFlagVScrollbar) ? 2 : 4;
         height += getFlag(kQKFieldFlagHScrollbar) ? 2 : 4;
         if (vertical && getStateBits(kQKObjectStateFocused) && ShowsFocusBorder(this) &&
-            QKlookandfeel == kLookMacintosh && NativeThemeKind() == 0) {
+            ((QKlookandfeel == kLookMacintosh && NativeThemeKind() == 0) || NativeThemeKind() == kQKThemeKindInsetFocus)) {
             x += 1, y += 1, width -= 2, height -= 2;
         }
     }
@@ -70,8 +71,30 @@ bool QKField::vScroll(int32_t delta, bool redraw) {
     m_top_y -= change;
     m_focus_y -= change;
     m_selection_first_y -= change;
+    moveTopParagraph();
     scrolled(redraw, m_vscroll);
     return false;
+}
+
+// The top paragraph stays the first one that is (partly) visible, so that drawing and hit
+// testing start there rather than at the first paragraph: the walk is as long as the
+// scroll, not as the text above.
+void QKField::moveTopParagraph() {
+    QKParagraph *top = m_top_paragraph;
+    if (top == nullptr || m_paragraphs == nullptr)
+        return;
+    for (;;) {
+        int32_t height = top->getHeight(m_fixed_line_height);
+        if (m_top_y + height > 0 || top->nextParagraph() == m_paragraphs)
+            break;
+        m_top_y += height;
+        top = top->nextParagraph();
+    }
+    while (m_top_y > 0 && top != m_paragraphs) {
+        top = top->prevParagraph();
+        m_top_y -= top->getHeight(m_fixed_line_height);
+    }
+    m_top_paragraph = top;
 }
 
 void QKField::scrolled(bool redraw, int32_t offset) {

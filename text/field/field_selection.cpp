@@ -76,6 +76,12 @@ void QKField::redrawParagraphBand(int32_t text_y, int32_t height) {
 // ---------------------------------------------------------------------------------------
 // The selection.
 
+void QKField::select() {
+    if (QKactivefield == this)
+        clearSelection(false, true);
+    QKControl::select();
+}
+
 void QKField::clearSelection(bool unfocus, bool tell_display) {
     if (getStateBits(kQKFieldStateSelecting)) {
         setState(false, kQKFieldStateSelecting);
@@ -413,9 +419,18 @@ void QKField::placeCaret(bool scroll_into_view, bool remember_x) {
     bool list = isList();
     QKParagraph *focus = m_focus_paragraph;
     QKRectangle rects[2];
-    bool split = !list && focus->isCaretSplit(focus->getCaret());
+    // While a composition with text runs, the caret sits at the input method's cursor.
+    int32_t caretIndex = -1;
+    const Composition &ime = QKField::composition();
+    if (!list && ime.composing && ime.length > 0 && QKactivefield == this) {
+        int32_t at = ime.start + ime.cursor;
+        QKParagraph *holder = paragraphAtOffset(at);
+        if (holder == focus)
+            caretIndex = at;
+    }
+    bool split = !list && focus->isCaretSplit(caretIndex < 0 ? focus->getCaret() : caretIndex);
     for (int i = 0; i < 2; i++) {
-        QKRectangle r = focus->getCaretRect(list ? 0 : -1, m_fixed_line_height, false, uint8_t(split ? i + 1 : 0));
+        QKRectangle r = focus->getCaretRect(list ? 0 : caretIndex, m_fixed_line_height, false, uint8_t(split ? i + 1 : 0));
         int32_t grow = list && QKlookandfeel != kLookWindows95 ? 2 : 1;
         int32_t y = int32_t(r.y) - grow, height = int32_t(r.height) + 2 * grow;
         if (i == 0 && remember_x)

@@ -34,7 +34,7 @@ bool (*QKFieldSortItemsHook)(QKExecutionContext &, QKStringRef const *, uint32_t
 // ---------------------------------------------------------------------------------------
 // Offsets.
 
-static int32_t LengthWithBreak(const QKParagraph *p) { return int32_t(p->getLength()) + 1; }
+static int32_t LengthWithBreak(const QKParagraph *p) { return int32_t(p->lengthWithBreak(false)); }
 
 QKParagraph *QKField::locateParagraph(QKParagraph *first, int32_t &x_start, int32_t &x_end, int32_t &r_line) {
     r_line = 1;
@@ -135,7 +135,10 @@ static int32_t AdvanceClusters(const QKParagraph *p, int32_t from, int32_t &x_co
 }
 
 int32_t QKField::countCharsInRange(uint32_t card_id, int32_t start, int32_t end) {
-    QKParagraph *ring = getParagraphs(card_id);
+    return countRingChars(getParagraphs(card_id), start, end);
+}
+
+int32_t QKField::countRingChars(QKParagraph *ring, int32_t start, int32_t end) {
     if (ring == nullptr || end <= start)
         return 0;
     int32_t s = start, e = end, line = 0;
@@ -235,6 +238,45 @@ void QKField::replaceAnchor(QKParagraph *gone, QKParagraph *keeper) {
         m_selection_first = m_selection_last = nullptr;
 }
 
+// Deletes units [start, end) of a ring (end within the text): the paragraph holding start,
+// with the offset of start in it; whole paragraphs in between go, the one holding the end is
+// joined to it. r_structure tells whether paragraphs went.
+QKParagraph *QKField::deleteRangeOfRing(QKParagraph *ring, int32_t start, int32_t end, int32_t &r_offset,
+                                        bool &r_structure) {
+    int32_t s = start, e = end, line = 0;
+    QKParagraph *p = locateParagraph(ring, s, e, line);
+    int32_t rest = e - s;
+    int32_t here = std::min(rest, int32_t(p->getLength()) - s);
+    if (here > 0)
+        p->deleteRange(s, s + here);
+    rest -= std::max(here, 0);
+    while (rest > 0) {
+        QKParagraph *next = p->nextParagraph();
+        if (next == ring)
+            break;
+        int32_t next_length = int32_t(next->getLength());
+        // The break before it, its text and its own break: the whole paragraph goes.
+        if (rest >= next_length + 2 && next->nextParagraph() != ring) {
+            replaceAnchor(next, p);
+            next->remove(ring);
+            delete next;
+            rest -= next_length + 1;
+            r_structure = true;
+            continue;
+        }
+        rest -= 1;
+        int32_t cut = std::min(rest, next_length);
+        if (cut > 0)
+            next->deleteRange(0, cut);
+        replaceAnchor(next, p);
+        p->joinNext(true);
+        r_structure = true;
+        break;
+    }
+    r_offset = s;
+    return p;
+}
+
 bool QKField::replaceTextRange(uint32_t card_id, int32_t start, int32_t end, QKStringRef text, bool keep_undo) {
     setState(false, kQKFieldStateChanged);
     if (!keep_undo && QKundolist != nullptr)
@@ -253,39 +295,9 @@ bool QKField::replaceTextRange(uint32_t card_id, int32_t start, int32_t end, QKS
     start = std::max(start, 0);
     if (end < start)
         end = start;
-    int32_t s = start, e = end, line = 0;
-    QKParagraph *p = locateParagraph(ring, s, e, line);
-    int32_t old_height = p->getHeight(m_fixed_line_height);
-    int32_t old_width = p->getWidth();
+    int32_t s = 0;
     bool structure = false;
-    int32_t rest = e - s;
-    int32_t here = std::min(rest, int32_t(p->getLength()) - s);
-    if (here > 0)
-        p->deleteRange(s, s + here);
-    rest -= std::max(here, 0);
-    while (rest > 0) {
-        QKParagraph *next = p->nextParagraph();
-        if (next == ring)
-            break;
-        int32_t next_length = int32_t(next->getLength());
-        // The break before it, its text and its own break: the whole paragraph goes.
-        if (rest >= next_length + 2 && next->nextParagraph() != ring) {
-            replaceAnchor(next, p);
-            next->remove(ring);
-            delete next;
-            rest -= next_length + 1;
-            structure = true;
-            continue;
-        }
-        rest -= 1;
-        int32_t cut = std::min(rest, next_length);
-        if (cut > 0)
-            next->deleteRange(0, cut);
-        replaceAnchor(next, p);
-        p->joinNext(true);
-        structure = true;
-        break;
-    }
+    QKParagraph *p = deleteRangeOfRing(ring, start, end, s, structure);
     p->setOwner(this);
     p->setCaret(s);
     QKParagraph *last = p;
@@ -306,12 +318,10 @@ bool QKField::replaceTextRange(uint32_t card_id, int32_t start, int32_t end, QKS
     }
     if (!current)
         return true;
+    // Only paragraphs that changed are laid out again; the totals are summed anew.
     m_focus_paragraph = last;
     relayout(false);
-    if (structure || p->getHeight(m_fixed_line_height) != old_height || p->getWidth() != old_width)
-        redrawAll();
-    else
-        redrawAll();
+    redrawAll();
     m_focus_y = getParagraphY(m_focus_paragraph);
     return true;
 }
@@ -429,16 +439,12 @@ void QKField::setParagraphsOfRange(QKParagraph *paragraphs, uint32_t card_id, ui
         result = paragraphs;
     } else {
         // The range goes first, then the new ring is put between the halves at its start.
-        QKParagraph *saved = m_paragraphs;
-        uint32_t opens = getOpenCount();
-        adjustOpenCount(-int32_t(opens));
-        m_paragraphs = old;
-        replaceTextRange(id, int32_t(start), int32_t(end), nullptr, true);
-        old = m_paragraphs;
-        m_paragraphs = saved;
-        adjustOpenCount(int32_t(opens));
-        int32_t s = int32_t(start), e = s, line = 0;
-        QKParagraph *at = locateParagraph(old, s, e, line);
+        int32_t total = countCharacters(old) - 1;
+        int32_t from = std::min(int32_t(start), total);
+        int32_t to = std::max(std::min(int32_t(end), total), from);
+        int32_t s = 0;
+        bool structure = false;
+        QKParagraph *at = deleteRangeOfRing(old, from, to, s, structure);
         QKParagraph *second = at->split(s);
         QKParagraph *last = static_cast<QKParagraph *>(paragraphs->prev());
         // at, paragraphs..., last, second
@@ -573,9 +579,7 @@ bool QKField::sortText(QKExecutionContext &ctx, uint32_t card_id, uint32_t chunk
     }
     // The keys may run handlers that change or delete the field: it is held by handle, and
     // the card's paragraphs must still be the ones ordered.
-    QKObjectHandle *self = getHandle();
-    if (self != nullptr)
-        self->retain();
+    QKObjectHandle *self = getHandle(); // one reference of its own
     uint32_t *indexes = nullptr;
     bool sorted = QKFieldSortItemsHook(ctx, texts, count, direction, sort_type, key, indexes);
     for (uint32_t i = 0; i < count; i++)
@@ -662,9 +666,7 @@ bool QKField::sortPlainText(QKExecutionContext &ctx, uint32_t card_id, bool by_i
         from = stop + step;
     }
     QKValueRelease(text);
-    QKObjectHandle *self = getHandle();
-    if (self != nullptr)
-        self->retain();
+    QKObjectHandle *self = getHandle(); // one reference of its own
     uint32_t *order = nullptr;
     ok = ok && QKFieldSortItemsHook(ctx, items.data(), uint32_t(items.size()), direction, sort_type, key, order);
     bool alive = self == nullptr || self->exists();
@@ -789,6 +791,28 @@ bool QKField::getFoundLoc(QKStringRef &r_text) {
     if (m_found_length == 0)
         return Empty(r_text);
     return formatCharLoc(m_found_start, r_text);
+}
+
+// The selected chunk counts characters; the line and the location units.
+bool QKField::getSelectedChunk(QKStringRef &r_text) {
+    int32_t start = 0, end = 0;
+    if (!getSelectedRange(false, start, end, false, true))
+        return Empty(r_text);
+    return formatCharChunk(start, end, r_text, true);
+}
+
+bool QKField::getSelectedLine(QKStringRef &r_text) {
+    int32_t start = 0, end = 0;
+    if (!getSelectedRange(false, start, end, false, false))
+        return Empty(r_text);
+    return formatLineChunk(start, end, r_text);
+}
+
+bool QKField::getSelectedLoc(QKStringRef &r_text) {
+    int32_t start = 0, end = 0;
+    if (!getSelectedRange(false, start, end, false, false))
+        return Empty(r_text);
+    return formatCharLoc(start, r_text);
 }
 
 // ---------------------------------------------------------------------------------------

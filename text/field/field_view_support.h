@@ -3,6 +3,7 @@
 #pragma once
 
 #include "objects/object.h"
+#include "objects/theme.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
 #include "script/execution_context.h"
@@ -16,9 +17,12 @@ constexpr uint16_t kLookMotif = 2;
 constexpr uint16_t kLookMacintosh = 4;
 constexpr uint16_t kLookWindows95 = 5;
 
-// Minimal form (buttons): the native theme is not built, so no theme kind (7 or 8), no
-// frame part and no theme look is ever reported; every theme branch takes the own path.
-inline uint32_t NativeThemeKind() { return 0; }
+// The engine's native theme and its kind (0 without one).
+inline QKTheme *NativeTheme() { return QKThemeGet(); }
+inline int32_t NativeThemeKind() {
+    QKTheme *theme = QKThemeGet();
+    return theme != nullptr ? theme->getKind() : 0;
+}
 
 inline bool ShowsFocusBorder(const QKObject *object) {
     return (object->getExtraFlags() & kQKExtraFlagHideFocusBorder) == 0;
@@ -36,6 +40,9 @@ inline bool ControlDown() { return (QKmodifierstate & 0x2) != 0; }
 inline bool OptionDown() { return (QKmodifierstate & 0x4) != 0; }
 
 // The look-and-feel is the Macintosh one, or the theme reports it.
-inline bool MacLook() { return QKlookandfeel == kLookMacintosh; }
+inline bool MacLook() {
+    QKTheme *theme = QKThemeGet();
+    return QKlookandfeel == kLookMacintosh || (theme != nullptr && theme->getLookAndFeel() == kLookMacintosh);
+}
 
 } // namespace qkfieldview

@@ -1,5 +1,7 @@
 #include "text/model/paragraph.h"
 
+#include "text/model/card_data.h"
+
 #include "foundation/bidi.h"
 #include "foundation/locale.h"
 #include "foundation/unicode/unicode.h"
@@ -300,6 +302,45 @@ int32_t QKParagraph::previousIndex(int32_t index) const {
             return index - 2;
     }
     return index - 1;
+}
+
+bool QKParagraph::getFlaggedRanges(QKParagraph *ring, int32_t offset, int32_t start, int32_t end,
+                                   QKIntPairArray &x_ranges) {
+    if (m_blocks == nullptr)
+        return true;
+    QKBlock *block = m_blocks;
+    // An empty range at a block boundary belongs to the block before it.
+    if (start == end)
+        while (block->nextBlock() != m_blocks && block->getEnd() < start)
+            block = block->nextBlock();
+    do {
+        if (block->getFlag(kQKBlockFlagFlagged) && block->getEnd() >= start && block->getIndex() < std::max(end, start + 1)) {
+            int32_t from = std::max(block->getIndex(), start), to = block->getEnd();
+            QKBlock *next = block->nextBlock();
+            while (next != m_blocks && next->getFlag(kQKBlockFlagFlagged) && next->getIndex() < end) {
+                to = next->getEnd();
+                block = next;
+                next = next->nextBlock();
+            }
+            to = std::min(to, std::max(end, from));
+            int32_t first = QKField::countRingChars(ring, 0, offset + from);
+            int32_t last = first + QKField::countRingChars(ring, offset + from, offset + to);
+            if (!QKIntPairArrayAppend(x_ranges, first + 1, last))
+                return false;
+        }
+        block = block->nextBlock();
+    } while (block != m_blocks && block->getIndex() < std::max(end, start + 1));
+    return true;
+}
+
+uint32_t QKParagraph::lengthWithBreak(bool in_characters) const {
+    uint32_t length = getLength();
+    if (in_characters && length != 0) {
+        QKStringRange range = {0, 0};
+        if (QKStringUnmapIndices(m_text, kQKCharUnitGrapheme, 0, length, range))
+            length = range.count;
+    }
+    return length + 1;
 }
 
 int32_t QKParagraph::nextCluster(int32_t index) const {
@@ -1406,8 +1447,11 @@ QKStreamStatus QKParagraph::save(QKFileHandle *stream, uint32_t card_id) {
     bool linked = m_segments != nullptr && !m_segments->isAlone();
     QKBlock *block = m_blocks;
     do {
-        // A range that 16 bits cannot hold is left out: its text reads back unstyled.
-        if (block->fitsRecord(version, native)) {
+        // A range that 16 bits cannot hold is left out: its text reads back unstyled. An
+        // empty block of a paragraph with text is left out too: the reader drops it, so
+        // writing it would make a record that saves differently once read back.
+        bool empty = block->getLength() == 0 && length != 0;
+        if (!empty && block->fitsRecord(version, native)) {
             status = block->save(stream, native, linked);
             if (status != kQKStreamOk)
                 return status;

@@ -7,9 +7,6 @@
 // layout, the stack-file record), paragraph_attributes.cpp (the attribute record, its
 // getters and geometry) and paragraph_drawing.cpp (vertical and horizontal geometry, caret,
 // hit testing, mouse selection and drawing).
-//
-// Minimal form (fields): getFlaggedRanges, the flagged runs as character ranges, is not here
-// yet: it needs the field's conversion from code units to characters.
 #pragma once
 
 #include "formats/stream_primitives.h"
@@ -27,6 +24,7 @@ class QKFont;
 class QKLine;
 class QKObjectVisitor;
 class QKTabSegment;
+struct QKIntPairArray;
 struct QKParagraphAttributes;
 struct QKParagraphStyleRecord;
 
@@ -104,6 +102,10 @@ public:
     // ----- Text -----
     QKStringRef getText() const { return m_text; } // borrowed
     uint32_t getLength() const { return QKStringGetLength(m_text); }
+    // Whether the text has no characters (a field's only paragraph may be such).
+    bool isTextEmpty() const { return getLength() == 0; }
+    // The length with the line break that follows it, in units or in characters.
+    uint32_t lengthWithBreak(bool in_characters) const;
     bool copyText(QKStringRef &r_text) const;
     void setText(QKStringRef text);
     QKBlock *appendRun(QKStringRef run);
@@ -127,6 +129,10 @@ public:
     void deleteLines();
     void setBidiLevels(int32_t start, int32_t end, uint8_t level);
     void resolveBidi();
+    // Each maximal run of flagged blocks inside [start, end) of this paragraph (whose first
+    // unit is at offset in the ring's text) as 1-based inclusive character positions of the
+    // field's text; false when the array cannot grow.
+    bool getFlaggedRanges(QKParagraph *ring, int32_t offset, int32_t start, int32_t end, QKIntPairArray &x_ranges);
     // Whether an image block shows the image; with forget set their references go.
     bool forgetImage(const void *image, bool forget);
 

@@ -192,6 +192,32 @@ TEST_F(FieldControl, AVisitSeesTheFieldAndEveryRecordsParagraphsInTheOrderAsked)
     EXPECT_EQ(refused.log, "p");
 }
 
+// The font table's collect walks a field's paragraphs: a block's own font is an entry.
+TEST_F(FieldControl, TheFontTableCollectsTheFontsOfTheBlocks) {
+    SetText(1001, "styled");
+    QKParagraph *p = field->getParagraphs(1001);
+    p->ensureBlocks();
+    QKNameRef mono = Name("Mono");
+    auto has_mono = [&]() {
+        for (uint32_t i = 0; i < QKLogicalFontTableCount(); i++) {
+            QKNameRef name = nullptr;
+            uint16_t style = 0, size = 0;
+            bool unicode = false;
+            QKLogicalFontTableGet(i, name, style, size, unicode);
+            if (name == mono && size == 9 && unicode)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(QKLogicalFontTableCollect(field, 0));
+    EXPECT_FALSE(has_mono());
+    ASSERT_TRUE(p->getBlocks()->setTextFont(mono));
+    ASSERT_TRUE(p->getBlocks()->setTextSize(9));
+    ASSERT_TRUE(QKLogicalFontTableCollect(field, 0));
+    EXPECT_TRUE(has_mono()) << "the block's own font, Unicode";
+    QKValueRelease(mono);
+}
+
 TEST_F(FieldControl, ACopyIsClosedAndKeepsTextListsAndScrollbars) {
     SetText(1001, "mine");
     const uint16_t stops[] = {10};

@@ -219,6 +219,133 @@ TEST_F(FieldDrawing, VerticalGridLinesAtTheTabStopsBelowTheText) {
     EXPECT_EQ(xs, want);
 }
 
+TEST_F(FieldDrawing, HorizontalGridLinesFillTheAreaBelowTheText) {
+    field->setBorderWidth(0);
+    field->setFlag(true, kQKFieldFlagHGrid);
+    field->setFlag(false, kQKFieldFlagFixedLineHeight);
+    field->setColorSlot(kQKColorSlotBorder, ColorOf(0x0000FF), nullptr);
+    show(QKRectangle{0, 0, 120, 100}, "a");
+    QKParagraph *p = field->getCurrentParagraphs();
+    int32_t step = p->getHeight(0);
+    int32_t bottom = field->getTextOriginY() + field->getTopY() + step;
+    QKCallLogContext log;
+    log.setClip(QKRectangle{0, 0, 120, 100});
+    field->drawText(log, QKRectangle{0, 0, 120, 100});
+    std::vector<int> ys;
+    for (const std::string &l : lines(log))
+        if (l.rfind("line #0000ff", 0) == 0) {
+            int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            if (std::sscanf(l.c_str() + l.find(' ', 13) + 1, "%d,%d %d,%d", &x1, &y1, &x2, &y2) == 4 && y1 == y2 &&
+                x1 == 0 && x2 == 119)
+                ys.push_back(y1);
+        }
+    // One step below the last paragraph's bottom, then a step apart, across the working
+    // rectangle clipped to the dirty one, above the clip's bottom.
+    std::vector<int> want;
+    for (int y = bottom + step; y < 100; y += step)
+        want.push_back(y);
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(ys, want);
+}
+
+TEST_F(FieldDrawing, TheFocusedFieldsCompositionIsMarkedAndHoldsTheCaret) {
+    field->setBorderWidth(0);
+    show(QKRectangle{0, 0, 200, 60}, "abcdef");
+    field->setState(true, kQKObjectStateFocused);
+    field->setSelectedRange(3, 3, false, false);
+    auto count_grey = [&]() {
+        QKCallLogContext log;
+        log.setClip(QKRectangle{0, 0, 200, 60});
+        field->drawText(log, QKRectangle{0, 0, 200, 60});
+        size_t n = 0;
+        for (const std::string &l : lines(log))
+            if (l.rfind("line #808080", 0) == 0)
+                n++;
+        return n;
+    };
+    EXPECT_EQ(count_grey(), 0u) << "no composition, no mark";
+    QKField::Composition saved = QKField::composition();
+    QKField::composition() = QKField::Composition{true, 1, 2, 2};
+    EXPECT_GT(count_grey(), 0u) << "the composed text is underlined in the third standard colour";
+    // The caret goes to the composition cursor (offset 3), not the paragraph's caret.
+    field->getFocusParagraph()->setCaret(0);
+    field->placeCaret(false, false);
+    int32_t x = 0, y = 0;
+    field->getFocusParagraph()->getIndexPosition(3, field->getFixedLineHeight(), x, y);
+    EXPECT_EQ(QKtextstate.caret_primary.x, field->getTextOriginX() + x);
+    QKField::composition() = saved;
+    QKactivefield = nullptr;
+}
+
+TEST_F(FieldDrawing, AListsFocusFrameIsADottedXorRectangleUnderWindows95) {
+    field->setBorderWidth(0);
+    field->setFlag(true, kQKFieldFlagListBehavior);
+    show(QKRectangle{0, 0, 120, 100}, "one\ntwo");
+    field->setState(true, kQKObjectStateFocused);
+    const uint32_t line = 2;
+    field->setHilitedLines(&line, 1, false);
+    ASSERT_TRUE(field->drawsCaret());
+    QKRectangle frame = QKtextstate.caret_primary;
+    QKRectangle text = field->getTextRect();
+    EXPECT_EQ(frame.x, text.x + 2) << "2 in from the left under Windows 95";
+    EXPECT_EQ(frame.width, text.width - 4);
+    QKCallLogContext log;
+    field->drawCaret(log, field->getRect());
+    auto has = [&](const std::string &prefix) {
+        return std::any_of(log.calls.begin(), log.calls.end(),
+                           [&](const std::string &c) { return c.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_TRUE(has("dashes"));
+    EXPECT_TRUE(has("ink " + std::to_string(kQKInkSrcXor)));
+    EXPECT_TRUE(has("rect " + std::to_string(frame.x) + " " + std::to_string(frame.y)));
+    std::string last_ink;
+    for (const std::string &c : log.calls)
+        if (c.rfind("ink ", 0) == 0)
+            last_ink = c;
+    EXPECT_EQ(last_ink, "ink " + std::to_string(kQKInkSrcCopy)) << "the ink is set back afterwards";
+    // Under the Macintosh look there is no focus frame.
+    QKlookandfeel = 4;
+    QKCallLogContext mac;
+    field->drawCaret(mac, field->getRect());
+    EXPECT_TRUE(mac.drawing().empty());
+}
+
+TEST_F(FieldDrawing, OnlyTheParagraphsMeetingTheDirtyAreaAreDrawnFromTheTopParagraph) {
+    field->setBorderWidth(0);
+    std::string text;
+    for (int i = 0; i < 300; i++)
+        text += "line " + std::to_string(i) + "\n";
+    show(QKRectangle{0, 0, 200, 100}, text.c_str());
+    QKParagraph *first = field->getCurrentParagraphs();
+    uint16_t line = first->getHeight(field->getFixedLineHeight());
+    ASSERT_GT(line, 0);
+    field->vScroll(150 * line + line / 2, false);
+    // The top paragraph follows the scroll: the first one still partly visible.
+    QKParagraph *top = field->getTopParagraph();
+    ASSERT_NE(top, first);
+    EXPECT_LE(field->getTopY(), 0);
+    EXPECT_GT(field->getTopY() + line, 0);
+    int32_t top_offset = 0;
+    for (QKParagraph *p = first; p != top; p = p->nextParagraph())
+        top_offset++;
+    EXPECT_EQ(top_offset, 150);
+    // A dirty band one line high draws one or two paragraphs' text.
+    QKRectangle band = {0, 40, 200, uint16_t(line)};
+    QKCallLogContext log;
+    log.setClip(band);
+    field->drawText(log, band);
+    size_t runs = 0;
+    for (const std::string &c : log.calls)
+        if (c.rfind("text", 0) == 0)
+            runs++;
+    EXPECT_GE(runs, 1u);
+    EXPECT_LE(runs, 2u);
+    // Scrolling back moves the top paragraph back to the first.
+    field->vScroll(-field->getVScroll(), false);
+    EXPECT_EQ(field->getTopParagraph(), first);
+    EXPECT_EQ(field->getTopY(), field->topMargin);
+}
+
 TEST_F(FieldDrawing, ScrollingClampsAndReportsOnlyChanges) {
     field->setBorderWidth(2);
     field->setFlag(true, kQKObjectFlagShowBorder);
@@ -236,10 +363,10 @@ TEST_F(FieldDrawing, ScrollingClampsAndReportsOnlyChanges) {
     int32_t visible = field->getScrollArea(true).height;
     int32_t largest = field->topMargin + field->bottomMargin + field->getTextHeight() - 12 - visible;
     ASSERT_GT(largest, 0);
-    int32_t top_y = field->getTopY();
+    int32_t focus_y = field->getFocusY();
     EXPECT_FALSE(field->vScroll(100000, true));
     EXPECT_EQ(field->getVScroll(), largest);
-    EXPECT_EQ(field->getTopY(), top_y - largest) << "the anchors move with the offset";
+    EXPECT_EQ(field->getFocusY(), focus_y - largest) << "the anchors move with the offset";
     EXPECT_EQ(logging->log, (std::vector<std::string>{"scrollbarDrag " + std::to_string(largest)}));
     logging->log.clear();
     EXPECT_TRUE(field->vScroll(10, true));
@@ -247,6 +374,49 @@ TEST_F(FieldDrawing, ScrollingClampsAndReportsOnlyChanges) {
     EXPECT_FALSE(field->vScroll(-100000, true));
     EXPECT_EQ(field->getVScroll(), 0);
     EXPECT_EQ(logging->log, (std::vector<std::string>{"scrollbarDrag 0"}));
+}
+
+TEST_F(FieldDrawing, HorizontalScrollEndsFourPixelsBeforeMarginsAndWidth) {
+    field->setBorderWidth(2);
+    field->setFlag(true, kQKObjectFlagShowBorder | kQKFieldFlagDontWrap);
+    show(QKRectangle{0, 0, 100, 60}, "a very long line that does not wrap in a narrow field at all");
+    int32_t visible = field->getScrollArea(false).width;
+    int32_t largest = field->leftMargin + field->rightMargin + field->getFormattedWidth() - 4 - visible;
+    ASSERT_GT(largest, 0);
+    EXPECT_FALSE(field->hScroll(100000, true));
+    EXPECT_EQ(field->getHScroll(), largest);
+    EXPECT_EQ(logging->log, (std::vector<std::string>{"scrollbarDrag " + std::to_string(largest)}));
+    EXPECT_FALSE(field->hScroll(-5, true));
+    EXPECT_EQ(field->getHScroll(), largest - 5);
+    EXPECT_FALSE(field->hScroll(-100000, true));
+    EXPECT_EQ(field->getHScroll(), 0) << "never negative";
+}
+
+TEST_F(FieldDrawing, ScrollToFoundCentresFoundTextThatWasOutOfView) {
+    field->setBorderWidth(0);
+    std::string text;
+    for (int i = 0; i < 100; i++)
+        text += (i == 80 ? "needle " : "hay ") + std::to_string(i) + "\n";
+    show(QKRectangle{0, 0, 200, 100}, text.c_str());
+    QKExecutionContext ctx;
+    QKStringRef needle = Str("needle");
+    ASSERT_TRUE(field->findText(ctx, 0, 5, needle, true));
+    QKValueRelease(needle);
+    EXPECT_EQ(field->getVScroll(), 0);
+    field->scrollToFound();
+    EXPECT_GT(field->getVScroll(), 0);
+    // The found line's window y now lies inside the text rectangle, near its middle.
+    int32_t offset = field->getFoundStart(), end = offset, line = 0;
+    QKParagraph *p = QKField::locateParagraph(field->getCurrentParagraphs(), offset, end, line);
+    EXPECT_EQ(line, 81);
+    int32_t y = field->getTextOriginY() + field->getParagraphY(p);
+    QKRectangle r = field->getTextRect();
+    EXPECT_GE(y, r.y);
+    EXPECT_LT(y, r.y + r.height);
+    EXPECT_LE(std::abs(y - (r.y + r.height / 2)), int(p->getHeight(field->getFixedLineHeight())));
+    EXPECT_EQ(field->getFocusParagraph(), p) << "the caret goes into the found text";
+    EXPECT_EQ(p->getCaret(), 3);
+    field->clearFound();
 }
 
 TEST_F(FieldDrawing, TheWheelScrollsOnlyAFieldWithAVerticalScrollbar) {

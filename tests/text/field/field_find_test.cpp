@@ -163,6 +163,28 @@ TEST_F(FieldFind, AnotherFieldsFoundTextIsClearedByANewMatch) {
     QKFieldTextStateForget(&other);
 }
 
+TEST_F(FieldFind, ADeletedFieldLeavesEveryRoleOfTheTextState) {
+    QKField *other = new QKField;
+    QKCardData *record = other->getCardDataRecord(other->cardDataRing(), 7, true);
+    QKParagraph *p = new QKParagraph(other);
+    QKStringRef t = Str("needle");
+    p->setText(t);
+    QKValueRelease(t);
+    QKParagraph *head = nullptr;
+    p->appendTo(head);
+    record->setParagraphs(head);
+    QKStringRef s = Str("needle");
+    ASSERT_TRUE(other->findText(ctx, 7, 5, s, true));
+    QKValueRelease(s);
+    ASSERT_EQ(QKtextstate.found, other) << "a closed field holds found text of its card data";
+    QKtextstate.clicked = other;
+    QKactivefield = other;
+    delete other;
+    EXPECT_EQ(QKtextstate.found, nullptr);
+    EXPECT_EQ(QKtextstate.clicked, nullptr);
+    EXPECT_EQ(QKactivefield, nullptr);
+}
+
 TEST_F(FieldFind, DontSearchMissingCardsAndEmptyTextFindNothing) {
     setCardText(7, u"text");
     EXPECT_EQ(find(5, u"text", true, 8).first, -1) << "no record for card 8";

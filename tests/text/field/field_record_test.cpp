@@ -194,7 +194,9 @@ TEST_F(FieldRecords, SharedTextAndOneCardsPartWriteOnlyTheirRecords) {
     size_t left = 0;
     Bytes one = Write(7000, [&](QKFileHandle *s) { return QKRecordSaveControl(&made, s, 1002, false); });
     ASSERT_EQ(Load(one, 7000, left), 0u);
-    EXPECT_EQ(Cards(loaded), "1002=b");
+    EXPECT_EQ(Cards(loaded), "0=b") << "travelling as card 0's, for the card it lands on";
+    loaded->bindCardData(2002);
+    EXPECT_EQ(Cards(loaded), "2002=b");
     made.setFlag(true, kQKFieldFlagSharedText);
     made.setText(0, a, false);
     Bytes shared = Save(&made, 7000);
