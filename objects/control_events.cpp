@@ -256,7 +256,7 @@ void QKControl::mouseEnter() {
     if (QKenteredcontrol != nullptr && QKenteredcontrol != this)
         QKenteredcontrol->mouseLeave();
     if (DragInProgress()) {
-        // Minimal form (fields): no control takes dropped text yet.
+        // Minimal form (pasteboard): without transfer data no control takes dropped text.
         QKdrag.accepted_action = 0;
         QKdrag.target = this;
         message(QKN_dragEnter, nullptr, true, false, false);

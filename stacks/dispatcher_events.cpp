@@ -229,8 +229,9 @@ static bool IsFieldWithState(QKObject *object, uint32_t state) {
     return object != nullptr && object->getType() == kQKObjectTypeField && object->getStateBits(state);
 }
 
-// Minimal form (fields): fields are not built, so no object is a field showing a
-// drop caret or giving up text, and the drop never inserts or moves text itself.
+// Minimal form (pasteboard): the drag carries no transfer data yet, so a field showing
+// the drop caret is noted but the drop never inserts or moves text itself (the field's
+// replaceSelectionWithParagraphs takes the dropped paragraphs once the data exists).
 void QKDispatcher::performDrop(bool end_only) {
     QKObject *source = QKdrag.source;
     QKObject *target = QKdrag.target;
@@ -250,8 +251,8 @@ void QKDispatcher::performDrop(bool end_only) {
     }
 }
 
-// Minimal form (pasteboard, fields, images): without fields, paint images and transfer data
-// the clipboard gives nothing to paste.
+// Minimal form (pasteboard, images): without paint images and transfer data the clipboard
+// gives nothing to paste (a field takes styled paragraphs through its pasteParagraphs).
 bool QKDispatcher::paste(QKObject *&r_pasted, bool force) {
     r_pasted = nullptr;
     return false;

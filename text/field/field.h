@@ -499,6 +499,8 @@ public:
     int32_t editCaretOffset() const;
     // The selected range (start == end: the caret; false without a focus paragraph).
     bool editGetSelection(int32_t &r_start, int32_t &r_end) const;
+    // Whether anything is selected (no offsets computed).
+    bool editHasSelection() const;
     // Copies of the paragraphs covering a range, cut to it; none for an empty range.
     QKParagraph *editCopyRange(int32_t start, int32_t end) const;
     // Removes a range; the focus paragraph holds the caret at its start afterwards.

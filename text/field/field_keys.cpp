@@ -251,6 +251,17 @@ void QKField::joinFocusWithNext() {
     layerRedrawAll();
 }
 
+bool QKField::editHasSelection() const {
+    if (m_focus_paragraph == nullptr)
+        return false;
+    if (m_selection_first != nullptr && m_selection_last != nullptr && m_selection_first != m_selection_last)
+        return true;
+    int32_t start = 0, end = 0;
+    m_focus_paragraph->getSelection(start, end);
+    return m_focus_paragraph->isPartOfSelection() ||
+           (start != end && start != kQKParagraphNone && end != kQKParagraphNone);
+}
+
 void QKField::deleteSelection(bool force) {
     int32_t start = 0, end = 0;
     if (!editGetSelection(start, end))
@@ -279,8 +290,7 @@ void QKField::typeText(QKStringRef key_text, uint32_t) {
     setState(true, kQKFieldStateChanged);
     editRemoveCaret();
     bool whole = false;
-    int32_t start = 0, end = 0;
-    if (editGetSelection(start, end) && start != end) {
+    if (editHasSelection()) {
         deleteSelection(false);
         whole = true;
     }
@@ -291,12 +301,14 @@ void QKField::typeText(QKStringRef key_text, uint32_t) {
     }
     editNoteFocusHeight();
     int32_t at = editCaretOffset();
+    int32_t caret_before = std::clamp(m_focus_paragraph->getCaret(), 0, int32_t(m_focus_paragraph->getLength()));
     uint32_t breaks = CountBreaks(key_text);
     m_focus_paragraph->insertText(key_text);
     // The caret ends in the last piece of a text holding breaks.
     for (uint32_t i = 0; i < breaks && m_focus_paragraph->nextParagraph() != m_paragraphs; i++)
         m_focus_paragraph = m_focus_paragraph->nextParagraph();
-    int32_t inserted = editCaretOffset() - at;
+    int32_t inserted =
+        breaks == 0 ? m_focus_paragraph->getCaret() - caret_before : editCaretOffset() - at;
     if (breaks != 0)
         whole = true;
     if (state.composing) {
@@ -338,9 +350,7 @@ void QKField::deleteChars(int32_t action) {
     QKScreenLock();
     editRemoveCaret();
     bool widest = m_focus_paragraph->getWidth() >= int32_t(m_formatted_width);
-    int32_t start = 0, end = 0;
-    editGetSelection(start, end);
-    if (start != end) {
+    if (editHasSelection()) {
         deleteSelection(true);
         editRelayoutAll();
         layerRedrawAll();

@@ -170,6 +170,17 @@ TEST_F(FieldKeys, ReturnSplitsAtTheCaretAndLeavesNoRecord) {
     EXPECT_EQ(Edit()->start, 4) << "typing after the break is a new record";
 }
 
+TEST_F(FieldKeys, ReturnOnTheLastVisibleLineOfAnAutoTabFieldAddsNoLine) {
+    Open(u"one\ntwo", 7);
+    field->setFlag(true, kQKFieldFlagAutoTab);
+    field->setRect(QKRectangle{0, 0, 1000, 30});
+    EXPECT_TRUE(Key(kQKKeyReturn)) << "the card moves the focus instead (none here)";
+    EXPECT_EQ(TextOf(), u"one\ntwo");
+    field->setRect(QKRectangle{0, 0, 1000, 400});
+    EXPECT_TRUE(Key(kQKKeyReturn));
+    EXPECT_EQ(TextOf(), u"one\ntwo\n") << "with room below, a new line";
+}
+
 TEST_F(FieldKeys, UndoKeysOfTheStandardTable) {
     struct Case {
         uint32_t key, modifiers;
@@ -273,6 +284,24 @@ TEST_F(FieldKeys, CaretMovesCrossParagraphsAndShiftExtendsTheSelection) {
     QKmodifierstate = 0;
     Type("Z");
     EXPECT_EQ(TextOf(), u"Zcd") << "from the start down one line takes the first paragraph and its break";
+}
+
+TEST_F(FieldKeys, ArrowsInAListMoveTheHilitedLine) {
+    QKtextarrows = true;
+    Open(u"one\ntwo\nthree", 0);
+    field->setFlag(true, kQKFieldFlagListBehavior);
+    field->setRect(QKRectangle{0, 0, 300, 200});
+    field->editRelayoutAll();
+    const uint32_t first[] = {1};
+    field->setHilitedLines(first, 1, false);
+    ASSERT_EQ(field->firstHilitedLine(), 1u);
+    EXPECT_TRUE(Key(kQKKeyDown));
+    EXPECT_EQ(field->firstHilitedLine(), 2u);
+    EXPECT_TRUE(Key(kQKKeyDown));
+    EXPECT_EQ(field->firstHilitedLine(), 3u);
+    EXPECT_TRUE(Key(kQKKeyUp));
+    EXPECT_EQ(field->firstHilitedLine(), 2u);
+    EXPECT_EQ(TextOf(), u"one\ntwo\nthree");
 }
 
 TEST_F(FieldKeys, ArrowsWithoutTextArrowsGoOnlyToTheKeyMessages) {
