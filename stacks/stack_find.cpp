@@ -16,6 +16,8 @@
 #include "script/execution_context.h"
 #include "script/object_reference.h"
 #include "stacks/card_hooks.h"
+#include "text/field/field.h"
+#include "text/field/text_state.h"
 
 #include <cfloat>
 #include <vector>
@@ -111,13 +113,15 @@ QKCard *LiveCard(QKStack *stack, QKObjectHandle *handle) {
     return card->getParent() == stack ? card : nullptr;
 }
 
-// Minimal form (fields): a field keeps no found range yet; clearing a found box forgets
-// the found field, and drawing one draws nothing.
+// The found box of a field: cleared (which forgets the found field) and drawn through the
+// field itself.
 void ClearFoundBox(QKControl *field) {
-    if (field != nullptr && field == QKfoundfield)
-        QKfoundfield = nullptr;
+    if (field != nullptr && field->getType() == kQKObjectTypeField)
+        static_cast<QKField *>(field)->clearFound();
 }
-void DrawFoundBox(QKControl *) {}
+void DrawFoundBox(QKField *field) {
+    field->scrollToFound();
+}
 
 // The key of an unmarked card when only the marked ones are sorted: the largest of the
 // type (8 binary: empty data; 9 numeric and 11 dateTime: the largest real; the empty text
@@ -308,8 +312,8 @@ void QKStack::find(QKExecutionContext &ctx, uint32_t mode, QKStringRef text, QKC
     QKStackWalk walk(this);
     QKCardHandles cards(m_cards, m_current_card);
     QKObjectHandle *start = cards.size() != 0 ? cards.handle(0) : nullptr;
-    bool continuing = QKfoundfield != nullptr;
-    QKObjectHandle *first_found = QKfoundfield != nullptr ? QKfoundfield->getHandle() : nullptr;
+    bool continuing = QKtextstate.found != nullptr;
+    QKObjectHandle *first_found = QKtextstate.found != nullptr ? QKtextstate.found->getHandle() : nullptr;
     QKCard *found = nullptr;
     QKObjectHandle *found_handle = nullptr;
     bool lost = false;
@@ -323,7 +327,7 @@ void QKStack::find(QKExecutionContext &ctx, uint32_t mode, QKStringRef text, QKC
             found_handle = cards.handle(i);
             break;
         }
-        ClearFoundBox(QKfoundfield);
+        ClearFoundBox(QKtextstate.found);
         if (first_found != nullptr && first_found->exists())
             ClearFoundBox(static_cast<QKControl *>(first_found->getObject()));
         continuing = false;
@@ -357,12 +361,12 @@ void QKStack::find(QKExecutionContext &ctx, uint32_t mode, QKStringRef text, QKC
     }
     if (found != m_current_card) {
         // The change of card must not clear what was just found.
-        QKControl *held = QKfoundfield;
+        QKField *held = QKtextstate.found;
         QKObjectHandle *held_handle = held != nullptr ? held->getHandle() : nullptr;
-        QKfoundfield = nullptr;
+        QKtextstate.found = nullptr;
         setCard(found, true, false);
         if (held_handle != nullptr) {
-            QKfoundfield = held_handle->exists() ? held : nullptr;
+            QKtextstate.found = held_handle->exists() ? held : nullptr;
             held_handle->release();
         }
         if (walk.lost()) {
@@ -370,8 +374,8 @@ void QKStack::find(QKExecutionContext &ctx, uint32_t mode, QKStringRef text, QKC
             return;
         }
     }
-    if (getOpenCount() != 0 && QKfoundfield != nullptr)
-        DrawFoundBox(QKfoundfield);
+    if (getOpenCount() != 0 && QKtextstate.found != nullptr)
+        DrawFoundBox(QKtextstate.found);
     ctx.setTheResultToEmpty();
 }
 
@@ -426,14 +430,14 @@ void QKStack::markCardsFinding(QKExecutionContext &ctx, uint32_t mode, QKStringR
     QKStackWalk walk(this);
     QKCardHandles cards(m_cards, m_cards);
     QKObjectHandle *current_handle = m_current_card != nullptr ? m_current_card->getHandle() : nullptr;
-    ClearFoundBox(QKfoundfield);
+    ClearFoundBox(QKtextstate.found);
     for (size_t i = 0; i < cards.size() && !walk.lost(); i++) {
         QKCard *card = LiveCard(this, cards.handle(i));
         if (card == nullptr)
             continue;
         m_current_card = card;
         bool holds = findInCard(ctx, mode, strings, count, field, false);
-        ClearFoundBox(QKfoundfield);
+        ClearFoundBox(QKtextstate.found);
         if (holds && cards.handle(i)->exists())
             card->setMark(mark);
     }
@@ -449,5 +453,5 @@ void QKStack::markCardsFinding(QKExecutionContext &ctx, uint32_t mode, QKStringR
 }
 
 void QKStackClearFoundText() {
-    ClearFoundBox(QKfoundfield);
+    ClearFoundBox(QKtextstate.found);
 }

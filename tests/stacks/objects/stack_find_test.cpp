@@ -13,6 +13,8 @@
 #include "stacks/card_hooks.h"
 #include "stacks/stack.h"
 #include "stacks/stack_find.h"
+#include "text/field/field.h"
+#include "text/field/text_state.h"
 
 #include <functional>
 #include <map>
@@ -79,17 +81,25 @@ std::function<void()> s_search_effect;
 
 bool TableSearch(QKControl *field, QKExecutionContext &, uint32_t card_id, uint32_t mode, QKStringRef text,
                  bool mark) {
-    s_calls.push_back({Text(field->getName()), card_id, mode, Text(text), mark, QKfoundfield != nullptr});
-    if (s_search_effect)
+    s_calls.push_back({Text(field->getName()), card_id, mode, Text(text), mark, QKtextstate.found != nullptr});
+    if (s_search_effect) {
+        // The effect may delete the field with its stack: then the search still reports a
+        // hit (the walk must not believe it) but marks nothing in the field that is gone.
+        QKObjectHandle *alive = field->getHandle();
         s_search_effect();
+        bool exists = alive->exists();
+        alive->release();
+        if (!exists)
+            return true;
+    }
     const std::vector<std::string> &words = s_words[{field, card_id}];
     size_t start = 0;
-    if (mark && QKfoundfield == field && s_found.count(field) != 0 && s_found[field].first == card_id)
+    if (mark && QKtextstate.found == field && s_found.count(field) != 0 && s_found[field].first == card_id)
         start = s_found[field].second + 1;
     for (size_t i = start; i < words.size(); i++)
         if (words[i] == Text(text)) {
             if (mark) {
-                QKfoundfield = field;
+                QKtextstate.found = static_cast<QKField *>(field);
                 s_found[field] = {card_id, i};
             }
             return true;
@@ -109,13 +119,13 @@ protected:
         s_found.clear();
         s_calls.clear();
         s_search_effect = nullptr;
-        QKfoundfield = nullptr;
+        QKtextstate.found = nullptr;
         // Linked in for the card sort's keys.
         ASSERT_NE(QKcardsorter, nullptr);
     }
     void TearDown() override {
         QKFieldFindTextHook = saved_search;
-        QKfoundfield = nullptr;
+        QKtextstate.found = nullptr;
         s_search_effect = nullptr;
         ObjectWorld::TearDown();
     }
@@ -148,15 +158,16 @@ protected:
         return out;
     }
     // A field on a card holding words.
-    TestControl *field(QKCard *on, const char *name, std::vector<std::string> words) {
-        TestControl *f = new TestControl(kQKObjectTypeField, "field", name);
+    QKField *field(QKCard *on, const char *name, std::vector<std::string> words) {
+        QKField *f = new QKField;
+        f->assignNameFromCString(name);
         f->setId(stack->newId());
         stack->appendControl(f);
         on->addControl(f);
         s_words[{f, on->getId()}] = words;
         return f;
     }
-    void addWords(TestControl *f, QKCard *on, std::vector<std::string> words) { s_words[{f, on->getId()}] = words; }
+    void addWords(QKField *f, QKCard *on, std::vector<std::string> words) { s_words[{f, on->getId()}] = words; }
     std::string current() { return Text(stack->getCurrentCard()->getName()); }
 
     bool (*saved_search)(QKControl *, QKExecutionContext &, uint32_t, uint32_t, QKStringRef, bool) = nullptr;
@@ -327,7 +338,7 @@ TEST(SplitFindText, WordsForNormalWordsAndCharactersElseTheWholeText) {
 TEST_F(CardWalks, FindInNormalModeNeedsEveryWordOnOneCard) {
     cards({"one", "two", "three"});
     field(named("one"), "F", {"alpha"});
-    TestControl *f2 = field(named("two"), "F2", {"beta", "alpha"});
+    QKField *f2 = field(named("two"), "F2", {"beta", "alpha"});
     (void)f2;
     field(named("three"), "F3", {"alpha beta"});
     QKStringRef text = Str("alpha beta");
@@ -340,7 +351,7 @@ TEST_F(CardWalks, FindInNormalModeNeedsEveryWordOnOneCard) {
     for (const SearchCall &call : s_calls)
         EXPECT_EQ(call.mark, call.text == "alpha") << call.field << " " << call.text;
     stack->setCurrentCard(named("one"));
-    QKfoundfield = nullptr;
+    QKtextstate.found = nullptr;
     s_calls.clear();
     stack->find(ctx, 5, text, nullptr);
     EXPECT_EQ(current(), "three") << "string mode: the whole text";
@@ -354,7 +365,7 @@ class ForgetsFoundOnClose : public TestControl {
 public:
     ForgetsFoundOnClose() : TestControl(kQKObjectTypeButton, "button", "Q") {}
     void close() override {
-        QKfoundfield = nullptr;
+        QKtextstate.found = nullptr;
         TestControl::close();
     }
 };
@@ -366,11 +377,11 @@ TEST_F(CardWalks, TheFoundFieldOutlivesTheChangeToItsCard) {
     stack->appendControl(closing);
     named("one")->addControl(closing);
     closing->open();
-    TestControl *f = field(named("two"), "F", {"x"});
+    QKField *f = field(named("two"), "F", {"x"});
     QKStringRef text = Str("x");
     stack->find(ctx, 1, text, nullptr);
     EXPECT_EQ(current(), "two");
-    EXPECT_EQ(QKfoundfield, f) << "held aside while card one closed";
+    EXPECT_EQ(QKtextstate.found, f) << "held aside while card one closed";
     QKValueRelease(text);
 }
 
@@ -392,7 +403,7 @@ TEST_F(CardWalks, FindWithoutSuccessStaysAndSaysNotFound) {
 
 TEST_F(CardWalks, FindContinuesAfterThePreviousMatch) {
     cards({"one", "two"});
-    TestControl *f = field(named("one"), "F", {"x", "x"});
+    QKField *f = field(named("one"), "F", {"x", "x"});
     // One field shown on both cards, with a text on each.
     addWords(f, named("two"), {"x"});
     named("two")->addControl(f);
@@ -400,7 +411,7 @@ TEST_F(CardWalks, FindContinuesAfterThePreviousMatch) {
     std::vector<std::pair<std::string, size_t>> steps;
     for (int i = 0; i < 4; i++) {
         stack->find(ctx, 1, text, nullptr);
-        ASSERT_EQ(QKfoundfield, f) << i;
+        ASSERT_EQ(QKtextstate.found, f) << i;
         steps.push_back({current(), s_found[f].second});
     }
     EXPECT_EQ(steps, (std::vector<std::pair<std::string, size_t>>{{"one", 0}, {"one", 1}, {"two", 0}, {"one", 0}}));
@@ -489,7 +500,7 @@ TEST_F(CardWalks, MarkByFindingMarksTheCardsHoldingTheTextAndLeavesNoFoundText) 
     EXPECT_TRUE(named("one")->getMark());
     EXPECT_FALSE(named("two")->getMark());
     EXPECT_TRUE(named("three")->getMark());
-    EXPECT_EQ(QKfoundfield, nullptr);
+    EXPECT_EQ(QKtextstate.found, nullptr);
     EXPECT_EQ(current(), "one");
     QKValueRelease(text);
 }
