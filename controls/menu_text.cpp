@@ -4,6 +4,7 @@
 #include "controls/menu_text.h"
 
 #include "foundation/unicode/unicode.h"
+#include "util/cstring.h"
 
 #include <cstring>
 
