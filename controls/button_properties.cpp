@@ -894,7 +894,3 @@ static_assert(std::size(kRows) == 45, "the button table's records");
 } // namespace
 
 const QKPropertyTable kQKButtonPropertyTable = {&kQKControlPropertyTable, uint32_t(std::size(kRows)), kRows};
-
-const QKPropertyTable *QKButton::getPropertyTable() const {
-    return &kQKButtonPropertyTable;
-}
