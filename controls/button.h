@@ -483,6 +483,12 @@ private:
     // ---- Menus state (button_menus.cpp)
 };
 
+// The object as a button; null for any other object (an object of another class that only
+// answers the button's type code included).
+inline QKButton *QKButtonFrom(QKObject *object) {
+    return object != nullptr && object->getType() == kQKObjectTypeButton ? dynamic_cast<QKButton *>(object) : nullptr;
+}
+
 // The four built-in icons of the Macintosh look.
 void QKButtonCreateBuiltinIcons();
 
