@@ -1213,23 +1213,6 @@ bool QKButton::mouseDoubleUp(uint16_t button) {
     return QKControl::mouseDoubleUp(button);
 }
 
-// ---------------------------------------------------------------------------------------
-// The engine's template button (a menu made by script is a clone of it with the menu flag
-// word, see the create command).
-
-static constexpr uint32_t kButtonTemplateSlot = 7 - kQKTemplateKindFirst;
-
-bool QKButtonCreateTemplate() {
-    if (QKtemplates[kButtonTemplateSlot] == nullptr)
-        QKtemplates[kButtonTemplateSlot] = new (std::nothrow) QKButton;
-    return QKtemplates[kButtonTemplateSlot] != nullptr;
-}
-
-void QKButtonDestroyTemplate() {
-    delete QKtemplates[kButtonTemplateSlot];
-    QKtemplates[kButtonTemplateSlot] = nullptr;
-}
-
 void QKButtonCreateBuiltinIcons() {
     // Minimal form (images): images are not built, so no built-in icon is made; the
     // Macintosh look draws its glyphs without them.

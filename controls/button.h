@@ -492,10 +492,9 @@ inline QKButton *QKButtonFrom(QKObject *object) {
 // The four built-in icons of the Macintosh look.
 void QKButtonCreateBuiltinIcons();
 
-// The engine's template button (template kind 7): made at engine open, deleted at close. A
-// menu made by script is a clone of it whose flag word becomes kQKButtonFlagsMenu.
-bool QKButtonCreateTemplate();
-void QKButtonDestroyTemplate();
+// The engine's template button is made with the other templates at engine open (exec's
+// template table); a menu made by script is a clone of it whose flag word becomes
+// kQKButtonFlagsMenu.
 
 // The table: 45 records, parent the control table.
 extern const QKPropertyTable kQKButtonPropertyTable;
