@@ -20,11 +20,13 @@
 #include "script/execution_context.h"
 #include "script/property_ids.h"
 #include "stacks/card.h"
+#include "stacks/dispatcher.h"
 #include "stacks/group.h"
 #include "stacks/object_ref.h"
 #include "stacks/stack.h"
 #include "stacks/stack_redraw.h"
 #include "text/field/field.h"
+#include "text/fonts/font.h"
 
 #include <new>
 
@@ -138,9 +140,14 @@ QKButton::QKButton(const QKButton &source)
                         kQKButtonStateDefaultLook | kQKButtonStateRedirected | kQKButtonStateStayOpen);
 }
 
+// A button is closed before it goes (its card removes it, or its stack closes); one that is
+// destroyed open (its stack torn down around it) may have lost its parent already, so only
+// what the button itself holds is let go here, and the engine-wide tables forget it.
 QKButton::~QKButton() {
-    while (getOpenCount() != 0)
-        close();
+    if (getStateBits(kQKButtonStateMenuOpen) && QKbuttonmenudepth != 0)
+        QKbuttonmenudepth--;
+    if (QKstacks != nullptr)
+        QKstacks->removeMnemonic(this);
     if (m_icons != nullptr) {
         // Minimal form (images): no image is ever shown (icons are ids only), so there is
         // no image to release here.
@@ -298,8 +305,8 @@ bool QKButton::splitTabs() {
         return false;
     if (count != 0 && ranges[count - 1].count == 0)
         count--;
-    QKStringRef *tabs = count != 0 ? static_cast<QKStringRef *>(QKMemoryAllocate(count * sizeof(QKStringRef))) : nullptr;
-    if (count != 0 && tabs == nullptr) {
+    QKStringRef *tabs = nullptr;
+    if (count != 0 && !QKMemoryAllocate(count * sizeof(QKStringRef), tabs)) {
         QKMemoryDeallocate(ranges);
         return false;
     }
@@ -674,8 +681,8 @@ bool QKButton::hitsRect(const QKRectangle &rect) {
     if (isMenuStyle() && m_menu_mode == kQKMenuModeTabbed && ToolOf(this) != kQKToolPointer) {
         QKRectangle row = getRect();
         QKFont *font = getFont();
-        uint16_t ascent = font != nullptr ? font->getAscent() : 0;
-        uint32_t height = uint32_t(ascent) + 8;
+        int32_t ascent = font != nullptr ? font->getAscent() : 0;
+        uint32_t height = uint32_t(ascent > 0 ? ascent : 0) + 8;
         if (height < row.height)
             row.height = uint16_t(height);
         return row.width != 0 && row.height != 0 && rect.width != 0 && rect.height != 0 &&
@@ -995,7 +1002,6 @@ bool QKButton::mouseMove(int16_t x, int16_t y) {
             }
             Survives alive(this);
             if (isMenuStyle() && m_menu_mode == kQKMenuModeCascade && prepareMenu()) {
-                card->setLayerChanged();
                 mouseDown(m_menu_button);
                 if (!alive())
                     return true;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <new>
 
+#include "controls/button.h"
 #include "controls/scrollbar.h"
 #include "exec/interface_object_commands.h"
 #include "exec/interface_properties.h"
@@ -478,6 +479,8 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
 
     // The scrollbar template (a failed allocation leaves it absent).
     QKScrollbarCreateTemplate();
+    // The button template (the same).
+    QKButtonCreateTemplate();
 
     QKsystemfileselector = QKdisplay->hasFeature(1);
     QKsystemcolorselector = QKdisplay->hasFeature(2);
@@ -527,6 +530,8 @@ int32_t QKEngineClose() {
     QKInterfaceTemplatesDestroy();
     // The scrollbar template.
     QKScrollbarDestroyTemplate();
+    // The button template.
+    QKButtonDestroyTemplate();
     QKVisualEffectQueueClear();
     QKScriptListsPurge();
     QKObjectListsDestroy();

@@ -1,20 +1,29 @@
 // The buttons as menus and keys read them (see menu_button_hooks.h).
 #include "stacks/menu_button_hooks.h"
 
+#include "controls/button.h"
 #include "objects/object.h"
 
 namespace {
 
-QKStringRef NoLabel(QKObject *) { return nullptr; }
-bool NotByName(QKObject *) { return false; }
-uint16_t NoKey(QKObject *) { return 0; }
-uint8_t NoModifiers(QKObject *) { return 0; }
-uint8_t NoMenuMode(QKObject *) { return 0; }
-QKStack *NoSubmenu(QKObject *) { return nullptr; }
-void NoActivation(QKObject *, bool, uint32_t) {}
+QKButton *Button(QKObject *object) {
+    return static_cast<QKButton *>(object);
+}
 
-const QKMenuButtonHooks s_no_buttons = {NoLabel, NotByName, NoKey, NoModifiers, NoMenuMode, NoSubmenu, NoActivation};
-const QKMenuButtonHooks *s_hooks = &s_no_buttons;
+QKStringRef ButtonLabel(QKObject *b) {
+    QKButton *button = Button(b);
+    return button->getFlag(kQKButtonFlagHasLabel) ? button->getLabel() : nullptr;
+}
+bool ButtonAnswersByName(QKObject *b) { return Button(b)->getMenuUsesTags(); }
+uint16_t ButtonKey(QKObject *b) { return Button(b)->getAcceleratorKey(); }
+uint8_t ButtonModifiers(QKObject *b) { return Button(b)->getAcceleratorModifiers(); }
+uint8_t ButtonMenuMode(QKObject *b) { return Button(b)->getMenuMode(); }
+QKStack *ButtonSubmenu(QKObject *b) { return Button(b)->getMenuStack(); }
+void ButtonActivate(QKObject *b, bool, uint32_t key_code) { Button(b)->activate(key_code); }
+
+const QKMenuButtonHooks s_buttons = {ButtonLabel, ButtonAnswersByName, ButtonKey, ButtonModifiers,
+                                     ButtonMenuMode, ButtonSubmenu, ButtonActivate};
+const QKMenuButtonHooks *s_hooks = &s_buttons;
 
 QKStringRef NameOf(QKObject *object) {
     QKNameRef name = object->getName();
@@ -28,7 +37,7 @@ const QKMenuButtonHooks &QKMenuButtonGetHooks() {
 }
 
 void QKMenuButtonSetHooks(const QKMenuButtonHooks *hooks) {
-    s_hooks = hooks != nullptr ? hooks : &s_no_buttons;
+    s_hooks = hooks != nullptr ? hooks : &s_buttons;
 }
 
 bool QKMenuButtonIs(const QKObject *object) {
