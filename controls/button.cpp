@@ -67,10 +67,6 @@ QKCard *CurrentCard(QKObject *object) {
     return stack != nullptr ? stack->getCurrentCard() : nullptr;
 }
 
-bool IsButton(QKObject *object) {
-    return object != nullptr && object->getType() == kQKObjectTypeButton;
-}
-
 // The Macintosh look without a theme: the native theme reports its own look code, so the
 // engine-wide look is the one that counts here.
 bool MacLook() {
@@ -419,10 +415,8 @@ void QKButton::unhiliteFamily() {
         return;
     QKObject *parent = getParent();
     auto unhilite = [&](QKControl *control) {
-        if (control == this || !IsButton(control) || control->getParent() != parent)
-            return;
-        QKButton *other = static_cast<QKButton *>(control);
-        if (other->m_family != m_family)
+        QKButton *other = control != this ? QKButtonFrom(control) : nullptr;
+        if (other == nullptr || control->getParent() != parent || other->m_family != m_family)
             return;
         other->setHiliteAndRedraw(0, 0);
     };
@@ -1217,23 +1211,6 @@ bool QKButton::mouseDoubleUp(uint16_t button) {
             return m_menu_stack->mouseDoubleUp(button);
     }
     return QKControl::mouseDoubleUp(button);
-}
-
-// ---------------------------------------------------------------------------------------
-// The engine's template button (a menu made by script is a clone of it with the menu flag
-// word, see the create command).
-
-static constexpr uint32_t kButtonTemplateSlot = 7 - kQKTemplateKindFirst;
-
-bool QKButtonCreateTemplate() {
-    if (QKtemplates[kButtonTemplateSlot] == nullptr)
-        QKtemplates[kButtonTemplateSlot] = new (std::nothrow) QKButton;
-    return QKtemplates[kButtonTemplateSlot] != nullptr;
-}
-
-void QKButtonDestroyTemplate() {
-    delete QKtemplates[kButtonTemplateSlot];
-    QKtemplates[kButtonTemplateSlot] = nullptr;
 }
 
 void QKButtonCreateBuiltinIcons() {

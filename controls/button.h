@@ -483,13 +483,18 @@ private:
     // ---- Menus state (button_menus.cpp)
 };
 
+// The object as a button; null for any other object (an object of another class that only
+// answers the button's type code included).
+inline QKButton *QKButtonFrom(QKObject *object) {
+    return object != nullptr && object->getType() == kQKObjectTypeButton ? dynamic_cast<QKButton *>(object) : nullptr;
+}
+
 // The four built-in icons of the Macintosh look.
 void QKButtonCreateBuiltinIcons();
 
-// The engine's template button (template kind 7): made at engine open, deleted at close. A
-// menu made by script is a clone of it whose flag word becomes kQKButtonFlagsMenu.
-bool QKButtonCreateTemplate();
-void QKButtonDestroyTemplate();
+// The engine's template button is made with the other templates at engine open (exec's
+// template table); a menu made by script is a clone of it whose flag word becomes
+// kQKButtonFlagsMenu.
 
 // The table: 45 records, parent the control table.
 extern const QKPropertyTable kQKButtonPropertyTable;

@@ -16,7 +16,6 @@
 #include <cstring>
 #include <new>
 
-#include "controls/button.h"
 #include "controls/scrollbar.h"
 #include "exec/interface_object_commands.h"
 #include "exec/interface_properties.h"
@@ -479,8 +478,6 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
 
     // The scrollbar template (a failed allocation leaves it absent).
     QKScrollbarCreateTemplate();
-    // The button template (the same).
-    QKButtonCreateTemplate();
 
     QKsystemfileselector = QKdisplay->hasFeature(1);
     QKsystemcolorselector = QKdisplay->hasFeature(2);
@@ -530,8 +527,6 @@ int32_t QKEngineClose() {
     QKInterfaceTemplatesDestroy();
     // The scrollbar template.
     QKScrollbarDestroyTemplate();
-    // The button template.
-    QKButtonDestroyTemplate();
     QKVisualEffectQueueClear();
     QKScriptListsPurge();
     QKObjectListsDestroy();

@@ -58,8 +58,8 @@ static bool IsVisible(QKStack *stack) {
 // The button of a matching accelerator is activated by the key (a menu button looks for
 // the item that has it).
 static void ActivateButton(QKObject *button, uint32_t key) {
-    if (button != nullptr && button->getType() == kQKObjectTypeButton)
-        static_cast<QKButton *>(button)->activate(key);
+    if (QKButton *b = QKButtonFrom(button))
+        b->activate(key);
 }
 
 // ---------------------------------------------------------------------------------------

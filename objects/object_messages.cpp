@@ -163,8 +163,9 @@ bool QKObject::keyDownMenu(QKStringRef key_text, uint32_t key_code) {
     QKValueReleaseAny(picked);
     messageWithNumber(QKN_mouseUp, 1);
     if (button != nullptr) {
-        if (button->exists() && mnemonic->getType() == kQKObjectTypeButton)
-            static_cast<QKButton *>(mnemonic)->activate(key_code);
+        if (button->exists())
+            if (QKButton *b = QKButtonFrom(mnemonic))
+                b->activate(key_code);
         button->release();
     }
     return true;

@@ -36,8 +36,7 @@ void QKTooltipForgetObject(QKObject *object) {}
 
 // The button's own answers; a control of another type answers 0 and false.
 static QKButton *AsButton(QKControl *control) {
-    return control != nullptr && control->getType() == kQKObjectTypeButton ? static_cast<QKButton *>(control)
-                                                                             : nullptr;
+    return QKButtonFrom(control);
 }
 
 static uint16_t ButtonFamily(QKControl *control) {

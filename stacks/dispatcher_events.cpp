@@ -42,8 +42,8 @@ bool QKDispatcher::routeKeyDown(QKWindowRef window, QKStringRef key, uint32_t ke
     QKObject *button = QKstacks->findMnemonic(keysym);
     if (button == nullptr)
         return false;
-    if (button->getType() == kQKObjectTypeButton)
-        static_cast<QKButton *>(button)->activate(keysym);
+    if (QKButton *b = QKButtonFrom(button))
+        b->activate(keysym);
     return true;
 }
 

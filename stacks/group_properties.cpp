@@ -28,8 +28,8 @@ constexpr uint16_t kQKExecErrorGroupStaysShared = 722;
 constexpr int16_t kQKGroupDefaultMargin = 4;
 
 static void SetButtonHilite(QKControl *control, uint32_t card_id, bool hilite) {
-    if (control != nullptr && control->getType() == kQKObjectTypeButton)
-        static_cast<QKButton *>(control)->setHiliteAndRedraw(card_id, hilite ? 1 : 0);
+    if (QKButton *button = QKButtonFrom(control))
+        button->setHiliteAndRedraw(card_id, hilite ? 1 : 0);
 }
 void (*QKGroupSetButtonHiliteHook)(QKControl *button, uint32_t card_id, bool hilite) = SetButtonHilite;
 

@@ -6,20 +6,34 @@
 
 namespace {
 
-QKButton *Button(QKObject *object) {
-    return static_cast<QKButton *>(object);
+QKStringRef ButtonLabel(QKObject *object) {
+    QKButton *button = QKButtonFrom(object);
+    return button != nullptr && button->getFlag(kQKButtonFlagHasLabel) ? button->getLabel() : nullptr;
 }
-
-QKStringRef ButtonLabel(QKObject *b) {
-    QKButton *button = Button(b);
-    return button->getFlag(kQKButtonFlagHasLabel) ? button->getLabel() : nullptr;
+bool ButtonAnswersByName(QKObject *object) {
+    QKButton *button = QKButtonFrom(object);
+    return button != nullptr && button->getMenuUsesTags();
 }
-bool ButtonAnswersByName(QKObject *b) { return Button(b)->getMenuUsesTags(); }
-uint16_t ButtonKey(QKObject *b) { return Button(b)->getAcceleratorKey(); }
-uint8_t ButtonModifiers(QKObject *b) { return Button(b)->getAcceleratorModifiers(); }
-uint8_t ButtonMenuMode(QKObject *b) { return Button(b)->getMenuMode(); }
-QKStack *ButtonSubmenu(QKObject *b) { return Button(b)->getMenuStack(); }
-void ButtonActivate(QKObject *b, bool, uint32_t key_code) { Button(b)->activate(key_code); }
+uint16_t ButtonKey(QKObject *object) {
+    QKButton *button = QKButtonFrom(object);
+    return button != nullptr ? button->getAcceleratorKey() : 0;
+}
+uint8_t ButtonModifiers(QKObject *object) {
+    QKButton *button = QKButtonFrom(object);
+    return button != nullptr ? button->getAcceleratorModifiers() : 0;
+}
+uint8_t ButtonMenuMode(QKObject *object) {
+    QKButton *button = QKButtonFrom(object);
+    return button != nullptr ? button->getMenuMode() : 0;
+}
+QKStack *ButtonSubmenu(QKObject *object) {
+    QKButton *button = QKButtonFrom(object);
+    return button != nullptr ? button->getMenuStack() : nullptr;
+}
+void ButtonActivate(QKObject *object, bool, uint32_t key_code) {
+    if (QKButton *button = QKButtonFrom(object))
+        button->activate(key_code);
+}
 
 const QKMenuButtonHooks s_buttons = {ButtonLabel, ButtonAnswersByName, ButtonKey, ButtonModifiers,
                                      ButtonMenuMode, ButtonSubmenu, ButtonActivate};
