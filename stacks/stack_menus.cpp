@@ -10,7 +10,10 @@
 // field item answers the empty text and line 0.
 #include "stacks/stack.h"
 
+#include "objects/object_colors.h"
 #include "objects/object_events.h"
+#include "objects/theme.h"
+#include "runtime/display.h"
 #include "runtime/globals.h"
 #include "stacks/menu_button_hooks.h"
 
@@ -90,7 +93,36 @@ bool FindAccelerator(QKStack *stack, uint32_t key_code, Searched &searched, QKSt
 
 } // namespace
 
-// Minimal form (buttons): there is no native theme, so no theme look or menu colours.
+namespace {
+
+// Under the Windows theme a menu takes the theme's menu colours where its parent has neither
+// a colour nor a pattern of its own in the slot.
+void TakeThemeMenuColors(QKStack *stack, QKTheme *theme) {
+    static const struct {
+        uint32_t slot;
+        int32_t color;
+    } kSlots[] = {{kQKColorSlotBack, kQKThemeColorMenuBack},
+                  {kQKColorSlotBorder, kQKThemeColorButtonShadow},
+                  {kQKColorSlotFore, kQKThemeColorMenuText},
+                  {kQKColorSlotHilite, kQKThemeColorMenuHilite}};
+    QKObject *parent = stack->getParent();
+    QKWidgetInfo menu;
+    menu.kind = kQKWidgetMenu;
+    for (const auto &entry : kSlots) {
+        uint16_t index;
+        if (parent != nullptr && (parent->getColorIndex(entry.slot, index) || parent->getPatternIndex(entry.slot, index)))
+            continue;
+        QKStringRef text = nullptr;
+        theme->getWidgetColor(menu, entry.color, text);
+        QKColor color;
+        if (text != nullptr && !QKStringIsEmpty(text) && QKDisplay::lookupColor(text, color))
+            stack->setColorSlot(entry.slot, color, text);
+        QKValueRelease(text);
+    }
+}
+
+} // namespace
+
 QKCard *QKStack::buildMenuStack(QKControl *controls, uint16_t width, uint16_t height) {
     menuFlags |= 1;
     setFlag(false, kQKStackFlagResizable);
@@ -114,12 +146,17 @@ QKCard *QKStack::buildMenuStack(QKControl *controls, uint16_t width, uint16_t he
             removeColorEntry(slot, index);
     }
     bool field = controls != nullptr && controls->getType() == kQKObjectTypeField;
-    bool macintosh = QKlookandfeel == kLookAndFeelMacintosh;
-    if ((field && QKlookandfeel != kLookAndFeelMotif) || macintosh) {
+    QKTheme *theme = QKThemeGet();
+    bool native = theme != nullptr && theme->getKind() == kQKThemeKindWindows;
+    bool macintosh = QKlookandfeel == kLookAndFeelMacintosh ||
+                     (theme != nullptr && theme->getLookAndFeel() == kLookAndFeelMacintosh);
+    if ((field && QKlookandfeel != kLookAndFeelMotif) || macintosh || native) {
         card->setBorderWidth(1);
-        if (macintosh || field)
+        if (macintosh || field || native)
             card->setFlag(false, kQKCardFlagThreeD);
     }
+    if (!field && native)
+        TakeThemeMenuColors(this, theme);
     card->setRect(QKRectangle{0, 0, width, height});
     if (controls != nullptr) {
         QKControl *control = controls;

@@ -31,6 +31,7 @@
 #include "objects/deletion_pool.h"
 #include "objects/theme.h"
 #include "platform/windows/display/gdi_text.h"
+#include "platform/windows/display/stack_window_win32.h"
 #include "platform/windows/display/windows_display.h"
 #include "platform/windows/display/windows_fonts.h"
 #include "platform/windows/system_wrappers.h"

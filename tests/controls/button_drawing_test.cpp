@@ -13,6 +13,7 @@
 #include "support/gfx_text_test_provider.h"
 
 #include "controls/button.h"
+#include "objects/object_property_types.h"
 #include "objects/theme.h"
 #include "stacks/card.h"
 #include "text/fonts/font.h"
@@ -404,7 +405,7 @@ TEST_F(ButtonDrawing, TabsThroughTheThemeStandOnTheMetricsAndTheFrontTabLast) {
     style(5);
     QKExecutionContext ctx;
     b->setMenuModeProperty(ctx, 1);
-    QKStringRef text = Str("One\n(Two\nAbc");
+    QKStringRef text = Str("One\n(Ten\nAbc");
     b->setTextProperty(ctx, text);
     QKValueRelease(text);
     b->setMenuHistoryProperty(ctx, 1);

@@ -58,8 +58,10 @@ TEST_F(ButtonProperties, TheTableHasItsPairsAndItsLineRecords) {
     uint32_t line_records = 0, effective = 0;
     for (uint32_t i = 0; i < kQKButtonPropertyTable.count; i++) {
         const QKPropertyInfo &r = kQKButtonPropertyTable.records[i];
-        if (r.chunk_kind == kQKPropertyChunkParagraphs)
-            line_records++, EXPECT_GE(i, 42u) << "the line records close the table";
+        if (r.chunk_kind == kQKPropertyChunkParagraphs) {
+            line_records++;
+            EXPECT_GE(i, 42u) << "the line records close the table";
+        }
         if (r.effective) {
             effective++;
             EXPECT_EQ(r.setter, nullptr) << "the effective label is read only";

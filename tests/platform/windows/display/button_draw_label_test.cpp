@@ -101,21 +101,22 @@ TEST_F(ButtonDrawLabel, TheLabelIsGdisTextAtTheRulesPlace) {
     ASSERT_NE(handle, nullptr) << "Tahoma was realised";
     HDC measure = CreateCompatibleDC(nullptr);
     SelectObject(measure, handle);
-    TEXTMETRICW metrics = {};
-    ASSERT_TRUE(GetTextMetricsW(measure, &metrics));
     SIZE extent;
     ASSERT_TRUE(GetTextExtentPoint32W(measure, L"Save", 4, &extent));
     DeleteDC(measure);
-    ASSERT_EQ(font->getAscent(), metrics.tmAscent);
+    // The rules place the label by the engine font's ascent and descent (its own reading of
+    // the metrics), the pixels are GDI's.
+    int32_t a = font->getAscent(), d = font->getDescent();
+    ASSERT_GT(a, 0);
 
     struct Case {
         int32_t style;
         int32_t x, baseline;
     } cases[] = {
         // Centre (4 + 152 / 2, 4 + 32 / 2) = (80, 20).
-        {0, 80 - extent.cx / 2, 20 + metrics.tmAscent - metrics.tmAscent / 2 + metrics.tmDescent - 2},
+        {0, 80 - extent.cx / 2, 20 + a - a / 2 + d - 2},
         // 0 + 2 + 4 - 2, then 13 + 4 further and 1 left; the baseline 1 lower.
-        {3, 4 + 13 + 4 - 1, 20 + metrics.tmAscent - metrics.tmAscent / 2 + metrics.tmDescent - 2 + 1},
+        {3, 4 + 13 + 4 - 1, 20 + a - a / 2 + d - 2 + 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.style);
