@@ -24,6 +24,7 @@
 #include "script/parameter.h"
 #include "stacks/card.h"
 #include "stacks/dispatcher.h"
+#include "stacks/group.h"
 #include "stacks/stack.h"
 #include "text/fonts/font.h"
 
@@ -111,6 +112,17 @@ QKButton *NextPulldown(QKButton *from, bool forward) {
     }
     return nullptr;
 }
+
+// The menu bar's buttons, in the order of their numbers.
+void PrepareMenubar(QKGroup *group) {
+    QKGroupEachChild(group->getChildren(), [](QKControl *child) {
+        if (QKButton *button = AsButton(child))
+            button->prepareMenu();
+        return true;
+    });
+}
+
+[[maybe_unused]] const bool s_menubar_installed = (QKDisplayPrepareMenubar = PrepareMenubar, true);
 
 } // namespace
 
