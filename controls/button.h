@@ -372,11 +372,10 @@ private:
 // The four built-in icons of the Macintosh look.
 void QKButtonCreateBuiltinIcons();
 
-// The engine's template button (kind 49) and template menu (kind 50): made at engine open,
-// deleted at close.
-bool QKButtonCreateTemplates();
-void QKButtonDestroyTemplates();
-QKButton *QKButtonGetTemplate(bool menu);
+// The engine's template button (template kind 7): made at engine open, deleted at close. A
+// menu made by script is a clone of it whose flag word becomes kQKButtonFlagsMenu.
+bool QKButtonCreateTemplate();
+void QKButtonDestroyTemplate();
 
 // The table: 45 records, parent the control table.
 extern const QKPropertyTable kQKButtonPropertyTable;
