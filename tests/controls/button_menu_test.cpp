@@ -417,3 +417,31 @@ TEST_F(ButtonMenus, MovingAcrossTheMenuBarOpensTheNeighbour) {
     EXPECT_EQ(log, (std::vector<std::string>{"edit mouseDown 1"}));
     EXPECT_EQ(QKbuttonmenudepth, 1);
 }
+
+TEST_F(ButtonMenus, SubmenuPickReachesTheTopButtonAfterTheRelease) {
+    QKButton *top = add(kQKMenuModePulldown, "File\n\tOpen\n\tSave\nQuit", "Top");
+    listen(top, "top");
+    top->openMenu(true);
+    ASSERT_TRUE(top->getStateBits(kQKButtonStateMenuOpen));
+    QKButton *file = items(top->getMenuStack())[0];
+    ASSERT_EQ(file->getMenuMode(), kQKMenuModeCascade);
+    ASSERT_NE(file->getOpenCount(), 0u);
+    file->openMenu(true);
+    ASSERT_TRUE(file->getStateBits(kQKButtonStateMenuOpen));
+    EXPECT_EQ(QKbuttonmenudepth, 2);
+    QKStack *submenu = file->getMenuStack();
+    QKButton *save = items(submenu)[1];
+    submenu->mouseMove(int16_t(save->getRect().x + 2), int16_t(save->getRect().y + 2));
+    bool handled = false;
+    ASSERT_TRUE(file->menuMouseUp(1, handled));
+    EXPECT_FALSE(file->getStateBits(kQKButtonStateMenuOpen));
+    // Not yet: the top button hears the pick once the tracking is over.
+    for (const std::string &line : log)
+        EXPECT_EQ(line.find("menuPick"), std::string::npos) << line;
+    log.clear();
+    EXPECT_TRUE(top->getStateBits(kQKButtonStateSubmenuDelivered));
+    double now = QKDisplayGetPlatform().currentTime() + 1, next = 1e9;
+    while (QKdisplay->handlePendingMessages(now, next, true)) {
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"top menuPick File|Save"}));
+}
