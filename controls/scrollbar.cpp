@@ -65,8 +65,8 @@ int32_t Pixels(double v) {
 
 } // namespace
 
-QKScrollbarTheme *QKScrollbarGetTheme() {
-    return nullptr;
+QKTheme *QKScrollbarGetTheme() {
+    return QKThemeGet();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -280,7 +280,7 @@ QKRectangle QKScrollbar::getBarRect() const {
 }
 
 bool QKScrollbar::themeDraws() {
-    QKScrollbarTheme *theme = QKScrollbarGetTheme();
+    QKTheme *theme = QKScrollbarGetTheme();
     return theme != nullptr && theme->isSupported(getWidgetKind());
 }
 
@@ -379,7 +379,7 @@ uint8_t QKScrollbar::hitPart(int16_t x, int16_t y) {
     if (themeDraws()) {
         QKWidgetInfo info;
         getThemeWidget(info);
-        switch (QKScrollbarGetTheme()->hitTest(info, getRect(), x, y)) {
+        switch (QKScrollbarGetTheme()->hitTest(info, x, y, getRect())) {
         case 2: return kQKScrollbarPartLineDec;
         case 3: return kQKScrollbarPartLineInc;
         case 4: return kQKScrollbarPartPageDec;
@@ -450,6 +450,7 @@ void QKScrollbar::getThemeWidget(QKWidgetInfo &r_info) {
     r_info.attributes = (showsValue() ? kQKWidgetAttributeShowValue : 0) |
                         (r.height > r.width ? kQKWidgetAttributeVertical : 0);
     r_info.range = s_range;
+    r_info.range_kind = kQKWidgetRangeScroll;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -696,12 +697,12 @@ bool QKScrollbar::mouseMove(int16_t x, int16_t y) {
         drag(x, y);
         return true;
     }
-    QKScrollbarTheme *theme = QKScrollbarGetTheme();
+    QKTheme *theme = QKScrollbarGetTheme();
     if (theme != nullptr && theme->tracksHover() && QKdrag.source == nullptr && Inside(getRect(), x, y) &&
         !getStateBits(kQKScrollbarStatePressed | kQKObjectStateSelected) && themeDraws()) {
         QKWidgetInfo info;
         getThemeWidget(info);
-        uint8_t part = uint8_t(theme->hitTest(info, getRect(), x, y));
+        uint8_t part = uint8_t(theme->hitTest(info, x, y, getRect()));
         if (part != m_hot_part) {
             m_hot_part = part;
             redraw();

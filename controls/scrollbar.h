@@ -13,6 +13,7 @@
 #pragma once
 
 #include "objects/control.h"
+#include "objects/theme.h"
 
 // Stored flags with a scrollbar meaning.
 constexpr uint32_t kQKScrollbarFlagOrientation = 0x7; // 0 vertical, 1 horizontal
@@ -42,52 +43,9 @@ enum : uint8_t {
     kQKScrollbarPartThumb = 7,
 };
 
-// The theme widget kinds a bar asks for.
-constexpr uint32_t kQKWidgetSmallScrollbar = 19;
-constexpr uint32_t kQKWidgetScrollbar = 24;
-constexpr uint32_t kQKWidgetProgressBar = 44;
-constexpr uint32_t kQKWidgetScale = 49;
-
-// Widget state and attribute bits.
-constexpr uint32_t kQKWidgetStateDisabled = 1;
-constexpr uint32_t kQKWidgetStatePressed = 2;
-constexpr uint32_t kQKWidgetStateHilited = 4;
-constexpr uint32_t kQKWidgetStateDefault = 8;
-constexpr uint32_t kQKWidgetStateInside = 0x10;
-constexpr uint32_t kQKWidgetStateFocused = 0x20;
-constexpr uint32_t kQKWidgetStatePartHot = 0x40;
-constexpr uint32_t kQKWidgetAttributeShowValue = 0x2000;
-constexpr uint32_t kQKWidgetAttributeVertical = 0x4000;
-// The theme's part code of the thumb rectangle.
-constexpr uint32_t kQKWidgetPartThumb = 10;
-
-// What a control hands the theme to draw one widget. The range points at a shared record of
-// six doubles: start value, thumb position, end value, thumb size, page and line increment.
-struct QKWidgetInfo {
-    uint32_t kind;
-    uint32_t state;
-    uint32_t part;
-    uint32_t attributes;
-    const double *range;
-};
-
-// The native theme as the scrollbar uses it: whether it draws a widget kind, the drawing,
-// its hit test (part codes 2-5 decrement arrow, increment arrow, track before and track
-// after the thumb) and a part's rectangle.
-class QKScrollbarTheme {
-public:
-    virtual ~QKScrollbarTheme() = default;
-    virtual bool isSupported(uint32_t kind) = 0;
-    virtual bool drawWidget(QKDrawingContext &context, const QKWidgetInfo &info, const QKRectangle &rect) = 0;
-    virtual uint32_t hitTest(const QKWidgetInfo &info, const QKRectangle &rect, int16_t x, int16_t y) = 0;
-    virtual QKRectangle partRect(const QKWidgetInfo &info, const QKRectangle &rect, uint32_t part) = 0;
-    // Whether the theme draws the part under the pointer differently (hover tracking).
-    virtual bool tracksHover() = 0;
-};
-
-// Minimal form (buttons): the native theme is not built, so there is none and every bar
-// takes its own path (geometry, hit test and drawing).
-QKScrollbarTheme *QKScrollbarGetTheme();
+// The engine-wide theme as the bar uses it (null: the bar takes its own path for geometry,
+// hit test and drawing).
+QKTheme *QKScrollbarGetTheme();
 
 // The engine-wide tracking state: one bar tracks the mouse at a time.
 extern uint8_t QKscrollbartrackedpart;

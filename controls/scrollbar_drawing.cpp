@@ -360,7 +360,7 @@ void QKScrollbar::draw(QKDrawingContext &context, const QKRectangle &) {
     } else
         context.beginLayer(getInk() != kQKInkSrcCopy);
 
-    QKScrollbarTheme *theme = QKScrollbarGetTheme();
+    QKTheme *theme = QKScrollbarGetTheme();
     if (theme != nullptr && theme->isSupported(getWidgetKind())) {
         QKWidgetInfo info;
         getThemeWidget(info);

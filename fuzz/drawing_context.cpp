@@ -534,8 +534,9 @@ void Step(State &s, QKDrawingContext &dc, Reader &in, uint32_t type) {
     case 49: dc.reservedB(in.word(), in.word(), in.word()); break;
     case 50: {
         // No theme provider is installed here: nothing is drawn and the answer is false.
-        alignas(8) uint8_t description[64] = {};
-        CHECK(!dc.drawTheme(int32_t(in.word()), *reinterpret_cast<const QKWidgetInfo *>(description)));
+        QKThemeElement element = {};
+        element.rect = in.rect();
+        CHECK(!dc.drawTheme(int32_t(in.word()), element));
         break;
     }
     case 51:

@@ -21,8 +21,22 @@ struct QKBitmapEffects;
 struct QKRegion;
 struct QKString;
 class QKFont;
-// The native theme's description of a widget to draw.
-struct QKWidgetInfo;
+// One native-theme element to draw: what the theme hands the context (kind 9 an ordinary
+// element, 10 a menu element) and what the context hands the platform's renderer. Rectangles
+// are in user space; the clip rectangle bounds the system's own drawing call (normally the
+// drawing rectangle) and, with the clip flag, the region is the intersection of the drawing
+// rectangle and the clip-region rectangle.
+struct QKThemeElement {
+    void *theme_data;
+    int32_t part;
+    int32_t state;
+    QKRectangle rect;
+    QKRectangle clip;
+    bool clip_flag;
+    QKRectangle clip_region;
+};
+constexpr int32_t kQKThemeElementOrdinary = 9;
+constexpr int32_t kQKThemeElementMenu = 10;
 
 // What getType answers.
 constexpr uint32_t kQKDrawingContextGraphics = 0;
@@ -152,7 +166,7 @@ public:
                            int16_t dx, int16_t dy) = 0;
     virtual void drawLink(const QKString *target, const QKRectangle &rect) = 0;
     virtual void reservedB(uint32_t a, uint32_t b, uint32_t c) = 0;
-    virtual bool drawTheme(int32_t type, const QKWidgetInfo &description) = 0;
+    virtual bool drawTheme(int32_t type, const QKThemeElement &element) = 0;
 
     // Direct drawing: balanced, with nothing else called on the context in between.
     virtual bool lockGfxContext(QKGfxContextRef &r_context) = 0;

@@ -739,8 +739,8 @@ void QKGraphicsContext::drawImage(const QKImageDescriptor &d, int16_t sx, int16_
     QKGfxContextRestore(m_context);
 }
 
-bool QKGraphicsContext::drawTheme(int32_t type, const QKWidgetInfo &description) {
-    return s_theme_provider != nullptr && s_theme_provider(m_context, type, description);
+bool QKGraphicsContext::drawTheme(int32_t type, const QKThemeElement &element) {
+    return s_theme_provider != nullptr && s_theme_provider(m_context, type, element);
 }
 
 bool QKGraphicsContext::lockGfxContext(QKGfxContextRef &r_context) {

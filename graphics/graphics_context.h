@@ -77,7 +77,7 @@ public:
                    int16_t dy) override;
     void drawLink(const QKString *, const QKRectangle &) override {}
     void reservedB(uint32_t, uint32_t, uint32_t) override {}
-    bool drawTheme(int32_t type, const QKWidgetInfo &description) override;
+    bool drawTheme(int32_t type, const QKThemeElement &element) override;
 
     bool lockGfxContext(QKGfxContextRef &r_context) override;
     void unlockGfxContext(QKGfxContextRef context) override;
@@ -188,5 +188,5 @@ void QKGraphicsContextSetHost(const QKGraphicsContextHost *host);
 
 // What draws native widgets (QKWindowsThemeDrawWidget), installed by the Windows layer;
 // without one drawTheme answers false.
-typedef bool (*QKThemeDrawWidgetProvider)(QKGfxContextRef context, int32_t type, const QKWidgetInfo &description);
+typedef bool (*QKThemeDrawWidgetProvider)(QKGfxContextRef context, int32_t type, const QKThemeElement &element);
 void QKGraphicsContextSetThemeProvider(QKThemeDrawWidgetProvider provider);

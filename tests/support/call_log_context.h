@@ -236,7 +236,7 @@ public:
     }
     void drawLink(const QKString *, const QKRectangle &rect) override { calls.push_back("link " + Rect(rect)); }
     void reservedB(uint32_t, uint32_t, uint32_t) override { calls.push_back("reservedB"); }
-    bool drawTheme(int32_t type, const QKWidgetInfo &) override {
+    bool drawTheme(int32_t type, const QKThemeElement &) override {
         calls.push_back("theme " + std::to_string(type));
         return false;
     }
