@@ -462,4 +462,29 @@ TEST_F(Buttons, TheFocusBorderWidthFollowsTheLookAndTheDefaultLook) {
     }
 }
 
+// An autoArm button (a menu item) arms while the pointer is over it and disarms when it
+// leaves; a hover icon makes a button hover until the pointer leaves it.
+TEST_F(Buttons, AutoArmArmsUnderThePointerAndAHoverIconHovers) {
+    QKButton *item = add("item", {10, 10, 80, 20});
+    item->setFlag(true, kQKButtonFlagAutoArm);
+    item->open();
+    item->mouseMove(20, 15);
+    EXPECT_TRUE(item->getStateBits(kQKButtonStateArmed));
+    EXPECT_TRUE(item->getStateBits(kQKButtonStatePressed));
+    item->mouseMove(25, 15);
+    item->mouseMove(200, 15);
+    EXPECT_FALSE(item->getStateBits(kQKButtonStateArmed | kQKButtonStatePressed));
+    EXPECT_EQ(log, (std::vector<std::string>{"focusIn", "mouseMove 20.000000 15.000000", "mouseMove 25.000000 15.000000"}))
+        << "an armed button hears the moves over it";
+    QKButton *hover = add("hover", {10, 40, 80, 20});
+    hover->open();
+    hover->mouseMove(20, 45);
+    EXPECT_FALSE(hover->isHovering()) << "no hover icon, no theme: no hovering";
+    hover->setIconId(kQKButtonIconHover, 9);
+    hover->mouseMove(21, 45);
+    EXPECT_TRUE(hover->isHovering());
+    hover->mouseUnfocus();
+    EXPECT_FALSE(hover->isHovering());
+}
+
 } // namespace
