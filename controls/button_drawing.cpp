@@ -256,8 +256,11 @@ struct QKButtonPainter {
             b.getShadowOffsetProperty(ctx, offset);
             b.drawShadow(dc, rect, int16_t(offset));
         }
+        // A 3-D border is the shown border, lowered while hilited or armed with the flags; a
+        // plain one also stands for the hilite or arm border of a borderless button.
         bool lowered = loweredBorder();
-        if (!b.getFlag(kQKObjectFlagShowBorder) && !lowered)
+        bool shown = b.getFlag(kQKObjectFlagShowBorder);
+        if (!shown && (three_d || !lowered))
             return;
         if (three_d) {
             uint16_t width = borderWidth();
