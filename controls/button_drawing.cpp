@@ -571,7 +571,8 @@ struct QKButtonPainter {
         } else
             labelColour();
         b.drawText(dc, C16(x), C16(y), line, font);
-        uint16_t text_style = b.lookupEffectiveTextStyle();
+        if (text_style == 0xffff)
+            text_style = b.lookupEffectiveTextStyle();
         if ((text_style & kQKTextStyleUnderline) != 0)
             dc.fillRect(Rect(x, y + 1, width, 1), false);
         if ((text_style & kQKTextStyleStrikeout) != 0)
@@ -614,6 +615,8 @@ struct QKButtonPainter {
         dc.fillRect(Rect(x0, y + 2, x1 - x0, 1), false);
     }
 
+    // The effective text style, looked up at the first line drawn.
+    uint16_t text_style = 0xffff;
     // The label's first line box (for the focus rectangle of a check box).
     QKRectangle first_line_box{};
     uint32_t label_lines = 0;
@@ -637,8 +640,11 @@ struct QKButtonPainter {
             uint32_t end = start;
             while (end < length && QKStringGetCharAtIndex(text, end) != '\n')
                 end++;
+            // A label of one line is drawn as it is; only lines of a longer one are copied.
             QKStringRef line = nullptr;
-            if (!QKStringCopySubstring(text, start, end - start, line))
+            if (lines == 1 && end == length)
+                line = QKValueRetain(text);
+            else if (!QKStringCopySubstring(text, start, end - start, line))
                 return;
             int32_t width = b.getTextBounds(line).width;
             int32_t x = lineX(width, n == 0);
