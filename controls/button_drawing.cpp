@@ -27,7 +27,6 @@ namespace {
 
 constexpr uint16_t kLookMotif = 2;
 constexpr uint16_t kLookMacintosh = 4;
-constexpr uint16_t kLookWindows95 = 5;
 
 // Theme metrics: the tab margins, the first tab's offset, the option-menu arrow's width.
 constexpr int32_t kMetricTabLeftMargin = 1;
@@ -109,6 +108,7 @@ struct QKButtonPainter {
         theme = QKThemeGet();
         motif = QKlookandfeel == kLookMotif;
         mac = QKlookandfeel == kLookMacintosh;
+        // The Windows 95 look, and every other code, which draws as it does.
         win95 = !motif && !mac;
         rect = b.getRect();
         font = b.getFont();
