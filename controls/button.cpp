@@ -13,6 +13,7 @@
 #include "objects/engine_utilities.h"
 #include "objects/object_events.h"
 #include "objects/object_list.h"
+#include "objects/theme.h"
 #include "runtime/display.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
@@ -40,6 +41,7 @@ constexpr uint16_t kLookMacintosh = 4;
 constexpr uint16_t kLookWindows95 = 5;
 constexpr uint32_t kToolButton = 4;
 constexpr uint32_t kToolHelp = 10;
+constexpr uint32_t kTabWidget = 15;
 constexpr uint32_t kKeyReturn = 0xff0d, kKeyEnter = 0xff8d, kKeyDown = 0xff54, kKeyRight = 0xff53;
 
 // The engine's wait, dispatching nothing.
@@ -898,6 +900,12 @@ void QKButton::activate(uint32_t key) {
 // ---------------------------------------------------------------------------------------
 // Mouse.
 
+// Whether the native theme draws the pointer's hovering (a look of its own for it).
+static bool ThemeHovers() {
+    QKTheme *theme = QKThemeGet();
+    return theme != nullptr && theme->tracksHover();
+}
+
 // Check boxes and radio buttons of every look but Motif that change only at the release.
 static bool ChangesAtRelease(const QKButton *button) {
     return button->isCheckOrRadio() && !button->getFlag(kQKButtonFlagShowIcon) && QKlookandfeel != kLookMotif;
@@ -1038,14 +1046,20 @@ bool QKButton::mouseMove(int16_t x, int16_t y) {
             }
         }
     } else if (QKbuttonstate == 0) {
-        bool hover_look = m_icons != nullptr && m_icons->ids[kQKButtonIconHover] != 0;
-        // Minimal form (buttons): the native theme's hover look is the theme's; without a
-        // theme only a hover icon makes a button hover.
+        bool hover_look = (m_icons != nullptr && m_icons->ids[kQKButtonIconHover] != 0) || ThemeHovers();
         if (hover_look && (m_hover == 0 || tabbed) && inside) {
             m_hover = 1;
             chooseIcon();
             if (needsHoverRedraw())
                 layerRedrawAll();
+        }
+        QKTheme *theme = QKThemeGet();
+        if (tabbed && theme != nullptr && theme->isSupported(kTabWidget)) {
+            uint16_t tab = tabUnderPoint(int16_t(getRect().x + 2));
+            if (tab != QKbuttontabhovered) {
+                QKbuttontabhovered = tab;
+                layerRedrawAll();
+            }
         }
     }
     return QKControl::mouseMove(x, y);

@@ -14,6 +14,7 @@
 #include "controls/menu_builder.h"
 #include "objects/object_events.h"
 #include "objects/object_list.h"
+#include "objects/theme.h"
 #include "runtime/display.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
@@ -24,6 +25,7 @@
 #include "script/parameter.h"
 #include "stacks/card.h"
 #include "stacks/dispatcher.h"
+#include "stacks/group.h"
 #include "stacks/stack.h"
 #include "text/fonts/font.h"
 
@@ -111,6 +113,17 @@ QKButton *NextPulldown(QKButton *from, bool forward) {
     }
     return nullptr;
 }
+
+// The menu bar's buttons, in the order of their numbers.
+void PrepareMenubar(QKGroup *group) {
+    QKGroupEachChild(group->getChildren(), [](QKControl *child) {
+        if (QKButton *button = AsButton(child))
+            button->prepareMenu();
+        return true;
+    });
+}
+
+[[maybe_unused]] const bool s_menubar_installed = (QKDisplayPrepareMenubar = PrepareMenubar, true);
 
 } // namespace
 
@@ -759,6 +772,9 @@ QKStringRef QKButton::formatSelectedCharChunk() {
 
 namespace {
 
+// The theme's tab metrics: 0 the overlap of neighbouring tabs, 1 and 2 the padding.
+constexpr int32_t kTabMetric0 = 0, kTabMetric1 = 1, kTabMetric2 = 2;
+
 // One tab's width: its label (without a leading "(" when asked) and the look's padding.
 int32_t TabWidth(QKButton *button, QKStringRef label, bool skip_paren) {
     QKStringRef measured = label;
@@ -770,7 +786,10 @@ int32_t TabWidth(QKButton *button, QKStringRef label, bool skip_paren) {
     QKRectangle bounds = button->getTextBounds(measured);
     QKValueReleaseAny(cut);
     int32_t width = bounds.width;
-    if (QKlookandfeel == kLookMacintosh) {
+    QKTheme *theme = QKThemeGet();
+    if (theme != nullptr) {
+        width += theme->getMetric(kTabMetric1) + theme->getMetric(kTabMetric2) - theme->getMetric(kTabMetric0);
+    } else if (QKlookandfeel == kLookMacintosh) {
         QKFont *font = button->getFont();
         int32_t ascent = font != nullptr ? font->getAscent() : 0;
         width += (ascent + 10) * 2 / 3 + 7;
@@ -798,6 +817,9 @@ int32_t QKButton::tabbedWidth() {
     int32_t width = 0;
     for (uint32_t i = 0; i < m_tab_count; i++)
         width += TabWidth(this, m_tabs[i], false);
+    QKTheme *theme = QKThemeGet();
+    if (theme != nullptr && m_tab_count != 0)
+        width += theme->getMetric(kTabMetric0) + theme->getMetric(kTabMetric1);
     return width;
 }
 

@@ -2,6 +2,8 @@
 #include "controls/menu_builder.h"
 
 #include "controls/button.h"
+#include "objects/theme.h"
+#include "runtime/engine_state.h"
 #include "runtime/globals.h"
 #include "stacks/dispatcher.h"
 #include "stacks/stack.h"
@@ -128,9 +130,13 @@ namespace {
 
 constexpr uint16_t kLookMacintosh = 4;
 
-// The layout of the engine's look: the Windows theme's when there is one.
+// The layout of the engine's look: the Windows theme's when there is one, its newer form
+// from system version 6.0 on.
 uint8_t CurrentLayout() {
-    return kQKMenuLayoutNoTheme;
+    QKTheme *theme = QKThemeGet();
+    if (theme == nullptr || theme->getKind() != kQKThemeKindWindows)
+        return kQKMenuLayoutNoTheme;
+    return QKplatformengine.system_version >= 0x600 ? kQKMenuLayoutModernTheme : kQKMenuLayoutClassicTheme;
 }
 
 uint32_t LowerKey(uint32_t key) {

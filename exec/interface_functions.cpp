@@ -1,5 +1,7 @@
 #include "exec/interface_functions.h"
 
+#include "controls/button.h"
+
 #include "exec/graphics.h"
 #include "objects/control.h"
 #include "objects/object_events.h"
@@ -299,14 +301,27 @@ void QKInterfaceEvalSelectedLoc(QKExecutionContext &ctx, QKStringRef &r_text) {
     FieldText(ctx, r_text);
 }
 
-void QKInterfaceEvalSelectedOf(QKExecutionContext &ctx, uint32_t, QKObject *object, QKStringRef &r_text) {
+void QKInterfaceEvalSelectedOf(QKExecutionContext &ctx, uint32_t which, QKObject *object, QKStringRef &r_text) {
     r_text = nullptr;
     uint32_t type = object->getType();
     if (type != kQKObjectTypeButton && type != kQKObjectTypeField) {
         ctx.legacyThrow(kQKExecErrorSelectedTextObject);
         return;
     }
-    // Minimal form (buttons, fields): neither keeps a selected line, item or range yet.
+    // A button's selection is the menu-history line of its menu text.
+    if (type == kQKObjectTypeButton) {
+        QKButton *button = static_cast<QKButton *>(object);
+        switch (which) {
+        case 193: r_text = button->formatSelectedCharChunk(); break;
+        case 196: r_text = button->formatSelectedLine(); break;
+        case 198: r_text = button->getSelectedText(); break;
+        default: r_text = static_cast<QKStringRef>(QKValueRetain(kQKEmptyString)); break;
+        }
+        if (r_text == nullptr)
+            ctx.status = kQKExecutionStatusError;
+        return;
+    }
+    // Minimal form (fields): a field keeps no selected line, item or range yet.
     FieldText(ctx, r_text);
 }
 
