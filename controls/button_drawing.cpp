@@ -546,15 +546,15 @@ struct QKButtonPainter {
             return x;
         }
         int32_t x = body.x + bw + leftMargin() - 2;
-        if (first && glyphShown())
+        if (first && glyphBox())
             x += kQKButtonGlyphSize + leftMargin();
         if (win95 && b.isCheckOrRadio())
             x -= 1;
         return x;
     }
 
+    // Check boxes and radio buttons without showIcon have a glyph and their label after it.
     bool glyphBox() const { return b.isCheckOrRadio() && !b.getFlag(kQKButtonFlagShowIcon); }
-    bool glyphShown() const { return glyphBox(); }
 
     void labelColour() {
         if (themed_item)
