@@ -10,7 +10,10 @@
 // field item answers the empty text and line 0.
 #include "stacks/stack.h"
 
+#include "objects/object_colors.h"
 #include "objects/object_events.h"
+#include "objects/theme.h"
+#include "runtime/display.h"
 #include "runtime/globals.h"
 #include "stacks/menu_button_hooks.h"
 
@@ -90,7 +93,31 @@ bool FindAccelerator(QKStack *stack, uint32_t key_code, Searched &searched, QKSt
 
 } // namespace
 
-// Minimal form (buttons): there is no native theme, so no theme look or menu colours.
+// The theme's menu colours go to the stack where its owner sets neither colour nor pattern.
+static void TakeThemeMenuColors(QKStack *stack, QKTheme *theme) {
+    static const struct {
+        uint32_t slot;
+        int32_t color;
+    } kColors[] = {{kQKColorSlotBack, kQKThemeColorMenuBack},
+                   {kQKColorSlotBorder, kQKThemeColorButtonShadow},
+                   {kQKColorSlotFore, kQKThemeColorMenuText},
+                   {kQKColorSlotHilite, kQKThemeColorMenuHilite}};
+    QKObject *parent = stack->getParent();
+    QKWidgetInfo menu;
+    menu.kind = kQKWidgetMenu;
+    for (const auto &entry : kColors) {
+        uint16_t index;
+        if (parent != nullptr && (parent->getColorIndex(entry.slot, index) || parent->getPatternIndex(entry.slot, index)))
+            continue;
+        QKStringRef text = nullptr;
+        theme->getWidgetColor(menu, entry.color, text);
+        QKColor color = {};
+        if (!QKStringIsEmpty(text) && QKDisplay::parseColor(text, color, nullptr))
+            stack->setColorSlot(entry.slot, color, nullptr);
+        QKValueReleaseAny(text);
+    }
+}
+
 QKCard *QKStack::buildMenuStack(QKControl *controls, uint16_t width, uint16_t height) {
     menuFlags |= 1;
     setFlag(false, kQKStackFlagResizable);
@@ -115,11 +142,16 @@ QKCard *QKStack::buildMenuStack(QKControl *controls, uint16_t width, uint16_t he
     }
     bool field = controls != nullptr && controls->getType() == kQKObjectTypeField;
     bool macintosh = QKlookandfeel == kLookAndFeelMacintosh;
-    if ((field && QKlookandfeel != kLookAndFeelMotif) || macintosh) {
+    QKTheme *theme = QKThemeGet();
+    bool windows_theme = theme != nullptr && theme->getKind() == kQKThemeKindWindows;
+    bool theme_macintosh = theme != nullptr && theme->getLookAndFeel() == kLookAndFeelMacintosh;
+    if ((field && QKlookandfeel != kLookAndFeelMotif) || macintosh || theme_macintosh || windows_theme) {
         card->setBorderWidth(1);
-        if (macintosh || field)
+        if (macintosh || theme_macintosh || field || windows_theme)
             card->setFlag(false, kQKCardFlagThreeD);
     }
+    if (!field && windows_theme)
+        TakeThemeMenuColors(this, theme);
     card->setRect(QKRectangle{0, 0, width, height});
     if (controls != nullptr) {
         QKControl *control = controls;
