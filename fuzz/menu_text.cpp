@@ -102,8 +102,8 @@ uint32_t WalkMenu(QKStack *menu, QKObject *owner, uint32_t level, uint32_t &x_it
         QKButton *item = static_cast<QKButton *>(control);
         CHECK(item->getItemKind() == kQKButtonItemMenuItem || item->getItemKind() == kQKButtonItemSeparator);
         x_items++;
+        // Any last item owns the level below it, a separator too.
         if (item->getMenuMode() == kQKMenuModeCascade) {
-            CHECK(item->getItemKind() == kQKButtonItemMenuItem);
             uint32_t below = WalkMenu(item->getMenuStack(), item, level + 1, x_items);
             deepest = below > deepest ? below : deepest;
         }
