@@ -14,11 +14,20 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 # The prefix's settings have a version: a prefix made by an older script is made anew.
 prefix_version=3
 ready() { [ "$(cat "$WINEPREFIX/.qk-ready" 2>/dev/null)" = "$prefix_version" ]; }
-if ! ready; then
+# Visual styles: on ("1", Wine's own light theme) unless the prefix is asked for without them
+# (QK_WINE_THEME=0, in a prefix of its own: see tests/CMakeLists.txt). A process reads the
+# setting when it loads the visual-styles library, so it is written before any program runs;
+# it is kept apart from the version so that a prefix changes it without being made anew.
+theme=${QK_WINE_THEME:-1}
+case "$theme" in 0|1) ;; *) echo "wine-run.sh: QK_WINE_THEME must be 0 or 1, not '$theme'" >&2; exit 2 ;; esac
+theme_ready() { [ "$(cat "$WINEPREFIX/.qk-theme" 2>/dev/null)" = "$theme" ]; }
+reg() { wine reg add "$@" /f >/dev/null 2>&1; }
+if ! ready || ! theme_ready; then
   mkdir -p "$WINEPREFIX"
   (
     flock 9
     if ! ready; then
+      rm -f "$WINEPREFIX/.qk-theme"
       if [ -e "$WINEPREFIX/.qk-ready" ] || [ -d "$WINEPREFIX/drive_c" ]; then
         wineserver -k >/dev/null 2>&1
         find "$WINEPREFIX" -mindepth 1 -delete
@@ -27,7 +36,6 @@ if ! ready; then
       # This Wine loads no faces from its own data folder: fonts-wine's faces (Tahoma, the
       # raster and symbol faces) go into the prefix's Fonts folder.
       ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null
-      reg() { wine reg add "$@" /f >/dev/null 2>&1; }
       # A prefix for programs that make windows without an X display draws with Wine's
       # null graphics driver (QK_WINE_GRAPHICS=null).
       if [ -n "${QK_WINE_GRAPHICS:-}" ]; then
@@ -51,6 +59,13 @@ if ! ready; then
       fi
       wineserver -w
       echo "$prefix_version" >"$WINEPREFIX/.qk-ready"
+    fi
+    # A failed write leaves the mark unwritten: the next run tries again.
+    if ready && ! theme_ready; then
+      if reg 'HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager' /v ThemeActive /d "$theme"; then
+        wineserver -w
+        echo "$theme" >"$WINEPREFIX/.qk-theme"
+      fi
     fi
   ) 9>"$WINEPREFIX.lock"
 fi

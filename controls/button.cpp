@@ -13,6 +13,7 @@
 #include "objects/engine_utilities.h"
 #include "objects/object_events.h"
 #include "objects/object_list.h"
+#include "objects/theme.h"
 #include "runtime/display.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
@@ -20,11 +21,13 @@
 #include "script/execution_context.h"
 #include "script/property_ids.h"
 #include "stacks/card.h"
+#include "stacks/dispatcher.h"
 #include "stacks/group.h"
 #include "stacks/object_ref.h"
 #include "stacks/stack.h"
 #include "stacks/stack_redraw.h"
 #include "text/field/field.h"
+#include "text/fonts/font.h"
 
 #include <new>
 
@@ -38,6 +41,7 @@ constexpr uint16_t kLookMacintosh = 4;
 constexpr uint16_t kLookWindows95 = 5;
 constexpr uint32_t kToolButton = 4;
 constexpr uint32_t kToolHelp = 10;
+constexpr uint32_t kTabWidget = 15;
 constexpr uint32_t kKeyReturn = 0xff0d, kKeyEnter = 0xff8d, kKeyDown = 0xff54, kKeyRight = 0xff53;
 
 // The engine's wait, dispatching nothing.
@@ -63,10 +67,6 @@ uint32_t ToolOf(QKObject *object) {
 QKCard *CurrentCard(QKObject *object) {
     QKStack *stack = object->getStack();
     return stack != nullptr ? stack->getCurrentCard() : nullptr;
-}
-
-bool IsButton(QKObject *object) {
-    return object != nullptr && object->getType() == kQKObjectTypeButton;
 }
 
 // The Macintosh look without a theme: the native theme reports its own look code, so the
@@ -138,9 +138,14 @@ QKButton::QKButton(const QKButton &source)
                         kQKButtonStateDefaultLook | kQKButtonStateRedirected | kQKButtonStateStayOpen);
 }
 
+// A button is closed before it goes (its card removes it, or its stack closes); one that is
+// destroyed open (its stack torn down around it) may have lost its parent already, so only
+// what the button itself holds is let go here, and the engine-wide tables forget it.
 QKButton::~QKButton() {
-    while (getOpenCount() != 0)
-        close();
+    if (getStateBits(kQKButtonStateMenuOpen) && QKbuttonmenudepth != 0)
+        QKbuttonmenudepth--;
+    if (QKstacks != nullptr)
+        QKstacks->removeMnemonic(this);
     if (m_icons != nullptr) {
         // Minimal form (images): no image is ever shown (icons are ids only), so there is
         // no image to release here.
@@ -298,8 +303,8 @@ bool QKButton::splitTabs() {
         return false;
     if (count != 0 && ranges[count - 1].count == 0)
         count--;
-    QKStringRef *tabs = count != 0 ? static_cast<QKStringRef *>(QKMemoryAllocate(count * sizeof(QKStringRef))) : nullptr;
-    if (count != 0 && tabs == nullptr) {
+    QKStringRef *tabs = nullptr;
+    if (count != 0 && !QKMemoryAllocate(count * sizeof(QKStringRef), tabs)) {
         QKMemoryDeallocate(ranges);
         return false;
     }
@@ -412,10 +417,8 @@ void QKButton::unhiliteFamily() {
         return;
     QKObject *parent = getParent();
     auto unhilite = [&](QKControl *control) {
-        if (control == this || !IsButton(control) || control->getParent() != parent)
-            return;
-        QKButton *other = static_cast<QKButton *>(control);
-        if (other->m_family != m_family)
+        QKButton *other = control != this ? QKButtonFrom(control) : nullptr;
+        if (other == nullptr || control->getParent() != parent || other->m_family != m_family)
             return;
         other->setHiliteAndRedraw(0, 0);
     };
@@ -674,8 +677,8 @@ bool QKButton::hitsRect(const QKRectangle &rect) {
     if (isMenuStyle() && m_menu_mode == kQKMenuModeTabbed && ToolOf(this) != kQKToolPointer) {
         QKRectangle row = getRect();
         QKFont *font = getFont();
-        uint16_t ascent = font != nullptr ? font->getAscent() : 0;
-        uint32_t height = uint32_t(ascent) + 8;
+        int32_t ascent = font != nullptr ? font->getAscent() : 0;
+        uint32_t height = uint32_t(ascent > 0 ? ascent : 0) + 8;
         if (height < row.height)
             row.height = uint16_t(height);
         return row.width != 0 && row.height != 0 && rect.width != 0 && rect.height != 0 &&
@@ -897,6 +900,12 @@ void QKButton::activate(uint32_t key) {
 // ---------------------------------------------------------------------------------------
 // Mouse.
 
+// Whether the native theme draws the pointer's hovering (a look of its own for it).
+static bool ThemeHovers() {
+    QKTheme *theme = QKThemeGet();
+    return theme != nullptr && theme->tracksHover();
+}
+
 // Check boxes and radio buttons of every look but Motif that change only at the release.
 static bool ChangesAtRelease(const QKButton *button) {
     return button->isCheckOrRadio() && !button->getFlag(kQKButtonFlagShowIcon) && QKlookandfeel != kLookMotif;
@@ -995,7 +1004,6 @@ bool QKButton::mouseMove(int16_t x, int16_t y) {
             }
             Survives alive(this);
             if (isMenuStyle() && m_menu_mode == kQKMenuModeCascade && prepareMenu()) {
-                card->setLayerChanged();
                 mouseDown(m_menu_button);
                 if (!alive())
                     return true;
@@ -1038,14 +1046,20 @@ bool QKButton::mouseMove(int16_t x, int16_t y) {
             }
         }
     } else if (QKbuttonstate == 0) {
-        bool hover_look = m_icons != nullptr && m_icons->ids[kQKButtonIconHover] != 0;
-        // Minimal form (buttons): the native theme's hover look is the theme's; without a
-        // theme only a hover icon makes a button hover.
+        bool hover_look = (m_icons != nullptr && m_icons->ids[kQKButtonIconHover] != 0) || ThemeHovers();
         if (hover_look && (m_hover == 0 || tabbed) && inside) {
             m_hover = 1;
             chooseIcon();
             if (needsHoverRedraw())
                 layerRedrawAll();
+        }
+        QKTheme *theme = QKThemeGet();
+        if (tabbed && theme != nullptr && theme->isSupported(kTabWidget)) {
+            uint16_t tab = tabUnderPoint(int16_t(getRect().x + 2));
+            if (tab != QKbuttontabhovered) {
+                QKbuttontabhovered = tab;
+                layerRedrawAll();
+            }
         }
     }
     return QKControl::mouseMove(x, y);
@@ -1211,23 +1225,6 @@ bool QKButton::mouseDoubleUp(uint16_t button) {
             return m_menu_stack->mouseDoubleUp(button);
     }
     return QKControl::mouseDoubleUp(button);
-}
-
-// ---------------------------------------------------------------------------------------
-// The engine's template button (a menu made by script is a clone of it with the menu flag
-// word, see the create command).
-
-static constexpr uint32_t kButtonTemplateSlot = 7 - kQKTemplateKindFirst;
-
-bool QKButtonCreateTemplate() {
-    if (QKtemplates[kButtonTemplateSlot] == nullptr)
-        QKtemplates[kButtonTemplateSlot] = new (std::nothrow) QKButton;
-    return QKtemplates[kButtonTemplateSlot] != nullptr;
-}
-
-void QKButtonDestroyTemplate() {
-    delete QKtemplates[kButtonTemplateSlot];
-    QKtemplates[kButtonTemplateSlot] = nullptr;
 }
 
 void QKButtonCreateBuiltinIcons() {

@@ -287,6 +287,104 @@ public:
     // Mnemonic registration (stack table; open-stack list with menu text or a menu name).
     void registerMnemonic();
     void unregisterMnemonic();
+    // The property accessors in table order, in the value forms of script/property_fetch.h;
+    // false with the context's status set on failure.
+    bool getStyleProperty(QKExecutionContext &ctx, int32_t &r_style);
+    bool setStyleProperty(QKExecutionContext &ctx, int32_t style);
+#define QK_BUTTON_BOOLEAN_ACCESSORS(Name)                           \
+    bool get##Name##Property(QKExecutionContext &ctx, bool &r_value); \
+    bool set##Name##Property(QKExecutionContext &ctx, bool value);
+    QK_BUTTON_BOOLEAN_ACCESSORS(AutoArm)
+    QK_BUTTON_BOOLEAN_ACCESSORS(AutoHilite)
+    QK_BUTTON_BOOLEAN_ACCESSORS(ArmBorder)
+    QK_BUTTON_BOOLEAN_ACCESSORS(ArmFill)
+    QK_BUTTON_BOOLEAN_ACCESSORS(HiliteBorder)
+    QK_BUTTON_BOOLEAN_ACCESSORS(HiliteFill)
+    QK_BUTTON_BOOLEAN_ACCESSORS(ShowHilite)
+    QK_BUTTON_BOOLEAN_ACCESSORS(Armed)
+    QK_BUTTON_BOOLEAN_ACCESSORS(SharedHilite)
+    QK_BUTTON_BOOLEAN_ACCESSORS(ShowIcon)
+    QK_BUTTON_BOOLEAN_ACCESSORS(ShowName)
+    QK_BUTTON_BOOLEAN_ACCESSORS(Visited)
+    QK_BUTTON_BOOLEAN_ACCESSORS(Default)
+#undef QK_BUTTON_BOOLEAN_ACCESSORS
+    bool getLabelProperty(QKExecutionContext &ctx, QKStringRef &r_label);
+    bool getEffectiveLabelProperty(QKExecutionContext &ctx, QKStringRef &r_label);
+    bool setLabelProperty(QKExecutionContext &ctx, QKStringRef label);
+    bool getUnicodeLabelProperty(QKExecutionContext &ctx, QKDataRef &r_bytes);
+    bool getEffectiveUnicodeLabelProperty(QKExecutionContext &ctx, QKDataRef &r_bytes);
+    bool setUnicodeLabelProperty(QKExecutionContext &ctx, QKDataRef bytes);
+    bool getLabelWidthProperty(QKExecutionContext &ctx, uint32_t &r_width);
+    bool setLabelWidthProperty(QKExecutionContext &ctx, uint32_t width);
+    bool getFamilyProperty(QKExecutionContext &ctx, uint32_t &r_family);
+    bool setFamilyProperty(QKExecutionContext &ctx, uint32_t family);
+    bool getMenuHistoryProperty(QKExecutionContext &ctx, uint32_t &r_item);
+    bool setMenuHistoryProperty(QKExecutionContext &ctx, uint32_t item);
+    bool getMenuLinesProperty(QKExecutionContext &ctx, uint32_t *&r_lines);
+    bool setMenuLinesProperty(QKExecutionContext &ctx, uint32_t *lines);
+    bool getMenuMouseButtonProperty(QKExecutionContext &ctx, uint32_t &r_button);
+    bool setMenuMouseButtonProperty(QKExecutionContext &ctx, uint32_t button);
+    bool getMenuNameProperty(QKExecutionContext &ctx, QKNameRef &r_name);
+    bool setMenuNameProperty(QKExecutionContext &ctx, QKNameRef name);
+    bool getAcceleratorTextProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool setAcceleratorTextProperty(QKExecutionContext &ctx, QKStringRef text);
+    bool getUnicodeAcceleratorTextProperty(QKExecutionContext &ctx, QKDataRef &r_bytes);
+    bool getAcceleratorKeyProperty(QKExecutionContext &ctx, QKStringRef &r_key);
+    bool setAcceleratorKeyProperty(QKExecutionContext &ctx, QKStringRef key);
+    bool getAcceleratorModifiersProperty(QKExecutionContext &ctx, uint32_t &r_mask);
+    bool setAcceleratorModifiersProperty(QKExecutionContext &ctx, uint32_t mask);
+    bool getMnemonicProperty(QKExecutionContext &ctx, uint32_t &r_mnemonic);
+    bool setMnemonicProperty(QKExecutionContext &ctx, uint32_t mnemonic);
+    bool getFormattedWidthProperty(QKExecutionContext &ctx, int32_t &r_width);
+    bool getFormattedHeightProperty(QKExecutionContext &ctx, int32_t &r_height);
+    bool getTextProperty(QKExecutionContext &ctx, QKStringRef &r_text);
+    bool setTextProperty(QKExecutionContext &ctx, QKStringRef text);
+    bool getUnicodeTextProperty(QKExecutionContext &ctx, QKDataRef &r_bytes);
+    bool setUnicodeTextProperty(QKExecutionContext &ctx, QKDataRef bytes);
+    bool getIconGravityProperty(QKExecutionContext &ctx, int32_t &r_gravity);
+    bool setIconGravityProperty(QKExecutionContext &ctx, int32_t gravity);
+    // The icon slots: "Interface.ButtonIcon" records (IconValue).
+#define QK_BUTTON_ICON_ACCESSORS(Name)                                 \
+    bool get##Name##Property(QKExecutionContext &ctx, void *r_icon); \
+    bool set##Name##Property(QKExecutionContext &ctx, void *icon);
+    QK_BUTTON_ICON_ACCESSORS(Icon)
+    QK_BUTTON_ICON_ACCESSORS(ArmedIcon)
+    QK_BUTTON_ICON_ACCESSORS(DisabledIcon)
+    QK_BUTTON_ICON_ACCESSORS(HiliteIcon)
+    QK_BUTTON_ICON_ACCESSORS(VisitedIcon)
+    QK_BUTTON_ICON_ACCESSORS(HoverIcon)
+#undef QK_BUTTON_ICON_ACCESSORS
+    // "Interface.TriState" records on the card meant.
+    bool getHiliteProperty(QKExecutionContext &ctx, uint32_t part, void *r_state);
+    bool setHiliteProperty(QKExecutionContext &ctx, uint32_t part, void *state);
+    bool getMenuModeProperty(QKExecutionContext &ctx, int32_t &r_mode);
+    bool setMenuModeProperty(QKExecutionContext &ctx, int32_t mode);
+    // "Interface.ButtonGravity", the 13 placements of the icon, and "Interface.ButtonIcon":
+    // an image id (kind 0) or the name of an image (kind 1, one reference that the type's
+    // free releases).
+    static const QKExecEnumTypeInfo kGravityTypeInfo;
+    static const QKExecCustomTypeInfo kIconTypeInfo;
+    struct IconValue {
+        uint32_t kind;
+        uint32_t id;
+        QKStringRef name;
+    };
+    static bool parseIconValue(QKExecutionContext &ctx, QKStringRef text, IconValue &r_icon);
+    static bool formatIconValue(QKExecutionContext &ctx, const IconValue &icon, QKStringRef &r_text);
+    static void freeIconValue(IconValue &x_icon);
+    // The target of the line-range records (hilite, disabled and enabled of lines of the
+    // menu text): the reference and the marked range of the text in UTF-16 units, end
+    // exclusive; each line that starts in the range, or holds its start, is changed.
+    // It begins as a QKObjectPartRef does (object, card), so that it reads as one.
+    struct LineRangeRef {
+        QKObject *object;
+        uint32_t part_id;
+        uint32_t start;
+        uint32_t end;
+    };
+    // Marks the items of the lines: a hilite changes "!n" to "!c" and "!u" to "!r" (or back),
+    // disabled puts "(" at the line's start (or takes it away). Then as the text property.
+    bool setLinesMark(QKExecutionContext &ctx, uint32_t start, uint32_t end, bool hilite_mark, bool value);
 
     // ---- Drawing (button_drawing.cpp)
     void draw(QKDrawingContext &context, const QKRectangle &dirty) override;
@@ -364,18 +462,40 @@ private:
 public:
     // ---- Properties state (button_properties.cpp)
 private:
+    // The end of a setter that changes what the menu shows: the shown icon chosen again, the
+    // menu built again, the owning group told (menu bar rebuilt) and a redraw.
+    void rebuildMenu();
+    // Tells the owning group that a button changed its menu (state 0x2000) and rebuilds the
+    // display's menu bar when that group is the one in use.
+    void noteMenuChanged();
+    // The icon rule for one slot.
+    bool setIconSlot(QKExecutionContext &ctx, uint32_t slot, const void *icon);
+
     // ---- Drawing state (button_drawing.cpp)
+    friend struct QKButtonPainter;
+    // The theme state for a widget kind (a push button adds its hilite as pressed and the
+    // default look).
+    uint32_t widgetState(uint32_t kind);
+    // An icon and nothing else: no name, shadow, fill or border, no lowered border, focus
+    // border, entry field, hilite icon on autoHilite or hover icon.
+    bool isBareIcon();
 private:
     // ---- Menus state (button_menus.cpp)
 };
 
+// The object as a button; null for any other object (an object of another class that only
+// answers the button's type code included).
+inline QKButton *QKButtonFrom(QKObject *object) {
+    return object != nullptr && object->getType() == kQKObjectTypeButton ? dynamic_cast<QKButton *>(object) : nullptr;
+}
+
 // The four built-in icons of the Macintosh look.
 void QKButtonCreateBuiltinIcons();
 
-// The engine's template button (template kind 7): made at engine open, deleted at close. A
-// menu made by script is a clone of it whose flag word becomes kQKButtonFlagsMenu.
-bool QKButtonCreateTemplate();
-void QKButtonDestroyTemplate();
+// The engine's template button is made with the other templates at engine open (exec's
+// template table); a menu made by script is a clone of it whose flag word becomes
+// kQKButtonFlagsMenu.
 
 // The table: 45 records, parent the control table.
 extern const QKPropertyTable kQKButtonPropertyTable;
+

@@ -37,6 +37,7 @@
 #include "objects/pattern_list.h"
 #include "objects/script_lists.h"
 #include "objects/selection_list.h"
+#include "objects/theme.h"
 #include "objects/undo_list.h"
 #include "runtime/transfer_data.h"
 #include "platform/services/engine_record.h"
@@ -485,6 +486,9 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     // The current and the system printer; resetting its job settings comes with printing.
     QKprinter = QKdisplay->createPrinter();
 
+    // The native theme, when the platform has one and it loads; it sets the look.
+    QKThemeOpen();
+
     QKresult->clear();
     return QKModeStartup(QKdispatcher) == 0;
 }
@@ -528,6 +532,7 @@ int32_t QKEngineClose() {
     // The scrollbar template.
     QKScrollbarDestroyTemplate();
     QKVisualEffectQueueClear();
+    QKThemeClose();
     QKScriptListsPurge();
     QKObjectListsDestroy();
     QKDeletionPoolDestroyRoot();

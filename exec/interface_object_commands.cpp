@@ -1,9 +1,6 @@
 // The Interface module's object commands (see interface_object_commands.h).
 //
 // What waits for its subsystems:
-// - Minimal form (buttons): there is no button class, so no button or menu template: create
-//   and clone of either set the status to error without a number and leave "it" alone; a
-//   button's text chunk loses nothing on delete (no button holds text yet);
 // - Minimal form (fields): no field template (create and clone fail as above); the active
 //   field's selection is never deleted (no field holds one) and a field's text chunk is
 //   skipped on delete;
@@ -12,6 +9,7 @@
 //   painted, so delete never reaches a paint selection.
 #include "exec/interface_object_commands.h"
 
+#include "controls/button.h"
 #include "controls/scrollbar.h"
 #include "objects/audio_clip.h"
 #include "objects/control.h"
@@ -65,6 +63,7 @@ QKObject *MakeTemplate(uint32_t kind) {
     case kTemplateGroup: return new (std::nothrow) QKGroup;
     case kTemplateAudioClip: return new (std::nothrow) QKAudioClip;
     case kTemplateScrollbar: return new (std::nothrow) QKScrollbar;
+    case kTemplateButton: return new (std::nothrow) QKButton;
     case kTemplateStack: {
         QKStack *stack = nullptr;
         return QKModeCreateStack(stack) ? stack : nullptr;
@@ -73,7 +72,7 @@ QKObject *MakeTemplate(uint32_t kind) {
     }
 }
 
-constexpr uint32_t kOwnTemplates[] = {kTemplateCard, kTemplateGroup, kTemplateAudioClip, kTemplateStack};
+constexpr uint32_t kOwnTemplates[] = {kTemplateCard, kTemplateGroup, kTemplateAudioClip, kTemplateStack, kTemplateButton};
 
 bool IsControl(const QKObject *object) {
     return object != nullptr && object->getType() >= kQKObjectTypeGroup && object->getType() <= kQKObjectTypeField;
@@ -335,8 +334,8 @@ void QKInterfaceExecCreateControl(QKExecutionContext &ctx, QKStringRef name, uin
     if (kind == 0)
         return;
     QKControl *templ = TemplateControl(kind);
-    // Minimal form (buttons, fields, controls, images): a kind without a template
-    // makes nothing; the status says so and "it" keeps its value.
+    // Minimal form (fields, controls, images): a kind without a template makes nothing;
+    // the status says so and "it" keeps its value.
     if (templ == nullptr) {
         Fail(ctx);
         return;
@@ -353,6 +352,13 @@ void QKInterfaceExecCreateControl(QKExecutionContext &ctx, QKStringRef name, uin
     if (control == nullptr) {
         Fail(ctx);
         return;
+    }
+    // A menu is a button with the menu flag word.
+    if (type == kQKObjectTypeMenu) {
+        bool visible = control->getFlag(kQKObjectFlagVisible);
+        control->setFlag(false, ~0u);
+        control->setFlag(true, kQKButtonFlagsMenu);
+        control->setFlag(visible, kQKObjectFlagVisible);
     }
     // A control on a closed card keeps the stack as its parent.
     if (control->getParent() == nullptr)

@@ -10,6 +10,7 @@
 #include "exec/interface_values.h"
 #include "objects/object.h"
 #include "objects/pattern_list.h"
+#include "objects/theme.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "runtime/screen_rules.h"
@@ -112,17 +113,29 @@ void QKInterfaceEngineCloseIcons() {
 // The look.
 
 void QKInterfaceGetLookAndFeel(QKExecutionContext &, int32_t &r_value) {
-    r_value = QKlookandfeel;
+    r_value = QKThemeGet() != nullptr ? kLookAppearanceManager : QKlookandfeel;
 }
 
-// Minimal form (buttons): the native theme is not built (issue 'Buttons, button menus,
-// tooltip and native theme'): asking for the "Appearance Manager" loads no theme and so
-// changes nothing, and the Macintosh look makes no built-in button icons.
+// The "Appearance Manager" asks for the native theme: one of the native kinds that is there
+// already stays, else a new one is made and, when it loads, replaces the old and sets the
+// stored look to its own. Any other look removes the theme.
+// Minimal form (images): the Macintosh look makes no built-in button icons and reloads no
+// system colours (the display has no such operation yet).
 void QKInterfaceSetLookAndFeel(QKExecutionContext &, int32_t value) {
-    if (value == kLookAppearanceManager || value == QKlookandfeel)
+    QKTheme *theme = QKThemeGet();
+    if (value == kLookAppearanceManager) {
+        int32_t kind = theme != nullptr ? theme->getKind() : kQKThemeKindNone;
+        if (kind >= 6 && kind <= 8)
+            return;
+        if (QKThemeOpen())
+            RedrawAll();
         return;
+    }
+    bool changed = theme != nullptr || value != QKlookandfeel;
+    QKThemeClose();
     QKlookandfeel = uint16_t(value);
-    RedrawAll();
+    if (changed)
+        RedrawAll();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -311,13 +324,15 @@ void QKInterfaceSetShowInvisibles(QKExecutionContext &, bool value) {
     RedrawAll();
 }
 
-// Minimal form (buttons): no native theme is active before its issue, so the flag is never
-// ignored for a theme of kind 7.
 void QKInterfaceGetProportionalThumbs(QKExecutionContext &, bool &r_value) {
     r_value = QKproportionalthumbs;
 }
 
+// A theme of kind 7 draws its own thumbs and keeps the flag as it is.
 void QKInterfaceSetProportionalThumbs(QKExecutionContext &, bool value) {
+    QKTheme *theme = QKThemeGet();
+    if (theme != nullptr && theme->getKind() == kQKThemeKindInsetFocus)
+        return;
     QKproportionalthumbs = value;
     RedrawAll();
 }

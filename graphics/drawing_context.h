@@ -24,8 +24,8 @@ class QKFont;
 // One native-theme element to draw: what the theme hands the context (kind 9 an ordinary
 // element, 10 a menu element) and what the context hands the platform's renderer. Rectangles
 // are in user space; the clip rectangle bounds the system's own drawing call (normally the
-// drawing rectangle) and, with the clip flag, the region is the intersection of the drawing
-// rectangle and the clip-region rectangle.
+// drawing rectangle) and, with the clip flag, the clip-region rectangle is left out of the
+// drawing (an edit field's content, a group box's label).
 struct QKThemeElement {
     void *theme_data;
     int32_t part;

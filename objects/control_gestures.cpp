@@ -14,6 +14,7 @@
 #include "objects/object_colors.h"
 #include "objects/object_events.h"
 #include "objects/selection_list.h"
+#include "objects/theme.h"
 #include "objects/undo_list.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
@@ -39,6 +40,12 @@ constexpr uint32_t kTemplateScrollbar = 14;
 // Bookkeeping byte A: a resize of an observed control began, ended.
 constexpr uint8_t kBookkeepingResizeBegun = 0x4, kBookkeepingResizeEnded = 0x8;
 constexpr uint16_t kLookMotif = 2, kLookMacintosh = 4, kLookWindows95 = 5;
+
+// The Macintosh look, or a theme that takes its arrows and duplicate key.
+bool MacintoshLike() {
+    QKTheme *theme = QKThemeGet();
+    return QKlookandfeel == kLookMacintosh || (theme != nullptr && theme->getKind() == kQKThemeKindMacintoshLook);
+}
 
 bool Inside(const QKRectangle &r, int32_t x, int32_t y) {
     return x >= r.x && x < r.x + int32_t(r.width) && y >= r.y && y < r.y + int32_t(r.height);
@@ -197,7 +204,7 @@ void QKControl::startEditGesture(bool record_undo) {
         } else {
             setState(true, kQKControlStateMoving);
             uint16_t modifiers = QKmodifierstate & (kQKModifierShift | kQKModifierControl | kQKModifierAlt);
-            uint16_t duplicate = QKlookandfeel == kLookMacintosh ? kQKModifierAlt : kQKModifierControl;
+            uint16_t duplicate = MacintoshLike() ? kQKModifierAlt : kQKModifierControl;
             if (QKselectionlist != nullptr)
                 QKselectionlist->setDragOrigin(getLastMouseX(), getLastMouseY(), modifiers == duplicate);
         }
@@ -421,8 +428,10 @@ bool QKControl::scrollbarMouseMove(QKScrollbar *hbar, QKScrollbar *vbar, int16_t
         for (int i = 0; i < 2; i++) {
             if (!BarShown(this, bars[i], flags[i]) || !Inside(bars[i]->getRect(), x, y))
                 continue;
-            // Minimal form (buttons): no native theme tracks the hovering over scrollbars,
-            // so the bar is not told of the move.
+            // A theme that draws the part under the pointer differently is told of it.
+            QKTheme *theme = QKThemeGet();
+            if (theme != nullptr && theme->tracksHover())
+                bars[i]->mouseMove(x, y);
             QKNameRef name = QKdrag.source != nullptr ? QKN_dragMove : QKN_mouseMove;
             QKObject *target = this;
             if (group) {
@@ -519,11 +528,14 @@ void QKControl::setScrollbarProperty(uint32_t property, bool on, uint16_t &r_ext
 // Drawing helpers.
 
 void QKControl::drawFocusBorder(QKDrawingContext &context, const QKRectangle &rect) {
-    // Minimal form (buttons): no native theme draws the frame, and none is of type 7.
     if (QKlookandfeel == kLookWindows95 || (getExtraFlags() & kQKExtraFlagHideFocusBorder) != 0)
         return;
+    QKTheme *theme = QKThemeGet();
+    if (theme != nullptr && theme->drawFocusBorder(context, rect, rect))
+        return;
     QKRectangle r = rect;
-    if (QKlookandfeel == kLookMacintosh)
+    if ((QKlookandfeel == kLookMacintosh && theme == nullptr) ||
+        (theme != nullptr && theme->getKind() == kQKThemeKindInsetFocus))
         r = QKRectangleInset(r, 1);
     int32_t w = kQKControlFocusBorderWidth;
     int32_t x = r.x, y = r.y, width = r.width, height = r.height;
@@ -538,8 +550,7 @@ void QKControl::drawArrow(QKDrawingContext &context, int16_t x, int16_t y, uint1
                           bool background, bool sunken) {
     if (direction > 3)
         return;
-    // Minimal form (buttons): no native theme, so none is of type 4.
-    if (QKlookandfeel == kLookMacintosh)
+    if (MacintoshLike())
         size = uint16_t(size + 2);
     QKRectangle square = {x, y, size, size};
     if (background) {

@@ -125,12 +125,13 @@ constexpr int32_t kQKWidgetMetricDrawSize = 8;
 constexpr int32_t kQKWidgetMetricContentRect = 9;
 constexpr int32_t kQKWidgetMetricPartRect = 10;
 
-// Theme kinds (getKind): 0 none; 6 the Windows visual-styles theme. 4 and 7 are kinds the
-// engine asks about (arrow sizes, focus frames) and no theme built here answers.
+// Theme kinds (getKind): 0 none; 6 the Windows visual-styles theme. The engine also asks
+// about two kinds no theme built here answers: 4 takes the Macintosh look's larger arrows and
+// duplicate key, 7 insets focus borders and keeps "proportionalthumbs" as it is.
 constexpr int32_t kQKThemeKindNone = 0;
-constexpr int32_t kQKThemeKindArrows = 4;
+constexpr int32_t kQKThemeKindMacintoshLook = 4;
 constexpr int32_t kQKThemeKindWindows = 6;
-constexpr int32_t kQKThemeKindFocusFrame = 7;
+constexpr int32_t kQKThemeKindInsetFocus = 7;
 
 // Menu styles (getMenuStyle).
 constexpr int32_t kQKThemeMenuStyleNone = 0;

@@ -1,15 +1,14 @@
 // What cards and groups need of subsystems that are not built yet, each in the least form
 // the card and the group ask of it:
 // - Minimal form (buttons): the tooltip forgets nothing;
-// - Minimal form (buttons): the family and the hilite on a card come through a table of
-//   hooks that answer 0 and false until the button is built;
+// - the family and the hilite on a card come through a table whose defaults ask the button
+//   (tests put in tables of their own);
 // - Minimal form (find, fields): the find command's search of a field comes through a hook
 //   that finds nothing, and the engine's current find field is kept here;
 // - Minimal form (buttons): the native theme: none; the tooltip window is neither told where
 //   the pointer is nor closed;
-// - Minimal form (buttons): the default-button look, the style and the hilite setter of a
-//   button come through a second table of hooks that answer "not a radio button" and
-//   change nothing until the button is built;
+// - the default-button look, the style and the hilite setter of a button come through a
+//   second table whose defaults ask the button;
 // - Minimal form (fields): no field holds the text selection or the clicked text, so a
 //   control that loses the focus has no selection to clear.
 #pragma once
@@ -36,7 +35,7 @@ struct QKButtonHooks {
     uint16_t (*getFamily)(QKControl *button);
     bool (*getHilite)(QKControl *button, uint32_t card_id);
 };
-// Never null; the defaults answer 0 and false.
+// Never null; the defaults ask the button (0 and false for another control).
 extern const QKButtonHooks *QKbuttonhooks;
 
 // Searches a field on a card; true when found.
@@ -54,5 +53,5 @@ struct QKButtonStateHooks {
     // Sets the hilite on the card (null: the shared hilite), redrawing the button.
     void (*setHilite)(QKControl *button, QKCard *card, bool on);
 };
-// Never null; the defaults do nothing and answer false.
+// Never null; the defaults ask the button (nothing and false for another control).
 extern const QKButtonStateHooks *QKbuttonstatehooks;

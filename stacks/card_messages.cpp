@@ -13,6 +13,7 @@
 #include "objects/control.h"
 #include "objects/object_colors.h"
 #include "objects/object_handle.h"
+#include "objects/theme.h"
 #include "script/error_list.h"
 #include "stacks/card_hooks.h"
 #include "stacks/group.h"
@@ -224,7 +225,8 @@ void QKCard::drawCardBorder(QKDrawingContext &ctx, const QKRectangle &dirty) {
     QKStack *stack = getStack();
     uint32_t mode = stack != nullptr ? stack->getMode() : 0;
     uint16_t width = getBorderWidth();
-    if (QKlookandfeel == 4 && mode >= 7 && mode <= 10)
+    QKTheme *theme = QKThemeGet();
+    if ((QKlookandfeel == 4 || (theme != nullptr && theme->getLookAndFeel() == 4)) && mode >= 7 && mode <= 10)
         width = 3;
     const QKRectangle &rect = getRect();
     if (!getFlag(kQKCardFlagShowBorder) || ctx.getType() == kQKDrawingContextPrinting ||
@@ -257,9 +259,15 @@ void QKCard::setRubberBand(bool on, const QKRectangle &rect) {
 }
 
 void QKCard::draw(QKDrawingContext &ctx, const QKRectangle &dirty) {
-    // Minimal form (buttons): no native theme draws menu or window backgrounds yet (issue
-    // 'Windows display object ...'), so the card always draws its own.
-    drawBackground(ctx, dirty);
+    // A button's menu takes the theme's menu background, and then neither the card's own
+    // background nor its border; a metal window may take the theme's window background.
+    QKTheme *theme = QKThemeGet();
+    QKStack *stack = getStack();
+    bool themed = theme != nullptr && stack != nullptr && (stack->menuFlags & 1) != 0 &&
+                  theme->drawMenuBackground(ctx, getRect(), getRect(), false);
+    if (!themed && !(theme != nullptr && stack != nullptr && stack->getFlag(kQKStackFlagDecorations) &&
+                     (stack->decorations & 0x40) != 0 && theme->drawMetalBackground(ctx, dirty, getRect(), 0)))
+        drawBackground(ctx, dirty);
     QKObjectRef *entry = m_objects;
     if (entry != nullptr) {
         do {
@@ -271,7 +279,8 @@ void QKCard::draw(QKDrawingContext &ctx, const QKRectangle &dirty) {
     }
     ctx.setOpacity(255);
     ctx.setInk(kQKInkSrcCopy);
-    drawCardBorder(ctx, dirty);
+    if (!themed)
+        drawCardBorder(ctx, dirty);
     if ((getState() & kQKCardStateRubberBand) == kQKCardStateRubberBand) {
         ctx.setLineAttributes(0, kQKLineOnOffDash, 0, 0);
         ctx.setForeground(ctx.getBlack());

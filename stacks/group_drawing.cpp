@@ -11,14 +11,17 @@
 // (a groove). Every top edge leaves out the columns of the label gap, from
 // x0 = left + w + 6 for the label's width plus 4.
 //
-// Minimal form (buttons): there is no native theme, so the themed menu-bar and window
-// backgrounds and the group-box element are never drawn; the plain forms always are.
+// With a native theme, a group named by its stack's menubar draws the theme's menu-bar
+// background, and a grooved frame of width 2 is the theme's group box (kinds 56-59: filled
+// for an opaque group, in a bordered parent group 58 and 59), leaving out the label.
 #include "stacks/group.h"
 
 #include "controls/scrollbar.h"
 #include "graphics/drawing_context.h"
 #include "graphics/inks.h"
 #include "objects/object_colors.h"
+#include "objects/theme.h"
+#include "runtime/display.h"
 #include "runtime/globals.h"
 #include "stacks/stack.h"
 #include "text/fonts/font.h"
@@ -61,6 +64,47 @@ void DrawScrollbar(QKScrollbar *bar, QKDrawingContext &context, const QKRectangl
         bar->draw(context, meet);
 }
 
+// The group box stands for a grooved frame of width 2.
+bool ThemedFrame(QKGroup *group, QKTheme *theme) {
+    return theme != nullptr && group->getBorderWidth() == 2 && group->getFlag(kQKObjectFlagShowBorder) &&
+           group->getFlag(kQKObjectFlagThreeD) && theme->isSupported(kQKWidgetGroupBox);
+}
+
+bool NamesMenubar(QKGroup *group) {
+    QKStack *stack = group->getStack();
+    QKNameRef bar = stack != nullptr ? stack->getMenubar() : nullptr;
+    return bar != nullptr && group->getName() != nullptr && !QKStringIsEmpty(QKNameGetString(bar)) &&
+           QKNameIsEqualTo(bar, group->getName());
+}
+
+// The group box element over the frame; an opaque group's background pass draws the filled
+// kinds. A shown label is left out of it.
+void DrawThemedFrame(QKGroup *group, QKDrawingContext &context, QKTheme *theme, bool background) {
+    const QKRectangle &rect = group->getRect();
+    QKObject *parent = group->getParent();
+    bool in_box = parent != nullptr && parent->getType() == kQKObjectTypeGroup &&
+                  parent->getFlag(kQKObjectFlagShowBorder);
+    QKWidgetInfo box;
+    box.kind = (in_box ? 58 : kQKWidgetGroupBox) + (background ? 1 : 0);
+    box.state = group->getFlag(kQKObjectFlagDisabled) ? kQKWidgetStateDisabled : 0;
+    QKRectangle frame = rect, label = {0, 0, 0, 0};
+    QKStringRef text = !QKStringIsEmpty(group->getLabel()) ? group->getLabel() : QKNameGetString(group->getName());
+    if (group->getFlag(kQKGroupFlagShowName) && !QKStringIsEmpty(text)) {
+        QKFont *font = group->getFont();
+        int32_t ascent = font != nullptr ? font->getAscent() : 0, descent = font != nullptr ? font->getDescent() : 0;
+        QKStack *stack = group->getStack();
+        QKGfxAffineTransform transform =
+            stack != nullptr ? stack->getDeviceTransform() : QKGfxAffineTransform{1, 0, 0, 1, 0, 0};
+        int32_t gap = (font != nullptr ? font->measureTextWidth(text, transform) : 0) + 4;
+        int32_t x0 = rect.x + 2 + 6, y0 = rect.y + 1 - 2;
+        frame = Edge(rect.x, rect.y + ascent / 2, rect.width, int32_t(rect.height) - ascent / 2);
+        label = Edge(x0, y0, gap, ascent + descent);
+        box.range_kind = kQKWidgetRangeClip;
+        box.clip = &label;
+    }
+    theme->drawWidget(context, box, frame);
+}
+
 } // namespace
 
 void QKGroup::draw(QKDrawingContext &context, const QKRectangle &dirty) {
@@ -84,11 +128,22 @@ void QKGroup::draw(QKDrawingContext &context, const QKRectangle &dirty_rect, boo
     }
 
     bool switched = false, old_opaque = false;
-    if (getFlag(kQKObjectFlagOpaque)) {
-        setDrawingColor(context, kQKColorSlotBack, false, false);
-        context.fillRect(sprite ? dirty : rect, false);
+    QKTheme *theme = QKThemeGet();
+    uint16_t index;
+    if (theme != nullptr && NamesMenubar(this)) {
+        theme->drawMenuBarBackground(context, rect, rect, QKmenubargroup == this);
         old_opaque = context.changeOpaque(true);
         switched = true;
+    } else if (getFlag(kQKObjectFlagOpaque)) {
+        if (ThemedFrame(this, theme) && !getColorIndex(kQKColorSlotBack, index) &&
+            !getPatternIndex(kQKColorSlotBack, index))
+            DrawThemedFrame(this, context, theme, true);
+        else {
+            setDrawingColor(context, kQKColorSlotBack, false, false);
+            context.fillRect(sprite ? dirty : rect, false);
+            old_opaque = context.changeOpaque(true);
+            switched = true;
+        }
     }
 
     QKRectangle clip = sprite ? dirty : QKRectangleIntersect(dirty, getViewRect());
@@ -130,6 +185,19 @@ void QKGroup::drawFrameAndLabel(QKDrawingContext &context) {
     bool border = getFlag(kQKObjectFlagShowBorder), three_d = getFlag(kQKObjectFlagThreeD);
     uint16_t width = getBorderWidth();
     QKStringRef text = !QKStringIsEmpty(m_label) ? m_label : QKNameGetString(getName());
+    QKTheme *theme = QKThemeGet();
+    if (ThemedFrame(this, theme)) {
+        // An opaque group drew its filled box in the background pass.
+        if (!getFlag(kQKObjectFlagOpaque))
+            DrawThemedFrame(this, context, theme, false);
+        if (getFlag(kQKGroupFlagShowName) && !QKStringIsEmpty(text)) {
+            QKFont *font = getFont();
+            int32_t ascent = font != nullptr ? font->getAscent() : 0;
+            setDrawingColor(context, kQKColorSlotFore, false, false);
+            drawText(context, int16_t(rect.x + width + 6 + 2), int16_t(rect.y + width / 2 - 2 + ascent), text, font);
+        }
+        return;
+    }
     if (!getFlag(kQKGroupFlagShowName) || QKStringIsEmpty(text)) {
         if (!border)
             return;

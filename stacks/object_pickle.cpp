@@ -114,9 +114,8 @@ bool QKObjectPickleObject(QKObject *object, uint32_t part, QKDataRef &r_data) {
 
 // Per-card data travels as the data of card 0; it becomes the destination card's.
 //
-// Minimal form (fields, buttons): fields and buttons (issues 'Fields and text ...',
-// 'Controls ...') are not built, so there is no per-card data to re-home; the walk visits
-// what a pickle can hold.
+// Minimal form (fields): fields (issue 'Fields and text ...') are not built, so only
+// buttons have per-card data to re-home; the walk visits what a pickle can hold.
 class QKPickleRehomer : public QKObjectVisitor {
 public:
     explicit QKPickleRehomer(uint32_t card_id) : m_card_id(card_id) {}

@@ -1,6 +1,7 @@
 // Children by tag (see record_children.h).
 #include "stacks/record_children.h"
 
+#include "controls/button.h"
 #include "controls/scrollbar.h"
 #include "objects/control.h"
 #include "stacks/group.h"
@@ -24,6 +25,8 @@ QKControl *QKRecordCreateControl(uint8_t tag) {
         return new (std::nothrow) QKGroup;
     if (tag == kQKRecordTagScrollbar)
         return new (std::nothrow) QKScrollbar;
+    if (tag == kQKRecordTagButton)
+        return new (std::nothrow) QKButton;
     return nullptr;
 }
 
@@ -43,7 +46,8 @@ uint32_t QKRecordLoadControl(uint8_t tag, QKObject *parent, QKFileHandle *stream
 }
 
 uint32_t QKRecordSaveControl(QKControl *control, QKFileHandle *stream, uint32_t part, bool force_extended) {
-    if (control->getType() != kQKObjectTypeGroup && control->getType() != kQKObjectTypeScrollbar)
+    uint32_t type = control->getType();
+    if (type != kQKObjectTypeGroup && type != kQKObjectTypeScrollbar && type != kQKObjectTypeButton)
         return kQKStreamError;
     return control->save(stream, part, force_extended);
 }

@@ -1,12 +1,12 @@
 // The tags of the records that stand for controls and clips inside stack files, group
 // records, copied cards and pickles, and the one place that makes or saves a child by tag.
 //
-// Groups and scrollbars have their records.
+// Groups, buttons and scrollbars have their records.
 //
-// Minimal form (buttons, fields, images, controls, multimedia): buttons, fields, images,
-// magnifiers, colour palettes, graphics, EPS objects, players and clips have no records
-// yet (issues 'Controls ...', 'Fields and text ...', 'Images ...'): a record of one fails
-// to load (2) and makes nothing, and a stack or group that holds one fails to save (2).
+// Minimal form (fields, images, controls, multimedia): fields, images, magnifiers, colour
+// palettes, graphics, EPS objects, players and clips have no records yet (issues 'Controls
+// ...', 'Fields and text ...', 'Images ...'): a record of one fails to load (2) and makes
+// nothing, and a stack or group that holds one fails to save (2).
 #pragma once
 
 #include <cstdint>

@@ -18,6 +18,7 @@
 #include "objects/object_handle.h"
 #include "objects/object_list.h"
 #include "objects/selection_list.h"
+#include "objects/theme.h"
 #include "objects/undo_list.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
@@ -620,13 +621,16 @@ void QKStack::scrollMenuToFocus() {
     }
 }
 
-// Minimal form (buttons): there is no native theme (issue 'Buttons, button menus, tooltip
-// and native theme'), so the border is always drawn and the strips take the stack's
-// background colour.
+// Under the Windows theme the menu's own background frames it: no 3-D border, and strips
+// one pixel in.
 void QKStack::drawMenuScrollArrows(QKDrawingContext *context, QKRectangle &x_dirty) {
     int32_t width = getRect().width, height = getRect().height;
     QKRectangle window = {0, 0, getRect().width, getRect().height};
-    if (context != nullptr) {
+    QKTheme *theme = QKThemeGet();
+    bool native = theme != nullptr && theme->getKind() == kQKThemeKindWindows;
+    int16_t inset = native ? 1 : 2;
+    uint16_t strip_width = uint16_t(width > 2 * inset ? width - 2 * inset : 0);
+    if (context != nullptr && !native) {
         QKRectangle card = m_current_card != nullptr ? m_current_card->getRect() : window;
         draw3DBorder(*context, card, 0, getBorderWidth());
         x_dirty = QKRectangleIntersect(x_dirty, QKRectangleInset(window, 2));
@@ -640,7 +644,7 @@ void QKStack::drawMenuScrollArrows(QKDrawingContext *context, QKRectangle &x_dir
             x_dirty = QKRectangle{x_dirty.x, int16_t(kStripHeight), x_dirty.width, uint16_t(end - kStripHeight)};
         if (context != nullptr) {
             QKPoint arrow[3] = {{middle, 4}, {int16_t(middle + 5), 9}, {int16_t(middle - 5), 9}};
-            drawMenuStrip(*context, QKRectangle{2, 2, uint16_t(width > 4 ? width - 4 : 0), 14}, arrow);
+            drawMenuStrip(*context, QKRectangle{inset, inset, strip_width, 14}, arrow);
         }
     }
     if (height < menuScroll + int32_t(menuHeight) && !QKRectangleIsEmpty(x_dirty) &&
@@ -653,15 +657,18 @@ void QKStack::drawMenuScrollArrows(QKDrawingContext *context, QKRectangle &x_dir
             int16_t h = int16_t(height);
             QKPoint arrow[3] = {{middle, int16_t(h - 4)}, {int16_t(middle + 5), int16_t(h - 9)},
                                 {int16_t(middle - 5), int16_t(h - 9)}};
-            drawMenuStrip(*context, QKRectangle{2, int16_t(h - kStripHeight), uint16_t(width > 4 ? width - 4 : 0), 14},
-                          arrow);
+            drawMenuStrip(*context, QKRectangle{inset, int16_t(h - kStripHeight), strip_width, 14}, arrow);
         }
     }
 }
 
 void QKStack::drawMenuStrip(QKDrawingContext &context, const QKRectangle &strip, const QKPoint (&arrow)[3]) {
-    setDrawingColor(context, kQKColorSlotBack, false, false);
-    context.fillRect(strip, false);
+    QKTheme *theme = QKThemeGet();
+    QKRectangle size = {0, 0, getRect().width, getRect().height};
+    if (theme == nullptr || !theme->drawMenuBackground(context, size, strip, false)) {
+        setDrawingColor(context, kQKColorSlotBack, false, false);
+        context.fillRect(strip, false);
+    }
     setDrawingColor(context, kQKColorSlotFore, false, false);
     context.fillPolygon(arrow, 3);
 }

@@ -93,30 +93,35 @@ bool FindAccelerator(QKStack *stack, uint32_t key_code, Searched &searched, QKSt
 
 } // namespace
 
-// The theme's menu colours go to the stack where its owner sets neither colour nor pattern.
-static void TakeThemeMenuColors(QKStack *stack, QKTheme *theme) {
+namespace {
+
+// Under the Windows theme a menu takes the theme's menu colours where its parent has neither
+// a colour nor a pattern of its own in the slot.
+void TakeThemeMenuColors(QKStack *stack, QKTheme *theme) {
     static const struct {
         uint32_t slot;
         int32_t color;
-    } kColors[] = {{kQKColorSlotBack, kQKThemeColorMenuBack},
-                   {kQKColorSlotBorder, kQKThemeColorButtonShadow},
-                   {kQKColorSlotFore, kQKThemeColorMenuText},
-                   {kQKColorSlotHilite, kQKThemeColorMenuHilite}};
+    } kSlots[] = {{kQKColorSlotBack, kQKThemeColorMenuBack},
+                  {kQKColorSlotBorder, kQKThemeColorButtonShadow},
+                  {kQKColorSlotFore, kQKThemeColorMenuText},
+                  {kQKColorSlotHilite, kQKThemeColorMenuHilite}};
     QKObject *parent = stack->getParent();
     QKWidgetInfo menu;
     menu.kind = kQKWidgetMenu;
-    for (const auto &entry : kColors) {
+    for (const auto &entry : kSlots) {
         uint16_t index;
         if (parent != nullptr && (parent->getColorIndex(entry.slot, index) || parent->getPatternIndex(entry.slot, index)))
             continue;
         QKStringRef text = nullptr;
         theme->getWidgetColor(menu, entry.color, text);
-        QKColor color = {};
-        if (!QKStringIsEmpty(text) && QKDisplay::parseColor(text, color, nullptr))
-            stack->setColorSlot(entry.slot, color, nullptr);
-        QKValueReleaseAny(text);
+        QKColor color;
+        if (text != nullptr && !QKStringIsEmpty(text) && QKDisplay::lookupColor(text, color))
+            stack->setColorSlot(entry.slot, color, text);
+        QKValueRelease(text);
     }
 }
+
+} // namespace
 
 QKCard *QKStack::buildMenuStack(QKControl *controls, uint16_t width, uint16_t height) {
     menuFlags |= 1;
@@ -141,16 +146,16 @@ QKCard *QKStack::buildMenuStack(QKControl *controls, uint16_t width, uint16_t he
             removeColorEntry(slot, index);
     }
     bool field = controls != nullptr && controls->getType() == kQKObjectTypeField;
-    bool macintosh = QKlookandfeel == kLookAndFeelMacintosh;
     QKTheme *theme = QKThemeGet();
-    bool windows_theme = theme != nullptr && theme->getKind() == kQKThemeKindWindows;
-    bool theme_macintosh = theme != nullptr && theme->getLookAndFeel() == kLookAndFeelMacintosh;
-    if ((field && QKlookandfeel != kLookAndFeelMotif) || macintosh || theme_macintosh || windows_theme) {
+    bool native = theme != nullptr && theme->getKind() == kQKThemeKindWindows;
+    bool macintosh = QKlookandfeel == kLookAndFeelMacintosh ||
+                     (theme != nullptr && theme->getLookAndFeel() == kLookAndFeelMacintosh);
+    if ((field && QKlookandfeel != kLookAndFeelMotif) || macintosh || native) {
         card->setBorderWidth(1);
-        if (macintosh || theme_macintosh || field || windows_theme)
+        if (macintosh || field || native)
             card->setFlag(false, kQKCardFlagThreeD);
     }
-    if (!field && windows_theme)
+    if (!field && native)
         TakeThemeMenuColors(this, theme);
     card->setRect(QKRectangle{0, 0, width, height});
     if (controls != nullptr) {

@@ -4,6 +4,7 @@
 #include "platform/windows/display/windows_display.h"
 
 #include "objects/object_list.h"
+#include "objects/theme.h"
 #include "stacks/dispatcher.h"
 #include "runtime/globals.h"
 #include "stacks/stack.h"
@@ -215,6 +216,19 @@ void QKWindowsRoutes::fieldTypeText(QKStringRef text) {}
 QKRectangle QKWindowsRoutes::fieldGetCompositionRect() { return QKRectangle{0, 0, 0, 0}; }
 bool QKWindowsRoutes::playerNotify(uint32_t device) { return false; }
 void QKWindowsRoutes::socketNotify(uintptr_t socket, uint16_t event, uint16_t error) {}
-uint32_t QKWindowsRoutes::getThemeKind() { return 0; }
-void QKWindowsRoutes::reloadTheme() {}
-void QKWindowsRoutes::redrawAllStacks() {}
+uint32_t QKWindowsRoutes::getThemeKind() {
+    QKTheme *theme = QKThemeGet();
+    return theme != nullptr ? uint32_t(theme->getKind()) : 0;
+}
+// The system's theme changed: the engine's theme lets its handles go and opens them anew
+// (its rendered elements go with them).
+void QKWindowsRoutes::reloadTheme() {
+    if (QKTheme *theme = QKThemeGet()) {
+        theme->unload();
+        theme->load();
+    }
+}
+void QKWindowsRoutes::redrawAllStacks() {
+    for (QKStack *stack = firstOpenStack(); stack != nullptr; stack = nextOpenStack(stack))
+        stack->dirtyAll();
+}

@@ -3,9 +3,9 @@
 // window procedure reaches the engine only through this object; the engine's own routes are
 // the default, and tests put a recording double in their place.
 //
-// Minimal form (fields, multimedia, network, buttons, debugger): fields, players, sockets,
-// the native theme and the debugger are not built (their issues fill these routes in); the
-// routes that reach them answer none. A second instance's command line goes to the dispatcher's first main stack.
+// Minimal form (fields, multimedia, network, debugger): fields, players, sockets and the
+// debugger are not built (their issues fill these routes in); the routes that reach them
+// answer none. A second instance's command line goes to the dispatcher's first main stack.
 #pragma once
 
 #include <windows.h>
@@ -111,9 +111,11 @@ public:
     virtual bool playerNotify(uint32_t device);
     // A socket notification (the socket layer's hidden window).
     virtual void socketNotify(uintptr_t socket, uint16_t event, uint16_t error);
-    // 6 is the Windows visual-styles theme; 0 none.
+    // The engine's theme's kind (6 the Windows visual-styles theme; 0 none).
     virtual uint32_t getThemeKind();
+    // Unloads and loads the engine's theme again (the system's theme changed).
     virtual void reloadTheme();
+    // Every open stack redraws whole.
     virtual void redrawAllStacks();
 };
 

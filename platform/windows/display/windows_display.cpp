@@ -25,6 +25,7 @@
 #include "platform/services/engine_record.h"
 #include "platform/windows/display/gdi_text.h"
 #include "platform/windows/display/window_routes.h"
+#include "platform/windows/display/windows_theme.h"
 #include "platform/windows/notify.h"
 #include "platform/windows/system_wrappers.h"
 #include "platform/windows/windows_services.h"
@@ -182,9 +183,10 @@ void QKWindowsInstallDisplayPlatform() {
     // Text is measured and drawn through GDI; the graphics layer makes its device contexts
     // when the engine opens.
     QKWindowsInstallGdiTextProvider();
-    // Minimal form (buttons): the native theme (QKWindowsThemeDrawWidget) is not built, so no
-    // theme provider is installed for the graphics context (QKGraphicsContextSetThemeProvider)
-    // and every theme drawing answers false.
+    // The native theme: the engine makes it at open through this factory, and graphics
+    // contexts render its elements through GDI.
+    QKThemeSetFactory(QKWindowsThemeCreate);
+    QKGraphicsContextSetThemeProvider(QKWindowsThemeDrawWidget);
 }
 
 QKDisplay *QKWindowsDisplayCreate() {
