@@ -562,3 +562,16 @@ TEST_F(ButtonMenus, AnOpenMenuIsNotFreed) {
     b->freeMenu(true);
     EXPECT_EQ(b->getMenuStack(), nullptr);
 }
+
+TEST_F(ButtonMenus, AnOptionLabelWiderThanTheButtonLeavesTheMenuAtTheButton) {
+    // Motif: the width shrinks by 24, then by the label width; past 0 it stops there, so the
+    // menu is centred on the point just right of the label, not some 32000 pixels away.
+    QKlookandfeel = 2;
+    QKButton *b = add(kQKMenuModeOption, "one\ntwo", "O", {10, 10, 40, 20});
+    b->setLabelWidthValue(100);
+    b->openMenu(true);
+    ASSERT_TRUE(b->getStateBits(kQKButtonStateMenuOpen));
+    QKRectangle menu = b->getMenuStack()->getRect();
+    QKRectangle anchor = QKStackTransformRect(stack, QKRectangle{110, 10, 0, 20});
+    EXPECT_EQ(menu.x, anchor.x - menu.width / 2);
+}
