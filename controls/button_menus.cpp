@@ -549,7 +549,10 @@ bool QKButton::menuMouseUp(uint16_t button, bool &r_handled) {
             setState(true, kQKButtonStateStayOpen);
             return true;
         }
+        // The menu is closed, so it is tracked no more (else the menu object would stay).
         closeMenu(true, true);
+        if (QKbuttontracked == this)
+            QKbuttontracked = nullptr;
         setState(true, kQKButtonStateVisited);
         messageWithString(QKN_mouseUp, ButtonText(button));
         return true;

@@ -575,3 +575,20 @@ TEST_F(ButtonMenus, AnOptionLabelWiderThanTheButtonLeavesTheMenuAtTheButton) {
     QKRectangle anchor = QKStackTransformRect(stack, QKRectangle{110, 10, 0, 20});
     EXPECT_EQ(menu.x, anchor.x - menu.width / 2);
 }
+
+TEST_F(ButtonMenus, APulldownReleasedOnItsButtonStaysOpenUntilTheNextRelease) {
+    QKButton *b = add(kQKMenuModePulldown, "New\nQuit", "File", {0, 0, 40, 20});
+    listen(b, "file");
+    bool handled = false;
+    b->setLastMouse(5, 5);
+    b->setState(true, kQKButtonStatePressed);
+    ASSERT_TRUE(b->menuMouseDown(1, handled));
+    EXPECT_EQ(QKbuttontracked, b);
+    b->menuMouseUp(1, handled);
+    EXPECT_TRUE(b->getStateBits(kQKButtonStateMenuOpen | kQKButtonStateStayOpen));
+    b->menuMouseUp(1, handled);
+    EXPECT_FALSE(b->getStateBits(kQKButtonStateMenuOpen));
+    EXPECT_TRUE(b->getStateBits(kQKButtonStateVisited));
+    EXPECT_EQ(QKbuttontracked, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"file mouseDown 1", "file mouseUp 1"}));
+}
