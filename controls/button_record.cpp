@@ -15,7 +15,8 @@
 //                         accelerator text
 //   u16 accelerator key, u8 accelerator modifiers, u8 mnemonic
 //                         custom property sets
-//   per card: the card-hilite record (tag 9, u32 card id, u8 hilite)
+//   per card: the card-hilite record (tag 9, u32 card id, u8 hilite); a record saved for
+//   one card holds that card's alone, as the record of card 0
 //
 // Strings are string values (Unicode form) from 7000, before it native strings, or UTF-16
 // when the font flags' Unicode bit is set. The extended block holds a u32 hover icon id and
@@ -274,9 +275,19 @@ struct QKButtonRecord {
             b.setFlag(true, kQKObjectFlagTraversalOn | kQKObjectFlagOpaque);
     }
 
+    // A record for one card (a copy, a pickle) carries that card's hilite as the data of card
+    // 0, which the reader gives to the card it lands on.
     static uint32_t saveHilites(QKButton &b, QKFileHandle *stream, uint32_t part) {
         if (part != 0 && b.getFlag(kQKButtonFlagSharedHilite))
             return kQKStreamOk;
+        if (part != 0) {
+            QKCardData *own = b.findCardRecord(part, false);
+            if (own == nullptr)
+                return kQKStreamOk;
+            QKCardData travelling(0);
+            travelling.setHilite(own->getHilite());
+            return travelling.save(stream, kQKCardDataTagButton, 0);
+        }
         QKCardData *first = b.m_card_hilites;
         if (first == nullptr)
             return kQKStreamOk;

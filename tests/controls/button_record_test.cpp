@@ -11,6 +11,7 @@
 #include "formats/stream_primitives.h"
 #include "objects/object_record.h"
 #include "stacks/logical_font_table.h"
+#include "stacks/object_pickle.h"
 #include "stacks/record_children.h"
 #include "util/filters.h"
 
@@ -315,14 +316,44 @@ TEST_F(ButtonRecords, CardHiliteRecordsGiveTheNextByteBack) {
     delete back;
 }
 
-TEST_F(ButtonRecords, OneCardSavedWithASharedHiliteWritesNoHiliteRecords) {
+TEST_F(ButtonRecords, OneCardSavedWritesThatCardsHiliteAloneAndASharedHiliteNone) {
     QKButton shared, own;
     own.setFlag(false, kQKButtonFlagSharedHilite);
     shared.setHilite(0, 1);
     own.setHilite(7, 1);
     own.setHilite(8, 1);
     EXPECT_EQ(save(&shared, 7000, 7).size() + 6, save(&shared, 7000, 0).size()) << "the shared record goes";
-    EXPECT_EQ(save(&own, 7000, 7).size() + 6, save(&own, 7000, 0).size()) << "only card 7's record stays";
+    std::string for_seven = save(&own, 7000, 7);
+    EXPECT_EQ(for_seven.size() + 6, save(&own, 7000, 0).size()) << "only card 7's record stays";
+    uint32_t status = 0;
+    QKButton *back = load(for_seven, 7000, status);
+    ASSERT_NE(back, nullptr);
+    QKCardData *only = back->getCardHilites();
+    ASSERT_NE(only, nullptr);
+    EXPECT_EQ(only->next(), only) << "one record";
+    EXPECT_EQ(only->getId(), 0u) << "kept as the data of card 0";
+    EXPECT_TRUE(only->getHilite());
+    delete back;
+}
+
+// A pickle made for one card carries that card's hilite; unpickled, it lands on the card the
+// button is pasted onto.
+TEST_F(ButtonRecords, APickleCarriesTheCardsHiliteToTheCardItLandsOn) {
+    MakeChain();
+    card->setId(stack->newId());
+    QKButton b;
+    b.setFlag(false, kQKButtonFlagSharedHilite);
+    b.setHilite(card->getId(), 1);
+    b.setHilite(card->getId() + 40, 0);
+    QKDataRef data = nullptr;
+    ASSERT_TRUE(QKObjectPickleObject(&b, card->getId(), data));
+    QKObject *ring = QKObjectUnpickle(data, stack);
+    QKValueRelease(data);
+    ASSERT_NE(ring, nullptr);
+    QKButton *pasted = QKButtonFrom(ring);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_TRUE(pasted->getHilite(card->getId()));
+    QKObjectUnpickleFreeRing(ring);
 }
 
 // A cut record fails (2 or 3) and leaves nothing behind, except where the record may end:
