@@ -27,7 +27,6 @@ namespace {
 
 constexpr uint16_t kLookMotif = 2;
 constexpr uint16_t kLookMacintosh = 4;
-constexpr uint16_t kLookWindows95 = 5;
 
 // Theme metrics: the tab margins, the first tab's offset, the option-menu arrow's width.
 constexpr int32_t kMetricTabLeftMargin = 1;
@@ -109,6 +108,7 @@ struct QKButtonPainter {
         theme = QKThemeGet();
         motif = QKlookandfeel == kLookMotif;
         mac = QKlookandfeel == kLookMacintosh;
+        // The Windows 95 look, and every other code, which draws as it does.
         win95 = !motif && !mac;
         rect = b.getRect();
         font = b.getFont();
@@ -256,8 +256,11 @@ struct QKButtonPainter {
             b.getShadowOffsetProperty(ctx, offset);
             b.drawShadow(dc, rect, int16_t(offset));
         }
+        // A 3-D border is the shown border, lowered while hilited or armed with the flags; a
+        // plain one also stands for the hilite or arm border of a borderless button.
         bool lowered = loweredBorder();
-        if (!b.getFlag(kQKObjectFlagShowBorder) && !lowered)
+        bool shown = b.getFlag(kQKObjectFlagShowBorder);
+        if (!shown && (three_d || !lowered))
             return;
         if (three_d) {
             uint16_t width = borderWidth();
@@ -543,15 +546,15 @@ struct QKButtonPainter {
             return x;
         }
         int32_t x = body.x + bw + leftMargin() - 2;
-        if (first && glyphShown())
+        if (first && glyphBox())
             x += kQKButtonGlyphSize + leftMargin();
         if (win95 && b.isCheckOrRadio())
             x -= 1;
         return x;
     }
 
+    // Check boxes and radio buttons without showIcon have a glyph and their label after it.
     bool glyphBox() const { return b.isCheckOrRadio() && !b.getFlag(kQKButtonFlagShowIcon); }
-    bool glyphShown() const { return glyphBox(); }
 
     void labelColour() {
         if (themed_item)
@@ -568,7 +571,8 @@ struct QKButtonPainter {
         } else
             labelColour();
         b.drawText(dc, C16(x), C16(y), line, font);
-        uint16_t text_style = b.lookupEffectiveTextStyle();
+        if (text_style == 0xffff)
+            text_style = b.lookupEffectiveTextStyle();
         if ((text_style & kQKTextStyleUnderline) != 0)
             dc.fillRect(Rect(x, y + 1, width, 1), false);
         if ((text_style & kQKTextStyleStrikeout) != 0)
@@ -611,6 +615,8 @@ struct QKButtonPainter {
         dc.fillRect(Rect(x0, y + 2, x1 - x0, 1), false);
     }
 
+    // The effective text style, looked up at the first line drawn.
+    uint16_t text_style = 0xffff;
     // The label's first line box (for the focus rectangle of a check box).
     QKRectangle first_line_box{};
     uint32_t label_lines = 0;
@@ -634,8 +640,11 @@ struct QKButtonPainter {
             uint32_t end = start;
             while (end < length && QKStringGetCharAtIndex(text, end) != '\n')
                 end++;
+            // A label of one line is drawn as it is; only lines of a longer one are copied.
             QKStringRef line = nullptr;
-            if (!QKStringCopySubstring(text, start, end - start, line))
+            if (lines == 1 && end == length)
+                line = QKValueRetain(text);
+            else if (!QKStringCopySubstring(text, start, end - start, line))
                 return;
             int32_t width = b.getTextBounds(line).width;
             int32_t x = lineX(width, n == 0);

@@ -185,6 +185,36 @@ TEST_F(ButtonDrawing, LinesOfALabelStepByTheLineHeight) {
     EXPECT_EQ(texts, (std::vector<std::string>{"text 54 30 font", "text 50 46 font"}));
 }
 
+// Menu modes move the label: option menus 24 further left when right-aligned and 12 when
+// centred (Motif; the Windows 95 and Macintosh looks centre in the label area), combo boxes
+// 12 when centred, cascade items the height, 30, (right) or half of it (centre). Before the
+// mode's shift "Save" (24 wide) starts at 110 - 2 - 4 - 24 + 2 = 82 right-aligned and at
+// 60 - 12 = 48 centred.
+TEST_F(ButtonDrawing, MenuModesMoveTheLabel) {
+    label("Save");
+    style(5);
+    QKlookandfeel = 2;
+    struct Case {
+        int32_t mode;
+        uint32_t align;
+        const char *text;
+    } cases[] = {
+        {9, kQKButtonFlagAlignRight, "text 58 41 font"},
+        {9, kQKButtonFlagAlignCenter, "text 36 41 font"},
+        {11, kQKButtonFlagAlignCenter, "text 36 41 font"},
+        {10, kQKButtonFlagAlignRight, "text 52 41 font"},
+        {10, kQKButtonFlagAlignCenter, "text 33 41 font"},
+        {7, kQKButtonFlagAlignCenter, "text 48 41 font"},
+    };
+    for (const Case &c : cases) {
+        QKExecutionContext ctx;
+        b->setMenuModeProperty(ctx, c.mode);
+        b->setFlag(false, kQKButtonFlagTextAlign);
+        b->setFlag(true, c.align);
+        EXPECT_EQ(starting(draw(), "text"), std::vector<std::string>{c.text}) << c.mode << " " << c.align;
+    }
+}
+
 TEST_F(ButtonDrawing, AMnemonicUnderlinesItsCharacterTwoPixelsBelowTheBaseline) {
     label("Save");
     QKExecutionContext ctx;

@@ -5,6 +5,7 @@
 #include "objects/object_test_support.h"
 
 #include "controls/button.h"
+#include "objects/object_property_types.h"
 #include "script/property_fetch.h"
 #include "script/property_ids.h"
 #include "stacks/card.h"
@@ -158,6 +159,28 @@ TEST_F(ButtonProperties, TheMnemonicRegistersTheLabelsCharacter) {
     b->setFlag(true, kQKObjectFlagDisabled);
     b->setMnemonicProperty(ctx, 2);
     EXPECT_EQ(stack->getMnemonicCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// "mixed" is kept on the shown card as the run-time state and read back as "mixed"; the card
+// record holds true, so another card's reading and a reopened button give true.
+TEST_F(ButtonProperties, AMixedHiliteReadsBackMixedOnTheShownCard) {
+    QKExecutionContext ctx;
+    QKInterfaceTriState mixed = {0, 2}, read = {7, 7};
+    ASSERT_TRUE(b->setHiliteProperty(ctx, 0, &mixed));
+    ASSERT_TRUE(b->getHiliteProperty(ctx, 0, &read));
+    EXPECT_EQ(read.is_boolean, 0u);
+    EXPECT_EQ(read.value, 2);
+    ASSERT_TRUE(b->getHiliteProperty(ctx, card->getId(), &read));
+    EXPECT_EQ(read.is_boolean, 0u);
+    QKInterfaceTriState off = {1, 0};
+    ASSERT_TRUE(b->setHiliteProperty(ctx, 0, &off));
+    ASSERT_TRUE(b->getHiliteProperty(ctx, 0, &read));
+    EXPECT_EQ(read.is_boolean, 1u);
+    EXPECT_EQ(read.value, 0);
 }
 
 } // namespace
