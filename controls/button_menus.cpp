@@ -23,6 +23,7 @@
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/parameter.h"
+#include "script/property_ids.h"
 #include "stacks/card.h"
 #include "stacks/dispatcher.h"
 #include "stacks/group.h"
@@ -54,6 +55,14 @@ constexpr uint32_t kOptionReleaseMs = 250;
 QKStringRef ButtonText(uint32_t button) {
     static const char *const kTexts[] = {"0", "1", "2", "3", "4", "5"};
     return QKStringMakeConstant(button < 6 ? kTexts[button] : "0");
+}
+
+// Every change of the menu history is seen by the button's observers.
+void ChangeHistory(QKButton *button, uint32_t n) {
+    if (button->getMenuHistory() == n)
+        return;
+    button->setMenuHistoryValue(uint16_t(n));
+    button->markChanged(kQKPropertyMenuhistory);
 }
 
 bool NotTaken(uint32_t status) {
@@ -422,7 +431,7 @@ bool QKButton::menuMouseDown(uint16_t button, bool &r_handled) {
             QKStringRef old = m_menu_history >= 1 && m_menu_history <= m_tab_count ? m_tabs[m_menu_history - 1]
                                                                                     : kQKEmptyString;
             QKStringRef old_label = static_cast<QKStringRef>(QKValueRetain(old));
-            m_menu_history = uint16_t(tab + 1);
+            ChangeHistory(this, uint16_t(tab + 1));
             layerRedrawAll();
             messageWithTwoStrings(QKN_menuPick, m_tabs[tab], old_label);
             QKValueRelease(old_label);
@@ -540,7 +549,10 @@ bool QKButton::menuMouseUp(uint16_t button, bool &r_handled) {
             setState(true, kQKButtonStateStayOpen);
             return true;
         }
+        // The menu is closed, so it is tracked no more (else the menu object would stay).
         closeMenu(true, true);
+        if (QKbuttontracked == this)
+            QKbuttontracked = nullptr;
         setState(true, kQKButtonStateVisited);
         messageWithString(QKN_mouseUp, ButtonText(button));
         return true;
@@ -555,7 +567,7 @@ bool QKButton::menuMouseUp(uint16_t button, bool &r_handled) {
         m_menu_stack->getMenuItemText(button, pick, number);
     QKbuttonpicking = false;
     if (number != 0)
-        m_menu_history = uint16_t(number);
+        ChangeHistory(this, uint16_t(number));
     closeMenu(true, true);
     FinishPick(this, pick);
     QKValueReleaseAny(pick);
@@ -584,7 +596,7 @@ bool QKButton::menuKeyDown(QKStringRef key_text, uint32_t key_code, bool &r_hand
         menu->menuKeyDown(key_text, key_code, pick, number);
         QKbuttonpicking = false;
         if (number != 0)
-            m_menu_history = uint16_t(number);
+            ChangeHistory(this, uint16_t(number));
         FinishPick(this, pick);
         QKValueReleaseAny(pick);
         layerRedrawAll();
@@ -645,7 +657,7 @@ bool QKButton::menuKeyDown(QKStringRef key_text, uint32_t key_code, bool &r_hand
         QKCard *card = menu->getCurrentCard();
         uint16_t number = 0;
         if (card != nullptr && card->countControls(kQKObjectTypeButton, kQKScopeNone, item, number, false))
-            m_menu_history = number;
+            ChangeHistory(this, number);
         QKStringRef name = m_menu_uses_tags && item->getName() != nullptr &&
                                    !QKStringIsEmpty(QKNameGetString(item->getName()))
                                ? QKNameGetString(item->getName())
@@ -680,7 +692,7 @@ void QKButton::setMenuHistory(uint16_t n) {
         uint32_t walked = 0;
         if (!QKMenuTextFindItemPath(m_menu_text, m_menu_mode, n, path, walked))
             return;
-        m_menu_history = uint16_t(walked);
+        ChangeHistory(this, uint16_t(walked));
         messageWithString(QKN_menuPick, path);
         QKValueRelease(path);
         refreshMenu();
@@ -696,7 +708,7 @@ void QKButton::setMenuHistory(uint16_t n) {
         chosen = lines;
     if (chosen < 1)
         chosen = 1;
-    m_menu_history = uint16_t(chosen);
+    ChangeHistory(this, uint16_t(chosen));
     if (m_menu_name == nullptr && m_menu_history != old && !getStateBits(kQKButtonStatePressed) && lines != 0) {
         QKStringRef old_line = old >= 1 && old <= lines ? m_tabs[old - 1] : kQKEmptyString;
         messageWithTwoStrings(QKN_menuPick, m_tabs[m_menu_history - 1], old_line);
@@ -725,7 +737,7 @@ bool QKButton::refreshMenu() {
         QKMenuTextFindLine(m_menu_text, m_menu_history, start, length);
         QKStringRef line = nullptr;
         if (length == 0) {
-            m_menu_history = 1;
+            ChangeHistory(this, 1);
             line = static_cast<QKStringRef>(QKValueRetain(kQKEmptyString));
         } else if (!QKStringCopySubstring(m_menu_text, start, length, line)) {
             QKValueRelease(before);

@@ -8,6 +8,9 @@
 
 #include "controls/button.h"
 #include "controls/menu_builder.h"
+#include "objects/theme.h"
+#include "runtime/engine_state.h"
+#include "objects/object_colors.h"
 #include "objects/object_events.h"
 #include "objects/object_list.h"
 #include "runtime/event_queue.h"
@@ -444,4 +447,148 @@ TEST_F(ButtonMenus, SubmenuPickReachesTheTopButtonAfterTheRelease) {
     while (QKdisplay->handlePendingMessages(now, next, true)) {
     }
     EXPECT_EQ(log, (std::vector<std::string>{"top menuPick File|Save"}));
+}
+
+namespace {
+
+// The Windows theme as far as menus ask: its kind and its tab metrics.
+class MenuTheme : public QKTheme {
+public:
+    bool load() override { return true; }
+    int32_t getKind() override { return kQKThemeKindWindows; }
+    int32_t getMetric(int32_t code) override { return code == 0 ? -1 : code == 1 ? 12 : code == 2 ? 11 : 0; }
+    // A menu background colour only.
+    void getWidgetColor(const QKWidgetInfo &widget, int32_t color, QKStringRef &r_color) override {
+        r_color = widget.kind == kQKWidgetMenu && color == kQKThemeColorMenuBack ? Str("10,20,30") : nullptr;
+    }
+};
+
+class ThemedButtonMenus : public ButtonMenus {
+protected:
+    void SetUp() override {
+        ButtonMenus::SetUp();
+        saved_version = QKplatformengine.system_version;
+        QKThemeInstall(new MenuTheme);
+    }
+    void TearDown() override {
+        QKThemeInstall(nullptr);
+        QKplatformengine.system_version = saved_version;
+        ButtonMenus::TearDown();
+    }
+    uint16_t saved_version = 0;
+};
+
+} // namespace
+
+TEST_F(ThemedButtonMenus, SeparatorsAndRowsFollowTheSystemVersion) {
+    QKplatformengine.system_version = 0x501;
+    QKButton *classic = add(kQKMenuModePopup, "a\n-\nb", "C");
+    ASSERT_TRUE(classic->prepareMenu());
+    std::vector<QKButton *> rows = items(classic->getMenuStack());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1]->getFlags(), kQKMenuThemedSeparatorFlagWord);
+    EXPECT_EQ(rows[1]->getRect().height, 1);
+    EXPECT_EQ(rows[0]->getRect().x, 3);
+    EXPECT_EQ(rows[0]->leftMargin, 17);
+    // Separator 4 below the first row and 4 above the next.
+    EXPECT_EQ(rows[1]->getRect().y, rows[0]->getRect().y + rows[0]->getRect().height + 4);
+    EXPECT_EQ(rows[2]->getRect().y, rows[1]->getRect().y + 1 + 4);
+
+    QKplatformengine.system_version = 0x600;
+    QKButton *modern = add(kQKMenuModePopup, "a\n-\nb", "V");
+    ASSERT_TRUE(modern->prepareMenu());
+    rows = items(modern->getMenuStack());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1]->getRect().x, 31);
+    EXPECT_EQ(rows[1]->getRect().height, 6);
+    EXPECT_EQ(rows[0]->leftMargin, 32);
+    EXPECT_EQ(rows[0]->rightMargin, 17);
+    EXPECT_EQ(rows[0]->getRect().y, 3);
+    EXPECT_EQ(rows[2]->getRect().y, rows[0]->getRect().y + rows[0]->getRect().height + 10);
+    // The stack is 3 below its last row.
+    QKStack *menu = modern->getMenuStack();
+    EXPECT_EQ(menu->getRect().height, rows[2]->getRect().y + rows[2]->getRect().height + 3);
+    // The theme's look: a flat one-pixel border and the menu background colour alone.
+    EXPECT_EQ(menu->getCurrentCard()->getBorderWidth(), 1);
+    EXPECT_FALSE(menu->getCurrentCard()->getFlag(kQKCardFlagThreeD));
+    uint16_t index = 0;
+    EXPECT_TRUE(menu->getColorIndex(kQKColorSlotBack, index));
+    EXPECT_FALSE(menu->getColorIndex(kQKColorSlotFore, index));
+    EXPECT_EQ(menu->getColorValue(kQKColorSlotBack) & 0xffffff, 0x0a141eu);
+}
+
+TEST_F(ThemedButtonMenus, TabsTakeTheThemeMetrics) {
+    // Each tab: label 0 + 12 + 11 - (-1) = 24; the whole adds metrics 0 and 1 once.
+    QKButton *b = add(kQKMenuModeTabbed, "one\ntwo\nthree", "T", {10, 10, 200, 20});
+    ASSERT_EQ(b->getTabCount(), 3u);
+    EXPECT_EQ(b->tabbedWidth(), 3 * 24 + 11);
+    b->setLastMouse(12 + 24, 15);
+    EXPECT_EQ(b->tabUnderPoint(12), 1);
+}
+
+TEST_F(ButtonMenus, NamedMenuStacksAreAttachedAndDetachedNotBuilt) {
+    QKStack *other = new QKStack;
+    other->assignNameFromCString("Choices");
+    QKdispatcher->appendStack(other);
+    QKButton *b = add(kQKMenuModePulldown, "", "Named");
+    QKNameRef name = Name("Choices");
+    b->setMenuNameRef(name);
+    QKValueRelease(name);
+    ASSERT_TRUE(b->prepareMenu());
+    EXPECT_EQ(b->getMenuStack(), other);
+    EXPECT_EQ(other->getMenuButtonCount(), 1);
+    b->freeMenu(true);
+    EXPECT_EQ(b->getMenuStack(), nullptr);
+    EXPECT_EQ(other->getMenuButtonCount(), 0);
+
+    QKButton *missing = add(kQKMenuModePulldown, "", "Missing");
+    name = Name("Nowhere");
+    missing->setMenuNameRef(name);
+    QKValueRelease(name);
+    EXPECT_FALSE(missing->prepareMenu());
+    EXPECT_EQ(executionErrors(), "");
+}
+
+TEST_F(ButtonMenus, AnOpenMenuIsNotFreed) {
+    QKButton *b = add(kQKMenuModePopup, "a\nb", "P");
+    b->openMenu(true);
+    ASSERT_TRUE(b->getStateBits(kQKButtonStateMenuOpen));
+    QKStack *menu = b->getMenuStack();
+    b->freeMenu(true);
+    EXPECT_EQ(b->getMenuStack(), menu);
+    b->closeMenu(false, true);
+    EXPECT_FALSE(b->getStateBits(kQKButtonStateMenuOpen | kQKButtonStateArmed));
+    EXPECT_EQ(QKbuttonmenudepth, 0);
+    b->freeMenu(true);
+    EXPECT_EQ(b->getMenuStack(), nullptr);
+}
+
+TEST_F(ButtonMenus, AnOptionLabelWiderThanTheButtonLeavesTheMenuAtTheButton) {
+    // Motif: the width shrinks by 24, then by the label width; past 0 it stops there, so the
+    // menu is centred on the point just right of the label, not some 32000 pixels away.
+    QKlookandfeel = 2;
+    QKButton *b = add(kQKMenuModeOption, "one\ntwo", "O", {10, 10, 40, 20});
+    b->setLabelWidthValue(100);
+    b->openMenu(true);
+    ASSERT_TRUE(b->getStateBits(kQKButtonStateMenuOpen));
+    QKRectangle menu = b->getMenuStack()->getRect();
+    QKRectangle anchor = QKStackTransformRect(stack, QKRectangle{110, 10, 0, 20});
+    EXPECT_EQ(menu.x, anchor.x - menu.width / 2);
+}
+
+TEST_F(ButtonMenus, APulldownReleasedOnItsButtonStaysOpenUntilTheNextRelease) {
+    QKButton *b = add(kQKMenuModePulldown, "New\nQuit", "File", {0, 0, 40, 20});
+    listen(b, "file");
+    bool handled = false;
+    b->setLastMouse(5, 5);
+    b->setState(true, kQKButtonStatePressed);
+    ASSERT_TRUE(b->menuMouseDown(1, handled));
+    EXPECT_EQ(QKbuttontracked, b);
+    b->menuMouseUp(1, handled);
+    EXPECT_TRUE(b->getStateBits(kQKButtonStateMenuOpen | kQKButtonStateStayOpen));
+    b->menuMouseUp(1, handled);
+    EXPECT_FALSE(b->getStateBits(kQKButtonStateMenuOpen));
+    EXPECT_TRUE(b->getStateBits(kQKButtonStateVisited));
+    EXPECT_EQ(QKbuttontracked, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"file mouseDown 1", "file mouseUp 1"}));
 }
