@@ -613,13 +613,16 @@ void QKButton::close() {
 // ---------------------------------------------------------------------------------------
 // Accelerators.
 
+// The table is searched with the typed key lower-cased, so the key goes in lower-cased: a
+// key set as "K" is typed as "k" with the modifiers (Shift being one of them when wanted).
 void QKButton::installAccelerators(QKCard *card) {
     if (m_accel_key == 0 || QKstacks == nullptr)
         return;
+    uint32_t key = QKKeysymToLower(m_accel_key);
     if (m_accel_installed)
-        QKstacks->changeAccelerator(this, m_accel_key, m_accel_mods);
+        QKstacks->changeAccelerator(this, key, m_accel_mods);
     else
-        QKstacks->addAccelerator(this, getStack(), m_accel_key, m_accel_mods);
+        QKstacks->addAccelerator(this, getStack(), key, m_accel_mods);
     m_accel_installed = true;
 }
 
