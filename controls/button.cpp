@@ -462,9 +462,13 @@ QKStringRef QKButton::getLabel() {
 // ---------------------------------------------------------------------------------------
 // Per-card data.
 
+// Detaching a record that is not there gives nothing: a new false record handed on would
+// take the place of the card's own hilite where it lands (a pasted button's).
 QKCardData *QKButton::getCardData(uint32_t card_id, bool detach) {
     bool shared = getFlag(kQKButtonFlagSharedHilite);
     QKCardData *record = findCardRecord(shared ? 0 : card_id, false);
+    if (record == nullptr && detach && !shared)
+        return nullptr;
     if (record == nullptr) {
         QKCardData *made = new (std::nothrow) QKCardData(card_id);
         if (made != nullptr)

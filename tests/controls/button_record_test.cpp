@@ -356,6 +356,26 @@ TEST_F(ButtonRecords, APickleCarriesTheCardsHiliteToTheCardItLandsOn) {
     QKObjectUnpickleFreeRing(ring);
 }
 
+// A pickle of the whole button (all its cards) brings each card's record as it is: the card
+// it lands on keeps its own hilite.
+TEST_F(ButtonRecords, APickleOfEveryCardKeepsTheHiliteOfTheCardItLandsOn) {
+    MakeChain();
+    card->setId(stack->newId());
+    QKButton b;
+    b.setFlag(false, kQKButtonFlagSharedHilite);
+    b.setHilite(card->getId(), 1);
+    b.setHilite(card->getId() + 40, 1);
+    QKDataRef data = nullptr;
+    ASSERT_TRUE(QKObjectPickleObject(&b, 0, data));
+    QKObject *ring = QKObjectUnpickle(data, stack);
+    QKValueRelease(data);
+    QKButton *pasted = QKButtonFrom(ring);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_TRUE(pasted->getHilite(card->getId()));
+    EXPECT_TRUE(pasted->getHilite(card->getId() + 40));
+    QKObjectUnpickleFreeRing(ring);
+}
+
 // A cut record fails (2 or 3) and leaves nothing behind, except where the record may end:
 // after its fields, or after a whole card-hilite record.
 TEST_F(ButtonRecords, RecordsCutAtEveryByteFailOrEndWhereARecordMayEnd) {

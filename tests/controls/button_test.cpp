@@ -405,6 +405,7 @@ TEST_F(Buttons, CardDataTravelsAndIsReKeyedToTheCard) {
     ASSERT_NE(unknown, nullptr);
     EXPECT_FALSE(unknown->getHilite());
     delete unknown;
+    EXPECT_EQ(b->getCardData(here + 55, true), nullptr) << "nothing to detach";
 }
 
 TEST_F(Buttons, PurgeKeepsTheRecordsOfCardsThatHoldTheButton) {
