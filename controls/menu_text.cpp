@@ -4,6 +4,7 @@
 #include "controls/menu_text.h"
 
 #include "foundation/unicode/unicode.h"
+#include "util/cstring.h"
 
 #include <cstring>
 
@@ -381,4 +382,100 @@ bool QKButtonParseMenuText(QKStringRef text, QKMenuItemVisitor &visitor, uint8_t
     QKMemoryDeallocate(label);
     QKMemoryDeallocate(units);
     return ok;
+}
+
+// ---------------------------------------------------------------------------------------
+// Lines and item paths.
+
+void QKMenuTextFindLine(QKStringRef text, uint32_t n, uint32_t &r_start, uint32_t &r_length) {
+    r_start = 0;
+    r_length = 0;
+    uint32_t length = text != nullptr ? QKStringGetLength(text) : 0;
+    uint32_t start = 0;
+    for (uint32_t line = 1; n != 0 && start < length; line++) {
+        uint32_t end = start;
+        while (end < length && QKStringGetCharAtIndex(text, end) != '\n')
+            end++;
+        if (line == n) {
+            r_start = start;
+            r_length = end - start;
+            return;
+        }
+        start = end + 1;
+    }
+}
+
+uint32_t QKMenuTextCountLines(QKStringRef text) {
+    uint32_t length = text != nullptr ? QKStringGetLength(text) : 0;
+    uint32_t lines = 0;
+    for (uint32_t i = 0; i < length; i++)
+        if (QKStringGetCharAtIndex(text, i) == '\n')
+            lines++;
+    // A last line without its line feed.
+    if (length != 0 && QKStringGetCharAtIndex(text, length - 1) != '\n')
+        lines++;
+    return lines;
+}
+
+namespace {
+
+// Keeps the name at each depth of the item being walked until the n-th item.
+class PathFinder : public QKMenuItemVisitor {
+public:
+    explicit PathFinder(uint32_t n) : m_n(n) {}
+    ~PathFinder() override {
+        for (uint32_t i = 0; i < kLevels; i++)
+            QKValueReleaseAny(m_names[i]);
+    }
+    void start() override {}
+    void item(const QKMenuItemDescriptor &descriptor) override {
+        if (m_walked >= m_n)
+            return;
+        // One level deeper at most, and only below a level that holds an item.
+        uint32_t depth = m_depth;
+        if (descriptor.depth > m_depth && m_depth < kLevels - 1 && m_walked != 0)
+            depth = m_depth + 1;
+        else if (descriptor.depth < m_depth)
+            depth = descriptor.depth;
+        m_depth = depth;
+        QKValueReleaseAny(m_names[depth]);
+        m_names[depth] = static_cast<QKStringRef>(QKValueRetain(descriptor.tag));
+        m_walked++;
+    }
+    void end(bool) override {}
+
+    uint32_t walked() const { return m_walked; }
+    bool join(QKStringRef &r_path) const {
+        r_path = nullptr;
+        if (!QKStringCreateMutable(0, r_path))
+            return false;
+        bool ok = true;
+        for (uint32_t i = 0; ok && m_walked != 0 && i <= m_depth; i++) {
+            if (i != 0)
+                ok = QKStringAppendChar(r_path, '|');
+            ok = ok && (m_names[i] == nullptr || QKStringAppend(r_path, m_names[i]));
+        }
+        if (!ok) {
+            QKValueRelease(r_path);
+            r_path = nullptr;
+        }
+        return ok;
+    }
+
+private:
+    static constexpr uint32_t kLevels = 31;
+    uint32_t m_n;
+    uint32_t m_walked = 0;
+    uint32_t m_depth = 0;
+    QKStringRef m_names[kLevels] = {};
+};
+
+} // namespace
+
+bool QKMenuTextFindItemPath(QKStringRef text, uint8_t menu_mode, uint32_t n, QKStringRef &r_path,
+                            uint32_t &r_walked) {
+    PathFinder finder(n);
+    bool ok = QKButtonParseMenuText(text, finder, menu_mode);
+    r_walked = finder.walked();
+    return finder.join(r_path) && ok;
 }

@@ -115,3 +115,16 @@ uint32_t QKKeyNameToKeyChars(const char16_t *name, uint32_t length);
 // The name of the first entry with the code (null when none). A code of 16 bits also finds
 // an entry whose code has the same low 16 bits, as a stored key does.
 const char *QKKeyToKeyName(uint32_t code);
+
+// The line of the text numbered n (1-based, lines split as above): its start offset and
+// length in units; both 0 when the text is empty or has fewer lines.
+void QKMenuTextFindLine(QKStringRef text, uint32_t n, uint32_t &r_start, uint32_t &r_length);
+// The number of lines of the text (0 for empty text).
+uint32_t QKMenuTextCountLines(QKStringRef text);
+
+// The path of the n-th item of the text (all lines, every depth): the names (tag, else
+// label) from the top level down to the item, joined by "|", and the number of items walked
+// (n, or fewer when the text is shorter). Depths follow the builder's levels: one level at
+// most below the item before, none below 30. False when memory runs out.
+bool QKMenuTextFindItemPath(QKStringRef text, uint8_t menu_mode, uint32_t n, QKStringRef &r_path,
+                            uint32_t &r_walked);

@@ -1,5 +1,7 @@
 #include "exec/interface_functions.h"
 
+#include "controls/button.h"
+
 #include "exec/graphics.h"
 #include "objects/control.h"
 #include "objects/object_events.h"
@@ -398,7 +400,19 @@ void QKInterfaceEvalSelectedOf(QKExecutionContext &ctx, uint32_t which, QKObject
         SelectedForm(ctx, static_cast<QKField *>(object), form, r_text);
         return;
     }
-    // Minimal form (buttons): a button keeps no selected line, item or range yet.
+    // A button's selection is the menu-history line of its menu text.
+    if (type == kQKObjectTypeButton) {
+        QKButton *button = static_cast<QKButton *>(object);
+        switch (which) {
+        case 193: r_text = button->formatSelectedCharChunk(); break;
+        case 196: r_text = button->formatSelectedLine(); break;
+        case 198: r_text = button->getSelectedText(); break;
+        default: r_text = static_cast<QKStringRef>(QKValueRetain(kQKEmptyString)); break;
+        }
+        if (r_text == nullptr)
+            ctx.status = kQKExecutionStatusError;
+        return;
+    }
     FieldText(ctx, r_text);
 }
 

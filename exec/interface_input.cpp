@@ -1,5 +1,7 @@
 #include "exec/interface_input.h"
 
+#include "controls/button.h"
+
 #include "objects/control.h"
 #include "objects/object_handle.h"
 #include "objects/selection_list.h"
@@ -186,11 +188,18 @@ void QKInterfaceExecSelectAllTextOfField(QKExecutionContext &ctx, QKObject *fiel
     static_cast<QKField *>(field)->setSelectedRange(0, kQKFieldTextEnd, true, true);
 }
 
-// Minimal form (buttons): buttons have no menu field or menu history yet; a selectable
-// button is checked and nothing else changes.
+// Minimal form (fields): no button has a menu field yet (combo boxes wait for fields), so
+// a selectable button with menu text chooses its first item.
 void QKInterfaceExecSelectAllTextOfButton(QKExecutionContext &ctx, QKObject *button) {
-    if (!QKInterfaceObjectIsSelectable(button))
+    if (!QKInterfaceObjectIsSelectable(button)) {
         ctx.legacyThrow(kQKExecErrorSelectNotSelectable);
+        return;
+    }
+    if (button->getType() == kQKObjectTypeButton) {
+        QKButton *menu_button = static_cast<QKButton *>(button);
+        if (!menu_button->isMenuTextEmpty())
+            menu_button->setMenuHistory(1);
+    }
 }
 
 // The range, or a caret before or after it, with the focus.

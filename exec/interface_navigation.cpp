@@ -4,6 +4,7 @@
 // the debug context stack (one entry while the change runs, none past its limit).
 #include "exec/interface_navigation.h"
 
+#include "controls/button.h"
 #include "exec/engine_execution.h"
 #include "objects/deletion_pool.h"
 #include "objects/engine_utilities.h"
@@ -580,8 +581,8 @@ void QKInterfaceExecPopupStackByName(QKExecutionContext &ctx, QKNameRef name, co
         QKInterfaceExecPopupStack(ctx, stack, at, mode);
 }
 
-// Minimal form (buttons): no button prepares or opens its menu yet, so after the checks
-// nothing happens.
+// The button's menu becomes a popup menu at the pointer; a press still down is released on
+// the target first.
 void QKInterfaceExecPopupButton(QKExecutionContext &ctx, QKObject *button, const QKPoint *at) {
     if (QKmousestack == nullptr) {
         ctx.legacyThrow(kQKExecErrorPopupNoMouseStack);
@@ -591,6 +592,15 @@ void QKInterfaceExecPopupButton(QKExecutionContext &ctx, QKObject *button, const
         return;
     if (at != nullptr)
         QKmouseloc = *at;
+    if (button->getType() != kQKObjectTypeButton)
+        return;
+    QKButton *menu_button = static_cast<QKButton *>(button);
+    menu_button->setMenuModeValue(kQKMenuModePopup);
+    if (!menu_button->prepareMenu())
+        return;
+    if (QKbuttonstate != 0 && QKtarget != nullptr)
+        QKtarget->mouseUp(0);
+    menu_button->openMenu(true);
 }
 
 // ---------------------------------------------------------------------------------------

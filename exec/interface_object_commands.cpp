@@ -1,15 +1,15 @@
 // The Interface module's object commands (see interface_object_commands.h).
 //
 // What waits for its subsystems:
-// - Minimal form (buttons): there is no button class, so no button or menu template: create
-//   and clone of either set the status to error without a number and leave "it" alone; a
-//   button's text chunk loses nothing on delete (no button holds text yet);
-// - A field's text chunk is deleted through the field's range replacement;
-// - Minimal form (controls): no player, graphic, EPS or video clip template (as buttons);
-// - Minimal form (images): no image template (as buttons), and no image is ever being
+// - A field's text chunk is deleted through the field's range replacement, a button's
+//   through its text;
+// - Minimal form (controls): no player, graphic, EPS or video clip template: create and
+//   clone of one set the status to error without a number and leave "it" alone;
+// - Minimal form (images): no image template (as those), and no image is ever being
 //   painted, so delete never reaches a paint selection.
 #include "exec/interface_object_commands.h"
 
+#include "controls/button.h"
 #include "controls/scrollbar.h"
 #include "exec/text_module.h"
 #include "text/field/field.h"
@@ -66,6 +66,7 @@ QKObject *MakeTemplate(uint32_t kind) {
     case kTemplateAudioClip: return new (std::nothrow) QKAudioClip;
     case kTemplateScrollbar: return new (std::nothrow) QKScrollbar;
     case kTemplateField: return new (std::nothrow) QKField;
+    case kTemplateButton: return new (std::nothrow) QKButton;
     case kTemplateStack: {
         QKStack *stack = nullptr;
         return QKModeCreateStack(stack) ? stack : nullptr;
@@ -75,7 +76,7 @@ QKObject *MakeTemplate(uint32_t kind) {
 }
 
 constexpr uint32_t kOwnTemplates[] = {kTemplateCard, kTemplateGroup, kTemplateAudioClip, kTemplateField,
-                                      kTemplateStack};
+                                      kTemplateStack, kTemplateButton};
 
 bool IsControl(const QKObject *object) {
     return object != nullptr && object->getType() >= kQKObjectTypeGroup && object->getType() <= kQKObjectTypeField;
@@ -339,8 +340,8 @@ void QKInterfaceExecCreateControl(QKExecutionContext &ctx, QKStringRef name, uin
     if (kind == 0)
         return;
     QKControl *templ = TemplateControl(kind);
-    // Minimal form (buttons, controls, images): a kind without a template
-    // makes nothing; the status says so and "it" keeps its value.
+    // Minimal form (controls, images): a kind without a template makes nothing; the status
+    // says so and "it" keeps its value.
     if (templ == nullptr) {
         Fail(ctx);
         return;
@@ -357,6 +358,13 @@ void QKInterfaceExecCreateControl(QKExecutionContext &ctx, QKStringRef name, uin
     if (control == nullptr) {
         Fail(ctx);
         return;
+    }
+    // A menu is a button with the menu flag word.
+    if (type == kQKObjectTypeMenu) {
+        bool visible = control->getFlag(kQKObjectFlagVisible);
+        control->setFlag(false, ~0u);
+        control->setFlag(true, kQKButtonFlagsMenu);
+        control->setFlag(visible, kQKObjectFlagVisible);
     }
     // A control on a closed card keeps the stack as its parent.
     if (control->getParent() == nullptr)

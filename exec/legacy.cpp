@@ -8,6 +8,8 @@
 #include "runtime/globals.h"
 #include "runtime/mode_hooks.h"
 #include "objects/object.h"
+#include "objects/object_events.h"
+#include "controls/button.h"
 #include "script/execution_context.h"
 #include "script/property_ids.h"
 #include "stacks/card.h"
@@ -246,10 +248,12 @@ void QKLegacyEvalScreenVendor(QKExecutionContext &, QKNameRef &r_value) {
     r_value = static_cast<QKNameRef>(QKValueRetain(vendor));
 }
 
-// Minimal form (buttons): there are no menus yet (the menu object global comes with the
-// menu and button issues); no object's menu is ever open.
+// The button whose menu is being tracked, else the object whose popped-up menu is open.
 void QKLegacyEvalMenuObject(QKExecutionContext &, QKStringRef &r_value) {
-    r_value = static_cast<QKStringRef>(QKValueRetain(kQKEmptyString));
+    QKObject *object = QKbuttontracked != nullptr ? static_cast<QKObject *>(QKbuttontracked) : QKmenuowner;
+    r_value = nullptr;
+    if (object == nullptr || !object->getNameProperty(kQKNameFormName, r_value))
+        r_value = static_cast<QKStringRef>(QKValueRetain(kQKEmptyString));
 }
 
 // ---------------------------------------------------------------------------------------

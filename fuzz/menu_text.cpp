@@ -6,12 +6,20 @@
 // letter, a tag whenever there is a label, and "tags" reported exactly when some tag is not
 // empty.
 //
+// The same text then builds a button's menu (pulldown, popup and option modes): the built
+// stacks hold one item button a line in all, separators where a line's name begins with
+// "-", at most 31 levels (every level below the top owned by a cascade item of the level
+// above, holding at least one item), and freeing the menu leaves nothing behind.
+//
 // Input: byte 0 picks the menu mode (bits 0-2) and the text's form (bit 3: UTF-16LE, else
 // native bytes); the rest is the text.
 #include "fuzz_check.h"
 #include "fuzz_engine.h"
 
+#include "controls/button.h"
+#include "controls/menu_builder.h"
 #include "controls/menu_text.h"
+#include "stacks/stack.h"
 #include "foundation/array.h"
 #include "foundation/unicode/unicode.h"
 
@@ -81,6 +89,52 @@ private:
     uint8_t m_mode;
 };
 
+// Counts the items of a built stack and its submenus; answers the deepest level reached.
+uint32_t WalkMenu(QKStack *menu, QKObject *owner, uint32_t level, uint32_t &x_items) {
+    CHECK(menu != nullptr && level < kQKMenuBuilderLevels);
+    CHECK(menu->getParent() == owner);
+    QKControl *head = menu->getControls();
+    CHECK(head != nullptr);
+    uint32_t deepest = level;
+    QKControl *control = head;
+    do {
+        CHECK(control->getType() == kQKObjectTypeButton);
+        QKButton *item = static_cast<QKButton *>(control);
+        CHECK(item->getItemKind() == kQKButtonItemMenuItem || item->getItemKind() == kQKButtonItemSeparator);
+        x_items++;
+        // Any last item owns the level below it, a separator too.
+        if (item->getMenuMode() == kQKMenuModeCascade) {
+            uint32_t below = WalkMenu(item->getMenuStack(), item, level + 1, x_items);
+            deepest = below > deepest ? below : deepest;
+        }
+        control = static_cast<QKControl *>(control->next());
+    } while (control != head);
+    return deepest;
+}
+
+void BuildMenu(QKStringRef text, uint8_t mode, size_t lines) {
+    if (mode != kQKMenuModePulldown && mode != kQKMenuModePopup && mode != kQKMenuModeOption)
+        return;
+    QKStack *owner = new QKStack;
+    QKButton *button = new QKButton;
+    button->setParent(owner);
+    button->setFlag(false, kQKButtonFlagStyle);
+    button->setFlag(true, kQKButtonStyleMenu);
+    button->setMenuModeValue(mode);
+    button->setMenuTextRef(text);
+    bool built = button->prepareMenu();
+    CHECK(built == (lines != 0));
+    if (built) {
+        uint32_t items = 0;
+        WalkMenu(button->getMenuStack(), button, 0, items);
+        CHECK(items == lines);
+    }
+    button->freeMenu(true);
+    CHECK(button->getMenuStack() == nullptr);
+    delete button;
+    delete owner;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -138,8 +192,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             CHECK(a.label_length + a.depth <= QKStringGetLength(line));
         }
     }
+    size_t line_count = first.items.size();
     QKValueRelease(lines);
     QKValueRelease(delimiter);
+    BuildMenu(text, mode, line_count);
     QKValueRelease(text);
     return 0;
 }

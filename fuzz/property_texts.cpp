@@ -12,12 +12,14 @@
 //   5 patterns, the eight pattern lines
 //   6 textStyle ("Interface.TextStyle")
 //   7 a colour name, set into backColor ("Interface.NamedColor")
-// and from 224 the scrollbar's properties, from 240 the control's (below).
+// and from 208 the button's properties, from 224 the scrollbar's, from 240 the control's
+// (below).
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "controls/button.h"
 #include "controls/scrollbar.h"
 #include "foundation/foundation.h"
 #include "objects/control.h"
@@ -244,6 +246,42 @@ bool FuzzScrollbar(QKExecutionContext &ctx, const uint8_t *bytes, QKStringRef te
 
 } // namespace
 
+// The button's text-parsed properties: a first byte from 208 to 223 picks one of the style,
+// menu mode, icon gravity (enumerations), the accelerator modifiers (a set), an icon and the
+// hilite (custom), the accelerator key, the menu lines and the label; a refused set keeps
+// the text, an accepted one stores a text that sets the same again.
+namespace {
+
+constexpr uint8_t kButtonPicksFrom = 208;
+QKButton *g_button;
+
+const uint32_t kButtonProperties[9] = {kQKPropertyStyle,       kQKPropertyMenumode,     kQKPropertyIcongravity,
+                                       kQKPropertyAcceleratormodifiers, kQKPropertyIcon, kQKPropertyHighlight,
+                                       kQKPropertyAcceleratorkey, kQKPropertyMenulines, kQKPropertyLabel};
+
+bool FuzzButton(QKExecutionContext &ctx, const uint8_t *bytes, QKStringRef text) {
+    if (bytes[0] < kButtonPicksFrom || bytes[0] >= kButtonPicksFrom + 16)
+        return false;
+    if (g_button == nullptr)
+        g_button = new QKButton;
+    QKObject *saved = g_object;
+    g_object = g_button;
+    uint32_t id = kButtonProperties[(bytes[0] - kButtonPicksFrom) % 9];
+    QKStringRef before = Get(ctx, id);
+    if (!Set(ctx, id, text)) {
+        QKStringRef after = Get(ctx, id);
+        CHECK(SameText(after, before));
+        QKValueRelease(after);
+    } else
+        CheckStoredAgain(ctx, id);
+    QKValueRelease(before);
+    CHECK(g_button->getMenuLines() != 0 || g_button->getFlag(kQKButtonFlagHasMenuLines));
+    g_object = saved;
+    return true;
+}
+
+} // namespace
+
 // The control properties: a first byte from 240 on picks the margins (0), the layer mode
 // (1) or the unicode tooltip (2) of a control; the rest is the margins' or the mode's text
 // or the tooltip's bytes as they are.
@@ -357,7 +395,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     }
     QKExecutionContext ctx(g_object);
     ClearSlots(ctx);
-    if (FuzzControl(ctx, bytes, text, rest, count) || FuzzScrollbar(ctx, bytes, text))
+    if (FuzzControl(ctx, bytes, text, rest, count) || FuzzScrollbar(ctx, bytes, text) ||
+        FuzzButton(ctx, bytes, text))
         pick = kPicks;
     switch (pick) {
     case kLayer: FuzzLayer(ctx, text); break;

@@ -8,6 +8,8 @@
 // recognised by its distance from the click position and ignored.
 #include "objects/object_events.h"
 
+#include "controls/button.h"
+
 #include "objects/event_dispatch.h"
 
 #include "stacks/dispatcher.h"
@@ -105,8 +107,16 @@ bool QKObject::mouseMove(int16_t x, int16_t y) {
     return true;
 }
 
-// Minimal form (buttons): buttons (issue 'Buttons ...') are not built, so no control under
-// the pointer on a menu's card is a cascading submenu.
+// The cascading button under the pointer on a menu's current card, or none.
+static QKButton *CascadeUnderPointer(QKStack *menu) {
+    QKCard *card = menu != nullptr ? menu->getCurrentCard() : nullptr;
+    QKControl *control = card != nullptr ? card->getMouseControl() : nullptr;
+    if (control == nullptr || control->getType() != kQKObjectTypeButton)
+        return nullptr;
+    QKButton *button = static_cast<QKButton *>(control);
+    return button->getMenuMode() == kQKMenuModeCascade ? button : nullptr;
+}
+
 bool QKObject::mouseDown(uint16_t button) {
     if ((m_state & kQKObjectStateMenuOpen) == 0)
         return false;
@@ -118,6 +128,24 @@ bool QKObject::mouseDown(uint16_t button) {
             QKshownmenu->mouseDown(button);
             return true;
         }
+    }
+    // The cascading submenus open below the menu, each under the pointer of the one above;
+    // the walk is bounded so that menus naming each other cannot hold it.
+    QKStack *level = QKshownmenu;
+    for (uint32_t depth = 0; depth < 32; depth++) {
+        QKButton *cascade = CascadeUnderPointer(level);
+        QKStack *submenu = cascade != nullptr ? cascade->getMenuStack() : nullptr;
+        QKCard *sub_card = submenu != nullptr ? submenu->getCurrentCard() : nullptr;
+        if (sub_card == nullptr)
+            break;
+        QKPoint point = {QKmouseloc.x, QKmouseloc.y};
+        if (QKStack *stack = getStack())
+            stack->convertPointToStack(submenu, point);
+        if (QKRectangleContainsPoint(sub_card->getRect(), point.x, point.y)) {
+            m_state |= kQKObjectStateMenuPressed;
+            return true;
+        }
+        level = submenu;
     }
     closeMenu(false, true);
     m_state &= ~kQKObjectStateMenuPressed;
@@ -131,6 +159,11 @@ bool QKObject::mouseUp(uint16_t button) {
         return true;
     m_state &= ~kQKObjectStateMenuPressed;
     QKStack *menu = QKshownmenu;
+    if (QKButton *cascade = CascadeUnderPointer(menu)) {
+        cascade->mouseUp(button);
+        closeMenu(true, true);
+        return true;
+    }
     closeMenu(true, true);
     if (menu != nullptr) {
         bool saved = QKmenurelease;
@@ -144,8 +177,7 @@ bool QKObject::mouseUp(uint16_t button) {
     return true;
 }
 
-// Minimal form (buttons): there are no cascading buttons (see mouseDown).
-void QKObject::closeMenu(bool unfocus, bool cascade) {
+void QKObject::closeMenu(bool unfocus, bool cascade_flag) {
     if ((m_state & kQKObjectStateMenuOpen) == 0)
         return;
     if (QKdisplay != nullptr)
@@ -162,6 +194,8 @@ void QKObject::closeMenu(bool unfocus, bool cascade) {
             menu->setState(true, kQKObjectStateFocused);
             menu->keyUnfocus();
         }
+        if (QKButton *cascade = CascadeUnderPointer(menu))
+            cascade->closeMenu(unfocus, cascade_flag);
         menu->close();
     }
     if (QKopenmenucount > 0)

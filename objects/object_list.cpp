@@ -1,11 +1,10 @@
 // The engine's object lists (see object_list.h).
 //
-// Minimal form (buttons): buttons are not built, so an accelerator or a mnemonic that
-// matches is found and reported as handled but its button is not activated.
-// Handing the open stacks' modes to the display (applyModes) is called by nothing, and this
-// display has no operation that takes a mode: it stays empty.
+// Minimal form (menus): handing the open stacks' modes to the display (applyModes) is
+// called by nothing, and this display has no operation that takes a mode: it stays empty.
 #include "objects/object_list.h"
 
+#include "controls/button.h"
 #include "foundation/foundation.h"
 #include "objects/object.h"
 #include "objects/object_events.h"
@@ -56,7 +55,12 @@ static bool IsVisible(QKStack *stack) {
     return stack->getFlag(kQKObjectFlagVisible);
 }
 
-static void ActivateButton(QKObject *button) {}
+// The button of a matching accelerator is activated by the key (a menu button looks for
+// the item that has it).
+static void ActivateButton(QKObject *button, uint32_t key) {
+    if (QKButton *b = QKButtonFrom(button))
+        b->activate(key);
+}
 
 // ---------------------------------------------------------------------------------------
 // The open-stack list.
@@ -482,7 +486,7 @@ bool QKStackList::handleAcceleratorKey(uint32_t key_code) {
             if (entry != nullptr) {
                 QKmodifierstate = modifiers;
                 QKScreenUnlock();
-                ActivateButton(entry->button);
+                ActivateButton(entry->button, key);
                 return true;
             }
         }
@@ -492,7 +496,7 @@ bool QKStackList::handleAcceleratorKey(uint32_t key_code) {
     if (entry == nullptr)
         return false;
     QKmodifierstate = modifiers;
-    ActivateButton(entry->button);
+    ActivateButton(entry->button, key);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The messages that the object base sends for its event operations: keys, drag start,
 // timers and pending messages, help (see object.h).
+#include "controls/button.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
@@ -138,9 +139,8 @@ static bool SendEditKey(QKObject *object, uint32_t key_code) {
 }
 
 // A key while the object's popped-up menu is open: Escape closes it; space, Return, Enter
-// or a mnemonic of the menu close it and pick the item under the key.
-// Minimal form (buttons): buttons (issue 'Buttons ...') are not built, so a mnemonic's
-// button is not activated.
+// or a mnemonic of the menu close it and pick the item under the key; a mnemonic's button
+// is then activated as by the keyboard.
 bool QKObject::keyDownMenu(QKStringRef key_text, uint32_t key_code) {
     if ((m_state & kQKObjectStateMenuOpen) == 0 || QKshownmenu == nullptr)
         return false;
@@ -149,16 +149,25 @@ bool QKObject::keyDownMenu(QKStringRef key_text, uint32_t key_code) {
         return true;
     }
     QKStack *menu = QKshownmenu;
-    bool picks = key_code == ' ' || key_code == kQKKeyReturn || key_code == kQKKeyKeypadEnter ||
-                 menu->findMnemonic(key_code) != nullptr;
+    QKObject *mnemonic = key_code == ' ' || key_code == kQKKeyReturn || key_code == kQKKeyKeypadEnter
+                             ? nullptr
+                             : menu->findMnemonic(key_code);
+    bool picks = mnemonic != nullptr || key_code == ' ' || key_code == kQKKeyReturn || key_code == kQKKeyKeypadEnter;
     if (!picks)
         return false;
+    QKObjectHandle *button = mnemonic != nullptr ? mnemonic->getHandle() : nullptr;
     closeMenu(false, true);
     QKStringRef picked = nullptr;
     uint32_t item = 0;
     menu->menuKeyDown(key_text, key_code, picked, item);
     QKValueReleaseAny(picked);
     messageWithNumber(QKN_mouseUp, 1);
+    if (button != nullptr) {
+        if (button->exists())
+            if (QKButton *b = QKButtonFrom(mnemonic))
+                b->activate(key_code);
+        button->release();
+    }
     return true;
 }
 

@@ -265,12 +265,16 @@ void QKDisplay::flushEvents(uint16_t kind) {}
 QKGroup *QKmenubargroup;
 QKGroup *QKdefaultmenubargroup;
 
-// The first menu bar shown becomes the default one.
-// Minimal form (buttons): buttons are not built (issue 'Buttons, button menus, tooltip and
-// native theme'), so no button of the menu bar has its menu prepared again.
+void (*QKDisplayPrepareMenubar)(QKGroup *group);
+
+// The first menu bar shown becomes the default one; the buttons of the bar shown (the
+// default one without a current bar) prepare their menus again.
 void QKDisplay::updateMenubar() {
     if (QKdefaultmenubargroup == nullptr)
         QKdefaultmenubargroup = QKmenubargroup;
+    QKGroup *bar = QKmenubargroup != nullptr ? QKmenubargroup : QKdefaultmenubargroup;
+    if (bar != nullptr && QKDisplayPrepareMenubar != nullptr)
+        QKDisplayPrepareMenubar(bar);
 }
 
 bool QKDisplay::isTripleClick() { return false; }

@@ -54,6 +54,9 @@ extern QKPoint QKclickloc;
 class QKGroup;
 extern QKGroup *QKmenubargroup;
 extern QKGroup *QKdefaultmenubargroup;
+// Prepares the menus of a menu bar's buttons again (installed by the button menus; none
+// before them).
+extern void (*QKDisplayPrepareMenubar)(QKGroup *group);
 
 // One record of the debugger's callback list; owned by whoever pushes it.
 struct QKDisplayCallback {

@@ -1,9 +1,11 @@
 // The card's and group's neighbours as they stand (see card_hooks.h).
 #include "stacks/card_hooks.h"
 
+#include "controls/button.h"
 #include "objects/object.h"
 #include "objects/selection_list.h"
 #include "objects/undo_list.h"
+#include "stacks/card.h"
 #include "text/field/field.h"
 #include "util/geometry.h"
 
@@ -31,16 +33,23 @@ void QKUndoListFreeAll() {
         QKundolist->freeAll();
 }
 
-static uint16_t NoFamily(QKControl *button) {
-    return 0;
+// The button's own answers; a control of another type answers 0 and false.
+static QKButton *AsButton(QKControl *control) {
+    return QKButtonFrom(control);
 }
 
-static bool NoHilite(QKControl *button, uint32_t card_id) {
-    return false;
+static uint16_t ButtonFamily(QKControl *control) {
+    QKButton *button = AsButton(control);
+    return button != nullptr ? button->getFamily() : 0;
 }
 
-static const QKButtonHooks s_no_buttons = {NoFamily, NoHilite};
-const QKButtonHooks *QKbuttonhooks = &s_no_buttons;
+static bool ButtonHilite(QKControl *control, uint32_t card_id) {
+    QKButton *button = AsButton(control);
+    return button != nullptr && button->getHilite(card_id);
+}
+
+static const QKButtonHooks s_buttons = {ButtonFamily, ButtonHilite};
+const QKButtonHooks *QKbuttonhooks = &s_buttons;
 
 static bool FieldFindText(QKControl *field, QKExecutionContext &ctx, uint32_t card_id, uint32_t mode, QKStringRef text,
                           bool continuing) {
@@ -52,14 +61,23 @@ static bool FieldFindText(QKControl *field, QKExecutionContext &ctx, uint32_t ca
 bool (*QKFieldFindTextHook)(QKControl *field, QKExecutionContext &ctx, uint32_t card_id, uint32_t mode, QKStringRef text,
                             bool continuing) = FieldFindText;
 
-static void NoHiliteState(QKControl *button, bool on) {}
-static bool NotRadio(QKControl *button) {
-    return false;
+static void ButtonDefaultLook(QKControl *control, bool on) {
+    if (QKButton *button = AsButton(control))
+        button->setDefaultLook(on);
 }
-static bool NotShared(QKControl *button) {
-    return false;
+static bool ButtonIsRadio(QKControl *control) {
+    QKButton *button = AsButton(control);
+    return button != nullptr && button->getStyle() == kQKButtonStyleRadio;
 }
-static void NoSetHilite(QKControl *button, QKCard *card, bool on) {}
+static bool ButtonSharesHilite(QKControl *control) {
+    QKButton *button = AsButton(control);
+    return button != nullptr && button->getFlag(kQKButtonFlagSharedHilite);
+}
+static void ButtonSetHilite(QKControl *control, QKCard *card, bool on) {
+    if (QKButton *button = AsButton(control))
+        button->setHiliteAndRedraw(card != nullptr ? card->getId() : 0, on ? 1 : 0);
+}
 
-static const QKButtonStateHooks s_no_button_states = {NoHiliteState, NotRadio, NotShared, NoSetHilite};
-const QKButtonStateHooks *QKbuttonstatehooks = &s_no_button_states;
+static const QKButtonStateHooks s_button_states = {ButtonDefaultLook, ButtonIsRadio, ButtonSharesHilite,
+                                                   ButtonSetHilite};
+const QKButtonStateHooks *QKbuttonstatehooks = &s_button_states;

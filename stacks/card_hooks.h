@@ -1,12 +1,11 @@
 // What cards and groups need of subsystems that are not built yet, each in the least form
 // the card and the group ask of it:
-// - Minimal form (buttons): the family and the hilite on a card come through a table of
-//   hooks that answer 0 and false until the button is built;
-// - Minimal form (find): the find command's search of a field comes through a hook, whose
-//   default is the field's own search, until the card walk of the find command is built;
-// - Minimal form (buttons): the default-button look, the style and the hilite setter of a
-//   button come through a second table of hooks that answer "not a radio button" and
-//   change nothing until the button is built;
+// - the family and the hilite on a card come through a table whose defaults ask the button
+//   (tests put in tables of their own);
+// - the find command's search of a field comes through a hook whose default is the
+//   field's own search (the card walks' tests put in a search of their own);
+// - the default-button look, the style and the hilite setter of a button come through a
+//   second table whose defaults ask the button.
 #pragma once
 
 #include "foundation/foundation.h"
@@ -32,7 +31,7 @@ struct QKButtonHooks {
     uint16_t (*getFamily)(QKControl *button);
     bool (*getHilite)(QKControl *button, uint32_t card_id);
 };
-// Never null; the defaults answer 0 and false.
+// Never null; the defaults ask the button (0 and false for another control).
 extern const QKButtonHooks *QKbuttonhooks;
 
 // Searches a field on a card; true when found. The field that holds found text is the
@@ -50,5 +49,5 @@ struct QKButtonStateHooks {
     // Sets the hilite on the card (null: the shared hilite), redrawing the button.
     void (*setHilite)(QKControl *button, QKCard *card, bool on);
 };
-// Never null; the defaults do nothing and answer false.
+// Never null; the defaults ask the button (nothing and false for another control).
 extern const QKButtonStateHooks *QKbuttonstatehooks;

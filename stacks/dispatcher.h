@@ -11,11 +11,10 @@
 // and paste in dispatcher_events.cpp; reading, finding and saving stack files in
 // dispatcher_files.cpp.
 //
-// Minimal form (externals, images, fields, pasteboard, buttons): what the dispatcher holds
-// of subsystems not built yet stays empty: the externals' table (issue 'Exec modules ...')
+// Minimal form (externals, images, fields, pasteboard): what the dispatcher holds of
+// subsystems not built yet stays empty: the externals' table (issue 'Exec modules ...')
 // loads none and answers 10; images are not built, so the URL image cache stays empty;
-// fields and transfer data are not built, so drops insert no text and paste makes nothing;
-// buttons are not built, so no mnemonic is found.
+// fields and transfer data are not built, so drops insert no text and paste makes nothing.
 #pragma once
 
 struct QKPlatformFontInfo;

@@ -3,6 +3,7 @@
 // and drops go through the engine's drag state; paste takes the clipboard.
 #include "stacks/dispatcher.h"
 
+#include "controls/button.h"
 #include "runtime/globals.h"
 #include "runtime/mode_hooks.h"
 #include "runtime/predefined_names.h"
@@ -35,11 +36,15 @@ bool QKDispatcher::routeKeyDown(QKWindowRef window, QKStringRef key, uint32_t ke
         return false;
     if (stack->keyDown(key, keysym))
         return true;
-    // Minimal form (buttons): buttons are not built, so the button found for the mnemonic is
-    // not activated.
+    // Alt with a menu-bar button's mnemonic opens that menu.
     if ((QKmodifierstate & kQKModifierAlt) == 0 || QKstacks == nullptr)
         return false;
-    return QKstacks->findMnemonic(keysym) != nullptr;
+    QKObject *button = QKstacks->findMnemonic(keysym);
+    if (button == nullptr)
+        return false;
+    if (QKButton *b = QKButtonFrom(button))
+        b->activate(keysym);
+    return true;
 }
 
 void QKDispatcher::routeKeyUp(QKWindowRef window, QKStringRef key, uint32_t keysym) {

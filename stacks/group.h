@@ -138,7 +138,7 @@ public:
     bool hitTest(int16_t x, int16_t y) override;
     // After a child button changed through the mouse or a key: the other radio buttons of
     // a radio group are un-hilited on the card (null: the button's own card or none).
-    void updateRadioFamily(QKCard *card, QKControl *button);
+    void radioClicked(QKCard *card, QKControl *button);
     QKControl *getHilitedButton(QKCard *card);
     // Forgets the mouse child and the pressed state without a message.
     void clearMouseState();
@@ -261,9 +261,9 @@ private:
     bool m_moving = false; // setRect carries the contents along
 };
 
-// Minimal form (buttons): a child button's hilite on a card is set through this hook (the
-// hilitedButton forms), which does nothing until buttons are built; reading goes through
-// QKbuttonhooks (stacks/card_hooks.h).
+// A child button's hilite on a card is set through this hook (the hilitedButton forms),
+// which sets the button's (tests put in their own); reading goes through QKbuttonhooks
+// (stacks/card_hooks.h).
 extern void (*QKGroupSetButtonHiliteHook)(QKControl *button, uint32_t card_id, bool hilite);
 
 // The engine's menu-bar groups, QKmenubargroup and QKdefaultmenubargroup, are declared with

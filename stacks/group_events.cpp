@@ -77,7 +77,7 @@ bool QKGroup::actsAsWhole(uint32_t tool) const {
 // ---------------------------------------------------------------------------------------
 // Radio families and the hilited button.
 
-void QKGroup::updateRadioFamily(QKCard *card, QKControl *button) {
+void QKGroup::radioClicked(QKCard *card, QKControl *button) {
     if (!getFlag(kQKGroupFlagRadioBehavior) || button == nullptr || button->getParent() != this ||
         button->getType() != kQKObjectTypeButton || !QKbuttonstatehooks->isRadioButton(button))
         return;
@@ -266,7 +266,7 @@ bool QKGroup::keyDown(QKStringRef key_text, uint32_t key_code) {
     m_key_child = child;
     bool handled = child->keyDown(key_text, key_code);
     if (handled)
-        updateRadioFamily(getCard(0), child);
+        radioClicked(getCard(0), child);
     m_key_child = nullptr;
     return handled;
 }
@@ -433,7 +433,7 @@ bool QKGroup::mouseUp(uint16_t button) {
     setState(false, kQKControlStatePressed);
     m_key_child = m_mouse_child;
     if (tool != kQKToolPointer)
-        updateRadioFamily(nullptr, m_mouse_child);
+        radioClicked(nullptr, m_mouse_child);
     m_mouse_pressed = 0;
     QKControl *child = m_mouse_child;
     bool handled = child == nullptr || child->mouseUp(button);
@@ -441,7 +441,7 @@ bool QKGroup::mouseUp(uint16_t button) {
     if (!handled)
         return false;
     if (tool != kQKToolPointer)
-        updateRadioFamily(nullptr, child);
+        radioClicked(nullptr, child);
     return true;
 }
 

@@ -7,6 +7,7 @@
 // control's whole-control redraw, which does nothing while the group is closed.
 #include "stacks/group.h"
 
+#include "controls/button.h"
 #include "controls/scrollbar.h"
 #include "objects/object_property_adapters.h"
 #include "runtime/screen_lock.h"
@@ -26,8 +27,11 @@ constexpr uint16_t kQKExecErrorGroupCantBeBackground = 721;
 constexpr uint16_t kQKExecErrorGroupStaysShared = 722;
 constexpr int16_t kQKGroupDefaultMargin = 4;
 
-static void NoButtonHilite(QKControl *, uint32_t, bool) {}
-void (*QKGroupSetButtonHiliteHook)(QKControl *button, uint32_t card_id, bool hilite) = NoButtonHilite;
+static void SetButtonHilite(QKControl *control, uint32_t card_id, bool hilite) {
+    if (QKButton *button = QKButtonFrom(control))
+        button->setHiliteAndRedraw(card_id, hilite ? 1 : 0);
+}
+void (*QKGroupSetButtonHiliteHook)(QKControl *button, uint32_t card_id, bool hilite) = SetButtonHilite;
 
 namespace {
 
@@ -98,8 +102,8 @@ void SetRadioBehavior(QKExecutionContext &, void *target, bool value) {
     if (value)
         group->setFlag(true, kQKGroupFlagTabGroupBehavior);
     QKCard *card = CardOf(target);
-    group->updateRadioFamily(card, group->getFocusedChild());
-    group->updateRadioFamily(card, group->getMouseChild());
+    group->radioClicked(card, group->getFocusedChild());
+    group->radioClicked(card, group->getMouseChild());
     if (changed)
         group->redrawAll();
 }

@@ -1,20 +1,43 @@
 // The buttons as menus and keys read them (see menu_button_hooks.h).
 #include "stacks/menu_button_hooks.h"
 
+#include "controls/button.h"
 #include "objects/object.h"
 
 namespace {
 
-QKStringRef NoLabel(QKObject *) { return nullptr; }
-bool NotByName(QKObject *) { return false; }
-uint16_t NoKey(QKObject *) { return 0; }
-uint8_t NoModifiers(QKObject *) { return 0; }
-uint8_t NoMenuMode(QKObject *) { return 0; }
-QKStack *NoSubmenu(QKObject *) { return nullptr; }
-void NoActivation(QKObject *, bool, uint32_t) {}
+QKStringRef ButtonLabel(QKObject *object) {
+    QKButton *button = QKButtonFrom(object);
+    return button != nullptr && button->getFlag(kQKButtonFlagHasLabel) ? button->getLabel() : nullptr;
+}
+bool ButtonAnswersByName(QKObject *object) {
+    QKButton *button = QKButtonFrom(object);
+    return button != nullptr && button->getMenuUsesTags();
+}
+uint16_t ButtonKey(QKObject *object) {
+    QKButton *button = QKButtonFrom(object);
+    return button != nullptr ? button->getAcceleratorKey() : 0;
+}
+uint8_t ButtonModifiers(QKObject *object) {
+    QKButton *button = QKButtonFrom(object);
+    return button != nullptr ? button->getAcceleratorModifiers() : 0;
+}
+uint8_t ButtonMenuMode(QKObject *object) {
+    QKButton *button = QKButtonFrom(object);
+    return button != nullptr ? button->getMenuMode() : 0;
+}
+QKStack *ButtonSubmenu(QKObject *object) {
+    QKButton *button = QKButtonFrom(object);
+    return button != nullptr ? button->getMenuStack() : nullptr;
+}
+void ButtonActivate(QKObject *object, bool, uint32_t key_code) {
+    if (QKButton *button = QKButtonFrom(object))
+        button->activate(key_code);
+}
 
-const QKMenuButtonHooks s_no_buttons = {NoLabel, NotByName, NoKey, NoModifiers, NoMenuMode, NoSubmenu, NoActivation};
-const QKMenuButtonHooks *s_hooks = &s_no_buttons;
+const QKMenuButtonHooks s_buttons = {ButtonLabel, ButtonAnswersByName, ButtonKey, ButtonModifiers,
+                                     ButtonMenuMode, ButtonSubmenu, ButtonActivate};
+const QKMenuButtonHooks *s_hooks = &s_buttons;
 
 QKStringRef NameOf(QKObject *object) {
     QKNameRef name = object->getName();
@@ -28,7 +51,7 @@ const QKMenuButtonHooks &QKMenuButtonGetHooks() {
 }
 
 void QKMenuButtonSetHooks(const QKMenuButtonHooks *hooks) {
-    s_hooks = hooks != nullptr ? hooks : &s_no_buttons;
+    s_hooks = hooks != nullptr ? hooks : &s_buttons;
 }
 
 bool QKMenuButtonIs(const QKObject *object) {

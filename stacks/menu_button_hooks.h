@@ -1,10 +1,8 @@
 // What menu stacks and the stack's default keys read of buttons: the label, the answer by
-// name, the accelerator, the menu mode and submenu, and the keyboard activation.
-//
-// Minimal form (buttons): buttons are not built (issue 'Buttons, button menus, tooltip and
-// native theme'); until then the table answers as a button without label, accelerator or
-// submenu, and activating one does nothing. The button's name and its disabled flag are the
-// object's own and need no hook.
+// name, the accelerator, the menu mode and submenu, and the keyboard activation. The
+// default table asks the button (QKButton); tests put in tables of their own. The button's
+// name and its disabled flag are the object's own and need no hook. Every hook is called
+// for objects of the button type only.
 #pragma once
 
 #include "foundation/foundation.h"
@@ -30,7 +28,7 @@ struct QKMenuButtonHooks {
     void (*activate)(QKObject *button, bool from_mnemonic, uint32_t key_code);
 };
 
-// Never null; null puts the defaults back.
+// Never null; null puts the button's own table back.
 const QKMenuButtonHooks &QKMenuButtonGetHooks();
 void QKMenuButtonSetHooks(const QKMenuButtonHooks *hooks);
 

@@ -115,10 +115,8 @@ bool QKObjectPickleObject(QKObject *object, uint32_t part, QKDataRef &r_data) {
 
 // Per-card data travels as the data of card 0; it becomes the destination card's.
 //
-// A field gives its record of card 0 to the card (none with sharedText; id 0 leaves it).
-//
-// Minimal form (buttons): buttons (issue 'Controls ...') are not built, so there is no
-// per-card hilite to re-home; the walk visits what a pickle can hold.
+// A field gives its record of card 0 to the card (none with sharedText; id 0 leaves it), a
+// button its hilite of card 0.
 class QKPickleRehomer : public QKObjectVisitor {
 public:
     explicit QKPickleRehomer(uint32_t card_id) : m_card_id(card_id) {}

@@ -1,6 +1,7 @@
 // Children by tag (see record_children.h).
 #include "stacks/record_children.h"
 
+#include "controls/button.h"
 #include "controls/scrollbar.h"
 #include "objects/control.h"
 #include "stacks/group.h"
@@ -27,6 +28,8 @@ QKControl *QKRecordCreateControl(uint8_t tag) {
         return new (std::nothrow) QKScrollbar;
     if (tag == kQKRecordTagField)
         return new (std::nothrow) QKField;
+    if (tag == kQKRecordTagButton)
+        return new (std::nothrow) QKButton;
     return nullptr;
 }
 
@@ -47,7 +50,8 @@ uint32_t QKRecordLoadControl(uint8_t tag, QKObject *parent, QKFileHandle *stream
 
 uint32_t QKRecordSaveControl(QKControl *control, QKFileHandle *stream, uint32_t part, bool force_extended) {
     uint32_t type = control->getType();
-    if (type != kQKObjectTypeGroup && type != kQKObjectTypeScrollbar && type != kQKObjectTypeField)
+    if (type != kQKObjectTypeGroup && type != kQKObjectTypeScrollbar && type != kQKObjectTypeField &&
+        type != kQKObjectTypeButton)
         return kQKStreamError;
     return control->save(stream, part, force_extended);
 }

@@ -1,13 +1,13 @@
 // The tags of the records that stand for controls and clips inside stack files, group
 // records, copied cards and pickles, and the one place that makes or saves a child by tag.
 //
-// Groups and scrollbars have their records.
-// Fields have theirs (tag 10, with their card data and scrollbars).
+// Groups, buttons, fields (tag 10, with their card data and scrollbars) and scrollbars have
+// their records.
 //
-// Minimal form (buttons, images, controls, multimedia): buttons, images,
-// magnifiers, colour palettes, graphics, EPS objects, players and clips have no records
-// yet (issues 'Controls ...', 'Images ...'): a record of one fails
-// to load (2) and makes nothing, and a stack or group that holds one fails to save (2).
+// Minimal form (images, controls, multimedia): images, magnifiers, colour palettes,
+// graphics, EPS objects, players and clips have no records yet (issues 'Controls ...',
+// 'Images ...'): a record of one fails to load (2) and makes nothing, and a stack or group
+// that holds one fails to save (2).
 #pragma once
 
 #include <cstdint>

@@ -5,9 +5,9 @@
 //     objects) store nothing and put "unable to write to clipboard" into the result; cut
 //     then deletes nothing, since a cut may delete only what the clipboard holds. Paste
 //     pastes nothing and says "can't paste (empty clipboard or locked destination)";
-//   - Minimal form (buttons): a button's menu item is not marked, so the text forms of
-//     enable and its kin are error 145 (no object holds menu text yet).
 #include "syntax/object_commands.h"
+
+#include "controls/button.h"
 
 #include "exec/engine_execution.h"
 #include "exec/files.h"
@@ -854,11 +854,28 @@ int QKEnable::parse(QKScriptTokenizer &tokenizer) {
 void QKEnable::exec(QKExecutionContext &context) {
     QKObjectPart found;
     if (chunks->hasTextPart()) {
-        // A menu item of a button, which cannot be marked yet (the top of this file).
-        if (chunks->getObject(context, true, found.object, found.part) && found.object != nullptr &&
-            found.object->getType() == kQKObjectTypeButton)
+        // A menu item of a button: the line is marked in the button's menu text.
+        bool button = chunks->getObject(context, true, found.object, found.part) && found.object != nullptr &&
+                      found.object->getType() == kQKObjectTypeButton;
+        if (!button) {
+            context.legacyThrow(kQKExecErrorEnableObject);
+            return;
+        }
+        QKStringRef text = static_cast<QKButton *>(found.object)->getMenuText();
+        QKTextChunkRange range = {QKValueRetain(text), 0, QKStringGetLength(text), 0};
+        bool marked = chunks->markText(context, false, false, range);
+        QKValueRelease(range.text);
+        if (!marked) {
             context.status = kQKExecutionStatusNormal;
-        context.legacyThrow(kQKExecErrorEnableObject);
+            context.legacyThrow(kQKExecErrorEnableObject);
+            return;
+        }
+        if (property == kQKPropertyDisabled)
+            value != 0 ? QKInterfaceExecDisableChunkOfButton(context, found.object, found.part, range.start)
+                       : QKInterfaceExecEnableChunkOfButton(context, found.object, found.part, range.start);
+        else
+            value != 0 ? QKInterfaceExecHiliteChunkOfButton(context, found.object, found.part, range.start)
+                       : QKInterfaceExecUnhiliteChunkOfButton(context, found.object, found.part, range.start);
         return;
     }
     if (!Resolve(context, chunks, kQKExecErrorEnableObject, found))

@@ -2,6 +2,7 @@
 
 #include "vocabulary/class_property_tables.h"
 
+#include "controls/button.h"
 #include "controls/scrollbar.h"
 #include "script/global_properties.h"
 #include "stacks/dispatcher.h"
@@ -20,6 +21,7 @@ const ClassTable kClassTables[] = {
     {"stack", &kQKStackPropertyTable},
     {"card", &kQKCardPropertyTable},
     {"scrollbar", &kQKScrollbarPropertyTable},
+    {"button", &kQKButtonPropertyTable},
 };
 
 } // namespace

@@ -35,7 +35,7 @@ TEST_F(InterfaceObjectCommands, TemplatesOfTheKindsThatHaveAClass) {
     const struct {
         uint32_t kind;
         uint32_t type; // 0: no template
-    } kinds[] = {{7, 0},  {8, kQKObjectTypeCard},       {9, kQKObjectTypeField},  {10, kQKObjectTypeGroup}, {11, 0}, {12, 0},
+    } kinds[] = {{7, kQKObjectTypeButton},  {8, kQKObjectTypeCard},       {9, kQKObjectTypeField},  {10, kQKObjectTypeGroup}, {11, 0}, {12, 0},
                  {13, 0}, {15, kQKObjectTypeAudioClip}, {16, 0}, {17, 0},                  {18, kQKObjectTypeStack}};
     for (const auto &k : kinds) {
         QKObject *object = Template(k.kind);
@@ -62,7 +62,7 @@ TEST_F(InterfaceObjectCommands, ResetReplacesATemplateByADefaultOne) {
     const struct {
         uint32_t code;
         uint32_t kind;
-    } resets[] = {{4, 15}, {6, 8}, {10, 10}, {14, 18}};
+    } resets[] = {{4, 15}, {5, 7}, {6, 8}, {10, 10}, {14, 18}};
     for (const auto &r : resets) {
         ASSERT_TRUE(Template(r.kind)->assignNameFromCString("changed"));
         QKInterfaceExecResetTemplate(ctx, r.code);
@@ -70,11 +70,10 @@ TEST_F(InterfaceObjectCommands, ResetReplacesATemplateByADefaultOne) {
         EXPECT_TRUE(QKNameIsEmpty(Template(r.kind)->getName())) << r.code;
     }
     ASSERT_TRUE(Template(8)->assignNameFromCString("changed"));
-    for (uint32_t code : {0u, 1u, 2u, 3u, 5u, 7u, 8u, 9u, 11u, 12u, 13u, 15u, 16u}) {
+    for (uint32_t code : {0u, 1u, 2u, 3u, 7u, 8u, 9u, 11u, 12u, 13u, 15u, 16u}) {
         QKInterfaceExecResetTemplate(ctx, code);
         EXPECT_FALSE(QKNameIsEmpty(Template(8)->getName())) << code;
     }
-    EXPECT_EQ(Template(7), nullptr);
     EXPECT_EQ(Template(14), nullptr) << "no scrollbar template is made by a reset";
     // The scrollbar's, once its class made it, is replaced like the others.
     ASSERT_TRUE(QKScrollbarCreateTemplate());
