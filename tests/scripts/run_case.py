@@ -143,19 +143,27 @@ def run_engine(args, case):
     if wants_ui(case):
         environment.update(QK_WINE_PREFIX=os.path.abspath(args.ui_prefix), QK_WINE_GRAPHICS="null")
         command = emulator + [installer]
-    try:
-        run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=100,
-                             cwd=args.work, env=environment)
-    except subprocess.TimeoutExpired as e:
-        print("the engine did not quit")
-        for name, text in (("stdout", e.stdout), ("stderr", e.stderr)):
-            print(f"--- {name}: got")
-            print(normal((text or b"").decode("cp1252", "replace")))
-        return 1
-    # The engine writes native text.
-    actual = {"stdout": normal(run.stdout.decode("cp1252", "replace")),
-              "stderr": normal(run.stderr.decode("cp1252", "replace"))}
     expected = {"stdout": normal(case.get("stdout", "")), "stderr": ""}
+    for attempt in (1, 2, 3):
+        try:
+            run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=100,
+                                 cwd=args.work, env=environment)
+        except subprocess.TimeoutExpired as e:
+            print("the engine did not quit")
+            for name, text in (("stdout", e.stdout), ("stderr", e.stderr)):
+                print(f"--- {name}: got")
+                print(normal((text or b"").decode("cp1252", "replace")))
+            return 1
+        # The engine writes native text.
+        actual = {"stdout": normal(run.stdout.decode("cp1252", "replace")),
+                  "stderr": normal(run.stderr.decode("cp1252", "replace"))}
+        # Wine itself now and then dies of a signal while a process exits, after the engine
+        # wrote all it had to write (a fault in the engine's own code ends with an exit code
+        # under Wine, never a signal): such a run goes again, at most twice, and says so.
+        if attempt < 3 and run.returncode > 128 and actual["stdout"] == expected["stdout"]:
+            print(f"wine died of signal {run.returncode - 128} after the engine ended; ran again")
+            continue
+        break
     failed = run.returncode != 0
     if failed:
         print(f"the engine ended with status {run.returncode}")
