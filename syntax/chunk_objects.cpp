@@ -750,9 +750,9 @@ bool QKChunk::getObjectForCustomProperty(QKExecutionContext &context, QKObject *
 // ---------------------------------------------------------------------------------------
 // Properties through a chunk.
 
-// Minimal form (textranges, buttons): fields and buttons are not built (issue 'Fields and
-// text ...', 'Buttons ...'), so no object has text-range properties: every text range of an
-// object is 65.
+// Minimal form (textranges): the lookup of a text chunk's property by range kind comes with
+// the field's property table, so every text range of an object is 65 (a button's line
+// records are in its table, and no chunk reaches them yet).
 bool QKChunk::accessProperty(QKExecutionContext &context, bool set, uint32_t which, QKNameRef key, bool effective,
                              QKExecValue &x_value) {
     QKObject *object = nullptr;
