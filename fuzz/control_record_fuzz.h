@@ -14,6 +14,15 @@
 #include "control_record_save.h"
 #include "fuzz_allocation.h"
 #include "fuzz_check.h"
+#include "fuzz_engine.h"
+
+// A target includes this header once: its initialisation is the engine with the
+// allocation bound, LLVMFuzzerInitialize's frame standing for the engine fiber's base.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    QKFuzzEngineInitialize(__builtin_frame_address(0));
+    QKFuzzInstallAllocationBound();
+    return 0;
+}
 
 // What sets one control's record fuzzer apart.
 struct QKControlRecordFuzz {

@@ -6,19 +6,16 @@
 #include <cstdint>
 
 #include "control_record_fuzz.h"
-#include "fuzz_allocation.h"
-#include "fuzz_engine.h"
 #include "text/field/field.h"
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    QKFuzzEngineInitialize(__builtin_frame_address(0));
-    QKFuzzInstallAllocationBound();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const uint32_t kVersions[8] = {1300, 2000, 5500, 6000, 7000, 7000, 6000, 2000};
-    static const QKControlRecordFuzz kFuzz = {kQKRecordTagField, kQKObjectTypeField, kVersions, 7,
-                                              true, false, false};
+    static const QKControlRecordFuzz kFuzz = {.tag = kQKRecordTagField,
+                                              .type = kQKObjectTypeField,
+                                              .versions = kVersions,
+                                              .version_mask = 7,
+                                              .with_tag = true,
+                                              .translate_bit = false,
+                                              .clear_fonts_on_reload = false};
     return QKFuzzControlRecordInput<QKField>(kFuzz, data, size);
 }

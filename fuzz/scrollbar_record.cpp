@@ -6,18 +6,15 @@
 
 #include "control_record_fuzz.h"
 #include "controls/scrollbar.h"
-#include "fuzz_allocation.h"
-#include "fuzz_engine.h"
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    QKFuzzEngineInitialize(__builtin_frame_address(0));
-    QKFuzzInstallAllocationBound();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const uint32_t kVersions[4] = {7000, 5500, 2000, 1300};
-    static const QKControlRecordFuzz kFuzz = {kQKRecordTagScrollbar, kQKObjectTypeScrollbar, kVersions, 3,
-                                              false, false, true};
+    static const QKControlRecordFuzz kFuzz = {.tag = kQKRecordTagScrollbar,
+                                              .type = kQKObjectTypeScrollbar,
+                                              .versions = kVersions,
+                                              .version_mask = 3,
+                                              .with_tag = false,
+                                              .translate_bit = false,
+                                              .clear_fonts_on_reload = true};
     return QKFuzzControlRecordInput<QKScrollbar>(kFuzz, data, size);
 }
