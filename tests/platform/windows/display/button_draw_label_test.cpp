@@ -6,16 +6,12 @@
 #include "drawing_test_support.h"
 
 #include "controls/button.h"
-#include "graphics/gfx/context.h"
-#include "graphics/graphics_context.h"
 #include "runtime/globals.h"
 #include "script/execution_context.h"
 #include "stacks/card.h"
-#include "stacks/dispatcher.h"
 #include "stacks/stack.h"
 #include "text/fonts/font.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 

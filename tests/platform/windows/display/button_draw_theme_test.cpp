@@ -7,19 +7,12 @@
 #include "drawing_test_support.h"
 
 #include "controls/button.h"
-#include "graphics/gfx/context.h"
-#include "graphics/graphics_context.h"
 #include "objects/theme.h"
-#include "platform/windows/display/gdi_helpers.h"
 #include "platform/windows/display/windows_theme.h"
 #include "runtime/globals.h"
-#include "runtime/image_bitmap.h"
 #include "stacks/card.h"
-#include "stacks/dispatcher.h"
 #include "stacks/stack.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 

@@ -4,22 +4,18 @@
 // the text plus 4 from the left border plus 6.
 #include "drawing_test_support.h"
 
-#include "graphics/gfx/context.h"
 #include "graphics/gfx/gfx.h"
 #include "graphics/gfx/text.h"
-#include "graphics/graphics_context.h"
 #include "objects/deletion_pool.h"
 #include "platform/windows/display/gdi_text.h"
 #include "platform/windows/display/windows_fonts.h"
 #include "runtime/globals.h"
 #include "stacks/card.h"
-#include "stacks/dispatcher.h"
 #include "stacks/group.h"
 #include "stacks/platform_fonts.h"
 #include "stacks/stack.h"
 #include "text/fonts/font.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 

@@ -12,15 +12,11 @@
 #include "graphics/gfx/context.h"
 #include "graphics/graphics_context.h"
 #include "objects/theme.h"
-#include "platform/windows/display/gdi_helpers.h"
 #include "platform/windows/display/windows_theme.h"
 #include "runtime/globals.h"
-#include "runtime/image_bitmap.h"
 #include "tests/support/call_log_context.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
