@@ -1,98 +1,20 @@
 // Scrollbar records over arbitrary bytes: the first byte picks the version the record is read
-// as (7000, 5500, 2000 or 1300), the rest is the record after its tag. A record that loads is
-// saved at that version (at 2400 for the older ones, which are read only), read and saved
-// again, and read and saved a third time: the second and third saves must be the same
-// bytes (values, texts, format, rectangle and sets), and a failed load keeps nothing. QK_FUZZ_SHOW prints both saves of
-// a difference.
+// as (7000, 5500, 2000 or 1300), the rest is the record after its tag. The round trip
+// (control_record_fuzz.h) compares the second and third saves (values, texts, format,
+// rectangle and sets).
 #include <cstdint>
-#include <cstdlib>
-#include <string>
 
+#include "control_record_fuzz.h"
 #include "controls/scrollbar.h"
-#include "foundation/foundation.h"
-#include "fuzz_allocation.h"
-#include "fuzz_check.h"
-#include "fuzz_engine.h"
-#include "objects/object_record.h"
-#include "platform/services/file_streams.h"
-#include "stacks/record_children.h"
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    QKFuzzEngineInitialize(__builtin_frame_address(0));
-    QKFuzzInstallAllocationBound();
-    return 0;
-}
-
-static QKScrollbar *Load(const std::string &bytes, uint32_t version) {
-    QKFileHandle *in = QKSystemOpenMemoryFile(bytes.data(), uint32_t(bytes.size()));
-    CHECK(in != nullptr);
-    QKControl *control = nullptr;
-    uint32_t status = QKRecordLoadControl(kQKRecordTagScrollbar, nullptr, in, version, control);
-    QKSystemCloseFile(in);
-    CHECK((status == kQKStreamOk) == (control != nullptr));
-    CHECK(control == nullptr || control->getType() == kQKObjectTypeScrollbar);
-    return static_cast<QKScrollbar *>(control);
-}
-
-// The record after its tag, and the end tag that closes a list of records.
-static std::string Save(QKScrollbar *bar, uint32_t version) {
-    QKFileHandle *out = QKSystemOpenWritableMemoryFile();
-    CHECK(out != nullptr);
-    QKstackfileversion = version;
-    QKsaveoffset = {0, 0};
-    uint32_t status = QKRecordSaveControl(bar, out, 0, false);
-    if (status == kQKStreamOk)
-        status = QKStreamWriteUInt8(kQKRecordTagEnd, out);
-    QKstackfileversion = 7000;
-    std::string bytes;
-    if (status == kQKStreamOk)
-        bytes.assign(static_cast<const char *>(out->getNative()), size_t(out->getSize()));
-    QKSystemCloseFile(out);
-    QKLogicalFontTableClear();
-    // Without its tag byte, as the reader takes it.
-    return bytes.empty() ? bytes : bytes.substr(1);
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size < 1)
-        return 0;
     static const uint32_t kVersions[4] = {7000, 5500, 2000, 1300};
-    uint32_t version = kVersions[data[0] & 3];
-    std::string bytes(reinterpret_cast<const char *>(data + 1), size - 1);
-    QKFuzzBoundAllocations(size);
-    QKScrollbar *bar = Load(bytes, version);
-    QKFuzzLiftAllocationBound();
-    QKLogicalFontTableClear();
-    if (bar != nullptr) {
-        // The object record is written from 2400 on (older files are read only).
-        uint32_t saved = version < 2400 ? 2400 : version;
-        // The object record settles fields of a foreign record (a flag word without the
-        // visible bit, an opacity without its flag) in one save: the second and third
-        // saves are compared.
-        std::string first = Save(bar, saved);
-        if (!first.empty()) {
-            QKScrollbar *settled = Load(first, saved);
-            CHECK(settled != nullptr);
-            QKLogicalFontTableClear();
-            first = Save(settled, saved);
-            delete settled;
-            CHECK(!first.empty());
-            QKScrollbar *again = Load(first, saved);
-            CHECK(again != nullptr);
-            QKLogicalFontTableClear();
-            std::string second = Save(again, saved);
-            if (second != first && getenv("QK_FUZZ_SHOW") != nullptr) {
-                for (std::string *b : {&first, &second}) {
-                    for (unsigned char c : *b)
-                        fprintf(stderr, "%02X ", c);
-                    fprintf(stderr, "\n");
-                }
-            }
-            CHECK(second == first);
-            delete again;
-        }
-        delete bar;
-    }
-    QKStreamTranslateChars = false;
-    return 0;
+    static const QKControlRecordFuzz kFuzz = {.tag = kQKRecordTagScrollbar,
+                                              .type = kQKObjectTypeScrollbar,
+                                              .versions = kVersions,
+                                              .version_mask = 3,
+                                              .with_tag = false,
+                                              .translate_bit = false,
+                                              .clear_fonts_on_reload = true};
+    return QKFuzzControlRecordInput<QKScrollbar>(kFuzz, data, size);
 }

@@ -6,47 +6,15 @@
 //   field_seeds CORPUS_FOLDER
 //
 // Each seed is CORPUS_FOLDER/<fuzzer>/engine-<name>.
-#include <cstdio>
-#include <fstream>
+#include <cstdint>
 #include <string>
 
-#include "../fuzz_engine.h"
-#include "controls/scrollbar.h"
-#include "objects/object_record.h"
-#include "platform/services/file_streams.h"
-#include "stacks/group.h"
-#include "stacks/logical_font_table.h"
-#include "stacks/object_pickle.h"
-#include "stacks/record_children.h"
+#include "control_seeds.h"
 #include "text/field/field.h"
 #include "text/model/paragraph.h"
 #include "text/model/paragraph_attributes.h"
 
 namespace {
-
-std::string g_folder;
-
-bool Write(const std::string &fuzzer, const std::string &name, const std::string &bytes) {
-    std::ofstream out(g_folder + "/" + fuzzer + "/engine-" + name, std::ios::binary);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    return bool(out);
-}
-
-std::string Record(QKControl *control, uint32_t version) {
-    QKFileHandle *out = QKSystemOpenWritableMemoryFile();
-    QKstackfileversion = version;
-    QKsaveoffset = {0, 0};
-    uint32_t status = QKRecordSaveControl(control, out, 0, false);
-    if (status == kQKStreamOk)
-        status = QKStreamWriteUInt8(kQKRecordTagEnd, out);
-    QKstackfileversion = 7000;
-    std::string bytes;
-    if (status == kQKStreamOk)
-        bytes.assign(static_cast<const char *>(out->getNative()), size_t(out->getSize()));
-    QKSystemCloseFile(out);
-    QKLogicalFontTableClear();
-    return bytes;
-}
 
 void SetText(QKField *field, uint32_t card, const char *text) {
     QKStringRef s = nullptr;
@@ -63,15 +31,7 @@ QKField *Field(const char *name, uint32_t flags) {
     return field;
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fputs("usage: field_seeds CORPUS_FOLDER\n", stderr);
-        return 2;
-    }
-    g_folder = argv[1];
-    QKFuzzEngineInitialize(__builtin_frame_address(0));
+bool WriteSeeds() {
     bool ok = true;
     // Per-card text with a list item, tab stops and alignments, a direction.
     QKField *cards = Field("cards", kQKFieldFlagDontWrap);
@@ -96,11 +56,11 @@ int main(int argc, char **argv) {
     static const uint32_t kVersions[] = {2000, 5500, 7000};
     for (uint32_t f = 0; f < 2; f++)
         for (uint32_t v = 0; v < 3; v++) {
-            std::string record = Record(fields[f], kVersions[v] < 2400 ? 2400 : kVersions[v]);
+            std::string record = QKSeedRecord(fields[f], kVersions[v] < 2400 ? 2400 : kVersions[v]);
             if (record.empty())
                 ok = false;
             else
-                ok = Write("field_record", std::string(kNames[f]) + "-" + std::to_string(kVersions[v]),
+                ok = QKSeedWrite("field_record", std::string(kNames[f]) + "-" + std::to_string(kVersions[v]),
                            std::string(1, char(kVersions[v] < 2400 ? 4 : kIndexes[v])) + record) &&
                      ok;
         }
@@ -110,35 +70,16 @@ int main(int argc, char **argv) {
     group->setRect({0, 0, 200, 120});
     group->appendChild(new QKField(*cards));
     group->appendChild(new QKField(*list));
-    // The stack-file fuzzer's group record at 7000 and 5500: selector 1, version index 7
-    // or 5, kind 1.
-    for (uint32_t vi : {7u, 5u}) {
-        uint32_t version = vi == 7 ? 7000 : 5500;
-        std::string record = Record(group, version);
-        if (!record.empty())
-            ok = Write("stack_files", "field-group-record-" + std::to_string(version),
-                       std::string(1, char(1 | vi << 2 | 1 << 5)) + record.substr(1)) &&
-                 ok;
-    }
-    for (bool legacy : {false, true}) {
-        QKObjectPickle *pickle = QKObjectPickleBegin(legacy);
-        QKObjectPickleWrite(pickle, cards, 0);
-        QKObjectPickleWrite(pickle, list, 0);
-        QKObjectPickleWrite(pickle, group, 0);
-        QKDataRef data = nullptr;
-        if (QKObjectPickleFinish(pickle, data)) {
-            ok = Write("object_pickle", std::string("fields-") + (legacy ? "legacy" : "7000"),
-                       std::string(reinterpret_cast<const char *>(QKDataGetBytePtr(data)), QKDataGetByteCount(data))) &&
-                 ok;
-            QKValueRelease(data);
-        } else
-            ok = false;
-        QKLogicalFontTableClear();
-    }
+    ok = QKSeedWriteGroupRecords(group, "field") && ok;
+    ok = QKSeedWritePickles("fields", {cards, list, group}) && ok;
     delete cards;
     delete list;
     delete group;
-    if (!ok)
-        std::fputs("field_seeds: a seed could not be written\n", stderr);
-    return ok ? 0 : 1;
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    return QKSeedMain(argc, argv, "field_seeds", __builtin_frame_address(0), WriteSeeds);
 }

@@ -4,22 +4,15 @@
 // and over white), at the body and at the glyph box (left + left margin - 2, top + (height -
 // 13) / 2 + 1). A rectangle-style button (the bevel kind, which the theme doesn't draw) takes
 // its own look.
-#include "display_test_support.h"
+#include "drawing_test_support.h"
 
 #include "controls/button.h"
-#include "graphics/gfx/context.h"
-#include "graphics/graphics_context.h"
 #include "objects/theme.h"
-#include "platform/windows/display/gdi_helpers.h"
 #include "platform/windows/display/windows_theme.h"
 #include "runtime/globals.h"
-#include "runtime/image_bitmap.h"
 #include "stacks/card.h"
-#include "stacks/dispatcher.h"
 #include "stacks/stack.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,37 +21,17 @@ namespace {
 constexpr uint16_t kVersion = 0x601;
 constexpr uint32_t W = 100, H = 30;
 
-bool NoThemePrefix() {
-    const char *theme = std::getenv("QK_WINE_THEME");
-    return theme != nullptr && std::strcmp(theme, "0") == 0;
-}
-
-struct Own {
-    HRESULT(WINAPI *draw)(HANDLE, HDC, int, int, const RECT *, const RECT *);
-    HANDLE data;
-    int part, state;
-    RECT rect;
-    static void render(HDC dc, void *p) {
-        const Own &own = *static_cast<const Own *>(p);
-        own.draw(own.data, dc, own.part, own.state, &own.rect, &own.rect);
-    }
-};
-
 // The test's own rendering of the part, width x height, placed at (x, y) in a transparent
 // picture of the button's size.
 std::vector<uint32_t> OwnAt(QKWindowsTheme &theme, int part, int state, int32_t x, int32_t y, uint32_t width,
                             uint32_t height) {
-    Own own = {theme.getEntryPoints().draw_theme_background, theme.getThemeData(kQKThemeClassButton), part, state,
-               RECT{0, 0, LONG(width), LONG(height)}};
-    QKImageBitmap *bitmap = nullptr;
-    EXPECT_TRUE(QKWindowsRenderWithAlpha(width, height, Own::render, &own, bitmap));
+    std::vector<uint32_t> own = OwnThemePixels(theme, kQKThemeClassButton, part, state, width, height);
     std::vector<uint32_t> pixels(W * H, 0u);
-    if (bitmap == nullptr)
+    if (own.empty())
         return pixels;
     for (uint32_t row = 0; row < height; row++)
         for (uint32_t column = 0; column < width; column++)
-            pixels[size_t(y + int32_t(row)) * W + size_t(x + int32_t(column))] = bitmap->pixels[row * width + column];
-    QKImageBitmapDestroy(bitmap);
+            pixels[size_t(y + int32_t(row)) * W + size_t(x + int32_t(column))] = own[row * width + column];
     return pixels;
 }
 
@@ -73,20 +46,10 @@ protected:
         theme = new QKWindowsTheme(QKWindowsThemeSystemLibrary(), kVersion);
         ASSERT_TRUE(theme->load()) << "Wine's prefix has its visual styles on";
         QKThemeInstall(theme);
-        stack = new QKStack;
-        stack->assignNameFromCString("Themed");
-        stack->QKObject::setRect(QKRectangle{100, 80, int16_t(W), int16_t(H)});
-        QKCard *card = new QKCard;
-        card->setSize(uint16_t(W), uint16_t(H));
-        stack->addCard(card);
-        QKdispatcher->appendStack(stack);
-        stack->open();
+        QKCard *card = nullptr;
+        stack = OpenDrawingStack("Themed", uint16_t(W), uint16_t(H), card);
         button = new QKButton;
-        button->assignNameFromCString("b");
-        button->setId(stack->newId());
-        button->setParent(stack);
-        stack->appendControl(button);
-        card->addControl(button);
+        PlaceDrawingControl(stack, card, button, "b");
         button->open();
         button->setRect({0, 0, int16_t(W), int16_t(H)});
         button->setMargins(true, 4, 4, 4, 4);
@@ -100,17 +63,7 @@ protected:
         QKlookandfeel = saved_look;
         CloseGdiTextWorld(display);
     }
-    std::vector<uint32_t> draw() {
-        std::vector<uint32_t> pixels(W * H, 0u);
-        QKGfxContextRef gfx = nullptr;
-        EXPECT_TRUE(QKGfxContextCreateWithPixels(W, H, W * 4, pixels.data(), true, gfx));
-        {
-            QKGraphicsContext dc(gfx);
-            button->draw(dc, QKRectangle{0, 0, uint16_t(W), uint16_t(H)});
-        }
-        QKGfxContextRelease(gfx);
-        return pixels;
-    }
+    std::vector<uint32_t> draw() { return DrawControlPixels(button, W, H, 0u); }
     static uint32_t Differ(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b) {
         uint32_t n = 0;
         for (size_t i = 0; i < a.size() && i < b.size(); i++)

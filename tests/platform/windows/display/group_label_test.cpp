@@ -2,24 +2,20 @@
 // own ExtTextOutW draws of the same text with the same font into a DIB, at the baseline
 // the frame puts it on, and the frame's top edge leaves a gap of GDI's measured width of
 // the text plus 4 from the left border plus 6.
-#include "display_test_support.h"
+#include "drawing_test_support.h"
 
-#include "graphics/gfx/context.h"
 #include "graphics/gfx/gfx.h"
 #include "graphics/gfx/text.h"
-#include "graphics/graphics_context.h"
 #include "objects/deletion_pool.h"
 #include "platform/windows/display/gdi_text.h"
 #include "platform/windows/display/windows_fonts.h"
 #include "runtime/globals.h"
 #include "stacks/card.h"
-#include "stacks/dispatcher.h"
 #include "stacks/group.h"
 #include "stacks/platform_fonts.h"
 #include "stacks/stack.h"
 #include "text/fonts/font.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,9 +24,9 @@ namespace {
 constexpr uint32_t W = 160, H = 60;
 constexpr uint32_t kFace = 0xFFE8E0D0, kBorder = 0xFF203040, kText = 0xFF101080;
 
+// The pixel keeps its alpha: the frame's top edge is compared with kBorder as drawn.
 QKColor ColorOf(uint32_t pixel) {
-    return QKColor{pixel, uint16_t(((pixel >> 16) & 0xFF) * 257), uint16_t(((pixel >> 8) & 0xFF) * 257),
-                   uint16_t((pixel & 0xFF) * 257), 7};
+    return DrawingColor(pixel, pixel);
 }
 
 class GroupLabel : public testing::Test {
@@ -38,20 +34,9 @@ protected:
     void SetUp() override {
         display = OpenGdiTextWorld();
         ASSERT_NE(display, nullptr);
-        stack = new QKStack;
-        stack->assignNameFromCString("Labels");
-        stack->QKObject::setRect(QKRectangle{100, 80, int16_t(W), int16_t(H)});
-        card = new QKCard;
-        card->setSize(uint16_t(W), uint16_t(H));
-        stack->addCard(card);
-        QKdispatcher->appendStack(stack);
-        stack->open();
+        stack = OpenDrawingStack("Labels", uint16_t(W), uint16_t(H), card);
         group = new QKGroup;
-        group->assignNameFromCString("Wagon");
-        group->setId(stack->newId());
-        group->setParent(stack);
-        stack->appendControl(group);
-        card->addControl(group);
+        PlaceDrawingControl(stack, card, group, "Wagon");
         group->setFlag(true, kQKControlFlagLockLocation | kQKObjectFlagShowBorder | kQKGroupFlagShowName |
                                  kQKObjectFlagOpaque);
         group->setFlag(false, kQKObjectFlagThreeD);
@@ -67,17 +52,7 @@ protected:
         group->mapFont();
     }
     void TearDown() override { CloseGdiTextWorld(display); }
-    std::vector<uint32_t> draw() {
-        std::vector<uint32_t> pixels(W * H, 0xFFFFFFFFu);
-        QKGfxContextRef gfx = nullptr;
-        EXPECT_TRUE(QKGfxContextCreateWithPixels(W, H, W * 4, pixels.data(), true, gfx));
-        {
-            QKGraphicsContext dc(gfx);
-            group->draw(dc, QKRectangle{0, 0, uint16_t(W), uint16_t(H)});
-        }
-        QKGfxContextRelease(gfx);
-        return pixels;
-    }
+    std::vector<uint32_t> draw() { return DrawControlPixels(group, W, H, 0xFFFFFFFFu); }
 
     QKWindowsDisplay *display = nullptr;
     QKStack *stack = nullptr;
@@ -123,13 +98,9 @@ TEST_F(GroupLabel, TheLabelIsGdisTextInTheFramesGap) {
     int32_t y0 = 6 + 2 / 2 - 2;
     std::vector<uint32_t> oracle = GdiTextOver(bare, W, H, handle, kText, gap_x + 2, y0 + ascent, L"Wagon");
     ASSERT_EQ(oracle.size(), pixels.size());
-    uint32_t differ = 0, inked = 0;
-    for (uint32_t i = 0; i < W * H; i++) {
-        differ += (pixels[i] & 0xFFFFFF) != (oracle[i] & 0xFFFFFF);
-        inked += pixels[i] != bare[i];
-    }
-    EXPECT_EQ(differ, 0u);
-    EXPECT_GT(inked, 20u) << "the label was drawn";
+    DrawingComparison got = CompareDrawing(pixels, oracle, bare, W);
+    EXPECT_EQ(got.differ, 0u) << "first at " << got.first;
+    EXPECT_GT(got.inked, 20u) << "the label was drawn";
 }
 
 } // namespace

@@ -2,25 +2,21 @@
 // own ExtTextOutW draws of the same text with the same font into a DIB, centred on the
 // thumb and held inside the bar, on the baseline the font's descent leaves above the
 // bottom.
-#include "display_test_support.h"
+#include "drawing_test_support.h"
 
 #include "controls/scrollbar.h"
-#include "graphics/gfx/context.h"
 #include "graphics/gfx/gfx.h"
 #include "graphics/gfx/text.h"
-#include "graphics/graphics_context.h"
 #include "objects/deletion_pool.h"
 #include "platform/windows/display/gdi_text.h"
 #include "platform/windows/display/windows_fonts.h"
 #include "runtime/globals.h"
 #include "script/execution_context.h"
 #include "stacks/card.h"
-#include "stacks/dispatcher.h"
 #include "stacks/platform_fonts.h"
 #include "stacks/stack.h"
 #include "text/fonts/font.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,17 +25,6 @@ namespace {
 constexpr uint32_t W = 200, H = 40;
 constexpr uint32_t kBack = 0xFFE8E0D0, kText = 0xFF101080;
 
-QKColor ColorOf(uint32_t pixel) {
-    return QKColor{pixel & 0xFFFFFF, uint16_t(((pixel >> 16) & 0xFF) * 257), uint16_t(((pixel >> 8) & 0xFF) * 257),
-                   uint16_t((pixel & 0xFF) * 257), 7};
-}
-
-QKStringRef Text(const char *text) {
-    QKStringRef s = nullptr;
-    EXPECT_TRUE(QKStringCreateWithNativeChars(text, uint32_t(std::strlen(text)), s));
-    return s;
-}
-
 class ScrollbarValueText : public testing::Test {
 protected:
     void SetUp() override {
@@ -47,34 +32,23 @@ protected:
         ASSERT_NE(display, nullptr);
         saved_look = QKlookandfeel;
         QKlookandfeel = 5;
-        stack = new QKStack;
-        stack->assignNameFromCString("Values");
-        stack->QKObject::setRect(QKRectangle{100, 80, int16_t(W), int16_t(H)});
-        card = new QKCard;
-        card->setSize(uint16_t(W), uint16_t(H));
-        stack->addCard(card);
-        QKdispatcher->appendStack(stack);
-        stack->open();
+        stack = OpenDrawingStack("Values", uint16_t(W), uint16_t(H), card);
         bar = new QKScrollbar;
-        bar->assignNameFromCString("scale");
-        bar->setId(stack->newId());
-        bar->setParent(stack);
-        stack->appendControl(bar);
-        card->addControl(bar);
+        PlaceDrawingControl(stack, card, bar, "scale");
         bar->open();
         bar->setFlag(false, kQKObjectFlagShowBorder);
-        bar->setColorSlot(kQKColorSlotBack, ColorOf(kBack), nullptr);
-        bar->setColorSlot(kQKColorSlotFore, ColorOf(kText), nullptr);
+        bar->setColorSlot(kQKColorSlotBack, DrawingColor(kBack), nullptr);
+        bar->setColorSlot(kQKColorSlotFore, DrawingColor(kText), nullptr);
         QKExecutionContext ctx;
         bar->setStyleProperty(ctx, 1);
         bar->setShowValueProperty(ctx, true);
         bar->setRect({0, 0, int16_t(W), int16_t(H)});
-        QKStringRef start = Text("0"), end = Text("100");
+        QKStringRef start = DrawingText("0"), end = DrawingText("100");
         bar->setStartValueProperty(ctx, start);
         bar->setEndValueProperty(ctx, end);
         QKValueRelease(start);
         QKValueRelease(end);
-        QKStringRef face = Text("Tahoma");
+        QKStringRef face = DrawingText("Tahoma");
         ASSERT_TRUE(bar->setFontAttributes(face, 14, 0));
         QKValueRelease(face);
         bar->recomputeFonts(card->getFont());
@@ -83,17 +57,7 @@ protected:
         QKlookandfeel = saved_look;
         CloseGdiTextWorld(display);
     }
-    std::vector<uint32_t> draw() {
-        std::vector<uint32_t> pixels(W * H, 0xFFFFFFFFu);
-        QKGfxContextRef gfx = nullptr;
-        EXPECT_TRUE(QKGfxContextCreateWithPixels(W, H, W * 4, pixels.data(), true, gfx));
-        {
-            QKGraphicsContext dc(gfx);
-            bar->draw(dc, QKRectangle{0, 0, uint16_t(W), uint16_t(H)});
-        }
-        QKGfxContextRelease(gfx);
-        return pixels;
-    }
+    std::vector<uint32_t> draw() { return DrawControlPixels(bar, W, H, 0xFFFFFFFFu); }
 
     QKWindowsDisplay *display = nullptr;
     QKStack *stack = nullptr;
@@ -134,23 +98,15 @@ TEST_F(ScrollbarValueText, TheValueIsGdisTextCentredOnTheThumb) {
 
         std::vector<uint32_t> pixels = draw();
         // The same bar with its value in the background colour, where the value lies.
-        bar->setColorSlot(kQKColorSlotFore, ColorOf(kBack), nullptr);
+        bar->setColorSlot(kQKColorSlotFore, DrawingColor(kBack), nullptr);
         std::vector<uint32_t> bare = draw();
-        bar->setColorSlot(kQKColorSlotFore, ColorOf(kText), nullptr);
+        bar->setColorSlot(kQKColorSlotFore, DrawingColor(kText), nullptr);
 
         std::vector<uint32_t> oracle = GdiTextOver(bare, W, H, handle, kText, x, baseline, c.text);
         ASSERT_EQ(oracle.size(), pixels.size());
-        uint32_t differ = 0, inked = 0;
-        std::string first;
-        for (uint32_t i = 0; i < W * H; i++) {
-            bool other = (pixels[i] & 0xFFFFFF) != (oracle[i] & 0xFFFFFF);
-            differ += other;
-            if (other && first.empty())
-                first = std::to_string(i % W) + "," + std::to_string(i / W);
-            inked += pixels[i] != bare[i];
-        }
-        EXPECT_EQ(differ, 0u) << "first at " << first << ", the text from " << x;
-        EXPECT_GT(inked, uint32_t(10 * length)) << "the value was drawn";
+        DrawingComparison got = CompareDrawing(pixels, oracle, bare, W);
+        EXPECT_EQ(got.differ, 0u) << "first at " << got.first << ", the text from " << x;
+        EXPECT_GT(got.inked, uint32_t(10 * length)) << "the value was drawn";
     }
     DeleteDC(measure);
 }

@@ -6,21 +6,17 @@
 // no drawing entry point, no Button class; then the engine holds no theme, or a theme that
 // draws nothing, and a scrollbar draws its own look. In the no-theme prefix (NoTheme*,
 // registered to run there) the theme does not load.
-#include "display_test_support.h"
+#include "drawing_test_support.h"
 
 #include "controls/scrollbar.h"
 #include "graphics/gfx/context.h"
 #include "graphics/graphics_context.h"
 #include "objects/theme.h"
-#include "platform/windows/display/gdi_helpers.h"
 #include "platform/windows/display/windows_theme.h"
 #include "runtime/globals.h"
-#include "runtime/image_bitmap.h"
 #include "tests/support/call_log_context.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,36 +24,6 @@ namespace {
 
 // Wine reports Windows 7.
 constexpr uint16_t kVersion = 0x601;
-
-bool NoThemePrefix() {
-    const char *theme = std::getenv("QK_WINE_THEME");
-    return theme != nullptr && std::strcmp(theme, "0") == 0;
-}
-
-// The test's own rendering of a part: DrawThemeBackground over black and over white.
-struct Own {
-    HRESULT(WINAPI *draw)(HANDLE, HDC, int, int, const RECT *, const RECT *);
-    HANDLE data;
-    int part, state;
-    RECT rect;
-    static void render(HDC dc, void *p) {
-        const Own &own = *static_cast<const Own *>(p);
-        own.draw(own.data, dc, own.part, own.state, &own.rect, &own.rect);
-    }
-};
-
-std::vector<uint32_t> OwnPixels(QKWindowsTheme &theme, uint32_t theme_class, int part, int state, uint32_t width,
-                                uint32_t height) {
-    Own own = {theme.getEntryPoints().draw_theme_background, theme.getThemeData(theme_class), part, state,
-               RECT{0, 0, LONG(width), LONG(height)}};
-    QKImageBitmap *bitmap = nullptr;
-    EXPECT_TRUE(QKWindowsRenderWithAlpha(width, height, Own::render, &own, bitmap));
-    if (bitmap == nullptr)
-        return {};
-    std::vector<uint32_t> pixels(bitmap->pixels, bitmap->pixels + width * height);
-    QKImageBitmapDestroy(bitmap);
-    return pixels;
-}
 
 // What the theme draws of the widget into a transparent graphics context of the size, under
 // the scale.
@@ -129,8 +95,8 @@ TEST_F(ThemedPrefix, EveryClassOpensAndTheCheckBoxIsThirteenSquare) {
 }
 
 TEST_F(ThemedPrefix, DrawThemeBackgroundGivesTheSameAlphaEachTime) {
-    std::vector<uint32_t> first = OwnPixels(*theme, kQKThemeClassButton, 1, 1, 40, 24);
-    std::vector<uint32_t> second = OwnPixels(*theme, kQKThemeClassButton, 1, 1, 40, 24);
+    std::vector<uint32_t> first = OwnThemePixels(*theme, kQKThemeClassButton, 1, 1, 40, 24);
+    std::vector<uint32_t> second = OwnThemePixels(*theme, kQKThemeClassButton, 1, 1, 40, 24);
     EXPECT_EQ(first, second);
     EXPECT_GT(PartialAlphaCount(first), 0u) << "the rounded corners are partly transparent";
 }
@@ -165,7 +131,7 @@ TEST_F(ThemedPrefix, AnElementIsTheSystemsOwnDrawing) {
             std::vector<uint32_t> got =
                 ThemePixels(*theme, widget, QKRectangle{0, 0, c.width, c.height}, w, h, scale, &drew);
             EXPECT_TRUE(drew);
-            std::vector<uint32_t> own = OwnPixels(*theme, c.theme_class, c.part, c.system_state, w, h);
+            std::vector<uint32_t> own = OwnThemePixels(*theme, c.theme_class, c.part, c.system_state, w, h);
             ASSERT_EQ(got.size(), own.size());
             uint32_t differ = 0;
             for (size_t i = 0; i < got.size(); i++)
@@ -254,8 +220,8 @@ TEST_F(ThemedPrefix, ScrollBarsAreTheirParts) {
             themes.push_back(call);
     EXPECT_EQ(themes, (std::vector<std::string>{"theme 9", "theme 9"}));
     std::vector<uint32_t> halves = ThemePixels(*theme, bar, QKRectangle{0, 0, 16, 30}, 16, 30, 1);
-    std::vector<uint32_t> up = OwnPixels(*theme, kQKThemeClassSpinParts, 1, 1, 16, 15);
-    std::vector<uint32_t> down = OwnPixels(*theme, kQKThemeClassSpinParts, 2, 1, 16, 15);
+    std::vector<uint32_t> up = OwnThemePixels(*theme, kQKThemeClassSpinParts, 1, 1, 16, 15);
+    std::vector<uint32_t> down = OwnThemePixels(*theme, kQKThemeClassSpinParts, 2, 1, 16, 15);
     EXPECT_EQ(std::vector<uint32_t>(halves.begin(), halves.begin() + 16 * 15), up);
     EXPECT_EQ(std::vector<uint32_t>(halves.begin() + 16 * 15, halves.end()), down);
 
