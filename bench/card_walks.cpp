@@ -197,6 +197,12 @@ struct FindWorld {
             }
         }
         ok = ok && QKStringCreateWithCString("omega", absent);
+        // One find before any measurement: the first lookups of the new fields by id walk
+        // the control list while they fill the stack's id cache.
+        if (ok) {
+            QKExecutionContext ctx(stack);
+            stack->find(ctx, 1, absent, nullptr);
+        }
     }
 };
 
