@@ -9,6 +9,11 @@
 // names, in a shuffled order, their ids ascending in the shuffled order; before each sort
 // the ring is put back in that order (unmeasured) by a sort on "the id of this card". Both
 // sides check their first card's name.
+//
+// The find: a second closed stack of 2,000 cards, each with four card fields of about 1 KB
+// of words in lines; one QKStack::find of a word no field holds (normal mode, every card,
+// every field, "not found"), against a baseline that searches the same four texts of every
+// card for the same word with the same string options through QKStringFirstIndexOf.
 #include "bench/bench_support.h"
 
 #include "exec/sorting.h"
@@ -25,6 +30,8 @@
 #include "stacks/card.h"
 #include "stacks/dispatcher.h"
 #include "stacks/stack.h"
+#include "text/field/field.h"
+#include "text/field/text_state.h"
 
 #include <cstdio>
 #include <random>
@@ -151,6 +158,99 @@ void Compare(benchmark::State &state, const QKBenchRowInfo &info, uint32_t type)
     if (misses != 0)
         state.SkipWithError("a side did not sort the cards");
 }
+
+constexpr int kFindCards = 2000;
+constexpr int kFieldsPerCard = 4;
+
+struct FindWorld {
+    QKStack *stack = nullptr;
+    std::vector<QKStringRef> texts; // every field's text, card by card
+    QKStringRef absent = nullptr;
+    bool ok = true;
+
+    FindWorld() {
+        TheWorld(); // the engine's globals
+        stack = new QKStack;
+        stack->assignNameFromCString("BenchFind");
+        QKdispatcher->appendStack(stack);
+        static const char *const words[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta",
+                                            "eta", "theta", "iota", "kappa", "lambda", "mu"};
+        std::mt19937 random(20261228);
+        for (int c = 0; c < kFindCards; c++) {
+            QKCard *card = new QKCard;
+            card->setId(stack->newId());
+            stack->addCard(card);
+            for (int f = 0; f < kFieldsPerCard; f++) {
+                QKField *field = new QKField;
+                field->setId(stack->newId());
+                stack->appendControl(field);
+                card->addControl(field);
+                std::string text;
+                while (text.size() < 1000) {
+                    text += words[random() % 12];
+                    text += (random() % 8 == 0) ? "\n" : " ";
+                }
+                QKStringRef string = nullptr;
+                ok = ok && QKStringCreateWithCString(text.c_str(), string) &&
+                     field->setText(card->getId(), string, false);
+                texts.push_back(string);
+            }
+        }
+        ok = ok && QKStringCreateWithCString("omega", absent);
+        // One find before any measurement: the first lookups of the new fields by id walk
+        // the control list while they fill the stack's id cache.
+        if (ok) {
+            QKExecutionContext ctx(stack);
+            stack->find(ctx, 1, absent, nullptr);
+        }
+    }
+};
+
+FindWorld &TheFindWorld() {
+    static FindWorld world;
+    return world;
+}
+
+void FindAbsentWord(benchmark::State &state) {
+    FindWorld &w = TheFindWorld();
+    if (!w.ok) {
+        state.SkipWithError("the fields did not fill");
+        return;
+    }
+    QKdefaultstack = w.stack;
+    uint64_t misses = 0;
+    QKCard *first = w.stack->getCurrentCard();
+    auto engine = [&](int64_t n, QKBenchClock &clock) {
+        for (int64_t k = 0; k < n; k++) {
+            QKExecutionContext ctx(w.stack);
+            clock.start();
+            w.stack->find(ctx, 1, w.absent, nullptr);
+            clock.stop();
+            misses += QKtextstate.found != nullptr || w.stack->getCurrentCard() != first;
+        }
+    };
+    auto baseline = [&](int64_t n, QKBenchClock &clock) {
+        for (int64_t k = 0; k < n; k++) {
+            QKExecutionContext ctx(w.stack);
+            clock.start();
+            QKStringOptions options = ctx.getStringOptions();
+            uint32_t found = 0;
+            for (QKStringRef text : w.texts) {
+                uint32_t index = 0;
+                found += QKStringFirstIndexOf(text, w.absent, 0, options, index);
+            }
+            clock.stop();
+            misses += found != 0;
+        }
+    };
+    QKBenchPair(state,
+                {"find a word no card holds over 2,000 cards of four 1 KB fields (QKStack::find)",
+                 "the same texts searched for the word, same string options, QKStringFirstIndexOf (goal: ratio at most 1.5)"},
+                engine, baseline);
+    if (misses != 0)
+        state.SkipWithError("a side found the word");
+}
+QK_BENCH_ROW(FindAbsentWord, "FindCards_AbsentWord/every_field");
 
 void SortCardsText(benchmark::State &state) {
     Compare(state,
