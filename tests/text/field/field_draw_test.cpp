@@ -14,8 +14,10 @@
 #include "objects/message_path.h"
 #include "script/parameter.h"
 #include "text/field/text_state.h"
+#include "text/model/line.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -494,3 +496,40 @@ TEST_F(FieldDrawing, TheCaretIsTwoLinesOfItsRectangleInTheFirstStandardColour) {
 }
 
 } // namespace
+
+// A find draws a box around the found text of its line, in the field's text colour, and
+// clearing the found text takes the box away again.
+TEST_F(FieldDrawing, TheFoundTextIsFramedUntilItIsCleared) {
+    field->setBorderWidth(0);
+    show(QKRectangle{0, 0, 200, 60}, "hay needle hay");
+    QKExecutionContext ctx;
+    QKStringRef needle = Str("needle");
+    ASSERT_TRUE(field->findText(ctx, 0, 5, needle, true));
+    QKValueRelease(needle);
+    ASSERT_EQ(field->getFoundStart(), 4);
+    ASSERT_EQ(field->getFoundLength(), 6);
+    auto boxes = [&]() {
+        QKCallLogContext log;
+        log.setClip(QKRectangle{0, 0, 200, 60});
+        field->drawText(log, QKRectangle{0, 0, 200, 60});
+        std::vector<std::string> out;
+        for (const std::string &c : log.calls)
+            if (c.rfind("rect ", 0) == 0 && c.find(" outside") != std::string::npos)
+                out.push_back(c);
+        return out;
+    };
+    QKParagraph *p = field->getCurrentParagraphs();
+    QKLine *line = p->getLines();
+    int32_t left = field->getTextOriginX() + p->getLineX(line) + int32_t(std::floor(line->xOfIndex(4, false)));
+    int32_t right = field->getTextOriginX() + p->getLineX(line) + int32_t(std::ceil(line->xOfIndex(10, true)));
+    int32_t top = field->getTextOriginY() + field->getParagraphY(p) + p->yOfLine(line, field->getFixedLineHeight());
+    std::vector<std::string> found = boxes();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].rfind("rect " + std::to_string(left) + " " + std::to_string(top) + " " +
+                                 std::to_string(right - left) + " ",
+                             0),
+              0u)
+        << found[0];
+    field->clearFound();
+    EXPECT_TRUE(boxes().empty());
+}
