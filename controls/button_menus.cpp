@@ -6,9 +6,9 @@
 // nested cascades climb), names the button being tracked and remembers when and where the
 // last menu opened, so that the release of the press that opened a menu can keep it open.
 //
-// Minimal form (fields): the field control is not built, so combo boxes have no entry field
-// and no list menu (their menu is not made), and option menus build a menu stack under
-// every look instead of a list field.
+// Minimal form (fields): the menus are not wired to the field's menu-list and entry-field
+// set-ups yet, so combo boxes have no entry field and no list menu (their menu is not made),
+// and option menus build a menu stack under every look instead of a list field.
 #include "controls/button.h"
 
 #include "controls/menu_builder.h"

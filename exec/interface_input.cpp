@@ -188,7 +188,7 @@ void QKInterfaceExecSelectAllTextOfField(QKExecutionContext &ctx, QKObject *fiel
     static_cast<QKField *>(field)->setSelectedRange(0, kQKFieldTextEnd, true, true);
 }
 
-// Minimal form (fields): no button has a menu field yet (combo boxes wait for fields), so
+// Minimal form (fields): no button has a menu field yet (combo boxes get no entry field), so
 // a selectable button with menu text chooses its first item.
 void QKInterfaceExecSelectAllTextOfButton(QKExecutionContext &ctx, QKObject *button) {
     if (!QKInterfaceObjectIsSelectable(button)) {

@@ -121,7 +121,7 @@ void QKInterfaceGetLookAndFeel(QKExecutionContext &, int32_t &r_value) {
 // stored look to its own. Any other look removes the theme.
 // Minimal form (images): the Macintosh look makes no built-in button icons and reloads no
 // system colours (the display has no such operation yet).
-// Minimal form (fields): no field holds the keyboard focus yet, so none gives it up while
+// Minimal form (fields): the focused field is not asked to give up the keyboard focus while
 // the look changes.
 void QKInterfaceSetLookAndFeel(QKExecutionContext &, int32_t value) {
     QKTheme *theme = QKThemeGet();

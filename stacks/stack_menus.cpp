@@ -6,7 +6,7 @@
 // searched (a menu that is its own submenu, two menus that name each other): the accelerator
 // search visits every stack at most once in a call.
 //
-// Minimal form (fields): the field control is not built (issue 'Field control: ...'), so a
+// Minimal form (fields): a menu stack's field items are not read through the field yet, so a
 // field item answers the empty text and line 0.
 #include "stacks/stack.h"
 
