@@ -516,6 +516,14 @@ public:
     // The open field that holds the keyboard focus, or none.
     static QKField *editFocusedField();
 
+    // ---- The property table and the range engine.
+
+    // ---- Whole-field properties.
+
+    // ---- Character-range and line-range properties.
+
+    // ---- Styled text in transit (holder, copy, cut, drag data).
+
 private:
     QKCardData *m_card_data = nullptr;
     QKCardData *m_previous_card_data = nullptr;
@@ -591,4 +599,12 @@ private:
     // The focus paragraph's height before an edit, for relayoutFocusParagraph (-1: unknown).
     void editNoteFocusHeight();
     int32_t m_edit_height_before = -1;
+
+    // ---- Range engine state.
+
+    // ---- Whole-field property state.
+
+    // ---- Range property state.
+
+    // ---- Styled-text state.
 };

@@ -290,6 +290,10 @@ public:
     QKFont *fieldFont() const;
     void restoreFieldColor(QKDrawingContext &context) const;
 
+    // ---- Runs over a range (the field's range engine).
+
+    // ---- Paragraph styles from arrays and flagged ranges.
+
 private:
     void moveBlocksAfter(QKBlock *block, int32_t delta);
     // With drop_separator a vertical tab or line separator at the index belongs to neither part.
