@@ -230,6 +230,7 @@ void QKField::dropSelectionMarks() {
 
 // A paragraph about to be deleted stops being an anchor: its place goes to the keeper.
 void QKField::replaceAnchor(QKParagraph *gone, QKParagraph *keeper) {
+    editForgetOffset();
     if (m_top_paragraph == gone)
         m_top_paragraph = keeper;
     if (m_focus_paragraph == gone)
@@ -243,6 +244,7 @@ void QKField::replaceAnchor(QKParagraph *gone, QKParagraph *keeper) {
 // joined to it. r_structure tells whether paragraphs went.
 QKParagraph *QKField::deleteRangeOfRing(QKParagraph *ring, int32_t start, int32_t end, int32_t &r_offset,
                                         bool &r_structure) {
+    editForgetOffset();
     int32_t s = start, e = end, line = 0;
     QKParagraph *p = locateParagraph(ring, s, e, line);
     int32_t rest = e - s;
@@ -278,6 +280,7 @@ QKParagraph *QKField::deleteRangeOfRing(QKParagraph *ring, int32_t start, int32_
 }
 
 bool QKField::replaceTextRange(uint32_t card_id, int32_t start, int32_t end, QKStringRef text, bool keep_undo) {
+    editForgetOffset();
     setState(false, kQKFieldStateChanged);
     if (!keep_undo && QKundolist != nullptr)
         QKundolist->freeAll();
@@ -408,6 +411,7 @@ void QKField::setParagraphsOfRange(QKParagraph *paragraphs, uint32_t card_id, ui
                                    bool keep_first_style) {
     if (paragraphs == nullptr)
         return;
+    editForgetOffset();
     for (QKParagraph *p = paragraphs;;) {
         p->setOwner(this);
         p = p->nextParagraph();
@@ -476,6 +480,7 @@ void QKField::setParagraphsOfRange(QKParagraph *paragraphs, uint32_t card_id, ui
 void QKField::insertParagraphs(QKParagraph *paragraphs) {
     if (paragraphs == nullptr || m_paragraphs == nullptr)
         return;
+    editForgetOffset();
     QKParagraph *focus = m_focus_paragraph != nullptr ? m_focus_paragraph : m_paragraphs;
     int32_t caret = 0;
     for (QKParagraph *p = m_paragraphs; p != focus; p = p->nextParagraph())
@@ -607,6 +612,7 @@ bool QKField::sortText(QKExecutionContext &ctx, uint32_t card_id, uint32_t chunk
         return false;
     }
     bool current = isCurrentCard(id);
+    editForgetOffset();
     if (current)
         closeParagraphs(ring);
     // Unlinked one by one, then relinked in key order with the empty last one at the end.
