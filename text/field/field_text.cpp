@@ -6,6 +6,7 @@
 // offsets. Characters (the "char" chunk) are grapheme clusters of the engine locale; a line
 // break is one character. kQKFieldTextEnd stands for the end of the text.
 #include "text/field/field.h"
+#include "text/field/field_lines.h"
 #include "text/field/text_state.h"
 
 #include "objects/object_handle.h"
@@ -901,4 +902,52 @@ bool QKField::getLineAtPoint(int16_t x, int16_t y, QKStringRef &r_text) {
     if (!locateCharAtPoint(x, y, true, false, true, false, s, e))
         return Empty(r_text);
     return formatLineChunk(s, e, r_text);
+}
+
+// ---------------------------------------------------------------------------------------
+// Lines for the chunk layer.
+
+bool QKFieldCopyLines(QKField &field, uint32_t card_id, uint32_t first, uint32_t last, QKStringRef &r_text,
+                      uint32_t &r_offset) {
+    r_text = nullptr;
+    r_offset = 0;
+    if (first == 0 || last < first)
+        return false;
+    QKParagraph *ring = field.getParagraphs(card_id);
+    if (ring == nullptr)
+        return false;
+    QKParagraph *p = ring;
+    uint64_t offset = 0;
+    for (uint32_t line = 1; line < first; line++) {
+        offset += uint64_t(p->getLength()) + 1;
+        p = p->nextParagraph();
+        if (p == ring)
+            return false;
+    }
+    QKParagraph *from = p;
+    uint64_t units = p->getLength();
+    bool native = QKStringIsNative(p->getText());
+    for (uint32_t line = first; line < last; line++) {
+        p = p->nextParagraph();
+        if (p == ring)
+            return false;
+        units += uint64_t(p->getLength()) + 1;
+        native = native && QKStringIsNative(p->getText());
+    }
+    if (offset + units > 0x7ffffffe)
+        return false;
+    r_offset = uint32_t(offset);
+    if (from == p)
+        return QKStringCopy(from->getText(), r_text);
+    QKStringRef text = nullptr;
+    bool ok = native ? QKStringCreateMutable(uint32_t(units), text) : QKStringCreateMutableUnicode(uint32_t(units), text);
+    for (QKParagraph *q = from; ok; q = q->nextParagraph()) {
+        ok = QKStringAppend(text, q->getText());
+        if (q == p)
+            break;
+        ok = ok && QKStringAppendNativeChar(text, '\n');
+    }
+    ok = ok && QKStringCopy(text, r_text);
+    QKValueRelease(text);
+    return ok;
 }
