@@ -280,6 +280,18 @@ QKParagraph *QKField::deleteRangeOfRing(QKParagraph *ring, int32_t start, int32_
     return p;
 }
 
+// Whether any paragraph of the ring holds part of a selection.
+static bool AnySelectionMarks(QKParagraph *ring) {
+    if (QKParagraph *p = ring) {
+        do {
+            if (p->isPartOfSelection() || p->hasSelection())
+                return true;
+            p = p->nextParagraph();
+        } while (p != ring);
+    }
+    return false;
+}
+
 bool QKField::replaceTextRange(uint32_t card_id, int32_t start, int32_t end, QKStringRef text, bool keep_undo) {
     editForgetOffset();
     setState(false, kQKFieldStateChanged);
@@ -290,7 +302,12 @@ bool QKField::replaceTextRange(uint32_t card_id, int32_t start, int32_t end, QKS
     QKParagraph *ring = current ? m_paragraphs : getParagraphs(id != 0 ? id : getCurrentCardId());
     if (ring == nullptr)
         return true;
+    // Found text, a selection or a caret drawn elsewhere goes with the change: then the whole
+    // field is redrawn, else only what changed.
+    bool marks_elsewhere = false;
     if (current) {
+        marks_elsewhere = m_found_length != 0 || AnySelectionMarks(m_paragraphs) ||
+                          getStateBits(kQKObjectStateFocused);
         forgetFoundText();
         dropSelectionMarks();
     }
@@ -323,10 +340,19 @@ bool QKField::replaceTextRange(uint32_t card_id, int32_t start, int32_t end, QKS
     if (!current)
         return true;
     // Only paragraphs that changed are laid out again; the totals are summed anew.
+    int32_t height_before = m_text_height, vscroll_before = m_vscroll, hscroll_before = m_hscroll;
+    uint16_t width_before = m_formatted_width;
     m_focus_paragraph = last;
     relayout(false);
-    redrawAll();
     m_focus_y = getParagraphY(m_focus_paragraph);
+    // The paragraphs after the change stay where they were unless paragraphs came or went or
+    // the text's extent or scroll moved: then only the changed paragraph's band is redrawn.
+    if (marks_elsewhere || structure || p != last || m_text_height != height_before ||
+        m_formatted_width != width_before || m_vscroll != vscroll_before || m_hscroll != hscroll_before) {
+        redrawAll();
+        return true;
+    }
+    redrawParagraphBand(getParagraphY(p), editParagraphHeight(p));
     return true;
 }
 
