@@ -185,10 +185,10 @@ static bool QKChunkMarkBelowLines(QKChunkSpec *const *levels, Mark mark) {
     return true;
 }
 
-// Whether the chunk may take its lines from a field's paragraphs: an object chunk (not a
-// function, owner or url) with a line level and no byte level.
+// Whether the chunk may take its lines from a field's paragraphs: an object chunk or a put's
+// destination (not a function, owner or url) with a line level and no byte level.
 static bool QKChunkMayReadFieldLines(int32_t kind, QKChunkSpec *const *levels) {
-    return kind == kQKChunkKindObject && levels[0] != nullptr &&
+    return (kind == kQKChunkKindObject || kind == kQKChunkKindDestination) && levels[0] != nullptr &&
            levels[kQKChunkTypeByte - kQKChunkTypeLine] == nullptr;
 }
 
