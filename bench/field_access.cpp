@@ -1,8 +1,9 @@
 // A field's text through chunks, against the same chunks of a variable holding the same text.
-// Each row drives the layers as a chunk expression does: the container's text (for the field
-// its plain export, as the Interface module reads a field), the chunk marks of the levels,
-// then the copy (a get) or the replacement (a put: for the field its range replacement, for
-// the variable a replace in its mutable string). The text is 5,000 lines, line i being
+// Each row drives the layers as a chunk expression does: for the field the text of the line
+// taken from its paragraph (the chunk layer's path for a numbered line of a field), the marks
+// of the levels below, then the copy (a get) or the field's range replacement at the line's
+// offset (a put); for the variable the line's mark in the whole text, the levels below, then
+// the copy or a replace in its mutable string. The text is 5,000 lines, line i being
 // "w1_i w2 w3 w4 w5_i w6 w7 w8 w9 w10"; the rows touch line 2,500.
 
 #include "bench_support.h"
@@ -14,6 +15,7 @@
 #include "script/execution_context.h"
 #include "script/text_chunks.h"
 #include "text/field/field.h"
+#include "text/field/field_lines.h"
 #include "util/random_sort.h"
 
 #include <cstdlib>
@@ -50,10 +52,12 @@ World &TheWorld() {
     return world;
 }
 
-// word 3 of line 2500 of the text: the length of the copy.
-uint32_t GetWord(QKExecutionContext &ctx, QKStringRef text) {
+// word 3 of a range (the whole text with line 2500 marked first, or that line alone): the
+// length of the copy.
+uint32_t GetWord(QKExecutionContext &ctx, QKStringRef text, bool mark_line) {
     QKTextChunkRange range{text, 0, QKStringGetLength(text), 0};
-    QKTextChunkMarkLinesByRange(ctx, kLine, kLine, false, false, true, range);
+    if (mark_line)
+        QKTextChunkMarkLinesByRange(ctx, kLine, kLine, false, false, true, range);
     QKTextChunkMarkWordsByRange(ctx, 3, 3, false, false, false, range);
     QKStringRef word = nullptr;
     if (!QKTextChunkCopyText(ctx, text, range.start, range.end, word))
@@ -63,12 +67,21 @@ uint32_t GetWord(QKExecutionContext &ctx, QKStringRef text) {
     return length;
 }
 
-// char 10 of line 2500 of the text, marked.
-QKTextChunkRange MarkChar(QKExecutionContext &ctx, QKStringRef text) {
+// char 10 of a range, marked as for a put.
+QKTextChunkRange MarkChar(QKExecutionContext &ctx, QKStringRef text, bool mark_line) {
     QKTextChunkRange range{text, 0, QKStringGetLength(text), 0};
-    QKTextChunkMarkLinesByRange(ctx, kLine, kLine, true, false, true, range);
+    if (mark_line)
+        QKTextChunkMarkLinesByRange(ctx, kLine, kLine, true, false, true, range);
     QKTextChunkMarkCharsByRange(ctx, 10, 10, true, false, false, range);
     return range;
+}
+
+// Line 2500 of the field, from its paragraph.
+QKStringRef FieldLine(QKField *field, uint32_t &r_offset) {
+    QKStringRef line = nullptr;
+    if (!QKFieldCopyLines(*field, 0, kLine, kLine, line, r_offset))
+        std::abort();
+    return line;
 }
 
 void GetWordOfLine(benchmark::State &state) {
@@ -77,15 +90,15 @@ void GetWordOfLine(benchmark::State &state) {
     uint64_t sink = 0;
     auto engine = [&](int64_t n) {
         for (int64_t k = 0; k < n; k++) {
-            QKTextChunkRange text = {nullptr, 0, 0, 0};
-            QKInterfaceFetchContainerText(ctx, {w.field, 0}, text);
-            sink += GetWord(ctx, static_cast<QKStringRef>(text.text));
-            QKValueRelease(text.text);
+            uint32_t offset = 0;
+            QKStringRef line = FieldLine(w.field, offset);
+            sink += GetWord(ctx, line, false) + offset;
+            QKValueRelease(line);
         }
     };
     auto baseline = [&](int64_t n) {
         for (int64_t k = 0; k < n; k++)
-            sink += GetWord(ctx, w.variable);
+            sink += GetWord(ctx, w.variable, true);
     };
     QKBenchPair(state, {"get word 3 of line 2500 of field 1 (5,000 lines)",
                         "the same chunk of a variable holding the text (goal: ratio at most 1.5)"},
@@ -101,17 +114,17 @@ void PutIntoCharOfLine(benchmark::State &state) {
     QKStringCreateWithCString("x", x);
     auto engine = [&](int64_t n) {
         for (int64_t k = 0; k < n; k++) {
-            QKTextChunkRange text = {nullptr, 0, 0, 0};
-            QKInterfaceFetchContainerText(ctx, {w.field, 0}, text);
-            QKTextChunkRange range = MarkChar(ctx, static_cast<QKStringRef>(text.text));
-            QKInterfaceTextMark mark = {w.field, 0, text.text, range.start, range.end, range.added};
+            uint32_t offset = 0;
+            QKStringRef line = FieldLine(w.field, offset);
+            QKTextChunkRange range = MarkChar(ctx, line, false);
+            QKInterfaceTextMark mark = {w.field, 0, range.text, offset + range.start, offset + range.end, 0};
             QKInterfacePutIntoField(ctx, x, kQKPutInto, mark);
-            QKValueRelease(text.text);
+            QKValueRelease(range.text);
         }
     };
     auto baseline = [&](int64_t n) {
         for (int64_t k = 0; k < n; k++) {
-            QKTextChunkRange range = MarkChar(ctx, w.variable);
+            QKTextChunkRange range = MarkChar(ctx, w.variable, true);
             if (!QKStringReplace(w.variable, range.start, range.end - range.start, x))
                 std::abort();
         }

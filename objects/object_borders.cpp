@@ -8,11 +8,13 @@
 #include "objects/object.h"
 
 #include "graphics/drawing_context.h"
+#include "graphics/gfx/context.h"
 #include "objects/object_colors.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
 
 #include <algorithm>
+#include <cmath>
 
 static int16_t Clamp16(int32_t v) {
     return int16_t(std::clamp<int32_t>(v, -32768, 32767));
@@ -42,14 +44,56 @@ struct Frame {
     int32_t x, y, r, d;
 };
 
-void FillTopLeft(QKDrawingContext &context, const Frame &f, int32_t t) {
+// Whether fills land on whole pixels: the context draws through a graphics context whose
+// transform onto the pixels is a translation by whole pixels and which does not antialias.
+// Then an L of the border can be filled as the rectangles of the pixels the polygon covers:
+// the polygon's corners sit a quarter pixel down and right of the grid, so a pixel is in
+// it exactly when its centre is, and no centre lies on an edge.
+bool FillsWholePixels(QKDrawingContext &context) {
+    QKGfxContextRef gfx = nullptr;
+    if (!context.lockGfxContext(gfx) || gfx == nullptr)
+        return false;
+    QKGfxAffineTransform m = QKGfxContextGetDeviceTransform(gfx);
+    bool whole = QKGfxContextIsValid(gfx) && gfx->state != nullptr && gfx->state->antialias == 0 && m.a == 1 &&
+                 m.b == 0 && m.c == 0 && m.d == 1 && m.tx == std::floor(m.tx) && m.ty == std::floor(m.ty);
+    context.unlockGfxContext(gfx);
+    return whole;
+}
+
+// An L that the rectangles can stand for: a thickness of at most half each side, every
+// corner inside the coordinate range (the polygon's are clamped to it).
+bool RectilinearFits(const Frame &f, int32_t t) {
+    return t > 0 && f.r - f.x >= 2 * t && f.d - f.y >= 2 * t && f.x >= -32768 && f.y >= -32768 && f.r <= 32767 &&
+           f.d <= 32767;
+}
+
+void FillTopLeft(QKDrawingContext &context, const Frame &f, int32_t t, bool whole_pixels) {
+    if (whole_pixels && RectilinearFits(f, t)) {
+        QKRectangle rects[2] = {{int16_t(f.x), int16_t(f.y), uint16_t(f.r - f.x), uint16_t(t)},
+                                {int16_t(f.x), int16_t(f.y + t), uint16_t(t), uint16_t(f.d - f.y - t)}};
+        context.fillRects(rects, 2);
+        return;
+    }
     QKPoint points[6] = {{Clamp16(f.x), Clamp16(f.y)},         {Clamp16(f.r), Clamp16(f.y)},
                          {Clamp16(f.r), Clamp16(f.y + t)},     {Clamp16(f.x + t), Clamp16(f.y + t)},
                          {Clamp16(f.x + t), Clamp16(f.d)},     {Clamp16(f.x), Clamp16(f.d)}};
     context.fillPolygon(points, 6);
 }
 
-void FillBottomRight(QKDrawingContext &context, const Frame &f, int32_t t) {
+// The bottom-right L's 45-degree joints are stairs: its row k up from the bottom starts k + 1
+// pixels in, its column k in from the right k + 1 pixels down.
+void FillBottomRight(QKDrawingContext &context, const Frame &f, int32_t t, bool whole_pixels) {
+    if (whole_pixels && RectilinearFits(f, t) && t <= 8) {
+        QKRectangle rects[16];
+        uint16_t count = 0;
+        for (int32_t k = 0; k < t; k++)
+            rects[count++] = {int16_t(f.x + k + 1), int16_t(f.d - 1 - k), uint16_t(f.r - (f.x + k + 1)), 1};
+        for (int32_t k = 0; k < t; k++)
+            if (f.d - t - (f.y + k + 1) > 0)
+                rects[count++] = {int16_t(f.r - 1 - k), int16_t(f.y + k + 1), 1, uint16_t(f.d - t - (f.y + k + 1))};
+        context.fillRects(rects, count);
+        return;
+    }
     QKPoint points[6] = {{Clamp16(f.r), Clamp16(f.d)},         {Clamp16(f.x), Clamp16(f.d)},
                          {Clamp16(f.x + t), Clamp16(f.d - t)}, {Clamp16(f.r - t), Clamp16(f.d - t)},
                          {Clamp16(f.r - t), Clamp16(f.y + t)}, {Clamp16(f.r), Clamp16(f.y)}};
@@ -105,22 +149,23 @@ void QKObject::draw3DBorder(QKDrawingContext &context, const QKRectangle &rect, 
     bool reversed = type == 2 || type == 3;
     Frame f = {rect.x, rect.y, rect.x + int32_t(rect.width), rect.y + int32_t(rect.height)};
     bool windows_look = QKlookandfeel == 1 || QKlookandfeel == 4 || QKlookandfeel == 5;
+    bool whole = FillsWholePixels(context);
     if (windows_look && t == 2 && type <= 3) {
         bool opaque = getFlag(kQKObjectFlagOpaque), is_field = getType() == kQKObjectTypeField;
         SetShade(*this, context, TwoPixelShade(type, 0, opaque, is_field));
-        FillTopLeft(context, Frame{f.x + 1, f.y + 1, f.r, f.d}, 1);
+        FillTopLeft(context, Frame{f.x + 1, f.y + 1, f.r, f.d}, 1, whole);
         SetShade(*this, context, TwoPixelShade(type, 1, opaque, is_field));
-        FillTopLeft(context, Frame{f.x + 2, f.y + 2, f.r - 1, f.d - 1}, 1);
+        FillTopLeft(context, Frame{f.x + 2, f.y + 2, f.r - 1, f.d - 1}, 1, whole);
         SetShade(*this, context, TwoPixelShade(type, 2, opaque, is_field));
-        FillBottomRight(context, Frame{f.x + 1, f.y + 1, f.r - 1, f.d - 1}, 1);
+        FillBottomRight(context, Frame{f.x + 1, f.y + 1, f.r - 1, f.d - 1}, 1, whole);
         SetShade(*this, context, TwoPixelShade(type, 3, opaque, is_field));
-        FillBottomRight(context, f, 1);
+        FillBottomRight(context, f, 1, whole);
         return;
     }
     setDrawingColor(context, kQKColorSlotTop, reversed, false);
-    FillTopLeft(context, f, t);
+    FillTopLeft(context, f, t, whole);
     setDrawingColor(context, kQKColorSlotBottom, reversed, false);
-    FillBottomRight(context, f, t);
+    FillBottomRight(context, f, t, whole);
 }
 
 void QKObject::drawBorder(QKDrawingContext &context, const QKRectangle &rect, uint16_t width) {

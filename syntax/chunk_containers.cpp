@@ -11,6 +11,10 @@
 #include "objects/object.h"
 #include "script/debugger.h"
 #include "script/execution_context.h"
+#include "script/literals.h"
+#include "script/varref.h"
+#include "text/field/field.h"
+#include "text/field/field_lines.h"
 
 enum : uint16_t {
     kQKExecErrorChunkPutValue = 85,
@@ -20,6 +24,74 @@ enum : uint16_t {
 bool QKChunk::hasUrlOnly() const {
     return m_url != nullptr && m_stack == nullptr && m_background == nullptr && m_card == nullptr &&
            m_group == nullptr && m_control == nullptr;
+}
+
+static bool QKChunkObjectText(QKExecutionContext &context, QKObjectPart found, int32_t function,
+                              QKValueRef &r_value);
+
+// Whether evaluating the expression can change nothing: a literal, or a variable without
+// keys or an initialiser still to run.
+static bool QKChunkIsQuietExpression(QKExpression *expr) {
+    if (expr == nullptr)
+        return false;
+    if (dynamic_cast<QKNumberLiteral *>(expr) != nullptr || dynamic_cast<QKLiteral *>(expr) != nullptr ||
+        dynamic_cast<QKConstantLiteral *>(expr) != nullptr)
+        return true;
+    QKVarref *ref = dynamic_cast<QKVarref *>(expr);
+    return ref != nullptr && ref->dimension_count == 0 && dynamic_cast<QKDeferredVarref *>(ref) == nullptr;
+}
+
+// The number of a quiet expression as a text level reads it, leaving no trace when it is
+// none.
+static bool QKChunkQuietInteger(QKExecutionContext &context, QKExpression *expr, int32_t &r_number) {
+    uint32_t status = context.status;
+    uint16_t line = context.line, column = context.column;
+    bool numeric = context.numericEvaluation;
+    context.numericEvaluation = true;
+    QKExecValue value = kQKExecValueNone;
+    expr->eval(context, value);
+    context.numericEvaluation = numeric;
+    bool ok = !QKExecutionStatusIsFailure(context.status) &&
+              context.convertExecValue(value.kind, &value, kQKExecValueKindInteger, &r_number);
+    if (!ok && !QKExecutionStatusIsFailure(context.status))
+        QKExecValueClear(value);
+    context.status = status;
+    context.line = line;
+    context.column = column;
+    return ok;
+}
+
+// A field's lines are its paragraphs when lines end at line feeds: a line level of plain
+// numbers (or a range of them) within the text is read from those paragraphs alone. The
+// text of the lines and the offset of their first unit in the field's text; false when the
+// chunk does not qualify, and then nothing was evaluated that could change anything.
+static bool QKChunkFieldLines(QKExecutionContext &context, const QKChunkSpec *lines, QKObjectPart found,
+                              QKStringRef &r_text, uint32_t &r_offset) {
+    r_text = nullptr;
+    if (lines == nullptr || found.object == nullptr || found.object->getType() != kQKObjectTypeField)
+        return false;
+    if (lines->mode != kQKChunkModeByExpression && lines->mode != kQKChunkModeRange)
+        return false;
+    QKStringRef delimiter = context.lineDelimiter;
+    if (delimiter == nullptr || QKStringGetLength(delimiter) != 1 || QKStringGetCharAtIndex(delimiter, 0) != u'\n')
+        return false;
+    bool range = lines->mode == kQKChunkModeRange;
+    if (!QKChunkIsQuietExpression(lines->start) || (range && !QKChunkIsQuietExpression(lines->end)))
+        return false;
+    int32_t first = 0, last = 0;
+    if (!QKChunkQuietInteger(context, lines->start, first))
+        return false;
+    last = first;
+    if (range && !QKChunkQuietInteger(context, lines->end, last))
+        return false;
+    if (first < 1 || last < first)
+        return false;
+    uint32_t offset = 0;
+    if (!QKFieldCopyLines(*static_cast<QKField *>(found.object), found.part, uint32_t(first), uint32_t(last), r_text,
+                          offset))
+        return false;
+    r_offset = offset;
+    return true;
 }
 
 // The value the text levels apply to (one reference); false with an error added.
@@ -50,11 +122,18 @@ bool QKChunk::startValue(QKExecutionContext &context, QKValueRef &r_value) {
         context.legacyThrow(kQKExecErrorChunkNoObject);
         return false;
     }
-    // A function form that names text gives that text of its field; any other object its
-    // container text (94 when it holds none).
+    int32_t function = m_kind == kQKChunkKindFunction && !QKChunkFunctionNamesObject(m_function) ? m_function : 0;
+    return QKChunkObjectText(context, found, function, r_value);
+}
+
+// A function form (its code; 0 for none) that names text gives that text of its field; any
+// other object its container text (94 when it holds none).
+static bool QKChunkObjectText(QKExecutionContext &context, QKObjectPart found, int32_t function,
+                              QKValueRef &r_value) {
+    r_value = nullptr;
     QKTextChunkRange range = {nullptr, 0, 0, 0};
-    if (m_kind == kQKChunkKindFunction && !QKChunkFunctionNamesObject(m_function))
-        QKInterfaceMarkFunctionText(context, found, m_function, range);
+    if (function != 0)
+        QKInterfaceMarkFunctionText(context, found, function, range);
     else
         QKInterfaceFetchContainerText(context, found, range);
     if (range.text == nullptr || QKExecutionStatusIsFailure(context.status)) {
@@ -77,10 +156,68 @@ bool QKChunk::startValue(QKExecutionContext &context, QKValueRef &r_value) {
     return true;
 }
 
+// Marks every text level below the line level, which the range already stands for, in the
+// order and with the further-chunks flags that marking all of them gives.
+template <typename Mark>
+static bool QKChunkMarkBelowLines(QKChunkSpec *const *levels, Mark mark) {
+    static const int32_t kOrder[] = {kQKChunkTypeLine,     kQKChunkTypeParagraph, kQKChunkTypeSentence,
+                                     kQKChunkTypeItem,     kQKChunkTypeWord,      kQKChunkTypeTrueword,
+                                     kQKChunkTypeToken,    kQKChunkTypeChar,      kQKChunkTypeCodepoint,
+                                     kQKChunkTypeCodeunit, kQKChunkTypeByte};
+    constexpr uint32_t kOrderCount = sizeof kOrder / sizeof kOrder[0];
+    bool further = false;
+    for (uint32_t j = 1; j < kOrderCount; j++)
+        if (kOrder[j] != kQKChunkTypeToken && levels[kOrder[j] - kQKChunkTypeLine] != nullptr)
+            further = true;
+    for (uint32_t i = 1; i < kOrderCount; i++) {
+        const QKChunkSpec *spec = levels[kOrder[i] - kQKChunkTypeLine];
+        if (spec == nullptr)
+            continue;
+        if (i < 6) {
+            further = false;
+            for (uint32_t j = i + 1; j < kOrderCount; j++)
+                if (kOrder[j] != kQKChunkTypeToken && levels[kOrder[j] - kQKChunkTypeLine] != nullptr)
+                    further = true;
+        }
+        if (!mark(*spec, further))
+            return false;
+    }
+    return true;
+}
+
+// Whether the chunk may take its lines from a field's paragraphs: an object chunk or a put's
+// destination (not a function, owner or url) with a line level and no byte level.
+static bool QKChunkMayReadFieldLines(int32_t kind, QKChunkSpec *const *levels) {
+    return (kind == kQKChunkKindObject || kind == kQKChunkKindDestination) && levels[0] != nullptr &&
+           levels[kQKChunkTypeByte - kQKChunkTypeLine] == nullptr;
+}
+
 void QKChunk::evalContainerText(QKExecutionContext &context, QKExecValue &r_value) {
     QKValueRef value = nullptr;
-    if (!startValue(context, value))
+    if (QKChunkMayReadFieldLines(m_kind, m_text) && !hasUrlOnly()) {
+        QKObjectPart found = {nullptr, 0};
+        if (!resolveObject(context, true, found) || found.object == nullptr) {
+            context.legacyThrow(kQKExecErrorChunkNoObject);
+            return;
+        }
+        QKStringRef lines = nullptr;
+        uint32_t offset = 0;
+        if (QKChunkFieldLines(context, m_text[0], found, lines, offset)) {
+            QKTextChunkRange range = {lines, 0, QKStringGetLength(lines), 0};
+            bool marked = QKChunkMarkBelowLines(m_text, [&](const QKChunkSpec &spec, bool further) {
+                return markLevel(context, spec, false, false, further, range);
+            });
+            if (marked && QKTextChunkCopyText(context, static_cast<QKStringRef>(range.text), range.start, range.end,
+                                              r_value.stringref))
+                r_value.kind = kQKExecValueKindString;
+            QKValueRelease(range.text);
+            return;
+        }
+        if (!QKChunkObjectText(context, found, 0, value))
+            return;
+    } else if (!startValue(context, value)) {
         return;
+    }
     if (value == nullptr)
         value = QKValueRetain(kQKEmptyString);
     if (!hasTextPart()) {
@@ -202,7 +339,23 @@ bool QKChunk::putContainer(QKExecutionContext &context, uint32_t preposition, QK
     // The object's text marked with the missing lines and items forced in; a chunk without
     // text levels names the whole object and marks nothing.
     QKTextChunkRange range = {nullptr, 0, 0, 0};
-    if (hasTextPart()) {
+    constexpr uint32_t kNoLines = UINT32_MAX;
+    uint32_t lines_offset = kNoLines;
+    QKStringRef lines = nullptr;
+    if (type == kQKObjectTypeField && QKChunkMayReadFieldLines(m_kind, m_text) &&
+        QKChunkFieldLines(context, m_text[0], found, lines, lines_offset)) {
+        // The levels below the line level, with the missing items forced in.
+        range = {lines, 0, QKStringGetLength(lines), 0};
+        bool marked = QKChunkMarkBelowLines(m_text, [&](const QKChunkSpec &spec, bool further) {
+            return markLevel(context, spec, true, false, further, range);
+        });
+        if (!marked) {
+            context.legacyThrow(kQKExecErrorChunkMark);
+            QKValueRelease(range.text);
+            QKExecValueClear(x_value);
+            return false;
+        }
+    } else if (hasTextPart()) {
         bool function = m_kind == kQKChunkKindFunction && !QKChunkFunctionNamesObject(m_function);
         if (function)
             QKInterfaceMarkFunctionText(context, found, m_function, range);
@@ -220,6 +373,29 @@ bool QKChunk::putContainer(QKExecutionContext &context, uint32_t preposition, QK
         }
     }
     QKInterfaceTextMark mark = {found.object, found.part, range.text, range.start, range.end, range.added};
+    if (type == kQKObjectTypeField && lines_offset != kNoLines) {
+        // Marked in the addressed lines only: the delimiters marking added go in where they
+        // were added, then the put works on the whole text's offsets.
+        QKField *field = static_cast<QKField *>(found.object);
+        if (range.added > 0 && uint32_t(range.added) <= range.start) {
+            uint32_t at = range.start - uint32_t(range.added);
+            QKStringRef delimiters = nullptr;
+            bool ok = QKStringCopySubstring(static_cast<QKStringRef>(range.text), at, uint32_t(range.added),
+                                            delimiters) &&
+                      field->replaceTextRange(found.part, int32_t(lines_offset + at), int32_t(lines_offset + at),
+                                              delimiters, false);
+            QKValueRelease(delimiters);
+            if (!ok) {
+                QKValueRelease(range.text);
+                QKExecValueClear(x_value);
+                context.legacyThrow(kQKExecErrorObjectPutField);
+                return false;
+            }
+        }
+        mark.start = lines_offset + range.start;
+        mark.end = lines_offset + range.end;
+        mark.added = 0;
+    }
     if (type == kQKObjectTypeField) {
         QKValueRef value = nullptr;
         QKStringRef text = nullptr;

@@ -3,8 +3,11 @@
 #include "object_test_support.h"
 
 #include "graphics/graphics_context.h"
+#include "graphics/gfx/context.h"
 #include "tests/support/call_log_context.h"
 #include "objects/object_colors.h"
+
+#include <vector>
 
 namespace {
 
@@ -100,6 +103,79 @@ TEST_F(ObjectBorders, AFieldsSunkenBorderUsesItsOwnersBack) {
     QKCallLogContext log;
     field.draw3DBorder(log, rect, 3, 2);
     EXPECT_EQ(PolygonColours(log)[2], "#ffff00");
+}
+
+// A graphics context over pixels that counts the fills it is asked for; with direct drawing
+// refused the border helper cannot see the pixel grid and fills its polygons.
+class CountingContext : public QKGraphicsContext {
+public:
+    CountingContext(QKGfxContextRef gfx, bool direct) : QKGraphicsContext(gfx), m_direct(direct) {}
+    void fillRects(const QKRectangle *rects, uint16_t count) override {
+        this->rects++;
+        QKGraphicsContext::fillRects(rects, count);
+    }
+    void fillPolygon(const QKPoint *points, uint16_t count) override {
+        polygons++;
+        QKGraphicsContext::fillPolygon(points, count);
+    }
+    bool lockGfxContext(QKGfxContextRef &r_context) override {
+        r_context = nullptr;
+        return m_direct && QKGraphicsContext::lockGfxContext(r_context);
+    }
+    int rects = 0, polygons = 0;
+
+private:
+    bool m_direct;
+};
+
+TEST_F(ObjectBorders, RectangleFillsOnWholePixelsGiveThePolygonsPixels) {
+    constexpr uint32_t W = 72, H = 90;
+    // How the context is set up: 0 plain, 1 antialiased, 2 scaled by 2, 3 a pattern fill.
+    auto draw = [&](bool direct, int setup, uint16_t look, uint32_t type, uint16_t width, QKRectangle rect,
+                    int *r_polygons) {
+        std::vector<uint32_t> pixels(W * H, 0xFF102030u);
+        QKGfxContextRef gfx = nullptr;
+        EXPECT_TRUE(QKGfxContextCreateWithPixels(W, H, W * 4, pixels.data(), true, gfx));
+        if (setup == 2)
+            QKGfxContextScale(gfx, 2, 2);
+        {
+            CountingContext dc(gfx, direct);
+            if (setup == 1)
+                dc.setQuality(kQKQualitySmooth);
+            QKlookandfeel = look;
+            button->draw3DBorder(dc, rect, type, width);
+            if (r_polygons != nullptr)
+                *r_polygons = dc.polygons;
+        }
+        QKGfxContextRelease(gfx);
+        return pixels;
+    };
+    const QKRectangle rects[] = {{10, 20, 30, 40}, {3, 5, 9, 50}, {0, 0, 72, 90}, {-5, -7, 30, 20}, {50, 60, 40, 40},
+                                 {20, 20, 5, 30}};
+    for (int setup : {0, 1, 2})
+        for (uint16_t look : {1, 2, 4, 5})
+            for (uint32_t type : {0u, 1u, 2u, 3u})
+                for (uint16_t width : {1, 2, 3, 4, 8})
+                    for (const QKRectangle &rect : rects) {
+                        SCOPED_TRACE("setup " + std::to_string(setup) + " look " + std::to_string(look) + " type " +
+                                     std::to_string(type) + " width " + std::to_string(width) + " at " +
+                                     std::to_string(rect.x) + "," + std::to_string(rect.y) + " " +
+                                     std::to_string(rect.width) + "x" + std::to_string(rect.height));
+                        int polygons = -1;
+                        std::vector<uint32_t> fast = draw(true, setup, look, type, width, rect, &polygons);
+                        std::vector<uint32_t> slow = draw(false, setup, look, type, width, rect, nullptr);
+                        EXPECT_TRUE(fast == slow);
+                        bool fits = rect.width >= 2 * width + 2 && rect.height >= 2 * width + 2;
+                        if (setup == 0 && fits) {
+                            EXPECT_EQ(polygons, 0) << "whole pixels: rectangles only";
+                        }
+                        if (setup != 0) {
+                            EXPECT_GT(polygons, 0) << "antialiased or scaled: the polygons";
+                        }
+                    }
+    // The border is drawn at all (the comparison is not of two empty pictures).
+    std::vector<uint32_t> none(W * H, 0xFF102030u);
+    EXPECT_FALSE(draw(true, 0, 1, 0, 2, rects[0], nullptr) == none);
 }
 
 TEST_F(ObjectBorders, ThicknessIsAtMostHalfTheHeight) {

@@ -580,6 +580,14 @@ private:
     // ---- Drawing, scrolling, mouse and selection state.
 
     // ---- Editing state.
+    // The offset of the focus paragraph's first unit, kept between edits: an edit inside the
+    // focus paragraph leaves it, so a key does not sum the paragraphs before the caret. It
+    // answers only for the paragraph and first paragraph it was taken with; every change of
+    // the text or the ring outside the focus paragraph, and every card change, forgets it.
+    void editForgetOffset() const { m_kept_offset_paragraph = nullptr; }
+    mutable const QKParagraph *m_kept_offset_paragraph = nullptr;
+    mutable const QKParagraph *m_kept_offset_ring = nullptr;
+    mutable int32_t m_kept_offset = 0;
     // Adds a kind 4-7 record owning the edit (the paragraphs are freed with it when it
     // cannot be added); the list is emptied first unless keep is set.
     bool addEditRecord(uint32_t kind, const EditRecord &edit, bool keep);

@@ -270,6 +270,7 @@ void QKField::close() {
         if (getFlag(kQKFieldFlagVScrollbar) && m_card_data != nullptr)
             RememberScroll(*this, m_scroll_memory, m_card_data->getId(), m_vscroll);
         m_top_paragraph = m_focus_paragraph = nullptr;
+        editForgetOffset();
         m_selection_first = m_selection_last = nullptr;
         m_previous_paragraphs = nullptr;
         m_previous_card_data = nullptr;
@@ -339,6 +340,7 @@ void QKField::relayout(bool reflow) {
 }
 
 void QKField::resetLayoutAnchors() {
+    editForgetOffset();
     m_top_paragraph = m_focus_paragraph = m_paragraphs;
     m_top_y = m_focus_y = topMargin;
     m_selection_first = m_selection_last = nullptr;
@@ -491,6 +493,7 @@ QKCardData *QKField::getCardData(uint32_t card_id, bool detach) {
         record->setParagraphs(m_paragraphs);
         m_paragraphs = nullptr;
         m_top_paragraph = m_focus_paragraph = nullptr;
+        editForgetOffset();
         m_selection_first = m_selection_last = nullptr;
     }
     if (record == m_previous_card_data)
@@ -516,6 +519,7 @@ void QKField::setCardData(QKCardData *list, uint32_t card_id) {
             m_card_data->setParagraphs(m_paragraphs);
         m_paragraphs = nullptr;
         m_top_paragraph = m_focus_paragraph = nullptr;
+        editForgetOffset();
         m_selection_first = m_selection_last = nullptr;
     }
     if (QKCardData *old = getCardDataRecord(m_card_data, card_id, false)) {

@@ -13,6 +13,12 @@
 #include "text/model/card_data.h"
 #include "text/model/paragraph.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool IsSeparator(const QKParagraph *paragraph, int32_t index) {
@@ -47,14 +53,92 @@ bool Accept(const QKParagraph *paragraph, uint32_t mode, int32_t start, int32_t 
     }
 }
 
+// A needle of native units sought unit for unit in native paragraphs, as the string library
+// seeks it without case folding, in one pass over each paragraph's bytes: a place is tried
+// only where both the needle's first and last units stand (sixteen places a step where the
+// processor compares bytes in blocks).
+struct NativeNeedle {
+    const unsigned char *units = nullptr;
+    uint32_t length = 0;
+};
+
+// False when the library must search: a UTF-16 needle, or options that fold case.
+bool MakeNativeNeedle(QKStringRef text, QKStringOptions options, NativeNeedle &r_needle) {
+    if (options == kQKStringOptionCaseless || options == kQKStringOptionFolded || !QKStringIsNative(text))
+        return false;
+    const char *units = QKStringGetNativeCharPtr(text);
+    uint32_t length = QKStringGetLength(text);
+    if (units == nullptr || length == 0)
+        return false;
+    r_needle.units = reinterpret_cast<const unsigned char *>(units);
+    r_needle.length = length;
+    return true;
+}
+
+// The first occurrence in [from, end) of the units (the leftmost, as the library answers),
+// or end.
+uint32_t FindNative(const NativeNeedle &needle, const unsigned char *units, uint32_t from, uint32_t end) {
+    uint32_t m = needle.length;
+    if (from >= end || end - from < m)
+        return end;
+    if (m == 1) {
+        const void *hit = std::memchr(units + from, needle.units[0], end - from);
+        return hit == nullptr ? end : uint32_t(static_cast<const unsigned char *>(hit) - units);
+    }
+    unsigned char head = needle.units[0], tail = needle.units[m - 1];
+    uint32_t i = from;
+#if defined(__SSE2__)
+    const __m128i heads = _mm_set1_epi8(char(head)), tails = _mm_set1_epi8(char(tail));
+    for (; end - i >= m - 1 + 16; i += 16) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i + m - 1));
+        uint32_t mask = uint32_t(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, heads), _mm_cmpeq_epi8(b, tails))));
+        while (mask != 0) {
+            uint32_t at = i + uint32_t(__builtin_ctz(mask));
+            if (std::memcmp(units + at + 1, needle.units + 1, m - 2) == 0)
+                return at;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    while (end - i >= m) {
+        const void *hit = std::memchr(units + i, head, end - i - m + 1);
+        if (hit == nullptr)
+            return end;
+        uint32_t at = uint32_t(static_cast<const unsigned char *>(hit) - units);
+        if (units[at + m - 1] == tail && std::memcmp(units + at + 1, needle.units + 1, m - 2) == 0)
+            return at;
+        i = at + 1;
+    }
+    return end;
+}
+
+// The first match at or after from: through the pass over the bytes when both are native, else
+// through the string library.
+bool NextMatch(const QKParagraph *paragraph, const NativeNeedle *needle, QKStringRef text, QKStringOptions options,
+               int32_t from, int32_t length, QKStringRange &r_range) {
+    QKStringRef units = paragraph->getText();
+    if (needle != nullptr && QKStringIsNative(units)) {
+        const char *bytes = QKStringGetNativeCharPtr(units);
+        if (bytes != nullptr) {
+            uint32_t at = FindNative(*needle, reinterpret_cast<const unsigned char *>(bytes), uint32_t(from),
+                                     uint32_t(length));
+            if (at == uint32_t(length))
+                return false;
+            r_range = QKStringRange{at, needle->length};
+            return true;
+        }
+    }
+    return QKStringFirstIndexOfStringInRange(units, uint32_t(from), uint32_t(length - from), text, options, &r_range);
+}
+
 // The first accepted match at or after from; r_start and r_end bound the found range.
 bool SearchParagraph(const QKParagraph *paragraph, uint32_t mode, QKStringRef text, QKStringOptions options,
-                     int32_t from, int32_t &r_start, int32_t &r_end) {
-    QKStringRef units = paragraph->getText();
+                     const NativeNeedle *needle, int32_t from, int32_t &r_start, int32_t &r_end) {
     int32_t length = int32_t(paragraph->getLength());
     while (from < length) {
         QKStringRange range;
-        if (!QKStringFirstIndexOfStringInRange(units, uint32_t(from), uint32_t(length - from), text, options, &range))
+        if (!NextMatch(paragraph, needle, text, options, from, length, range))
             return false;
         int32_t start = int32_t(range.start), end = int32_t(range.start + range.count);
         if (Accept(paragraph, mode, start, end, r_end)) {
@@ -85,6 +169,8 @@ bool QKField::findText(QKExecutionContext &ctx, uint32_t card_id, uint32_t mode,
     if (mark && QKtextstate.found == this && m_found_length != 0)
         from = m_found_start + m_found_length;
     QKStringOptions options = ctx.getStringOptions();
+    NativeNeedle native;
+    const NativeNeedle *needle = MakeNativeNeedle(text, options, native) ? &native : nullptr;
     int32_t offset = 0;
     QKParagraph *paragraph = paragraphs;
     do {
@@ -92,7 +178,7 @@ bool QKField::findText(QKExecutionContext &ctx, uint32_t card_id, uint32_t mode,
         if (from <= offset + length) {
             int32_t start = 0, end = 0;
             int32_t inside = from > offset ? from - offset : 0;
-            if (SearchParagraph(paragraph, mode, text, options, inside, start, end)) {
+            if (SearchParagraph(paragraph, mode, text, options, needle, inside, start, end)) {
                 if (mark) {
                     if (QKtextstate.found != nullptr && QKtextstate.found != this)
                         QKtextstate.found->clearFound();

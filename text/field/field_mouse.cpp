@@ -887,6 +887,7 @@ void QKField::insertTextAtClick(QKStringRef text) {
 void QKField::insertAtFocus(QKStringRef text) {
     if (m_focus_paragraph == nullptr)
         return;
+    editForgetOffset();
     setState(true, kQKFieldStateChanged);
     QKParagraph *p = m_focus_paragraph;
     QKParagraph *after = p->nextParagraph();

@@ -6,6 +6,7 @@
 // offsets. Characters (the "char" chunk) are grapheme clusters of the engine locale; a line
 // break is one character. kQKFieldTextEnd stands for the end of the text.
 #include "text/field/field.h"
+#include "text/field/field_lines.h"
 #include "text/field/text_state.h"
 
 #include "objects/object_handle.h"
@@ -230,6 +231,7 @@ void QKField::dropSelectionMarks() {
 
 // A paragraph about to be deleted stops being an anchor: its place goes to the keeper.
 void QKField::replaceAnchor(QKParagraph *gone, QKParagraph *keeper) {
+    editForgetOffset();
     if (m_top_paragraph == gone)
         m_top_paragraph = keeper;
     if (m_focus_paragraph == gone)
@@ -243,6 +245,7 @@ void QKField::replaceAnchor(QKParagraph *gone, QKParagraph *keeper) {
 // joined to it. r_structure tells whether paragraphs went.
 QKParagraph *QKField::deleteRangeOfRing(QKParagraph *ring, int32_t start, int32_t end, int32_t &r_offset,
                                         bool &r_structure) {
+    editForgetOffset();
     int32_t s = start, e = end, line = 0;
     QKParagraph *p = locateParagraph(ring, s, e, line);
     int32_t rest = e - s;
@@ -277,7 +280,20 @@ QKParagraph *QKField::deleteRangeOfRing(QKParagraph *ring, int32_t start, int32_
     return p;
 }
 
+// Whether any paragraph of the ring holds part of a selection.
+static bool AnySelectionMarks(QKParagraph *ring) {
+    if (QKParagraph *p = ring) {
+        do {
+            if (p->isPartOfSelection() || p->hasSelection())
+                return true;
+            p = p->nextParagraph();
+        } while (p != ring);
+    }
+    return false;
+}
+
 bool QKField::replaceTextRange(uint32_t card_id, int32_t start, int32_t end, QKStringRef text, bool keep_undo) {
+    editForgetOffset();
     setState(false, kQKFieldStateChanged);
     if (!keep_undo && QKundolist != nullptr)
         QKundolist->freeAll();
@@ -286,7 +302,12 @@ bool QKField::replaceTextRange(uint32_t card_id, int32_t start, int32_t end, QKS
     QKParagraph *ring = current ? m_paragraphs : getParagraphs(id != 0 ? id : getCurrentCardId());
     if (ring == nullptr)
         return true;
+    // Found text, a selection or a caret drawn elsewhere goes with the change: then the whole
+    // field is redrawn, else only what changed.
+    bool marks_elsewhere = false;
     if (current) {
+        marks_elsewhere = m_found_length != 0 || AnySelectionMarks(m_paragraphs) ||
+                          getStateBits(kQKObjectStateFocused);
         forgetFoundText();
         dropSelectionMarks();
     }
@@ -319,10 +340,19 @@ bool QKField::replaceTextRange(uint32_t card_id, int32_t start, int32_t end, QKS
     if (!current)
         return true;
     // Only paragraphs that changed are laid out again; the totals are summed anew.
+    int32_t height_before = m_text_height, vscroll_before = m_vscroll, hscroll_before = m_hscroll;
+    uint16_t width_before = m_formatted_width;
     m_focus_paragraph = last;
     relayout(false);
-    redrawAll();
     m_focus_y = getParagraphY(m_focus_paragraph);
+    // The paragraphs after the change stay where they were unless paragraphs came or went or
+    // the text's extent or scroll moved: then only the changed paragraph's band is redrawn.
+    if (marks_elsewhere || structure || p != last || m_text_height != height_before ||
+        m_formatted_width != width_before || m_vscroll != vscroll_before || m_hscroll != hscroll_before) {
+        redrawAll();
+        return true;
+    }
+    redrawParagraphBand(getParagraphY(p), editParagraphHeight(p));
     return true;
 }
 
@@ -408,6 +438,7 @@ void QKField::setParagraphsOfRange(QKParagraph *paragraphs, uint32_t card_id, ui
                                    bool keep_first_style) {
     if (paragraphs == nullptr)
         return;
+    editForgetOffset();
     for (QKParagraph *p = paragraphs;;) {
         p->setOwner(this);
         p = p->nextParagraph();
@@ -476,6 +507,7 @@ void QKField::setParagraphsOfRange(QKParagraph *paragraphs, uint32_t card_id, ui
 void QKField::insertParagraphs(QKParagraph *paragraphs) {
     if (paragraphs == nullptr || m_paragraphs == nullptr)
         return;
+    editForgetOffset();
     QKParagraph *focus = m_focus_paragraph != nullptr ? m_focus_paragraph : m_paragraphs;
     int32_t caret = 0;
     for (QKParagraph *p = m_paragraphs; p != focus; p = p->nextParagraph())
@@ -607,6 +639,7 @@ bool QKField::sortText(QKExecutionContext &ctx, uint32_t card_id, uint32_t chunk
         return false;
     }
     bool current = isCurrentCard(id);
+    editForgetOffset();
     if (current)
         closeParagraphs(ring);
     // Unlinked one by one, then relinked in key order with the empty last one at the end.
@@ -895,4 +928,52 @@ bool QKField::getLineAtPoint(int16_t x, int16_t y, QKStringRef &r_text) {
     if (!locateCharAtPoint(x, y, true, false, true, false, s, e))
         return Empty(r_text);
     return formatLineChunk(s, e, r_text);
+}
+
+// ---------------------------------------------------------------------------------------
+// Lines for the chunk layer.
+
+bool QKFieldCopyLines(QKField &field, uint32_t card_id, uint32_t first, uint32_t last, QKStringRef &r_text,
+                      uint32_t &r_offset) {
+    r_text = nullptr;
+    r_offset = 0;
+    if (first == 0 || last < first)
+        return false;
+    QKParagraph *ring = field.getParagraphs(card_id);
+    if (ring == nullptr)
+        return false;
+    QKParagraph *p = ring;
+    uint64_t offset = 0;
+    for (uint32_t line = 1; line < first; line++) {
+        offset += uint64_t(p->getLength()) + 1;
+        p = p->nextParagraph();
+        if (p == ring)
+            return false;
+    }
+    QKParagraph *from = p;
+    uint64_t units = p->getLength();
+    bool native = QKStringIsNative(p->getText());
+    for (uint32_t line = first; line < last; line++) {
+        p = p->nextParagraph();
+        if (p == ring)
+            return false;
+        units += uint64_t(p->getLength()) + 1;
+        native = native && QKStringIsNative(p->getText());
+    }
+    if (offset + units > 0x7ffffffe)
+        return false;
+    r_offset = uint32_t(offset);
+    if (from == p)
+        return QKStringCopy(from->getText(), r_text);
+    QKStringRef text = nullptr;
+    bool ok = native ? QKStringCreateMutable(uint32_t(units), text) : QKStringCreateMutableUnicode(uint32_t(units), text);
+    for (QKParagraph *q = from; ok; q = q->nextParagraph()) {
+        ok = QKStringAppend(text, q->getText());
+        if (q == p)
+            break;
+        ok = ok && QKStringAppendNativeChar(text, '\n');
+    }
+    ok = ok && QKStringCopy(text, r_text);
+    QKValueRelease(text);
+    return ok;
 }

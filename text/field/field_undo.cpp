@@ -73,18 +73,28 @@ uint16_t QKField::editParagraphHeight(const QKParagraph *paragraph) const {
     return paragraph->getHeight(getFlag(kQKFieldFlagFixedLineHeight) ? m_fixed_line_height : 0);
 }
 
-// Minimal form (fields): the field keeps no offset with its focus paragraph yet, so offsets
-// are summed from the first paragraph (one walk an edit, no measuring).
+// The focus paragraph's offset is kept (see the editing state); any other paragraph's is
+// summed from the first paragraph.
 int32_t QKField::editParagraphOffset(const QKParagraph *paragraph) const {
-    int32_t offset = 0;
     QKParagraph *walk = m_paragraphs;
     if (walk == nullptr)
         return 0;
+    bool focus = paragraph != nullptr && paragraph == m_focus_paragraph;
+    if (focus && paragraph == m_kept_offset_paragraph && walk == m_kept_offset_ring)
+        return m_kept_offset;
+    int32_t offset = 0;
     while (walk != paragraph) {
         offset += int32_t(walk->getLength()) + 1;
         walk = walk->nextParagraph();
-        if (walk == m_paragraphs)
-            break;
+        if (walk == m_paragraphs) {
+            // Not in the ring: nothing is kept.
+            return offset;
+        }
+    }
+    if (focus) {
+        m_kept_offset_paragraph = paragraph;
+        m_kept_offset_ring = m_paragraphs;
+        m_kept_offset = offset;
     }
     return offset;
 }

@@ -192,6 +192,49 @@ TEST_F(FieldControl, AVisitSeesTheFieldAndEveryRecordsParagraphsInTheOrderAsked)
     EXPECT_EQ(refused.log, "p");
 }
 
+TEST_F(FieldControl, AReplacedRangeRedrawsOnlyItsParagraphUnlessTheTextMoves) {
+    // An open stack whose window takes the dirty areas; the field is 200 wide at (10, 20).
+    stack->QKObject::setRect({0, 0, 640, 480});
+    stack->configureView(false);
+    stack->open();
+    field->setRect({10, 20, 200, 150});
+    SetText(1001, "one\ntwo\nthree\nfour");
+    field->open();
+    field->relayout(false);
+    auto replace = [&](int32_t start, int32_t end, const char *text) {
+        stack->updateWindow();
+        QKStringRef s = Str(text);
+        EXPECT_TRUE(field->replaceTextRange(0, start, end, s, false));
+        QKValueRelease(s);
+        return stack->getDirtyRect();
+    };
+    QKRectangle text_rect = field->getTextRect();
+    // "two" becomes "tWo": the second paragraph's band across the text rectangle only.
+    QKParagraph *second = field->getCurrentParagraphs()->nextParagraph();
+    int32_t top = field->getTextOriginY() + field->getParagraphY(second);
+    QKRectangle band = replace(5, 6, "W");
+    EXPECT_EQ(Current(), "one\ntWo\nthree\nfour");
+    EXPECT_EQ(band.x, text_rect.x);
+    EXPECT_EQ(band.width, text_rect.width);
+    EXPECT_EQ(band.y, top);
+    EXPECT_EQ(band.height, second->getHeight(field->getFixedLineHeight()));
+    EXPECT_LT(band.height, text_rect.height);
+    // A new line moves what follows: the whole field.
+    QKRectangle whole = replace(0, 0, "zero\n");
+    EXPECT_EQ(Current(), "zero\none\ntWo\nthree\nfour");
+    EXPECT_LE(whole.y, field->getRect().y);
+    EXPECT_GE(whole.height, field->getRect().height);
+    // Found text elsewhere is taken away with the change: the whole field again.
+    QKExecutionContext ctx;
+    QKStringRef four = Str("four");
+    ASSERT_TRUE(field->findText(ctx, 0, 5, four, true));
+    QKValueRelease(four);
+    QKRectangle found = replace(0, 1, "Z");
+    EXPECT_GE(found.height, field->getRect().height);
+    field->close();
+    stack->close();
+}
+
 // The font table's collect walks a field's paragraphs: a block's own font is an entry.
 TEST_F(FieldControl, TheFontTableCollectsTheFontsOfTheBlocks) {
     SetText(1001, "styled");

@@ -123,6 +123,46 @@ TEST_F(FieldFind, StringModeAgreesWithTheStringSearchUnderEveryOption) {
             }
 }
 
+TEST_F(FieldFind, CaseSensitiveSearchesOfNativeTextOverSeveralParagraphs) {
+    // Case-sensitive searches of native text skip through each paragraph's bytes; matches
+    // near the ends, overlapping prefixes and rejected matches must come out as before.
+    struct Case {
+        const char16_t *text, *needle;
+        uint32_t mode;
+        int32_t start, length; // -1: not found
+    } cases[] = {
+        {u"xyz\nabcab", u"cab", 5, 6, 3},
+        {u"aaab", u"aab", 5, 1, 3},
+        {u"ab\ncd", u"bc", 5, -1, -1}, // no match across a paragraph break
+        {u"short\nexactly", u"exactly", 5, 6, 7},
+        {u"ab", u"abc", 5, -1, -1},
+        {u"q\nwq", u"q", 5, 0, 1},
+        {u"w\nwq", u"q", 5, 3, 1},
+        {u"Zebra zebra", u"zebra", 5, 6, 5},
+        {u"caf\u00e9 menu", u"\u00e9 m", 5, 3, 3},
+        {u"abcabd", u"abd", 5, 3, 3},
+        // Paragraphs long enough to be scanned in blocks: a match past the first blocks,
+        // places where only the first and last units agree, and a first unit everywhere.
+        {u"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxzebrayyyyyyyyyyyyyyyyyyyy", u"zebra", 5, 40, 5},
+        {u"zeXra zeXra zeXra zeXra zeXra zeXra zeXra zeXra zebra", u"zebra", 5, 48, 5},
+        {u"qqqqqqqqqqqqqqqqqq\nqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqz", u"qz", 5, 49, 2},
+        {u"zeXra zeXra zeXra zeXra zeXra zeXra zeXra zeXra zebr", u"zebra", 5, -1, -1},
+        {u"concat cat", u"cat", 1, 7, 3},  // the match inside a word is passed over
+        {u"cats\nbig cat", u"cat", 3, 9, 3}, // a word only in the second paragraph
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)) + " / mode " +
+                     std::to_string(c.mode));
+        for (bool form_sensitive : {false, true}) {
+            QKFieldTextStateForget(field);
+            field->clearFound();
+            setCardText(7, c.text);
+            options(true, form_sensitive);
+            EXPECT_EQ(find(c.mode, c.needle), std::make_pair(c.start, c.length));
+        }
+    }
+}
+
 TEST_F(FieldFind, AMarkedSearchContinuesAfterTheLastMatchAndNeverWraps) {
     setCardText(7, u"ab x ab\nab");
     options(false, false);

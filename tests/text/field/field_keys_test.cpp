@@ -433,4 +433,56 @@ TEST_F(FieldKeys, CompositionReplacesItsTextAndLeavesNoRecordUntilCommitted) {
     field->stopComposition(true, false);
 }
 
+TEST_F(FieldKeys, TheKeptCaretOffsetFollowsChangesBeforeTheFocus) {
+    // The focus paragraph's offset is kept once a key asks for it; each change below moves
+    // the text before that paragraph without a key, then the caret goes back to the third
+    // paragraph, whose offset must be summed anew. The undo record of the next typing
+    // starts at the caret.
+    struct Case {
+        const char *name;
+        void (*change)(QKField *field);
+        int32_t grown; // units added before the third paragraph
+    } cases[] = {
+        {"range replaced", [](QKField *f) { f->replaceTextRange(0, 0, 1, QKStringMakeConstant("XYZ"), true); }, 2},
+        {"typed by a click into the first paragraph",
+         [](QKField *f) {
+             f->editSelectRange(1, 1);
+             f->insertAtFocus(QKStringMakeConstant("12"));
+         },
+         2},
+        {"line break inserted at a click", [](QKField *f) {
+             f->editSelectRange(0, 0);
+             f->insertAtFocus(QKStringMakeConstant("\n"));
+         },
+         1},
+        {"range removed", [](QKField *f) { f->editRemoveRange(0, 3); }, -3},
+        {"text deleted with undo", [](QKField *f) { f->deleteRangeWithUndo(3, 5); }, -2},
+    };
+    for (const Case &c : cases) {
+        Open(u"aa\nbbb\ncccc", 9); // the caret after "c" of the third paragraph
+        EXPECT_EQ(Caret(), 9) << c.name;
+        c.change(field);
+        int32_t caret = 9 + c.grown;
+        field->editSelectRange(caret, caret);
+        EXPECT_EQ(Caret(), caret) << c.name;
+        QKundolist->freeAll();
+        Type("q");
+        ASSERT_NE(Edit(), nullptr) << c.name;
+        EXPECT_EQ(Edit()->start, caret) << c.name;
+    }
+    // Another text whose paragraphs may take the same places in memory.
+    Open(u"a\nb\nc", 4);
+    EXPECT_EQ(Caret(), 4);
+    Open(u"aaaaaaaa\nb\nc", 11);
+    EXPECT_EQ(Caret(), 11);
+    // Undo puts the text back before the focus: the offset follows.
+    Open(u"aa\nbbb\ncccc", 1);
+    Type("zz");
+    field->editSelectRange(9 + 2, 9 + 2);
+    EXPECT_EQ(Caret(), 11);
+    ASSERT_TRUE(QKundolist->undo());
+    field->editSelectRange(9, 9);
+    EXPECT_EQ(Caret(), 9);
+}
+
 } // namespace
