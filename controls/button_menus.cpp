@@ -449,7 +449,10 @@ bool QKButton::menuMouseMove(int16_t x, int16_t y, bool &r_handled) {
     r_handled = true;
     if (!getStateBits(kQKButtonStateMenuOpen) || m_menu_stack == nullptr)
         return false;
+    // The button's own last position too: the release asks whether the pointer is still over
+    // the button, and a stale answer would take a release on an item for one on the button.
     QKmouseloc = {x, y};
+    setLastMouse(x, y);
     QKStack *holder = m_menu_mode == kQKMenuModeCascade ? getStack() : QKmousestack;
     QKPoint point = {x, y};
     if (holder != nullptr)

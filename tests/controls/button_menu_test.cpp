@@ -592,3 +592,36 @@ TEST_F(ButtonMenus, APulldownReleasedOnItsButtonStaysOpenUntilTheNextRelease) {
     EXPECT_EQ(QKbuttontracked, nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"file mouseDown 1", "file mouseUp 1"}));
 }
+
+// The second click of a pulldown that stayed open lands on an item below the button: the
+// moves on the way are the button's last position, so the release picks the item instead
+// of closing the menu as a release on the button would.
+TEST_F(ButtonMenus, APulldownsItemClickedAfterTheMenuStayedOpenIsPicked) {
+    QKButton *b = add(kQKMenuModePulldown, "New\nQuit", "File", {0, 0, 40, 20});
+    listen(b, "file");
+    bool handled = false;
+    b->setLastMouse(5, 5);
+    QKmouseloc = {5, 5};
+    b->setState(true, kQKButtonStatePressed);
+    ASSERT_TRUE(b->menuMouseDown(1, handled));
+    b->menuMouseUp(1, handled);
+    ASSERT_TRUE(b->getStateBits(kQKButtonStateMenuOpen | kQKButtonStateStayOpen));
+    QKStack *menu = b->getMenuStack();
+    ASSERT_NE(menu, nullptr);
+    QKButton *quit = items(menu)[1];
+    // The item's centre in the coordinates of the button's stack.
+    QKPoint at = {int16_t(quit->getRect().x + quit->getRect().width / 2),
+                  int16_t(quit->getRect().y + quit->getRect().height / 2)};
+    menu->convertPointToStack(stack, at);
+    ASSERT_FALSE(QKRectangleContainsPoint(b->getRect(), at.x, at.y)) << "the item lies off the button";
+    b->mouseMove(at.x, at.y);
+    EXPECT_TRUE(quit->getStateBits(kQKButtonStateArmed)) << "the item under the pointer is armed";
+    QKbuttonstate = 1;
+    b->mouseDown(1);
+    QKbuttonstate = 0;
+    b->mouseUp(1);
+    EXPECT_FALSE(b->getStateBits(kQKButtonStateMenuOpen));
+    EXPECT_EQ(b->getMenuHistory(), 2);
+    // The item's own "mouseUp" comes up through the menu stack to its owner before the pick.
+    EXPECT_EQ(log, (std::vector<std::string>{"file mouseDown 1", "file mouseUp 1", "file menuPick Quit"}));
+}

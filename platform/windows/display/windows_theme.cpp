@@ -83,8 +83,10 @@ bool PressedInside(uint32_t s) { return (s & (P | H)) == (P | H); }
 int32_t Basic(uint32_t s) {
     return s & D ? 4 : PressedInside(s) ? 3 : s & H ? 2 : 1;
 }
+// The pointer over a push button shows its hot face even when the button has the focus (a
+// focused button is otherwise drawn defaulted, and hovering it would change nothing).
 int32_t PushButton(uint32_t s) {
-    return s & D ? 4 : PressedInside(s) ? 3 : s & F ? 5 : s & H ? 2 : s & kQKWidgetStateDefault ? 5 : 1;
+    return s & D ? 4 : PressedInside(s) ? 3 : s & H ? 2 : s & F ? 5 : s & kQKWidgetStateDefault ? 5 : 1;
 }
 int32_t EditField(uint32_t s) {
     return s & D ? 4 : s & kQKWidgetStateReadOnly ? 6 : PressedInside(s) ? 3 : s & F ? 5 : s & H ? 2 : 1;
