@@ -9,6 +9,7 @@
 #include "graphics/drawing_context.h"
 #include "objects/theme_geometry.h"
 #include "platform/services/engine_record.h"
+#include "platform/services/system_services.h"
 #include "platform/windows/display/windows_display.h"
 #include "platform/windows/system_wrappers.h"
 #include "runtime/globals.h"
@@ -243,7 +244,9 @@ namespace {
 QKStringRef ReadColor(const char *path) {
     QKStringRef key = nullptr, type = nullptr, error = nullptr, color = nullptr;
     QKValueRef value = nullptr;
-    if (!QKStringCreateWithCString(path, key))
+    // The registry is read through the system services; a program without them (the tools)
+    // takes the theme's own colours.
+    if (QKSystemGetServices() == nullptr || !QKStringCreateWithCString(path, key))
         return nullptr;
     if (QKSystemQueryRegistry(key, value, type, error) && error == nullptr && value != nullptr &&
         QKValueGetTypeCode(value) == kQKValueTypeCodeString && !QKStringIsEmpty(static_cast<QKStringRef>(value))) {
