@@ -188,18 +188,22 @@ void QKInterfaceExecSelectAllTextOfField(QKExecutionContext &ctx, QKObject *fiel
     static_cast<QKField *>(field)->setSelectedRange(0, kQKFieldTextEnd, true, true);
 }
 
-// Minimal form (fields): no button has a menu field yet (combo boxes get no entry field), so
-// a selectable button with menu text chooses its first item.
+// A button with a menu field (a combo box's entry field) selects all of that field's text;
+// another with menu text chooses its first item.
 void QKInterfaceExecSelectAllTextOfButton(QKExecutionContext &ctx, QKObject *button) {
     if (!QKInterfaceObjectIsSelectable(button)) {
         ctx.legacyThrow(kQKExecErrorSelectNotSelectable);
         return;
     }
-    if (button->getType() == kQKObjectTypeButton) {
-        QKButton *menu_button = static_cast<QKButton *>(button);
-        if (!menu_button->isMenuTextEmpty())
-            menu_button->setMenuHistory(1);
+    if (button->getType() != kQKObjectTypeButton)
+        return;
+    QKButton *menu_button = static_cast<QKButton *>(button);
+    if (QKField *field = menu_button->getEntryField()) {
+        QKInterfaceExecSelectAllTextOfField(ctx, field);
+        return;
     }
+    if (!menu_button->isMenuTextEmpty())
+        menu_button->setMenuHistory(1);
 }
 
 // The range, or a caret before or after it, with the focus.
