@@ -199,7 +199,15 @@ void QKInterfaceExecSelectAllTextOfButton(QKExecutionContext &ctx, QKObject *but
         return;
     QKButton *menu_button = static_cast<QKButton *>(button);
     if (QKField *field = menu_button->getEntryField()) {
-        QKInterfaceExecSelectAllTextOfField(ctx, field);
+        if (!QKInterfaceObjectIsSelectable(field)) {
+            ctx.legacyThrow(kQKExecErrorSelectNotSelectable);
+            return;
+        }
+        // The card knows the button, not its field: the button takes the focus and hands it
+        // to the field.
+        if (QKStack *stack = menu_button->getStack())
+            stack->focusControl(menu_button);
+        field->setSelectedRange(0, kQKFieldTextEnd, !field->getStateBits(kQKObjectStateFocused), true);
         return;
     }
     if (!menu_button->isMenuTextEmpty())
