@@ -479,6 +479,15 @@ static void FinishPick(QKButton *button, QKStringRef pick) {
 bool QKButton::menuMouseDown(uint16_t button, bool &r_handled) {
     r_handled = true;
     if (getStateBits(kQKButtonStateMenuOpen) && (m_menu_button == 0 || button == m_menu_button)) {
+        // The right strip of a scrolling list is its scroll bar: the press goes to the list.
+        QKField *list = ListFieldOf(m_menu_stack);
+        QKRectangle rect = getRect();
+        if (list != nullptr && getStateBits(kQKButtonStateListScrollbar) &&
+            getLastMouseX() >= int32_t(rect.x) + int32_t(rect.width) - int32_t(list->getScrollbarWidth())) {
+            setState(true, kQKButtonStateRedirected);
+            r_handled = m_menu_stack->mouseDown(button);
+            return true;
+        }
         UnfocusStack(m_menu_stack);
         r_handled = mouseMove(QKmouseloc.x, QKmouseloc.y);
         return true;
@@ -614,7 +623,13 @@ bool QKButton::menuMouseUp(uint16_t button, bool &r_handled) {
     if (!getStateBits(kQKButtonStateMenuOpen) || (button != m_menu_button && button != 0))
         return false;
     setState(false, kQKButtonStatePressed);
-    setState(false, kQKButtonStateRedirected);
+    if (getStateBits(kQKButtonStateRedirected)) {
+        // A press on the list's scroll bar is released there; the menu stays open.
+        setState(false, kQKButtonStateRedirected);
+        if (m_menu_stack != nullptr)
+            m_menu_stack->mouseUp(button);
+        return true;
+    }
     if (QKbuttonmenudepth > m_menu_depth && m_menu_stack != nullptr) {
         m_menu_stack->mouseUp(button);
         if (QKbuttonmenudepth > m_menu_depth)

@@ -708,3 +708,33 @@ TEST_F(ButtonMenus, TheEntryFieldsTextIsTheLabelAndOptionMenusFollowTheLook) {
     ASSERT_TRUE(motif->prepareMenu());
     EXPECT_EQ(motif->getMenuStack()->getControls()->getType(), kQKObjectTypeButton);
 }
+
+// With the list open, a press on the right strip (the list's scroll bar) goes to the list and
+// its release leaves the menu open; a press elsewhere is a move and its release picks.
+TEST_F(ButtonMenus, APressOnAScrollingListsStripGoesToTheList) {
+    QKButton *b = add(kQKMenuModeComboBox, "1\n2\n3\n4\n5\n6\n7", "C", {10, 10, 80, 20});
+    listen(b, "combo");
+    bool handled = false;
+    b->setLastMouse(20, 15);
+    QKeventtime = 1000;
+    b->setState(true, kQKButtonStatePressed);
+    ASSERT_TRUE(b->menuMouseDown(1, handled));
+    ASSERT_TRUE(b->getStateBits(kQKButtonStateMenuOpen));
+    ASSERT_TRUE(b->getStateBits(kQKButtonStateListScrollbar));
+    QKeventtime = 2000;
+    b->menuMouseUp(1, handled);
+    ASSERT_FALSE(b->getStateBits(kQKButtonStateMenuOpen)) << "a late release without a line closes the menu";
+
+    b->setLastMouse(20, 15);
+    QKeventtime = 3000;
+    b->setState(true, kQKButtonStatePressed);
+    ASSERT_TRUE(b->menuMouseDown(1, handled));
+    ASSERT_TRUE(b->getStateBits(kQKButtonStateMenuOpen));
+    b->setLastMouse(85, 40); // the last 20 pixels of the button's width, below it
+    ASSERT_TRUE(b->menuMouseDown(1, handled));
+    EXPECT_TRUE(b->getStateBits(kQKButtonStateRedirected));
+    QKeventtime = 4000;
+    b->menuMouseUp(1, handled);
+    EXPECT_FALSE(b->getStateBits(kQKButtonStateRedirected));
+    EXPECT_TRUE(b->getStateBits(kQKButtonStateMenuOpen)) << "releasing the scroll bar keeps the list open";
+}
