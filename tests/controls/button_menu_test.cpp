@@ -660,8 +660,14 @@ TEST_F(ButtonMenus, AComboBoxHasAnEntryFieldAndAListMenu) {
     EXPECT_EQ(menu->getRect().width, b->getRect().width);
     EXPECT_EQ(menu->getRect().height, 3 * b->lookupEffectiveTextHeight() + 4);
 
-    uint32_t two = 2;
-    list->setHilitedLines(&two, 1, false);
+    // The pointer over the second line hilites it.
+    int16_t line = int16_t(b->lookupEffectiveTextHeight());
+    menu->mouseMove(int16_t(list->getRect().x + 10), int16_t(list->getRect().y + line + line / 2));
+    uint32_t *hilited = nullptr, count = 0;
+    ASSERT_TRUE(list->getHilitedLineNumbers(hilited, count));
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(hilited[0], 2u);
+    QKMemoryDeleteArray(hilited);
     QKeventtime = 1300;
     b->menuMouseUp(1, handled);
     EXPECT_FALSE(b->getStateBits(kQKButtonStateMenuOpen));
