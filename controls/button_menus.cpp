@@ -687,12 +687,18 @@ bool QKButton::menuKeyDown(QKStringRef key_text, uint32_t key_code, bool &r_hand
     case kKeySpace:
     case kKeyReturn:
     case kKeyEnter: {
-        closeMenu(false, true);
+        // A list's hilited line is read while the list is open; a built menu's items answer
+        // after the menu closed.
+        bool list = ListFieldOf(menu) != nullptr;
+        if (!list)
+            closeMenu(false, true);
         QKStringRef pick = nullptr;
         uint32_t number = 0;
         QKbuttonpicking = true;
         menu->menuKeyDown(key_text, key_code, pick, number);
         QKbuttonpicking = false;
+        if (list)
+            closeMenu(false, true);
         if (number != 0)
             ChangeHistory(this, uint16_t(number));
         FinishPick(this, pick);

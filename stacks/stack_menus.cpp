@@ -234,9 +234,13 @@ void QKStack::menuKeyDown(QKStringRef key_text, uint32_t key_code, QKStringRef &
     QKControl *item = card->getMouseControl();
     if (item == nullptr)
         item = card->getFocusedControl();
+    // A list menu's one field takes the keys wherever the pointer is.
+    if (item == nullptr && m_controls != nullptr && m_controls->getType() == kQKObjectTypeField)
+        item = m_controls;
     if (item != nullptr && item->getType() == kQKObjectTypeField) {
-        // The list takes the key (a move changes its hilited line) before the pick is read.
-        card->keyDown(key_text, key_code);
+        // The list takes the key without holding the focus (a move changes its hilited
+        // line) before the pick is read.
+        item->keyDown(key_text, key_code);
         ListFieldPick(static_cast<QKField *>(item), r_picked, r_item);
         return;
     }

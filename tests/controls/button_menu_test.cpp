@@ -744,3 +744,27 @@ TEST_F(ButtonMenus, APressOnAScrollingListsStripGoesToTheList) {
     EXPECT_FALSE(b->getStateBits(kQKButtonStateRedirected));
     EXPECT_TRUE(b->getStateBits(kQKButtonStateMenuOpen)) << "releasing the scroll bar keeps the list open";
 }
+
+// Keys reach an open list menu's field: Down moves the hilited line, Return picks it.
+TEST_F(ButtonMenus, KeysMoveAndPickInAListMenu) {
+    QKButton *b = add(kQKMenuModeComboBox, "one\ntwo\nthree", "C", {10, 10, 80, 20});
+    listen(b, "combo");
+    b->openMenu(false);
+    ASSERT_TRUE(b->getStateBits(kQKButtonStateMenuOpen));
+    QKField *list = static_cast<QKField *>(b->getMenuStack()->getControls());
+    uint32_t one = 1;
+    list->setHilitedLines(&one, 1, false);
+    bool handled = false;
+    b->menuKeyDown(kQKEmptyString, 0xff54, handled); // Down
+    b->menuKeyDown(kQKEmptyString, 0xff54, handled);
+    uint32_t *hilited = nullptr, count = 0;
+    ASSERT_TRUE(list->getHilitedLineNumbers(hilited, count));
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(hilited[0], 3u);
+    QKMemoryDeleteArray(hilited);
+    b->menuKeyDown(kQKEmptyString, 0xff0d, handled); // Return
+    EXPECT_FALSE(b->getStateBits(kQKButtonStateMenuOpen));
+    EXPECT_EQ(b->getMenuHistory(), 3);
+    EXPECT_EQ(Text(b->getLabel()), "three");
+    EXPECT_EQ(log.back(), "combo menuPick three");
+}
