@@ -228,8 +228,21 @@ void QKInterfaceExecSelectTextOfField(QKExecutionContext &ctx, uint32_t preposit
     static_cast<QKField *>(field)->setSelectedRange(int32_t(start), int32_t(end), true, true);
 }
 
-void QKInterfaceExecSelectTextOfButton(QKExecutionContext &ctx, uint32_t, QKObject *button, uint32_t) {
-    QKInterfaceExecSelectAllTextOfButton(ctx, button);
+// The menu line that holds character start (counted from 0) becomes the menu history.
+void QKInterfaceExecSelectTextOfButton(QKExecutionContext &ctx, uint32_t, QKObject *button, uint32_t start) {
+    if (!QKInterfaceObjectIsSelectable(button)) {
+        ctx.legacyThrow(kQKExecErrorSelectNotSelectable);
+        return;
+    }
+    if (button->getType() != kQKObjectTypeButton)
+        return;
+    QKButton *menu_button = static_cast<QKButton *>(button);
+    QKStringRef text = menu_button->getMenuText();
+    uint32_t length = QKStringGetLength(text);
+    uint32_t line = 1;
+    for (uint32_t i = 0; i < start && i < length; i++)
+        line += QKStringGetCharAtIndex(text, i) == '\n';
+    menu_button->setMenuHistory(uint16_t(line > 0xffff ? 0xffff : line));
 }
 
 void QKInterfaceExecSelectObjects(QKExecutionContext &ctx, QKObject *const *objects, uint32_t count) {
