@@ -6,9 +6,8 @@
 // nested cascades climb), names the button being tracked and remembers when and where the
 // last menu opened, so that the release of the press that opened a menu can keep it open.
 //
-// Minimal form (fields): the menus are not wired to the field's menu-list and entry-field
-// set-ups yet, so combo boxes have no entry field and no list menu (their menu is not made),
-// and option menus build a menu stack under every look instead of a list field.
+// Combo boxes (and option menus under the "Windows 95" look) show a list field as their menu;
+// a combo box's label lives in its entry field while it has one.
 #include "controls/button.h"
 
 #include "controls/menu_builder.h"
@@ -18,6 +17,7 @@
 #include "runtime/display.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
+#include "runtime/mode_hooks.h"
 #include "runtime/predefined_names.h"
 #include "runtime/screen_lock.h"
 #include "script/error_list.h"
@@ -28,9 +28,11 @@
 #include "stacks/dispatcher.h"
 #include "stacks/group.h"
 #include "stacks/stack.h"
+#include "text/field/field.h"
 #include "text/fonts/font.h"
 
 #include <cstdlib>
+#include <new>
 
 uint8_t QKbuttonmenudepth;
 QKButton *QKbuttontracked;
@@ -44,6 +46,7 @@ namespace {
 
 constexpr uint16_t kLookMotif = 2;
 constexpr uint16_t kLookMacintosh = 4;
+constexpr uint16_t kLookWindows95 = 5;
 
 constexpr uint32_t kKeySpace = 0x20, kKeyReturn = 0xff0d, kKeyEnter = 0xff8d, kKeyTab = 0xff09,
                    kKeyEscape = 0xff1b, kKeyLeft = 0xff51, kKeyUp = 0xff52, kKeyRight = 0xff53,
@@ -55,6 +58,12 @@ constexpr uint32_t kOptionReleaseMs = 250;
 QKStringRef ButtonText(uint32_t button) {
     static const char *const kTexts[] = {"0", "1", "2", "3", "4", "5"};
     return QKStringMakeConstant(button < 6 ? kTexts[button] : "0");
+}
+
+// The entry field shows the text given (the chosen line).
+void PutIntoEntryField(QKField *field, QKStringRef text) {
+    if (field != nullptr)
+        field->setText(0, text, false);
 }
 
 // Every change of the menu history is seen by the button's observers.
@@ -139,6 +148,63 @@ void PrepareMenubar(QKGroup *group) {
 // ---------------------------------------------------------------------------------------
 // Preparing and freeing.
 
+// The engine's template field (template kind 9), or a default field where there are no
+// templates.
+static QKField *NewFieldFromTemplate() {
+    constexpr uint32_t kFieldTemplate = 9;
+    QKObject *model = QKtemplates[kFieldTemplate - kQKTemplateKindFirst];
+    if (model != nullptr && model->getType() == kQKObjectTypeField) {
+        QKControl *copy = static_cast<QKField *>(model)->clone(false, 0, 0);
+        return static_cast<QKField *>(copy);
+    }
+    return new (std::nothrow) QKField;
+}
+
+// The list menu of a combo box (and of an option menu under the "Windows 95" look): a stack
+// holding one list field of the menu text, as many lines high as the menu shows, with a
+// scroll bar when the text has more lines than that.
+static void MakeListMenu(QKButton *button) {
+    QKStringRef text = button->getMenuText();
+    uint32_t length = QKStringGetLength(text);
+    uint32_t lines = 1;
+    for (uint32_t i = 0; i < length; i++)
+        lines += QKStringGetCharAtIndex(text, i) == '\n';
+    uint32_t shown = button->getMenuLines();
+    bool scroll = shown < lines;
+    button->setState(scroll, kQKButtonStateListScrollbar);
+    uint16_t text_height = button->lookupEffectiveTextHeight();
+    uint32_t height = (scroll ? shown : lines) * uint32_t(text_height);
+    if (height > 0xfff0)
+        height = 0xfff0;
+    uint16_t width = button->getRect().width;
+    QKField *field = NewFieldFromTemplate();
+    if (field == nullptr)
+        return;
+    field->setupAsMenuList(text, scroll, text_height);
+    int16_t inset = QKlookandfeel == kLookMotif ? 2 : 1;
+    field->setRect(QKRectangleInset(QKRectangle{0, 0, width, uint16_t(height + 4)}, inset));
+    QKStack *stack = nullptr;
+    if (!QKModeCreateStack(stack) || stack == nullptr) {
+        delete field;
+        return;
+    }
+    stack->isButtonMenu = true;
+    stack->setParent(button);
+    if (stack->buildMenuStack(field, width, uint16_t(height + 4)) == nullptr) {
+        delete stack;
+        return;
+    }
+    if (QKdispatcher != nullptr)
+        QKdispatcher->appendMenuStack(stack);
+    button->setMenuStack(stack);
+}
+
+// The list field of a list menu; null for built menus.
+static QKField *ListFieldOf(QKStack *menu) {
+    QKControl *first = menu != nullptr ? menu->getControls() : nullptr;
+    return first != nullptr && first->getType() == kQKObjectTypeField ? static_cast<QKField *>(first) : nullptr;
+}
+
 bool QKButton::isMenuTextEmpty() const {
     return QKStringIsEmpty(m_menu_text);
 }
@@ -166,9 +232,10 @@ bool QKButton::prepareMenu() {
     }
     if (m_menu_stack != nullptr)
         return true;
-    // Minimal form (fields): a combo box's list menu is a field; see the top of the file.
-    if (IsListMode(m_menu_mode))
-        return false;
+    if (IsListMode(m_menu_mode) || (m_menu_mode == kQKMenuModeOption && QKlookandfeel == kLookWindows95)) {
+        MakeListMenu(this);
+        return m_menu_stack != nullptr;
+    }
     uint32_t length = QKStringGetLength(m_menu_text);
     bool check_boxes = false;
     for (uint32_t start = 0; start < length && !check_boxes;) {
@@ -392,8 +459,10 @@ static void FinishPick(QKButton *button, QKStringRef pick) {
     uint8_t mode = button->getMenuMode();
     if (!button->getStateBits(kQKButtonStateSubmenuDelivered)) {
         if (pick != nullptr) {
-            if (mode == kQKMenuModeOption || mode == kQKMenuModeComboBox)
+            if (mode == kQKMenuModeOption || mode == kQKMenuModeComboBox) {
+                PutIntoEntryField(button->getEntryField(), pick);
                 button->setLabelText(pick);
+            }
             button->deliverPick(pick);
         } else {
             button->messageWithString(QKN_mouseRelease, ButtonText(button->getMenuMouseButton()));
@@ -410,6 +479,15 @@ static void FinishPick(QKButton *button, QKStringRef pick) {
 bool QKButton::menuMouseDown(uint16_t button, bool &r_handled) {
     r_handled = true;
     if (getStateBits(kQKButtonStateMenuOpen) && (m_menu_button == 0 || button == m_menu_button)) {
+        // The right strip of a scrolling list is its scroll bar: the press goes to the list.
+        QKField *list = ListFieldOf(m_menu_stack);
+        QKRectangle rect = getRect();
+        if (list != nullptr && getStateBits(kQKButtonStateListScrollbar) &&
+            getLastMouseX() >= int32_t(rect.x) + int32_t(rect.width) - int32_t(list->getScrollbarWidth())) {
+            setState(true, kQKButtonStateRedirected);
+            r_handled = m_menu_stack->mouseDown(button);
+            return true;
+        }
         UnfocusStack(m_menu_stack);
         r_handled = mouseMove(QKmouseloc.x, QKmouseloc.y);
         return true;
@@ -449,7 +527,10 @@ bool QKButton::menuMouseMove(int16_t x, int16_t y, bool &r_handled) {
     r_handled = true;
     if (!getStateBits(kQKButtonStateMenuOpen) || m_menu_stack == nullptr)
         return false;
+    // The button's own last position too: the release asks whether the pointer is still over
+    // the button, and a stale answer would take a release on an item for one on the button.
     QKmouseloc = {x, y};
+    setLastMouse(x, y);
     QKStack *holder = m_menu_mode == kQKMenuModeCascade ? getStack() : QKmousestack;
     QKPoint point = {x, y};
     if (holder != nullptr)
@@ -506,6 +587,17 @@ bool QKButton::menuMouseMove(int16_t x, int16_t y, bool &r_handled) {
         }
         break;
     }
+    case kQKMenuModeComboBox:
+    case kQKMenuModeOption: {
+        // Dragging from the button off it scrolls the list a line at a time.
+        QKField *list = ListFieldOf(m_menu_stack);
+        if (list == nullptr || m_menu_name != nullptr || !getStateBits(kQKButtonStatePressed))
+            break;
+        int32_t line = lookupEffectiveTextHeight();
+        list->vScroll(y < rect.y + int32_t(rect.height) ? -line : line, true);
+        list->resetScrollbars(false);
+        break;
+    }
     case kQKMenuModeCascade: {
         bool built = getStack() != nullptr && getStack()->getParent() != nullptr &&
                      getStack()->getParent()->getType() == kQKObjectTypeButton;
@@ -531,7 +623,13 @@ bool QKButton::menuMouseUp(uint16_t button, bool &r_handled) {
     if (!getStateBits(kQKButtonStateMenuOpen) || (button != m_menu_button && button != 0))
         return false;
     setState(false, kQKButtonStatePressed);
-    setState(false, kQKButtonStateRedirected);
+    if (getStateBits(kQKButtonStateRedirected)) {
+        // A press on the list's scroll bar is released there; the menu stays open.
+        setState(false, kQKButtonStateRedirected);
+        if (m_menu_stack != nullptr)
+            m_menu_stack->mouseUp(button);
+        return true;
+    }
     if (QKbuttonmenudepth > m_menu_depth && m_menu_stack != nullptr) {
         m_menu_stack->mouseUp(button);
         if (QKbuttonmenudepth > m_menu_depth)
@@ -589,12 +687,18 @@ bool QKButton::menuKeyDown(QKStringRef key_text, uint32_t key_code, bool &r_hand
     case kKeySpace:
     case kKeyReturn:
     case kKeyEnter: {
-        closeMenu(false, true);
+        // A list's hilited line is read while the list is open; a built menu's items answer
+        // after the menu closed.
+        bool list = ListFieldOf(menu) != nullptr;
+        if (!list)
+            closeMenu(false, true);
         QKStringRef pick = nullptr;
         uint32_t number = 0;
         QKbuttonpicking = true;
         menu->menuKeyDown(key_text, key_code, pick, number);
         QKbuttonpicking = false;
+        if (list)
+            closeMenu(false, true);
         if (number != 0)
             ChangeHistory(this, uint16_t(number));
         FinishPick(this, pick);
@@ -642,8 +746,11 @@ bool QKButton::menuKeyDown(QKStringRef key_text, uint32_t key_code, bool &r_hand
     default:
         break;
     }
-    if (key_code >= kKeyWheelFirst && key_code <= kKeyWheelLast)
-        return true; // Minimal form (fields): no list field takes the wheel.
+    if (key_code >= kKeyWheelFirst && key_code <= kKeyWheelLast) {
+        if (QKField *list = ListFieldOf(menu))
+            list->keyDown(key_text, key_code);
+        return true;
+    }
     // A mnemonic of the menu's items.
     uint32_t lower = key_code < 128 && key_code >= 'A' && key_code <= 'Z' ? key_code + 32 : key_code;
     QKButton *item = AsButton(menu->findMnemonic(lower));
@@ -730,6 +837,7 @@ bool QKButton::refreshMenu() {
     QKStringRef before = static_cast<QKStringRef>(QKValueRetain(m_label));
     bool had_label = getFlag(kQKButtonFlagHasLabel);
     if (isMenuTextEmpty()) {
+        PutIntoEntryField(m_entry_field, kQKEmptyString);
         setLabelText(kQKEmptyString);
         setFlag(false, kQKButtonFlagHasLabel);
     } else {
@@ -743,6 +851,7 @@ bool QKButton::refreshMenu() {
             QKValueRelease(before);
             return false;
         }
+        PutIntoEntryField(m_entry_field, line);
         setLabelText(line);
         setFlag(true, kQKButtonFlagHasLabel);
         QKValueRelease(line);
@@ -754,6 +863,10 @@ bool QKButton::refreshMenu() {
 }
 
 QKStringRef QKButton::getSelectedText() {
+    if (m_entry_field != nullptr) {
+        takeLabelFromEntryField();
+        return static_cast<QKStringRef>(QKValueRetain(m_label));
+    }
     uint32_t start = 0, length = 0;
     QKMenuTextFindLine(m_menu_text, m_menu_history, start, length);
     QKStringRef line = nullptr;
@@ -838,7 +951,40 @@ int32_t QKButton::tabbedWidth() {
 // ---------------------------------------------------------------------------------------
 // The combo-box entry field.
 
-// Minimal form (fields): see the top of the file; there is never an entry field.
-void QKButton::createEntryField() {}
-void QKButton::deleteEntryField() {}
-void QKButton::takeLabelFromEntryField() {}
+void QKButton::createEntryField() {
+    if (m_entry_field == nullptr) {
+        QKField *field = NewFieldFromTemplate();
+        if (field == nullptr)
+            return;
+        field->setExtraFlag((getExtraFlags() & kQKExtraFlagCantSelect) != 0, kQKExtraFlagCantSelect);
+        QKStringRef label = static_cast<QKStringRef>(QKValueRetain(getLabel()));
+        field->setupFromButton(this, label);
+        QKValueRelease(label);
+        m_entry_field = field;
+    }
+    if (getOpenCount() != 0 && m_entry_field->getOpenCount() == 0)
+        m_entry_field->open();
+    // The button's set-rectangle places the field.
+    setRect(getRect());
+}
+
+void QKButton::deleteEntryField() {
+    QKField *field = m_entry_field;
+    if (field == nullptr)
+        return;
+    m_entry_field = nullptr;
+    while (field->getOpenCount() != 0)
+        field->close();
+    delete field;
+}
+
+void QKButton::takeLabelFromEntryField() {
+    if (m_entry_field == nullptr)
+        return;
+    QKStringRef text = nullptr;
+    if (!m_entry_field->exportPlainText(0, 0, kQKFieldTextEnd, text))
+        return;
+    setLabelText(text);
+    QKValueRelease(text);
+}
+

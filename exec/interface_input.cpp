@@ -188,18 +188,30 @@ void QKInterfaceExecSelectAllTextOfField(QKExecutionContext &ctx, QKObject *fiel
     static_cast<QKField *>(field)->setSelectedRange(0, kQKFieldTextEnd, true, true);
 }
 
-// Minimal form (fields): no button has a menu field yet (combo boxes get no entry field), so
-// a selectable button with menu text chooses its first item.
+// A button with a menu field (a combo box's entry field) selects all of that field's text;
+// another with menu text chooses its first item.
 void QKInterfaceExecSelectAllTextOfButton(QKExecutionContext &ctx, QKObject *button) {
     if (!QKInterfaceObjectIsSelectable(button)) {
         ctx.legacyThrow(kQKExecErrorSelectNotSelectable);
         return;
     }
-    if (button->getType() == kQKObjectTypeButton) {
-        QKButton *menu_button = static_cast<QKButton *>(button);
-        if (!menu_button->isMenuTextEmpty())
-            menu_button->setMenuHistory(1);
+    if (button->getType() != kQKObjectTypeButton)
+        return;
+    QKButton *menu_button = static_cast<QKButton *>(button);
+    if (QKField *field = menu_button->getEntryField()) {
+        if (!QKInterfaceObjectIsSelectable(field)) {
+            ctx.legacyThrow(kQKExecErrorSelectNotSelectable);
+            return;
+        }
+        // The card knows the button, not its field: the button takes the focus and hands it
+        // to the field.
+        if (QKStack *stack = menu_button->getStack())
+            stack->focusControl(menu_button);
+        field->setSelectedRange(0, kQKFieldTextEnd, !field->getStateBits(kQKObjectStateFocused), true);
+        return;
     }
+    if (!menu_button->isMenuTextEmpty())
+        menu_button->setMenuHistory(1);
 }
 
 // The range, or a caret before or after it, with the focus.
@@ -216,8 +228,21 @@ void QKInterfaceExecSelectTextOfField(QKExecutionContext &ctx, uint32_t preposit
     static_cast<QKField *>(field)->setSelectedRange(int32_t(start), int32_t(end), true, true);
 }
 
-void QKInterfaceExecSelectTextOfButton(QKExecutionContext &ctx, uint32_t, QKObject *button, uint32_t) {
-    QKInterfaceExecSelectAllTextOfButton(ctx, button);
+// The menu line that holds character start (counted from 0) becomes the menu history.
+void QKInterfaceExecSelectTextOfButton(QKExecutionContext &ctx, uint32_t, QKObject *button, uint32_t start) {
+    if (!QKInterfaceObjectIsSelectable(button)) {
+        ctx.legacyThrow(kQKExecErrorSelectNotSelectable);
+        return;
+    }
+    if (button->getType() != kQKObjectTypeButton)
+        return;
+    QKButton *menu_button = static_cast<QKButton *>(button);
+    QKStringRef text = menu_button->getMenuText();
+    uint32_t length = QKStringGetLength(text);
+    uint32_t line = 1;
+    for (uint32_t i = 0; i < start && i < length; i++)
+        line += QKStringGetCharAtIndex(text, i) == '\n';
+    menu_button->setMenuHistory(uint16_t(line > 0xffff ? 0xffff : line));
 }
 
 void QKInterfaceExecSelectObjects(QKExecutionContext &ctx, QKObject *const *objects, uint32_t count) {

@@ -18,6 +18,8 @@
 #include "stacks/group.h"
 #include "stacks/stack.h"
 #include "stacks/stack_redraw.h"
+#include "text/field/field.h"
+#include "text/field/text_state.h"
 
 namespace {
 
@@ -121,9 +123,7 @@ void QKInterfaceGetLookAndFeel(QKExecutionContext &, int32_t &r_value) {
 // stored look to its own. Any other look removes the theme.
 // Minimal form (images): the Macintosh look makes no built-in button icons and reloads no
 // system colours (the display has no such operation yet).
-// Minimal form (fields): the focused field is not asked to give up the keyboard focus while
-// the look changes.
-void QKInterfaceSetLookAndFeel(QKExecutionContext &, int32_t value) {
+static void ChangeLookAndFeel(int32_t value) {
     QKTheme *theme = QKThemeGet();
     if (value == kLookAppearanceManager) {
         int32_t kind = theme != nullptr ? theme->getKind() : kQKThemeKindNone;
@@ -138,6 +138,25 @@ void QKInterfaceSetLookAndFeel(QKExecutionContext &, int32_t value) {
     QKlookandfeel = uint16_t(value);
     if (changed)
         RedrawAll();
+}
+
+// The focused field gives up the keyboard focus while the look changes and takes it back
+// afterwards (its caret and focus border are drawn again in the new look), unless its
+// messages removed it or gave the focus elsewhere meanwhile.
+void QKInterfaceSetLookAndFeel(QKExecutionContext &, int32_t value) {
+    QKField *field = QKactivefield;
+    if (field == nullptr || !field->getStateBits(kQKObjectStateFocused)) {
+        ChangeLookAndFeel(value);
+        return;
+    }
+    QKObjectHandle *handle = field->getHandle();
+    field->keyUnfocus();
+    ChangeLookAndFeel(value);
+    if ((handle == nullptr || handle->exists()) && (QKactivefield == nullptr || QKactivefield == field) &&
+        !field->getStateBits(kQKObjectStateFocused) && field->getOpenCount() != 0)
+        field->keyFocus();
+    if (handle != nullptr)
+        handle->release();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,9 +1,9 @@
 // Small engine-level services (see engine_utilities.h).
 //
-// Minimal form (images, fields, multimedia): of what choosing a tool touches, images,
-// fields, players and the stacks' listeners (their issues) are not built; the undo list,
-// the selection, the tool, the open stacks' idle messages, the cursors and "newTool" are
-// all that change.
+// Minimal form (images, multimedia): of what choosing a tool touches, images, players and
+// the stacks' listeners (their issues) are not built; the undo list, the selection, the
+// tool, the focused field's stack, the open stacks' idle messages, the cursors and "newTool"
+// are all that change.
 #include "objects/engine_utilities.h"
 
 #include "stacks/dispatcher.h"
@@ -16,6 +16,8 @@
 #include "script/execution_globals.h"
 #include "stacks/stack.h"
 #include "script/execution_context.h"
+#include "text/field/field.h"
+#include "text/field/text_state.h"
 #include "script/variable.h"
 
 #include <cstring>
@@ -170,6 +172,18 @@ void QKChooseToolByIndexOrName(QKExecutionContext &ctx, QKStringRef name, uint32
     QKtool = uint32_t(tool);
     if (QKtool != kQKToolPointer && QKselectionlist != nullptr)
         QKselectionlist->clear(false);
+    // Editing text belongs to the browse tool: the focused field's stack gives up the focus
+    // under any other.
+    if (QKField *field = QKactivefield) {
+        QKStack *field_stack = field->getStack();
+        if (field->getStateBits(kQKObjectStateFocused) && field_stack != nullptr &&
+            field_stack->getTool() != kQKToolBrowse) {
+            if (field_stack->getStateBits(kQKStackStateKeyFocus))
+                field_stack->keyUnfocus();
+            else if (QKCard *card = field_stack->getCurrentCard())
+                card->keyUnfocus(); // a stack without a window: its card lets the field go
+        }
+    }
     QKStack *stack = ctx.object != nullptr ? ctx.object->getStack() : nullptr;
     if (stack != nullptr)
         stack->resetCursor(true);

@@ -6,8 +6,8 @@
 // searched (a menu that is its own submenu, two menus that name each other): the accelerator
 // search visits every stack at most once in a call.
 //
-// Minimal form (fields): a menu stack's field items are not read through the field yet, so a
-// field item answers the empty text and line 0.
+// A list menu holds one field: its chosen item is the field's hilited line, read through the
+// field.
 #include "stacks/stack.h"
 
 #include "objects/object_colors.h"
@@ -16,6 +16,7 @@
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "stacks/menu_button_hooks.h"
+#include "text/field/field.h"
 
 #include <new>
 
@@ -28,6 +29,23 @@ constexpr uint16_t kLookAndFeelMacintosh = 4;
 uint32_t NumberOnCard(QKCard *card, QKControl *control) {
     uint16_t count = 0;
     return card->countControls(kQKObjectTypeAnyControl, kQKScopeNone, control, count, false) ? count : 0;
+}
+
+// The pick of a list menu: the text of the field's hilited line and its number; no pick
+// while no line is hilited.
+void ListFieldPick(QKField *field, QKStringRef &r_text, uint32_t &r_item) {
+    uint32_t *lines = nullptr;
+    uint32_t count = 0;
+    if (!field->getHilitedLineNumbers(lines, count) || count == 0) {
+        QKMemoryDeleteArray(lines);
+        return;
+    }
+    r_item = lines[0];
+    QKMemoryDeleteArray(lines);
+    if (!field->copySelectedText(r_text)) {
+        r_text = nullptr;
+        r_item = 0;
+    }
 }
 
 // The stacks a search has entered, so that none is searched twice.
@@ -194,8 +212,7 @@ bool QKStack::getMenuItemText(uint16_t button, QKStringRef &r_text, uint32_t &r_
     if (item == nullptr)
         item = card->getMouseControl();
     if (item != nullptr && item->getType() == kQKObjectTypeField) {
-        // Minimal form (fields): see the top of the file.
-        QKStringCopy(kQKEmptyString, r_text);
+        ListFieldPick(static_cast<QKField *>(item), r_text, r_item);
     } else if (QKMenuButtonIs(item) &&
                QKMenuButtonGetHooks().getMenuMode(item) != kQKButtonMenuModeCascade) {
         QKStringCopy(QKMenuButtonItemText(item), r_text);
@@ -214,7 +231,20 @@ void QKStack::menuKeyDown(QKStringRef key_text, uint32_t key_code, QKStringRef &
         card->keyDown(key_text, key_code);
         return;
     }
-    if (QKControl *item = card->getMouseControl()) {
+    QKControl *item = card->getMouseControl();
+    if (item == nullptr)
+        item = card->getFocusedControl();
+    // A list menu's one field takes the keys wherever the pointer is.
+    if (item == nullptr && m_controls != nullptr && m_controls->getType() == kQKObjectTypeField)
+        item = m_controls;
+    if (item != nullptr && item->getType() == kQKObjectTypeField) {
+        // The list takes the key without holding the focus (a move changes its hilited
+        // line) before the pick is read.
+        item->keyDown(key_text, key_code);
+        ListFieldPick(static_cast<QKField *>(item), r_picked, r_item);
+        return;
+    }
+    if (item != nullptr) {
         QKStringCopy(QKMenuButtonItemText(item), r_picked);
         r_item = NumberOnCard(card, item);
     }

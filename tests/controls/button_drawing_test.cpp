@@ -201,7 +201,9 @@ TEST_F(ButtonDrawing, MenuModesMoveTheLabel) {
     } cases[] = {
         {9, kQKButtonFlagAlignRight, "text 58 41 font"},
         {9, kQKButtonFlagAlignCenter, "text 36 41 font"},
-        {11, kQKButtonFlagAlignCenter, "text 36 41 font"},
+        // A combo box's entry field shows the label: the field's text run, at the field's
+        // text origin (the button inset by its border of 2, left margin 8, less 2).
+        {11, kQKButtonFlagAlignCenter, "textRun 18 31 0 4 font"},
         {10, kQKButtonFlagAlignRight, "text 52 41 font"},
         {10, kQKButtonFlagAlignCenter, "text 33 41 font"},
         {7, kQKButtonFlagAlignCenter, "text 48 41 font"},

@@ -15,6 +15,7 @@
 #include "objects/object_list.h"
 #include "runtime/event_queue.h"
 #include "stacks/card.h"
+#include "text/field/field.h"
 
 #include <string>
 #include <vector>
@@ -591,4 +592,179 @@ TEST_F(ButtonMenus, APulldownReleasedOnItsButtonStaysOpenUntilTheNextRelease) {
     EXPECT_TRUE(b->getStateBits(kQKButtonStateVisited));
     EXPECT_EQ(QKbuttontracked, nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"file mouseDown 1", "file mouseUp 1"}));
+}
+
+// The second click of a pulldown that stayed open lands on an item below the button: the
+// moves on the way are the button's last position, so the release picks the item instead
+// of closing the menu as a release on the button would.
+TEST_F(ButtonMenus, APulldownsItemClickedAfterTheMenuStayedOpenIsPicked) {
+    QKButton *b = add(kQKMenuModePulldown, "New\nQuit", "File", {0, 0, 40, 20});
+    listen(b, "file");
+    bool handled = false;
+    b->setLastMouse(5, 5);
+    QKmouseloc = {5, 5};
+    b->setState(true, kQKButtonStatePressed);
+    ASSERT_TRUE(b->menuMouseDown(1, handled));
+    b->menuMouseUp(1, handled);
+    ASSERT_TRUE(b->getStateBits(kQKButtonStateMenuOpen | kQKButtonStateStayOpen));
+    QKStack *menu = b->getMenuStack();
+    ASSERT_NE(menu, nullptr);
+    QKButton *quit = items(menu)[1];
+    // The item's centre in the coordinates of the button's stack.
+    QKPoint at = {int16_t(quit->getRect().x + quit->getRect().width / 2),
+                  int16_t(quit->getRect().y + quit->getRect().height / 2)};
+    menu->convertPointToStack(stack, at);
+    ASSERT_FALSE(QKRectangleContainsPoint(b->getRect(), at.x, at.y)) << "the item lies off the button";
+    b->mouseMove(at.x, at.y);
+    EXPECT_TRUE(quit->getStateBits(kQKButtonStateArmed)) << "the item under the pointer is armed";
+    QKbuttonstate = 1;
+    b->mouseDown(1);
+    QKbuttonstate = 0;
+    b->mouseUp(1);
+    EXPECT_FALSE(b->getStateBits(kQKButtonStateMenuOpen));
+    EXPECT_EQ(b->getMenuHistory(), 2);
+    // The item's own "mouseUp" comes up through the menu stack to its owner before the pick.
+    EXPECT_EQ(log, (std::vector<std::string>{"file mouseDown 1", "file mouseUp 1", "file menuPick Quit"}));
+}
+
+// A combo box gets its entry field when it opens, showing the label; its menu is a stack
+// holding one list field of the menu text, and a release over the list takes the hilited
+// line as the pick, the label and the entry field's text.
+TEST_F(ButtonMenus, AComboBoxHasAnEntryFieldAndAListMenu) {
+    QKButton *b = add(kQKMenuModeComboBox, "one\ntwo\nthree", "C", {10, 10, 80, 20});
+    listen(b, "combo");
+    QKField *entry = b->getEntryField();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_NE(entry->getOpenCount(), 0u);
+    EXPECT_EQ(entry->getParent(), b);
+    EXPECT_EQ(entry->getId(), b->getId());
+    // Inside the border, less the arrow box (the height) on the right.
+    QKRectangle r = entry->getRect();
+    EXPECT_EQ(r.x, b->getRect().x + int16_t(b->getBorderWidth()));
+    EXPECT_LT(r.width, b->getRect().width);
+
+    b->setLastMouse(20, 15);
+    QKeventtime = 1000;
+    bool handled = false;
+    b->setState(true, kQKButtonStatePressed);
+    ASSERT_TRUE(b->menuMouseDown(1, handled));
+    ASSERT_TRUE(b->getStateBits(kQKButtonStateMenuOpen));
+    QKStack *menu = b->getMenuStack();
+    ASSERT_NE(menu, nullptr);
+    QKControl *first = menu->getControls();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->getType(), kQKObjectTypeField);
+    QKField *list = static_cast<QKField *>(first);
+    EXPECT_TRUE(list->getStateBits(kQKFieldStateMenuList));
+    EXPECT_FALSE(b->getStateBits(kQKButtonStateListScrollbar)) << "three lines fit in five";
+    EXPECT_EQ(menu->getRect().width, b->getRect().width);
+    EXPECT_EQ(menu->getRect().height, 3 * b->lookupEffectiveTextHeight() + 4);
+
+    // The pointer over the second line hilites it.
+    int16_t line = int16_t(b->lookupEffectiveTextHeight());
+    menu->mouseMove(int16_t(list->getRect().x + 10), int16_t(list->getRect().y + line + line / 2));
+    uint32_t *hilited = nullptr, count = 0;
+    ASSERT_TRUE(list->getHilitedLineNumbers(hilited, count));
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(hilited[0], 2u);
+    QKMemoryDeleteArray(hilited);
+    QKeventtime = 1300;
+    b->menuMouseUp(1, handled);
+    EXPECT_FALSE(b->getStateBits(kQKButtonStateMenuOpen));
+    EXPECT_EQ(b->getMenuHistory(), 2);
+    EXPECT_EQ(Text(b->getLabel()), "two");
+    QKStringRef shown = nullptr;
+    ASSERT_TRUE(entry->exportPlainText(0, 0, kQKFieldTextEnd, shown));
+    EXPECT_EQ(Text(shown), "two");
+    QKValueRelease(shown);
+    EXPECT_EQ(log.back(), "combo menuPick two");
+}
+
+// More lines than the menu shows: the list gets a scroll bar and the menu's height is the
+// menu lines'.
+TEST_F(ButtonMenus, AComboBoxListLongerThanItsMenuLinesScrolls) {
+    QKButton *b = add(kQKMenuModeComboBox, "1\n2\n3\n4\n5\n6\n7", "C", {10, 10, 80, 20});
+    ASSERT_TRUE(b->prepareMenu());
+    EXPECT_TRUE(b->getStateBits(kQKButtonStateListScrollbar));
+    ASSERT_NE(b->getMenuStack(), nullptr);
+    EXPECT_EQ(b->getMenuStack()->getRect().height, 5 * b->lookupEffectiveTextHeight() + 4);
+    QKField *list = static_cast<QKField *>(b->getMenuStack()->getControls());
+    EXPECT_TRUE(list->getFlag(kQKFieldFlagVScrollbar));
+}
+
+// The entry field's text is the label: typing into it changes what the button reports, and
+// an option menu under "Windows 95" gets a list menu too, while Motif builds items.
+TEST_F(ButtonMenus, TheEntryFieldsTextIsTheLabelAndOptionMenusFollowTheLook) {
+    QKButton *b = add(kQKMenuModeComboBox, "one\ntwo", "C", {10, 10, 80, 20});
+    ASSERT_NE(b->getEntryField(), nullptr);
+    QKStringRef typed = Str("typed");
+    b->getEntryField()->setText(0, typed, false);
+    QKValueRelease(typed);
+    EXPECT_EQ(Text(b->getLabel()), "typed");
+    QKStringRef selected = b->getSelectedText();
+    EXPECT_EQ(Text(selected), "typed");
+    QKValueRelease(selected);
+
+    QKlookandfeel = 5;
+    QKButton *win = add(kQKMenuModeOption, "a\nb", "W");
+    ASSERT_TRUE(win->prepareMenu());
+    EXPECT_EQ(win->getMenuStack()->getControls()->getType(), kQKObjectTypeField);
+    QKlookandfeel = 2;
+    QKButton *motif = add(kQKMenuModeOption, "a\nb", "M2");
+    ASSERT_TRUE(motif->prepareMenu());
+    EXPECT_EQ(motif->getMenuStack()->getControls()->getType(), kQKObjectTypeButton);
+}
+
+// With the list open, a press on the right strip (the list's scroll bar) goes to the list and
+// its release leaves the menu open; a press elsewhere is a move and its release picks.
+TEST_F(ButtonMenus, APressOnAScrollingListsStripGoesToTheList) {
+    QKButton *b = add(kQKMenuModeComboBox, "1\n2\n3\n4\n5\n6\n7", "C", {10, 10, 80, 20});
+    listen(b, "combo");
+    bool handled = false;
+    b->setLastMouse(20, 15);
+    QKeventtime = 1000;
+    b->setState(true, kQKButtonStatePressed);
+    ASSERT_TRUE(b->menuMouseDown(1, handled));
+    ASSERT_TRUE(b->getStateBits(kQKButtonStateMenuOpen));
+    ASSERT_TRUE(b->getStateBits(kQKButtonStateListScrollbar));
+    QKeventtime = 2000;
+    b->menuMouseUp(1, handled);
+    ASSERT_FALSE(b->getStateBits(kQKButtonStateMenuOpen)) << "a late release without a line closes the menu";
+
+    b->setLastMouse(20, 15);
+    QKeventtime = 3000;
+    b->setState(true, kQKButtonStatePressed);
+    ASSERT_TRUE(b->menuMouseDown(1, handled));
+    ASSERT_TRUE(b->getStateBits(kQKButtonStateMenuOpen));
+    b->setLastMouse(85, 40); // the last 20 pixels of the button's width, below it
+    ASSERT_TRUE(b->menuMouseDown(1, handled));
+    EXPECT_TRUE(b->getStateBits(kQKButtonStateRedirected));
+    QKeventtime = 4000;
+    b->menuMouseUp(1, handled);
+    EXPECT_FALSE(b->getStateBits(kQKButtonStateRedirected));
+    EXPECT_TRUE(b->getStateBits(kQKButtonStateMenuOpen)) << "releasing the scroll bar keeps the list open";
+}
+
+// Keys reach an open list menu's field: Down moves the hilited line, Return picks it.
+TEST_F(ButtonMenus, KeysMoveAndPickInAListMenu) {
+    QKButton *b = add(kQKMenuModeComboBox, "one\ntwo\nthree", "C", {10, 10, 80, 20});
+    listen(b, "combo");
+    b->openMenu(false);
+    ASSERT_TRUE(b->getStateBits(kQKButtonStateMenuOpen));
+    QKField *list = static_cast<QKField *>(b->getMenuStack()->getControls());
+    uint32_t one = 1;
+    list->setHilitedLines(&one, 1, false);
+    bool handled = false;
+    b->menuKeyDown(kQKEmptyString, 0xff54, handled); // Down
+    b->menuKeyDown(kQKEmptyString, 0xff54, handled);
+    uint32_t *hilited = nullptr, count = 0;
+    ASSERT_TRUE(list->getHilitedLineNumbers(hilited, count));
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(hilited[0], 3u);
+    QKMemoryDeleteArray(hilited);
+    b->menuKeyDown(kQKEmptyString, 0xff0d, handled); // Return
+    EXPECT_FALSE(b->getStateBits(kQKButtonStateMenuOpen));
+    EXPECT_EQ(b->getMenuHistory(), 3);
+    EXPECT_EQ(Text(b->getLabel()), "three");
+    EXPECT_EQ(log.back(), "combo menuPick three");
 }

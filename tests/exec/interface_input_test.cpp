@@ -9,6 +9,7 @@
 #include "exec_test_support.h"
 #include "stacks/stack_window_recorder.h"
 
+#include "controls/button.h"
 #include "objects/control.h"
 #include "objects/selection_list.h"
 #include "runtime/event_queue.h"
@@ -347,3 +348,25 @@ TEST_F(SimulatedInput, SelectingSkipsWhatIsNotSelectable) {
 }
 
 } // namespace
+
+// Selecting text of a button chooses the menu line that holds the start character.
+TEST_F(SimulatedInput, SelectingTextOfAButtonChoosesTheLineOfItsStart) {
+    QKButton *button = new QKButton;
+    button->setParent(stack);
+    button->setFlag(false, kQKButtonFlagStyle);
+    button->setFlag(true, kQKButtonStyleMenu);
+    button->setMenuModeValue(kQKMenuModeOption);
+    QKStringRef text = nullptr;
+    ASSERT_TRUE(QKStringCreateWithCString("a\nbb\nccc", text));
+    button->setMenuTextRef(text);
+    QKValueRelease(text);
+    struct Case {
+        uint32_t start, line;
+    } cases[] = {{0, 1}, {1, 1}, {2, 2}, {4, 2}, {5, 3}, {99, 3}};
+    for (const Case &c : cases) {
+        QKInterfaceExecSelectTextOfButton(ctx, 0, button, c.start);
+        EXPECT_EQ(button->getMenuHistory(), c.line) << "start " << c.start;
+    }
+    button->setParent(nullptr);
+    delete button;
+}

@@ -10,9 +10,15 @@
 #include "runtime/predefined_names.h"
 #include "objects/message_path.h"
 #include "objects/object_list.h"
+#include "objects/theme.h"
 #include "objects/undo_list.h"
 #include "script/error_list.h"
 #include "script/variable.h"
+
+#ifdef _WIN32
+#include "graphics/graphics_context.h"
+#include "platform/windows/display/windows_theme.h"
+#endif
 
 #include <pthread.h>
 
@@ -101,10 +107,21 @@ bool QKToolEngineSetUp(const char *program, QKFileHandle *out, QKFileHandle *err
     // The open-stack, recent-card and pushed-card lists and the undo list, as the engine's
     // open makes them.
     QKundolist = new QKUndoList;
-    return QKdispatcher != nullptr && QKdisplay != nullptr && QKObjectListsCreate();
+    if (QKdispatcher == nullptr || QKdisplay == nullptr || !QKObjectListsCreate())
+        return false;
+#ifdef _WIN32
+    // The native theme, as the engine's open loads it with or without a user interface: it
+    // sets the look ("Appearance Manager" where visual styles are on), and its elements draw
+    // through the graphics contexts.
+    QKThemeSetFactory(QKWindowsThemeCreate);
+    QKGraphicsContextSetThemeProvider(QKWindowsThemeDrawWidget);
+#endif
+    QKThemeOpen();
+    return true;
 }
 
 void QKToolEngineTearDown() {
+    QKThemeClose();
     delete QKundolist;
     QKundolist = nullptr;
     delete QKdispatcher;

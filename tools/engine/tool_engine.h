@@ -1,7 +1,8 @@
 // The engine as far as the project's tools need it, without a user interface: the value
 // library's names, the error lists, the result, URL-result and dialog-data variables, the
-// globals "msg" and "each", the dispatcher and a display without windows. The runner and
-// the packer start it this way.
+// globals "msg" and "each", the dispatcher, a display without windows and the native theme
+// (on Windows, when visual styles are on; it sets the look as the engine's open does). The
+// runner and the packer start it this way.
 #pragma once
 
 class QKFileHandle;

@@ -9,6 +9,7 @@
 #include "graphics/drawing_context.h"
 #include "objects/theme_geometry.h"
 #include "platform/services/engine_record.h"
+#include "platform/services/system_services.h"
 #include "platform/windows/display/windows_display.h"
 #include "platform/windows/system_wrappers.h"
 #include "runtime/globals.h"
@@ -83,8 +84,10 @@ bool PressedInside(uint32_t s) { return (s & (P | H)) == (P | H); }
 int32_t Basic(uint32_t s) {
     return s & D ? 4 : PressedInside(s) ? 3 : s & H ? 2 : 1;
 }
+// The pointer over a push button shows its hot face even when the button has the focus (a
+// focused button is otherwise drawn defaulted, and hovering it would change nothing).
 int32_t PushButton(uint32_t s) {
-    return s & D ? 4 : PressedInside(s) ? 3 : s & F ? 5 : s & H ? 2 : s & kQKWidgetStateDefault ? 5 : 1;
+    return s & D ? 4 : PressedInside(s) ? 3 : s & H ? 2 : s & F ? 5 : s & kQKWidgetStateDefault ? 5 : 1;
 }
 int32_t EditField(uint32_t s) {
     return s & D ? 4 : s & kQKWidgetStateReadOnly ? 6 : PressedInside(s) ? 3 : s & F ? 5 : s & H ? 2 : 1;
@@ -241,7 +244,9 @@ namespace {
 QKStringRef ReadColor(const char *path) {
     QKStringRef key = nullptr, type = nullptr, error = nullptr, color = nullptr;
     QKValueRef value = nullptr;
-    if (!QKStringCreateWithCString(path, key))
+    // The registry is read through the system services; a program without them (the tools)
+    // takes the theme's own colours.
+    if (QKSystemGetServices() == nullptr || !QKStringCreateWithCString(path, key))
         return nullptr;
     if (QKSystemQueryRegistry(key, value, type, error) && error == nullptr && value != nullptr &&
         QKValueGetTypeCode(value) == kQKValueTypeCodeString && !QKStringIsEmpty(static_cast<QKStringRef>(value))) {

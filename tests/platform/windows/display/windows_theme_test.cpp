@@ -326,6 +326,29 @@ TEST(WindowsTheme, BeforeVistaMenusAndOptionMenusHaveNoTheme) {
     EXPECT_TRUE(theme.isSupported(kQKWidgetComboBox));
 }
 
+// A push button's system state: the pointer over it shows the hot face whether or not it has
+// the focus or is the default; focus and default alone draw it defaulted.
+TEST(WindowsTheme, APushButtonUnderThePointerIsHotEvenWhenFocused) {
+    constexpr uint32_t D = kQKWidgetStateDisabled, P = kQKWidgetStatePressed, H = kQKWidgetStateInside,
+                       F = kQKWidgetStateFocused, Def = kQKWidgetStateDefault;
+    struct Case {
+        uint32_t state;
+        int system_state;
+    } cases[] = {
+        {0, 1},     {H, 2},         {F, 5},     {F | H, 2}, {Def, 5}, {Def | H, 2},
+        {P | H, 3}, {P | H | F, 3}, {P | F, 5}, {D | H, 4}, {D | F, 4},
+    };
+    for (const Case &c : cases) {
+        QKWidgetInfo widget;
+        widget.kind = kQKWidgetPushButton;
+        widget.state = c.state;
+        QKWindowsThemePart mapped = QKWindowsThemeMapWidget(widget, kVersion);
+        EXPECT_EQ(mapped.theme_class, kQKThemeClassButton);
+        EXPECT_EQ(mapped.part, 1);
+        EXPECT_EQ(mapped.state, c.system_state) << "widget state " << c.state;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Test tables of entry points.
 

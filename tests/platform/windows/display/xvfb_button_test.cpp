@@ -1,6 +1,7 @@
 // Buttons of a stack window on a real screen (Wine's X11 driver on Xvfb, the themed prefix),
 // driven by xdotool through the window system: a click on a themed push button reaches its
-// "mouseUp" once.
+// "mouseUp" once; the pointer over a themed button changes its face and leaving it brings the
+// face back; a click on a pulldown's item delivers its "menuPick".
 #include <windows.h>
 
 #include "display_test_support.h"
@@ -116,6 +117,8 @@ protected:
         stack->open();
         push = add("Push", {20, 20, 100, 30});
         ListenWithPassingHandlers(push, {"mouseUp"});
+        // The window's activation focuses the first button; this one keeps its plain face.
+        other = add("Other", {130, 70, 60, 30});
         pulldown = add("Pick", {20, 70, 80, 24});
         pulldown->setFlag(false, kQKButtonFlagStyle);
         pulldown->setFlag(true, kQKButtonStyleMenu);
@@ -265,6 +268,7 @@ protected:
     QKStack *stack = nullptr;
     QKCard *card = nullptr;
     HeardButton *push = nullptr;
+    HeardButton *other = nullptr;
     HeardButton *pulldown = nullptr;
     uint16_t saved_look = 0;
     uint32_t saved_tool = 0;
@@ -280,6 +284,39 @@ TEST_F(XvfbButtons, AClickOnAButtonReachesItsMouseUp) {
         display->wait(0.02, true, true);
     EXPECT_EQ(push->count("mouseUp 1"), 1u);
     EXPECT_FALSE(push->getStateBits(kQKButtonStateHilited)) << "the button is unhilited after the release";
+}
+
+TEST_F(XvfbButtons, HoveringAThemedButtonChangesItsFace) {
+    std::vector<uint32_t> normal = settled(other);
+    ASSERT_FALSE(normal.empty());
+    ASSERT_FALSE(other->getStateBits(kQKButtonStateFocused)) << "a focused button is drawn defaulted";
+    ASSERT_TRUE(centre(handle(), other->getRect(), false));
+    EXPECT_TRUE(waitFor([&] { return Differ(face(other), normal) > 0; })) << "the hot face is the normal one";
+    EXPECT_TRUE(other->isHovering());
+    ASSERT_TRUE(away());
+    EXPECT_TRUE(waitFor([&] { return Differ(face(other), normal) == 0; })) << "leaving kept the hot face";
+    EXPECT_FALSE(other->isHovering());
+}
+
+TEST_F(XvfbButtons, AClickOnAPulldownItemDeliversItsMenuPick) {
+    settled(pulldown);
+    ASSERT_TRUE(centre(handle(), pulldown->getRect(), true));
+    ASSERT_TRUE(waitFor([&] { return pulldown->getStateBits(kQKButtonStateMenuOpen) != 0; })) << "no menu opened";
+    QKStack *menu = pulldown->getMenuStack();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->getWindow(), nullptr);
+    HWND menu_window = menu->getWindow()->handle;
+    ASSERT_TRUE(waitFor([&] { return IsWindowVisible(menu_window) != 0; }));
+    QKCard *menu_card = menu->getCurrentCard();
+    ASSERT_NE(menu_card, nullptr);
+    QKControl *two = menu_card->getNumberedControl(2, kQKObjectTypeButton, kQKScopeNone);
+    ASSERT_NE(two, nullptr);
+    ASSERT_TRUE(centre(menu_window, two->getRect(), true));
+    EXPECT_TRUE(waitFor([&] { return pulldown->count("menuPick Two") > 0; })) << "no menuPick reached the button";
+    for (int turn = 0; turn < 10; turn++)
+        display->wait(0.02, true, true);
+    EXPECT_EQ(pulldown->count("menuPick Two"), 1u);
+    EXPECT_EQ(pulldown->getStateBits(kQKButtonStateMenuOpen), 0u) << "the menu stays open after the pick";
 }
 
 } // namespace
