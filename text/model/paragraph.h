@@ -17,6 +17,7 @@
 #include <cstdint>
 
 class QKBlock;
+class QKExecutionContext;
 class QKDrawingContext;
 class QKField;
 class QKFileHandle;
@@ -293,6 +294,10 @@ public:
     // ---- Runs over a range (the field's range engine).
 
     // ---- Paragraph styles from arrays and flagged ranges.
+    // The paragraph-style keys of a styled-text array (caseless), each through its line-range
+    // writer (text/model/paragraph_styles.h); an absent key or a value that does not convert
+    // leaves its attribute alone. False when a writer failed (the context's status is error).
+    bool applyStyleArray(QKExecutionContext &ctx, QKArrayRef style);
 
 private:
     void moveBlocksAfter(QKBlock *block, int32_t delta);
