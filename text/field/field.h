@@ -614,6 +614,45 @@ public:
     // ---- Character-range and line-range properties.
 
     // ---- Styled text in transit (holder, copy, cut, drag data).
+    // The selected paragraphs in a styled-text holder, pickled (stacks/object_pickle.h);
+    // false (r_data null) without a selection or when memory runs out.
+    bool getSelectionData(QKDataRef &r_data);
+
+    // Imports building a new ring owned by the field (text/formats/). Plain text: the bytes
+    // (native, or UTF-16 units when unicode) cut at line feeds only, carriage returns kept;
+    // never empty.
+    QKParagraph *importText(const struct QKCharSpan &bytes, bool unicode);
+    // An empty paragraph owned by the field at the ring's end (the ring's first when it is
+    // empty), with the record's attributes.
+    QKParagraph *appendNewParagraph(QKParagraph *&x_ring, const struct QKImportParagraphStyle *style);
+    // Replace the card's text with the import, the import-running state set meanwhile.
+    bool setPlainText(uint32_t card_id, const struct QKCharSpan &bytes, bool unicode);
+    // False when nothing was replaced: while another import runs (the result then says
+    // "can't set HTMLtext while images are loading", the status untouched), or when the
+    // import failed (the status is then error, with no error number).
+    bool setHTMLText(QKExecutionContext &ctx, uint32_t card_id, QKValueRef value);
+    // False with the status error when the import failed; nothing changed then.
+    bool setRTFText(QKExecutionContext &ctx, uint32_t card_id, QKStringRef text);
+    // A value that is no array of keys 1 ... n makes the text one empty paragraph. False
+    // with the status error when the import itself failed; nothing changed then.
+    bool setStyledTextArray(QKExecutionContext &ctx, uint32_t card_id, QKValueRef array);
+
+    // The styled formats. Every one answers false when it could not make its result
+    // (nothing handed out, nothing changed); the property that asked sets the status to
+    // error then. Offsets as exportParagraphs takes them.
+    bool exportHTML(QKParagraph *paragraphs, int32_t start, int32_t end, bool effective, QKDataRef &r_data);
+    bool exportCardHTML(uint32_t card_id, int32_t start, int32_t end, bool effective, QKDataRef &r_data);
+    bool exportRTF(QKParagraph *paragraphs, int32_t start, int32_t end, QKStringRef &r_text);
+    bool exportCardRTF(uint32_t card_id, int32_t start, int32_t end, QKStringRef &r_text);
+    bool exportStyledTextArray(QKParagraph *paragraphs, int32_t start, int32_t end, bool formatted, bool effective,
+                               QKArrayRef &r_array);
+    bool exportCardStyledTextArray(uint32_t card_id, int32_t start, int32_t end, bool formatted, bool effective,
+                                   QKArrayRef &r_array);
+    // A new ring owned by the field in r_paragraphs. importStyledTextArray answers true with
+    // none when the value is no array of keys 1 ... n (the text then becomes empty).
+    bool importHTML(QKValueRef value, QKParagraph *&r_paragraphs);
+    bool importRTF(QKValueRef value, QKParagraph *&r_paragraphs);
+    bool importStyledTextArray(QKValueRef value, QKParagraph *&r_paragraphs);
 
 private:
     QKCardData *m_card_data = nullptr;
