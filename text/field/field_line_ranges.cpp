@@ -184,18 +184,12 @@ void WriteTabAlign(QKParagraph &p, QKExecutionContext &ctx, const void *value) {
     QKParagraphWriteTabAlignments(ctx, p, codes.codes, codes.count);
 }
 
-// Optional inputs of the typed store as the writers take them.
-struct OptionalNumber {
-    int32_t number;
-    const int32_t *pointer;
-};
-OptionalNumber FromUnsigned(const uint32_t *value) {
-    OptionalNumber n = {0, nullptr};
-    if (value != nullptr) {
-        n.number = int32_t(*value > 0x7fffffffu ? 0x7fffffffu : *value);
-        n.pointer = &n.number;
-    }
-    return n;
+// An optional unsigned input of the typed store as the writers take it (null: none).
+const int32_t *FromUnsigned(const uint32_t *value, int32_t &r_storage) {
+    if (value == nullptr)
+        return nullptr;
+    r_storage = int32_t(*value > 0x7fffffffu ? 0x7fffffffu : *value);
+    return &r_storage;
 }
 
 } // namespace
@@ -253,8 +247,9 @@ template <typename T> static bool OutPlain(bool ok, bool mixed, const QKFieldRan
 #define QK_LINE_SET_UNSIGNED(Name, Writer)                                                                         \
     bool QKField::set##Name##OfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,  \
                                          uint32_t *value) {                                                       \
-        OptionalNumber n = FromUnsigned(value);                                                                    \
-        return setParagraphPropertyOfRange(ctx, card_id, start, end, true, WriteNumber<Writer>, n.pointer);      \
+        int32_t storage = 0;                                                                                       \
+        return setParagraphPropertyOfRange(ctx, card_id, start, end, true, WriteNumber<Writer>,                   \
+                                           FromUnsigned(value, storage));                                          \
     }
 
 // textAlign: the field's flag form (0, 512, 1024, 1536).
