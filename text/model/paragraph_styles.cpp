@@ -8,6 +8,8 @@
 #include "script/interface_named_color.h"
 #include "script/property_fetch.h"
 #include "text/field/field.h"
+#include "text/model/block.h"
+#include "text/model/card_data.h"
 #include "text/model/paragraph.h"
 #include "text/model/paragraph_attributes.h"
 
@@ -374,4 +376,41 @@ bool QKParagraph::applyStyleArray(QKExecutionContext &ctx, QKArrayRef style) {
         });
     }
     return ctx.status != kQKExecutionStatusError;
+}
+
+// ---------------------------------------------------------------------------------------
+// Flagged ranges.
+
+bool QKParagraph::getFlaggedRanges(QKParagraph *ring, int32_t offset, int32_t start, int32_t end,
+                                   QKIntPairArray &x_ranges) {
+    int32_t length = int32_t(getLength());
+    start = std::max(0, std::min(start, length));
+    end = std::max(start, std::min(end, length));
+    // Only characters are reported: a stretch that merely touches the range, or an empty
+    // range, gives nothing.
+    if (m_blocks == nullptr || start == end)
+        return true;
+    QKBlock *block = m_blocks;
+    do {
+        if (block->getLength() > 0 && block->getFlag(kQKBlockFlagFlagged) && block->getEnd() > start &&
+            block->getIndex() < end) {
+            int32_t from = std::max(block->getIndex(), start), to = block->getEnd();
+            // The stretch goes on over flagged runs (and empty ones) up to the range's end.
+            for (QKBlock *next = block->nextBlock();
+                 next != m_blocks && next->getIndex() < end &&
+                 (next->getFlag(kQKBlockFlagFlagged) || next->getLength() == 0);
+                 next = next->nextBlock()) {
+                if (next->getFlag(kQKBlockFlagFlagged))
+                    to = next->getEnd();
+                block = next;
+            }
+            to = std::min(to, end);
+            int32_t first = QKField::countRingChars(ring, 0, offset + from);
+            int32_t last = first + QKField::countRingChars(ring, offset + from, offset + to);
+            if (!QKIntPairArrayAppend(x_ranges, first + 1, last))
+                return false;
+        }
+        block = block->nextBlock();
+    } while (block != m_blocks && block->getIndex() < end);
+    return true;
 }
