@@ -302,29 +302,25 @@ bool QKParagraph::applyStyleArray(QKExecutionContext &ctx, QKArrayRef style) {
     if (index >= 0)
         QKParagraphWriteListStyle(ctx, *this, index);
 
-    // Integers, each through its writer; an unsigned key refuses negative numbers.
-    struct Number {
+    // Integers, each through its writer, which clamps (a space above of -5 becomes 0).
+    const struct {
         QKNameRef key;
-        bool is_unsigned;
         bool (*write)(QKExecutionContext &, QKParagraph &, const int32_t *);
+    } numbers[] = {
+        {k.list_depth, QKParagraphWriteListDepth},     {k.list_indent, QKParagraphWriteListIndent},
+        {k.first_indent, QKParagraphWriteFirstIndent}, {k.left_indent, QKParagraphWriteLeftIndent},
+        {k.right_indent, QKParagraphWriteRightIndent}, {k.space_above, QKParagraphWriteSpaceAbove},
+        {k.space_below, QKParagraphWriteSpaceBelow},   {k.border_width, QKParagraphWriteBorderWidth},
+        {k.padding, QKParagraphWritePadding},          {k.list_index, QKParagraphWriteListIndex},
     };
-    const Number numbers[] = {
-        {k.list_depth, true, QKParagraphWriteListDepth},     {k.list_indent, false, QKParagraphWriteListIndent},
-        {k.first_indent, false, QKParagraphWriteFirstIndent}, {k.left_indent, false, QKParagraphWriteLeftIndent},
-        {k.right_indent, false, QKParagraphWriteRightIndent}, {k.space_above, true, QKParagraphWriteSpaceAbove},
-        {k.space_below, true, QKParagraphWriteSpaceBelow},   {k.border_width, true, QKParagraphWriteBorderWidth},
-        {k.padding, true, QKParagraphWritePadding},          {k.list_index, true, QKParagraphWriteListIndex},
-    };
-    for (const Number &n : numbers) {
+    for (const auto &n : numbers) {
         Converting(ctx, [&] {
             int32_t value = 0;
-            if (n.is_unsigned) {
-                uint32_t u = 0;
-                if (!ctx.copyArrayElementAsUnsignedInteger(style, n.key, false, u))
+            uint32_t large = 0;
+            if (!ctx.copyArrayElementAsInteger(style, n.key, false, value)) {
+                if (!ctx.copyArrayElementAsUnsignedInteger(style, n.key, false, large))
                     return false;
-                value = int32_t(std::min<uint32_t>(u, 0x7fffffff));
-            } else if (!ctx.copyArrayElementAsInteger(style, n.key, false, value)) {
-                return false;
+                value = int32_t(std::min<uint32_t>(large, 0x7fffffff));
             }
             n.write(ctx, *this, &value);
             return true;
