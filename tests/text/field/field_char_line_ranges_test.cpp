@@ -8,7 +8,10 @@
 #include "script/execution_context.h"
 #include "script/interface_named_color.h"
 #include "script/variable.h"
+#include "stacks/card.h"
+#include "stacks/stack.h"
 #include "text/model/card_data.h"
+#include "text/model/line.h"
 #include "text/model/paragraph_styles.h"
 
 #include <functional>
@@ -322,6 +325,79 @@ TEST_F(FieldRanges, FlaggedStretchesAreCutToTheRangeAndNeverEmpty) {
         EXPECT_EQ(got, c.pairs) << c.start << ".." << c.end;
         QKIntPairArrayFree(ranges);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The geometry of laid-out ranges, in a field shown on its card.
+class FieldRangeGeometry : public FieldRanges {
+protected:
+    void SetUp() override {
+        FieldRanges::SetUp();
+        stack = new QKStack;
+        card = new QKCard;
+        card->setId(1001);
+        stack->addCard(card);
+        stack->setCurrentCard(card);
+        field->setId(1002);
+        stack->appendControl(field);
+        card->addControl(field);
+        field->setParent(card);
+        field->setRect({10, 20, 300, 400});
+    }
+    void TearDown() override {
+        while (field->getOpenCount() != 0)
+            field->close();
+        card->removeControl(field);
+        stack->removeControl(field);
+        field->setParent(nullptr);
+        delete stack;
+        FieldRanges::TearDown();
+    }
+    // kind 0 top, 1 left, 2 width, 3 height.
+    int32_t Get(int kind, int32_t start, int32_t end) {
+        int32_t value = -12345;
+        bool ok = kind == 0   ? field->getFormattedTopOfCharRange(ctx, 0, start, end, value)
+                  : kind == 1 ? field->getFormattedLeftOfCharRange(ctx, 0, start, end, value)
+                  : kind == 2 ? field->getFormattedWidthOfCharRange(ctx, 0, start, end, value)
+                              : field->getFormattedHeightOfCharRange(ctx, 0, start, end, value);
+        EXPECT_TRUE(ok);
+        return value;
+    }
+    QKStack *stack = nullptr;
+    QKCard *card = nullptr;
+};
+
+TEST_F(FieldRangeGeometry, FormattedGeometryFollowsTheLaidOutLines) {
+    Set(u"abcdefghij\nsecond line");
+    EXPECT_EQ(Get(2, 0, 3), 0) << "closed: 0";
+    EXPECT_EQ(Get(0, 11, 12), 0);
+    field->open();
+    QKParagraph *first = field->getParagraphs(0), *second = first->nextParagraph();
+    QKLine *line = first->getLines();
+    ASSERT_NE(line, nullptr);
+    int32_t x0 = first->getLineX(line) + int32_t(std::floor(line->xOfIndex(0, false)));
+    int32_t x3 = first->getLineX(line) + int32_t(std::ceil(line->xOfIndex(3, true)));
+    EXPECT_GT(x3, x0);
+    EXPECT_EQ(Get(2, 0, 3), x3 - x0);
+    EXPECT_EQ(Get(1, 0, 3), field->getTextOriginX() + x0);
+    EXPECT_EQ(Get(2, 0, 0), 0) << "an empty range at a line's start";
+    uint16_t fixed = field->getFixedLineHeight();
+    int32_t top1 = Get(0, 0, 3);
+    EXPECT_EQ(top1, field->getParagraphY(first) + first->yOfLine(line, fixed) + field->getTextOriginY());
+    EXPECT_EQ(Get(0, 11, 12), top1 + first->getHeight(fixed))
+        << "line 2 starts below the whole of paragraph 1";
+    EXPECT_EQ(Get(3, 0, 10), first->getHeight(fixed));
+    EXPECT_EQ(Get(3, 0, kQKFieldTextEnd),
+              first->getHeight(fixed) + second->getHeight(fixed));
+    QKRectangle rect = {};
+    ASSERT_TRUE(field->getFormattedRectOfCharRange(ctx, 0, 0, 3, rect));
+    EXPECT_EQ(rect.x, field->getTextOriginX() + x0);
+    EXPECT_EQ(rect.y, top1);
+    EXPECT_EQ(rect.width, x3 - x0);
+    EXPECT_EQ(rect.height, first->getHeight(fixed));
 }
 
 } // namespace
