@@ -165,7 +165,8 @@ void QKField::endRangeUpdate(QKFieldRangeUpdate &x_update) {
 
 bool QKField::getRunPropertyOfRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
                                     QKFieldRunGetter getter, QKFieldRangeKind kind,
-                                    const QKFieldRangeValue *default_value, bool &r_mixed, QKFieldRangeValue &r_value) {
+                                    const QKFieldRangeValue *default_value, bool &r_mixed, QKFieldRangeValue &r_value,
+                                    QKNameRef key) {
     QKParagraph *ring = getParagraphs(getFlag(kQKFieldFlagSharedText) ? 0 : card_id);
     QKParagraph *p = locateRange(card_id, start, end);
     QKFieldRangeValue first = {};
@@ -177,7 +178,7 @@ bool QKField::getRunPropertyOfRange(QKExecutionContext &ctx, uint32_t card_id, i
         QKBlock *run = first_paragraph ? p->blockAt(start) : head;
         do {
             QKFieldRangeValue value = {};
-            getter(*run, ctx, value);
+            getter(*run, ctx, key, value);
             if (Failed(ctx))
                 return false;
             FoldDefault(kind, default_value, value);

@@ -31,7 +31,7 @@ void SetStyle(QKBlock &run, QKExecutionContext &ctx, const void *value, QKNameRe
     }
     run.setTextStyle(style);
 }
-void GetStyle(const QKBlock &run, QKExecutionContext &, QKFieldRangeValue &r_value) {
+void GetStyle(const QKBlock &run, QKExecutionContext &, QKNameRef, QKFieldRangeValue &r_value) {
     uint16_t style = 0;
     r_value.present = run.getTextStyle(style);
     r_value.number = style;
@@ -39,19 +39,19 @@ void GetStyle(const QKBlock &run, QKExecutionContext &, QKFieldRangeValue &r_val
 void SetForeColor(QKBlock &run, QKExecutionContext &, const void *value, QKNameRef) {
     run.setForeColor(static_cast<const QKColor *>(value));
 }
-void GetForeColor(const QKBlock &run, QKExecutionContext &, QKFieldRangeValue &r_value) {
+void GetForeColor(const QKBlock &run, QKExecutionContext &, QKNameRef, QKFieldRangeValue &r_value) {
     r_value.present = run.getForeColor(r_value.color);
 }
 void SetLink(QKBlock &run, QKExecutionContext &, const void *value, QKNameRef) {
     run.setLinkText(static_cast<QKStringRef>(const_cast<void *>(value)));
 }
-void GetLink(const QKBlock &run, QKExecutionContext &, QKFieldRangeValue &r_value) {
+void GetLink(const QKBlock &run, QKExecutionContext &, QKNameRef, QKFieldRangeValue &r_value) {
     r_value.reference = run.getLinkText();
 }
-void GetFlagged(const QKBlock &run, QKExecutionContext &, QKFieldRangeValue &r_value) {
+void GetFlagged(const QKBlock &run, QKExecutionContext &, QKNameRef, QKFieldRangeValue &r_value) {
     r_value.number = run.getFlag(kQKBlockFlagFlagged) ? 1 : 0;
 }
-void GetFailing(const QKBlock &, QKExecutionContext &ctx, QKFieldRangeValue &) {
+void GetFailing(const QKBlock &, QKExecutionContext &ctx, QKNameRef, QKFieldRangeValue &) {
     ctx.status = kQKExecutionStatusError;
 }
 
