@@ -250,6 +250,43 @@ TEST_F(FieldRanges, UnicodeTextRoundTripsTextBeyondTheBasicPlane) {
     EXPECT_EQ(index, 3u) << "the pair is one character";
 }
 
+// charindex counts characters (a surrogate pair or a letter with its combining mark is one)
+// before the range; lineindex is the paragraph holding its start, a break its own paragraph's.
+TEST_F(FieldRanges, CharAndLineIndexCountCharactersAndParagraphs) {
+    Set(u"e\u0301x\U0001F600y\nsecond\nthird");
+    struct Case {
+        int32_t start;
+        uint32_t char_index, line_index;
+    };
+    const Case cases[] = {
+        {0, 1, 1}, {2, 2, 1}, {3, 3, 1}, {5, 4, 1}, {6, 5, 1}, {7, 6, 2}, {13, 12, 2}, {14, 13, 3}, {400, 18, 3},
+    };
+    for (const Case &c : cases) {
+        uint32_t char_index = 0, line_index = 0;
+        ASSERT_TRUE(field->getCharIndexOfCharRange(ctx, 0, c.start, c.start, char_index));
+        ASSERT_TRUE(field->getLineIndexOfCharRange(ctx, 0, c.start, c.start, line_index));
+        EXPECT_EQ(char_index, c.char_index) << c.start;
+        EXPECT_EQ(line_index, c.line_index) << c.start;
+    }
+}
+
+// An image stands for one character: over a surrogate pair it covers both units.
+TEST_F(FieldRanges, AnImageCoversTheWholeFirstCharacterOfItsRange) {
+    Set(u"a\U0001F600bc");
+    QKStringRef source = Str("pic");
+    ASSERT_TRUE(field->setImageSourceOfCharRange(ctx, 0, 1, 1, source));
+    EXPECT_EQ(field->getParagraphs(0)->getBlocks()->nextBlock(), field->getParagraphs(0)->getBlocks())
+        << "an empty range changes nothing";
+    ASSERT_TRUE(field->setImageSourceOfCharRange(ctx, 0, 1, 5, source));
+    QKValueRelease(source);
+    QKParagraph *p = field->getParagraphs(0);
+    QKBlock *image = p->blockAt(1);
+    ASSERT_TRUE(image->isImage());
+    EXPECT_EQ(image->getIndex(), 1);
+    EXPECT_EQ(image->getLength(), 2);
+    EXPECT_FALSE(p->blockAt(3)->isImage());
+}
+
 // While an import runs, htmlText refuses with its result text and changes nothing; otherwise
 // the unbuilt import fails with the status error, and the text stays.
 TEST_F(FieldRanges, HtmlTextOfARangeIsRefusedWhileAnImportRuns) {
