@@ -287,6 +287,38 @@ TEST_F(FieldRanges, AnImageCoversTheWholeFirstCharacterOfItsRange) {
     EXPECT_FALSE(p->blockAt(3)->isImage());
 }
 
+// Own tab stops read empty where a paragraph has none, "mixed" next to one that has them;
+// effective stops fall back to the field's.
+TEST_F(FieldRanges, EffectiveTabStopsFallBackToTheFieldsStops) {
+    Set(u"one\ntwo\nthree");
+    const uint16_t field_stops[] = {30, 60};
+    ASSERT_TRUE(field->setTabStops(field_stops, 2));
+    auto read = [&](bool effective, int32_t start, int32_t end, bool &r_mixed) {
+        uint32_t count = 0;
+        int32_t *items = nullptr;
+        r_mixed = false;
+        bool ok = effective ? field->getEffectiveTabStopsOfLineRange(ctx, 0, start, end, r_mixed, count, items)
+                            : field->getTabStopsOfLineRange(ctx, 0, start, end, r_mixed, count, items);
+        EXPECT_TRUE(ok);
+        std::vector<int32_t> out(items, items + count);
+        QKMemoryDeleteArray(items);
+        return out;
+    };
+    bool mixed = false;
+    EXPECT_EQ(read(false, 0, 7, mixed), std::vector<int32_t>{});
+    EXPECT_FALSE(mixed);
+    EXPECT_EQ(read(true, 0, 7, mixed), std::vector<int32_t>({30, 60}));
+    EXPECT_FALSE(mixed);
+    int32_t numbers[] = {10, 20};
+    ASSERT_TRUE(field->setTabStopsOfLineRange(ctx, 0, 8, 9, 2, numbers));
+    read(false, 0, kQKFieldTextEnd, mixed);
+    EXPECT_TRUE(mixed) << "only line 3 differs";
+    read(true, 4, 9, mixed);
+    EXPECT_TRUE(mixed);
+    EXPECT_EQ(read(false, 8, 9, mixed), std::vector<int32_t>({10, 20}));
+    EXPECT_FALSE(mixed);
+}
+
 // While an import runs, htmlText refuses with its result text and changes nothing; otherwise
 // the unbuilt import fails with the status error, and the text stays.
 TEST_F(FieldRanges, HtmlTextOfARangeIsRefusedWhileAnImportRuns) {
