@@ -148,7 +148,9 @@ void QKField::endRangeUpdate(QKFieldRangeUpdate &x_update) {
         }
         if (x_update.redraw.height != 0)
             layerRedrawRect(x_update.redraw);
-        placeCaret(true, false);
+        // Only a field that shows its caret scrolls to it: one without the focus keeps its
+        // scroll.
+        placeCaret(getStateBits(kQKObjectStateFocused), false);
         return;
     }
     relayout(false);

@@ -486,6 +486,22 @@ TEST_F(FieldRangeEngine, AWholeChangeRedrawsTheFieldAndKeepsTheSelectionAndTheSc
     field->setState(false, kQKObjectStateFocused);
 }
 
+// A field without the focus keeps its scroll: its caret, which it does not show, is not
+// scrolled into view.
+TEST_F(FieldRangeEngine, ANonWholeChangeKeepsTheScrollOfAFieldWithoutTheFocus) {
+    std::string text;
+    for (int i = 0; i < 40; i++)
+        text += "line " + std::to_string(i) + (i < 39 ? "\n" : "");
+    Set(text.c_str());
+    OpenShown();
+    field->vScroll(60, false);
+    int32_t scrolled = field->getVScroll();
+    ASSERT_GT(scrolled, 0);
+    QKColor red = {0, 0xffff, 0, 0, 0};
+    ASSERT_TRUE(field->setRunPropertyOfRange(ctx, 0, 70, 75, kQKFieldRangeColors, SetForeColor, &red));
+    EXPECT_EQ(field->getVScroll(), scrolled);
+}
+
 // A line count that changes makes a non-whole change redraw the whole field and recompute
 // the text height.
 TEST_F(FieldRangeEngine, AChangedLineCountRedrawsTheWholeFieldAndTheTotals) {
