@@ -9,6 +9,7 @@
 #pragma once
 
 #include "objects/control.h"
+#include "text/model/run_range.h"
 
 #include <cstdint>
 
@@ -134,6 +135,49 @@ bool QKFieldChunkResolveRange(QKExecutionContext &ctx, QKField *field, uint32_t 
 // fails. r_order is a new array of count indexes (QKMemoryDeleteArray frees it).
 extern bool (*QKFieldSortItemsHook)(QKExecutionContext &ctx, QKStringRef const *items, uint32_t count,
                                     uint32_t direction, uint32_t type, QKExpression *key, uint32_t *&r_order);
+
+// ---- The property table and the range engine: shared records.
+// One change bracket of the range engine (beginRangeUpdate .. endRangeUpdate).
+struct QKFieldRangeUpdate {
+    int32_t hscroll, vscroll;               // the text offsets when the bracket began
+    int32_t selection_start, selection_end; // the selection the bracket removed (-1: none)
+    QKRectangle redraw;                     // what to redraw at the end
+    bool height_changed;                    // a paragraph changed its line count
+    bool shown;                             // the change is on the shown text
+    bool whole;                             // every line may change: all laid out at the end
+    QKField *field;
+};
+
+// The target the chunk layer hands a field's or a button's text-range records: the object,
+// the card meant, the chunk's start and end over the marked text (UTF-16 units, breaks
+// counted), the marked text (borrowed) with the count of delimiters marking added at its end,
+// and the key of the keyed form (null for none). The first four members are the button's
+// line-range target.
+struct QKFieldChunkTarget {
+    QKObject *object;
+    uint32_t part_id;
+    uint32_t start;
+    uint32_t end;
+    QKValueRef marked;
+    uint32_t added;
+    QKNameRef key;
+};
+
+// The value records of the table's two custom types. "Interface.FieldRanges": {start, end}
+// pairs of 1-based inclusive character numbers; text form one "start,end" a line.
+// "Interface.FieldTabAlignments": codes 0-3 (left, center, right, justify); text form the
+// names joined by commas. Arrays are QKMemoryNewArray's; the fetch frees what a getter gave.
+struct QKFieldTabAlignments {
+    int32_t *codes;
+    uint32_t count;
+};
+extern const QKExecEnumTypeInfo kQKFieldCursorMovementTypeInfo;   // "Interface.CursorMovement"
+extern const QKExecEnumTypeInfo kQKFieldTextDirectionTypeInfo;    // "Interface.TextDirection"
+extern const QKExecEnumTypeInfo kQKFieldListStyleTypeInfo;        // "Interface.ListStyle"
+extern const QKExecCustomTypeInfo kQKFieldRangesTypeInfo;         // "Interface.FieldRanges"
+extern const QKExecCustomTypeInfo kQKFieldTabAlignmentsTypeInfo;  // "Interface.FieldTabAlignments"
+// The field's 132 records (the control table their parent).
+extern const QKPropertyTable kQKFieldPropertyTable;
 
 class QKField : public QKControl {
 public:
@@ -517,6 +561,53 @@ public:
     static QKField *editFocusedField();
 
     // ---- The property table and the range engine.
+    const QKPropertyTable *getPropertyTable() const override;
+    // "encoding" of the shown text, and of a range's paragraphs: 0 native, 1 unicode (a
+    // paragraph held as UTF-16), 2 mixed.
+    bool getEncodingProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t &r_encoding);
+    bool getEncodingOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                int32_t &r_encoding);
+
+    // The range engine. A range is a card (0: the current one; the shared text with
+    // sharedText) and start and end offsets in UTF-16 units over that card's text, each
+    // paragraph counting its length plus 1 for its break; kQKFieldTextEnd is the end. Offsets
+    // beyond the text address the last paragraph at its end.
+    //
+    // The card's paragraphs with the range located: the first paragraph of the range, start
+    // and end made relative to it; null when the card has no text.
+    QKParagraph *locateRange(uint32_t card_id, int32_t &x_start, int32_t &x_end);
+    // Opens a change bracket: saves the offsets (and with whole, on the shown text, the
+    // focused field's selection, which it removes); answers the first paragraph, x_start and
+    // x_end made relative to it.
+    QKParagraph *beginRangeUpdate(bool whole, uint32_t card_id, int32_t &x_start, int32_t &x_end,
+                                  QKFieldRangeUpdate &r_update);
+    // Re-lays out a changed open paragraph and grows the redraw area by its height (a line
+    // count that changed makes the end redraw the whole field).
+    void noteParagraphChanged(QKFieldRangeUpdate &x_update, QKParagraph *paragraph);
+    // Closes the bracket: on the shown text the layout brought up to date, the offsets and
+    // the selection restored (whole) or the caret kept, and the changed area redrawn.
+    void endRangeUpdate(QKFieldRangeUpdate &x_update);
+    // Reads a character attribute over the runs of the range. With a default (non-null), a
+    // run without the attribute counts as carrying it. r_mixed says whether the runs differ;
+    // r_value (unchanged when mixed) is the first value, else the default, else absent.
+    // False, with neither output written, when a getter set the status to error.
+    bool getRunPropertyOfRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                               QKFieldRunGetter getter, QKFieldRangeKind kind, const QKFieldRangeValue *default_value,
+                               bool &r_mixed, QKFieldRangeValue &r_value);
+    // Reads a paragraph attribute over the paragraphs of the range (the same outputs).
+    bool getParagraphPropertyOfRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                     QKFieldParagraphGetter getter, QKFieldRangeKind kind, bool &r_mixed,
+                                     QKFieldRangeValue &r_value);
+    // Sets a paragraph attribute on every paragraph of the range, inside one bracket, which
+    // is closed also when a setter fails (paragraphs already set keep the value). False when
+    // a setter set the status to error.
+    bool setParagraphPropertyOfRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                     bool whole, QKFieldParagraphSetter setter, const void *value);
+    // Sets a character attribute on the units of the range, splitting the runs at its ends
+    // (kQKFieldRangeWhole, kQKFieldRangeColors); the key is handed to the setter. An empty
+    // range sets an empty run at start. The bracket is closed also after an error.
+    bool setRunPropertyOfRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                               uint32_t options, QKFieldRunSetter setter, const void *value, QKNameRef key = nullptr);
 
     // ---- Whole-field properties.
     // The accessors of the object-level records: (ctx, card id (0 the current card), value)

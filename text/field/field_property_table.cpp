@@ -1,0 +1,411 @@
+// The field's property table: its records at the three levels (the field as an object, a
+// character range, a line range), the value types of its own, and the adapters through
+// which each record reaches the field's accessors.
+//
+// Object-level records take the card addressed and call get<Name>Property /
+// set<Name>Property (effective forms getEffective<Name>Property). Range records receive the
+// chunk layer's QKFieldChunkTarget; the adapter resolves the range through
+// QKFieldChunkResolveRange (which first appends to the field what marking the chunk had to
+// add) and calls get<Name>Of{Char,Line}Range / set<Name>Of{Char,Line}Range with (context,
+// card, start, end, value...). A mixed getter receives the mixed flag first. The adapters
+// hold no logic of their own.
+#include "text/field/field.h"
+
+#include "objects/object_property_adapters.h"
+#include "script/exec_value.h"
+#include "script/interface_elements.h"
+#include "script/interface_named_color.h"
+#include "script/property_fetch.h"
+#include "script/property_ids.h"
+#include "objects/object_colors.h"
+#include "text/model/card_data.h"
+#include "text/model/paragraph.h"
+#include "util/number_conversion.h"
+
+#include <iterator>
+
+// ---------------------------------------------------------------------------------------
+// The value types of the table.
+
+#define QK_ELEMENTS(array) uint32_t(std::size(array)), array
+
+static const QKExecEnumTypeElement kCursorMovement[] = {{"default", 0, false}, {"visual", 1, false}, {"logical", 2, false}};
+const QKExecEnumTypeInfo kQKFieldCursorMovementTypeInfo = {"Interface.CursorMovement", QK_ELEMENTS(kCursorMovement)};
+
+static const QKExecEnumTypeElement kTextDirection[] = {{"auto", -1, false}, {"rtl", 1, false}, {"ltr", 0, false}};
+const QKExecEnumTypeInfo kQKFieldTextDirectionTypeInfo = {"Interface.TextDirection", QK_ELEMENTS(kTextDirection)};
+
+static const QKExecEnumTypeElement kListStyle[] = {
+    {"", 0, false},           {"disc", 1, false},        {"circle", 2, false},      {"square", 3, false},
+    {"decimal", 4, false},    {"lower latin", 5, false}, {"upper latin", 6, false}, {"lower roman", 7, false},
+    {"upper roman", 8, false}, {"skip", 9, false}};
+const QKExecEnumTypeInfo kQKFieldListStyleTypeInfo = {"Interface.ListStyle", QK_ELEMENTS(kListStyle)};
+
+#undef QK_ELEMENTS
+
+namespace {
+
+// "Interface.FieldRanges": one "start,end" a line; parsing stops at the first empty line,
+// and a line that is not two integers fails.
+bool ParseRanges(QKExecutionContext &, QKStringRef text, void *r_value) {
+    QKIntPairArray &ranges = *static_cast<QKIntPairArray *>(r_value);
+    ranges = {nullptr, 0};
+    uint32_t length = QKStringGetLength(text);
+    uint32_t at = 0;
+    while (at < length) {
+        uint32_t stop = at;
+        while (stop < length && QKStringGetCharAtIndex(text, stop) != '\n')
+            stop++;
+        if (stop == at)
+            break;
+        QKStringRef line = nullptr;
+        int32_t first = 0, second = 0;
+        bool ok = QKStringCopySubstring(text, at, stop - at, line) && QKStringToIntegerPair(line, first, second) &&
+                  QKIntPairArrayAppend(ranges, first, second);
+        QKValueRelease(line);
+        if (!ok)
+            return false;
+        at = stop + 1;
+    }
+    return true;
+}
+
+bool FormatRanges(QKExecutionContext &, const void *value, QKStringRef &r_text) {
+    const QKIntPairArray &ranges = *static_cast<const QKIntPairArray *>(value);
+    QKStringRef text = nullptr;
+    if (!QKStringCreateMutable(0, text))
+        return false;
+    for (uint32_t i = 0; i < ranges.count; i++) {
+        if (!QKStringAppendFormat(text, i == 0 ? "%d,%d" : "\n%d,%d", ranges.pairs[i].first, ranges.pairs[i].second)) {
+            QKValueRelease(text);
+            return false;
+        }
+    }
+    r_text = text;
+    return true;
+}
+
+void FreeRanges(QKExecutionContext &, void *value) {
+    QKIntPairArrayFree(*static_cast<QKIntPairArray *>(value));
+}
+
+// "Interface.FieldTabAlignments": the codes' names joined by commas. A set accepts "left",
+// "center" and "right" (caselessly); "justify" is shown but never accepted.
+const char *const kAlignmentNames[] = {"left", "center", "right", "justify"};
+
+bool ParseTabAlignments(QKExecutionContext &, QKStringRef text, void *r_value) {
+    QKFieldTabAlignments &alignments = *static_cast<QKFieldTabAlignments *>(r_value);
+    alignments = {nullptr, 0};
+    uint32_t length = QKStringGetLength(text);
+    if (length == 0)
+        return true;
+    uint32_t items = 1;
+    for (uint32_t i = 0; i < length; i++)
+        if (QKStringGetCharAtIndex(text, i) == ',')
+            items++;
+    if (items > 0xffff)
+        return false;
+    void *codes = nullptr;
+    if (!QKMemoryNewArray(items, sizeof(int32_t), codes))
+        return false;
+    alignments.codes = static_cast<int32_t *>(codes);
+    uint32_t at = 0;
+    for (uint32_t n = 0; n < items; n++) {
+        uint32_t stop = at;
+        while (stop < length && QKStringGetCharAtIndex(text, stop) != ',')
+            stop++;
+        QKStringRef item = nullptr;
+        if (!QKStringCopySubstring(text, at, stop - at, item))
+            return false;
+        int32_t code = -1;
+        for (int32_t c = 0; c < 3 && code < 0; c++)
+            if (QKStringIsEqualToCString(item, kAlignmentNames[c], kQKStringOptionCaseless))
+                code = c;
+        QKValueRelease(item);
+        if (code < 0)
+            return false;
+        alignments.codes[n] = code;
+        alignments.count = n + 1;
+        at = stop + 1;
+    }
+    return true;
+}
+
+bool FormatTabAlignments(QKExecutionContext &, const void *value, QKStringRef &r_text) {
+    const QKFieldTabAlignments &alignments = *static_cast<const QKFieldTabAlignments *>(value);
+    QKStringRef text = nullptr;
+    if (!QKStringCreateMutable(0, text))
+        return false;
+    for (uint32_t i = 0; i < alignments.count; i++) {
+        int32_t code = alignments.codes[i];
+        if (code < 0 || code > 3 || !QKStringAppendFormat(text, i == 0 ? "%s" : ",%s", kAlignmentNames[code])) {
+            QKValueRelease(text);
+            return false;
+        }
+    }
+    r_text = text;
+    return true;
+}
+
+void FreeTabAlignments(QKExecutionContext &, void *value) {
+    QKFieldTabAlignments &alignments = *static_cast<QKFieldTabAlignments *>(value);
+    QKMemoryDeleteArray(alignments.codes);
+    alignments = {nullptr, 0};
+}
+
+} // namespace
+
+const QKExecCustomTypeInfo kQKFieldRangesTypeInfo = {.name = "Interface.FieldRanges",
+                                                     .size = uint32_t(sizeof(QKIntPairArray)),
+                                                     .parse = ParseRanges,
+                                                     .format = FormatRanges,
+                                                     .free = FreeRanges};
+
+const QKExecCustomTypeInfo kQKFieldTabAlignmentsTypeInfo = {.name = "Interface.FieldTabAlignments",
+                                                            .size = uint32_t(sizeof(QKFieldTabAlignments)),
+                                                            .parse = ParseTabAlignments,
+                                                            .format = FormatTabAlignments,
+                                                            .free = FreeTabAlignments};
+
+// ---------------------------------------------------------------------------------------
+// The seed records: the encoding of the text.
+
+namespace {
+
+// 1 when the paragraph's text is held as UTF-16.
+int32_t ParagraphEncoding(const QKParagraph &paragraph) {
+    QKStringRef text = paragraph.getText();
+    return text != nullptr && !QKStringIsNative(text) ? 1 : 0;
+}
+
+void GetParagraphEncoding(const QKParagraph &paragraph, QKExecutionContext &, QKFieldRangeValue &r_value) {
+    r_value.number = ParagraphEncoding(paragraph);
+}
+
+} // namespace
+
+bool QKField::getEncodingProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t &r_encoding) {
+    return getEncodingOfCharRange(ctx, card_id, 0, kQKFieldTextEnd, r_encoding);
+}
+
+bool QKField::getEncodingOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                     int32_t &r_encoding) {
+    bool mixed = false;
+    QKFieldRangeValue value = {};
+    if (!getParagraphPropertyOfRange(ctx, card_id, start, end, GetParagraphEncoding, kQKFieldRangePlain, mixed, value))
+        return false;
+    r_encoding = mixed ? 2 : value.number;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// The adapters of the range records.
+
+namespace {
+
+// The field, card and range a range record's target names. False (status error) when the
+// object is not a field (a field's table is reached through a field only) or when appending
+// what marking the chunk added failed.
+bool ResolveRange(QKExecutionContext &ctx, void *target, QKField *&r_field, uint32_t &r_card, int32_t &r_start,
+                  int32_t &r_end) {
+    const QKFieldChunkTarget &ref = *static_cast<const QKFieldChunkTarget *>(target);
+    if (ref.object == nullptr || ref.object->getType() != kQKObjectTypeField) {
+        ctx.status = kQKExecutionStatusError;
+        return false;
+    }
+    r_field = static_cast<QKField *>(ref.object);
+    r_card = ref.part_id;
+    uint32_t start = 0, end = uint32_t(kQKFieldTextEnd);
+    QKExecValue marked = kQKExecValueNone;
+    if (ref.marked != nullptr)
+        QKExecValueSetValue(marked, ref.marked);
+    bool ok = QKFieldChunkResolveRange(ctx, r_field, ref.part_id, marked, ref.start, ref.end, ref.added, start, end);
+    QKExecValueClear(marked);
+    if (!ok) {
+        ctx.status = kQKExecutionStatusError;
+        return false;
+    }
+    r_start = start > uint32_t(kQKFieldTextEnd) ? kQKFieldTextEnd : int32_t(start);
+    r_end = end > uint32_t(kQKFieldTextEnd) ? kQKFieldTextEnd : int32_t(end);
+    return true;
+}
+
+// (ctx, card, start, end, values...).
+template <auto M> struct QKFieldRangeAccessorOf;
+template <typename... A, bool (QKField::*M)(QKExecutionContext &, uint32_t, int32_t, int32_t, A...)>
+struct QKFieldRangeAccessorOf<M> {
+    static void call(QKExecutionContext &ctx, void *target, A... args) {
+        QKField *field = nullptr;
+        uint32_t card = 0;
+        int32_t start = 0, end = 0;
+        if (ResolveRange(ctx, target, field, card, start, end))
+            QKObjectAccessorFinish(ctx, (field->*M)(ctx, card, start, end, args...));
+    }
+};
+
+// The keyed form: (ctx, card, start, end, key, values...).
+template <auto M> struct QKFieldKeyedRangeAccessorOf;
+template <typename... A, bool (QKField::*M)(QKExecutionContext &, uint32_t, int32_t, int32_t, QKNameRef, A...)>
+struct QKFieldKeyedRangeAccessorOf<M> {
+    static void call(QKExecutionContext &ctx, void *target, A... args) {
+        QKField *field = nullptr;
+        uint32_t card = 0;
+        int32_t start = 0, end = 0;
+        if (ResolveRange(ctx, target, field, card, start, end))
+            QKObjectAccessorFinish(
+                ctx, (field->*M)(ctx, card, start, end, static_cast<const QKFieldChunkTarget *>(target)->key, args...));
+    }
+};
+
+template <auto M> QKPropertyAccessor RangeAccessor() {
+    return reinterpret_cast<QKPropertyAccessor>(&QKFieldRangeAccessorOf<M>::call);
+}
+template <auto M> QKPropertyAccessor KeyedRangeAccessor() {
+    return reinterpret_cast<QKPropertyAccessor>(&QKFieldKeyedRangeAccessorOf<M>::call);
+}
+
+QKPropertyInfo Kind(QKPropertyInfo row, uint32_t chunk_kind) {
+    row.chunk_kind = chunk_kind;
+    return row;
+}
+[[maybe_unused]] QKPropertyInfo Keyed(QKPropertyInfo row) {
+    row.is_array = true;
+    return row;
+}
+
+constexpr uint32_t kChars = kQKPropertyChunkCharacters;
+constexpr uint32_t kLines = kQKPropertyChunkParagraphs;
+
+// Value-type codes of the rows (script/property_fetch.h).
+enum : uint32_t {
+    kAny = 0,
+    kBool = 1,
+    kInt16 = 2,
+    kInt32 = 3,
+    kUInt16 = 5,
+    kUInt32 = 8,
+    kString = 11,
+    kData = 12,
+    kRect = 14,
+    kArray = 20,
+    kEnum = 22,
+    kCustom = 23,
+    kOptionalEnum = 33,
+    kUIntLines = 36,
+    kUIntCommas = 40,
+    kMixedBool = 43,
+    kMixedInt16 = 44,
+    kMixedUInt8 = 45,
+    kMixedUInt16 = 46,
+    kMixedOptionalBool = 48,
+    kMixedOptionalInt16 = 49,
+    kMixedOptionalUInt8 = 51,
+    kMixedOptionalUInt16 = 52,
+    kMixedString = 54,
+    kMixedCustom = 55,
+    kMixedEnum = 56,
+    kMixedOptionalEnum = 57,
+    kMixedUIntList = 58,
+};
+
+} // namespace
+
+// Row makers. Object level: Name's get<Name>Property and set<Name>Property (the effective
+// record getEffective<Name>Property, read-only).
+#define QK_FIELD_GET(Name) QKObjectCardGetter<&QKField::get##Name##Property>()
+#define QK_FIELD_SET(Name) QKObjectCardSetter<&QKField::set##Name##Property>()
+#define QK_FIELD_ROW(ID, TYPE, INFO, Name) QKObjectRow(ID, TYPE, INFO, QK_FIELD_GET(Name), QK_FIELD_SET(Name))
+#define QK_FIELD_GET_ROW(ID, TYPE, INFO, Name) QKObjectRow(ID, TYPE, INFO, QK_FIELD_GET(Name), nullptr)
+#define QK_FIELD_PLAIN_ROW(ID, TYPE, INFO, Name) QKObjectPlainRow(ID, TYPE, INFO, QK_FIELD_GET(Name), QK_FIELD_SET(Name))
+#define QK_FIELD_PLAIN_GET_ROW(ID, TYPE, INFO, Name) QKObjectPlainRow(ID, TYPE, INFO, QK_FIELD_GET(Name), nullptr)
+#define QK_FIELD_EFFECTIVE_ROW(ID, TYPE, INFO, Name) \
+    QKObjectEffectiveRow(ID, TYPE, INFO, QKObjectCardGetter<&QKField::getEffective##Name##Property>(), nullptr)
+
+// Range levels: get<Name>Of<Level>Range and set<Name>Of<Level>Range (Level CharRange or
+// LineRange), the effective record getEffective<Name>Of<Level>Range; the keyed forms
+// get<Name>ElementOf<Level>Range with the key after the range.
+#define QK_RANGE_GET(Name, Level) RangeAccessor<&QKField::get##Name##Of##Level>()
+#define QK_RANGE_SET(Name, Level) RangeAccessor<&QKField::set##Name##Of##Level>()
+#define QK_RANGE_ROW(KIND, Level, ID, TYPE, INFO, Name) \
+    Kind(QKObjectRow(ID, TYPE, INFO, QK_RANGE_GET(Name, Level), QK_RANGE_SET(Name, Level)), KIND)
+#define QK_RANGE_GET_ROW(KIND, Level, ID, TYPE, INFO, Name) \
+    Kind(QKObjectRow(ID, TYPE, INFO, QK_RANGE_GET(Name, Level), nullptr), KIND)
+#define QK_RANGE_PLAIN_ROW(KIND, Level, ID, TYPE, INFO, Name) \
+    Kind(QKObjectPlainRow(ID, TYPE, INFO, QK_RANGE_GET(Name, Level), QK_RANGE_SET(Name, Level)), KIND)
+#define QK_RANGE_PLAIN_GET_ROW(KIND, Level, ID, TYPE, INFO, Name) \
+    Kind(QKObjectPlainRow(ID, TYPE, INFO, QK_RANGE_GET(Name, Level), nullptr), KIND)
+#define QK_RANGE_EFFECTIVE_ROW(KIND, Level, ID, TYPE, INFO, Name) \
+    Kind(QKObjectEffectiveRow(ID, TYPE, INFO, RangeAccessor<&QKField::getEffective##Name##Of##Level>(), nullptr), KIND)
+#define QK_RANGE_INDEX_PLAIN_ROW(KIND, Level, ID, TYPE, INFO, Name)                                         \
+    Kind(Keyed(QKObjectPlainRow(ID, TYPE, INFO, KeyedRangeAccessor<&QKField::get##Name##Of##Level>(),       \
+                                KeyedRangeAccessor<&QKField::set##Name##Of##Level>())),                     \
+         KIND)
+#define QK_RANGE_INDEX_EFFECTIVE_ROW(KIND, Level, ID, TYPE, INFO, Name)                                     \
+    Kind(Keyed(QKObjectEffectiveRow(ID, TYPE, INFO, KeyedRangeAccessor<&QKField::getEffective##Name##Of##Level>(), \
+                                    nullptr)),                                                              \
+         KIND)
+
+#define QK_CHARS_ROW(...) QK_RANGE_ROW(kChars, CharRange, __VA_ARGS__)
+#define QK_CHARS_GET_ROW(...) QK_RANGE_GET_ROW(kChars, CharRange, __VA_ARGS__)
+#define QK_CHARS_PLAIN_ROW(...) QK_RANGE_PLAIN_ROW(kChars, CharRange, __VA_ARGS__)
+#define QK_CHARS_PLAIN_GET_ROW(...) QK_RANGE_PLAIN_GET_ROW(kChars, CharRange, __VA_ARGS__)
+#define QK_CHARS_EFFECTIVE_ROW(...) QK_RANGE_EFFECTIVE_ROW(kChars, CharRange, __VA_ARGS__)
+#define QK_CHARS_INDEX_PLAIN_ROW(...) QK_RANGE_INDEX_PLAIN_ROW(kChars, CharRange, __VA_ARGS__)
+#define QK_CHARS_INDEX_EFFECTIVE_ROW(...) QK_RANGE_INDEX_EFFECTIVE_ROW(kChars, CharRange, __VA_ARGS__)
+#define QK_LINES_ROW(...) QK_RANGE_ROW(kLines, LineRange, __VA_ARGS__)
+#define QK_LINES_GET_ROW(...) QK_RANGE_GET_ROW(kLines, LineRange, __VA_ARGS__)
+#define QK_LINES_PLAIN_ROW(...) QK_RANGE_PLAIN_ROW(kLines, LineRange, __VA_ARGS__)
+#define QK_LINES_PLAIN_GET_ROW(...) QK_RANGE_PLAIN_GET_ROW(kLines, LineRange, __VA_ARGS__)
+#define QK_LINES_EFFECTIVE_ROW(...) QK_RANGE_EFFECTIVE_ROW(kLines, LineRange, __VA_ARGS__)
+
+// ---------------------------------------------------------------------------------------
+// The records, in the order of the three levels.
+
+namespace {
+
+const QKPropertyInfo kRows[] = {
+    // ---- Object level (chunk kind 0).
+    QK_FIELD_GET_ROW(kQKPropertyEncoding, kEnum, &kQKInterfaceEncodingTypeInfo, Encoding),
+
+    // ---- Character range (chunk kind 1).
+    QK_CHARS_GET_ROW(kQKPropertyEncoding, kEnum, &kQKInterfaceEncodingTypeInfo, Encoding),
+
+    // ---- Line range (chunk kind 2).
+};
+
+} // namespace
+
+#undef QK_FIELD_GET
+#undef QK_FIELD_SET
+#undef QK_FIELD_ROW
+#undef QK_FIELD_GET_ROW
+#undef QK_FIELD_PLAIN_ROW
+#undef QK_FIELD_PLAIN_GET_ROW
+#undef QK_FIELD_EFFECTIVE_ROW
+#undef QK_RANGE_GET
+#undef QK_RANGE_SET
+#undef QK_RANGE_ROW
+#undef QK_RANGE_GET_ROW
+#undef QK_RANGE_PLAIN_ROW
+#undef QK_RANGE_PLAIN_GET_ROW
+#undef QK_RANGE_EFFECTIVE_ROW
+#undef QK_RANGE_INDEX_PLAIN_ROW
+#undef QK_RANGE_INDEX_EFFECTIVE_ROW
+#undef QK_CHARS_ROW
+#undef QK_CHARS_GET_ROW
+#undef QK_CHARS_PLAIN_ROW
+#undef QK_CHARS_PLAIN_GET_ROW
+#undef QK_CHARS_EFFECTIVE_ROW
+#undef QK_CHARS_INDEX_PLAIN_ROW
+#undef QK_CHARS_INDEX_EFFECTIVE_ROW
+#undef QK_LINES_ROW
+#undef QK_LINES_GET_ROW
+#undef QK_LINES_PLAIN_ROW
+#undef QK_LINES_PLAIN_GET_ROW
+#undef QK_LINES_EFFECTIVE_ROW
+
+const QKPropertyTable kQKFieldPropertyTable = {&kQKControlPropertyTable, uint32_t(std::size(kRows)), kRows};
+
+const QKPropertyTable *QKField::getPropertyTable() const {
+    return &kQKFieldPropertyTable;
+}
