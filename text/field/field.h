@@ -696,8 +696,6 @@ public:
     bool setToggleHilitesProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
     bool getThreeDHiliteProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
     bool setThreeDHiliteProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
-    // "Interface.Encoding": 0 native, 1 unicode, 2 mixed.
-    bool getEncodingProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t &r_encoding);
     // Line numbers from 1; lists the caller frees with QKMemoryDeleteArray.
     bool getHilitedLinesProperty(QKExecutionContext &ctx, uint32_t card_id, uint32_t &r_count, int32_t *&r_lines);
     bool setHilitedLinesProperty(QKExecutionContext &ctx, uint32_t card_id, uint32_t count, int32_t *lines);

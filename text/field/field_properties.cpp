@@ -19,6 +19,7 @@
 #include "stacks/card.h"
 #include "stacks/stack.h"
 #include "text/field/text_state.h"
+#include "text/model/block.h"
 #include "text/model/card_data.h"
 #include "text/model/line.h"
 #include "text/model/paragraph.h"
@@ -421,7 +422,7 @@ bool QKField::getFormattedHeightProperty(QKExecutionContext &, uint32_t, int32_t
 }
 
 // ---------------------------------------------------------------------------------------
-// Movement, direction, alignment, label, encoding.
+// Movement, direction, alignment, label.
 
 bool QKField::getCursorMovementProperty(QKExecutionContext &, uint32_t, int32_t &r_value) {
     r_value = m_cursor_movement;
@@ -472,21 +473,6 @@ bool QKField::setLabelProperty(QKExecutionContext &, uint32_t, QKStringRef label
     return true;
 }
 
-bool QKField::getEncodingProperty(QKExecutionContext &, uint32_t card_id, int32_t &r_encoding) {
-    r_encoding = 0;
-    QKParagraph *ring = getParagraphs(card_id);
-    if (ring == nullptr)
-        return true;
-    bool first_unicode = !QKStringIsNative(ring->getText());
-    r_encoding = first_unicode ? 1 : 0;
-    for (QKParagraph *p = ring->nextParagraph(); p != ring; p = p->nextParagraph())
-        if (!QKStringIsNative(p->getText()) != first_unicode) {
-            r_encoding = 2;
-            break;
-        }
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------
 // Hilited lines.
 
@@ -522,6 +508,55 @@ bool QKField::setHilitedLinesProperty(QKExecutionContext &ctx, uint32_t, uint32_
         setHilitedLines(numbers.data(), uint32_t(numbers.size()), false);
     }
     redrawAll();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Flagged ranges of the whole text.
+
+static void SetRunFlagged(QKBlock &run, QKExecutionContext &, const void *value, QKNameRef) {
+    run.setFlagged(*static_cast<const bool *>(value));
+}
+
+bool QKField::getFlaggedRangesProperty(QKExecutionContext &ctx, uint32_t card_id, void *r_ranges) {
+    QKIntPairArray &out = *static_cast<QKIntPairArray *>(r_ranges);
+    QKParagraph *ring = getParagraphs(card_id);
+    if (ring == nullptr)
+        return true;
+    int32_t offset = 0;
+    QKParagraph *p = ring;
+    do {
+        int32_t length = int32_t(p->getLength());
+        if (!p->getFlaggedRanges(ring, offset, 0, length, out))
+            return Refuse(ctx);
+        offset += length + 1;
+        p = p->nextParagraph();
+    } while (p != ring);
+    return true;
+}
+
+// The flags are cleared over the whole text, then each pair (1-based characters, inclusive)
+// is flagged; a negative start counts from the first character, and the range engine keeps
+// every range inside the text.
+bool QKField::setFlaggedRangesProperty(QKExecutionContext &ctx, uint32_t card_id, void *ranges) {
+    const QKIntPairArray &in = *static_cast<const QKIntPairArray *>(ranges);
+    const bool off = false, on = true;
+    if (!setRunPropertyOfRange(ctx, card_id, 0, kQKFieldTextEnd, 0, SetRunFlagged, &off))
+        return false;
+    for (uint32_t i = 0; i < in.count; i++) {
+        int32_t first = in.pairs[i].first - 1;
+        int32_t count = in.pairs[i].second - in.pairs[i].first + 1;
+        if (first < 0)
+            first = 0;
+        if (count <= 0)
+            continue;
+        int32_t start = 0, end = 0;
+        charsToUnits(card_id, start, end, first, first + count);
+        if (end <= start)
+            continue;
+        if (!setRunPropertyOfRange(ctx, card_id, start, end, 0, SetRunFlagged, &on))
+            return false;
+    }
     return true;
 }
 
@@ -563,6 +598,28 @@ bool QKField::setTabStopsProperty(QKExecutionContext &ctx, uint32_t, uint32_t co
 
 bool QKField::setTabWidthsProperty(QKExecutionContext &ctx, uint32_t, uint32_t count, int32_t *widths) {
     return SetTabList(*this, ctx, true, count, widths);
+}
+
+// The codes as stored; one outside 0 to 3 fails the text form.
+bool QKField::getTabAlignProperty(QKExecutionContext &ctx, uint32_t, void *r_alignments) {
+    QKFieldTabAlignments &out = *static_cast<QKFieldTabAlignments *>(r_alignments);
+    out = {nullptr, 0};
+    if (m_nalignments == 0)
+        return true;
+    if (!QKMemoryNewArray(m_nalignments, sizeof(int32_t), out.codes))
+        return Refuse(ctx);
+    std::copy(m_alignments, m_alignments + m_nalignments, out.codes);
+    out.count = m_nalignments;
+    return true;
+}
+
+bool QKField::setTabAlignProperty(QKExecutionContext &ctx, uint32_t, void *alignments) {
+    const QKFieldTabAlignments &in = *static_cast<const QKFieldTabAlignments *>(alignments);
+    uint16_t count = uint16_t(in.count > 0xffff ? 0xffff : in.count);
+    if (!setTabAlignments(in.codes, count))
+        return Refuse(ctx);
+    relayoutSequence(true);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -805,6 +862,19 @@ bool QKField::getPageHeightsProperty(QKExecutionContext &ctx, uint32_t, uint32_t
     if (!computePages(false, r_count, r_heights))
         return Refuse(ctx);
     return true;
+}
+
+bool QKField::getPageRangesProperty(QKExecutionContext &ctx, uint32_t, void *r_ranges) {
+    QKIntPairArray &out = *static_cast<QKIntPairArray *>(r_ranges);
+    uint32_t count = 0;
+    int32_t *values = nullptr;
+    if (!computePages(true, count, values))
+        return Refuse(ctx);
+    bool ok = true;
+    for (uint32_t i = 0; ok && i + 1 < count; i += 2)
+        ok = QKIntPairArrayAppend(out, values[i], values[i + 1]);
+    QKMemoryDeleteArray(values);
+    return ok || Refuse(ctx);
 }
 
 // ---------------------------------------------------------------------------------------
