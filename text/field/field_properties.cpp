@@ -536,22 +536,25 @@ bool QKField::getFlaggedRangesProperty(QKExecutionContext &ctx, uint32_t card_id
 }
 
 // The flags are cleared over the whole text, then each pair (1-based characters, inclusive)
-// is flagged; a negative start counts from the first character, and the range engine keeps
-// every range inside the text.
+// is flagged; the range engine keeps every range inside the text.
 bool QKField::setFlaggedRangesProperty(QKExecutionContext &ctx, uint32_t card_id, void *ranges) {
     const QKIntPairArray &in = *static_cast<const QKIntPairArray *>(ranges);
     const bool off = false, on = true;
     if (!setRunPropertyOfRange(ctx, card_id, 0, kQKFieldTextEnd, 0, SetRunFlagged, &off))
         return false;
     for (uint32_t i = 0; i < in.count; i++) {
-        int32_t first = in.pairs[i].first - 1;
-        int32_t count = in.pairs[i].second - in.pairs[i].first + 1;
+        // A start before the first character is clamped to it; the end stays where the
+        // pair puts it (the count is not taken from the unclamped start).
+        int64_t first = int64_t(in.pairs[i].first) - 1;
+        int64_t last = in.pairs[i].second;
         if (first < 0)
             first = 0;
-        if (count <= 0)
+        if (last > kQKFieldTextEnd)
+            last = kQKFieldTextEnd;
+        if (last <= first)
             continue;
         int32_t start = 0, end = 0;
-        charsToUnits(card_id, start, end, first, first + count);
+        charsToUnits(card_id, start, end, int32_t(first), int32_t(last));
         if (end <= start)
             continue;
         if (!setRunPropertyOfRange(ctx, card_id, start, end, 0, SetRunFlagged, &on))
@@ -840,6 +843,9 @@ bool QKField::computePages(bool ranges, uint32_t &r_count, int32_t *&r_values) {
             counted += paragraph_chars - placed_here;
         }
         p = p->nextParagraph();
+        // The last paragraph has no line break after it: no page ends past the text.
+        if (p == m_paragraphs)
+            counted -= 1;
     } while (p != m_paragraphs);
     if (remaining != page) {
         if (ranges) {
