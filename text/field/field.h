@@ -755,8 +755,265 @@ public:
     void resetSequence();
 
     // ---- Character-range and line-range properties.
+    // Accessors of the table's range records: (context, card id, start, end) first, the card
+    // id 0 the current card, start and end UTF-16 offsets over the card's text (each break
+    // one unit); then the record's value form (script/property_fetch.h), a mixed flag first
+    // for the mixed types. False with the context's status set on failure.
+
+    // Text forms over a range (field_char_ranges.cpp).
+    bool getTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, QKStringRef &r_text);
+    bool setTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, QKStringRef text);
+    // Host-order UTF-16.
+    bool getUnicodeTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                   QKDataRef &r_data);
+    bool setUnicodeTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                   QKDataRef data);
+    // With list labels.
+    bool getPlainTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 QKStringRef &r_text);
+    bool getUnicodePlainTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                        QKDataRef &r_data);
+    // Soft line breaks as line feeds.
+    bool getFormattedTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                     QKStringRef &r_text);
+    bool getUnicodeFormattedTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                            QKDataRef &r_data);
+
+    // The styled formats (text/formats/): an export or import that fails sets the status to
+    // error and changes nothing; htmlText is refused (the result says why) while an import
+    // runs. An array that cannot be imported makes the range one empty paragraph.
+    bool getRtfTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                               QKStringRef &r_text);
+    bool setRtfTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, QKStringRef text);
+    bool getHtmlTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                QKValueRef &r_value);
+    bool getEffectiveHtmlTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                         QKValueRef &r_value);
+    bool setHtmlTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                QKValueRef value);
+    bool getStyledTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                  QKArrayRef &r_array);
+    bool getEffectiveStyledTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                           QKArrayRef &r_array);
+    bool setStyledTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                  QKArrayRef array);
+    bool getFormattedStyledTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                           QKArrayRef &r_array);
+    bool getEffectiveFormattedStyledTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start,
+                                                    int32_t end, QKArrayRef &r_array);
+
+    // Position and numbering: 1 + the characters before the range; the 1-based number of the
+    // paragraph holding its start.
+    bool getCharIndexOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 uint32_t &r_index);
+    bool getLineIndexOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 uint32_t &r_index);
+    // Geometry of the laid-out range in window coordinates; 0 while the field is not open.
+    bool getFormattedTopOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                    int32_t &r_value);
+    bool getFormattedLeftOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                     int32_t &r_value);
+    bool getFormattedWidthOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                      int32_t &r_value);
+    bool getFormattedHeightOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                       int32_t &r_value);
+    bool getFormattedRectOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                     QKRectangle &r_rect);
+
+    // Run attributes. Strings and names read as the first run's (link text, image source,
+    // metadata, visited report no mixed state).
+    bool getLinkTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                QKStringRef &r_text);
+    bool setLinkTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                QKStringRef text);
+    bool getImageSourceOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                   QKStringRef &r_source);
+    // Only the range's first character takes the image; an empty range changes nothing.
+    bool setImageSourceOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                   QKStringRef source);
+    bool getMetadataOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                QKStringRef &r_metadata);
+    bool setMetadataOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                QKStringRef metadata);
+    bool getVisitedOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, bool &r_on);
+    bool setVisitedOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, bool on);
+    bool getFlaggedOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, bool &r_mixed,
+                               bool &r_on);
+    bool setFlaggedOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, bool on);
+    // An "Interface.FieldRanges" record (QKIntPairArray): 1-based inclusive character
+    // numbers counted from the range's first character.
+    bool getFlaggedRangesOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                     void *r_ranges);
+    // Clears the mark over the range, then marks each pair, held inside the range.
+    bool setFlaggedRangesOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                     void *ranges);
+    // Colours are "Interface.NamedColor" records; runs keep no names.
+    bool getForeColorOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 bool &r_mixed, void *r_color);
+    bool getEffectiveForeColorOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                          bool &r_mixed, void *r_color);
+    bool setForeColorOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, void *color);
+    bool getBackColorOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 bool &r_mixed, void *r_color);
+    bool getEffectiveBackColorOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                          bool &r_mixed, void *r_color);
+    bool setBackColorOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, void *color);
+    bool getTextFontOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                bool &r_mixed, QKStringRef &r_font);
+    bool getEffectiveTextFontOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                         bool &r_mixed, QKStringRef &r_font);
+    bool setTextFontOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                QKStringRef font);
+    bool getTextSizeOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                bool &r_mixed, uint32_t *&r_size);
+    bool getEffectiveTextSizeOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                         bool &r_mixed, uint32_t &r_size);
+    bool setTextSizeOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                uint32_t *size);
+    // "Interface.TextStyle" records (uint16_t).
+    bool getTextStyleOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 bool &r_mixed, void *r_style);
+    bool getEffectiveTextStyleOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                          bool &r_mixed, void *r_style);
+    bool setTextStyleOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, void *style);
+    bool getTextShiftOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 bool &r_mixed, int32_t *&r_shift);
+    bool getEffectiveTextShiftOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                          bool &r_mixed, int32_t &r_shift);
+    bool setTextShiftOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 int32_t *shift);
+    // The keyed text style: whether the runs' style words have the attribute the key names
+    // (none for runs without a word); a key that is no style name fails with 346.
+    bool getTextStyleElementOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                        QKNameRef key, bool &r_mixed, bool *&r_on);
+    bool getEffectiveTextStyleElementOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start,
+                                                 int32_t end, QKNameRef key, bool &r_mixed, bool &r_on);
+    // None clears the attribute like false.
+    bool setTextStyleElementOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                        QKNameRef key, bool *on);
+
+    // Paragraph building (the older-format import): one attribute on units start to end of
+    // one paragraph, outside any update. False when memory runs out.
+    static bool setTextStyleOfRange(QKParagraph *paragraph, int32_t start, int32_t end, uint16_t style);
+    static bool setTextFontOfRange(QKParagraph *paragraph, int32_t start, int32_t end, QKStringRef font);
+    static bool setTextSizeOfRange(QKParagraph *paragraph, int32_t start, int32_t end, uint16_t size);
+
+    // Paragraph attributes over line ranges (field_line_ranges.cpp). textAlign in the
+    // field's flag form (0, 512, 1024, 1536); optional numbers none when not set.
+    bool getTextAlignOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 bool &r_mixed, int32_t *&r_value);
+    bool getEffectiveTextAlignOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                          bool &r_mixed, int32_t &r_value);
+    bool setTextAlignOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 int32_t *value);
+    bool getListStyleOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 bool &r_mixed, int32_t &r_value);
+    bool setListStyleOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 int32_t style);
+#define QK_FIELD_LINE_OPTIONAL(Name, T)                                                                           \
+    bool get##Name##OfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,           \
+                                bool &r_mixed, T *&r_value);                                                      \
+    bool set##Name##OfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, T *value);
+#define QK_FIELD_LINE_EFFECTIVE(Name, T)                                                                          \
+    QK_FIELD_LINE_OPTIONAL(Name, T)                                                                                \
+    bool getEffective##Name##OfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,  \
+                                         bool &r_mixed, T &r_value);
+    // 1 to 16; outside that the set fails (paragraphs already set keep it).
+    QK_FIELD_LINE_OPTIONAL(ListDepth, uint32_t)
+    QK_FIELD_LINE_OPTIONAL(ListIndent, int32_t)
+    QK_FIELD_LINE_EFFECTIVE(ListIndex, uint32_t)
+    QK_FIELD_LINE_EFFECTIVE(FirstIndent, int32_t)
+    QK_FIELD_LINE_EFFECTIVE(LeftIndent, int32_t)
+    QK_FIELD_LINE_EFFECTIVE(RightIndent, int32_t)
+    QK_FIELD_LINE_EFFECTIVE(SpaceAbove, uint32_t)
+    QK_FIELD_LINE_EFFECTIVE(SpaceBelow, uint32_t)
+    QK_FIELD_LINE_EFFECTIVE(BorderWidth, uint32_t)
+    QK_FIELD_LINE_EFFECTIVE(Padding, uint32_t)
+    QK_FIELD_LINE_EFFECTIVE(HGrid, bool)
+    QK_FIELD_LINE_EFFECTIVE(VGrid, bool)
+    QK_FIELD_LINE_EFFECTIVE(DontWrap, bool)
+#undef QK_FIELD_LINE_EFFECTIVE
+#undef QK_FIELD_LINE_OPTIONAL
+    bool getHiddenOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, bool &r_mixed,
+                              bool &r_on);
+    bool setHiddenOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, bool on);
+    bool getMetadataOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                QKStringRef &r_metadata);
+    bool setMetadataOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                QKStringRef metadata);
+    // Tab lists as numbers: stops (positions) or widths (from 0); a set converts first, so a
+    // refused list (453) keeps the old stops.
+    bool getTabStopsOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                bool &r_mixed, uint32_t &r_count, int32_t *&r_items);
+    bool getEffectiveTabStopsOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                         bool &r_mixed, uint32_t &r_count, int32_t *&r_items);
+    bool setTabStopsOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                uint32_t count, int32_t *items);
+    bool getTabWidthsOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 bool &r_mixed, uint32_t &r_count, int32_t *&r_items);
+    bool getEffectiveTabWidthsOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                          bool &r_mixed, uint32_t &r_count, int32_t *&r_items);
+    bool setTabWidthsOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 uint32_t count, int32_t *items);
+    // "Interface.FieldTabAlignments" records.
+    bool getTabAlignOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                bool &r_mixed, void *r_codes);
+    bool getEffectiveTabAlignOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                         bool &r_mixed, void *r_codes);
+    bool setTabAlignOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, void *codes);
+    // "Interface.NamedColor" records: the own colour unnamed, or the empty name.
+    bool getBackColorOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 bool &r_mixed, void *r_color);
+    bool getEffectiveBackColorOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                          bool &r_mixed, void *r_color);
+    bool setBackColorOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, void *color);
+    bool getBorderColorOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                   bool &r_mixed, void *r_color);
+    bool getEffectiveBorderColorOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                            bool &r_mixed, void *r_color);
+    bool setBorderColorOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                   void *color);
 
     // ---- Styled text in transit (holder, copy, cut, drag data).
+    // The selected paragraphs in a styled-text holder, pickled (stacks/object_pickle.h);
+    // false (r_data null) without a selection or when memory runs out.
+    bool getSelectionData(QKDataRef &r_data);
+
+    // Imports building a new ring owned by the field (text/formats/). Plain text: the bytes
+    // (native, or UTF-16 units when unicode) cut at line feeds only, carriage returns kept;
+    // never empty.
+    QKParagraph *importText(const struct QKCharSpan &bytes, bool unicode);
+    // An empty paragraph owned by the field at the ring's end (the ring's first when it is
+    // empty), with the record's attributes.
+    QKParagraph *appendNewParagraph(QKParagraph *&x_ring, const struct QKImportParagraphStyle *style);
+    // Replace the card's text with the import, the import-running state set meanwhile.
+    bool setPlainText(uint32_t card_id, const struct QKCharSpan &bytes, bool unicode);
+    // False when nothing was replaced: while another import runs (the result then says
+    // "can't set HTMLtext while images are loading", the status untouched), or when the
+    // import failed (the status is then error, with no error number).
+    bool setHTMLText(QKExecutionContext &ctx, uint32_t card_id, QKValueRef value);
+    // False with the status error when the import failed; nothing changed then.
+    bool setRTFText(QKExecutionContext &ctx, uint32_t card_id, QKStringRef text);
+    // A value that is no array of keys 1 ... n makes the text one empty paragraph. False
+    // with the status error when the import itself failed; nothing changed then.
+    bool setStyledTextArray(QKExecutionContext &ctx, uint32_t card_id, QKValueRef array);
+
+    // The styled formats. Every one answers false when it could not make its result
+    // (nothing handed out, nothing changed); the property that asked sets the status to
+    // error then. Offsets as exportParagraphs takes them.
+    bool exportHTML(QKParagraph *paragraphs, int32_t start, int32_t end, bool effective, QKDataRef &r_data);
+    bool exportCardHTML(uint32_t card_id, int32_t start, int32_t end, bool effective, QKDataRef &r_data);
+    bool exportRTF(QKParagraph *paragraphs, int32_t start, int32_t end, QKStringRef &r_text);
+    bool exportCardRTF(uint32_t card_id, int32_t start, int32_t end, QKStringRef &r_text);
+    bool exportStyledTextArray(QKParagraph *paragraphs, int32_t start, int32_t end, bool formatted, bool effective,
+                               QKArrayRef &r_array);
+    bool exportCardStyledTextArray(uint32_t card_id, int32_t start, int32_t end, bool formatted, bool effective,
+                                   QKArrayRef &r_array);
+    // A new ring owned by the field in r_paragraphs. importStyledTextArray answers true with
+    // none when the value is no array of keys 1 ... n (the text then becomes empty).
+    bool importHTML(QKValueRef value, QKParagraph *&r_paragraphs);
+    bool importRTF(QKValueRef value, QKParagraph *&r_paragraphs);
+    bool importStyledTextArray(QKValueRef value, QKParagraph *&r_paragraphs);
 
 private:
     QKCardData *m_card_data = nullptr;
@@ -846,6 +1103,26 @@ private:
     void copyFlagsToScrollbars();
 
     // ---- Range property state.
+    enum : uint32_t { kImportHTML, kImportRTF, kImportStyledText };
+    bool importIntoRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, uint32_t format,
+                         QKValueRef value);
+    bool readParagraphs(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                        QKFieldParagraphGetter getter, QKFieldRangeKind kind, bool &r_mixed, QKFieldRangeValue &r_value);
+    bool readTabList(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, bool effective,
+                     bool widths, bool &r_mixed, uint32_t &r_count, int32_t *&r_items);
+    bool readTabAlign(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, bool effective,
+                      bool &r_mixed, void *r_codes);
+    bool readParagraphColor(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, bool border,
+                            bool &r_mixed, void *r_color);
+    bool readRuns(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, QKFieldRunGetter getter,
+                  QKFieldRangeKind kind, const QKFieldRangeValue *default_value, bool &r_mixed,
+                  QKFieldRangeValue &r_value, QKNameRef key = nullptr);
+    bool readRunColor(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, bool back,
+                      bool effective, bool &r_mixed, void *r_color);
+    bool readRunString(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, QKFieldRunGetter getter,
+                       QKStringRef &r_text);
+    bool readGeometry(uint32_t card_id, int32_t start, int32_t end, int32_t &r_top, int32_t &r_left,
+                      int32_t &r_right, int32_t &r_height, bool &r_found);
 
     // ---- Styled-text state.
 };
