@@ -19,7 +19,6 @@
 #include "stacks/card.h"
 #include "stacks/stack.h"
 #include "text/field/text_state.h"
-#include "text/model/block.h"
 #include "text/model/card_data.h"
 #include "text/model/line.h"
 #include "text/model/paragraph.h"
@@ -512,55 +511,14 @@ bool QKField::setHilitedLinesProperty(QKExecutionContext &ctx, uint32_t, uint32_
 }
 
 // ---------------------------------------------------------------------------------------
-// Flagged ranges of the whole text.
-
-static void SetRunFlagged(QKBlock &run, QKExecutionContext &, const void *value, QKNameRef) {
-    run.setFlagged(*static_cast<const bool *>(value));
-}
+// Flagged ranges of the whole text: the character-range form over all of it.
 
 bool QKField::getFlaggedRangesProperty(QKExecutionContext &ctx, uint32_t card_id, void *r_ranges) {
-    QKIntPairArray &out = *static_cast<QKIntPairArray *>(r_ranges);
-    QKParagraph *ring = getParagraphs(card_id);
-    if (ring == nullptr)
-        return true;
-    int32_t offset = 0;
-    QKParagraph *p = ring;
-    do {
-        int32_t length = int32_t(p->getLength());
-        if (!p->getFlaggedRanges(ring, offset, 0, length, out))
-            return Refuse(ctx);
-        offset += length + 1;
-        p = p->nextParagraph();
-    } while (p != ring);
-    return true;
+    return getFlaggedRangesOfCharRange(ctx, card_id, 0, kQKFieldTextEnd, r_ranges);
 }
 
-// The flags are cleared over the whole text, then each pair (1-based characters, inclusive)
-// is flagged; the range engine keeps every range inside the text.
 bool QKField::setFlaggedRangesProperty(QKExecutionContext &ctx, uint32_t card_id, void *ranges) {
-    const QKIntPairArray &in = *static_cast<const QKIntPairArray *>(ranges);
-    const bool off = false, on = true;
-    if (!setRunPropertyOfRange(ctx, card_id, 0, kQKFieldTextEnd, 0, SetRunFlagged, &off))
-        return false;
-    for (uint32_t i = 0; i < in.count; i++) {
-        // A start before the first character is clamped to it; the end stays where the
-        // pair puts it (the count is not taken from the unclamped start).
-        int64_t first = int64_t(in.pairs[i].first) - 1;
-        int64_t last = in.pairs[i].second;
-        if (first < 0)
-            first = 0;
-        if (last > kQKFieldTextEnd)
-            last = kQKFieldTextEnd;
-        if (last <= first)
-            continue;
-        int32_t start = 0, end = 0;
-        charsToUnits(card_id, start, end, int32_t(first), int32_t(last));
-        if (end <= start)
-            continue;
-        if (!setRunPropertyOfRange(ctx, card_id, start, end, 0, SetRunFlagged, &on))
-            return false;
-    }
-    return true;
+    return setFlaggedRangesOfCharRange(ctx, card_id, 0, kQKFieldTextEnd, ranges);
 }
 
 // ---------------------------------------------------------------------------------------
