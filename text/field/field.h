@@ -677,9 +677,9 @@ public:
     bool setFormattedTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKStringRef text);
     bool getUnicodeFormattedTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKDataRef &r_bytes);
     bool setUnicodeFormattedTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKDataRef bytes);
-    // The styled-text formats: each fails with error status and no error number, changing
-    // nothing, until the formats' exports and imports exist (a set of htmlText during an
-    // import only puts its refusal into the result).
+    // The styled-text formats over the whole text; a failed export or import is error status
+    // with no error number and changes nothing (a set of htmlText during another import
+    // only puts its refusal into the result).
     bool getHTMLTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKValueRef &r_value);
     bool getEffectiveHTMLTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKValueRef &r_value);
     bool setHTMLTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKValueRef value);

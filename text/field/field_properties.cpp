@@ -670,57 +670,70 @@ bool QKField::setUnicodeFormattedTextProperty(QKExecutionContext &ctx, uint32_t 
 }
 
 // ---------------------------------------------------------------------------------------
-// The styled-text formats.
-//
-// Minimal form (textranges): the HTML, RTF and styled-text-array exports and imports are
-// not built; their properties fail with error status and no error number and change
-// nothing (a failed import never empties the field).
+// The styled-text formats, through their exports and imports over the whole text. A failed
+// export or import sets the status to error (no error number) and changes nothing.
 
-bool QKField::getHTMLTextProperty(QKExecutionContext &ctx, uint32_t, QKValueRef &r_value) {
+bool QKField::getHTMLTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKValueRef &r_value) {
     r_value = nullptr;
-    return Refuse(ctx);
+    QKDataRef data = nullptr;
+    if (!exportCardHTML(card_id, 0, kQKFieldTextEnd, false, data))
+        return Refuse(ctx);
+    r_value = data;
+    return true;
 }
 
-bool QKField::getEffectiveHTMLTextProperty(QKExecutionContext &ctx, uint32_t, QKValueRef &r_value) {
+bool QKField::getEffectiveHTMLTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKValueRef &r_value) {
     r_value = nullptr;
-    return Refuse(ctx);
+    QKDataRef data = nullptr;
+    if (!exportCardHTML(card_id, 0, kQKFieldTextEnd, true, data))
+        return Refuse(ctx);
+    r_value = data;
+    return true;
 }
 
-bool QKField::setHTMLTextProperty(QKExecutionContext &ctx, uint32_t, QKValueRef) {
-    if (getStateBits(kQKFieldStateImporting)) {
-        ctx.setTheResultToCString("can't set HTMLtext while images are loading");
-        return true;
-    }
-    return Refuse(ctx);
+// During another import the refusal is only the result's text: no error.
+bool QKField::setHTMLTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKValueRef value) {
+    bool importing = getStateBits(kQKFieldStateImporting);
+    return setHTMLText(ctx, card_id, value) || importing;
 }
 
-bool QKField::getRTFTextProperty(QKExecutionContext &ctx, uint32_t, QKStringRef &r_text) {
+bool QKField::getRTFTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKStringRef &r_text) {
     r_text = nullptr;
-    return Refuse(ctx);
+    if (!exportCardRTF(card_id, 0, kQKFieldTextEnd, r_text))
+        return Refuse(ctx);
+    return true;
 }
 
-bool QKField::setRTFTextProperty(QKExecutionContext &ctx, uint32_t, QKStringRef) { return Refuse(ctx); }
-
-bool QKField::getStyledTextProperty(QKExecutionContext &ctx, uint32_t, QKArrayRef &r_array) {
-    r_array = nullptr;
-    return Refuse(ctx);
+bool QKField::setRTFTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKStringRef text) {
+    return setRTFText(ctx, card_id, text);
 }
 
-bool QKField::getEffectiveStyledTextProperty(QKExecutionContext &ctx, uint32_t, QKArrayRef &r_array) {
+static bool StyledTextArray(QKField &field, QKExecutionContext &ctx, uint32_t card_id, bool formatted, bool effective,
+                            QKArrayRef &r_array) {
     r_array = nullptr;
-    return Refuse(ctx);
+    if (!field.exportCardStyledTextArray(card_id, 0, kQKFieldTextEnd, formatted, effective, r_array))
+        return Refuse(ctx);
+    return true;
 }
 
-bool QKField::setStyledTextProperty(QKExecutionContext &ctx, uint32_t, QKArrayRef) { return Refuse(ctx); }
-
-bool QKField::getFormattedStyledTextProperty(QKExecutionContext &ctx, uint32_t, QKArrayRef &r_array) {
-    r_array = nullptr;
-    return Refuse(ctx);
+bool QKField::getStyledTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKArrayRef &r_array) {
+    return StyledTextArray(*this, ctx, card_id, false, false, r_array);
 }
 
-bool QKField::getEffectiveFormattedStyledTextProperty(QKExecutionContext &ctx, uint32_t, QKArrayRef &r_array) {
-    r_array = nullptr;
-    return Refuse(ctx);
+bool QKField::getEffectiveStyledTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKArrayRef &r_array) {
+    return StyledTextArray(*this, ctx, card_id, false, true, r_array);
+}
+
+bool QKField::setStyledTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKArrayRef array) {
+    return setStyledTextArray(ctx, card_id, array);
+}
+
+bool QKField::getFormattedStyledTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKArrayRef &r_array) {
+    return StyledTextArray(*this, ctx, card_id, true, false, r_array);
+}
+
+bool QKField::getEffectiveFormattedStyledTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKArrayRef &r_array) {
+    return StyledTextArray(*this, ctx, card_id, true, true, r_array);
 }
 
 // ---------------------------------------------------------------------------------------

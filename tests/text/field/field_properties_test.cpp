@@ -5,6 +5,7 @@
 
 #include "controls/scrollbar.h"
 #include "script/execution_context.h"
+#include "script/variable.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
 #include "text/model/card_data.h"
@@ -177,6 +178,47 @@ TEST_F(FieldProperties, ALineTallerThanThePageMakesAPageOfItsParagraph) {
     field->setRect(QKRectangle{0, 0, 120, uint16_t(line / 2 + 2 * field->getBorderWidth())});
     EXPECT_EQ(PageHeights(), (std::vector<int32_t>{line, line, line}));
     EXPECT_EQ(PageRanges(), (std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {4, 3}, {7, 6}}));
+}
+
+// The formats answer through their exports and imports: a failure is error status without a
+// number and leaves the text; an htmlText set while another import runs only says so in the
+// result, with no error.
+TEST_F(FieldProperties, FormatsFailWithoutChangingTheTextAndRefuseDuringAnImport) {
+    SetText("keep\nme");
+    field->open();
+    QKValueRef html = nullptr;
+    EXPECT_FALSE(field->getHTMLTextProperty(ctx, 0, html));
+    EXPECT_EQ(ctx.status, kQKExecutionStatusError);
+    EXPECT_EQ(html, nullptr);
+    ctx.status = kQKExecutionStatusNormal;
+    QKStringRef value = Str("<p>x</p>");
+    EXPECT_FALSE(field->setHTMLTextProperty(ctx, 0, value));
+    EXPECT_EQ(ctx.status, kQKExecutionStatusError);
+    ctx.status = kQKExecutionStatusNormal;
+    EXPECT_FALSE(field->setRTFTextProperty(ctx, 0, value));
+    EXPECT_EQ(ctx.status, kQKExecutionStatusError);
+    ctx.status = kQKExecutionStatusNormal;
+    EXPECT_FALSE(field->getStateBits(kQKFieldStateImporting)) << "the import bracket is closed after a failure";
+
+    bool made_result = QKresult == nullptr;
+    if (made_result) {
+        ASSERT_TRUE(QKVariable::createWithCString("QKresult", QKresult));
+    }
+    field->setState(true, kQKFieldStateImporting);
+    EXPECT_TRUE(field->setHTMLTextProperty(ctx, 0, value));
+    EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
+    EXPECT_EQ(Text(QKresult->getValueRef()), "can't set HTMLtext while images are loading");
+    field->setState(false, kQKFieldStateImporting);
+    QKValueRelease(value);
+
+    QKStringRef text = nullptr;
+    ASSERT_TRUE(field->getTextProperty(ctx, 0, text));
+    EXPECT_EQ(Text(text), "keep\nme");
+    QKValueRelease(text);
+    if (made_result) {
+        QKVariable::destroy(QKresult);
+        QKresult = nullptr;
+    }
 }
 
 } // namespace
