@@ -297,7 +297,7 @@ bool QKField::setStyleProperty(QKExecutionContext &, uint32_t, int32_t style) {
     setFlag(false, kStyleBits);
     if (style == kStyleScrolling) {
         if (m_vscrollbar == nullptr)
-            setEmbeddedScrollbars(m_hscrollbar != nullptr, true);
+            setEmbeddedScrollbars(getFlag(kQKFieldFlagHScrollbar), true);
         setFlag(true, kQKObjectFlagShowBorder | kQKObjectFlagOpaque);
     } else {
         if (m_hscrollbar != nullptr || m_vscrollbar != nullptr || getFlag(kQKFieldFlagHScrollbar | kQKFieldFlagVScrollbar))
