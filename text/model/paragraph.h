@@ -18,6 +18,7 @@
 #include <cstdint>
 
 class QKBlock;
+class QKExecutionContext;
 class QKDrawingContext;
 class QKField;
 class QKFileHandle;
@@ -307,6 +308,10 @@ public:
                         const void *value, QKNameRef key, bool &x_ok);
 
     // ---- Paragraph styles from arrays and flagged ranges.
+    // The paragraph-style keys of a styled-text array (caseless), each through its line-range
+    // writer (text/model/paragraph_styles.h); an absent key or a value that does not convert
+    // leaves its attribute alone. False when a writer failed (the context's status is error).
+    bool applyStyleArray(QKExecutionContext &ctx, QKArrayRef style);
 
 private:
     void moveBlocksAfter(QKBlock *block, int32_t delta);
