@@ -2,7 +2,8 @@
 // table, over chosen ranges (empty, past the end, across paragraphs) of a chosen text, on a
 // closed or an open field. After every step the runs tile every paragraph; a set leaves no
 // more runs in a paragraph it touched than merging its equal neighbours first and splitting
-// at the range's two ends can make; and reading the range just set gives the value set,
+// at the range's two ends can make (on an open field, whose layout splits runs where lines
+// wrap, no more runs that differ); and reading the range just set gives the value set,
 // which set again reads the same. (Every value below reads back as it was written.)
 //
 // Input: byte 0 picks the text (low 3 bits) and opens the field (bit 3); then steps of four
@@ -279,7 +280,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (!Set(property, start, end, value))
             continue;
         CheckTiling();
-        std::vector<uint32_t> counts = Counts();
+        // On an open field the layout splits runs again where lines wrap, so there the runs
+        // that differ are counted.
+        std::vector<uint32_t> counts = open ? MergedCounts() : Counts();
         CHECK(counts.size() == merged.size());
         for (size_t p = 0; p < counts.size(); p++)
             if (touched[p])
