@@ -69,6 +69,19 @@ void FoldDefault(QKFieldRangeKind kind, const QKFieldRangeValue *default_value, 
         x_value = *default_value;
 }
 
+// The run a read starts at: for an empty range the empty run a set left at the start, when
+// there is one; else the first run holding a unit at or after the start (at the paragraph's
+// end, its last run).
+QKBlock *FirstRunOfRead(QKParagraph *p, int32_t start, bool empty) {
+    QKBlock *head = p->getBlocks(), *b = head;
+    do {
+        if ((empty && b->getIndex() == start && b->getLength() == 0) || b->getEnd() > start)
+            return b;
+        b = b->nextBlock();
+    } while (b != head);
+    return head->previousBlock();
+}
+
 uint16_t SaturatedHeight(int32_t height) {
     return uint16_t(std::clamp(height, 0, 0xffff));
 }
@@ -171,14 +184,22 @@ bool QKField::getRunPropertyOfRange(QKExecutionContext &ctx, uint32_t card_id, i
                                     QKNameRef key) {
     QKParagraph *ring = getParagraphs(getFlag(kQKFieldFlagSharedText) ? 0 : card_id);
     QKParagraph *p = locateRange(card_id, start, end);
+    bool empty = start == end;
     QKFieldRangeValue first = {};
     bool have = false;
     for (bool first_paragraph = true; p != nullptr; first_paragraph = false) {
         if (p->getBlocks() == nullptr)
             p->ensureBlocks();
         QKBlock *head = p->getBlocks();
-        QKBlock *run = first_paragraph ? p->blockAt(start) : head;
+        QKBlock *run = first_paragraph ? FirstRunOfRead(p, start, empty) : head;
+        // A range of characters reads the runs that hold them: an empty run between two
+        // others (the style a set over an empty range left there) has none.
+        bool skip_empty = !empty && p->getLength() != 0;
         do {
+            if (skip_empty && run->getLength() == 0) {
+                run = run->nextBlock();
+                continue;
+            }
             QKFieldRangeValue value = {};
             getter(*run, ctx, key, value);
             if (Failed(ctx))
