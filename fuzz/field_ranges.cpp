@@ -11,6 +11,7 @@
 // rest picks the property; start 255 is past the text, length 255 the rest of the text.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@
 namespace {
 
 QKField *g_field;
+// QK_FIELD_RANGES_TRACE set: every step to standard error, for reading a failing input.
+bool g_trace;
 
 const char16_t *const kTexts[] = {
     u"", u"abc", u"one two\nthree four\n\nfive", u"a\nb\nc\nd", u"\u00e9\U0001F600x\ny z", u"\n\n",
@@ -237,6 +240,7 @@ std::vector<int32_t> Lengths() {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     int top = 0;
     QKFuzzEngineInitialize(&top);
+    g_trace = std::getenv("QK_FIELD_RANGES_TRACE") != nullptr;
     static QKGfxTestTextProvider text;
     static FakePlatformFonts fonts;
     fonts.add("Prop", QKGfxTestFace::proportional(12));
@@ -270,6 +274,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         uint32_t end = data[i + 2] == 255 ? uint32_t(kQKFieldTextEnd) : start + data[i + 2] % 8;
         const char *value = property.values[data[i + 3] % 3];
         std::string read;
+        if (g_trace)
+            std::fprintf(stderr, "%s %u/%u%s %u..%u \"%s\"\n", (op & 1) != 0 ? "get" : "set", property.id,
+                         property.chunk, property.key != nullptr ? property.key : "", start, end, value);
         if ((op & 1) != 0) {
             Get(property, start, end, read);
             CheckTiling();
@@ -289,6 +296,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 CHECK(counts[p] <= merged[p] + 2);
         // The range reads what was set, and that text sets the same again.
         CHECK(Get(property, start, end, read));
+        if (g_trace)
+            std::fprintf(stderr, "  reads \"%s\"\n", read.c_str());
         CHECK(read == value);
         CHECK(Set(property, start, end, read.c_str()));
         std::string again;

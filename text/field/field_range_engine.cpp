@@ -69,10 +69,11 @@ void FoldDefault(QKFieldRangeKind kind, const QKFieldRangeValue *default_value, 
         x_value = *default_value;
 }
 
-// The run a read starts at: for an empty range the empty run a set left at the start, when
-// there is one; else the first run holding a unit at or after the start (at the paragraph's
+// The run a read or a set starts at: for an empty range the empty run a set left at the
+// start, when there is one (a second set over the range changes it rather than adding
+// another); else the first run holding a unit at or after the start (at the paragraph's
 // end, its last run).
-QKBlock *FirstRunOfRead(QKParagraph *p, int32_t start, bool empty) {
+QKBlock *FirstRunAt(QKParagraph *p, int32_t start, bool empty) {
     QKBlock *head = p->getBlocks(), *b = head;
     do {
         if ((empty && b->getIndex() == start && b->getLength() == 0) || b->getEnd() > start)
@@ -193,7 +194,7 @@ bool QKField::getRunPropertyOfRange(QKExecutionContext &ctx, uint32_t card_id, i
         if (p->getBlocks() == nullptr)
             p->ensureBlocks();
         QKBlock *head = p->getBlocks();
-        QKBlock *run = first_paragraph ? FirstRunOfRead(p, start, empty) : head;
+        QKBlock *run = first_paragraph ? FirstRunAt(p, start, empty) : head;
         // A range of characters reads the runs that hold them: an empty run between two
         // others (the style a set over an empty range left there) has none.
         bool skip_empty = !empty && p->getLength() != 0;
@@ -278,7 +279,7 @@ bool QKParagraph::setRunsOfRange(QKExecutionContext &ctx, int32_t start, int32_t
     mergeEqualBlocks();
     QKFont *font = fieldFont();
     bool split = false;
-    QKBlock *run = blockAt(start);
+    QKBlock *run = FirstRunAt(this, start, start == e);
     for (;;) {
         if (run->getIndex() < start) {
             QKBlock *rest = run->split(start);

@@ -259,6 +259,9 @@ TEST_F(FieldRangeEngine, AnEmptyRangeLeavesAnEmptyRunThatCarriesTheValue) {
     EXPECT_EQ(Runs(p), "0+3:- 3+0:2048 3+3:-");
     EXPECT_EQ(ReadStyle(3, 3), std::to_string(kBold)) << "the empty range reads the run set there";
     EXPECT_EQ(ReadStyle(2, 5), "-") << "characters read the runs holding them only";
+    ASSERT_TRUE(Style(3, 3, kItalic));
+    EXPECT_EQ(Runs(p), "0+3:- 3+0:4096 3+3:-") << "a second set changes the same empty run";
+    ASSERT_TRUE(Style(3, 3, kBold));
     ASSERT_TRUE(Style(0, 0, kItalic));
     EXPECT_EQ(ReadStyle(0, 0), std::to_string(kItalic)) << "also at the paragraph's start";
     EXPECT_EQ(ReadStyle(0, 1), "-");
