@@ -174,9 +174,10 @@ bool Set(const Property &property, uint32_t start, uint32_t end, const char *tex
         return false;
     QKExecutionContext ctx;
     Target t = MakeTarget(property, start, end);
+    // As a script hands values over: a value record (whose empty text clears an optional).
     QKExecValue value = kQKExecValueNone;
-    value.stringref = Make(text);
-    value.kind = kQKExecValueKindString;
+    value.valueref = Make(text);
+    value.kind = kQKExecValueKindValue;
     bool ok = QKExecStoreProperty(ctx, *info, &t.chunk, value) && ctx.status != kQKExecutionStatusError;
     QKExecValueClear(value);
     QKValueRelease(t.key);
