@@ -185,9 +185,11 @@ bool QKField::getRunPropertyOfRange(QKExecutionContext &ctx, uint32_t card_id, i
                                     QKNameRef key) {
     QKParagraph *ring = getParagraphs(getFlag(kQKFieldFlagSharedText) ? 0 : card_id);
     QKParagraph *p = locateRange(card_id, start, end);
-    // No unit in the range: it ends within the first paragraph at or before its start (so a
-    // range from a paragraph's end to its break is empty, as a set over it is).
-    bool empty = p != nullptr && std::min(end, int32_t(p->getLength())) <= start && end <= LengthWithBreak(p);
+    // No unit in the range: none in the first paragraph, and no paragraph after it reached
+    // (so a range from a paragraph's end to its break, or beyond the text, is empty, as a set
+    // over it is).
+    bool empty = p != nullptr && std::min(end, int32_t(p->getLength())) <= start &&
+                 (end <= LengthWithBreak(p) || p->nextParagraph() == ring);
     QKFieldRangeValue first = {};
     bool have = false;
     for (bool first_paragraph = true; p != nullptr; first_paragraph = false) {

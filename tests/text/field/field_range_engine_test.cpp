@@ -268,6 +268,7 @@ TEST_F(FieldRangeEngine, AnEmptyRangeLeavesAnEmptyRunThatCarriesTheValue) {
     ASSERT_TRUE(Style(6, 7, kBold));
     EXPECT_EQ(Runs(p), "0+0:4096 0+3:- 3+0:2048 3+3:- 6+0:2048") << "from the end to the break: an empty run";
     EXPECT_EQ(ReadStyle(6, 7), std::to_string(kBold)) << "and the same range reads it";
+    EXPECT_EQ(ReadStyle(6, 20), std::to_string(kBold)) << "also when it reaches beyond the text";
     Set("");
     ASSERT_TRUE(Style(0, 0, kItalic));
     EXPECT_EQ(Runs(Nth(0)), "0+0:4096") << "an empty paragraph's one run takes the value";
