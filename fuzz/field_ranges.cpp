@@ -57,8 +57,9 @@ const Property kProperties[] = {
     {kQKPropertyLinktext, kQKPropertyChunkCharacters, nullptr, {"x", "link two", ""}},
     {kQKPropertyMetadata, kQKPropertyChunkCharacters, nullptr, {"m", "", "meta"}},
     {kQKPropertyFlagged, kQKPropertyChunkCharacters, nullptr, {"true", "false", "true"}},
-    {kQKPropertyTextstyle, kQKPropertyChunkCharacters, "bold", {"true", "false", ""}},
-    {kQKPropertyTextstyle, kQKPropertyChunkCharacters, "italic", {"true", "false", ""}},
+    // (An empty keyed value clears the attribute in the run's style word: it reads false.)
+    {kQKPropertyTextstyle, kQKPropertyChunkCharacters, "bold", {"true", "false", "true"}},
+    {kQKPropertyTextstyle, kQKPropertyChunkCharacters, "italic", {"true", "false", "false"}},
     {kQKPropertyTextalign, kQKPropertyChunkParagraphs, nullptr, {"center", "right", ""}},
     {kQKPropertySpaceabove, kQKPropertyChunkParagraphs, nullptr, {"5", "0", ""}},
     {kQKPropertyLeftindent, kQKPropertyChunkParagraphs, nullptr, {"7", "-3", ""}},
