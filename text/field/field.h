@@ -611,6 +611,149 @@ public:
                                uint32_t options, QKFieldRunSetter setter, const void *value, QKNameRef key = nullptr);
 
     // ---- Whole-field properties.
+    // The accessors of the object-level records: (ctx, card id (0 the current card), value)
+    // in the value type's machine form. Setters that change line breaking or the text frame
+    // end with the relayout or the reset sequence while the field is open; a closed field
+    // only stores the value.
+    bool getAutoTabProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setAutoTabProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getDontSearchProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setDontSearchProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getDontWrapProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setDontWrapProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getFixedLineHeightProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setFixedLineHeightProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getLockTextProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setLockTextProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getSharedTextProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setSharedTextProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getShowLinesProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setShowLinesProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getHGridProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setHGridProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getVGridProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setVGridProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    // "Interface.FieldStyle": 0 scrolling, 1 rectangle, 2 transparent, 3 shadow, 4 opaque.
+    bool getStyleProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t &r_style);
+    bool setStyleProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t style);
+    bool getAutoHiliteProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setAutoHiliteProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getAutoArmProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setAutoArmProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getFirstIndentProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t &r_indent);
+    bool setFirstIndentProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t indent);
+    bool getWideMarginsProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setWideMarginsProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getHScrollProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t &r_offset);
+    bool setHScrollProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t offset);
+    bool getVScrollProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t &r_offset);
+    bool setVScrollProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t offset);
+    bool getHScrollbarProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setHScrollbarProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getVScrollbarProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setVScrollbarProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getScrollbarWidthProperty(QKExecutionContext &ctx, uint32_t card_id, uint32_t &r_width);
+    bool setScrollbarWidthProperty(QKExecutionContext &ctx, uint32_t card_id, uint32_t width);
+    // 0 while closed.
+    bool getFormattedWidthProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t &r_width);
+    bool getFormattedHeightProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t &r_height);
+    bool getListBehaviorProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setListBehaviorProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getMultipleHilitesProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setMultipleHilitesProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getNoncontiguousHilitesProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setNoncontiguousHilitesProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getCursorMovementProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t &r_value);
+    bool setCursorMovementProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t value);
+    bool getTextDirectionProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t &r_value);
+    bool setTextDirectionProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t value);
+    // The text forms over the whole text of the card.
+    bool getTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKStringRef &r_text);
+    bool setTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKStringRef text);
+    bool getUnicodeTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKDataRef &r_bytes);
+    bool setUnicodeTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKDataRef bytes);
+    bool getPlainTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKStringRef &r_text);
+    bool getUnicodePlainTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKDataRef &r_bytes);
+    bool getFormattedTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKStringRef &r_text);
+    bool setFormattedTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKStringRef text);
+    bool getUnicodeFormattedTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKDataRef &r_bytes);
+    bool setUnicodeFormattedTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKDataRef bytes);
+    // The styled-text formats over the whole text; a failed export or import is error status
+    // with no error number and changes nothing (a set of htmlText during another import
+    // only puts its refusal into the result).
+    bool getHTMLTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKValueRef &r_value);
+    bool getEffectiveHTMLTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKValueRef &r_value);
+    bool setHTMLTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKValueRef value);
+    bool getRTFTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKStringRef &r_text);
+    bool setRTFTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKStringRef text);
+    bool getStyledTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKArrayRef &r_array);
+    bool getEffectiveStyledTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKArrayRef &r_array);
+    bool setStyledTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKArrayRef array);
+    bool getFormattedStyledTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKArrayRef &r_array);
+    bool getEffectiveFormattedStyledTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKArrayRef &r_array);
+    bool getLabelProperty(QKExecutionContext &ctx, uint32_t card_id, QKStringRef &r_label);
+    bool setLabelProperty(QKExecutionContext &ctx, uint32_t card_id, QKStringRef label);
+    bool getToggleHilitesProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setToggleHilitesProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getThreeDHiliteProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setThreeDHiliteProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    // Line numbers from 1; lists the caller frees with QKMemoryDeleteArray.
+    bool getHilitedLinesProperty(QKExecutionContext &ctx, uint32_t card_id, uint32_t &r_count, int32_t *&r_lines);
+    bool setHilitedLinesProperty(QKExecutionContext &ctx, uint32_t card_id, uint32_t count, int32_t *lines);
+    // "Interface.FieldRanges" records.
+    bool getFlaggedRangesProperty(QKExecutionContext &ctx, uint32_t card_id, void *r_ranges);
+    bool setFlaggedRangesProperty(QKExecutionContext &ctx, uint32_t card_id, void *ranges);
+    bool getTabStopsProperty(QKExecutionContext &ctx, uint32_t card_id, uint32_t &r_count, int32_t *&r_stops);
+    bool setTabStopsProperty(QKExecutionContext &ctx, uint32_t card_id, uint32_t count, int32_t *stops);
+    bool getTabWidthsProperty(QKExecutionContext &ctx, uint32_t card_id, uint32_t &r_count, int32_t *&r_widths);
+    bool setTabWidthsProperty(QKExecutionContext &ctx, uint32_t card_id, uint32_t count, int32_t *widths);
+    // "Interface.FieldTabAlignments" records.
+    bool getTabAlignProperty(QKExecutionContext &ctx, uint32_t card_id, void *r_alignments);
+    bool setTabAlignProperty(QKExecutionContext &ctx, uint32_t card_id, void *alignments);
+    // Printing support: empty while closed.
+    bool getPageHeightsProperty(QKExecutionContext &ctx, uint32_t card_id, uint32_t &r_count, int32_t *&r_heights);
+    bool getPageRangesProperty(QKExecutionContext &ctx, uint32_t card_id, void *r_ranges);
+    // The align bits as "Interface.TextAlign" values; never unset.
+    bool getTextAlignProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t *&r_align);
+    bool getEffectiveTextAlignProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t &r_align);
+    bool setTextAlignProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t *align);
+    // lockText's routine, which also serves the field's traversalOn: the caret and focus
+    // follow the flag, the embedded bars never take the focus.
+    bool setLockTextOrTraversal(QKExecutionContext &ctx, uint32_t flag, bool value);
+    // The page walk of pageheights and pageranges: per page its height, and the first and
+    // last character (1-based) it shows.
+    bool computePages(bool ranges, uint32_t &r_count, int32_t *&r_values);
+
+    // The inherited setters, each followed by the relayout sequence while open.
+    bool setTextHeightProperty(QKExecutionContext &ctx, uint32_t *height) override;
+    bool setTextFontProperty(QKExecutionContext &ctx, QKStringRef font) override;
+    bool setTextSizeProperty(QKExecutionContext &ctx, uint32_t *size) override;
+    bool setTextStyleProperty(QKExecutionContext &ctx, void *style) override;
+    bool setShowBorderProperty(QKExecutionContext &ctx, bool value) override;
+    bool setBorderWidthProperty(QKExecutionContext &ctx, uint32_t width) override;
+    bool setOpaqueProperty(QKExecutionContext &ctx, bool value) override;
+    bool setShadowProperty(QKExecutionContext &ctx, void *shadow) override;
+    // These three also copy threeD, opaque and disabled to the embedded bars.
+    bool setThreeDProperty(QKExecutionContext &ctx, bool value) override;
+    bool setEnabledProperty(QKExecutionContext &ctx, uint32_t part, bool value) override;
+    bool setDisabledProperty(QKExecutionContext &ctx, uint32_t part, bool value) override;
+    bool setWidthProperty(QKExecutionContext &ctx, uint32_t width) override;
+    bool setEffectiveWidthProperty(QKExecutionContext &ctx, uint32_t width) override;
+    bool setHeightProperty(QKExecutionContext &ctx, uint32_t height) override;
+    bool setEffectiveHeightProperty(QKExecutionContext &ctx, uint32_t height) override;
+    bool setRectProperty(QKExecutionContext &ctx, QKRectangle rect) override;
+    bool setEffectiveRectProperty(QKExecutionContext &ctx, QKRectangle rect) override;
+    void setLeftMargin(int16_t margin) override;
+    void setRightMargin(int16_t margin) override;
+    void setTopMargin(int16_t margin) override;
+    void setBottomMargin(int16_t margin) override;
+    void setMargins(bool four, int16_t left, int16_t top, int16_t right, int16_t bottom) override;
+
+    // The relayout sequence (after changes to line breaking or the text area; both offsets
+    // back to 0 when reset_offsets) and the reset sequence (after changes to the text's
+    // frame). Nothing while closed.
+    void relayoutSequence(bool reset_offsets);
+    void resetSequence();
 
     // ---- Character-range and line-range properties.
     // Accessors of the table's range records: (context, card id, start, end) first, the card
@@ -952,6 +1095,13 @@ private:
     // ---- Range engine state.
 
     // ---- Whole-field property state.
+    // The layout anchors reset, keeping a list's hilited lines and the focused field's
+    // selected range.
+    void resetAnchorsKeepingSelection();
+    // Sets or clears a flag bit; true when it changed.
+    bool changeFieldFlag(bool on, uint32_t bit) { return changeFlags(on, bit); }
+    // The threeD, opaque and disabled bits copied to the embedded bars.
+    void copyFlagsToScrollbars();
 
     // ---- Range property state.
     enum : uint32_t { kImportHTML, kImportRTF, kImportStyledText };

@@ -257,6 +257,18 @@ TEST_F(FieldRangeEngine, AnEmptyRangeLeavesAnEmptyRunThatCarriesTheValue) {
     QKParagraph *p = Nth(0);
     ASSERT_TRUE(Style(3, 3, kBold));
     EXPECT_EQ(Runs(p), "0+3:- 3+0:2048 3+3:-");
+    EXPECT_EQ(ReadStyle(3, 3), std::to_string(kBold)) << "the empty range reads the run set there";
+    EXPECT_EQ(ReadStyle(2, 5), "-") << "characters read the runs holding them only";
+    ASSERT_TRUE(Style(3, 3, kItalic));
+    EXPECT_EQ(Runs(p), "0+3:- 3+0:4096 3+3:-") << "a second set changes the same empty run";
+    ASSERT_TRUE(Style(3, 3, kBold));
+    ASSERT_TRUE(Style(0, 0, kItalic));
+    EXPECT_EQ(ReadStyle(0, 0), std::to_string(kItalic)) << "also at the paragraph's start";
+    EXPECT_EQ(ReadStyle(0, 1), "-");
+    ASSERT_TRUE(Style(6, 7, kBold));
+    EXPECT_EQ(Runs(p), "0+0:4096 0+3:- 3+0:2048 3+3:- 6+0:2048") << "from the end to the break: an empty run";
+    EXPECT_EQ(ReadStyle(6, 7), std::to_string(kBold)) << "and the same range reads it";
+    EXPECT_EQ(ReadStyle(6, 20), std::to_string(kBold)) << "also when it reaches beyond the text";
     Set("");
     ASSERT_TRUE(Style(0, 0, kItalic));
     EXPECT_EQ(Runs(Nth(0)), "0+0:4096") << "an empty paragraph's one run takes the value";
@@ -484,6 +496,22 @@ TEST_F(FieldRangeEngine, AWholeChangeRedrawsTheFieldAndKeepsTheSelectionAndTheSc
     EXPECT_FALSE(Nth(5)->needsLayout()) << "laid out again at the end";
     field->clearSelection(true, false);
     field->setState(false, kQKObjectStateFocused);
+}
+
+// A field without the focus keeps its scroll: its caret, which it does not show, is not
+// scrolled into view.
+TEST_F(FieldRangeEngine, ANonWholeChangeKeepsTheScrollOfAFieldWithoutTheFocus) {
+    std::string text;
+    for (int i = 0; i < 40; i++)
+        text += "line " + std::to_string(i) + (i < 39 ? "\n" : "");
+    Set(text.c_str());
+    OpenShown();
+    field->vScroll(60, false);
+    int32_t scrolled = field->getVScroll();
+    ASSERT_GT(scrolled, 0);
+    QKColor red = {0, 0xffff, 0, 0, 0};
+    ASSERT_TRUE(field->setRunPropertyOfRange(ctx, 0, 70, 75, kQKFieldRangeColors, SetForeColor, &red));
+    EXPECT_EQ(field->getVScroll(), scrolled);
 }
 
 // A line count that changes makes a non-whole change redraw the whole field and recompute
