@@ -324,6 +324,43 @@ TEST_F(StyledText, HolderLoadStopsAtTheCallersByteAndKeepsNothingOnFailure) {
     }
 }
 
+// A pickle whose paragraph holds an empty block with a colour and metadata between two
+// plain runs (the writer never writes such a block): read, it pickles to bytes that read
+// and pickle to the same bytes again.
+TEST_F(StyledText, AnEmptyBlockReadFromAPickleIsDropped) {
+    const unsigned char fixture[] = {
+        0x53, 0x46, 0x4c, 0x4e, 0x37, 0x30, 0x30, 0x30, 0x00, 0x00, 0x00, 0x58, 0x00, 0x00, 0x00, 0x19,
+        0x1a, 0x00, 0x0b, 0x68, 0x65, 0x6c, 0x6c, 0x6f, 0x20, 0x77, 0x6f, 0x72, 0x6c, 0x64, 0x00, 0x0c,
+        0x00, 0x20, 0x00, 0x04, 0x00, 0x02, 0x00, 0x04, 0x70, 0x61, 0x72, 0x61, 0x0d, 0x27, 0x00, 0x00,
+        0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0a, 0x1b, 0x00, 0x11, 0x27, 0x00, 0xc0, 0x08, 0x00, 0x00,
+        0xff, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x6d, 0xee, 0xee, 0x00, 0x0a, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x09, 0x00, 0x64, 0x0d, 0x27, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x0c, 0x00,
+    };
+    QKObject *ring = Unpickle(std::string(reinterpret_cast<const char *>(fixture), sizeof fixture));
+    ASSERT_NE(ring, nullptr);
+    QKStyledText *holder = dynamic_cast<QKStyledText *>(ring);
+    ASSERT_NE(holder, nullptr);
+    QKBlock *b = holder->getParagraphs()->getBlocks();
+    do {
+        EXPECT_NE(b->getLength(), 0) << "at " << b->getIndex();
+        b = b->nextBlock();
+    } while (b != holder->getParagraphs()->getBlocks());
+    std::string pickles[2];
+    QKObject *current = ring;
+    for (std::string &bytes : pickles) {
+        QKDataRef data = nullptr;
+        ASSERT_TRUE(QKObjectPickleObject(current, 0, data));
+        bytes = DataBytes(data);
+        QKValueRelease(data);
+        QKObjectUnpickleFreeRing(current);
+        current = Unpickle(bytes);
+        ASSERT_NE(current, nullptr);
+    }
+    QKObjectUnpickleFreeRing(current);
+    EXPECT_EQ(Hex(Bytes(pickles[0].begin(), pickles[0].end())), Hex(Bytes(pickles[1].begin(), pickles[1].end())));
+}
+
 TEST_F(StyledText, TakeParagraphsHandsTheRingToTheField) {
     OpenStyled();
     QKStyledText *holder = Holder();
