@@ -531,6 +531,31 @@ TEST_F(StyledText, DropsInsertTheDraggedStyles) {
     }
 }
 
+// Dropped back inside its own selection the text stays where it is.
+TEST_F(StyledText, ADropInsideTheDraggedSelectionChangesNothing) {
+    OpenStyled();
+    field->editSelectRange(4, 10); // "n bold"
+    field->setState(true, kQKFieldStateInSelection);
+    field->mouseDrag();
+    // A point over a character inside the selection, found through the field's own hit testing.
+    int16_t at_x = 0, at_y = 0;
+    int32_t start = -1, end = -1;
+    bool found = false;
+    for (int16_t y = 0; y < 100 && !found; y += 2)
+        for (int16_t x = -100; x < 400 && !found; x++)
+            if (field->locateCharAtPoint(x, y, false, false, false, false, start, end) && start > 4 && start < 10)
+                found = true, at_x = x, at_y = y;
+    ASSERT_TRUE(found);
+    field->setLastMouse(at_x, at_y);
+    field->setState(true, kQKFieldStateDragOver);
+    QKdrag.source = QKdrag.target = field;
+    QKdrag.accepted_action = kQKDragActionMove;
+    QKdispatcher->performDrop(false);
+    EXPECT_EQ(TextOf(), u"plain bold\nsecond \u263A line");
+    EXPECT_EQ(QKundolist->count(), 0u) << "no edit";
+    EXPECT_FALSE(field->getStateBits(kQKFieldStateDragOver));
+}
+
 // ---------------------------------------------------------------------------------------
 // Imports.
 
