@@ -449,6 +449,12 @@ def styled_text_seeds():
         if len(data) < 6 or data[1] != 0x0B or data[2] & 0x80:
             continue
         write("styled_text", "from-" + name.removeprefix("gen-"), bytes([data[0] & 0x0F, 0x19]) + data[6:])
+    # The same paragraphs as a holder in a pickle (charset, an empty font table, the holder,
+    # the terminator), for the pickle reader.
+    with open(os.path.join(source, "gen-styled-7000"), "rb") as f:
+        data = f.read()
+    body = b"\x00" + struct.pack(">H", 0) + b"\x19" + data[6:-1] + b"\x00"
+    write("object_pickle", "holder-7000", b"SFLN7000" + struct.pack(">I", len(body)) + body)
     # An empty holder followed by the caller's byte, and a tag that is no holder.
     write("styled_text", "empty", b"\x04\x19\x00")
     write("styled_text", "not-a-holder", b"\x04\x0a\x0c")

@@ -1,7 +1,7 @@
 // Styled-text holders as pickles and stack files carry them: whatever the bytes, the reader
 // fails cleanly (keeping no paragraph) or gives paragraphs owned by the holder's field whose
 // blocks tile their text; saved at the version read and read back, the holder saves to the
-// same bytes again (from the second save on) and keeps its texts; saved
+// same bytes again (from the second save on below version 7000) and keeps its texts; saved
 // at 7000 and read back it keeps every text; pickled and unpickled it keeps them too.
 //
 // Input: byte 0, bits 0-2: the version (1300, 2000, 5500, 6000, 7000, 7000, 6000, 2700);
@@ -146,10 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (holder == nullptr)
         return 0;
 
-    // Saved and read back, the holder saves to the same bytes again. The first read settles
-    // what arbitrary bytes leave open (below 7000 how blocks are marked; at any version a
-    // block's inherited font components, which the writer fills in, so that blocks that
-    // differed only there merge), so the second and third saves are compared.
+    // Saved and read back, the holder saves to the same bytes again; below 7000 a read
+    // settles what the file leaves open, so there the second and third saves are compared.
     std::vector<uint8_t> first, second, third;
     if (Write(holder, version, first)) {
         size_t left = 0;
@@ -157,6 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         CHECK(again != nullptr);
         CHECK(left == 1);
         CHECK(Write(again, version, second));
+        CHECK(version < 7000 || first == second);
         QKStyledText *once_more = Read(second.data(), second.size(), version);
         CHECK(once_more != nullptr);
         CHECK(Write(once_more, version, third));

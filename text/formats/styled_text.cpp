@@ -82,6 +82,9 @@ uint32_t QKStyledText::load(QKFileHandle *stream, uint32_t version) {
             delete paragraph;
             break;
         }
+        // An empty block is never written; one read between equal runs would keep them
+        // apart until the paragraph is next laid out.
+        paragraph->removeEmptyBlocks();
         paragraph->appendTo(ring);
     }
     // A failed holder keeps nothing of what it read.

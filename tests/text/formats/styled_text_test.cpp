@@ -324,6 +324,43 @@ TEST_F(StyledText, HolderLoadStopsAtTheCallersByteAndKeepsNothingOnFailure) {
     }
 }
 
+// A pickle whose paragraph holds an empty block with a colour and metadata between two
+// plain runs (the writer never writes such a block): read, it pickles to bytes that read
+// and pickle to the same bytes again.
+TEST_F(StyledText, AnEmptyBlockReadFromAPickleIsDropped) {
+    const unsigned char fixture[] = {
+        0x53, 0x46, 0x4c, 0x4e, 0x37, 0x30, 0x30, 0x30, 0x00, 0x00, 0x00, 0x58, 0x00, 0x00, 0x00, 0x19,
+        0x1a, 0x00, 0x0b, 0x68, 0x65, 0x6c, 0x6c, 0x6f, 0x20, 0x77, 0x6f, 0x72, 0x6c, 0x64, 0x00, 0x0c,
+        0x00, 0x20, 0x00, 0x04, 0x00, 0x02, 0x00, 0x04, 0x70, 0x61, 0x72, 0x61, 0x0d, 0x27, 0x00, 0x00,
+        0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0a, 0x1b, 0x00, 0x11, 0x27, 0x00, 0xc0, 0x08, 0x00, 0x00,
+        0xff, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x6d, 0xee, 0xee, 0x00, 0x0a, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x09, 0x00, 0x64, 0x0d, 0x27, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x0c, 0x00,
+    };
+    QKObject *ring = Unpickle(std::string(reinterpret_cast<const char *>(fixture), sizeof fixture));
+    ASSERT_NE(ring, nullptr);
+    QKStyledText *holder = dynamic_cast<QKStyledText *>(ring);
+    ASSERT_NE(holder, nullptr);
+    QKBlock *b = holder->getParagraphs()->getBlocks();
+    do {
+        EXPECT_NE(b->getLength(), 0) << "at " << b->getIndex();
+        b = b->nextBlock();
+    } while (b != holder->getParagraphs()->getBlocks());
+    std::string pickles[2];
+    QKObject *current = ring;
+    for (std::string &bytes : pickles) {
+        QKDataRef data = nullptr;
+        ASSERT_TRUE(QKObjectPickleObject(current, 0, data));
+        bytes = DataBytes(data);
+        QKValueRelease(data);
+        QKObjectUnpickleFreeRing(current);
+        current = Unpickle(bytes);
+        ASSERT_NE(current, nullptr);
+    }
+    QKObjectUnpickleFreeRing(current);
+    EXPECT_EQ(Hex(Bytes(pickles[0].begin(), pickles[0].end())), Hex(Bytes(pickles[1].begin(), pickles[1].end())));
+}
+
 TEST_F(StyledText, TakeParagraphsHandsTheRingToTheField) {
     OpenStyled();
     QKStyledText *holder = Holder();
@@ -492,6 +529,31 @@ TEST_F(StyledText, DropsInsertTheDraggedStyles) {
         field->setState(false, kQKFieldStateInSelection);
         QKdrag.board_has_data = false;
     }
+}
+
+// Dropped back inside its own selection the text stays where it is.
+TEST_F(StyledText, ADropInsideTheDraggedSelectionChangesNothing) {
+    OpenStyled();
+    field->editSelectRange(4, 10); // "n bold"
+    field->setState(true, kQKFieldStateInSelection);
+    field->mouseDrag();
+    // A point over a character inside the selection, found through the field's own hit testing.
+    int16_t at_x = 0, at_y = 0;
+    int32_t start = -1, end = -1;
+    bool found = false;
+    for (int16_t y = 0; y < 100 && !found; y += 2)
+        for (int16_t x = -100; x < 400 && !found; x++)
+            if (field->locateCharAtPoint(x, y, false, false, false, false, start, end) && start > 4 && start < 10)
+                found = true, at_x = x, at_y = y;
+    ASSERT_TRUE(found);
+    field->setLastMouse(at_x, at_y);
+    field->setState(true, kQKFieldStateDragOver);
+    QKdrag.source = QKdrag.target = field;
+    QKdrag.accepted_action = kQKDragActionMove;
+    QKdispatcher->performDrop(false);
+    EXPECT_EQ(TextOf(), u"plain bold\nsecond \u263A line");
+    EXPECT_EQ(QKundolist->count(), 0u) << "no edit";
+    EXPECT_FALSE(field->getStateBits(kQKFieldStateDragOver));
 }
 
 // ---------------------------------------------------------------------------------------
