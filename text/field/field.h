@@ -590,10 +590,11 @@ public:
     // Reads a character attribute over the runs of the range. With a default (non-null), a
     // run without the attribute counts as carrying it. r_mixed says whether the runs differ;
     // r_value (unchanged when mixed) is the first value, else the default, else absent.
-    // False, with neither output written, when a getter set the status to error.
+    // False, with neither output written, when a getter set the status to error. The key is
+    // handed to the getter.
     bool getRunPropertyOfRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
                                QKFieldRunGetter getter, QKFieldRangeKind kind, const QKFieldRangeValue *default_value,
-                               bool &r_mixed, QKFieldRangeValue &r_value);
+                               bool &r_mixed, QKFieldRangeValue &r_value, QKNameRef key = nullptr);
     // Reads a paragraph attribute over the paragraphs of the range (the same outputs).
     bool getParagraphPropertyOfRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
                                      QKFieldParagraphGetter getter, QKFieldRangeKind kind, bool &r_mixed,

@@ -38,36 +38,40 @@ bool Encode(QKExecutionContext &ctx, bool ok, QKStringRef text, QKDataRef &r_dat
 }
 
 // ---- Run reads. The engine clears the record before each call.
-void Font(const QKBlock &run, QKExecutionContext &, QKFieldRangeValue &r) {
+void Font(const QKBlock &run, QKExecutionContext &, QKNameRef, QKFieldRangeValue &r) {
     QKNameRef name = nullptr;
     if (run.getTextFont(name))
         r.reference = name;
 }
-void EffectiveFont(const QKBlock &run, QKExecutionContext &, QKFieldRangeValue &r) {
+void EffectiveFont(const QKBlock &run, QKExecutionContext &, QKNameRef, QKFieldRangeValue &r) {
     QKNameRef name = nullptr;
     if (run.getTextFont(name))
         r.reference = name;
     else if (QKField *field = run.getField())
         r.reference = field->lookupEffectiveTextFont();
 }
-void Size(const QKBlock &run, QKExecutionContext &, QKFieldRangeValue &r) {
+void Size(const QKBlock &run, QKExecutionContext &, QKNameRef, QKFieldRangeValue &r) {
     uint16_t size = 0;
     r.present = run.getTextSize(size);
     r.number = size;
 }
-void Style(const QKBlock &run, QKExecutionContext &, QKFieldRangeValue &r) {
+void Style(const QKBlock &run, QKExecutionContext &, QKNameRef, QKFieldRangeValue &r) {
     uint16_t style = 0;
     r.present = run.getTextStyle(style) && style != 0;
     r.number = r.present ? style : 0;
 }
-// The attribute code of the keyed read in progress (the engine runs on one thread).
-uint32_t s_style_code = 0;
-void StyleElement(const QKBlock &run, QKExecutionContext &, QKFieldRangeValue &r) {
+// The key was checked (with its report) before the walk.
+void StyleElement(const QKBlock &run, QKExecutionContext &ctx, QKNameRef key, QKFieldRangeValue &r) {
+    uint32_t code = 0;
+    if (!QKFontStyleFindName(QKNameGetString(key), code)) {
+        ctx.status = kQKExecutionStatusError;
+        return;
+    }
     uint16_t style = 0;
     r.present = run.getTextStyle(style) && style != 0;
-    r.number = r.present && QKTextStyleHasAttribute(style, s_style_code);
+    r.number = r.present && QKTextStyleHasAttribute(style, code);
 }
-void Shift(const QKBlock &run, QKExecutionContext &, QKFieldRangeValue &r) {
+void Shift(const QKBlock &run, QKExecutionContext &, QKNameRef, QKFieldRangeValue &r) {
     int16_t shift = 0;
     r.present = run.getShift(shift);
     r.number = shift;
@@ -79,25 +83,25 @@ void Colour(bool present, const QKColor &color, QKFieldRangeValue &r) {
         r.color.flags = kQKColorFlagsAllChannels;
     }
 }
-void ForeColor(const QKBlock &run, QKExecutionContext &, QKFieldRangeValue &r) {
+void ForeColor(const QKBlock &run, QKExecutionContext &, QKNameRef, QKFieldRangeValue &r) {
     QKColor color = {};
     bool present = run.getForeColor(color);
     Colour(present, color, r);
 }
-void BackColor(const QKBlock &run, QKExecutionContext &, QKFieldRangeValue &r) {
+void BackColor(const QKBlock &run, QKExecutionContext &, QKNameRef, QKFieldRangeValue &r) {
     QKColor color = {};
     bool present = run.getBackColor(color);
     Colour(present, color, r);
 }
-void LinkText(const QKBlock &run, QKExecutionContext &, QKFieldRangeValue &r) { r.reference = run.getLinkText(); }
-void ImageSource(const QKBlock &run, QKExecutionContext &, QKFieldRangeValue &r) {
+void LinkText(const QKBlock &run, QKExecutionContext &, QKNameRef, QKFieldRangeValue &r) { r.reference = run.getLinkText(); }
+void ImageSource(const QKBlock &run, QKExecutionContext &, QKNameRef, QKFieldRangeValue &r) {
     r.reference = run.getImageSource();
 }
-void Metadata(const QKBlock &run, QKExecutionContext &, QKFieldRangeValue &r) { r.reference = run.getMetadata(); }
-void Visited(const QKBlock &run, QKExecutionContext &, QKFieldRangeValue &r) {
+void Metadata(const QKBlock &run, QKExecutionContext &, QKNameRef, QKFieldRangeValue &r) { r.reference = run.getMetadata(); }
+void Visited(const QKBlock &run, QKExecutionContext &, QKNameRef, QKFieldRangeValue &r) {
     r.number = run.getFlag(kQKBlockFlagVisited);
 }
-void Flagged(const QKBlock &run, QKExecutionContext &, QKFieldRangeValue &r) {
+void Flagged(const QKBlock &run, QKExecutionContext &, QKNameRef, QKFieldRangeValue &r) {
     r.number = run.getFlag(kQKBlockFlagFlagged);
 }
 
@@ -367,10 +371,10 @@ bool QKField::getFormattedRectOfCharRange(QKExecutionContext &, uint32_t card_id
 
 bool QKField::readRuns(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, QKFieldRunGetter getter,
                        QKFieldRangeKind kind, const QKFieldRangeValue *default_value, bool &r_mixed,
-                       QKFieldRangeValue &r_value, QKNameRef) {
+                       QKFieldRangeValue &r_value, QKNameRef key) {
     std::memset(&r_value, 0, sizeof r_value);
     bool mixed = false;
-    if (!getRunPropertyOfRange(ctx, card_id, start, end, getter, kind, default_value, mixed, r_value))
+    if (!getRunPropertyOfRange(ctx, card_id, start, end, getter, kind, default_value, mixed, r_value, key))
         return false;
     r_mixed = mixed;
     return true;
@@ -673,7 +677,8 @@ bool QKField::setTextShiftOfCharRange(QKExecutionContext &ctx, uint32_t card_id,
 
 bool QKField::getTextStyleElementOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
                                              QKNameRef key, bool &r_mixed, bool *&r_on) {
-    if (!QKFontStyleParseName(ctx, QKNameGetString(key), s_style_code))
+    uint32_t code = 0;
+    if (!QKFontStyleParseName(ctx, QKNameGetString(key), code))
         return false;
     QKFieldRangeValue v;
     if (!readRuns(ctx, card_id, start, end, StyleElement, kQKFieldRangeOptional, nullptr, r_mixed, v, key))
@@ -691,7 +696,8 @@ bool QKField::getEffectiveTextStyleElementOfCharRange(QKExecutionContext &ctx, u
     bool own = false;
     if (!getTextStyleElementProperty(ctx, key, own))
         return false;
-    if (!QKFontStyleParseName(ctx, QKNameGetString(key), s_style_code))
+    uint32_t code = 0;
+    if (!QKFontStyleParseName(ctx, QKNameGetString(key), code))
         return false;
     QKFieldRangeValue fallback = {};
     fallback.present = true;

@@ -9,6 +9,7 @@
 #include "text/field/field.h"
 
 #include "script/execution_context.h"
+#include "text/field/text_state.h"
 #include "text/model/block.h"
 #include "text/model/paragraph.h"
 
@@ -109,7 +110,9 @@ QKParagraph *QKField::beginRangeUpdate(bool whole, uint32_t card_id, int32_t &x_
                            text.width, 0};
         return first;
     }
-    if (getStateBits(kQKObjectStateFocused)) {
+    // The field holding the text selection gives it up while the whole text is laid out
+    // again, and gets it back at the end.
+    if (QKactivefield == this || getStateBits(kQKObjectStateFocused)) {
         int32_t start = 0, end = 0;
         if (getSelectedRange(false, start, end, false, false)) {
             r_update.selection_start = start;
@@ -145,14 +148,16 @@ void QKField::endRangeUpdate(QKFieldRangeUpdate &x_update) {
         }
         if (x_update.redraw.height != 0)
             layerRedrawRect(x_update.redraw);
-        placeCaret(true, false);
+        // Only a field that shows its caret scrolls to it: one without the focus keeps its
+        // scroll.
+        placeCaret(getStateBits(kQKObjectStateFocused), false);
         return;
     }
     relayout(false);
     hScroll(x_update.hscroll - m_hscroll, false);
     vScroll(x_update.vscroll - m_vscroll, false);
     resetScrollbars(false);
-    if (getStateBits(kQKObjectStateFocused) && x_update.selection_start >= 0)
+    if (x_update.selection_start >= 0)
         setSelectedRange(x_update.selection_start, x_update.selection_end, false, false);
     layerRedrawRect(x_update.redraw);
 }
@@ -162,7 +167,8 @@ void QKField::endRangeUpdate(QKFieldRangeUpdate &x_update) {
 
 bool QKField::getRunPropertyOfRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
                                     QKFieldRunGetter getter, QKFieldRangeKind kind,
-                                    const QKFieldRangeValue *default_value, bool &r_mixed, QKFieldRangeValue &r_value) {
+                                    const QKFieldRangeValue *default_value, bool &r_mixed, QKFieldRangeValue &r_value,
+                                    QKNameRef key) {
     QKParagraph *ring = getParagraphs(getFlag(kQKFieldFlagSharedText) ? 0 : card_id);
     QKParagraph *p = locateRange(card_id, start, end);
     QKFieldRangeValue first = {};
@@ -174,7 +180,7 @@ bool QKField::getRunPropertyOfRange(QKExecutionContext &ctx, uint32_t card_id, i
         QKBlock *run = first_paragraph ? p->blockAt(start) : head;
         do {
             QKFieldRangeValue value = {};
-            getter(*run, ctx, value);
+            getter(*run, ctx, key, value);
             if (Failed(ctx))
                 return false;
             FoldDefault(kind, default_value, value);

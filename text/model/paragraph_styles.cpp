@@ -8,6 +8,8 @@
 #include "script/interface_named_color.h"
 #include "script/property_fetch.h"
 #include "text/field/field.h"
+#include "text/model/block.h"
+#include "text/model/card_data.h"
 #include "text/model/paragraph.h"
 #include "text/model/paragraph_attributes.h"
 
@@ -300,29 +302,25 @@ bool QKParagraph::applyStyleArray(QKExecutionContext &ctx, QKArrayRef style) {
     if (index >= 0)
         QKParagraphWriteListStyle(ctx, *this, index);
 
-    // Integers, each through its writer; an unsigned key refuses negative numbers.
-    struct Number {
+    // Integers, each through its writer, which clamps (a space above of -5 becomes 0).
+    const struct {
         QKNameRef key;
-        bool is_unsigned;
         bool (*write)(QKExecutionContext &, QKParagraph &, const int32_t *);
+    } numbers[] = {
+        {k.list_depth, QKParagraphWriteListDepth},     {k.list_indent, QKParagraphWriteListIndent},
+        {k.first_indent, QKParagraphWriteFirstIndent}, {k.left_indent, QKParagraphWriteLeftIndent},
+        {k.right_indent, QKParagraphWriteRightIndent}, {k.space_above, QKParagraphWriteSpaceAbove},
+        {k.space_below, QKParagraphWriteSpaceBelow},   {k.border_width, QKParagraphWriteBorderWidth},
+        {k.padding, QKParagraphWritePadding},          {k.list_index, QKParagraphWriteListIndex},
     };
-    const Number numbers[] = {
-        {k.list_depth, true, QKParagraphWriteListDepth},     {k.list_indent, false, QKParagraphWriteListIndent},
-        {k.first_indent, false, QKParagraphWriteFirstIndent}, {k.left_indent, false, QKParagraphWriteLeftIndent},
-        {k.right_indent, false, QKParagraphWriteRightIndent}, {k.space_above, true, QKParagraphWriteSpaceAbove},
-        {k.space_below, true, QKParagraphWriteSpaceBelow},   {k.border_width, true, QKParagraphWriteBorderWidth},
-        {k.padding, true, QKParagraphWritePadding},          {k.list_index, true, QKParagraphWriteListIndex},
-    };
-    for (const Number &n : numbers) {
+    for (const auto &n : numbers) {
         Converting(ctx, [&] {
             int32_t value = 0;
-            if (n.is_unsigned) {
-                uint32_t u = 0;
-                if (!ctx.copyArrayElementAsUnsignedInteger(style, n.key, false, u))
+            uint32_t large = 0;
+            if (!ctx.copyArrayElementAsInteger(style, n.key, false, value)) {
+                if (!ctx.copyArrayElementAsUnsignedInteger(style, n.key, false, large))
                     return false;
-                value = int32_t(std::min<uint32_t>(u, 0x7fffffff));
-            } else if (!ctx.copyArrayElementAsInteger(style, n.key, false, value)) {
-                return false;
+                value = int32_t(std::min<uint32_t>(large, 0x7fffffff));
             }
             n.write(ctx, *this, &value);
             return true;
@@ -374,4 +372,41 @@ bool QKParagraph::applyStyleArray(QKExecutionContext &ctx, QKArrayRef style) {
         });
     }
     return ctx.status != kQKExecutionStatusError;
+}
+
+// ---------------------------------------------------------------------------------------
+// Flagged ranges.
+
+bool QKParagraph::getFlaggedRanges(QKParagraph *ring, int32_t offset, int32_t start, int32_t end,
+                                   QKIntPairArray &x_ranges) {
+    int32_t length = int32_t(getLength());
+    start = std::max(0, std::min(start, length));
+    end = std::max(start, std::min(end, length));
+    // Only characters are reported: a stretch that merely touches the range, or an empty
+    // range, gives nothing.
+    if (m_blocks == nullptr || start == end)
+        return true;
+    QKBlock *block = m_blocks;
+    do {
+        if (block->getLength() > 0 && block->getFlag(kQKBlockFlagFlagged) && block->getEnd() > start &&
+            block->getIndex() < end) {
+            int32_t from = std::max(block->getIndex(), start), to = block->getEnd();
+            // The stretch goes on over flagged runs (and empty ones) up to the range's end.
+            for (QKBlock *next = block->nextBlock();
+                 next != m_blocks && next->getIndex() < end &&
+                 (next->getFlag(kQKBlockFlagFlagged) || next->getLength() == 0);
+                 next = next->nextBlock()) {
+                if (next->getFlag(kQKBlockFlagFlagged))
+                    to = next->getEnd();
+                block = next;
+            }
+            to = std::min(to, end);
+            int32_t first = QKField::countRingChars(ring, 0, offset + from);
+            int32_t last = first + QKField::countRingChars(ring, offset + from, offset + to);
+            if (!QKIntPairArrayAppend(x_ranges, first + 1, last))
+                return false;
+        }
+        block = block->nextBlock();
+    } while (block != m_blocks && block->getIndex() < end);
+    return true;
 }

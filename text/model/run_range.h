@@ -48,7 +48,9 @@ struct QKFieldRangeValue {
 
 // The engine clears the record before each call. A getter that fails sets the context's
 // status to error; the walk then stops and hands out nothing.
-typedef void (*QKFieldRunGetter)(const QKBlock &run, QKExecutionContext &ctx, QKFieldRangeValue &r_value);
+// The run getter receives the key of the keyed text style (else null).
+typedef void (*QKFieldRunGetter)(const QKBlock &run, QKExecutionContext &ctx, QKNameRef key,
+                                 QKFieldRangeValue &r_value);
 typedef void (*QKFieldParagraphGetter)(const QKParagraph &paragraph, QKExecutionContext &ctx,
                                        QKFieldRangeValue &r_value);
 // A setter receives the value its caller passed to the engine untouched (and the key of the
