@@ -150,14 +150,16 @@ TEST_F(FieldProperties, AClosedFieldOnlyStoresTheValue) {
     EXPECT_TRUE(PageRanges().empty());
 }
 
-// Ten one-line paragraphs of "abcd" in a field whose content fits three lines: pages of three
-// lines, the last one with the tenth alone; the ranges cover characters 1 to 49 (five each
-// with its break, none after the last).
+// Ten one-line paragraphs of "ab", U+1F600 (two units) and "d" in a field whose content fits
+// three lines: pages of three lines, the last one with the tenth alone; the ranges count
+// characters, 1 to 49 (five each with its break, none after the last).
 TEST_F(FieldProperties, PagesFillTheContentHeightLineByLine) {
-    std::string text;
+    std::u16string text;
     for (int i = 0; i < 10; i++)
-        text += i == 0 ? "abcd" : "\nabcd";
-    SetText(text);
+        text += i == 0 ? u"ab\U0001F600d" : u"\nab\U0001F600d";
+    QKStringRef s = Str16(text);
+    ASSERT_TRUE(field->setTextProperty(ctx, 0, s));
+    QKValueRelease(s);
     field->open();
     int32_t line = LineHeight();
     ASSERT_GT(line, 0);
