@@ -11,6 +11,7 @@
 // rest picks the property; start 255 is past the text, length 255 the rest of the text.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@
 namespace {
 
 QKField *g_field;
+// QK_FIELD_RANGES_TRACE set: every step to standard error, for reading a failing input.
+bool g_trace;
 
 const char16_t *const kTexts[] = {
     u"", u"abc", u"one two\nthree four\n\nfive", u"a\nb\nc\nd", u"\u00e9\U0001F600x\ny z", u"\n\n",
@@ -54,8 +57,9 @@ const Property kProperties[] = {
     {kQKPropertyLinktext, kQKPropertyChunkCharacters, nullptr, {"x", "link two", ""}},
     {kQKPropertyMetadata, kQKPropertyChunkCharacters, nullptr, {"m", "", "meta"}},
     {kQKPropertyFlagged, kQKPropertyChunkCharacters, nullptr, {"true", "false", "true"}},
-    {kQKPropertyTextstyle, kQKPropertyChunkCharacters, "bold", {"true", "false", ""}},
-    {kQKPropertyTextstyle, kQKPropertyChunkCharacters, "italic", {"true", "false", ""}},
+    // (An empty keyed value clears the attribute in the run's style word: it reads false.)
+    {kQKPropertyTextstyle, kQKPropertyChunkCharacters, "bold", {"true", "false", "true"}},
+    {kQKPropertyTextstyle, kQKPropertyChunkCharacters, "italic", {"true", "false", "false"}},
     {kQKPropertyTextalign, kQKPropertyChunkParagraphs, nullptr, {"center", "right", ""}},
     {kQKPropertySpaceabove, kQKPropertyChunkParagraphs, nullptr, {"5", "0", ""}},
     {kQKPropertyLeftindent, kQKPropertyChunkParagraphs, nullptr, {"7", "-3", ""}},
@@ -171,9 +175,10 @@ bool Set(const Property &property, uint32_t start, uint32_t end, const char *tex
         return false;
     QKExecutionContext ctx;
     Target t = MakeTarget(property, start, end);
+    // As a script hands values over: a value record (whose empty text clears an optional).
     QKExecValue value = kQKExecValueNone;
-    value.stringref = Make(text);
-    value.kind = kQKExecValueKindString;
+    value.valueref = Make(text);
+    value.kind = kQKExecValueKindValue;
     bool ok = QKExecStoreProperty(ctx, *info, &t.chunk, value) && ctx.status != kQKExecutionStatusError;
     QKExecValueClear(value);
     QKValueRelease(t.key);
@@ -237,6 +242,7 @@ std::vector<int32_t> Lengths() {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     int top = 0;
     QKFuzzEngineInitialize(&top);
+    g_trace = std::getenv("QK_FIELD_RANGES_TRACE") != nullptr;
     static QKGfxTestTextProvider text;
     static FakePlatformFonts fonts;
     fonts.add("Prop", QKGfxTestFace::proportional(12));
@@ -270,6 +276,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         uint32_t end = data[i + 2] == 255 ? uint32_t(kQKFieldTextEnd) : start + data[i + 2] % 8;
         const char *value = property.values[data[i + 3] % 3];
         std::string read;
+        if (g_trace)
+            std::fprintf(stderr, "%s %u/%u%s %u..%u \"%s\"\n", (op & 1) != 0 ? "get" : "set", property.id,
+                         property.chunk, property.key != nullptr ? property.key : "", start, end, value);
         if ((op & 1) != 0) {
             Get(property, start, end, read);
             CheckTiling();
@@ -289,6 +298,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 CHECK(counts[p] <= merged[p] + 2);
         // The range reads what was set, and that text sets the same again.
         CHECK(Get(property, start, end, read));
+        if (g_trace)
+            std::fprintf(stderr, "  reads \"%s\"\n", read.c_str());
         CHECK(read == value);
         CHECK(Set(property, start, end, read.c_str()));
         std::string again;

@@ -401,8 +401,8 @@ bool FieldSet(QKExecutionContext &ctx, const FieldPick &pick, const QKFieldChunk
     const QKPropertyInfo *info = QKPropertyTableFind(g_field->getPropertyTable(), pick.chunk, pick.id, false, false);
     CHECK(info != nullptr && info->setter != nullptr);
     QKExecValue value = kQKExecValueNone;
-    value.stringref = QKValueRetain(text);
-    value.kind = kQKExecValueKindString;
+    value.valueref = QKValueRetain(text);
+    value.kind = kQKExecValueKindValue;
     QKFieldChunkTarget target = range;
     bool ok = QKExecStoreProperty(ctx, *info, &target, value) && !QKExecutionStatusIsFailure(ctx.status);
     QKExecValueClear(value);

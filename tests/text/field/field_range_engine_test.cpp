@@ -257,6 +257,18 @@ TEST_F(FieldRangeEngine, AnEmptyRangeLeavesAnEmptyRunThatCarriesTheValue) {
     QKParagraph *p = Nth(0);
     ASSERT_TRUE(Style(3, 3, kBold));
     EXPECT_EQ(Runs(p), "0+3:- 3+0:2048 3+3:-");
+    EXPECT_EQ(ReadStyle(3, 3), std::to_string(kBold)) << "the empty range reads the run set there";
+    EXPECT_EQ(ReadStyle(2, 5), "-") << "characters read the runs holding them only";
+    ASSERT_TRUE(Style(3, 3, kItalic));
+    EXPECT_EQ(Runs(p), "0+3:- 3+0:4096 3+3:-") << "a second set changes the same empty run";
+    ASSERT_TRUE(Style(3, 3, kBold));
+    ASSERT_TRUE(Style(0, 0, kItalic));
+    EXPECT_EQ(ReadStyle(0, 0), std::to_string(kItalic)) << "also at the paragraph's start";
+    EXPECT_EQ(ReadStyle(0, 1), "-");
+    ASSERT_TRUE(Style(6, 7, kBold));
+    EXPECT_EQ(Runs(p), "0+0:4096 0+3:- 3+0:2048 3+3:- 6+0:2048") << "from the end to the break: an empty run";
+    EXPECT_EQ(ReadStyle(6, 7), std::to_string(kBold)) << "and the same range reads it";
+    EXPECT_EQ(ReadStyle(6, 20), std::to_string(kBold)) << "also when it reaches beyond the text";
     Set("");
     ASSERT_TRUE(Style(0, 0, kItalic));
     EXPECT_EQ(Runs(Nth(0)), "0+0:4096") << "an empty paragraph's one run takes the value";
