@@ -1118,8 +1118,6 @@ private:
     // The layout anchors reset, keeping a list's hilited lines and the focused field's
     // selected range.
     void resetAnchorsKeepingSelection();
-    // Sets or clears a flag bit; true when it changed.
-    bool changeFieldFlag(bool on, uint32_t bit) { return changeFlags(on, bit); }
     // The threeD, opaque and disabled bits copied to the embedded bars.
     void copyFlagsToScrollbars();
 

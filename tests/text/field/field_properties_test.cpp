@@ -8,6 +8,7 @@
 #include "script/variable.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
+#include "text/field/text_state.h"
 #include "text/model/card_data.h"
 #include "text/model/line.h"
 #include "text/model/paragraph.h"
@@ -150,14 +151,16 @@ TEST_F(FieldProperties, AClosedFieldOnlyStoresTheValue) {
     EXPECT_TRUE(PageRanges().empty());
 }
 
-// Ten one-line paragraphs of "abcd" in a field whose content fits three lines: pages of three
-// lines, the last one with the tenth alone; the ranges cover characters 1 to 49 (five each
-// with its break, none after the last).
+// Ten one-line paragraphs of "ab", U+1F600 (two units) and "d" in a field whose content fits
+// three lines: pages of three lines, the last one with the tenth alone; the ranges count
+// characters, 1 to 49 (five each with its break, none after the last).
 TEST_F(FieldProperties, PagesFillTheContentHeightLineByLine) {
-    std::string text;
+    std::u16string text;
     for (int i = 0; i < 10; i++)
-        text += i == 0 ? "abcd" : "\nabcd";
-    SetText(text);
+        text += i == 0 ? u"ab\U0001F600d" : u"\nab\U0001F600d";
+    QKStringRef s = Str16(text);
+    ASSERT_TRUE(field->setTextProperty(ctx, 0, s));
+    QKValueRelease(s);
     field->open();
     int32_t line = LineHeight();
     ASSERT_GT(line, 0);
@@ -219,6 +222,76 @@ TEST_F(FieldProperties, FormatsFailWithoutChangingTheTextAndRefuseDuringAnImport
         QKVariable::destroy(QKresult);
         QKresult = nullptr;
     }
+}
+
+// The lockText routine, which also serves traversal: a focused field whose traversal is off
+// loses its selection and stops being the active field; with traversal on, locking keeps it.
+TEST_F(FieldProperties, LockingKeepsTheSelectionUnlessTraversalIsOff) {
+    SetText("alpha beta gamma");
+    field->open();
+    field->setState(true, kQKObjectStateFocused);
+    QKactivefield = field;
+    field->setSelectedRange(2, 5, false, false);
+    int32_t start = 0, end = 0;
+    ASSERT_TRUE(field->getSelectedRange(false, start, end, false, false));
+    ASSERT_EQ(std::make_pair(start, end), std::make_pair(2, 5));
+
+    ASSERT_TRUE(field->setLockTextProperty(ctx, 0, true));
+    EXPECT_TRUE(field->getFlag(kQKFieldFlagLockText));
+    EXPECT_EQ(QKactivefield, field);
+    ASSERT_TRUE(field->getSelectedRange(false, start, end, false, false));
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(2, 5)) << "traversal is on: nothing drops";
+
+    ASSERT_TRUE(field->setLockTextOrTraversal(ctx, kQKObjectFlagTraversalOn, false));
+    EXPECT_FALSE(field->getFlag(kQKObjectFlagTraversalOn));
+    EXPECT_EQ(QKactivefield, nullptr) << "the selection went with the focus";
+    ASSERT_TRUE(field->getSelectedRange(false, start, end, true, false));
+    EXPECT_EQ(start, end);
+    field->setState(false, kQKObjectStateFocused);
+    QKactivefield = nullptr;
+}
+
+// formattedWidth: both margins, the widest line and the frame (the field's width less its
+// content width); a vertical bar's width comes off only while the text wraps.
+TEST_F(FieldProperties, FormattedWidthIsTheWidestLineInItsFrame) {
+    QKStringRef mono = Str("Mono");
+    field->setFontAttributes(mono, 12, 0);
+    QKValueRelease(mono);
+    field->mapFont();
+    SetText("mmmmmmmmmm\nmm"); // 70 and 14 pixels
+    field->open();
+    ASSERT_TRUE(field->setDontWrapProperty(ctx, 0, true));
+    int32_t frame = 200 - int32_t(field->getContentWidth());
+    int32_t width = 0;
+    ASSERT_TRUE(field->getFormattedWidthProperty(ctx, 0, width));
+    EXPECT_EQ(width, 8 + 8 + 70 + frame);
+
+    ASSERT_TRUE(field->setVScrollbarProperty(ctx, 0, true));
+    ASSERT_NE(field->getVScrollbar(), nullptr);
+    int32_t bar = field->getVScrollbar()->getRect().width;
+    ASSERT_GT(bar, 0);
+    frame = 200 - int32_t(field->getContentWidth());
+    ASSERT_TRUE(field->getFormattedWidthProperty(ctx, 0, width));
+    EXPECT_EQ(width, 8 + 8 + 70 + frame) << "not wrapping: the bar stays in";
+    ASSERT_TRUE(field->setDontWrapProperty(ctx, 0, false));
+    ASSERT_TRUE(field->getFormattedWidthProperty(ctx, 0, width));
+    EXPECT_EQ(width, 8 + 8 + 70 + frame - bar);
+}
+
+// formattedHeight: both margins and the text's height in the field's frame, less 6.
+TEST_F(FieldProperties, FormattedHeightIsTheTextInItsFrame) {
+    SetText("one\ntwo\nthree");
+    field->open();
+    int32_t line = LineHeight();
+    ASSERT_GT(line, 0);
+    int32_t frame = 100 - int32_t(field->getContentHeight());
+    EXPECT_EQ(FormattedHeight(), 8 + 8 + 3 * line + frame - 6);
+    field->setTopMargin(20);
+    EXPECT_EQ(FormattedHeight(), 20 + 8 + 3 * line + frame - 6);
+    ASSERT_TRUE(field->setHScrollbarProperty(ctx, 0, true));
+    frame = 100 - int32_t(field->getContentHeight());
+    EXPECT_GT(frame, 2 * field->getBorderWidth()) << "the bar's height is part of the frame";
+    EXPECT_EQ(FormattedHeight(), 20 + 8 + 3 * line + frame - 6);
 }
 
 } // namespace
