@@ -12,8 +12,8 @@
 //   5 patterns, the eight pattern lines
 //   6 textStyle ("Interface.TextStyle")
 //   7 a colour name, set into backColor ("Interface.NamedColor")
-// and from 208 the button's properties, from 224 the scrollbar's, from 240 the control's
-// (below).
+// and from 192 the field's properties, from 208 the button's, from 224 the scrollbar's,
+// from 240 the control's (below).
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -29,7 +29,9 @@
 #include "runtime/predefined_names.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
+#include "script/property_fetch.h"
 #include "script/property_ids.h"
+#include "text/field/field.h"
 
 #define CHECK(c)                                                                                   \
     do {                                                                                           \
@@ -367,6 +369,97 @@ bool FuzzControl(QKExecutionContext &ctx, const uint8_t *bytes, QKStringRef text
 
 } // namespace
 
+// The field's text-parsed properties at its three levels: a first byte from 192 to 207
+// picks one; the object-level ones are set on the field, the range ones over a range of its
+// text (the whole text, or characters 2 to 4 across its break) through the field's table. A
+// refused set keeps what the property reads; an accepted one reads back a text that sets the
+// same again.
+namespace {
+
+constexpr uint8_t kFieldPicksFrom = 192;
+QKField *g_field;
+
+struct FieldPick {
+    uint32_t id;
+    uint32_t chunk;
+};
+const FieldPick kFieldPicks[16] = {
+    {kQKPropertyStyle, kQKPropertyChunkObject},           {kQKPropertyCursorMovement, kQKPropertyChunkObject},
+    {kQKPropertyTextdirection, kQKPropertyChunkObject},   {kQKPropertyTextalign, kQKPropertyChunkObject},
+    {kQKPropertyTabstops, kQKPropertyChunkObject},        {kQKPropertyTabwidths, kQKPropertyChunkObject},
+    {kQKPropertyTabalign, kQKPropertyChunkObject},        {kQKPropertyFlaggedranges, kQKPropertyChunkObject},
+    {kQKPropertyFirstcolor, kQKPropertyChunkCharacters},  {kQKPropertyTextstyle, kQKPropertyChunkCharacters},
+    {kQKPropertyFlaggedranges, kQKPropertyChunkCharacters}, {kQKPropertyListstyle, kQKPropertyChunkParagraphs},
+    {kQKPropertyTextalign, kQKPropertyChunkParagraphs},   {kQKPropertyTabstops, kQKPropertyChunkParagraphs},
+    {kQKPropertyTabalign, kQKPropertyChunkParagraphs},    {kQKPropertyBordercolor, kQKPropertyChunkParagraphs},
+};
+
+bool FieldSet(QKExecutionContext &ctx, const FieldPick &pick, const QKFieldChunkTarget &range, QKStringRef text) {
+    if (pick.chunk == kQKPropertyChunkObject)
+        return Set(ctx, pick.id, text);
+    ctx.status = kQKExecutionStatusNormal;
+    const QKPropertyInfo *info = QKPropertyTableFind(g_field->getPropertyTable(), pick.chunk, pick.id, false, false);
+    CHECK(info != nullptr && info->setter != nullptr);
+    QKExecValue value = kQKExecValueNone;
+    value.valueref = QKValueRetain(text);
+    value.kind = kQKExecValueKindValue;
+    QKFieldChunkTarget target = range;
+    bool ok = QKExecStoreProperty(ctx, *info, &target, value) && !QKExecutionStatusIsFailure(ctx.status);
+    QKExecValueClear(value);
+    return ok;
+}
+
+QKStringRef FieldGet(QKExecutionContext &ctx, const FieldPick &pick, const QKFieldChunkTarget &range) {
+    if (pick.chunk == kQKPropertyChunkObject)
+        return Get(ctx, pick.id);
+    ctx.status = kQKExecutionStatusNormal;
+    const QKPropertyInfo *info = QKPropertyTableFind(g_field->getPropertyTable(), pick.chunk, pick.id, false, false);
+    CHECK(info != nullptr && info->getter != nullptr);
+    QKFieldChunkTarget target = range;
+    QKExecValue value = kQKExecValueNone;
+    CHECK(QKExecFetchProperty(ctx, *info, &target, value) && !QKExecutionStatusIsFailure(ctx.status));
+    QKValueRef any = nullptr;
+    QKStringRef text = nullptr;
+    CHECK(QKExecValueToValue(ctx, value.kind, &value, any) && ctx.convertToString(any, text));
+    QKValueRelease(any);
+    return text;
+}
+
+bool FuzzField(QKExecutionContext &ctx, const uint8_t *bytes, QKStringRef text) {
+    if (bytes[0] < kFieldPicksFrom || bytes[0] >= kFieldPicksFrom + 16)
+        return false;
+    if (g_field == nullptr)
+        g_field = new QKField;
+    QKStringRef content = nullptr;
+    CHECK(QKStringCreateWithCString("one two\nthree\nfour", content));
+    CHECK(g_field->setText(0, content, false));
+    QKValueRelease(content);
+    QKObject *saved = g_object;
+    g_object = g_field;
+    const FieldPick &pick = kFieldPicks[bytes[0] - kFieldPicksFrom];
+    QKFieldChunkTarget range = {g_field, 0, 0, uint32_t(kQKFieldTextEnd), nullptr, 0, nullptr};
+    if ((bytes[1] & 2) != 0)
+        range = {g_field, 0, 1, 4, nullptr, 0, nullptr};
+    QKStringRef before = FieldGet(ctx, pick, range);
+    if (!FieldSet(ctx, pick, range, text)) {
+        QKStringRef after = FieldGet(ctx, pick, range);
+        CHECK(SameText(after, before));
+        QKValueRelease(after);
+    } else {
+        QKStringRef stored = FieldGet(ctx, pick, range);
+        CHECK(FieldSet(ctx, pick, range, stored));
+        QKStringRef again = FieldGet(ctx, pick, range);
+        CHECK(SameText(again, stored));
+        QKValueRelease(again);
+        QKValueRelease(stored);
+    }
+    QKValueRelease(before);
+    g_object = saved;
+    return true;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (!QKFoundationInitialize() || !QKEngineResetGlobals())
         abort();
@@ -396,7 +489,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     QKExecutionContext ctx(g_object);
     ClearSlots(ctx);
     if (FuzzControl(ctx, bytes, text, rest, count) || FuzzScrollbar(ctx, bytes, text) ||
-        FuzzButton(ctx, bytes, text))
+        FuzzButton(ctx, bytes, text) || FuzzField(ctx, bytes, text))
         pick = kPicks;
     switch (pick) {
     case kLayer: FuzzLayer(ctx, text); break;

@@ -18,7 +18,12 @@
 #include "script/object_reference.h"
 #include "script/tokenizer.h"
 #include "script/varref.h"
+#include "script/property_fetch.h"
 #include "stacks/stack.h"
+#include "controls/button.h"
+#include "text/field/field.h"
+
+#include <cstddef>
 
 enum : uint16_t {
     kQKExecErrorChunkTextRangeProperty = 65,
@@ -750,9 +755,32 @@ bool QKChunk::getObjectForCustomProperty(QKExecutionContext &context, QKObject *
 // ---------------------------------------------------------------------------------------
 // Properties through a chunk.
 
-// Minimal form (textranges): the lookup of a text chunk's property by range kind comes with
-// the field's property table, so every text range of an object is 65 (a button's line
-// records are in its table, and no chunk reaches them yet).
+// A text range's record: the kind the chunk names first (a pure line or paragraph chunk,
+// or a line function, asks for paragraph ranges; any other text chunk for character
+// ranges), then the other kind. A record without the accessor wanted counts as missing.
+static const QKPropertyInfo *QKChunkFindRangeRecord(const QKObject *object, bool lines, bool set, uint32_t which,
+                                                    bool effective, bool is_array) {
+    const QKPropertyTable *table = object->getPropertyTable();
+    const uint32_t kinds[2] = {lines ? kQKPropertyChunkParagraphs : kQKPropertyChunkCharacters,
+                               lines ? kQKPropertyChunkCharacters : kQKPropertyChunkParagraphs};
+    for (uint32_t kind : kinds) {
+        const QKPropertyInfo *info = QKPropertyTableFind(table, kind, which, effective, is_array);
+        if (info != nullptr && (set ? info->setter : info->getter) != nullptr)
+            return info;
+    }
+    return nullptr;
+}
+
+static_assert(offsetof(QKFieldChunkTarget, object) == offsetof(QKButton::LineRangeRef, object) &&
+                  offsetof(QKFieldChunkTarget, part_id) == offsetof(QKButton::LineRangeRef, part_id) &&
+                  offsetof(QKFieldChunkTarget, start) == offsetof(QKButton::LineRangeRef, start) &&
+                  offsetof(QKFieldChunkTarget, end) == offsetof(QKButton::LineRangeRef, end),
+              "a button's line records read the text-range target as their own");
+
+// Properties through a chunk. A text range is a range of a field's or a button's text: the
+// object's text is marked (forcing missing lines and items when setting), the record found
+// by range kind, and the value fetched or stored with the marked range (and the key of the
+// keyed form) as target.
 bool QKChunk::accessProperty(QKExecutionContext &context, bool set, uint32_t which, QKNameRef key, bool effective,
                              QKExecValue &x_value) {
     QKObject *object = nullptr;
@@ -762,24 +790,58 @@ bool QKChunk::accessProperty(QKExecutionContext &context, bool set, uint32_t whi
             QKExecValueClear(x_value);
         return false;
     }
-    if (hasTextPart()) {
+    if (!hasTextPart()) {
+        if (!set)
+            return object->getProperty(context, part, which, key, effective, x_value);
+        if (!object->setProperty(context, part, which, key, effective, x_value))
+            return false;
+        object->markChanged(which);
+        return true;
+    }
+    context.line = line;
+    context.column = column;
+    uint32_t type = object->getType();
+    bool is_array = key != nullptr && !QKNameIsEmpty(key);
+    const QKPropertyInfo *info = nullptr;
+    if (type != kQKObjectTypeField && type != kQKObjectTypeButton)
+        context.legacyThrow(kQKExecErrorChunkTextRangeProperty);
+    else if ((info = QKChunkFindRangeRecord(object, isLineChunk(), set, which, effective, is_array)) == nullptr)
+        context.legacyThrow(set ? kQKExecErrorChunkNotWritable : kQKExecErrorChunkNotReadable);
+    if (info == nullptr) {
         if (set)
             QKExecValueClear(x_value);
-        context.line = line;
-        context.column = column;
-        uint32_t type = object->getType();
-        bool text_object = type == kQKObjectTypeField || type == kQKObjectTypeButton;
-        context.legacyThrow(!text_object ? kQKExecErrorChunkTextRangeProperty
-                            : set        ? kQKExecErrorChunkNotWritable
-                                         : kQKExecErrorChunkNotReadable);
         return false;
     }
-    if (!set)
-        return object->getProperty(context, part, which, key, effective, x_value);
-    if (!object->setProperty(context, part, which, key, effective, x_value))
-        return false;
-    object->markChanged(which);
-    return true;
+    QKObjectPart found = {object, part};
+    QKTextChunkRange range = {nullptr, 0, 0, 0};
+    if (m_kind == kQKChunkKindFunction && !QKChunkFunctionNamesObject(m_function))
+        QKInterfaceMarkFunctionText(context, found, m_function, range);
+    else
+        QKInterfaceFetchContainerText(context, found, range);
+    bool ok = range.text != nullptr && !QKExecutionStatusIsFailure(context.status);
+    if (ok && m_text_set != 0 && !markText(context, set, false, range)) {
+        context.line = line;
+        context.column = column;
+        context.legacyThrow(kQKExecErrorChunkMark);
+        ok = false;
+    }
+    if (ok) {
+        QKFieldChunkTarget target = {object,      part,       range.start,
+                                     range.end,   range.text, range.added > 0 ? uint32_t(range.added) : 0u,
+                                     is_array ? key : nullptr};
+        context.line = line;
+        context.column = column;
+        ok = set ? QKExecStoreProperty(context, *info, &target, x_value)
+                 : QKExecFetchProperty(context, *info, &target, x_value);
+        ok = ok && !QKExecutionStatusIsFailure(context.status);
+        if (ok && set)
+            object->markChanged(which);
+    } else if (!QKExecutionStatusIsFailure(context.status))
+        context.status = kQKExecutionStatusError;
+    QKValueRelease(range.text);
+    if (set)
+        QKExecValueClear(x_value);
+    return ok;
 }
 
 bool QKChunk::getProperty(QKExecutionContext &context, uint32_t which, QKNameRef key, bool effective,

@@ -7,6 +7,7 @@
 #include "script/global_properties.h"
 #include "stacks/dispatcher.h"
 #include "stacks/stack.h"
+#include "text/field/field.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ const ClassTable kClassTables[] = {
     {"card", &kQKCardPropertyTable},
     {"scrollbar", &kQKScrollbarPropertyTable},
     {"button", &kQKButtonPropertyTable},
+    {"field", &kQKFieldPropertyTable},
 };
 
 } // namespace

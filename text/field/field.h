@@ -9,6 +9,7 @@
 #pragma once
 
 #include "objects/control.h"
+#include "text/model/run_range.h"
 
 #include <cstdint>
 
@@ -134,6 +135,49 @@ bool QKFieldChunkResolveRange(QKExecutionContext &ctx, QKField *field, uint32_t 
 // fails. r_order is a new array of count indexes (QKMemoryDeleteArray frees it).
 extern bool (*QKFieldSortItemsHook)(QKExecutionContext &ctx, QKStringRef const *items, uint32_t count,
                                     uint32_t direction, uint32_t type, QKExpression *key, uint32_t *&r_order);
+
+// ---- The property table and the range engine: shared records.
+// One change bracket of the range engine (beginRangeUpdate .. endRangeUpdate).
+struct QKFieldRangeUpdate {
+    int32_t hscroll, vscroll;               // the text offsets when the bracket began
+    int32_t selection_start, selection_end; // the selection the bracket removed (-1: none)
+    QKRectangle redraw;                     // what to redraw at the end
+    bool height_changed;                    // a paragraph changed its line count
+    bool shown;                             // the change is on the shown text
+    bool whole;                             // every line may change: all laid out at the end
+    QKField *field;
+};
+
+// The target the chunk layer hands a field's or a button's text-range records: the object,
+// the card meant, the chunk's start and end over the marked text (UTF-16 units, breaks
+// counted), the marked text (borrowed) with the count of delimiters marking added at its end,
+// and the key of the keyed form (null for none). The first four members are the button's
+// line-range target.
+struct QKFieldChunkTarget {
+    QKObject *object;
+    uint32_t part_id;
+    uint32_t start;
+    uint32_t end;
+    QKValueRef marked;
+    uint32_t added;
+    QKNameRef key;
+};
+
+// The value records of the table's two custom types. "Interface.FieldRanges": {start, end}
+// pairs of 1-based inclusive character numbers; text form one "start,end" a line.
+// "Interface.FieldTabAlignments": codes 0-3 (left, center, right, justify); text form the
+// names joined by commas. Arrays are QKMemoryNewArray's; the fetch frees what a getter gave.
+struct QKFieldTabAlignments {
+    int32_t *codes;
+    uint32_t count;
+};
+extern const QKExecEnumTypeInfo kQKFieldCursorMovementTypeInfo;   // "Interface.CursorMovement"
+extern const QKExecEnumTypeInfo kQKFieldTextDirectionTypeInfo;    // "Interface.TextDirection"
+extern const QKExecEnumTypeInfo kQKFieldListStyleTypeInfo;        // "Interface.ListStyle"
+extern const QKExecCustomTypeInfo kQKFieldRangesTypeInfo;         // "Interface.FieldRanges"
+extern const QKExecCustomTypeInfo kQKFieldTabAlignmentsTypeInfo;  // "Interface.FieldTabAlignments"
+// The field's 132 records (the control table their parent).
+extern const QKPropertyTable kQKFieldPropertyTable;
 
 class QKField : public QKControl {
 public:
@@ -517,12 +561,460 @@ public:
     static QKField *editFocusedField();
 
     // ---- The property table and the range engine.
+    const QKPropertyTable *getPropertyTable() const override;
+    // "encoding" of the shown text, and of a range's paragraphs: 0 native, 1 unicode (a
+    // paragraph held as UTF-16), 2 mixed.
+    bool getEncodingProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t &r_encoding);
+    bool getEncodingOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                int32_t &r_encoding);
+
+    // The range engine. A range is a card (0: the current one; the shared text with
+    // sharedText) and start and end offsets in UTF-16 units over that card's text, each
+    // paragraph counting its length plus 1 for its break; kQKFieldTextEnd is the end. Offsets
+    // beyond the text address the last paragraph at its end.
+    //
+    // The card's paragraphs with the range located: the first paragraph of the range, start
+    // and end made relative to it; null when the card has no text.
+    QKParagraph *locateRange(uint32_t card_id, int32_t &x_start, int32_t &x_end);
+    // Opens a change bracket: saves the offsets (and with whole, on the shown text, the
+    // focused field's selection, which it removes); answers the first paragraph, x_start and
+    // x_end made relative to it.
+    QKParagraph *beginRangeUpdate(bool whole, uint32_t card_id, int32_t &x_start, int32_t &x_end,
+                                  QKFieldRangeUpdate &r_update);
+    // Re-lays out a changed open paragraph and grows the redraw area by its height (a line
+    // count that changed makes the end redraw the whole field).
+    void noteParagraphChanged(QKFieldRangeUpdate &x_update, QKParagraph *paragraph);
+    // Closes the bracket: on the shown text the layout brought up to date, the offsets and
+    // the selection restored (whole) or the caret kept, and the changed area redrawn.
+    void endRangeUpdate(QKFieldRangeUpdate &x_update);
+    // Reads a character attribute over the runs of the range. With a default (non-null), a
+    // run without the attribute counts as carrying it. r_mixed says whether the runs differ;
+    // r_value (unchanged when mixed) is the first value, else the default, else absent.
+    // False, with neither output written, when a getter set the status to error. The key is
+    // handed to the getter.
+    bool getRunPropertyOfRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                               QKFieldRunGetter getter, QKFieldRangeKind kind, const QKFieldRangeValue *default_value,
+                               bool &r_mixed, QKFieldRangeValue &r_value, QKNameRef key = nullptr);
+    // Reads a paragraph attribute over the paragraphs of the range (the same outputs).
+    bool getParagraphPropertyOfRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                     QKFieldParagraphGetter getter, QKFieldRangeKind kind, bool &r_mixed,
+                                     QKFieldRangeValue &r_value);
+    // Sets a paragraph attribute on every paragraph of the range, inside one bracket, which
+    // is closed also when a setter fails (paragraphs already set keep the value). False when
+    // a setter set the status to error.
+    bool setParagraphPropertyOfRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                     bool whole, QKFieldParagraphSetter setter, const void *value);
+    // Sets a character attribute on the units of the range, splitting the runs at its ends
+    // (kQKFieldRangeWhole, kQKFieldRangeColors); the key is handed to the setter. An empty
+    // range sets an empty run at start. The bracket is closed also after an error.
+    bool setRunPropertyOfRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                               uint32_t options, QKFieldRunSetter setter, const void *value, QKNameRef key = nullptr);
 
     // ---- Whole-field properties.
+    // The accessors of the object-level records: (ctx, card id (0 the current card), value)
+    // in the value type's machine form. Setters that change line breaking or the text frame
+    // end with the relayout or the reset sequence while the field is open; a closed field
+    // only stores the value.
+    bool getAutoTabProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setAutoTabProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getDontSearchProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setDontSearchProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getDontWrapProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setDontWrapProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getFixedLineHeightProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setFixedLineHeightProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getLockTextProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setLockTextProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getSharedTextProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setSharedTextProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getShowLinesProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setShowLinesProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getHGridProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setHGridProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getVGridProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setVGridProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    // "Interface.FieldStyle": 0 scrolling, 1 rectangle, 2 transparent, 3 shadow, 4 opaque.
+    bool getStyleProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t &r_style);
+    bool setStyleProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t style);
+    bool getAutoHiliteProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setAutoHiliteProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getAutoArmProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setAutoArmProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getFirstIndentProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t &r_indent);
+    bool setFirstIndentProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t indent);
+    bool getWideMarginsProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setWideMarginsProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getHScrollProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t &r_offset);
+    bool setHScrollProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t offset);
+    bool getVScrollProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t &r_offset);
+    bool setVScrollProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t offset);
+    bool getHScrollbarProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setHScrollbarProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getVScrollbarProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setVScrollbarProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getScrollbarWidthProperty(QKExecutionContext &ctx, uint32_t card_id, uint32_t &r_width);
+    bool setScrollbarWidthProperty(QKExecutionContext &ctx, uint32_t card_id, uint32_t width);
+    // 0 while closed.
+    bool getFormattedWidthProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t &r_width);
+    bool getFormattedHeightProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t &r_height);
+    bool getListBehaviorProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setListBehaviorProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getMultipleHilitesProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setMultipleHilitesProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getNoncontiguousHilitesProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setNoncontiguousHilitesProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getCursorMovementProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t &r_value);
+    bool setCursorMovementProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t value);
+    bool getTextDirectionProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t &r_value);
+    bool setTextDirectionProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t value);
+    // The text forms over the whole text of the card.
+    bool getTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKStringRef &r_text);
+    bool setTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKStringRef text);
+    bool getUnicodeTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKDataRef &r_bytes);
+    bool setUnicodeTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKDataRef bytes);
+    bool getPlainTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKStringRef &r_text);
+    bool getUnicodePlainTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKDataRef &r_bytes);
+    bool getFormattedTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKStringRef &r_text);
+    bool setFormattedTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKStringRef text);
+    bool getUnicodeFormattedTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKDataRef &r_bytes);
+    bool setUnicodeFormattedTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKDataRef bytes);
+    // The styled-text formats over the whole text; a failed export or import is error status
+    // with no error number and changes nothing (a set of htmlText during another import
+    // only puts its refusal into the result).
+    bool getHTMLTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKValueRef &r_value);
+    bool getEffectiveHTMLTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKValueRef &r_value);
+    bool setHTMLTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKValueRef value);
+    bool getRTFTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKStringRef &r_text);
+    bool setRTFTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKStringRef text);
+    bool getStyledTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKArrayRef &r_array);
+    bool getEffectiveStyledTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKArrayRef &r_array);
+    bool setStyledTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKArrayRef array);
+    bool getFormattedStyledTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKArrayRef &r_array);
+    bool getEffectiveFormattedStyledTextProperty(QKExecutionContext &ctx, uint32_t card_id, QKArrayRef &r_array);
+    bool getLabelProperty(QKExecutionContext &ctx, uint32_t card_id, QKStringRef &r_label);
+    bool setLabelProperty(QKExecutionContext &ctx, uint32_t card_id, QKStringRef label);
+    bool getToggleHilitesProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setToggleHilitesProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    bool getThreeDHiliteProperty(QKExecutionContext &ctx, uint32_t card_id, bool &r_value);
+    bool setThreeDHiliteProperty(QKExecutionContext &ctx, uint32_t card_id, bool value);
+    // Line numbers from 1; lists the caller frees with QKMemoryDeleteArray.
+    bool getHilitedLinesProperty(QKExecutionContext &ctx, uint32_t card_id, uint32_t &r_count, int32_t *&r_lines);
+    bool setHilitedLinesProperty(QKExecutionContext &ctx, uint32_t card_id, uint32_t count, int32_t *lines);
+    // "Interface.FieldRanges" records.
+    bool getFlaggedRangesProperty(QKExecutionContext &ctx, uint32_t card_id, void *r_ranges);
+    bool setFlaggedRangesProperty(QKExecutionContext &ctx, uint32_t card_id, void *ranges);
+    bool getTabStopsProperty(QKExecutionContext &ctx, uint32_t card_id, uint32_t &r_count, int32_t *&r_stops);
+    bool setTabStopsProperty(QKExecutionContext &ctx, uint32_t card_id, uint32_t count, int32_t *stops);
+    bool getTabWidthsProperty(QKExecutionContext &ctx, uint32_t card_id, uint32_t &r_count, int32_t *&r_widths);
+    bool setTabWidthsProperty(QKExecutionContext &ctx, uint32_t card_id, uint32_t count, int32_t *widths);
+    // "Interface.FieldTabAlignments" records.
+    bool getTabAlignProperty(QKExecutionContext &ctx, uint32_t card_id, void *r_alignments);
+    bool setTabAlignProperty(QKExecutionContext &ctx, uint32_t card_id, void *alignments);
+    // Printing support: empty while closed.
+    bool getPageHeightsProperty(QKExecutionContext &ctx, uint32_t card_id, uint32_t &r_count, int32_t *&r_heights);
+    bool getPageRangesProperty(QKExecutionContext &ctx, uint32_t card_id, void *r_ranges);
+    // The align bits as "Interface.TextAlign" values; never unset.
+    bool getTextAlignProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t *&r_align);
+    bool getEffectiveTextAlignProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t &r_align);
+    bool setTextAlignProperty(QKExecutionContext &ctx, uint32_t card_id, int32_t *align);
+    // lockText's routine, which also serves the field's traversalOn: the caret and focus
+    // follow the flag, the embedded bars never take the focus.
+    bool setLockTextOrTraversal(QKExecutionContext &ctx, uint32_t flag, bool value);
+    // The page walk of pageheights and pageranges: per page its height, and the first and
+    // last character (1-based) it shows.
+    bool computePages(bool ranges, uint32_t &r_count, int32_t *&r_values);
+
+    // The inherited setters, each followed by the relayout sequence while open.
+    bool setTextHeightProperty(QKExecutionContext &ctx, uint32_t *height) override;
+    bool setTextFontProperty(QKExecutionContext &ctx, QKStringRef font) override;
+    bool setTextSizeProperty(QKExecutionContext &ctx, uint32_t *size) override;
+    bool setTextStyleProperty(QKExecutionContext &ctx, void *style) override;
+    bool setShowBorderProperty(QKExecutionContext &ctx, bool value) override;
+    bool setBorderWidthProperty(QKExecutionContext &ctx, uint32_t width) override;
+    bool setOpaqueProperty(QKExecutionContext &ctx, bool value) override;
+    bool setShadowProperty(QKExecutionContext &ctx, void *shadow) override;
+    // These three also copy threeD, opaque and disabled to the embedded bars.
+    bool setThreeDProperty(QKExecutionContext &ctx, bool value) override;
+    bool setEnabledProperty(QKExecutionContext &ctx, uint32_t part, bool value) override;
+    bool setDisabledProperty(QKExecutionContext &ctx, uint32_t part, bool value) override;
+    bool setWidthProperty(QKExecutionContext &ctx, uint32_t width) override;
+    bool setEffectiveWidthProperty(QKExecutionContext &ctx, uint32_t width) override;
+    bool setHeightProperty(QKExecutionContext &ctx, uint32_t height) override;
+    bool setEffectiveHeightProperty(QKExecutionContext &ctx, uint32_t height) override;
+    bool setRectProperty(QKExecutionContext &ctx, QKRectangle rect) override;
+    bool setEffectiveRectProperty(QKExecutionContext &ctx, QKRectangle rect) override;
+    void setLeftMargin(int16_t margin) override;
+    void setRightMargin(int16_t margin) override;
+    void setTopMargin(int16_t margin) override;
+    void setBottomMargin(int16_t margin) override;
+    void setMargins(bool four, int16_t left, int16_t top, int16_t right, int16_t bottom) override;
+
+    // The relayout sequence (after changes to line breaking or the text area; both offsets
+    // back to 0 when reset_offsets) and the reset sequence (after changes to the text's
+    // frame). Nothing while closed.
+    void relayoutSequence(bool reset_offsets);
+    void resetSequence();
 
     // ---- Character-range and line-range properties.
+    // Accessors of the table's range records: (context, card id, start, end) first, the card
+    // id 0 the current card, start and end UTF-16 offsets over the card's text (each break
+    // one unit); then the record's value form (script/property_fetch.h), a mixed flag first
+    // for the mixed types. False with the context's status set on failure.
+
+    // Text forms over a range (field_char_ranges.cpp).
+    bool getTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, QKStringRef &r_text);
+    bool setTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, QKStringRef text);
+    // Host-order UTF-16.
+    bool getUnicodeTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                   QKDataRef &r_data);
+    bool setUnicodeTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                   QKDataRef data);
+    // With list labels.
+    bool getPlainTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 QKStringRef &r_text);
+    bool getUnicodePlainTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                        QKDataRef &r_data);
+    // Soft line breaks as line feeds.
+    bool getFormattedTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                     QKStringRef &r_text);
+    bool getUnicodeFormattedTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                            QKDataRef &r_data);
+
+    // The styled formats (text/formats/): an export or import that fails sets the status to
+    // error and changes nothing; htmlText is refused (the result says why) while an import
+    // runs. An array that cannot be imported makes the range one empty paragraph.
+    bool getRtfTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                               QKStringRef &r_text);
+    bool setRtfTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, QKStringRef text);
+    bool getHtmlTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                QKValueRef &r_value);
+    bool getEffectiveHtmlTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                         QKValueRef &r_value);
+    bool setHtmlTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                QKValueRef value);
+    bool getStyledTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                  QKArrayRef &r_array);
+    bool getEffectiveStyledTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                           QKArrayRef &r_array);
+    bool setStyledTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                  QKArrayRef array);
+    bool getFormattedStyledTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                           QKArrayRef &r_array);
+    bool getEffectiveFormattedStyledTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start,
+                                                    int32_t end, QKArrayRef &r_array);
+
+    // Position and numbering: 1 + the characters before the range; the 1-based number of the
+    // paragraph holding its start.
+    bool getCharIndexOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 uint32_t &r_index);
+    bool getLineIndexOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 uint32_t &r_index);
+    // Geometry of the laid-out range in window coordinates; 0 while the field is not open.
+    bool getFormattedTopOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                    int32_t &r_value);
+    bool getFormattedLeftOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                     int32_t &r_value);
+    bool getFormattedWidthOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                      int32_t &r_value);
+    bool getFormattedHeightOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                       int32_t &r_value);
+    bool getFormattedRectOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                     QKRectangle &r_rect);
+
+    // Run attributes. Strings and names read as the first run's (link text, image source,
+    // metadata, visited report no mixed state).
+    bool getLinkTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                QKStringRef &r_text);
+    bool setLinkTextOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                QKStringRef text);
+    bool getImageSourceOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                   QKStringRef &r_source);
+    // Only the range's first character takes the image; an empty range changes nothing.
+    bool setImageSourceOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                   QKStringRef source);
+    bool getMetadataOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                QKStringRef &r_metadata);
+    bool setMetadataOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                QKStringRef metadata);
+    bool getVisitedOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, bool &r_on);
+    bool setVisitedOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, bool on);
+    bool getFlaggedOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, bool &r_mixed,
+                               bool &r_on);
+    bool setFlaggedOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, bool on);
+    // An "Interface.FieldRanges" record (QKIntPairArray): 1-based inclusive character
+    // numbers counted from the range's first character.
+    bool getFlaggedRangesOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                     void *r_ranges);
+    // Clears the mark over the range, then marks each pair, held inside the range.
+    bool setFlaggedRangesOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                     void *ranges);
+    // Colours are "Interface.NamedColor" records; runs keep no names.
+    bool getForeColorOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 bool &r_mixed, void *r_color);
+    bool getEffectiveForeColorOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                          bool &r_mixed, void *r_color);
+    bool setForeColorOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, void *color);
+    bool getBackColorOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 bool &r_mixed, void *r_color);
+    bool getEffectiveBackColorOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                          bool &r_mixed, void *r_color);
+    bool setBackColorOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, void *color);
+    bool getTextFontOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                bool &r_mixed, QKStringRef &r_font);
+    bool getEffectiveTextFontOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                         bool &r_mixed, QKStringRef &r_font);
+    bool setTextFontOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                QKStringRef font);
+    bool getTextSizeOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                bool &r_mixed, uint32_t *&r_size);
+    bool getEffectiveTextSizeOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                         bool &r_mixed, uint32_t &r_size);
+    bool setTextSizeOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                uint32_t *size);
+    // "Interface.TextStyle" records (uint16_t).
+    bool getTextStyleOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 bool &r_mixed, void *r_style);
+    bool getEffectiveTextStyleOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                          bool &r_mixed, void *r_style);
+    bool setTextStyleOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, void *style);
+    bool getTextShiftOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 bool &r_mixed, int32_t *&r_shift);
+    bool getEffectiveTextShiftOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                          bool &r_mixed, int32_t &r_shift);
+    bool setTextShiftOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 int32_t *shift);
+    // The keyed text style: whether the runs' style words have the attribute the key names
+    // (none for runs without a word); a key that is no style name fails with 346.
+    bool getTextStyleElementOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                        QKNameRef key, bool &r_mixed, bool *&r_on);
+    bool getEffectiveTextStyleElementOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start,
+                                                 int32_t end, QKNameRef key, bool &r_mixed, bool &r_on);
+    // None clears the attribute like false.
+    bool setTextStyleElementOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                        QKNameRef key, bool *on);
+
+    // Paragraph building (the older-format import): one attribute on units start to end of
+    // one paragraph, outside any update. False when memory runs out.
+    static bool setTextStyleOfRange(QKParagraph *paragraph, int32_t start, int32_t end, uint16_t style);
+    static bool setTextFontOfRange(QKParagraph *paragraph, int32_t start, int32_t end, QKStringRef font);
+    static bool setTextSizeOfRange(QKParagraph *paragraph, int32_t start, int32_t end, uint16_t size);
+
+    // Paragraph attributes over line ranges (field_line_ranges.cpp). textAlign in the
+    // field's flag form (0, 512, 1024, 1536); optional numbers none when not set.
+    bool getTextAlignOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 bool &r_mixed, int32_t *&r_value);
+    bool getEffectiveTextAlignOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                          bool &r_mixed, int32_t &r_value);
+    bool setTextAlignOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 int32_t *value);
+    bool getListStyleOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 bool &r_mixed, int32_t &r_value);
+    bool setListStyleOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 int32_t style);
+#define QK_FIELD_LINE_OPTIONAL(Name, T)                                                                           \
+    bool get##Name##OfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,           \
+                                bool &r_mixed, T *&r_value);                                                      \
+    bool set##Name##OfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, T *value);
+#define QK_FIELD_LINE_EFFECTIVE(Name, T)                                                                          \
+    QK_FIELD_LINE_OPTIONAL(Name, T)                                                                                \
+    bool getEffective##Name##OfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,  \
+                                         bool &r_mixed, T &r_value);
+    // 1 to 16; outside that the set fails (paragraphs already set keep it).
+    QK_FIELD_LINE_OPTIONAL(ListDepth, uint32_t)
+    QK_FIELD_LINE_OPTIONAL(ListIndent, int32_t)
+    QK_FIELD_LINE_EFFECTIVE(ListIndex, uint32_t)
+    QK_FIELD_LINE_EFFECTIVE(FirstIndent, int32_t)
+    QK_FIELD_LINE_EFFECTIVE(LeftIndent, int32_t)
+    QK_FIELD_LINE_EFFECTIVE(RightIndent, int32_t)
+    QK_FIELD_LINE_EFFECTIVE(SpaceAbove, uint32_t)
+    QK_FIELD_LINE_EFFECTIVE(SpaceBelow, uint32_t)
+    QK_FIELD_LINE_EFFECTIVE(BorderWidth, uint32_t)
+    QK_FIELD_LINE_EFFECTIVE(Padding, uint32_t)
+    QK_FIELD_LINE_EFFECTIVE(HGrid, bool)
+    QK_FIELD_LINE_EFFECTIVE(VGrid, bool)
+    QK_FIELD_LINE_EFFECTIVE(DontWrap, bool)
+#undef QK_FIELD_LINE_EFFECTIVE
+#undef QK_FIELD_LINE_OPTIONAL
+    bool getHiddenOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, bool &r_mixed,
+                              bool &r_on);
+    bool setHiddenOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, bool on);
+    bool getMetadataOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                QKStringRef &r_metadata);
+    bool setMetadataOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                QKStringRef metadata);
+    // Tab lists as numbers: stops (positions) or widths (from 0); a set converts first, so a
+    // refused list (453) keeps the old stops.
+    bool getTabStopsOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                bool &r_mixed, uint32_t &r_count, int32_t *&r_items);
+    bool getEffectiveTabStopsOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                         bool &r_mixed, uint32_t &r_count, int32_t *&r_items);
+    bool setTabStopsOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                uint32_t count, int32_t *items);
+    bool getTabWidthsOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 bool &r_mixed, uint32_t &r_count, int32_t *&r_items);
+    bool getEffectiveTabWidthsOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                          bool &r_mixed, uint32_t &r_count, int32_t *&r_items);
+    bool setTabWidthsOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 uint32_t count, int32_t *items);
+    // "Interface.FieldTabAlignments" records.
+    bool getTabAlignOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                bool &r_mixed, void *r_codes);
+    bool getEffectiveTabAlignOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                         bool &r_mixed, void *r_codes);
+    bool setTabAlignOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, void *codes);
+    // "Interface.NamedColor" records: the own colour unnamed, or the empty name.
+    bool getBackColorOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                 bool &r_mixed, void *r_color);
+    bool getEffectiveBackColorOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                          bool &r_mixed, void *r_color);
+    bool setBackColorOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, void *color);
+    bool getBorderColorOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                   bool &r_mixed, void *r_color);
+    bool getEffectiveBorderColorOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                            bool &r_mixed, void *r_color);
+    bool setBorderColorOfLineRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                                   void *color);
 
     // ---- Styled text in transit (holder, copy, cut, drag data).
+    // The selected paragraphs in a styled-text holder, pickled (stacks/object_pickle.h);
+    // false (r_data null) without a selection or when memory runs out.
+    bool getSelectionData(QKDataRef &r_data);
+
+    // Imports building a new ring owned by the field (text/formats/). Plain text: the bytes
+    // (native, or UTF-16 units when unicode) cut at line feeds only, carriage returns kept;
+    // never empty.
+    QKParagraph *importText(const struct QKCharSpan &bytes, bool unicode);
+    // An empty paragraph owned by the field at the ring's end (the ring's first when it is
+    // empty), with the record's attributes.
+    QKParagraph *appendNewParagraph(QKParagraph *&x_ring, const struct QKImportParagraphStyle *style);
+    // Replace the card's text with the import, the import-running state set meanwhile.
+    bool setPlainText(uint32_t card_id, const struct QKCharSpan &bytes, bool unicode);
+    // False when nothing was replaced: while another import runs (the result then says
+    // "can't set HTMLtext while images are loading", the status untouched), or when the
+    // import failed (the status is then error, with no error number).
+    bool setHTMLText(QKExecutionContext &ctx, uint32_t card_id, QKValueRef value);
+    // False with the status error when the import failed; nothing changed then.
+    bool setRTFText(QKExecutionContext &ctx, uint32_t card_id, QKStringRef text);
+    // A value that is no array of keys 1 ... n makes the text one empty paragraph. False
+    // with the status error when the import itself failed; nothing changed then.
+    bool setStyledTextArray(QKExecutionContext &ctx, uint32_t card_id, QKValueRef array);
+
+    // The styled formats. Every one answers false when it could not make its result
+    // (nothing handed out, nothing changed); the property that asked sets the status to
+    // error then. Offsets as exportParagraphs takes them.
+    bool exportHTML(QKParagraph *paragraphs, int32_t start, int32_t end, bool effective, QKDataRef &r_data);
+    bool exportCardHTML(uint32_t card_id, int32_t start, int32_t end, bool effective, QKDataRef &r_data);
+    bool exportRTF(QKParagraph *paragraphs, int32_t start, int32_t end, QKStringRef &r_text);
+    bool exportCardRTF(uint32_t card_id, int32_t start, int32_t end, QKStringRef &r_text);
+    bool exportStyledTextArray(QKParagraph *paragraphs, int32_t start, int32_t end, bool formatted, bool effective,
+                               QKArrayRef &r_array);
+    bool exportCardStyledTextArray(uint32_t card_id, int32_t start, int32_t end, bool formatted, bool effective,
+                                   QKArrayRef &r_array);
+    // A new ring owned by the field in r_paragraphs. importStyledTextArray answers true with
+    // none when the value is no array of keys 1 ... n (the text then becomes empty).
+    bool importHTML(QKValueRef value, QKParagraph *&r_paragraphs);
+    bool importRTF(QKValueRef value, QKParagraph *&r_paragraphs);
+    bool importStyledTextArray(QKValueRef value, QKParagraph *&r_paragraphs);
 
 private:
     QKCardData *m_card_data = nullptr;
@@ -603,8 +1095,35 @@ private:
     // ---- Range engine state.
 
     // ---- Whole-field property state.
+    // The layout anchors reset, keeping a list's hilited lines and the focused field's
+    // selected range.
+    void resetAnchorsKeepingSelection();
+    // Sets or clears a flag bit; true when it changed.
+    bool changeFieldFlag(bool on, uint32_t bit) { return changeFlags(on, bit); }
+    // The threeD, opaque and disabled bits copied to the embedded bars.
+    void copyFlagsToScrollbars();
 
     // ---- Range property state.
+    enum : uint32_t { kImportHTML, kImportRTF, kImportStyledText };
+    bool importIntoRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, uint32_t format,
+                         QKValueRef value);
+    bool readParagraphs(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
+                        QKFieldParagraphGetter getter, QKFieldRangeKind kind, bool &r_mixed, QKFieldRangeValue &r_value);
+    bool readTabList(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, bool effective,
+                     bool widths, bool &r_mixed, uint32_t &r_count, int32_t *&r_items);
+    bool readTabAlign(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, bool effective,
+                      bool &r_mixed, void *r_codes);
+    bool readParagraphColor(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, bool border,
+                            bool &r_mixed, void *r_color);
+    bool readRuns(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, QKFieldRunGetter getter,
+                  QKFieldRangeKind kind, const QKFieldRangeValue *default_value, bool &r_mixed,
+                  QKFieldRangeValue &r_value, QKNameRef key = nullptr);
+    bool readRunColor(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, bool back,
+                      bool effective, bool &r_mixed, void *r_color);
+    bool readRunString(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end, QKFieldRunGetter getter,
+                       QKStringRef &r_text);
+    bool readGeometry(uint32_t card_id, int32_t start, int32_t end, int32_t &r_top, int32_t &r_left,
+                      int32_t &r_right, int32_t &r_height, bool &r_found);
 
     // ---- Styled-text state.
 };

@@ -304,35 +304,6 @@ int32_t QKParagraph::previousIndex(int32_t index) const {
     return index - 1;
 }
 
-bool QKParagraph::getFlaggedRanges(QKParagraph *ring, int32_t offset, int32_t start, int32_t end,
-                                   QKIntPairArray &x_ranges) {
-    if (m_blocks == nullptr)
-        return true;
-    QKBlock *block = m_blocks;
-    // An empty range at a block boundary belongs to the block before it.
-    if (start == end)
-        while (block->nextBlock() != m_blocks && block->getEnd() < start)
-            block = block->nextBlock();
-    do {
-        if (block->getFlag(kQKBlockFlagFlagged) && block->getEnd() >= start && block->getIndex() < std::max(end, start + 1)) {
-            int32_t from = std::max(block->getIndex(), start), to = block->getEnd();
-            QKBlock *next = block->nextBlock();
-            while (next != m_blocks && next->getFlag(kQKBlockFlagFlagged) && next->getIndex() < end) {
-                to = next->getEnd();
-                block = next;
-                next = next->nextBlock();
-            }
-            to = std::min(to, std::max(end, from));
-            int32_t first = QKField::countRingChars(ring, 0, offset + from);
-            int32_t last = first + QKField::countRingChars(ring, offset + from, offset + to);
-            if (!QKIntPairArrayAppend(x_ranges, first + 1, last))
-                return false;
-        }
-        block = block->nextBlock();
-    } while (block != m_blocks && block->getIndex() < std::max(end, start + 1));
-    return true;
-}
-
 uint32_t QKParagraph::lengthWithBreak(bool in_characters) const {
     uint32_t length = getLength();
     if (in_characters && length != 0) {

@@ -12,11 +12,13 @@
 #include "formats/stream_primitives.h"
 #include "foundation/foundation.h"
 #include "objects/list_node.h"
+#include "text/model/run_range.h"
 #include "util/geometry.h"
 
 #include <cstdint>
 
 class QKBlock;
+class QKExecutionContext;
 class QKDrawingContext;
 class QKField;
 class QKFileHandle;
@@ -291,8 +293,25 @@ public:
     void restoreFieldColor(QKDrawingContext &context) const;
 
     // ---- Runs over a range (the field's range engine).
+    // Sets a character attribute on the units [start, end) of this paragraph outside any
+    // update bracket (imports build paragraphs with it): equal runs merged first, the runs at
+    // the two ends split, the setter called on every run of the range (an empty range: on an
+    // empty run made at start). A split marks the paragraph for layout; the lines are marked
+    // out of date (with kQKFieldRangeColors only after a split). No redraw. False when the
+    // setter set the context's status to error or memory ran out (the status then error).
+    bool setRunPropertyOfRange(QKExecutionContext &ctx, int32_t start, int32_t end, QKFieldRunSetter setter,
+                               const void *value, QKNameRef key = nullptr, uint32_t options = 0);
+    // Step 2b of the range setters: the runs of [start, e) set (e clamped to the length), the
+    // field's font for the runs opened again. Answers whether a run was split; x_ok false
+    // (status error) when the setter failed or memory ran out.
+    bool setRunsOfRange(QKExecutionContext &ctx, int32_t start, int32_t end, QKFieldRunSetter setter,
+                        const void *value, QKNameRef key, bool &x_ok);
 
     // ---- Paragraph styles from arrays and flagged ranges.
+    // The paragraph-style keys of a styled-text array (caseless), each through its line-range
+    // writer (text/model/paragraph_styles.h); an absent key or a value that does not convert
+    // leaves its attribute alone. False when a writer failed (the context's status is error).
+    bool applyStyleArray(QKExecutionContext &ctx, QKArrayRef style);
 
 private:
     void moveBlocksAfter(QKBlock *block, int32_t delta);
