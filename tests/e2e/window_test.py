@@ -210,7 +210,13 @@ def cancel_during_progress(run, setup):
         ws.xdotool(run.display, 'windowfocus', '--sync', dialog)
         p = ws.screenshot(run.display, dialog, os.path.join(w, 'dialog.png'))
         check(p and ws.dark_pixels(p, run.rect('dialog', 'Prompt')) > 40, 'cancel: the dialog shows no question')
-        run.key('Return')
+        # A window just mapped may not have the keyboard yet: Return again until it closes.
+        for _ in range(5):
+            ws.xdotool(run.display, 'windowfocus', '--sync', dialog)
+            run.key('Return')
+            if wait_until(lambda: dialog not in ws.xdotool(run.display, 'search', '--onlyvisible', '--name',
+                                                           '^%s$' % ws.TITLE)[1].split(), 3):
+                break
     ws.xdotool(run.display, 'windowfocus', '--sync', run.window)
     run.page('finish', 'Finish')
     run.key('Return')
