@@ -98,8 +98,8 @@ window_pid=$!
 window=$(wait_window) || fail "no window titled '$title'"
 step "the welcome page is shown; Return presses Next"
 keys Return
-step "the licence page: Tab to the checkbox, Return ticks it (Next is enabled), Tab to Next, Return presses it"
-keys Tab Tab Tab Return Tab Tab Return
+step "the licence page: Tab to the checkbox, Space ticks it (Next is enabled), Tab to Next, Return presses it"
+keys Tab Tab Tab space Tab Tab Return
 step "the destination page: the default folder is replaced by $chosen (typed)"
 xdotool key --clearmodifiers --repeat $(( ${#target} + 16 )) --delay 5 BackSpace
 xdotool type --delay 12 "Z:$chosen"
