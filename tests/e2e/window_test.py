@@ -5,7 +5,8 @@ the stack file says is there (the controls' rects read by the runner) and agains
 reference picture of the page at 96 dpi (window/*.png beside this file); the checkbox is
 clicked at its centre and Next is drawn disabled before and enabled after; a destination is
 typed with xdotool, Return installs, the finish page shows and the installed tree equals the
-payload; the uninstaller shows its confirmation and removes it again. Escape during the
+payload (a folder that cannot be made is refused on the page first); the uninstaller shows
+its confirmation and removes it again. Escape during the
 progress page asks through the answer dialog, and Yes leaves the target as it was. At 144 dpi
 (a prefix whose LogPixels is 144) the window's client area is the stack's size times 1.5.
 
@@ -142,8 +143,16 @@ def install_and_uninstall(run, setup, payload):
     p = run.page('destination', 'Folder')
     run.reference('destination', [run.rect('destination', 'Folder'), run.rect('destination', 'Space')])
     check(p and ws.dark_pixels(p, run.rect('destination', 'Space')) > 30, 'destination: the space is not shown')
-    # The caret is at the end of the folder's text: take it away and type another.
+    # The caret is at the end of the folder's text: take it away and type another. A folder
+    # that cannot be made is refused on the page, with the reason, and selected for retyping.
     run.key(*(['BackSpace'] * (len(ws.wine_path(default)) + 4)))
+    ws.xdotool(run.display, 'type', ws.wine_path(os.path.join(w, 'no|such')))
+    run.key('Return')
+    message = run.rect('destination', 'Message')
+    shown = wait_until(lambda: (lambda q: q if q and ws.dark_pixels(q, message) > 30 else None)(
+        run.shot('destination-refused')), 10)
+    check(shown is not None, 'destination: no message for a folder that cannot be made')
+    check(not os.path.exists(os.path.join(w, 'no|such')), 'destination: the refused folder was made')
     ws.xdotool(run.display, 'type', ws.wine_path(typed))
     run.key('Return')
     wait_until(lambda: os.path.exists(os.path.join(typed, 'install-list.txt')), 30)
