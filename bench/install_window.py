@@ -7,8 +7,9 @@ same private Xvfb and Wine prefix, runs alternating after one untimed run of eac
 - first window: process start to the window of the title "Quenlark Demo Setup" mapped
   (xdotool search --sync, the same wait for both) and painted (its pixels no longer one
   colour);
-- page change: Return (Next, the default button of both welcome pages) to the window's
-  pixels changing (screenshots polled; their cost, about 30 ms, is in both figures).
+- page change: Return (Next, the default button of both welcome pages) to more than 20 rows
+  of the window's pixels changing (raw screenshots polled; their cost, about 25 ms, is in
+  both figures).
 
 The medians and the ratios (demo / NSIS) are printed.
 
@@ -42,12 +43,21 @@ SectionEnd
 '''
 
 
+def raw_shot(display, window):
+    """The window's pixels as raw RGB bytes and its row length, straight from import (no
+    picture file, no per-pixel work: about 25 ms a picture here)."""
+    out = subprocess.run(['import', '-window', window, '-depth', '8', 'rgb:-'], capture_output=True,
+                         env=dict(os.environ, DISPLAY=display)).stdout
+    return out
+
+
+def rows_differing(a, b, row):
+    return sum(1 for i in range(0, min(len(a), len(b)), row) if a[i:i + row] != b[i:i + row])
+
+
 def painted(display, window, path):
-    p = ws.screenshot(display, window, path)
-    if not p:
-        return None
-    first = p[0][0]
-    return p if any(px != first for row in p[::8] for px in row[::8]) else None
+    p = raw_shot(display, window)
+    return p if len(p) >= 3 and p != p[:3] * (len(p) // 3) else None
 
 
 def first_window(wine, display, program, args, work):
@@ -67,12 +77,12 @@ def first_window(wine, display, program, args, work):
 
 def page_change(display, window, before, work):
     ws.xdotool(display, 'windowfocus', '--sync', window)
+    width = ws.client_size(display, window)[0]
     started = time.perf_counter()
     ws.xdotool(display, 'key', 'Return')
-    shot = os.path.join(work, 'shot.png')
     while True:
-        p = ws.screenshot(display, window, shot)
-        if p and ws.differing(p, before, (0, 0, len(p[0]), len(p)), 24) > 200:
+        p = raw_shot(display, window)
+        if rows_differing(p, before, 3 * width) > 20:
             return time.perf_counter() - started
         if time.perf_counter() - started > 30:
             raise SystemExit('the page did not change')
