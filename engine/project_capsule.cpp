@@ -7,6 +7,7 @@
 #include "runtime/globals.h"
 #include "stacks/stack.h"
 #include "platform/services/engine_record.h"
+#include "platform/services/file_handle.h"
 #include "platform/services/file_streams.h"
 
 namespace {
@@ -76,9 +77,21 @@ bool RunStartupScript(QKProjectCapsuleContext &project, uint32_t length, QKFileH
     return true;
 }
 
-bool ReadMainStack(QKProjectCapsuleContext &project, QKFileHandle *stream) {
+// A stack section whole in memory: the stack-file reader steps back and skips forward over
+// records (a field's paragraph attributes, a peeked tag twice), which the section stream,
+// forward-only with one byte of step-back, refuses. False when the section is short.
+struct SectionBytes {
+    char *bytes = nullptr;
+    ~SectionBytes() { QKMemoryDeallocate(bytes); }
+};
+
+bool ReadMainStack(QKProjectCapsuleContext &project, uint32_t length, QKFileHandle *stream) {
     QKStack *stack = nullptr;
-    if (s_stack_reader->read_stack(stream, stack) != kQKSystemStreamOk ||
+    SectionBytes section;
+    if (!ReadScriptBytes(stream, length, section.bytes))
+        return Fail("failed to read project stack");
+    QKMemoryFileHandle whole(section.bytes, length);
+    if (s_stack_reader->read_stack(&whole, stack) != kQKSystemStreamOk ||
         stack == nullptr)
         return Fail("failed to read project stack");
     project.main_stack = stack;
@@ -131,11 +144,16 @@ bool QKModeCapsuleSection(void *context, const uint8_t digest[16], uint32_t type
     case kQKCapsuleSectionDigest:
         return ReadDigest(digest, stream);
     case kQKCapsuleSectionMainStack:
-        return ReadMainStack(project, stream);
-    case kQKCapsuleSectionAuxiliaryStack:
-        if (s_stack_reader->load_file(stream) != kQKSystemStreamOk)
+        return ReadMainStack(project, length, stream);
+    case kQKCapsuleSectionAuxiliaryStack: {
+        SectionBytes section;
+        if (!ReadScriptBytes(stream, length, section.bytes))
+            return Fail("failed to read auxillary stack");
+        QKMemoryFileHandle whole(section.bytes, length);
+        if (s_stack_reader->load_file(&whole) != kQKSystemStreamOk)
             return Fail("failed to read auxillary stack");
         return true;
+    }
     case kQKCapsuleSectionStartupScript:
         return RunStartupScript(project, length, stream);
     default:

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# The main job: packs examples/installer with the payload folder examples/payload (and the
-# uninstaller, the engine with the project and without the payload) into an installer
-# executable, runs it under Wine with "-ui /S /D=<folder>" into a scratch folder, compares
-# the installed tree with the payload and checks the uninstall key, runs the uninstaller it
-# left there, and checks that only the uninstaller remains and the key is gone. One line per
-# step; exit 0 only when all worked.
+# The main job: makes the installer's stack with examples/installer/build.qks (run by the
+# engine), packs it with the payload folder examples/payload (and the uninstaller, the engine
+# with the project and without the payload) into an installer executable, runs it under Wine
+# with "-ui /S /D=<folder>" into a scratch folder, compares the installed tree with the
+# payload and checks the uninstall key, runs the uninstaller it left there, and checks that
+# only the uninstaller remains and the key is gone. Then the same with the window: the
+# installer runs on the display (a private Xvfb when there is none), is driven through its
+# pages with the keyboard (xdotool), installs into a folder typed on its destination page, and
+# its uninstaller confirms and removes it again. One line per step; exit 0 only when all
+# worked. QK_DEMO_WINDOW=0 leaves the window out.
 #
 # Usage: examples/demo.sh [BUILD]    (BUILD: the win32 build folder, default build/win32)
 set -u
@@ -14,6 +18,20 @@ engine=$build/engine.exe
 packer=$build/tools/packer/packer.exe
 export QK_WINE_PREFIX=${QK_WINE_PREFIX:-$(cd "$build" && pwd)/wineprefix}
 run() { bash cmake/wine-run.sh "$@"; }
+# A display for the build script (a scrollbar needs a user interface) and the window: the
+# desktop's, or a private Xvfb server.
+xvfb_pid=
+start_display() {
+  [ -n "${DISPLAY:-}" ] && return 0
+  command -v Xvfb >/dev/null || return 1
+  local fifo; fifo=$(mktemp -u); mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  local number; read -r -t 10 number <"$fifo"; rm -f "$fifo"
+  [ -n "$number" ] || return 1
+  export DISPLAY=":$number"
+  step "started a private X server (Xvfb) on $DISPLAY"
+}
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quenlark Demo'
 
 step() { echo "demo: $*"; }
@@ -22,12 +40,22 @@ for f in "$engine" "$packer"; do
   [ -f "$f" ] || { echo "demo: $f is not built (make win32)"; exit 2; }
 done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/qk-demo.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+cleanup() {
+  [ -n "${window_pid:-}" ] && kill "$window_pid" 2>/dev/null
+  WINEPREFIX="$QK_WINE_PREFIX" wineserver -k >/dev/null 2>&1
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
 installer=$scratch/installer.exe
 target=$scratch/installed
+stack=$scratch/Installer.qk
 
-step "packing examples/installer/Installer.qks with the payload examples/payload"
-run "$packer" --engine "$engine" --stack examples/installer/Installer.qks --payload examples/payload \
+start_display || fail "no display, and Xvfb does not start"
+step "making the installer's stack: examples/installer/build.qks creates its pages and saves them"
+bash examples/installer/make_stack.sh "$build" "$stack" || fail "the build script"
+step "packing the stack with the payload examples/payload"
+run "$packer" --engine "$engine" --stack "$stack" --payload examples/payload \
   --uninstaller uninstall.exe --output "$installer" || fail "the packer"
 step "installing silently into $target"
 run "$installer" -ui /S "/D=Z:$target" || fail "the installer ended with status $?"
@@ -48,4 +76,62 @@ left=$(cd "$target" && find . -mindepth 1 | sort | tr '\n' ' ')
 step "everything installed is gone but the uninstaller itself, which cannot delete its running file"
 run reg query "$key" >/dev/null 2>&1 && fail "the uninstall key is still there"
 step "the uninstall key is gone"
+
+[ "${QK_DEMO_WINDOW:-1}" = 0 ] && { step "done (without the window)"; exit 0; }
+for tool in xdotool; do command -v $tool >/dev/null || fail "$tool is not installed (deps/install-tools.sh win32)"; done
+title='Quenlark Demo Setup'
+chosen=$scratch/chosen\ folder/Quenlark\ Demo
+wait_window() {
+  local id; id=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
+  [ -n "$id" ] || return 1
+  xdotool windowfocus --sync "$id" 2>/dev/null
+  # The window takes keys once its first card is drawn.
+  sleep 1
+  echo "$id"
+}
+# One key at a time, each given time to act (a check box toggles when its key is released).
+keys() { for k in "$@"; do xdotool key --clearmodifiers "$k"; sleep 0.4; done; }
+step "installing with the window on $DISPLAY"
+WINEPREFIX="$QK_WINE_PREFIX" WINEARCH=win32 WINEDEBUG=-all wine "$installer" "/D=Z:$target-default" \
+  >"$scratch/window.log" 2>&1 </dev/null &
+window_pid=$!
+window=$(wait_window) || fail "no window titled '$title'"
+step "the welcome page is shown; Return presses Next"
+keys Return
+step "the licence page: Tab to the checkbox, Space ticks it (Next is enabled), Tab to Next, Return presses it"
+keys Tab Tab Tab space Tab Tab Return
+step "the destination page: the default folder is replaced by $chosen (typed)"
+xdotool key --clearmodifiers --repeat $(( ${#target} + 16 )) --delay 5 BackSpace
+xdotool type --delay 12 "Z:$chosen"
+sleep 0.3
+step "Return presses Install; the progress page shows each file"
+keys Return
+for _ in $(seq 100); do [ -f "$chosen/install-list.txt" ] && break; sleep 0.1; done
+[ -f "$chosen/install-list.txt" ] || fail "nothing was installed into $chosen"
+sleep 1
+step "the finish page: Return presses Finish"
+keys Return
+wait_end() {
+  for _ in $(seq 150); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$window_pid" 2>/dev/null && return 124
+  wait "$window_pid"
+}
+wait_end; rc=$?; window_pid=
+[ $rc -eq 0 ] || fail "the windowed installer ended with status $rc: $(cat "$scratch/window.log")"
+diff -r --exclude=uninstall.exe --exclude=install-list.txt examples/payload "$chosen" || fail "the tree installed through the window differs"
+[ ! -e "$target-default" ] || fail "something went into the default folder too"
+step "the tree installed through the window equals the payload"
+step "uninstalling with the window: the confirmation page, Return presses Uninstall, then Close"
+WINEPREFIX="$QK_WINE_PREFIX" WINEARCH=win32 WINEDEBUG=-all wine "$chosen/uninstall.exe" /U "/D=Z:$chosen" \
+  >"$scratch/window.log" 2>&1 </dev/null &
+window_pid=$!
+window=$(wait_window) || fail "the uninstaller shows no window"
+keys Return
+sleep 1
+keys Return
+wait_end; rc=$?; window_pid=
+[ $rc -eq 0 ] || fail "the windowed uninstaller ended with status $rc: $(cat "$scratch/window.log")"
+left=$(cd "$chosen" && find . -mindepth 1 | sort | tr '\n' ' ')
+[ "$left" = "./uninstall.exe " ] || fail "left after uninstalling through the window: $left"
+step "everything installed is gone but the uninstaller itself"
 step "done"

@@ -78,7 +78,8 @@ static bool SendSpecialKey(QKObject *object, QKStringRef key_text, uint32_t key_
         QKCard *card = object->getCard(0);
         if (card == nullptr)
             return false;
-        return IsDown(kQKModifierShift) ? card->focusPrevious(true) : card->focusNext(true);
+        // From the control that has the focus, so that Tab walks on through the card.
+        return IsDown(kQKModifierShift) ? card->focusPrevious(false) : card->focusNext(false);
     }
     case kQKKeyReturn: return Sent(object, QKN_returnKey);
     case kQKKeyEscape: return Sent(object, QKN_escapeKey);

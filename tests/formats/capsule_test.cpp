@@ -11,6 +11,7 @@
 #include "file_services.h"
 #include "runtime/globals.h"
 #include "formats/image_section.h"
+#include "formats/stream_primitives.h"
 #include "engine/project_capsule.h"
 #include "stacks/stack.h"
 #include "platform/services/engine_record.h"
@@ -462,6 +463,43 @@ TEST_F(ProjectCapsule, ReadsStacksAndRunsTheStartupScriptOnTheMainStack) {
     ASSERT_EQ(s_compiled.size(), 1u);
     EXPECT_NE(s_compiled[0].find("put 1 into x\n"), std::string::npos);
     EXPECT_TRUE(QKPlatformResultHoldsNoValue());
+}
+
+// The stack-file reader seeks as it does over a file: a field's paragraph attributes skip
+// forward to their record's end, a peeked tag is stepped back over twice in a row. Both
+// stack sections give it a stream that allows that, and end where the section ends.
+uint32_t ReadStackSeeking(QKFileHandle *stream, QKStack *&r_stack) {
+    char head[4] = {};
+    char tail = 0;
+    if (QKSystemReadExactly(head, 4, stream) != kQKSystemStreamOk || memcmp(head, "SFLN", 4) != 0 ||
+        QKSystemSeekCurrent(stream, 3) != kQKSystemStreamOk || QKSystemSeekCurrent(stream, -1) != kQKSystemStreamOk ||
+        QKSystemSeekCurrent(stream, -1) != kQKSystemStreamOk || QKSystemSeekCurrent(stream, 0) != kQKSystemStreamOk ||
+        QKSystemReadExactly(&tail, 1, stream) != kQKSystemStreamOk || tail != '7' ||
+        QKSystemSeekSet(stream, 0) != kQKSystemStreamOk || QKSystemReadExactly(head, 4, stream) != kQKSystemStreamOk ||
+        QKStreamGetBytesLeft(stream) != 4)
+        return kQKSystemStreamError;
+    r_stack = new QKStack;
+    s_read_stacks.push_back(r_stack);
+    return kQKSystemStreamOk;
+}
+
+uint32_t LoadFileSeeking(QKFileHandle *stream) {
+    QKStack *stack = nullptr;
+    return ReadStackSeeking(stream, stack);
+}
+
+TEST_F(ProjectCapsule, StackSectionsAllowTheSeeksOfAStackFile) {
+    const QKProjectStackReader seeking = {.read_stack = ReadStackSeeking, .load_file = LoadFileSeeking};
+    QKModeSetProjectStackReader(&seeking);
+    Builder b;
+    b.section(1, kPrologue).section(3, "SFLN07ab").section(6, "SFLNx7yz").digest().section(0, "");
+    QKStack *stack = nullptr;
+    EXPECT_TRUE(read(b.capsule(), stack));
+    EXPECT_EQ(s_read_stacks.size(), 2u);
+    // A section shorter than its header says is still refused.
+    QKPlatformResultClear();
+    EXPECT_FALSE(read(Builder().promise(3, 100, "SFLN0070").capsule(), stack));
+    EXPECT_TRUE(QKPlatformResultIsCString("failed to read project stack"));
 }
 
 TEST_F(ProjectCapsule, StartupScriptStopsAtItsFirstNul) {

@@ -1,0 +1,287 @@
+#!/usr/bin/env python3
+"""The windowed demo installer under Xvfb with Wine's X11 driver, driven as a person would:
+its window is waited for by its title, each page's pixels are read and checked against what
+the stack file says is there (the controls' rects read by the runner) and against a
+reference picture of the page at 96 dpi (window/*.png beside this file); the checkbox is
+clicked at its centre and Next is drawn disabled before and enabled after; a destination is
+typed with xdotool, Return installs, the finish page shows and the installed tree equals the
+payload (a folder that cannot be made is refused on the page first); the uninstaller shows
+its confirmation and removes it again. Escape during the
+progress page asks through the answer dialog, and Yes leaves the target as it was. At 144 dpi
+(a prefix whose LogPixels is 144) the window's client area is the stack's size times 1.5.
+
+    window_test.py --build BUILD --work DIR [--write-references]
+
+A failing picture comparison leaves NAME.actual.png and NAME.difference.png in DIR."""
+import argparse, os, shutil, subprocess, sys, time
+
+import e2e_support
+import window_support as ws
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REFERENCES = os.path.join(HERE, 'window')
+# Pixels of a page may differ from its reference by more than LEVEL in a channel at SHARE of
+# the picture: antialiased glyph edges and the caret move by a few levels between runs;
+# anything of the layout differs by far more.
+LEVEL, SHARE = 48, 0.004
+
+
+def wait_until(what, timeout=20):
+    end = time.time() + timeout
+    while time.time() < end:
+        value = what()
+        if value:
+            return value
+        time.sleep(0.05)
+    return None
+
+
+class Run:
+    def __init__(self, args, check, wine, display, table):
+        self.args, self.check, self.wine, self.display, self.table = args, check, wine, display, table
+        self.window = None
+        self.last = None
+
+    def shot(self, name):
+        return ws.screenshot(self.display, self.window, os.path.join(self.args.work, name + '.png'))
+
+    def rect(self, card, name):
+        return self.table.get((card, name), (0, 0, 0, 0))
+
+    def click(self, card, name):
+        x, y = ws.centre(self.rect(card, name))
+        ws.xdotool(self.display, 'mousemove', '--window', self.window, x, y)
+        ws.xdotool(self.display, 'click', 1)
+
+    def key(self, *keys):
+        ws.xdotool(self.display, 'key', '--clearmodifiers', *keys)
+
+    def page(self, card, control):
+        """The page's picture once it shows: its title differs from the last page's (every page
+        has a title of its own) and the control's rect is not blank."""
+        rect, title = self.rect(card, control), self.rect(card, 'Title')
+        def shown():
+            p = self.shot(card)
+            if p and ws.dark_pixels(p, rect) > 10 and (self.last is None or ws.differing(p, self.last, title) > 30):
+                return p
+            return None
+        p = wait_until(shown)
+        self.check(p is not None, '%s: the page did not show (%s is blank or the title is the last page\'s)'
+                   % (card, control))
+        if p:
+            self.last = p
+        return p
+
+    def reference(self, card, masked=()):
+        """The page against its reference; masked rects (texts that name this run's folders)
+        are blanked in both."""
+        png = os.path.join(self.args.work, card + '.png')
+        if masked:
+            draw = []
+            for l, t, r, b in masked:
+                draw += ['-draw', 'rectangle %d,%d,%d,%d' % (l, t, r - 1, b - 1)]
+            subprocess.run(['convert', png, '-fill', 'white', '-stroke', 'none'] + draw + [png])
+        ref = os.path.join(REFERENCES, card + '.png')
+        if self.args.write_references:
+            os.makedirs(REFERENCES, exist_ok=True)
+            shutil.copy(png, ref)
+            return
+        why = ws.compare_reference(png, ref, self.args.work, card, LEVEL, SHARE)
+        self.check(why is None, '%s: against its reference picture: %s' % (card, why))
+
+
+def ended(proc, timeout=30):
+    try:
+        out = proc.communicate(timeout=timeout)[0].decode('utf-8', 'replace')
+        return proc.returncode, out
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        return None, 'still running after %d seconds' % timeout
+
+
+def install_and_uninstall(run, setup, payload):
+    """Welcome, licence, destination (typed), progress, finish; then the uninstaller."""
+    check, w = run.check, run.args.work
+    default, typed = os.path.join(w, 'default'), os.path.join(w, 'typed here', 'Quenlark Demo')
+    started = time.time()
+    proc = run.wine.start(setup, '/D=' + ws.wine_path(default), cwd=w)
+    run.window = ws.find_window(run.display, ws.TITLE)
+    check(run.window is not None, 'no window titled %r' % ws.TITLE)
+    if run.window is None:
+        proc.kill()
+        return
+    print('window after %.2f s' % (time.time() - started))
+    ws.xdotool(run.display, 'windowfocus', '--sync', run.window)
+    size = ws.client_size(run.display, run.window)
+    check(size == (480, 360), 'client size %s at 96 dpi, not the stack\'s 480 x 360' % (size,))
+
+    p = run.page('welcome', 'Title')
+    check(p and ws.dark_pixels(p, run.rect('welcome', 'Title')) > 100, 'welcome: the title region is blank')
+    run.reference('welcome')
+
+    run.key('Return')
+    p = run.page('licence', 'Licence')
+    if p:
+        l, t, r, b = run.rect('licence', 'Licence')
+        # The licence's first line lies in the field's first line height, from its left edge.
+        first = (l + 2, t + 2, l + 160, t + 18)
+        check(ws.dark_pixels(p, first) > 40, 'licence: no text on the field\'s first line at %s' % (first,))
+        check(ws.dark_pixels(p, (l + 2, t - 6, r, t - 1)) == 0, 'licence: text just above the licence field')
+        disabled = p
+    run.reference('licence')
+    next_rect = run.rect('licence', 'Next')
+    run.click('licence', 'Accept')
+    enabled = wait_until(lambda: (lambda q: q if q and ws.differing(q, disabled, next_rect) > 20 else None)(
+        run.shot('licence-accepted')), 5) if p else None
+    check(enabled is not None, 'licence: Next looks the same after the checkbox was clicked')
+    if enabled:
+        # A disabled label is drawn grey: the enabled one has more dark pixels.
+        check(ws.dark_pixels(enabled, next_rect, 90) > ws.dark_pixels(disabled, next_rect, 90) + 10,
+              'licence: the enabled Next is not drawn darker than the disabled one')
+
+    run.click('licence', 'Next')
+    p = run.page('destination', 'Folder')
+    run.reference('destination', [run.rect('destination', 'Folder'), run.rect('destination', 'Space')])
+    check(p and ws.dark_pixels(p, run.rect('destination', 'Space')) > 30, 'destination: the space is not shown')
+    # The caret is at the end of the folder's text: take it away and type another. A folder
+    # that cannot be made is refused on the page, with the reason, and selected for retyping.
+    run.key(*(['BackSpace'] * (len(ws.wine_path(default)) + 4)))
+    ws.xdotool(run.display, 'type', ws.wine_path(os.path.join(w, 'no|such')))
+    run.key('Return')
+    message = run.rect('destination', 'Message')
+    shown = wait_until(lambda: (lambda q: q if q and ws.dark_pixels(q, message) > 30 else None)(
+        run.shot('destination-refused')), 10)
+    check(shown is not None, 'destination: no message for a folder that cannot be made')
+    check(not os.path.exists(os.path.join(w, 'no|such')), 'destination: the refused folder was made')
+    ws.xdotool(run.display, 'type', ws.wine_path(typed))
+    run.key('Return')
+    wait_until(lambda: os.path.exists(os.path.join(typed, 'install-list.txt')), 30)
+    p = run.page('finish', 'Finish')
+    run.reference('finish', [run.rect('finish', 'Body')])
+    run.key('Return')
+    rc, out = ended(proc)
+    check(rc == 0, 'install: exit %s: %s' % (rc, out))
+    got = ws.tree(typed)
+    expected = ws.tree(payload)
+    check({k: v for k, v in got.items() if k not in ('uninstall.exe', 'install-list.txt')} == expected,
+          'the tree installed into the typed folder differs from the payload: %s' % sorted(got))
+    check(not os.path.exists(default), 'something was installed into the default folder too')
+
+    proc = run.wine.start(os.path.join(typed, 'uninstall.exe'), '/U', '/D=' + ws.wine_path(typed), cwd=w)
+    run.last = None
+    run.window = ws.find_window(run.display, ws.TITLE)
+    check(run.window is not None, 'the uninstaller shows no window')
+    if run.window is None:
+        proc.kill()
+        return
+    ws.xdotool(run.display, 'windowfocus', '--sync', run.window)
+    run.page('confirm', 'Uninstall')
+    run.key('Return')
+    run.page('removed', 'Close')
+    run.key('Return')
+    rc, out = ended(proc)
+    check(rc == 0, 'uninstall: exit %s: %s' % (rc, out))
+    left = sorted(ws.tree(typed)) if os.path.isdir(typed) else []
+    check(left == ['uninstall.exe'], 'left after uninstalling: %s' % left)
+
+
+def cancel_during_progress(run, setup):
+    """A target holding a file of the user's and an earlier README: Escape on the progress
+    page, Yes in the answer dialog, and the target is as it was."""
+    check, w = run.check, run.args.work
+    target = os.path.join(w, 'cancelled')
+    os.makedirs(target)
+    for name, text in (('keep.txt', b'the user\'s\n'), ('README.txt', b'an earlier version\n')):
+        with open(os.path.join(target, name), 'wb') as f:
+            f.write(text)
+    before = ws.tree(target)
+    proc = run.wine.start(setup, '/D=' + ws.wine_path(target), cwd=w)
+    run.last = None
+    run.window = ws.find_window(run.display, ws.TITLE)
+    check(run.window is not None, 'cancel: no window')
+    if run.window is None:
+        proc.kill()
+        return
+    ws.xdotool(run.display, 'windowfocus', '--sync', run.window)
+    run.page('welcome', 'Title')
+    run.key('Return')
+    run.page('licence', 'Licence')
+    run.click('licence', 'Accept')
+    time.sleep(0.3)
+    run.click('licence', 'Next')
+    run.page('destination', 'Folder')
+    # Install and Escape at once: the Escape waits in the queue until the install's first
+    # look at its messages, on the progress page.
+    run.key('Return', 'Escape')
+    dialog = ws.wait_for_new_window(run.display, ws.TITLE, {run.window})
+    check(dialog is not None, 'cancel: no answer dialog')
+    if dialog:
+        ws.xdotool(run.display, 'windowfocus', '--sync', dialog)
+        p = ws.screenshot(run.display, dialog, os.path.join(w, 'dialog.png'))
+        check(p and ws.dark_pixels(p, run.rect('dialog', 'Prompt')) > 40, 'cancel: the dialog shows no question')
+        # A window just mapped may not have the keyboard yet: Return again until it closes.
+        for _ in range(5):
+            ws.xdotool(run.display, 'windowfocus', '--sync', dialog)
+            run.key('Return')
+            if wait_until(lambda: dialog not in ws.xdotool(run.display, 'search', '--onlyvisible', '--name',
+                                                           '^%s$' % ws.TITLE)[1].split(), 3):
+                break
+    ws.xdotool(run.display, 'windowfocus', '--sync', run.window)
+    run.page('finish', 'Finish')
+    run.key('Return')
+    rc, out = ended(proc)
+    check(rc == 8, 'cancel: exit %s (8: cancelled): %s' % (rc, out))
+    check(ws.tree(target) == before, 'cancel: the target changed: %s' % sorted(ws.tree(target)))
+
+
+def client_size_at_144(args, check, display, setup):
+    """The stack's 480 x 360 points are 720 x 540 pixels at 150 %."""
+    wine = ws.Wine(os.environ['QK_WINE_PREFIX'] + '-dpi144', display.name, logpixels=144)
+    # The prefix is made (at 144 dpi) by its first run.
+    wine.run('cmd', '/c', 'exit')
+    proc = wine.start(setup, '/D=' + ws.wine_path(os.path.join(args.work, 'at144')), cwd=args.work)
+    window = ws.find_window(display.name, ws.TITLE)
+    check(window is not None, '144 dpi: no window')
+    if window:
+        size = ws.client_size(display.name, window)
+        check(size == (720, 540), '144 dpi: client size %s, not 720 x 540' % (size,))
+    proc.kill()
+    proc.wait()
+    wine.end()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--build', required=True)
+    ap.add_argument('--work', required=True)
+    ap.add_argument('--write-references', action='store_true')
+    args = ap.parse_args()
+    args.build, args.work = os.path.abspath(args.build), os.path.abspath(args.work)
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+    check = e2e_support.Checks()
+    payload = os.path.join(args.work, 'payload')
+    shutil.copytree(os.path.join(ws.ROOT, 'examples', 'payload'), payload)
+    display = ws.Display()
+    wine = ws.Wine(os.environ['QK_WINE_PREFIX'], display.name)
+    try:
+        rc, out = ws.make_installer(wine, args.build, args.work, payload)
+        check(rc == 0, 'making the installer: %s' % out)
+        if rc != 0:
+            return check.report()
+        table = ws.rects(wine, args.build, os.path.join(args.work, 'Installer.qk'))
+        table.update(ws.rects(wine, args.build, os.path.join(args.work, 'Installer.qk'), 'Answer Dialog'))
+        check(('licence', 'Next') in table, 'the runner read no rects from the stack file: %s' % table)
+        setup = os.path.join(args.work, 'setup.exe')
+        run = Run(args, check, wine, display.name, table)
+        install_and_uninstall(run, setup, payload)
+        if not args.write_references:
+            cancel_during_progress(run, setup)
+            client_size_at_144(args, check, display, setup)
+    finally:
+        wine.end()
+        display.close()
+    return check.report()
+
+
+sys.exit(main())
