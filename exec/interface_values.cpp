@@ -210,31 +210,6 @@ const QKExecEnumTypeInfo kQKInterfaceSelectionModeTypeInfo = {"Interface.Selecti
 // ---------------------------------------------------------------------------------------
 // Helpers.
 
-bool QKInterfaceTabStopsFromList(QKExecutionContext &ctx, bool relative, const uint32_t *numbers, uint32_t count,
-                                 uint16_t *&r_stops, uint32_t &r_count) {
-    r_stops = nullptr;
-    r_count = 0;
-    uint16_t *stops = nullptr;
-    if (!QKMemoryAllocate(sizeof(uint16_t) * (count == 0 ? 1 : count), stops)) {
-        ctx.status = kQKExecutionStatusError;
-        return false;
-    }
-    uint32_t previous = 0;
-    for (uint32_t i = 0; i < count; i++) {
-        uint32_t n = numbers[i];
-        if (n > 65535) {
-            QKMemoryDeallocate(stops);
-            ctx.legacyThrow(kQKInterfaceErrorTabStop);
-            return false;
-        }
-        stops[i] = uint16_t(!relative && n >= previous ? n : previous + n);
-        previous = stops[i];
-    }
-    r_stops = stops;
-    r_count = count;
-    return true;
-}
-
 bool QKInterfaceAppendUInt(uint32_t *&x_values, uint32_t &x_count, uint32_t value) {
     void *block = x_values;
     uint32_t count = x_count;

@@ -8,7 +8,6 @@
 #include "script/execution_context.h"
 #include "script/interface_named_color.h"
 
-constexpr uint16_t kQKInterfaceErrorTabStop = 453;
 constexpr uint16_t kQKInterfaceErrorStackFileVersion = 632;
 
 
@@ -54,11 +53,6 @@ bool QKInterfaceBackdropIsEqual(const QKInterfaceBackdrop &a, const QKInterfaceB
 bool QKInterfaceStackFileVersionParse(QKExecutionContext &ctx, QKStringRef text, uint32_t &r_version);
 bool QKInterfaceStackFileVersionFormat(QKExecutionContext &ctx, uint32_t version, QKStringRef &r_text);
 
-// Tab stops: each number n (above 65535: 453, nothing returned) is appended as it is when
-// absolute and not below the previous stop, else as previous + n (16 bits). The caller
-// frees r_stops (QKMemoryDeallocate).
-bool QKInterfaceTabStopsFromList(QKExecutionContext &ctx, bool relative, const uint32_t *numbers, uint32_t count,
-                                 uint16_t *&r_stops, uint32_t &r_count);
 // Appends to a growable block of x_count numbers; false when memory is short.
 bool QKInterfaceAppendUInt(uint32_t *&x_values, uint32_t &x_count, uint32_t value);
 // -1, 0 or 1 by the first differing byte, unsigned; 0 for length 0.

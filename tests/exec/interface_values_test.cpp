@@ -153,27 +153,6 @@ TEST_F(InterfaceValuesTest, Enumerations) {
     EXPECT_STREQ(kQKInterfaceSelectionModeTypeInfo.elements[1].name, "intersect");
 }
 
-TEST_F(InterfaceValuesTest, TabStops) {
-    const uint32_t numbers[] = {10, 5, 30};
-    struct Case {
-        bool relative;
-        std::vector<uint16_t> stops;
-    } cases[] = {{false, {10, 15, 30}}, {true, {10, 15, 45}}};
-    for (const Case &c : cases) {
-        uint16_t *stops = nullptr;
-        uint32_t count = 0;
-        ASSERT_TRUE(QKInterfaceTabStopsFromList(ctx, c.relative, numbers, 3, stops, count));
-        EXPECT_EQ(std::vector<uint16_t>(stops, stops + count), c.stops);
-        QKMemoryDeallocate(stops);
-    }
-    const uint32_t big[] = {10, 65536};
-    uint16_t *stops = nullptr;
-    uint32_t count = 9;
-    EXPECT_FALSE(QKInterfaceTabStopsFromList(ctx, false, big, 2, stops, count));
-    EXPECT_EQ(stops, nullptr);
-    EXPECT_EQ(QKTestLastExecutionError(), 453u);
-}
-
 TEST_F(InterfaceValuesTest, HelpersCompareAppendAndFold) {
     struct Case {
         const char *a, *b;
