@@ -2,7 +2,7 @@
 // over the export walker and an import building a ring of paragraphs, and the setters that
 // replace a card's text with an import.
 //
-// Minimal form (import): the HTML writer and reader, the styled-text array writer and
+// Minimal form (styledtext): the HTML writer and reader, the styled-text array writer and
 // reader and the RTF writer and reader are not built. Every export and import below answers
 // false with nothing made, so the properties over them set the status to error (no error
 // number) and change nothing; the import-running state and setHTMLText's refusal while an
