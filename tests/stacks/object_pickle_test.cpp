@@ -206,4 +206,44 @@ TEST_F(ObjectPickles, DamagedPicklesGiveNothing) {
         EXPECT_EQ(nullptr, unpickle(bytes.substr(0, n))) << n;
 }
 
+// A legacy pickle of a field whose card text holds an empty block between equal runs (found
+// by the pickle fuzzer): read, it pickles to bytes that read and pickle to the same bytes.
+TEST_F(ObjectPickles, AFieldsCardTextWithAnEmptyBlockPicklesToStableBytes) {
+    const std::string legacy = Bytes(
+        "53464c4e323730300000020f000001000e005500124892937665746963612c756e69636f6465000a0000000000066361"
+        "7264730004032960000000000110000a001400a0005a0000000c00000006030100030102030090000800080008000800"
+        "0000020018003c0b000003e90c000b666b7273740963617264000d000000000000000a0c000c7365636f6e64206c696e"
+        "65000d000000000000000b0b000003ea0c000b6f746865722063617264000d000000ad0000000000000001000e005500"
+        "00031248656c7665746963612c756e69636f6465000a00000000000663617264730004032960000000000110000a0014"
+        "00a000035a0000000c000000060301000301020300900008000800080008000000020018003c0b000003e91a000b6669"
+        "7273740963617264000004000200100d000000000000000a0c000c7365636f6e64206c696e65000d000000000000000b"
+        "0b000003ea0c000b6f746865722063617264000d000000000000000000000000000000000000000000000000ffffffff"
+        "ffffff028a070000000a050000000a000c7365636f6e64550000031248656c7665746963612c756e69636f6465000a00"
+        "000000000663617264730004032960000000000110000a001400a000035a0000000c00000006030100034110000a0014"
+        "00a0005a000000000b0000000000000001100000b0000800080006000600000000000000030c000474776f000d000000"
+        "0000000000800020820800");
+    QKObject *ring = unpickle(legacy);
+    ASSERT_NE(ring, nullptr);
+    auto pickle_ring = [](QKObject *first) {
+        QKObjectPickle *writer = QKObjectPickleBegin(false);
+        QKObject *object = first;
+        do {
+            QKObjectPickleWrite(writer, object, 0);
+            object = static_cast<QKObject *>(object->next());
+        } while (object != first);
+        QKDataRef data = nullptr;
+        EXPECT_TRUE(QKObjectPickleFinish(writer, data));
+        std::string bytes = data != nullptr ? DataBytes(data) : "";
+        QKValueRelease(data);
+        return bytes;
+    };
+    std::string second = pickle_ring(ring);
+    QKObjectUnpickleFreeRing(ring);
+    ASSERT_FALSE(second.empty());
+    QKObject *again = unpickle(second);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(pickle_ring(again), second);
+    QKObjectUnpickleFreeRing(again);
+}
+
 } // namespace

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr uint8_t kParagraphTag = 12;
-constexpr uint8_t kParagraphTagWithAttributes = 26;
-
 void DeleteRing(QKParagraph *&x_ring) {
     while (x_ring != nullptr) {
         QKParagraph *p = x_ring;
@@ -61,32 +58,7 @@ uint32_t QKStyledText::load(QKFileHandle *stream, uint32_t version) {
     QKField *field = owner != nullptr && owner->getType() == kQKObjectTypeField ? static_cast<QKField *>(owner)
                                                                                  : nullptr;
     QKParagraph *ring = nullptr;
-    uint32_t status = kQKStreamOk;
-    // The paragraphs run until a byte that opens none, which is the caller's.
-    while (QKStreamGetBytesLeft(stream) != 0) {
-        uint8_t tag = 0;
-        status = QKStreamReadUInt8(tag, stream);
-        if (status != kQKStreamOk)
-            break;
-        if (tag != kParagraphTag && tag != kParagraphTagWithAttributes) {
-            status = QKSystemSeekCurrent(stream, -1) == kQKSystemStreamOk ? kQKStreamOk : kQKStreamError;
-            break;
-        }
-        QKParagraph *paragraph = new (std::nothrow) QKParagraph(field);
-        if (paragraph == nullptr) {
-            status = kQKStreamError;
-            break;
-        }
-        status = paragraph->load(stream, version, tag == kParagraphTagWithAttributes);
-        if (status != kQKStreamOk) {
-            delete paragraph;
-            break;
-        }
-        // An empty block is never written; one read between equal runs would keep them
-        // apart until the paragraph is next laid out.
-        paragraph->removeEmptyBlocks();
-        paragraph->appendTo(ring);
-    }
+    uint32_t status = QKParagraph::loadRing(stream, version, field, ring);
     // A failed holder keeps nothing of what it read.
     if (status != kQKStreamOk)
         DeleteRing(ring);

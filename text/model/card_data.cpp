@@ -11,9 +11,6 @@
 #include <cstring>
 #include <new>
 
-static constexpr uint8_t kParagraphTag = 12;
-static constexpr uint8_t kParagraphTagWithAttributes = 26;
-
 // Deletes every paragraph of a ring.
 static void DeleteParagraphs(QKParagraph *&x_head) {
     while (x_head != nullptr) {
@@ -186,29 +183,9 @@ uint32_t QKCardData::load(QKFileHandle *stream, QKObject *owner, uint32_t versio
     }
     QKField *field = owner != nullptr && owner->getType() == kQKObjectTypeField ? static_cast<QKField *>(owner)
                                                                                  : nullptr;
-    QKParagraph *head = nullptr;
     // The paragraphs run until a byte that opens none; it is the owner's next tag.
-    while (QKStreamGetBytesLeft(stream) != 0) {
-        uint8_t tag = 0;
-        status = QKStreamReadUInt8(tag, stream);
-        if (status != kQKStreamOk)
-            break;
-        if (tag != kParagraphTag && tag != kParagraphTagWithAttributes) {
-            status = QKSystemSeekCurrent(stream, -1) == kQKSystemStreamOk ? kQKStreamOk : kQKStreamError;
-            break;
-        }
-        QKParagraph *paragraph = new (std::nothrow) QKParagraph(field);
-        if (paragraph == nullptr) {
-            status = kQKStreamError;
-            break;
-        }
-        status = paragraph->load(stream, version, tag == kParagraphTagWithAttributes);
-        if (status != kQKStreamOk) {
-            delete paragraph;
-            break;
-        }
-        paragraph->appendTo(head);
-    }
+    QKParagraph *head = nullptr;
+    status = QKParagraph::loadRing(stream, version, field, head);
     m_kind = kParagraphs;
     m_paragraphs = head;
     return status;

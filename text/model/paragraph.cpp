@@ -1318,6 +1318,30 @@ QKStreamStatus QKParagraph::load(QKFileHandle *stream, uint32_t version, bool ha
     return kQKStreamOk;
 }
 
+QKStreamStatus QKParagraph::loadRing(QKFileHandle *stream, uint32_t version, QKField *field,
+                                     QKParagraph *&r_ring) {
+    r_ring = nullptr;
+    while (QKStreamGetBytesLeft(stream) != 0) {
+        uint8_t tag = 0;
+        QKStreamStatus status = QKStreamReadUInt8(tag, stream);
+        if (status != kQKStreamOk)
+            return status;
+        if (tag != kParagraphTag && tag != kParagraphTagWithAttributes)
+            return QKSystemSeekCurrent(stream, -1) == kQKSystemStreamOk ? kQKStreamOk : kQKStreamError;
+        QKParagraph *paragraph = new (std::nothrow) QKParagraph(field);
+        if (paragraph == nullptr)
+            return kQKStreamError;
+        status = paragraph->load(stream, version, tag == kParagraphTagWithAttributes);
+        if (status != kQKStreamOk) {
+            delete paragraph;
+            return status;
+        }
+        paragraph->removeEmptyBlocks();
+        paragraph->appendTo(r_ring);
+    }
+    return kQKStreamOk;
+}
+
 QKStreamStatus QKParagraph::loadLegacyBlocks(QKFileHandle *stream, uint32_t version, const char *bytes,
                                               uint32_t byte_count) {
     bool any_block = false;

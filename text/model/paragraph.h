@@ -195,6 +195,11 @@ public:
 
     // ----- Stack file -----
     QKStreamStatus load(QKFileHandle *stream, uint32_t version, bool has_attributes);
+    // Paragraph records, appended to r_ring (none at first), until a byte that opens none,
+    // which is left for the caller. Their empty blocks are dropped: none is ever written,
+    // and one read between equal runs would keep them apart, so the paragraphs would save to
+    // other bytes. On failure r_ring holds the paragraphs read before it.
+    static QKStreamStatus loadRing(QKFileHandle *stream, uint32_t version, QKField *field, QKParagraph *&r_ring);
     // At the version being written (QKstackfileversion). Below 7000 a text of 65,535 bytes or
     // more cannot be stored: status 2 and nothing written.
     QKStreamStatus save(QKFileHandle *stream, uint32_t card_id);
