@@ -82,7 +82,7 @@ for tool in xdotool; do command -v $tool >/dev/null || fail "$tool is not instal
 title='Quenlark Demo Setup'
 chosen=$scratch/chosen\ folder/Quenlark\ Demo
 wait_window() {
-  local id; id=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
+  local id; id=$(timeout 120 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
   [ -n "$id" ] || return 1
   xdotool windowfocus --sync "$id" 2>/dev/null
   # The window takes keys once its first card is drawn.
