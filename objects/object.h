@@ -630,7 +630,8 @@ public:
     bool getSelectedProperty(QKExecutionContext &ctx, bool &r_value);
     bool setSelectedProperty(QKExecutionContext &ctx, bool value);
     bool getTraversalOnProperty(QKExecutionContext &ctx, bool &r_value);
-    bool setTraversalOnProperty(QKExecutionContext &ctx, bool value);
+    // Virtual: a field's traversal also decides its caret and focus.
+    virtual bool setTraversalOnProperty(QKExecutionContext &ctx, bool value);
     bool getInkProperty(QKExecutionContext &ctx, int32_t &r_ink);
     bool getCantSelectProperty(QKExecutionContext &ctx, bool &r_value);
     bool getEffectiveCantSelectProperty(QKExecutionContext &ctx, bool &r_value);

@@ -720,6 +720,7 @@ public:
     // lockText's routine, which also serves the field's traversalOn: the caret and focus
     // follow the flag, the embedded bars never take the focus.
     bool setLockTextOrTraversal(QKExecutionContext &ctx, uint32_t flag, bool value);
+    bool setTraversalOnProperty(QKExecutionContext &ctx, bool value) override;
     // The page walk of pageheights and pageranges: per page its height, and the first and
     // last character (1-based) it shows.
     bool computePages(bool ranges, uint32_t &r_count, int32_t *&r_values);

@@ -238,6 +238,10 @@ bool QKField::setLockTextOrTraversal(QKExecutionContext &, uint32_t flag, bool v
     return true;
 }
 
+bool QKField::setTraversalOnProperty(QKExecutionContext &ctx, bool value) {
+    return setLockTextOrTraversal(ctx, kQKObjectFlagTraversalOn, value);
+}
+
 bool QKField::setLockTextProperty(QKExecutionContext &ctx, uint32_t, bool value) {
     return setLockTextOrTraversal(ctx, kQKFieldFlagLockText, value);
 }
