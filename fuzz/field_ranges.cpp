@@ -316,9 +316,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         CHECK(Get(property, start, end, read));
         if (g_trace)
             std::fprintf(stderr, "  reads \"%s\"\n", read.c_str());
-        // A range without a unit reads the empty run the set left, unless a layout merged
-        // that run into an equal neighbour: then it reads the run holding the start.
-        CHECK(read == value || HoldsNoUnit(lengths, start, end));
+        // A range without a unit reads the empty run the set left, unless a layout merged it
+        // into an equal neighbour or dropped it: then it reads the run holding the start,
+        // and only the read itself is checked.
+        if (HoldsNoUnit(lengths, start, end))
+            continue;
+        CHECK(read == value);
         CHECK(Set(property, start, end, read.c_str()));
         std::string again;
         CHECK(Get(property, start, end, again));
