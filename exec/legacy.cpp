@@ -209,7 +209,8 @@ void QKLegacyEvalSelectedButtonOf(QKExecutionContext &ctx, int32_t family, bool 
 }
 
 // The object's formattedHeight: a card computes it; any other object answers through its
-// property table (a group's content height), and one without the property fails.
+// property table (a field's laid-out text height, 0 while it is not shown; a group's content
+// height), and one without the property fails.
 void QKLegacyEvalTextHeightSum(QKExecutionContext &ctx, QKObject *object, int32_t &r_value) {
     r_value = 0;
     if (object == nullptr) {

@@ -438,6 +438,22 @@ def drawing_context_seeds():
     write("drawing_context", "text-shapes", dc_prologue(0, b"caf\xe9 text") + text + shapes)
 
 
+# --- styled_text: the version byte, then a holder (tag 25) and its paragraph records --------
+# The paragraphs come from the field card-data seeds of text_records: each record's
+# paragraphs (after its tag 11 and card id) become a holder's, at the same version bits.
+def styled_text_seeds():
+    source = os.path.join(HERE, "corpus", "text_records")
+    for name in sorted(os.listdir(source)):
+        with open(os.path.join(source, name), "rb") as f:
+            data = f.read()
+        if len(data) < 6 or data[1] != 0x0B or data[2] & 0x80:
+            continue
+        write("styled_text", "from-" + name.removeprefix("gen-"), bytes([data[0] & 0x0F, 0x19]) + data[6:])
+    # An empty holder followed by the caller's byte, and a tag that is no holder.
+    write("styled_text", "empty", b"\x04\x19\x00")
+    write("styled_text", "not-a-holder", b"\x04\x0a\x0c")
+
+
 if __name__ == "__main__":
     archive_seeds()
     filter_seeds()
@@ -445,3 +461,4 @@ if __name__ == "__main__":
     tokenizer_seeds()
     graphics_seeds()
     drawing_context_seeds()
+    styled_text_seeds()

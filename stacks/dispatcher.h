@@ -11,10 +11,10 @@
 // and paste in dispatcher_events.cpp; reading, finding and saving stack files in
 // dispatcher_files.cpp.
 //
-// Minimal form (externals, images, fields, pasteboard): what the dispatcher holds of
-// subsystems not built yet stays empty: the externals' table (issue 'Exec modules ...')
-// loads none and answers 10; images are not built, so the URL image cache stays empty;
-// fields and transfer data are not built, so drops insert no text and paste makes nothing.
+// Minimal form (externals, images, pasteboard): what the dispatcher holds of subsystems
+// not built yet stays empty: the externals' table (issue 'Exec modules ...') loads none and
+// answers 10; images are not built, so the URL image cache stays empty. Drops and paste
+// carry styled text only: the engine's own drags and the clipboard's in-process store.
 #pragma once
 
 struct QKPlatformFontInfo;
@@ -26,6 +26,7 @@ struct QKPlatformFontProvider;
 #include "runtime/display.h"
 #include "objects/object.h"
 
+class QKField;
 class QKStack;
 class QKFileHandle;
 class QKTransferData;
@@ -57,7 +58,8 @@ struct QKDispatcherStackArray {
 
 // The engine's drag and drop: what the scripts and the platform drag put here.
 // Minimal form (pasteboard): the transfer layer (issue 'Windows platform layer ...') is not
-// built; the drag board is a flag that some data is offered.
+// built; the drag board is a flag that some data is offered, and the only data a drag
+// carries is the styled text of an engine drag out of a field (styles, transfer type 3).
 struct QKDragState {
     bool board_has_data;      // the drag data is not empty
     uint32_t allowed_actions; // 2 copy by default
@@ -69,8 +71,20 @@ struct QKDragState {
     QKObject *drop_field;
     QKStack *target_stack; // the stack the drag is over
     uint16_t modifiers;    // at the last drag move
+    QKValueRef styles;     // the engine drag's data: a styled-text pickle, one reference
 };
 extern QKDragState QKdrag;
+
+// Drag actions: the accepted one is one of them (0 none), the allowed ones a set of bits.
+constexpr uint32_t kQKDragActionMove = 1;
+constexpr uint32_t kQKDragActionCopy = 2;
+constexpr uint32_t kQKDragActionLink = 4;
+
+// The drag data of a drag about to start: styled text (kQKTransferTypeStyles) replaces what
+// was there and marks the board as holding data; false for any other type.
+bool QKDragDataStore(uint32_t type, QKValueRef value);
+// Borrowed; none when the board holds nothing of the type.
+QKValueRef QKDragDataFetch(uint32_t type);
 
 // Property ids of the root defaults.
 constexpr uint32_t kQKPropertyForeColor = 237;
@@ -224,6 +238,8 @@ private:
                              QKStack *&r_stack);
     uint32_t readTextStack(QKStringRef path, QKFileHandle *stream, QKStack *&r_stack);
     uint32_t registerStack(QKStack *stack, QKStringRef path, QKStack *&r_stack);
+    // The drop of text back into the field it was dragged out of (dispatcher_events.cpp).
+    void dropIntoSource(QKField *field, int32_t drop_at);
 
     QKStack *m_main_stacks = nullptr;
     void *m_font_list = nullptr;

@@ -11,11 +11,26 @@
 #include "objects/object_list.h"
 #include "stacks/stack.h"
 #include "stacks/stack_window_provider.h"
+#include "runtime/screen_lock.h"
+#include "runtime/transfer_data.h"
+#include "text/field/field.h"
+#include "text/formats/styled_text.h"
 
-QKDragState QKdrag = {false, 2, 0, 0, {0, 0}, nullptr, nullptr, nullptr, nullptr, 0};
+QKDragState QKdrag = {false, 2, 0, 0, {0, 0}, nullptr, nullptr, nullptr, nullptr, 0, nullptr};
 
-// The field state of a shown drop caret.
-constexpr uint32_t kQKFieldStateDropCaret = 0x100000;
+bool QKDragDataStore(uint32_t type, QKValueRef value) {
+    if (type != kQKTransferTypeStyles || value == nullptr)
+        return false;
+    QKValueRef old = QKdrag.styles;
+    QKdrag.styles = QKValueRetain(value);
+    QKValueRelease(old);
+    QKdrag.board_has_data = true;
+    return true;
+}
+
+QKValueRef QKDragDataFetch(uint32_t type) {
+    return type == kQKTransferTypeStyles && QKdrag.board_has_data ? QKdrag.styles : nullptr;
+}
 
 // Keys and the mouse.
 
@@ -150,6 +165,8 @@ void QKDispatcher::configureWindow(QKWindowRef window) {
 
 static void ForgetDragObjects() {
     QKdrag.board_has_data = false;
+    QKValueRelease(QKdrag.styles);
+    QKdrag.styles = nullptr;
     QKdrag.source = nullptr;
     QKdrag.target = nullptr;
     QKdrag.drop_field = nullptr;
@@ -230,35 +247,111 @@ uint32_t QKDispatcher::drop(QKWindowRef window) {
     return accepted;
 }
 
-static bool IsFieldWithState(QKObject *object, uint32_t state) {
-    return object != nullptr && object->getType() == kQKObjectTypeField && object->getStateBits(state);
+static QKField *FieldWithState(QKObject *object, uint32_t state) {
+    return object != nullptr && object->getType() == kQKObjectTypeField && object->getStateBits(state)
+               ? static_cast<QKField *>(object)
+               : nullptr;
 }
 
-// Minimal form (pasteboard): the drag carries no transfer data yet, so a field showing
-// the drop caret is noted but the drop never inserts or moves text itself (the field's
-// replaceSelectionWithParagraphs takes the dropped paragraphs once the data exists).
+static bool Handled(uint32_t status) {
+    return status == kQKExecutionStatusNormal;
+}
+
+// A drag that ends without a drop, or with its target deciding alone: the source hears
+// "dragEnd"; a field the text came from is cleaned up.
 void QKDispatcher::performDrop(bool end_only) {
     QKObject *source = QKdrag.source;
     QKObject *target = QKdrag.target;
     if (!m_drag_ended && source != nullptr && (target == nullptr || QKdrag.accepted_action == 0)) {
         m_drag_ended = 1;
         source->message(QKN_dragEnd, nullptr, true, false, false);
+        if (source->getType() == kQKObjectTypeField)
+            static_cast<QKField *>(source)->cleanUpDrop();
         return;
     }
     if (end_only)
         return;
-    QKdrag.drop_field = IsFieldWithState(target, kQKFieldStateDropCaret) ? target : nullptr;
+    QKField *drop_field = FieldWithState(target, kQKFieldStateDragOver);
+    QKdrag.drop_field = drop_field;
+    int32_t drop_at = 0, ignored = 0;
+    if (drop_field != nullptr)
+        drop_field->locateMouseChar(false, false, false, false, false, drop_at, ignored);
+    QKField *text_source = FieldWithState(source, kQKFieldStateInSelection);
+    if (text_source != nullptr && text_source == drop_field) {
+        dropIntoSource(text_source, drop_at);
+        return;
+    }
+    int32_t from = 0, to = 0;
+    if (text_source != nullptr)
+        text_source->getSelectedRange(false, from, to, true, false);
+    bool unhandled = true;
     if (target != nullptr)
-        target->message(QKN_dragDrop, nullptr, true, false, false);
+        unhandled = !Handled(target->message(QKN_dragDrop, nullptr, true, false, false));
+    QKValueRef styles = QKDragDataFetch(kQKTransferTypeStyles);
+    if (drop_field != nullptr && unhandled && styles != nullptr) {
+        // pasteParagraphs sends "textChanged" itself, once the screen is unlocked.
+        QKScreenLock();
+        drop_field->editSelectRange(drop_at, drop_at);
+        drop_field->pasteParagraphs(drop_field->takeStyledParagraphs(styles), true);
+        drop_field->selectLastEdit(6);
+        drop_field->cleanUpDrop();
+        QKScreenUnlock();
+    } else if (drop_field != nullptr) {
+        drop_field->cleanUpDrop();
+    }
+    uint32_t ended = kQKExecutionStatusNotHandled;
     if (source != nullptr) {
         m_drag_ended = 1;
-        source->message(QKN_dragEnd, nullptr, true, false, false);
+        ended = source->message(QKN_dragEnd, nullptr, true, false, false);
+    }
+    // A move out of a field takes the text away from where it was.
+    if (text_source != nullptr && !Handled(ended) && QKdrag.accepted_action == 1 && from < to) {
+        QKScreenLock();
+        text_source->deleteRangeWithUndo(from, to);
+        QKScreenUnlock();
+        text_source->sendTextChanged();
     }
 }
 
-// Minimal form (pasteboard, images): without paint images and transfer data the clipboard
-// gives nothing to paste (a field takes styled paragraphs through its pasteParagraphs).
+// Text dropped back into the field it was dragged out of: a drop inside the selection does
+// nothing; otherwise the text moves (accepted action 1) or a copy goes in.
+void QKDispatcher::dropIntoSource(QKField *field, int32_t drop_at) {
+    int32_t start = 0, end = 0;
+    field->getSelectedRange(false, start, end, true, false);
+    if (start <= drop_at && drop_at < end) {
+        field->message(QKN_dragDrop, nullptr, true, false, false);
+        field->message(QKN_dragEnd, nullptr, true, false, false);
+        field->cleanUpDrop();
+        return;
+    }
+    if (Handled(field->message(QKN_dragDrop, nullptr, true, false, false))) {
+        field->cleanUpDrop();
+        return;
+    }
+    // Both field operations send "textChanged" themselves after unlocking.
+    QKParagraph *paragraphs = field->takeStyledParagraphs(QKDragDataFetch(kQKTransferTypeStyles));
+    QKScreenLock();
+    if (QKdrag.accepted_action == 1) {
+        field->replaceSelectionWithParagraphs(paragraphs, drop_at);
+        field->selectLastEdit(7);
+    } else {
+        field->editSelectRange(drop_at, drop_at);
+        field->pasteParagraphs(paragraphs, true);
+        field->selectLastEdit(6);
+    }
+    QKScreenUnlock();
+    field->cleanUpDrop();
+}
+
+// Minimal form (pasteboard, images): without paint images and the system clipboard, paste
+// takes only the styled text the engine stored itself, into the focused field; no objects
+// or images are pasted.
 bool QKDispatcher::paste(QKObject *&r_pasted, bool force) {
+    (void)force;
     r_pasted = nullptr;
-    return false;
+    QKField *field = QKField::editFocusedField();
+    if (field == nullptr)
+        return false;
+    field->pasteParagraphs(field->takeStyledParagraphs(QKTransferDataStored(kQKTransferTypeStyles)), true);
+    return true;
 }

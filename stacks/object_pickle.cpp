@@ -144,9 +144,8 @@ static QKObject *NewObjectForTag(uint8_t tag) {
     }
     if (tag == kQKRecordTagCard)
         return new (std::nothrow) QKCard;
-    // Minimal form (multimedia, textranges): clips and styled text have no records yet
-    // (stacks/record_children.h).
-    return QKRecordCreateControl(tag);
+    // Minimal form (multimedia): clips have no records yet (stacks/record_children.h).
+    return QKRecordCreateObject(tag);
 }
 
 static uint32_t LoadByTag(QKObject *object, QKFileHandle *stream, uint32_t version) {

@@ -1,5 +1,6 @@
 // Object pickles: self-contained byte images of objects in their stack-file record form,
-// for the clipboard's "objects" form and for copies that leave their stack. A pickle is a
+// for the clipboard's "objects" form, for copies that leave their stack and for styled text
+// (a styled-text holder) on the clipboard and in drags. A pickle is a
 // sequence of records, nothing before, between or after them:
 //
 //   offset size  field

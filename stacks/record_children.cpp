@@ -6,6 +6,7 @@
 #include "objects/control.h"
 #include "stacks/group.h"
 #include "text/field/field.h"
+#include "text/formats/styled_text.h"
 #include "formats/stream_primitives.h"
 
 #include <new>
@@ -31,6 +32,12 @@ QKControl *QKRecordCreateControl(uint8_t tag) {
     if (tag == kQKRecordTagButton)
         return new (std::nothrow) QKButton;
     return nullptr;
+}
+
+QKObject *QKRecordCreateObject(uint8_t tag) {
+    if (tag == kQKRecordTagStyledText)
+        return new (std::nothrow) QKStyledText;
+    return QKRecordCreateControl(tag);
 }
 
 uint32_t QKRecordLoadControl(uint8_t tag, QKObject *parent, QKFileHandle *stream, uint32_t version,

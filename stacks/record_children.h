@@ -2,7 +2,8 @@
 // records, copied cards and pickles, and the one place that makes or saves a child by tag.
 //
 // Groups, buttons, fields (tag 10, with their card data and scrollbars) and scrollbars have
-// their records.
+// their records; so has the styled-text holder (tag 25, text/formats/styled_text.h), which
+// travels in pickles.
 //
 // Minimal form (images, controls, multimedia): images, magnifiers, colour palettes,
 // graphics, EPS objects, players and clips have no records yet (issues 'Controls ...',
@@ -43,6 +44,9 @@ bool QKRecordIsControlTag(uint8_t tag);
 // A new control for a control tag with its default construction; null for any other tag,
 // for a control whose record is not built, or when memory runs out.
 QKControl *QKRecordCreateControl(uint8_t tag);
+// A new object for a tag that a pickle may hold besides stacks and cards: a control as
+// above, or a styled-text holder. Null for any other tag or when memory runs out.
+QKObject *QKRecordCreateObject(uint8_t tag);
 // A new control of the tag, given the parent and loaded (the tag was read); on failure
 // nothing is kept and the status is the load's (2 for a tag with no record).
 uint32_t QKRecordLoadControl(uint8_t tag, QKObject *parent, QKFileHandle *stream, uint32_t version,

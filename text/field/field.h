@@ -979,6 +979,18 @@ public:
     // The selected paragraphs in a styled-text holder, pickled (stacks/object_pickle.h);
     // false (r_data null) without a selection or when memory runs out.
     bool getSelectionData(QKDataRef &r_data);
+    // A list field: copies of its hilited paragraphs; otherwise copies of the selected parts
+    // of the selected paragraphs; none without a selection. The ring is the caller's.
+    QKParagraph *copySelectedParagraphs();
+    // The paragraphs of pickled styled text (transfer type 3), now owned by the field; none
+    // when the data holds no styled-text holder.
+    QKParagraph *takeStyledParagraphs(QKValueRef styles);
+    // Selects what the undo list's first record put in when it is this field's edit of the
+    // kind (6 pasted, 7 moved); false otherwise.
+    bool selectLastEdit(uint32_t kind);
+    // After a drop: the drop caret goes, the pointer shape is set again and the stack's
+    // cursor reset.
+    void cleanUpDrop();
 
     // Imports building a new ring owned by the field (text/formats/). Plain text: the bytes
     // (native, or UTF-16 units when unicode) cut at line feeds only, carriage returns kept;
@@ -1102,8 +1114,6 @@ private:
     // The layout anchors reset, keeping a list's hilited lines and the focused field's
     // selected range.
     void resetAnchorsKeepingSelection();
-    // Sets or clears a flag bit; true when it changed.
-    bool changeFieldFlag(bool on, uint32_t bit) { return changeFlags(on, bit); }
     // The threeD, opaque and disabled bits copied to the embedded bars.
     void copyFlagsToScrollbars();
 

@@ -408,10 +408,15 @@ bool QKField::getImageSourceOfCharRange(QKExecutionContext &ctx, uint32_t card_i
 }
 bool QKField::setImageSourceOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
                                         QKStringRef source) {
-    // An image takes the place of one character: the range's first.
+    // An image takes the place of one character: the range's first, both units of a
+    // surrogate pair (an image over half a pair would leave the other half on its own).
     if (start >= end)
         return true;
-    return setRunPropertyOfRange(ctx, card_id, start, start + 1, kQKFieldRangeWhole, WriteImageSource, source);
+    int32_t s = std::max(start, 0), e = s, line = 0;
+    int32_t units = 1;
+    if (QKParagraph *p = locateParagraph(getParagraphs(card_id), s, e, line))
+        units = std::max(p->nextIndex(s) - s, 1);
+    return setRunPropertyOfRange(ctx, card_id, start, start + units, kQKFieldRangeWhole, WriteImageSource, source);
 }
 bool QKField::getMetadataOfCharRange(QKExecutionContext &ctx, uint32_t card_id, int32_t start, int32_t end,
                                      QKStringRef &r_metadata) {

@@ -1,6 +1,6 @@
 // What a field does with a key: the messages it sends first, the key table's action, and
-// the actions themselves (typing, deleting, new lines, tab, caret moves, focus moves, the
-// clipboard). Each edit leaves its undo record (field_undo.cpp); consecutive typing in one
+// the actions themselves (typing, deleting, new lines, tab, caret moves, focus moves; copy
+// and cut are in field_transfer.cpp). Each edit leaves its undo record (field_undo.cpp); consecutive typing in one
 // place grows one record, every other edit empties the undo list first.
 #include "text/field/field.h"
 
@@ -679,46 +679,4 @@ void QKField::moveCaret(int32_t action) {
             QKundolist->freeAll();
     }
     message(QKN_selectionChanged, nullptr, true, false, false);
-}
-
-// Minimal form (textranges): the clipboard's styled text comes with the styled-text holder;
-// until then nothing is stored, so a cut deletes nothing (the text is deleted only after it
-// was stored).
-static bool StoreSelection(QKField *) { return false; }
-
-void QKField::copySelection() {
-    int32_t start = 0, end = 0;
-    if (!editGetSelection(start, end) || start == end)
-        return;
-    StoreSelection(this);
-}
-
-void QKField::cutSelection() {
-    int32_t start = 0, end = 0;
-    if (!editGetSelection(start, end) || start == end)
-        return;
-    if (!StoreSelection(this))
-        return;
-    QKScreenLock();
-    deleteSelection(true);
-    editRelayoutAll();
-    layerRedrawAll();
-    editPlaceCaret(true);
-    setState(true, kQKFieldStateChanged);
-    QKScreenUnlock();
-    editTextChanged();
-}
-
-void QKField::cutRange(uint32_t card_id, int32_t start, int32_t end) {
-    if (getOpenCount() == 0 || getCard(card_id) != getCard(0))
-        return;
-    editSelectRange(start, end);
-    cutSelection();
-}
-
-void QKField::copyRange(uint32_t card_id, int32_t start, int32_t end) {
-    if (getOpenCount() == 0 || getCard(card_id) != getCard(0))
-        return;
-    editSelectRange(start, end);
-    copySelection();
 }

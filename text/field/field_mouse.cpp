@@ -19,9 +19,11 @@
 #include "runtime/display.h"
 #include "runtime/predefined_names.h"
 #include "script/execution_context.h"
+#include "stacks/dispatcher.h"
 #include "stacks/stack.h"
 #include "text/field/field_view_support.h"
 #include "text/field/text_state.h"
+#include "text/formats/styled_text.h"
 #include "text/model/block.h"
 #include "text/model/paragraph.h"
 #include "text/text_style.h"
@@ -698,8 +700,12 @@ void QKField::mouseDrag() {
     if (status != kQKExecutionStatusNotHandled && status != kQKExecutionStatusPass)
         return;
     QKdragsource = this;
-    // Minimal form (pasteboard): there is no drag data to carry the selected paragraphs as
-    // styled text, so the drag starts with the selection left in place and nothing stored.
+    if (!in_selection)
+        return;
+    QKDataRef data = nullptr;
+    if (getSelectionData(data) && QKDragDataStore(kQKTransferTypeStyles, data))
+        QKdrag.allowed_actions = kQKDragActionMove | kQKDragActionCopy;
+    QKValueRelease(data);
 }
 
 void QKField::forgetPressedLink() {

@@ -828,6 +828,14 @@ bool QKField::computePages(bool ranges, uint32_t &r_count, int32_t *&r_values) {
     }
     if (values.empty())
         return true;
+    // The walk counts code units; the ranges are in characters, as chunks count them.
+    if (ranges)
+        for (size_t i = 0; i + 1 < values.size(); i += 2) {
+            int32_t first = QKField::countRingChars(m_paragraphs, 0, values[i] - 1) + 1;
+            int32_t last = values[i + 1] < values[i] ? first - 1 : QKField::countRingChars(m_paragraphs, 0, values[i + 1]);
+            values[i] = first;
+            values[i + 1] = last;
+        }
     if (!QKMemoryNewArray(uint32_t(values.size()), sizeof(int32_t), r_values))
         return false;
     std::copy(values.begin(), values.end(), r_values);

@@ -23,6 +23,8 @@ constexpr uint32_t kQKTransferTypeStyles = 3;
 class QKStyledText : public QKObject {
 public:
     QKStyledText();
+    QKStyledText(const QKStyledText &) = delete;
+    QKStyledText &operator=(const QKStyledText &) = delete;
     // Deletes every paragraph held.
     ~QKStyledText() override;
 

@@ -131,7 +131,7 @@ bool QKTextImportSink(void *context, const QKImportParagraphStyle *paragraph, co
         added->appendTo(ring);
         return true;
     }
-    if (last->getLength() >= uint32_t(kQKFieldTextEnd) || run->length == 0 || run->text == nullptr)
+    if (last->getLength() >= kQKParagraphMaxLength || run->length == 0 || run->text == nullptr)
         return true;
     QKStringRef text = nullptr;
     if (!TextOfRun(*run, text))

@@ -250,6 +250,75 @@ TEST_F(FieldRanges, UnicodeTextRoundTripsTextBeyondTheBasicPlane) {
     EXPECT_EQ(index, 3u) << "the pair is one character";
 }
 
+// charindex counts characters (a surrogate pair or a letter with its combining mark is one)
+// before the range; lineindex is the paragraph holding its start, a break its own paragraph's.
+TEST_F(FieldRanges, CharAndLineIndexCountCharactersAndParagraphs) {
+    Set(u"e\u0301x\U0001F600y\nsecond\nthird");
+    struct Case {
+        int32_t start;
+        uint32_t char_index, line_index;
+    };
+    const Case cases[] = {
+        {0, 1, 1}, {2, 2, 1}, {3, 3, 1}, {5, 4, 1}, {6, 5, 1}, {7, 6, 2}, {13, 12, 2}, {14, 13, 3}, {400, 18, 3},
+    };
+    for (const Case &c : cases) {
+        uint32_t char_index = 0, line_index = 0;
+        ASSERT_TRUE(field->getCharIndexOfCharRange(ctx, 0, c.start, c.start, char_index));
+        ASSERT_TRUE(field->getLineIndexOfCharRange(ctx, 0, c.start, c.start, line_index));
+        EXPECT_EQ(char_index, c.char_index) << c.start;
+        EXPECT_EQ(line_index, c.line_index) << c.start;
+    }
+}
+
+// An image stands for one character: over a surrogate pair it covers both units.
+TEST_F(FieldRanges, AnImageCoversTheWholeFirstCharacterOfItsRange) {
+    Set(u"a\U0001F600bc");
+    QKStringRef source = Str("pic");
+    ASSERT_TRUE(field->setImageSourceOfCharRange(ctx, 0, 1, 1, source));
+    EXPECT_EQ(field->getParagraphs(0)->getBlocks()->nextBlock(), field->getParagraphs(0)->getBlocks())
+        << "an empty range changes nothing";
+    ASSERT_TRUE(field->setImageSourceOfCharRange(ctx, 0, 1, 5, source));
+    QKValueRelease(source);
+    QKParagraph *p = field->getParagraphs(0);
+    QKBlock *image = p->blockAt(1);
+    ASSERT_TRUE(image->isImage());
+    EXPECT_EQ(image->getIndex(), 1);
+    EXPECT_EQ(image->getLength(), 2);
+    EXPECT_FALSE(p->blockAt(3)->isImage());
+}
+
+// Own tab stops read empty where a paragraph has none, "mixed" next to one that has them;
+// effective stops fall back to the field's.
+TEST_F(FieldRanges, EffectiveTabStopsFallBackToTheFieldsStops) {
+    Set(u"one\ntwo\nthree");
+    const uint16_t field_stops[] = {30, 60};
+    ASSERT_TRUE(field->setTabStops(field_stops, 2));
+    auto read = [&](bool effective, int32_t start, int32_t end, bool &r_mixed) {
+        uint32_t count = 0;
+        int32_t *items = nullptr;
+        r_mixed = false;
+        bool ok = effective ? field->getEffectiveTabStopsOfLineRange(ctx, 0, start, end, r_mixed, count, items)
+                            : field->getTabStopsOfLineRange(ctx, 0, start, end, r_mixed, count, items);
+        EXPECT_TRUE(ok);
+        std::vector<int32_t> out(items, items + count);
+        QKMemoryDeleteArray(items);
+        return out;
+    };
+    bool mixed = false;
+    EXPECT_EQ(read(false, 0, 7, mixed), std::vector<int32_t>{});
+    EXPECT_FALSE(mixed);
+    EXPECT_EQ(read(true, 0, 7, mixed), std::vector<int32_t>({30, 60}));
+    EXPECT_FALSE(mixed);
+    int32_t numbers[] = {10, 20};
+    ASSERT_TRUE(field->setTabStopsOfLineRange(ctx, 0, 8, 9, 2, numbers));
+    read(false, 0, kQKFieldTextEnd, mixed);
+    EXPECT_TRUE(mixed) << "only line 3 differs";
+    read(true, 4, 9, mixed);
+    EXPECT_TRUE(mixed);
+    EXPECT_EQ(read(false, 8, 9, mixed), std::vector<int32_t>({10, 20}));
+    EXPECT_FALSE(mixed);
+}
+
 // While an import runs, htmlText refuses with its result text and changes nothing; otherwise
 // the unbuilt import fails with the status error, and the text stays.
 TEST_F(FieldRanges, HtmlTextOfARangeIsRefusedWhileAnImportRuns) {

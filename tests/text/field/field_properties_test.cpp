@@ -8,6 +8,7 @@
 #include "script/variable.h"
 #include "stacks/card.h"
 #include "stacks/stack.h"
+#include "text/field/text_state.h"
 #include "text/model/card_data.h"
 #include "text/model/line.h"
 #include "text/model/paragraph.h"
@@ -150,14 +151,16 @@ TEST_F(FieldProperties, AClosedFieldOnlyStoresTheValue) {
     EXPECT_TRUE(PageRanges().empty());
 }
 
-// Ten one-line paragraphs of "abcd" in a field whose content fits three lines: pages of three
-// lines, the last one with the tenth alone; the ranges cover characters 1 to 49 (five each
-// with its break, none after the last).
+// Ten one-line paragraphs of "ab", U+1F600 (two units) and "d" in a field whose content fits
+// three lines: pages of three lines, the last one with the tenth alone; the ranges count
+// characters, 1 to 49 (five each with its break, none after the last).
 TEST_F(FieldProperties, PagesFillTheContentHeightLineByLine) {
-    std::string text;
+    std::u16string text;
     for (int i = 0; i < 10; i++)
-        text += i == 0 ? "abcd" : "\nabcd";
-    SetText(text);
+        text += i == 0 ? u"ab\U0001F600d" : u"\nab\U0001F600d";
+    QKStringRef s = Str16(text);
+    ASSERT_TRUE(field->setTextProperty(ctx, 0, s));
+    QKValueRelease(s);
     field->open();
     int32_t line = LineHeight();
     ASSERT_GT(line, 0);
@@ -219,6 +222,33 @@ TEST_F(FieldProperties, FormatsFailWithoutChangingTheTextAndRefuseDuringAnImport
         QKVariable::destroy(QKresult);
         QKresult = nullptr;
     }
+}
+
+// The lockText routine, which also serves traversal: a focused field whose traversal is off
+// loses its selection and stops being the active field; with traversal on, locking keeps it.
+TEST_F(FieldProperties, LockingKeepsTheSelectionUnlessTraversalIsOff) {
+    SetText("alpha beta gamma");
+    field->open();
+    field->setState(true, kQKObjectStateFocused);
+    QKactivefield = field;
+    field->setSelectedRange(2, 5, false, false);
+    int32_t start = 0, end = 0;
+    ASSERT_TRUE(field->getSelectedRange(false, start, end, false, false));
+    ASSERT_EQ(std::make_pair(start, end), std::make_pair(2, 5));
+
+    ASSERT_TRUE(field->setLockTextProperty(ctx, 0, true));
+    EXPECT_TRUE(field->getFlag(kQKFieldFlagLockText));
+    EXPECT_EQ(QKactivefield, field);
+    ASSERT_TRUE(field->getSelectedRange(false, start, end, false, false));
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(2, 5)) << "traversal is on: nothing drops";
+
+    ASSERT_TRUE(field->setLockTextOrTraversal(ctx, kQKObjectFlagTraversalOn, false));
+    EXPECT_FALSE(field->getFlag(kQKObjectFlagTraversalOn));
+    EXPECT_EQ(QKactivefield, nullptr) << "the selection went with the focus";
+    ASSERT_TRUE(field->getSelectedRange(false, start, end, true, false));
+    EXPECT_EQ(start, end);
+    field->setState(false, kQKObjectStateFocused);
+    QKactivefield = nullptr;
 }
 
 } // namespace
