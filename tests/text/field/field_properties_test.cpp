@@ -251,4 +251,47 @@ TEST_F(FieldProperties, LockingKeepsTheSelectionUnlessTraversalIsOff) {
     QKactivefield = nullptr;
 }
 
+// formattedWidth: both margins, the widest line and the frame (the field's width less its
+// content width); a vertical bar's width comes off only while the text wraps.
+TEST_F(FieldProperties, FormattedWidthIsTheWidestLineInItsFrame) {
+    QKStringRef mono = Str("Mono");
+    field->setFontAttributes(mono, 12, 0);
+    QKValueRelease(mono);
+    field->mapFont();
+    SetText("mmmmmmmmmm\nmm"); // 70 and 14 pixels
+    field->open();
+    ASSERT_TRUE(field->setDontWrapProperty(ctx, 0, true));
+    int32_t frame = 200 - int32_t(field->getContentWidth());
+    int32_t width = 0;
+    ASSERT_TRUE(field->getFormattedWidthProperty(ctx, 0, width));
+    EXPECT_EQ(width, 8 + 8 + 70 + frame);
+
+    ASSERT_TRUE(field->setVScrollbarProperty(ctx, 0, true));
+    ASSERT_NE(field->getVScrollbar(), nullptr);
+    int32_t bar = field->getVScrollbar()->getRect().width;
+    ASSERT_GT(bar, 0);
+    frame = 200 - int32_t(field->getContentWidth());
+    ASSERT_TRUE(field->getFormattedWidthProperty(ctx, 0, width));
+    EXPECT_EQ(width, 8 + 8 + 70 + frame) << "not wrapping: the bar stays in";
+    ASSERT_TRUE(field->setDontWrapProperty(ctx, 0, false));
+    ASSERT_TRUE(field->getFormattedWidthProperty(ctx, 0, width));
+    EXPECT_EQ(width, 8 + 8 + 70 + frame - bar);
+}
+
+// formattedHeight: both margins and the text's height in the field's frame, less 6.
+TEST_F(FieldProperties, FormattedHeightIsTheTextInItsFrame) {
+    SetText("one\ntwo\nthree");
+    field->open();
+    int32_t line = LineHeight();
+    ASSERT_GT(line, 0);
+    int32_t frame = 100 - int32_t(field->getContentHeight());
+    EXPECT_EQ(FormattedHeight(), 8 + 8 + 3 * line + frame - 6);
+    field->setTopMargin(20);
+    EXPECT_EQ(FormattedHeight(), 20 + 8 + 3 * line + frame - 6);
+    ASSERT_TRUE(field->setHScrollbarProperty(ctx, 0, true));
+    frame = 100 - int32_t(field->getContentHeight());
+    EXPECT_GT(frame, 2 * field->getBorderWidth()) << "the bar's height is part of the frame";
+    EXPECT_EQ(FormattedHeight(), 20 + 8 + 3 * line + frame - 6);
+}
+
 } // namespace
