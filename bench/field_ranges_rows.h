@@ -12,7 +12,7 @@
 //       character record over every run) over uniform text, through the table; against a
 //       loop over the same runs comparing their font names; goal 1.2 or less
 //   (c) the text of the field through its table record; against joining the paragraphs'
-//       UTF-16 with line feeds into one string; goal 1.5 or less
+//       texts with line feeds into one string made to its size; goal 1.5 or less
 #pragma once
 
 #include "foundation/foundation.h"
@@ -214,7 +214,7 @@ struct World {
             QKExecValueClear(value);
         }
     }
-    // (c) the paragraphs' units joined with line feeds into one string.
+    // (c) the paragraphs' texts joined with line feeds into one string, made to its size.
     void textDirectly(int64_t n) {
         for (int64_t k = 0; k < n; k++) {
             QKParagraph *ring = field->getCurrentParagraphs(), *p = ring;
@@ -223,21 +223,16 @@ struct World {
                 total += p->getLength() + 1;
                 p = p->nextParagraph();
             } while (p != ring);
-            std::u16string units;
-            units.resize(total - 1);
-            uint32_t at = 0;
+            QKStringRef s = nullptr;
+            if (!QKStringCreateMutable(total, s))
+                std::abort();
             p = ring;
             do {
-                uint32_t length = p->getLength();
-                QKStringGetChars(p->getText(), 0, length, units.data() + at);
-                at += length;
+                QKStringAppend(s, p->getText());
                 if (p->nextParagraph() != ring)
-                    units[at++] = u'\n';
+                    QKStringAppendChar(s, u'\n');
                 p = p->nextParagraph();
             } while (p != ring);
-            QKStringRef s = nullptr;
-            if (!QKStringCreateWithChars(units.data(), uint32_t(units.size()), s))
-                std::abort();
             sink += QKStringGetLength(s);
             QKValueRelease(s);
         }

@@ -3,8 +3,9 @@
 // closed or an open field. After every step the runs tile every paragraph; a set leaves no
 // more runs in a paragraph it touched than merging its equal neighbours first and splitting
 // at the range's two ends can make (on an open field, whose layout splits runs where lines
-// wrap, no more runs that differ); and reading the range just set gives the value set,
-// which set again reads the same. (Every value below reads back as it was written.)
+// wrap, no more runs that differ); and reading the range just set gives the value set
+// (every value below reads back as it was written; a range without a unit may read its
+// neighbour, see below), which set again reads the same.
 //
 // Input: byte 0 picks the text (low 3 bits) and opens the field (bit 3); then steps of four
 // bytes {operation, start, length, value}: operation bit 0 reads instead of setting, the
@@ -227,6 +228,20 @@ std::vector<bool> Touched(const std::vector<int32_t> &lengths, int64_t start, in
     return touched;
 }
 
+// Whether the range holds no unit of the text: none in the paragraph holding its start and
+// no later paragraph reached.
+bool HoldsNoUnit(const std::vector<int32_t> &lengths, int64_t start, int64_t end) {
+    size_t i = 0;
+    while (i + 1 < lengths.size() && start >= lengths[i] + 1) {
+        start -= lengths[i] + 1;
+        end -= lengths[i] + 1;
+        i++;
+    }
+    if (start >= lengths[i] + 1)
+        start = end = lengths[i];
+    return std::min<int64_t>(end, lengths[i]) <= start && (end <= lengths[i] + 1 || i + 1 == lengths.size());
+}
+
 std::vector<int32_t> Lengths() {
     std::vector<int32_t> lengths;
     QKParagraph *head = g_field->getParagraphs(0), *p = head;
@@ -285,7 +300,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             continue;
         }
         std::vector<uint32_t> merged = MergedCounts();
-        std::vector<bool> touched = Touched(Lengths(), start, end);
+        std::vector<int32_t> lengths = Lengths();
+        std::vector<bool> touched = Touched(lengths, start, end);
         if (!Set(property, start, end, value))
             continue;
         CheckTiling();
@@ -300,6 +316,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         CHECK(Get(property, start, end, read));
         if (g_trace)
             std::fprintf(stderr, "  reads \"%s\"\n", read.c_str());
+        // A range without a unit reads the empty run the set left, unless a layout merged it
+        // into an equal neighbour or dropped it: then it reads the run holding the start,
+        // and only the read itself is checked.
+        if (HoldsNoUnit(lengths, start, end))
+            continue;
         CHECK(read == value);
         CHECK(Set(property, start, end, read.c_str()));
         std::string again;

@@ -1114,6 +1114,10 @@ private:
     int32_t m_edit_height_before = -1;
 
     // ---- Range engine state.
+    // The y (text coordinates) of a paragraph of the shown text for a change's redraw band;
+    // one below the visible text gives a y below it, so that the walk is as long as the
+    // lines shown, not as the text above.
+    int32_t rangeBandTop(QKParagraph *first) const;
 
     // ---- Whole-field property state.
     // The layout anchors reset, keeping a list's hilited lines and the focused field's

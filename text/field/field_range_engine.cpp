@@ -104,6 +104,32 @@ QKParagraph *QKField::locateRange(uint32_t card_id, int32_t &x_start, int32_t &x
     return locateParagraph(ring, x_start, x_end, line);
 }
 
+int32_t QKField::rangeBandTop(QKParagraph *first) const {
+    QKParagraph *top = m_top_paragraph != nullptr ? m_top_paragraph : m_paragraphs;
+    if (top == nullptr)
+        return 0;
+    QKRectangle text = getTextRect();
+    int32_t limit = int32_t(text.y) + int32_t(text.height) - getTextOriginY();
+    int32_t y = m_top_y;
+    QKParagraph *p = top;
+    do {
+        if (p == first)
+            return y;
+        if (y > limit)
+            break;
+        y += p->getHeight(m_fixed_line_height);
+        p = p->nextParagraph();
+    } while (p != m_paragraphs && p != top);
+    // Past what shows: above the top paragraph the walk back gives its place, below it the
+    // band is out of sight.
+    for (QKParagraph *q = top; q != m_paragraphs;) {
+        q = q->prevParagraph();
+        if (q == first)
+            return getParagraphY(first);
+    }
+    return std::max(y, limit + 1);
+}
+
 QKParagraph *QKField::beginRangeUpdate(bool whole, uint32_t card_id, int32_t &x_start, int32_t &x_end,
                                        QKFieldRangeUpdate &r_update) {
     r_update = {};
@@ -120,7 +146,7 @@ QKParagraph *QKField::beginRangeUpdate(bool whole, uint32_t card_id, int32_t &x_
         return first;
     if (!whole) {
         QKRectangle text = getTextRect();
-        r_update.redraw = {text.x, int16_t(std::clamp(getTextOriginY() + getParagraphY(first), -32768, 32767)),
+        r_update.redraw = {text.x, int16_t(std::clamp(getTextOriginY() + rangeBandTop(first), -32768, 32767)),
                            text.width, 0};
         return first;
     }
