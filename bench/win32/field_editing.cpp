@@ -12,22 +12,12 @@
 //
 //   bench/run.sh win32/field_editing           # under Xvfb and Wine's X11 driver
 #include "win32_bench.h"
+#include "text_bench_world.h"
 
-#include "foundation/foundation.h"
 #include "graphics/gfx/context.h"
-#include "graphics/gfx/gfx.h"
 #include "graphics/graphics_context.h"
 #include "objects/undo_list.h"
-#include "platform/windows/display/gdi_text.h"
-#include "platform/windows/display/windows_display.h"
-#include "platform/windows/display/windows_fonts.h"
-#include "platform/windows/system_wrappers.h"
-#include "runtime/globals.h"
-#include "runtime/predefined_names.h"
-#include "stacks/dispatcher.h"
-#include "stacks/platform_fonts.h"
 #include "text/field/field.h"
-#include "text/fonts/font.h"
 #include "text/model/paragraph.h"
 
 #include <string>
@@ -186,26 +176,9 @@ void TypeInEdit(QKBenchClock &clock) {
 }
 
 bool Initialise() {
-    if (!QKFoundationInitialize() || !QKSystemCreateServices())
+    if (!QKBenchOpenTextWorld(12, false, g_font))
         return false;
-    QKNamesInitialize();
-    QKnoui = false;
-    QKdisplay = QKWindowsDisplayCreate();
-    if (QKdisplay == nullptr || !QKdisplay->open())
-        return false;
-    QKWindowsInstallFontProvider();
-    QKWindowsInstallGdiTextProvider();
-    QKGfxInitialize();
-    QKdispatcher = new QKDispatcher;
     QKundolist = new QKUndoList;
-    if (!QKFontCacheInit())
-        return false;
-    QKNameRef name = nullptr;
-    if (!QKNameCreateWithNativeChars("Tahoma", 6, name) || !QKFontCreate(name, 0, 12, g_font))
-        return false;
-    QKValueRelease(name);
-    if (QKFontGetHandle(g_font) == nullptr)
-        return false;
     g_x = QKStringMakeConstant("x");
     g_empty = QKStringMakeConstant("");
     if (!g_large.make(5000) || !g_small.make(50))

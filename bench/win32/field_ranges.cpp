@@ -5,19 +5,9 @@
 //
 //   bench/run.sh win32/field_ranges           # under Xvfb and Wine's X11 driver
 #include "win32_bench.h"
+#include "text_bench_world.h"
 
 #include "../field_ranges_rows.h"
-
-#include "graphics/gfx/gfx.h"
-#include "platform/windows/display/gdi_text.h"
-#include "platform/windows/display/windows_display.h"
-#include "platform/windows/display/windows_fonts.h"
-#include "platform/windows/system_wrappers.h"
-#include "runtime/globals.h"
-#include "runtime/predefined_names.h"
-#include "script/error_list.h"
-#include "stacks/dispatcher.h"
-#include "stacks/platform_fonts.h"
 
 namespace {
 
@@ -26,24 +16,7 @@ using field_ranges_bench::TheWorld;
 QKFont *g_font;
 
 bool Initialise() {
-    if (!QKFoundationInitialize() || !QKSystemCreateServices() || !QKScriptErrorListsCreate())
-        return false;
-    QKNamesInitialize();
-    QKnoui = false;
-    QKdisplay = QKWindowsDisplayCreate();
-    if (QKdisplay == nullptr || !QKdisplay->open())
-        return false;
-    QKWindowsInstallFontProvider();
-    QKWindowsInstallGdiTextProvider();
-    QKGfxInitialize();
-    QKdispatcher = new QKDispatcher;
-    if (!QKFontCacheInit())
-        return false;
-    QKNameRef name = nullptr;
-    if (!QKNameCreateWithNativeChars("Tahoma", 6, name) || !QKFontCreate(name, 0, 12, g_font))
-        return false;
-    QKValueRelease(name);
-    if (QKFontGetHandle(g_font) == nullptr)
+    if (!QKBenchOpenTextWorld(12, true, g_font))
         return false;
     return TheWorld().make(g_font, QKdispatcher);
 }

@@ -3,18 +3,7 @@
 // width cache) against one GetTextExtentPoint32W of the same characters in the same font.
 // Reported, no goal.
 #include "win32_bench.h"
-
-#include "foundation/foundation.h"
-#include "graphics/gfx/gfx.h"
-#include "platform/windows/display/gdi_text.h"
-#include "platform/windows/display/windows_display.h"
-#include "platform/windows/display/windows_fonts.h"
-#include "platform/windows/system_wrappers.h"
-#include "runtime/globals.h"
-#include "runtime/predefined_names.h"
-#include "stacks/dispatcher.h"
-#include "stacks/platform_fonts.h"
-#include "text/fonts/font.h"
+#include "text_bench_world.h"
 
 namespace {
 
@@ -25,25 +14,7 @@ HDC g_dc;
 volatile int64_t g_sink;
 
 bool Initialise() {
-    // As engine initialise makes them before open makes the display.
-    if (!QKFoundationInitialize() || !QKSystemCreateServices())
-        return false;
-    QKNamesInitialize();
-    QKnoui = false;
-    QKdisplay = QKWindowsDisplayCreate();
-    if (QKdisplay == nullptr || !QKdisplay->open())
-        return false;
-    QKWindowsInstallFontProvider();
-    QKWindowsInstallGdiTextProvider();
-    QKGfxInitialize();
-    QKdispatcher = new QKDispatcher;
-    if (!QKFontCacheInit())
-        return false;
-    QKNameRef name = nullptr;
-    if (!QKNameCreateWithNativeChars("Tahoma", 6, name) || !QKFontCreate(name, 0, 14, g_font))
-        return false;
-    QKValueRelease(name);
-    if (QKFontGetHandle(g_font) == nullptr)
+    if (!QKBenchOpenTextWorld(14, false, g_font))
         return false;
     static const char16_t kWords[] = u"the quick brown fox jumps over a lazy dog while seven wizards quietly box ";
     while (g_units.size() < 2000)

@@ -14,22 +14,12 @@
 //
 //   bench/run.sh win32/text_layout
 #include "win32_bench.h"
+#include "text_bench_world.h"
 
-#include "foundation/foundation.h"
 #include "graphics/gfx/context.h"
-#include "graphics/gfx/gfx.h"
 #include "graphics/gfx/text.h"
 #include "graphics/graphics_context.h"
-#include "platform/windows/display/gdi_text.h"
-#include "platform/windows/display/windows_display.h"
-#include "platform/windows/display/windows_fonts.h"
-#include "platform/windows/system_wrappers.h"
-#include "runtime/globals.h"
-#include "runtime/predefined_names.h"
-#include "stacks/dispatcher.h"
-#include "stacks/platform_fonts.h"
 #include "text/field/field.h"
-#include "text/fonts/font.h"
 #include "text/model/block.h"
 #include "text/model/line.h"
 #include "text/model/paragraph.h"
@@ -226,24 +216,7 @@ void DrawRuns() {
 }
 
 bool Initialise() {
-    if (!QKFoundationInitialize() || !QKSystemCreateServices())
-        return false;
-    QKNamesInitialize();
-    QKnoui = false;
-    QKdisplay = QKWindowsDisplayCreate();
-    if (QKdisplay == nullptr || !QKdisplay->open())
-        return false;
-    QKWindowsInstallFontProvider();
-    QKWindowsInstallGdiTextProvider();
-    QKGfxInitialize();
-    QKdispatcher = new QKDispatcher;
-    if (!QKFontCacheInit())
-        return false;
-    QKNameRef name = nullptr;
-    if (!QKNameCreateWithNativeChars("Tahoma", 6, name) || !QKFontCreate(name, 0, 12, g_font))
-        return false;
-    QKValueRelease(name);
-    if (QKFontGetHandle(g_font) == nullptr)
+    if (!QKBenchOpenTextWorld(12, false, g_font))
         return false;
     g_field = new QKField;
     g_field->setParent(QKdispatcher);
