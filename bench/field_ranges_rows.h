@@ -28,30 +28,13 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "bench_texts.h"
 
 namespace field_ranges_bench {
 
 constexpr int kParagraphs = 5000;
 constexpr int kLine = 2500;
 constexpr int kWordsPerUnit = 100;
-
-inline std::u16string ParagraphText(int n) {
-    static const char16_t *const kWords[] = {
-        u"the",     u"quick",  u"brown",  u"fox",     u"jumps",   u"over",   u"lazy",    u"dog",    u"Install",
-        u"version", u"folder", u"Cancel", u"licence", u"agree",   u"setup",  u"files",   u"space",  u"needed",
-        u"choose",  u"Finish", u"window", u"options", u"about",   u"handler", u"message", u"system", u"reboot",
-    };
-    constexpr int kCount = int(sizeof kWords / sizeof kWords[0]);
-    std::u16string text;
-    uint32_t state = uint32_t(n) * 2654435761u + 1;
-    while (text.size() < 200) {
-        state = state * 1103515245u + 12345u;
-        text += kWords[(state >> 16) % kCount];
-        text += u' ';
-    }
-    text.resize(200);
-    return text;
-}
 
 struct World {
     QKField *field = nullptr;
@@ -72,7 +55,7 @@ struct World {
         QKParagraph *ring = nullptr;
         int32_t offset = 0;
         for (int i = 1; i <= kParagraphs; i++) {
-            std::u16string t = ParagraphText(i);
+            std::u16string t = QKBenchParagraphText(i);
             QKParagraph *p = new QKParagraph(field);
             QKStringRef s = nullptr;
             QKStringCreateWithChars(t.data(), uint32_t(t.size()), s);

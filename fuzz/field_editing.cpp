@@ -14,6 +14,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_engine.h"
+#include "paragraph_fuzz.h"
 
 #include "objects/object_events.h"
 #include "objects/undo_list.h"
@@ -122,16 +123,7 @@ Effect EffectOf(uint8_t action, bool used) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     int top = 0;
     QKFuzzEngineInitialize(&top);
-    static QKGfxTestTextProvider text;
-    static FakePlatformFonts fonts;
-    fonts.add("Prop", QKGfxTestFace::proportional(12));
-    g_field = new QKField;
-    QKStringRef name = nullptr;
-    if (!QKStringCreateWithCString("Prop", name))
-        abort();
-    g_field->setFontAttributes(name, 12, 0);
-    QKValueRelease(name);
-    g_field->mapFont();
+    g_field = QKFuzzMakeField();
     g_field->setRect(QKRectangle{0, 0, 120, 80});
     QKundolist = new QKUndoList;
     QKtextarrows = true;

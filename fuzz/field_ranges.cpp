@@ -19,6 +19,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_engine.h"
+#include "paragraph_fuzz.h"
 
 #include "script/execution_context.h"
 #include "script/property_fetch.h"
@@ -258,15 +259,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     int top = 0;
     QKFuzzEngineInitialize(&top);
     g_trace = std::getenv("QK_FIELD_RANGES_TRACE") != nullptr;
-    static QKGfxTestTextProvider text;
-    static FakePlatformFonts fonts;
-    fonts.add("Prop", QKGfxTestFace::proportional(12));
-    fonts.add("Mono", QKGfxTestFace::monospaced(7, 12));
-    g_field = new QKField;
-    QKStringRef name = Make("Prop");
-    g_field->setFontAttributes(name, 12, 0);
-    QKValueRelease(name);
-    g_field->mapFont();
+    g_field = QKFuzzMakeField();
     g_field->setRect(QKRectangle{0, 0, 120, 80});
     return 0;
 }

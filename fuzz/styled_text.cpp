@@ -14,6 +14,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_engine.h"
+#include "paragraph_fuzz.h"
 
 #include "formats/stream_primitives.h"
 #include "platform/services/file_streams.h"
@@ -34,30 +35,10 @@ const uint32_t kVersions[8] = {1300, 2000, 5500, 6000, 7000, 7000, 6000, 2700};
 
 QKField *g_field;
 
-template <typename Visit> void ForEachParagraph(QKParagraph *head, Visit visit) {
-    if (QKParagraph *p = head)
-        do {
-            visit(p);
-            p = p->nextParagraph();
-        } while (p != head);
-}
-
-// Blocks cover the text in order, without gaps or overlaps, and belong to the paragraph;
-// the paragraph is the field's.
+// The paragraph is the field's and its blocks tile it.
 void CheckParagraph(QKParagraph *p) {
     CHECK(p->getOwner() == g_field);
-    QKBlock *head = p->getBlocks();
-    CHECK(head != nullptr);
-    int32_t at = 0;
-    QKBlock *b = head;
-    do {
-        CHECK(b->getParagraph() == p);
-        CHECK(b->getIndex() == at);
-        CHECK(b->getLength() >= 0);
-        at = b->getEnd();
-        b = b->nextBlock();
-    } while (b != head);
-    CHECK(uint32_t(at) == p->getLength());
+    QKFuzzCheckTiling(p);
 }
 
 // A new holder read from the bytes (its tag first); null when the record did not read.
@@ -83,7 +64,7 @@ QKStyledText *Read(const uint8_t *bytes, size_t count, uint32_t version, size_t 
         delete holder;
         return nullptr;
     }
-    ForEachParagraph(holder->getParagraphs(), CheckParagraph);
+    QKFuzzForEachParagraph(holder->getParagraphs(), CheckParagraph);
     return holder;
 }
 
@@ -105,12 +86,7 @@ bool Write(QKStyledText *holder, uint32_t version, std::vector<uint8_t> &r_bytes
 
 std::vector<std::u16string> Texts(QKStyledText *holder) {
     std::vector<std::u16string> out;
-    ForEachParagraph(holder->getParagraphs(), [&](QKParagraph *p) {
-        std::u16string text;
-        for (uint32_t i = 0; i < p->getLength(); i++)
-            text.push_back(QKStringGetCharAtIndex(p->getText(), i));
-        out.push_back(text);
-    });
+    QKFuzzForEachParagraph(holder->getParagraphs(), [&](QKParagraph *p) { out.push_back(QKFuzzParagraphUnits(p)); });
     return out;
 }
 
@@ -119,18 +95,8 @@ std::vector<std::u16string> Texts(QKStyledText *holder) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     int top = 0;
     QKFuzzEngineInitialize(&top);
-    static QKGfxTestTextProvider text;
-    static FakePlatformFonts fonts;
-    fonts.add("Prop", QKGfxTestFace::proportional(12));
-    fonts.add("Mono", QKGfxTestFace::monospaced(7, 12));
     QKLogicalFontTableInit();
-    g_field = new QKField;
-    QKStringRef name = nullptr;
-    if (!QKStringCreateWithCString("Prop", name))
-        abort();
-    g_field->setFontAttributes(name, 12, 0);
-    QKValueRelease(name);
-    g_field->mapFont();
+    g_field = QKFuzzMakeField();
     return 0;
 }
 
@@ -178,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         CHECK(ring != nullptr && ring->next() == ring);
         QKStyledText *unpickled = dynamic_cast<QKStyledText *>(ring);
         CHECK(unpickled != nullptr);
-        ForEachParagraph(unpickled->getParagraphs(), CheckParagraph);
+        QKFuzzForEachParagraph(unpickled->getParagraphs(), CheckParagraph);
         CHECK(Texts(unpickled) == Texts(holder));
         QKObjectUnpickleFreeRing(ring);
     }

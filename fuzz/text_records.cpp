@@ -13,6 +13,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_engine.h"
+#include "paragraph_fuzz.h"
 
 #include "formats/stream_primitives.h"
 #include "objects/control.h"
@@ -88,30 +89,6 @@ bool WriteAll(const Records &records, uint8_t tag, uint32_t version, std::vector
     return ok;
 }
 
-template <typename Visit> void ForEachParagraph(QKParagraph *head, Visit visit) {
-    if (QKParagraph *p = head)
-        do {
-            visit(p);
-            p = p->nextParagraph();
-        } while (p != head);
-}
-
-// Blocks cover the text in order, without gaps or overlaps, and belong to the paragraph.
-void CheckTiling(QKParagraph *p) {
-    QKBlock *head = p->getBlocks();
-    CHECK(head != nullptr);
-    int32_t at = 0;
-    QKBlock *b = head;
-    do {
-        CHECK(b->getParagraph() == p);
-        CHECK(b->getIndex() == at);
-        CHECK(b->getLength() >= 0);
-        at = b->getEnd();
-        b = b->nextBlock();
-    } while (b != head);
-    CHECK(uint32_t(at) == p->getLength());
-}
-
 // Every block's width, however layout came by it, is what measuring its range gives now.
 void CheckWidths(QKParagraph *p) {
     QKBlock *b = p->getBlocks();
@@ -123,7 +100,7 @@ void CheckWidths(QKParagraph *p) {
 
 // Enters every block's own font into the logical font table, as a stack's save collects it.
 void CollectFonts(QKParagraph *head) {
-    ForEachParagraph(head, [](QKParagraph *p) {
+    QKFuzzForEachParagraph(head, [](QKParagraph *p) {
         QKBlock *b = p->getBlocks();
         if (b == nullptr)
             return;
@@ -142,10 +119,10 @@ void CollectFonts(QKParagraph *head) {
 // Lays every paragraph out, hit tests and draws it, then closes it again.
 void Exercise(QKParagraph *head) {
     g_field->setCurrentParagraphs(head);
-    ForEachParagraph(head, [](QKParagraph *p) {
+    QKFuzzForEachParagraph(head, [](QKParagraph *p) {
         p->open(g_field->getFont());
         p->layoutIfNeeded(true);
-        CheckTiling(p);
+        QKFuzzCheckTiling(p);
         CheckWidths(p);
         uint16_t height = p->getHeight(0);
         for (int32_t x : {-5, 0, 7, 40, 400})
@@ -158,7 +135,7 @@ void Exercise(QKParagraph *head) {
         QKCallLogContext context;
         p->draw(&context, 0, 0, 0, 0, 0, 0, 0, 0, 0, 200, height, 0x55);
         p->close();
-        CheckTiling(p);
+        QKFuzzCheckTiling(p);
     });
     g_field->setCurrentParagraphs(nullptr);
 }
@@ -166,12 +143,7 @@ void Exercise(QKParagraph *head) {
 std::vector<std::u16string> Texts(const Records &records) {
     std::vector<std::u16string> out;
     for (QKCardData *r : records)
-        ForEachParagraph(r->peekParagraphs(), [&](QKParagraph *p) {
-            std::u16string text;
-            for (uint32_t i = 0; i < p->getLength(); i++)
-                text.push_back(QKStringGetCharAtIndex(p->getText(), i));
-            out.push_back(text);
-        });
+        QKFuzzForEachParagraph(r->peekParagraphs(), [&](QKParagraph *p) { out.push_back(QKFuzzParagraphUnits(p)); });
     return out;
 }
 
@@ -180,17 +152,7 @@ std::vector<std::u16string> Texts(const Records &records) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     int top = 0;
     QKFuzzEngineInitialize(&top);
-    static QKGfxTestTextProvider text;
-    static FakePlatformFonts fonts;
-    fonts.add("Prop", QKGfxTestFace::proportional(12));
-    fonts.add("Mono", QKGfxTestFace::monospaced(7, 12));
-    g_field = new QKField;
-    QKStringRef name = nullptr;
-    if (!QKStringCreateWithCString("Prop", name))
-        abort();
-    g_field->setFontAttributes(name, 12, 0);
-    QKValueRelease(name);
-    g_field->mapFont();
+    g_field = QKFuzzMakeField();
     g_field->setRect(QKRectangle{0, 0, 240, 200});
     g_button = new ButtonOwner;
     return 0;
@@ -211,14 +173,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ReadAll(data + 1, size - 1, owner, tag, version, records);
     QKStreamTranslateChars = false;
     for (QKCardData *r : records) {
-        ForEachParagraph(r->peekParagraphs(), CheckTiling);
+        QKFuzzForEachParagraph(r->peekParagraphs(), QKFuzzCheckTiling);
         CollectFonts(r->peekParagraphs());
         Exercise(r->peekParagraphs());
         if (r->getKind() == QKCardData::kPlainText) {
             QKCardData converted(*r);
             QKParagraph *head = converted.getParagraphs();
             CHECK(head != nullptr);
-            ForEachParagraph(head, CheckTiling);
+            QKFuzzForEachParagraph(head, QKFuzzCheckTiling);
             Exercise(head);
         }
     }

@@ -22,6 +22,7 @@
 
 #include <string>
 #include <vector>
+#include "../bench_texts.h"
 
 namespace {
 
@@ -35,25 +36,6 @@ QKGraphicsContext *g_context;
 HWND g_frame, g_edit;
 HFONT g_edit_font;
 QKStringRef g_x, g_empty;
-
-// About 200 characters of words, different for each paragraph.
-std::u16string ParagraphText(int n) {
-    static const char16_t *const kWords[] = {
-        u"the",    u"quick",   u"brown",   u"fox",     u"jumps",  u"over",    u"lazy",  u"dog",    u"Install",
-        u"version", u"folder", u"Cancel",  u"licence", u"agree",  u"setup",   u"files", u"space",  u"needed",
-        u"choose", u"Finish",  u"window",  u"options", u"about",  u"handler", u"message", u"system", u"reboot",
-    };
-    constexpr int kCount = int(sizeof kWords / sizeof kWords[0]);
-    std::u16string text;
-    uint32_t state = uint32_t(n) * 2654435761u + 1;
-    while (text.size() < 200) {
-        state = state * 1103515245u + 12345u;
-        text += kWords[(state >> 16) % kCount];
-        text += u' ';
-    }
-    text.resize(200);
-    return text;
-}
 
 // An open field holding the focus over paragraphs of the texts, laid out; `widest` gets a
 // paragraph longer than the others (it alone is the widest when it does not wrap).
@@ -71,7 +53,7 @@ struct Field {
         QKParagraph *ring = nullptr;
         int32_t offset = 0;
         for (int i = 0; i < paragraphs; i++) {
-            std::u16string t = ParagraphText(i);
+            std::u16string t = QKBenchParagraphText(i);
             QKParagraph *p = new QKParagraph(field);
             QKStringRef s = nullptr;
             QKStringCreateWithChars(t.data(), uint32_t(t.size()), s);

@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <vector>
+#include "../bench_texts.h"
 
 namespace {
 
@@ -62,25 +63,6 @@ QKGraphicsContext *g_context;
 HDC g_dib_dc;
 HBITMAP g_dib;
 HGDIOBJ g_dib_previous;
-
-// About 200 characters of words, different for each paragraph.
-std::u16string ParagraphText(int n) {
-    static const char16_t *const kWords[] = {
-        u"the",    u"quick",   u"brown",   u"fox",     u"jumps",  u"over",    u"lazy",  u"dog",    u"Install",
-        u"version", u"folder", u"Cancel",  u"licence", u"agree",  u"setup",   u"files", u"space",  u"needed",
-        u"choose", u"Finish",  u"window",  u"options", u"about",  u"handler", u"message", u"system", u"reboot",
-    };
-    constexpr int kCount = int(sizeof kWords / sizeof kWords[0]);
-    std::u16string text;
-    uint32_t state = uint32_t(n) * 2654435761u + 1;
-    while (text.size() < 200) {
-        state = state * 1103515245u + 12345u;
-        text += kWords[(state >> 16) % kCount];
-        text += u' ';
-    }
-    text.resize(200);
-    return text;
-}
 
 QKParagraph *MakeParagraph(int n) {
     QKParagraph *paragraph = new QKParagraph(g_field);
@@ -227,7 +209,7 @@ bool Initialise() {
     if (g_field->getFont() != g_font || g_field->getLayoutWidth() != kWidth)
         return false;
     for (int i = 0; i < kParagraphs; i++)
-        g_texts.push_back(ParagraphText(i));
+        g_texts.push_back(QKBenchParagraphText(i));
     for (int i = 0; i < kParagraphs; i++)
         g_paragraphs.push_back(MakeParagraph(i));
     g_dc = CreateCompatibleDC(nullptr);
