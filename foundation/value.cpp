@@ -7,6 +7,7 @@
 #include "foundation/locale.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
+#include "foundation/record_classes.h"
 #include "foundation/set.h"
 #include "foundation/string.h"
 #include "foundation/text_list.h"
@@ -83,6 +84,103 @@ bool QKMemoryNew(size_t size, void *&r_block) {
 }
 
 void QKMemoryDelete(void *block) { std::free(block); }
+
+// ---------------------------------------------------------------------------------------
+// Record classes. Value records are small and made and released by the million (an
+// array's keys and numbers, a split's elements); past the 32 records a pool keeps, each
+// was a malloc and a free, and glibc's free of so many small blocks also merges them again
+// (malloc_consolidate) at the next large request. A class is a free list of records of one
+// size, refilled from 64 KiB chunks; the chunks stay for the whole run (chained through
+// their first bytes, so that leak checkers see them reachable), so a record may be
+// released after the library's finalise, as names and strings held by statics are.
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define QK_RECORD_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define QK_RECORD_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+constexpr bool kQKRecordsInClasses = false;
+#else
+#define QK_RECORD_POISON(p, n) ((void)(p), (void)(n))
+#define QK_RECORD_UNPOISON(p, n) ((void)(p), (void)(n))
+constexpr bool kQKRecordsInClasses = true;
+#endif
+
+namespace {
+constexpr size_t kQKRecordGranule = 16;
+constexpr size_t kQKRecordClassCount = kQKRecordLargestClass / kQKRecordGranule;
+constexpr size_t kQKRecordChunkBytes = 64 * 1024;
+
+struct QKRecordLink {
+    QKRecordLink *next;
+};
+struct QKRecordClass {
+    QKRecordLink *free; // released records, the most recent first
+    char *carve;        // the unused rest of the class's newest chunk
+    char *end;
+};
+QKRecordClass s_record_classes[kQKRecordClassCount];
+void *s_record_chunks = nullptr;
+} // namespace
+
+bool QKRecordClassAllocate(size_t size, void *&r_block) {
+    if (size == 0 || size > kQKRecordLargestClass)
+        return QKMemoryAllocate(size, r_block);
+    if (QKMemoryCountdownFails())
+        return QKErrorThrow(kQKErrorOutOfMemory);
+    size_t index = (size - 1) / kQKRecordGranule;
+    size_t bytes = (index + 1) * kQKRecordGranule;
+    QKRecordClass &c = s_record_classes[index];
+    if (c.free != nullptr) {
+        QKRecordLink *record = c.free;
+        QK_RECORD_UNPOISON(record, bytes);
+        c.free = record->next;
+        r_block = record;
+        return true;
+    }
+    if (size_t(c.end - c.carve) < bytes) {
+        char *chunk = static_cast<char *>(std::malloc(kQKRecordChunkBytes));
+        if (chunk == nullptr)
+            return QKErrorThrow(kQKErrorOutOfMemory);
+        *reinterpret_cast<void **>(chunk) = s_record_chunks;
+        s_record_chunks = chunk;
+        c.carve = chunk + kQKRecordGranule; // keeps records on 16-byte boundaries
+        c.end = chunk + kQKRecordChunkBytes;
+        QK_RECORD_POISON(c.carve, size_t(c.end - c.carve));
+    }
+    QK_RECORD_UNPOISON(c.carve, bytes);
+    r_block = c.carve;
+    c.carve += bytes;
+    return true;
+}
+
+void QKRecordClassDeallocate(void *block, size_t size) {
+    if (block == nullptr)
+        return;
+    if (size == 0 || size > kQKRecordLargestClass) {
+        QKMemoryDeallocate(block);
+        return;
+    }
+    size_t index = (size - 1) / kQKRecordGranule;
+    QKRecordClass &c = s_record_classes[index];
+    QKRecordLink *record = static_cast<QKRecordLink *>(block);
+    record->next = c.free;
+    c.free = record;
+    QK_RECORD_POISON(record, (index + 1) * kQKRecordGranule);
+}
+
+bool QKRecordAllocate(size_t size, void *&r_block) {
+    if (!kQKRecordsInClasses)
+        return QKMemoryAllocate(size, r_block);
+    return QKRecordClassAllocate(size, r_block);
+}
+
+void QKRecordDeallocate(void *block, size_t size) {
+    if (!kQKRecordsInClasses) {
+        QKMemoryDeallocate(block);
+        return;
+    }
+    QKRecordClassDeallocate(block, size);
+}
 
 static bool QKMemoryArraySize(size_t count, size_t element_size, size_t &r_size) {
     if (element_size != 0 && count > SIZE_MAX / element_size)
@@ -215,6 +313,18 @@ struct QKValuePool {
 };
 static QKValuePool *s_pools = nullptr;
 
+// The record size of each pooled type: every record of a type has its type's layout, so
+// the size a record was allocated with follows from its type code when it is freed.
+static constexpr size_t kQKRecordSizes[kQKPoolCount] = {
+    sizeof(QKValue), sizeof(QKValue), sizeof(QKNumber), sizeof(QKName),
+    sizeof(QKString), sizeof(QKData), sizeof(QKArray), sizeof(QKTextList),
+};
+static_assert(sizeof(QKValue) <= kQKRecordLargestClass && sizeof(QKNumber) <= kQKRecordLargestClass &&
+                  sizeof(QKName) <= kQKRecordLargestClass && sizeof(QKString) <= kQKRecordLargestClass &&
+                  sizeof(QKData) <= kQKRecordLargestClass && sizeof(QKArray) <= kQKRecordLargestClass &&
+                  sizeof(QKTextList) <= kQKRecordLargestClass,
+              "every pooled record fits a record class");
+
 QKValueRef kQKNull = nullptr;
 QKValueRef kQKTrue = nullptr;
 QKValueRef kQKFalse = nullptr;
@@ -236,6 +346,17 @@ static inline bool QKValueTakeRecord(uint32_t type_code, size_t record_size, boo
         pool->count--;
         if (clear)
             std::memset(static_cast<void *>(v), 0, record_size);
+    } else if (type_code < kQKPoolCount) {
+        if (record_size != kQKRecordSizes[type_code]) {
+            // Freed by its type's size: a record of another size has no place here.
+            return QKErrorThrow(kQKErrorOutOfMemory);
+        }
+        void *block = nullptr;
+        if (!QKRecordAllocate(record_size, block))
+            return false;
+        if (clear)
+            std::memset(block, 0, record_size);
+        v = static_cast<QKValue *>(block);
     } else if (!(clear ? QKMemoryNew(record_size, v) : QKMemoryAllocate(record_size, v))) {
         return false;
     }
@@ -298,7 +419,10 @@ void QKValueDestroy(QKValueRef value) {
         s_pools[code].count++;
         return;
     }
-    QKMemoryDelete(value);
+    if (code < kQKPoolCount)
+        QKRecordDeallocate(value, kQKRecordSizes[code]);
+    else
+        QKMemoryDelete(value);
 }
 
 uint32_t QKValueHash(QKValueRef value) {
@@ -589,9 +713,9 @@ bool QKValuesInitialize() {
     if (!QKValueCreate(kQKValueTypeCodeNull, sizeof(QKValue), null_value) ||
         !QKValueCreate(kQKValueTypeCodeBoolean, sizeof(QKValue), true_value) ||
         !QKValueCreate(kQKValueTypeCodeBoolean, sizeof(QKValue), false_value)) {
-        QKMemoryDelete(null_value);
-        QKMemoryDelete(true_value);
-        QKMemoryDelete(false_value);
+        QKRecordDeallocate(null_value, sizeof(QKValue));
+        QKRecordDeallocate(true_value, sizeof(QKValue));
+        QKRecordDeallocate(false_value, sizeof(QKValue));
         QKMemoryDeleteArray(s_pools);
         s_pools = nullptr;
         return false;
@@ -623,7 +747,7 @@ void QKValuesFinalize() {
             QKValue *v = s_pools[i].head;
             while (v != nullptr) {
                 QKValue *next = v->next_pooled;
-                QKMemoryDelete(v);
+                QKRecordDeallocate(v, kQKRecordSizes[i]);
                 v = next;
             }
         }

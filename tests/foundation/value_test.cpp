@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include "foundation/foundation.h"
+#include "foundation/record_classes.h"
 
 #include <climits>
 #include <cmath>
@@ -74,6 +75,99 @@ TEST(Memory, ImpossibleRequestRecordsErrorOneOnceAndLeavesBlockAlone) {
     EXPECT_EQ(2u, count);
     EXPECT_EQ(kQKErrorOutOfMemory, QKErrorFetch());
     QKMemoryDeleteArray(a);
+}
+
+// The record classes hand out disjoint, 16-byte aligned blocks of each size, across
+// several chunks, take back the most recently released block first, keep the classes
+// apart, and fail as the heap would under the failure countdown.
+TEST(Memory, RecordClassesReuseReleasedBlocksAndKeepLiveOnesApart) {
+    for (size_t size : {size_t(8), size_t(24), size_t(40), size_t(72), size_t(112), size_t(128)}) {
+        std::vector<unsigned char *> blocks;
+        for (int i = 0; i < 1500; i++) { // more than one 64 KiB chunk for every size here
+            void *b = nullptr;
+            ASSERT_TRUE(QKRecordClassAllocate(size, b)) << size;
+            EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(b) % 16) << size;
+            std::memset(b, i & 0xFF, size);
+            blocks.push_back(static_cast<unsigned char *>(b));
+        }
+        for (int i = 0; i < 1500; i++)
+            for (size_t k = 0; k < size; k++)
+                ASSERT_EQ(i & 0xFF, blocks[i][k]) << size << " block " << i << " byte " << k;
+        QKRecordClassDeallocate(blocks[7], size);
+        QKRecordClassDeallocate(blocks[3], size);
+        void *again = nullptr, *next = nullptr, *other = nullptr;
+        ASSERT_TRUE(QKRecordClassAllocate(size, again));
+        ASSERT_TRUE(QKRecordClassAllocate(size, next));
+        EXPECT_EQ(blocks[3], again) << size;
+        EXPECT_EQ(blocks[7], next) << size;
+        // A block of another class is never one of these.
+        QKRecordClassDeallocate(blocks[11], size);
+        ASSERT_TRUE(QKRecordClassAllocate(size == 128 ? 8 : size + 16, other));
+        EXPECT_NE(blocks[11], other) << size;
+        QKRecordClassDeallocate(other, size == 128 ? 8 : size + 16);
+        blocks[11] = nullptr;
+        for (unsigned char *b : blocks)
+            QKRecordClassDeallocate(b, size);
+    }
+
+    ASSERT_EQ(0u, QKErrorFetch());
+    QKMemoryArmFailure(1, false);
+    void *b = reinterpret_cast<void *>(0x1234);
+    EXPECT_FALSE(QKRecordClassAllocate(40, b));
+    EXPECT_EQ(reinterpret_cast<void *>(0x1234), b);
+    EXPECT_EQ(kQKErrorOutOfMemory, QKErrorFetch());
+    QKMemoryArmFailure(0, false);
+    ASSERT_TRUE(QKRecordClassAllocate(40, b));
+    QKRecordClassDeallocate(b, 40);
+    // Beyond the largest class the heap serves the block.
+    ASSERT_TRUE(QKRecordClassAllocate(kQKRecordLargestClass + 1, b));
+    std::memset(b, 1, kQKRecordLargestClass + 1);
+    QKRecordClassDeallocate(b, kQKRecordLargestClass + 1);
+}
+
+// Far more values than the pools keep, of every pooled kind, made, partly released and
+// made again: every record that comes back serves its new value alone.
+TEST(Values, RecordsReusedPastThePoolsKeepEachValue) {
+    constexpr int kCount = 3000;
+    std::vector<QKNumberRef> numbers(kCount);
+    std::vector<QKNameRef> names(kCount);
+    std::vector<QKStringRef> strings(kCount);
+    std::vector<QKArrayRef> arrays(kCount);
+    auto make = [&](int i, int round) {
+        ASSERT_TRUE(QKNumberCreateWithInteger(i * 7 + round, numbers[i]));
+        std::string key = "k" + std::to_string(i) + "." + std::to_string(round);
+        ASSERT_TRUE(QKNameCreateWithNativeChars(key.data(), uint32_t(key.size()), names[i]));
+        std::string text = "text " + std::to_string(i) + " of round " + std::to_string(round);
+        ASSERT_TRUE(QKStringCreateWithNativeChars(text.data(), uint32_t(text.size()), strings[i]));
+        ASSERT_TRUE(QKArrayCreateMutable(arrays[i]));
+        ASSERT_TRUE(QKArrayStoreValue(arrays[i], true, names[i], numbers[i]));
+    };
+    auto check = [&](int i, int round) {
+        ASSERT_TRUE(QKNumberIsInteger(numbers[i])) << i;
+        EXPECT_EQ(i * 7 + round, QKNumberFetchAsInteger(numbers[i])) << i;
+        EXPECT_EQ("k" + std::to_string(i) + "." + std::to_string(round), Text(QKNameGetString(names[i])));
+        EXPECT_EQ("text " + std::to_string(i) + " of round " + std::to_string(round), Text(strings[i]));
+        QKValueRef v = nullptr;
+        ASSERT_TRUE(QKArrayFetchValue(arrays[i], true, names[i], v)) << i;
+        EXPECT_EQ(static_cast<QKValueRef>(numbers[i]), v);
+        EXPECT_EQ(1u, QKArrayGetCount(arrays[i]));
+    };
+    auto release = [&](int i) {
+        QKValueRelease(arrays[i]);
+        QKValueRelease(numbers[i]);
+        QKValueRelease(names[i]);
+        QKValueRelease(strings[i]);
+    };
+    for (int i = 0; i < kCount; i++)
+        make(i, 0);
+    for (int i = 0; i < kCount; i += 3)
+        release(i);
+    for (int i = 0; i < kCount; i += 3)
+        make(i, 1);
+    for (int i = 0; i < kCount; i++)
+        check(i, i % 3 == 0 ? 1 : 0);
+    for (int i = 0; i < kCount; i++)
+        release(i);
 }
 
 std::vector<uint32_t> s_handled;
