@@ -122,7 +122,20 @@ QKRecordClass s_record_classes[kQKRecordClassCount];
 void *s_record_chunks = nullptr;
 } // namespace
 
-bool QKRecordClassAllocate(size_t size, void *&r_block) {
+// A new chunk for the class; false when the heap has none.
+static bool QKRecordClassRefill(QKRecordClass &c) {
+    char *chunk = static_cast<char *>(std::malloc(kQKRecordChunkBytes));
+    if (chunk == nullptr)
+        return QKErrorThrow(kQKErrorOutOfMemory);
+    *reinterpret_cast<void **>(chunk) = s_record_chunks;
+    s_record_chunks = chunk;
+    c.carve = chunk + kQKRecordGranule; // keeps records on 16-byte boundaries
+    c.end = chunk + kQKRecordChunkBytes;
+    QK_RECORD_POISON(c.carve, size_t(c.end - c.carve));
+    return true;
+}
+
+static inline bool QKRecordClassTake(size_t size, void *&r_block) {
     if (size == 0 || size > kQKRecordLargestClass)
         return QKMemoryAllocate(size, r_block);
     if (QKMemoryCountdownFails())
@@ -137,23 +150,15 @@ bool QKRecordClassAllocate(size_t size, void *&r_block) {
         r_block = record;
         return true;
     }
-    if (size_t(c.end - c.carve) < bytes) {
-        char *chunk = static_cast<char *>(std::malloc(kQKRecordChunkBytes));
-        if (chunk == nullptr)
-            return QKErrorThrow(kQKErrorOutOfMemory);
-        *reinterpret_cast<void **>(chunk) = s_record_chunks;
-        s_record_chunks = chunk;
-        c.carve = chunk + kQKRecordGranule; // keeps records on 16-byte boundaries
-        c.end = chunk + kQKRecordChunkBytes;
-        QK_RECORD_POISON(c.carve, size_t(c.end - c.carve));
-    }
+    if (size_t(c.end - c.carve) < bytes && !QKRecordClassRefill(c))
+        return false;
     QK_RECORD_UNPOISON(c.carve, bytes);
     r_block = c.carve;
     c.carve += bytes;
     return true;
 }
 
-void QKRecordClassDeallocate(void *block, size_t size) {
+static inline void QKRecordClassGive(void *block, size_t size) {
     if (block == nullptr)
         return;
     if (size == 0 || size > kQKRecordLargestClass) {
@@ -168,19 +173,22 @@ void QKRecordClassDeallocate(void *block, size_t size) {
     QK_RECORD_POISON(record, (index + 1) * kQKRecordGranule);
 }
 
-bool QKRecordAllocate(size_t size, void *&r_block) {
-    if (!kQKRecordsInClasses)
-        return QKMemoryAllocate(size, r_block);
-    return QKRecordClassAllocate(size, r_block);
+bool QKRecordClassAllocate(size_t size, void *&r_block) { return QKRecordClassTake(size, r_block); }
+void QKRecordClassDeallocate(void *block, size_t size) { QKRecordClassGive(block, size); }
+
+static inline bool QKRecordTake(size_t size, void *&r_block) {
+    return kQKRecordsInClasses ? QKRecordClassTake(size, r_block) : QKMemoryAllocate(size, r_block);
 }
 
-void QKRecordDeallocate(void *block, size_t size) {
-    if (!kQKRecordsInClasses) {
+static inline void QKRecordGive(void *block, size_t size) {
+    if (kQKRecordsInClasses)
+        QKRecordClassGive(block, size);
+    else
         QKMemoryDeallocate(block);
-        return;
-    }
-    QKRecordClassDeallocate(block, size);
 }
+
+bool QKRecordAllocate(size_t size, void *&r_block) { return QKRecordTake(size, r_block); }
+void QKRecordDeallocate(void *block, size_t size) { QKRecordGive(block, size); }
 
 static bool QKMemoryArraySize(size_t count, size_t element_size, size_t &r_size) {
     if (element_size != 0 && count > SIZE_MAX / element_size)
@@ -352,7 +360,7 @@ static inline bool QKValueTakeRecord(uint32_t type_code, size_t record_size, boo
             return QKErrorThrow(kQKErrorOutOfMemory);
         }
         void *block = nullptr;
-        if (!QKRecordAllocate(record_size, block))
+        if (!QKRecordTake(record_size, block))
             return false;
         if (clear)
             std::memset(block, 0, record_size);
@@ -420,7 +428,7 @@ void QKValueDestroy(QKValueRef value) {
         return;
     }
     if (code < kQKPoolCount)
-        QKRecordDeallocate(value, kQKRecordSizes[code]);
+        QKRecordGive(value, kQKRecordSizes[code]);
     else
         QKMemoryDelete(value);
 }
