@@ -1,8 +1,10 @@
 // The records of the value types (type codes 0-7, and the block of a short name with its
-// string) come from free lists of one size class each (16-byte steps up to 128 bytes),
-// carved from chunks that are kept for the whole run: a record released when its type's
-// pool is full goes back to its class's list, not to the C library, and a new one is a
-// pop. The size given back must be the one the record was allocated with. Larger sizes,
+// string) come from size classes of their own (16-byte steps up to 128 bytes), carved
+// from chunks that are kept for the whole run: a record released when its type's pool is
+// full goes back to its chunk, not to the C library. A class takes records from one chunk
+// while it has room (so records made in turn lie side by side), and a chunk whose records
+// have all come back is carved again from its start. The size given back must be the one
+// the record was allocated with. Larger sizes,
 // and every size in builds under AddressSanitizer (which then sees each record's life and
 // its leaks), go to QKMemoryAllocate and QKMemoryDeallocate. An allocation steps the
 // failure countdown as those do, and fails as they do (error 1).
@@ -18,3 +20,4 @@ void QKRecordDeallocate(void *block, size_t size);
 bool QKRecordClassAllocate(size_t size, void *&r_block);
 void QKRecordClassDeallocate(void *block, size_t size);
 constexpr size_t kQKRecordLargestClass = 128;
+constexpr size_t kQKRecordChunkSize = 64 * 1024; // a chunk starts on a multiple of its size

@@ -89,10 +89,16 @@ void QKMemoryDelete(void *block) { std::free(block); }
 // Record classes. Value records are small and made and released by the million (an
 // array's keys and numbers, a split's elements); past the 32 records a pool keeps, each
 // was a malloc and a free, and glibc's free of so many small blocks also merges them again
-// (malloc_consolidate) at the next large request. A class is a free list of records of one
-// size, refilled from 64 KiB chunks; the chunks stay for the whole run (chained through
-// their first bytes, so that leak checkers see them reachable), so a record may be
-// released after the library's finalise, as names and strings held by statics are.
+// (malloc_consolidate) at the next large request. A class hands out records of one size
+// from 64 KiB chunks, each with its own list of released records: a record is taken from
+// the class's current chunk while it has room, then from another chunk that has some, so
+// records made one after the other lie close together even after millions were released
+// in another order (one list for the whole class would hand them out scattered over the
+// heap, and walking them would miss the cache at every record). A chunk whose records are
+// all released is carved again from its start, in address order. Chunks come from 4 MiB
+// arenas and stay for the whole run (the arenas chained through their first bytes, so
+// that leak checkers see them reachable); a record may be released after the library's
+// finalise, as names and strings held by statics are.
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -108,31 +114,76 @@ constexpr bool kQKRecordsInClasses = true;
 namespace {
 constexpr size_t kQKRecordGranule = 16;
 constexpr size_t kQKRecordClassCount = kQKRecordLargestClass / kQKRecordGranule;
-constexpr size_t kQKRecordChunkBytes = 64 * 1024;
+constexpr uintptr_t kQKRecordChunkBytes = kQKRecordChunkSize;
+constexpr size_t kQKRecordArenaBytes = 4 * 1024 * 1024;
+constexpr size_t kQKRecordChunkHeader = 64; // keeps the records on 16-byte boundaries
 
 struct QKRecordLink {
     QKRecordLink *next;
 };
+struct QKRecordChunk {
+    QKRecordChunk *next_listed; // in its class's list of chunks with room, while listed
+    QKRecordLink *free;         // its released records, the most recent first
+    char *carve;                // the start of its never-used rest
+    uint32_t live;              // records handed out and not yet released
+    uint32_t bytes;             // the record size of its class
+    bool listed;
+};
+static_assert(sizeof(QKRecordChunk) <= kQKRecordChunkHeader, "a chunk's header fits before its records");
+
 struct QKRecordClass {
-    QKRecordLink *free; // released records, the most recent first
-    char *carve;        // the unused rest of the class's newest chunk
-    char *end;
+    QKRecordChunk *current; // where records are taken from
+    QKRecordChunk *listed;  // other chunks with room
 };
 QKRecordClass s_record_classes[kQKRecordClassCount];
-void *s_record_chunks = nullptr;
+char *s_record_arena_next = nullptr; // the next unused chunk of the newest arena
+char *s_record_arena_end = nullptr;
+void *s_record_arenas = nullptr;
+
+inline QKRecordChunk *QKRecordChunkOf(void *record) {
+    return reinterpret_cast<QKRecordChunk *>(reinterpret_cast<uintptr_t>(record) & ~(kQKRecordChunkBytes - 1));
+}
+inline char *QKRecordChunkEnd(QKRecordChunk *chunk) { return reinterpret_cast<char *>(chunk) + kQKRecordChunkBytes; }
+inline bool QKRecordChunkHasRoom(QKRecordChunk *chunk) {
+    return chunk->free != nullptr || QKRecordChunkEnd(chunk) - chunk->carve >= ptrdiff_t(chunk->bytes);
+}
 } // namespace
 
-// A new chunk for the class; false when the heap has none.
-static bool QKRecordClassRefill(QKRecordClass &c) {
-    char *chunk = static_cast<char *>(std::malloc(kQKRecordChunkBytes));
-    if (chunk == nullptr)
-        return QKErrorThrow(kQKErrorOutOfMemory);
-    *reinterpret_cast<void **>(chunk) = s_record_chunks;
-    s_record_chunks = chunk;
-    c.carve = chunk + kQKRecordGranule; // keeps records on 16-byte boundaries
-    c.end = chunk + kQKRecordChunkBytes;
-    QK_RECORD_POISON(c.carve, size_t(c.end - c.carve));
-    return true;
+// A chunk for the class when none of its chunks has room; null when the heap has none.
+static QKRecordChunk *QKRecordClassNewChunk(uint32_t bytes) {
+    if (s_record_arena_next == nullptr || s_record_arena_end - s_record_arena_next < ptrdiff_t(kQKRecordChunkBytes)) {
+        char *arena = static_cast<char *>(std::malloc(kQKRecordArenaBytes + kQKRecordChunkBytes));
+        if (arena == nullptr)
+            return nullptr;
+        *reinterpret_cast<void **>(arena) = s_record_arenas;
+        s_record_arenas = arena;
+        uintptr_t first = (reinterpret_cast<uintptr_t>(arena) + sizeof(void *) + kQKRecordChunkBytes - 1) &
+                          ~(kQKRecordChunkBytes - 1);
+        s_record_arena_next = reinterpret_cast<char *>(first);
+        s_record_arena_end = arena + kQKRecordArenaBytes + kQKRecordChunkBytes;
+    }
+    QKRecordChunk *chunk = reinterpret_cast<QKRecordChunk *>(s_record_arena_next);
+    s_record_arena_next += kQKRecordChunkBytes;
+    chunk->next_listed = nullptr;
+    chunk->free = nullptr;
+    chunk->carve = reinterpret_cast<char *>(chunk) + kQKRecordChunkHeader;
+    chunk->live = 0;
+    chunk->bytes = bytes;
+    chunk->listed = false;
+    QK_RECORD_POISON(chunk->carve, size_t(QKRecordChunkEnd(chunk) - chunk->carve));
+    return chunk;
+}
+
+// The class's current chunk has no room: the next listed chunk that has some, else a new one.
+static QKRecordChunk *QKRecordClassNextChunk(QKRecordClass &c, uint32_t bytes) {
+    while (c.listed != nullptr) {
+        QKRecordChunk *chunk = c.listed;
+        c.listed = chunk->next_listed;
+        chunk->listed = false;
+        if (QKRecordChunkHasRoom(chunk))
+            return chunk;
+    }
+    return QKRecordClassNewChunk(bytes);
 }
 
 static inline bool QKRecordClassTake(size_t size, void *&r_block) {
@@ -141,20 +192,28 @@ static inline bool QKRecordClassTake(size_t size, void *&r_block) {
     if (QKMemoryCountdownFails())
         return QKErrorThrow(kQKErrorOutOfMemory);
     size_t index = (size - 1) / kQKRecordGranule;
-    size_t bytes = (index + 1) * kQKRecordGranule;
+    uint32_t bytes = uint32_t((index + 1) * kQKRecordGranule);
     QKRecordClass &c = s_record_classes[index];
-    if (c.free != nullptr) {
-        QKRecordLink *record = c.free;
-        QK_RECORD_UNPOISON(record, bytes);
-        c.free = record->next;
-        r_block = record;
-        return true;
+    QKRecordChunk *chunk = c.current;
+    if (__builtin_expect(chunk == nullptr || !QKRecordChunkHasRoom(chunk), 0)) {
+        chunk = QKRecordClassNextChunk(c, bytes);
+        if (chunk == nullptr)
+            return QKErrorThrow(kQKErrorOutOfMemory);
+        c.current = chunk;
     }
-    if (size_t(c.end - c.carve) < bytes && !QKRecordClassRefill(c))
-        return false;
-    QK_RECORD_UNPOISON(c.carve, bytes);
-    r_block = c.carve;
-    c.carve += bytes;
+    void *record;
+    if (chunk->free != nullptr) {
+        QKRecordLink *link = chunk->free;
+        QK_RECORD_UNPOISON(link, bytes);
+        chunk->free = link->next;
+        record = link;
+    } else {
+        record = chunk->carve;
+        QK_RECORD_UNPOISON(record, bytes);
+        chunk->carve += bytes;
+    }
+    chunk->live++;
+    r_block = record;
     return true;
 }
 
@@ -165,12 +224,24 @@ static inline void QKRecordClassGive(void *block, size_t size) {
         QKMemoryDeallocate(block);
         return;
     }
-    size_t index = (size - 1) / kQKRecordGranule;
-    QKRecordClass &c = s_record_classes[index];
-    QKRecordLink *record = static_cast<QKRecordLink *>(block);
-    record->next = c.free;
-    c.free = record;
-    QK_RECORD_POISON(record, (index + 1) * kQKRecordGranule);
+    QKRecordChunk *chunk = QKRecordChunkOf(block);
+    QKRecordClass &c = s_record_classes[(chunk->bytes - 1) / kQKRecordGranule];
+    if (--chunk->live == 0) {
+        // Every record of the chunk is back: it is carved again from its start.
+        chunk->free = nullptr;
+        chunk->carve = reinterpret_cast<char *>(chunk) + kQKRecordChunkHeader;
+        QK_RECORD_POISON(chunk->carve, size_t(QKRecordChunkEnd(chunk) - chunk->carve));
+    } else {
+        QKRecordLink *link = static_cast<QKRecordLink *>(block);
+        link->next = chunk->free;
+        chunk->free = link;
+        QK_RECORD_POISON(link, chunk->bytes);
+    }
+    if (chunk != c.current && !chunk->listed) {
+        chunk->listed = true;
+        chunk->next_listed = c.listed;
+        c.listed = chunk;
+    }
 }
 
 bool QKRecordClassAllocate(size_t size, void *&r_block) { return QKRecordClassTake(size, r_block); }

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,36 +78,55 @@ TEST(Memory, ImpossibleRequestRecordsErrorOneOnceAndLeavesBlockAlone) {
     QKMemoryDeleteArray(a);
 }
 
-// The record classes hand out disjoint, 16-byte aligned blocks of each size, across
-// several chunks, take back the most recently released block first, keep the classes
-// apart, and fail as the heap would under the failure countdown.
-TEST(Memory, RecordClassesReuseReleasedBlocksAndKeepLiveOnesApart) {
+// The record classes hand out disjoint, 16-byte aligned blocks of each size across
+// several chunks; once every block is back, as many again come from the same chunks, one
+// chunk after the other; the classes stay apart; and a block fails as the heap would
+// under the failure countdown.
+TEST(Memory, RecordClassesReuseTheirChunksAndKeepLiveBlocksApart) {
+    auto chunk_of = [](const void *b) { return reinterpret_cast<uintptr_t>(b) & ~uintptr_t(kQKRecordChunkSize - 1); };
     for (size_t size : {size_t(8), size_t(24), size_t(40), size_t(72), size_t(112), size_t(128)}) {
+        const size_t bytes = (size + 15) / 16 * 16;
+        const int count = int(3 * kQKRecordChunkSize / bytes); // more than two chunks' worth
         std::vector<unsigned char *> blocks;
-        for (int i = 0; i < 1500; i++) { // more than one 64 KiB chunk for every size here
+        std::set<uintptr_t> chunks;
+        for (int i = 0; i < count; i++) {
             void *b = nullptr;
             ASSERT_TRUE(QKRecordClassAllocate(size, b)) << size;
             EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(b) % 16) << size;
             std::memset(b, i & 0xFF, size);
             blocks.push_back(static_cast<unsigned char *>(b));
+            chunks.insert(chunk_of(b));
         }
-        for (int i = 0; i < 1500; i++)
+        EXPECT_GE(chunks.size(), 3u) << size;
+        for (int i = 0; i < count; i++)
             for (size_t k = 0; k < size; k++)
                 ASSERT_EQ(i & 0xFF, blocks[i][k]) << size << " block " << i << " byte " << k;
-        QKRecordClassDeallocate(blocks[7], size);
-        QKRecordClassDeallocate(blocks[3], size);
-        void *again = nullptr, *next = nullptr, *other = nullptr;
-        ASSERT_TRUE(QKRecordClassAllocate(size, again));
-        ASSERT_TRUE(QKRecordClassAllocate(size, next));
-        EXPECT_EQ(blocks[3], again) << size;
-        EXPECT_EQ(blocks[7], next) << size;
-        // A block of another class is never one of these.
-        QKRecordClassDeallocate(blocks[11], size);
-        ASSERT_TRUE(QKRecordClassAllocate(size == 128 ? 8 : size + 16, other));
-        EXPECT_NE(blocks[11], other) << size;
-        QKRecordClassDeallocate(other, size == 128 ? 8 : size + 16);
-        blocks[11] = nullptr;
+        // A block of another class never lies in these chunks.
+        void *other = nullptr;
+        size_t other_size = size == 128 ? 8 : size + 16;
+        ASSERT_TRUE(QKRecordClassAllocate(other_size, other));
+        EXPECT_EQ(0u, chunks.count(chunk_of(other))) << size;
+        QKRecordClassDeallocate(other, other_size);
+
         for (unsigned char *b : blocks)
+            QKRecordClassDeallocate(b, size);
+        // The blocks come back chunk by chunk: once the walk leaves a chunk it does not
+        // return to it (records of other tests may share the chunks, so no block order
+        // within a chunk is asserted).
+        std::vector<unsigned char *> again;
+        std::set<uintptr_t> left;
+        for (int i = 0; i < count; i++) {
+            void *b = nullptr;
+            ASSERT_TRUE(QKRecordClassAllocate(size, b)) << size;
+            again.push_back(static_cast<unsigned char *>(b));
+            EXPECT_EQ(1u, chunks.count(chunk_of(b))) << size << " block " << i;
+            if (i > 0 && chunk_of(b) != chunk_of(again[i - 1])) {
+                left.insert(chunk_of(again[i - 1]));
+                EXPECT_EQ(0u, left.count(chunk_of(b))) << size << " block " << i;
+            }
+        }
+        EXPECT_EQ(count, int(std::set<unsigned char *>(again.begin(), again.end()).size())) << size;
+        for (unsigned char *b : again)
             QKRecordClassDeallocate(b, size);
     }
 
