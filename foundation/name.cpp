@@ -6,6 +6,7 @@
 // group's end leaves fewer than 5 groups for every 16 buckets.
 #include "foundation/name.h"
 
+#include "foundation/record_classes.h"
 #include "foundation/string_internal.h"
 
 #include <cstring>
@@ -127,7 +128,7 @@ constexpr uint32_t kQKStringFlagNameGone = 1u << 25; // a string's own bit, set 
 static bool QKNameAddWithNativeChars(const char *chars, uint32_t count, uint32_t hash, QKNameRef key,
                                      QKNameRef &r_name) {
     void *block = nullptr;
-    if (!QKMemoryAllocate(kQKNameBlockSize, block))
+    if (!QKRecordAllocate(kQKNameBlockSize, block))
         return false;
     QKStringRef text = QKStringInitNativeRecord(block, chars, count, kQKValueFlagSharedBlock);
     QKNameRef name = new (static_cast<char *>(block) + kQKNameBlockNameOffset) QKName;
@@ -356,7 +357,7 @@ void QKNameDestroySharedBlockRecord(QKValueRef value) {
         bool name_gone = (text->flags & kQKStringFlagNameGone) != 0;
         QKStringDestroy(text); // a buffer of its own, if the text moved out after the name went
         if (name_gone)
-            QKMemoryDeallocate(text); // the block starts with the string's record
+            QKRecordDeallocate(text, kQKNameBlockSize); // the block starts with the string's record
         // else the name is being destroyed and frees the block after this
         return;
     }
@@ -366,7 +367,7 @@ void QKNameDestroySharedBlockRecord(QKValueRef value) {
     name->string = nullptr;
     if (text->references == 1) {
         QKValueRelease(text);
-        QKMemoryDeallocate(text);
+        QKRecordDeallocate(text, kQKNameBlockSize);
     } else {
         // Others still hold the string: it frees the block when it goes.
         text->flags |= kQKStringFlagNameGone;

@@ -154,7 +154,28 @@ bool QKStringInsertNativeChar(QKStringRef string, uint32_t index, char byte) {
     return QKStringInsertNativeChars(string, index, &byte, 1);
 }
 
-bool QKStringAppend(QKStringRef string, QKStringRef other) { return QKStringInsert(string, UINT32_MAX, other); }
+// The common case kept short: the native text of another direct string into a native string
+// that owns room for it, as the general insert's own first case would copy it.
+bool QKStringAppend(QKStringRef string, QKStringRef other) {
+    uint32_t length = string->length;
+    if (other != string && ((string->flags | other->flags) & (kQKStringFlagIndirect | kQKStringFlagUnicode)) == 0 &&
+        string->buffer != nullptr && string->capacity >= length && other->length <= string->capacity - length &&
+        !QKStringPointsInto(string, other->native)) {
+        uint32_t count = other->length;
+        char *to = string->native + length;
+        if (count <= 8) {
+            for (uint32_t i = 0; i < count; i++)
+                to[i] = other->native[i];
+        } else {
+            std::memcpy(to, other->native, count);
+        }
+        to[count] = 0;
+        string->length = length + count;
+        QKStringCharactersChanged(string);
+        return true;
+    }
+    return QKStringInsert(string, UINT32_MAX, other);
+}
 
 bool QKStringAppendChars(QKStringRef string, const char16_t *chars, uint32_t count) {
     return QKStringInsertChars(string, UINT32_MAX, chars, count);

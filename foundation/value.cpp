@@ -7,6 +7,7 @@
 #include "foundation/locale.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
+#include "foundation/record_classes.h"
 #include "foundation/set.h"
 #include "foundation/string.h"
 #include "foundation/text_list.h"
@@ -83,6 +84,182 @@ bool QKMemoryNew(size_t size, void *&r_block) {
 }
 
 void QKMemoryDelete(void *block) { std::free(block); }
+
+// ---------------------------------------------------------------------------------------
+// Record classes. Value records are small and made and released by the million (an
+// array's keys and numbers, a split's elements); past the 32 records a pool keeps, each
+// was a malloc and a free, and glibc's free of so many small blocks also merges them again
+// (malloc_consolidate) at the next large request. A class hands out records of one size
+// from 64 KiB chunks, each with its own list of released records: a record is taken from
+// the class's current chunk while it has room, then from another chunk that has some, so
+// records made one after the other lie close together even after millions were released
+// in another order (one list for the whole class would hand them out scattered over the
+// heap, and walking them would miss the cache at every record). A chunk whose records are
+// all released is carved again from its start, in address order. Chunks come from 4 MiB
+// arenas and stay for the whole run (the arenas chained through their first bytes, so
+// that leak checkers see them reachable); a record may be released after the library's
+// finalise, as names and strings held by statics are.
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define QK_RECORD_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define QK_RECORD_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+constexpr bool kQKRecordsInClasses = false;
+#else
+#define QK_RECORD_POISON(p, n) ((void)(p), (void)(n))
+#define QK_RECORD_UNPOISON(p, n) ((void)(p), (void)(n))
+constexpr bool kQKRecordsInClasses = true;
+#endif
+
+namespace {
+constexpr size_t kQKRecordGranule = 16;
+constexpr size_t kQKRecordClassCount = kQKRecordLargestClass / kQKRecordGranule;
+constexpr uintptr_t kQKRecordChunkBytes = kQKRecordChunkSize;
+constexpr size_t kQKRecordArenaBytes = 4 * 1024 * 1024;
+constexpr size_t kQKRecordChunkHeader = 64; // keeps the records on 16-byte boundaries
+
+struct QKRecordLink {
+    QKRecordLink *next;
+};
+struct QKRecordChunk {
+    QKRecordChunk *next_listed; // in its class's list of chunks with room, while listed
+    QKRecordLink *free;         // its released records, the most recent first
+    char *carve;                // the start of its never-used rest
+    uint32_t live;              // records handed out and not yet released
+    uint32_t bytes;             // the record size of its class
+    bool listed;
+};
+static_assert(sizeof(QKRecordChunk) <= kQKRecordChunkHeader, "a chunk's header fits before its records");
+
+struct QKRecordClass {
+    QKRecordChunk *current; // where records are taken from
+    QKRecordChunk *listed;  // other chunks with room
+};
+QKRecordClass s_record_classes[kQKRecordClassCount];
+char *s_record_arena_next = nullptr; // the next unused chunk of the newest arena
+char *s_record_arena_end = nullptr;
+void *s_record_arenas = nullptr;
+
+inline QKRecordChunk *QKRecordChunkOf(void *record) {
+    return reinterpret_cast<QKRecordChunk *>(reinterpret_cast<uintptr_t>(record) & ~(kQKRecordChunkBytes - 1));
+}
+inline char *QKRecordChunkEnd(QKRecordChunk *chunk) { return reinterpret_cast<char *>(chunk) + kQKRecordChunkBytes; }
+inline bool QKRecordChunkHasRoom(QKRecordChunk *chunk) {
+    return chunk->free != nullptr || QKRecordChunkEnd(chunk) - chunk->carve >= ptrdiff_t(chunk->bytes);
+}
+} // namespace
+
+// A chunk for the class when none of its chunks has room; null when the heap has none.
+static QKRecordChunk *QKRecordClassNewChunk(uint32_t bytes) {
+    if (s_record_arena_next == nullptr || s_record_arena_end - s_record_arena_next < ptrdiff_t(kQKRecordChunkBytes)) {
+        char *arena = static_cast<char *>(std::malloc(kQKRecordArenaBytes + kQKRecordChunkBytes));
+        if (arena == nullptr)
+            return nullptr;
+        *reinterpret_cast<void **>(arena) = s_record_arenas;
+        s_record_arenas = arena;
+        uintptr_t first = (reinterpret_cast<uintptr_t>(arena) + sizeof(void *) + kQKRecordChunkBytes - 1) &
+                          ~(kQKRecordChunkBytes - 1);
+        s_record_arena_next = reinterpret_cast<char *>(first);
+        s_record_arena_end = arena + kQKRecordArenaBytes + kQKRecordChunkBytes;
+    }
+    QKRecordChunk *chunk = reinterpret_cast<QKRecordChunk *>(s_record_arena_next);
+    s_record_arena_next += kQKRecordChunkBytes;
+    chunk->next_listed = nullptr;
+    chunk->free = nullptr;
+    chunk->carve = reinterpret_cast<char *>(chunk) + kQKRecordChunkHeader;
+    chunk->live = 0;
+    chunk->bytes = bytes;
+    chunk->listed = false;
+    QK_RECORD_POISON(chunk->carve, size_t(QKRecordChunkEnd(chunk) - chunk->carve));
+    return chunk;
+}
+
+// The class's current chunk has no room: the next listed chunk that has some, else a new one.
+static QKRecordChunk *QKRecordClassNextChunk(QKRecordClass &c, uint32_t bytes) {
+    while (c.listed != nullptr) {
+        QKRecordChunk *chunk = c.listed;
+        c.listed = chunk->next_listed;
+        chunk->listed = false;
+        if (QKRecordChunkHasRoom(chunk))
+            return chunk;
+    }
+    return QKRecordClassNewChunk(bytes);
+}
+
+static inline bool QKRecordClassTake(size_t size, void *&r_block) {
+    if (size == 0 || size > kQKRecordLargestClass)
+        return QKMemoryAllocate(size, r_block);
+    if (QKMemoryCountdownFails())
+        return QKErrorThrow(kQKErrorOutOfMemory);
+    size_t index = (size - 1) / kQKRecordGranule;
+    uint32_t bytes = uint32_t((index + 1) * kQKRecordGranule);
+    QKRecordClass &c = s_record_classes[index];
+    QKRecordChunk *chunk = c.current;
+    if (__builtin_expect(chunk == nullptr || !QKRecordChunkHasRoom(chunk), 0)) {
+        chunk = QKRecordClassNextChunk(c, bytes);
+        if (chunk == nullptr)
+            return QKErrorThrow(kQKErrorOutOfMemory);
+        c.current = chunk;
+    }
+    void *record;
+    if (chunk->free != nullptr) {
+        QKRecordLink *link = chunk->free;
+        QK_RECORD_UNPOISON(link, bytes);
+        chunk->free = link->next;
+        record = link;
+    } else {
+        record = chunk->carve;
+        QK_RECORD_UNPOISON(record, bytes);
+        chunk->carve += bytes;
+    }
+    chunk->live++;
+    r_block = record;
+    return true;
+}
+
+static inline void QKRecordClassGive(void *block, size_t size) {
+    if (block == nullptr)
+        return;
+    if (size == 0 || size > kQKRecordLargestClass) {
+        QKMemoryDeallocate(block);
+        return;
+    }
+    QKRecordChunk *chunk = QKRecordChunkOf(block);
+    QKRecordClass &c = s_record_classes[(chunk->bytes - 1) / kQKRecordGranule];
+    if (--chunk->live == 0) {
+        // Every record of the chunk is back: it is carved again from its start.
+        chunk->free = nullptr;
+        chunk->carve = reinterpret_cast<char *>(chunk) + kQKRecordChunkHeader;
+        QK_RECORD_POISON(chunk->carve, size_t(QKRecordChunkEnd(chunk) - chunk->carve));
+    } else {
+        QKRecordLink *link = static_cast<QKRecordLink *>(block);
+        link->next = chunk->free;
+        chunk->free = link;
+        QK_RECORD_POISON(link, chunk->bytes);
+    }
+    if (chunk != c.current && !chunk->listed) {
+        chunk->listed = true;
+        chunk->next_listed = c.listed;
+        c.listed = chunk;
+    }
+}
+
+bool QKRecordClassAllocate(size_t size, void *&r_block) { return QKRecordClassTake(size, r_block); }
+void QKRecordClassDeallocate(void *block, size_t size) { QKRecordClassGive(block, size); }
+
+static inline bool QKRecordTake(size_t size, void *&r_block) {
+    return kQKRecordsInClasses ? QKRecordClassTake(size, r_block) : QKMemoryAllocate(size, r_block);
+}
+
+static inline void QKRecordGive(void *block, size_t size) {
+    if (kQKRecordsInClasses)
+        QKRecordClassGive(block, size);
+    else
+        QKMemoryDeallocate(block);
+}
+
+bool QKRecordAllocate(size_t size, void *&r_block) { return QKRecordTake(size, r_block); }
+void QKRecordDeallocate(void *block, size_t size) { QKRecordGive(block, size); }
 
 static bool QKMemoryArraySize(size_t count, size_t element_size, size_t &r_size) {
     if (element_size != 0 && count > SIZE_MAX / element_size)
@@ -215,6 +392,18 @@ struct QKValuePool {
 };
 static QKValuePool *s_pools = nullptr;
 
+// The record size of each pooled type: every record of a type has its type's layout, so
+// the size a record was allocated with follows from its type code when it is freed.
+static constexpr size_t kQKRecordSizes[kQKPoolCount] = {
+    sizeof(QKValue), sizeof(QKValue), sizeof(QKNumber), sizeof(QKName),
+    sizeof(QKString), sizeof(QKData), sizeof(QKArray), sizeof(QKTextList),
+};
+static_assert(sizeof(QKValue) <= kQKRecordLargestClass && sizeof(QKNumber) <= kQKRecordLargestClass &&
+                  sizeof(QKName) <= kQKRecordLargestClass && sizeof(QKString) <= kQKRecordLargestClass &&
+                  sizeof(QKData) <= kQKRecordLargestClass && sizeof(QKArray) <= kQKRecordLargestClass &&
+                  sizeof(QKTextList) <= kQKRecordLargestClass,
+              "every pooled record fits a record class");
+
 QKValueRef kQKNull = nullptr;
 QKValueRef kQKTrue = nullptr;
 QKValueRef kQKFalse = nullptr;
@@ -236,6 +425,17 @@ static inline bool QKValueTakeRecord(uint32_t type_code, size_t record_size, boo
         pool->count--;
         if (clear)
             std::memset(static_cast<void *>(v), 0, record_size);
+    } else if (type_code < kQKPoolCount) {
+        if (record_size != kQKRecordSizes[type_code]) {
+            // Freed by its type's size: a record of another size has no place here.
+            return QKErrorThrow(kQKErrorOutOfMemory);
+        }
+        void *block = nullptr;
+        if (!QKRecordTake(record_size, block))
+            return false;
+        if (clear)
+            std::memset(block, 0, record_size);
+        v = static_cast<QKValue *>(block);
     } else if (!(clear ? QKMemoryNew(record_size, v) : QKMemoryAllocate(record_size, v))) {
         return false;
     }
@@ -298,7 +498,10 @@ void QKValueDestroy(QKValueRef value) {
         s_pools[code].count++;
         return;
     }
-    QKMemoryDelete(value);
+    if (code < kQKPoolCount)
+        QKRecordGive(value, kQKRecordSizes[code]);
+    else
+        QKMemoryDelete(value);
 }
 
 uint32_t QKValueHash(QKValueRef value) {
@@ -589,9 +792,9 @@ bool QKValuesInitialize() {
     if (!QKValueCreate(kQKValueTypeCodeNull, sizeof(QKValue), null_value) ||
         !QKValueCreate(kQKValueTypeCodeBoolean, sizeof(QKValue), true_value) ||
         !QKValueCreate(kQKValueTypeCodeBoolean, sizeof(QKValue), false_value)) {
-        QKMemoryDelete(null_value);
-        QKMemoryDelete(true_value);
-        QKMemoryDelete(false_value);
+        QKRecordDeallocate(null_value, sizeof(QKValue));
+        QKRecordDeallocate(true_value, sizeof(QKValue));
+        QKRecordDeallocate(false_value, sizeof(QKValue));
         QKMemoryDeleteArray(s_pools);
         s_pools = nullptr;
         return false;
@@ -623,7 +826,7 @@ void QKValuesFinalize() {
             QKValue *v = s_pools[i].head;
             while (v != nullptr) {
                 QKValue *next = v->next_pooled;
-                QKMemoryDelete(v);
+                QKRecordDeallocate(v, kQKRecordSizes[i]);
                 v = next;
             }
         }

@@ -2,6 +2,7 @@
 
 #include "foundation/foundation.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -526,4 +527,52 @@ TEST(Arrays, ReleaseDropsOneReferenceOfEachLiveKeyAndValue) {
         QKValueRelease(v);
     EXPECT_EQ(QKNameTableGetGroupCount(), groups_before);
     QKValueRelease(inner);
+}
+
+// The other order: the arrays hold the last references of their keys, caseless group
+// members among them, short names (one block with their text) and long ones, and a copy
+// shares the table; the keys' creators let go first, the mutable array next, its copy
+// last. Each key's text stays readable through the copy until the end, and every group is
+// gone afterwards (under AddressSanitizer a freed key or text would be reported).
+TEST(Arrays, ArraysHoldingTheLastReferencesOfTheirKeysReleaseThemInEitherOrder) {
+    int32_t groups_before = QKNameTableGetGroupCount();
+    const std::string long_tail(40, 'w');
+    std::vector<std::string> texts;
+    for (int i = 0; i < 200; i++) {
+        std::string base = (i % 2 == 0 ? "key" : "Key" + long_tail) + std::to_string(i / 3);
+        // Three spellings of one caseless text per three keys: a group and two members.
+        if (i % 3 == 1)
+            for (char &c : base)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (i % 3 == 2)
+            base[0] = 'k', base[1] = 'E';
+        texts.push_back(base);
+    }
+    for (bool copy_first : {false, true}) {
+        QKArrayRef a = NewArray();
+        for (const std::string &t : texts) {
+            QKNameRef k = Name(t.c_str());
+            QKStringRef v = Text(t.c_str());
+            ASSERT_TRUE(QKArrayStoreValue(a, true, k, v));
+            QKValueRelease(k);
+            QKValueRelease(v);
+        }
+        QKArrayRef copy = nullptr;
+        ASSERT_TRUE(QKArrayCopy(a, copy));
+        if (copy_first)
+            std::swap(a, copy); // the immutable copy goes first, the original last
+        QKValueRelease(a);
+        uint32_t position = 0, seen = 0;
+        QKNameRef key = nullptr;
+        QKValueRef value = nullptr;
+        while (QKArrayIterate(copy, position, key, value)) {
+            ASSERT_EQ(QKValueGetTypeCode(value), kQKValueTypeCodeString);
+            EXPECT_TRUE(QKStringIsEqualTo(QKNameGetString(key), static_cast<QKStringRef>(value),
+                                          kQKStringOptionExact));
+            seen++;
+        }
+        EXPECT_EQ(seen, texts.size());
+        QKValueRelease(copy);
+        EXPECT_EQ(QKNameTableGetGroupCount(), groups_before);
+    }
 }

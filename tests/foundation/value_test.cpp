@@ -3,10 +3,12 @@
 #include "test_support.h"
 
 #include "foundation/foundation.h"
+#include "foundation/record_classes.h"
 
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,118 @@ TEST(Memory, ImpossibleRequestRecordsErrorOneOnceAndLeavesBlockAlone) {
     EXPECT_EQ(2u, count);
     EXPECT_EQ(kQKErrorOutOfMemory, QKErrorFetch());
     QKMemoryDeleteArray(a);
+}
+
+// The record classes hand out disjoint, 16-byte aligned blocks of each size across
+// several chunks; once every block is back, as many again come from the same chunks, one
+// chunk after the other; the classes stay apart; and a block fails as the heap would
+// under the failure countdown.
+TEST(Memory, RecordClassesReuseTheirChunksAndKeepLiveBlocksApart) {
+    auto chunk_of = [](const void *b) { return reinterpret_cast<uintptr_t>(b) & ~uintptr_t(kQKRecordChunkSize - 1); };
+    for (size_t size : {size_t(8), size_t(24), size_t(40), size_t(72), size_t(112), size_t(128)}) {
+        const size_t bytes = (size + 15) / 16 * 16;
+        const int count = int(3 * kQKRecordChunkSize / bytes); // more than two chunks' worth
+        std::vector<unsigned char *> blocks;
+        std::set<uintptr_t> chunks;
+        for (int i = 0; i < count; i++) {
+            void *b = nullptr;
+            ASSERT_TRUE(QKRecordClassAllocate(size, b)) << size;
+            EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(b) % 16) << size;
+            std::memset(b, i & 0xFF, size);
+            blocks.push_back(static_cast<unsigned char *>(b));
+            chunks.insert(chunk_of(b));
+        }
+        EXPECT_GE(chunks.size(), 3u) << size;
+        for (int i = 0; i < count; i++)
+            for (size_t k = 0; k < size; k++)
+                ASSERT_EQ(i & 0xFF, blocks[i][k]) << size << " block " << i << " byte " << k;
+        // A block of another class never lies in these chunks.
+        void *other = nullptr;
+        size_t other_size = size == 128 ? 8 : size + 16;
+        ASSERT_TRUE(QKRecordClassAllocate(other_size, other));
+        EXPECT_EQ(0u, chunks.count(chunk_of(other))) << size;
+        QKRecordClassDeallocate(other, other_size);
+
+        for (unsigned char *b : blocks)
+            QKRecordClassDeallocate(b, size);
+        // The blocks come back chunk by chunk: once the walk leaves a chunk it does not
+        // return to it (records of other tests may share the chunks, so no block order
+        // within a chunk is asserted).
+        std::vector<unsigned char *> again;
+        std::set<uintptr_t> left;
+        for (int i = 0; i < count; i++) {
+            void *b = nullptr;
+            ASSERT_TRUE(QKRecordClassAllocate(size, b)) << size;
+            again.push_back(static_cast<unsigned char *>(b));
+            EXPECT_EQ(1u, chunks.count(chunk_of(b))) << size << " block " << i;
+            if (i > 0 && chunk_of(b) != chunk_of(again[i - 1])) {
+                left.insert(chunk_of(again[i - 1]));
+                EXPECT_EQ(0u, left.count(chunk_of(b))) << size << " block " << i;
+            }
+        }
+        EXPECT_EQ(count, int(std::set<unsigned char *>(again.begin(), again.end()).size())) << size;
+        for (unsigned char *b : again)
+            QKRecordClassDeallocate(b, size);
+    }
+
+    ASSERT_EQ(0u, QKErrorFetch());
+    QKMemoryArmFailure(1, false);
+    void *b = reinterpret_cast<void *>(0x1234);
+    EXPECT_FALSE(QKRecordClassAllocate(40, b));
+    EXPECT_EQ(reinterpret_cast<void *>(0x1234), b);
+    EXPECT_EQ(kQKErrorOutOfMemory, QKErrorFetch());
+    QKMemoryArmFailure(0, false);
+    ASSERT_TRUE(QKRecordClassAllocate(40, b));
+    QKRecordClassDeallocate(b, 40);
+    // Beyond the largest class the heap serves the block.
+    ASSERT_TRUE(QKRecordClassAllocate(kQKRecordLargestClass + 1, b));
+    std::memset(b, 1, kQKRecordLargestClass + 1);
+    QKRecordClassDeallocate(b, kQKRecordLargestClass + 1);
+}
+
+// Far more values than the pools keep, of every pooled kind, made, partly released and
+// made again: every record that comes back serves its new value alone.
+TEST(Values, RecordsReusedPastThePoolsKeepEachValue) {
+    constexpr int kCount = 3000;
+    std::vector<QKNumberRef> numbers(kCount);
+    std::vector<QKNameRef> names(kCount);
+    std::vector<QKStringRef> strings(kCount);
+    std::vector<QKArrayRef> arrays(kCount);
+    auto make = [&](int i, int round) {
+        ASSERT_TRUE(QKNumberCreateWithInteger(i * 7 + round, numbers[i]));
+        std::string key = "k" + std::to_string(i) + "." + std::to_string(round);
+        ASSERT_TRUE(QKNameCreateWithNativeChars(key.data(), uint32_t(key.size()), names[i]));
+        std::string text = "text " + std::to_string(i) + " of round " + std::to_string(round);
+        ASSERT_TRUE(QKStringCreateWithNativeChars(text.data(), uint32_t(text.size()), strings[i]));
+        ASSERT_TRUE(QKArrayCreateMutable(arrays[i]));
+        ASSERT_TRUE(QKArrayStoreValue(arrays[i], true, names[i], numbers[i]));
+    };
+    auto check = [&](int i, int round) {
+        ASSERT_TRUE(QKNumberIsInteger(numbers[i])) << i;
+        EXPECT_EQ(i * 7 + round, QKNumberFetchAsInteger(numbers[i])) << i;
+        EXPECT_EQ("k" + std::to_string(i) + "." + std::to_string(round), Text(QKNameGetString(names[i])));
+        EXPECT_EQ("text " + std::to_string(i) + " of round " + std::to_string(round), Text(strings[i]));
+        QKValueRef v = nullptr;
+        ASSERT_TRUE(QKArrayFetchValue(arrays[i], true, names[i], v)) << i;
+        EXPECT_EQ(static_cast<QKValueRef>(numbers[i]), v);
+        EXPECT_EQ(1u, QKArrayGetCount(arrays[i]));
+    };
+    auto release = [&](int i) {
+        QKValueRelease(arrays[i]);
+        QKValueRelease(numbers[i]);
+        QKValueRelease(names[i]);
+        QKValueRelease(strings[i]);
+    };
+    for (int i = 0; i < kCount; i++)
+        make(i, 0);
+    for (int i = 0; i < kCount; i += 3)
+        release(i);
+    for (int i = 0; i < kCount; i += 3)
+        make(i, 1);
+    for (int i = 0; i < kCount; i++)
+        check(i, i % 3 == 0 ? 1 : 0);
+    for (int i = 0; i < kCount; i++)
+        release(i);
 }
 
 std::vector<uint32_t> s_handled;
