@@ -92,6 +92,19 @@ struct Survives {
     bool operator()() const { return handle == nullptr || handle->exists(); }
 };
 
+// The button that Return presses on the button's card: its current default button, else its
+// default button; null when it has neither (or only this one).
+QKControl *CardDefaultButton(QKButton *button) {
+    QKStack *stack = button->getStack();
+    QKCard *card = stack != nullptr ? stack->getCurrentCard() : nullptr;
+    if (card == nullptr)
+        return nullptr;
+    QKControl *target = card->getCurrentDefaultButton();
+    if (target == nullptr)
+        target = card->getDefaultButton();
+    return target != button ? target : nullptr;
+}
+
 } // namespace
 
 void (*QKButtonFlashWait)(double seconds) = DisplayWait;
@@ -823,9 +836,14 @@ bool QKButton::keyDown(QKStringRef key_text, uint32_t key_code) {
             return true;
         }
     }
+    bool return_key = key_code == kKeyReturn || key_code == kKeyEnter;
+    // A check box or radio button is armed while it has the focus, but Return and Enter are
+    // the default button's: a box just ticked must not be toggled back by the key that was
+    // meant to go on. Without a default button the box takes them as before.
+    if (return_key && isCheckOrRadio() && CardDefaultButton(this) != nullptr)
+        return false;
     bool activates = key_code == ' ' ||
-                     ((key_code == kKeyReturn || key_code == kKeyEnter) &&
-                      (getStateBits(kQKButtonStateArmed) || getStateBits(kQKButtonStateDefaultLook)));
+                     (return_key && (getStateBits(kQKButtonStateArmed) || getStateBits(kQKButtonStateDefaultLook)));
     if (activates && (QKmodifierstate & kQKModifierAlt) == 0) {
         activate(key_code);
         return true;

@@ -155,6 +155,16 @@ void FieldNameText(QKExecutionContext &ctx, QKField *field, bool allow_card_form
     Format(ctx, r_text, allow_card_form && card_form ? "card field %u" : "field %u", unsigned(number));
 }
 
+// The combo box whose entry field this is, or null. The entry field lies on no card, so it
+// has no number of its own: what names the selection there is its button.
+QKButton *EntryFieldButton(QKField *field) {
+    QKObject *parent = field != nullptr ? field->getParent() : nullptr;
+    if (parent == nullptr || parent->getType() != kQKObjectTypeButton)
+        return nullptr;
+    QKButton *button = static_cast<QKButton *>(parent);
+    return button->getEntryField() == field ? button : nullptr;
+}
+
 // The selected forms of a field: 0 chunk, 1 line, 2 text, 3 location; empty unless the
 // field is the active field.
 void SelectedForm(QKExecutionContext &ctx, QKField *field, uint32_t form, QKStringRef &r_text) {
@@ -376,6 +386,12 @@ void QKInterfaceEvalFoundField(QKExecutionContext &ctx, QKStringRef &r_text) {
 }
 
 void QKInterfaceEvalSelectedChunk(QKExecutionContext &ctx, QKStringRef &r_text) {
+    if (QKButton *button = EntryFieldButton(QKactivefield)) {
+        r_text = button->formatSelectedCharChunk();
+        if (r_text == nullptr)
+            ctx.status = kQKExecutionStatusError;
+        return;
+    }
     SelectedForm(ctx, QKactivefield, 0, r_text);
 }
 void QKInterfaceEvalSelectedLine(QKExecutionContext &ctx, QKStringRef &r_text) {
@@ -417,6 +433,16 @@ void QKInterfaceEvalSelectedOf(QKExecutionContext &ctx, uint32_t which, QKObject
 }
 
 void QKInterfaceEvalSelectedField(QKExecutionContext &ctx, QKStringRef &r_text) {
+    if (QKButton *button = EntryFieldButton(QKactivefield)) {
+        // Numbered among the buttons of the current card, as the button's chunks are.
+        QKStack *stack = button->getStack();
+        QKCard *card = stack != nullptr ? stack->getCurrentCard() : nullptr;
+        uint16_t number = 0;
+        if (card == nullptr || !card->countControls(kQKObjectTypeButton, kQKScopeNone, button, number, false))
+            number = 0;
+        Format(ctx, r_text, "button %u", unsigned(number));
+        return;
+    }
     FieldNameText(ctx, QKactivefield, false, r_text);
 }
 

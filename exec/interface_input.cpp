@@ -305,6 +305,9 @@ void QKInterfaceExecBeep(QKExecutionContext &ctx, uint32_t count) {
     }
 }
 
+// How long a simulated click holds the button down.
+constexpr uint32_t kClickLengthMs = 200;
+
 void QKInterfaceExecClickCmd(QKExecutionContext &ctx, uint32_t button, QKPoint location, uint16_t modifiers) {
     QKStack *stack = QKdefaultstack;
     if (stack == nullptr || stack->getOpenCount() == 0 || stack->getWindow() == nullptr) {
@@ -321,16 +324,23 @@ void QKInterfaceExecClickCmd(QKExecutionContext &ctx, uint32_t button, QKPoint l
     QKmodifierstate = modifiers;
     bool aborted = false;
     s_routes->mouseMove(stack, at.x, at.y);
+    // The press and the release carry their own times, as a real click's do: what times a
+    // release against its press (an option menu stays open after a quick one) must not read
+    // the time of whatever event came last. The release is stamped the click's length after
+    // the press, so that a slow redraw in between does not make the click a long one.
+    uint32_t pressed_at = QKDisplayCurrentEventTime();
+    QKeventtime = pressed_at;
     if (!driven.gone())
         s_routes->mouseDown(stack, uint16_t(button));
     if (!driven.gone()) {
         if (QKmousestack != nullptr && QKmousestack->getWindow() != nullptr)
             QKdisplay->sync(QKmousestack->getWindow());
-        aborted = Wait(0.2, false);
+        aborted = Wait(kClickLengthMs / 1000.0, false);
     }
     if (!driven.gone()) {
         QKdisplay->setClickLoc(stack, location);
         QKbuttonstate = uint16_t(QKbuttonstate & ~bit);
+        QKeventtime = pressed_at + kClickLengthMs;
         s_routes->mouseUp(stack, uint16_t(button));
     }
     remembered.restoreKeysAndButtons();

@@ -210,18 +210,21 @@ bool QKControl::setBitmapEffect(QKExecutionContext &ctx, uint32_t property, QKNa
 // ---------------------------------------------------------------------------------------
 // Scrolling helpers.
 
-bool QKControl::setHScroll(QKExecutionContext &, int32_t new_value, int32_t current) {
-    if (getOpenCount() != 0 && !hScroll(new_value - current, true))
-        return false;
+// A scroll whose "scrollbarDrag" handler failed fails the set; the bars follow either way.
+bool QKControl::setHScroll(QKExecutionContext &ctx, int32_t new_value, int32_t current) {
+    bool ok = getOpenCount() == 0 || hScroll(new_value - current, true);
     resetScrollbars(true);
-    return true;
+    if (!ok)
+        ctx.status = kQKExecutionStatusError;
+    return ok;
 }
 
-bool QKControl::setVScroll(QKExecutionContext &, int32_t new_value, int32_t current) {
-    if (getOpenCount() != 0 && !vScroll(new_value - current, true))
-        return false;
+bool QKControl::setVScroll(QKExecutionContext &ctx, int32_t new_value, int32_t current) {
+    bool ok = getOpenCount() == 0 || vScroll(new_value - current, true);
     resetScrollbars(true);
-    return true;
+    if (!ok)
+        ctx.status = kQKExecutionStatusError;
+    return ok;
 }
 
 void QKControl::setScrollbarWidth(uint16_t &x_width, uint16_t value) {

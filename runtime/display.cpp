@@ -10,6 +10,7 @@
 #include "util/cstring.h"
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <new>
 
@@ -77,6 +78,7 @@ const QKDisplayPlatform kPortablePlatform = {
     .notifyFinalize = PortableNotifyFinalize,
     .notifyDispatch = PortableNotifyDispatch,
     .wake = PortableWake,
+    .eventTime = nullptr,
 };
 
 const QKDisplayPlatform *s_platform = &kPortablePlatform;
@@ -99,6 +101,13 @@ void QKDisplaySetPlatform(const QKDisplayPlatform *platform) {
 
 const QKDisplayPlatform &QKDisplayGetPlatform() {
     return *s_platform;
+}
+
+uint32_t QKDisplayCurrentEventTime() {
+    if (s_platform->eventTime != nullptr)
+        return s_platform->eventTime();
+    double ms = std::floor(s_platform->currentTime() * 1000.0);
+    return ms > 0.0 ? uint32_t(uint64_t(std::fmod(ms, 4294967296.0))) : 0u;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -121,10 +121,16 @@ struct QKDisplayPlatform {
     bool (*notifyDispatch)(bool run_unsafe);
     // Signals the wake-up event; any thread.
     void (*wake)();
+    // Now in the base of the event times (QKeventtime): the milliseconds of the tick count
+    // that window messages carry. Null: the clock above in milliseconds, wrapping at 32 bits.
+    uint32_t (*eventTime)();
 };
 // Null puts the portable table back. Set it while no display exists.
 void QKDisplaySetPlatform(const QKDisplayPlatform *platform);
 const QKDisplayPlatform &QKDisplayGetPlatform();
+// Now as an event time, for input the engine makes itself (a simulated click) so that it is
+// timed against the events the platform delivers.
+uint32_t QKDisplayCurrentEventTime();
 
 // Pending-message limits.
 constexpr uint32_t kQKPendingMessageLimit = 65536;

@@ -364,9 +364,20 @@ bool ToUnsignedMax(QKExecutionContext &ctx, const QKExecValue &value, uint32_t m
     return true;
 }
 
-// An empty value held as a value record: the optional forms pass null for it.
+// An empty value: the optional forms pass null for it. Empty is empty whichever record holds
+// it: a caller that hands over an empty string record means "no value" as a script's empty
+// does, and converted it would store 0 (or fail as a colour, a point or a rectangle).
 bool IsEmptyValue(const QKExecValue &value) {
-    return value.kind == kQKExecValueKindValue && QKValueIsEmpty(value.valueref);
+    switch (value.kind) {
+    case kQKExecValueKindValue:
+    case kQKExecValueKindString:
+    case kQKExecValueKindName:
+    case kQKExecValueKindData:
+    case kQKExecValueKindArray:
+        return QKValueIsEmpty(value.valueref);
+    default:
+        return false;
+    }
 }
 
 template <typename T, typename P>

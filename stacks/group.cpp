@@ -324,17 +324,19 @@ bool QKGroup::scrollAxis(bool horizontal, int32_t delta, bool redraw) {
         return true;
     int16_t d = int16_t(old - offset);
     moveChildren(horizontal ? d : 0, horizontal ? 0 : d);
+    // False when the "scrollbarDrag" handler ended in an error (the scroll stands).
+    uint32_t status = kQKExecutionStatusNormal;
     if (getOpenCount() != 0 && !m_moving) {
         if (redraw) {
             layerScrollBy(horizontal ? d : 0, horizontal ? 0 : d);
             layerContentScrolled();
         }
         QKObjectHandle *self = getHandle();
-        messageWithNumber(QKN_scrollbarDrag, offset);
+        status = messageWithNumber(QKN_scrollbarDrag, offset);
         if (self != nullptr)
             self->release();
     }
-    return true;
+    return status != kQKExecutionStatusError;
 }
 
 bool QKGroup::hScroll(int32_t delta, bool redraw) {

@@ -22,6 +22,9 @@
 #include "syntax/chunk.h"
 #include "syntax/statement_helpers.h"
 
+#include <cmath>
+#include <cstdint>
+
 QKStatement *QKNewInputCommand(uint32_t code) {
     switch (code) {
     case kQKStatementCodeSelect: return new QKSelect;
@@ -582,10 +585,18 @@ int QKBeep::parse(QKScriptTokenizer &tokenizer) {
     return 1;
 }
 
+// The count is read as a number and made an unsigned count the way a value's conversion
+// makes one: a negative count beeps nothing and a fraction rounds half up. Read straight as
+// an unsigned integer, a negative number would wrap to billions of beeps.
 void QKBeep::exec(QKExecutionContext &ctx) {
-    uint32_t times = 1;
-    if (!ctx.evalOptionalExprAsUnsignedIntegerWithDefault(count, 1, kQKExecErrorBeepCount, times))
+    double number = 1.0;
+    if (!ctx.evalOptionalExprAsDoubleWithDefault(count, 1.0, kQKExecErrorBeepCount, number))
         return;
+    uint32_t times = 0;
+    if (number >= 4294967295.0)
+        times = UINT32_MAX;
+    else if (number > 0.0)
+        times = uint32_t(std::floor(number + 0.5));
     QKInterfaceExecBeep(ctx, times);
 }
 

@@ -415,8 +415,17 @@ int QKProperty::parseCount(QKScriptTokenizer &tokenizer, bool &r_counted) {
         QKParseErrorAtToken(kQKParseErrorPropertyTarget, tokenizer);
         return 0;
     }
-    if (entry == nullptr || entry->type != kQKTokenTypeThe)
+    if (entry == nullptr || entry->type != kQKTokenTypeThe) {
         tokenizer.backup();
+    } else {
+        // "the colorNames": before a function the word is the function's own form, which the
+        // chunk reads as its source; skipped, the bare name would count as a literal word.
+        bool next_token;
+        int32_t next_kind;
+        const QKKeywordEntry *next = QKPropertyPeekKeyword(tokenizer, next_token, next_kind);
+        if (next != nullptr && next->type == kQKTokenTypeFunction)
+            tokenizer.backup();
+    }
     target = new QKChunk(false);
     if (target == nullptr || target->parse(tokenizer, false) == 0) {
         QKParseErrorAtToken(kQKParseErrorPropertyTarget, tokenizer);

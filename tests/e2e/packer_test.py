@@ -188,6 +188,49 @@ def main():
         rc, out = run(args, w('uninstall.exe'), '-ui')
         check(rc == 0 and 'installing' in out, 'uninstaller runs: exit %d: %s' % (rc, out))
 
+    # A script-only main stack with binary auxiliary stacks (the packer's own binary form of
+    # a script-only stack, read back from a capsule): each lands in the capsule byte for byte
+    # and the installer starts; an auxiliary stack named as the main stack (binary or
+    # script-only) is refused, as the engine would drop it, naming both files.
+    def binary_of(script_only, name):
+        rc, out = run(args, args.packer, '--engine', args.engine, '--stack', script_only, '--payload', 'empty',
+                      '--output', name + '.exe')
+        check(rc == 0, 'binary form of %s: exit %d: %s' % (script_only, rc, out))
+        if rc != 0:
+            return None
+        project = sections(open(w(name + '.exe'), 'rb').read())[0]['.project']
+        data = capsule_sections(project[4:struct.unpack_from('<I', project)[0]])[1][1]
+        with open(w(name), 'wb') as f:
+            f.write(data)
+        return data
+    with open(w('helper.qks'), 'w') as f:
+        f.write('script "Helper"\nfunction helped\n  return "helped"\nend helped\n')
+    with open(w('user.qks'), 'w') as f:
+        f.write('script "Installer"\non startUp\n  start using stack "Helper"\n  put helped()\n  quit\nend startUp\n')
+    helper, twin = binary_of('helper.qks', 'helper.qk'), binary_of('main.qks', 'twin.qk')
+    if helper is not None and twin is not None:
+        check(helper[:4] == b'SFLN' and twin[:4] == b'SFLN', 'binary forms %r %r' % (helper[:8], twin[:8]))
+        rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'user.qks', '--stack', 'helper.qk',
+                      '--payload', 'empty', '--output', 'helped.exe')
+        check(rc == 0, 'binary auxiliary stack: exit %d: %s' % (rc, out))
+        if rc == 0:
+            project = sections(open(w('helped.exe'), 'rb').read())[0]['.project']
+            kinds = capsule_sections(project[4:struct.unpack_from('<I', project)[0]])
+            check([k for k, _ in kinds] == [1, 3, 6, 2, 0] and kinds[2][1] == helper,
+                  'auxiliary stack in the capsule: %r' % [(k, len(d)) for k, d in kinds])
+            rc, out = run(args, w('helped.exe'), '-ui')
+            check(rc == 0 and 'helped' in out, 'installer with a binary auxiliary stack: exit %d: %s' % (rc, out))
+        for what, stacks, reason in [
+                ('binary auxiliary stack of the main stack\'s name', ['main.qks', 'twin.qk'],
+                 'the stack twin.qk is named "Installer" as main.qks is'),
+                ('script-only auxiliary stack of the main stack\'s name', ['twin.qk', 'lister.qks'],
+                 'the stack lister.qks is named "Installer" as twin.qk is')]:
+            extra = [a for s in stacks for a in ('--stack', s)]
+            rc, out = run(args, args.packer, '--engine', args.engine, *extra, '--payload', 'empty',
+                          '--output', 'bad.exe')
+            check(rc == 1 and reason in out, '%s: exit %d: %s' % (what, rc, out))
+            check(not os.path.exists(w('bad.exe')), what + ': output left behind')
+
     rc, out = run(args, args.packer, '--engine', args.engine)
     check(rc == 2 and 'usage' in out, 'usage')
     for option in ('--engine', '--stack', '--startup', '--payload', '--uninstaller', '--side-file', '--output'):

@@ -40,10 +40,13 @@ void Note(const std::string &event) {
 void Move(QKStack *, int16_t x, int16_t y) {
     Note("move " + std::to_string(x) + "," + std::to_string(y) + " t" + std::to_string(int(s_clock * 1000 + 0.5)));
 }
+std::vector<uint32_t> s_button_times; // QKeventtime as each press and release was routed
 void Down(QKStack *, uint16_t button) {
+    s_button_times.push_back(QKeventtime);
     Note("down " + std::to_string(button));
 }
 void Up(QKStack *, uint16_t button) {
+    s_button_times.push_back(QKeventtime);
     Note("up " + std::to_string(button));
 }
 void Key(const char *what, QKStringRef text, uint32_t code) {
@@ -86,6 +89,7 @@ protected:
         QKInterfaceSetInputRoutes(&kRoutes);
         s_clock = 100.0;
         s_events.clear();
+        s_button_times.clear();
         s_on_event = nullptr;
         stack = mainStack("Main", "");
         QKdefaultstack = QKhomestack = stack;
@@ -182,6 +186,28 @@ TEST_F(SimulatedInput, ClickMovesPressesWaitsAndReleasesThenRestores) {
     EXPECT_EQ(QKclickloc.x, 10);
     EXPECT_EQ(QKclickloc.y, 12);
     EXPECT_EQ(QKclickstack, stack);
+    EXPECT_EQ(QKTestExecutionErrors(), "");
+}
+
+// The press is stamped with the platform's event clock, not left at the time of the last
+// event (long ago), and the release the click's 200 ms later, however long the wait took:
+// an option menu keeps open after a release within 250 ms of its press.
+TEST_F(SimulatedInput, AClickStampsItsPressAndReleaseOnTheEventClock) {
+    OpenWindow();
+    const QKDisplayPlatform &before = QKDisplayGetPlatform();
+    QKDisplayPlatform platform = before;
+    platform.eventTime = [] { return uint32_t(s_clock * 1000.0) + 0xFFFFFF00u; };
+    QKDisplaySetPlatform(&platform);
+    QKeventtime = 7;
+    display->abort_on = -1;
+    QKInterfaceExecClickCmd(ctx, 1, QKPoint{10, 12}, 0);
+    QKInterfaceExecClickCmd(ctx, 1, QKPoint{10, 12}, 0);
+    QKDisplaySetPlatform(&before);
+    // 100 s on the test clock, the tick count about to wrap; the second click starts where
+    // the first one's wait left the clock.
+    const std::vector<uint32_t> expected = {100000u + 0xFFFFFF00u, 100200u + 0xFFFFFF00u, 100200u + 0xFFFFFF00u,
+                                            100400u + 0xFFFFFF00u};
+    EXPECT_EQ(s_button_times, expected);
     EXPECT_EQ(QKTestExecutionErrors(), "");
 }
 

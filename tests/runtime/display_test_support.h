@@ -52,6 +52,7 @@ struct FakeDisplayPlatform {
             .notifyFinalize = notifyFinalize,
             .notifyDispatch = notifyDispatch,
             .wake = wake,
+            .eventTime = nullptr,
         };
         return t;
     }

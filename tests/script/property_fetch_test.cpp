@@ -161,10 +161,25 @@ TEST_F(PropertyFetch, AnEmptyValuePassesNullAndZeroPassesAPointerToZero) {
     EXPECT_TRUE(store(info, "0", true));
     EXPECT_FALSE(g.setter_got_null);
     EXPECT_EQ(g.optional_value, 0u);
-    // An empty string record is converted like any other text: the setter gets a pointer.
-    g.setter_got_null = true;
-    store(info, "");
+}
+
+// Empty is "no value" in whatever record it comes: an empty string record does not store 0
+// for an optional number (nor fail as a colour or a rectangle would); a text that is not
+// empty still converts.
+TEST_F(PropertyFetch, AnEmptyStringRecordPassesNullToEveryOptionalForm) {
+    for (uint32_t type : {24u, 25u, 26u, 27u, 28u, 30u, 31u, 32u}) {
+        g = Store();
+        g.setter_got_null = false;
+        QKPropertyInfo info = Record(type, A(GetOptional), A(SetOptional));
+        EXPECT_TRUE(store(info, "")) << type;
+        EXPECT_TRUE(g.setter_called) << type;
+        EXPECT_TRUE(g.setter_got_null) << type;
+        EXPECT_EQ(ExecErrors(), "") << type;
+    }
+    QKPropertyInfo info = Record(28, A(GetOptional), A(SetOptional));
+    EXPECT_TRUE(store(info, "12"));
     EXPECT_FALSE(g.setter_got_null);
+    EXPECT_EQ(g.optional_value, 12u);
 }
 
 TEST_F(PropertyFetch, AnUnsetOptionalReadsEmptyAndASetOneItsNumber) {

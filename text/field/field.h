@@ -471,7 +471,7 @@ public:
     bool isList() const { return getFlag(kQKFieldFlagListBehavior); }
     bool sendButtonMessage(QKNameRef name, uint16_t button);
     // After an offset changed: the caret, the redraw, the change mark and "scrollbarDrag".
-    void scrolled(bool redraw, int32_t offset);
+    bool scrolled(bool redraw, int32_t offset);
     void moveTopParagraph();
     void forgetPressedLink();
     // The text of the click range (one reference).

@@ -352,13 +352,16 @@ bool QKField::getHScrollProperty(QKExecutionContext &, uint32_t, int32_t &r_offs
 }
 
 // Scrolled by the difference (clamped to the text, which redraws and sends "scrollbarDrag"
-// when the offset moves); nothing on a closed field.
-bool QKField::setHScrollProperty(QKExecutionContext &, uint32_t, int32_t offset) {
+// when the offset moves); nothing on a closed field. A "scrollbarDrag" handler that ends in
+// an error makes the set fail, the scroll standing.
+bool QKField::setHScrollProperty(QKExecutionContext &ctx, uint32_t, int32_t offset) {
     if (getOpenCount() == 0)
         return true;
-    hScroll(offset - m_hscroll, true);
+    bool ok = hScroll(offset - m_hscroll, true);
     resetScrollbars(true);
-    return true;
+    if (!ok)
+        ctx.status = kQKExecutionStatusError;
+    return ok;
 }
 
 bool QKField::getVScrollProperty(QKExecutionContext &, uint32_t, int32_t &r_offset) {
@@ -366,12 +369,14 @@ bool QKField::getVScrollProperty(QKExecutionContext &, uint32_t, int32_t &r_offs
     return true;
 }
 
-bool QKField::setVScrollProperty(QKExecutionContext &, uint32_t, int32_t offset) {
+bool QKField::setVScrollProperty(QKExecutionContext &ctx, uint32_t, int32_t offset) {
     if (getOpenCount() == 0)
         return true;
-    vScroll(offset - m_vscroll, true);
+    bool ok = vScroll(offset - m_vscroll, true);
     resetScrollbars(true);
-    return true;
+    if (!ok)
+        ctx.status = kQKExecutionStatusError;
+    return ok;
 }
 
 bool QKField::setHScrollbarProperty(QKExecutionContext &, uint32_t, bool value) {

@@ -56,8 +56,7 @@ bool QKField::hScroll(int32_t delta, bool redraw) {
     if (offset == m_hscroll)
         return true;
     m_hscroll = offset;
-    scrolled(redraw, m_hscroll);
-    return false;
+    return scrolled(redraw, m_hscroll);
 }
 
 bool QKField::vScroll(int32_t delta, bool redraw) {
@@ -72,8 +71,7 @@ bool QKField::vScroll(int32_t delta, bool redraw) {
     m_focus_y -= change;
     m_selection_first_y -= change;
     moveTopParagraph();
-    scrolled(redraw, m_vscroll);
-    return false;
+    return scrolled(redraw, m_vscroll);
 }
 
 // The top paragraph stays the first one that is (partly) visible, so that drawing and hit
@@ -97,16 +95,19 @@ void QKField::moveTopParagraph() {
     m_top_paragraph = top;
 }
 
-void QKField::scrolled(bool redraw, int32_t offset) {
+// False when the "scrollbarDrag" handler ended in an error: the scroll stands, and whoever
+// scrolled from a script passes the failure on.
+bool QKField::scrolled(bool redraw, int32_t offset) {
     if (drawsCaret())
         placeCaret(false, false);
     if (getOpenCount() != 0 && redraw)
         layerRedrawRect(getTextRect());
     markChanged(kQKPropertyScroll);
     QKObjectHandle *self = getHandle();
-    messageWithNumber(QKN_scrollbarDrag, offset);
+    uint32_t status = messageWithNumber(QKN_scrollbarDrag, offset);
     if (self != nullptr)
         self->release();
+    return status != kQKExecutionStatusError;
 }
 
 void QKField::readScrollbars() {

@@ -440,21 +440,21 @@ void QKField::placeCaret(bool scroll_into_view, bool remember_x) {
     }
     QKRectangle text_rect = getTextRect();
     if (scroll_into_view) {
-        bool moved = false;
+        int32_t was_h = m_hscroll, was_v = m_vscroll;
         int32_t top = rects[0].y, bottom = int32_t(rects[0].y) + rects[0].height;
         if (top < text_rect.y)
-            moved = !vScroll(top - text_rect.y, true) || moved;
+            vScroll(top - text_rect.y, true);
         else if (bottom > int32_t(text_rect.y) + text_rect.height)
-            moved = !vScroll(bottom - (int32_t(text_rect.y) + text_rect.height), true) || moved;
+            vScroll(bottom - (int32_t(text_rect.y) + text_rect.height), true);
         if (!list) {
             int32_t left = int32_t(text_rect.x) + leftMargin;
             int32_t right = int32_t(text_rect.x) + text_rect.width - rightMargin;
             if (rects[0].x < left)
-                moved = !hScroll(rects[0].x - left, true) || moved;
+                hScroll(rects[0].x - left, true);
             else if (rects[0].x >= right)
-                moved = !hScroll(rects[0].x - right + 1, true) || moved;
+                hScroll(rects[0].x - right + 1, true);
         }
-        if (moved) {
+        if (m_hscroll != was_h || m_vscroll != was_v) {
             resetScrollbars(true);
             placeCaret(false, false);
             return;

@@ -113,6 +113,13 @@ bool EnginePath(const std::string &utf8, QKStringRef &r_path) {
     return QKStringCreateWithBytes(path.data(), uint32_t(path.size()), kQKStringEncodingUTF8, false, r_path);
 }
 
+// The stacks loaded so far and where each came from.
+struct LoadedStack {
+    QKStack *stack;
+    std::string source;
+};
+std::vector<LoadedStack> s_loaded;
+
 } // namespace
 
 bool QKPackBeginProject(std::string &r_error) {
@@ -123,6 +130,7 @@ bool QKPackBeginProject(std::string &r_error) {
         r_error = "the engine's stack reader does not start";
         return false;
     }
+    s_loaded.push_back({stack, "the packer's own stack"});
     return true;
 }
 
@@ -144,6 +152,15 @@ bool QKPackLoadStack(const std::string &path_utf8, const std::string &scratch_ut
         QKparseerrors->clear();
     uint32_t status = QKdispatcher->loadFile(path, nullptr, &stream, stack);
     QKValueRelease(path);
+    // A stack named as one loaded before is not loaded: the engine answers the earlier one,
+    // which would be packed in this one's place (and the engine would drop a second stack of
+    // that name at start-up too).
+    for (const LoadedStack &loaded : s_loaded)
+        if (status == 0 && stack == loaded.stack) {
+            r_error = "the stack " + path_utf8 + " is named \"" + Utf8(QKNameGetString(stack->getName())) + "\" as " +
+                      loaded.source + " is: each stack of a project needs a name of its own";
+            return false;
+        }
     if (status != 0 || stack == nullptr) {
         // A script-only stack whose script does not compile does not load: say why.
         std::string reason = Reason(), errors = ParseErrors();
@@ -157,6 +174,7 @@ bool QKPackLoadStack(const std::string &path_utf8, const std::string &scratch_ut
                   (errors.empty() ? "" : ":" + DescribeErrors(errors, stack->isScriptOnly() ? ScriptOf(bytes) : ""));
         return false;
     }
+    s_loaded.push_back({stack, path_utf8});
     if (!stack->isScriptOnly()) {
         r_binary = bytes;
         return true;

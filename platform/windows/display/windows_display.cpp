@@ -65,6 +65,12 @@ bool WindowsSleep(double seconds) {
     return WaitForSingleObject(event, timeout) == WAIT_OBJECT_0;
 }
 
+// Window messages are stamped with the tick count (GetMessageTime), so the engine's own input
+// is too.
+uint32_t WindowsEventTime() {
+    return uint32_t(GetTickCount());
+}
+
 const QKDisplayPlatform kWindowsPlatform = {
     .currentTime = WindowsCurrentTime,
     .sleep = WindowsSleep,
@@ -72,6 +78,7 @@ const QKDisplayPlatform kWindowsPlatform = {
     .notifyFinalize = QKNotifyFinalize,
     .notifyDispatch = QKNotifyDispatch,
     .wake = QKNotifyWake,
+    .eventTime = WindowsEventTime,
 };
 
 // The shell command's wait while this display is open: the event wait without dispatching,

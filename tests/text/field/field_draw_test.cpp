@@ -366,14 +366,15 @@ TEST_F(FieldDrawing, ScrollingClampsAndReportsOnlyChanges) {
     int32_t largest = field->topMargin + field->bottomMargin + field->getTextHeight() - 12 - visible;
     ASSERT_GT(largest, 0);
     int32_t focus_y = field->getFocusY();
-    EXPECT_FALSE(field->vScroll(100000, true));
+    // A scroll reports false only when its "scrollbarDrag" ended in an error.
+    EXPECT_TRUE(field->vScroll(100000, true));
     EXPECT_EQ(field->getVScroll(), largest);
     EXPECT_EQ(field->getFocusY(), focus_y - largest) << "the anchors move with the offset";
     EXPECT_EQ(logging->log, (std::vector<std::string>{"scrollbarDrag " + std::to_string(largest)}));
     logging->log.clear();
     EXPECT_TRUE(field->vScroll(10, true));
     EXPECT_TRUE(logging->log.empty());
-    EXPECT_FALSE(field->vScroll(-100000, true));
+    EXPECT_TRUE(field->vScroll(-100000, true));
     EXPECT_EQ(field->getVScroll(), 0);
     EXPECT_EQ(logging->log, (std::vector<std::string>{"scrollbarDrag 0"}));
 }
@@ -385,12 +386,12 @@ TEST_F(FieldDrawing, HorizontalScrollEndsFourPixelsBeforeMarginsAndWidth) {
     int32_t visible = field->getScrollArea(false).width;
     int32_t largest = field->leftMargin + field->rightMargin + field->getFormattedWidth() - 4 - visible;
     ASSERT_GT(largest, 0);
-    EXPECT_FALSE(field->hScroll(100000, true));
+    EXPECT_TRUE(field->hScroll(100000, true));
     EXPECT_EQ(field->getHScroll(), largest);
     EXPECT_EQ(logging->log, (std::vector<std::string>{"scrollbarDrag " + std::to_string(largest)}));
-    EXPECT_FALSE(field->hScroll(-5, true));
+    EXPECT_TRUE(field->hScroll(-5, true));
     EXPECT_EQ(field->getHScroll(), largest - 5);
-    EXPECT_FALSE(field->hScroll(-100000, true));
+    EXPECT_TRUE(field->hScroll(-100000, true));
     EXPECT_EQ(field->getHScroll(), 0) << "never negative";
 }
 

@@ -181,6 +181,7 @@ const QKDisplayPlatform &FakeClock::table() {
         .notifyFinalize = QKNotifyFinalize,
         .notifyDispatch = QKNotifyDispatch,
         .wake = QKNotifyWake,
+        .eventTime = nullptr,
     };
     return t;
 }
