@@ -130,6 +130,7 @@ QKTileCache::~QKTileCache() {
     QKMemoryDeallocate(m_scenery_render);
     QKMemoryDeallocate(m_sprite_render);
     QKMemoryDeallocate(m_frame_cells);
+    QKMemoryDeallocate(m_shown);
     QKImageBitmapDestroy(m_scratch);
 }
 
@@ -332,6 +333,9 @@ bool QKTileCache::storeTile(uint16_t id, const uint32_t *pixels, uint32_t stride
         all &= b;
     }
     QKTileCacheTile &t = m_tiles[id];
+    if (++m_serial == 0)
+        m_serial = 1;
+    t.serial = m_serial;
     if (any == all) {
         t.solid = 1;
         t.content = any;
@@ -444,6 +448,7 @@ void QKTileCache::flush() {
     m_cursor = 0;
     m_command_count = 0;
     m_scenery_render_count = m_sprite_render_count = 0;
+    forgetShown();
     m_flags |= kFlagFlushed;
     // A refused setting (a tile size outside the range, a grid beyond 256 cells) keeps the
     // cache not valid until it changes.
@@ -535,6 +540,7 @@ bool QKTileCache::setGrid(const QKGfxIntegerRectangle &viewport) {
     m_rows = refused ? 0 : rows;
     m_viewport = viewport;
     m_grid_refused = refused;
+    forgetShown();
     if (refused)
         invalidate();
     return true;
@@ -571,6 +577,7 @@ void QKTileCache::setCompositorType(uint32_t type) {
 
 void QKTileCache::resetCompositor() {
     compositorCleanup();
+    forgetShown();
     if (m_compositor_type == kQKTileCacheCompositorSoftware &&
         !QKTileCacheSoftwareCompositorConfigure(this, m_compositor)) {
         m_compositor = QKTileCacheCompositor{};
@@ -1210,50 +1217,270 @@ void QKTileCache::translateCells() {
 // ---------------------------------------------------------------------------------------
 // Compositing.
 
-bool QKTileCache::runCommands(const QKGfxIntegerRectangle *limit) {
+namespace {
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 31);
+}
+
+// The command list read back to front, as it runs: each tile with where it goes and the
+// layer it belongs to.
+struct CommandWalk {
+    const uint16_t *words;
+    uint32_t i;
+    bool open = false;
+    bool touches_clear = false;
+    int32_t dx = 0, dy = 0;
+    QKGfxIntegerRectangle clip = {0, 0, 0, 0};
+    uint16_t opacity_ink = 0;
+    uint32_t word32() {
+        uint32_t low = words[--i];
+        uint32_t high = words[--i];
+        return (high << 16) | low;
+    }
+};
+
+} // namespace
+
+void QKTileCache::forgetShown() {
+    m_shown_generation = 0;
+}
+
+// For each command word, whether it runs (1) or is skipped (0) because every grid cell it
+// writes already shows what it would write there. A cell may be skipped only when a
+// scenery tile writes all of it (outside layers tiles are copied, so what the cell held
+// before does not matter) and the signature of that tile and of everything composited
+// over it in the cell equals the one the last composite left, on a surface that nothing
+// has written since. A tile reaching a cell that is written makes every cell it reaches
+// written too, or it would be combined twice into the others. False: every word runs.
+bool QKTileCache::planComposite(const QKGfxIntegerRectangle &locked, bool known, uint64_t *&r_next,
+                                uint8_t *&r_redraw) {
+    r_redraw = nullptr;
+    r_next = nullptr;
+    uint32_t cells = m_columns * m_rows;
+    if (m_compositor_type != kQKTileCacheCompositorSoftware || cells == 0 || m_command_count == 0)
+        return false;
+    if (m_shown_cells != cells) {
+        QKMemoryDeallocate(m_shown);
+        m_shown = nullptr;
+        m_shown_cells = 0;
+        m_shown_generation = 0;
+        known = false;
+        if (!QKMemoryNewArray(cells, sizeof(uint64_t), m_shown))
+            return false;
+        m_shown_cells = cells;
+    }
+    // What the cells show once this composite is done, taken over by the caller when the
+    // surface answers a generation afterwards.
+    uint64_t *shown = nullptr;
+    if (!QKMemoryNewArray(cells, sizeof(uint64_t), shown))
+        return false;
+    if (known)
+        memcpy(shown, m_shown, cells * sizeof(uint64_t));
+    // Per cell: its signature, then its state (bit 0 a scenery tile writes it all, bit 1
+    // something it cannot vouch for reaches it, bit 2 written); per word its footprint.
+    struct Footprint {
+        uint8_t left, top, right, bottom; // cells, right and bottom exclusive; 0 width: nothing
+    };
+    uint64_t *signature = nullptr;
+    uint8_t *state = nullptr, *redraw = nullptr;
+    Footprint *foot = nullptr;
+    if (!QKMemoryNewArray(cells, sizeof(uint64_t), signature) || !QKMemoryNewArray(cells, 1, state) ||
+        !QKMemoryNewArray(m_command_count, 1, redraw) ||
+        !QKMemoryNewArray(m_command_count, sizeof(Footprint), foot)) {
+        QKMemoryDeallocate(signature);
+        QKMemoryDeallocate(state);
+        QKMemoryDeallocate(redraw);
+        QKMemoryDeallocate(shown);
+        return false;
+    }
+    constexpr uint8_t kBase = 1, kUnknown = 2, kWrite = 4, kTouched = 8;
+    int32_t size = int32_t(m_tile_size);
+    int64_t grid_width = int64_t(m_columns) * size, grid_height = int64_t(m_rows) * size;
+    CommandWalk w{m_commands, m_command_count};
+    uint64_t layer_hash = 0;
+    bool bad = false;
+    while (w.i > 0 && !bad) {
+        uint32_t at = w.i - 1;
+        uint16_t word = m_commands[--w.i];
+        foot[at] = Footprint{0, 0, 0, 0};
+        if (word == 0) {
+            if (w.open) {
+                w.open = false;
+                w.dx = w.dy = 0;
+                continue;
+            }
+            if (w.i < 13) {
+                bad = true;
+                break;
+            }
+            w.dx = int32_t(w.word32());
+            w.dy = int32_t(w.word32());
+            w.clip.x = int32_t(w.word32());
+            w.clip.y = int32_t(w.word32());
+            w.clip.width = int32_t(w.word32());
+            w.clip.height = int32_t(w.word32());
+            w.opacity_ink = m_commands[--w.i];
+            w.open = true;
+            w.touches_clear = InkTouchesClear(w.opacity_ink & 0xFF) && (w.opacity_ink >> 8) != 0;
+            layer_hash = Mix(Mix(Mix(Mix(Mix(uint64_t(w.opacity_ink) + 1, uint32_t(w.clip.x)), uint32_t(w.clip.y)),
+                                     uint32_t(w.clip.width)),
+                                 uint32_t(w.clip.height)),
+                             0x5A5A);
+            continue;
+        }
+        const QKTileCacheTile &t = m_tiles[word];
+        if (t.solid && t.opacity == kQKTileTransparent && !w.touches_clear)
+            continue; // never composited
+        if (!w.open) {
+            uint32_t cell = uint32_t(t.row) * m_columns + t.column;
+            if (t.column >= m_columns || t.row >= m_rows) {
+                bad = true;
+                break;
+            }
+            signature[cell] = Mix(0x7C15, t.serial);
+            state[cell] |= kBase;
+            foot[at] = Footprint{t.column, t.row, uint8_t(t.column + 1), uint8_t(t.row + 1)};
+            continue;
+        }
+        int64_t x = int64_t(t.column) * size + w.dx, y = int64_t(t.row) * size + w.dy;
+        // What the compositor writes: the square within the layer's clip.
+        int64_t x0 = std::max<int64_t>(x, w.clip.x), y0 = std::max<int64_t>(y, w.clip.y);
+        int64_t x1 = std::min<int64_t>(x + size, int64_t(w.clip.x) + std::max(w.clip.width, 0));
+        int64_t y1 = std::min<int64_t>(y + size, int64_t(w.clip.y) + std::max(w.clip.height, 0));
+        if (x1 <= x0 || y1 <= y0)
+            continue;
+        bool beyond = x0 < 0 || y0 < 0 || x1 > grid_width || y1 > grid_height;
+        int32_t l = int32_t(std::max<int64_t>(FloorDiv(x0, size), 0));
+        int32_t tp = int32_t(std::max<int64_t>(FloorDiv(y0, size), 0));
+        int32_t r = int32_t(std::min<int64_t>(CeilDiv(x1, size), m_columns));
+        int32_t b = int32_t(std::min<int64_t>(CeilDiv(y1, size), m_rows));
+        if (l >= r || tp >= b)
+            continue; // wholly beyond the grid: pixels nothing vouches for, always written
+        foot[at] = Footprint{uint8_t(l), uint8_t(tp), uint8_t(r), uint8_t(b)};
+        uint64_t h = Mix(Mix(Mix(layer_hash, t.serial), uint64_t(uint32_t(x))), uint64_t(uint32_t(y)));
+        for (int32_t row = tp; row < b; row++)
+            for (int32_t column = l; column < r; column++) {
+                uint32_t cell = uint32_t(row) * m_columns + uint32_t(column);
+                signature[cell] = Mix(signature[cell], h);
+                state[cell] |= kTouched;
+                if (beyond)
+                    state[cell] |= kUnknown;
+            }
+    }
+    // Cells written: those whose signature changed, that no scenery tile writes whole, or
+    // that lie partly outside the locked area (what lies beyond it is not written).
+    int64_t lx0 = int64_t(locked.x), ly0 = int64_t(locked.y);
+    int64_t lx1 = lx0 + locked.width, ly1 = ly0 + locked.height;
+    for (uint32_t row = 0; row < m_rows && !bad; row++)
+        for (uint32_t column = 0; column < m_columns; column++) {
+            uint32_t cell = row * m_columns + column;
+            int64_t x = int64_t(column) * size, y = int64_t(row) * size;
+            bool inside = x >= lx0 && y >= ly0 && x + size <= lx1 && y + size <= ly1;
+            if (!inside || (state[cell] & (kBase | kUnknown)) != kBase || shown[cell] != signature[cell] ||
+                signature[cell] == 0)
+                state[cell] |= kWrite;
+        }
+    // A tile reaching a cell that is written is written, and so is every cell it reaches.
+    for (bool changed = true; changed && !bad;) {
+        changed = false;
+        for (uint32_t i = 0; i < m_command_count; i++) {
+            const Footprint &f = foot[i];
+            if (f.right == f.left || (f.right - f.left == 1 && f.bottom - f.top == 1))
+                continue;
+            bool any = false, all = true;
+            for (uint32_t row = f.top; row < f.bottom; row++)
+                for (uint32_t column = f.left; column < f.right; column++) {
+                    bool written = (state[row * m_columns + column] & kWrite) != 0;
+                    any = any || written;
+                    all = all && written;
+                }
+            if (any && !all) {
+                changed = true;
+                for (uint32_t row = f.top; row < f.bottom; row++)
+                    for (uint32_t column = f.left; column < f.right; column++)
+                        state[row * m_columns + column] |= kWrite;
+            }
+        }
+    }
+    if (!bad) {
+        m_cells_composited = 0;
+        for (uint32_t i = 0; i < m_command_count; i++) {
+            const Footprint &f = foot[i];
+            // Words with no footprint (headers, markers, tiles beyond the grid or never
+            // composited) run as they always do.
+            redraw[i] = f.right == f.left || (state[uint32_t(f.top) * m_columns + f.left] & kWrite) != 0;
+        }
+        // What the cells will show once this composite is done: cells outside the locked
+        // area keep what they showed, a cell written whole by a scenery tile shows its
+        // signature, any other cell written is unknown.
+        for (uint32_t row = 0; row < m_rows; row++)
+            for (uint32_t column = 0; column < m_columns; column++) {
+                uint32_t cell = row * m_columns + column;
+                int64_t x = int64_t(column) * size, y = int64_t(row) * size;
+                bool meets = x < lx1 && y < ly1 && x + size > lx0 && y + size > ly0;
+                bool inside = x >= lx0 && y >= ly0 && x + size <= lx1 && y + size <= ly1;
+                if (!meets || !(state[cell] & kWrite))
+                    continue;
+                if (state[cell] & (kBase | kTouched))
+                    m_cells_composited++;
+                shown[cell] = inside && (state[cell] & (kBase | kUnknown)) == kBase ? signature[cell] : 0;
+            }
+    }
+    QKMemoryDeallocate(signature);
+    QKMemoryDeallocate(state);
+    QKMemoryDeallocate(foot);
+    if (bad) {
+        QKMemoryDeallocate(redraw);
+        QKMemoryDeallocate(shown);
+        return false;
+    }
+    r_redraw = redraw;
+    r_next = shown;
+    return true;
+}
+
+bool QKTileCache::runCommands(const QKGfxIntegerRectangle *limit, const uint8_t *redraw) {
     const QKTileCacheCompositor &c = m_compositor;
     int32_t size = int32_t(m_tile_size);
-    bool open = false, layer_touches_clear = false;
-    int32_t dx = 0, dy = 0;
-    auto word32 = [this](uint32_t &i) {
-        uint32_t low = m_commands[--i];
-        uint32_t high = m_commands[--i];
-        return (high << 16) | low;
-    };
-    for (uint32_t i = m_command_count; i > 0;) {
-        uint16_t word = m_commands[--i];
+    CommandWalk w{m_commands, m_command_count};
+    while (w.i > 0) {
+        uint16_t word = m_commands[--w.i];
         if (word == 0) {
-            if (open) {
-                open = false;
-                layer_touches_clear = false;
-                dx = dy = 0;
+            if (w.open) {
+                w.open = false;
+                w.touches_clear = false;
+                w.dx = w.dy = 0;
                 if (c.end_layer != nullptr && !c.end_layer(c.context))
                     return false;
                 continue;
             }
-            if (i < 13)
+            if (w.i < 13)
                 return false; // a header cut short: nothing sound can follow
-            dx = int32_t(word32(i));
-            dy = int32_t(word32(i));
-            QKGfxIntegerRectangle clip;
-            clip.x = int32_t(word32(i));
-            clip.y = int32_t(word32(i));
-            clip.width = int32_t(word32(i));
-            clip.height = int32_t(word32(i));
-            uint16_t opacity_ink = m_commands[--i];
-            open = true;
-            layer_touches_clear = InkTouchesClear(opacity_ink & 0xFF) && (opacity_ink >> 8) != 0;
-            if (c.begin_layer != nullptr && !c.begin_layer(c.context, clip, opacity_ink >> 8, opacity_ink & 0xFF))
+            w.dx = int32_t(w.word32());
+            w.dy = int32_t(w.word32());
+            w.clip.x = int32_t(w.word32());
+            w.clip.y = int32_t(w.word32());
+            w.clip.width = int32_t(w.word32());
+            w.clip.height = int32_t(w.word32());
+            uint16_t opacity_ink = m_commands[--w.i];
+            w.open = true;
+            w.touches_clear = InkTouchesClear(opacity_ink & 0xFF) && (opacity_ink >> 8) != 0;
+            if (c.begin_layer != nullptr && !c.begin_layer(c.context, w.clip, opacity_ink >> 8, opacity_ink & 0xFF))
                 return false;
             continue;
         }
+        if (redraw != nullptr && redraw[w.i] == 0)
+            continue;
         const QKTileCacheTile &t = m_tiles[word];
-        int32_t x = t.column * size + dx, y = t.row * size + dy;
+        int32_t x = t.column * size + w.dx, y = t.row * size + w.dy;
         if (limit != nullptr && (x >= limit->x + limit->width || y >= limit->y + limit->height ||
                                  x + size <= limit->x || y + size <= limit->y))
             continue;
         if (t.solid) {
-            if ((t.opacity != kQKTileTransparent || layer_touches_clear) && c.composite_rect != nullptr &&
+            if ((t.opacity != kQKTileTransparent || w.touches_clear) && c.composite_rect != nullptr &&
                 !c.composite_rect(c.context, x, y, uint32_t(t.content)))
                 return false;
         } else if (c.composite_tile != nullptr &&
@@ -1266,6 +1493,7 @@ bool QKTileCache::runCommands(const QKGfxIntegerRectangle *limit) {
 
 bool QKTileCache::composite(QKTileCacheSurface *surface, QKGfxRegionRef region) {
     const QKTileCacheCompositor &c = m_compositor;
+    uint64_t generation = surface != nullptr ? surface->getContentGeneration() : 0;
     if (c.begin_frame != nullptr && !c.begin_frame(c.context, surface, region))
         return false;
     // Tiles wholly outside the region's bounds change nothing: they are not visited.
@@ -1275,9 +1503,29 @@ bool QKTileCache::composite(QKTileCacheSurface *surface, QKGfxRegionRef region) 
         limit = QKGfxRegionGetBounds(region);
         bounds = &limit;
     }
-    bool ok = runCommands(bounds);
+    // The cells' signatures describe the surface of the last composite after which it
+    // answered a generation, and only while it still answers that one (generations never
+    // repeat: anything written since gave the pixels a new one). A surface answering none
+    // before or after is written whole and leaves the signatures alone.
+    bool known = generation != 0 && generation == m_shown_generation;
+    uint8_t *redraw = nullptr;
+    uint64_t *next = nullptr;
+    m_cells_composited = m_columns * m_rows;
+    bool planned = bounds != nullptr && surface != nullptr && planComposite(limit, known, next, redraw);
+    bool ok = runCommands(bounds, known ? redraw : nullptr);
+    QKMemoryDeallocate(redraw);
     if (c.end_frame != nullptr && !c.end_frame(c.context, surface))
         ok = false;
+    uint64_t after = surface != nullptr ? surface->getContentGeneration() : 0;
+    if (ok && planned && after != 0) {
+        QKMemoryDeallocate(m_shown);
+        m_shown = next;
+        m_shown_generation = after;
+    } else {
+        QKMemoryDeallocate(next);
+        if (generation != 0 || after != 0 || !ok)
+            m_shown_generation = 0;
+    }
     return ok;
 }
 
@@ -1289,7 +1537,7 @@ bool QKTileCache::snapshot(const QKGfxIntegerRectangle &area, uint32_t size, QKG
     QKGfxRaster raster = {kQKGfxRasterFormatPremultiplied, width, height, width * 4, nullptr};
     if (width == 0 || height == 0 || !QKMemoryNewArray(size_t(width) * height, 4, raster.pixels))
         return false;
-    bool ok = c.begin_snapshot(c.context, area, size, raster) && runCommands(nullptr) &&
+    bool ok = c.begin_snapshot(c.context, area, size, raster) && runCommands(nullptr, nullptr) &&
               c.end_snapshot(c.context, area, size, raster);
     QKGfxImageRef image = nullptr;
     if (ok)

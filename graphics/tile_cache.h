@@ -33,6 +33,14 @@ public:
     // raster's pixels point at r_area's top left and carry the surface's stride.
     virtual bool lockPixels(QKGfxIntegerRectangle rect, QKGfxRaster &r_raster, QKGfxIntegerRectangle &r_area) = 0;
     virtual void unlockPixels(QKGfxIntegerRectangle area, QKGfxRaster &x_raster) = 0;
+    // A number for the surface's pixels as they stand, kept by a surface whose pixels stay
+    // between frames: it changes on every lock of the pixels (the cache's own included) and
+    // whenever anything else writes them, and no two states of any surface share one. The
+    // cache reads it before compositing and again after: when the number it took after its
+    // last composite is still the surface's, the cells it would write as they are hold what
+    // they show and are skipped. A lock that gives less than the rectangle asked for leaves
+    // the number 0 (unknown, every cell is written; the default) until a lock gives all.
+    virtual uint64_t getContentGeneration() { return 0; }
 };
 
 // Draws a layer into a graphics-layer context that is already translated and clipped;
@@ -90,6 +98,7 @@ struct QKTileCacheTile {
     uint8_t opacity;     // kQKTileTransparent, kQKTilePartial or kQKTileOpaque
     uint8_t solid;       // one colour throughout: content holds it, no pixels are kept
     uintptr_t content;   // the compositor's handle, or the colour
+    uint32_t serial;     // changes whenever the pixels or the colour are stored (0: none yet)
 };
 
 // The scenery tiles of one grid cell, each for a different range of layers.
@@ -169,6 +178,9 @@ public:
     uint16_t getStaleHead() const { return m_stale.head; }
     uint16_t getFreeHead() const { return m_free.head; }
     uint32_t getTilesTouched() const { return m_tiles_touched; }
+    // The grid cells the last composite wrote (those it skipped as already shown are not
+    // counted).
+    uint32_t getCellsComposited() const { return m_cells_composited; }
     const QKTileCacheCompositor &getCompositor() const { return m_compositor; }
 
 protected:
@@ -224,7 +236,11 @@ private:
     bool renderSceneryTiles();
     bool renderSpriteRun(uint32_t begin, uint32_t end);
     void translateCells();
-    bool runCommands(const QKGfxIntegerRectangle *limit);
+    bool runCommands(const QKGfxIntegerRectangle *limit, const uint8_t *redraw);
+    // Which grid cells of the surface the composite must write: the signature of what each
+    // cell would show, against what the last composite left there.
+    bool planComposite(const QKGfxIntegerRectangle &locked, bool known, uint64_t *&r_next, uint8_t *&r_redraw);
+    void forgetShown();
     void compositorCleanup();
 
     uint8_t m_flags = kFlagValid;
@@ -261,6 +277,14 @@ private:
     // new one each frame cost its allocation and a clear of every pixel).
     QKImageBitmap *m_scratch = nullptr;
     bool m_grid_refused = false; // the viewport's grid has more than 256 columns or rows
+    // What the composites left on the surface: per grid cell the signature of the commands
+    // that made its pixels (0 unknown), valid while the surface still reports the content
+    // generation taken after that composite.
+    uint64_t *m_shown = nullptr;
+    uint32_t m_shown_cells = 0;
+    uint64_t m_shown_generation = 0;
+    uint32_t m_serial = 0;
+    uint32_t m_cells_composited = 0;
     bool m_in_frame = false;
 };
 

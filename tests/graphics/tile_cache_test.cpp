@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -688,6 +689,139 @@ TEST_F(TileCacheTest, DeactivateLeavesNoCompositorAndResetBringsItBack) {
     EXPECT_NE(cache->getCompositor().composite_tile, nullptr);
     cache->compact();
     EXPECT_EQ(cache->getBytesInUse(), 0u);
+}
+
+// ---------------------------------------------------------------------------------------
+// Composites into a surface that keeps its pixels.
+
+// Composites the region (the whole viewport by default) into the surface given.
+bool CompositeInto(QKTileCache &cache, TileBufferSurface &surface, QKGfxIntegerRectangle rect = {0, 0, 128, 96}) {
+    QKGfxRegionRef region = nullptr;
+    if (!QKGfxRegionCreate(region))
+        return false;
+    QKGfxRegionSetRect(region, rect);
+    bool ok = cache.composite(&surface, region);
+    QKGfxRegionDestroy(region);
+    return ok;
+}
+
+// Cells whose pixels the frame changed are written, the others are left as the last
+// composite left them; what the surface shows equals a composite into a fresh surface, also
+// where a translucent sprite reaches over a written and an unwritten cell (it must not be
+// combined twice into the unwritten one).
+TEST_F(TileCacheTest, ASurfaceThatKeepsItsPixelsIsWrittenOnlyWhereTheFrameChanged) {
+    Layer sprite = Sprite({40, 8, 40, 20}, 0xFFFFFF00u, 128, 29); // cells (1, 0) and (2, 0)
+    Layer control = Scenery({70, 4, 20, 20}, 0xFFFF0000u, false, true); // cell (2, 0)
+    Layer back = Scenery({0, 0, 128, 96}, 0xFF0000FFu, true, true);
+    std::vector<Layer *> layers = {&sprite, &control, &back};
+    TileBufferSurface kept(128, 96, 0xFF123456u);
+    kept.track_generation = true;
+    frame(layers);
+    ASSERT_TRUE(CompositeInto(*cache, kept));
+    EXPECT_EQ(cache->getCellsComposited(), 12u);
+    EXPECT_EQ(kept.words, composite()->words);
+
+    frame(layers);
+    ASSERT_TRUE(CompositeInto(*cache, kept));
+    EXPECT_EQ(cache->getCellsComposited(), 0u) << "nothing changed";
+    EXPECT_EQ(kept.words, composite()->words);
+
+    control.fill.color = 0xFF00FF00u;
+    cache->updateScenery(control.desc.id, control.desc.rect);
+    frame(layers);
+    ASSERT_TRUE(CompositeInto(*cache, kept));
+    EXPECT_EQ(cache->getCellsComposited(), 2u) << "the changed cell and the other cell under the sprite";
+    EXPECT_EQ(kept.words, composite()->words);
+
+    sprite.desc.rect = sprite.desc.clip = {40, 40, 40, 20}; // cells (1, 1) and (2, 1)
+    frame(layers);
+    ASSERT_TRUE(CompositeInto(*cache, kept));
+    EXPECT_EQ(cache->getCellsComposited(), 4u) << "where the sprite was and where it is";
+    EXPECT_EQ(kept.words, composite()->words);
+
+    sprite.desc.opacity = 200; // same tiles, another opacity
+    frame(layers);
+    ASSERT_TRUE(CompositeInto(*cache, kept));
+    EXPECT_EQ(cache->getCellsComposited(), 2u);
+    EXPECT_EQ(kept.words, composite()->words);
+}
+
+// The cells a composite skips are those the surface still holds: a surface that answers no
+// generation, one written by someone else since, a lock that gave less than was asked, and a
+// cache that flushed, reset its compositor or changed its viewport all get every cell again.
+// A pixel spoiled behind the cache's back shows which composites wrote.
+TEST_F(TileCacheTest, ASurfaceWrittenSinceOrOfUnknownGenerationIsWrittenWhole) {
+    Layer control = Scenery({70, 4, 20, 20}, 0xFFFF0000u, false, true);
+    Layer back = Scenery({0, 0, 128, 96}, 0xFF0000FFu, true, true);
+    std::vector<Layer *> layers = {&control, &back};
+    struct Case {
+        const char *what;
+        bool tracked;
+        std::function<void(TileBufferSurface &)> before;
+    } cases[] = {
+        {"an unknown generation never skips", false, [](TileBufferSurface &) {}},
+        {"a surface written since", true, [](TileBufferSurface &s) { s.touch(); }},
+        {"flushed", true, [this](TileBufferSurface &) { cache->flush(); }},
+        {"a reset compositor", true, [this](TileBufferSurface &) { cache->resetCompositor(); }},
+        {"another viewport", true,
+         [this](TileBufferSurface &) {
+             cache->setViewport({0, 0, 96, 96});
+             cache->setViewport({0, 0, 128, 96});
+         }},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        cache->flush();
+        TileBufferSurface kept(128, 96, 0u);
+        kept.track_generation = c.tracked;
+        frame(layers);
+        ASSERT_TRUE(CompositeInto(*cache, kept));
+        uint32_t right = kept.at(5, 5);
+        kept.words[5 * 128 + 5] = 0xFFABCDEFu; // not told to the surface
+        if (c.tracked) {
+            frame(layers);
+            ASSERT_TRUE(CompositeInto(*cache, kept));
+            EXPECT_EQ(cache->getCellsComposited(), 0u);
+            EXPECT_EQ(kept.at(5, 5), 0xFFABCDEFu) << "an unchanged cell is skipped";
+        }
+        c.before(kept);
+        frame(layers);
+        ASSERT_TRUE(cache->isValid());
+        ASSERT_TRUE(CompositeInto(*cache, kept));
+        EXPECT_EQ(cache->getCellsComposited(), 12u);
+        EXPECT_EQ(kept.at(5, 5), right);
+    }
+    // A surface smaller than the viewport locks less than asked: its generation is unknown.
+    cache->flush();
+    TileBufferSurface small(100, 96, 0u);
+    small.track_generation = true;
+    for (int i = 0; i < 2; i++) {
+        frame(layers);
+        ASSERT_TRUE(CompositeInto(*cache, small));
+        EXPECT_EQ(small.getContentGeneration(), 0u);
+        EXPECT_EQ(cache->getCellsComposited(), 12u);
+    }
+}
+
+// A composite of part of a cell leaves the rest of it as it was: the cell is written whole by
+// the next composite that reaches it, even when its tiles have not changed since.
+TEST_F(TileCacheTest, ACellCompositedInPartIsWrittenWholeNextTime) {
+    Layer control = Scenery({4, 4, 20, 20}, 0xFFFF0000u, false, true);
+    Layer back = Scenery({0, 0, 128, 96}, 0xFF0000FFu, true, true);
+    std::vector<Layer *> layers = {&control, &back};
+    TileBufferSurface kept(128, 96, 0u);
+    kept.track_generation = true;
+    frame(layers);
+    ASSERT_TRUE(CompositeInto(*cache, kept));
+    control.fill.color = 0xFF00FF00u;
+    cache->updateScenery(control.desc.id, control.desc.rect);
+    frame(layers);
+    ASSERT_TRUE(CompositeInto(*cache, kept, {0, 0, 16, 16}));
+    EXPECT_EQ(kept.at(21, 21), 0xFFFF0000u) << "outside the region: the old colour";
+    frame(layers);
+    ASSERT_TRUE(CompositeInto(*cache, kept));
+    EXPECT_EQ(cache->getCellsComposited(), 1u);
+    EXPECT_EQ(kept.words, composite()->words);
 }
 
 } // namespace
