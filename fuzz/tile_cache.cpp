@@ -9,7 +9,10 @@
 // The window is a surface that keeps its pixels and its content generation (the cache skips
 // the cells it still shows) beside a mirror of unknown generation that is written whole: they
 // must always be equal, through frames, composites of parts of the window and writes by
-// someone else (both spoiled alike, the kept one told).
+// someone else (both spoiled alike, the kept one told). The same input is run a second time
+// with every frame worked out whole: while both caches are valid with the largest budget
+// (nothing evicted, so both hold the same tiles), each frame's command list, its tiles read
+// as their cells and layer ranges, is the same in both runs.
 #include "foundation/value.h"
 #include "fuzz_allocation.h"
 #include "fuzz_check.h"
@@ -57,7 +60,41 @@ struct Layer {
     QKTileCacheLayer desc; // id, rect, clip, opacity, ink, opaque
 };
 
+// A frame's command list as it runs, tiles given by what they hold rather than by id.
+std::vector<uint64_t> Decode(const QKTileCache &cache) {
+    std::vector<uint64_t> out;
+    uint32_t count = 0;
+    const uint16_t *words = cache.getCommands(count);
+    bool open = false;
+    for (uint32_t i = count; i > 0;) {
+        uint16_t word = words[--i];
+        if (word == 0) {
+            if (!open) {
+                CHECK(i >= 13);
+                out.push_back(0xF000000000000000ull);
+                for (int k = 0; k < 13; k++)
+                    out.push_back(words[--i]);
+            } else {
+                out.push_back(0xE000000000000000ull);
+            }
+            open = !open;
+            continue;
+        }
+        const QKTileCacheTile *t = cache.getTile(word);
+        CHECK(t != nullptr);
+        out.push_back(uint64_t(t->column) | uint64_t(t->row) << 8 | uint64_t(t->first) << 16 |
+                      uint64_t(t->last) << 32 | uint64_t(t->opacity) << 48);
+    }
+    return out;
+}
+
+struct FrameRecord {
+    bool comparable;
+    std::vector<uint64_t> commands;
+};
+
 struct World {
+    std::vector<FrameRecord> *frames = nullptr; // what each frame's list was
     std::vector<Layer> layers; // front to back; the back-most is the opaque background
     uint32_t tile_size = 32;
     uint32_t budget = 1 << 20;
@@ -386,25 +423,23 @@ void Step(Reader &r, QKTileCache &cache, World &w) {
             layer.fill.bounds.clear();
         }
         Submit(cache, w.layers, true);
+        if (w.frames != nullptr)
+            w.frames->push_back(FrameRecord{cache.isValid() && w.budget == (32u << 20), Decode(cache)});
         CheckFrame(cache, w);
         break;
     }
     }
 }
 
-} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static bool initialised = false;
-    if (!initialised) {
-        QKGfxInitialize();
-        initialised = true;
-    }
+void Run(const uint8_t *data, size_t size, bool incremental, std::vector<FrameRecord> &frames) {
     Reader r(data, size);
     World w;
+    w.frames = &frames;
     QKTileCache *cache = nullptr;
     if (!QKTileCacheCreate(w.tile_size, w.budget, cache))
-        return 0;
+        return;
+    cache->setIncrementalFrames(incremental);
     cache->setCompositorType(kQKTileCacheCompositorSoftware);
     cache->setViewport(w.viewport);
     Layer background = {};
@@ -416,5 +451,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (int steps = 0; r.more() && steps < 64; steps++)
         Step(r, *cache, w);
     QKTileCacheDestroy(cache);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static bool initialised = false;
+    if (!initialised) {
+        QKGfxInitialize();
+        initialised = true;
+    }
+    std::vector<FrameRecord> kept, whole;
+    Run(data, size, true, kept);
+    Run(data, size, false, whole);
+    CHECK(kept.size() == whole.size());
+    for (size_t i = 0; i < kept.size(); i++) {
+        if (!kept[i].comparable || !whole[i].comparable)
+            break; // from here the two runs may hold different tiles
+        if (kTrace && kept[i].commands != whole[i].commands)
+            fprintf(stderr, "frame %zu: the incremental list differs\n", i);
+        CHECK(kept[i].commands == whole[i].commands);
+    }
     return 0;
 }

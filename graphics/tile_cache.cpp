@@ -131,6 +131,14 @@ QKTileCache::~QKTileCache() {
     QKMemoryDeallocate(m_sprite_render);
     QKMemoryDeallocate(m_frame_cells);
     QKMemoryDeallocate(m_shown);
+    QKMemoryDeallocate(m_layers);
+    QKMemoryDeallocate(m_last_layers);
+    QKMemoryDeallocate(m_last_commands);
+    QKMemoryDeallocate(m_command_keys);
+    QKMemoryDeallocate(m_last_keys);
+    QKMemoryDeallocate(m_cover_stage);
+    QKMemoryDeallocate(m_dirty);
+    QKMemoryDeallocate(m_dirty_list);
     QKImageBitmapDestroy(m_scratch);
 }
 
@@ -175,6 +183,7 @@ void QKTileCache::listRemove(List &list, uint16_t id) {
 
 void QKTileCache::listPushHead(List &list, uint16_t id) {
     QKTileCacheTile &t = m_tiles[id];
+    t.list = &list == &m_active ? 1 : &list == &m_stale ? 2 : 0;
     t.previous = 0;
     t.next = list.head;
     if (list.head != 0)
@@ -186,6 +195,7 @@ void QKTileCache::listPushHead(List &list, uint16_t id) {
 
 void QKTileCache::listPushTail(List &list, uint16_t id) {
     QKTileCacheTile &t = m_tiles[id];
+    t.list = &list == &m_active ? 1 : &list == &m_stale ? 2 : 0;
     t.next = 0;
     t.previous = list.tail;
     if (list.tail != 0)
@@ -200,6 +210,7 @@ void QKTileCache::useTile(uint16_t id) {
     if (m_cursor == id)
         m_cursor = m_tiles[id].next;
     m_tiles_touched++;
+    m_tiles[id].frame = m_frame_number;
     if (m_active.head == id)
         return;
     listRemove(m_active, id);
@@ -227,6 +238,7 @@ bool QKTileCache::newTile(uint16_t &r_id) {
     m_tiles[id] = QKTileCacheTile{};
     listPushHead(m_active, id);
     m_tiles_touched++;
+    m_tiles[id].frame = m_frame_number;
     r_id = id;
     return true;
 }
@@ -269,7 +281,21 @@ void QKTileCache::detachFromOwner(uint16_t id) {
         }
     } else if (t.column < m_columns && t.row < m_rows) {
         cellRemove(m_cells[t.row * m_columns + t.column], id);
+        markDirty(t.row * m_columns + t.column);
     }
+}
+
+void QKTileCache::markDirty(uint32_t cell) {
+    if (cell < m_aux_cells && m_dirty[cell] == 0) {
+        m_dirty[cell] = 1;
+        m_dirty_list[m_dirty_count++] = cell;
+    }
+}
+
+void QKTileCache::clearDirty() {
+    for (uint32_t i = 0; i < m_dirty_count; i++)
+        m_dirty[m_dirty_list[i]] = 0;
+    m_dirty_count = 0;
 }
 
 void QKTileCache::releasePixels(QKTileCacheTile &tile) {
@@ -449,6 +475,8 @@ void QKTileCache::flush() {
     m_command_count = 0;
     m_scenery_render_count = m_sprite_render_count = 0;
     forgetShown();
+    m_last_complete = false;
+    clearDirty();
     m_flags |= kFlagFlushed;
     // A refused setting (a tile size outside the range, a grid beyond 256 cells) keeps the
     // cache not valid until it changes.
@@ -541,6 +569,15 @@ bool QKTileCache::setGrid(const QKGfxIntegerRectangle &viewport) {
     m_viewport = viewport;
     m_grid_refused = refused;
     forgetShown();
+    m_last_complete = false;
+    m_dirty_count = 0;
+    m_aux_cells = 0; // remade for the new grid by the next frame
+    QKMemoryDeallocate(m_cover_stage);
+    QKMemoryDeallocate(m_dirty);
+    QKMemoryDeallocate(m_dirty_list);
+    m_cover_stage = nullptr;
+    m_dirty = nullptr;
+    m_dirty_list = nullptr;
     if (refused)
         invalidate();
     return true;
@@ -578,6 +615,7 @@ void QKTileCache::setCompositorType(uint32_t type) {
 void QKTileCache::resetCompositor() {
     compositorCleanup();
     forgetShown();
+    m_last_complete = false;
     if (m_compositor_type == kQKTileCacheCompositorSoftware &&
         !QKTileCacheSoftwareCompositorConfigure(this, m_compositor)) {
         m_compositor = QKTileCacheCompositor{};
@@ -604,26 +642,35 @@ void QKTileCache::beginFrame() {
     } else {
         m_id_map_count = 0;
     }
-    if (m_frame_cells != nullptr)
-        memset(m_frame_cells, 0, sizeof(QKTileCacheFrameCell) * m_columns * m_rows);
     while (m_stale.head != 0) {
         uint16_t id = m_stale.head;
         listRemove(m_stale, id);
         freeTile(id);
     }
+    // The last frame's list stays for an incremental frame to keep what it can of it.
+    std::swap(m_commands, m_last_commands);
+    std::swap(m_command_keys, m_last_keys);
+    std::swap(m_command_capacity, m_last_capacity);
+    m_last_count = m_last_complete ? m_command_count : 0;
     m_command_count = 0;
     m_scenery_render_count = m_sprite_render_count = 0;
     m_scenery_count = 0;
-    m_cursor = m_active.head;
+    m_layer_count = 0;
     m_tiles_touched = 0;
     m_in_frame = true;
 }
 
 bool QKTileCache::pushCommand(uint16_t word) {
-    if (!Grow(m_commands, m_command_capacity, m_command_count + 1, 16)) {
-        invalidate();
-        return false;
+    if (m_command_count == m_command_capacity) {
+        uint32_t capacity = m_command_capacity, keys_capacity = m_command_capacity;
+        if (!Grow(m_commands, capacity, m_command_count + 1, 16) ||
+            !Grow(m_command_keys, keys_capacity, m_command_count + 1, 16)) {
+            invalidate();
+            return false;
+        }
+        m_command_capacity = std::min(capacity, keys_capacity);
     }
+    m_command_keys[m_command_count] = m_key;
     m_commands[m_command_count++] = word;
     return true;
 }
@@ -644,6 +691,7 @@ bool QKTileCache::pushRender(uint16_t *&x_list, uint32_t &x_count, uint32_t &x_c
 // The cell's pending range becomes a tile: the one of the last frame holding exactly these
 // layers, or a new one to render.
 void QKTileCache::flatten(uint32_t column, uint32_t row, bool opaque) {
+    m_key = (uint64_t(m_stage) << 17) | (row << 8) | column;
     QKTileCacheFrameCell &f = m_frame_cells[row * m_columns + column];
     QKTileCacheCell &cell = m_cells[row * m_columns + column];
     uint16_t id = 0;
@@ -675,12 +723,28 @@ void QKTileCache::flatten(uint32_t column, uint32_t row, bool opaque) {
     // Flattened as opaque, the cell is covered whatever the kept tile's pixels turned out
     // to be: the frame that made the tile covered it on the layer's word, and every later
     // frame must hide the same layers behind it.
-    if (opaque || opacity == kQKTileOpaque)
+    if (opaque || opacity == kQKTileOpaque) {
         f = QKTileCacheFrameCell{0, kCovered, 0, 0};
-    else
+        m_cover_stage[row * m_columns + column] = uint16_t(std::min<uint32_t>(m_stage, 0xFFFE));
+    } else {
         f = QKTileCacheFrameCell{};
+    }
 }
 
+bool QKTileCache::recordLayer(const QKTileCacheLayer &layer, uint32_t given, bool is_sprite) {
+    if (!Grow(m_layers, m_layer_capacity, m_layer_count + 1, 16)) {
+        invalidate();
+        return false;
+    }
+    FrameLayer &l = m_layers[m_layer_count++];
+    l.desc = layer;
+    l.given = given;
+    l.sprite = is_sprite;
+    return true;
+}
+
+// The layer's index and renderer are taken now; what it does to the cells is worked out at
+// the frame's end, when every layer is known (see endFrame).
 void QKTileCache::renderScenery(QKTileCacheLayer &x_layer) {
     if (!isValid() || !m_in_frame)
         return;
@@ -698,29 +762,53 @@ void QKTileCache::renderScenery(QKTileCacheLayer &x_layer) {
     m_renderers[n] = Renderer{x_layer.renderer, x_layer.context, x_layer.rect};
     if (x_layer.id != 0 && x_layer.id < m_id_map_count)
         m_id_map[x_layer.id] = uint16_t(n);
-    uint16_t id = x_layer.id <= 0xFFFF ? uint16_t(x_layer.id) : 0;
+    uint32_t given = x_layer.id;
+    x_layer.id = n;
+    recordLayer(x_layer, given, false);
+}
+
+// Visits the cells of [left, right) × [top, bottom) row by row: all of them, or in an
+// incremental frame only those the frame must work out again.
+template <typename F>
+void QKTileCache::visitCells(int32_t left, int32_t top, int32_t right, int32_t bottom, F &&visit) {
+    if (left >= right || top >= bottom)
+        return;
+    if (!m_restricted) {
+        for (int32_t row = top; row < bottom && isValid(); row++)
+            for (int32_t column = left; column < right && isValid(); column++)
+                visit(column, row);
+        return;
+    }
+    for (uint32_t i = 0; i < m_dirty_count && isValid(); i++) {
+        int32_t column = int32_t(m_dirty_list[i] % m_columns), row = int32_t(m_dirty_list[i] / m_columns);
+        if (row >= bottom)
+            break; // the list runs row by row
+        if (row >= top && column >= left && column < right)
+            visit(column, row);
+    }
+}
+
+void QKTileCache::processScenery(const FrameLayer &layer) {
+    const QKTileCacheLayer &x_layer = layer.desc;
+    uint32_t n = x_layer.id;
+    uint16_t id = layer.given <= 0xFFFF ? uint16_t(layer.given) : 0;
     int32_t left, top, right, bottom, cl, ct, cr, cb;
     touchedCells(x_layer.rect, left, top, right, bottom);
     bool opaque = x_layer.opaque && x_layer.opacity >= 255;
     coveredCells(x_layer.rect, cl, ct, cr, cb);
-    for (int32_t row = top; row < bottom && isValid(); row++) {
-        QKTileCacheFrameCell *f = m_frame_cells + row * m_columns;
-        bool row_covered = opaque && row >= ct && row < cb;
-        for (int32_t column = left; column < right; column++) {
-            QKTileCacheFrameCell &c = f[column];
-            if (c.first == 0 && c.last == kCovered)
-                continue;
-            if (c.first == 0) {
-                c.first = uint16_t(n);
-                c.first_id = id;
-            }
-            c.last = uint16_t(n);
-            c.last_id = id;
-            if (row_covered && column >= cl && column < cr)
-                flatten(uint32_t(column), uint32_t(row), true);
+    visitCells(left, top, right, bottom, [&](int32_t column, int32_t row) {
+        QKTileCacheFrameCell &c = m_frame_cells[row * m_columns + column];
+        if (c.first == 0 && c.last == kCovered)
+            return;
+        if (c.first == 0) {
+            c.first = uint16_t(n);
+            c.first_id = id;
         }
-    }
-    x_layer.id = n;
+        c.last = uint16_t(n);
+        c.last_id = id;
+        if (opaque && row >= ct && row < cb && column >= cl && column < cr)
+            flatten(uint32_t(column), uint32_t(row), true);
+    });
 }
 
 void QKTileCache::freeSpriteMap(QKTileCacheSprite &s) {
@@ -804,6 +892,7 @@ void QKTileCache::renderSprite(QKTileCacheLayer &x_layer) {
         return;
     if (isFlushed())
         x_layer.id = 0;
+    uint32_t given = x_layer.id;
     QKTileCacheSprite *s = sprite(x_layer.id);
     if (s == nullptr) {
         uint32_t slot = 0;
@@ -832,6 +921,16 @@ void QKTileCache::renderSprite(QKTileCacheLayer &x_layer) {
     static const QKTileCacheRenderer kNone = [](void *, QKGfxContextRef, const QKGfxIntegerRectangle &) { return true; };
     s->renderer = x_layer.renderer != nullptr ? x_layer.renderer : kNone;
     s->context = x_layer.context;
+    recordLayer(x_layer, given, true);
+}
+
+// The sprite's part of the frame, at its place among the layers: the pending scenery in
+// front of it flattened, its tiles and its layer header, the cells it covers.
+void QKTileCache::processSprite(const FrameLayer &layer) {
+    const QKTileCacheLayer &x_layer = layer.desc;
+    QKTileCacheSprite *s = sprite(x_layer.id);
+    if (s == nullptr)
+        return;
     uint16_t sprite_id = uint16_t(x_layer.id);
     QKGfxIntegerRectangle view = {m_viewport.x, m_viewport.y, int32_t(m_columns * m_tile_size),
                                   int32_t(m_rows * m_tile_size)};
@@ -842,12 +941,10 @@ void QKTileCache::renderSprite(QKTileCacheLayer &x_layer) {
     int32_t left, top, right, bottom;
     touchedCells(v, left, top, right, bottom);
     // 1. Pending scenery lies in front of the sprite.
-    for (int32_t row = top; row < bottom && isValid(); row++)
-        for (int32_t column = left; column < right; column++) {
-            const QKTileCacheFrameCell &c = m_frame_cells[row * m_columns + column];
-            if (c.first != 0)
-                flatten(uint32_t(column), uint32_t(row), false);
-        }
+    visitCells(left, top, right, bottom, [&](int32_t column, int32_t row) {
+        if (m_frame_cells[row * m_columns + column].first != 0)
+            flatten(uint32_t(column), uint32_t(row), false);
+    });
     if (!isValid())
         return;
     // 2. The sprite cells needed, and a map that holds them.
@@ -876,13 +973,13 @@ void QKTileCache::renderSprite(QKTileCacheLayer &x_layer) {
             int32_t gt = std::max(FloorDiv(wy, size), 0), gb = std::min<int32_t>(CeilDiv(wy + size, size), m_rows);
             if (gl >= gr || gt >= gb)
                 continue;
-            auto covered = [&](int32_t gc, int32_t gr_) {
-                const QKTileCacheFrameCell &f = m_frame_cells[gr_ * m_columns + gc];
-                return f.first == 0 && f.last == kCovered;
-            };
+            // Covered by a layer in front of this one (in an incremental frame the cells
+            // not worked out again keep the stages of the last frame).
+            auto covered = [&](int32_t gc, int32_t gr_) { return m_cover_stage[gr_ * m_columns + gc] < m_stage; };
             if (covered(gl, gt) && covered(gr - 1, gt) && covered(gl, gb - 1) && covered(gr - 1, gb - 1))
                 continue;
             if (!marker) {
+                m_key = (uint64_t(m_stage) << 17) | (uint64_t(1) << 16);
                 if (!pushCommand(0))
                     return;
                 marker = true;
@@ -905,6 +1002,7 @@ void QKTileCache::renderSprite(QKTileCacheLayer &x_layer) {
                 if (!pushRender(m_sprite_render, m_sprite_render_count, m_sprite_render_capacity, id))
                     return;
             }
+            m_key = (uint64_t(m_stage) << 17) | (uint64_t(1) << 16) | 1;
             if ((m_tiles[id].opacity != kQKTileTransparent || touches_clear) && !pushCommand(id))
                 return;
         }
@@ -913,6 +1011,7 @@ void QKTileCache::renderSprite(QKTileCacheLayer &x_layer) {
         // The layer composites over its own rectangle only: beyond it its tiles hold nothing,
         // and how far they reach follows the sprite's grid.
         QKGfxIntegerRectangle clip = Intersect(x_layer.clip, x_layer.rect);
+        m_key = (uint64_t(m_stage) << 17) | (uint64_t(1) << 16);
         clip.x -= m_viewport.x;
         clip.y -= m_viewport.y;
         pushCommand(uint16_t((std::min<uint32_t>(x_layer.opacity, 255) << 8) | (x_layer.ink & 0xFF)));
@@ -928,22 +1027,205 @@ void QKTileCache::renderSprite(QKTileCacheLayer &x_layer) {
     if (x_layer.opaque && x_layer.opacity >= 255 && isValid()) {
         int32_t cl, ct, cr, cb;
         coveredCells(v, cl, ct, cr, cb);
-        for (int32_t row = ct; row < cb; row++)
-            for (int32_t column = cl; column < cr; column++)
-                m_frame_cells[row * m_columns + column] = QKTileCacheFrameCell{0, kCovered, 0, 0};
+        visitCells(cl, ct, cr, cb, [&](int32_t column, int32_t row) {
+            m_frame_cells[row * m_columns + column] = QKTileCacheFrameCell{0, kCovered, 0, 0};
+            m_cover_stage[row * m_columns + column] = uint16_t(std::min<uint32_t>(m_stage, 0xFFFE));
+        });
     }
+}
+
+// Whether this frame's layers are the last frame's in kind and id, position by position
+// (layers may be added or gone at the back): then the id map is the identity, and a cell
+// that no change reached comes out as it did in the last frame.
+bool QKTileCache::sameLayers() const {
+    uint32_t common = std::min(m_layer_count, m_last_layer_count);
+    for (uint32_t p = 0; p < common; p++) {
+        const FrameLayer &now = m_layers[p], &was = m_last_layers[p];
+        if (now.sprite != was.sprite || now.given != was.desc.id || now.desc.id != was.desc.id)
+            return false;
+    }
+    for (uint32_t p = common; p < m_layer_count; p++)
+        if (!m_layers[p].sprite && m_layers[p].given != 0)
+            return false;
+    return true;
+}
+
+// The cells a layer reaches in the frame's work: a scenery layer's rectangle, a sprite's
+// rectangle within its clip and the viewport.
+void QKTileCache::markArea(const FrameLayer &layer) {
+    QKGfxIntegerRectangle r = layer.desc.rect;
+    if (layer.sprite) {
+        QKGfxIntegerRectangle view = {m_viewport.x, m_viewport.y, int32_t(m_columns * m_tile_size),
+                                      int32_t(m_rows * m_tile_size)};
+        r = Intersect(Intersect(r, layer.desc.clip), Intersect(view, m_viewport));
+    }
+    int32_t left, top, right, bottom;
+    touchedCells(r, left, top, right, bottom);
+    for (int32_t row = top; row < bottom; row++)
+        for (int32_t column = left; column < right; column++)
+            markDirty(uint32_t(row) * m_columns + uint32_t(column));
+}
+
+// Marks the cells of the layers that changed (moved, reshaped, made opaque or not, new or
+// gone); false when so much changed that the whole frame is worked out anyway.
+bool QKTileCache::markChangedLayers() {
+    uint32_t count = std::max(m_layer_count, m_last_layer_count);
+    for (uint32_t p = 0; p < count; p++) {
+        const FrameLayer *now = p < m_layer_count ? &m_layers[p] : nullptr;
+        const FrameLayer *was = p < m_last_layer_count ? &m_last_layers[p] : nullptr;
+        if (now != nullptr && was != nullptr) {
+            const QKTileCacheLayer &a = now->desc, &b = was->desc;
+            bool same = memcmp(&a.rect, &b.rect, sizeof a.rect) == 0 &&
+                        (a.opaque && a.opacity >= 255) == (b.opaque && b.opacity >= 255) &&
+                        (!now->sprite || (memcmp(&a.clip, &b.clip, sizeof a.clip) == 0 && a.opaque == b.opaque));
+            if (same)
+                continue;
+        }
+        if (was != nullptr)
+            markArea(*was);
+        if (now != nullptr)
+            markArea(*now);
+        if (m_dirty_count * 2 > m_aux_cells)
+            return false;
+    }
+    return m_dirty_count * 2 <= m_aux_cells;
+}
+
+// A tile of the last frame's list that this frame no longer uses becomes the most recently
+// used of the tiles this frame has not used, where a frame worked out whole would leave it.
+void QKTileCache::releaseUnused(uint16_t id) {
+    QKTileCacheTile &t = m_tiles[id];
+    if (t.list != 1 || t.frame == m_frame_number || id == m_cursor)
+        return;
+    listRemove(m_active, id);
+    if (m_cursor == 0) {
+        listPushTail(m_active, id);
+    } else {
+        QKTileCacheTile &c = m_tiles[m_cursor];
+        t.list = 1;
+        t.next = m_cursor;
+        t.previous = c.previous;
+        if (c.previous != 0)
+            m_tiles[c.previous].next = id;
+        else
+            m_active.head = id;
+        c.previous = id;
+    }
+    m_cursor = id;
+}
+
+// The last frame's words for the cells not worked out again, merged with this frame's by
+// their keys (stage, then cell row by row; a sprite's block after its stage's cells), which
+// gives the list a frame worked out whole would write.
+void QKTileCache::keepLastCommands() {
+    uint32_t total = m_last_count + m_command_count;
+    uint16_t *words = nullptr;
+    uint64_t *keys = nullptr;
+    uint32_t capacity = std::max<uint32_t>(total, 16);
+    if (!QKMemoryNewArray(capacity, sizeof(uint16_t), words) || !QKMemoryNewArray(capacity, sizeof(uint64_t), keys)) {
+        QKMemoryDeallocate(words);
+        invalidate();
+        return;
+    }
+    uint32_t i = 0, j = 0, out = 0, kept = 0;
+    while (i < m_last_count || j < m_command_count) {
+        if (i < m_last_count) {
+            uint64_t key = m_last_keys[i];
+            uint16_t word = m_last_commands[i];
+            bool block = (key & (uint64_t(1) << 16)) != 0;
+            uint32_t cell = uint32_t(key & 0xFFFF);
+            uint32_t index = (cell >> 8) * m_columns + (cell & 0xFF);
+            if (block || index >= m_aux_cells || m_dirty[index] != 0) {
+                // Worked out again: a tile that no longer appears is released.
+                if (word != 0 && (!block || (key & 1) != 0) && word < m_tile_count)
+                    releaseUnused(word);
+                i++;
+                continue;
+            }
+            if (j == m_command_count || key < m_command_keys[j]) {
+                words[out] = word;
+                keys[out++] = key;
+                kept++;
+                i++;
+                continue;
+            }
+        }
+        words[out] = m_commands[j];
+        keys[out++] = m_command_keys[j++];
+    }
+    QKMemoryDeallocate(m_commands);
+    QKMemoryDeallocate(m_command_keys);
+    m_commands = words;
+    m_command_keys = keys;
+    m_command_count = out;
+    m_command_capacity = capacity;
+    m_tiles_touched += kept;
+}
+
+// The frame's layers worked out in their order (see the header's comment on frames).
+void QKTileCache::workOutFrame() {
+    uint32_t cells = m_columns * m_rows;
+    if (m_aux_cells != cells) {
+        QKMemoryDeallocate(m_cover_stage);
+        QKMemoryDeallocate(m_dirty);
+        QKMemoryDeallocate(m_dirty_list);
+        m_cover_stage = nullptr;
+        m_dirty = nullptr;
+        m_dirty_list = nullptr;
+        m_aux_cells = 0;
+        m_dirty_count = 0;
+        m_last_complete = false;
+        if (!QKMemoryNewArray(cells, sizeof(uint16_t), m_cover_stage) || !QKMemoryNewArray(cells, 1, m_dirty) ||
+            !QKMemoryNewArray(cells, sizeof(uint32_t), m_dirty_list)) {
+            invalidate();
+            return;
+        }
+        m_aux_cells = cells;
+    }
+    bool incremental =
+        m_incremental_frames && m_last_complete && !isFlushed() && sameLayers() && markChangedLayers();
+    m_restricted = incremental;
+    m_cells_worked_out = incremental ? m_dirty_count : cells;
+    if (incremental) {
+        std::sort(m_dirty_list, m_dirty_list + m_dirty_count);
+        for (uint32_t i = 0; i < m_dirty_count; i++)
+            m_cover_stage[m_dirty_list[i]] = 0xFFFF;
+    } else {
+        m_cursor = m_active.head;
+        for (uint32_t i = 0; i < cells; i++)
+            m_cover_stage[i] = 0xFFFF;
+    }
+    for (uint32_t p = 0; p < m_layer_count && isValid(); p++) {
+        m_stage = p + 1;
+        if (m_layers[p].sprite)
+            processSprite(m_layers[p]);
+        else
+            processScenery(m_layers[p]);
+    }
+    // What is still pending lies behind everything else in its cell and nothing opaque
+    // covers it (translucent layers alone, the part of a cell past the card's edge): it is
+    // flattened now, or it would never be drawn.
+    m_stage = m_layer_count + 1;
+    visitCells(0, 0, int32_t(m_columns), int32_t(m_rows), [&](int32_t column, int32_t row) {
+        if (m_frame_cells[row * m_columns + column].first != 0)
+            flatten(uint32_t(column), uint32_t(row), false);
+    });
+    if (incremental && isValid())
+        keepLastCommands();
+    // Frame cells are all empty between frames.
+    if (incremental)
+        for (uint32_t i = 0; i < m_dirty_count; i++)
+            m_frame_cells[m_dirty_list[i]] = QKTileCacheFrameCell{};
+    else
+        memset(m_frame_cells, 0, sizeof(QKTileCacheFrameCell) * cells);
+    m_restricted = false;
+    clearDirty();
 }
 
 void QKTileCache::endFrame() {
     m_in_frame = false;
-    // What is still pending lies behind everything else in its cell and nothing opaque
-    // covers it (translucent layers alone, the part of a cell past the card's edge): it is
-    // flattened now, or it would never be drawn.
     if (isValid() && m_frame_cells != nullptr)
-        for (uint32_t row = 0; row < m_rows && isValid(); row++)
-            for (uint32_t column = 0; column < m_columns; column++)
-                if (m_frame_cells[row * m_columns + column].first != 0)
-                    flatten(column, row, false);
+        workOutFrame();
     if (isValid()) {
         if (m_compositor.begin_tiling != nullptr && !m_compositor.begin_tiling(m_compositor.context))
             invalidate();
@@ -954,6 +1236,13 @@ void QKTileCache::endFrame() {
         if (isValid() && m_compositor.end_tiling != nullptr && !m_compositor.end_tiling(m_compositor.context))
             invalidate();
     }
+    std::swap(m_layers, m_last_layers);
+    std::swap(m_layer_capacity, m_last_layer_capacity);
+    m_last_layer_count = m_layer_count;
+    m_layer_count = 0;
+    m_last_complete = isValid() && m_frame_cells != nullptr;
+    if (++m_frame_number == 0)
+        m_frame_number = 1;
     m_flags &= uint8_t(~kFlagFlushed);
 }
 
@@ -1210,6 +1499,9 @@ void QKTileCache::translateCells() {
             invalidate();
             return;
         }
+        // Whether the tile covers its cell is known only now that it holds its pixels: the
+        // next frame works its cell out again.
+        markDirty(t.row * m_columns + t.column);
     }
     m_scenery_render_count = 0;
 }

@@ -99,6 +99,8 @@ struct QKTileCacheTile {
     uint8_t solid;       // one colour throughout: content holds it, no pixels are kept
     uintptr_t content;   // the compositor's handle, or the colour
     uint32_t serial;     // changes whenever the pixels or the colour are stored (0: none yet)
+    uint8_t list;        // which list holds the record: 0 free, 1 active, 2 stale
+    uint32_t frame;      // the number of the frame that last used the tile
 };
 
 // The scenery tiles of one grid cell, each for a different range of layers.
@@ -181,6 +183,10 @@ public:
     // The grid cells the last composite wrote (those it skipped as already shown are not
     // counted).
     uint32_t getCellsComposited() const { return m_cells_composited; }
+    // The grid cells the last frame worked out (every cell, unless the frame was incremental).
+    uint32_t getCellsWorkedOut() const { return m_cells_worked_out; }
+    // For checks: false works every frame out whole, as if every cell had changed.
+    void setIncrementalFrames(bool incremental) { m_incremental_frames = incremental; }
     const QKTileCacheCompositor &getCompositor() const { return m_compositor; }
 
 protected:
@@ -190,6 +196,13 @@ protected:
 private:
     struct List {
         uint16_t head, tail;
+    };
+    // A layer as handed to this frame: its description with this frame's id, and the id it
+    // was given (the last frame's).
+    struct FrameLayer {
+        QKTileCacheLayer desc;
+        uint32_t given;
+        bool sprite;
     };
     struct Renderer {
         QKTileCacheRenderer renderer;
@@ -223,6 +236,18 @@ private:
                       int32_t &r_bottom) const;
     void dropScenery(const QKGfxIntegerRectangle &rect, uint32_t front, uint32_t back);
     void flatten(uint32_t column, uint32_t row, bool opaque);
+    bool recordLayer(const QKTileCacheLayer &layer, uint32_t given, bool is_sprite);
+    template <typename F> void visitCells(int32_t left, int32_t top, int32_t right, int32_t bottom, F &&visit);
+    void processScenery(const FrameLayer &layer);
+    void processSprite(const FrameLayer &layer);
+    void workOutFrame();
+    bool sameLayers() const;
+    bool markChangedLayers();
+    void markArea(const FrameLayer &layer);
+    void markDirty(uint32_t cell);
+    void clearDirty();
+    void keepLastCommands();
+    void releaseUnused(uint16_t id);
     bool setGrid(const QKGfxIntegerRectangle &viewport);
     // Sprites.
     QKTileCacheSprite *sprite(uint32_t id);
@@ -285,6 +310,27 @@ private:
     uint64_t m_shown_generation = 0;
     uint32_t m_serial = 0;
     uint32_t m_cells_composited = 0;
+    // Frames. The layers are recorded as they come and worked out at the frame's end: when
+    // they are those of the last frame (same kinds and ids in the same order), only the cells
+    // that invalidations, changed layers or last frame's new tiles reached are worked out
+    // again, and the rest of the last frame's command list is kept.
+    FrameLayer *m_layers = nullptr, *m_last_layers = nullptr;
+    uint32_t m_layer_count = 0, m_layer_capacity = 0, m_last_layer_count = 0, m_last_layer_capacity = 0;
+    uint16_t *m_last_commands = nullptr;
+    uint64_t *m_command_keys = nullptr, *m_last_keys = nullptr; // per word: stage << 17 | order
+    uint32_t m_last_count = 0, m_last_capacity = 0;
+    uint64_t m_key = 0;
+    uint32_t m_stage = 0;               // the position of the layer being worked out, from 1
+    bool m_last_complete = false;       // the last frame's list and cells describe the cache
+    bool m_restricted = false;          // this frame works out the dirty cells only
+    uint32_t m_frame_number = 1;
+    uint32_t m_aux_cells = 0;           // the size of the three arrays below
+    uint16_t *m_cover_stage = nullptr;  // per cell: the stage that covered it (0xFFFF none)
+    uint8_t *m_dirty = nullptr;         // per cell: to be worked out again
+    uint32_t *m_dirty_list = nullptr;
+    uint32_t m_dirty_count = 0;
+    uint32_t m_cells_worked_out = 0;
+    bool m_incremental_frames = true;
     bool m_in_frame = false;
 };
 
