@@ -824,4 +824,124 @@ TEST_F(TileCacheTest, ACellCompositedInPartIsWrittenWholeNextTime) {
     EXPECT_EQ(kept.words, composite()->words);
 }
 
+// ---------------------------------------------------------------------------------------
+// Incremental frames.
+
+// The command list as it runs, each tile given by its cell, layer range and opacity class
+// (ids differ between caches), each layer header by its words.
+std::vector<std::string> Decoded(const QKTileCache &cache) {
+    std::vector<std::string> out;
+    uint32_t count = 0;
+    const uint16_t *words = cache.getCommands(count);
+    bool open = false;
+    for (uint32_t i = count; i > 0;) {
+        uint16_t word = words[--i];
+        if (word == 0) {
+            std::string header = open ? "end" : "layer";
+            for (int k = 0; !open && k < 13 && i > 0; k++)
+                header += " " + std::to_string(words[--i]);
+            open = !open;
+            out.push_back(header);
+            continue;
+        }
+        const QKTileCacheTile *t = cache.getTile(word);
+        out.push_back(t == nullptr ? "?" : std::to_string(t->column) + "," + std::to_string(t->row) + " " +
+                                               std::to_string(t->first) + "-" + std::to_string(t->last) + " " +
+                                               std::to_string(t->opacity));
+    }
+    return out;
+}
+
+// Each change is followed by a frame that works out only the cells it reached, or all of
+// them where the layers' numbering or the viewport changed; in every case the frame's command
+// list is the one a cache working every frame out whole writes, and the pixels are the same.
+TEST_F(TileCacheTest, AFrameWorksOutOnlyTheCellsAChangeReached) {
+    Layer front = Scenery({4, 4, 20, 20}, 0xFFFF0000u, true, true);        // cell (0, 0)
+    Layer glass = Scenery({70, 40, 40, 20}, 0x8000FF00u, false, true);    // cells (2, 1), (3, 1)
+    Layer sprite = Sprite({40, 66, 20, 20}, 0xFFFFFF00u, 200, 29);        // cell (1, 2)
+    Layer back = Scenery({0, 0, 128, 96}, 0xFF0000FFu, true, true);
+    QKTileCache *whole = nullptr;
+    ASSERT_TRUE(QKTileCacheCreate(32, 0x2000000, whole));
+    whole->setIncrementalFrames(false);
+    whole->setCompositorType(1);
+    whole->setViewport({0, 0, 128, 96});
+    std::vector<Layer *> layers = {&front, &glass, &sprite, &back};
+    // The same frame on both caches; each keeps its own ids.
+    std::vector<QKTileCacheLayer> whole_ids(4);
+    auto both = [&](std::vector<Layer *> now) {
+        frame(now);
+        whole->beginFrame();
+        for (size_t i = 0; i < now.size(); i++) {
+            QKTileCacheLayer d = now[i]->desc;
+            d.id = whole_ids[i].id;
+            d.context = &now[i]->fill;
+            if (now[i]->sprite)
+                whole->renderSprite(d);
+            else
+                whole->renderScenery(d);
+            whole_ids[i].id = d.id;
+        }
+        whole->endFrame();
+    };
+    both(layers);
+    both(layers); // the first frame's new tiles are worked out once more
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        uint32_t cells; // worked out by the next frame
+    } cases[] = {
+        {"nothing changed", [] {}, 0},
+        {"an invalidated layer",
+         [&] {
+             front.fill.color = 0xFF00FFFFu;
+             cache->updateScenery(front.desc.id, front.desc.rect);
+             whole->updateScenery(whole_ids[0].id, front.desc.rect);
+         },
+         1},
+        {"a moved layer",
+         [&] {
+             cache->reshapeScenery(glass.desc.id, glass.desc.rect, {70, 8, 40, 20});
+             whole->reshapeScenery(whole_ids[1].id, glass.desc.rect, {70, 8, 40, 20});
+             glass.desc.rect = glass.desc.clip = glass.fill.rect = {70, 8, 40, 20}; // cells (2, 0), (3, 0)
+         },
+         4},
+        {"a moved sprite", [&] { sprite.desc.rect = sprite.desc.clip = {80, 66, 20, 20}; }, 3}, // to (2, 2), (3, 2)
+        {"a layer made opaque", [&] { glass.desc.opaque = true; }, 2},
+        {"a removed layer renumbers those behind it",
+         [&] {
+             cache->updateScenery(front.desc.id, front.desc.rect);
+             whole->updateScenery(whole_ids[0].id, front.desc.rect);
+             layers.erase(layers.begin());
+             whole_ids.erase(whole_ids.begin());
+         },
+         12},
+        {"another viewport",
+         [&] {
+             cache->setViewport({0, 0, 128, 64});
+             cache->setViewport({0, 0, 128, 96});
+             whole->setViewport({0, 0, 128, 64});
+             whole->setViewport({0, 0, 128, 96});
+         },
+         12},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        both(layers);
+        ASSERT_TRUE(cache->isValid());
+        EXPECT_EQ(cache->getCellsWorkedOut(), c.cells);
+        EXPECT_EQ(Decoded(*cache), Decoded(*whole));
+        TileBufferSurface a(128, 96, 0u), b(128, 96, 0u);
+        QKGfxRegionRef region = nullptr;
+        ASSERT_TRUE(QKGfxRegionCreate(region));
+        QKGfxRegionSetRect(region, {0, 0, 128, 96});
+        EXPECT_TRUE(cache->composite(&a, region));
+        EXPECT_TRUE(whole->composite(&b, region));
+        QKGfxRegionDestroy(region);
+        EXPECT_EQ(a.words, b.words);
+        both(layers); // new tiles of the change settle
+    }
+    QKTileCacheDestroy(whole);
+}
+
 } // namespace
