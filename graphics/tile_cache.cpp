@@ -1564,13 +1564,20 @@ bool QKTileCache::planComposite(const QKGfxIntegerRectangle &locked, bool known,
             return false;
         m_shown_cells = cells;
     }
-    // What the cells show once this composite is done, taken over by the caller when the
-    // surface answers a generation afterwards.
-    uint64_t *shown = nullptr;
-    if (!QKMemoryNewArray(cells, sizeof(uint64_t), shown))
+    int32_t size = int32_t(m_tile_size);
+    // Only the cells the locked area meets are written: the plan covers those.
+    int32_t pl = std::max(FloorDiv(locked.x, size), 0), pt = std::max(FloorDiv(locked.y, size), 0);
+    int32_t pr = std::min<int32_t>(CeilDiv(int64_t(locked.x) + locked.width, size), int32_t(m_columns));
+    int32_t pb = std::min<int32_t>(CeilDiv(int64_t(locked.y) + locked.height, size), int32_t(m_rows));
+    if (pl >= pr || pt >= pb)
         return false;
-    if (known)
-        memcpy(shown, m_shown, cells * sizeof(uint64_t));
+    uint32_t pw = uint32_t(pr - pl), plan_cells = pw * uint32_t(pb - pt);
+    auto at = [&](int32_t column, int32_t row) { return uint32_t(row - pt) * pw + uint32_t(column - pl); };
+    // What the planned cells show once this composite is done, taken over by the caller
+    // when the surface answers a generation afterwards.
+    uint64_t *shown = nullptr;
+    if (!QKMemoryNewArray(plan_cells, sizeof(uint64_t), shown))
+        return false;
     // Per cell: its signature, then its state (bit 0 a scenery tile writes it all, bit 1
     // something it cannot vouch for reaches it, bit 2 written); per word its footprint.
     struct Footprint {
@@ -1579,9 +1586,9 @@ bool QKTileCache::planComposite(const QKGfxIntegerRectangle &locked, bool known,
     uint64_t *signature = nullptr;
     uint8_t *state = nullptr, *redraw = nullptr;
     Footprint *foot = nullptr;
-    if (!QKMemoryNewArray(cells, sizeof(uint64_t), signature) || !QKMemoryNewArray(cells, 1, state) ||
-        !QKMemoryNewArray(m_command_count, 1, redraw) ||
-        !QKMemoryNewArray(m_command_count, sizeof(Footprint), foot)) {
+    if (!QKMemoryNewArray(plan_cells, sizeof(uint64_t), signature) || !QKMemoryNewArray(plan_cells, 1, state) ||
+        !QKMemoryAllocate(m_command_count, redraw) ||
+        !QKMemoryNewArray(m_command_count, sizeof(Footprint), foot)) { // header words have none
         QKMemoryDeallocate(signature);
         QKMemoryDeallocate(state);
         QKMemoryDeallocate(redraw);
@@ -1589,15 +1596,16 @@ bool QKTileCache::planComposite(const QKGfxIntegerRectangle &locked, bool known,
         return false;
     }
     constexpr uint8_t kBase = 1, kUnknown = 2, kWrite = 4, kTouched = 8;
-    int32_t size = int32_t(m_tile_size);
     int64_t grid_width = int64_t(m_columns) * size, grid_height = int64_t(m_rows) * size;
+    int64_t lx0 = int64_t(locked.x), ly0 = int64_t(locked.y);
+    int64_t lx1 = lx0 + locked.width, ly1 = ly0 + locked.height;
     CommandWalk w{m_commands, m_command_count};
     uint64_t layer_hash = 0;
     bool bad = false;
     while (w.i > 0 && !bad) {
-        uint32_t at = w.i - 1;
+        uint32_t index = w.i - 1;
         uint16_t word = m_commands[--w.i];
-        foot[at] = Footprint{0, 0, 0, 0};
+        foot[index] = Footprint{0, 0, 0, 0};
         if (word == 0) {
             if (w.open) {
                 w.open = false;
@@ -1627,35 +1635,38 @@ bool QKTileCache::planComposite(const QKGfxIntegerRectangle &locked, bool known,
         if (t.solid && t.opacity == kQKTileTransparent && !w.touches_clear)
             continue; // never composited
         if (!w.open) {
-            uint32_t cell = uint32_t(t.row) * m_columns + t.column;
             if (t.column >= m_columns || t.row >= m_rows) {
                 bad = true;
                 break;
             }
+            if (t.column < pl || t.column >= pr || t.row < pt || t.row >= pb)
+                continue; // outside the locked area: not composited
+            uint32_t cell = at(t.column, t.row);
             signature[cell] = Mix(0x7C15, t.serial);
             state[cell] |= kBase;
-            foot[at] = Footprint{t.column, t.row, uint8_t(t.column + 1), uint8_t(t.row + 1)};
+            foot[index] = Footprint{t.column, t.row, uint8_t(t.column + 1), uint8_t(t.row + 1)};
             continue;
         }
         int64_t x = int64_t(t.column) * size + w.dx, y = int64_t(t.row) * size + w.dy;
-        // What the compositor writes: the square within the layer's clip.
+        // What the compositor writes: the square within the layer's clip and the locked area.
         int64_t x0 = std::max<int64_t>(x, w.clip.x), y0 = std::max<int64_t>(y, w.clip.y);
         int64_t x1 = std::min<int64_t>(x + size, int64_t(w.clip.x) + std::max(w.clip.width, 0));
         int64_t y1 = std::min<int64_t>(y + size, int64_t(w.clip.y) + std::max(w.clip.height, 0));
+        x0 = std::max(x0, lx0), y0 = std::max(y0, ly0), x1 = std::min(x1, lx1), y1 = std::min(y1, ly1);
         if (x1 <= x0 || y1 <= y0)
             continue;
         bool beyond = x0 < 0 || y0 < 0 || x1 > grid_width || y1 > grid_height;
-        int32_t l = int32_t(std::max<int64_t>(FloorDiv(x0, size), 0));
-        int32_t tp = int32_t(std::max<int64_t>(FloorDiv(y0, size), 0));
-        int32_t r = int32_t(std::min<int64_t>(CeilDiv(x1, size), m_columns));
-        int32_t b = int32_t(std::min<int64_t>(CeilDiv(y1, size), m_rows));
+        int32_t l = int32_t(std::max<int64_t>(FloorDiv(x0, size), pl));
+        int32_t tp = int32_t(std::max<int64_t>(FloorDiv(y0, size), pt));
+        int32_t r = int32_t(std::min<int64_t>(CeilDiv(x1, size), pr));
+        int32_t b = int32_t(std::min<int64_t>(CeilDiv(y1, size), pb));
         if (l >= r || tp >= b)
             continue; // wholly beyond the grid: pixels nothing vouches for, always written
-        foot[at] = Footprint{uint8_t(l), uint8_t(tp), uint8_t(r), uint8_t(b)};
+        foot[index] = Footprint{uint8_t(l), uint8_t(tp), uint8_t(r), uint8_t(b)};
         uint64_t h = Mix(Mix(Mix(layer_hash, t.serial), uint64_t(uint32_t(x))), uint64_t(uint32_t(y)));
         for (int32_t row = tp; row < b; row++)
             for (int32_t column = l; column < r; column++) {
-                uint32_t cell = uint32_t(row) * m_columns + uint32_t(column);
+                uint32_t cell = at(column, row);
                 signature[cell] = Mix(signature[cell], h);
                 state[cell] |= kTouched;
                 if (beyond)
@@ -1664,14 +1675,13 @@ bool QKTileCache::planComposite(const QKGfxIntegerRectangle &locked, bool known,
     }
     // Cells written: those whose signature changed, that no scenery tile writes whole, or
     // that lie partly outside the locked area (what lies beyond it is not written).
-    int64_t lx0 = int64_t(locked.x), ly0 = int64_t(locked.y);
-    int64_t lx1 = lx0 + locked.width, ly1 = ly0 + locked.height;
-    for (uint32_t row = 0; row < m_rows && !bad; row++)
-        for (uint32_t column = 0; column < m_columns; column++) {
-            uint32_t cell = row * m_columns + column;
+    for (int32_t row = pt; row < pb && !bad; row++)
+        for (int32_t column = pl; column < pr; column++) {
+            uint32_t cell = at(column, row);
             int64_t x = int64_t(column) * size, y = int64_t(row) * size;
             bool inside = x >= lx0 && y >= ly0 && x + size <= lx1 && y + size <= ly1;
-            if (!inside || (state[cell] & (kBase | kUnknown)) != kBase || shown[cell] != signature[cell] ||
+            uint64_t was = known ? m_shown[uint32_t(row) * m_columns + uint32_t(column)] : 0;
+            if (!inside || (state[cell] & (kBase | kUnknown)) != kBase || was != signature[cell] ||
                 signature[cell] == 0)
                 state[cell] |= kWrite;
         }
@@ -1683,17 +1693,17 @@ bool QKTileCache::planComposite(const QKGfxIntegerRectangle &locked, bool known,
             if (f.right == f.left || (f.right - f.left == 1 && f.bottom - f.top == 1))
                 continue;
             bool any = false, all = true;
-            for (uint32_t row = f.top; row < f.bottom; row++)
-                for (uint32_t column = f.left; column < f.right; column++) {
-                    bool written = (state[row * m_columns + column] & kWrite) != 0;
+            for (int32_t row = f.top; row < f.bottom; row++)
+                for (int32_t column = f.left; column < f.right; column++) {
+                    bool written = (state[at(column, row)] & kWrite) != 0;
                     any = any || written;
                     all = all && written;
                 }
             if (any && !all) {
                 changed = true;
-                for (uint32_t row = f.top; row < f.bottom; row++)
-                    for (uint32_t column = f.left; column < f.right; column++)
-                        state[row * m_columns + column] |= kWrite;
+                for (int32_t row = f.top; row < f.bottom; row++)
+                    for (int32_t column = f.left; column < f.right; column++)
+                        state[at(column, row)] |= kWrite;
             }
         }
     }
@@ -1701,25 +1711,28 @@ bool QKTileCache::planComposite(const QKGfxIntegerRectangle &locked, bool known,
         m_cells_composited = 0;
         for (uint32_t i = 0; i < m_command_count; i++) {
             const Footprint &f = foot[i];
-            // Words with no footprint (headers, markers, tiles beyond the grid or never
-            // composited) run as they always do.
-            redraw[i] = f.right == f.left || (state[uint32_t(f.top) * m_columns + f.left] & kWrite) != 0;
+            // Words with no footprint (headers, markers, tiles outside the locked area,
+            // beyond the grid or never composited) run as they always do.
+            redraw[i] = f.right == f.left || (state[at(f.left, f.top)] & kWrite) != 0;
         }
-        // What the cells will show once this composite is done: cells outside the locked
-        // area keep what they showed, a cell written whole by a scenery tile shows its
-        // signature, any other cell written is unknown.
-        for (uint32_t row = 0; row < m_rows; row++)
-            for (uint32_t column = 0; column < m_columns; column++) {
-                uint32_t cell = row * m_columns + column;
+        // What the cells will show once this composite is done: a cell written whole by a
+        // scenery tile shows its signature, any other cell written is unknown, a cell not
+        // written keeps what it showed.
+        for (int32_t row = pt; row < pb; row++)
+            for (int32_t column = pl; column < pr; column++) {
+                uint32_t cell = at(column, row);
                 int64_t x = int64_t(column) * size, y = int64_t(row) * size;
-                bool meets = x < lx1 && y < ly1 && x + size > lx0 && y + size > ly0;
                 bool inside = x >= lx0 && y >= ly0 && x + size <= lx1 && y + size <= ly1;
-                if (!meets || !(state[cell] & kWrite))
+                uint64_t was = known ? m_shown[uint32_t(row) * m_columns + uint32_t(column)] : 0;
+                if (!(state[cell] & kWrite)) {
+                    shown[cell] = was;
                     continue;
+                }
                 if (state[cell] & (kBase | kTouched))
                     m_cells_composited++;
                 shown[cell] = inside && (state[cell] & (kBase | kUnknown)) == kBase ? signature[cell] : 0;
             }
+        m_plan = QKGfxIntegerRectangle{pl, pt, pr - pl, pb - pt};
     }
     QKMemoryDeallocate(signature);
     QKMemoryDeallocate(state);
@@ -1810,8 +1823,14 @@ bool QKTileCache::composite(QKTileCacheSurface *surface, QKGfxRegionRef region) 
         ok = false;
     uint64_t after = surface != nullptr ? surface->getContentGeneration() : 0;
     if (ok && planned && after != 0) {
-        QKMemoryDeallocate(m_shown);
-        m_shown = next;
+        // Cells outside the plan keep what they showed only on the surface the signatures
+        // describe.
+        if (!known)
+            memset(m_shown, 0, size_t(m_shown_cells) * sizeof(uint64_t));
+        for (int32_t row = 0; row < m_plan.height; row++)
+            memcpy(m_shown + size_t(row + m_plan.y) * m_columns + size_t(m_plan.x), next + size_t(row) * m_plan.width,
+                   size_t(m_plan.width) * sizeof(uint64_t));
+        QKMemoryDeallocate(next);
         m_shown_generation = after;
     } else {
         QKMemoryDeallocate(next);

@@ -310,6 +310,7 @@ private:
     uint64_t m_shown_generation = 0;
     uint32_t m_serial = 0;
     uint32_t m_cells_composited = 0;
+    QKGfxIntegerRectangle m_plan = {0, 0, 0, 0}; // the cells the last plan covered
     // Frames. The layers are recorded as they come and worked out at the frame's end: when
     // they are those of the last frame (same kinds and ids in the same order), only the cells
     // that invalidations, changed layers or last frame's new tiles reached are worked out
