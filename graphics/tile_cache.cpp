@@ -139,6 +139,8 @@ QKTileCache::~QKTileCache() {
     QKMemoryDeallocate(m_cover_stage);
     QKMemoryDeallocate(m_dirty);
     QKMemoryDeallocate(m_dirty_list);
+    QKMemoryDeallocate(m_cell_words);
+    QKMemoryDeallocate(m_blocks);
     QKImageBitmapDestroy(m_scratch);
 }
 
@@ -475,6 +477,8 @@ void QKTileCache::flush() {
     m_command_count = 0;
     m_scenery_render_count = m_sprite_render_count = 0;
     forgetShown();
+    m_blocks_valid = false;
+    m_sprite_words = 0;
     m_last_complete = false;
     clearDirty();
     m_flags |= kFlagFlushed;
@@ -575,9 +579,11 @@ bool QKTileCache::setGrid(const QKGfxIntegerRectangle &viewport) {
     QKMemoryDeallocate(m_cover_stage);
     QKMemoryDeallocate(m_dirty);
     QKMemoryDeallocate(m_dirty_list);
+    QKMemoryDeallocate(m_cell_words);
     m_cover_stage = nullptr;
     m_dirty = nullptr;
     m_dirty_list = nullptr;
+    m_cell_words = nullptr;
     if (refused)
         invalidate();
     return true;
@@ -652,6 +658,8 @@ void QKTileCache::beginFrame() {
     std::swap(m_command_keys, m_last_keys);
     std::swap(m_command_capacity, m_last_capacity);
     m_last_count = m_last_complete ? m_command_count : 0;
+    m_last_blocks_valid = m_blocks_valid && m_last_complete;
+    m_blocks_valid = false;
     m_command_count = 0;
     m_scenery_render_count = m_sprite_render_count = 0;
     m_scenery_count = 0;
@@ -672,6 +680,8 @@ bool QKTileCache::pushCommand(uint16_t word) {
     }
     m_command_keys[m_command_count] = m_key;
     m_commands[m_command_count++] = word;
+    if (m_key & (uint64_t(1) << 16))
+        m_sprite_words++;
     return true;
 }
 
@@ -718,8 +728,13 @@ void QKTileCache::flatten(uint32_t column, uint32_t row, bool opaque) {
             return;
     }
     uint8_t opacity = m_tiles[id].opacity;
-    if (opacity != kQKTileTransparent && !pushCommand(id))
-        return;
+    if (opacity != kQKTileTransparent) {
+        if (!pushCommand(id))
+            return;
+        uint8_t &words = m_cell_words[row * m_columns + column];
+        if (words != 255)
+            words++;
+    }
     // Flattened as opaque, the cell is covered whatever the kept tile's pixels turned out
     // to be: the frame that made the tile covered it on the layer's word, and every later
     // frame must hide the same layers behind it.
@@ -1011,7 +1026,7 @@ void QKTileCache::processSprite(const FrameLayer &layer) {
         // The layer composites over its own rectangle only: beyond it its tiles hold nothing,
         // and how far they reach follows the sprite's grid.
         QKGfxIntegerRectangle clip = Intersect(x_layer.clip, x_layer.rect);
-        m_key = (uint64_t(m_stage) << 17) | (uint64_t(1) << 16);
+        m_key = (uint64_t(m_stage) << 17) | (uint64_t(1) << 16) | 2;
         clip.x -= m_viewport.x;
         clip.y -= m_viewport.y;
         pushCommand(uint16_t((std::min<uint32_t>(x_layer.opacity, 255) << 8) | (x_layer.ink & 0xFF)));
@@ -1114,6 +1129,50 @@ void QKTileCache::releaseUnused(uint16_t id) {
     m_cursor = id;
 }
 
+// This frame's words put in the places of the last frame's words with the same keys, when
+// they take exactly the places of the words of the cells worked out again and of the sprite
+// layers (the same count under the same keys); false leaves the lists as they were.
+bool QKTileCache::patchLastCommands(uint32_t old_dirty_words, uint32_t old_sprite_words) {
+    if (m_command_count != old_dirty_words + old_sprite_words || m_sprite_words != old_sprite_words)
+        return false;
+    uint32_t *places = nullptr;
+    if (m_command_count != 0 && !QKMemoryAllocate(size_t(m_command_count) * sizeof(uint32_t), places))
+        return false;
+    const uint64_t *begin = m_last_keys, *end = m_last_keys + m_last_count;
+    for (uint32_t j = 0; j < m_command_count;) {
+        uint64_t key = m_command_keys[j];
+        uint32_t run = 1;
+        while (j + run < m_command_count && m_command_keys[j + run] == key)
+            run++;
+        const uint64_t *low = std::lower_bound(begin, end, key);
+        const uint64_t *high = std::upper_bound(low, end, key);
+        if (uint32_t(high - low) != run) {
+            QKMemoryDeallocate(places);
+            return false;
+        }
+        for (uint32_t k = 0; k < run; k++)
+            places[j + k] = uint32_t(low - begin) + k;
+        j += run;
+    }
+    for (uint32_t j = 0; j < m_command_count; j++) {
+        uint32_t p = places[j];
+        uint16_t was = m_last_commands[p];
+        uint64_t key = m_command_keys[j];
+        bool tile = (key & (uint64_t(1) << 16)) == 0 || (key & 3) == 1;
+        m_last_commands[p] = m_commands[j];
+        if (tile && was != m_commands[j] && was != 0 && was < m_tile_count)
+            releaseUnused(was);
+    }
+    QKMemoryDeallocate(places);
+    m_tiles_touched += m_last_count - m_command_count;
+    std::swap(m_commands, m_last_commands);
+    std::swap(m_command_keys, m_last_keys);
+    std::swap(m_command_capacity, m_last_capacity);
+    m_command_count = m_last_count;
+    m_last_count = 0;
+    return true;
+}
+
 // The last frame's words for the cells not worked out again, merged with this frame's by
 // their keys (stage, then cell row by row; a sprite's block after its stage's cells), which
 // gives the list a frame worked out whole would write.
@@ -1137,7 +1196,7 @@ void QKTileCache::keepLastCommands() {
             uint32_t index = (cell >> 8) * m_columns + (cell & 0xFF);
             if (block || index >= m_aux_cells || m_dirty[index] != 0) {
                 // Worked out again: a tile that no longer appears is released.
-                if (word != 0 && (!block || (key & 1) != 0) && word < m_tile_count)
+                if (word != 0 && (!block || (key & 3) == 1) && word < m_tile_count)
                     releaseUnused(word);
                 i++;
                 continue;
@@ -1169,14 +1228,17 @@ void QKTileCache::workOutFrame() {
         QKMemoryDeallocate(m_cover_stage);
         QKMemoryDeallocate(m_dirty);
         QKMemoryDeallocate(m_dirty_list);
+        QKMemoryDeallocate(m_cell_words);
         m_cover_stage = nullptr;
         m_dirty = nullptr;
         m_dirty_list = nullptr;
+        m_cell_words = nullptr;
         m_aux_cells = 0;
         m_dirty_count = 0;
         m_last_complete = false;
         if (!QKMemoryNewArray(cells, sizeof(uint16_t), m_cover_stage) || !QKMemoryNewArray(cells, 1, m_dirty) ||
-            !QKMemoryNewArray(cells, sizeof(uint32_t), m_dirty_list)) {
+            !QKMemoryNewArray(cells, sizeof(uint32_t), m_dirty_list) ||
+            !QKMemoryNewArray(cells, 1, m_cell_words)) {
             invalidate();
             return;
         }
@@ -1186,15 +1248,24 @@ void QKTileCache::workOutFrame() {
         m_incremental_frames && m_last_complete && !isFlushed() && sameLayers() && markChangedLayers();
     m_restricted = incremental;
     m_cells_worked_out = incremental ? m_dirty_count : cells;
+    uint32_t old_dirty_words = 0, old_sprite_words = m_sprite_words;
+    bool countable = true; // every dirty cell's words of the last list are counted
     if (incremental) {
         std::sort(m_dirty_list, m_dirty_list + m_dirty_count);
-        for (uint32_t i = 0; i < m_dirty_count; i++)
-            m_cover_stage[m_dirty_list[i]] = 0xFFFF;
+        for (uint32_t i = 0; i < m_dirty_count; i++) {
+            uint32_t cell = m_dirty_list[i];
+            m_cover_stage[cell] = 0xFFFF;
+            countable = countable && m_cell_words[cell] != 255;
+            old_dirty_words += m_cell_words[cell];
+            m_cell_words[cell] = 0;
+        }
     } else {
         m_cursor = m_active.head;
         for (uint32_t i = 0; i < cells; i++)
             m_cover_stage[i] = 0xFFFF;
+        memset(m_cell_words, 0, cells);
     }
+    m_sprite_words = 0;
     for (uint32_t p = 0; p < m_layer_count && isValid(); p++) {
         m_stage = p + 1;
         if (m_layers[p].sprite)
@@ -1210,8 +1281,14 @@ void QKTileCache::workOutFrame() {
         if (m_frame_cells[row * m_columns + column].first != 0)
             flatten(uint32_t(column), uint32_t(row), false);
     });
-    if (incremental && isValid())
-        keepLastCommands();
+    if (incremental && isValid()) {
+        // Most changes give their cells the words they had, under the same keys: those are
+        // put in their places. Otherwise the two lists are merged.
+        if (!countable || !patchLastCommands(old_dirty_words, old_sprite_words))
+            keepLastCommands();
+        else
+            m_blocks_valid = m_last_blocks_valid;
+    }
     // Frame cells are all empty between frames.
     if (incremental)
         for (uint32_t i = 0; i < m_dirty_count; i++)
@@ -1224,6 +1301,7 @@ void QKTileCache::workOutFrame() {
 
 void QKTileCache::endFrame() {
     m_in_frame = false;
+    m_blocks_valid = false;
     if (isValid() && m_frame_cells != nullptr)
         workOutFrame();
     if (isValid()) {
@@ -1536,6 +1614,38 @@ struct CommandWalk {
 
 } // namespace
 
+bool QKTileCache::summariseBlocks() {
+    if (m_blocks_valid)
+        return true;
+    uint32_t blocks = (m_command_count + 63) / 64;
+    if (!Grow(m_blocks, m_block_capacity, std::max<uint32_t>(blocks, 1), 16))
+        return false;
+    for (uint32_t b = 0; b < blocks; b++) {
+        BlockSummary summary = {0xFFFF, 0xFFFF, 0, 0, false};
+        for (uint32_t i = b * 64; i < std::min(m_command_count, b * 64 + 64); i++) {
+            uint64_t key = m_command_keys[i];
+            if (key & (uint64_t(1) << 16)) {
+                summary.sprite = true;
+                continue;
+            }
+            uint16_t column = uint16_t(key & 0xFF), row = uint16_t((key >> 8) & 0xFF);
+            summary.left = std::min(summary.left, column);
+            summary.top = std::min(summary.top, row);
+            summary.right = std::max<uint16_t>(summary.right, uint16_t(column + 1));
+            summary.bottom = std::max<uint16_t>(summary.bottom, uint16_t(row + 1));
+        }
+        m_blocks[b] = summary;
+    }
+    m_blocks_valid = true;
+    return true;
+}
+
+// A block of scenery words none of which lies in the cells [left, right) × [top, bottom).
+bool QKTileCache::skipBlock(uint32_t block, int32_t left, int32_t top, int32_t right, int32_t bottom) const {
+    const BlockSummary &b = m_blocks[block];
+    return !b.sprite && (b.left >= right || b.right <= left || b.top >= bottom || b.bottom <= top);
+}
+
 void QKTileCache::forgetShown() {
     m_shown_generation = 0;
 }
@@ -1583,15 +1693,22 @@ bool QKTileCache::planComposite(const QKGfxIntegerRectangle &locked, bool known,
     struct Footprint {
         uint8_t left, top, right, bottom; // cells, right and bottom exclusive; 0 width: nothing
     };
+    struct Visit {
+        uint32_t index;
+        Footprint foot;
+    };
     uint64_t *signature = nullptr;
     uint8_t *state = nullptr, *redraw = nullptr;
-    Footprint *foot = nullptr;
+    Visit *visits = nullptr;
+    uint32_t visit_count = 0;
+    bool skipping = !m_in_frame && summariseBlocks();
     if (!QKMemoryNewArray(plan_cells, sizeof(uint64_t), signature) || !QKMemoryNewArray(plan_cells, 1, state) ||
         !QKMemoryAllocate(m_command_count, redraw) ||
-        !QKMemoryNewArray(m_command_count, sizeof(Footprint), foot)) { // header words have none
+        !QKMemoryAllocate(size_t(m_command_count) * sizeof(Visit), visits)) {
         QKMemoryDeallocate(signature);
         QKMemoryDeallocate(state);
         QKMemoryDeallocate(redraw);
+        QKMemoryDeallocate(visits);
         QKMemoryDeallocate(shown);
         return false;
     }
@@ -1603,9 +1720,12 @@ bool QKTileCache::planComposite(const QKGfxIntegerRectangle &locked, bool known,
     uint64_t layer_hash = 0;
     bool bad = false;
     while (w.i > 0 && !bad) {
+        if (skipping && skipBlock((w.i - 1) / 64, pl, pt, pr, pb)) {
+            w.i = (w.i - 1) / 64 * 64;
+            continue;
+        }
         uint32_t index = w.i - 1;
         uint16_t word = m_commands[--w.i];
-        foot[index] = Footprint{0, 0, 0, 0};
         if (word == 0) {
             if (w.open) {
                 w.open = false;
@@ -1632,6 +1752,8 @@ bool QKTileCache::planComposite(const QKGfxIntegerRectangle &locked, bool known,
             continue;
         }
         const QKTileCacheTile &t = m_tiles[word];
+        Footprint &foot = visits[visit_count].foot;
+        visits[visit_count++] = Visit{index, Footprint{0, 0, 0, 0}};
         if (t.solid && t.opacity == kQKTileTransparent && !w.touches_clear)
             continue; // never composited
         if (!w.open) {
@@ -1644,7 +1766,7 @@ bool QKTileCache::planComposite(const QKGfxIntegerRectangle &locked, bool known,
             uint32_t cell = at(t.column, t.row);
             signature[cell] = Mix(0x7C15, t.serial);
             state[cell] |= kBase;
-            foot[index] = Footprint{t.column, t.row, uint8_t(t.column + 1), uint8_t(t.row + 1)};
+            foot = Footprint{t.column, t.row, uint8_t(t.column + 1), uint8_t(t.row + 1)};
             continue;
         }
         int64_t x = int64_t(t.column) * size + w.dx, y = int64_t(t.row) * size + w.dy;
@@ -1662,7 +1784,7 @@ bool QKTileCache::planComposite(const QKGfxIntegerRectangle &locked, bool known,
         int32_t b = int32_t(std::min<int64_t>(CeilDiv(y1, size), pb));
         if (l >= r || tp >= b)
             continue; // wholly beyond the grid: pixels nothing vouches for, always written
-        foot[index] = Footprint{uint8_t(l), uint8_t(tp), uint8_t(r), uint8_t(b)};
+        foot = Footprint{uint8_t(l), uint8_t(tp), uint8_t(r), uint8_t(b)};
         uint64_t h = Mix(Mix(Mix(layer_hash, t.serial), uint64_t(uint32_t(x))), uint64_t(uint32_t(y)));
         for (int32_t row = tp; row < b; row++)
             for (int32_t column = l; column < r; column++) {
@@ -1688,8 +1810,8 @@ bool QKTileCache::planComposite(const QKGfxIntegerRectangle &locked, bool known,
     // A tile reaching a cell that is written is written, and so is every cell it reaches.
     for (bool changed = true; changed && !bad;) {
         changed = false;
-        for (uint32_t i = 0; i < m_command_count; i++) {
-            const Footprint &f = foot[i];
+        for (uint32_t i = 0; i < visit_count; i++) {
+            const Footprint &f = visits[i].foot;
             if (f.right == f.left || (f.right - f.left == 1 && f.bottom - f.top == 1))
                 continue;
             bool any = false, all = true;
@@ -1709,11 +1831,11 @@ bool QKTileCache::planComposite(const QKGfxIntegerRectangle &locked, bool known,
     }
     if (!bad) {
         m_cells_composited = 0;
-        for (uint32_t i = 0; i < m_command_count; i++) {
-            const Footprint &f = foot[i];
-            // Words with no footprint (headers, markers, tiles outside the locked area,
-            // beyond the grid or never composited) run as they always do.
-            redraw[i] = f.right == f.left || (state[at(f.left, f.top)] & kWrite) != 0;
+        for (uint32_t i = 0; i < visit_count; i++) {
+            const Footprint &f = visits[i].foot;
+            // Tiles with no footprint (outside the locked area, beyond the grid or never
+            // composited) run as they always do.
+            redraw[visits[i].index] = f.right == f.left || (state[at(f.left, f.top)] & kWrite) != 0;
         }
         // What the cells will show once this composite is done: a cell written whole by a
         // scenery tile shows its signature, any other cell written is unknown, a cell not
@@ -1736,7 +1858,7 @@ bool QKTileCache::planComposite(const QKGfxIntegerRectangle &locked, bool known,
     }
     QKMemoryDeallocate(signature);
     QKMemoryDeallocate(state);
-    QKMemoryDeallocate(foot);
+    QKMemoryDeallocate(visits);
     if (bad) {
         QKMemoryDeallocate(redraw);
         QKMemoryDeallocate(shown);
@@ -1751,7 +1873,20 @@ bool QKTileCache::runCommands(const QKGfxIntegerRectangle *limit, const uint8_t 
     const QKTileCacheCompositor &c = m_compositor;
     int32_t size = int32_t(m_tile_size);
     CommandWalk w{m_commands, m_command_count};
+    // Blocks of scenery words outside the limit are passed over whole.
+    int32_t sl = 0, st = 0, sr = 0, sb = 0;
+    bool skipping = limit != nullptr && !m_in_frame && summariseBlocks();
+    if (skipping) {
+        sl = FloorDiv(limit->x, size);
+        st = FloorDiv(limit->y, size);
+        sr = CeilDiv(int64_t(limit->x) + limit->width, size);
+        sb = CeilDiv(int64_t(limit->y) + limit->height, size);
+    }
     while (w.i > 0) {
+        if (skipping && skipBlock((w.i - 1) / 64, sl, st, sr, sb)) {
+            w.i = (w.i - 1) / 64 * 64;
+            continue;
+        }
         uint16_t word = m_commands[--w.i];
         if (word == 0) {
             if (w.open) {

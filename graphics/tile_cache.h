@@ -247,6 +247,9 @@ private:
     void markDirty(uint32_t cell);
     void clearDirty();
     void keepLastCommands();
+    bool patchLastCommands(uint32_t old_dirty_words, uint32_t old_sprite_words);
+    bool summariseBlocks();
+    bool skipBlock(uint32_t block, int32_t left, int32_t top, int32_t right, int32_t bottom) const;
     void releaseUnused(uint16_t id);
     bool setGrid(const QKGfxIntegerRectangle &viewport);
     // Sprites.
@@ -331,6 +334,18 @@ private:
     uint32_t *m_dirty_list = nullptr;
     uint32_t m_dirty_count = 0;
     uint32_t m_cells_worked_out = 0;
+    uint8_t *m_cell_words = nullptr; // per cell: the list's words that flatten it (255: or more)
+    uint32_t m_sprite_words = 0;     // the list's words of sprite layers
+    // Per block of 64 words of the list: the cells its scenery words lie in and whether it
+    // holds words of a sprite layer, so that a composite of part of the window passes over
+    // the blocks that cannot reach it. Taken from the words' keys.
+    struct BlockSummary {
+        uint16_t left, top, right, bottom;
+        bool sprite;
+    };
+    BlockSummary *m_blocks = nullptr;
+    uint32_t m_block_capacity = 0;
+    bool m_blocks_valid = false, m_last_blocks_valid = false;
     bool m_incremental_frames = true;
     bool m_in_frame = false;
 };
