@@ -1795,13 +1795,26 @@ bool QKTileCache::planComposite(const QKGfxIntegerRectangle &locked, bool known,
                     state[cell] |= kUnknown;
             }
     }
+    // What a cell shows is its part within the viewport (the last column and row of cells
+    // may reach past it). It counts as shown when that part lies wholly in the locked area;
+    // a composite that reaches past the viewport in a cell writes the cell, as pixels there
+    // are not tracked.
+    int64_t vw = std::max(m_viewport.width, 0), vh = std::max(m_viewport.height, 0);
+    auto shownWhole = [&](int32_t column, int32_t row) {
+        int64_t x0 = int64_t(column) * size, y0 = int64_t(row) * size;
+        int64_t x1 = std::min<int64_t>(x0 + size, vw), y1 = std::min<int64_t>(y0 + size, vh);
+        if (x1 <= x0 || y1 <= y0)
+            return false;
+        bool within = x0 >= lx0 && y0 >= ly0 && x1 <= lx1 && y1 <= ly1;
+        bool past = std::min<int64_t>(x0 + size, lx1) > x1 || std::min<int64_t>(y0 + size, ly1) > y1;
+        return within && !past;
+    };
     // Cells written: those whose signature changed, that no scenery tile writes whole, or
     // that lie partly outside the locked area (what lies beyond it is not written).
     for (int32_t row = pt; row < pb && !bad; row++)
         for (int32_t column = pl; column < pr; column++) {
             uint32_t cell = at(column, row);
-            int64_t x = int64_t(column) * size, y = int64_t(row) * size;
-            bool inside = x >= lx0 && y >= ly0 && x + size <= lx1 && y + size <= ly1;
+            bool inside = shownWhole(column, row);
             uint64_t was = known ? m_shown[uint32_t(row) * m_columns + uint32_t(column)] : 0;
             if (!inside || (state[cell] & (kBase | kUnknown)) != kBase || was != signature[cell] ||
                 signature[cell] == 0)
@@ -1843,8 +1856,7 @@ bool QKTileCache::planComposite(const QKGfxIntegerRectangle &locked, bool known,
         for (int32_t row = pt; row < pb; row++)
             for (int32_t column = pl; column < pr; column++) {
                 uint32_t cell = at(column, row);
-                int64_t x = int64_t(column) * size, y = int64_t(row) * size;
-                bool inside = x >= lx0 && y >= ly0 && x + size <= lx1 && y + size <= ly1;
+                bool inside = shownWhole(column, row);
                 uint64_t was = known ? m_shown[uint32_t(row) * m_columns + uint32_t(column)] : 0;
                 if (!(state[cell] & kWrite)) {
                     shown[cell] = was;
