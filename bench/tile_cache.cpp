@@ -3,7 +3,12 @@
 // The card: 60 scenery controls (filled, stroked and rounded rectangles, every seventh
 // translucent) over an opaque background, and 4 sprites. Rows:
 //   cold       flush, then a frame that renders every tile, and the composite of the card;
-//   unchanged  a frame with nothing changed, and the composite of the card;
+//   unchanged  a frame with nothing changed, and the composite of the card into the surface
+//              the last composite left (it keeps its pixels: the cells are skipped);
+//   expose     the same into a surface whose pixels something else wrote since (its
+//              content generation changed): every cell is written again;
+//   floor      what the cold frame cannot do without: the direct drawing, one copy of the
+//              card's pixels into tile-sized blocks and one copy of those into the surface;
 //   change     one 40 × 20 control recoloured: its tiles dropped, the frame, the composite
 //              of its rectangle, against the layers drawn clipped to that rectangle; on the
 //              1024 × 768 card and on a 2048 × 1536 card with the same controls spread out.
@@ -12,6 +17,7 @@
 //   build/bench/bench/bench_tile_cache [--benchmark_repetitions=N]
 #include "bench/bench_support.h"
 
+#include <cstring>
 #include <vector>
 
 #include "foundation/foundation.h"
@@ -156,6 +162,7 @@ struct Bench {
 
     Bench(int32_t w, int32_t h)
         : card(w, h), window(w, h), pixels(size_t(w) * size_t(h)) {
+        window.track_generation = true;
         QKTileCacheCreate(32, 0x2000000, cache);
         cache->setCompositorType(kQKTileCacheCompositorSoftware);
         cache->setViewport({0, 0, w, h});
@@ -223,6 +230,60 @@ void Unchanged(benchmark::State &state) {
         });
 }
 
+void Expose(benchmark::State &state) {
+    Bench b(1024, 768);
+    b.update(b.whole);
+    QKBenchPair(
+        state,
+        {"unchanged frame of a 1024 x 768 card, composited into a surface written since (a fresh expose)",
+         "the layers drawn into one bitmap"},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++) {
+                b.window.touch();
+                b.update(b.whole);
+            }
+        },
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                b.card.direct(b.direct, nullptr);
+        });
+}
+
+// The copies a cold frame needs besides drawing: a tile keeps its own copy of its pixels,
+// and the window's pixels are written once.
+void Floor(benchmark::State &state) {
+    Bench b(1024, 768);
+    constexpr int32_t kSize = 32;
+    int32_t columns = 1024 / kSize, rows = 768 / kSize;
+    std::vector<uint32_t> tiles(size_t(1024) * 768);
+    QKBenchPair(
+        state,
+        {"floor of the cold frame: the direct drawing, one copy into tile blocks, one copy into the surface",
+         "the layers drawn into one bitmap"},
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++) {
+                b.card.direct(b.direct, nullptr);
+                uint32_t *block = tiles.data();
+                for (int32_t r = 0; r < rows; r++)
+                    for (int32_t c = 0; c < columns; c++, block += kSize * kSize)
+                        for (int32_t y = 0; y < kSize; y++)
+                            memcpy(block + y * kSize, &b.pixels[size_t(r * kSize + y) * 1024 + size_t(c * kSize)],
+                                   kSize * 4);
+                block = tiles.data();
+                for (int32_t r = 0; r < rows; r++)
+                    for (int32_t c = 0; c < columns; c++, block += kSize * kSize)
+                        for (int32_t y = 0; y < kSize; y++)
+                            memcpy(&b.window.words[size_t(r * kSize + y) * 1024 + size_t(c * kSize)],
+                                   block + y * kSize, kSize * 4);
+                benchmark::DoNotOptimize(b.window.words.data());
+            }
+        },
+        [&](int64_t n) {
+            for (int64_t k = 0; k < n; k++)
+                b.card.direct(b.direct, nullptr);
+        });
+}
+
 void Change(benchmark::State &state, int32_t width, int32_t height, const char *row) {
     Bench b(width, height);
     b.update(b.whole);
@@ -253,6 +314,8 @@ void Change2048(benchmark::State &state) {
 
 QK_BENCH_ROW(Cold, "TileCacheCold/direct");
 QK_BENCH_ROW(Unchanged, "TileCacheUnchanged/direct");
+QK_BENCH_ROW(Expose, "TileCacheExpose/direct");
+QK_BENCH_ROW(Floor, "TileCacheColdFloor/direct");
 QK_BENCH_ROW(Change1024, "TileCacheChange1024/clipped");
 QK_BENCH_ROW(Change2048, "TileCacheChange2048/clipped");
 

@@ -6,6 +6,13 @@
 // After every frame of a valid cache: the bytes in use stay within the budget and equal the
 // tiles holding pixels; every id of the command list is an active tile; no renderer ran
 // twice; and the composite equals that of a cache built from scratch for the same layers.
+// The window is a surface that keeps its pixels and its content generation (the cache skips
+// the cells it still shows) beside a mirror of unknown generation that is written whole: they
+// must always be equal, through frames, composites of parts of the window and writes by
+// someone else (both spoiled alike, the kept one told). The same input is run a second time
+// with every frame worked out whole: while both caches are valid with the largest budget
+// (nothing evicted, so both hold the same tiles), each frame's command list, its tiles read
+// as their cells and layer ranges, is the same in both runs.
 #include "foundation/value.h"
 #include "fuzz_allocation.h"
 #include "fuzz_check.h"
@@ -14,10 +21,12 @@
 #include "graphics/tile_cache.h"
 #include "../tests/graphics/tile_cache_support.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -51,12 +60,75 @@ struct Layer {
     QKTileCacheLayer desc; // id, rect, clip, opacity, ink, opaque
 };
 
+// A frame's command list as it runs, tiles given by what they hold rather than by id.
+std::vector<uint64_t> Decode(const QKTileCache &cache) {
+    std::vector<uint64_t> out;
+    uint32_t count = 0;
+    const uint16_t *words = cache.getCommands(count);
+    bool open = false;
+    for (uint32_t i = count; i > 0;) {
+        uint16_t word = words[--i];
+        if (word == 0) {
+            if (!open) {
+                CHECK(i >= 13);
+                out.push_back(0xF000000000000000ull);
+                for (int k = 0; k < 13; k++)
+                    out.push_back(words[--i]);
+            } else {
+                out.push_back(0xE000000000000000ull);
+            }
+            open = !open;
+            continue;
+        }
+        const QKTileCacheTile *t = cache.getTile(word);
+        CHECK(t != nullptr);
+        out.push_back(uint64_t(t->column) | uint64_t(t->row) << 8 | uint64_t(t->first) << 16 |
+                      uint64_t(t->last) << 32 | uint64_t(t->opacity) << 48);
+    }
+    return out;
+}
+
+struct FrameRecord {
+    bool comparable;
+    std::vector<uint64_t> commands;
+};
+
 struct World {
+    std::vector<FrameRecord> *frames = nullptr; // what each frame's list was
     std::vector<Layer> layers; // front to back; the back-most is the opaque background
     uint32_t tile_size = 32;
     uint32_t budget = 1 << 20;
     QKGfxIntegerRectangle viewport = {0, 0, 160, 120};
+    // The window: kept (its generation tracked) and its mirror (none), the viewport's size.
+    std::unique_ptr<TileBufferSurface> kept, mirror;
+    void makeWindow() {
+        int32_t width = viewport.width > 0 ? std::min(viewport.width, 1024) : 1;
+        int32_t height = viewport.height > 0 ? std::min(viewport.height, 1024) : 1;
+        kept = std::make_unique<TileBufferSurface>(width, height, 0xFF5A5A5Au);
+        kept->track_generation = true;
+        mirror = std::make_unique<TileBufferSurface>(width, height, 0xFF5A5A5Au);
+    }
 };
+
+// Composites the rectangle into the kept window and its mirror; they must agree.
+void CompositeWindow(QKTileCache &cache, World &w, const QKGfxIntegerRectangle &rect) {
+    QKGfxRegionRef region = nullptr;
+    if (!QKGfxRegionCreate(region))
+        return;
+    QKGfxRegionSetRect(region, rect);
+    bool a = cache.composite(w.kept.get(), region);
+    bool b = cache.composite(w.mirror.get(), region);
+    QKGfxRegionDestroy(region);
+    CHECK(a == b);
+    if (kTrace && w.kept->words != w.mirror->words)
+        for (size_t i = 0, shown = 0; i < w.kept->words.size() && shown < 8; i++)
+            if (w.kept->words[i] != w.mirror->words[i]) {
+                fprintf(stderr, "  window pixel %d,%d: kept %08x mirror %08x\n", int(i % size_t(w.kept->width)),
+                        int(i / size_t(w.kept->width)), w.kept->words[i], w.mirror->words[i]);
+                shown++;
+            }
+    CHECK(w.kept->words == w.mirror->words);
+}
 
 constexpr size_t kMaxLayers = 14;
 
@@ -173,6 +245,8 @@ void CheckFrame(QKTileCache &cache, World &w) {
         CHECK(kept == rebuilt);
     }
     QKTileCacheDestroy(fresh);
+    if (w.viewport.width > 0 && w.viewport.height > 0)
+        CompositeWindow(cache, w, {0, 0, w.viewport.width, w.viewport.height});
 }
 
 QKGfxIntegerRectangle Rect(Reader &r) {
@@ -193,7 +267,7 @@ void Step(Reader &r, QKTileCache &cache, World &w) {
     size_t pick = n == 0 ? 0 : r.byte() % n;
     Layer *l = n == 0 ? nullptr : &w.layers[pick];
     if (kTrace) {
-        fprintf(stderr, "op %d pick %zu; layers:", op % 14, pick);
+        fprintf(stderr, "op %d pick %zu; layers:", op % 16, pick);
         for (const Layer &k : w.layers)
             fprintf(stderr, " [%s id %u rect %d,%d,%d,%d clip %d,%d,%d,%d fill %d,%d,%d,%d %08x o%u i%u%s]",
                     k.sprite ? "sprite" : "scenery", k.desc.id, k.desc.rect.x, k.desc.rect.y, k.desc.rect.width,
@@ -202,7 +276,7 @@ void Step(Reader &r, QKTileCache &cache, World &w) {
                     k.desc.opacity, k.desc.ink, k.desc.opaque ? " opaque" : "");
         fprintf(stderr, "\n");
     }
-    switch (op % 14) {
+    switch (op % 16) {
     case 0:
     case 1: { // a new layer
         if (n + 1 >= kMaxLayers)
@@ -317,6 +391,7 @@ void Step(Reader &r, QKTileCache &cache, World &w) {
         cache.reshapeScenery(back.desc.id, back.desc.rect, v);
         w.viewport = v;
         cache.setViewport(v);
+        w.makeWindow();
         back.desc.rect = back.desc.clip = back.fill.rect = v;
         break;
     }
@@ -326,6 +401,20 @@ void Step(Reader &r, QKTileCache &cache, World &w) {
     case 12:
         cache.compact();
         break;
+    case 13: { // someone else draws into the window
+        QKGfxIntegerRectangle rect = Rect(r);
+        uint32_t color = r.color();
+        for (TileBufferSurface *s : {w.kept.get(), w.mirror.get()})
+            for (int32_t y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, s->height); y++)
+                for (int32_t x = std::max(rect.x, 0); x < std::min(rect.x + rect.width, s->width); x++)
+                    s->words[size_t(y) * size_t(s->width) + size_t(x)] = color;
+        w.kept->touch();
+        break;
+    }
+    case 14: // a part of the window composited (an expose of part of it)
+        if (cache.isValid() && w.viewport.width > 0 && w.viewport.height > 0)
+            CompositeWindow(cache, w, Rect(r));
+        break;
     default: { // a frame
         if (!cache.isValid())
             cache.flush();
@@ -334,10 +423,34 @@ void Step(Reader &r, QKTileCache &cache, World &w) {
             layer.fill.bounds.clear();
         }
         Submit(cache, w.layers, true);
+        if (w.frames != nullptr)
+            w.frames->push_back(FrameRecord{cache.isValid() && w.budget == (32u << 20), Decode(cache)});
         CheckFrame(cache, w);
         break;
     }
     }
+}
+
+
+void Run(const uint8_t *data, size_t size, bool incremental, std::vector<FrameRecord> &frames) {
+    Reader r(data, size);
+    World w;
+    w.frames = &frames;
+    QKTileCache *cache = nullptr;
+    if (!QKTileCacheCreate(w.tile_size, w.budget, cache))
+        return;
+    cache->setIncrementalFrames(incremental);
+    cache->setCompositorType(kQKTileCacheCompositorSoftware);
+    cache->setViewport(w.viewport);
+    Layer background = {};
+    background.fill.rect = w.viewport;
+    background.fill.color = 0xFF000000u;
+    background.desc = {0, w.viewport, true, w.viewport, 255, 29, TileFillRender, nullptr};
+    w.layers.push_back(background);
+    w.makeWindow();
+    for (int steps = 0; r.more() && steps < 64; steps++)
+        Step(r, *cache, w);
+    QKTileCacheDestroy(cache);
 }
 
 } // namespace
@@ -348,20 +461,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         QKGfxInitialize();
         initialised = true;
     }
-    Reader r(data, size);
-    World w;
-    QKTileCache *cache = nullptr;
-    if (!QKTileCacheCreate(w.tile_size, w.budget, cache))
-        return 0;
-    cache->setCompositorType(kQKTileCacheCompositorSoftware);
-    cache->setViewport(w.viewport);
-    Layer background = {};
-    background.fill.rect = w.viewport;
-    background.fill.color = 0xFF000000u;
-    background.desc = {0, w.viewport, true, w.viewport, 255, 29, TileFillRender, nullptr};
-    w.layers.push_back(background);
-    for (int steps = 0; r.more() && steps < 64; steps++)
-        Step(r, *cache, w);
-    QKTileCacheDestroy(cache);
+    std::vector<FrameRecord> kept, whole;
+    Run(data, size, true, kept);
+    Run(data, size, false, whole);
+    CHECK(kept.size() == whole.size());
+    for (size_t i = 0; i < kept.size(); i++) {
+        if (!kept[i].comparable || !whole[i].comparable)
+            break; // from here the two runs may hold different tiles
+        if (kTrace && kept[i].commands != whole[i].commands)
+            fprintf(stderr, "frame %zu: the incremental list differs\n", i);
+        CHECK(kept[i].commands == whole[i].commands);
+    }
     return 0;
 }

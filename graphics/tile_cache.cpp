@@ -130,6 +130,17 @@ QKTileCache::~QKTileCache() {
     QKMemoryDeallocate(m_scenery_render);
     QKMemoryDeallocate(m_sprite_render);
     QKMemoryDeallocate(m_frame_cells);
+    QKMemoryDeallocate(m_shown);
+    QKMemoryDeallocate(m_layers);
+    QKMemoryDeallocate(m_last_layers);
+    QKMemoryDeallocate(m_last_commands);
+    QKMemoryDeallocate(m_command_keys);
+    QKMemoryDeallocate(m_last_keys);
+    QKMemoryDeallocate(m_cover_stage);
+    QKMemoryDeallocate(m_dirty);
+    QKMemoryDeallocate(m_dirty_list);
+    QKMemoryDeallocate(m_cell_words);
+    QKMemoryDeallocate(m_blocks);
     QKImageBitmapDestroy(m_scratch);
 }
 
@@ -174,6 +185,7 @@ void QKTileCache::listRemove(List &list, uint16_t id) {
 
 void QKTileCache::listPushHead(List &list, uint16_t id) {
     QKTileCacheTile &t = m_tiles[id];
+    t.list = &list == &m_active ? 1 : &list == &m_stale ? 2 : 0;
     t.previous = 0;
     t.next = list.head;
     if (list.head != 0)
@@ -185,6 +197,7 @@ void QKTileCache::listPushHead(List &list, uint16_t id) {
 
 void QKTileCache::listPushTail(List &list, uint16_t id) {
     QKTileCacheTile &t = m_tiles[id];
+    t.list = &list == &m_active ? 1 : &list == &m_stale ? 2 : 0;
     t.next = 0;
     t.previous = list.tail;
     if (list.tail != 0)
@@ -199,6 +212,7 @@ void QKTileCache::useTile(uint16_t id) {
     if (m_cursor == id)
         m_cursor = m_tiles[id].next;
     m_tiles_touched++;
+    m_tiles[id].frame = m_frame_number;
     if (m_active.head == id)
         return;
     listRemove(m_active, id);
@@ -226,6 +240,7 @@ bool QKTileCache::newTile(uint16_t &r_id) {
     m_tiles[id] = QKTileCacheTile{};
     listPushHead(m_active, id);
     m_tiles_touched++;
+    m_tiles[id].frame = m_frame_number;
     r_id = id;
     return true;
 }
@@ -268,7 +283,21 @@ void QKTileCache::detachFromOwner(uint16_t id) {
         }
     } else if (t.column < m_columns && t.row < m_rows) {
         cellRemove(m_cells[t.row * m_columns + t.column], id);
+        markDirty(t.row * m_columns + t.column);
     }
+}
+
+void QKTileCache::markDirty(uint32_t cell) {
+    if (cell < m_aux_cells && m_dirty[cell] == 0) {
+        m_dirty[cell] = 1;
+        m_dirty_list[m_dirty_count++] = cell;
+    }
+}
+
+void QKTileCache::clearDirty() {
+    for (uint32_t i = 0; i < m_dirty_count; i++)
+        m_dirty[m_dirty_list[i]] = 0;
+    m_dirty_count = 0;
 }
 
 void QKTileCache::releasePixels(QKTileCacheTile &tile) {
@@ -332,6 +361,9 @@ bool QKTileCache::storeTile(uint16_t id, const uint32_t *pixels, uint32_t stride
         all &= b;
     }
     QKTileCacheTile &t = m_tiles[id];
+    if (++m_serial == 0)
+        m_serial = 1;
+    t.serial = m_serial;
     if (any == all) {
         t.solid = 1;
         t.content = any;
@@ -444,6 +476,11 @@ void QKTileCache::flush() {
     m_cursor = 0;
     m_command_count = 0;
     m_scenery_render_count = m_sprite_render_count = 0;
+    forgetShown();
+    m_blocks_valid = false;
+    m_sprite_words = 0;
+    m_last_complete = false;
+    clearDirty();
     m_flags |= kFlagFlushed;
     // A refused setting (a tile size outside the range, a grid beyond 256 cells) keeps the
     // cache not valid until it changes.
@@ -535,6 +572,18 @@ bool QKTileCache::setGrid(const QKGfxIntegerRectangle &viewport) {
     m_rows = refused ? 0 : rows;
     m_viewport = viewport;
     m_grid_refused = refused;
+    forgetShown();
+    m_last_complete = false;
+    m_dirty_count = 0;
+    m_aux_cells = 0; // remade for the new grid by the next frame
+    QKMemoryDeallocate(m_cover_stage);
+    QKMemoryDeallocate(m_dirty);
+    QKMemoryDeallocate(m_dirty_list);
+    QKMemoryDeallocate(m_cell_words);
+    m_cover_stage = nullptr;
+    m_dirty = nullptr;
+    m_dirty_list = nullptr;
+    m_cell_words = nullptr;
     if (refused)
         invalidate();
     return true;
@@ -571,6 +620,8 @@ void QKTileCache::setCompositorType(uint32_t type) {
 
 void QKTileCache::resetCompositor() {
     compositorCleanup();
+    forgetShown();
+    m_last_complete = false;
     if (m_compositor_type == kQKTileCacheCompositorSoftware &&
         !QKTileCacheSoftwareCompositorConfigure(this, m_compositor)) {
         m_compositor = QKTileCacheCompositor{};
@@ -597,27 +648,40 @@ void QKTileCache::beginFrame() {
     } else {
         m_id_map_count = 0;
     }
-    if (m_frame_cells != nullptr)
-        memset(m_frame_cells, 0, sizeof(QKTileCacheFrameCell) * m_columns * m_rows);
     while (m_stale.head != 0) {
         uint16_t id = m_stale.head;
         listRemove(m_stale, id);
         freeTile(id);
     }
+    // The last frame's list stays for an incremental frame to keep what it can of it.
+    std::swap(m_commands, m_last_commands);
+    std::swap(m_command_keys, m_last_keys);
+    std::swap(m_command_capacity, m_last_capacity);
+    m_last_count = m_last_complete ? m_command_count : 0;
+    m_last_blocks_valid = m_blocks_valid && m_last_complete;
+    m_blocks_valid = false;
     m_command_count = 0;
     m_scenery_render_count = m_sprite_render_count = 0;
     m_scenery_count = 0;
-    m_cursor = m_active.head;
+    m_layer_count = 0;
     m_tiles_touched = 0;
     m_in_frame = true;
 }
 
 bool QKTileCache::pushCommand(uint16_t word) {
-    if (!Grow(m_commands, m_command_capacity, m_command_count + 1, 16)) {
-        invalidate();
-        return false;
+    if (m_command_count == m_command_capacity) {
+        uint32_t capacity = m_command_capacity, keys_capacity = m_command_capacity;
+        if (!Grow(m_commands, capacity, m_command_count + 1, 16) ||
+            !Grow(m_command_keys, keys_capacity, m_command_count + 1, 16)) {
+            invalidate();
+            return false;
+        }
+        m_command_capacity = std::min(capacity, keys_capacity);
     }
+    m_command_keys[m_command_count] = m_key;
     m_commands[m_command_count++] = word;
+    if (m_key & (uint64_t(1) << 16))
+        m_sprite_words++;
     return true;
 }
 
@@ -637,6 +701,7 @@ bool QKTileCache::pushRender(uint16_t *&x_list, uint32_t &x_count, uint32_t &x_c
 // The cell's pending range becomes a tile: the one of the last frame holding exactly these
 // layers, or a new one to render.
 void QKTileCache::flatten(uint32_t column, uint32_t row, bool opaque) {
+    m_key = (uint64_t(m_stage) << 17) | (row << 8) | column;
     QKTileCacheFrameCell &f = m_frame_cells[row * m_columns + column];
     QKTileCacheCell &cell = m_cells[row * m_columns + column];
     uint16_t id = 0;
@@ -663,17 +728,38 @@ void QKTileCache::flatten(uint32_t column, uint32_t row, bool opaque) {
             return;
     }
     uint8_t opacity = m_tiles[id].opacity;
-    if (opacity != kQKTileTransparent && !pushCommand(id))
-        return;
+    if (opacity != kQKTileTransparent) {
+        if (!pushCommand(id))
+            return;
+        uint8_t &words = m_cell_words[row * m_columns + column];
+        if (words != 255)
+            words++;
+    }
     // Flattened as opaque, the cell is covered whatever the kept tile's pixels turned out
     // to be: the frame that made the tile covered it on the layer's word, and every later
     // frame must hide the same layers behind it.
-    if (opaque || opacity == kQKTileOpaque)
+    if (opaque || opacity == kQKTileOpaque) {
         f = QKTileCacheFrameCell{0, kCovered, 0, 0};
-    else
+        m_cover_stage[row * m_columns + column] = uint16_t(std::min<uint32_t>(m_stage, 0xFFFE));
+    } else {
         f = QKTileCacheFrameCell{};
+    }
 }
 
+bool QKTileCache::recordLayer(const QKTileCacheLayer &layer, uint32_t given, bool is_sprite) {
+    if (!Grow(m_layers, m_layer_capacity, m_layer_count + 1, 16)) {
+        invalidate();
+        return false;
+    }
+    FrameLayer &l = m_layers[m_layer_count++];
+    l.desc = layer;
+    l.given = given;
+    l.sprite = is_sprite;
+    return true;
+}
+
+// The layer's index and renderer are taken now; what it does to the cells is worked out at
+// the frame's end, when every layer is known (see endFrame).
 void QKTileCache::renderScenery(QKTileCacheLayer &x_layer) {
     if (!isValid() || !m_in_frame)
         return;
@@ -691,29 +777,53 @@ void QKTileCache::renderScenery(QKTileCacheLayer &x_layer) {
     m_renderers[n] = Renderer{x_layer.renderer, x_layer.context, x_layer.rect};
     if (x_layer.id != 0 && x_layer.id < m_id_map_count)
         m_id_map[x_layer.id] = uint16_t(n);
-    uint16_t id = x_layer.id <= 0xFFFF ? uint16_t(x_layer.id) : 0;
+    uint32_t given = x_layer.id;
+    x_layer.id = n;
+    recordLayer(x_layer, given, false);
+}
+
+// Visits the cells of [left, right) × [top, bottom) row by row: all of them, or in an
+// incremental frame only those the frame must work out again.
+template <typename F>
+void QKTileCache::visitCells(int32_t left, int32_t top, int32_t right, int32_t bottom, F &&visit) {
+    if (left >= right || top >= bottom)
+        return;
+    if (!m_restricted) {
+        for (int32_t row = top; row < bottom && isValid(); row++)
+            for (int32_t column = left; column < right && isValid(); column++)
+                visit(column, row);
+        return;
+    }
+    for (uint32_t i = 0; i < m_dirty_count && isValid(); i++) {
+        int32_t column = int32_t(m_dirty_list[i] % m_columns), row = int32_t(m_dirty_list[i] / m_columns);
+        if (row >= bottom)
+            break; // the list runs row by row
+        if (row >= top && column >= left && column < right)
+            visit(column, row);
+    }
+}
+
+void QKTileCache::processScenery(const FrameLayer &layer) {
+    const QKTileCacheLayer &x_layer = layer.desc;
+    uint32_t n = x_layer.id;
+    uint16_t id = layer.given <= 0xFFFF ? uint16_t(layer.given) : 0;
     int32_t left, top, right, bottom, cl, ct, cr, cb;
     touchedCells(x_layer.rect, left, top, right, bottom);
     bool opaque = x_layer.opaque && x_layer.opacity >= 255;
     coveredCells(x_layer.rect, cl, ct, cr, cb);
-    for (int32_t row = top; row < bottom && isValid(); row++) {
-        QKTileCacheFrameCell *f = m_frame_cells + row * m_columns;
-        bool row_covered = opaque && row >= ct && row < cb;
-        for (int32_t column = left; column < right; column++) {
-            QKTileCacheFrameCell &c = f[column];
-            if (c.first == 0 && c.last == kCovered)
-                continue;
-            if (c.first == 0) {
-                c.first = uint16_t(n);
-                c.first_id = id;
-            }
-            c.last = uint16_t(n);
-            c.last_id = id;
-            if (row_covered && column >= cl && column < cr)
-                flatten(uint32_t(column), uint32_t(row), true);
+    visitCells(left, top, right, bottom, [&](int32_t column, int32_t row) {
+        QKTileCacheFrameCell &c = m_frame_cells[row * m_columns + column];
+        if (c.first == 0 && c.last == kCovered)
+            return;
+        if (c.first == 0) {
+            c.first = uint16_t(n);
+            c.first_id = id;
         }
-    }
-    x_layer.id = n;
+        c.last = uint16_t(n);
+        c.last_id = id;
+        if (opaque && row >= ct && row < cb && column >= cl && column < cr)
+            flatten(uint32_t(column), uint32_t(row), true);
+    });
 }
 
 void QKTileCache::freeSpriteMap(QKTileCacheSprite &s) {
@@ -797,6 +907,7 @@ void QKTileCache::renderSprite(QKTileCacheLayer &x_layer) {
         return;
     if (isFlushed())
         x_layer.id = 0;
+    uint32_t given = x_layer.id;
     QKTileCacheSprite *s = sprite(x_layer.id);
     if (s == nullptr) {
         uint32_t slot = 0;
@@ -825,6 +936,16 @@ void QKTileCache::renderSprite(QKTileCacheLayer &x_layer) {
     static const QKTileCacheRenderer kNone = [](void *, QKGfxContextRef, const QKGfxIntegerRectangle &) { return true; };
     s->renderer = x_layer.renderer != nullptr ? x_layer.renderer : kNone;
     s->context = x_layer.context;
+    recordLayer(x_layer, given, true);
+}
+
+// The sprite's part of the frame, at its place among the layers: the pending scenery in
+// front of it flattened, its tiles and its layer header, the cells it covers.
+void QKTileCache::processSprite(const FrameLayer &layer) {
+    const QKTileCacheLayer &x_layer = layer.desc;
+    QKTileCacheSprite *s = sprite(x_layer.id);
+    if (s == nullptr)
+        return;
     uint16_t sprite_id = uint16_t(x_layer.id);
     QKGfxIntegerRectangle view = {m_viewport.x, m_viewport.y, int32_t(m_columns * m_tile_size),
                                   int32_t(m_rows * m_tile_size)};
@@ -835,12 +956,10 @@ void QKTileCache::renderSprite(QKTileCacheLayer &x_layer) {
     int32_t left, top, right, bottom;
     touchedCells(v, left, top, right, bottom);
     // 1. Pending scenery lies in front of the sprite.
-    for (int32_t row = top; row < bottom && isValid(); row++)
-        for (int32_t column = left; column < right; column++) {
-            const QKTileCacheFrameCell &c = m_frame_cells[row * m_columns + column];
-            if (c.first != 0)
-                flatten(uint32_t(column), uint32_t(row), false);
-        }
+    visitCells(left, top, right, bottom, [&](int32_t column, int32_t row) {
+        if (m_frame_cells[row * m_columns + column].first != 0)
+            flatten(uint32_t(column), uint32_t(row), false);
+    });
     if (!isValid())
         return;
     // 2. The sprite cells needed, and a map that holds them.
@@ -869,13 +988,13 @@ void QKTileCache::renderSprite(QKTileCacheLayer &x_layer) {
             int32_t gt = std::max(FloorDiv(wy, size), 0), gb = std::min<int32_t>(CeilDiv(wy + size, size), m_rows);
             if (gl >= gr || gt >= gb)
                 continue;
-            auto covered = [&](int32_t gc, int32_t gr_) {
-                const QKTileCacheFrameCell &f = m_frame_cells[gr_ * m_columns + gc];
-                return f.first == 0 && f.last == kCovered;
-            };
+            // Covered by a layer in front of this one (in an incremental frame the cells
+            // not worked out again keep the stages of the last frame).
+            auto covered = [&](int32_t gc, int32_t gr_) { return m_cover_stage[gr_ * m_columns + gc] < m_stage; };
             if (covered(gl, gt) && covered(gr - 1, gt) && covered(gl, gb - 1) && covered(gr - 1, gb - 1))
                 continue;
             if (!marker) {
+                m_key = (uint64_t(m_stage) << 17) | (uint64_t(1) << 16);
                 if (!pushCommand(0))
                     return;
                 marker = true;
@@ -898,6 +1017,7 @@ void QKTileCache::renderSprite(QKTileCacheLayer &x_layer) {
                 if (!pushRender(m_sprite_render, m_sprite_render_count, m_sprite_render_capacity, id))
                     return;
             }
+            m_key = (uint64_t(m_stage) << 17) | (uint64_t(1) << 16) | 1;
             if ((m_tiles[id].opacity != kQKTileTransparent || touches_clear) && !pushCommand(id))
                 return;
         }
@@ -906,6 +1026,7 @@ void QKTileCache::renderSprite(QKTileCacheLayer &x_layer) {
         // The layer composites over its own rectangle only: beyond it its tiles hold nothing,
         // and how far they reach follows the sprite's grid.
         QKGfxIntegerRectangle clip = Intersect(x_layer.clip, x_layer.rect);
+        m_key = (uint64_t(m_stage) << 17) | (uint64_t(1) << 16) | 2;
         clip.x -= m_viewport.x;
         clip.y -= m_viewport.y;
         pushCommand(uint16_t((std::min<uint32_t>(x_layer.opacity, 255) << 8) | (x_layer.ink & 0xFF)));
@@ -921,22 +1042,268 @@ void QKTileCache::renderSprite(QKTileCacheLayer &x_layer) {
     if (x_layer.opaque && x_layer.opacity >= 255 && isValid()) {
         int32_t cl, ct, cr, cb;
         coveredCells(v, cl, ct, cr, cb);
-        for (int32_t row = ct; row < cb; row++)
-            for (int32_t column = cl; column < cr; column++)
-                m_frame_cells[row * m_columns + column] = QKTileCacheFrameCell{0, kCovered, 0, 0};
+        visitCells(cl, ct, cr, cb, [&](int32_t column, int32_t row) {
+            m_frame_cells[row * m_columns + column] = QKTileCacheFrameCell{0, kCovered, 0, 0};
+            m_cover_stage[row * m_columns + column] = uint16_t(std::min<uint32_t>(m_stage, 0xFFFE));
+        });
     }
+}
+
+// Whether this frame's layers are the last frame's in kind and id, position by position
+// (layers may be added or gone at the back): then the id map is the identity, and a cell
+// that no change reached comes out as it did in the last frame.
+bool QKTileCache::sameLayers() const {
+    uint32_t common = std::min(m_layer_count, m_last_layer_count);
+    for (uint32_t p = 0; p < common; p++) {
+        const FrameLayer &now = m_layers[p], &was = m_last_layers[p];
+        if (now.sprite != was.sprite || now.given != was.desc.id || now.desc.id != was.desc.id)
+            return false;
+    }
+    for (uint32_t p = common; p < m_layer_count; p++)
+        if (!m_layers[p].sprite && m_layers[p].given != 0)
+            return false;
+    return true;
+}
+
+// The cells a layer reaches in the frame's work: a scenery layer's rectangle, a sprite's
+// rectangle within its clip and the viewport.
+void QKTileCache::markArea(const FrameLayer &layer) {
+    QKGfxIntegerRectangle r = layer.desc.rect;
+    if (layer.sprite) {
+        QKGfxIntegerRectangle view = {m_viewport.x, m_viewport.y, int32_t(m_columns * m_tile_size),
+                                      int32_t(m_rows * m_tile_size)};
+        r = Intersect(Intersect(r, layer.desc.clip), Intersect(view, m_viewport));
+    }
+    int32_t left, top, right, bottom;
+    touchedCells(r, left, top, right, bottom);
+    for (int32_t row = top; row < bottom; row++)
+        for (int32_t column = left; column < right; column++)
+            markDirty(uint32_t(row) * m_columns + uint32_t(column));
+}
+
+// Marks the cells of the layers that changed (moved, reshaped, made opaque or not, new or
+// gone); false when so much changed that the whole frame is worked out anyway.
+bool QKTileCache::markChangedLayers() {
+    uint32_t count = std::max(m_layer_count, m_last_layer_count);
+    for (uint32_t p = 0; p < count; p++) {
+        const FrameLayer *now = p < m_layer_count ? &m_layers[p] : nullptr;
+        const FrameLayer *was = p < m_last_layer_count ? &m_last_layers[p] : nullptr;
+        if (now != nullptr && was != nullptr) {
+            const QKTileCacheLayer &a = now->desc, &b = was->desc;
+            bool same = memcmp(&a.rect, &b.rect, sizeof a.rect) == 0 &&
+                        (a.opaque && a.opacity >= 255) == (b.opaque && b.opacity >= 255) &&
+                        (!now->sprite || (memcmp(&a.clip, &b.clip, sizeof a.clip) == 0 && a.opaque == b.opaque));
+            if (same)
+                continue;
+        }
+        if (was != nullptr)
+            markArea(*was);
+        if (now != nullptr)
+            markArea(*now);
+        if (m_dirty_count * 2 > m_aux_cells)
+            return false;
+    }
+    return m_dirty_count * 2 <= m_aux_cells;
+}
+
+// A tile of the last frame's list that this frame no longer uses becomes the most recently
+// used of the tiles this frame has not used, where a frame worked out whole would leave it.
+void QKTileCache::releaseUnused(uint16_t id) {
+    QKTileCacheTile &t = m_tiles[id];
+    if (t.list != 1 || t.frame == m_frame_number || id == m_cursor)
+        return;
+    listRemove(m_active, id);
+    if (m_cursor == 0) {
+        listPushTail(m_active, id);
+    } else {
+        QKTileCacheTile &c = m_tiles[m_cursor];
+        t.list = 1;
+        t.next = m_cursor;
+        t.previous = c.previous;
+        if (c.previous != 0)
+            m_tiles[c.previous].next = id;
+        else
+            m_active.head = id;
+        c.previous = id;
+    }
+    m_cursor = id;
+}
+
+// This frame's words put in the places of the last frame's words with the same keys, when
+// they take exactly the places of the words of the cells worked out again and of the sprite
+// layers (the same count under the same keys); false leaves the lists as they were.
+bool QKTileCache::patchLastCommands(uint32_t old_dirty_words, uint32_t old_sprite_words) {
+    if (m_command_count != old_dirty_words + old_sprite_words || m_sprite_words != old_sprite_words)
+        return false;
+    uint32_t *places = nullptr;
+    if (m_command_count != 0 && !QKMemoryAllocate(size_t(m_command_count) * sizeof(uint32_t), places))
+        return false;
+    const uint64_t *begin = m_last_keys, *end = m_last_keys + m_last_count;
+    for (uint32_t j = 0; j < m_command_count;) {
+        uint64_t key = m_command_keys[j];
+        uint32_t run = 1;
+        while (j + run < m_command_count && m_command_keys[j + run] == key)
+            run++;
+        const uint64_t *low = std::lower_bound(begin, end, key);
+        const uint64_t *high = std::upper_bound(low, end, key);
+        if (uint32_t(high - low) != run) {
+            QKMemoryDeallocate(places);
+            return false;
+        }
+        for (uint32_t k = 0; k < run; k++)
+            places[j + k] = uint32_t(low - begin) + k;
+        j += run;
+    }
+    for (uint32_t j = 0; j < m_command_count; j++) {
+        uint32_t p = places[j];
+        uint16_t was = m_last_commands[p];
+        uint64_t key = m_command_keys[j];
+        bool tile = (key & (uint64_t(1) << 16)) == 0 || (key & 3) == 1;
+        m_last_commands[p] = m_commands[j];
+        if (tile && was != m_commands[j] && was != 0 && was < m_tile_count)
+            releaseUnused(was);
+    }
+    QKMemoryDeallocate(places);
+    m_tiles_touched += m_last_count - m_command_count;
+    std::swap(m_commands, m_last_commands);
+    std::swap(m_command_keys, m_last_keys);
+    std::swap(m_command_capacity, m_last_capacity);
+    m_command_count = m_last_count;
+    m_last_count = 0;
+    return true;
+}
+
+// The last frame's words for the cells not worked out again, merged with this frame's by
+// their keys (stage, then cell row by row; a sprite's block after its stage's cells), which
+// gives the list a frame worked out whole would write.
+void QKTileCache::keepLastCommands() {
+    uint32_t total = m_last_count + m_command_count;
+    uint16_t *words = nullptr;
+    uint64_t *keys = nullptr;
+    uint32_t capacity = std::max<uint32_t>(total, 16);
+    if (!QKMemoryNewArray(capacity, sizeof(uint16_t), words) || !QKMemoryNewArray(capacity, sizeof(uint64_t), keys)) {
+        QKMemoryDeallocate(words);
+        invalidate();
+        return;
+    }
+    uint32_t i = 0, j = 0, out = 0, kept = 0;
+    while (i < m_last_count || j < m_command_count) {
+        if (i < m_last_count) {
+            uint64_t key = m_last_keys[i];
+            uint16_t word = m_last_commands[i];
+            bool block = (key & (uint64_t(1) << 16)) != 0;
+            uint32_t cell = uint32_t(key & 0xFFFF);
+            uint32_t index = (cell >> 8) * m_columns + (cell & 0xFF);
+            if (block || index >= m_aux_cells || m_dirty[index] != 0) {
+                // Worked out again: a tile that no longer appears is released.
+                if (word != 0 && (!block || (key & 3) == 1) && word < m_tile_count)
+                    releaseUnused(word);
+                i++;
+                continue;
+            }
+            if (j == m_command_count || key < m_command_keys[j]) {
+                words[out] = word;
+                keys[out++] = key;
+                kept++;
+                i++;
+                continue;
+            }
+        }
+        words[out] = m_commands[j];
+        keys[out++] = m_command_keys[j++];
+    }
+    QKMemoryDeallocate(m_commands);
+    QKMemoryDeallocate(m_command_keys);
+    m_commands = words;
+    m_command_keys = keys;
+    m_command_count = out;
+    m_command_capacity = capacity;
+    m_tiles_touched += kept;
+}
+
+// The frame's layers worked out in their order (see the header's comment on frames).
+void QKTileCache::workOutFrame() {
+    uint32_t cells = m_columns * m_rows;
+    if (m_aux_cells != cells) {
+        QKMemoryDeallocate(m_cover_stage);
+        QKMemoryDeallocate(m_dirty);
+        QKMemoryDeallocate(m_dirty_list);
+        QKMemoryDeallocate(m_cell_words);
+        m_cover_stage = nullptr;
+        m_dirty = nullptr;
+        m_dirty_list = nullptr;
+        m_cell_words = nullptr;
+        m_aux_cells = 0;
+        m_dirty_count = 0;
+        m_last_complete = false;
+        if (!QKMemoryNewArray(cells, sizeof(uint16_t), m_cover_stage) || !QKMemoryNewArray(cells, 1, m_dirty) ||
+            !QKMemoryNewArray(cells, sizeof(uint32_t), m_dirty_list) ||
+            !QKMemoryNewArray(cells, 1, m_cell_words)) {
+            invalidate();
+            return;
+        }
+        m_aux_cells = cells;
+    }
+    bool incremental =
+        m_incremental_frames && m_last_complete && !isFlushed() && sameLayers() && markChangedLayers();
+    m_restricted = incremental;
+    m_cells_worked_out = incremental ? m_dirty_count : cells;
+    uint32_t old_dirty_words = 0, old_sprite_words = m_sprite_words;
+    bool countable = true; // every dirty cell's words of the last list are counted
+    if (incremental) {
+        std::sort(m_dirty_list, m_dirty_list + m_dirty_count);
+        for (uint32_t i = 0; i < m_dirty_count; i++) {
+            uint32_t cell = m_dirty_list[i];
+            m_cover_stage[cell] = 0xFFFF;
+            countable = countable && m_cell_words[cell] != 255;
+            old_dirty_words += m_cell_words[cell];
+            m_cell_words[cell] = 0;
+        }
+    } else {
+        m_cursor = m_active.head;
+        for (uint32_t i = 0; i < cells; i++)
+            m_cover_stage[i] = 0xFFFF;
+        memset(m_cell_words, 0, cells);
+    }
+    m_sprite_words = 0;
+    for (uint32_t p = 0; p < m_layer_count && isValid(); p++) {
+        m_stage = p + 1;
+        if (m_layers[p].sprite)
+            processSprite(m_layers[p]);
+        else
+            processScenery(m_layers[p]);
+    }
+    // What is still pending lies behind everything else in its cell and nothing opaque
+    // covers it (translucent layers alone, the part of a cell past the card's edge): it is
+    // flattened now, or it would never be drawn.
+    m_stage = m_layer_count + 1;
+    visitCells(0, 0, int32_t(m_columns), int32_t(m_rows), [&](int32_t column, int32_t row) {
+        if (m_frame_cells[row * m_columns + column].first != 0)
+            flatten(uint32_t(column), uint32_t(row), false);
+    });
+    if (incremental && isValid()) {
+        // Most changes give their cells the words they had, under the same keys: those are
+        // put in their places. Otherwise the two lists are merged.
+        if (!countable || !patchLastCommands(old_dirty_words, old_sprite_words))
+            keepLastCommands();
+        else
+            m_blocks_valid = m_last_blocks_valid;
+    }
+    // Frame cells are all empty between frames.
+    if (incremental)
+        for (uint32_t i = 0; i < m_dirty_count; i++)
+            m_frame_cells[m_dirty_list[i]] = QKTileCacheFrameCell{};
+    else
+        memset(m_frame_cells, 0, sizeof(QKTileCacheFrameCell) * cells);
+    m_restricted = false;
+    clearDirty();
 }
 
 void QKTileCache::endFrame() {
     m_in_frame = false;
-    // What is still pending lies behind everything else in its cell and nothing opaque
-    // covers it (translucent layers alone, the part of a cell past the card's edge): it is
-    // flattened now, or it would never be drawn.
+    m_blocks_valid = false;
     if (isValid() && m_frame_cells != nullptr)
-        for (uint32_t row = 0; row < m_rows && isValid(); row++)
-            for (uint32_t column = 0; column < m_columns; column++)
-                if (m_frame_cells[row * m_columns + column].first != 0)
-                    flatten(column, row, false);
+        workOutFrame();
     if (isValid()) {
         if (m_compositor.begin_tiling != nullptr && !m_compositor.begin_tiling(m_compositor.context))
             invalidate();
@@ -947,6 +1314,13 @@ void QKTileCache::endFrame() {
         if (isValid() && m_compositor.end_tiling != nullptr && !m_compositor.end_tiling(m_compositor.context))
             invalidate();
     }
+    std::swap(m_layers, m_last_layers);
+    std::swap(m_layer_capacity, m_last_layer_capacity);
+    m_last_layer_count = m_layer_count;
+    m_layer_count = 0;
+    m_last_complete = isValid() && m_frame_cells != nullptr;
+    if (++m_frame_number == 0)
+        m_frame_number = 1;
     m_flags &= uint8_t(~kFlagFlushed);
 }
 
@@ -1203,6 +1577,9 @@ void QKTileCache::translateCells() {
             invalidate();
             return;
         }
+        // Whether the tile covers its cell is known only now that it holds its pixels: the
+        // next frame works its cell out again.
+        markDirty(t.row * m_columns + t.column);
     }
     m_scenery_render_count = 0;
 }
@@ -1210,50 +1587,352 @@ void QKTileCache::translateCells() {
 // ---------------------------------------------------------------------------------------
 // Compositing.
 
-bool QKTileCache::runCommands(const QKGfxIntegerRectangle *limit) {
+namespace {
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 31);
+}
+
+// The command list read back to front, as it runs: each tile with where it goes and the
+// layer it belongs to.
+struct CommandWalk {
+    const uint16_t *words;
+    uint32_t i;
+    bool open = false;
+    bool touches_clear = false;
+    int32_t dx = 0, dy = 0;
+    QKGfxIntegerRectangle clip = {0, 0, 0, 0};
+    uint16_t opacity_ink = 0;
+    uint32_t word32() {
+        uint32_t low = words[--i];
+        uint32_t high = words[--i];
+        return (high << 16) | low;
+    }
+};
+
+} // namespace
+
+bool QKTileCache::summariseBlocks() {
+    if (m_blocks_valid)
+        return true;
+    uint32_t blocks = (m_command_count + 63) / 64;
+    if (!Grow(m_blocks, m_block_capacity, std::max<uint32_t>(blocks, 1), 16))
+        return false;
+    for (uint32_t b = 0; b < blocks; b++) {
+        BlockSummary summary = {0xFFFF, 0xFFFF, 0, 0, false};
+        for (uint32_t i = b * 64; i < std::min(m_command_count, b * 64 + 64); i++) {
+            uint64_t key = m_command_keys[i];
+            if (key & (uint64_t(1) << 16)) {
+                summary.sprite = true;
+                continue;
+            }
+            uint16_t column = uint16_t(key & 0xFF), row = uint16_t((key >> 8) & 0xFF);
+            summary.left = std::min(summary.left, column);
+            summary.top = std::min(summary.top, row);
+            summary.right = std::max<uint16_t>(summary.right, uint16_t(column + 1));
+            summary.bottom = std::max<uint16_t>(summary.bottom, uint16_t(row + 1));
+        }
+        m_blocks[b] = summary;
+    }
+    m_blocks_valid = true;
+    return true;
+}
+
+// A block of scenery words none of which lies in the cells [left, right) × [top, bottom).
+bool QKTileCache::skipBlock(uint32_t block, int32_t left, int32_t top, int32_t right, int32_t bottom) const {
+    const BlockSummary &b = m_blocks[block];
+    return !b.sprite && (b.left >= right || b.right <= left || b.top >= bottom || b.bottom <= top);
+}
+
+void QKTileCache::forgetShown() {
+    m_shown_generation = 0;
+}
+
+// For each command word, whether it runs (1) or is skipped (0) because every grid cell it
+// writes already shows what it would write there. A cell may be skipped only when a
+// scenery tile writes all of it (outside layers tiles are copied, so what the cell held
+// before does not matter) and the signature of that tile and of everything composited
+// over it in the cell equals the one the last composite left, on a surface that nothing
+// has written since. A tile reaching a cell that is written makes every cell it reaches
+// written too, or it would be combined twice into the others. False: every word runs.
+bool QKTileCache::planComposite(const QKGfxIntegerRectangle &locked, bool known, uint64_t *&r_next,
+                                uint8_t *&r_redraw) {
+    r_redraw = nullptr;
+    r_next = nullptr;
+    uint32_t cells = m_columns * m_rows;
+    if (m_compositor_type != kQKTileCacheCompositorSoftware || cells == 0 || m_command_count == 0)
+        return false;
+    if (m_shown_cells != cells) {
+        QKMemoryDeallocate(m_shown);
+        m_shown = nullptr;
+        m_shown_cells = 0;
+        m_shown_generation = 0;
+        known = false;
+        if (!QKMemoryNewArray(cells, sizeof(uint64_t), m_shown))
+            return false;
+        m_shown_cells = cells;
+    }
+    int32_t size = int32_t(m_tile_size);
+    // Only the cells the locked area meets are written: the plan covers those.
+    int32_t pl = std::max(FloorDiv(locked.x, size), 0), pt = std::max(FloorDiv(locked.y, size), 0);
+    int32_t pr = std::min<int32_t>(CeilDiv(int64_t(locked.x) + locked.width, size), int32_t(m_columns));
+    int32_t pb = std::min<int32_t>(CeilDiv(int64_t(locked.y) + locked.height, size), int32_t(m_rows));
+    if (pl >= pr || pt >= pb)
+        return false;
+    uint32_t pw = uint32_t(pr - pl), plan_cells = pw * uint32_t(pb - pt);
+    auto at = [&](int32_t column, int32_t row) { return uint32_t(row - pt) * pw + uint32_t(column - pl); };
+    // What the planned cells show once this composite is done, taken over by the caller
+    // when the surface answers a generation afterwards.
+    uint64_t *shown = nullptr;
+    if (!QKMemoryNewArray(plan_cells, sizeof(uint64_t), shown))
+        return false;
+    // Per cell: its signature, then its state (bit 0 a scenery tile writes it all, bit 1
+    // something it cannot vouch for reaches it, bit 2 written); per word its footprint.
+    struct Footprint {
+        uint8_t left, top, right, bottom; // cells, right and bottom exclusive; 0 width: nothing
+    };
+    struct Visit {
+        uint32_t index;
+        Footprint foot;
+    };
+    uint64_t *signature = nullptr;
+    uint8_t *state = nullptr, *redraw = nullptr;
+    Visit *visits = nullptr;
+    uint32_t visit_count = 0;
+    bool skipping = !m_in_frame && summariseBlocks();
+    if (!QKMemoryNewArray(plan_cells, sizeof(uint64_t), signature) || !QKMemoryNewArray(plan_cells, 1, state) ||
+        !QKMemoryAllocate(m_command_count, redraw) ||
+        !QKMemoryAllocate(size_t(m_command_count) * sizeof(Visit), visits)) {
+        QKMemoryDeallocate(signature);
+        QKMemoryDeallocate(state);
+        QKMemoryDeallocate(redraw);
+        QKMemoryDeallocate(visits);
+        QKMemoryDeallocate(shown);
+        return false;
+    }
+    constexpr uint8_t kBase = 1, kUnknown = 2, kWrite = 4, kTouched = 8;
+    int64_t grid_width = int64_t(m_columns) * size, grid_height = int64_t(m_rows) * size;
+    int64_t lx0 = int64_t(locked.x), ly0 = int64_t(locked.y);
+    int64_t lx1 = lx0 + locked.width, ly1 = ly0 + locked.height;
+    CommandWalk w{m_commands, m_command_count};
+    uint64_t layer_hash = 0;
+    bool bad = false;
+    while (w.i > 0 && !bad) {
+        if (skipping && skipBlock((w.i - 1) / 64, pl, pt, pr, pb)) {
+            w.i = (w.i - 1) / 64 * 64;
+            continue;
+        }
+        uint32_t index = w.i - 1;
+        uint16_t word = m_commands[--w.i];
+        if (word == 0) {
+            if (w.open) {
+                w.open = false;
+                w.dx = w.dy = 0;
+                continue;
+            }
+            if (w.i < 13) {
+                bad = true;
+                break;
+            }
+            w.dx = int32_t(w.word32());
+            w.dy = int32_t(w.word32());
+            w.clip.x = int32_t(w.word32());
+            w.clip.y = int32_t(w.word32());
+            w.clip.width = int32_t(w.word32());
+            w.clip.height = int32_t(w.word32());
+            w.opacity_ink = m_commands[--w.i];
+            w.open = true;
+            w.touches_clear = InkTouchesClear(w.opacity_ink & 0xFF) && (w.opacity_ink >> 8) != 0;
+            layer_hash = Mix(Mix(Mix(Mix(Mix(uint64_t(w.opacity_ink) + 1, uint32_t(w.clip.x)), uint32_t(w.clip.y)),
+                                     uint32_t(w.clip.width)),
+                                 uint32_t(w.clip.height)),
+                             0x5A5A);
+            continue;
+        }
+        const QKTileCacheTile &t = m_tiles[word];
+        Footprint &foot = visits[visit_count].foot;
+        visits[visit_count++] = Visit{index, Footprint{0, 0, 0, 0}};
+        if (t.solid && t.opacity == kQKTileTransparent && !w.touches_clear)
+            continue; // never composited
+        if (!w.open) {
+            if (t.column >= m_columns || t.row >= m_rows) {
+                bad = true;
+                break;
+            }
+            if (t.column < pl || t.column >= pr || t.row < pt || t.row >= pb)
+                continue; // outside the locked area: not composited
+            uint32_t cell = at(t.column, t.row);
+            signature[cell] = Mix(0x7C15, t.serial);
+            state[cell] |= kBase;
+            foot = Footprint{t.column, t.row, uint8_t(t.column + 1), uint8_t(t.row + 1)};
+            continue;
+        }
+        int64_t x = int64_t(t.column) * size + w.dx, y = int64_t(t.row) * size + w.dy;
+        // What the compositor writes: the square within the layer's clip and the locked area.
+        int64_t x0 = std::max<int64_t>(x, w.clip.x), y0 = std::max<int64_t>(y, w.clip.y);
+        int64_t x1 = std::min<int64_t>(x + size, int64_t(w.clip.x) + std::max(w.clip.width, 0));
+        int64_t y1 = std::min<int64_t>(y + size, int64_t(w.clip.y) + std::max(w.clip.height, 0));
+        x0 = std::max(x0, lx0), y0 = std::max(y0, ly0), x1 = std::min(x1, lx1), y1 = std::min(y1, ly1);
+        if (x1 <= x0 || y1 <= y0)
+            continue;
+        bool beyond = x0 < 0 || y0 < 0 || x1 > grid_width || y1 > grid_height;
+        int32_t l = int32_t(std::max<int64_t>(FloorDiv(x0, size), pl));
+        int32_t tp = int32_t(std::max<int64_t>(FloorDiv(y0, size), pt));
+        int32_t r = int32_t(std::min<int64_t>(CeilDiv(x1, size), pr));
+        int32_t b = int32_t(std::min<int64_t>(CeilDiv(y1, size), pb));
+        if (l >= r || tp >= b)
+            continue; // wholly beyond the grid: pixels nothing vouches for, always written
+        foot = Footprint{uint8_t(l), uint8_t(tp), uint8_t(r), uint8_t(b)};
+        uint64_t h = Mix(Mix(Mix(layer_hash, t.serial), uint64_t(uint32_t(x))), uint64_t(uint32_t(y)));
+        for (int32_t row = tp; row < b; row++)
+            for (int32_t column = l; column < r; column++) {
+                uint32_t cell = at(column, row);
+                signature[cell] = Mix(signature[cell], h);
+                state[cell] |= kTouched;
+                if (beyond)
+                    state[cell] |= kUnknown;
+            }
+    }
+    // What a cell shows is its part within the viewport (the last column and row of cells
+    // may reach past it). It counts as shown when that part lies wholly in the locked area;
+    // a composite that reaches past the viewport in a cell writes the cell, as pixels there
+    // are not tracked.
+    int64_t vw = std::max(m_viewport.width, 0), vh = std::max(m_viewport.height, 0);
+    auto shownWhole = [&](int32_t column, int32_t row) {
+        int64_t x0 = int64_t(column) * size, y0 = int64_t(row) * size;
+        int64_t x1 = std::min<int64_t>(x0 + size, vw), y1 = std::min<int64_t>(y0 + size, vh);
+        if (x1 <= x0 || y1 <= y0)
+            return false;
+        bool within = x0 >= lx0 && y0 >= ly0 && x1 <= lx1 && y1 <= ly1;
+        bool past = std::min<int64_t>(x0 + size, lx1) > x1 || std::min<int64_t>(y0 + size, ly1) > y1;
+        return within && !past;
+    };
+    // Cells written: those whose signature changed, that no scenery tile writes whole, or
+    // that lie partly outside the locked area (what lies beyond it is not written).
+    for (int32_t row = pt; row < pb && !bad; row++)
+        for (int32_t column = pl; column < pr; column++) {
+            uint32_t cell = at(column, row);
+            bool inside = shownWhole(column, row);
+            uint64_t was = known ? m_shown[uint32_t(row) * m_columns + uint32_t(column)] : 0;
+            if (!inside || (state[cell] & (kBase | kUnknown)) != kBase || was != signature[cell] ||
+                signature[cell] == 0)
+                state[cell] |= kWrite;
+        }
+    // A tile reaching a cell that is written is written, and so is every cell it reaches.
+    for (bool changed = true; changed && !bad;) {
+        changed = false;
+        for (uint32_t i = 0; i < visit_count; i++) {
+            const Footprint &f = visits[i].foot;
+            if (f.right == f.left || (f.right - f.left == 1 && f.bottom - f.top == 1))
+                continue;
+            bool any = false, all = true;
+            for (int32_t row = f.top; row < f.bottom; row++)
+                for (int32_t column = f.left; column < f.right; column++) {
+                    bool written = (state[at(column, row)] & kWrite) != 0;
+                    any = any || written;
+                    all = all && written;
+                }
+            if (any && !all) {
+                changed = true;
+                for (int32_t row = f.top; row < f.bottom; row++)
+                    for (int32_t column = f.left; column < f.right; column++)
+                        state[at(column, row)] |= kWrite;
+            }
+        }
+    }
+    if (!bad) {
+        m_cells_composited = 0;
+        for (uint32_t i = 0; i < visit_count; i++) {
+            const Footprint &f = visits[i].foot;
+            // Tiles with no footprint (outside the locked area, beyond the grid or never
+            // composited) run as they always do.
+            redraw[visits[i].index] = f.right == f.left || (state[at(f.left, f.top)] & kWrite) != 0;
+        }
+        // What the cells will show once this composite is done: a cell written whole by a
+        // scenery tile shows its signature, any other cell written is unknown, a cell not
+        // written keeps what it showed.
+        for (int32_t row = pt; row < pb; row++)
+            for (int32_t column = pl; column < pr; column++) {
+                uint32_t cell = at(column, row);
+                bool inside = shownWhole(column, row);
+                uint64_t was = known ? m_shown[uint32_t(row) * m_columns + uint32_t(column)] : 0;
+                if (!(state[cell] & kWrite)) {
+                    shown[cell] = was;
+                    continue;
+                }
+                if (state[cell] & (kBase | kTouched))
+                    m_cells_composited++;
+                shown[cell] = inside && (state[cell] & (kBase | kUnknown)) == kBase ? signature[cell] : 0;
+            }
+        m_plan = QKGfxIntegerRectangle{pl, pt, pr - pl, pb - pt};
+    }
+    QKMemoryDeallocate(signature);
+    QKMemoryDeallocate(state);
+    QKMemoryDeallocate(visits);
+    if (bad) {
+        QKMemoryDeallocate(redraw);
+        QKMemoryDeallocate(shown);
+        return false;
+    }
+    r_redraw = redraw;
+    r_next = shown;
+    return true;
+}
+
+bool QKTileCache::runCommands(const QKGfxIntegerRectangle *limit, const uint8_t *redraw) {
     const QKTileCacheCompositor &c = m_compositor;
     int32_t size = int32_t(m_tile_size);
-    bool open = false, layer_touches_clear = false;
-    int32_t dx = 0, dy = 0;
-    auto word32 = [this](uint32_t &i) {
-        uint32_t low = m_commands[--i];
-        uint32_t high = m_commands[--i];
-        return (high << 16) | low;
-    };
-    for (uint32_t i = m_command_count; i > 0;) {
-        uint16_t word = m_commands[--i];
+    CommandWalk w{m_commands, m_command_count};
+    // Blocks of scenery words outside the limit are passed over whole.
+    int32_t sl = 0, st = 0, sr = 0, sb = 0;
+    bool skipping = limit != nullptr && !m_in_frame && summariseBlocks();
+    if (skipping) {
+        sl = FloorDiv(limit->x, size);
+        st = FloorDiv(limit->y, size);
+        sr = CeilDiv(int64_t(limit->x) + limit->width, size);
+        sb = CeilDiv(int64_t(limit->y) + limit->height, size);
+    }
+    while (w.i > 0) {
+        if (skipping && skipBlock((w.i - 1) / 64, sl, st, sr, sb)) {
+            w.i = (w.i - 1) / 64 * 64;
+            continue;
+        }
+        uint16_t word = m_commands[--w.i];
         if (word == 0) {
-            if (open) {
-                open = false;
-                layer_touches_clear = false;
-                dx = dy = 0;
+            if (w.open) {
+                w.open = false;
+                w.touches_clear = false;
+                w.dx = w.dy = 0;
                 if (c.end_layer != nullptr && !c.end_layer(c.context))
                     return false;
                 continue;
             }
-            if (i < 13)
+            if (w.i < 13)
                 return false; // a header cut short: nothing sound can follow
-            dx = int32_t(word32(i));
-            dy = int32_t(word32(i));
-            QKGfxIntegerRectangle clip;
-            clip.x = int32_t(word32(i));
-            clip.y = int32_t(word32(i));
-            clip.width = int32_t(word32(i));
-            clip.height = int32_t(word32(i));
-            uint16_t opacity_ink = m_commands[--i];
-            open = true;
-            layer_touches_clear = InkTouchesClear(opacity_ink & 0xFF) && (opacity_ink >> 8) != 0;
-            if (c.begin_layer != nullptr && !c.begin_layer(c.context, clip, opacity_ink >> 8, opacity_ink & 0xFF))
+            w.dx = int32_t(w.word32());
+            w.dy = int32_t(w.word32());
+            w.clip.x = int32_t(w.word32());
+            w.clip.y = int32_t(w.word32());
+            w.clip.width = int32_t(w.word32());
+            w.clip.height = int32_t(w.word32());
+            uint16_t opacity_ink = m_commands[--w.i];
+            w.open = true;
+            w.touches_clear = InkTouchesClear(opacity_ink & 0xFF) && (opacity_ink >> 8) != 0;
+            if (c.begin_layer != nullptr && !c.begin_layer(c.context, w.clip, opacity_ink >> 8, opacity_ink & 0xFF))
                 return false;
             continue;
         }
+        if (redraw != nullptr && redraw[w.i] == 0)
+            continue;
         const QKTileCacheTile &t = m_tiles[word];
-        int32_t x = t.column * size + dx, y = t.row * size + dy;
+        int32_t x = t.column * size + w.dx, y = t.row * size + w.dy;
         if (limit != nullptr && (x >= limit->x + limit->width || y >= limit->y + limit->height ||
                                  x + size <= limit->x || y + size <= limit->y))
             continue;
         if (t.solid) {
-            if ((t.opacity != kQKTileTransparent || layer_touches_clear) && c.composite_rect != nullptr &&
+            if ((t.opacity != kQKTileTransparent || w.touches_clear) && c.composite_rect != nullptr &&
                 !c.composite_rect(c.context, x, y, uint32_t(t.content)))
                 return false;
         } else if (c.composite_tile != nullptr &&
@@ -1266,6 +1945,7 @@ bool QKTileCache::runCommands(const QKGfxIntegerRectangle *limit) {
 
 bool QKTileCache::composite(QKTileCacheSurface *surface, QKGfxRegionRef region) {
     const QKTileCacheCompositor &c = m_compositor;
+    uint64_t generation = surface != nullptr ? surface->getContentGeneration() : 0;
     if (c.begin_frame != nullptr && !c.begin_frame(c.context, surface, region))
         return false;
     // Tiles wholly outside the region's bounds change nothing: they are not visited.
@@ -1275,9 +1955,35 @@ bool QKTileCache::composite(QKTileCacheSurface *surface, QKGfxRegionRef region) 
         limit = QKGfxRegionGetBounds(region);
         bounds = &limit;
     }
-    bool ok = runCommands(bounds);
+    // The cells' signatures describe the surface of the last composite after which it
+    // answered a generation, and only while it still answers that one (generations never
+    // repeat: anything written since gave the pixels a new one). A surface answering none
+    // before or after is written whole and leaves the signatures alone.
+    bool known = generation != 0 && generation == m_shown_generation;
+    uint8_t *redraw = nullptr;
+    uint64_t *next = nullptr;
+    m_cells_composited = m_columns * m_rows;
+    bool planned = bounds != nullptr && surface != nullptr && planComposite(limit, known, next, redraw);
+    bool ok = runCommands(bounds, known ? redraw : nullptr);
+    QKMemoryDeallocate(redraw);
     if (c.end_frame != nullptr && !c.end_frame(c.context, surface))
         ok = false;
+    uint64_t after = surface != nullptr ? surface->getContentGeneration() : 0;
+    if (ok && planned && after != 0) {
+        // Cells outside the plan keep what they showed only on the surface the signatures
+        // describe.
+        if (!known)
+            memset(m_shown, 0, size_t(m_shown_cells) * sizeof(uint64_t));
+        for (int32_t row = 0; row < m_plan.height; row++)
+            memcpy(m_shown + size_t(row + m_plan.y) * m_columns + size_t(m_plan.x), next + size_t(row) * m_plan.width,
+                   size_t(m_plan.width) * sizeof(uint64_t));
+        QKMemoryDeallocate(next);
+        m_shown_generation = after;
+    } else {
+        QKMemoryDeallocate(next);
+        if (generation != 0 || after != 0 || !ok)
+            m_shown_generation = 0;
+    }
     return ok;
 }
 
@@ -1289,7 +1995,7 @@ bool QKTileCache::snapshot(const QKGfxIntegerRectangle &area, uint32_t size, QKG
     QKGfxRaster raster = {kQKGfxRasterFormatPremultiplied, width, height, width * 4, nullptr};
     if (width == 0 || height == 0 || !QKMemoryNewArray(size_t(width) * height, 4, raster.pixels))
         return false;
-    bool ok = c.begin_snapshot(c.context, area, size, raster) && runCommands(nullptr) &&
+    bool ok = c.begin_snapshot(c.context, area, size, raster) && runCommands(nullptr, nullptr) &&
               c.end_snapshot(c.context, area, size, raster);
     QKGfxImageRef image = nullptr;
     if (ok)

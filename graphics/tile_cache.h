@@ -33,6 +33,14 @@ public:
     // raster's pixels point at r_area's top left and carry the surface's stride.
     virtual bool lockPixels(QKGfxIntegerRectangle rect, QKGfxRaster &r_raster, QKGfxIntegerRectangle &r_area) = 0;
     virtual void unlockPixels(QKGfxIntegerRectangle area, QKGfxRaster &x_raster) = 0;
+    // A number for the surface's pixels as they stand, kept by a surface whose pixels stay
+    // between frames: it changes on every lock of the pixels (the cache's own included) and
+    // whenever anything else writes them, and no two states of any surface share one. The
+    // cache reads it before compositing and again after: when the number it took after its
+    // last composite is still the surface's, the cells it would write as they are hold what
+    // they show and are skipped. A lock that gives less than the rectangle asked for leaves
+    // the number 0 (unknown, every cell is written; the default) until a lock gives all.
+    virtual uint64_t getContentGeneration() { return 0; }
 };
 
 // Draws a layer into a graphics-layer context that is already translated and clipped;
@@ -90,6 +98,9 @@ struct QKTileCacheTile {
     uint8_t opacity;     // kQKTileTransparent, kQKTilePartial or kQKTileOpaque
     uint8_t solid;       // one colour throughout: content holds it, no pixels are kept
     uintptr_t content;   // the compositor's handle, or the colour
+    uint32_t serial;     // changes whenever the pixels or the colour are stored (0: none yet)
+    uint8_t list;        // which list holds the record: 0 free, 1 active, 2 stale
+    uint32_t frame;      // the number of the frame that last used the tile
 };
 
 // The scenery tiles of one grid cell, each for a different range of layers.
@@ -169,6 +180,13 @@ public:
     uint16_t getStaleHead() const { return m_stale.head; }
     uint16_t getFreeHead() const { return m_free.head; }
     uint32_t getTilesTouched() const { return m_tiles_touched; }
+    // The grid cells the last composite wrote (those it skipped as already shown are not
+    // counted).
+    uint32_t getCellsComposited() const { return m_cells_composited; }
+    // The grid cells the last frame worked out (every cell, unless the frame was incremental).
+    uint32_t getCellsWorkedOut() const { return m_cells_worked_out; }
+    // For checks: false works every frame out whole, as if every cell had changed.
+    void setIncrementalFrames(bool incremental) { m_incremental_frames = incremental; }
     const QKTileCacheCompositor &getCompositor() const { return m_compositor; }
 
 protected:
@@ -178,6 +196,13 @@ protected:
 private:
     struct List {
         uint16_t head, tail;
+    };
+    // A layer as handed to this frame: its description with this frame's id, and the id it
+    // was given (the last frame's).
+    struct FrameLayer {
+        QKTileCacheLayer desc;
+        uint32_t given;
+        bool sprite;
     };
     struct Renderer {
         QKTileCacheRenderer renderer;
@@ -211,6 +236,21 @@ private:
                       int32_t &r_bottom) const;
     void dropScenery(const QKGfxIntegerRectangle &rect, uint32_t front, uint32_t back);
     void flatten(uint32_t column, uint32_t row, bool opaque);
+    bool recordLayer(const QKTileCacheLayer &layer, uint32_t given, bool is_sprite);
+    template <typename F> void visitCells(int32_t left, int32_t top, int32_t right, int32_t bottom, F &&visit);
+    void processScenery(const FrameLayer &layer);
+    void processSprite(const FrameLayer &layer);
+    void workOutFrame();
+    bool sameLayers() const;
+    bool markChangedLayers();
+    void markArea(const FrameLayer &layer);
+    void markDirty(uint32_t cell);
+    void clearDirty();
+    void keepLastCommands();
+    bool patchLastCommands(uint32_t old_dirty_words, uint32_t old_sprite_words);
+    bool summariseBlocks();
+    bool skipBlock(uint32_t block, int32_t left, int32_t top, int32_t right, int32_t bottom) const;
+    void releaseUnused(uint16_t id);
     bool setGrid(const QKGfxIntegerRectangle &viewport);
     // Sprites.
     QKTileCacheSprite *sprite(uint32_t id);
@@ -224,7 +264,11 @@ private:
     bool renderSceneryTiles();
     bool renderSpriteRun(uint32_t begin, uint32_t end);
     void translateCells();
-    bool runCommands(const QKGfxIntegerRectangle *limit);
+    bool runCommands(const QKGfxIntegerRectangle *limit, const uint8_t *redraw);
+    // Which grid cells of the surface the composite must write: the signature of what each
+    // cell would show, against what the last composite left there.
+    bool planComposite(const QKGfxIntegerRectangle &locked, bool known, uint64_t *&r_next, uint8_t *&r_redraw);
+    void forgetShown();
     void compositorCleanup();
 
     uint8_t m_flags = kFlagValid;
@@ -261,6 +305,48 @@ private:
     // new one each frame cost its allocation and a clear of every pixel).
     QKImageBitmap *m_scratch = nullptr;
     bool m_grid_refused = false; // the viewport's grid has more than 256 columns or rows
+    // What the composites left on the surface: per grid cell the signature of the commands
+    // that made its pixels (0 unknown), valid while the surface still reports the content
+    // generation taken after that composite.
+    uint64_t *m_shown = nullptr;
+    uint32_t m_shown_cells = 0;
+    uint64_t m_shown_generation = 0;
+    uint32_t m_serial = 0;
+    uint32_t m_cells_composited = 0;
+    QKGfxIntegerRectangle m_plan = {0, 0, 0, 0}; // the cells the last plan covered
+    // Frames. The layers are recorded as they come and worked out at the frame's end: when
+    // they are those of the last frame (same kinds and ids in the same order), only the cells
+    // that invalidations, changed layers or last frame's new tiles reached are worked out
+    // again, and the rest of the last frame's command list is kept.
+    FrameLayer *m_layers = nullptr, *m_last_layers = nullptr;
+    uint32_t m_layer_count = 0, m_layer_capacity = 0, m_last_layer_count = 0, m_last_layer_capacity = 0;
+    uint16_t *m_last_commands = nullptr;
+    uint64_t *m_command_keys = nullptr, *m_last_keys = nullptr; // per word: stage << 17 | order
+    uint32_t m_last_count = 0, m_last_capacity = 0;
+    uint64_t m_key = 0;
+    uint32_t m_stage = 0;               // the position of the layer being worked out, from 1
+    bool m_last_complete = false;       // the last frame's list and cells describe the cache
+    bool m_restricted = false;          // this frame works out the dirty cells only
+    uint32_t m_frame_number = 1;
+    uint32_t m_aux_cells = 0;           // the size of the three arrays below
+    uint16_t *m_cover_stage = nullptr;  // per cell: the stage that covered it (0xFFFF none)
+    uint8_t *m_dirty = nullptr;         // per cell: to be worked out again
+    uint32_t *m_dirty_list = nullptr;
+    uint32_t m_dirty_count = 0;
+    uint32_t m_cells_worked_out = 0;
+    uint8_t *m_cell_words = nullptr; // per cell: the list's words that flatten it (255: or more)
+    uint32_t m_sprite_words = 0;     // the list's words of sprite layers
+    // Per block of 64 words of the list: the cells its scenery words lie in and whether it
+    // holds words of a sprite layer, so that a composite of part of the window passes over
+    // the blocks that cannot reach it. Taken from the words' keys.
+    struct BlockSummary {
+        uint16_t left, top, right, bottom;
+        bool sprite;
+    };
+    BlockSummary *m_blocks = nullptr;
+    uint32_t m_block_capacity = 0;
+    bool m_blocks_valid = false, m_last_blocks_valid = false;
+    bool m_incremental_frames = true;
     bool m_in_frame = false;
 };
 

@@ -42,6 +42,7 @@ public:
     void unlockPixels(QKGfxIntegerRectangle area, QKGfxRaster &x_raster) override {
         m_surface.unlockPixels(area, x_raster);
     }
+    uint64_t getContentGeneration() override { return m_surface.getContentGeneration(); }
 
 private:
     QKStackSurface &m_surface;

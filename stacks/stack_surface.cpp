@@ -4,6 +4,7 @@
 #include "graphics/compositing/raster_pixels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -17,6 +18,12 @@ bool AddArea(QKGfxRegionRef &x_region, QKGfxIntegerRectangle area) {
     if (x_region == nullptr && !QKGfxRegionCreate(x_region))
         return false;
     return QKGfxRegionAddRect(x_region, area);
+}
+
+// Generations of surface pixels, never repeated within the process.
+uint64_t NextGeneration() {
+    static std::atomic<uint64_t> counter{0};
+    return ++counter;
 }
 
 QKGfxRaster RasterAt(void *pixels, uint32_t stride, uint32_t format, QKGfxIntegerRectangle area) {
@@ -186,6 +193,7 @@ bool QKStackWindowSurface::lock() {
             m_buffer = QKStackPaintBuffer{};
             return false;
         }
+        m_buffer.generation = 0; // pixels nobody has drawn
     }
     QKGfxRegionDestroy(m_drawn);
     m_drawn = nullptr;
@@ -200,6 +208,10 @@ bool QKStackWindowSurface::lockPixels(QKGfxIntegerRectangle rect, QKGfxRaster &r
     if (IsEmpty(r_area) || !AddArea(m_drawn, r_area))
         return false;
     r_raster = RasterAt(m_buffer.pixels, m_buffer.stride, 0, r_area);
+    // Whoever locks may write: the pixels are a new state (unknown when part of what was
+    // asked for lies outside the paint, since that part keeps whatever it held).
+    bool whole = r_area.x == rect.x && r_area.y == rect.y && r_area.width == rect.width && r_area.height == rect.height;
+    m_buffer.generation = whole ? NextGeneration() : 0;
     return true;
 }
 
@@ -212,6 +224,7 @@ void QKStackWindowSurface::unlock() {
     if (m_shape != nullptr) {
         MaskPass pass = {static_cast<uint8_t *>(m_buffer.pixels), m_buffer.stride, m_shape};
         QKGfxRegionIterateRects(m_drawn, MaskRect, &pass);
+        m_buffer.generation = NextGeneration(); // the mask changed what was drawn
     }
     QKStackGetWindowProvider().copyBuffer(m_paint, m_buffer, m_bounds, m_drawn);
 }

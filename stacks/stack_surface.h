@@ -38,6 +38,12 @@ public:
     // Begin and end of a use; the window surfaces copy their pixels out at the end.
     virtual bool lock() = 0;
     virtual void unlock() = 0;
+    // A number for the state of the pixels, for a surface whose pixels stay from one use to
+    // the next: every lock of pixels and every other change (a new bitmap, a mask pass)
+    // gives a new one, unique among all surfaces; 0 unknown (the default, and after a lock
+    // that gave less than was asked). A tile cache skips the cells it would write as they
+    // are while the number is still the one it saw after its last composite.
+    virtual uint64_t getContentGeneration() { return 0; }
 
 protected:
     // The region the context is clipped to besides the area (none: the area alone).
@@ -78,6 +84,7 @@ public:
     bool lock() override;
     void unlock() override;
     QKGfxIntegerRectangle getBounds() const { return m_bounds; }
+    uint64_t getContentGeneration() override { return m_buffer.generation; }
 
 protected:
     QKGfxRegionRef getClipRegion() override { return m_region; }

@@ -102,6 +102,9 @@ struct QKStackPaintBuffer {
     uint32_t width;
     uint32_t height;
     uint32_t stride;
+    // Which state of its pixels the buffer holds (see QKStackSurface::getContentGeneration);
+    // kept by the window surfaces over it, 0 unknown.
+    uint64_t generation = 0;
 };
 
 struct QKStackWindowProvider {

@@ -59,15 +59,26 @@ public:
         if (x1 <= x0 || y1 <= y0)
             return false;
         r_area = {x0, y0, x1 - x0, y1 - y0};
+        if (track_generation) {
+            static uint64_t counter = 0;
+            bool whole = x0 == rect.x && y0 == rect.y && x1 == rect.x + rect.width && y1 == rect.y + rect.height;
+            generation = whole ? ++counter : 0;
+        }
         r_raster = {kQKGfxRasterFormatPremultiplied, uint32_t(x1 - x0), uint32_t(y1 - y0), uint32_t(width) * 4,
                     words.data() + size_t(y0) * size_t(width) + size_t(x0)};
         return true;
     }
     void unlockPixels(QKGfxIntegerRectangle, QKGfxRaster &) override { unlocks++; }
+    // Kept between composites only when the test says so; writing words directly must then
+    // be followed by touch().
+    uint64_t getContentGeneration() override { return track_generation ? generation : 0; }
+    void touch() { generation = 0; }
     uint32_t at(int32_t x, int32_t y) const { return words[size_t(y) * size_t(width) + size_t(x)]; }
 
     int32_t width, height;
     std::vector<uint32_t> words;
     bool refuse = false;
+    bool track_generation = false;
+    uint64_t generation = 0;
     int locks = 0, unlocks = 0;
 };

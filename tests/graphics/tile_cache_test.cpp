@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -688,6 +689,259 @@ TEST_F(TileCacheTest, DeactivateLeavesNoCompositorAndResetBringsItBack) {
     EXPECT_NE(cache->getCompositor().composite_tile, nullptr);
     cache->compact();
     EXPECT_EQ(cache->getBytesInUse(), 0u);
+}
+
+// ---------------------------------------------------------------------------------------
+// Composites into a surface that keeps its pixels.
+
+// Composites the region (the whole viewport by default) into the surface given.
+bool CompositeInto(QKTileCache &cache, TileBufferSurface &surface, QKGfxIntegerRectangle rect = {0, 0, 128, 96}) {
+    QKGfxRegionRef region = nullptr;
+    if (!QKGfxRegionCreate(region))
+        return false;
+    QKGfxRegionSetRect(region, rect);
+    bool ok = cache.composite(&surface, region);
+    QKGfxRegionDestroy(region);
+    return ok;
+}
+
+// Cells whose pixels the frame changed are written, the others are left as the last
+// composite left them; what the surface shows equals a composite into a fresh surface, also
+// where a translucent sprite reaches over a written and an unwritten cell (it must not be
+// combined twice into the unwritten one).
+TEST_F(TileCacheTest, ASurfaceThatKeepsItsPixelsIsWrittenOnlyWhereTheFrameChanged) {
+    Layer sprite = Sprite({40, 8, 40, 20}, 0xFFFFFF00u, 128, 29); // cells (1, 0) and (2, 0)
+    Layer control = Scenery({70, 4, 20, 20}, 0xFFFF0000u, false, true); // cell (2, 0)
+    Layer back = Scenery({0, 0, 128, 96}, 0xFF0000FFu, true, true);
+    std::vector<Layer *> layers = {&sprite, &control, &back};
+    TileBufferSurface kept(128, 96, 0xFF123456u);
+    kept.track_generation = true;
+    frame(layers);
+    ASSERT_TRUE(CompositeInto(*cache, kept));
+    EXPECT_EQ(cache->getCellsComposited(), 12u);
+    EXPECT_EQ(kept.words, composite()->words);
+
+    frame(layers);
+    ASSERT_TRUE(CompositeInto(*cache, kept));
+    EXPECT_EQ(cache->getCellsComposited(), 0u) << "nothing changed";
+    EXPECT_EQ(kept.words, composite()->words);
+
+    control.fill.color = 0xFF00FF00u;
+    cache->updateScenery(control.desc.id, control.desc.rect);
+    frame(layers);
+    ASSERT_TRUE(CompositeInto(*cache, kept));
+    EXPECT_EQ(cache->getCellsComposited(), 2u) << "the changed cell and the other cell under the sprite";
+    EXPECT_EQ(kept.words, composite()->words);
+
+    sprite.desc.rect = sprite.desc.clip = {40, 40, 40, 20}; // cells (1, 1) and (2, 1)
+    frame(layers);
+    ASSERT_TRUE(CompositeInto(*cache, kept));
+    EXPECT_EQ(cache->getCellsComposited(), 4u) << "where the sprite was and where it is";
+    EXPECT_EQ(kept.words, composite()->words);
+
+    sprite.desc.opacity = 200; // same tiles, another opacity
+    frame(layers);
+    ASSERT_TRUE(CompositeInto(*cache, kept));
+    EXPECT_EQ(cache->getCellsComposited(), 2u);
+    EXPECT_EQ(kept.words, composite()->words);
+}
+
+// The cells a composite skips are those the surface still holds: a surface that answers no
+// generation, one written by someone else since, a lock that gave less than was asked, and a
+// cache that flushed, reset its compositor or changed its viewport all get every cell again.
+// A pixel spoiled behind the cache's back shows which composites wrote.
+TEST_F(TileCacheTest, ASurfaceWrittenSinceOrOfUnknownGenerationIsWrittenWhole) {
+    Layer control = Scenery({70, 4, 20, 20}, 0xFFFF0000u, false, true);
+    Layer back = Scenery({0, 0, 128, 96}, 0xFF0000FFu, true, true);
+    std::vector<Layer *> layers = {&control, &back};
+    struct Case {
+        const char *what;
+        bool tracked;
+        std::function<void(TileBufferSurface &)> before;
+    } cases[] = {
+        {"an unknown generation never skips", false, [](TileBufferSurface &) {}},
+        {"a surface written since", true, [](TileBufferSurface &s) { s.touch(); }},
+        {"flushed", true, [this](TileBufferSurface &) { cache->flush(); }},
+        {"a reset compositor", true, [this](TileBufferSurface &) { cache->resetCompositor(); }},
+        {"another viewport", true,
+         [this](TileBufferSurface &) {
+             cache->setViewport({0, 0, 96, 96});
+             cache->setViewport({0, 0, 128, 96});
+         }},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        cache->flush();
+        TileBufferSurface kept(128, 96, 0u);
+        kept.track_generation = c.tracked;
+        frame(layers);
+        ASSERT_TRUE(CompositeInto(*cache, kept));
+        uint32_t right = kept.at(5, 5);
+        kept.words[5 * 128 + 5] = 0xFFABCDEFu; // not told to the surface
+        if (c.tracked) {
+            frame(layers);
+            ASSERT_TRUE(CompositeInto(*cache, kept));
+            EXPECT_EQ(cache->getCellsComposited(), 0u);
+            EXPECT_EQ(kept.at(5, 5), 0xFFABCDEFu) << "an unchanged cell is skipped";
+        }
+        c.before(kept);
+        frame(layers);
+        ASSERT_TRUE(cache->isValid());
+        ASSERT_TRUE(CompositeInto(*cache, kept));
+        EXPECT_EQ(cache->getCellsComposited(), 12u);
+        EXPECT_EQ(kept.at(5, 5), right);
+    }
+    // A surface smaller than the viewport locks less than asked: its generation is unknown.
+    cache->flush();
+    TileBufferSurface small(100, 96, 0u);
+    small.track_generation = true;
+    for (int i = 0; i < 2; i++) {
+        frame(layers);
+        ASSERT_TRUE(CompositeInto(*cache, small));
+        EXPECT_EQ(small.getContentGeneration(), 0u);
+        EXPECT_EQ(cache->getCellsComposited(), 12u);
+    }
+}
+
+// A composite of part of a cell leaves the rest of it as it was: the cell is written whole by
+// the next composite that reaches it, even when its tiles have not changed since.
+TEST_F(TileCacheTest, ACellCompositedInPartIsWrittenWholeNextTime) {
+    Layer control = Scenery({4, 4, 20, 20}, 0xFFFF0000u, false, true);
+    Layer back = Scenery({0, 0, 128, 96}, 0xFF0000FFu, true, true);
+    std::vector<Layer *> layers = {&control, &back};
+    TileBufferSurface kept(128, 96, 0u);
+    kept.track_generation = true;
+    frame(layers);
+    ASSERT_TRUE(CompositeInto(*cache, kept));
+    control.fill.color = 0xFF00FF00u;
+    cache->updateScenery(control.desc.id, control.desc.rect);
+    frame(layers);
+    ASSERT_TRUE(CompositeInto(*cache, kept, {0, 0, 16, 16}));
+    EXPECT_EQ(kept.at(21, 21), 0xFFFF0000u) << "outside the region: the old colour";
+    frame(layers);
+    ASSERT_TRUE(CompositeInto(*cache, kept));
+    EXPECT_EQ(cache->getCellsComposited(), 1u);
+    EXPECT_EQ(kept.words, composite()->words);
+}
+
+// ---------------------------------------------------------------------------------------
+// Incremental frames.
+
+// The command list as it runs, each tile given by its cell, layer range and opacity class
+// (ids differ between caches), each layer header by its words.
+std::vector<std::string> Decoded(const QKTileCache &cache) {
+    std::vector<std::string> out;
+    uint32_t count = 0;
+    const uint16_t *words = cache.getCommands(count);
+    bool open = false;
+    for (uint32_t i = count; i > 0;) {
+        uint16_t word = words[--i];
+        if (word == 0) {
+            std::string header = open ? "end" : "layer";
+            for (int k = 0; !open && k < 13 && i > 0; k++)
+                header += " " + std::to_string(words[--i]);
+            open = !open;
+            out.push_back(header);
+            continue;
+        }
+        const QKTileCacheTile *t = cache.getTile(word);
+        out.push_back(t == nullptr ? "?" : std::to_string(t->column) + "," + std::to_string(t->row) + " " +
+                                               std::to_string(t->first) + "-" + std::to_string(t->last) + " " +
+                                               std::to_string(t->opacity));
+    }
+    return out;
+}
+
+// Each change is followed by a frame that works out only the cells it reached, or all of
+// them where the layers' numbering or the viewport changed; in every case the frame's command
+// list is the one a cache working every frame out whole writes, and the pixels are the same.
+TEST_F(TileCacheTest, AFrameWorksOutOnlyTheCellsAChangeReached) {
+    Layer front = Scenery({4, 4, 20, 20}, 0xFFFF0000u, true, true);        // cell (0, 0)
+    Layer glass = Scenery({70, 40, 40, 20}, 0x8000FF00u, false, true);    // cells (2, 1), (3, 1)
+    Layer sprite = Sprite({40, 66, 20, 20}, 0xFFFFFF00u, 200, 29);        // cell (1, 2)
+    Layer back = Scenery({0, 0, 128, 96}, 0xFF0000FFu, true, true);
+    QKTileCache *whole = nullptr;
+    ASSERT_TRUE(QKTileCacheCreate(32, 0x2000000, whole));
+    whole->setIncrementalFrames(false);
+    whole->setCompositorType(1);
+    whole->setViewport({0, 0, 128, 96});
+    std::vector<Layer *> layers = {&front, &glass, &sprite, &back};
+    // The same frame on both caches; each keeps its own ids.
+    std::vector<QKTileCacheLayer> whole_ids(4);
+    auto both = [&](std::vector<Layer *> now) {
+        frame(now);
+        whole->beginFrame();
+        for (size_t i = 0; i < now.size(); i++) {
+            QKTileCacheLayer d = now[i]->desc;
+            d.id = whole_ids[i].id;
+            d.context = &now[i]->fill;
+            if (now[i]->sprite)
+                whole->renderSprite(d);
+            else
+                whole->renderScenery(d);
+            whole_ids[i].id = d.id;
+        }
+        whole->endFrame();
+    };
+    both(layers);
+    both(layers); // the first frame's new tiles are worked out once more
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        uint32_t cells; // worked out by the next frame
+    } cases[] = {
+        {"nothing changed", [] {}, 0},
+        {"an invalidated layer",
+         [&] {
+             front.fill.color = 0xFF00FFFFu;
+             cache->updateScenery(front.desc.id, front.desc.rect);
+             whole->updateScenery(whole_ids[0].id, front.desc.rect);
+         },
+         1},
+        {"a moved layer",
+         [&] {
+             cache->reshapeScenery(glass.desc.id, glass.desc.rect, {70, 8, 40, 20});
+             whole->reshapeScenery(whole_ids[1].id, glass.desc.rect, {70, 8, 40, 20});
+             glass.desc.rect = glass.desc.clip = glass.fill.rect = {70, 8, 40, 20}; // cells (2, 0), (3, 0)
+         },
+         4},
+        {"a moved sprite", [&] { sprite.desc.rect = sprite.desc.clip = {80, 66, 20, 20}; }, 3}, // to (2, 2), (3, 2)
+        {"a layer made opaque", [&] { glass.desc.opaque = true; }, 2},
+        {"a removed layer renumbers those behind it",
+         [&] {
+             cache->updateScenery(front.desc.id, front.desc.rect);
+             whole->updateScenery(whole_ids[0].id, front.desc.rect);
+             layers.erase(layers.begin());
+             whole_ids.erase(whole_ids.begin());
+         },
+         12},
+        {"another viewport",
+         [&] {
+             cache->setViewport({0, 0, 128, 64});
+             cache->setViewport({0, 0, 128, 96});
+             whole->setViewport({0, 0, 128, 64});
+             whole->setViewport({0, 0, 128, 96});
+         },
+         12},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        both(layers);
+        ASSERT_TRUE(cache->isValid());
+        EXPECT_EQ(cache->getCellsWorkedOut(), c.cells);
+        EXPECT_EQ(Decoded(*cache), Decoded(*whole));
+        TileBufferSurface a(128, 96, 0u), b(128, 96, 0u);
+        QKGfxRegionRef region = nullptr;
+        ASSERT_TRUE(QKGfxRegionCreate(region));
+        QKGfxRegionSetRect(region, {0, 0, 128, 96});
+        EXPECT_TRUE(cache->composite(&a, region));
+        EXPECT_TRUE(whole->composite(&b, region));
+        QKGfxRegionDestroy(region);
+        EXPECT_EQ(a.words, b.words);
+        both(layers); // new tiles of the change settle
+    }
+    QKTileCacheDestroy(whole);
 }
 
 } // namespace

@@ -108,4 +108,35 @@ TEST_F(XvfbTileCache, AStackWithAcceleratedRenderingShowsItsCard) {
     stack->setAcceleratedRendering(false);
 }
 
+// The window's bitmap keeps its pixels from paint to paint: a paint of the unchanged card
+// writes no cell of it and the window still shows the card; a card of another colour is
+// written again.
+TEST_F(XvfbTileCache, APaintOfTheUnchangedCardWritesNoCellAndStillShowsIt) {
+    QKColor teal = {0xFF20A0B0u, 0x2020, 0xA0A0, 0xB0B0, 0};
+    card->setColorSlot(1, teal, nullptr);
+    ASSERT_TRUE(stack->realizeWindow());
+    stack->setAcceleratedRendering(true);
+    ASSERT_TRUE(stack->hasTileCache());
+    display->openWindow(stack->getWindow(), true);
+    display->raiseWindow(stack->getWindow());
+    stack->updateWindow();
+    ASSERT_TRUE(stack->getTileCache()->isValid());
+    std::vector<uint32_t> drawn = offscreen();
+    InvalidateRect(handle(), nullptr, FALSE);
+    UpdateWindow(handle());
+    EXPECT_TRUE(waitFor([&] { return window() == drawn; }));
+    InvalidateRect(handle(), nullptr, FALSE);
+    UpdateWindow(handle());
+    EXPECT_EQ(stack->getTileCache()->getCellsComposited(), 0u);
+    std::vector<uint32_t> shown;
+    bool same = waitFor([&] {
+        shown = window();
+        return shown == drawn;
+    });
+    if (!same)
+        writePictures(shown, drawn);
+    EXPECT_TRUE(same);
+    stack->setAcceleratedRendering(false);
+}
+
 } // namespace
