@@ -13,6 +13,25 @@ static inline uint8_t QKKeywordFoldAscii(uint8_t byte) {
     return (byte >= 'A' && byte <= 'Z') ? uint8_t(byte + ('a' - 'A')) : byte;
 }
 
+// A unit of a token as the native byte the tables are searched with: ASCII as itself, a unit
+// without a native byte as '?', except the signs below.
+static inline char QKKeywordUnitToNative(char16_t unit) {
+    if (unit < 0x80)
+        return char(unit);
+    switch (unit) {
+    // The signs have no Windows-1252 byte; the factor table knows them by their one-byte
+    // words, which would otherwise be unreachable from Unicode text.
+    case 0x2260:
+        return char(0xAD);
+    case 0x2264:
+        return char(0xB2);
+    case 0x2265:
+        return char(0xB3);
+    default:
+        return QKUnicodeCharToNativeLossy(unit);
+    }
+}
+
 int QKKeywordCompare(const char *token, uint32_t length, const char *word) {
     for (uint32_t i = 0; i < length; i++) {
         uint8_t w = uint8_t(word[i]);
@@ -161,44 +180,148 @@ bool QKKeywordTableFindFolded(uint32_t table, const uint8_t *folded, uint32_t le
 bool QKKeywordTokenToNative(const char16_t *units, uint32_t length, char (&r_bytes)[kQKKeywordMaxLength]) {
     if (length > kQKKeywordMaxLength)
         return false;
-    for (uint32_t i = 0; i < length; i++) {
-        char16_t unit = units[i];
-        if (unit < 0x80) {
-            r_bytes[i] = char(unit);
-            continue;
-        }
-        char byte;
-        switch (unit) {
-        // The signs have no Windows-1252 byte; the factor table knows them by their
-        // one-byte words, which would otherwise be unreachable from Unicode text.
-        case 0x2260:
-            byte = char(0xAD);
-            break;
-        case 0x2264:
-            byte = char(0xB2);
-            break;
-        case 0x2265:
-            byte = char(0xB3);
-            break;
-        default:
-            byte = QKUnicodeCharToNativeLossy(unit);
-            break;
-        }
-        r_bytes[i] = byte;
-    }
+    for (uint32_t i = 0; i < length; i++)
+        r_bytes[i] = QKKeywordUnitToNative(units[i]);
     return true;
+}
+
+// Every word of every table once, with the tables that hold it: a token's first lookup finds
+// its word here with one probe, and each further lookup of the same token, in whatever
+// table, is a test of a bit and an index.
+struct QKKeywordWord {
+    const char *word; // the table word, lower case
+    uint64_t tables;  // bit t: table t holds the word
+    uint32_t first;   // its entries' indexes from here in QKKeywordWordTable::entries, in table order
+    uint32_t length;
+};
+static_assert(kQKKeywordTableCount <= 64);
+
+// Room for every table's words (2,096 entries now); outgrowing it is a build-time fault.
+constexpr uint32_t kQKKeywordWordCapacity = 4096;
+
+struct QKKeywordWordTable {
+    QKKeywordWord words[kQKKeywordWordCapacity];
+    uint32_t count;
+    uint16_t entries[kQKKeywordWordCapacity]; // per word and table holding it: the entry's index in that table
+    // Open-addressed by the folded hash: the word's index plus one in the low 16 bits (0 is
+    // empty), the hash's high 16 bits above, so that most other words are passed over
+    // without a comparison. At most a quarter full.
+    uint32_t slots[4 * kQKKeywordWordCapacity];
+    uint32_t mask;
+};
+
+// The number of bits set (the build has no population-count instruction to rely on).
+static inline uint32_t QKKeywordBitCount(uint64_t bits) {
+    bits = bits - ((bits >> 1) & 0x5555555555555555u);
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return uint32_t((bits * 0x0101010101010101u) >> 56);
+}
+
+// The slot of a table word: its own, or the empty one where it goes.
+static uint32_t QKKeywordWordSlot(const QKKeywordWordTable &index, const uint8_t *folded, uint32_t length,
+                                  uint32_t hash) {
+    for (uint32_t slot = hash & index.mask;; slot = (slot + 1) & index.mask) {
+        uint32_t held = index.slots[slot];
+        if (held == 0)
+            return slot;
+        const QKKeywordWord &w = index.words[(held & 0xFFFFu) - 1];
+        if (w.length == length && std::memcmp(w.word, folded, length) == 0)
+            return slot;
+    }
+}
+
+static const QKKeywordWordTable &QKKeywordWordIndex() {
+    static QKKeywordWordTable index;
+    static const bool made = [] {
+        uint32_t total = 0;
+        for (uint32_t t = 0; t < kQKKeywordTableCount; t++)
+            total += kQKKeywordTableSizes[t];
+        if (total > kQKKeywordWordCapacity)
+            std::abort(); // the tables outgrew the index: a build-time fault
+        index.count = 0;
+        index.mask = 4 * kQKKeywordWordCapacity - 1;
+        // Each table word with the entry that the table's search answers for it: first the
+        // words and which tables hold them, then the entries packed by word in table order.
+        for (int pass = 0; pass < 2; pass++) {
+            for (uint32_t t = 0; t < kQKKeywordTableCount; t++) {
+                for (uint32_t e = 0; e < kQKKeywordTableSizes[t]; e++) {
+                    const char *word = kQKKeywordTables[t][e].word;
+                    uint32_t length = uint32_t(std::strlen(word));
+                    if (length == 0 || length > kQKKeywordMaxLength)
+                        continue;
+                    uint8_t folded[kQKKeywordMaxLength];
+                    uint32_t hash = QKKeywordFold(word, length, folded);
+                    const QKKeywordEntry *found = QKKeywordSearch(t, folded, length);
+                    if (found == nullptr)
+                        continue;
+                    uint32_t slot = QKKeywordWordSlot(index, folded, length, hash);
+                    if (index.slots[slot] == 0) {
+                        index.words[index.count] = QKKeywordWord{found->word, 0, 0, length};
+                        index.slots[slot] = (hash & 0xFFFF0000u) | (index.count + 1);
+                        index.count++;
+                    }
+                    QKKeywordWord &w = index.words[(index.slots[slot] & 0xFFFFu) - 1];
+                    uint64_t bit = uint64_t(1) << t;
+                    if (pass == 0)
+                        w.tables |= bit;
+                    else
+                        index.entries[w.first + QKKeywordBitCount((w.tables & (bit - 1)))] =
+                            uint16_t(found - kQKKeywordTables[t]);
+                }
+            }
+            if (pass == 0) {
+                uint32_t packed = 0;
+                for (uint32_t i = 0; i < index.count; i++) {
+                    index.words[i].first = packed;
+                    packed += QKKeywordBitCount((index.words[i].tables));
+                }
+            }
+        }
+        return true;
+    }();
+    (void)made;
+    return index;
+}
+
+// The word of folded bytes, or null when no table holds it.
+static const QKKeywordWord *QKKeywordWordFind(const uint8_t *folded, uint32_t length, uint32_t hash) {
+    const QKKeywordWordTable &index = QKKeywordWordIndex();
+    for (uint32_t slot = hash & index.mask;; slot = (slot + 1) & index.mask) {
+        uint32_t held = index.slots[slot];
+        if (held == 0)
+            return nullptr;
+        if (((held ^ hash) & 0xFFFF0000u) != 0)
+            continue;
+        const QKKeywordWord &w = index.words[(held & 0xFFFFu) - 1];
+        if (w.length == length && std::memcmp(w.word, folded, length) == 0)
+            return &w;
+    }
 }
 
 bool QKScriptTokenizer::getTokenNative(const char *&r_bytes) const {
     if (m_token_kind == kQKTokenKindLiteral || m_token_length == 0)
         return false;
-    // Converted once per token: a token is looked up in several tables.
+    // Converted, folded, hashed and found once per token: a token is looked up in several
+    // tables.
     if (m_native_offset != m_token_chars || m_native_length != m_token_length) {
         m_native_offset = m_token_chars;
         m_native_length = m_token_length;
-        m_native_valid = QKKeywordTokenToNative(m_chars + m_token_chars, m_token_length, m_native);
-        if (m_native_valid)
-            m_native_hash = QKKeywordFold(m_native, m_token_length, m_native_folded);
+        m_native_word = nullptr;
+        m_native_valid = m_token_length <= kQKKeywordMaxLength;
+        if (m_native_valid) {
+            const char16_t *units = m_chars + m_token_chars;
+            uint32_t hash = 2166136261u;
+            for (uint32_t i = 0; i < m_token_length; i++) {
+                char byte = QKKeywordUnitToNative(units[i]);
+                m_native[i] = byte;
+                uint8_t folded = QKKeywordFoldAscii(uint8_t(byte));
+                m_native_folded[i] = folded;
+                hash = QKKeywordHashStep(hash, folded);
+            }
+            m_native_hash = hash;
+            m_native_word = QKKeywordWordFind(m_native_folded, m_token_length, hash);
+        }
     }
     r_bytes = m_native;
     return m_native_valid;
@@ -206,11 +329,14 @@ bool QKScriptTokenizer::getTokenNative(const char *&r_bytes) const {
 
 int QKScriptTokenizer::lookup(uint32_t table, const QKKeywordEntry *&r_entry) const {
     const char *native;
-    if (!getTokenNative(native))
+    if (!getTokenNative(native) || m_native_word == nullptr || table >= kQKKeywordTableCount)
         return kQKParseNotFound;
-    // The token's folded bytes and hash serve every table it is looked up in.
-    return QKKeywordTableFindFolded(table, m_native_folded, m_token_length, m_native_hash, r_entry) ? kQKParseFound
-                                                                                                 : kQKParseNotFound;
+    uint64_t tables = m_native_word->tables;
+    if ((tables >> table & 1) == 0)
+        return kQKParseNotFound;
+    uint32_t before = QKKeywordBitCount((tables & ((uint64_t(1) << table) - 1)));
+    r_entry = &kQKKeywordTables[table][QKKeywordWordIndex().entries[m_native_word->first + before]];
+    return kQKParseFound;
 }
 
 int QKScriptTokenizer::skipToken(uint32_t table, QKTokenType type, uint16_t which) {

@@ -238,7 +238,12 @@ bool QKScriptTokenizer::initForContext(const QKExecutionContext &context) {
 void QKScriptTokenizer::copy(const QKScriptTokenizer &other) {
     if (&other == this)
         return;
+    // The token's keyword lookup holds for the same text, whichever tokenizer made it.
+    uint32_t native_offset = m_native_offset;
+    bool same_text = m_text != nullptr && m_text == other.m_text;
     destroy();
+    if (same_text)
+        m_native_offset = native_offset;
     m_text = other.m_text != nullptr ? QKValueRetain(other.m_text) : nullptr;
     m_chars = other.m_chars;
     m_text_length = other.m_text_length;

@@ -92,6 +92,7 @@ struct QKScannedToken {
 };
 
 struct QKNameCacheSlot;
+struct QKKeywordWord;
 
 class QKScriptTokenizer {
 public:
@@ -290,6 +291,8 @@ private:
     mutable char m_native[kQKKeywordMaxLength];
     mutable uint8_t m_native_folded[kQKKeywordMaxLength];
     mutable uint32_t m_native_hash = 0;
+    // The word of the keyword tables that the token is, or null when no table holds it.
+    mutable const QKKeywordWord *m_native_word = nullptr;
     // The name "it", made once per tokenizer (a constant name: not owned).
     QKNameRef m_it_name = nullptr;
     // The last token scanned, for reading it again after a backup; it belongs to the text.
