@@ -193,6 +193,7 @@ struct QKKeywordWord {
     uint64_t tables;  // bit t: table t holds the word
     uint32_t first;   // its entries' indexes from here in QKKeywordWordTable::entries, in table order
     uint32_t length;
+    const uint16_t *entries; // those indexes (entries + first)
 };
 static_assert(kQKKeywordTableCount <= 64);
 
@@ -257,7 +258,7 @@ static const QKKeywordWordTable &QKKeywordWordIndex() {
                         continue;
                     uint32_t slot = QKKeywordWordSlot(index, folded, length, hash);
                     if (index.slots[slot] == 0) {
-                        index.words[index.count] = QKKeywordWord{found->word, 0, 0, length};
+                        index.words[index.count] = QKKeywordWord{found->word, 0, 0, length, nullptr};
                         index.slots[slot] = (hash & 0xFFFF0000u) | (index.count + 1);
                         index.count++;
                     }
@@ -274,6 +275,7 @@ static const QKKeywordWordTable &QKKeywordWordIndex() {
                 uint32_t packed = 0;
                 for (uint32_t i = 0; i < index.count; i++) {
                     index.words[i].first = packed;
+                    index.words[i].entries = index.entries + packed;
                     packed += QKKeywordBitCount((index.words[i].tables));
                 }
             }
@@ -299,32 +301,26 @@ static const QKKeywordWord *QKKeywordWordFind(const uint8_t *folded, uint32_t le
     }
 }
 
-bool QKScriptTokenizer::getTokenNative(const char *&r_bytes) const {
-    if (m_token_kind == kQKTokenKindLiteral || m_token_length == 0)
-        return false;
-    // Converted, folded, hashed and found once per token: a token is looked up in several
-    // tables.
-    if (m_native_offset != m_token_chars || m_native_length != m_token_length) {
-        m_native_offset = m_token_chars;
-        m_native_length = m_token_length;
-        m_native_word = nullptr;
-        m_native_valid = m_token_length <= kQKKeywordMaxLength;
-        if (m_native_valid) {
-            const char16_t *units = m_chars + m_token_chars;
-            uint32_t hash = 2166136261u;
-            for (uint32_t i = 0; i < m_token_length; i++) {
-                char byte = QKKeywordUnitToNative(units[i]);
-                m_native[i] = byte;
-                uint8_t folded = QKKeywordFoldAscii(uint8_t(byte));
-                m_native_folded[i] = folded;
-                hash = QKKeywordHashStep(hash, folded);
-            }
-            m_native_hash = hash;
-            m_native_word = QKKeywordWordFind(m_native_folded, m_token_length, hash);
-        }
+// Converted, folded, hashed and found once per token: a token is looked up in several
+// tables.
+void QKScriptTokenizer::convertTokenNative() const {
+    m_native_offset = m_token_chars;
+    m_native_length = m_token_length;
+    m_native_word = nullptr;
+    m_native_valid = m_token_length <= kQKKeywordMaxLength;
+    if (!m_native_valid)
+        return;
+    const char16_t *units = m_chars + m_token_chars;
+    uint32_t hash = 2166136261u;
+    for (uint32_t i = 0; i < m_token_length; i++) {
+        char byte = QKKeywordUnitToNative(units[i]);
+        m_native[i] = byte;
+        uint8_t folded = QKKeywordFoldAscii(uint8_t(byte));
+        m_native_folded[i] = folded;
+        hash = QKKeywordHashStep(hash, folded);
     }
-    r_bytes = m_native;
-    return m_native_valid;
+    m_native_hash = hash;
+    m_native_word = QKKeywordWordFind(m_native_folded, m_token_length, hash);
 }
 
 int QKScriptTokenizer::lookup(uint32_t table, const QKKeywordEntry *&r_entry) const {
@@ -335,7 +331,7 @@ int QKScriptTokenizer::lookup(uint32_t table, const QKKeywordEntry *&r_entry) co
     if ((tables >> table & 1) == 0)
         return kQKParseNotFound;
     uint32_t before = QKKeywordBitCount((tables & ((uint64_t(1) << table) - 1)));
-    r_entry = &kQKKeywordTables[table][QKKeywordWordIndex().entries[m_native_word->first + before]];
+    r_entry = &kQKKeywordTables[table][m_native_word->entries[before]];
     return kQKParseFound;
 }
 

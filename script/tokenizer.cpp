@@ -712,11 +712,23 @@ uint16_t QKScriptTokenizer::getPositionColumn() const {
 // Token text.
 
 // The cache of recent words' names: slots chosen by a hash of the units, ASCII words of
-// up to kQKNameCacheLength units only, each slot one reference or null.
-constexpr uint32_t kQKNameCacheSize = 256;
-constexpr uint32_t kQKNameCacheLength = 32;
+// up to kQKNameCacheLength units only (script words, and the short literals a script repeats),
+// each slot one reference or null. A long script has
+// more distinct words (its handlers' names, their locals) than a short one: the cache has
+// a slot for about every 128 units of the text, from 256 to 4,096 slots.
+constexpr uint32_t kQKNameCacheSmallest = 256;
+constexpr uint32_t kQKNameCacheLargest = 4096;
+constexpr uint32_t kQKNameCacheLength = 64;
 
-static bool QKNameCacheSlotOf(const char16_t *units, uint32_t count, uint32_t &r_slot) {
+static uint32_t QKNameCacheSizeFor(uint32_t text_length) {
+    uint32_t size = kQKNameCacheSmallest;
+    while (size < kQKNameCacheLargest && size < text_length / 128)
+        size *= 2;
+    return size;
+}
+
+// The hash of an ASCII word's units; false for an empty, long or other word.
+static bool QKNameCacheHashOf(const char16_t *units, uint32_t count, uint32_t &r_hash) {
     if (count == 0 || count > kQKNameCacheLength)
         return false;
     uint32_t hash = 2166136261u;
@@ -725,7 +737,7 @@ static bool QKNameCacheSlotOf(const char16_t *units, uint32_t count, uint32_t &r
             return false;
         hash = (hash ^ units[i]) * 16777619u;
     }
-    r_slot = hash & (kQKNameCacheSize - 1);
+    r_hash = hash;
     return true;
 }
 
@@ -766,7 +778,7 @@ static bool QKNameHasUnits(const QKNameCacheSlot &cached, const char16_t *units,
 void QKScriptTokenizer::freeNameCache() {
     if (m_name_cache == nullptr)
         return;
-    for (uint32_t i = 0; i < kQKNameCacheSize; i++)
+    for (uint32_t i = 0; i <= m_name_cache_mask; i++)
         QKValueRelease(m_name_cache[i].name);
     QKMemoryDeleteArray(m_name_cache);
     m_name_cache = nullptr;
@@ -777,20 +789,26 @@ QKNameRef QKScriptTokenizer::getTokenName() {
         return m_token_name;
     // A word met again (most are) takes its name from the cache: no string is made.
     const char16_t *units = m_chars + m_token_chars;
-    uint32_t slot = 0;
-    bool cacheable = QKNameCacheSlotOf(units, m_token_length, slot);
-    if (cacheable && m_name_cache != nullptr && m_name_cache[slot].name != nullptr &&
-        QKNameHasUnits(m_name_cache[slot], units, m_token_length)) {
-        m_token_name = QKValueRetain(m_name_cache[slot].name);
-        return m_token_name;
+    uint32_t hash = 0;
+    bool cacheable = QKNameCacheHashOf(units, m_token_length, hash);
+    if (cacheable && m_name_cache != nullptr) {
+        const QKNameCacheSlot &cached = m_name_cache[hash & m_name_cache_mask];
+        if (cached.name != nullptr && QKNameHasUnits(cached, units, m_token_length)) {
+            m_token_name = QKValueRetain(cached.name);
+            return m_token_name;
+        }
     }
     QKNameRef name;
     if (!QKNameCreateWithChars(units, m_token_length, name))
         return nullptr;
     m_token_name = name;
-    if (cacheable &&
-        (m_name_cache != nullptr || QKMemoryNewArray(kQKNameCacheSize, sizeof(QKNameCacheSlot), m_name_cache))) {
-        QKNameCacheSlot &cached = m_name_cache[slot];
+    if (cacheable && m_name_cache == nullptr) {
+        uint32_t size = QKNameCacheSizeFor(m_text_length);
+        if (QKMemoryNewArray(size, sizeof(QKNameCacheSlot), m_name_cache))
+            m_name_cache_mask = size - 1;
+    }
+    if (cacheable && m_name_cache != nullptr) {
+        QKNameCacheSlot &cached = m_name_cache[hash & m_name_cache_mask];
         QKValueRelease(cached.name);
         cached.name = QKValueRetain(name);
         QKStringRef text = QKNameGetString(name);

@@ -153,7 +153,14 @@ public:
     int lookup(uint32_t table, const QKKeywordEntry *&r_entry) const;
     // The token as the native bytes that tables are searched with (QKKeywordTokenToNative);
     // false for a quoted literal, an empty token or one longer than any keyword.
-    bool getTokenNative(const char *&r_bytes) const;
+    bool getTokenNative(const char *&r_bytes) const {
+        if (m_token_kind == kQKTokenKindLiteral || m_token_length == 0)
+            return false;
+        if (m_native_offset != m_token_chars || m_native_length != m_token_length)
+            convertTokenNative();
+        r_bytes = m_native;
+        return m_native_valid;
+    }
     // The hash of those bytes with ASCII letters folded (FNV-1a), valid once getTokenNative
     // has answered true for the token.
     uint32_t getTokenFoldedHash() const { return m_native_hash; }
@@ -248,6 +255,7 @@ private:
     int skipBlanks();
 
     void freeNameCache();
+    __attribute__((noinline)) void convertTokenNative() const;
     int32_t startToken();
     int parseOperand(QKExpressionState &x_state, int32_t kind);
     int parseWord(QKExpressionState &x_state, const QKKeywordEntry *entry);
@@ -283,6 +291,7 @@ private:
     bool m_escapes = false;
     // Names of recent words (tokenizer.cpp), made on first use; owned.
     QKNameCacheSlot *m_name_cache = nullptr;
+    uint32_t m_name_cache_mask = 0; // its slots less one
     // The current token's native bytes, once converted (keywords.cpp): valid while the
     // token's offset and length are these.
     mutable uint32_t m_native_offset = 0xFFFFFFFFu;
