@@ -3,6 +3,7 @@
 
 #include "script/keywords.h"
 
+#include "script/constants.h"
 #include "script/tokenizer.h"
 
 #include <cstdlib>
@@ -194,6 +195,7 @@ struct QKKeywordWord {
     uint32_t first;   // its entries' indexes from here in QKKeywordWordTable::entries, in table order
     uint32_t length;
     const uint16_t *entries; // those indexes (entries + first)
+    const QKBuiltinConstant *constant; // the built-in constant of that name, or null
 };
 static_assert(kQKKeywordTableCount <= 64);
 
@@ -253,12 +255,15 @@ static const QKKeywordWordTable &QKKeywordWordIndex() {
                         continue;
                     uint8_t folded[kQKKeywordMaxLength];
                     uint32_t hash = QKKeywordFold(word, length, folded);
-                    const QKKeywordEntry *found = QKKeywordSearch(t, folded, length);
-                    if (found == nullptr)
+                    // A table's words are lower case and each is there once (a table is
+                    // strictly sorted), so its search answers a word with the word's own
+                    // entry; a word with a capital letter it would never find.
+                    if (std::memcmp(word, folded, length) != 0)
                         continue;
+                    const QKKeywordEntry *found = &kQKKeywordTables[t][e];
                     uint32_t slot = QKKeywordWordSlot(index, folded, length, hash);
                     if (index.slots[slot] == 0) {
-                        index.words[index.count] = QKKeywordWord{found->word, 0, 0, length, nullptr};
+                        index.words[index.count] = QKKeywordWord{found->word, 0, 0, length, nullptr, nullptr};
                         index.slots[slot] = (hash & 0xFFFF0000u) | (index.count + 1);
                         index.count++;
                     }
@@ -279,6 +284,27 @@ static const QKKeywordWordTable &QKKeywordWordIndex() {
                     packed += QKKeywordBitCount((index.words[i].tables));
                 }
             }
+        }
+        // The built-in constants' names, with the constant the constants' own search answers.
+        for (uint32_t i = 0; i < kQKBuiltinConstantCount; i++) {
+            const char *name = kQKBuiltinConstants[i].name;
+            uint32_t length = uint32_t(std::strlen(name));
+            const QKBuiltinConstant *found = nullptr;
+            if (length == 0 || length > kQKKeywordMaxLength || !QKBuiltinConstantFind(name, length, found))
+                continue;
+            uint8_t folded[kQKKeywordMaxLength];
+            uint32_t hash = QKKeywordFold(name, length, folded);
+            uint32_t slot = QKKeywordWordSlot(index, folded, length, hash);
+            if (index.slots[slot] == 0) {
+                if (index.count == kQKKeywordWordCapacity)
+                    std::abort(); // a build-time fault, as above
+                index.words[index.count] = QKKeywordWord{found->name, 0, 0, length, nullptr, nullptr};
+                index.slots[slot] = (hash & 0xFFFF0000u) | (index.count + 1);
+                index.count++;
+            }
+            QKKeywordWord &w = index.words[(index.slots[slot] & 0xFFFFu) - 1];
+            if (w.constant == nullptr)
+                w.constant = found;
         }
         return true;
     }();
@@ -333,6 +359,14 @@ int QKScriptTokenizer::lookup(uint32_t table, const QKKeywordEntry *&r_entry) co
     uint32_t before = QKKeywordBitCount((tables & ((uint64_t(1) << table) - 1)));
     r_entry = &kQKKeywordTables[table][m_native_word->entries[before]];
     return kQKParseFound;
+}
+
+bool QKScriptTokenizer::findBuiltinConstant(const QKBuiltinConstant *&r_constant) const {
+    const char *native;
+    if (!getTokenNative(native) || m_native_word == nullptr || m_native_word->constant == nullptr)
+        return false;
+    r_constant = m_native_word->constant;
+    return true;
 }
 
 int QKScriptTokenizer::skipToken(uint32_t table, QKTokenType type, uint16_t which) {

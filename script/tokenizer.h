@@ -168,6 +168,8 @@ public:
     // with the type and, unless which is 0, that which (1); else backs up over it (4). A
     // failed read answers what next answered.
     int skipToken(uint32_t table, QKTokenType type, uint16_t which);
+    // The built-in constant that the token names, found with its keyword lookup (keywords.cpp).
+    bool findBuiltinConstant(const QKBuiltinConstant *&r_constant) const;
     // Built-in constants (constants.cpp). Whether the token names one; gives its text (one
     // reference).
     bool lookupConstantName(QKStringRef &r_text) const;
