@@ -727,17 +727,30 @@ static uint32_t QKNameCacheSizeFor(uint32_t text_length) {
     return size;
 }
 
-// The hash of an ASCII word's units; false for an empty, long or other word.
+// The slot hash of a word: FNV-1a over its units with ASCII letters lower-cased, which is
+// the hash the keyword lookup makes of an ASCII token, so that a word looked up already
+// needs no second pass; false for an empty or long word or one beyond ASCII, which is never
+// cached.
 static bool QKNameCacheHashOf(const char16_t *units, uint32_t count, uint32_t &r_hash) {
     if (count == 0 || count > kQKNameCacheLength)
         return false;
     uint32_t hash = 2166136261u;
     for (uint32_t i = 0; i < count; i++) {
-        if (units[i] >= 0x80)
+        uint32_t unit = units[i];
+        if (unit >= 0x80)
             return false;
-        hash = (hash ^ units[i]) * 16777619u;
+        if (unit >= 'A' && unit <= 'Z')
+            unit += 'a' - 'A';
+        hash = (hash ^ unit) * 16777619u;
     }
     r_hash = hash;
+    return true;
+}
+
+static bool QKUnitsAreAscii(const char16_t *units, uint32_t count) {
+    for (uint32_t i = 0; i < count; i++)
+        if (units[i] >= 0x80)
+            return false;
     return true;
 }
 
@@ -790,7 +803,18 @@ QKNameRef QKScriptTokenizer::getTokenName() {
     // A word met again (most are) takes its name from the cache: no string is made.
     const char16_t *units = m_chars + m_token_chars;
     uint32_t hash = 0;
-    bool cacheable = QKNameCacheHashOf(units, m_token_length, hash);
+    bool cacheable, ascii_known;
+    if (m_token_kind != kQKTokenKindLiteral && m_token_length != 0 && m_native_valid &&
+        m_native_offset == m_token_chars && m_native_length == m_token_length) {
+        // The keyword lookup's hash of the token. Only ASCII words are ever cached, so a
+        // word beyond ASCII finds no slot that matches it unit for unit.
+        hash = m_native_hash;
+        cacheable = m_token_length <= kQKNameCacheLength;
+        ascii_known = false;
+    } else {
+        cacheable = QKNameCacheHashOf(units, m_token_length, hash);
+        ascii_known = true;
+    }
     if (cacheable && m_name_cache != nullptr) {
         const QKNameCacheSlot &cached = m_name_cache[hash & m_name_cache_mask];
         if (cached.name != nullptr && QKNameHasUnits(cached, units, m_token_length)) {
@@ -802,6 +826,8 @@ QKNameRef QKScriptTokenizer::getTokenName() {
     if (!QKNameCreateWithChars(units, m_token_length, name))
         return nullptr;
     m_token_name = name;
+    if (cacheable && !ascii_known)
+        cacheable = QKUnitsAreAscii(units, m_token_length);
     if (cacheable && m_name_cache == nullptr) {
         uint32_t size = QKNameCacheSizeFor(m_text_length);
         if (QKMemoryNewArray(size, sizeof(QKNameCacheSlot), m_name_cache))

@@ -553,6 +553,44 @@ TEST(Tokenizer, ContextPositionKeepsTheParsePosition) {
     EXPECT_EQ(empty.getObject(), object);
 }
 
+// Words and literals at and around the name cache's limits, in two cases and beyond ASCII,
+// each read twice, with and without a keyword lookup first (which hashes the token for the
+// cache): every name is the uniqued name of the token's exact text.
+TEST(Tokenizer, CachedNamesAreTheNamesOfTheExactText) {
+    std::u16string long63(63, u'w'), long64(64, u'w'), long65(65, u'w');
+    long64[0] = u'W';
+    const std::u16string words[] = {u"put",  u"PUT",  u"Put",  u"tVar", u"TVAR", u"caf\u00e9", u"CAF\u00c9",
+                                    long63, long64, long65, u"\"" + long63 + u"\"", u"\"" + long64 + u"\"",
+                                    u"\"" + long65 + u"\"", u"\"a literal of some forty units, and more\""};
+    for (bool looked_up : {false, true}) {
+        std::u16string source;
+        for (int round = 0; round < 2; round++)
+            for (const std::u16string &word : words)
+                source += word + u" ";
+        Held<QKString> text(MakeString(source));
+        QKScriptTokenizer tokenizer;
+        ASSERT_TRUE(tokenizer.initForScript(nullptr, nullptr, text.get()));
+        for (int round = 0; round < 2; round++) {
+            for (const std::u16string &word : words) {
+                SCOPED_TRACE(testing::Message() << "round " << round << " looked up " << looked_up << " length "
+                                                << word.size());
+                int32_t kind;
+                ASSERT_EQ(tokenizer.next(kind), kToken);
+                if (looked_up) {
+                    const QKKeywordEntry *entry;
+                    tokenizer.lookup(kQKKeywordTableFactors, entry);
+                }
+                std::u16string own = word;
+                if (kind == kQKTokenKindLiteral)
+                    own = word.substr(1, word.size() - 2);
+                Held<QKName> made;
+                ASSERT_TRUE(QKNameCreateWithChars(own.data(), uint32_t(own.size()), made.out()));
+                EXPECT_EQ(tokenizer.getTokenName(), made.get());
+            }
+        }
+    }
+}
+
 } // namespace
 
 // The token name is the uniqued name of the token's text: the same word gives the same
