@@ -211,7 +211,20 @@ struct QKKeywordWordTable {
     // without a comparison. At most a quarter full.
     uint32_t slots[4 * kQKKeywordWordCapacity];
     uint32_t mask;
+    // A token of one ASCII unit (most operators and punctuation): its hash and its word.
+    uint32_t single_hash[128];
+    const QKKeywordWord *single_word[128];
 };
+
+// Whether a table word (folded) is the token's folded bytes; words are short, so a loop.
+static inline bool QKKeywordWordIs(const QKKeywordWord &w, const uint8_t *folded, uint32_t length) {
+    if (w.length != length)
+        return false;
+    for (uint32_t i = 0; i < length; i++)
+        if (uint8_t(w.word[i]) != folded[i])
+            return false;
+    return true;
+}
 
 // The number of bits set (the build has no population-count instruction to rely on).
 static inline uint32_t QKKeywordBitCount(uint64_t bits) {
@@ -228,9 +241,23 @@ static uint32_t QKKeywordWordSlot(const QKKeywordWordTable &index, const uint8_t
         uint32_t held = index.slots[slot];
         if (held == 0)
             return slot;
-        const QKKeywordWord &w = index.words[(held & 0xFFFFu) - 1];
-        if (w.length == length && std::memcmp(w.word, folded, length) == 0)
+        if (QKKeywordWordIs(index.words[(held & 0xFFFFu) - 1], folded, length))
             return slot;
+    }
+}
+
+// The word of folded bytes, or null when no table holds it.
+static const QKKeywordWord *QKKeywordWordFindIn(const QKKeywordWordTable &index, const uint8_t *folded,
+                                                uint32_t length, uint32_t hash) {
+    for (uint32_t slot = hash & index.mask;; slot = (slot + 1) & index.mask) {
+        uint32_t held = index.slots[slot];
+        if (held == 0)
+            return nullptr;
+        if (((held ^ hash) & 0xFFFF0000u) != 0)
+            continue;
+        const QKKeywordWord &w = index.words[(held & 0xFFFFu) - 1];
+        if (QKKeywordWordIs(w, folded, length))
+            return &w;
     }
 }
 
@@ -306,29 +333,30 @@ static const QKKeywordWordTable &QKKeywordWordIndex() {
             if (w.constant == nullptr)
                 w.constant = found;
         }
+        for (uint32_t unit = 0; unit < 128; unit++) {
+            uint8_t folded = QKKeywordFoldAscii(uint8_t(unit));
+            index.single_hash[unit] = QKKeywordHashStep(2166136261u, folded);
+            index.single_word[unit] = QKKeywordWordFindIn(index, &folded, 1, index.single_hash[unit]);
+        }
         return true;
     }();
     (void)made;
     return index;
 }
 
-// The word of folded bytes, or null when no table holds it.
-static const QKKeywordWord *QKKeywordWordFind(const uint8_t *folded, uint32_t length, uint32_t hash) {
-    const QKKeywordWordTable &index = QKKeywordWordIndex();
-    for (uint32_t slot = hash & index.mask;; slot = (slot + 1) & index.mask) {
-        uint32_t held = index.slots[slot];
-        if (held == 0)
-            return nullptr;
-        if (((held ^ hash) & 0xFFFF0000u) != 0)
-            continue;
-        const QKKeywordWord &w = index.words[(held & 0xFFFFu) - 1];
-        if (w.length == length && std::memcmp(w.word, folded, length) == 0)
-            return &w;
+// ASCII with its letters lower-cased.
+struct QKKeywordAsciiFold {
+    uint8_t folded[128];
+    constexpr QKKeywordAsciiFold() : folded() {
+        for (uint32_t i = 0; i < 128; i++)
+            folded[i] = uint8_t(i >= 'A' && i <= 'Z' ? i + ('a' - 'A') : i);
     }
-}
+};
+static constexpr QKKeywordAsciiFold kQKKeywordAsciiFold;
 
 // Converted, folded, hashed and found once per token: a token is looked up in several
-// tables.
+// tables. Most tokens are ASCII, which is taken unit by unit as its bytes; any other unit
+// sends the token to the general conversion.
 void QKScriptTokenizer::convertTokenNative() const {
     m_native_offset = m_token_chars;
     m_native_length = m_token_length;
@@ -336,6 +364,32 @@ void QKScriptTokenizer::convertTokenNative() const {
     m_native_valid = m_token_length <= kQKKeywordMaxLength;
     if (!m_native_valid)
         return;
+    const char16_t *units = m_chars + m_token_chars;
+    const QKKeywordWordTable &index = QKKeywordWordIndex();
+    if (m_token_length == 1 && units[0] < 0x80) {
+        m_native[0] = char(units[0]);
+        m_native_folded[0] = kQKKeywordAsciiFold.folded[units[0]];
+        m_native_hash = index.single_hash[units[0]];
+        m_native_word = index.single_word[units[0]];
+        return;
+    }
+    uint32_t hash = 2166136261u;
+    for (uint32_t i = 0; i < m_token_length; i++) {
+        char16_t unit = units[i];
+        if (unit >= 0x80) {
+            convertTokenNativeBeyondAscii();
+            return;
+        }
+        uint8_t folded = kQKKeywordAsciiFold.folded[unit];
+        m_native[i] = char(unit);
+        m_native_folded[i] = folded;
+        hash = QKKeywordHashStep(hash, folded);
+    }
+    m_native_hash = hash;
+    m_native_word = QKKeywordWordFindIn(index, m_native_folded, m_token_length, hash);
+}
+
+void QKScriptTokenizer::convertTokenNativeBeyondAscii() const {
     const char16_t *units = m_chars + m_token_chars;
     uint32_t hash = 2166136261u;
     for (uint32_t i = 0; i < m_token_length; i++) {
@@ -346,7 +400,7 @@ void QKScriptTokenizer::convertTokenNative() const {
         hash = QKKeywordHashStep(hash, folded);
     }
     m_native_hash = hash;
-    m_native_word = QKKeywordWordFind(m_native_folded, m_token_length, hash);
+    m_native_word = QKKeywordWordFindIn(QKKeywordWordIndex(), m_native_folded, m_token_length, hash);
 }
 
 int QKScriptTokenizer::lookup(uint32_t table, const QKKeywordEntry *&r_entry) const {

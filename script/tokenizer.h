@@ -258,6 +258,7 @@ private:
 
     void freeNameCache();
     __attribute__((noinline)) void convertTokenNative() const;
+    __attribute__((noinline)) void convertTokenNativeBeyondAscii() const;
     int32_t startToken();
     int parseOperand(QKExpressionState &x_state, int32_t kind);
     int parseWord(QKExpressionState &x_state, const QKKeywordEntry *entry);
