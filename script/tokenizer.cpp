@@ -18,7 +18,7 @@
 #include <iterator>
 
 // Classes of code points 0-255.
-static const uint8_t kQKCharClasses[256] = {
+static constexpr uint8_t kQKCharClasses[256] = {
      2, 15, 15, 15, 15, 15, 15, 15, 15,  4,  3, 15, 15,  3, 15, 15, // 0x00
     15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, // 0x10
      4,  6, 17,  5, 15,  6,  6, 15,  9, 10,  6,  6, 13,  7,  8,  6, // 0x20
@@ -337,6 +337,22 @@ inline void QKScriptTokenizer::skipAsciiRun(uint32_t class_mask) {
     load();
 }
 
+// As skipAsciiRun from a unit behind the cursor: the units from the cursor up to it are ASCII
+// and no line end, and are consumed too.
+inline void QKScriptTokenizer::skipAsciiRunFrom(uint32_t from, uint32_t class_mask) {
+    class_mask &= ~QKClassBit(kQKCharClassEndOfText);
+    uint32_t at = from;
+    for (;;) {
+        char16_t unit = m_chars[at];
+        if (unit >= 0x80 || ((class_mask >> kQKCharClasses[unit]) & 1) == 0)
+            break;
+        at++;
+    }
+    m_column = uint16_t(m_column + (at - m_cursor));
+    m_cursor = at;
+    load();
+}
+
 void QKScriptTokenizer::advance(uint32_t count) {
     while (count-- != 0 && m_cursor < m_text_length)
         consume();
@@ -494,9 +510,40 @@ inline void QKScriptTokenizer::keepToken(uint32_t start) {
     m_reread = QKScannedToken{start, m_cursor, m_token_chars, m_token_length, m_token_kind, m_escapes};
 }
 
+// ASCII characters that start a token whatever follows them: skipping finds nothing to skip
+// in front of them ("/" and "-" may open a comment, and are left to skipBlanks).
+struct QKPlainTokenStarts {
+    bool starts[128];
+    constexpr QKPlainTokenStarts() : starts() {
+        for (uint32_t unit = 0; unit < 128; unit++) {
+            uint8_t c = kQKCharClasses[unit];
+            starts[unit] = (c == kQKCharClassOperator && unit != '/') || c == kQKCharClassNumeric ||
+                           c == kQKCharClassOpenParenthesis || c == kQKCharClassCloseParenthesis ||
+                           c == kQKCharClassOpenBracket || c == kQKCharClassCloseBracket ||
+                           c == kQKCharClassComma || c == kQKCharClassLetter || c == kQKCharClassQuote ||
+                           c == kQKCharClassQuestion;
+        }
+    }
+};
+static constexpr QKPlainTokenStarts kQKPlainTokenStarts;
+
 int QKScriptTokenizer::next(int32_t &r_kind) {
     forgetToken();
-    int result = skipBlanks();
+    // Most tokens start at the cursor or behind one ASCII blank: those need no skipping.
+    int result = kQKParseToken;
+    uint32_t codepoint = m_codepoint;
+    if (codepoint < 0x80 && kQKPlainTokenStarts.starts[codepoint]) {
+        // the token starts here
+    } else if ((codepoint == ' ' || codepoint == '\t') && m_chars[m_cursor + 1] < 0x80 &&
+               kQKPlainTokenStarts.starts[m_chars[m_cursor + 1]]) {
+        // The unit after the blank is within the text (the NUL after it starts no token).
+        m_cursor += 1;
+        m_column = uint16_t(m_column + 1);
+        m_codepoint = m_chars[m_cursor];
+        m_width = 1;
+    } else {
+        result = skipBlanks();
+    }
     if (result != kQKParseToken) {
         // No token: its characters point at the cursor, its kind is the class found there.
         m_token_chars = m_cursor;
@@ -549,7 +596,12 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
             consume();
             break;
         }
-        consume();
+        if (m_codepoint < 0x80) {
+            // The first character and the ASCII run after it in one step.
+            skipAsciiRunFrom(m_cursor + 1, kQKRunWord);
+        } else {
+            consume();
+        }
         for (;;) {
             skipAsciiRun(kQKRunWord);
             uint8_t c = QKClassOf(m_codepoint);

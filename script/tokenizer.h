@@ -251,6 +251,7 @@ private:
     void forgetToken();
     void skipToLineEnd();
     void skipAsciiRun(uint32_t class_mask);
+    void skipAsciiRunFrom(uint32_t from, uint32_t class_mask);
     void moveTokenStart();
     bool rereadToken(int32_t &r_kind);
     void keepToken(uint32_t start);

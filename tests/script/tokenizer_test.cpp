@@ -160,6 +160,13 @@ TEST(Tokenizer, LinesAndColumns) {
         {"literal", u"x \"ab\" y", {{kToken, 1, 2, 0}, {kToken, 1, 7, 3}, {kToken, 1, 9, 7}}},
         {"surrogate pair counts two columns", u"a\U0001D400 b", {{kToken, 1, 4, 0}, {kToken, 1, 6, 4}}},
         {"semicolon stays on the line", u"a;b", {{kToken, 1, 2, 0}, {kLine, 1, 2, 0}, {kToken, 1, 4, 2}}},
+        {"one blank, a tab, two blanks", u"a b\tc  d",
+         {{kToken, 1, 2, 0}, {kToken, 1, 4, 2}, {kToken, 1, 6, 4}, {kToken, 1, 9, 7}}},
+        {"blanks before slashes, a minus and a comment", u"a /x/ - b -- c",
+         {{kToken, 1, 2, 0}, {kToken, 1, 4, 2}, {kToken, 1, 5, 3}, {kToken, 1, 6, 4}, {kToken, 1, 8, 6},
+          {kToken, 1, 10, 8}}},
+        {"a blank before a letter beyond ASCII and before the end", u"a \u00e9t ",
+         {{kToken, 1, 2, 0}, {kToken, 1, 5, 2}}},
     };
     for (const PositionCase &c : cases) {
         SCOPED_TRACE(c.name);
