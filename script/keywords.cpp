@@ -226,14 +226,6 @@ static inline bool QKKeywordWordIs(const QKKeywordWord &w, const uint8_t *folded
     return true;
 }
 
-// The number of bits set (the build has no population-count instruction to rely on).
-static inline uint32_t QKKeywordBitCount(uint64_t bits) {
-    bits = bits - ((bits >> 1) & 0x5555555555555555u);
-    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
-    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return uint32_t((bits * 0x0101010101010101u) >> 56);
-}
-
 // The slot of a table word: its own, or the empty one where it goes.
 static uint32_t QKKeywordWordSlot(const QKKeywordWordTable &index, const uint8_t *folded, uint32_t length,
                                   uint32_t hash) {
@@ -362,8 +354,10 @@ void QKScriptTokenizer::convertTokenNative() const {
     m_native_length = m_token_length;
     m_native_word = nullptr;
     m_native_valid = m_token_length <= kQKKeywordMaxLength;
-    if (!m_native_valid)
+    if (!m_native_valid) {
+        setTokenWord();
         return;
+    }
     const char16_t *units = m_chars + m_token_chars;
     const QKKeywordWordTable &index = QKKeywordWordIndex();
     if (m_token_length == 1 && units[0] < 0x80) {
@@ -371,6 +365,7 @@ void QKScriptTokenizer::convertTokenNative() const {
         m_native_folded[0] = kQKKeywordAsciiFold.folded[units[0]];
         m_native_hash = index.single_hash[units[0]];
         m_native_word = index.single_word[units[0]];
+        setTokenWord();
         return;
     }
     uint32_t hash = 2166136261u;
@@ -387,6 +382,7 @@ void QKScriptTokenizer::convertTokenNative() const {
     }
     m_native_hash = hash;
     m_native_word = QKKeywordWordFindIn(index, m_native_folded, m_token_length, hash);
+    setTokenWord();
 }
 
 void QKScriptTokenizer::convertTokenNativeBeyondAscii() const {
@@ -401,26 +397,13 @@ void QKScriptTokenizer::convertTokenNativeBeyondAscii() const {
     }
     m_native_hash = hash;
     m_native_word = QKKeywordWordFindIn(QKKeywordWordIndex(), m_native_folded, m_token_length, hash);
+    setTokenWord();
 }
 
-int QKScriptTokenizer::lookup(uint32_t table, const QKKeywordEntry *&r_entry) const {
-    const char *native;
-    if (!getTokenNative(native) || m_native_word == nullptr || table >= kQKKeywordTableCount)
-        return kQKParseNotFound;
-    uint64_t tables = m_native_word->tables;
-    if ((tables >> table & 1) == 0)
-        return kQKParseNotFound;
-    uint32_t before = QKKeywordBitCount((tables & ((uint64_t(1) << table) - 1)));
-    r_entry = &kQKKeywordTables[table][m_native_word->entries[before]];
-    return kQKParseFound;
-}
-
-bool QKScriptTokenizer::findBuiltinConstant(const QKBuiltinConstant *&r_constant) const {
-    const char *native;
-    if (!getTokenNative(native) || m_native_word == nullptr || m_native_word->constant == nullptr)
-        return false;
-    r_constant = m_native_word->constant;
-    return true;
+inline void QKScriptTokenizer::setTokenWord() const {
+    m_native_tables = m_native_word != nullptr ? m_native_word->tables : 0;
+    m_native_entries = m_native_word != nullptr ? m_native_word->entries : nullptr;
+    m_native_constant = m_native_word != nullptr ? m_native_word->constant : nullptr;
 }
 
 int QKScriptTokenizer::skipToken(uint32_t table, QKTokenType type, uint16_t which) {

@@ -755,11 +755,6 @@ void QKScriptTokenizer::backup() {
     forgetToken();
 }
 
-uint16_t QKScriptTokenizer::getPositionColumn() const {
-    int64_t column = int64_t(m_column) - int64_t(m_cursor) + int64_t(m_previous_token_start);
-    return column < 1 ? 1 : uint16_t(column);
-}
-
 // ---------------------------------------------------------------------------------------
 // Token text.
 

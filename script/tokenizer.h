@@ -150,7 +150,14 @@ public:
 
     // Keyword lookups (keywords.cpp): 1 found, 4 not found. A quoted literal or an empty
     // token is never found.
-    int lookup(uint32_t table, const QKKeywordEntry *&r_entry) const;
+    int lookup(uint32_t table, const QKKeywordEntry *&r_entry) const {
+        const char *native;
+        if (!getTokenNative(native) || table >= kQKKeywordTableCount || ((m_native_tables >> table) & 1) == 0)
+            return kQKParseNotFound;
+        r_entry = &kQKKeywordTables[table][m_native_entries[QKKeywordBitCount(m_native_tables &
+                                                                             ((uint64_t(1) << table) - 1))]];
+        return kQKParseFound;
+    }
     // The token as the native bytes that tables are searched with (QKKeywordTokenToNative);
     // false for a quoted literal, an empty token or one longer than any keyword.
     bool getTokenNative(const char *&r_bytes) const {
@@ -169,7 +176,13 @@ public:
     // failed read answers what next answered.
     int skipToken(uint32_t table, QKTokenType type, uint16_t which);
     // The built-in constant that the token names, found with its keyword lookup (keywords.cpp).
-    bool findBuiltinConstant(const QKBuiltinConstant *&r_constant) const;
+    bool findBuiltinConstant(const QKBuiltinConstant *&r_constant) const {
+        const char *native;
+        if (!getTokenNative(native) || m_native_constant == nullptr)
+            return false;
+        r_constant = m_native_constant;
+        return true;
+    }
     // Built-in constants (constants.cpp). Whether the token names one; gives its text (one
     // reference).
     bool lookupConstantName(QKStringRef &r_text) const;
@@ -221,7 +234,10 @@ public:
 
     // The column that node positions and parse errors carry: the current column less the
     // distance from the start of the token before the current one to the cursor, at least 1.
-    uint16_t getPositionColumn() const;
+    uint16_t getPositionColumn() const {
+        int64_t column = int64_t(m_column) - int64_t(m_cursor) + int64_t(m_previous_token_start);
+        return column < 1 ? 1 : uint16_t(column);
+    }
 
     uint16_t getLine() const { return m_line; }
     uint16_t getColumn() const { return m_column; }
@@ -260,6 +276,7 @@ private:
     void freeNameCache();
     __attribute__((noinline)) void convertTokenNative() const;
     __attribute__((noinline)) void convertTokenNativeBeyondAscii() const;
+    void setTokenWord() const;
     int32_t startToken();
     int parseOperand(QKExpressionState &x_state, int32_t kind);
     int parseWord(QKExpressionState &x_state, const QKKeywordEntry *entry);
@@ -304,8 +321,13 @@ private:
     mutable char m_native[kQKKeywordMaxLength];
     mutable uint8_t m_native_folded[kQKKeywordMaxLength];
     mutable uint32_t m_native_hash = 0;
-    // The word of the keyword tables that the token is, or null when no table holds it.
+    // The word of the keyword tables that the token is, or null when no table holds it; the
+    // tables that hold it (bit t: table t), its entries' indexes in those tables in table
+    // order, and the built-in constant of its name (or null).
     mutable const QKKeywordWord *m_native_word = nullptr;
+    mutable uint64_t m_native_tables = 0;
+    mutable const uint16_t *m_native_entries = nullptr;
+    mutable const QKBuiltinConstant *m_native_constant = nullptr;
     // The name "it", made once per tokenizer (a constant name: not owned).
     QKNameRef m_it_name = nullptr;
     // The last token scanned, for reading it again after a backup; it belongs to the text.
