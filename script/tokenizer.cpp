@@ -388,14 +388,22 @@ void QKScriptTokenizer::forgetToken() {
     m_token_name = nullptr;
 }
 
+// Only a NUL (the end of the text, or one inside it) and the line ends LF and CR stop the
+// walk, and every unit it passes adds one column, a pair's two units as consume counts them.
 void QKScriptTokenizer::skipToLineEnd() {
+    constexpr uint32_t stops = (1u << 0) | (1u << '\n') | (1u << '\r');
+    uint32_t at = m_cursor;
     for (;;) {
-        skipAsciiRun(kQKRunAll);
-        uint8_t c = QKClassOf(m_codepoint);
-        if (c == kQKCharClassEndOfText || c == kQKCharClassLineEnd)
-            return;
-        consume();
+        char16_t unit = m_chars[at];
+        if (unit <= '\r' && ((stops >> unit) & 1) != 0)
+            break;
+        at++;
     }
+    if (at == m_cursor)
+        return;
+    m_column = uint16_t(m_column + (at - m_cursor));
+    m_cursor = at;
+    load();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -663,6 +671,23 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
 // kQKTokenKindOther). A comment, a continuation or a quote after the blanks takes a real
 // read, with its scanning errors held back for when the token is read for good; anything
 // else is decided from the character after the blanks.
+// peekKind's real read, held back from the common path (its saved position is a whole
+// tokenizer on the stack).
+int32_t QKScriptTokenizer::peekKindByReading() {
+    QKScriptTokenizer saved;
+    saved.copy(*this);
+    int32_t kind = kQKTokenKindOther;
+    QKerrorsuppression++;
+    int peeked = next(kind);
+    QKerrorsuppression--;
+    if (peeked == kQKParseToken) {
+        backup();
+        return kind;
+    }
+    restore(saved);
+    return kQKTokenKindOther;
+}
+
 int32_t QKScriptTokenizer::peekKind() {
     uint32_t at = m_cursor;
     while (at < m_text_length && QKClassOf(m_chars[at]) == kQKCharClassBlank)
@@ -675,20 +700,8 @@ int32_t QKScriptTokenizer::peekKind() {
                    char_class == kQKCharClassQuote ||
                    (unit == '/' && (following == '/' || following == '*')) ||
                    (char_class == kQKCharClassMinus && QKClassOf(following) == kQKCharClassMinus);
-    if (comment) {
-        QKScriptTokenizer saved;
-        saved.copy(*this);
-        int32_t kind = kQKTokenKindOther;
-        QKerrorsuppression++;
-        int peeked = next(kind);
-        QKerrorsuppression--;
-        if (peeked == kQKParseToken) {
-            backup();
-            return kind;
-        }
-        restore(saved);
-        return kQKTokenKindOther;
-    }
+    if (comment)
+        return peekKindByReading();
     if (char_class == kQKCharClassEndOfText || char_class == kQKCharClassLineEnd ||
         char_class == kQKCharClassSemicolon)
         return kQKTokenKindOther;
@@ -810,6 +823,13 @@ struct QKNameCacheSlot {
     char bytes[kQKNameCacheKept];
 };
 
+// A name's UTF-16 text against the units (rare: cached names are ASCII words).
+__attribute__((noinline)) static bool QKNameHasUnitsBeyondNative(QKStringRef text, const char16_t *units,
+                                                                 uint32_t count) {
+    char16_t held[kQKNameCacheLength];
+    return QKStringGetChars(text, 0, count, held) == count && std::memcmp(held, units, count * sizeof(char16_t)) == 0;
+}
+
 static bool QKNameHasUnits(const QKNameCacheSlot &cached, const char16_t *units, uint32_t count) {
     if (cached.length != 0) {
         if (cached.length != count)
@@ -831,8 +851,7 @@ static bool QKNameHasUnits(const QKNameCacheSlot &cached, const char16_t *units,
                 return false;
         return true;
     }
-    char16_t held[kQKNameCacheLength];
-    return QKStringGetChars(text, 0, count, held) == count && std::memcmp(held, units, count * sizeof(char16_t)) == 0;
+    return QKNameHasUnitsBeyondNative(text, units, count);
 }
 
 void QKScriptTokenizer::freeNameCache() {

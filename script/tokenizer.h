@@ -266,6 +266,7 @@ private:
     void consume();
     void forgetToken();
     void skipToLineEnd();
+    __attribute__((noinline)) int32_t peekKindByReading();
     void skipAsciiRun(uint32_t class_mask);
     void skipAsciiRunFrom(uint32_t from, uint32_t class_mask);
     void moveTokenStart();

@@ -167,6 +167,9 @@ TEST(Tokenizer, LinesAndColumns) {
           {kToken, 1, 10, 8}}},
         {"a blank before a letter beyond ASCII and before the end", u"a \u00e9t ",
          {{kToken, 1, 2, 0}, {kToken, 1, 5, 2}}},
+        {"comments over letters beyond ASCII and a pair, to LF and to CR LF",
+         u"a -- \u00e9\U0001D400 x\nb # c\r\nd",
+         {{kToken, 1, 2, 0}, {kLine, 1, 11, 0}, {kToken, 2, 2, 11}, {kLine, 2, 6, 0}, {kToken, 3, 2, 18}}},
     };
     for (const PositionCase &c : cases) {
         SCOPED_TRACE(c.name);
