@@ -201,6 +201,7 @@ bool QKScriptTokenizer::setText(QKStringRef text) {
 bool QKScriptTokenizer::initForScript(QKObject *object, QKHandlerList *handler_list, QKStringRef script) {
     if (!setText(script))
         return false;
+    m_name_cache_for_script = true;
     m_object = object;
     m_handler_list = handler_list;
     m_handler = nullptr;
@@ -774,8 +775,9 @@ void QKScriptTokenizer::backup() {
 // The cache of recent words' names: slots chosen by a hash of the units, ASCII words of
 // up to kQKNameCacheLength units only (script words, and the short literals a script repeats),
 // each slot one reference or null. A long script has
-// more distinct words (its handlers' names, their locals) than a short one: the cache has
-// a slot for about every 128 units of the text, from 256 to 4,096 slots.
+// more distinct words (its handlers' names, their locals) than a short one: compiling an
+// object's script, the cache has a slot for about every 128 units of the text, from 256 to
+// 4,096 slots; any other tokenizer has 256.
 constexpr uint32_t kQKNameCacheSmallest = 256;
 constexpr uint32_t kQKNameCacheLargest = 4096;
 constexpr uint32_t kQKNameCacheLength = 64;
@@ -895,7 +897,9 @@ QKNameRef QKScriptTokenizer::getTokenName() {
     if (cacheable && !ascii_known)
         cacheable = QKUnitsAreAscii(units, m_token_length);
     if (cacheable && m_name_cache == nullptr) {
-        uint32_t size = QKNameCacheSizeFor(m_text_length);
+        // Only the compile of an object's script sizes it by the text: a copy made to save a
+        // position, or run-time text, keeps the smallest.
+        uint32_t size = m_name_cache_for_script ? QKNameCacheSizeFor(m_text_length) : kQKNameCacheSmallest;
         if (QKMemoryNewArray(size, sizeof(QKNameCacheSlot), m_name_cache))
             m_name_cache_mask = size - 1;
     }

@@ -314,6 +314,7 @@ private:
     // Names of recent words (tokenizer.cpp), made on first use; owned.
     QKNameCacheSlot *m_name_cache = nullptr;
     uint32_t m_name_cache_mask = 0; // its slots less one
+    bool m_name_cache_for_script = false; // sized by the text (set by initForScript)
     // The current token's native bytes, once converted (keywords.cpp): valid while the
     // token's offset and length are these.
     mutable uint32_t m_native_offset = 0xFFFFFFFFu;
