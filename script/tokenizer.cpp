@@ -294,6 +294,10 @@ inline void QKScriptTokenizer::load() {
     m_width = uint8_t(index - m_cursor);
 }
 
+void QKScriptTokenizer::loadOutOfLine() {
+    load();
+}
+
 // Consumes the current code point (CR LF as one line end); nothing at the end of the text.
 inline void QKScriptTokenizer::consume() {
     if (m_cursor >= m_text_length)
@@ -536,7 +540,7 @@ struct QKPlainTokenStarts {
 };
 static constexpr QKPlainTokenStarts kQKPlainTokenStarts;
 
-int QKScriptTokenizer::next(int32_t &r_kind) {
+int QKScriptTokenizer::nextScanning(int32_t &r_kind) {
     forgetToken();
     // Most tokens start at the cursor or behind one ASCII blank: those need no skipping.
     int result = kQKParseToken;

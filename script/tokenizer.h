@@ -122,7 +122,36 @@ public:
     void destroy();
 
     // 1 token, 2 end of line, 3 end of script, 0 error (the error is in the parse list).
-    int next(int32_t &r_kind);
+    int next(int32_t &r_kind) {
+        // A token read again from where the last scan began (the parser backs up over many)
+        // gives that scan's outcome, which depends on the text from there and the escape
+        // mode only; nothing is skipped in front of it, and the column moves on as the
+        // cursor does, since a token holds no line end.
+        if (m_cursor == m_reread.start && m_escapes == m_reread.escapes && m_token_name == nullptr) {
+            if (m_cursor > m_token_start) {
+                m_previous_token_start = m_token_start;
+                m_previous_token_start_line = m_token_start_line;
+                m_previous_token_start_column = m_token_start_column;
+                m_token_start = m_cursor;
+                m_token_start_line = m_line;
+                m_token_start_column = m_column;
+            }
+            m_column = uint16_t(m_column + (m_reread.end - m_cursor));
+            m_cursor = m_reread.end;
+            uint32_t unit = m_cursor < m_text_length ? m_chars[m_cursor] : 0xD800u;
+            if (unit - 0xD800u >= 0x400u) {
+                m_codepoint = unit;
+                m_width = 1;
+            } else {
+                loadOutOfLine();
+            }
+            m_token_kind = r_kind = m_reread.kind;
+            m_token_chars = m_reread.chars;
+            m_token_length = m_reread.length;
+            return kQKParseToken;
+        }
+        return nextScanning(r_kind);
+    }
     // next, skipping every end of line with skipLine; answers the first other result.
     int nextSkippingEndOfLines(int32_t &r_kind);
     // Consumes the rest of the line (to a line end, or to a semicolon outside quotes);
@@ -263,6 +292,8 @@ private:
     bool setText(QKStringRef text);
     bool initWithPosition(QKObject *object, QKHandlerList *handler_list, QKHandler *handler, QKStringRef text);
     void load();
+    __attribute__((noinline)) void loadOutOfLine();
+    int nextScanning(int32_t &r_kind);
     void consume();
     void forgetToken();
     void skipToLineEnd();

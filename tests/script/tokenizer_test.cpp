@@ -601,6 +601,52 @@ TEST(Tokenizer, CachedNamesAreTheNamesOfTheExactText) {
     }
 }
 
+// A token read again after a backup ends where its first read ended, before a pair of
+// surrogates or at the end of the text, and also when a restored position holds a name;
+// what follows reads as it did the first time.
+TEST(Tokenizer, ReadAgainBeforeAPairAndAtTheEnd) {
+    Held<QKString> text(MakeString(u"(\U0001D400x)"));
+    QKScriptTokenizer tokenizer;
+    ASSERT_TRUE(tokenizer.initForScript(nullptr, nullptr, text.get()));
+    int32_t kind;
+    for (int round = 0; round < 2; round++) {
+        ASSERT_EQ(tokenizer.next(kind), kToken);
+        EXPECT_EQ(kind, kQKTokenKindOpenParenthesis);
+        EXPECT_EQ(tokenizer.getCursor(), 1u);
+        EXPECT_EQ(tokenizer.getColumn(), 2);
+        EXPECT_EQ(tokenizer.getCurrentCodepoint(), 0x1D400u);
+        if (round == 0)
+            tokenizer.backup();
+    }
+    for (int round = 0; round < 2; round++) {
+        ASSERT_EQ(tokenizer.next(kind), kToken);
+        EXPECT_EQ(kind, kQKTokenKindWord);
+        EXPECT_EQ(std::u16string(tokenizer.getTokenChars(), tokenizer.getTokenLength()), u"\U0001D400x");
+        EXPECT_EQ(tokenizer.getCursor(), 4u);
+        EXPECT_EQ(tokenizer.getColumn(), 5);
+        EXPECT_EQ(tokenizer.getCurrentCodepoint(), uint32_t(')'));
+        if (round == 0)
+            tokenizer.backup();
+    }
+    ASSERT_NE(tokenizer.getTokenName(), nullptr);
+    QKScriptTokenizer saved;
+    saved.copy(tokenizer);
+    ASSERT_EQ(tokenizer.next(kind), kToken);
+    tokenizer.restore(saved);
+    ASSERT_NE(tokenizer.getTokenName(), nullptr);
+    for (int round = 0; round < 2; round++) {
+        ASSERT_EQ(tokenizer.next(kind), kToken);
+        EXPECT_EQ(kind, kQKTokenKindCloseParenthesis);
+        EXPECT_EQ(Native(tokenizer.getTokenText()), ")");
+        EXPECT_EQ(tokenizer.getCursor(), 5u);
+        EXPECT_EQ(tokenizer.getColumn(), 6);
+        EXPECT_EQ(tokenizer.getCurrentCodepoint(), 0u);
+        if (round == 0)
+            tokenizer.backup();
+    }
+    EXPECT_EQ(tokenizer.next(kind), kEnd);
+}
+
 } // namespace
 
 // The token name is the uniqued name of the token's text: the same word gives the same
