@@ -754,25 +754,6 @@ int QKScriptTokenizer::skipLine() {
     }
 }
 
-void QKScriptTokenizer::backup() {
-    if (m_cursor > m_token_start) {
-        m_cursor = m_token_start;
-        m_line = m_token_start_line;
-        m_column = m_token_start_column;
-    } else {
-        // Already at the token's start: back to the previous one, which becomes the token
-        // start so that the cursor never stands before it.
-        m_cursor = m_previous_token_start;
-        m_line = m_previous_token_start_line;
-        m_column = m_previous_token_start_column;
-        m_token_start = m_previous_token_start;
-        m_token_start_line = m_previous_token_start_line;
-        m_token_start_column = m_previous_token_start_column;
-    }
-    load();
-    forgetToken();
-}
-
 // ---------------------------------------------------------------------------------------
 // Token text.
 
@@ -869,9 +850,7 @@ void QKScriptTokenizer::freeNameCache() {
     m_name_cache = nullptr;
 }
 
-QKNameRef QKScriptTokenizer::getTokenName() {
-    if (m_token_name != nullptr)
-        return m_token_name;
+QKNameRef QKScriptTokenizer::makeTokenName() {
     // A word met again (most are) takes its name from the cache: no string is made.
     const char16_t *units = m_chars + m_token_chars;
     uint32_t hash = 0;

@@ -138,13 +138,7 @@ public:
             }
             m_column = uint16_t(m_column + (m_reread.end - m_cursor));
             m_cursor = m_reread.end;
-            uint32_t unit = m_cursor < m_text_length ? m_chars[m_cursor] : 0xD800u;
-            if (unit - 0xD800u >= 0x400u) {
-                m_codepoint = unit;
-                m_width = 1;
-            } else {
-                loadOutOfLine();
-            }
+            loadInline();
             m_token_kind = r_kind = m_reread.kind;
             m_token_chars = m_reread.chars;
             m_token_length = m_reread.length;
@@ -159,14 +153,35 @@ public:
     int skipLine();
     // Back to the start of the current token (when the cursor already stands there, to the
     // start of the previous token); the token is forgotten and will be scanned anew.
-    void backup();
+    void backup() {
+        if (m_cursor > m_token_start) {
+            m_cursor = m_token_start;
+            m_line = m_token_start_line;
+            m_column = m_token_start_column;
+        } else {
+            // Already at the token's start: back to the previous one, which becomes the
+            // token start so that the cursor never stands before it.
+            m_cursor = m_previous_token_start;
+            m_line = m_previous_token_start_line;
+            m_column = m_previous_token_start_column;
+            m_token_start = m_previous_token_start;
+            m_token_start_line = m_previous_token_start_line;
+            m_token_start_column = m_previous_token_start_column;
+        }
+        loadInline();
+        m_token_length = 0;
+        if (m_token_name != nullptr) {
+            QKValueRelease(m_token_name);
+            m_token_name = nullptr;
+        }
+    }
     // The kind of the next token, left unread as a read and a backup leave it; 0 (other) at
     // the end of the line or of the script, which leaves the tokenizer as it was.
     int32_t peekKind();
 
     // The token as a name, made on first request and cached until the next token; borrowed,
     // null only when memory runs out. The text is that name's string (borrowed as well).
-    QKNameRef getTokenName();
+    QKNameRef getTokenName() { return m_token_name != nullptr ? m_token_name : makeTokenName(); }
     QKStringRef getTokenText();
     // Whether the token equals a (native, ASCII) word, caselessly.
     bool tokenIs(const char *word) const;
@@ -293,6 +308,17 @@ private:
     bool initWithPosition(QKObject *object, QKHandlerList *handler_list, QKHandler *handler, QKStringRef text);
     void load();
     __attribute__((noinline)) void loadOutOfLine();
+    // load, with a unit that is no high surrogate taken inline.
+    void loadInline() {
+        uint32_t unit = m_cursor < m_text_length ? m_chars[m_cursor] : 0xD800u;
+        if (unit - 0xD800u >= 0x400u) {
+            m_codepoint = unit;
+            m_width = 1;
+        } else {
+            loadOutOfLine();
+        }
+    }
+    QKNameRef makeTokenName();
     int nextScanning(int32_t &r_kind);
     void consume();
     void forgetToken();
