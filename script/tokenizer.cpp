@@ -610,8 +610,11 @@ int QKScriptTokenizer::nextScanning(int32_t &r_kind) {
             break;
         }
         if (m_codepoint < 0x80) {
-            // The first character and the ASCII run after it in one step.
+            // The first character and the ASCII run after it in one step; an ASCII unit
+            // that stops the run continues no word.
             skipAsciiRunFrom(m_cursor + 1, kQKRunWord);
+            if (m_codepoint < 0x80)
+                break;
         } else {
             consume();
         }
@@ -660,7 +663,14 @@ int QKScriptTokenizer::nextScanning(int32_t &r_kind) {
         return kQKParseToken;
     }
     default:
-        consume();
+        // One code point; an ASCII one is no line end (those end no token).
+        if (m_codepoint < 0x80) {
+            m_cursor += 1;
+            m_column = uint16_t(m_column + 1);
+            loadInline();
+        } else {
+            consume();
+        }
         break;
     }
     m_token_kind = kind;
