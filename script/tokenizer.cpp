@@ -574,6 +574,12 @@ int QKScriptTokenizer::nextScanning(int32_t &r_kind) {
     uint32_t start = m_cursor;
     switch (kind) {
     case kQKTokenKindOperator:
+        if (m_codepoint < 0x80) {
+            // As for words: the first character and the ASCII run after it in one step.
+            skipAsciiRunFrom(m_cursor + 1, QKClassBit(kQKCharClassOperator));
+            if (m_codepoint < 0x80)
+                break;
+        }
         skipAsciiRun(QKClassBit(kQKCharClassOperator));
         while (QKClassOf(m_codepoint) == kQKCharClassOperator)
             consume();

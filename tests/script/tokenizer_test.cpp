@@ -117,6 +117,8 @@ TEST(Tokenizer, TokenForms) {
         {"identifier start beyond 255", u"\u4e2d\u6587 x", {T(W, u"\u4e2d\u6587"), T(W, u"x"), EOS}},
         {"classed pair letters", u"\u2018ab\u2019", {T(W, u"\u2018ab\u2019"), EOS}},
         {"classed pair operators", u"a\u2260b \u2264=", {T(W, u"a"), T(O, u"\u2260"), T(W, u"b"), T(O, u"\u2264="), EOS}},
+        {"runs of ASCII and classed operators", u"a<\u2265=b*\u2260 c&\u00e9",
+         {T(W, u"a"), T(O, u"<\u2265="), T(W, u"b"), T(O, u"*\u2260"), T(W, u"c"), T(O, u"&"), T(W, u"\u00e9"), EOS}},
         {"surrogate pair in a word", u"a\U0001D400b c", {T(W, u"a\U0001D400b"), T(W, u"c"), EOS}},
         {"lone surrogate", u"\xD800x", {T(kQKTokenKindOther, u"\xD800"), T(W, u"x"), EOS}},
         {"empty", u"", {EOS}},
