@@ -159,11 +159,8 @@ bool QKBuiltinConstantCopyText(const QKBuiltinConstant *constant, QKStringRef &r
 
 // Finds the current token in the built-in table; a quoted literal is never a constant.
 static bool QKTokenizerFindBuiltinConstant(const QKScriptTokenizer &tokenizer, const QKBuiltinConstant *&r_constant) {
-    const char *native;
-    if (!tokenizer.getTokenNative(native))
-        return false;
-    // The keyword tables' hash of the token is this table's hash too (ASCII letters folded).
-    return QKBuiltinConstantFindHashed(native, tokenizer.getTokenLength(), tokenizer.getTokenFoldedHash(), r_constant);
+    // The keyword tables' index of words holds the constants' names too.
+    return tokenizer.findBuiltinConstant(r_constant);
 }
 
 bool QKScriptTokenizer::lookupConstantName(QKStringRef &r_text) const {

@@ -233,6 +233,23 @@ static int QKExpressionTryProperty(QKScriptTokenizer &tokenizer, QKExpressionSta
     return kQKOperandNotTaken;
 }
 
+// A number token of decimal digits alone, at most 15 of them, is that integer exactly (the
+// general conversion gives the same number: no sign, point, exponent or base, and below
+// 2^53); false for any other token, which takes the general conversion.
+static bool QKTokenDigitsValue(const char16_t *units, uint32_t length, double &r_value) {
+    if (length == 0 || length > 15)
+        return false;
+    uint64_t value = 0;
+    for (uint32_t i = 0; i < length; i++) {
+        uint32_t digit = uint32_t(units[i]) - '0';
+        if (digit > 9)
+            return false;
+        value = value * 10 + digit;
+    }
+    r_value = double(value);
+    return true;
+}
+
 int QKScriptTokenizer::parseOperand(QKExpressionState &x_state, int32_t kind) {
     // One look at the factor table serves the test below and the dispatch.
     const QKKeywordEntry *entry = nullptr;
@@ -260,7 +277,8 @@ int QKScriptTokenizer::parseOperand(QKExpressionState &x_state, int32_t kind) {
         QKNameRef text = getTokenName();
         if (text == nullptr)
             return 0;
-        if (!QKStringToReal(QKNameGetString(text), number, false)) {
+        if (!QKTokenDigitsValue(getTokenChars(), getTokenLength(), number) &&
+            !QKStringToReal(QKNameGetString(text), number, false)) {
             QKParseErrorAtToken(kQKParseErrorBadNumber, *this);
             return 0;
         }

@@ -121,6 +121,14 @@ constexpr uint32_t kQKKeywordMaxLength = 32;
 // characters sorts after it. Negative when the token sorts first.
 int QKKeywordCompare(const char *token, uint32_t length, const char *word);
 
+// The number of bits set (the build has no population-count instruction to rely on).
+inline uint32_t QKKeywordBitCount(uint64_t bits) {
+    bits = bits - ((bits >> 1) & 0x5555555555555555u);
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return uint32_t((bits * 0x0101010101010101u) >> 56);
+}
+
 // Binary search of a table sorted by its key: order(entry) is negative when the sought key
 // sorts before the entry's, 0 when they are equal. The first equal probe is the answer;
 // null when there is none.

@@ -112,7 +112,9 @@ static void *QKNodeCarve(QKNodeArena &arena, size_t size) {
     return header + 1;
 }
 
-void *QKNodeAllocate(size_t size, uint8_t kind) {
+// Every allocation but the plain carve from the current chunk: a block of its own, a new
+// chunk, the allocation-failure countdown, the observer and the sanitizers' bookkeeping.
+__attribute__((noinline)) static void *QKNodeAllocateSlow(size_t size, uint8_t kind) {
     void *block;
     if (s_arena != nullptr && size <= kQKNodeInChunkLargest) {
         block = QKNodeCarve(*s_arena, size);
@@ -125,6 +127,24 @@ void *QKNodeAllocate(size_t size, uint8_t kind) {
     if (block != nullptr && s_observer != nullptr)
         s_observer->allocated(block, size, kind);
     return block;
+}
+
+void *QKNodeAllocate(size_t size, uint8_t kind) {
+#if !defined(QK_NODE_POISON)
+    // Most nodes: the next bytes of the current chunk, with no countdown running and no
+    // observer told.
+    QKNodeArena *arena = s_arena;
+    size_t need = sizeof(QKNodeHeader) + ((size + 7) & ~size_t(7));
+    if (arena != nullptr && size <= kQKNodeInChunkLargest && size_t(arena->end - arena->cursor) >= need &&
+        s_observer == nullptr && QKMemoryFailureCountdown == 0) {
+        auto *header = reinterpret_cast<QKNodeHeader *>(arena->cursor);
+        arena->cursor += need;
+        header->chunk = arena->chunk;
+        arena->chunk->live++;
+        return header + 1;
+    }
+#endif
+    return QKNodeAllocateSlow(size, kind);
 }
 
 void QKNodeFreeKept(void *block) {

@@ -18,7 +18,7 @@
 #include <iterator>
 
 // Classes of code points 0-255.
-static const uint8_t kQKCharClasses[256] = {
+static constexpr uint8_t kQKCharClasses[256] = {
      2, 15, 15, 15, 15, 15, 15, 15, 15,  4,  3, 15, 15,  3, 15, 15, // 0x00
     15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, // 0x10
      4,  6, 17,  5, 15,  6,  6, 15,  9, 10,  6,  6, 13,  7,  8,  6, // 0x20
@@ -201,6 +201,7 @@ bool QKScriptTokenizer::setText(QKStringRef text) {
 bool QKScriptTokenizer::initForScript(QKObject *object, QKHandlerList *handler_list, QKStringRef script) {
     if (!setText(script))
         return false;
+    m_name_cache_for_script = true;
     m_object = object;
     m_handler_list = handler_list;
     m_handler = nullptr;
@@ -238,7 +239,12 @@ bool QKScriptTokenizer::initForContext(const QKExecutionContext &context) {
 void QKScriptTokenizer::copy(const QKScriptTokenizer &other) {
     if (&other == this)
         return;
+    // The token's keyword lookup holds for the same text, whichever tokenizer made it.
+    uint32_t native_offset = m_native_offset;
+    bool same_text = m_text != nullptr && m_text == other.m_text;
     destroy();
+    if (same_text)
+        m_native_offset = native_offset;
     m_text = other.m_text != nullptr ? QKValueRetain(other.m_text) : nullptr;
     m_chars = other.m_chars;
     m_text_length = other.m_text_length;
@@ -288,6 +294,10 @@ inline void QKScriptTokenizer::load() {
     m_width = uint8_t(index - m_cursor);
 }
 
+void QKScriptTokenizer::loadOutOfLine() {
+    load();
+}
+
 // Consumes the current code point (CR LF as one line end); nothing at the end of the text.
 inline void QKScriptTokenizer::consume() {
     if (m_cursor >= m_text_length)
@@ -332,6 +342,22 @@ inline void QKScriptTokenizer::skipAsciiRun(uint32_t class_mask) {
     load();
 }
 
+// As skipAsciiRun from a unit behind the cursor: the units from the cursor up to it are ASCII
+// and no line end, and are consumed too.
+inline void QKScriptTokenizer::skipAsciiRunFrom(uint32_t from, uint32_t class_mask) {
+    class_mask &= ~QKClassBit(kQKCharClassEndOfText);
+    uint32_t at = from;
+    for (;;) {
+        char16_t unit = m_chars[at];
+        if (unit >= 0x80 || ((class_mask >> kQKCharClasses[unit]) & 1) == 0)
+            break;
+        at++;
+    }
+    m_column = uint16_t(m_column + (at - m_cursor));
+    m_cursor = at;
+    load();
+}
+
 void QKScriptTokenizer::advance(uint32_t count) {
     while (count-- != 0 && m_cursor < m_text_length)
         consume();
@@ -367,14 +393,22 @@ void QKScriptTokenizer::forgetToken() {
     m_token_name = nullptr;
 }
 
+// Only a NUL (the end of the text, or one inside it) and the line ends LF and CR stop the
+// walk, and every unit it passes adds one column, a pair's two units as consume counts them.
 void QKScriptTokenizer::skipToLineEnd() {
+    constexpr uint32_t stops = (1u << 0) | (1u << '\n') | (1u << '\r');
+    uint32_t at = m_cursor;
     for (;;) {
-        skipAsciiRun(kQKRunAll);
-        uint8_t c = QKClassOf(m_codepoint);
-        if (c == kQKCharClassEndOfText || c == kQKCharClassLineEnd)
-            return;
-        consume();
+        char16_t unit = m_chars[at];
+        if (unit <= '\r' && ((stops >> unit) & 1) != 0)
+            break;
+        at++;
     }
+    if (at == m_cursor)
+        return;
+    m_column = uint16_t(m_column + (at - m_cursor));
+    m_cursor = at;
+    load();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -489,9 +523,40 @@ inline void QKScriptTokenizer::keepToken(uint32_t start) {
     m_reread = QKScannedToken{start, m_cursor, m_token_chars, m_token_length, m_token_kind, m_escapes};
 }
 
-int QKScriptTokenizer::next(int32_t &r_kind) {
+// ASCII characters that start a token whatever follows them: skipping finds nothing to skip
+// in front of them ("/" and "-" may open a comment, and are left to skipBlanks).
+struct QKPlainTokenStarts {
+    bool starts[128];
+    constexpr QKPlainTokenStarts() : starts() {
+        for (uint32_t unit = 0; unit < 128; unit++) {
+            uint8_t c = kQKCharClasses[unit];
+            starts[unit] = (c == kQKCharClassOperator && unit != '/') || c == kQKCharClassNumeric ||
+                           c == kQKCharClassOpenParenthesis || c == kQKCharClassCloseParenthesis ||
+                           c == kQKCharClassOpenBracket || c == kQKCharClassCloseBracket ||
+                           c == kQKCharClassComma || c == kQKCharClassLetter || c == kQKCharClassQuote ||
+                           c == kQKCharClassQuestion;
+        }
+    }
+};
+static constexpr QKPlainTokenStarts kQKPlainTokenStarts;
+
+int QKScriptTokenizer::nextScanning(int32_t &r_kind) {
     forgetToken();
-    int result = skipBlanks();
+    // Most tokens start at the cursor or behind one ASCII blank: those need no skipping.
+    int result = kQKParseToken;
+    uint32_t codepoint = m_codepoint;
+    if (codepoint < 0x80 && kQKPlainTokenStarts.starts[codepoint]) {
+        // the token starts here
+    } else if ((codepoint == ' ' || codepoint == '\t') && m_chars[m_cursor + 1] < 0x80 &&
+               kQKPlainTokenStarts.starts[m_chars[m_cursor + 1]]) {
+        // The unit after the blank is within the text (the NUL after it starts no token).
+        m_cursor += 1;
+        m_column = uint16_t(m_column + 1);
+        m_codepoint = m_chars[m_cursor];
+        m_width = 1;
+    } else {
+        result = skipBlanks();
+    }
     if (result != kQKParseToken) {
         // No token: its characters point at the cursor, its kind is the class found there.
         m_token_chars = m_cursor;
@@ -509,6 +574,12 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
     uint32_t start = m_cursor;
     switch (kind) {
     case kQKTokenKindOperator:
+        if (m_codepoint < 0x80) {
+            // As for words: the first character and the ASCII run after it in one step.
+            skipAsciiRunFrom(m_cursor + 1, QKClassBit(kQKCharClassOperator));
+            if (m_codepoint < 0x80)
+                break;
+        }
         skipAsciiRun(QKClassBit(kQKCharClassOperator));
         while (QKClassOf(m_codepoint) == kQKCharClassOperator)
             consume();
@@ -544,7 +615,15 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
             consume();
             break;
         }
-        consume();
+        if (m_codepoint < 0x80) {
+            // The first character and the ASCII run after it in one step; an ASCII unit
+            // that stops the run continues no word.
+            skipAsciiRunFrom(m_cursor + 1, kQKRunWord);
+            if (m_codepoint < 0x80)
+                break;
+        } else {
+            consume();
+        }
         for (;;) {
             skipAsciiRun(kQKRunWord);
             uint8_t c = QKClassOf(m_codepoint);
@@ -590,7 +669,14 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
         return kQKParseToken;
     }
     default:
-        consume();
+        // One code point; an ASCII one is no line end (those end no token).
+        if (m_codepoint < 0x80) {
+            m_cursor += 1;
+            m_column = uint16_t(m_column + 1);
+            loadInline();
+        } else {
+            consume();
+        }
         break;
     }
     m_token_kind = kind;
@@ -606,6 +692,23 @@ int QKScriptTokenizer::next(int32_t &r_kind) {
 // kQKTokenKindOther). A comment, a continuation or a quote after the blanks takes a real
 // read, with its scanning errors held back for when the token is read for good; anything
 // else is decided from the character after the blanks.
+// peekKind's real read, held back from the common path (its saved position is a whole
+// tokenizer on the stack).
+int32_t QKScriptTokenizer::peekKindByReading() {
+    QKScriptTokenizer saved;
+    saved.copy(*this);
+    int32_t kind = kQKTokenKindOther;
+    QKerrorsuppression++;
+    int peeked = next(kind);
+    QKerrorsuppression--;
+    if (peeked == kQKParseToken) {
+        backup();
+        return kind;
+    }
+    restore(saved);
+    return kQKTokenKindOther;
+}
+
 int32_t QKScriptTokenizer::peekKind() {
     uint32_t at = m_cursor;
     while (at < m_text_length && QKClassOf(m_chars[at]) == kQKCharClassBlank)
@@ -618,20 +721,8 @@ int32_t QKScriptTokenizer::peekKind() {
                    char_class == kQKCharClassQuote ||
                    (unit == '/' && (following == '/' || following == '*')) ||
                    (char_class == kQKCharClassMinus && QKClassOf(following) == kQKCharClassMinus);
-    if (comment) {
-        QKScriptTokenizer saved;
-        saved.copy(*this);
-        int32_t kind = kQKTokenKindOther;
-        QKerrorsuppression++;
-        int peeked = next(kind);
-        QKerrorsuppression--;
-        if (peeked == kQKParseToken) {
-            backup();
-            return kind;
-        }
-        restore(saved);
-        return kQKTokenKindOther;
-    }
+    if (comment)
+        return peekKindByReading();
     if (char_class == kQKCharClassEndOfText || char_class == kQKCharClassLineEnd ||
         char_class == kQKCharClassSemicolon)
         return kQKTokenKindOther;
@@ -679,48 +770,50 @@ int QKScriptTokenizer::skipLine() {
     }
 }
 
-void QKScriptTokenizer::backup() {
-    if (m_cursor > m_token_start) {
-        m_cursor = m_token_start;
-        m_line = m_token_start_line;
-        m_column = m_token_start_column;
-    } else {
-        // Already at the token's start: back to the previous one, which becomes the token
-        // start so that the cursor never stands before it.
-        m_cursor = m_previous_token_start;
-        m_line = m_previous_token_start_line;
-        m_column = m_previous_token_start_column;
-        m_token_start = m_previous_token_start;
-        m_token_start_line = m_previous_token_start_line;
-        m_token_start_column = m_previous_token_start_column;
-    }
-    load();
-    forgetToken();
-}
-
-uint16_t QKScriptTokenizer::getPositionColumn() const {
-    int64_t column = int64_t(m_column) - int64_t(m_cursor) + int64_t(m_previous_token_start);
-    return column < 1 ? 1 : uint16_t(column);
-}
-
 // ---------------------------------------------------------------------------------------
 // Token text.
 
 // The cache of recent words' names: slots chosen by a hash of the units, ASCII words of
-// up to kQKNameCacheLength units only, each slot one reference or null.
-constexpr uint32_t kQKNameCacheSize = 256;
-constexpr uint32_t kQKNameCacheLength = 32;
+// up to kQKNameCacheLength units only (script words, and the short literals a script repeats),
+// each slot one reference or null. A long script has
+// more distinct words (its handlers' names, their locals) than a short one: compiling an
+// object's script, the cache has a slot for about every 128 units of the text, from 256 to
+// 4,096 slots; any other tokenizer has 256.
+constexpr uint32_t kQKNameCacheSmallest = 256;
+constexpr uint32_t kQKNameCacheLargest = 4096;
+constexpr uint32_t kQKNameCacheLength = 64;
 
-static bool QKNameCacheSlotOf(const char16_t *units, uint32_t count, uint32_t &r_slot) {
+static uint32_t QKNameCacheSizeFor(uint32_t text_length) {
+    uint32_t size = kQKNameCacheSmallest;
+    while (size < kQKNameCacheLargest && size < text_length / 128)
+        size *= 2;
+    return size;
+}
+
+// The slot hash of a word: FNV-1a over its units with ASCII letters lower-cased, which is
+// the hash the keyword lookup makes of an ASCII token, so that a word looked up already
+// needs no second pass; false for an empty or long word or one beyond ASCII, which is never
+// cached.
+static bool QKNameCacheHashOf(const char16_t *units, uint32_t count, uint32_t &r_hash) {
     if (count == 0 || count > kQKNameCacheLength)
         return false;
     uint32_t hash = 2166136261u;
     for (uint32_t i = 0; i < count; i++) {
+        uint32_t unit = units[i];
+        if (unit >= 0x80)
+            return false;
+        if (unit >= 'A' && unit <= 'Z')
+            unit += 'a' - 'A';
+        hash = (hash ^ unit) * 16777619u;
+    }
+    r_hash = hash;
+    return true;
+}
+
+static bool QKUnitsAreAscii(const char16_t *units, uint32_t count) {
+    for (uint32_t i = 0; i < count; i++)
         if (units[i] >= 0x80)
             return false;
-        hash = (hash ^ units[i]) * 16777619u;
-    }
-    r_slot = hash & (kQKNameCacheSize - 1);
     return true;
 }
 
@@ -732,6 +825,13 @@ struct QKNameCacheSlot {
     uint8_t length; // of the kept text; 0: not kept, compare with the name's string
     char bytes[kQKNameCacheKept];
 };
+
+// A name's UTF-16 text against the units (rare: cached names are ASCII words).
+__attribute__((noinline)) static bool QKNameHasUnitsBeyondNative(QKStringRef text, const char16_t *units,
+                                                                 uint32_t count) {
+    char16_t held[kQKNameCacheLength];
+    return QKStringGetChars(text, 0, count, held) == count && std::memcmp(held, units, count * sizeof(char16_t)) == 0;
+}
 
 static bool QKNameHasUnits(const QKNameCacheSlot &cached, const char16_t *units, uint32_t count) {
     if (cached.length != 0) {
@@ -754,38 +854,56 @@ static bool QKNameHasUnits(const QKNameCacheSlot &cached, const char16_t *units,
                 return false;
         return true;
     }
-    char16_t held[kQKNameCacheLength];
-    return QKStringGetChars(text, 0, count, held) == count && std::memcmp(held, units, count * sizeof(char16_t)) == 0;
+    return QKNameHasUnitsBeyondNative(text, units, count);
 }
 
 void QKScriptTokenizer::freeNameCache() {
     if (m_name_cache == nullptr)
         return;
-    for (uint32_t i = 0; i < kQKNameCacheSize; i++)
+    for (uint32_t i = 0; i <= m_name_cache_mask; i++)
         QKValueRelease(m_name_cache[i].name);
     QKMemoryDeleteArray(m_name_cache);
     m_name_cache = nullptr;
 }
 
-QKNameRef QKScriptTokenizer::getTokenName() {
-    if (m_token_name != nullptr)
-        return m_token_name;
+QKNameRef QKScriptTokenizer::makeTokenName() {
     // A word met again (most are) takes its name from the cache: no string is made.
     const char16_t *units = m_chars + m_token_chars;
-    uint32_t slot = 0;
-    bool cacheable = QKNameCacheSlotOf(units, m_token_length, slot);
-    if (cacheable && m_name_cache != nullptr && m_name_cache[slot].name != nullptr &&
-        QKNameHasUnits(m_name_cache[slot], units, m_token_length)) {
-        m_token_name = QKValueRetain(m_name_cache[slot].name);
-        return m_token_name;
+    uint32_t hash = 0;
+    bool cacheable, ascii_known;
+    if (m_token_kind != kQKTokenKindLiteral && m_token_length != 0 && m_native_valid &&
+        m_native_offset == m_token_chars && m_native_length == m_token_length) {
+        // The keyword lookup's hash of the token. Only ASCII words are ever cached, so a
+        // word beyond ASCII finds no slot that matches it unit for unit.
+        hash = m_native_hash;
+        cacheable = m_token_length <= kQKNameCacheLength;
+        ascii_known = false;
+    } else {
+        cacheable = QKNameCacheHashOf(units, m_token_length, hash);
+        ascii_known = true;
+    }
+    if (cacheable && m_name_cache != nullptr) {
+        const QKNameCacheSlot &cached = m_name_cache[hash & m_name_cache_mask];
+        if (cached.name != nullptr && QKNameHasUnits(cached, units, m_token_length)) {
+            m_token_name = QKValueRetain(cached.name);
+            return m_token_name;
+        }
     }
     QKNameRef name;
     if (!QKNameCreateWithChars(units, m_token_length, name))
         return nullptr;
     m_token_name = name;
-    if (cacheable &&
-        (m_name_cache != nullptr || QKMemoryNewArray(kQKNameCacheSize, sizeof(QKNameCacheSlot), m_name_cache))) {
-        QKNameCacheSlot &cached = m_name_cache[slot];
+    if (cacheable && !ascii_known)
+        cacheable = QKUnitsAreAscii(units, m_token_length);
+    if (cacheable && m_name_cache == nullptr) {
+        // Only the compile of an object's script sizes it by the text: a copy made to save a
+        // position, or run-time text, keeps the smallest.
+        uint32_t size = m_name_cache_for_script ? QKNameCacheSizeFor(m_text_length) : kQKNameCacheSmallest;
+        if (QKMemoryNewArray(size, sizeof(QKNameCacheSlot), m_name_cache))
+            m_name_cache_mask = size - 1;
+    }
+    if (cacheable && m_name_cache != nullptr) {
+        QKNameCacheSlot &cached = m_name_cache[hash & m_name_cache_mask];
         QKValueRelease(cached.name);
         cached.name = QKValueRetain(name);
         QKStringRef text = QKNameGetString(name);

@@ -92,6 +92,7 @@ struct QKScannedToken {
 };
 
 struct QKNameCacheSlot;
+struct QKKeywordWord;
 
 class QKScriptTokenizer {
 public:
@@ -121,7 +122,30 @@ public:
     void destroy();
 
     // 1 token, 2 end of line, 3 end of script, 0 error (the error is in the parse list).
-    int next(int32_t &r_kind);
+    int next(int32_t &r_kind) {
+        // A token read again from where the last scan began (the parser backs up over many)
+        // gives that scan's outcome, which depends on the text from there and the escape
+        // mode only; nothing is skipped in front of it, and the column moves on as the
+        // cursor does, since a token holds no line end.
+        if (m_cursor == m_reread.start && m_escapes == m_reread.escapes && m_token_name == nullptr) {
+            if (m_cursor > m_token_start) {
+                m_previous_token_start = m_token_start;
+                m_previous_token_start_line = m_token_start_line;
+                m_previous_token_start_column = m_token_start_column;
+                m_token_start = m_cursor;
+                m_token_start_line = m_line;
+                m_token_start_column = m_column;
+            }
+            m_column = uint16_t(m_column + (m_reread.end - m_cursor));
+            m_cursor = m_reread.end;
+            loadInline();
+            m_token_kind = r_kind = m_reread.kind;
+            m_token_chars = m_reread.chars;
+            m_token_length = m_reread.length;
+            return kQKParseToken;
+        }
+        return nextScanning(r_kind);
+    }
     // next, skipping every end of line with skipLine; answers the first other result.
     int nextSkippingEndOfLines(int32_t &r_kind);
     // Consumes the rest of the line (to a line end, or to a semicolon outside quotes);
@@ -129,14 +153,35 @@ public:
     int skipLine();
     // Back to the start of the current token (when the cursor already stands there, to the
     // start of the previous token); the token is forgotten and will be scanned anew.
-    void backup();
+    void backup() {
+        if (m_cursor > m_token_start) {
+            m_cursor = m_token_start;
+            m_line = m_token_start_line;
+            m_column = m_token_start_column;
+        } else {
+            // Already at the token's start: back to the previous one, which becomes the
+            // token start so that the cursor never stands before it.
+            m_cursor = m_previous_token_start;
+            m_line = m_previous_token_start_line;
+            m_column = m_previous_token_start_column;
+            m_token_start = m_previous_token_start;
+            m_token_start_line = m_previous_token_start_line;
+            m_token_start_column = m_previous_token_start_column;
+        }
+        loadInline();
+        m_token_length = 0;
+        if (m_token_name != nullptr) {
+            QKValueRelease(m_token_name);
+            m_token_name = nullptr;
+        }
+    }
     // The kind of the next token, left unread as a read and a backup leave it; 0 (other) at
     // the end of the line or of the script, which leaves the tokenizer as it was.
     int32_t peekKind();
 
     // The token as a name, made on first request and cached until the next token; borrowed,
     // null only when memory runs out. The text is that name's string (borrowed as well).
-    QKNameRef getTokenName();
+    QKNameRef getTokenName() { return m_token_name != nullptr ? m_token_name : makeTokenName(); }
     QKStringRef getTokenText();
     // Whether the token equals a (native, ASCII) word, caselessly.
     bool tokenIs(const char *word) const;
@@ -149,10 +194,24 @@ public:
 
     // Keyword lookups (keywords.cpp): 1 found, 4 not found. A quoted literal or an empty
     // token is never found.
-    int lookup(uint32_t table, const QKKeywordEntry *&r_entry) const;
+    int lookup(uint32_t table, const QKKeywordEntry *&r_entry) const {
+        const char *native;
+        if (!getTokenNative(native) || table >= kQKKeywordTableCount || ((m_native_tables >> table) & 1) == 0)
+            return kQKParseNotFound;
+        r_entry = &kQKKeywordTables[table][m_native_entries[QKKeywordBitCount(m_native_tables &
+                                                                             ((uint64_t(1) << table) - 1))]];
+        return kQKParseFound;
+    }
     // The token as the native bytes that tables are searched with (QKKeywordTokenToNative);
     // false for a quoted literal, an empty token or one longer than any keyword.
-    bool getTokenNative(const char *&r_bytes) const;
+    bool getTokenNative(const char *&r_bytes) const {
+        if (m_token_kind == kQKTokenKindLiteral || m_token_length == 0)
+            return false;
+        if (m_native_offset != m_token_chars || m_native_length != m_token_length)
+            convertTokenNative();
+        r_bytes = m_native;
+        return m_native_valid;
+    }
     // The hash of those bytes with ASCII letters folded (FNV-1a), valid once getTokenNative
     // has answered true for the token.
     uint32_t getTokenFoldedHash() const { return m_native_hash; }
@@ -160,6 +219,14 @@ public:
     // with the type and, unless which is 0, that which (1); else backs up over it (4). A
     // failed read answers what next answered.
     int skipToken(uint32_t table, QKTokenType type, uint16_t which);
+    // The built-in constant that the token names, found with its keyword lookup (keywords.cpp).
+    bool findBuiltinConstant(const QKBuiltinConstant *&r_constant) const {
+        const char *native;
+        if (!getTokenNative(native) || m_native_constant == nullptr)
+            return false;
+        r_constant = m_native_constant;
+        return true;
+    }
     // Built-in constants (constants.cpp). Whether the token names one; gives its text (one
     // reference).
     bool lookupConstantName(QKStringRef &r_text) const;
@@ -211,7 +278,10 @@ public:
 
     // The column that node positions and parse errors carry: the current column less the
     // distance from the start of the token before the current one to the cursor, at least 1.
-    uint16_t getPositionColumn() const;
+    uint16_t getPositionColumn() const {
+        int64_t column = int64_t(m_column) - int64_t(m_cursor) + int64_t(m_previous_token_start);
+        return column < 1 ? 1 : uint16_t(column);
+    }
 
     uint16_t getLine() const { return m_line; }
     uint16_t getColumn() const { return m_column; }
@@ -237,16 +307,34 @@ private:
     bool setText(QKStringRef text);
     bool initWithPosition(QKObject *object, QKHandlerList *handler_list, QKHandler *handler, QKStringRef text);
     void load();
+    __attribute__((noinline)) void loadOutOfLine();
+    // load, with a unit that is no high surrogate taken inline.
+    void loadInline() {
+        uint32_t unit = m_cursor < m_text_length ? m_chars[m_cursor] : 0xD800u;
+        if (unit - 0xD800u >= 0x400u) {
+            m_codepoint = unit;
+            m_width = 1;
+        } else {
+            loadOutOfLine();
+        }
+    }
+    QKNameRef makeTokenName();
+    int nextScanning(int32_t &r_kind);
     void consume();
     void forgetToken();
     void skipToLineEnd();
+    __attribute__((noinline)) int32_t peekKindByReading();
     void skipAsciiRun(uint32_t class_mask);
+    void skipAsciiRunFrom(uint32_t from, uint32_t class_mask);
     void moveTokenStart();
     bool rereadToken(int32_t &r_kind);
     void keepToken(uint32_t start);
     int skipBlanks();
 
     void freeNameCache();
+    __attribute__((noinline)) void convertTokenNative() const;
+    __attribute__((noinline)) void convertTokenNativeBeyondAscii() const;
+    void setTokenWord() const;
     int32_t startToken();
     int parseOperand(QKExpressionState &x_state, int32_t kind);
     int parseWord(QKExpressionState &x_state, const QKKeywordEntry *entry);
@@ -282,6 +370,8 @@ private:
     bool m_escapes = false;
     // Names of recent words (tokenizer.cpp), made on first use; owned.
     QKNameCacheSlot *m_name_cache = nullptr;
+    uint32_t m_name_cache_mask = 0; // its slots less one
+    bool m_name_cache_for_script = false; // sized by the text (set by initForScript)
     // The current token's native bytes, once converted (keywords.cpp): valid while the
     // token's offset and length are these.
     mutable uint32_t m_native_offset = 0xFFFFFFFFu;
@@ -290,6 +380,13 @@ private:
     mutable char m_native[kQKKeywordMaxLength];
     mutable uint8_t m_native_folded[kQKKeywordMaxLength];
     mutable uint32_t m_native_hash = 0;
+    // The word of the keyword tables that the token is, or null when no table holds it; the
+    // tables that hold it (bit t: table t), its entries' indexes in those tables in table
+    // order, and the built-in constant of its name (or null).
+    mutable const QKKeywordWord *m_native_word = nullptr;
+    mutable uint64_t m_native_tables = 0;
+    mutable const uint16_t *m_native_entries = nullptr;
+    mutable const QKBuiltinConstant *m_native_constant = nullptr;
     // The name "it", made once per tokenizer (a constant name: not owned).
     QKNameRef m_it_name = nullptr;
     // The last token scanned, for reading it again after a backup; it belongs to the text.

@@ -138,4 +138,33 @@ TEST_F(ConstantTest, ConstantNameGivesTheTableText) {
     EXPECT_FALSE(tokenizer.lookupConstantName(text));
 }
 
+// Through the tokenizer every constant's name is found in any case, as the constants' own
+// search finds it, and a near name only when the table holds that one; a word that is a
+// keyword as well (a statement, a property) is still its constant.
+TEST_F(ConstantTest, EveryNameAndNearNameThroughTheTokenizer) {
+    for (uint32_t i = 0; i < kQKBuiltinConstantCount; i++) {
+        std::string name = kQKBuiltinConstants[i].name, upper = name;
+        for (char &c : upper)
+            c = char(std::toupper(uint8_t(c)));
+        for (const std::string &text : {name, upper, name.substr(0, name.size() - 1), name + "s", name + "e"}) {
+            if (text.empty())
+                continue;
+            SCOPED_TRACE(text);
+            const QKBuiltinConstant *expected = nullptr;
+            bool known = QKBuiltinConstantFind(text.data(), uint32_t(text.size()), expected);
+            QKConstantLiteralValue value{nullptr, 0};
+            ASSERT_EQ(parse(std::u16string(text.begin(), text.end()), value), known ? kQKParseFound : kQKParseNotFound);
+            if (!known)
+                continue;
+            // "empty" answers the empty text; every other constant its table text.
+            std::string wanted = std::strcmp(expected->name, "empty") == 0
+                                     ? std::string()
+                                     : std::string(expected->text, expected->text_length);
+            EXPECT_EQ(Native(value.text), wanted);
+            EXPECT_EQ(value.number, expected->number);
+            QKValueRelease(value.text);
+        }
+    }
+}
+
 } // namespace

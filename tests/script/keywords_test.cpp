@@ -6,6 +6,8 @@
 #include "script/tokenizer.h"
 #include "script_test_support.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace {
@@ -109,6 +111,68 @@ TEST_F(KeywordLookupTest, SkipTokenIgnoresLiteralsAndNumbers) {
     EXPECT_EQ(tokenizer.skipToken(kQKKeywordTableFactors, kQKTokenTypeTo, 0), kQKParseNotFound);
     ASSERT_EQ(tokenizer.next(kind), kQKParseToken);
     EXPECT_EQ(tokenizer.skipToken(kQKKeywordTableFactors, kQKTokenTypeTo, 0), kQKParseFound);
+}
+
+// Every word of every table, in lower and upper case and one byte changed or added, read
+// as a token and looked up in every table: the tokenizer answers as the table's own search
+// does, the same entry or none (a word held by several tables takes each table's entry).
+TEST_F(KeywordLookupTest, EveryTableWordAsATokenInEveryTable) {
+    for (uint32_t home = 0; home < kQKKeywordTableCount; home++) {
+        for (uint32_t i = 0; i < kQKKeywordTableSizes[home]; i++) {
+            std::string word = kQKKeywordTables[home][i].word;
+            std::string upper = word, changed = word;
+            for (char &c : upper)
+                if (c >= 'a' && c <= 'z')
+                    c = char(c - 'a' + 'A');
+            changed.back() = char(changed.back() == 'q' ? 'z' : 'q');
+            for (const std::string &text : {word, upper, changed, word + "s"}) {
+                Held<QKString> source;
+                ASSERT_TRUE(QKStringCreateWithNativeChars(text.data(), uint32_t(text.size()), source.out()));
+                ASSERT_TRUE(tokenizer.initForScript(nullptr, nullptr, source.get()));
+                int32_t kind;
+                // Words that do not scan as one token (spaces, signs) are never looked up
+                // whole; a word of letters always is one.
+                bool letters = std::all_of(text.begin(), text.end(), [](char c) { return std::isalpha(uint8_t(c)); });
+                if (tokenizer.next(kind) != kQKParseToken || tokenizer.getTokenLength() != text.size()) {
+                    ASSERT_FALSE(letters) << text;
+                    continue;
+                }
+                for (uint32_t t = 0; t < kQKKeywordTableCount; t++) {
+                    SCOPED_TRACE(testing::Message() << "'" << text << "' in table " << t);
+                    const QKKeywordEntry *expected = nullptr, *found = nullptr;
+                    bool in_table = QKKeywordTableFind(t, text.data(), uint32_t(text.size()), expected);
+                    ASSERT_EQ(tokenizer.lookup(t, found), in_table ? kQKParseFound : kQKParseNotFound);
+                    if (in_table) {
+                        EXPECT_EQ(found, expected);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A saved position restored answers the lookups of its own token, not of the token the
+// tokenizer had read meanwhile.
+TEST_F(KeywordLookupTest, RestoredTokenIsLookedUpAsItself) {
+    script.out() = MakeString(u"put into");
+    ASSERT_TRUE(tokenizer.initForScript(nullptr, nullptr, script.get()));
+    int32_t kind;
+    ASSERT_EQ(tokenizer.next(kind), kQKParseToken);
+    const QKKeywordEntry *entry = nullptr;
+    ASSERT_EQ(tokenizer.lookup(kQKKeywordTableStatements, entry), kQKParseFound);
+    QKScriptTokenizer saved;
+    saved.copy(tokenizer);
+    ASSERT_EQ(tokenizer.next(kind), kQKParseToken);
+    EXPECT_EQ(tokenizer.lookup(kQKKeywordTableStatements, entry), kQKParseNotFound);
+    ASSERT_EQ(tokenizer.lookup(kQKKeywordTableFactors, entry), kQKParseFound);
+    EXPECT_EQ(entry->which, kQKPrepositionInto);
+    tokenizer.restore(saved);
+    ASSERT_EQ(tokenizer.lookup(kQKKeywordTableStatements, entry), kQKParseFound);
+    EXPECT_STREQ(entry->word, "put");
+    EXPECT_EQ(tokenizer.lookup(kQKKeywordTableFactors, entry), kQKParseNotFound);
+    // And the saved copy looks up its own token.
+    ASSERT_EQ(saved.lookup(kQKKeywordTableStatements, entry), kQKParseFound);
+    EXPECT_STREQ(entry->word, "put");
 }
 
 } // namespace

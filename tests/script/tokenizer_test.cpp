@@ -117,6 +117,8 @@ TEST(Tokenizer, TokenForms) {
         {"identifier start beyond 255", u"\u4e2d\u6587 x", {T(W, u"\u4e2d\u6587"), T(W, u"x"), EOS}},
         {"classed pair letters", u"\u2018ab\u2019", {T(W, u"\u2018ab\u2019"), EOS}},
         {"classed pair operators", u"a\u2260b \u2264=", {T(W, u"a"), T(O, u"\u2260"), T(W, u"b"), T(O, u"\u2264="), EOS}},
+        {"runs of ASCII and classed operators", u"a<\u2265=b*\u2260 c&\u00e9",
+         {T(W, u"a"), T(O, u"<\u2265="), T(W, u"b"), T(O, u"*\u2260"), T(W, u"c"), T(O, u"&"), T(W, u"\u00e9"), EOS}},
         {"surrogate pair in a word", u"a\U0001D400b c", {T(W, u"a\U0001D400b"), T(W, u"c"), EOS}},
         {"lone surrogate", u"\xD800x", {T(kQKTokenKindOther, u"\xD800"), T(W, u"x"), EOS}},
         {"empty", u"", {EOS}},
@@ -160,6 +162,16 @@ TEST(Tokenizer, LinesAndColumns) {
         {"literal", u"x \"ab\" y", {{kToken, 1, 2, 0}, {kToken, 1, 7, 3}, {kToken, 1, 9, 7}}},
         {"surrogate pair counts two columns", u"a\U0001D400 b", {{kToken, 1, 4, 0}, {kToken, 1, 6, 4}}},
         {"semicolon stays on the line", u"a;b", {{kToken, 1, 2, 0}, {kLine, 1, 2, 0}, {kToken, 1, 4, 2}}},
+        {"one blank, a tab, two blanks", u"a b\tc  d",
+         {{kToken, 1, 2, 0}, {kToken, 1, 4, 2}, {kToken, 1, 6, 4}, {kToken, 1, 9, 7}}},
+        {"blanks before slashes, a minus and a comment", u"a /x/ - b -- c",
+         {{kToken, 1, 2, 0}, {kToken, 1, 4, 2}, {kToken, 1, 5, 3}, {kToken, 1, 6, 4}, {kToken, 1, 8, 6},
+          {kToken, 1, 10, 8}}},
+        {"a blank before a letter beyond ASCII and before the end", u"a \u00e9t ",
+         {{kToken, 1, 2, 0}, {kToken, 1, 5, 2}}},
+        {"comments over letters beyond ASCII and a pair, to LF and to CR LF",
+         u"a -- \u00e9\U0001D400 x\nb # c\r\nd",
+         {{kToken, 1, 2, 0}, {kLine, 1, 11, 0}, {kToken, 2, 2, 11}, {kLine, 2, 6, 0}, {kToken, 3, 2, 18}}},
     };
     for (const PositionCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -551,6 +563,90 @@ TEST(Tokenizer, ContextPositionKeepsTheParsePosition) {
     int32_t kind;
     EXPECT_EQ(empty.next(kind), kEnd);
     EXPECT_EQ(empty.getObject(), object);
+}
+
+// Words and literals at and around the name cache's limits, in two cases and beyond ASCII,
+// each read twice, with and without a keyword lookup first (which hashes the token for the
+// cache): every name is the uniqued name of the token's exact text.
+TEST(Tokenizer, CachedNamesAreTheNamesOfTheExactText) {
+    std::u16string long63(63, u'w'), long64(64, u'w'), long65(65, u'w');
+    long64[0] = u'W';
+    const std::u16string words[] = {u"put",  u"PUT",  u"Put",  u"tVar", u"TVAR", u"caf\u00e9", u"CAF\u00c9",
+                                    long63, long64, long65, u"\"" + long63 + u"\"", u"\"" + long64 + u"\"",
+                                    u"\"" + long65 + u"\"", u"\"a literal of some forty units, and more\""};
+    for (bool looked_up : {false, true}) {
+        std::u16string source;
+        for (int round = 0; round < 2; round++)
+            for (const std::u16string &word : words)
+                source += word + u" ";
+        Held<QKString> text(MakeString(source));
+        QKScriptTokenizer tokenizer;
+        ASSERT_TRUE(tokenizer.initForScript(nullptr, nullptr, text.get()));
+        for (int round = 0; round < 2; round++) {
+            for (const std::u16string &word : words) {
+                SCOPED_TRACE(testing::Message() << "round " << round << " looked up " << looked_up << " length "
+                                                << word.size());
+                int32_t kind;
+                ASSERT_EQ(tokenizer.next(kind), kToken);
+                if (looked_up) {
+                    const QKKeywordEntry *entry;
+                    tokenizer.lookup(kQKKeywordTableFactors, entry);
+                }
+                std::u16string own = word;
+                if (kind == kQKTokenKindLiteral)
+                    own = word.substr(1, word.size() - 2);
+                Held<QKName> made;
+                ASSERT_TRUE(QKNameCreateWithChars(own.data(), uint32_t(own.size()), made.out()));
+                EXPECT_EQ(tokenizer.getTokenName(), made.get());
+            }
+        }
+    }
+}
+
+// A token read again after a backup ends where its first read ended, before a pair of
+// surrogates or at the end of the text, and also when a restored position holds a name;
+// what follows reads as it did the first time.
+TEST(Tokenizer, ReadAgainBeforeAPairAndAtTheEnd) {
+    Held<QKString> text(MakeString(u"(\U0001D400x)"));
+    QKScriptTokenizer tokenizer;
+    ASSERT_TRUE(tokenizer.initForScript(nullptr, nullptr, text.get()));
+    int32_t kind;
+    for (int round = 0; round < 2; round++) {
+        ASSERT_EQ(tokenizer.next(kind), kToken);
+        EXPECT_EQ(kind, kQKTokenKindOpenParenthesis);
+        EXPECT_EQ(tokenizer.getCursor(), 1u);
+        EXPECT_EQ(tokenizer.getColumn(), 2);
+        EXPECT_EQ(tokenizer.getCurrentCodepoint(), 0x1D400u);
+        if (round == 0)
+            tokenizer.backup();
+    }
+    for (int round = 0; round < 2; round++) {
+        ASSERT_EQ(tokenizer.next(kind), kToken);
+        EXPECT_EQ(kind, kQKTokenKindWord);
+        EXPECT_EQ(std::u16string(tokenizer.getTokenChars(), tokenizer.getTokenLength()), u"\U0001D400x");
+        EXPECT_EQ(tokenizer.getCursor(), 4u);
+        EXPECT_EQ(tokenizer.getColumn(), 5);
+        EXPECT_EQ(tokenizer.getCurrentCodepoint(), uint32_t(')'));
+        if (round == 0)
+            tokenizer.backup();
+    }
+    ASSERT_NE(tokenizer.getTokenName(), nullptr);
+    QKScriptTokenizer saved;
+    saved.copy(tokenizer);
+    ASSERT_EQ(tokenizer.next(kind), kToken);
+    tokenizer.restore(saved);
+    ASSERT_NE(tokenizer.getTokenName(), nullptr);
+    for (int round = 0; round < 2; round++) {
+        ASSERT_EQ(tokenizer.next(kind), kToken);
+        EXPECT_EQ(kind, kQKTokenKindCloseParenthesis);
+        EXPECT_EQ(Native(tokenizer.getTokenText()), ")");
+        EXPECT_EQ(tokenizer.getCursor(), 5u);
+        EXPECT_EQ(tokenizer.getColumn(), 6);
+        EXPECT_EQ(tokenizer.getCurrentCodepoint(), 0u);
+        if (round == 0)
+            tokenizer.backup();
+    }
+    EXPECT_EQ(tokenizer.next(kind), kEnd);
 }
 
 } // namespace
