@@ -203,19 +203,25 @@ bool QKButton::getDefaultProperty(QKExecutionContext &, bool &r_value) {
     return true;
 }
 
+// While the card is open the card's bookkeeping follows the flag, whatever the look shows
+// now: after a focus move the look of the default button may be off while the card still
+// holds it as its default.
 bool QKButton::setDefaultProperty(QKExecutionContext &, bool value) {
-    if (!changeFlags(value, kQKButtonFlagDefault) || getOpenCount() == 0 ||
-        getStateBits(kQKButtonStateDefaultLook) == value)
+    if (!changeFlags(value, kQKButtonFlagDefault) || getOpenCount() == 0)
         return true;
     QKStack *stack = getStack();
     QKCard *card = stack != nullptr ? stack->getCurrentCard() : nullptr;
-    if (card != nullptr) {
-        if (value)
-            card->setCurrentDefaultButton(this);
-        else
-            card->forgetDefaultButton(this);
+    if (card == nullptr) {
+        setDefaultLook(value);
+        return true;
     }
-    setDefaultLook(value);
+    if (value) {
+        card->adoptDefaultButton(this);
+        setDefaultLook(card->getCurrentDefaultButton() == this);
+    } else {
+        card->forgetDefaultButton(this);
+        setDefaultLook(false);
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "exec/engine_object_refs.h"
 
 #include "exec/interface_objects.h"
+#include "controls/button.h"
 #include "stacks/dispatcher.h"
 #include "runtime/globals.h"
 #include "objects/message_path.h"
@@ -35,9 +36,14 @@ void QKEngineEvalTemplateAsObject(QKExecutionContext &ctx, uint32_t kind, QKObje
     Answer(ctx, known ? QKtemplates[kind - kQKTemplateKindFirst] : nullptr, 0, r_found);
 }
 
-// The button whose menu is open.
+// A button's own menu does not go through the popped-up menu of an object, so it is not the
+// menu owner: the tracked button comes first.
+QKObject *QKEngineMenuObject() {
+    return QKbuttontracked != nullptr ? static_cast<QKObject *>(QKbuttontracked) : QKmenuowner;
+}
+
 void QKEngineEvalMenuObjectAsObject(QKExecutionContext &ctx, QKObjectPart &r_found) {
-    Answer(ctx, QKmenuowner, 0, r_found);
+    Answer(ctx, QKEngineMenuObject(), 0, r_found);
 }
 
 void QKEngineEvalTargetAsObject(QKExecutionContext &ctx, QKObjectPart &r_found) {

@@ -14,6 +14,10 @@ class QKExecutionContext;
 void QKEngineEvalOwnerAsObject(QKExecutionContext &ctx, QKObjectPart object, QKObjectPart &r_found);
 // Template kinds 7 button ... 18 stack.
 void QKEngineEvalTemplateAsObject(QKExecutionContext &ctx, uint32_t kind, QKObjectPart &r_found);
+// The engine's menu object: the button whose menu is being tracked, else the object whose
+// popped-up menu is open; null when no menu is open. The function and the object form of
+// "the menuObject" both name it.
+QKObject *QKEngineMenuObject();
 void QKEngineEvalMenuObjectAsObject(QKExecutionContext &ctx, QKObjectPart &r_found);
 void QKEngineEvalTargetAsObject(QKExecutionContext &ctx, QKObjectPart &r_found);
 void QKEngineEvalErrorObjectAsObject(QKExecutionContext &ctx, QKObjectPart &r_found);

@@ -395,11 +395,21 @@ void QKInterfaceEvalSelectedChunk(QKExecutionContext &ctx, QKStringRef &r_text) 
     SelectedForm(ctx, QKactivefield, 0, r_text);
 }
 void QKInterfaceEvalSelectedLine(QKExecutionContext &ctx, QKStringRef &r_text) {
+    // The entry field is numbered on no card: the line is the combo box's chosen line, as
+    // the selectedChunk names it.
+    if (QKButton *button = EntryFieldButton(QKactivefield)) {
+        r_text = button->formatSelectedLine();
+        if (r_text == nullptr)
+            ctx.status = kQKExecutionStatusError;
+        return;
+    }
     SelectedForm(ctx, QKactivefield, 1, r_text);
 }
 void QKInterfaceEvalSelectedText(QKExecutionContext &ctx, QKStringRef &r_text) {
     SelectedForm(ctx, QKactivefield, 2, r_text);
 }
+// A combo box's entry field lies inside the button in card coordinates, so its location
+// needs no translation: it names a point of the combo box.
 void QKInterfaceEvalSelectedLoc(QKExecutionContext &ctx, QKStringRef &r_text) {
     SelectedForm(ctx, QKactivefield, 3, r_text);
 }

@@ -2,6 +2,7 @@
 
 #include "exec/legacy.h"
 
+#include "exec/engine_object_refs.h"
 #include "exec/global_property_accessors.h"
 #include "exec/module_reset_ranks.h"
 #include "runtime/display.h"
@@ -249,9 +250,8 @@ void QKLegacyEvalScreenVendor(QKExecutionContext &, QKNameRef &r_value) {
     r_value = static_cast<QKNameRef>(QKValueRetain(vendor));
 }
 
-// The button whose menu is being tracked, else the object whose popped-up menu is open.
 void QKLegacyEvalMenuObject(QKExecutionContext &, QKStringRef &r_value) {
-    QKObject *object = QKbuttontracked != nullptr ? static_cast<QKObject *>(QKbuttontracked) : QKmenuowner;
+    QKObject *object = QKEngineMenuObject();
     r_value = nullptr;
     if (object == nullptr || !object->getNameProperty(kQKNameFormName, r_value))
         r_value = static_cast<QKStringRef>(QKValueRetain(kQKEmptyString));

@@ -527,6 +527,17 @@ void QKCard::forgetDefaultButton(QKControl *button) {
         m_default_button = nullptr;
 }
 
+void QKCard::adoptDefaultButton(QKControl *button) {
+    QKControl *old = m_default_button;
+    // A focused push button keeps acting as the default while it has the focus.
+    QKControl *acting = m_current_default_button;
+    bool focused_acts = acting != nullptr && acting != button && acting->getStateBits(kQKObjectStateFocused);
+    m_default_button = button;
+    m_current_default_button = focused_acts ? acting : button;
+    if (old != nullptr && old != button && old != m_current_default_button)
+        QKbuttonstatehooks->setHiliteState(old, false);
+}
+
 QKControl *QKCard::getMouseControlOfMouseStack() {
     if (QKmousestack == nullptr)
         return nullptr;

@@ -107,6 +107,10 @@ public:
     QKObject *findControlAtPoint(int16_t x, int16_t y);
     void forgetControl(QKControl *control);
     void forgetDefaultButton(QKControl *button);
+    // A button flagged default while the card is open: it becomes the card's default button
+    // (the one Return presses once no focused push button acts for it) in place of any earlier
+    // one, which loses its default look.
+    void adoptDefaultButton(QKControl *button);
     QKControl *getDefaultButton() const { return m_default_button; }
     QKControl *getCurrentDefaultButton() const { return m_current_default_button; }
     void setCurrentDefaultButton(QKControl *button) { m_current_default_button = button; }

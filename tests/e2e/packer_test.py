@@ -148,6 +148,19 @@ def main():
         rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'main.qks', *extra)
         check(rc == 1 and reason in out, '%s: exit %d: %s' % (what, rc, out))
         check(not os.path.exists(w('bad.exe')), what + ': output left behind')
+    # Outputs named as Windows devices are refused up front, naming the file and the device;
+    # names that only begin like one pack.
+    for output, device in [('aux.exe', 'AUX'), ('Con', 'CON'), ('nul.setup.exe', 'NUL'), ('com1 .exe', 'COM1'),
+                           ('LPT9.exe', 'LPT9')]:
+        rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'main.qks', '--payload', 'empty',
+                      '--output', output)
+        check(rc == 1 and ('the output %s is named as the Windows device %s: choose another name' %
+                           (output, device)) in out, 'device name %s: exit %d: %s' % (output, rc, out))
+        check(not [n for n in os.listdir(args.work) if n.endswith('.part')], output + ': scratch left behind')
+    for output in ('com10.exe', 'auxiliary.exe', 'console.exe'):
+        rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'main.qks', '--payload', 'empty',
+                      '--output', output)
+        check(rc == 0 and os.path.exists(w(output)), 'ordinary name %s: exit %d: %s' % (output, rc, out))
 
     # An empty payload folder gives a payload that opens and lists no entries.
     with open(w('lister.qks'), 'w') as f:

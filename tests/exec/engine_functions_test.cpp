@@ -6,6 +6,9 @@
 #include "engine_world.h"
 #include "exec/engine_execution.h"
 #include "exec/engine_object_refs.h"
+#include "exec/legacy.h"
+#include "controls/button.h"
+#include "objects/object_events.h"
 #include "exec_test_support.h"
 #include "runtime/globals.h"
 #include "objects/message_path.h"
@@ -287,3 +290,41 @@ TEST_F(EngineChunkSource, TheSourceIsTheWholeValueAsTextOrData) {
 }
 
 } // namespace
+
+// The function and the object form of the menuObject name one object: a button whose own
+// menu is open (the tracked button) before the owner of a popped-up menu; with neither the
+// function is empty and the object form is 92.
+TEST_F(EngineFunctionsWorld, TheMenuObjectIsTheTrackedButtonElseThePopupsOwnerInBothForms) {
+    QKStack *owner = mainStack("Popper", "");
+    QKButton *button = new QKButton;
+    button->setParent(owner);
+    QKExecutionContext ctx;
+    Held<QKString> name(Str("Pick"));
+    ASSERT_TRUE(button->setNameProperty(ctx, name.get()));
+    struct Case {
+        QKButton *tracked;
+        QKObject *popup_owner;
+        QKObject *expected;
+        const char *text;
+    } cases[] = {{button, nullptr, button, "button \"Pick\""},
+                 {button, owner, button, "button \"Pick\""},
+                 {nullptr, owner, owner, "stack \"Popper\""},
+                 {nullptr, nullptr, nullptr, ""}};
+    for (const Case &c : cases) {
+        QKbuttontracked = c.tracked;
+        QKmenuowner = c.popup_owner;
+        QKTestClearExecutionErrors();
+        ctx.status = kQKExecutionStatusNormal;
+        QKStringRef text = nullptr;
+        QKLegacyEvalMenuObject(ctx, text);
+        EXPECT_EQ(Take(text), c.text);
+        QKObjectPart found = {nullptr, 7};
+        QKEngineEvalMenuObjectAsObject(ctx, found);
+        EXPECT_EQ(found.object, c.expected) << c.text;
+        EXPECT_EQ(QKTestLastExecutionError(), c.expected != nullptr ? 0u : 92u) << c.text;
+    }
+    QKbuttontracked = nullptr;
+    QKmenuowner = nullptr;
+    button->setParent(nullptr);
+    delete button;
+}

@@ -216,6 +216,15 @@ bool BuildUninstaller(const std::string &engine, const std::string &capsule, std
 }
 
 bool Pack(const Options &options, std::string &r_error) {
+    // The output and its scratch files beside it share the output's name up to its first
+    // dot: named as a device, the first write fails later for a reason that misleads.
+    auto file_name = fs::u8path(options.output).filename().u8string();
+    std::string device = QKPackDeviceName(std::string(file_name.begin(), file_name.end()));
+    if (!device.empty()) {
+        r_error = "the output " + options.output + " is named as the Windows device " + device +
+                  ": choose another name";
+        return false;
+    }
     std::error_code ec;
     fs::path folder = fs::u8path(options.output).parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec)) {

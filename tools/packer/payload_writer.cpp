@@ -214,24 +214,33 @@ bool QKPackCheckEntryName(const std::string &native, std::string &r_why) {
             r_why = "a name ending in a dot or a space, which Windows drops";
             return false;
         }
-        // A device name stays a device with any extension ("nul.txt" too).
-        std::string stem = QKPackFoldName(step.substr(0, step.find('.')));
-        while (!stem.empty() && stem.back() == ' ')
-            stem.pop_back();
-        static const char *const kDevices[] = {"con", "prn", "aux", "nul"};
-        bool device = false;
-        for (const char *d : kDevices)
-            device = device || stem == d;
-        if (stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
-            stem[3] >= '1' && stem[3] <= '9')
-            device = true;
-        if (device) {
+        if (!QKPackDeviceName(step).empty()) {
             r_why = "a device name, which Windows cannot hold as a file";
             return false;
         }
         begin = end + 1;
     }
     return true;
+}
+
+std::string QKPackDeviceName(const std::string &step) {
+    // A device name stays a device with any extension ("nul.txt" too).
+    std::string stem = QKPackFoldName(step.substr(0, step.find('.')));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back();
+    static const char *const kDevices[] = {"con", "prn", "aux", "nul"};
+    bool device = false;
+    for (const char *d : kDevices)
+        device = device || stem == d;
+    if (stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
+        stem[3] >= '1' && stem[3] <= '9')
+        device = true;
+    if (!device)
+        return std::string();
+    for (char &c : stem)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return stem;
 }
 
 std::string QKPackFoldName(const std::string &native) {

@@ -38,6 +38,11 @@ bool QKPackWritePayload(const std::string &folder_utf8, FILE *out, const QKPackP
 // without an extension).
 bool QKPackCheckEntryName(const std::string &native, std::string &r_why);
 
+// The device that Windows opens for one path step instead of a file (con, prn, aux, nul,
+// com1-9, lpt1-9, whatever follows the step's first dot, trailing spaces dropped), in upper
+// case; empty for an ordinary name.
+std::string QKPackDeviceName(const std::string &step);
+
 // The name folded the way Windows compares names (ASCII and the Windows-1252 letters).
 std::string QKPackFoldName(const std::string &native);
 
