@@ -493,7 +493,7 @@ void QKRepeat::execWith(QKExecutionContext &context) {
         QKAtPosition(context, *this);
         // A variable named plainly that holds a number is read and stored directly; any
         // other takes the typed evaluation and the reference's store.
-        QKVariable *direct = variable->evalVariable(context);
+        QKVariable *direct = variable->plainVariable(context);
         if (direct == nullptr)
             context.status = kQKExecutionStatusNormal;
         else if (direct->getExecValue().kind != kQKExecValueKindDouble)

@@ -245,6 +245,10 @@ public:
     bool evalExprAsDouble(QKExpression *expr, uint16_t error, double &r_value);
     // The node's own record, unconverted.
     bool evalExprAsExecValue(QKExpression *expr, uint16_t error, QKExecValue &r_value);
+    // The failure of an evaluation into the record (script/exec_eval.h): the record is
+    // cleared, the error recorded at the context's position and the status set to error;
+    // answers false.
+    [[gnu::noinline]] bool evalFailed(uint16_t error, QKExecValue &x_value);
 
     // A null expression gives null and true.
     bool evalOptionalExprAsString(QKExpression *expr, uint16_t error, QKStringRef &r_value);

@@ -28,6 +28,29 @@ static uint32_t QKStatementRun(QKStatement *statement, QKExecutionContext &conte
     return status;
 }
 
+// A statement that failed: the debugger may ask for it again as long as it keeps failing;
+// a statement that then succeeded lets the list go on (normal), any other status is the
+// list's. Still failing: normal when the abort flag is set, else the list's error code at
+// the statement and error. Out of line, so that the list's loop keeps only the common case.
+[[gnu::noinline]] static uint32_t QKStatementListFailure(QKStatement *statement, QKExecutionContext &context,
+                                                         uint16_t error) {
+    uint32_t status = kQKExecutionStatusError;
+    while (status == kQKExecutionStatusError && QKStatementListDebugging() &&
+           QKDebuggerError(context, statement->line, statement->column, error))
+        status = QKStatementRun(statement, context);
+    if (status != kQKExecutionStatusError)
+        return status;
+    if (QKabortflag)
+        return kQKExecutionStatusNormal;
+    if (error != 0) {
+        context.line = statement->line;
+        context.column = statement->column;
+        context.legacyThrow(error);
+        context.status = kQKExecutionStatusNormal;
+    }
+    return kQKExecutionStatusError;
+}
+
 uint32_t QKStatementListExec(QKStatement *first, QKExecutionContext &context, uint16_t error) {
     uint32_t status = kQKExecutionStatusNormal;
     for (QKStatement *statement = first; statement != nullptr; statement = statement->next) {
@@ -37,26 +60,11 @@ uint32_t QKStatementListExec(QKStatement *first, QKExecutionContext &context, ui
                 return status;
         }
         status = QKStatementRun(statement, context);
-        // The debugger may ask for the failed statement again, as long as it keeps failing.
-        while (status == kQKExecutionStatusError && QKStatementListDebugging() &&
-               QKDebuggerError(context, statement->line, statement->column, error))
-            status = QKStatementRun(statement, context);
-        if (status == kQKExecutionStatusNormal) {
-            if (QKabortflag)
-                return status;
-            continue;
-        }
-        if (status != kQKExecutionStatusError)
+        if (status == kQKExecutionStatusError)
+            status = QKStatementListFailure(statement, context, error);
+        // Normal goes on unless the abort flag is set; anything else is the list's answer.
+        if (status != kQKExecutionStatusNormal || QKabortflag)
             return status;
-        if (QKabortflag)
-            return kQKExecutionStatusNormal;
-        if (error != 0) {
-            context.line = statement->line;
-            context.column = statement->column;
-            context.legacyThrow(error);
-            context.status = kQKExecutionStatusNormal;
-        }
-        return kQKExecutionStatusError;
     }
     return status;
 }

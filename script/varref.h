@@ -40,7 +40,14 @@ public:
     void eval(QKExecutionContext &context, QKExecValue &r_value) override;
     bool evalContainer(QKExecutionContext &context, QKContainer &r_container) override;
     // The variable itself; null for a reference with keys or to a parameter.
-    QKVariable *evalVariable(QKExecutionContext &context) override;
+    QKVariable *evalVariable(QKExecutionContext &context) override { return plainVariable(context); }
+    // evalVariable without the virtual call: the variable of a reference without keys that
+    // is no parameter's path, else null.
+    QKVariable *plainVariable(QKExecutionContext &context) {
+        if (dimension_count != 0 || (flags & kQKVarrefFlagParameter) != 0)
+            return nullptr;
+        return fetchVariable(context);
+    }
     QKVarref *getVarref() override { return this; }
 
     // The bracketed keys after a variable name: 1, or 0 with parse error 442 (a key that
