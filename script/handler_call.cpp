@@ -257,8 +257,10 @@ bool QKExecutionContext::evalParamDebuggable(QKParameter *parameter, uint16_t p_
     return parameter->evalExecValue(*this, r_value) || QKParamFailed(*this, parameter, p_line, p_column, error, r_value);
 }
 
-bool QKEvaluateArguments(QKExecutionContext &context, QKParameter *parameters, uint16_t line, uint16_t column,
-                                uint16_t error) {
+// Inline in the call itself; the other callers take QKEvaluateArguments.
+[[gnu::always_inline]] static inline bool QKEvaluateArgumentsInline(QKExecutionContext &context,
+                                                                   QKParameter *parameters, uint16_t line,
+                                                                   uint16_t column, uint16_t error) {
     for (QKParameter *p = parameters; p != nullptr; p = p->next) {
         QKVarref *varref = p->expression != nullptr ? p->expression->getVarref() : nullptr;
         if (varref != nullptr && varref == p->expression && varref->dimension_count == 0 &&
@@ -287,6 +289,11 @@ bool QKEvaluateArguments(QKExecutionContext &context, QKParameter *parameters, u
         p->setExecValue(value);
     }
     return true;
+}
+
+bool QKEvaluateArguments(QKExecutionContext &context, QKParameter *parameters, uint16_t line, uint16_t column,
+                         uint16_t error) {
+    return QKEvaluateArgumentsInline(context, parameters, line, column, error);
 }
 
 static void QKClearArguments(QKParameter *parameters) {
@@ -388,7 +395,7 @@ void QKExecutionContext::callHandler(bool skip_private_lookup, QKHandler *p_hand
         legacyThrow(argument_error);
         return;
     }
-    if (!QKEvaluateArguments(*this, parameters, p_line, p_column, argument_error)) {
+    if (!QKEvaluateArgumentsInline(*this, parameters, p_line, p_column, argument_error)) {
         QKClearArguments(parameters);
         return;
     }
