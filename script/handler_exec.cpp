@@ -62,7 +62,9 @@ static bool QKArgumentValue(QKExecutionContext &context, QKParameter *argument, 
     return argument->evalExecValue(context, r_value);
 }
 
-bool QKHandler::buildSlots(QKExecutionContext &context, QKParameter *arguments, Frame &x_frame) {
+// buildSlots and buildLocals run only from exec, inline there: each call builds its frame.
+[[gnu::always_inline]] inline bool QKHandler::buildSlots(QKExecutionContext &context, QKParameter *arguments,
+                                                         Frame &x_frame) {
     uint32_t slots = x_frame.slot_count;
     QKContainer **params = x_frame.params;
     QKContainer *own = reinterpret_cast<QKContainer *>(params + slots);
@@ -136,7 +138,7 @@ bool QKHandler::makeFrameLocal(uint16_t index) {
     return true;
 }
 
-bool QKHandler::buildLocals(Frame &x_frame) {
+[[gnu::always_inline]] inline bool QKHandler::buildLocals(Frame &x_frame) {
     uint32_t count = m_local_count;
     if (x_frame.local_count < count) {
         void *grown = x_frame.locals;
@@ -202,7 +204,8 @@ static bool QKHandlerDebugging() {
     return false;
 }
 
-uint32_t QKHandler::runStatements(QKExecutionContext &context) {
+// Inline in exec, its only caller.
+[[gnu::always_inline]] inline uint32_t QKHandler::runStatements(QKExecutionContext &context) {
     bool debugging = QKDebuggerIsActive();
     if (debugging) {
         QKDebuggerStatementHook(context, m_first_line, 0);
@@ -309,7 +312,12 @@ uint32_t QKHandler::exec(QKExecutionContext &context, QKParameter *parameters) {
         m_saved = &outer;
     m_call_depth++;
 
-    context.setTheResultToEmpty();
+    // "The result" emptied in place (setTheResultToEmpty, which the engine's record takes
+    // before the engine opens).
+    if (QKresult != nullptr)
+        QKresult->clear();
+    else
+        context.setTheResultToEmpty();
     uint32_t status = runStatements(context);
 
     // Locals and constants declared while the call ran are forgotten again.

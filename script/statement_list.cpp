@@ -1,6 +1,7 @@
 // Running statement lists, and parsing the lines of a block.
 
 #include "script/statement_list.h"
+#include "script/statement_list_run.h"
 
 #include "runtime/deferred_actions.h"
 #include "script/debugger.h"
@@ -15,25 +16,7 @@ bool QKStatementListDebugging() {
     return QKDebuggerIsActive() && QKtrydepth == 0 && !QKevaluatingtext;
 }
 
-// Executes one statement at its position and answers its status; the context's status is
-// normal again afterwards.
-static uint32_t QKStatementRun(QKStatement *statement, QKExecutionContext &context) {
-    context.line = statement->line;
-    context.column = statement->column;
-    statement->exec(context);
-    uint32_t status = context.status;
-    context.status = kQKExecutionStatusNormal;
-    if (QKdeferredactions != 0)
-        QKRunDeferredActions(kQKDeferredAll);
-    return status;
-}
-
-// A statement that failed: the debugger may ask for it again as long as it keeps failing;
-// a statement that then succeeded lets the list go on (normal), any other status is the
-// list's. Still failing: normal when the abort flag is set, else the list's error code at
-// the statement and error. Out of line, so that the list's loop keeps only the common case.
-[[gnu::noinline]] static uint32_t QKStatementListFailure(QKStatement *statement, QKExecutionContext &context,
-                                                         uint16_t error) {
+uint32_t QKStatementListFailure(QKStatement *statement, QKExecutionContext &context, uint16_t error) {
     uint32_t status = kQKExecutionStatusError;
     while (status == kQKExecutionStatusError && QKStatementListDebugging() &&
            QKDebuggerError(context, statement->line, statement->column, error))
@@ -52,21 +35,7 @@ static uint32_t QKStatementRun(QKStatement *statement, QKExecutionContext &conte
 }
 
 uint32_t QKStatementListExec(QKStatement *first, QKExecutionContext &context, uint16_t error) {
-    uint32_t status = kQKExecutionStatusNormal;
-    for (QKStatement *statement = first; statement != nullptr; statement = statement->next) {
-        if (QKDebuggerIsActive()) {
-            QKDebuggerStatementHook(context, statement->line, statement->column);
-            if (QKabortflag)
-                return status;
-        }
-        status = QKStatementRun(statement, context);
-        if (status == kQKExecutionStatusError)
-            status = QKStatementListFailure(statement, context, error);
-        // Normal goes on unless the abort flag is set; anything else is the list's answer.
-        if (status != kQKExecutionStatusNormal || QKabortflag)
-            return status;
-    }
-    return status;
+    return QKStatementListRun(first, context, error);
 }
 
 QKStatement *QKStatementNewForWord(QKScriptTokenizer &tokenizer, const QKKeywordEntry *entry) {
