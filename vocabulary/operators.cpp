@@ -510,9 +510,9 @@ void QKArithmeticOperator::eval(QKExecutionContext &context, QKExecValue &r_valu
     if (m_program != &s_keep_tree) {
         if (m_program == nullptr)
             m_program = buildProgram();
-        double answer;
-        if (QKIsNumberProgram(m_program) && QKMathRunNumberProgram(context, *m_program, answer)) {
-            QKExecValueSetDouble(r_value, answer);
+        // The program writes its answer only when it has one: the record is set in place.
+        if (QKIsNumberProgram(m_program) && QKMathRunNumberProgram(context, *m_program, r_value.double_value)) {
+            r_value.kind = kQKExecValueKindDouble;
             return;
         }
     }
