@@ -26,6 +26,7 @@ enum QKNumberStepCode : uint8_t {
     kQKNumberStepGreaterOrEqual,
     kQKNumberStepEqual,
     kQKNumberStepNotEqual,
+    kQKNumberStepCodeCount,
 };
 
 // Where an operand of a step comes from.
@@ -38,6 +39,7 @@ enum QKNumberOperandKind : uint8_t {
     kQKNumberOperandVariable,
     kQKNumberOperandLocal,
     kQKNumberOperandParameter,
+    kQKNumberOperandKindCount,
 };
 
 struct QKNumberOperand {
@@ -48,8 +50,16 @@ struct QKNumberOperand {
     };
 };
 
+struct QKNumberStep;
+// A step's run, chosen for its operation and its operands' kinds when the program is made
+// (QKMathPrepareNumberStep, exec/math_arithmetic.h): takes its operands (from the stack
+// below x_top where an operand is an earlier answer) and answers the new top of the stack,
+// or null where the tree must take its generic evaluation.
+using QKNumberStepRun = double *(*)(const QKNumberStep &step, double *x_top);
+
 // One operation on two operands; its answer goes onto the stack.
 struct QKNumberStep {
+    QKNumberStepRun run = nullptr;
     uint8_t code;
     QKNumberOperand a, b;
 };

@@ -49,6 +49,15 @@ public:
         return fetchVariable(context);
     }
     QKVarref *getVarref() override { return this; }
+    // The variable of a reference whose fetch has nothing to run first (no keys, no
+    // parameter's path, no initialiser, not a script local): the global or script variable,
+    // or the running call's local; null otherwise, or when the frame has none. Reads only.
+    QKVariable *directVariable() const {
+        if (dimension_count != 0 || needs_prepare ||
+            (flags & (kQKVarrefFlagParameter | kQKVarrefFlagScriptLocal)) != 0)
+            return nullptr;
+        return fetchDirectVariable();
+    }
 
     // The bracketed keys after a variable name: 1, or 0 with parse error 442 (a key that
     // does not parse, or one more than 255) or 443 (no closing bracket).

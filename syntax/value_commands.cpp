@@ -103,6 +103,8 @@ int QKPut::parseDestination(QKScriptTokenizer &tokenizer) {
     }
     if (!QKParseContainer(tokenizer, destination))
         return QKCommandFail(tokenizer, kQKParseErrorPutDestination);
+    if (form == kQKPutFormInto && destination->isKeyOnly())
+        whole_variable = destination->getVarref();
     return 1;
 }
 
@@ -150,6 +152,13 @@ void QKPut::exec(QKExecutionContext &context) {
     if (!QKEvalExprAsExecValue(context, source, kQKExecErrorPutSource, value.value))
         return;
     if (destination != nullptr) {
+        // The common store: the chunk's own path would make the same fetch and store.
+        if (whole_variable != nullptr) {
+            if (QKVariable *variable = whole_variable->directVariable()) {
+                variable->putExecValue(context, value.value);
+                return;
+            }
+        }
         destination->putExecValue(context, form, value.value);
         return;
     }

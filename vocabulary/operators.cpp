@@ -325,6 +325,9 @@ QKNumberProgram *QKFinishNumberProgram(QKNumberProgramBuilder &builder, bool bui
     made->count = builder.count;
     made->literal_as_text = builder.literal_as_text;
     std::memcpy(made + 1, builder.steps, steps_size);
+    QKNumberStep *steps = reinterpret_cast<QKNumberStep *>(made + 1);
+    for (uint32_t i = 0; i < made->count; i++)
+        QKMathPrepareNumberStep(steps[i]);
     for (uint32_t i = 0; i < builder.inner_count; i++) {
         if (builder.inner[i] == root_slot)
             continue;
