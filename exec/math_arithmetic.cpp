@@ -209,7 +209,15 @@ static double *RunStep(const QKNumberStep &step, double *x_top) {
     if (!ReadOperand<KindB>(step.b, x_top, b) || !ReadOperand<KindA>(step.a, x_top, a) || !ApplyStep<Code>(a, b, r))
         return nullptr;
     *x_top = r;
-    return x_top + 1;
+    // The next step runs from here: its jump ends this step (the last step's next is the
+    // program's end, which answers the stack's top).
+    const QKNumberStep &next = (&step)[1];
+    return next.run(next, x_top + 1);
+}
+
+// The step after the last: the run ends with the stack as it is.
+static double *EndOfProgram(const QKNumberStep &, double *x_top) {
+    return x_top;
 }
 
 // Every step's run, by operation and the two operands' kinds.
@@ -222,6 +230,13 @@ static constexpr std::array<QKNumberStepRun, sizeof...(Index)> MakeStepRuns(std:
 static constexpr auto s_step_runs =
     MakeStepRuns(std::make_index_sequence<kQKNumberStepCodeCount * kStepKinds * kStepKinds>());
 
+void QKMathPrepareNumberEnd(QKNumberStep &x_step) {
+    x_step.code = kQKNumberStepNone;
+    x_step.a.kind = x_step.b.kind = kQKNumberOperandConstant;
+    x_step.a.number = x_step.b.number = 0;
+    x_step.run = &EndOfProgram;
+}
+
 void QKMathPrepareNumberStep(QKNumberStep &x_step) {
     if (x_step.code >= kQKNumberStepCodeCount || x_step.a.kind >= kStepKinds || x_step.b.kind >= kStepKinds)
         x_step.run = s_step_runs[0]; // no operation: the tree evaluates
@@ -233,13 +248,9 @@ bool QKMathRunNumberProgram(QKExecutionContext &ctx, const QKNumberProgram &prog
     if (program.literal_as_text && ctx.convertOctals)
         return false;
     double stack[kQKNumberProgramMaxDepth];
-    double *top = stack; // the next free slot
-    const QKNumberStep *step = program.steps(), *end = step + program.count;
-    for (; step != end; step++) {
-        top = step->run(*step, top);
-        if (top == nullptr)
-            return false;
-    }
+    // Each step runs the next; the top after the end's step is the next free slot.
+    const QKNumberStep &first = program.steps()[0];
+    double *top = first.run(first, stack);
     if (top != stack + 1)
         return false;
     r_answer = stack[0];

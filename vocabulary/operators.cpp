@@ -316,9 +316,9 @@ void QKReleaseNumberProgram(QKNumberProgram *program) {
 QKNumberProgram *QKFinishNumberProgram(QKNumberProgramBuilder &builder, bool built, QKNumberProgram **root_slot) {
     if (!built || !builder.complete())
         return &s_keep_tree;
-    // One block of the header and the steps it has.
+    // One block of the header, the steps and the end's step after them.
     size_t steps_size = builder.count * sizeof(QKNumberStep);
-    void *block = ::operator new(sizeof(QKNumberProgram) + steps_size, std::nothrow);
+    void *block = ::operator new(sizeof(QKNumberProgram) + steps_size + sizeof(QKNumberStep), std::nothrow);
     if (block == nullptr)
         return &s_keep_tree;
     QKNumberProgram *made = new (block) QKNumberProgram;
@@ -328,6 +328,8 @@ QKNumberProgram *QKFinishNumberProgram(QKNumberProgramBuilder &builder, bool bui
     QKNumberStep *steps = reinterpret_cast<QKNumberStep *>(made + 1);
     for (uint32_t i = 0; i < made->count; i++)
         QKMathPrepareNumberStep(steps[i]);
+    new (&steps[made->count]) QKNumberStep;
+    QKMathPrepareNumberEnd(steps[made->count]);
     for (uint32_t i = 0; i < builder.inner_count; i++) {
         if (builder.inner[i] == root_slot)
             continue;
