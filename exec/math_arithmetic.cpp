@@ -7,8 +7,11 @@
 #include "script/varref.h"
 #include "util/number_conversion.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 // Per kind: the error for a zero divisor (0: none is checked), the error for a fault,
 // whether a result of positive infinity is a fault, and the error of the array-with-array
@@ -132,30 +135,8 @@ static inline int32_t NumberOrder(double a, double b) {
     return QKLogicNumbersAreClose(a, b) ? 0 : a < b ? -1 : 1;
 }
 
-// An operand's number; false for a variable that holds no plain number.
-static inline bool ReadOperand(const QKNumberOperand &operand, double *stack, uint32_t &x_top, double &r_number) {
-    const QKVariable *variable;
-    switch (operand.kind) {
-    case kQKNumberOperandConstant:
-        r_number = operand.number;
-        return true;
-    case kQKNumberOperandStack:
-        r_number = stack[--x_top];
-        return true;
-    case kQKNumberOperandVariable:
-        variable = operand.varref->variable;
-        break;
-    case kQKNumberOperandLocal: {
-        const QKContainer *local = operand.varref->handler->getFrameLocal(operand.varref->index);
-        variable = local != nullptr ? local->variable : nullptr;
-        break;
-    }
-    default: {
-        const QKContainer *slot = operand.varref->handler->getFrameParam(operand.varref->index);
-        variable = slot != nullptr && slot->key_count == 0 ? slot->variable : nullptr;
-        break;
-    }
-    }
+// A variable's plain number; false for anything else (a missing slot, text, an array).
+static inline bool PlainNumber(const QKVariable *variable, double &r_number) {
     if (variable == nullptr)
         return false;
     const QKExecValue &value = variable->getExecValue();
@@ -165,68 +146,112 @@ static inline bool ReadOperand(const QKNumberOperand &operand, double *stack, ui
     return true;
 }
 
+// An operand's number, its kind known when the step is made; false for a variable that
+// holds no plain number. An earlier answer is taken from the top of the stack.
+template <uint8_t Kind>
+static inline bool ReadOperand(const QKNumberOperand &operand, double *&x_top, double &r_number) {
+    if constexpr (Kind == kQKNumberOperandConstant) {
+        r_number = operand.number;
+        return true;
+    } else if constexpr (Kind == kQKNumberOperandStack) {
+        r_number = *--x_top;
+        return true;
+    } else if constexpr (Kind == kQKNumberOperandVariable) {
+        return PlainNumber(operand.varref->variable, r_number);
+    } else if constexpr (Kind == kQKNumberOperandLocal) {
+        const QKContainer *local = operand.varref->handler->getFrameLocal(operand.varref->index);
+        return local != nullptr && PlainNumber(local->variable, r_number);
+    } else {
+        static_assert(Kind == kQKNumberOperandParameter, "every operand kind is read");
+        const QKContainer *slot = operand.varref->handler->getFrameParam(operand.varref->index);
+        return slot != nullptr && slot->key_count == 0 && PlainNumber(slot->variable, r_number);
+    }
+}
+
+// A step's operation on two numbers; false where its error would be raised (the tree's
+// evaluation raises it then).
+template <uint8_t Code>
+static inline bool ApplyStep(double a, double b, double &r) {
+    if constexpr (Code == kQKNumberStepAdd)
+        return TryNumberOperation(kQKMathOperationAdd, a, b, r);
+    else if constexpr (Code == kQKNumberStepSubtract)
+        return TryNumberOperation(kQKMathOperationSubtract, a, b, r);
+    else if constexpr (Code == kQKNumberStepMultiply)
+        return TryNumberOperation(kQKMathOperationMultiply, a, b, r);
+    else if constexpr (Code == kQKNumberStepDivide)
+        return TryNumberOperation(kQKMathOperationDivide, a, b, r);
+    else if constexpr (Code == kQKNumberStepDiv)
+        return TryNumberOperation(kQKMathOperationDiv, a, b, r);
+    else if constexpr (Code == kQKNumberStepMod)
+        return TryNumberOperation(kQKMathOperationMod, a, b, r);
+    else if constexpr (Code == kQKNumberStepWrap)
+        return TryNumberOperation(kQKMathOperationWrap, a, b, r);
+    else if constexpr (Code == kQKNumberStepLess)
+        return r = NumberOrder(a, b) < 0 ? 1 : 0, true;
+    else if constexpr (Code == kQKNumberStepLessOrEqual)
+        return r = NumberOrder(a, b) <= 0 ? 1 : 0, true;
+    else if constexpr (Code == kQKNumberStepGreater)
+        return r = NumberOrder(a, b) > 0 ? 1 : 0, true;
+    else if constexpr (Code == kQKNumberStepGreaterOrEqual)
+        return r = NumberOrder(a, b) >= 0 ? 1 : 0, true;
+    else if constexpr (Code == kQKNumberStepEqual)
+        return r = QKLogicNumbersAreClose(a, b) ? 1 : 0, true;
+    else if constexpr (Code == kQKNumberStepNotEqual)
+        return r = QKLogicNumbersAreClose(a, b) ? 0 : 1, true;
+    else
+        return false; // no operation: the tree evaluates
+}
+
+template <uint8_t Code, uint8_t KindA, uint8_t KindB>
+static double *RunStep(const QKNumberStep &step, double *x_top) {
+    // The right operand first: when both are answers on the stack it is the later one.
+    double a, b, r;
+    if (!ReadOperand<KindB>(step.b, x_top, b) || !ReadOperand<KindA>(step.a, x_top, a) || !ApplyStep<Code>(a, b, r))
+        return nullptr;
+    *x_top = r;
+    // The next step runs from here: its jump ends this step (the last step's next is the
+    // program's end, which answers the stack's top).
+    const QKNumberStep &next = (&step)[1];
+    return next.run(next, x_top + 1);
+}
+
+// The step after the last: the run ends with the stack as it is.
+static double *EndOfProgram(const QKNumberStep &, double *x_top) {
+    return x_top;
+}
+
+// Every step's run, by operation and the two operands' kinds.
+constexpr uint32_t kStepKinds = kQKNumberOperandKindCount;
+template <size_t... Index>
+static constexpr std::array<QKNumberStepRun, sizeof...(Index)> MakeStepRuns(std::index_sequence<Index...>) {
+    return {{&RunStep<uint8_t(Index / (kStepKinds * kStepKinds)), uint8_t(Index / kStepKinds % kStepKinds),
+                      uint8_t(Index % kStepKinds)>...}};
+}
+static constexpr auto s_step_runs =
+    MakeStepRuns(std::make_index_sequence<kQKNumberStepCodeCount * kStepKinds * kStepKinds>());
+
+void QKMathPrepareNumberEnd(QKNumberStep &x_step) {
+    x_step.code = kQKNumberStepNone;
+    x_step.a.kind = x_step.b.kind = kQKNumberOperandConstant;
+    x_step.a.number = x_step.b.number = 0;
+    x_step.run = &EndOfProgram;
+}
+
+void QKMathPrepareNumberStep(QKNumberStep &x_step) {
+    if (x_step.code >= kQKNumberStepCodeCount || x_step.a.kind >= kStepKinds || x_step.b.kind >= kStepKinds)
+        x_step.run = s_step_runs[0]; // no operation: the tree evaluates
+    else
+        x_step.run = s_step_runs[(x_step.code * kStepKinds + x_step.a.kind) * kStepKinds + x_step.b.kind];
+}
+
 bool QKMathRunNumberProgram(QKExecutionContext &ctx, const QKNumberProgram &program, double &r_answer) {
     if (program.literal_as_text && ctx.convertOctals)
         return false;
     double stack[kQKNumberProgramMaxDepth];
-    uint32_t top = 0; // the next free slot
-    double r = 0;
-    const QKNumberStep *steps = program.steps();
-    for (uint32_t i = 0; i < program.count; i++) {
-        const QKNumberStep &step = steps[i];
-        // The right operand first: when both are answers on the stack it is the later one.
-        double a, b;
-        if (!ReadOperand(step.b, stack, top, b) || !ReadOperand(step.a, stack, top, a))
-            return false;
-        bool ok = true;
-        switch (step.code) {
-        case kQKNumberStepAdd:
-            ok = TryNumberOperation(kQKMathOperationAdd, a, b, r);
-            break;
-        case kQKNumberStepSubtract:
-            ok = TryNumberOperation(kQKMathOperationSubtract, a, b, r);
-            break;
-        case kQKNumberStepMultiply:
-            ok = TryNumberOperation(kQKMathOperationMultiply, a, b, r);
-            break;
-        case kQKNumberStepDivide:
-            ok = TryNumberOperation(kQKMathOperationDivide, a, b, r);
-            break;
-        case kQKNumberStepDiv:
-            ok = TryNumberOperation(kQKMathOperationDiv, a, b, r);
-            break;
-        case kQKNumberStepMod:
-            ok = TryNumberOperation(kQKMathOperationMod, a, b, r);
-            break;
-        case kQKNumberStepWrap:
-            ok = TryNumberOperation(kQKMathOperationWrap, a, b, r);
-            break;
-        case kQKNumberStepLess:
-            r = NumberOrder(a, b) < 0 ? 1 : 0;
-            break;
-        case kQKNumberStepLessOrEqual:
-            r = NumberOrder(a, b) <= 0 ? 1 : 0;
-            break;
-        case kQKNumberStepGreater:
-            r = NumberOrder(a, b) > 0 ? 1 : 0;
-            break;
-        case kQKNumberStepGreaterOrEqual:
-            r = NumberOrder(a, b) >= 0 ? 1 : 0;
-            break;
-        case kQKNumberStepEqual:
-            r = QKLogicNumbersAreClose(a, b) ? 1 : 0;
-            break;
-        case kQKNumberStepNotEqual:
-            r = QKLogicNumbersAreClose(a, b) ? 0 : 1;
-            break;
-        default:
-            return false;
-        }
-        if (!ok)
-            return false;
-        stack[top++] = r;
-    }
-    if (top != 1)
+    // Each step runs the next; the top after the end's step is the next free slot.
+    const QKNumberStep &first = program.steps()[0];
+    double *top = first.run(first, stack);
+    if (top != stack + 1)
         return false;
     r_answer = stack[0];
     return true;

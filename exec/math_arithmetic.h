@@ -25,6 +25,13 @@ enum QKMathOperation : uint32_t {
 bool QKMathApplyNumberOperation(QKExecutionContext &ctx, QKMathOperation kind, double a, double b,
                                 double &r_result);
 
+// Chooses a made step's run for its operation and operands' kinds (a step of no known
+// operation or kind gets one that always gives way to the tree).
+void QKMathPrepareNumberStep(QKNumberStep &x_step);
+// Makes the step after a program's last one, which every made program has: the steps run
+// one after another up to it.
+void QKMathPrepareNumberEnd(QKNumberStep &x_step);
+
 // Runs a flat number program (script/number_program.h): true with its answer; false where
 // the tree must take its generic evaluation instead: a variable that holds no plain number,
 // an operation that would raise its error (a zero divisor, an overflow), a literal read as

@@ -420,6 +420,9 @@ static QKHandler *FindPublicHandler(QKHandlerList *list, uint8_t kind, QKNameRef
     return handler;
 }
 
+static inline uint32_t RunOwnHandler(QKObject *object, QKHandlerList *const &list, uint8_t &x_depth,
+                                     QKHandler *handler, QKParameter *parameters);
+
 uint32_t QKObject::handleSelf(uint8_t kind, QKNameRef name, QKParameter *parameters) {
     // A compiled list is current: only an object without one may need compiling.
     if (m_handlers == nullptr)
@@ -433,7 +436,7 @@ uint32_t QKObject::handleSelf(uint8_t kind, QKNameRef name, QKParameter *paramet
     status = kQKExecutionStatusNotHandled;
     QKHandler *handler = FindPublicHandler(m_handlers, kind, name);
     if (handler != nullptr) {
-        status = executeHandler(handler, parameters);
+        status = RunOwnHandler(this, m_handlers, m_scriptdepth, handler, parameters);
         if (status == kQKExecutionStatusError)
             return status;
     }
@@ -517,21 +520,30 @@ static void AddHandlerFailed(QKObject *object) {
     QKValueReleaseAny(long_id);
 }
 
-uint32_t QKObject::executeHandler(QKHandler *handler, QKParameter *parameters) {
-    if (!StackHasRoom(this))
+// A handler of the object's own script run on it (executeHandler), inline in handleSelf,
+// which every message and call that finds such a handler passes through. The object's list
+// and depth are its members, read where the steps read them.
+[[gnu::always_inline]] static inline uint32_t RunOwnHandler(QKObject *object, QKHandlerList *const &list,
+                                                            uint8_t &x_depth, QKHandler *handler,
+                                                            QKParameter *parameters) {
+    if (!StackHasRoom(object))
         return kQKExecutionStatusError;
     if (QKmessagemessages)
-        sendMessageNotification(handler->getKind(), handler->getName(), true);
-    RaiseDepth(m_scriptdepth);
+        object->sendMessageNotification(handler->getKind(), handler->getName(), true);
+    RaiseDepth(x_depth);
     uint32_t status;
     {
-        QKExecutionContext ctx(this, m_handlers, handler);
-        status = RunHandler(this, handler, ctx, parameters);
+        QKExecutionContext ctx(object, list, handler);
+        status = RunHandler(object, handler, ctx, parameters);
     }
     if (status == kQKExecutionStatusError)
-        AddHandlerFailed(this);
-    m_scriptdepth--;
+        AddHandlerFailed(object);
+    x_depth--;
     return status;
+}
+
+uint32_t QKObject::executeHandler(QKHandler *handler, QKParameter *parameters) {
+    return RunOwnHandler(this, m_handlers, m_scriptdepth, handler, parameters);
 }
 
 // The context records the behaviour's use, so that the handler sees the object as "me" and

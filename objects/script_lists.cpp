@@ -18,10 +18,10 @@ bool QKScriptListAppend(QKScriptListEntry *&x_list, QKObject *object) {
     return true;
 }
 
-uint32_t QKFrontScriptsHandle(uint8_t kind, QKNameRef message, QKParameter *parameters) {
-    QKScriptListEntry *head = QKfrontscripts;
-    if (head == nullptr)
-        return kQKExecutionStatusNotHandled;
+// The walk over a list that has entries, out of line: every call and message asks the
+// front scripts first, and most of the time there are none.
+[[gnu::noinline]] static uint32_t HandleInFrontScripts(QKScriptListEntry *head, uint8_t kind, QKNameRef message,
+                                                       QKParameter *parameters) {
     bool passed = false;
     QKScriptListEntry *entry = head;
     do {
@@ -38,6 +38,13 @@ uint32_t QKFrontScriptsHandle(uint8_t kind, QKNameRef message, QKParameter *para
         entry = static_cast<QKScriptListEntry *>(entry->next());
     } while (entry != head);
     return passed ? kQKExecutionStatusPass : kQKExecutionStatusNotHandled;
+}
+
+uint32_t QKFrontScriptsHandle(uint8_t kind, QKNameRef message, QKParameter *parameters) {
+    QKScriptListEntry *head = QKfrontscripts;
+    if (head == nullptr)
+        return kQKExecutionStatusNotHandled;
+    return HandleInFrontScripts(head, kind, message, parameters);
 }
 
 bool QKScriptListRemoveFirstMarked(QKScriptListEntry *&x_list) {

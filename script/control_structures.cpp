@@ -16,6 +16,7 @@
 #include "script/expression_parser.h"
 #include "script/handler_list.h"
 #include "script/script_state.h"
+#include "script/statement_list_run.h"
 #include "script/statement_list.h"
 #include "script/tokenizer.h"
 #include "script/variable.h"
@@ -393,9 +394,10 @@ int QKRepeat::parseWith(QKScriptTokenizer &tokenizer) {
     return 1;
 }
 
-// One round of the body; false when the loop ends, with its status in the context.
-bool QKRepeat::runBody(QKExecutionContext &context) {
-    uint32_t status = QKStatementListExec(statements, context, kQKExecErrorRepeatStatement);
+// One round of the body; false when the loop ends, with its status in the context. Inline
+// in each loop form.
+[[gnu::always_inline]] inline bool QKRepeat::runBody(QKExecutionContext &context) {
+    uint32_t status = QKStatementListRun(statements, context, kQKExecErrorRepeatStatement);
     if (status != kQKExecutionStatusNormal && status != kQKExecutionStatusNextRepeat) {
         context.status = status == kQKExecutionStatusExitRepeat ? kQKExecutionStatusNormal : status;
         return false;
@@ -493,7 +495,7 @@ void QKRepeat::execWith(QKExecutionContext &context) {
         QKAtPosition(context, *this);
         // A variable named plainly that holds a number is read and stored directly; any
         // other takes the typed evaluation and the reference's store.
-        QKVariable *direct = variable->evalVariable(context);
+        QKVariable *direct = variable->plainVariable(context);
         if (direct == nullptr)
             context.status = kQKExecutionStatusNormal;
         else if (direct->getExecValue().kind != kQKExecValueKindDouble)

@@ -28,14 +28,6 @@ static QKStringRef QKExecRetained(QKStringRef string) {
     return string != nullptr ? QKValueRetain(string) : nullptr;
 }
 
-QKExecutionContext::QKExecutionContext(QKObject *p_object, QKHandlerList *p_handler_list, QKHandler *p_handler)
-    : status(kQKExecutionStatusNormal), object(p_object), behaviourUse(nullptr), handlerList(p_handler_list),
-      handler(p_handler), numberFormatWidth(8), numberFormatMaxFraction(6), numberFormatMinFraction(0),
-      centuryCutoff(35), line(0), column(0), convertOctals(false), caseSensitive(false), formSensitive(false),
-      wholeMatches(false), useSystemDate(false), useUnicode(false), numericEvaluation(false),
-      itemDelimiter(QKExecRetained(kQKCommaString)), columnDelimiter(QKExecRetained(kQKTabString)),
-      lineDelimiter(QKExecRetained(kQKNewlineString)), rowDelimiter(QKExecRetained(kQKNewlineString)) {}
-
 QKExecutionContext::QKExecutionContext(const QKExecutionContext &other)
     : status(other.status), object(other.object), behaviourUse(other.behaviourUse), handlerList(other.handlerList),
       handler(other.handler), numberFormatWidth(other.numberFormatWidth),
@@ -77,12 +69,6 @@ QKExecutionContext &QKExecutionContext::operator=(const QKExecutionContext &othe
     return *this;
 }
 
-QKExecutionContext::~QKExecutionContext() {
-    QKValueRelease(itemDelimiter);
-    QKValueRelease(columnDelimiter);
-    QKValueRelease(lineDelimiter);
-    QKValueRelease(rowDelimiter);
-}
 
 // ---------------------------------------------------------------------------------------
 // Errors.

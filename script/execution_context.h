@@ -69,14 +69,31 @@ constexpr uint16_t kQKExecErrorPrintingAccess = 684;
 constexpr uint16_t kQKExecErrorPrivacyAccess = 685;
 
 class QKExecutionContext {
+    // A context made before the value library starts (a static one) holds no delimiters.
+    static QKStringRef retainedDelimiter(QKStringRef string) {
+        return string != nullptr ? QKValueRetain(string) : nullptr;
+    }
+
 public:
     // Status normal, number format 8/6/0, century cut-off 35, every flag off, the four
     // delimiters the engine's constant strings.
-    explicit QKExecutionContext(QKObject *object = nullptr, QKHandlerList *handler_list = nullptr,
-                                QKHandler *handler = nullptr);
+    // Inline, with the destructor: every handler call makes one.
+    explicit QKExecutionContext(QKObject *p_object = nullptr, QKHandlerList *p_handler_list = nullptr,
+                                QKHandler *p_handler = nullptr)
+        : status(kQKExecutionStatusNormal), object(p_object), behaviourUse(nullptr), handlerList(p_handler_list),
+          handler(p_handler), numberFormatWidth(8), numberFormatMaxFraction(6), numberFormatMinFraction(0),
+          centuryCutoff(35), line(0), column(0), convertOctals(false), caseSensitive(false), formSensitive(false),
+          wholeMatches(false), useSystemDate(false), useUnicode(false), numericEvaluation(false),
+          itemDelimiter(retainedDelimiter(kQKCommaString)), columnDelimiter(retainedDelimiter(kQKTabString)),
+          lineDelimiter(retainedDelimiter(kQKNewlineString)), rowDelimiter(retainedDelimiter(kQKNewlineString)) {}
     QKExecutionContext(const QKExecutionContext &other);
     QKExecutionContext &operator=(const QKExecutionContext &other);
-    ~QKExecutionContext();
+    ~QKExecutionContext() {
+        QKValueRelease(itemDelimiter);
+        QKValueRelease(columnDelimiter);
+        QKValueRelease(lineDelimiter);
+        QKValueRelease(rowDelimiter);
+    }
 
     // -----------------------------------------------------------------------------------
     // Errors, recorded at the context's line and column; each sets the status to error.
@@ -245,6 +262,10 @@ public:
     bool evalExprAsDouble(QKExpression *expr, uint16_t error, double &r_value);
     // The node's own record, unconverted.
     bool evalExprAsExecValue(QKExpression *expr, uint16_t error, QKExecValue &r_value);
+    // The failure of an evaluation into the record (script/exec_eval.h): the record is
+    // cleared, the error recorded at the context's position and the status set to error;
+    // answers false.
+    [[gnu::noinline]] bool evalFailed(uint16_t error, QKExecValue &x_value);
 
     // A null expression gives null and true.
     bool evalOptionalExprAsString(QKExpression *expr, uint16_t error, QKStringRef &r_value);

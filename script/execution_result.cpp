@@ -22,8 +22,12 @@ static bool QKExecSetResultAndRelease(QKValueRef value) {
     return true;
 }
 
+// Every handler call starts with this: the variable's record is emptied in place.
 void QKExecutionContext::setTheResultToEmpty() {
-    QKExecSetResultAndRelease(nullptr);
+    if (QKresult != nullptr)
+        QKresult->clear();
+    else
+        QKPlatformResultSetValueAndRelease(nullptr);
 }
 
 bool QKExecutionContext::setTheResultToValue(QKValueRef value) {

@@ -47,6 +47,10 @@ static bool QKParseArgument(QKScriptTokenizer &tokenizer, QKParameterTail &x_tai
     return true;
 }
 
+static inline void QKCallHandler(QKExecutionContext &context, bool skip_private_lookup, QKHandler *p_handler,
+                                 QKParameter *parameters, QKNameRef name, uint16_t p_line, uint16_t p_column,
+                                 bool ask_providers, bool is_function);
+
 // ---------------------------------------------------------------------------------------
 // Command calls.
 
@@ -124,7 +128,7 @@ int QKCommandCall::parse(QKScriptTokenizer &tokenizer) {
 
 void QKCommandCall::exec(QKExecutionContext &context) {
     bool native = flags != 0;
-    context.callHandler(native, handler, parameters, name, line, column, native, false);
+    QKCallHandler(context, native, handler, parameters, name, line, column, native, false);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -211,7 +215,7 @@ int QKFunctionCall::parse(QKScriptTokenizer &tokenizer, bool after_the) {
 
 void QKFunctionCall::eval(QKExecutionContext &context, QKExecValue &r_value) {
     bool native = flags != 0;
-    context.callHandler(native, handler, parameters, name, line, column, native, true);
+    QKCallHandler(context, native, handler, parameters, name, line, column, native, true);
     if (context.status == kQKExecutionStatusNormal) {
         if (QKresult != nullptr && !QKresult->isUnset() && QKresult->getExecValue().kind == kQKExecValueKindDouble) {
             // A plain number is copied as it is: no record is made for it.
@@ -257,8 +261,10 @@ bool QKExecutionContext::evalParamDebuggable(QKParameter *parameter, uint16_t p_
     return parameter->evalExecValue(*this, r_value) || QKParamFailed(*this, parameter, p_line, p_column, error, r_value);
 }
 
-bool QKEvaluateArguments(QKExecutionContext &context, QKParameter *parameters, uint16_t line, uint16_t column,
-                                uint16_t error) {
+// Inline in the call itself; the other callers take QKEvaluateArguments.
+[[gnu::always_inline]] static inline bool QKEvaluateArgumentsInline(QKExecutionContext &context,
+                                                                   QKParameter *parameters, uint16_t line,
+                                                                   uint16_t column, uint16_t error) {
     for (QKParameter *p = parameters; p != nullptr; p = p->next) {
         QKVarref *varref = p->expression != nullptr ? p->expression->getVarref() : nullptr;
         if (varref != nullptr && varref == p->expression && varref->dimension_count == 0 &&
@@ -287,6 +293,11 @@ bool QKEvaluateArguments(QKExecutionContext &context, QKParameter *parameters, u
         p->setExecValue(value);
     }
     return true;
+}
+
+bool QKEvaluateArguments(QKExecutionContext &context, QKParameter *parameters, uint16_t line, uint16_t column,
+                         uint16_t error) {
+    return QKEvaluateArgumentsInline(context, parameters, line, column, error);
 }
 
 static void QKClearArguments(QKParameter *parameters) {
@@ -343,7 +354,8 @@ static bool QKGoesOn(uint32_t status) {
 
 // The front scripts, then the message path of the context's object. Without an object
 // model there are neither.
-static uint32_t QKSendAlongPath(QKExecutionContext &context, uint8_t kind, QKNameRef name, QKParameter *parameters) {
+[[gnu::always_inline]] static inline uint32_t QKSendAlongPath(QKExecutionContext &context, uint8_t kind,
+                                                              QKNameRef name, QKParameter *parameters) {
     if (QKscripthost == nullptr)
         return kQKExecutionStatusNotHandled;
     uint32_t front = QKscripthost->handle_front_scripts(kind, name, parameters);
@@ -364,20 +376,22 @@ static void QKCallFailed(uint16_t error, QKNameRef name, uint16_t line, uint16_t
         QKexecutionerrors->add(error, line, column, name);
 }
 
-void QKExecutionContext::callHandler(bool skip_private_lookup, QKHandler *p_handler, QKParameter *parameters,
-                                     QKNameRef name, uint16_t p_line, uint16_t p_column, bool ask_providers,
-                                     bool is_function) {
+// The call (QKExecutionContext::callHandler), inline in the script's call nodes.
+[[gnu::always_inline]] static inline void QKCallHandler(QKExecutionContext &context, bool skip_private_lookup,
+                                                        QKHandler *p_handler, QKParameter *parameters,
+                                                        QKNameRef name, uint16_t p_line, uint16_t p_column,
+                                                        bool ask_providers, bool is_function) {
     if (QKScriptInterruptRequested()) {
-        legacyThrow(kQKExecErrorInterrupted);
+        context.legacyThrow(kQKExecErrorInterrupted);
         return;
     }
     QKArgumentsInUse outer_run(parameters);
     uint8_t kind = is_function ? kQKHandlerKindFunction : kQKHandlerKindMessage;
     QKHandler *private_handler = p_handler;
-    if (!skip_private_lookup && private_handler == nullptr && handlerList != nullptr &&
-        handlerList->hasPrivateHandlers()) {
+    if (!skip_private_lookup && private_handler == nullptr && context.handlerList != nullptr &&
+        context.handlerList->hasPrivateHandlers()) {
         QKHandler *found = nullptr;
-        if (handlerList->findHandler(kind, name, found) == 1 && found->isPrivate())
+        if (context.handlerList->findHandler(kind, name, found) == 1 && found->isPrivate())
             private_handler = found;
     }
     if (is_function)
@@ -385,21 +399,21 @@ void QKExecutionContext::callHandler(bool skip_private_lookup, QKHandler *p_hand
 
     uint16_t argument_error = is_function ? kQKExecErrorFunctionArgument : kQKExecErrorCommandArgument;
     if (!outer_run.ok()) {
-        legacyThrow(argument_error);
+        context.legacyThrow(argument_error);
         return;
     }
-    if (!QKEvaluateArguments(*this, parameters, p_line, p_column, argument_error)) {
+    if (!QKEvaluateArgumentsInline(context, parameters, p_line, p_column, argument_error)) {
         QKClearArguments(parameters);
         return;
     }
 
     QKExecutionContext *old_current = QKcurrentcontext;
-    QKcurrentcontext = this;
+    QKcurrentcontext = &context;
     bool pushed = QKdebugcontextdepth < kQKDebugContextLimit;
     if (pushed) {
-        line = p_line;
-        column = p_column;
-        QKdebugcontexts[QKdebugcontextdepth++] = this;
+        context.line = p_line;
+        context.column = p_column;
+        QKdebugcontexts[QKdebugcontextdepth++] = &context;
     }
 
     uint32_t answer = kQKExecutionStatusNotHandled;
@@ -407,19 +421,19 @@ void QKExecutionContext::callHandler(bool skip_private_lookup, QKHandler *p_hand
         uint32_t provided;
         if (QKHooksHandle(name, parameters, provided))
             answer = provided;
-    } else if (private_handler != nullptr && object != nullptr) {
-        answer = QKscripthost->execute_handler(object, private_handler, parameters, behaviourUse);
+    } else if (private_handler != nullptr && context.object != nullptr) {
+        answer = QKscripthost->execute_handler(context.object, private_handler, parameters, context.behaviourUse);
         if (answer == kQKExecutionStatusError || answer == kQKExecutionStatusPass) {
             QKCallFailed(is_function ? kQKExecErrorFunctionFailed : kQKExecErrorCommandFailed,
                          private_handler->getName(), p_line, p_column);
             if (QKerrorobject == nullptr)
-                QKerrorobject = object;
+                QKerrorobject = context.object;
             answer = kQKExecutionStatusError;
         } else if (answer == kQKExecutionStatusExitHandler) {
             answer = kQKExecutionStatusNormal;
         }
     } else {
-        answer = QKSendAlongPath(*this, kind, name, parameters);
+        answer = QKSendAlongPath(context, kind, name, parameters);
         if (!is_function) {
             if (answer == kQKExecutionStatusError || answer == kQKExecutionStatusPass ||
                 answer == kQKExecutionStatusNotHandled || answer == kQKExecutionStatusNotFound) {
@@ -434,11 +448,18 @@ void QKExecutionContext::callHandler(bool skip_private_lookup, QKHandler *p_hand
     if (pushed)
         QKdebugcontextdepth--;
     QKcurrentcontext = old_current;
-    status = answer == kQKExecutionStatusNormal || answer == kQKExecutionStatusExitHandler ||
+    context.status = answer == kQKExecutionStatusNormal || answer == kQKExecutionStatusExitHandler ||
                      answer == kQKExecutionStatusPass
                  ? kQKExecutionStatusNormal
                  : answer;
     QKClearArguments(parameters);
+}
+
+void QKExecutionContext::callHandler(bool skip_private_lookup, QKHandler *p_handler, QKParameter *parameters,
+                                     QKNameRef name, uint16_t p_line, uint16_t p_column, bool ask_providers,
+                                     bool is_function) {
+    QKCallHandler(*this, skip_private_lookup, p_handler, parameters, name, p_line, p_column, ask_providers,
+                  is_function);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -62,7 +62,9 @@ static bool QKArgumentValue(QKExecutionContext &context, QKParameter *argument, 
     return argument->evalExecValue(context, r_value);
 }
 
-bool QKHandler::buildSlots(QKExecutionContext &context, QKParameter *arguments, Frame &x_frame) {
+// buildSlots and buildLocals run only from exec, inline there: each call builds its frame.
+[[gnu::always_inline]] inline bool QKHandler::buildSlots(QKExecutionContext &context, QKParameter *arguments,
+                                                         Frame &x_frame) {
     uint32_t slots = x_frame.slot_count;
     QKContainer **params = x_frame.params;
     QKContainer *own = reinterpret_cast<QKContainer *>(params + slots);
@@ -88,10 +90,11 @@ bool QKHandler::buildSlots(QKExecutionContext &context, QKParameter *arguments, 
                 return false;
             params[i] = &own[i];
             if (argument != nullptr) {
+                // The whole variable takes the value (a store without keys cannot fail).
                 QKExecValue value = kQKExecValueNone;
-                if (!QKArgumentValue(context, argument, value) ||
-                    !own[i].variable->giveExecValue(context, value, nullptr, 0, kQKVariableSetInto))
+                if (!QKArgumentValue(context, argument, value))
                     return false;
+                own[i].variable->giveWholeExecValue(context, value);
             }
         }
         if (argument != nullptr)
@@ -135,31 +138,36 @@ bool QKHandler::makeFrameLocal(uint16_t index) {
     return true;
 }
 
-bool QKHandler::buildLocals(Frame &x_frame) {
-    if (x_frame.local_count < m_local_count) {
+[[gnu::always_inline]] inline bool QKHandler::buildLocals(Frame &x_frame) {
+    uint32_t count = m_local_count;
+    if (x_frame.local_count < count) {
         void *grown = x_frame.locals;
-        if (!QKMemoryReallocate(x_frame.locals, m_local_count * sizeof(QKContainer), grown))
+        if (!QKMemoryReallocate(x_frame.locals, count * sizeof(QKContainer), grown))
             return false;
         x_frame.locals = static_cast<QKContainer *>(grown);
-        for (uint32_t i = x_frame.local_count; i < m_local_count; i++)
+        for (uint32_t i = x_frame.local_count; i < count; i++)
             x_frame.locals[i] = QKContainer{};
-        x_frame.local_count = m_local_count;
+        x_frame.local_count = uint16_t(count);
     }
-    for (uint32_t i = 0; i < m_local_count; i++) {
-        if (!QKFrameRecordReady(x_frame.locals[i], m_locals[i].name))
+    // Read once: the stores into the variables below cannot change the declarations.
+    QKContainer *records = x_frame.locals;
+    const QKHandlerNamedValue *locals = m_locals;
+    for (uint32_t i = 0; i < count; i++) {
+        const QKHandlerNamedValue &local = locals[i];
+        if (!QKFrameRecordReady(records[i], local.name))
             return false;
-        QKVariable *variable = x_frame.locals[i].variable;
-        if (m_locals[i].shared_text) {
-            QKValueRef first = m_locals[i].value;
-            variable->shareText(first != nullptr ? static_cast<QKStringRef>(first) : QKNameGetString(m_locals[i].name));
+        QKVariable *variable = records[i].variable;
+        if (local.shared_text) {
+            QKValueRef first = local.value;
+            variable->shareText(first != nullptr ? static_cast<QKStringRef>(first) : QKNameGetString(local.name));
             if (first == nullptr)
                 variable->setFlags(kQKVariableFlagUnset);
-        } else if (m_locals[i].value != nullptr) {
-            if (!variable->setValue(m_locals[i].value))
+        } else if (local.value != nullptr) {
+            if (!variable->setValue(local.value))
                 return false;
         } else {
             // Never given a value: it holds its own name until something is put into it.
-            if (!variable->setValue(QKNameGetString(m_locals[i].name)))
+            if (!variable->setValue(QKNameGetString(local.name)))
                 return false;
             variable->setFlags(kQKVariableFlagUnset);
         }
@@ -171,7 +179,33 @@ static bool QKHandlerDebugging() {
     return QKDebuggerIsActive() && QKtrydepth == 0 && !QKevaluatingtext;
 }
 
-uint32_t QKHandler::runStatements(QKExecutionContext &context) {
+// A statement of the body that failed, or answered a loop's status outside a loop: true
+// when the debugger asked for another attempt at it (the status is normal again); else
+// error 241 at the statement with the handler's name, and r_status is the handler's answer
+// (normal when the abort flag is set). Out of line: the body's loop keeps the common case.
+[[gnu::noinline]] static bool QKHandlerStatementFailed(QKExecutionContext &context, QKStatement *statement,
+                                                       QKNameRef name, uint16_t last_line, bool debugging,
+                                                       uint32_t &r_status) {
+    if (QKHandlerDebugging() &&
+        QKDebuggerError(context, statement->line, statement->column, kQKExecErrorStatementInHandler)) {
+        context.status = kQKExecutionStatusNormal;
+        return true;
+    }
+    context.line = statement->line;
+    context.column = statement->column;
+    context.legacyThrow(kQKExecErrorStatementInHandler, name);
+    if (QKabortflag) {
+        r_status = kQKExecutionStatusNormal;
+        return false;
+    }
+    if (debugging)
+        QKDebuggerStatementHook(context, last_line, 0);
+    r_status = kQKExecutionStatusError;
+    return false;
+}
+
+// Inline in exec, its only caller.
+[[gnu::always_inline]] inline uint32_t QKHandler::runStatements(QKExecutionContext &context) {
     bool debugging = QKDebuggerIsActive();
     if (debugging) {
         QKDebuggerStatementHook(context, m_first_line, 0);
@@ -206,20 +240,9 @@ uint32_t QKHandler::runStatements(QKExecutionContext &context) {
         case kQKExecutionStatusError:
         case kQKExecutionStatusNextRepeat:
         case kQKExecutionStatusExitRepeat:
-            if (QKHandlerDebugging() &&
-                QKDebuggerError(context, statement->line, statement->column, kQKExecErrorStatementInHandler)) {
-                // The debugger asked for another attempt at the statement.
-                context.status = kQKExecutionStatusNormal;
+            if (QKHandlerStatementFailed(context, statement, m_name, m_last_line, debugging, status))
                 continue;
-            }
-            context.line = statement->line;
-            context.column = statement->column;
-            context.legacyThrow(kQKExecErrorStatementInHandler, m_name);
-            if (QKabortflag)
-                return kQKExecutionStatusNormal;
-            if (debugging)
-                QKDebuggerStatementHook(context, m_last_line, 0);
-            return kQKExecutionStatusError;
+            return status;
         default:
             return status;
         }
@@ -289,7 +312,12 @@ uint32_t QKHandler::exec(QKExecutionContext &context, QKParameter *parameters) {
         m_saved = &outer;
     m_call_depth++;
 
-    context.setTheResultToEmpty();
+    // "The result" emptied in place (setTheResultToEmpty, which the engine's record takes
+    // before the engine opens).
+    if (QKresult != nullptr)
+        QKresult->clear();
+    else
+        context.setTheResultToEmpty();
     uint32_t status = runStatements(context);
 
     // Locals and constants declared while the call ran are forgotten again.

@@ -26,6 +26,7 @@ enum QKNumberStepCode : uint8_t {
     kQKNumberStepGreaterOrEqual,
     kQKNumberStepEqual,
     kQKNumberStepNotEqual,
+    kQKNumberStepCodeCount,
 };
 
 // Where an operand of a step comes from.
@@ -38,6 +39,7 @@ enum QKNumberOperandKind : uint8_t {
     kQKNumberOperandVariable,
     kQKNumberOperandLocal,
     kQKNumberOperandParameter,
+    kQKNumberOperandKindCount,
 };
 
 struct QKNumberOperand {
@@ -48,8 +50,17 @@ struct QKNumberOperand {
     };
 };
 
+struct QKNumberStep;
+// A step's run, chosen for its operation and its operands' kinds when the program is made
+// (QKMathPrepareNumberStep, exec/math_arithmetic.h): takes its operands (from the stack
+// below x_top where an operand is an earlier answer), pushes its answer and runs the next
+// step; answers the top of the stack after the program's end, or null where the tree must
+// take its generic evaluation.
+using QKNumberStepRun = double *(*)(const QKNumberStep &step, double *x_top);
+
 // One operation on two operands; its answer goes onto the stack.
 struct QKNumberStep {
+    QKNumberStepRun run = nullptr;
     uint8_t code;
     QKNumberOperand a, b;
 };
@@ -57,7 +68,8 @@ struct QKNumberStep {
 constexpr uint32_t kQKNumberProgramMaxSteps = 15;
 constexpr uint32_t kQKNumberProgramMaxDepth = 16;
 
-// A made program: the header, and its steps after it in the same block.
+// A made program: the header, its steps after it in the same block, and after them the
+// end's step (QKMathPrepareNumberEnd), which ends the run.
 struct alignas(QKNumberStep) QKNumberProgram {
     uint8_t count = 0;
     // A literal read as a value (a comparison's operand): its text converts to its number

@@ -51,25 +51,14 @@ void QKParameter::setValue(QKValueRef p_value) {
         QKExecValueFromValue(value, QKValueRetain(p_value));
 }
 
-void QKParameter::setExecValue(QKExecValue &x_value) {
-    QKExecValueClear(value);
-    value = x_value;
-    x_value = kQKExecValueNone;
-}
-
 void QKParameter::setReal(double number) {
     QKExecValueClear(value);
     QKExecValueSetDouble(value, number);
 }
 
-void QKParameter::setVariable(QKVariable *p_variable) {
-    variable = p_variable;
-}
-
-void QKParameter::setContainer(QKContainer *p_container) {
-    if (container != nullptr)
-        QKContainer::free(container);
-    container = p_container;
+void QKParameter::freeContainer() {
+    QKContainer::free(container);
+    container = nullptr;
 }
 
 bool QKParameter::evalExecValue(QKExecutionContext &context, QKExecValue &r_value) {
@@ -127,12 +116,6 @@ bool QKParameter::evalContainer(QKExecutionContext &context, QKContainer *&r_con
     return true;
 }
 
-void QKParameter::clear() {
-    if (container != nullptr)
-        QKContainer::free(container);
-    variable = nullptr;
-    QKExecValueClear(value);
-}
 
 QKValueRef QKParameter::getValue() const {
     return QKExecValueIsValueKind(value.kind) || value.kind == kQKExecValueKindNone ? value.valueref : nullptr;

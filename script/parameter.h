@@ -47,12 +47,21 @@ public:
     // The slot takes one more reference to the value (null empties it).
     void setValue(QKValueRef value);
     // Takes the record over.
-    void setExecValue(QKExecValue &x_value);
+    void setExecValue(QKExecValue &x_value) {
+        QKExecValueClear(value);
+        value = x_value;
+        x_value = kQKExecValueNone;
+    }
     void setReal(double number);
     // A variable of the caller's (borrowed).
-    void setVariable(QKVariable *variable);
-    // Takes the container over.
-    void setContainer(QKContainer *container);
+    void setVariable(QKVariable *p_variable) { variable = p_variable; }
+    // Takes the container over. Inline with clear: every call sets and clears its arguments,
+    // and most hold no container.
+    void setContainer(QKContainer *p_container) {
+        if (container != nullptr)
+            freeContainer();
+        container = p_container;
+    }
 
     // The argument as a value (one reference): the stored exec value, else the expression
     // evaluated (error 380 on failure), else the empty text.
@@ -66,7 +75,12 @@ public:
     // none.
     bool evalContainer(QKExecutionContext &context, QKContainer *&r_container);
     // Drops the container, the variable and the value.
-    void clear();
+    void clear() {
+        if (container != nullptr)
+            freeContainer();
+        variable = nullptr;
+        QKExecValueClear(value);
+    }
 
     // Borrowed; the value of a value record, else null (the engine's senders read it).
     QKValueRef getValue() const;
@@ -79,4 +93,8 @@ public:
     QKVariable *variable = nullptr;     // borrowed
     QKContainer *container = nullptr;   // owned
     QKExecValue value = kQKExecValueNone;
+
+private:
+    // Frees the container and forgets it.
+    void freeContainer();
 };

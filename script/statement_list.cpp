@@ -1,6 +1,7 @@
 // Running statement lists, and parsing the lines of a block.
 
 #include "script/statement_list.h"
+#include "script/statement_list_run.h"
 
 #include "runtime/deferred_actions.h"
 #include "script/debugger.h"
@@ -15,50 +16,26 @@ bool QKStatementListDebugging() {
     return QKDebuggerIsActive() && QKtrydepth == 0 && !QKevaluatingtext;
 }
 
-// Executes one statement at its position and answers its status; the context's status is
-// normal again afterwards.
-static uint32_t QKStatementRun(QKStatement *statement, QKExecutionContext &context) {
-    context.line = statement->line;
-    context.column = statement->column;
-    statement->exec(context);
-    uint32_t status = context.status;
-    context.status = kQKExecutionStatusNormal;
-    if (QKdeferredactions != 0)
-        QKRunDeferredActions(kQKDeferredAll);
-    return status;
+uint32_t QKStatementListFailure(QKStatement *statement, QKExecutionContext &context, uint16_t error) {
+    uint32_t status = kQKExecutionStatusError;
+    while (status == kQKExecutionStatusError && QKStatementListDebugging() &&
+           QKDebuggerError(context, statement->line, statement->column, error))
+        status = QKStatementRun(statement, context);
+    if (status != kQKExecutionStatusError)
+        return status;
+    if (QKabortflag)
+        return kQKExecutionStatusNormal;
+    if (error != 0) {
+        context.line = statement->line;
+        context.column = statement->column;
+        context.legacyThrow(error);
+        context.status = kQKExecutionStatusNormal;
+    }
+    return kQKExecutionStatusError;
 }
 
 uint32_t QKStatementListExec(QKStatement *first, QKExecutionContext &context, uint16_t error) {
-    uint32_t status = kQKExecutionStatusNormal;
-    for (QKStatement *statement = first; statement != nullptr; statement = statement->next) {
-        if (QKDebuggerIsActive()) {
-            QKDebuggerStatementHook(context, statement->line, statement->column);
-            if (QKabortflag)
-                return status;
-        }
-        status = QKStatementRun(statement, context);
-        // The debugger may ask for the failed statement again, as long as it keeps failing.
-        while (status == kQKExecutionStatusError && QKStatementListDebugging() &&
-               QKDebuggerError(context, statement->line, statement->column, error))
-            status = QKStatementRun(statement, context);
-        if (status == kQKExecutionStatusNormal) {
-            if (QKabortflag)
-                return status;
-            continue;
-        }
-        if (status != kQKExecutionStatusError)
-            return status;
-        if (QKabortflag)
-            return kQKExecutionStatusNormal;
-        if (error != 0) {
-            context.line = statement->line;
-            context.column = statement->column;
-            context.legacyThrow(error);
-            context.status = kQKExecutionStatusNormal;
-        }
-        return kQKExecutionStatusError;
-    }
-    return status;
+    return QKStatementListRun(first, context, error);
 }
 
 QKStatement *QKStatementNewForWord(QKScriptTokenizer &tokenizer, const QKKeywordEntry *entry) {

@@ -4,6 +4,7 @@
 // two places records two different numbers.
 
 #include "script/execution_context.h"
+#include "script/exec_eval.h"
 
 #include "script/error_list.h"
 #include "script/script_state.h"
@@ -120,13 +121,11 @@ bool QKExecutionContext::evalExprAsDouble(QKExpression *expr, uint16_t error, do
 }
 
 bool QKExecutionContext::evalExprAsExecValue(QKExpression *expr, uint16_t error, QKExecValue &r_value) {
-    r_value = kQKExecValueNone;
-    if (expr == nullptr)
-        return QKExecFail(*this, error);
-    expr->eval(*this, r_value);
-    if (!QKExecutionStatusIsFailure(status))
-        return true;
-    QKExecValueClear(r_value);
+    return QKEvalExprAsExecValue(*this, expr, error, r_value);
+}
+
+bool QKExecutionContext::evalFailed(uint16_t error, QKExecValue &x_value) {
+    QKExecValueClear(x_value);
     return QKExecFail(*this, error);
 }
 

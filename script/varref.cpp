@@ -266,11 +266,6 @@ bool QKVarref::evalContainer(QKExecutionContext &context, QKContainer &r_contain
     return resolve(context, r_container, &inline_keys);
 }
 
-QKVariable *QKVarref::evalVariable(QKExecutionContext &context) {
-    if (dimension_count != 0 || (flags & kQKVarrefFlagParameter) != 0)
-        return nullptr;
-    return fetchVariable(context);
-}
 
 // ---------------------------------------------------------------------------------------
 // Stores.

@@ -40,8 +40,24 @@ public:
     void eval(QKExecutionContext &context, QKExecValue &r_value) override;
     bool evalContainer(QKExecutionContext &context, QKContainer &r_container) override;
     // The variable itself; null for a reference with keys or to a parameter.
-    QKVariable *evalVariable(QKExecutionContext &context) override;
+    QKVariable *evalVariable(QKExecutionContext &context) override { return plainVariable(context); }
+    // evalVariable without the virtual call: the variable of a reference without keys that
+    // is no parameter's path, else null.
+    QKVariable *plainVariable(QKExecutionContext &context) {
+        if (dimension_count != 0 || (flags & kQKVarrefFlagParameter) != 0)
+            return nullptr;
+        return fetchVariable(context);
+    }
     QKVarref *getVarref() override { return this; }
+    // The variable of a reference whose fetch has nothing to run first (no keys, no
+    // parameter's path, no initialiser, not a script local): the global or script variable,
+    // or the running call's local; null otherwise, or when the frame has none. Reads only.
+    QKVariable *directVariable() const {
+        if (dimension_count != 0 || needs_prepare ||
+            (flags & (kQKVarrefFlagParameter | kQKVarrefFlagScriptLocal)) != 0)
+            return nullptr;
+        return fetchDirectVariable();
+    }
 
     // The bracketed keys after a variable name: 1, or 0 with parse error 442 (a key that
     // does not parse, or one more than 255) or 443 (no closing bracket).

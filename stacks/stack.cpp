@@ -362,8 +362,11 @@ QKStack *QKStack::getStack() {
 // own handlers, its externals, then its parent (a main stack skips the first main stack on
 // the way to the dispatcher).
 uint32_t QKStack::handle(uint8_t kind, QKNameRef name, QKParameter *parameters, QKObject *pass_up) {
-    if (getOpenCount() == 0 && !hasWindowHandle() && !QKNameIsEqualTo(name, QKN_startUp) &&
-        !QKStringIsEmpty(m_externals) && !getStateBits(kQKStackStateBeingDestroyed)) {
+    // A stack with externals is given its window before its first message; the externals
+    // text, empty almost always (a null pointer mostly), is the first test. The tests only
+    // read, so their order changes nothing else.
+    if (m_externals != nullptr && !QKStringIsEmpty(m_externals) && getOpenCount() == 0 && !hasWindowHandle() &&
+        !QKNameIsEqualTo(name, QKN_startUp) && !getStateBits(kQKStackStateBeingDestroyed)) {
         m_view.requested_rect = m_view.stack_rect = getRect();
         realizeWindow();
     }

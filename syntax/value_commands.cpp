@@ -10,6 +10,7 @@
 #include "exec/ide.h"
 #include "exec/server.h"
 #include "script/error_list.h"
+#include "script/exec_eval.h"
 #include "script/execution_context.h"
 #include "script/global_properties.h"
 #include "script/property_fetch.h"
@@ -102,6 +103,8 @@ int QKPut::parseDestination(QKScriptTokenizer &tokenizer) {
     }
     if (!QKParseContainer(tokenizer, destination))
         return QKCommandFail(tokenizer, kQKParseErrorPutDestination);
+    if (form == kQKPutFormInto && destination->isKeyOnly())
+        whole_variable = destination->getVarref();
     return 1;
 }
 
@@ -146,9 +149,16 @@ int QKPut::parse(QKScriptTokenizer &tokenizer) {
 
 void QKPut::exec(QKExecutionContext &context) {
     QKExecValueHolder value;
-    if (!context.evalExprAsExecValue(source, kQKExecErrorPutSource, value.value))
+    if (!QKEvalExprAsExecValue(context, source, kQKExecErrorPutSource, value.value))
         return;
     if (destination != nullptr) {
+        // The common store: the chunk's own path would make the same fetch and store.
+        if (whole_variable != nullptr) {
+            if (QKVariable *variable = whole_variable->directVariable()) {
+                variable->putExecValue(context, value.value);
+                return;
+            }
+        }
         destination->putExecValue(context, form, value.value);
         return;
     }
@@ -313,7 +323,7 @@ void QKReturn::exec(QKExecutionContext &context) {
         // The plain return: a number stays a plain double in "the result", as a number
         // record would be made from it (evaluating as a value is evaluating, then converting).
         QKExecValue record = kQKExecValueNone;
-        if (!context.evalExprAsExecValue(value, kQKExecErrorReturnValue, record))
+        if (!QKEvalExprAsExecValue(context, value, kQKExecErrorReturnValue, record))
             return;
         if (record.kind == kQKExecValueKindDouble) {
             QKresult->setReal(record.double_value);

@@ -63,6 +63,9 @@ public:
 
     QKExpression *source = nullptr;
     QKChunk *destination = nullptr; // none for the message box, output and server forms
+    // "into" a whole variable (no keys, no text part, not a parameter's path): the
+    // destination's variable reference, stored into without the chunk's layers.
+    QKVarref *whole_variable = nullptr;
     uint8_t form = kQKPutFormOutput;
     uint8_t flags = 0;
     // The cookie form only.

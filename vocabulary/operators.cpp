@@ -316,15 +316,20 @@ void QKReleaseNumberProgram(QKNumberProgram *program) {
 QKNumberProgram *QKFinishNumberProgram(QKNumberProgramBuilder &builder, bool built, QKNumberProgram **root_slot) {
     if (!built || !builder.complete())
         return &s_keep_tree;
-    // One block of the header and the steps it has.
+    // One block of the header, the steps and the end's step after them.
     size_t steps_size = builder.count * sizeof(QKNumberStep);
-    void *block = ::operator new(sizeof(QKNumberProgram) + steps_size, std::nothrow);
+    void *block = ::operator new(sizeof(QKNumberProgram) + steps_size + sizeof(QKNumberStep), std::nothrow);
     if (block == nullptr)
         return &s_keep_tree;
     QKNumberProgram *made = new (block) QKNumberProgram;
     made->count = builder.count;
     made->literal_as_text = builder.literal_as_text;
     std::memcpy(made + 1, builder.steps, steps_size);
+    QKNumberStep *steps = reinterpret_cast<QKNumberStep *>(made + 1);
+    for (uint32_t i = 0; i < made->count; i++)
+        QKMathPrepareNumberStep(steps[i]);
+    new (&steps[made->count]) QKNumberStep;
+    QKMathPrepareNumberEnd(steps[made->count]);
     for (uint32_t i = 0; i < builder.inner_count; i++) {
         if (builder.inner[i] == root_slot)
             continue;
@@ -510,9 +515,9 @@ void QKArithmeticOperator::eval(QKExecutionContext &context, QKExecValue &r_valu
     if (m_program != &s_keep_tree) {
         if (m_program == nullptr)
             m_program = buildProgram();
-        double answer;
-        if (QKIsNumberProgram(m_program) && QKMathRunNumberProgram(context, *m_program, answer)) {
-            QKExecValueSetDouble(r_value, answer);
+        // The program writes its answer only when it has one: the record is set in place.
+        if (QKIsNumberProgram(m_program) && QKMathRunNumberProgram(context, *m_program, r_value.double_value)) {
+            r_value.kind = kQKExecValueKindDouble;
             return;
         }
     }
