@@ -573,17 +573,7 @@ bool QKTileCache::setGrid(const QKGfxIntegerRectangle &viewport) {
     m_viewport = viewport;
     m_grid_refused = refused;
     forgetShown();
-    m_last_complete = false;
-    m_dirty_count = 0;
-    m_aux_cells = 0; // remade for the new grid by the next frame
-    QKMemoryDeallocate(m_cover_stage);
-    QKMemoryDeallocate(m_dirty);
-    QKMemoryDeallocate(m_dirty_list);
-    QKMemoryDeallocate(m_cell_words);
-    m_cover_stage = nullptr;
-    m_dirty = nullptr;
-    m_dirty_list = nullptr;
-    m_cell_words = nullptr;
+    releaseCellArrays(); // remade for the new grid by the next frame
     if (refused)
         invalidate();
     return true;
@@ -1221,21 +1211,27 @@ void QKTileCache::keepLastCommands() {
     m_tiles_touched += kept;
 }
 
+// The per-cell arrays of incremental frames go; without them the next frame is worked out
+// whole.
+void QKTileCache::releaseCellArrays() {
+    QKMemoryDeallocate(m_cover_stage);
+    QKMemoryDeallocate(m_dirty);
+    QKMemoryDeallocate(m_dirty_list);
+    QKMemoryDeallocate(m_cell_words);
+    m_cover_stage = nullptr;
+    m_dirty = nullptr;
+    m_dirty_list = nullptr;
+    m_cell_words = nullptr;
+    m_aux_cells = 0;
+    m_dirty_count = 0;
+    m_last_complete = false;
+}
+
 // The frame's layers worked out in their order (see the header's comment on frames).
 void QKTileCache::workOutFrame() {
     uint32_t cells = m_columns * m_rows;
     if (m_aux_cells != cells) {
-        QKMemoryDeallocate(m_cover_stage);
-        QKMemoryDeallocate(m_dirty);
-        QKMemoryDeallocate(m_dirty_list);
-        QKMemoryDeallocate(m_cell_words);
-        m_cover_stage = nullptr;
-        m_dirty = nullptr;
-        m_dirty_list = nullptr;
-        m_cell_words = nullptr;
-        m_aux_cells = 0;
-        m_dirty_count = 0;
-        m_last_complete = false;
+        releaseCellArrays();
         if (!QKMemoryNewArray(cells, sizeof(uint16_t), m_cover_stage) || !QKMemoryNewArray(cells, 1, m_dirty) ||
             !QKMemoryNewArray(cells, sizeof(uint32_t), m_dirty_list) ||
             !QKMemoryNewArray(cells, 1, m_cell_words)) {

@@ -269,6 +269,7 @@ private:
     // cell would show, against what the last composite left there.
     bool planComposite(const QKGfxIntegerRectangle &locked, bool known, uint64_t *&r_next, uint8_t *&r_redraw);
     void forgetShown();
+    void releaseCellArrays();
     void compositorCleanup();
 
     uint8_t m_flags = kFlagValid;

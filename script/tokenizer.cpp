@@ -492,17 +492,6 @@ inline int32_t QKScriptTokenizer::startToken() {
     return QKCodepointStartsWord(m_codepoint, first_class) ? int32_t(kQKTokenKindWord) : int32_t(first_class);
 }
 
-inline void QKScriptTokenizer::moveTokenStart() {
-    if (m_cursor > m_token_start) {
-        m_previous_token_start = m_token_start;
-        m_previous_token_start_line = m_token_start_line;
-        m_previous_token_start_column = m_token_start_column;
-        m_token_start = m_cursor;
-        m_token_start_line = m_line;
-        m_token_start_column = m_column;
-    }
-}
-
 // A token read again from where the last one read began (the parser backs up over many):
 // the scan's outcome depends on the text from there and the escape mode only, and the
 // column moves on as the cursor does, since a token holds no line end.

@@ -128,14 +128,7 @@ public:
         // mode only; nothing is skipped in front of it, and the column moves on as the
         // cursor does, since a token holds no line end.
         if (m_cursor == m_reread.start && m_escapes == m_reread.escapes && m_token_name == nullptr) {
-            if (m_cursor > m_token_start) {
-                m_previous_token_start = m_token_start;
-                m_previous_token_start_line = m_token_start_line;
-                m_previous_token_start_column = m_token_start_column;
-                m_token_start = m_cursor;
-                m_token_start_line = m_line;
-                m_token_start_column = m_column;
-            }
+            moveTokenStart();
             m_column = uint16_t(m_column + (m_reread.end - m_cursor));
             m_cursor = m_reread.end;
             loadInline();
@@ -326,7 +319,17 @@ private:
     __attribute__((noinline)) int32_t peekKindByReading();
     void skipAsciiRun(uint32_t class_mask);
     void skipAsciiRunFrom(uint32_t from, uint32_t class_mask);
-    void moveTokenStart();
+    // A token starts at the cursor: the old start becomes the previous one.
+    void moveTokenStart() {
+        if (m_cursor > m_token_start) {
+            m_previous_token_start = m_token_start;
+            m_previous_token_start_line = m_token_start_line;
+            m_previous_token_start_column = m_token_start_column;
+            m_token_start = m_cursor;
+            m_token_start_line = m_line;
+            m_token_start_column = m_column;
+        }
+    }
     bool rereadToken(int32_t &r_kind);
     void keepToken(uint32_t start);
     int skipBlanks();
