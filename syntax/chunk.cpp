@@ -17,6 +17,7 @@
 #include "stacks/stack.h"
 #include "script/debugger.h"
 #include "script/command_pattern.h"
+#include "syntax/chunk_levels.h"
 #include "syntax/statement_helpers.h"
 
 #include <cstdio>
@@ -511,28 +512,9 @@ bool QKChunk::markLevel(QKExecutionContext &context, const QKChunkSpec &spec, bo
 }
 
 bool QKChunk::markText(QKExecutionContext &context, bool force, bool whole, QKTextChunkRange &x_range) {
-    // The order of marking; further chunks is computed for the first six levels, from the
-    // finer ones below them (the token level does not count), and passed on to the rest.
-    static const int32_t kOrder[] = {kQKChunkTypeLine,      kQKChunkTypeParagraph, kQKChunkTypeSentence,
-                                     kQKChunkTypeItem,      kQKChunkTypeWord,      kQKChunkTypeTrueword,
-                                     kQKChunkTypeToken,     kQKChunkTypeChar,      kQKChunkTypeCodepoint,
-                                     kQKChunkTypeCodeunit,  kQKChunkTypeByte};
-    constexpr uint32_t kOrderCount = sizeof kOrder / sizeof kOrder[0];
-    bool further = false;
-    for (uint32_t i = 0; i < kOrderCount; i++) {
-        const QKChunkSpec *spec = m_text[kOrder[i] - kQKChunkTypeLine];
-        if (spec == nullptr)
-            continue;
-        if (i < 6) {
-            further = false;
-            for (uint32_t j = i + 1; j < kOrderCount; j++)
-                if (kOrder[j] != kQKChunkTypeToken && m_text[kOrder[j] - kQKChunkTypeLine] != nullptr)
-                    further = true;
-        }
-        if (!markLevel(context, *spec, force, whole, further, x_range))
-            return false;
-    }
-    return true;
+    return QKChunkMarkLevels(m_text, 0, [&](const QKChunkSpec &spec, bool further) {
+        return markLevel(context, spec, force, whole, further, x_range);
+    });
 }
 
 // ---------------------------------------------------------------------------------------

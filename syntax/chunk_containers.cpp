@@ -13,6 +13,7 @@
 #include "script/execution_context.h"
 #include "script/literals.h"
 #include "script/varref.h"
+#include "syntax/chunk_levels.h"
 #include "text/field/field.h"
 #include "text/field/field_lines.h"
 
@@ -156,35 +157,6 @@ static bool QKChunkObjectText(QKExecutionContext &context, QKObjectPart found, i
     return true;
 }
 
-// Marks every text level below the line level, which the range already stands for, in the
-// order and with the further-chunks flags that marking all of them gives.
-template <typename Mark>
-static bool QKChunkMarkBelowLines(QKChunkSpec *const *levels, Mark mark) {
-    static const int32_t kOrder[] = {kQKChunkTypeLine,     kQKChunkTypeParagraph, kQKChunkTypeSentence,
-                                     kQKChunkTypeItem,     kQKChunkTypeWord,      kQKChunkTypeTrueword,
-                                     kQKChunkTypeToken,    kQKChunkTypeChar,      kQKChunkTypeCodepoint,
-                                     kQKChunkTypeCodeunit, kQKChunkTypeByte};
-    constexpr uint32_t kOrderCount = sizeof kOrder / sizeof kOrder[0];
-    bool further = false;
-    for (uint32_t j = 1; j < kOrderCount; j++)
-        if (kOrder[j] != kQKChunkTypeToken && levels[kOrder[j] - kQKChunkTypeLine] != nullptr)
-            further = true;
-    for (uint32_t i = 1; i < kOrderCount; i++) {
-        const QKChunkSpec *spec = levels[kOrder[i] - kQKChunkTypeLine];
-        if (spec == nullptr)
-            continue;
-        if (i < 6) {
-            further = false;
-            for (uint32_t j = i + 1; j < kOrderCount; j++)
-                if (kOrder[j] != kQKChunkTypeToken && levels[kOrder[j] - kQKChunkTypeLine] != nullptr)
-                    further = true;
-        }
-        if (!mark(*spec, further))
-            return false;
-    }
-    return true;
-}
-
 // Whether the chunk may take its lines from a field's paragraphs: an object chunk or a put's
 // destination (not a function, owner or url) with a line level and no byte level.
 static bool QKChunkMayReadFieldLines(int32_t kind, QKChunkSpec *const *levels) {
@@ -204,7 +176,7 @@ void QKChunk::evalContainerText(QKExecutionContext &context, QKExecValue &r_valu
         uint32_t offset = 0;
         if (QKChunkFieldLines(context, m_text[0], found, lines, offset)) {
             QKTextChunkRange range = {lines, 0, QKStringGetLength(lines), 0};
-            bool marked = QKChunkMarkBelowLines(m_text, [&](const QKChunkSpec &spec, bool further) {
+            bool marked = QKChunkMarkLevels(m_text, 1, [&](const QKChunkSpec &spec, bool further) {
                 return markLevel(context, spec, false, false, further, range);
             });
             if (marked && QKTextChunkCopyText(context, static_cast<QKStringRef>(range.text), range.start, range.end,
@@ -346,7 +318,7 @@ bool QKChunk::putContainer(QKExecutionContext &context, uint32_t preposition, QK
         QKChunkFieldLines(context, m_text[0], found, lines, lines_offset)) {
         // The levels below the line level, with the missing items forced in.
         range = {lines, 0, QKStringGetLength(lines), 0};
-        bool marked = QKChunkMarkBelowLines(m_text, [&](const QKChunkSpec &spec, bool further) {
+        bool marked = QKChunkMarkLevels(m_text, 1, [&](const QKChunkSpec &spec, bool further) {
             return markLevel(context, spec, true, false, further, range);
         });
         if (!marked) {

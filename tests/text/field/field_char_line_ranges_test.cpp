@@ -3,6 +3,7 @@
 // UTF-16 beyond the BMP, htmlText during an import, the paragraph-building setters and the
 // flagged stretches of one paragraph.
 #include "../model/block_world.h"
+#include "field_on_card.h"
 
 #include "foundation/array.h"
 #include "script/execution_context.h"
@@ -405,15 +406,7 @@ class FieldRangeGeometry : public FieldRanges {
 protected:
     void SetUp() override {
         FieldRanges::SetUp();
-        stack = new QKStack;
-        card = new QKCard;
-        card->setId(1001);
-        stack->addCard(card);
-        stack->setCurrentCard(card);
-        field->setId(1002);
-        stack->appendControl(field);
-        card->addControl(field);
-        field->setParent(card);
+        PutFieldOnNewCard(field, stack, card);
         field->setRect({10, 20, 300, 400});
     }
     void TearDown() override {

@@ -3,6 +3,7 @@
 // brackets (what an open field redraws, the selection and scroll it keeps), and the ends of
 // a walk stopped by an error.
 #include "../model/block_world.h"
+#include "field_on_card.h"
 
 #include "objects/object_list.h"
 #include "runtime/deferred_actions.h"
@@ -99,16 +100,8 @@ protected:
     void SetUp() override {
         TextModelWorld::SetUp();
         ASSERT_TRUE(QKObjectListsCreate());
-        stack = new QKStack;
+        PutFieldOnNewCard(field, stack, card);
         stack->assignNameFromCString("S");
-        card = new QKCard;
-        card->setId(1001);
-        stack->addCard(card);
-        stack->setCurrentCard(card);
-        field->setId(1002);
-        stack->appendControl(field);
-        card->addControl(field);
-        field->setParent(card);
         field->QKControl::setRect({10, 20, 200, 150});
         QKScreenLockReset();
         QKdeferredactions = 0;

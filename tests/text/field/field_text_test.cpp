@@ -2,6 +2,7 @@
 // units, the export walker (events, numbering, list prefixes), sorting (and its fault: keys
 // that replace or delete the field) and the chunk location strings.
 #include "../model/block_world.h"
+#include "field_on_card.h"
 
 #include "objects/object_visitor.h"
 #include "script/execution_context.h"
@@ -23,15 +24,7 @@ class FieldText : public TextModelWorld {
 protected:
     void SetUp() override {
         TextModelWorld::SetUp();
-        stack = new QKStack;
-        card = new QKCard;
-        card->setId(1001);
-        stack->addCard(card);
-        stack->setCurrentCard(card);
-        field->setId(1002);
-        stack->appendControl(field);
-        card->addControl(field);
-        field->setParent(card);
+        PutFieldOnNewCard(field, stack, card);
     }
     void TearDown() override {
         QKFieldSortItemsHook = saved_hook;
