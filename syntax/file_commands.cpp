@@ -828,6 +828,7 @@ void PutInto(QKExecutionContext &context, QKChunk *container, QKStringRef text) 
     value.stringref = QKValueRetain(text);
     value.kind = kQKExecValueKindString;
     container->putExecValue(context, kQKPrepositionInto, value);
+    QKExecValueClear(value); // what the store copied rather than took
 }
 
 } // namespace

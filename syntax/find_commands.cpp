@@ -49,8 +49,11 @@ int ParseChunk(QKScriptTokenizer &tokenizer, bool destination, uint16_t error, Q
 // A value of the context's text into the container (into); false with the status at error.
 bool PutText(QKExecutionContext &ctx, QKChunk *container, QKStringRef text) {
     QKExecValue value = kQKExecValueNone;
-    QKExecValueSetValue(value, QKValueRetain(text));
-    return container->putExecValue(ctx, kQKPrepositionInto, value);
+    QKExecValueSetValue(value, text);
+    // The store takes the value only where it keeps it as it is; what it copied is ours.
+    bool ok = container->putExecValue(ctx, kQKPrepositionInto, value);
+    QKExecValueClear(value);
+    return ok;
 }
 
 } // namespace

@@ -240,8 +240,14 @@ def main():
         command.append(script)
     command += message[1:]
 
-    # The script's relative paths land in the case's own folder.
-    run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=100, cwd=args.work)
+    # The script's relative paths land in the case's own folder. A sanitizer build reports
+    # a leak with a status of its own: 1 is the runner's answer for a script that failed,
+    # which a case may expect, so a leak must not look like it.
+    environment = dict(os.environ)
+    for name in ("ASAN_OPTIONS", "LSAN_OPTIONS"):
+        environment[name] = ":".join(filter(None, [environment.get(name, ""), "exitcode=23"]))
+    run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=100, cwd=args.work,
+                         env=environment)
     if run.returncode == SKIPPED:
         sys.stdout.write(run.stdout.decode("utf-8", "replace"))
         sys.exit(SKIPPED)
