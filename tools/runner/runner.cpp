@@ -270,8 +270,10 @@ bool Run(const Options &options, QKStringRef script, Reports &r_reports) {
     QKStack *stack = new QKStack;
     if (stack == nullptr)
         return false;
-    stack->setParent(QKdispatcher);
+    // A main stack, as the engine's own main stack is: its long name and id, and references
+    // to it by name, are a main stack's.
     stack->assignNameFromCString("runner");
+    QKdispatcher->appendStack(stack);
 
     stack->setScriptValue(script);
 
@@ -293,6 +295,8 @@ bool Run(const Options &options, QKStringRef script, Reports &r_reports) {
         stack->close();
     r_reports.result = ResultText();
     r_reports.execution_errors = ListText(QKexecutionerrors);
+    if (QKdispatcher->isMainStack(stack))
+        QKdispatcher->removeStack(stack);
     delete stack;
     return ok;
 }
