@@ -585,9 +585,18 @@ void QKButton::open() {
     if (!first)
         return;
     if (getFlag(kQKButtonFlagDefault)) {
-        if (QKCard *card = CurrentCard(this))
-            card->setCurrentDefaultButton(this);
-        setState(true, kQKButtonStateDefaultLook);
+        QKCard *card = CurrentCard(this);
+        if (card != nullptr && card->getOpenCount() > 0 && !card->isOpeningControls()) {
+            // Opening into a card that is open already (a copy, a clone, a copied or placed
+            // group): the card took its default button when it opened, so this one is adopted
+            // as a default flagged while the card is open is, or the next focus move loses it.
+            card->adoptDefaultButton(this);
+            setState(card->getCurrentDefaultButton() == this, kQKButtonStateDefaultLook);
+        } else {
+            if (card != nullptr)
+                card->setCurrentDefaultButton(this);
+            setState(true, kQKButtonStateDefaultLook);
+        }
     }
     registerMnemonic();
     if (isMenuStyle()) {

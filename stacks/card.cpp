@@ -763,12 +763,15 @@ void QKCard::scheduleDeletion(bool keep) {
 void QKCard::open() {
     purgeEntries();
     QKObject::open();
+    bool was_opening = m_opening_controls;
+    m_opening_controls = true;
     EachControl(m_objects, [&](QKControl *control) {
         control->setParent(this);
         control->open();
         if (IsSharedGroup(control) && control->getOpenCount() > 1 && control->recomputeFonts(getFont()))
             control->recompute();
     });
+    m_opening_controls = was_opening;
     m_default_button = m_current_default_button;
     m_button_held = false;
     m_key_focus = m_previous_key_focus = m_mouse_entry = nullptr;

@@ -112,6 +112,9 @@ public:
     // one, which loses its default look.
     void adoptDefaultButton(QKControl *button);
     QKControl *getDefaultButton() const { return m_default_button; }
+    // While open() opens the card's controls: a default button opening then only marks itself
+    // current, and the card takes its default button from that once all are open.
+    bool isOpeningControls() const { return m_opening_controls; }
     QKControl *getCurrentDefaultButton() const { return m_current_default_button; }
     void setCurrentDefaultButton(QKControl *button) { m_current_default_button = button; }
     QKObjectRef *getKeyFocusEntry() const { return m_key_focus; }
@@ -326,6 +329,7 @@ private:
     QKControl *m_current_default_button = nullptr;
     QKControl *m_default_button = nullptr;
     bool m_button_held = false;
+    bool m_opening_controls = false;
     QKCardData *m_saved_data = nullptr;
     uint32_t m_selection_layer = 0;
     uint32_t m_rubber_band_layer = 0;

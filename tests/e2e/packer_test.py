@@ -5,7 +5,7 @@ with Python's own zlib, hashlib and zipfile (independent of the engine's readers
 sections and their size words, the capsule's framing and digest, the payload's entries;
 then runs the installers, whose main stack gets "startUp". Bad input must fail with a
 message and leave no file behind."""
-import hashlib, os, struct, sys, zipfile, zlib
+import hashlib, os, shutil, struct, sys, zipfile, zlib
 
 import e2e_support
 
@@ -151,16 +151,31 @@ def main():
     # Outputs named as Windows devices are refused up front, naming the file and the device;
     # names that only begin like one pack.
     for output, device in [('aux.exe', 'AUX'), ('Con', 'CON'), ('nul.setup.exe', 'NUL'), ('com1 .exe', 'COM1'),
-                           ('LPT9.exe', 'LPT9')]:
+                           ('LPT9.exe', 'LPT9'), ('com0.exe', 'COM0'), ('Lpt0', 'LPT0'),
+                           ('COM\u00b9.exe', 'COM\u00b9'), ('lpt\u00b3.setup.exe', 'LPT\u00b3'),
+                           ('conin$.exe', 'CONIN$'), ('CONOUT$', 'CONOUT$')]:
         rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'main.qks', '--payload', 'empty',
                       '--output', output)
         check(rc == 1 and ('the output %s is named as the Windows device %s: choose another name' %
                            (output, device)) in out, 'device name %s: exit %d: %s' % (output, rc, out))
         check(not [n for n in os.listdir(args.work) if n.endswith('.part')], output + ': scratch left behind')
-    for output in ('com10.exe', 'auxiliary.exe', 'console.exe'):
+    for output in ('com10.exe', 'auxiliary.exe', 'console.exe', 'conin.exe', 'com\u00b4.exe'):
         rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'main.qks', '--payload', 'empty',
                       '--output', output)
         check(rc == 0 and os.path.exists(w(output)), 'ordinary name %s: exit %d: %s' % (output, rc, out))
+    # Payload entries named as those devices are refused the same way, in a folder of any depth.
+    for entry in ('com0.txt', 'sub/LPT0', 'COM\u00b2.log', 'conout$', 'sub/CONIN$.txt'):
+        folder = w('devices', *entry.split('/'))
+        shutil.rmtree(w('devices'), ignore_errors=True)
+        os.makedirs(os.path.dirname(folder))
+        with open(folder, 'w') as f:
+            f.write('x')
+        rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'main.qks', '--payload', 'devices',
+                      '--output', 'bad.exe')
+        check(rc == 1 and 'a name that Windows cannot install (a device name' in out,
+              'device entry %s: exit %d: %s' % (entry, rc, out))
+        check(not os.path.exists(w('bad.exe')), entry + ': output left behind')
+    shutil.rmtree(w('devices'), ignore_errors=True)
 
     # An empty payload folder gives a payload that opens and lists no entries.
     with open(w('lister.qks'), 'w') as f:

@@ -219,7 +219,10 @@ bool Pack(const Options &options, std::string &r_error) {
     // The output and its scratch files beside it share the output's name up to its first
     // dot: named as a device, the first write fails later for a reason that misleads.
     auto file_name = fs::u8path(options.output).filename().u8string();
-    std::string device = QKPackDeviceName(std::string(file_name.begin(), file_name.end()));
+    // A name with a character outside Windows-1252 is no device name: every device is in it.
+    std::string native, device;
+    if (QKPackNativeName(std::string(file_name.begin(), file_name.end()), native))
+        device = QKPackDeviceName(native);
     if (!device.empty()) {
         r_error = "the output " + options.output + " is named as the Windows device " + device +
                   ": choose another name";

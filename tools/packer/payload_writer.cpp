@@ -228,19 +228,29 @@ std::string QKPackDeviceName(const std::string &step) {
     std::string stem = QKPackFoldName(step.substr(0, step.find('.')));
     while (!stem.empty() && stem.back() == ' ')
         stem.pop_back();
-    static const char *const kDevices[] = {"con", "prn", "aux", "nul"};
+    // The console's own input and output buffers open as devices as well.
+    static const char *const kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
     bool device = false;
     for (const char *d : kDevices)
         device = device || stem == d;
-    if (stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
-        stem[3] >= '1' && stem[3] <= '9')
-        device = true;
+    // COM and LPT take a port digit 0-9, or a superscript 1, 2 or 3 (Windows-1252 0xB9, 0xB2,
+    // 0xB3), which Windows counts as digits there too.
+    std::string port;
+    if (stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0)) {
+        unsigned char u = static_cast<unsigned char>(stem[3]);
+        if (u >= '0' && u <= '9')
+            port = std::string(1, char(u));
+        else if (u == 0xB9 || u == 0xB2 || u == 0xB3)
+            port = std::string("\xC2") + char(u); // the superscript in UTF-8
+        device = !port.empty();
+        stem.resize(3);
+    }
     if (!device)
         return std::string();
     for (char &c : stem)
         if (c >= 'a' && c <= 'z')
             c = char(c - 'a' + 'A');
-    return stem;
+    return stem + port;
 }
 
 std::string QKPackFoldName(const std::string &native) {
@@ -308,19 +318,21 @@ bool QKPackWritePayload(const std::string &folder_utf8, FILE *out, const QKPackP
         bool exists = item.exists(status_ec);
         if (link && !exists)
             return Refuse("a symbolic link that points nowhere", shown, r_error);
-        bool folder = item.is_directory(status_ec);
-        if (!folder && !item.is_regular_file(status_ec))
-            return Refuse("neither a file nor a folder", shown, r_error);
         std::string name;
         // Lexically: a linked file keeps its own name, not its target's.
         std::string relative = Utf8(item.path().lexically_relative(root));
         if (!QKPackNativeName(relative, name))
             return Refuse("a name that the payload cannot hold (Windows-1252 only)", relative, r_error);
-        if (folder)
-            name += '/';
+        // The name is judged before the kind: on Windows a file named as a device is no
+        // regular file, and "neither a file nor a folder" would hide why.
         std::string why;
         if (!QKPackCheckEntryName(name, why))
             return Refuse("a name that Windows cannot install (" + why + ")", shown, r_error);
+        bool folder = item.is_directory(status_ec);
+        if (!folder && !item.is_regular_file(status_ec))
+            return Refuse("neither a file nor a folder", shown, r_error);
+        if (folder)
+            name += '/';
         entries.push_back({name, item.path(), folder});
     }
     if (ec) {

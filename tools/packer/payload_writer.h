@@ -34,13 +34,13 @@ bool QKPackWritePayload(const std::string &folder_utf8, FILE *out, const QKPackP
 // A relative entry name (native, "/" separators, a folder's ending in "/") that Windows can
 // hold inside the target: false with the reason when it is empty, absolute, has a drive, an
 // empty, "." or ".." step, a backslash, a control character or one of < > : " | ? *, a step
-// ending in a dot or a space, or a device name (con, prn, aux, nul, com1-9, lpt1-9, with or
-// without an extension).
+// ending in a dot or a space, or a device name (see QKPackDeviceName).
 bool QKPackCheckEntryName(const std::string &native, std::string &r_why);
 
-// The device that Windows opens for one path step instead of a file (con, prn, aux, nul,
-// com1-9, lpt1-9, whatever follows the step's first dot, trailing spaces dropped), in upper
-// case; empty for an ordinary name.
+// The device that Windows opens for one native (Windows-1252) path step instead of a file:
+// con, prn, aux, nul, conin$, conout$, com and lpt with 0-9 or a superscript 1, 2 or 3,
+// whatever follows the step's first dot, trailing spaces dropped. The answer is the device's
+// name in upper case, in UTF-8; empty for an ordinary name.
 std::string QKPackDeviceName(const std::string &step);
 
 // The name folded the way Windows compares names (ASCII and the Windows-1252 letters).

@@ -147,7 +147,9 @@ TEST(PayloadNames, NamesThatCouldEscapeOrThatWindowsCannotHoldAreRefused) {
         {"a b/c.d", ""},
         {"console.txt", ""},
         {"com10", ""},
-        {"lpt0.txt", ""},
+        {"conin", ""},
+        {"com\xb9" "0", ""},
+        {"com\xb4", ""}, // an acute accent, no superscript
         {"/etc/passwd", "absolute"},
         {"C:/x", "drive"},
         {"C:x", "drive"},
@@ -168,6 +170,14 @@ TEST(PayloadNames, NamesThatCouldEscapeOrThatWindowsCannotHoldAreRefused) {
         {"Com3", "device"},
         {"lpt9.log", "device"},
         {"aux.d/", "device"},
+        {"lpt0.txt", "device"},
+        {"COM0", "device"},
+        {"com\xb9", "device"}, // Windows-1252 superscripts one, two and three
+        {"sub/LPT\xb2.log", "device"},
+        {"com\xb3 ", "dot or a space"},
+        {"com\xb3 .txt", "device"},
+        {"CONIN$", "device"},
+        {"conout$.txt", "device"},
     };
     for (const Case &c : cases) {
         std::string why;
@@ -177,6 +187,16 @@ TEST(PayloadNames, NamesThatCouldEscapeOrThatWindowsCannotHoldAreRefused) {
             EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
         }
     }
+}
+
+TEST(PayloadNames, ADeviceIsNamedInUpperCaseUtf8) {
+    struct Case {
+        const char *step, *device;
+    } cases[] = {{"aux.exe", "AUX"},        {"Lpt0", "LPT0"},       {"com\xb9.exe", "COM\xc2\xb9"},
+                 {"lpt\xb3", "LPT\xc2\xb3"}, {"conOut$ .x", "CONOUT$"}, {"conout", ""},
+                 {"com10", ""},             {"comx", ""}};
+    for (const Case &c : cases)
+        EXPECT_EQ(QKPackDeviceName(c.step), c.device) << c.step;
 }
 
 TEST(PayloadNames, CaseIsFoldedAsWindowsFoldsIt) {
