@@ -133,6 +133,8 @@ private:
     void execCount(QKExecutionContext &context);
     void execCondition(QKExecutionContext &context, bool until);
     void execWith(QKExecutionContext &context);
+    void execWithVariable(QKExecutionContext &context, QKVariable &own, double by, double last);
+    [[gnu::noinline]] bool readWithVariable(QKExecutionContext &context, double &r_current);
     void execEach(QKExecutionContext &context);
 };
 
