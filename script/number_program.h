@@ -79,6 +79,23 @@ struct alignas(QKNumberStep) QKNumberProgram {
     const QKNumberStep *steps() const { return reinterpret_cast<const QKNumberStep *>(this + 1); }
 };
 
+// Runs a made program: true with its answer; false where the tree must take its generic
+// evaluation (a step gave way: a variable that holds no plain number, an operation that
+// would raise its error; or a literal read as text while octal reading is on). Inline in the
+// operators that run programs; a run reads and changes nothing.
+inline bool QKNumberProgramRun(const QKNumberProgram &program, bool convert_octals, double &r_answer) {
+    if (program.literal_as_text && convert_octals)
+        return false;
+    double stack[kQKNumberProgramMaxDepth];
+    // Each step runs the next; the top after the end's step is the next free slot.
+    const QKNumberStep &first = program.steps()[0];
+    double *top = first.run(first, stack);
+    if (top != stack + 1)
+        return false;
+    r_answer = stack[0];
+    return true;
+}
+
 // A program while its tree adds steps: each node leaves one operand (a leaf itself, or the
 // stack for an operator's answer), which its operator takes; and the program slots of the
 // operator nodes inside the tree, which keep their generic evaluation once the root's
