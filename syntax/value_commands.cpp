@@ -148,17 +148,46 @@ int QKPut::parse(QKScriptTokenizer &tokenizer) {
 }
 
 void QKPut::exec(QKExecutionContext &context) {
-    QKExecValueHolder value;
-    if (!QKEvalExprAsExecValue(context, source, kQKExecErrorPutSource, value.value))
+    // A failed evaluation leaves the record empty; every store below takes it over.
+    QKExecValue value;
+    if (!QKEvalExprAsExecValue(context, source, kQKExecErrorPutSource, value))
         return;
-    if (destination != nullptr) {
-        // The common store: the chunk's own path would make the same fetch and store.
-        if (whole_variable != nullptr) {
-            if (QKVariable *variable = whole_variable->directVariable()) {
-                variable->putExecValue(context, value.value);
+    // The common store: the chunk's own path would make the same fetch and store.
+    if (whole_local != nullptr) {
+        if (QKContainer *record = whole_local->getFrameLocal(whole_index)) {
+            if (QKVariable *variable = record->variable) {
+                variable->putExecValue(context, value);
                 return;
             }
         }
+    } else if (whole_own != nullptr) {
+        whole_own->putExecValue(context, value);
+        return;
+    } else if (whole_variable != nullptr) {
+        if (QKVariable *variable = whole_variable->directVariable()) {
+            learnWholeVariable();
+            variable->putExecValue(context, value);
+            return;
+        }
+    }
+    execStore(context, value);
+}
+
+// A reference that named its variable directly once always does (no keys, no parameter's
+// path, no initialiser, not a script local): the store need not ask again.
+void QKPut::learnWholeVariable() {
+    if (whole_variable->variable != nullptr)
+        whole_own = whole_variable->variable;
+    else
+        whole_local = whole_variable->handler, whole_index = whole_variable->index;
+}
+
+// Every other store, through the destination chunk or to the message box, output or server.
+void QKPut::execStore(QKExecutionContext &context, QKExecValue &x_value) {
+    QKExecValueHolder value;
+    value.value = x_value;
+    x_value = kQKExecValueNone;
+    if (destination != nullptr) {
         destination->putExecValue(context, form, value.value);
         return;
     }
