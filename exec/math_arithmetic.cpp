@@ -166,13 +166,13 @@ static inline bool ReadOperand(const QKNumberOperand &operand, double *&x_top, d
         r_number = *--x_top;
         return true;
     } else if constexpr (Kind == kQKNumberOperandVariable) {
-        return PlainNumber(operand.varref->variable, r_number);
+        return PlainNumber(operand.variable, r_number);
     } else if constexpr (Kind == kQKNumberOperandLocal) {
-        const QKContainer *local = operand.varref->handler->getFrameLocal(operand.varref->index);
+        const QKContainer *local = operand.handler->getFrameLocal(operand.index);
         return local != nullptr && PlainNumber(local->variable, r_number);
     } else {
         static_assert(Kind == kQKNumberOperandParameter, "every operand kind is read");
-        const QKContainer *slot = operand.varref->handler->getFrameParam(operand.varref->index);
+        const QKContainer *slot = operand.handler->getFrameParam(operand.index);
         return slot != nullptr && slot->key_count == 0 && PlainNumber(slot->variable, r_number);
     }
 }
@@ -267,7 +267,21 @@ void QKMathPrepareNumberEnd(QKNumberStep &x_step) {
     x_step.run = &EndOfProgram;
 }
 
+// A variable operand keeps what its reading needs from the reference: the variable itself,
+// or the handler and index of the local or parameter (the reference's own fields).
+static void PrepareNumberOperand(QKNumberOperand &x_operand) {
+    if (x_operand.kind == kQKNumberOperandVariable) {
+        x_operand.variable = x_operand.varref->variable;
+    } else if (x_operand.kind == kQKNumberOperandLocal || x_operand.kind == kQKNumberOperandParameter) {
+        const QKVarref *varref = x_operand.varref;
+        x_operand.index = varref->index;
+        x_operand.handler = varref->handler;
+    }
+}
+
 void QKMathPrepareNumberStep(QKNumberStep &x_step) {
+    PrepareNumberOperand(x_step.a);
+    PrepareNumberOperand(x_step.b);
     if (x_step.code >= kQKNumberStepCodeCount || x_step.a.kind >= kStepKinds || x_step.b.kind >= kStepKinds)
         x_step.run = s_step_runs[0]; // no operation: the tree evaluates
     else

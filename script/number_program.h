@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class QKHandler;
+class QKVariable;
 class QKVarref;
 
 enum QKNumberStepCode : uint8_t {
@@ -44,9 +46,15 @@ enum QKNumberOperandKind : uint8_t {
 
 struct QKNumberOperand {
     uint8_t kind;
+    // A local's or parameter's index in the frame, once the step is made.
+    uint16_t index;
     union {
         double number;
-        QKVarref *varref; // borrowed: a node of the same tree
+        QKVarref *varref; // borrowed: a node of the same tree, while the program is built
+        // Once the step is made (the reference's fields, which hold for the tree's life): the
+        // variable, or the handler whose running frame holds the local or parameter.
+        QKVariable *variable;
+        QKHandler *handler;
     };
 };
 
