@@ -535,7 +535,17 @@ void QKRepeat::execWith(QKExecutionContext &context) {
 // The rounds of execWith over a variable fetched once (the same record every round): the
 // counter is the variable's number while it holds one, read every round since the body may
 // change it; any other content is read and stored through the reference, as execWith does.
+// The step's direction is decided once.
 void QKRepeat::execWithVariable(QKExecutionContext &context, QKVariable &own, double by, double last) {
+    if (by >= 0.0)
+        execWithRounds<true>(context, own, by, last);
+    else
+        execWithRounds<false>(context, own, by, last);
+}
+
+template <bool Up>
+[[gnu::always_inline]] inline void QKRepeat::execWithRounds(QKExecutionContext &context, QKVariable &own, double by,
+                                                             double last) {
     for (;;) {
         QKAtPosition(context, *this);
         const QKExecValue &held = own.getExecValue();
@@ -547,7 +557,7 @@ void QKRepeat::execWithVariable(QKExecutionContext &context, QKVariable &own, do
             return;
         }
         double next = current + by;
-        if (by >= 0.0 ? next > last : next < last)
+        if (Up ? next > last : next < last)
             return;
         QKExecValue counter;
         QKExecValueSetDouble(counter, next);

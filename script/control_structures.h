@@ -134,6 +134,7 @@ private:
     void execCondition(QKExecutionContext &context, bool until);
     void execWith(QKExecutionContext &context);
     void execWithVariable(QKExecutionContext &context, QKVariable &own, double by, double last);
+    template <bool Up> void execWithRounds(QKExecutionContext &context, QKVariable &own, double by, double last);
     [[gnu::noinline]] bool readWithVariable(QKExecutionContext &context, double &r_current);
     void execEach(QKExecutionContext &context);
 };
