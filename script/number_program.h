@@ -47,7 +47,7 @@ enum QKNumberOperandKind : uint8_t {
 struct QKNumberOperand {
     uint8_t kind;
     // A local's or parameter's index in the frame, once the step is made.
-    uint16_t index;
+    uint16_t index = 0;
     union {
         double number;
         QKVarref *varref; // borrowed: a node of the same tree, while the program is built
