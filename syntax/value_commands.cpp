@@ -147,6 +147,19 @@ int QKPut::parse(QKScriptTokenizer &tokenizer) {
     return parseDestination(tokenizer);
 }
 
+// A whole variable's store. A number goes over as its own record, so that the store reads
+// the number itself rather than the evaluation's whole record just written.
+[[gnu::always_inline]] static inline void QKPutIntoVariable(QKExecutionContext &context, QKVariable &variable,
+                                                            QKExecValue &x_value) {
+    if (x_value.kind == kQKExecValueKindDouble) {
+        QKExecValue number;
+        QKExecValueSetDouble(number, x_value.double_value);
+        variable.putExecValue(context, number);
+        return;
+    }
+    variable.putExecValue(context, x_value);
+}
+
 void QKPut::exec(QKExecutionContext &context) {
     // A failed evaluation leaves the record empty; every store below takes it over.
     QKExecValue value;
@@ -156,17 +169,17 @@ void QKPut::exec(QKExecutionContext &context) {
     if (whole_local != nullptr) {
         if (QKContainer *record = whole_local->getFrameLocal(whole_index)) {
             if (QKVariable *variable = record->variable) {
-                variable->putExecValue(context, value);
+                QKPutIntoVariable(context, *variable, value);
                 return;
             }
         }
     } else if (whole_own != nullptr) {
-        whole_own->putExecValue(context, value);
+        QKPutIntoVariable(context, *whole_own, value);
         return;
     } else if (whole_variable != nullptr) {
         if (QKVariable *variable = whole_variable->directVariable()) {
             learnWholeVariable();
-            variable->putExecValue(context, value);
+            QKPutIntoVariable(context, *variable, value);
             return;
         }
     }
