@@ -559,12 +559,15 @@ template <bool Up>
         double next = current + by;
         if (Up ? next > last : next < last)
             return;
-        QKExecValue counter;
-        QKExecValueSetDouble(counter, next);
-        if (plain)
+        // A record of each branch's own: the one stored directly never leaves the loop, so
+        // that the number goes straight into the variable.
+        if (plain) {
+            QKExecValue counter;
+            QKExecValueSetDouble(counter, next);
             own.giveWholeExecValue(context, counter);
-        else if (!context.evalAndGiveDebuggable(variable, line, column, kQKExecErrorRepeatWithVariable, counter))
+        } else if (!storeWithVariable(context, next)) {
             return;
+        }
         if (!runBody(context))
             return;
     }
@@ -573,6 +576,13 @@ template <bool Up>
 // The loop variable's number through the typed evaluation (496 when it holds none).
 bool QKRepeat::readWithVariable(QKExecutionContext &context, double &r_current) {
     return context.evalExprAsDoubleDebuggable(variable, line, column, kQKExecErrorRepeatWithVariable, r_current);
+}
+
+// The next number through the reference's store (496 when it fails).
+bool QKRepeat::storeWithVariable(QKExecutionContext &context, double next) {
+    QKExecValue counter = kQKExecValueNone;
+    QKExecValueSetDouble(counter, next);
+    return context.evalAndGiveDebuggable(variable, line, column, kQKExecErrorRepeatWithVariable, counter);
 }
 
 // The units of "each" loops that are not text units (the units table's which codes).

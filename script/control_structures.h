@@ -136,6 +136,7 @@ private:
     void execWithVariable(QKExecutionContext &context, QKVariable &own, double by, double last);
     template <bool Up> void execWithRounds(QKExecutionContext &context, QKVariable &own, double by, double last);
     [[gnu::noinline]] bool readWithVariable(QKExecutionContext &context, double &r_current);
+    [[gnu::noinline]] bool storeWithVariable(QKExecutionContext &context, double next);
     void execEach(QKExecutionContext &context);
 };
 
