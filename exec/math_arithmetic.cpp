@@ -68,16 +68,25 @@ static double Compute(QKMathOperation kind, double a, double b) {
 // The remainder with the sign of the dividend, as fmod gives it. Integral operands that
 // doubles hold exactly take the integer remainder, which is the same number and several
 // times faster than fmod's bit-by-bit reduction of large operands.
-static double Remainder(double a, double b) {
+// The integer remainder alone: false where it does not apply (an operand not integral or
+// beyond 2^53, a zero divisor), which fmod then decides.
+static inline bool IntegerRemainder(double a, double b, double &r_remainder) {
     constexpr double kExact = 9007199254740992.0; // 2^53
-    if (std::fabs(a) < kExact && std::fabs(b) < kExact) {
-        // Below 2^53 an operand is integral exactly when its truncation converts back to it.
-        int64_t ia = int64_t(a), ib = int64_t(b);
-        if (double(ia) == a && double(ib) == b && ib != 0) {
-            int64_t r = ia % ib;
-            return r == 0 ? std::copysign(0.0, a) : double(r);
-        }
-    }
+    if (!(std::fabs(a) < kExact && std::fabs(b) < kExact))
+        return false;
+    // Below 2^53 an operand is integral exactly when its truncation converts back to it.
+    int64_t ia = int64_t(a), ib = int64_t(b);
+    if (double(ia) != a || double(ib) != b || ib == 0)
+        return false;
+    int64_t r = ia % ib;
+    r_remainder = r == 0 ? std::copysign(0.0, a) : double(r);
+    return true;
+}
+
+static double Remainder(double a, double b) {
+    double r;
+    if (IntegerRemainder(a, b, r))
+        return r;
     return std::fmod(a, b);
 }
 
@@ -157,13 +166,13 @@ static inline bool ReadOperand(const QKNumberOperand &operand, double *&x_top, d
         r_number = *--x_top;
         return true;
     } else if constexpr (Kind == kQKNumberOperandVariable) {
-        return PlainNumber(operand.varref->variable, r_number);
+        return PlainNumber(operand.variable, r_number);
     } else if constexpr (Kind == kQKNumberOperandLocal) {
-        const QKContainer *local = operand.varref->handler->getFrameLocal(operand.varref->index);
+        const QKContainer *local = operand.handler->getFrameLocal(operand.index);
         return local != nullptr && PlainNumber(local->variable, r_number);
     } else {
         static_assert(Kind == kQKNumberOperandParameter, "every operand kind is read");
-        const QKContainer *slot = operand.varref->handler->getFrameParam(operand.varref->index);
+        const QKContainer *slot = operand.handler->getFrameParam(operand.index);
         return slot != nullptr && slot->key_count == 0 && PlainNumber(slot->variable, r_number);
     }
 }
@@ -202,12 +211,33 @@ static inline bool ApplyStep(double a, double b, double &r) {
         return false; // no operation: the tree evaluates
 }
 
+// A step whose operation may call a library function (fmod): the whole step, out of line.
+template <uint8_t Code, uint8_t KindA, uint8_t KindB>
+[[gnu::noinline]] static double *RunStepWithCalls(const QKNumberStep &step, double *x_top) {
+    double a, b, r;
+    if (!ReadOperand<KindB>(step.b, x_top, b) || !ReadOperand<KindA>(step.a, x_top, a) || !ApplyStep<Code>(a, b, r))
+        return nullptr;
+    *x_top = r;
+    const QKNumberStep &next = (&step)[1];
+    return next.run(next, x_top + 1);
+}
+
 template <uint8_t Code, uint8_t KindA, uint8_t KindB>
 static double *RunStep(const QKNumberStep &step, double *x_top) {
     // The right operand first: when both are answers on the stack it is the later one.
     double a, b, r;
-    if (!ReadOperand<KindB>(step.b, x_top, b) || !ReadOperand<KindA>(step.a, x_top, a) || !ApplyStep<Code>(a, b, r))
+    double *top = x_top;
+    if (!ReadOperand<KindB>(step.b, top, b) || !ReadOperand<KindA>(step.a, top, a))
         return nullptr;
+    if constexpr (Code == kQKNumberStepMod) {
+        // The integer remainder here; fmod, and the zero divisor's giving way, in the step
+        // that makes calls, so that this one needs no frame of its own.
+        if (!IntegerRemainder(a, b, r))
+            return RunStepWithCalls<Code, KindA, KindB>(step, x_top);
+    } else if (!ApplyStep<Code>(a, b, r)) {
+        return nullptr;
+    }
+    x_top = top;
     *x_top = r;
     // The next step runs from here: its jump ends this step (the last step's next is the
     // program's end, which answers the stack's top).
@@ -237,7 +267,21 @@ void QKMathPrepareNumberEnd(QKNumberStep &x_step) {
     x_step.run = &EndOfProgram;
 }
 
+// A variable operand keeps what its reading needs from the reference: the variable itself,
+// or the handler and index of the local or parameter (the reference's own fields).
+static void PrepareNumberOperand(QKNumberOperand &x_operand) {
+    if (x_operand.kind == kQKNumberOperandVariable) {
+        x_operand.variable = x_operand.varref->variable;
+    } else if (x_operand.kind == kQKNumberOperandLocal || x_operand.kind == kQKNumberOperandParameter) {
+        const QKVarref *varref = x_operand.varref;
+        x_operand.index = varref->index;
+        x_operand.handler = varref->handler;
+    }
+}
+
 void QKMathPrepareNumberStep(QKNumberStep &x_step) {
+    PrepareNumberOperand(x_step.a);
+    PrepareNumberOperand(x_step.b);
     if (x_step.code >= kQKNumberStepCodeCount || x_step.a.kind >= kStepKinds || x_step.b.kind >= kStepKinds)
         x_step.run = s_step_runs[0]; // no operation: the tree evaluates
     else
@@ -245,16 +289,7 @@ void QKMathPrepareNumberStep(QKNumberStep &x_step) {
 }
 
 bool QKMathRunNumberProgram(QKExecutionContext &ctx, const QKNumberProgram &program, double &r_answer) {
-    if (program.literal_as_text && ctx.convertOctals)
-        return false;
-    double stack[kQKNumberProgramMaxDepth];
-    // Each step runs the next; the top after the end's step is the next free slot.
-    const QKNumberStep &first = program.steps()[0];
-    double *top = first.run(first, stack);
-    if (top != stack + 1)
-        return false;
-    r_answer = stack[0];
-    return true;
+    return QKNumberProgramRun(program, ctx.convertOctals, r_answer);
 }
 
 void QKMathExecAddNumberToNumber(QKExecutionContext &ctx, double a, double b, double &r_result) {

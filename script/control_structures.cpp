@@ -472,6 +472,16 @@ void QKRepeat::execCount(QKExecutionContext &context) {
 
 // The loop variable's number, read afresh every round since the body may change it; the
 // variable starts at start minus step.
+//
+// A variable the reference names without running anything (no keys, no parameter, no
+// initialiser, not a script local) is the same record in every round, so it is fetched once:
+// a global or script variable is the reference's own, and a local is a record of the running
+// call's frame, which stays in place while this loop runs (a recursive call runs on a frame
+// of its own and gives this one back; a local that "do" declares grows the frame without
+// changing the records of the others). Its value is still read every round: while it holds a
+// plain number that number is the counter and the next one is stored straight back; any
+// other content takes the typed evaluation and the reference's store, as every other
+// variable does.
 void QKRepeat::execWith(QKExecutionContext &context) {
     double by = step, first, last;
     if (step_expression != nullptr) {
@@ -491,10 +501,12 @@ void QKRepeat::execWith(QKExecutionContext &context) {
         return;
     if (!context.evalExprAsDoubleDebuggable(main, line, column, kQKExecErrorRepeatWithBounds, last))
         return;
+    if (QKVariable *own = variable->directVariable()) {
+        execWithVariable(context, *own, by, last);
+        return;
+    }
     for (;;) {
         QKAtPosition(context, *this);
-        // A variable named plainly that holds a number is read and stored directly; any
-        // other takes the typed evaluation and the reference's store.
         QKVariable *direct = variable->plainVariable(context);
         if (direct == nullptr)
             context.status = kQKExecutionStatusNormal;
@@ -518,6 +530,59 @@ void QKRepeat::execWith(QKExecutionContext &context) {
         if (!runBody(context))
             return;
     }
+}
+
+// The rounds of execWith over a variable fetched once (the same record every round): the
+// counter is the variable's number while it holds one, read every round since the body may
+// change it; any other content is read and stored through the reference, as execWith does.
+// The step's direction is decided once.
+void QKRepeat::execWithVariable(QKExecutionContext &context, QKVariable &own, double by, double last) {
+    if (by >= 0.0)
+        execWithRounds<true>(context, own, by, last);
+    else
+        execWithRounds<false>(context, own, by, last);
+}
+
+template <bool Up>
+[[gnu::always_inline]] inline void QKRepeat::execWithRounds(QKExecutionContext &context, QKVariable &own, double by,
+                                                             double last) {
+    for (;;) {
+        QKAtPosition(context, *this);
+        const QKExecValue &held = own.getExecValue();
+        bool plain = held.kind == kQKExecValueKindDouble;
+        double current;
+        if (plain) {
+            current = held.double_value;
+        } else if (!readWithVariable(context, current)) {
+            return;
+        }
+        double next = current + by;
+        if (Up ? next > last : next < last)
+            return;
+        // A record of each branch's own: the one stored directly never leaves the loop, so
+        // that the number goes straight into the variable.
+        if (plain) {
+            QKExecValue counter;
+            QKExecValueSetDouble(counter, next);
+            own.giveWholeExecValue(context, counter);
+        } else if (!storeWithVariable(context, next)) {
+            return;
+        }
+        if (!runBody(context))
+            return;
+    }
+}
+
+// The loop variable's number through the typed evaluation (496 when it holds none).
+bool QKRepeat::readWithVariable(QKExecutionContext &context, double &r_current) {
+    return context.evalExprAsDoubleDebuggable(variable, line, column, kQKExecErrorRepeatWithVariable, r_current);
+}
+
+// The next number through the reference's store (496 when it fails).
+bool QKRepeat::storeWithVariable(QKExecutionContext &context, double next) {
+    QKExecValue counter = kQKExecValueNone;
+    QKExecValueSetDouble(counter, next);
+    return context.evalAndGiveDebuggable(variable, line, column, kQKExecErrorRepeatWithVariable, counter);
 }
 
 // The units of "each" loops that are not text units (the units table's which codes).

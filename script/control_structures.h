@@ -133,6 +133,10 @@ private:
     void execCount(QKExecutionContext &context);
     void execCondition(QKExecutionContext &context, bool until);
     void execWith(QKExecutionContext &context);
+    void execWithVariable(QKExecutionContext &context, QKVariable &own, double by, double last);
+    template <bool Up> void execWithRounds(QKExecutionContext &context, QKVariable &own, double by, double last);
+    [[gnu::noinline]] bool readWithVariable(QKExecutionContext &context, double &r_current);
+    [[gnu::noinline]] bool storeWithVariable(QKExecutionContext &context, double next);
     void execEach(QKExecutionContext &context);
 };
 

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class QKHandler;
+class QKVariable;
 class QKVarref;
 
 enum QKNumberStepCode : uint8_t {
@@ -44,9 +46,15 @@ enum QKNumberOperandKind : uint8_t {
 
 struct QKNumberOperand {
     uint8_t kind;
+    // A local's or parameter's index in the frame, once the step is made.
+    uint16_t index = 0;
     union {
         double number;
-        QKVarref *varref; // borrowed: a node of the same tree
+        QKVarref *varref; // borrowed: a node of the same tree, while the program is built
+        // Once the step is made (the reference's fields, which hold for the tree's life): the
+        // variable, or the handler whose running frame holds the local or parameter.
+        QKVariable *variable;
+        QKHandler *handler;
     };
 };
 
@@ -78,6 +86,23 @@ struct alignas(QKNumberStep) QKNumberProgram {
 
     const QKNumberStep *steps() const { return reinterpret_cast<const QKNumberStep *>(this + 1); }
 };
+
+// Runs a made program: true with its answer; false where the tree must take its generic
+// evaluation (a step gave way: a variable that holds no plain number, an operation that
+// would raise its error; or a literal read as text while octal reading is on). Inline in the
+// operators that run programs; a run reads and changes nothing.
+inline bool QKNumberProgramRun(const QKNumberProgram &program, bool convert_octals, double &r_answer) {
+    if (program.literal_as_text && convert_octals)
+        return false;
+    double stack[kQKNumberProgramMaxDepth];
+    // Each step runs the next; the top after the end's step is the next free slot.
+    const QKNumberStep &first = program.steps()[0];
+    double *top = first.run(first, stack);
+    if (top != stack + 1)
+        return false;
+    r_answer = stack[0];
+    return true;
+}
 
 // A program while its tree adds steps: each node leaves one operand (a leaf itself, or the
 // stack for an operator's answer), which its operator takes; and the program slots of the

@@ -147,18 +147,60 @@ int QKPut::parse(QKScriptTokenizer &tokenizer) {
     return parseDestination(tokenizer);
 }
 
-void QKPut::exec(QKExecutionContext &context) {
-    QKExecValueHolder value;
-    if (!QKEvalExprAsExecValue(context, source, kQKExecErrorPutSource, value.value))
+// A whole variable's store. A number goes over as its own record, so that the store reads
+// the number itself rather than the evaluation's whole record just written.
+[[gnu::always_inline]] static inline void QKPutIntoVariable(QKExecutionContext &context, QKVariable &variable,
+                                                            QKExecValue &x_value) {
+    if (x_value.kind == kQKExecValueKindDouble) {
+        QKExecValue number;
+        QKExecValueSetDouble(number, x_value.double_value);
+        variable.putExecValue(context, number);
         return;
-    if (destination != nullptr) {
-        // The common store: the chunk's own path would make the same fetch and store.
-        if (whole_variable != nullptr) {
-            if (QKVariable *variable = whole_variable->directVariable()) {
-                variable->putExecValue(context, value.value);
+    }
+    variable.putExecValue(context, x_value);
+}
+
+void QKPut::exec(QKExecutionContext &context) {
+    // A failed evaluation leaves the record empty; every store below takes it over.
+    QKExecValue value;
+    if (!QKEvalExprAsExecValue(context, source, kQKExecErrorPutSource, value))
+        return;
+    // The common store: the chunk's own path would make the same fetch and store.
+    if (whole_local != nullptr) {
+        if (QKContainer *record = whole_local->getFrameLocal(whole_index)) {
+            if (QKVariable *variable = record->variable) {
+                QKPutIntoVariable(context, *variable, value);
                 return;
             }
         }
+    } else if (whole_own != nullptr) {
+        QKPutIntoVariable(context, *whole_own, value);
+        return;
+    } else if (whole_variable != nullptr) {
+        if (QKVariable *variable = whole_variable->directVariable()) {
+            learnWholeVariable();
+            QKPutIntoVariable(context, *variable, value);
+            return;
+        }
+    }
+    execStore(context, value);
+}
+
+// A reference that named its variable directly once always does (no keys, no parameter's
+// path, no initialiser, not a script local): the store need not ask again.
+void QKPut::learnWholeVariable() {
+    if (whole_variable->variable != nullptr)
+        whole_own = whole_variable->variable;
+    else
+        whole_local = whole_variable->handler, whole_index = whole_variable->index;
+}
+
+// Every other store, through the destination chunk or to the message box, output or server.
+void QKPut::execStore(QKExecutionContext &context, QKExecValue &x_value) {
+    QKExecValueHolder value;
+    value.value = x_value;
+    x_value = kQKExecValueNone;
+    if (destination != nullptr) {
         destination->putExecValue(context, form, value.value);
         return;
     }

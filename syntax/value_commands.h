@@ -7,6 +7,8 @@
 #include <cstdint>
 
 class QKChunk;
+class QKHandler;
+class QKVariable;
 
 // Parse errors.
 enum : uint16_t {
@@ -66,6 +68,12 @@ public:
     // "into" a whole variable (no keys, no text part, not a parameter's path): the
     // destination's variable reference, stored into without the chunk's layers.
     QKVarref *whole_variable = nullptr;
+    // What the first direct store learned of the reference (its tests hold for the node's
+    // life): a global or script variable itself, or the handler whose running frame holds
+    // the local at the index.
+    QKVariable *whole_own = nullptr;
+    QKHandler *whole_local = nullptr;
+    uint16_t whole_index = 0;
     uint8_t form = kQKPutFormOutput;
     uint8_t flags = 0;
     // The cookie form only.
@@ -79,6 +87,8 @@ public:
 private:
     int parseCookie(QKScriptTokenizer &tokenizer);
     int parseDestination(QKScriptTokenizer &tokenizer);
+    [[gnu::noinline]] void learnWholeVariable();
+    [[gnu::noinline]] void execStore(QKExecutionContext &context, QKExecValue &x_value);
     void execWithoutDestination(QKExecutionContext &context, QKExecValue &x_value);
     void execCookie(QKExecutionContext &context, QKStringRef value);
 };

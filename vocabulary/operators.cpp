@@ -20,6 +20,7 @@
 #include "script/tokenizer.h"
 #include "syntax/chunk.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -299,8 +300,20 @@ bool QKTokenIsFactor(QKScriptTokenizer &tokenizer, const QKKeywordEntry *&r_entr
 
 namespace {
 
-// The mark of an operator that keeps its tree's evaluation.
-QKNumberProgram s_keep_tree;
+// The step of the mark below: it gives way at once.
+double *QKGiveWayToTree(const QKNumberStep &, double *) {
+    return nullptr;
+}
+
+// The mark of an operator that keeps its tree's evaluation: a program whose one step gives
+// way, so that an operator runs whatever program it holds without testing for the mark.
+struct QKKeepTreeProgram {
+    QKNumberProgram header;
+    QKNumberStep step;
+};
+QKKeepTreeProgram s_keep_tree_program = {{}, {&QKGiveWayToTree, kQKNumberStepNone, {}, {}}};
+QKNumberProgram &s_keep_tree = s_keep_tree_program.header;
+static_assert(offsetof(QKKeepTreeProgram, step) == sizeof(QKNumberProgram), "the mark's step follows its header");
 
 bool QKIsNumberProgram(const QKNumberProgram *program) {
     return program != nullptr && program != &s_keep_tree;
@@ -429,14 +442,12 @@ QKNumberProgram *QKBinaryOperator::buildProgram() {
 }
 
 void QKBinaryOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
-    if (m_program != &s_keep_tree) {
-        if (m_program == nullptr)
-            m_program = buildProgram();
-        double answer;
-        if (QKIsNumberProgram(m_program) && QKMathRunNumberProgram(context, *m_program, answer)) {
-            QKExecValueSetBool(r_value, answer != 0);
-            return;
-        }
+    if (m_program == nullptr) [[unlikely]]
+        m_program = buildProgram();
+    double answer;
+    if (QKNumberProgramRun(*m_program, context.convertOctals, answer)) {
+        QKExecValueSetBool(r_value, answer != 0);
+        return;
     }
     QKTemplateOperand operands[2] = {{left, m_info->left_kind, m_info->left_error},
                                      {right, m_info->right_kind, m_info->right_error}};
@@ -512,14 +523,12 @@ bool QKArithmeticOperator::addNumberSteps(QKNumberProgramBuilder &builder, bool)
 }
 
 void QKArithmeticOperator::eval(QKExecutionContext &context, QKExecValue &r_value) {
-    if (m_program != &s_keep_tree) {
-        if (m_program == nullptr)
-            m_program = buildProgram();
-        // The program writes its answer only when it has one: the record is set in place.
-        if (QKIsNumberProgram(m_program) && QKMathRunNumberProgram(context, *m_program, r_value.double_value)) {
-            r_value.kind = kQKExecValueKindDouble;
-            return;
-        }
+    if (m_program == nullptr) [[unlikely]]
+        m_program = buildProgram();
+    // The program writes its answer only when it has one: the record is set in place.
+    if (QKNumberProgramRun(*m_program, context.convertOctals, r_value.double_value)) {
+        r_value.kind = kQKExecValueKindDouble;
+        return;
     }
     evalTree(context, r_value);
 }
