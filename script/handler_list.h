@@ -234,6 +234,10 @@ private:
     Frame m_spare = {};
 };
 
+// A new serial for a handler list from the process-wide count (handler_list.cpp): no two
+// lists, nor two compiles of one list, ever share one, whatever addresses they reuse.
+uint64_t QKHandlerListNewSerial();
+
 class QKHandlerList {
 public:
     QKHandlerList() = default;
@@ -292,6 +296,10 @@ public:
     uint16_t getGlobalCount() const { return m_global_count; }
     QKVariable *getGlobal(uint32_t index) const { return index < m_global_count ? m_globals[index] : nullptr; }
     QKObject *getOwner() const { return m_owner; }
+    // Renewed whenever what findHandler answers may change (the list made, compiled,
+    // cleared or given a handler): a call node that found a handler here keeps the serial
+    // and takes its handler again only while the list still has it.
+    uint64_t getSerial() const { return m_serial; }
 
     // Frees every handler, the script locals, the initial values, the globals and the
     // constants.
@@ -313,6 +321,7 @@ private:
         uint32_t capacity;
     };
     HandlerArray m_handlers[kQKHandlerKindCount] = {};
+    uint64_t m_serial = QKHandlerListNewSerial();
     QKObject *m_owner = nullptr;
     QKVariable *m_variables = nullptr; // chained through the variables' next links
     QKVariable **m_globals = nullptr;
