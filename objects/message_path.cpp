@@ -584,16 +584,24 @@ uint32_t QKObject::executeBehaviorHandler(QKHandler *handler, QKParameter *param
 // call node may keep it while the object's list keeps its serial, and run it again the way
 // handleSelf would, going on as the object's link goes on when it passes.
 
-static bool ReachesOwnScriptFirst(QKObject *object, QKHandlerList *list) {
-    if (list == nullptr || QKfrontscripts != nullptr || QKdynamicpath != nullptr ||
-        object->getParentScriptUse() != nullptr)
-        return false;
-    uint32_t type = object->getType();
-    if (type == kQKObjectTypeStack) {
+// What the link of an object of the type asks before handleSelf: nothing (a plain link),
+// the stack's externals, or something else (the whole path). An object keeps its type for
+// its life, so a kept handler keeps it too.
+enum : uint8_t { kOwnFirstNever = 0, kOwnFirstPlain = 1, kOwnFirstStack = 2 };
+
+static uint8_t OwnScriptFirstLink(uint32_t type) {
+    if (type == kQKObjectTypeStack)
+        return kOwnFirstStack;
+    return HasPlainLink(type) ? kOwnFirstPlain : kOwnFirstNever;
+}
+
+// For a link that may reach the own script first: whether it does now.
+static bool LinkReachesOwnScript(QKObject *object, uint8_t link) {
+    if (link == kOwnFirstStack) {
         QKStringRef externals = static_cast<QKStack *>(object)->getExternals();
         return externals == nullptr || QKStringIsEmpty(externals);
     }
-    return HasPlainLink(type);
+    return link == kOwnFirstPlain;
 }
 
 // After the own script's handler answered (pass or not handled): the rest of the object's
@@ -613,18 +621,24 @@ static uint32_t GoOnFromOwnScript(QKObject *object, uint8_t kind, QKNameRef name
     return CombinePass(status, next->handle(kind, name, parameters, object));
 }
 
-static uint32_t SendCall(QKObject *object, uint8_t kind, QKNameRef name, QKParameter *parameters,
-                         QKOwnHandlerCache &x_cache) {
+[[gnu::flatten]] static uint32_t SendCall(QKObject *object, uint8_t kind, QKNameRef name, QKParameter *parameters,
+                                         QKOwnHandlerCache &x_cache) {
     QKHandlerList *list = object->getHandlerList();
-    if (ReachesOwnScriptFirst(object, list)) {
+    if (list != nullptr && QKfrontscripts == nullptr && QKdynamicpath == nullptr &&
+        object->getParentScriptUse() == nullptr) {
         QKHandler *handler = nullptr;
         uint64_t serial = list->getSerial();
         if (x_cache.object == object && x_cache.serial == serial) {
-            handler = x_cache.handler;
+            // The same list of the same object: the object's type, and so its link, too.
+            if (LinkReachesOwnScript(object, x_cache.link))
+                handler = x_cache.handler;
         } else {
-            handler = FindPublicHandler(list, kind, name);
-            if (handler != nullptr)
-                x_cache = QKOwnHandlerCache{object, serial, handler};
+            uint8_t link = OwnScriptFirstLink(object->getType());
+            if (LinkReachesOwnScript(object, link)) {
+                handler = FindPublicHandler(list, kind, name);
+                if (handler != nullptr)
+                    x_cache = QKOwnHandlerCache{object, serial, handler, link};
+            }
         }
         if (handler != nullptr) {
             bool old_dynamic = QKdynamicpathactive;

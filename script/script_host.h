@@ -82,6 +82,7 @@ struct QKOwnHandlerCache {
     QKObject *object;
     uint64_t serial;
     QKHandler *handler;
+    uint8_t link; // what the object model noted of the object's link when it kept the handler
 };
 
 // The object model's send of a call from a call node: the front scripts, then the message
