@@ -31,6 +31,12 @@ static bool QKFrameRecordReady(QKContainer &x_record, QKNameRef name) {
     return QKVariable::create(name, x_record.variable);
 }
 
+// Whether the variable holds that very text, its kind a text's.
+static inline bool QKFrameHoldsText(const QKVariable *variable, QKStringRef text) {
+    const QKExecValue &value = variable->getExecValue();
+    return value.kind == kQKExecValueKindString && value.stringref == text;
+}
+
 static void QKFrameRecordFree(QKContainer &x_record) {
     if (x_record.variable != nullptr)
         QKVariable::destroy(x_record.variable);
@@ -154,15 +160,27 @@ bool QKHandler::makeFrameLocal(uint16_t index) {
     const QKHandlerNamedValue *locals = m_locals;
     for (uint32_t i = 0; i < count; i++) {
         const QKHandlerNamedValue &local = locals[i];
+        if (local.shared_text) {
+            QKValueRef first = local.value;
+            QKStringRef text = first != nullptr ? static_cast<QKStringRef>(first) : QKNameGetString(local.name);
+            QKVariable *variable = records[i].variable;
+            if (variable != nullptr && QKFrameHoldsText(variable, text)) {
+                // Kept from the last call, which left it at its first value.
+                variable->clearFlags(kQKVariableFlagUnset);
+            } else {
+                if (!QKFrameRecordReady(records[i], local.name))
+                    return false;
+                variable = records[i].variable;
+                variable->shareText(text);
+            }
+            if (first == nullptr)
+                variable->setFlags(kQKVariableFlagUnset);
+            continue;
+        }
         if (!QKFrameRecordReady(records[i], local.name))
             return false;
         QKVariable *variable = records[i].variable;
-        if (local.shared_text) {
-            QKValueRef first = local.value;
-            variable->shareText(first != nullptr ? static_cast<QKStringRef>(first) : QKNameGetString(local.name));
-            if (first == nullptr)
-                variable->setFlags(kQKVariableFlagUnset);
-        } else if (local.value != nullptr) {
+        if (local.value != nullptr) {
             if (!variable->setValue(local.value))
                 return false;
         } else {
@@ -346,11 +364,20 @@ uint32_t QKHandler::exec(QKExecutionContext &context, QKParameter *parameters) {
         for (uint32_t i = 0; frame.params != nullptr && i < frame.slot_count; i++)
             if (own[i].variable != nullptr)
                 own[i].variable->clear();
-        for (uint32_t i = 0; i < frame.local_count; i++)
-            if (i >= m_local_count)
+        // A local still at the text it shares with its declaration keeps it: the next call
+        // starts it there again.
+        for (uint32_t i = 0; i < frame.local_count; i++) {
+            if (i >= m_local_count) {
                 QKFrameRecordFree(frame.locals[i]);
-            else
-                frame.locals[i].variable->clear();
+                continue;
+            }
+            const QKHandlerNamedValue &local = m_locals[i];
+            QKVariable *variable = frame.locals[i].variable;
+            if (!local.shared_text ||
+                !QKFrameHoldsText(variable, local.value != nullptr ? static_cast<QKStringRef>(local.value)
+                                                                   : QKNameGetString(local.name)))
+                variable->clear();
+        }
         if (frame.local_count > m_local_count)
             frame.local_count = m_local_count;
         m_spare.params = frame.params;
