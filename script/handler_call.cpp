@@ -266,9 +266,17 @@ bool QKExecutionContext::evalParamDebuggable(QKParameter *parameter, uint16_t p_
                                                                    QKParameter *parameters, uint16_t line,
                                                                    uint16_t column, uint16_t error) {
     for (QKParameter *p = parameters; p != nullptr; p = p->next) {
-        QKVarref *varref = p->expression != nullptr ? p->expression->getVarref() : nullptr;
-        if (varref != nullptr && varref == p->expression && varref->dimension_count == 0 &&
-            (varref->flags & kQKVarrefFlagParameter) == 0) {
+        QKVarref *varref = nullptr;
+        bool whole = p->whole_variable;
+        if (whole) {
+            varref = static_cast<QKVarref *>(p->expression);
+        } else if (p->expression != nullptr) {
+            // An argument whose expression was not parsed into it is looked at here.
+            varref = p->expression->getVarref();
+            whole = varref != nullptr && varref == p->expression && varref->dimension_count == 0 &&
+                    (varref->flags & kQKVarrefFlagParameter) == 0;
+        }
+        if (whole) {
             // A whole variable goes as itself, found as its container would find it: a slot
             // copies its value, a by-reference parameter makes the container from it.
             QKVariable *variable = varref->fetchVariable(context);
