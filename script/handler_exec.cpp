@@ -24,7 +24,9 @@
 // Makes (or empties) the variable of a frame record, named as given.
 static bool QKFrameRecordReady(QKContainer &x_record, QKNameRef name) {
     if (x_record.variable != nullptr) {
-        x_record.variable->clear();
+        // A kept frame's variables were emptied when the last call ended.
+        if (!x_record.variable->isEmpty())
+            x_record.variable->clear();
         x_record.variable->clearFlags(kQKVariableFlagUnset);
         return true;
     }
@@ -131,11 +133,14 @@ bool QKHandler::makeFrameLocal(uint16_t index) {
     if (!QKMemoryReallocate(frame.locals, (count + 1) * sizeof(QKContainer), grown))
         return false;
     frame.locals = static_cast<QKContainer *>(grown);
+    m_frame_locals = frame.locals;
     frame.locals[count] = QKContainer{};
     const QKHandlerNamedValue &local = m_locals[index];
     if (!QKVariable::create(local.name, frame.locals[count].variable))
         return false;
     frame.local_count = uint16_t(count + 1);
+    m_frame_locals = frame.locals;
+    m_frame_local_count = frame.local_count;
     QKVariable *variable = frame.locals[count].variable;
     if (local.value != nullptr)
         return variable->setValue(local.value);
@@ -334,6 +339,8 @@ uint32_t QKHandler::exec(QKExecutionContext &context, QKParameter *parameters) {
     // comes back afterwards.
     Frame *outer = m_frame;
     m_frame = &frame;
+    m_frame_locals = frame.locals;
+    m_frame_local_count = frame.local_count;
     m_call_depth++;
 
     // "The result" emptied in place (setTheResultToEmpty, which the engine's record takes
@@ -347,6 +354,8 @@ uint32_t QKHandler::exec(QKExecutionContext &context, QKParameter *parameters) {
     // Locals and constants declared while the call ran are forgotten again.
     m_call_depth--;
     m_frame = outer;
+    m_frame_locals = outer->locals;
+    m_frame_local_count = outer->local_count;
     for (uint32_t i = frame.declared_locals; i < m_local_count; i++) {
         QKValueRelease(m_locals[i].name);
         QKValueRelease(m_locals[i].value);

@@ -151,8 +151,7 @@ public:
     // call runs, the frame being the empty one). Inline: every fetch of a local goes through
     // them.
     QKContainer *getFrameLocal(uint16_t index) {
-        const Frame *frame = m_frame;
-        return index < frame->local_count ? &frame->locals[index] : nullptr;
+        return index < m_frame_local_count ? &m_frame_locals[index] : nullptr;
     }
     QKContainer *getFrameParam(uint16_t index) {
         const Frame *frame = m_frame;
@@ -203,11 +202,15 @@ private:
     QKStatement *m_statements = nullptr;
     // The innermost running call's frame, or the idle frame.
     Frame *m_frame = &s_idle_frame;
+    // Its locals, as *m_frame has them: read by every fetch of a local, which so needs no
+    // step through the frame pointer.
+    QKContainer *m_frame_locals = nullptr;
     QKVariable **m_globals = nullptr;
     QKHandlerNamedValue *m_locals = nullptr;
     QKHandlerParameterDeclaration *m_params = nullptr;
     QKHandlerNamedValue *m_constants = nullptr;
     uint16_t m_global_count = 0;
+    uint16_t m_frame_local_count = 0;
     uint16_t m_local_count = 0;
     uint16_t m_param_count = 0;
     uint16_t m_constant_count = 0;
