@@ -22,6 +22,7 @@
 #include "script/parameter.h"
 #include "script/script_state.h"
 #include "script/parent_script.h"
+#include "script/script_host.h"
 #include "script/variable.h"
 
 #include <cstdio>
@@ -568,6 +569,100 @@ uint32_t QKObject::executeBehaviorHandler(QKHandler *handler, QKParameter *param
     m_scriptdepth--;
     return status;
 }
+
+// ---------------------------------------------------------------------------------------
+// Calls from call nodes.
+//
+// A call goes to the front scripts, then along the message path of the calling object
+// (QKSendAlongPath in the script core). The object's own script is the first place that
+// path looks when nothing comes before it: no front scripts, no dynamic path, a compiled
+// list, no behaviour (its "before" handlers come first for a command, and for any call it
+// is consulted after a pass), and a link that asks nothing before handleSelf: the plain
+// link of a control or group, or a stack with no externals to open a window for. (A card
+// purges its entries first when closed and asks its backgrounds after a pass; it takes the
+// whole path.) Then the handler found there is the handler the whole path would run, so a
+// call node may keep it while the object's list keeps its serial, and run it again the way
+// handleSelf would, going on as the object's link goes on when it passes.
+
+// What the link of an object of the type asks before handleSelf: nothing (a plain link),
+// the stack's externals, or something else (the whole path). An object keeps its type for
+// its life, so a kept handler keeps it too.
+enum : uint8_t { kOwnFirstNever = 0, kOwnFirstPlain = 1, kOwnFirstStack = 2 };
+
+static uint8_t OwnScriptFirstLink(uint32_t type) {
+    if (type == kQKObjectTypeStack)
+        return kOwnFirstStack;
+    return HasPlainLink(type) ? kOwnFirstPlain : kOwnFirstNever;
+}
+
+// For a link that may reach the own script first: whether it does now.
+static bool LinkReachesOwnScript(QKObject *object, uint8_t link) {
+    if (link == kOwnFirstStack) {
+        QKStringRef externals = static_cast<QKStack *>(object)->getExternals();
+        return externals == nullptr || QKStringIsEmpty(externals);
+    }
+    return link == kOwnFirstPlain;
+}
+
+// After the own script's handler answered (pass or not handled): the rest of the object's
+// link, as QKObject::handle and QKStack::handle go on (a main stack skips the first main
+// stack on the way to the dispatcher).
+static uint32_t GoOnFromOwnScript(QKObject *object, uint8_t kind, QKNameRef name, QKParameter *parameters,
+                                  uint32_t status) {
+    QKObject *next = object->getParent();
+    if (next == nullptr)
+        return status;
+    if (object->getType() == kQKObjectTypeStack && next->getType() == kQKObjectTypeStack && QKdispatcher != nullptr &&
+        QKdispatcher->isMainStack(static_cast<QKStack *>(object))) {
+        next = next->getParent();
+        if (next == nullptr)
+            return status;
+    }
+    return CombinePass(status, next->handle(kind, name, parameters, object));
+}
+
+[[gnu::flatten]] static uint32_t SendCall(QKObject *object, uint8_t kind, QKNameRef name, QKParameter *parameters,
+                                         QKOwnHandlerCache &x_cache) {
+    QKHandlerList *list = object->getHandlerList();
+    if (list != nullptr && QKfrontscripts == nullptr && QKdynamicpath == nullptr &&
+        object->getParentScriptUse() == nullptr) {
+        QKHandler *handler = nullptr;
+        uint64_t serial = list->getSerial();
+        if (x_cache.object == object && x_cache.serial == serial) {
+            // The same list of the same object: the object's type, and so its link, too.
+            if (LinkReachesOwnScript(object, x_cache.link))
+                handler = x_cache.handler;
+        } else {
+            uint8_t link = OwnScriptFirstLink(object->getType());
+            if (LinkReachesOwnScript(object, link)) {
+                handler = FindPublicHandler(list, kind, name);
+                if (handler != nullptr)
+                    x_cache = QKOwnHandlerCache{object, serial, handler, link};
+            }
+        }
+        if (handler != nullptr) {
+            bool old_dynamic = QKdynamicpathactive;
+            QKdynamicpathactive = false;
+            uint32_t status = object->executeHandler(handler, parameters);
+            if (GoesOn(status))
+                status = GoOnFromOwnScript(object, kind, name, parameters, status);
+            if (status == kQKExecutionStatusError && QKerrorobject == nullptr)
+                QKerrorobject = object;
+            QKdynamicpathactive = old_dynamic;
+            return status;
+        }
+    }
+    uint32_t front = QKFrontScriptsHandle(kind, name, parameters);
+    if (!GoesOn(front))
+        return front;
+    bool old_dynamic = QKdynamicpathactive;
+    QKdynamicpathactive = QKdynamicpath != nullptr;
+    uint32_t status = object->handle(kind, name, parameters, object);
+    QKdynamicpathactive = old_dynamic;
+    return CombinePass(front, status);
+}
+
+[[maybe_unused]] static const bool s_send_call_installed = (QKscripthostsendcall = SendCall, true);
 
 // ---------------------------------------------------------------------------------------
 // Scripts.

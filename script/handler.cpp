@@ -104,19 +104,26 @@ bool QKHandler::appendLocal(QKNameRef name, QKValueRef initial_value) {
     return true;
 }
 
+// Names are uniqued: the same name is the same record, and names equal but for case share
+// their key. The key is read once for the whole search.
+static inline bool QKNameMatches(QKNameRef candidate, QKNameRef name, QKNameRef key) {
+    return candidate == name || QKNameGetKey(candidate) == key;
+}
+
 bool QKHandler::findVar(QKNameRef name, QKExpression *&r_node) {
+    QKNameRef key = QKNameGetKey(name);
     for (uint16_t i = 0; i < m_local_count; i++)
-        if (QKNameIsEqualTo(m_locals[i].name, name)) {
+        if (QKNameMatches(m_locals[i].name, name, key)) {
             r_node = new QKVarref(this, i, false);
             return r_node != nullptr;
         }
     for (uint16_t i = 0; i < m_param_count; i++)
-        if (QKNameIsEqualTo(m_params[i].name, name)) {
+        if (QKNameMatches(m_params[i].name, name, key)) {
             r_node = new QKVarref(this, i, true);
             return r_node != nullptr;
         }
     for (uint16_t i = 0; i < m_global_count; i++)
-        if (QKNameIsEqualTo(m_globals[i]->getName(), name)) {
+        if (QKNameMatches(m_globals[i]->getName(), name, key)) {
             r_node = m_globals[i]->newVarref();
             return r_node != nullptr;
         }

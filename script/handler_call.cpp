@@ -49,7 +49,7 @@ static bool QKParseArgument(QKScriptTokenizer &tokenizer, QKParameterTail &x_tai
 
 static inline void QKCallHandler(QKExecutionContext &context, bool skip_private_lookup, QKHandler *p_handler,
                                  QKParameter *parameters, QKNameRef name, uint16_t p_line, uint16_t p_column,
-                                 bool ask_providers, bool is_function);
+                                 bool ask_providers, bool is_function, QKOwnHandlerCache *x_cache);
 
 // ---------------------------------------------------------------------------------------
 // Command calls.
@@ -128,7 +128,7 @@ int QKCommandCall::parse(QKScriptTokenizer &tokenizer) {
 
 void QKCommandCall::exec(QKExecutionContext &context) {
     bool native = flags != 0;
-    QKCallHandler(context, native, handler, parameters, name, line, column, native, false);
+    QKCallHandler(context, native, handler, parameters, name, line, column, native, false, &cache);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -215,7 +215,7 @@ int QKFunctionCall::parse(QKScriptTokenizer &tokenizer, bool after_the) {
 
 void QKFunctionCall::eval(QKExecutionContext &context, QKExecValue &r_value) {
     bool native = flags != 0;
-    QKCallHandler(context, native, handler, parameters, name, line, column, native, true);
+    QKCallHandler(context, native, handler, parameters, name, line, column, native, true, &cache);
     if (context.status == kQKExecutionStatusNormal) {
         if (QKresult != nullptr && !QKresult->isUnset() && QKresult->getExecValue().kind == kQKExecValueKindDouble) {
             // A plain number is copied as it is: no record is made for it.
@@ -266,9 +266,17 @@ bool QKExecutionContext::evalParamDebuggable(QKParameter *parameter, uint16_t p_
                                                                    QKParameter *parameters, uint16_t line,
                                                                    uint16_t column, uint16_t error) {
     for (QKParameter *p = parameters; p != nullptr; p = p->next) {
-        QKVarref *varref = p->expression != nullptr ? p->expression->getVarref() : nullptr;
-        if (varref != nullptr && varref == p->expression && varref->dimension_count == 0 &&
-            (varref->flags & kQKVarrefFlagParameter) == 0) {
+        QKVarref *varref = nullptr;
+        bool whole = p->whole_variable;
+        if (whole) {
+            varref = static_cast<QKVarref *>(p->expression);
+        } else if (p->expression != nullptr) {
+            // An argument whose expression was not parsed into it is looked at here.
+            varref = p->expression->getVarref();
+            whole = varref != nullptr && varref == p->expression && varref->dimension_count == 0 &&
+                    (varref->flags & kQKVarrefFlagParameter) == 0;
+        }
+        if (whole) {
             // A whole variable goes as itself, found as its container would find it: a slot
             // copies its value, a by-reference parameter makes the container from it.
             QKVariable *variable = varref->fetchVariable(context);
@@ -355,9 +363,13 @@ static bool QKGoesOn(uint32_t status) {
 // The front scripts, then the message path of the context's object. Without an object
 // model there are neither.
 [[gnu::always_inline]] static inline uint32_t QKSendAlongPath(QKExecutionContext &context, uint8_t kind,
-                                                              QKNameRef name, QKParameter *parameters) {
+                                                              QKNameRef name, QKParameter *parameters,
+                                                              QKOwnHandlerCache *x_cache) {
     if (QKscripthost == nullptr)
         return kQKExecutionStatusNotHandled;
+    // A call node's own send, which may keep the handler it finds (script_host.h).
+    if (x_cache != nullptr && QKscripthostsendcall != nullptr && context.object != nullptr)
+        return QKscripthostsendcall(context.object, kind, name, parameters, *x_cache);
     uint32_t front = QKscripthost->handle_front_scripts(kind, name, parameters);
     if (!QKGoesOn(front) || context.object == nullptr)
         return front;
@@ -380,7 +392,8 @@ static void QKCallFailed(uint16_t error, QKNameRef name, uint16_t line, uint16_t
 [[gnu::always_inline]] static inline void QKCallHandler(QKExecutionContext &context, bool skip_private_lookup,
                                                         QKHandler *p_handler, QKParameter *parameters,
                                                         QKNameRef name, uint16_t p_line, uint16_t p_column,
-                                                        bool ask_providers, bool is_function) {
+                                                        bool ask_providers, bool is_function,
+                                                        QKOwnHandlerCache *x_cache) {
     if (QKScriptInterruptRequested()) {
         context.legacyThrow(kQKExecErrorInterrupted);
         return;
@@ -433,7 +446,7 @@ static void QKCallFailed(uint16_t error, QKNameRef name, uint16_t line, uint16_t
             answer = kQKExecutionStatusNormal;
         }
     } else {
-        answer = QKSendAlongPath(context, kind, name, parameters);
+        answer = QKSendAlongPath(context, kind, name, parameters, x_cache);
         if (!is_function) {
             if (answer == kQKExecutionStatusError || answer == kQKExecutionStatusPass ||
                 answer == kQKExecutionStatusNotHandled || answer == kQKExecutionStatusNotFound) {
@@ -459,7 +472,7 @@ void QKExecutionContext::callHandler(bool skip_private_lookup, QKHandler *p_hand
                                      QKNameRef name, uint16_t p_line, uint16_t p_column, bool ask_providers,
                                      bool is_function) {
     QKCallHandler(*this, skip_private_lookup, p_handler, parameters, name, p_line, p_column, ask_providers,
-                  is_function);
+                  is_function, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------

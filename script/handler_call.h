@@ -12,6 +12,7 @@
 
 #include "foundation/foundation.h"
 #include "script/parameter.h"
+#include "script/script_host.h"
 
 class QKHandler;
 class QKObject;
@@ -53,6 +54,8 @@ public:
     QKNameRef name;
     QKHandler *handler = nullptr; // looked up at each call
     QKParameter *parameters = nullptr;
+    // The handler the last call found in the calling object's own script.
+    QKOwnHandlerCache cache = {};
     uint8_t flags = 0;
 };
 
@@ -69,6 +72,8 @@ public:
     QKHandler *handler = nullptr;
     QKObject *owner = nullptr;
     QKParameter *parameters = nullptr;
+    // The handler the last call found in the calling object's own script.
+    QKOwnHandlerCache cache = {};
     uint8_t flags = 0;
 };
 

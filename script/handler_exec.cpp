@@ -24,11 +24,19 @@
 // Makes (or empties) the variable of a frame record, named as given.
 static bool QKFrameRecordReady(QKContainer &x_record, QKNameRef name) {
     if (x_record.variable != nullptr) {
-        x_record.variable->clear();
+        // A kept frame's variables were emptied when the last call ended.
+        if (!x_record.variable->isEmpty())
+            x_record.variable->clear();
         x_record.variable->clearFlags(kQKVariableFlagUnset);
         return true;
     }
     return QKVariable::create(name, x_record.variable);
+}
+
+// Whether the variable holds that very text, its kind a text's.
+static inline bool QKFrameHoldsText(const QKVariable *variable, QKStringRef text) {
+    const QKExecValue &value = variable->getExecValue();
+    return value.kind == kQKExecValueKindString && value.stringref == text;
 }
 
 static void QKFrameRecordFree(QKContainer &x_record) {
@@ -117,20 +125,23 @@ static bool QKFrameAllocateSlots(uint32_t slots, QKContainer **&r_params) {
 bool QKHandler::makeFrameLocal(uint16_t index) {
     // A local declared while the handler runs ("local" in text run with "do"): the running
     // frame grows by one record.
-    uint32_t count = m_frame_local_count;
+    Frame &frame = *m_frame;
+    uint32_t count = frame.local_count;
     if (index != count)
         return false;
-    QKContainer *locals = m_frame_locals;
-    void *grown = locals;
-    if (!QKMemoryReallocate(locals, (count + 1) * sizeof(QKContainer), grown))
+    void *grown = frame.locals;
+    if (!QKMemoryReallocate(frame.locals, (count + 1) * sizeof(QKContainer), grown))
         return false;
-    m_frame_locals = static_cast<QKContainer *>(grown);
-    m_frame_locals[count] = QKContainer{};
+    frame.locals = static_cast<QKContainer *>(grown);
+    m_frame_locals = frame.locals;
+    frame.locals[count] = QKContainer{};
     const QKHandlerNamedValue &local = m_locals[index];
-    if (!QKVariable::create(local.name, m_frame_locals[count].variable))
+    if (!QKVariable::create(local.name, frame.locals[count].variable))
         return false;
-    m_frame_local_count = uint16_t(count + 1);
-    QKVariable *variable = m_frame_locals[count].variable;
+    frame.local_count = uint16_t(count + 1);
+    m_frame_locals = frame.locals;
+    m_frame_local_count = frame.local_count;
+    QKVariable *variable = frame.locals[count].variable;
     if (local.value != nullptr)
         return variable->setValue(local.value);
     variable->setValue(QKNameGetString(local.name));
@@ -154,15 +165,27 @@ bool QKHandler::makeFrameLocal(uint16_t index) {
     const QKHandlerNamedValue *locals = m_locals;
     for (uint32_t i = 0; i < count; i++) {
         const QKHandlerNamedValue &local = locals[i];
+        if (local.shared_text) {
+            QKValueRef first = local.value;
+            QKStringRef text = first != nullptr ? static_cast<QKStringRef>(first) : QKNameGetString(local.name);
+            QKVariable *variable = records[i].variable;
+            if (variable != nullptr && QKFrameHoldsText(variable, text)) {
+                // Kept from the last call, which left it at its first value.
+                variable->clearFlags(kQKVariableFlagUnset);
+            } else {
+                if (!QKFrameRecordReady(records[i], local.name))
+                    return false;
+                variable = records[i].variable;
+                variable->shareText(text);
+            }
+            if (first == nullptr)
+                variable->setFlags(kQKVariableFlagUnset);
+            continue;
+        }
         if (!QKFrameRecordReady(records[i], local.name))
             return false;
         QKVariable *variable = records[i].variable;
-        if (local.shared_text) {
-            QKValueRef first = local.value;
-            variable->shareText(first != nullptr ? static_cast<QKStringRef>(first) : QKNameGetString(local.name));
-            if (first == nullptr)
-                variable->setFlags(kQKVariableFlagUnset);
-        } else if (local.value != nullptr) {
+        if (local.value != nullptr) {
             if (!variable->setValue(local.value))
                 return false;
         } else {
@@ -252,6 +275,8 @@ static bool QKHandlerDebugging() {
     return kQKExecutionStatusNormal;
 }
 
+QKHandler::Frame QKHandler::s_idle_frame = {};
+
 uint32_t QKHandler::exec(QKExecutionContext &context, QKParameter *parameters) {
     if (m_body != nullptr) {
         uint32_t status = m_body(*this, context, parameters);
@@ -267,11 +292,22 @@ uint32_t QKHandler::exec(QKExecutionContext &context, QKParameter *parameters) {
     if (m_key_allowed && !m_has_key && arguments != nullptr)
         arguments = arguments->next;
 
-    // The outermost call takes the frame the last one left; a recursive call makes one.
-    Frame frame = {};
+    // The call's frame: the outermost call takes the blocks the last one left, a recursive
+    // call makes its own.
+    Frame frame;
     if (m_call_depth == 0) {
-        frame = m_spare;
+        frame.params = m_spare.params;
+        frame.locals = m_spare.locals;
+        frame.slot_count = m_spare.slot_count;
+        frame.local_count = m_spare.local_count;
         m_spare = Frame{};
+        frame.saved = nullptr;
+    } else {
+        frame.params = nullptr;
+        frame.locals = nullptr;
+        frame.slot_count = 0;
+        frame.local_count = 0;
+        frame.saved = m_frame;
     }
     uint32_t slots = passed > m_param_count ? passed : m_param_count;
     if (frame.params != nullptr && frame.slot_count != slots) {
@@ -292,10 +328,6 @@ uint32_t QKHandler::exec(QKExecutionContext &context, QKParameter *parameters) {
         context.legacyThrow(kQKExecErrorHandlerParameters, m_name);
         return kQKExecutionStatusError;
     }
-
-    // The outer call's frame is kept aside for the inner one's time.
-    Frame outer = {m_frame_params, m_frame_locals, m_frame_slot_count, m_passed_count, m_frame_local_count,
-                   m_local_count, m_constant_count, m_saved};
     frame.declared_locals = m_local_count;
     frame.declared_constants = m_constant_count;
     if (!buildLocals(frame)) {
@@ -303,13 +335,12 @@ uint32_t QKHandler::exec(QKExecutionContext &context, QKParameter *parameters) {
         context.legacyThrow(kQKExecErrorHandlerParameters, m_name);
         return kQKExecutionStatusError;
     }
-    m_frame_params = frame.params;
+    // The frame of the call this one runs inside (the idle frame for the outermost call)
+    // comes back afterwards.
+    Frame *outer = m_frame;
+    m_frame = &frame;
     m_frame_locals = frame.locals;
-    m_frame_slot_count = frame.slot_count;
-    m_passed_count = frame.passed_count;
     m_frame_local_count = frame.local_count;
-    if (m_call_depth > 0)
-        m_saved = &outer;
     m_call_depth++;
 
     // "The result" emptied in place (setTheResultToEmpty, which the engine's record takes
@@ -322,9 +353,9 @@ uint32_t QKHandler::exec(QKExecutionContext &context, QKParameter *parameters) {
 
     // Locals and constants declared while the call ran are forgotten again.
     m_call_depth--;
-    frame.params = m_frame_params;
-    frame.locals = m_frame_locals;
-    frame.local_count = m_frame_local_count;
+    m_frame = outer;
+    m_frame_locals = outer->locals;
+    m_frame_local_count = outer->local_count;
     for (uint32_t i = frame.declared_locals; i < m_local_count; i++) {
         QKValueRelease(m_locals[i].name);
         QKValueRelease(m_locals[i].value);
@@ -335,12 +366,6 @@ uint32_t QKHandler::exec(QKExecutionContext &context, QKParameter *parameters) {
         QKValueRelease(m_constants[i].value);
     }
     m_constant_count = frame.declared_constants;
-    m_frame_params = outer.params;
-    m_frame_locals = outer.locals;
-    m_frame_slot_count = outer.slot_count;
-    m_passed_count = outer.passed_count;
-    m_frame_local_count = outer.local_count;
-    m_saved = outer.saved;
 
     if (m_call_depth == 0 && m_spare.params == nullptr && m_spare.locals == nullptr) {
         // Kept for the next call; what the variables hold goes now.
@@ -348,14 +373,26 @@ uint32_t QKHandler::exec(QKExecutionContext &context, QKParameter *parameters) {
         for (uint32_t i = 0; frame.params != nullptr && i < frame.slot_count; i++)
             if (own[i].variable != nullptr)
                 own[i].variable->clear();
-        for (uint32_t i = 0; i < frame.local_count; i++)
-            if (i >= m_local_count)
+        // A local still at the text it shares with its declaration keeps it: the next call
+        // starts it there again.
+        for (uint32_t i = 0; i < frame.local_count; i++) {
+            if (i >= m_local_count) {
                 QKFrameRecordFree(frame.locals[i]);
-            else
-                frame.locals[i].variable->clear();
+                continue;
+            }
+            const QKHandlerNamedValue &local = m_locals[i];
+            QKVariable *variable = frame.locals[i].variable;
+            if (!local.shared_text ||
+                !QKFrameHoldsText(variable, local.value != nullptr ? static_cast<QKStringRef>(local.value)
+                                                                   : QKNameGetString(local.name)))
+                variable->clear();
+        }
         if (frame.local_count > m_local_count)
             frame.local_count = m_local_count;
-        m_spare = frame;
+        m_spare.params = frame.params;
+        m_spare.locals = frame.locals;
+        m_spare.slot_count = frame.slot_count;
+        m_spare.local_count = frame.local_count;
     } else {
         freeFrame(frame);
     }
@@ -371,13 +408,8 @@ uint32_t QKHandler::exec(QKExecutionContext &context, QKParameter *parameters) {
 bool QKHandler::getRunningFrame(uint32_t level, Frame &r_frame) const {
     if (level >= m_call_depth)
         return false;
-    if (level == 0) {
-        r_frame = {m_frame_params, m_frame_locals, m_frame_slot_count, m_passed_count, m_frame_local_count,
-                   m_local_count, m_constant_count, m_saved};
-        return true;
-    }
-    const Frame *frame = m_saved;
-    for (uint32_t i = 1; i < level && frame != nullptr; i++)
+    const Frame *frame = m_frame;
+    for (uint32_t i = 0; i < level && frame != nullptr; i++)
         frame = frame->saved;
     if (frame == nullptr)
         return false;
@@ -390,9 +422,10 @@ bool QKHandler::getParam(QKExecutionContext &context, uint32_t index, QKValueRef
         r_value = QKValueRetain(QKNameGetString(m_name));
         return true;
     }
-    if (index > m_frame_slot_count) {
+    const Frame *frame = m_frame;
+    if (index > frame->slot_count) {
         r_value = QKValueRetain(kQKEmptyString);
         return true;
     }
-    return m_frame_params[index - 1]->copyValue(context, r_value);
+    return frame->params[index - 1]->copyValue(context, r_value);
 }

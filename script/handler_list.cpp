@@ -33,6 +33,12 @@ static inline uintptr_t QKHandlerKey(QKNameRef name) {
     return reinterpret_cast<uintptr_t>(QKNameGetKey(name));
 }
 
+static uint64_t s_last_serial = 0;
+
+uint64_t QKHandlerListNewSerial() {
+    return ++s_last_serial;
+}
+
 QKHandlerList::~QKHandlerList() {
     clear();
     for (HandlerArray &array : m_handlers)
@@ -44,6 +50,7 @@ QKHandlerList::~QKHandlerList() {
 }
 
 void QKHandlerList::clear() {
+    m_serial = QKHandlerListNewSerial();
     for (HandlerArray &array : m_handlers) {
         for (uint32_t i = 0; i < array.count; i++)
             delete array.handlers[i];
@@ -118,6 +125,7 @@ bool QKHandlerList::addHandler(QKHandler *handler) {
         return false;
     }
     sortHandlers();
+    m_serial = QKHandlerListNewSerial();
     return true;
 }
 
@@ -290,7 +298,9 @@ uint32_t QKHandlerList::parse(QKObject *owner, QKStringRef script) {
     if (s_compiler != nullptr) {
         clear();
         m_owner = owner;
-        return s_compiler(*this, owner, script) ? 1 : 0;
+        bool compiled = s_compiler(*this, owner, script);
+        m_serial = QKHandlerListNewSerial();
+        return compiled ? 1 : 0;
     }
     QKScriptTokenizer tokenizer;
     if (!tokenizer.initForScript(owner, this, script))
@@ -329,6 +339,7 @@ uint32_t QKHandlerList::parse(QKObject *owner, QKStringRef script) {
             QKVariable::destroy(m_preserved[i]);
     if (compiled)
         sortHandlers();
+    m_serial = QKHandlerListNewSerial();
 
     // Objects that use this script as a behaviour hold their own copies of its locals.
     if (owner != nullptr && QKscripthost->is_behavior_source(owner)) {

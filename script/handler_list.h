@@ -3,9 +3,10 @@
 // the name's group, whose address is stable while any member lives) and searched by binary
 // search, with the script-local variables, the globals declared at script level and the
 // script's constants. A QKHandler holds its kind, name, parameters, declared locals,
-// constants and globals and its statement list; while it runs it also holds its frame: one
-// container per parameter slot and one per declared local. Recursive calls save the outer
-// frame and restore it afterwards, so the frame always belongs to the innermost call.
+// constants and globals and its statement list; while it runs it points at its frame: one
+// container per parameter slot and one per declared local, in a record on the C stack of
+// the call. A recursive call points it at its own frame and back afterwards, so the frame
+// always belongs to the innermost call.
 //
 // Lines of a script outside handlers are skipped, except declarations of script locals,
 // constants and globals.
@@ -128,16 +129,33 @@ public:
     // 0: the handler's name; 1 to the slot count: that parameter's value; beyond: the empty
     // text. One reference.
     bool getParam(QKExecutionContext &context, uint32_t index, QKValueRef &r_value);
+    // One running call's frame (handler_exec.cpp). It lives on the C stack of the call's
+    // exec; the handler points at the innermost one, and each links to the one of the call
+    // it runs inside, so a call made again while the handler runs (recursion, a message it
+    // sends, a send, a dispatch, an error handler) has a frame of its own.
+    struct Frame {
+        QKContainer **params;  // slot containers; by-reference slots are the caller's
+        QKContainer *locals;   // one record per local, each over a variable of its own
+        uint16_t slot_count;
+        uint16_t passed_count;
+        uint16_t local_count;  // frame records made
+        uint16_t declared_locals;
+        uint16_t declared_constants;
+        Frame *saved;          // the frame of the call this one runs inside, or none
+    };
+
     // The passed count of the running call.
-    uint16_t getParamCount() const { return m_passed_count; }
+    uint16_t getParamCount() const { return m_frame->passed_count; }
     QKVarref *getIt() const { return m_it; }
-    // The running call's local and parameter containers; null out of range. Inline: every
-    // fetch of a local goes through them.
+    // The running call's local and parameter containers; null out of range (and while no
+    // call runs, the frame being the empty one). Inline: every fetch of a local goes through
+    // them.
     QKContainer *getFrameLocal(uint16_t index) {
         return index < m_frame_local_count ? &m_frame_locals[index] : nullptr;
     }
     QKContainer *getFrameParam(uint16_t index) {
-        return index < m_frame_slot_count ? m_frame_params[index] : nullptr;
+        const Frame *frame = m_frame;
+        return index < frame->slot_count ? frame->params[index] : nullptr;
     }
     // Lines joined by line feeds: parameters, locals, the script's locals and, when asked,
     // the declared globals followed by the script's not declared here; names joined by
@@ -158,17 +176,6 @@ public:
     const QKHandlerParameterDeclaration *getParamDeclarations() const { return m_params; }
     const QKHandlerNamedValue *getLocals() const { return m_locals; }
 
-    // One running call's frame (handler_exec.cpp).
-    struct Frame {
-        QKContainer **params;  // slot containers; by-reference slots are the caller's
-        QKContainer *locals;   // one record per local, each over a variable of its own
-        uint16_t slot_count;
-        uint16_t passed_count;
-        uint16_t local_count;  // frame records made
-        uint16_t declared_locals;
-        uint16_t declared_constants;
-        const Frame *saved;    // a call's saved frame: the one saved before it, or none
-    };
     // The frame of a running call of this handler: level 0 the innermost, 1 the call that
     // it runs inside, and so on below the call depth; false beyond the calls running.
     bool getRunningFrame(uint32_t level, Frame &r_frame) const;
@@ -188,17 +195,22 @@ private:
     void freeFrame(Frame &x_frame);
     uint32_t runStatements(QKExecutionContext &context);
 
+    // The frame no call runs in: no slots, no locals.
+    static Frame s_idle_frame;
+
     QKHandlerList *m_handler_list = nullptr;
     QKStatement *m_statements = nullptr;
+    // The innermost running call's frame, or the idle frame.
+    Frame *m_frame = &s_idle_frame;
+    // Its locals, as *m_frame has them: read by every fetch of a local, which so needs no
+    // step through the frame pointer.
     QKContainer *m_frame_locals = nullptr;
     QKVariable **m_globals = nullptr;
-    QKContainer **m_frame_params = nullptr;
     QKHandlerNamedValue *m_locals = nullptr;
     QKHandlerParameterDeclaration *m_params = nullptr;
     QKHandlerNamedValue *m_constants = nullptr;
     uint16_t m_global_count = 0;
-    uint16_t m_passed_count = 0;
-    uint16_t m_frame_slot_count = 0;
+    uint16_t m_frame_local_count = 0;
     uint16_t m_local_count = 0;
     uint16_t m_param_count = 0;
     uint16_t m_constant_count = 0;
@@ -220,14 +232,14 @@ private:
     uint32_t m_param_capacity = 0;
     uint32_t m_constant_capacity = 0;
     uint32_t m_global_capacity = 0;
-    uint16_t m_frame_local_count = 0;
-    // The frame of the last outermost call, kept for the next one so that a call that does
-    // not recurse allocates nothing (handler_exec.cpp).
+    // The blocks of the last outermost call's frame, kept for the next one so that a call
+    // that does not recurse allocates nothing (handler_exec.cpp).
     Frame m_spare = {};
-    // The running call's caller's frame, saved while the call runs; it links to the ones
-    // saved before it.
-    const Frame *m_saved = nullptr;
 };
+
+// A new serial for a handler list from the process-wide count (handler_list.cpp): no two
+// lists, nor two compiles of one list, ever share one, whatever addresses they reuse.
+uint64_t QKHandlerListNewSerial();
 
 class QKHandlerList {
 public:
@@ -287,6 +299,10 @@ public:
     uint16_t getGlobalCount() const { return m_global_count; }
     QKVariable *getGlobal(uint32_t index) const { return index < m_global_count ? m_globals[index] : nullptr; }
     QKObject *getOwner() const { return m_owner; }
+    // Renewed whenever what findHandler answers may change (the list made, compiled,
+    // cleared or given a handler): a call node that found a handler here keeps the serial
+    // and takes its handler again only while the list still has it.
+    uint64_t getSerial() const { return m_serial; }
 
     // Frees every handler, the script locals, the initial values, the globals and the
     // constants.
@@ -308,6 +324,7 @@ private:
         uint32_t capacity;
     };
     HandlerArray m_handlers[kQKHandlerKindCount] = {};
+    uint64_t m_serial = QKHandlerListNewSerial();
     QKObject *m_owner = nullptr;
     QKVariable *m_variables = nullptr; // chained through the variables' next links
     QKVariable **m_globals = nullptr;

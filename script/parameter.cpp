@@ -1,6 +1,7 @@
 // Handler-call arguments.
 
 #include "script/parameter.h"
+#include "script/varref.h"
 
 #include "script/container.h"
 #include "script/execution_context.h"
@@ -42,7 +43,11 @@ void QKParameter::deleteList(QKParameter *list) {
 int QKParameter::parse(QKScriptTokenizer &tokenizer) {
     line = tokenizer.getLine();
     column = tokenizer.getPositionColumn();
-    return tokenizer.parseExpression(false, false, expression);
+    int result = tokenizer.parseExpression(false, false, expression);
+    QKVarref *varref = result != 0 && expression != nullptr ? expression->getVarref() : nullptr;
+    whole_variable = varref != nullptr && varref == expression && varref->dimension_count == 0 &&
+                     (varref->flags & kQKVarrefFlagParameter) == 0;
+    return result;
 }
 
 void QKParameter::setValue(QKValueRef p_value) {

@@ -93,6 +93,9 @@ public:
     QKVariable *variable = nullptr;     // borrowed
     QKContainer *container = nullptr;   // owned
     QKExecValue value = kQKExecValueNone;
+    // Set by parse: the expression is a reference to a whole variable (no keys, not a
+    // parameter's path), which a call passes as the variable itself.
+    bool whole_variable = false;
 
 private:
     // Frees the container and forgets it.

@@ -2,3 +2,4 @@
 #include "script/script_host.h"
 
 const QKScriptHost *QKscripthost = nullptr;
+QKScriptHostSendCall QKscripthostsendcall = nullptr;

@@ -73,3 +73,24 @@ struct QKScriptHost {
 
 // Set by the object model at start-up; null in a program without it.
 extern const QKScriptHost *QKscripthost;
+
+// What a call node keeps of the handler that its last call found in the calling object's own
+// script: the object, the serial of that object's handler list at the time, and the
+// handler. It stands only while the object is the same and its list still has that serial
+// (QKHandlerList::getSerial); anything else takes the path in full.
+struct QKOwnHandlerCache {
+    QKObject *object;
+    uint64_t serial;
+    QKHandler *handler;
+    uint8_t link; // what the object model noted of the object's link when it kept the handler
+};
+
+// The object model's send of a call from a call node: the front scripts, then the message
+// path of the object, as handle_front_scripts and handle above do one after the other. When
+// nothing on the path comes before the object's own script and the node's cache stands,
+// the cached handler runs without the lookup; when the lookup finds the handler in the own
+// script, the cache is filled. Set by the object model at start-up (objects/message_path.cpp);
+// null in a program without it.
+typedef uint32_t (*QKScriptHostSendCall)(QKObject *object, uint8_t kind, QKNameRef name, QKParameter *parameters,
+                                         QKOwnHandlerCache &x_cache);
+extern QKScriptHostSendCall QKscripthostsendcall;

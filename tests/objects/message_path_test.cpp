@@ -9,6 +9,7 @@
 #include "objects/script_lists.h"
 #include "script/error_list.h"
 #include "script/parent_script.h"
+#include "script/script_host.h"
 #include "script/script_state.h"
 #include "script/variable.h"
 
@@ -639,6 +640,175 @@ TEST_F(MessagePath, TheDynamicPathDetoursOnlyADispatchCall) {
     EXPECT_EQ(button->dispatchCall(kQKHandlerKindMessage, mouse_up, nullptr), 8u);
     EXPECT_EQ(ScriptDouble::calls, std::vector<std::string>({"Nav.mouseUp", "S.mouseUp"}));
     QKdynamicpath = nullptr;
+}
+
+// A call node's send keeps the handler it found in the calling object's own script (the
+// node's cache) and takes it again only while nothing before the own script has changed.
+// Each case calls once (the cache filled), changes the path, then calls with the kept cache
+// and once more with an empty one: both must run what the whole path runs now.
+TEST_F(MessagePath, ACallNodesKeptHandlerGivesWayToEveryChangeOfThePath) {
+    TestObject front(kQKObjectTypeButton, "button", "F");
+    front.setParent(card);
+    SetScript(&front, "front");
+    ScriptDouble::define("front", {Answers(kQKHandlerKindFunction, "f", 8)});
+    QKCard *nav = new QKCard;
+    nav->assignNameFromCString("Nav");
+    stack->addCard(nav);
+    SetScript(nav, "nav");
+    ScriptDouble::define("nav", {Answers(kQKHandlerKindFunction, "f", 8)});
+    TestObject *behaviour = new TestObject(kQKObjectTypeButton, "button", "Beh");
+    behaviour->setParent(card);
+    behaviour->open();
+    SetScript(behaviour, "behaviour");
+    ScriptDouble::define("behaviour", {Answers(kQKHandlerKindBefore, "m", 1)});
+    SetScript(button, "button");
+    SetScript(card, "card");
+    SetScript(stack, "stack");
+
+    struct Case {
+        const char *what;
+        bool from_stack;
+        uint8_t kind;
+        std::vector<DoubleHandler> own;
+        std::function<void()> change;
+        std::vector<std::string> calls;
+        bool first_kept = true; // false: the first call's path has something before the own script
+    } cases[] = {
+        {"nothing changed", false, kQKHandlerKindFunction, {Answers(kQKHandlerKindFunction, "f", 1)}, [] {},
+         {"B.f"}},
+        {"the own handler passes: the card goes on",
+         false,
+         kQKHandlerKindFunction,
+         {Answers(kQKHandlerKindFunction, "f", 8)},
+         [] {},
+         {"B.f", "C.f"}},
+        {"the script compiled again with another handler",
+         false,
+         kQKHandlerKindFunction,
+         {Answers(kQKHandlerKindFunction, "f", 1)},
+         [&] {
+             DoubleHandler other = Answers(kQKHandlerKindFunction, "f", 1);
+             other.tag = "other";
+             ScriptDouble::define("button", {other});
+             button->parseScript(false, true);
+         },
+         {"other"}},
+        {"the handler gone from the script",
+         false,
+         kQKHandlerKindFunction,
+         {Answers(kQKHandlerKindFunction, "f", 1)},
+         [&] {
+             ScriptDouble::define("button", {Answers(kQKHandlerKindFunction, "g", 1)});
+             button->parseScript(false, true);
+         },
+         {"C.f"}},
+        {"the list freed by a failed compile, then a new one",
+         false,
+         kQKHandlerKindFunction,
+         {Answers(kQKHandlerKindFunction, "f", 1)},
+         [&] {
+             SetScript(button, "undefined text");
+             EXPECT_FALSE(button->parseScript(false, true));
+             DoubleHandler other = Answers(kQKHandlerKindFunction, "f", 1);
+             other.tag = "new list";
+             ScriptDouble::define("button again", {other});
+             SetScript(button, "button again");
+             EXPECT_TRUE(button->parseScript(false, true));
+         },
+         {"new list"}},
+        {"a front script inserted",
+         false,
+         kQKHandlerKindFunction,
+         {Answers(kQKHandlerKindFunction, "f", 1)},
+         [&] {
+             front.parseScript(false, true);
+             ASSERT_TRUE(QKScriptListAppend(QKfrontscripts, &front));
+         },
+         {"F.f", "B.f"}},
+        {"the front script removed again",
+         false,
+         kQKHandlerKindFunction,
+         {Answers(kQKHandlerKindFunction, "f", 1)},
+         [&] {
+             front.removeFromScriptList(QKfrontscripts);
+             QKScriptListsPurge();
+         },
+         {"B.f"},
+         false},
+        {"a dynamic path through the stack",
+         true,
+         kQKHandlerKindFunction,
+         {Answers(kQKHandlerKindFunction, "f", 1)},
+         [&] {
+             nav->parseScript(false, true);
+             QKdynamicpath = nav;
+         },
+         {"Nav.f", "S.f"}},
+        {"the object deleted and another made in its place",
+         false,
+         kQKHandlerKindFunction,
+         {Answers(kQKHandlerKindFunction, "f", 1)},
+         [&] {
+             delete button;
+             button = new TestObject(kQKObjectTypeButton, "button", "B");
+             button->setParent(card);
+             button->open();
+             SetScript(button, "button");
+             ScriptDouble::define("button", {Answers(kQKHandlerKindFunction, "g", 1)});
+             button->parseScript(false, true);
+         },
+         {"C.f"}},
+        // Last: the behaviour stays until the button goes.
+        {"a behaviour with a before handler set",
+         false,
+         kQKHandlerKindMessage,
+         {On("m")},
+         [&] {
+             behaviour->parseScript(false, true);
+             button->setParentScriptUse(QKParentScriptAcquire(button, 0, stack->getName()));
+             button->getParentScript()->resolve(behaviour);
+             ASSERT_TRUE(button->getParentScriptUse()->inherit());
+         },
+         {"before", "B.m"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QKdynamicpath = nullptr;
+        SetScript(button, "button");
+        ScriptDouble::define("button", c.own);
+        ScriptDouble::define("card", {Answers(kQKHandlerKindFunction, "f", 1), On("m")});
+        ScriptDouble::define("stack", {Answers(kQKHandlerKindFunction, "f", 1), On("m")});
+        DoubleHandler before = Answers(kQKHandlerKindBefore, "m", 1);
+        before.tag = "before";
+        ScriptDouble::define("behaviour", {before});
+        ASSERT_TRUE(button->parseScript(false, true));
+        card->parseScript(false, true);
+        stack->parseScript(false, true);
+        QKObject *from = c.from_stack ? static_cast<QKObject *>(stack) : button;
+        QKNameRef name = Name(c.kind == kQKHandlerKindFunction ? "f" : "m");
+        QKOwnHandlerCache cache = {};
+        QKscripthostsendcall(from, c.kind, name, nullptr, cache);
+        EXPECT_EQ(c.first_kept ? from : nullptr, cache.object) << "what the first call keeps";
+        c.change();
+        if (c.from_stack)
+            from = stack;
+        else
+            from = button;
+        for (bool kept : {true, false}) {
+            if (!kept)
+                cache = QKOwnHandlerCache{};
+            ScriptDouble::calls.clear();
+            QKscripthostsendcall(from, c.kind, name, nullptr, cache);
+            EXPECT_EQ(ScriptDouble::calls, c.calls) << (kept ? "kept cache" : "empty cache");
+        }
+        QKValueRelease(name);
+    }
+    QKdynamicpath = nullptr;
+    front.removeFromScriptList(QKfrontscripts);
+    QKScriptListsPurge();
+    delete button;
+    button = nullptr;
+    delete behaviour;
 }
 
 } // namespace
