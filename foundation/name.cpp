@@ -220,7 +220,17 @@ bool QKNameCreateWithNativeChars(const char *chars, uint32_t count, QKNameRef &r
         const char *chars;
         uint32_t count;
     } run{chars, count};
+    // A name's text is nearly always native: its bytes are compared here, without the
+    // general comparison's dispatch; UTF-16 text goes through it.
     auto equal = [](QKStringRef s, const Run &r, QKStringOptions options) {
+        QKStringRef t = QKStringFollow(s);
+        if (!QKStringRecordIsUnicode(t)) {
+            if (t->length != r.count)
+                return false;
+            if (options == kQKStringOptionExact)
+                return r.count == 0 || std::memcmp(t->native, r.chars, r.count) == 0;
+            return QKNativeCharsEqualCaseless(t->native, t->length, r.chars, r.count);
+        }
         return QKStringIsEqualToNativeChars(s, r.chars, r.count, options);
     };
     bool exact = false;
@@ -231,7 +241,7 @@ bool QKNameCreateWithNativeChars(const char *chars, uint32_t count, QKNameRef &r
     }
     if (key != nullptr) {
         for (QKNameRef n = key->next; n != nullptr && n->key == key; n = n->next) {
-            if (QKStringIsEqualToNativeChars(n->string, chars, count, kQKStringOptionExact)) {
+            if (equal(n->string, run, kQKStringOptionExact)) {
                 r_name = QKValueRetain(n);
                 return true;
             }
