@@ -608,6 +608,13 @@ bool QKChunk::putExecValue(QKExecutionContext &context, uint32_t preposition, QK
             variable->putExecValue(context, x_value);
             return !QKExecutionStatusIsFailure(context.status);
         }
+        // "put ... into" one element (one bracketed key, no parameter's path): the same
+        // store as the engine's layer makes it, without a container.
+        if (preposition == kQKPutInto && m_variable->dimension_count == 1 &&
+            (m_variable->flags & kQKVarrefFlagParameter) == 0) {
+            m_variable->putExecValueAtKey(context, x_value);
+            return !QKExecutionStatusIsFailure(context.status);
+        }
         QKEngineExecPutExecValueIntoVariable(context, x_value, preposition, m_variable, nullptr);
         return !QKExecutionStatusIsFailure(context.status);
     }
