@@ -251,16 +251,23 @@ void QKVarref::eval(QKExecutionContext &context, QKExecValue &r_value) {
 // path, as evalPath finds them (the variable first, then the key), without a container:
 // the keyed read's and keyed store's common case. False: the status is at error and
 // nothing is held.
-bool QKVarref::evalOneKey(QKExecutionContext &context, QKVariable *&r_variable, QKVarrefKeyPath &x_path) {
+bool QKVarref::evalOneKey(QKExecutionContext &context, QKVariable *&r_variable, QKNameRef &r_key,
+                          QKVarrefKeyPath &x_path) {
     QKVariable *v = fetchVariable(context);
     QKValueRef value = nullptr;
     QKNameRef key = nullptr;
     uint32_t formed = dimension != nullptr ? dimension->evalAsKey(context, key, value) : kQKKeyNotFormed;
     if (formed == kQKKeyName) {
-        // The room holds at least one key.
-        x_path.keys[0] = key;
-        x_path.count = 1;
-    } else if (!AddFormedKeys(context, dimension, formed, key, value, x_path)) {
+        if (v == nullptr) {
+            QKValueRelease(key);
+            context.status = kQKExecutionStatusError;
+            return false;
+        }
+        r_variable = v;
+        r_key = key;
+        return true;
+    }
+    if (!AddFormedKeys(context, dimension, formed, key, value, x_path)) {
         context.status = kQKExecutionStatusError;
         return false;
     }
@@ -270,6 +277,7 @@ bool QKVarref::evalOneKey(QKExecutionContext &context, QKVariable *&r_variable, 
         return false;
     }
     r_variable = v;
+    r_key = nullptr;
     return true;
 }
 
@@ -279,8 +287,14 @@ void QKVarref::evalAtPath(QKExecutionContext &context, QKExecValue &r_value) {
         QKInlineKeys room;
         QKVarrefKeyPath path(&room);
         QKVariable *v = nullptr;
-        if (!evalOneKey(context, v, path))
+        QKNameRef key = nullptr;
+        if (!evalOneKey(context, v, key, path))
             return;
+        if (key != nullptr) {
+            QKExecValueSetValue(r_value, v->fetchElementAtPath(context, &key, 1));
+            QKValueRelease(key);
+            return;
+        }
         v->evalElementAtPath(context, path.keys, path.count, r_value);
         path.release();
         return;
@@ -331,13 +345,20 @@ bool QKVarref::putExecValueAtKey(QKExecutionContext &context, QKExecValue &x_val
     QKInlineKeys room;
     QKVarrefKeyPath path(&room);
     QKVariable *v = nullptr;
-    if (!evalOneKey(context, v, path)) {
+    QKNameRef key = nullptr;
+    if (!evalOneKey(context, v, key, path)) {
         QKExecValueClear(x_value);
         return false;
     }
     v->clearUnsetFlag();
-    bool ok = v->giveExecValue(context, x_value, path.keys, path.count, kQKVariableSetInto);
-    path.release();
+    bool ok;
+    if (key != nullptr) {
+        ok = v->giveExecValue(context, x_value, &key, 1, kQKVariableSetInto);
+        QKValueRelease(key);
+    } else {
+        ok = v->giveExecValue(context, x_value, path.keys, path.count, kQKVariableSetInto);
+        path.release();
+    }
     if (!ok)
         context.status = kQKExecutionStatusError;
     return ok;

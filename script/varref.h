@@ -136,8 +136,10 @@ private:
     bool addDimension(QKExpression *expression);
     // The container of the reference: the variable alone, or through evalPath.
     bool resolve(QKExecutionContext &context, QKContainer &r_container, QKInlineKeys *inline_keys = nullptr);
-    // The variable and key path of a reference with one key and no parameter's path.
-    bool evalOneKey(QKExecutionContext &context, QKVariable *&r_variable, QKVarrefKeyPath &x_path);
+    // The variable and key of a reference with one key and no parameter's path: the key's
+    // name (the caller's reference) when the key is one name, else null with the keys in
+    // the path.
+    bool evalOneKey(QKExecutionContext &context, QKVariable *&r_variable, QKNameRef &r_key, QKVarrefKeyPath &x_path);
     // eval of a reference with keys or a parameter's path.
     [[gnu::noinline]] void evalAtPath(QKExecutionContext &context, QKExecValue &r_value);
 };
