@@ -414,7 +414,7 @@ int QKChunk::parse(QKScriptTokenizer &tokenizer, bool after_the) {
                     tokenizer.backup();
                 return parseSource(tokenizer);
             }
-            if (function_kind != 0 && !(function_kind == kQKChunkKindMe && m_kind == kQKChunkKindDestination))
+            if (function_kind != 0)
                 return parseObjectFunction(tokenizer, which, function_kind);
             if (need_more && m_kind != kQKChunkKindDestination)
                 return other(false, false);
