@@ -269,6 +269,11 @@ void QKArrayDestroy(QKArrayRef array) {
     // so that the misses overlap. Sixteen slots ahead the key and value records; eight
     // ahead, the key record there by then, what destroying the name would read.
     constexpr uint32_t kAhead = 16, kNear = 8;
+    // The keys of a large table may take many groups' ends with them: the name table
+    // halves once at the end instead of at each.
+    bool many = array->count >= 64;
+    if (many)
+        QKNameTableDeferShrinking();
     for (uint32_t i = 0; i < c; i++) {
         if (i + kAhead < c && QKArraySlotIsLive(slots[i + kAhead])) {
             __builtin_prefetch(slots[i + kAhead].key, 1);
@@ -281,6 +286,8 @@ void QKArrayDestroy(QKArrayRef array) {
             QKValueRelease(slots[i].value);
         }
     }
+    if (many)
+        QKNameTableResumeShrinking();
     QKMemoryDeleteArray(slots);
     array->slots = nullptr;
     array->count = 0;

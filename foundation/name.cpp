@@ -20,7 +20,14 @@ static QKNameRef *s_buckets = nullptr;
 static uint32_t s_bucket_count = 0;
 static int32_t s_group_count = 0;
 
-uint32_t QKNameTableGetBucketCount() { return s_bucket_count; }
+// While a caller releases many names in a row (an array's destroy), the halvings that
+// their ends call for are counted here and made at once when the last such caller is done:
+// the table ends with the bucket count it would have had, after one rehash instead of one
+// for each halving. s_settled_buckets is the bucket count the halvings so far have made.
+static uint32_t s_shrink_deferrals = 0;
+static uint32_t s_settled_buckets = 0;
+
+uint32_t QKNameTableGetBucketCount() { return s_shrink_deferrals != 0 ? s_settled_buckets : s_bucket_count; }
 int32_t QKNameTableGetGroupCount() { return s_group_count; }
 
 static QKNameRef QKNameFindKey(QKStringRef string, uint32_t hash) {
@@ -71,26 +78,57 @@ void QKNameTableGrow() {
     QKNameTableRehash(0, old_count, count);
 }
 
-void QKNameTableShrink() {
-    uint32_t half = s_bucket_count / 2;
-    QKNameTableRehash(half, s_bucket_count, half);
-    s_bucket_count = half;
-    // A failed resize keeps the larger block; the chains are already in its lower half.
-    uint32_t count = half * 2;
-    QKMemoryResizeArray(half, sizeof(QKNameRef), s_buckets, count);
+// Moves every chain into the first new_count buckets and gives the rest of the array back.
+static void QKNameTableShrinkTo(uint32_t new_count) {
+    uint32_t old_count = s_bucket_count;
+    QKNameTableRehash(new_count, old_count, new_count);
+    s_bucket_count = new_count;
+    // A failed resize keeps the larger block; the chains are already in its lower part.
+    uint32_t count = old_count;
+    QKMemoryResizeArray(new_count, sizeof(QKNameRef), s_buckets, count);
     QKErrorFetch(); // a failed shrink is no error of the caller's
+}
+
+void QKNameTableShrink() { QKNameTableShrinkTo(s_bucket_count / 2); }
+
+// The halvings owed to the ends of groups during a deferral, made now.
+static void QKNameTableSettle() {
+    if (s_settled_buckets < s_bucket_count)
+        QKNameTableShrinkTo(s_settled_buckets);
+    s_settled_buckets = s_bucket_count;
+}
+
+void QKNameTableDeferShrinking() {
+    if (s_shrink_deferrals++ == 0)
+        s_settled_buckets = s_bucket_count;
+}
+
+void QKNameTableResumeShrinking() {
+    if (--s_shrink_deferrals == 0 && s_buckets != nullptr)
+        QKNameTableSettle();
+}
+
+// A group made while shrinking is deferred meets the table its ends have left, grown as
+// a new group needs.
+[[gnu::noinline]] static void QKNameTableMakeRoomWhileDeferred() {
+    QKNameTableSettle();
+    if (static_cast<uint32_t>(s_group_count) >= s_bucket_count)
+        QKNameTableGrow();
+    s_settled_buckets = s_bucket_count;
 }
 
 // Links a new name record into the table: a member of the key's group, or the key of a new
 // group.
-static void QKNameLink(QKNameRef name, uint32_t hash, QKNameRef key) {
+[[gnu::always_inline]] static inline void QKNameLink(QKNameRef name, uint32_t hash, QKNameRef key) {
     name->hash = hash;
     if (key != nullptr) {
         name->key = QKValueRetain(key);
         name->next = key->next;
         key->next = name;
     } else {
-        if (static_cast<uint32_t>(s_group_count) >= s_bucket_count)
+        if (__builtin_expect(s_shrink_deferrals != 0, 0))
+            QKNameTableMakeRoomWhileDeferred();
+        else if (static_cast<uint32_t>(s_group_count) >= s_bucket_count)
             QKNameTableGrow();
         name->key = name;
         QKNameRef &head = s_buckets[hash & (s_bucket_count - 1)];
@@ -220,7 +258,17 @@ bool QKNameCreateWithNativeChars(const char *chars, uint32_t count, QKNameRef &r
         const char *chars;
         uint32_t count;
     } run{chars, count};
+    // A name's text is nearly always native: its bytes are compared here, without the
+    // general comparison's dispatch; UTF-16 text goes through it.
     auto equal = [](QKStringRef s, const Run &r, QKStringOptions options) {
+        QKStringRef t = QKStringFollow(s);
+        if (!QKStringRecordIsUnicode(t)) {
+            if (t->length != r.count)
+                return false;
+            if (options == kQKStringOptionExact)
+                return r.count == 0 || std::memcmp(t->native, r.chars, r.count) == 0;
+            return QKNativeCharsEqualCaseless(t->native, t->length, r.chars, r.count);
+        }
         return QKStringIsEqualToNativeChars(s, r.chars, r.count, options);
     };
     bool exact = false;
@@ -231,7 +279,7 @@ bool QKNameCreateWithNativeChars(const char *chars, uint32_t count, QKNameRef &r
     }
     if (key != nullptr) {
         for (QKNameRef n = key->next; n != nullptr && n->key == key; n = n->next) {
-            if (QKStringIsEqualToNativeChars(n->string, chars, count, kQKStringOptionExact)) {
+            if (equal(n->string, run, kQKStringOptionExact)) {
                 r_name = QKValueRetain(n);
                 return true;
             }
@@ -335,9 +383,14 @@ static void QKNameUnlink(QKNameRef name) {
         // The group of the empty name is not counted.
         if (name != kQKEmptyName) {
             s_group_count--;
-            if (s_bucket_count > kQKNameTableMinimumBuckets &&
-                (static_cast<uint64_t>(s_group_count) * 16) / s_bucket_count < 5)
+            if (s_shrink_deferrals != 0) {
+                if (s_settled_buckets > kQKNameTableMinimumBuckets &&
+                    (static_cast<uint64_t>(s_group_count) * 16) / s_settled_buckets < 5)
+                    s_settled_buckets /= 2;
+            } else if (s_bucket_count > kQKNameTableMinimumBuckets &&
+                       (static_cast<uint64_t>(s_group_count) * 16) / s_bucket_count < 5) {
                 QKNameTableShrink();
+            }
         }
     } else {
         QKValueRelease(name->key);
@@ -366,7 +419,14 @@ void QKNameDestroySharedBlockRecord(QKValueRef value) {
     QKStringRef text = name->string;
     name->string = nullptr;
     if (text->references == 1) {
-        QKValueRelease(text);
+        // The name's own text, held by nobody else: its record needs only the string's
+        // destroy (which frees a buffer the text may have moved to), not the generic one.
+        if ((text->flags & kQKValueFlagInterned) == 0) {
+            text->references = 0;
+            QKStringDestroy(text);
+        } else {
+            QKValueRelease(text);
+        }
         QKRecordDeallocate(text, kQKNameBlockSize);
     } else {
         // Others still hold the string: it frees the block when it goes.

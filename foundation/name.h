@@ -42,6 +42,11 @@ void QKNameDestroySharedBlockRecord(QKValueRef value);
 // Starts the loads that releasing this reference would wait for when it is the name's last
 // (its bucket and its string), for callers that release many names in turn.
 void QKNamePrefetchRelease(QKNameRef name);
+// Around the release of many names in a row (nested calls pair up): the table's halvings
+// are made once, at the outermost resume, to the bucket count they would have reached one
+// at a time. A name made meanwhile finds the table as the halvings so far have left it.
+void QKNameTableDeferShrinking();
+void QKNameTableResumeShrinking();
 
 bool QKNameTableInitialize();
 void QKNameTableFinalize();

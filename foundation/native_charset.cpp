@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Code points of the bytes 0x80-0x9F.
 static constexpr uint16_t kQKWindows1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -117,11 +121,21 @@ bool QKUnicodeCharsToNative(const char16_t *units, uint32_t count, char *r_bytes
 }
 
 uint32_t QKNativeCharsToUnicode(const char *bytes, uint32_t count, char16_t *r_units) {
-    // Sixteen bytes of ASCII at a time widen unit for unit (most text is ASCII); the other
-    // bytes go through the table.
+    // Sixteen bytes of ASCII at a time widen unit for unit (most text is ASCII), from the
+    // block as it was loaded for the test; the other bytes go through the table.
     uint32_t i = 0;
     while (i < count) {
         if (count - i >= 16) {
+#if defined(__SSE2__)
+            __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+            if (_mm_movemask_epi8(block) == 0) {
+                __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(r_units + i), _mm_unpacklo_epi8(block, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(r_units + i + 8), _mm_unpackhi_epi8(block, zero));
+                i += 16;
+                continue;
+            }
+#else
             uint64_t block[2];
             std::memcpy(block, bytes + i, sizeof block);
             if (((block[0] | block[1]) & 0x8080808080808080u) == 0) {
@@ -130,6 +144,7 @@ uint32_t QKNativeCharsToUnicode(const char *bytes, uint32_t count, char16_t *r_u
                 i += 16;
                 continue;
             }
+#endif
         }
         r_units[i] = kQKNativeToUnicodeTable[static_cast<uint8_t>(bytes[i])];
         i++;

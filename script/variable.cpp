@@ -248,7 +248,11 @@ bool QKVariable::setElementAtPath(const QKNameRef *keys, uint32_t count, bool ca
         return true;
     }
     QKArrayRef array = nullptr;
-    if (isArray()) {
+    if (m_value.kind == kQKExecValueKindArray && m_value.arrayref->references == 1 &&
+        (m_value.arrayref->flags & (kQKArrayFlagMutable | kQKValueFlagInterned)) == kQKArrayFlagMutable) {
+        // Mutable and the variable's alone already, as every store after the first finds it.
+        array = m_value.arrayref;
+    } else if (isArray()) {
         // The variable's own reference goes in: a unique array is made mutable in place.
         if (!QKArrayMutableCopyAndRelease(m_value.arrayref, array))
             return false;

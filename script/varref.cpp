@@ -67,8 +67,8 @@ QKVariable *QKVarref::fetchPreparedVariable(QKExecutionContext &context) {
 }
 
 // A growing array of keys; released as a whole on failure.
-struct KeyPath {
-    explicit KeyPath(QKInlineKeys *room) : inline_keys(room != nullptr ? room->keys : nullptr) {
+struct QKVarrefKeyPath {
+    explicit QKVarrefKeyPath(QKInlineKeys *room) : inline_keys(room != nullptr ? room->keys : nullptr) {
         if (room != nullptr) {
             keys = inline_keys;
             capacity = kQKInlineKeyCount;
@@ -108,7 +108,7 @@ struct KeyPath {
 
 // The keys one dimension's value designates: a sequence gives its elements in order,
 // any other non-empty array nothing (620), any other value its text as one key.
-static bool AddKeysOfValue(QKExecutionContext &context, QKValueRef value, KeyPath &x_path) {
+static bool AddKeysOfValue(QKExecutionContext &context, QKValueRef value, QKVarrefKeyPath &x_path) {
     bool is_array = QKValueGetTypeCode(value) == kQKValueTypeCodeArray;
     if (!is_array || QKArrayIsEmpty(static_cast<QKArrayRef>(value))) {
         QKNameRef key = nullptr;
@@ -128,6 +128,47 @@ static bool AddKeysOfValue(QKExecutionContext &context, QKValueRef value, KeyPat
     return true;
 }
 
+// Adds the keys of one dimension whose evalAsKey has answered formed (with its key or
+// value): a name as it is, a value (or the dimension evaluated now when nothing was formed)
+// by its keys. A failure records 620 (or the failed evaluation's error) and releases the
+// path.
+static bool AddFormedKeys(QKExecutionContext &context, QKExpression *dimension_node, uint32_t formed, QKNameRef key,
+                          QKValueRef value, QKVarrefKeyPath &x_path) {
+    if (formed == kQKKeyName) {
+        if (!x_path.add(key)) {
+            context.legacyThrow(kQKExecErrorVariableKey);
+            x_path.release();
+            return false;
+        }
+        return true;
+    }
+    if (formed == kQKKeyNameFailed) {
+        context.legacyThrow(kQKExecErrorVariableKey);
+        x_path.release();
+        return false;
+    }
+    if (formed == kQKKeyFailed) {
+        // As a failed typed evaluation records it.
+        if (QKexecutionerrors != nullptr)
+            QKexecutionerrors->addCode(kQKExecErrorVariableKey, context.line, context.column);
+        context.status = kQKExecutionStatusError;
+        x_path.release();
+        return false;
+    }
+    if (formed == kQKKeyNotFormed && !context.evalExprAsValue(dimension_node, kQKExecErrorVariableKey, value)) {
+        x_path.release();
+        return false;
+    }
+    bool added = AddKeysOfValue(context, value, x_path);
+    QKValueRelease(value);
+    if (!added) {
+        context.legacyThrow(kQKExecErrorVariableKey);
+        x_path.release();
+        return false;
+    }
+    return true;
+}
+
 bool QKVarref::evalPath(QKExecutionContext &context, QKContainer &r_container, QKInlineKeys *inline_keys) {
     bool parameter = (flags & kQKVarrefFlagParameter) != 0;
     if (dimension_count == 0 && !parameter) {
@@ -140,7 +181,7 @@ bool QKVarref::evalPath(QKExecutionContext &context, QKContainer &r_container, Q
         r_container.case_sensitive = 0;
         return true;
     }
-    KeyPath path(inline_keys);
+    QKVarrefKeyPath path(inline_keys);
     QKVariable *v = nullptr;
     if (parameter) {
         QKContainer *caller = FrameContainer(handler, index, true);
@@ -160,38 +201,8 @@ bool QKVarref::evalPath(QKExecutionContext &context, QKContainer &r_container, Q
         QKValueRef value = nullptr;
         QKNameRef key = nullptr;
         uint32_t formed = dimension_node != nullptr ? dimension_node->evalAsKey(context, key, value) : kQKKeyNotFormed;
-        if (formed == kQKKeyName) {
-            if (!path.add(key)) {
-                context.legacyThrow(kQKExecErrorVariableKey);
-                path.release();
-                return false;
-            }
-            continue;
-        }
-        if (formed == kQKKeyNameFailed) {
-            context.legacyThrow(kQKExecErrorVariableKey);
-            path.release();
+        if (!AddFormedKeys(context, dimension_node, formed, key, value, path))
             return false;
-        }
-        if (formed == kQKKeyFailed) {
-            // As a failed typed evaluation records it.
-            if (QKexecutionerrors != nullptr)
-                QKexecutionerrors->addCode(kQKExecErrorVariableKey, context.line, context.column);
-            context.status = kQKExecutionStatusError;
-            path.release();
-            return false;
-        }
-        if (formed == kQKKeyNotFormed && !context.evalExprAsValue(dimension_node, kQKExecErrorVariableKey, value)) {
-            path.release();
-            return false;
-        }
-        bool added = AddKeysOfValue(context, value, path);
-        QKValueRelease(value);
-        if (!added) {
-            context.legacyThrow(kQKExecErrorVariableKey);
-            path.release();
-            return false;
-        }
     }
     if (v == nullptr) {
         path.release();
@@ -236,8 +247,58 @@ void QKVarref::eval(QKExecutionContext &context, QKExecValue &r_value) {
     evalAtPath(context, r_value);
 }
 
+// The variable and the keys of a reference with one bracketed key that is no parameter's
+// path, as evalPath finds them (the variable first, then the key), without a container:
+// the keyed read's and keyed store's common case. False: the status is at error and
+// nothing is held.
+bool QKVarref::evalOneKey(QKExecutionContext &context, QKVariable *&r_variable, QKNameRef &r_key,
+                          QKVarrefKeyPath &x_path) {
+    QKVariable *v = fetchVariable(context);
+    QKValueRef value = nullptr;
+    QKNameRef key = nullptr;
+    uint32_t formed = dimension != nullptr ? dimension->evalAsKey(context, key, value) : kQKKeyNotFormed;
+    if (formed == kQKKeyName) {
+        if (v == nullptr) {
+            QKValueRelease(key);
+            context.status = kQKExecutionStatusError;
+            return false;
+        }
+        r_variable = v;
+        r_key = key;
+        return true;
+    }
+    if (!AddFormedKeys(context, dimension, formed, key, value, x_path)) {
+        context.status = kQKExecutionStatusError;
+        return false;
+    }
+    if (v == nullptr) {
+        x_path.release();
+        context.status = kQKExecutionStatusError;
+        return false;
+    }
+    r_variable = v;
+    r_key = nullptr;
+    return true;
+}
+
 // Out of line, so that the plain operand's path above keeps a small frame.
 void QKVarref::evalAtPath(QKExecutionContext &context, QKExecValue &r_value) {
+    if (dimension_count == 1 && (flags & kQKVarrefFlagParameter) == 0) {
+        QKInlineKeys room;
+        QKVarrefKeyPath path(&room);
+        QKVariable *v = nullptr;
+        QKNameRef key = nullptr;
+        if (!evalOneKey(context, v, key, path))
+            return;
+        if (key != nullptr) {
+            QKExecValueSetValue(r_value, v->fetchElementAtPath(context, &key, 1));
+            QKValueRelease(key);
+            return;
+        }
+        v->evalElementAtPath(context, path.keys, path.count, r_value);
+        path.release();
+        return;
+    }
     QKContainer container;
     QKInlineKeys room;
     if (!resolve(context, container, &room))
@@ -277,6 +338,29 @@ bool QKVarref::set(QKExecutionContext &context, QKValueRef value, uint32_t mode)
         return false;
     bool ok = container.set(context, value, mode);
     QKContainer::destroy(container, room);
+    return ok;
+}
+
+bool QKVarref::putExecValueAtKey(QKExecutionContext &context, QKExecValue &x_value) {
+    QKInlineKeys room;
+    QKVarrefKeyPath path(&room);
+    QKVariable *v = nullptr;
+    QKNameRef key = nullptr;
+    if (!evalOneKey(context, v, key, path)) {
+        QKExecValueClear(x_value);
+        return false;
+    }
+    v->clearUnsetFlag();
+    bool ok;
+    if (key != nullptr) {
+        ok = v->giveExecValue(context, x_value, &key, 1, kQKVariableSetInto);
+        QKValueRelease(key);
+    } else {
+        ok = v->giveExecValue(context, x_value, path.keys, path.count, kQKVariableSetInto);
+        path.release();
+    }
+    if (!ok)
+        context.status = kQKExecutionStatusError;
     return ok;
 }
 

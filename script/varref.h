@@ -15,6 +15,7 @@
 
 class QKScriptTokenizer;
 class QKVariable;
+struct QKVarrefKeyPath; // a growing key path (varref.cpp)
 
 // Flags.
 constexpr uint8_t kQKVarrefFlagParameter = 0x01;   // the index names a parameter
@@ -80,6 +81,11 @@ public:
     bool evalContainer(QKExecutionContext &context, QKContainer &r_container, QKInlineKeys &inline_keys);
 
     bool set(QKExecutionContext &context, QKValueRef value, uint32_t mode);
+    // "put ... into" the element of a reference with one bracketed key that is no
+    // parameter's path (dimension_count 1, no parameter flag): the variable and key as
+    // evalPath finds them, the unset flag cleared, then the variable's giveExecValue, with
+    // no container. Consumes the record; false with the status at error.
+    bool putExecValueAtKey(QKExecutionContext &context, QKExecValue &x_value);
     bool giveExecValue(QKExecutionContext &context, QKExecValue &x_value, uint32_t mode);
     // The delete command on a variable.
     bool dispose(QKExecutionContext &context);
@@ -130,6 +136,10 @@ private:
     bool addDimension(QKExpression *expression);
     // The container of the reference: the variable alone, or through evalPath.
     bool resolve(QKExecutionContext &context, QKContainer &r_container, QKInlineKeys *inline_keys = nullptr);
+    // The variable and key of a reference with one key and no parameter's path: the key's
+    // name (the caller's reference) when the key is one name, else null with the keys in
+    // the path.
+    bool evalOneKey(QKExecutionContext &context, QKVariable *&r_variable, QKNameRef &r_key, QKVarrefKeyPath &x_path);
     // eval of a reference with keys or a parameter's path.
     [[gnu::noinline]] void evalAtPath(QKExecutionContext &context, QKExecValue &r_value);
 };

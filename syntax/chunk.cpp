@@ -414,7 +414,7 @@ int QKChunk::parse(QKScriptTokenizer &tokenizer, bool after_the) {
                     tokenizer.backup();
                 return parseSource(tokenizer);
             }
-            if (function_kind != 0 && !(function_kind == kQKChunkKindMe && m_kind == kQKChunkKindDestination))
+            if (function_kind != 0)
                 return parseObjectFunction(tokenizer, which, function_kind);
             if (need_more && m_kind != kQKChunkKindDestination)
                 return other(false, false);
@@ -606,6 +606,13 @@ bool QKChunk::putExecValue(QKExecutionContext &context, uint32_t preposition, QK
                 return false;
             }
             variable->putExecValue(context, x_value);
+            return !QKExecutionStatusIsFailure(context.status);
+        }
+        // "put ... into" one element (one bracketed key, no parameter's path): the same
+        // store as the engine's layer makes it, without a container.
+        if (preposition == kQKPutInto && m_variable->dimension_count == 1 &&
+            (m_variable->flags & kQKVarrefFlagParameter) == 0) {
+            m_variable->putExecValueAtKey(context, x_value);
             return !QKExecutionStatusIsFailure(context.status);
         }
         QKEngineExecPutExecValueIntoVariable(context, x_value, preposition, m_variable, nullptr);

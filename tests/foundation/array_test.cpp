@@ -576,3 +576,92 @@ TEST(Arrays, ArraysHoldingTheLastReferencesOfTheirKeysReleaseThemInEitherOrder) 
         EXPECT_EQ(QKNameTableGetGroupCount(), groups_before);
     }
 }
+
+// Names made while an array's release is under way: the destroy of a custom value that
+// makes a name of a new group and keeps it.
+std::vector<QKNameRef> g_made_during_release;
+void MakeNameOnDestroy(QKValueRef value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "made while released %u", *static_cast<uint32_t *>(QKValueGetCustomBytes(value)));
+    g_made_during_release.push_back(Name(text));
+}
+
+// Names of "bulk-<i>" for i in [first, end), with a second member of each tenth group
+// ("BULK-<i>").
+std::vector<QKNameRef> BulkNames(int first, int end) {
+    std::vector<QKNameRef> names;
+    char text[32];
+    for (int i = first; i < end; i++) {
+        std::snprintf(text, sizeof text, "bulk-%d", i);
+        names.push_back(Name(text));
+        if (i % 10 == 0) {
+            std::snprintf(text, sizeof text, "BULK-%d", i);
+            names.push_back(Name(text));
+        }
+    }
+    return names;
+}
+
+// An array that holds the last references of its keys ends their groups as it is destroyed:
+// the name table must end with the bucket count that releasing the same names one by one
+// gives (here two halvings, 8192 to 2048 buckets, made at once), and every name left, key
+// or member of its group, must still be found where it is. A name made by a value's destroy
+// midway meets the table its ends have left so far and stays found.
+TEST(Arrays, ReleasingAnArrayOfManyKeysShrinksTheNameTableAsReleasingThemOneByOne) {
+    int32_t base = QKNameTableGetGroupCount();
+    ASSERT_LT(base, 600);
+    // 1,100 groups left: fewer than 1,280 (5 in 16 of 4,096 buckets), at least 640.
+    const int kKept = 1100 - base, kAll = 6000;
+    uint32_t one_by_one = 0;
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round == 0 ? "one by one" : "through an array");
+        std::vector<QKNameRef> kept = BulkNames(0, kKept), released = BulkNames(kKept, kAll);
+        ASSERT_EQ(QKNameTableGetBucketCount(), 8192u);
+        if (round == 0) {
+            for (QKNameRef n : released)
+                QKValueRelease(n);
+            one_by_one = QKNameTableGetBucketCount();
+            EXPECT_EQ(one_by_one, 2048u);
+        } else {
+            static const QKValueCustomCallbacks kCallbacks = {
+                .flags = 0, .destroy = MakeNameOnDestroy, .copy = nullptr, .equal = nullptr, .hash = nullptr, .describe = nullptr};
+            QKArrayRef a = NewArray();
+            uint32_t serial = 0;
+            for (QKNameRef n : released) {
+                QKValueRef value = nullptr;
+                if (serial % 1000 == 999) {
+                    ASSERT_TRUE(QKValueCreateCustom(&kCallbacks, sizeof(uint32_t), value));
+                    *static_cast<uint32_t *>(QKValueGetCustomBytes(value)) = serial;
+                } else {
+                    QKNumberRef number = nullptr;
+                    ASSERT_TRUE(QKNumberCreateWithInteger(int32_t(serial), number));
+                    value = number;
+                }
+                serial++;
+                ASSERT_TRUE(QKArrayStoreValue(a, true, n, value));
+                QKValueRelease(value);
+                QKValueRelease(n);
+            }
+            QKValueRelease(a);
+            EXPECT_EQ(QKNameTableGetBucketCount(), one_by_one);
+            EXPECT_EQ(QKNameTableGetGroupCount(), base + kKept + int32_t(g_made_during_release.size()));
+            EXPECT_EQ(g_made_during_release.size(), released.size() / 1000);
+            for (QKNameRef n : g_made_during_release) {
+                EXPECT_EQ(QKNameLookupCaseless(QKNameGetString(n)), n);
+                QKValueRelease(n);
+            }
+            g_made_during_release.clear();
+        }
+        for (QKNameRef n : kept) {
+            QKNameRef again = nullptr;
+            QKStringRef text = QKNameGetString(n);
+            ASSERT_TRUE(QKNameCreate(text, again));
+            EXPECT_EQ(again, n);
+            EXPECT_TRUE(QKNameIsEqualTo(QKNameLookupCaseless(text), n));
+            QKValueRelease(again);
+        }
+        for (QKNameRef n : kept)
+            QKValueRelease(n);
+        EXPECT_EQ(QKNameTableGetGroupCount(), base);
+    }
+}

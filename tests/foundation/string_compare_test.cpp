@@ -230,4 +230,34 @@ TEST(StringCompare, Ordering) {
         QKValueRelease(s);
 }
 
+// Native text is hashed in blocks of eight bytes, an ASCII block folded at once: every
+// length, every position of a non-ASCII byte in its block and every letter at either end
+// of its case range must hash as the same text stored as UTF-16 (hashed by its own loop).
+TEST(StringHashConsistency, NativeBlocksHashAsTheirUtf16Form) {
+    const char alphabet[] = {'A', 'Z', 'a', 'z', '@', '[', '`', '{', '0', '9', ' ', '~', '\x7F', '\x01',
+                             char(0x80), char(0x8A), char(0x9F), char(0xB5), char(0xC0), char(0xDE), char(0xFF)};
+    uint32_t seed = 12345;
+    for (uint32_t length = 0; length <= 40; length++) {
+        for (uint32_t round = 0; round < 24; round++) {
+            std::string text;
+            for (uint32_t i = 0; i < length; i++) {
+                seed = seed * 1103515245u + 12345u;
+                // Most rounds are ASCII only; the others hold one byte of any kind.
+                uint32_t pick = (seed >> 16) % (round < 16 ? 14 : sizeof alphabet);
+                text += alphabet[pick];
+            }
+            QKStringRef wide = nullptr;
+            ASSERT_TRUE(QKStringCreateMutable(0, wide));
+            ASSERT_TRUE(QKStringAppendNativeChars(wide, text.data(), uint32_t(text.size())));
+            ASSERT_TRUE(QKStringUnicodify(wide));
+            for (QKStringOptions option : {kQKStringOptionExact, kQKStringOptionNormalized, kQKStringOptionCaseless,
+                                           kQKStringOptionFolded}) {
+                SCOPED_TRACE(testing::Message() << "length " << length << " round " << round << " option " << option);
+                EXPECT_EQ(QKNativeCharsHash(text.data(), uint32_t(text.size()), option), QKStringHash(wide, option));
+            }
+            QKValueRelease(wide);
+        }
+    }
+}
+
 } // namespace
