@@ -621,7 +621,7 @@ static uint32_t GoOnFromOwnScript(QKObject *object, uint8_t kind, QKNameRef name
     return CombinePass(status, next->handle(kind, name, parameters, object));
 }
 
-[[gnu::flatten]] static uint32_t SendCall(QKObject *object, uint8_t kind, QKNameRef name, QKParameter *parameters,
+static uint32_t SendCall(QKObject *object, uint8_t kind, QKNameRef name, QKParameter *parameters,
                                          QKOwnHandlerCache &x_cache) {
     QKHandlerList *list = object->getHandlerList();
     if (list != nullptr && QKfrontscripts == nullptr && QKdynamicpath == nullptr &&
