@@ -622,7 +622,7 @@ static uint32_t GoOnFromOwnScript(QKObject *object, uint8_t kind, QKNameRef name
 }
 
 static uint32_t SendCall(QKObject *object, uint8_t kind, QKNameRef name, QKParameter *parameters,
-                                         QKOwnHandlerCache &x_cache) {
+                         QKOwnHandlerCache &x_cache) {
     QKHandlerList *list = object->getHandlerList();
     if (list != nullptr && QKfrontscripts == nullptr && QKdynamicpath == nullptr &&
         object->getParentScriptUse() == nullptr) {
