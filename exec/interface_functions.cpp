@@ -166,11 +166,13 @@ QKButton *EntryFieldButton(QKField *field) {
 }
 
 // The selected forms of a field: 0 chunk, 1 line, 2 text, 3 location; empty unless the
-// field is the active field.
-void SelectedForm(QKExecutionContext &ctx, QKField *field, uint32_t form, QKStringRef &r_text) {
+// field is the active field, or any_field is set (a field named by a script whose hilited
+// lines are its selection whether it has the focus or not).
+void SelectedForm(QKExecutionContext &ctx, QKField *field, uint32_t form, QKStringRef &r_text, bool any_field = false) {
     r_text = nullptr;
     int32_t start = 0, end = 0;
-    if (field == nullptr || QKactivefield != field || !field->getSelectedRange(false, start, end, false, form == 0)) {
+    if (field == nullptr || (!any_field && QKactivefield != field) ||
+        !field->getSelectedRange(false, start, end, any_field, form == 0)) {
         Empty(ctx, r_text);
         return;
     }
@@ -423,7 +425,10 @@ void QKInterfaceEvalSelectedOf(QKExecutionContext &ctx, uint32_t which, QKObject
     }
     if (type == kQKObjectTypeField) {
         uint32_t form = which == 193 ? 0 : which == 196 ? 1 : which == 198 ? 2 : 3;
-        SelectedForm(ctx, static_cast<QKField *>(object), form, r_text);
+        // A list field keeps its hilited lines when the focus is elsewhere (a list that
+        // does not take the focus has them all the time): they answer for it.
+        QKField *field = static_cast<QKField *>(object);
+        SelectedForm(ctx, field, form, r_text, field->isList());
         return;
     }
     // A button's selection is the menu-history line of its menu text.

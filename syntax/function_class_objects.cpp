@@ -299,8 +299,8 @@ void QKWithinFunction::eval(QKExecutionContext &context, QKExecValue &r_value) {
 }
 
 // ---------------------------------------------------------------------------------------
-// keys: "(" or "of", then "the clipboarddata", "the dragdata" or one operand, then ")"
-// when one follows.
+// keys: "(" or "of", then "the clipboarddata", "the dragdata" or one operand, then, after
+// "(", a ")" when one follows.
 
 QKKeysFunction::~QKKeysFunction() {
     delete array;
@@ -327,7 +327,10 @@ int QKKeysFunction::parse(QKScriptTokenizer &tokenizer, bool after_the) {
         if (parsed == 0)
             return QKFunctionFail(tokenizer, kQKParseErrorKeysSource);
     }
-    QKFunctionSkipKind(tokenizer, kQKTokenKindCloseParenthesis);
+    // Only the call form owns a closing parenthesis: after "of" a ")" closes whatever
+    // encloses the function, as in "(the keys of a)".
+    if (opened)
+        QKFunctionSkipKind(tokenizer, kQKTokenKindCloseParenthesis);
     return 1;
 }
 

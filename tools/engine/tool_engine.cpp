@@ -1,6 +1,7 @@
 #include "tools/engine/tool_engine.h"
 
 #include "exec/interface_object_commands.h"
+#include "formats/stream_primitives.h"
 #include "foundation/foundation.h"
 #include "objects/deletion_pool.h"
 #include "stacks/dispatcher.h"
@@ -75,6 +76,11 @@ bool QKToolEngineSetUp(const char *program, QKFileHandle *out, QKFileHandle *err
     if (!QKEngineResetGlobals())
         return false;
     QKToolEngineUseStack();
+    // Stack files and object records are big-endian, as the engine's initialise sets them:
+    // without it a stack that a script saves is written in host order and reads back as
+    // corrupted.
+    QKStreamSwapBytes = true;
+    QKStreamTranslateChars = false;
     QKNamesInitialize();
     QKnoui = true;
     QKplatformengine.std_output = out;
