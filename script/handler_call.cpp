@@ -218,8 +218,9 @@ void QKFunctionCall::eval(QKExecutionContext &context, QKExecValue &r_value) {
     QKCallHandler(context, native, handler, parameters, name, line, column, native, true, &cache);
     if (context.status == kQKExecutionStatusNormal) {
         if (QKresult != nullptr && !QKresult->isUnset() && QKresult->getExecValue().kind == kQKExecValueKindDouble) {
-            // A plain number is copied as it is: no record is made for it.
-            QKresult->copyExecValue(r_value);
+            // A plain number is copied as it is: no record is made for it. Only the number is
+            // read, as return has just stored it: a whole record's load would wait on that store.
+            QKExecValueSetDouble(r_value, QKresult->getExecValue().double_value);
             return;
         }
         QKValueRef result = nullptr;

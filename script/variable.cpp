@@ -584,7 +584,9 @@ void QKVariable::takeValue(QKValueRef value) {
 }
 
 bool QKVariable::setReal(double value) {
-    QKExecValue record = kQKExecValueNone;
+    // The number and kind written as they are: a record cleared first and then read back
+    // whole would load sixteen bytes just after an eight-byte store of the number.
+    QKExecValue record;
     QKExecValueSetDouble(record, value);
     assign(record);
     return true;

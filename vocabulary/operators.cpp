@@ -16,6 +16,7 @@
 #include "script/error_list.h"
 #include "script/expression_parser.h"
 #include "script/keywords.h"
+#include "script/literals.h"
 #include "script/template_support.h"
 #include "script/tokenizer.h"
 #include "syntax/chunk.h"
@@ -603,9 +604,17 @@ void QKConcatenateOperator::eval(QKExecutionContext &context, QKExecValue &r_val
 }
 
 uint32_t QKConcatenateOperator::evalAsKey(QKExecutionContext &context, QKNameRef &r_key, QKValueRef &r_value) {
+    // A quoted left operand ("k" & i) is its own value: it cannot fail and needs no
+    // conversion, so it is lent as it is instead of going through the typed evaluation.
+    if (m_left_literal == kQKLeftLiteralUnknown) {
+        m_left_literal = dynamic_cast<QKLiteral *>(left) != nullptr ? kQKLeftLiteralYes : kQKLeftLiteralNo;
+    }
     QKValueRef a = nullptr, b = nullptr;
-    if (!context.evalExprAsValue(left, m_info->left_error, a))
+    if (m_left_literal == kQKLeftLiteralYes) {
+        a = QKValueRetain(static_cast<QKLiteral *>(left)->value);
+    } else if (!context.evalExprAsValue(left, m_info->left_error, a)) {
         return kQKKeyFailed;
+    }
     // The right operand as it comes: a double (an index, a counter) has its text written
     // without a number made of it.
     QKExecValue right_value;

@@ -163,6 +163,10 @@ private:
     bool evalOperands(QKExecutionContext &context, QKValueRef &r_left, QKValueRef &r_right);
     // Joins the operands into the answer and releases them.
     void join(QKExecutionContext &context, QKValueRef a, QKValueRef b, QKExecValue &r_value);
+
+    // Whether the left operand is a quoted literal, found at the first key evaluation.
+    enum : uint8_t { kQKLeftLiteralUnknown, kQKLeftLiteralYes, kQKLeftLiteralNo };
+    uint8_t m_left_literal = kQKLeftLiteralUnknown;
 };
 
 // The forms of "is".
