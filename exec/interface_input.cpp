@@ -155,9 +155,11 @@ uint32_t QKInterfaceKeyCodeOfChar(uint32_t c, bool &r_has_text) {
         return 0xFF0D;
     if (c < 32 || c == 255)
         return c + 0xFF00;
+    // A character beyond ASCII keeps its text beside its marked key code: a key without text
+    // types nothing, so "type" would silently drop every accented letter.
+    r_has_text = true;
     if (c > 127)
         return c + 0x1000000;
-    r_has_text = true;
     return c;
 }
 

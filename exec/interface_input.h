@@ -46,8 +46,8 @@ struct QKInterfaceInputRoutes {
 void QKInterfaceSetInputRoutes(const QKInterfaceInputRoutes *routes);
 
 // Key codes of typed characters: a line feed is Return with no text; other codes below 32
-// and 255 are 0xFF00 + c, codes above 127 0x1000000 + c, both without text; 32-127 are sent
-// with the character as their text.
+// and 255 are 0xFF00 + c, without text; codes above 127 are 0x1000000 + c and 32-127 are c,
+// both sent with the character as their text.
 uint32_t QKInterfaceKeyCodeOfChar(uint32_t c, bool &r_has_text);
 
 // ---- Selection and focus.

@@ -13,6 +13,7 @@
 #include "controls/scrollbar.h"
 #include "exec/text_module.h"
 #include "text/field/field.h"
+#include "text/field/text_state.h"
 #include "objects/audio_clip.h"
 #include "objects/control.h"
 #include "objects/engine_utilities.h"
@@ -590,7 +591,14 @@ void QKInterfaceExecCutObjectsToContainer(QKExecutionContext &ctx, const QKObjec
 // ---------------------------------------------------------------------------------------
 // Delete.
 
-void QKInterfaceExecDelete(QKExecutionContext &ctx) {
+// The selection is the active field's selected text when a field is active, else the selected
+// objects.
+// Minimal form (images): an edited image's paint selection is not deleted; images are not built.
+void QKInterfaceExecDelete(QKExecutionContext &) {
+    if (QKactivefield != nullptr) {
+        QKactivefield->deleteSelectedText();
+        return;
+    }
     if (QKselectionlist != nullptr)
         QKselectionlist->deleteObjects();
 }

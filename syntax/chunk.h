@@ -167,6 +167,11 @@ public:
     // Narrows a marked text by every text level, coarsest first; false when a level could
     // not be marked (the status then error).
     bool markText(QKExecutionContext &context, bool force, bool whole, QKTextChunkRange &x_range);
+    // The range of a field's text the chunk names (chunk_objects.cpp): a function form that
+    // names text (the selection, the found text ...) starts from that function's range in
+    // the field, any other chunk from the whole text; then the text levels narrow it. False
+    // when the text could not be read or a level not marked.
+    bool markFieldText(QKExecutionContext &context, const QKObjectPart &field, bool whole, QKTextChunkRange &r_range);
     // Stores into, before or after the chunk (the put forms 7, 4, 1); consumes the record.
     // A failed put changes nothing.
     bool putExecValue(QKExecutionContext &context, uint32_t preposition, QKExecValue &x_value);

@@ -844,6 +844,16 @@ bool QKChunk::accessProperty(QKExecutionContext &context, bool set, uint32_t whi
     return ok;
 }
 
+bool QKChunk::markFieldText(QKExecutionContext &context, const QKObjectPart &field, bool whole, QKTextChunkRange &r_range) {
+    r_range = {nullptr, 0, 0, 0};
+    if (m_kind == kQKChunkKindFunction && !QKChunkFunctionNamesObject(m_function))
+        QKInterfaceMarkFunctionText(context, field, m_function, r_range);
+    else
+        QKInterfaceFetchContainerText(context, field, r_range);
+    return r_range.text != nullptr && !QKExecutionStatusIsFailure(context.status) &&
+           markText(context, false, whole, r_range);
+}
+
 bool QKChunk::getProperty(QKExecutionContext &context, uint32_t which, QKNameRef key, bool effective,
                           QKExecValue &r_value) {
     r_value = kQKExecValueNone;

@@ -211,10 +211,8 @@ void QKSelect::exec(QKExecutionContext &ctx) {
             // The field's text marked by the chunk's levels: the offsets are the field's.
             uint32_t start = 0, end = 0;
             if (chunks->hasTextPart()) {
-                QKTextChunkRange range = {nullptr, 0, 0, 0};
-                QKInterfaceFetchContainerText(ctx, QKObjectPart{object, part}, range);
-                bool marked = range.text != nullptr && !QKExecutionStatusIsFailure(ctx.status) &&
-                              chunks->markText(ctx, false, false, range);
+                QKTextChunkRange range;
+                bool marked = chunks->markFieldText(ctx, QKObjectPart{object, part}, false, range);
                 QKValueRelease(range.text);
                 if (!marked) {
                     ctx.legacyThrow(kQKExecErrorSelectObject);

@@ -486,9 +486,8 @@ void QKDelete::execObjectChunks(QKExecutionContext &context) {
         QKObjectChunk piece = {found.object, found.part, 0, 0};
         // A field's chunk is marked in its text on the part's card.
         if (found.object->getType() == kQKObjectTypeField) {
-            QKTextChunkRange range = {nullptr, 0, 0, 0};
-            QKInterfaceFetchContainerText(context, found, range);
-            bool marked = range.text != nullptr && chunk->markText(context, false, true, range);
+            QKTextChunkRange range;
+            bool marked = chunk->markFieldText(context, found, true, range);
             QKValueRelease(range.text);
             if (!marked)
                 return;

@@ -141,7 +141,7 @@ TEST(InputKeyCodes, TypedCharactersMapToTheirKeys) {
         bool text;
     } cases[] = {{'a', 'a', true},     {' ', ' ', true},         {127, 127, true},       {'\n', 0xFF0D, false},
                  {'\t', 0xFF09, false}, {'\r', 0xFF0D, false},    {0, 0xFF00, false},     {255, 0xFFFF, false},
-                 {128, 0x1000080, false}, {200, 0x10000C8, false}};
+                 {128, 0x1000080, true}, {200, 0x10000C8, true}};
     for (const auto &c : cases) {
         bool text = !c.text;
         EXPECT_EQ(QKInterfaceKeyCodeOfChar(c.c, text), c.code) << c.c;
@@ -293,7 +293,7 @@ TEST_F(SimulatedInput, TypeSendsKeyCodesAndTextsAtTheTypingRate) {
     EXPECT_EQ(Events(), "keydown 61 'a' b0 m1 sim\nkeyup 61 'a' b0 m1 sim\n"
                         "wait 20 quiet\nkeydown FF0D '' b0 m1 sim\nkeyup FF0D '' b0 m1 sim\n"
                         "wait 20 quiet\nkeydown FF09 '' b0 m1 sim\nkeyup FF09 '' b0 m1 sim\n"
-                        "wait 20 quiet\nkeydown 10000C8 '' b0 m1 sim\nkeyup 10000C8 '' b0 m1 sim\n");
+                        "wait 20 quiet\nkeydown 10000C8 'È' b0 m1 sim\nkeyup 10000C8 'È' b0 m1 sim\n");
     EXPECT_EQ(QKmodifierstate, 0x80);
     EXPECT_FALSE(QKdisplay->isSimulatingInput());
 }

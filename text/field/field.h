@@ -521,6 +521,8 @@ public:
     // forced.
     void deleteSelection(bool force);
     void cutSelection();
+    // Deletes the selected text as the user's edit (redrawn, the text marked changed).
+    void deleteSelectedText();
     void copySelection();
     void cutRange(uint32_t card_id, int32_t start, int32_t end);
     void copyRange(uint32_t card_id, int32_t start, int32_t end);

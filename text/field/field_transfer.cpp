@@ -137,6 +137,20 @@ void QKField::cutSelection() {
     QKScreenUnlock();
 }
 
+// The "delete" command without a chunk: as a cut that keeps nothing.
+void QKField::deleteSelectedText() {
+    if (!editHasSelection())
+        return;
+    QKScreenLock();
+    deleteSelection(true);
+    editRelayoutAll();
+    layerRedrawAll();
+    editPlaceCaret(true);
+    setState(true, kQKFieldStateChanged);
+    editTextChanged();
+    QKScreenUnlock();
+}
+
 void QKField::cutRange(uint32_t card_id, int32_t start, int32_t end) {
     if (getOpenCount() == 0 || getCard(card_id) != getCard(0))
         return;
