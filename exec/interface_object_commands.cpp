@@ -592,8 +592,7 @@ void QKInterfaceExecCutObjectsToContainer(QKExecutionContext &ctx, const QKObjec
 // Delete.
 
 // The selection is the active field's selected text when a field is active, else the selected
-// objects.
-// Minimal form (images): an edited image's paint selection is not deleted; images are not built.
+// objects (no image is ever being painted: see the top of the file).
 void QKInterfaceExecDelete(QKExecutionContext &) {
     if (QKactivefield != nullptr) {
         QKactivefield->deleteSelectedText();

@@ -123,21 +123,11 @@ void QKField::copySelection() {
 
 // The text goes only once the clipboard holds it.
 void QKField::cutSelection() {
-    if (!editHasSelection())
-        return;
-    QKScreenLock();
-    if (StoreSelection(*this)) {
-        deleteSelection(true);
-        editRelayoutAll();
-        layerRedrawAll();
-        editPlaceCaret(true);
-        setState(true, kQKFieldStateChanged);
-        editTextChanged();
-    }
-    QKScreenUnlock();
+    if (editHasSelection() && StoreSelection(*this))
+        deleteSelectedText();
 }
 
-// The "delete" command without a chunk: as a cut that keeps nothing.
+// The "delete" command without a chunk, and a cut once the clipboard holds the text.
 void QKField::deleteSelectedText() {
     if (!editHasSelection())
         return;
