@@ -183,21 +183,36 @@ void QKTileCache::listRemove(List &list, uint16_t id) {
     t.next = t.previous = 0;
 }
 
+// The code a tile keeps of the list it is on: 1 active, 2 stale, 0 free.
+uint8_t QKTileCache::listCode(const List &list) const {
+    return &list == &m_active ? 1 : &list == &m_stale ? 2 : 0;
+}
+
 void QKTileCache::listPushHead(List &list, uint16_t id) {
+    listInsertBefore(list, list.head, id);
+}
+
+// Before the tile `before` of the list, or at its tail when that is 0.
+void QKTileCache::listInsertBefore(List &list, uint16_t before, uint16_t id) {
+    if (before == 0) {
+        listPushTail(list, id);
+        return;
+    }
     QKTileCacheTile &t = m_tiles[id];
-    t.list = &list == &m_active ? 1 : &list == &m_stale ? 2 : 0;
-    t.previous = 0;
-    t.next = list.head;
-    if (list.head != 0)
-        m_tiles[list.head].previous = id;
+    QKTileCacheTile &b = m_tiles[before];
+    t.list = listCode(list);
+    t.next = before;
+    t.previous = b.previous;
+    if (b.previous != 0)
+        m_tiles[b.previous].next = id;
     else
-        list.tail = id;
-    list.head = id;
+        list.head = id;
+    b.previous = id;
 }
 
 void QKTileCache::listPushTail(List &list, uint16_t id) {
     QKTileCacheTile &t = m_tiles[id];
-    t.list = &list == &m_active ? 1 : &list == &m_stale ? 2 : 0;
+    t.list = listCode(list);
     t.next = 0;
     t.previous = list.tail;
     if (list.tail != 0)
@@ -1103,19 +1118,7 @@ void QKTileCache::releaseUnused(uint16_t id) {
     if (t.list != 1 || t.frame == m_frame_number || id == m_cursor)
         return;
     listRemove(m_active, id);
-    if (m_cursor == 0) {
-        listPushTail(m_active, id);
-    } else {
-        QKTileCacheTile &c = m_tiles[m_cursor];
-        t.list = 1;
-        t.next = m_cursor;
-        t.previous = c.previous;
-        if (c.previous != 0)
-            m_tiles[c.previous].next = id;
-        else
-            m_active.head = id;
-        c.previous = id;
-    }
+    listInsertBefore(m_active, m_cursor, id);
     m_cursor = id;
 }
 

@@ -215,7 +215,9 @@ private:
     void invalidate() { m_flags &= uint8_t(~kFlagValid); }
     // Lists.
     void listRemove(List &list, uint16_t id);
+    uint8_t listCode(const List &list) const;
     void listPushHead(List &list, uint16_t id);
+    void listInsertBefore(List &list, uint16_t before, uint16_t id);
     void listPushTail(List &list, uint16_t id);
     void useTile(uint16_t id);
     bool newTile(uint16_t &r_id);

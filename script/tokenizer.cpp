@@ -337,9 +337,7 @@ inline void QKScriptTokenizer::skipAsciiRun(uint32_t class_mask) {
     }
     if (at == m_cursor)
         return;
-    m_column = uint16_t(m_column + (at - m_cursor));
-    m_cursor = at;
-    load();
+    moveCursorTo(at);
 }
 
 // As skipAsciiRun from a unit behind the cursor: the units from the cursor up to it are ASCII
@@ -353,9 +351,7 @@ inline void QKScriptTokenizer::skipAsciiRunFrom(uint32_t from, uint32_t class_ma
             break;
         at++;
     }
-    m_column = uint16_t(m_column + (at - m_cursor));
-    m_cursor = at;
-    load();
+    moveCursorTo(at);
 }
 
 void QKScriptTokenizer::advance(uint32_t count) {
@@ -406,9 +402,7 @@ void QKScriptTokenizer::skipToLineEnd() {
     }
     if (at == m_cursor)
         return;
-    m_column = uint16_t(m_column + (at - m_cursor));
-    m_cursor = at;
-    load();
+    moveCursorTo(at);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -498,13 +492,7 @@ inline int32_t QKScriptTokenizer::startToken() {
 inline bool QKScriptTokenizer::rereadToken(int32_t &r_kind) {
     if (m_cursor != m_reread.start || m_escapes != m_reread.escapes)
         return false;
-    moveTokenStart();
-    m_column = uint16_t(m_column + (m_reread.end - m_cursor));
-    m_cursor = m_reread.end;
-    load();
-    m_token_kind = r_kind = m_reread.kind;
-    m_token_chars = m_reread.chars;
-    m_token_length = m_reread.length;
+    takeRereadToken(r_kind);
     return true;
 }
 
@@ -717,9 +705,7 @@ int32_t QKScriptTokenizer::peekKind() {
         return kQKTokenKindOther;
     // As next and backup would: the blanks consumed, the token start moved on to the token.
     forgetToken();
-    m_column = uint16_t(m_column + (at - m_cursor));
-    m_cursor = at;
-    load();
+    moveCursorTo(at);
     int32_t kind = startToken();
     m_token_kind = kind;
     m_token_chars = m_cursor;

@@ -128,13 +128,7 @@ public:
         // mode only; nothing is skipped in front of it, and the column moves on as the
         // cursor does, since a token holds no line end.
         if (m_cursor == m_reread.start && m_escapes == m_reread.escapes && m_token_name == nullptr) {
-            moveTokenStart();
-            m_column = uint16_t(m_column + (m_reread.end - m_cursor));
-            m_cursor = m_reread.end;
-            loadInline();
-            m_token_kind = r_kind = m_reread.kind;
-            m_token_chars = m_reread.chars;
-            m_token_length = m_reread.length;
+            takeRereadToken(r_kind);
             return kQKParseToken;
         }
         return nextScanning(r_kind);
@@ -331,6 +325,20 @@ private:
         }
     }
     bool rereadToken(int32_t &r_kind);
+    // The kept scan's token taken again: the token start and the cursor move on over it.
+    void takeRereadToken(int32_t &r_kind) {
+        moveTokenStart();
+        moveCursorTo(m_reread.end);
+        m_token_kind = r_kind = m_reread.kind;
+        m_token_chars = m_reread.chars;
+        m_token_length = m_reread.length;
+    }
+    // The cursor moved on to a unit of the same line: one column a unit.
+    void moveCursorTo(uint32_t at) {
+        m_column = uint16_t(m_column + (at - m_cursor));
+        m_cursor = at;
+        loadInline();
+    }
     void keepToken(uint32_t start);
     int skipBlanks();
 

@@ -32,22 +32,6 @@ QKPoint MapPoint(const QKGfxAffineTransform &t, QKPoint point) {
     return QKPoint{QKStackFloatToCoordinate(p.x), QKStackFloatToCoordinate(p.y)};
 }
 
-// The stack surface's pixels as the tile cache's compositor locks them.
-class SurfacePixels : public QKTileCacheSurface {
-public:
-    explicit SurfacePixels(QKStackSurface &surface) : m_surface(surface) {}
-    bool lockPixels(QKGfxIntegerRectangle rect, QKGfxRaster &r_raster, QKGfxIntegerRectangle &r_area) override {
-        return m_surface.lockPixels(rect, r_raster, r_area);
-    }
-    void unlockPixels(QKGfxIntegerRectangle area, QKGfxRaster &x_raster) override {
-        m_surface.unlockPixels(area, x_raster);
-    }
-    uint64_t getContentGeneration() override { return m_surface.getContentGeneration(); }
-
-private:
-    QKStackSurface &m_surface;
-};
-
 QKRectangle Clamp16(int32_t x, int32_t y, int32_t width, int32_t height) {
     auto clamp = [](int32_t v, int32_t lo, int32_t hi) { return std::min(std::max(v, lo), hi); };
     return QKRectangle{int16_t(clamp(x, -32768, 32767)), int16_t(clamp(y, -32768, 32767)),
@@ -226,7 +210,7 @@ void QKStack::updateWindow(QKStackSurface &surface, QKGfxRegionRef region) {
     if (region == nullptr || QKGfxRegionIsEmpty(region))
         return;
     if (m_view.tile_cache != nullptr && m_view.tile_cache->isValid()) {
-        SurfacePixels pixels(surface);
+        QKStackSurfacePixels pixels(surface);
         m_view.tile_cache->composite(&pixels, region);
         return;
     }

@@ -13,6 +13,7 @@
 #include "graphics/gfx/geometry.h"
 #include "graphics/gfx/image.h"
 #include "graphics/gfx/path.h"
+#include "graphics/tile_cache.h"
 #include "stacks/stack_window_provider.h"
 
 class QKStackSurface {
@@ -48,6 +49,22 @@ public:
 protected:
     // The region the context is clipped to besides the area (none: the area alone).
     virtual QKGfxRegionRef getClipRegion() { return nullptr; }
+};
+
+// A stack surface's pixels as the tile cache's compositor locks them.
+class QKStackSurfacePixels : public QKTileCacheSurface {
+public:
+    explicit QKStackSurfacePixels(QKStackSurface &surface) : m_surface(surface) {}
+    bool lockPixels(QKGfxIntegerRectangle rect, QKGfxRaster &r_raster, QKGfxIntegerRectangle &r_area) override {
+        return m_surface.lockPixels(rect, r_raster, r_area);
+    }
+    void unlockPixels(QKGfxIntegerRectangle area, QKGfxRaster &x_raster) override {
+        m_surface.unlockPixels(area, x_raster);
+    }
+    uint64_t getContentGeneration() override { return m_surface.getContentGeneration(); }
+
+private:
+    QKStackSurface &m_surface;
 };
 
 // Pixels the caller owns (32-bit, premultiplied when has_alpha): the whole rectangle

@@ -21,23 +21,6 @@ namespace {
 
 using stack_window_test::StackWindowRecorder;
 
-// The stack surface's pixels as the cache's compositor locks them, as the stack's update
-// hands them over.
-class Pixels : public QKTileCacheSurface {
-public:
-    explicit Pixels(QKStackSurface &surface) : m_surface(surface) {}
-    bool lockPixels(QKGfxIntegerRectangle rect, QKGfxRaster &r_raster, QKGfxIntegerRectangle &r_area) override {
-        return m_surface.lockPixels(rect, r_raster, r_area);
-    }
-    void unlockPixels(QKGfxIntegerRectangle area, QKGfxRaster &x_raster) override {
-        m_surface.unlockPixels(area, x_raster);
-    }
-    uint64_t getContentGeneration() override { return m_surface.getContentGeneration(); }
-
-private:
-    QKStackSurface &m_surface;
-};
-
 class TileCacheWindowSurfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -93,7 +76,7 @@ protected:
         paint(
             client,
             [&](QKStackWindowSurface &surface) {
-                Pixels pixels(surface);
+                QKStackSurfacePixels pixels(surface);
                 QKGfxRegionRef region = nullptr;
                 EXPECT_TRUE(QKGfxRegionCreate(region));
                 QKGfxRegionSetRect(region, {0, 0, 128, 96});
