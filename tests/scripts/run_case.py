@@ -174,7 +174,12 @@ def run_engine(args, case):
             print(expected[section])
             print(f"--- {section}: got")
             print(actual[section])
-    return 1 if failed else 0
+    if failed:
+        return 1
+    # A passed case's installer (the whole engine, about 20 MB) is not kept: several hundred
+    # of them would fill the disk; a failed one stays beside its stack for a second look.
+    os.remove(installer)
+    return 0
 
 
 def main():
