@@ -3,6 +3,8 @@
 // drew or outlined with what GDI gives there.
 #include "platform/windows/display/gdi_text.h"
 
+#include "display_test_support.h"
+
 #include "graphics/gfx/context.h"
 #include "graphics/gfx/gfx.h"
 #include "graphics/gfx/text.h"
@@ -79,17 +81,6 @@ protected:
 
 const char16_t *U(const wchar_t *text) { return reinterpret_cast<const char16_t *>(text); }
 
-// GetTextExtentExPointW's partial extents of the run in the context's font, as steps.
-std::vector<INT> Steps(HDC dc, const wchar_t *text) {
-    int count = int(wcslen(text));
-    std::vector<INT> steps(size_t(count) + 1);
-    SIZE size;
-    EXPECT_TRUE(GetTextExtentExPointW(dc, text, count, 0, nullptr, steps.data(), &size));
-    for (int i = count - 1; i > 0; i--)
-        steps[i] -= steps[i - 1];
-    return steps;
-}
-
 // A top-down 32-bit section of the tests' own, selected into a context of its own.
 struct Section {
     HDC dc = nullptr;
@@ -114,7 +105,7 @@ struct Section {
     void draw(const wchar_t *text, int x, int y, COLORREF colour, bool rtl = false) {
         SetTextColor(dc, colour);
         SetTextAlign(dc, TA_BASELINE | TA_LEFT);
-        std::vector<INT> steps = Steps(dc, text);
+        std::vector<INT> steps = GdiAdvances(dc, text);
         ExtTextOutW(dc, x, y, rtl ? ETO_RTLREADING : 0, nullptr, text, UINT(wcslen(text)), rtl ? nullptr : steps.data());
         GdiFlush();
     }
