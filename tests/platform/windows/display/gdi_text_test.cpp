@@ -106,7 +106,8 @@ struct Section {
         SetTextColor(dc, colour);
         SetTextAlign(dc, TA_BASELINE | TA_LEFT);
         std::vector<INT> steps = GdiAdvances(dc, text);
-        ExtTextOutW(dc, x, y, rtl ? ETO_RTLREADING : 0, nullptr, text, UINT(wcslen(text)), rtl ? nullptr : steps.data());
+        const INT *advances = rtl ? nullptr : steps.data();
+        ExtTextOutW(dc, x, y, rtl ? ETO_RTLREADING : 0, nullptr, text, UINT(wcslen(text)), advances);
         GdiFlush();
     }
     ~Section() {
@@ -354,6 +355,18 @@ std::string Differences(const std::vector<uint32_t> &a, const std::vector<uint32
     return out;
 }
 
+// The run cut into segments at spaces, each space opening the next, as fields cut lines.
+std::vector<QKGfxTextSegment> SpaceSegments(const std::u16string &units) {
+    std::vector<QKGfxTextSegment> segments;
+    for (size_t at = 0; at < units.size();) {
+        size_t end = units.find(u' ', at + 1);
+        end = end == std::u16string::npos ? units.size() : end;
+        segments.push_back({units.data() + at, uint32_t(end - at)});
+        at = end;
+    }
+    return segments;
+}
+
 // A run drawn segment by segment (each word with the space before it) in real fonts: the
 // graphics layer draws neighbouring segments into one section where it may, and the pixels
 // are those of drawing each segment by itself at the x its predecessors' widths reach. Bold
@@ -385,13 +398,7 @@ TEST_F(GdiText, JoinedSegmentsDrawWhatEachSegmentDraws) {
         f.size = uint16_t(-face.height);
         for (const wchar_t *const &text : texts) {
             std::u16string units(U(text));
-            std::vector<QKGfxTextSegment> segments;
-            for (size_t at = 0; at < units.size();) {
-                size_t end = units.find(u' ', at + 1);
-                end = end == std::u16string::npos ? units.size() : end;
-                segments.push_back({units.data() + at, uint32_t(end - at)});
-                at = end;
-            }
+            std::vector<QKGfxTextSegment> segments = SpaceSegments(units);
             for (const std::vector<uint32_t> *start : starts)
                 for (QKGfxColor fill : {0xFF000000u, 0xFFD02020u}) {
                     std::vector<uint32_t> joined = *start, each = *start;
@@ -501,23 +508,31 @@ std::vector<int> InkGroupStarts(const std::vector<uint32_t> &words) {
     return starts;
 }
 
-// The run cut into segments at spaces, each space opening the next, as fields cut lines.
-std::vector<QKGfxTextSegment> SpaceSegments(const std::u16string &units) {
-    std::vector<QKGfxTextSegment> segments;
-    for (size_t at = 0; at < units.size();) {
-        size_t end = units.find(u' ', at + 1);
-        end = end == std::u16string::npos ? units.size() : end;
-        segments.push_back({units.data() + at, uint32_t(end - at)});
-        at = end;
-    }
-    return segments;
-}
-
 QKGfxFont LineFont(HFONT handle, const LineFace &face) {
     QKGfxFont f;
     f.handle = handle;
     f.size = uint16_t(face.height < 0 ? -face.height : face.height);
     return f;
+}
+
+// Calls visit(face, font, units, line number) for every face and line, the face's font made
+// for it and deleted after.
+template <typename Visit> void ForEachFaceAndLine(Visit visit) {
+    for (const LineFace &face : kLineFaces) {
+        HFONT handle = MakeLineFont(face);
+        ASSERT_NE(handle, nullptr);
+        for (const wchar_t *const &line : kLines)
+            visit(face, LineFont(handle, face), std::u16string(U(line)), &line - kLines);
+        QKGfxTextForgetFont(handle);
+        DeleteObject(handle);
+    }
+}
+
+// The run drawn in one call with its baseline origin at (4, 24).
+std::vector<uint32_t> DrawnRun(float scale, const std::u16string &units, const QKGfxFont &f) {
+    return DrawnLine(scale, [&](QKGfxContextRef c) {
+        QKGfxContextDrawText(c, units.data(), uint32_t(units.size() * 2), 4, 24, f, false);
+    });
 }
 
 // Each space of a line of "l"s advances by the font's space advance, within `tolerance`
@@ -543,9 +558,7 @@ void ExpectSpacesAsMeasured(float scale, int tolerance) {
         DeleteDC(dc);
 
         std::vector<QKGfxTextSegment> segments = SpaceSegments(units);
-        std::vector<uint32_t> whole = DrawnLine(scale, [&](QKGfxContextRef c) {
-            QKGfxContextDrawText(c, units.data(), uint32_t(units.size() * 2), 4, 24, f, false);
-        });
+        std::vector<uint32_t> whole = DrawnRun(scale, units, f);
         std::vector<uint32_t> segmented = DrawnLine(scale, [&](QKGfxContextRef c) {
             QKGfxContextDrawTextSegments(c, segments.data(), uint32_t(segments.size()), 4, 24, f, false);
         });
@@ -573,69 +586,49 @@ void ExpectSpacesAsMeasured(float scale, int tolerance) {
 // rightmost ink is that of the glyph drawn alone there, and every pixel of the glyph's last
 // inked column is in the run's picture.
 void ExpectLastGlyphDrawnWhole(float scale, int tolerance) {
-    for (const LineFace &face : kLineFaces) {
-        HFONT handle = MakeLineFont(face);
-        ASSERT_NE(handle, nullptr);
-        QKGfxFont f = LineFont(handle, face);
-        for (const wchar_t *line : kLines) {
-            std::u16string units(U(line));
-            uint32_t prefix = uint32_t(units.size() - 1);
-            std::vector<uint32_t> run = DrawnLine(scale, [&](QKGfxContextRef c) {
-                QKGfxContextDrawText(c, units.data(), uint32_t(units.size() * 2), 4, 24, f, false);
-            });
-            std::vector<uint32_t> alone = DrawnLine(scale, [&](QKGfxContextRef c) {
-                float x = 4 + QKGfxMeasureText(c, units.data(), prefix * 2, f, QKGfxContextGetDeviceTransform(c));
-                QKGfxContextDrawText(c, units.data() + prefix, 2, x, 24, f, false);
-            });
-            int right = RightmostInk(alone);
-            ASSERT_GT(right, 0) << face.height;
-            EXPECT_NEAR(RightmostInk(run), right, tolerance) << "face height " << face.height << " line " << (&line - kLines);
-            if (tolerance != 0)
-                continue;
-            uint32_t missing = 0;
-            for (uint32_t y = 0; y < kLineHeight; y++) {
-                size_t at = y * kLineWidth + uint32_t(right);
-                missing += alone[at] != 0xFFFFFFFFu && run[at] == 0xFFFFFFFFu;
-            }
-            EXPECT_EQ(missing, 0u) << "face height " << face.height << " line " << (&line - kLines);
+    ForEachFaceAndLine([&](const LineFace &face, const QKGfxFont &f, const std::u16string &units, ptrdiff_t line) {
+        uint32_t prefix = uint32_t(units.size() - 1);
+        std::vector<uint32_t> run = DrawnRun(scale, units, f);
+        std::vector<uint32_t> alone = DrawnLine(scale, [&](QKGfxContextRef c) {
+            float x = 4 + QKGfxMeasureText(c, units.data(), prefix * 2, f, QKGfxContextGetDeviceTransform(c));
+            QKGfxContextDrawText(c, units.data() + prefix, 2, x, 24, f, false);
+        });
+        int right = RightmostInk(alone);
+        ASSERT_GT(right, 0) << face.height;
+        EXPECT_NEAR(RightmostInk(run), right, tolerance) << "face height " << face.height << " line " << line;
+        if (tolerance != 0)
+            return;
+        uint32_t missing = 0;
+        for (uint32_t y = 0; y < kLineHeight; y++) {
+            size_t at = y * kLineWidth + uint32_t(right);
+            missing += alone[at] != 0xFFFFFFFFu && run[at] == 0xFFFFFFFFu;
         }
-        QKGfxTextForgetFont(handle);
-        DeleteObject(handle);
-    }
+        EXPECT_EQ(missing, 0u) << "face height " << face.height << " line " << line;
+    });
 }
 
 // A line cut into segments at its spaces and drawn segment by segment, joined or one call a
 // segment at the x its predecessors' measured widths reach, is the line drawn in one run.
 TEST_F(GdiText, SegmentsPlacedByTheirWidthsDrawTheWholeRun) {
-    for (const LineFace &face : kLineFaces) {
-        HFONT handle = MakeLineFont(face);
-        ASSERT_NE(handle, nullptr);
-        QKGfxFont f = LineFont(handle, face);
-        for (const wchar_t *line : kLines) {
-            std::u16string units(U(line));
-            std::vector<QKGfxTextSegment> segments = SpaceSegments(units);
-            std::vector<uint32_t> whole = DrawnLine(1, [&](QKGfxContextRef c) {
-                QKGfxContextDrawText(c, units.data(), uint32_t(units.size() * 2), 4, 24, f, false);
-            });
-            std::vector<uint32_t> joined = DrawnLine(1, [&](QKGfxContextRef c) {
-                QKGfxContextDrawTextSegments(c, segments.data(), uint32_t(segments.size()), 4, 24, f, false);
-            });
-            std::vector<uint32_t> each = DrawnLine(1, [&](QKGfxContextRef c) {
-                float x = 4;
-                for (const QKGfxTextSegment &segment : segments) {
-                    QKGfxContextDrawText(c, segment.units, segment.count * 2, x, 24, f, false);
-                    x += QKGfxMeasureText(c, segment.units, segment.count * 2, f, QKGfxContextGetDeviceTransform(c));
-                }
-            });
-            EXPECT_GT(Changed(whole, std::vector<uint32_t>(whole.size(), 0xFFFFFFFFu)), 50u);
-            EXPECT_TRUE(joined == whole) << "face height " << face.height << " line " << (&line - kLines) << ": "
-                                         << Changed(joined, whole) << " pixels differ";
-            EXPECT_TRUE(each == whole) << "face height " << face.height << " line " << (&line - kLines) << ": "
-                                       << Changed(each, whole) << " pixels differ";
-        }
-        QKGfxTextForgetFont(handle);
-        DeleteObject(handle);
-    }
+    ForEachFaceAndLine([&](const LineFace &face, const QKGfxFont &f, const std::u16string &units, ptrdiff_t line) {
+        std::vector<QKGfxTextSegment> segments = SpaceSegments(units);
+        std::vector<uint32_t> whole = DrawnRun(1, units, f);
+        std::vector<uint32_t> joined = DrawnLine(1, [&](QKGfxContextRef c) {
+            QKGfxContextDrawTextSegments(c, segments.data(), uint32_t(segments.size()), 4, 24, f, false);
+        });
+        std::vector<uint32_t> each = DrawnLine(1, [&](QKGfxContextRef c) {
+            float x = 4;
+            for (const QKGfxTextSegment &segment : segments) {
+                QKGfxContextDrawText(c, segment.units, segment.count * 2, x, 24, f, false);
+                x += QKGfxMeasureText(c, segment.units, segment.count * 2, f, QKGfxContextGetDeviceTransform(c));
+            }
+        });
+        EXPECT_GT(Changed(whole, std::vector<uint32_t>(whole.size(), 0xFFFFFFFFu)), 50u);
+        EXPECT_TRUE(joined == whole) << "face height " << face.height << " line " << line << ": "
+                                     << Changed(joined, whole) << " pixels differ";
+        EXPECT_TRUE(each == whole) << "face height " << face.height << " line " << line << ": "
+                                   << Changed(each, whole) << " pixels differ";
+    });
 }
 
 TEST_F(GdiText, EachSpaceAdvancesByTheFontsSpaceAdvance) { ExpectSpacesAsMeasured(1, 0); }
