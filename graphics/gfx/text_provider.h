@@ -61,7 +61,9 @@ struct QKGfxTextProvider {
     void (*delete_bitmap)(void *dc, void *bitmap);
     // Draws the run at (0, 0) of the world space in the colour (0x00RRGGBB), top-left
     // alignment, right-to-left reading order when asked, then flushes the platform's
-    // drawing into the bitmap.
+    // drawing into the bitmap. Left to right each unit advances by what get_extent measures
+    // of it in the run, so that the run spans its extent and a run placed after it by that
+    // extent continues it seamlessly.
     bool (*draw_text)(void *dc, const char16_t *text, uint32_t count, uint32_t rgb, bool rtl);
     // Draws each run as draw_text does (left to right reading order) at (x, 0) of the world
     // space, its pixels cut to world x from clip_left to clip_right, one after another in the

@@ -124,9 +124,48 @@ void DeleteBitmap(void *dc, void *bitmap) {
     delete section;
 }
 
+// The run's advances as GDI measures them in this context, the steps of its partial extents,
+// into r_steps (count of them); false when GDI cannot. Left to its own spacing, GDI draws a
+// run of hinted glyphs a little wider or narrower than its extent, by a different amount for
+// each piece it is cut into; drawn with these, a run spans exactly the extent that the
+// graphics layer measured and placed the next run by.
+bool GetAdvances(HDC dc, const WCHAR *text, uint32_t count, INT *r_steps) {
+    SIZE size;
+    if (r_steps == nullptr || count == 0 || count > 0x7FFFFFFF ||
+        !GetTextExtentExPointW(dc, text, int(count), 0, nullptr, r_steps, &size))
+        return false;
+    for (uint32_t i = count - 1; i > 0; i--)
+        r_steps[i] -= r_steps[i - 1];
+    return true;
+}
+
+// Room for advances: on the stack for the usual runs, else a block of its own (null when
+// none can be had).
+class AdvanceBuffer {
+public:
+    explicit AdvanceBuffer(uint64_t count) {
+        if (count > kLocal)
+            m_heap = count <= 0x7FFFFFFF ? new (std::nothrow) INT[size_t(count)] : nullptr;
+    }
+    ~AdvanceBuffer() { delete[] m_heap; }
+    AdvanceBuffer(const AdvanceBuffer &) = delete;
+    AdvanceBuffer &operator=(const AdvanceBuffer &) = delete;
+    INT *get() { return m_heap != nullptr ? m_heap : m_local; }
+    bool ok(uint64_t count) const { return count <= kLocal || m_heap != nullptr; }
+
+private:
+    static constexpr uint32_t kLocal = 512;
+    INT m_local[kLocal];
+    INT *m_heap = nullptr;
+};
+
 bool DrawText(void *dc, const char16_t *text, uint32_t count, uint32_t rgb, bool rtl) {
     SetTextColor(DC(dc), RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
-    BOOL drawn = ExtTextOutW(DC(dc), 0, 0, rtl ? ETO_RTLREADING : 0, nullptr, Wide(text), UINT(count), nullptr);
+    AdvanceBuffer buffer(count);
+    // Right to left GDI reorders the glyphs, and advances in text order would not follow them.
+    const INT *advances =
+        !rtl && buffer.ok(count) && GetAdvances(DC(dc), Wide(text), count, buffer.get()) ? buffer.get() : nullptr;
+    BOOL drawn = ExtTextOutW(DC(dc), 0, 0, rtl ? ETO_RTLREADING : 0, nullptr, Wide(text), UINT(count), advances);
     GdiFlush();
     return drawn != 0;
 }
@@ -138,11 +177,20 @@ bool DrawTextRuns(void *dc, const QKGfxTextRun *runs, uint32_t count, uint32_t r
     BOOL drawn = TRUE;
     for (uint32_t done = 0; done < count && drawn;) {
         uint32_t n = count - done < kBatch ? count - done : kBatch;
+        uint64_t units = 0;
+        for (uint32_t i = 0; i < n; i++)
+            units += runs[done + i].count;
+        AdvanceBuffer buffer(units);
+        INT *steps = buffer.ok(units) ? buffer.get() : nullptr;
         for (uint32_t i = 0; i < n; i++) {
             const QKGfxTextRun &run = runs[done + i];
+            bool measured = steps != nullptr && GetAdvances(DC(dc), Wide(run.text), run.count, steps);
+            INT *advances = measured ? steps : nullptr;
+            if (steps != nullptr)
+                steps += run.count;
             // The cut is across; the section itself bounds the rows.
             texts[i] = {run.x, 0, UINT(run.count), Wide(run.text), ETO_CLIPPED,
-                        {run.clip_left, -0x8000, run.clip_right, 0x8000}, nullptr};
+                        {run.clip_left, -0x8000, run.clip_right, 0x8000}, advances};
         }
         drawn = PolyTextOutW(DC(dc), texts, int(n));
         done += n;

@@ -306,6 +306,17 @@ void CloseGdiTextWorld(QKWindowsDisplay *&x_display) {
     QKDeletionPoolDestroyRoot();
 }
 
+std::vector<INT> GdiAdvances(HDC dc, const wchar_t *text) {
+    int count = int(wcslen(text));
+    std::vector<INT> steps(size_t(count) + 1);
+    SIZE size;
+    if (!GetTextExtentExPointW(dc, text, count, 0, nullptr, steps.data(), &size))
+        ADD_FAILURE() << "GetTextExtentExPointW failed";
+    for (int i = count - 1; i > 0; i--)
+        steps[i] -= steps[i - 1];
+    return steps;
+}
+
 std::vector<uint32_t> GdiTextOver(const std::vector<uint32_t> &pixels, uint32_t width, uint32_t height, HFONT font,
                                   uint32_t color, int32_t x, int32_t baseline, const wchar_t *text) {
     std::vector<uint32_t> out;
@@ -321,7 +332,8 @@ std::vector<uint32_t> GdiTextOver(const std::vector<uint32_t> &pixels, uint32_t 
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF));
         SetTextAlign(dc, TA_BASELINE | TA_LEFT);
-        ExtTextOutW(dc, x, baseline, 0, nullptr, text, UINT(wcslen(text)), nullptr);
+        std::vector<INT> advances = GdiAdvances(dc, text);
+        ExtTextOutW(dc, x, baseline, 0, nullptr, text, UINT(wcslen(text)), advances.data());
         GdiFlush();
         const uint32_t *words = static_cast<const uint32_t *>(bits);
         out.assign(words, words + pixels.size());

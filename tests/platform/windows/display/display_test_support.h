@@ -56,8 +56,12 @@ std::vector<uint32_t> WindowClientPixels(HWND window, int width, int height);
 // dispatcher and the font cache made. Undone by CloseGdiTextWorld.
 QKWindowsDisplay *OpenGdiTextWorld();
 void CloseGdiTextWorld(QKWindowsDisplay *&x_display);
+// The text's advances in the context's font: the steps of GetTextExtentExPointW's partial
+// extents (one more slot, so that an empty text still has storage).
+std::vector<INT> GdiAdvances(HDC dc, const wchar_t *text);
 // GDI's own drawing of the text over the pixels (width × height, 0xAARRGGBB): ExtTextOutW in
-// the font and colour (0xRRGGBB), transparent, its baseline's left end at (x, baseline).
+// the font and colour (0xRRGGBB), transparent, its baseline's left end at (x, baseline), each
+// glyph advancing by GdiAdvances as the graphics layer draws runs.
 std::vector<uint32_t> GdiTextOver(const std::vector<uint32_t> &pixels, uint32_t width, uint32_t height, HFONT font,
                                   uint32_t color, int32_t x, int32_t baseline, const wchar_t *text);
 

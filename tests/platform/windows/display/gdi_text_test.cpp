@@ -3,6 +3,8 @@
 // drew or outlined with what GDI gives there.
 #include "platform/windows/display/gdi_text.h"
 
+#include "display_test_support.h"
+
 #include "graphics/gfx/context.h"
 #include "graphics/gfx/gfx.h"
 #include "graphics/gfx/text.h"
@@ -12,6 +14,7 @@
 #include <windows.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -97,11 +100,14 @@ struct Section {
         SetBkMode(dc, TRANSPARENT);
         memcpy(words, start.data(), start.size() * 4);
     }
-    // The run with its baseline at (x, y), flushed.
+    // The run with its baseline at (x, y), flushed; left to right each glyph advances by the
+    // step of the run's partial extents, as the graphics layer draws it.
     void draw(const wchar_t *text, int x, int y, COLORREF colour, bool rtl = false) {
         SetTextColor(dc, colour);
         SetTextAlign(dc, TA_BASELINE | TA_LEFT);
-        ExtTextOutW(dc, x, y, rtl ? ETO_RTLREADING : 0, nullptr, text, UINT(wcslen(text)), nullptr);
+        std::vector<INT> steps = GdiAdvances(dc, text);
+        const INT *advances = rtl ? nullptr : steps.data();
+        ExtTextOutW(dc, x, y, rtl ? ETO_RTLREADING : 0, nullptr, text, UINT(wcslen(text)), advances);
         GdiFlush();
     }
     ~Section() {
@@ -349,6 +355,18 @@ std::string Differences(const std::vector<uint32_t> &a, const std::vector<uint32
     return out;
 }
 
+// The run cut into segments at spaces, each space opening the next, as fields cut lines.
+std::vector<QKGfxTextSegment> SpaceSegments(const std::u16string &units) {
+    std::vector<QKGfxTextSegment> segments;
+    for (size_t at = 0; at < units.size();) {
+        size_t end = units.find(u' ', at + 1);
+        end = end == std::u16string::npos ? units.size() : end;
+        segments.push_back({units.data() + at, uint32_t(end - at)});
+        at = end;
+    }
+    return segments;
+}
+
 // A run drawn segment by segment (each word with the space before it) in real fonts: the
 // graphics layer draws neighbouring segments into one section where it may, and the pixels
 // are those of drawing each segment by itself at the x its predecessors' widths reach. Bold
@@ -380,13 +398,7 @@ TEST_F(GdiText, JoinedSegmentsDrawWhatEachSegmentDraws) {
         f.size = uint16_t(-face.height);
         for (const wchar_t *const &text : texts) {
             std::u16string units(U(text));
-            std::vector<QKGfxTextSegment> segments;
-            for (size_t at = 0; at < units.size();) {
-                size_t end = units.find(u' ', at + 1);
-                end = end == std::u16string::npos ? units.size() : end;
-                segments.push_back({units.data() + at, uint32_t(end - at)});
-                at = end;
-            }
+            std::vector<QKGfxTextSegment> segments = SpaceSegments(units);
             for (const std::vector<uint32_t> *start : starts)
                 for (QKGfxColor fill : {0xFF000000u, 0xFFD02020u}) {
                     std::vector<uint32_t> joined = *start, each = *start;
@@ -419,5 +431,232 @@ TEST_F(GdiText, JoinedSegmentsDrawWhatEachSegmentDraws) {
     }
     EXPECT_EQ(cases, 5u * 4u * 3u * 2u);
 }
+
+// ---------------------------------------------------------------------------------------
+// Runs drawn as measured: a run spans GetTextExtentExPointW's extent, so that runs placed one
+// after another by their measured widths draw what the whole run draws. GDI left to its own
+// spacing draws hinted glyphs a little wider or narrower than the extent, which showed as
+// spaces one to three spaces wide where fields cut a line into segments, and as the last
+// glyph of a line cut by the run's box.
+
+constexpr uint32_t kLineWidth = 1200, kLineHeight = 48;
+
+// The faces the engine realises for its windows: its default text font (lfHeight 15 from 12
+// points, weight 500), a small one and the bold title's.
+struct LineFace {
+    const wchar_t *face;
+    LONG height;
+    LONG weight;
+};
+const LineFace kLineFaces[] = {{L"Segoe UI", 15, 500}, {L"Tahoma", -11, FW_NORMAL}, {L"Segoe UI", 19, FW_BOLD}};
+
+const wchar_t *const kLines[] = {
+    L"This wizard installs Quenlark Demo on this computer.",
+    L"Press Next to go on, or Cancel to leave the setup without changing anything.",
+    L"Open README.txt",
+};
+
+HFONT MakeLineFont(const LineFace &face) {
+    LOGFONTW lf = {};
+    lf.lfHeight = face.height;
+    lf.lfWeight = face.weight;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    wcscpy(lf.lfFaceName, face.face);
+    return CreateFontIndirectW(&lf);
+}
+
+// A context over opaque white pixels under a device scale, drawn into by `draw` in black.
+template <typename Draw> std::vector<uint32_t> DrawnLine(float scale, Draw draw) {
+    std::vector<uint32_t> words(kLineWidth * kLineHeight, 0xFFFFFFFFu);
+    QKGfxContextRef context = nullptr;
+    EXPECT_TRUE(QKGfxContextCreateWithPixels(kLineWidth, kLineHeight, kLineWidth * 4, words.data(), true, context));
+    if (context == nullptr)
+        return words;
+    QKGfxContextScale(context, scale, scale);
+    QKGfxContextSetFillRGBAColor(context, 0, 0, 0, 1);
+    draw(context);
+    EXPECT_TRUE(QKGfxContextIsValid(context));
+    QKGfxContextRelease(context);
+    return words;
+}
+
+// Which columns hold ink (a pixel that is not white).
+std::vector<bool> InkedColumns(const std::vector<uint32_t> &words) {
+    std::vector<bool> inked(kLineWidth, false);
+    for (uint32_t y = 0; y < kLineHeight; y++)
+        for (uint32_t x = 0; x < kLineWidth; x++)
+            if ((words[y * kLineWidth + x] & 0xFFFFFF) != 0xFFFFFF)
+                inked[x] = true;
+    return inked;
+}
+
+int RightmostInk(const std::vector<uint32_t> &words) {
+    std::vector<bool> inked = InkedColumns(words);
+    for (int x = int(kLineWidth) - 1; x >= 0; x--)
+        if (inked[size_t(x)])
+            return x;
+    return -1;
+}
+
+// The first column of each group of inked columns.
+std::vector<int> InkGroupStarts(const std::vector<uint32_t> &words) {
+    std::vector<bool> inked = InkedColumns(words);
+    std::vector<int> starts;
+    for (uint32_t x = 0; x < kLineWidth; x++)
+        if (inked[x] && (x == 0 || !inked[x - 1]))
+            starts.push_back(int(x));
+    return starts;
+}
+
+QKGfxFont LineFont(HFONT handle, const LineFace &face) {
+    QKGfxFont f;
+    f.handle = handle;
+    f.size = uint16_t(face.height < 0 ? -face.height : face.height);
+    return f;
+}
+
+// Calls visit(face, font, units, line number) for every face and line, the face's font made
+// for it and deleted after.
+template <typename Visit> void ForEachFaceAndLine(Visit visit) {
+    for (const LineFace &face : kLineFaces) {
+        HFONT handle = MakeLineFont(face);
+        ASSERT_NE(handle, nullptr);
+        for (const wchar_t *const &line : kLines)
+            visit(face, LineFont(handle, face), std::u16string(U(line)), &line - kLines);
+        QKGfxTextForgetFont(handle);
+        DeleteObject(handle);
+    }
+}
+
+// The run drawn in one call with its baseline origin at (4, 24).
+std::vector<uint32_t> DrawnRun(float scale, const std::u16string &units, const QKGfxFont &f) {
+    return DrawnLine(scale, [&](QKGfxContextRef c) {
+        QKGfxContextDrawText(c, units.data(), uint32_t(units.size() * 2), 4, 24, f, false);
+    });
+}
+
+// Each space of a line of "l"s advances by the font's space advance, within `tolerance`
+// pixels: drawn whole, every "l" lies where GetTextExtentExPointW's partial extent (under the
+// scale) puts it; drawn segment by segment, every space with its "l" moves the picture by
+// their measured width.
+void ExpectSpacesAsMeasured(float scale, int tolerance) {
+    const wchar_t *text = L"l l l l l l l l l l l l l l l l l l l l";
+    std::u16string units(U(text));
+    for (const LineFace &face : kLineFaces) {
+        HFONT handle = MakeLineFont(face);
+        ASSERT_NE(handle, nullptr);
+        QKGfxFont f = LineFont(handle, face);
+        HDC dc = CreateCompatibleDC(nullptr);
+        SetGraphicsMode(dc, GM_ADVANCED);
+        HGDIOBJ previous = SelectObject(dc, handle);
+        XFORM form = {scale, 0, 0, scale, 0, 0};
+        SetWorldTransform(dc, &form);
+        std::vector<INT> extents(units.size());
+        SIZE size;
+        ASSERT_TRUE(GetTextExtentExPointW(dc, text, int(units.size()), 0, nullptr, extents.data(), &size));
+        SelectObject(dc, previous);
+        DeleteDC(dc);
+
+        std::vector<QKGfxTextSegment> segments = SpaceSegments(units);
+        std::vector<uint32_t> whole = DrawnRun(scale, units, f);
+        std::vector<uint32_t> segmented = DrawnLine(scale, [&](QKGfxContextRef c) {
+            QKGfxContextDrawTextSegments(c, segments.data(), uint32_t(segments.size()), 4, 24, f, false);
+        });
+        // Whole, the i-th "l" is drawn where the extent of the units before it, extents[2i - 1],
+        // puts it.
+        std::vector<int> starts = InkGroupStarts(whole);
+        ASSERT_EQ(starts.size(), (units.size() + 1) / 2) << face.height;
+        for (size_t i = 1; i < starts.size(); i++)
+            EXPECT_NEAR(float(starts[i] - starts[0]), scale * float(extents[2 * i - 1]), float(tolerance))
+                << "whole, face height " << face.height << ": the l after space " << i;
+        // Segment by segment ("l", then " l" each), from one "l" to the next the picture
+        // moves by the measured width of a space and an "l".
+        float step = scale * QKGfxMeasureText(nullptr, units.data() + 1, 4, f, {scale, 0, 0, scale, 0, 0});
+        starts = InkGroupStarts(segmented);
+        ASSERT_EQ(starts.size(), (units.size() + 1) / 2) << face.height;
+        for (size_t i = 2; i < starts.size(); i++)
+            EXPECT_NEAR(float(starts[i] - starts[i - 1]), step, float(tolerance))
+                << "segmented, face height " << face.height << ": the l after space " << i;
+        QKGfxTextForgetFont(handle);
+        DeleteObject(handle);
+    }
+}
+
+// The last glyph of a run is drawn whole where the run's measured prefix ends: the run's
+// rightmost ink is that of the glyph drawn alone there, and every pixel of the glyph's last
+// inked column is in the run's picture.
+void ExpectLastGlyphDrawnWhole(float scale, int tolerance) {
+    ForEachFaceAndLine([&](const LineFace &face, const QKGfxFont &f, const std::u16string &units, ptrdiff_t line) {
+        uint32_t prefix = uint32_t(units.size() - 1);
+        std::vector<uint32_t> run = DrawnRun(scale, units, f);
+        std::vector<uint32_t> alone = DrawnLine(scale, [&](QKGfxContextRef c) {
+            float x = 4 + QKGfxMeasureText(c, units.data(), prefix * 2, f, QKGfxContextGetDeviceTransform(c));
+            QKGfxContextDrawText(c, units.data() + prefix, 2, x, 24, f, false);
+        });
+        int right = RightmostInk(alone);
+        ASSERT_GT(right, 0) << face.height;
+        EXPECT_NEAR(RightmostInk(run), right, tolerance) << "face height " << face.height << " line " << line;
+        if (tolerance != 0)
+            return;
+        uint32_t missing = 0;
+        for (uint32_t y = 0; y < kLineHeight; y++) {
+            size_t at = y * kLineWidth + uint32_t(right);
+            missing += alone[at] != 0xFFFFFFFFu && run[at] == 0xFFFFFFFFu;
+        }
+        EXPECT_EQ(missing, 0u) << "face height " << face.height << " line " << line;
+    });
+}
+
+// A line cut into segments at its spaces and drawn segment by segment, joined or one call a
+// segment at the x its predecessors' measured widths reach, is the line drawn in one run.
+TEST_F(GdiText, SegmentsPlacedByTheirWidthsDrawTheWholeRun) {
+    ForEachFaceAndLine([&](const LineFace &face, const QKGfxFont &f, const std::u16string &units, ptrdiff_t line) {
+        std::vector<QKGfxTextSegment> segments = SpaceSegments(units);
+        std::vector<uint32_t> whole = DrawnRun(1, units, f);
+        std::vector<uint32_t> joined = DrawnLine(1, [&](QKGfxContextRef c) {
+            QKGfxContextDrawTextSegments(c, segments.data(), uint32_t(segments.size()), 4, 24, f, false);
+        });
+        std::vector<uint32_t> each = DrawnLine(1, [&](QKGfxContextRef c) {
+            float x = 4;
+            for (const QKGfxTextSegment &segment : segments) {
+                QKGfxContextDrawText(c, segment.units, segment.count * 2, x, 24, f, false);
+                x += QKGfxMeasureText(c, segment.units, segment.count * 2, f, QKGfxContextGetDeviceTransform(c));
+            }
+        });
+        EXPECT_GT(Changed(whole, std::vector<uint32_t>(whole.size(), 0xFFFFFFFFu)), 50u);
+        EXPECT_TRUE(joined == whole) << "face height " << face.height << " line " << line << ": "
+                                     << Changed(joined, whole) << " pixels differ";
+        EXPECT_TRUE(each == whole) << "face height " << face.height << " line " << line << ": "
+                                   << Changed(each, whole) << " pixels differ";
+    });
+}
+
+TEST_F(GdiText, EachSpaceAdvancesByTheFontsSpaceAdvance) { ExpectSpacesAsMeasured(1, 0); }
+
+TEST_F(GdiText, TheLastGlyphOfARunIsDrawnWhole) { ExpectLastGlyphDrawnWhole(1, 0); }
+
+// The same at 144 dots per inch, under the screen's scale as stack windows draw there (the
+// measured widths are whole logical pixels, so a glyph may land a pixel off).
+class Dpi144GdiText : public GdiText {
+protected:
+    void SetUp() override {
+        GdiText::SetUp();
+        HDC screen = GetDC(nullptr);
+        int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        if (dpi != 144) {
+            const char *run = std::getenv("QK_DPI144");
+            if (run != nullptr && strcmp(run, "1") == 0)
+                FAIL() << "the prefix was made for 144 dpi but the screen has " << dpi;
+            GTEST_SKIP() << "the screen has " << dpi << " dpi, not 144";
+        }
+        m_scale = float(dpi) / 96.0f;
+    }
+    float m_scale = 1;
+};
+
+TEST_F(Dpi144GdiText, EachSpaceAdvancesByTheFontsSpaceAdvance) { ExpectSpacesAsMeasured(m_scale, 1); }
+
+TEST_F(Dpi144GdiText, TheLastGlyphOfARunIsDrawnWhole) { ExpectLastGlyphDrawnWhole(m_scale, 1); }
 
 } // namespace
