@@ -1,7 +1,8 @@
 // The raster kit's drawing core and regions against cairo and pixman doing the same work on
 // the same pixels: a solid fill at alpha 0.5, an antialiased circle, a repeating pattern, a
 // per-pixel transfer through the general route, and a union of 1,000 rectangles with its
-// iteration. Each side's pixels (or rectangles) are checked equal before timing.
+// iteration. Each side's pixels (or rectangles) are checked equal before timing. The
+// rotated region row is the engine against itself on a tenth of the rows.
 //
 //   build/bench/bench/bench_raster_draw [--benchmark_repetitions=N]
 #include "bench/bench_support.h"
@@ -9,6 +10,7 @@
 #include <cairo.h>
 #include <pixman.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -269,11 +271,52 @@ void RegionUnion(benchmark::State &state) {
         });
 }
 
+// A square frame (a square less its middle third) whose 30-degree rotation spans the given
+// number of output rows, as a region.
+bool RotatedFrame(int64_t rows, QKRasterRegion &r_frame, QKRasterMatrix &r_matrix) {
+    const double rad = 3.14159265358979323846 / 6;
+    int32_t side = int32_t(double(rows) / (std::cos(rad) + std::sin(rad)));
+    if (!r_frame.setRect({0, 0, side, side}) ||
+        !r_frame.op(QKRasterIRect{side / 3, side / 3, side - side / 3, side - side / 3}, kQKRasterRegionDifference))
+        return false;
+    float c = float(std::cos(rad)), s = float(std::sin(rad));
+    QKRasterMatrixSetAffine(r_matrix, c, -s, 0, s, c, 0);
+    return true;
+}
+
+// The time of a rotated region follows its rows: ten times the rows against the small
+// frame, whose ratio is the bar (at most 10).
+void RegionRotate(benchmark::State &state) {
+    QKRasterRegion large, small;
+    QKRasterMatrix m_large, m_small;
+    if (!RotatedFrame(1414213, large, m_large) || !RotatedFrame(141421, small, m_small)) {
+        state.SkipWithError("no frame");
+        return;
+    }
+    auto map = [](const QKRasterRegion &frame, const QKRasterMatrix &m, int64_t n) {
+        int64_t rows = 0;
+        for (int64_t k = 0; k < n; k++) {
+            QKRasterRegion out;
+            if (QKRasterRegionMap(frame, m, out))
+                rows += out.bounds().bottom - out.bounds().top;
+        }
+        benchmark::DoNotOptimize(rows);
+        return rows;
+    };
+    int64_t large_rows = map(large, m_large, 1), small_rows = map(small, m_small, 1);
+    if (large_rows < 1414000 || large_rows > 1414300 || small_rows < 141400 || small_rows > 141430)
+        state.SkipWithError("the frames' rows are not the rows asked");
+    QKBenchPair(
+        state, {"a region of 1.41 M output rows mapped through a 30° rotation", "the same of 141,421 rows", 1, 0},
+        [&](int64_t n) { map(large, m_large, n); }, [&](int64_t n) { map(small, m_small, n); });
+}
+
 QK_BENCH_ROW(SolidFill, "SolidFill/cairo");
 QK_BENCH_ROW(Circle, "Circle/cairo");
 QK_BENCH_ROW(Pattern, "Pattern/pixman");
 QK_BENCH_ROW(Transfer, "Transfer/loop");
 QK_BENCH_ROW(RegionUnion, "RegionUnion/pixman");
+QK_BENCH_ROW(RegionRotate, "RegionRotate/tenth");
 
 } // namespace
 

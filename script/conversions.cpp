@@ -178,9 +178,6 @@ bool QKExecutionContext::convertToData(QKValueRef value, QKDataRef &r_data) {
     return made;
 }
 
-// Longer keys are rare; they take the way through a string.
-constexpr uint32_t kQKJoinedKeyLimit = 256;
-
 // The decimal digits of an integer, written backwards from the end; answers the start.
 static char *QKExecWriteIntegerDigits(int64_t integer, char *end) {
     uint64_t magnitude = integer < 0 ? 0u - uint64_t(integer) : uint64_t(integer);
@@ -192,7 +189,7 @@ static char *QKExecWriteIntegerDigits(int64_t integer, char *end) {
 
 // Appends count chars when they fit the key buffer.
 static bool QKExecAppendKeyChars(const char *chars, uint32_t count, char *x_buffer, uint32_t &x_length) {
-    if (count > kQKJoinedKeyLimit - x_length)
+    if (count > kQKKeyTextLimit - x_length)
         return false;
     memcpy(x_buffer + x_length, chars, count);
     x_length += count;
@@ -286,19 +283,24 @@ bool QKExecutionContext::convertToName(QKValueRef value, QKNameRef &r_name) {
     return QKNameCreateAndRelease(text, r_name);
 }
 
+bool QKExecutionContext::appendKeyText(const QKExecValue &piece, char *x_buffer, uint32_t &x_length) {
+    if (piece.kind == kQKExecValueKindDouble)
+        return QKExecAppendRealText(*this, piece.double_value, x_buffer, x_length);
+    if (QKExecValueIsValueKind(piece.kind) || piece.kind == kQKExecValueKindNone)
+        return QKExecAppendKeyText(*this, piece.valueref, x_buffer, x_length);
+    return false;
+}
+
+uint32_t QKExecutionContext::nameOfKeyText(const char *chars, uint32_t length, QKNameRef &r_name) {
+    return QKNameCreateWithNativeChars(chars, length, r_name) ? kQKKeyName : kQKKeyNameFailed;
+}
+
 uint32_t QKExecutionContext::nameOfJoinedTexts(QKValueRef first, const QKExecValue &second, QKNameRef &r_name) {
-    char buffer[kQKJoinedKeyLimit];
+    char buffer[kQKKeyTextLimit];
     uint32_t length = 0;
-    if (!QKExecAppendKeyText(*this, first, buffer, length))
+    if (!QKExecAppendKeyText(*this, first, buffer, length) || !appendKeyText(second, buffer, length))
         return kQKKeyNotFormed;
-    bool appended = second.kind == kQKExecValueKindDouble
-                        ? QKExecAppendRealText(*this, second.double_value, buffer, length)
-                        : QKExecValueIsValueKind(second.kind) || second.kind == kQKExecValueKindNone
-                              ? QKExecAppendKeyText(*this, second.valueref, buffer, length)
-                              : false;
-    if (!appended)
-        return kQKKeyNotFormed;
-    return QKNameCreateWithNativeChars(buffer, length, r_name) ? kQKKeyName : kQKKeyNameFailed;
+    return nameOfKeyText(buffer, length, r_name);
 }
 
 bool QKExecutionContext::convertToChar(QKValueRef value, char &r_char) {

@@ -68,6 +68,9 @@ constexpr uint16_t kQKExecErrorProcessAccess = 681;
 constexpr uint16_t kQKExecErrorPrintingAccess = 684;
 constexpr uint16_t kQKExecErrorPrivacyAccess = 685;
 
+// The longest key text gathered in place; a longer one is made as a string.
+constexpr uint32_t kQKKeyTextLimit = 256;
+
 class QKExecutionContext {
     // A context made before the value library starts (a static one) holds no delimiters.
     static QKStringRef retainedDelimiter(QKStringRef string) {
@@ -174,6 +177,12 @@ public:
     // (nothing done) when a text is not native characters (data, UTF-16 text, other kinds)
     // or the two are too long for the buffer.
     uint32_t nameOfJoinedTexts(QKValueRef first, const QKExecValue &second, QKNameRef &r_name);
+    // Appends to a key buffer of kQKKeyTextLimit bytes the text convertToString gives the
+    // record (a double, a value kind or none); false when it is not native characters or
+    // does not fit (the buffer is then not to be used).
+    bool appendKeyText(const QKExecValue &piece, char *x_buffer, uint32_t &x_length);
+    // The name of a key buffer's text: kQKKeyName, or kQKKeyNameFailed when memory runs out.
+    uint32_t nameOfKeyText(const char *chars, uint32_t length, QKNameRef &r_name);
     // A mutable copy of the string form.
     bool convertToStringCopy(QKValueRef value, QKStringRef &r_string);
     bool convertToChar(QKValueRef value, char &r_char);

@@ -247,6 +247,38 @@ void QKVarref::eval(QKExecutionContext &context, QKExecValue &r_value) {
     evalAtPath(context, r_value);
 }
 
+const QKExecValue *QKVarref::heldExecValue(QKExecutionContext &context) {
+    if (dimension_count != 0 || needs_prepare)
+        return nullptr;
+    if ((flags & kQKVarrefFlagParameter) == 0) {
+        QKVariable *v = fetchVariable(context);
+        return v != nullptr ? &v->getExecValue() : nullptr;
+    }
+    QKContainer *slot = FrameContainer(handler, index, true);
+    if (slot != nullptr && slot->variable != nullptr && slot->key_count == 0)
+        return &slot->variable->getExecValue();
+    return nullptr;
+}
+
+// A number's key is its text under the numberFormat, any other value's as convertToName
+// makes it; an array (a path of keys, or an error) and every other record are evaluated as
+// before.
+uint32_t QKVarref::evalAsKey(QKExecutionContext &context, QKNameRef &r_key, QKValueRef &) {
+    const QKExecValue *held = heldExecValue(context);
+    if (held == nullptr)
+        return kQKKeyNotFormed;
+    if (held->kind == kQKExecValueKindDouble) {
+        char buffer[kQKKeyTextLimit];
+        uint32_t length = 0;
+        return context.appendKeyText(*held, buffer, length) ? context.nameOfKeyText(buffer, length, r_key)
+                                                             : kQKKeyNotFormed;
+    }
+    if (!QKExecValueIsValueKind(held->kind) || held->valueref == nullptr ||
+        QKValueGetTypeCode(held->valueref) == kQKValueTypeCodeArray)
+        return kQKKeyNotFormed;
+    return context.convertToName(held->valueref, r_key) ? kQKKeyName : kQKKeyNameFailed;
+}
+
 // The variable and the keys of a reference with one bracketed key that is no parameter's
 // path, as evalPath finds them (the variable first, then the key), without a container:
 // the keyed read's and keyed store's common case. False: the status is at error and

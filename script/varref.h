@@ -39,6 +39,11 @@ public:
     ~QKVarref() override;
 
     void eval(QKExecutionContext &context, QKExecValue &r_value) override;
+    // A variable as a key: its name from the record where it is held, with no value made.
+    uint32_t evalAsKey(QKExecutionContext &context, QKNameRef &r_key, QKValueRef &r_value) override;
+    // The record eval would copy when it only copies one (a whole variable, a parameter
+    // whose slot is one): borrowed; null otherwise, and nothing has run.
+    const QKExecValue *heldExecValue(QKExecutionContext &context);
     bool evalContainer(QKExecutionContext &context, QKContainer &r_container) override;
     // The variable itself; null for a reference with keys or to a parameter.
     QKVariable *evalVariable(QKExecutionContext &context) override { return plainVariable(context); }

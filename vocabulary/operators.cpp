@@ -19,6 +19,8 @@
 #include "script/literals.h"
 #include "script/template_support.h"
 #include "script/tokenizer.h"
+#include "script/variable.h"
+#include "script/varref.h"
 #include "syntax/chunk.h"
 
 #include <cstddef>
@@ -603,7 +605,79 @@ void QKConcatenateOperator::eval(QKExecutionContext &context, QKExecValue &r_val
         join(context, a, b, r_value);
 }
 
+QKConcatenateOperator::~QKConcatenateOperator() { delete m_held; }
+
+bool QKConcatenateOperator::findHeldPieces(QKExecutionContext &context, QKExpression *operand, HeldKey &x_key) {
+    if (x_key.count == HeldKey::kMaxPieces)
+        return false;
+    if (QKVarref *ref = dynamic_cast<QKVarref *>(operand)) {
+        if (ref->dimension_count != 0)
+            return false;
+        x_key.pieces[x_key.count++] = {ref, 0, 0};
+        return true;
+    }
+    if (QKLiteral *literal = dynamic_cast<QKLiteral *>(operand)) {
+        // Quoted text only: a number's text would follow the numberFormat.
+        uint32_t type = QKValueGetTypeCode(literal->value);
+        if (type != kQKValueTypeCodeString && type != kQKValueTypeCodeName)
+            return false;
+        QKExecValue text = kQKExecValueNone;
+        text.kind = kQKExecValueKindValue;
+        text.valueref = literal->value;
+        uint32_t start = x_key.text_length;
+        if (!context.appendKeyText(text, x_key.text, x_key.text_length))
+            return false;
+        x_key.pieces[x_key.count++] = {nullptr, uint16_t(start), uint16_t(x_key.text_length - start)};
+        return true;
+    }
+    QKConcatenateOperator *join = dynamic_cast<QKConcatenateOperator *>(operand);
+    return join != nullptr && findHeldPieces(context, join->left, x_key) && findHeldPieces(context, join->right, x_key);
+}
+
+bool QKConcatenateOperator::appendHeldText(QKExecutionContext &context, char *x_buffer, uint32_t &x_length) const {
+    for (uint32_t i = 0; i < m_held->count; i++) {
+        const HeldKey::Piece &piece = m_held->pieces[i];
+        if (piece.ref == nullptr) {
+            // The texts' total fits the buffer; so does a text before the first reference.
+            if (piece.length > kQKKeyTextLimit - x_length)
+                return false;
+            // Short texts: a loop costs less than the call.
+            const char *text = m_held->text + piece.offset;
+            for (uint32_t k = 0; k < piece.length; k++)
+                x_buffer[x_length + k] = text[k];
+            x_length += piece.length;
+            continue;
+        }
+        // The common variable (a local or global) found inline, any other the long way.
+        QKVariable *variable = piece.ref->directVariable();
+        const QKExecValue *held = variable != nullptr ? &variable->getExecValue() : piece.ref->heldExecValue(context);
+        if (held == nullptr || !context.appendKeyText(*held, x_buffer, x_length))
+            return false;
+    }
+    return true;
+}
+
 uint32_t QKConcatenateOperator::evalAsKey(QKExecutionContext &context, QKNameRef &r_key, QKValueRef &r_value) {
+    // Quoted texts and plain variables joined ("k" & i, i & "," & j): the key's text
+    // gathered where they are held, with nothing made but a new key's name. Any other join,
+    // or one that does not fit, is evaluated as below; reading held operands twice changes
+    // nothing.
+    if (m_held_state == kQKHeldUnknown) {
+        HeldKey *held = new (std::nothrow) HeldKey;
+        if (held != nullptr && findHeldPieces(context, left, *held) && findHeldPieces(context, right, *held)) {
+            m_held = held;
+            m_held_state = kQKHeldYes;
+        } else {
+            delete held;
+            m_held_state = kQKHeldNo;
+        }
+    }
+    if (m_held != nullptr) {
+        char buffer[kQKKeyTextLimit];
+        uint32_t length = 0;
+        if (appendHeldText(context, buffer, length))
+            return context.nameOfKeyText(buffer, length, r_key);
+    }
     // A quoted left operand ("k" & i) is its own value: it cannot fail and needs no
     // conversion, so it is lent as it is instead of going through the typed evaluation.
     if (m_left_literal == kQKLeftLiteralUnknown) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "script/exec_operation.h"
+#include "script/execution_context.h"
 #include "script/number_program.h"
 #include "script/syntax_node.h"
 
@@ -155,6 +156,7 @@ private:
 class QKConcatenateOperator : public QKOperator {
 public:
     using QKOperator::QKOperator;
+    ~QKConcatenateOperator() override;
     void eval(QKExecutionContext &context, QKExecValue &r_value) override;
     // As an array key: the name of the joined texts, without the joined string.
     uint32_t evalAsKey(QKExecutionContext &context, QKNameRef &r_key, QKValueRef &r_value) override;
@@ -167,6 +169,25 @@ private:
     // Whether the left operand is a quoted literal, found at the first key evaluation.
     enum : uint8_t { kQKLeftLiteralUnknown, kQKLeftLiteralYes, kQKLeftLiteralNo };
     uint8_t m_left_literal = kQKLeftLiteralUnknown;
+    // A join of quoted texts and variables' references down the joins ("k" & i, i & "," & j)
+    // as its pieces in order: the texts' characters once, the references read where their
+    // records are held (nothing runs, fails or converts). Found at the first key.
+    struct HeldKey {
+        static constexpr uint32_t kMaxPieces = 8;
+        struct Piece {
+            QKVarref *ref; // null: the text at offset
+            uint16_t offset, length;
+        } pieces[kMaxPieces];
+        uint32_t count = 0, text_length = 0;
+        char text[kQKKeyTextLimit];
+    };
+    enum : uint8_t { kQKHeldUnknown, kQKHeldYes, kQKHeldNo };
+    uint8_t m_held_state = kQKHeldUnknown;
+    HeldKey *m_held = nullptr;
+    bool findHeldPieces(QKExecutionContext &context, QKExpression *operand, HeldKey &x_key);
+    // The key's text from the held pieces; false when a reference's record is not held as it
+    // is now, or is no native text, or the text does not fit.
+    bool appendHeldText(QKExecutionContext &context, char *x_buffer, uint32_t &x_length) const;
 };
 
 // The forms of "is".

@@ -485,8 +485,9 @@ void QKGfxContextClipToRegion(QKGfxContextRef context, QKGfxRegionRef region) {
         ClipDeviceRegion(context, region, kQKRasterClipIntersect);
         return;
     }
+    // Only what the clip keeps is mapped: the mapping's time follows the clip, not the region.
     QKGfxRegionRef mapped = nullptr;
-    if (!QKGfxRegionCopyWithTransform(region, transform, mapped)) {
+    if (!QKGfxRegionCopyWithTransformInside(region, transform, canvas->deviceClipBounds(), mapped)) {
         context->valid = 0;
         return;
     }

@@ -264,7 +264,8 @@ static bool Finite(const QKGfxAffineTransform &t) {
            std::isfinite(t.tx) && std::isfinite(t.ty);
 }
 
-bool QKGfxRegionCopyWithTransform(QKGfxRegionRef region, QKGfxAffineTransform transform, QKGfxRegionRef &r_copy) {
+static bool CopyWithTransform(QKGfxRegionRef region, QKGfxAffineTransform transform, const QKRasterIRect *bounds,
+                              QKGfxRegionRef &r_copy) {
     QKGfxRegionRef copy = nullptr;
     if (region == nullptr || !QKGfxRegionCreate(copy))
         return false;
@@ -272,7 +273,11 @@ bool QKGfxRegionCopyWithTransform(QKGfxRegionRef region, QKGfxAffineTransform tr
     // A transform that is not finite maps the corners to no place at all; the kit's
     // rasterisation is not asked to cover them.
     if (transform.b != 0 || transform.c != 0)
-        ok = Finite(transform) && QKRasterRegionMap(region->region, QKGfxAffineTransformToKitMatrix(transform), copy->region);
+        ok = Finite(transform) &&
+             (bounds != nullptr
+                  ? QKRasterRegionMapInside(region->region, QKGfxAffineTransformToKitMatrix(transform), *bounds,
+                                            copy->region)
+                  : QKRasterRegionMap(region->region, QKGfxAffineTransformToKitMatrix(transform), copy->region));
     else {
         int count = 0;
         const pixman_box32_t *boxes = region->region.rectangles(count);
@@ -291,6 +296,8 @@ bool QKGfxRegionCopyWithTransform(QKGfxRegionRef region, QKGfxAffineTransform tr
             }
             ok = copy->region.op(ToKit(r), kQKRasterRegionUnion);
         }
+        if (ok && bounds != nullptr)
+            ok = copy->region.op(*bounds, kQKRasterRegionIntersect);
     }
     if (!ok) {
         QKGfxRegionDestroy(copy);
@@ -298,6 +305,15 @@ bool QKGfxRegionCopyWithTransform(QKGfxRegionRef region, QKGfxAffineTransform tr
     }
     r_copy = copy;
     return true;
+}
+
+bool QKGfxRegionCopyWithTransform(QKGfxRegionRef region, QKGfxAffineTransform transform, QKGfxRegionRef &r_copy) {
+    return CopyWithTransform(region, transform, nullptr, r_copy);
+}
+
+bool QKGfxRegionCopyWithTransformInside(QKGfxRegionRef region, QKGfxAffineTransform transform,
+                                        const QKRasterIRect &device_bounds, QKGfxRegionRef &r_copy) {
+    return CopyWithTransform(region, transform, &device_bounds, r_copy);
 }
 
 bool QKGfxRegionIsEmpty(QKGfxRegionRef region) { return region == nullptr || region->region.isEmpty(); }

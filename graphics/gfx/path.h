@@ -75,6 +75,10 @@ bool QKGfxRegionCopy(QKGfxRegionRef region, QKGfxRegionRef &r_copy);
 // is not finite); otherwise each rectangle mapped by its integer bounds and unioned, a
 // mirrored one covering the pixels on the other side of the axis.
 bool QKGfxRegionCopyWithTransform(QKGfxRegionRef region, QKGfxAffineTransform transform, QKGfxRegionRef &r_copy);
+// The same limited to device bounds (a destination's clip): only what falls inside them is
+// mapped.
+bool QKGfxRegionCopyWithTransformInside(QKGfxRegionRef region, QKGfxAffineTransform transform,
+                                        const QKRasterIRect &device_bounds, QKGfxRegionRef &r_copy);
 bool QKGfxRegionIsEmpty(QKGfxRegionRef region);
 QKGfxIntegerRectangle QKGfxRegionGetBounds(QKGfxRegionRef region);
 bool QKGfxRegionSetEmpty(QKGfxRegionRef region);

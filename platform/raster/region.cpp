@@ -116,35 +116,113 @@ bool QKRasterRegion::iterate(bool (*visit)(void *context, const QKRasterIRect &r
 // Mapping under rotation or skew. Each rectangle maps to a convex quadrilateral; a row of
 // pixels with centre line yc is covered from the left crossing to the right crossing of
 // that line with the quadrilateral, so the pixels of a row are those whose centre x lies in
-// [xl, xr) and the rows those whose centre lies in [top, bottom). Rows are gathered a band
-// at a time into rectangles that pixman unions, so memory follows the rectangles of the
-// result, never the area of the mapped bounds.
+// [xl, xr) and the rows those whose centre lies in [top, bottom). The quadrilaterals are
+// swept top to bottom a band of rows at a time, each band meeting only the quadrilaterals
+// that reach it; a band's rows become one banded piece, and the pieces, which follow each
+// other down, make the result at once at the end. Memory follows the rectangles of the
+// result, never the area of the mapped bounds, and time follows the rows mapped.
 
 namespace {
 
 struct QKRasterQuad {
     double x[4], y[4];
-    double top, bottom;
+    double top, bottom, left, right;
 };
 
-struct QKRasterSpanList {
-    pixman_box32_t *boxes = nullptr;
-    uint32_t count = 0, capacity = 0;
-    ~QKRasterSpanList() { QKMemoryDeallocate(boxes); }
-    bool add(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-        if (count == capacity) {
-            uint32_t grown = capacity == 0 ? 256 : capacity * 2;
-            size_t bytes = 0;
-            if (grown < capacity || __builtin_mul_overflow(size_t(grown), sizeof(pixman_box32_t), &bytes))
-                return false;
-            void *block = nullptr;
-            if (!QKMemoryReallocate(boxes, bytes, block))
-                return false;
-            boxes = static_cast<pixman_box32_t *>(block);
-            capacity = grown;
-        }
-        boxes[count++] = {x1, y1, x2, y2};
+// Grows a block of a header and rectangles to hold count + more rectangles, doubling from
+// 256; false when memory runs out or the count would leave 31 bits.
+bool QKRasterGrowBoxes(void *&x_block, size_t header, int64_t count, int64_t more, int64_t &x_capacity) {
+    if (x_capacity - count >= more)
         return true;
+    int64_t grown = std::max<int64_t>(x_capacity == 0 ? 256 : x_capacity * 2, count + more);
+    size_t bytes = 0;
+    if (grown > INT32_MAX || __builtin_mul_overflow(size_t(grown), sizeof(pixman_box32_t), &bytes) ||
+        __builtin_add_overflow(bytes, header, &bytes))
+        return false;
+    void *block = nullptr;
+    if (!QKMemoryReallocate(x_block, bytes, block))
+        return false;
+    x_block = block;
+    x_capacity = grown;
+    return true;
+}
+
+struct QKRasterSpanList {
+    void *block = nullptr;
+    int64_t count = 0, capacity = 0;
+    ~QKRasterSpanList() { QKMemoryDeallocate(block); }
+    pixman_box32_t *boxes() const { return static_cast<pixman_box32_t *>(block); }
+    bool add(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+        if (!QKRasterGrowBoxes(block, 0, count, 1, capacity))
+            return false;
+        boxes()[count++] = {x1, y1, x2, y2};
+        return true;
+    }
+};
+
+// The result's rectangles gathered straight into a region's data block in pixman's layout
+// (its capacity and count, then the rectangles), which pixman frees with free as it does
+// its own (QKMemoryReallocate's blocks are the C allocator's): the bands, which come in
+// order, need no sort and no copy at the end.
+struct QKRasterBandedList {
+    void *block = nullptr;
+    int64_t count = 0, capacity = 0;
+    int64_t last_band = 0; // the first rectangle of the last band
+    int32_t left = INT32_MAX, right = INT32_MIN;
+    ~QKRasterBandedList() { QKMemoryDeallocate(block); }
+    pixman_region32_data_t *data() { return static_cast<pixman_region32_data_t *>(block); }
+    pixman_box32_t *boxes() { return reinterpret_cast<pixman_box32_t *>(data() + 1); }
+    bool reserve(int64_t more) {
+        return QKRasterGrowBoxes(block, sizeof(pixman_region32_data_t), count, more, capacity);
+    }
+    // Appends a banded piece that lies below every band so far. Its first band joins the
+    // last one when it continues it with the same spans, as pixman joins bands.
+    bool append(const pixman_box32_t *rects, int64_t n) {
+        int64_t first_end = 0;
+        while (first_end < n && rects[first_end].y1 == rects[0].y1)
+            first_end++;
+        int64_t skip = 0;
+        if (count > 0 && count - last_band == first_end && boxes()[last_band].y2 == rects[0].y1) {
+            pixman_box32_t *band = boxes() + last_band;
+            bool same = true;
+            for (int64_t i = 0; same && i < first_end; i++)
+                same = band[i].x1 == rects[i].x1 && band[i].x2 == rects[i].x2;
+            if (same) {
+                for (int64_t i = 0; i < first_end; i++)
+                    band[i].y2 = rects[i].y2;
+                skip = first_end;
+            }
+        }
+        if (skip == n)
+            return true;
+        if (!reserve(n - skip))
+            return false;
+        std::copy(rects + skip, rects + n, boxes() + count);
+        count += n - skip;
+        for (int64_t i = skip; i < n; i++) {
+            left = std::min(left, rects[i].x1);
+            right = std::max(right, rects[i].x2);
+        }
+        last_band = count - 1;
+        while (last_band > 0 && boxes()[last_band - 1].y1 == boxes()[count - 1].y1)
+            last_band--;
+        return true;
+    }
+    // Hands the rectangles to the region (empty before).
+    void give(pixman_region32_t &r_region) {
+        if (count == 0)
+            return;
+        pixman_box32_t extents = {left, boxes()[0].y1, right, boxes()[count - 1].y2};
+        pixman_region32_fini(&r_region);
+        if (count == 1) {
+            pixman_region32_init_with_extents(&r_region, &extents);
+            return;
+        }
+        data()->size = long(capacity);
+        data()->numRects = long(count);
+        r_region.extents = extents;
+        r_region.data = data();
+        block = nullptr;
     }
 };
 
@@ -175,7 +253,37 @@ static int64_t QKRasterFirstCentre(double x) {
     return int64_t(std::clamp(c, -4294967296.0, 4294967296.0));
 }
 
-bool QKRasterRegionMap(const QKRasterRegion &region, const QKRasterMatrix &matrix, QKRasterRegion &r_result) {
+// Appends the spans of the quadrilateral's rows in [y0, y1), columns in [min_x, max_x).
+static bool QKRasterQuadSpans(const QKRasterQuad &q, int64_t y0, int64_t y1, int64_t min_x, int64_t max_x,
+                              QKRasterSpanList &x_spans) {
+    int64_t from = std::max(y0, int64_t(std::floor(q.top))), to = std::min(y1, int64_t(std::ceil(q.bottom)));
+    for (int64_t y = from; y < to; y++) {
+        double yc = double(y) + 0.5, xl = 0, xr = 0;
+        if (yc < q.top || yc >= q.bottom || !QKRasterQuadCrossings(q, yc, xl, xr))
+            continue;
+        int64_t a = std::max(QKRasterFirstCentre(xl), min_x), b = std::min(QKRasterFirstCentre(xr), max_x);
+        if (a < b && !x_spans.add(int32_t(a), int32_t(y), int32_t(b), int32_t(y + 1)))
+            return false;
+    }
+    return true;
+}
+
+// The band's spans as banded rectangles (merged, sorted) appended to the result.
+static bool QKRasterAppendBand(const QKRasterSpanList &spans, QKRasterBandedList &x_result) {
+    pixman_region32_t piece;
+    if (!pixman_region32_init_rects(&piece, spans.boxes(), int(spans.count))) {
+        pixman_region32_fini(&piece);
+        return false;
+    }
+    int count = 0;
+    const pixman_box32_t *boxes = pixman_region32_rectangles(&piece, &count);
+    bool ok = x_result.append(boxes, count);
+    pixman_region32_fini(&piece);
+    return ok;
+}
+
+static bool QKRasterRegionMapClipped(const QKRasterRegion &region, const QKRasterMatrix &matrix,
+                                     const int64_t clip[4], QKRasterRegion &r_result) {
     r_result.setEmpty();
     int count = 0;
     const pixman_box32_t *boxes = region.rectangles(count);
@@ -194,66 +302,82 @@ bool QKRasterRegionMap(const QKRasterRegion &region, const QKRasterMatrix &matri
         double xs[4] = {double(b.x1), double(b.x2), double(b.x2), double(b.x1)};
         double ys[4] = {double(b.y1), double(b.y1), double(b.y2), double(b.y2)};
         QKRasterQuad &q = quads[i];
-        q.top = INFINITY;
-        q.bottom = -INFINITY;
+        q.top = q.left = INFINITY;
+        q.bottom = q.right = -INFINITY;
         for (int k = 0; k < 4; k++) {
             QKRasterMatrixMapPoint(matrix, xs[k], ys[k], q.x[k], q.y[k]);
             q.top = std::min(q.top, q.y[k]);
             q.bottom = std::max(q.bottom, q.y[k]);
-            left = std::min(left, q.x[k]);
-            right = std::max(right, q.x[k]);
+            q.left = std::min(q.left, q.x[k]);
+            q.right = std::max(q.right, q.x[k]);
         }
         top = std::min(top, q.top);
         bottom = std::max(bottom, q.bottom);
+        left = std::min(left, q.left);
+        right = std::max(right, q.right);
     }
-    // The mapped bounds rounded outward must stay inside 32-bit coordinates.
+    // The mapped bounds rounded outward must stay inside 32-bit coordinates, clipped or not.
     bool fits = std::floor(left) >= INT32_MIN && std::floor(top) >= INT32_MIN && std::ceil(right) <= INT32_MAX &&
                 std::ceil(bottom) <= INT32_MAX;
     if (!fits) {
         QKMemoryDeleteArray(quads);
         return false;
     }
-    int64_t first_row = int64_t(std::floor(top)), end_row = int64_t(std::ceil(bottom));
-    int64_t min_x = int64_t(std::floor(left)), max_x = int64_t(std::ceil(right));
-    const int64_t band = 64;
-    bool ok = true;
-    for (int64_t y0 = first_row, y1 = 0; ok && y0 < end_row; y0 = y1) {
-        y1 = std::min(end_row, y0 + band);
-        QKRasterSpanList spans;
-        // A band that no quadrilateral reaches is skipped up to the next one's top.
-        double next_top = INFINITY;
-        for (int i = 0; ok && i < count; i++) {
-            const QKRasterQuad &q = quads[i];
-            if (q.top >= double(y1))
-                next_top = std::min(next_top, q.top);
-            if (q.bottom <= double(y0) || q.top >= double(y1))
-                continue;
-            next_top = -INFINITY;
-            int64_t from = std::max(y0, int64_t(std::floor(q.top))), to = std::min(y1, int64_t(std::ceil(q.bottom)));
-            for (int64_t y = from; ok && y < to; y++) {
-                double yc = double(y) + 0.5, xl = 0, xr = 0;
-                if (yc < q.top || yc >= q.bottom || !QKRasterQuadCrossings(q, yc, xl, xr))
-                    continue;
-                int64_t a = std::max(QKRasterFirstCentre(xl), min_x), b = std::min(QKRasterFirstCentre(xr), max_x);
-                if (a < b)
-                    ok = spans.add(int32_t(a), int32_t(y), int32_t(b), int32_t(y + 1));
-            }
-        }
-        if (next_top > double(y1) && next_top < INFINITY)
-            y1 = std::min(end_row, int64_t(std::floor(next_top)));
-        if (!ok || spans.count == 0)
-            continue;
-        QKRasterRegion piece;
-        pixman_region32_fini(piece.pixman());
-        ok = pixman_region32_init_rects(piece.pixman(), spans.boxes, int(spans.count));
-        if (!ok) {
-            pixman_region32_init(piece.pixman());
-            break;
-        }
-        ok = r_result.op(piece, kQKRasterRegionUnion);
+    int64_t first_row = std::max(int64_t(std::floor(top)), clip[1]);
+    int64_t end_row = std::min(int64_t(std::ceil(bottom)), clip[3]);
+    int64_t min_x = std::max(int64_t(std::floor(left)), clip[0]);
+    int64_t max_x = std::min(int64_t(std::ceil(right)), clip[2]);
+    // Only the quadrilaterals that reach the clipped rows and columns, by their tops.
+    int kept = 0;
+    for (int i = 0; i < count; i++) {
+        const QKRasterQuad &q = quads[i];
+        if (q.bottom > double(first_row) && q.top < double(end_row) && q.right > double(min_x) &&
+            q.left < double(max_x))
+            quads[kept++] = q;
     }
+    std::sort(quads, quads + kept, [](const QKRasterQuad &a, const QKRasterQuad &b) { return a.top < b.top; });
+    // The quadrilaterals that reach the band, by index; one block of the kept count.
+    int *active = nullptr;
+    bool ok = kept == 0 || QKMemoryNewArray(size_t(kept), sizeof(int), active);
+    int next = 0, live = 0;
+    const int64_t band = 64;
+    QKRasterSpanList spans;
+    QKRasterBandedList result;
+    for (int64_t y0 = first_row; ok && y0 < end_row && (next < kept || live > 0);) {
+        // Rows that no quadrilateral reaches are passed over up to the next one's top.
+        if (live == 0)
+            y0 = std::max(y0, int64_t(std::floor(quads[next].top)));
+        int64_t y1 = std::min(end_row, y0 + band);
+        while (next < kept && quads[next].top < double(y1))
+            active[live++] = next++;
+        spans.count = 0;
+        for (int k = 0; ok && k < live;) {
+            const QKRasterQuad &q = quads[active[k]];
+            ok = QKRasterQuadSpans(q, y0, y1, min_x, max_x, spans);
+            // One that ends in this band is done with.
+            if (q.bottom <= double(y1))
+                active[k] = active[--live];
+            else
+                k++;
+        }
+        if (ok && spans.count > 0)
+            ok = QKRasterAppendBand(spans, result);
+        y0 = y1;
+    }
+    QKMemoryDeleteArray(active);
     QKMemoryDeleteArray(quads);
-    if (!ok)
-        r_result.setEmpty();
+    if (ok)
+        result.give(*r_result.pixman());
     return ok;
+}
+
+bool QKRasterRegionMap(const QKRasterRegion &region, const QKRasterMatrix &matrix, QKRasterRegion &r_result) {
+    const int64_t everywhere[4] = {INT64_MIN / 4, INT64_MIN / 4, INT64_MAX / 4, INT64_MAX / 4};
+    return QKRasterRegionMapClipped(region, matrix, everywhere, r_result);
+}
+
+bool QKRasterRegionMapInside(const QKRasterRegion &region, const QKRasterMatrix &matrix, const QKRasterIRect &bounds,
+                             QKRasterRegion &r_result) {
+    const int64_t clip[4] = {bounds.left, bounds.top, bounds.right, bounds.bottom};
+    return QKRasterRegionMapClipped(region, matrix, clip, r_result);
 }

@@ -57,3 +57,8 @@ private:
 // follows the result and not the mapped bounds. False when memory runs out, the matrix is
 // not finite or the mapped bounds leave 32-bit coordinates; r_result is then empty.
 bool QKRasterRegionMap(const QKRasterRegion &region, const QKRasterMatrix &matrix, QKRasterRegion &r_result);
+// The same limited to bounds (the destination's clip or device): only the rows and columns
+// inside them are rasterised, so the time follows what is kept. Fails as the mapping of the
+// whole region would.
+bool QKRasterRegionMapInside(const QKRasterRegion &region, const QKRasterMatrix &matrix, const QKRasterIRect &bounds,
+                             QKRasterRegion &r_result);

@@ -322,6 +322,34 @@ TEST(GfxRegion, MappingWithoutRotationMapsEachRectangle) {
     QKGfxRegionDestroy(region);
 }
 
+// Limited to device bounds, a mapping keeps exactly what the whole mapping has inside them,
+// turned or not.
+TEST(GfxRegion, MappingInsideBoundsIsTheWholeMappingClipped) {
+    QKGfxRegionRef region = NewRegion({{-10, -10, 20, 20}, {30, 5, 40, 3}, {0, 60, 7, 90}});
+    const QKGfxAffineTransform transforms[] = {QKGfxAffineTransformMakeRotation(30),
+                                               QKGfxAffineTransformMakeRotation(-72), {2, 0, 0, 0.5f, 3, -4}};
+    const QKRasterIRect bounds[] = {{-5, -5, 12, 30}, {0, 0, 1000, 1000}, {-100, -100, 100, 100}, {500, 500, 600, 600},
+                                    {0, 0, 0, 0}};
+    for (const QKGfxAffineTransform &t : transforms)
+        for (const QKRasterIRect &b : bounds) {
+            SCOPED_TRACE(testing::Message() << t.a << " " << t.b << " inside " << b.left << " " << b.top << " "
+                                            << b.right << " " << b.bottom);
+            QKGfxRegionRef whole = nullptr, inside = nullptr;
+            ASSERT_TRUE(QKGfxRegionCopyWithTransform(region, t, whole));
+            ASSERT_TRUE(QKGfxRegionCopyWithTransformInside(region, t, b, inside));
+            QKRasterRegion expected;
+            ASSERT_TRUE(expected.setRegion(*QKGfxRegionGetKitRegion(whole)));
+            ASSERT_TRUE(expected.op(b, kQKRasterRegionIntersect));
+            // pixman keeps the extents' corner of an intersection that came out empty.
+            const QKRasterRegion *kit = QKGfxRegionGetKitRegion(inside);
+            EXPECT_TRUE(kit->equals(expected) || (kit->isEmpty() && expected.isEmpty()));
+            EXPECT_EQ(Rects(inside).empty(), b.right <= b.left || b.left >= 500);
+            QKGfxRegionDestroy(whole);
+            QKGfxRegionDestroy(inside);
+        }
+    QKGfxRegionDestroy(region);
+}
+
 // A square turned by 45 degrees covers a diamond of pixels, not its bounding box.
 TEST(GfxRegion, RotationCoversTheMappedPixels) {
     QKGfxRegionRef square = NewRegion({{-10, -10, 20, 20}});

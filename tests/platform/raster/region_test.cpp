@@ -1,7 +1,9 @@
 #include "platform/raster/region.h"
 #include "raster_test_support.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -151,6 +153,133 @@ TEST(RasterRegion, RotatedMappingCoversThePixelsOfTheMappedRectangles) {
     QKRasterIRect db = diamond.bounds();
     EXPECT_FALSE(diamond.contains(db.left, db.top));
     EXPECT_TRUE(diamond.contains((db.left + db.right) / 2, (db.top + db.bottom) / 2));
+}
+
+// The mapping as it was first written, kept as the oracle of the one-pass sweep: every
+// quadrilateral met by every 64-row band, each band's rows unioned into the result.
+bool MapBandByBandUnion(const QKRasterRegion &region, const QKRasterMatrix &m, QKRasterRegion &out) {
+    out.setEmpty();
+    int count = 0;
+    const pixman_box32_t *boxes = region.rectangles(count);
+    struct Quad {
+        double x[4], y[4], top, bottom;
+    };
+    std::vector<Quad> quads(static_cast<size_t>(count));
+    double top = INFINITY, bottom = -INFINITY, left = INFINITY, right = -INFINITY;
+    for (int i = 0; i < count; i++) {
+        const pixman_box32_t &b = boxes[i];
+        double xs[4] = {double(b.x1), double(b.x2), double(b.x2), double(b.x1)};
+        double ys[4] = {double(b.y1), double(b.y1), double(b.y2), double(b.y2)};
+        Quad &q = quads[size_t(i)];
+        q.top = INFINITY;
+        q.bottom = -INFINITY;
+        for (int k = 0; k < 4; k++) {
+            QKRasterMatrixMapPoint(m, xs[k], ys[k], q.x[k], q.y[k]);
+            q.top = std::min(q.top, q.y[k]);
+            q.bottom = std::max(q.bottom, q.y[k]);
+            left = std::min(left, q.x[k]);
+            right = std::max(right, q.x[k]);
+        }
+        top = std::min(top, q.top);
+        bottom = std::max(bottom, q.bottom);
+    }
+    int64_t min_x = int64_t(std::floor(left)), max_x = int64_t(std::ceil(right));
+    for (int64_t y0 = int64_t(std::floor(top)); y0 < int64_t(std::ceil(bottom)); y0 += 64) {
+        std::vector<pixman_box32_t> spans;
+        for (const Quad &q : quads) {
+            int64_t from = std::max(y0, int64_t(std::floor(q.top))), to = std::min(y0 + 64, int64_t(std::ceil(q.bottom)));
+            for (int64_t y = from; y < to; y++) {
+                double yc = double(y) + 0.5, lo = INFINITY, hi = -INFINITY;
+                if (yc < q.top || yc >= q.bottom)
+                    continue;
+                for (int i = 0; i < 4; i++) {
+                    int j = (i + 1) & 3;
+                    if ((yc < q.y[i]) == (yc < q.y[j]))
+                        continue;
+                    double x = q.x[i] + (yc - q.y[i]) * (q.x[j] - q.x[i]) / (q.y[j] - q.y[i]);
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x);
+                }
+                if (!(lo < hi))
+                    continue;
+                int64_t a = std::max(int64_t(std::ceil(lo - 0.5)), min_x);
+                int64_t b = std::min(int64_t(std::ceil(hi - 0.5)), max_x);
+                if (a < b)
+                    spans.push_back({int32_t(a), int32_t(y), int32_t(b), int32_t(y + 1)});
+            }
+        }
+        if (spans.empty())
+            continue;
+        QKRasterRegion piece;
+        pixman_region32_fini(piece.pixman());
+        if (!pixman_region32_init_rects(piece.pixman(), spans.data(), int(spans.size())))
+            return false;
+        if (!out.op(piece, kQKRasterRegionUnion))
+            return false;
+    }
+    return true;
+}
+
+// Shapes whose rectangles overlap once mapped, share rows across bands, stand apart by
+// many bands or are one row each, through rotations, skews and mirrors; and the same
+// mapping limited to bounds inside, across, around and outside it.
+TEST(RasterRegion, RotatedMappingMatchesTheBandByBandUnion) {
+    QKRasterRegion block, comb, stairs, apart;
+    ASSERT_TRUE(block.setRect({-7, 3, 150, 170}));
+    for (int32_t i = 0; i < 12; i++) {
+        ASSERT_TRUE(comb.op(QKRasterIRect{i * 13, 0, i * 13 + 6, 90 + i * 7}, kQKRasterRegionUnion));
+        ASSERT_TRUE(comb.op(QKRasterIRect{0, 100 + i * 11, 40 + i * 9, 104 + i * 11}, kQKRasterRegionUnion));
+    }
+    for (int32_t i = 0; i < 300; i++)
+        ASSERT_TRUE(stairs.op(QKRasterIRect{i / 3, i, i / 3 + 20 + i % 17, i + 1}, kQKRasterRegionUnion));
+    ASSERT_TRUE(apart.setRect({0, 0, 30, 5}));
+    ASSERT_TRUE(apart.op(QKRasterIRect{10, 700, 14, 702}, kQKRasterRegionUnion));
+    ASSERT_TRUE(apart.op(QKRasterIRect{-40, 1500, 90, 1530}, kQKRasterRegionUnion));
+    const double rad = kRasterPi / 180;
+    auto rotation = [rad](double degrees, float tx, float ty) {
+        float c = float(std::cos(degrees * rad)), s = float(std::sin(degrees * rad));
+        return RasterAffine(c, -s, tx, s, c, ty);
+    };
+    const QKRasterRegion *shapes[] = {&block, &comb, &stairs, &apart};
+    const QKRasterMatrix matrices[] = {
+        rotation(30, 0, 0),   rotation(45, 40.3f, 3.1f),  rotation(-17, -5.5f, 9.25f), rotation(89, 2, 2),
+        rotation(180.5, 0, 0), RasterAffine(1.31f, 0.413f, 0.217f, 0.093f, 0.907f, 0.731f),
+        RasterAffine(-0.817f, 0.293f, 3.11f, -0.613f, -1.087f, 2.03f), RasterAffine(2.5f, 0, 0, 0.75f, -3, 1),
+    };
+    for (size_t s = 0; s < std::size(shapes); s++)
+        for (size_t k = 0; k < std::size(matrices); k++) {
+            SCOPED_TRACE(testing::Message() << "shape " << s << " matrix " << k);
+            QKRasterRegion mapped, model;
+            ASSERT_TRUE(QKRasterRegionMap(*shapes[s], matrices[k], mapped));
+            ASSERT_TRUE(MapBandByBandUnion(*shapes[s], matrices[k], model));
+            ASSERT_FALSE(model.isEmpty());
+            EXPECT_TRUE(mapped.equals(model)) << Rects(mapped).size() << " rectangles against " << Rects(model).size();
+            QKRasterIRect b = model.bounds();
+            int32_t w = b.right - b.left, h = b.bottom - b.top;
+            const QKRasterIRect clips[] = {
+                {b.left + w / 4, b.top + h / 3, b.right - w / 5, b.bottom - h / 4},
+                {b.left - 100, b.top + h / 2, b.left + w / 2, b.bottom + 100},
+                {b.left - 1, b.top - 1, b.right + 1, b.bottom + 1},
+                {b.left + 3, b.top + 5, b.left + 4, b.top + 70},
+                {b.right, b.top, b.right + 50, b.bottom},
+                {0, 0, 0, 0},
+            };
+            for (const QKRasterIRect &clip : clips) {
+                SCOPED_TRACE(testing::Message() << "bounds " << clip.left << " " << clip.top << " " << clip.right << " "
+                                                << clip.bottom);
+                QKRasterRegion inside, expected;
+                ASSERT_TRUE(QKRasterRegionMapInside(*shapes[s], matrices[k], clip, inside));
+                ASSERT_TRUE(expected.setRegion(model));
+                ASSERT_TRUE(expected.op(clip, kQKRasterRegionIntersect));
+                // pixman keeps the extents' corner of an intersection that came out empty.
+                EXPECT_TRUE(inside.equals(expected) || (inside.isEmpty() && expected.isEmpty()));
+            }
+        }
+    // Limited or not, a mapping past 32 bits fails as a whole.
+    QKRasterRegion huge, out;
+    ASSERT_TRUE(huge.setRect({0, 0, 100000, 100000}));
+    EXPECT_FALSE(QKRasterRegionMapInside(huge, RasterAffine(30000, 20000, 0, -20000, 30000, 0), {0, 0, 10, 10}, out));
+    EXPECT_TRUE(out.isEmpty());
 }
 
 TEST(RasterRegion, MappingPastThirtyTwoBitsFailsEmpty) {
