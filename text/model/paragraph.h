@@ -144,7 +144,8 @@ public:
     QKTabSegment *getFirstSegment() const { return m_segments; }
     QKTabSegment *&segmentList() { return m_segments; }
     bool needsLayout() const { return (m_layout & 1) != 0; }
-    void setNeedsLayout() { m_layout |= 1; }
+    // Tells the owning field too: its totals no longer follow from its paragraphs alone.
+    void setNeedsLayout();
     bool linesOutOfDate() const { return (m_state & kQKParagraphLinesOutOfDate) != 0; }
     void markLinesOutOfDate() { m_state |= kQKParagraphLinesOutOfDate; }
     // Lays out when asked or needed; answers whether the number of lines changed (only when
