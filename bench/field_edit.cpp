@@ -19,13 +19,11 @@
 
 namespace {
 
-using field_edit_bench::World;
+using field_edit_bench::TheWorlds;
 
 std::unique_ptr<QKGfxTestTextProvider> g_provider;
 std::unique_ptr<FakePlatformFonts> g_fonts;
 QKFont *g_font;
-World g_small, g_medium, g_large, g_open, g_closed;
-QKStringRef g_whole;
 
 bool Initialise() {
     if (!QKFoundationInitialize() || !QKScriptErrorListsCreate())
@@ -41,15 +39,11 @@ bool Initialise() {
     if (!QKNameCreateWithNativeChars("Box", 3, name) || !QKFontCreate(name, 0, 12, g_font))
         return false;
     QKValueRelease(name);
-    g_whole = field_edit_bench::TextOfLines(100000);
-    return g_small.make(g_font, 1000) && g_medium.make(g_font, 10000) && g_large.make(g_font, 100000) &&
-           g_open.make(g_font, 1) && g_closed.make(g_font, 1, false);
+    return TheWorlds().make(g_font);
 }
 
 void Finalise() {
-    for (World *w : {&g_small, &g_medium, &g_large, &g_open, &g_closed})
-        w->destroy();
-    QKValueRelease(g_whole);
+    TheWorlds().destroy();
     QKFont::release(g_font);
     g_fonts.reset();
     g_provider.reset();
@@ -57,44 +51,17 @@ void Finalise() {
     QKdispatcher = nullptr;
 }
 
-void BM_Char100k(benchmark::State &state) {
-    QKBenchPair(
-        state, {"a character put into line 500 of an open field of 100,000 lines (test face)",
-                "the same into a field of 1,000 lines", 1},
-        [](int64_t n) { g_large.putCharacters(n); }, [](int64_t n) { g_small.putCharacters(n); });
-}
-QK_BENCH_ROW(BM_Char100k, "field_edit_char_100000/1000");
-
-void BM_Char10k(benchmark::State &state) {
-    QKBenchPair(
-        state, {"a character put into line 500 of an open field of 10,000 lines (test face)",
-                "the same into a field of 1,000 lines", 1},
-        [](int64_t n) { g_medium.putCharacters(n); }, [](int64_t n) { g_small.putCharacters(n); });
-}
-QK_BENCH_ROW(BM_Char10k, "field_edit_char_10000/1000");
-
-void BM_Style100k(benchmark::State &state) {
-    QKBenchPair(
-        state, {"the textStyle of a word of line 500 set, open field of 100,000 lines (test face)",
-                "the same in a field of 1,000 lines", 1},
-        [](int64_t n) { g_large.setStyles(n); }, [](int64_t n) { g_small.setStyles(n); });
-}
-QK_BENCH_ROW(BM_Style100k, "field_edit_style_100000/1000");
-
-void BM_Style10k(benchmark::State &state) {
-    QKBenchPair(
-        state, {"the textStyle of a word of line 500 set, open field of 10,000 lines (test face)",
-                "the same in a field of 1,000 lines", 1},
-        [](int64_t n) { g_medium.setStyles(n); }, [](int64_t n) { g_small.setStyles(n); });
-}
-QK_BENCH_ROW(BM_Style10k, "field_edit_style_10000/1000");
-
-void BM_Fill(benchmark::State &state) {
-    QKBenchPair(
-        state, {"100,000 lines put into an open field, laid out (test face)", "the same into the field closed", 1},
-        [](int64_t n) { g_open.putWholeText(g_whole, n); }, [](int64_t n) { g_closed.putWholeText(g_whole, n); });
-}
-QK_BENCH_ROW(BM_Fill, "field_edit_fill_open/closed");
+const bool s_rows = [] {
+    size_t count = 0;
+    const field_edit_bench::Row *rows = field_edit_bench::Rows(count);
+    for (size_t i = 0; i < count; i++) {
+        const field_edit_bench::Row &row = rows[i];
+        benchmark::RegisterBenchmark(row.name, [&row](benchmark::State &state) {
+            QKBenchPair(state, {row.engine_text, row.baseline_text, 1}, row.engine, row.baseline);
+        })->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 } // namespace
 

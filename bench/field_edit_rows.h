@@ -68,11 +68,12 @@ struct World {
         stack->appendControl(field);
         card->addControl(field);
         field->setParent(card);
-        field->recomputeFonts(font);
         field->setFlag(false, kQKObjectFlagShowBorder);
         field->setRect(QKRectangle{0, 0, 300, 300});
+        // Opening maps the font the card gives; the rows' font replaces it.
         if (open)
             field->open();
+        field->recomputeFonts(font);
         QKStringRef text = TextOfLines(lines);
         field->setText(0, text, false);
         QKValueRelease(text);
@@ -121,5 +122,59 @@ struct World {
             field->setText(0, text, false);
     }
 };
+
+// Every field the rows use, and the text of (c).
+struct Worlds {
+    World small, medium, large, open, closed;
+    QKStringRef whole = nullptr;
+
+    bool make(QKFont *font) {
+        whole = TextOfLines(100000);
+        return small.make(font, 1000) && medium.make(font, 10000) && large.make(font, 100000) &&
+               open.make(font, 1) && closed.make(font, 1, false);
+    }
+    void destroy() {
+        for (World *w : {&small, &medium, &large, &open, &closed})
+            w->destroy();
+        QKValueRelease(whole);
+    }
+};
+
+inline Worlds &TheWorlds() {
+    static Worlds worlds;
+    return worlds;
+}
+
+// The rows: a name, what each side does, and the two sides.
+struct Row {
+    const char *name;
+    const char *engine_text;
+    const char *baseline_text;
+    void (*engine)(int64_t);
+    void (*baseline)(int64_t);
+};
+
+inline const Row *Rows(size_t &r_count) {
+    static const Row rows[] = {
+        {"field_edit_char_100000/1000", "a character put into line 500 of an open field of 100,000 lines",
+         "the same into a field of 1,000 lines", [](int64_t n) { TheWorlds().large.putCharacters(n); },
+         [](int64_t n) { TheWorlds().small.putCharacters(n); }},
+        {"field_edit_char_10000/1000", "a character put into line 500 of an open field of 10,000 lines",
+         "the same into a field of 1,000 lines", [](int64_t n) { TheWorlds().medium.putCharacters(n); },
+         [](int64_t n) { TheWorlds().small.putCharacters(n); }},
+        {"field_edit_style_100000/1000", "the textStyle of a word of line 500 set, open field of 100,000 lines",
+         "the same in a field of 1,000 lines", [](int64_t n) { TheWorlds().large.setStyles(n); },
+         [](int64_t n) { TheWorlds().small.setStyles(n); }},
+        {"field_edit_style_10000/1000", "the textStyle of a word of line 500 set, open field of 10,000 lines",
+         "the same in a field of 1,000 lines", [](int64_t n) { TheWorlds().medium.setStyles(n); },
+         [](int64_t n) { TheWorlds().small.setStyles(n); }},
+        {"field_edit_fill_open/closed", "100,000 lines put into an open field, laid out",
+         "the same into the field closed",
+         [](int64_t n) { TheWorlds().open.putWholeText(TheWorlds().whole, n); },
+         [](int64_t n) { TheWorlds().closed.putWholeText(TheWorlds().whole, n); }},
+    };
+    r_count = sizeof rows / sizeof rows[0];
+    return rows;
+}
 
 } // namespace field_edit_bench

@@ -9,55 +9,35 @@
 
 #include "../field_edit_rows.h"
 
+#include <string>
+
 namespace {
 
-using field_edit_bench::World;
+using field_edit_bench::TheWorlds;
 
 QKFont *g_font;
-World g_small, g_medium, g_large, g_open, g_closed;
-QKStringRef g_whole;
 
-bool Initialise() {
-    if (!QKBenchOpenTextWorld(12, true, g_font))
-        return false;
-    g_whole = field_edit_bench::TextOfLines(100000);
-    return g_small.make(g_font, 1000) && g_medium.make(g_font, 10000) && g_large.make(g_font, 100000) &&
-           g_open.make(g_font, 1) && g_closed.make(g_font, 1, false);
-}
+bool Initialise() { return QKBenchOpenTextWorld(12, true, g_font) && TheWorlds().make(g_font); }
 
 void Finalise() {
-    for (World *w : {&g_small, &g_medium, &g_large, &g_open, &g_closed})
-        w->destroy();
-    QKValueRelease(g_whole);
+    TheWorlds().destroy();
     QKFont::release(g_font);
     delete QKdispatcher;
     QKdispatcher = nullptr;
     QKGfxFinalize();
 }
 
+// The host's row names with "_vs_" for the slash, as the other win32 programs name theirs.
 const bool s_rows = [] {
-    QKBenchAddPair(
-        "field_edit_char_100000_vs_1000",
-        {"a character put into line 500 of an open field of 100,000 lines", "the same into a field of 1,000 lines", 1},
-        [](int64_t n) { g_large.putCharacters(n); }, [](int64_t n) { g_small.putCharacters(n); });
-    QKBenchAddPair(
-        "field_edit_char_10000_vs_1000",
-        {"a character put into line 500 of an open field of 10,000 lines", "the same into a field of 1,000 lines", 1},
-        [](int64_t n) { g_medium.putCharacters(n); }, [](int64_t n) { g_small.putCharacters(n); });
-    QKBenchAddPair(
-        "field_edit_style_100000_vs_1000",
-        {"the textStyle of a word of line 500 set, open field of 100,000 lines", "the same in a field of 1,000 lines",
-         1},
-        [](int64_t n) { g_large.setStyles(n); }, [](int64_t n) { g_small.setStyles(n); });
-    QKBenchAddPair(
-        "field_edit_style_10000_vs_1000",
-        {"the textStyle of a word of line 500 set, open field of 10,000 lines", "the same in a field of 1,000 lines",
-         1},
-        [](int64_t n) { g_medium.setStyles(n); }, [](int64_t n) { g_small.setStyles(n); });
-    QKBenchAddPair(
-        "field_edit_fill_open_vs_closed",
-        {"100,000 lines put into an open field, laid out", "the same into the field closed", 1},
-        [](int64_t n) { g_open.putWholeText(g_whole, n); }, [](int64_t n) { g_closed.putWholeText(g_whole, n); });
+    size_t count = 0;
+    const field_edit_bench::Row *rows = field_edit_bench::Rows(count);
+    static std::string names[8];
+    for (size_t i = 0; i < count && i < 8; i++) {
+        names[i] = rows[i].name;
+        names[i].replace(names[i].find('/'), 1, "_vs_");
+        QKBenchAddPair(names[i].c_str(), {rows[i].engine_text, rows[i].baseline_text, 1}, rows[i].engine,
+                       rows[i].baseline);
+    }
     return true;
 }();
 

@@ -220,6 +220,7 @@ public:
     void setCurrentParagraphs(QKParagraph *paragraphs) {
         m_paragraphs = paragraphs;
         forgetLayoutTally();
+        noteSelectionMarks();
     }
 
     // ---- Geometry answers for the paragraph layer.
@@ -331,6 +332,8 @@ public:
     // A paragraph of the field needs a new layout outside an edit that reports it: the
     // totals are no longer known by difference.
     void forgetLayoutTally() { m_tally.known = false; }
+    // A paragraph may hold selection marks again: the next drop walks the paragraphs.
+    void noteSelectionMarks() { m_marks_clean_ring = nullptr; }
     void resetLayoutAnchors();
     void openParagraphs();
     static void closeParagraphs(QKParagraph *ring);
@@ -1084,6 +1087,8 @@ private:
         void remove(const LayoutMetrics &m);
     };
     LayoutTally m_tally;
+    // The ring whose paragraphs hold no selection marks, as the last drop left them.
+    QKParagraph *m_marks_clean_ring = nullptr;
     LayoutMetrics measureForTotals(QKParagraph *p);
     void applyLayoutTally();
     uint16_t m_formatted_width = 0;

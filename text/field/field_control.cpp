@@ -225,6 +225,7 @@ void QKField::open() {
     }
     m_paragraphs = paragraphs;
     forgetLayoutTally();
+    noteSelectionMarks();
     if (paragraphs == m_previous_paragraphs && paragraphs != nullptr)
         return;
     // The field counts as closed while its paragraphs open, so nothing redraws meanwhile.
@@ -268,6 +269,7 @@ void QKField::close() {
                 m_card_data->setParagraphs(m_paragraphs);
             m_paragraphs = nullptr;
             forgetLayoutTally();
+            noteSelectionMarks();
         }
         if (getFlag(kQKFieldFlagVScrollbar) && m_card_data != nullptr)
             RememberScroll(*this, m_scroll_memory, m_card_data->getId(), m_vscroll);
@@ -578,6 +580,7 @@ QKCardData *QKField::getCardData(uint32_t card_id, bool detach) {
         record->setParagraphs(m_paragraphs);
         m_paragraphs = nullptr;
         forgetLayoutTally();
+        noteSelectionMarks();
         m_top_paragraph = m_focus_paragraph = nullptr;
         editForgetOffset();
         m_selection_first = m_selection_last = nullptr;
@@ -605,6 +608,7 @@ void QKField::setCardData(QKCardData *list, uint32_t card_id) {
             m_card_data->setParagraphs(m_paragraphs);
         m_paragraphs = nullptr;
         forgetLayoutTally();
+        noteSelectionMarks();
         m_top_paragraph = m_focus_paragraph = nullptr;
         editForgetOffset();
         m_selection_first = m_selection_last = nullptr;
@@ -622,6 +626,7 @@ void QKField::setCardData(QKCardData *list, uint32_t card_id) {
     list->getParagraphs();
     m_paragraphs = list->takeParagraphs();
     forgetLayoutTally();
+    noteSelectionMarks();
     uint32_t opens = getOpenCount();
     openParagraphs();
     adjustOpenCount(int32_t(opens));

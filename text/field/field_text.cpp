@@ -219,7 +219,10 @@ void QKField::forgetFoundText() {
 }
 
 void QKField::dropSelectionMarks() {
-    if (QKParagraph *p = m_paragraphs) {
+    // A ring the last drop cleared holds none until a paragraph says it took one.
+    QKParagraph *p = m_marks_clean_ring != m_paragraphs ? m_paragraphs : nullptr;
+    m_marks_clean_ring = m_paragraphs;
+    if (p != nullptr) {
         do {
             if (p->isPartOfSelection() || p->hasSelection())
                 p->clearSelection();
@@ -306,7 +309,7 @@ bool QKField::replaceTextRange(uint32_t card_id, int32_t start, int32_t end, QKS
     // field is redrawn, else only what changed.
     bool marks_elsewhere = false;
     if (current) {
-        marks_elsewhere = m_found_length != 0 || AnySelectionMarks(m_paragraphs) ||
+        marks_elsewhere = m_found_length != 0 || (m_marks_clean_ring != m_paragraphs && AnySelectionMarks(m_paragraphs)) ||
                           getStateBits(kQKObjectStateFocused);
         forgetFoundText();
         dropSelectionMarks();
@@ -475,6 +478,7 @@ void QKField::setParagraphsOfRange(QKParagraph *paragraphs, uint32_t card_id, ui
         closeParagraphs(old);
         m_paragraphs = nullptr;
         forgetLayoutTally();
+        noteSelectionMarks();
         m_top_paragraph = m_focus_paragraph = nullptr;
         m_selection_first = m_selection_last = nullptr;
     }
@@ -507,6 +511,7 @@ void QKField::setParagraphsOfRange(QKParagraph *paragraphs, uint32_t card_id, ui
     if (current) {
         m_paragraphs = result;
         forgetLayoutTally();
+        noteSelectionMarks();
         uint32_t opens = getOpenCount();
         openParagraphs();
         adjustOpenCount(int32_t(opens));
@@ -671,6 +676,7 @@ bool QKField::sortText(QKExecutionContext &ctx, uint32_t card_id, uint32_t chunk
     if (current) {
         m_paragraphs = result;
         forgetLayoutTally();
+        noteSelectionMarks();
         uint32_t opens = getOpenCount();
         openParagraphs();
         adjustOpenCount(int32_t(opens));

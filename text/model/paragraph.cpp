@@ -678,7 +678,13 @@ void QKParagraph::markAllLinesDirty() {
     } while (line != m_lines);
 }
 
+void QKParagraph::noteSelection() {
+    if (m_owner != nullptr)
+        m_owner->noteSelectionMarks();
+}
+
 void QKParagraph::setSelection(int32_t start, int32_t end, bool from_start, bool to_end) {
+    noteSelection();
     markLinesDirty(m_start, m_end);
     m_start = start;
     m_anchor = start;
@@ -722,6 +728,7 @@ void QKParagraph::swapAnchor() {
 }
 
 void QKParagraph::setWholeSelected(bool selected) {
+    noteSelection();
     uint8_t marks = kQKParagraphSelectedFromStart | kQKParagraphSelectedToEnd;
     uint8_t old = m_state & marks;
     if (selected)

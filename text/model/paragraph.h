@@ -166,6 +166,8 @@ public:
     int32_t getAnchor() const { return m_anchor; }
     uint8_t getStateMarks() const { return m_state; }
     void setSelection(int32_t start, int32_t end, bool from_start, bool to_end);
+    // Tells the owning field that this paragraph may now hold selection marks.
+    void noteSelection();
     void getSelection(int32_t &r_start, int32_t &r_end) const;
     int32_t getSelectionStart() const { return m_start; }
     int32_t getSelectionEnd() const { return m_end; }
