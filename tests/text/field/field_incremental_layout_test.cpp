@@ -19,12 +19,7 @@ protected:
         field->open();
     }
     void TearDown() override {
-        while (field->getOpenCount() != 0)
-            field->close();
-        card->removeControl(field);
-        stack->removeControl(field);
-        field->setParent(nullptr);
-        delete stack;
+        TakeFieldOffCard(field, stack, card);
         TextModelWorld::TearDown();
     }
     QKStack *stack = nullptr;

@@ -439,14 +439,9 @@ TEST_F(GdiParagraphs, FieldEditsLayOutAsTheWholeTextDoes) {
         edited->recomputeFonts(font);
         ASSERT_EQ(edited->getFont(), font);
         incremental_layout::RunEdits(*edited);
-        while (edited->getOpenCount() != 0)
-            edited->close();
-        card->removeControl(edited);
-        stack->removeControl(edited);
-        edited->setParent(nullptr);
+        TakeFieldOffCard(edited, stack, card);
         edited->releaseFont();
         delete edited;
-        delete stack;
     }
 }
 
