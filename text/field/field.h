@@ -138,6 +138,24 @@ extern bool (*QKFieldSortItemsHook)(QKExecutionContext &ctx, QKStringRef const *
 
 // ---- The property table and the range engine: shared records.
 // One change bracket of the range engine (beginRangeUpdate .. endRangeUpdate).
+// An edit's paragraphs, taken out of the field's totals before the edit changes them and
+// put back laid out after it, so that the totals follow by difference (a whole pass when
+// they were not known or the widest paragraph went). Between the two the field's totals
+// stay as they were.
+class QKFieldTotalsWindow {
+public:
+    // The paragraphs [first, last] and the neighbour each side (borders are shared); the
+    // neighbours outlive the edit.
+    void take(QKField &field, QKParagraph *first, QKParagraph *last);
+    void restore(QKField &field);
+
+private:
+    template <typename Visit> void forEach(QKField &field, Visit visit) const;
+    bool m_taken = false;
+    uint32_t m_pass = 0;
+    QKParagraph *m_before = nullptr, *m_after = nullptr;
+};
+
 struct QKFieldRangeUpdate {
     int32_t hscroll, vscroll;               // the text offsets when the bracket began
     int32_t selection_start, selection_end; // the selection the bracket removed (-1: none)
@@ -146,6 +164,7 @@ struct QKFieldRangeUpdate {
     bool shown;                             // the change is on the shown text
     bool whole;                             // every line may change: all laid out at the end
     QKField *field;
+    QKFieldTotalsWindow totals;             // the range's paragraphs in the field's totals
 };
 
 // The target the chunk layer hands a field's or a button's text-range records: the object,
@@ -181,6 +200,7 @@ extern const QKPropertyTable kQKFieldPropertyTable;
 
 class QKField : public QKControl {
 public:
+    friend class QKFieldTotalsWindow;
     // traversalOn and fixedLineHeight set, every margin the default text margin.
     QKField();
     // Closed: frees the card data, the scroll memory, the tab lists and the label.
@@ -197,7 +217,11 @@ public:
     QKCardData *&scrollMemory() { return m_scroll_memory; }
     // The current paragraphs while open, else null (their first is the field's first).
     QKParagraph *getCurrentParagraphs() const { return m_paragraphs; }
-    void setCurrentParagraphs(QKParagraph *paragraphs) { m_paragraphs = paragraphs; }
+    void setCurrentParagraphs(QKParagraph *paragraphs) {
+        m_paragraphs = paragraphs;
+        forgetLayoutTally();
+        noteSelectionMarks();
+    }
 
     // ---- Geometry answers for the paragraph layer.
     // The stops (borrowed) and whether vGrid is set; without stops one default stop.
@@ -305,6 +329,11 @@ public:
     void relayout(bool reflow);
     // The totals only, from the paragraphs' laid-out metrics.
     void computeLayoutTotals();
+    // A paragraph of the field needs a new layout outside an edit that reports it: the
+    // totals are no longer known by difference.
+    void forgetLayoutTally() { m_tally.known = false; }
+    // A paragraph may hold selection marks again: the next drop walks the paragraphs.
+    void noteSelectionMarks() { m_marks_clean_ring = nullptr; }
     void resetLayoutAnchors();
     void openParagraphs();
     static void closeParagraphs(QKParagraph *ring);
@@ -1040,6 +1069,28 @@ private:
     int32_t m_hscroll = 0;
     int32_t m_vscroll = 0;
     int32_t m_text_height = 0;
+    // The totals as sums and tallies: how many paragraphs reach the widest width, the
+    // largest ascent and the largest descent, so that one paragraph's change updates them.
+    struct LayoutMetrics {
+        int32_t width = 0;
+        uint16_t ascent = 0, descent = 0, height = 0;
+    };
+    struct LayoutTally {
+        bool known = false;
+        int64_t height = 0;
+        int32_t widest = 0;
+        uint16_t ascent = 0, descent = 0;
+        uint32_t paragraphs = 0, widest_count = 0, ascent_count = 0, descent_count = 0;
+        // Counts whole passes, so that a window spanning one knows its difference is void.
+        uint32_t pass = 0;
+        void add(const LayoutMetrics &m);
+        void remove(const LayoutMetrics &m);
+    };
+    LayoutTally m_tally;
+    // The ring whose paragraphs hold no selection marks, as the last drop left them.
+    QKParagraph *m_marks_clean_ring = nullptr;
+    LayoutMetrics measureForTotals(QKParagraph *p);
+    void applyLayoutTally();
     uint16_t m_formatted_width = 0;
     int16_t m_first_indent = 0;
     uint16_t m_fixed_ascent = 0;

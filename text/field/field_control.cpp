@@ -224,6 +224,8 @@ void QKField::open() {
         paragraphs = record->takeParagraphs();
     }
     m_paragraphs = paragraphs;
+    forgetLayoutTally();
+    noteSelectionMarks();
     if (paragraphs == m_previous_paragraphs && paragraphs != nullptr)
         return;
     // The field counts as closed while its paragraphs open, so nothing redraws meanwhile.
@@ -266,6 +268,8 @@ void QKField::close() {
             if (m_card_data != nullptr)
                 m_card_data->setParagraphs(m_paragraphs);
             m_paragraphs = nullptr;
+            forgetLayoutTally();
+            noteSelectionMarks();
         }
         if (getFlag(kQKFieldFlagVScrollbar) && m_card_data != nullptr)
             RememberScroll(*this, m_scroll_memory, m_card_data->getId(), m_vscroll);
@@ -288,41 +292,124 @@ static uint16_t Saturated16(int32_t value) {
     return value < 0 ? 0 : value > 0xffff ? 0xffff : uint16_t(value);
 }
 
-void QKField::computeLayoutTotals() {
-    uint16_t line_height = lookupEffectiveTextHeight();
-    int32_t widest = 0;
-    uint16_t ascent = 0, descent = 0;
-    if (QKParagraph *p = m_paragraphs) {
-        do {
-            int32_t width = 0;
-            uint16_t a = 0, d = 0;
-            p->getMetrics(width, a, d);
-            if (width > widest)
-                widest = width;
-            if (a > ascent)
-                ascent = a;
-            if (d > descent)
-                descent = d;
-            p = p->nextParagraph();
-        } while (p != m_paragraphs);
-    }
-    m_formatted_width = Saturated16(widest);
+// The first paragraph counted sets each largest value; a paragraph that reaches one counts
+// with it.
+void QKField::LayoutTally::add(const LayoutMetrics &m) {
+    bool first = paragraphs++ == 0;
+    height += m.height;
+    if (first || m.width > widest) {
+        widest = m.width;
+        widest_count = 1;
+    } else if (m.width == widest)
+        widest_count++;
+    if (first || m.ascent > ascent) {
+        ascent = m.ascent;
+        ascent_count = 1;
+    } else if (m.ascent == ascent)
+        ascent_count++;
+    if (first || m.descent > descent) {
+        descent = m.descent;
+        descent_count = 1;
+    } else if (m.descent == descent)
+        descent_count++;
+}
+
+// A count that falls to zero leaves its largest value unknown until a paragraph reaches it
+// again; the window's restore then takes a whole pass.
+void QKField::LayoutTally::remove(const LayoutMetrics &m) {
+    paragraphs--;
+    height -= m.height;
+    if (m.width == widest && widest_count != 0)
+        widest_count--;
+    if (m.ascent == ascent && ascent_count != 0)
+        ascent_count--;
+    if (m.descent == descent && descent_count != 0)
+        descent_count--;
+}
+
+QKField::LayoutMetrics QKField::measureForTotals(QKParagraph *p) {
+    LayoutMetrics m;
+    p->getMetrics(m.width, m.ascent, m.descent);
+    m.height = p->getHeight(m_fixed_line_height);
+    return m;
+}
+
+void QKField::applyLayoutTally() {
+    // An empty tally (no paragraphs) reads as zero, as the sums of nothing did.
+    bool any = m_tally.paragraphs != 0;
+    m_formatted_width = Saturated16(any ? std::max(m_tally.widest, 0) : 0);
+    uint16_t ascent = any ? m_tally.ascent : 0, descent = any ? m_tally.descent : 0;
     m_largest_descent = descent;
     if (getFlag(kQKFieldFlagFixedLineHeight)) {
-        m_fixed_line_height = line_height;
-        m_fixed_ascent = Saturated16(int32_t(line_height) - descent);
+        m_fixed_line_height = lookupEffectiveTextHeight();
+        m_fixed_ascent = Saturated16(int32_t(m_fixed_line_height) - descent);
     } else {
         m_fixed_line_height = 0;
         m_fixed_ascent = ascent;
     }
-    int64_t height = 0;
+    int64_t height = m_tally.height;
+    m_text_height = height > 0x7fffffff ? 0x7fffffff : int32_t(std::max<int64_t>(height, 0));
+}
+
+void QKField::computeLayoutTotals() {
+    // Heights are taken at the fixed line height the field has now; it follows the text
+    // height alone, so it is set before the paragraphs are measured.
+    m_fixed_line_height = getFlag(kQKFieldFlagFixedLineHeight) ? lookupEffectiveTextHeight() : 0;
+    uint32_t pass = m_tally.pass + 1;
+    m_tally = LayoutTally();
+    m_tally.pass = pass;
     if (QKParagraph *p = m_paragraphs) {
         do {
-            height += p->getHeight(m_fixed_line_height);
+            m_tally.add(measureForTotals(p));
             p = p->nextParagraph();
         } while (p != m_paragraphs);
     }
-    m_text_height = height > 0x7fffffff ? 0x7fffffff : int32_t(height);
+    // Measuring may lay paragraphs out, which forgets the tally: it is known from here on.
+    m_tally.known = true;
+    applyLayoutTally();
+}
+
+void QKFieldTotalsWindow::take(QKField &field, QKParagraph *first, QKParagraph *last) {
+    QKParagraph *ring = field.m_paragraphs;
+    m_taken = field.getOpenCount() != 0 && field.m_tally.known && ring != nullptr && first != nullptr &&
+              last != nullptr;
+    if (!m_taken)
+        return;
+    m_pass = field.m_tally.pass;
+    m_before = first != ring ? first->prevParagraph() : nullptr;
+    m_after = last->nextParagraph() != ring ? last->nextParagraph() : nullptr;
+    if (m_after == m_before)
+        m_after = nullptr;
+    forEach(field, [&](QKParagraph *p) { field.m_tally.remove(field.measureForTotals(p)); });
+}
+
+// From the neighbour before to the neighbour after, or to the ring's end: the paragraphs
+// between them are the edit's, whatever it made of them.
+template <typename Visit> void QKFieldTotalsWindow::forEach(QKField &field, Visit visit) const {
+    QKParagraph *ring = field.m_paragraphs;
+    for (QKParagraph *p = m_before != nullptr ? m_before : ring;; p = p->nextParagraph()) {
+        visit(p);
+        if (p == m_after || p->nextParagraph() == ring)
+            break;
+    }
+}
+
+void QKFieldTotalsWindow::restore(QKField &field) {
+    if (field.getOpenCount() == 0 || field.m_paragraphs == nullptr)
+        return;
+    if (!m_taken || field.m_tally.pass != m_pass) {
+        field.computeLayoutTotals();
+        return;
+    }
+    m_taken = false;
+    forEach(field, [&](QKParagraph *p) { field.m_tally.add(field.measureForTotals(p)); });
+    const QKField::LayoutTally &t = field.m_tally;
+    if (t.paragraphs != 0 && (t.widest_count == 0 || t.ascent_count == 0 || t.descent_count == 0)) {
+        field.computeLayoutTotals();
+        return;
+    }
+    field.m_tally.known = true;
+    field.applyLayoutTally();
 }
 
 void QKField::relayout(bool reflow) {
@@ -492,6 +579,8 @@ QKCardData *QKField::getCardData(uint32_t card_id, bool detach) {
         closeParagraphs(m_paragraphs);
         record->setParagraphs(m_paragraphs);
         m_paragraphs = nullptr;
+        forgetLayoutTally();
+        noteSelectionMarks();
         m_top_paragraph = m_focus_paragraph = nullptr;
         editForgetOffset();
         m_selection_first = m_selection_last = nullptr;
@@ -518,6 +607,8 @@ void QKField::setCardData(QKCardData *list, uint32_t card_id) {
         if (m_card_data != nullptr)
             m_card_data->setParagraphs(m_paragraphs);
         m_paragraphs = nullptr;
+        forgetLayoutTally();
+        noteSelectionMarks();
         m_top_paragraph = m_focus_paragraph = nullptr;
         editForgetOffset();
         m_selection_first = m_selection_last = nullptr;
@@ -534,6 +625,8 @@ void QKField::setCardData(QKCardData *list, uint32_t card_id) {
         return;
     list->getParagraphs();
     m_paragraphs = list->takeParagraphs();
+    forgetLayoutTally();
+    noteSelectionMarks();
     uint32_t opens = getOpenCount();
     openParagraphs();
     adjustOpenCount(int32_t(opens));

@@ -144,6 +144,13 @@ QKParagraph *QKField::beginRangeUpdate(bool whole, uint32_t card_id, int32_t &x_
     QKParagraph *first = locateRange(card_id, x_start, x_end);
     if (first == nullptr || !r_update.shown)
         return first;
+    // The range's paragraphs leave the totals now and come back laid out at the end.
+    QKParagraph *last = first;
+    for (int32_t rest = x_end - LengthWithBreak(first); rest > 0 && last->nextParagraph() != ring;) {
+        last = last->nextParagraph();
+        rest -= LengthWithBreak(last);
+    }
+    r_update.totals.take(*this, first, last);
     if (!whole) {
         QKRectangle text = getTextRect();
         r_update.redraw = {text.x, int16_t(std::clamp(getTextOriginY() + rangeBandTop(first), -32768, 32767)),
@@ -180,12 +187,15 @@ void QKField::endRangeUpdate(QKFieldRangeUpdate &x_update) {
         return;
     if (!x_update.whole) {
         removeCaret();
+        int32_t height_before = m_text_height;
+        uint16_t width_before = m_formatted_width;
+        x_update.totals.restore(*this);
         if (x_update.height_changed) {
             // The totals follow the new line counts, so that scrolling reaches all the text.
-            computeLayoutTotals();
             resetScrollbars(false);
             x_update.redraw = getRect();
-        }
+        } else if (m_text_height != height_before || m_formatted_width != width_before)
+            resetScrollbars(false);
         if (x_update.redraw.height != 0)
             layerRedrawRect(x_update.redraw);
         // Only a field that shows its caret scrolls to it: one without the focus keeps its
@@ -193,7 +203,8 @@ void QKField::endRangeUpdate(QKFieldRangeUpdate &x_update) {
         placeCaret(getStateBits(kQKObjectStateFocused), false);
         return;
     }
-    relayout(false);
+    x_update.totals.restore(*this);
+    resetScrollbars(false);
     hScroll(x_update.hscroll - m_hscroll, false);
     vScroll(x_update.vscroll - m_vscroll, false);
     resetScrollbars(false);

@@ -219,7 +219,10 @@ void QKField::forgetFoundText() {
 }
 
 void QKField::dropSelectionMarks() {
-    if (QKParagraph *p = m_paragraphs) {
+    // A ring the last drop cleared holds none until a paragraph says it took one.
+    QKParagraph *p = m_marks_clean_ring != m_paragraphs ? m_paragraphs : nullptr;
+    m_marks_clean_ring = m_paragraphs;
+    if (p != nullptr) {
         do {
             if (p->isPartOfSelection() || p->hasSelection())
                 p->clearSelection();
@@ -306,7 +309,7 @@ bool QKField::replaceTextRange(uint32_t card_id, int32_t start, int32_t end, QKS
     // field is redrawn, else only what changed.
     bool marks_elsewhere = false;
     if (current) {
-        marks_elsewhere = m_found_length != 0 || AnySelectionMarks(m_paragraphs) ||
+        marks_elsewhere = m_found_length != 0 || (m_marks_clean_ring != m_paragraphs && AnySelectionMarks(m_paragraphs)) ||
                           getStateBits(kQKObjectStateFocused);
         forgetFoundText();
         dropSelectionMarks();
@@ -316,6 +319,18 @@ bool QKField::replaceTextRange(uint32_t card_id, int32_t start, int32_t end, QKS
     start = std::max(start, 0);
     if (end < start)
         end = start;
+    // The paragraphs from the one holding the start to the one holding the end leave the
+    // totals before the change and come back laid out after it.
+    QKFieldTotalsWindow window;
+    if (current) {
+        int32_t s0 = start, e0 = end, line = 0;
+        QKParagraph *first = locateParagraph(ring, s0, e0, line);
+        QKParagraph *holding = first;
+        for (int32_t rest = e0; holding != nullptr && rest >= LengthWithBreak(holding) &&
+                                holding->nextParagraph() != ring;)
+            rest -= LengthWithBreak(holding), holding = holding->nextParagraph();
+        window.take(*this, first, holding);
+    }
     int32_t s = 0;
     bool structure = false;
     QKParagraph *p = deleteRangeOfRing(ring, start, end, s, structure);
@@ -339,11 +354,12 @@ bool QKField::replaceTextRange(uint32_t card_id, int32_t start, int32_t end, QKS
     }
     if (!current)
         return true;
-    // Only paragraphs that changed are laid out again; the totals are summed anew.
+    // Only paragraphs that changed are laid out again, and the totals follow by difference.
     int32_t height_before = m_text_height, vscroll_before = m_vscroll, hscroll_before = m_hscroll;
     uint16_t width_before = m_formatted_width;
     m_focus_paragraph = last;
-    relayout(false);
+    window.restore(*this);
+    resetScrollbars(false);
     m_focus_y = getParagraphY(m_focus_paragraph);
     // The paragraphs after the change stay where they were unless paragraphs came or went or
     // the text's extent or scroll moved: then only the changed paragraph's band is redrawn.
@@ -461,6 +477,8 @@ void QKField::setParagraphsOfRange(QKParagraph *paragraphs, uint32_t card_id, ui
     if (current) {
         closeParagraphs(old);
         m_paragraphs = nullptr;
+        forgetLayoutTally();
+        noteSelectionMarks();
         m_top_paragraph = m_focus_paragraph = nullptr;
         m_selection_first = m_selection_last = nullptr;
     }
@@ -492,6 +510,8 @@ void QKField::setParagraphsOfRange(QKParagraph *paragraphs, uint32_t card_id, ui
     }
     if (current) {
         m_paragraphs = result;
+        forgetLayoutTally();
+        noteSelectionMarks();
         uint32_t opens = getOpenCount();
         openParagraphs();
         adjustOpenCount(int32_t(opens));
@@ -655,6 +675,8 @@ bool QKField::sortText(QKExecutionContext &ctx, uint32_t card_id, uint32_t chunk
     QKMemoryDeleteArray(indexes);
     if (current) {
         m_paragraphs = result;
+        forgetLayoutTally();
+        noteSelectionMarks();
         uint32_t opens = getOpenCount();
         openParagraphs();
         adjustOpenCount(int32_t(opens));

@@ -152,6 +152,12 @@ QKParagraph::~QKParagraph() {
     QKValueRelease(m_text);
 }
 
+void QKParagraph::setNeedsLayout() {
+    m_layout |= 1;
+    if (m_owner != nullptr)
+        m_owner->forgetLayoutTally();
+}
+
 void QKParagraph::setOwner(QKField *owner) {
     m_owner = owner;
 }
@@ -672,7 +678,13 @@ void QKParagraph::markAllLinesDirty() {
     } while (line != m_lines);
 }
 
+void QKParagraph::noteSelection() {
+    if (m_owner != nullptr)
+        m_owner->noteSelectionMarks();
+}
+
 void QKParagraph::setSelection(int32_t start, int32_t end, bool from_start, bool to_end) {
+    noteSelection();
     markLinesDirty(m_start, m_end);
     m_start = start;
     m_anchor = start;
@@ -716,6 +728,7 @@ void QKParagraph::swapAnchor() {
 }
 
 void QKParagraph::setWholeSelected(bool selected) {
+    noteSelection();
     uint8_t marks = kQKParagraphSelectedFromStart | kQKParagraphSelectedToEnd;
     uint8_t old = m_state & marks;
     if (selected)
@@ -901,14 +914,18 @@ bool QKParagraph::insertText(QKStringRef string) {
     while (i < length && !IsParagraphBreak(QKStringGetCharAtIndex(string, i)))
         i++;
     int32_t first_caret = m_caret;
+    // Lines out of date may hold blocks an earlier edit freed (a delete before this insert):
+    // they are never read, and every one of them repaints in full.
+    bool stale = linesOutOfDate();
     insertAtCaret(string, 0, i);
     // Lines touching the insertion repaint in full at the next layout.
     if (m_lines != nullptr) {
         QKLine *line = m_lines;
         do {
             int32_t line_start = 0, line_length = 0;
-            line->getRange(line_start, line_length);
-            if (line_start <= first_caret + int32_t(i) && line_start + line_length >= first_caret)
+            if (!stale)
+                line->getRange(line_start, line_length);
+            if (stale || (line_start <= first_caret + int32_t(i) && line_start + line_length >= first_caret))
                 line->setWidth(0);
             line = line->nextLine();
         } while (line != m_lines);
@@ -933,7 +950,8 @@ bool QKParagraph::insertText(QKStringRef string) {
         m_start = m_end = m_anchor = kQKParagraphNone;
         m_caret = 0;
     }
-    m_state &= uint8_t(~kQKParagraphLinesOutOfDate);
+    if (!stale)
+        m_state &= uint8_t(~kQKParagraphLinesOutOfDate);
     return made;
 }
 

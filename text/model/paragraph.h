@@ -144,7 +144,8 @@ public:
     QKTabSegment *getFirstSegment() const { return m_segments; }
     QKTabSegment *&segmentList() { return m_segments; }
     bool needsLayout() const { return (m_layout & 1) != 0; }
-    void setNeedsLayout() { m_layout |= 1; }
+    // Tells the owning field too: its totals no longer follow from its paragraphs alone.
+    void setNeedsLayout();
     bool linesOutOfDate() const { return (m_state & kQKParagraphLinesOutOfDate) != 0; }
     void markLinesOutOfDate() { m_state |= kQKParagraphLinesOutOfDate; }
     // Lays out when asked or needed; answers whether the number of lines changed (only when
@@ -165,6 +166,8 @@ public:
     int32_t getAnchor() const { return m_anchor; }
     uint8_t getStateMarks() const { return m_state; }
     void setSelection(int32_t start, int32_t end, bool from_start, bool to_end);
+    // Tells the owning field that this paragraph may now hold selection marks.
+    void noteSelection();
     void getSelection(int32_t &r_start, int32_t &r_end) const;
     int32_t getSelectionStart() const { return m_start; }
     int32_t getSelectionEnd() const { return m_end; }

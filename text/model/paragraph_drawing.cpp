@@ -338,6 +338,7 @@ void QKParagraph::getChunkAt(int32_t x, int32_t y, uint16_t fixed_height, bool w
 
 int32_t QKParagraph::trackSelection(int32_t x, int32_t y, uint16_t fixed_height, bool extend, bool words, bool lines,
                                     int32_t direction, bool is_first, bool is_last, bool hilite) {
+    noteSelection();
     const uint8_t kFrom = kQKParagraphSelectedFromStart, kTo = kQKParagraphSelectedToEnd;
     int32_t length = int32_t(getLength());
     auto clear_marks = [&]() { m_state &= uint8_t(~(kFrom | kTo)); };

@@ -410,12 +410,7 @@ protected:
         field->setRect({10, 20, 300, 400});
     }
     void TearDown() override {
-        while (field->getOpenCount() != 0)
-            field->close();
-        card->removeControl(field);
-        stack->removeControl(field);
-        field->setParent(nullptr);
-        delete stack;
+        TakeFieldOffCard(field, stack, card);
         FieldRanges::TearDown();
     }
     // kind 0 top, 1 left, 2 width, 3 height.

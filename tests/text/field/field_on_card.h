@@ -18,3 +18,14 @@ inline void PutFieldOnNewCard(QKField *field, QKStack *&r_stack, QKCard *&r_card
     r_card->addControl(field);
     field->setParent(r_card);
 }
+
+// Closes the field, takes it back out of the card and the stack, and deletes the stack; the
+// field is the caller's again.
+inline void TakeFieldOffCard(QKField *field, QKStack *stack, QKCard *card) {
+    while (field->getOpenCount() != 0)
+        field->close();
+    card->removeControl(field);
+    stack->removeControl(field);
+    field->setParent(nullptr);
+    delete stack;
+}

@@ -5,6 +5,8 @@
 // same text drawn with QKFontDrawText where GDI's extents put it.
 #include "test_support.h"
 #include "support/call_log_context.h"
+#include "../field/field_on_card.h"
+#include "../field/incremental_layout_cases.h"
 
 #include "engine/engine.h"
 #include "graphics/gfx/context.h"
@@ -420,6 +422,27 @@ TEST_F(GdiParagraphs, DrawnTextMatchesQKFontDrawTextAtGdiPositions) {
     EXPECT_EQ(differ, 0);
     QKGfxContextRelease(got_gfx);
     QKGfxContextRelease(want_gfx);
+}
+
+// Edits of an open field on a card in real GDI fonts, laid out by difference: each leaves the
+// geometry and totals of a whole relayout of the same text.
+TEST_F(GdiParagraphs, FieldEditsLayOutAsTheWholeTextDoes) {
+    for (QKFont *font : {tahoma, mono}) {
+        SCOPED_TRACE(font == tahoma ? "Tahoma" : "QK Test Mono");
+        QKStack *stack = nullptr;
+        QKCard *card = nullptr;
+        QKField *edited = new QKField;
+        PutFieldOnNewCard(edited, stack, card);
+        edited->setFlag(false, kQKObjectFlagShowBorder);
+        edited->setRect(QKRectangle{0, 0, 220, 160});
+        edited->open();
+        edited->recomputeFonts(font);
+        ASSERT_EQ(edited->getFont(), font);
+        incremental_layout::RunEdits(*edited);
+        TakeFieldOffCard(edited, stack, card);
+        edited->releaseFont();
+        delete edited;
+    }
 }
 
 } // namespace
