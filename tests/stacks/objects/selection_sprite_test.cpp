@@ -4,6 +4,7 @@
 // pixman fills).
 #include "objects/object_test_support.h"
 #include "stacks/objects/test_control.h"
+#include "tests/graphics/heap_count.h"
 #include "stacks/stack_window_recorder.h"
 
 #include "graphics/drawing_context.h"
@@ -242,6 +243,30 @@ TEST_F(SelectionSprite, TheHandlesFollowASelectedControlThroughChangesAndAFlush)
     EXPECT_EQ(frame(), Reference(200, 150, 0, expected)) << "after a flush";
     QKselectionlist->clear(false);
     EXPECT_EQ(frame(), Reference(200, 150, 0, card_fills()));
+}
+
+} // namespace
+
+namespace {
+
+// The stack's cache limit (what "compositorCacheLimit" sets) redraws the whole view, which
+// flushes the cache: the heap then gets back the tiles' blocks (none kept as spares) and the
+// bitmap the cache renders into.
+TEST_F(SelectionSprite, ANewCompositorCacheLimitGivesTheTilesAndTheRenderBitmapBack) {
+    if (!HeapCountSees())
+        GTEST_SKIP() << "no heap count on this build";
+    frame();
+    QKTileCache *cache = stack->getTileCache();
+    size_t tiles = cache->getBytesInUse();
+    ASSERT_GT(tiles, 0u);
+    uint32_t limit = uint32_t(tiles) + 64 * 1024;
+    size_t before = 0, after = 0;
+    ASSERT_TRUE(HeapInUse(before));
+    stack->setCompositorCacheLimit(limit);
+    ASSERT_TRUE(HeapInUse(after));
+    EXPECT_EQ(stack->getCompositorCacheLimit(), limit);
+    EXPECT_GE(before, after + tiles + size_t(200) * 150 * 4);
+    EXPECT_EQ(frame(), Reference(200, 150, 0, card_fills())) << "and made again when needed";
 }
 
 } // namespace
