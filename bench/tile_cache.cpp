@@ -19,6 +19,7 @@
 //   build/bench/bench/bench_tile_cache [--benchmark_repetitions=N]
 #include "bench/bench_support.h"
 
+#include <algorithm>
 #include <cstring>
 #include <malloc.h>
 #include <vector>
@@ -297,7 +298,8 @@ size_t HeapInUse() {
 
 // What the cache holds on the heap after 1,000 frames of the card, one control changed in
 // each, with a flush every 50 frames, a compact every 70 and the limit moved between 32, 4
-// and 8 MiB every 100 (4 MiB at the end, as a stack that selects a compositor has): at most
+// and 8 MiB every 100 (4 MiB for the last hundred, as a stack that selects a compositor
+// has), each before a frame, so that the last frame leaves its tiles: at most
 // the limit, the two kept shares of it (the render bitmap, the compositor's spare blocks)
 // and kHeapBookkeeping, the grid's and the tile records' arrays for this card.
 constexpr size_t kHeapBookkeeping = 1 << 20;
@@ -307,7 +309,7 @@ void Heap(benchmark::State &state) {
     QKTileCacheDestroy(b.cache);
     b.cache = nullptr;
     static const uint32_t limits[] = {32u << 20, 4u << 20, 8u << 20};
-    size_t held = 0, bound = 0;
+    size_t held = 0, bound = 0, peak = 0;
     for (auto _ : state) {
         size_t base = HeapInUse();
         QKTileCacheCreate(32, 4u << 20, b.cache);
@@ -317,14 +319,18 @@ void Heap(benchmark::State &state) {
             c.desc.id = 0;
         for (Control &c : b.card.sprites)
             c.desc.id = 0;
+        peak = 0;
         for (int frame = 1; frame <= 1000; frame++) {
-            b.changeOnce();
-            if (frame % 50 == 0)
+            if (frame % 50 == 25)
                 b.cache->flush();
-            if (frame % 70 == 0)
+            if (frame % 70 == 35)
                 b.cache->compact();
             if (frame % 100 == 0)
                 b.cache->setCacheLimit(frame == 1000 ? 4u << 20 : limits[(frame / 100) % 3]);
+            b.changeOnce();
+            size_t now = HeapInUse() - base;
+            size_t limit_now = b.cache->getCacheLimit();
+            peak = std::max(peak, now > limit_now ? now - limit_now : 0);
         }
         held = HeapInUse() - base;
         bound = size_t(b.cache->getCacheLimit()) + 2 * size_t(b.cache->getKeptShare()) + kHeapBookkeeping;
@@ -336,6 +342,8 @@ void Heap(benchmark::State &state) {
     state.counters["heap_bytes"] = double(held);
     state.counters["bound_bytes"] = double(bound);
     state.counters["heap_of_bound"] = double(held) / double(bound);
+    // The most any frame's heap stood above the limit of its time.
+    state.counters["peak_beyond_limit"] = double(peak);
 }
 
 void Change(benchmark::State &state, int32_t width, int32_t height, const char *row) {

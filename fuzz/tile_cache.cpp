@@ -87,8 +87,9 @@ struct WorldScope {
 };
 
 // Bookkeeping beside the pixels: the grid's arrays, the layers and the command lists of this
-// fuzzer's small windows, and a share per tile record.
-constexpr size_t kBookkeeping = 256 * 1024;
+// fuzzer's small windows (about 8 KiB seen over the corpus), and a share per tile record. A
+// render bitmap and spare blocks kept without bounds stood 90 KiB above it.
+constexpr size_t kBookkeeping = 48 * 1024;
 constexpr size_t kBytesPerRecord = 64;
 
 // QK_TILE_FUZZ_TRACE=1 prints each step and the first pixels that differ, to diagnose an input.

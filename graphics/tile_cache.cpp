@@ -1367,11 +1367,10 @@ struct RenderTarget {
         QKImageBitmapClear(bitmap);
         return attach(bounds, region);
     }
-    // Over a bitmap of the caller's that is at least bounds' size, its pixels as they are:
-    // the caller clears what must start clear.
+    // Over a bitmap at least bounds' size, its pixels as they are: the caller clears what
+    // must start clear, and says whether the target owns the bitmap.
     bool makeOver(QKImageBitmap *scratch, const QKGfxIntegerRectangle &bounds, QKGfxRegionRef region) {
         bitmap = scratch;
-        owned = false;
         return attach(bounds, region);
     }
     bool attach(const QKGfxIntegerRectangle &bounds, QKGfxRegionRef region) {
@@ -1495,40 +1494,63 @@ bool QKTileCache::tileBacked(const QKTileCacheTile &t) const {
 bool QKTileCache::renderSceneryTiles() {
     if (m_scenery_render_count != 0) {
         int32_t size = int32_t(m_tile_size);
-        RegionHolder region;
-        if (!QKGfxRegionCreate(region.region)) {
+        // The squares' bounds, and whether the squares fill them: then the region is one
+        // rectangle, and adding the squares one by one would only cost.
+        int32_t min_column = 255, min_row = 255, max_column = 0, max_row = 0;
+        for (uint32_t i = 0; i < m_scenery_render_count; i++) {
+            const QKTileCacheTile &t = m_tiles[m_scenery_render[i]];
+            min_column = std::min<int32_t>(min_column, t.column);
+            min_row = std::min<int32_t>(min_row, t.row);
+            max_column = std::max<int32_t>(max_column, t.column);
+            max_row = std::max<int32_t>(max_row, t.row);
+        }
+        uint32_t columns = uint32_t(max_column - min_column + 1), rows = uint32_t(max_row - min_row + 1);
+        uint8_t *state = nullptr;
+        if (!QKMemoryNewArray(size_t(columns) * rows, 1, state)) {
             invalidate();
             return false;
         }
+        uint32_t distinct = 0;
         for (uint32_t i = 0; i < m_scenery_render_count; i++) {
             const QKTileCacheTile &t = m_tiles[m_scenery_render[i]];
-            if (!QKGfxRegionAddRect(region.region, QKGfxIntegerRectangle{m_viewport.x + t.column * size,
-                                                                         m_viewport.y + t.row * size, size, size})) {
-                invalidate();
-                return false;
-            }
+            uint8_t &seen = state[(t.row - min_row) * columns + (t.column - min_column)];
+            distinct += seen == 0;
+            seen = 1;
+        }
+        memset(state, 0, size_t(columns) * rows);
+        RegionHolder region;
+        bool ok = QKGfxRegionCreate(region.region);
+        if (ok && distinct == columns * rows)
+            QKGfxRegionSetRect(region.region,
+                               QKGfxIntegerRectangle{m_viewport.x + min_column * size, m_viewport.y + min_row * size,
+                                                     int32_t(columns) * size, int32_t(rows) * size});
+        for (uint32_t i = 0; ok && distinct != columns * rows && i < m_scenery_render_count; i++) {
+            const QKTileCacheTile &t = m_tiles[m_scenery_render[i]];
+            ok = QKGfxRegionAddRect(region.region, QKGfxIntegerRectangle{m_viewport.x + t.column * size,
+                                                                       m_viewport.y + t.row * size, size, size});
+        }
+        if (!ok) {
+            QKMemoryDeallocate(state);
+            invalidate();
+            return false;
         }
         QKGfxIntegerRectangle bounds = QKGfxRegionGetBounds(region.region);
         QKImageBitmap *bitmap = nullptr;
         if (!renderTarget(bounds, bitmap)) {
+            QKMemoryDeallocate(state);
             invalidate();
             return false;
         }
         RenderTarget target;
         // A bitmap beyond the kept share lives for this pass only.
         target.owned = bitmap != m_scratch;
-        if (!target.makeOver(bitmap, bounds, region.region)) {
-            if (target.owned)
-                QKImageBitmapDestroy(bitmap);
-            invalidate();
-            return false;
-        }
-        target.owned = bitmap != m_scratch;
         uint16_t *by_last = nullptr, *by_first = nullptr;
         size_t bytes = m_scenery_render_count * sizeof(uint16_t);
-        if (!QKMemoryAllocateCopy(m_scenery_render, bytes, by_last) ||
+        if (!target.makeOver(bitmap, bounds, region.region) ||
+            !QKMemoryAllocateCopy(m_scenery_render, bytes, by_last) ||
             !QKMemoryAllocateCopy(m_scenery_render, bytes, by_first)) {
             QKMemoryDeallocate(by_last);
+            QKMemoryDeallocate(state);
             invalidate();
             return false;
         }
@@ -1537,14 +1559,6 @@ bool QKTileCache::renderSceneryTiles() {
                   [tiles](uint16_t a, uint16_t b) { return tiles[a].last > tiles[b].last; });
         std::sort(by_first, by_first + m_scenery_render_count,
                   [tiles](uint16_t a, uint16_t b) { return tiles[a].first > tiles[b].first; });
-        uint32_t columns = uint32_t(bounds.width / size), rows = uint32_t(bounds.height / size);
-        uint8_t *state = nullptr;
-        if (!QKMemoryNewArray(size_t(columns) * rows, 1, state)) {
-            QKMemoryDeallocate(by_last);
-            QKMemoryDeallocate(by_first);
-            invalidate();
-            return false;
-        }
         int32_t origin_column = (bounds.x - m_viewport.x) / size, origin_row = (bounds.y - m_viewport.y) / size;
         auto stateOf = [&](const QKTileCacheTile &t) -> uint8_t & {
             return state[(t.row - origin_row) * columns + (t.column - origin_column)];

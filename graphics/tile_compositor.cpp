@@ -105,6 +105,42 @@ void WriteHeader(uint8_t *block, int32_t size, uint32_t all) {
     memcpy(block + sizeof(uint32_t), &size_word, sizeof size_word);
 }
 
+// One row copied, its words' OR and AND taken on the way; rows of the usual tile sizes have
+// a length the compiler knows, so that the loop is vectorised whole.
+template <int N> void CopyRowScanned(uint32_t *destination, const uint32_t *source, uint32_t &x_or, uint32_t &x_and) {
+    uint32_t a = 0, b = 0xFFFFFFFFu;
+    for (int x = 0; x < N; x++) {
+        uint32_t word = source[x];
+        destination[x] = word;
+        a |= word;
+        b &= word;
+    }
+    x_or |= a;
+    x_and &= b;
+}
+
+void CopyRowScanned(uint32_t *destination, const uint32_t *source, int32_t width, uint32_t &x_or, uint32_t &x_and) {
+    switch (width) {
+    case 16:
+        CopyRowScanned<16>(destination, source, x_or, x_and);
+        break;
+    case 32:
+        CopyRowScanned<32>(destination, source, x_or, x_and);
+        break;
+    case 64:
+        CopyRowScanned<64>(destination, source, x_or, x_and);
+        break;
+    default:
+        for (int32_t x = 0; x < width; x++) {
+            uint32_t word = source[x];
+            destination[x] = word;
+            x_or |= word;
+            x_and &= word;
+        }
+        break;
+    }
+}
+
 // The copy of a tile, reading the OR and the AND of its words on the way.
 bool AllocateTileScanned(void *context, int32_t size, const void *pixels, uint32_t stride, void *&r_handle,
                          uint32_t &r_or, uint32_t &r_and) {
@@ -114,20 +150,11 @@ bool AllocateTileScanned(void *context, int32_t size, const void *pixels, uint32
         return false;
     uint32_t *copy = reinterpret_cast<uint32_t *>(block + kTileHeader);
     uint32_t any = 0, all = 0xFFFFFFFFu;
-    for (int32_t y = 0; y < size; y++) {
-        const uint32_t *source =
-            reinterpret_cast<const uint32_t *>(static_cast<const uint8_t *>(pixels) + size_t(stride) * size_t(y));
-        uint32_t *destination = copy + size_t(size) * size_t(y);
-        uint32_t a = 0, b = 0xFFFFFFFFu;
-        for (int32_t x = 0; x < size; x++) {
-            uint32_t word = source[x];
-            destination[x] = word;
-            a |= word;
-            b &= word;
-        }
-        any |= a;
-        all &= b;
-    }
+    for (int32_t y = 0; y < size; y++)
+        CopyRowScanned(copy + size_t(size) * size_t(y),
+                       reinterpret_cast<const uint32_t *>(static_cast<const uint8_t *>(pixels) +
+                                                          size_t(stride) * size_t(y)),
+                       size, any, all);
     WriteHeader(block, size, all);
     r_handle = copy;
     r_or = any;

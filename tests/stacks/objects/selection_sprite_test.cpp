@@ -136,10 +136,9 @@ protected:
         c->open();
         return c;
     }
-    // A frame through the cache, then the window's paint path into memory (low 24 bits).
-    std::vector<uint32_t> frame() {
-        stack->renderTileCacheFrame();
-        EXPECT_TRUE(stack->getTileCache()->isValid());
+    // The window's paint path into memory (low 24 bits); the window then has shown its
+    // update region.
+    std::vector<uint32_t> paint() {
         std::vector<uint32_t> pixels(size_t(200) * 150, 0);
         QKStackMemorySurface surface(pixels.data(), 200, 150, 200 * 4, false);
         QKGfxRegionRef region = nullptr;
@@ -149,28 +148,23 @@ protected:
         stack->updateWindow(surface, region);
         surface.unlock();
         QKGfxRegionDestroy(region);
-        // The window showed its update region.
         QKGfxRegionDestroy(stack->getView().update_region);
         stack->getView().update_region = nullptr;
         for (uint32_t &p : pixels)
             p &= 0xFFFFFF;
         return pixels;
     }
+    // A frame through the cache, then the paint.
+    std::vector<uint32_t> frame() {
+        stack->renderTileCacheFrame();
+        EXPECT_TRUE(stack->getTileCache()->isValid());
+        return paint();
+    }
     // The same card drawn without the cache.
     std::vector<uint32_t> direct() {
         stack->setAcceleratedRendering(false);
-        std::vector<uint32_t> pixels(size_t(200) * 150, 0);
-        QKStackMemorySurface surface(pixels.data(), 200, 150, 200 * 4, false);
-        QKGfxRegionRef region = nullptr;
-        EXPECT_TRUE(QKGfxRegionCreate(region));
-        QKGfxRegionAddRect(region, {0, 0, 200, 150});
-        EXPECT_TRUE(surface.lock());
-        stack->updateWindow(surface, region);
-        surface.unlock();
-        QKGfxRegionDestroy(region);
+        std::vector<uint32_t> pixels = paint();
         stack->setAcceleratedRendering(true);
-        for (uint32_t &p : pixels)
-            p &= 0xFFFFFF;
         return pixels;
     }
     int draws() const { return back->draws + left->draws + right->draws; }
