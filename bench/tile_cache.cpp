@@ -11,13 +11,17 @@
 //              card's pixels into tile-sized blocks and one copy of those into the surface;
 //   change     one 40 × 20 control recoloured: its tiles dropped, the frame, the composite
 //              of its rectangle, against the layers drawn clipped to that rectangle; on the
-//              1024 × 768 card and on a 2048 × 1536 card with the same controls spread out.
+//              1024 × 768 card and on a 2048 × 1536 card with the same controls spread out;
+//   heap       the heap bytes the cache holds after 1,000 frames with flushes, compacts and
+//              limit changes, against the limit plus its stated constant (not a time).
 // Both sides' pixels are checked equal (cold frame, then after a change) before timing.
 //
 //   build/bench/bench/bench_tile_cache [--benchmark_repetitions=N]
 #include "bench/bench_support.h"
 
+#include <algorithm>
 #include <cstring>
+#include <malloc.h>
 #include <vector>
 
 #include "foundation/foundation.h"
@@ -108,8 +112,10 @@ struct Card {
             s.shape = kRounded;
             sprites.push_back(s);
         }
-        for (Control &c : scenery)
+        for (Control &c : scenery) {
             c.desc = {0, c.rect, &c == &scenery.back(), c.rect, 255, 29, RenderControl, &c};
+            c.desc.paints_every_pixel = c.desc.opaque; // the background's opaque fill
+        }
         for (Control &s : sprites)
             s.desc = {0, s.rect, false, s.rect, 255, 29, RenderSprite, &s};
     }
@@ -284,6 +290,62 @@ void Floor(benchmark::State &state) {
         });
 }
 
+// The heap, as glibc counts it (blocks in use, from the heap and mapped).
+size_t HeapInUse() {
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// What the cache holds on the heap after 1,000 frames of the card, one control changed in
+// each, with a flush every 50 frames, a compact every 70 and the limit moved between 32, 4
+// and 8 MiB every 100 (4 MiB for the last hundred, as a stack that selects a compositor
+// has), each before a frame, so that the last frame leaves its tiles: at most
+// the limit, the two kept shares of it (the render bitmap, the compositor's spare blocks)
+// and kHeapBookkeeping, the grid's and the tile records' arrays for this card.
+constexpr size_t kHeapBookkeeping = 1 << 20;
+
+void Heap(benchmark::State &state) {
+    Bench b(1024, 768);
+    QKTileCacheDestroy(b.cache);
+    b.cache = nullptr;
+    static const uint32_t limits[] = {32u << 20, 4u << 20, 8u << 20};
+    size_t held = 0, bound = 0, peak = 0;
+    for (auto _ : state) {
+        size_t base = HeapInUse();
+        QKTileCacheCreate(32, 4u << 20, b.cache);
+        b.cache->setCompositorType(kQKTileCacheCompositorSoftware);
+        b.cache->setViewport({0, 0, 1024, 768});
+        for (Control &c : b.card.scenery)
+            c.desc.id = 0;
+        for (Control &c : b.card.sprites)
+            c.desc.id = 0;
+        peak = 0;
+        for (int frame = 1; frame <= 1000; frame++) {
+            if (frame % 50 == 25)
+                b.cache->flush();
+            if (frame % 70 == 35)
+                b.cache->compact();
+            if (frame % 100 == 0)
+                b.cache->setCacheLimit(frame == 1000 ? 4u << 20 : limits[(frame / 100) % 3]);
+            b.changeOnce();
+            size_t now = HeapInUse() - base;
+            size_t limit_now = b.cache->getCacheLimit();
+            peak = std::max(peak, now > limit_now ? now - limit_now : 0);
+        }
+        held = HeapInUse() - base;
+        bound = size_t(b.cache->getCacheLimit()) + 2 * size_t(b.cache->getKeptShare()) + kHeapBookkeeping;
+        QKTileCacheDestroy(b.cache);
+        b.cache = nullptr;
+    }
+    QKTileCacheCreate(32, 0x2000000, b.cache); // for the destructor
+    // Bytes, not times: kept out of the ratio table's "engine" and "baseline".
+    state.counters["heap_bytes"] = double(held);
+    state.counters["bound_bytes"] = double(bound);
+    state.counters["heap_of_bound"] = double(held) / double(bound);
+    // The most any frame's heap stood above the limit of its time.
+    state.counters["peak_beyond_limit"] = double(peak);
+}
+
 void Change(benchmark::State &state, int32_t width, int32_t height, const char *row) {
     Bench b(width, height);
     b.update(b.whole);
@@ -318,6 +380,7 @@ QK_BENCH_ROW(Expose, "TileCacheExpose/direct");
 QK_BENCH_ROW(Floor, "TileCacheColdFloor/direct");
 QK_BENCH_ROW(Change1024, "TileCacheChange1024/clipped");
 QK_BENCH_ROW(Change2048, "TileCacheChange2048/clipped");
+BENCHMARK(Heap)->Name("TileCacheHeap/bound")->Iterations(1);
 
 bool Initialise() {
     if (!QKFoundationInitialize())

@@ -13,8 +13,15 @@
 // with every frame worked out whole: while both caches are valid with the largest budget
 // (nothing evicted, so both hold the same tiles), each frame's command list, its tiles read
 // as their cells and layer ranges, is the same in both runs.
+//
+// After every step the heap, as the allocator counts it, holds no more for the cache than
+// its budget, the two kept shares beside it (the render bitmap, the compositor's blocks) and
+// bookkeeping: everything the fuzzer itself keeps is made inside a WorldScope and counted
+// apart by the allocator's hooks.
 #include "foundation/value.h"
 #include "fuzz_allocation.h"
+
+#include <sanitizer/allocator_interface.h>
 #include "fuzz_check.h"
 #include "graphics/gfx/context.h"
 #include "graphics/gfx/gfx.h"
@@ -30,6 +37,60 @@
 #include <vector>
 
 namespace {
+
+// The blocks the fuzzer's own state holds, from the allocator's hooks: what is made inside a
+// WorldScope is the world's until it is freed, wherever that happens.
+struct WorldLedger {
+    static constexpr size_t kSlots = 1 << 15;
+    const volatile void *blocks[kSlots];
+    size_t sizes[kSlots];
+    size_t bytes;
+    int depth;
+};
+WorldLedger s_world;
+const volatile void *const kFreedSlot = reinterpret_cast<const volatile void *>(uintptr_t(1));
+
+size_t WorldSlot(const volatile void *p) {
+    return (uintptr_t(p) >> 4) & (WorldLedger::kSlots - 1);
+}
+
+void OnMalloc(const volatile void *p, size_t size) {
+    if (s_world.depth == 0 || p == nullptr)
+        return;
+    for (size_t i = 0, k = WorldSlot(p); i < WorldLedger::kSlots; i++, k = (k + 1) & (WorldLedger::kSlots - 1))
+        if (s_world.blocks[k] == nullptr || s_world.blocks[k] == kFreedSlot) {
+            s_world.blocks[k] = p;
+            s_world.sizes[k] = size;
+            s_world.bytes += size;
+            return;
+        }
+    __builtin_trap(); // the ledger is full
+}
+
+void OnFree(const volatile void *p) {
+    if (p == nullptr)
+        return;
+    for (size_t i = 0, k = WorldSlot(p); i < WorldLedger::kSlots; i++, k = (k + 1) & (WorldLedger::kSlots - 1)) {
+        if (s_world.blocks[k] == nullptr)
+            return;
+        if (s_world.blocks[k] == p) {
+            s_world.blocks[k] = kFreedSlot;
+            s_world.bytes -= s_world.sizes[k];
+            return;
+        }
+    }
+}
+
+struct WorldScope {
+    WorldScope() { s_world.depth++; }
+    ~WorldScope() { s_world.depth--; }
+};
+
+// Bookkeeping beside the pixels: the grid's arrays, the layers and the command lists of this
+// fuzzer's small windows (about 8 KiB seen over the corpus), and a share per tile record. A
+// render bitmap and spare blocks kept without bounds stood 90 KiB above it.
+constexpr size_t kBookkeeping = 48 * 1024;
+constexpr size_t kBytesPerRecord = 64;
 
 // QK_TILE_FUZZ_TRACE=1 prints each step and the first pixels that differ, to diagnose an input.
 const bool kTrace = getenv("QK_TILE_FUZZ_TRACE") != nullptr;
@@ -102,6 +163,7 @@ struct World {
     // The window: kept (its generation tracked) and its mirror (none), the viewport's size.
     std::unique_ptr<TileBufferSurface> kept, mirror;
     void makeWindow() {
+        WorldScope world;
         int32_t width = viewport.width > 0 ? std::min(viewport.width, 1024) : 1;
         int32_t height = viewport.height > 0 ? std::min(viewport.height, 1024) : 1;
         kept = std::make_unique<TileBufferSurface>(width, height, 0xFF5A5A5Au);
@@ -150,6 +212,8 @@ void Submit(QKTileCache &cache, std::vector<Layer> &layers, bool keep_ids) {
     for (Layer &l : layers) {
         QKTileCacheLayer desc = l.desc;
         desc.opaque = desc.opaque && TrulyOpaque(l);
+        // A true claim is also one the caller can vouch for pixel by pixel.
+        desc.paints_every_pixel = desc.opaque && !l.sprite;
         if (!keep_ids)
             desc.id = 0;
         desc.context = &l.fill;
@@ -304,7 +368,10 @@ void Step(Reader &r, QKTileCache &cache, World &w) {
         size_t at = n == 0 ? 0 : r.byte() % (n + 1);
         if (!added.sprite)
             cache.insertScenery(SceneryIdBehind(w, at), rect);
+        WorldScope world;
         w.layers.insert(w.layers.begin() + long(at), added);
+        // Room for the renderer's record of this frame's call (at most one).
+        w.layers[at].fill.bounds.reserve(4);
         break;
     }
     case 2: // removed
@@ -423,8 +490,10 @@ void Step(Reader &r, QKTileCache &cache, World &w) {
             layer.fill.bounds.clear();
         }
         Submit(cache, w.layers, true);
-        if (w.frames != nullptr)
+        if (w.frames != nullptr) {
+            WorldScope world;
             w.frames->push_back(FrameRecord{cache.isValid() && w.budget == (32u << 20), Decode(cache)});
+        }
         CheckFrame(cache, w);
         break;
     }
@@ -433,6 +502,7 @@ void Step(Reader &r, QKTileCache &cache, World &w) {
 
 
 void Run(const uint8_t *data, size_t size, bool incremental, std::vector<FrameRecord> &frames) {
+    size_t base = __sanitizer_get_current_allocated_bytes() - s_world.bytes;
     Reader r(data, size);
     World w;
     w.frames = &frames;
@@ -446,10 +516,23 @@ void Run(const uint8_t *data, size_t size, bool incremental, std::vector<FrameRe
     background.fill.rect = w.viewport;
     background.fill.color = 0xFF000000u;
     background.desc = {0, w.viewport, true, w.viewport, 255, 29, TileFillRender, nullptr};
-    w.layers.push_back(background);
+    {
+        WorldScope world;
+        w.layers.reserve(kMaxLayers + 1);
+        w.layers.push_back(background);
+        w.layers.back().fill.bounds.reserve(4);
+    }
     w.makeWindow();
-    for (int steps = 0; r.more() && steps < 64; steps++)
+    for (int steps = 0; r.more() && steps < 64; steps++) {
         Step(r, *cache, w);
+        size_t now = __sanitizer_get_current_allocated_bytes();
+        size_t held = now > base + s_world.bytes ? now - base - s_world.bytes : 0;
+        size_t bound = size_t(cache->getCacheLimit()) + 2 * size_t(cache->getKeptShare()) + kBookkeeping +
+                       kBytesPerRecord * cache->getTileRecordCount();
+        if (kTrace)
+            fprintf(stderr, "  heap held by the cache %zu, bound %zu\n", held, bound);
+        CHECK(held <= bound);
+    }
     QKTileCacheDestroy(cache);
 }
 
@@ -459,6 +542,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static bool initialised = false;
     if (!initialised) {
         QKGfxInitialize();
+        __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+        // The drawing library's own first-use state is made now, not counted as the cache's.
+        std::vector<FrameRecord> warm;
+        const uint8_t frame[] = {15};
+        Run(frame, sizeof frame, true, warm);
         initialised = true;
     }
     std::vector<FrameRecord> kept, whole;

@@ -360,37 +360,55 @@ bool QKTileCache::makeRoom() {
 }
 
 // The square is read in place from the rendered bitmap (its stride given): the compositor
-// copies what it keeps, so no scratch copy is needed first.
+// copies what it keeps, so no scratch copy is needed first. A compositor that reads the
+// square's colours while it copies spares the cache its own pass: the copy comes first, and
+// a square of one colour gives its block straight back.
 bool QKTileCache::storeTile(uint16_t id, const uint32_t *pixels, uint32_t stride) {
     uint32_t size = m_tile_size;
     uint32_t any = 0, all = 0xFFFFFFFFu;
-    for (uint32_t y = 0; y < size; y++) {
-        const uint32_t *row = reinterpret_cast<const uint32_t *>(reinterpret_cast<const uint8_t *>(pixels) +
-                                                                 size_t(y) * stride);
-        uint32_t a = 0, b = 0xFFFFFFFFu;
-        for (uint32_t x = 0; x < size; x++) {
-            a |= row[x];
-            b &= row[x];
+    void *handle = nullptr;
+    bool copied = m_compositor.allocate_tile_scanned != nullptr;
+    if (copied) {
+        if (!m_compositor.allocate_tile_scanned(m_compositor.context, int32_t(size), pixels, stride, handle, any,
+                                                all)) {
+            invalidate();
+            return false;
         }
-        any |= a;
-        all &= b;
+    } else {
+        for (uint32_t y = 0; y < size; y++) {
+            const uint32_t *row = reinterpret_cast<const uint32_t *>(reinterpret_cast<const uint8_t *>(pixels) +
+                                                                     size_t(y) * stride);
+            uint32_t a = 0, b = 0xFFFFFFFFu;
+            for (uint32_t x = 0; x < size; x++) {
+                a |= row[x];
+                b &= row[x];
+            }
+            any |= a;
+            all &= b;
+        }
     }
+    auto giveBack = [&] {
+        if (handle != nullptr && m_compositor.deallocate_tile != nullptr)
+            m_compositor.deallocate_tile(m_compositor.context, handle);
+    };
     QKTileCacheTile &t = m_tiles[id];
     if (++m_serial == 0)
         m_serial = 1;
     t.serial = m_serial;
     if (any == all) {
+        giveBack();
         t.solid = 1;
         t.content = any;
         t.opacity = uint8_t(any >> 24);
         return true;
     }
-    if (!makeRoom())
+    if (!makeRoom()) {
+        giveBack();
         return false;
+    }
     QKTileCacheTile &tile = m_tiles[id];
     tile.opacity = (all >> 24) == 0xFF ? kQKTileOpaque : kQKTilePartial;
-    void *handle = nullptr;
-    if (m_compositor.allocate_tile != nullptr &&
+    if (!copied && m_compositor.allocate_tile != nullptr &&
         !m_compositor.allocate_tile(m_compositor.context, int32_t(size), pixels, stride, handle)) {
         invalidate();
         return false;
@@ -480,8 +498,7 @@ void QKTileCache::flush() {
     }
     for (uint32_t id = 1; id < m_tile_count; id++)
         releasePixels(m_tiles[id]);
-    if (m_compositor.flushed != nullptr)
-        m_compositor.flushed(m_compositor.context);
+    releaseKept();
     if (m_tile_count != 0) {
         memset(m_tiles, 0, sizeof(QKTileCacheTile) * m_tile_count);
         m_tile_count = 1;
@@ -509,22 +526,30 @@ void QKTileCache::flush() {
 void QKTileCache::deactivate() {
     flush();
     compositorCleanup();
+    invalidate();
+}
+
+// The compositor's flushed entry also gives back the blocks it keeps for later tiles.
+void QKTileCache::releaseKept() {
     QKImageBitmapDestroy(m_scratch);
     m_scratch = nullptr;
-    invalidate();
+    if (m_compositor.flushed != nullptr)
+        m_compositor.flushed(m_compositor.context);
 }
 
 void QKTileCache::compact() {
     while (m_cursor != 0 && m_active.tail != 0)
         evictTail();
-    if (m_compositor.flushed != nullptr)
-        m_compositor.flushed(m_compositor.context);
+    releaseKept();
 }
 
 void QKTileCache::setCacheLimit(uint32_t bytes) {
+    bool lower = bytes < m_budget;
+    m_budget = bytes;
     if (bytes < m_bytes_in_use)
         flush();
-    m_budget = bytes;
+    else if (lower)
+        releaseKept();
 }
 
 void QKTileCache::setTileSize(uint32_t size) {
@@ -779,7 +804,7 @@ void QKTileCache::renderScenery(QKTileCacheLayer &x_layer) {
         invalidate();
         return;
     }
-    m_renderers[n] = Renderer{x_layer.renderer, x_layer.context, x_layer.rect};
+    m_renderers[n] = Renderer{x_layer.renderer, x_layer.context, x_layer.rect, x_layer.paints_every_pixel};
     if (x_layer.id != 0 && x_layer.id < m_id_map_count)
         m_id_map[x_layer.id] = uint16_t(n);
     uint32_t given = x_layer.id;
@@ -1342,11 +1367,10 @@ struct RenderTarget {
         QKImageBitmapClear(bitmap);
         return attach(bounds, region);
     }
-    // Over a bitmap of the caller's that is at least bounds' size, its pixels as they are:
-    // the caller clears what must start clear.
+    // Over a bitmap at least bounds' size, its pixels as they are: the caller clears what
+    // must start clear, and says whether the target owns the bitmap.
     bool makeOver(QKImageBitmap *scratch, const QKGfxIntegerRectangle &bounds, QKGfxRegionRef region) {
         bitmap = scratch;
-        owned = false;
         return attach(bounds, region);
     }
     bool attach(const QKGfxIntegerRectangle &bounds, QKGfxRegionRef region) {
@@ -1433,47 +1457,100 @@ bool QKTileCache::renderSpriteTiles() {
     return true;
 }
 
+// The bitmap for a pass over bounds: the kept one when it is large enough; else a new one,
+// kept for later passes only while it fits the kept share of the budget.
+bool QKTileCache::renderTarget(const QKGfxIntegerRectangle &bounds, QKImageBitmap *&r_bitmap) {
+    uint32_t width = uint32_t(bounds.width), height = uint32_t(bounds.height);
+    if (m_scratch != nullptr && m_scratch->width >= width && m_scratch->height >= height) {
+        r_bitmap = m_scratch;
+        return true;
+    }
+    uint32_t kept_width = std::max(width, m_scratch != nullptr ? m_scratch->width : 0u);
+    uint32_t kept_height = std::max(height, m_scratch != nullptr ? m_scratch->height : 0u);
+    QKImageBitmapDestroy(m_scratch);
+    m_scratch = nullptr;
+    if (uint64_t(kept_width) * kept_height * 4 > getKeptShare())
+        return QKImageBitmapCreate(width, height, r_bitmap);
+    if (!QKImageBitmapCreate(kept_width, kept_height, m_scratch))
+        return false;
+    r_bitmap = m_scratch;
+    return true;
+}
+
+// A tile flattened as opaque lies inside its back-most layer's rectangle. When that layer's
+// caller vouches that it paints every pixel there, drawing it overwrites what the bitmap
+// held and the square needs no clear; a layer that only claims to be opaque (the claim
+// decides what lies hidden, whatever it draws) or has no renderer gets the clear.
+bool QKTileCache::tileBacked(const QKTileCacheTile &t) const {
+    if (t.opacity != kQKTileOpaque || t.last > m_scenery_count)
+        return false;
+    const Renderer &r = m_renderers[t.last];
+    return r.renderer != nullptr && r.paints_every_pixel;
+}
+
 // Every missing scenery tile in one pass per layer over one shared bitmap: from the back-most
 // layer forwards, a tile's square is cleared when its back-most layer comes and captured
 // after its front-most layer was drawn.
 bool QKTileCache::renderSceneryTiles() {
     if (m_scenery_render_count != 0) {
         int32_t size = int32_t(m_tile_size);
-        RegionHolder region;
-        if (!QKGfxRegionCreate(region.region)) {
-            invalidate();
-            return false;
-        }
+        // The squares' bounds, and whether the squares fill them: then the region is one
+        // rectangle, and adding the squares one by one would only cost.
+        int32_t min_column = 255, min_row = 255, max_column = 0, max_row = 0;
         for (uint32_t i = 0; i < m_scenery_render_count; i++) {
             const QKTileCacheTile &t = m_tiles[m_scenery_render[i]];
-            if (!QKGfxRegionAddRect(region.region, QKGfxIntegerRectangle{m_viewport.x + t.column * size,
-                                                                         m_viewport.y + t.row * size, size, size})) {
-                invalidate();
-                return false;
-            }
+            min_column = std::min<int32_t>(min_column, t.column);
+            min_row = std::min<int32_t>(min_row, t.row);
+            max_column = std::max<int32_t>(max_column, t.column);
+            max_row = std::max<int32_t>(max_row, t.row);
         }
-        QKGfxIntegerRectangle bounds = QKGfxRegionGetBounds(region.region);
-        if (m_scratch == nullptr || m_scratch->width < uint32_t(bounds.width) ||
-            m_scratch->height < uint32_t(bounds.height)) {
-            uint32_t width = std::max(uint32_t(bounds.width), m_scratch != nullptr ? m_scratch->width : 0u);
-            uint32_t height = std::max(uint32_t(bounds.height), m_scratch != nullptr ? m_scratch->height : 0u);
-            QKImageBitmapDestroy(m_scratch);
-            m_scratch = nullptr;
-            if (!QKImageBitmapCreate(width, height, m_scratch)) {
-                invalidate();
-                return false;
-            }
-        }
-        RenderTarget target;
-        if (!target.makeOver(m_scratch, bounds, region.region)) {
+        uint32_t columns = uint32_t(max_column - min_column + 1), rows = uint32_t(max_row - min_row + 1);
+        uint8_t *state = nullptr;
+        if (!QKMemoryNewArray(size_t(columns) * rows, 1, state)) {
             invalidate();
             return false;
         }
+        uint32_t distinct = 0;
+        for (uint32_t i = 0; i < m_scenery_render_count; i++) {
+            const QKTileCacheTile &t = m_tiles[m_scenery_render[i]];
+            uint8_t &seen = state[(t.row - min_row) * columns + (t.column - min_column)];
+            distinct += seen == 0;
+            seen = 1;
+        }
+        memset(state, 0, size_t(columns) * rows);
+        RegionHolder region;
+        bool ok = QKGfxRegionCreate(region.region);
+        if (ok && distinct == columns * rows)
+            QKGfxRegionSetRect(region.region,
+                               QKGfxIntegerRectangle{m_viewport.x + min_column * size, m_viewport.y + min_row * size,
+                                                     int32_t(columns) * size, int32_t(rows) * size});
+        for (uint32_t i = 0; ok && distinct != columns * rows && i < m_scenery_render_count; i++) {
+            const QKTileCacheTile &t = m_tiles[m_scenery_render[i]];
+            ok = QKGfxRegionAddRect(region.region, QKGfxIntegerRectangle{m_viewport.x + t.column * size,
+                                                                       m_viewport.y + t.row * size, size, size});
+        }
+        if (!ok) {
+            QKMemoryDeallocate(state);
+            invalidate();
+            return false;
+        }
+        QKGfxIntegerRectangle bounds = QKGfxRegionGetBounds(region.region);
+        QKImageBitmap *bitmap = nullptr;
+        if (!renderTarget(bounds, bitmap)) {
+            QKMemoryDeallocate(state);
+            invalidate();
+            return false;
+        }
+        RenderTarget target;
+        // A bitmap beyond the kept share lives for this pass only.
+        target.owned = bitmap != m_scratch;
         uint16_t *by_last = nullptr, *by_first = nullptr;
         size_t bytes = m_scenery_render_count * sizeof(uint16_t);
-        if (!QKMemoryAllocateCopy(m_scenery_render, bytes, by_last) ||
+        if (!target.makeOver(bitmap, bounds, region.region) ||
+            !QKMemoryAllocateCopy(m_scenery_render, bytes, by_last) ||
             !QKMemoryAllocateCopy(m_scenery_render, bytes, by_first)) {
             QKMemoryDeallocate(by_last);
+            QKMemoryDeallocate(state);
             invalidate();
             return false;
         }
@@ -1482,23 +1559,13 @@ bool QKTileCache::renderSceneryTiles() {
                   [tiles](uint16_t a, uint16_t b) { return tiles[a].last > tiles[b].last; });
         std::sort(by_first, by_first + m_scenery_render_count,
                   [tiles](uint16_t a, uint16_t b) { return tiles[a].first > tiles[b].first; });
-        uint32_t columns = uint32_t(bounds.width / size), rows = uint32_t(bounds.height / size);
-        uint8_t *state = nullptr;
-        if (!QKMemoryNewArray(size_t(columns) * rows, 1, state)) {
-            QKMemoryDeallocate(by_last);
-            QKMemoryDeallocate(by_first);
-            invalidate();
-            return false;
-        }
         int32_t origin_column = (bounds.x - m_viewport.x) / size, origin_row = (bounds.y - m_viewport.y) / size;
         auto stateOf = [&](const QKTileCacheTile &t) -> uint8_t & {
             return state[(t.row - origin_row) * columns + (t.column - origin_column)];
         };
-        // The kept bitmap holds what the last pass left: the part rendered now starts clear.
-        for (int32_t row = 0; row < bounds.height; row++)
-            memset(const_cast<uint32_t *>(target.at(0, row)), 0, size_t(bounds.width) * 4);
+        // The bitmap holds what the last pass left (or nothing known): a square starts clear
+        // when its back-most layer comes, unless that layer paints every pixel of it.
         uint32_t li = 0, fi = 0, n = m_scenery_render_count;
-        bool drawn = false; // until a renderer runs, the bitmap is clear throughout
         while (li < n && isValid()) {
             uint32_t L = tiles[by_last[li]].last;
             for (; li < n && tiles[by_last[li]].last == L; li++) {
@@ -1506,7 +1573,7 @@ bool QKTileCache::renderSceneryTiles() {
                 uint8_t &st = stateOf(t);
                 if (st < 2) {
                     int32_t x = (t.column - origin_column) * size, y = (t.row - origin_row) * size;
-                    for (int32_t row = 0; drawn && row < size; row++)
+                    for (int32_t row = 0; !tileBacked(t) && row < size; row++)
                         memset(const_cast<uint32_t *>(target.at(x, y + row)), 0, size_t(size) * 4);
                     st = 2;
                 }
@@ -1515,7 +1582,6 @@ bool QKTileCache::renderSceneryTiles() {
             for (uint32_t layer = L; layer > next_last && isValid(); layer--) {
                 const Renderer &r = m_renderers[layer];
                 if (r.renderer != nullptr && Meets(r.rect, bounds)) {
-                    drawn = true;
                     QKGfxContextSave(target.context);
                     bool ok = r.renderer(r.context, target.context, bounds);
                     QKGfxContextRestore(target.context);

@@ -58,6 +58,10 @@ struct QKTileCacheLayer {
     uint32_t ink;
     QKTileCacheRenderer renderer;
     void *context;
+    // The caller vouches that the renderer paints every pixel of the rectangle at full alpha
+    // (opaque alone is a claim that decides what lies hidden): the squares whose back-most
+    // layer this is need no clear before it draws.
+    bool paints_every_pixel = false;
 };
 
 // The compositor table; an absent entry is skipped as if it had succeeded.
@@ -79,6 +83,11 @@ struct QKTileCacheCompositor {
     bool (*composite_rect)(void *context, int32_t x, int32_t y, uint32_t color);
     bool (*begin_snapshot)(void *context, const QKGfxIntegerRectangle &area, uint32_t size, QKGfxRaster &r_raster);
     bool (*end_snapshot)(void *context, const QKGfxIntegerRectangle &area, uint32_t size, QKGfxRaster &x_raster);
+    // Optional: allocate tile that also answers the OR and the AND of the square's words,
+    // read during its copy, so that the cache need not pass over the square first. A square
+    // of one colour (OR equal to AND) is given back at once through deallocate tile.
+    bool (*allocate_tile_scanned)(void *context, int32_t size, const void *pixels, uint32_t stride, void *&r_handle,
+                                  uint32_t &r_or, uint32_t &r_and);
 };
 
 constexpr uint32_t kQKTileCacheCompositorNone = 0;
@@ -163,6 +172,13 @@ public:
     virtual void reshapeScenery(uint32_t index, const QKGfxIntegerRectangle &old_rect,
                                 const QKGfxIntegerRectangle &new_rect);
 
+    // The heap beside the tiles' pixels is held near the budget: the shared render bitmap is
+    // kept between frames, and a compositor keeps freed tile blocks for later tiles, each
+    // only up to this share of the budget (an eighth); a flush, a compact and a lower limit
+    // give both back. What is left is bookkeeping that follows the grid, the layers and the
+    // tile records (at most 65,536), not the pixels.
+    uint32_t getKeptShare() const { return m_budget / 8; }
+
     // For tests and checks: the state as it stands.
     uint32_t getBytesInUse() const { return m_bytes_in_use; }
     uint32_t getColumns() const { return m_columns; }
@@ -208,6 +224,7 @@ private:
         QKTileCacheRenderer renderer;
         void *context;
         QKGfxIntegerRectangle rect; // nothing outside it is drawn: the pass skips the layer there
+        bool paints_every_pixel;
     };
     static constexpr uint8_t kFlagValid = 1, kFlagFlushed = 2;
     static constexpr uint16_t kCovered = 0xFFFF;
@@ -273,6 +290,11 @@ private:
     void forgetShown();
     void releaseCellArrays();
     void compositorCleanup();
+    // The render bitmap and the compositor's kept blocks given back (a flush, a compact or a
+    // lower limit).
+    void releaseKept();
+    bool renderTarget(const QKGfxIntegerRectangle &bounds, QKImageBitmap *&r_bitmap);
+    bool tileBacked(const QKTileCacheTile &t) const;
 
     uint8_t m_flags = kFlagValid;
     uint32_t m_tile_size;
@@ -358,6 +380,6 @@ bool QKTileCacheCreate(uint32_t tile_size, uint32_t budget, QKTileCache *&r_cach
 void QKTileCacheDestroy(QKTileCache *cache);
 // 0 (none) and 1 (the software compositor).
 bool QKTileCacheIsCompositorTypeSupported(uint32_t type);
-// Fills entries 0, 1 and 5-12 of the table with the software compositor over the cache;
-// false when its record cannot be made.
+// Fills entries 0-2 and 5-12 of the table, and the scanned allocation, with the software
+// compositor over the cache; false when its record cannot be made.
 bool QKTileCacheSoftwareCompositorConfigure(QKTileCache *cache, QKTileCacheCompositor &r_table);

@@ -31,7 +31,9 @@ struct SoftwareCompositor {
     uint32_t solid_row_color;
     // Blocks of freed tiles, linked through their headers, for the next tiles of the same
     // size: a cold frame frees and makes hundreds of them, and the allocator's own work on
-    // each cost more than copying the pixels.
+    // each cost more than copying the pixels. They are memory beside the cache's budget, so
+    // they are kept only up to the cache's kept share of it (and never more than
+    // kSpareLimit), and all given back when the cache flushes, compacts or lowers its limit.
     uint8_t *spare;
     uint32_t spare_count;
     int32_t spare_size;
@@ -49,6 +51,16 @@ void FreeSpares(SoftwareCompositor &c) {
     c.spare_count = 0;
 }
 
+size_t BlockBytes(int32_t size) {
+    return kTileHeader + size_t(size) * size_t(size) * 4;
+}
+
+// How many freed blocks of this size may wait for later tiles.
+uint32_t SpareRoom(const SoftwareCompositor &c, int32_t size) {
+    size_t share = c.cache != nullptr ? c.cache->getKeptShare() : 0;
+    return uint32_t(std::min<size_t>(kSpareLimit, share / BlockBytes(size)));
+}
+
 QKGfxIntegerRectangle Intersect(const QKGfxIntegerRectangle &a, const QKGfxIntegerRectangle &b) {
     int64_t x0 = a.x > b.x ? a.x : b.x, y0 = a.y > b.y ? a.y : b.y;
     int64_t x1 = std::min<int64_t>(int64_t(a.x) + a.width, int64_t(b.x) + b.width);
@@ -63,6 +75,10 @@ uint32_t *Destination(const SoftwareCompositor &c, int32_t x, int32_t y) {
                                         size_t(y - c.locked.y) * c.raster.stride + size_t(x - c.locked.x) * 4);
 }
 
+void Flushed(void *context) {
+    FreeSpares(*static_cast<SoftwareCompositor *>(context));
+}
+
 void Cleanup(void *context) {
     SoftwareCompositor *c = static_cast<SoftwareCompositor *>(context);
     FreeSpares(*c);
@@ -70,32 +86,85 @@ void Cleanup(void *context) {
     QKMemoryDelete(c);
 }
 
-bool AllocateTile(void *context, int32_t size, const void *pixels, uint32_t stride, void *&r_handle) {
-    SoftwareCompositor &c = *static_cast<SoftwareCompositor *>(context);
+uint8_t *TakeBlock(SoftwareCompositor &c, int32_t size) {
     uint8_t *block = nullptr;
-    size_t row = size_t(size) * 4;
     if (c.spare != nullptr && c.spare_size == size) {
         block = c.spare;
         memcpy(&c.spare, block + sizeof(uint32_t) * 2, sizeof c.spare);
         c.spare_count--;
-    } else if (!QKMemoryAllocate(kTileHeader + row * size_t(size), block)) {
-        return false;
+    } else if (!QKMemoryAllocate(BlockBytes(size), block)) {
+        return nullptr;
     }
-    uint8_t *copy = block + kTileHeader;
-    uint32_t all = 0xFFFFFFFFu;
-    for (int32_t y = 0; y < size; y++) {
-        const uint32_t *source =
-            reinterpret_cast<const uint32_t *>(static_cast<const uint8_t *>(pixels) + size_t(stride) * size_t(y));
-        memcpy(copy + row * size_t(y), source, row);
-        for (int32_t x = 0; x < size; x++)
-            all &= source[x];
-    }
+    return block;
+}
+
+void WriteHeader(uint8_t *block, int32_t size, uint32_t all) {
     uint32_t opaque = (all >> 24) == 0xFF ? 1 : 0;
     memcpy(block, &opaque, sizeof opaque);
     uint32_t size_word = uint32_t(size);
     memcpy(block + sizeof(uint32_t), &size_word, sizeof size_word);
+}
+
+// One row copied, its words' OR and AND taken on the way; rows of the usual tile sizes have
+// a length the compiler knows, so that the loop is vectorised whole.
+template <int N> void CopyRowScanned(uint32_t *destination, const uint32_t *source, uint32_t &x_or, uint32_t &x_and) {
+    uint32_t a = 0, b = 0xFFFFFFFFu;
+    for (int x = 0; x < N; x++) {
+        uint32_t word = source[x];
+        destination[x] = word;
+        a |= word;
+        b &= word;
+    }
+    x_or |= a;
+    x_and &= b;
+}
+
+void CopyRowScanned(uint32_t *destination, const uint32_t *source, int32_t width, uint32_t &x_or, uint32_t &x_and) {
+    switch (width) {
+    case 16:
+        CopyRowScanned<16>(destination, source, x_or, x_and);
+        break;
+    case 32:
+        CopyRowScanned<32>(destination, source, x_or, x_and);
+        break;
+    case 64:
+        CopyRowScanned<64>(destination, source, x_or, x_and);
+        break;
+    default:
+        for (int32_t x = 0; x < width; x++) {
+            uint32_t word = source[x];
+            destination[x] = word;
+            x_or |= word;
+            x_and &= word;
+        }
+        break;
+    }
+}
+
+// The copy of a tile, reading the OR and the AND of its words on the way.
+bool AllocateTileScanned(void *context, int32_t size, const void *pixels, uint32_t stride, void *&r_handle,
+                         uint32_t &r_or, uint32_t &r_and) {
+    SoftwareCompositor &c = *static_cast<SoftwareCompositor *>(context);
+    uint8_t *block = TakeBlock(c, size);
+    if (block == nullptr)
+        return false;
+    uint32_t *copy = reinterpret_cast<uint32_t *>(block + kTileHeader);
+    uint32_t any = 0, all = 0xFFFFFFFFu;
+    for (int32_t y = 0; y < size; y++)
+        CopyRowScanned(copy + size_t(size) * size_t(y),
+                       reinterpret_cast<const uint32_t *>(static_cast<const uint8_t *>(pixels) +
+                                                          size_t(stride) * size_t(y)),
+                       size, any, all);
+    WriteHeader(block, size, all);
     r_handle = copy;
+    r_or = any;
+    r_and = all;
     return true;
+}
+
+bool AllocateTile(void *context, int32_t size, const void *pixels, uint32_t stride, void *&r_handle) {
+    uint32_t any = 0, all = 0;
+    return AllocateTileScanned(context, size, pixels, stride, r_handle, any, all);
 }
 
 // The header: the opaque word, the tile size, then (while spare) the next spare block.
@@ -108,7 +177,7 @@ void DeallocateTile(void *context, void *handle) {
     memcpy(&size, block + sizeof(uint32_t), sizeof size);
     if (c.spare_count != 0 && c.spare_size != int32_t(size))
         FreeSpares(c);
-    if (c.spare_count >= kSpareLimit) {
+    if (c.spare_count >= SpareRoom(c, int32_t(size))) {
         QKMemoryDeallocate(block);
         return;
     }
@@ -275,7 +344,9 @@ bool QKTileCacheSoftwareCompositorConfigure(QKTileCache *cache, QKTileCacheCompo
     c->cache = cache;
     r_table.context = c;
     r_table.cleanup = Cleanup;
+    r_table.flushed = Flushed;
     r_table.allocate_tile = AllocateTile;
+    r_table.allocate_tile_scanned = AllocateTileScanned;
     r_table.deallocate_tile = DeallocateTile;
     r_table.begin_frame = BeginFrame;
     r_table.end_frame = EndFrame;

@@ -248,6 +248,13 @@ void QKControl::drawIfVisible(QKDrawingContext &context, const QKRectangle &dirt
 // Painting (the layer bookkeeping is control_layers.cpp).
 
 void QKControl::redrawAll() {
+    // A change of the selection alone shows in the selection's sprite: the tiles stay.
+    if (QKSelectionRedrawScope::selectionOnly(this)) {
+        QKStack *stack = getStack();
+        if (stack != nullptr && getOpenCount() != 0 && layerVisible())
+            stack->dirtyRect(getEffectiveRect(true));
+        return;
+    }
     layerRedrawAll();
 }
 

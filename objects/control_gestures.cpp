@@ -106,7 +106,7 @@ void QKControl::getSelectionHandleRects(QKRectangle r_rects[8]) const {
 bool QKscripteddrag = false;
 
 void QKControl::drawSelectionHandles(QKDrawingContext &context) {
-    if (QKscripteddrag)
+    if (QKscripteddrag || QKselectionhandlesinsprite)
         return;
     context.setOpacity(255);
     context.setInk(kQKInkSrcCopy);

@@ -47,6 +47,7 @@ class QKParentScriptUse;
 struct QKDeletionPool;
 struct QKCustomPropertySet;
 struct QKUndoRecord;
+class QKTileCache;
 struct QKPropertyTable;
 
 // A send answers the execution statuses of script/execution_context.h: 1 handled, 8
@@ -208,6 +209,36 @@ struct QKShapeBitmap {
     bool owned;
 };
 void QKShapeBitmapRelease(QKShapeBitmap &x_bitmap);
+
+// The selection feedback of a window (objects/selection_drawing.cpp): the current card's
+// selection handles are one sprite of the tile cache, in front of every layer, so that a
+// change of the selection renders no scenery tile. What the last frame showed is kept as a
+// signature; a change renders the sprite anew.
+struct QKSelectionSprite {
+    uint32_t layer;     // the sprite's id in the cache, 0 none
+    uint64_t signature; // of the handles the sprite shows
+};
+
+// While a window's cache renders its tiles, controls leave their selection handles to the
+// selection sprite.
+extern bool QKselectionhandlesinsprite;
+
+// A select or deselect under way: a redraw of that object that changes nothing but its
+// selection state keeps the object's tiles (its handles are the sprite's).
+class QKSelectionRedrawScope {
+public:
+    explicit QKSelectionRedrawScope(QKObject *object);
+    ~QKSelectionRedrawScope();
+    QKSelectionRedrawScope(const QKSelectionRedrawScope &) = delete;
+    QKSelectionRedrawScope &operator=(const QKSelectionRedrawScope &) = delete;
+    // True when the object's redraw shows only a change of its selection; anything else
+    // changed becomes the new baseline.
+    static bool selectionOnly(QKObject *object);
+
+private:
+    QKObject *m_saved_object;
+    uint32_t m_saved_state;
+};
 
 class QKObject : public QKListNode {
 public:
@@ -437,6 +468,9 @@ public:
     void setBehaviorSource(bool on) { setBookkeepingB(on, kQKBookkeepingBehaviorSource); }
 
     uint32_t getOpenCount() const { return uint32_t(m_opened); }
+    // Hands the card's selection handles to the cache as one sprite (front-most: called
+    // first in the frame); x_state is the window's.
+    static void drawSelection(QKCard *card, QKTileCache &cache, QKSelectionSprite &x_state);
     // The open count changed without the open or close work (a stack's resource hold).
     void adjustOpenCount(int32_t delta) { m_opened += delta; }
     // The stored opacity (0-100): 100 less the blend level.

@@ -82,10 +82,12 @@ void MoveControlTo(QKControl *control, const QKRectangle &rect) {
 // Nodes.
 
 QKSelectionNode::QKSelectionNode(QKObject *object) : m_object(object) {
+    QKSelectionRedrawScope scope(object);
     m_object->select();
 }
 
 QKSelectionNode::~QKSelectionNode() {
+    QKSelectionRedrawScope scope(m_object);
     if (m_object != nullptr)
         m_object->deselect();
 }

@@ -274,6 +274,7 @@ public:
 
     void draw(QKDrawingContext &ctx, const QKRectangle &dirty);
     uint32_t getSelectionLayer() const { return m_selection_layer; }
+    void setSelectionLayer(uint32_t id) { m_selection_layer = id; }
     // Bit 0: "objectSelectionStarted" was sent for the rubber band in progress.
     uint8_t getSelectionBits() const { return m_selection_bits; }
     void setSelectionBits(uint8_t bits) { m_selection_bits = bits; }

@@ -131,6 +131,7 @@ struct QKStackView {
     QKGfxAffineTransform transform = {1, 0, 0, 1, 0, 0}; // stack to view coordinates
     QKTileCache *tile_cache = nullptr;
     uint32_t background_layer_id = 0;
+    QKSelectionSprite selection = {0, 0}; // the current card's handles in the tile cache
     QKGfxRegionRef update_region = nullptr; // view coordinates; null when empty
     float scale_factor = 1.0f; // "scalefactor"
     float device_scale = 1.0f; // pixels per logical unit of the window's screen

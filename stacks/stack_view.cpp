@@ -195,6 +195,7 @@ void QKStackView::release() {
         QKTileCacheDestroy(tile_cache);
     tile_cache = nullptr;
     background_layer_id = 0;
+    selection = QKSelectionSprite{0, 0};
     QKGfxRegionDestroy(update_region);
     update_region = nullptr;
     QKGfxImageRelease(effect_snapshot);
@@ -614,16 +615,21 @@ void QKStack::renderTileCacheFrame() {
     cache->beginFrame();
     if (!cache->isValid())
         return;
-    // Minimal form (controlbase): the selection feedback's sprites come with the selection
-    // drawing of objects; until then no handles are drawn into the cache.
-    if (m_current_card != nullptr)
+    if (m_current_card != nullptr) {
+        QKObject::drawSelection(m_current_card, *cache, m_view.selection);
         m_current_card->renderLayers();
+    }
     QKTileCacheLayer background = {m_view.background_layer_id, QKGfxIntegerRectangle{0, 0, 8192, 8192}, true,
                                    QKGfxIntegerRectangle{0, 0, 8192, 8192}, 255, kQKInkBlendSrcOver,
                                    RenderBlackBackground, this};
+    background.paints_every_pixel = true;
     cache->renderScenery(background);
     m_view.background_layer_id = background.id;
+    // The tiles rendered now leave the handles to the selection's sprite.
+    bool aside = QKselectionhandlesinsprite;
+    QKselectionhandlesinsprite = true;
     cache->endFrame();
+    QKselectionhandlesinsprite = aside;
 }
 
 void QKStack::deactivateTileCache() {

@@ -7,9 +7,11 @@
 #include "graphics/gfx/context.h"
 #include "graphics/gfx/gfx.h"
 #include "graphics/tile_cache_support.h"
+#include "graphics/heap_count.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -550,7 +552,8 @@ TEST_F(TileCacheTest, TheSoftwareCompositorLeavesTheSurfaceAloneForOpacityZeroAn
     EXPECT_FALSE(cache->snapshot({0, 0, 10, 10}, 10 | 10 << 16, image)) << "no snapshot entries";
     EXPECT_EQ(image, nullptr);
     const QKTileCacheCompositor &table = cache->getCompositor();
-    EXPECT_EQ(table.flushed, nullptr);
+    EXPECT_NE(table.flushed, nullptr) << "a flush takes back the blocks kept for later tiles";
+    EXPECT_NE(table.allocate_tile_scanned, nullptr);
     EXPECT_EQ(table.begin_tiling, nullptr);
     EXPECT_EQ(table.begin_snapshot, nullptr);
     EXPECT_NE(table.composite_rect, nullptr);
@@ -945,3 +948,134 @@ TEST_F(TileCacheTest, AFrameWorksOutOnlyTheCellsAChangeReached) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// The heap beside the budget, as the allocator counts it.
+
+// Beside the tiles' pixels (at most the budget) the cache keeps its render bitmap and the
+// compositor its freed blocks, each up to an eighth of the budget; the rest is bookkeeping,
+// which for this window (at most 32 × 24 cells, at tile size 16) and these layers (under
+// 1,000 tile records) stays below kBookkeeping. Without the bounds the render bitmap alone
+// (768 KiB) and the spare blocks were several times the budget.
+TEST_F(TileCacheTest, TheHeapStaysWithinTheBudgetAndItsKeptSharesThroughFramesFlushesAndLimits) {
+    if (!HeapCountSees())
+        GTEST_SKIP() << "no heap count on this build";
+    constexpr size_t kBookkeeping = 160 * 1024;
+    constexpr int32_t kWidth = 512, kHeight = 384;
+    std::vector<Layer> layers;
+    for (int i = 0; i < 6; i++)
+        layers.push_back(Scenery({40 + 60 * i, 20 + 45 * i, 150, 110}, 0xFF000000u | uint32_t(0x1F3A5B * (i + 1)),
+                                 false, true));
+    layers.push_back(Sprite({200, 150, 120, 90}, 0xC0206080u));
+    layers.push_back(Scenery({0, 0, kWidth, kHeight}, 0xFFE0E0E0u, true, true));
+    std::vector<Layer *> order;
+    for (Layer &l : layers)
+        order.push_back(&l);
+    TileBufferSurface window(kWidth, kHeight);
+    QKGfxRegionRef whole = nullptr;
+    ASSERT_TRUE(QKGfxRegionCreate(whole));
+    QKGfxRegionSetRect(whole, {0, 0, kWidth, kHeight});
+    // A first cache warms the drawing library's own caches up, so that they are not counted.
+    QKTileCacheDestroy(cache);
+    ASSERT_TRUE(QKTileCacheCreate(32, 0x2000000, cache));
+    cache->setCompositorType(1);
+    cache->setViewport({0, 0, kWidth, kHeight});
+    frame(order);
+    cache->composite(&window, whole);
+    QKTileCacheDestroy(cache);
+    cache = nullptr;
+    for (Layer &l : layers)
+        l.desc.id = 0;
+
+    size_t base = 0;
+    ASSERT_TRUE(HeapInUse(base));
+    ASSERT_TRUE(QKTileCacheCreate(32, 256 * 1024, cache));
+    cache->setCompositorType(1);
+    cache->setViewport({0, 0, kWidth, kHeight});
+    auto change = [&](size_t k) {
+        layers[k].fill.color ^= 0x00FFFFFFu;
+        cache->updateScenery(layers[k].desc.id, layers[k].desc.rect);
+    };
+    struct Step {
+        const char *what;
+        std::function<void()> run;
+    } steps[] = {
+        {"cold frame", [&] { frame(order); }},
+        {"changed front", [&] { change(0); frame(order); }},
+        {"changed middle", [&] { change(3); frame(order); }},
+        {"flush", [&] { cache->flush(); }},
+        {"frame after the flush", [&] { frame(order); }},
+        {"compact", [&] { cache->compact(); }},
+        {"lower limit", [&] { cache->setCacheLimit(96 * 1024); }},
+        {"frame at the lower limit", [&] { frame(order); }},
+        {"higher limit", [&] { cache->setCacheLimit(1024 * 1024); }},
+        {"frame at the higher limit", [&] { change(5); frame(order); }},
+        {"limit just above the tiles", [&] { cache->setCacheLimit(cache->getBytesInUse() + 4096); }},
+        {"tile size 16", [&] { cache->setTileSize(16); frame(order); }},
+        {"limit below one frame", [&] { cache->setCacheLimit(32 * 1024); frame(order); }},
+        {"flush of a cache not valid", [&] { cache->flush(); frame(order); }},
+        {"limit back up, tile size 64", [&] { cache->setCacheLimit(2 * 1024 * 1024); cache->setTileSize(64); frame(order); }},
+        {"sprite moved", [&] { layers[6].desc.rect.x += 70; frame(order); }},
+        {"compact at the end", [&] { cache->compact(); }},
+    };
+    size_t worst = 0;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+        if (cache->isValid())
+            cache->composite(&window, whole);
+        size_t now = 0;
+        ASSERT_TRUE(HeapInUse(now));
+        size_t used = now > base ? now - base : 0;
+        size_t limit = cache->getCacheLimit();
+        EXPECT_LE(cache->getBytesInUse(), limit);
+        EXPECT_LE(used, limit + 2 * size_t(cache->getKeptShare()) + kBookkeeping)
+            << used << " bytes on the heap for a limit of " << limit;
+        worst = std::max(worst, used > limit ? used - limit : 0);
+    }
+    RecordProperty("heap_beyond_limit", std::to_string(worst));
+    QKGfxRegionDestroy(whole);
+}
+
+// A square is left uncleared only under a layer whose caller vouches that it paints every
+// pixel: a layer that only claims to be opaque may leave pixels, and so may a layer with no
+// renderer. The render bitmap first holds a picture of another colour; the cells must show
+// what a fresh cache shows.
+TEST_F(TileCacheTest, OnlyALayerThatPaintsEveryPixelSkipsTheClearOfItsSquares) {
+    Layer red = Scenery({0, 0, 128, 96}, 0xFFFF0000u, true, true);
+    struct Case {
+        const char *what;
+        QKGfxIntegerRectangle painted;
+        bool paints_every_pixel, renderer;
+    } cases[] = {
+        {"claimed opaque, painted in part", {10, 10, 100, 70}, false, true},
+        {"claimed opaque, painted transparent", {0, 0, 0, 0}, false, true},
+        {"vouched for, no renderer", {0, 0, 128, 96}, true, false},
+        {"vouched for and painted whole", {0, 0, 128, 96}, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Layer claim = Scenery({0, 0, 128, 96}, 0xFF0000FFu, true, true);
+        claim.fill.rect = c.painted;
+        claim.desc.paints_every_pixel = c.paints_every_pixel;
+        if (!c.renderer)
+            claim.desc.renderer = nullptr;
+        cache->updateScenery(red.desc.id, red.desc.rect);
+        frame({&red});
+        frame({&claim});
+        ASSERT_TRUE(cache->isValid());
+        std::vector<uint32_t> kept = composite(0)->words;
+        QKTileCache *fresh = nullptr;
+        ASSERT_TRUE(QKTileCacheCreate(32, 0x2000000, fresh));
+        std::swap(fresh, cache);
+        cache->setCompositorType(1);
+        cache->setViewport({0, 0, 128, 96});
+        claim.desc.id = 0;
+        frame({&claim});
+        std::vector<uint32_t> clean = composite(0)->words;
+        std::swap(fresh, cache);
+        QKTileCacheDestroy(fresh);
+        EXPECT_EQ(kept, clean);
+        EXPECT_EQ(std::count(kept.begin(), kept.end(), 0xFFFF0000u), 0) << "nothing of the earlier picture";
+    }
+}
