@@ -322,6 +322,33 @@ TEST(GfxRegion, MappingWithoutRotationMapsEachRectangle) {
     QKGfxRegionDestroy(region);
 }
 
+// Two legal rectangles side by side join into one box wider than 2^31: its extent is not
+// taken in 32 bits (the sanitizers stop the test otherwise), and the scaled copy is exact.
+TEST(GfxRegion, MappingABoxWiderThanTheIntegerRange) {
+    QKGfxRegionRef region = NewRegion({{-2000000000, 0, 2000000000, 4}, {0, 0, 2000000000, 4}});
+    int count = 0;
+    QKGfxRegionGetKitRegion(region)->rectangles(count);
+    ASSERT_EQ(count, 1) << "one box";
+    const struct {
+        const char *name;
+        QKGfxAffineTransform t;
+        RectList expected;
+    } cases[] = {
+        {"half", {0.5f, 0, 0, 1, 0, 0}, {{-1000000000, 0, 2000000000, 4}}},
+        {"mirrored half", {-0.5f, 0, 0, 0.25f, 0, 0}, {{-1000000000, 0, 2000000000, 1}}},
+        // The far edge saturates at the end of the range.
+        {"identity", {1, 0, 0, 1, 0, 0}, {{-2000000000, 0, INT32_MAX, 4}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QKGfxRegionRef mapped = nullptr;
+        ASSERT_TRUE(QKGfxRegionCopyWithTransform(region, c.t, mapped));
+        EXPECT_EQ(Rects(mapped), c.expected);
+        QKGfxRegionDestroy(mapped);
+    }
+    QKGfxRegionDestroy(region);
+}
+
 // A square turned by 45 degrees covers a diamond of pixels, not its bounding box.
 TEST(GfxRegion, RotationCoversTheMappedPixels) {
     QKGfxRegionRef square = NewRegion({{-10, -10, 20, 20}});

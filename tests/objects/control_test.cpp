@@ -319,7 +319,7 @@ TEST_F(Controls, ANewControlIsCentredAndADuplicateMovedByThePasteOffset) {
     EXPECT_EQ(fresh->leftMargin + fresh->rightMargin + fresh->topMargin + fresh->bottomMargin, 16);
     fresh->setParent(stack);
     SetScript(fresh, "new");
-    ScriptDouble::define("new", {On("new")});
+    ScriptDouble::define("new", {On("newButton")});
     ScriptDouble::calls.clear();
     fresh->attach(kQKAttachNew, false);
     EXPECT_EQ(fresh->getRect().x, 136);
@@ -327,7 +327,7 @@ TEST_F(Controls, ANewControlIsCentredAndADuplicateMovedByThePasteOffset) {
     EXPECT_NE(fresh->getId(), 0u);
     EXPECT_NE(card->findEntry(fresh), nullptr);
     EXPECT_EQ(stack->getControlById(kQKObjectTypeButton, fresh->getId(), false), fresh);
-    EXPECT_EQ(ScriptDouble::calls.size(), 1u);
+    EXPECT_EQ(ScriptDouble::calls, std::vector<std::string>{"N.newButton"}) << "new joined with the type";
 
     Button *copy = static_cast<Button *>(fresh->clone(false, 0, 0));
     copy->setId(0);

@@ -366,9 +366,11 @@ public:
             content = 0;
         return d;
     }
+    // Takes the record it is given, as the real controls do.
     void setCardData(QKCardData *list, uint32_t card_id) override {
         if (list != nullptr)
             content = uint32_t(list->getValue());
+        delete list;
         given_to = card_id;
     }
     uint32_t content = 0, given_to = 0;
@@ -389,6 +391,36 @@ TEST_F(Cards, AContentTakenOutWithTheCardComesBackWithThePaste) {
     EXPECT_EQ(h->content, 42u);
     EXPECT_EQ(h->given_to, card->getId()) << "under the card's new id";
     EXPECT_EQ(card->getSavedCardData(), nullptr);
+}
+
+// Each control takes back only its own content, also one inside a group and one after a
+// control that keeps none.
+TEST_F(Cards, EachControlTakesBackItsOwnContentWithThePaste) {
+    auto holder = [&](uint32_t content) {
+        Holder *h = new Holder;
+        h->setId(stack->newId());
+        h->content = content;
+        return h;
+    };
+    Holder *first = holder(11);
+    stack->appendControl(first);
+    card->addControl(first);
+    add("plain");
+    QKGroup *g = group("G", false);
+    Holder *inside = holder(22);
+    g->appendChild(inside);
+    Holder *last = holder(33);
+    stack->appendControl(last);
+    card->addControl(last);
+    stack->addCard(new QKCard);
+    ASSERT_TRUE(card->deleteObject());
+    EXPECT_EQ(first->content + inside->content + last->content, 0u) << "all detached";
+    card->paste();
+    EXPECT_EQ(first->content, 11u);
+    EXPECT_EQ(inside->content, 22u);
+    EXPECT_EQ(last->content, 33u);
+    EXPECT_EQ(inside->given_to, card->getId());
+    EXPECT_EQ(card->getSavedCardData(), nullptr) << "nothing left over";
 }
 
 TEST_F(Cards, ACardDeletedByAHandlerOfItsOwnDeleteIsDetachedOnce) {
