@@ -820,6 +820,7 @@ void QKCard::detachFromStack(QKStack *stack) {
     QKObjectRef *entry = m_objects;
     if (entry == nullptr)
         return;
+    saveCardData(this, true);
     do {
         QKControl *control = entry->getObject();
         if (control == nullptr) {
@@ -834,7 +835,6 @@ void QKCard::detachFromStack(QKStack *stack) {
             stack->removeControl(control);
         entry = entry->nextRef();
     } while (entry != m_objects);
-    saveCardData(this, true);
 }
 
 // A card that holds a control whose delete is under way is not deleted: that would free the
