@@ -928,17 +928,17 @@ void QKCard::restoreCardData() {
 
 // The per-card data of this card for the copy: its saved records, else its controls'.
 void QKCard::takeCardData(QKCard *source) {
-    if (source->m_saved_data == nullptr) {
-        saveCardData(source, false);
+    if (source->m_saved_data != nullptr) {
+        QKCardData *record = source->m_saved_data;
+        do {
+            QKCardData *copy = new (std::nothrow) QKCardData(*record);
+            if (copy != nullptr)
+                copy->appendTo(m_saved_data);
+            record = static_cast<QKCardData *>(record->next());
+        } while (record != source->m_saved_data);
         return;
     }
-    QKCardData *record = source->m_saved_data;
-    do {
-        QKCardData *copy = new (std::nothrow) QKCardData(*record);
-        if (copy != nullptr)
-            copy->appendTo(m_saved_data);
-        record = static_cast<QKCardData *>(record->next());
-    } while (record != source->m_saved_data);
+    saveCardData(source, false);
 }
 
 // Pairs the source's entries with this copy's (made in the same order) and gives each a
