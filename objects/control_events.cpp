@@ -1,7 +1,9 @@
 // The control base's input, selection, deletion, paste, attach and undo (see control.h).
 #include "objects/control.h"
 
+#include "objects/deletion_guard.h"
 #include "objects/engine_utilities.h"
+#include "objects/object_handle.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
@@ -346,6 +348,22 @@ void QKControl::paste() {
 // Ids for the children of a group that have none, at any depth.
 static void GiveChildIds(QKObject *group, QKStack *stack);
 
+// "new" joined with the type's word: "newButton", "newScrollbar", "newGroup", ... (a new
+// group's card hears "newBackground" from the group's clone).
+static void SendNewMessage(QKControl *control) {
+    uint32_t type = control->getType();
+    const char *word = type < kQKObjectTypeWordCount ? QKObjectTypeWords[type] : "";
+    char text[32] = "new";
+    size_t n = 3;
+    for (; *word != '\0' && n + 1 < sizeof text; word++)
+        text[n++] = *word;
+    QKNameRef name = nullptr;
+    if (QKNameCreateWithNativeChars(text, uint32_t(n), name)) {
+        control->message(name, nullptr, true, false, false);
+        QKValueRelease(name);
+    }
+}
+
 void QKControl::attach(uint32_t kind, bool hidden) {
     QKStack *stack = getStack();
     QKRectangle r = getRect();
@@ -378,7 +396,7 @@ void QKControl::attach(uint32_t kind, bool hidden) {
         if (card != nullptr)
             card->addControl(this);
     }
-    message(QKN_new, nullptr, true, false, false);
+    SendNewMessage(this);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -420,18 +438,41 @@ static QKNameRef DeleteMessageOf(uint32_t type) {
     }
 }
 
+static bool RefuseDelete() {
+    if (QKexecutionerrors != nullptr)
+        QKexecutionerrors->addCode(kQKExecErrorControlCantDelete, 0, 0);
+    return false;
+}
+
+// The delete messages; false when a handler took the control away meanwhile (then it must
+// not be touched).
+static bool SendDeleteMessages(QKControl *control) {
+    QKObjectHandle *self = control->getHandle();
+    if (self == nullptr)
+        return false;
+    {
+        QKDeletionGuard deleting(control);
+        if (control->getType() == kQKObjectTypeGroup) {
+            control->message(QKN_deleteGroup, nullptr, true, false, false);
+            if (self->exists())
+                control->message(QKN_deleteBackground, nullptr, true, false, false);
+        } else if (QKNameRef name = DeleteMessageOf(control->getType()); name != nullptr)
+            control->message(name, nullptr, true, false, false);
+    }
+    bool here = self->exists() && control->getParent() != nullptr;
+    self->release();
+    return here;
+}
+
+// A control whose delete is under way, or that holds one, is not deleted again.
 bool QKControl::deleteObject() {
     QKStack *stack = getStack();
-    if (getParent() == nullptr || getRunningHandlerDepth() != 0 || (stack != nullptr && stack->getCantModify())) {
-        if (QKexecutionerrors != nullptr)
-            QKexecutionerrors->addCode(kQKExecErrorControlCantDelete, 0, 0);
+    if (getParent() == nullptr || getRunningHandlerDepth() != 0 || (stack != nullptr && stack->getCantModify()) ||
+        QKDeletionGuard::holdsDeleting(this))
+        return RefuseDelete();
+    if (!SendDeleteMessages(this))
         return false;
-    }
-    if (getType() == kQKObjectTypeGroup) {
-        message(QKN_deleteGroup, nullptr, true, false, false);
-        message(QKN_deleteBackground, nullptr, true, false, false);
-    } else if (QKNameRef name = DeleteMessageOf(getType()); name != nullptr)
-        message(name, nullptr, true, false, false);
+    stack = getStack();
     if (ParentIsGroup(this))
         getParent()->removeControl(this);
     else {

@@ -19,7 +19,7 @@ bool QKInterfaceLayerParse(QKExecutionContext &ctx, QKStringRef text, uint32_t &
     else if (QKStringIsEqualToCString(text, "bottom", kQKStringOptionCaseless))
         r_layer = 1;
     else if (QKStringToInteger(text, number))
-        r_layer = uint32_t(number);
+        r_layer = number < 1 ? 1 : uint32_t(number); // a place before the first is the first
     else {
         ctx.legacyThrow(kQKExecErrorObjectLayerText);
         return false;

@@ -23,12 +23,13 @@
 // ---------------------------------------------------------------------------------------
 // Helpers.
 
+// NaN gives 0, as the graphics layer's conversions do.
 static int16_t ClampCoordinate(double v) {
-    return v < -32768.0 ? int16_t(-32768) : v > 32767.0 ? int16_t(32767) : int16_t(v);
+    return !(v == v) ? int16_t(0) : v < -32768.0 ? int16_t(-32768) : v > 32767.0 ? int16_t(32767) : int16_t(v);
 }
 
 static uint16_t ClampExtent(double v) {
-    return v <= 0.0 ? uint16_t(0) : v > 65535.0 ? uint16_t(65535) : uint16_t(v);
+    return !(v > 0.0) ? uint16_t(0) : v > 65535.0 ? uint16_t(65535) : uint16_t(v);
 }
 
 static QKRectangle WholeRectangle(double x0, double y0, double x1, double y1) {

@@ -7,6 +7,7 @@
 #include "runtime/predefined_names.h"
 #include "runtime/screen_lock.h"
 #include "objects/control.h"
+#include "objects/deletion_guard.h"
 #include "objects/engine_utilities.h"
 #include "objects/object_handle.h"
 #include "objects/object_list.h"
@@ -819,6 +820,7 @@ void QKCard::detachFromStack(QKStack *stack) {
     QKObjectRef *entry = m_objects;
     if (entry == nullptr)
         return;
+    saveCardData(this, true);
     do {
         QKControl *control = entry->getObject();
         if (control == nullptr) {
@@ -831,15 +833,14 @@ void QKCard::detachFromStack(QKStack *stack) {
             entry->clearCache();
         } else
             stack->removeControl(control);
-        QKCardData *data = control->getCardData(getId(), true);
-        if (data != nullptr)
-            data->appendTo(m_saved_data);
         entry = entry->nextRef();
     } while (entry != m_objects);
 }
 
+// A card that holds a control whose delete is under way is not deleted: that would free the
+// control before its delete returns.
 bool QKCard::deleteObject() {
-    if (!canBeDeleted()) {
+    if (QKDeletionGuard::holdsDeleting(this) || !canBeDeleted()) {
         PushCantDelete();
         return false;
     }
@@ -876,6 +877,55 @@ bool QKCard::insertAfterCurrent(QKStack *stack) {
     return true;
 }
 
+// Saved card data: one ring of records for all the card's controls. While saved, a record's
+// id is not a card's but the place (from 1) of its control among the card's controls that
+// are no groups, walked bottom first and into groups child by child; a copy of the card has
+// its controls in the same places, so each control takes back only its own record.
+template <typename F> static void EachDataHolder(QKControl *control, uint32_t &x_place, F &body) {
+    if (!IsGroup(control)) {
+        body(control, ++x_place);
+        return;
+    }
+    QKGroupEachChild(static_cast<QKGroup *>(control)->getChildren(), [&](QKControl *child) {
+        EachDataHolder(child, x_place, body);
+        return true;
+    });
+}
+
+template <typename F> static void EachDataHolder(QKObjectRef *entries, F body) {
+    uint32_t place = 0;
+    EachControl(entries, [&](QKControl *control) { EachDataHolder(control, place, body); });
+}
+
+// The controls' records of the source card, detached from them or copied.
+void QKCard::saveCardData(QKCard *source, bool detach) {
+    EachDataHolder(source->m_objects, [&](QKControl *control, uint32_t place) {
+        QKCardData *data = control->getCardData(source->getId(), detach);
+        if (data == nullptr)
+            return;
+        data->setId(place);
+        data->appendTo(m_saved_data);
+    });
+}
+
+// Each control takes its own saved record as its data of this card; the records no control
+// takes are freed.
+void QKCard::restoreCardData() {
+    EachDataHolder(m_objects, [&](QKControl *control, uint32_t place) {
+        QKCardData *record = m_saved_data;
+        if (record == nullptr)
+            return;
+        while (record->getId() != place) {
+            record = static_cast<QKCardData *>(record->next());
+            if (record == m_saved_data)
+                return;
+        }
+        record->remove(m_saved_data);
+        control->setCardData(record, getId());
+    });
+    QKCardDataFreeAll(m_saved_data);
+}
+
 // The per-card data of this card for the copy: its saved records, else its controls'.
 void QKCard::takeCardData(QKCard *source) {
     if (source->m_saved_data != nullptr) {
@@ -888,16 +938,7 @@ void QKCard::takeCardData(QKCard *source) {
         } while (record != source->m_saved_data);
         return;
     }
-    QKObjectRef *entry = source->m_objects;
-    if (entry == nullptr)
-        return;
-    do {
-        QKControl *control = entry->getObject();
-        QKCardData *data = control != nullptr ? control->getCardData(source->getId(), false) : nullptr;
-        if (data != nullptr)
-            data->appendTo(m_saved_data);
-        entry = entry->nextRef();
-    } while (entry != source->m_objects);
+    saveCardData(source, false);
 }
 
 // Pairs the source's entries with this copy's (made in the same order) and gives each a
@@ -982,20 +1023,10 @@ QKCard *QKCard::clone(bool attach, bool with_controls) {
         copy->insertAfterCurrent(to);
         if (with_controls) {
             copy->setState(false, kQKCardStateOwnsControls);
+            copy->restoreCardData();
             QKStack *from = getStack();
-            QKObjectRef *entry = copy->m_objects;
-            if (entry != nullptr) {
-                do {
-                    QKControl *control = entry->getObject();
-                    if (control != nullptr) {
-                        control->setCardData(copy->m_saved_data, copy->getId());
-                        if (from != to)
-                            control->purgeCardData(from);
-                    }
-                    entry = entry->nextRef();
-                } while (entry != copy->m_objects);
-            }
-            QKCardDataFreeAll(copy->m_saved_data);
+            if (from != to)
+                EachControl(copy->m_objects, [&](QKControl *control) { control->purgeCardData(from); });
         }
     }
     if (getOpenCount() == 0 && !ownsControls())
@@ -1025,8 +1056,7 @@ void QKCard::paste() {
     }
     setState(false, kQKCardStateOwnsControls);
     // The content the controls had on the card when it was taken out comes back with it.
-    EachControl(m_objects, [&](QKControl *control) { control->setCardData(m_saved_data, getId()); });
-    QKCardDataFreeAll(m_saved_data);
+    restoreCardData();
     insertAfterCurrent(target);
 }
 

@@ -318,6 +318,8 @@ private:
     void detachFromStack(QKStack *stack);
     bool insertAfterCurrent(QKStack *stack);
     void takeCardData(QKCard *source);
+    void saveCardData(QKCard *source, bool detach);
+    void restoreCardData();
     void cloneControls(QKCard *source, bool attach);
     void placeEntryForLayer(QKControl *control, QKControl *found, uint32_t layer);
     void drawBackground(QKDrawingContext &ctx, const QKRectangle &dirty);

@@ -6,6 +6,7 @@
 #include "stacks/card.h"
 
 #include "objects/control.h"
+#include "stacks/object_number.h"
 #include "stacks/stack.h"
 #include "util/number_conversion.h"
 #include "util/random_sort.h"
@@ -100,7 +101,7 @@ QKControl *QKCard::getControlByName(QKNameRef name, uint32_t type, uint32_t scop
     if (type <= kQKObjectTypeCard || m_objects == nullptr || name == nullptr)
         return nullptr;
     uint16_t number = 0;
-    if (QKStringToUInt16(QKNameGetString(name), number))
+    if (QKObjectNumberParse(QKNameGetString(name), number))
         return number == 0 ? nullptr : getNumberedControl(number, type, scope);
     if (getOpenCount() == 0)
         purgeEntries();

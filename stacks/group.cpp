@@ -13,6 +13,7 @@
 #include "script/error_list.h"
 #include "stacks/card.h"
 #include "stacks/card_hooks.h"
+#include "stacks/object_number.h"
 #include "stacks/object_ref.h"
 #include "stacks/stack.h"
 #include "text/model/card_data.h"
@@ -668,7 +669,7 @@ QKControl *QKGroup::findChildById(uint32_t id, uint32_t type) {
 
 QKControl *QKGroup::findChildByName(QKNameRef name, uint32_t type) {
     uint16_t number = 0;
-    if (name != nullptr && QKStringToUInt16(QKNameGetString(name), number)) {
+    if (name != nullptr && QKObjectNumberParse(QKNameGetString(name), number)) {
         if (number == 0)
             return nullptr;
         uint32_t countdown = number - 1u;

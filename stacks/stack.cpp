@@ -6,6 +6,7 @@
 #include "objects/undo_list.h"
 
 #include "stacks/dispatcher.h"
+#include "stacks/object_number.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "objects/audio_clip.h"
@@ -716,7 +717,7 @@ QKStack *QKStack::findStackByName(QKNameRef name) {
     if (matchesName(kQKObjectTypeStack, name) != nullptr)
         return this;
     uint16_t number = 0;
-    bool numbered = QKStringToUInt16(QKNameGetString(name), number);
+    bool numbered = QKObjectNumberParse(QKNameGetString(name), number);
     QKObject *parent = getParent();
     bool main = parent == nullptr || parent->getType() != kQKObjectTypeStack ||
                 (QKdispatcher != nullptr && QKdispatcher->isMainStack(this));

@@ -14,6 +14,7 @@
 #include "script/execution_context.h"
 #include "objects/engine_utilities.h"
 #include "stacks/group.h"
+#include "stacks/object_number.h"
 #include "util/number_conversion.h"
 #include "util/random_sort.h"
 
@@ -119,7 +120,7 @@ QKCard *QKStack::findCardByNameOrNumber(QKStringRef text) {
     if (text == nullptr || ensureCard() == nullptr)
         return nullptr;
     uint16_t number = 0;
-    if (QKStringToUInt16(text, number))
+    if (QKObjectNumberParse(text, number))
         return number == 0 ? nullptr : nthCardPassing(number - 1u);
     return WithName<QKCard>(text, [this](QKNameRef name) { return firstCardPassing(CardHasName, name); });
 }
@@ -201,7 +202,7 @@ QKGroup *QKStack::findBackgroundByName(QKStringRef text) {
     if (text == nullptr)
         return nullptr;
     uint16_t number = 0;
-    if (QKStringToUInt16(text, number))
+    if (QKObjectNumberParse(text, number))
         return number == 0 ? nullptr : nthGroup(number - 1u);
     return WithName<QKGroup>(text, [this](QKNameRef name) { return findGroupIn(0, name); });
 }
@@ -284,7 +285,7 @@ bool QKStack::findClipByNameOrNumber(uint32_t type, QKNameRef name, QKObject *&r
     QKObject *ring = type == kQKObjectTypeAudioClip ? m_audio_clips : m_video_clips;
     QKStringRef text = QKNameGetString(name);
     uint16_t number = 0;
-    if (QKStringToUInt16(text, number)) {
+    if (QKObjectNumberParse(text, number)) {
         uint32_t countdown = number;
         r_clip = number == 0 ? nullptr : FindInRing(ring, [&](QKObject *) { return --countdown == 0; });
     } else
@@ -308,7 +309,7 @@ QKObject *QKStack::getClip(uint32_t kind, QKStringRef text, uint32_t type) {
         return text != nullptr && QKStringToInteger(text, id) ? findClipById(type, uint32_t(id)) : nullptr;
     } else if (kind == kQKChunkPartByExpression && text != nullptr) {
         uint16_t number = 0;
-        if (QKStringToUInt16(text, number))
+        if (QKObjectNumberParse(text, number))
             index = int32_t(number) - 1;
         else
             return WithName<QKObject>(text, [&](QKNameRef name) {

@@ -282,7 +282,10 @@ static bool CopyWithTransform(QKGfxRegionRef region, QKGfxAffineTransform transf
         int count = 0;
         const pixman_box32_t *boxes = region->region.rectangles(count);
         for (int i = 0; ok && i < count; i++) {
-            QKGfxIntegerRectangle r = {boxes[i].x1, boxes[i].y1, boxes[i].x2 - boxes[i].x1, boxes[i].y2 - boxes[i].y1};
+            // A box of two joined rectangles may be wider than 2^31: the extents are taken
+            // in 64 bits and handed on as the unsigned sizes they are.
+            int64_t width = int64_t(boxes[i].x2) - boxes[i].x1, height = int64_t(boxes[i].y2) - boxes[i].y1;
+            QKGfxIntegerRectangle r = {boxes[i].x1, boxes[i].y1, int32_t(uint32_t(width)), int32_t(uint32_t(height))};
             r = QKGfxIntegerRectangleApplyAffineTransform(r, transform);
             // A mirroring scale leaves a negative extent, which covers the pixels on the
             // other side of the origin.

@@ -300,18 +300,14 @@ TEST(GfxRegion, IterationStopsAtTheFirstFalse) {
     QKGfxRegionDestroy(region);
 }
 
-TEST(GfxRegion, MappingWithoutRotationMapsEachRectangle) {
-    const struct {
-        const char *name;
-        QKGfxAffineTransform t;
-        RectList expected;
-    } cases[] = {
-        {"translate", {1, 0, 0, 1, 2.5f, -1}, {{2, -1, 11, 5}, {22, -1, 6, 5}, {2, 4, 11, 5}}},
-        {"scale", {2, 0, 0, 0.5f, 0, 0}, {{0, 0, 20, 3}, {40, 0, 10, 3}, {0, 3, 20, 2}}},
-        // A mirror keeps the pixels, on the other side of the axis.
-        {"mirror", {-1, 0, 0, 1, 0, 0}, {{-25, 0, 5, 5}, {-10, 0, 10, 5}, {-10, 5, 10, 5}}},
-    };
-    QKGfxRegionRef region = NewRegion({{0, 0, 10, 10}, {20, 0, 5, 5}});
+struct MappingCase {
+    const char *name;
+    QKGfxAffineTransform t;
+    RectList expected;
+};
+
+// Maps the region by each case's transform; the region is destroyed.
+void ExpectMappings(QKGfxRegionRef region, std::initializer_list<MappingCase> cases) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QKGfxRegionRef mapped = nullptr;
@@ -348,6 +344,31 @@ TEST(GfxRegion, MappingInsideBoundsIsTheWholeMappingClipped) {
             QKGfxRegionDestroy(inside);
         }
     QKGfxRegionDestroy(region);
+}
+
+TEST(GfxRegion, MappingWithoutRotationMapsEachRectangle) {
+    ExpectMappings(NewRegion({{0, 0, 10, 10}, {20, 0, 5, 5}}),
+                   {
+                       {"translate", {1, 0, 0, 1, 2.5f, -1}, {{2, -1, 11, 5}, {22, -1, 6, 5}, {2, 4, 11, 5}}},
+                       {"scale", {2, 0, 0, 0.5f, 0, 0}, {{0, 0, 20, 3}, {40, 0, 10, 3}, {0, 3, 20, 2}}},
+                       // A mirror keeps the pixels, on the other side of the axis.
+                       {"mirror", {-1, 0, 0, 1, 0, 0}, {{-25, 0, 5, 5}, {-10, 0, 10, 5}, {-10, 5, 10, 5}}},
+                   });
+}
+
+// Two legal rectangles side by side join into one box wider than 2^31: its extent is not
+// taken in 32 bits (the sanitizers stop the test otherwise), and the scaled copy is exact.
+TEST(GfxRegion, MappingABoxWiderThanTheIntegerRange) {
+    QKGfxRegionRef region = NewRegion({{-2000000000, 0, 2000000000, 4}, {0, 0, 2000000000, 4}});
+    int count = 0;
+    QKGfxRegionGetKitRegion(region)->rectangles(count);
+    EXPECT_EQ(count, 1) << "one box";
+    ExpectMappings(region, {
+                               {"half", {0.5f, 0, 0, 1, 0, 0}, {{-1000000000, 0, 2000000000, 4}}},
+                               {"mirrored half", {-0.5f, 0, 0, 0.25f, 0, 0}, {{-1000000000, 0, 2000000000, 1}}},
+                               // The far edge saturates at the end of the range.
+                               {"identity", {1, 0, 0, 1, 0, 0}, {{-2000000000, 0, INT32_MAX, 4}}},
+                           });
 }
 
 // A square turned by 45 degrees covers a diamond of pixels, not its bounding box.

@@ -318,8 +318,9 @@ TEST_F(Controls, ANewControlIsCentredAndADuplicateMovedByThePasteOffset) {
     EXPECT_EQ(fresh->getRect().height, 32);
     EXPECT_EQ(fresh->leftMargin + fresh->rightMargin + fresh->topMargin + fresh->bottomMargin, 16);
     fresh->setParent(stack);
+    fresh->assignNameFromCString("K");
     SetScript(fresh, "new");
-    ScriptDouble::define("new", {On("new")});
+    ScriptDouble::define("new", {On("newButton")});
     ScriptDouble::calls.clear();
     fresh->attach(kQKAttachNew, false);
     EXPECT_EQ(fresh->getRect().x, 136);
@@ -327,7 +328,7 @@ TEST_F(Controls, ANewControlIsCentredAndADuplicateMovedByThePasteOffset) {
     EXPECT_NE(fresh->getId(), 0u);
     EXPECT_NE(card->findEntry(fresh), nullptr);
     EXPECT_EQ(stack->getControlById(kQKObjectTypeButton, fresh->getId(), false), fresh);
-    EXPECT_EQ(ScriptDouble::calls.size(), 1u);
+    EXPECT_EQ(ScriptDouble::calls, std::vector<std::string>{"K.newButton"}) << "new joined with the type";
 
     Button *copy = static_cast<Button *>(fresh->clone(false, 0, 0));
     copy->setId(0);

@@ -307,7 +307,8 @@ TEST_F(Properties, TheLayerShadowAndTriStateTypesParseOrFail) {
     } cases[] = {
         {"top", 32767, nullptr, nullptr},  {"Bottom", 1, nullptr, nullptr}, {"12", 12, "12", nullptr},
         {"1.5", 0, "2", nullptr},          {"true", 0, "true", "true"},     {"FALSE", 0, "false", "false"},
-        {"mixed", 0, nullptr, "mixed"},    {"-3", uint32_t(-3), "-3", nullptr}, {"", 0, nullptr, nullptr},
+        {"mixed", 0, nullptr, "mixed"},    {"-3", 1, "-3", nullptr}, {"", 0, nullptr, nullptr},
+        {"0", 1, "0", nullptr},
         {"deep", 0, nullptr, nullptr},
     };
     for (const Case &c : cases) {

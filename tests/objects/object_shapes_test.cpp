@@ -208,6 +208,9 @@ TEST(ObjectShapeHelpers, FloatRectangles) {
         {{-1.5f, -0.25f, 2.0f, 1.5f}, {-1, 0, 1, 1}},
         {{2.2f, 2.2f, 0.5f, 5.0f}, {3, 3, 0, 0}}, // nothing whole inside across x
         {{-70000.0f, 0, 140000.0f, 1}, {-32768, 0, 65535, 1}},
+        // Not a number clamps to 0, as the graphics layer's conversions do.
+        {{NAN, 3.0f, 4.0f, 2.0f}, {0, 3, 0, 0}},
+        {{NAN, NAN, 5.0f, 5.0f}, {0, 0, 0, 0}},
     };
     for (const Case &c : cases) {
         QKRectangle r = QKFloatRectangleInterior(c.in);
@@ -216,6 +219,10 @@ TEST(ObjectShapeHelpers, FloatRectangles) {
         EXPECT_EQ(r.width, c.interior.width) << c.in.x << "," << c.in.y << " " << c.in.width;
         EXPECT_EQ(r.height, c.interior.height);
     }
+    QKRectangle nan_bounds = QKFloatRectangleBounds({NAN, 7.5f, 2.0f, 1.0f});
+    EXPECT_EQ(nan_bounds.x, 0);
+    EXPECT_EQ(nan_bounds.y, 7);
+    EXPECT_EQ(nan_bounds.width, 0);
     QKGfxRectangle f = QKRectangleToFloat(QKRectangle{-3, 4, 10, 20});
     EXPECT_EQ(f.x, -3.0f);
     EXPECT_EQ(f.height, 20.0f);

@@ -355,6 +355,91 @@ TEST_F(Cards, ADeletedCardTakesItsControlsAndLeavesSharedGroupsToTheStack) {
     card->open();
 }
 
+// The kinds of control a script case cannot make here: a handler of the delete message
+// deletes the control again, its group and its card; each is refused and the outer delete
+// ends once, leaving the card in place.
+TEST_F(Cards, ADeleteHandlerCannotDeleteItsControlOrWhatHoldsIt) {
+    const struct {
+        uint32_t type;
+        const char *word, *message;
+        bool in_group;
+    } cases[] = {
+        {kQKObjectTypeScrollbar, "scrollbar", "deleteScrollbar", false},
+        {kQKObjectTypeScrollbar, "scrollbar", "deleteScrollbar", true},
+        {kQKObjectTypePlayer, "player", "deletePlayer", false},
+        {kQKObjectTypeImage, "image", "deleteImage", true},
+        {kQKObjectTypeGraphic, "graphic", "deleteGraphic", false},
+        {kQKObjectTypeEPS, "EPS", "deleteEPS", false},
+    };
+    stack->addCard(new QKCard);
+    TestControl *t = nullptr;
+    QKGroup *g = nullptr;
+    std::vector<bool> inner;
+    auto again = [&]() {
+        inner.push_back(t->deleteObject());
+        if (g != nullptr)
+            inner.push_back(g->deleteObject());
+        inner.push_back(card->deleteObject());
+        return uint32_t(kQKExecutionStatusNormal);
+    };
+    std::vector<DoubleHandler> handlers;
+    for (const auto &c : cases)
+        handlers.push_back(Runs(c.message, again));
+    ScriptDouble::define("stack", handlers);
+    SetScript(stack, "stack");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        t = new TestControl(c.type, c.word, "T");
+        t->setId(stack->newId());
+        g = nullptr;
+        inner.clear();
+        if (c.in_group) {
+            g = group("G", false);
+            g->appendChild(t);
+        } else {
+            stack->appendControl(t);
+            card->addControl(t);
+        }
+        QKexecutionerrors->clear();
+        ASSERT_TRUE(t->deleteObject());
+        EXPECT_EQ(inner, std::vector<bool>(c.in_group ? 3 : 2, false));
+        EXPECT_EQ(executionErrors(), c.in_group ? "347,0,0\n347,0,0\n347,0,0" : "347,0,0\n347,0,0");
+        EXPECT_EQ(stack->getCurrentCard(), card);
+        EXPECT_EQ(Layers(card), c.in_group ? "G[]" : "");
+        t->scheduleDeletion(false);
+        if (g != nullptr) {
+            ASSERT_TRUE(g->deleteObject());
+            g->scheduleDeletion(false);
+        }
+        QKDeletionPoolFlush();
+    }
+}
+
+// Every kind of control is sent "new" joined with its type's word when it is attached (fields
+// and groups: the script cases).
+TEST_F(Cards, ANewControlHearsNewJoinedWithItsTypesWord) {
+    const struct {
+        uint32_t type;
+        const char *message;
+    } cases[] = {
+        {kQKObjectTypeButton, "newButton"},   {kQKObjectTypeScrollbar, "newScrollbar"},
+        {kQKObjectTypePlayer, "newPlayer"},   {kQKObjectTypeImage, "newImage"},
+        {kQKObjectTypeGraphic, "newGraphic"}, {kQKObjectTypeEPS, "newEPS"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        // The word of the type table, not the class's own word.
+        TestControl *t = new TestControl(c.type, "thing", "K");
+        t->setParent(card);
+        SetScript(t, "made");
+        ScriptDouble::define("made", {On(c.message), On("new"), On("newThing")});
+        ScriptDouble::calls.clear();
+        t->attach(kQKAttachNew, false);
+        EXPECT_EQ(ScriptDouble::calls, std::vector<std::string>{std::string("K.") + c.message});
+        EXPECT_NE(card->findEntry(t), nullptr);
+    }
+}
+
 // A control that keeps one word of content per card.
 class Holder : public TestControl {
 public:
@@ -366,9 +451,11 @@ public:
             content = 0;
         return d;
     }
+    // Takes the record it is given, as the real controls do.
     void setCardData(QKCardData *list, uint32_t card_id) override {
         if (list != nullptr)
             content = uint32_t(list->getValue());
+        delete list;
         given_to = card_id;
     }
     uint32_t content = 0, given_to = 0;
@@ -389,6 +476,36 @@ TEST_F(Cards, AContentTakenOutWithTheCardComesBackWithThePaste) {
     EXPECT_EQ(h->content, 42u);
     EXPECT_EQ(h->given_to, card->getId()) << "under the card's new id";
     EXPECT_EQ(card->getSavedCardData(), nullptr);
+}
+
+// Each control takes back only its own content, also one inside a group and one after a
+// control that keeps none.
+TEST_F(Cards, EachControlTakesBackItsOwnContentWithThePaste) {
+    auto holder = [&](uint32_t content) {
+        Holder *h = new Holder;
+        h->setId(stack->newId());
+        h->content = content;
+        return h;
+    };
+    Holder *first = holder(11);
+    stack->appendControl(first);
+    card->addControl(first);
+    add("plain");
+    QKGroup *g = group("G", false);
+    Holder *inside = holder(22);
+    g->appendChild(inside);
+    Holder *last = holder(33);
+    stack->appendControl(last);
+    card->addControl(last);
+    stack->addCard(new QKCard);
+    ASSERT_TRUE(card->deleteObject());
+    EXPECT_EQ(first->content + inside->content + last->content, 0u) << "all detached";
+    card->paste();
+    EXPECT_EQ(first->content, 11u);
+    EXPECT_EQ(inside->content, 22u);
+    EXPECT_EQ(last->content, 33u);
+    EXPECT_EQ(inside->given_to, card->getId());
+    EXPECT_EQ(card->getSavedCardData(), nullptr) << "nothing left over";
 }
 
 TEST_F(Cards, ACardDeletedByAHandlerOfItsOwnDeleteIsDetachedOnce) {

@@ -1,6 +1,6 @@
 // A group copied with attach and a group made around controls are attached as the control
 // base attaches: ids for the copy and its children, the card's and the stack's lists, the
-// "new" message, and for a copy the place by kind and the hidden choice.
+// "newGroup" message, and for a copy the place by kind and the hidden choice.
 #include "objects/object_test_support.h"
 #include "test_control.h"
 
@@ -32,7 +32,7 @@ protected:
         g->appendChild(inner);
         SetScript(g, "group");
         SetScript(card, "card");
-        ScriptDouble::define("group", {On("new")});
+        ScriptDouble::define("group", {On("newGroup")});
         ScriptDouble::define("card", {On("newBackground")});
         ScriptDouble::calls.clear();
     }
@@ -72,7 +72,7 @@ TEST_F(GroupAttach, ACopyIsAttachedByKindWithIdsAndMessages) {
         EXPECT_EQ(copy->getRect().y, source.y + k.dx);
         EXPECT_EQ(group->getChildren()->getRect().x, inner->getRect().x + k.dx) << "the children move along";
         EXPECT_EQ(copy->getFlag(kQKObjectFlagVisible), k.visible);
-        EXPECT_EQ(count("G.new"), 1u) << "the copy is sent new once";
+        EXPECT_EQ(count("G.newGroup"), 1u) << "the copy is sent newGroup once";
         ASSERT_EQ(ScriptDouble::calls.size(), 2u);
         EXPECT_NE(ScriptDouble::calls.back().find("newBackground"), std::string::npos)
             << "then the card hears of a new background";
@@ -101,7 +101,7 @@ TEST_F(GroupAttach, AMadeGroupIsAttachedOnceWhereItStands) {
     EXPECT_NE(card->findEntry(made), nullptr);
     EXPECT_EQ(ring->getParent(), made);
     EXPECT_EQ(made->getRect().x, inner->getRect().x - 4) << "not moved: the bounds around the child";
-    EXPECT_EQ(count("G.new"), 1u);
+    EXPECT_EQ(count("G.newGroup"), 1u);
     // Made again on the card it is on: not added a second time, nothing sent.
     QKControl *again = made->detachChildren();
     made->setChildren(nullptr);
