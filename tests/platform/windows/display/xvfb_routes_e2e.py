@@ -8,7 +8,8 @@ private Xvfb server and drives it with xdotool:
 - Control-period while a handler waits with messages: with the stack's cantAbort true the
   handler goes on (a later key ends its loop and it writes "survived"); with cantAbort
   false the same keys abort it.
-Every step waits for the line it expects on the engine's standard output, with a deadline.
+Every step waits for the line it expects in the script's log (a file closed after each
+line: the engine's standard output reaches a file only as the engine ends), with a deadline.
 
     xvfb_routes_e2e.py --engine ENGINE --packer PACKER --emulator WINE_RUN --prefix PREFIX --work DIR
 """
@@ -60,7 +61,9 @@ on spin n
   out "survived" && n
 end spin
 on out t
-  write t & numToChar(10) to stdout
+  open file "routes.log" for append
+  write t & numToChar(10) to file "routes.log"
+  close file "routes.log"
 end out
 '''
 
@@ -92,8 +95,8 @@ def wait_for(path, expected, engine, start=0):
     raise Failure(f"no line '{expected}' after line {start}: {lines_of(path)}")
 
 
-def xdotool(*words):
-    run = subprocess.run(["xdotool", *words], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=DEADLINE)
+def xdotool(*words, deadline=DEADLINE):
+    run = subprocess.run(["xdotool", *words], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=deadline)
     if run.returncode != 0:
         raise Failure(f"xdotool {' '.join(words)}: {run.stdout.decode('utf-8', 'replace')}")
     return run.stdout.decode("ascii", "replace").split()
@@ -101,28 +104,33 @@ def xdotool(*words):
 
 def drive(args):
     """Runs on the Xvfb server: the engine, then the steps."""
-    out = os.path.join(args.work, "stdout.txt")
+    out = os.path.join(args.work, "routes.log")
     environment = dict(os.environ, QK_WINE_PREFIX=os.path.abspath(args.prefix))
     environment.pop("QK_WINE_GRAPHICS", None)
-    with open(out, "wb") as o, open(os.path.join(args.work, "stderr.txt"), "wb") as e:
+    with open(os.path.join(args.work, "stdout.txt"), "wb") as o, open(os.path.join(args.work, "stderr.txt"), "wb") as e:
         engine = subprocess.Popen(["bash", args.emulator, args.installer], stdout=o, stderr=e, cwd=args.work,
                                   env=environment)
     other = None
     try:
-        window = xdotool("search", "--sync", "--name", "Routes Probe")[0]
+        # The first run in a fresh prefix makes the prefix before the engine starts.
+        window = xdotool("search", "--sync", "--name", "Routes Probe", deadline=3 * DEADLINE)[0]
         at = wait_for(out, "ready", engine)
         other = subprocess.Popen(["xmessage", "-name", "qk-other", "-geometry", "+600+500", "other"])
         other_window = xdotool("search", "--sync", "--classname", "qk-other")[0]
+        # Without a window manager Wine activates on a click into a window that has the X
+        # focus, and deactivates when the focus goes to another client.
+        xdotool("windowfocus", "--sync", window)
         xdotool("windowfocus", "--sync", other_window)
         at = wait_for(out, "suspend", engine, at + 1)
         xdotool("windowfocus", "--sync", window)
+        xdotool("mousemove", "--window", window, "60", "40", "click", "1")
         at = wait_for(out, "resume", engine, at + 1)
         for phase in ("1", "2"):
-            xdotool("key", "--window", window, phase)
+            xdotool("key", phase)
             at = wait_for(out, f"spinning {phase}", engine, at + 1)
-            xdotool("key", "--window", window, "ctrl+period", "k")
+            xdotool("key", "ctrl+period", "k")
             at = wait_for(out, "k seen", engine, at + 1)
-        xdotool("key", "--window", window, "q")
+        xdotool("key", "q")
         wait_for(out, "done", engine, at + 1)
         engine.wait(timeout=DEADLINE)
     finally:
