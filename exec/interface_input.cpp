@@ -415,23 +415,35 @@ void QKInterfaceExecDrag(QKExecutionContext &ctx, uint32_t button, QKPoint from,
         ctx.legacyThrow(kQKExecErrorDragAborted);
 }
 
+// The code point at the index and how many UTF-16 units it takes (a lone surrogate is one
+// unit of its own).
+static uint32_t QKInterfaceCodePointAt(QKStringRef text, uint32_t index, uint32_t length, uint32_t &r_units) {
+    uint32_t c = QKStringGetCharAtIndex(text, index);
+    r_units = 1;
+    if (c >= 0xD800 && c < 0xDC00 && index + 1 < length) {
+        uint32_t low = QKStringGetCharAtIndex(text, index + 1);
+        if (low >= 0xDC00 && low < 0xE000) {
+            r_units = 2;
+            return 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        }
+    }
+    return c;
+}
+
+// Each character goes as it is: text outside the native character set reaches the field
+// unchanged.
 void QKInterfaceExecType(QKExecutionContext &ctx, QKStringRef text, uint16_t modifiers) {
     QKStack *stack = QKdefaultstack;
     if (stack == nullptr)
         return;
-    char *chars = nullptr;
-    uint32_t count = 0;
-    if (!QKStringConvertToNative(text, chars, count)) {
-        ctx.status = kQKExecutionStatusError;
-        return;
-    }
     DrivenStack driven(stack);
     uint16_t old_modifiers = QKmodifierstate;
     QKmodifierstate = modifiers;
     SetSimulating(true);
     stack->keyFocus();
     double due = s_routes->now();
-    for (uint32_t i = 0; i < count && !driven.gone(); i++) {
+    uint32_t length = QKStringGetLength(text);
+    for (uint32_t i = 0, units = 0; i < length && !driven.gone(); i += units) {
         if (i != 0) {
             due += double(QKtypingrate) / 1000.0;
             double left = due - s_routes->now();
@@ -441,9 +453,9 @@ void QKInterfaceExecType(QKExecutionContext &ctx, QKStringRef text, uint16_t mod
                 break;
         }
         bool has_text = false;
-        uint32_t code = QKInterfaceKeyCodeOfChar(uint8_t(chars[i]), has_text);
+        uint32_t code = QKInterfaceKeyCodeOfChar(QKInterfaceCodePointAt(text, i, length, units), has_text);
         QKStringRef key = kQKEmptyString;
-        if (has_text && !QKStringCreateWithNativeChars(chars + i, 1, key)) {
+        if (has_text && !QKStringCopySubstring(text, i, units, key)) {
             ctx.status = kQKExecutionStatusError;
             break;
         }
@@ -453,7 +465,6 @@ void QKInterfaceExecType(QKExecutionContext &ctx, QKStringRef text, uint16_t mod
         if (key != kQKEmptyString)
             QKValueRelease(key);
     }
-    QKMemoryDeallocate(chars);
     QKmodifierstate = old_modifiers;
     SetSimulating(false);
 }

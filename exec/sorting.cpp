@@ -6,7 +6,7 @@
 #include "script/error_list.h"
 #include "script/variable.h"
 
-#include <new>
+#include <algorithm>
 
 // ---------------------------------------------------------------------------------------
 // One stable top-down merge sort. take(left, right) says whether the left element goes
@@ -26,6 +26,55 @@ template <typename T, typename Take> static void QKStringsInsertionSort(T *run, 
     }
 }
 
+// Merges run[0, half) and run[half, count) without scratch space: the longer half is cut
+// at its middle, the other half where that element belongs (its equal elements keep their
+// side), the two middle pieces swap places by a rotation and each side merges on its own.
+template <typename T, typename Take>
+static void QKStringsMergeInPlace(T *run, uint32_t half, uint32_t count, Take &take) {
+    while (half != 0 && half != count) {
+        if (count == 2) {
+            if (!take(run[0], run[1]))
+                std::swap(run[0], run[1]);
+            return;
+        }
+        uint32_t left_cut, right_cut;
+        if (half >= count - half) {
+            left_cut = half / 2;
+            T pivot = run[left_cut];
+            right_cut = half;
+            for (uint32_t n = count - half; n != 0;) {
+                uint32_t step = n / 2;
+                if (!take(pivot, run[right_cut + step])) {
+                    right_cut += step + 1;
+                    n -= step + 1;
+                } else {
+                    n = step;
+                }
+            }
+        } else {
+            right_cut = half + (count - half) / 2;
+            T pivot = run[right_cut];
+            left_cut = 0;
+            for (uint32_t n = half; n != 0;) {
+                uint32_t step = n / 2;
+                if (take(run[left_cut + step], pivot)) {
+                    left_cut += step + 1;
+                    n -= step + 1;
+                } else {
+                    n = step;
+                }
+            }
+        }
+        std::rotate(run + left_cut, run + half, run + right_cut);
+        uint32_t middle = left_cut + (right_cut - half);
+        QKStringsMergeInPlace(run, left_cut, middle, take);
+        run += middle;
+        half = right_cut - middle;
+        count -= middle;
+    }
+}
+
+// Without scratch (null) the halves merge in place, in the same order.
 template <typename T, typename Take> static void QKStringsMergeSort(T *run, uint32_t count, T *scratch, Take &take) {
     if (count <= kQKStringsInsertionRun) {
         QKStringsInsertionSort(run, count, take);
@@ -36,6 +85,10 @@ template <typename T, typename Take> static void QKStringsMergeSort(T *run, uint
     QKStringsMergeSort(run + half, count - half, scratch, take);
     if (take(run[half - 1], run[half]))
         return;
+    if (scratch == nullptr) {
+        QKStringsMergeInPlace(run, half, count, take);
+        return;
+    }
     uint32_t i = 0, j = half, k = 0;
     while (i < half && j < count)
         scratch[k++] = take(run[i], run[j]) ? run[i++] : run[j++];
@@ -69,8 +122,8 @@ static void QKStringsMergeSortIndexesBy(uint32_t *indexes, uint32_t count, uint3
 // The comparison is chosen once for the whole sort, not at every step.
 static bool QKStringsMergeSortIndexes(uint32_t *indexes, uint32_t count, const QKStringsSortKey *keys, uint32_t type,
                                       uint32_t direction) {
-    uint32_t *scratch = new (std::nothrow) uint32_t[count];
-    if (scratch == nullptr)
+    uint32_t *scratch = nullptr;
+    if (!QKMemoryNewArray(count, sizeof(uint32_t), scratch))
         return false;
     if (type == kQKSortNumeric || type == kQKSortDateTime)
         QKStringsMergeSortIndexesBy(indexes, count, scratch, direction, [keys](uint32_t l, uint32_t r) {
@@ -85,7 +138,7 @@ static bool QKStringsMergeSortIndexes(uint32_t *indexes, uint32_t count, const Q
         QKStringsMergeSortIndexesBy(indexes, count, scratch, direction, [keys](uint32_t l, uint32_t r) {
             return QKDataCompareTo(static_cast<QKDataRef>(keys[l].value), static_cast<QKDataRef>(keys[r].value));
         });
-    delete[] scratch;
+    QKMemoryDeleteArray(scratch);
     return true;
 }
 
@@ -250,11 +303,13 @@ bool QKStringsSortList(QKExecutionContext &ctx, uint32_t direction, uint32_t typ
                        uint32_t count, QKExpression *key, QKValueRef *&r_sorted, uint32_t &r_count) {
     if (count == 0 || type < kQKSortText || type > kQKSortDateTime)
         return false;
-    QKValueRef *evaluated = new (std::nothrow) QKValueRef[count]();
-    QKStringsSortKey *keys = new (std::nothrow) QKStringsSortKey[count]();
-    uint32_t *indexes = new (std::nothrow) uint32_t[count];
+    QKValueRef *evaluated = nullptr;
+    QKStringsSortKey *keys = nullptr;
+    uint32_t *indexes = nullptr;
     QKValueRef *sorted = nullptr;
-    bool ok = evaluated != nullptr && keys != nullptr && indexes != nullptr &&
+    bool ok = QKMemoryNewArray(count, sizeof(QKValueRef), evaluated) &&
+              QKMemoryNewArray(count, sizeof(QKStringsSortKey), keys) &&
+              QKMemoryNewArray(count, sizeof(uint32_t), indexes) &&
               QKMemoryAllocate(size_t(count) * sizeof(QKValueRef), sorted);
     if (ok) {
         QKVariable *each = key != nullptr ? QKStringsEachVariable() : nullptr;
@@ -284,9 +339,9 @@ bool QKStringsSortList(QKExecutionContext &ctx, uint32_t direction, uint32_t typ
         QKValueRelease(evaluated[i]);
         QKValueRelease(keys[i].value);
     }
-    delete[] evaluated;
-    delete[] keys;
-    delete[] indexes;
+    QKMemoryDeleteArray(evaluated);
+    QKMemoryDeleteArray(keys);
+    QKMemoryDeleteArray(indexes);
     return ok;
 }
 
@@ -342,9 +397,11 @@ void QKStringsSortItems(QKStringsSortRecord *records, uint32_t count, uint32_t d
                         QKStringOptions options) {
     if (count < 2)
         return;
-    QKStringsSortRecord *scratch = new (std::nothrow) QKStringsSortRecord[count];
-    if (scratch == nullptr)
-        return;
+    // The keyed form has no failure to report to its callers: without scratch space the
+    // records are merged in place, slower but in the same order.
+    QKStringsSortRecord *scratch = nullptr;
+    if (!QKMemoryNewArray(count, sizeof(QKStringsSortRecord), scratch))
+        scratch = nullptr;
     uint32_t mode = QKUnicodeModeForOptions(options);
     auto take = [&](const QKStringsSortRecord &l, const QKStringsSortRecord &r) {
         int32_t c;
@@ -359,7 +416,7 @@ void QKStringsSortItems(QKStringsSortRecord *records, uint32_t count, uint32_t d
         return QKStringsTakeLeft(c, direction);
     };
     QKStringsMergeSort(records, count, scratch, take);
-    delete[] scratch;
+    QKMemoryDeleteArray(scratch);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -290,27 +290,23 @@ static bool WatchMatches(const QKWatchedVariable &entry, QKExecutionContext &con
 // watches again without end.
 static bool s_testing_condition;
 
-// Minimal form (debugger): script text runs in the scope of the running handler once the
-// evaluation of script text lands (issue 'Control structures, ..., running script text
-// ...'); until then the condition is an expression of the object's script (its script
-// locals and globals, not the handler's locals).
+// The condition is script text of the running handler (its locals and parameters, the
+// script's locals, the globals), evaluated in the running context itself: a condition
+// that cannot be evaluated leaves that context's status failed, and the statement that
+// changed the variable fails with it.
 static bool ConditionHolds(QKExecutionContext &context, QKStringRef condition) {
     if (QKStringIsEmpty(condition))
         return true;
     if (context.object == nullptr)
         return false;
-    QKExecutionContext scratch(context);
-    scratch.status = kQKExecutionStatusNormal;
     bool old_evaluating = QKevaluatingtext;
     QKevaluatingtext = true;
     s_testing_condition = true;
     QKValueRef value = nullptr;
-    QKscripthost->eval_expression(context.object, scratch, condition, value);
+    bool truth = false;
+    bool holds = context.evalExprText(condition, value) && context.convertToBoolean(value, truth) && truth;
     s_testing_condition = false;
     QKevaluatingtext = old_evaluating;
-    bool holds = false;
-    if (!QKExecutionStatusIsFailure(scratch.status) && !scratch.convertToBoolean(value, holds))
-        holds = false;
     QKValueRelease(value);
     return holds;
 }

@@ -207,6 +207,15 @@ int QKChunk::parseDestinationWord(QKScriptTokenizer &tokenizer) {
     return variable->parseDimensions(tokenizer);
 }
 
+static bool QKChunkNextIsOpenParenthesis(QKScriptTokenizer &tokenizer) {
+    QKScriptTokenizer saved;
+    saved.copy(tokenizer);
+    int32_t kind;
+    bool open = tokenizer.next(kind) == kQKParseToken && kind == kQKTokenKindOpenParenthesis;
+    tokenizer.restore(saved);
+    return open;
+}
+
 const QKKeywordEntry *QKChunkPeekKeyword(QKScriptTokenizer &tokenizer) {
     QKScriptTokenizer saved;
     saved.copy(tokenizer);
@@ -418,6 +427,10 @@ int QKChunk::parse(QKScriptTokenizer &tokenizer, bool after_the) {
                 return parseObjectFunction(tokenizer, which, function_kind);
             if (need_more && m_kind != kQKChunkKindDestination)
                 return other(false, false);
+            // As in an expression, a function word without "the" or its parameters names a
+            // variable: "put 0 into sum", "add 1 to item 2 of max".
+            if (need_more && !the && !hasObjectLevel() && !QKChunkNextIsOpenParenthesis(tokenizer))
+                return parseDestinationWord(tokenizer);
             tokenizer.backup();
             if (need_more) {
                 QKParseErrorAtToken(kQKParseErrorChunkKeyword, tokenizer);

@@ -130,8 +130,15 @@ void QKSort::exec(QKExecutionContext &ctx) {
     }
     if (target != nullptr && target->getType() > kQKObjectTypeGroup && chunkType <= kQKObjectTypeGroup)
         chunkType = kQKSortChunkLines;
-    if (container == nullptr)
+    if (container == nullptr) {
+        // Without a container only the default stack can be sorted; without one there is
+        // nothing to put the sorted text into.
         target = QKdefaultstack;
+        if (target == nullptr) {
+            ctx.legacyThrow(kQKExecErrorSortTarget);
+            return;
+        }
+    }
 
     if (chunkType == kQKSortChunkCards || chunkType == kQKSortChunkMarkedCards) {
         if (target == nullptr || target->getType() != kQKObjectTypeStack) {

@@ -179,8 +179,8 @@ public:
     QKExpression *file = nullptr;
 };
 
-// Text outside script tags. Minimal form (tags): the tokenizer has no tag mode yet, so the
-// handler parser never makes this node; QKNewEcho is its maker for when it does.
+// Text outside script tags. The tokenizer has no tag mode and none is specified, so the
+// handler parser never makes this node; only QKNewEcho does.
 class QKEcho : public QKStatement {
 public:
     ~QKEcho() override;

@@ -1,6 +1,7 @@
 // The sorter over generated lists (the expected order made with std::stable_sort under
 // the same key rules), its fallbacks, the keyed form, and the splitters.
 #include "exec/exec_test_support.h"
+#include "exec/interface_find.h"
 #include "exec/sorting.h"
 #include "script/handler_list.h"
 #include "script/tokenizer.h"
@@ -175,6 +176,77 @@ TEST_F(SortingTest, Splitters) {
     QKStringRef *pieces = nullptr;
     uint32_t count = 0;
     EXPECT_FALSE(QKStringsSplitByString(text.get(), empty.get(), pieces, count));
+}
+
+// Every allocation of a container's sort failing in turn (the lines, the arrays of keys and
+// item numbers, the merge's scratch space, the result): the sort either orders the lines or
+// fails with the sort's error and leaves the text as it was, never an unsorted success. The
+// comparison is exact, so the keys are the lines themselves and make no allocation whose
+// failure would give the empty key.
+TEST_F(SortingTest, AFailedAllocationIsTheSortErrorWithTheTextUnchanged) {
+    const std::u16string lines = u"k\nc\nq\na\nz\nb\nm\nd\ny\ne\nx";
+    ctx.caseSensitive = true;
+    bool failed_once = false;
+    for (uint32_t n = 1;; n++) {
+        QKTestClearExecutionErrors();
+        QKStringRef text = MakeString(lines);
+        ctx.status = kQKExecutionStatusNormal;
+        QKMemoryArmFailure(n, false);
+        QKInterfaceExecSortContainer(ctx, text, 59, kQKSortAscending, kQKSortText, nullptr);
+        bool fired = QKMemoryFailureFired();
+        QKMemoryArmFailure(0, false);
+        std::string got = Native(text);
+        QKValueRelease(text);
+        if (QKExecutionStatusIsFailure(ctx.status)) {
+            failed_once = true;
+            EXPECT_EQ(QKTestLastExecutionError(), 551u) << n;
+            EXPECT_EQ(got, std::string(lines.begin(), lines.end())) << n;
+        } else {
+            EXPECT_EQ(got, "a\nb\nc\nd\ne\nk\nm\nq\nx\ny\nz") << n;
+        }
+        if (!fired)
+            break;
+    }
+    EXPECT_TRUE(failed_once);
+}
+
+// The keyed form (cards, a field's lines) has no failure to report: with no scratch space
+// to be had it merges in place, in the same stable order.
+TEST_F(SortingTest, KeyedRecordsWithoutScratchSpaceSortTheSame) {
+    std::mt19937 random(11);
+    for (uint32_t count : {2u, 9u, 17u, 100u, 333u}) {
+        for (uint32_t direction : {kQKSortAscending, kQKSortDescending}) {
+            std::vector<int> keys(count);
+            for (int &k : keys)
+                k = int(random() % 7);
+            std::vector<uintptr_t> expected(count);
+            for (uint32_t i = 0; i < count; i++)
+                expected[i] = i;
+            std::stable_sort(expected.begin(), expected.end(), [&](uintptr_t a, uintptr_t b) {
+                return direction == kQKSortAscending ? keys[a] < keys[b] : keys[a] > keys[b];
+            });
+            for (bool starved : {false, true}) {
+                std::vector<QKStringsSortRecord> records(count);
+                for (uint32_t i = 0; i < count; i++) {
+                    QKNumberRef number = nullptr;
+                    ASSERT_TRUE(QKNumberCreateWithReal(keys[i], number));
+                    records[i] = QKStringsSortRecord{number, reinterpret_cast<void *>(uintptr_t(i))};
+                }
+                if (starved)
+                    QKMemoryArmFailure(1, true);
+                QKStringsSortItems(records.data(), count, direction, kQKSortNumeric, 0);
+                bool fired = QKMemoryFailureFired();
+                QKMemoryArmFailure(0, false);
+                EXPECT_EQ(fired, starved);
+                std::vector<uintptr_t> order;
+                for (QKStringsSortRecord &r : records) {
+                    order.push_back(reinterpret_cast<uintptr_t>(r.item));
+                    QKValueRelease(r.key);
+                }
+                EXPECT_EQ(order, expected) << count << (starved ? " without scratch" : "");
+            }
+        }
+    }
 }
 
 } // namespace

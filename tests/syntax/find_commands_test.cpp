@@ -3,10 +3,13 @@
 // rest of the line after a format that ends early.
 #include "test_support.h"
 
+#include "runtime/globals.h"
 #include "script/error_list.h"
+#include "script/execution_context.h"
 #include "script/tokenizer.h"
 #include "syntax/find_commands.h"
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -154,6 +157,26 @@ TEST(FindCommandNodes, FindAndMarkFormsAndConvertTargets) {
     EXPECT_EQ(convert->targetForm, 14u);
     EXPECT_EQ(convert->targetSecond, 10u);
     delete convert;
+}
+
+// Without a container the default stack is the target; with no default stack at all the
+// sort has nothing to sort or to store into, and fails with the sort's error.
+TEST(FindCommandNodes, SortWithoutContainerOrDefaultStackFails) {
+    ASSERT_EQ(QKdefaultstack, nullptr);
+    for (const char *text : {"lines", "items descending", "lines by 1", "by 1", "marked cards"}) {
+        int ok = 0;
+        std::unique_ptr<QKSort> node(Parse(new QKSort, text, ok));
+        ASSERT_EQ(ok, 1) << text;
+        ASSERT_TRUE(QKexecutionerrors->clear());
+        QKExecutionContext ctx;
+        node->exec(ctx);
+        EXPECT_TRUE(QKExecutionStatusIsFailure(ctx.status)) << text;
+        QKStringRef errors = nullptr;
+        ASSERT_TRUE(QKexecutionerrors->copyText(errors));
+        std::string list = QKStringGetCString(errors);
+        QKValueRelease(errors);
+        EXPECT_EQ(list.substr(0, list.find(',')), "551") << text;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "objects/theme.h"
 #include "stacks/dispatcher.h"
 #include "runtime/globals.h"
+#include "script/debugger_state.h"
 #include "stacks/stack.h"
 #include "stacks/stack_window_provider.h"
 
@@ -202,11 +203,15 @@ void QKWindowsRoutes::setApplicationActive(bool active) {
     s_application_active = active;
 }
 
-QKObject *QKWindowsRoutes::getDefaultCard() { return nullptr; }
+QKObject *QKWindowsRoutes::getDefaultCard() {
+    return QKdefaultstack != nullptr ? QKdefaultstack->getCurrentCard() : nullptr;
+}
 HWND QKWindowsRoutes::getDefaultStackWindow() { return getWindow(QKdefaultstack); }
-bool QKWindowsRoutes::getDefaultStackCantAbort() { return false; }
-QKStack *QKWindowsRoutes::getTraceStack() { return nullptr; }
-HWND QKWindowsRoutes::getDebuggerWindow() { return nullptr; }
+bool QKWindowsRoutes::getDefaultStackCantAbort() {
+    return QKdefaultstack != nullptr && QKdefaultstack->getFlag(kQKStackFlagCantAbort);
+}
+QKStack *QKWindowsRoutes::getTraceStack() { return QKtracestack; }
+HWND QKWindowsRoutes::getDebuggerWindow() { return QKpausedwindow != nullptr ? QKpausedwindow->handle : nullptr; }
 
 // The field routes: each reaches the focused field, the composition's owner.
 #include "text/field/field.h"
