@@ -258,8 +258,9 @@ public:
     // One step of a resize to the pointer (Shift keeps the ratio, Alt makes it square,
     // "centered" keeps the centre; passing the opposite edge flips the gesture).
     void resizeByHandle(int16_t x, int16_t y);
-    // "new" and the type name ("newButton"); a group is also sent "newBackground".
-    void sendNewMessage();
+    // "new" and the type name ("newButton"); a group is also sent "newBackground" when
+    // with_background is set.
+    void sendNewMessage(bool with_background = true);
     // The focus frame around the rectangle, as the look-and-feel draws it.
     void drawFocusBorder(QKDrawingContext &context, const QKRectangle &rect);
     // A triangle pointing up (0), down (1), left (2) or right (3) in the square at (x, y).

@@ -348,22 +348,6 @@ void QKControl::paste() {
 // Ids for the children of a group that have none, at any depth.
 static void GiveChildIds(QKObject *group, QKStack *stack);
 
-// "new" joined with the type's word: "newButton", "newScrollbar", "newGroup", ... (a new
-// group's card hears "newBackground" from the group's clone).
-static void SendNewMessage(QKControl *control) {
-    uint32_t type = control->getType();
-    const char *word = type < kQKObjectTypeWordCount ? QKObjectTypeWords[type] : "";
-    char text[32] = "new";
-    size_t n = 3;
-    for (; *word != '\0' && n + 1 < sizeof text; word++)
-        text[n++] = *word;
-    QKNameRef name = nullptr;
-    if (QKNameCreateWithNativeChars(text, uint32_t(n), name)) {
-        control->message(name, nullptr, true, false, false);
-        QKValueRelease(name);
-    }
-}
-
 void QKControl::attach(uint32_t kind, bool hidden) {
     QKStack *stack = getStack();
     QKRectangle r = getRect();
@@ -396,7 +380,8 @@ void QKControl::attach(uint32_t kind, bool hidden) {
         if (card != nullptr)
             card->addControl(this);
     }
-    SendNewMessage(this);
+    // A group placed here hears "newBackground" from its clone, not again from here.
+    sendNewMessage(false);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -310,9 +310,13 @@ void QKControl::resizeByHandle(int16_t x, int16_t y) {
     signalGroupBoundsChanged();
 }
 
-void QKControl::sendNewMessage() {
+void QKControl::sendNewMessage(bool with_background) {
+    // The type's word from the table: the classes not built yet answer "control" as their
+    // type string.
     char text[64] = "new";
-    const char *type = getTypeString();
+    const char *type = getType() < kQKObjectTypeWordCount ? QKObjectTypeWords[getType()] : "";
+    if (*type == '\0')
+        type = getTypeString();
     size_t n = 3;
     for (; type != nullptr && *type != '\0' && n + 1 < sizeof text; type++)
         text[n++] = *type;
@@ -321,7 +325,7 @@ void QKControl::sendNewMessage() {
         message(name, nullptr, true, false, false);
         QKValueRelease(name);
     }
-    if (getType() == kQKObjectTypeGroup)
+    if (with_background && getType() == kQKObjectTypeGroup)
         message(QKN_newBackground, nullptr, true, false, false);
 }
 
