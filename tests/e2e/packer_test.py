@@ -92,9 +92,14 @@ def main():
         check(secs.get('.payload') == payload[:4], '.payload maps only its size word')
         z = zipfile.ZipFile(__import__('io').BytesIO(payload[4:4 + zsize]))
         check(z.testzip() is None, 'payload CRCs')
-        names = {i.orig_filename.encode('cp437').decode('cp1252'): i for i in z.infolist()}
+        # A name beyond ASCII is written in UTF-8 with the record's flag (bit 11), which
+        # Python's reader honours; an ASCII name carries no flag.
+        names = {i.filename: i for i in z.infolist()}
         for name, data in files.items():
             check(name in names and z.read(names[name]) == data, 'payload entry ' + name)
+            if name in names:
+                check(bool(names[name].flag_bits & 0x800) == (not name.isascii()),
+                      'the UTF-8 flag of %s: %#x' % (name, names[name].flag_bits))
         check('nested/' in names and 'nested/deeper/' in names, 'folder entries')
     check(not [n for n in os.listdir(args.work) if n.endswith('.part')], 'scratch files left behind')
 
@@ -176,6 +181,54 @@ def main():
               'device entry %s: exit %d: %s' % (entry, rc, out))
         check(not os.path.exists(w('bad.exe')), entry + ': output left behind')
     shutil.rmtree(w('devices'), ignore_errors=True)
+
+    # The installer's own install-list.txt at the top of the payload (in any case), or as the
+    # uninstaller's name, and a link that points nowhere are refused with their names; an
+    # install-list.txt in a subfolder is an ordinary file.
+    def payload_of(entries, links=()):
+        shutil.rmtree(w('odd'), ignore_errors=True)
+        for entry in entries:
+            os.makedirs(os.path.dirname(w('odd', entry)), exist_ok=True)
+            with open(w('odd', entry), 'w') as f:
+                f.write('x')
+        for link, target in links:
+            os.makedirs(os.path.dirname(w('odd', link)), exist_ok=True)
+            os.symlink(target, w('odd', link))
+    # (case, files, links (name, target), extra options, the refusal, the name it gives)
+    for what, entries, links, extra, reason, named in [
+            ('install-list.txt', ['install-list.txt'], [], [], 'install list (install-list.txt): ',
+             'install-list.txt'),
+            ('Install-List.TXT', ['a.txt', 'Install-List.TXT'], [], [], 'install list (install-list.txt): ',
+             'Install-List.TXT'),
+            ('uninstaller named install-list.txt', ['a.txt'], [], ['--uninstaller', 'install-list.txt'],
+             'install list (install-list.txt): ', 'install-list.txt'),
+            ('dangling link', ['a.txt'], [('sub/gone.txt', 'nowhere.txt')], [],
+             'a symbolic link that points nowhere: ', 'gone.txt'),
+            ('dangling link at the top', ['a.txt'], [('gone', '/nonexistent/target')], [],
+             'a symbolic link that points nowhere: ', 'gone')]:
+        payload_of(entries, links)
+        rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'main.qks', '--payload', 'odd',
+                      *extra, '--output', 'bad.exe')
+        check(rc == 1 and reason in out and named in out.split(reason)[-1],
+              '%s: exit %d: %s' % (what, rc, out))
+        check(not os.path.exists(w('bad.exe')), what + ': output left behind')
+    payload_of(['sub/install-list.txt'])
+    rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'main.qks', '--payload', 'odd',
+                  '--output', 'odd.exe')
+    check(rc == 0, 'install-list.txt in a subfolder: exit %d: %s' % (rc, out))
+    shutil.rmtree(w('odd'), ignore_errors=True)
+
+    # A script error in "startUp" ends the installer with a non-zero status and says so on
+    # the standard error stream when it runs without a user interface.
+    with open(w('fails.qks'), 'w') as f:
+        f.write('script "Installer"\non startUp\n  put "before"\n  add "a word" to tSum\n  put "after"\nend startUp\n')
+    rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'fails.qks', '--payload', 'empty',
+                  '--output', 'fails.exe')
+    check(rc == 0, 'packing fails.qks: exit %d: %s' % (rc, out))
+    if rc == 0:
+        rc, out = run(args, w('fails.exe'), '-ui')
+        check(rc != 0 and 'before' in out and 'after' not in out and 'line 4' in out and 'error' in out,
+              'an error in startUp: exit %d: %s' % (rc, out))
 
     # An empty payload folder gives a payload that opens and lists no entries.
     with open(w('lister.qks'), 'w') as f:
