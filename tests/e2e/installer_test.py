@@ -7,7 +7,7 @@ a destination is held open by another program and when the target's disk is too 
 uninstaller shows its usage without /U, removes what the install list names through the
 registry's uninstall string run by cmd, goes on past a file it cannot remove, and a rerun
 without /D finishes in its own folder."""
-import hashlib, os, pty, select, shutil, subprocess, sys, time
+import fcntl, hashlib, os, pty, re, select, shutil, struct, subprocess, sys, termios, time
 
 import e2e_support
 
@@ -240,6 +240,8 @@ def console_report(args, w, check, v1):
                LANG='C.UTF-8', LC_ALL='C.UTF-8')
     pid, fd = pty.fork()
     if pid == 0:
+        # A terminal wide enough that the console wraps no line of the report.
+        fcntl.ioctl(1, termios.TIOCSWINSZ, struct.pack('HHHH', 50, 1000, 0, 0))
         os.execvpe('wine', ['wine', v1, '-ui', '/S', '/D=' + wine_path(folder)], env)
     out, end = b'', time.time() + 120
     while time.time() < end:
@@ -254,7 +256,8 @@ def console_report(args, w, check, v1):
             out += piece
     os.close(fd)
     status = os.waitpid(pid, 0)[1]
-    text = out.decode('utf-8', 'replace')
+    # Without the console's cursor and line controls.
+    text = re.sub(r'\x1b\[[0-9;?]*[A-Za-z]', '', out.decode('utf-8', 'replace')).replace('\r', '')
     check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0 and
           ('installed 6 files into ' in text and 'Dossier \u00e9t\u00e9' in text),
           'the report on a console: status %s: %r' % (status, text))

@@ -182,35 +182,28 @@ def main():
         check(not os.path.exists(w('bad.exe')), entry + ': output left behind')
     shutil.rmtree(w('devices'), ignore_errors=True)
 
-    # The installer's own install-list.txt at the top of the payload (in any case), or as the
-    # uninstaller's name, and a link that points nowhere are refused with their names; an
-    # install-list.txt in a subfolder is an ordinary file.
-    def payload_of(entries, links=()):
+    # The installer's own install-list.txt at the top of the payload (in any case, a file or a
+    # folder), or as the uninstaller's name, is refused with its name; an install-list.txt in a
+    # subfolder is an ordinary file. (A link that points nowhere is refused too, but Wine
+    # shows a Windows program no such entry at all: the packer's host tests check that one.)
+    def payload_of(entries):
         shutil.rmtree(w('odd'), ignore_errors=True)
         for entry in entries:
             os.makedirs(os.path.dirname(w('odd', entry)), exist_ok=True)
             with open(w('odd', entry), 'w') as f:
                 f.write('x')
-        for link, target in links:
-            os.makedirs(os.path.dirname(w('odd', link)), exist_ok=True)
-            os.symlink(target, w('odd', link))
-    # (case, files, links (name, target), extra options, the refusal, the name it gives)
-    for what, entries, links, extra, reason, named in [
-            ('install-list.txt', ['install-list.txt'], [], [], 'install list (install-list.txt): ',
-             'install-list.txt'),
-            ('Install-List.TXT', ['a.txt', 'Install-List.TXT'], [], [], 'install list (install-list.txt): ',
-             'Install-List.TXT'),
-            ('uninstaller named install-list.txt', ['a.txt'], [], ['--uninstaller', 'install-list.txt'],
-             'install list (install-list.txt): ', 'install-list.txt'),
-            ('dangling link', ['a.txt'], [('sub/gone.txt', 'nowhere.txt')], [],
-             'a symbolic link that points nowhere: ', 'gone.txt'),
-            ('dangling link at the top', ['a.txt'], [('gone', '/nonexistent/target')], [],
-             'a symbolic link that points nowhere: ', 'gone')]:
-        payload_of(entries, links)
+    # (case, files, extra options, the name the refusal gives)
+    for what, entries, extra, named in [
+            ('install-list.txt', ['install-list.txt'], [], 'install-list.txt'),
+            ('Install-List.TXT', ['a.txt', 'Install-List.TXT'], [], 'Install-List.TXT'),
+            ('a folder named install-list.txt', ['install-list.txt/a.txt'], [], 'install-list.txt'),
+            ('uninstaller named install-list.txt', ['a.txt'], ['--uninstaller', 'install-list.txt'],
+             'install-list.txt')]:
+        payload_of(entries)
         rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'main.qks', '--payload', 'odd',
                       *extra, '--output', 'bad.exe')
-        check(rc == 1 and reason in out and named in out.split(reason)[-1],
-              '%s: exit %d: %s' % (what, rc, out))
+        reason = 'install list (install-list.txt): '
+        check(rc == 1 and reason in out and named in out.split(reason)[-1], '%s: exit %d: %s' % (what, rc, out))
         check(not os.path.exists(w('bad.exe')), what + ': output left behind')
     payload_of(['sub/install-list.txt'])
     rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'main.qks', '--payload', 'odd',
@@ -227,7 +220,9 @@ def main():
     check(rc == 0, 'packing fails.qks: exit %d: %s' % (rc, out))
     if rc == 0:
         rc, out = run(args, w('fails.exe'), '-ui')
-        check(rc != 0 and 'before' in out and 'after' not in out and 'line 4' in out and 'error' in out,
+        # The script's lines count from the one after the script-only stack's header.
+        check(rc != 0 and 'before' in out and 'after' not in out and
+              'the start-up script stopped with an error at line 3' in out,
               'an error in startUp: exit %d: %s' % (rc, out))
 
     # An empty payload folder gives a payload that opens and lists no entries.
