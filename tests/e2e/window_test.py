@@ -18,7 +18,7 @@ with a deadline of at least a minute.
     window_test.py --build BUILD --work DIR [--write-references]
 
 A failing picture comparison leaves NAME.actual.png and NAME.difference.png in DIR."""
-import argparse, codecs, os, shutil, subprocess, sys, time
+import argparse, codecs, os, re, shutil, subprocess, sys, time
 
 import e2e_support
 import window_support as ws
@@ -304,8 +304,9 @@ def close_box(run, setup, slow_setup):
     if proc is None:
         return
     to_destination(run)
+    # Install, and the close box at once: the request waits in the queue until the install's
+    # first look at its messages, on the progress page.
     run.key('Return')
-    run.page('progress', 'Progress')
     ws.close_window(run.display, run.window)
     dialog_answers(run, ['Tab', 'Return'], 'close box while installing')
     run.page('finish', 'Finish')
@@ -337,14 +338,14 @@ def licence_encodings(args, check, wine):
         check(p.returncode == 0, 'licence %s: make_stack: %s' % (name, p.stdout + p.stderr))
         if p.returncode != 0:
             continue
-        out = os.path.join(folder, 'read.txt')
+        # The runner shows text in the native set: the field's UTF-8 bytes come as hex.
         with open(probe, 'w') as f:
-            f.write('on test\n  open file "%s" for binary write\n'
-                    '  write textEncode(field "Licence" of card "licence" of stack "Installer", "UTF-8") to file "%s"\n'
-                    '  close file "%s"\nend test\n' % ((ws.wine_path(out).replace('\\', '/'),) * 3))
+            f.write('on test\n  get binaryDecode("H*", textEncode(field "Licence" of card "licence" of stack '
+                    '"Installer", "UTF-8"), tHex)\n  put "hex:" & tHex\nend test\n')
         rc, log = wine.run(os.path.join(args.build, 'tools', 'runner', 'runner.exe'), '--stack-file', '--card-script',
                            probe, stack)
-        got = open(out, 'rb').read().decode('utf-8', 'replace') if os.path.exists(out) else None
+        found = re.search(r'hex:([0-9a-fA-F]*)', log)
+        got = bytes.fromhex(found.group(1)).decode('utf-8', 'replace') if found else None
         check(got is not None and got.rstrip('\n') == expected.rstrip('\n'),
               'licence %s: the field holds %r, not %r (%s)' % (name, got, expected, log))
 
@@ -394,12 +395,12 @@ def main():
         install_and_uninstall(run, setup, payload)
         if not args.write_references:
             cancel_during_progress(run, setup)
-            # Many files: the install looks at its messages between each, for a long while.
+            # Many small files: the install looks at its messages between each, for seconds.
             many = os.path.join(args.work, 'many')
-            for i in range(600):
-                os.makedirs(os.path.join(many, 'part%02d' % (i // 50)), exist_ok=True)
-                with open(os.path.join(many, 'part%02d' % (i // 50), 'file%03d.dat' % i), 'wb') as f:
-                    f.write(os.urandom(65536))
+            for i in range(2400):
+                os.makedirs(os.path.join(many, 'part%02d' % (i // 100)), exist_ok=True)
+                with open(os.path.join(many, 'part%02d' % (i // 100), 'file%04d.dat' % i), 'wb') as f:
+                    f.write(os.urandom(1024))
             slow_setup = os.path.join(args.work, 'slow-setup.exe')
             rc, out = wine.run(os.path.join(args.build, 'tools', 'packer', 'packer.exe'), '--engine',
                                os.path.join(args.build, 'engine.exe'), '--stack',
