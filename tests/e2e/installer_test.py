@@ -318,6 +318,19 @@ def trusted_lists(args, w, run, check, v1, v2):
     check(not os.path.exists(os.path.join(upgraded, 'docs', 'old', 'notes.txt')),
           'upgrade: an unchanged dropped file stayed')
 
+    # A read-only file replaced by the upgrade: Windows refuses to remove the old one moved
+    # aside, so the report names it and it is marked to go when the system next starts.
+    held = w('read-only')
+    rc, out = run(v1, '-ui', '/S', '/D=' + wine_path(held))
+    os.chmod(os.path.join(held, 'readme.txt'), 0o444)
+    rc, out = run(v2, '-ui', '/S', '/D=' + wine_path(held))
+    check(rc == 0 and 'readme.txt.~qkold' in out and 'when the system next starts' in out,
+          'read-only file replaced: exit %d: %s' % (rc, out))
+    check(open(os.path.join(held, 'readme.txt'), 'rb').read() == V2['readme.txt'], 'read-only file: not replaced')
+    rc, pending = run('reg', 'query', r'HKLM\System\CurrentControlSet\Control\Session Manager', '/v',
+                      'PendingFileRenameOperations')
+    check('readme.txt.~qkold' in pending, 'read-only file: its old copy is not marked for removal: %s' % pending)
+
     # A list cut short, and one of another product: the uninstaller removes nothing.
     for name, change in (('truncated', lambda t: t[:len(t) // 2]),
                          ('other product', lambda t: t.replace(b'Quenlark Demo', b'Another Program', 1))):
