@@ -10,7 +10,8 @@ shows and the installed tree equals the payload (a folder that cannot be made is
 the page first); the uninstaller shows its confirmation and removes it again. The close box
 asks "Leave the setup?", whose default (Return) is No, and Yes ends with status 8 and
 nothing installed; the close box and Escape during the progress page ask through the answer
-dialog, and Yes leaves the target as it was. The licence is read as UTF-8 (with or without a
+dialog, and Yes leaves the target as it was. A script error in startUp shows a box and
+ends with a non-zero status. The licence is read as UTF-8 (with or without a
 byte-order mark), UTF-16 with one, and Windows-1252. At 144 dpi (a prefix whose LogPixels is
 144) the window's client area is the stack's size times 1.5. Every wait polls for its state
 with a deadline of at least a minute.
@@ -266,12 +267,18 @@ def cancel_during_progress(run, setup):
     # Install and Escape at once: the Escape waits in the queue until the install's first
     # look at its messages, on the progress page.
     run.key('Return', 'Escape')
-    dialog_answers(run, ['Tab', 'Return'], 'cancel')
+    yes_rolls_back(run, proc, target, before, 'cancel')
+
+
+def yes_rolls_back(run, proc, target, before, what):
+    """Yes in the dialog that asks to cancel (Tab moves from No to it): the finish page, and
+    Finish ends with 8 and the target as it was."""
+    dialog_answers(run, ['Tab', 'Return'], what)
     run.page('finish', 'Finish')
     run.key('Return')
     rc, out = ended(proc)
-    check(rc == 8, 'cancel: exit %s (8: cancelled): %s' % (rc, out))
-    check(ws.tree(target) == before, 'cancel: the target changed: %s' % sorted(ws.tree(target)))
+    run.check(rc == 8, '%s: exit %s, not 8 (cancelled): %s' % (what, rc, out))
+    run.check(ws.tree(target) == before, '%s: the target changed: %s' % (what, sorted(ws.tree(target))))
 
 
 def close_box(run, setup, slow_setup):
@@ -308,12 +315,31 @@ def close_box(run, setup, slow_setup):
     # first look at its messages, on the progress page.
     run.key('Return')
     ws.close_window(run.display, run.window)
-    dialog_answers(run, ['Tab', 'Return'], 'close box while installing')
-    run.page('finish', 'Finish')
-    run.key('Return')
+    yes_rolls_back(run, proc, target, before, 'close box while installing')
+
+
+def startup_error(args, check, wine, display):
+    """A script error in a windowed stack's startUp reaches the user: a box says so, and the
+    program ends with a non-zero status when it is closed, leaving no half-made window."""
+    script = os.path.join(args.work, 'fails.qks')
+    with open(script, 'w') as f:
+        f.write('script "Installer"\non startUp\n  add "a word" to tSum\nend startUp\n')
+    os.makedirs(os.path.join(args.work, 'nothing'), exist_ok=True)
+    program = os.path.join(args.work, 'fails.exe')
+    rc, out = wine.run(os.path.join(args.build, 'tools', 'packer', 'packer.exe'), '--engine',
+                       os.path.join(args.build, 'engine.exe'), '--stack', script, '--payload',
+                       os.path.join(args.work, 'nothing'), '--output', program)
+    check(rc == 0, 'packing fails.qks: %s' % out)
+    if rc != 0:
+        return
+    proc = wine.start(program, cwd=args.work)
+    box = ws.find_window(display, 'Initialization Error')
+    check(box is not None, 'an error in startUp shows no box')
+    if box is not None:
+        ws.xdotool(display, 'windowactivate', '--sync', box)
+        ws.xdotool(display, 'key', '--clearmodifiers', 'Return')
     rc, out = ended(proc)
-    check(rc == 8, 'close box while installing: exit %s, not 8: %s' % (rc, out))
-    check(ws.tree(target) == before, 'close box while installing: the target changed: %s' % sorted(ws.tree(target)))
+    check(rc not in (None, 0), 'an error in startUp: exit %s: %s' % (rc, out))
 
 
 def licence_encodings(args, check, wine):
@@ -408,6 +434,7 @@ def main():
                                'uninstall.exe', '--output', slow_setup)
             check(rc == 0, 'packing the installer of many files: %s' % out)
             close_box(run, setup, slow_setup)
+            startup_error(args, check, wine, display.name)
             licence_encodings(args, check, wine)
             client_size_at_144(args, check, display, setup)
     finally:
