@@ -5,6 +5,7 @@
 
 #include "runtime/mode_hooks.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +24,8 @@
 #include "platform/services/resolved_paths.h"
 #include "platform/services/system_services.h"
 #include "stacks/card.h"
+#include "script/error_list.h"
+#include "script/execution_context.h"
 #include "script/handler_list.h"
 #include "stacks/stack.h"
 
@@ -102,8 +105,9 @@ bool ReadProject(QKStack *&r_stack) {
     return (size & 0x80000000u) != 0 ? ReadSideFile(r_stack) : QKModeReadProjectCapsule(section + 4, size - 4, r_stack);
 }
 
-// The hand-over when the project asks for it, then "startUp" to the default stack's card.
-void DispatcherStartup(bool relaunch) {
+// The hand-over when the project asks for it, then "startUp" to the default stack's card;
+// false when "startUp" stopped with a script error.
+bool DispatcherStartup(bool relaunch) {
     if (relaunch) {
         QKStringRef name = nullptr;
         bool handles = QKModeHandlesRelaunch(name);
@@ -115,13 +119,28 @@ void DispatcherStartup(bool relaunch) {
     }
     QKStack *stack = QKdefaultstack;
     if (stack == nullptr)
-        return;
+        return true;
     stack->setFlags2(true, kQKStackFlags2StartingUp);
     QKObject *target = stack->getCurrentCard() != nullptr ? static_cast<QKObject *>(stack->getCurrentCard()) : stack;
-    target->message(QKN_startUp, nullptr, true, true, false);
+    uint32_t status = target->message(QKN_startUp, nullptr, true, true, false);
     // The handler may have deleted the stack: the flag is cleared only on a stack still there.
     if (QKdefaultstack == stack)
         stack->setFlags2(false, kQKStackFlags2StartingUp);
+    return status != kQKExecutionStatusError;
+}
+
+// The failed start's text in "QKresult", where the start's failure box (or, without a user
+// interface, the standard error stream) shows it.
+void SetStartupErrorResult() {
+    uint16_t line = 0, column = 0;
+    if (QKexecutionerrors != nullptr) {
+        QKexecutionerrors->getLocation(line, column);
+        QKexecutionerrors->clear();
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "the start-up script stopped with an error at line %d, column %d", int(line),
+                  int(column));
+    QKPlatformResultSetCString(text);
 }
 
 } // namespace
@@ -150,10 +169,16 @@ int32_t QKModeStartup(QKDispatcher *dispatcher) {
     // "startUp" may delete the main stack or make another stack the default one: the main
     // stack is held weakly and is the one opened.
     QKObjectHandle *held = main_stack->getHandle();
-    DispatcherStartup(true);
+    bool started = DispatcherStartup(true);
     QKObject *still = held != nullptr ? held->getObject() : nullptr;
     if (held != nullptr)
         held->release();
+    // A start that stopped with an error opens no half-made window and leaves no process
+    // behind: it fails as the start does, and the user is told why.
+    if (!started && QKquitflag == 0) {
+        SetStartupErrorResult();
+        return 3;
+    }
     if (QKquitflag == 0 && still != nullptr) {
         QKStack *stack = static_cast<QKStack *>(still);
         stack->openInMode(stack->getRect(), 16, nullptr, 0);

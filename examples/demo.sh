@@ -98,25 +98,30 @@ window_pid=$!
 window=$(wait_window) || fail "no window titled '$title'"
 step "the welcome page is shown; Return presses Next"
 keys Return
-step "the licence page: Tab to the checkbox, Space ticks it (Next is enabled), Tab to Next, Return presses it"
-keys Tab Tab Tab space Tab Tab Return
+step "the licence page: the licence has the focus; Tab to the checkbox, Space ticks it (Next is enabled), Tab Tab to Next, Return presses it"
+keys Tab space Tab Tab Return
 step "the destination page: the default folder is replaced by $chosen (typed)"
 xdotool key --clearmodifiers --repeat $(( ${#target} + 16 )) --delay 5 BackSpace
 xdotool type --delay 12 "Z:$chosen"
 sleep 0.3
 step "Return presses Install; the progress page shows each file"
 keys Return
-for _ in $(seq 100); do [ -f "$chosen/install-list.txt" ] && break; sleep 0.1; done
+# Each wait polls for its state for a minute at least: a loaded machine is slow.
+for _ in $(seq 600); do [ -f "$chosen/install-list.txt" ] && break; sleep 0.1; done
 [ -f "$chosen/install-list.txt" ] || fail "nothing was installed into $chosen"
-sleep 1
 step "the finish page: Return presses Finish"
-keys Return
-wait_end() {
-  for _ in $(seq 150); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.1; done
+# Return until the program ends, for two minutes at most: a Return before the last page is
+# there does nothing (the progress pages have no default button), so it is pressed again.
+press_until_end() {
+  for _ in $(seq 120); do
+    kill -0 "$window_pid" 2>/dev/null || break
+    xdotool key --clearmodifiers Return
+    for _ in $(seq 10); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.1; done
+  done
   kill -0 "$window_pid" 2>/dev/null && return 124
   wait "$window_pid"
 }
-wait_end; rc=$?; window_pid=
+press_until_end; rc=$?; window_pid=
 [ $rc -eq 0 ] || fail "the windowed installer ended with status $rc: $(cat "$scratch/window.log")"
 diff -r --exclude=uninstall.exe --exclude=install-list.txt examples/payload "$chosen" || fail "the tree installed through the window differs"
 [ ! -e "$target-default" ] || fail "something went into the default folder too"
@@ -126,10 +131,7 @@ WINEPREFIX="$QK_WINE_PREFIX" WINEARCH=win32 WINEDEBUG=-all wine "$chosen/uninsta
   >"$scratch/window.log" 2>&1 </dev/null &
 window_pid=$!
 window=$(wait_window) || fail "the uninstaller shows no window"
-keys Return
-sleep 1
-keys Return
-wait_end; rc=$?; window_pid=
+press_until_end; rc=$?; window_pid=
 [ $rc -eq 0 ] || fail "the windowed uninstaller ended with status $rc: $(cat "$scratch/window.log")"
 left=$(cd "$chosen" && find . -mindepth 1 | sort | tr '\n' ' ')
 [ "$left" = "./uninstall.exe " ] || fail "left after uninstalling through the window: $left"

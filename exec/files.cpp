@@ -11,6 +11,7 @@
 #include <new>
 
 #include "runtime/display.h"
+#include "platform/primitives/console.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_contents.h"
 #include "platform/services/file_streams.h"
@@ -1183,9 +1184,29 @@ void QKFilesExecWriteToProcess(QKExecutionContext &ctx, QKNameRef name, QKString
         ctx.setTheResultToEmpty();
 }
 
+// Text written to a console is in its output code page, so that it shows what the text
+// says (a console of another code page would show the native bytes as other letters); a
+// pipe or a file takes the native bytes.
+static uint32_t WriteToConsole(QKFileHandle *handle, QKStringRef text) {
+    char *chars = nullptr;
+    uint32_t count = 0;
+    if (!QKStringConvertToConsoleChars(text, chars, count))
+        return kStatusError;
+    uint32_t status = count != 0 ? QKSystemWrite(chars, 1, count, handle) : kStatusOk;
+    QKMemoryDeallocate(chars);
+    return status;
+}
+
 static void WriteStd(QKExecutionContext &ctx, int which, QKStringRef text, uint32_t unit) {
     QKFileHandle *handle = StdHandle(which);
-    if (handle == nullptr || WriteUnits(ctx, handle, text, unit, kQKFilesEncodingNative) != kStatusOk)
+    // A zero character ends the console's conversion: such text goes as native bytes.
+    uint32_t zero = 0;
+    bool console = unit == kQKFilesUnitChar && QKPlatformStandardStreamIsConsole(which) &&
+                   !QKStringIsEmpty(text) && !QKStringFirstIndexOfChar(text, 0, 0, 0, zero);
+    uint32_t status = handle == nullptr ? kStatusError
+                      : console         ? WriteToConsole(handle, text)
+                                        : WriteUnits(ctx, handle, text, unit, kQKFilesEncodingNative);
+    if (status != kStatusOk)
         ctx.setTheResultToCString("error writing file");
     else
         ctx.setTheResultToEmpty();

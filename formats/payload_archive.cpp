@@ -184,8 +184,46 @@ constexpr uint16_t kMethodDeflated = 8;
 // Negative: raw deflate, no zlib header or trailer; 15: the 32 KiB window ZIP writers use.
 constexpr int kRawDeflateWindowBits = -15;
 
-// Names are native bytes, which are never normalised: folding the case is all there is.
+// Names are never normalised: folding the case is all there is.
 constexpr QKStringOptions kNameOptions = kQKStringOptionFolded;
+
+// A name is UTF-8 when its record's flag bit 11 says so, and code page 437 otherwise.
+constexpr uint16_t kFlagUtf8Name = 0x0800;
+
+const char16_t kCp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+bool CreateEntryName(const uint8_t *bytes, uint32_t length, uint16_t flags, QKStringRef &r_name) {
+    if ((flags & kFlagUtf8Name) != 0)
+        return QKStringCreateWithBytes(bytes, length, kQKStringEncodingUTF8, false, r_name);
+    bool ascii = true;
+    for (uint32_t i = 0; i < length && ascii; i++)
+        ascii = bytes[i] < 0x80;
+    if (ascii)
+        return QKStringCreateWithNativeChars(reinterpret_cast<const char *>(bytes), length, r_name);
+    char16_t *chars = static_cast<char16_t *>(malloc(sizeof(char16_t) * (length != 0 ? length : 1)));
+    if (chars == nullptr)
+        return false;
+    for (uint32_t i = 0; i < length; i++)
+        chars[i] = bytes[i] < 0x80 ? char16_t(bytes[i]) : kCp437High[bytes[i] - 0x80];
+    return QKStringCreateWithCharsAndRelease(chars, length, r_name);
+}
 
 // Per thread: the thread that inflates ahead fails on its own.
 thread_local int32_t s_last_error = kQKPayloadErrorNone;
@@ -372,16 +410,12 @@ bool ReadDirectory(QKPayloadArchive *archive, const uint8_t *dir, uint64_t end_o
         if (!QKPayloadNameIsSafe(name, record.name_length)) {
             QKValueRelease(s_refused_name);
             s_refused_name = nullptr;
-            QKStringCreateWithNativeChars(reinterpret_cast<const char *>(name), record.name_length,
-                                          s_refused_name);
+            CreateEntryName(name, record.name_length, record.flags, s_refused_name);
             return Fail(kQKPayloadErrorUnsafeName);
         }
 
         QKPayloadEntry &entry = archive->entries[archive->entry_count];
-        // Names are taken as native bytes whatever the record's UTF-8 flag says.
-        if (!QKStringCreateWithNativeChars(
-                reinterpret_cast<const char *>(bytes + q + kDirectoryFixedSize),
-                record.name_length, entry.name))
+        if (!CreateEntryName(name, record.name_length, record.flags, entry.name))
             return Fail(kQKPayloadErrorOutOfMemory);
         entry.method = record.method;
         entry.crc = record.crc;
@@ -496,14 +530,17 @@ bool CheckEntries(QKPayloadArchive *archive, uint32_t directory_offset) {
             break;
         }
         bool streamed = (entry.flags & kFlagDataDescriptor) != 0;
-        uint32_t name_length = QKStringGetLength(entry.name);
         bool same = header.flags == entry.flags && header.method == entry.method &&
-                    header.name_length == name_length &&
                     AgreesOrStreamed(header.crc, entry.crc, streamed) &&
                     AgreesOrStreamed(header.compressed_size, entry.compressed_size, streamed) &&
                     AgreesOrStreamed(header.size, entry.size, streamed);
-        for (uint32_t k = 0; same && k < name_length; k++)
-            same = uint8_t(QKStringGetNativeCharAtIndex(entry.name, k)) == bytes[kLocalFixedSize + k];
+        if (same) {
+            // The local name, read as the record's (the flags agree), is the record's name.
+            QKStringRef local_name = nullptr;
+            same = CreateEntryName(bytes + kLocalFixedSize, header.name_length, header.flags, local_name) &&
+                   QKStringIsEqualTo(local_name, entry.name, kQKStringOptionExact);
+            QKValueRelease(local_name);
+        }
         if (!same) {
             ok = Fail(kQKPayloadErrorLocalMismatch);
             break;
@@ -1008,6 +1045,23 @@ bool IsDeviceName(const uint8_t *component, uint32_t length) {
     uint32_t stem = 0;
     while (stem < length && component[stem] != '.')
         stem++;
+    // Windows drops the spaces before the extension too: "nul .txt" is the device.
+    while (stem > 0 && component[stem - 1] == ' ')
+        stem--;
+    // No device name is longer than 7 bytes, nor 8 with a superscript port digit in UTF-8
+    // (C2 B9, C2 B2 or C2 B3), which counts as its native byte.
+    if (stem > 8)
+        return false;
+    uint8_t folded[8];
+    uint32_t folded_length = 0;
+    for (uint32_t i = 0; i < stem; i++) {
+        if (component[i] == 0xC2 && i + 1 < stem &&
+            (component[i + 1] == 0xB9 || component[i + 1] == 0xB2 || component[i + 1] == 0xB3))
+            i++;
+        folded[folded_length++] = component[i];
+    }
+    component = folded;
+    stem = folded_length;
     char lower[8];
     if (stem > 7)
         return false;
@@ -1017,9 +1071,9 @@ bool IsDeviceName(const uint8_t *component, uint32_t length) {
     for (const char *device : kDevices) {
         size_t n = strlen(device);
         if (n == 3 && (strcmp(device, "com") == 0 || strcmp(device, "lpt") == 0)) {
-            // com1 to com9 and lpt1 to lpt9 (the superscript digits of the native set too).
+            // com0 to com9 and lpt0 to lpt9 (the superscript digits of the native set too).
             if (stem == 4 && memcmp(lower, device, 3) == 0 &&
-                ((lower[3] >= '1' && lower[3] <= '9') || uint8_t(lower[3]) == 0xB9 ||
+                ((lower[3] >= '0' && lower[3] <= '9') || uint8_t(lower[3]) == 0xB9 ||
                  uint8_t(lower[3]) == 0xB2 || uint8_t(lower[3]) == 0xB3))
                 return true;
         } else if (stem == n && memcmp(lower, device, n) == 0) {

@@ -4,13 +4,17 @@
 #
 # Usage: examples/installer/make_stack.sh BUILD OUTPUT [LICENCE]
 #   BUILD: the win32 build folder; OUTPUT: the stack file to write; LICENCE: the licence text
-#   (default examples/payload/licence.txt). Runs in the prefix QK_WINE_PREFIX on the display
-#   DISPLAY (a private Xvfb when none is set).
+#   (default examples/payload/licence.txt). Runs in the prefix QK_WINE_PREFIX (when none is
+#   named, a prefix of its own beside the build, BUILD/wineprefix-x11, made on first use and
+#   reused) on the display DISPLAY (a private Xvfb when none is set).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$(dirname "$here")")
-build=$(cd "$1" && pwd)
+[ $# -ge 2 ] || { echo "usage: $0 BUILD OUTPUT [LICENCE]" >&2; exit 2; }
+build=$(cd "$1" && pwd) || exit 2
 output=$2
+# A window needs Wine's X11 driver: a prefix made for its null driver would not do.
+export QK_WINE_PREFIX=${QK_WINE_PREFIX:-$build/wineprefix-x11}
 licence=${3:-$root/examples/payload/licence.txt}
 work=$(mktemp -d "${TMPDIR:-/tmp}/qk-stack.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -662,11 +662,16 @@ bool QKWindowsSystemServices::getSpecialFolder(QKStringRef name, QKStringRef &r_
     return SetWide(r_native_path, path);
 }
 
+// The space free to this user on the volume of the current folder (a volume mounted in a
+// folder of a drive has space of its own), not on the current drive's root.
 double QKWindowsSystemServices::getFreeDiskSpace() {
-    DWORD sectors_per_cluster = 0, bytes_per_sector = 0, free_clusters = 0, clusters = 0;
-    if (!GetDiskFreeSpaceA(nullptr, &sectors_per_cluster, &bytes_per_sector, &free_clusters, &clusters))
+    DWORD length = GetCurrentDirectoryW(0, nullptr);
+    std::wstring folder(length != 0 ? length : 1, L'\0');
+    length = length != 0 ? GetCurrentDirectoryW(length, &folder[0]) : 0;
+    ULARGE_INTEGER available{};
+    if (length == 0 || !GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr))
         return 0.0;
-    return double(sectors_per_cluster) * double(bytes_per_sector) * double(free_clusters);
+    return double(available.QuadPart);
 }
 
 bool QKWindowsSystemServices::listDriverNames(QKStringRef &r_names) {

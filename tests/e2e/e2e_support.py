@@ -44,9 +44,9 @@ class Checks:
         self.failures = []
     def __call__(self, cond, what):
         if not cond:
+            # Said at once, so that a run stopped by its time limit still tells what failed.
+            print('FAIL', what, flush=True)
             self.failures.append(what)
     def report(self):
-        for f in self.failures:
-            print('FAIL', f)
         print('%d failures' % len(self.failures))
         return 1 if self.failures else 0

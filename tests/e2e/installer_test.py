@@ -7,7 +7,7 @@ a destination is held open by another program and when the target's disk is too 
 uninstaller shows its usage without /U, removes what the install list names through the
 registry's uninstall string run by cmd, goes on past a file it cannot remove, and a rerun
 without /D finishes in its own folder."""
-import os, shutil, subprocess, sys
+import fcntl, hashlib, os, pty, re, select, shutil, struct, subprocess, sys, termios, time
 
 import e2e_support
 
@@ -44,6 +44,12 @@ def tree(folder):
             with open(os.path.join(base, f), 'rb') as h:
                 out[os.path.normpath(os.path.join(rel, f))] = h.read()
     return out
+
+
+def digest(data):
+    """The install list's digest of a file: the SHA-1 of the SHA-1s of its 4 MB pieces."""
+    pieces = [data[i:i + (4 << 20)] for i in range(0, len(data), 4 << 20)]
+    return hashlib.sha1(b''.join(hashlib.sha1(p).digest() for p in pieces)).hexdigest()
 
 
 def wine_path(path):
@@ -116,8 +122,11 @@ def main():
     target = w('Program Files', 'Quenlark Demo')
     target_arg = wine_path(target)
 
-    rc, out = run(v1, '-ui', '/?')
-    check(rc == 1 and 'usage' in out and not os.path.exists(target), '/? shows the usage: %d %s' % (rc, out))
+    # Any argument the installer does not know shows the usage and installs nothing.
+    for unknown in (['/?'], ['-h'], ['--help'], ['/X'], ['/S', '--silent']):
+        rc, out = run(v1, '-ui', *unknown)
+        check(rc == 1 and 'usage' in out and not os.path.exists(target),
+              '%s shows the usage: %d %s' % (unknown, rc, out))
 
     # An unquoted /D= with spaces arrives in pieces; the folder and its parents are made.
     rc, out = run(v1, '-ui', '/S', *('/D=' + target_arg).split(' '))
@@ -217,7 +226,122 @@ def main():
     check(own and folder and own[-1] < folder[-1], 'pending deletes of the uninstaller, then its folder: %r' % pending)
     rc, out = run(os.path.join(target, 'uninstall.exe'), '-ui', '/U')
     check(rc == 0 and 'nothing left' in out, 'a third run: exit %d: %s' % (rc, out))
+    trusted_lists(args, w, run, check, v1, v2)
+    console_report(args, w, check, v1)
     return checks.report()
+
+
+def console_report(args, w, check, v1):
+    """On a console the report is written in the console's code page, which Wine's console
+    shows on the terminal (a pseudo-terminal here, UTF-8): a folder's accents arrive as they
+    are. Through a pipe the report stays in the native set (Windows-1252)."""
+    folder = w('Dossier \u00e9t\u00e9')
+    env = dict(os.environ, WINEPREFIX=os.environ['QK_WINE_PREFIX'], WINEARCH='win32', WINEDEBUG='-all',
+               LANG='C.UTF-8', LC_ALL='C.UTF-8')
+    pid, fd = pty.fork()
+    if pid == 0:
+        # A terminal wide enough that the console wraps no line of the report.
+        fcntl.ioctl(1, termios.TIOCSWINSZ, struct.pack('HHHH', 50, 1000, 0, 0))
+        os.execvpe('wine', ['wine', v1, '-ui', '/S', '/D=' + wine_path(folder)], env)
+    out, end = b'', time.time() + 120
+    while time.time() < end:
+        ready, _, _ = select.select([fd], [], [], 1)
+        if ready:
+            try:
+                piece = os.read(fd, 4096)
+            except OSError:
+                break
+            if not piece:
+                break
+            out += piece
+    os.close(fd)
+    status = os.waitpid(pid, 0)[1]
+    # Without the console's cursor and line controls.
+    text = re.sub(r'\x1b\[[0-9;?]*[A-Za-z]', '', out.decode('utf-8', 'replace')).replace('\r', '')
+    check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0 and
+          ('installed 6 files into ' in text and 'Dossier \u00e9t\u00e9' in text),
+          'the report on a console: status %s: %r' % (status, text))
+    piped = subprocess.run(['wine', os.path.join(folder, 'uninstall.exe'), '-ui', '/U', '/S', '/D=' + wine_path(folder)],
+                           env=env, capture_output=True, stdin=subprocess.DEVNULL, timeout=300)
+    check(piped.returncode == 0 and b'removed 5 files from ' in piped.stdout and
+          'Dossier \u00e9t\u00e9'.encode('cp1252') in piped.stdout,
+          'the report through a pipe: exit %d: %r' % (piped.returncode, piped.stdout))
+
+
+def trusted_lists(args, w, run, check, v1, v2):
+    """Install lists that this product did not write, or that were changed, cut short or
+    point outside the folder, remove nothing they should not."""
+    def write(path, data):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, 'wb') as f:
+            f.write(data)
+
+    # A folder of another program's, with its own install-list.txt naming a file of the user's
+    # and one outside the folder: the install leaves both where they are.
+    foreign = w('foreign', 'app')
+    write(os.path.join(foreign, 'precious.doc'), b'the user\'s\n')
+    write(w('foreign', 'outside.txt'), b'outside\n')
+    write(os.path.join(foreign, 'install-list.txt'), b'precious.doc\r\n../outside.txt\r\n')
+    rc, out = run(v1, '-ui', '/S', '/D=' + wine_path(foreign))
+    check(rc == 0 and 'removed' not in out.split('\n')[0] and 'not used' in out,
+          'foreign list: exit %d: %s' % (rc, out))
+    check(os.path.exists(os.path.join(foreign, 'precious.doc')) and os.path.exists(w('foreign', 'outside.txt')),
+          'foreign list: a file it named was removed: %s' % out)
+
+    # The product's own list, tampered with: a record of a file outside the folder (with the
+    # right size and digest), a file the user changed since; both stay, the rest goes.
+    own = w('tampered', 'app')
+    outside = w('tampered', 'outside.txt')
+    write(outside, b'outside\n')
+    rc, out = run(v1, '-ui', '/S', '/D=' + wine_path(own))
+    check(rc == 0, 'tampered: install: exit %d: %s' % (rc, out))
+    lines = open(os.path.join(own, 'install-list.txt'), 'rb').read().decode('utf-8').splitlines()
+    check(lines and lines[0].startswith('product\t') and lines[-1] == 'end\t%d' % (len(lines) - 2),
+          'the list has no product line or end line: %r' % lines)
+    body = lines[1:-1] + ['../outside.txt\t%d\t%s' % (len(b'outside\n'), digest(b'outside\n'))]
+    text = '\n'.join([lines[0]] + body + ['end\t%d' % len(body)]) + '\n'
+    write(os.path.join(own, 'install-list.txt'), text.encode())
+    write(os.path.join(own, 'readme.txt'), b'changed by the user\n')
+    rc, out = run(os.path.join(own, 'uninstall.exe'), '-ui', '/U', '/D=' + wine_path(own))
+    check(rc == 0 and 'kept readme.txt' in out, 'tampered: uninstall: exit %d: %s' % (rc, out))
+    check(os.path.exists(outside), 'tampered: the file outside the folder was removed')
+    check(sorted(tree(own)) == ['readme.txt', 'uninstall.exe'], 'tampered: left %r' % sorted(tree(own)))
+
+    # An upgrade keeps a file of the earlier version that the user changed.
+    upgraded = w('upgraded')
+    rc, out = run(v1, '-ui', '/S', '/D=' + wine_path(upgraded))
+    write(os.path.join(upgraded, 'dropped.txt'), b'my notes now\n')
+    rc, out = run(v2, '-ui', '/S', '/D=' + wine_path(upgraded))
+    check(rc == 0 and 'kept dropped.txt' in out, 'upgrade over a changed file: exit %d: %s' % (rc, out))
+    check(open(os.path.join(upgraded, 'dropped.txt'), 'rb').read() == b'my notes now\n',
+          'upgrade: the changed file of the earlier version was removed')
+    check(not os.path.exists(os.path.join(upgraded, 'docs', 'old', 'notes.txt')),
+          'upgrade: an unchanged dropped file stayed')
+
+    # A read-only file replaced by the upgrade: Windows refuses to remove the old one moved
+    # aside, so the report names it and it is marked to go when the system next starts.
+    held = w('read-only')
+    rc, out = run(v1, '-ui', '/S', '/D=' + wine_path(held))
+    os.chmod(os.path.join(held, 'readme.txt'), 0o444)
+    rc, out = run(v2, '-ui', '/S', '/D=' + wine_path(held))
+    check(rc == 0 and 'readme.txt.~qkold' in out and 'when the system next starts' in out,
+          'read-only file replaced: exit %d: %s' % (rc, out))
+    check(open(os.path.join(held, 'readme.txt'), 'rb').read() == V2['readme.txt'], 'read-only file: not replaced')
+    rc, pending = run('reg', 'query', r'HKLM\System\CurrentControlSet\Control\Session Manager', '/v',
+                      'PendingFileRenameOperations')
+    check('readme.txt.~qkold' in pending, 'read-only file: its old copy is not marked for removal: %s' % pending)
+
+    # A list cut short, and one of another product: the uninstaller removes nothing.
+    for name, change in (('truncated', lambda t: t[:len(t) // 2]),
+                         ('other product', lambda t: t.replace(b'Quenlark Demo', b'Another Program', 1))):
+        folder = w('cut', name)
+        rc, out = run(v1, '-ui', '/S', '/D=' + wine_path(folder))
+        path = os.path.join(folder, 'install-list.txt')
+        write(path, change(open(path, 'rb').read()))
+        before = tree(folder)
+        rc, out = run(os.path.join(folder, 'uninstall.exe'), '-ui', '/U', '/D=' + wine_path(folder))
+        check(rc == 7 and 'nothing was removed' in out, '%s list: exit %d: %s' % (name, rc, out))
+        check(tree(folder) == before, '%s list: the folder changed' % name)
 
 
 sys.exit(main())

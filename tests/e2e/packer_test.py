@@ -92,9 +92,14 @@ def main():
         check(secs.get('.payload') == payload[:4], '.payload maps only its size word')
         z = zipfile.ZipFile(__import__('io').BytesIO(payload[4:4 + zsize]))
         check(z.testzip() is None, 'payload CRCs')
-        names = {i.orig_filename.encode('cp437').decode('cp1252'): i for i in z.infolist()}
+        # A name beyond ASCII is written in UTF-8 with the record's flag (bit 11), which
+        # Python's reader honours; an ASCII name carries no flag.
+        names = {i.filename: i for i in z.infolist()}
         for name, data in files.items():
             check(name in names and z.read(names[name]) == data, 'payload entry ' + name)
+            if name in names:
+                check(bool(names[name].flag_bits & 0x800) == (not name.isascii()),
+                      'the UTF-8 flag of %s: %#x' % (name, names[name].flag_bits))
         check('nested/' in names and 'nested/deeper/' in names, 'folder entries')
     check(not [n for n in os.listdir(args.work) if n.endswith('.part')], 'scratch files left behind')
 
@@ -176,6 +181,49 @@ def main():
               'device entry %s: exit %d: %s' % (entry, rc, out))
         check(not os.path.exists(w('bad.exe')), entry + ': output left behind')
     shutil.rmtree(w('devices'), ignore_errors=True)
+
+    # The installer's own install-list.txt at the top of the payload (in any case, a file or a
+    # folder), or as the uninstaller's name, is refused with its name; an install-list.txt in a
+    # subfolder is an ordinary file. (A link that points nowhere is refused too, but Wine
+    # shows a Windows program no such entry at all: the packer's host tests check that one.)
+    def payload_of(entries):
+        shutil.rmtree(w('odd'), ignore_errors=True)
+        for entry in entries:
+            os.makedirs(os.path.dirname(w('odd', entry)), exist_ok=True)
+            with open(w('odd', entry), 'w') as f:
+                f.write('x')
+    # (case, files, extra options, the name the refusal gives)
+    for what, entries, extra, named in [
+            ('install-list.txt', ['install-list.txt'], [], 'install-list.txt'),
+            ('Install-List.TXT', ['a.txt', 'Install-List.TXT'], [], 'Install-List.TXT'),
+            ('a folder named install-list.txt', ['install-list.txt/a.txt'], [], 'install-list.txt'),
+            ('uninstaller named install-list.txt', ['a.txt'], ['--uninstaller', 'install-list.txt'],
+             'install-list.txt')]:
+        payload_of(entries)
+        rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'main.qks', '--payload', 'odd',
+                      *extra, '--output', 'bad.exe')
+        reason = 'install list (install-list.txt): '
+        check(rc == 1 and reason in out and named in out.split(reason)[-1], '%s: exit %d: %s' % (what, rc, out))
+        check(not os.path.exists(w('bad.exe')), what + ': output left behind')
+    payload_of(['sub/install-list.txt'])
+    rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'main.qks', '--payload', 'odd',
+                  '--output', 'odd.exe')
+    check(rc == 0, 'install-list.txt in a subfolder: exit %d: %s' % (rc, out))
+    shutil.rmtree(w('odd'), ignore_errors=True)
+
+    # A script error in "startUp" ends the installer with a non-zero status and says so on
+    # the standard error stream when it runs without a user interface.
+    with open(w('fails.qks'), 'w') as f:
+        f.write('script "Installer"\non startUp\n  put "before"\n  add "a word" to tSum\n  put "after"\nend startUp\n')
+    rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'fails.qks', '--payload', 'empty',
+                  '--output', 'fails.exe')
+    check(rc == 0, 'packing fails.qks: exit %d: %s' % (rc, out))
+    if rc == 0:
+        rc, out = run(args, w('fails.exe'), '-ui')
+        # The script's lines count from the one after the script-only stack's header.
+        check(rc != 0 and 'before' in out and 'after' not in out and
+              'the start-up script stopped with an error at line 3' in out,
+              'an error in startUp: exit %d: %s' % (rc, out))
 
     # An empty payload folder gives a payload that opens and lists no entries.
     with open(w('lister.qks'), 'w') as f:

@@ -8,9 +8,27 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 TITLE = 'Quenlark Demo Setup'
 
 
+# Every wait for a state polls it with this deadline at least: a loaded machine is slow.
+DEADLINE = 60
+
+
+def poll(what, timeout=DEADLINE, every=0.05):
+    """What's first true answer, asked until the deadline; None when it never came."""
+    end = time.time() + timeout
+    while True:
+        value = what()
+        if value:
+            return value
+        if time.time() >= end:
+            return None
+        time.sleep(every)
+
+
 class Display:
-    """A private Xvfb server of 1024 x 768 x 24 (its number chosen by the server)."""
-    def __init__(self):
+    """A private Xvfb server of 1024 x 768 x 24 (its number chosen by the server), with the
+    window manager openbox when asked for: it frames the windows with a close box and closes
+    one as the close box does (wmctrl -c asks it to)."""
+    def __init__(self, window_manager=False):
         r, w = os.pipe()
         self.proc = subprocess.Popen(['Xvfb', '-displayfd', str(w), '-screen', '0', '1024x768x24', '-nolisten', 'tcp'],
                                      pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -23,8 +41,19 @@ class Display:
             number += piece
         os.close(r)
         self.name = ':' + number.decode().strip()
+        self.manager = None
+        if window_manager:
+            env = dict(os.environ, DISPLAY=self.name)
+            self.manager = subprocess.Popen(['openbox', '--sm-disable'], env=env, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL)
+            managed = poll(lambda: subprocess.run(['wmctrl', '-m'], env=env, capture_output=True).returncode == 0)
+            if not managed:
+                raise RuntimeError('openbox does not manage the display %s' % self.name)
 
     def close(self):
+        if self.manager is not None:
+            self.manager.terminate()
+            self.manager.wait()
         self.proc.terminate()
         self.proc.wait()
 
@@ -105,27 +134,24 @@ def xdotool(display, *args, timeout=30):
     return p.returncode, p.stdout.strip()
 
 
-def find_window(display, title, timeout=30, exclude=()):
+def find_window(display, title, timeout=DEADLINE, exclude=()):
     """The id of the first window of that title, waited for (xdotool search --sync)."""
-    try:
-        rc, out = xdotool(display, 'search', '--sync', '--onlyvisible', '--name', '^%s$' % re.escape(title),
-                          timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return None
-    ids = [w for w in out.split() if w not in exclude]
-    return ids[0] if rc == 0 and ids else None
+    return wait_for_new_window(display, title, exclude, timeout)
 
 
-def wait_for_new_window(display, title, known, timeout=30):
+def visible_windows(display, title):
+    rc, out = xdotool(display, 'search', '--onlyvisible', '--name', '^%s$' % re.escape(title))
+    return out.split() if rc == 0 else []
+
+
+def wait_for_new_window(display, title, known, timeout=DEADLINE):
     """A window of that title other than those known, polled for."""
-    end = time.time() + timeout
-    while time.time() < end:
-        rc, out = xdotool(display, 'search', '--onlyvisible', '--name', '^%s$' % re.escape(title))
-        new = [w for w in out.split() if w not in known]
-        if new:
-            return new[0]
-        time.sleep(0.05)
-    return None
+    return poll(lambda: next((w for w in visible_windows(display, title) if w not in known), None), timeout)
+
+
+def close_window(display, window):
+    """Asks the window manager to close the window, as its close box does."""
+    subprocess.run(['wmctrl', '-i', '-c', window], env=dict(os.environ, DISPLAY=display), capture_output=True)
 
 
 def client_size(display, window):

@@ -1,19 +1,25 @@
 #!/usr/bin/env python3
-"""The windowed demo installer under Xvfb with Wine's X11 driver, driven as a person would:
-its window is waited for by its title, each page's pixels are read and checked against what
-the stack file says is there (the controls' rects read by the runner) and against a
-reference picture of the page at 96 dpi (window/*.png beside this file); the checkbox is
-clicked at its centre and Next is drawn disabled before and enabled after; a destination is
-typed with xdotool, Return installs, the finish page shows and the installed tree equals the
-payload (a folder that cannot be made is refused on the page first); the uninstaller shows
-its confirmation and removes it again. Escape during the
-progress page asks through the answer dialog, and Yes leaves the target as it was. At 144 dpi
-(a prefix whose LogPixels is 144) the window's client area is the stack's size times 1.5.
+"""The windowed demo installer under Xvfb with Wine's X11 driver and the window manager
+openbox, driven as a person would: its window is waited for by its title, each page's pixels
+are read and checked against what the stack file says is there (the controls' rects read by
+the runner) and against a reference picture of the page at 96 dpi (window/*.png beside this
+file). On the licence page the licence text has the focus (Page Down scrolls it), Tab goes to
+the checkbox, Space ticks it and Next is drawn disabled before and enabled after, Tab Tab
+Return presses Next; a destination is typed with xdotool, Return installs, the finish page
+shows and the installed tree equals the payload (a folder that cannot be made is refused on
+the page first); the uninstaller shows its confirmation and removes it again. The close box
+asks "Leave the setup?", whose default (Return) is No, and Yes ends with status 8 and
+nothing installed; the close box and Escape during the progress page ask through the answer
+dialog, and Yes leaves the target as it was. A script error in startUp shows a box and
+ends with a non-zero status. The licence is read as UTF-8 (with or without a
+byte-order mark), UTF-16 with one, and Windows-1252. At 144 dpi (a prefix whose LogPixels is
+144) the window's client area is the stack's size times 1.5. Every wait polls for its state
+with a deadline of at least a minute.
 
     window_test.py --build BUILD --work DIR [--write-references]
 
 A failing picture comparison leaves NAME.actual.png and NAME.difference.png in DIR."""
-import argparse, os, shutil, subprocess, sys, time
+import argparse, codecs, os, re, shutil, subprocess, sys, time
 
 import e2e_support
 import window_support as ws
@@ -26,14 +32,13 @@ REFERENCES = os.path.join(HERE, 'window')
 LEVEL, SHARE = 48, 0.004
 
 
-def wait_until(what, timeout=20):
-    end = time.time() + timeout
-    while time.time() < end:
-        value = what()
-        if value:
-            return value
-        time.sleep(0.05)
-    return None
+def wait_until(what, timeout=ws.DEADLINE):
+    return ws.poll(what, timeout)
+
+
+# A licence longer than its field, so that the page keys have something to scroll.
+LICENCE = ''.join('%d. Clause %d of the licence, which the user reads before ticking the box.\n' % (i, i)
+                  for i in range(1, 41))
 
 
 class Run:
@@ -90,7 +95,7 @@ class Run:
         self.check(why is None, '%s: against its reference picture: %s' % (card, why))
 
 
-def ended(proc, timeout=30):
+def ended(proc, timeout=2 * ws.DEADLINE):
     try:
         out = proc.communicate(timeout=timeout)[0].decode('utf-8', 'replace')
         return proc.returncode, out
@@ -121,25 +126,35 @@ def install_and_uninstall(run, setup, payload):
 
     run.key('Return')
     p = run.page('licence', 'Licence')
+    licence_rect = run.rect('licence', 'Licence')
     if p:
-        l, t, r, b = run.rect('licence', 'Licence')
+        l, t, r, b = licence_rect
         # The licence's first line lies in the field's first line height, from its left edge.
         first = (l + 2, t + 2, l + 160, t + 18)
         check(ws.dark_pixels(p, first) > 40, 'licence: no text on the field\'s first line at %s' % (first,))
         check(ws.dark_pixels(p, (l + 2, t - 6, r, t - 1)) == 0, 'licence: text just above the licence field')
-        disabled = p
     run.reference('licence')
+    # The licence text has the focus: Page Down scrolls it.
+    run.key('Page_Down')
+    scrolled = wait_until(lambda: (lambda q: q if q and ws.differing(q, p, licence_rect) > 200 else None)(
+        run.shot('licence-scrolled'))) if p else None
+    check(scrolled is not None, 'licence: Page Down did not scroll the licence text (has it the focus?)')
+    disabled = scrolled or p
+    # Tab goes on to the checkbox, Space ticks it, and Next is enabled.
     next_rect = run.rect('licence', 'Next')
-    run.click('licence', 'Accept')
+    run.key('Tab')
+    run.key('space')
     enabled = wait_until(lambda: (lambda q: q if q and ws.differing(q, disabled, next_rect) > 20 else None)(
-        run.shot('licence-accepted')), 5) if p else None
-    check(enabled is not None, 'licence: Next looks the same after the checkbox was clicked')
+        run.shot('licence-accepted'))) if disabled else None
+    check(enabled is not None, 'licence: Next looks the same after Tab and Space (is the checkbox after the licence?)')
     if enabled:
         # A disabled label is drawn grey: the enabled one has more dark pixels.
         check(ws.dark_pixels(enabled, next_rect, 90) > ws.dark_pixels(disabled, next_rect, 90) + 10,
               'licence: the enabled Next is not drawn darker than the disabled one')
-
-    run.click('licence', 'Next')
+    # Then Back, then Next, which Return presses.
+    run.key('Tab')
+    run.key('Tab')
+    run.key('Return')
     p = run.page('destination', 'Folder')
     run.reference('destination', [run.rect('destination', 'Folder'), run.rect('destination', 'Space')])
     check(p and ws.dark_pixels(p, run.rect('destination', 'Space')) > 30, 'destination: the space is not shown')
@@ -150,12 +165,12 @@ def install_and_uninstall(run, setup, payload):
     run.key('Return')
     message = run.rect('destination', 'Message')
     shown = wait_until(lambda: (lambda q: q if q and ws.dark_pixels(q, message) > 30 else None)(
-        run.shot('destination-refused')), 10)
+        run.shot('destination-refused')))
     check(shown is not None, 'destination: no message for a folder that cannot be made')
     check(not os.path.exists(os.path.join(w, 'no|such')), 'destination: the refused folder was made')
     ws.xdotool(run.display, 'type', ws.wine_path(typed))
     run.key('Return')
-    wait_until(lambda: os.path.exists(os.path.join(typed, 'install-list.txt')), 30)
+    wait_until(lambda: os.path.exists(os.path.join(typed, 'install-list.txt')))
     p = run.page('finish', 'Finish')
     run.reference('finish', [run.rect('finish', 'Body')])
     run.key('Return')
@@ -185,9 +200,59 @@ def install_and_uninstall(run, setup, payload):
     check(left == ['uninstall.exe'], 'left after uninstalling: %s' % left)
 
 
+def start_window(run, setup, target):
+    """The installer started into TARGET, its window found and active; the process, or None."""
+    proc = run.wine.start(setup, '/D=' + ws.wine_path(target), cwd=run.args.work)
+    run.last = None
+    run.window = ws.find_window(run.display, ws.TITLE)
+    run.check(run.window is not None, '%s: no window' % os.path.basename(target))
+    if run.window is None:
+        proc.kill()
+        return None
+    activate(run, run.window)
+    return proc
+
+
+def activate(run, window):
+    """The window made active by the window manager, waited for."""
+    ws.xdotool(run.display, 'windowactivate', '--sync', window)
+    return wait_until(lambda: ws.xdotool(run.display, 'getactivewindow')[1] == window)
+
+
+def dialog_answers(run, keys, what):
+    """The answer dialog that has just been asked for: found, its question shown, answered by
+    KEYS once it has the keyboard, and gone afterwards."""
+    dialog = ws.wait_for_new_window(run.display, ws.TITLE, {run.window})
+    run.check(dialog is not None, '%s: no answer dialog' % what)
+    if dialog is None:
+        return False
+    run.check(activate(run, dialog), '%s: the dialog does not become active' % what)
+    p = ws.screenshot(run.display, dialog, os.path.join(run.args.work, what.replace(' ', '-') + '-dialog.png'))
+    run.check(p and ws.dark_pixels(p, run.rect('dialog', 'Prompt')) > 40, '%s: the dialog shows no question' % what)
+    run.key(*keys)
+    gone = wait_until(lambda: dialog not in ws.visible_windows(run.display, ws.TITLE))
+    run.check(gone, '%s: the dialog stays after %s' % (what, ' '.join(keys)))
+    activate(run, run.window)
+    return gone
+
+
+def to_destination(run):
+    """Welcome, licence (ticked), destination: the window on the destination page."""
+    run.page('welcome', 'Title')
+    run.key('Return')
+    p = run.page('licence', 'Licence')
+    run.click('licence', 'Accept')
+    next_rect = run.rect('licence', 'Next')
+    wait_until(lambda: (lambda q: q if q and p and ws.differing(q, p, next_rect) > 20 else None)(
+        run.shot('licence-ticked')))
+    run.click('licence', 'Next')
+    run.page('destination', 'Folder')
+
+
 def cancel_during_progress(run, setup):
     """A target holding a file of the user's and an earlier README: Escape on the progress
-    page, Yes in the answer dialog, and the target is as it was."""
+    page, Yes in the answer dialog (No is its default: Tab moves to Yes), and the target is as
+    it was."""
     check, w = run.check, run.args.work
     target = os.path.join(w, 'cancelled')
     os.makedirs(target)
@@ -195,43 +260,120 @@ def cancel_during_progress(run, setup):
         with open(os.path.join(target, name), 'wb') as f:
             f.write(text)
     before = ws.tree(target)
-    proc = run.wine.start(setup, '/D=' + ws.wine_path(target), cwd=w)
-    run.last = None
-    run.window = ws.find_window(run.display, ws.TITLE)
-    check(run.window is not None, 'cancel: no window')
-    if run.window is None:
-        proc.kill()
+    proc = start_window(run, setup, target)
+    if proc is None:
         return
-    ws.xdotool(run.display, 'windowfocus', '--sync', run.window)
-    run.page('welcome', 'Title')
-    run.key('Return')
-    run.page('licence', 'Licence')
-    run.click('licence', 'Accept')
-    time.sleep(0.3)
-    run.click('licence', 'Next')
-    run.page('destination', 'Folder')
+    to_destination(run)
     # Install and Escape at once: the Escape waits in the queue until the install's first
     # look at its messages, on the progress page.
     run.key('Return', 'Escape')
-    dialog = ws.wait_for_new_window(run.display, ws.TITLE, {run.window})
-    check(dialog is not None, 'cancel: no answer dialog')
-    if dialog:
-        ws.xdotool(run.display, 'windowfocus', '--sync', dialog)
-        p = ws.screenshot(run.display, dialog, os.path.join(w, 'dialog.png'))
-        check(p and ws.dark_pixels(p, run.rect('dialog', 'Prompt')) > 40, 'cancel: the dialog shows no question')
-        # A window just mapped may not have the keyboard yet: Return again until it closes.
-        for _ in range(5):
-            ws.xdotool(run.display, 'windowfocus', '--sync', dialog)
-            run.key('Return')
-            if wait_until(lambda: dialog not in ws.xdotool(run.display, 'search', '--onlyvisible', '--name',
-                                                           '^%s$' % ws.TITLE)[1].split(), 3):
-                break
-    ws.xdotool(run.display, 'windowfocus', '--sync', run.window)
+    yes_rolls_back(run, proc, target, before, 'cancel')
+
+
+def yes_rolls_back(run, proc, target, before, what):
+    """Yes in the dialog that asks to cancel (Tab moves from No to it): the finish page, and
+    Finish ends with 8 and the target as it was."""
+    dialog_answers(run, ['Tab', 'Return'], what)
     run.page('finish', 'Finish')
     run.key('Return')
     rc, out = ended(proc)
-    check(rc == 8, 'cancel: exit %s (8: cancelled): %s' % (rc, out))
-    check(ws.tree(target) == before, 'cancel: the target changed: %s' % sorted(ws.tree(target)))
+    run.check(rc == 8, '%s: exit %s, not 8 (cancelled): %s' % (what, rc, out))
+    run.check(ws.tree(target) == before, '%s: the target changed: %s' % (what, sorted(ws.tree(target))))
+
+
+def close_box(run, setup, slow_setup):
+    """The close box of the window: on the welcome page it asks "Leave the setup?", whose
+    default (Return) is No and keeps the setup; asked again, Tab and Return answer Yes, and
+    the installer ends with 8 having made nothing. During the progress page of a payload of
+    many files it asks to cancel, and Yes rolls back."""
+    check, w = run.check, run.args.work
+    target = os.path.join(w, 'closed')
+    proc = start_window(run, setup, target)
+    if proc is None:
+        return
+    run.page('welcome', 'Title')
+    ws.close_window(run.display, run.window)
+    dialog_answers(run, ['Return'], 'close box, No')
+    check(proc.poll() is None and run.window in ws.visible_windows(run.display, ws.TITLE),
+          'close box: Return (No) ended the setup')
+    ws.close_window(run.display, run.window)
+    dialog_answers(run, ['Tab', 'Return'], 'close box, Yes')
+    rc, out = ended(proc)
+    check(rc == 8, 'close box: exit %s, not 8 (cancelled): %s' % (rc, out))
+    check(not os.path.exists(target), 'close box: the target was made')
+
+    target = os.path.join(w, 'closed-while-installing')
+    os.makedirs(target)
+    with open(os.path.join(target, 'keep.txt'), 'wb') as f:
+        f.write(b'the user\'s\n')
+    before = ws.tree(target)
+    proc = start_window(run, slow_setup, target)
+    if proc is None:
+        return
+    to_destination(run)
+    # Install, and the close box at once: the request waits in the queue until the install's
+    # first look at its messages, on the progress page.
+    run.key('Return')
+    ws.close_window(run.display, run.window)
+    yes_rolls_back(run, proc, target, before, 'close box while installing')
+
+
+def startup_error(args, check, wine, display):
+    """A script error in a windowed stack's startUp reaches the user: a box says so, and the
+    program ends with a non-zero status when it is closed, leaving no half-made window."""
+    script = os.path.join(args.work, 'fails.qks')
+    with open(script, 'w') as f:
+        f.write('script "Installer"\non startUp\n  add "a word" to tSum\nend startUp\n')
+    os.makedirs(os.path.join(args.work, 'nothing'), exist_ok=True)
+    program = os.path.join(args.work, 'fails.exe')
+    rc, out = wine.run(os.path.join(args.build, 'tools', 'packer', 'packer.exe'), '--engine',
+                       os.path.join(args.build, 'engine.exe'), '--stack', script, '--payload',
+                       os.path.join(args.work, 'nothing'), '--output', program)
+    check(rc == 0, 'packing fails.qks: %s' % out)
+    if rc != 0:
+        return
+    proc = wine.start(program, cwd=args.work)
+    box = ws.find_window(display, 'Initialization Error')
+    check(box is not None, 'an error in startUp shows no box')
+    if box is not None:
+        ws.xdotool(display, 'windowactivate', '--sync', box)
+        ws.xdotool(display, 'key', '--clearmodifiers', 'Return')
+    rc, out = ended(proc)
+    check(rc not in (None, 0), 'an error in startUp: exit %s: %s' % (rc, out))
+
+
+def licence_encodings(args, check, wine):
+    """The build script reads the licence as UTF-8 with and without a byte-order mark, as
+    UTF-16 with one, and as Windows-1252 when it is not UTF-8: the licence field of the stack
+    it makes holds the text (read back by the runner, written out as UTF-8)."""
+    text = 'Licence été “quoted” 5 €\nΩμέγα שלום\n'
+    cases = [('utf-8', codecs.encode(text, 'utf-8'), text),
+             ('utf-8 with a mark', codecs.BOM_UTF8 + codecs.encode(text, 'utf-8'), text),
+             ('utf-16le with a mark', codecs.BOM_UTF16_LE + codecs.encode(text, 'utf-16-le'), text),
+             ('utf-16be with a mark', codecs.BOM_UTF16_BE + codecs.encode(text, 'utf-16-be'), text),
+             ('windows-1252', 'café €\n'.encode('cp1252'), 'café €\n')]
+    probe = os.path.join(args.work, 'licence-probe.txt')
+    for name, data, expected in cases:
+        folder = os.path.join(args.work, 'licence-' + name.replace(' ', '-'))
+        os.makedirs(folder)
+        with open(os.path.join(folder, 'licence.txt'), 'wb') as f:
+            f.write(data)
+        stack = os.path.join(folder, 'Installer.qk')
+        p = subprocess.run(['bash', os.path.join(ws.ROOT, 'examples', 'installer', 'make_stack.sh'), args.build,
+                            stack, os.path.join(folder, 'licence.txt')], env=wine.env, capture_output=True, text=True)
+        check(p.returncode == 0, 'licence %s: make_stack: %s' % (name, p.stdout + p.stderr))
+        if p.returncode != 0:
+            continue
+        # The runner shows text in the native set: the field's UTF-8 bytes come as hex.
+        with open(probe, 'w') as f:
+            f.write('on test\n  get binaryDecode("H*", textEncode(field "Licence" of card "licence" of stack '
+                    '"Installer", "UTF-8"), tHex)\n  put "hex:" & tHex\nend test\n')
+        rc, log = wine.run(os.path.join(args.build, 'tools', 'runner', 'runner.exe'), '--stack-file', '--card-script',
+                           probe, stack)
+        found = re.search(r'hex:([0-9a-fA-F]*)', log)
+        got = bytes.fromhex(found.group(1)).decode('utf-8', 'replace') if found else None
+        check(got is not None and got.rstrip('\n') == expected.rstrip('\n'),
+              'licence %s: the field holds %r, not %r (%s)' % (name, got, expected, log))
 
 
 def client_size_at_144(args, check, display, setup):
@@ -262,7 +404,9 @@ def main():
     check = e2e_support.Checks()
     payload = os.path.join(args.work, 'payload')
     shutil.copytree(os.path.join(ws.ROOT, 'examples', 'payload'), payload)
-    display = ws.Display()
+    with open(os.path.join(payload, 'licence.txt'), 'w') as f:
+        f.write(LICENCE)
+    display = ws.Display(window_manager=True)
     wine = ws.Wine(os.environ['QK_WINE_PREFIX'], display.name)
     try:
         rc, out = ws.make_installer(wine, args.build, args.work, payload)
@@ -277,6 +421,21 @@ def main():
         install_and_uninstall(run, setup, payload)
         if not args.write_references:
             cancel_during_progress(run, setup)
+            # Many small files: the install looks at its messages between each, for seconds.
+            many = os.path.join(args.work, 'many')
+            for i in range(2400):
+                os.makedirs(os.path.join(many, 'part%02d' % (i // 100)), exist_ok=True)
+                with open(os.path.join(many, 'part%02d' % (i // 100), 'file%04d.dat' % i), 'wb') as f:
+                    f.write(os.urandom(1024))
+            slow_setup = os.path.join(args.work, 'slow-setup.exe')
+            rc, out = wine.run(os.path.join(args.build, 'tools', 'packer', 'packer.exe'), '--engine',
+                               os.path.join(args.build, 'engine.exe'), '--stack',
+                               os.path.join(args.work, 'Installer.qk'), '--payload', many, '--uninstaller',
+                               'uninstall.exe', '--output', slow_setup)
+            check(rc == 0, 'packing the installer of many files: %s' % out)
+            close_box(run, setup, slow_setup)
+            startup_error(args, check, wine, display.name)
+            licence_encodings(args, check, wine)
             client_size_at_144(args, check, display, setup)
     finally:
         wine.end()

@@ -221,15 +221,61 @@ TEST(PayloadArchive, EmptyStoredEntryGivesOneCallWithCountZero) {
     EXPECT_EQ(d.calls[0].total, 0u);
 }
 
-TEST(PayloadArchive, NamesAreNativeBytesWhateverTheUtf8Flag) {
+TEST(PayloadArchive, NamesAreUtf8WithTheFlagAndCodePage437Without) {
+    // Python's zipfile sets the flag for a name beyond ASCII.
     Archive a(ReadFile(QKTestDataPath("payload/pyzip.zip")));
     ASSERT_TRUE(a.open());
     Delivery d;
-    EXPECT_TRUE(Extract(a.archive, "caf\xC3\xA9.txt", d));
+    EXPECT_TRUE(Extract(a.archive, "caf\xE9.txt", d));
     EXPECT_EQ(d.bytes, "utf-8 name\n");
     Delivery none;
-    EXPECT_FALSE(Extract(a.archive, "caf\xE9.txt", none));
+    EXPECT_FALSE(Extract(a.archive, "caf\xC3\xA9.txt", none));
     EXPECT_EQ(QKPayloadLastError(), kQKPayloadErrorNoSuchEntry);
+
+    // name bytes, the flags, the name in the native set (Windows-1252)
+    struct Case {
+        const char *bytes;
+        uint16_t flags;
+        const char *native;
+    } cases[] = {
+        {"caf\x82.txt", 0, "caf\xE9.txt"},                  // CP437 0x82 is e acute
+        {"\x8E\x99\x9A/x", 0, "\xC4\xD6\xDC/x"},             // A, O, U with diaeresis
+        {"caf\xC3\xA9.txt", 0x0800, "caf\xE9.txt"},
+        {"\xC3\x84pfel/\xC3\x9F", 0x0800, "\xC4pfel/\xDF"},
+        {"plain.txt", 0x0800, "plain.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        QKTestZip z;
+        QKTestZipEntry entry(c.bytes, "named", 0);
+        entry.flags = c.flags;
+        z.entries.push_back(entry);
+        Archive b(z.build());
+        ASSERT_TRUE(b.open()) << QKPayloadLastError();
+        Delivery got;
+        EXPECT_TRUE(Extract(b.archive, c.native, got));
+        EXPECT_EQ(got.bytes, "named");
+    }
+
+    // A name beyond the native set keeps its characters: Greek and Hebrew in UTF-8, and
+    // CP437's box drawing (0xB0 is U+2591).
+    QKTestZip z;
+    QKTestZipEntry greek("\xCE\xB1\xD7\xA9.txt", "greek", 0);
+    greek.flags = 0x0800;
+    z.entries.push_back(greek);
+    z.entries.push_back(QKTestZipEntry("\xB0.txt", "shade", 0));
+    Archive c(z.build());
+    ASSERT_TRUE(c.open()) << QKPayloadLastError();
+    const char16_t *expected[] = {u"\u03B1\u05E9.txt", u"\u2591.txt"};
+    const char *bodies[] = {"greek", "shade"};
+    for (int i = 0; i < 2; i++) {
+        QKStringRef name = nullptr;
+        ASSERT_TRUE(QKStringCreateWithWString(expected[i], name));
+        Delivery got;
+        EXPECT_TRUE(QKPayloadArchiveExtract(c.archive, name, Collect, &got)) << i;
+        EXPECT_EQ(got.bytes, bodies[i]);
+        QKValueRelease(name);
+    }
 }
 
 TEST(PayloadArchive, OtherCompressionMethodFailsWithoutDelivering) {
@@ -773,6 +819,7 @@ TEST(PayloadArchiveHost, TestArchivesPassUnzip) {
 TEST(PayloadArchive, UnsafeNamesRefuseTheOpen) {
     const char *unsafe[] = {"../x", "..\\x", "sub/../../x", "/x", "\\x", "C:/x", "C:x", "a:b", "a/./b", "a//b",
                             "..", ".", "con", "CON.txt", "sub/nul", "com1.log", "LPT9", "aux.", "name.",
+                            "nul .txt", "CON  .log", "sub/aux .x", "com0", "lpt0.txt",
                             "name ", "sub /x", "tab\there", "new\nline", "del\x7F", "a<b", "a>b", "a\"b", "a|b",
                             "a?b", "a*b", ""};
     for (const char *name : unsafe) {
@@ -870,7 +917,7 @@ TEST(PayloadArchive, LookupsThroughTheHashFindTheFirstCaselessMatch) {
     for (int i = 0; i < 300; i++)
         z.entries.push_back(QKTestZipEntry("dir/File-" + std::to_string(i) + ".txt", std::to_string(i), 0));
     z.entries.push_back(QKTestZipEntry("dir/file-7.TXT", "second", 0));
-    z.entries.push_back(QKTestZipEntry("caf\xC9.txt", "accent", 0));
+    z.entries.push_back(QKTestZipEntry("caf\x90.txt", "accent", 0)); // CP437 0x90: E acute
     Archive a(z.build());
     ASSERT_TRUE(a.open());
     for (int i = 0; i < 300; i += 37) {
@@ -881,7 +928,7 @@ TEST(PayloadArchive, LookupsThroughTheHashFindTheFirstCaselessMatch) {
     Delivery first;
     ASSERT_TRUE(Extract(a.archive, "dir/FILE-7.txt", first));
     EXPECT_EQ(first.bytes, "7");
-    // Beyond ASCII the lookup scans: the native letter matches in either case.
+    // Beyond ASCII the lookup scans: the letter matches in either case.
     Delivery accent;
     ASSERT_TRUE(Extract(a.archive, "caf\xE9.txt", accent)) << QKPayloadLastError();
     EXPECT_EQ(accent.bytes, "accent");

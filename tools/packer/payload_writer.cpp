@@ -55,7 +55,19 @@ struct Entry {
     fs::path path;
     bool folder;
     const std::string *bytes = nullptr; // an entry made in memory
+    std::string utf8;                   // the name as written: UTF-8
 };
+
+// The engine reads a name as UTF-8 when the record's flag bit 11 says so, and as code page
+// 437 otherwise; only a name of ASCII reads the same both ways.
+constexpr uLong kFlagUtf8Name = 0x0800;
+
+bool IsAscii(const std::string &text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
 
 std::string Utf8(const fs::path &path) {
     auto u8 = path.generic_u8string();
@@ -99,9 +111,10 @@ bool AddEntry(zipFile zip, const Entry &entry, std::string &r_error) {
     }
     info.external_fa = entry.folder ? 0x10 : 0x20; // the DOS folder and archive bits
     int method = entry.folder || size == 0 ? 0 : Z_DEFLATED;
-    if (zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
+    bool ascii = IsAscii(entry.utf8);
+    if (zipOpenNewFileInZip4_64(zip, entry.utf8.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
                                 Z_BEST_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
-                                0, 0, 0) != ZIP_OK) {
+                                0, ascii ? 0 : kFlagUtf8Name, 0) != ZIP_OK) {
         r_error = "cannot write the payload entry " + Utf8(entry.path);
         return false;
     }
@@ -270,6 +283,16 @@ std::string QKPackFoldName(const std::string &native) {
 
 namespace {
 
+// The installer keeps its install list in the target's top folder: an entry of that name
+// would be replaced by the list, or the list by it.
+bool ForeignListNameIsFree(const std::string &native, std::string &r_why) {
+    if (native.find('/') == std::string::npos && QKPackFoldName(native) == "install-list.txt") {
+        r_why = "a name that the installer keeps for its install list (install-list.txt)";
+        return false;
+    }
+    return true;
+}
+
 bool Refuse(const std::string &what, const std::string &path, std::string &r_error) {
     r_error = what + ": " + path;
     return false;
@@ -328,12 +351,16 @@ bool QKPackWritePayload(const std::string &folder_utf8, FILE *out, const QKPackP
         std::string why;
         if (!QKPackCheckEntryName(name, why))
             return Refuse("a name that Windows cannot install (" + why + ")", shown, r_error);
+        if (!ForeignListNameIsFree(name, why))
+            return Refuse(why, shown, r_error);
         bool folder = item.is_directory(status_ec);
         if (!folder && !item.is_regular_file(status_ec))
             return Refuse("neither a file nor a folder", shown, r_error);
-        if (folder)
+        if (folder) {
             name += '/';
-        entries.push_back({name, item.path(), folder});
+            relative += '/';
+        }
+        entries.push_back({name, item.path(), folder, nullptr, relative});
     }
     if (ec) {
         r_error = "cannot read the payload folder " + folder_utf8;
@@ -345,7 +372,9 @@ bool QKPackWritePayload(const std::string &folder_utf8, FILE *out, const QKPackP
             return Refuse("a name that the payload cannot hold (Windows-1252 only)", extra.name_utf8, r_error);
         if (!QKPackCheckEntryName(name, why))
             return Refuse("a name that Windows cannot install (" + why + ")", extra.name_utf8, r_error);
-        entries.push_back({name, root, false, &extra.bytes});
+        if (!ForeignListNameIsFree(name, why))
+            return Refuse(why, extra.name_utf8, r_error);
+        entries.push_back({name, root, false, &extra.bytes, extra.name_utf8});
     }
     if (entries.empty()) {
         // An archive of no entries: its end record alone would put the central directory at

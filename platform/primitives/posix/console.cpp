@@ -38,3 +38,7 @@ bool QKPlatformConsoleEncode(const char16_t *wstring, char *buffer, uint32_t cap
     r_size = n;
     return true;
 }
+
+bool QKPlatformStandardStreamIsConsole(int) {
+    return false;
+}

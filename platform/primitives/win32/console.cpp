@@ -17,3 +17,10 @@ bool QKPlatformConsoleEncode(const char16_t *wstring, char *buffer, uint32_t cap
     r_size = static_cast<uint32_t>(n);
     return true;
 }
+
+bool QKPlatformStandardStreamIsConsole(int which) {
+    HANDLE handle = GetStdHandle(which == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR &&
+           GetConsoleMode(handle, &mode) != 0;
+}

@@ -97,20 +97,38 @@ TEST_F(PayloadWriter, AFolderBecomesAnArchiveThatAnotherReaderReadsBack) {
     ASSERT_TRUE(write(entries, error)) << error;
     // Four files and five folders.
     EXPECT_EQ(entries, 9u);
+    {
+        // The engine's reader finds the name beyond ASCII by its characters.
+        std::ifstream in(root / "payload.zip", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        QKPayloadArchive *archive = nullptr;
+        ASSERT_TRUE(QKPayloadArchiveOpen(bytes.data(), bytes.size(), archive));
+        QKStringRef name = nullptr;
+        ASSERT_TRUE(QKStringCreateWithNativeChars("docs/deep/er/caf\xe9.txt", 21, name));
+        void *data = nullptr;
+        uint32_t size = 0;
+        EXPECT_TRUE(QKPayloadArchiveReadEntry(archive, name, data, size));
+        EXPECT_EQ(std::string(static_cast<char *>(data), size), std::string(5000, 'x'));
+        std::free(data);
+        QKValueRelease(name);
+        QKPayloadArchiveFree(archive);
+    }
 #ifndef _WIN32
-    // Python's zipfile checks every CRC and compares every file with the tree; names without
-    // the UTF-8 flag are taken as code page 437 there, so they are turned back into bytes.
+    // Python's zipfile checks every CRC and compares every file with the tree; it reads a
+    // name as UTF-8 when the record's flag says so (set exactly for a name beyond ASCII), and
+    // as code page 437 otherwise.
     std::string script = "import zipfile,os,sys\n"
                          "root,arc=sys.argv[1],sys.argv[2]\n"
                          "z=zipfile.ZipFile(arc)\n"
                          "assert z.testzip() is None\n"
                          "for i in z.infolist():\n"
-                         "  n=i.orig_filename.encode('cp437').decode('cp1252')\n"
+                         "  n=i.filename\n"
+                         "  assert bool(i.flag_bits&0x800)==(not n.isascii()),n\n"
                          "  p=os.path.join(root,n)\n"
                          "  if n.endswith('/'): assert os.path.isdir(p),n; continue\n"
                          "  assert open(p,'rb').read()==z.read(i),n\n"
                          "  assert i.compress_type==(0 if i.file_size==0 else 8),n\n"
-                         "print(','.join(i.orig_filename.encode('cp437').decode('cp1252') for i in z.infolist()))\n";
+                         "print(','.join(i.filename for i in z.infolist()))\n";
     std::ofstream(root / "check.py") << script;
     std::string command = "python3 " + (root / "check.py").string() + " " + (root / "tree").string() + " " +
                           (root / "payload.zip").string() + " > " + (root / "out.txt").string();
@@ -245,6 +263,46 @@ TEST_F(PayloadWriter, AnEntryInMemoryIsPackedBesideTheFolders) {
     std::free(data);
     QKValueRelease(name);
     QKPayloadArchiveFree(archive);
+}
+
+// The installer keeps its list under that name at the top of the target: an entry there of
+// that name (in any case, a file, a folder or the uninstaller's) is refused with its name.
+TEST_F(PayloadWriter, AnEntryNamedAsTheInstallListIsRefused) {
+    struct Case {
+        const char *file;   // made in the folder, or null
+        const char *folder; // made in the folder, or null
+        const char *extra;  // the name of an entry in memory, or null
+        bool refused;
+    } cases[] = {
+        {"install-list.txt", nullptr, nullptr, true},
+        {"Install-List.TXT", nullptr, nullptr, true},
+        {nullptr, "install-list.txt", nullptr, true},
+        {nullptr, nullptr, "install-list.txt", true},
+        {"sub/install-list.txt", nullptr, nullptr, false},
+        {"install-list.txt.bak", nullptr, nullptr, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file != nullptr ? c.file : c.folder != nullptr ? c.folder : c.extra);
+        std::error_code ec;
+        fs::remove_all(root / "tree", ec);
+        fs::create_directories(root / "tree");
+        file("readme.txt", "x");
+        if (c.file != nullptr)
+            file(c.file, "a list of another's");
+        if (c.folder != nullptr)
+            fs::create_directories(root / "tree" / c.folder);
+        QKPackPayloadOptions options;
+        if (c.extra != nullptr)
+            options.extra.push_back({c.extra, "the uninstaller"});
+        uint32_t entries = 0;
+        std::string error;
+        EXPECT_EQ(write(entries, error, options), !c.refused) << error;
+        if (c.refused) {
+            EXPECT_NE(error.find("install list (install-list.txt)"), std::string::npos) << error;
+            const char *name = c.file != nullptr ? c.file : c.folder != nullptr ? c.folder : c.extra;
+            EXPECT_NE(error.find(name), std::string::npos) << error;
+        }
+    }
 }
 
 TEST_F(PayloadWriter, AnEntryInMemoryMayNotShadowAFileOfTheFolder) {
