@@ -289,7 +289,9 @@ bool QKExecutionContext::evalParamDebuggable(QKParameter *parameter, uint16_t p_
             p->setVariable(variable);
             continue;
         }
-        if (varref != nullptr) {
+        // Only an argument that is itself a variable reference goes by reference; a chunk of
+        // a variable names text, not the variable, and goes as its value.
+        if (varref != nullptr && varref == p->expression) {
             QKContainer *container = nullptr;
             if (!p->evalContainer(context, container))
                 return false;
