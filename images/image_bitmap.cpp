@@ -34,7 +34,7 @@ bool QKImageBitmapCreateWithPixels(const void *pixels, uint32_t stride, uint32_t
                                    QKImageBitmap *&r_bitmap) {
     QKImageBitmap *bitmap = nullptr;
     if (!QKImageBitmapCreate(width, height, bitmap))
-        return QKErrorThrow(kQKErrorOutOfMemory);
+        return false;
     const uint8_t *source = static_cast<const uint8_t *>(pixels);
     if (stride == bitmap->stride && height != 0)
         memcpy(bitmap->pixels, source, size_t(stride) * height);
@@ -85,7 +85,7 @@ bool QKImageBitmapCopySubBitmap(const QKImageBitmap *bitmap, const QKRectangle &
         return QKImageBitmapCopy(bitmap, r_bitmap);
     QKImageBitmap *part = nullptr;
     if (!QKImageBitmapCreate(rectangle.width, rectangle.height, part))
-        return QKErrorThrow(kQKErrorOutOfMemory);
+        return false;
     // Pixels the source does not cover would stay uninitialised.
     bool inside = rectangle.x >= 0 && rectangle.y >= 0 && rectangle.x + rectangle.width <= int64_t(bitmap->width) &&
                   rectangle.y + rectangle.height <= int64_t(bitmap->height);
@@ -318,7 +318,7 @@ bool QKImageBitmapToIndexed(const QKImageBitmap *bitmap, bool dither, QKImageInd
 bool QKImageIndexedBitmapToBitmap(const QKImageIndexedBitmap *indexed, QKImageBitmap *&r_bitmap) {
     QKImageBitmap *bitmap = nullptr;
     if (!QKImageBitmapCreate(indexed->width, indexed->height, bitmap))
-        return QKErrorThrow(kQKErrorOutOfMemory);
+        return false;
     uint32_t lookup[kQKImageIndexedColorCount] = {};
     uint32_t used = std::min(indexed->colors_used, kQKImageIndexedColorCount);
     for (uint32_t i = 0; i < used; i++) {

@@ -144,6 +144,13 @@ TEST(ImageBitmapPixels, ReadsOutsideAnswerZero) {
 // The source's pixel (x, y) is 0xff000000 | y << 8 | x, the destination starts as a sentinel.
 constexpr uint32_t kSentinel = 0xff00ffffu;
 uint32_t SourcePixel(int64_t x, int64_t y) { return 0xff000000u | uint32_t(y) << 8 | uint32_t(x); }
+std::vector<uint32_t> SourcePixels(int width, int height) {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            pixels.push_back(SourcePixel(x, y));
+    return pixels;
+}
 
 TEST(ImageBitmapCopyRect, RectanglesInsideAcrossAndOutsideBothBitmaps) {
     // Source 4 x 3, destination 5 x 4.
@@ -167,10 +174,7 @@ TEST(ImageBitmapCopyRect, RectanglesInsideAcrossAndOutsideBothBitmaps) {
         {0, 0, 0, 0, -1, 2, 0, 0, 0, 0, 0, 0},                      // negative width
         {0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0},                       // empty
     };
-    std::vector<uint32_t> source_pixels;
-    for (int y = 0; y < 3; y++)
-        for (int x = 0; x < 4; x++)
-            source_pixels.push_back(SourcePixel(x, y));
+    std::vector<uint32_t> source_pixels = SourcePixels(4, 3);
     QKImageBitmap *source = MakeBitmap(4, 3, source_pixels);
     for (const Case &c : cases) {
         QKImageBitmap *destination = MakeBitmap(5, 4, std::vector<uint32_t>(20, kSentinel));
@@ -206,10 +210,7 @@ TEST(ImageBitmapCopyRect, DestinationFlagsFollowWhatWasCopied) {
 }
 
 TEST(ImageBitmapCopyRect, ABitmapOntoItselfMovesItsRows) {
-    std::vector<uint32_t> pixels;
-    for (int y = 0; y < 4; y++)
-        for (int x = 0; x < 3; x++)
-            pixels.push_back(SourcePixel(x, y));
+    std::vector<uint32_t> pixels = SourcePixels(3, 4);
     struct Case {
         int32_t sx, sy, dx, dy;
     } cases[] = {{0, 0, 0, 1}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}, {0, 0, 1, 1}};
@@ -263,10 +264,7 @@ TEST(ImageBitmapClearRect, ClippedToTheBitmap) {
 }
 
 TEST(ImageBitmapCopy, CopiesAndSubBitmaps) {
-    std::vector<uint32_t> pixels;
-    for (int y = 0; y < 3; y++)
-        for (int x = 0; x < 4; x++)
-            pixels.push_back(SourcePixel(x, y));
+    std::vector<uint32_t> pixels = SourcePixels(4, 3);
     pixels[5] = 0x40000000u;
     QKImageBitmap *bitmap = MakeBitmap(4, 3, pixels);
     QKImageBitmap *copy = nullptr;
@@ -315,15 +313,23 @@ TEST(ImageBitmapCopy, RowsOfAWiderStride) {
     QKImageBitmapDestroy(bitmap);
 }
 
-TEST(ImageBitmapSizes, ProductsThatOverflowFail) {
+TEST(ImageBitmapSizes, ProductsThatOverflowFailAsMemoryRunningOut) {
+    QKErrorFetch();
     QKImageBitmap *bitmap = nullptr;
-    EXPECT_FALSE(QKImageBitmapCreate(0x40000000u, 1, bitmap));
-    EXPECT_FALSE(QKImageBitmapCreate(0x10000u, 0x10000u, bitmap));
-    EXPECT_FALSE(QKImageBitmapCreateWithPixels(nullptr, 0, 0x8000u, 0x8000u, bitmap));
+    const std::function<bool()> makes[] = {
+        [&] { return QKImageBitmapCreate(0x40000000u, 1, bitmap); },
+        [&] { return QKImageBitmapCreate(0x10000u, 0x10000u, bitmap); },
+        [&] { return QKImageBitmapCreateWithPixels(nullptr, 0, 0x8000u, 0x8000u, bitmap); },
+        [&] {
+            QKImageIndexedBitmap *indexed = nullptr;
+            return QKImageIndexedBitmapCreate(0x10000u, 0x10001u, indexed) || indexed != nullptr;
+        },
+    };
+    for (const auto &make : makes) {
+        EXPECT_FALSE(make());
+        EXPECT_EQ(QKErrorFetch(), kQKErrorOutOfMemory);
+    }
     EXPECT_EQ(bitmap, nullptr);
-    QKImageIndexedBitmap *indexed = nullptr;
-    EXPECT_FALSE(QKImageIndexedBitmapCreate(0x10000u, 0x10001u, indexed));
-    EXPECT_EQ(indexed, nullptr);
 }
 
 TEST(ImageBitmapMask, AlphaAboveTheThresholdSetsTheBit) {
