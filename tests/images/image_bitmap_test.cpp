@@ -42,35 +42,31 @@ QKImageBitmap *AllPairs() {
 
 uint32_t Channel(uint32_t pixel, uint32_t shift) { return (pixel >> shift) & 0xff; }
 
-TEST(ImageBitmapPremultiply, EveryChannelAndAlphaRoundsExactly) {
+// Converts AllPairs() in place and checks each pixel's channels against want(channel, alpha);
+// alpha is kept.
+void ExpectEveryPair(void (*convert)(QKImageBitmap *), uint32_t (*want)(uint32_t channel, uint32_t alpha)) {
     QKImageBitmap *bitmap = AllPairs();
-    QKImageBitmapPremultiply(bitmap);
+    convert(bitmap);
     for (uint32_t a = 0; a < 256; a++)
         for (uint32_t c = 0; c < 256; c++) {
             uint32_t p = QKImageBitmapGetPixel(bitmap, int32_t(c), int32_t(a));
-            // round(c * a / 255); c * a / 255 is never exactly half way.
-            uint32_t want = (2 * c * a + 255) / 510, want_green = (2 * (255 - c) * a + 255) / 510;
             ASSERT_EQ(Channel(p, 24), a) << c << " " << a;
-            ASSERT_EQ(Channel(p, 16), want) << c << " " << a;
-            ASSERT_EQ(Channel(p, 8), want_green) << c << " " << a;
-            ASSERT_EQ(Channel(p, 0), want) << c << " " << a;
+            ASSERT_EQ(Channel(p, 16), want(c, a)) << c << " " << a;
+            ASSERT_EQ(Channel(p, 8), want(255 - c, a)) << c << " " << a;
+            ASSERT_EQ(Channel(p, 0), want(c, a)) << c << " " << a;
         }
     QKImageBitmapDestroy(bitmap);
 }
 
+TEST(ImageBitmapPremultiply, EveryChannelAndAlphaRoundsExactly) {
+    // round(c * a / 255); c * a / 255 is never exactly half way.
+    ExpectEveryPair(QKImageBitmapPremultiply, [](uint32_t c, uint32_t a) { return (2 * c * a + 255) / 510; });
+}
+
 TEST(ImageBitmapPremultiply, EveryChannelAndAlphaUnpremultipliesTruncatingAndSaturating) {
-    QKImageBitmap *bitmap = AllPairs();
-    QKImageBitmapUnpremultiply(bitmap);
-    for (uint32_t a = 0; a < 256; a++)
-        for (uint32_t c = 0; c < 256; c++) {
-            uint32_t p = QKImageBitmapGetPixel(bitmap, int32_t(c), int32_t(a));
-            auto want = [a](uint32_t v) { return a == 0 ? 0u : a == 255 ? v : std::min(v * 255 / a, 255u); };
-            ASSERT_EQ(Channel(p, 24), a) << c << " " << a;
-            ASSERT_EQ(Channel(p, 16), want(c)) << c << " " << a;
-            ASSERT_EQ(Channel(p, 8), want(255 - c)) << c << " " << a;
-            ASSERT_EQ(Channel(p, 0), want(c)) << c << " " << a;
-        }
-    QKImageBitmapDestroy(bitmap);
+    ExpectEveryPair(QKImageBitmapUnpremultiply, [](uint32_t c, uint32_t a) {
+        return a == 0 ? 0u : a == 255 ? c : std::min(c * 255 / a, 255u);
+    });
 }
 
 TEST(ImageBitmapPremultiply, PixelsOfNoteBothWays) {
