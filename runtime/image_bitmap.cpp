@@ -5,9 +5,10 @@
 #include <cstring>
 
 bool QKImageBitmapCreate(uint32_t width, uint32_t height, QKImageBitmap *&r_bitmap) {
-    // The stride and the whole size must fit their words.
+    // The stride and the whole size must fit their words; a size that does not fails as an
+    // exhausted heap would.
     if (width > 0x3FFFFFFFu || (width != 0 && height > 0xFFFFFFFFu / (width * 4u)))
-        return false;
+        return QKErrorThrow(kQKErrorOutOfMemory);
     QKImageBitmap *bitmap = nullptr;
     if (!QKMemoryNew(sizeof(QKImageBitmap), bitmap))
         return false;

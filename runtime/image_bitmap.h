@@ -14,7 +14,7 @@ struct QKImageBitmap {
 };
 
 // A bitmap of the size, stride width * 4, pixels uninitialised and flags clear; false when
-// memory runs out (nothing is handed out then).
+// memory runs out or the size does not fit 32 bits (nothing is handed out then).
 bool QKImageBitmapCreate(uint32_t width, uint32_t height, QKImageBitmap *&r_bitmap);
 // Every pixel 0 (transparent black), marked as having transparency.
 void QKImageBitmapClear(QKImageBitmap *bitmap);
