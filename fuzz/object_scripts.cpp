@@ -22,8 +22,7 @@
 // error first, so that a finding becomes a script to read. Built with
 // QK_FUZZ_AVOID_KNOWN_FAULTS (the build's default, see CMakeLists.txt) the target leaves out
 // what is known to fail today, so that a run goes past it: a clone or copy of a card, text
-// styles of chunks, a handler that deletes its target, and the groups that ungroup keeps
-// past the end of their stack.
+// styles of chunks, a handler that deletes its target.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -51,7 +50,6 @@
 #include "script/variable.h"
 #include "stacks/card.h"
 #include "stacks/dispatcher.h"
-#include "stacks/group.h"
 #include "stacks/stack.h"
 #include "tools/engine/tool_engine.h"
 
@@ -430,15 +428,6 @@ void ForgetInput() {
 }
 
 void DestroyStack(QKStack *stack) {
-#ifdef QK_FUZZ_AVOID_KNOWN_FAULTS
-    // The groups that ungroup kept outlive their stack, and the next group command of
-    // another stack takes one: they go with it here.
-    while (QKemptiedgroups != nullptr) {
-        QKGroup *group = QKemptiedgroups;
-        group->remove(QKemptiedgroups);
-        delete group;
-    }
-#endif
     // Every open stack closes first: the script may have opened a substack it made.
     QKstacks->closeAll();
     QKdispatcher->destroyStack(stack, true);
