@@ -14,9 +14,10 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build=$root/build/coverage
 profiles=$build/profiles
-flags="-fprofile-instr-generate -fcoverage-mapping"
+# No debug information: the coverage mapping is all llvm-cov needs, and the folder stays small.
+flags="-O1 -g0 -fprofile-instr-generate -fcoverage-mapping"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DQK_SANITIZE=ON -DQK_FUZZ=ON -DQK_TESTS=OFF \
   "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_EXE_LINKER_FLAGS=$flags" >/dev/null
 

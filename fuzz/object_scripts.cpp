@@ -22,7 +22,7 @@
 // error first, so that a finding becomes a script to read. Built with
 // QK_FUZZ_AVOID_KNOWN_FAULTS (the build's default, see CMakeLists.txt) the target leaves out
 // what is known to fail today, so that a run goes past it: a clone or copy of a card, text
-// styles of chunks, a handler that deletes its target.
+// styles of chunks, a handler that deletes its target or the object its message is about.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -176,22 +176,28 @@ private:
     std::string handlerStatement() {
         switch (m_in.pick(6)) {
         case 0:
-#ifdef QK_FUZZ_AVOID_KNOWN_FAULTS
-            return "go next card";
-#else
-            return "delete the target";
-#endif
+            return deleteFromHandler("the target");
         case 1:
             return "go " + std::string(m_in.one(kGoTargets));
         case 2:
             return create();
         case 3:
-            return "delete " + control();
+            return deleteFromHandler(control());
         case 4:
             return "put " + std::string(m_in.one(kTexts)) + " into " + field();
         default:
             return statement(true);
         }
+    }
+
+    // A handler that deletes what its message is about, unless the build leaves that out.
+    static std::string deleteFromHandler(const std::string &object) {
+#ifdef QK_FUZZ_AVOID_KNOWN_FAULTS
+        (void)object;
+        return "go next card";
+#else
+        return "delete " + object;
+#endif
     }
 
     std::string number() { return std::to_string(1 + m_in.pick(3)); }
@@ -280,7 +286,7 @@ private:
         case 4:
             return "paste";
         case 5:
-            return "delete " + object();
+            return in_handler ? deleteFromHandler(object()) : "delete " + object();
         case 6:
         case 7:
             return "set the " + std::string(m_in.one(kControlProperties)) + " of " + control() + " to " +
