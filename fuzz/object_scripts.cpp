@@ -137,6 +137,20 @@ const char *const kReads[] = {"the number of buttons",   "the number of fields",
                               "the selectedText",        "the foundChunk",         "the number of marked cards",
                               "the short name of this card", "the selectedChunk",  "the stackFileType",
                               "the number of backgrounds"};
+// Navigation beyond go: the card stack of push and pop, the recent cards, the default stack.
+const char *const kNavigation[] = {"push card",        "pop card",          "push card 2",
+                                   "go forward",       "go recent card",    "go to card 1 of stack \"fz\"",
+                                   "set the defaultStack to \"fz\"", "go home", "pop card into tCard",
+                                   "show cards",       "go to next card of this stack"};
+// Input that a script gives as a user would: typing into the focused field, clicks, drags, the
+// selection's own chunks.
+const char *const kGestures[] = {"type \"ab\" & tab & \"c\"", "click at 20,20",          "click at 5,5 with shiftKey",
+                                 "drag from 10,10 to 40,40",    "select before text of field 1", "select after line 1 of field 1",
+                                 "type \"\xD7\xA9\"",          "put the selectedLine into tLine", "select line 2 of field 1",
+                                 "put \"z\" into the selection", "delete the selection",   "put the selectedLoc into tLoc"};
+const char *const kScreenAndMessages[] = {"lock screen", "unlock screen", "lock messages", "unlock messages",
+                                          "unlock screen with visual effect dissolve", "lock recent", "unlock recent",
+                                          "set the lockText of field 1 to false", "focus on field 1", "send \"mouseUp\" to button 1"};
 const char *const kMessages[] = {"newButton",   "newField",    "newGroup",    "newScrollbar", "newCard",
                                  "deleteButton", "deleteField", "deleteGroup", "deleteScrollbar", "deleteCard",
                                  "openCard",    "closeCard",   "preOpenCard", "openStack",    "closeStack",
@@ -275,7 +289,7 @@ private:
     }
 
     std::string statement(bool in_handler) {
-        switch (m_in.pick(in_handler ? 18 : 22)) {
+        switch (m_in.pick(in_handler ? 18 : 26)) {
         case 0:
         case 1:
             return create();
@@ -353,8 +367,16 @@ private:
             default:
                 return "set the number of " + std::string(m_in.one(kCardRefs)) + " to " + m_in.one(kValues);
             }
-        default:
+        case 21:
             return "put " + std::string(m_in.one(kReads)) + " & the text of " + field() + " into tRead";
+        case 22:
+            return std::string(m_in.pick(2) ? "show " : "hide ") + control();
+        case 23:
+            return m_in.one(kNavigation);
+        case 24:
+            return m_in.one(kGestures);
+        default:
+            return m_in.one(kScreenAndMessages);
         }
     }
 

@@ -263,10 +263,15 @@ bool Send(const Options &options, QKObject *target) {
 }
 
 // The stacks that the script opened (a stack it made, a substack it went to) close before
-// the runner destroys their stack, as the engine's close closes every open stack first.
+// the runner destroys their stack, as the engine's close closes every open stack first;
+// the case's message has ended and its reports are taken, so the closes send nothing.
 void CloseOpenStacks() {
-    if (QKstacks != nullptr)
-        QKstacks->closeAll();
+    if (QKstacks == nullptr)
+        return;
+    bool locked = QKlockmessages;
+    QKlockmessages = true;
+    QKstacks->closeAll();
+    QKlockmessages = locked;
 }
 
 // Compiles the script as a fresh stack's and sends it the message; false when the script
