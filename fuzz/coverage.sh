@@ -35,15 +35,29 @@ rm -rf "$profiles"
 mkdir -p "$profiles"
 objects=()
 for name in "${targets[@]}"; do
-  corpora=()
+  corpus=$profiles/corpus-$name
+  mkdir -p "$corpus"
   for dir in "$root/fuzz/corpus/$name" "$build/corpus/$name"; do
-    [ -d "$dir" ] && corpora+=("$dir")
+    [ -d "$dir" ] && find "$dir" -maxdepth 1 -type f -exec cp -t "$corpus" {} +
   done
-  [ "${#corpora[@]}" -gt 0 ] || continue
-  # A replay that stops on a finding still leaves its profile: the table counts what ran.
-  LLVM_PROFILE_FILE="$profiles/$name-%p.profraw" ASAN_OPTIONS=detect_leaks=0 \
-    "$build/fuzz/$name" -runs=0 -timeout=30 -rss_limit_mb=4096 "${corpora[@]}" >"$profiles/$name.log" 2>&1 ||
-    echo "coverage: $name stopped early (see $profiles/$name.log)" >&2
+  [ -n "$(ls -A "$corpus")" ] || continue
+  # An input that stops the replay (a finding) is set aside and the replay starts again
+  # without it, a few times at most: the profiles of every run count.
+  for attempt in 1 2 3 4 5 6 7 8; do
+    log=$profiles/$name-$attempt.log
+    if LLVM_PROFILE_FILE="$profiles/$name-%p.profraw" ASAN_OPTIONS=detect_leaks=0 \
+      "$build/fuzz/$name" -runs=0 -timeout=30 -rss_limit_mb=4096 -artifact_prefix="$profiles/$name-" "$corpus" \
+      >"$log" 2>&1; then
+      break
+    fi
+    artifact=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -1)
+    echo "coverage: $name stopped on an input (see $log)" >&2
+    [ -n "$artifact" ] && [ -f "$artifact" ] || break
+    digest=$(sha1sum <"$artifact" | cut -d' ' -f1)
+    for f in "$corpus"/*; do
+      [ "$(sha1sum <"$f" | cut -d' ' -f1)" = "$digest" ] && rm -f "$f"
+    done
+  done
   objects+=(-object "$build/fuzz/$name")
 done
 

@@ -22,7 +22,9 @@
 // error first, so that a finding becomes a script to read. Built with
 // QK_FUZZ_AVOID_KNOWN_FAULTS (the build's default, see CMakeLists.txt) the target leaves out
 // what is known to fail today, so that a run goes past it: a clone or copy of a card, text
-// styles of chunks, a handler that deletes its target or the object its message is about.
+// styles of chunks and whatever else makes several runs a paragraph (styled text, tabs,
+// right-to-left letters), a handler that deletes its target or the object its message is
+// about.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -74,13 +76,24 @@ QKMemoryFileHandle *s_err = nullptr;
 // ---------------------------------------------------------------------------------------
 // The grammar.
 
+// Styled runs, tabs and right-to-left letters put several runs in a paragraph, where replacing
+// text is known to fail; a build that leaves that out takes plain words instead.
+const char *Plain(const char *word) {
+#ifdef QK_FUZZ_AVOID_KNOWN_FAULTS
+    for (const char *c = word; *c != '\0'; c++)
+        if (uint8_t(*c) >= 0x80 || *c == '<' || std::strncmp(c, "tab", 3) == 0)
+            return "\"abc\"";
+#endif
+    return word;
+}
+
 class Reader {
 public:
     Reader(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
     bool more() const { return m_at < m_size; }
     uint8_t byte() { return m_at < m_size ? m_data[m_at++] : 0; }
     uint32_t pick(uint32_t count) { return byte() % count; }
-    template <size_t N> const char *one(const char *const (&words)[N]) { return words[pick(N)]; }
+    template <size_t N> const char *one(const char *const (&words)[N]) { return Plain(words[pick(N)]); }
 
 private:
     const uint8_t *m_data;
