@@ -78,11 +78,13 @@ QKMemoryFileHandle *s_err = nullptr;
 
 // Styled runs, tabs and right-to-left letters put several runs in a paragraph, where replacing
 // text is known to fail; a build that leaves that out takes plain words instead.
-const char *Plain(const char *word) {
+const char *Plain(const char *word, const char *plain) {
 #ifdef QK_FUZZ_AVOID_KNOWN_FAULTS
     for (const char *c = word; *c != '\0'; c++)
         if (uint8_t(*c) >= 0x80 || *c == '<' || std::strncmp(c, "tab", 3) == 0)
-            return "\"abc\"";
+            return plain;
+#else
+    (void)plain;
 #endif
     return word;
 }
@@ -93,7 +95,9 @@ public:
     bool more() const { return m_at < m_size; }
     uint8_t byte() { return m_at < m_size ? m_data[m_at++] : 0; }
     uint32_t pick(uint32_t count) { return byte() % count; }
-    template <size_t N> const char *one(const char *const (&words)[N]) { return Plain(words[pick(N)]); }
+    template <size_t N> const char *one(const char *const (&words)[N]) { return words[pick(N)]; }
+    // A value or text, plain where the build asks for it.
+    template <size_t N> const char *text(const char *const (&words)[N]) { return Plain(words[pick(N)], "\"abc\""); }
 
 private:
     const uint8_t *m_data;
@@ -211,7 +215,7 @@ private:
         case 3:
             return deleteFromHandler(control());
         case 4:
-            return "put " + std::string(m_in.one(kTexts)) + " into " + field();
+            return "put " + std::string(m_in.text(kTexts)) + " into " + field();
         default:
             return statement(true);
         }
@@ -291,13 +295,13 @@ private:
         if (m_in.pick(2) == 0)
             return "set the textStyle of " + field() + " to " + m_in.one(kStyles);
         return "get the " + std::string(m_in.one(kChunkProperties)) + " of " + m_in.one(kChunks) + " of " + field() +
-               " & " + m_in.one(kChunkValues);
+               " & " + m_in.text(kChunkValues);
 #else
         if (m_in.pick(2) == 0)
             return "set the textStyle of " + std::string(m_in.one(kChunks)) + " of " + field() + " to " +
                    m_in.one(kStyles);
         return "set the " + std::string(m_in.one(kChunkProperties)) + " of " + m_in.one(kChunks) + " of " + field() +
-               " to " + m_in.one(kChunkValues);
+               " to " + m_in.text(kChunkValues);
 #endif
     }
 
@@ -317,13 +321,13 @@ private:
         case 6:
         case 7:
             return "set the " + std::string(m_in.one(kControlProperties)) + " of " + control() + " to " +
-                   m_in.one(kValues);
+                   m_in.text(kValues);
         case 8:
         case 9:
-            return "put " + std::string(m_in.one(kTexts)) + " " + (m_in.pick(3) == 0 ? "after" : "into") + " " +
+            return "put " + std::string(m_in.text(kTexts)) + " " + (m_in.pick(3) == 0 ? "after" : "into") + " " +
                    m_in.one(kChunks) + " of " + field();
         case 10:
-            return "put " + std::string(m_in.one(kTexts)) + " into " + field();
+            return "put " + std::string(m_in.text(kTexts)) + " into " + field();
         case 11:
             return "delete " + std::string(m_in.one(kChunks)) + " of " + field();
         case 12:
@@ -333,9 +337,9 @@ private:
         case 14:
             switch (m_in.pick(3)) {
             case 0:
-                return std::string(m_in.one(kFindForms)) + " " + m_in.one(kFindWords);
+                return std::string(m_in.one(kFindForms)) + " " + m_in.text(kFindWords);
             case 1:
-                return std::string(m_in.one(kFindForms)) + " " + m_in.one(kFindWords) + " in " + field();
+                return std::string(m_in.one(kFindForms)) + " " + m_in.text(kFindWords) + " in " + field();
             default:
                 return std::string("sort cards ") + (m_in.pick(2) ? "descending " : "") + "by the short name of this card";
             }
@@ -344,7 +348,7 @@ private:
             case 0:
                 return "mark " + std::string(m_in.one(kCardRefs));
             case 1:
-                return "mark cards by finding " + std::string(m_in.one(kFindWords));
+                return "mark cards by finding " + std::string(m_in.text(kFindWords));
             case 2:
                 return "unmark all cards";
             default:
@@ -376,9 +380,9 @@ private:
             case 1:
                 return "ungroup group " + number();
             case 2:
-                return "set the layer of " + control() + " to " + m_in.one(kValues);
+                return "set the layer of " + control() + " to " + m_in.text(kValues);
             default:
-                return "set the number of " + std::string(m_in.one(kCardRefs)) + " to " + m_in.one(kValues);
+                return "set the number of " + std::string(m_in.one(kCardRefs)) + " to " + m_in.text(kValues);
             }
         case 21:
             return "put " + std::string(m_in.one(kReads)) + " & the text of " + field() + " into tRead";
@@ -387,7 +391,7 @@ private:
         case 23:
             return m_in.one(kNavigation);
         case 24:
-            return m_in.one(kGestures);
+            return Plain(m_in.one(kGestures), "type \"abc\"");
         default:
             return m_in.one(kScreenAndMessages);
         }
