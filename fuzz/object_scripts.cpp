@@ -45,6 +45,7 @@
 #include "runtime/engine_state.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
+#include "runtime/screen_lock.h"
 #include "runtime/transfer_data.h"
 #include "script/error_list.h"
 #include "script/execution_context.h"
@@ -159,12 +160,12 @@ const char *const kNavigation[] = {"push card",        "pop card",          "pus
                                    "go forward",       "go recent card",    "go to card 1 of stack \"fz\"",
                                    "set the defaultStack to \"fz\"", "go home", "pop card into tCard",
                                    "show cards",       "go to next card of this stack"};
-// Input that a script gives as a user would: typing into the focused field, clicks, drags, the
-// selection's own chunks.
-const char *const kGestures[] = {"type \"ab\" & tab & \"c\"", "click at 20,20",          "click at 5,5 with shiftKey",
-                                 "drag from 10,10 to 40,40",    "select before text of field 1", "select after line 1 of field 1",
-                                 "type \"\xD7\xA9\"",          "put the selectedLine into tLine", "select line 2 of field 1",
-                                 "put \"z\" into the selection", "delete the selection",   "put the selectedLoc into tLoc"};
+// The selection's own chunks, as a user's selecting and typing leave them (the type, click
+// and drag commands take real time between their steps, and stay out).
+const char *const kGestures[] = {"select before text of field 1", "select after line 1 of field 1",
+                                 "put the selectedLine into tLine",  "select line 2 of field 1",
+                                 "put \"z\" into the selection",     "delete the selection",
+                                 "put the selectedLoc into tLoc",     "put \"a\" & tab & \"b\" after the selection"};
 const char *const kScreenAndMessages[] = {"lock screen", "unlock screen", "lock messages", "unlock messages",
                                           "unlock screen with visual effect dissolve", "lock recent", "unlock recent",
                                           "set the lockText of field 1 to false", "focus on field 1", "send \"mouseUp\" to button 1"};
@@ -391,7 +392,7 @@ private:
         case 23:
             return m_in.one(kNavigation);
         case 24:
-            return Plain(m_in.one(kGestures), "type \"abc\"");
+            return Plain(m_in.one(kGestures), "put \"abc\" after the selection");
         default:
             return m_in.one(kScreenAndMessages);
         }
@@ -451,8 +452,14 @@ bool Describe(QKStack *stack, std::string &r_text) {
 }
 
 // What one input leaves behind goes before the next: the selection, the undo entries, the
-// transfer data, the output, the error lists, the flags a script may set.
+// transfer data, the output, the error lists, and the modes a script may set, as the main
+// loop resets them after scripts run (locked messages would keep every later "test" from
+// its handler).
 void ForgetInput() {
+    QKExecutionGlobalsReset(true);
+    QKlockmessages = false;
+    QKlockrecent = false;
+    QKScreenLockReset();
     if (QKselectionlist != nullptr)
         QKselectionlist->clearSilently();
     if (QKundolist != nullptr)
