@@ -480,8 +480,17 @@ void ForgetInput() {
 }
 
 void DestroyStack(QKStack *stack) {
-    // Every open stack closes first: the script may have opened a substack it made.
+    // Every open stack closes first: the script may have opened a substack it made. The main
+    // stacks it made go before the stack: their parent is the first main stack.
     QKstacks->closeAll();
+    for (QKStack *other = QKdispatcher->getStacks(); other != nullptr && other->next() != other;) {
+        QKStack *next = static_cast<QKStack *>(other->next());
+        QKStack *gone = other == stack ? next : other;
+        if (gone == stack)
+            break;
+        QKdispatcher->destroyStack(gone, true);
+        other = QKdispatcher->getStacks();
+    }
     QKdispatcher->destroyStack(stack, true);
     if (QKstackstodestroy != nullptr)
         QKstackstodestroy->destroyPending();
