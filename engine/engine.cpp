@@ -300,8 +300,7 @@ static bool StartServices() {
     return ok && QKSystemGetServices() != nullptr;
 }
 
-bool QKEngineInitialize(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
-    QKstacktop = __builtin_frame_address(0);
+bool QKEngineInitializeGlobals() {
     if (QKerrnocell == nullptr)
         QKerrnocell = &errno;
     if (!QKEngineResetGlobals())
@@ -313,7 +312,19 @@ bool QKEngineInitialize(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKCStringSetErrnoHandler(SetServicesErrno);
     QKFontCacheInit();
     QKLogicalFontTableInit();
-    if (!StartServices())
+    return true;
+}
+
+bool QKEngineCreateLocales() {
+    QKStringRef en_us = nullptr;
+    bool ok = QKStringCreateWithCString("en_US", en_us) && QKLocaleCreateWithName(en_us, QKbasiclocale);
+    QKValueRelease(en_us);
+    return ok && QKLocaleCreateForUser(QKsystemlocale);
+}
+
+bool QKEngineInitialize(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
+    QKstacktop = __builtin_frame_address(0);
+    if (!QKEngineInitializeGlobals() || !StartServices())
         return false;
 
     QKStringRef path = nullptr;
@@ -322,19 +333,15 @@ bool QKEngineInitialize(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKValueReplace(QKenginepath, path);
     QKValueRelease(path);
 
-    QKStringRef en_us = nullptr;
-    bool ok = QKStringCreateWithCString("en_US", en_us) && QKLocaleCreateWithName(en_us, QKbasiclocale);
-    QKValueRelease(en_us);
-    if (!ok || !QKLocaleCreateForUser(QKsystemlocale))
+    if (!QKEngineCreateLocales())
         return false;
-
     if (QKModeAddProgramArgument() && argc > 0 && !QKEngineAddArgument(argv[0]))
         return false;
 
     char *program = nullptr;
     if (!QKStringConvertToUTF8String(QKenginepath, program))
         return false;
-    ok = ReadOptions(argc, argv, program);
+    bool ok = ReadOptions(argc, argv, program);
     if (ok) {
         QKVariable *count = nullptr;
         ok = QKVariable::ensureGlobalWithCString("$#", count) && count->setInteger(QKargumentcounter);
@@ -422,7 +429,7 @@ static bool CreateDisplay() {
     return true;
 }
 
-bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
+bool QKEngineOpenSteps(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKScriptErrorListsCreate(); // a list that cannot be made stays absent
     if (!CreateResultVariables())
         return false;
@@ -492,7 +499,11 @@ bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKThemeOpen();
 
     QKresult->clear();
-    return QKModeStartup(QKdispatcher) == 0;
+    return true;
+}
+
+bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
+    return QKEngineOpenSteps(argc, argv, envp) && QKModeStartup(QKdispatcher) == 0;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -35,6 +35,16 @@ bool QKEngineInitialize(int32_t argc, QKStringRef *argv, QKStringRef *envp);
 bool QKEngineOpen(int32_t argc, QKStringRef *argv, QKStringRef *envp);
 int32_t QKEngineClose();
 
+// The pieces of initialise and open that need no platform table, for a tool that runs
+// scripts as the engine does but outside a project (the runner): the globals reset, the file
+// byte order, the predefined names and the font tables; the basic and the user's locale; and
+// open's steps (the script globals, the environment, every template, the object and
+// selection lists, the dispatcher, the display, the theme) without the mode's start-up.
+// QKEngineClose undoes them.
+bool QKEngineInitializeGlobals();
+bool QKEngineCreateLocales();
+bool QKEngineOpenSteps(int32_t argc, QKStringRef *argv, QKStringRef *envp);
+
 // Makes the next "$n" global with the string and keeps the string in QKarguments.
 bool QKEngineAddArgument(QKStringRef argument);
 // The environment step of open: QKenvironment and the "$" globals.

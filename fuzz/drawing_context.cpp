@@ -11,7 +11,7 @@
 // and its device clip inside the pixels, what the getters answer is what was set,
 // and a restore or a layer's end leaves the clip its save or begin found. Saves and layers are
 // closed innermost first, as the engine does; nothing may crash, leak, trip a sanitizer or
-// allocate past the shared bound.
+// allocate past the bound (the shared one from a higher floor: see kDrawingAllocationFloor).
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "fuzz_allocation.h"
@@ -579,8 +579,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
+// A stroke's polygon grows with the geometry, not with the bytes that describe it: a pen up
+// to 65535 wide reaches the 64 x 64 pixels from anywhere in the 16-bit plane, so no dash or
+// curve of an outline of that size can be left out, and each dash costs the rasteriser its
+// edges (a dashed outline round the whole plane, some 260000 units at a period of a few, asks
+// for tens of megabytes). The bound that catches a length taken on trust starts higher here.
+constexpr size_t kDrawingAllocationFloor = size_t(64) << 20;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    QKFuzzBoundAllocations(size);
+    QKFuzzBoundAllocations(size, kDrawingAllocationFloor);
     {
         State *s = new State;
         Reader in(data, size);

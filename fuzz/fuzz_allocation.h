@@ -21,11 +21,12 @@ inline void QKFuzzInstallAllocationBound() {
     __sanitizer_install_malloc_and_free_hooks(QKFuzzOnMalloc, QKFuzzOnFree);
 }
 
-// Bounds what follows by the input's size, until lifted.
-inline void QKFuzzBoundAllocations(size_t input_size) {
-    constexpr size_t kAllocationFloor = 1 << 20;
+constexpr size_t kQKFuzzAllocationFloor = 1 << 20;
+
+// Bounds what follows by the input's size above the floor, until lifted.
+inline void QKFuzzBoundAllocations(size_t input_size, size_t floor = kQKFuzzAllocationFloor) {
     constexpr size_t kAllocationFactor = 16;
-    s_allocation_limit = kAllocationFloor + kAllocationFactor * input_size;
+    s_allocation_limit = floor + kAllocationFactor * input_size;
 }
 
 inline void QKFuzzLiftAllocationBound() {

@@ -460,6 +460,34 @@ def styled_text_seeds():
     write("styled_text", "not-a-holder", b"\x04\x0a\x0c")
 
 
+# --- object_scripts: the scripts of the script-level cases (first byte odd), and grammar
+# inputs (first byte even) of fixed pseudo-random bytes. Cases that need runner options,
+# further stacks, a fixture stack or parameters are left out: the target sends "test" alone.
+def object_scripts_seeds():
+    import random
+    cases = os.path.join(HERE, "..", "tests", "scripts")
+    for folder, _, files in sorted(os.walk(cases)):
+        for name in sorted(files):
+            if not name.endswith(".case"):
+                continue
+            with open(os.path.join(folder, name), encoding="utf-8") as f:
+                sections, current = {}, None
+                for line in f.read().split("\n"):
+                    if line.startswith("--- "):
+                        current = line[4:].strip()
+                        sections[current] = []
+                    elif current is not None:
+                        sections[current].append(line)
+            if "script" not in sections or any(k in sections for k in ("options", "message")) or \
+                    any(k.startswith("stack") for k in sections):
+                continue
+            script = "\n".join(sections["script"]).encode()
+            write("object_scripts", "case-" + name.removesuffix(".case"), b"\x01" + script)
+    for n in range(16):
+        rng = random.Random(n)
+        write("object_scripts", f"grammar-{n}", bytes([0]) + bytes(rng.randrange(256) for _ in range(40 + 12 * n)))
+
+
 if __name__ == "__main__":
     archive_seeds()
     filter_seeds()
@@ -468,3 +496,4 @@ if __name__ == "__main__":
     graphics_seeds()
     drawing_context_seeds()
     styled_text_seeds()
+    object_scripts_seeds()

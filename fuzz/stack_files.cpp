@@ -20,6 +20,7 @@
 #include "fuzz_allocation.h"
 #include "fuzz_check.h"
 #include "fuzz_engine.h"
+#include "fuzz_stack_save.h"
 #include "exec/interface_objects.h"
 #include "script/execution_context.h"
 #include "stacks/dispatcher.h"
@@ -107,15 +108,6 @@ static void FuzzObjectStream(const uint8_t *data, size_t size) {
 // ---------------------------------------------------------------------------------------
 // Round trips.
 
-static std::string TakeBytes(QKFileHandle *out) {
-    void *bytes = nullptr;
-    uint32_t count = 0;
-    CHECK(QKSystemCloseMemoryFileTakingBuffer(out, bytes, count) == 0);
-    std::string text(static_cast<const char *>(bytes), count);
-    QKMemoryDeallocate(bytes);
-    return text;
-}
-
 // A card's list of references ends at the next record's tag: the end tag stands in for it.
 static std::string SaveRecord(QKObject &object, uint32_t version) {
     QKstackfileversion = version;
@@ -124,7 +116,7 @@ static std::string SaveRecord(QKObject &object, uint32_t version) {
     CHECK(object.save(out, 0, false) == 0);
     if (object.getType() == kQKObjectTypeCard)
         CHECK(QKStreamWriteUInt8(0, out) == 0);
-    return TakeBytes(out);
+    return QKFuzzTakeBytes(out);
 }
 
 static const uint32_t kVersions[8] = {1300, 2400, 2699, 2700, 5499, 5500, 6999, 7000};
@@ -176,20 +168,6 @@ static void FuzzRecord(const uint8_t *data, size_t size, uint32_t version, uint3
     delete object;
 }
 
-// The stack written as the file writer writes it, into memory.
-static std::string SaveStack(QKStack *stack, uint32_t version) {
-    QKstackfileversion = version;
-    QKsaveoffset = QKPoint{0, 0};
-    QKFileHandle *out = QKSystemOpenWritableMemoryFile();
-    const char *header = version >= 7000 ? "SFLN7000" : version >= 5500 ? "SFLN5500" : "SFLN2700";
-    CHECK(QKSystemWrite(header, 1, 8, out) == 0);
-    CHECK(QKStreamWriteUInt8(0, out) == 0 && QKStreamWriteUInt8(2, out) == 0 && QKStreamWriteUInt16(0, out) == 0);
-    CHECK(stack->save(out, 0, false) == 0);
-    CHECK(QKStreamWriteUInt8(0, out) == 0);
-    QKLogicalFontTableClear();
-    return TakeBytes(out);
-}
-
 static void DropReadStacks() {
     QKStack *first = QKdispatcher->getStacks();
     while (first != nullptr && first->next() != first)
@@ -199,7 +177,7 @@ static void DropReadStacks() {
 // Saved, read from a stream and saved again: the same bytes.
 static void CheckStackRoundTrip(QKStack *stack, uint32_t version) {
     uint32_t saved_version = version < 2700 ? 2700 : version;
-    std::string first = SaveStack(stack, saved_version);
+    std::string first = QKFuzzSaveStack(stack, saved_version);
     QKFileHandle *in = QKSystemOpenMemoryFile(first.data(), uint32_t(first.size()));
     QKStack *again = nullptr;
     uint32_t header_version = 0;
@@ -212,7 +190,7 @@ static void CheckStackRoundTrip(QKStack *stack, uint32_t version) {
     CHECK(QKdispatcher->readFile(path, kQKEmptyString, in, again) == 0 && again != nullptr);
     QKSystemCloseFile(in);
     QKValueRelease(path);
-    CHECK(SaveStack(again, saved_version) == first);
+    CHECK(QKFuzzSaveStack(again, saved_version) == first);
 }
 
 static void FuzzFile(const uint8_t *data, size_t size, bool from_stream) {

@@ -13,6 +13,8 @@
 #include "objects/engine_utilities.h"
 #include "objects/object_handle.h"
 #include "objects/object_list.h"
+#include "objects/selection_list.h"
+#include "stacks/group.h"
 #include "objects/object_visitor.h"
 #include "script/error_list.h"
 #include "script/parent_script.h"
@@ -156,11 +158,30 @@ void QKStack::copyClipsFrom(const QKStack &source) {
     } while (clip != source.m_audio_clips);
 }
 
+// The groups that ungroup kept for the next group command and whose parent is the stack go
+// with it: taken later, they would reach the gone stack.
+static void DropEmptiedGroupsOf(const QKStack *stack) {
+    for (bool dropped = true; dropped && QKemptiedgroups != nullptr;) {
+        dropped = false;
+        QKGroup *group = QKemptiedgroups;
+        do {
+            if (group->getParent() == stack) {
+                group->remove(QKemptiedgroups);
+                delete group;
+                dropped = true;
+                break;
+            }
+            group = static_cast<QKGroup *>(group->next());
+        } while (group != QKemptiedgroups);
+    }
+}
+
 QKStack::~QKStack() {
     // Undo entries own deleted controls whose parents are this stack's cards and groups;
     // freed later, they would reach the gone stack.
     if (QKundolist != nullptr)
         QKundolist->freeEntriesOfStack(this);
+    DropEmptiedGroupsOf(this);
     setFlag(false, kQKStackFlagDestroyStack);
     setState(true, kQKStackStateBeingDestroyed);
     // Bare closes: a stack being destroyed sends nothing (its parent may be gone).

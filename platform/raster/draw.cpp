@@ -131,6 +131,80 @@ static cairo_line_join_t QKRasterCairoJoin(QKRasterStrokeJoin join) {
                                         : CAIRO_LINE_JOIN_MITER;
 }
 
+// The part of the segment from (x0, y0) along (dx, dy) inside the box (left, top, right,
+// bottom), as parameters along it (Liang-Barsky); false when none is.
+static bool QKRasterClipSegment(const double box[4], double x0, double y0, double dx, double dy, double &r_t0,
+                                double &r_t1) {
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - box[0], box[2] - x0, y0 - box[1], box[3] - y0};
+    for (int i = 0; i < 4; i++) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = t > t0 ? t : t0;
+        else
+            t1 = t < t1 ? t : t1;
+    }
+    r_t0 = t0, r_t1 = t1;
+    return t0 <= t1;
+}
+
+// A dashed stroke makes polygon edges for every dash of its length, also for dashes far
+// outside what it may change: a straight segment of the 16-bit range under a wide pen asks
+// the stroker for megabytes. When the path is separate straight segments (the segment and
+// line draws), each is cut to the part whose stroke can reach the area: points farther than
+// the pen's reach (half the width, times the square cap's diagonal) from the area cannot
+// touch it. The start moves by whole dash periods, so that the dashes left keep their phase;
+// the ends that the cuts make lie beyond the pen's reach. False when the path has another
+// shape or the matrix cannot be inverted: it is stroked as it is.
+static bool QKRasterEmitReachableDashes(cairo_t *cr, const QKRasterJob &job, const QKRasterDashEffect &dash) {
+    const QKRasterPath &path = job.path;
+    uint32_t verbs = path.verbCount();
+    if (verbs == 0 || verbs % 2 != 0)
+        return false;
+    for (uint32_t i = 0; i < verbs; i += 2)
+        if (path.verbs()[i] != kQKRasterPathMove || path.verbs()[i + 1] != kQKRasterPathLine)
+            return false;
+    double period = 0;
+    for (uint32_t i = 0; i < dash.count(); i++)
+        period += dash.lengths()[i];
+    cairo_matrix_t inverse = job.device;
+    if (!(period > 0) || cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS)
+        return false;
+    // The area's corners in user space, their bounds grown by the pen's reach.
+    const double corners[4][2] = {{0, 0}, {double(job.width()), 0}, {0, double(job.height())},
+                                  {double(job.width()), double(job.height())}};
+    double box[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; i++) {
+        double x = corners[i][0], y = corners[i][1];
+        cairo_matrix_transform_point(&inverse, &x, &y);
+        box[0] = i == 0 || x < box[0] ? x : box[0];
+        box[1] = i == 0 || y < box[1] ? y : box[1];
+        box[2] = i == 0 || x > box[2] ? x : box[2];
+        box[3] = i == 0 || y > box[3] ? y : box[3];
+    }
+    double reach = double(job.paint.strokeWidth) * 0.7072 + 2;
+    box[0] -= reach, box[1] -= reach, box[2] += reach, box[3] += reach;
+
+    cairo_new_path(cr);
+    const QKRasterPoint *p = path.points();
+    for (uint32_t i = 0; i < verbs; i += 2, p += 2) {
+        double x0 = p[0].x, y0 = p[0].y, dx = double(p[1].x) - x0, dy = double(p[1].y) - y0;
+        double length = std::sqrt(dx * dx + dy * dy), t0, t1;
+        if (!QKRasterClipSegment(box, x0, y0, dx, dy, t0, t1))
+            continue;
+        double skip = length > 0 ? std::floor(t0 * length / period) * period / length : 0;
+        cairo_move_to(cr, x0 + dx * skip, y0 + dy * skip);
+        cairo_line_to(cr, x0 + dx * t1, y0 + dy * t1);
+    }
+    return true;
+}
+
 // The job's shape as cr's path, with its fill rule, antialiasing and stroke settings, then
 // filled or stroked.
 static void QKRasterDrawShape(cairo_t *cr, const QKRasterJob &job) {
@@ -159,8 +233,10 @@ static void QKRasterDrawShape(cairo_t *cr, const QKRasterJob &job) {
     cairo_set_line_cap(cr, QKRasterCairoCap(paint.cap));
     cairo_set_line_join(cr, QKRasterCairoJoin(paint.join));
     cairo_set_miter_limit(cr, paint.miterLimit);
-    if (paint.dash() != nullptr)
+    if (paint.dash() != nullptr) {
         paint.dash()->applyToCairo(cr);
+        QKRasterEmitReachableDashes(cr, job, *paint.dash());
+    }
     cairo_stroke(cr);
 }
 

@@ -1,20 +1,11 @@
 #include "tools/engine/tool_engine.h"
 
-#include "exec/interface_object_commands.h"
-#include "formats/stream_primitives.h"
+#include "engine/engine.h"
 #include "foundation/foundation.h"
-#include "objects/deletion_pool.h"
-#include "stacks/dispatcher.h"
-#include "runtime/display.h"
-#include "runtime/engine_state.h"
-#include "runtime/globals.h"
-#include "runtime/predefined_names.h"
 #include "objects/message_path.h"
-#include "objects/object_list.h"
 #include "objects/theme.h"
-#include "objects/undo_list.h"
-#include "script/error_list.h"
-#include "script/variable.h"
+#include "platform/services/engine_record.h"
+#include "runtime/globals.h"
 
 #ifdef _WIN32
 #include "graphics/graphics_context.h"
@@ -73,15 +64,9 @@ int QKToolEngineRun(int (*body)(void *), void *argument) {
 }
 
 bool QKToolEngineSetUp(const char *program, QKFileHandle *out, QKFileHandle *err) {
-    if (!QKEngineResetGlobals())
+    if (!QKEngineInitializeGlobals())
         return false;
     QKToolEngineUseStack();
-    // Stack files and object records are big-endian, as the engine's initialise sets them:
-    // without it a stack that a script saves is written in host order and reads back as
-    // corrupted.
-    QKStreamSwapBytes = true;
-    QKStreamTranslateChars = false;
-    QKNamesInitialize();
     QKnoui = true;
     QKplatformengine.std_output = out;
     QKplatformengine.std_error = err;
@@ -94,58 +79,22 @@ bool QKToolEngineSetUp(const char *program, QKFileHandle *out, QKFileHandle *err
         return false;
     QKPlatformEngineSetString(QKenginepath, engine_path);
     QKValueRelease(engine_path);
-
-    if (!QKScriptErrorListsCreate() || !QKVariable::createWithCString("QKresult", QKresult) ||
-        !QKVariable::createWithCString("QKurlresult", QKurlresult) ||
-        !QKVariable::createWithCString("QKdialogdata", QKdialogdata))
-        return false;
-    QKEngineStateUseResultVariable();
-    QKVariable *msg = nullptr, *each = nullptr;
-    if (!QKVariable::ensureGlobalWithCString("msg", msg) || !QKVariable::ensureGlobalWithCString("each", each))
-        return false;
-    msg->setFlags(kQKVariableFlagMessageBox);
-    // Objects that scripts delete wait in the root pool; scripts make objects from the
-    // templates.
-    if (!QKDeletionPoolCreateRoot() || !QKInterfaceTemplatesCreate())
-        return false;
-    QKdispatcher = new QKDispatcher;
-    QKdisplay = new QKDisplay;
-    // The open-stack, recent-card and pushed-card lists and the undo list, as the engine's
-    // open makes them.
-    QKundolist = new QKUndoList;
-    if (QKdispatcher == nullptr || QKdisplay == nullptr || !QKObjectListsCreate())
+    if (!QKEngineCreateLocales())
         return false;
 #ifdef _WIN32
-    // The native theme, as the engine's open loads it with or without a user interface: it
+    // The native theme, which the engine's open loads with or without a user interface: it
     // sets the look ("Appearance Manager" where visual styles are on), and its elements draw
     // through the graphics contexts.
     QKThemeSetFactory(QKWindowsThemeCreate);
     QKGraphicsContextSetThemeProvider(QKWindowsThemeDrawWidget);
 #endif
-    QKThemeOpen();
-    return true;
+    // Without a command line or an environment, and without the mode's start-up: the tool
+    // adds its own stacks afterwards.
+    return QKEngineOpenSteps(0, nullptr, nullptr);
 }
 
 void QKToolEngineTearDown() {
-    QKThemeClose();
-    delete QKundolist;
-    QKundolist = nullptr;
-    delete QKdispatcher;
-    QKdispatcher = nullptr;
-    QKInterfaceTemplatesDestroy();
-    QKObjectListsDestroy();
-    QKDeletionPoolDestroyRoot();
-    delete QKdisplay;
-    QKdisplay = nullptr;
-    QKEngineStateUseResultSlot();
-    QKVariable::destroy(QKresult);
-    QKVariable::destroy(QKurlresult);
-    QKVariable::destroy(QKdialogdata);
-    QKresult = QKurlresult = QKdialogdata = nullptr;
-    QKVariableDestroyGlobals();
-    QKScriptErrorListsDestroy();
+    QKEngineClose();
     QKplatformengine.std_output = nullptr;
     QKplatformengine.std_error = nullptr;
-    QKEngineStateFinalize();
-    QKNamesFinalize();
 }

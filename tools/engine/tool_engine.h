@@ -1,8 +1,8 @@
-// The engine as far as the project's tools need it, without a user interface: the value
-// library's names, the error lists, the result, URL-result and dialog-data variables, the
-// globals "msg" and "each", the dispatcher, a display without windows and the native theme
-// (on Windows, when visual styles are on; it sets the look as the engine's open does). The
-// runner and the packer start it this way.
+// The engine as the project's tools run it: the engine's own initialise and open in no-UI
+// mode (the predefined names, the locales, the script globals, every template, the object,
+// selection and undo lists, the dispatcher, a display without windows and, on Windows, the
+// native theme), without a command line, an environment or the mode's start-up. The runner
+// and the packer start it this way and then add their own stacks.
 #pragma once
 
 class QKFileHandle;

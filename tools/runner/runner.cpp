@@ -1,8 +1,7 @@
 // The runner: a console test program that runs one script the way the engine would, without a
-// user interface, on a stack whose size the recursion check knows. It sets the engine up as
-// far as it is built (the value library, the predefined names, the error lists, the result
-// and URL-result variables, the globals "msg" and "each", the dispatcher and a display
-// without windows), gives the text of a script file to a fresh stack as its script (the
+// user interface, on a stack whose size the recursion check knows. It opens the engine as the
+// engine opens itself in no-UI mode (tools/engine), gives the text of a script file to a
+// fresh stack as its script (the
 // stack gets its first card as a script-set stack does), sends the stack a message through
 // its message path
 // ("test" unless told otherwise, with the remaining arguments as its parameters), and
@@ -40,6 +39,7 @@
 // failed, 2 for a usage or set-up error.
 
 #include "foundation/foundation.h"
+#include "objects/object_list.h"
 #include "stacks/dispatcher.h"
 #include "runtime/display.h"
 #include "runtime/engine_state.h"
@@ -262,6 +262,18 @@ bool Send(const Options &options, QKObject *target) {
     return ok;
 }
 
+// The stacks that the script opened (a stack it made, a substack it went to) close before
+// the runner destroys their stack, as the engine's close closes every open stack first;
+// the case's message has ended and its reports are taken, so the closes send nothing.
+void CloseOpenStacks() {
+    if (QKstacks == nullptr)
+        return;
+    bool locked = QKlockmessages;
+    QKlockmessages = true;
+    QKstacks->closeAll();
+    QKlockmessages = locked;
+}
+
 // Compiles the script as a fresh stack's and sends it the message; false when the script
 // does not compile or the message ends in an error.
 bool Run(const Options &options, QKStringRef script, Reports &r_reports) {
@@ -295,6 +307,7 @@ bool Run(const Options &options, QKStringRef script, Reports &r_reports) {
         stack->close();
     r_reports.result = ResultText();
     r_reports.execution_errors = ListText(QKexecutionerrors);
+    CloseOpenStacks();
     if (QKdispatcher->isMainStack(stack))
         QKdispatcher->removeStack(stack);
     delete stack;
@@ -342,6 +355,7 @@ bool RunStackFile(const Options &options, const std::string &bytes, Reports &r_r
         stack->close();
     r_reports.result = ResultText();
     r_reports.execution_errors = ListText(QKexecutionerrors);
+    CloseOpenStacks();
     if (stack != nullptr)
         QKdispatcher->destroyStack(stack, true);
     QKLogicalFontTableFinalize();
