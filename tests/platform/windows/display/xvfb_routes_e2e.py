@@ -130,6 +130,10 @@ def drive(args):
             at = wait_for(out, f"spinning {phase}", engine, at + 1)
             xdotool("key", "ctrl+period", "k")
             at = wait_for(out, "k seen", engine, at + 1)
+            # The next key must not reach the spin still running inside its wait: it would
+            # start the next spin inside this one.
+            if phase == "1":
+                at = wait_for(out, "survived 1", engine, at + 1)
         xdotool("key", "q")
         wait_for(out, "done", engine, at + 1)
         engine.wait(timeout=DEADLINE)
