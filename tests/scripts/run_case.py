@@ -163,6 +163,11 @@ def run_engine(args, case):
         if attempt < 3 and run.returncode > 128 and actual["stdout"] == expected["stdout"]:
             print(f"wine died of signal {run.returncode - 128} after the engine ended; ran again")
             continue
+        # So does a run in which Wine's own client lost its server socket (it says so on
+        # standard error), which nothing in the engine can cause.
+        if attempt < 3 and "wine client error:" in actual["stderr"] and actual["stdout"] == expected["stdout"]:
+            print("wine's client lost its server; ran again")
+            continue
         break
     failed = run.returncode != 0
     if failed:
