@@ -6,6 +6,7 @@
 //
 //   bench/run.sh field_edit
 #include "bench/bench_support.h"
+#include "bench/box_font.h"
 #include "bench/field_edit_rows.h"
 
 #include "runtime/globals.h"
@@ -21,34 +22,19 @@ namespace {
 
 using field_edit_bench::TheWorlds;
 
-std::unique_ptr<QKGfxTestTextProvider> g_provider;
-std::unique_ptr<FakePlatformFonts> g_fonts;
-QKFont *g_font;
+QKBenchBoxFont g_box;
 
 bool Initialise() {
     if (!QKFoundationInitialize() || !QKScriptErrorListsCreate())
         return false;
-    QKNamesInitialize();
-    QKdispatcher = new QKDispatcher;
-    if (!QKFontCacheInit())
+    if (!g_box.make())
         return false;
-    g_provider = std::make_unique<QKGfxTestTextProvider>();
-    g_fonts = std::make_unique<FakePlatformFonts>();
-    g_fonts->add("Box", QKGfxTestFace::proportional(12));
-    QKNameRef name = nullptr;
-    if (!QKNameCreateWithNativeChars("Box", 3, name) || !QKFontCreate(name, 0, 12, g_font))
-        return false;
-    QKValueRelease(name);
-    return TheWorlds().make(g_font);
+    return TheWorlds().make(g_box.font());
 }
 
 void Finalise() {
     TheWorlds().destroy();
-    QKFont::release(g_font);
-    g_fonts.reset();
-    g_provider.reset();
-    delete QKdispatcher;
-    QKdispatcher = nullptr;
+    g_box.destroy();
 }
 
 const bool s_rows = [] {

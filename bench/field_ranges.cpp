@@ -5,6 +5,7 @@
 //
 //   bench/run.sh field_ranges
 #include "bench/bench_support.h"
+#include "bench/box_font.h"
 #include "bench/field_ranges_rows.h"
 
 #include "runtime/globals.h"
@@ -20,34 +21,19 @@ namespace {
 
 using field_ranges_bench::TheWorld;
 
-std::unique_ptr<QKGfxTestTextProvider> g_provider;
-std::unique_ptr<FakePlatformFonts> g_fonts;
-QKFont *g_font;
+QKBenchBoxFont g_box;
 
 bool Initialise() {
     if (!QKFoundationInitialize() || !QKScriptErrorListsCreate())
         return false;
-    QKNamesInitialize();
-    QKdispatcher = new QKDispatcher;
-    if (!QKFontCacheInit())
+    if (!g_box.make())
         return false;
-    g_provider = std::make_unique<QKGfxTestTextProvider>();
-    g_fonts = std::make_unique<FakePlatformFonts>();
-    g_fonts->add("Box", QKGfxTestFace::proportional(12));
-    QKNameRef name = nullptr;
-    if (!QKNameCreateWithNativeChars("Box", 3, name) || !QKFontCreate(name, 0, 12, g_font))
-        return false;
-    QKValueRelease(name);
-    return TheWorld().make(g_font, QKdispatcher);
+    return TheWorld().make(g_box.font(), QKdispatcher);
 }
 
 void Finalise() {
     TheWorld().destroy();
-    QKFont::release(g_font);
-    g_fonts.reset();
-    g_provider.reset();
-    delete QKdispatcher;
-    QKdispatcher = nullptr;
+    g_box.destroy();
 }
 
 void BM_SetStyle(benchmark::State &state) {

@@ -9,6 +9,7 @@
 //   build/bench/bench/bench_text_layout [--benchmark_repetitions=N]
 //   valgrind --tool=callgrind build/bench/bench/bench_text_layout --benchmark_filter=text_layout
 #include "bench/bench_support.h"
+#include "bench/box_font.h"
 
 #include "foundation/foundation.h"
 #include "graphics/gfx/blend_modes.h"
@@ -38,8 +39,7 @@ namespace {
 constexpr int kParagraphs = 500;
 constexpr int kWidth = 400;
 
-std::unique_ptr<QKGfxTestTextProvider> g_provider;
-std::unique_ptr<FakePlatformFonts> g_fonts;
+QKBenchBoxFont g_box;
 QKFont *g_font;
 QKField *g_field;
 std::vector<QKParagraph *> g_paragraphs;
@@ -82,17 +82,9 @@ bool PrepareDrawing();
 bool Initialise() {
     if (!QKFoundationInitialize())
         return false;
-    QKNamesInitialize();
-    QKdispatcher = new QKDispatcher;
-    if (!QKFontCacheInit())
+    if (!g_box.make())
         return false;
-    g_provider = std::make_unique<QKGfxTestTextProvider>();
-    g_fonts = std::make_unique<FakePlatformFonts>();
-    g_fonts->add("Box", QKGfxTestFace::proportional(12));
-    QKNameRef name = nullptr;
-    if (!QKNameCreateWithNativeChars("Box", 3, name) || !QKFontCreate(name, 0, 12, g_font))
-        return false;
-    QKValueRelease(name);
+    g_font = g_box.font();
     g_field = new QKField;
     g_field->setParent(QKdispatcher);
     g_field->recomputeFonts(g_font);
@@ -235,11 +227,8 @@ void Finalise() {
     delete g_lines;
     g_field->releaseFont();
     delete g_field;
-    QKFont::release(g_font);
-    g_fonts.reset();
-    g_provider.reset();
-    delete QKdispatcher;
-    QKdispatcher = nullptr;
+    g_box.destroy();
+    g_font = nullptr;
 }
 
 int main(int argc, char **argv) { return QKBenchMain(argc, argv, Initialise, Finalise); }
