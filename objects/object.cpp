@@ -491,6 +491,9 @@ bool QKObject::resolveBehaviour() {
 // An image by id or name: the behaviours of the object and of each owner up to the first
 // stack, then the object's own stack (which also searches related stacks).
 QKObject *QKObject::findImage(uint32_t id, QKNameRef name) {
+    // Id 0 names no image: without a name there is nothing to look for.
+    if (id == 0 && name == nullptr)
+        return nullptr;
     for (QKObject *level = this; level != nullptr; level = level->m_parent) {
         for (QKParentScriptUse *use = level->m_parent_script; use != nullptr; use = use->getSuper()) {
             QKObject *behaviour = use->getParentScript()->getObject();

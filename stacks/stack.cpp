@@ -176,6 +176,19 @@ static void DropEmptiedGroupsOf(const QKStack *stack) {
     }
 }
 
+// Main stacks made or read after the first have the first as their parent: when it goes,
+// the next main stack takes its place (and its parent), the others have that one as parent.
+static bool ReparentMainStack(QKStack *stack, void *argument) {
+    QKStack *gone = static_cast<QKStack *>(argument);
+    if (stack == gone || stack->getParent() != gone)
+        return true;
+    QKStack *first = QKdispatcher->getStacks();
+    if (first == gone)
+        first = static_cast<QKStack *>(gone->next());
+    stack->setParent(stack == first ? gone->getParent() : first);
+    return true;
+}
+
 QKStack::~QKStack() {
     // Undo entries own deleted controls whose parents are this stack's cards and groups;
     // freed later, they would reach the gone stack.
@@ -219,8 +232,10 @@ QKStack::~QKStack() {
     unloadExternals();
     QKValueReleaseAny(m_externals);
     // The dispatcher's path asks every stack in use: a deleted library must leave it.
-    if (QKdispatcher != nullptr)
+    if (QKdispatcher != nullptr) {
         QKdispatcher->removeStackInUse(this);
+        QKdispatcher->forEachStack(ReparentMainStack, this);
+    }
     // A role left pointing here would dangle: the top stack takes over only when it is
     // another stack.
     if (QKhomestack == this)

@@ -431,6 +431,8 @@ QKObject *QKStack::findObjectById(uint32_t type, uint32_t id) {
 }
 
 QKObject *QKStack::findObjectByName(uint32_t type, QKNameRef name) {
+    if (name == nullptr)
+        return nullptr;
     int32_t number = 0;
     if (QKStringToInteger(QKNameGetString(name), number))
         if (QKObject *found = findObjectById(type, uint32_t(number)))

@@ -235,6 +235,28 @@ TEST_F(StackObjects, DeletingTheHomeAndDefaultStackMakesTheTopStackBoth) {
     delete other;
 }
 
+TEST_F(StackObjects, DestroyingTheFirstMainStackReparentsTheOthers) {
+    QKStack *first = new QKStack;
+    QKdispatcher->appendStack(first);
+    QKStack *made = first->createCopy();
+    QKStack *later = first->createCopy();
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(later, nullptr);
+    QKStack *sub = new QKStack;
+    made->addSubstack(sub);
+    ASSERT_EQ(made->getParent(), first);
+    ASSERT_EQ(later->getParent(), first);
+    QKObject *above = first->getParent();
+    QKdispatcher->destroyStack(first, true);
+    EXPECT_EQ(QKdispatcher->getStacks(), made);
+    EXPECT_EQ(made->getParent(), above) << "the new first takes the gone one's parent";
+    EXPECT_EQ(later->getParent(), made);
+    EXPECT_EQ(sub->getParent(), made) << "a substack keeps its main stack";
+    EXPECT_EQ(later->getMainStack(), later);
+    QKdispatcher->destroyStack(later, true);
+    QKdispatcher->destroyStack(made, true);
+}
+
 TEST_F(StackObjects, DeletingASubstackLeavesTheRing) {
     MakeChain();
     QKStack *sub = new QKStack;
