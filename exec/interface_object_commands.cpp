@@ -353,13 +353,30 @@ void QKInterfaceExecCreateControl(QKExecutionContext &ctx, QKStringRef name, uin
     if (invisible)
         templ->setFlag(false, kQKObjectFlagVisible);
     templ->setParent(container);
-    QKControl *control = templ->clone(true, int16_t(kQKAttachNew), 0);
+    QKControl *control = templ->clone(false, 0, 0);
     templ->setParent(nullptr);
     templ->setFlag(was_visible, kQKObjectFlagVisible);
     if (control == nullptr) {
         Fail(ctx);
         return;
     }
+    // A handler of the new control's messages may delete it: then the create ends there.
+    QKObjectHandle *handle = control->getHandle();
+    if (handle == nullptr) {
+        delete control;
+        Fail(ctx);
+        return;
+    }
+    control->attach(kQKAttachNew, false);
+    if (handle->exists() && IsGroup(control)) {
+        QKCard *card = stack->getCurrentCard();
+        if (card != nullptr)
+            card->message(QKN_newBackground, nullptr, true, false, false);
+    }
+    bool gone = !handle->exists();
+    handle->release();
+    if (gone)
+        return;
     // A menu is a button with the menu flag word.
     if (type == kQKObjectTypeMenu) {
         bool visible = control->getFlag(kQKObjectFlagVisible);

@@ -1,7 +1,8 @@
 // Deletes under way: while an object's delete sends its messages, a guard on the C stack
 // names it. A handler of those messages cannot delete that object again, nor a card or group
 // that holds it (their deletion would free it), so nothing the outer delete still reads goes
-// before it returns.
+// before it returns. A card whose close messages are being sent, or a new card
+// while it hears "newCard", is named the same way.
 #pragma once
 
 #include "objects/object.h"

@@ -1020,7 +1020,11 @@ QKCard *QKCard::clone(bool attach, bool with_controls) {
                 } while (entry != current->m_objects);
             }
         }
-        copy->insertAfterCurrent(to);
+        {
+            // Its "newCard" handlers cannot delete the copy that is still to be finished.
+            QKDeletionGuard adding(copy);
+            copy->insertAfterCurrent(to);
+        }
         if (with_controls) {
             copy->setState(false, kQKCardStateOwnsControls);
             copy->restoreCardData();

@@ -7,6 +7,7 @@
 #include "stacks/stack.h"
 
 #include "controls/tooltip.h"
+#include "objects/deletion_guard.h"
 #include "objects/engine_utilities.h"
 #include "objects/object_handle.h"
 #include "runtime/deferred_actions.h"
@@ -421,6 +422,8 @@ void QKStack::close() {
     QKCard *c = m_current_card;
     if (c != nullptr) {
         // A close cannot be refused: each message goes whatever the one before answered.
+        // The card the messages go to stays until the last of them is sent.
+        QKDeletionGuard closing(c);
         c->closeGroups();
         c->message(QKN_closeCard, nullptr, true, false, false);
         c->closeBackgrounds(nullptr);
@@ -729,6 +732,7 @@ bool QKStack::takeWindow(QKStack *other) {
         return false;
     QKCard *c = other->m_current_card;
     if (c != nullptr) {
+        QKDeletionGuard closing(c);
         bool ok = c->closeGroups();
         ok = ok && !Failed(c->message(QKN_closeCard, nullptr, true, false, false));
         ok = ok && c->closeBackgrounds(nullptr);
