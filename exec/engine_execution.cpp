@@ -300,7 +300,7 @@ void QKEngineExecDispatch(QKExecutionContext &ctx, uint8_t kind, QKNameRef messa
         return;
     }
     QKStack *old_default = QKdefaultstack;
-    QKObject *old_target = QKtarget;
+    QKSavedTarget old_target;
     bool old_lock = QKlockmessages;
     QKExecutionContext *old_calling = QKcurrentcontext;
     QKStack *stack = object->getStack();
@@ -329,7 +329,7 @@ void QKEngineExecDispatch(QKExecutionContext &ctx, uint8_t kind, QKNameRef messa
 
     if (QKdefaultstack == stack)
         QKdefaultstack = old_default;
-    QKtarget = old_target;
+    old_target.restore();
     QKdynamicpathactive = old_dynamic;
     QKlockmessages = old_lock;
     QKcurrentcontext = old_calling;

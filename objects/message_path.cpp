@@ -219,7 +219,7 @@ uint32_t QKObject::message(QKNameRef name, QKParameter *parameters, bool change_
     QKMessageDepth depth;
 
     QKStack *old_default = QKdefaultstack;
-    QKObject *old_target = QKtarget;
+    QKSavedTarget old_target;
     if (change_default) {
         QKdefaultstack = stack;
         QKtarget = this;
@@ -245,7 +245,7 @@ uint32_t QKObject::message(QKNameRef name, QKParameter *parameters, bool change_
         }
     }
 
-    QKtarget = old_target;
+    old_target.restore();
     QKdynamicpathactive = old_dynamic;
     if (!(send && change_default && QKdefaultstack != stack))
         QKdefaultstack = old_default;
@@ -384,7 +384,7 @@ uint32_t QKObject::conditionalMessage(uint8_t bit, QKNameRef name) {
 
 uint32_t QKObject::dispatchCall(uint8_t kind, QKNameRef name, QKParameter *parameters) {
     QKStack *old_default = QKdefaultstack;
-    QKObject *old_target = QKtarget;
+    QKSavedTarget old_target;
     QKStack *stack = getStack();
     QKdefaultstack = stack;
     QKtarget = this;
@@ -395,7 +395,7 @@ uint32_t QKObject::dispatchCall(uint8_t kind, QKNameRef name, QKParameter *param
         status = handle(kind, name, parameters, this);
         QKdynamicpathactive = old_dynamic;
     }
-    QKtarget = old_target;
+    old_target.restore();
     if (QKdefaultstack == stack)
         QKdefaultstack = old_default;
     return status;
@@ -801,7 +801,7 @@ static uint32_t RunWrapped(QKObject *object, QKHandlerList *list, QKNameRef name
         return kQKExecutionStatusNotHandled;
     ctx.handlerList = list;
     ctx.handler = handler;
-    QKObject *old_target = QKtarget;
+    QKSavedTarget old_target;
     bool old_lock = QKlockerrordialogs;
     QKtarget = object;
     QKlockerrordialogs = true;
@@ -809,7 +809,7 @@ static uint32_t RunWrapped(QKObject *object, QKHandlerList *list, QKNameRef name
     uint32_t status = handler->exec(ctx, parameters);
     x_depth--;
     QKlockerrordialogs = old_lock;
-    QKtarget = old_target;
+    old_target.restore();
     return status;
 }
 

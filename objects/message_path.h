@@ -20,6 +20,38 @@ class QKHandlerList;
 
 // "The target" of scripts: the object that received the message being handled.
 extern QKObject *QKtarget;
+
+// The target as it stood before a message, given back after it. A handler of the message
+// may destroy that object: its destructor forgets it in every record still held (forget),
+// so the target given back is none, never a freed object. Records nest on the C stack.
+class QKSavedTarget {
+public:
+    QKSavedTarget() : m_target(QKtarget), m_outer(s_innermost) { s_innermost = this; }
+    ~QKSavedTarget() { unlink(); }
+    QKSavedTarget(const QKSavedTarget &) = delete;
+    QKSavedTarget &operator=(const QKSavedTarget &) = delete;
+    void restore() {
+        QKtarget = m_target;
+        unlink();
+    }
+    static void forget(const QKObject *object) {
+        for (QKSavedTarget *s = s_innermost; s != nullptr; s = s->m_outer)
+            if (s->m_target == object)
+                s->m_target = nullptr;
+    }
+
+private:
+    void unlink() {
+        if (m_linked) {
+            s_innermost = m_outer;
+            m_linked = false;
+        }
+    }
+    QKObject *m_target;
+    QKSavedTarget *m_outer;
+    bool m_linked = true;
+    static inline QKSavedTarget *s_innermost = nullptr;
+};
 // "messagemessages": while set, "messageHandled" and "messageNotHandled" are sent.
 extern bool QKmessagemessages;
 

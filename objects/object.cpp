@@ -167,6 +167,10 @@ QKObject::~QKObject() {
         QKdebugcard = nullptr;
     if (QKerrorobject == this)
         QKerrorobject = nullptr;
+    // A handler that deleted its target reads "the target" as none, never a freed object.
+    if (QKtarget == this)
+        QKtarget = nullptr;
+    QKSavedTarget::forget(this);
     // Neither the selection nor the undo list may reach a destroyed object. No message goes
     // to it: what derives from the object is gone already.
     if (QKselectionlist != nullptr)

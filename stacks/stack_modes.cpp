@@ -309,12 +309,16 @@ bool QKStack::openInMode(const QKRectangle &r, int32_t mode, QKObject *parent, i
     setState(true, kQKStackStateOpening);
     if (getFlag(kQKStackFlagDynamicPaths))
         QKdynamicpath = c;
+    // A pre-open handler may delete the card: the open messages then go to no freed card.
+    QKObjectHandle *held = c->getHandle();
     // Pre-open messages.
     bool ok = Quitting() || !Failed(c->message(QKN_preOpenStack, nullptr, true, false, false));
     ok = ok && (Skips(this, c) || c->openBackgrounds(true, nullptr));
     ok = ok && (Skips(this, c) || !Failed(c->message(QKN_preOpenCard, nullptr, true, false, false)));
     ok = ok && (Skips(this, c) || c->openGroups(true));
     if (!ok && m_current_card == c) {
+        if (held != nullptr)
+            held->release();
         syncRectFromWindow();
         setState(false, kQKStackStateKeyFocus | kQKStackStateDeferWindow | kQKStackStateOpening);
         dirtyAll();
@@ -348,7 +352,10 @@ bool QKStack::openInMode(const QKRectangle &r, int32_t mode, QKObject *parent, i
         if (mode <= 6)
             configureView(m_window == nullptr);
     }
-    answer = sendOpenMessages(c);
+    bool gone = held != nullptr && !held->exists();
+    if (held != nullptr)
+        held->release();
+    answer = gone || sendOpenMessages(c);
     setState(false, kQKStackStateOpening);
     if (answer && shown && PointerIn(this, m_current_card))
         resetCursor(true);
