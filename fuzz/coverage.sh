@@ -5,8 +5,8 @@
 #
 # Builds the fuzz targets with clang's source-based coverage in build/coverage (a folder of
 # its own: the fuzz preset's build stays as it is), replays each target's corpus once
-# (fuzz/corpus/<name>, plus build/coverage/corpus/<name> when a longer run left inputs
-# there), merges the profiles and prints, for each top folder of the engine's sources and
+# (fuzz/corpus/<name>, the long runs' inputs in fuzz/corpus-long/<name>, plus
+# build/coverage/corpus/<name> when a longer run left inputs there), merges the profiles and prints, for each top folder of the engine's sources and
 # for all of them, the lines reached and the lines there are. Only the project's own
 # sources count: not fuzz/, the tests or the system's headers.
 set -euo pipefail
@@ -37,7 +37,7 @@ objects=()
 for name in "${targets[@]}"; do
   corpus=$profiles/corpus-$name
   mkdir -p "$corpus"
-  for dir in "$root/fuzz/corpus/$name" "$build/corpus/$name"; do
+  for dir in "$root/fuzz/corpus/$name" "$root/fuzz/corpus-long/$name" "$build/corpus/$name"; do
     [ -d "$dir" ] && find "$dir" -maxdepth 1 -type f -exec cp -t "$corpus" {} +
   done
   [ -n "$(ls -A "$corpus")" ] || continue

@@ -19,12 +19,7 @@
 // check looks every time.
 //
 // With QK_FUZZ_SCRIPT set in the environment each input's script is written to standard
-// error first, so that a finding becomes a script to read. Built with
-// QK_FUZZ_AVOID_KNOWN_FAULTS (the build's default, see CMakeLists.txt) the target leaves out
-// what is known to fail today, so that a run goes past it: a clone or copy of a card, text
-// styles of chunks and whatever else makes several runs a paragraph (styled text, tabs,
-// right-to-left letters), a handler that deletes its target or the object its message is
-// about.
+// error first, so that a finding becomes a script to read.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -77,19 +72,6 @@ QKMemoryFileHandle *s_err = nullptr;
 // ---------------------------------------------------------------------------------------
 // The grammar.
 
-// Styled runs, tabs and right-to-left letters put several runs in a paragraph, where replacing
-// text is known to fail; a build that leaves that out takes plain words instead.
-const char *Plain(const char *word, const char *plain) {
-#ifdef QK_FUZZ_AVOID_KNOWN_FAULTS
-    for (const char *c = word; *c != '\0'; c++)
-        if (uint8_t(*c) >= 0x80 || *c == '<' || std::strncmp(c, "tab", 3) == 0)
-            return plain;
-#else
-    (void)plain;
-#endif
-    return word;
-}
-
 class Reader {
 public:
     Reader(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
@@ -98,7 +80,7 @@ public:
     uint32_t pick(uint32_t count) { return byte() % count; }
     template <size_t N> const char *one(const char *const (&words)[N]) { return words[pick(N)]; }
     // A value or text, plain where the build asks for it.
-    template <size_t N> const char *text(const char *const (&words)[N]) { return Plain(words[pick(N)], "\"abc\""); }
+    template <size_t N> const char *text(const char *const (&words)[N]) { return words[pick(N)]; }
 
 private:
     const uint8_t *m_data;
@@ -208,13 +190,13 @@ private:
     std::string handlerStatement() {
         switch (m_in.pick(6)) {
         case 0:
-            return deleteFromHandler("the target");
+            return "delete the target";
         case 1:
             return "go " + std::string(m_in.one(kGoTargets));
         case 2:
             return create();
         case 3:
-            return deleteFromHandler(control());
+            return "delete " + control();
         case 4:
             return "put " + std::string(m_in.text(kTexts)) + " into " + field();
         default:
@@ -222,15 +204,6 @@ private:
         }
     }
 
-    // A handler that deletes what its message is about, unless the build leaves that out.
-    static std::string deleteFromHandler(const std::string &object) {
-#ifdef QK_FUZZ_AVOID_KNOWN_FAULTS
-        (void)object;
-        return "go next card";
-#else
-        return "delete " + object;
-#endif
-    }
 
     std::string number() { return std::to_string(1 + m_in.pick(3)); }
 
@@ -281,29 +254,12 @@ private:
         return line;
     }
 
-    // A card to clone or copy, unless the build leaves those out.
-    std::string cardOrControl() {
-#ifdef QK_FUZZ_AVOID_KNOWN_FAULTS
-        return control();
-#else
-        return object();
-#endif
-    }
-
     std::string chunkStyle() {
-#ifdef QK_FUZZ_AVOID_KNOWN_FAULTS
-        // A whole field's style keeps one run a paragraph.
-        if (m_in.pick(2) == 0)
-            return "set the textStyle of " + field() + " to " + m_in.one(kStyles);
-        return "get the " + std::string(m_in.one(kChunkProperties)) + " of " + m_in.one(kChunks) + " of " + field() +
-               " & " + m_in.text(kChunkValues);
-#else
         if (m_in.pick(2) == 0)
             return "set the textStyle of " + std::string(m_in.one(kChunks)) + " of " + field() + " to " +
                    m_in.one(kStyles);
         return "set the " + std::string(m_in.one(kChunkProperties)) + " of " + m_in.one(kChunks) + " of " + field() +
                " to " + m_in.text(kChunkValues);
-#endif
     }
 
     std::string statement(bool in_handler) {
@@ -312,13 +268,13 @@ private:
         case 1:
             return create();
         case 2:
-            return "clone " + cardOrControl();
+            return "clone " + object();
         case 3:
-            return "copy " + cardOrControl();
+            return "copy " + object();
         case 4:
             return "paste";
         case 5:
-            return in_handler ? deleteFromHandler(object()) : "delete " + object();
+            return "delete " + object();
         case 6:
         case 7:
             return "set the " + std::string(m_in.one(kControlProperties)) + " of " + control() + " to " +
@@ -392,7 +348,7 @@ private:
         case 23:
             return m_in.one(kNavigation);
         case 24:
-            return Plain(m_in.one(kGestures), "put \"abc\" after the selection");
+            return m_in.one(kGestures);
         default:
             return m_in.one(kScreenAndMessages);
         }
@@ -507,20 +463,7 @@ QKStack *ReadBack(const std::string &bytes) {
     return stack;
 }
 
-#ifdef QK_FUZZ_AVOID_KNOWN_FAULTS
-bool ClonesOrCopiesCards(const std::string &script) {
-    for (const char *form : {"clone this card", "clone card", "copy this card", "copy card"})
-        if (script.find(form) != std::string::npos)
-            return true;
-    return false;
-}
-#endif
-
 void RunScript(const std::string &script) {
-#ifdef QK_FUZZ_AVOID_KNOWN_FAULTS
-    if (ClonesOrCopiesCards(script))
-        return;
-#endif
     if (std::getenv("QK_FUZZ_SCRIPT") != nullptr)
         std::fprintf(stderr, "---- script\n%s---- end\n", script.c_str());
     QKStringRef text = nullptr;
