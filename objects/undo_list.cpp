@@ -107,6 +107,21 @@ bool QKUndoList::undo() {
     return true;
 }
 
+// Another entry's object lies inside this entry's (a deleted control of a deleted group):
+// that entry goes first, since this one frees the parent the other's control still names.
+static bool HoldsAnother(QKUndoEntry *head, QKObject *object) {
+    QKUndoEntry *entry = head;
+    do {
+        QKObject *other = entry->getObject();
+        if (other != nullptr && other != object)
+            for (QKObject *o = other->getParent(); o != nullptr; o = o->getParent())
+                if (o == object)
+                    return true;
+        entry = static_cast<QKUndoEntry *>(entry->next());
+    } while (entry != head);
+    return false;
+}
+
 void QKUndoList::freeEntriesOfStack(QKStack *stack) {
     bool found = true;
     while (found && m_head != nullptr) {
@@ -114,7 +129,7 @@ void QKUndoList::freeEntriesOfStack(QKStack *stack) {
         QKUndoEntry *entry = m_head;
         do {
             QKObject *object = entry->getObject();
-            if (object != nullptr && object->getStack() == stack) {
+            if (object != nullptr && object->getStack() == stack && !HoldsAnother(m_head, object)) {
                 entry->remove(m_head);
                 delete entry;
                 found = true;
