@@ -95,7 +95,7 @@ step "installing with the window on $DISPLAY"
 WINEPREFIX="$QK_WINE_PREFIX" WINEARCH=win32 WINEDEBUG=-all wine "$installer" "/D=Z:$target-default" \
   >"$scratch/window.log" 2>&1 </dev/null &
 window_pid=$!
-window=$(wait_window) || fail "no window titled '$title'"
+window=$(wait_window) || { cat "$scratch/window.log" >&2; fail "no window titled '$title'"; }
 step "the welcome page is shown; Return presses Next"
 keys Return
 step "the licence page: the licence has the focus; Tab to the checkbox, Space ticks it (Next is enabled), Tab Tab to Next, Return presses it"
