@@ -430,19 +430,26 @@ static QKObject *CloneCard(QKExecutionContext &ctx, QKCard *source) {
     return source->clone(true, true);
 }
 
-static QKObject *CloneControl(QKExecutionContext &ctx, QKControl *source, bool invisible) {
+// r_gone: the copy was made and a handler of its new messages deleted it.
+static QKObject *CloneControl(QKExecutionContext &ctx, QKControl *source, bool invisible, bool &r_gone) {
     QKStack *stack = source->getStack();
     if (stack == nullptr || stack->getCantModify()) {
         ctx.legacyThrow(kQKExecErrorCloneIntoStack);
         return nullptr;
     }
-    return source->clone(true, int16_t(kQKAttachDuplicate), invisible ? 1 : 0);
+    QKControl *copy = nullptr;
+    if (!source->cloneAttached(int16_t(kQKAttachDuplicate), invisible ? 1 : 0, copy))
+        return nullptr;
+    r_gone = copy == nullptr;
+    return copy;
 }
 
 void QKInterfaceExecClone(QKExecutionContext &ctx, QKObject *object, QKStringRef name, bool invisible) {
     QKStack *old_default = QKdefaultstack;
     QKObject *copy = nullptr;
     bool reported = false;
+    bool gone = false;
+    QKObjectHandle *source = object->getHandle();
     switch (object->getType()) {
     case kQKObjectTypeStack:
         copy = CloneStack(ctx, static_cast<QKStack *>(object), name, invisible);
@@ -465,22 +472,30 @@ void QKInterfaceExecClone(QKExecutionContext &ctx, QKObject *object, QKStringRef
     case kQKObjectTypeEPS:
     case kQKObjectTypeColorPalette:
     case kQKObjectTypeField:
-        copy = CloneControl(ctx, static_cast<QKControl *>(object), invisible);
-        reported = copy == nullptr && QKExecutionStatusIsFailure(ctx.status);
+        copy = CloneControl(ctx, static_cast<QKControl *>(object), invisible, gone);
+        reported = gone || (copy == nullptr && QKExecutionStatusIsFailure(ctx.status));
         break;
     default:
         break;
     }
     QKdefaultstack = old_default;
     if (copy == nullptr) {
+        if (source != nullptr)
+            source->release();
         if (!reported)
             ctx.legacyThrow(kQKExecErrorCloneObject);
         return;
     }
-    if (!Name(ctx, copy, name))
+    bool named = Name(ctx, copy, name);
+    bool source_exists = source != nullptr && source->exists();
+    if (source != nullptr)
+        source->release();
+    if (!named)
         return;
+    // The copy's new messages may have deleted the source: its card is then the copy's own.
     if (IsControl(copy))
-        SetItToLongIdOnCard(ctx, static_cast<QKControl *>(copy), CardFor(object, 0));
+        SetItToLongIdOnCard(ctx, static_cast<QKControl *>(copy),
+                            CardFor(source_exists ? object : copy, 0));
     else
         SetItToLongId(ctx, copy);
 }
@@ -527,8 +542,8 @@ static QKObject *CopyControl(QKControl *source, QKObject *container) {
     QKObject *owner = source->getParent();
     source->setParent(container);
     QKScreenLock();
-    QKControl *copy = source->clone(true, 0, 0);
-    if (copy != nullptr) {
+    QKControl *copy = nullptr;
+    if (source->cloneAttached(0, 0, copy) && copy != nullptr) {
         QKStack *to = container->getStack();
         QKCard *to_card = to != nullptr ? to->getCurrentCard() : nullptr;
         if (owner == nullptr && QKdefaultstack != nullptr && QKdefaultstack->getCurrentCard() != nullptr)
@@ -550,9 +565,22 @@ static void CopyCore(QKExecutionContext &ctx, const QKObjectPart *objects, uint3
             ctx.legacyThrow(kQKExecErrorCopyContainer);
             return;
         }
-    QKObject *last = nullptr;
-    for (uint32_t i = 0; i < count; i++) {
-        QKObject *object = objects[i].object;
+    // A handler of one copy's new messages may delete a later source or an earlier copy:
+    // both are held through handles.
+    QKObjectHandle **sources = new (std::nothrow) QKObjectHandle *[count];
+    if (sources == nullptr) {
+        ctx.legacyThrow(kQKExecErrorCopyContainer);
+        return;
+    }
+    for (uint32_t i = 0; i < count; i++)
+        sources[i] = objects[i].object->getHandle();
+    QKObjectHandle *container_handle = target->getHandle();
+    QKObjectHandle *last = nullptr;
+    bool stopped = false;
+    for (uint32_t i = 0; i < count && !stopped; i++) {
+        QKObject *object = sources[i] != nullptr ? sources[i]->getObject() : nullptr;
+        if (object == nullptr || container_handle == nullptr || !container_handle->exists())
+            continue;
         QKStack *stack = object->getStack();
         if (stack != nullptr && !stack->isAccessible()) {
             ctx.setTheResultToCString("can't cut object (stack is password protected)");
@@ -577,22 +605,39 @@ static void CopyCore(QKExecutionContext &ctx, const QKObjectPart *objects, uint3
         case kQKObjectTypeStack:
             // A stack fits a stack container but is no kind that copies.
             ctx.legacyThrow(kQKExecErrorCopyObjectKind);
-            return;
+            stopped = true;
+            break;
         default:
             if (!cut)
                 made = CopyControl(static_cast<QKControl *>(object), target);
             break;
         }
-        if (made != nullptr)
-            last = made;
+        QKObjectHandle *handle = made != nullptr ? made->getHandle() : nullptr;
+        if (handle != nullptr) {
+            if (last != nullptr)
+                last->release();
+            last = handle;
+        }
     }
-    if (last == nullptr)
+    for (uint32_t i = 0; i < count; i++)
+        if (sources[i] != nullptr)
+            sources[i]->release();
+    delete[] sources;
+    QKObject *made = last != nullptr && !stopped ? last->getObject() : nullptr;
+    bool container_exists = container_handle != nullptr && container_handle->exists();
+    if (last != nullptr)
+        last->release();
+    if (container_handle != nullptr)
+        container_handle->release();
+    if (made == nullptr)
         return;
-    if (IsControl(last)) {
-        QKObject *to = IsStack(target) ? static_cast<QKStack *>(target)->getCurrentCard() : target;
-        SetItToLongIdOnCard(ctx, static_cast<QKControl *>(last), IsCard(to) ? static_cast<QKCard *>(to) : nullptr);
+    if (IsControl(made)) {
+        QKObject *to = !container_exists ? nullptr
+                       : IsStack(target) ? static_cast<QKStack *>(target)->getCurrentCard()
+                                         : target;
+        SetItToLongIdOnCard(ctx, static_cast<QKControl *>(made), IsCard(to) ? static_cast<QKCard *>(to) : nullptr);
     } else
-        SetItToLongId(ctx, last);
+        SetItToLongId(ctx, made);
 }
 
 void QKInterfaceExecCopyObjectsToContainer(QKExecutionContext &ctx, const QKObjectPart *objects, uint32_t count,

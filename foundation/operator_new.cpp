@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 void *QKOperatorNew(size_t size) {
-    if (QKMemoryCountdownFails()) {
+    if (QKMemoryCountdownFails() || QKMemoryTooLarge(size)) {
         QKErrorThrow(kQKErrorOutOfMemory);
         return nullptr;
     }

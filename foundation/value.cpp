@@ -32,6 +32,10 @@ void QKMemoryArmFailure(uint32_t n, bool persistent) {
 
 bool QKMemoryFailureFired() { return s_failure_fired; }
 
+size_t QKMemoryBlockLimit = SIZE_MAX;
+
+void QKMemorySetBlockLimit(size_t bytes) { QKMemoryBlockLimit = bytes != 0 ? bytes : SIZE_MAX; }
+
 bool QKMemoryCountdownStep() {
     if (--QKMemoryFailureCountdown != 0)
         return false;
@@ -42,7 +46,7 @@ bool QKMemoryCountdownStep() {
 }
 
 bool QKMemoryAllocate(size_t size, void *&r_block) {
-    if (QKMemoryCountdownFails())
+    if (QKMemoryCountdownFails() || QKMemoryTooLarge(size))
         return QKErrorThrow(kQKErrorOutOfMemory);
     void *b = std::malloc(size != 0 ? size : 4);
     if (b == nullptr)
@@ -62,7 +66,7 @@ bool QKMemoryAllocateCopy(const void *source, size_t size, void *&r_block) {
 }
 
 bool QKMemoryReallocate(void *block, size_t new_size, void *&r_block) {
-    if (QKMemoryCountdownFails())
+    if (QKMemoryCountdownFails() || QKMemoryTooLarge(new_size))
         return QKErrorThrow(kQKErrorOutOfMemory);
     void *b = std::realloc(block, new_size != 0 ? new_size : 4);
     if (b == nullptr)
@@ -74,7 +78,7 @@ bool QKMemoryReallocate(void *block, size_t new_size, void *&r_block) {
 void QKMemoryDeallocate(void *block) { std::free(block); }
 
 bool QKMemoryNew(size_t size, void *&r_block) {
-    if (QKMemoryCountdownFails())
+    if (QKMemoryCountdownFails() || QKMemoryTooLarge(size))
         return QKErrorThrow(kQKErrorOutOfMemory);
     void *b = std::calloc(1, size != 0 ? size : 4);
     if (b == nullptr)

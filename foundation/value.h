@@ -116,6 +116,15 @@ bool QKMemoryCountdownStep();
 inline bool QKMemoryCountdownFails() {
     return __builtin_expect(QKMemoryFailureCountdown != 0, 0) && QKMemoryCountdownStep();
 }
+// Test-only limit on one block's size: a larger request fails as an exhausted heap would
+// (error 1), so that a fuzzed script that doubles a text a thousand times meets the same
+// failure path as on a full machine without first taking the test's memory. The product
+// never sets it; 0 removes it.
+void QKMemorySetBlockLimit(size_t bytes);
+extern size_t QKMemoryBlockLimit;
+inline bool QKMemoryTooLarge(size_t size) {
+    return __builtin_expect(size > QKMemoryBlockLimit, 0);
+}
 
 template <typename T> inline bool QKMemoryAllocate(size_t size, T *&r_block) {
     void *b = nullptr;

@@ -514,6 +514,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
         abort();
     delete QKdisplay;
     QKdisplay = new WatchdogDisplay;
+    // A script may double a text until the heap gives out; the engine's answer to that is
+    // an execution error, reached here at a size the fuzzer's memory limit allows.
+    QKMemorySetBlockLimit(size_t(64) << 20);
     return 0;
 }
 

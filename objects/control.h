@@ -134,6 +134,10 @@ public:
     virtual QKControl *clone(bool attach, int16_t x, int16_t y);
     // A copy for a copied stack: same id, the stack as parent (a group's children too).
     virtual QKControl *cloneForStack(QKStack *stack);
+    // A clone attached as clone(true, x, y) attaches it, through a handle: a handler of the
+    // copy's new messages ("newButton", "newBackground", ...) may delete it, and then the
+    // answer is true with no copy. False: no copy could be made.
+    bool cloneAttached(int16_t x, int16_t y, QKControl *&r_copy);
     // Each matches when the type asked equals the control's or is 48 (any control).
     // The control when it matches and the countdown is 0; else the countdown drops.
     virtual QKControl *findByNumber(uint32_t type, uint32_t &x_countdown);

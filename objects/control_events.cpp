@@ -384,6 +384,29 @@ void QKControl::attach(uint32_t kind, bool hidden) {
     sendNewMessage(false);
 }
 
+bool QKControl::cloneAttached(int16_t x, int16_t y, QKControl *&r_copy) {
+    r_copy = nullptr;
+    QKControl *copy = clone(false, 0, 0);
+    if (copy == nullptr)
+        return false;
+    QKObjectHandle *handle = copy->getHandle();
+    if (handle == nullptr) {
+        delete copy;
+        return false;
+    }
+    copy->attach(uint32_t(uint16_t(x)), y != 0);
+    if (handle->exists() && copy->getType() == kQKObjectTypeGroup) {
+        QKStack *stack = getStack();
+        QKCard *card = stack != nullptr ? stack->getCurrentCard() : nullptr;
+        if (card != nullptr)
+            card->message(QKN_newBackground, nullptr, true, false, false);
+    }
+    if (handle->exists())
+        r_copy = copy;
+    handle->release();
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // Selection, deletion, undo.
 

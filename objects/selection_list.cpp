@@ -362,8 +362,8 @@ QKObject *QKSelectionList::duplicate(QKObject *focus) {
         QKObject *object = handles[i]->getObject();
         if (object != nullptr && IsControl(object)) {
             QKControl *source = static_cast<QKControl *>(object);
-            QKControl *copy = source->clone(true, 0, 0);
-            if (copy != nullptr) {
+            QKControl *copy = nullptr;
+            if (source->cloneAttached(0, 0, copy) && copy != nullptr) {
                 source->deselect();
                 add(copy, false);
                 if (object == focus && focus_copy == nullptr)

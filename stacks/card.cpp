@@ -1021,8 +1021,10 @@ QKCard *QKCard::clone(bool attach, bool with_controls) {
             }
         }
         {
-            // Its "newCard" handlers cannot delete the copy that is still to be finished.
+            // Its "newCard" handlers cannot delete the copy that is still to be finished, nor
+            // the card it is made from, which is read again below.
             QKDeletionGuard adding(copy);
+            QKDeletionGuard source(this);
             copy->insertAfterCurrent(to);
         }
         if (with_controls) {

@@ -78,6 +78,34 @@ TEST(Memory, ImpossibleRequestRecordsErrorOneOnceAndLeavesBlockAlone) {
     QKMemoryDeleteArray(a);
 }
 
+// The test-only block limit makes a large request fail as a full heap does: the text keeps
+// what it had, the error is 1, and lifting the limit lets the same request through.
+TEST(Memory, BlockLimitFailsLargeRequestsAsAFullHeap) {
+    QKStringRef s = nullptr;
+    ASSERT_TRUE(QKStringCreateMutable(0, s));
+    std::string chunk(4096, 'x');
+    ASSERT_TRUE(QKStringAppendNativeChars(s, chunk.data(), uint32_t(chunk.size())));
+    QKMemorySetBlockLimit(64 * 1024);
+    bool failed = false;
+    uint32_t before = 0;
+    for (int i = 0; i < 64 && !failed; ++i) {
+        before = QKStringGetLength(s);
+        failed = !QKStringAppendNativeChars(s, chunk.data(), uint32_t(chunk.size()));
+    }
+    void *block = nullptr;
+    bool large = QKMemoryAllocate(64 * 1024 + 1, block);
+    QKMemorySetBlockLimit(0);
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(large);
+    EXPECT_EQ(kQKErrorOutOfMemory, QKErrorFetch());
+    EXPECT_EQ(before, QKStringGetLength(s));
+    EXPECT_TRUE(QKStringAppendNativeChars(s, chunk.data(), uint32_t(chunk.size())));
+    EXPECT_EQ(before + chunk.size(), QKStringGetLength(s));
+    ASSERT_TRUE(QKMemoryAllocate(64 * 1024 + 1, block));
+    QKMemoryDeallocate(block);
+    QKValueRelease(s);
+}
+
 // The record classes hand out disjoint, 16-byte aligned blocks of each size across
 // several chunks; once every block is back, as many again come from the same chunks, one
 // chunk after the other; the classes stay apart; and a block fails as the heap would
