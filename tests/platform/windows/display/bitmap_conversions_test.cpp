@@ -14,6 +14,7 @@
 
 #include "foundation/foundation.h"
 #include "gdi_test_support.h"
+#include "pixel_distance.h"
 #include "platform/services/engine_record.h"
 #include "images/image_bitmap.h"
 
@@ -27,15 +28,6 @@ uint32_t OverWhite(uint32_t pixel) {
         out |= (uint32_t(c * a / 255.0 + 0.5) + 255 - a) << shift;
     }
     return out;
-}
-
-int ChannelDistance(uint32_t a, uint32_t b) {
-    int worst = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        int d = std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF));
-        worst = d > worst ? d : worst;
-    }
-    return worst;
 }
 
 // Straight pixels in rows of stride words (the padding holds a pattern no row may take).
@@ -289,14 +281,21 @@ struct SystemVersion {
     uint16_t saved;
 };
 
+// The drag image's bytes; none when the conversion fails.
+std::vector<uint8_t> DragImageBytes(const TestBitmap &source) {
+    QKDataRef data = nullptr;
+    if (!QKWindowsBitmapToDragImage(source.bitmap, data))
+        return {};
+    std::vector<uint8_t> bytes(QKDataGetBytePtr(data), QKDataGetBytePtr(data) + QKDataGetByteCount(data));
+    QKValueRelease(data);
+    return bytes;
+}
+
 TEST(BitmapConversions, DragImageAfterWindows2000KeepsAlphaTopDown) {
     for (uint16_t version : {0x501, 0x600, 0xA00}) {
         SystemVersion scope(version);
         TestBitmap source = Mixed(2);
-        QKDataRef data = nullptr;
-        ASSERT_TRUE(QKWindowsBitmapToDragImage(source.bitmap, data));
-        std::vector<uint8_t> bytes(QKDataGetBytePtr(data), QKDataGetBytePtr(data) + QKDataGetByteCount(data));
-        QKValueRelease(data);
+        std::vector<uint8_t> bytes = DragImageBytes(source);
         ASSERT_EQ(bytes.size(), 108u + 24);
         BITMAPV4HEADER header;
         memcpy(&header, bytes.data(), sizeof header);
@@ -321,10 +320,7 @@ TEST(BitmapConversions, DragImageOfWindows2000IsColourKeyed) {
     for (uint16_t version : {0x500, 0x400}) {
         SystemVersion scope(version);
         TestBitmap source = Mixed();
-        QKDataRef data = nullptr;
-        ASSERT_TRUE(QKWindowsBitmapToDragImage(source.bitmap, data));
-        std::vector<uint8_t> bytes(QKDataGetBytePtr(data), QKDataGetBytePtr(data) + QKDataGetByteCount(data));
-        QKValueRelease(data);
+        std::vector<uint8_t> bytes = DragImageBytes(source);
         ASSERT_EQ(bytes.size(), 40u + 24);
         BITMAPINFOHEADER header;
         memcpy(&header, bytes.data(), sizeof header);
@@ -342,10 +338,8 @@ TEST(BitmapConversions, DragImageKeyMovesOnlyTheKeyColour) {
     // neighbours stay as they are.
     SystemVersion scope(0x500);
     TestBitmap source(5, 1, {0xFF010101u, 0xFE000000u, 0xFF020202u, 0xFF000000u, 0xFF010102u});
-    QKDataRef data = nullptr;
-    ASSERT_TRUE(QKWindowsBitmapToDragImage(source.bitmap, data));
-    std::vector<uint8_t> bytes(QKDataGetBytePtr(data), QKDataGetBytePtr(data) + QKDataGetByteCount(data));
-    QKValueRelease(data);
+    std::vector<uint8_t> bytes = DragImageBytes(source);
+    ASSERT_EQ(bytes.size(), 40u + 20);
     uint32_t want[5] = {0x020202, 0x020202, 0x020202, 0x000000, 0x010102};
     for (uint32_t i = 0; i < 5; i++)
         EXPECT_EQ(Word(bytes, 40 + i * 4) & 0xFFFFFF, want[i]) << i;

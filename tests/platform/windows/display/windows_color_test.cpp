@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display_test_support.h"
+#include "pixel_distance.h"
 #include "foundation/foundation.h"
 #include "images/color_space.h"
 #include "platform/windows/display/windows_color.h"
@@ -38,15 +39,6 @@ struct TestPixels {
     std::vector<uint32_t> words;
     QKImageBitmap bitmap;
 };
-
-int ChannelDistance(uint32_t a, uint32_t b) {
-    int worst = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        int d = std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF));
-        worst = d > worst ? d : worst;
-    }
-    return worst;
-}
 
 QKColorSpaceInfo ProfileSpace(const void *data, uint32_t size) {
     QKColorSpaceInfo info = {};
