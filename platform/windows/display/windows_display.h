@@ -38,6 +38,14 @@ struct QKCursorRecord {
     uintptr_t value;
 };
 
+// A colour transform (QKWindowsColorTransform): the system transform into the display's
+// profile, none for a space that needs none (sRGB), and whether it reads CMYK pixels.
+struct QKColorTransformRecord {
+    HANDLE transform;
+    uint8_t is_cmyk;
+};
+typedef QKColorTransformRecord QKWindowsColorTransform;
+
 // The raster operation of each of the engine's ink functions 0-15; 0 beyond them.
 uint32_t QKWindowsRasterOperation(uint32_t function);
 
@@ -133,6 +141,11 @@ public:
     void fixed45(QKWindowRef window, bool flag) override { m_scroll_invalidate = flag; } // 45
     void copyArea(QKWindowRef source, QKWindowRef destination, int16_t source_x, int16_t source_y, uint16_t width,
                   uint16_t height, int16_t destination_x, int16_t destination_y, uint32_t function) override; // 46
+    // None when the space cannot be converted (or the display has no profile); pixels keep
+    // their alpha through a transform, and a CMYK transform leaves them opaque.
+    QKColorTransformRef createColorTransform(const QKColorSpaceInfo &info) override; // 47 (windows_color.cpp)
+    void freeColorTransform(QKColorTransformRef transform) override;              // 48
+    bool transformImageColors(QKColorTransformRef transform, QKImageBitmap *bitmap) override; // 49
     // Minimal form (images): image cursors wait for the icon conversion; the record is the
     // failed conversion's (kind 2, no handle).
     QKCursorRef createImageCursor(QKImageBitmap *bitmap, int16_t hot_x, int16_t hot_y) override; // 50
