@@ -21,7 +21,9 @@ ready() { [ "$(cat "$WINEPREFIX/.qk-ready" 2>/dev/null)" = "$prefix_version" ]; 
 theme=${QK_WINE_THEME:-1}
 case "$theme" in 0|1) ;; *) echo "wine-run.sh: QK_WINE_THEME must be 0 or 1, not '$theme'" >&2; exit 2 ;; esac
 theme_ready() { [ "$(cat "$WINEPREFIX/.qk-theme" 2>/dev/null)" = "$theme" ]; }
-reg() { wine reg add "$@" /f >/dev/null 2>&1; }
+# A setting that fails to be written leaves the prefix unmarked, so the next run makes it again.
+made=1
+reg() { wine reg add "$@" /f >/dev/null 2>&1 && return 0; made=0; return 1; }
 if ! ready || ! theme_ready; then
   mkdir -p "$WINEPREFIX"
   (
@@ -32,7 +34,7 @@ if ! ready || ! theme_ready; then
         wineserver -k >/dev/null 2>&1
         find "$WINEPREFIX" -mindepth 1 -delete
       fi
-      wineboot -i >/dev/null 2>&1
+      wineboot -i >/dev/null 2>&1 || made=0
       # This Wine loads no faces from its own data folder: fonts-wine's faces (Tahoma, the
       # raster and symbol faces) go into the prefix's Fonts folder.
       ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null
@@ -58,7 +60,13 @@ if ! ready || ! theme_ready; then
         reg 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$QK_WINE_LOGPIXELS"
       fi
       wineserver -w
-      echo "$prefix_version" >"$WINEPREFIX/.qk-ready"
+      # A prefix whose making was cut short (a killed wineboot, a full disk) has no
+      # system folder or lost a setting: it is not marked, and the next run starts over.
+      if [ "$made" = 1 ] && [ -f "$WINEPREFIX/system.reg" ] && [ -d "$WINEPREFIX/drive_c/windows/system32" ]; then
+        echo "$prefix_version" >"$WINEPREFIX/.qk-ready"
+      else
+        echo "wine-run.sh: the prefix $WINEPREFIX could not be made" >&2
+      fi
     fi
     # A failed write leaves the mark unwritten: the next run tries again.
     if ready && ! theme_ready; then
