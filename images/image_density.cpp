@@ -30,12 +30,16 @@ bool JoinName(QKStringRef base, const char *suffix, QKStringRef extension, QKStr
     return QKStringFormat(r_name, "%@%s%@", base, suffix, extension);
 }
 
-bool FileExists(QKStringRef path) {
+// False when the path cannot be resolved (memory, or no services), which is not the same as
+// a file that is not there: a lookup must not skip a variant it could not test.
+bool FileExists(QKStringRef path, bool &r_exists) {
     QKSystemServices *services = QKSystemGetServices();
     QKStringRef native = nullptr;
-    bool exists = services != nullptr && QKSystemResolveToNative(path, native) && services->fileExists(native);
+    if (services == nullptr || !QKSystemResolveToNative(path, native))
+        return false;
+    r_exists = services->fileExists(native);
     QKValueRelease(native);
-    return exists;
+    return true;
 }
 
 } // namespace
@@ -117,7 +121,9 @@ bool QKImageRepGetForDensity(QKStringRef base, QKStringRef extension, float dens
                 name = QKValueRetain(main);
             else if (!JoinName(base, suffixes[i], extension, name))
                 ok = false;
-            if (ok && FileExists(name)) {
+            bool exists = false;
+            ok = ok && FileExists(name, exists);
+            if (ok && exists) {
                 ok = QKImageRepCreateReferenced(name, main, r_rep);
                 QKValueRelease(name);
                 break;

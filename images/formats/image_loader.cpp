@@ -31,7 +31,7 @@ bool QKImageLoader::ensureHeader() {
 bool QKImageLoader::ensureFrames() {
     if (m_frames_read)
         return true;
-    if (!ensureHeader())
+    if (!m_ok || !ensureHeader())
         return false;
     QKImageFrame *frames = nullptr;
     uint32_t count = 0;
