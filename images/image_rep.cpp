@@ -218,23 +218,31 @@ bool QKLoadableImageRep::cacheFrames(QKImageFrame *&x_bitmaps, uint32_t count, b
     return true;
 }
 
-bool QKLoadableImageRep::lockImageFrame(uint32_t index, float, QKImageFrame &r_frame) {
+// Loads and caches the frames; an index beyond a count already known fails first.
+bool QKLoadableImageRep::loadCachedFrames(uint32_t index) {
     if (m_frame_count != 0 && index >= m_frame_count)
         return false;
-    if (m_frames == nullptr) {
-        QKImageFrame *bitmaps = nullptr;
-        uint32_t count = 0;
-        bool premultiplied = false;
-        bool cached = loadFrames(bitmaps, count, premultiplied) && cacheFrames(bitmaps, count, premultiplied);
-        QKImageFrameListDestroy(bitmaps, count);
-        if (!cached)
-            return false;
-    }
+    QKImageFrame *bitmaps = nullptr;
+    uint32_t count = 0;
+    bool premultiplied = false;
+    bool cached = loadFrames(bitmaps, count, premultiplied) && cacheFrames(bitmaps, count, premultiplied);
+    QKImageFrameListDestroy(bitmaps, count);
+    return cached;
+}
+
+// Every draw comes here: with the frames cached it only retains and touches.
+bool QKLoadableImageRep::lockImageFrame(uint32_t index, float, QKImageFrame &r_frame) {
+    if (m_frames == nullptr && !loadCachedFrames(index))
+        return false;
     if (index >= m_frame_count)
         return false;
-    r_frame = m_frames[index];
-    QKGfxImageRetain(r_frame.image);
-    QKImageRepCacheTouch(this);
+    const QKImageFrame &cached = m_frames[index];
+    // QKGfxImageRetain in place (a cached image is never null), so that this path calls
+    // nothing.
+    cached.image->references.fetch_add(1, std::memory_order_relaxed);
+    r_frame = cached;
+    if (s_cache.head != this)
+        QKImageRepCacheTouch(this);
     return true;
 }
 

@@ -118,6 +118,7 @@ protected:
 
 private:
     bool cacheFrames(QKImageFrame *&x_bitmaps, uint32_t count, bool premultiplied);
+    [[gnu::noinline]] bool loadCachedFrames(uint32_t index);
     bool makeLockedFrames(QKImageFrame *&r_bitmaps, uint32_t &r_count);
 
     uint32_t m_busy = 0;
