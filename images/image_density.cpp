@@ -275,16 +275,20 @@ bool QKDensityMappedImageRep::lockBitmapFrame(uint32_t index, float density, QKI
         return false;
     m_locked = true;
     m_locked_index = variant;
+    m_locked_frame = frame;
     frame->x_scale = float(frame->bitmap->width) / float(width);
     frame->y_scale = float(frame->bitmap->height) / float(height);
     r_frame = frame;
     return true;
 }
 
+// Another frame is ignored, as the variant would ignore it: forgetting the lock then would
+// leave the variant locked for good.
 void QKDensityMappedImageRep::unlockBitmapFrame(uint32_t index, QKImageFrame *frame) {
-    if (!m_locked)
+    if (!m_locked || frame != m_locked_frame)
         return;
     m_locked = false;
+    m_locked_frame = nullptr;
     m_variants[m_locked_index]->unlockBitmapFrame(index, frame);
 }
 

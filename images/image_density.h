@@ -72,4 +72,5 @@ private:
     uint32_t m_count;
     bool m_locked = false;
     uint32_t m_locked_index = 0;
+    QKImageFrame *m_locked_frame = nullptr; // what the variant handed out
 };

@@ -207,6 +207,9 @@ TEST_F(DensityGroups, GeometryAndFrameScalesComeFromTheChosenVariant) {
     EXPECT_EQ(2.0f, bitmap->x_scale);
     EXPECT_EQ(2u, two->getReferenceCount());
     EXPECT_FALSE(group->lockBitmapFrame(0, 1.0f, second));
+    QKImageFrame stranger = *bitmap;
+    group->unlockBitmapFrame(0, &stranger); // ignored: the lock is kept
+    EXPECT_EQ(2u, two->getReferenceCount());
     group->unlockBitmapFrame(0, bitmap);
     EXPECT_EQ(1u, two->getReferenceCount());
     group->release();

@@ -45,17 +45,16 @@ public:
         std::error_code e;
         return std::filesystem::is_regular_file(std::filesystem::path(Swap(Ascii(native), '\\', '/')), e);
     }
-    bool pathToNative(QKStringRef path, QKStringRef &r_native) override {
-        return Make(Swap(Ascii(path), '/', '\\'), r_native);
-    }
-    bool pathFromNative(QKStringRef native, QKStringRef &r_path) override {
-        return Make(Swap(Ascii(native), '\\', '/'), r_path);
-    }
+    bool pathToNative(QKStringRef path, QKStringRef &r_native) override { return Swapped(path, '/', '\\', r_native); }
+    bool pathFromNative(QKStringRef native, QKStringRef &r_path) override { return Swapped(native, '\\', '/', r_path); }
     bool resolvePath(QKStringRef native, QKStringRef &r_native) override {
         std::string text = Ascii(native);
-        if (!Absolute(text))
-            text = Swap(current, '/', '\\') + "\\" + text;
-        return Make(text, r_native);
+        return Make(Absolute(text) ? text : Swap(current, '/', '\\') + "\\" + text, r_native);
+    }
+
+private:
+    static bool Swapped(QKStringRef s, char from, char to, QKStringRef &r_swapped) {
+        return Make(Swap(Ascii(s), from, to), r_swapped);
     }
 };
 
