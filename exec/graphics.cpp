@@ -164,13 +164,25 @@ void QKGraphicsExecPrepareImageFile(QKExecutionContext &, QKStringRef path) {
 }
 
 // A referenced image that is no readable file is read as a URL, in a context of the default
-// stack (which receives "getURL" for the schemes that are not the engine's own).
+// stack (which receives "getURL" for the schemes that are not the engine's own). A "file:"
+// URL is read as "binfile:": as text its line endings would be changed, and image bytes
+// hold CR LF pairs (the PNG signature does).
 static bool FetchImageUrl(QKStringRef url, QKDataRef &r_data) {
     if (QKdefaultstack == nullptr)
         return false;
+    QKStringRef binary = nullptr;
+    if (QKStringBeginsWithCString(url, "file:", kQKStringOptionCaseless)) {
+        QKStringRef rest = nullptr;
+        bool made = QKStringCopySubstring(url, 5, QKStringGetLength(url) - 5, rest) &&
+                    QKStringFormat(binary, "binfile:%@", rest);
+        QKValueRelease(rest);
+        if (!made)
+            return false;
+    }
     QKExecutionContext ctx(QKdefaultstack);
     QKValueRef value = nullptr;
-    QKNetworkEvalUrl(ctx, url, value);
+    QKNetworkEvalUrl(ctx, binary != nullptr ? binary : url, value);
+    QKValueRelease(binary);
     QKDataRef data = nullptr;
     bool fetched = !QKExecutionStatusIsFailure(ctx.status) && ctx.convertToData(value, data) && !QKDataIsEmpty(data);
     QKValueRelease(value);

@@ -6,6 +6,7 @@
 
 #include "foundation/foundation.h"
 #include "images/image_density.h"
+#include "support/call_log_context.h"
 
 #include <vector>
 
@@ -449,9 +450,13 @@ TEST_F(ImageReps, ResidentAndVectorDataAreCopies) {
     EXPECT_EQ(kQKImageRepTypeVector, vector->getType());
     EXPECT_EQ(0x400000u, vector->getDataType());
     EXPECT_EQ(1u, vector->getFrameCount());
-    // Pictures are drawn, never decoded.
+    // Pictures are drawn, never decoded: the data goes to the context as picture data.
     QKImageFrame frame;
     EXPECT_FALSE(vector->lockImageFrame(0, 1.0f, frame));
+    QKCallLogContext context;
+    EXPECT_TRUE(static_cast<QKVectorImageRep *>(vector)->draw(context, true, 0, QKRectangle{1, 2, 30, 40}));
+    ASSERT_FALSE(context.calls.empty());
+    EXPECT_EQ(0u, context.calls.back().rfind("eps 8 ", 0)) << context.calls.back();
     resident->release();
     vector->release();
 }
