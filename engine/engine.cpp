@@ -17,10 +17,12 @@
 
 #include "controls/scrollbar.h"
 #include "controls/tooltip.h"
+#include "exec/graphics.h"
 #include "exec/interface_object_commands.h"
 #include "exec/interface_properties.h"
 #include "exec/secure_mode.h"
 #include "graphics/gfx/gfx.h"
+#include "images/image_rep.h"
 #include "stacks/dispatcher.h"
 #include "stacks/logical_font_table.h"
 #include "text/fonts/font.h"
@@ -464,6 +466,8 @@ bool QKEngineOpenSteps(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
         return false;
     if (!QKObjectListsCreate() || !QKPatternListCreate())
         return false;
+    QKImageRepCacheInitialize();
+    QKGraphicsInstallImageRepHost();
     QKselectionlist = new (std::nothrow) QKSelectionList;
     QKundolist = new (std::nothrow) QKUndoList;
     if (QKselectionlist == nullptr || QKundolist == nullptr)

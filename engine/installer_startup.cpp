@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "runtime/globals.h"
 #include "formats/image_section.h"
+#include "images/image_rep.h"
 #include "runtime/predefined_names.h"
 #include "engine/project_capsule.h"
 #include "objects/object.h"
@@ -156,8 +157,9 @@ bool QKModeHandlesRelaunch(QKStringRef &r_name) {
 
 int32_t QKModeStartup(QKDispatcher *dispatcher) {
     SetFolders(dispatcher);
-    // Minimal form (images): the image subsystem is not built, so there is no cache of image
-    // representations to reset and there are no paint-tool images (the images issue).
+    QKImageRepCacheInitialize();
+    // Minimal form (images): the paint tools are not built, so there are no paint-tool images
+    // to set up (the image-editing issue).
     QKStack *main_stack = nullptr;
     if (!ReadProject(main_stack))
         return 2;

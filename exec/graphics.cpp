@@ -3,16 +3,18 @@
 #include "exec/graphics.h"
 
 #include "exec/secure_mode.h"
+#include "exec/urls.h"
+#include "images/image_density.h"
+#include "images/image_rep.h"
 #include "runtime/colors.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
 #include "platform/services/resolved_paths.h"
 #include "script/execution_context.h"
+#include "stacks/stack.h"
 
 QKImage *QKeditingimage = nullptr;
 QKImage *QKshapeimage = nullptr;
-uint32_t QKimagecachelimit = 268435456;
-uint32_t QKimagecacheusage = 0;
 
 // ---------------------------------------------------------------------------------------
 // Type tests.
@@ -148,20 +150,57 @@ void QKGraphicsExecPrepareImage(QKExecutionContext &, QKImage *image) {
         image->prepare();
 }
 
-// Minimal form (images): image representations and their decoders (issue 'Images and image
-// formats ...') are not built, so no file's first frame can be decoded into the cache.
-static bool DecodeFirstFrameIntoCache(QKStringRef) {
-    return false;
-}
-
 void QKGraphicsExecPrepareImageFile(QKExecutionContext &, QKStringRef path) {
     // Preparing reads and decodes the file: nothing at all while the disk is forbidden.
     if (!QKSecureModeCanAccessDisk())
         return;
     QKStringRef resolved = nullptr;
-    if (QKSystemResolvePath(path, resolved))
-        DecodeFirstFrameIntoCache(resolved);
+    QKImageRep *rep = nullptr;
+    if (QKSystemResolvePath(path, resolved) && QKImageRepGetForFile(resolved, rep) && rep != nullptr) {
+        QKImageRepPrepare(rep, 1.0f);
+        rep->release();
+    }
     QKValueRelease(resolved);
+}
+
+// A referenced image that is no readable file is read as a URL, in a context of the default
+// stack (which receives "getURL" for the schemes that are not the engine's own). A "file:"
+// URL is read as "binfile:": as text its line endings would be changed, and image bytes
+// hold CR LF pairs (the PNG signature does).
+static bool FetchImageUrl(QKStringRef url, QKDataRef &r_data) {
+    if (QKdefaultstack == nullptr)
+        return false;
+    QKStringRef binary = nullptr;
+    if (QKStringBeginsWithCString(url, "file:", kQKStringOptionCaseless)) {
+        QKStringRef rest = nullptr;
+        bool made = QKStringCopySubstring(url, 5, QKStringGetLength(url) - 5, rest) &&
+                    QKStringFormat(binary, "binfile:%@", rest);
+        QKValueRelease(rest);
+        if (!made)
+            return false;
+    }
+    QKExecutionContext ctx(QKdefaultstack);
+    QKValueRef value = nullptr;
+    QKNetworkEvalUrl(ctx, binary != nullptr ? binary : url, value);
+    QKValueRelease(binary);
+    QKDataRef data = nullptr;
+    bool fetched = !QKExecutionStatusIsFailure(ctx.status) && ctx.convertToData(value, data) && !QKDataIsEmpty(data);
+    QKValueRelease(value);
+    if (!fetched) {
+        QKValueRelease(data);
+        return false;
+    }
+    r_data = data;
+    return true;
+}
+
+static const QKImageRepHost kImageRepHost = {
+    .can_access_disk = QKSecureModeCanAccessDisk,
+    .fetch_url = FetchImageUrl,
+};
+
+void QKGraphicsInstallImageRepHost() {
+    QKImageRepSetHost(&kImageRepHost);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -197,13 +236,15 @@ void QKGraphicsExecResetPaint(QKExecutionContext &) {
 }
 
 void QKGraphicsGetImageCacheLimit(QKExecutionContext &, uint32_t &r_limit) {
-    r_limit = QKimagecachelimit;
+    uint64_t limit = QKImageRepCacheGetLimit();
+    r_limit = limit > UINT32_MAX ? UINT32_MAX : uint32_t(limit);
 }
 
 void QKGraphicsSetImageCacheLimit(QKExecutionContext &, uint32_t limit) {
-    QKimagecachelimit = limit;
+    QKImageRepCacheSetLimit(limit);
 }
 
 void QKGraphicsGetImageCacheUsage(QKExecutionContext &, uint32_t &r_usage) {
-    r_usage = QKimagecacheusage;
+    uint64_t usage = QKImageRepCacheGetUsage();
+    r_usage = usage > UINT32_MAX ? UINT32_MAX : uint32_t(usage);
 }

@@ -44,12 +44,6 @@ protected:
 extern QKImage *QKeditingimage;
 extern QKImage *QKshapeimage;
 
-// Minimal form (images): image representations and the image cache (issue 'Images and image
-// formats ...') are not built: no representation can be made from a file, the usage stays 0
-// and the limit is only stored.
-extern uint32_t QKimagecachelimit; // bytes; 256 MiB at start
-extern uint32_t QKimagecacheusage; // bytes
-
 // The six type tests: whether the value converts. When the conversion cannot even be tried
 // the status becomes error (without an error entry) and the answer is false.
 void QKGraphicsEvalIsAColor(QKExecutionContext &ctx, QKValueRef value, bool &r_result);
@@ -82,6 +76,10 @@ void QKGraphicsExecPrepareImageFile(QKExecutionContext &ctx, QKStringRef path);
 // The paint tools' settings back to their defaults, the pen black and the brush white.
 void QKGraphicsExecResetPaint(QKExecutionContext &ctx);
 
+// Hands the image representations the secure-mode disk check and URL reading.
+void QKGraphicsInstallImageRepHost();
+
+// The representations' limit and usage; a usage beyond 32 bits reads as the largest value.
 void QKGraphicsGetImageCacheLimit(QKExecutionContext &ctx, uint32_t &r_limit);
 void QKGraphicsSetImageCacheLimit(QKExecutionContext &ctx, uint32_t limit);
 void QKGraphicsGetImageCacheUsage(QKExecutionContext &ctx, uint32_t &r_usage);

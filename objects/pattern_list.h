@@ -2,9 +2,8 @@
 // resize quality, reference counted; the pattern list shares one pattern per image among
 // the objects that use it, counting the uses.
 //
-// Minimal form (images): image representations and image objects are not built: a pattern
-// over a representation cannot give its size or lock a frame, and no object resolves an
-// image id, so acquiring a pattern answers none and objects keep their pattern ids.
+// Minimal form (images): image objects are not built, so no object resolves an image id:
+// acquiring a pattern answers none and objects keep their pattern ids.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +33,7 @@ struct QKPattern {
     // A pattern over a copy of the raster, scaled by the scale; false when the copy or the
     // record cannot be made.
     static bool create(const QKImageBitmap &raster, float scale, uint32_t filter, QKPattern *&r_pattern);
+    // A pattern over the representation, which it retains.
     static bool createWithRep(QKImageRep *rep, const QKPatternTransform &transform, uint32_t filter,
                               QKPattern *&r_pattern);
 };
@@ -41,12 +41,13 @@ struct QKPattern {
 QKPattern *QKPatternRetain(QKPattern *pattern);
 void QKPatternRelease(QKPattern *pattern);
 bool QKPatternIsOpaque(const QKPattern *pattern);
-// The source size through the pattern transform, each rounded up.
+// The source size (the image's, or the representation's geometry) through the pattern
+// transform, each rounded up; false when the representation gives no geometry.
 bool QKPatternGetSize(const QKPattern *pattern, uint32_t &r_width, uint32_t &r_height);
 uint32_t QKPatternGetFilter(const QKPattern *pattern);
 // The image and image transform to draw the pattern under the drawing transform; r_locked
-// says whether the image must go back through QKPatternUnlock. False when no frame can be
-// locked.
+// says whether the image must go back through QKPatternUnlock. A representation's frame is
+// locked at the density the drawing scales it to; false when no frame can be locked.
 bool QKPatternLock(QKPattern *pattern, const QKPatternTransform &drawing, QKGfxImage *&r_image,
                    QKPatternTransform &r_transform, bool &r_locked);
 void QKPatternUnlock(bool locked, QKGfxImage *image);

@@ -2,6 +2,7 @@
 // image operations over an image double (no real image exists yet), preparing a file under
 // secure mode, the paint settings and the image cache's size.
 #include "exec/graphics.h"
+#include "images/image_rep.h"
 
 #include "engine_world.h"
 #include "exec/secure_mode.h"
@@ -250,7 +251,7 @@ TEST_F(Graphics, ResetPaintSetsTheDefaults) {
 }
 
 TEST_F(Graphics, TheImageCacheLimitIsStoredUnchanged) {
-    uint32_t saved = QKimagecachelimit, value = 0;
+    uint32_t saved = uint32_t(QKImageRepCacheGetLimit()), value = 0;
     for (uint32_t limit : {0u, 1u, 268435456u, 0xFFFFFFFFu}) {
         QKGraphicsSetImageCacheLimit(ctx, limit);
         QKGraphicsGetImageCacheLimit(ctx, value);
@@ -258,11 +259,12 @@ TEST_F(Graphics, TheImageCacheLimitIsStoredUnchanged) {
     }
     QKGraphicsSetImageCacheLimit(ctx, saved);
     QKGraphicsGetImageCacheUsage(ctx, value);
-    EXPECT_EQ(value, 0u); // no image representation exists
+    EXPECT_EQ(value, uint32_t(QKImageRepCacheGetUsage()));
 }
 
 TEST(GraphicsStart, TheImageCacheLimitStartsAt256MiB) {
-    EXPECT_EQ(QKimagecachelimit, 268435456u);
+    QKImageRepCacheInitialize();
+    EXPECT_EQ(QKImageRepCacheGetLimit(), 268435456u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "engine_world.h"
 
 #include "objects/pattern_list.h"
+#include "images/image_rep_double.h"
 
 namespace {
 
@@ -40,20 +41,65 @@ TEST(Patterns, TransparencyAndRepresentationsAreNotOpaque) {
     EXPECT_FALSE(QKPatternIsOpaque(pattern));
     QKPatternRelease(pattern);
     EXPECT_FALSE(QKPatternIsOpaque(nullptr));
-    // No representation exists yet: one over a stand-in pointer cannot size or lock.
-    QKImageRep *rep = reinterpret_cast<QKImageRep *>(&raster);
-    ASSERT_TRUE(QKPattern::createWithRep(rep, QKPatternTransform{1, 0, 0, 1, 0, 0}, 1, pattern));
+    EXPECT_FALSE(QKPattern::createWithRep(nullptr, QKPatternTransform{1, 0, 0, 1, 0, 0}, 1, pattern));
+}
+
+// A pattern holds its representation, sizes it through the transform and locks its frame
+// at the drawing's density; a representation that gives no geometry or frame fails both.
+TEST(Patterns, OverARepresentation) {
+    bool destroyed = false;
+    TestLoadableRep *rep = MakeTestRep(4, 5, 1);
+    rep->destroyed = &destroyed;
+    rep->scale = 2.0f; // the frame holds 2 pixels a point
+    QKPattern *pattern = nullptr;
+    ASSERT_TRUE(QKPattern::createWithRep(rep, QKPatternTransform{2, 0, 0, 3, 1, 1}, 1, pattern));
     EXPECT_FALSE(QKPatternIsOpaque(pattern));
-    uint32_t w = 7, h = 7;
-    EXPECT_FALSE(QKPatternGetSize(pattern, w, h));
+    rep->release(); // the pattern's reference keeps it
+    EXPECT_FALSE(destroyed);
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(QKPatternGetSize(pattern, w, h));
+    EXPECT_EQ(8u, w);
+    EXPECT_EQ(15u, h);
     QKGfxImage *image = nullptr;
-    QKPatternTransform t;
-    bool locked = true;
+    QKPatternTransform t = {};
+    bool locked = false;
+    ASSERT_TRUE(QKPatternLock(pattern, QKPatternTransform{1, 0, 0, 1, 0, 0}, image, t, locked));
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(4u, QKGfxImageGetWidth(image));
+    // The pattern transform after the frame's density: 2 / 2 and 3 / 2.
+    EXPECT_FLOAT_EQ(1.0f, t.a);
+    EXPECT_FLOAT_EQ(1.5f, t.d);
+    EXPECT_FLOAT_EQ(1.0f, t.tx);
+    QKPatternUnlock(locked, image);
+    // A rotating transform draws a rendering of the frame placed by a translation.
+    QKPattern *turned = nullptr;
+    rep->retain();
+    ASSERT_TRUE(QKPattern::createWithRep(rep, QKPatternTransform{0, 2, -2, 0, 0, 0}, 1, turned));
+    rep->release();
+    ASSERT_TRUE(QKPatternLock(turned, QKPatternTransform{1, 0, 0, 1, 0, 0}, image, t, locked));
+    EXPECT_EQ(5u, QKGfxImageGetWidth(image)); // 5 pixels high at density 2, turned and doubled
+    EXPECT_EQ(4u, QKGfxImageGetHeight(image));
+    EXPECT_FLOAT_EQ(1.0f, t.a);
+    EXPECT_FLOAT_EQ(0.0f, t.b);
+    EXPECT_FLOAT_EQ(-5.0f, t.tx);
+    uint32_t pixel = 0;
+    ASSERT_TRUE(QKGfxImageGetPixel(image, 2, 2, pixel));
+    EXPECT_EQ(0xFF000001u, pixel);
+    QKPatternUnlock(locked, image);
+    QKPatternRelease(turned);
+    rep->releaseFrames();
+    rep->fail_load = true;
     EXPECT_FALSE(QKPatternLock(pattern, QKPatternTransform{1, 0, 0, 1, 0, 0}, image, t, locked));
     EXPECT_FALSE(locked);
-    EXPECT_EQ(nullptr, image);
     QKPatternRelease(pattern);
-    EXPECT_FALSE(QKPattern::createWithRep(nullptr, QKPatternTransform{1, 0, 0, 1, 0, 0}, 1, pattern));
+    EXPECT_TRUE(destroyed);
+
+    TestLoadableRep *sizeless = MakeTestRep(4, 5, 1);
+    sizeless->fail_geometry = true;
+    ASSERT_TRUE(QKPattern::createWithRep(sizeless, QKPatternTransform{1, 0, 0, 1, 0, 0}, 1, pattern));
+    sizeless->release();
+    EXPECT_FALSE(QKPatternGetSize(pattern, w, h));
+    QKPatternRelease(pattern);
 }
 
 TEST(Patterns, LockLendsTheSourceWithThePatternTransformAndOutlivesTheLastRelease) {
