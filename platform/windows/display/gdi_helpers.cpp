@@ -1,13 +1,11 @@
 #include "platform/windows/display/gdi_helpers.h"
 
 #include <cmath>
-#include <cstring>
 
-#include "graphics/compositing/alpha_planes.h"
 #include "graphics/compositing/raster_pixels.h"
 #include "graphics/gfx/image.h"
 #include "graphics/metafile.h"
-#include "runtime/image_bitmap.h"
+#include "images/image_bitmap.h"
 #include "util/process_buffer.h"
 
 namespace {
@@ -159,14 +157,11 @@ bool QKWindowsBitmapToDIBs(HDC dc, const QKImageBitmap &bitmap, HBITMAP &r_color
         DeleteBitmaps(color, mask);
         return false;
     }
-    // Row by row: the bitmap's stride may exceed the section's width * 4.
-    const uint8_t *source = reinterpret_cast<const uint8_t *>(bitmap.pixels);
-    uint8_t *target = static_cast<uint8_t *>(color_pixels);
-    for (uint32_t y = 0; y < height; y++)
-        memcpy(target + size_t(y) * width * 4, source + size_t(y) * bitmap.stride, size_t(width) * 4);
+    // The bitmap's stride may exceed the section's width * 4.
+    QKImageBitmap section = {width, height, width * 4, static_cast<uint32_t *>(color_pixels), false, false};
+    QKImageBitmapCopyRect(&bitmap, &section, 0, 0, 0, 0, int32_t(width), int32_t(height));
     if (has_transparency)
-        QKImageBitmapToMask(bitmap.pixels, bitmap.stride, static_cast<uint8_t *>(mask_bits),
-                            ((width + 7) / 8 + 3) & ~3u, width, height, 0);
+        QKImageBitmapMakeMask(&bitmap, static_cast<uint8_t *>(mask_bits), MaskRowBytes(width), 0);
     if (bitmap.has_alpha)
         QKPixelsCompositeOverWhite(static_cast<uint32_t *>(color_pixels), width * height);
     GdiFlush();
@@ -179,11 +174,10 @@ bool QKWindowsImageToDIBs(HDC dc, QKGfxImage *image, HBITMAP &r_color, HBITMAP &
     QKGfxRaster raster;
     if (image == nullptr || !QKGfxImageGetRaster(image, raster) || raster.format == kQKGfxRasterFormatAlpha)
         return false;
-    QKImageBitmap bitmap = {raster.width, raster.height, raster.stride, static_cast<uint32_t *>(raster.pixels),
-                            false, false};
+    QKImageBitmap bitmap;
+    QKImageBitmapWrapRaster(bitmap, raster);
     if (raster.format != kQKGfxRasterFormatOpaque)
-        QKPixelsScanTransparency(bitmap.pixels, bitmap.width, bitmap.height, bitmap.stride, bitmap.has_transparency,
-                                 bitmap.has_alpha);
+        QKImageBitmapCheckTransparency(&bitmap);
     return QKWindowsBitmapToDIBs(dc, bitmap, r_color, r_mask);
 }
 

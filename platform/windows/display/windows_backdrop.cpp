@@ -2,6 +2,9 @@
 // and the task bar, which the backdrop may hide.
 #include "platform/windows/display/windows_display.h"
 
+#include <algorithm>
+
+#include "images/image_bitmap.h"
 #include "objects/object.h"
 #include "objects/object_list.h"
 #include "platform/services/engine_record.h"
@@ -171,15 +174,19 @@ void QKWindowsDisplay::paintBackdrop() {
         return;
     uint32_t pixel = 0xFF000000u | uint32_t(m_backdrop_color.red >> 8) << 16 |
                      uint32_t(m_backdrop_color.green >> 8) << 8 | uint32_t(m_backdrop_color.blue >> 8);
-    // The backdrop rectangle in the window's pixels.
+    // The backdrop rectangle in the window's pixels, clipped to them: a bitmap over that part
+    // of the section's rows.
     QKRectangle area = logicalToScreenRect(m_backdrop_rect);
-    uint32_t width = uint32_t(client.right), height = uint32_t(client.bottom);
-    uint32_t right = area.x + area.width < int32_t(width) ? uint32_t(area.x + area.width) : width;
-    uint32_t bottom = area.y + area.height < int32_t(height) ? uint32_t(area.y + area.height) : height;
-    uint32_t *pixels = static_cast<uint32_t *>(bits);
-    for (uint32_t y = area.y > 0 ? uint32_t(area.y) : 0; y < bottom; y++)
-        for (uint32_t x = area.x > 0 ? uint32_t(area.x) : 0; x < right; x++)
-            pixels[y * width + x] = pixel;
+    int64_t width = client.right, height = client.bottom;
+    int64_t left = std::max<int64_t>(area.x, 0), top = std::max<int64_t>(area.y, 0);
+    int64_t right = std::min<int64_t>(int64_t(area.x) + area.width, width);
+    int64_t bottom = std::min<int64_t>(int64_t(area.y) + area.height, height);
+    if (left < right && top < bottom) {
+        QKImageBitmap part = {uint32_t(right - left), uint32_t(bottom - top), uint32_t(width) * 4,
+                              static_cast<uint32_t *>(bits) + size_t(top) * size_t(width) + size_t(left), false,
+                              false};
+        QKImageBitmapFill(&part, pixel);
+    }
     GdiFlush();
     HGDIOBJ old = SelectObject(m_destination_dc, dib);
     if (HDC target = GetDC(m_backdrop_window)) {

@@ -17,8 +17,8 @@
 #include "graphics/gfx/context.h"
 #include "graphics/gfx/geometry.h"
 #include "graphics/gfx/image.h"
+#include "images/image_bitmap.h"
 #include "platform/windows/display/gdi_helpers.h"
-#include "runtime/image_bitmap.h"
 
 namespace {
 
@@ -107,8 +107,8 @@ RECT Offset(const QKRectangle &r, int32_t dx, int32_t dy) {
 }
 
 void DrawBitmap(QKGfxContextRef context, const QKImageBitmap &bitmap, QKGfxRectangle destination) {
-    QKGfxRaster raster = {kQKGfxRasterFormatPremultiplied, bitmap.width, bitmap.height, bitmap.stride,
-                          bitmap.pixels};
+    QKGfxRaster raster;
+    QKImageBitmapGetRaster(raster, &bitmap, true);
     QKGfxContextDrawPixels(context, raster, destination, 2);
 }
 

@@ -206,6 +206,36 @@ TEST(GdiHelpers, ImageToDIBsReadsTheImagesTransparency) {
     QKGfxImageRelease(image);
 }
 
+// The image's own format and alpha decide: an opaque image has no mask; one whose pixels are
+// all clear or opaque has a mask and its colours as they are (nothing is composited).
+TEST(GdiHelpers, ImageToDIBsWithoutPartialAlpha) {
+    struct Case {
+        uint32_t format;
+        std::vector<uint32_t> pixels;
+        bool has_mask;
+        std::vector<uint32_t> mask;
+    } cases[] = {
+        {kQKGfxRasterFormatOpaque, {0xFF112233u, 0xFF445566u}, false, {}},
+        {kQKGfxRasterFormatPremultiplied, {0xFF112233u, 0x00000000u}, true, {kBlack, kWhite}},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.format);
+        QKGfxRaster raster = {c.format, 2, 1, 8, c.pixels.data()};
+        QKGfxImageRef image = nullptr;
+        ASSERT_TRUE(QKGfxImageCreateWithRaster(raster, image));
+        HBITMAP color = nullptr, mask = nullptr;
+        ASSERT_TRUE(QKWindowsImageToDIBs(QKWindowsEnsureSharedDC(), image, color, mask));
+        EXPECT_EQ(SectionPixels(color, 2), c.pixels);
+        EXPECT_EQ(mask != nullptr, c.has_mask);
+        if (mask != nullptr) {
+            EXPECT_EQ(MaskShows(mask, 2, 1), c.mask);
+            DeleteObject(mask);
+        }
+        DeleteObject(color);
+        QKGfxImageRelease(image);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Metafiles.
 
