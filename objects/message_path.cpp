@@ -208,6 +208,14 @@ bool QKObject::hearsNothing(uint8_t kind, QKNameRef name) {
 // again; taken by the next message().
 static const QKObject *s_quiet_sender;
 
+static void ForgetReportedErrors() {
+    if (QKexecutionerrors != nullptr)
+        QKexecutionerrors->clear();
+    if (QKparseerrors != nullptr)
+        QKparseerrors->clear();
+    QKerrorobject = nullptr;
+}
+
 uint32_t QKObject::message(QKNameRef name, QKParameter *parameters, bool change_default, bool send, bool force) {
     bool known_quiet = s_quiet_sender == this;
     s_quiet_sender = nullptr;
@@ -255,9 +263,14 @@ uint32_t QKObject::message(QKNameRef name, QKParameter *parameters, bool change_
             ClearTheResult();
         return status;
     }
-    if (QKnoui)
+    if (QKnoui) {
         WriteTopLevelErrorLine();
-    else if (!send)
+        // The line is the report, as the error dialog is with a user interface. Inside a
+        // running handler the errors reported are then done with, so that the handler's later
+        // catch or report holds only its own; the outermost delivery leaves them to its caller.
+        if (!send && s_message_depth > 1)
+            ForgetReportedErrors();
+    } else if (!send)
         reportScriptError();
     return kQKExecutionStatusError;
 }
