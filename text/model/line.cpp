@@ -94,6 +94,9 @@ int32_t QKTabStopPositionIn(const uint16_t *stops, uint16_t count, bool grid, ui
 }
 
 int32_t QKTabStopPosition(const QKLine *line, uint32_t segment, int32_t x) {
+    // The first segment starts at 0 whatever the stops are; they are not asked for.
+    if (segment == 0)
+        return 0;
     const uint16_t *stops = nullptr;
     uint16_t count = 0;
     bool grid = false;
