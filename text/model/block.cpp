@@ -50,6 +50,13 @@ static const bool *AsciiWhiteSpace() {
     return s_table.white;
 }
 
+// QKTextCanBreakBetween with the ASCII pairs answered in line, for loops over every unit.
+static inline bool CanBreakBetween(uint32_t next, uint32_t previous, const bool *white) {
+    if (next < 0x80 && previous < 0x80)
+        return white[next] && !white[previous];
+    return QKTextCanBreakBetween(next, previous);
+}
+
 bool QKTextCanBreakBetween(uint32_t next, uint32_t previous) {
     // Below 0x80 nothing breaks anywhere: only the step from a non-space to a space counts.
     if (next < 0x80 && previous < 0x80) {
@@ -810,6 +817,7 @@ QKBlockFit QKBlock::fitWidth(float width) const {
     }
     BlockUnits units(text, m_index, end);
     PrefixWidths prefix(*this, units);
+    const bool *white = AsciiWhiteSpace();
     int32_t position = m_index;
     while (position < end) {
         int32_t piece_end = position;
@@ -819,9 +827,9 @@ QKBlockFit QKBlock::fitWidth(float width) const {
             piece_end += code > 0xffff ? 2 : 1;
             if (piece_end >= end) {
                 piece_end = end;
-                opportunity = after == -1 || (after >= 0 && QKTextCanBreakBetween(uint32_t(after), code));
+                opportunity = after == -1 || (after >= 0 && CanBreakBetween(uint32_t(after), code, white));
             } else
-                opportunity = QKTextCanBreakBetween(units.codePointAt(piece_end), code);
+                opportunity = CanBreakBetween(units.codePointAt(piece_end), code, white);
         } while (!opportunity && piece_end < end);
         float used = prefix.upTo(piece_end);
         if (fit.anything_fitted && used > width)
