@@ -145,6 +145,8 @@ TEST_F(FontCache, TheSpaceWidthIsTheMeasureOfASpace) {
     wide.advances[u' '] = 9.0f;
     fonts->add("Prop", wide);
     fonts->add("Chicago", wide);
+    // A new face may take a freed face's address, which the measure cache keys by.
+    QKGfxTextCacheFlush();
     QKFontCacheRealizeAll();
     EXPECT_EQ(prop->measureSpaceWidth(), 9);
     EXPECT_EQ(missing->measureSpaceWidth(), 9);
