@@ -12,6 +12,8 @@
 #include "stacks/stack.h"
 #include "graphics/tile_cache.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr uint32_t kInkBlendSrcOver = 29;
@@ -43,18 +45,9 @@ bool BackgroundPaintsEveryPixel(QKCard *card, QKStack *stack, const QKRectangle 
         return false;
     QKGfxRectangle mapped = QKGfxRectangleApplyAffineTransform(
         QKGfxRectangle{float(area.x), float(area.y), float(area.width), float(area.height)}, t);
-    if (mapped.width < 0) {
-        mapped.x += mapped.width;
-        mapped.width = -mapped.width;
-    }
-    if (mapped.height < 0) {
-        mapped.y += mapped.height;
-        mapped.height = -mapped.height;
-    }
-    QKGfxIntegerRectangle whole = QKGfxRectangleGetIntegerBounds(mapped);
-    if (float(whole.x) != mapped.x || float(whole.y) != mapped.y || float(whole.width) != mapped.width ||
-        float(whole.height) != mapped.height)
-        return false;
+    for (float edge : {mapped.x, mapped.y, mapped.x + mapped.width, mapped.y + mapped.height})
+        if (std::floor(edge) != edge)
+            return false;
     for (QKObject *object : {static_cast<QKObject *>(card), static_cast<QKObject *>(stack)}) {
         QKColor color;
         QKPattern *pattern = nullptr;
