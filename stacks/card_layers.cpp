@@ -6,10 +6,13 @@
 
 #include "graphics/drawing_context.h"
 #include "objects/control.h"
+#include "objects/object_colors.h"
 #include "runtime/globals.h"
 #include "stacks/object_ref.h"
 #include "stacks/stack.h"
 #include "graphics/tile_cache.h"
+
+#include <cmath>
 
 namespace {
 
@@ -29,6 +32,32 @@ QKControl *EntryControl(QKObjectRef *entry) {
 
 bool IsScenery(QKControl *control) {
     return control != nullptr && control->getLayerId() != 0 && !control->isLayerSprite();
+}
+
+// Whether the background's fill reaches every pixel of its device rectangle at full alpha, so
+// that the tile cache need not clear under it: a colour (colours carry no alpha), or the
+// black put under a pattern the list does not hold, through a transform that keeps the
+// card's edges on whole pixels (a scale to a fractional edge leaves it partly covered). A
+// held pattern may have clear pixels.
+bool BackgroundPaintsEveryPixel(QKCard *card, QKStack *stack, const QKRectangle &area) {
+    QKGfxAffineTransform t = stack->getDeviceTransform();
+    if (t.b != 0 || t.c != 0)
+        return false;
+    QKGfxRectangle mapped = QKGfxRectangleApplyAffineTransform(
+        QKGfxRectangle{float(area.x), float(area.y), float(area.width), float(area.height)}, t);
+    for (float edge : {mapped.x, mapped.y, mapped.x + mapped.width, mapped.y + mapped.height})
+        if (std::floor(edge) != edge)
+            return false;
+    for (QKObject *object : {static_cast<QKObject *>(card), static_cast<QKObject *>(stack)}) {
+        QKColor color;
+        QKPattern *pattern = nullptr;
+        int16_t x = 0, y = 0;
+        if (object->lookupColor(kQKColorSlotBack, false, false, color, pattern, x, y, nullptr, object))
+            return true;
+        if (pattern != nullptr)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -177,6 +206,7 @@ void QKCard::renderLayers() {
     }
     QKTileCacheLayer background = {m_background_layer, Wide(device_area), true, Wide(device_area), 255,
                                    kInkBlendSrcOver, renderBackground, this};
+    background.paints_every_pixel = BackgroundPaintsEveryPixel(this, stack, area);
     cache->renderScenery(background);
     m_background_layer = background.id;
 }

@@ -118,9 +118,10 @@ bool QKRasterRegion::iterate(bool (*visit)(void *context, const QKRasterIRect &r
 // that line with the quadrilateral, so the pixels of a row are those whose centre x lies in
 // [xl, xr) and the rows those whose centre lies in [top, bottom). The quadrilaterals are
 // swept top to bottom a band of rows at a time, each band meeting only the quadrilaterals
-// that reach it; a band's rows become one banded piece, and the pieces, which follow each
-// other down, make the result at once at the end. Memory follows the rectangles of the
-// result, never the area of the mapped bounds, and time follows the rows mapped.
+// that reach it; each row's spans are merged where they meet and written straight into the
+// result, joining the band above when they repeat it, so that the result is built in one
+// pass with no pieces to merge or copy. Memory follows the rectangles of the result, never
+// the area of the mapped bounds, and time follows the rows mapped.
 
 namespace {
 
@@ -147,19 +148,6 @@ bool QKRasterGrowBoxes(void *&x_block, size_t header, int64_t count, int64_t mor
     return true;
 }
 
-struct QKRasterSpanList {
-    void *block = nullptr;
-    int64_t count = 0, capacity = 0;
-    ~QKRasterSpanList() { QKMemoryDeallocate(block); }
-    pixman_box32_t *boxes() const { return static_cast<pixman_box32_t *>(block); }
-    bool add(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-        if (!QKRasterGrowBoxes(block, 0, count, 1, capacity))
-            return false;
-        boxes()[count++] = {x1, y1, x2, y2};
-        return true;
-    }
-};
-
 // The result's rectangles gathered straight into a region's data block in pixman's layout
 // (its capacity and count, then the rectangles), which pixman frees with free as it does
 // its own (QKMemoryReallocate's blocks are the C allocator's): the bands, which come in
@@ -175,37 +163,29 @@ struct QKRasterBandedList {
     bool reserve(int64_t more) {
         return QKRasterGrowBoxes(block, sizeof(pixman_region32_data_t), count, more, capacity);
     }
-    // Appends a banded piece that lies below every band so far. Its first band joins the
-    // last one when it continues it with the same spans, as pixman joins bands.
-    bool append(const pixman_box32_t *rects, int64_t n) {
-        int64_t first_end = 0;
-        while (first_end < n && rects[first_end].y1 == rects[0].y1)
-            first_end++;
-        int64_t skip = 0;
-        if (count > 0 && count - last_band == first_end && boxes()[last_band].y2 == rects[0].y1) {
+    // Appends one row's spans (sorted, apart), below every row so far. The row joins the
+    // last band when it continues it with the same spans, as pixman joins bands.
+    bool appendRow(int32_t y, const pixman_box32_t *spans, int64_t n) {
+        if (count > 0 && count - last_band == n && boxes()[last_band].y2 == y) {
             pixman_box32_t *band = boxes() + last_band;
             bool same = true;
-            for (int64_t i = 0; same && i < first_end; i++)
-                same = band[i].x1 == rects[i].x1 && band[i].x2 == rects[i].x2;
+            for (int64_t i = 0; same && i < n; i++)
+                same = band[i].x1 == spans[i].x1 && band[i].x2 == spans[i].x2;
             if (same) {
-                for (int64_t i = 0; i < first_end; i++)
-                    band[i].y2 = rects[i].y2;
-                skip = first_end;
+                for (int64_t i = 0; i < n; i++)
+                    band[i].y2 = y + 1;
+                return true;
             }
         }
-        if (skip == n)
-            return true;
-        if (!reserve(n - skip))
+        if (!reserve(n))
             return false;
-        std::copy(rects + skip, rects + n, boxes() + count);
-        count += n - skip;
-        for (int64_t i = skip; i < n; i++) {
-            left = std::min(left, rects[i].x1);
-            right = std::max(right, rects[i].x2);
-        }
-        last_band = count - 1;
-        while (last_band > 0 && boxes()[last_band - 1].y1 == boxes()[count - 1].y1)
-            last_band--;
+        last_band = count;
+        pixman_box32_t *out = boxes() + count;
+        for (int64_t i = 0; i < n; i++)
+            out[i] = {spans[i].x1, y, spans[i].x2, y + 1};
+        count += n;
+        left = std::min(left, spans[0].x1);
+        right = std::max(right, spans[n - 1].x2);
         return true;
     }
     // Hands the rectangles to the region (empty before).
@@ -217,6 +197,14 @@ struct QKRasterBandedList {
         if (count == 1) {
             pixman_region32_init_with_extents(&r_region, &extents);
             return;
+        }
+        // A reservation that the merged spans left well short of is given back (a shrink
+        // stays in place).
+        void *fitted = nullptr;
+        size_t fitted_bytes = sizeof(pixman_region32_data_t) + size_t(count) * sizeof(pixman_box32_t);
+        if (capacity - count > count / 4 && QKMemoryReallocate(block, fitted_bytes, fitted)) {
+            block = fitted;
+            capacity = count;
         }
         data()->size = long(capacity);
         data()->numRects = long(count);
@@ -253,33 +241,33 @@ static int64_t QKRasterFirstCentre(double x) {
     return int64_t(std::clamp(c, -4294967296.0, 4294967296.0));
 }
 
-// Appends the spans of the quadrilateral's rows in [y0, y1), columns in [min_x, max_x).
-static bool QKRasterQuadSpans(const QKRasterQuad &q, int64_t y0, int64_t y1, int64_t min_x, int64_t max_x,
-                              QKRasterSpanList &x_spans) {
-    int64_t from = std::max(y0, int64_t(std::floor(q.top))), to = std::min(y1, int64_t(std::ceil(q.bottom)));
-    for (int64_t y = from; y < to; y++) {
-        double yc = double(y) + 0.5, xl = 0, xr = 0;
-        if (yc < q.top || yc >= q.bottom || !QKRasterQuadCrossings(q, yc, xl, xr))
-            continue;
-        int64_t a = std::max(QKRasterFirstCentre(xl), min_x), b = std::min(QKRasterFirstCentre(xr), max_x);
-        if (a < b && !x_spans.add(int32_t(a), int32_t(y), int32_t(b), int32_t(y + 1)))
-            return false;
-    }
+// The quadrilateral's span of row y, columns in [min_x, max_x); false when it has none.
+static bool QKRasterQuadRowSpan(const QKRasterQuad &q, int64_t y, int64_t min_x, int64_t max_x,
+                                pixman_box32_t &r_span) {
+    double yc = double(y) + 0.5, xl = 0, xr = 0;
+    if (yc < q.top || yc >= q.bottom || !QKRasterQuadCrossings(q, yc, xl, xr))
+        return false;
+    int64_t a = std::max(QKRasterFirstCentre(xl), min_x), b = std::min(QKRasterFirstCentre(xr), max_x);
+    if (a >= b)
+        return false;
+    r_span = {int32_t(a), int32_t(y), int32_t(b), int32_t(y + 1)};
     return true;
 }
 
-// The band's spans as banded rectangles (merged, sorted) appended to the result.
-static bool QKRasterAppendBand(const QKRasterSpanList &spans, QKRasterBandedList &x_result) {
-    pixman_region32_t piece;
-    if (!pixman_region32_init_rects(&piece, spans.boxes(), int(spans.count))) {
-        pixman_region32_fini(&piece);
-        return false;
+// A row's spans sorted by their left edges and merged where they overlap or touch, as a
+// union makes them; answers how many are left.
+static int64_t QKRasterMergeSpans(pixman_box32_t *spans, int64_t n) {
+    for (int64_t i = 1; i < n; i++)
+        for (int64_t j = i; j > 0 && spans[j].x1 < spans[j - 1].x1; j--)
+            std::swap(spans[j], spans[j - 1]);
+    int64_t kept = 0;
+    for (int64_t i = 0; i < n; i++) {
+        if (kept > 0 && spans[i].x1 <= spans[kept - 1].x2)
+            spans[kept - 1].x2 = std::max(spans[kept - 1].x2, spans[i].x2);
+        else
+            spans[kept++] = spans[i];
     }
-    int count = 0;
-    const pixman_box32_t *boxes = pixman_region32_rectangles(&piece, &count);
-    bool ok = x_result.append(boxes, count);
-    pixman_region32_fini(&piece);
-    return ok;
+    return kept;
 }
 
 static bool QKRasterRegionMapClipped(const QKRasterRegion &region, const QKRasterMatrix &matrix,
@@ -336,13 +324,24 @@ static bool QKRasterRegionMapClipped(const QKRasterRegion &region, const QKRaste
             quads[kept++] = q;
     }
     std::sort(quads, quads + kept, [](const QKRasterQuad &a, const QKRasterQuad &b) { return a.top < b.top; });
-    // The quadrilaterals that reach the band, by index; one block of the kept count.
+    // The quadrilaterals that reach the band, by index, and a row's spans (one a
+    // quadrilateral at most); one block of the kept count each.
     int *active = nullptr;
-    bool ok = kept == 0 || QKMemoryNewArray(size_t(kept), sizeof(int), active);
+    pixman_box32_t *row = nullptr;
+    bool ok = kept == 0 || (QKMemoryNewArray(size_t(kept), sizeof(int), active) &&
+                            QKMemoryNewArray(size_t(kept), sizeof(pixman_box32_t), row));
     int next = 0, live = 0;
     const int64_t band = 64;
-    QKRasterSpanList spans;
+    // Each quadrilateral gives a row at most one span: the rows they reach, summed, bound the
+    // result's rectangles, which are reserved once (up to 4 M rectangles, 64 MB) instead of
+    // grown by copies; a reservation that fails leaves the growing to the rows.
     QKRasterBandedList result;
+    int64_t spans = 0;
+    for (int i = 0; i < kept; i++)
+        spans += std::max<int64_t>(0, std::min(int64_t(std::ceil(quads[i].bottom)), end_row) -
+                                          std::max(int64_t(std::floor(quads[i].top)), first_row));
+    if (ok && spans > 0)
+        result.reserve(std::min<int64_t>(spans, int64_t(1) << 22));
     for (int64_t y0 = first_row; ok && y0 < end_row && (next < kept || live > 0);) {
         // Rows that no quadrilateral reaches are passed over up to the next one's top.
         if (live == 0)
@@ -350,20 +349,25 @@ static bool QKRasterRegionMapClipped(const QKRasterRegion &region, const QKRaste
         int64_t y1 = std::min(end_row, y0 + band);
         while (next < kept && quads[next].top < double(y1))
             active[live++] = next++;
-        spans.count = 0;
-        for (int k = 0; ok && k < live;) {
-            const QKRasterQuad &q = quads[active[k]];
-            ok = QKRasterQuadSpans(q, y0, y1, min_x, max_x, spans);
-            // One that ends in this band is done with.
-            if (q.bottom <= double(y1))
+        // Row by row: each row's spans, merged, go straight into the result.
+        for (int64_t y = y0; ok && y < y1; y++) {
+            int64_t n = 0;
+            for (int k = 0; k < live; k++)
+                if (QKRasterQuadRowSpan(quads[active[k]], y, min_x, max_x, row[n]))
+                    n++;
+            if (n > 0)
+                ok = result.appendRow(int32_t(y), row, QKRasterMergeSpans(row, n));
+        }
+        // Those that end in this band are done with.
+        for (int k = 0; k < live;) {
+            if (quads[active[k]].bottom <= double(y1))
                 active[k] = active[--live];
             else
                 k++;
         }
-        if (ok && spans.count > 0)
-            ok = QKRasterAppendBand(spans, result);
         y0 = y1;
     }
+    QKMemoryDeleteArray(row);
     QKMemoryDeleteArray(active);
     QKMemoryDeleteArray(quads);
     if (ok)

@@ -125,6 +125,34 @@ TEST_F(FontCache, MeasuresSumTheSegmentsAndFloorTheSum) {
     QKValueRelease(run);
 }
 
+// The space a field's default tab stop is made of, measured without a string: the same as
+// the string's measure, fractions floored, and nothing without a platform font.
+TEST_F(FontCache, TheSpaceWidthIsTheMeasureOfASpace) {
+    QKStringRef space = Str(" ");
+    for (const char *face : {"Prop", "Mono", "Even", "Print", "Geneva"}) {
+        SCOPED_TRACE(face);
+        QKFont *font = Make(face, std::strcmp(face, "Print") == 0 ? kQKFontStylePrinter : 0);
+        EXPECT_EQ(font->measureSpaceWidth(), font->measureTextWidth(space, kIdentity));
+    }
+    EXPECT_EQ(Make("Geneva")->measureSpaceWidth(), 0);
+    QKFont *prop = Make("Prop");
+    EXPECT_EQ(prop->measureSpaceWidth(), 4);
+    // Realised again over a wider space, and a face that had no platform font finds one:
+    // neither answers what it answered before.
+    QKFont *missing = Make("Chicago");
+    EXPECT_EQ(missing->measureSpaceWidth(), 0);
+    QKGfxTestFace wide = QKGfxTestFace::proportional(12);
+    wide.advances[u' '] = 9.0f;
+    fonts->add("Prop", wide);
+    fonts->add("Chicago", wide);
+    // A new face may take a freed face's address, which the measure cache keys by.
+    QKGfxTextCacheFlush();
+    QKFontCacheRealizeAll();
+    EXPECT_EQ(prop->measureSpaceWidth(), 9);
+    EXPECT_EQ(missing->measureSpaceWidth(), 9);
+    QKValueRelease(space);
+}
+
 TEST_F(FontCache, RepeatedWordsHitTheMeasureCache) {
     QKFont *font = Make("Prop");
     QKStringRef run = Str("word word word word");

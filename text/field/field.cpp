@@ -79,7 +79,8 @@ uint16_t QKField::getDefaultTabStop() const {
     QKFont *font = getFont();
     if (getOpenCount() == 0 || font == nullptr)
         return kDefaultTabStop;
-    int32_t space = font->measureTextWidth(QKStringMakeConstant(" "), QKGfxAffineTransformMakeIdentity());
+    // Asked for every line laid out: the space is measured without making its string.
+    int32_t space = font->measureSpaceWidth();
     int32_t stop = 8 * space;
     return stop <= 0 || stop > 0xffff ? kDefaultTabStop : uint16_t(stop);
 }

@@ -327,8 +327,9 @@ public:
     QKParagraph *getParagraphs(uint32_t card_id);
     // Lays every current paragraph out, recomputes the totals and resets the scrollbars.
     void relayout(bool reflow);
-    // The totals only, from the paragraphs' laid-out metrics.
-    void computeLayoutTotals();
+    // The totals, from the paragraphs' laid-out metrics; with lay_out, each paragraph is
+    // laid out (again, with reflow) just before it is counted.
+    void computeLayoutTotals(bool lay_out = false, bool reflow = false);
     // A paragraph of the field needs a new layout outside an edit that reports it: the
     // totals are no longer known by difference.
     void forgetLayoutTally() { m_tally.known = false; }

@@ -351,15 +351,22 @@ void QKField::applyLayoutTally() {
     m_text_height = height > 0x7fffffff ? 0x7fffffff : int32_t(std::max<int64_t>(height, 0));
 }
 
-void QKField::computeLayoutTotals() {
+void QKField::computeLayoutTotals(bool lay_out, bool reflow) {
     // Heights are taken at the fixed line height the field has now; it follows the text
-    // height alone, so it is set before the paragraphs are measured.
+    // height alone (no paragraph's layout reads it), so it is set before the paragraphs are
+    // measured.
     m_fixed_line_height = getFlag(kQKFieldFlagFixedLineHeight) ? lookupEffectiveTextHeight() : 0;
     uint32_t pass = m_tally.pass + 1;
     m_tally = LayoutTally();
     m_tally.pass = pass;
     if (QKParagraph *p = m_paragraphs) {
         do {
+            // Counted while its lines are still in the cache from laying it out.
+            if (lay_out) {
+                if (reflow)
+                    p->setNeedsLayout();
+                p->layoutIfNeeded(reflow);
+            }
             m_tally.add(measureForTotals(p));
             p = p->nextParagraph();
         } while (p != m_paragraphs);
@@ -415,14 +422,7 @@ void QKFieldTotalsWindow::restore(QKField &field) {
 void QKField::relayout(bool reflow) {
     if (getOpenCount() == 0 || m_paragraphs == nullptr)
         return;
-    QKParagraph *p = m_paragraphs;
-    do {
-        if (reflow)
-            p->setNeedsLayout();
-        p->layoutIfNeeded(reflow);
-        p = p->nextParagraph();
-    } while (p != m_paragraphs);
-    computeLayoutTotals();
+    computeLayoutTotals(true, reflow);
     resetScrollbars(false);
 }
 

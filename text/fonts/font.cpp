@@ -134,8 +134,10 @@ void QKFontCacheFinalize() {}
 void QKFontCacheRealizeAll() {
     if (QKdispatcher != nullptr)
         QKdispatcher->flushFonts();
-    for (QKFont *f = s_fonts; f != nullptr; f = f->m_next)
+    for (QKFont *f = s_fonts; f != nullptr; f = f->m_next) {
         f->m_info = Realize(f->m_name, f->m_style, f->m_size);
+        f->m_space_width = 0;
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -281,12 +283,29 @@ float QKFont::measureTextRangeExact(const QKString *text, uint32_t start, uint32
     return state.sum;
 }
 
-int32_t QKFont::measureTextRange(const QKString *text, uint32_t start, uint32_t length,
-                                 const QKGfxAffineTransform &transform) const {
-    float sum = std::floor(measureTextRangeExact(text, start, length, transform));
+// The floor of a width as a whole number of pixels, saturated; NaN is 0.
+static int32_t FloorWidth(float width) {
+    float sum = std::floor(width);
     if (!(sum > -2147483648.0f))
         return sum != sum ? 0 : INT32_MIN;
     return sum < 2147483647.0f ? int32_t(sum) : INT32_MAX;
+}
+
+int32_t QKFont::measureTextRange(const QKString *text, uint32_t start, uint32_t length,
+                                 const QKGfxAffineTransform &transform) const {
+    return FloorWidth(measureTextRangeExact(text, start, length, transform));
+}
+
+// One space is one segment, measured straight. Fields ask for it on every line they lay
+// out, so a width once measured is kept until the font is realised again; a zero (which a
+// failed measurement also gives) is asked again each time, as the measure cache does.
+int32_t QKFont::measureSpaceWidth() const {
+    static const char16_t kSpace[1] = {u' '};
+    if (m_info == nullptr)
+        return 0;
+    if (m_space_width == 0)
+        m_space_width = FloorWidth(QKGfxMeasureText(nullptr, kSpace, 2, describe(), QKGfxAffineTransformMakeIdentity()));
+    return m_space_width;
 }
 
 int32_t QKFont::measureTextWidth(const QKString *text, const QKGfxAffineTransform &transform) const {

@@ -39,6 +39,8 @@ public:
     float measureTextRangeExact(const QKString *text, uint32_t start, uint32_t length,
                                 const QKGfxAffineTransform &transform) const;
     int32_t measureTextWidth(const QKString *text, const QKGfxAffineTransform &transform) const;
+    // measureTextWidth of " " under no transform.
+    int32_t measureSpaceWidth() const;
 
     QKNameRef getName() const { return m_name; }
     uint32_t getStyle() const { return m_style; }
@@ -62,6 +64,7 @@ private:
     uint32_t m_size = 0;        // points
     int32_t m_fixed_width = 0;  // the advance of a monospaced font, else 0
     QKPlatformFontInfo *m_info = nullptr; // the dispatcher's record, or none
+    mutable int32_t m_space_width = 0;    // measureSpaceWidth once measured, else 0
 };
 
 // Empties the font cache and the font-file list; true.

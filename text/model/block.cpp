@@ -50,6 +50,13 @@ static const bool *AsciiWhiteSpace() {
     return s_table.white;
 }
 
+// QKTextCanBreakBetween with the ASCII pairs answered in line, for loops over every unit.
+static inline bool CanBreakBetween(uint32_t next, uint32_t previous, const bool *white) {
+    if (next < 0x80 && previous < 0x80)
+        return white[next] && !white[previous];
+    return QKTextCanBreakBetween(next, previous);
+}
+
 bool QKTextCanBreakBetween(uint32_t next, uint32_t previous) {
     // Below 0x80 nothing breaks anywhere: only the step from a non-space to a space counts.
     if (next < 0x80 && previous < 0x80) {
@@ -709,25 +716,6 @@ private:
     std::vector<char16_t> m_heap;
 };
 
-// The width of units as QKFont::measureTextRangeExact gives it: the font's segments measured
-// one by one and summed in order.
-float MeasureUnits(const QKFont *font, const QKGfxFont &described, const char16_t *units, uint32_t count,
-                   const QKGfxAffineTransform &transform) {
-    if (font == nullptr || count == 0 || QKFontGetHandle(font) == nullptr)
-        return 0;
-    float sum = 0;
-    uint32_t left = count;
-    while (left > 0) {
-        const char16_t *segment = units + (count - left);
-        uint32_t size = QKFontCutSegment(segment, left, false);
-        if (size == 0)
-            break;
-        sum += QKGfxMeasureText(nullptr, segment, size * 2, described, transform);
-        left -= size;
-    }
-    return sum;
-}
-
 // The widths of the block's growing prefixes, each equal to measuring the prefix whole:
 // the font sums segments that start at spaces, so the summed segments before the last
 // space are kept and only the segment after it is measured again. Long unspaced runs,
@@ -781,8 +769,14 @@ private:
             return m_last_width;
         m_last_from = from;
         m_last_to = to;
-        m_last_width =
-            MeasureUnits(m_block.getFont(), m_described, m_units.from(from), uint32_t(to - from), m_transform);
+        // Every piece measured here is shorter than a segment and has no space after its
+        // first unit, so the font would take it as one segment: it is measured without the
+        // cut's scan.
+        const QKFont *font = m_block.getFont();
+        m_last_width = font == nullptr || QKFontGetHandle(font) == nullptr
+                           ? 0
+                           : QKGfxMeasureText(nullptr, m_units.from(from), uint32_t(to - from) * 2, m_described,
+                                              m_transform);
         return m_last_width;
     }
 
@@ -823,6 +817,7 @@ QKBlockFit QKBlock::fitWidth(float width) const {
     }
     BlockUnits units(text, m_index, end);
     PrefixWidths prefix(*this, units);
+    const bool *white = AsciiWhiteSpace();
     int32_t position = m_index;
     while (position < end) {
         int32_t piece_end = position;
@@ -832,9 +827,9 @@ QKBlockFit QKBlock::fitWidth(float width) const {
             piece_end += code > 0xffff ? 2 : 1;
             if (piece_end >= end) {
                 piece_end = end;
-                opportunity = after == -1 || (after >= 0 && QKTextCanBreakBetween(uint32_t(after), code));
+                opportunity = after == -1 || (after >= 0 && CanBreakBetween(uint32_t(after), code, white));
             } else
-                opportunity = QKTextCanBreakBetween(units.codePointAt(piece_end), code);
+                opportunity = CanBreakBetween(units.codePointAt(piece_end), code, white);
         } while (!opportunity && piece_end < end);
         float used = prefix.upTo(piece_end);
         if (fit.anything_fitted && used > width)

@@ -94,6 +94,9 @@ int32_t QKTabStopPositionIn(const uint16_t *stops, uint16_t count, bool grid, ui
 }
 
 int32_t QKTabStopPosition(const QKLine *line, uint32_t segment, int32_t x) {
+    // The first segment starts at 0 whatever the stops are; they are not asked for.
+    if (segment == 0)
+        return 0;
     const uint16_t *stops = nullptr;
     uint16_t count = 0;
     bool grid = false;
@@ -540,10 +543,22 @@ QKLine *QKTabSegment::fitBlocks(float width) {
 }
 
 void QKTabSegment::layoutBlocks() {
-    std::vector<QKBlock *> order;
-    uint8_t highest = 0, lowest = 0xff;
+    // Most segments hold a few blocks: their order is kept on the stack.
+    QKBlock *local[16];
+    std::vector<QKBlock *> heap;
+    size_t count = 0;
     for (QKBlock *block = m_first_block;; block = NextBlock(block)) {
-        order.push_back(block);
+        count++;
+        if (block == m_last_block)
+            break;
+    }
+    if (count > sizeof local / sizeof local[0])
+        heap.resize(count);
+    QKBlock **order = heap.empty() ? local : heap.data();
+    uint8_t highest = 0, lowest = 0xff;
+    size_t n = 0;
+    for (QKBlock *block = m_first_block;; block = NextBlock(block)) {
+        order[n++] = block;
         highest = std::max(highest, block->getBidiLevel());
         lowest = std::min(lowest, block->getBidiLevel());
         if (block == m_last_block)
@@ -552,20 +567,20 @@ void QKTabSegment::layoutBlocks() {
     uint8_t lowest_odd = (lowest & 1) != 0 ? lowest : uint8_t(lowest + 1);
     for (int32_t level = highest; level >= lowest_odd; level--) {
         size_t i = 0;
-        while (i < order.size()) {
+        while (i < count) {
             if (order[i]->getBidiLevel() < level) {
                 i++;
                 continue;
             }
             size_t j = i;
-            while (j < order.size() && order[j]->getBidiLevel() >= level)
+            while (j < count && order[j]->getBidiLevel() >= level)
                 j++;
-            std::reverse(order.begin() + long(i), order.begin() + long(j));
+            std::reverse(order + i, order + j);
             i = j;
         }
     }
     float x = 0;
-    for (size_t i = 0; i < order.size(); i++) {
+    for (size_t i = 0; i < count; i++) {
         QKBlock *block = order[i];
         m_line->addBlockMetrics(block);
         block->setX(x);
@@ -573,8 +588,8 @@ void QKTabSegment::layoutBlocks() {
         x += block->getWidth();
     }
     m_width = x;
-    m_first_visual = order.front();
-    m_last_visual = order.back();
+    m_first_visual = order[0];
+    m_last_visual = order[count - 1];
 }
 
 float QKTabSegment::getTextLeft() {

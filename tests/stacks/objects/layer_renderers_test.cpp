@@ -249,6 +249,41 @@ TEST_F(LayerRenderers, TheBackgroundIsClippedToTheCardAndDrawnAsTheCardDrawsIt) 
     }
 }
 
+// The cache skips the clear under a layer that vouches it paints every pixel: the background
+// does only when its fill is one colour and the card's edges land on whole device pixels.
+TEST_F(LayerRenderers, TheBackgroundVouchesForEveryPixelOnlyWhereItsFillCoversThem) {
+    struct Case {
+        const char *label;
+        QKGfxAffineTransform transform;
+        uint16_t width, height;
+        bool unheld_pattern, vouches;
+    } cases[] = {
+        {"identity", {1, 0, 0, 1, 0, 0}, 400, 300, false, true},
+        {"scaled twice and moved", {2, 0, 0, 2, 10, 20}, 400, 300, false, true},
+        {"mirrored", {-1, 0, 0, 1, 400, 0}, 400, 300, false, true},
+        {"half-pixel move", {1, 0, 0, 1, 0.5f, 0}, 400, 300, false, false},
+        {"scale 1.5 to a whole edge", {1.5f, 0, 0, 1.5f, 0, 0}, 400, 300, false, true},
+        {"scale 1.5 to a half pixel", {1.5f, 0, 0, 1.5f, 0, 0}, 401, 300, false, false},
+        {"skewed", {1, 0.25f, 0, 1, 0, 0}, 400, 300, false, false},
+        {"unheld pattern: the black below it", {1, 0, 0, 1, 0, 0}, 400, 300, true, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.label);
+        stack->getView().transform = k.transform;
+        card->setSize(k.width, k.height);
+        if (k.unheld_pattern) {
+            card->setPatternSlot(1, 141);
+            stack->setPatternSlot(1, 142);
+        }
+        cache.layers.clear();
+        card->renderLayers();
+        const QKTileCacheLayer *layer = layerOf(card, &QKCard::renderBackground);
+        ASSERT_NE(layer, nullptr);
+        EXPECT_TRUE(layer->opaque);
+        EXPECT_EQ(layer->paints_every_pixel, k.vouches);
+    }
+}
+
 TEST_F(LayerRenderers, AControlOfAStackGoneRendersNothing) {
     DrawnControl loose("Loose"); // no parent: its stack is the default stack, here none
     loose.setRect({10, 10, 20, 20});
