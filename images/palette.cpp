@@ -272,7 +272,8 @@ void BoxMean(const HistogramEntry *entries, const Box &box, QKColor &r_color) {
 // At most k boxes over the n distinct colours, their means into the palette, last-finalised
 // first.
 bool CutBoxes(HistogramEntry *entries, uint32_t n, uint32_t k, QKColor *palette) {
-    uint32_t capacity = std::min(k, n) + 1;
+    // Each split keeps its box and adds two.
+    uint32_t capacity = 2 * std::min(k, n) + 1;
     MedianCut cut = {entries, nullptr, nullptr, nullptr};
     void *block = nullptr;
     size_t box_bytes = sizeof(Box) * capacity, index_bytes = sizeof(uint32_t) * capacity;
