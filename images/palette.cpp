@@ -202,7 +202,7 @@ struct MedianCut {
     void split(const Box &box) {
         uint32_t c = box.widest;
         HistogramEntry *begin = entries + box.first, *end = entries + box.last + 1;
-        std::stable_sort(begin, end, [c](const HistogramEntry &a, const HistogramEntry &b) {
+        std::sort(begin, end, [c](const HistogramEntry &a, const HistogramEntry &b) {
             return a.channel[c] < b.channel[c];
         });
         uint64_t rank = (box.count - 1) / 2, seen = 0;
