@@ -8,7 +8,12 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -81,13 +86,12 @@ struct Stepper {
     Stepper(uint32_t source_size, uint32_t destination_size)
         : quotient((uint64_t(source_size) << 8) / destination_size),
           remainder((uint64_t(source_size) << 8) % destination_size), divisor(destination_size) {}
+    // Without a branch: the carry follows the ratio, not a pattern a predictor learns.
     void advance() {
-        position += quotient;
         carry += remainder;
-        if (carry >= divisor) {
-            carry -= divisor;
-            position++;
-        }
+        uint64_t over = carry >= divisor ? 1 : 0;
+        position += quotient + over;
+        carry -= divisor & (0 - over);
     }
 };
 
@@ -107,20 +111,75 @@ inline uint32_t BlendBilinear(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br
     return Divide255Lanes(even) | Divide255Lanes(odd) << 8;
 }
 
+// One destination row, one pixel at a time: the reference that the SSE2 rows must match.
+void BilinearRow(const uint32_t *top, const uint32_t *bottom, uint32_t *out, uint32_t from, uint32_t to,
+                 Stepper &x_columns, uint32_t last_x, uint32_t fy) {
+    for (uint32_t i = from; i < to; i++, x_columns.advance()) {
+        uint32_t x = uint32_t(x_columns.position >> 8), fx = uint32_t(x_columns.position & 255);
+        uint32_t x1 = std::min(x + 1, last_x);
+        out[i] = BlendBilinear(top[x], top[x1], bottom[x], bottom[x1], fx, fy);
+    }
+}
+
+#if defined(__SSE2__)
+// Weight a in the four lanes of the first pixel, b in those of the second.
+inline __m128i PairWeights(uint32_t a, uint32_t b) {
+    __m128i v = _mm_cvtsi32_si128(int32_t(a | b << 16));
+    v = _mm_unpacklo_epi16(v, v);
+    return _mm_unpacklo_epi32(v, v);
+}
+
+// Two destination pixels at a time, their eight channels in 16-bit lanes: every product and
+// sum stays below 65,536, so the lanes give the bytes of the one-pixel code. Answers the
+// number of pixels done.
+uint32_t BilinearRowSSE2(const uint32_t *top, const uint32_t *bottom, uint32_t *out, uint32_t width,
+                         Stepper &x_columns, uint32_t last_x, uint32_t fy) {
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), bytes = _mm_set1_epi16(255);
+    const __m128i fy_lanes = _mm_set1_epi16(int16_t(fy));
+    uint32_t i = 0;
+    for (; i + 2 <= width; i += 2) {
+        uint32_t xa = uint32_t(x_columns.position >> 8), fxa = uint32_t(x_columns.position & 255);
+        x_columns.advance();
+        uint32_t xb = uint32_t(x_columns.position >> 8), fxb = uint32_t(x_columns.position & 255);
+        x_columns.advance();
+        uint32_t xa1 = std::min(xa + 1, last_x), xb1 = std::min(xb + 1, last_x);
+        // The weights as in BlendBilinear, each lane masked to a byte as there.
+        __m128i fx = PairWeights(fxa, fxb);
+        __m128i p = _mm_add_epi16(_mm_mullo_epi16(fx, fy_lanes), half);
+        __m128i e = _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), 8);
+        __m128i w_tr = _mm_and_si128(_mm_sub_epi16(fx, e), bytes);
+        __m128i w_bl = _mm_and_si128(_mm_sub_epi16(fy_lanes, e), bytes);
+        __m128i w_tl = _mm_and_si128(_mm_add_epi16(_mm_sub_epi16(_mm_sub_epi16(bytes, fx), fy_lanes), e), bytes);
+        __m128i tl = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int32_t(top[xb]), int32_t(top[xa])), zero);
+        __m128i tr = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int32_t(top[xb1]), int32_t(top[xa1])), zero);
+        __m128i bl = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int32_t(bottom[xb]), int32_t(bottom[xa])), zero);
+        __m128i br = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int32_t(bottom[xb1]), int32_t(bottom[xa1])), zero);
+        __m128i s = _mm_mullo_epi16(tl, w_tl);
+        s = _mm_add_epi16(s, _mm_mullo_epi16(tr, w_tr));
+        s = _mm_add_epi16(s, _mm_mullo_epi16(bl, w_bl));
+        s = _mm_add_epi16(s, _mm_mullo_epi16(br, e));
+        __m128i t = _mm_add_epi16(s, half);
+        t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(t, t));
+    }
+    return i;
+}
+#endif
+
 void ScaleBilinear(const QKImageBitmap *source, QKImageBitmap *destination) {
-    uint32_t last_x = source->width - 1, last_y = source->height - 1;
+    uint32_t last_x = source->width - 1, last_y = source->height - 1, width = destination->width;
     Stepper rows(source->height, destination->height);
     for (uint32_t j = 0; j < destination->height; j++, rows.advance()) {
         uint32_t y = uint32_t(rows.position >> 8), fy = uint32_t(rows.position & 255);
         const uint32_t *top = Row(source, y);
         const uint32_t *bottom = Row(source, std::min(y + 1, last_y));
         uint32_t *out = Row(destination, j);
-        Stepper columns(source->width, destination->width);
-        for (uint32_t i = 0; i < destination->width; i++, columns.advance()) {
-            uint32_t x = uint32_t(columns.position >> 8), fx = uint32_t(columns.position & 255);
-            uint32_t x1 = std::min(x + 1, last_x);
-            out[i] = BlendBilinear(top[x], top[x1], bottom[x], bottom[x1], fx, fy);
-        }
+        Stepper columns(source->width, width);
+        uint32_t done = 0;
+#if defined(__SSE2__)
+        done = BilinearRowSSE2(top, bottom, out, width, columns, last_x, fy);
+#endif
+        BilinearRow(top, bottom, out, done, width, columns, last_x, fy);
     }
 }
 
@@ -128,12 +187,20 @@ void ScaleBilinear(const QKImageBitmap *source, QKImageBitmap *destination) {
 // Cubic spline: rows from sw to dw samples into a work image of dw x sh, then its columns
 // from sh to dh samples into the destination, one channel at a time.
 
+// byte / 255 for every byte, as the division gives it.
+constexpr std::array<double, 256> kByteValues = [] {
+    std::array<double, 256> values{};
+    for (uint32_t i = 0; i < 256; i++)
+        values[i] = double(i) / 255.0;
+    return values;
+}();
+
 // One channel of a line of words: sample k is byte (shift) of words[k * step].
 struct Line {
     uint32_t *words;
     size_t step;
     uint32_t shift;
-    double value(uint32_t k) const { return double((words[k * step] >> shift) & 255) / 255.0; }
+    double value(uint32_t k) const { return kByteValues[(words[k * step] >> shift) & 255]; }
     void add(uint32_t k, double v) const { words[k * step] += uint32_t(v * 255.0 + 0.5) << shift; }
     uint32_t byte(uint32_t k) const { return (words[k * step] >> shift) & 255; }
 };
@@ -157,20 +224,25 @@ struct Cubic {
 
 double Clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
 
-// The natural spline's slopes into r_slopes, eliminated from the last row upwards with the
-// pivots kept in r_pivots.
-void SolveSlopes(const Line &in, uint32_t n, double *r_pivots, double *r_slopes) {
+// The pivots of the natural spline's system over n samples, eliminated from the last row
+// upwards; they depend on n alone.
+void MakePivots(uint32_t n, double *r_pivots) {
     r_pivots[n - 1] = 2.0;
-    r_slopes[n - 1] = 3.0 * (in.value(n - 1) - in.value(n - 2));
-    for (uint32_t k = n - 2; k > 0; k--) {
+    for (uint32_t k = n - 2; k > 0; k--)
         r_pivots[k] = 4.0 - 1.0 / r_pivots[k + 1];
-        r_slopes[k] = 3.0 * (in.value(k + 1) - in.value(k - 1)) - r_slopes[k + 1] / r_pivots[k + 1];
-    }
     r_pivots[0] = 2.0 - 1.0 / r_pivots[1];
-    r_slopes[0] = 3.0 * (in.value(1) - in.value(0)) - r_slopes[1] / r_pivots[1];
-    r_slopes[0] /= r_pivots[0];
+}
+
+// The slopes into r_slopes: the right-hand sides eliminated upwards with the pivots, then
+// solved forwards from D[0].
+void SolveSlopes(const Line &in, uint32_t n, const double *pivots, double *r_slopes) {
+    r_slopes[n - 1] = 3.0 * (in.value(n - 1) - in.value(n - 2));
+    for (uint32_t k = n - 2; k > 0; k--)
+        r_slopes[k] = 3.0 * (in.value(k + 1) - in.value(k - 1)) - r_slopes[k + 1] / pivots[k + 1];
+    r_slopes[0] = 3.0 * (in.value(1) - in.value(0)) - r_slopes[1] / pivots[1];
+    r_slopes[0] /= pivots[0];
     for (uint32_t k = 0; k + 1 < n; k++)
-        r_slopes[k + 1] = (r_slopes[k + 1] - r_slopes[k]) / r_pivots[k + 1];
+        r_slopes[k + 1] = (r_slopes[k + 1] - r_slopes[k]) / pivots[k + 1];
 }
 
 constexpr double kSplineTolerance = 1e-8;
@@ -221,7 +293,8 @@ void SplineReduce(const Line &in, uint32_t n, const Line &out, uint32_t m, const
     }
 }
 
-void ResampleLine(const Line &in, uint32_t n, const Line &out, uint32_t m, double *pivots, double *slopes) {
+void ResampleLine(const Line &in, uint32_t n, const Line &out, uint32_t m, const double *pivots,
+                  double *slopes) {
     if (n == m) {
         for (uint32_t k = 0; k < n; k++)
             out.words[k * out.step] += in.byte(k) << out.shift;
@@ -262,10 +335,14 @@ bool ScaleSpline(const QKImageBitmap *source, QKImageBitmap *destination) {
     double *pivots = scratch, *slopes = scratch + std::max(sw, sh);
     QKImageBitmapClear(work);
     QKImageBitmapClear(destination);
+    if (sw > 2)
+        MakePivots(sw, pivots);
     for (uint32_t shift : kChannelShifts)
         for (uint32_t y = 0; y < sh; y++)
             ResampleLine({Row(source, y), 1, shift}, sw, {Row(work, y), 1, shift}, dw, pivots, slopes);
     size_t work_step = work->stride / 4, destination_step = destination->stride / 4;
+    if (sh > 2)
+        MakePivots(sh, pivots);
     for (uint32_t shift : kChannelShifts)
         for (uint32_t x = 0; x < dw; x++)
             ResampleLine({work->pixels + x, work_step, shift}, sh, {destination->pixels + x, destination_step, shift},
