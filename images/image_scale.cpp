@@ -111,14 +111,20 @@ inline uint32_t BlendBilinear(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br
     return Divide255Lanes(even) | Divide255Lanes(odd) << 8;
 }
 
+// The source columns of a run of destination columns: left neighbour, right neighbour (the
+// same in the last column) and the fraction. Kept on the stack, a chunk at a time, so that
+// the rows share them without an allocation.
+constexpr uint32_t kBilinearChunk = 256;
+struct BilinearColumns {
+    uint32_t left[kBilinearChunk], right[kBilinearChunk], fraction[kBilinearChunk];
+};
+
 // One destination row, one pixel at a time: the reference that the SSE2 rows must match.
 void BilinearRow(const uint32_t *top, const uint32_t *bottom, uint32_t *out, uint32_t from, uint32_t to,
-                 Stepper &x_columns, uint32_t last_x, uint32_t fy) {
-    for (uint32_t i = from; i < to; i++, x_columns.advance()) {
-        uint32_t x = uint32_t(x_columns.position >> 8), fx = uint32_t(x_columns.position & 255);
-        uint32_t x1 = std::min(x + 1, last_x);
-        out[i] = BlendBilinear(top[x], top[x1], bottom[x], bottom[x1], fx, fy);
-    }
+                 const BilinearColumns &columns, uint32_t fy) {
+    for (uint32_t i = from; i < to; i++)
+        out[i] = BlendBilinear(top[columns.left[i]], top[columns.right[i]], bottom[columns.left[i]],
+                               bottom[columns.right[i]], columns.fraction[i], fy);
 }
 
 #if defined(__SSE2__)
@@ -129,31 +135,35 @@ inline __m128i PairWeights(uint32_t a, uint32_t b) {
     return _mm_unpacklo_epi32(v, v);
 }
 
+// Pixels a, a + 1, b and b + 1 of the row as the left pair [a, b] and the right pair
+// [a + 1, b + 1] in 16-bit lanes, from one 8-byte load for each.
+inline void PairNeighbours(const uint32_t *row, uint32_t a, uint32_t b, __m128i &r_left, __m128i &r_right) {
+    __m128i both = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + a)),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + b)));
+    r_left = _mm_unpacklo_epi8(both, _mm_setzero_si128());
+    r_right = _mm_unpackhi_epi8(both, _mm_setzero_si128());
+}
+
 // Two destination pixels at a time, their eight channels in 16-bit lanes: every product and
 // sum stays below 65,536, so the lanes give the bytes of the one-pixel code. Answers the
-// number of pixels done.
-uint32_t BilinearRowSSE2(const uint32_t *top, const uint32_t *bottom, uint32_t *out, uint32_t width,
-                         Stepper &x_columns, uint32_t last_x, uint32_t fy) {
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), bytes = _mm_set1_epi16(255);
+// number of pixels done: it stops where a right neighbour would be the last column's own.
+uint32_t BilinearRowSSE2(const uint32_t *top, const uint32_t *bottom, uint32_t *out, uint32_t count,
+                         const BilinearColumns &columns, uint32_t last_x, uint32_t fy) {
+    const __m128i half = _mm_set1_epi16(128), bytes = _mm_set1_epi16(255);
     const __m128i fy_lanes = _mm_set1_epi16(int16_t(fy));
     uint32_t i = 0;
-    for (; i + 2 <= width; i += 2) {
-        uint32_t xa = uint32_t(x_columns.position >> 8), fxa = uint32_t(x_columns.position & 255);
-        x_columns.advance();
-        uint32_t xb = uint32_t(x_columns.position >> 8), fxb = uint32_t(x_columns.position & 255);
-        x_columns.advance();
-        uint32_t xa1 = std::min(xa + 1, last_x), xb1 = std::min(xb + 1, last_x);
+    for (; i + 2 <= count && columns.left[i + 1] < last_x; i += 2) {
+        uint32_t xa = columns.left[i], xb = columns.left[i + 1];
         // The weights as in BlendBilinear, each lane masked to a byte as there.
-        __m128i fx = PairWeights(fxa, fxb);
+        __m128i fx = PairWeights(columns.fraction[i], columns.fraction[i + 1]);
         __m128i p = _mm_add_epi16(_mm_mullo_epi16(fx, fy_lanes), half);
         __m128i e = _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), 8);
         __m128i w_tr = _mm_and_si128(_mm_sub_epi16(fx, e), bytes);
         __m128i w_bl = _mm_and_si128(_mm_sub_epi16(fy_lanes, e), bytes);
         __m128i w_tl = _mm_and_si128(_mm_add_epi16(_mm_sub_epi16(_mm_sub_epi16(bytes, fx), fy_lanes), e), bytes);
-        __m128i tl = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int32_t(top[xb]), int32_t(top[xa])), zero);
-        __m128i tr = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int32_t(top[xb1]), int32_t(top[xa1])), zero);
-        __m128i bl = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int32_t(bottom[xb]), int32_t(bottom[xa])), zero);
-        __m128i br = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int32_t(bottom[xb1]), int32_t(bottom[xa1])), zero);
+        __m128i tl, tr, bl, br;
+        PairNeighbours(top, xa, xb, tl, tr);
+        PairNeighbours(bottom, xa, xb, bl, br);
         __m128i s = _mm_mullo_epi16(tl, w_tl);
         s = _mm_add_epi16(s, _mm_mullo_epi16(tr, w_tr));
         s = _mm_add_epi16(s, _mm_mullo_epi16(bl, w_bl));
@@ -168,18 +178,27 @@ uint32_t BilinearRowSSE2(const uint32_t *top, const uint32_t *bottom, uint32_t *
 
 void ScaleBilinear(const QKImageBitmap *source, QKImageBitmap *destination) {
     uint32_t last_x = source->width - 1, last_y = source->height - 1, width = destination->width;
-    Stepper rows(source->height, destination->height);
-    for (uint32_t j = 0; j < destination->height; j++, rows.advance()) {
-        uint32_t y = uint32_t(rows.position >> 8), fy = uint32_t(rows.position & 255);
-        const uint32_t *top = Row(source, y);
-        const uint32_t *bottom = Row(source, std::min(y + 1, last_y));
-        uint32_t *out = Row(destination, j);
-        Stepper columns(source->width, width);
-        uint32_t done = 0;
+    BilinearColumns columns;
+    Stepper across(source->width, width);
+    for (uint32_t start = 0; start < width; start += kBilinearChunk) {
+        uint32_t count = std::min(kBilinearChunk, width - start);
+        for (uint32_t i = 0; i < count; i++, across.advance()) {
+            columns.left[i] = uint32_t(across.position >> 8);
+            columns.right[i] = std::min(columns.left[i] + 1, last_x);
+            columns.fraction[i] = uint32_t(across.position & 255);
+        }
+        Stepper rows(source->height, destination->height);
+        for (uint32_t j = 0; j < destination->height; j++, rows.advance()) {
+            uint32_t y = uint32_t(rows.position >> 8), fy = uint32_t(rows.position & 255);
+            const uint32_t *top = Row(source, y);
+            const uint32_t *bottom = Row(source, std::min(y + 1, last_y));
+            uint32_t *out = Row(destination, j) + start;
+            uint32_t done = 0;
 #if defined(__SSE2__)
-        done = BilinearRowSSE2(top, bottom, out, width, columns, last_x, fy);
+            done = BilinearRowSSE2(top, bottom, out, count, columns, last_x, fy);
 #endif
-        BilinearRow(top, bottom, out, done, width, columns, last_x, fy);
+            BilinearRow(top, bottom, out, done, count, columns, fy);
+        }
     }
 }
 
