@@ -214,14 +214,18 @@ constexpr std::array<double, 256> kByteValues = [] {
     return values;
 }();
 
-// One channel of a line of words: sample k is byte (shift) of words[k * step].
+// One channel of a line of words: sample k is the byte at bit shift of words[k * step],
+// addressed as a byte (the pixel words are little-endian on every target). Each result byte
+// is written once into its cleared place.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "channel bytes are addressed in place");
 struct Line {
-    uint32_t *words;
-    size_t step;
-    uint32_t shift;
-    double value(uint32_t k) const { return kByteValues[(words[k * step] >> shift) & 255]; }
-    void add(uint32_t k, double v) const { words[k * step] += uint32_t(v * 255.0 + 0.5) << shift; }
-    uint32_t byte(uint32_t k) const { return (words[k * step] >> shift) & 255; }
+    uint8_t *bytes;
+    size_t step; // in bytes
+    Line(uint32_t *words, size_t word_step, uint32_t shift)
+        : bytes(reinterpret_cast<uint8_t *>(words) + shift / 8), step(word_step * 4) {}
+    double value(uint32_t k) const { return kByteValues[bytes[k * step]]; }
+    void put(uint32_t k, double v) const { bytes[k * step] = uint8_t(uint32_t(v * 255.0 + 0.5)); }
+    uint8_t byte(uint32_t k) const { return bytes[k * step]; }
 };
 
 // The spline's coefficients on the interval from sample k: p(t) = a + b t + c t^2 + d t^3.
@@ -280,7 +284,7 @@ void SplineEnlarge(const Line &in, uint32_t n, const Line &out, uint32_t m, cons
             k = n - 2;
             t = 1.0;
         }
-        out.add(j, Clamp01(Cubic(in, slopes, k).at(t)));
+        out.put(j, Clamp01(Cubic(in, slopes, k).at(t)));
     }
 }
 
@@ -308,7 +312,7 @@ void SplineReduce(const Line &in, uint32_t n, const Line &out, uint32_t m, const
             sum += Cubic(in, slopes, k).integral(left);
             used = left;
         }
-        out.add(j, Clamp01(sum / span));
+        out.put(j, Clamp01(sum / span));
     }
 }
 
@@ -316,19 +320,19 @@ void ResampleLine(const Line &in, uint32_t n, const Line &out, uint32_t m, const
                   double *slopes) {
     if (n == m) {
         for (uint32_t k = 0; k < n; k++)
-            out.words[k * out.step] += in.byte(k) << out.shift;
+            out.bytes[k * out.step] = in.byte(k);
     } else if (n == 1) {
         for (uint32_t k = 0; k < m; k++)
-            out.add(k, in.value(0));
+            out.put(k, in.value(0));
     } else if (m == 1) {
         double sum = 0.0;
         for (uint32_t k = 0; k < n; k++)
             sum += in.value(k);
-        out.add(0, sum / double(n));
+        out.put(0, sum / double(n));
     } else if (n == 2) {
         double v0 = in.value(0), v1 = in.value(1);
         for (uint32_t k = 0; k < m; k++)
-            out.add(k, v0 + double(k) * (v1 - v0) / double(m - 1));
+            out.put(k, v0 + double(k) * (v1 - v0) / double(m - 1));
     } else {
         SolveSlopes(in, n, pivots, slopes);
         if (n < m)
