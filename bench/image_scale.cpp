@@ -93,49 +93,40 @@ void ScaleRow(benchmark::State &state, const QKBenchRowInfo &info, uint32_t meth
         state.SkipWithError("the engine's scale failed or differs from pixman's nearest");
 }
 
-void NearestUp(benchmark::State &state) {
-    ScaleRow(state,
-             {"nearest, 1024 x 768 to 1280 x 960", "pixman nearest, same transform (goal: ratio at most 1.05)", 1},
-             0, PIXMAN_FILTER_NEAREST, 1280, 960);
-}
-QK_BENCH_ROW(NearestUp, "ImageScale/nearest_up");
+struct ScaleRowSpec {
+    const char *name, *row, *baseline;
+    uint32_t method;
+    pixman_filter_t filter;
+    uint32_t width, height;
+};
 
-void NearestDown(benchmark::State &state) {
-    ScaleRow(state,
-             {"nearest, 1024 x 768 to 512 x 384", "pixman nearest, same transform (goal: ratio at most 1.05)", 1},
-             0, PIXMAN_FILTER_NEAREST, 512, 384);
-}
-QK_BENCH_ROW(NearestDown, "ImageScale/nearest_down");
+const ScaleRowSpec kRows[] = {
+    {"ImageScale/nearest_up", "nearest, 1024 x 768 to 1280 x 960",
+     "pixman nearest, same transform (goal: ratio at most 1.05)", 0, PIXMAN_FILTER_NEAREST, 1280, 960},
+    {"ImageScale/nearest_down", "nearest, 1024 x 768 to 512 x 384",
+     "pixman nearest, same transform (goal: ratio at most 1.05)", 0, PIXMAN_FILTER_NEAREST, 512, 384},
+    {"ImageScale/bilinear_up", "bilinear, 1024 x 768 to 1280 x 960",
+     "pixman bilinear, same transform (goal: ratio at most 1.5)", 1, PIXMAN_FILTER_BILINEAR, 1280, 960},
+    {"ImageScale/bilinear_down", "bilinear, 1024 x 768 to 512 x 384",
+     "pixman bilinear, same transform (goal: ratio at most 1.5)", 1, PIXMAN_FILTER_BILINEAR, 512, 384},
+    {"ImageScale/spline_up", "cubic spline, 1024 x 768 to 1280 x 960",
+     "pixman separable cubic convolution (goal: ratio at most 3)", 2, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, 1280,
+     960},
+    {"ImageScale/spline_down", "cubic spline, 1024 x 768 to 512 x 384",
+     "pixman separable cubic convolution (goal: ratio at most 3)", 2, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, 512,
+     384},
+};
 
-void BilinearUp(benchmark::State &state) {
-    ScaleRow(state,
-             {"bilinear, 1024 x 768 to 1280 x 960", "pixman bilinear, same transform (goal: ratio at most 1.5)", 1},
-             1, PIXMAN_FILTER_BILINEAR, 1280, 960);
-}
-QK_BENCH_ROW(BilinearUp, "ImageScale/bilinear_up");
-
-void BilinearDown(benchmark::State &state) {
-    ScaleRow(state,
-             {"bilinear, 1024 x 768 to 512 x 384", "pixman bilinear, same transform (goal: ratio at most 1.5)", 1},
-             1, PIXMAN_FILTER_BILINEAR, 512, 384);
-}
-QK_BENCH_ROW(BilinearDown, "ImageScale/bilinear_down");
-
-void SplineUp(benchmark::State &state) {
-    ScaleRow(state,
-             {"cubic spline, 1024 x 768 to 1280 x 960",
-              "pixman separable cubic convolution (goal: ratio at most 3)", 1},
-             2, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, 1280, 960);
-}
-QK_BENCH_ROW(SplineUp, "ImageScale/spline_up");
-
-void SplineDown(benchmark::State &state) {
-    ScaleRow(state,
-             {"cubic spline, 1024 x 768 to 512 x 384",
-              "pixman separable cubic convolution (goal: ratio at most 3)", 1},
-             2, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, 512, 384);
-}
-QK_BENCH_ROW(SplineDown, "ImageScale/spline_down");
+const bool s_registered = [] {
+    for (const ScaleRowSpec &spec : kRows)
+        benchmark::RegisterBenchmark(spec.name,
+                                     [&spec](benchmark::State &state) {
+                                         ScaleRow(state, {spec.row, spec.baseline, 1}, spec.method, spec.filter,
+                                                  spec.width, spec.height);
+                                     })
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 bool Initialise() { return QKFoundationInitialize(); }
 

@@ -12,23 +12,10 @@
 #include <random>
 #include <vector>
 
+#include "bitmap_test_support.h"
 #include "scale_palette_model.inc"
 
 namespace {
-
-QKImageBitmap *MakeBitmap(uint32_t width, uint32_t height, const std::vector<uint32_t> &pixels) {
-    QKImageBitmap *bitmap = nullptr;
-    EXPECT_TRUE(QKImageBitmapCreateWithPixels(pixels.data(), width * 4, width, height, bitmap));
-    return QKImageBitmapCheckTransparency(bitmap);
-}
-
-std::vector<uint32_t> Pixels(const QKImageBitmap *bitmap) {
-    std::vector<uint32_t> out;
-    for (uint32_t y = 0; y < bitmap->height; y++)
-        for (uint32_t x = 0; x < bitmap->width; x++)
-            out.push_back(QKImageBitmapGetPixel(bitmap, int32_t(x), int32_t(y)));
-    return out;
-}
 
 std::vector<uint32_t> Scaled(const QKImageBitmap *source, uint32_t width, uint32_t height, uint32_t method) {
     QKImageBitmap *scaled = nullptr;
@@ -216,25 +203,11 @@ TEST(ImageFlip, MirrorsSwapsAndTurns) {
 
 TEST(ImageScaleAllocation, EveryMethodFailsCleanly) {
     QKImageBitmap *source = MakeBitmap(3, 2, {1, 2, 3, 4, 5, 6});
-    for (uint32_t method : {0u, 1u, 2u}) {
-        bool failed_once = false;
-        for (uint32_t n = 1;; n++) {
-            QKImageBitmap *scaled = nullptr;
-            QKMemoryArmFailure(n, false);
-            bool made = QKImageBitmapScale(source, 5, 7, method, scaled);
-            bool fired = QKMemoryFailureFired();
-            QKMemoryArmFailure(0, false);
-            if (made)
-                QKImageBitmapDestroy(scaled);
-            if (!fired) {
-                EXPECT_TRUE(made) << method;
-                break;
-            }
-            EXPECT_FALSE(made) << method << ": allocation " << n;
-            failed_once = true;
-        }
-        EXPECT_TRUE(failed_once) << method;
-    }
+    QKImageBitmap *scaled = nullptr;
+    for (uint32_t method : {0u, 1u, 2u})
+        EachAllocationFailing(("method " + std::to_string(method)).c_str(),
+                              [&] { return QKImageBitmapScale(source, 5, 7, method, scaled); },
+                              [&] { QKImageBitmapDestroy(scaled); });
     QKImageBitmapDestroy(source);
 }
 

@@ -12,15 +12,10 @@
 #include <functional>
 #include <vector>
 
+#include "bitmap_test_support.h"
 #include "scale_palette_model.inc"
 
 namespace {
-
-QKImageBitmap *MakeBitmap(uint32_t width, uint32_t height, const std::vector<uint32_t> &pixels) {
-    QKImageBitmap *bitmap = nullptr;
-    EXPECT_TRUE(QKImageBitmapCreateWithPixels(pixels.data(), width * 4, width, height, bitmap));
-    return QKImageBitmapCheckTransparency(bitmap);
-}
 
 uint32_t RGB(const QKColor &color) {
     return uint32_t(color.red >> 8) << 16 | uint32_t(color.green >> 8) << 8 | uint32_t(color.blue >> 8);
@@ -251,25 +246,6 @@ TEST(Palette, IndexedConversionFallsBackToTheBuiltInPalette) {
     }
     QKImageIndexedBitmapDestroy(indexed);
     QKImageBitmapDestroy(bitmap);
-}
-
-void EachAllocationFailing(const char *what, const std::function<bool()> &make, const std::function<void()> &undo) {
-    bool failed_once = false;
-    for (uint32_t n = 1;; n++) {
-        QKMemoryArmFailure(n, false);
-        bool made = make();
-        bool fired = QKMemoryFailureFired();
-        QKMemoryArmFailure(0, false);
-        if (made)
-            undo();
-        if (!fired) {
-            EXPECT_TRUE(made) << what << " with nothing failing";
-            break;
-        }
-        EXPECT_FALSE(made) << what << ": allocation " << n << " failed";
-        failed_once = true;
-    }
-    EXPECT_TRUE(failed_once) << what;
 }
 
 TEST(PaletteAllocation, EveryCreatingOperationFailsCleanly) {
