@@ -13,22 +13,9 @@
 #include <functional>
 #include <vector>
 
+#include "bitmap_test_support.h"
+
 namespace {
-
-// A bitmap of the pixels, row by row, with its flags computed from them.
-QKImageBitmap *MakeBitmap(uint32_t width, uint32_t height, const std::vector<uint32_t> &pixels) {
-    QKImageBitmap *bitmap = nullptr;
-    EXPECT_TRUE(QKImageBitmapCreateWithPixels(pixels.data(), width * 4, width, height, bitmap));
-    return QKImageBitmapCheckTransparency(bitmap);
-}
-
-std::vector<uint32_t> Pixels(const QKImageBitmap *bitmap) {
-    std::vector<uint32_t> out;
-    for (uint32_t y = 0; y < bitmap->height; y++)
-        for (uint32_t x = 0; x < bitmap->width; x++)
-            out.push_back(QKImageBitmapGetPixel(bitmap, int32_t(x), int32_t(y)));
-    return out;
-}
 
 // A bitmap whose 256 x 256 pixels hold every (channel, alpha) pair: channel x, alpha y, in
 // red and blue, with green the channel's complement so that the lanes differ.
@@ -565,27 +552,6 @@ TEST(ImageFrameList, PremultipliedBitmapsBecomeImagesAsTheyAre) {
     ASSERT_TRUE(QKGfxImageGetPixel(frame.image, 0, 0, value));
     EXPECT_EQ(value, 0x80800000u);
     QKGfxImageRelease(frame.image);
-}
-
-// Runs make with each of its allocations failing in turn until one run allocates nothing that
-// fails: a failed run must answer false, a run that succeeded is cleaned up by undo.
-void EachAllocationFailing(const char *what, const std::function<bool()> &make, const std::function<void()> &undo) {
-    bool failed_once = false;
-    for (uint32_t n = 1; n < 1000; n++) {
-        QKMemoryArmFailure(n, false);
-        bool made = make();
-        bool fired = QKMemoryFailureFired();
-        QKMemoryArmFailure(0, false);
-        if (made)
-            undo();
-        if (!fired) {
-            EXPECT_TRUE(made) << what << " with nothing failing";
-            break;
-        }
-        EXPECT_FALSE(made) << what << ": allocation " << n << " failed";
-        failed_once = true;
-    }
-    EXPECT_TRUE(failed_once) << what;
 }
 
 TEST(ImageBitmapAllocation, EveryCreatingOperationFailsCleanly) {

@@ -6,8 +6,10 @@
 
 #include "foundation/foundation.h"
 #include "images/image_density.h"
+#include "images/image_scale.h"
 #include "support/call_log_context.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -483,12 +485,19 @@ TEST_F(ImageReps, AResampledRepresentationMatchesOnlyItsOwnRequest) {
     EXPECT_EQ(6u, h);
     EXPECT_EQ(2u, rep->getFrameCount());
     EXPECT_EQ(kQKImageRepTypeResampled, rep->getType());
-    // No scaling method is built, so no frame is made; the source's lock is given back.
-    QKImageFrame frame;
-    EXPECT_FALSE(rep->lockImageFrame(0, 1.0f, frame));
-    QKImageFrame *bitmap = nullptr;
-    ASSERT_TRUE(source->lockBitmapFrame(0, 1.0f, bitmap));
-    source->unlockBitmapFrame(0, bitmap);
+    // Each frame is the source's, scaled by the spline and then mirrored.
+    QKImageFrame *bitmap = nullptr, *made = nullptr;
+    ASSERT_TRUE(source->lockBitmapFrame(1, 1.0f, bitmap));
+    QKImageBitmap *want = nullptr;
+    ASSERT_TRUE(QKImageBitmapScale(bitmap->bitmap, 8, 6, 2, want));
+    source->unlockBitmapFrame(1, bitmap);
+    QKImageBitmapFlip(want, true, false);
+    ASSERT_TRUE(rep->lockBitmapFrame(1, 1.0f, made));
+    ASSERT_EQ(8u, made->bitmap->width);
+    ASSERT_EQ(6u, made->bitmap->height);
+    EXPECT_EQ(0, memcmp(want->pixels, made->bitmap->pixels, 8 * 6 * 4));
+    rep->unlockBitmapFrame(1, made);
+    QKImageBitmapDestroy(want);
     rep->release();
     EXPECT_EQ(1u, source->getReferenceCount());
     source->release();
