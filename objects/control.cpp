@@ -24,51 +24,21 @@ double QKresizeratio = 0.0;
 int16_t QKdefaultmargin = 4;
 
 // ---------------------------------------------------------------------------------------
-// No bitmap effects.
-
-QKRectangle QKBitmapEffectsComputeBounds(const QKBitmapEffects *, const QKRectangle &rect) {
-    return rect;
-}
-
-bool QKBitmapEffectsGetProperty(QKExecutionContext &, const QKBitmapEffects *, uint32_t, QKNameRef,
-                                QKExecValue &r_value) {
-    r_value.stringref = QKValueRetain(kQKEmptyString);
-    r_value.kind = kQKExecValueKindString;
-    return true;
-}
-
-bool QKBitmapEffectsSetProperty(QKExecutionContext &ctx, QKBitmapEffects *&, uint32_t, QKNameRef, const QKExecValue &,
-                                bool &r_changed) {
-    r_changed = false;
-    ctx.status = kQKExecutionStatusError;
-    return false;
-}
-
-void QKBitmapEffectsGetWords(const QKBitmapEffects *, QKBitmapEffectWords *r_words, uint32_t count) {
-    for (uint32_t i = 0; i < count; i++)
-        r_words[i] = QKBitmapEffectWords{};
-}
-
-QKBitmapEffects *QKBitmapEffectsCopy(const QKBitmapEffects *) {
-    return nullptr;
-}
-
-void QKBitmapEffectsDestroy(QKBitmapEffects *) {}
-
-// ---------------------------------------------------------------------------------------
 // Life cycle.
 
 QKControl::QKControl()
     : leftMargin(QKdefaultmargin), rightMargin(QKdefaultmargin), topMargin(QKdefaultmargin),
       bottomMargin(QKdefaultmargin) {
+    QKBitmapEffectsInitialize(m_effects);
     setRect({-1, -1, 16 * kQKControlMinimumSize, 4 * kQKControlMinimumSize});
     layerReset();
 }
 
 QKControl::QKControl(const QKControl &source)
     : QKObject(source), leftMargin(source.leftMargin), rightMargin(source.rightMargin), topMargin(source.topMargin),
-      bottomMargin(source.bottomMargin), m_layer_mode(source.m_layer_mode & 7),
-      m_effects(QKBitmapEffectsCopy(source.m_effects)) {
+      bottomMargin(source.bottomMargin), m_layer_mode(source.m_layer_mode & 7) {
+    // Out of memory the copy has no effects: a constructor has no way to fail.
+    QKBitmapEffectsCopy(m_effects, source.m_effects);
     setState(false, kQKObjectStateFocused);
     layerReset();
 }
@@ -78,8 +48,7 @@ QKControl::~QKControl() {
         QKenteredcontrol = nullptr;
     if (QKdisplay != nullptr)
         QKdisplay->stopMove(this, false);
-    QKBitmapEffectsDestroy(m_effects);
-    m_effects = nullptr;
+    QKBitmapEffectsClear(m_effects);
 }
 
 uint32_t QKControl::getType() const {

@@ -14,6 +14,7 @@
 // border and arrow drawing.
 #pragma once
 
+#include "objects/bitmap_effects.h"
 #include "objects/object.h"
 #include "objects/undo_list.h"
 #include "script/exec_type_info.h"
@@ -27,21 +28,6 @@ struct QKGfxIntegerRectangle;
 class QKExecutionContext;
 class QKScrollbar;
 struct QKExecValue;
-
-// Minimal form (images): bitmap effects are not built. A control has none: the bounds
-// are the rectangle, every effect reads empty (and no effect's words are present for
-// drawing), and a set fails with error status.
-struct QKBitmapEffects;
-struct QKBitmapEffectWords;
-// The words of each effect for the graphics context's layer record.
-void QKBitmapEffectsGetWords(const QKBitmapEffects *effects, QKBitmapEffectWords *r_words, uint32_t count);
-QKRectangle QKBitmapEffectsComputeBounds(const QKBitmapEffects *effects, const QKRectangle &rect);
-bool QKBitmapEffectsGetProperty(QKExecutionContext &ctx, const QKBitmapEffects *effects, uint32_t property,
-                                QKNameRef key, QKExecValue &r_value);
-bool QKBitmapEffectsSetProperty(QKExecutionContext &ctx, QKBitmapEffects *&x_effects, uint32_t property,
-                                QKNameRef key, const QKExecValue &value, bool &r_changed);
-QKBitmapEffects *QKBitmapEffectsCopy(const QKBitmapEffects *effects);
-void QKBitmapEffectsDestroy(QKBitmapEffects *effects);
 
 // The engine's tooltip takes the tip of the control the pointer entered (controls/tooltip.h).
 void QKTooltipSetTip(QKStringRef tip);

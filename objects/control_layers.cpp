@@ -46,14 +46,14 @@ QKRectangle SpriteDeviceRect(QKStack *stack, const QKRectangle &rect) {
     return QKStackTransformBounds(t, rect);
 }
 
-// Seam: bitmap effects grow the area a control draws; there are none before the effects
-// exist, so the area stays as it is and nothing casts a shadow or glow.
+// A drop shadow or an outer glow grows the area a control draws.
 QKRectangle GrowByEffects(QKControl *control, const QKRectangle &rect) {
-    return rect;
+    return QKBitmapEffectsComputeBounds(control->getBitmapEffects(), rect);
 }
 
 bool HasEffects(QKControl *control) {
-    return false;
+    const QKBitmapEffects *effects = control->getBitmapEffects();
+    return effects != nullptr && (effects->flags & kQKBitmapEffectsKindMask) != 0;
 }
 
 bool FocusBorderHidden(QKControl *control) {
@@ -62,7 +62,7 @@ bool FocusBorderHidden(QKControl *control) {
 
 // Opaque: only groups and fields can be, and never with a drop shadow or outer glow.
 bool ComputeOpaque(QKControl *control) {
-    if (HasEffects(control) || !control->getFlag(kQKObjectFlagOpaque))
+    if (!QKBitmapEffectsStayInside(control->getBitmapEffects()) || !control->getFlag(kQKObjectFlagOpaque))
         return false;
     switch (control->getType()) {
     case kQKObjectTypeGroup:

@@ -192,13 +192,13 @@ bool QKControl::getEffectiveLayerModeProperty(QKExecutionContext &, int32_t &r_m
 // Bitmap effects.
 
 bool QKControl::getBitmapEffect(QKExecutionContext &ctx, uint32_t property, QKNameRef key, QKExecValue &r_value) const {
-    return QKBitmapEffectsGetProperty(ctx, m_effects, property, key, r_value);
+    return QKBitmapEffectsGetProperty(ctx, m_effects, key, property, r_value);
 }
 
 bool QKControl::setBitmapEffect(QKExecutionContext &ctx, uint32_t property, QKNameRef key, const QKExecValue &value) {
     QKRectangle old = getVisibleRect();
     bool changed = false;
-    if (!QKBitmapEffectsSetProperty(ctx, m_effects, property, key, value, changed))
+    if (!QKBitmapEffectsSetProperty(ctx, m_effects, key, property, value, changed))
         return false;
     if (changed) {
         setLayerChanged();

@@ -104,9 +104,15 @@ struct QKObjectRecord {
             return true;
         if (o.m_parent_script != nullptr)
             return true;
-        if (setLayerMode(o) != 0)
+        if (setLayerMode(o) != 0 || effects(o) != nullptr)
             return true;
         return hasFontAttributes(o) && (o.m_font_flags & kQKFontFlagsOwn) != kQKFontFlagsOwn;
+    }
+
+    // A control's bitmap effects (none for other objects).
+    static const QKBitmapEffects *effects(const QKObject &o) {
+        const QKControl *control = dynamic_cast<const QKControl *>(&o);
+        return control != nullptr ? control->getBitmapEffects() : nullptr;
     }
 
     // The layer mode a script set on a control (0 static, the default, is not stored).
@@ -559,6 +565,11 @@ struct QKObjectRecord {
             size += 6 + QKObjectOutputStream::measureString(QKNameGetString(behavior->getStackName()), unicode) +
                     QKObjectOutputStream::measureString(kQKEmptyString, unicode);
         }
+        const QKBitmapEffects *fx = effects(o);
+        if (fx != nullptr) {
+            flags |= kBlockEffects;
+            size += QKBitmapEffectsMeasure(fx);
+        }
         uint8_t layer_mode = setLayerMode(o);
         if (layer_mode != 0) {
             flags |= kBlockLayerMode;
@@ -585,6 +596,8 @@ struct QKObjectRecord {
             if (status == kQKStreamOk)
                 status = out.writeString(kQKEmptyString, unicode);
         }
+        if (status == kQKStreamOk && fx != nullptr)
+            status = QKBitmapEffectsSave(fx, out);
         if (status == kQKStreamOk && layer_mode != 0)
             status = out.writeUInt8(layer_mode);
         if (status == kQKStreamOk && font_flags)
@@ -621,20 +634,36 @@ struct QKObjectRecord {
         return status;
     }
 
+    // The entry replaces a control's effects only once it has loaded whole; another
+    // object's entry is read and dropped.
+    static uint32_t loadEffects(QKObject &o, QKObjectInputStream &in, uint64_t limit) {
+        QKControl *control = dynamic_cast<QKControl *>(&o);
+        QKBitmapEffects *loaded = nullptr;
+        uint32_t status = QKBitmapEffectsLoad(loaded, in, limit);
+        if (status == kQKStreamOk && control != nullptr) {
+            control->setBitmapEffects(loaded);
+            control->setLayerChanged();
+        } else {
+            QKBitmapEffectsDestroy(loaded);
+        }
+        return status;
+    }
+
     static uint32_t loadBlock(QKObject &o, QKObjectInputStream &in, uint32_t version, uint32_t length) {
         uint32_t tag = 0, block = 0, header = 0;
         uint32_t status = in.readBlockHeader(length, tag, block, header);
         if (status != kQKStreamOk)
             return status;
+        // What the stream holds beyond this block: an entry may not reach into it.
+        const uint64_t after_block = in.available() - block;
         if ((tag & kBlockNestedProperties) != 0)
             status = o.loadLegacyPropertyData(in, s_bytes_after_block);
-        // Minimal form (images): what bitmap effects hold cannot be read without their
-        // owners, so the block is skipped from there on.
-        bool readable = (tag & kBlockEffects) == 0;
-        if (readable && status == kQKStreamOk && (tag & kBlockBehavior) != 0)
+        if (status == kQKStreamOk && (tag & kBlockBehavior) != 0)
             status = loadBehavior(o, in, version >= 7000);
+        if (status == kQKStreamOk && (tag & kBlockEffects) != 0)
+            status = loadEffects(o, in, in.available() - after_block);
         uint8_t byte = 0;
-        if (readable && status == kQKStreamOk && (tag & kBlockLayerMode) != 0) {
+        if (status == kQKStreamOk && (tag & kBlockLayerMode) != 0) {
             status = in.readUInt8(byte);
             QKControl *control = dynamic_cast<QKControl *>(&o);
             if (status == kQKStreamOk && control != nullptr) {
@@ -642,7 +671,7 @@ struct QKObjectRecord {
                 control->setLayerChanged();
             }
         }
-        if (readable && status == kQKStreamOk && (tag & kBlockFontFlags) != 0) {
+        if (status == kQKStreamOk && (tag & kBlockFontFlags) != 0) {
             status = in.readUInt8(byte);
             o.m_font_flags = uint8_t((o.m_font_flags & ~kQKFontFlagsOwn) | (byte & kQKFontFlagsOwn));
         }

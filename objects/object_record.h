@@ -38,9 +38,8 @@
 // u32 set number (1 the default set, 2, 3, ... the named sets in chain order) and the set's
 // array-valued elements in the typed array form, ended by the number 0. A number that would
 // make more sets than the rest of the file could name fails the load.
-//
-// Minimal form (images): bitmap effects are not built. A block carrying bitmap effects is
-// skipped from there on. The layer mode byte is read into the control.
+// Flag 4 holds a control's bitmap effects entry (objects/bitmap_effects.h), which must fit
+// in what is left of the block. The layer mode byte is read into the control.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 
 #include "objects/custom_property_set.h"
 #include "objects/control.h"
+#include "graphics/graphics_context.h"
 #include "objects/object_record.h"
 #include "objects/object_stream.h"
 #include "script/parent_script.h"
@@ -569,25 +570,29 @@ TEST_F(ObjectRecord, TranslatedStrings) {
     EXPECT_EQ("\xE8", Native(o.getScript()));
 }
 
+// A 7000 record whose extended block is the given bytes, and a control to read it into.
+std::string BlockRecord(const std::string &block) {
+    Rec r(7000);
+    r.u32(1).str("").u32(kDefaultFlags).u16(0).u16(0).u16(0x110).rect(0, 0, 0, 0);
+    r.u32(uint32_t(block.size())).raw(block).check(1, kDefaultFlags);
+    return r.b;
+}
+
+class Control : public QKControl {
+public:
+    uint32_t getType() const override { return kQKObjectTypeButton; }
+};
+
 // The layer-mode byte of the base's block goes into a control; an object that is no
 // control reads it past.
 TEST_F(ObjectRecord, LayerModeByteIsReadIntoTheControl) {
-    auto record = [](const std::string &block) {
-        Rec r(7000);
-        r.u32(1).str("").u32(kDefaultFlags).u16(0).u16(0).u16(0x110).rect(0, 0, 0, 0);
-        r.u32(uint32_t(block.size())).raw(block).check(1, kDefaultFlags);
-        return r.b;
-    };
-    class Control : public QKControl {
-    public:
-        uint32_t getType() const override { return kQKObjectTypeButton; }
-    } control;
-    EXPECT_EQ(0u, load(control, record(Bytes("00 00 01 08 02")), 7000));
+    Control control;
+    EXPECT_EQ(0u, load(control, BlockRecord(Bytes("00 00 01 08 02")), 7000));
     EXPECT_EQ(control.getSetLayerMode(), kQKLayerModeScrolling);
-    EXPECT_EQ(0u, load(control, record(Bytes("00 00 02 18 01 05")), 7000)) << "with the font flags after it";
+    EXPECT_EQ(0u, load(control, BlockRecord(Bytes("00 00 02 18 01 05")), 7000)) << "with the font flags after it";
     EXPECT_EQ(control.getSetLayerMode(), kQKLayerModeDynamic);
     TestObject card(kQKObjectTypeCard, "card");
-    EXPECT_EQ(0u, load(card, record(Bytes("00 00 01 08 02")), 7000));
+    EXPECT_EQ(0u, load(card, BlockRecord(Bytes("00 00 01 08 02")), 7000));
     // A mode a script set is written back, at every version that has the block, and read
     // again; the default (static) needs no block.
     for (uint32_t version : {2700u, 5500u, 7000u}) {
@@ -600,6 +605,50 @@ TEST_F(ObjectRecord, LayerModeByteIsReadIntoTheControl) {
         reset.setLayerModeByte(0);
         EXPECT_EQ(Hex(save(reset, version)), Hex(save(plain, version)));
         EXPECT_NE(Hex(save(scrolling, version)), Hex(save(plain, version)));
+    }
+}
+
+// The base's block with bitmap effects (flag 4): the entry goes to a control, and the layer
+// mode and font flags after it are read. An entry that reaches beyond its block, or whose
+// length is short of its effects, fails with 2 and leaves the control's effects as they were.
+TEST_F(ObjectRecord, EffectsEntryInTheBlock) {
+    // An outer glow of size 6 (12 bytes), the layer mode "dynamic", the font flags 5.
+    const std::string glow = "00 0C 00 04 FF 00 FF 00 16 0C 01 FE";
+    Control control;
+    EXPECT_EQ(0u, load(control, BlockRecord(Bytes("00 00 0E 1C " + glow + " 01 05")), 7000));
+    ASSERT_TRUE(QKBitmapEffectsHas(control.getBitmapEffects(), kQKBitmapEffectOuterGlow));
+    EXPECT_EQ(0x160C01FEu >> 28, control.getBitmapEffects()->effects[kQKBitmapEffectOuterGlow].parameters & 15);
+    EXPECT_EQ(control.getSetLayerMode(), kQKLayerModeDynamic);
+    EXPECT_EQ(5, control.getFontFlags() & kQKFontFlagsOwn);
+    const QKBitmapEffects kept = *control.getBitmapEffects();
+    struct Case {
+        const char *what, *block;
+    } cases[] = {
+        // The entry's length takes the layer-mode byte: it would read past its block.
+        {"entry beyond the block", "00 00 0D 0C 00 0E 00 04 FF 00 FF 00 16 0C 01 FE 01"},
+        // Flags of a glow and a drop shadow (22 bytes) in a 12-byte entry.
+        {"length short of the flags", "00 00 0D 0C 00 0C 00 05 FF 00 FF 00 16 0C 01 FE 01"},
+        {"block shorter than the entry header", "00 00 02 04 00 04"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(2u, load(control, BlockRecord(Bytes(c.block)), 7000));
+        ASSERT_NE(control.getBitmapEffects(), nullptr);
+        EXPECT_EQ(0, std::memcmp(&kept, control.getBitmapEffects(), sizeof kept));
+    }
+    // An object that is no control reads the entry past.
+    TestObject card(kQKObjectTypeCard, "card");
+    EXPECT_EQ(0u, load(card, BlockRecord(Bytes("00 00 0D 0C " + glow + " 02")), 7000));
+    // Written back with the block at every version that has one, and read again equal.
+    for (uint32_t version : {2700u, 5500u, 7000u}) {
+        SCOPED_TRACE(version);
+        Control back, plain;
+        EXPECT_EQ(0u, load(back, save(control, version), version));
+        ASSERT_NE(back.getBitmapEffects(), nullptr);
+        EXPECT_EQ(0, std::memcmp(&kept, back.getBitmapEffects(), sizeof kept));
+        EXPECT_EQ(back.getSetLayerMode(), kQKLayerModeDynamic);
+        EXPECT_EQ(back.getBitmapEffects()->flags, kept.flags);
+        EXPECT_EQ(nullptr, plain.getBitmapEffects());
     }
 }
 
