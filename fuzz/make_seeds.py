@@ -488,6 +488,18 @@ def object_scripts_seeds():
         write("object_scripts", f"grammar-{n}", bytes([0]) + bytes(rng.randrange(256) for _ in range(40 + 12 * n)))
 
 
+# --- installer_scripts: every byte picks from the grammar's tables, so seeds of pseudo-random
+# bytes of many lengths reach its forms (payloads, command lines, layouts, handlers) at once;
+# the lengths grow so that the long handlers and the large entries come in too.
+
+def installer_scripts_seeds():
+    import random
+    rng = random.Random(7454)
+    for n in range(48):
+        length = 48 + n * 83
+        write("installer_scripts", "random-%02d" % n, bytes(rng.randrange(256) for _ in range(length)))
+
+
 if __name__ == "__main__":
     archive_seeds()
     filter_seeds()
@@ -497,3 +509,4 @@ if __name__ == "__main__":
     drawing_context_seeds()
     styled_text_seeds()
     object_scripts_seeds()
+    installer_scripts_seeds()
