@@ -3,7 +3,7 @@
 // stray arguments), an environment, a ZIP payload (entry names, contents, stored or
 // deflated, patches of one entry into another, a damaged entry) and a project: the packer's
 // capsule writer makes a capsule of a stack of cards and controls and a start-up script,
-// which gives the stack its script. The script's handlers (startUp, the open and close
+// which gives the stack's first card its script. The script's handlers (startUp, the open and close
 // messages, "payloadProgress", a message sent later, the object model's new and delete
 // messages) run the installer's built-ins ("_internal payload open/close/list/describe/
 // extract/patch", the probes, the balloon, scheduleDelete, their malformed forms through
@@ -51,6 +51,10 @@
 #include "platform/services/installer_platform.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
+#include "runtime/pending_messages.h"
+#include "script/execution_context.h"
+#include "script/script_state.h"
+#include "script/variable.h"
 #include "sandbox_services.h"
 #include "stacks/card.h"
 #include "stacks/dispatcher.h"
@@ -212,10 +216,20 @@ struct Expectation {
 
 // Paths the statements write: relative, inside through "..", or absolute inside.
 const char *const kFolders[] = {"", "sub/", "sub/deep/", "sub/../", "missing/", "./"};
-const char *const kInternalMalformed[] = {
-    "_internal",          "_internal nothing",        "_internal payload",           "_internal payload describe",
-    "_internal payload extract \\\"a\\\" to", "_internal bounce now", "_internal payload patch 1 to 2",
-    "_internal Payload list", "_internal showBalloon \\\"t\\\"", "_internal payload list more"};
+// Malformed forms, as the texts that "do" parses (a string literal has no escapes: the quotes
+// inside are the quote constant).
+const char *const kInternalMalformed[] = {"\"_internal\"",
+                                          "\"_internal nothing\"",
+                                          "\"_internal payload\"",
+                                          "\"_internal payload describe\"",
+                                          "\"_internal payload extract \" & quote & \"a\" & quote & \" to\"",
+                                          "\"_internal bounce now\"",
+                                          "\"_internal payload patch 1 to 2\"",
+                                          "\"_internal Payload list\"",
+                                          "\"_internal showBalloon \" & quote & \"t\" & quote",
+                                          "\"_internal payload list more\"",
+                                          "\"_internal payload open\" && quote & \"payload.zip\" & quote",
+                                          "\"_internal scheduleDelete\""};
 const char *const kProbes[] = {"listTasksWithModule \"C:/Windows/explorer.exe\"",
                                "canDeleteKey \"HKCU\\Software\\Test\"",
                                "canDeleteKey \"HKLM\\Software\"",
@@ -238,6 +252,7 @@ const char *const kProgressLines[] = {"put pDone & comma & pTotal & return after
                                       "send \"later\" to me in 0 seconds",
                                       "delete last button"};
 const char *const kLaterLines[] = {"close this stack", "quit", "_internal payload close", "go card 2",
+                                   "set the stackLimit to 100000000", "set the stackLimit to 0",
                                    "send \"later\" to me in 1 second", "hide this stack", "put the files into tFiles"};
 
 class InstallerGrammar {
@@ -246,7 +261,7 @@ public:
         : m_in(in), m_objects(in), m_entries(entries), m_expected(x_expected) {}
 
     std::string script() {
-        std::string out = "on startUp\n  global gDepth, gFzLog\n  put 0 into gDepth\n";
+        std::string out = "on startUp\n  global gDepth, gFzLog, gFzStarted\n  put 0 into gDepth\n  put true into gFzStarted\n";
         out += body(1 + m_in.pick(24), "  ");
         switch (m_in.pick(8)) {
         case 0:
@@ -377,39 +392,67 @@ private:
         case 9:
             return "_internal " + std::string(m_in.one(kProbes)) + "\n  put the result into tProbe";
         case 10:
-            return "do \"" + std::string(m_in.one(kInternalMalformed)) + "\"";
+            return "do " + std::string(m_in.one(kInternalMalformed));
         default:
             return "do \"_internal payload list\"";
         }
     }
 
-    // File commands over paths inside the folder.
+    // File commands over paths inside the folder: opens in every mode and encoding, reads and
+    // writes of every unit at positions, seeks, listings and folders.
     std::string files() {
+        static const char *const kModes[] = {"read",          "write",        "update",      "append",
+                                             "binary read",   "binary write", "binary update", "text read",
+                                             "\"utf8\" read", "\"utf16le\" write", "\"macroman\" read",
+                                             "\"utf8\" binary read", "\"nope\" read"};
+        static const char *const kReadUnits[] = {"chars", "words", "lines", "items", "uint1", "uint2", "int4",
+                                                 "int8", "real4", "real8", "codepoints", "codeunits", "bytes",
+                                                 "char", "int2", "uint4"};
+        static const char *const kUntil[] = {"eof", "empty", "return", "\"x\"", "numToChar(4)", "\"line\""};
+        static const char *const kWriteUnits[] = {"", " as uint1", " as int2", " as int4", " as real8",
+                                                  " as uint2", " as int8", " as real4"};
+        static const char *const kWritten[] = {"\"1,2,255,-1\"", "\"line\" & return & \"two\"", "\"\xC3\xA9\xE2\x82\xAC\"",
+                                               "empty", "\"1099511627776,-3\"", "\"1,x\"", "tData"};
+        static const char *const kAt[] = {"1", "-2", "0", "\"eof\"", "\"abc\"", "100000", "3"};
         std::string n = std::to_string(++m_statements);
         std::string path = Quoted(std::string(m_in.one(kFolders)) + "w" + std::to_string(m_in.pick(3)) + ".txt");
-        switch (m_in.pick(12)) {
+        std::string count = std::to_string(m_in.pick(12));
+        switch (m_in.pick(16)) {
         case 0:
             return "put " + std::string(m_in.text(kTexts)) + " into URL (\"file:\" & " + path + ")";
         case 1:
             return "put URL (\"binfile:\" & " + path + ") into tData";
         case 2:
-            return "open file " + path + "\n  write \"line\" & return to file " + path + "\n  close file " + path;
+            return "open file " + path + " for " + m_in.one(kModes);
         case 3:
-            return "open file " + path + " for read\n  read from file " + path + " until eof\n  close file " + path;
+            return "read from file " + path + (m_in.pick(3) == 0 ? std::string(" at ") + m_in.one(kAt) : "") +
+                   " for " + count + " " + m_in.one(kReadUnits) + "\n  put it & the result into tRead";
         case 4:
-            return "delete file " + path;
+            return "read from file " + path + " until " + m_in.one(kUntil) + "\n  put it & the result into tRead";
         case 5:
-            return m_in.pick(2) ? "create folder \"sub\"" : "create folder \"sub/deep\"";
+            return "write " + std::string(m_in.one(kWritten)) + " to file " + path +
+                   (m_in.pick(4) == 0 ? std::string(" at ") + m_in.one(kAt) : "") + m_in.one(kWriteUnits);
         case 6:
-            return "delete folder " + Quoted(m_in.pick(2) ? "sub/deep" : "sub");
+            return m_in.pick(2) ? "seek to " + std::string(m_in.one(kAt)) + " in file " + path
+                                : "seek relative " + std::string(m_in.one(kAt)) + " in file " + path;
         case 7:
-            return "rename file " + path + " to \"r" + n + ".txt\"";
+            return "close file " + path;
         case 8:
-            return "put the files & the folders into tList";
+            return "delete file " + path;
         case 9:
-            return m_in.pick(2) ? "set the defaultFolder to \"sub\"" : "set the defaultFolder to \"..\"";
+            return m_in.pick(2) ? "create folder \"sub\"" : "create folder \"sub/deep\"";
         case 10:
-            return "put there is a file " + path + " into tThere";
+            return "delete folder " + Quoted(m_in.pick(2) ? "sub/deep" : "sub");
+        case 11:
+            return m_in.pick(2) ? "rename file " + path + " to \"r" + n + ".txt\""
+                                : "rename folder \"sub\" to \"moved" + n + "\"";
+        case 12:
+            return m_in.pick(2) ? "put the files & the folders & the openFiles into tList"
+                                : "put the detailed files & the detailed folders into tList";
+        case 13:
+            return m_in.pick(2) ? "set the defaultFolder to \"sub\"" : "set the defaultFolder to \"..\"";
+        case 14:
+            return "put (there is a file " + path + ") & (there is a folder \"sub\") into tThere";
         default:
             return "put URL (\"file:\" & " + path + ") after field 1";
         }
@@ -480,16 +523,65 @@ void FinalizeServices() {
     QKplatformengine.std_error = nullptr;
     QKSystemSetServices(nullptr);
 }
-QKDisplay *CreateDisplay() { return new WatchdogDisplay; }
+// The main loop's turns: while they run, a turn is a wait at no depth. After a few the stacks
+// close, as a user closing the window; the clock (below) ends a loop that goes on anyway.
+bool s_looping = false;
+bool s_grammar = false;  // the script is the grammar's, not the input's text
+uint32_t s_turns = 0;
+double s_quit_at = 0;
+constexpr uint32_t kTurnsBeforeClose = 6;
+
+class InstallerDisplay : public WatchdogDisplay {
+public:
+    bool wait(double duration, bool dispatch, bool any_event) override {
+        if (s_looping && QKwaitdepth == 0 && ++s_turns == kTurnsBeforeClose && QKstacks != nullptr)
+            QKstacks->closeAll();
+        return QKDisplay::wait(duration, dispatch, any_event);
+    }
+};
+QKDisplay *CreateDisplay() { return new InstallerDisplay; }
 bool NoHandOver(QKStringRef) { return false; }
 const QKEnginePlatform kPlatform = {CreateServices, FinalizeServices, CreateDisplay, NoHandOver};
 
+// The display's clock: each look takes a millisecond and a sleep none, so that waits and
+// messages sent for later come at once, and a main loop that never ends is told to quit
+// (without a user interface there is no display of the fuzzer's to count its turns).
 double s_now = 1000.0;
-double VirtualTime() { return s_now; }
+double VirtualTime() {
+    s_now += 0.001;
+    if (s_looping && s_now > s_quit_at)
+        QKquitflag = 1;
+    return s_now;
+}
 bool VirtualSleep(double seconds) {
     s_now += seconds > 0 ? seconds : 0;
     return false;
 }
+
+// Fibers as the main loop uses them, run on the calling thread: an entry's last step is the
+// switch back to the main fiber, so running it to its end is the switch. A reserve larger
+// than this thread's stack cannot be made, so that the loop backs off as on a full system.
+class Fibers : public QKFiberSystem {
+public:
+    struct Fiber {
+        void (*entry)(void *);
+        void *argument;
+    };
+    void *create(uint32_t reserve, void (*entry)(void *), void *argument) override {
+        if (reserve > kQKDefaultStackLimit)
+            return nullptr;
+        return new Fiber{entry, argument};
+    }
+    void switchTo(void *fiber) override {
+        if (fiber != mainFiber())
+            static_cast<Fiber *>(fiber)->entry(static_cast<Fiber *>(fiber)->argument);
+    }
+    void destroy(void *fiber) override { delete static_cast<Fiber *>(fiber); }
+    void *mainFiber() override { return &m_main; }
+
+private:
+    int m_main = 0;
+};
 QKDisplayPlatform s_display_platform;
 
 std::string Utf8(QKStringRef text) {
@@ -554,12 +646,25 @@ std::string MakeStack(const char *name, const char *build) {
     card->setId(stack->newId());
     stack->addCard(card);
     CHECK(stack->openInMode(stack->getRect(), 1, nullptr, 0));
-    QKStringRef text = nullptr;
-    CHECK(QKStringCreateWithCString(build, text));
-    stack->doScript(text);
-    QKValueRelease(text);
+    QKdefaultstack = stack;
+    // Line by line: a line that fails must not keep the others from the stack.
+    std::string lines = build;
+    for (size_t from = 0; from < lines.size();) {
+        size_t end = lines.find('\n', from);
+        std::string line = lines.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        from = end == std::string::npos ? lines.size() : end + 1;
+        QKStringRef text = nullptr;
+        CHECK(QKStringCreateWithBytes(line.data(), uint32_t(line.size()), kQKStringEncodingUTF8, false, text));
+        uint32_t status = stack->doScript(text);
+        QKValueRelease(text);
+        if (status != kQKExecutionStatusNormal)
+            std::fprintf(stderr, "installer_scripts: \"%s\" fails on stack %s\n", line.c_str(), name);
+    }
     std::string bytes = QKFuzzSaveStack(stack, 7000);
+    if (std::getenv("QK_FUZZ_SCRIPT") != nullptr)
+        std::fprintf(stderr, "---- stack %s: %zu bytes\n", name, bytes.size());
     QKstacks->closeAll();
+    QKdefaultstack = nullptr;
     QKdispatcher->destroyStack(stack, true);
     return bytes;
 }
@@ -639,6 +744,26 @@ std::vector<Entry> Payload(Reader &in) {
     return entries;
 }
 
+// The payload of the scripts that come as text: a text, a folder, a large deflated entry, and
+// a patch of one entry into another.
+std::vector<Entry> FixedPayload() {
+    std::vector<Entry> entries(5);
+    entries[0].name = "readme.txt";
+    entries[0].bytes = "Read me first.\r\nThen install.\r\n";
+    entries[1].name = "dir/";
+    entries[2].name = "data/app.bin";
+    for (uint32_t k = 0; k < 70000; k++)
+        entries[2].bytes += char((k * 7) ^ (k >> 8));
+    entries[2].deflate = true;
+    entries[3].name = "base.bin";
+    entries[3].bytes = "version 1 of the program";
+    entries[4].name = "patch.bin";
+    entries[4].patch_of = 3;
+    entries[4].new_bytes = "version 2 of the program, longer";
+    entries[4].bytes = QKTestMakePatch(entries[3].bytes, entries[4].new_bytes);
+    return entries;
+}
+
 // Set-up and tear-down of the engine's own state that outlives an engine close: the payload,
 // the forbidden categories, the image and the quit flag.
 void RunEngine(const std::vector<std::string> &args, const std::vector<std::string> &env) {
@@ -658,21 +783,34 @@ void RunEngine(const std::vector<std::string> &args, const std::vector<std::stri
     QKEngineSetPlatform(&kPlatform);
     QKInstallerSetPlatform(s_image_file.empty() ? &kInstallerInMemory : &kInstallerWithFile);
     s_deadline = Clock::now() + std::chrono::seconds(3);
-    bool started = QKEngineInitialize(int32_t(argv.size()), argv.data(), envp.data());
+    Fibers fibers;
+    QKEngineInitArgs init = {int32_t(argv.size()), argv.data(), envp.data(), 0};
+    bool started = QKEngineRunInitFiber(fibers, init) == kQKEngineRunOk;
     if (std::getenv("QK_FUZZ_SCRIPT") != nullptr)
         std::fprintf(stderr, "---- start: %s, %s\n", started ? "ok" : "failed",
                      Result().c_str());
+    // The grammar's script always compiles: once the start succeeded, its "startUp" ran.
+    QKVariable *ran = QKVariable::findGlobalWithCString("gFzStarted");
+    QKExecutionContext context;
+    QKStringRef ran_text = nullptr;
+    bool did_run = ran != nullptr && context.convertToString(ran->getValueRef(), ran_text) && Utf8(ran_text) == "true";
+    QKValueRelease(ran_text);
+    if (started && (s_grammar || std::getenv("QK_FUZZ_CHECK_TEXT")) && !did_run) {
+        std::fprintf(stderr, "installer_scripts: the grammar's script did not compile\n");
+        __builtin_trap();
+    }
     if (started) {
-        // The main loop's turns until the stack closes; after a few the fuzzer closes it.
-        for (int turn = 0; turn < 16 && QKquitflag == 0; turn++) {
-            if (turn == 8 && QKstacks != nullptr)
-                QKstacks->closeAll();
-            QKEngineMainLoopIteration();
-        }
+        s_looping = true;
+        s_turns = 0;
+        s_quit_at = s_now + 3600;
+        CHECK(QKEngineRunMainLoop(fibers) == kQKEngineRunOk);
+        s_looping = false;
     }
     QKInternalClosePayload();
     QKEngineClose();
+    // A quit ends the process in the product; here the next input's engine starts afresh.
     QKquitflag = 0;
+    QKabortflag = false;
     QKEngineSetPlatform(nullptr);
     QKInstallerSetPlatform(nullptr);
     for (QKStringRef s : argv)
@@ -699,25 +837,35 @@ struct Input {
 
 int RunInput(void *context) {
     const Input &input = *static_cast<Input *>(context);
-    Reader in(input.data, input.size);
+    Reader in(input.data + 1, input.size - 1);
     char pattern[] = "/tmp/qk-installer-XXXXXX";
     if (mkdtemp(pattern) == nullptr)
         return 1;
     std::string root = pattern;
 
-    std::vector<Entry> entries = Payload(in);
+    // An odd first byte: the rest is the stack's script, whose "test" handler "startUp" calls
+    // (the seeds are script-level cases), over a payload of the fixed entries.
+    const bool text = input.size > 0 && (input.data[0] & 1) != 0;
+    std::vector<Entry> entries = text ? FixedPayload() : Payload(in);
     uint16_t dos_time = uint16_t(in.byte() | in.byte() << 8), dos_date = uint16_t(in.byte() | in.byte() << 8);
     std::string zip = Zip(entries, dos_time, dos_date);
-    std::vector<std::string> args = CommandLine(in, root + "/installer.exe");
+    // A program named "sfl..." gives its stacks the other file type.
+    const std::string leaf = !text && in.pick(8) == 0 ? "sflsetup.exe" : "installer.exe", program = root + "/" + leaf;
+    std::vector<std::string> args = text ? std::vector<std::string>{program} : CommandLine(in, program);
     std::vector<std::string> env;
-    for (uint32_t i = 0, n = in.pick(4); i < n; i++)
+    for (uint32_t i = 0, n = text ? 0 : in.pick(4); i < n; i++)
         env.push_back(in.one(kEnvironment));
-    uint32_t layout = in.pick(16);
-    if (std::getenv("QK_FUZZ_SCRIPT") != nullptr)
-        std::fprintf(stderr, "---- layout %u\n", layout);
+    uint32_t layout = text ? 0 : in.pick(16);
 
     std::vector<Expectation> expected;
-    std::string script = InstallerGrammar(in, entries, expected).script();
+    std::string script;
+    if (text) {
+        script.assign(reinterpret_cast<const char *>(input.data + 1), input.size - 1);
+        if (script.find("on startUp") == std::string::npos)
+            script += "\non startUp\n  test\nend startUp\n";
+    } else {
+        script = InstallerGrammar(in, entries, expected).script();
+    }
     if (std::getenv("QK_FUZZ_SCRIPT") != nullptr) {
         std::fprintf(stderr, "---- command line\n");
         for (const std::string &a : args)
@@ -729,7 +877,9 @@ int RunInput(void *context) {
         std::fprintf(stderr, "---- script\n%s---- end\n", script.c_str());
     }
 
-    // The start-up script gives the main stack its script, line by line.
+    // The start-up script gives the main stack's first card its script, line by line (the
+    // stack's own script cannot change while the start-up script, a handler of the stack, runs;
+    // the card's handlers meet every message to the stack first).
     std::string startup = "put empty into tScript\n";
     size_t from = 0;
     while (from < script.size()) {
@@ -741,7 +891,13 @@ int RunInput(void *context) {
         startup += "put \"" + quoted + "\" & return after tScript\n";
         from = end == std::string::npos ? script.size() : end + 1;
     }
-    startup += "set the script of me to tScript\n";
+    startup += "set the script of card 1 of me to tScript\n";
+    if (std::getenv("QK_FUZZ_KEEP") != nullptr)
+        startup += "put the result & return & the name of me & return & tScript into URL \"file:startup.txt\"\n";
+    if (std::getenv("QK_FUZZ_STARTUP") != nullptr)
+        startup = std::getenv("QK_FUZZ_STARTUP");
+    if (std::getenv("QK_FUZZ_SCRIPT") != nullptr)
+        std::fprintf(stderr, "---- startup\n%s---- end\n", startup.c_str());
     startup += '\0';
 
     QKCapsuleWriter writer;
@@ -766,9 +922,9 @@ int RunInput(void *context) {
     std::string image = Image(layout == 7 ? Sized(std::string(16, '\0'), 4, 0x80000000u) : Sized(capsule, 4), Sized(zip, 0));
     s_image_file.clear();
     if (layout == 7)
-        Write(root + "/installer.exe.dat", capsule);
+        Write(program + ".dat", capsule);
     if (layout == 8 || layout == 9) {
-        s_image_file = root + "/installer.exe";
+        s_image_file = program;
         std::string file = image;
         if (layout == 9)
             file[file.size() / 2] = char(file[file.size() / 2] ^ 1);
@@ -778,7 +934,8 @@ int RunInput(void *context) {
         Write(root + "/payload.zip", zip);
     QKModeSetImageBase(image.data());
 
-    QKSandboxServices services(root);
+    QKSandboxServices services(root, leaf, !text);
+    s_grammar = !text;
     s_services = &services;
     RunEngine(args, env);
     s_services = nullptr;
@@ -787,7 +944,10 @@ int RunInput(void *context) {
 
     CheckFolder(root, expected);
     std::error_code e;
-    std::filesystem::remove_all(root, e);
+    if (std::getenv("QK_FUZZ_KEEP") != nullptr)
+        std::fprintf(stderr, "---- kept %s\n", root.c_str());
+    else
+        std::filesystem::remove_all(root, e);
     return 0;
 }
 

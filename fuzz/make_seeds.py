@@ -488,16 +488,42 @@ def object_scripts_seeds():
         write("object_scripts", f"grammar-{n}", bytes([0]) + bytes(rng.randrange(256) for _ in range(40 + 12 * n)))
 
 
-# --- installer_scripts: every byte picks from the grammar's tables, so seeds of pseudo-random
-# bytes of many lengths reach its forms (payloads, command lines, layouts, handlers) at once;
-# the lengths grow so that the long handlers and the large entries come in too.
+# --- installer_scripts: a first byte 0, then bytes that each pick from the grammar's
+# tables, so that pseudo-random bytes of many lengths reach its forms (payloads, command
+# lines, layouts, handlers) at once; a first byte 1, then the script of a script-level case
+# that needs real files or runs the installer's built-ins, whose "test" handler startUp calls.
+
+def case_sections(path):
+    with open(path, encoding="utf-8") as f:
+        sections, current = {}, None
+        for line in f.read().split("\n"):
+            if line.startswith("--- "):
+                current = line[4:].strip()
+                sections[current] = []
+            elif current is not None:
+                sections[current].append(line)
+    return sections
+
 
 def installer_scripts_seeds():
     import random
     rng = random.Random(7454)
     for n in range(48):
         length = 48 + n * 83
-        write("installer_scripts", "random-%02d" % n, bytes(rng.randrange(256) for _ in range(length)))
+        write("installer_scripts", "random-%02d" % n, b"\0" + bytes(rng.randrange(256) for _ in range(length)))
+    cases = os.path.join(HERE, "..", "tests", "scripts")
+    for folder, _, files in sorted(os.walk(cases)):
+        for name in sorted(files):
+            if not name.endswith(".case"):
+                continue
+            path = os.path.join(folder, name)
+            sections = case_sections(path)
+            options = "\n".join(sections.get("options", []))
+            script = "\n".join(sections.get("script", []))
+            if not script or any(k.startswith("stack") for k in sections):
+                continue
+            if "system-services" in options or "_internal" in script:
+                write("installer_scripts", "case-" + name.removesuffix(".case"), b"\1" + script.encode())
 
 
 if __name__ == "__main__":

@@ -67,7 +67,7 @@ const char *const kChunkValues[] = {"\"bold\"", "\"Courier\"", "24", "\"red\"", 
 const char *const kFindWords[] = {"\"a\"", "\"b\"", "\"x\"", "\"\xD7\xA9\"", "\"one\"", "empty", "\"z\""};
 const char *const kFindForms[] = {"find", "find whole", "find string", "find chars", "find word", "find normal"};
 const char *const kSortForms[] = {"sort lines of",         "sort items of",          "sort lines of",
-                                  "sort lines descending of", "sort lines numeric of", "sort words of"};
+                                  "sort lines descending of", "sort lines numeric of", "sort items numeric of"};
 const char *const kReads[] = {"the number of buttons",   "the number of fields",   "the number of groups",
                               "the number of cards",     "the number of controls", "the selectedObject",
                               "the selectedText",        "the foundChunk",         "the number of marked cards",

@@ -1,9 +1,11 @@
 // System services for a fuzz target that runs scripts which write files: the C library's
 // files, folders and listings, all inside one root folder that is the current folder at the
 // start. Native paths have "\\" separators, as on Windows, engine paths "/"; either form is
-// taken, and a relative path is taken from the current folder. A write, a delete, a rename or a new folder whose path, made canonical, lies
-// outside the root stops the process: nothing the engine does with the paths it is given may
-// reach beyond them. Reads outside the root fail quietly.
+// taken, and a relative path is taken from the current folder. Strict, a write, a delete, a
+// rename or a new folder whose path, made canonical, lies outside the root stops the
+// process: the fuzzer gave the engine paths inside it only, so nothing the engine does with
+// them may reach beyond. Otherwise (scripts whose text is the input) such a change fails as
+// a refused one. Reads outside the root always fail quietly.
 #pragma once
 
 #include <cerrno>
@@ -16,7 +18,9 @@
 
 class QKSandboxServices : public QKTestFileServices {
 public:
-    explicit QKSandboxServices(const std::string &root) : m_root(root), m_current(root) {}
+    // The program's file is the root's "<leaf>".
+    QKSandboxServices(const std::string &root, const std::string &leaf, bool strict)
+        : m_root(root), m_current(root), m_program(root + "/" + leaf), m_strict(strict) {}
 
     // The lexically canonical absolute form of an engine path (relative: to the current
     // folder).
@@ -33,9 +37,12 @@ public:
     bool inside(const std::string &absolute_path) const {
         return absolute_path == m_root || absolute_path.compare(0, m_root.size() + 1, m_root + "/") == 0;
     }
-    // A change at the path: outside the root, the engine let a path escape.
+    // A change at the path: outside the root, the engine let a path escape (strict), or the
+    // path is refused (the empty path, which no operation takes).
     std::string changed(QKStringRef path) const {
         std::string at = absolute(path);
+        if (!inside(at) && !m_strict)
+            return std::string();
         if (!inside(at)) {
             std::fprintf(stderr, "sandbox: the engine changes \"%s\", outside \"%s\"\n", at.c_str(), m_root.c_str());
             __builtin_trap();
@@ -49,7 +56,7 @@ public:
     int32_t getErrno() override { return m_errno; }
     void setErrno(int32_t value) override { m_errno = value; }
     bool getExecutablePath(QKStringRef &r_path) override {
-        return QKStringCreateWithCString((m_root + "/installer.exe").c_str(), r_path);
+        return Make(m_program, r_path);
     }
     bool pathToNative(QKStringRef path, QKStringRef &r_native) override { return Swap(path, '/', '\\', r_native); }
     bool pathFromNative(QKStringRef native, QKStringRef &r_path) override { return Swap(native, '\\', '/', r_path); }
@@ -75,7 +82,7 @@ public:
 
     QKFileHandle *openFile(QKStringRef path, uint32_t mode) override {
         std::string at = mode == kQKFileModeRead ? absolute(path) : changed(path);
-        if (!inside(at))
+        if (at.empty() || !inside(at))
             return nullptr;
         QKStringRef local = nullptr;
         QKFileHandle *file = Make(at, local) ? QKTestFileServices::openFile(local, mode) : nullptr;
@@ -94,24 +101,25 @@ public:
     bool deleteFile(QKStringRef path) override {
         std::error_code e;
         std::string at = changed(path);
-        return std::filesystem::is_regular_file(at, e) && std::filesystem::remove(at, e);
+        return !at.empty() && std::filesystem::is_regular_file(at, e) && std::filesystem::remove(at, e);
     }
     bool renameFileOrFolder(QKStringRef from, QKStringRef to) override {
         std::error_code e;
         std::string source = changed(from), target = changed(to);
-        if (std::filesystem::exists(target, e))
+        if (source.empty() || target.empty() || std::filesystem::exists(target, e))
             return false;
         std::filesystem::rename(source, target, e);
         return !e;
     }
     bool createFolder(QKStringRef path) override {
         std::error_code e;
-        return std::filesystem::create_directory(changed(path), e);
+        std::string at = changed(path);
+        return !at.empty() && std::filesystem::create_directory(at, e);
     }
     bool deleteFolder(QKStringRef path) override {
         std::error_code e;
         std::string at = changed(path);
-        return at != m_root && std::filesystem::is_directory(at, e) && std::filesystem::remove(at, e);
+        return !at.empty() && at != m_root && std::filesystem::is_directory(at, e) && std::filesystem::remove(at, e);
     }
     bool listFolderEntries(QKFolderEntryCallback callback, void *context) override {
         std::error_code e;
@@ -142,8 +150,9 @@ private:
         return QKStringCreateWithBytes(utf8.data(), uint32_t(utf8.size()), kQKStringEncodingUTF8, false, r_string);
     }
 
-    std::string m_root, m_current;
+    std::string m_root, m_current, m_program;
     double m_time = 1000.0;
     int32_t m_errno = 0;
     uint32_t m_temporaries = 0;
+    bool m_strict;
 };
