@@ -430,19 +430,34 @@ static QKObject *CloneCard(QKExecutionContext &ctx, QKCard *source) {
     return source->clone(true, true);
 }
 
-static QKObject *CloneControl(QKExecutionContext &ctx, QKControl *source, bool invisible) {
+// A handler of the copy's new messages may delete the copy: then the clone ends there, as a
+// create does (r_gone), and nothing reads the copy again.
+static QKObject *CloneControl(QKExecutionContext &ctx, QKControl *source, bool invisible, bool &r_gone) {
     QKStack *stack = source->getStack();
     if (stack == nullptr || stack->getCantModify()) {
         ctx.legacyThrow(kQKExecErrorCloneIntoStack);
         return nullptr;
     }
-    return source->clone(true, int16_t(kQKAttachDuplicate), invisible ? 1 : 0);
+    QKControl *copy = source->clone(false, 0, 0);
+    if (copy == nullptr)
+        return nullptr;
+    QKObjectHandle *handle = copy->getHandle();
+    if (handle == nullptr) {
+        delete copy;
+        return nullptr;
+    }
+    copy->attach(kQKAttachDuplicate, invisible);
+    if (handle->exists() && IsGroup(copy) && stack->getCurrentCard() != nullptr)
+        stack->getCurrentCard()->message(QKN_newBackground, nullptr, true, false, false);
+    r_gone = !handle->exists();
+    handle->release();
+    return r_gone ? nullptr : copy;
 }
 
 void QKInterfaceExecClone(QKExecutionContext &ctx, QKObject *object, QKStringRef name, bool invisible) {
     QKStack *old_default = QKdefaultstack;
     QKObject *copy = nullptr;
-    bool reported = false;
+    bool reported = false, gone = false;
     switch (object->getType()) {
     case kQKObjectTypeStack:
         copy = CloneStack(ctx, static_cast<QKStack *>(object), name, invisible);
@@ -465,8 +480,8 @@ void QKInterfaceExecClone(QKExecutionContext &ctx, QKObject *object, QKStringRef
     case kQKObjectTypeEPS:
     case kQKObjectTypeColorPalette:
     case kQKObjectTypeField:
-        copy = CloneControl(ctx, static_cast<QKControl *>(object), invisible);
-        reported = copy == nullptr && QKExecutionStatusIsFailure(ctx.status);
+        copy = CloneControl(ctx, static_cast<QKControl *>(object), invisible, gone);
+        reported = copy == nullptr && (gone || QKExecutionStatusIsFailure(ctx.status));
         break;
     default:
         break;
@@ -480,7 +495,7 @@ void QKInterfaceExecClone(QKExecutionContext &ctx, QKObject *object, QKStringRef
     if (!Name(ctx, copy, name))
         return;
     if (IsControl(copy))
-        SetItToLongIdOnCard(ctx, static_cast<QKControl *>(copy), CardFor(object, 0));
+        SetItToLongIdOnCard(ctx, static_cast<QKControl *>(copy), CardFor(copy, 0));
     else
         SetItToLongId(ctx, copy);
 }

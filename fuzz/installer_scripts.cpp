@@ -647,7 +647,7 @@ std::string MakeStack(const char *name, const char *build) {
     stack->addCard(card);
     CHECK(stack->openInMode(stack->getRect(), 1, nullptr, 0));
     QKdefaultstack = stack;
-    // Line by line: a line that fails must not keep the others from the stack.
+    // Line by line, each a "do" of its own.
     std::string lines = build;
     for (size_t from = 0; from < lines.size();) {
         size_t end = lines.find('\n', from);
@@ -655,14 +655,10 @@ std::string MakeStack(const char *name, const char *build) {
         from = end == std::string::npos ? lines.size() : end + 1;
         QKStringRef text = nullptr;
         CHECK(QKStringCreateWithBytes(line.data(), uint32_t(line.size()), kQKStringEncodingUTF8, false, text));
-        uint32_t status = stack->doScript(text);
+        CHECK(stack->doScript(text) == kQKExecutionStatusNormal);
         QKValueRelease(text);
-        if (status != kQKExecutionStatusNormal)
-            std::fprintf(stderr, "installer_scripts: \"%s\" fails on stack %s\n", line.c_str(), name);
     }
     std::string bytes = QKFuzzSaveStack(stack, 7000);
-    if (std::getenv("QK_FUZZ_SCRIPT") != nullptr)
-        std::fprintf(stderr, "---- stack %s: %zu bytes\n", name, bytes.size());
     QKstacks->closeAll();
     QKdefaultstack = nullptr;
     QKdispatcher->destroyStack(stack, true);
@@ -795,7 +791,7 @@ void RunEngine(const std::vector<std::string> &args, const std::vector<std::stri
     QKStringRef ran_text = nullptr;
     bool did_run = ran != nullptr && context.convertToString(ran->getValueRef(), ran_text) && Utf8(ran_text) == "true";
     QKValueRelease(ran_text);
-    if (started && (s_grammar || std::getenv("QK_FUZZ_CHECK_TEXT")) && !did_run) {
+    if (started && s_grammar && !did_run) {
         std::fprintf(stderr, "installer_scripts: the grammar's script did not compile\n");
         __builtin_trap();
     }
@@ -892,12 +888,7 @@ int RunInput(void *context) {
         from = end == std::string::npos ? script.size() : end + 1;
     }
     startup += "set the script of card 1 of me to tScript\n";
-    if (std::getenv("QK_FUZZ_KEEP") != nullptr)
-        startup += "put the result & return & the name of me & return & tScript into URL \"file:startup.txt\"\n";
-    if (std::getenv("QK_FUZZ_STARTUP") != nullptr)
-        startup = std::getenv("QK_FUZZ_STARTUP");
-    if (std::getenv("QK_FUZZ_SCRIPT") != nullptr)
-        std::fprintf(stderr, "---- startup\n%s---- end\n", startup.c_str());
+
     startup += '\0';
 
     QKCapsuleWriter writer;
