@@ -404,7 +404,7 @@ private:
         static const char *const kModes[] = {"read",          "write",        "update",      "append",
                                              "binary read",   "binary write", "binary update", "text read",
                                              "\"utf8\" read", "\"utf16le\" write", "\"macroman\" read",
-                                             "\"utf8\" binary read", "\"nope\" read"};
+                                             "\"nope\" read"};
         static const char *const kReadUnits[] = {"chars", "words", "lines", "items", "uint1", "uint2", "int4",
                                                  "int8", "real4", "real8", "codepoints", "codeunits", "bytes",
                                                  "char", "int2", "uint4"};

@@ -463,6 +463,19 @@ def styled_text_seeds():
 # --- object_scripts: the scripts of the script-level cases (first byte odd), and grammar
 # inputs (first byte even) of fixed pseudo-random bytes. Cases that need runner options,
 # further stacks, a fixture stack or parameters are left out: the target sends "test" alone.
+# The sections of a script-level case: "--- name" lines and the lines under each.
+def case_sections(path):
+    with open(path, encoding="utf-8") as f:
+        sections, current = {}, None
+        for line in f.read().split("\n"):
+            if line.startswith("--- "):
+                current = line[4:].strip()
+                sections[current] = []
+            elif current is not None:
+                sections[current].append(line)
+    return sections
+
+
 def object_scripts_seeds():
     import random
     cases = os.path.join(HERE, "..", "tests", "scripts")
@@ -470,14 +483,7 @@ def object_scripts_seeds():
         for name in sorted(files):
             if not name.endswith(".case"):
                 continue
-            with open(os.path.join(folder, name), encoding="utf-8") as f:
-                sections, current = {}, None
-                for line in f.read().split("\n"):
-                    if line.startswith("--- "):
-                        current = line[4:].strip()
-                        sections[current] = []
-                    elif current is not None:
-                        sections[current].append(line)
+            sections = case_sections(os.path.join(folder, name))
             if "script" not in sections or any(k in sections for k in ("options", "message")) or \
                     any(k.startswith("stack") for k in sections):
                 continue
@@ -492,18 +498,6 @@ def object_scripts_seeds():
 # tables, so that pseudo-random bytes of many lengths reach its forms (payloads, command
 # lines, layouts, handlers) at once; a first byte 1, then the script of a script-level case
 # that needs real files or runs the installer's built-ins, whose "test" handler startUp calls.
-
-def case_sections(path):
-    with open(path, encoding="utf-8") as f:
-        sections, current = {}, None
-        for line in f.read().split("\n"):
-            if line.startswith("--- "):
-                current = line[4:].strip()
-                sections[current] = []
-            elif current is not None:
-                sections[current].append(line)
-    return sections
-
 
 def installer_scripts_seeds():
     import random
