@@ -530,12 +530,16 @@ bool s_grammar = false;  // the script is the grammar's, not the input's text
 uint32_t s_turns = 0;
 double s_quit_at = 0;
 constexpr uint32_t kTurnsBeforeClose = 6;
+constexpr uint32_t kTurnsBeforeQuit = 40;
 
 class InstallerDisplay : public WatchdogDisplay {
 public:
     bool wait(double duration, bool dispatch, bool any_event) override {
         if (s_looping && QKwaitdepth == 0 && ++s_turns == kTurnsBeforeClose && QKstacks != nullptr)
             QKstacks->closeAll();
+        // Messages that send themselves again keep the loop turning: it quits.
+        if (s_looping && QKwaitdepth == 0 && s_turns > kTurnsBeforeQuit)
+            QKquitflag = 1;
         return QKDisplay::wait(duration, dispatch, any_event);
     }
 };
@@ -798,7 +802,7 @@ void RunEngine(const std::vector<std::string> &args, const std::vector<std::stri
     if (started) {
         s_looping = true;
         s_turns = 0;
-        s_quit_at = s_now + 3600;
+        s_quit_at = s_now + 120;
         CHECK(QKEngineRunMainLoop(fibers) == kQKEngineRunOk);
         s_looping = false;
     }
