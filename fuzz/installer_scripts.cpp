@@ -806,8 +806,10 @@ void RunEngine(const std::vector<std::string> &args, const std::vector<std::stri
         CHECK(QKEngineRunMainLoop(fibers) == kQKEngineRunOk);
         s_looping = false;
     }
-    QKInternalClosePayload();
     QKEngineClose();
+    // The payload outlives the engine (a handler that close runs may open it again); the
+    // image it may read lives only as long as this input.
+    QKInternalClosePayload();
     // A quit ends the process in the product; here the next input's engine starts afresh.
     QKquitflag = 0;
     QKabortflag = false;
