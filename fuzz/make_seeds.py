@@ -463,6 +463,19 @@ def styled_text_seeds():
 # --- object_scripts: the scripts of the script-level cases (first byte odd), and grammar
 # inputs (first byte even) of fixed pseudo-random bytes. Cases that need runner options,
 # further stacks, a fixture stack or parameters are left out: the target sends "test" alone.
+# The sections of a script-level case: "--- name" lines and the lines under each.
+def case_sections(path):
+    with open(path, encoding="utf-8") as f:
+        sections, current = {}, None
+        for line in f.read().split("\n"):
+            if line.startswith("--- "):
+                current = line[4:].strip()
+                sections[current] = []
+            elif current is not None:
+                sections[current].append(line)
+    return sections
+
+
 def object_scripts_seeds():
     import random
     cases = os.path.join(HERE, "..", "tests", "scripts")
@@ -470,14 +483,7 @@ def object_scripts_seeds():
         for name in sorted(files):
             if not name.endswith(".case"):
                 continue
-            with open(os.path.join(folder, name), encoding="utf-8") as f:
-                sections, current = {}, None
-                for line in f.read().split("\n"):
-                    if line.startswith("--- "):
-                        current = line[4:].strip()
-                        sections[current] = []
-                    elif current is not None:
-                        sections[current].append(line)
+            sections = case_sections(os.path.join(folder, name))
             if "script" not in sections or any(k in sections for k in ("options", "message")) or \
                     any(k.startswith("stack") for k in sections):
                 continue
@@ -486,6 +492,32 @@ def object_scripts_seeds():
     for n in range(16):
         rng = random.Random(n)
         write("object_scripts", f"grammar-{n}", bytes([0]) + bytes(rng.randrange(256) for _ in range(40 + 12 * n)))
+
+
+# --- installer_scripts: a first byte 0, then bytes that each pick from the grammar's
+# tables, so that pseudo-random bytes of many lengths reach its forms (payloads, command
+# lines, layouts, handlers) at once; a first byte 1, then the script of a script-level case
+# that needs real files or runs the installer's built-ins, whose "test" handler startUp calls.
+
+def installer_scripts_seeds():
+    import random
+    rng = random.Random(7454)
+    for n in range(48):
+        length = 48 + n * 83
+        write("installer_scripts", "random-%02d" % n, b"\0" + bytes(rng.randrange(256) for _ in range(length)))
+    cases = os.path.join(HERE, "..", "tests", "scripts")
+    for folder, _, files in sorted(os.walk(cases)):
+        for name in sorted(files):
+            if not name.endswith(".case"):
+                continue
+            path = os.path.join(folder, name)
+            sections = case_sections(path)
+            options = "\n".join(sections.get("options", []))
+            script = "\n".join(sections.get("script", []))
+            if not script or any(k.startswith("stack") for k in sections):
+                continue
+            if "system-services" in options or "_internal" in script:
+                write("installer_scripts", "case-" + name.removesuffix(".case"), b"\1" + script.encode())
 
 
 if __name__ == "__main__":
@@ -497,3 +529,4 @@ if __name__ == "__main__":
     drawing_context_seeds()
     styled_text_seeds()
     object_scripts_seeds()
+    installer_scripts_seeds()
