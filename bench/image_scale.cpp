@@ -1,8 +1,9 @@
 // Scaling a 1024 x 768 bitmap with alpha to 1280 x 960 and to 512 x 384 by each method (and
-// bilinear also to 600 x 450), against pixman_image_composite32 (PIXMAN_OP_SRC, a8r8g8b8 both
-// ways) with the same transform on the same pixels: nearest against PIXMAN_FILTER_NEAREST, bilinear against
-// PIXMAN_FILTER_BILINEAR, the spline against a separable cubic convolution. Both sides
-// allocate and free their destination. The nearest row's result is checked to equal pixman's.
+// bilinear also to 600 x 450), against pixman_image_composite32 (PIXMAN_OP_SRC, a8r8g8b8
+// both ways) with the same transform on the same pixels: nearest against
+// PIXMAN_FILTER_NEAREST, bilinear against PIXMAN_FILTER_BILINEAR, the spline against a
+// separable cubic convolution. Both sides allocate and free their destination. The nearest
+// row's result is checked to equal pixman's.
 //
 //   build/bench/bench/bench_image_scale [--benchmark_repetitions=N]
 #include "bench/bench_support.h"
