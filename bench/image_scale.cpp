@@ -1,8 +1,9 @@
-// Scaling a 1024 x 768 bitmap with alpha to 1280 x 960 and to 512 x 384 by each method,
-// against pixman_image_composite32 (PIXMAN_OP_SRC, a8r8g8b8 both ways) with the same
-// transform on the same pixels: nearest against PIXMAN_FILTER_NEAREST, bilinear against
-// PIXMAN_FILTER_BILINEAR, the spline against a separable cubic convolution. Both sides
-// allocate and free their destination. The nearest row's result is checked to equal pixman's.
+// Scaling a 1024 x 768 bitmap with alpha to 1280 x 960 and to 512 x 384 by each method (and
+// bilinear also to 600 x 450), against pixman_image_composite32 (PIXMAN_OP_SRC, a8r8g8b8
+// both ways) with the same transform on the same pixels: nearest against
+// PIXMAN_FILTER_NEAREST, bilinear against PIXMAN_FILTER_BILINEAR, the spline against a
+// separable cubic convolution. Both sides allocate and free their destination. The nearest
+// row's result is checked to equal pixman's.
 //
 //   build/bench/bench/bench_image_scale [--benchmark_repetitions=N]
 #include "bench/bench_support.h"
@@ -109,6 +110,9 @@ const ScaleRowSpec kRows[] = {
      "pixman bilinear, same transform (goal: ratio at most 1.5)", 1, PIXMAN_FILTER_BILINEAR, 1280, 960},
     {"ImageScale/bilinear_down", "bilinear, 1024 x 768 to 512 x 384",
      "pixman bilinear, same transform (goal: ratio at most 1.5)", 1, PIXMAN_FILTER_BILINEAR, 512, 384},
+    // Halving leaves every fraction 0; this reduction weighs four neighbours in every pixel.
+    {"ImageScale/bilinear_down_uneven", "bilinear, 1024 x 768 to 600 x 450",
+     "pixman bilinear, same transform (no goal: fractions not all 0)", 1, PIXMAN_FILTER_BILINEAR, 600, 450},
     {"ImageScale/spline_up", "cubic spline, 1024 x 768 to 1280 x 960",
      "pixman separable cubic convolution (goal: ratio at most 3)", 2, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, 1280,
      960},

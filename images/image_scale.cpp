@@ -111,95 +111,117 @@ inline uint32_t BlendBilinear(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br
     return Divide255Lanes(even) | Divide255Lanes(odd) << 8;
 }
 
-// The source columns of a run of destination columns: left neighbour, right neighbour (the
-// same in the last column) and the fraction. Kept on the stack, a chunk at a time, so that
-// the rows share them without an allocation.
-constexpr uint32_t kBilinearChunk = 256;
+// The source columns of the destination columns, worked out once and shared by every row:
+// the left neighbour and the fraction (the right neighbour is left + 1, or the left itself
+// in the last column). `paired` counts the leading columns whose right neighbour is left + 1;
+// the left neighbours only grow, so the others are a tail.
 struct BilinearColumns {
-    uint32_t left[kBilinearChunk], right[kBilinearChunk], fraction[kBilinearChunk];
+    uint32_t *left, *fraction;
+    uint32_t paired;
+    bool whole; // every fraction 0: rows with fy 0 copy their left neighbours
 };
 
 // One destination row, one pixel at a time: the reference that the SSE2 rows must match.
 void BilinearRow(const uint32_t *top, const uint32_t *bottom, uint32_t *out, uint32_t from, uint32_t to,
-                 const BilinearColumns &columns, uint32_t fy) {
-    for (uint32_t i = from; i < to; i++)
-        out[i] = BlendBilinear(top[columns.left[i]], top[columns.right[i]], bottom[columns.left[i]],
-                               bottom[columns.right[i]], columns.fraction[i], fy);
+                 const BilinearColumns &columns, uint32_t last_x, uint32_t fy) {
+    for (uint32_t i = from; i < to; i++) {
+        uint32_t left = columns.left[i], right = std::min(left + 1, last_x);
+        out[i] = BlendBilinear(top[left], top[right], bottom[left], bottom[right], columns.fraction[i], fy);
+    }
 }
 
 #if defined(__SSE2__)
-// Weight a in the four lanes of the first pixel, b in those of the second.
-inline __m128i PairWeights(uint32_t a, uint32_t b) {
-    __m128i v = _mm_cvtsi32_si128(int32_t(a | b << 16));
-    v = _mm_unpacklo_epi16(v, v);
-    return _mm_unpacklo_epi32(v, v);
+// One pixel's four channel sums in 32-bit lanes: the top and bottom neighbours interleaved
+// so that one multiply-add weighs a left pair (w_tl, w_bl) and another a right pair (w_tr, e).
+inline __m128i PixelSums(const uint32_t *top, const uint32_t *bottom, uint32_t x, __m128i left_weights,
+                         __m128i right_weights) {
+    __m128i both = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(top + x)),
+                                     _mm_loadl_epi64(reinterpret_cast<const __m128i *>(bottom + x)));
+    __m128i left = _mm_unpacklo_epi8(both, _mm_setzero_si128());
+    __m128i right = _mm_unpackhi_epi8(both, _mm_setzero_si128());
+    return _mm_add_epi32(_mm_madd_epi16(left, left_weights), _mm_madd_epi16(right, right_weights));
 }
 
-// Pixels a, a + 1, b and b + 1 of the row as the left pair [a, b] and the right pair
-// [a + 1, b + 1] in 16-bit lanes, from one 8-byte load for each.
-inline void PairNeighbours(const uint32_t *row, uint32_t a, uint32_t b, __m128i &r_left, __m128i &r_right) {
-    __m128i both = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + a)),
-                                      _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + b)));
-    r_left = _mm_unpacklo_epi8(both, _mm_setzero_si128());
-    r_right = _mm_unpackhi_epi8(both, _mm_setzero_si128());
+// Two pixels' sums, s + 128 in unsigned 16-bit lanes: the sums reach 65,025, past a signed
+// pack, so they are packed less 32,768 and the bias flipped back.
+inline __m128i PackSums(__m128i a, __m128i b) {
+    const __m128i bias = _mm_set1_epi32(128 - 32768);
+    __m128i t = _mm_packs_epi32(_mm_add_epi32(a, bias), _mm_add_epi32(b, bias));
+    return _mm_xor_si128(t, _mm_set1_epi16(int16_t(0x8000)));
 }
 
-// Two destination pixels at a time, their eight channels in 16-bit lanes: every product and
-// sum stays below 65,536, so the lanes give the bytes of the one-pixel code. Answers the
-// number of pixels done: it stops where a right neighbour would be the last column's own.
-uint32_t BilinearRowSSE2(const uint32_t *top, const uint32_t *bottom, uint32_t *out, uint32_t count,
-                         const BilinearColumns &columns, uint32_t last_x, uint32_t fy) {
-    const __m128i half = _mm_set1_epi16(128), bytes = _mm_set1_epi16(255);
-    const __m128i fy_lanes = _mm_set1_epi16(int16_t(fy));
+inline __m128i Divide255(__m128i t) { return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8); }
+
+// Four destination pixels at a time, up to the first column whose right neighbour is not
+// left + 1. The weights are those of BlendBilinear (none of them wraps below 0 or past 255,
+// so the masks there change nothing); the fractions, loaded as 32-bit words, are already fx
+// in the even 16-bit lanes and 0 in the odd ones. Answers the number of pixels done.
+uint32_t BilinearRowSSE2(const uint32_t *top, const uint32_t *bottom, uint32_t *out,
+                         const BilinearColumns &columns, uint32_t fy) {
+    const __m128i half = _mm_set1_epi16(128), fy_lanes = _mm_set1_epi16(int16_t(fy));
+    const __m128i odd = _mm_set1_epi32(int32_t(0xffff0000u)), even = _mm_set1_epi32(0x0000ffff);
+    // Even lanes 255 - fy, odd lanes fy + 1: with (e ^ odd) that is w_tl and fy - e.
+    const __m128i left_base = _mm_set1_epi32(int32_t((fy + 1) << 16 | (255 - fy)));
     uint32_t i = 0;
-    for (; i + 2 <= count && columns.left[i + 1] < last_x; i += 2) {
-        uint32_t xa = columns.left[i], xb = columns.left[i + 1];
-        // The weights as in BlendBilinear, each lane masked to a byte as there.
-        __m128i fx = PairWeights(columns.fraction[i], columns.fraction[i + 1]);
+    for (; i + 4 <= columns.paired; i += 4) {
+        __m128i fx = _mm_loadu_si128(reinterpret_cast<const __m128i *>(columns.fraction + i));
         __m128i p = _mm_add_epi16(_mm_mullo_epi16(fx, fy_lanes), half);
-        __m128i e = _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), 8);
-        __m128i w_tr = _mm_and_si128(_mm_sub_epi16(fx, e), bytes);
-        __m128i w_bl = _mm_and_si128(_mm_sub_epi16(fy_lanes, e), bytes);
-        __m128i w_tl = _mm_and_si128(_mm_add_epi16(_mm_sub_epi16(_mm_sub_epi16(bytes, fx), fy_lanes), e), bytes);
-        __m128i tl, tr, bl, br;
-        PairNeighbours(top, xa, xb, tl, tr);
-        PairNeighbours(bottom, xa, xb, bl, br);
-        __m128i s = _mm_mullo_epi16(tl, w_tl);
-        s = _mm_add_epi16(s, _mm_mullo_epi16(tr, w_tr));
-        s = _mm_add_epi16(s, _mm_mullo_epi16(bl, w_bl));
-        s = _mm_add_epi16(s, _mm_mullo_epi16(br, e));
-        __m128i t = _mm_add_epi16(s, half);
-        t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(t, t));
+        __m128i e = Divide255(p); // odd lanes: p = 128, e = 0
+        e = _mm_or_si128(e, _mm_slli_epi32(e, 16));
+        // (w_tl, w_bl) and (w_tr, e) in each 32-bit lane, one lane a pixel.
+        __m128i left_weights = _mm_add_epi16(_mm_sub_epi16(left_base, fx), _mm_xor_si128(e, odd));
+        __m128i right_weights = _mm_add_epi16(_mm_sub_epi16(fx, even), _mm_xor_si128(e, even));
+        const uint32_t *x = columns.left + i;
+        __m128i s0 = PixelSums(top, bottom, x[0], _mm_shuffle_epi32(left_weights, 0x00),
+                               _mm_shuffle_epi32(right_weights, 0x00));
+        __m128i s1 = PixelSums(top, bottom, x[1], _mm_shuffle_epi32(left_weights, 0x55),
+                               _mm_shuffle_epi32(right_weights, 0x55));
+        __m128i s2 = PixelSums(top, bottom, x[2], _mm_shuffle_epi32(left_weights, 0xaa),
+                               _mm_shuffle_epi32(right_weights, 0xaa));
+        __m128i s3 = PixelSums(top, bottom, x[3], _mm_shuffle_epi32(left_weights, 0xff),
+                               _mm_shuffle_epi32(right_weights, 0xff));
+        __m128i pixels = _mm_packus_epi16(Divide255(PackSums(s0, s1)), Divide255(PackSums(s2, s3)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), pixels);
     }
     return i;
 }
 #endif
 
-void ScaleBilinear(const QKImageBitmap *source, QKImageBitmap *destination) {
+bool ScaleBilinear(const QKImageBitmap *source, QKImageBitmap *destination) {
     uint32_t last_x = source->width - 1, last_y = source->height - 1, width = destination->width;
-    BilinearColumns columns;
+    uint32_t *table = nullptr;
+    if (!QKMemoryNewArray(size_t(width) * 2, sizeof(uint32_t), table))
+        return false;
+    BilinearColumns columns = {table, table + width, width, true};
     Stepper across(source->width, width);
-    for (uint32_t start = 0; start < width; start += kBilinearChunk) {
-        uint32_t count = std::min(kBilinearChunk, width - start);
-        for (uint32_t i = 0; i < count; i++, across.advance()) {
-            columns.left[i] = uint32_t(across.position >> 8);
-            columns.right[i] = std::min(columns.left[i] + 1, last_x);
-            columns.fraction[i] = uint32_t(across.position & 255);
-        }
-        Stepper rows(source->height, destination->height);
-        for (uint32_t j = 0; j < destination->height; j++, rows.advance()) {
-            uint32_t y = uint32_t(rows.position >> 8), fy = uint32_t(rows.position & 255);
-            const uint32_t *top = Row(source, y);
-            const uint32_t *bottom = Row(source, std::min(y + 1, last_y));
-            uint32_t *out = Row(destination, j) + start;
-            uint32_t done = 0;
-#if defined(__SSE2__)
-            done = BilinearRowSSE2(top, bottom, out, count, columns, last_x, fy);
-#endif
-            BilinearRow(top, bottom, out, done, count, columns, fy);
-        }
+    for (uint32_t i = 0; i < width; i++, across.advance()) {
+        columns.left[i] = uint32_t(across.position >> 8);
+        columns.fraction[i] = uint32_t(across.position & 255);
+        if (columns.left[i] >= last_x && columns.paired == width)
+            columns.paired = i;
+        columns.whole = columns.whole && columns.fraction[i] == 0;
     }
+    Stepper rows(source->height, destination->height);
+    for (uint32_t j = 0; j < destination->height; j++, rows.advance()) {
+        uint32_t y = uint32_t(rows.position >> 8), fy = uint32_t(rows.position & 255);
+        const uint32_t *top = Row(source, y);
+        uint32_t *out = Row(destination, j);
+        if (fy == 0 && columns.whole) {
+            // Weights 255, 0, 0, 0: the division gives the top-left neighbour back.
+            for (uint32_t i = 0; i < width; i++)
+                out[i] = top[columns.left[i]];
+            continue;
+        }
+        // With fy 0 the bottom row has weight 0: the top row stands in, already in cache.
+        const uint32_t *bottom = fy == 0 ? top : Row(source, std::min(y + 1, last_y));
+        uint32_t done = 0;
+#if defined(__SSE2__)
+        done = BilinearRowSSE2(top, bottom, out, columns, fy);
+#endif
+        BilinearRow(top, bottom, out, done, width, columns, last_x, fy);
+    }
+    QKMemoryDeleteArray(table);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -391,7 +413,7 @@ bool QKImageBitmapScale(const QKImageBitmap *source, uint32_t new_width, uint32_
         r_bitmap = destination;
         return true;
     } else if (method == 1) {
-        ScaleBilinear(source, destination);
+        done = ScaleBilinear(source, destination);
     } else if (method == 2) {
         done = ScaleSpline(source, destination);
     } else {
