@@ -8,7 +8,7 @@ set -euo pipefail
 # What every build needs: the build tools, GoogleTest's sources (built per target) and the
 # real peers that the tests run.
 common=(cmake ninja-build make pkg-config googletest
-        zip unzip python3 gzip coreutils openssl netcat-openbsd pcregrep)
+        zip unzip python3 gzip coreutils openssl netcat-openbsd pcregrep unrtf)
 # The host's libraries (Debian's -dev packages), which the fuzz and bench builds link too.
 host_libs=(libicu-dev zlib1g-dev libminizip-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpcre3-dev libssl-dev
            libcairo2-dev libpixman-1-dev)
