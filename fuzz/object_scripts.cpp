@@ -182,8 +182,15 @@ void RunScript(const std::string &script) {
     card->setId(stack->newId());
     stack->addCard(card);
     s_deadline = Clock::now() + std::chrono::seconds(2);
+    // A script may double a text until the heap gives out; the engine's answer to that is
+    // an execution error, reached here at a size the fuzzer's memory limit allows. A
+    // handler that catches the error and doubles again, level after level of a recursion,
+    // meets the limit once a level: kept small, that costs seconds, not minutes. The save,
+    // the description and the reread below run without it, so that no check fails for it.
+    QKMemorySetBlockLimit(size_t(4) << 20);
     if (stack->openInMode(stack->getRect(), 1, nullptr, 0))
         Send(stack, "test");
+    QKMemorySetBlockLimit(0);
 
     // The stack may have gone with its script (a delete of this stack).
     if (!QKdispatcher->isMainStack(stack))
@@ -214,9 +221,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
         abort();
     delete QKdisplay;
     QKdisplay = new WatchdogDisplay;
-    // A script may double a text until the heap gives out; the engine's answer to that is
-    // an execution error, reached here at a size the fuzzer's memory limit allows.
-    QKMemorySetBlockLimit(size_t(64) << 20);
     return 0;
 }
 
