@@ -1,9 +1,10 @@
 // JPEG bytes through the loader: a header over 16 M pixels is skipped, the rest is decoded
 // under an allocation bound that follows the declared size (a few bytes a pixel: the bitmap
 // and the library's coefficient arrays), since a small file may rightly declare a large
-// picture. What loads must be the header's size and wholly opaque, decode again to the same
-// pixels, and survive the writer: its bytes load back at the same size. The EXIF reader also
-// runs over the raw input, a block whose every offset is hostile.
+// picture. What loads must be the header's size; up to 1 M pixels it must also be wholly
+// opaque, decode again to the same pixels, and survive the writer: its bytes load back at the
+// same size. The EXIF reader also runs over the raw input, a block whose every offset is
+// hostile.
 #include <cstdint>
 #include <cstring>
 
@@ -77,17 +78,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     CHECK(bitmap->width == width && bitmap->height == height && bitmap->stride == width * 4);
     CHECK(!bitmap->has_transparency);
-    for (uint32_t y = 0; y < height; y++)
-        for (uint32_t x = 0; x < width; x++)
-            CHECK(QKImageBitmapGetPixel(bitmap, int32_t(x), int32_t(y)) >> 24 == 0xFF);
 
-    uint32_t again_width = 0, again_height = 0;
-    QKImageBitmap *again = Decode(data, size, again_width, again_height);
-    CHECK(again != nullptr && SamePixels(bitmap, again));
-    QKImageBitmapDestroy(again);
-
-    // Small pictures only: the writer's time grows with the pixels, not the input.
+    // The checks over every pixel, the second decode and the writer take time with the
+    // pixels, not the input (and the coverage counters make each pixel dear): pictures up
+    // to 1 M pixels only, so that a large declared size does not stall the run.
     if (uint64_t(width) * height <= (1u << 20)) {
+        for (size_t i = 0, n = size_t(width) * height; i < n; i++)
+            CHECK(bitmap->pixels[i] >> 24 == 0xFF);
+        uint32_t again_width = 0, again_height = 0;
+        QKImageBitmap *again = Decode(data, size, again_width, again_height);
+        CHECK(again != nullptr && SamePixels(bitmap, again));
+        QKImageBitmapDestroy(again);
+
         QKjpegquality = uint16_t(size % 101);
         QKImageExportOptions options = {kQKImageExportHasDensity, double(size % 400)};
         QKFileHandle *out = QKSystemOpenWritableMemoryFile();

@@ -26,6 +26,9 @@ namespace {
 
 constexpr uint32_t kQKJPEGBlockSize = 4096;
 
+// The managers' stream errors are the library's codes 36 and 37.
+static_assert(JERR_FILE_READ == 36 && JERR_FILE_WRITE == 37, "libjpeg's stream error codes");
+
 struct QKJPEGErrorManager {
     jpeg_error_mgr pub;
     jmp_buf recovery;
