@@ -1,8 +1,8 @@
-// JPEG against PIL: files PIL wrote (baseline, progressive, grey, Adobe CMYK, EXIF orientations
-// in both byte orders, ICC profiles split over APP2 markers) decode to PIL's pixels; exports
-// are read back by PIL on host and by the loader; hostile marker data, truncated and failing
-// streams and every failing allocation fail cleanly (the sanitiser's leak check sees what a
-// failure keeps).
+// JPEG against PIL: files PIL and ImageMagick wrote (baseline, progressive, grey, Adobe CMYK
+// and YCCK, EXIF orientations in both byte orders, ICC profiles split over APP2 markers)
+// decode to PIL's pixels; exports are read back by PIL on host and by the loader; hostile
+// marker data, truncated and failing streams and every failing allocation fail cleanly (the
+// sanitiser's leak check sees what a failure keeps).
 #include "images/formats/image_jpeg.h"
 
 #include "foundation/foundation.h"
@@ -178,7 +178,7 @@ TEST_F(JPEG, EveryFixtureDecodesAsPILDecodesIt) {
         EXPECT_FALSE(loaded.bitmap->has_transparency);
         EXPECT_LE(MaxDifference(loaded.bitmap, ReadFile(FixturePath(name + ".bgra"))), kPILTolerance);
     }
-    EXPECT_GE(files, 24u);
+    EXPECT_GE(files, 26u);
 }
 
 TEST_F(JPEG, AnOrientationGivesTheSamePicturesInBothByteOrders) {
