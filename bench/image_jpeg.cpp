@@ -5,6 +5,9 @@
 // sides allocate and free what they make. The decode row checks that both sides' pixels agree.
 //
 //   build/bench/bench/bench_image_jpeg [--benchmark_repetitions=N]
+//
+// With QK_BENCH_JPEG_FILE set the encoded picture is also written there, for timing another
+// decoder (PIL) on the same bytes.
 #include "bench/bench_support.h"
 
 #include "foundation/foundation.h"
@@ -78,6 +81,12 @@ const std::vector<uint8_t> &Encoded() {
         PlainEncode(Picture(), bytes, size);
         s_bytes.assign(bytes, bytes + size);
         free(bytes);
+        if (const char *path = getenv("QK_BENCH_JPEG_FILE")) {
+            if (FILE *file = fopen(path, "wb")) {
+                fwrite(s_bytes.data(), 1, s_bytes.size(), file);
+                fclose(file);
+            }
+        }
     }
     return s_bytes;
 }

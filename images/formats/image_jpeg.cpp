@@ -26,6 +26,12 @@ namespace {
 
 constexpr uint32_t kQKJPEGBlockSize = 4096;
 
+// RGB output lands in the bitmap as it stands: blue, green, red and an opaque alpha byte are
+// the little-endian 0xAARRGGBB. CMYK output's C, M, Y, K bytes are likewise the pixel's blue,
+// green, red and alpha bytes.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are read as little-endian words");
+constexpr J_COLOR_SPACE kQKJPEGPixelSpace = JCS_EXT_BGRA;
+
 // The managers' stream errors are the library's codes 36 and 37.
 static_assert(JERR_FILE_READ == 36 && JERR_FILE_WRITE == 37, "libjpeg's stream error codes");
 
@@ -196,7 +202,6 @@ private:
     bool m_adobe = false;
     // The pixels being read (loadFrames), freed by the recovery branch.
     QKImageBitmap *m_bitmap = nullptr;
-    JSAMPLE *m_row = nullptr;
 };
 
 void QKJPEGImageLoader::release() {
@@ -210,8 +215,6 @@ void QKJPEGImageLoader::release() {
     m_profile_length = 0;
     QKImageBitmapDestroy(m_bitmap);
     m_bitmap = nullptr;
-    QKMemoryDeallocate(m_row);
-    m_row = nullptr;
 }
 
 bool QKJPEGImageLoader::readSavedMarkers() {
@@ -253,7 +256,7 @@ bool QKJPEGImageLoader::loadHeader(uint32_t &r_width, uint32_t &r_height, uint32
     jpeg_save_markers(&m_decompress, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&m_decompress, TRUE);
     bool cmyk = m_decompress.jpeg_color_space == JCS_CMYK || m_decompress.jpeg_color_space == JCS_YCCK;
-    m_decompress.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    m_decompress.out_color_space = cmyk ? JCS_CMYK : kQKJPEGPixelSpace;
     jpeg_calc_output_dimensions(&m_decompress);
     if (!readSavedMarkers()) {
         release();
@@ -273,10 +276,9 @@ bool QKJPEGImageLoader::loadFrames(QKImageFrame *&r_frames, uint32_t &r_count) {
     if (!m_created)
         return false;
     bool cmyk = m_decompress.out_color_space == JCS_CMYK;
-    uint32_t width = m_decompress.output_width, components = cmyk ? 4 : 3;
+    uint32_t width = m_decompress.output_width;
     QKImageFrame *frames = nullptr;
     if (!QKImageBitmapCreate(width, m_decompress.output_height, m_bitmap) ||
-        !QKMemoryAllocate(size_t(width) * components, m_row) ||
         !QKMemoryNewArray(1, sizeof(QKImageFrame), frames)) {
         release();
         return false;
@@ -287,34 +289,24 @@ bool QKJPEGImageLoader::loadFrames(QKImageFrame *&r_frames, uint32_t &r_count) {
         return false;
     }
     jpeg_start_decompress(&m_decompress);
-    // The dimensions were fixed when the header was read; a library that disagreed would
-    // write beyond the row.
-    if (m_decompress.output_width != width || uint32_t(m_decompress.output_components) != components)
+    // Rows go straight into the bitmap, 4 bytes a pixel; a library that disagreed about the
+    // size fixed with the header would write beyond them.
+    if (m_decompress.output_width != width || m_decompress.output_components != 4)
         ERREXIT(&m_decompress, JERR_BAD_LIB_VERSION);
+    uint32_t flip = cmyk && m_adobe ? 0xFFFFFFFFu : 0;
     while (m_decompress.output_scanline < m_decompress.output_height) {
-        uint32_t y = m_decompress.output_scanline;
-        JSAMPROW rows[1] = {m_row};
+        uint32_t *row = reinterpret_cast<uint32_t *>(reinterpret_cast<uint8_t *>(m_bitmap->pixels) +
+                                                     size_t(m_decompress.output_scanline) * m_bitmap->stride);
+        JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(row)};
         if (jpeg_read_scanlines(&m_decompress, rows, 1) != 1)
             ERREXIT(&m_decompress, JERR_FILE_READ);
-        uint32_t *out = reinterpret_cast<uint32_t *>(reinterpret_cast<uint8_t *>(m_bitmap->pixels) +
-                                                     size_t(y) * m_bitmap->stride);
-        const JSAMPLE *in = m_row;
-        if (cmyk) {
-            // C, M, Y, K in the blue, green, red and alpha bytes; Adobe's are inverted.
-            uint32_t flip = m_adobe ? 0xFFFFFFFFu : 0;
-            for (uint32_t x = 0; x < width; x++, in += 4)
-                out[x] = (uint32_t(in[3]) << 24 | uint32_t(in[2]) << 16 | uint32_t(in[1]) << 8 | in[0]) ^ flip;
-        } else {
-            for (uint32_t x = 0; x < width; x++, in += 3)
-                out[x] = 0xFF000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
-        }
+        for (uint32_t x = 0; flip != 0 && x < width; x++)
+            row[x] ^= flip;
     }
     bool managed = m_profile != nullptr && QKJPEGApplyProfile(m_profile, m_profile_length, m_bitmap);
     if (!managed && cmyk)
         QKJPEGConvertCMYK(m_bitmap);
     jpeg_finish_decompress(&m_decompress);
-    QKMemoryDeallocate(m_row);
-    m_row = nullptr;
     if (m_orientation != 0 && !QKImageApplyOrientation(m_orientation, m_bitmap)) {
         QKMemoryDeleteArray(frames);
         release();
@@ -495,7 +487,6 @@ struct QKJPEGExport {
     jpeg_compress_struct compress;
     QKJPEGErrorManager error;
     QKJPEGDestinationManager *destination;
-    JSAMPLE *row;
 };
 
 // Under the recovery point that the caller set: false never returns, an error jumps.
@@ -503,8 +494,9 @@ void QKJPEGExportRun(QKJPEGExport &x_export, const QKImageBitmap *bitmap, const 
     jpeg_compress_struct &compress = x_export.compress;
     compress.image_width = bitmap->width;
     compress.image_height = bitmap->height;
-    compress.input_components = 3;
-    compress.in_color_space = JCS_RGB;
+    // The bitmap's rows as they stand: blue, green, red and an alpha byte the library skips.
+    compress.input_components = 4;
+    compress.in_color_space = JCS_EXT_BGRX;
     jpeg_set_defaults(&compress);
     jpeg_set_quality(&compress, QKjpegquality > 100 ? 100 : QKjpegquality, TRUE);
     uint16_t density = 0;
@@ -515,14 +507,8 @@ void QKJPEGExportRun(QKJPEGExport &x_export, const QKImageBitmap *bitmap, const 
     jpeg_start_compress(&compress, TRUE);
     const uint8_t *rows = reinterpret_cast<const uint8_t *>(bitmap->pixels);
     while (compress.next_scanline < compress.image_height) {
-        const uint32_t *in = reinterpret_cast<const uint32_t *>(rows + size_t(compress.next_scanline) * bitmap->stride);
-        JSAMPLE *out = x_export.row;
-        for (uint32_t x = 0; x < bitmap->width; x++, out += 3) {
-            out[0] = JSAMPLE(in[x] >> 16);
-            out[1] = JSAMPLE(in[x] >> 8);
-            out[2] = JSAMPLE(in[x]);
-        }
-        JSAMPROW pointers[1] = {x_export.row};
+        // The library only reads the rows it is given.
+        JSAMPROW pointers[1] = {const_cast<JSAMPROW>(rows + size_t(compress.next_scanline) * bitmap->stride)};
         jpeg_write_scanlines(&compress, pointers, 1);
     }
     jpeg_finish_compress(&compress);
@@ -533,14 +519,12 @@ void QKJPEGExportRun(QKJPEGExport &x_export, const QKImageBitmap *bitmap, const 
 bool QKImageExportJPEG(const QKImageBitmap *bitmap, const QKImageExportOptions *options, QKFileHandle *stream,
                        uint32_t &r_written) {
     if (bitmap == nullptr || stream == nullptr || bitmap->pixels == nullptr || bitmap->width == 0 ||
-        bitmap->height == 0)
+        bitmap->height == 0 || uint64_t(bitmap->stride) < uint64_t(bitmap->width) * 4)
         return false;
     QKJPEGExport *state = nullptr;
     if (!QKMemoryNew(sizeof(QKJPEGExport), state))
         return false;
-    if (!QKMemoryNew(sizeof(QKJPEGDestinationManager), state->destination) ||
-        !QKMemoryAllocate(size_t(bitmap->width) * 3, state->row)) {
-        QKMemoryDelete(state->destination);
+    if (!QKMemoryNew(sizeof(QKJPEGDestinationManager), state->destination)) {
         QKMemoryDelete(state);
         return false;
     }
@@ -561,7 +545,6 @@ bool QKImageExportJPEG(const QKImageBitmap *bitmap, const QKImageExportOptions *
     // manager pointer is null until creation has one.
     jpeg_destroy_compress(&state->compress);
     uint32_t written = state->destination->written;
-    QKMemoryDeallocate(state->row);
     QKMemoryDelete(state->destination);
     QKMemoryDelete(state);
     if (ok)
