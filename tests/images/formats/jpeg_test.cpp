@@ -634,6 +634,28 @@ TEST_F(JPEG, AnExportReadsBackInTheLoaderAndInPIL) {
     QKImageBitmapDestroy(bitmap);
 }
 
+// Rows are read at the bitmap's stride and its alpha is dropped: a bitmap over wider rows with
+// other bytes between them, and the same colours under other alphas, write the same file.
+TEST_F(JPEG, TheExportReadsRowsAtTheStrideAndDropsAlpha) {
+    QKjpegquality = 90;
+    QKImageBitmap *compact = Noise(21, 13, 5);
+    for (uint32_t i = 0; i < 21 * 13; i++)
+        compact->pixels[i] |= 0xFF000000u;
+    std::vector<uint32_t> wide(32 * 13, 0x00FF00FFu);
+    for (uint32_t y = 0; y < 13; y++)
+        for (uint32_t x = 0; x < 21; x++)
+            wide[y * 32 + x] = (compact->pixels[y * 21 + x] & 0x00FFFFFFu) | ((x * 37 + y) & 0xFF) << 24;
+    QKImageBitmap view = {21, 13, 32 * 4, wide.data(), true, true};
+    Bytes expected, got;
+    uint32_t written = 0;
+    ASSERT_TRUE(Export(compact, nullptr, expected, written));
+    ASSERT_TRUE(Export(&view, nullptr, got, written));
+    EXPECT_EQ(got, expected);
+    QKImageBitmap short_stride = {21, 13, 20 * 4, wide.data(), false, false};
+    EXPECT_FALSE(Export(&short_stride, nullptr, got, written));
+    QKImageBitmapDestroy(compact);
+}
+
 TEST_F(JPEG, AnExportToAFailingStreamFails) {
     static const QKFileHandleCallbacks callbacks = {FailingSource::Read, FailingSource::Tell, nullptr, nullptr};
     QKjpegquality = 100;
