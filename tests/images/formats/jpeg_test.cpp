@@ -587,7 +587,8 @@ TEST_F(JPEG, AnExportReadsBackInTheLoaderAndInPIL) {
     std::vector<uint32_t> pixels;
     for (uint32_t y = 0; y < height; y++)
         for (uint32_t x = 0; x < width; x++)
-            pixels.push_back(0x80000000u | (x * 255 / width) << 16 | (y * 255 / height) << 8 | (x + y) * 255 / (width + height));
+            pixels.push_back(0x80000000u | (x * 255 / width) << 16 | (y * 255 / height) << 8 |
+                             (x + y) * 255 / (width + height));
     QKImageBitmap *bitmap = MakeBitmap(width, height, pixels);
     QKImageExportOptions options = {kQKImageExportHasDensity, 150.7};
     Bytes bytes;
@@ -607,13 +608,14 @@ TEST_F(JPEG, AnExportReadsBackInTheLoaderAndInPIL) {
             uint32_t got = QKImageBitmapGetPixel(loaded.bitmap, int32_t(x), int32_t(y));
             uint32_t want = pixels[size_t(y) * width + x] | 0xFF000000u;
             EXPECT_EQ(got >> 24, 0xFFu);
-            for (int c = 0; c < 3; c++)
-                worst = std::max(worst, std::abs(int((got >> (16 - 8 * c)) & 0xFF) - int((want >> (16 - 8 * c)) & 0xFF)));
+            for (int shift = 0; shift < 24; shift += 8)
+                worst = std::max(worst, std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)));
         }
     EXPECT_LE(worst, 6);
 #ifndef _WIN32
     std::string path = QKTestTempDir() + "/jpeg_export_" + std::to_string(getpid());
-    std::ofstream(path + ".jpg", std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
+    std::ofstream(path + ".jpg", std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
     std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
                           "r, g, b = im.convert('RGB').split(); a = Image.new('L', im.size, 255); "
                           "open(sys.argv[2], 'wb').write(Image.merge('RGBA', (b, g, r, a)).tobytes()); "
