@@ -4,7 +4,7 @@
 // picture. What loads must be the header's size; up to 1 M pixels it must also be wholly
 // opaque, decode again to the same pixels, and survive the writer: its bytes load back at the
 // same size. The EXIF reader also runs over the raw input, a block whose every offset is
-// hostile.
+// hostile. Profiles meet a display that applies some transforms and fails others.
 #include <cstdint>
 #include <cstring>
 
@@ -13,13 +13,38 @@
 #include "fuzz_check.h"
 #include "images/formats/image_formats.h"
 #include "images/formats/image_jpeg.h"
+#include "images/color_space.h"
 #include "images/image_bitmap.h"
 #include "platform/services/file_streams.h"
+#include "runtime/display.h"
 #include "runtime/globals.h"
 
 namespace {
 
 constexpr uint64_t kPixelLimit = 16u << 20;
+
+// A display that makes a transform of every ICC profile and applies it only to profiles of
+// even length (turning the pixels' colour bytes over), so that both the managed path and the
+// ink formula after a failed transform run.
+class ProfileDisplay : public QKDisplay {
+public:
+    QKColorTransformRef createColorTransform(const QKColorSpaceInfo &info) override {
+        m_even = info.type == kQKColorSpaceTypeICC && info.icc.size % 2 == 0;
+        return reinterpret_cast<QKColorTransformRef>(&m_record);
+    }
+    void freeColorTransform(QKColorTransformRef transform) override { CHECK(transform != nullptr); }
+    bool transformImageColors(QKColorTransformRef, QKImageBitmap *bitmap) override {
+        if (!m_even)
+            return false;
+        for (size_t i = 0, n = size_t(bitmap->width) * bitmap->height; i < n; i++)
+            bitmap->pixels[i] = 0xFF000000u | ~bitmap->pixels[i];
+        return true;
+    }
+
+private:
+    bool m_even = false;
+    char m_record = 0;
+};
 
 // The decoded picture, or null; the header's size either way (0 when it failed).
 QKImageBitmap *Decode(const void *bytes, size_t size, uint32_t &r_width, uint32_t &r_height) {
@@ -63,6 +88,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (!QKFoundationInitialize())
         __builtin_trap();
     QKFuzzInstallAllocationBound();
+    QKdisplay = new ProfileDisplay;
     return 0;
 }
 
