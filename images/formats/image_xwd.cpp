@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint32_t kFileVersion = 7;
+constexpr uint32_t kXWDVersion = 7;
 constexpr uint32_t kHeaderBytes = QKXWDImageLoader::kWordCount * 4;
 constexpr uint32_t kMaxColors = 256;
 constexpr uint32_t kMaxNameBytes = 256;
@@ -52,7 +52,7 @@ bool QKXWDImageLoader::loadHeader(uint32_t &r_width, uint32_t &r_height, uint32_
     for (uint32_t i = 0; i < kWordCount; i++)
         m_words[i] = Big32(header + 4 * i);
     uint32_t name_bytes = m_words[kHeaderSize] - kHeaderBytes; // below 100 wraps and fails
-    if (m_words[kFileVersion] != kFileVersion || m_words[kColorCount] > kMaxColors || name_bytes > kMaxNameBytes)
+    if (m_words[kFileVersion] != kXWDVersion || m_words[kColorCount] > kMaxColors || name_bytes > kMaxNameBytes)
         return false;
     uint32_t width = m_words[kPixmapWidth], height = m_words[kPixmapHeight], bits = m_words[kBitsPerPixel];
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
