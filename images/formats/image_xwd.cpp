@@ -92,7 +92,9 @@ void QKXWDImageLoader::decodeRow(const uint8_t *row, uint32_t *out) const {
     case 4:
     case 8:
         for (uint32_t x = 0; x < width; x++) {
-            uint32_t index = m_words[kBitsPerPixel] == 8 ? row[x] : (x & 1) == 0 ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
+            uint32_t index = m_words[kBitsPerPixel] == 8 ? row[x]
+                             : (x & 1) == 0                 ? row[x >> 1] & 0x0F
+                                                            : row[x >> 1] >> 4;
             // Indexes past the colour map give transparent black.
             out[x] = index < count ? m_colors[index] : 0;
         }

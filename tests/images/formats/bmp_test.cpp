@@ -429,6 +429,10 @@ TEST(BMPWriter, ColourCountsChooseTheDepthAndPalette) {
         Decoded d = Decode(file);
         ASSERT_TRUE(d.ok);
         EXPECT_EQ(Pixels(bitmap), d.pixels);
+        // Without its file header the same bytes are a packed DIB.
+        d = Decode(Bytes(file.begin() + 14, file.end()), true);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(Pixels(bitmap), d.pixels);
         QKImageBitmapDestroy(bitmap);
     }
 }
