@@ -54,7 +54,11 @@ Sizes Walk(const uint8_t *data, size_t size) {
     while (at < size) {
         uint8_t kind = data[at++];
         if (kind == 0x21) {
+            // giflib's slurp reads on past an empty first sub-block as if it were data: the
+            // first one is skipped whatever its size, then blocks up to a zero one.
             at++;
+            if (at < size)
+                at += 1 + size_t(data[at]);
             skip_blocks();
         } else if (kind == 0x2c) {
             if (at + 9 > size)
