@@ -134,9 +134,11 @@ TEST(GIFLoader, FramesMatchPIL) {
 }
 
 // Disposal 0 clears the keep-under-transparent flag, so a later image's transparent pixels
-// are transparent black on the canvas; an image outside the screen draws nothing.
+// are transparent black on the canvas; an image outside the screen draws nothing, and its
+// disposal 2 or 3 clears and restores nothing; indexes past the colour map (or without one)
+// are transparent black.
 TEST(GIFLoader, FramesMatchTheCompositionModel) {
-    for (const char *name : {"anim_d0", "outside"}) {
+    for (const char *name : {"anim_d0", "outside", "edges", "nomap"}) {
         Expected expected;
         ASSERT_TRUE(ReadExpected(name, "model", expected)) << name;
         Loaded loaded = Load(ReadFile(FixturePath(std::string(name) + ".gif")));
