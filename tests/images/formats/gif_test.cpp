@@ -460,15 +460,22 @@ TEST(GIFWriter, EachAllocationFailing) {
 
 #ifndef _WIN32
 // PIL reads the writer's files as the loader does (host only: Wine cannot run the host's
-// Python).
+// Python). 200 colours in a scattered order fill giflib's code table several times over.
 TEST(GIFWriter, PILReadsTheExports) {
     std::vector<uint32_t> pixels;
-    for (uint32_t i = 0; i < 17 * 9; i++)
-        pixels.push_back(i % 11 == 0 ? 0 : 0xff000000u | (i * 0x0b0d07) % 0xffffff);
-    QKImageBitmap *bitmap = MakeBitmap(17, 9, pixels);
+    uint32_t seed = 12345;
+    for (uint32_t i = 0; i < 301 * 37; i++) {
+        seed = seed * 1103515245u + 12345u;
+        uint32_t k = (seed >> 16) % 201;
+        pixels.push_back(k == 200 ? 0 : 0xff000000u | (k * 0x0b0d07) % 0xffffff);
+    }
+    QKImageBitmap *bitmap = MakeBitmap(301, 37, pixels);
     std::string file = Export(bitmap, false);
     QKImageBitmapDestroy(bitmap);
     ASSERT_FALSE(file.empty());
+    Loaded loaded = Load(file);
+    ASSERT_TRUE(loaded.frames_ok);
+    EXPECT_EQ(pixels, loaded.frames[0]);
     std::string path = QKTestTempDir() + "/gif_export_pil.gif";
     std::ofstream(path, std::ios::binary) << file;
     std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; "
