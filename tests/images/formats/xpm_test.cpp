@@ -27,7 +27,7 @@ std::string CForm(const std::string &values, const std::vector<std::string> &col
 }
 
 TEST(XPM, ImageMagicksFilesDecodeAsImageMagickReadsThem) {
-    ExpectFixturesDecode({".xpm"}, QKXPMImageLoaderCreate, 4);
+    ExpectFixturesDecode({".xpm"}, QKXPMImageLoaderCreate, 5);
     Loaded alpha = Load(ReadWhole(FixtureFolder() + "alpha.xpm"));
     EXPECT_TRUE(alpha.has_transparency);
     Loaded opaque = Load(ReadWhole(FixtureFolder() + "few.xpm"));
