@@ -62,30 +62,36 @@ bool QKPNMTokenReader::skipWhiteSpace() {
 bool QKPNMTokenReader::readToken(const uint8_t *&r_token, uint32_t &r_length) {
     if (!skipWhiteSpace())
         return false;
-    // The token stays in the buffer: move what is looked ahead to its start so that the
-    // token can grow to the whole buffer.
-    memmove(m_buffer, m_buffer + m_position, m_end - m_position);
-    m_end -= m_position;
-    m_position = 0;
-    uint32_t length = 0;
+    uint32_t start = m_position, end = m_position;
     for (;;) {
-        if (length == m_end) {
+        if (end == m_end) {
+            // The token stays in the buffer: what is looked ahead moves to its start so
+            // that the token can grow to the whole buffer.
+            if (start > 0) {
+                memmove(m_buffer, m_buffer + start, m_end - start);
+                m_end -= start;
+                end -= start;
+                start = 0;
+            }
             if (m_end == kCapacity)
                 return false;
+            // The end of the stream ends the token; a failed read fails it, as what the
+            // stream had left of it is not known.
             uint32_t count = 0;
-            if (QKSystemRead(m_buffer + m_end, kCapacity - m_end, m_stream, count) == kQKSystemStreamError ||
-                count == 0)
+            if (QKSystemRead(m_buffer + m_end, kCapacity - m_end, m_stream, count) == kQKSystemStreamError)
+                return false;
+            if (count == 0)
                 break;
             m_end += count;
         }
-        uint8_t c = m_buffer[length];
+        uint8_t c = m_buffer[end];
         if (IsWhiteSpace(c) || c == '#')
             break;
-        length++;
+        end++;
     }
-    m_position = length;
-    r_token = m_buffer;
-    r_length = length;
+    m_position = end;
+    r_token = m_buffer + start;
+    r_length = end - start;
     return true;
 }
 

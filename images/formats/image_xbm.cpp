@@ -21,7 +21,11 @@ bool QKImageTextLineReader::fill() {
     if (m_stream_ended)
         return false;
     uint32_t count = 0;
-    if (QKSystemRead(m_chunk, sizeof m_chunk, m_stream, count) == kQKSystemStreamError || count == 0) {
+    if (QKSystemRead(m_chunk, sizeof m_chunk, m_stream, count) == kQKSystemStreamError) {
+        m_stream_ended = m_failed = true;
+        return false;
+    }
+    if (count == 0) {
         m_stream_ended = true;
         return false;
     }
@@ -59,7 +63,8 @@ bool QKImageTextLineReader::next(const char *&r_line, uint32_t &r_length) {
             break;
         }
     }
-    if (!any)
+    // A failed read leaves the line's end unknown: no line, rather than a cut one.
+    if (!any || m_failed)
         return false;
     if (length > 0 && m_line[length - 1] == '\r')
         length--;

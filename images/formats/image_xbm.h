@@ -28,7 +28,8 @@ public:
     QKImageTextLineReader &operator=(const QKImageTextLineReader &) = delete;
 
     // The next line, valid until the next call; false at the end of the stream (when no
-    // byte is left), on a read error or when memory runs out. The line is NUL-terminated.
+    // byte is left), from a read error on or when memory runs out. The line is
+    // NUL-terminated.
     bool next(const char *&r_line, uint32_t &r_length);
     // The bytes not yet handed out as lines: those read ahead and those the stream still
     // holds after its position.
@@ -42,6 +43,7 @@ private:
     uint32_t m_chunk_position = 0;
     uint32_t m_chunk_end = 0;
     bool m_stream_ended = false;
+    bool m_failed = false;
     char *m_line = nullptr;
     uint32_t m_line_capacity = 0;
 };

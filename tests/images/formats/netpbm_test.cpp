@@ -116,6 +116,19 @@ TEST(NetPBM, ShortFilesAndFailingReadsFail) {
     ExpectEveryCutFails(sixteen, sixteen.size(), QKNetPBMImageLoaderCreate);
 }
 
+// The last sample crosses the look-ahead's first 256 bytes and the read behind them fails:
+// the load fails rather than take 25 for 255.
+TEST(NetPBM, AReadErrorIsNotTheEndOfTheFile) {
+    std::string text = "P2 2 1 255 0";
+    text += std::string(256 - 2 - text.size(), ' ') + "255\n";
+    ASSERT_EQ("25", text.substr(254, 2));
+    Loaded whole = Load(text);
+    ASSERT_TRUE(whole.ok);
+    EXPECT_EQ(W, whole.pixels.back());
+    CutReadHandle failing(text, 258);
+    EXPECT_FALSE(LoadStream(&failing, QKNetPBMImageLoaderCreate).ok);
+}
+
 // The binary samples after a long header start in the look-ahead and go on in the stream.
 TEST(NetPBM, BinarySamplesContinueFromTheLookAhead) {
     std::string bytes = "P5\n# " + std::string(200, 'c') + "\n600 1\n255\n";

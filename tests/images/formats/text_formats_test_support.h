@@ -170,11 +170,14 @@ private:
 };
 
 // Every prefix of the bytes shorter than `essential` fails to load, and so does a stream
-// whose reads fail before that byte.
+// whose reads fail anywhere before its end: a read error is never taken for the end of the
+// file, which could cut a last number short and still load.
 inline void ExpectEveryCutFails(const std::string &bytes, size_t essential, LoaderCreate create) {
     ASSERT_TRUE(LoadBytes(bytes, create).ok);
-    for (size_t n = 0; n < essential; n++) {
-        EXPECT_FALSE(LoadBytes(bytes.substr(0, n), create).ok) << "cut at " << n;
+    for (size_t n = 0; n < bytes.size(); n++) {
+        if (n < essential) {
+            EXPECT_FALSE(LoadBytes(bytes.substr(0, n), create).ok) << "cut at " << n;
+        }
         CutReadHandle failing(bytes, uint32_t(n));
         EXPECT_FALSE(LoadStream(&failing, create).ok) << "reads failing at " << n;
     }

@@ -109,6 +109,19 @@ TEST(XBM, ShortFilesFailingReadsAndFailingAllocationsFail) {
         "xbm", [&] { return LoadOnly(file, QKXBMImageLoaderCreate); }, [] {});
 }
 
+// The last number crosses the reader's first 4096 bytes and the read behind them fails: the
+// number's end is unknown, so the load fails rather than take "0xf" for "0xff".
+TEST(XBM, AReadErrorIsNotTheEndOfTheFile) {
+    std::string text = "#define a_width 8\n#define a_height 2\nstatic char a_bits[] = {\n0x00,";
+    text += std::string(4096 - 3 - text.size(), ' ') + "0xff\n};\n";
+    ASSERT_EQ("0xf", text.substr(4093, 3));
+    Loaded whole = Load(text);
+    ASSERT_TRUE(whole.ok);
+    EXPECT_EQ(W, whole.pixels.back());
+    CutReadHandle failing(text, 4100);
+    EXPECT_FALSE(LoadStream(&failing, QKXBMImageLoaderCreate).ok);
+}
+
 // A line longer than any fixed buffer still reads whole, so no number is split.
 TEST(XBM, LongLinesReadWhole) {
     std::string numbers;
