@@ -130,9 +130,9 @@ private:
     QKXBMDefinitions m_definitions;
     uint32_t m_color_count = 0;
     uint32_t m_chars_per_pixel = 0;
-    char *m_keys = nullptr;          // m_color_count keys of m_chars_per_pixel characters
-    uint32_t *m_colors = nullptr;    // pixel of each key
-    uint32_t *m_order = nullptr;     // key indexes sorted by key, then index
+    char *m_keys = nullptr;       // m_color_count keys of m_chars_per_pixel characters
+    uint32_t *m_colors = nullptr; // pixel of each key
+    uint32_t *m_order = nullptr;  // key indexes sorted by key, then index
 };
 
 QKXPMImageLoader::~QKXPMImageLoader() {
@@ -207,7 +207,8 @@ bool QKXPMImageLoader::loadDefinitionHeader(const char *line, uint32_t length) {
             continue;
         }
         const QKXBMDefinitions &d = m_definitions;
-        if (d.prefix != nullptr && QKXBMLineHasPrefixed(line, length, d.prefix, d.prefix_length, "_colors[] = {", after))
+        if (d.prefix != nullptr &&
+            QKXBMLineHasPrefixed(line, length, d.prefix, d.prefix_length, "_colors[] = {", after))
             break;
     }
     const QKXBMDefinitions &d = m_definitions;
@@ -313,17 +314,20 @@ bool QKXPMImageLoader::readColors() {
         m_order[k] = k;
     const char *keys = m_keys;
     uint32_t n = m_chars_per_pixel;
-    std::stable_sort(m_order, m_order + m_color_count,
-                     [keys, n](uint32_t a, uint32_t b) { return memcmp(keys + size_t(a) * n, keys + size_t(b) * n, n) < 0; });
+    // Sorted, equal keys in file order, so that a lookup finds the first line of a key.
+    std::stable_sort(m_order, m_order + m_color_count, [keys, n](uint32_t a, uint32_t b) {
+        return memcmp(keys + size_t(a) * n, keys + size_t(b) * n, n) < 0;
+    });
     return true;
 }
 
 // The colour index of the first key equal to the pixel's, or m_color_count.
 uint32_t QKXPMImageLoader::lookup(const char *key) {
     uint32_t n = m_chars_per_pixel;
-    const uint32_t *found = std::lower_bound(m_order, m_order + m_color_count, key, [this, n](uint32_t k, const char *key) {
-        return memcmp(m_keys + size_t(k) * n, key, n) < 0;
-    });
+    const uint32_t *found = std::lower_bound(m_order, m_order + m_color_count, key,
+                                             [this, n](uint32_t k, const char *wanted) {
+                                                 return memcmp(m_keys + size_t(k) * n, wanted, n) < 0;
+                                             });
     if (found == m_order + m_color_count || memcmp(m_keys + size_t(*found) * n, key, n) != 0)
         return m_color_count;
     return *found;
