@@ -72,6 +72,9 @@ void PNGFlush(png_structp) {}
 constexpr double kMinimumScreenGamma = 1.0 / 6000;
 constexpr double kMaximumScreenGamma = 127;
 
+constexpr uint64_t kChunkFloor = 1u << 20;
+const png_byte kIgnoredChunks[] = "tEXt\0zTXt\0iTXt\0sPLT\0eXIf\0tIME\0hIST\0bKGD\0sBIT\0oFFs\0pCAL\0sCAL\0sTER";
+
 } // namespace
 
 bool QKPNGScreenGammaIsUsable(double gamma) {
@@ -129,6 +132,15 @@ bool QKPNGImageLoader::loadHeader(uint32_t &r_width, uint32_t &r_height, uint32_
     if (m_info == nullptr || m_end_info == nullptr)
         return false;
     png_set_read_fn(m_png, m_stream, PNGRead);
+    // Chunks the engine does not use are skipped unread: libpng would allocate a text's or a
+    // suggested palette's declared length before finding the file too short for it.
+    png_set_keep_unknown_chunks(m_png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks, int(sizeof kIgnoredChunks / 5));
+    // A profile is allocated at the size its header declares before it is inflated: no more
+    // than 16 times the bytes left (a profile compresses far less), at least 1 MiB, and
+    // never above libpng's own limit.
+    uint64_t limit = QKStreamGetBytesLeft(m_stream) * 16;
+    limit = limit < kChunkFloor ? kChunkFloor : limit > PNG_USER_CHUNK_MALLOC_MAX ? PNG_USER_CHUNK_MALLOC_MAX : limit;
+    png_set_chunk_malloc_max(m_png, png_alloc_size_t(limit));
     png_read_info(m_png, m_info);
     if (m_allocation_failed)
         return false;

@@ -403,6 +403,35 @@ TEST_F(PNG, DamagedFilesFail) {
     }
 }
 
+// A chunk that declares more bytes than the file holds is refused before anything is
+// allocated for it: with large blocks failing as an exhausted heap would, no out-of-memory
+// error may be recorded.
+TEST_F(PNG, ChunkLengthsBeyondTheFileAllocateNothing) {
+    Bytes good = ReadFile(FixturePath("rgb8_trns.png"));
+    ASSERT_GT(good.size(), 12u);
+    Bytes body(good.begin(), good.end() - 12); // without IEND
+    struct Case {
+        const char *name;
+        Bytes tail;
+    } cases[] = {
+        {"a text after the image data", {0x00, 0xD2, 0x00, 0x00, 'z', 'T', 'X', 't', 'k', 0, 0, 0x78}},
+        {"a suggested palette", {0x00, 0x90, 0x00, 0x00, 's', 'P', 'L', 'T', 'p', 0, 8}},
+        {"an unknown chunk", {0x00, 0x90, 0x00, 0x00, 'q', 'k', 'E', 'g', 1, 2, 3}},
+    };
+    QKMemorySetBlockLimit(2u << 20);
+    for (const Case &c : cases) {
+        Bytes file = body;
+        file.insert(file.end(), c.tail.begin(), c.tail.end());
+        QKErrorFetch();
+        QKImageBitmap *bitmap = Load(file);
+        EXPECT_EQ(nullptr, bitmap) << c.name;
+        EXPECT_FALSE(QKErrorIsPending()) << c.name << ": a block of the declared length was asked for";
+        QKImageBitmapDestroy(bitmap);
+    }
+    QKMemorySetBlockLimit(0);
+    QKErrorFetch();
+}
+
 TEST_F(PNG, LoadingUnderEveryAllocationFailing) {
     for (const char *name : {"rgba8i", "palette_trns_partial", "grey16", "iccp"}) {
         Bytes file = ReadFile(FixturePath(std::string(name) + ".png"));
