@@ -73,6 +73,8 @@ constexpr double kMinimumScreenGamma = 1.0 / 6000;
 constexpr double kMaximumScreenGamma = 127;
 
 constexpr uint64_t kChunkFloor = 1u << 20;
+// libpng's PNG_GAMMA_THRESHOLD: a correction this close to none is not made.
+constexpr double kGammaThreshold = 0.05;
 const png_byte kIgnoredChunks[] = "tEXt\0zTXt\0iTXt\0sPLT\0eXIf\0tIME\0hIST\0bKGD\0sBIT\0oFFs\0pCAL\0sCAL\0sTER";
 
 } // namespace
@@ -172,35 +174,10 @@ bool QKPNGImageLoader::loadFrames(QKImageFrame *&r_frames, uint32_t &r_count) {
     return true;
 }
 
-// Under the recovery point of loadFrames.
-bool QKPNGImageLoader::readFrame() {
-    if (!QKImageBitmapCreate(m_width, m_height, m_bitmap) || !QKMemoryNewArray(1, sizeof(QKImageFrame), m_frame_list))
-        return false;
-    int passes = png_set_interlace_handling(m_png);
-
-    // Every colour type and depth to 8-bit RGB with an alpha or filler byte.
-    bool has_trns = png_get_valid(m_png, m_info, PNG_INFO_tRNS) != 0;
-    if (m_color_type == PNG_COLOR_TYPE_PALETTE)
-        png_set_palette_to_rgb(m_png);
-    else if ((m_color_type & PNG_COLOR_MASK_COLOR) == 0) {
-        if (m_bit_depth < 8)
-            png_set_expand_gray_1_2_4_to_8(m_png);
-        png_set_gray_to_rgb(m_png);
-    }
-    if (has_trns) {
-        png_set_tRNS_to_alpha(m_png);
-        m_bitmap->has_transparency = true;
-    }
-    if ((m_color_type & PNG_COLOR_MASK_ALPHA) != 0)
-        m_bitmap->has_transparency = m_bitmap->has_alpha = true;
-    else if (!has_trns)
-        png_set_filler(m_png, 255, PNG_FILLER_AFTER);
-    if (m_bit_depth == 16)
-        png_set_strip_16(m_png);
-    png_set_bgr(m_png);
-
-    // Colour management, the first description the file gives; the display answers none for
-    // what it cannot convert, and the gamma rule then applies.
+// The colour management of the file, the first description it gives: a transform made by
+// the display, else the gamma rule (answered through r_file_gamma; 0 when a transform was
+// made). The display answers none for what it cannot convert.
+void QKPNGImageLoader::describeColors(double &r_file_gamma) {
     QKColorSpaceInfo space = {};
     bool described = false;
     png_charp profile_name = nullptr;
@@ -208,7 +185,6 @@ bool QKPNGImageLoader::readFrame() {
     png_bytep profile = nullptr;
     png_uint_32 profile_size = 0;
     int intent = 0;
-    double file_gamma = 0;
     if (png_get_iCCP(m_png, m_info, &profile_name, &profile_compression, &profile, &profile_size) != 0 &&
         profile != nullptr && profile_size != 0) {
         space.type = kQKColorSpaceTypeICC;
@@ -229,22 +205,100 @@ bool QKPNGImageLoader::readFrame() {
     }
     if (described && QKdisplay != nullptr)
         m_transform = QKdisplay->createColorTransform(space);
-    if (m_transform == nullptr) {
-        if (png_get_gAMA(m_png, m_info, &file_gamma) == 0 || !(file_gamma > 0))
-            file_gamma = 0.45;
-        if (QKPNGScreenGammaIsUsable(QKscreengamma))
+    r_file_gamma = 0;
+    if (m_transform == nullptr && QKPNGScreenGammaIsUsable(QKscreengamma))
+        if (png_get_gAMA(m_png, m_info, &r_file_gamma) == 0 || !(r_file_gamma > 0))
+            r_file_gamma = 0.45;
+}
+
+// Palette images are read as indexes and looked up in one pass (libpng's expansion takes
+// three: to RGB, the filler, the byte order). The table carries the tRNS alpha and, when
+// the gamma rule moves the samples, libpng's own correction of each entry: 255 (v / 255) ^
+// (1 / (file gamma x screen gamma)), rounded, unless that exponent is within its threshold
+// of 1.
+void QKPNGImageLoader::makePaletteTable(double file_gamma, uint32_t r_table[256]) {
+    png_colorp palette = nullptr;
+    int count = 0;
+    png_get_PLTE(m_png, m_info, &palette, &count);
+    png_bytep alpha = nullptr;
+    int alpha_count = 0;
+    png_color_16p trans_color = nullptr;
+    if (png_get_valid(m_png, m_info, PNG_INFO_tRNS) != 0)
+        png_get_tRNS(m_png, m_info, &alpha, &alpha_count, &trans_color);
+    uint8_t curve[256];
+    double product = file_gamma * QKscreengamma;
+    bool correct = file_gamma > 0 && (product < 1 - kGammaThreshold || product > 1 + kGammaThreshold);
+    for (int i = 0; i < 256; i++)
+        curve[i] = correct ? uint8_t(std::floor(255 * std::pow(i / 255.0, 1 / product) + 0.5)) : uint8_t(i);
+    // Indexes beyond the palette read as opaque black, as libpng expands them.
+    for (int i = 0; i < 256; i++) {
+        uint32_t a = i < alpha_count && alpha != nullptr ? alpha[i] : 255;
+        if (i >= count || palette == nullptr) {
+            r_table[i] = a << 24;
+            continue;
+        }
+        r_table[i] = a << 24 | uint32_t(curve[palette[i].red]) << 16 | uint32_t(curve[palette[i].green]) << 8 |
+                     curve[palette[i].blue];
+    }
+}
+
+// Under the recovery point of loadFrames.
+bool QKPNGImageLoader::readFrame() {
+    if (!QKImageBitmapCreate(m_width, m_height, m_bitmap) || !QKMemoryNewArray(1, sizeof(QKImageFrame), m_frame_list))
+        return false;
+    int passes = png_set_interlace_handling(m_png);
+    double file_gamma = 0;
+    describeColors(file_gamma);
+
+    bool has_trns = png_get_valid(m_png, m_info, PNG_INFO_tRNS) != 0;
+    bool palette = m_color_type == PNG_COLOR_TYPE_PALETTE;
+    uint32_t table[256];
+    if (has_trns)
+        m_bitmap->has_transparency = true;
+    if (palette) {
+        if (m_bit_depth < 8)
+            png_set_packing(m_png);
+        makePaletteTable(file_gamma, table);
+    } else {
+        // Every other colour type and depth to 8-bit RGB with an alpha or filler byte.
+        if ((m_color_type & PNG_COLOR_MASK_COLOR) == 0) {
+            if (m_bit_depth < 8)
+                png_set_expand_gray_1_2_4_to_8(m_png);
+            png_set_gray_to_rgb(m_png);
+        }
+        if (has_trns)
+            png_set_tRNS_to_alpha(m_png);
+        if ((m_color_type & PNG_COLOR_MASK_ALPHA) != 0)
+            m_bitmap->has_transparency = m_bitmap->has_alpha = true;
+        else if (!has_trns)
+            png_set_filler(m_png, 255, PNG_FILLER_AFTER);
+        if (m_bit_depth == 16)
+            png_set_strip_16(m_png);
+        png_set_bgr(m_png);
+        if (file_gamma > 0)
             png_set_gamma(m_png, QKscreengamma, file_gamma);
     }
 
-    // The rows arrive as whole bitmap rows: anything else is a transform this code did not ask for.
+    // The rows arrive as whole bitmap rows (or index rows of the width): anything else is a
+    // transform this code did not ask for.
     png_read_update_info(m_png, m_info);
-    if (png_get_rowbytes(m_png, m_info) != size_t(m_width) * 4 || png_get_bit_depth(m_png, m_info) != 8 ||
-        png_get_channels(m_png, m_info) != 4)
+    size_t row_bytes = palette ? m_width : size_t(m_width) * 4;
+    if (png_get_rowbytes(m_png, m_info) != row_bytes || png_get_bit_depth(m_png, m_info) != 8 ||
+        png_get_channels(m_png, m_info) != (palette ? 1 : 4))
         return false;
     uint8_t *rows = reinterpret_cast<uint8_t *>(m_bitmap->pixels);
     for (int pass = 0; pass < passes; pass++)
-        for (uint32_t y = 0; y < m_height; y++)
-            png_read_row(m_png, rows + size_t(y) * m_bitmap->stride, nullptr);
+        for (uint32_t y = 0; y < m_height; y++) {
+            uint8_t *row = rows + size_t(y) * m_bitmap->stride;
+            png_read_row(m_png, row, nullptr);
+            // The indexes fill the front of the row: looked up from the back, each pixel
+            // goes where only indexes already looked up lay.
+            if (palette && pass == passes - 1) {
+                uint32_t *pixels = reinterpret_cast<uint32_t *>(row);
+                for (uint32_t x = m_width; x-- > 0;)
+                    pixels[x] = table[row[x]];
+            }
+        }
     png_read_end(m_png, m_end_info);
     if (m_allocation_failed)
         return false;

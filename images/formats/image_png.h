@@ -31,6 +31,8 @@ private:
     // the jump skips holds the only reference.
     void releaseFrame();
     bool readFrame();
+    void describeColors(double &r_file_gamma);
+    void makePaletteTable(double file_gamma, uint32_t r_table[256]);
 
     png_structp m_png = nullptr;
     png_infop m_info = nullptr;
