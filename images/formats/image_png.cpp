@@ -73,8 +73,18 @@ constexpr double kMinimumScreenGamma = 1.0 / 6000;
 constexpr double kMaximumScreenGamma = 127;
 
 constexpr uint64_t kChunkFloor = 1u << 20;
+constexpr uint64_t kDeflateRatio = 1032;
+constexpr uint64_t kDeflateSlack = 1u << 16;
 // libpng's PNG_GAMMA_THRESHOLD: a correction this close to none is not made.
 constexpr double kGammaThreshold = 0.05;
+// left x factor + slack, saturating: a stream of unknown size has UINT64_MAX bytes left.
+uint64_t ScaledBytesLeft(QKFileHandle *stream, uint64_t factor, uint64_t slack) {
+    uint64_t left = QKStreamGetBytesLeft(stream);
+    if (left > (UINT64_MAX - slack) / factor)
+        return UINT64_MAX;
+    return left * factor + slack;
+}
+
 const png_byte kIgnoredChunks[] = "tEXt\0zTXt\0iTXt\0sPLT\0eXIf\0tIME\0hIST\0bKGD\0sBIT\0oFFs\0pCAL\0sCAL\0sTER";
 
 } // namespace
@@ -140,7 +150,7 @@ bool QKPNGImageLoader::loadHeader(uint32_t &r_width, uint32_t &r_height, uint32_
     // A profile is allocated at the size its header declares before it is inflated: no more
     // than 16 times the bytes left (a profile compresses far less), at least 1 MiB, and
     // never above libpng's own limit.
-    uint64_t limit = QKStreamGetBytesLeft(m_stream) * 16;
+    uint64_t limit = ScaledBytesLeft(m_stream, 16, 0);
     limit = limit < kChunkFloor ? kChunkFloor : limit > PNG_USER_CHUNK_MALLOC_MAX ? PNG_USER_CHUNK_MALLOC_MAX : limit;
     png_set_chunk_malloc_max(m_png, png_alloc_size_t(limit));
     png_read_info(m_png, m_info);
@@ -149,6 +159,11 @@ bool QKPNGImageLoader::loadHeader(uint32_t &r_width, uint32_t &r_height, uint32_
     png_uint_32 width = 0, height = 0;
     int interlace = 0, compression = 0, filter = 0;
     png_get_IHDR(m_png, m_info, &width, &height, &m_bit_depth, &m_color_type, &interlace, &compression, &filter);
+    // Deflate expands at most 1032 times: a picture whose filtered rows could not come out
+    // of the bytes left is refused before its bitmap is allocated.
+    uint64_t filtered = (uint64_t(png_get_rowbytes(m_png, m_info)) + 1) * height;
+    if (filtered > ScaledBytesLeft(m_stream, kDeflateRatio, kDeflateSlack))
+        return false;
     r_width = width;
     r_height = height;
     r_xhot = r_yhot = 0;

@@ -403,9 +403,9 @@ TEST_F(PNG, DamagedFilesFail) {
     }
 }
 
-// A chunk that declares more bytes than the file holds is refused before anything is
-// allocated for it: with large blocks failing as an exhausted heap would, no out-of-memory
-// error may be recorded.
+// A chunk that declares more bytes than the file holds, or a picture larger than its data
+// can inflate to, is refused before anything is allocated for it: with large blocks failing
+// as an exhausted heap would, no out-of-memory error may be recorded.
 TEST_F(PNG, ChunkLengthsBeyondTheFileAllocateNothing) {
     Bytes good = ReadFile(FixturePath("rgb8_trns.png"));
     ASSERT_GT(good.size(), 12u);
@@ -418,18 +418,81 @@ TEST_F(PNG, ChunkLengthsBeyondTheFileAllocateNothing) {
         {"a suggested palette", {0x00, 0x90, 0x00, 0x00, 's', 'P', 'L', 'T', 'p', 0, 8}},
         {"an unknown chunk", {0x00, 0x90, 0x00, 0x00, 'q', 'k', 'E', 'g', 1, 2, 3}},
     };
-    QKMemorySetBlockLimit(2u << 20);
+    std::vector<Bytes> files;
     for (const Case &c : cases) {
-        Bytes file = body;
-        file.insert(file.end(), c.tail.begin(), c.tail.end());
+        files.push_back(body);
+        files.back().insert(files.back().end(), c.tail.begin(), c.tail.end());
+    }
+    // 20000 x 20000 RGBA in a few hundred bytes: more than deflate can give (header CRC
+    // mended, so that only the size is wrong).
+    Bytes huge = ReadFile(FixturePath("rgba8.png"));
+    const uint8_t dimensions[8] = {0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20};
+    memcpy(&huge[16], dimensions, 8);
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 12; i < 29; i++) {
+        crc ^= huge[i];
+        for (int k = 0; k < 8; k++)
+            crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    const uint8_t crc_bytes[4] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)};
+    memcpy(&huge[29], crc_bytes, 4);
+    files.push_back(huge);
+    QKMemorySetBlockLimit(2u << 20);
+    for (size_t i = 0; i < files.size(); i++) {
+        const Bytes &file = files[i];
+        const char *name = i < 3 ? cases[i].name : "a picture larger than its data can hold";
         QKErrorFetch();
         QKImageBitmap *bitmap = Load(file);
-        EXPECT_EQ(nullptr, bitmap) << c.name;
-        EXPECT_FALSE(QKErrorIsPending()) << c.name << ": a block of the declared length was asked for";
+        EXPECT_EQ(nullptr, bitmap) << name;
+        EXPECT_FALSE(QKErrorIsPending()) << name << ": a block of the declared length was asked for";
         QKImageBitmapDestroy(bitmap);
     }
     QKMemorySetBlockLimit(0);
     QKErrorFetch();
+}
+
+// A stream that cannot tell its size (a read callback) has no bound from its bytes left:
+// the files load as from memory.
+TEST_F(PNG, AStreamOfUnknownSizeLoads) {
+    struct Cursor {
+        const Bytes *bytes;
+        size_t at;
+    };
+    static const QKFileHandleCallbacks callbacks = {
+        [](void *context, void *buffer, uint32_t length, uint32_t &r_count) -> uint32_t {
+            Cursor *c = static_cast<Cursor *>(context);
+            r_count = uint32_t(std::min<size_t>(length, c->bytes->size() - c->at));
+            memcpy(buffer, c->bytes->data() + c->at, r_count);
+            c->at += r_count;
+            return r_count == 0 && length != 0 ? 3 : 0;
+        },
+        [](void *context) -> uint64_t { return static_cast<Cursor *>(context)->at; },
+        [](void *context, int64_t offset) -> int {
+            static_cast<Cursor *>(context)->at = size_t(offset);
+            return 0;
+        },
+        [](void *context, int64_t offset) -> int {
+            static_cast<Cursor *>(context)->at += size_t(offset);
+            return 0;
+        },
+    };
+    for (const char *name : {"rgba8_large", "iccp", "palette8i"}) {
+        Bytes file = ReadFile(FixturePath(std::string(name) + ".png"));
+        Cursor cursor = {&file, 0};
+        QKFileHandle *stream = QKSystemOpenCallbackFile(&callbacks, &cursor);
+        ASSERT_NE(nullptr, stream);
+        ASSERT_EQ(0u, stream->getSize());
+        QKImageLoader *loader = nullptr;
+        ASSERT_TRUE(QKPNGImageLoaderCreate(stream, loader));
+        QKImageFrame *frames = nullptr;
+        uint32_t count = 0;
+        ASSERT_TRUE(loader->takeFrames(frames, count)) << name;
+        EXPECT_EQ(ReadFile(FixturePath(std::string(name) + ".rgba")), RGBA(frames[0].bitmap)) << name;
+        QKImageFrameListDestroy(frames, count);
+        delete loader;
+        QKSystemCloseFile(stream);
+    }
 }
 
 TEST_F(PNG, LoadingUnderEveryAllocationFailing) {
