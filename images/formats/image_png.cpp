@@ -77,6 +77,7 @@ constexpr uint64_t kDeflateRatio = 1032;
 constexpr uint64_t kDeflateSlack = 1u << 16;
 // libpng's PNG_GAMMA_THRESHOLD: a correction this close to none is not made.
 constexpr double kGammaThreshold = 0.05;
+
 // left x factor + slack, saturating: a stream of unknown size has UINT64_MAX bytes left.
 uint64_t ScaledBytesLeft(QKFileHandle *stream, uint64_t factor, uint64_t slack) {
     uint64_t left = QKStreamGetBytesLeft(stream);
