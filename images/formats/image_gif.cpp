@@ -80,6 +80,28 @@ void PasteArea(const QKImageBitmap *copy, QKImageBitmap *canvas, uint32_t left, 
         memcpy(Row(canvas, top + y) + left, Row(const_cast<QKImageBitmap *>(copy), y), size_t(copy->width) * 4);
 }
 
+// A frame: the whole canvas copied, its flags found on the way. Every canvas pixel is
+// transparent black or opaque, so the AND of the pixels tells whether any is transparent
+// and none has partial alpha: the same flags as a scan for them, in the copy's one pass.
+bool CopyFrame(const QKImageBitmap *canvas, QKImageBitmap *&r_frame) {
+    QKImageBitmap *frame = nullptr;
+    if (!QKImageBitmapCreate(canvas->width, canvas->height, frame))
+        return false;
+    uint32_t all = 0xffffffffu;
+    for (uint32_t y = 0; y < canvas->height; y++) {
+        const uint32_t *in = Row(const_cast<QKImageBitmap *>(canvas), y);
+        uint32_t *out = Row(frame, y);
+        for (uint32_t x = 0; x < canvas->width; x++) {
+            out[x] = in[x];
+            all &= in[x];
+        }
+    }
+    frame->has_transparency = (all >> 24) != 0xff;
+    frame->has_alpha = false;
+    r_frame = frame;
+    return true;
+}
+
 void ClearArea(QKImageBitmap *canvas, const Area &area) {
     for (uint32_t y = 0; y < area.height; y++)
         std::fill_n(Row(canvas, area.top + y) + area.left, area.width, 0u);
@@ -103,11 +125,14 @@ void DrawImage(const SavedImage &image, const ColorMapObject *map, int transpare
     const GifByteType *indexes = image.RasterBits;
     for (uint32_t y = 0; y < area.height; y++, indexes += area.width) {
         uint32_t *out = Row(canvas, area.top + y) + area.left;
+        if (!skip_transparent) {
+            for (uint32_t x = 0; x < area.width; x++)
+                out[x] = lookup[indexes[x]];
+            continue;
+        }
         for (uint32_t x = 0; x < area.width; x++) {
             uint32_t k = indexes[x];
-            if (skip_transparent && int(k) == transparent)
-                continue;
-            out[x] = lookup[k];
+            out[x] = int(k) == transparent ? out[x] : lookup[k];
         }
     }
 }
@@ -223,11 +248,10 @@ bool QKGIFImageLoader::loadFrames(QKImageFrame *&r_frames, uint32_t &r_count) {
 
         QKImageFrame &frame = frames[made];
         frame = {};
-        if (!QKImageBitmapCopy(canvas, frame.bitmap)) {
+        if (!CopyFrame(canvas, frame.bitmap)) {
             ok = false;
             break;
         }
-        QKImageBitmapCheckTransparency(frame.bitmap);
         frame.duration = uint32_t(std::max(control.DelayTime, 0)) * 10;
         frame.x_scale = 1.0f;
         frame.y_scale = 1.0f;
