@@ -858,9 +858,7 @@ bool DocumentWord(Reader &r, const Token &t) {
     case kWordU:
         if (!t.has_parameter)
             return true;
-        if (uint16_t(n) == 0x2028 || uint16_t(n) == 0x2029)
-            return Paragraph(r);
-        if (!AddUnit(r, char16_t(uint16_t(n))))
+        if (uint16_t(n) == 0x2028 || uint16_t(n) == 0x2029 ? !Paragraph(r) : !AddUnit(r, char16_t(uint16_t(n))))
             return false;
         r.skip_count = uint32_t(std::max(s.fallback_count, 0));
         return true;
