@@ -13,6 +13,7 @@
 #include <unicode/ucnv.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -640,6 +641,145 @@ TEST_F(RTF, SizesReadBackWhereTheHalfPointsAreExact) {
         QKRunStyleRecord run;
         back->getBlocks()->exportStyle(run);
         EXPECT_EQ(run.text_size, c.back) << c.size;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// The peers' table: fields whose exports unrtf reads (rtf_unrtf_check.py runs this test
+// with QK_RTF_PEER_DIR set, then unrtf over each NAME.rtf against NAME.json).
+
+struct PeerRun {
+    std::u16string text;
+    uint16_t style; // 0: none of its own
+    const char *link = nullptr;
+};
+
+struct PeerParagraph {
+    std::vector<PeerRun> runs;
+    uint32_t list_style = 0, list_depth = 0;
+};
+
+struct PeerCase {
+    const char *name;
+    std::vector<PeerParagraph> paragraphs;
+};
+
+constexpr uint16_t kB = 0x57, kI = 0x155, kU = 0x55 | kQKTextStyleUnderline;
+
+std::string ToUtf8(const std::u16string &s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); i++) {
+        uint32_t c = s[i];
+        if (c >= 0xd800 && c < 0xdc00 && i + 1 < s.size()) {
+            c = 0x10000 + ((c - 0xd800) << 10) + (s[i + 1] - 0xdc00);
+            i++;
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xc0 | c >> 6), out += char(0x80 | (c & 0x3f));
+        } else if (c < 0x10000) {
+            out += char(0xe0 | c >> 12), out += char(0x80 | (c >> 6 & 0x3f)), out += char(0x80 | (c & 0x3f));
+        } else {
+            out += char(0xf0 | c >> 18), out += char(0x80 | (c >> 12 & 0x3f)), out += char(0x80 | (c >> 6 & 0x3f)),
+                out += char(0x80 | (c & 0x3f));
+        }
+    }
+    return out;
+}
+
+const std::vector<PeerCase> &PeerCases() {
+    static const std::vector<PeerCase> cases = {
+        {"styles",
+         {{{{u"plain ", 0}, {u"bold", kB}, {u" and ", 0}, {u"italic", kI}, {u" and ", 0}, {u"under", kU}, {u" ", 0},
+            {u"all", uint16_t(0x157 | kQKTextStyleUnderline)}}},
+          {{{u"second ", 0}, {u"paragraph", kB}}}}},
+        {"characters",
+         {{{{u"caf\u00e9 d\u00e9j\u00e0 {braces} back\\slash", 0}}},
+          {{{u"\u03b1\u03b2\u03b3 ", kI}, {u"\u65e5\u672c\u8a9e", 0}, {u" \u20ac \u263a", kB}, {u" end", 0}}}}},
+        {"lists",
+         {{{{u"first ", 0}, {u"bullet", kB}}, kQKListStyleDisc, 0},
+          {{{u"inner", kI}}, kQKListStyleCircle, 1},
+          {{{u"numbered", kU}}, kQKListStyleDecimal, 0},
+          {{{u"after", 0}}}}},
+        {"links",
+         {{{{u"see ", 0}, {u"here", uint16_t(0x55 | kQKTextStyleLink), "C:\\dir\\{a}.txt"}, {u" now", kB}}},
+          {{{u"anchor", 0, "name"}, {u" end", 0}}}}},
+    };
+    return cases;
+}
+
+TEST_F(RTF, ThePeersTableReadsBackAndIsWrittenForThePeers) {
+    const char *dir = std::getenv("QK_RTF_PEER_DIR");
+    for (const PeerCase &c : PeerCases()) {
+        SCOPED_TRACE(c.name);
+        QKParagraph *ring = nullptr;
+        std::u16string all;
+        std::string words[3];
+        for (const PeerParagraph &pp : c.paragraphs) {
+            std::u16string text;
+            for (const PeerRun &r : pp.runs)
+                text += r.text;
+            QKParagraph *p = new QKParagraph(field);
+            QKStringRef s = Str16(text);
+            p->setText(s);
+            QKValueRelease(s);
+            p->appendTo(ring);
+            int32_t at = 0;
+            for (const PeerRun &r : pp.runs) {
+                int32_t end = at + int32_t(r.text.size());
+                if (r.style != 0 || r.link != nullptr) {
+                    QKBlock *b = Span(p, at, end);
+                    if (r.style != 0)
+                        SetStyle(b, r.style);
+                    if (r.link != nullptr)
+                        SetString(b, true, r.link);
+                }
+                const bool marks[3] = {QKTextStyleGetWeight(r.style) == kQKTextStyleWeightBold,
+                                       r.style != 0 && (r.style & kQKTextStyleItalic) != 0,
+                                       (r.style & kQKTextStyleUnderline) != 0};
+                for (int k = 0; k < 3; k++)
+                    if (marks[k])
+                        words[k] += ToUtf8(r.text) + " ";
+                at = end;
+            }
+            if (pp.list_style != 0) {
+                ASSERT_TRUE(QKParagraphSetListStyle(*p, pp.list_style) && QKParagraphSetListDepth(*p, pp.list_depth));
+            }
+            all += (all.empty() ? u"" : u"\n") + text;
+        }
+        Keep(ring);
+        std::string rtf = Export(ring);
+        EXPECT_EQ(CarriedOf(field, Import(rtf)), CarriedOf(field, ring)) << rtf;
+        if (dir == nullptr)
+            continue;
+        std::string base = std::string(dir) + "/" + c.name;
+        FILE *f = std::fopen((base + ".rtf").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(rtf.data(), 1, rtf.size(), f);
+        std::fclose(f);
+        f = std::fopen((base + ".json").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        auto quoted = [](const std::string &t) {
+            std::string q = "\"";
+            for (char ch : t) {
+                if (ch == '"' || ch == '\\')
+                    q += '\\';
+                if (ch == '\n')
+                    q += "\\n";
+                else
+                    q += ch;
+            }
+            return q + "\"";
+        };
+        std::string expect = "{\"text\": " + quoted(ToUtf8(all)) + ", \"bold\": " + quoted(words[0]) +
+                             ", \"italic\": " + quoted(words[1]) + ", \"underline\": " + quoted(words[2]) + "}\n";
+        std::fwrite(expect.data(), 1, expect.size(), f);
+        std::fclose(f);
     }
 }
 
