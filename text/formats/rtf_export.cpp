@@ -111,6 +111,7 @@ struct RTFWriter {
     CharState groups[kMaxGroups];
     GroupKind kinds[kMaxGroups];
     uint32_t depth = 0; // open groups beyond the paragraph's own
+    bool has_text = false; // the paragraph being written has had text
 };
 
 bool HasText(QKStringRef s) {
@@ -542,6 +543,7 @@ void WriteRun(RTFWriter &w, uint32_t event, const QKTextExportEvent &data) {
     w.groups[w.depth] = state;
     if (data.length <= 0)
         return;
+    w.has_text = true;
     if (event == kQKExportNativeRun) {
         WriteNativeText(w.out, QKStringGetNativeCharPtr(data.text) + data.start, uint32_t(data.length));
     } else {
@@ -558,9 +560,14 @@ bool ExportCallback(void *context, uint32_t event, const QKTextExportEvent &data
     switch (event) {
     case kQKExportParagraphBegin:
         WriteParagraphStart(w, data);
+        w.has_text = false;
         break;
     case kQKExportParagraphEnd:
         CloseGroups(w);
+        // Readers take a final paragraph mark as the end of the last paragraph, not as the
+        // start of another, so an empty last paragraph needs one of its own to be kept.
+        if (data.is_last_paragraph && !w.has_text)
+            w.out.append("\\par ");
         if (!data.is_last_paragraph)
             w.out.append("\n");
         break;

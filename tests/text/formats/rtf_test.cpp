@@ -5,12 +5,10 @@
 
 #include "../field/field_keys_world.h"
 
-#include "engine/test_services.h"
+#include "support/code_page_services.h"
 #include "text/field/field_export.h"
 #include "text/text_style.h"
 #include "util/color.h"
-
-#include <unicode/ucnv.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -109,41 +107,6 @@ std::string Records(const std::string &rtf, uint32_t *r_error = nullptr) {
         *r_error = error;
     return out;
 }
-
-// The system's code-page conversion as the Windows layer answers it, through ICU.
-class CodePageServices : public QKTestServices {
-public:
-    bool convertCodePageText(uint32_t encoding, const void *bytes, uint32_t byte_count, void *target,
-                             uint32_t target_capacity, uint32_t &r_size) override {
-        r_size = 0;
-        calls++;
-        if (byte_count == 0 || encoding < 1024)
-            return true;
-        char name[32];
-        if (encoding < 0x10000)
-            std::snprintf(name, sizeof name, "macos-%u-10.2", encoding - 1024);
-        else
-            std::snprintf(name, sizeof name, "windows-%u", encoding - 0x10000);
-        UErrorCode status = U_ZERO_ERROR;
-        UConverter *converter = ucnv_open(encoding == 1024 ? "macintosh" : name, &status);
-        if (U_FAILURE(status))
-            return true;
-        std::u16string units(byte_count * 2 + 2, u'\0');
-        int32_t n = ucnv_toUChars(converter, reinterpret_cast<UChar *>(units.data()), int32_t(units.size()),
-                                  static_cast<const char *>(bytes), int32_t(byte_count), &status);
-        ucnv_close(converter);
-        if (U_FAILURE(status))
-            return true;
-        if (target == nullptr || target_capacity < uint32_t(n) * 2) {
-            r_size = uint32_t(n) * 2;
-            return false;
-        }
-        memcpy(target, units.data(), size_t(n) * 2);
-        r_size = uint32_t(n) * 2;
-        return true;
-    }
-    int calls = 0;
-};
 
 class RTF : public FieldKeysWorld {
 protected:
@@ -439,7 +402,7 @@ TEST_F(RTF, TheFirstErrorEndsTheReadingKeepingWhatWasSent) {
 }
 
 TEST_F(RTF, CodePagesGoThroughTheSystemConversion) {
-    CodePageServices services;
+    QKCodePageTestServices services;
     QKSystemServices *saved = QKSystemGetServices();
     QKSystemSetServices(&services);
     struct Case {
@@ -628,6 +591,22 @@ TEST_F(RTF, AFieldReadBackKeepsWhatRTFCarries) {
     EXPECT_EQ(CarriedOf(field, back), before) << rtf;
     // Written again, the document is the same.
     EXPECT_EQ(Export(back), rtf);
+}
+
+// A reader takes a final paragraph mark as the end of the last paragraph, so an empty last
+// paragraph is written with a mark of its own, and its attributes come back with it.
+TEST_F(RTF, AnEmptyLastParagraphReadsBack) {
+    QKParagraph *two = Keep(Ring({u"a", u""}));
+    QKParagraph *centred = Keep(Ring({u""}));
+    ASSERT_TRUE(QKParagraphSetTextAlign(*centred, true, kQKTextAlignCenter));
+    QKParagraph *three = Keep(Ring({u"", u"b", u""}));
+    for (QKParagraph *ring : {two, centred, three}) {
+        std::string rtf = Export(ring);
+        QKParagraph *back = Import(rtf);
+        EXPECT_EQ(CarriedOf(field, back), CarriedOf(field, ring)) << rtf;
+        EXPECT_EQ(Export(back), rtf);
+    }
+    EXPECT_EQ(Export(centred), "{\\rtf1\\ansi {\\colortbl;\\red0\\green0\\blue0;}\n\\pard \\qc \\par \n}");
 }
 
 TEST_F(RTF, SizesReadBackWhereTheHalfPointsAreExact) {
