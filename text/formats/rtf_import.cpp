@@ -933,7 +933,10 @@ bool DocumentWord(Reader &r, const Token &t) {
     case kWordUlnone: s.flags &= ~kFlagUnderline; break;
     case kWordNosupersub: s.flags &= ~(kFlagRaised | kFlagLowered); break;
     case kWordPlain:
+        // No font of its own any more, so the text is in the document's encoding again (a
+        // symbol font's "no text" would otherwise drop what follows).
         s.font_name = nullptr;
+        s.code_page = kEncodingDocument;
         s.flags = 0;
         s.size = 0;
         break;

@@ -356,6 +356,7 @@ TEST_F(RTF, ReadingGivesParagraphAndRunRecords) {
         {"{\\rtf1 \\trowd a\\cell b\\cell\\row c}", "P|R s55:a<9>b|P|R s55:c|"},
         {"{\\rtf1 " + fonts + colors + "\\f0\\fs24\\cf1\\cb2 a\\f1 b\\f9 c}",
          "P|R s55 z16 f=Arial c0000ff bff0000:a|R s55 z16 c0000ff bff0000:c|"},
+        {"{\\rtf1 " + fonts + "\\f1 a\\plain b}", "P|R s55:b|"},
         {"{\\rtf1 \\fs19 a}", "P|R s55 z12:a|"},
         {"{\\rtf1 " + colors + "\\cbpat1\\brdrw40\\brdrcf2\\brdsp20\\qc\\fi-200\\li400\\ri60\\sb20\\sa40 a\\par "
          "\\pard\\cbpat9 b}",
