@@ -793,13 +793,28 @@ bool Paragraph(Reader &r) {
     return true;
 }
 
-// One byte of a destination that only looks at its characters, through the code page.
+// One byte of a destination that only looks at its characters, through the code page
+// (0xffffffff: no character). A lead byte of a double-byte code page alone gives none.
 bool CharacterOf(Reader &r, uint8_t byte, uint32_t &r_char) {
-    Buffer<char16_t> out;
+    r_char = 0xffffffff;
+    uint32_t encoding = CurrentEncoding(r);
     char b = char(byte);
-    if (!ConvertToUnicode(r, CurrentEncoding(r), &b, 1, out))
-        return false;
-    r_char = out.count != 0 ? out.items[0] : 0xffffffff;
+    if (encoding == kEncodingNative) {
+        r_char = QKNativeCharToUnicode(b);
+        return true;
+    }
+    if (encoding < 1024) {
+        if (encoding == kEncodingBytes)
+            r_char = byte;
+        return true;
+    }
+    QKSystemServices *services = QKSystemGetServices();
+    if (services == nullptr)
+        return Fail(r, kQKRTFErrorConversion);
+    char16_t units[4];
+    uint32_t size = 0;
+    if (services->convertCodePageText(encoding, &b, 1, units, sizeof units, size) && size >= 2)
+        r_char = units[0];
     return true;
 }
 
