@@ -232,6 +232,16 @@ TEST_F(RTF, ParagraphsRunsAndEscapesAsWritten) {
     }
 }
 
+// A brace or backslash in a font name would end the font table's group early.
+TEST_F(RTF, FontNamesAreWrittenEscapedAndReadBack) {
+    QKParagraph *ring = Keep(Ring({u"ab"}));
+    SetFont(Span(ring, 0, 1), "We{ird}\\Font");
+    std::string rtf = Export(ring);
+    EXPECT_EQ(rtf.substr(0, rtf.find('\n')),
+              "{\\rtf1\\ansi {\\fonttbl{\\f0\\fnil \\fcharset0 We\\{ird\\}\\\\Font;}{\\f1\\fnil \\fcharset0 Prop;}}");
+    EXPECT_EQ(Records(rtf), "P|R s55 z12 f=We{ird}\\Font c000000:a|R s55 z12 f=Prop c000000:b|");
+}
+
 TEST_F(RTF, ColoursBackgroundsAndParagraphMeasures) {
     QKParagraph *ring = Keep(Ring({u"red on blue", u"p"}));
     QKBlock *b = Span(ring, 0, 3);
