@@ -215,6 +215,17 @@ TEST_F(RTF, ParagraphsRunsAndEscapesAsWritten) {
          },
          "\\pard {\\field{\\*\\fldinst TSANCHOR \"t\"}{\\fldrslt \\f0 \\fs18 \\cf1 go}}\\f0 \\fs18 \\cf1  "
          "{\\field{\\*\\fldinst HYPERLINK \"http://a/\"}{\\fldrslt here}}\n\\par \\pard x\n}"},
+        {"a change of the link style alone reopens the field",
+         [&] {
+             QKParagraph *p = Ring({u"ab"});
+             QKBlock *b = Span(p, 0, 1);
+             SetString(b, true, "u");
+             SetStyle(b, 0x55 | kQKTextStyleLink);
+             SetString(Span(p, 1, 2), true, "u");
+             return p;
+         },
+         "\\pard {\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt \\f0 \\fs18 \\cf1 a}}"
+         "{\\field{\\*\\fldinst TSANCHOR \"u\"}{\\fldrslt \\f0 \\fs18 \\cf1 b}}\n}"},
         {"link text, metadata and the backslashes and braces in them",
          [&] {
              QKParagraph *p = Ring({u"ab"});
@@ -360,6 +371,9 @@ TEST_F(RTF, ReadingGivesParagraphAndRunRecords) {
          "P|R s4055 link=http://a:go|R s55: x|"},
         {"{\\rtf1 {\\field{\\*\\fldinst {TSANCHOR  \"C:\\\\d\\{x\\}\"}}{\\fldrslt go}}}", "P|R s55 link=C:\\d{x}:go|"},
         {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \\\\l \"x\"}{\\fldrslt go}}}", "P|R s55:go|"},
+        {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK {\\*\\datafield 00ab}\"u\"}{\\fldrslt go}}}",
+         "P|R s4055 link=u:go|"},
+        {"{\\rtf1 {\\field{\\*\\fldinst TSANCHOR \"\\u945?\\'e9\"}{\\fldrslt go}}}", "P|R s55 link=<3B1><E9>:go|"},
         {"{\\rtf1 {\\field{\\*\\fldinst TSMETADATA \"m\"}{\\fldrslt a}}"
          "{\\field{\\*\\fldinst TSLINEMETADATA \"line\"}{\\fldrslt b}}\\par}",
          "P m=line|R s55 m=m:a|R s55:b|"},
@@ -571,7 +585,9 @@ TEST_F(RTF, AFieldReadBackKeepsWhatRTFCarries) {
     QKBlock *link = Span(p, 8, 12);
     SetString(link, true, "http://x/?a={b}\\c");
     SetStyle(link, 0x55 | kQKTextStyleLink);
-    SetString(Span(p, 13, 19), true, "anchor");
+    QKStringRef anchor = Str16(u"anchor \u03b1");
+    ASSERT_TRUE(Span(p, 13, 19)->setLinkText(anchor));
+    QKValueRelease(anchor);
     SetString(Span(p, 20, 24), false, "data \\ {}");
     p = p->nextParagraph();
     SetColor(Span(p, 0, 3), true, 0xff0000);
