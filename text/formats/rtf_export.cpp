@@ -410,7 +410,8 @@ void WriteLevelGroup(RTFWriter &w, uint32_t style, uint32_t level) {
                      markers[style - 1]);
         w.out.format("{\\leveltext\\'01\\u%u.;}{\\levelnumbers;}", unsigned(QKListBulletChar(style, true)));
     } else {
-        w.out.format("{\\listlevel\\levelnfc%d\\leveljc0\\levelstartat1\\levelfollow0", nfc[style - kQKListStyleDecimal]);
+        w.out.format("{\\listlevel\\levelnfc%d\\leveljc0\\levelstartat1\\levelfollow0",
+                     nfc[style - kQKListStyleDecimal]);
         w.out.format("{\\leveltext\\'02\\'0%u.;}{\\levelnumbers\\'01;}", unsigned(level));
     }
     WriteCharFormat(w.out, kFreshState, w.list_text);

@@ -584,7 +584,8 @@ bool NextToken(Reader &r, Token &r_token) {
 // ---------------------------------------------------------------------------------------
 // Text.
 
-uint32_t EncodingOfCharset(Reader &r, int32_t charset) {
+// The encoding of a font's \fcharset; 1 follows the document.
+uint32_t EncodingOfCharset(int32_t charset) {
     switch (charset) {
     case 0: return kEncodingWindows + 1252;
     case 1: return kEncodingDocument;
@@ -604,7 +605,7 @@ uint32_t EncodingOfCharset(Reader &r, int32_t charset) {
     case 222: return kEncodingWindows + 874;
     case 238: return kEncodingWindows + 1250;
     case 254: return kEncodingWindows + 437;
-    default: (void)r; return kEncodingNone;
+    default: return kEncodingNone;
     }
 }
 
@@ -923,7 +924,7 @@ bool DocumentWord(Reader &r, const Token &t) {
                 charset = r.fonts.items[i].charset;
                 break;
             }
-        s.code_page = EncodingOfCharset(r, charset);
+        s.code_page = EncodingOfCharset(charset);
         break;
     }
     case kWordFs: s.size = n; break;
@@ -1213,8 +1214,10 @@ void InterpretInstruction(Reader &r, GroupState &x_group) {
     uint32_t length = i - word;
     if (length == 0 || length >= sizeof name)
         return;
-    for (uint32_t k = 0; k < length; k++)
-        name[k] = c[word + k] < 128 ? char(c[word + k] >= 'a' && c[word + k] <= 'z' ? c[word + k] - 32 : c[word + k]) : '?';
+    for (uint32_t k = 0; k < length; k++) {
+        char16_t u = c[word + k];
+        name[k] = u >= 'a' && u <= 'z' ? char(u - 32) : u < 128 ? char(u) : '?';
+    }
     name[length] = 0;
     while (i < n && IsSpace(c[i]))
         i++;
