@@ -706,7 +706,8 @@ const std::vector<PeerCase> &PeerCases() {
           {{{u"second ", 0}, {u"paragraph", kB}}}}},
         {"characters",
          {{{{u"caf\u00e9 d\u00e9j\u00e0 {braces} back\\slash", 0}}},
-          {{{u"\u03b1\u03b2\u03b3 ", kI}, {u"\u65e5\u672c\u8a9e", 0}, {u" \u20ac \u263a", kB}, {u" end", 0}}}}},
+          // pandoc drops a space straight after a \uN? escape, so none follows one here.
+          {{{u"\u03b1\u03b2\u03b3", kI}, {u" \u65e5\u672c\u8a9e", 0}, {u" \u20ac \u263a", kB}, {u" end", 0}}}}},
         {"lists",
          {{{{u"first ", 0}, {u"bullet", kB}}, kQKListStyleDisc, 0},
           {{{u"inner", kI}}, kQKListStyleCircle, 1},
@@ -725,7 +726,7 @@ TEST_F(RTF, ThePeersTableReadsBackAndIsWrittenForThePeers) {
         SCOPED_TRACE(c.name);
         QKParagraph *ring = nullptr;
         std::u16string all;
-        std::string words[3];
+        std::string words[3], links, items;
         for (const PeerParagraph &pp : c.paragraphs) {
             std::u16string text;
             for (const PeerRun &r : pp.runs)
@@ -751,12 +752,17 @@ TEST_F(RTF, ThePeersTableReadsBackAndIsWrittenForThePeers) {
                 for (int k = 0; k < 3; k++)
                     if (marks[k])
                         words[k] += ToUtf8(r.text) + " ";
+                if (r.link != nullptr)
+                    links += ToUtf8(r.text) + " ";
                 at = end;
             }
             if (pp.list_style != 0) {
                 ASSERT_TRUE(QKParagraphSetListStyle(*p, pp.list_style) && QKParagraphSetListDepth(*p, pp.list_depth));
             }
             all += (all.empty() ? u"" : u"\n") + text;
+            if (pp.list_style != 0)
+                items += std::string(pp.list_style <= kQKListStyleSquare ? "bullet " : "number ") +
+                         std::to_string(pp.list_depth + 1) + " " + ToUtf8(text) + "\n";
         }
         Keep(ring);
         std::string rtf = Export(ring);
@@ -783,7 +789,8 @@ TEST_F(RTF, ThePeersTableReadsBackAndIsWrittenForThePeers) {
             return q + "\"";
         };
         std::string expect = "{\"text\": " + quoted(ToUtf8(all)) + ", \"bold\": " + quoted(words[0]) +
-                             ", \"italic\": " + quoted(words[1]) + ", \"underline\": " + quoted(words[2]) + "}\n";
+                             ", \"italic\": " + quoted(words[1]) + ", \"underline\": " + quoted(words[2]) + ", \"links\": " + quoted(links) +
+                             ", \"items\": " + quoted(items) + "}\n";
         std::fwrite(expect.data(), 1, expect.size(), f);
         std::fclose(f);
     }

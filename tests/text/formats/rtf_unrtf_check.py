@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""unrtf reads the engine's RTF exports.
+"""unrtf and pandoc read the engine's RTF exports.
 
 Runs the text tests' peers table with QK_RTF_PEER_DIR set, so that each field's export lands
 in NAME.rtf beside NAME.json (the field's text and its bold, italic and underlined words),
 then reads every export with unrtf: the text output holds each paragraph's text, and in the
 HTML output (decoded by Python's html.parser) the text is the field's and the words inside
-b, i and u elements are exactly the field's bold, italic and underlined words.
+b, i and u elements are exactly the field's bold, italic and underlined words. pandoc, when
+installed, reads each export too (its JSON tree): the words in order, the bold, italic and
+underlined words, and the list items with their kind and depth. pandoc keeps a field's result
+only when the instruction and the result are groups of their own inside their destinations,
+which the engine does not write, so link texts are left out of what pandoc must read.
 """
 import argparse
 import html.parser
@@ -112,6 +116,83 @@ def check(name, rtf_path, expect, unrtf):
     return not problems
 
 
+def pandoc_words(inlines, marks, out):
+    """(word piece or None for a space, marks) of an inline list of pandoc's tree."""
+    for node in inlines:
+        kind, content = node["t"], node.get("c")
+        if kind == "Str":
+            out.append((content, frozenset(marks)))
+        elif kind in ("Space", "SoftBreak", "LineBreak"):
+            out.append((None, frozenset()))
+        elif kind == "Strong":
+            pandoc_words(content, marks | {"bold"}, out)
+        elif kind == "Emph":
+            pandoc_words(content, marks | {"italic"}, out)
+        elif kind == "Underline":
+            pandoc_words(content, marks | {"underline"}, out)
+        elif kind == "Span":
+            underline = {"underline"} if "underline" in content[0][1] else set()
+            pandoc_words(content[1], marks | underline, out)
+        elif kind in ("Link", "Strikeout", "Superscript", "Subscript", "SmallCaps"):
+            pandoc_words(content[1] if kind == "Link" else content, marks, out)
+
+
+def pandoc_blocks(nodes, depth, words, items):
+    for node in nodes:
+        kind, content = node["t"], node.get("c")
+        if kind in ("Para", "Plain"):
+            pieces = []
+            pandoc_words(content, set(), pieces)
+            word, marks = "", None
+            for text, m in pieces + [(None, frozenset())]:
+                if text is None:
+                    if word:
+                        words.append((word, marks))
+                    word, marks = "", None
+                else:
+                    word += text
+                    marks = m if marks is None else marks & m
+        elif kind in ("BulletList", "OrderedList"):
+            for item in content if kind == "BulletList" else content[1]:
+                before = len(words)
+                pandoc_blocks(item[:1], depth + 1, words, items)
+                items.append("%s %d %s" % ("bullet" if kind == "BulletList" else "number", depth + 1,
+                                           " ".join(w for w, _ in words[before:])))
+                pandoc_blocks(item[1:], depth + 1, words, items)
+
+
+def check_pandoc(name, rtf_path, expect, pandoc):
+    tree = json.loads(subprocess.run([pandoc, "-f", "rtf", "-t", "json", rtf_path], capture_output=True,
+                                     check=True).stdout)
+    words, items = [], []
+    pandoc_blocks(tree["blocks"], 0, words, items)
+    links = normal(expect["links"]).split()
+    problems = []
+
+    def without_links(ws):
+        out = list(ws)
+        for link in links:
+            if link in out:
+                out.remove(link)
+        return out
+
+    want = without_links(normal(expect["text"]).split())
+    got = [unicodedata.normalize("NFC", w) for w, _ in words]
+    if got != want:
+        problems.append("pandoc's words %r, the field's %r" % (got, want))
+    for key in ("bold", "italic", "underline"):
+        want_marked = sorted(without_links(normal(expect[key]).split()))
+        got_marked = sorted(unicodedata.normalize("NFC", w) for w, m in words if key in m)
+        if got_marked != want_marked:
+            problems.append("pandoc's %s words %r, the field's %r" % (key, got_marked, want_marked))
+    want_items = [normal(i) for i in expect["items"].split("\n") if i.strip()]
+    if [normal(i) for i in items] != want_items:
+        problems.append("pandoc's list items %r, the field's %r" % (items, want_items))
+    for p in problems:
+        print("%s: %s" % (name, p))
+    return not problems
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tests", required=True, help="the text tests' program")
@@ -121,6 +202,7 @@ def main():
     if unrtf is None:
         print("unrtf is not installed")
         return 77
+    pandoc = shutil.which("pandoc")
     if os.path.isdir(args.work):
         shutil.rmtree(args.work)
     os.makedirs(args.work)
@@ -138,7 +220,10 @@ def main():
         with open(os.path.join(args.work, name + ".json"), encoding="utf-8") as f:
             expect = json.load(f)
         ok = check(name, os.path.join(args.work, name + ".rtf"), expect, unrtf) and ok
-    print("%d exports read by unrtf%s" % (len(names), "" if ok else ", with problems"))
+        if pandoc is not None:
+            ok = check_pandoc(name, os.path.join(args.work, name + ".rtf"), expect, pandoc) and ok
+    print("%d exports read by unrtf%s%s" % (len(names), "" if pandoc is None else " and pandoc",
+                                             "" if ok else ", with problems"))
     return 0 if ok else 1
 
 
