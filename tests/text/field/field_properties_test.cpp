@@ -198,9 +198,6 @@ TEST_F(FieldProperties, FormatsFailWithoutChangingTheTextAndRefuseDuringAnImport
     EXPECT_FALSE(field->setHTMLTextProperty(ctx, 0, value));
     EXPECT_EQ(ctx.status, kQKExecutionStatusError);
     ctx.status = kQKExecutionStatusNormal;
-    EXPECT_FALSE(field->setRTFTextProperty(ctx, 0, value));
-    EXPECT_EQ(ctx.status, kQKExecutionStatusError);
-    ctx.status = kQKExecutionStatusNormal;
     EXPECT_FALSE(field->getStateBits(kQKFieldStateImporting)) << "the import bracket is closed after a failure";
 
     bool made_result = QKresult == nullptr;

@@ -713,8 +713,6 @@ TEST_F(StyledText, TheStyledFormatsFailCleanly) {
         {"htmlText while importing", true,
          [&](QKExecutionContext &ctx) { return field->setHTMLText(ctx, 0, value); }, kQKExecutionStatusNormal,
          "can't set HTMLtext while images are loading"},
-        {"rtfText", false, [&](QKExecutionContext &ctx) { return field->setRTFText(ctx, 0, value); },
-         kQKExecutionStatusError, ""},
         {"styledText", false, [&](QKExecutionContext &ctx) { return field->setStyledTextArray(ctx, 0, value); },
          kQKExecutionStatusError, ""},
     };
@@ -735,16 +733,13 @@ TEST_F(StyledText, TheStyledFormatsFailCleanly) {
     field->setState(false, kQKFieldStateImporting);
     QKValueRelease(value);
     QKDataRef html = nullptr;
-    QKStringRef rtf = nullptr;
     QKArrayRef array = nullptr;
     QKParagraph *paragraphs = nullptr;
     EXPECT_FALSE(field->exportCardHTML(0, 0, kQKFieldTextEnd, true, html));
-    EXPECT_FALSE(field->exportCardRTF(0, 0, kQKFieldTextEnd, rtf));
     EXPECT_FALSE(field->exportCardStyledTextArray(0, 0, kQKFieldTextEnd, true, false, array));
     EXPECT_FALSE(field->importHTML(nullptr, paragraphs));
-    EXPECT_FALSE(field->importRTF(nullptr, paragraphs));
     EXPECT_FALSE(field->importStyledTextArray(nullptr, paragraphs));
-    EXPECT_TRUE(html == nullptr && rtf == nullptr && array == nullptr && paragraphs == nullptr);
+    EXPECT_TRUE(html == nullptr && array == nullptr && paragraphs == nullptr);
 }
 
 } // namespace
