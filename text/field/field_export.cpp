@@ -184,7 +184,10 @@ static bool WalkRuns(QKParagraph &p, uint32_t flags, int32_t start, int32_t end,
                      QKTextExportEvent &event, QKTextExportCallback callback, void *context) {
     if (p.getLength() == 0)
         return true;
-    p.ensureBlocks();
+    // Only a paragraph without blocks gets its one: making them anew would drop every run's
+    // attributes.
+    if (p.getBlocks() == nullptr)
+        p.ensureBlocks();
     QKLine *line = nullptr;
     if ((flags & kQKExportLineBreaks) != 0) {
         p.ensureLaidOut();
