@@ -94,6 +94,8 @@ TEST_F(HTMLText, ExportsWriteTheTagsOfEachStyle) {
          },
          "<p><sup shift=\"-3\">a</sup><strike><u><sub shift=\"2\"><condensed>b</condensed></sub></u></strike>"
          "<expanded><threedbox><box>c</box></threedbox></expanded></p>"},
+        {"oblique is written as italic", u"o", [](HTMLText &t) { SetStyle(Run(t.First(), 0, 1), 0x255); },
+         "<p><i>o</i></p>"},
         {"image", u"xy",
          [](HTMLText &t) {
              QKStringRef s = Str("pic.png");
