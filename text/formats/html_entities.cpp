@@ -93,10 +93,12 @@ bool QKHTMLLookupEntity(const char *name, uint32_t length, uint32_t &r_codepoint
     uint32_t low = 0, high = uint32_t(sizeof kByName / sizeof kByName[0]);
     while (low < high) {
         uint32_t middle = (low + high) / 2;
+        // By bytes and then by length: the name may hold a zero byte.
         const char *candidate = kByName[middle].name;
-        int order = strncmp(candidate, name, length);
+        uint32_t candidate_length = uint32_t(strlen(candidate));
+        int order = memcmp(candidate, name, candidate_length < length ? candidate_length : length);
         if (order == 0)
-            order = candidate[length] == 0 ? 0 : 1;
+            order = candidate_length < length ? -1 : candidate_length > length ? 1 : 0;
         if (order == 0) {
             r_codepoint = kByName[middle].codepoint;
             return true;

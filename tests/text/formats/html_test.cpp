@@ -363,3 +363,33 @@ TEST_F(HTMLText, EveryStyleAndParagraphAttributeSurvivesARoundTrip) {
 }
 
 } // namespace
+
+namespace {
+
+// Names match case-sensitively and by their whole length, a zero byte included.
+TEST(HTMLEntities, NamesMatchExactly) {
+    struct Case {
+        std::string name;
+        bool found;
+        uint32_t codepoint;
+    };
+    const Case cases[] = {
+        {"amp", true, 38},    {"apos", true, 39},         {"AElig", true, 198}, {"aelig", true, 230},
+        {"zwnj", true, 8204}, {"yuml", true, 255},        {"Amp", false, 0},    {"am", false, 0},
+        {"ampx", false, 0},   {std::string("am\0p", 4), false, 0}, {std::string("lt\0x", 4), false, 0}, {std::string("\0", 1), false, 0},
+        {"", false, 0},
+    };
+    for (const Case &c : cases) {
+        uint32_t codepoint = 0;
+        EXPECT_EQ(QKHTMLLookupEntity(c.name.data(), uint32_t(c.name.size()), codepoint), c.found) << c.name;
+        if (c.found) {
+            EXPECT_EQ(codepoint, c.codepoint) << c.name;
+        }
+    }
+    EXPECT_STREQ(QKHTMLEntityName(160), "nbsp");
+    EXPECT_STREQ(QKHTMLEntityName(9830), "diams");
+    EXPECT_EQ(QKHTMLEntityName(159), nullptr);
+    EXPECT_EQ(QKHTMLEntityName(9831), nullptr);
+}
+
+} // namespace
