@@ -253,10 +253,34 @@ bool QKHTMLAppendEscaped(QKHTMLBuffer &x_buffer, QKStringRef text, uint32_t star
         }
         return !x_buffer.failed;
     }
+    const char16_t *units = QKStringGetCharPtr(text);
+    if (units == nullptr) {
+        x_buffer.failed = true;
+        return false;
+    }
     for (uint32_t i = start; i < end && !x_buffer.failed; i++) {
-        uint32_t c = QKStringGetCharAtIndex(text, i);
+        // Printable ASCII between specials is narrowed straight into the buffer.
+        uint32_t plain = i;
+        while (plain < end) {
+            char16_t u = units[plain];
+            if (u < 32 || u >= 127 || u == '"' || u == '&' || u == '<' || u == '>')
+                break;
+            plain++;
+        }
+        if (plain > i) {
+            if (!QKHTMLBufferReserve(x_buffer, plain - i))
+                break;
+            char *out = x_buffer.bytes + x_buffer.length;
+            for (uint32_t k = i; k < plain; k++)
+                *out++ = char(units[k]);
+            x_buffer.length += plain - i;
+            i = plain;
+            if (i == end)
+                break;
+        }
+        uint32_t c = units[i];
         if (c >= 0xd800 && c < 0xdc00 && i + 1 < end) {
-            uint32_t low = QKStringGetCharAtIndex(text, i + 1);
+            uint32_t low = units[i + 1];
             if (low >= 0xdc00 && low < 0xe000) {
                 c = QKUnicodeSurrogatesToCodepoint(char16_t(c), char16_t(low));
                 i++;
