@@ -339,7 +339,9 @@ bool SameStyle(const QKRunStyleRecord &a, const QKRunStyleRecord &b) {
 
 const QKRunStyleRecord &TopStyle(const HTMLReader &r) { return r.styles[r.style_count - 1].style; }
 
-void PushStyle(HTMLReader &r, uint32_t tag, const QKRunStyleRecord &style) {
+void PushStyle(HTMLReader &r, uint32_t tag, const QKRunStyleRecord &given) {
+    // A copy first: the style given may be the top entry, which growing the stack moves.
+    QKRunStyleRecord style = given;
     if (r.style_count == r.style_capacity) {
         uint32_t capacity = r.style_capacity * 2;
         void *grown = nullptr;

@@ -393,3 +393,19 @@ TEST(HTMLEntities, NamesMatchExactly) {
 }
 
 } // namespace
+
+namespace {
+
+// The style stack grows past its first 16 entries while the top entry is being pushed again.
+TEST_F(HTMLText, DeepNestingGrowsTheStyleStack) {
+    std::string html = "<b>";
+    for (int i = 0; i < 40; i++)
+        html += "<pre>";
+    html += "x";
+    for (int i = 0; i < 40; i++)
+        html += "</pre>";
+    html += "</b>y";
+    EXPECT_EQ(ImportHTML(html), "[xy](x style=87)(y)");
+}
+
+} // namespace
