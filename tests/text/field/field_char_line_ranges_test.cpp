@@ -333,9 +333,9 @@ TEST_F(FieldRanges, HtmlTextOfARangeIsRefusedWhileAnImportRuns) {
     EXPECT_EQ(Plain(), "keep this");
     EXPECT_TRUE(field->getStateBits(kQKFieldStateImporting)) << "the running import's mark stays";
     field->setState(false, kQKFieldStateImporting);
-    EXPECT_FALSE(field->setHtmlTextOfCharRange(ctx, 0, 0, 4, html));
-    EXPECT_EQ(ctx.status, kQKExecutionStatusError);
-    EXPECT_EQ(Plain(), "keep this");
+    EXPECT_TRUE(field->setHtmlTextOfCharRange(ctx, 0, 0, 4, html));
+    EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
+    EXPECT_EQ(Plain(), "new this");
     EXPECT_FALSE(field->getStateBits(kQKFieldStateImporting));
     QKValueRelease(html);
 }

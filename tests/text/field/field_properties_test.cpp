@@ -190,12 +190,14 @@ TEST_F(FieldProperties, FormatsFailWithoutChangingTheTextAndRefuseDuringAnImport
     SetText("keep\nme");
     field->open();
     QKValueRef html = nullptr;
-    EXPECT_FALSE(field->getHTMLTextProperty(ctx, 0, html));
-    EXPECT_EQ(ctx.status, kQKExecutionStatusError);
-    EXPECT_EQ(html, nullptr);
-    ctx.status = kQKExecutionStatusNormal;
+    EXPECT_TRUE(field->getHTMLTextProperty(ctx, 0, html));
+    EXPECT_EQ(ctx.status, kQKExecutionStatusNormal);
+    ASSERT_NE(html, nullptr);
+    EXPECT_EQ(QKValueGetTypeCode(html), kQKValueTypeCodeData);
+    QKValueRelease(html);
     QKStringRef value = Str("<p>x</p>");
-    EXPECT_FALSE(field->setHTMLTextProperty(ctx, 0, value));
+    // Text that is no RTF document fails to import and changes nothing.
+    EXPECT_FALSE(field->setRTFTextProperty(ctx, 0, value));
     EXPECT_EQ(ctx.status, kQKExecutionStatusError);
     ctx.status = kQKExecutionStatusNormal;
     EXPECT_FALSE(field->getStateBits(kQKFieldStateImporting)) << "the import bracket is closed after a failure";
@@ -213,7 +215,7 @@ TEST_F(FieldProperties, FormatsFailWithoutChangingTheTextAndRefuseDuringAnImport
 
     QKStringRef text = nullptr;
     ASSERT_TRUE(field->getTextProperty(ctx, 0, text));
-    EXPECT_EQ(Text(text), "keep\nme");
+    EXPECT_EQ(Text(text), "keep\nme") << "neither the failed nor the refused set changed the text";
     QKValueRelease(text);
     if (made_result) {
         QKVariable::destroy(QKresult);

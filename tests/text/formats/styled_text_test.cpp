@@ -694,8 +694,8 @@ TEST_F(StyledText, SetPlainTextReplacesTheTextAndEndsTheImport) {
     EXPECT_FALSE(field->getStateBits(kQKFieldStateImporting));
 }
 
-// The styled formats fail cleanly: status error with no error number, the text as it was,
-// the import state ended; setHTMLText refuses while another import runs.
+// Text that is no RTF document fails cleanly: status error with no error number, the text
+// as it was, the import state ended; setHTMLText refuses while another import runs.
 TEST_F(StyledText, TheStyledFormatsFailCleanly) {
     OpenStyled();
     std::string before = Current();
@@ -708,12 +708,10 @@ TEST_F(StyledText, TheStyledFormatsFailCleanly) {
         const char *result;
     };
     const Case cases[] = {
-        {"htmlText", false, [&](QKExecutionContext &ctx) { return field->setHTMLText(ctx, 0, value); },
-         kQKExecutionStatusError, ""},
         {"htmlText while importing", true,
          [&](QKExecutionContext &ctx) { return field->setHTMLText(ctx, 0, value); }, kQKExecutionStatusNormal,
          "can't set HTMLtext while images are loading"},
-        {"styledText", false, [&](QKExecutionContext &ctx) { return field->setStyledTextArray(ctx, 0, value); },
+        {"rtfText", false, [&](QKExecutionContext &ctx) { return field->setRTFText(ctx, 0, value); },
          kQKExecutionStatusError, ""},
     };
     for (const Case &c : cases) {
@@ -732,14 +730,6 @@ TEST_F(StyledText, TheStyledFormatsFailCleanly) {
     }
     field->setState(false, kQKFieldStateImporting);
     QKValueRelease(value);
-    QKDataRef html = nullptr;
-    QKArrayRef array = nullptr;
-    QKParagraph *paragraphs = nullptr;
-    EXPECT_FALSE(field->exportCardHTML(0, 0, kQKFieldTextEnd, true, html));
-    EXPECT_FALSE(field->exportCardStyledTextArray(0, 0, kQKFieldTextEnd, true, false, array));
-    EXPECT_FALSE(field->importHTML(nullptr, paragraphs));
-    EXPECT_FALSE(field->importStyledTextArray(nullptr, paragraphs));
-    EXPECT_TRUE(html == nullptr && array == nullptr && paragraphs == nullptr);
 }
 
 } // namespace
