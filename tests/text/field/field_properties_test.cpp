@@ -196,8 +196,11 @@ TEST_F(FieldProperties, FormatsFailWithoutChangingTheTextAndRefuseDuringAnImport
     EXPECT_EQ(QKValueGetTypeCode(html), kQKValueTypeCodeData);
     QKValueRelease(html);
     QKStringRef value = Str("<p>x</p>");
-    // Text that is no RTF document fails to import and changes nothing.
+    // An import that fails (here for want of memory: the readers take any text) changes
+    // nothing.
+    QKMemoryArmFailure(1, true);
     EXPECT_FALSE(field->setRTFTextProperty(ctx, 0, value));
+    QKMemoryArmFailure(0, false);
     EXPECT_EQ(ctx.status, kQKExecutionStatusError);
     ctx.status = kQKExecutionStatusNormal;
     EXPECT_FALSE(field->getStateBits(kQKFieldStateImporting)) << "the import bracket is closed after a failure";

@@ -694,8 +694,9 @@ TEST_F(StyledText, SetPlainTextReplacesTheTextAndEndsTheImport) {
     EXPECT_FALSE(field->getStateBits(kQKFieldStateImporting));
 }
 
-// Text that is no RTF document fails cleanly: status error with no error number, the text
-// as it was, the import state ended; setHTMLText refuses while another import runs.
+// An import that fails (here for want of memory; the readers take any text) fails cleanly:
+// status error with no error number, the text as it was, the import state ended;
+// setHTMLText refuses while another import runs.
 TEST_F(StyledText, TheStyledFormatsFailCleanly) {
     OpenStyled();
     std::string before = Current();
@@ -711,7 +712,13 @@ TEST_F(StyledText, TheStyledFormatsFailCleanly) {
         {"htmlText while importing", true,
          [&](QKExecutionContext &ctx) { return field->setHTMLText(ctx, 0, value); }, kQKExecutionStatusNormal,
          "can't set HTMLtext while images are loading"},
-        {"rtfText", false, [&](QKExecutionContext &ctx) { return field->setRTFText(ctx, 0, value); },
+        {"rtfText without memory", false,
+         [&](QKExecutionContext &ctx) {
+             QKMemoryArmFailure(1, true);
+             bool set = field->setRTFText(ctx, 0, value);
+             QKMemoryArmFailure(0, false);
+             return set;
+         },
          kQKExecutionStatusError, ""},
     };
     for (const Case &c : cases) {
