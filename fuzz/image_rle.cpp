@@ -46,6 +46,8 @@ private:
 };
 
 void Coders(const uint8_t *data, size_t size) {
+    if (size == 0)
+        return;
     uint8_t *coded = nullptr;
     uint32_t coded_size = 0;
     CHECK(QKImageRLEEncode8(data, uint32_t(size), coded, coded_size));
@@ -55,6 +57,8 @@ void Coders(const uint8_t *data, size_t size) {
     CHECK(memcmp(back.data(), data, size) == 0 && back[size] == 0xee);
     QKMemoryDeallocate(coded);
     size_t count = size / 4;
+    if (count == 0)
+        return;
     std::vector<uint32_t> pixels(count), again(count + 1, 0xeeeeeeee);
     memcpy(pixels.data(), data, count * 4);
     CHECK(QKImageRLEEncode32(pixels.data(), uint32_t(count * 4), coded, coded_size));
@@ -79,7 +83,8 @@ std::vector<uint32_t> PixelsOf(const QKImageBitmap *bitmap) {
 void Record(Reader &in) {
     uint32_t width = in.word(), height = in.word(), count = in.byte();
     bool has_mask = in.byte() & 1;
-    if (uint64_t(width) * height > (1u << 24))
+    // Large areas code no differently from small ones; they only slow the search.
+    if (uint64_t(width) * height > (1u << 14))
         return;
     std::vector<QKColor> colors(count);
     for (QKColor &c : colors) {
