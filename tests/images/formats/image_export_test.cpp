@@ -108,6 +108,27 @@ TEST(ImageExport, AFailingStreamFailsEachHeaderlessWriter) {
     QKImageBitmapDestroy(bitmap);
 }
 
+TEST(ImageExport, FailingAllocationsFailEachHeaderlessWriter) {
+    QKImageBitmap *bitmap = MakeBitmap(3, 2, {0xff000000, 0xffffffff, 0x00000000, 0xffffffff, 0xff000000, 0xff123456});
+    const QKColor given[2] = {{0xffffff, 0xffff, 0xffff, 0xffff, 0}, {0x000000, 0, 0, 0, 0}};
+    QKImagePaletteRequest request = {kQKImagePaletteGiven, given, 2};
+    for (uint32_t code : {18u, 26u}) {
+        for (const QKImagePaletteRequest *palette : {(const QKImagePaletteRequest *)nullptr, (const QKImagePaletteRequest *)&request}) {
+            EachAllocationFailing(
+                "export",
+                [&] {
+                    QKFileHandle *stream = QKSystemOpenWritableMemoryFile();
+                    bool ok = stream != nullptr &&
+                              QKImageExportWithMask(bitmap, code, palette, false, nullptr, stream, nullptr);
+                    QKSystemCloseFile(stream);
+                    return ok;
+                },
+                [] {});
+        }
+    }
+    QKImageBitmapDestroy(bitmap);
+}
+
 // A palette bitmap written as a format of no palette is its expansion: the transparent
 // index gives transparent black.
 TEST(ImageExport, IndexedBitmapsExpandForOtherFormats) {

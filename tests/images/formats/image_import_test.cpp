@@ -240,6 +240,27 @@ TEST(ImageImport, PicturesAreStoredWithTheirMeasuredSize) {
     }
 }
 
+TEST(ImageImport, FailingAllocationsFailThePictureImport) {
+    Bytes pict = Pict(10, 20, 110, 220);
+    QKImageCompressed *record = nullptr;
+    EachAllocationFailing(
+        "PICT import",
+        [&] {
+            Stream s(pict);
+            QKPoint hot = {0, 0};
+            QKStringRef name = nullptr;
+            QKImageBitmap *bitmap = nullptr;
+            record = nullptr;
+            bool ok = QKImageImportFromStream(s.handle, nullptr, hot, name, record, bitmap);
+            if (!ok) {
+                EXPECT_EQ(nullptr, record);
+                QKValueRelease(name);
+            }
+            return ok;
+        },
+        [&] { QKImageCompressedDestroy(record); });
+}
+
 TEST(ImageImport, UndecodableBytesFailWithTheEmptyName) {
     for (const Bytes &bytes : {Text("hello, world"), Bytes(600, 0), Text("P7 not an image"), Text("abc", 3)}) {
         Stream s(bytes);
