@@ -21,9 +21,13 @@
 namespace {
 
 constexpr uint64_t kMaxPixels = 1u << 24;
+// Bitmaps above this are imported but not checked further: the checks would be most of the
+// time, and large pictures take no other paths.
+constexpr uint64_t kMaxCheckedPixels = 1u << 20;
 
 std::vector<uint32_t> PixelsOf(const QKImageBitmap *bitmap) {
     std::vector<uint32_t> out;
+    out.reserve(size_t(bitmap->width) * bitmap->height);
     for (uint32_t y = 0; y < bitmap->height; y++)
         for (uint32_t x = 0; x < bitmap->width; x++)
             out.push_back(bitmap->pixels[size_t(bitmap->stride / 4) * y + x]);
@@ -58,6 +62,8 @@ void CheckDetection(const uint8_t *data, size_t size) {
 }
 
 void CheckBitmap(const QKImageBitmap *bitmap) {
+    if (uint64_t(bitmap->width) * bitmap->height > kMaxCheckedPixels)
+        return;
     std::vector<uint32_t> pixels = PixelsOf(bitmap);
     // The raw writer: four bytes a pixel, alpha first.
     QKFileHandle *out = QKSystemOpenWritableMemoryFile();
