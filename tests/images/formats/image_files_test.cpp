@@ -110,6 +110,18 @@ TEST(ImageImportFiles, DecodedFilesGiveTheirFirstBitmap) {
     ASSERT_NE(nullptr, bmp.name);
 }
 
+// A loader's hot spot reaches the import's; the stored formats leave it alone.
+TEST(ImageImportFiles, AnXBMHotSpotIsHandedOut) {
+    const char *xbm = "#define t_width 3\n#define t_height 2\n#define t_x_hot 2\n#define t_y_hot 1\n"
+                      "static char t_bits[] = {0x05, 0x02};\n";
+    Imported in(Bytes(xbm, xbm + strlen(xbm)));
+    ASSERT_TRUE(in.ok);
+    ASSERT_NE(nullptr, in.bitmap);
+    EXPECT_EQ(3u, in.bitmap->width);
+    EXPECT_EQ(2, in.hot.x);
+    EXPECT_EQ(1, in.hot.y);
+}
+
 // Bytes of no detected format go to the window-dump loader: a real dump of xwd imports, with
 // the window's name from its header.
 TEST(ImageImportFiles, AWindowDumpIsTriedForUnrecognisedBytes) {
