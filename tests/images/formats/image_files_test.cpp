@@ -160,6 +160,28 @@ TEST(ImageImportFiles, ANetPBMMaskClearsItsBlackPixels) {
     EXPECT_EQ(PILPixels("opaque.rgba"), Pixels(ignored.bitmap));
 }
 
+TEST(ImageImportFiles, FailingAllocationsFailEachImport) {
+    Bytes mask = Fixture("mask.pbm");
+    for (const char *file : {"photo.png", "anim.gif", "still.jpg", "opaque.bmp", "image.ppm"}) {
+        Bytes bytes = Fixture(file);
+        bool with_mask = strcmp(file, "image.ppm") == 0;
+        Imported *in = nullptr;
+        EachAllocationFailing(
+            file,
+            [&] {
+                in = new Imported(bytes, with_mask ? &mask : nullptr);
+                bool ok = in->ok;
+                if (!ok) {
+                    EXPECT_EQ(nullptr, in->record) << file;
+                    EXPECT_EQ(nullptr, in->bitmap) << file;
+                    delete in;
+                }
+                return ok;
+            },
+            [&] { delete in; });
+    }
+}
+
 class FileReps : public RepWorld {
 protected:
     void Put(const std::string &name) {
@@ -367,6 +389,41 @@ TEST(ImageExportFiles, TheMaskGoesToItsOwnStream) {
     Bytes image = Exported(bitmap, 7, nullptr, &mask);
     ASSERT_GE(mask.size(), 2u);
     EXPECT_EQ(0, memcmp(mask.data(), "P4", 2));
+    QKImageBitmapDestroy(bitmap);
+}
+
+// Each failing allocation fails the export, or (when it is an exact palette conversion tried
+// first) leaves a file of another form that still reads back.
+TEST(ImageExportFiles, FailingAllocationsFailEachWriterOrWriteAFileThatReads) {
+    QKImageBitmap *bitmap = MakeBitmap(3, 2, {0xff102030, 0xff405060, 0x00000000, 0xff102030, 0x80a0b0c0, 0xff000000});
+    QKImagePaletteRequest request = {kQKImagePaletteOptimised, nullptr, 4};
+    for (uint32_t code : {4u, 5u, 6u, 7u, 27u}) {
+        for (const QKImagePaletteRequest *palette :
+             {(const QKImagePaletteRequest *)nullptr, (const QKImagePaletteRequest *)&request}) {
+            std::string what = "export " + std::to_string(code) + (palette ? " through a palette" : "");
+            bool failed_once = false;
+            for (uint32_t n = 1; n < 1000; n++) {
+                QKFileHandle *stream = QKSystemOpenWritableMemoryFile();
+                QKFileHandle *mask = QKSystemOpenWritableMemoryFile();
+                QKMemoryArmFailure(n, false);
+                bool made = QKImageExportWithMask(bitmap, code, palette, false, nullptr, stream, mask);
+                bool fired = QKMemoryFailureFired();
+                QKMemoryArmFailure(0, false);
+                QKSystemCloseFile(mask);
+                Bytes out = TakeBytes(stream);
+                if (made) {
+                    Frames back(out.data(), uint32_t(out.size()));
+                    EXPECT_TRUE(back.ok) << what << ": allocation " << n << " failed";
+                }
+                if (!fired) {
+                    EXPECT_TRUE(made) << what << " with nothing failing";
+                    break;
+                }
+                failed_once |= !made;
+            }
+            EXPECT_TRUE(failed_once) << what;
+        }
+    }
     QKImageBitmapDestroy(bitmap);
 }
 
