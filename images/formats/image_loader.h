@@ -77,12 +77,15 @@ protected:
     QKStringRef m_name;
 };
 
-// The format of the stream's first bytes; the position is left where it was. False only
-// when the first 8 bytes cannot be read or the stream cannot move back.
+// The format of the stream's first bytes; the position is left where it was, except that a
+// recognised PICT leaves it behind its 512-byte header. False only when the first 8 bytes
+// cannot be read or the stream cannot move back.
 bool QKImageDetectFormat(QKFileHandle *stream, uint32_t &r_format);
 // The compressed-data kind of formats 1-4; false for every other format.
 bool QKImageCompressionForFormat(uint32_t format, uint32_t &r_kind);
-// The size in points of a placeable or enhanced metafile or a PICT; false for anything else.
+// The size in points of a placeable or enhanced metafile or a PICT; false for anything else
+// (also for a metafile of no units per inch or a negative size). The stream goes back to
+// where it was, or behind the 512-byte header of a PICT that was recognised.
 bool QKImageMeasurePicture(QKFileHandle *stream, uint32_t &r_width, uint32_t &r_height);
 // Detection, then the loader of the detected format (the caller deletes it).
 bool QKImageLoaderCreate(QKFileHandle *stream, QKImageLoader *&r_loader);
