@@ -8,7 +8,12 @@ changes; the outputs are committed:
 The document (bold, italic, underline, a font change, a colour, both list kinds, a link, a
 table row, accented, Greek and Japanese words) goes through pandoc (`pandoc -t html`, a
 fragment: the standalone page adds a style sheet whose text an HTML-text reader takes as
-text). Each <name>.html gets a <name>.expect beside it: the text (white space normalised),
+text) into pandoc.html, and pandoc's fragment through LibreOffice Writer (`soffice --headless
+--convert-to html`, a private profile; it takes the fragment as UTF-8) into libreoffice.html.
+HTML rather than pandoc's .docx or .odt as LibreOffice's input because pandoc carries the
+spans' font and colour into HTML only. Opened as a web page (not through the Writer filter,
+whose page gains a style sheet), LibreOffice writes no style sheet, so html.parser's data is
+the document's text there too. Each <name>.html gets a <name>.expect beside it: the text (white space normalised),
 the bold words, the italic words, and the texts of the bullet and of the numbered items,
 one "key: value" a line, values joined by "|".
 """
@@ -17,6 +22,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 from html.parser import HTMLParser
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -87,6 +93,19 @@ def expect(html_text):
     return "\n".join(lines) + "\n"
 
 
+def libreoffice_html(fragment):
+    with tempfile.TemporaryDirectory() as scratch:
+        source = os.path.join(scratch, "in", "document.html")
+        os.makedirs(os.path.dirname(source))
+        with open(source, "wb") as f:
+            f.write(fragment)
+        subprocess.run(["soffice", "-env:UserInstallation=file://" + os.path.join(scratch, "profile"), "--headless",
+                        "--convert-to", "html:HTML (StarWriter)", "--outdir", scratch, source],
+                       capture_output=True, check=True, timeout=300)
+        with open(os.path.join(scratch, "document.html"), "rb") as f:
+            return f.read()
+
+
 def main():
     if shutil.which("pandoc") is None:
         print("pandoc is not installed: nothing made")
@@ -94,11 +113,17 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     html_bytes = subprocess.run(["pandoc", "-f", "markdown", "-t", "html"], input=DOCUMENT.encode("utf-8"),
                                 stdout=subprocess.PIPE, check=True).stdout
-    with open(os.path.join(OUT, "pandoc.html"), "wb") as f:
-        f.write(html_bytes)
-    with open(os.path.join(OUT, "pandoc.expect"), "w", encoding="utf-8") as f:
-        f.write(expect(html_bytes.decode("utf-8")))
-    print("wrote", os.path.join(OUT, "pandoc.html"))
+    pages = {"pandoc": html_bytes}
+    if shutil.which("soffice") is None:
+        print("soffice is not installed: no libreoffice.html")
+    else:
+        pages["libreoffice"] = libreoffice_html(html_bytes)
+    for name, page in pages.items():
+        with open(os.path.join(OUT, name + ".html"), "wb") as f:
+            f.write(page)
+        with open(os.path.join(OUT, name + ".expect"), "w", encoding="utf-8") as f:
+            f.write(expect(page.decode("utf-8")))
+        print("wrote", os.path.join(OUT, name + ".html"))
     return 0
 
 
