@@ -17,7 +17,8 @@ tests/data/rtf/<program>_document.rtf:
 
 Beside each, <program>_document.txt holds what the document says as pandoc itself reads the
 source (its JSON tree): the words in order, the bold, italic and underlined words, and the
-text of each list item with its kind. All three come from that one source, so the readings
+text of each list item with its kind, and the link, the colour and the font each span of
+words has, where the program carries them. All three come from that one source, so the readings
 are one but for what a program adds of its own (LibreOffice's bold table head, below).
 
 unrtf is no oracle for these files: it drops the character after each \\uN? escape, writes
@@ -116,6 +117,35 @@ def blocks(nodes, out, items, marks=frozenset(), head_marks=frozenset()):
             raise SystemExit("unexpected block %s" % kind)
 
 
+CSS_COLORS = {"red": "ff0000"}
+
+
+def spans(node, found):
+    """Appends (kind, value, text) for each link and each span with a colour or a font,
+    anywhere in the tree: ("link", URL), ("color", 0xRRGGBB in hex), ("font", the face)."""
+    if isinstance(node, list):
+        for n in node:
+            spans(n, found)
+        return
+    if not isinstance(node, dict):
+        return
+    kind, content = node.get("t"), node.get("c")
+    if kind in ("Link", "Span"):
+        pieces = []
+        inline_text(content[1], set(), pieces)
+        text = " ".join(w for w, _ in words_of(pieces))
+        if kind == "Link":
+            found.append(("link", content[2][0], text))
+        for key, value in content[0][2]:
+            for rule in value.split(";") if key == "style" else []:
+                name, _, setting = (part.strip() for part in rule.partition(":"))
+                if name == "color":
+                    found.append(("color", CSS_COLORS[setting], text))
+                elif name == "font-family":
+                    found.append(("font", setting, text))
+    spans(content, found)
+
+
 def peer_rtf(html, program, scratch):
     """The RTF AbiWord or LibreOffice writes of pandoc's standalone HTML."""
     source = os.path.join(scratch, "document.html")
@@ -161,14 +191,20 @@ def main():
     # LibreOffice gives the head row of a table (th cells in the HTML it read) its bold
     # "Table Heading" paragraph style, and writes that \b into the cells' text: those words
     # are bold in its file (unrtf's HTML output shows them so too).
-    for name, head_marks in (("pandoc", frozenset()), ("abiword", frozenset()),
-                             ("libreoffice", frozenset({"bold"}))):
+    # What each writer carries of the spans: pandoc's RTF writer drops their colour and font,
+    # AbiWord's HTML reader their font (no run of its file uses the face in its font table).
+    found = []
+    spans(tree["blocks"], found)
+    for name, head_marks, carried in (("pandoc", frozenset(), {"link"}),
+                                      ("abiword", frozenset(), {"link", "color"}),
+                                      ("libreoffice", frozenset({"bold"}), {"link", "color", "font"})):
         words, items = [], []
         blocks(tree["blocks"], words, items, head_marks=head_marks)
         lines = ["words " + " ".join(w for w, _ in words)]
         for mark in ("bold", "italic", "underline"):
             lines.append(mark + " " + " ".join(w for w, m in words if mark in m))
         lines += ["%s %s" % item for item in items]
+        lines += ["%s %s|%s" % span for span in found if span[0] in carried]
         with open(os.path.join(folder, name + "_document.txt"), "w", encoding="utf-8") as f:
             f.write("\n".join(lines) + "\n")
     print("wrote pandoc_document.rtf and each program's <program>_document.txt")

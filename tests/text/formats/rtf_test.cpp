@@ -834,13 +834,18 @@ std::vector<std::string> Split(const std::string &line) {
 }
 
 // Each program's RTF of one document (pandoc's straight from the markdown, AbiWord's and
-// LibreOffice's from pandoc's HTML of it) against pandoc's own reading of the source.
+// LibreOffice's from pandoc's HTML of it) against pandoc's own reading of the source: the
+// words, the bold and italic ones, the list items, and the link, colour and font of spans.
 TEST_F(RTF, PeerProgramsDocumentsReadWithTheirWordsStylesAndListItems) {
     for (const char *program : {"pandoc", "abiword", "libreoffice"}) {
         SCOPED_TRACE(program);
         std::string expect;
         ASSERT_TRUE(ReadFile(std::string("rtf/") + program + "_document.txt", expect));
         std::string want_words, want_bold, want_italic, want_items;
+        struct Span {
+            std::string kind, value, words;
+        };
+        std::vector<Span> spans;
         size_t from = 0;
         while (from < expect.size()) {
             size_t end = expect.find('\n', from);
@@ -855,6 +860,8 @@ TEST_F(RTF, PeerProgramsDocumentsReadWithTheirWordsStylesAndListItems) {
                 want_italic = rest;
             else if (key == "bullet" || key == "number")
                 want_items += key + ":" + rest + "|";
+            else if (key == "link" || key == "color" || key == "font")
+                spans.push_back({key, rest.substr(0, rest.find('|')), rest.substr(rest.find('|') + 1)});
         }
         std::string rtf;
         ASSERT_TRUE(ReadFile(std::string("rtf/") + program + "_document.rtf", rtf));
@@ -905,6 +912,41 @@ TEST_F(RTF, PeerProgramsDocumentsReadWithTheirWordsStylesAndListItems) {
             }
             p = p->nextParagraph();
         } while (p != ring);
+        // Each link, colour and font the file carries covers its words, and only those.
+        for (const Span &span : spans) {
+            SCOPED_TRACE(span.kind + " " + span.words);
+            std::u16string want(span.words.begin(), span.words.end()); // the spans' words are ASCII
+            QKParagraph *in = ring;
+            size_t at = std::u16string::npos;
+            std::u16string text;
+            do {
+                text.assign(in->getLength(), u'\0');
+                QKStringGetChars(in->getText(), 0, uint32_t(text.size()), text.data());
+                if ((at = text.find(want)) != std::u16string::npos)
+                    break;
+                in = in->nextParagraph();
+            } while (in != ring);
+            ASSERT_NE(at, std::u16string::npos);
+            for (size_t i = at == 0 ? 0 : at - 1; i < std::min(at + want.size() + 1, text.size()); i++) {
+                bool inside = i >= at && i < at + want.size();
+                QKRunStyleRecord run;
+                in->blockAt(int32_t(i))->exportStyle(run);
+                std::string has;
+                if (span.kind == "link" && run.link_text != nullptr && (run.text_style & kQKTextStyleLink) != 0)
+                    has = Show(run.link_text);
+                if (span.kind == "color" && (run.presence & kQKRunStyleForeColor) != 0) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "%06x", unsigned(run.fore_pixel));
+                    has = hex;
+                }
+                if (span.kind == "font" && run.text_font != nullptr)
+                    has = Show(QKNameGetString(run.text_font));
+                if (inside)
+                    EXPECT_EQ(has, span.value) << "at " << i;
+                else
+                    EXPECT_NE(has, span.value) << "at " << i;
+            }
+        }
         EXPECT_EQ(Split(words), Split(want_words)) << records;
         EXPECT_EQ(Split(bold), Split(want_bold));
         EXPECT_EQ(Split(italic), Split(want_italic));
