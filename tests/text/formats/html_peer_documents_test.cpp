@@ -1,6 +1,6 @@
 // HTML another program wrote (peer_documents.py made the fixture and what Python's
-// html.parser reads in it): imported, it has the document's text, its bold and italic words
-// and its list paragraphs.
+// html.parser reads in it): imported, it has the document's text, its bold and italic words,
+// its list paragraphs, and its links, font colours and faces over their words.
 #include "html_world.h"
 
 #include <fstream>
@@ -54,6 +54,16 @@ TEST_F(HTMLPeerDocuments, PeerProgramsHTMLKeepsTextStylesAndLists) {
         std::string all;
         std::vector<std::string> bold, italic, bullets, numbers;
         bool in_bold = false, in_italic = false;
+        // Stretches of blocks with one link, colour or face: "value => text" each.
+        const char *keys[3] = {"links", "colors", "faces"};
+        std::vector<std::string> spans[3];
+        std::string span_value[3], span_text[3];
+        auto end_span = [&](int k) {
+            if (!span_value[k].empty())
+                spans[k].push_back(span_value[k] + " => " + Normal(span_text[k]));
+            span_value[k].clear();
+            span_text[k].clear();
+        };
         // The heading is the first paragraph with more than white space: LibreOffice indents
         // its markup with tabs, which are text where no tag ends the paragraph (its head's
         // indentation makes one before the heading).
@@ -88,11 +98,28 @@ TEST_F(HTMLPeerDocuments, PeerProgramsHTMLKeepsTextStylesAndLists) {
                     italic.back() += t;
                 in_bold = is_bold;
                 in_italic = is_italic;
+                QKRunStyleRecord run;
+                b->exportStyle(run);
+                std::string values[3];
+                if (run.link_text != nullptr && (run.text_style & kQKTextStyleLink) != 0)
+                    values[0] = UTF8(run.link_text);
+                if (run.presence & kQKRunStyleForeColor) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "%06x", unsigned(run.fore_pixel));
+                    values[1] = hex;
+                }
+                if (run.text_font != nullptr)
+                    values[2] = UTF8(QKNameGetString(run.text_font));
+                for (int k = 0; k < 3; k++) {
+                    if (values[k] != span_value[k])
+                        end_span(k);
+                    span_value[k] = values[k];
+                    span_text[k] += t;
+                }
                 b = b->nextBlock();
             } while (b != p->getBlocks());
             p = p->nextParagraph();
         } while (p != ring);
-        DeleteRing(ring);
         auto join = [](const std::vector<std::string> &v) {
             std::string out;
             for (size_t i = 0; i < v.size(); i++)
@@ -104,6 +131,11 @@ TEST_F(HTMLPeerDocuments, PeerProgramsHTMLKeepsTextStylesAndLists) {
         EXPECT_EQ(join(italic), expect["italic"]);
         EXPECT_EQ(join(bullets), expect["bullets"]);
         EXPECT_EQ(join(numbers), expect["numbers"]);
+        for (int k = 0; k < 3; k++) {
+            end_span(k);
+            EXPECT_EQ(join(spans[k]), expect[keys[k]]) << keys[k];
+        }
+        DeleteRing(ring);
     }
 }
 

@@ -14,8 +14,10 @@ HTML rather than pandoc's .docx or .odt as LibreOffice's input because pandoc ca
 spans' font and colour into HTML only. Opened as a web page (not through the Writer filter,
 whose page gains a style sheet), LibreOffice writes no style sheet, so html.parser's data is
 the document's text there too. Each <name>.html gets a <name>.expect beside it: the text (white space normalised),
-the bold words, the italic words, and the texts of the bullet and of the numbered items,
-one "key: value" a line, values joined by "|".
+the bold words, the italic words, the texts of the bullet and of the numbered items, and
+the links, colours and faces (a href, font color, font face: "value => text"; pandoc's spans
+carry theirs in style sheets, which HTML text does not read), one "key: value" a line,
+values joined by "|".
 """
 import os
 import re
@@ -58,9 +60,21 @@ class Expectations(HTMLParser):
         super().__init__(convert_charrefs=True)
         self.text, self.open = [], []
         self.bold, self.italic, self.items = [], [], []
+        # The attributed spans: [key, value, text] for each a href, font color and font face.
+        self.spans, self.open_spans = [], []
 
     def handle_starttag(self, tag, attrs):
         self.open.append(tag)
+        attributes = dict(attrs)
+        opened = []
+        for element, attribute, key in (("a", "href", "link"), ("font", "color", "color"), ("font", "face", "face")):
+            if tag == element and attribute in attributes:
+                value = attributes[attribute]
+                if key == "color":
+                    value = value.lstrip("#").lower()
+                self.spans.append([key, value, ""])
+                opened.append(self.spans[-1])
+        self.open_spans.append(opened)
         if tag in ("strong", "b", "em", "i"):
             (self.bold if tag in ("strong", "b") else self.italic).append("")
         if tag == "li":
@@ -69,10 +83,15 @@ class Expectations(HTMLParser):
 
     def handle_endtag(self, tag):
         while self.open and self.open.pop() != tag:
-            pass
+            self.open_spans.pop()
+        if self.open_spans:
+            self.open_spans.pop()
 
     def handle_data(self, data):
         self.text.append(data)
+        for opened in self.open_spans:
+            for span in opened:
+                span[2] += data
         if any(t in ("strong", "b") for t in self.open):
             self.bold[-1] += data
         if any(t in ("em", "i") for t in self.open):
@@ -90,6 +109,8 @@ def expect(html_text):
              "italic: " + "|".join(normal(i) for i in e.italic),
              "bullets: " + "|".join(normal(t) for k, t in e.items if k == "ul"),
              "numbers: " + "|".join(normal(t) for k, t in e.items if k == "ol")]
+    for key in ("link", "color", "face"):
+        lines.append(key + "s: " + "|".join(v + " => " + normal(t) for k, v, t in e.spans if k == key))
     return "\n".join(lines) + "\n"
 
 
