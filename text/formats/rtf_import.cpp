@@ -113,6 +113,7 @@ enum WordCode : uint16_t {
     kWordTx = 83,
     kWordField = 84,
     kWordFldinst = 85,
+    kWordFldrslt = 86,
 };
 
 struct WordEntry {
@@ -147,6 +148,7 @@ const WordEntry kWords[] = {
     {"fi", kWordFi},
     {"field", kWordField},
     {"fldinst", kWordFldinst},
+    {"fldrslt", kWordFldrslt},
     {"fname", kWordFname},
     {"fonttbl", kWordFonttbl},
     {"fs", kWordFs},
@@ -984,6 +986,13 @@ bool SkippedWord(Reader &r, const Token &t) {
     case kWordListtable: SwitchDestination(r, kDestinationListTable); break;
     case kWordListoverridetable: SwitchDestination(r, kDestinationListOverrides); break;
     case kWordFldinst: SwitchDestination(r, kDestinationFieldInstruction); break;
+    case kWordFldrslt:
+        // A field's result is its text even when starred ("{\*\fldrslt"), as some writers
+        // do: without it a link would lose its words. Only where the group around reads text,
+        // so a result inside a skipped group stays skipped.
+        if (r.groups.count >= 2 && r.groups.items[r.groups.count - 2].destination == kDestinationText)
+            SwitchDestination(r, kDestinationText);
+        break;
     default: break;
     }
     return true;

@@ -8,15 +8,23 @@ changes; the outputs are committed:
 The document (bold, italic, underline, a font change, a colour, both list kinds, a link, a
 table row, accented, Greek and Japanese words) goes through pandoc (`pandoc -t html`, a
 fragment: the standalone page adds a style sheet whose text an HTML-text reader takes as
-text). Each <name>.html gets a <name>.expect beside it: the text (white space normalised),
-the bold words, the italic words, and the texts of the bullet and of the numbered items,
-one "key: value" a line, values joined by "|".
+text) into pandoc.html, and pandoc's fragment through LibreOffice Writer (`soffice --headless
+--convert-to html`, a private profile; it takes the fragment as UTF-8) into libreoffice.html.
+HTML rather than pandoc's .docx or .odt as LibreOffice's input because pandoc carries the
+spans' font and colour into HTML only. Opened as a web page (not through the Writer filter,
+whose page gains a style sheet), LibreOffice writes no style sheet, so html.parser's data is
+the document's text there too. Each <name>.html gets a <name>.expect beside it: the text (white space normalised),
+the bold words, the italic words, the texts of the bullet and of the numbered items, and
+the links, colours and faces (a href, font color, font face: "value => text"; pandoc's spans
+carry theirs in style sheets, which HTML text does not read), one "key: value" a line,
+values joined by "|".
 """
 import os
 import re
 import shutil
 import subprocess
 import sys
+import tempfile
 from html.parser import HTMLParser
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -52,9 +60,21 @@ class Expectations(HTMLParser):
         super().__init__(convert_charrefs=True)
         self.text, self.open = [], []
         self.bold, self.italic, self.items = [], [], []
+        # The attributed spans: [key, value, text] for each a href, font color and font face.
+        self.spans, self.open_spans = [], []
 
     def handle_starttag(self, tag, attrs):
         self.open.append(tag)
+        attributes = dict(attrs)
+        opened = []
+        for element, attribute, key in (("a", "href", "link"), ("font", "color", "color"), ("font", "face", "face")):
+            if tag == element and attribute in attributes:
+                value = attributes[attribute]
+                if key == "color":
+                    value = value.lstrip("#").lower()
+                self.spans.append([key, value, ""])
+                opened.append(self.spans[-1])
+        self.open_spans.append(opened)
         if tag in ("strong", "b", "em", "i"):
             (self.bold if tag in ("strong", "b") else self.italic).append("")
         if tag == "li":
@@ -63,10 +83,15 @@ class Expectations(HTMLParser):
 
     def handle_endtag(self, tag):
         while self.open and self.open.pop() != tag:
-            pass
+            self.open_spans.pop()
+        if self.open_spans:
+            self.open_spans.pop()
 
     def handle_data(self, data):
         self.text.append(data)
+        for opened in self.open_spans:
+            for span in opened:
+                span[2] += data
         if any(t in ("strong", "b") for t in self.open):
             self.bold[-1] += data
         if any(t in ("em", "i") for t in self.open):
@@ -84,7 +109,22 @@ def expect(html_text):
              "italic: " + "|".join(normal(i) for i in e.italic),
              "bullets: " + "|".join(normal(t) for k, t in e.items if k == "ul"),
              "numbers: " + "|".join(normal(t) for k, t in e.items if k == "ol")]
+    for key in ("link", "color", "face"):
+        lines.append(key + "s: " + "|".join(v + " => " + normal(t) for k, v, t in e.spans if k == key))
     return "\n".join(lines) + "\n"
+
+
+def libreoffice_html(fragment):
+    with tempfile.TemporaryDirectory() as scratch:
+        source = os.path.join(scratch, "in", "document.html")
+        os.makedirs(os.path.dirname(source))
+        with open(source, "wb") as f:
+            f.write(fragment)
+        subprocess.run(["soffice", "-env:UserInstallation=file://" + os.path.join(scratch, "profile"), "--headless",
+                        "--convert-to", "html:HTML (StarWriter)", "--outdir", scratch, source],
+                       capture_output=True, check=True, timeout=300)
+        with open(os.path.join(scratch, "document.html"), "rb") as f:
+            return f.read()
 
 
 def main():
@@ -94,11 +134,17 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     html_bytes = subprocess.run(["pandoc", "-f", "markdown", "-t", "html"], input=DOCUMENT.encode("utf-8"),
                                 stdout=subprocess.PIPE, check=True).stdout
-    with open(os.path.join(OUT, "pandoc.html"), "wb") as f:
-        f.write(html_bytes)
-    with open(os.path.join(OUT, "pandoc.expect"), "w", encoding="utf-8") as f:
-        f.write(expect(html_bytes.decode("utf-8")))
-    print("wrote", os.path.join(OUT, "pandoc.html"))
+    pages = {"pandoc": html_bytes}
+    if shutil.which("soffice") is None:
+        print("soffice is not installed: no libreoffice.html")
+    else:
+        pages["libreoffice"] = libreoffice_html(html_bytes)
+    for name, page in pages.items():
+        with open(os.path.join(OUT, name + ".html"), "wb") as f:
+            f.write(page)
+        with open(os.path.join(OUT, name + ".expect"), "w", encoding="utf-8") as f:
+            f.write(expect(page.decode("utf-8")))
+        print("wrote", os.path.join(OUT, name + ".html"))
     return 0
 
 

@@ -374,6 +374,9 @@ TEST_F(RTF, ReadingGivesParagraphAndRunRecords) {
         {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK {\\*\\datafield 00ab}\"u\"}{\\fldrslt go}}}",
          "P|R s4055 link=u:go|"},
         {"{\\rtf1 {\\field{\\*\\fldinst TSANCHOR \"\\u945?\\'e9\"}{\\fldrslt go}}}", "P|R s55 link=<3B1><E9>:go|"},
+        // A starred result is still the field's text; a starred group around it is not.
+        {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"u\"}{\\*\\fldrslt{\\b go}}} x}", "P|R s4057 link=u:go|R s55: x|"},
+        {"{\\rtf1 {\\*\\x{\\*\\fldrslt go}}{\\*\\x\\b{\\fldrslt on}}{\\fldrslt a}}", "P|R s55:a|"},
         {"{\\rtf1 {\\field{\\*\\fldinst TSMETADATA \"m\"}{\\fldrslt a}}"
          "{\\field{\\*\\fldinst TSLINEMETADATA \"line\"}{\\fldrslt b}}\\par}",
          "P m=line|R s55 m=m:a|R s55:b|"},
@@ -803,6 +806,18 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // Files of other programs (tests/text/formats/make_rtf_fixtures.py).
 
+bool ReadFile(const std::string &name, std::string &into) {
+    FILE *f = std::fopen(QKTestDataPath(name).c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        into.append(buffer, n);
+    std::fclose(f);
+    return true;
+}
+
 std::vector<std::string> Split(const std::string &line) {
     std::vector<std::string> out;
     std::string word;
@@ -818,75 +833,125 @@ std::vector<std::string> Split(const std::string &line) {
     return out;
 }
 
-TEST_F(RTF, PandocsDocumentReadsWithItsWordsStylesAndListItems) {
-    std::string rtf, expect;
-    for (auto [name, into] : {std::pair{"rtf/pandoc_document.rtf", &rtf}, std::pair{"rtf/pandoc_document.txt", &expect}}) {
-        FILE *f = std::fopen(QKTestDataPath(name).c_str(), "rb");
-        ASSERT_NE(f, nullptr) << name;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            into->append(buffer, n);
-        std::fclose(f);
-    }
-    std::string want_words, want_bold, want_italic, want_items;
-    size_t from = 0;
-    while (from < expect.size()) {
-        size_t end = expect.find('\n', from);
-        std::string line = expect.substr(from, end - from);
-        from = end + 1;
-        std::string key = line.substr(0, line.find(' ')), rest = line.substr(line.find(' ') + 1);
-        if (key == "words")
-            want_words = rest;
-        else if (key == "bold")
-            want_bold = rest;
-        else if (key == "italic")
-            want_italic = rest;
-        else if (key == "bullet" || key == "number")
-            want_items += key + ":" + rest + "|";
-    }
-    uint32_t error = 99;
-    std::string records = Records(rtf, &error);
-    EXPECT_EQ(error, 0u);
-    QKParagraph *ring = Import(rtf);
-    std::string words, bold, italic, items;
-    QKParagraph *p = ring;
-    do {
-        std::u16string text(p->getLength(), u'\0');
-        QKStringGetChars(p->getText(), 0, uint32_t(text.size()), text.data());
-        // The writer puts list labels into the text: a bullet or a number, then a tab.
-        size_t tab = text.find(u'\t');
-        std::string label = tab == std::u16string::npos ? "" : ToUtf8(text.substr(0, tab));
-        bool bullet = label == "\u2022", number = !label.empty() && label.back() == '.' && isdigit(uint8_t(label[0]));
-        size_t start = bullet || number ? tab + 1 : 0;
-        if (bullet || number)
-            items += std::string(bullet ? "bullet:" : "number:") + ToUtf8(text.substr(start)) + "|";
-        words += ToUtf8(text.substr(start)) + " ";
-        // A word is bold (italic) when every character of it is.
-        std::string word;
-        bool all_bold = true, all_italic = true;
-        for (size_t i = start; i <= text.size(); i++) {
-            if (i == text.size() || text[i] == u' ' || text[i] == u'\t') {
-                if (!word.empty() && all_bold)
-                    bold += word + " ";
-                if (!word.empty() && all_italic)
-                    italic += word + " ";
-                word.clear();
-                all_bold = all_italic = true;
-                continue;
-            }
-            QKRunStyleRecord run;
-            p->blockAt(int32_t(i))->exportStyle(run);
-            all_bold = all_bold && QKTextStyleGetWeight(run.text_style) == kQKTextStyleWeightBold;
-            all_italic = all_italic && (run.text_style & kQKTextStyleItalic) != 0;
-            word += ToUtf8(text.substr(i, 1));
+// Each program's RTF of one document (pandoc's straight from the markdown, AbiWord's and
+// LibreOffice's from pandoc's HTML of it) against pandoc's own reading of the source: the
+// words, the bold and italic ones, the list items, and the link, colour and font of spans.
+TEST_F(RTF, PeerProgramsDocumentsReadWithTheirWordsStylesAndListItems) {
+    for (const char *program : {"pandoc", "abiword", "libreoffice"}) {
+        SCOPED_TRACE(program);
+        std::string expect;
+        ASSERT_TRUE(ReadFile(std::string("rtf/") + program + "_document.txt", expect));
+        std::string want_words, want_bold, want_italic, want_items;
+        struct Span {
+            std::string kind, value, words;
+        };
+        std::vector<Span> spans;
+        size_t from = 0;
+        while (from < expect.size()) {
+            size_t end = expect.find('\n', from);
+            std::string line = expect.substr(from, end - from);
+            from = end + 1;
+            std::string key = line.substr(0, line.find(' ')), rest = line.substr(line.find(' ') + 1);
+            if (key == "words")
+                want_words = rest;
+            else if (key == "bold")
+                want_bold = rest;
+            else if (key == "italic")
+                want_italic = rest;
+            else if (key == "bullet" || key == "number")
+                want_items += key + ":" + rest + "|";
+            else if (key == "link" || key == "color" || key == "font")
+                spans.push_back({key, rest.substr(0, rest.find('|')), rest.substr(rest.find('|') + 1)});
         }
-        p = p->nextParagraph();
-    } while (p != ring);
-    EXPECT_EQ(Split(words), Split(want_words)) << records;
-    EXPECT_EQ(Split(bold), Split(want_bold));
-    EXPECT_EQ(Split(italic), Split(want_italic));
-    EXPECT_EQ(items, want_items);
+        std::string rtf;
+        ASSERT_TRUE(ReadFile(std::string("rtf/") + program + "_document.rtf", rtf));
+        uint32_t error = 99;
+        std::string records = Records(rtf, &error);
+        EXPECT_EQ(error, 0u);
+        QKParagraph *ring = Import(rtf);
+        std::string words, bold, italic, items;
+        QKParagraph *p = ring;
+        do {
+            std::u16string text(p->getLength(), u'\0');
+            QKStringGetChars(p->getText(), 0, uint32_t(text.size()), text.data());
+            // pandoc puts list labels into the text (a bullet or a number, then a tab); the
+            // others write list tables, which make list paragraphs.
+            size_t tab = text.find(u'\t');
+            std::string label = tab == std::u16string::npos ? "" : ToUtf8(text.substr(0, tab));
+            bool bullet = label == "\u2022", number = !label.empty() && label.back() == '.' && isdigit(uint8_t(label[0]));
+            size_t start = bullet || number ? tab + 1 : 0;
+            if (!bullet && !number) {
+                bullet = p->getListStyle() == kQKListStyleDisc;
+                number = p->getListStyle() == kQKListStyleDecimal;
+            }
+            if (bullet || number) {
+                std::string item;
+                for (const std::string &w : Split(ToUtf8(text.substr(start))))
+                    item += (item.empty() ? "" : " ") + w;
+                items += std::string(bullet ? "bullet:" : "number:") + item + "|";
+            }
+            words += ToUtf8(text.substr(start)) + " ";
+            // A word is bold (italic) when every character of it is.
+            std::string word;
+            bool all_bold = true, all_italic = true;
+            for (size_t i = start; i <= text.size(); i++) {
+                if (i == text.size() || text[i] == u' ' || text[i] == u'\t') {
+                    if (!word.empty() && all_bold)
+                        bold += word + " ";
+                    if (!word.empty() && all_italic)
+                        italic += word + " ";
+                    word.clear();
+                    all_bold = all_italic = true;
+                    continue;
+                }
+                QKRunStyleRecord run;
+                p->blockAt(int32_t(i))->exportStyle(run);
+                all_bold = all_bold && QKTextStyleGetWeight(run.text_style) == kQKTextStyleWeightBold;
+                all_italic = all_italic && (run.text_style & kQKTextStyleItalic) != 0;
+                word += ToUtf8(text.substr(i, 1));
+            }
+            p = p->nextParagraph();
+        } while (p != ring);
+        // Each link, colour and font the file carries covers its words, and only those.
+        for (const Span &span : spans) {
+            SCOPED_TRACE(span.kind + " " + span.words);
+            std::u16string want(span.words.begin(), span.words.end()); // the spans' words are ASCII
+            QKParagraph *in = ring;
+            size_t at = std::u16string::npos;
+            std::u16string text;
+            do {
+                text.assign(in->getLength(), u'\0');
+                QKStringGetChars(in->getText(), 0, uint32_t(text.size()), text.data());
+                if ((at = text.find(want)) != std::u16string::npos)
+                    break;
+                in = in->nextParagraph();
+            } while (in != ring);
+            ASSERT_NE(at, std::u16string::npos);
+            for (size_t i = at == 0 ? 0 : at - 1; i < std::min(at + want.size() + 1, text.size()); i++) {
+                bool inside = i >= at && i < at + want.size();
+                QKRunStyleRecord run;
+                in->blockAt(int32_t(i))->exportStyle(run);
+                std::string has;
+                if (span.kind == "link" && run.link_text != nullptr && (run.text_style & kQKTextStyleLink) != 0)
+                    has = Show(run.link_text);
+                if (span.kind == "color" && (run.presence & kQKRunStyleForeColor) != 0) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "%06x", unsigned(run.fore_pixel));
+                    has = hex;
+                }
+                if (span.kind == "font" && run.text_font != nullptr)
+                    has = Show(QKNameGetString(run.text_font));
+                if (inside)
+                    EXPECT_EQ(has, span.value) << "at " << i;
+                else
+                    EXPECT_NE(has, span.value) << "at " << i;
+            }
+        }
+        EXPECT_EQ(Split(words), Split(want_words)) << records;
+        EXPECT_EQ(Split(bold), Split(want_bold));
+        EXPECT_EQ(Split(italic), Split(want_italic));
+        EXPECT_EQ(items, want_items);
+    }
 }
 
 } // namespace
