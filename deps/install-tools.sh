@@ -13,8 +13,10 @@ common=(cmake ninja-build make pkg-config googletest
 host_libs=(libicu-dev zlib1g-dev libminizip-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpcre3-dev libssl-dev
            libcairo2-dev libpixman-1-dev)
 # numpy: the models that the graphics tests compare pixels against; PIL and ImageMagick
-# write the image format tests' files.
-host=(g++ libgtest-dev libgmock-dev python3-numpy python3-pil imagemagick "${host_libs[@]}")
+# write the image format tests' files, some with colord's ICC profiles; pandoc reads the
+# fields' RTF exports back beside unrtf.
+host=(g++ libgtest-dev libgmock-dev python3-numpy python3-pil imagemagick colord-data pandoc
+      "${host_libs[@]}")
 # The product: the cross compiler, what deps/build-deps.sh builds with (a native g++ for
 # ICU's tools, nasm for libjpeg-turbo's SIMD, dpkg-dev for source packages) and Wine.
 # Installed without recommends, Wine comes without its own faces: fonts-wine (Tahoma, the
