@@ -384,34 +384,20 @@ bool QKBMPImageLoaderBase::loadFrames(QKImageFrame *&r_frames, uint32_t &r_count
     QKImageBitmapClear(bitmap);
     bool ok = m_compression == kCompressionRLE8 || m_compression == kCompressionRLE4 ? readRunLengthRows(bitmap)
                                                                                      : readPlainRows(bitmap);
-    QKImageFrame *frames = nullptr;
-    if (!ok || !QKMemoryNewArray(1, sizeof(QKImageFrame), frames)) {
+    if (!ok) {
         QKImageBitmapDestroy(bitmap);
         return false;
     }
     QKImageBitmapCheckTransparency(bitmap);
-    frames[0] = {};
-    frames[0].bitmap = bitmap;
-    frames[0].x_scale = frames[0].y_scale = 1.0f;
-    r_frames = frames;
-    r_count = 1;
-    return true;
+    return QKImageFramesFromBitmap(bitmap, r_frames, r_count);
 }
 
 bool QKBMPImageLoaderCreate(QKFileHandle *stream, QKImageLoader *&r_loader) {
-    QKImageLoader *loader = new QKBMPImageLoader(stream);
-    if (loader == nullptr)
-        return false;
-    r_loader = loader;
-    return true;
+    return QKImageLoaderMake<QKBMPImageLoader>(stream, r_loader);
 }
 
 bool QKDIBImageLoaderCreate(QKFileHandle *stream, QKImageLoader *&r_loader) {
-    QKImageLoader *loader = new QKDIBImageLoader(stream);
-    if (loader == nullptr)
-        return false;
-    r_loader = loader;
-    return true;
+    return QKImageLoaderMake<QKDIBImageLoader>(stream, r_loader);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -140,11 +140,7 @@ void DrawImage(const SavedImage &image, const ColorMapObject *map, int transpare
 } // namespace
 
 bool QKGIFImageLoaderCreate(QKFileHandle *stream, QKImageLoader *&r_loader) {
-    QKGIFImageLoader *loader = new QKGIFImageLoader(stream);
-    if (loader == nullptr)
-        return false;
-    r_loader = loader;
-    return true;
+    return QKImageLoaderMake<QKGIFImageLoader>(stream, r_loader);
 }
 
 QKGIFImageLoader::~QKGIFImageLoader() {

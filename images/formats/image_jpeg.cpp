@@ -347,11 +347,7 @@ void QKJPEGBitmapFlip(QKImageBitmap *bitmap) {
 } // namespace
 
 bool QKJPEGImageLoaderCreate(QKFileHandle *stream, QKImageLoader *&r_loader) {
-    QKJPEGImageLoader *loader = new QKJPEGImageLoader(stream);
-    if (loader == nullptr)
-        return false;
-    r_loader = loader;
-    return true;
+    return QKImageLoaderMake<QKJPEGImageLoader>(stream, r_loader);
 }
 
 bool QKJPEGReadICCProfile(const jpeg_marker_struct *markers, uint8_t *&r_profile, uint32_t &r_length) {

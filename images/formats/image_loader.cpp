@@ -81,3 +81,17 @@ bool QKImageLoader::takeFrames(QKImageFrame *&r_frames, uint32_t &r_count) {
     m_frames_held = 0;
     return true;
 }
+
+bool QKImageFramesFromBitmap(QKImageBitmap *bitmap, QKImageFrame *&r_frames, uint32_t &r_count) {
+    QKImageFrame *frames = nullptr;
+    if (!QKMemoryNewArray(1, sizeof(QKImageFrame), frames)) {
+        QKImageBitmapDestroy(bitmap);
+        return false;
+    }
+    frames[0] = {};
+    frames[0].bitmap = bitmap;
+    frames[0].x_scale = frames[0].y_scale = 1.0f;
+    r_frames = frames;
+    r_count = 1;
+    return true;
+}

@@ -77,6 +77,19 @@ protected:
     QKStringRef m_name;
 };
 
+// A loader of the class over the stream, for the formats' factories.
+template <class Loader> bool QKImageLoaderMake(QKFileHandle *stream, QKImageLoader *&r_loader) {
+    QKImageLoader *loader = new Loader(stream);
+    if (loader == nullptr)
+        return false;
+    r_loader = loader;
+    return true;
+}
+
+// The bitmap as a new array of one frame (scale 1, no duration), the caller's; without the
+// array the bitmap is destroyed.
+bool QKImageFramesFromBitmap(QKImageBitmap *bitmap, QKImageFrame *&r_frames, uint32_t &r_count);
+
 // The format of the stream's first bytes; the position is left where it was, except that a
 // recognised PICT leaves it behind its 512-byte header. False only when the first 8 bytes
 // cannot be read or the stream cannot move back.

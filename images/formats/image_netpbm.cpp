@@ -257,27 +257,17 @@ bool QKNetPBMImageLoader::loadFrames(QKImageFrame *&r_frames, uint32_t &r_count)
     QKImageBitmap *bitmap = nullptr;
     if (!QKImageBitmapCreate(m_width, m_height, bitmap))
         return false;
-    QKImageFrame *frames = nullptr;
-    if (!(binary ? readBinary(bitmap) : readPlain(bitmap)) || !QKMemoryNewArray(1, sizeof(QKImageFrame), frames)) {
+    if (!(binary ? readBinary(bitmap) : readPlain(bitmap))) {
         QKImageBitmapDestroy(bitmap);
         return false;
     }
-    frames[0].bitmap = bitmap;
-    frames[0].duration = 0;
-    frames[0].x_scale = frames[0].y_scale = 1.0f;
-    r_frames = frames;
-    r_count = 1;
-    return true;
+    return QKImageFramesFromBitmap(bitmap, r_frames, r_count);
 }
 
 } // namespace
 
 bool QKNetPBMImageLoaderCreate(QKFileHandle *stream, QKImageLoader *&r_loader) {
-    QKImageLoader *loader = new QKNetPBMImageLoader(stream);
-    if (loader == nullptr)
-        return false;
-    r_loader = loader;
-    return true;
+    return QKImageLoaderMake<QKNetPBMImageLoader>(stream, r_loader);
 }
 
 bool QKNetPBMReadMask(QKFileHandle *stream, QKImageBitmap *&r_bitmap) {

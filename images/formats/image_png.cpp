@@ -108,11 +108,7 @@ bool QKPNGPixelsPerMetre(double density, uint32_t &r_pixels_per_metre) {
 // The loader.
 
 bool QKPNGImageLoaderCreate(QKFileHandle *stream, QKImageLoader *&r_loader) {
-    QKPNGImageLoader *loader = new QKPNGImageLoader(stream);
-    if (loader == nullptr)
-        return false;
-    r_loader = loader;
-    return true;
+    return QKImageLoaderMake<QKPNGImageLoader>(stream, r_loader);
 }
 
 QKPNGImageLoader::~QKPNGImageLoader() {

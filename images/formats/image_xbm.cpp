@@ -6,6 +6,7 @@
 #include "images/formats/image_formats.h"
 #include "images/image_bitmap.h"
 #include "platform/services/file_streams.h"
+#include "util/number_conversion.h"
 
 #include <algorithm>
 #include <cstring>
@@ -265,16 +266,6 @@ bool QKXBMImageLoader::loadHeader(uint32_t &r_width, uint32_t &r_height, uint32_
     return true;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A hexadecimal number with an optional "0x" after optional white space; the character
 // behind it (its comma) is skipped. A line with no further number gives way to the next.
 bool QKXBMImageLoader::nextNumber(uint32_t &r_value) {
@@ -283,11 +274,11 @@ bool QKXBMImageLoader::nextNumber(uint32_t &r_value) {
         while (i < m_length && (IsBlank(m_line[i]) || m_line[i] == '\r' || m_line[i] == '\f' || m_line[i] == '\v'))
             i++;
         if (i + 1 < m_length && m_line[i] == '0' && (m_line[i + 1] == 'x' || m_line[i + 1] == 'X') &&
-            i + 2 < m_length && HexDigit(m_line[i + 2]) >= 0)
+            i + 2 < m_length && QKCharHexValue(m_line[i + 2]) >= 0)
             i += 2;
         uint32_t value = 0, digits = 0;
-        for (; i < m_length && HexDigit(m_line[i]) >= 0; i++, digits++)
-            value = value << 4 | uint32_t(HexDigit(m_line[i]));
+        for (; i < m_length && QKCharHexValue(m_line[i]) >= 0; i++, digits++)
+            value = value << 4 | uint32_t(QKCharHexValue(m_line[i]));
         if (digits > 0) {
             m_offset = i < m_length ? i + 1 : i;
             r_value = value;
@@ -322,25 +313,11 @@ bool QKXBMImageLoader::loadFrames(QKImageFrame *&r_frames, uint32_t &r_count) {
                 row[b * 8 + bit] = (value >> bit & 1) != 0 ? 0xFFFFFFFFu : 0xFF000000u;
         }
     }
-    QKImageFrame *frames = nullptr;
-    if (!QKMemoryNewArray(1, sizeof(QKImageFrame), frames)) {
-        QKImageBitmapDestroy(bitmap);
-        return false;
-    }
-    frames[0].bitmap = bitmap;
-    frames[0].duration = 0;
-    frames[0].x_scale = frames[0].y_scale = 1.0f;
-    r_frames = frames;
-    r_count = 1;
-    return true;
+    return QKImageFramesFromBitmap(bitmap, r_frames, r_count);
 }
 
 } // namespace
 
 bool QKXBMImageLoaderCreate(QKFileHandle *stream, QKImageLoader *&r_loader) {
-    QKImageLoader *loader = new QKXBMImageLoader(stream);
-    if (loader == nullptr)
-        return false;
-    r_loader = loader;
-    return true;
+    return QKImageLoaderMake<QKXBMImageLoader>(stream, r_loader);
 }

@@ -7,21 +7,12 @@
 #include "images/image_bitmap.h"
 #include "runtime/display.h"
 #include "util/color.h"
+#include "util/number_conversion.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
@@ -33,8 +24,8 @@ bool QKXPMParseColor(const char *chars, uint32_t length, uint32_t &r_pixel) {
     if (length == 7 && chars[0] == '#') {
         uint32_t rgb = 0;
         uint32_t i = 1;
-        for (; i < 7 && HexDigit(chars[i]) >= 0; i++)
-            rgb = rgb << 4 | uint32_t(HexDigit(chars[i]));
+        for (; i < 7 && QKCharHexValue(chars[i]) >= 0; i++)
+            rgb = rgb << 4 | uint32_t(QKCharHexValue(chars[i]));
         if (i == 7) {
             r_pixel = 0xFF000000u | rgb;
             return true;
@@ -375,25 +366,15 @@ bool QKXPMImageLoader::loadFrames(QKImageFrame *&r_frames, uint32_t &r_count) {
     QKImageBitmap *bitmap = nullptr;
     if (!QKImageBitmapCreate(m_width, m_height, bitmap))
         return false;
-    QKImageFrame *frames = nullptr;
-    if (!readRows(bitmap) || !QKMemoryNewArray(1, sizeof(QKImageFrame), frames)) {
+    if (!readRows(bitmap)) {
         QKImageBitmapDestroy(bitmap);
         return false;
     }
-    frames[0].bitmap = bitmap;
-    frames[0].duration = 0;
-    frames[0].x_scale = frames[0].y_scale = 1.0f;
-    r_frames = frames;
-    r_count = 1;
-    return true;
+    return QKImageFramesFromBitmap(bitmap, r_frames, r_count);
 }
 
 } // namespace
 
 bool QKXPMImageLoaderCreate(QKFileHandle *stream, QKImageLoader *&r_loader) {
-    QKImageLoader *loader = new QKXPMImageLoader(stream);
-    if (loader == nullptr)
-        return false;
-    r_loader = loader;
-    return true;
+    return QKImageLoaderMake<QKXPMImageLoader>(stream, r_loader);
 }

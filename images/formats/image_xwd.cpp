@@ -150,24 +150,14 @@ bool QKXWDImageLoader::loadFrames(QKImageFrame *&r_frames, uint32_t &r_count) {
                                                         size_t(bitmap->stride) * y));
     }
     QKMemoryDeallocate(row);
-    QKImageFrame *frames = nullptr;
-    if (!ok || !QKMemoryNewArray(1, sizeof(QKImageFrame), frames)) {
+    if (!ok) {
         QKImageBitmapDestroy(bitmap);
         return false;
     }
     QKImageBitmapCheckTransparency(bitmap);
-    frames[0] = {};
-    frames[0].bitmap = bitmap;
-    frames[0].x_scale = frames[0].y_scale = 1.0f;
-    r_frames = frames;
-    r_count = 1;
-    return true;
+    return QKImageFramesFromBitmap(bitmap, r_frames, r_count);
 }
 
 bool QKXWDImageLoaderCreate(QKFileHandle *stream, QKImageLoader *&r_loader) {
-    QKImageLoader *loader = new QKXWDImageLoader(stream);
-    if (loader == nullptr)
-        return false;
-    r_loader = loader;
-    return true;
+    return QKImageLoaderMake<QKXWDImageLoader>(stream, r_loader);
 }
