@@ -83,14 +83,6 @@ bool Key(uint32_t code, const std::u16string &text) {
     return used;
 }
 
-void DeleteRing(QKParagraph *head) {
-    while (head != nullptr) {
-        QKParagraph *p = head;
-        p->remove(head);
-        delete p;
-    }
-}
-
 // What an action does to the text, given the text and selection before it.
 enum Effect { kKeeps, kTypes, kDeletesBack, kDeletesForward, kUndoes, kUnknown };
 
@@ -275,7 +267,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ring = g_field->getCurrentParagraphs();
     g_field->setCurrentParagraphs(nullptr);
     g_field->resetLayoutAnchors();
-    DeleteRing(ring);
+    QKFuzzDeleteRing(ring);
     g_field->adjustOpenCount(-1);
     return 0;
 }

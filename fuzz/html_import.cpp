@@ -19,24 +19,10 @@ namespace {
 
 QKField *g_field;
 
-void DeleteRing(QKParagraph *head) {
-    while (head != nullptr) {
-        QKParagraph *p = head;
-        p->remove(head);
-        delete p;
-    }
-}
-
 QKParagraph *Import(QKValueRef value) {
     QKParagraph *ring = nullptr;
     CHECK(g_field->importHTML(value, ring));
-    CHECK(ring != nullptr);
-    QKFuzzForEachParagraph(ring, [](QKParagraph *p) {
-        CHECK(p->getOwner() == g_field);
-        // An empty paragraph may have no block yet (opening makes its one).
-        if (p->getBlocks() != nullptr || p->getLength() != 0)
-            QKFuzzCheckTiling(p);
-    });
+    QKFuzzCheckImportedRing(g_field, ring);
     return ring;
 }
 
@@ -98,13 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QKValueRelease(value);
     Export(ring, true);
     std::string first = Export(ring, false);
-    DeleteRing(ring);
+    QKFuzzDeleteRing(ring);
     ring = ImportBytes(first);
     std::string second = Export(ring, false);
-    DeleteRing(ring);
+    QKFuzzDeleteRing(ring);
     ring = ImportBytes(second);
     std::string third = Export(ring, false);
-    DeleteRing(ring);
+    QKFuzzDeleteRing(ring);
     CHECK(second == third);
     return 0;
 }

@@ -60,3 +60,23 @@ inline void QKFuzzCheckTiling(QKParagraph *p) {
     } while (b != head);
     CHECK(uint32_t(at) == p->getLength());
 }
+
+// Frees every paragraph of a ring.
+inline void QKFuzzDeleteRing(QKParagraph *head) {
+    while (head != nullptr) {
+        QKParagraph *p = head;
+        p->remove(head);
+        delete p;
+    }
+}
+
+// A ring an import made: every paragraph is the field's, and those with text tile it (an
+// empty paragraph may have no block yet: opening makes its one).
+inline void QKFuzzCheckImportedRing(QKField *field, QKParagraph *ring) {
+    CHECK(ring != nullptr);
+    QKFuzzForEachParagraph(ring, [field](QKParagraph *p) {
+        CHECK(p->getOwner() == field);
+        if (p->getBlocks() != nullptr || p->getLength() != 0)
+            QKFuzzCheckTiling(p);
+    });
+}

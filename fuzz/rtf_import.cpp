@@ -42,24 +42,10 @@ bool CheckingSink(void *, const QKImportParagraphStyle *paragraph, const QKImpor
     return true;
 }
 
-void DeleteRing(QKParagraph *head) {
-    while (head != nullptr) {
-        QKParagraph *p = head;
-        p->remove(head);
-        delete p;
-    }
-}
-
 QKParagraph *Import(QKValueRef value) {
     QKParagraph *ring = nullptr;
     CHECK(g_field->importRTF(value, ring));
-    CHECK(ring != nullptr);
-    QKFuzzForEachParagraph(ring, [](QKParagraph *p) {
-        CHECK(p->getOwner() == g_field);
-        // An empty paragraph may have no blocks yet; one with text has them.
-        if (p->getBlocks() != nullptr || p->getLength() != 0)
-            QKFuzzCheckTiling(p);
-    });
+    QKFuzzCheckImportedRing(g_field, ring);
     return ring;
 }
 
@@ -117,9 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         fprintf(stderr, "---- first\n%s\n---- second\n%s\n---- third\n%s\n---- end\n", one.c_str(), two.c_str(),
                 three.c_str());
     CHECK(two == three);
-    DeleteRing(first);
-    DeleteRing(second);
-    DeleteRing(third);
+    QKFuzzDeleteRing(first);
+    QKFuzzDeleteRing(second);
+    QKFuzzDeleteRing(third);
     QKSystemSetServices(nullptr);
     return 0;
 }

@@ -1,5 +1,6 @@
 // binaryEncode / binaryDecode.
 #include "util/binary_codec.h"
+#include "util/number_conversion.h"
 #include "util/text_encoding_name.h"
 
 #include <unicode/uchar.h>
@@ -181,16 +182,6 @@ void WriteNumber(char16_t letter, double value, uint8_t *out) {
     }
 }
 
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Packs a text letter's field; false (error 49) for a character the letter cannot take.
 bool EncodeTextLetter(char16_t letter, int32_t count, const NativeText &text, ByteBuffer &out, bool &r_memory) {
     r_memory = true;
@@ -224,13 +215,13 @@ bool EncodeTextLetter(char16_t letter, int32_t count, const NativeText &text, By
     case 'H': {
         uint32_t used = n < wanted ? n : wanted;
         for (uint32_t i = 0; i < used; i++)
-            if (HexDigitValue(text.chars[i]) < 0)
+            if (QKCharHexValue(text.chars[i]) < 0)
                 return false;
         uint8_t *field = out.appendZeros(uint32_t((uint64_t(wanted) + 1) / 2));
         if (field == nullptr)
             return r_memory = false, true;
         for (uint32_t i = 0; i < used; i++) {
-            uint8_t digit = uint8_t(HexDigitValue(text.chars[i]));
+            uint8_t digit = uint8_t(QKCharHexValue(text.chars[i]));
             bool high = (letter == 'H') == (i % 2 == 0);
             field[i / 2] |= high ? uint8_t(digit << 4) : digit;
         }

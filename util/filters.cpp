@@ -3,6 +3,7 @@
 #include "platform/primitives/primitives.h"
 #include "util/byte_buffer.h"
 #include "util/digest.h"
+#include "util/number_conversion.h"
 
 #include <zlib.h>
 
@@ -143,16 +144,6 @@ bool MapBytes(QKDataRef data, const uint8_t table[256], QKDataRef &r_data) {
     for (uint32_t i = 0; i < n; i++)
         out.bytes[i] = table[in[i]];
     return out.toData(r_data);
-}
-
-int HexDigitValue(uint8_t c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Skips the optional header fields of a member, each checked against the data. Answers the
@@ -397,7 +388,7 @@ bool QKUrlDecode(QKStringRef string, bool asUTF8, QKStringRef &r_string) {
             // Two digits when there are two; a non-digit counts as 0 in its place.
             uint32_t v = 0;
             for (int k = 0; k < 2 && i < n; k++) {
-                int d = HexDigitValue(p[i++]);
+                int d = QKCharHexValue(char(p[i++]));
                 v = v * 16 + uint32_t(d < 0 ? 0 : d);
             }
             if (v == 13)

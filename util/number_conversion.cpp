@@ -79,6 +79,16 @@ bool CopyNativeText(QKStringRef string, QKNativeCharsHolder &holder, QKCharSpan 
 
 } // namespace
 
+int QKCharHexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 bool QKCharIsHexDigit(char c) {
     return QKCharIsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }

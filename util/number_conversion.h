@@ -29,6 +29,8 @@ inline bool QKCharIsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 bool QKCharIsHexDigit(char c);
+// 0-15 for a hexadecimal digit of either case, -1 for any other character.
+int QKCharHexValue(char c);
 char QKCharToLower(char c);
 
 // ---------------------------------------------------------------------------------------

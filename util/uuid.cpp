@@ -2,26 +2,17 @@
 
 #include "platform/primitives/primitives.h"
 #include "util/digest.h"
+#include "util/number_conversion.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 uint32_t HexField(const char *p, int digits) {
     uint32_t v = 0;
     for (int i = 0; i < digits; i++)
-        v = (v << 4) | uint32_t(HexValue(p[i]));
+        v = (v << 4) | uint32_t(QKCharHexValue(p[i]));
     return v;
 }
 
@@ -46,7 +37,7 @@ bool QKUuidParseChars(const char *chars, size_t length, QKUuid &r_uuid) {
         return false;
     for (size_t i = 0; i < 36; i++) {
         bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? chars[i] != '-' : HexValue(chars[i]) < 0)
+        if (dash ? chars[i] != '-' : QKCharHexValue(chars[i]) < 0)
             return false;
     }
     QKUuid u;

@@ -21,6 +21,7 @@
 #include "text/model/paragraph.h"
 #include "text/model/paragraph_attributes.h"
 #include "text/text_style.h"
+#include "util/number_conversion.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -461,16 +462,6 @@ void FreeReader(Reader &r) {
 // ---------------------------------------------------------------------------------------
 // The tokenizer.
 
-int HexValue(uint8_t c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool IsLetter(uint8_t c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -511,8 +502,8 @@ bool ReadControl(Reader &r, Token &r_token) {
         return Fail(r, kQKRTFErrorEndOfInput);
     uint8_t c = *r.at++;
     if (c == '\'') {
-        int high = r.end - r.at >= 2 ? HexValue(r.at[0]) : -1;
-        int low = high >= 0 ? HexValue(r.at[1]) : -1;
+        int high = r.end - r.at >= 2 ? QKCharHexValue(char(r.at[0])) : -1;
+        int low = high >= 0 ? QKCharHexValue(char(r.at[1])) : -1;
         if (low < 0)
             return Fail(r, kQKRTFErrorBadHex);
         r.at += 2;
