@@ -75,7 +75,9 @@ constexpr uint8_t kQKImageFlipVertical = 0x2;
 constexpr uint8_t kQKImageQualityNormal = 0;
 constexpr uint8_t kQKImageQualityGood = 1;
 constexpr uint8_t kQKImageQualityBest = 2;
-int32_t QKImageFilterForQuality(uint8_t quality);
+inline int32_t QKImageFilterForQuality(uint8_t quality) {
+    return quality == kQKImageQualityGood ? 2 : quality == kQKImageQualityBest ? 3 : 0;
+}
 
 // The unset centre rectangle.
 constexpr int16_t kQKImageCenterRectUnsetOrigin = -32768;
@@ -415,6 +417,9 @@ public:
 // out when the bitmap or its context cannot be made.
 bool QKImageBitmapCreateWithTransformedImage(QKGfxImageRef image, const QKGfxAffineTransform &transform,
                                              const QKPoint *target_size, int32_t filter, QKImageBitmap *&r_bitmap);
+
+// Frees colours a record's reader still holds for the image (its destructor).
+void QKImageRecordDropPending(QKImage &image);
 
 // The engine's template image: made at engine open, deleted at close.
 bool QKImageCreateTemplate();
