@@ -2,6 +2,8 @@
 // repeats, the gravity placement against its Python model, and bad sizes.
 #include "images/image_transformed.h"
 
+#include "images/image.h"
+
 #include "foundation/foundation.h"
 #include "graphics/gfx/context.h"
 #include "graphics/gfx/gfx.h"
@@ -35,7 +37,7 @@ QKGfxImageRef MakeImage(uint32_t width, uint32_t height, const uint32_t *words) 
 TEST_F(ImageDrawing, TransformedFramesEqualNumpysTurnsFlipsAndRepeats) {
     for (const ModelTransform &c : kModelTransforms) {
         QKGfxImageRef image = MakeImage(c.sw, c.sh, c.source);
-        QKGfxIntegerRectangle target = {0, 0, c.target_width, c.target_height};
+        QKPoint target = {int16_t(c.target_width), int16_t(c.target_height)};
         QKImageBitmap *bitmap = nullptr;
         ASSERT_TRUE(QKImageBitmapCreateWithTransformedImage(image, c.transform,
                                                             c.target_width != 0 ? &target : nullptr, 0, bitmap))
@@ -106,8 +108,8 @@ TEST_F(ImageDrawing, BadSizesAndImagesHandNothingOut) {
         EXPECT_FALSE(QKImageBitmapCreateWithTransformedImage(image, t, nullptr, 0, bitmap)) << t.a << " " << t.d;
         EXPECT_EQ(bitmap, reinterpret_cast<QKImageBitmap *>(0x1));
     }
-    const QKGfxIntegerRectangle bad_targets[] = {{0, 0, 0, 5}, {0, 0, 5, -1}, {0, 0, 40000, 5}};
-    for (const QKGfxIntegerRectangle &target : bad_targets) {
+    const QKPoint bad_targets[] = {{0, 5}, {5, -1}, {-32768, 5}};
+    for (const QKPoint &target : bad_targets) {
         QKImageBitmap *bitmap = nullptr;
         EXPECT_FALSE(QKImageBitmapCreateWithTransformedImage(image, QKGfxAffineTransformMakeIdentity(), &target, 0,
                                                              bitmap));
