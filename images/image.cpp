@@ -681,11 +681,11 @@ bool QKImage::lockBitmap(QKImageBitmap *&r_bitmap, bool premultiplied, bool reco
         r_bitmap = m_locked_bitmap;
         return true;
     }
-    QKGfxIntegerRectangle target = {0, 0, rect.width, rect.height};
+    QKPoint target = {int16_t(rect.width > 32767 ? 32767 : rect.width), int16_t(rect.height > 32767 ? 32767 : rect.height)};
     QKImageBitmap *bitmap = nullptr;
     bool ok = Invertible(transform) &&
               QKImageBitmapCreateWithTransformedImage(frame.image, transform, &target,
-                                                      uint32_t(QKImageFilterForQuality(m_resize_quality)), bitmap);
+                                                      QKImageFilterForQuality(m_resize_quality), bitmap);
     rep->unlockImageFrame(index, frame);
     if (!ok)
         return false;
@@ -775,36 +775,8 @@ bool QKImage::recomputeFonts(QKFont *) {
     return false;
 }
 
-bool QKImage::setVisibleProperty(QKExecutionContext &ctx, uint32_t part, bool value) {
-    bool was = isVisibleThroughGroups();
-    if (!QKControl::setVisibleProperty(ctx, part, value))
-        return false;
-    bool now = isVisibleThroughGroups();
-    if (!now && !buffersAlways())
-        while (m_rep_open_count > 0)
-            closeRep();
-    if (now && !was && getFrameCount() >= 2)
-        startAnimation();
-    return true;
-}
-
-bool QKImage::setInvisibleProperty(QKExecutionContext &ctx, uint32_t part, bool value) {
-    return setVisibleProperty(ctx, part, !value);
-}
-
-bool QKImage::setInkProperty(QKExecutionContext &ctx, int32_t ink) {
-    if (!QKControl::setInkProperty(ctx, ink))
-        return false;
-    notifyUsers(false);
-    return true;
-}
-
-bool QKImage::setBlendLevelProperty(QKExecutionContext &ctx, uint32_t level) {
-    if (!QKControl::setBlendLevelProperty(ctx, level))
-        return false;
-    notifyUsers(false);
-    return true;
-}
+// The visible, ink and blendLevel overrides are with the property table
+// (image_properties.cpp).
 
 bool QKImage::hitsRect(const QKRectangle &rect) {
     if (!getFlag(kQKObjectFlagVisible) && !QKshowinvisibles)

@@ -208,7 +208,8 @@ public:
     void applyRotation(uint16_t angle);
     bool hasTransform() const { return m_has_transform; }
     const QKGfxAffineTransform &getTransform() const { return m_transform; }
-    void flip(bool horizontal);
+    // The Graphics module's image operations are virtual (after the control's).
+    virtual void flip(bool horizontal);
     uint8_t getFlips() const { return m_flips; }
 
     // A bitmap of the current frame at the control's size, flips, rotation and scaling
@@ -223,17 +224,17 @@ public:
     void closeRep();
     uint32_t getRepOpenCount() const { return m_rep_open_count; }
     // Decodes the current frame at the stack's pixel scale in advance.
-    void prepare();
+    virtual void prepare();
 
     // Editing (the editable representation and the paint tools are a later piece: see
     // image.cpp).
     bool isEditing() const;
     void endEditing();
     bool convertToEditable();
-    void crop(const QKRectangle &rect);
-    void flipSelection(bool horizontal);
-    void rotateSelection(int32_t angle);
-    void selectAllForEditing();
+    virtual void crop(const QKRectangle &rect);
+    virtual void flipSelection(bool horizontal);
+    virtual void rotateSelection(int32_t angle);
+    virtual void selectAllForEditing();
 
     // Animation.
     uint32_t getFrameCount() const;
@@ -360,7 +361,7 @@ public:
     void startMagnifyDrag(int16_t x, int16_t y);
     void dragMagnifyFrame(int16_t x, int16_t y);
     void endMagnifyDrag();
-    void dropSelection();
+    virtual void dropSelection();
     void finishPendingShape();
     static bool isPaintTool(uint16_t tool);
 

@@ -38,22 +38,6 @@ bool IsOtherObjectTool(uint16_t tool) {
 
 } // namespace
 
-bool QKImage::isPaintTool(uint16_t tool) {
-    switch (tool) {
-    case kQKImageToolBrush:
-    case kQKImageToolBucket:
-    case kQKImageToolCurve:
-    case kQKImageToolEraser:
-    case kQKImageToolPencil:
-    case kQKImageToolPolygon:
-    case kQKImageToolSelect:
-    case kQKImageToolSpray:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool QKImage::mouseMove(int16_t x, int16_t y) {
     if (!getFlag(kQKObjectFlagVisible) && !QKshowinvisibles)
         return false;
