@@ -128,6 +128,22 @@ uint32_t CurrentTool(QKImage &image) {
 
 } // namespace
 
+bool QKImage::isPaintTool(uint16_t tool) {
+    switch (tool) {
+    case kQKImageToolBrush:
+    case kQKImageToolBucket:
+    case kQKImageToolCurve:
+    case kQKImageToolEraser:
+    case kQKImageToolPencil:
+    case kQKImageToolPolygon:
+    case kQKImageToolSelect:
+    case kQKImageToolSpray:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void QKImage::openMagnifiedView(int16_t x, int16_t y) {
     QKStack *palette = FindMagnifyStack(getStack());
     if (palette == nullptr)
