@@ -164,6 +164,8 @@ TEST(ImageGravity, EveryCodeAgainstTheModel) {
 #include "stacks/stack.h"
 #include "support/call_log_context.h"
 
+#include "image_rep_double.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -561,6 +563,100 @@ TEST_F(ImageControlDrawing, PrintingHandsTheStoredPNGBytesBesideTheFrame) {
     EXPECT_EQ(screen.descriptors[0].data_type, kQKImageDescriptorDataNone);
     std::vector<uint32_t> want(kModelPNGPremultiplied, kModelPNGPremultiplied + kModelPNGWidth * kModelPNGHeight);
     EXPECT_EQ(Differences(drawn(image), want, kModelPNGWidth, 0), "");
+}
+
+// Pixels whose red byte is the source column, so that a column can be told from any other.
+std::vector<uint32_t> Columns(uint32_t w, uint32_t h) {
+    std::vector<uint32_t> words(size_t(w) * h);
+    for (uint32_t i = 0; i < words.size(); i++)
+        words[i] = 0xFF000000u | (i % w + 1) << 16;
+    return words;
+}
+
+// During a cropping resize from the left the picture keeps its size and stays anchored at
+// the right edge: grown, it starts further right; shrunk, its left columns are cut.
+TEST_F(ImageControlDrawing, ACroppingResizeKeepsThePictureAnchoredAtTheRight) {
+    std::vector<uint32_t> words = Columns(10, 4);
+    struct Case {
+        uint16_t width;
+        int32_t first_x, first_column; // where the picture starts on the card, and with which column
+    };
+    for (Case c : {Case{14, 24, 0}, Case{6, 20, 4}, Case{10, 20, 0}}) {
+        QKImage *image = place(10, 4, words.data(), {20, 10, 10, 4});
+        image->setGestureSize(10, 4);
+        image->setState(true, kQKImageStateCropping | kQKImageStateResizeLeft);
+        image->QKObject::setRect({20, 10, c.width, 4});
+        Canvas canvas(40, 20);
+        image->draw(*canvas.dc, image->getRect());
+        for (int32_t x = 0; x < 40; x++) {
+            uint32_t got = canvas.words[size_t(12) * 40 + x];
+            int32_t column = x - c.first_x + c.first_column;
+            bool shown = x >= 20 && x < 20 + c.width && x >= c.first_x && column < 10;
+            ASSERT_EQ(got, shown ? 0xFF000000u | uint32_t(column + 1) << 16 : 0u)
+                << "width " << c.width << " at " << x;
+        }
+        image->setState(false, kQKImageStateCropping | kQKImageStateResizeLeft);
+    }
+}
+
+// Picture data draws itself over the control's whole rectangle, whatever part is dirty.
+TEST_F(ImageControlDrawing, VectorDataDrawsItselfAtTheControl) {
+    const uint8_t picture[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    QKImageRep *rep = nullptr;
+    ASSERT_TRUE(QKImageRepCreateVector(picture, sizeof picture, rep));
+    QKImage *image = new QKImage;
+    image->setParent(stack);
+    image->setId(stack->newId());
+    stack->appendControl(image);
+    card->addControl(image);
+    image->setRep(rep);
+    rep->release();
+    image->setFlag(true, kQKImageFlagLockLocation);
+    image->QKObject::setRect({5, 6, 30, 20});
+    image->open();
+    QKCallLogContext log;
+    image->draw(log, {15, 10, 5, 5});
+    std::vector<std::string> eps;
+    for (const std::string &call : log.calls)
+        if (call.rfind("eps", 0) == 0)
+            eps.push_back(call);
+    EXPECT_EQ(eps, std::vector<std::string>({"eps 12 5 6 30 20"}));
+    EXPECT_EQ(std::count_if(log.calls.begin(), log.calls.end(),
+                            [](const std::string &c) { return c.rfind("beginLayer", 0) == 0; }),
+              1);
+}
+
+// The first draw of an image whose animation is due arms its timer once: "internal" after
+// the frame's duration.
+TEST_F(ImageControlDrawing, TheFirstDrawStartsADueAnimation) {
+    QKImage *image = new QKImage;
+    image->setParent(stack);
+    image->setId(stack->newId());
+    stack->appendControl(image);
+    card->addControl(image);
+    TestLoadableRep *rep = MakeTestRep(4, 4, 3);
+    image->setRep(rep);
+    rep->release();
+    image->QKObject::setRect({0, 0, 4, 4});
+    image->open();
+    QKdisplay->cancelMessages(image, QKN_internal);
+    image->setTimerArmed(false);
+    image->setState(true, kQKImageStateAnimationDue);
+    auto internals = [&] {
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < QKdisplay->getMessageCount(); i++)
+            n += QKdisplay->getMessage(i)->object == image && QKNameIsEqualTo(QKdisplay->getMessage(i)->name, QKN_internal);
+        return n;
+    };
+    Canvas canvas(4, 4);
+    image->draw(*canvas.dc, image->getRect());
+    EXPECT_TRUE(image->isTimerArmed());
+    EXPECT_FALSE(image->getStateBits(kQKImageStateAnimationDue));
+    EXPECT_EQ(internals(), 1u);
+    image->setState(true, kQKImageStateAnimationDue);
+    image->draw(*canvas.dc, image->getRect());
+    EXPECT_EQ(internals(), 1u) << "an armed timer is not scheduled again";
+    EXPECT_FALSE(image->getStateBits(kQKImageStateAnimationDue));
 }
 
 // ---------------------------------------------------------------------------------------
