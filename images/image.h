@@ -75,7 +75,9 @@ constexpr uint8_t kQKImageFlipVertical = 0x2;
 constexpr uint8_t kQKImageQualityNormal = 0;
 constexpr uint8_t kQKImageQualityGood = 1;
 constexpr uint8_t kQKImageQualityBest = 2;
-int32_t QKImageFilterForQuality(uint8_t quality);
+inline int32_t QKImageFilterForQuality(uint8_t quality) {
+    return quality == kQKImageQualityGood ? 2 : quality == kQKImageQualityBest ? 3 : 0;
+}
 
 // The unset centre rectangle.
 constexpr int16_t kQKImageCenterRectUnsetOrigin = -32768;
@@ -206,7 +208,8 @@ public:
     void applyRotation(uint16_t angle);
     bool hasTransform() const { return m_has_transform; }
     const QKGfxAffineTransform &getTransform() const { return m_transform; }
-    void flip(bool horizontal);
+    // The Graphics module's image operations are virtual (after the control's).
+    virtual void flip(bool horizontal);
     uint8_t getFlips() const { return m_flips; }
 
     // A bitmap of the current frame at the control's size, flips, rotation and scaling
@@ -221,17 +224,17 @@ public:
     void closeRep();
     uint32_t getRepOpenCount() const { return m_rep_open_count; }
     // Decodes the current frame at the stack's pixel scale in advance.
-    void prepare();
+    virtual void prepare();
 
     // Editing (the editable representation and the paint tools are a later piece: see
     // image.cpp).
     bool isEditing() const;
     void endEditing();
     bool convertToEditable();
-    void crop(const QKRectangle &rect);
-    void flipSelection(bool horizontal);
-    void rotateSelection(int32_t angle);
-    void selectAllForEditing();
+    virtual void crop(const QKRectangle &rect);
+    virtual void flipSelection(bool horizontal);
+    virtual void rotateSelection(int32_t angle);
+    virtual void selectAllForEditing();
 
     // Animation.
     uint32_t getFrameCount() const;
@@ -358,7 +361,7 @@ public:
     void startMagnifyDrag(int16_t x, int16_t y);
     void dragMagnifyFrame(int16_t x, int16_t y);
     void endMagnifyDrag();
-    void dropSelection();
+    virtual void dropSelection();
     void finishPendingShape();
     static bool isPaintTool(uint16_t tool);
 
@@ -415,6 +418,9 @@ public:
 // out when the bitmap or its context cannot be made.
 bool QKImageBitmapCreateWithTransformedImage(QKGfxImageRef image, const QKGfxAffineTransform &transform,
                                              const QKPoint *target_size, int32_t filter, QKImageBitmap *&r_bitmap);
+
+// Frees colours a record's reader still holds for the image (its destructor).
+void QKImageRecordDropPending(QKImage &image);
 
 // The engine's template image: made at engine open, deleted at close.
 bool QKImageCreateTemplate();
