@@ -442,6 +442,32 @@ TEST_F(ImageControl, SettingAFrameClampsAndTellsTheUsers) {
     delete user;
 }
 
+// The first open of the representation gives the control the picture's size about its
+// centre (unless its location is locked); with alwaysBuffer the control's open does it and
+// decodes the first frame at once; closing the control closes the representation.
+TEST_F(ImageControl, OpeningTheRepresentationSizesTheControlAndAlwaysBufferDecodesAtOnce) {
+    TestLoadableRep *rep = MakeTestRep(10, 20, 1);
+    rep->retain();
+    QKImage *image = make(rep, QKRectangle{100, 100, 4, 4});
+    image->setFlag(true, kQKImageFlagAlwaysBuffer);
+    EXPECT_FALSE(rep->hasCachedFrames());
+    image->open();
+    EXPECT_EQ(image->getRepOpenCount(), 1u);
+    EXPECT_TRUE(rep->hasCachedFrames());
+    EXPECT_EQ((std::vector<int>{image->getRect().x, image->getRect().y, image->getRect().width,
+                                image->getRect().height}),
+              (std::vector<int>{97, 92, 10, 20}));
+    image->close();
+    EXPECT_EQ(image->getRepOpenCount(), 0u);
+    QKImage *locked = make(MakeTestRep(10, 20, 1), QKRectangle{100, 100, 4, 4});
+    locked->setFlag(true, kQKObjectFlagLockLocation);
+    locked->openRep();
+    EXPECT_EQ(locked->getRect().width, 4);
+    EXPECT_TRUE(locked->hasTransform()) << "the picture is scaled into the locked rectangle";
+    locked->closeRep();
+    rep->release();
+}
+
 // ---------------------------------------------------------------------------------------
 // Mouse.
 
