@@ -16,6 +16,7 @@
 #include <new>
 
 #include "controls/scrollbar.h"
+#include "images/image.h"
 #include "controls/tooltip.h"
 #include "exec/graphics.h"
 #include "exec/interface_object_commands.h"
@@ -490,8 +491,9 @@ bool QKEngineOpenSteps(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKDispatcherSetDefaultFont(QKdispatcher, QKplatformengine.system_version);
     QKdispatcher->open();
 
-    // The scrollbar template (a failed allocation leaves it absent).
+    // The scrollbar and image templates (a failed allocation leaves one absent).
     QKScrollbarCreateTemplate();
+    QKImageCreateTemplate();
 
     QKsystemfileselector = QKdisplay->hasFeature(1);
     QKsystemcolorselector = QKdisplay->hasFeature(2);
@@ -548,8 +550,9 @@ int32_t QKEngineClose() {
         QKdispatcher = nullptr;
     }
     QKInterfaceTemplatesDestroy();
-    // The scrollbar template.
+    // The scrollbar and image templates.
     QKScrollbarDestroyTemplate();
+    QKImageDestroyTemplate();
     QKVisualEffectQueueClear();
     QKThemeClose();
     QKScriptListsPurge();

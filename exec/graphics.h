@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/foundation.h"
+#include "images/image.h"
 #include "util/geometry.h"
 
 #include <cstdint>
@@ -13,32 +14,6 @@ class QKExecutionContext;
 constexpr uint16_t kQKGraphicsErrorCropReferenced = 136;
 constexpr uint16_t kQKGraphicsErrorFlipReferenced = 211;
 constexpr uint16_t kQKGraphicsErrorRotateReferenced = 514;
-
-// Minimal form (images): the image control (issue 'Images and image formats ...') is not
-// built, and until it is no image can exist: QKeditingimage and QKshapeimage stay none and
-// only the paths without an image run. This is the part of the control the Graphics module
-// calls.
-class QKImage {
-public:
-    // True when the image shows a referenced file rather than pixels of its own.
-    virtual bool hasFileName() const = 0;
-    // Toggles the flip flag of a referenced image and redraws it.
-    virtual void flip(bool horizontal) = 0;
-    // Flip or rotate the paint selection, or the whole image, as an editable bitmap.
-    virtual void flipSelection(bool horizontal) = 0;
-    virtual void rotateSelection(int32_t angle) = 0;
-    // Resizes the image to the rectangle (at least 1 x 1), cropping or extending its bitmap.
-    virtual void crop(const QKRectangle &rect) = 0;
-    // Decodes the current frame at the image's scale in advance.
-    virtual void prepare() = 0;
-    // Chooses the select tool and selects the whole image; the image becomes the edited one.
-    virtual void selectAllForEditing() = 0;
-    // Composites a floating selection back into the bitmap and ends the selection.
-    virtual void dropSelection() = 0;
-
-protected:
-    virtual ~QKImage() {}
-};
 
 // The image whose bitmap the paint tools work on, and the image with a shape in progress.
 extern QKImage *QKeditingimage;

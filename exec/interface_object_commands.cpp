@@ -5,8 +5,9 @@
 //   through its text;
 // - Minimal form (controls): no player, graphic, EPS or video clip template: create and
 //   clone of one set the status to error without a number and leave "it" alone;
-// - Minimal form (images): no image template (as those), and no image is ever being
-//   painted, so delete never reaches a paint selection.
+// - Minimal form (images): no image is ever being painted (issue 'Image editing, paint
+//   tools, paint selection, palette and magnifier'), so delete never reaches a paint
+//   selection.
 #include "exec/interface_object_commands.h"
 
 #include "controls/button.h"
@@ -341,8 +342,8 @@ void QKInterfaceExecCreateControl(QKExecutionContext &ctx, QKStringRef name, uin
     if (kind == 0)
         return;
     QKControl *templ = TemplateControl(kind);
-    // Minimal form (controls, images): a kind without a template makes nothing; the status
-    // says so and "it" keeps its value.
+    // Minimal form (controls): a kind without a template makes nothing; the status says so
+    // and "it" keeps its value.
     if (templ == nullptr) {
         Fail(ctx);
         return;

@@ -79,8 +79,16 @@ enum : uint8_t {
     kQKImageDescriptorHasCenter = 1 << 1,
 };
 
+// The kind of the encoded bytes a descriptor may carry.
+constexpr uint32_t kQKImageDescriptorDataNone = 0;
+constexpr uint32_t kQKImageDescriptorDataPNG = 1;
+constexpr uint32_t kQKImageDescriptorDataGIF = 2;
+constexpr uint32_t kQKImageDescriptorDataJPEG = 3;
+
 // What drawImage draws: the image, its transform and nine-part centre when the flags say so,
-// its filter level (0-3) and its scales (0 means 1).
+// its filter level (0-3) and its scales (0 means 1). For a printing context the image's
+// stored bytes may ride along (borrowed for the call), so that a printer can embed the file
+// rather than the decoded pixels; every other context ignores them.
 struct QKImageDescriptor {
     uint8_t flags;
     QKGfxAffineTransform transform;
@@ -88,6 +96,9 @@ struct QKImageDescriptor {
     int32_t filter;
     float x_scale, y_scale;
     QKGfxImageRef image;
+    const void *data;
+    uint32_t data_size;
+    uint32_t data_type;
 };
 
 class QKDrawingContext {

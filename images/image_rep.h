@@ -169,6 +169,9 @@ public:
     ~QKResidentImageRep() override;
     uint32_t getType() override { return kQKImageRepTypeResident; }
     bool openStream(QKFileHandle *&r_stream) override;
+    // The encoded bytes (borrowed).
+    const void *getData() const { return m_data; }
+    uint32_t getLength() const { return m_length; }
 
 private:
     void *m_data;
@@ -187,6 +190,9 @@ public:
     bool loadFrames(QKImageFrame *&r_frames, uint32_t &r_count, bool &r_premultiplied) override;
     // Hands the picture data to the context with the caller's copy flag and placement.
     bool draw(QKDrawingContext &context, bool copy, uint32_t size, const QKRectangle &rect);
+    // The picture bytes (borrowed).
+    const void *getData() const { return m_data; }
+    uint32_t getLength() const { return m_length; }
 
 private:
     void *m_data;
@@ -204,6 +210,8 @@ public:
     uint32_t getFrameCount() override { return 1; }
     bool calculateGeometry(uint32_t &r_width, uint32_t &r_height) override;
     bool loadFrames(QKImageFrame *&r_frames, uint32_t &r_count, bool &r_premultiplied) override;
+    // The record (borrowed).
+    const QKImageCompressed *getRecord() const { return m_record; }
 
 private:
     QKImageCompressed *m_record;

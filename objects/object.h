@@ -210,6 +210,19 @@ struct QKShapeBitmap {
 };
 void QKShapeBitmapRelease(QKShapeBitmap &x_bitmap);
 
+// An object's colour and pattern tables as one record: what exchangeColorTable swaps in
+// and out whole. Arrays come from QKMemoryNewArray; names are references (null: none).
+struct QKObjectColorTable {
+    QKColor *colors;
+    QKStringRef *names; // one a colour
+    QKObjectPattern *patterns;
+    uint16_t count;
+    uint16_t pattern_count;
+    uint16_t presence; // bits 0-7 colour slots, 8-15 pattern slots
+};
+// Releases the names and frees the arrays; the record is left empty.
+void QKObjectColorTableFree(QKObjectColorTable &x_table);
+
 // The selection feedback of a window (objects/selection_drawing.cpp): the current card's
 // selection handles are one sprite of the tile cache, in front of every layer, so that a
 // change of the selection renders no scenery tile. What the last frame showed is kept as a
@@ -475,6 +488,8 @@ public:
     void adjustOpenCount(int32_t delta) { m_opened += delta; }
     // The stored opacity (0-100): 100 less the blend level.
     uint8_t getBlendLevel() const { return m_opacity; }
+    // Stores the opacity (0-100) without a redraw (a record's reader).
+    void setOpacityValue(uint8_t opacity) { m_opacity = opacity > 100 ? 100 : opacity; }
     uint8_t getHandledMessages() const { return m_hashandlers; }
     // A handler of the kind installed from outside the script (the idle callback).
     void addHandledMessages(uint8_t bits) { m_hashandlers = uint8_t(m_hashandlers | bits); }
@@ -494,6 +509,9 @@ public:
     bool setColorSlot(uint32_t slot, const QKColor &color, QKStringRef name);
     // Sets the pattern id of a slot (0-7); false when memory runs out.
     bool setPatternSlot(uint32_t slot, uint32_t pattern_id);
+    // The object takes the table's colours, names, patterns and presence bits, and the
+    // table the object's (the image record writes its palette as the object's colours).
+    void exchangeColorTable(QKObjectColorTable &x_table);
 
     // -----------------------------------------------------------------------------------
     // Colours, patterns, text attributes and border drawing (object_colors.cpp,

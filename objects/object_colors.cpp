@@ -626,3 +626,23 @@ bool QKObject::setPatterns(QKExecutionContext &ctx, QKStringRef list) {
     redrawIfOpenControl();
     return true;
 }
+
+// ---------------------------------------------------------------------------------------
+// Whole tables.
+
+void QKObjectColorTableFree(QKObjectColorTable &x_table) {
+    if (x_table.names != nullptr)
+        for (uint16_t i = 0; i < x_table.count; i++)
+            QKValueReleaseAny(x_table.names[i]);
+    QKMemoryDeleteArray(x_table.colors);
+    QKMemoryDeleteArray(x_table.names);
+    QKMemoryDeleteArray(x_table.patterns);
+    x_table = {};
+}
+
+void QKObject::exchangeColorTable(QKObjectColorTable &x_table) {
+    QKObjectColorTable mine = {m_colors, m_color_names, m_patterns, m_ncolors, m_npatterns, m_dflags};
+    m_colors = x_table.colors, m_color_names = x_table.names, m_patterns = x_table.patterns;
+    m_ncolors = x_table.count, m_npatterns = x_table.pattern_count, m_dflags = x_table.presence;
+    x_table = mine;
+}

@@ -59,6 +59,12 @@ uint8_t QKObjectRecordCheckByte(uint32_t id, uint32_t flags) {
     return byte;
 }
 
+// Below 2700 the newer inks are written as srcCopy; a byte with bit 7 set is an image's
+// blend level in the old form (images/image_record.cpp) and is written as it is.
+static uint8_t LegacyInk(uint8_t ink, uint32_t version) {
+    return version < 2700 && ink >= 25 && (ink & 0x80) == 0 ? 3 : ink;
+}
+
 static uint32_t SlotCount(uint16_t bits) {
     return uint32_t(__builtin_popcount(bits));
 }
@@ -196,7 +202,7 @@ struct QKObjectRecord {
         if (status == kQKStreamOk && (opt & kOptAltId) != 0)
             status = QKStreamWriteUInt16(o.m_altid, stream);
         if (status == kQKStreamOk && (opt & kOptInk) != 0)
-            status = QKStreamWriteUInt8(version < 2700 && o.m_ink >= 25 ? 3 : o.m_ink, stream);
+            status = QKStreamWriteUInt8(LegacyInk(o.m_ink, version), stream);
         return status;
     }
 
@@ -338,7 +344,9 @@ struct QKObjectRecord {
         if (status != kQKStreamOk)
             return status;
         // Lookups index the colours by the presence bits.
-        if (count > kMaxSlots || count < SlotCount(o.m_dflags & 0xFF))
+        // An image's record carries the palette of its run-length data as its colours.
+        uint32_t limit = o.getType() == kQKObjectTypeImage ? UINT16_MAX : kMaxSlots;
+        if (count > limit || count < SlotCount(o.m_dflags & 0xFF))
             return kQKStreamError;
         if (count == 0)
             return kQKStreamOk;

@@ -9,7 +9,8 @@
 //                          later u16 index into the logical font table, u16 height
 //    5  script             F & 0x10: string value (2)
 //    6  presence bits      u16      bits 0-7 colour slots, 8-15 pattern slots
-//    7  colour count c     u16      at most 8, at least the colour slots named
+//    7  colour count c     u16      at most 8 (an image's palette: any), at least the
+//                          colour slots named
 //    8  colours            c x {red, green, blue u16; name as string value (2)}
 //    9  O                  u16      low 4 bits: the number of pattern ids
 //   10  pattern ids        u32 each
@@ -20,7 +21,8 @@
 //   15  tooltip            O & 0x1000: V < 5500 C string (2); to 6999 UTF-8 C string (2);
 //                          then string value (2)
 //   16  alternate id       O & 0x800: u16
-//   17  ink                O & 0x400: u8 (below 2700 an ink of 25 or more is written as 3)
+//   17  ink                O & 0x400: u8 (below 2700 an ink of 25 or more is written as 3,
+//                          except an image's old blend form, bit 7 set)
 //   18  extended block     O & 0x10: u32 length L, then L bytes: before 7000 the script
 //                          (legacy object-stream string), the tagged blocks, one 0 byte;
 //                          from 7000 the tagged blocks alone

@@ -1,6 +1,7 @@
 // The selection (see selection_list.h).
 #include "objects/selection_list.h"
 
+#include "images/image.h"
 #include "objects/control.h"
 #include "objects/object_handle.h"
 #include "objects/object_list.h"
@@ -294,9 +295,15 @@ static bool StoreSelection(QKSelectionNode *head, uint32_t count) {
     bool stored = QKTransferData::beginStore();
     if (stored) {
         stored = QKTransferData::store(kQKTransferTypeObjects, data);
-        // Minimal form (images): images are not built, so no single selected image adds
-        // its compressed data as "image".
-        (void)count;
+        // One selected image also goes as a picture.
+        QKObject *only = count == 1 ? head->getObject() : nullptr;
+        if (stored && only != nullptr && only->getType() == kQKObjectTypeImage) {
+            QKDataRef picture = nullptr;
+            if (static_cast<QKImage *>(only)->copyAsCompressedData(picture)) {
+                stored = QKTransferData::store(kQKTransferTypeImage, picture);
+                QKValueRelease(picture);
+            }
+        }
         stored = QKTransferData::endStore() && stored;
     }
     QKValueRelease(data);

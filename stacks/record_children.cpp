@@ -3,6 +3,7 @@
 
 #include "controls/button.h"
 #include "controls/scrollbar.h"
+#include "images/image.h"
 #include "objects/control.h"
 #include "stacks/group.h"
 #include "text/field/field.h"
@@ -31,6 +32,8 @@ QKControl *QKRecordCreateControl(uint8_t tag) {
         return new (std::nothrow) QKField;
     if (tag == kQKRecordTagButton)
         return new (std::nothrow) QKButton;
+    if (tag == kQKRecordTagImage)
+        return new (std::nothrow) QKImage;
     return nullptr;
 }
 
@@ -58,7 +61,7 @@ uint32_t QKRecordLoadControl(uint8_t tag, QKObject *parent, QKFileHandle *stream
 uint32_t QKRecordSaveControl(QKControl *control, QKFileHandle *stream, uint32_t part, bool force_extended) {
     uint32_t type = control->getType();
     if (type != kQKObjectTypeGroup && type != kQKObjectTypeScrollbar && type != kQKObjectTypeField &&
-        type != kQKObjectTypeButton)
+        type != kQKObjectTypeButton && type != kQKObjectTypeImage)
         return kQKStreamError;
     return control->save(stream, part, force_extended);
 }

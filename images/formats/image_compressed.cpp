@@ -266,6 +266,49 @@ bool QKImageCompressedCreate(uint32_t kind, QKImageCompressed *&r_record) {
     return true;
 }
 
+template <typename T> static bool CopyBlock(const T *block, uint32_t size, T *&r_copy) {
+    r_copy = nullptr;
+    if (block == nullptr || size == 0)
+        return true;
+    if (!QKMemoryAllocate(size, r_copy))
+        return false;
+    std::memcpy(r_copy, block, size);
+    return true;
+}
+
+bool QKImageCompressedCopy(const QKImageCompressed *record, QKImageCompressed *&r_copy) {
+    QKImageCompressed *copy = nullptr;
+    if (record == nullptr || !QKImageCompressedCreate(record->kind, copy))
+        return false;
+    *copy = *record;
+    copy->data = nullptr, copy->colors = nullptr, copy->mask = nullptr;
+    copy->planes = nullptr, copy->plane_sizes = nullptr;
+    // The planes array is walked by the colour count when freed: it is made whole (zeroed)
+    // before any plane is copied, so that a failure part way frees what was made.
+    bool ok = CopyBlock(record->data, record->data_size, copy->data) &&
+              CopyBlock(record->mask, record->mask_size, copy->mask);
+    if (ok && record->colors != nullptr && record->color_count != 0)
+        ok = CopyBlock(record->colors, uint32_t(sizeof(QKColor) * record->color_count), copy->colors);
+    if (ok && record->planes != nullptr) {
+        ok = QKMemoryNewArray(record->color_count, sizeof(uint8_t *), copy->planes) &&
+             QKMemoryNewArray(record->color_count, sizeof(uint32_t), copy->plane_sizes);
+        for (uint32_t i = 0; ok && i < record->color_count; i++) {
+            uint32_t size = record->plane_sizes != nullptr ? record->plane_sizes[i] : 0;
+            ok = CopyBlock(record->planes[i], size, copy->planes[i]);
+            if (ok)
+                copy->plane_sizes[i] = size;
+        }
+    }
+    if (!ok) {
+        if (copy->planes == nullptr)
+            copy->color_count = 0;
+        QKImageCompressedDestroy(copy);
+        return false;
+    }
+    r_copy = copy;
+    return true;
+}
+
 void QKImageCompressedDestroy(QKImageCompressed *record) {
     if (record == nullptr)
         return;

@@ -45,6 +45,8 @@ inline uint32_t QKImageRowBytes1(uint32_t width) {
 
 // A new zeroed record; false when memory runs out.
 bool QKImageCompressedCreate(uint32_t kind, QKImageCompressed *&r_record);
+// A deep copy: every block the record's own; false with nothing made when memory runs out.
+bool QKImageCompressedCopy(const QKImageCompressed *record, QKImageCompressed *&r_copy);
 // Frees the data, each plane, the plane arrays, the colour table, the mask and the record;
 // null is allowed.
 void QKImageCompressedDestroy(QKImageCompressed *record);

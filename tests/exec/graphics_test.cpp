@@ -1,5 +1,5 @@
 // The Graphics module: angle normalisation, the within test's edges, the type tests, the
-// image operations over an image double (no real image exists yet), preparing a file under
+// image operations over an image that logs its editing operations, preparing a file under
 // secure mode, the paint settings and the image cache's size.
 #include "exec/graphics.h"
 #include "images/image_rep.h"
@@ -18,12 +18,13 @@ namespace {
 // under the select tool, as the control does.
 class ImageDouble : public QKImage {
 public:
-    explicit ImageDouble(bool referenced = false) : referenced(referenced) {}
+    explicit ImageDouble(bool referenced = false) : referenced(referenced) {
+        setFlag(referenced, kQKImageFlagHasFileName);
+    }
     ~ImageDouble() override {
         if (QKeditingimage == this)
             QKeditingimage = nullptr;
     }
-    bool hasFileName() const override { return referenced; }
     void flip(bool horizontal) override { log.push_back(horizontal ? "flip h" : "flip v"); }
     void flipSelection(bool horizontal) override {
         log.push_back(std::string(horizontal ? "flip selection h" : "flip selection v") + " tool " +

@@ -30,6 +30,12 @@ are comments:
 An expected section that is absent is expected empty. Texts are compared without their
 trailing line ends, and line ends as line feeds.
 
+A script (the case's or a further stack's) may name the image fixtures that the build
+writes (tests/images/formats/fixtures, in --image-fixtures DIR), by their path below DIR:
+{{base64:png/rgba8.png}} stands for the file's bytes in base64 (one line), so that any
+runner has them without reaching files; {{file:png/rgba8.png}} copies the file into the
+case's folder and stands for its name there.
+
 With --engine and --packer the case runs through the engine executable instead: the packer
 makes an installer whose main stack is a script-only stack of the case's script, whose
 start-up script sends the message, and whose "startUp" handler, which follows however the
@@ -44,6 +50,7 @@ display needed); the runner, which has none, skips it.
 """
 
 import argparse
+import base64
 import os
 import re
 import shutil
@@ -78,6 +85,28 @@ def read_case(path):
     if "script" not in sections:
         sys.exit(f"{path}: no script")
     return {name: "\n".join(lines) for name, lines in sections.items()}
+
+
+FIXTURE = re.compile(r"\{\{(base64|file):([^{}]+)\}\}")
+
+
+def expand_fixtures(case, args, work):
+    """Puts the named image fixtures into the scripts (and files into the work folder)."""
+    def expand(match):
+        kind, name = match.group(1), match.group(2).strip()
+        if not args.image_fixtures:
+            sys.exit("the case names an image fixture: --image-fixtures is needed")
+        path = os.path.join(os.path.abspath(args.image_fixtures), name)
+        if not os.path.isfile(path):
+            sys.exit(f"no image fixture {path}")
+        if kind == "file":
+            shutil.copyfile(path, os.path.join(work, os.path.basename(path)))
+            return os.path.basename(path)
+        with open(path, "rb") as f:
+            return base64.b64encode(f.read()).decode("ascii")
+    for name in case:
+        if name == "script" or name.startswith("stack "):
+            case[name] = FIXTURE.sub(expand, case[name])
 
 
 def normal(text):
@@ -195,6 +224,7 @@ def main():
     parser.add_argument("--emulator", default="")
     parser.add_argument("--fixtures", help="the folder of the fixture stacks")
     parser.add_argument("--ui-prefix", help="the null-driver Wine prefix of engine runs with a user interface")
+    parser.add_argument("--image-fixtures", help="the folder of the image fixtures the build writes")
     parser.add_argument("--work", required=True)
     parser.add_argument("case")
     args = parser.parse_args()
@@ -205,6 +235,7 @@ def main():
         case = read_case(args.case)
         shutil.rmtree(args.work, ignore_errors=True)
         os.makedirs(os.path.join(args.work, "payload"))
+        expand_fixtures(case, args, args.work)
         sys.exit(run_engine(args, case))
     if not args.runner:
         sys.exit("--runner, or --engine and --packer, are needed")
@@ -219,6 +250,7 @@ def main():
         sys.exit(SKIPPED)
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
+    expand_fixtures(case, args, args.work)
     script = os.path.join(args.work, "script")
     with open(script, "w", encoding="utf-8", newline="\n") as f:
         f.write(case["script"].rstrip("\n") + "\n")
