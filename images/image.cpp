@@ -627,9 +627,10 @@ void QKImage::flip(bool horizontal) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The bitmap lock. Case A hands out the representation's own frame, case B a header over a
-// graphics image's pixels (holding a reference to it); neither copies. Case C renders the
-// frame through the transform into a bitmap of the control's size.
+// The bitmap lock. Case A hands out the representation's own bitmap frame, case B a header
+// over a graphics image's pixels (holding a reference to it), also for straight pixels of an
+// opaque frame; the image copies nothing in either. Case C renders the frame through the
+// transform into a bitmap of the control's size.
 
 bool QKImage::lockBitmap(QKImageBitmap *&r_bitmap, bool premultiplied, bool recompute) {
     if (m_locked_bitmap != nullptr)
@@ -659,7 +660,9 @@ bool QKImage::lockBitmap(QKImageBitmap *&r_bitmap, bool premultiplied, bool reco
     transform = QKGfxAffineTransformConcat(transform,
                                            QKGfxAffineTransformMakeScale(float(double(w) / iw), float(double(h) / ih)));
     if (NearlyIdentity(transform)) {
-        if (!premultiplied) {
+        // An opaque frame's premultiplied pixels are its straight ones: it is wrapped too,
+        // so that the common case hands out the cached pixels without a copy.
+        if (!premultiplied && !QKGfxImageIsOpaque(frame.image)) {
             rep->unlockImageFrame(index, frame);
             QKImageFrame *own = nullptr;
             if (!rep->lockBitmapFrame(index, density, own) || own == nullptr || own->bitmap == nullptr)

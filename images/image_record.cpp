@@ -395,7 +395,8 @@ struct QKImageRecord {
     }
 
     // The data the object record announced, into a record of the compression's kind.
-    static uint32_t readData(QKImage &image, QKFileHandle *stream, uint32_t version, QKImageCompressed *record) {
+    static uint32_t readData(QKImage &image, QKFileHandle *stream, uint32_t version, QKImageCompressed *record,
+                             bool &legacy) {
         uint32_t kind = record->kind;
         uint32_t count = image.getColorCount();
         bool true_color = image.getFlag(kQKImageFlagTrueColor);
@@ -410,9 +411,14 @@ struct QKImageRecord {
             if (status != kQKStreamOk)
                 return status;
             image.m_repeat_count = repeat;
+            // The old palette lacks its black. A colour more would turn 16 colours' index
+            // nibbles into index bytes, so only the byte form gains it.
             if (version == kLegacyPaletteVersion && (count == 16 || count == 256) &&
-                !HasBlack(image.getColors(), count))
-                palette = count + 1; // the old palette's missing black
+                !HasBlack(image.getColors(), count)) {
+                legacy = true;
+                if (count == 256)
+                    palette = count + 1;
+            }
         } else {
             if (!QKMemoryNewArray(count, sizeof(uint8_t *), record->planes) ||
                 !QKMemoryNewArray(count, sizeof(uint32_t), record->plane_sizes))
@@ -474,14 +480,14 @@ struct QKImageRecord {
             QKImageCompressed *record = nullptr;
             if (!QKImageCompressedCreate(kind, record))
                 return kQKStreamError;
-            status = readData(image, stream, version, record);
-            bool legacy = record->color_count == uint32_t(image.getColorCount()) + 1 && record->colors != nullptr;
+            bool legacy = false;
+            status = readData(image, stream, version, record, legacy);
             // Data that no representation can be made of still loads: the picture is gone,
             // as it is for a file that cannot be opened.
             if (status == kQKStreamOk) {
                 if (!image.setCompressedData(record))
                     image.setFlag(false, kQKImageFlagCompressionMask | kQKImageFlagTrueColor);
-                else if (legacy && version == kLegacyPaletteVersion)
+                else if (legacy)
                     image.setFlag(true, kQKImageFlagLegacyPalette);
             }
             QKImageCompressedDestroy(record);

@@ -4,6 +4,8 @@
 // what a destroyed object or stack leaves behind.
 #include "objects/object_test_support.h"
 
+#include "images/image.h"
+#include "images/image_bitmap.h"
 #include "objects/control.h"
 #include "objects/engine_utilities.h"
 #include "objects/selection_list.h"
@@ -282,6 +284,42 @@ TEST_F(Selection, CopyAndCutStoreAPickleOnlyWhenTheClipboardTakesIt) {
         EXPECT_EQ(QKundolist->count(), 0u) << "a cut is not undone";
     }
     EXPECT_FALSE(QKselectionlist->copy()) << "nothing selected";
+}
+
+// One selected image also goes to the clipboard as its picture; with another object beside
+// it only the pickle goes.
+TEST_F(Selection, CopyingOneImageAlsoStoresItsPicture) {
+    QKImage *image = new QKImage;
+    image->assignNameFromCString("pic");
+    image->setParent(stack);
+    image->setId(stack->newId());
+    image->QKObject::setRect(QKRectangle{0, 0, 3, 2});
+    stack->appendControl(image);
+    card->addControl(image);
+    uint32_t pixels[6] = {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u, 0xFFD0E0F0u, 0xFF000000u};
+    QKImageBitmap *bitmap = nullptr;
+    ASSERT_TRUE(QKImageBitmapCreateWithPixels(pixels, 12, 3, 2, bitmap));
+    ASSERT_TRUE(image->setBitmap(bitmap, 1.0f, false));
+    QKImageBitmapDestroy(bitmap);
+    QKGroup *other = placeGroup("other");
+    for (bool alone : {true, false}) {
+        QKselectionlist->clearSilently();
+        QKselectionlist->add(image, false);
+        if (!alone)
+            QKselectionlist->add(other, false);
+        QKTransferDataReset();
+        QKTransferDataSetPushSucceeds(true);
+        EXPECT_TRUE(QKselectionlist->copy());
+        EXPECT_NE(QKTransferDataStored(kQKTransferTypeObjects), nullptr);
+        QKValueRef picture = QKTransferDataStored(kQKTransferTypeImage);
+        EXPECT_EQ(picture != nullptr, alone);
+        if (picture == nullptr)
+            continue;
+        QKDataRef data = static_cast<QKDataRef>(picture);
+        ASSERT_GE(QKDataGetByteCount(data), 8u);
+        EXPECT_EQ(std::memcmp(QKDataGetBytePtr(data), "\x89PNG", 4), 0) << "a run-length image goes as PNG";
+    }
+    QKselectionlist->clearSilently();
 }
 
 TEST_F(Selection, ADuplicatingDragCopiesOnlyOnItsFirstMovement) {
