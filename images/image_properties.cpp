@@ -579,8 +579,10 @@ bool QKImage::setResizeQualityProperty(QKExecutionContext &, int32_t quality) {
     return true;
 }
 
+// The representation's own kind: a referenced file reads its format, though the image's
+// stored compression bits are clear for it.
 bool QKImage::getPaintCompression(QKExecutionContext &, int32_t &r_compression) {
-    switch (getCompression()) {
+    switch (m_rep != nullptr ? m_rep->getDataType() : kQKImageFlagCompressionRLE) {
     case kQKImageFlagCompressionGIF: r_compression = int32_t(kQKImageFlagCompressionGIF); break;
     case kQKImageFlagCompressionJPEG: r_compression = int32_t(kQKImageFlagCompressionJPEG); break;
     case kQKImageFlagCompressionPNG: r_compression = int32_t(kQKImageFlagCompressionPNG); break;
