@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "foundation/foundation.h"
+#include "images/image_properties.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "script/error_list.h"
@@ -40,7 +41,8 @@ const QKExecEnumTypeInfo *const kEnumerations[] = {
     &kQKInterfaceTextAlignTypeInfo,   &kQKInterfaceEncodingTypeInfo,       &kQKInterfaceStackStyleTypeInfo,
     &kQKInterfaceFieldStyleTypeInfo,  &kQKInterfaceScrollbarStyleTypeInfo, &kQKInterfaceGraphicStyleTypeInfo,
     &kQKInterfaceButtonStyleTypeInfo, &kQKInterfaceButtonMenuModeTypeInfo,
-    &kQKInterfaceScrollbarOrientationTypeInfo,
+    &kQKInterfaceScrollbarOrientationTypeInfo, &kQKInterfaceImageResizeQualityTypeInfo,
+    &kQKInterfaceImagePaintCompressionTypeInfo,
 };
 constexpr uint32_t kEnumerationCount = sizeof kEnumerations / sizeof kEnumerations[0];
 

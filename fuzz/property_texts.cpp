@@ -12,8 +12,8 @@
 //   5 patterns, the eight pattern lines
 //   6 textStyle ("Interface.TextStyle")
 //   7 a colour name, set into backColor ("Interface.NamedColor")
-// and from 192 the field's properties, from 208 the button's, from 224 the scrollbar's,
-// from 240 the control's (below).
+// and from 160 the image's properties, from 192 the field's, from 208 the button's, from
+// 224 the scrollbar's, from 240 the control's (below).
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +22,7 @@
 #include "controls/button.h"
 #include "controls/scrollbar.h"
 #include "foundation/foundation.h"
+#include "images/image.h"
 #include "objects/control.h"
 #include "objects/object.h"
 #include "objects/object_property_types.h"
@@ -145,9 +146,10 @@ bool SameText(QKStringRef a, QKStringRef b) {
 
 // Whatever a set left stored reads back as a text that stores the same again. A pattern id
 // from 137 to 299 that a script gave (say 200) reads back without the built-in base (64),
-// which is stored as 200 again: the patterns settle after one more set.
+// which is stored as 200 again: the patterns settle after one more set. So do an image's
+// pixels: a picture-less image reads zero alpha, and pixels set on it are opaque.
 void CheckStoredAgain(QKExecutionContext &ctx, uint32_t id) {
-    if (id == kQKPropertyPatterns) {
+    if (id == kQKPropertyPatterns || id == kQKPropertyImagedata) {
         QKStringRef first = Get(ctx, id);
         CHECK(Set(ctx, id, first));
         QKValueRelease(first);
@@ -460,6 +462,81 @@ bool FuzzField(QKExecutionContext &ctx, const uint8_t *bytes, QKStringRef text) 
 
 } // namespace
 
+// The image's 25 properties: a first byte from 160 to 191 picks one (in table order, from
+// 185 on again from the first); bit 1 of byte 1 gives the image a small PNG with partial
+// alpha first. Each input starts from a new 4 x 3 image. A refused set keeps what the
+// property reads, an accepted one reads back a text that sets the same again; either way
+// the hot spot stays within the formatted size, the angle within a turn, and the pixel data
+// (of a control up to a million pixels) the control's size.
+namespace {
+
+constexpr uint8_t kImagePicksFrom = 160;
+
+const uint32_t kImageProperties[25] = {
+    kQKPropertyXhot,          kQKPropertyYhot,          kQKPropertyHotspot,        kQKPropertyFilename,
+    kQKPropertyAlwaysbuffer,  kQKPropertyImagepixmapid, kQKPropertyMaskpixmapid,   kQKPropertyDontdither,
+    kQKPropertyMagnify,       kQKPropertySize,          kQKPropertyCurrentframe,   kQKPropertyFramecount,
+    kQKPropertyPalindromeframes, kQKPropertyConstantmask, kQKPropertyRepeatcount,  kQKPropertyFormattedheight,
+    kQKPropertyFormattedwidth, kQKPropertyText,         kQKPropertyImagedata,      kQKPropertyMaskdata,
+    kQKPropertyAlphadata,     kQKPropertyResizequality, kQKPropertyPaintcompression, kQKPropertyAngle,
+    kQKPropertyCenterrect};
+
+// 3 x 2 RGBA: opaque, half, clear; opaque, alpha 1, alpha 77.
+const uint8_t kPicture[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
+    0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x9d, 0x74, 0x66, 0x1a, 0x00, 0x00, 0x00, 0x23, 0x49,
+    0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x9f, 0xe1, 0x3f, 0x43, 0x03, 0x03, 0xc3, 0x7f, 0x06,
+    0x46, 0x2e, 0x11, 0xb9, 0xff, 0x72, 0x72, 0x72, 0x4c, 0x0b, 0x8c, 0xbe, 0xf9, 0x00, 0x00, 0x6e, 0x1a, 0x08, 0x29,
+    0x40, 0x1a, 0x1d, 0xc1, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+void CheckImage(QKImage &image) {
+    uint32_t width = 0, height = 0;
+    image.formattedSize(width, height);
+    CHECK(image.getHotX() >= 1 && uint32_t(image.getHotX()) <= (width > 1 ? width : 1));
+    CHECK(image.getHotY() >= 1 && uint32_t(image.getHotY()) <= (height > 1 ? height : 1));
+    CHECK(image.getAngle() < 360);
+    // A picture whose header claims a large size gives the control that size; its pixels
+    // are read only while they stay small.
+    uint64_t pixels = uint64_t(image.getRect().width) * image.getRect().height;
+    if (pixels > (1u << 20))
+        return;
+    QKExecutionContext ctx(&image);
+    QKDataRef data = nullptr;
+    CHECK(image.getImageData(ctx, data));
+    CHECK(QKDataGetByteCount(data) == pixels * 4);
+    QKValueRelease(data);
+}
+
+bool FuzzImage(QKExecutionContext &ctx, const uint8_t *bytes, QKStringRef text) {
+    if (bytes[0] < kImagePicksFrom || bytes[0] >= kImagePicksFrom + 32)
+        return false;
+    QKImage *image = new QKImage;
+    image->setRect({0, 0, 4, 3});
+    if ((bytes[1] & 2) != 0) {
+        QKDataRef picture = nullptr;
+        CHECK(QKDataCreateWithBytes(kPicture, sizeof kPicture, picture));
+        CHECK(image->importFromData(picture));
+        QKValueRelease(picture);
+    }
+    QKObject *saved = g_object;
+    g_object = image;
+    uint32_t id = kImageProperties[(bytes[0] - kImagePicksFrom) % 25];
+    QKStringRef before = Get(ctx, id);
+    if (!Set(ctx, id, text)) {
+        QKStringRef after = Get(ctx, id);
+        CHECK(SameText(after, before));
+        QKValueRelease(after);
+    } else
+        CheckStoredAgain(ctx, id);
+    QKValueRelease(before);
+    CheckImage(*image);
+    g_object = saved;
+    delete image;
+    return true;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (!QKFoundationInitialize() || !QKEngineResetGlobals())
         abort();
@@ -489,7 +566,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     QKExecutionContext ctx(g_object);
     ClearSlots(ctx);
     if (FuzzControl(ctx, bytes, text, rest, count) || FuzzScrollbar(ctx, bytes, text) ||
-        FuzzButton(ctx, bytes, text) || FuzzField(ctx, bytes, text))
+        FuzzButton(ctx, bytes, text) || FuzzField(ctx, bytes, text) || FuzzImage(ctx, bytes, text))
         pick = kPicks;
     switch (pick) {
     case kLayer: FuzzLayer(ctx, text); break;

@@ -52,7 +52,7 @@ constexpr uint32_t kQKImageFlagReserved2000 = 0x2000;
 
 // ---- Run-time state bits with an image meaning (besides the control's).
 constexpr uint32_t kQKImageStatePressed = kQKControlStatePressed;
-constexpr uint32_t kQKImageStateSuppressSelection = 0x8;    // drawn for another object
+constexpr uint32_t kQKImageStateSuppressSelection = 0x8;    // the selected bit, off while drawn for another object
 constexpr uint32_t kQKImageStateResizeLeft = 0x100;         // the resize gesture's left edge
 constexpr uint32_t kQKImageStateResizeTop = 0x400;          // and its top edge
 constexpr uint32_t kQKImageStateMagnify = 0x4000;           // the magnified view is open on it

@@ -24,10 +24,6 @@
 
 namespace {
 
-uint32_t FilterFor(uint8_t quality) {
-    return quality == kQKImageQualityBest ? 3 : quality == kQKImageQualityGood ? 2 : 0;
-}
-
 // The largest stretch of the transform along either axis: the density a frame needs so that
 // one of its pixels covers at most one device pixel.
 float DensityOf(const QKGfxAffineTransform &t) {
@@ -57,28 +53,18 @@ uint32_t DescriptorDataType(uint32_t data_type) {
     }
 }
 
-// The stored bytes of resident GIF, JPEG or PNG data, copied out for a printer (the caller
-// frees them); false when there are none or they cannot be read whole.
-bool CopyStoredBytes(QKImageRep *rep, void *&r_bytes, uint32_t &r_length, uint32_t &r_kind) {
-    if (rep->getType() != kQKImageRepTypeResident)
+// The stored bytes of resident GIF, JPEG or PNG data (borrowed) for a printer; false when
+// the representation holds none.
+bool StoredBytes(QKImageRep *rep, QKImageDescriptor &x_descriptor) {
+    QKResidentImageRep *resident = dynamic_cast<QKResidentImageRep *>(rep);
+    if (resident == nullptr || resident->getData() == nullptr || resident->getLength() == 0)
         return false;
-    uint32_t kind = DescriptorDataType(rep->getDataType());
-    QKFileHandle *stream = nullptr;
-    if (kind == kQKImageDescriptorDataNone || !static_cast<QKResidentImageRep *>(rep)->openStream(stream))
+    uint32_t kind = DescriptorDataType(resident->getDataType());
+    if (kind == kQKImageDescriptorDataNone)
         return false;
-    uint64_t size = stream->getSize();
-    void *bytes = nullptr;
-    uint32_t count = 0;
-    bool read = size != 0 && size <= UINT32_MAX && QKMemoryAllocate(size_t(size), bytes) &&
-                stream->read(bytes, uint32_t(size), count) && count == size;
-    stream->close();
-    if (!read) {
-        QKMemoryDeallocate(bytes);
-        return false;
-    }
-    r_bytes = bytes;
-    r_length = count;
-    r_kind = kind;
+    x_descriptor.data = resident->getData();
+    x_descriptor.data_size = resident->getLength();
+    x_descriptor.data_type = kind;
     return true;
 }
 
@@ -261,21 +247,13 @@ void QKImage::drawWithRep(QKDrawingContext &context, int32_t sx, int32_t sy, int
         descriptor.center = {float(m_center_rect.x), float(m_center_rect.y), float(m_center_rect.width),
                              float(m_center_rect.height)};
     }
-    descriptor.filter = int32_t(FilterFor(m_resize_quality));
+    descriptor.filter = QKImageFilterForQuality(m_resize_quality);
     descriptor.image = frame.image;
     descriptor.x_scale = frame.x_scale;
     descriptor.y_scale = frame.y_scale;
-    void *stored = nullptr;
-    if (printing) {
-        uint32_t length = 0, kind = 0;
-        if (CopyStoredBytes(rep, stored, length, kind)) {
-            descriptor.data = stored;
-            descriptor.data_size = length;
-            descriptor.data_type = kind;
-        }
-    }
+    if (printing)
+        StoredBytes(rep, descriptor);
     context.drawImage(descriptor, clamp16(sx), clamp16(sy), size16(sw), size16(sh), destination.x, destination.y);
-    QKMemoryDeallocate(stored);
     rep->unlockImageFrame(index, frame);
 
     if (getStateBits(kQKImageStateAnimationDue)) {

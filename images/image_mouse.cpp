@@ -26,6 +26,12 @@ bool ControlKeyDown() {
     return (QKmodifierstate & 2) != 0;
 }
 
+// The button number as the mouse messages carry it.
+QKStringRef ButtonText(uint16_t button) {
+    static const char *const kTexts[] = {"0", "1", "2", "3", "4", "5"};
+    return QKStringMakeConstant(button < 6 ? kTexts[button] : "0");
+}
+
 bool IsEditTool(uint16_t tool) {
     return tool == kQKImageToolImage || tool == kQKImageToolPointer;
 }
@@ -65,7 +71,7 @@ bool QKImage::mouseDown(uint16_t button) {
         return QKObject::mouseDown(button);
     setState(true, kQKImageStatePressed);
     if (button == 2) {
-        messageWithNumber(QKN_mouseDown, 2);
+        messageWithString(QKN_mouseDown, ButtonText(2));
         return true;
     }
     if (button != 1 && button != 3)
@@ -75,14 +81,14 @@ bool QKImage::mouseDown(uint16_t button) {
 
 bool QKImage::mouseDownByTool(uint16_t button, uint16_t tool) {
     if (tool == kQKImageToolBrowse) {
-        messageWithNumber(QKN_mouseDown, button);
+        messageWithString(QKN_mouseDown, ButtonText(button));
         return true;
     }
     if (tool == kQKImageToolHelp)
         return true;
     if (IsEditTool(tool)) {
         if (button == 3) {
-            messageWithNumber(QKN_mouseDown, 3);
+            messageWithString(QKN_mouseDown, ButtonText(3));
             return true;
         }
         if (getStateBits(kQKImageStateMagnify))
@@ -152,9 +158,9 @@ bool QKImage::mouseUpByTool(uint16_t button, uint16_t tool, bool released_elsewh
     };
     if (tool == kQKImageToolBrowse) {
         if (!released_elsewhere && hits())
-            messageWithNumber(QKN_mouseUp, button);
+            messageWithString(QKN_mouseUp, ButtonText(button));
         else
-            messageWithNumber(QKN_mouseRelease, button);
+            messageWithString(QKN_mouseRelease, ButtonText(button));
         return true;
     }
     if (tool == kQKImageToolHelp) {
@@ -178,7 +184,7 @@ bool QKImage::mouseUpByTool(uint16_t button, uint16_t tool, bool released_elsewh
                 redrawMagnified(QKRectangle{0, 0, getRect().width, getRect().height});
             return true;
         }
-        messageWithNumber(released_elsewhere ? QKN_mouseRelease : QKN_mouseUp, button);
+        messageWithString(released_elsewhere ? QKN_mouseRelease : QKN_mouseUp, ButtonText(button));
         return true;
     }
     return true;

@@ -413,13 +413,14 @@ bool StartingBitmap(QKImage &image, QKImageBitmap *&r_bitmap) {
             PixelRead read(image);
             ok = image.copyBitmap(false, copy);
         }
-        if (ok && copy->width == width && copy->height == height) {
+        if (!ok)
+            return false;
+        if (copy->width == width && copy->height == height) {
             r_bitmap = copy;
             return true;
         }
         QKImageBitmapDestroy(copy);
-        if (ok)
-            return false;
+        return false;
     }
     QKImageBitmap *bitmap = nullptr;
     if (!QKImageBitmapCreate(width, height, bitmap))
@@ -636,9 +637,11 @@ bool QKImage::setVisibleProperty(QKExecutionContext &ctx, uint32_t part, bool va
     bool was_visible = getFlag(kQKObjectFlagVisible);
     if (!QKControl::setVisibleProperty(ctx, part, value))
         return false;
-    if (!buffersAlways() && !isVisibleThroughGroups())
+    bool visible = getFlag(kQKObjectFlagVisible);
+    // Only a change counts: the representation is closed once for each time it stops showing.
+    if (was_visible && !visible && !buffersAlways() && !isVisibleThroughGroups())
         closeRep();
-    if (!was_visible && getFlag(kQKObjectFlagVisible) && getFrameCount() >= 2)
+    if (!was_visible && visible && getFrameCount() >= 2)
         scheduleAnimation();
     return true;
 }

@@ -35,13 +35,17 @@ uint16_t SaturateUInt16(int32_t value) {
 
 } // namespace
 
-// The image's rectangle mapped by the transform sets the size (each side rounded up, noise
-// below 1/1024 ignored); with a target size the transform is followed by the scale from the
-// mapped extent to the target's. Pixels come out premultiplied. Refused before anything is
-// allocated: an invalid image, a size that is empty, not finite or past the layer's reach.
-bool QKImageBitmapCreateWithTransformedImage(QKGfxImageRef image, const QKGfxAffineTransform &given,
-                                             const QKPoint *target, int32_t filter, QKImageBitmap *&r_bitmap) {
-    QKGfxAffineTransform transform = given;
+bool QKImageBitmapCreateWithTransformedImage(QKGfxImageRef image, const QKGfxAffineTransform &transform,
+                                             const QKPoint *target_size, int32_t filter, QKImageBitmap *&r_bitmap) {
+    QKGfxIntegerRectangle target = {0, 0, target_size != nullptr ? target_size->x : 0,
+                                    target_size != nullptr ? target_size->y : 0};
+    return QKImageBitmapCreateWithTransformedImage(image, transform, target_size != nullptr ? &target : nullptr,
+                                                   uint32_t(std::max<int32_t>(filter, 0)), r_bitmap);
+}
+
+bool QKImageBitmapCreateWithTransformedImage(QKGfxImageRef image, QKGfxAffineTransform transform,
+                                             const QKGfxIntegerRectangle *target, uint32_t filter,
+                                             QKImageBitmap *&r_bitmap) {
     if (image == nullptr || !QKGfxImageIsValid(image))
         return false;
     QKGfxRectangle whole = {0, 0, float(QKGfxImageGetWidth(image)), float(QKGfxImageGetHeight(image))};
@@ -50,13 +54,14 @@ bool QKImageBitmapCreateWithTransformedImage(QKGfxImageRef image, const QKGfxAff
     if (!SideFor(bounds.width, width) || !SideFor(bounds.height, height))
         return false;
     if (target != nullptr) {
-        if (target->x <= 0 || target->y <= 0)
+        if (target->width <= 0 || target->height <= 0 || target->width > kLargestSide ||
+            target->height > kLargestSide)
             return false;
         // The mapped extent, not the rounded one, so that the picture fills the target.
-        float sx = float(target->x) / std::fabs(bounds.width), sy = float(target->y) / std::fabs(bounds.height);
+        float sx = float(target->width) / std::fabs(bounds.width), sy = float(target->height) / std::fabs(bounds.height);
         transform = QKGfxAffineTransformConcat(QKGfxAffineTransformMakeScale(sx, sy), transform);
-        width = uint32_t(target->x);
-        height = uint32_t(target->y);
+        width = uint32_t(target->width);
+        height = uint32_t(target->height);
     }
     QKImageBitmap *bitmap = nullptr;
     if (!QKImageBitmapCreate(width, height, bitmap))
@@ -68,7 +73,7 @@ bool QKImageBitmapCreateWithTransformedImage(QKGfxImageRef image, const QKGfxAff
         return false;
     }
     QKGfxContextConcatTransform(context, transform);
-    QKGfxContextDrawImage(context, image, whole, uint32_t(std::clamp<int32_t>(filter, 0, 3)));
+    QKGfxContextDrawImage(context, image, whole, std::min<uint32_t>(filter, 3));
     // A drawing that ran out of memory leaves the context invalid and the bitmap blank.
     bool drawn = QKGfxContextIsValid(context);
     QKGfxContextRelease(context);

@@ -4,6 +4,7 @@
 
 #include "controls/button.h"
 #include "controls/scrollbar.h"
+#include "images/image.h"
 #include "script/global_properties.h"
 #include "stacks/dispatcher.h"
 #include "stacks/stack.h"
@@ -24,6 +25,7 @@ const ClassTable kClassTables[] = {
     {"scrollbar", &kQKScrollbarPropertyTable},
     {"button", &kQKButtonPropertyTable},
     {"field", &kQKFieldPropertyTable},
+    {"image", &kQKImagePropertyTable},
 };
 
 } // namespace

@@ -442,6 +442,74 @@ TEST_F(ImageControl, SettingAFrameClampsAndTellsTheUsers) {
     delete user;
 }
 
+// The first open of the representation gives the control the picture's size about its
+// centre (unless its location is locked); with alwaysBuffer the control's open does it and
+// decodes the first frame at once; closing the control closes the representation.
+TEST_F(ImageControl, OpeningTheRepresentationSizesTheControlAndAlwaysBufferDecodesAtOnce) {
+    TestLoadableRep *rep = MakeTestRep(10, 20, 1);
+    rep->retain();
+    QKImage *image = make(rep, QKRectangle{100, 100, 4, 4});
+    image->setFlag(true, kQKImageFlagAlwaysBuffer);
+    EXPECT_FALSE(rep->hasCachedFrames());
+    image->open();
+    EXPECT_EQ(image->getRepOpenCount(), 1u);
+    EXPECT_TRUE(rep->hasCachedFrames());
+    EXPECT_EQ((std::vector<int>{image->getRect().x, image->getRect().y, image->getRect().width,
+                                image->getRect().height}),
+              (std::vector<int>{97, 92, 10, 20}));
+    image->close();
+    EXPECT_EQ(image->getRepOpenCount(), 0u);
+    QKImage *locked = make(MakeTestRep(10, 20, 1), QKRectangle{100, 100, 4, 4});
+    locked->setFlag(true, kQKObjectFlagLockLocation);
+    locked->openRep();
+    EXPECT_EQ(locked->getRect().width, 4);
+    EXPECT_TRUE(locked->hasTransform()) << "the picture is scaled into the locked rectangle";
+    locked->closeRep();
+    rep->release();
+}
+
+// ---------------------------------------------------------------------------------------
+// Mouse.
+
+// Under the browse tool a press and release over an opaque pixel are "mouseDown" and
+// "mouseUp"; released over a transparent one, or elsewhere, "mouseRelease". A second press
+// while pressed, or a release while not pressed, does nothing.
+TEST_F(ImageControl, TheBrowseToolSendsUpOnlyWhereThePictureIs) {
+    QKtool = kQKImageToolBrowse;
+    QKImage *image = make(PixelRep(2, 1, {0x00000000u, 0xFF112233u}), QKRectangle{10, 10, 2, 1});
+    image->assignNameFromCString("pic");
+    SetScript(image, "pic");
+    ScriptDouble::define("pic", {On("mouseDown"), On("mouseUp"), On("mouseRelease"), On("mouseMove")});
+    struct Case {
+        int16_t x;
+        bool elsewhere;
+        const char *release;
+    } cases[] = {{11, false, "pic.mouseUp"}, {10, false, "pic.mouseRelease"}, {11, true, "pic.mouseRelease"}};
+    for (const Case &c : cases) {
+        ScriptDouble::calls.clear();
+        image->mouseMove(c.x, 10);
+        EXPECT_TRUE(image->mouseDown(1));
+        EXPECT_FALSE(image->mouseDown(1)) << "already pressed";
+        EXPECT_TRUE(image->mouseRelease(1, c.elsewhere));
+        EXPECT_FALSE(image->mouseUp(1)) << "not pressed";
+        EXPECT_EQ(ScriptDouble::calls, (std::vector<std::string>{"pic.mouseDown", c.release})) << c.x;
+        EXPECT_EQ(ScriptDouble::last_parameters, (std::vector<std::string>{"1"}));
+    }
+    // Buttons other than 1, 2 and 3 are taken without a message; their release is sent.
+    ScriptDouble::calls.clear();
+    EXPECT_TRUE(image->mouseDown(4));
+    image->mouseUp(4);
+    EXPECT_EQ(ScriptDouble::calls, (std::vector<std::string>{"pic.mouseUp"}));
+    EXPECT_EQ(ScriptDouble::last_parameters, (std::vector<std::string>{"4"}));
+    // The help tool sends nothing on the press.
+    QKtool = kQKImageToolHelp;
+    ScriptDouble::calls.clear();
+    EXPECT_TRUE(image->mouseDown(1));
+    EXPECT_TRUE(ScriptDouble::calls.empty());
+    image->mouseUp(1);
+    QKtool = kQKImageToolBrowse;
+}
+
 // ---------------------------------------------------------------------------------------
 // Contents.
 

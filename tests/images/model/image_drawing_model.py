@@ -7,9 +7,11 @@ flipud, repeat) beside the transform that does the same on the pixel grid.
 usage: image_drawing_model.py OUTPUT
 """
 
+import io
 import sys
 
 import numpy as np
+from PIL import Image
 
 rng = np.random.default_rng(20261229)
 
@@ -88,8 +90,10 @@ def main():
     out.append("};\n")
 
     cases = []
+    sources = []
     for n, (w, h) in enumerate([(5, 3), (4, 4), (1, 7)]):
         src = premultiplied(h, w)
+        sources.append(src)
         out.append(words("kSource%d" % n, src.flatten()))
         for m, (name, t, target, op) in enumerate(transforms(w, h)):
             exp = op(src)
@@ -103,6 +107,43 @@ def main():
     out.append("static const ModelTransform kModelTransforms[] = {\n")
     out.extend(cases)
     out.append("};\n")
+    # The control's own turns, flips and whole-number scales of source 0 (5 x 3): angles are
+    # anticlockwise on the screen, flips apply after the turn; (angle, flips, width, height).
+    src = sources[0]
+    controls = [
+        (90, 0, 0, 0, np.rot90(src, 1)),
+        (180, 0, 0, 0, np.rot90(src, 2)),
+        (270, 0, 0, 0, np.rot90(src, 3)),
+        (0, 1, 0, 0, np.fliplr(src)),
+        (0, 2, 0, 0, np.flipud(src)),
+        (0, 3, 0, 0, np.rot90(src, 2)),
+        (0, 0, 10, 9, np.repeat(np.repeat(src, 3, 0), 2, 1)),
+        (0, 1, 15, 6, np.repeat(np.repeat(np.fliplr(src), 2, 0), 3, 1)),
+        (90, 1, 0, 0, np.fliplr(np.rot90(src, 1))),
+    ]
+    out.append("struct ModelControl { uint16_t angle; uint8_t flips; uint16_t width, height; uint32_t dw, dh;"
+               " const uint32_t *expected; };\n")
+    rows = []
+    for i, (angle, flips, cw, ch, exp) in enumerate(controls):
+        out.append(words("kControlExpected%d" % i, exp.flatten()))
+        rows.append("    {%d, %d, %d, %d, %d, %d, kControlExpected%d},\n" % (angle, flips, cw, ch, exp.shape[1], exp.shape[0], i))
+    out.append("static const ModelControl kModelControls[] = {\n" + "".join(rows) + "};\n")
+
+    # A small RGBA PNG with partial alpha, its bytes and PIL's decode premultiplied.
+    w, h = 6, 4
+    rgba = rng.integers(0, 256, (h, w, 4), dtype=np.uint8)
+    rgba[0, :, 3] = 255
+    rgba[1, :, 3] = 0
+    buffer = io.BytesIO()
+    Image.fromarray(rgba, "RGBA").save(buffer, "PNG")
+    png = buffer.getvalue()
+    decoded = np.asarray(Image.open(io.BytesIO(png)).convert("RGBA")).astype(np.uint32)
+    a = decoded[:, :, 3]
+    pm = [(decoded[:, :, c] * a + 127) // 255 for c in range(3)]
+    words_pm = (a << 24) | (pm[0] << 16) | (pm[1] << 8) | pm[2]
+    out.append("static const uint8_t kModelPNG[] = {%s};\n" % ",".join(str(b) for b in png))
+    out.append("constexpr uint32_t kModelPNGWidth = %d, kModelPNGHeight = %d;\n" % (w, h))
+    out.append(words("kModelPNGPremultiplied", words_pm.flatten()))
     with open(sys.argv[1], "w") as f:
         f.write("".join(out))
 
