@@ -163,8 +163,10 @@ QKButton::~QKButton() {
     if (QKstacks != nullptr)
         QKstacks->removeMnemonic(this);
     if (m_icons != nullptr) {
-        // A button destroyed open keeps no hold on its image: the image's users list holds
-        // it weakly, and its card may be gone, so its use is not given back here.
+        // A shown image is still there (one that goes first forgets the button): a button
+        // destroyed open gives its use back.
+        if (m_icons->shown != nullptr)
+            m_icons->shown->close();
         delete m_icons;
         m_icons = nullptr;
     }

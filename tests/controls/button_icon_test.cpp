@@ -300,3 +300,22 @@ TEST_F(ButtonIcons, TheMacintoshLookDrawsItsGlyphsWithTheBuiltInIcons) {
 }
 
 } // namespace
+
+namespace {
+
+// A button destroyed while open (its stack torn down around it) gives its image back.
+TEST_F(ButtonIcons, AButtonDestroyedOpenGivesItsImageBack) {
+    const uint32_t base = check->getOpenCount();
+    setIcon(kQKButtonIconIcon, check);
+    ASSERT_EQ(check->getOpenCount(), base + 1);
+    card->removeControl(b);
+    stack->removeControl(b);
+    delete b;
+    b = nullptr;
+    EXPECT_EQ(check->getOpenCount(), base);
+    // The image's next change meets the dead user and drops it.
+    ASSERT_TRUE(check->setResidentData(kQKBuiltinIconDataCheckOff, sizeof kQKBuiltinIconDataCheckOff));
+    EXPECT_EQ(check->getUserCount(), 0u);
+}
+
+} // namespace
