@@ -10,6 +10,7 @@
 #include "images/image_bitmap.h"
 #include "images/image_builtin_icon_data.h"
 #include "platform/windows/display/stack_window_win32.h"
+#include "platform/windows/display/window_shape.h"
 #include "runtime/globals.h"
 #include "script/execution_context.h"
 #include "stacks/card.h"
@@ -169,6 +170,25 @@ TEST_F(ImageUsersWindow, TheButtonIconAndTheFieldImageAreInTheWindow) {
         for (int32_t c = 150; c < 166; c++)
             covered += window[size_t(r * W + c)] != (kCardBack & 0xFFFFFF);
     EXPECT_EQ(covered, 0u);
+}
+
+// The image's frame as a window shape: the GIF's clear pixels only (no partial alpha), so a
+// region of the visible ones; the region holds the radio glyph's centre, not its corner.
+TEST_F(ImageUsersWindow, AnImageFrameGivesARegionShape) {
+    QKWindowsWindowShape *shape = QKWindowsWindowShapeFromImage(image, 0);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->width, 16u);
+    EXPECT_EQ(shape->height, 16u);
+    EXPECT_EQ(shape->flags & kQKWindowShapeIsRegion, kQKWindowShapeIsRegion);
+    ASSERT_NE(shape->region, nullptr);
+    EXPECT_TRUE(PtInRegion(shape->region, 8, 8));
+    EXPECT_FALSE(PtInRegion(shape->region, 0, 0));
+    QKWindowsWindowShapeDestroy(shape);
+    // The frame's lock was given back.
+    QKImageBitmap *bitmap = nullptr;
+    ASSERT_TRUE(image->lockBitmap(bitmap, false));
+    image->unlockBitmap(bitmap);
+    EXPECT_EQ(QKWindowsWindowShapeFromImage(nullptr, 0), nullptr);
 }
 
 } // namespace
