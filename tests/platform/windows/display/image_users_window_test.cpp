@@ -72,6 +72,16 @@ protected:
     }
     void TearDown() override {
         QKlookandfeel = saved_look;
+        // Closed and deleted here, before the world goes: deleting the stack with the open
+        // field and button in it does not come back under Wine (left to its own issue).
+        for (QKControl *control : {static_cast<QKControl *>(field), static_cast<QKControl *>(button),
+                                   static_cast<QKControl *>(image)}) {
+            while (control->getOpenCount() != 0)
+                control->close();
+            card->removeControl(control);
+            stack->removeControl(control);
+            delete control;
+        }
         CloseGdiTextWorld(display);
     }
     // The window painted and read back as 0xRRGGBB pixels.
