@@ -394,7 +394,7 @@ void QKImage::contentsChanged() {
 }
 
 uint32_t QKImage::getCompression() const {
-    return getFlags() & kQKImageFlagCompressionMask;
+    return m_rep != nullptr ? m_rep->getDataType() : 0;
 }
 
 bool QKImage::copyAsCompressedData(QKDataRef &r_data) {

@@ -192,6 +192,8 @@ public:
     // The compressed data kind of the representation (0 when there is none or it is not
     // encoded).
     uint32_t getCompression() const;
+    // The compression bits of the stored flags: the kind the record stores.
+    uint32_t getStoredCompression() const { return getFlags() & kQKImageFlagCompressionMask; }
     // The stored bytes of a resident or vector representation whose compression is not
     // "rle"; otherwise the current bitmap as PNG. One reference; false when none can be made.
     bool copyAsCompressedData(QKDataRef &r_data);

@@ -471,8 +471,9 @@ struct QKImageRecord {
             // A file that cannot be opened still loads: the name is kept.
             image.setFileName(name);
             QKValueRelease(name);
-        } else if (image.getColorCount() != 0 || image.getCompression() != 0 || image.getFlag(kQKImageFlagTrueColor)) {
-            uint32_t kind = image.getCompression();
+        } else if (image.getColorCount() != 0 || image.getStoredCompression() != 0 ||
+                   image.getFlag(kQKImageFlagTrueColor)) {
+            uint32_t kind = image.getStoredCompression();
             if (kind != kQKImageFlagCompressionRLE && kind != kQKImageFlagCompressionGIF &&
                 kind != kQKImageFlagCompressionJPEG && kind != kQKImageFlagCompressionPNG &&
                 kind != kQKImageFlagCompressionPICT)

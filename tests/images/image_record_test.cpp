@@ -153,6 +153,7 @@ TEST_F(ImageRecords, RunLengthPicturesRoundTripAtEveryVersion) {
             ASSERT_NE(back, nullptr) << c.what << " at " << version;
             EXPECT_EQ(pixelsOf(back), pixels) << c.what << " at " << version;
             EXPECT_EQ(back->getCompression(), kQKImageFlagCompressionRLE);
+            EXPECT_EQ(back->getStoredCompression(), kQKImageFlagCompressionRLE);
             EXPECT_EQ(back->getFlag(kQKImageFlagTrueColor), c.colors == 0) << c.what;
             EXPECT_EQ(back->getHotX(), 4);
             EXPECT_EQ(back->getHotY(), 2);
@@ -206,6 +207,7 @@ TEST_F(ImageRecords, PngBytesRoundTripAndAMissingRepeatCountReadsForEver) {
         QKImage *back = roundTrip(image, version);
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->getCompression(), kQKImageFlagCompressionPNG);
+        EXPECT_EQ(back->getStoredCompression(), kQKImageFlagCompressionPNG);
         EXPECT_EQ(back->getRepeatCount(), -1) << version;
         QKDataRef again = nullptr;
         ASSERT_TRUE(back->copyAsCompressedData(again));
@@ -230,12 +232,12 @@ TEST_F(ImageRecords, AReferencedFileKeepsItsNameAndWritesItsCompressionClear) {
         QKImage *back = roundTrip(image, version);
         ASSERT_NE(back, nullptr);
         EXPECT_TRUE(back->hasFileName());
-        EXPECT_EQ(back->getCompression(), 0u);
+        EXPECT_EQ(back->getStoredCompression(), 0u);
         EXPECT_FALSE(back->getFlag(kQKImageFlagTrueColor));
         EXPECT_EQ(Text(back->getFileName()), Text(image->getFileName())) << version;
         EXPECT_EQ(back->getRep(), nullptr);
         // The image itself keeps its flags.
-        EXPECT_EQ(image->getCompression(), kQKImageFlagCompressionGIF);
+        EXPECT_EQ(image->getStoredCompression(), kQKImageFlagCompressionGIF);
     }
 }
 
