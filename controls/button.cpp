@@ -10,6 +10,9 @@
 // inside. Menu buttons hand their presses, moves, releases and keys to the menu code.
 #include "controls/button.h"
 
+#include "images/image.h"
+#include "images/image_builtin_icons.h"
+
 #include "objects/engine_utilities.h"
 #include "objects/object_events.h"
 #include "objects/object_list.h"
@@ -160,8 +163,10 @@ QKButton::~QKButton() {
     if (QKstacks != nullptr)
         QKstacks->removeMnemonic(this);
     if (m_icons != nullptr) {
-        // Minimal form (images): no image is ever shown (icons are ids only), so there is
-        // no image to release here.
+        // A shown image is still there (one that goes first forgets the button): a button
+        // destroyed open gives its use back.
+        if (m_icons->shown != nullptr)
+            m_icons->shown->close();
         delete m_icons;
         m_icons = nullptr;
     }
@@ -252,6 +257,8 @@ void QKButton::setIconId(uint32_t slot, uint32_t id) {
         chooseIcon();
         return;
     }
+    if (m_icons->shown != nullptr)
+        m_icons->shown->close();
     delete m_icons;
     m_icons = nullptr;
     setFlag(false, kQKButtonFlagShowIcon | kQKButtonFlagHasIcons);
@@ -279,9 +286,20 @@ void QKButton::chooseIcon() {
         slot = kQKButtonIconHover;
     else if (getStateBits(kQKButtonStateVisited))
         slot = kQKButtonIconVisited;
-    // Minimal form (images): images are not built, so the chosen id names no image and the
-    // button shows none; it draws as a button without an icon.
-    (void)slot;
+    uint32_t id = ids[slot] != 0 ? ids[slot] : ids[kQKButtonIconIcon];
+    QKImage *shown = m_icons->shown;
+    if (shown != nullptr && shown->getId() == id)
+        return;
+    m_icons->shown = nullptr;
+    if (shown != nullptr)
+        shown->close();
+    QKObject *found = id != 0 ? resolveImageById(id) : nullptr;
+    if (found == nullptr || found->getType() != kQKObjectTypeImage)
+        return;
+    QKImage *image = static_cast<QKImage *>(found);
+    image->open();
+    image->touchUser(this);
+    m_icons->shown = image;
 }
 
 bool QKButton::imageChanged(QKImage *image, bool deleted) {
@@ -618,8 +636,11 @@ void QKButton::close() {
     QKControl::close();
     if (!last)
         return;
-    if (m_icons != nullptr)
+    if (m_icons != nullptr && m_icons->shown != nullptr) {
+        QKImage *shown = m_icons->shown;
         m_icons->shown = nullptr;
+        shown->close();
+    }
     setState(false, kQKButtonStateDefaultLook);
     if (QKCard *card = CurrentCard(this))
         card->forgetDefaultButton(this);
@@ -1262,6 +1283,5 @@ bool QKButton::mouseDoubleUp(uint16_t button) {
 }
 
 void QKButtonCreateBuiltinIcons() {
-    // Minimal form (images): images are not built, so no built-in icon is made; the
-    // Macintosh look draws its glyphs without them.
+    QKImageCreateBuiltinIcons();
 }

@@ -15,6 +15,9 @@
 
 #include "graphics/drawing_context.h"
 #include "graphics/inks.h"
+#include "images/image.h"
+#include "images/image_bitmap.h"
+#include "images/image_builtin_icons.h"
 #include "objects/object_colors.h"
 #include "objects/theme.h"
 #include "runtime/globals.h"
@@ -510,6 +513,65 @@ struct QKButtonPainter {
         b.drawText(dc, C16(box.x + (int32_t(box.width) - w) / 2), C16(baseline), label, font);
     }
 
+    // ---- 9. The icon.
+    // The Windows 95 look draws the icon and label of a pressed-in button 1 pixel down and
+    // right.
+    int32_t press_dx = 0;
+    bool label_at_bottom = false;
+
+    void pressOffset() {
+        bool shaped = style == kQKButtonStylePlain || (b.isCheckOrRadio() && b.getFlag(kQKButtonFlagShowIcon));
+        if (win95 && hilited && three_d && shaped && !themed_face)
+            press_dx = 1;
+    }
+
+    QKImage *shownIcon() const {
+        QKButtonIcons *icons = b.getIcons();
+        return b.getFlag(kQKButtonFlagShowIcon) && icons != nullptr ? icons->shown : nullptr;
+    }
+
+    // The body inset by the margins and the border width; an empty dimension collapses to its
+    // centre.
+    QKRectangle contentRect() const {
+        int32_t bw = borderWidth();
+        int32_t l = body.x + leftMargin() + bw, r = Right(body) - rightMargin() - bw;
+        int32_t t = body.y + b.topMargin + bw, d = Bottom(body) - b.bottomMargin - bw;
+        if (r < l)
+            l = r = (l + r) / 2;
+        if (d < t)
+            t = d = (t + d) / 2;
+        return Rect(l, t, r - l, d - t);
+    }
+
+    void icon() {
+        QKImage *image = shownIcon();
+        if (image == nullptr)
+            return;
+        if (b.getIconGravity() != 0) {
+            image->drawInRect(dc, contentRect(), b.getIconGravity());
+            return;
+        }
+        const QKRectangle &own = image->getRect();
+        int32_t x = cx, y = cy;
+        uint32_t align = b.getFlags() & kQKButtonFlagTextAlign;
+        if (align == kQKButtonFlagAlignRight)
+            x = body.x + leftMargin() + own.width / 2;
+        else if (align == kQKButtonFlagAlignCenter) {
+            if (labelShown()) {
+                int32_t lines = 1;
+                QKStringRef text = b.getLabel();
+                uint32_t length = QKStringGetLength(text);
+                for (uint32_t i = 0; i + 1 < length; i++)
+                    if (QKStringGetCharAtIndex(text, i) == '\n')
+                        lines++;
+                y -= lines * b.lookupEffectiveTextHeight() / 2 + 1;
+                label_at_bottom = true;
+            }
+        } else
+            x = Right(body) - rightMargin() - own.width / 2;
+        image->drawCentred(dc, C16(x + press_dx), C16(y + press_dx), hilited);
+    }
+
     // ---- 10. The label lines.
     bool labelShown() const {
         return b.getFlag(kQKButtonFlagShowName) && b.getItemKind() != kQKButtonItemSeparator &&
@@ -630,9 +692,10 @@ struct QKButtonPainter {
             if (QKStringGetCharAtIndex(text, i) == '\n' && i + 1 < length)
                 lines++;
         label_lines = lines;
-        int32_t y = firstBaseline(lines);
+        int32_t y = label_at_bottom ? Bottom(body) - b.bottomMargin - descent - 1 : firstBaseline(lines);
         if (win95 && b.isCheckOrRadio())
             y += 1;
+        y += press_dx;
         first_baseline = y;
         int32_t line_height = b.lookupEffectiveTextHeight();
         uint32_t start = 0;
@@ -647,7 +710,7 @@ struct QKButtonPainter {
             else if (!QKStringCopySubstring(text, start, end - start, line))
                 return;
             int32_t width = b.getTextBounds(line).width;
-            int32_t x = lineX(width, n == 0);
+            int32_t x = lineX(width, n == 0) + press_dx;
             if (n == 0)
                 first_line_box = Rect(x - 1, y - ascent - 1, width + 2, ascent + descent + 2);
             drawLine(line, x, y, width);
@@ -742,6 +805,18 @@ struct QKButtonPainter {
 
     void macGlyph(const QKRectangle &box, bool radio) {
         bool pressed = pressedInside();
+        // The look's own glyphs, drawn in black on white; the pressed look and own colours
+        // are drawn here.
+        uint16_t index = 0;
+        if (!pressed && !b.getColorIndex(kQKColorSlotFore, index)) {
+            uint32_t which = radio ? (hilited ? kQKBuiltinIconRadioOn : kQKBuiltinIconRadioOff)
+                                   : (hilited ? kQKBuiltinIconCheckOn : kQKBuiltinIconCheckOff);
+            if (QKImage *image = QKImageGetBuiltinIcon(which)) {
+                // The 13 x 13 glyph sits 1 pixel in from the icon's top left.
+                image->drawCentred(dc, C16(box.x + 7), C16(box.y + 7), false);
+                return;
+            }
+        }
         dc.setForeground(pressed ? Rgb(0xc0, 0xc0, 0xc0) : dc.getWhite());
         if (radio)
             dc.fillArc(box, 0, 360, false);
@@ -809,8 +884,8 @@ struct QKButtonPainter {
             backgroundAndBorder();
         else if (themed_face)
             defaultRing();
-        // Minimal form (images): image objects are not built, so no icon is ever shown and
-        // the label keeps its place.
+        pressOffset();
+        icon();
         if (labelShown())
             label();
         labelColumn();
@@ -895,9 +970,29 @@ bool QKButton::needsHoverRedraw() {
 bool QKButton::lockShape(QKObjectShape &r_shape) {
     r_shape = QKObjectShape{};
     if (isBareIcon()) {
-        // Minimal form (images): image objects are not built, so no image is shown and a
-        // bare icon button covers nothing.
-        r_shape.kind = kQKShapeEmpty;
+        QKImage *image = m_icons != nullptr ? m_icons->shown : nullptr;
+        if (image == nullptr) {
+            r_shape.kind = kQKShapeEmpty;
+            return true;
+        }
+        // Where drawCentred puts the image in the content area.
+        const QKRectangle &r = getRect(), &own = image->getRect();
+        int32_t cx = r.x + leftMargin + (int32_t(r.width) - leftMargin - rightMargin) / 2;
+        int32_t cy = r.y + topMargin + (int32_t(r.height) - topMargin - bottomMargin) / 2;
+        QKRectangle placed = Rect(cx - own.width / 2, cy - own.height / 2, own.width, own.height);
+        QKImageBitmap *bitmap = nullptr;
+        r_shape.rect = placed;
+        if (image->lockBitmap(bitmap, true)) {
+            if (QKImageBitmapHasTransparency(bitmap)) {
+                r_shape.kind = kQKShapeMask;
+                r_shape.bitmap = bitmap;
+                r_shape.scale = 1.0f;
+                r_shape.origin = QKPoint{placed.x, placed.y};
+                return true;
+            }
+            image->unlockBitmap(bitmap);
+        }
+        r_shape.kind = kQKShapeRectangle;
         return true;
     }
     r_shape.kind = kQKShapeRectangle;
@@ -906,5 +1001,7 @@ bool QKButton::lockShape(QKObjectShape &r_shape) {
 }
 
 void QKButton::unlockShape(QKObjectShape &x_shape) {
+    if (x_shape.kind == kQKShapeMask && x_shape.bitmap != nullptr && m_icons != nullptr && m_icons->shown != nullptr)
+        m_icons->shown->unlockBitmap(x_shape.bitmap);
     x_shape = QKObjectShape{};
 }

@@ -8,6 +8,8 @@
 // bytes store the low bits of the number given, as the record keeps them.
 #include "controls/button.h"
 
+#include "images/image.h"
+
 #include "objects/object_list.h"
 #include "objects/object_property_adapters.h"
 #include "objects/object_property_types.h"
@@ -589,12 +591,14 @@ bool QKButton::getFormattedHeightProperty(QKExecutionContext &, int32_t &r_heigh
 }
 
 // The shown icon's width or height, when showIcon is set and an image is shown.
-// Minimal form (images): image objects are not built, so no icon is ever shown and the size
-// is the label's alone.
-static bool ShownIconSize(QKButton &button, bool, int32_t &r_size) {
+static bool ShownIconSize(QKButton &button, bool width, int32_t &r_size) {
     QKButtonIcons *icons = button.getIcons();
     r_size = 0;
-    return button.getFlag(kQKButtonFlagShowIcon) && icons != nullptr && icons->shown != nullptr;
+    if (!button.getFlag(kQKButtonFlagShowIcon) || icons == nullptr || icons->shown == nullptr)
+        return false;
+    const QKRectangle &rect = icons->shown->getRect();
+    r_size = width ? rect.width : rect.height;
+    return true;
 }
 
 int32_t QKButton::formattedWidth() {

@@ -6,8 +6,10 @@
 #include "exec/global_property_accessors.h"
 #include "exec/interface_properties.h"
 
+#include "controls/button.h"
 #include "exec/engine_functions.h"
 #include "exec/interface_values.h"
+#include "images/image_builtin_icons.h"
 #include "objects/object.h"
 #include "objects/pattern_list.h"
 #include "objects/theme.h"
@@ -27,6 +29,7 @@ constexpr uint16_t kErrorNoSuchStack = 454;
 constexpr uint16_t kErrorNotAGroup = 455;
 
 constexpr int32_t kLookAppearanceManager = 1;
+constexpr int32_t kLookMacintosh = 4;
 constexpr int32_t kProcessForeground = 1;
 
 // The display's backdrop colour before any is set.
@@ -90,6 +93,7 @@ void QKInterfaceEngineOpenIcons() {
 }
 
 void QKInterfaceEngineCloseIcons() {
+    QKImageDestroyBuiltinIcons();
     QKValueRelease(s_icon_menu);
     QKValueRelease(s_status_icon_menu);
     QKValueRelease(s_status_icon_tooltip);
@@ -121,8 +125,7 @@ void QKInterfaceGetLookAndFeel(QKExecutionContext &, int32_t &r_value) {
 // The "Appearance Manager" asks for the native theme: one of the native kinds that is there
 // already stays, else a new one is made and, when it loads, replaces the old and sets the
 // stored look to its own. Any other look removes the theme.
-// Minimal form (images): the Macintosh look makes no built-in button icons and reloads no
-// system colours (the display has no such operation yet).
+// "Macintosh" reads the system colours again and makes the built-in button icons (once).
 static void ChangeLookAndFeel(int32_t value) {
     QKTheme *theme = QKThemeGet();
     if (value == kLookAppearanceManager) {
@@ -136,6 +139,11 @@ static void ChangeLookAndFeel(int32_t value) {
     bool changed = theme != nullptr || value != QKlookandfeel;
     QKThemeClose();
     QKlookandfeel = uint16_t(value);
+    if (value == kLookMacintosh) {
+        if (QKdisplay != nullptr)
+            QKdisplay->reloadSystemColors();
+        QKButtonCreateBuiltinIcons();
+    }
     if (changed)
         RedrawAll();
 }

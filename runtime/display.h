@@ -277,6 +277,9 @@ public:
     virtual void fixed114(void *first, void *second);                            // 114
     virtual void fixed115(void *first, void *second);                            // 115
     virtual void fixed116();                                                     // 116
+    // Reads the hilite and background colours again as the display's open does (the
+    // "Macintosh" look asks for it); a display without system colours keeps its own.
+    virtual void reloadSystemColors() {}
 
     // -----------------------------------------------------------------------------------
     // Helpers.

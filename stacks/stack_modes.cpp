@@ -2,11 +2,15 @@
 // open messages and the modal loop, closing it, its rectangle and the messages that follow
 // the window, iconifying and the window title.
 //
-// Minimal form (images): the stack's icon image is neither opened nor closed with the
-// window, and the window shape's image does not resolve (images come with their issue).
+// The stack's icon image is in use while the stack is open; the "windowShape" image gives
+// the window its mask.
 #include "stacks/stack.h"
 
+#include <vector>
+
 #include "controls/tooltip.h"
+#include "images/image.h"
+#include "images/image_bitmap.h"
 #include "objects/deletion_guard.h"
 #include "objects/engine_utilities.h"
 #include "objects/object_handle.h"
@@ -83,6 +87,46 @@ bool PointerIn(QKStack *stack, QKCard *card) {
     QKRectangle window = stack->getRect(), r = card->getRect();
     int32_t cx = x - window.x, cy = y - window.y + stack->getScroll();
     return cx >= r.x && cy >= r.y && cx < r.x + r.width && cy < r.y + r.height;
+}
+
+// The icon images in use: one entry for each open stack whose icon names an image. Weak
+// handles: a stack or image that goes away while open leaves an entry that is skipped.
+struct IconUse {
+    QKObjectHandle *stack;
+    QKObjectHandle *image;
+};
+std::vector<IconUse> s_icon_uses;
+
+void DropIconUse(size_t i) {
+    QKObjectHandle *image = s_icon_uses[i].image;
+    s_icon_uses[i].stack->release();
+    s_icon_uses.erase(s_icon_uses.begin() + std::ptrdiff_t(i));
+    if (image->exists())
+        static_cast<QKImage *>(image->getObject())->close();
+    image->release();
+}
+
+void CloseIconImage(QKStack *stack) {
+    for (size_t i = s_icon_uses.size(); i-- > 0;)
+        if (!s_icon_uses[i].stack->exists() || s_icon_uses[i].stack->getObject() == stack)
+            DropIconUse(i);
+}
+
+void OpenIconImage(QKStack *stack) {
+    CloseIconImage(stack);
+    QKObject *found = stack->icon != 0 ? stack->resolveImageById(stack->icon) : nullptr;
+    if (found == nullptr || found->getType() != kQKObjectTypeImage)
+        return;
+    QKObjectHandle *stack_handle = stack->getHandle(), *image_handle = found->getHandle();
+    if (stack_handle == nullptr || image_handle == nullptr) {
+        if (stack_handle != nullptr)
+            stack_handle->release();
+        if (image_handle != nullptr)
+            image_handle->release();
+        return;
+    }
+    static_cast<QKImage *>(found)->open();
+    s_icon_uses.push_back(IconUse{stack_handle, image_handle});
 }
 
 } // namespace
@@ -275,6 +319,8 @@ bool QKStack::openInMode(const QKRectangle &r, int32_t mode, QKObject *parent, i
         adjustOpenCount(1);
     else
         QKObject::open();
+    if (getOpenCount() == 1)
+        OpenIconImage(this);
     realizeLinkColors();
     countOpen();
     placeForMode(r, parent);
@@ -456,6 +502,8 @@ void QKStack::close() {
             setState(false, kQKStackStateRectChanged);
         }
     }
+    if (getOpenCount() == 1)
+        CloseIconImage(this);
     if (m_substacks == nullptr)
         QKObject::close();
     else
@@ -794,12 +842,60 @@ bool QKStack::takeWindow(QKStack *other) {
     return true;
 }
 
+// A shape the size of the window from the image's current frame, sampled nearest from the
+// image's own size: its alpha as the 8-bit mask. An opaque image (or one that cannot be
+// locked) gives none. A picture with only fully transparent pixels is a mask too: the
+// window is layered either way, and the stack's window table makes no regions.
+static QKStackWindowShape *ShapeFromImage(QKImage *image, uint32_t width, uint32_t height) {
+    if (image == nullptr || width == 0 || height == 0)
+        return nullptr;
+    QKImageBitmap *bitmap = nullptr;
+    if (!image->lockBitmap(bitmap, false))
+        return nullptr;
+    QKStackWindowShape *shape = nullptr;
+    uint64_t stride = (uint64_t(width) + 3) & ~uint64_t(3);
+    bool usable = bitmap->pixels != nullptr && bitmap->width != 0 && bitmap->height != 0 &&
+                  uint64_t(bitmap->stride) >= uint64_t(bitmap->width) * 4 && QKImageBitmapHasTransparency(bitmap) &&
+                  stride * height <= 0x7FFFFFFFu;
+    if (usable && QKMemoryNew(sizeof(QKStackWindowShape), shape)) {
+        *shape = QKStackWindowShape{width, height, 0, uint32_t(stride), nullptr, nullptr, nullptr};
+        if (QKMemoryAllocate(size_t(stride * height), shape->mask)) {
+            const uint8_t *base = static_cast<const uint8_t *>(static_cast<const void *>(bitmap->pixels));
+            for (uint32_t y = 0; y < height; y++) {
+                uint64_t sy = uint64_t(y) * bitmap->height / height;
+                const uint32_t *row = reinterpret_cast<const uint32_t *>(base + sy * bitmap->stride);
+                uint8_t *out = shape->mask + uint64_t(y) * stride;
+                for (uint32_t x = 0; x < width; x++)
+                    out[x] = uint8_t(row[uint64_t(x) * bitmap->width / width] >> 24);
+            }
+        } else {
+            QKMemoryDelete(shape);
+            shape = nullptr;
+        }
+    }
+    image->unlockBitmap(bitmap);
+    return shape;
+}
+
 void QKStack::loadWindowShape() {
     if (windowShape == 0)
         return;
     setWindowShape(nullptr);
-    // Minimal form (images): images are not built, so no image resolves for the id and no
-    // mask is made.
+    QKObject *found = findImage(windowShape, nullptr);
+    if (found == nullptr || found->getType() != kQKObjectTypeImage)
+        return;
+    QKImage *image = static_cast<QKImage *>(found);
+    image->setFlag(true, kQKImageFlagAlwaysBuffer);
+    image->open();
+    double scale = double(getScaleFactor()) * double(getViewScale());
+    if (!(scale > 0) || scale > 64)
+        scale = 1;
+    const QKRectangle &own = image->getRect();
+    QKStackWindowShape *shape = ShapeFromImage(image, uint32_t(own.width * scale),
+                                                            uint32_t(own.height * scale));
+    image->close();
+    if (shape != nullptr)
+        setWindowShapeMask(shape);
 }
 
 void QKStack::setWindowShapeMask(QKStackWindowShape *shape) {

@@ -645,9 +645,10 @@ void QKStack::freeWindowShape() {
     m_window_shape = nullptr;
 }
 
-// Minimal form (images): the "windowShape" image is an image control's, and images come
-// with their own issue; until then a shape is only what setWindowShape gave.
-void QKStack::updateWindowShape() {}
+// The shape follows the "windowShape" image (stack_modes.cpp).
+void QKStack::updateWindowShape() {
+    loadWindowShape();
+}
 
 // ---------------------------------------------------------------------------------------
 // The window's hooks.

@@ -5,6 +5,10 @@
 #include "exec/interface_properties.h"
 
 #include "engine_world.h"
+#include "exec/global_property_accessors.h"
+#include "images/image.h"
+#include "images/image_builtin_icons.h"
+#include "runtime/globals.h"
 #include "script/global_properties.h"
 #include "script/property_test_support.h"
 
@@ -31,6 +35,7 @@ public:
                         std::to_string(color.blue >> 8) + (pattern != nullptr ? " pattern" : ""));
     }
     uint16_t getMaxPoints() override { return max_points; }
+    void reloadSystemColors() override { calls.push_back("reload colours"); }
 };
 
 class InterfaceProperties : public EngineWorld {
@@ -128,6 +133,31 @@ TEST_F(InterfaceProperties, OpenStartsTheIconsAndBackdropAfreshAfterClose) {
     EXPECT_EQ(get(kQKPropertyBackdrop), "none");
     EXPECT_EQ(get(kQKPropertyIcon) + " " + get(kQKPropertyStatusicon), "0 0");
     EXPECT_EQ(get(kQKPropertyStatusiconmenu) + get(kQKPropertyStatusicontooltip) + get(kQKPropertyIconmenu), "");
+}
+
+} // namespace
+
+namespace {
+
+// "Macintosh" reads the system colours again and makes the four built-in icons, once; the
+// engine's close deletes them.
+TEST_F(InterfaceProperties, TheMacintoshLookReloadsTheColoursAndMakesTheIconsOnce) {
+    uint16_t saved_look = QKlookandfeel;
+    QKInterfaceSetLookAndFeel(ctx, 5);
+    taken();
+    EXPECT_EQ(QKImageGetBuiltinIcon(0), nullptr);
+    QKInterfaceSetLookAndFeel(ctx, 4);
+    EXPECT_EQ(taken(), std::vector<std::string>{"reload colours"});
+    QKImage *first = QKImageGetBuiltinIcon(kQKBuiltinIconRadioOn);
+    ASSERT_NE(first, nullptr);
+    QKInterfaceSetLookAndFeel(ctx, 2);
+    QKInterfaceSetLookAndFeel(ctx, 4);
+    EXPECT_EQ(QKImageGetBuiltinIcon(kQKBuiltinIconRadioOn), first);
+    EXPECT_EQ(taken(), std::vector<std::string>{"reload colours"});
+    QKInterfaceEngineCloseIcons();
+    EXPECT_EQ(QKImageGetBuiltinIcon(kQKBuiltinIconRadioOn), nullptr);
+    QKInterfaceEngineOpenIcons();
+    QKlookandfeel = saved_look;
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Text blocks: attributes, fonts, measuring, fitting, hit testing, drawing and the record.
 //
-// Minimal form (images): no image control exists yet, so a block's image source resolves to
-// no image and an image block measures and draws as text.
+// An image block (one with an image source) that resolves to an image while open holds one
+// use of it (the image's open) and is one of its field's users; it measures, fits, hits and
+// draws as that picture. Without an image it is text.
 #include "text/model/block.h"
 
 #include "formats/stream_primitives.h"
@@ -9,9 +10,11 @@
 #include "graphics/drawing_context.h"
 #include "graphics/gfx/text.h"
 #include "graphics/screen_scale.h"
+#include "images/image.h"
 #include "objects/object_colors.h"
 #include "objects/object_visitor.h"
 #include "runtime/globals.h"
+#include "runtime/screen_lock.h"
 #include "stacks/dispatcher.h"
 #include "stacks/logical_font_table.h"
 #include "stacks/stack.h"
@@ -21,6 +24,7 @@
 #include "text/model/paragraph.h"
 #include "text/model/paragraph_attributes.h"
 #include "text/text_style.h"
+#include "util/number_conversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,6 +149,20 @@ void QKBlock::moveRange(int32_t index_delta, int32_t length_delta) {
 // The paragraph's text, or null.
 static QKStringRef TextOf(const QKParagraph *paragraph) {
     return paragraph != nullptr ? paragraph->getText() : nullptr;
+}
+
+// The image an open image block shows, or null.
+static QKImage *ImageOf(const QKBlockAttributes *attributes) {
+    return attributes != nullptr ? static_cast<QKImage *>(attributes->image) : nullptr;
+}
+
+// Gives back the block's use of its image.
+static void ReleaseImage(QKBlockAttributes *attributes) {
+    QKImage *image = ImageOf(attributes);
+    if (image == nullptr)
+        return;
+    attributes->image = nullptr;
+    image->close();
 }
 
 uint32_t QKBlock::codePointAt(int32_t index) const {
@@ -375,10 +393,11 @@ bool QKBlock::setLinkText(QKStringRef text) {
 
 bool QKBlock::setImageSource(QKStringRef source) {
     bool ok;
-    if (m_attributes != nullptr)
-        m_attributes->image = nullptr;
+    ReleaseImage(m_attributes);
     setStringAttribute(&QKBlockAttributes::image_source, kQKBlockFlagImageSource, source, ok);
     m_width = 0;
+    if (m_open_count > 0)
+        resolveImage();
     return ok;
 }
 
@@ -391,13 +410,13 @@ bool QKBlock::setMetadata(QKStringRef metadata) {
 void QKBlock::clearReferences() {
     bool ok;
     setStringAttribute(&QKBlockAttributes::link_text, kQKBlockFlagLinkText, nullptr, ok);
-    if (m_attributes != nullptr)
-        m_attributes->image = nullptr;
+    ReleaseImage(m_attributes);
     setStringAttribute(&QKBlockAttributes::image_source, kQKBlockFlagImageSource, nullptr, ok);
     setStringAttribute(&QKBlockAttributes::metadata, kQKBlockFlagMetadata, nullptr, ok);
 }
 
 void QKBlock::clearAttributes() {
+    ReleaseImage(m_attributes);
     m_flags &= ~kQKBlockAttributeMask;
     releaseEmptyAttributes();
     m_width = 0;
@@ -526,8 +545,7 @@ void QKBlock::open(QKFont *field_font) {
 void QKBlock::close() {
     if (m_open_count == 0 || --m_open_count != 0)
         return;
-    if (m_attributes != nullptr)
-        m_attributes->image = nullptr;
+    ReleaseImage(m_attributes);
     QKFont::release(m_font);
     m_font = nullptr;
 }
@@ -560,10 +578,38 @@ bool QKBlock::refont(QKFont *field_font) {
     return changed;
 }
 
+// A source that is a number is an id seen from the field; any other is an image's name in
+// the field's stack (or its related stacks).
 void QKBlock::resolveImage() {
-    // No image control can be found yet: the block stays text.
-    if (m_attributes != nullptr)
-        m_attributes->image = nullptr;
+    if (m_attributes == nullptr)
+        return;
+    ReleaseImage(m_attributes);
+    QKStringRef source = getImageSource();
+    QKField *field = getField();
+    if (source == nullptr || field == nullptr)
+        return;
+    QKObject *found = nullptr;
+    uint32_t id = 0;
+    if (QKStringToUInt32(source, id))
+        found = field->resolveImageById(id);
+    else if (QKStack *stack = field->getStack()) {
+        QKNameRef name = nullptr;
+        if (QKNameCreate(source, name)) {
+            found = stack->findObjectByName(kQKObjectTypeImage, name);
+            QKValueRelease(name);
+        }
+    }
+    if (found == nullptr || found->getType() != kQKObjectTypeImage)
+        return;
+    QKImage *image = static_cast<QKImage *>(found);
+    // Opening may size the image; the field redraws itself once laid out.
+    bool allowed = QKRedrawIsAllowed();
+    QKRedrawSuppress();
+    image->open();
+    if (allowed)
+        QKRedrawAllow();
+    image->touchUser(field);
+    m_attributes->image = image;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -588,7 +634,11 @@ static int32_t MeasuredCount(QKStringRef text, int32_t start, int32_t count) {
 }
 
 float QKBlock::measureRange(int32_t start, int32_t count) const {
-    if (count <= 0 || m_font == nullptr)
+    if (count <= 0)
+        return 0;
+    if (QKImage *image = isImage() ? ImageOf(m_attributes) : nullptr)
+        return float(image->getRect().width);
+    if (m_font == nullptr)
         return 0;
     QKStringRef text = TextOf(m_paragraph);
     uint32_t length = QKStringGetLength(text);
@@ -602,7 +652,9 @@ float QKBlock::measureRange(int32_t start, int32_t count) const {
 }
 
 float QKBlock::getWidth(QKDrawingContext *context) {
-    if (context != nullptr && context->getType() == kQKDrawingContextPrinting)
+    // An image's size may change under the block: its width is never cached.
+    if ((context != nullptr && context->getType() == kQKDrawingContextPrinting) ||
+        (isImage() && ImageOf(m_attributes) != nullptr))
         return measureRange(m_index, m_length);
     if (m_width == 0)
         m_width = measureRange(m_index, m_length);
@@ -612,6 +664,10 @@ float QKBlock::getWidth(QKDrawingContext *context) {
 uint16_t QKBlock::getAscent() const {
     int16_t shift;
     getShift(shift);
+    if (QKImage *image = isImage() ? ImageOf(m_attributes) : nullptr) {
+        int32_t value = int32_t(image->getRect().height) - shift + 2;
+        return value < 0 ? 0 : uint16_t(std::min(value, 65535));
+    }
     int32_t ascent = m_font != nullptr ? m_font->getAscent() : 0;
     int32_t descent = m_font != nullptr ? m_font->getDescent() : 0;
     int32_t value = 4 * ascent / 3 - shift - descent;
@@ -621,6 +677,8 @@ uint16_t QKBlock::getAscent() const {
 uint16_t QKBlock::getDescent() const {
     int16_t shift;
     getShift(shift);
+    if (isImage() && ImageOf(m_attributes) != nullptr)
+        return shift < 0 ? 0 : uint16_t(shift);
     int32_t value = (m_font != nullptr ? m_font->getDescent() : 0) + shift;
     return value < 0 ? 0 : uint16_t(std::min(value, 65535));
 }
@@ -637,6 +695,8 @@ float QKBlock::xOfIndex(int32_t index) const {
 
 int32_t QKBlock::indexAtX(float x, bool leading, bool last_of_line, bool skip_zero_width_forward) const {
     x -= m_x;
+    if (QKImage *image = isImage() ? ImageOf(m_attributes) : nullptr)
+        return leading || x < float(image->getRect().width) / 2 ? m_index : m_index + 1;
     int32_t end = getEnd();
     bool rtl = isRightToLeft();
     auto position = [&](int32_t index) { return xOfIndex(index) - m_x; };
@@ -799,6 +859,11 @@ QKBlockFit QKBlock::fitWidth(float width) const {
     if (m_length == 0) {
         fit.anything_fitted = last;
         fit.whole_fitted = true;
+        return fit;
+    }
+    if (QKImage *image = isImage() ? ImageOf(m_attributes) : nullptr) {
+        fit.break_index = getEnd();
+        fit.anything_fitted = fit.whole_fitted = width >= float(image->getRect().width);
         return fit;
     }
     QKStringRef text = TextOf(m_paragraph);
@@ -970,6 +1035,15 @@ void QKBlock::draw(QKDrawingContext &context, float x, int16_t baseline, int16_t
     int16_t shift;
     if (getShift(shift))
         baseline = int16_t(baseline + shift);
+    if (QKImage *image = isImage() ? ImageOf(m_attributes) : nullptr) {
+        const QKRectangle &own = image->getRect();
+        int16_t ix = QKScaleFloorToInt16(x + float(own.width / 2));
+        int16_t iy = int16_t(int32_t(baseline) - own.height / 2);
+        m_attributes->image_x = QKScaleFloorToInt16(x);
+        m_attributes->image_y = baseline;
+        image->drawCentred(context, ix, iy, false);
+        return;
+    }
     uint16_t own_style;
     uint16_t style = getTextStyle(own_style) ? own_style : inherited_style;
     context.save();

@@ -2,15 +2,26 @@
 
 #include "foundation/foundation.h"
 #include "graphics/compositing/alpha_planes.h"
+#include "images/image.h"
 #include "platform/windows/display/regions.h"
 #include "runtime/image_bitmap.h"
 
+// The frame is shown for the call and put back after it.
 QKWindowsWindowShape *QKWindowsWindowShapeFromImage(QKImage *image, uint32_t frame) {
-    // Minimal form (images): the image control cannot lock a frame as a bitmap yet, so no
-    // image gives a shape; QKWindowsWindowShapeFromBitmap is what a locked frame goes through.
-    (void)image;
-    (void)frame;
-    return nullptr;
+    if (image == nullptr)
+        return nullptr;
+    uint32_t shown = image->getCurrentFrame();
+    if (frame != shown)
+        image->setCurrentFrame(frame);
+    QKWindowsWindowShape *shape = nullptr;
+    QKImageBitmap *bitmap = nullptr;
+    if (image->lockBitmap(bitmap, false)) {
+        shape = QKWindowsWindowShapeFromBitmap(*bitmap);
+        image->unlockBitmap(bitmap);
+    }
+    if (frame != shown)
+        image->setCurrentFrame(shown);
+    return shape;
 }
 
 QKWindowsWindowShape *QKWindowsWindowShapeFromBitmap(const QKImageBitmap &bitmap) {

@@ -239,6 +239,7 @@ public:
 private:
     bool registerClasses();
     void readRegistryColors();
+    void reloadSystemColors() override { readRegistryColors(); }
     void dispatchStep(MSG &x_message);
     void replayStep();
     bool takeAbortKeys();

@@ -6,6 +6,10 @@
 #include "stacks/stack_window_recorder.h"
 
 #include "objects/engine_utilities.h"
+#include "images/image.h"
+#include "images/image_bitmap.h"
+#include "images/image_builtin_icon_data.h"
+#include "stacks/stack_window_provider.h"
 #include "objects/object_list.h"
 #include "platform/services/engine_record.h"
 #include "runtime/deferred_actions.h"
@@ -682,3 +686,76 @@ TEST_F(StackModes, ReopeningInAnotherModeClosesWithMessagesLocked) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// The images of the window: the stack's icon and its shape.
+
+namespace {
+
+// A 16 x 16 GIF image on a card that is not open: its open count is the stack's doing.
+QKImage *ImageOn(QKStack *stack, QKCard *on) {
+    QKImage *image = new QKImage;
+    image->setId(stack->newId());
+    image->setParent(on);
+    stack->appendControl(image);
+    on->addControl(image);
+    image->QKObject::setRect({0, 0, 16, 16});
+    EXPECT_TRUE(image->setResidentData(kQKBuiltinIconDataRadioOn, sizeof kQKBuiltinIconDataRadioOn));
+    return image;
+}
+
+} // namespace
+
+TEST_F(StackModes, TheIconImageIsInUseWhileTheStackIsOpen) {
+    while (stack->getOpenCount() != 0)
+        stack->close();
+    QKImage *image = ImageOn(stack, c2);
+    ASSERT_EQ(image->getOpenCount(), 0u);
+    stack->icon = image->getId();
+    stack->open();
+    ASSERT_NE(stack->getOpenCount(), 0u);
+    EXPECT_EQ(image->getOpenCount(), 1u);
+    // Opening again (raising) takes no second use.
+    stack->open();
+    EXPECT_EQ(image->getOpenCount(), 1u);
+    stack->close();
+    EXPECT_EQ(image->getOpenCount(), 0u);
+    // An icon deleted while the stack is open is not closed again at the stack's close.
+    stack->open();
+    c2->removeControl(image);
+    stack->removeControl(image);
+    delete image;
+    stack->close();
+    stack->icon = 0;
+}
+
+// The mask is the image's alpha at its size; the image is opened for it (alwaysBuffer set)
+// and closed again.
+TEST_F(StackModes, AWindowShapeImageGivesItsAlphaAsTheMask) {
+    QKImage *image = ImageOn(stack, c2);
+    stack->windowShape = image->getId();
+    stack->loadWindowShape();
+    const QKStackWindowShape *shape = stack->getWindowShape();
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->width, 16u);
+    EXPECT_EQ(shape->height, 16u);
+    EXPECT_EQ(shape->flags & kQKWindowShapeRegion, 0u);
+    ASSERT_GE(shape->stride, 16u);
+    EXPECT_EQ(shape->mask[0], 0);
+    EXPECT_EQ(shape->mask[8 * shape->stride + 8], 0xFF);
+    EXPECT_TRUE(image->getFlag(kQKImageFlagAlwaysBuffer));
+    EXPECT_EQ(image->getOpenCount(), 0u);
+    // Every mask byte is the bitmap's alpha.
+    QKImageBitmap *bitmap = nullptr;
+    image->open();
+    ASSERT_TRUE(image->lockBitmap(bitmap, false));
+    uint32_t differ = 0;
+    for (uint32_t y = 0; y < 16; y++)
+        for (uint32_t x = 0; x < 16; x++)
+            differ += shape->mask[y * shape->stride + x] != (bitmap->pixels[y * (bitmap->stride / 4) + x] >> 24);
+    image->unlockBitmap(bitmap);
+    image->close();
+    EXPECT_EQ(differ, 0u);
+    stack->windowShape = 0;
+    stack->setWindowShape(nullptr);
+}
