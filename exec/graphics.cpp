@@ -11,6 +11,7 @@
 #include "runtime/globals.h"
 #include "platform/services/resolved_paths.h"
 #include "script/execution_context.h"
+#include "script/variable.h"
 #include "stacks/stack.h"
 
 QKImage *QKeditingimage = nullptr;
@@ -194,9 +195,30 @@ static bool FetchImageUrl(QKStringRef url, QKDataRef &r_data) {
     return true;
 }
 
+// An image named by a URL: the URL read in a context of the default stack, its value taken
+// only when "the result" says nothing went wrong.
+static bool ReadUrlForImage(QKStringRef url, QKDataRef &r_data) {
+    if (QKdefaultstack == nullptr)
+        return false;
+    QKExecutionContext ctx(QKdefaultstack);
+    ctx.setTheResultToEmpty();
+    QKValueRef value = nullptr;
+    QKNetworkEvalUrl(ctx, url, value);
+    QKDataRef data = nullptr;
+    bool read = QKResultIsEmpty() && value != nullptr && ctx.convertToData(value, data);
+    QKValueRelease(value);
+    if (!read) {
+        QKValueRelease(data);
+        return false;
+    }
+    r_data = data;
+    return true;
+}
+
 static const QKImageRepHost kImageRepHost = {
     .can_access_disk = QKSecureModeCanAccessDisk,
     .fetch_url = FetchImageUrl,
+    .read_url_for_image = ReadUrlForImage,
 };
 
 void QKGraphicsInstallImageRepHost() {

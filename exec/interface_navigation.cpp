@@ -118,20 +118,6 @@ private:
     bool m_pushed;
 };
 
-bool ResultIsEmpty() {
-    if (QKresult == nullptr || QKresult->isEmpty())
-        return true;
-    QKValueRef value = nullptr;
-    if (!QKresult->copyValueRef(value))
-        return false;
-    uint32_t type = QKValueGetTypeCode(value);
-    bool empty = type == kQKValueTypeCodeNull ||
-                 (type == kQKValueTypeCodeString && QKStringIsEmpty(static_cast<QKStringRef>(value))) ||
-                 (type == kQKValueTypeCodeName && QKNameIsEmpty(static_cast<QKNameRef>(value)));
-    QKValueRelease(value);
-    return empty;
-}
-
 bool IsOpen(const QKStack *stack) {
     return stack != nullptr && stack->getOpenCount() != 0;
 }
@@ -387,7 +373,7 @@ void QKInterfaceNavigationSetCalls(const QKInterfaceNavigationCalls *new_calls) 
 }
 
 void QKInterfaceSetResultUnlessSet(QKExecutionContext &ctx, const char *text) {
-    if (ResultIsEmpty())
+    if (QKResultIsEmpty())
         ctx.setTheResultToCString(text);
 }
 

@@ -129,6 +129,10 @@ void QKImageRepSetHost(const QKImageRepHost *host) {
     s_host = host;
 }
 
+bool QKImageRepReadUrlForImage(QKStringRef url, QKDataRef &r_data) {
+    return s_host != nullptr && s_host->read_url_for_image != nullptr && s_host->read_url_for_image(url, r_data);
+}
+
 // ---------------------------------------------------------------------------------------
 // The base classes.
 

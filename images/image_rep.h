@@ -284,6 +284,11 @@ struct QKImageRepHost {
     // The URL's content as binary data (one reference); false when the evaluation fails,
     // is not handled or gives nothing.
     bool (*fetch_url)(QKStringRef url, QKDataRef &r_data);
+    // The bytes of a URL that names an image object (text gives its characters' bytes):
+    // read with "the result" emptied first; false unless the result stays empty.
+    bool (*read_url_for_image)(QKStringRef url, QKDataRef &r_data);
 };
 // The table must outlive its use; null removes it.
 void QKImageRepSetHost(const QKImageRepHost *host);
+// Through the host's read_url_for_image; false without one.
+bool QKImageRepReadUrlForImage(QKStringRef url, QKDataRef &r_data);

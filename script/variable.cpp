@@ -22,6 +22,20 @@
 
 QKVariable *QKglobals = nullptr;
 QKVariable *QKresult = nullptr;
+
+bool QKResultIsEmpty() {
+    if (QKresult == nullptr || QKresult->isEmpty())
+        return true;
+    QKValueRef value = nullptr;
+    if (!QKresult->copyValueRef(value))
+        return false;
+    uint32_t type = QKValueGetTypeCode(value);
+    bool empty = type == kQKValueTypeCodeNull ||
+                 (type == kQKValueTypeCodeString && QKStringIsEmpty(static_cast<QKStringRef>(value))) ||
+                 (type == kQKValueTypeCodeName && QKNameIsEmpty(static_cast<QKNameRef>(value)));
+    QKValueRelease(value);
+    return empty;
+}
 QKVariable *QKurlresult = nullptr;
 QKVariable *QKdialogdata = nullptr;
 

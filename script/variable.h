@@ -238,6 +238,8 @@ extern QKVariable *QKglobals;
 // The variables behind "the result", the url result and the dialog data; made by engine
 // open, not in the globals list.
 extern QKVariable *QKresult;
+// Whether "the result" is empty: unset, or an empty string or name (a failed copy is not).
+bool QKResultIsEmpty();
 extern QKVariable *QKurlresult;
 extern QKVariable *QKdialogdata;
 

@@ -13,6 +13,8 @@
 #include "stacks/stack.h"
 #include "script/error_list.h"
 #include "util/cstring.h"
+#include "images/image.h"
+#include "images/image_rep.h"
 
 #include <cstring>
 #include <new>
@@ -199,6 +201,11 @@ QKDispatcher::~QKDispatcher() {
         stack->remove(m_main_stacks);
         delete stack;
     }
+    while (m_url_images != nullptr) {
+        QKObject *image = m_url_images;
+        image->remove(m_url_images);
+        delete image;
+    }
     flushFonts();
     delete[] m_start_folder;
     delete[] m_engine_folder;
@@ -368,12 +375,52 @@ QKStack *QKDispatcher::findStackByAltId(uint16_t alt_id) {
     return static_cast<QKStack *>(search.found);
 }
 
-// Minimal form (images): images are not built, so a URL name is never read into
-// the image cache.
+// An image whose name holds ":" and that no stack has is read from the URL of its name,
+// once: the images made so are cached by name.
 QKObject *QKDispatcher::findControlByName(uint32_t type, QKNameRef name) {
     ObjectSearch search = {type, 0, name, nullptr};
     forEachStack(FindByName, &search);
-    return search.found;
+    uint32_t colon = 0;
+    if (search.found != nullptr || type != kQKObjectTypeImage || name == nullptr ||
+        !QKStringFirstIndexOfChar(QKNameGetString(name), ':', 0, kQKStringOptionExact, colon))
+        return search.found;
+    return findUrlImage(name);
+}
+
+// The cache is walked up to the image of the name; the cached images met on the way that
+// nothing has open go. They go through the deletion pool: a statement may still hold one it
+// found by an earlier look-up.
+QKObject *QKDispatcher::findUrlImage(QKNameRef name) {
+    uint32_t count = 0;
+    if (QKListNode *node = m_url_images)
+        do {
+            count++;
+            node = node->next();
+        } while (node != m_url_images);
+    QKObject *node = m_url_images;
+    for (uint32_t i = 0; i < count; i++) {
+        QKObject *next = static_cast<QKObject *>(node->next());
+        if (node->hasName(name))
+            return node;
+        if (node->getOpenCount() == 0) {
+            node->remove(m_url_images);
+            node->scheduleDeletion(false);
+        }
+        node = next;
+    }
+    QKDataRef data = nullptr;
+    if (!QKImageRepReadUrlForImage(QKNameGetString(name), data))
+        return nullptr;
+    QKImage *image = new (std::nothrow) QKImage;
+    bool made = image != nullptr && image->importFromData(data);
+    QKValueRelease(data);
+    if (!made) {
+        delete image;
+        return nullptr;
+    }
+    image->assignName(name);
+    image->appendTo(m_url_images);
+    return image;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -11,10 +11,10 @@
 // and paste in dispatcher_events.cpp; reading, finding and saving stack files in
 // dispatcher_files.cpp.
 //
-// Minimal form (externals, images, pasteboard): what the dispatcher holds of subsystems
-// not built yet stays empty: the externals' table (issue 'Exec modules ...') loads none and
-// answers 10; images are not built, so the URL image cache stays empty. Drops and paste
-// carry styled text only: the engine's own drags and the clipboard's in-process store.
+// Minimal form (externals, pasteboard): what the dispatcher holds of subsystems not built
+// yet stays empty: the externals' table (issue 'Exec modules ...') loads none and answers
+// 10. Drops and paste carry styled text only: the engine's own drags and the clipboard's
+// in-process store.
 #pragma once
 
 struct QKPlatformFontInfo;
@@ -233,6 +233,7 @@ public:
 
 private:
     QKStack *findMainStackByName(QKNameRef name);
+    QKObject *findUrlImage(QKNameRef name);
     QKStack *findWindowStack(QKWindowRef window);
     uint32_t readBinaryStack(QKFileHandle *stream, uint32_t version, QKObject *parent, QKStringRef path,
                              QKStack *&r_stack);
@@ -255,7 +256,7 @@ private:
     QKDispatcherStackArray m_transient_stacks;
     QKArrayRef m_library_mapping = nullptr;
     QKDispatcherStackArray m_stacks_in_use;
-    QKObject *m_url_images = nullptr; // the URL image cache (empty, see above)
+    QKObject *m_url_images = nullptr; // the images read from the URLs of their names
     QKNameRef m_font_name = nullptr;
     uint16_t m_font_size = 0;
     uint16_t m_font_style = 0;

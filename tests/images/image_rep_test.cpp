@@ -296,7 +296,8 @@ struct TestHost {
         return !answer.empty() && QKDataCreateWithBytes(answer.data(), uint32_t(answer.size()), r_data);
     }
     static void Install(bool can_access_disk, const std::string &url_answer) {
-        static const QKImageRepHost host = {.can_access_disk = CanAccessDisk, .fetch_url = Fetch};
+        static const QKImageRepHost host = {
+            .can_access_disk = CanAccessDisk, .fetch_url = Fetch, .read_url_for_image = nullptr};
         disk = can_access_disk;
         answer = url_answer;
         fetches = 0;
