@@ -184,7 +184,7 @@ TEST_F(Sockets, ConnectToClosedPortPostsTheSocketError) {
 }
 
 TEST_F(Sockets, SynchronousOpenOfUnresolvableNameAppendsNothing) {
-    QKStringRef name = NetString(":80");
+    QKStringRef name = NetString("bad host:80");
     EXPECT_EQ(QKSocketOpen(name, false, &recorder, nullptr, false, false, nullptr), nullptr);
     QKValueRelease(name);
     EXPECT_EQ(QKnsockets, 0);
@@ -195,12 +195,12 @@ TEST_F(Sockets, SynchronousOpenOfUnresolvableNameAppendsNothing) {
 }
 
 TEST_F(Sockets, AsynchronousLookupFailureReportsOnce) {
-    QKSocket *s = open(":80");
+    QKSocket *s = open("bad host:80");
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(waitFor([&] { return recorder.has("socketError"); }));
     ASSERT_TRUE(waitFor([] { return QKNameLookupsPending() == 0; }));
     QKdisplay->wait(0.0, true, false);
-    EXPECT_EQ(recorder.received, std::vector<std::string>{"socketError(:80,can't resolve hostname)"});
+    EXPECT_EQ(recorder.received, std::vector<std::string>{"socketError(bad host:80,can't resolve hostname)"});
     EXPECT_FALSE(inList(s));
 }
 
