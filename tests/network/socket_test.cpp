@@ -4,6 +4,7 @@
 #include "network_test_support.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -204,26 +205,56 @@ TEST_F(Sockets, AsynchronousLookupFailureReportsOnce) {
     EXPECT_FALSE(inList(s));
 }
 
+// Completions held back from the main thread until the test lets them run.
+struct HeldCompletions {
+    static inline std::mutex mutex;
+    static inline std::vector<std::pair<void (*)(void *), void *>> held;
+    static bool post(void (*completion)(void *), void *data) {
+        std::lock_guard<std::mutex> hold(mutex);
+        held.push_back({completion, data});
+        return true;
+    }
+    static size_t count() {
+        std::lock_guard<std::mutex> hold(mutex);
+        return held.size();
+    }
+    static void runAll() {
+        std::vector<std::pair<void (*)(void *), void *>> now;
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            now.swap(held);
+        }
+        for (auto &[completion, data] : now)
+            completion(data);
+    }
+};
+
 TEST_F(Sockets, LookupCompletingAfterItsSocketWentFreesItself) {
     Peer peer("s = stream_server(); time.sleep(0.5)\n");
+    QKWorkerSetPost(HeldCompletions::post);
     QKSocket *s = open(peer.name());
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(QKNameLookupsPending(), 1u);
+    ASSERT_TRUE(waitFor([] { return HeldCompletions::count() == 1; }));
     // Engine close while resolving: the record goes, the lookup's link is cleared.
     QKSocketsDestroyAll();
-    ASSERT_TRUE(waitFor([] { return QKNameLookupsPending() == 0; }));
+    HeldCompletions::runAll();
+    EXPECT_EQ(QKNameLookupsPending(), 0u);
     EXPECT_TRUE(recorder.received.empty());
 
-    // Closed while resolving: the completion only notes it; the sweep then removes it.
+    // Closed while resolving: the sweep keeps the record until the completion notes it.
     QKSocket *t = open(peer.name());
     ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(waitFor([] { return HeldCompletions::count() == 1; }));
     t->close();
     QKSocketsCheckTimeouts(QKSocketsNow());
-    EXPECT_TRUE(inList(t)); // resolving records stay
-    // Once the lookup has noted the close, the next sweep takes the record.
-    ASSERT_TRUE(waitFor([&] { return QKNameLookupsPending() == 0 && !inList(t); }));
+    EXPECT_TRUE(inList(t));
+    HeldCompletions::runAll();
+    EXPECT_EQ(t->resolve_state, kQKSocketResolveClosed);
+    QKSocketsCheckTimeouts(QKSocketsNow());
     EXPECT_EQ(QKnsockets, 0);
     EXPECT_TRUE(recorder.received.empty());
+    QKWorkerSetPost(nullptr);
 }
 
 TEST_F(Sockets, NamesDifferingInCaseAreOneSocket) {
@@ -273,7 +304,9 @@ TEST_F(Sockets, ListenOnTakenPortFailsWithTheSocketError) {
     Peer holder("s = stream_server(); time.sleep(0.5)\n");
     QKSocket *l = QKSocketListen(uint16_t(holder.port), &recorder, nullptr, false, false);
     EXPECT_EQ(l, nullptr);
-    EXPECT_EQ(ResultText(), "Error 10048 on socket");
+    // In use (10048); Wine says access denied (10013) for a port that a host program holds.
+    std::string result = ResultText();
+    EXPECT_TRUE(result == "Error 10048 on socket" || result == "Error 10013 on socket") << result;
 }
 
 TEST_F(Sockets, DatagramListenerMakesOneChildPerSenderAndAnswersThroughIt) {
