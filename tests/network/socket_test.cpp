@@ -130,6 +130,33 @@ TEST_F(Sockets, PeerCloseWithBufferedBytesPostsClosedAfterTheLastRead) {
     EXPECT_EQ(recorder.received, expected);
 }
 
+// A queued read waits for the peer's close; nothing but the close comes for it.
+TEST_F(Sockets, QueuedReadUntilTheEndCompletesAtThePeersClose) {
+    struct Case {
+        const char *bytes;
+        std::vector<std::string> messages; // after the name
+    } cases[] = {
+        {"b'the rest'", {"gotData(,the rest)", "socketClosed()"}},
+        {"b''", {"socketClosed()", "gotData(,)"}},
+    };
+    for (const Case &c : cases) {
+        recorder.received.clear();
+        Peer peer("s = stream_server()\n"
+                  "c, _ = s.accept(); c.settimeout(5); c.recv(1); c.sendall(" +
+                  std::string(c.bytes) + "); c.close()\n");
+        QKSocket *s = open(peer.name(), nullptr);
+        ASSERT_NE(s, nullptr);
+        readQueued(s, 0, "\x04");
+        write(s, "!", nullptr);
+        ASSERT_TRUE(waitFor([&] { return recorder.received.size() == 2; })) << c.bytes;
+        QKdisplay->wait(0.0, true, false);
+        std::vector<std::string> expected;
+        for (std::string m : c.messages)
+            expected.push_back(m.insert(m.find('(') + 1, peer.name()));
+        EXPECT_EQ(recorder.received, expected) << c.bytes;
+    }
+}
+
 TEST_F(Sockets, BlockingReadFromSilentPeerTimesOut) {
     QKsockettimeout = 0.2;
     Peer peer(Sender("b''", false));
@@ -452,6 +479,74 @@ TEST_F(Sockets, PollServesMoreThanSixtyFourSockets) {
     ASSERT_TRUE(waitFor([&] { return recorder.count("gotData") == kCount; }));
     for (QKSocket *s : sockets)
         write(s, "k", nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Window-message mode: the notifications of message 1024 drive the socket instead of the
+// poll, and the socket posts the same messages as in poll mode. The readiness the window
+// would announce is found by asking the provider, then announced as the window would.
+class SocketNotifications : public NetworkTest {
+protected:
+    // Announces each event the handle is ready for, until the condition holds; false after
+    // 10 s.
+    bool notifyUntil(QKSocket *s, uint16_t event, const std::function<bool()> &condition) {
+        double deadline = QKSocketsNow() + 10.0;
+        while (!condition()) {
+            if (QKSocketsNow() > deadline)
+                return false;
+            uint8_t wanted = event == kQKSocketEventConnect ? kQKSocketPollWrite : kQKSocketPollRead;
+            QKSocketPollEntry look = {s->handle, wanted, 0};
+            if (s->handle != 0 && QKSocketProviderGet()->poll(&look, 1, 0.05) > 0)
+                QKSocketsNotify(s->handle, event, 0);
+            deliver();
+        }
+        return true;
+    }
+    // Delivers what is due without the wait (which would poll).
+    void deliver() {
+        double now = QKSocketsNow(), next = now + 1.0;
+        while (QKdisplay->handlePendingMessages(now, next, true)) {
+        }
+    }
+};
+
+TEST_F(SocketNotifications, DriveTheSameSequenceAsThePoll) {
+    Peer peer("s = stream_server()\n"
+              "c, _ = s.accept(); c.settimeout(5)\n"
+              "c.sendall(b'line\\n'); c.recv(1); c.close()\n");
+    // Lookups finish through our own queue, which the sweep runs.
+    QKSocket *s = open(peer.name());
+    ASSERT_NE(s, nullptr);
+    double deadline = QKSocketsNow() + 10.0;
+    while (s->resolve_state == kQKSocketResolving && QKSocketsNow() < deadline) {
+        QKSocketPollEntry none = {};
+        QKSocketProviderGet()->poll(&none, 0, 0.01);
+        QKSocketsCheckTimeouts(QKSocketsNow());
+    }
+    ASSERT_EQ(s->resolve_state, kQKSocketResolved);
+    ASSERT_TRUE(notifyUntil(s, kQKSocketEventConnect, [&] { return recorder.has("connected"); }));
+    readQueued(s, 0, "\n");
+    ASSERT_TRUE(notifyUntil(s, kQKSocketEventRead, [&] { return recorder.has("gotData"); }));
+    write(s, "!", nullptr);
+    ASSERT_TRUE(notifyUntil(s, kQKSocketEventClose, [&] { return recorder.has("socketClosed"); }));
+    std::string name = peer.name();
+    std::vector<std::string> expected = {"connected(" + name + ")", "gotData(" + name + ",line\n)",
+                                         "socketClosed(" + name + ")"};
+    EXPECT_EQ(recorder.received, expected);
+}
+
+TEST_F(SocketNotifications, ErrorCodeOfTheMessageBecomesTheSocketError) {
+    Peer peer(Sender("b''", false));
+    QKSocket *s = open(peer.name(), nullptr);
+    ASSERT_NE(s, nullptr);
+    QKSocketsNotify(s->handle, kQKSocketEventConnect, 10061);
+    deliver();
+    EXPECT_EQ(recorder.received, std::vector<std::string>{"socketError(" + peer.name() + ",Error 10061 on socket)"});
+    // A notification for a handle no socket has does nothing.
+    QKSocketsNotify(QKSocketHandle(99999), kQKSocketEventRead, 0);
 }
 
 } // namespace
