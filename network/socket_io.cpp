@@ -116,7 +116,7 @@ bool QKSocket::reserve(uint64_t size) {
         return true;
     uint64_t grown = needed + kGrowthSlack;
     void *block = nullptr;
-    if (grown > UINT32_MAX || (block = std::realloc(buffer, size_t(grown))) == nullptr) {
+    if (grown > UINT32_MAX || !QKMemoryReallocate(buffer, size_t(grown), block)) {
         setErrorText("Out of memory");
         reportErrorOrClose();
         return false;

@@ -538,6 +538,26 @@ TEST_F(SocketNotifications, DriveTheSameSequenceAsThePoll) {
     EXPECT_EQ(recorder.received, expected);
 }
 
+TEST_F(SocketNotifications, ABufferThatCannotGrowStoresOutOfMemory) {
+    Peer peer("s = stream_server()\n"
+              "c, _ = s.accept(); c.settimeout(5); c.sendall(b'abc'); c.recv(1); c.close()\n");
+    QKSocket *s = open(peer.name(), nullptr);
+    ASSERT_NE(s, nullptr);
+    readQueued(s, 0, "\n");
+    QKSocketPollEntry look = {s->handle, kQKSocketPollRead, 0};
+    double deadline = QKSocketsNow() + 10.0;
+    while (QKSocketProviderGet()->poll(&look, 1, 0.05) < 1 && QKSocketsNow() < deadline) {
+    }
+    ASSERT_EQ(look.ready, kQKSocketPollRead);
+    // The growth for the arriving bytes is the next allocation.
+    QKMemoryArmFailure(1, false);
+    s->readAvailable();
+    EXPECT_TRUE(QKMemoryFailureFired());
+    QKMemoryArmFailure(0, false);
+    deliver();
+    EXPECT_EQ(recorder.received, std::vector<std::string>{"socketError(" + peer.name() + ",Out of memory)"});
+}
+
 TEST_F(SocketNotifications, ErrorCodeOfTheMessageBecomesTheSocketError) {
     Peer peer(Sender("b''", false));
     QKSocket *s = open(peer.name(), nullptr);
