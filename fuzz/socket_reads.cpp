@@ -252,7 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         TakePosts(target, posts);
         CHECK(posts == model.posts);
         CHECK(s->held == model.buffer.size());
-        CHECK(model.buffer.empty() || memcmp(s->buffer, model.buffer.data(), model.buffer.size()) == 0);
+        CHECK(model.buffer.empty() || memcmp(s->buffer + s->start, model.buffer.data(), model.buffer.size()) == 0);
         CHECK(s->capacity <= (1u << 20));
     }
     s->destroy();

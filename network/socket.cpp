@@ -92,7 +92,7 @@ QKSocket *QKSocket::create(QKNameRef name, QKObject *target, QKNameRef message, 
     s->m_reads = nullptr;
     s->m_writes = nullptr;
     s->buffer = nullptr;
-    s->capacity = s->held = 0;
+    s->capacity = s->held = s->start = 0;
     s->error_text = nullptr;
     s->connect_deadline = QKSocketsNow() + QKsockettimeout;
     s->handle = handle;

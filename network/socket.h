@@ -133,6 +133,8 @@ public:
     void *tls_context;
     // The pending lookup's link (cleared by destroy, so that a late completion finds none).
     QKSocketLookupLink *lookup;
+    // Where the held bytes of the read buffer begin.
+    uint32_t start;
 
     // Queue helpers.
     void pushRead(QKSocketReadRequest *request);

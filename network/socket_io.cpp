@@ -4,9 +4,11 @@
 // Each queue is circular and singly linked: the socket holds its last node, whose next is
 // the first, so that appending and taking the first are both a step.
 //
-// The read buffer holds `held` bytes in `capacity`; its sizes are 32-bit, so every growth is
-// summed in 64 bits and a sum beyond 32 bits fails as memory that cannot be had. A read's
-// count is only a hint for the growth: the buffer grows as bytes arrive.
+// The read buffer holds `held` bytes from `start` on, in `capacity`; its sizes are 32-bit, so
+// every growth is summed in 64 bits and a sum beyond 32 bits fails as memory that cannot be
+// had. A read's count is only a hint for the growth: the buffer grows as bytes arrive. A
+// read takes its bytes from the front by moving `start`, never the bytes after them; those
+// move back to the front only when the tail is used up.
 #include "network/socket.h"
 #include "network/socket_internal.h"
 
@@ -105,16 +107,24 @@ void QKSocket::discardReads() {
     while (QKSocketReadRequest *r = popRead())
         QKSocketReadRequestFree(r);
     held = 0;
+    start = 0;
 }
 
 // ---------------------------------------------------------------------------------------
 // The read buffer.
 
 bool QKSocket::reserve(uint64_t size) {
-    uint64_t needed = uint64_t(held) + size;
-    if (needed <= capacity)
+    if (uint64_t(start) + held + size <= capacity)
         return true;
-    uint64_t grown = needed + kGrowthSlack;
+    // The held bytes go to the front once the tail is used up (and before the block changes
+    // size, so that none is cut).
+    if (start > 0) {
+        std::memmove(buffer, buffer + start, held);
+        start = 0;
+        if (uint64_t(held) + size <= capacity)
+            return true;
+    }
+    uint64_t grown = uint64_t(held) + size + kGrowthSlack;
     void *block = nullptr;
     if (grown > UINT32_MAX || !QKMemoryReallocate(buffer, size_t(grown), block)) {
         setErrorText("Out of memory");
@@ -128,13 +138,14 @@ bool QKSocket::reserve(uint64_t size) {
 
 QKValueRef QKSocket::takeBytes(uint32_t n, uint32_t consumed) {
     QKDataRef data = nullptr;
-    if (!QKDataCreateWithBytes(buffer, n, data))
+    if (!QKDataCreateWithBytes(buffer + start, n, data))
         return nullptr;
     if (consumed > held)
         consumed = held;
-    if (held > consumed)
-        std::memmove(buffer, buffer + consumed, held - consumed);
+    start += consumed;
     held -= consumed;
+    if (held == 0)
+        start = 0;
     return data;
 }
 
@@ -170,18 +181,18 @@ bool QKSocket::readRequestIsSatisfied() {
         // Resumes where the last scan stopped: no match starts before it.
         size_t length = std::strlen(r->until);
         if (held >= length) {
-            const uint8_t *start = buffer + r->scanned;
-            const uint8_t *end = buffer + held - length + 1;
-            for (const uint8_t *p = start; p < end; p++) {
+            const uint8_t *base = buffer + start;
+            const uint8_t *end = base + held - length + 1;
+            for (const uint8_t *p = base + r->scanned; p < end; p++) {
                 p = static_cast<const uint8_t *>(std::memchr(p, uint8_t(r->until[0]), size_t(end - p)));
                 if (p == nullptr)
                     break;
                 if (std::memcmp(p, r->until, length) == 0) {
-                    r->count = uint32_t(p - buffer + length);
+                    r->count = uint32_t(p - base + length);
                     return true;
                 }
             }
-            r->scanned = uint32_t(end - buffer);
+            r->scanned = uint32_t(end - base);
         }
     }
     if (handle != 0 || error_text != nullptr)
@@ -197,7 +208,7 @@ QKValueRef QKSocket::takeFirstRead() {
     QKSocketReadRequest *r = firstRead();
     uint32_t consumed = r->count;
     uint32_t n = consumed;
-    if (n > 1 && IsLineFeedRead(r) && buffer[n - 1] == '\r')
+    if (n > 1 && IsLineFeedRead(r) && buffer[start + n - 1] == '\r')
         n--;
     return takeBytes(n, consumed);
 }
@@ -278,7 +289,7 @@ void QKSocket::readAvailable() {
         *QKPlatformErrnoCell() = 0;
         // A receive that ends the stream leaves no error of its own: clear the last one.
         p.setLastError(0);
-        int32_t n = receive(buffer + held, size, secure);
+        int32_t n = receive(buffer + start + held, size, secure);
         if (n < 1) {
             int32_t error = p.lastError();
             int32_t run_time = *QKPlatformErrnoCell();
