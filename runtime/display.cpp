@@ -3,6 +3,7 @@
 // platform table. Pending messages and the wait are in pending_messages.cpp.
 #include "runtime/display.h"
 
+#include "platform/services/socket_provider.h"
 #include "platform/services/system_services.h"
 
 #include "runtime/globals.h"
@@ -46,6 +47,29 @@ double PortableCurrentTime() {
 
 bool PortableSleep(double seconds) {
     WakeEvent &e = PortableEvent();
+    // With sockets open the sockets' poll sleeps. A provider that can be woken ends it on a
+    // wake-up as the event would; for one that cannot, the poll sleeps in short steps.
+    const QKSocketProvider *provider = QKSocketProviderGet();
+    if (QKsocketcount > 0 && provider != nullptr) {
+        constexpr double kStep = 0.01;
+        double deadline = PortableCurrentTime() + seconds;
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> hold(e.mutex);
+                if (e.set) {
+                    e.set = false;
+                    return true;
+                }
+            }
+            double left = deadline - PortableCurrentTime();
+            if (left < 0.0)
+                left = 0.0;
+            if (QKSocketPollRun(provider->wake != nullptr || left < kStep ? left : kStep, -1))
+                return true;
+            if (!(PortableCurrentTime() < deadline))
+                return false;
+        }
+    }
     std::unique_lock<std::mutex> hold(e.mutex);
     if (seconds > 0.0 && !e.set)
         e.signal.wait_for(hold, std::chrono::duration<double>(seconds), [&e] { return e.set; });
@@ -61,6 +85,9 @@ void PortableWake() {
         e.set = true;
     }
     e.signal.notify_all();
+    if (const QKSocketProvider *provider = QKSocketProviderGet())
+        if (provider->wake != nullptr)
+            provider->wake();
 }
 
 bool PortableNotifyInitialize() {
