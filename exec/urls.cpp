@@ -4,7 +4,6 @@
 
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
-#include "objects/engine_utilities.h"
 #include "objects/object.h"
 #include "platform/services/file_contents.h"
 #include "script/execution_context.h"
@@ -104,11 +103,8 @@ void QKNetworkEvalUrl(QKExecutionContext &ctx, QKStringRef url, QKValueRef &r_va
             if (QKurlresult != nullptr)
                 QKurlresult->clear();
             QKValueRef parameters[] = {url};
-            uint32_t status = SendUnlocked(ctx, QKN_getURL, parameters, 1);
-            if (status == kQKExecutionStatusError)
+            if (SendUnlocked(ctx, QKN_getURL, parameters, 1) == kQKExecutionStatusError)
                 ctx.status = kQKExecutionStatusError;
-            else if (status == kQKExecutionStatusPass || status == kQKExecutionStatusNotHandled)
-                QKUrlDefaultGet(ctx, url);
             if (QKurlresult != nullptr && QKurlresult->getValueRef() != nullptr)
                 value = QKValueRetain(QKurlresult->getValueRef());
         } else {
@@ -139,14 +135,8 @@ void QKNetworkExecPutUrl(QKExecutionContext &ctx, QKStringRef url, QKValueRef va
         QKValueRelease(data);
     } else if (HasScheme(url)) {
         QKValueRef parameters[] = {value, url};
-        uint32_t status = SendUnlocked(ctx, QKN_putURL, parameters, 2);
-        QKDataRef data = nullptr;
-        if (status == kQKExecutionStatusError)
+        if (SendUnlocked(ctx, QKN_putURL, parameters, 2) == kQKExecutionStatusError)
             ctx.status = kQKExecutionStatusError;
-        else if ((status == kQKExecutionStatusPass || status == kQKExecutionStatusNotHandled) &&
-                 ctx.convertToData(value, data))
-            QKUrlDefaultPut(ctx, data, url);
-        QKValueRelease(data);
     } else {
         SetInvalid(ctx, url);
     }
