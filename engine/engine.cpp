@@ -6,8 +6,8 @@
 // - Minimal form (pasteboard): the transfer objects;
 // - Minimal form (controls): the EPS template;
 // - Minimal form (printing): the printer's job settings;
-// - Minimal form (network, externals): at close, the stacks, sockets, open files (the
-//   services own them), externals and the date tables beyond the engine's English one.
+// - Minimal form (externals): at close, the stacks, open files (the services own them),
+//   externals and the date tables beyond the engine's English one.
 #include "engine/engine.h"
 
 #include <cerrno>
@@ -22,6 +22,7 @@
 #include "exec/interface_properties.h"
 #include "exec/secure_mode.h"
 #include "graphics/gfx/gfx.h"
+#include "network/socket.h"
 #include "images/image_rep.h"
 #include "stacks/dispatcher.h"
 #include "stacks/logical_font_table.h"
@@ -438,6 +439,7 @@ bool QKEngineOpenSteps(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKEngineStateUseResultVariable();
     QKUtilityInitialize();
     QKGfxInitialize();
+    QKNetworkInstall();
 
     QKVariable *msg = nullptr, *each = nullptr;
     if (!QKVariable::ensureGlobalWithCString("msg", msg) || !QKVariable::ensureGlobalWithCString("each", each))
@@ -547,6 +549,8 @@ int32_t QKEngineClose() {
         delete QKdispatcher;
         QKdispatcher = nullptr;
     }
+    // Every socket, last first; a lookup still running finds its link cleared.
+    QKSocketsDestroyAll();
     QKInterfaceTemplatesDestroy();
     // The scrollbar template.
     QKScrollbarDestroyTemplate();

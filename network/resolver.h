@@ -84,3 +84,6 @@ bool QKWorkerRun(void (*work)(void *), void (*completion)(void *), void *data);
 // queue's post. Null: the completion runs on the worker (tests without a queue).
 typedef bool (*QKWorkerPostRoutine)(void (*completion)(void *), void *data);
 void QKWorkerSetPost(QKWorkerPostRoutine post);
+
+// Lookups started whose completion has not run yet (main thread).
+uint32_t QKNameLookupsPending();

@@ -152,6 +152,15 @@ public:
     // Posts a message to the target (none: nothing) with the socket name and the further
     // values; sets activity.
     void post(QKObject *object, QKNameRef message, QKValueRef second = nullptr, QKValueRef third = nullptr);
+    // The same with the first parameter given.
+    void postValues(QKObject *object, QKNameRef message, QKValueRef first, QKValueRef second = nullptr,
+                    QKValueRef third = nullptr);
+    // Posts the message to the target with the socket name and the text.
+    void postText(QKNameRef message, const char *text);
+    // The first read's bytes (it is complete), taken from the buffer.
+    QKValueRef takeFirstRead();
+    // One datagram into a message (the datagram part of readAvailable).
+    void receiveDatagram();
 
 private:
     QKSocket() = default;
@@ -193,7 +202,8 @@ bool QKSocketsCopyNames(QKStringRef &r_names);
 bool QKSocketsStartup();
 
 // Engine-wide settings.
-extern double QKsockettimeout;          // seconds, 10 at start
+// The socket time-out in seconds (10 at start); runtime/globals.h holds it.
+extern double QKsockettimeout;
 extern bool QKallowdatagrambroadcasts;
 // The address a connecting socket binds to first (the Network module sets it from the
 // "defaultnetworkinterface" text); none: any.

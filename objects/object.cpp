@@ -1,11 +1,10 @@
 // The object base: the record, construction and destruction, open and close, names and
 // ids, lookups and flags (see object.h).
 //
-// Minimal form (images, network): of what opening and closing realise, patterns are locked only
+// Minimal form (images): of what opening and closing realise, patterns are locked only
 // when their slot is set while the object locks them (no image resolves a pattern id yet,
 // so the pattern list answers none), and closing releases what is locked. Colour pixels are
-// the display's conversion from channels. The sockets that the destructor and close let go
-// of are not built; the object holds none of them.
+// the display's conversion from channels.
 #include "objects/object.h"
 #include "objects/selection_list.h"
 #include "objects/undo_list.h"
@@ -13,6 +12,7 @@
 #include "objects/pattern_list.h"
 #include "stacks/dispatcher.h"
 #include "runtime/globals.h"
+#include "runtime/socket_hooks.h"
 #include "runtime/predefined_names.h"
 #include "script/debugger_state.h"
 #include "objects/deletion_pool.h"
@@ -157,6 +157,10 @@ QKObject::~QKObject() {
         m_weak_handle->clear();
         m_weak_handle = nullptr;
     }
+    // Its sockets close and forget it.
+    if (QKsocketcount > 0)
+        if (const QKSocketHooks *sockets = QKSocketHooksGet())
+            sockets->closeForObject(this);
     QKParentScriptUse::destroy(m_parent_script);
     m_parent_script = nullptr;
     QKDebuggerClearBreakpoints(this);

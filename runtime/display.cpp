@@ -3,6 +3,7 @@
 // platform table. Pending messages and the wait are in pending_messages.cpp.
 #include "runtime/display.h"
 
+#include "platform/services/socket_provider.h"
 #include "platform/services/system_services.h"
 
 #include "runtime/globals.h"
@@ -46,6 +47,20 @@ double PortableCurrentTime() {
 
 bool PortableSleep(double seconds) {
     WakeEvent &e = PortableEvent();
+    // With sockets open the socket poll sleeps; the provider's wake ends it as the event would.
+    const QKSocketProvider *provider = QKSocketProviderGet();
+    if (QKsocketcount > 0 && provider != nullptr && provider->wake != nullptr) {
+        bool set;
+        {
+            std::lock_guard<std::mutex> hold(e.mutex);
+            set = e.set;
+        }
+        bool ready = QKSocketPollRun(set ? 0.0 : seconds, -1);
+        std::lock_guard<std::mutex> hold(e.mutex);
+        bool woken = e.set || ready;
+        e.set = false;
+        return woken;
+    }
     std::unique_lock<std::mutex> hold(e.mutex);
     if (seconds > 0.0 && !e.set)
         e.signal.wait_for(hold, std::chrono::duration<double>(seconds), [&e] { return e.set; });
@@ -61,6 +76,9 @@ void PortableWake() {
         e.set = true;
     }
     e.signal.notify_all();
+    if (const QKSocketProvider *provider = QKSocketProviderGet())
+        if (provider->wake != nullptr)
+            provider->wake();
 }
 
 bool PortableNotifyInitialize() {

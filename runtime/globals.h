@@ -61,8 +61,8 @@ extern QKObject *QKtemplates[kQKTemplateKindLast - kQKTemplateKindFirst + 1];
 
 // The count of iconified stacks, which the stack windows keep.
 extern uint32_t QKiconicstackcount;
-// Minimal form (network): the socket table is not built (issue 'Networking ...'); the main
-// loop reads its count here, and the sockets keep it when they come.
+// The number of open sockets, which the socket list keeps; the main loop and the modal waits
+// run while it is not 0.
 extern uint32_t QKsocketcount;
 
 // The debugger's "traceDone" object.

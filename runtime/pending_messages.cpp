@@ -10,6 +10,7 @@
 // most kQKDisplayLockTimeoutMs and fails when it cannot get it. The lock is never held
 // while a message is delivered, since the receiver's scripts schedule and cancel in turn.
 #include "runtime/display.h"
+#include "runtime/socket_hooks.h"
 
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
@@ -309,9 +310,15 @@ bool QKDisplay::handlePendingMessages(double &x_now, double &x_next, bool dispat
     if (hasMoves())
         stepMoves(x_now, x_next);
 
+    // Outside the lock too: the sweep posts "socketTimeout". Its earliest deadline bounds
+    // the sleep.
+    if (const QKSocketHooks *sockets = QKSocketHooksGet()) {
+        double deadline = sockets->checkTimeouts(x_now);
+        if (deadline < x_next)
+            x_next = deadline;
+    }
+
     ArrayLock again(*this);
-    // Minimal form (network): sockets are not built yet; with none open, no time-out lowers
-    // the next wake-up time.
     if (m_message_count > 0 && (dispatch || m_messages[0].id == 0) && x_next > m_messages[0].time)
         x_next = m_messages[0].time;
     return delivered;

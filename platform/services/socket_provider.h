@@ -91,6 +91,10 @@ struct QKSocketProvider {
     // Address to name into the buffer; numeric gives the dotted text. 0 or the error.
     int32_t (*addressToName)(const QKSocketAddress &address, uint32_t length, char *host, uint32_t size,
                              bool numeric);
+    // The socket's pending error (a failed connect's), 0 when none.
+    int32_t (*pendingError)(QKSocketHandle handle);
+    // Any thread: ends a poll that sleeps (null when the provider's poll cannot be woken).
+    void (*wake)();
 };
 
 // Installs the table (null: none). Set before the first socket is made.

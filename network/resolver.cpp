@@ -1,0 +1,384 @@
+// Socket names and the lookups behind them. A lookup's request belongs to its worker until
+// the worker posts it; from then on only the main thread touches it: the completion calls
+// back and frees an asynchronous request, or marks a synchronous one done for its waiter.
+#include "network/resolver.h"
+
+#include "network/socket.h"
+
+#include "platform/services/engine_record.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
+#include "util/cstring.h"
+
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
+
+// ---------------------------------------------------------------------------------------
+// Workers and the hand-back to the main thread.
+//
+// Where no notification queue is installed, completions wait in a queue of our own that the
+// main thread runs from the socket sweep (each turn of the event wait) and from the
+// synchronous waits.
+
+namespace {
+
+struct Completion {
+    Completion *next;
+    void (*run)(void *);
+    void *data;
+};
+
+struct CompletionQueue {
+    std::mutex mutex;
+    std::condition_variable posted;
+    Completion *first = nullptr;
+    Completion **tail = &first;
+};
+
+CompletionQueue &Queue() {
+    static CompletionQueue *queue = new CompletionQueue; // outlives detached workers
+    return *queue;
+}
+
+QKWorkerPostRoutine s_post;
+uint32_t s_pending; // main thread only
+
+bool QueuePost(void (*run)(void *), void *data) {
+    Completion *c = new (std::nothrow) Completion{nullptr, run, data};
+    if (c == nullptr)
+        return false;
+    CompletionQueue &q = Queue();
+    {
+        std::lock_guard<std::mutex> hold(q.mutex);
+        *q.tail = c;
+        q.tail = &c->next;
+    }
+    q.posted.notify_all();
+    QKDisplayGetPlatform().wake();
+    return true;
+}
+
+struct WorkerStart {
+    void (*work)(void *);
+    void (*completion)(void *);
+    void *data;
+};
+
+void WorkerMain(WorkerStart start) {
+    start.work(start.data);
+    QKWorkerPostRoutine post = s_post;
+    // A queue that refuses (shut down) leaves the completion to ours, which nobody may run
+    // again: the request is then lost with the process, never touched freed.
+    if (post == nullptr || !post(start.completion, start.data))
+        QueuePost(start.completion, start.data);
+}
+
+} // namespace
+
+void QKWorkerSetPost(QKWorkerPostRoutine post) {
+    s_post = post;
+}
+
+uint32_t QKNameLookupsPending() {
+    return s_pending;
+}
+
+bool QKWorkerRun(void (*work)(void *), void (*completion)(void *), void *data) {
+    try {
+        std::thread(WorkerMain, WorkerStart{work, completion, data}).detach();
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+// Runs the completions our own queue holds; whether any ran. Main thread only.
+bool QKWorkerDispatch() {
+    CompletionQueue &q = Queue();
+    Completion *list;
+    {
+        std::lock_guard<std::mutex> hold(q.mutex);
+        list = q.first;
+        q.first = nullptr;
+        q.tail = &q.first;
+    }
+    bool ran = list != nullptr;
+    while (list != nullptr) {
+        Completion *c = list;
+        list = c->next;
+        c->run(c->data);
+        delete c;
+    }
+    return ran;
+}
+
+// Waits until *done: in the display's wait (no script messages, back on any event), at
+// most the socket time-out each turn, running our own queue's completions meanwhile.
+static void WaitUntilDone(const bool &done) {
+    while (!done) {
+        if (QKWorkerDispatch())
+            continue;
+        if (QKdisplay != nullptr && s_post != nullptr) {
+            QKdisplay->wait(QKsockettimeout, false, true);
+            continue;
+        }
+        CompletionQueue &q = Queue();
+        std::unique_lock<std::mutex> hold(q.mutex);
+        if (q.first == nullptr) {
+            if (QKdisplay != nullptr) {
+                hold.unlock();
+                QKdisplay->wait(QKsockettimeout, false, true);
+            } else {
+                q.posted.wait_for(hold, std::chrono::duration<double>(QKsockettimeout));
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Forward and reverse lookups.
+
+static char *CopyText(const char *text) {
+    if (text == nullptr)
+        return nullptr;
+    size_t n = std::strlen(text);
+    char *copy = static_cast<char *>(std::malloc(n + 1));
+    if (copy != nullptr)
+        std::memcpy(copy, text, n + 1);
+    return copy;
+}
+
+static void FreeForward(QKNameLookupRequest *request) {
+    QKSocketAddressListFree(request->result);
+    std::free(request->host);
+    std::free(request->service);
+    delete request;
+}
+
+static void ForwardWork(void *data) {
+    auto *request = static_cast<QKNameLookupRequest *>(data);
+    const QKSocketProvider *provider = QKSocketProviderGet();
+    request->result = nullptr;
+    request->error = provider != nullptr
+                         ? provider->lookup(request->host, request->service, request->flags, request->result)
+                         : kQKSocketErrorNotConnected;
+    request->succeeded = request->error == 0 && request->result != nullptr;
+}
+
+static void ForwardCompletion(void *data) {
+    auto *request = static_cast<QKNameLookupRequest *>(data);
+    s_pending--;
+    if (const QKSocketProvider *provider = QKSocketProviderGet())
+        provider->setLastError(request->error);
+    if (request->succeeded) {
+        QKSocketAddressList *list = request->result;
+        for (uint32_t i = 0; i < list->count; i++)
+            if (!request->callback(request->callback_data, true, i + 1 == list->count, &list->addresses[i],
+                                   sizeof(QKSocketAddress)))
+                break;
+    } else {
+        request->callback(request->callback_data, false, true, nullptr, 0);
+    }
+    QKSocketAddressListFree(request->result);
+    request->result = nullptr;
+    if (request->synchronous)
+        request->done = true;
+    else
+        FreeForward(request);
+}
+
+bool QKNameLookupStart(const char *host, const char *service, int32_t flags, bool synchronous,
+                       QKNameLookupCallback callback, void *data) {
+    auto *request = new (std::nothrow) QKNameLookupRequest{};
+    if (request == nullptr)
+        return false;
+    request->host = CopyText(host);
+    request->service = CopyText(service);
+    if ((host != nullptr && request->host == nullptr) || (service != nullptr && request->service == nullptr)) {
+        FreeForward(request);
+        return false;
+    }
+    request->flags = flags;
+    request->synchronous = synchronous;
+    request->callback = callback;
+    request->callback_data = data;
+    s_pending++;
+    if (!QKWorkerRun(ForwardWork, ForwardCompletion, request)) {
+        s_pending--;
+        FreeForward(request);
+        return false;
+    }
+    if (!synchronous)
+        return true;
+    WaitUntilDone(request->done);
+    bool succeeded = request->succeeded;
+    FreeForward(request);
+    return succeeded;
+}
+
+static void ReverseWork(void *data) {
+    auto *request = static_cast<QKNameLookupReverseRequest *>(data);
+    const QKSocketProvider *provider = QKSocketProviderGet();
+    request->host[0] = 0;
+    request->succeeded =
+        provider != nullptr &&
+        provider->addressToName(request->address, request->address_length, request->host, kQKHostNameBytes, false) == 0;
+    request->host[kQKHostNameBytes - 1] = 0;
+}
+
+static void ReverseCompletion(void *data) {
+    auto *request = static_cast<QKNameLookupReverseRequest *>(data);
+    s_pending--;
+    request->callback(request->callback_data, request->succeeded, request->host);
+    if (request->synchronous)
+        request->done = true;
+    else
+        delete request;
+}
+
+bool QKNameLookupReverse(const QKSocketAddress &address, uint32_t length, bool synchronous,
+                         QKNameLookupReverseCallback callback, void *data) {
+    auto *request = new (std::nothrow) QKNameLookupReverseRequest{};
+    if (request == nullptr)
+        return false;
+    request->address = address;
+    request->address_length = length < sizeof(QKSocketAddress) ? length : uint32_t(sizeof(QKSocketAddress));
+    request->synchronous = synchronous;
+    request->callback = callback;
+    request->callback_data = data;
+    s_pending++;
+    if (!QKWorkerRun(ReverseWork, ReverseCompletion, request)) {
+        s_pending--;
+        delete request;
+        return false;
+    }
+    if (!synchronous)
+        return true;
+    WaitUntilDone(request->done);
+    bool succeeded = request->succeeded;
+    delete request;
+    return succeeded;
+}
+
+bool QKSocketsAddressToText(const QKSocketAddress &address, uint32_t length, bool lookup_name, bool synchronous,
+                            QKNameLookupReverseCallback callback, void *data) {
+    if (lookup_name)
+        return QKNameLookupReverse(address, length, synchronous, callback, data);
+    const QKSocketProvider *provider = QKSocketProviderGet();
+    char host[kQKHostNameBytes] = {0};
+    bool succeeded = provider != nullptr && provider->addressToName(address, length, host, sizeof(host), true) == 0;
+    host[sizeof(host) - 1] = 0;
+    callback(data, succeeded, host);
+    return succeeded;
+}
+
+static void KeepText(void *data, bool succeeded, const char *host) {
+    if (succeeded)
+        QKStringCreateWithNativeChars(host, uint32_t(std::strlen(host)), *static_cast<QKStringRef *>(data));
+}
+
+QKStringRef QKSocketsAddressToString(const QKSocketAddress &address, uint32_t length, bool lookup_name) {
+    QKStringRef text = nullptr;
+    QKSocketsAddressToText(address, length, lookup_name, true, KeepText, &text);
+    return text != nullptr ? text : QKValueRetain(kQKEmptyString);
+}
+
+// ---------------------------------------------------------------------------------------
+// Socket names.
+
+static bool SetInvalidPort() {
+    QKPlatformResultSetCString("not a valid port");
+    return false;
+}
+
+bool QKSocketsParseHostPortChars(const char *name, uint32_t length, char *&r_host, uint16_t &r_port) {
+    const char *bar = static_cast<const char *>(std::memchr(name, '|', length));
+    if (bar != nullptr)
+        length = uint32_t(bar - name);
+    const char *colon = static_cast<const char *>(std::memchr(name, ':', length));
+    uint32_t host_length = colon != nullptr ? uint32_t(colon - name) : length;
+    uint16_t port = 80;
+    if (colon != nullptr) {
+        const char *text = colon + 1;
+        uint32_t n = length - host_length - 1;
+        bool digits = n > 0;
+        uint32_t value = 0;
+        for (uint32_t i = 0; i < n && digits; i++) {
+            if (text[i] < '0' || text[i] > '9')
+                digits = false;
+            else if ((value = value * 10 + uint32_t(text[i] - '0')) > 65535)
+                return SetInvalidPort(); // never cut to 16 bits: that would name another port
+        }
+        if (digits)
+            port = uint16_t(value);
+        else if (!QKServiceLookup(text, n, port))
+            return SetInvalidPort();
+    }
+    char *host = static_cast<char *>(std::malloc(size_t(host_length) + 1));
+    if (host == nullptr)
+        return false;
+    std::memcpy(host, name, host_length);
+    host[host_length] = 0;
+    r_host = host;
+    r_port = port;
+    return true;
+}
+
+bool QKSocketsParseHostPort(QKStringRef name, QKStringRef &r_host, uint16_t &r_port) {
+    char *native = nullptr;
+    uint32_t count = 0;
+    if (!QKStringConvertToNative(name, native, count))
+        return false;
+    char *host = nullptr;
+    bool ok = QKSocketsParseHostPortChars(native, count, host, r_port);
+    QKMemoryDeallocate(native);
+    if (!ok)
+        return false;
+    ok = QKStringCreateWithNativeChars(host, uint32_t(std::strlen(host)), r_host);
+    std::free(host);
+    return ok;
+}
+
+static bool CopyFirstAddress(void *data, bool succeeded, bool last, const QKSocketAddress *address, uint32_t length) {
+    if (succeeded && address != nullptr)
+        static_cast<QKSocketAddress *>(data)->address = address->address;
+    return false;
+}
+
+static uint16_t ToNetwork16(uint16_t value) {
+    const uint8_t bytes[2] = {uint8_t(value >> 8), uint8_t(value)};
+    uint16_t out;
+    std::memcpy(&out, bytes, 2);
+    return out;
+}
+
+bool QKSocketsResolveHostPort(QKStringRef name, QKSocketAddress &r_address, QKNameLookupCallback callback,
+                              void *data) {
+    if (!QKSocketsStartup())
+        return false;
+    char *native = nullptr;
+    uint32_t count = 0;
+    if (!QKStringConvertToNative(name, native, count))
+        return false;
+    char *host = nullptr;
+    uint16_t port = 0;
+    bool parsed = QKSocketsParseHostPortChars(native, count, host, port);
+    QKMemoryDeallocate(native);
+    if (!parsed)
+        return false;
+    std::memset(&r_address, 0, sizeof(r_address));
+    r_address.family = kQKSocketFamilyIPv4;
+    r_address.port = ToNetwork16(port);
+    bool ok = callback == nullptr ? QKNameLookupStart(host, nullptr, 1, true, CopyFirstAddress, &r_address)
+                                  : QKNameLookupStart(host, nullptr, 1, false, callback, data);
+    std::free(host);
+    return ok;
+}
+
+bool QKSocketsResolve(QKStringRef name, QKSocketAddress &r_address) {
+    return QKSocketsResolveHostPort(name, r_address, nullptr, nullptr);
+}

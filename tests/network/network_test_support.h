@@ -1,0 +1,208 @@
+// The socket tests' world: names, a display on the real clock whose wait polls the sockets,
+// the socket layer's seams, an object that records what it receives, and Python peers on
+// 127.0.0.1 that print their port and end by themselves.
+#pragma once
+
+#include "network/resolver.h"
+#include "network/socket.h"
+#include "network/socket_internal.h"
+
+#include "objects/object.h"
+#include "platform/services/engine_record.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
+#include "runtime/predefined_names.h"
+#include "runtime/socket_hooks.h"
+#include "script/execution_context.h"
+#include "script/parameter.h"
+#include "util/name_services.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+inline std::string NetText(QKValueRef value) {
+    if (value == nullptr)
+        return "<none>";
+    uint32_t type = QKValueGetTypeCode(value);
+    if (type == kQKValueTypeCodeName)
+        value = QKNameGetString(static_cast<QKNameRef>(value)), type = kQKValueTypeCodeString;
+    if (type == kQKValueTypeCodeData)
+        return std::string(reinterpret_cast<const char *>(QKDataGetBytePtr(static_cast<QKDataRef>(value))),
+                           QKDataGetByteCount(static_cast<QKDataRef>(value)));
+    if (type != kQKValueTypeCodeString)
+        return "<?>";
+    char *bytes = nullptr;
+    uint32_t n = 0;
+    if (!QKStringConvertToNative(static_cast<QKStringRef>(value), bytes, n))
+        return "<?>";
+    std::string out(bytes, n);
+    QKMemoryDeallocate(bytes);
+    return out;
+}
+
+inline std::string ResultText() {
+    return NetText(QKPlatformResultGet()) == "<none>" ? "" : NetText(QKPlatformResultGet());
+}
+
+inline QKNameRef NetName(const char *text) {
+    QKNameRef name = nullptr;
+    EXPECT_TRUE(QKNameCreateWithNativeChars(text, uint32_t(strlen(text)), name));
+    return name;
+}
+
+inline QKStringRef NetString(const std::string &text) {
+    QKStringRef s = nullptr;
+    EXPECT_TRUE(QKStringCreateWithNativeChars(text.data(), uint32_t(text.size()), s));
+    return s;
+}
+
+// Records each message as "name(a,b,...)".
+class NetRecorder : public QKObject {
+public:
+    void timer(QKNameRef name, QKParameter *parameters) override {
+        std::string entry = NetText(name) + "(";
+        for (QKParameter *p = parameters; p != nullptr; p = p->next)
+            entry += NetText(p->getValue()) + (p->next != nullptr ? "," : "");
+        received.push_back(entry + ")");
+        if (on_message)
+            on_message(NetText(name));
+    }
+    std::vector<std::string> received;
+    std::function<void(const std::string &)> on_message;
+    bool has(const std::string &prefix) const {
+        for (const std::string &r : received)
+            if (r.compare(0, prefix.size(), prefix) == 0)
+                return true;
+        return false;
+    }
+    int count(const std::string &prefix) const {
+        int n = 0;
+        for (const std::string &r : received)
+            n += r.compare(0, prefix.size(), prefix) == 0;
+        return n;
+    }
+};
+
+// A Python peer: the script binds 127.0.0.1 port 0, prints the port, serves and ends.
+class Peer {
+public:
+    explicit Peer(const std::string &script) {
+        std::string path = std::string(std::getenv("QK_TEST_TMP") ? std::getenv("QK_TEST_TMP") : "/tmp") +
+                           "/peer_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".py";
+        FILE *f = std::fopen(path.c_str(), "w");
+        std::fputs(kPrelude, f);
+        std::fputs(script.c_str(), f);
+        std::fclose(f);
+        m_pipe = popen(("/usr/bin/python3 -u " + path).c_str(), "r");
+        char line[64] = {0};
+        if (m_pipe != nullptr && std::fgets(line, sizeof(line), m_pipe) != nullptr)
+            port = std::atoi(line);
+    }
+    // What the peer printed after its port, once it ended.
+    std::string finish() {
+        std::string out;
+        if (m_pipe != nullptr) {
+            char buffer[256];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof(buffer), m_pipe)) > 0)
+                out.append(buffer, n);
+            pclose(m_pipe);
+            m_pipe = nullptr;
+        }
+        return out;
+    }
+    ~Peer() { finish(); }
+    std::string name() const { return "127.0.0.1:" + std::to_string(port); }
+    int port = 0;
+
+private:
+    static constexpr const char *kPrelude = "import socket, sys, time\n"
+                                            "def stream_server():\n"
+                                            "    s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen(100)\n"
+                                            "    s.settimeout(10); print(s.getsockname()[1], flush=True); return s\n";
+    FILE *m_pipe = nullptr;
+};
+
+class NetworkTest : public testing::Test {
+protected:
+    void SetUp() override {
+        QKNamesInitialize();
+        QKDisplaySetPlatform(nullptr);
+        QKquitflag = 0;
+        QKdisplay = new QKDisplay;
+        QKNetworkInstall();
+        QKsockettimeout = 10.0;
+        QKPlatformResultClear();
+    }
+    void TearDown() override {
+        QKSocketsDestroyAll();
+        // Lookups still running hand their requests back before the names go.
+        waitFor([] { return QKNameLookupsPending() == 0; });
+        QKdisplay->cancelMessages(&recorder, nullptr);
+        delete QKdisplay;
+        QKdisplay = nullptr;
+        QKNamesFinalize();
+    }
+
+    // Runs the event wait (dispatching) until the condition holds; false after 10 s.
+    bool waitFor(const std::function<bool()> &condition, double seconds = 10.0) {
+        double deadline = QKDisplayGetPlatform().currentTime() + seconds;
+        while (!condition()) {
+            if (QKDisplayGetPlatform().currentTime() > deadline)
+                return false;
+            QKdisplay->wait(0.05, true, true);
+        }
+        return true;
+    }
+
+    QKSocket *open(const std::string &name, const char *message = "connected", QKObject *target = nullptr) {
+        QKStringRef text = NetString(name);
+        QKNameRef m = message != nullptr ? NetName(message) : nullptr;
+        QKSocket *s = QKSocketOpen(text, false, target != nullptr ? target : &recorder, m, false, false, nullptr);
+        QKValueRelease(text);
+        QKValueRelease(m);
+        if (s != nullptr) {
+            EXPECT_TRUE(QKSocketsAdd(s));
+        }
+        return s;
+    }
+
+    // A blocking read; the data as text ("<none>" for none).
+    std::string readBlocking(QKSocket *s, uint32_t count, const char *until) {
+        QKExecutionContext ctx(&recorder);
+        QKValueRef data = s->read(ctx, count, until, nullptr);
+        std::string out = NetText(data);
+        QKValueRelease(data);
+        return out;
+    }
+
+    void readQueued(QKSocket *s, uint32_t count, const char *until, const char *message = "gotData") {
+        QKExecutionContext ctx(&recorder);
+        QKNameRef m = NetName(message);
+        EXPECT_EQ(s->read(ctx, count, until, m), nullptr);
+        QKValueRelease(m);
+    }
+
+    void write(QKSocket *s, const std::string &bytes, const char *message) {
+        QKDataRef data = nullptr;
+        ASSERT_TRUE(QKDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), data));
+        QKNameRef m = message != nullptr ? NetName(message) : nullptr;
+        s->write(data, &recorder, m);
+        QKValueRelease(m);
+        QKValueRelease(data);
+    }
+
+    bool inList(QKSocket *s) {
+        for (uint16_t i = 0; i < QKnsockets; i++)
+            if (QKsockets[i] == s)
+                return true;
+        return false;
+    }
+
+    NetRecorder recorder;
+};
