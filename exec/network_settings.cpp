@@ -6,7 +6,7 @@
 
 #include "exec/global_property_accessors.h"
 #include "exec/network.h"
-#include "exec/network_settings.h"
+#include "network/socket.h"
 #include "exec/module_reset_ranks.h"
 
 #include "platform/services/engine_record.h"
@@ -15,32 +15,6 @@
 #include "script/variable.h"
 #include "util/regex.h"
 
-#include <cstring>
-
-// Until the socket layer holds them.
-static char *s_interface_address = nullptr;
-static bool s_broadcasts = false;
-
-bool QKNetworkSettingsSetInterfaceAddress(const char *address) {
-    char *copy = nullptr;
-    if (address != nullptr) {
-        size_t n = strlen(address);
-        if (!QKMemoryAllocate(n + 1, copy))
-            return false;
-        memcpy(copy, address, n + 1);
-    }
-    QKMemoryDeallocate(s_interface_address);
-    s_interface_address = copy;
-    return true;
-}
-
-void QKNetworkSettingsSetBroadcasts(bool allow) {
-    s_broadcasts = allow;
-}
-
-bool QKNetworkSettingsGetBroadcasts() {
-    return s_broadcasts;
-}
 
 // The FTP proxy's port; 80 until a text names another.
 static uint16_t s_ftp_proxy_port = 80;
@@ -50,13 +24,14 @@ static QKStringRef s_interface_text = nullptr;
 static void ClearInterface() {
     QKValueRelease(s_interface_text);
     s_interface_text = nullptr;
-    QKNetworkSettingsSetInterfaceAddress(nullptr);
+    QKValueRelease(QKdefaultnetworkinterface);
+    QKdefaultnetworkinterface = nullptr;
 }
 
 static void ResetSettings() {
     s_ftp_proxy_port = 80;
     ClearInterface();
-    QKNetworkSettingsSetBroadcasts(false);
+    QKallowdatagrambroadcasts = false;
 }
 [[maybe_unused]] static const bool s_reset_registered = QKRegisterModuleReset(kQKModuleResetRankNetwork, ResetSettings);
 
@@ -143,28 +118,17 @@ void QKNetworkSetDefaultNetworkInterface(QKExecutionContext &ctx, QKStringRef va
         ctx.legacyThrow(kQKExecErrorNetworkInterface);
         return;
     }
-    char *chars = nullptr;
-    uint32_t count = 0;
-    if (!QKStringConvertToNative(address, chars, count) || !QKNetworkSettingsSetInterfaceAddress(chars)) {
-        QKMemoryDeallocate(chars);
-        QKValueRelease(address);
-        QKValueRelease(native);
-        ctx.status = kQKExecutionStatusError;
-        ClearInterface();
-        return;
-    }
-    QKMemoryDeallocate(chars);
-    QKValueRelease(address);
-    QKValueRelease(s_interface_text);
+    ClearInterface();
     s_interface_text = native;
+    QKdefaultnetworkinterface = address;
 }
 
 void QKNetworkGetAllowDatagramBroadcasts(QKExecutionContext &, bool &r_value) {
-    r_value = QKNetworkSettingsGetBroadcasts();
+    r_value = QKallowdatagrambroadcasts;
 }
 
 void QKNetworkSetAllowDatagramBroadcasts(QKExecutionContext &, bool value) {
-    QKNetworkSettingsSetBroadcasts(value);
+    QKallowdatagrambroadcasts = value;
 }
 
 void QKNetworkGetHttpProxy(QKExecutionContext &, QKStringRef &r_value) {

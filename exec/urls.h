@@ -17,8 +17,8 @@ void QKNetworkExecPutUrl(QKExecutionContext &ctx, QKStringRef url, QKValueRef va
 
 // Load, unload and post: "loadURL" (the URL, the message), "unloadURL" (the URL) and
 // "postURL" (the data, the URL) go to the context's object; a send that ends in error
-// sets the status to error. Post needs a scheme ("invalid URL: %@") and puts the url
-// result into "it".
+// sets the status to error. Post needs a scheme and a colon ("invalid URL: %@") and puts
+// the url result into "it".
 // Without a handler nothing more happens.
 void QKNetworkExecLoadUrl(QKExecutionContext &ctx, QKStringRef url, QKNameRef message);
 void QKNetworkExecUnloadUrl(QKExecutionContext &ctx, QKStringRef url);
@@ -27,6 +27,6 @@ void QKNetworkExecPostToUrl(QKExecutionContext &ctx, QKValueRef data, QKStringRe
 // Delete: "file:" and "binfile:" delete the file (the disk check first; "can't delete that
 // file" when it cannot be), "resfile:" asks the resource service ("not supported" without
 // one), any other scheme sends "deleteURL" (the URL) with messages unlocked: an error
-// fails the command. A text without a scheme sets the result to "invalid URL: %@".
-// An unhandled "deleteURL" does nothing more.
+// fails the command. A text without a scheme and a colon sets the result to "invalid
+// URL: %@". An unhandled "deleteURL" does nothing more.
 void QKNetworkExecDeleteUrl(QKExecutionContext &ctx, QKStringRef url);

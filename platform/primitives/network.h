@@ -1,6 +1,7 @@
 // What the Network module asks the system about the machine and its sockets, beyond what
 // the socket layer's provider does. Addresses are IPv4 numbers in network byte order;
-// socket handles are the socket layer's (a Winsock SOCKET, a POSIX descriptor).
+// socket handles are the socket layer's: a Winsock SOCKET, or a POSIX descriptor plus one (the
+// layer's 0 means closed).
 #pragma once
 
 #include <cstddef>

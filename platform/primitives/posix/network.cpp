@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 
 bool QKPlatformHostName(char *buffer, size_t size) {
@@ -18,7 +19,9 @@ bool QKPlatformHostName(char *buffer, size_t size) {
 bool QKPlatformSocketAddress(uintptr_t handle, bool peer, uint32_t &r_address) {
     sockaddr_in address = {};
     socklen_t length = sizeof address;
-    int descriptor = int(handle);
+    if (handle == 0 || handle > uintptr_t(INT_MAX))
+        return false;
+    int descriptor = int(handle - 1);
     int answer = peer ? getpeername(descriptor, reinterpret_cast<sockaddr *>(&address), &length)
                       : getsockname(descriptor, reinterpret_cast<sockaddr *>(&address), &length);
     if (answer != 0 || address.sin_family != AF_INET)

@@ -9,6 +9,8 @@
 #include <ws2tcpip.h>
 typedef SOCKET Handle;
 static void CloseHandle(Handle h) { closesocket(h); }
+// The socket layer's handle of a system socket.
+static uintptr_t Layer(Handle h) { return uintptr_t(h); }
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,6 +18,7 @@ static void CloseHandle(Handle h) { closesocket(h); }
 #include <unistd.h>
 typedef int Handle;
 static void CloseHandle(Handle h) { close(h); }
+static uintptr_t Layer(Handle h) { return uintptr_t(h) + 1; }
 #endif
 
 #include <algorithm>
@@ -63,23 +66,24 @@ protected:
 TEST_F(PlatformNetwork, BothEndsOfALoopbackConnection) {
     for (Handle h : {client, accepted}) {
         uint32_t local = 0, peer = 0;
-        ASSERT_TRUE(QKPlatformSocketAddress(uintptr_t(h), false, local));
-        ASSERT_TRUE(QKPlatformSocketAddress(uintptr_t(h), true, peer));
+        ASSERT_TRUE(QKPlatformSocketAddress(Layer(h), false, local));
+        ASSERT_TRUE(QKPlatformSocketAddress(Layer(h), true, peer));
         EXPECT_EQ(Loopback(), local);
         EXPECT_EQ(Loopback(), peer);
     }
     // A listener has a local address and no peer.
     uint32_t address = 0;
-    EXPECT_TRUE(QKPlatformSocketAddress(uintptr_t(listener), false, address));
-    EXPECT_FALSE(QKPlatformSocketAddress(uintptr_t(listener), true, address));
+    EXPECT_TRUE(QKPlatformSocketAddress(Layer(listener), false, address));
+    EXPECT_FALSE(QKPlatformSocketAddress(Layer(listener), true, address));
 }
 
 TEST_F(PlatformNetwork, AClosedHandleHasNoAddress) {
     Handle h = socket(AF_INET, SOCK_STREAM, 0);
     uint32_t address = 0;
-    EXPECT_FALSE(QKPlatformSocketAddress(uintptr_t(h), true, address)) << "not connected";
+    EXPECT_FALSE(QKPlatformSocketAddress(Layer(h), true, address)) << "not connected";
     CloseHandle(h);
-    EXPECT_FALSE(QKPlatformSocketAddress(uintptr_t(h), false, address));
+    EXPECT_FALSE(QKPlatformSocketAddress(Layer(h), false, address));
+    EXPECT_FALSE(QKPlatformSocketAddress(0, false, address)) << "the layer's closed handle";
 }
 
 TEST_F(PlatformNetwork, HostNameFitsItsBuffer) {
