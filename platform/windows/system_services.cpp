@@ -6,9 +6,6 @@
 //
 // Operations whose work belongs to parts of the platform layer that are not built yet answer
 // their failure until those come. They are, all in one place:
-//   - socket polling (the socket layer): pollSockets has no sockets to watch and answers
-//     false at once, as a select over empty sets does; the sockets start-up does not make
-//     the socket layer's notification window "QKsocket" (the socket layer makes it);
 //   - other script languages (the display's Active Scripting environments):
 //     doAlternateLanguage finds no environment and puts "alternate language not found" into
 //     the result.
@@ -36,6 +33,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/socket_provider.h"
+#include "platform/windows/winsock_provider.h"
 #include "platform/services/engine_record.h"
 #include "platform/services/file_handle.h"
 #include "platform/services/path_rules.h"
@@ -355,6 +354,9 @@ bool QKWindowsSystemServices::initialize() {
         QKWindowsSystemFunction<SetDefaultDllDirectoriesProc>(L"kernel32.dll", "SetDefaultDllDirectories");
     if (set_directories != nullptr)
         set_directories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+
+    // Sockets go through Winsock.
+    QKSocketProviderInstall(QKWindowsSocketProvider());
 
     QKplatformengine.std_input = openStdFile(-10, 0);
     QKplatformengine.std_output = openStdFile(-11, 0);
@@ -1040,8 +1042,9 @@ void QKWindowsSystemServices::killAllProcesses() {
     QKWindowsKillAllProcesses();
 }
 
+// The socket layer's poll (it walks the sockets and fills the select sets).
 bool QKWindowsSystemServices::pollSockets(double seconds, int32_t extra_descriptor) {
-    return false;
+    return QKSocketPollRun(seconds, extra_descriptor);
 }
 
 bool QKWindowsSystemServices::isInteractiveConsole(int32_t descriptor) {

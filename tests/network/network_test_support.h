@@ -116,7 +116,11 @@ public:
         }
         return out;
     }
-    ~Peer() { finish(); }
+    // The test is over: our sockets close first, so that a peer waiting for that ends.
+    ~Peer() {
+        QKSocketsDestroyAll();
+        finish();
+    }
     std::string name() const { return "127.0.0.1:" + std::to_string(port); }
     int port = 0;
 

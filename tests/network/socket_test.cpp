@@ -68,7 +68,7 @@ TEST_F(Sockets, BlockingReadForms) {
         {"b''", true, 5, nullptr, "", "eof"},
     };
     for (const Case &c : cases) {
-        Peer peer(Sender(c.peer_bytes, c.close_after, 2.0));
+        Peer peer(Sender(c.peer_bytes, c.close_after));
         QKSocket *s = open(peer.name(), nullptr);
         ASSERT_NE(s, nullptr) << c.peer_bytes;
         QKPlatformResultClear();
@@ -81,19 +81,25 @@ TEST_F(Sockets, BlockingReadForms) {
 }
 
 TEST_F(Sockets, EmptyUntilCompletesAtOnceWithoutData) {
-    Peer peer(Sender("b'late'", false));
+    // The peer sends nothing until it hears from us.
+    Peer peer("s = stream_server()\n"
+              "c, _ = s.accept(); c.settimeout(5); c.recv(1); c.sendall(b'late'); c.close()\n");
     QKSocket *s = open(peer.name(), nullptr);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(readBlocking(s, 0, ""), "");
+    EXPECT_EQ(ResultText(), "");
     readQueued(s, 0, "");
     ASSERT_TRUE(waitFor([&] { return recorder.has("gotData"); }));
-    EXPECT_EQ(recorder.received.front(), "gotData(" + peer.name() + ",)");
+    EXPECT_EQ(recorder.received, std::vector<std::string>{"gotData(" + peer.name() + ",)"});
+    write(s, "!", nullptr);
+    EXPECT_EQ(readBlocking(s, 0, "\x04"), "late");
+    EXPECT_EQ(ResultText(), "eof");
 }
 
 TEST_F(Sockets, UntilTextSplitAcrossArrivalsWaitsForTheRest) {
     Peer peer("s = stream_server()\n"
               "c, _ = s.accept()\n"
-              "c.sendall(b'abx'); c.recv(1); c.sendall(b'y and more'); time.sleep(1); c.close()\n");
+              "c.sendall(b'abx'); c.recv(1); c.sendall(b'y and more'); c.recv(1); c.close()\n");
     QKSocket *s = open(peer.name(), nullptr);
     ASSERT_NE(s, nullptr);
     readQueued(s, 0, "xy");
@@ -224,6 +230,7 @@ TEST_F(Sockets, NamesDifferingInCaseAreOneSocket) {
     Peer peer(Sender("b''", false));
     QKSocket *s = open("LocalHost:" + std::to_string(peer.port));
     ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(waitFor([&] { return recorder.has("connected"); }));
     uint16_t index = 99;
     QKStringRef other = NetString("localhost:" + std::to_string(peer.port));
     EXPECT_TRUE(QKSocketsFindString(other, index));
@@ -263,7 +270,7 @@ TEST_F(Sockets, ListenerAcceptsAndTheAcceptedSocketReads) {
 }
 
 TEST_F(Sockets, ListenOnTakenPortFailsWithTheSocketError) {
-    Peer holder("s = stream_server(); time.sleep(2)\n");
+    Peer holder("s = stream_server(); time.sleep(0.5)\n");
     QKSocket *l = QKSocketListen(uint16_t(holder.port), &recorder, nullptr, false, false);
     EXPECT_EQ(l, nullptr);
     EXPECT_EQ(ResultText(), "Error 10048 on socket");

@@ -3,6 +3,8 @@
 
 #include "platform/windows/display/windows_display.h"
 
+#include "network/socket.h"
+
 #include "objects/object_list.h"
 #include "objects/theme.h"
 #include "stacks/dispatcher.h"
@@ -241,7 +243,11 @@ QKRectangle QKWindowsRoutes::fieldGetCompositionRect() {
     return rect;
 }
 bool QKWindowsRoutes::playerNotify(uint32_t device) { return false; }
-void QKWindowsRoutes::socketNotify(uintptr_t socket, uint16_t event, uint16_t error) {}
+void QKWindowsRoutes::socketNotify(uintptr_t socket, uint16_t event, uint16_t error) {
+    // A wake-up shares the message; it names no socket.
+    if (socket != 0)
+        QKSocketsNotify(QKSocketHandle(socket), event, error);
+}
 uint32_t QKWindowsRoutes::getThemeKind() {
     QKTheme *theme = QKThemeGet();
     return theme != nullptr ? uint32_t(theme->getKind()) : 0;

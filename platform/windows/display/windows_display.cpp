@@ -15,6 +15,7 @@
 #include <cstring>
 #include <new>
 
+#include "network/resolver.h"
 #include "objects/object_list.h"
 #include "stacks/stack.h"
 #include "platform/services/engine_record.h"
@@ -29,6 +30,7 @@
 #include "platform/windows/notify.h"
 #include "platform/windows/system_wrappers.h"
 #include "platform/windows/windows_services.h"
+#include "platform/windows/winsock_provider.h"
 
 QKWindowsEventState QKwindowseventstate;
 QKWindowsProcState QKwindowsprocstate;
@@ -52,12 +54,29 @@ double WindowsCurrentTime() {
     return double(t.QuadPart - 116444736000000000ULL) / 1e7;
 }
 
-// Select returns at once on empty sets, so with no socket to watch (the socket layer is not
-// built) the base wait sleeps on the wake-up event, which every post and wakeWait signal.
+// The base wait sleeps on the wake-up event, which every post and wakeWait signal. With
+// sockets open and no notification window, the sockets' select sleeps instead, in steps short
+// enough that a wake-up is not kept waiting (select cannot wait for the event).
+bool WindowsPollSleep(double seconds, HANDLE event) {
+    constexpr double kStep = 0.01;
+    double deadline = WindowsCurrentTime() + seconds;
+    for (;;) {
+        if (event != nullptr && WaitForSingleObject(event, 0) == WAIT_OBJECT_0)
+            return true;
+        double left = deadline - WindowsCurrentTime();
+        if (QKSystemPollSockets(left < kStep ? (left > 0.0 ? left : 0.0) : kStep, -1))
+            return true;
+        if (!(WindowsCurrentTime() < deadline))
+            return false;
+    }
+}
+
 bool WindowsSleep(double seconds) {
     double milliseconds = std::ceil(seconds * 1000.0);
     DWORD timeout = milliseconds > 0.0 ? (milliseconds < 4294967294.0 ? DWORD(milliseconds) : 4294967294u) : 0;
     HANDLE event = static_cast<HANDLE>(QKNotifyGetWakeEvent());
+    if (QKsocketcount > 0 && !QKWindowsSocketsUseWindow())
+        return WindowsPollSleep(seconds, event);
     if (event == nullptr) {
         SleepEx(timeout, FALSE);
         return false;
@@ -185,8 +204,14 @@ QKWindowsDisplay *QKWindowsGetDisplay() {
     return s_display;
 }
 
+// A lookup's completion reaches the main thread through the notification queue.
+static bool PostCompletion(void (*completion)(void *), void *data) {
+    return QKNotifyPostSafe(completion, data, false);
+}
+
 void QKWindowsInstallDisplayPlatform() {
     QKDisplaySetPlatform(&kWindowsPlatform);
+    QKWorkerSetPost(PostCompletion);
     // Text is measured and drawn through GDI; the graphics layer makes its device contexts
     // when the engine opens.
     QKWindowsInstallGdiTextProvider();
