@@ -287,9 +287,18 @@ void QKNetworkEvalOpenSockets(QKExecutionContext &ctx, QKStringRef &r_list) {
 // ---------------------------------------------------------------------------------------
 // Host functions
 
+// A function's value only: starting the sockets leaves "the result" as it was.
 void QKNetworkEvalHostName(QKExecutionContext &ctx, QKStringRef &r_name) {
     char name[kQKHostNameBytes + 1] = {};
-    if (!QKSocketsStartup() || !QKPlatformHostName(name, sizeof name)) {
+    QKValueRef result = QKPlatformResultGet();
+    if (result != nullptr)
+        QKValueRetain(result);
+    bool started = QKSocketsStartup();
+    if (result != nullptr)
+        QKPlatformResultSetValueAndRelease(result);
+    else
+        QKPlatformResultClear();
+    if (!started || !QKPlatformHostName(name, sizeof name)) {
         GiveEmpty(r_name);
         return;
     }
