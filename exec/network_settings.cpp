@@ -5,16 +5,15 @@
 // from the registry at start.
 
 #include "exec/global_property_accessors.h"
-#include "exec/network.h"
-#include "network/socket.h"
 #include "exec/module_reset_ranks.h"
+#include "exec/network.h"
 
+#include "network/socket.h"
 #include "platform/services/engine_record.h"
 #include "runtime/globals.h"
 #include "script/execution_context.h"
 #include "script/variable.h"
 #include "util/regex.h"
-
 
 // The FTP proxy's port; 80 until a text names another.
 static uint16_t s_ftp_proxy_port = 80;
