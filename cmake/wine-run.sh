@@ -81,6 +81,17 @@ fi
 # they inherited open, so CTest, reading the program's output to its end, would wait for
 # them. The program writes to a file instead, which is shown once it has ended.
 out=$(mktemp)
+# A program whose tests need peers that only the host can run (QK_PEER_LAUNCHER names the
+# launcher script) reaches them through a launcher on 127.0.0.1, started here for the run.
+launcher=
+if [ -n "${QK_PEER_LAUNCHER:-}" ]; then
+  port_file=$(mktemp -u)
+  /usr/bin/python3 "$QK_PEER_LAUNCHER" "$port_file" &
+  launcher=$!
+  for _ in $(seq 100); do [ -s "$port_file" ] && break; sleep 0.05; done
+  export QK_PEER_PORT=$(cat "$port_file" 2>/dev/null)
+  rm -f "$port_file"
+fi
 for attempt in 1 2 3; do
   wine "$prog" "$@" >"$out" 2>&1 </dev/null
   rc=$?
@@ -106,6 +117,7 @@ for attempt in 1 2 3; do
   esac
   break
 done
+[ -n "$launcher" ] && kill "$launcher" 2>/dev/null
 cat "$out"
 rm -f "$out"
 exit $rc

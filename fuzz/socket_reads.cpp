@@ -123,7 +123,7 @@ struct Model {
             posts.push_back("done:" + buffer.substr(0, keep));
             buffer.erase(0, size_t(n));
             reads.pop_front();
-            if (buffer.empty() && !open)
+            if (n > 0 && buffer.empty() && !open)
                 posts.push_back("socketClosed");
         }
     }
@@ -252,7 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         TakePosts(target, posts);
         CHECK(posts == model.posts);
         CHECK(s->held == model.buffer.size());
-        CHECK(memcmp(s->buffer, model.buffer.data(), model.buffer.size()) == 0 || model.buffer.empty());
+        CHECK(model.buffer.empty() || memcmp(s->buffer, model.buffer.data(), model.buffer.size()) == 0);
         CHECK(s->capacity <= (1u << 20));
     }
     s->destroy();

@@ -112,7 +112,7 @@ void QKSocket::destroy() {
     QKValueRelease(message);
     discardReads();
     closeConnection();
-    std::free(buffer);
+    QKMemoryDeallocate(buffer);
     std::free(error_text);
     QKValueRelease(expected_host);
     delete this;

@@ -116,7 +116,7 @@ bool QKSocket::reserve(uint64_t size) {
         return true;
     uint64_t grown = needed + kGrowthSlack;
     void *block = nullptr;
-    if (grown > UINT32_MAX || (block = std::realloc(buffer, size_t(grown))) == nullptr) {
+    if (grown > UINT32_MAX || !QKMemoryReallocate(buffer, size_t(grown), block)) {
         setErrorText("Out of memory");
         reportErrorOrClose();
         return false;
@@ -132,7 +132,8 @@ QKValueRef QKSocket::takeBytes(uint32_t n, uint32_t consumed) {
         return nullptr;
     if (consumed > held)
         consumed = held;
-    std::memmove(buffer, buffer + consumed, held - consumed);
+    if (held > consumed)
+        std::memmove(buffer, buffer + consumed, held - consumed);
     held -= consumed;
     return data;
 }
@@ -212,10 +213,12 @@ void QKSocket::satisfyReads() {
             return;
         }
         QKSocketReadRequest *r = popRead();
+        bool took = r->count > 0;
         post(r->target, r->message, data);
         QKValueRelease(data);
         QKSocketReadRequestFree(r);
-        if (held == 0 && handle == 0)
+        // Only the read that took the last bytes: with none left the close has said so.
+        if (took && held == 0 && handle == 0)
             post(target, QKNameMakeConstant("socketClosed"));
         activity = true;
     }
@@ -287,8 +290,9 @@ void QKSocket::readAvailable() {
                     std::snprintf(text, sizeof(text), "Error %d reading socket", int(run_time));
                     setErrorText(secure ? QKSocketLastTlsErrorText() : text);
                 }
+                // Reads that wait for the end complete now: no later event comes for a
+                // closed handle in poll mode.
                 reportErrorOrClose();
-                return;
             }
         } else {
             held += uint32_t(n);

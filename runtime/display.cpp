@@ -47,19 +47,28 @@ double PortableCurrentTime() {
 
 bool PortableSleep(double seconds) {
     WakeEvent &e = PortableEvent();
-    // With sockets open the socket poll sleeps; the provider's wake ends it as the event would.
+    // With sockets open the sockets' poll sleeps. A provider that can be woken ends it on a
+    // wake-up as the event would; for one that cannot, the poll sleeps in short steps.
     const QKSocketProvider *provider = QKSocketProviderGet();
-    if (QKsocketcount > 0 && provider != nullptr && provider->wake != nullptr) {
-        bool set;
-        {
-            std::lock_guard<std::mutex> hold(e.mutex);
-            set = e.set;
+    if (QKsocketcount > 0 && provider != nullptr) {
+        constexpr double kStep = 0.01;
+        double deadline = PortableCurrentTime() + seconds;
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> hold(e.mutex);
+                if (e.set) {
+                    e.set = false;
+                    return true;
+                }
+            }
+            double left = deadline - PortableCurrentTime();
+            if (left < 0.0)
+                left = 0.0;
+            if (QKSocketPollRun(provider->wake != nullptr || left < kStep ? left : kStep, -1))
+                return true;
+            if (!(PortableCurrentTime() < deadline))
+                return false;
         }
-        bool ready = QKSocketPollRun(set ? 0.0 : seconds, -1);
-        std::lock_guard<std::mutex> hold(e.mutex);
-        bool woken = e.set || ready;
-        e.set = false;
-        return woken;
     }
     std::unique_lock<std::mutex> hold(e.mutex);
     if (seconds > 0.0 && !e.set)

@@ -17,7 +17,15 @@
 #include "script/parameter.h"
 #include "util/name_services.h"
 
+#ifdef _WIN32
+#include "platform/windows/winsock_provider.h"
+
+#include <winsock2.h>
+#endif
+
 #include <gtest/gtest.h>
+
+#include "test_support.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -88,32 +96,68 @@ public:
     }
 };
 
-// A Python peer: the script binds 127.0.0.1 port 0, prints the port, serves and ends.
+// A Python peer: the script binds 127.0.0.1 port 0, prints the port, serves and ends. On
+// the host it is started here; under Wine, where host programs cannot be started, through
+// the launcher that the run's wrapper started (tests/network/peer_launcher.py).
 class Peer {
 public:
     explicit Peer(const std::string &script) {
-        std::string path = std::string(std::getenv("QK_TEST_TMP") ? std::getenv("QK_TEST_TMP") : "/tmp") +
-                           "/peer_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".py";
+        std::string text = std::string(kPrelude) + script;
+#ifdef _WIN32
+        WSADATA wsa;
+        WSAStartup(MAKEWORD(2, 2), &wsa);
+        const char *port_text = std::getenv("QK_PEER_PORT");
+        m_socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to = {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(u_short(port_text != nullptr ? std::atoi(port_text) : 0));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_socket == INVALID_SOCKET || connect(m_socket, reinterpret_cast<sockaddr *>(&to), sizeof(to)) != 0) {
+            ADD_FAILURE() << "no peer launcher (QK_PEER_PORT)";
+            return;
+        }
+        uint32_t n = uint32_t(text.size());
+        const uint8_t head[4] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+        std::string message(reinterpret_cast<const char *>(head), 4);
+        message += text;
+        send(m_socket, message.data(), int(message.size()), 0);
+        std::string line;
+        char c;
+        while (recv(m_socket, &c, 1, 0) == 1 && c != '\n')
+            line += c;
+        port = std::atoi(line.c_str());
+#else
+        std::string path = QKTestTempDir() + "/peer_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".py";
         FILE *f = std::fopen(path.c_str(), "w");
-        std::fputs(kPrelude, f);
-        std::fputs(script.c_str(), f);
+        std::fputs(text.c_str(), f);
         std::fclose(f);
         m_pipe = popen(("/usr/bin/python3 -u " + path).c_str(), "r");
         char line[64] = {0};
         if (m_pipe != nullptr && std::fgets(line, sizeof(line), m_pipe) != nullptr)
             port = std::atoi(line);
+#endif
     }
     // What the peer printed after its port, once it ended.
     std::string finish() {
         std::string out;
+        char buffer[256];
+#ifdef _WIN32
+        if (m_socket != INVALID_SOCKET) {
+            int n;
+            while ((n = recv(m_socket, buffer, sizeof(buffer), 0)) > 0)
+                out.append(buffer, size_t(n));
+            closesocket(m_socket);
+            m_socket = INVALID_SOCKET;
+        }
+#else
         if (m_pipe != nullptr) {
-            char buffer[256];
             size_t n;
             while ((n = std::fread(buffer, 1, sizeof(buffer), m_pipe)) > 0)
                 out.append(buffer, n);
             pclose(m_pipe);
             m_pipe = nullptr;
         }
+#endif
         return out;
     }
     // The test is over: our sockets close first, so that a peer waiting for that ends.
@@ -129,7 +173,11 @@ private:
                                             "def stream_server():\n"
                                             "    s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen(100)\n"
                                             "    s.settimeout(10); print(s.getsockname()[1], flush=True); return s\n";
+#ifdef _WIN32
+    SOCKET m_socket = INVALID_SOCKET;
+#else
     FILE *m_pipe = nullptr;
+#endif
 };
 
 class NetworkTest : public testing::Test {
@@ -139,6 +187,9 @@ protected:
         QKDisplaySetPlatform(nullptr);
         QKquitflag = 0;
         QKdisplay = new QKDisplay;
+#ifdef _WIN32
+        QKSocketProviderInstall(QKWindowsSocketProvider());
+#endif
         QKNetworkInstall();
         QKsockettimeout = 10.0;
         QKPlatformResultClear();

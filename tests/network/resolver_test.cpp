@@ -93,8 +93,8 @@ TEST_F(Resolver, SynchronousLookupFillsAddressAndPort) {
     EXPECT_EQ(Dotted(a), "127.0.0.1");
     EXPECT_EQ(PortOf(a), 80);
 
-    // An empty host fails at once in the system's lookup.
-    name = NetString(":80");
+    // A name with a space is no host name: the system's lookup refuses it at once.
+    name = NetString("bad host:80");
     EXPECT_FALSE(QKSocketsResolve(name, a));
     QKValueRelease(name);
 }
@@ -119,7 +119,7 @@ bool Record(void *data, bool succeeded, bool last, const QKSocketAddress *addres
 TEST_F(Resolver, AsynchronousLookupsCallBackOnTheMainThread) {
     Calls good, bad;
     ASSERT_TRUE(QKNameLookupStart("127.0.0.1", nullptr, 1, false, Record, &good));
-    ASSERT_TRUE(QKNameLookupStart("", nullptr, 1, false, Record, &bad));
+    ASSERT_TRUE(QKNameLookupStart("bad host", nullptr, 1, false, Record, &bad));
     // Nothing runs before the main thread takes the completions.
     EXPECT_EQ(good.calls + bad.calls, 0);
     ASSERT_TRUE(waitFor([] { return QKNameLookupsPending() == 0; }));

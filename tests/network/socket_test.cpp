@@ -4,6 +4,7 @@
 #include "network_test_support.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -129,6 +130,33 @@ TEST_F(Sockets, PeerCloseWithBufferedBytesPostsClosedAfterTheLastRead) {
     EXPECT_EQ(recorder.received, expected);
 }
 
+// A queued read waits for the peer's close; nothing but the close comes for it.
+TEST_F(Sockets, QueuedReadUntilTheEndCompletesAtThePeersClose) {
+    struct Case {
+        const char *bytes;
+        std::vector<std::string> messages; // after the name
+    } cases[] = {
+        {"b'the rest'", {"gotData(,the rest)", "socketClosed()"}},
+        {"b''", {"socketClosed()", "gotData(,)"}},
+    };
+    for (const Case &c : cases) {
+        recorder.received.clear();
+        Peer peer("s = stream_server()\n"
+                  "c, _ = s.accept(); c.settimeout(5); c.recv(1); c.sendall(" +
+                  std::string(c.bytes) + "); c.close()\n");
+        QKSocket *s = open(peer.name(), nullptr);
+        ASSERT_NE(s, nullptr);
+        readQueued(s, 0, "\x04");
+        write(s, "!", nullptr);
+        ASSERT_TRUE(waitFor([&] { return recorder.received.size() == 2; })) << c.bytes;
+        QKdisplay->wait(0.0, true, false);
+        std::vector<std::string> expected;
+        for (std::string m : c.messages)
+            expected.push_back(m.insert(m.find('(') + 1, peer.name()));
+        EXPECT_EQ(recorder.received, expected) << c.bytes;
+    }
+}
+
 TEST_F(Sockets, BlockingReadFromSilentPeerTimesOut) {
     QKsockettimeout = 0.2;
     Peer peer(Sender("b''", false));
@@ -184,7 +212,7 @@ TEST_F(Sockets, ConnectToClosedPortPostsTheSocketError) {
 }
 
 TEST_F(Sockets, SynchronousOpenOfUnresolvableNameAppendsNothing) {
-    QKStringRef name = NetString(":80");
+    QKStringRef name = NetString("bad host:80");
     EXPECT_EQ(QKSocketOpen(name, false, &recorder, nullptr, false, false, nullptr), nullptr);
     QKValueRelease(name);
     EXPECT_EQ(QKnsockets, 0);
@@ -195,35 +223,65 @@ TEST_F(Sockets, SynchronousOpenOfUnresolvableNameAppendsNothing) {
 }
 
 TEST_F(Sockets, AsynchronousLookupFailureReportsOnce) {
-    QKSocket *s = open(":80");
+    QKSocket *s = open("bad host:80");
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(waitFor([&] { return recorder.has("socketError"); }));
     ASSERT_TRUE(waitFor([] { return QKNameLookupsPending() == 0; }));
     QKdisplay->wait(0.0, true, false);
-    EXPECT_EQ(recorder.received, std::vector<std::string>{"socketError(:80,can't resolve hostname)"});
+    EXPECT_EQ(recorder.received, std::vector<std::string>{"socketError(bad host:80,can't resolve hostname)"});
     EXPECT_FALSE(inList(s));
 }
 
+// Completions held back from the main thread until the test lets them run.
+struct HeldCompletions {
+    static inline std::mutex mutex;
+    static inline std::vector<std::pair<void (*)(void *), void *>> held;
+    static bool post(void (*completion)(void *), void *data) {
+        std::lock_guard<std::mutex> hold(mutex);
+        held.push_back({completion, data});
+        return true;
+    }
+    static size_t count() {
+        std::lock_guard<std::mutex> hold(mutex);
+        return held.size();
+    }
+    static void runAll() {
+        std::vector<std::pair<void (*)(void *), void *>> now;
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            now.swap(held);
+        }
+        for (auto &[completion, data] : now)
+            completion(data);
+    }
+};
+
 TEST_F(Sockets, LookupCompletingAfterItsSocketWentFreesItself) {
     Peer peer("s = stream_server(); time.sleep(0.5)\n");
+    QKWorkerSetPost(HeldCompletions::post);
     QKSocket *s = open(peer.name());
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(QKNameLookupsPending(), 1u);
+    ASSERT_TRUE(waitFor([] { return HeldCompletions::count() == 1; }));
     // Engine close while resolving: the record goes, the lookup's link is cleared.
     QKSocketsDestroyAll();
-    ASSERT_TRUE(waitFor([] { return QKNameLookupsPending() == 0; }));
+    HeldCompletions::runAll();
+    EXPECT_EQ(QKNameLookupsPending(), 0u);
     EXPECT_TRUE(recorder.received.empty());
 
-    // Closed while resolving: the completion only notes it; the sweep then removes it.
+    // Closed while resolving: the sweep keeps the record until the completion notes it.
     QKSocket *t = open(peer.name());
     ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(waitFor([] { return HeldCompletions::count() == 1; }));
     t->close();
     QKSocketsCheckTimeouts(QKSocketsNow());
-    EXPECT_TRUE(inList(t)); // resolving records stay
-    // Once the lookup has noted the close, the next sweep takes the record.
-    ASSERT_TRUE(waitFor([&] { return QKNameLookupsPending() == 0 && !inList(t); }));
+    EXPECT_TRUE(inList(t));
+    HeldCompletions::runAll();
+    EXPECT_EQ(t->resolve_state, kQKSocketResolveClosed);
+    QKSocketsCheckTimeouts(QKSocketsNow());
     EXPECT_EQ(QKnsockets, 0);
     EXPECT_TRUE(recorder.received.empty());
+    QKWorkerSetPost(nullptr);
 }
 
 TEST_F(Sockets, NamesDifferingInCaseAreOneSocket) {
@@ -273,7 +331,9 @@ TEST_F(Sockets, ListenOnTakenPortFailsWithTheSocketError) {
     Peer holder("s = stream_server(); time.sleep(0.5)\n");
     QKSocket *l = QKSocketListen(uint16_t(holder.port), &recorder, nullptr, false, false);
     EXPECT_EQ(l, nullptr);
-    EXPECT_EQ(ResultText(), "Error 10048 on socket");
+    // In use (10048); Wine says access denied (10013) for a port that a host program holds.
+    std::string result = ResultText();
+    EXPECT_TRUE(result == "Error 10048 on socket" || result == "Error 10013 on socket") << result;
 }
 
 TEST_F(Sockets, DatagramListenerMakesOneChildPerSenderAndAnswersThroughIt) {
@@ -419,6 +479,94 @@ TEST_F(Sockets, PollServesMoreThanSixtyFourSockets) {
     ASSERT_TRUE(waitFor([&] { return recorder.count("gotData") == kCount; }));
     for (QKSocket *s : sockets)
         write(s, "k", nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Window-message mode: the notifications of message 1024 drive the socket instead of the
+// poll, and the socket posts the same messages as in poll mode. The readiness the window
+// would announce is found by asking the provider, then announced as the window would.
+class SocketNotifications : public NetworkTest {
+protected:
+    // Announces each event the handle is ready for, until the condition holds; false after
+    // 10 s.
+    bool notifyUntil(QKSocket *s, uint16_t event, const std::function<bool()> &condition) {
+        double deadline = QKSocketsNow() + 10.0;
+        while (!condition()) {
+            if (QKSocketsNow() > deadline)
+                return false;
+            uint8_t wanted = event == kQKSocketEventConnect ? kQKSocketPollWrite : kQKSocketPollRead;
+            QKSocketPollEntry look = {s->handle, wanted, 0};
+            if (s->handle != 0 && QKSocketProviderGet()->poll(&look, 1, 0.05) > 0)
+                QKSocketsNotify(s->handle, event, 0);
+            deliver();
+        }
+        return true;
+    }
+    // Delivers what is due without the wait (which would poll).
+    void deliver() {
+        double now = QKSocketsNow(), next = now + 1.0;
+        while (QKdisplay->handlePendingMessages(now, next, true)) {
+        }
+    }
+};
+
+TEST_F(SocketNotifications, DriveTheSameSequenceAsThePoll) {
+    Peer peer("s = stream_server()\n"
+              "c, _ = s.accept(); c.settimeout(5)\n"
+              "c.sendall(b'line\\n'); c.recv(1); c.close()\n");
+    // Lookups finish through our own queue, which the sweep runs.
+    QKSocket *s = open(peer.name());
+    ASSERT_NE(s, nullptr);
+    double deadline = QKSocketsNow() + 10.0;
+    while (s->resolve_state == kQKSocketResolving && QKSocketsNow() < deadline) {
+        QKSocketPollEntry none = {};
+        QKSocketProviderGet()->poll(&none, 0, 0.01);
+        QKSocketsCheckTimeouts(QKSocketsNow());
+    }
+    ASSERT_EQ(s->resolve_state, kQKSocketResolved);
+    ASSERT_TRUE(notifyUntil(s, kQKSocketEventConnect, [&] { return recorder.has("connected"); }));
+    readQueued(s, 0, "\n");
+    ASSERT_TRUE(notifyUntil(s, kQKSocketEventRead, [&] { return recorder.has("gotData"); }));
+    write(s, "!", nullptr);
+    ASSERT_TRUE(notifyUntil(s, kQKSocketEventClose, [&] { return recorder.has("socketClosed"); }));
+    std::string name = peer.name();
+    std::vector<std::string> expected = {"connected(" + name + ")", "gotData(" + name + ",line\n)",
+                                         "socketClosed(" + name + ")"};
+    EXPECT_EQ(recorder.received, expected);
+}
+
+TEST_F(SocketNotifications, ABufferThatCannotGrowStoresOutOfMemory) {
+    Peer peer("s = stream_server()\n"
+              "c, _ = s.accept(); c.settimeout(5); c.sendall(b'abc'); c.recv(1); c.close()\n");
+    QKSocket *s = open(peer.name(), nullptr);
+    ASSERT_NE(s, nullptr);
+    readQueued(s, 0, "\n");
+    QKSocketPollEntry look = {s->handle, kQKSocketPollRead, 0};
+    double deadline = QKSocketsNow() + 10.0;
+    while (QKSocketProviderGet()->poll(&look, 1, 0.05) < 1 && QKSocketsNow() < deadline) {
+    }
+    ASSERT_EQ(look.ready, kQKSocketPollRead);
+    // The growth for the arriving bytes is the next allocation.
+    QKMemoryArmFailure(1, false);
+    s->readAvailable();
+    EXPECT_TRUE(QKMemoryFailureFired());
+    QKMemoryArmFailure(0, false);
+    deliver();
+    EXPECT_EQ(recorder.received, std::vector<std::string>{"socketError(" + peer.name() + ",Out of memory)"});
+}
+
+TEST_F(SocketNotifications, ErrorCodeOfTheMessageBecomesTheSocketError) {
+    Peer peer(Sender("b''", false));
+    QKSocket *s = open(peer.name(), nullptr);
+    ASSERT_NE(s, nullptr);
+    QKSocketsNotify(s->handle, kQKSocketEventConnect, 10061);
+    deliver();
+    EXPECT_EQ(recorder.received, std::vector<std::string>{"socketError(" + peer.name() + ",Error 10061 on socket)"});
+    // A notification for a handle no socket has does nothing.
+    QKSocketsNotify(QKSocketHandle(99999), kQKSocketEventRead, 0);
 }
 
 } // namespace
