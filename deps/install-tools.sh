@@ -6,9 +6,9 @@
 set -euo pipefail
 
 # What every build needs: the build tools, GoogleTest's sources (built per target) and the
-# real peers that the tests run.
+# real peers that the tests run (pyftpdlib: the FTP server of the URL library's cases).
 common=(cmake ninja-build make pkg-config googletest
-        zip unzip python3 gzip coreutils openssl netcat-openbsd pcregrep unrtf)
+        zip unzip python3 gzip coreutils openssl netcat-openbsd pcregrep unrtf python3-pyftpdlib)
 # The host's libraries (Debian's -dev packages), which the fuzz and bench builds link too.
 host_libs=(libicu-dev zlib1g-dev libminizip-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpcre3-dev libssl-dev
            libcairo2-dev libpixman-1-dev)

@@ -1,4 +1,4 @@
-// Minimal form (printing, multimedia, pasteboard, network, security): the
+// Minimal form (printing, multimedia, pasteboard, security): the
 // global property accessors whose modules are not built fail through the context (see the
 // header).
 
@@ -95,19 +95,5 @@ void QKPasteboardGetClipboardData(QKExecutionContext &ctx, QKValueRef &r_value) 
 void QKPasteboardSetClipboardData(QKExecutionContext &ctx, QKValueRef value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKPasteboardGetDragData(QKExecutionContext &ctx, QKValueRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKPasteboardSetDragData(QKExecutionContext &ctx, QKValueRef value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKNetworkGetAllowDatagramBroadcasts(QKExecutionContext &ctx, bool &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKNetworkSetAllowDatagramBroadcasts(QKExecutionContext &ctx, bool value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKNetworkGetUrlResponse(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKNetworkGetFtpProxy(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKNetworkSetFtpProxy(QKExecutionContext &ctx, QKStringRef value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKNetworkGetHttpProxy(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKNetworkSetHttpProxy(QKExecutionContext &ctx, QKStringRef value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKNetworkGetHttpHeaders(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKNetworkSetHttpHeaders(QKExecutionContext &ctx, QKStringRef value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKNetworkGetSocketTimeoutInterval(QKExecutionContext &ctx, double &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKNetworkSetSocketTimeoutInterval(QKExecutionContext &ctx, double value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKNetworkGetDefaultNetworkInterface(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKNetworkSetDefaultNetworkInterface(QKExecutionContext &ctx, QKStringRef value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKNetworkGetNetworkInterfaces(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKSecurityGetSslCertificates(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKSecuritySetSslCertificates(QKExecutionContext &ctx, QKStringRef value) { QKGlobalPropertyNotBuilt(ctx); }

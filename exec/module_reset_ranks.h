@@ -7,3 +7,4 @@ constexpr uint32_t kQKModuleResetRankDateTime = 10;
 constexpr uint32_t kQKModuleResetRankLegacy = 20;
 constexpr uint32_t kQKModuleResetRankDebugging = 30;
 constexpr uint32_t kQKModuleResetRankVisualEffects = 40;
+constexpr uint32_t kQKModuleResetRankNetwork = 50;

@@ -4,7 +4,6 @@
 
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
-#include "objects/engine_utilities.h"
 #include "objects/object.h"
 #include "platform/services/file_contents.h"
 #include "script/execution_context.h"
@@ -48,7 +47,16 @@ static bool HasScheme(QKStringRef url) {
     return scheme;
 }
 
-// Sends the message with the values as its parameters, messages unlocked for it.
+// Posting and deleting name a scheme before a colon; a read takes any text the URL rule
+// takes, a word without a colon too.
+static bool HasSchemeAndColon(QKStringRef url) {
+    uint32_t colon = 0;
+    return QKStringFirstIndexOfChar(url, ':', 0, kQKStringOptionExact, colon) && HasScheme(url);
+}
+
+// Sends the message with the values as its parameters, messages unlocked for it, as the
+// send command does, "the result" emptied first: what the handler leaves there (a status
+// such as a server's error) stays for the script that read or wrote the URL.
 static uint32_t SendUnlocked(QKExecutionContext &ctx, QKNameRef name, const QKValueRef *values, uint32_t count) {
     if (ctx.object == nullptr)
         return kQKExecutionStatusNotHandled;
@@ -61,9 +69,10 @@ static uint32_t SendUnlocked(QKExecutionContext &ctx, QKNameRef name, const QKVa
         *tail = p;
         tail = &p->next;
     }
+    ctx.setTheResultToEmpty();
     bool locked = QKlockmessages;
     QKlockmessages = false;
-    uint32_t status = ctx.object->message(name, list, true, false, false);
+    uint32_t status = ctx.object->message(name, list, true, true, false);
     QKlockmessages = locked;
     QKParameter::deleteList(list);
     return status;
@@ -104,11 +113,8 @@ void QKNetworkEvalUrl(QKExecutionContext &ctx, QKStringRef url, QKValueRef &r_va
             if (QKurlresult != nullptr)
                 QKurlresult->clear();
             QKValueRef parameters[] = {url};
-            uint32_t status = SendUnlocked(ctx, QKN_getURL, parameters, 1);
-            if (status == kQKExecutionStatusError)
+            if (SendUnlocked(ctx, QKN_getURL, parameters, 1) == kQKExecutionStatusError)
                 ctx.status = kQKExecutionStatusError;
-            else if (status == kQKExecutionStatusPass || status == kQKExecutionStatusNotHandled)
-                QKUrlDefaultGet(ctx, url);
             if (QKurlresult != nullptr && QKurlresult->getValueRef() != nullptr)
                 value = QKValueRetain(QKurlresult->getValueRef());
         } else {
@@ -139,14 +145,8 @@ void QKNetworkExecPutUrl(QKExecutionContext &ctx, QKStringRef url, QKValueRef va
         QKValueRelease(data);
     } else if (HasScheme(url)) {
         QKValueRef parameters[] = {value, url};
-        uint32_t status = SendUnlocked(ctx, QKN_putURL, parameters, 2);
-        QKDataRef data = nullptr;
-        if (status == kQKExecutionStatusError)
+        if (SendUnlocked(ctx, QKN_putURL, parameters, 2) == kQKExecutionStatusError)
             ctx.status = kQKExecutionStatusError;
-        else if ((status == kQKExecutionStatusPass || status == kQKExecutionStatusNotHandled) &&
-                 ctx.convertToData(value, data))
-            QKUrlDefaultPut(ctx, data, url);
-        QKValueRelease(data);
     } else {
         SetInvalid(ctx, url);
     }
@@ -166,7 +166,7 @@ void QKNetworkExecUnloadUrl(QKExecutionContext &ctx, QKStringRef url) {
 }
 
 void QKNetworkExecPostToUrl(QKExecutionContext &ctx, QKValueRef data, QKStringRef url) {
-    if (!HasScheme(url)) {
+    if (!HasSchemeAndColon(url)) {
         SetInvalid(ctx, url);
         return;
     }
@@ -184,7 +184,8 @@ void QKNetworkExecPostToUrl(QKExecutionContext &ctx, QKValueRef data, QKStringRe
 
 void QKNetworkExecDeleteUrl(QKExecutionContext &ctx, QKStringRef url) {
     QKStringRef path = nullptr;
-    switch (KindOf(url, false, path)) {
+    // As for a read, a prefix alone names no file: "file:" goes to the scripts.
+    switch (KindOf(url, true, path)) {
     case kUrlFile:
     case kUrlBinaryFile:
         QKFilesExecDeleteFile(ctx, path);
@@ -194,7 +195,7 @@ void QKNetworkExecDeleteUrl(QKExecutionContext &ctx, QKStringRef url) {
         ctx.setTheResultToCString("not supported");
         break;
     case kUrlOther:
-        if (HasScheme(url)) {
+        if (HasSchemeAndColon(url)) {
             QKValueRef parameters[] = {url};
             if (SendUnlocked(ctx, QKN_deleteURL, parameters, 1) == kQKExecutionStatusError)
                 ctx.status = kQKExecutionStatusError;

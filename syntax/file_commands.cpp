@@ -3,9 +3,6 @@
 // its operands with their own error numbers and calls one Files operation.
 //
 // Until their neighbours land:
-//   - Minimal form (network): open and accept of a socket pass the network check and put
-//     "can't create socket" into the result; read, write, close and secure answer "socket
-//     is not open", as for a name that no open socket has;
 //   - Minimal form (printing): open printing passes the printing check and ends with the
 //     context's status error (no number); close printing does nothing;
 //   - Minimal form (security): the block forms of the ciphers put "ssl library not found"
@@ -22,6 +19,7 @@
 #include "exec/engine_execution.h"
 #include "exec/interface_navigation.h"
 #include "exec/interface_objects.h"
+#include "exec/network.h"
 #include "exec/scripting.h"
 #include "exec/strings.h"
 #include "exec/urls.h"
@@ -102,13 +100,6 @@ bool ToNumber(QKStringRef text, double &r_number) {
 bool MeansEnd(QKStringRef text) {
     return (QKStringGetLength(text) > 0 && QKStringGetCharAtIndex(text, 0) == 4) ||
            QKStringIsEqualToCString(text, "eof", kQKStringOptionCaseless);
-}
-
-bool EnsureNetwork(QKExecutionContext &context) {
-    if (QKSecureModeCheckNetwork(context.line, context.column))
-        return true;
-    context.status = kQKExecutionStatusError;
-    return false;
 }
 
 } // namespace
@@ -284,9 +275,14 @@ void QKOpen::exec(QKExecutionContext &context) {
         if (!context.evalOptionalExprAsName(message, kQKExecErrorOpenMessage, callback.value) ||
             !context.evalOptionalExprAsName(host, kQKExecErrorOpenHost, peer.value))
             return;
-        // Minimal form (network): no socket layer yet.
-        if (EnsureNetwork(context))
-            context.setTheResultToCString("can't create socket");
+        if ((flags & kQKOpenFlagDatagram) != 0)
+            QKNetworkExecOpenDatagramSocket(context, stream.value, callback.value);
+        else if ((flags & kQKOpenFlagSecure) != 0)
+            QKNetworkExecOpenSecureSocket(context, stream.value, callback.value,
+                                          peer.value != nullptr ? peer.value : kQKEmptyName,
+                                          (flags & kQKOpenFlagVerify) != 0);
+        else
+            QKNetworkExecOpenSocket(context, stream.value, callback.value);
         break;
     }
     default: break;
@@ -353,7 +349,7 @@ void QKClose::exec(QKExecutionContext &context) {
     case kQKStreamKindDriver: QKFilesExecCloseDriver(context, stream.value); break;
     case kQKStreamKindFile: QKFilesExecCloseFile(context, stream.value); break;
     case kQKStreamKindProcess: QKFilesExecCloseProcess(context, stream.value); break;
-    case kQKStreamKindSocket: context.setTheResultToCString("socket is not open"); break;
+    case kQKStreamKindSocket: QKNetworkExecCloseSocket(context, stream.value); break;
     default: break;
     }
 }
@@ -459,7 +455,7 @@ void QKRead::exec(QKExecutionContext &context) {
     if (kind != kQKStreamKindStdin && !context.evalExprAsName(name, kQKExecErrorOpenName, stream.value))
         return;
     if (kind == kQKStreamKindSocket) {
-        context.setTheResultToCString("socket is not open");
+        execSocket(context, stream.value);
         return;
     }
     if (form != kQKReadFormFor && form != kQKReadFormUntil) {
@@ -467,6 +463,25 @@ void QKRead::exec(QKExecutionContext &context) {
         return;
     }
     execFile(context, stream.value, seconds);
+}
+
+void QKRead::execSocket(QKExecutionContext &context, QKNameRef stream) {
+    QKValueHolder<QKNameRef> callback;
+    if (!context.evalOptionalExprAsName(at, kQKExecErrorWriteOperand, callback.value))
+        return;
+    if (form == kQKReadFormFor) {
+        uint32_t number = 0;
+        if (!context.evalNumericExprAsUnsignedInteger(count, kQKExecErrorReadCount, number))
+            return;
+        QKNetworkExecReadFromSocketFor(context, stream, number, unit, callback.value);
+    } else if (form == kQKReadFormUntil) {
+        QKValueHolder<QKStringRef> until;
+        if (!context.evalOptionalExprAsString(count, kQKExecErrorReadSentinel, until.value))
+            return;
+        QKNetworkExecReadFromSocketUntil(context, stream, until.value, callback.value);
+    } else {
+        context.legacyThrow(kQKExecErrorReadForm);
+    }
 }
 
 void QKRead::execFile(QKExecutionContext &context, QKNameRef stream, double seconds) {
@@ -601,7 +616,12 @@ void QKWrite::exec(QKExecutionContext &context) {
         return;
     }
     case kQKStreamKindProcess: QKFilesExecWriteToProcess(context, stream.value, text.value, unit); return;
-    case kQKStreamKindSocket: context.setTheResultToCString("socket is not open"); return;
+    case kQKStreamKindSocket: {
+        QKValueHolder<QKNameRef> callback;
+        if (context.evalOptionalExprAsName(at, kQKExecErrorWriteOperand, callback.value))
+            QKNetworkExecWriteToSocket(context, stream.value, text.value, callback.value);
+        return;
+    }
     default: return;
     }
 }
@@ -720,7 +740,8 @@ void QKSecure::exec(QKExecutionContext &context) {
     if (!context.evalExprAsName(socket, kQKExecErrorSecureName, name.value) ||
         !context.evalOptionalExprAsName(host, 808, peer.value))
         return;
-    // Minimal form (network): no socket is ever open yet.
+    // Minimal form (network): turning a socket to TLS is the Security module's, which comes
+    // with the TLS issue; until then every socket answers as one that is not open.
     context.setTheResultToCString("socket is not open");
 }
 
@@ -1121,10 +1142,17 @@ void QKAccept::exec(QKExecutionContext &context) {
     if (!context.evalNumericExprAsUnsignedInteger(port, kQKExecErrorAcceptOperand, number) ||
         !context.evalExprAsName(message, kQKExecErrorAcceptOperand, name.value))
         return;
-    context.setTheResultToEmpty();
-    // Minimal form (network): no socket layer yet.
-    if (EnsureNetwork(context))
-        context.setTheResultToCString("can't create socket");
+    // A port is 16 bits: a larger number would listen on another port than the one named.
+    if (number > 65535) {
+        context.setTheResultToCString("not a valid port");
+        return;
+    }
+    if (secure)
+        QKNetworkExecAcceptSecureConnectionsOnPort(context, uint16_t(number), name.value, verify);
+    else if (datagram)
+        QKNetworkExecAcceptDatagramConnectionsOnPort(context, uint16_t(number), name.value);
+    else
+        QKNetworkExecAcceptConnectionsOnPort(context, uint16_t(number), name.value);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -248,6 +248,7 @@ public:
 
 private:
     int parseTimeout(QKScriptTokenizer &tokenizer);
+    void execSocket(QKExecutionContext &context, QKNameRef stream);
     void execFile(QKExecutionContext &context, QKNameRef stream, double seconds);
 };
 

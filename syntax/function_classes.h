@@ -9,6 +9,8 @@
 // fail cleanly (status error, no answer), as the templates do.
 #pragma once
 
+#include "exec/network.h"
+
 #include "script/exec_operation.h"
 #include "script/syntax_node.h"
 
@@ -305,21 +307,6 @@ int QKFunctionParseObject(QKScriptTokenizer &tokenizer, QKChunk *&r_chunk);
 // The object the chunk names; false with the class's error added when there is none.
 bool QKFunctionEvalObject(QKExecutionContext &context, QKChunk *chunk, uint16_t error, QKObject *&r_object,
                           uint32_t &r_part);
-
-// The Network module's functions (function_class_network.cpp).
-void QKNetworkEvalHostName(QKExecutionContext &ctx, QKStringRef &r_name);
-void QKNetworkEvalOpenSockets(QKExecutionContext &ctx, QKStringRef &r_list);
-void QKNetworkEvalDNSServers(QKExecutionContext &ctx, QKStringRef &r_list);
-void QKNetworkEvalHostAddress(QKExecutionContext &ctx, QKNameRef socket, QKStringRef &r_address);
-void QKNetworkEvalPeerAddress(QKExecutionContext &ctx, QKNameRef socket, QKStringRef &r_address);
-void QKNetworkEvalHostAddressToName(QKExecutionContext &ctx, QKStringRef address, QKStringRef &r_name);
-void QKNetworkEvalHostNameToAddress(QKExecutionContext &ctx, QKStringRef name, QKNameRef message,
-                                    QKStringRef &r_addresses);
-void QKNetworkEvalCachedUrls(QKExecutionContext &ctx, QKStringRef &r_list);
-void QKNetworkEvalUrlStatus(QKExecutionContext &ctx, QKStringRef url, QKStringRef &r_status);
-void QKNetworkEvalHTTPProxyForURL(QKExecutionContext &ctx, QKStringRef url, QKStringRef host, QKStringRef &r_proxy);
-void QKNetworkEvalHTTPProxyForURLWithPAC(QKExecutionContext &ctx, QKStringRef url, QKStringRef host,
-                                         QKStringRef script, QKStringRef &r_proxy);
 
 // The function class of a code, or null for a code that has none.
 QKExpression *QKNewFunctionClass(uint32_t code);

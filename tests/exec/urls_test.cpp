@@ -1,5 +1,5 @@
 // URLs: the engine's own file schemes over real files, other schemes through "getURL" and
-// "putURL" with messages unlocked, the defaults when no handler takes them, and texts that
+// "putURL" with messages unlocked, nothing more when no handler takes them, and texts that
 // are no URL.
 #include "exec/urls.h"
 
@@ -90,7 +90,7 @@ TEST_F(Urls, OtherSchemesGoToTheScripts) {
     EXPECT_EQ("putURL payload ftp://host/x", calls().back());
 }
 
-// Nobody takes the message: the defaults do nothing, and an earlier URL's content is not
+// Nobody takes the message: nothing more happens, and an earlier URL's content is not
 // handed out again.
 TEST_F(Urls, UnhandledAndFailedSends) {
     EXPECT_EQ("fetched", get("ab:c"));
@@ -162,6 +162,10 @@ TEST_F(Urls, DeleteGoesByScheme) {
     QKlockmessages = false;
     EXPECT_EQ((std::vector<std::string>{"deleteURL http://example.test/a"}), calls());
     EXPECT_EQ(kQKExecutionStatusNormal, ctx.status);
+
+    // A prefix alone names no file, and a colon that ends the text makes no URL.
+    remove("file:");
+    EXPECT_EQ("invalid URL: file:", result());
 
     remove("1x:y");
     EXPECT_EQ("invalid URL: 1x:y", result());

@@ -26,6 +26,15 @@ are comments:
     --- parse errors        the text of the parse error list
     --- stderr              the engine's standard-error lines; <engine> stands for the
                             engine's path
+    --- peer                a Python peer of the case's folder's peers/ (its file name,
+                            then its arguments): started before the case, it listens on
+                            127.0.0.1 on a port of its choosing and prints that port as its
+                            first line; "$PORT" in the script, the further stacks and the
+                            message stands for it; the peer is stopped after the case
+
+A further stack's section may name a file instead of holding the script: "--- stack NAME <
+FILE" reads the script from FILE, relative to the case's folder (a library that several
+cases share).
 
 An expected section that is absent is expected empty. Texts are compared without their
 trailing line ends, and line ends as line feeds.
@@ -53,6 +62,7 @@ import argparse
 import base64
 import os
 import re
+import select
 import shutil
 import subprocess
 import sys
@@ -65,7 +75,10 @@ REPORTS = {
     "stderr": "stderr",
 }
 SKIPPED = 77  # the runner could not give the case what it needs here
-SECTIONS = {"script", "message", "options"} | set(REPORTS)
+SECTIONS = {"script", "message", "options", "peer"} | set(REPORTS)
+# The peers run on the Debian Python, which carries the peers' packages.
+PEER_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+PEER_START_SECONDS = 20
 
 
 def read_case(path):
@@ -84,7 +97,72 @@ def read_case(path):
                 sections[current].append(line)
     if "script" not in sections:
         sys.exit(f"{path}: no script")
-    return {name: "\n".join(lines) for name, lines in sections.items()}
+    case = {}
+    for name, lines in sections.items():
+        if name.startswith("stack ") and " < " in name:
+            name, source = (part.strip() for part in name.split(" < ", 1))
+            with open(os.path.join(os.path.dirname(os.path.abspath(path)), source), encoding="utf-8") as f:
+                lines = f.read().split("\n")
+        case[name] = "\n".join(lines)
+    return case
+
+
+class Peer:
+    """The case's peer process: started, its port read from its first line within a
+    deadline, and stopped (then killed if it does not end) when the case is done."""
+
+    def __init__(self, case_path, line):
+        words = line.split()
+        script = os.path.join(os.path.dirname(os.path.abspath(case_path)), "peers", words[0])
+        self.process = subprocess.Popen([PEER_PYTHON, "-u", script] + words[1:], stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.port = None
+        ready, _, _ = select.select([self.process.stdout], [], [], PEER_START_SECONDS)
+        first = self.process.stdout.readline().decode("utf-8", "replace").strip() if ready else ""
+        if not first.isdigit():
+            self.stop()
+            sys.exit(f"the peer {words[0]} gave no port (first line: {first!r})")
+        self.port = first
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        output = self.process.stdout.read().decode("utf-8", "replace")
+        self.process.stdout.close()
+        return output
+
+
+def start_peer(case, case_path):
+    """Starts the case's peer, if it has one, and puts its port into the case's texts."""
+    lines = [line.strip() for line in case.get("peer", "").split("\n") if line.strip()]
+    if not lines:
+        return None
+    if len(lines) > 1:
+        sys.exit(f"{case_path}: one peer a case")
+    peer = Peer(case_path, lines[0])
+    for name in list(case):
+        if name == "script" or name == "message" or name.startswith("stack "):
+            case[name] = case[name].replace("$PORT", peer.port)
+    return peer
+
+
+def with_peer(case, case_path, run):
+    """Runs run() with the case's peer started; the peer's own output follows a failure."""
+    peer = start_peer(case, case_path)
+    try:
+        status = run()
+    finally:
+        if peer is not None:
+            output = peer.stop()
+    if peer is not None and status not in (0, SKIPPED) and output.strip():
+        print("--- the peer's output")
+        print(output.rstrip("\n"))
+    return status
 
 
 FIXTURE = re.compile(r"\{\{(base64|file):([^{}]+)\}\}")
@@ -216,38 +294,8 @@ def run_engine(args, case):
     return 0
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--runner")
-    parser.add_argument("--engine")
-    parser.add_argument("--packer")
-    parser.add_argument("--emulator", default="")
-    parser.add_argument("--fixtures", help="the folder of the fixture stacks")
-    parser.add_argument("--ui-prefix", help="the null-driver Wine prefix of engine runs with a user interface")
-    parser.add_argument("--image-fixtures", help="the folder of the image fixtures the build writes")
-    parser.add_argument("--work", required=True)
-    parser.add_argument("case")
-    args = parser.parse_args()
-    if args.engine and args.packer:
-        args.engine, args.packer = os.path.abspath(args.engine), os.path.abspath(args.packer)
-        if args.emulator and os.path.exists(args.emulator):
-            args.emulator = os.path.abspath(args.emulator)
-        case = read_case(args.case)
-        shutil.rmtree(args.work, ignore_errors=True)
-        os.makedirs(os.path.join(args.work, "payload"))
-        expand_fixtures(case, args, args.work)
-        sys.exit(run_engine(args, case))
-    if not args.runner:
-        sys.exit("--runner, or --engine and --packer, are needed")
-
-    # The runner runs in the case's folder: paths given relative to here are made absolute.
-    args.runner = os.path.abspath(args.runner)
-    if args.emulator and os.path.exists(args.emulator):
-        args.emulator = os.path.abspath(args.emulator)
-    case = read_case(args.case)
-    if wants_ui(case):
-        print("not run through the runner: it needs the engine with a user interface")
-        sys.exit(SKIPPED)
+def run_runner(args, case):
+    """Runs the case through the runner; 0 when every report is the expected one."""
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     expand_fixtures(case, args, args.work)
@@ -292,10 +340,11 @@ def main():
                          env=environment)
     if run.returncode == SKIPPED:
         sys.stdout.write(run.stdout.decode("utf-8", "replace"))
-        sys.exit(SKIPPED)
+        return SKIPPED
     if run.returncode not in (0, 1):
         sys.stdout.write(run.stdout.decode("utf-8", "replace"))
-        sys.exit(f"the runner failed with status {run.returncode}")
+        print(f"the runner failed with status {run.returncode}")
+        return 2
 
     def report(name):
         with open(os.path.join(args.work, name), encoding="utf-8") as f:
@@ -314,7 +363,44 @@ def main():
             print(expected)
             print(f"--- {section}: got")
             print(actual)
-    sys.exit(1 if failed else 0)
+    return 1 if failed else 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runner")
+    parser.add_argument("--engine")
+    parser.add_argument("--packer")
+    parser.add_argument("--emulator", default="")
+    parser.add_argument("--fixtures", help="the folder of the fixture stacks")
+    parser.add_argument("--ui-prefix", help="the null-driver Wine prefix of engine runs with a user interface")
+    parser.add_argument("--image-fixtures", help="the folder of the image fixtures the build writes")
+    parser.add_argument("--work", required=True)
+    parser.add_argument("case")
+    args = parser.parse_args()
+    if args.engine and args.packer:
+        args.engine, args.packer = os.path.abspath(args.engine), os.path.abspath(args.packer)
+        if args.emulator and os.path.exists(args.emulator):
+            args.emulator = os.path.abspath(args.emulator)
+        case = read_case(args.case)
+        shutil.rmtree(args.work, ignore_errors=True)
+        os.makedirs(os.path.join(args.work, "payload"))
+        expand_fixtures(case, args, args.work)
+        if engine_refusal(case, args):
+            sys.exit(run_engine(args, case))
+        sys.exit(with_peer(case, args.case, lambda: run_engine(args, case)))
+    if not args.runner:
+        sys.exit("--runner, or --engine and --packer, are needed")
+
+    # The runner runs in the case's folder: paths given relative to here are made absolute.
+    args.runner = os.path.abspath(args.runner)
+    if args.emulator and os.path.exists(args.emulator):
+        args.emulator = os.path.abspath(args.emulator)
+    case = read_case(args.case)
+    if wants_ui(case):
+        print("not run through the runner: it needs the engine with a user interface")
+        sys.exit(SKIPPED)
+    sys.exit(with_peer(case, args.case, lambda: run_runner(args, case)))
 
 
 if __name__ == "__main__":

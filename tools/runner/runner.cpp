@@ -19,7 +19,8 @@
 // "-f" does.
 // --system-services makes the platform's system-services object, so that the script reaches
 // real files, processes and the registry; only the Windows build has one, and elsewhere the
-// runner answers 77 (skipped) without running the script.
+// runner answers 77 (skipped) without running the script. Sockets are real either way, over
+// the host's sockets or Winsock.
 // With --open-mode the script's stack (or the stack file's) is opened in that window mode
 // (1 to 16) before the message, with its pre-open and open messages, and closed after it
 // with its close messages, whatever the open and the message answered.
@@ -60,6 +61,7 @@
 
 #ifdef _WIN32
 #include "platform/windows/system_wrappers.h"
+#include "platform/windows/winsock_provider.h"
 #endif
 
 #include <cstdio>
@@ -378,6 +380,32 @@ bool Report(const Options &options, Reports &reports) {
            WriteFile(dir + "/engine-path", reports.engine_path);
 }
 
+#ifdef _WIN32
+// Winsock's table as the portable wait can poll it: Winsock's poll cannot be woken from
+// another thread (a name lookup's end), so each poll lasts at most 20 ms and the wait looks
+// again; the wake, which the portable wait asks for before it polls, has nothing to do.
+const QKSocketProvider &RunnerWinsock() {
+    static const QKSocketProvider &winsock = *QKWindowsSocketProvider();
+    return winsock;
+}
+
+int32_t RunnerPoll(QKSocketPollEntry *entries, uint32_t count, double seconds) {
+    return RunnerWinsock().poll(entries, count, seconds < 0.02 ? seconds : 0.02);
+}
+
+void RunnerWake() {}
+
+const QKSocketProvider *RunnerSocketProvider() {
+    static QKSocketProvider provider = [] {
+        QKSocketProvider copy = RunnerWinsock();
+        copy.poll = RunnerPoll;
+        copy.wake = RunnerWake;
+        return copy;
+    }();
+    return &provider;
+}
+#endif
+
 // The runner's work after its options, on the tool engine's script thread.
 struct Work {
     Options options;
@@ -399,6 +427,9 @@ int RunOnScriptStack(void *record) {
     bool services = true;
 #ifdef _WIN32
     services = !options.system_services || QKSystemCreateServices();
+    // Sockets are real without the services too, as on the host: Winsock, polled in the wait.
+    if (!options.system_services)
+        QKSocketProviderInstall(RunnerSocketProvider());
 #endif
     if (options.fake_clock)
         UseFakeClock();
