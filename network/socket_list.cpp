@@ -67,16 +67,16 @@ bool QKSocketsFindString(QKStringRef text, uint16_t &r_index) {
 
 bool QKSocketsCopyNames(QKStringRef &r_names) {
     QKSocketsCheckTimeouts(QKSocketsNow());
+    // A string of its own to append to: an empty format may answer the shared empty string.
     QKStringRef names = nullptr;
-    if (!QKStringFormat(names, ""))
+    if (!QKStringCreateMutable(0, names))
         return false;
     for (uint16_t i = 0; i < QKnsockets; i++)
         if (!QKStringAppendFormat(names, i == 0 ? "%@" : "\n%@", QKNameGetString(QKsockets[i]->name))) {
             QKValueRelease(names);
             return false;
         }
-    r_names = names;
-    return true;
+    return QKStringCopyAndRelease(names, r_names);
 }
 
 // ---------------------------------------------------------------------------------------

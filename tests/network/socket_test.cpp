@@ -284,6 +284,22 @@ TEST_F(Sockets, LookupCompletingAfterItsSocketWentFreesItself) {
     QKWorkerSetPost(nullptr);
 }
 
+// The names' list is a string of its own: appending to an answer of the empty format would
+// change every empty text after it.
+TEST_F(Sockets, NamesListTheOpenSocketsWithoutTouchingOtherTexts) {
+    QKSocket *l = QKSocketListen(0, &recorder, nullptr, false, false);
+    ASSERT_NE(l, nullptr);
+    ASSERT_TRUE(QKSocketsAdd(l));
+    QKStringRef names = nullptr;
+    ASSERT_TRUE(QKSocketsCopyNames(names));
+    EXPECT_TRUE(QKStringIsEqualTo(names, QKNameGetString(l->name), kQKStringOptionExact));
+    QKValueRelease(names);
+    QKStringRef empty = nullptr;
+    ASSERT_TRUE(QKStringFormat(empty, ""));
+    EXPECT_TRUE(QKStringIsEmpty(empty));
+    QKValueRelease(empty);
+}
+
 TEST_F(Sockets, NamesDifferingInCaseAreOneSocket) {
     Peer peer(Sender("b''", false));
     QKSocket *s = open("LocalHost:" + std::to_string(peer.port));
