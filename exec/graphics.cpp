@@ -250,8 +250,10 @@ void QKGraphicsExecResetPaint(QKExecutionContext &) {
     QKpolysides = 4;
     QKslices = 16;
     QKmagnification = 8;
-    // Minimal form (images): no image resolves a pattern id yet, so the shared pattern list
-    // gives the pen and the brush no pattern object to release; only their colours change.
+    // Minimal form (images): no image makes a pattern yet (QKImage::createPattern, the issue
+    // 'Image editing, paint tools, paint selection, palette and magnifier'), so the shared
+    // pattern list gives the pen and the brush no pattern object to release; only their colours
+    // change.
     QKpencolor = ColorWithPixel(0, 0, 0);
     QKbrushcolor = ColorWithPixel(65535, 65535, 65535);
     QKshapeimage = nullptr;

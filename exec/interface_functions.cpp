@@ -462,7 +462,8 @@ void QKInterfaceEvalSelectedField(QKExecutionContext &ctx, QKStringRef &r_text) 
 }
 
 void QKInterfaceEvalSelectedImage(QKExecutionContext &ctx, QKStringRef &r_text) {
-    // Minimal form (images): no image can be edited, so QKeditingimage stays none.
+    // Minimal form (images): no image can be edited before the issue 'Image editing, paint
+    // tools, paint selection, palette and magnifier', so QKeditingimage stays none.
     Empty(ctx, r_text);
 }
 

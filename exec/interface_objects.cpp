@@ -633,7 +633,8 @@ void QKInterfaceEvalSelectedFieldAsObject(QKExecutionContext &ctx, QKObjectPart 
     Special(ctx, QKactivefield, r_found);
 }
 
-// Minimal form (images): no image is edited until images are built.
+// Minimal form (images): no image is edited before the issue 'Image editing, paint tools, paint
+// selection, palette and magnifier'.
 void QKInterfaceEvalSelectedImageAsObject(QKExecutionContext &ctx, QKObjectPart &r_found) {
     Special(ctx, nullptr, r_found);
 }

@@ -90,9 +90,9 @@ QKStack *ContextStack(QKExecutionContext &ctx) {
     return ctx.object != nullptr ? ctx.object->getStack() : nullptr;
 }
 
-// Minimal form (images): image objects are not built (issue 'Images ...'): no id names an
-// image yet, so no image becomes the tool image (useAsToolImage) or the cursor
-// (installAsCursor) here.
+// Minimal form (images): an id names an image, but making it the tool image (useAsToolImage) or
+// the cursor (installAsCursor) comes with the issue 'Image editing, paint tools, paint
+// selection, palette and magnifier': the id is stored and nothing more.
 QKObject *ResolveImage(QKExecutionContext &ctx, uint32_t id) {
     return ctx.object != nullptr ? ctx.object->resolveImageById(id) : nullptr;
 }

@@ -487,7 +487,7 @@ void QKNetworkEvalUrlStatus(QKExecutionContext &ctx, QKStringRef url, QKStringRe
 //
 // Minimal form (scripting): the display makes no script environment until the scripting
 // host is built, so no proxy script is ever loaded and both evaluations answer empty, as
-// the Part's path for an environment that cannot be made does.
+// they do when an environment cannot be made.
 
 void QKNetworkEvalHTTPProxyForURL(QKExecutionContext &, QKStringRef, QKStringRef, QKStringRef &r_proxy) {
     GiveEmpty(r_proxy);

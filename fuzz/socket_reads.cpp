@@ -80,7 +80,7 @@ const QKSocketProvider kFake = {
 
 class Target : public QKObject {};
 
-// The model of Part of the rules: a read completes from the buffer by its form.
+// A model of the read rules: a read completes from the buffer by its form.
 struct ModelRead {
     bool by_count;
     uint32_t count;

@@ -1,9 +1,10 @@
 // Small engine-level services (see engine_utilities.h).
 //
-// Minimal form (images, multimedia): of what choosing a tool touches, images, players and
-// the stacks' listeners (their issues) are not built; the undo list, the selection, the
-// tool, the focused field's stack, the open stacks' idle messages, the cursors and "newTool"
-// are all that change.
+// Minimal form (images, multimedia): of what choosing a tool touches, the image being painted
+// (the issue 'Image editing, paint tools, paint selection, palette and magnifier'), players and
+// the stacks' listeners (their issues) are not built; the undo list, the selection, the tool,
+// the focused field's stack, the open stacks' idle messages, the cursors and "newTool" are all
+// that change.
 #include "objects/engine_utilities.h"
 
 #include "stacks/dispatcher.h"

@@ -37,7 +37,8 @@ bool StackWindowOrigin(QKWindowRef window, QKPoint &r_origin) {
     return true;
 }
 
-// Minimal form (images): no image resolves a pattern id yet, so the shared pattern list
+// Minimal form (images): no image makes a pattern yet (QKImage::createPattern, the issue 'Image
+// editing, paint tools, paint selection, palette and magnifier'), so the shared pattern list
 // gives the brush and the pen no pattern object to release.
 void ReleaseToolPattern(bool brush) {}
 

@@ -2,8 +2,9 @@
 // resize quality, reference counted; the pattern list shares one pattern per image among
 // the objects that use it, counting the uses.
 //
-// Minimal form (images): image objects are not built, so no object resolves an image id:
-// acquiring a pattern answers none and objects keep their pattern ids.
+// Minimal form (images): no image makes a pattern yet (QKImage::createPattern, the issue 'Image
+// editing, paint tools, paint selection, palette and magnifier'): acquiring a pattern of an
+// image id answers none and objects keep their pattern ids.
 #pragma once
 
 #include <cstdint>

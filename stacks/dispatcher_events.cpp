@@ -190,7 +190,8 @@ uint32_t QKDispatcher::beginDrag(QKWindowRef window) {
             source_stack->resetCursor(true);
             source_stack->mouseUnfocus();
         }
-        // Minimal form (images): images are not built, so the drag has no image.
+        // Minimal form (pasteboard): the drag image waits for the drag-and-drop data, so the
+        // drag has no image.
         if (QKdisplay != nullptr)
             QKdrag.accepted_action = QKdisplay->doDragDrop(window, nullptr, QKdrag.allowed_actions, nullptr,
                                                            &QKdrag.image_offset);
@@ -343,9 +344,10 @@ void QKDispatcher::dropIntoSource(QKField *field, int32_t drop_at) {
     field->cleanUpDrop();
 }
 
-// Minimal form (pasteboard, images): without paint images and the system clipboard, paste
-// takes only the styled text the engine stored itself, into the focused field; no objects
-// or images are pasted.
+// Minimal form (pasteboard, images): without the paint selection (the issue 'Image editing,
+// paint tools, paint selection, palette and magnifier') and the system clipboard, paste takes
+// only the styled text the engine stored itself, into the focused field; no objects or images
+// are pasted.
 bool QKDispatcher::paste(QKObject *&r_pasted, bool force) {
     (void)force;
     r_pasted = nullptr;

@@ -8,8 +8,9 @@
 // with a menuHeight whose height differs from it or whose menuScroll is not 0: the strips,
 // 16 pixels at the top and bottom of the window, scroll it while the pointer is over them.
 //
-// Minimal form (images): no image has a paint selection, so the deletes, cuts and copies
-// always take the selected objects.
+// Minimal form (images): no image has a paint selection before the issue 'Image editing, paint
+// tools, paint selection, palette and magnifier', so the deletes, cuts and copies always take
+// the selected objects.
 #include "stacks/stack.h"
 
 #include "graphics/drawing_context.h"
@@ -123,14 +124,16 @@ bool Paste() {
 // The script's "cursor": a table number (29 is the arrow), or none.
 QKCursorRef ScriptCursor() {
     uint32_t number = QKcursorimage == 29 ? kCursorArrow : QKcursorimage;
-    // Minimal form (images): image cursors are not built, so an image id sets no cursor.
+    // Minimal form (images): no image makes a cursor yet (installAsCursor, the image-editing
+    // issue), so an image id sets no cursor.
     return number != 0 && number < kQKCursorTableSize ? QKcursors[number] : nullptr;
 }
 
 // The "defaultcursor"'s cursor (29 is the arrow), or none while no default cursor is set.
 QKCursorRef DefaultCursor() {
     uint32_t number = QKdefaultcursorimage == 29 ? kCursorArrow : QKdefaultcursorimage;
-    // Minimal form (images): image cursors are not built, so an image id sets no cursor.
+    // Minimal form (images): no image makes a cursor yet (installAsCursor, the image-editing
+    // issue), so an image id sets no cursor.
     return number != 0 && number < kQKCursorTableSize ? QKcursors[number] : nullptr;
 }
 

@@ -154,7 +154,8 @@ bool QKWindowsDisplay::createBackdropWindow() {
     return m_backdrop_window != nullptr;
 }
 
-// Minimal form (images): backdrop patterns cannot be locked yet, so the colour fills it.
+// Minimal form (images): no image makes a pattern yet (the issue 'Image editing, paint tools,
+// paint selection, palette and magnifier'), so the colour fills the backdrop.
 void QKWindowsDisplay::paintBackdrop() {
     if (m_backdrop_window == nullptr || m_destination_dc == nullptr)
         return;

@@ -34,7 +34,8 @@ void QKWindowsDisplay::resetCursors() {
         QKdispatcher->forgetStandardCursors();
     QKcursorcapabilities = QKCursorCapabilitiesFor(QKplatformengine.system_version, ScreenDepth(),
                                                    uint32_t(GetSystemMetrics(SM_CXCURSOR)));
-    // Minimal form (images): no main stack holds images yet, so no entry comes from an
+    // Minimal form (images): no image makes a cursor yet (installAsCursor, the issue 'Image
+    // editing, paint tools, paint selection, palette and magnifier'), so no entry comes from an
     // image's cursor.
     for (uint32_t i = 0; i < kQKCursorTableSize; i++) {
         freeCursor(QKcursors[i]);

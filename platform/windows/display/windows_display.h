@@ -146,8 +146,9 @@ public:
     QKColorTransformRef createColorTransform(const QKColorSpaceInfo &info) override; // 47 (windows_color.cpp)
     void freeColorTransform(QKColorTransformRef transform) override;              // 48
     bool transformImageColors(QKColorTransformRef transform, QKImageBitmap *bitmap) override; // 49
-    // Minimal form (images): image cursors wait for the icon conversion; the record is the
-    // failed conversion's (kind 2, no handle).
+    // Minimal form (images): image cursors wait for the icon conversion, which comes with
+    // its only caller, installAsCursor (the image-editing issue); the record is the failed
+    // conversion's (kind 2, no handle).
     QKCursorRef createImageCursor(QKImageBitmap *bitmap, int16_t hot_x, int16_t hot_y) override; // 50
     void freeCursor(QKCursorRef cursor) override;                                // 51
     // A new record of the native window whose handle is the id.
