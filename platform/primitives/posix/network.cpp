@@ -21,6 +21,8 @@ bool QKPlatformSocketAddress(uintptr_t handle, bool peer, uint32_t &r_address) {
     socklen_t length = sizeof address;
     if (handle == 0 || handle > uintptr_t(INT_MAX))
         return false;
+    // The host's socket table (network/posix_provider.cpp) hands out the descriptor plus one,
+    // so that 0 stays "no socket".
     int descriptor = int(handle - 1);
     int answer = peer ? getpeername(descriptor, reinterpret_cast<sockaddr *>(&address), &length)
                       : getsockname(descriptor, reinterpret_cast<sockaddr *>(&address), &length);
