@@ -6,6 +6,9 @@
 #include "objects/object.h"
 #include "objects/object_visitor.h"
 #include "text/model/block.h"
+#include "text/field/field.h"
+#include "stacks/group.h"
+#include "controls/scrollbar.h"
 #include "formats/stream_primitives.h"
 
 #include <cstring>
@@ -92,7 +95,10 @@ void QKLogicalFontTableGet(uint32_t index, QKNameRef &r_name, uint16_t &r_style,
 
 namespace {
 // Collects the fonts of an object tree. A field's effective font becomes the current one for
-// the blocks visited after it; a styled-text holder's for what it holds.
+// the blocks visited after it; a styled-text holder's for what it holds. The scrollbars of
+// fields and groups are saved inside their owner's record but are no children the walk
+// reaches, so their fonts are entered with their owner's: a font missing from the table
+// would be saved as the table's last entry.
 class QKFontTableVisitor : public QKObjectVisitor {
 public:
     ~QKFontTableVisitor() override = default;
@@ -109,7 +115,12 @@ public:
     }
     bool onField(QKObject *field) override {
         takeCurrent(field);
-        return onObject(field);
+        QKField *f = static_cast<QKField *>(field);
+        return onObject(field) && onEmbedded(f->getVScrollbar()) && onEmbedded(f->getHScrollbar());
+    }
+    bool onGroup(QKObject *group) override {
+        QKGroup *g = static_cast<QKGroup *>(group);
+        return onObject(group) && onEmbedded(g->getVScrollbar()) && onEmbedded(g->getHScrollbar());
     }
     bool onStyledText(QKObject *text) override {
         takeCurrent(text);
@@ -133,6 +144,7 @@ public:
 
 private:
     void takeCurrent(QKObject *object) { object->getFontAttributes(m_name, m_size, m_style); }
+    bool onEmbedded(QKObject *bar) { return bar == nullptr || onObject(bar); }
 
     // The current font (the name borrowed from the object that gave it).
     QKNameRef m_name = nullptr;

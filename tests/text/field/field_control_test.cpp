@@ -261,6 +261,34 @@ TEST_F(FieldControl, TheFontTableCollectsTheFontsOfTheBlocks) {
     QKValueRelease(mono);
 }
 
+// A field's scrollbar is saved inside the field's record: its own font is an entry too, else
+// its record would name the table's last entry.
+TEST_F(FieldControl, TheFontTableCollectsTheFontOfTheFieldsScrollbar) {
+    QKStringRef items = Str("one\ntwo");
+    field->setupAsMenuList(items, true, 18);
+    QKValueRelease(items);
+    QKScrollbar *bar = field->getVScrollbar();
+    ASSERT_NE(bar, nullptr);
+    QKNameRef own = Name("Mono");
+    ASSERT_TRUE(bar->setFontAttribute(kQKFontFlagFont, own, 0));
+    QKNameRef name = nullptr;
+    uint16_t size = 0, style = 0;
+    bool unicode = false;
+    ASSERT_TRUE(bar->getFontToSave(name, size, style, unicode));
+    ASSERT_TRUE(QKLogicalFontTableCollect(field, 0));
+    int32_t index = QKLogicalFontTableLookup(name, style, size, unicode);
+    ASSERT_GE(index, 0);
+    QKNameRef found = nullptr;
+    uint16_t found_style = 0, found_size = 0;
+    bool found_unicode = true;
+    QKLogicalFontTableGet(uint32_t(index), found, found_style, found_size, found_unicode);
+    EXPECT_EQ(found, own) << "the scrollbar's own face, not the table's last entry";
+    EXPECT_EQ(found_size, size);
+    EXPECT_EQ(found_style, style);
+    EXPECT_FALSE(found_unicode);
+    QKValueRelease(own);
+}
+
 TEST_F(FieldControl, ACopyIsClosedAndKeepsTextListsAndScrollbars) {
     SetText(1001, "mine");
     const uint16_t stops[] = {10};
