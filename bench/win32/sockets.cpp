@@ -18,6 +18,8 @@
 
 #include <winsock2.h>
 
+#include <atomic>
+
 #include "foundation/foundation.h"
 #include "network/socket.h"
 #include "network/socket_internal.h"
@@ -31,7 +33,38 @@
 #include "script/parameter.h"
 #include "util/name_services.h"
 
+// Every allocation through the C library is counted: the program links with
+// --wrap=malloc,calloc,realloc (bench/win32/CMakeLists.txt), which the engine's libraries
+// and libstdc++, linked statically, reach as well.
+static std::atomic<uint64_t> s_allocations{0};
+extern "C" {
+void *__real_malloc(size_t);
+void *__real_calloc(size_t, size_t);
+void *__real_realloc(void *, size_t);
+void *__wrap_malloc(size_t size) {
+    s_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __real_malloc(size);
+}
+void *__wrap_calloc(size_t count, size_t size) {
+    s_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __real_calloc(count, size);
+}
+void *__wrap_realloc(void *block, size_t size) {
+    s_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __real_realloc(block, size);
+}
+}
+
 namespace {
+
+// Allocations made by the engine's side and the reads (or writes, cycles) they served.
+struct AllocationTally {
+    const char *what;
+    uint64_t allocations = 0, units = 0;
+};
+AllocationTally g_tally_receive{"receive, per 64 KiB read"}, g_tally_send{"send, per 64 KiB write"},
+    g_tally_lines{"lines, per line read"}, g_tally_cycles{"per connect, accept and close cycle"};
+uint64_t g_value_allocations; // of one data value made and released
 
 constexpr uint32_t kChunk = 65536;
 constexpr uint64_t kBulkBytes = uint64_t(64) << 20;
@@ -205,6 +238,7 @@ void EngineReceive(int64_t n) {
     for (int64_t k = 0; k < n; k++) {
         ReleaseSemaphore(g_receive_engine_peer->go, 1, nullptr);
         uint64_t first = g_sink->messages, bytes = g_sink->bytes;
+        uint64_t allocations = s_allocations.load();
         uint32_t issued = 0;
         QKExecutionContext ctx(g_sink);
         while (g_sink->messages - first < kBulkReads) {
@@ -214,23 +248,34 @@ void EngineReceive(int64_t n) {
             }
             Pump();
         }
+        g_tally_receive.allocations += s_allocations.load() - allocations;
+        g_tally_receive.units += kBulkReads;
         if (g_sink->bytes - bytes != kBulkBytes)
             Fail("the engine received the wrong byte count");
     }
 }
 
-void PlainReceive(SOCKET s, uint64_t bytes, const std::function<void(const char *, int)> &each) {
+// A select before every call (the loop as the goal states it), or the call first and the
+// select only when it would block (the plain loop at its best).
+bool Wait(SOCKET s, bool write) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(s, &set);
+    return select(0, write ? nullptr : &set, write ? &set : nullptr, nullptr, nullptr) == 1;
+}
+
+void PlainReceive(SOCKET s, uint64_t bytes, bool select_first, const std::function<void(const char *, int)> &each) {
     static std::vector<char> buffer(kChunk);
     for (uint64_t got = 0; got < bytes;) {
-        fd_set read;
-        FD_ZERO(&read);
-        FD_SET(s, &read);
-        if (select(0, &read, nullptr, nullptr, nullptr) != 1)
+        if (select_first && !Wait(s, false))
             Fail("select failed");
         int r = recv(s, buffer.data(), int(std::min<uint64_t>(kChunk, bytes - got)), 0);
         if (r <= 0) {
-            if (r < 0 && WSAGetLastError() == WSAEWOULDBLOCK)
+            if (r < 0 && WSAGetLastError() == WSAEWOULDBLOCK) {
+                if (!select_first && !Wait(s, false))
+                    Fail("select failed");
                 continue;
+            }
             Fail("the plain recv failed");
         }
         each(buffer.data(), r);
@@ -238,10 +283,10 @@ void PlainReceive(SOCKET s, uint64_t bytes, const std::function<void(const char 
     }
 }
 
-void BaselineReceive(int64_t n) {
+void BaselineReceive(int64_t n, bool select_first) {
     for (int64_t k = 0; k < n; k++) {
         ReleaseSemaphore(g_receive_plain_peer->go, 1, nullptr);
-        PlainReceive(g_receive_plain, kBulkBytes, [](const char *, int) {});
+        PlainReceive(g_receive_plain, kBulkBytes, select_first, [](const char *, int) {});
     }
 }
 
@@ -255,6 +300,7 @@ QKDataRef g_chunk_value;
 void EngineSend(int64_t n) {
     for (int64_t k = 0; k < n; k++) {
         uint64_t first = g_sink->messages;
+        uint64_t allocations = s_allocations.load();
         uint32_t issued = 0;
         while (g_sink->messages - first < kBulkReads) {
             while (issued < kBulkReads && issued - (g_sink->messages - first) < kBulkDepth) {
@@ -263,22 +309,24 @@ void EngineSend(int64_t n) {
             }
             Pump();
         }
+        g_tally_send.allocations += s_allocations.load() - allocations;
+        g_tally_send.units += kBulkReads;
     }
 }
 
-void BaselineSend(int64_t n) {
+void BaselineSend(int64_t n, bool select_first) {
     for (int64_t k = 0; k < n; k++) {
         for (uint64_t sent = 0; sent < kBulkBytes;) {
-            fd_set write;
-            FD_ZERO(&write);
-            FD_SET(g_send_plain, &write);
-            if (select(0, nullptr, &write, nullptr, nullptr) != 1)
+            if (select_first && !Wait(g_send_plain, true))
                 Fail("select failed");
             uint64_t at = sent % kChunk;
             int r = send(g_send_plain, reinterpret_cast<const char *>(g_bulk.data() + at), int(kChunk - at), 0);
             if (r <= 0) {
-                if (r < 0 && WSAGetLastError() == WSAEWOULDBLOCK)
+                if (r < 0 && WSAGetLastError() == WSAEWOULDBLOCK) {
+                    if (!select_first && !Wait(g_send_plain, true))
+                        Fail("select failed");
                     continue;
+                }
                 Fail("the plain send failed");
             }
             sent += uint64_t(r);
@@ -293,6 +341,8 @@ uint16_t g_cycle_port, g_cycle_plain_port;
 SOCKET g_cycle_plain_listener;
 
 void EngineCycles(int64_t n) {
+    uint64_t allocations = s_allocations.load();
+    g_tally_cycles.units += uint64_t(n) * kCycles;
     for (int64_t k = 0; k < n; k++) {
         for (int c = 0; c < kCycles; c++) {
             std::string name = "127.0.0.1:" + std::to_string(g_cycle_port);
@@ -323,6 +373,7 @@ void EngineCycles(int64_t n) {
             }
         }
     }
+    g_tally_cycles.allocations += s_allocations.load() - allocations;
 }
 
 void BaselineCycles(int64_t n) {
@@ -359,6 +410,7 @@ void EngineLines(LineRow &row, int64_t n) {
     for (int64_t k = 0; k < n; k++) {
         ReleaseSemaphore(row.engine_peer->go, 1, nullptr);
         uint64_t first = g_sink->messages, bytes = g_sink->bytes;
+        uint64_t allocations = s_allocations.load();
         uint64_t issued = 0;
         QKExecutionContext ctx(g_sink);
         while (g_sink->messages - first < count) {
@@ -368,6 +420,8 @@ void EngineLines(LineRow &row, int64_t n) {
             }
             Pump();
         }
+        g_tally_lines.allocations += s_allocations.load() - allocations;
+        g_tally_lines.units += count;
         if (g_sink->bytes - bytes != row.bytes || g_sink->bad_lines != 0)
             Fail("the engine's lines are wrong");
     }
@@ -378,7 +432,7 @@ void BaselineLines(LineRow &row, int64_t n) {
     for (int64_t k = 0; k < n; k++) {
         ReleaseSemaphore(row.plain_peer->go, 1, nullptr);
         uint64_t lines = 0;
-        PlainReceive(row.plain, row.bytes, [&](const char *p, int size) {
+        PlainReceive(row.plain, row.bytes, true, [&](const char *p, int size) {
             for (const char *end = p + size; (p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)))) != nullptr;) {
                 lines++;
                 p++;
@@ -411,6 +465,12 @@ bool Initialise() {
         g_bulk[i] = uint8_t(i * 7 + 1);
     if (!QKDataCreateWithBytes(g_bulk.data(), kChunk, g_chunk_value))
         return false;
+    uint64_t before = s_allocations.load();
+    QKDataRef value = nullptr;
+    if (!QKDataCreateWithBytes(g_bulk.data(), 80, value))
+        return false;
+    QKValueRelease(value);
+    g_value_allocations = s_allocations.load() - before;
     // 80-byte lines: 79 letters and a line feed.
     g_lines.resize(size_t(g_line_rows[1].bytes));
     for (size_t i = 0; i < g_lines.size(); i++)
@@ -449,7 +509,12 @@ void StartCycles() {
     g_cycle_port = port;
 }
 
+// The tallies go to standard error (run.sh keeps standard output out of its table).
 void Finalise() {
+    std::fprintf(stderr, "allocations (one data value made: %llu):\n", (unsigned long long)g_value_allocations);
+    for (const AllocationTally *t : {&g_tally_receive, &g_tally_send, &g_tally_lines, &g_tally_cycles})
+        if (t->units > 0)
+            std::fprintf(stderr, "  %s: %.3f\n", t->what, double(t->allocations) / double(t->units));
     // The peers block in their sockets; the process ends them.
 }
 
@@ -458,11 +523,17 @@ const bool s_rows = [] {
         "sockets_receive_64MiB",
         {"receive 64 MiB in queued reads of 64 KiB (messages through the event wait)",
          "select/recv into one 64 KiB buffer (goal: ratio at most 1.25)", 1},
-        EngineReceive, BaselineReceive);
+        EngineReceive, [](int64_t n) { BaselineReceive(n, true); });
+    QKBenchAddPair("sockets_receive_64MiB_recv_first",
+                   {"the same", "recv into one 64 KiB buffer, select only when it would block (reference)", 1},
+                   EngineReceive, [](int64_t n) { BaselineReceive(n, false); });
     QKBenchAddPair("sockets_send_64MiB",
                    {"send 64 MiB in queued writes of 64 KiB (messages through the event wait)",
                     "select/send of one 64 KiB buffer (goal: ratio at most 1.25)", 1},
-                   EngineSend, BaselineSend);
+                   EngineSend, [](int64_t n) { BaselineSend(n, true); });
+    QKBenchAddPair("sockets_send_64MiB_send_first",
+                   {"the same", "send of one 64 KiB buffer, select only when it would block (reference)", 1},
+                   EngineSend, [](int64_t n) { BaselineSend(n, false); });
     QKBenchAddPair("sockets_lines_1MB",
                    {"read until a line feed over 1 MB of 80-byte lines, per byte",
                     "select/recv into 64 KiB and memchr for the line feeds", double(g_line_rows[0].bytes)},
