@@ -61,6 +61,7 @@ namespace {
 struct AllocationTally {
     const char *what;
     uint64_t allocations = 0, units = 0;
+    uint64_t queueing = 0; // of the allocations, those of the read or write calls
 };
 AllocationTally g_tally_receive{"receive, per 64 KiB read"}, g_tally_send{"send, per 64 KiB write"},
     g_tally_lines{"lines, per line read"}, g_tally_cycles{"per connect, accept and close cycle"};
@@ -243,7 +244,9 @@ void EngineReceive(int64_t n) {
         QKExecutionContext ctx(g_sink);
         while (g_sink->messages - first < kBulkReads) {
             while (issued < kBulkReads && issued - (g_sink->messages - first) < kBulkDepth) {
+                uint64_t queued = s_allocations.load();
                 g_receive_socket->read(ctx, kChunk, nullptr, g_got);
+                g_tally_receive.queueing += s_allocations.load() - queued;
                 issued++;
             }
             Pump();
@@ -304,7 +307,9 @@ void EngineSend(int64_t n) {
         uint32_t issued = 0;
         while (g_sink->messages - first < kBulkReads) {
             while (issued < kBulkReads && issued - (g_sink->messages - first) < kBulkDepth) {
+                uint64_t queued = s_allocations.load();
                 g_send_socket->write(g_chunk_value, g_sink, g_sent);
+                g_tally_send.queueing += s_allocations.load() - queued;
                 issued++;
             }
             Pump();
@@ -415,7 +420,9 @@ void EngineLines(LineRow &row, int64_t n) {
         QKExecutionContext ctx(g_sink);
         while (g_sink->messages - first < count) {
             while (issued < count && issued - (g_sink->messages - first) < kLineDepth) {
+                uint64_t queued = s_allocations.load();
                 row.socket->read(ctx, 0, until, g_got);
+                g_tally_lines.queueing += s_allocations.load() - queued;
                 issued++;
             }
             Pump();
@@ -514,7 +521,8 @@ void Finalise() {
     std::fprintf(stderr, "allocations (one data value made: %llu):\n", (unsigned long long)g_value_allocations);
     for (const AllocationTally *t : {&g_tally_receive, &g_tally_send, &g_tally_lines, &g_tally_cycles})
         if (t->units > 0)
-            std::fprintf(stderr, "  %s: %.3f\n", t->what, double(t->allocations) / double(t->units));
+            std::fprintf(stderr, "  %s: %.3f, of which in the read or write call %.3f\n", t->what,
+                         double(t->allocations) / double(t->units), double(t->queueing) / double(t->units));
     // The peers block in their sockets; the process ends them.
 }
 
