@@ -4,16 +4,18 @@
 // handlers, which counts them and the bytes they carry.
 //
 // - receive: 64 MiB from a plain sender thread, read in queued reads of 64 KiB, against a
-//   select/recv loop into one 64 KiB buffer;
+//   select/recv loop into one 64 KiB buffer (and, for reference, the loop that selects only
+//   when recv would block);
 // - send: 64 MiB in queued writes of 64 KiB to a plain receiver thread, against a
-//   select/send loop of the same buffer;
+//   select/send loop of the same buffer (and the send-first loop);
 // - 2,000 cycles of connect, accept and close with their messages, against plain
 //   connect/accept/closesocket;
 // - reads until a line feed over 1 MB and 16 MB of 80-byte lines, against select/recv and
 //   memchr: the 16 MB row's time per byte should stay within 1.2 x the 1 MB row's.
 //
 // Every sender and receiver thread serves one connection for the whole program; a side
-// releases its sender's semaphore once per unit.
+// releases its sender's semaphore once per unit. At the end the engine's allocations per
+// read, write and cycle go to standard error.
 #include "win32_bench.h"
 
 #include <winsock2.h>
