@@ -21,6 +21,11 @@
 #include "platform/windows/winsock_provider.h"
 
 #include <winsock2.h>
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #endif
 
 #include <gtest/gtest.h>
@@ -179,6 +184,26 @@ private:
     FILE *m_pipe = nullptr;
 #endif
 };
+
+// Connects to the peer's listener and closes again: the signal a peer waits for in accept()
+// before it goes on (holding a port, or reading only once the test has filled its buffers).
+inline void PokePeer(int port) {
+#ifdef _WIN32
+    SOCKET c = socket(AF_INET, SOCK_STREAM, 0);
+#else
+    int c = socket(AF_INET, SOCK_STREAM, 0);
+#endif
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(c, reinterpret_cast<sockaddr *>(&to), sizeof(to)), 0) << "the peer's listener";
+#ifdef _WIN32
+    closesocket(c);
+#else
+    close(c);
+#endif
+}
 
 class NetworkTest : public testing::Test {
 protected:

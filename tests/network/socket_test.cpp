@@ -257,7 +257,8 @@ struct HeldCompletions {
 };
 
 TEST_F(Sockets, LookupCompletingAfterItsSocketWentFreesItself) {
-    Peer peer("s = stream_server(); time.sleep(0.5)\n");
+    // The peer holds its port until the test is done with it.
+    Peer peer("s = stream_server(); s.accept()\n");
     QKWorkerSetPost(HeldCompletions::post);
     QKSocket *s = open(peer.name());
     ASSERT_NE(s, nullptr);
@@ -282,6 +283,7 @@ TEST_F(Sockets, LookupCompletingAfterItsSocketWentFreesItself) {
     EXPECT_EQ(QKnsockets, 0);
     EXPECT_TRUE(recorder.received.empty());
     QKWorkerSetPost(nullptr);
+    PokePeer(peer.port);
 }
 
 // The names' list is a string of its own: appending to an answer of the empty format would
@@ -344,12 +346,14 @@ TEST_F(Sockets, ListenerAcceptsAndTheAcceptedSocketReads) {
 }
 
 TEST_F(Sockets, ListenOnTakenPortFailsWithTheSocketError) {
-    Peer holder("s = stream_server(); time.sleep(0.5)\n");
+    // The holder keeps the port bound until the test has tried it.
+    Peer holder("s = stream_server(); s.accept()\n");
     QKSocket *l = QKSocketListen(uint16_t(holder.port), &recorder, nullptr, false, false);
     EXPECT_EQ(l, nullptr);
     // In use (10048); Wine says access denied (10013) for a port that a host program holds.
     std::string result = ResultText();
     EXPECT_TRUE(result == "Error 10048 on socket" || result == "Error 10013 on socket") << result;
+    PokePeer(holder.port);
 }
 
 TEST_F(Sockets, DatagramListenerMakesOneChildPerSenderAndAnswersThroughIt) {
@@ -408,7 +412,7 @@ TEST_F(Sockets, DatagramClientSendsAndReceives) {
 
 TEST_F(Sockets, LargeWriteToSlowReaderIsSentInParts) {
     Peer peer("s = stream_server()\n"
-              "c, _ = s.accept(); c.settimeout(5); time.sleep(0.3)\n"
+              "c, _ = s.accept(); c.settimeout(5); s.accept()\n"
               "n = 0\n"
               "while True:\n"
               "    d = c.recv(65536)\n"
@@ -419,9 +423,10 @@ TEST_F(Sockets, LargeWriteToSlowReaderIsSentInParts) {
     ASSERT_NE(s, nullptr);
     std::string big(8u << 20, 'x');
     write(s, big, "sent");
-    // The system cannot take it all at once: the rest stays queued.
+    // The system cannot take it all at once while the peer does not read: the rest stays queued.
     ASSERT_NE(s->firstWrite(), nullptr);
     EXPECT_LT(s->firstWrite()->offset, s->firstWrite()->length);
+    PokePeer(peer.port); // now it reads
     ASSERT_TRUE(waitFor([&] { return recorder.has("sent"); }));
     // A blocking write after it, then a close with nothing queued.
     write(s, "tail", nullptr);
@@ -432,7 +437,7 @@ TEST_F(Sockets, LargeWriteToSlowReaderIsSentInParts) {
 
 TEST_F(Sockets, CloseWithQueuedWritesSendsThemAndClosesSilently) {
     Peer peer("s = stream_server()\n"
-              "c, _ = s.accept(); c.settimeout(5); time.sleep(0.2)\n"
+              "c, _ = s.accept(); c.settimeout(5); s.accept()\n"
               "n = 0\n"
               "while True:\n"
               "    d = c.recv(65536)\n"
@@ -446,6 +451,7 @@ TEST_F(Sockets, CloseWithQueuedWritesSendsThemAndClosesSilently) {
     ASSERT_NE(s->firstWrite(), nullptr);
     s->close();
     EXPECT_NE(s->handle, 0u);
+    PokePeer(peer.port); // the peer reads only now
     ASSERT_TRUE(waitFor([&] { return !inList(s); }));
     EXPECT_EQ(peer.finish(), std::to_string(big.size()) + "\n");
     EXPECT_EQ(recorder.received, std::vector<std::string>{"sent(" + peer.name() + ")"});
