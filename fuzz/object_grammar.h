@@ -23,8 +23,9 @@ private:
     size_t m_size, m_at = 0;
 };
 
-const char *const kControlKinds[] = {"button", "field", "group", "scrollbar"};
-const char *const kNamePrefixes[] = {"b", "f", "g", "s"};
+const char *const kControlKinds[] = {"button", "field", "group", "scrollbar", "image"};
+const char *const kNamePrefixes[] = {"b", "f", "g", "s", "i"};
+constexpr uint32_t kControlKindCount = sizeof kControlKinds / sizeof kControlKinds[0];
 const char *const kCardRefs[] = {"this card",  "card 1",     "card 2",    "card 3",        "next card",
                                  "prev card",  "last card",  "card \"c1\"", "card \"c2\"", "first card",
                                  "card 70000", "card -1"};
@@ -38,14 +39,17 @@ const char *const kControlProperties[] = {
     "enabled",   "opaque",    "showBorder",   "layer",      "lockText",   "dontWrap",   "tabStops",
     "text",      "htmlText",  "thumbPosition", "endValue",  "startValue", "lineSize",   "backgroundBehavior",
     "showName",  "autoHilite", "traversalOn",  "borderWidth", "margins",  "sharedText", "listBehavior",
-    "vScrollbar", "hScrollbar", "radioBehavior", "backColor", "script",   "id",         "number"};
+    "vScrollbar", "hScrollbar", "radioBehavior", "backColor", "script",   "id",         "number",
+    "icon",      "angle",     "repeatCount",  "resizeQuality", "hotSpot", "imageData",  "currentFrame"};
 const char *const kValues[] = {
     "\"b2\"", "true",       "false",      "0",          "1",         "-1",         "100",      "65540",
     "empty",  "\"10,10,200,100\"", "\"0,0,0,0\"", "\"-32768,-32768,32767,32767\"", "\"bold\"", "\"italic,underline\"",
     "\"plain\"", "\"Courier\"", "\"Tahoma\"", "\"left\"", "\"center\"", "\"right\"", "\"1,2,3\"", "\"rectangle\"",
     "\"checkbox\"", "\"radioButton\"", "\"scrolling\"", "\"transparent\"", "\"opaque\"", "\"red\"", "\"0,0,255\"",
     "\"12\"", "\"a\" & tab & \"b\"", "\"<p><b>x</b> y</p>\"", "\"on mouseUp\" & return & \"end mouseUp\"",
-    "\"x\" & return & \"y\"", "2.5", "\"NaN\"", "1e9"};
+    "\"x\" & return & \"y\"", "2.5", "\"NaN\"", "1e9",
+    // A 1 x 1 GIF, for the text of an image.
+    "base64Decode(\"R0lGODlhAQABAIAAAP///wAAACwAAAAAAQABAAACAkQBADs=\")"};
 // Texts that chunks receive: tabs, line ends, right-to-left letters, a surrogate pair.
 const char *const kTexts[] = {"\"abc\"",
                               "\"a\" & tab & \"b\"",
@@ -62,8 +66,10 @@ const char *const kChunks[] = {"char 1",       "char 2 to 4", "word 1",      "wo
                                "line 2",       "item 2",      "char -1",     "char 3 to 2",  "word 1 of line 2",
                                "char 1 to 1000", "line 3 to 5", "item 1 of line 1", "char 2",  "char 0"};
 const char *const kStyles[] = {"bold", "italic", "underline", "\"bold,italic\"", "plain", "strikeout", "box", "link"};
-const char *const kChunkProperties[] = {"textStyle", "textFont", "textSize", "textColor", "backgroundColor", "textShift"};
-const char *const kChunkValues[] = {"\"bold\"", "\"Courier\"", "24", "\"red\"", "\"0,255,0\"", "3", "empty", "-2"};
+const char *const kChunkProperties[] = {"textStyle", "textFont",  "textSize", "textColor", "backgroundColor",
+                                        "textShift", "imageSource"};
+const char *const kChunkValues[] = {"\"bold\"", "\"Courier\"", "24", "\"red\"", "\"0,255,0\"", "3", "empty", "-2",
+                                    "\"i1\"", "the id of image 1"};
 const char *const kFindWords[] = {"\"a\"", "\"b\"", "\"x\"", "\"\xD7\xA9\"", "\"one\"", "empty", "\"z\""};
 const char *const kFindForms[] = {"find", "find whole", "find string", "find chars", "find word", "find normal"};
 const char *const kSortForms[] = {"sort lines of",         "sort items of",          "sort lines of",
@@ -90,7 +96,7 @@ const char *const kScreenAndMessages[] = {"lock screen", "unlock screen", "lock 
 const char *const kMessages[] = {"newButton",   "newField",    "newGroup",    "newScrollbar", "newCard",
                                  "deleteButton", "deleteField", "deleteGroup", "deleteScrollbar", "deleteCard",
                                  "openCard",    "closeCard",   "preOpenCard", "openStack",    "closeStack",
-                                 "newBackground", "deleteBackground"};
+                                 "newBackground", "deleteBackground", "newImage",   "deleteImage"};
 
 class Grammar {
 public:
@@ -144,7 +150,7 @@ public:
     std::string number() { return std::to_string(1 + m_in.pick(3)); }
 
     std::string control() {
-        uint32_t kind = m_in.pick(4);
+        uint32_t kind = m_in.pick(kControlKindCount);
         std::string word = kControlKinds[kind];
         switch (m_in.pick(6)) {
         case 0:
@@ -181,8 +187,8 @@ public:
     }
 
     std::string create() {
-        uint32_t kind = m_in.pick(6);
-        if (kind >= 4)
+        uint32_t kind = m_in.pick(kControlKindCount + 2);
+        if (kind >= kControlKindCount)
             return "create card \"c" + number() + "\"";
         std::string line = std::string("create ") + kControlKinds[kind] + " \"" + kNamePrefixes[kind] + number() + "\"";
         if (m_in.pick(4) == 0)

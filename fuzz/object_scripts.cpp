@@ -3,10 +3,11 @@
 //
 //   even   the rest drives a small grammar (below): handlers for the new, delete, open and
 //          close messages, each of which may itself create, delete or go, and a "test"
-//          handler of statements, each inside a try, over cards, buttons, fields, groups
-//          and scrollbars: create, clone, copy, cut, paste and delete; set of properties to
-//          values of a dictionary; put, delete and text styles of chunks of the open card's
-//          fields and of fields of other cards (tabs, styled runs, right-to-left text);
+//          handler of statements, each inside a try, over cards, buttons, fields, groups,
+//          scrollbars and images: create, clone, copy, cut, paste and delete; set of
+//          properties to values of a dictionary (button icons and image sources among them);
+//          put, delete and text styles of chunks of the open card's fields and of fields of
+//          other cards (tabs, styled runs, right-to-left text);
 //          sort, find and mark; go; select, the bare delete and undo; reads of what is there;
 //   odd    the rest is script text (UTF-8), the stack's script, whose "test" handler runs
 //          (the seeds are the scripts of the script-level cases).

@@ -162,6 +162,18 @@ void CheckStoredAgain(QKExecutionContext &ctx, uint32_t id) {
     QKValueRelease(stored);
 }
 
+// A control's property: a refused set keeps the old value, an accepted one round-trips.
+void SetKeepsOrRoundTrips(QKExecutionContext &ctx, uint32_t id, QKStringRef text) {
+    QKStringRef before = Get(ctx, id);
+    if (!Set(ctx, id, text)) {
+        QKStringRef after = Get(ctx, id);
+        CHECK(SameText(after, before));
+        QKValueRelease(after);
+    } else
+        CheckStoredAgain(ctx, id);
+    QKValueRelease(before);
+}
+
 // Every colour and pattern slot unset and no own text style, so that each input starts from
 // the same object.
 void ClearSlots(QKExecutionContext &ctx) {
@@ -235,14 +247,7 @@ bool FuzzScrollbar(QKExecutionContext &ctx, const uint8_t *bytes, QKStringRef te
     QKObject *saved = g_object;
     g_object = g_bar;
     uint32_t id = kScrollbarProperties[(bytes[0] - kScrollbarPicksFrom) % 10];
-    QKStringRef before = Get(ctx, id);
-    if (!Set(ctx, id, text)) {
-        QKStringRef after = Get(ctx, id);
-        CHECK(SameText(after, before));
-        QKValueRelease(after);
-    } else
-        CheckStoredAgain(ctx, id);
-    QKValueRelease(before);
+    SetKeepsOrRoundTrips(ctx, id, text);
     CheckBarRange();
     g_object = saved;
     return true;
@@ -271,14 +276,7 @@ bool FuzzButton(QKExecutionContext &ctx, const uint8_t *bytes, QKStringRef text)
     QKObject *saved = g_object;
     g_object = g_button;
     uint32_t id = kButtonProperties[(bytes[0] - kButtonPicksFrom) % 9];
-    QKStringRef before = Get(ctx, id);
-    if (!Set(ctx, id, text)) {
-        QKStringRef after = Get(ctx, id);
-        CHECK(SameText(after, before));
-        QKValueRelease(after);
-    } else
-        CheckStoredAgain(ctx, id);
-    QKValueRelease(before);
+    SetKeepsOrRoundTrips(ctx, id, text);
     CHECK(g_button->getMenuLines() != 0 || g_button->getFlag(kQKButtonFlagHasMenuLines));
     g_object = saved;
     return true;
@@ -521,14 +519,7 @@ bool FuzzImage(QKExecutionContext &ctx, const uint8_t *bytes, QKStringRef text) 
     QKObject *saved = g_object;
     g_object = image;
     uint32_t id = kImageProperties[(bytes[0] - kImagePicksFrom) % 25];
-    QKStringRef before = Get(ctx, id);
-    if (!Set(ctx, id, text)) {
-        QKStringRef after = Get(ctx, id);
-        CHECK(SameText(after, before));
-        QKValueRelease(after);
-    } else
-        CheckStoredAgain(ctx, id);
-    QKValueRelease(before);
+    SetKeepsOrRoundTrips(ctx, id, text);
     CheckImage(*image);
     g_object = saved;
     delete image;
