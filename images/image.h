@@ -228,15 +228,30 @@ public:
     // Decodes the current frame at the stack's pixel scale in advance.
     virtual void prepare();
 
-    // Editing (the editable representation and the paint tools are a later piece: see
-    // image.cpp).
+    // Editing (image_editing.cpp, with the editable representation of image_editable.h).
     bool isEditing() const;
+    // The editable representation, or null.
+    class QKEditableImageRep *getEditableRep() const;
+    // The edited bitmap compressed back and installed (the image stays open).
     void endEditing();
+    // False for an image that references a file, or when memory runs out.
     bool convertToEditable();
     virtual void crop(const QKRectangle &rect);
     virtual void flipSelection(bool horizontal);
     virtual void rotateSelection(int32_t angle);
     virtual void selectAllForEditing();
+    void deleteSelection();
+    // The selection as PNG while editing, else the stored data, on the clipboard as
+    // "image"; false (nothing stored) when it cannot be made or stored.
+    bool copySelection();
+    // Clears only once the copy was stored.
+    bool cutSelection();
+    // The source's picture (straight) floats over this image as a new selection.
+    bool pasteSelection(QKImage *source);
+    bool pasteBitmap(const QKImageBitmap *bitmap);
+    // Property 275 "brush", 280 "eraser" or 293 "spray": the first frame becomes that tool
+    // image (none for a vector image); false when none was obtained.
+    bool useAsToolImage(uint32_t property);
 
     // Animation.
     uint32_t getFrameCount() const;
@@ -423,6 +438,9 @@ bool QKImageBitmapCreateWithTransformedImage(QKGfxImageRef image, const QKGfxAff
 
 // Frees colours a record's reader still holds for the image (its destructor).
 void QKImageRecordDropPending(QKImage &image);
+
+// Releases the brush, eraser and spray images (engine close).
+void QKImageFinalizeToolImages();
 
 // The engine's template image: made at engine open, deleted at close.
 bool QKImageCreateTemplate();
