@@ -5,6 +5,7 @@
 #include "exec/secure_mode.h"
 #include "exec/urls.h"
 #include "images/image_density.h"
+#include "images/image_editable.h"
 #include "images/image_rep.h"
 #include "runtime/colors.h"
 #include "runtime/display.h"
@@ -14,7 +15,7 @@
 #include "script/variable.h"
 #include "stacks/stack.h"
 
-QKImage *QKeditingimage = nullptr;
+QKImage *&QKeditingimage = QKpaintedimage;
 QKImage *QKshapeimage = nullptr;
 
 // ---------------------------------------------------------------------------------------

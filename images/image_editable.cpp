@@ -142,21 +142,26 @@ float StrokeOffset() {
     return (width & 1) != 0 ? 0.5f : 0.0f;
 }
 
-// The mask applied to premultiplied pixels: cleared through it, or the colour drawn through
-// it (source over with the coverage).
-void ApplyMask(QKImageBitmap *bitmap, const QKGfxRaster &mask, const QKRectangle &rect, bool erase) {
+// The mask applied to premultiplied pixels: the base (the pixels before the stroke) cleared
+// through it, or the colour drawn through it (source over with the coverage), into the
+// bitmap. Working from the base keeps every pixel at the strength of its coverage however
+// many steps the stroke takes.
+void ApplyMask(QKImageBitmap *bitmap, const QKImageBitmap *base, const QKGfxRaster &mask, const QKRectangle &rect,
+               bool erase) {
     QKRectangle r = QKRectangleIntersect(rect, BitmapRect(bitmap));
     if (QKRectangleIsEmpty(r))
         return;
     uint32_t red = QKbrushcolor.red >> 8, green = QKbrushcolor.green >> 8, blue = QKbrushcolor.blue >> 8;
     for (int32_t y = r.y; y < r.y + r.height; y++) {
         uint32_t *row = reinterpret_cast<uint32_t *>(reinterpret_cast<uint8_t *>(bitmap->pixels) + size_t(y) * bitmap->stride);
+        const uint32_t *from =
+            reinterpret_cast<const uint32_t *>(reinterpret_cast<const uint8_t *>(base->pixels) + size_t(y) * base->stride);
         const uint8_t *m = static_cast<const uint8_t *>(mask.pixels) + size_t(y) * mask.stride;
         for (int32_t x = r.x; x < r.x + r.width; x++) {
             uint32_t cover = m[x];
             if (cover == 0)
                 continue;
-            uint32_t d = row[x];
+            uint32_t d = from[x];
             uint32_t keep = 255 - cover;
             uint32_t out = 0;
             for (uint32_t shift = 0; shift < 32; shift += 8) {
@@ -318,6 +323,9 @@ bool QKEditableImageRep::mouseDown(uint16_t button) {
     bool pending = hasFlag(kQKEditFlagAction) &&
                    (m_action_tool == kQKImageToolPolygon || m_action_tool == kQKImageToolCurve);
     if (!pending) {
+        // Another image's pending shape ends first: its end clears the erase mode.
+        if (QKpaintedimage != m_image && QKpaintedimage != nullptr && QKpaintedimage->isEditing())
+            QKpaintedimage->finishPendingShape();
         if (button == 3 && !hasFlag(kQKEditFlagAction))
             QKpainterase = true;
         m_action_button = button;
@@ -431,8 +439,6 @@ void QKEditableImageRep::restoreSaved(const QKRectangle &rect) {
 void QKEditableImageRep::press() {
     uint16_t tool = currentTool();
     m_action_tool = tool;
-    if (QKpaintedimage != m_image && QKpaintedimage != nullptr && QKpaintedimage->isEditing())
-        QKpaintedimage->finishPendingShape();
     QKpaintedimage = m_image;
     m_previous_x = m_current_x, m_previous_y = m_current_y;
     if (tool == kQKImageToolSelect && QKselectionimage != nullptr && QKselectionimage != m_image)
@@ -457,8 +463,15 @@ void QKEditableImageRep::press() {
     case kQKImageToolEraser:
     case kQKImageToolSpray:
         QKBitmapDestroy8(m_mask);
+        QKImageBitmapDestroy(m_saved);
+        m_saved = nullptr;
         if (!QKBitmapCreate8(m_bitmap->width, m_bitmap->height, m_mask))
             return;
+        // The stroke paints from the pixels it began on.
+        if (!QKImageBitmapCopy(m_bitmap, m_saved)) {
+            QKBitmapDestroy8(m_mask);
+            return;
+        }
         m_flags |= kQKEditFlagAction;
         changed = stamp(tool, false);
         break;
@@ -578,6 +591,8 @@ void QKEditableImageRep::endAction() {
     QKRectangle changed = {0, 0, 0, 0};
     if (IsStampTool(tool)) {
         QKBitmapDestroy8(m_mask);
+        QKImageBitmapDestroy(m_saved);
+        m_saved = nullptr;
     } else if (tool == kQKImageToolLine) {
         if (!QKpainterase)
             changed = drawLineShape();
@@ -814,7 +829,7 @@ QKRectangle QKEditableImageRep::pencilSegment() {
 QKRectangle QKEditableImageRep::stamp(uint16_t tool, bool line) {
     const QKPaintToolImage &shape =
         tool == kQKImageToolEraser ? QKeraserimage : tool == kQKImageToolSpray ? QKsprayimage : QKbrushimage;
-    if (shape.image == nullptr || m_mask.pixels == nullptr)
+    if (shape.image == nullptr || m_mask.pixels == nullptr || m_saved == nullptr)
         return {0, 0, 0, 0};
     QKGfxRaster tool_raster;
     if (!QKGfxImageGetRaster(shape.image, tool_raster))
@@ -854,7 +869,7 @@ QKRectangle QKEditableImageRep::stamp(uint16_t tool, bool line) {
     QKRectangle changed = {Clamp16(left - shape.hot_x), Clamp16(top - shape.hot_y), Size16(right - left + 1 + tw),
                            Size16(bottom - top + 1 + th)};
     changed = QKRectangleIntersect(changed, BitmapRect(m_bitmap));
-    ApplyMask(m_bitmap, m_mask, BitmapRect(m_bitmap), tool == kQKImageToolEraser || QKpainterase);
+    ApplyMask(m_bitmap, m_saved, m_mask, changed, tool == kQKImageToolEraser || QKpainterase);
     return changed;
 }
 
@@ -867,7 +882,7 @@ QKRectangle QKEditableImageRep::floodFill() {
         return {0, 0, 0, 0};
     bool filled = QKPaintFloodFillMask(m_bitmap, uint32_t(x), uint32_t(y), m_mask);
     if (filled)
-        ApplyMask(m_bitmap, m_mask, BitmapRect(m_bitmap), QKpainterase);
+        ApplyMask(m_bitmap, m_bitmap, m_mask, BitmapRect(m_bitmap), QKpainterase);
     QKBitmapDestroy8(m_mask);
     return filled ? BitmapRect(m_bitmap) : QKRectangle{0, 0, 0, 0};
 }
