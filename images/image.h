@@ -26,6 +26,8 @@
 #include <cstdint>
 
 class QKObjectHandle;
+struct QKCursorRecord;
+typedef QKCursorRecord *QKCursorRef;
 class QKStack;
 struct QKImageDescriptor;
 
@@ -249,6 +251,13 @@ public:
     // The source's picture (straight) floats over this image as a new selection.
     bool pasteSelection(QKImage *source);
     bool pasteBitmap(const QKImageBitmap *bitmap);
+    // The display's cursor of the picture, scaled down to the display's largest cursor (hot
+    // spot likewise) and reduced to what its cursors show; none when it cannot be made
+    // (image_cursor.cpp).
+    QKCursorRef createCursor();
+    // The cursor made and kept as the current (true) or default image cursor, the slot's old
+    // one freed; false (the slot kept) when none can be made.
+    bool installAsCursor(bool current);
     // Property 275 "brush", 280 "eraser" or 293 "spray": the first frame becomes that tool
     // image (none for a vector image); false when none was obtained.
     bool useAsToolImage(uint32_t property);
@@ -439,6 +448,17 @@ bool QKImageBitmapCreateWithTransformedImage(QKGfxImageRef image, const QKGfxAff
 // Frees colours a record's reader still holds for the image (its destructor).
 void QKImageRecordDropPending(QKImage &image);
 
+// The cursors installed from images ("cursor" and "defaultcursor"), none while unset.
+extern QKCursorRef QKimagecursor, QKdefaultimagecursor;
+// Frees both (engine close).
+void QKImageFreeCursors();
+// A cursor's size and hot spot for the display's largest side: scaled so that the larger
+// side is max_size, each side at least 1, the hot spot rounded down; unchanged when it fits.
+void QKImageCursorScaledSize(uint32_t width, uint32_t height, int32_t hot_x, int32_t hot_y, uint32_t max_size,
+                             uint32_t &r_width, uint32_t &r_height, int32_t &r_hot_x, int32_t &r_hot_y);
+// The brush, eraser and spray images from the images 108, 102 and 134 of the open main
+// stacks, else the template image (start-up).
+void QKImageInitToolImages();
 // Releases the brush, eraser and spray images (engine close).
 void QKImageFinalizeToolImages();
 

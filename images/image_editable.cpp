@@ -90,6 +90,14 @@ void FreePoints() {
     s_point_count = 0;
 }
 
+} // namespace
+
+void QKPaintFreePoints() {
+    FreePoints();
+}
+
+namespace {
+
 bool IsShapeTool(uint16_t tool) {
     return tool == kQKImageToolOval || tool == kQKImageToolRectangle || tool == kQKImageToolRegularPolygon ||
            tool == kQKImageToolRoundRect;

@@ -153,6 +153,8 @@ extern QKImage *QKselectionimage; // the one whose selection is shown
 extern bool QKpainterase;         // the action began with button 3
 extern uint32_t QKpaintrememberedtool;
 
+// Frees the polygon and curve point list (engine close).
+void QKPaintFreePoints();
 // Forgets an image that goes away (its destructor).
 void QKPaintForgetImage(QKImage *image);
 

@@ -10,7 +10,12 @@
 #include "images/image_bitmap.h"
 #include "images/image_editable.h"
 #include "platform/services/file_streams.h"
+#include "runtime/display.h"
+#include "runtime/globals.h"
+#include "runtime/screen_rules.h"
 #include "runtime/transfer_data.h"
+#include "stacks/dispatcher.h"
+#include "stacks/stack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -390,10 +395,58 @@ bool QKImage::useAsToolImage(uint32_t property) {
     }
     QKPaintSetToolImage(slot, image, getHotX(), getHotY());
     QKGfxImageRelease(image);
-    return image != nullptr;
+    if (image == nullptr)
+        return false;
+    // The tool's cursor follows its image.
+    uint32_t cursor_slot = property == 275 ? 2 : property == 280 ? 4 : 3;
+    if (QKdisplay != nullptr) {
+        QKCursorRef cursor = createCursor();
+        if (cursor != nullptr) {
+            QKdisplay->freeCursor(QKcursors[cursor_slot]);
+            QKcursors[cursor_slot] = cursor;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+struct ToolImageSearch {
+    uint32_t id;
+    QKImage *found;
+};
+
+bool FindInMainStack(QKStack *stack, void *argument) {
+    auto *search = static_cast<ToolImageSearch *>(argument);
+    if (QKdispatcher == nullptr || !QKdispatcher->isMainStack(stack))
+        return true;
+    QKObject *object = stack->resolveImageById(search->id);
+    if (object != nullptr && object->getType() == kQKObjectTypeImage) {
+        search->found = static_cast<QKImage *>(object);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void QKImageInitToolImages() {
+    static const struct {
+        uint32_t id, property;
+    } kTools[] = {{108, 275}, {102, 280}, {134, 293}};
+    QKImage *fallback = static_cast<QKImage *>(QKtemplates[11 - kQKTemplateKindFirst]);
+    for (const auto &tool : kTools) {
+        ToolImageSearch search = {tool.id, nullptr};
+        if (QKdispatcher != nullptr)
+            QKdispatcher->forEachStack(FindInMainStack, &search);
+        QKImage *image = search.found != nullptr ? search.found : fallback;
+        if (image != nullptr)
+            image->useAsToolImage(tool.property);
+    }
 }
 
 void QKImageFinalizeToolImages() {
+    QKPaintFreePoints();
     QKPaintSetToolImage(QKbrushimage, nullptr, 0, 0);
     QKPaintSetToolImage(QKeraserimage, nullptr, 0, 0);
     QKPaintSetToolImage(QKsprayimage, nullptr, 0, 0);
