@@ -594,3 +594,65 @@ TEST_F(ImagePaint, CropBeyondTheImageLeavesTheNewAreaTransparent) {
 }
 
 } // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Cursors and tool images.
+
+// The larger side becomes the display's largest cursor, the other in proportion (never
+// below a pixel), the hot spot likewise rounded down; a picture that fits is kept.
+TEST(ImageCursor, ScaledSizesAndHotSpots) {
+    struct Case {
+        uint32_t w, h;
+        int32_t hx, hy;
+        uint32_t max;
+        uint32_t ew, eh;
+        int32_t ehx, ehy;
+    } cases[] = {{200, 100, 7, 9, 128, 128, 64, 4, 5},  {100, 200, 99, 199, 128, 64, 128, 63, 127},
+                 {32, 32, 3, 4, 128, 32, 32, 3, 4},     {5000, 1, 2500, 0, 32, 32, 1, 16, 0},
+                 {65535, 65535, 1, 1, 128, 128, 128, 0, 0}, {16, 16, 1, 1, 0, 16, 16, 1, 1}};
+    for (const Case &c : cases) {
+        uint32_t w, h;
+        int32_t hx, hy;
+        QKImageCursorScaledSize(c.w, c.h, c.hx, c.hy, c.max, w, h, hx, hy);
+        EXPECT_EQ(w, c.ew) << c.w << "x" << c.h;
+        EXPECT_EQ(h, c.eh) << c.w << "x" << c.h;
+        EXPECT_EQ(hx, c.ehx) << c.w << "x" << c.h;
+        EXPECT_EQ(hy, c.ehy) << c.w << "x" << c.h;
+    }
+}
+
+// At start-up the brush comes from the main stack's image 108 with its hot spot; with no
+// image 102 or 134 the eraser and spray come from the template, which holds no picture.
+TEST_F(ImagePaint, ToolImagesAtStartUpComeFromTheMainStacksImages) {
+    QKImage *brush = new QKImage;
+    brush->setParent(card);
+    brush->setId(108);
+    brush->QKObject::setRect(QKRectangle{0, 0, 5, 3});
+    stack->appendControl(brush);
+    ASSERT_TRUE(brush->convertToEditable());
+    QKImageBitmapFill(brush->getEditableRep()->getBitmap(), 0xFF00FF00u);
+    brush->setHotSpot(2, 1);
+    ASSERT_TRUE(QKImageCreateTemplate());
+    QKImageInitToolImages();
+    ASSERT_NE(QKbrushimage.image, nullptr);
+    EXPECT_EQ(QKGfxImageGetWidth(QKbrushimage.image), 5u);
+    EXPECT_EQ(QKGfxImageGetHeight(QKbrushimage.image), 3u);
+    EXPECT_EQ(QKbrushimage.hot_x, 2);
+    EXPECT_EQ(QKbrushimage.hot_y, 1);
+    uint32_t pixel = 0;
+    ASSERT_TRUE(QKGfxImageGetPixel(QKbrushimage.image, 4, 2, pixel));
+    EXPECT_EQ(pixel, 0xFF00FF00u);
+    EXPECT_EQ(QKeraserimage.image, nullptr);
+    EXPECT_EQ(QKsprayimage.image, nullptr);
+    // The stamp is a copy: painting the image afterwards leaves it.
+    QKImageBitmapFill(brush->getEditableRep()->getBitmap(), 0xFF0000FFu);
+    ASSERT_TRUE(QKGfxImageGetPixel(QKbrushimage.image, 4, 2, pixel));
+    EXPECT_EQ(pixel, 0xFF00FF00u);
+    QKImageFinalizeToolImages();
+    EXPECT_EQ(QKbrushimage.image, nullptr);
+    QKImageDestroyTemplate();
+}
+
+} // namespace
