@@ -258,6 +258,10 @@ public:
     // The cursor made and kept as the current (true) or default image cursor, the slot's old
     // one freed; false (the slot kept) when none can be made.
     bool installAsCursor(bool current);
+    // A fill pattern over the representation with the image's transform and the filter of
+    // its resize quality (over a cleared bitmap of the control's size without one); the
+    // pattern is the caller's.
+    bool createPattern(struct QKPattern *&r_pattern);
     // Property 275 "brush", 280 "eraser" or 293 "spray": the first frame becomes that tool
     // image (none for a vector image); false when none was obtained.
     bool useAsToolImage(uint32_t property);

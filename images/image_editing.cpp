@@ -9,6 +9,7 @@
 #include "images/formats/image_export.h"
 #include "images/image_bitmap.h"
 #include "images/image_editable.h"
+#include "objects/pattern_list.h"
 #include "platform/services/file_streams.h"
 #include "runtime/display.h"
 #include "runtime/globals.h"
@@ -450,4 +451,27 @@ void QKImageFinalizeToolImages() {
     QKPaintSetToolImage(QKbrushimage, nullptr, 0, 0);
     QKPaintSetToolImage(QKeraserimage, nullptr, 0, 0);
     QKPaintSetToolImage(QKsprayimage, nullptr, 0, 0);
+}
+
+bool QKImage::createPattern(QKPattern *&r_pattern) {
+    r_pattern = nullptr;
+    uint32_t filter = uint32_t(QKImageFilterForQuality(m_resize_quality));
+    openRep();
+    bool ok;
+    if (m_rep != nullptr) {
+        recomputeTransform();
+        QKGfxAffineTransform t = m_has_transform ? m_transform : QKGfxAffineTransform{1, 0, 0, 1, 0, 0};
+        ok = QKPattern::createWithRep(m_rep, QKPatternTransform{t.a, t.b, t.c, t.d, t.tx, t.ty}, filter, r_pattern);
+    } else {
+        QKImageBitmap *cleared = nullptr;
+        ok = QKImageBitmapCreate(std::max<uint32_t>(getRect().width, 1), std::max<uint32_t>(getRect().height, 1),
+                                 cleared);
+        if (ok) {
+            QKImageBitmapClear(cleared);
+            ok = QKPattern::create(*cleared, 1.0f, filter, r_pattern);
+            QKImageBitmapDestroy(cleared);
+        }
+    }
+    closeRep();
+    return ok;
 }
