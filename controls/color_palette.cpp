@@ -153,7 +153,7 @@ bool QKColorPalette::mouseUp(uint16_t button) {
 
 void QKColorPalette::draw(QKDrawingContext &context, const QKRectangle &) {
     uint32_t rows, columns;
-    gridForDepth(context.getDepth() != 0 ? context.getDepth() : DisplayDepth(), rows, columns);
+    gridForDepth(DisplayDepth(), rows, columns);
     QKRectangle area = QKRectangleInset(getRect(), int16_t(getBorderWidth()));
     context.setFillStyle(kQKFillSolid, nullptr, 0, 0);
     int32_t selected_cell = -1;
