@@ -837,7 +837,10 @@ QKRectangle QKEditableImageRep::pencilSegment() {
 QKRectangle QKEditableImageRep::stamp(uint16_t tool, bool line) {
     const QKPaintToolImage &shape =
         tool == kQKImageToolEraser ? QKeraserimage : tool == kQKImageToolSpray ? QKsprayimage : QKbrushimage;
-    if (shape.image == nullptr || m_mask.pixels == nullptr || m_saved == nullptr)
+    // The mask and the base are the bitmap's size; a bitmap resized under the stroke (a
+    // rotation) takes no more stamps from it.
+    if (shape.image == nullptr || m_mask.pixels == nullptr || m_saved == nullptr || m_mask.width != m_bitmap->width ||
+        m_mask.height != m_bitmap->height || m_saved->width != m_bitmap->width || m_saved->height != m_bitmap->height)
         return {0, 0, 0, 0};
     QKGfxRaster tool_raster;
     if (!QKGfxImageGetRaster(shape.image, tool_raster))

@@ -40,6 +40,12 @@ QKRectangle KeptInside(QKRectangle r, const QKImageBitmap *bitmap) {
     return QKRectangleIntersect(r, WholeOf(bitmap));
 }
 
+// Cleared pixels can take the last partly transparent ones away: the flags are recomputed.
+void ClearRect(QKImageBitmap *bitmap, const QKRectangle &rect) {
+    QKImageBitmapClearRect(bitmap, rect);
+    QKImageBitmapCheckTransparency(bitmap);
+}
+
 void SetTool(uint32_t tool) {
     if (QKtool != tool) {
         QKoldtool = QKtool;
@@ -120,7 +126,7 @@ void QKEditableImageRep::lift(bool copy) {
     QKImageBitmapDestroy(m_floating);
     m_floating = floating;
     if (!copy)
-        QKImageBitmapClearRect(m_bitmap, m_selection);
+        ClearRect(m_bitmap, m_selection);
     m_flags |= kQKEditFlagFloating;
 }
 
@@ -217,10 +223,12 @@ bool QKEditableImageRep::paste(const QKImageBitmap *bitmap) {
 }
 
 void QKEditableImageRep::clearSelection() {
-    if (m_floating != nullptr)
+    if (m_floating != nullptr) {
         QKImageBitmapClear(m_floating);
-    else
-        QKImageBitmapClearRect(m_bitmap, m_selection);
+        m_floating->has_alpha = false;
+    } else {
+        ClearRect(m_bitmap, m_selection);
+    }
     m_flags |= kQKEditFlagChanged;
     redraw(m_selection);
 }
@@ -286,7 +294,7 @@ bool QKEditableImageRep::rotate(int32_t angle) {
         if (m_floating != nullptr)
             QKImageBitmapClear(m_floating);
         else
-            QKImageBitmapClearRect(m_bitmap, m_selection);
+            ClearRect(m_bitmap, m_selection);
         m_flags |= kQKEditFlagChanged;
         redraw(WholeOf(m_bitmap));
         return true;
@@ -327,9 +335,9 @@ bool QKEditableImageRep::rotate(int32_t angle) {
     }
     // Everything is made: from here on nothing fails. The source is cleared now.
     if (!whole && m_floating == nullptr)
-        QKImageBitmapClearRect(m_bitmap, m_selection);
+        ClearRect(m_bitmap, m_selection);
     else if (whole && new_bitmap == nullptr)
-        QKImageBitmapClear(m_bitmap);
+        ClearRect(m_bitmap, WholeOf(m_bitmap));
     if (new_bitmap != nullptr) {
         QKImageBitmapDestroy(m_bitmap);
         m_bitmap = new_bitmap;
