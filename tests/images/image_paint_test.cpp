@@ -22,6 +22,7 @@
 #include "runtime/transfer_data.h"
 #include "script/execution_context.h"
 #include "stacks/card.h"
+#include "stacks/dispatcher.h"
 #include "stacks/stack.h"
 
 #include "bitmap_test_support.h"
@@ -653,6 +654,42 @@ TEST_F(ImagePaint, ToolImagesAtStartUpComeFromTheMainStacksImages) {
     QKImageFinalizeToolImages();
     EXPECT_EQ(QKbrushimage.image, nullptr);
     QKImageDestroyTemplate();
+}
+
+} // namespace
+
+namespace {
+
+// Copy a selection of one image, paste through the dispatcher: the image being painted takes
+// it as a floating selection centred in it; delete then clears it.
+TEST_F(ImagePaint, PasteThroughTheDispatcherFloatsInThePaintedImageAndDeleteClearsIt) {
+    QKtool = kQKImageToolSelect;
+    QKImage *source = make(6, 4, 0);
+    Number(source);
+    drag(source, 1, 1, 3, 3);
+    ASSERT_TRUE(source->copySelection());
+    source->dropSelection();
+    QKImage *target = make(9, 9, 0xFFFFFFFFu);
+    QKtool = kQKImageToolPencil;
+    drag(target, 0, 8, 0, 8);
+    ASSERT_EQ(QKpaintedimage, target);
+    QKObject *pasted = nullptr;
+    ASSERT_NE(QKdispatcher, nullptr);
+    EXPECT_TRUE(QKdispatcher->paste(pasted, false));
+    EXPECT_EQ(pasted, nullptr);
+    ASSERT_TRUE(rep(target)->hasFlag(kQKEditFlagFloating));
+    const QKRectangle &s = rep(target)->getSelection();
+    EXPECT_EQ(s.x, 3);
+    EXPECT_EQ(s.y, 3);
+    EXPECT_EQ(s.width, 3);
+    QKImageBitmap *floating = rep(target)->getFloating();
+    EXPECT_EQ(QKImageBitmapGetPixel(floating, 0, 0), 0xFF000101u);
+    EXPECT_EQ(QKImageBitmapGetPixel(floating, 2, 2), 0xFF000303u);
+    target->deleteSelection();
+    rep(target)->dropSelection();
+    std::vector<uint32_t> want(81, 0xFFFFFFFFu);
+    want[8 * 9] = QKImageBitmapGetPixel(rep(target)->getBitmap(), 0, 8);
+    EXPECT_EQ(pixels(target), want) << "the pasted pixels were cleared before they were dropped";
 }
 
 } // namespace
