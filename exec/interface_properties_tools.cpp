@@ -325,7 +325,12 @@ void QKInterfaceSetCursor(QKExecutionContext &ctx, uint32_t *value) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Engine close.
+// Reset and engine close.
+
+void QKInterfaceReleaseToolPatterns() {
+    ReleasePattern(s_brush_pattern);
+    ReleasePattern(s_pen_pattern);
+}
 
 void QKInterfaceReleaseToolState() {
     QKValueRelease(s_brush_color_name);

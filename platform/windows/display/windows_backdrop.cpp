@@ -154,8 +154,9 @@ bool QKWindowsDisplay::createBackdropWindow() {
     return m_backdrop_window != nullptr;
 }
 
-// Minimal form (images): no image makes a pattern yet (the issue 'Image editing, paint tools,
-// paint selection, palette and magnifier'), so the colour fills the backdrop.
+// Minimal form (images): the backdrop's pattern is not looked up from its image (images make
+// patterns through the pattern list, which this display does not reach yet), so the colour
+// fills the backdrop.
 void QKWindowsDisplay::paintBackdrop() {
     if (m_backdrop_window == nullptr || m_destination_dc == nullptr)
         return;
