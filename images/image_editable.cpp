@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdlib>
 #include <cstring>
 
@@ -668,8 +669,8 @@ QKRectangle QKEditableImageRep::constrainShape(bool angle_snap) {
         int32_t dx = ex - sx, dy = ey - sy;
         if (angle_snap) {
             double step = 360.0 / std::max<uint16_t>(QKslices, 1);
-            double angle = std::atan2(double(dy), double(dx)) * 180.0 / M_PI;
-            double snapped_angle = std::floor((angle + step / 2) / step) * step * M_PI / 180.0;
+            double angle = std::atan2(double(dy), double(dx)) * 180.0 / std::numbers::pi;
+            double snapped_angle = std::floor((angle + step / 2) / step) * step * std::numbers::pi / 180.0;
             double distance = std::sqrt(double(dx) * dx + double(dy) * dy);
             ex = sx + int32_t(std::trunc(std::cos(snapped_angle) * distance));
             ey = sy + int32_t(std::trunc(std::sin(snapped_angle) * distance));
@@ -720,7 +721,7 @@ QKRectangle QKEditableImageRep::drawRegularPolygon() {
     double radius = std::sqrt(double(dx) * dx + double(dy) * dy);
     double angle = std::atan2(double(dy), double(dx));
     if (ShiftDown()) {
-        double step = 2 * M_PI / std::max<uint16_t>(QKslices, 1);
+        double step = 2 * std::numbers::pi / std::max<uint16_t>(QKslices, 1);
         angle = std::floor((angle + step / 2) / step) * step;
     }
     uint32_t sides = std::clamp<uint32_t>(QKpolysides, 3, 64);
@@ -731,7 +732,7 @@ QKRectangle QKEditableImageRep::drawRegularPolygon() {
         if (k == 0 && !ShiftDown()) {
             x = sx + dx, y = sy + dy;
         } else {
-            double a = angle + 2 * M_PI * k / sides;
+            double a = angle + 2 * std::numbers::pi * k / sides;
             x = sx + int32_t(std::trunc(std::cos(a) * radius));
             y = sy + int32_t(std::trunc(std::sin(a) * radius));
         }

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstring>
 
 QKPaintToolImage QKbrushimage = {nullptr, 0, 0};
@@ -157,7 +158,7 @@ bool QKImageBitmapRotate(const QKImageBitmap *bitmap, int32_t angle, bool smooth
         r_bitmap = turned;
         return true;
     }
-    double radians = angle * M_PI / 180.0;
+    double radians = angle * std::numbers::pi / 180.0;
     double sn = std::sin(radians), cs = std::cos(radians);
     int32_t width = int32_t(turned->width), height = int32_t(turned->height);
     uint32_t W = uint16_t(uint32_t(std::ceil(width * std::fabs(cs) + height * std::fabs(sn))));
