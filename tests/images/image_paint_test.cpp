@@ -15,6 +15,7 @@
 #include "images/image_bitmap.h"
 #include "objects/engine_utilities.h"
 #include "objects/object_events.h"
+#include "objects/pattern_list.h"
 #include "objects/undo_list.h"
 #include "runtime/display.h"
 #include "runtime/event_queue.h"
@@ -690,6 +691,43 @@ TEST_F(ImagePaint, PasteThroughTheDispatcherFloatsInThePaintedImageAndDeleteClea
     std::vector<uint32_t> want(81, 0xFFFFFFFFu);
     want[8 * 9] = QKImageBitmapGetPixel(rep(target)->getBitmap(), 0, 8);
     EXPECT_EQ(pixels(target), want) << "the pasted pixels were cleared before they were dropped";
+}
+
+} // namespace
+
+namespace {
+
+// An image's pattern, filled over a larger rectangle, repeats the picture from the origin
+// both ways (the tiling numpy.tile gives).
+TEST_F(ImagePaint, AnImagePatternTilesThePicture) {
+    QKImage *image = make(3, 2, 0);
+    Number(image);
+    QKPattern *pattern = nullptr;
+    ASSERT_TRUE(image->createPattern(pattern));
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(QKPatternGetSize(pattern, w, h));
+    EXPECT_EQ(w, 3u);
+    EXPECT_EQ(h, 2u);
+    QKGfxImage *frame = nullptr;
+    QKPatternTransform t = {};
+    bool locked = false;
+    ASSERT_TRUE(QKPatternLock(pattern, QKPatternTransform{1, 0, 0, 1, 0, 0}, frame, t, locked));
+    std::vector<uint32_t> out(8 * 5, 0);
+    QKGfxContextRef gfx = nullptr;
+    ASSERT_TRUE(QKGfxContextCreateWithPixels(8, 5, 32, out.data(), true, gfx));
+    QKGfxContextSetFillPattern(gfx, frame, QKGfxAffineTransform{t.a, t.b, t.c, t.d, t.tx, t.ty}, 0);
+    QKGfxContextBeginPath(gfx);
+    QKGfxContextAddRectangle(gfx, {0, 0, 8, 5});
+    QKGfxContextFill(gfx);
+    EXPECT_TRUE(QKGfxContextIsValid(gfx));
+    QKGfxContextRelease(gfx);
+    QKPatternUnlock(locked, frame);
+    QKPatternRelease(pattern);
+    std::vector<uint32_t> want;
+    for (uint32_t y = 0; y < 5; y++)
+        for (uint32_t x = 0; x < 8; x++)
+            want.push_back(0xFF000000u | ((y % 2) << 8) | (x % 3));
+    EXPECT_EQ(out, want);
 }
 
 } // namespace
