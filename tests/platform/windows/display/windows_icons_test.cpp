@@ -35,12 +35,13 @@ std::vector<uint32_t> ColourPixels(HBITMAP colour, uint32_t w, uint32_t h) {
     return out;
 }
 
+// An icon is made with the hot spot 0, 0, which the system reads back as its centre.
 TEST(WindowsIcons, ACursorCarriesItsHotSpotSizeAndPixels) {
     struct Case {
         bool cursor;
         int32_t hx, hy;
         DWORD want_hx, want_hy;
-    } cases[] = {{true, 3, 4, 3, 4}, {false, 3, 4, 0, 0}, {true, -2, 1, 0, 1}};
+    } cases[] = {{true, 3, 4, 3, 4}, {false, 3, 4, 8, 4}, {true, -2, 1, 0, 1}};
     for (const Case &c : cases) {
         Bitmap b(16, 8, 0xFF336699u);
         b.words[0] = 0; // one transparent pixel
