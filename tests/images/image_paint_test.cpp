@@ -12,6 +12,7 @@
 
 #include "foundation/foundation.h"
 #include "graphics/gfx/context.h"
+#include "images/formats/image_export.h"
 #include "images/image_bitmap.h"
 #include "objects/engine_utilities.h"
 #include "objects/object_events.h"
@@ -728,6 +729,49 @@ TEST_F(ImagePaint, AnImagePatternTilesThePicture) {
         for (uint32_t x = 0; x < 8; x++)
             want.push_back(0xFF000000u | ((y % 2) << 8) | (x % 3));
     EXPECT_EQ(out, want);
+}
+
+} // namespace
+
+namespace {
+
+// The palette export's preparation: partial alpha is composited over black with the 8-bit
+// rounding, fully transparent pixels take the reserved entry when transparency is asked for
+// (else opaque black), and the entry count is 2^k less the reserved one, at most the count
+// asked for.
+TEST(ImageQuantizeForExport, FlatteningAndEntryCounts) {
+    QKColor given[4] = {};
+    const uint32_t kGiven[4] = {0xFF000000u, 0xFF404040u, 0xFF808080u, 0xFFFFFFFFu};
+    for (int i = 0; i < 4; i++) {
+        given[i].pixel = kGiven[i];
+        given[i].red = given[i].green = given[i].blue = uint16_t((kGiven[i] & 0xff) * 257);
+    }
+    // 0x80 alpha over 0x81 grey: t = 0x81 * 0x80 + 0x80, (t + (t >> 8)) >> 8 = 0x41.
+    QKImageBitmap *bitmap = MakeBitmap(3, 1, {0x80818181u, 0x00FFFFFFu, 0xFFFFFFFFu});
+    struct Case {
+        bool transparency;
+        uint32_t count;
+        uint32_t colors_used;
+        uint32_t pixels[3];
+    } cases[] = {{false, 4, 4, {0xFF404040u, 0xFF000000u, 0xFFFFFFFFu}},
+                 // Three of the given colours, then the transparent entry.
+                 {true, 4, 4, {0xFF404040u, 0, 0xFF808080u}},
+                 {true, 2, 2, {0xFF000000u, 0, 0xFF000000u}}};
+    for (const Case &c : cases) {
+        QKImagePaletteRequest request = {kQKImagePaletteGiven, given, c.count};
+        QKImageIndexedBitmap *indexed = nullptr;
+        ASSERT_TRUE(QKImageBitmapQuantizeForExport(bitmap, request, false, c.transparency, indexed)) << c.count;
+        QKImageBitmap *back = nullptr;
+        ASSERT_TRUE(QKImageIndexedBitmapToBitmap(indexed, back));
+        EXPECT_EQ(Pixels(back), Words(c.pixels, 3)) << c.transparency << "/" << c.count;
+        EXPECT_EQ(indexed->colors_used, c.colors_used) << c.transparency << "/" << c.count;
+        QKImageBitmapDestroy(back);
+        QKImageIndexedBitmapDestroy(indexed);
+    }
+    QKImagePaletteRequest bad = {7, given, 4};
+    QKImageIndexedBitmap *none = nullptr;
+    EXPECT_FALSE(QKImageBitmapQuantizeForExport(bitmap, bad, false, false, none));
+    QKImageBitmapDestroy(bitmap);
 }
 
 } // namespace
