@@ -177,6 +177,8 @@ bool QKImageBitmapRotate(const QKImageBitmap *bitmap, int32_t angle, bool smooth
                          QKImageBitmap *&r_bitmap);
 void QKImageBitmapSetAlpha(QKImageBitmap *bitmap, uint8_t alpha);
 bool QKImageBitmapEncodePNGData(const QKImageBitmap *bitmap, QKDataRef &r_data);
+// The display's colour transform applied in place; false without a display or when it fails.
+bool QKImageBitmapApplyColorTransform(QKImageBitmap *bitmap, struct QKColorTransformRecord *transform);
 // Columns (horizontal) or rows reversed over the rectangle, clipped to the bitmap.
 void QKImageBitmapFlipRect(QKImageBitmap *bitmap, const QKRectangle &rect, bool horizontal);
 // Source-over of premultiplied pixels at (x, y).

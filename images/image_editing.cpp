@@ -82,6 +82,10 @@ bool QKImageBitmapEncodePNGData(const QKImageBitmap *bitmap, QKDataRef &r_data) 
     return ok;
 }
 
+bool QKImageBitmapApplyColorTransform(QKImageBitmap *bitmap, QKColorTransformRef transform) {
+    return bitmap != nullptr && QKdisplay != nullptr && QKdisplay->transformImageColors(transform, bitmap);
+}
+
 void QKImageBitmapFlipRect(QKImageBitmap *bitmap, const QKRectangle &rect, bool horizontal) {
     QKRectangle r = QKRectangleIntersect(
         rect, QKRectangle{0, 0, uint16_t(std::min<uint32_t>(bitmap->width, UINT16_MAX)),

@@ -775,3 +775,24 @@ TEST(ImageQuantizeForExport, FlatteningAndEntryCounts) {
 }
 
 } // namespace
+
+namespace {
+
+// Every alpha byte takes the value, colours kept; the flags follow it.
+TEST(ImageBitmapSetAlpha, AlphaAndFlags) {
+    struct Case {
+        uint8_t alpha;
+        bool transparency, partial;
+    } cases[] = {{0, true, false}, {128, true, true}, {255, false, false}};
+    for (const Case &c : cases) {
+        QKImageBitmap *bitmap = MakeBitmap(2, 1, {0x12345678u, 0xFFABCDEFu});
+        QKImageBitmapSetAlpha(bitmap, c.alpha);
+        EXPECT_EQ(Pixels(bitmap), (std::vector<uint32_t>{uint32_t(c.alpha) << 24 | 0x345678u,
+                                                         uint32_t(c.alpha) << 24 | 0xABCDEFu}));
+        EXPECT_EQ(bitmap->has_transparency, c.transparency) << int(c.alpha);
+        EXPECT_EQ(bitmap->has_alpha, c.partial) << int(c.alpha);
+        QKImageBitmapDestroy(bitmap);
+    }
+}
+
+} // namespace
