@@ -84,6 +84,10 @@ void BrushStroke(benchmark::State &state) {
         state.SkipWithError("no editable image");
         return;
     }
+    // An opaque picture, as the baseline's.
+    QKImageBitmap *bitmap = image->getEditableRep()->getBitmap();
+    QKImageBitmapFill(bitmap, 0xFFFFFFFFu);
+    QKImageBitmapCheckTransparency(bitmap);
     QKtool = kQKImageToolBrush;
     QKscripteddrag = true; // no undo copy: the stroke alone is measured
     std::vector<QKPoint> points = StrokePoints();
@@ -138,13 +142,13 @@ void BrushStroke(benchmark::State &state) {
 }
 QK_BENCH_ROW(BrushStroke, "PaintTools/brush_stroke");
 
-// A maze of random walls, a fifth of the cells.
+// A maze of random walls, a tenth of the cells: the open region reaches across it.
 QKImageBitmap *Maze() {
     QKImageBitmap *bitmap = nullptr;
     QKImageBitmapCreate(kSide, kSide, bitmap);
     std::mt19937 random(20261230);
     for (uint32_t i = 0; i < kSide * kSide; i++)
-        bitmap->pixels[i] = random() % 5 == 0 ? 0xFF000000u : 0xFFFFFFFFu;
+        bitmap->pixels[i] = random() % 10 == 0 ? 0xFF000000u : 0xFFFFFFFFu;
     bitmap->pixels[0] = 0xFFFFFFFFu;
     return bitmap;
 }

@@ -161,6 +161,9 @@ void ApplyMask(QKImageBitmap *bitmap, const QKImageBitmap *base, const QKGfxRast
     if (QKRectangleIsEmpty(r))
         return;
     uint32_t red = QKbrushcolor.red >> 8, green = QKbrushcolor.green >> 8, blue = QKbrushcolor.blue >> 8;
+    // The flags before this step: the mask only grows, so against them alpha only rises
+    // (painting) or only falls (erasing).
+    bool was_transparent = bitmap->has_transparency, was_partial = bitmap->has_alpha;
     for (int32_t y = r.y; y < r.y + r.height; y++) {
         uint32_t *row = reinterpret_cast<uint32_t *>(reinterpret_cast<uint8_t *>(bitmap->pixels) + size_t(y) * bitmap->stride);
         const uint32_t *from =
@@ -170,6 +173,10 @@ void ApplyMask(QKImageBitmap *bitmap, const QKImageBitmap *base, const QKGfxRast
             uint32_t cover = m[x];
             if (cover == 0)
                 continue;
+            if (cover == 255) {
+                row[x] = erase ? 0 : 0xFF000000u | red << 16 | green << 8 | blue;
+                continue;
+            }
             uint32_t d = from[x];
             uint32_t keep = 255 - cover;
             uint32_t out = 0;
@@ -183,6 +190,23 @@ void ApplyMask(QKImageBitmap *bitmap, const QKImageBitmap *base, const QKGfxRast
             }
             row[x] = out;
         }
+    }
+    // A flag can turn off, which needs the whole bitmap looked at, only when painting over
+    // transparency or erasing partial alpha; otherwise the rectangle tells what turned on.
+    if ((!erase && !was_transparent) || (erase && !was_partial)) {
+        bool transparent = was_transparent, partial = was_partial;
+        for (int32_t y = r.y; y < r.y + r.height && !(transparent && partial); y++) {
+            const uint32_t *row =
+                reinterpret_cast<const uint32_t *>(reinterpret_cast<const uint8_t *>(bitmap->pixels) + size_t(y) * bitmap->stride);
+            for (int32_t x = r.x; x < r.x + r.width; x++) {
+                uint32_t alpha = row[x] >> 24;
+                transparent |= alpha != 255;
+                partial |= alpha != 0 && alpha != 255;
+            }
+        }
+        bitmap->has_transparency = transparent;
+        bitmap->has_alpha = partial;
+        return;
     }
     QKImageBitmapCheckTransparency(bitmap);
 }
