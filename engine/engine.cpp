@@ -556,6 +556,8 @@ int32_t QKEngineClose() {
     QKInterfaceTemplatesDestroy();
     // The scrollbar and image templates.
     QKScrollbarDestroyTemplate();
+    QKImageFinalizeToolImages();
+    QKImageFreeCursors();
     QKImageDestroyTemplate();
     QKVisualEffectQueueClear();
     QKThemeClose();

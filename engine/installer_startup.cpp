@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "runtime/globals.h"
 #include "formats/image_section.h"
+#include "images/image.h"
 #include "images/image_rep.h"
 #include "runtime/predefined_names.h"
 #include "engine/project_capsule.h"
@@ -158,14 +159,14 @@ bool QKModeHandlesRelaunch(QKStringRef &r_name) {
 int32_t QKModeStartup(QKDispatcher *dispatcher) {
     SetFolders(dispatcher);
     QKImageRepCacheInitialize();
-    // Minimal form (images): the paint tools are not built, so there are no paint-tool images
-    // to set up (the image-editing issue).
     QKStack *main_stack = nullptr;
     if (!ReadProject(main_stack))
         return 2;
     QKhomestack = main_stack;
     QKdefaultstack = main_stack;
     main_stack->realizeAttributes(true);
+    // The brush, eraser and spray stamps from the main stack's images, else the template.
+    QKImageInitToolImages();
     if (QKdisplay != nullptr)
         QKdisplay->resetCursors();
     // "startUp" may delete the main stack or make another stack the default one: the main

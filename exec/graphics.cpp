@@ -2,9 +2,11 @@
 
 #include "exec/graphics.h"
 
+#include "exec/interface_properties.h"
 #include "exec/secure_mode.h"
 #include "exec/urls.h"
 #include "images/image_density.h"
+#include "images/image_editable.h"
 #include "images/image_rep.h"
 #include "runtime/colors.h"
 #include "runtime/display.h"
@@ -14,7 +16,7 @@
 #include "script/variable.h"
 #include "stacks/stack.h"
 
-QKImage *QKeditingimage = nullptr;
+QKImage *&QKeditingimage = QKpaintedimage;
 QKImage *QKshapeimage = nullptr;
 
 // ---------------------------------------------------------------------------------------
@@ -250,10 +252,7 @@ void QKGraphicsExecResetPaint(QKExecutionContext &) {
     QKpolysides = 4;
     QKslices = 16;
     QKmagnification = 8;
-    // Minimal form (images): no image makes a pattern yet (QKImage::createPattern, the issue
-    // 'Image editing, paint tools, paint selection, palette and magnifier'), so the shared
-    // pattern list gives the pen and the brush no pattern object to release; only their colours
-    // change.
+    QKInterfaceReleaseToolPatterns();
     QKpencolor = ColorWithPixel(0, 0, 0);
     QKbrushcolor = ColorWithPixel(65535, 65535, 65535);
     QKshapeimage = nullptr;

@@ -15,8 +15,9 @@ constexpr uint16_t kQKGraphicsErrorCropReferenced = 136;
 constexpr uint16_t kQKGraphicsErrorFlipReferenced = 211;
 constexpr uint16_t kQKGraphicsErrorRotateReferenced = 514;
 
-// The image whose bitmap the paint tools work on, and the image with a shape in progress.
-extern QKImage *QKeditingimage;
+// The image whose bitmap the paint tools work on (the painted image of
+// images/image_editable.h), and the image with a shape in progress.
+extern QKImage *&QKeditingimage;
 extern QKImage *QKshapeimage;
 
 // The six type tests: whether the value converts. When the conversion cannot even be tried

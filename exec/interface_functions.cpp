@@ -3,6 +3,7 @@
 #include "controls/button.h"
 
 #include "exec/graphics.h"
+#include "images/image.h"
 #include "objects/control.h"
 #include "objects/object_events.h"
 #include "objects/object_list.h"
@@ -462,9 +463,15 @@ void QKInterfaceEvalSelectedField(QKExecutionContext &ctx, QKStringRef &r_text) 
 }
 
 void QKInterfaceEvalSelectedImage(QKExecutionContext &ctx, QKStringRef &r_text) {
-    // Minimal form (images): no image can be edited before the issue 'Image editing, paint
-    // tools, paint selection, palette and magnifier', so QKeditingimage stays none.
-    Empty(ctx, r_text);
+    QKImage *image = QKeditingimage;
+    QKStack *stack = image != nullptr ? image->getStack() : nullptr;
+    QKCard *card = stack != nullptr ? stack->getCurrentCard() : nullptr;
+    uint16_t number = 0;
+    if (card == nullptr || !card->countControls(kQKObjectTypeImage, kQKScopeNone, image, number, false)) {
+        Empty(ctx, r_text);
+        return;
+    }
+    Format(ctx, r_text, "image %u", unsigned(number));
 }
 
 void QKInterfaceEvalSelectedObject(QKExecutionContext &ctx, QKStringRef &r_text) {

@@ -1,5 +1,7 @@
 #include "exec/interface_input.h"
 
+#include "images/image.h"
+
 #include "controls/button.h"
 
 #include "objects/control.h"
@@ -346,8 +348,17 @@ void QKInterfaceExecClickCmd(QKExecutionContext &ctx, uint32_t button, QKPoint l
         s_routes->mouseUp(stack, uint16_t(button));
     }
     remembered.restoreKeysAndButtons();
-    // Minimal form (controls): graphics and painted images are not built, so no shape is
-    // ever left half made for a double-click release to finish.
+    // Minimal form (controls): graphics are not built, so no graphic is ever left half made
+    // for a double-click release to finish.
+    // An image painted with the polygon tool takes a double-click release, which ends it.
+    if (!driven.gone()) {
+        QKControl *under = QKCard::getMouseControlOfMouseStack();
+        if (under != nullptr && under->getType() == kQKObjectTypeImage && stack->getTool(under) == 17) {
+            auto *image = static_cast<QKImage *>(under);
+            if (image->isEditing())
+                image->mouseDoubleUp(uint16_t(button));
+        }
+    }
     remembered.restoreMouse(true);
     SetSimulating(false);
     if (aborted)

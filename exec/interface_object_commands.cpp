@@ -4,15 +4,14 @@
 // - A field's text chunk is deleted through the field's range replacement, a button's
 //   through its text;
 // - Minimal form (controls): no player, graphic, EPS or video clip template: create and
-//   clone of one set the status to error without a number and leave "it" alone;
-// - Minimal form (images): no image is ever being painted (issue 'Image editing, paint
-//   tools, paint selection, palette and magnifier'), so delete never reaches a paint
-//   selection.
+//   clone of one set the status to error without a number and leave "it" alone.
 #include "exec/interface_object_commands.h"
 
 #include "controls/button.h"
 #include "controls/scrollbar.h"
 #include "exec/text_module.h"
+#include "images/image.h"
+#include "images/image_editable.h"
 #include "text/field/field.h"
 #include "text/field/text_state.h"
 #include "objects/audio_clip.h"
@@ -659,6 +658,11 @@ void QKInterfaceExecCutObjectsToContainer(QKExecutionContext &ctx, const QKObjec
 void QKInterfaceExecDelete(QKExecutionContext &) {
     if (QKactivefield != nullptr) {
         QKactivefield->deleteSelectedText();
+        return;
+    }
+    // A shown paint selection is cleared before any selected object goes.
+    if (QKImage *image = QKselectionimage) {
+        image->deleteSelection();
         return;
     }
     if (QKselectionlist != nullptr)

@@ -6,6 +6,8 @@
 #include "exec/interface_objects.h"
 
 #include "exec/engine_execution.h"
+#include "exec/graphics.h"
+#include "images/image.h"
 #include "objects/object_list.h"
 #include "objects/selection_list.h"
 #include "platform/services/file_streams.h"
@@ -633,10 +635,8 @@ void QKInterfaceEvalSelectedFieldAsObject(QKExecutionContext &ctx, QKObjectPart 
     Special(ctx, QKactivefield, r_found);
 }
 
-// Minimal form (images): no image is edited before the issue 'Image editing, paint tools, paint
-// selection, palette and magnifier'.
 void QKInterfaceEvalSelectedImageAsObject(QKExecutionContext &ctx, QKObjectPart &r_found) {
-    Special(ctx, nullptr, r_found);
+    Special(ctx, QKeditingimage, r_found);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -12,3 +12,5 @@ void QKInterfaceEngineCloseIcons();
 // The paint tools' part of close: the brush and pen colour names, their patterns and the
 // dashes (exec/interface_properties_tools.cpp).
 void QKInterfaceReleaseToolState();
+// The brush's and the pen's patterns released (reset paint).
+void QKInterfaceReleaseToolPatterns();

@@ -9,6 +9,7 @@
 #include "exec/interface_properties.h"
 
 #include "exec/interface_values.h"
+#include "images/image.h"
 #include "objects/engine_utilities.h"
 #include "objects/object.h"
 #include "objects/pattern_list.h"
@@ -90,21 +91,22 @@ QKStack *ContextStack(QKExecutionContext &ctx) {
     return ctx.object != nullptr ? ctx.object->getStack() : nullptr;
 }
 
-// Minimal form (images): an id names an image, but making it the tool image (useAsToolImage) or
-// the cursor (installAsCursor) comes with the issue 'Image editing, paint tools, paint
-// selection, palette and magnifier': the id is stored and nothing more.
 QKObject *ResolveImage(QKExecutionContext &ctx, uint32_t id) {
     return ctx.object != nullptr ? ctx.object->resolveImageById(id) : nullptr;
 }
 
-void SetToolImage(QKExecutionContext &ctx, uint32_t number, uint32_t &x_id) {
+// The image becomes the tool's stamp (property 275 "brush", 280 "eraser", 293 "spray").
+void SetToolImage(QKExecutionContext &ctx, uint32_t number, uint32_t &x_id, uint32_t property) {
     if (number < kPatternBase)
         number += kToolImageBase;
-    if (ResolveImage(ctx, number) == nullptr) {
+    QKObject *object = ResolveImage(ctx, number);
+    if (object == nullptr) {
         ctx.legacyThrow(kErrorNoToolImage);
         return;
     }
     x_id = number;
+    if (object->getType() == kQKObjectTypeImage)
+        static_cast<QKImage *>(object)->useAsToolImage(property);
     if (QKStack *stack = ContextStack(ctx))
         stack->resetCursor(true);
 }
@@ -115,9 +117,16 @@ uint32_t ClassicToolImage(uint32_t id) {
 
 // The cursor number c names: a standard cursor, an image, or the arrow word; false (451)
 // for an id that names none of them.
-bool ResolveCursor(QKExecutionContext &ctx, uint32_t c) {
-    if (c <= kLastStandardCursor || ResolveImage(ctx, c) != nullptr || c == kCursorArrowWord)
+// An image's id makes its cursor the current (true) or default image cursor.
+bool ResolveCursor(QKExecutionContext &ctx, uint32_t c, bool current) {
+    if (c <= kLastStandardCursor || c == kCursorArrowWord)
         return true;
+    QKObject *object = ResolveImage(ctx, c);
+    if (object != nullptr) {
+        if (object->getType() == kQKObjectTypeImage)
+            static_cast<QKImage *>(object)->installAsCursor(current);
+        return true;
+    }
     ctx.legacyThrow(kErrorNoCursor);
     return false;
 }
@@ -187,7 +196,7 @@ void QKInterfaceGetBrush(QKExecutionContext &, uint32_t &r_value) {
 }
 
 void QKInterfaceSetBrush(QKExecutionContext &ctx, uint32_t value) {
-    SetToolImage(ctx, value, QKbrush);
+    SetToolImage(ctx, value, QKbrush, 275);
 }
 
 void QKInterfaceGetEraser(QKExecutionContext &, uint32_t &r_value) {
@@ -195,7 +204,7 @@ void QKInterfaceGetEraser(QKExecutionContext &, uint32_t &r_value) {
 }
 
 void QKInterfaceSetEraser(QKExecutionContext &ctx, uint32_t value) {
-    SetToolImage(ctx, value, QKeraser);
+    SetToolImage(ctx, value, QKeraser, 280);
 }
 
 void QKInterfaceGetSpray(QKExecutionContext &, uint32_t &r_value) {
@@ -203,7 +212,7 @@ void QKInterfaceGetSpray(QKExecutionContext &, uint32_t &r_value) {
 }
 
 void QKInterfaceSetSpray(QKExecutionContext &ctx, uint32_t value) {
-    SetToolImage(ctx, value, QKspray);
+    SetToolImage(ctx, value, QKspray, 293);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -288,7 +297,7 @@ void QKInterfaceGetDefaultCursor(QKExecutionContext &, uint32_t &r_value) {
 }
 
 void QKInterfaceSetDefaultCursor(QKExecutionContext &ctx, uint32_t value) {
-    if (!ResolveCursor(ctx, value))
+    if (!ResolveCursor(ctx, value, false))
         return;
     QKdefaultcursorimage = value;
     ResetCursorOf(QKmousestack);
@@ -304,7 +313,7 @@ void QKInterfaceGetCursor(QKExecutionContext &, uint32_t *&r_value) {
 
 // Each "busy" shows the next frame of the busy cursor.
 void QKInterfaceSetCursor(QKExecutionContext &ctx, uint32_t *value) {
-    if (value == nullptr || !ResolveCursor(ctx, *value))
+    if (value == nullptr || !ResolveCursor(ctx, *value, true))
         return;
     uint32_t c = *value;
     if (c == kCursorBusy) {
@@ -316,7 +325,12 @@ void QKInterfaceSetCursor(QKExecutionContext &ctx, uint32_t *value) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Engine close.
+// Reset and engine close.
+
+void QKInterfaceReleaseToolPatterns() {
+    ReleasePattern(s_brush_pattern);
+    ReleasePattern(s_pen_pattern);
+}
 
 void QKInterfaceReleaseToolState() {
     QKValueRelease(s_brush_color_name);

@@ -6,16 +6,12 @@
 // then takes W x H about its centre, or with lock location keeps its size and the picture is
 // scaled into it. Without an angle the picture is scaled from w x h to the control's size,
 // and flips mirror it about its centre.
-//
-// Minimal form (images): the editable representation of the paint tools is not built
-// (issue 'Image editing, paint tools, paint selection, palette and magnifier'), so no image
-// is ever being edited: endEditing, convertToEditable and the selection operations answer
-// as for an image that is not, and crop leaves the picture as it is.
 #include "images/image.h"
 
 #include "foundation/foundation.h"
 #include "images/formats/image_export.h"
 #include "images/image_bitmap.h"
+#include "images/image_editable.h"
 #include "images/image_transformed.h"
 #include "objects/object_handle.h"
 #include "platform/services/file_streams.h"
@@ -110,10 +106,20 @@ QKImage::QKImage() {
 QKImage::QKImage(const QKImage &source) : QKControl(source) {
     m_file_name = QKValueRetain(source.m_file_name);
     m_hot_x = source.m_hot_x, m_hot_y = source.m_hot_y;
-    // Minimal form (images): no source is ever being edited (see the top), so the copy
-    // always shares the source's representation.
-    if (source.m_rep != nullptr)
+    // An edited source gives its current pixels compressed; the others share theirs.
+    if (QKEditableImageRep *rep = source.getEditableRep()) {
+        QKImageBitmap *bitmap = nullptr;
+        if (rep->copyStraight(bitmap)) {
+            QKImageCompressed *record = nullptr;
+            if (QKImageCompressWithPaintCompression(bitmap, !source.getFlag(kQKImageFlagDontDither), record)) {
+                setCompressedData(record);
+                QKImageCompressedDestroy(record);
+            }
+            QKImageBitmapDestroy(bitmap);
+        }
+    } else if (source.m_rep != nullptr) {
         m_rep = source.m_rep->retain();
+    }
     m_angle = source.m_angle;
     m_repeat_count = source.m_repeat_count;
     m_resize_quality = source.m_resize_quality;
@@ -127,6 +133,7 @@ QKImage::~QKImage() {
     }
     if (QKmagnifiedimage == this)
         QKmagnifiedimage = nullptr;
+    QKPaintForgetImage(this);
     if (QKdisplay != nullptr) {
         QKdisplay->cancelMessages(this, QKN_internal);
         QKdisplay->cancelMessages(this, QKN_internal2);
@@ -742,6 +749,8 @@ bool QKImage::copyBitmap(bool premultiplied, QKImageBitmap *&r_bitmap) {
 void QKImage::setRect(const QKRectangle &rect) {
     QKRectangle old = getRect();
     QKControl::setRect(rect);
+    if (QKEditableImageRep *rep = getEditableRep())
+        rep->setPosition(getRect());
     if (getStateBits(kQKImageStateCropping))
         return;
     if (m_angle != 0)
@@ -764,15 +773,21 @@ void QKImage::deselect() {
         redrawMagnified(QKRectangle{0, 0, getRect().width, getRect().height});
 }
 
-// Minimal form (images): paint undo records (kind 8) belong to the editable
-// representation, which is not built (see the top); they have nothing to undo or free.
+// Paint records swap the editable bitmap with its undo bitmap, so a second undo redoes.
 void QKImage::undo(QKUndoRecord *record) {
-    if (record != nullptr && record->kind == kQKUndoKindPaint)
+    if (record != nullptr && record->kind == kQKUndoKindPaint) {
+        if (QKEditableImageRep *rep = getEditableRep())
+            rep->undo();
         return;
+    }
     QKControl::undo(record);
 }
 
-void QKImage::freeUndo(QKUndoRecord *) {}
+void QKImage::freeUndo(QKUndoRecord *record) {
+    if (record != nullptr && record->kind == kQKUndoKindPaint)
+        if (QKEditableImageRep *rep = getEditableRep())
+            rep->freeUndo();
+}
 
 bool QKImage::recomputeFonts(QKFont *) {
     return false;
@@ -850,34 +865,8 @@ void QKImage::unlockShape(QKObjectShape &x_shape) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Editing (see the top: the editable representation is not built).
-
-bool QKImage::isEditing() const {
-    return m_rep != nullptr && m_rep->getType() == kQKImageRepTypeEditable;
-}
-
-void QKImage::endEditing() {
-    if (getOpenCount() == 0 || !isEditing())
-        return;
-    // Minimal form (images): an editable representation cannot exist yet, so there is
-    // no edited bitmap to compress and install (issue 'Image editing, paint tools, paint
-    // selection, palette and magnifier').
-    setState(false, kQKImageStateCropping);
-    setFlag(false, kQKImageFlagLegacyPalette);
-}
+// Editing: image_editing.cpp.
 
 bool QKImage::installEditedBitmap(const QKImageBitmap *bitmap) {
     return setBitmap(bitmap, 1.0f, false);
 }
-
-// Minimal form (images): the editable representation and the paint selection are built by
-// the issue 'Image editing, paint tools, paint selection, palette and magnifier'; until
-// then no image converts, and the selection operations and crop change nothing.
-bool QKImage::convertToEditable() {
-    return false;
-}
-
-void QKImage::crop(const QKRectangle &) {}
-void QKImage::flipSelection(bool) {}
-void QKImage::rotateSelection(int32_t) {}
-void QKImage::selectAllForEditing() {}

@@ -26,6 +26,8 @@
 #include <cstdint>
 
 class QKObjectHandle;
+struct QKCursorRecord;
+typedef QKCursorRecord *QKCursorRef;
 class QKStack;
 struct QKImageDescriptor;
 
@@ -228,15 +230,41 @@ public:
     // Decodes the current frame at the stack's pixel scale in advance.
     virtual void prepare();
 
-    // Editing (the editable representation and the paint tools are a later piece: see
-    // image.cpp).
+    // Editing (image_editing.cpp, with the editable representation of image_editable.h).
     bool isEditing() const;
+    // The editable representation, or null.
+    class QKEditableImageRep *getEditableRep() const;
+    // The edited bitmap compressed back and installed (the image stays open).
     void endEditing();
+    // False for an image that references a file, or when memory runs out.
     bool convertToEditable();
     virtual void crop(const QKRectangle &rect);
     virtual void flipSelection(bool horizontal);
     virtual void rotateSelection(int32_t angle);
     virtual void selectAllForEditing();
+    void deleteSelection();
+    // The selection as PNG while editing, else the stored data, on the clipboard as
+    // "image"; false (nothing stored) when it cannot be made or stored.
+    bool copySelection();
+    // Clears only once the copy was stored.
+    bool cutSelection();
+    // The source's picture (straight) floats over this image as a new selection.
+    bool pasteSelection(QKImage *source);
+    bool pasteBitmap(const QKImageBitmap *bitmap);
+    // The display's cursor of the picture, scaled down to the display's largest cursor (hot
+    // spot likewise) and reduced to what its cursors show; none when it cannot be made
+    // (image_cursor.cpp).
+    QKCursorRef createCursor();
+    // The cursor made and kept as the current (true) or default image cursor, the slot's old
+    // one freed; false (the slot kept) when none can be made.
+    bool installAsCursor(bool current);
+    // A fill pattern over the representation with the image's transform and the filter of
+    // its resize quality (over a cleared bitmap of the control's size without one); the
+    // pattern is the caller's.
+    bool createPattern(struct QKPattern *&r_pattern);
+    // Property 275 "brush", 280 "eraser" or 293 "spray": the first frame becomes that tool
+    // image (none for a vector image); false when none was obtained.
+    bool useAsToolImage(uint32_t property);
 
     // Animation.
     uint32_t getFrameCount() const;
@@ -423,6 +451,20 @@ bool QKImageBitmapCreateWithTransformedImage(QKGfxImageRef image, const QKGfxAff
 
 // Frees colours a record's reader still holds for the image (its destructor).
 void QKImageRecordDropPending(QKImage &image);
+
+// The cursors installed from images ("cursor" and "defaultcursor"), none while unset.
+extern QKCursorRef QKimagecursor, QKdefaultimagecursor;
+// Frees both (engine close).
+void QKImageFreeCursors();
+// A cursor's size and hot spot for the display's largest side: scaled so that the larger
+// side is max_size, each side at least 1, the hot spot rounded down; unchanged when it fits.
+void QKImageCursorScaledSize(uint32_t width, uint32_t height, int32_t hot_x, int32_t hot_y, uint32_t max_size,
+                             uint32_t &r_width, uint32_t &r_height, int32_t &r_hot_x, int32_t &r_hot_y);
+// The brush, eraser and spray images from the images 108, 102 and 134 of the open main
+// stacks, else the template image (start-up).
+void QKImageInitToolImages();
+// Releases the brush, eraser and spray images (engine close).
+void QKImageFinalizeToolImages();
 
 // The engine's template image: made at engine open, deleted at close.
 bool QKImageCreateTemplate();

@@ -36,11 +36,14 @@ bool QKImageBitmapCreateWithPixels(const void *pixels, uint32_t stride, uint32_t
     if (!QKImageBitmapCreate(width, height, bitmap))
         return false;
     const uint8_t *source = static_cast<const uint8_t *>(pixels);
-    if (stride == bitmap->stride && height != 0)
+    // A bitmap without pixels (a side of 0) has nothing to copy.
+    if (bitmap->stride == 0 || height == 0) {
+    } else if (stride == bitmap->stride) {
         memcpy(bitmap->pixels, source, size_t(stride) * height);
-    else
+    } else {
         for (uint32_t y = 0; y < height; y++)
             memcpy(Row(bitmap, y), source + size_t(stride) * y, bitmap->stride);
+    }
     r_bitmap = bitmap;
     return true;
 }

@@ -8,6 +8,8 @@
 // scale tells the context how many frame pixels make one representation pixel.
 #include "images/image.h"
 
+#include "images/image_editable.h"
+
 #include "foundation/foundation.h"
 #include "graphics/drawing_context.h"
 #include "graphics/gfx/context.h"
@@ -150,8 +152,13 @@ void QKImage::draw(QKDrawingContext &context, const QKRectangle &dirty) {
         drawFocusBorder(context, rect);
     if (layered)
         context.endLayer();
-    // Minimal form (images): the paint tools' feedback (marquee, shape in progress) of an
-    // image being edited comes with the editable representation.
+    if (QKEditableImageRep *rep = getEditableRep()) {
+        QKGfxContextRef gfx = nullptr;
+        if (rep->hasFlag(kQKEditFlagSelection) && context.lockGfxContext(gfx)) {
+            rep->drawFeedback(gfx, getRect().x, getRect().y, context.getBlack(), context.getWhite());
+            context.unlockGfxContext(gfx);
+        }
+    }
     if (getStateBits(kQKImageStateMagnify))
         drawMagnifyFrame(context);
     if (getStateBits(kQKObjectStateSelected))

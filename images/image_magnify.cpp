@@ -7,6 +7,8 @@
 // two colours, the stripes moved by the dash phase that each "internal2" step advances.
 #include "images/image.h"
 
+#include "images/image_editable.h"
+
 #include "foundation/foundation.h"
 #include "graphics/drawing_context.h"
 #include "graphics/gfx/context.h"
@@ -310,8 +312,8 @@ bool QKImage::magnifyMouseMove(int16_t x, int16_t y) {
     int32_t zoom = Zoom();
     setLastMouse(Clamp16(FloorDiv(x, zoom) + rect.x + QKmagnifiedarea.x),
                  Clamp16(FloorDiv(y, zoom) + rect.y + QKmagnifiedarea.y));
-    // Minimal form (images): the paint tools' move of an image being edited comes with the
-    // editable representation.
+    if (QKEditableImageRep *rep = getEditableRep())
+        rep->mouseMove(getLastMouseX(), getLastMouseY());
     return true;
 }
 
@@ -341,11 +343,9 @@ bool QKImage::magnifyMouseDown(uint16_t button) {
         closeMagnifiedView(true);
         return false;
     }
-    if (isPaintTool(uint16_t(tool)))
-        convertToEditable();
-    // Minimal form (images): the paint tools do not take presses yet, so the press is kept
-    // here as the view's own.
     setState(true, kQKImageStatePressed);
+    if (isPaintTool(uint16_t(tool)) && convertToEditable())
+        return getEditableRep()->mouseDown(button);
     if ((button == 1 || button == 3) && tool == kQKImageToolPolygon && QKmagnifier != nullptr && QKdisplay != nullptr) {
         QKStack *palette = QKmagnifier->getStack();
         QKWindowRef window = palette != nullptr ? palette->getOpenWindow() : nullptr;
@@ -355,33 +355,21 @@ bool QKImage::magnifyMouseDown(uint16_t button) {
     return button != 2;
 }
 
-bool QKImage::magnifyMouseUp(uint16_t) {
+bool QKImage::magnifyMouseUp(uint16_t button) {
     setState(false, kQKImageStatePressed);
-    // Minimal form (images): the release of an image being edited goes to the paint tools
-    // with the editable representation.
+    if (QKEditableImageRep *rep = getEditableRep())
+        rep->mouseUp(button);
     return true;
 }
 
-bool QKImage::magnifyDoubleDown(uint16_t) {
-    // Minimal form (images): double presses of an image being edited go to the paint tools
-    // with the editable representation.
-    return false;
+bool QKImage::magnifyDoubleDown(uint16_t button) {
+    QKEditableImageRep *rep = getEditableRep();
+    return rep != nullptr && rep->doubleDown(button);
 }
 
-bool QKImage::magnifyDoubleUp(uint16_t) {
-    return false;
-}
-
-void QKImage::dropSelection() {
-    if (!isEditing())
-        return;
-    // Minimal form (images): the paint selection is dropped by the editable representation.
-}
-
-void QKImage::finishPendingShape() {
-    if (!isEditing())
-        return;
-    // Minimal form (images): a pending polygon or curve is finished by the paint tools.
+bool QKImage::magnifyDoubleUp(uint16_t button) {
+    QKEditableImageRep *rep = getEditableRep();
+    return rep != nullptr && rep->doubleUp(button);
 }
 
 // ---------------------------------------------------------------------------------------

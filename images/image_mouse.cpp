@@ -2,12 +2,10 @@
 // messages, the edit tools (image, pointer) move and resize the control (a resize with the
 // control key crops), the paint tools paint into the editable representation, and a press
 // on the frame of the magnified view drags that frame.
-//
-// Minimal form (images): the editable representation and the paint tools are not built
-// (issue 'Image editing, paint tools, paint selection, palette and magnifier'): a paint
-// tool's press converts nothing and paints nothing, and the double clicks have no editable
-// representation to go to.
+
 #include "images/image.h"
+
+#include "images/image_editable.h"
 
 #include "objects/object_handle.h"
 #include "runtime/event_queue.h"
@@ -59,6 +57,9 @@ bool QKImage::mouseMove(int16_t x, int16_t y) {
         return QKControl::mouseMove(x, y);
     if (IsOtherObjectTool(tool))
         return false;
+    if (QKEditableImageRep *rep = getEditableRep())
+        if (rep->mouseMove(x, y))
+            return true;
     if (!hasFileName() && QKRectangleContainsPoint(getRect(), x, y))
         messageWithTwoNumbers(QKN_mouseMove, x, y);
     return true;
@@ -125,9 +126,11 @@ bool QKImage::mouseDownByTool(uint16_t button, uint16_t tool) {
             openMagnifiedView(int16_t(getLastMouseX() - getRect().x), int16_t(getLastMouseY() - getRect().y));
         return true;
     }
-    // An image that is not editable is converted first (see the top: nothing converts yet).
-    if (!isEditing())
-        convertToEditable();
+    // An image that is not editable is converted first; one that references a file takes
+    // no paint.
+    if (!convertToEditable())
+        return true;
+    getEditableRep()->mouseDown(button);
     return true;
 }
 
@@ -187,13 +190,21 @@ bool QKImage::mouseUpByTool(uint16_t button, uint16_t tool, bool released_elsewh
         messageWithString(released_elsewhere ? QKN_mouseRelease : QKN_mouseUp, ButtonText(button));
         return true;
     }
+    if (QKEditableImageRep *rep = getEditableRep())
+        rep->mouseUp(button);
     return true;
 }
 
 bool QKImage::mouseDoubleDown(uint16_t button) {
+    if (QKEditableImageRep *rep = getEditableRep())
+        if (isPaintTool(ToolOf(this)) && rep->doubleDown(button))
+            return true;
     return QKControl::mouseDoubleDown(button);
 }
 
 bool QKImage::mouseDoubleUp(uint16_t button) {
+    if (QKEditableImageRep *rep = getEditableRep())
+        if (isPaintTool(ToolOf(this)) && rep->doubleUp(button))
+            return true;
     return QKControl::mouseDoubleUp(button);
 }

@@ -1,13 +1,14 @@
 // Small engine-level services (see engine_utilities.h).
 //
-// Minimal form (images, multimedia): of what choosing a tool touches, the image being painted
-// (the issue 'Image editing, paint tools, paint selection, palette and magnifier'), players and
-// the stacks' listeners (their issues) are not built; the undo list, the selection, the tool,
-// the focused field's stack, the open stacks' idle messages, the cursors and "newTool" are all
-// that change.
+// Minimal form (multimedia): of what choosing a tool touches, players and the stacks'
+// listeners (their issues) are not built; the painted image, the undo list, the selection,
+// the tool, the focused field's stack, the open stacks' idle messages, the cursors and
+// "newTool" are all that change.
 #include "objects/engine_utilities.h"
 
 #include "stacks/dispatcher.h"
+#include "images/image.h"
+#include "images/image_editable.h"
 #include "runtime/globals.h"
 #include "runtime/predefined_names.h"
 #include "objects/audio_clip.h"
@@ -168,6 +169,16 @@ void QKChooseToolByIndexOrName(QKExecutionContext &ctx, QKStringRef name, uint32
     }
     if (uint32_t(tool) == QKtool)
         return;
+    // The painted image's pending polygon or curve ends, its selection goes unless the select
+    // tool comes, and it is painted no more.
+    if (QKImage *painted = QKpaintedimage) {
+        painted->finishPendingShape();
+        if (tool != kQKImageToolSelect)
+            painted->dropSelection();
+        QKpaintedimage = nullptr;
+    }
+    if (tool != kQKImageToolSelect && QKselectionimage != nullptr)
+        QKselectionimage->dropSelection();
     if (QKundolist != nullptr)
         QKundolist->freeAll();
     QKtool = uint32_t(tool);

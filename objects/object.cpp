@@ -2,10 +2,9 @@
 // ids, lookups and flags (see object.h).
 //
 // Minimal form (images): of what opening and closing realise, patterns are locked only when
-// their slot is set while the object locks them (no image makes a pattern yet: the issue 'Image
-// editing, paint tools, paint selection, palette and magnifier'; so the pattern list answers
-// none), and closing releases what is locked. Colour pixels are the display's conversion from
-// channels.
+// their slot is set while the object locks them (opening does not acquire the patterns of the
+// slots already set), and closing releases what is locked. Colour pixels are the display's
+// conversion from channels.
 #include "objects/object.h"
 #include "objects/selection_list.h"
 #include "objects/undo_list.h"

@@ -37,9 +37,9 @@ bool StackWindowOrigin(QKWindowRef window, QKPoint &r_origin) {
     return true;
 }
 
-// Minimal form (images): no image makes a pattern yet (QKImage::createPattern, the issue 'Image
-// editing, paint tools, paint selection, palette and magnifier'), so the shared pattern list
-// gives the brush and the pen no pattern object to release.
+// Minimal form (images): the brush's and the pen's pattern objects are held by the Interface
+// module (exec/interface_properties_tools.cpp), which installs no release here yet, so this
+// host releases nothing; reset paint and engine close release them there.
 void ReleaseToolPattern(bool brush) {}
 
 } // namespace

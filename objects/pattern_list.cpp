@@ -1,6 +1,8 @@
 // Patterns and the pattern list (see pattern_list.h).
 #include "objects/pattern_list.h"
 
+#include "images/image.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -213,9 +215,11 @@ QKPatternList::~QKPatternList() {
     }
 }
 
-// Images are not built: no image makes a pattern yet.
 static QKPattern *CreateImagePattern(QKObject *image) {
-    return nullptr;
+    QKPattern *pattern = nullptr;
+    if (image->getType() != kQKObjectTypeImage || !static_cast<QKImage *>(image)->createPattern(pattern))
+        return nullptr;
+    return pattern;
 }
 
 QKPattern *QKPatternList::acquire(uint32_t image_id, QKObject *object) {

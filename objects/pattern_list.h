@@ -1,10 +1,7 @@
 // Fill patterns: a pattern is an image (or an image representation) with a transform and a
 // resize quality, reference counted; the pattern list shares one pattern per image among
-// the objects that use it, counting the uses.
-//
-// Minimal form (images): no image makes a pattern yet (QKImage::createPattern, the issue 'Image
-// editing, paint tools, paint selection, palette and magnifier'): acquiring a pattern of an
-// image id answers none and objects keep their pattern ids.
+// the objects that use it, counting the uses. An image makes its pattern with
+// QKImage::createPattern.
 #pragma once
 
 #include <cstdint>

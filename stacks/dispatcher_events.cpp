@@ -4,6 +4,10 @@
 #include "stacks/dispatcher.h"
 
 #include "controls/button.h"
+#include "images/image.h"
+#include "images/image_editable.h"
+#include "objects/selection_list.h"
+#include "stacks/object_pickle.h"
 #include "runtime/globals.h"
 #include "runtime/mode_hooks.h"
 #include "runtime/predefined_names.h"
@@ -15,6 +19,9 @@
 #include "runtime/transfer_data.h"
 #include "text/field/field.h"
 #include "text/formats/styled_text.h"
+
+#include <algorithm>
+#include <new>
 
 QKDragState QKdrag = {false, 2, 0, 0, {0, 0}, nullptr, nullptr, nullptr, nullptr, 0, nullptr};
 
@@ -344,16 +351,69 @@ void QKDispatcher::dropIntoSource(QKField *field, int32_t drop_at) {
     field->cleanUpDrop();
 }
 
-// Minimal form (pasteboard, images): without the paint selection (the issue 'Image editing,
-// paint tools, paint selection, palette and magnifier') and the system clipboard, paste takes
-// only the styled text the engine stored itself, into the focused field; no objects or images
-// are pasted.
+// A new image holding the clipboard's picture, or null.
+static QKImage *ImageOfClipboard() {
+    QKDataRef data = static_cast<QKDataRef>(QKTransferDataStored(kQKTransferTypeImage));
+    if (data == nullptr || QKDataGetByteCount(data) == 0)
+        return nullptr;
+    QKImage *image = new (std::nothrow) QKImage;
+    if (image != nullptr && !image->importFromData(data)) {
+        delete image;
+        image = nullptr;
+    }
+    return image;
+}
+
+// Minimal form (pasteboard): without the system clipboard, paste takes only what the engine
+// stored itself.
 bool QKDispatcher::paste(QKObject *&r_pasted, bool force) {
-    (void)force;
     r_pasted = nullptr;
-    QKField *field = QKField::editFocusedField();
-    if (field == nullptr)
+    if (QKField *field = QKField::editFocusedField()) {
+        field->pasteParagraphs(field->takeStyledParagraphs(QKTransferDataStored(kQKTransferTypeStyles)), true);
+        return true;
+    }
+    // The image being painted takes a pasted picture as a floating selection.
+    QKImage *painted = QKpaintedimage;
+    if (painted != nullptr && painted->isEditing() && QKTransferDataStored(kQKTransferTypeImage) != nullptr) {
+        if (QKImage *source = ImageOfClipboard()) {
+            source->QKObject::setRect(QKRectangle{0, 0, 0, 0});
+            uint32_t w = 0, h = 0;
+            source->naturalSize(w, h);
+            source->QKObject::setRect(QKRectangle{0, 0, uint16_t(std::min<uint32_t>(w, UINT16_MAX)),
+                                                  uint16_t(std::min<uint32_t>(h, UINT16_MAX))});
+            painted->pasteSelection(source);
+            delete source;
+        }
+        return true;
+    }
+    QKStack *stack = QKdefaultstack;
+    if (stack == nullptr || (!force && QKtool != 16))
         return false;
-    field->pasteParagraphs(field->takeStyledParagraphs(QKTransferDataStored(kQKTransferTypeStyles)), true);
+    QKObject *ring = nullptr;
+    if (QKValueRef objects = QKTransferDataStored(kQKTransferTypeObjects))
+        ring = QKObjectUnpickle(static_cast<QKDataRef>(objects), stack);
+    if (ring == nullptr) {
+        if (QKImage *image = ImageOfClipboard()) {
+            uint32_t w = 0, h = 0;
+            image->naturalSize(w, h);
+            image->QKObject::setRect(QKRectangle{0, 0, uint16_t(std::min<uint32_t>(w, UINT16_MAX)),
+                                                 uint16_t(std::min<uint32_t>(h, UINT16_MAX))});
+            image->appendTo(ring);
+        }
+    }
+    if (ring == nullptr)
+        return false;
+    if (QKselectionlist != nullptr)
+        QKselectionlist->clear(false);
+    while (ring != nullptr) {
+        QKObject *object = ring;
+        object->remove(ring);
+        object->paste();
+        object->resolveBehaviour();
+        if (object->getParent() != nullptr && r_pasted == nullptr)
+            r_pasted = object;
+        else if (object->getParent() == nullptr)
+            delete object;
+    }
     return true;
 }

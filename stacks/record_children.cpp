@@ -2,6 +2,8 @@
 #include "stacks/record_children.h"
 
 #include "controls/button.h"
+#include "controls/color_palette.h"
+#include "controls/magnifier.h"
 #include "controls/scrollbar.h"
 #include "images/image.h"
 #include "objects/control.h"
@@ -34,6 +36,10 @@ QKControl *QKRecordCreateControl(uint8_t tag) {
         return new (std::nothrow) QKButton;
     if (tag == kQKRecordTagImage)
         return new (std::nothrow) QKImage;
+    if (tag == kQKRecordTagMagnifier)
+        return new (std::nothrow) QKMagnifier;
+    if (tag == kQKRecordTagColorPalette)
+        return new (std::nothrow) QKColorPalette;
     return nullptr;
 }
 
@@ -61,7 +67,8 @@ uint32_t QKRecordLoadControl(uint8_t tag, QKObject *parent, QKFileHandle *stream
 uint32_t QKRecordSaveControl(QKControl *control, QKFileHandle *stream, uint32_t part, bool force_extended) {
     uint32_t type = control->getType();
     if (type != kQKObjectTypeGroup && type != kQKObjectTypeScrollbar && type != kQKObjectTypeField &&
-        type != kQKObjectTypeButton && type != kQKObjectTypeImage)
+        type != kQKObjectTypeButton && type != kQKObjectTypeImage && type != kQKObjectTypeMagnifier &&
+        type != kQKObjectTypeColorPalette)
         return kQKStreamError;
     return control->save(stream, part, force_extended);
 }

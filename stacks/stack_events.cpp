@@ -7,13 +7,12 @@
 // closing stacks take no events. A *scrolled menu* is a scrolling menu (menuFlags bit 0)
 // with a menuHeight whose height differs from it or whose menuScroll is not 0: the strips,
 // 16 pixels at the top and bottom of the window, scroll it while the pointer is over them.
-//
-// Minimal form (images): no image has a paint selection before the issue 'Image editing, paint
-// tools, paint selection, palette and magnifier', so the deletes, cuts and copies always take
-// the selected objects.
+// The deletes, cuts and copies take a shown paint selection before the selected objects.
 #include "stacks/stack.h"
 
 #include "graphics/drawing_context.h"
+#include "images/image.h"
+#include "images/image_editable.h"
 #include "objects/engine_utilities.h"
 #include "objects/object_events.h"
 #include "objects/object_handle.h"
@@ -101,14 +100,22 @@ bool Undo() {
 }
 
 bool DeleteSelection() {
+    if (QKImage *image = QKselectionimage) {
+        image->deleteSelection();
+        return true;
+    }
     return QKselectionlist != nullptr && QKselectionlist->deleteObjects();
 }
 
 bool CutSelection() {
+    if (QKImage *image = QKselectionimage)
+        return image->cutSelection();
     return QKselectionlist != nullptr && QKselectionlist->cut();
 }
 
 bool CopySelection() {
+    if (QKImage *image = QKselectionimage)
+        return image->copySelection();
     return QKselectionlist != nullptr && QKselectionlist->copy();
 }
 
@@ -124,16 +131,16 @@ bool Paste() {
 // The script's "cursor": a table number (29 is the arrow), or none.
 QKCursorRef ScriptCursor() {
     uint32_t number = QKcursorimage == 29 ? kCursorArrow : QKcursorimage;
-    // Minimal form (images): no image makes a cursor yet (installAsCursor, the image-editing
-    // issue), so an image id sets no cursor.
+    if (number >= kQKCursorTableSize && QKimagecursor != nullptr)
+        return QKimagecursor;
     return number != 0 && number < kQKCursorTableSize ? QKcursors[number] : nullptr;
 }
 
 // The "defaultcursor"'s cursor (29 is the arrow), or none while no default cursor is set.
 QKCursorRef DefaultCursor() {
     uint32_t number = QKdefaultcursorimage == 29 ? kCursorArrow : QKdefaultcursorimage;
-    // Minimal form (images): no image makes a cursor yet (installAsCursor, the image-editing
-    // issue), so an image id sets no cursor.
+    if (number >= kQKCursorTableSize && QKdefaultimagecursor != nullptr)
+        return QKdefaultimagecursor;
     return number != 0 && number < kQKCursorTableSize ? QKcursors[number] : nullptr;
 }
 

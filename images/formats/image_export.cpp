@@ -19,74 +19,11 @@ const uint32_t *Row(const QKImageBitmap *bitmap, uint32_t y) {
     return bitmap->pixels + size_t(bitmap->stride / 4) * y;
 }
 
-// The copy that a palette maps: partial alpha composited over black and made opaque; fully
-// transparent pixels kept as 0 where the format has a transparent index, else opaque black.
-bool Flatten(const QKImageBitmap *bitmap, bool keep_transparent, QKImageBitmap *&r_copy) {
-    QKImageBitmap *copy = nullptr;
-    if (!QKImageBitmapCopy(bitmap, copy))
-        return false;
-    for (uint32_t y = 0; y < copy->height; y++) {
-        uint32_t *row = copy->pixels + size_t(copy->stride / 4) * y;
-        for (uint32_t x = 0; x < copy->width; x++) {
-            uint32_t pixel = row[x], alpha = pixel >> 24;
-            if (alpha == 255)
-                continue;
-            if (alpha == 0) {
-                row[x] = keep_transparent ? 0 : 0xff000000u;
-                continue;
-            }
-            uint32_t out = 0xff000000u;
-            for (uint32_t shift = 0; shift < 24; shift += 8)
-                out |= (((pixel >> shift) & 0xff) * alpha + 127) / 255 << shift;
-            row[x] = out;
-        }
-    }
-    r_copy = QKImageBitmapCheckTransparency(copy);
-    return true;
-}
-
-// At most 2, 4, 16 or 256 entries by the requested count, one fewer when an entry must be
-// left for the transparent index.
-uint32_t PaletteLimit(uint32_t requested, bool transparent) {
-    uint32_t size = requested <= 2 ? 2 : requested <= 4 ? 4 : requested <= 16 ? 16 : 256;
-    return size - (transparent ? 1 : 0);
-}
-
-bool MapToRequest(const QKImageBitmap *flat, const QKImagePaletteRequest &request, bool dither, bool transparent,
-                  QKImageIndexedBitmap *&r_indexed) {
-    QKColor *palette = nullptr;
-    uint32_t count = 0;
-    bool ok = true;
-    switch (request.kind) {
-    case kQKImagePaletteFixed:
-        ok = QKPaletteCreateWeb(palette, count);
-        break;
-    case kQKImagePaletteOptimised:
-        count = request.count < PaletteLimit(request.count, transparent) ? request.count
-                                                                          : PaletteLimit(request.count, transparent);
-        ok = count != 0 && QKPaletteCreateOptimised(flat, count, palette);
-        break;
-    default:
-        count = request.count < PaletteLimit(request.count, transparent) ? request.count
-                                                                          : PaletteLimit(request.count, transparent);
-        if (request.colors == nullptr || count == 0)
-            return false;
-        return QKImageBitmapMapToPalette(flat, request.colors, count, dither, transparent, r_indexed);
-    }
-    ok = ok && QKImageBitmapMapToPalette(flat, palette, count, dither, transparent, r_indexed);
-    QKMemoryDeleteArray(palette);
-    return ok;
-}
-
 bool ExportThroughPalette(const QKImageBitmap *bitmap, uint32_t format, const QKImagePaletteRequest &request,
                           bool dither, const QKImageExportOptions *options, QKFileHandle *stream) {
     bool indexed_format = format == kQKImageExportGIF || format == kQKImageExportPNG;
-    QKImageBitmap *flat = nullptr;
-    if (!Flatten(bitmap, indexed_format, flat))
-        return false;
     QKImageIndexedBitmap *indexed = nullptr;
-    bool ok = MapToRequest(flat, request, dither, indexed_format && flat->has_transparency, indexed);
-    QKImageBitmapDestroy(flat);
+    bool ok = QKImageBitmapQuantizeForExport(bitmap, request, dither, indexed_format, indexed);
     uint32_t written = 0;
     ok = ok && QKImageExportIndexed(indexed, format, options, stream, written);
     QKImageIndexedBitmapDestroy(indexed);
@@ -98,6 +35,70 @@ uint32_t IndexBits(uint32_t colors) {
 }
 
 } // namespace
+
+// The copy is flattened only when that changes what the palette sees: partial alpha, or
+// transparency where none was asked for. Flattening composites over black with the 8-bit
+// product rounded as (t + (t >> 8)) >> 8, t = channel x alpha + 0x80.
+bool QKImageBitmapQuantizeForExport(const QKImageBitmap *bitmap, const QKImagePaletteRequest &request, bool dither,
+                                    bool transparency, QKImageIndexedBitmap *&r_indexed) {
+    QKImageBitmap *copy = nullptr;
+    if (!QKImageBitmapCopy(bitmap, copy))
+        return false;
+    bool has_alpha = false;
+    bool has_transparency = QKImageBitmapGetTransparency(copy, has_alpha);
+    if (has_transparency && (!transparency || has_alpha)) {
+        for (uint32_t y = 0; y < copy->height; y++) {
+            uint32_t *row = copy->pixels + size_t(copy->stride / 4) * y;
+            for (uint32_t x = 0; x < copy->width; x++) {
+                uint32_t pixel = row[x], alpha = pixel >> 24;
+                if (alpha == 255)
+                    continue;
+                if (alpha == 0) {
+                    row[x] = transparency ? 0 : 0xff000000u;
+                    continue;
+                }
+                uint32_t out = 0xff000000u;
+                for (uint32_t shift = 0; shift < 24; shift += 8) {
+                    uint32_t t = ((pixel >> shift) & 0xff) * alpha + 0x80;
+                    out |= ((t + (t >> 8)) >> 8) << shift;
+                }
+                row[x] = out;
+            }
+        }
+        copy->has_alpha = false;
+        copy->has_transparency = transparency;
+        QKImageBitmapCheckTransparency(copy);
+    }
+    bool reserved = transparency && copy->has_transparency;
+    uint32_t k = request.count <= 2 ? 1 : request.count <= 4 ? 2 : request.count <= 16 ? 4 : 8;
+    uint32_t entries = (1u << k) - (reserved ? 1 : 0);
+    if (entries > request.count)
+        entries = request.count;
+    QKColor *palette = nullptr;
+    uint32_t count = 0;
+    bool ok = false;
+    switch (request.kind) {
+    case kQKImagePaletteFixed:
+        ok = QKPaletteCreateWeb(palette, count);
+        break;
+    case kQKImagePaletteOptimised:
+        count = entries;
+        ok = count != 0 && QKPaletteCreateOptimised(copy, count, palette);
+        break;
+    case kQKImagePaletteGiven:
+        count = entries;
+        ok = request.colors != nullptr && count != 0 &&
+             QKImageBitmapMapToPalette(copy, request.colors, count, dither, reserved, r_indexed);
+        QKImageBitmapDestroy(copy);
+        return ok;
+    default:
+        break;
+    }
+    ok = ok && QKImageBitmapMapToPalette(copy, palette, count, dither, reserved, r_indexed);
+    QKMemoryDeleteArray(palette);
+    QKImageBitmapDestroy(copy);
+    return ok;
+}
 
 bool QKImageExportIsRawFormat(uint32_t format) {
     return (format >= kQKImageExportRawWord && format <= kQKImageExportBGRA) || format == kQKImageExportPaletteIndexCode;

@@ -49,6 +49,13 @@ struct QKImagePaletteRequest {
     uint32_t count;
 };
 
+// The bitmap mapped to the requested palette (1 the web palette, 2 a median cut, 3 the
+// given colours) for a palette-indexed format, one entry kept for the transparent pixels when
+// transparency is asked for and there are some; false for another kind or when the palette or
+// the indexed bitmap cannot be made.
+bool QKImageBitmapQuantizeForExport(const QKImageBitmap *bitmap, const QKImagePaletteRequest &request, bool dither,
+                                    bool transparency, QKImageIndexedBitmap *&r_indexed);
+
 // The writer of the code; options may be null.
 bool QKImageExport(const QKImageBitmap *bitmap, uint32_t format, bool dither, const QKImageExportOptions *options,
                    QKFileHandle *stream, uint32_t &r_written);

@@ -1,12 +1,14 @@
-// The backdrop: a window behind the stacks over the first monitor's work area, in a colour;
-// and the task bar, which the backdrop may hide.
+// The backdrop: a window behind the stacks over the first monitor's work area, in a colour or
+// tiled with a pattern; and the task bar, which the backdrop may hide.
 #include "platform/windows/display/windows_display.h"
 
 #include <algorithm>
 
+#include "graphics/gfx/context.h"
 #include "images/image_bitmap.h"
 #include "objects/object.h"
 #include "objects/object_list.h"
+#include "objects/pattern_list.h"
 #include "platform/services/engine_record.h"
 #include "platform/windows/display/window_routes.h"
 #include "runtime/globals.h"
@@ -154,8 +156,35 @@ bool QKWindowsDisplay::createBackdropWindow() {
     return m_backdrop_window != nullptr;
 }
 
-// Minimal form (images): no image makes a pattern yet (the issue 'Image editing, paint tools,
-// paint selection, palette and magnifier'), so the colour fills the backdrop.
+namespace {
+
+// The pattern tiled over the part from the backdrop's origin; false (nothing drawn) when its
+// frame cannot be locked or the context made.
+bool FillWithPattern(QKImageBitmap &part, QKPattern *pattern) {
+    QKGfxImage *image = nullptr;
+    QKPatternTransform t = {};
+    bool locked = false;
+    if (!QKPatternLock(pattern, QKPatternTransform{1, 0, 0, 1, 0, 0}, image, t, locked))
+        return false;
+    QKGfxContextRef context = nullptr;
+    bool ok = QKGfxContextCreateWithPixels(part.width, part.height, part.stride, part.pixels, false, context);
+    if (ok) {
+        QKGfxContextSetFillPattern(context, image, QKGfxAffineTransform{t.a, t.b, t.c, t.d, t.tx, t.ty},
+                                   QKPatternGetFilter(pattern));
+        QKGfxContextBeginPath(context);
+        QKGfxContextAddRectangle(context, {0, 0, float(part.width), float(part.height)});
+        QKGfxContextFill(context);
+        ok = QKGfxContextIsValid(context);
+        QKGfxContextRelease(context);
+    }
+    QKPatternUnlock(locked, image);
+    return ok;
+}
+
+} // namespace
+
+// The colour fills the backdrop first, so that a pattern with transparent pixels (or one that
+// cannot be drawn) shows it.
 void QKWindowsDisplay::paintBackdrop() {
     if (m_backdrop_window == nullptr || m_destination_dc == nullptr)
         return;
@@ -187,6 +216,8 @@ void QKWindowsDisplay::paintBackdrop() {
                               static_cast<uint32_t *>(bits) + size_t(top) * size_t(width) + size_t(left), false,
                               false};
         QKImageBitmapFill(&part, pixel);
+        if (m_backdrop_pattern != nullptr)
+            FillWithPattern(part, static_cast<QKPattern *>(m_backdrop_pattern));
     }
     GdiFlush();
     HGDIOBJ old = SelectObject(m_destination_dc, dib);

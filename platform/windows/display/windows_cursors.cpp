@@ -3,9 +3,12 @@
 
 #include <new>
 
+#include "images/image.h"
 #include "platform/services/engine_record.h"
+#include "platform/windows/display/windows_icons.h"
 #include "runtime/globals.h"
 #include "stacks/dispatcher.h"
+#include "stacks/stack.h"
 
 namespace {
 
@@ -27,6 +30,29 @@ uint32_t ScreenDepth() {
     return bits > 0 ? uint32_t(bits) : 0;
 }
 
+struct ImageSearch {
+    uint32_t id;
+    QKImage *found;
+};
+
+bool FindImage(QKStack *stack, void *argument) {
+    auto *search = static_cast<ImageSearch *>(argument);
+    if (!QKdispatcher->isMainStack(stack))
+        return true;
+    QKObject *object = stack->resolveImageById(search->id);
+    if (object == nullptr || object->getType() != kQKObjectTypeImage)
+        return true;
+    search->found = static_cast<QKImage *>(object);
+    return false;
+}
+
+QKImage *MainStackImage(uint32_t id) {
+    ImageSearch search = {id, nullptr};
+    if (QKdispatcher != nullptr && id != 0)
+        QKdispatcher->forEachStack(FindImage, &search);
+    return search.found;
+}
+
 } // namespace
 
 void QKWindowsDisplay::resetCursors() {
@@ -34,11 +60,14 @@ void QKWindowsDisplay::resetCursors() {
         QKdispatcher->forgetStandardCursors();
     QKcursorcapabilities = QKCursorCapabilitiesFor(QKplatformengine.system_version, ScreenDepth(),
                                                    uint32_t(GetSystemMetrics(SM_CXCURSOR)));
-    // Minimal form (images): no image makes a cursor yet (installAsCursor, the issue 'Image
-    // editing, paint tools, paint selection, palette and magnifier'), so no entry comes from an
-    // image's cursor.
     for (uint32_t i = 0; i < kQKCursorTableSize; i++) {
         freeCursor(QKcursors[i]);
+        // A main stack's image whose id is the index replaces that entry.
+        if (QKImage *image = MainStackImage(i)) {
+            QKcursors[i] = image->createCursor();
+            if (QKcursors[i] != nullptr)
+                continue;
+        }
         int32_t identifier = QKCursorSystemIdentifier(i);
         QKcursors[i] = identifier == 0 ? NewCursor(kQKCursorKindNone, 0)
                                        : NewCursor(kQKCursorKindSystem, uintptr_t(uint32_t(identifier)));
@@ -57,7 +86,10 @@ void QKWindowsDisplay::setCursor(QKWindowRef window, QKCursorRef cursor) {
 }
 
 QKCursorRef QKWindowsDisplay::createImageCursor(QKImageBitmap *bitmap, int16_t hot_x, int16_t hot_y) {
-    return NewCursor(kQKCursorKindImage, 0);
+    HICON icon = nullptr;
+    if (bitmap != nullptr)
+        QKWindowsCreateIconFromBitmap(bitmap, bitmap->width, bitmap->height, true, hot_x, hot_y, icon);
+    return NewCursor(kQKCursorKindImage, reinterpret_cast<uintptr_t>(icon));
 }
 
 void QKWindowsDisplay::freeCursor(QKCursorRef cursor) {

@@ -146,9 +146,8 @@ public:
     QKColorTransformRef createColorTransform(const QKColorSpaceInfo &info) override; // 47 (windows_color.cpp)
     void freeColorTransform(QKColorTransformRef transform) override;              // 48
     bool transformImageColors(QKColorTransformRef transform, QKImageBitmap *bitmap) override; // 49
-    // Minimal form (images): image cursors wait for the icon conversion, which comes with
-    // its only caller, installAsCursor (the image-editing issue); the record is the failed
-    // conversion's (kind 2, no handle).
+    // A kind-2 record of the bitmap (premultiplied) as a cursor with the hot spot; its handle
+    // is none when the conversion failed (windows_icons.h).
     QKCursorRef createImageCursor(QKImageBitmap *bitmap, int16_t hot_x, int16_t hot_y) override; // 50
     void freeCursor(QKCursorRef cursor) override;                                // 51
     // A new record of the native window whose handle is the id.
