@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The main job: makes the installer's stack with examples/installer/build.qks (run by the
-# engine), packs it with the payload folder examples/payload (and the uninstaller, the engine
-# with the project and without the payload) into an installer executable, runs it under Wine
+# engine), packs it with the payload folder examples/payload (and the uninstaller, which the
+# installer writes from its own image: the engine with the project, without the payload) into an installer executable, runs it under Wine
 # with "-ui /S /D=<folder>" into a scratch folder, compares the installed tree with the
 # payload and checks the uninstall key, runs the uninstaller it left there, and checks that
-# only the uninstaller remains and the key is gone. Then the same with the window: the
+# nothing remains (the uninstaller's copy in the temporary folder removes the uninstaller and
+# the folder) and the key is gone. Then the same with the window: the
 # installer runs on the display (a private Xvfb when there is none), is driven through its
 # pages with the keyboard (xdotool), installs into a folder typed on its destination page, and
 # its uninstaller confirms and removes it again. One line per step; exit 0 only when all
@@ -71,9 +72,9 @@ case $uninstall_string in
 esac
 step "uninstalling"
 run "$target/uninstall.exe" -ui /U "/D=Z:$target" || fail "the uninstaller ended with status $?"
-left=$(cd "$target" && find . -mindepth 1 | sort | tr '\n' ' ')
-[ "$left" = "./uninstall.exe " ] || fail "left after uninstalling: $left"
-step "everything installed is gone but the uninstaller itself, which cannot delete its running file"
+gone() { for _ in $(seq 300); do [ -e "$1" ] || return 0; sleep 0.1; done; return 1; }
+gone "$target" || fail "left after uninstalling: $(cd "$target" && find . -mindepth 1 | sort | tr '\n' ' ')"
+step "everything installed is gone, the uninstaller and its folder too"
 run reg query "$key" >/dev/null 2>&1 && fail "the uninstall key is still there"
 step "the uninstall key is gone"
 
@@ -133,7 +134,6 @@ window_pid=$!
 window=$(wait_window) || fail "the uninstaller shows no window"
 press_until_end; rc=$?; window_pid=
 [ $rc -eq 0 ] || fail "the windowed uninstaller ended with status $rc: $(cat "$scratch/window.log")"
-left=$(cd "$chosen" && find . -mindepth 1 | sort | tr '\n' ' ')
-[ "$left" = "./uninstall.exe " ] || fail "left after uninstalling through the window: $left"
-step "everything installed is gone but the uninstaller itself"
+gone "$chosen" || fail "left after uninstalling through the window: $(cd "$chosen" && find . -mindepth 1 | sort | tr '\n' ' ')"
+step "everything installed is gone, the uninstaller and its folder too"
 step "done"

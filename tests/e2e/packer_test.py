@@ -237,30 +237,56 @@ def main():
         check(rc == 0 and 'open:\n' in out and 'entries:.' in out, 'empty payload: exit %d: %s' % (rc, out))
 
     # The output inside the payload folder, packed twice: neither the earlier installer nor
-    # the scratch files become entries. The uninstaller entry is the engine with the project
-    # and without a payload, a valid image of its own that starts.
-    for attempt in (1, 2):
-        rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'main.qks', '--payload', 'payload',
-                      '--uninstaller', 'uninstall.exe', '--side-file', '--output', w('payload', 'inner.exe'))
-        check(rc == 0, 'output inside the payload folder, run %d: exit %d: %s' % (attempt, rc, out))
-    if rc == 0:
-        secs = e2e_support.sections(open(w('payload', 'inner.exe'), 'rb').read(), in_file=True)[0]
+    # the scratch files become entries. The uninstaller entry is an empty stand-in: the
+    # installer writes it from its own image, the engine with the project and without a
+    # payload, a valid image of its own that starts. With --side-file its capsule comes back
+    # inside; without, the ".project" section is copied as it is.
+    with open(w('extractor.qks'), 'w') as f:
+        f.write('script "Installer"\non startUp\n  if $0 ends with "uninstall.exe" then\n    put "installing"\n'
+                '    quit\n  end if\n  _internal payload open\n  _internal payload describe "uninstall.exe"\n'
+                '  put "described:" & it\n  _internal payload extract "uninstall.exe" to "uninstall.exe"\n'
+                '  put "extracted:" & the result & "."\n  quit\nend startUp\n')
+    for side in (True, False):
+        for attempt in (1, 2):
+            rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'extractor.qks', '--payload', 'payload',
+                          '--uninstaller', 'uninstall.exe', *(['--side-file'] if side else []),
+                          '--output', w('payload', 'inner.exe'))
+            check(rc == 0, 'output inside the payload folder, run %d: exit %d: %s' % (attempt, rc, out))
+        if rc != 0:
+            continue
+        installer = open(w('payload', 'inner.exe'), 'rb').read()
+        secs = e2e_support.sections(installer, in_file=True)[0]
         z = zipfile.ZipFile(__import__('io').BytesIO(secs['.payload'][4:]))
         names = sorted(z.namelist())
         check(not [n for n in names if n.startswith('inner.exe')], 'own output packed: %r' % names)
         check('uninstall.exe' in names, 'no uninstaller entry: %r' % names)
-        uninstaller = z.read('uninstall.exe')
+        stand_in = z.getinfo('uninstall.exe')
+        check(stand_in.file_size == 0 and stand_in.comment, 'the uninstaller entry carries an engine: %r' % stand_in)
+        check(len(installer) < os.path.getsize(args.engine) + 2 * 1024 * 1024,
+              'the installer carries the engine twice: %d bytes' % len(installer))
+        if os.path.exists(w('uninstall.exe')):
+            os.remove(w('uninstall.exe'))
+        rc, out = run(args, w('payload', 'inner.exe'), '-ui')
+        check(rc == 0 and 'extracted:.' in out, 'the installer writes its uninstaller: exit %d: %s' % (rc, out))
+        if not os.path.exists(w('uninstall.exe')):
+            check(False, 'no uninstaller written (side file %s)' % side)
+            continue
+        uninstaller = open(w('uninstall.exe'), 'rb').read()
+        described = [l for l in out.split('\n') if l.startswith('described:')]
+        fields = described[0][len('described:'):].split(',') if described else []
+        check(len(fields) > 2 and fields[1] == str(zlib.crc32(uninstaller)) and fields[2] == str(len(uninstaller)),
+              'describe gives the written image\'s CRC-32 and size: %r, %d bytes' % (described, len(uninstaller)))
         usecs, ufield = sections(uninstaller)
         check('.payload' not in usecs and '.project' in usecs, 'uninstaller sections %r' % sorted(usecs))
+        isecs = sections(installer)[0]
+        check(sorted(usecs) == sorted(n for n in isecs if n != '.payload'), 'uninstaller keeps the engine sections')
         check(struct.unpack_from('<I', uninstaller, ufield)[0] == pe_checksum(uninstaller, ufield),
               'uninstaller PE checksum')
         uproject = usecs['.project']
         usize = struct.unpack_from('<I', uproject)[0]
-        check(not usize & 0x80000000, 'the uninstaller keeps its capsule inside with --side-file')
+        check(not usize & 0x80000000, 'the uninstaller keeps its capsule inside (side file %s)' % side)
         check([k for k, _ in capsule_sections(uproject[4:usize])] == [1, 3, 2, 0], 'uninstaller capsule')
         check(len(uninstaller) < os.path.getsize(args.engine) + 65536, 'uninstaller size %d' % len(uninstaller))
-        with open(w('uninstall.exe'), 'wb') as f:
-            f.write(uninstaller)
         rc, out = run(args, w('uninstall.exe'), '-ui')
         check(rc == 0 and 'installing' in out, 'uninstaller runs: exit %d: %s' % (rc, out))
 

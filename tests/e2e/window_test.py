@@ -196,8 +196,12 @@ def install_and_uninstall(run, setup, payload):
     run.key('Return')
     rc, out = ended(proc)
     check(rc == 0, 'uninstall: exit %s: %s' % (rc, out))
-    left = sorted(ws.tree(typed)) if os.path.isdir(typed) else []
-    check(left == ['uninstall.exe'], 'left after uninstalling: %s' % left)
+    # The uninstaller's copy removed the uninstaller and the emptied folder too.
+    deadline = time.monotonic() + 30
+    while os.path.isdir(typed) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    left = sorted(ws.tree(typed)) if os.path.isdir(typed) else None
+    check(left is None, 'left after uninstalling: %s' % left)
 
 
 def start_window(run, setup, target):

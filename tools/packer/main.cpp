@@ -6,8 +6,9 @@
 // --side-file, into INSTALLER.exe.dat, the section then holding only its size word with bit
 // 31 set), the payload's ZIP archive into ".payload" (whose virtual size covers only its size
 // word: the engine reads the archive from its file, so the loader need not read it). With --uninstaller NAME the payload
-// also holds the entry NAME: the engine with the capsule in its own ".project" section (even
-// with --side-file) and no payload, a small program that runs the same project. Nothing is
+// also holds the entry NAME, empty and marked as the installer's own image: extracting it
+// writes the engine with the capsule in its own ".project" section (even with --side-file)
+// and no payload, a small program that runs the same project, so the engine is carried once. Nothing is
 // left behind on failure: every output is written beside its destination and renamed into
 // place at the end. Exit status: 0 done, 1 failed (the reason on standard error), 2 usage.
 
@@ -24,6 +25,7 @@
 #include "engine/project_capsule.h"
 #include "platform/windows/system_wrappers.h"
 #include "stacks/logical_font_table.h"
+#include "formats/payload_archive.h"
 #include "formats/stream_primitives.h"
 #include "tools/engine/tool_engine.h"
 #include "tools/packer/capsule_writer.h"
@@ -46,7 +48,8 @@ const char kUsage[] =
     "  --startup SCRIPT     a UTF-8 script run once on the main stack before \"startUp\"\n"
     "  --payload FOLDER     the folder whose files and folders the installer carries, as a ZIP\n"
     "                       archive in its \".payload\" section (names relative to the folder)\n"
-    "  --uninstaller NAME   adds the payload entry NAME (e.g. uninstall.exe): the engine with the\n"
+    "  --uninstaller NAME   adds the payload entry NAME (e.g. uninstall.exe): the installer writes\n"
+    "                       it from its own image when it extracts it, the engine with the\n"
     "                       project and without the payload, for the project to install as its\n"
     "                       uninstaller\n"
     "  --side-file          puts the project into INSTALLER.exe.dat beside the installer instead\n"
@@ -189,32 +192,6 @@ bool WriteBytes(FILE *to, const std::string &bytes, QKPeChecksum &checksum) {
     return std::fwrite(bytes.data(), 1, bytes.size(), to) == bytes.size();
 }
 
-// The engine with the capsule in its ".project" section and no payload: the uninstaller,
-// with its own checksum.
-bool BuildUninstaller(const std::string &engine, const std::string &capsule, std::string &r_image,
-                      std::string &r_error) {
-    std::string project;
-    Word32LE(project, uint32_t(capsule.size() + 4));
-    project += capsule;
-    std::vector<QKPeNewSection> sections{{".project", uint32_t(project.size())}};
-    uint32_t field = 0;
-    if (!QKPePlanSections(engine, sections, r_image, r_error))
-        return false;
-    if (!QKPeChecksumOffset(r_image, field)) {
-        r_error = "the engine is not a PE32 image";
-        return false;
-    }
-    r_image.resize(sections[0].offset, '\0');
-    r_image += project;
-    r_image.resize(size_t(sections[0].offset) + sections[0].raw_length, '\0');
-    QKPeChecksum checksum(field);
-    checksum.update(r_image.data(), r_image.size());
-    uint32_t sum = checksum.finish();
-    for (int i = 0; i < 4; i++)
-        r_image[field + i] = char(uint8_t(sum >> (8 * i)));
-    return true;
-}
-
 bool Pack(const Options &options, std::string &r_error) {
     // The output and its scratch files beside it share the output's name up to its first
     // dot: named as a device, the first write fails later for a reason that misleads.
@@ -260,13 +237,10 @@ bool Pack(const Options &options, std::string &r_error) {
     // The output may lie inside the payload folder: it and its scratch files stay out.
     for (const char *suffix : {"", ".part", ".payload.part", ".stack.part", ".dat", ".dat.part"})
         payload_options.skip_utf8.push_back(options.output + suffix);
-    if (!options.uninstaller.empty()) {
-        payload_options.extra.push_back({options.uninstaller, std::string()});
-        if (!BuildUninstaller(engine, capsule, payload_options.extra.back().bytes, r_error)) {
-            std::fclose(payload);
-            return false;
-        }
-    }
+    // The uninstaller is the installer itself without its payload: an empty entry stands for
+    // it, which the installer fills from its own image when it extracts it.
+    if (!options.uninstaller.empty())
+        payload_options.extra.push_back({options.uninstaller, std::string(), kQKPayloadSelfImageComment});
     uint32_t entries = 0;
     bool ok = QKPackWritePayload(options.payload, payload, payload_options, entries, r_error);
     int64_t payload_length = ok && std::fseek(payload, 0, SEEK_END) == 0 ? Tell(payload) : -1;
