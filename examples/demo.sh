@@ -57,7 +57,7 @@ step "making the installer's stack: examples/installer/build.qks creates its pag
 bash examples/installer/make_stack.sh "$build" "$stack" || fail "the build script"
 step "packing the stack with the payload examples/payload"
 run "$packer" --engine "$engine" --stack "$stack" --payload examples/payload \
-  --uninstaller uninstall.exe --output "$installer" || fail "the packer"
+  --uninstaller uninstall.exe --icon "${stack%.*}.ico" --output "$installer" || fail "the packer"
 step "installing silently into $target"
 run "$installer" -ui /S "/D=Z:$target" || fail "the installer ended with status $?"
 step "comparing the installed tree with the payload"

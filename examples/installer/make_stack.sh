@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Makes the demo installer's main stack file: packs build.qks as a program of its own and runs
-# it (with a user interface, under Wine) on Installer.qks and the payload's licence.
+# it (with a user interface, under Wine) on Installer.qks and the payload's licence; beside
+# the stack, the product's icon (OUTPUT with the extension .ico, drawn by make_icon.py), which
+# the packer's --icon gives the installer.
 #
 # Usage: examples/installer/make_stack.sh BUILD OUTPUT [LICENCE]
 #   BUILD: the win32 build folder; OUTPUT: the stack file to write; LICENCE: the licence text
@@ -33,3 +35,4 @@ else
 fi
 rc=$?
 [ $rc -eq 0 ] && [ -s "$output" ] || { echo "make_stack: the build script ended with status $rc" >&2; exit 1; }
+python3 "$here/make_icon.py" "${output%.*}.ico" || { echo "make_stack: drawing the icon failed" >&2; exit 1; }

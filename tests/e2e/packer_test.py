@@ -5,7 +5,9 @@ with Python's own zlib, hashlib and zipfile (independent of the engine's readers
 sections and their size words, the capsule's framing and digest, the payload's entries;
 then runs the installers, whose main stack gets "startUp". Bad input must fail with a
 message and leave no file behind."""
-import hashlib, os, shutil, struct, sys, zipfile, zlib
+import hashlib, os, shutil, struct, subprocess, sys, zipfile, zlib
+
+import pefile
 
 import e2e_support
 
@@ -289,6 +291,57 @@ def main():
         check(len(uninstaller) < os.path.getsize(args.engine) + 65536, 'uninstaller size %d' % len(uninstaller))
         rc, out = run(args, w('uninstall.exe'), '-ui')
         check(rc == 0 and 'installing' in out, 'uninstaller runs: exit %d: %s' % (rc, out))
+
+    # --icon: the icon file's images as RT_ICON resources and one RT_GROUP_ICON (id 111, which
+    # the window class loads), read back by pefile, an independent PE reader; the installer
+    # still starts, and the uninstaller it writes keeps the icon. A file that is no icon is
+    # refused before anything is written.
+    icon_script = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'examples', 'installer',
+                               'make_icon.py')
+    subprocess.run([sys.executable, icon_script, w('demo.ico')], check=True)
+    ico = open(w('demo.ico'), 'rb').read()
+    rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'extractor.qks', '--payload', 'payload',
+                  '--uninstaller', 'uninstall.exe', '--icon', 'demo.ico', '--output', 'iconic.exe')
+    check(rc == 0, 'pack with --icon: exit %d: %s' % (rc, out))
+    if rc == 0:
+        for image_path in ('iconic.exe', 'uninstall.exe'):
+            if image_path == 'uninstall.exe':
+                if os.path.exists(w('uninstall.exe')):
+                    os.remove(w('uninstall.exe'))
+                rc, out = run(args, w('iconic.exe'), '-ui')
+                check(rc == 0 and 'extracted:.' in out, 'the installer with an icon: exit %d: %s' % (rc, out))
+                if not os.path.exists(w('uninstall.exe')):
+                    continue
+            pe = pefile.PE(w(image_path))
+            resources = {e.id: e for e in pe.DIRECTORY_ENTRY_RESOURCE.entries}
+            check(set(resources) == {3, 14}, '%s: resource types %r' % (image_path, sorted(resources)))
+            if set(resources) != {3, 14}:
+                continue
+            def data(entry):
+                leaf = entry.directory.entries[0].data.struct
+                return pe.get_data(leaf.OffsetToData, leaf.Size)
+            groups = resources[14].directory.entries
+            check([g.id for g in groups] == [111], '%s: icon groups %r' % (image_path, [g.id for g in groups]))
+            group = data(groups[0])
+            count = struct.unpack_from('<HHH', group)[2]
+            files = struct.unpack_from('<HHH', ico)[2]
+            icons = {e.id: data(e) for e in resources[3].directory.entries}
+            check(count == files and sorted(icons) == list(range(1, count + 1)),
+                  '%s: %d images in the group, icons %r' % (image_path, count, sorted(icons)))
+            for i in range(min(count, files)):
+                entry = group[6 + 14 * i:6 + 14 * (i + 1)]
+                size, offset = struct.unpack_from('<II', ico, 6 + 16 * i + 8)
+                ident = struct.unpack_from('<H', entry, 12)[0]
+                check(entry[:12] == ico[6 + 16 * i:6 + 16 * i + 12] and icons.get(ident) == ico[offset:offset + size],
+                      '%s: image %d differs from the icon file' % (image_path, i + 1))
+            check(struct.unpack_from('<I', open(w(image_path), 'rb').read(), pe.OPTIONAL_HEADER.get_field_absolute_offset('CheckSum'))[0]
+                  == pe.generate_checksum(), '%s: PE checksum with the icon' % image_path)
+    with open(w('bad.ico'), 'wb') as f:
+        f.write(b'\0\0\1\0\1\0' + b'\x10\x10\0\0\1\0\x20\0' + struct.pack('<II', 1 << 20, 22))
+    rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'main.qks', '--payload', 'payload',
+                  '--icon', 'bad.ico', '--output', 'badicon.exe')
+    check(rc == 1 and 'outside the file' in out and not os.path.exists(w('badicon.exe')),
+          'an icon whose image lies outside it: exit %d: %s' % (rc, out))
 
     # A script-only main stack with binary auxiliary stacks (the packer's own binary form of
     # a script-only stack, read back from a capsule): each lands in the capsule byte for byte

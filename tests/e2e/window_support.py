@@ -96,7 +96,8 @@ def make_installer(wine, build, work, payload):
         return p.returncode, 'make_stack: ' + p.stdout + p.stderr
     setup = os.path.join(work, 'setup.exe')
     rc, out = wine.run(os.path.join(build, 'tools', 'packer', 'packer.exe'), '--engine', os.path.join(build, 'engine.exe'),
-                       '--stack', stack, '--payload', payload, '--uninstaller', 'uninstall.exe', '--output', setup)
+                       '--stack', stack, '--payload', payload, '--uninstaller', 'uninstall.exe',
+                       '--icon', os.path.splitext(stack)[0] + '.ico', '--output', setup)
     return rc, out
 
 

@@ -29,6 +29,7 @@
 #include "formats/stream_primitives.h"
 #include "tools/engine/tool_engine.h"
 #include "tools/packer/capsule_writer.h"
+#include "tools/packer/icon_resources.h"
 #include "tools/packer/payload_writer.h"
 #include "tools/packer/pe_sections.h"
 #include "tools/packer/project.h"
@@ -39,7 +40,8 @@ namespace {
 
 const char kUsage[] =
     "usage: packer --engine ENGINE.exe --stack MAIN [--stack AUXILIARY ...] [--startup SCRIPT]\n"
-    "              --payload FOLDER [--uninstaller NAME] [--side-file] --output INSTALLER.exe\n"
+    "              --payload FOLDER [--uninstaller NAME] [--icon FILE.ico] [--side-file]\n"
+    "              --output INSTALLER.exe\n"
     "\n"
     "  --engine ENGINE.exe  the engine executable (win32, unsigned) that the installer is made of\n"
     "  --stack FILE         a stack of the project, a binary stack file or a script-only stack;\n"
@@ -52,6 +54,7 @@ const char kUsage[] =
     "                       it from its own image when it extracts it, the engine with the\n"
     "                       project and without the payload, for the project to install as its\n"
     "                       uninstaller\n"
+    "  --icon FILE.ico      the icon of the executable and of its window (and of the uninstaller)\n"
     "  --side-file          puts the project into INSTALLER.exe.dat beside the installer instead\n"
     "                       of its \".project\" section (the uninstaller keeps it inside)\n"
     "  --output FILE        the installer to write; its folder must exist\n"
@@ -59,7 +62,7 @@ const char kUsage[] =
     "Exit status: 0 packed, 1 failed (the reason on standard error), 2 usage.\n";
 
 struct Options {
-    std::string engine, startup, payload, output, uninstaller;
+    std::string engine, startup, payload, output, uninstaller, icon;
     std::vector<std::string> stacks;
     bool side_file = false;
 };
@@ -87,6 +90,8 @@ bool ReadOptions(int argc, wchar_t **argv, Options &r) {
             r.output = Utf8(argv[++i]);
         else if (arg == "--uninstaller" && has_value)
             r.uninstaller = Utf8(argv[++i]);
+        else if (arg == "--icon" && has_value)
+            r.icon = Utf8(argv[++i]);
         else
             return false;
     }
@@ -216,8 +221,19 @@ bool Pack(const Options &options, std::string &r_error) {
         r_error = "cannot read the engine " + options.engine;
         return false;
     }
-    // Refuse a bad engine before any other work.
+    // Refuse a bad engine or icon before any other work.
+    std::string icon, resources;
+    if (!options.icon.empty() && !ReadAll(options.icon, icon)) {
+        r_error = "cannot read the icon " + options.icon;
+        return false;
+    }
+    if (!icon.empty() && !QKPackIconResources(icon, 0, resources, r_error)) {
+        r_error += ": " + options.icon;
+        return false;
+    }
     std::vector<QKPeNewSection> probe{{".project", 4}, {".payload", 4}};
+    if (!icon.empty())
+        probe.insert(probe.begin(), QKPeNewSection{".rsrc", uint32_t(resources.size()), 0, 0, 0, 0, 2});
     std::string headers;
     if (!QKPePlanSections(engine, probe, headers, r_error))
         return false;
@@ -256,9 +272,16 @@ bool Pack(const Options &options, std::string &r_error) {
         Word32LE(project, uint32_t(capsule.size() + 4)), project += capsule;
     std::string payload_word;
     Word32LE(payload_word, uint32_t(payload_length));
+    // The resources (the icon) come before the project: an installer's uninstaller is the
+    // image up to the project's end (formats/image_section.h).
     std::vector<QKPeNewSection> sections{{".project", uint32_t(project.size())},
                                          {".payload", uint32_t(4 + (payload_length > 0 ? payload_length : 0)), 4}};
+    if (!icon.empty())
+        sections.insert(sections.begin(), QKPeNewSection{".rsrc", uint32_t(resources.size()), 0, 0, 0, 0, 2});
     ok = ok && QKPePlanSections(engine, sections, headers, r_error);
+    // The resources' data entries hold addresses inside the image: made again where it lies.
+    ok = ok && (icon.empty() || QKPackIconResources(icon, sections[0].virtual_address, resources, r_error));
+    const QKPeNewSection &project_section = sections[sections.size() - 2], &payload_section = sections.back();
     uint32_t checksum_offset = 0;
     ok = ok && QKPeChecksumOffset(headers, checksum_offset);
 
@@ -277,10 +300,14 @@ bool Pack(const Options &options, std::string &r_error) {
             std::string zeros(size_t(offset - uint64_t(at)), '\0');
             return WriteBytes(image, zeros, checksum);
         };
-        ok = WriteBytes(image, headers, checksum) && pad_to(sections[0].offset) && WriteBytes(image, project, checksum) &&
-             pad_to(uint64_t(sections[0].offset) + sections[0].raw_length) && pad_to(sections[1].offset) &&
+        ok = WriteBytes(image, headers, checksum);
+        if (ok && !icon.empty())
+            ok = pad_to(sections[0].offset) && WriteBytes(image, resources, checksum) &&
+                 pad_to(uint64_t(sections[0].offset) + sections[0].raw_length);
+        ok = ok && pad_to(project_section.offset) && WriteBytes(image, project, checksum) &&
+             pad_to(uint64_t(project_section.offset) + project_section.raw_length) && pad_to(payload_section.offset) &&
              WriteBytes(image, payload_word, checksum) && std::fseek(payload, 0, SEEK_SET) == 0 &&
-             CopyInto(payload, image, checksum) && pad_to(uint64_t(sections[1].offset) + sections[1].raw_length);
+             CopyInto(payload, image, checksum) && pad_to(uint64_t(payload_section.offset) + payload_section.raw_length);
         std::string field;
         Word32LE(field, checksum.finish());
         ok = ok && std::fseek(image, long(checksum_offset), SEEK_SET) == 0 &&
