@@ -352,13 +352,10 @@ bool DescribeEntry(QKStringRef entry, QKPayloadEntryInfo &r_info) {
 struct SelfImageWrite {
     QKPatchFileSink *sink;
     uint32_t crc;
+    struct ExtractProgress *progress;  // "payloadProgress" after each piece, as for any entry
+    uint64_t done, total;
 };
-
-bool SelfImagePiece(void *context, const void *bytes, uint32_t count) {
-    SelfImageWrite &write = *static_cast<SelfImageWrite *>(context);
-    write.crc = QKPayloadCrc32(write.crc, bytes, count);
-    return !s_payload.closing && write.sink->writeBytes(bytes, count);
-}
+bool SelfImagePiece(void *context, const void *bytes, uint32_t count);
 
 class PayloadList : public Builtin {
 public:
@@ -413,6 +410,33 @@ struct ExtractProgress {
     QKNameRef message;
 };
 
+// "payloadProgress" with the entry, the bytes done and the entry's size, to the object whose
+// script extracts; false when the handler closed the payload (the extraction stops there).
+bool SendProgress(ExtractProgress &progress, uint64_t done_bytes, uint64_t total) {
+    // The handler may have deleted the object: then the message is simply not sent.
+    QKObject *target = progress.target != nullptr ? progress.target->getObject() : nullptr;
+    if (target != nullptr) {
+        QKStringRef name = QKValueRetain(progress.entry);
+        QKNumberRef done = nullptr, size = nullptr;
+        QKParameter *parameters = nullptr, *second = nullptr, *third = nullptr;
+        if (QKNumberCreateWithReal(double(done_bytes), done) && QKNumberCreateWithReal(double(total), size) &&
+            QKParameter::createWithValueAndRelease(name, parameters) &&
+            QKParameter::createWithValueAndRelease(done, second) &&
+            QKParameter::createWithValueAndRelease(size, third)) {
+            parameters->next = second;
+            second->next = third;
+            target->message(progress.message, parameters, false, true, false);
+        } else {
+            QKValueRelease(name);
+            QKValueRelease(done);
+            QKValueRelease(size);
+            delete second;
+        }
+        QKParameter::deleteList(parameters);
+    }
+    return !s_payload.closing;
+}
+
 bool ExtractPiece(void *context, const void *bytes, uint32_t count, uint32_t offset, uint32_t total) {
     ExtractProgress &progress = *static_cast<ExtractProgress *>(context);
     if (s_payload.closing)
@@ -429,30 +453,16 @@ bool ExtractPiece(void *context, const void *bytes, uint32_t count, uint32_t off
         if (!ok)
             return false;
     }
-    // The handler may have deleted the object: then the message is simply not sent.
-    QKObject *target = progress.target != nullptr ? progress.target->getObject() : nullptr;
-    if (target != nullptr) {
-        QKStringRef name = QKValueRetain(progress.entry);
-        QKNumberRef done = nullptr, size = nullptr;
-        QKParameter *parameters = nullptr, *second = nullptr, *third = nullptr;
-        if (QKNumberCreateWithReal(double(uint64_t(offset) + count), done) &&
-            QKNumberCreateWithReal(double(total), size) &&
-            QKParameter::createWithValueAndRelease(name, parameters) &&
-            QKParameter::createWithValueAndRelease(done, second) &&
-            QKParameter::createWithValueAndRelease(size, third)) {
-            parameters->next = second;
-            second->next = third;
-            target->message(progress.message, parameters, false, true, false);
-        } else {
-            QKValueRelease(name);
-            QKValueRelease(done);
-            QKValueRelease(size);
-            delete second;
-        }
-        QKParameter::deleteList(parameters);
-    }
-    // The handler closed the payload: the extraction stops here, the archive still intact.
-    return !s_payload.closing;
+    return SendProgress(progress, uint64_t(offset) + count, total);
+}
+
+bool SelfImagePiece(void *context, const void *bytes, uint32_t count) {
+    SelfImageWrite &write = *static_cast<SelfImageWrite *>(context);
+    write.crc = QKPayloadCrc32(write.crc, bytes, count);
+    if (s_payload.closing || !write.sink->writeBytes(bytes, count))
+        return false;
+    write.done += count;
+    return write.progress == nullptr || SendProgress(*write.progress, write.done, write.total);
 }
 
 uint8_t *ExtractRegion(void *context, uint32_t &r_capacity) {
@@ -525,8 +535,10 @@ void ExtractToFile(QKExecutionContext &context, QKSystemServices &services, QKSt
         // Written straight from the program's file; the CRC-32 measured at the describe
         // (when there was one) must come out again, or the file changed meanwhile.
         uint64_t size = 0;
-        SelfImageWrite write = {&sink, 0};
-        bool ok = WriteSelfImage(SelfImagePiece, &write, size) &&
+        uint32_t crc = 0;
+        SelfImageWrite write = {&sink, 0, &x_progress, 0, 0};
+        bool ok = MeasureSelfImage(write.total, crc) && sink.presize(write.total) &&
+                  WriteSelfImage(SelfImagePiece, &write, size) &&
                   (!s_payload.self_measured || (write.crc == s_payload.self_crc && size == s_payload.self_size));
         if (ok && !s_payload.closing && sink.commit())
             context.setTheResultToEmpty();

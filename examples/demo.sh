@@ -83,7 +83,7 @@ for tool in xdotool; do command -v $tool >/dev/null || fail "$tool is not instal
 title='Quenlark Demo Setup'
 chosen=$scratch/chosen\ folder/Quenlark\ Demo
 wait_window() {
-  local id; id=$(timeout 120 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
+  local id; id=$(timeout 120 xdotool search --sync --onlyvisible --name "^${1:-$title}\$" 2>/dev/null | head -1)
   [ -n "$id" ] || return 1
   xdotool windowfocus --sync "$id" 2>/dev/null
   # The window takes keys once its first card is drawn.
@@ -131,7 +131,7 @@ step "uninstalling with the window: the confirmation page, Return presses Uninst
 WINEPREFIX="$QK_WINE_PREFIX" WINEARCH=win32 WINEDEBUG=-all wine "$chosen/uninstall.exe" /U "/D=Z:$chosen" \
   >"$scratch/window.log" 2>&1 </dev/null &
 window_pid=$!
-window=$(wait_window) || fail "the uninstaller shows no window"
+window=$(wait_window "Uninstall Quenlark Demo") || fail "the uninstaller shows no window titled 'Uninstall Quenlark Demo'"
 press_until_end; rc=$?; window_pid=
 [ $rc -eq 0 ] || fail "the windowed uninstaller ended with status $rc: $(cat "$scratch/window.log")"
 gone "$chosen" || fail "left after uninstalling through the window: $(cd "$chosen" && find . -mindepth 1 | sort | tr '\n' ' ')"

@@ -6,6 +6,8 @@ import os, re, shutil, subprocess, tempfile, time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TITLE = 'Quenlark Demo Setup'
+# The uninstaller's window.
+UNINSTALL_TITLE = 'Uninstall Quenlark Demo'
 
 
 # Every wait for a state polls it with this deadline at least: a loaded machine is slow.

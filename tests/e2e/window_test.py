@@ -77,16 +77,16 @@ class Run:
             self.last = p
         return p
 
-    def reference(self, card, masked=()):
-        """The page against its reference; masked rects (texts that name this run's folders)
-        are blanked in both."""
+    def reference(self, card, masked=(), suffix=''):
+        """The page against its reference (card + suffix); masked rects (texts that name this
+        run's folders) are blanked in both."""
         png = os.path.join(self.args.work, card + '.png')
         if masked:
             draw = []
             for l, t, r, b in masked:
                 draw += ['-draw', 'rectangle %d,%d,%d,%d' % (l, t, r - 1, b - 1)]
             subprocess.run(['convert', png, '-fill', 'white', '-stroke', 'none'] + draw + [png])
-        ref = os.path.join(REFERENCES, card + '.png')
+        ref = os.path.join(REFERENCES, card + suffix + '.png')
         if self.args.write_references:
             os.makedirs(REFERENCES, exist_ok=True)
             shutil.copy(png, ref)
@@ -158,6 +158,14 @@ def install_and_uninstall(run, setup, payload):
     p = run.page('destination', 'Folder')
     run.reference('destination', [run.rect('destination', 'Folder'), run.rect('destination', 'Space')])
     check(p and ws.dark_pixels(p, run.rect('destination', 'Space')) > 30, 'destination: the space is not shown')
+    # The buttons' mnemonics, with the focus in the folder field: Alt+B is Back, Alt+N Next.
+    run.key('alt+b')
+    p = run.page('licence', 'Licence')
+    check(p is not None, 'Alt+B on the destination page did not go back to the licence')
+    run.key('alt+n')
+    p = run.page('destination', 'Folder')
+    check(p is not None, 'Alt+N on the licence page did not go on to the destination')
+    run.key('End')
     # The caret is at the end of the folder's text: take it away and type another. A folder
     # that cannot be made is refused on the page, with the reason, and selected for retyping.
     run.key(*(['BackSpace'] * (len(ws.wine_path(default)) + 4)))
@@ -184,8 +192,8 @@ def install_and_uninstall(run, setup, payload):
 
     proc = run.wine.start(os.path.join(typed, 'uninstall.exe'), '/U', '/D=' + ws.wine_path(typed), cwd=w)
     run.last = None
-    run.window = ws.find_window(run.display, ws.TITLE)
-    check(run.window is not None, 'the uninstaller shows no window')
+    run.window = ws.find_window(run.display, ws.UNINSTALL_TITLE)
+    check(run.window is not None, 'the uninstaller shows no window titled %r' % ws.UNINSTALL_TITLE)
     if run.window is None:
         proc.kill()
         return
@@ -380,8 +388,9 @@ def licence_encodings(args, check, wine):
               'licence %s: the field holds %r, not %r (%s)' % (name, got, expected, log))
 
 
-def client_size_at_144(args, check, display, setup):
-    """The stack's 480 x 360 points are 720 x 540 pixels at 150 %."""
+def client_size_at_144(args, check, display, setup, table):
+    """The stack's 480 x 360 points are 720 x 540 pixels at 150 %, and the welcome and licence
+    pages match their references at that scale."""
     wine = ws.Wine(os.environ['QK_WINE_PREFIX'] + '-dpi144', display.name, logpixels=144)
     # The prefix is made (at 144 dpi) by its first run.
     wine.run('cmd', '/c', 'exit')
@@ -391,6 +400,15 @@ def client_size_at_144(args, check, display, setup):
     if window:
         size = ws.client_size(display.name, window)
         check(size == (720, 540), '144 dpi: client size %s, not 720 x 540' % (size,))
+        ws.xdotool(display.name, 'windowfocus', '--sync', window)
+        run = Run(args, check, wine, display.name,
+                  {k: tuple(int(v * 1.5) for v in r) for k, r in table.items()})
+        run.window = window
+        for card, control, keys in (('welcome', 'Title', ()), ('licence', 'Licence', ('Return',))):
+            if keys:
+                run.key(*keys)
+            if run.page(card, control) is not None:
+                run.reference(card, suffix='@144')
     proc.kill()
     proc.wait()
     wine.end()
@@ -440,7 +458,7 @@ def main():
             close_box(run, setup, slow_setup)
             startup_error(args, check, wine, display.name)
             licence_encodings(args, check, wine)
-            client_size_at_144(args, check, display, setup)
+        client_size_at_144(args, check, display, setup, table)
     finally:
         wine.end()
         display.close()
