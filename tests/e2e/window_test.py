@@ -116,6 +116,11 @@ def install_and_uninstall(run, setup, payload):
         proc.kill()
         return
     print('window after %.2f s' % (time.time() - started))
+    # The window carries the installer's icon (the packer's --icon), which Wine hands to the
+    # window manager.
+    icon = subprocess.run(['xprop', '-id', str(run.window), '_NET_WM_ICON'], env=dict(os.environ, DISPLAY=run.display),
+                          capture_output=True, text=True).stdout
+    check('Icon (32 x 32)' in icon or 'Icon (16 x 16)' in icon, 'the window has no icon: %r' % icon[:200])
     ws.xdotool(run.display, 'windowfocus', '--sync', run.window)
     size = ws.client_size(run.display, run.window)
     check(size == (480, 360), 'client size %s at 96 dpi, not the stack\'s 480 x 360' % (size,))
@@ -330,6 +335,43 @@ def close_box(run, setup, slow_setup):
     yes_rolls_back(run, proc, target, before, 'close box while installing')
 
 
+def progress_moves(run, slow_setup):
+    """The progress bar moves by the bytes written, with the file being written named beside
+    it: on a payload of many files its filled part passes a tenth, then three fifths, of its
+    width while the names change; the install then finishes."""
+    check, w = run.check, run.args.work
+    target = os.path.join(w, 'progress')
+    proc = start_window(run, slow_setup, target)
+    if proc is None:
+        return
+    to_destination(run)
+    run.key('Return')
+    bar, entry = run.rect('progress', 'Progress'), run.rect('progress', 'Entry')
+    first = run.page('progress', 'Title')
+    l, t, r, b = bar
+    def filled(p):
+        """Columns of the bar (its middle row) that differ from the empty bar."""
+        y = (t + b) // 2
+        return sum(1 for x in range(l + 2, r - 2) if ws.differing(p, first, (x, y, x + 1, y + 1)) > 0)
+    width = r - l - 4
+    names = set()
+    def reaches(share):
+        def probe():
+            p = run.shot('progress-moving')
+            if p is None or first is None:
+                return None
+            names.add(str(ws.region(p, entry)))
+            return p if filled(p) >= share * width else None
+        return wait_until(probe)
+    check(first is not None and reaches(0.1) is not None, 'progress: the bar never passed a tenth of its width')
+    check(first is not None and reaches(0.6) is not None, 'progress: the bar never passed three fifths of its width')
+    check(len(names) >= 2, 'progress: the file name beside the bar did not change')
+    run.page('finish', 'Finish')
+    run.key('Return')
+    rc, out = ended(proc)
+    check(rc == 0, 'progress: exit %s: %s' % (rc, out))
+
+
 def startup_error(args, check, wine, display):
     """A script error in a windowed stack's startUp reaches the user: a box says so, and the
     program ends with a non-zero status when it is closed, leaving no half-made window."""
@@ -455,6 +497,7 @@ def main():
                                os.path.join(args.work, 'Installer.qk'), '--payload', many, '--uninstaller',
                                'uninstall.exe', '--output', slow_setup)
             check(rc == 0, 'packing the installer of many files: %s' % out)
+            progress_moves(run, slow_setup)
             close_box(run, setup, slow_setup)
             startup_error(args, check, wine, display.name)
             licence_encodings(args, check, wine)
