@@ -21,9 +21,10 @@ if(WIN32)
   set(P ${QK_DEPS_PREFIX})
   qk_imported(qk::zlib LIBS /usr/i686-w64-mingw32/lib/libz.a)
   qk_imported(qk::deflate LIBS ${P}/deflate/lib/libdeflate.a INCLUDES ${P}/deflate/include)
-  # ICU static, its (trimmed) data linked in: no stub data DLL to get wrong at run time.
+  # ICU static; its (trimmed) data travels deflated inside the value library
+  # (foundation/CMakeLists.txt): no stub data DLL to get wrong at run time.
   qk_imported(qk::icu
-    LIBS ${P}/icu/lib/libsicuin.a ${P}/icu/lib/libsicuuc.a ${P}/icu/lib/libsicudt.a advapi32
+    LIBS ${P}/icu/lib/libsicuin.a ${P}/icu/lib/libsicuuc.a advapi32
     INCLUDES ${P}/icu/include DEFINES U_STATIC_IMPLEMENTATION)
   qk_imported(qk::png LIBS ${P}/png/lib/libpng16.a qk::zlib INCLUDES ${P}/png/include)
   qk_imported(qk::jpeg LIBS ${P}/jpeg/lib/libjpeg.a INCLUDES ${P}/jpeg/include)

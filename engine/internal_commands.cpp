@@ -59,6 +59,11 @@ struct OpenPayload {
     // next piece with "payload not open", and the last one to end frees the archive.
     uint32_t extracting = 0;
     bool closing = false;
+    // The size and CRC-32 of the program's own image without its payload (the stand-in
+    // entry's content), measured at the first describe.
+    bool self_measured = false;
+    uint64_t self_size = 0;
+    uint32_t self_crc = 0;
 };
 OpenPayload s_payload;
 
@@ -266,6 +271,92 @@ bool AppendName(void *context, QKStringRef name) {
     return (QKStringGetLength(list) == 0 || QKStringAppendChar(list, 4)) && QKStringAppend(list, name);
 }
 
+// ---------------------------------------------------------------------------------------
+// The program's own image without its payload: the content of the payload's stand-in entry
+// (formats/payload_archive.h), written from the running program's file. An installer that
+// keeps its project in a side file gets the project back inside, from that file.
+bool WriteSelfImage(QKImageEmit emit, void *context, uint64_t &r_size) {
+    QKSystemServices *services = QKSystemGetServices();
+    const QKInstallerPlatform *platform = QKInstallerGetPlatform();
+    QKStringRef path = nullptr;
+    if (services == nullptr || platform == nullptr || platform->image_path == nullptr || !platform->image_path(path))
+        return false;
+    QKFileHandle *image = services->openFile(path, kQKFileModeRead);
+    uint8_t *capsule = nullptr;
+    uint32_t capsule_length = 0;
+    bool ok = image != nullptr;
+    uint64_t offset = 0;
+    uint32_t raw = 0, got = 0;
+    uint8_t little[4] = {0, 0, 0, 0};
+    ok = ok && QKImageFindSectionInFile(*image, ".project", offset, raw) && raw >= 4 &&
+         image->seek(int64_t(offset), kQKFileSeekSet) && image->read(little, 4, got) && got == 4;
+    if (ok && (little[3] & 0x80) != 0) {
+        QKStringRef side = nullptr;
+        QKFileHandle *file = nullptr;
+        if (QKStringFormat(side, "%@.dat", path))
+            file = services->openFile(side, kQKFileModeRead);
+        QKValueRelease(side);
+        uint64_t size = file != nullptr ? file->getSize() : 0;
+        ok = file != nullptr && size > 0 && size < 0x7FFFFFF0u &&
+             (capsule = static_cast<uint8_t *>(malloc(size_t(size)))) != nullptr &&
+             file->read(capsule, uint32_t(size), got) && got == size;
+        capsule_length = uint32_t(size);
+        if (file != nullptr)
+            file->close();
+    }
+    ok = ok && QKImageWriteWithoutPayload(*image, capsule, capsule_length, emit, context, r_size);
+    free(capsule);
+    if (image != nullptr)
+        image->close();
+    QKValueRelease(path);
+    return ok;
+}
+
+bool CrcInto(void *context, const void *bytes, uint32_t count) {
+    uint32_t &crc = *static_cast<uint32_t *>(context);
+    crc = QKPayloadCrc32(crc, bytes, count);
+    return true;
+}
+
+// The stand-in's size and CRC-32, measured once per open payload.
+bool MeasureSelfImage(uint64_t &r_size, uint32_t &r_crc) {
+    if (!s_payload.self_measured) {
+        uint32_t crc = 0;
+        uint64_t size = 0;
+        if (!WriteSelfImage(CrcInto, &crc, size) || size > 0xFFFFFFFFu)
+            return false;
+        s_payload.self_size = size;
+        s_payload.self_crc = crc;
+        s_payload.self_measured = true;
+    }
+    r_size = s_payload.self_size;
+    r_crc = s_payload.self_crc;
+    return true;
+}
+
+// The stand-in's description and extraction: its true size, so that the space an install
+// needs counts the uninstaller.
+bool DescribeEntry(QKStringRef entry, QKPayloadEntryInfo &r_info) {
+    if (!QKPayloadArchiveDescribe(s_payload.archive, entry, r_info))
+        return false;
+    if (!r_info.self_image)
+        return true;
+    uint64_t size = 0;
+    if (!MeasureSelfImage(size, r_info.crc))
+        return false;
+    r_info.size = uint32_t(size);
+    r_info.compressed_size = uint32_t(size);
+    return true;
+}
+
+struct SelfImageWrite {
+    QKPatchFileSink *sink;
+    uint32_t crc;
+    struct ExtractProgress *progress;  // "payloadProgress" after each piece, as for any entry
+    uint64_t done, total;
+};
+bool SelfImagePiece(void *context, const void *bytes, uint32_t count);
+
 class PayloadList : public Builtin {
 public:
     void exec(QKExecutionContext &context) override {
@@ -301,7 +392,7 @@ public:
         QKStringRef text = nullptr;
         if (!PayloadIsOpen())
             context.assignTheResultCString("payload not open");
-        else if (!QKPayloadArchiveDescribe(s_payload.archive, entry, info))
+        else if (!DescribeEntry(entry, info))
             context.assignTheResultCString("describe failed");
         else if (QKStringFormat(text, ",%u,%u,,%u,", info.crc, info.size, info.compressed_size))
             context.setIt(text);
@@ -319,6 +410,33 @@ struct ExtractProgress {
     QKNameRef message;
 };
 
+// "payloadProgress" with the entry, the bytes done and the entry's size, to the object whose
+// script extracts; false when the handler closed the payload (the extraction stops there).
+bool SendProgress(ExtractProgress &progress, uint64_t done_bytes, uint64_t total) {
+    // The handler may have deleted the object: then the message is simply not sent.
+    QKObject *target = progress.target != nullptr ? progress.target->getObject() : nullptr;
+    if (target != nullptr) {
+        QKStringRef name = QKValueRetain(progress.entry);
+        QKNumberRef done = nullptr, size = nullptr;
+        QKParameter *parameters = nullptr, *second = nullptr, *third = nullptr;
+        if (QKNumberCreateWithReal(double(done_bytes), done) && QKNumberCreateWithReal(double(total), size) &&
+            QKParameter::createWithValueAndRelease(name, parameters) &&
+            QKParameter::createWithValueAndRelease(done, second) &&
+            QKParameter::createWithValueAndRelease(size, third)) {
+            parameters->next = second;
+            second->next = third;
+            target->message(progress.message, parameters, false, true, false);
+        } else {
+            QKValueRelease(name);
+            QKValueRelease(done);
+            QKValueRelease(size);
+            delete second;
+        }
+        QKParameter::deleteList(parameters);
+    }
+    return !s_payload.closing;
+}
+
 bool ExtractPiece(void *context, const void *bytes, uint32_t count, uint32_t offset, uint32_t total) {
     ExtractProgress &progress = *static_cast<ExtractProgress *>(context);
     if (s_payload.closing)
@@ -335,30 +453,16 @@ bool ExtractPiece(void *context, const void *bytes, uint32_t count, uint32_t off
         if (!ok)
             return false;
     }
-    // The handler may have deleted the object: then the message is simply not sent.
-    QKObject *target = progress.target != nullptr ? progress.target->getObject() : nullptr;
-    if (target != nullptr) {
-        QKStringRef name = QKValueRetain(progress.entry);
-        QKNumberRef done = nullptr, size = nullptr;
-        QKParameter *parameters = nullptr, *second = nullptr, *third = nullptr;
-        if (QKNumberCreateWithReal(double(uint64_t(offset) + count), done) &&
-            QKNumberCreateWithReal(double(total), size) &&
-            QKParameter::createWithValueAndRelease(name, parameters) &&
-            QKParameter::createWithValueAndRelease(done, second) &&
-            QKParameter::createWithValueAndRelease(size, third)) {
-            parameters->next = second;
-            second->next = third;
-            target->message(progress.message, parameters, false, true, false);
-        } else {
-            QKValueRelease(name);
-            QKValueRelease(done);
-            QKValueRelease(size);
-            delete second;
-        }
-        QKParameter::deleteList(parameters);
-    }
-    // The handler closed the payload: the extraction stops here, the archive still intact.
-    return !s_payload.closing;
+    return SendProgress(progress, uint64_t(offset) + count, total);
+}
+
+bool SelfImagePiece(void *context, const void *bytes, uint32_t count) {
+    SelfImageWrite &write = *static_cast<SelfImageWrite *>(context);
+    write.crc = QKPayloadCrc32(write.crc, bytes, count);
+    if (s_payload.closing || !write.sink->writeBytes(bytes, count))
+        return false;
+    write.done += count;
+    return write.progress == nullptr || SendProgress(*write.progress, write.done, write.total);
 }
 
 uint8_t *ExtractRegion(void *context, uint32_t &r_capacity) {
@@ -425,9 +529,24 @@ void ExtractToFile(QKExecutionContext &context, QKSystemServices &services, QKSt
         context.assignTheResultCString("could not open file");
         return;
     }
-    QKPayloadFileWriter writer(sink);
     QKPayloadEntryInfo info;
     bool described = QKPayloadArchiveDescribe(s_payload.archive, x_progress.entry, info);
+    if (described && info.self_image) {
+        // Written straight from the program's file; the CRC-32 measured at the describe
+        // (when there was one) must come out again, or the file changed meanwhile.
+        uint64_t size = 0;
+        uint32_t crc = 0;
+        SelfImageWrite write = {&sink, 0, &x_progress, 0, 0};
+        bool ok = MeasureSelfImage(write.total, crc) && sink.presize(write.total) &&
+                  WriteSelfImage(SelfImagePiece, &write, size) &&
+                  (!s_payload.self_measured || (write.crc == s_payload.self_crc && size == s_payload.self_size));
+        if (ok && !s_payload.closing && sink.commit())
+            context.setTheResultToEmpty();
+        else
+            context.assignTheResultCString(ExtractFailureText(&sink, true));
+        return;
+    }
+    QKPayloadFileWriter writer(sink);
     QKLocalDateTime time;
     if (described && DosDateTime(info.dos_time, info.dos_date, time))
         sink.setModificationTime(time);
@@ -636,6 +755,56 @@ public:
     }
 };
 
+// An uninstaller's copy of itself in the temporary folder, which can remove the original's
+// file and folder. In the original: runs the copy, waits for its status and puts it into
+// `it`. In the copy: the result is "relayed" ("relayed marked" when the copy's file could only
+// be marked for deletion at the next start) and `it` the original program's path.
+class Relaunch : public Builtin {
+public:
+    void exec(QKExecutionContext &context) override {
+        const QKInstallerPlatform *platform = QKInstallerGetPlatform();
+        QKSystemServices *services = QKSystemGetServices();
+        bool relayed = false, marked = false;
+        int32_t status = 0;
+        QKStringRef original = nullptr, path = nullptr;
+        if (platform == nullptr || platform->relaunch == nullptr || services == nullptr ||
+            !platform->relaunch(relayed, status, original, marked)) {
+            context.assignTheResultCString("could not relaunch");
+        } else if (relayed) {
+            if (services->pathFromNative(original, path))
+                context.setIt(path);
+            context.assignTheResultCString(marked ? "relayed marked" : "relayed");
+        } else {
+            QKNumberRef number = nullptr;
+            if (QKNumberCreateWithInteger(status, number))
+                context.setIt(number);
+            QKValueRelease(number);
+            context.setTheResultToEmpty();
+        }
+        QKValueRelease(original);
+        QKValueRelease(path);
+    }
+};
+
+// In the copy: hands the status to the original and waits until it has ended (its file can
+// then be removed); the result says when it did not.
+class RelaunchDone : public Builtin {
+public:
+    int parse(QKScriptTokenizer &tokenizer) override { return ParseOperand(tokenizer, first) ? 1 : 0; }
+    void exec(QKExecutionContext &context) override {
+        int32_t status = 0;
+        if (!context.evalExprAsInteger(first, kQKExecErrorInternalEntry, status))
+            return;
+        const QKInstallerPlatform *platform = QKInstallerGetPlatform();
+        constexpr uint32_t kOriginalEndsWithin = 30000;
+        if (platform == nullptr || platform->relaunch_done == nullptr ||
+            !platform->relaunch_done(status, kOriginalEndsWithin))
+            context.assignTheResultCString("the original did not end");
+        else
+            context.setTheResultToEmpty();
+    }
+};
+
 struct BuiltinRow {
     const char *name;
     const char *subcommand;
@@ -655,6 +824,8 @@ const BuiltinRow kBuiltins[] = {
     {"bounceCancel", nullptr, [] { return static_cast<QKStatement *>(new Nothing); }},
     {"showBalloon", nullptr, [] { return static_cast<QKStatement *>(new ShowBalloon); }},
     {"scheduleDelete", nullptr, [] { return static_cast<QKStatement *>(new ScheduleDelete); }},
+    {"relaunch", nullptr, [] { return static_cast<QKStatement *>(new Relaunch); }},
+    {"relaunchDone", nullptr, [] { return static_cast<QKStatement *>(new RelaunchDone); }},
 };
 
 } // namespace

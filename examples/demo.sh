@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The main job: makes the installer's stack with examples/installer/build.qks (run by the
-# engine), packs it with the payload folder examples/payload (and the uninstaller, the engine
-# with the project and without the payload) into an installer executable, runs it under Wine
+# engine), packs it with the payload folder examples/payload (and the uninstaller, which the
+# installer writes from its own image: the engine with the project, without the payload) into an installer executable, runs it under Wine
 # with "-ui /S /D=<folder>" into a scratch folder, compares the installed tree with the
 # payload and checks the uninstall key, runs the uninstaller it left there, and checks that
-# only the uninstaller remains and the key is gone. Then the same with the window: the
+# nothing remains (the uninstaller's copy in the temporary folder removes the uninstaller and
+# the folder) and the key is gone. Then the same with the window: the
 # installer runs on the display (a private Xvfb when there is none), is driven through its
 # pages with the keyboard (xdotool), installs into a folder typed on its destination page, and
 # its uninstaller confirms and removes it again. One line per step; exit 0 only when all
@@ -56,7 +57,7 @@ step "making the installer's stack: examples/installer/build.qks creates its pag
 bash examples/installer/make_stack.sh "$build" "$stack" || fail "the build script"
 step "packing the stack with the payload examples/payload"
 run "$packer" --engine "$engine" --stack "$stack" --payload examples/payload \
-  --uninstaller uninstall.exe --output "$installer" || fail "the packer"
+  --uninstaller uninstall.exe --icon "${stack%.*}.ico" --output "$installer" || fail "the packer"
 step "installing silently into $target"
 run "$installer" -ui /S "/D=Z:$target" || fail "the installer ended with status $?"
 step "comparing the installed tree with the payload"
@@ -71,9 +72,9 @@ case $uninstall_string in
 esac
 step "uninstalling"
 run "$target/uninstall.exe" -ui /U "/D=Z:$target" || fail "the uninstaller ended with status $?"
-left=$(cd "$target" && find . -mindepth 1 | sort | tr '\n' ' ')
-[ "$left" = "./uninstall.exe " ] || fail "left after uninstalling: $left"
-step "everything installed is gone but the uninstaller itself, which cannot delete its running file"
+gone() { for _ in $(seq 300); do [ -e "$1" ] || return 0; sleep 0.1; done; return 1; }
+gone "$target" || fail "left after uninstalling: $(cd "$target" && find . -mindepth 1 | sort | tr '\n' ' ')"
+step "everything installed is gone, the uninstaller and its folder too"
 run reg query "$key" >/dev/null 2>&1 && fail "the uninstall key is still there"
 step "the uninstall key is gone"
 
@@ -82,7 +83,7 @@ for tool in xdotool; do command -v $tool >/dev/null || fail "$tool is not instal
 title='Quenlark Demo Setup'
 chosen=$scratch/chosen\ folder/Quenlark\ Demo
 wait_window() {
-  local id; id=$(timeout 120 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
+  local id; id=$(timeout 120 xdotool search --sync --onlyvisible --name "^${1:-$title}\$" 2>/dev/null | head -1)
   [ -n "$id" ] || return 1
   xdotool windowfocus --sync "$id" 2>/dev/null
   # The window takes keys once its first card is drawn.
@@ -130,10 +131,9 @@ step "uninstalling with the window: the confirmation page, Return presses Uninst
 WINEPREFIX="$QK_WINE_PREFIX" WINEARCH=win32 WINEDEBUG=-all wine "$chosen/uninstall.exe" /U "/D=Z:$chosen" \
   >"$scratch/window.log" 2>&1 </dev/null &
 window_pid=$!
-window=$(wait_window) || fail "the uninstaller shows no window"
+window=$(wait_window "Uninstall Quenlark Demo") || fail "the uninstaller shows no window titled 'Uninstall Quenlark Demo'"
 press_until_end; rc=$?; window_pid=
 [ $rc -eq 0 ] || fail "the windowed uninstaller ended with status $rc: $(cat "$scratch/window.log")"
-left=$(cd "$chosen" && find . -mindepth 1 | sort | tr '\n' ' ')
-[ "$left" = "./uninstall.exe " ] || fail "left after uninstalling through the window: $left"
-step "everything installed is gone but the uninstaller itself"
+gone "$chosen" || fail "left after uninstalling through the window: $(cd "$chosen" && find . -mindepth 1 | sort | tr '\n' ' ')"
+step "everything installed is gone, the uninstaller and its folder too"
 step "done"

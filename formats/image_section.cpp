@@ -188,3 +188,151 @@ bool QKImageFindSectionInFile(QKFileHandle &file, const char *name, uint64_t &r_
     }
     return false;
 }
+
+namespace {
+
+constexpr uint32_t kInitialisedDataField = 8;   // of the optional header
+constexpr uint32_t kSectionAlignmentField = 32;
+constexpr uint32_t kFileAlignmentField = 36;
+constexpr uint32_t kImageSizeField = 56;
+constexpr uint32_t kChecksumField = 64;
+
+void Put32(uint8_t *bytes, uint32_t value) {
+    for (int i = 0; i < 4; i++)
+        bytes[i] = uint8_t(value >> (8 * i));
+}
+
+uint64_t AlignUp(uint64_t value, uint32_t alignment) {
+    return alignment == 0 ? value : (value + alignment - 1) / alignment * alignment;
+}
+
+// The stripped image's parts: the patched headers, the bytes between them and the project,
+// and the project section's data.
+struct StrippedPlan {
+    uint8_t head[4096];
+    uint32_t head_length;
+    uint64_t project_offset;     // where the project's raw data begins, in both files
+    uint64_t project_raw;        // its raw length in the output
+    uint64_t copied_project;     // how much of it comes from the input (the rest: capsule or zeros)
+    uint64_t checksum_offset;
+};
+
+bool PlanStripped(QKFileHandle &image, const uint8_t *capsule, uint32_t capsule_length, StrippedPlan &r_plan) {
+    uint32_t got = 0;
+    if (!image.seek(0, kQKFileSeekSet) || !image.read(r_plan.head, sizeof r_plan.head, got))
+        return false;
+    uint8_t *head = r_plan.head;
+    uint32_t stored = 0;
+    if (!QKImageChecksumField(head, got, r_plan.checksum_offset, stored))
+        return false;
+    uint32_t pe = Little32(head + kPEOffsetField);
+    uint16_t count = Little16(head + pe + kSectionCountField);
+    uint64_t optional = uint64_t(pe) + kFileHeaderEnd;
+    uint64_t table = optional + Little16(head + pe + kOptionalHeaderSizeField);
+    if (count < 2 || table + uint64_t(count) * kSectionEntrySize > got || optional + kChecksumField + 4 > got)
+        return false;
+    uint8_t *project = head + table + uint64_t(count - 2) * kSectionEntrySize;
+    uint8_t *payload = project + kSectionEntrySize;
+    if (memcmp(project, ".project", 8) != 0 || memcmp(payload, ".payload", 8) != 0)
+        return false;
+    uint64_t file_size = image.getSize();
+    uint64_t project_offset = Little32(project + kSectionRawOffsetField);
+    uint64_t project_raw = Little32(project + kSectionRawSizeField);
+    uint64_t payload_offset = Little32(payload + kSectionRawOffsetField);
+    uint64_t payload_raw = Little32(payload + kSectionRawSizeField);
+    if (project_offset < got || project_offset + project_raw > payload_offset ||
+        payload_offset + payload_raw > file_size)
+        return false;
+    uint32_t section_alignment = Little32(head + optional + kSectionAlignmentField);
+    uint32_t file_alignment = Little32(head + optional + kFileAlignmentField);
+    uint64_t virtual_size = Little32(project + kSectionVirtualSizeField);
+    uint64_t new_raw = project_raw;
+    r_plan.copied_project = project_raw;
+    if (capsule != nullptr) {
+        virtual_size = uint64_t(capsule_length) + 4;
+        new_raw = AlignUp(virtual_size, file_alignment);
+        if (new_raw > 0x7FFFFFFFu)
+            return false;
+        r_plan.copied_project = 0;
+        Put32(project + kSectionVirtualSizeField, uint32_t(virtual_size));
+        Put32(project + kSectionRawSizeField, uint32_t(new_raw));
+    }
+    uint64_t image_size = AlignUp(uint64_t(Little32(project + kSectionAddressField)) + virtual_size, section_alignment);
+    uint64_t initialised = Little32(head + optional + kInitialisedDataField);
+    initialised = initialised + new_raw >= project_raw + payload_raw ? initialised + new_raw - project_raw - payload_raw : 0;
+    if (image_size > 0xFFFFFFFFu || initialised > 0xFFFFFFFFu)
+        return false;
+    memset(payload, 0, kSectionEntrySize);
+    head[pe + kSectionCountField] = uint8_t(count - 1);
+    head[pe + kSectionCountField + 1] = uint8_t((count - 1) >> 8);
+    Put32(head + optional + kImageSizeField, uint32_t(image_size));
+    Put32(head + optional + kInitialisedDataField, uint32_t(initialised));
+    Put32(head + r_plan.checksum_offset, 0);
+    r_plan.head_length = got;
+    r_plan.project_offset = project_offset;
+    r_plan.project_raw = new_raw;
+    return true;
+}
+
+// Emits the planned image: the headers, the input up to the project's end (or its start,
+// with a new project), then the capsule with its size word and the zeros to the raw length.
+bool EmitStripped(QKFileHandle &image, const StrippedPlan &plan, const uint8_t *capsule, uint32_t capsule_length,
+                  QKImageEmit emit, void *context) {
+    if (!emit(context, plan.head, plan.head_length) || !image.seek(plan.head_length, kQKFileSeekSet))
+        return false;
+    uint8_t *block = static_cast<uint8_t *>(malloc(kVerifyBlock));
+    if (block == nullptr)
+        return false;
+    bool ok = true;
+    uint64_t left = plan.project_offset + plan.copied_project - plan.head_length;
+    while (ok && left > 0) {
+        uint32_t want = left < kVerifyBlock ? uint32_t(left) : kVerifyBlock, got = 0;
+        ok = image.read(block, want, got) && got == want && emit(context, block, got);
+        left -= want;
+    }
+    uint64_t written = plan.copied_project;
+    if (ok && capsule != nullptr) {
+        uint8_t word[4];
+        Put32(word, capsule_length + 4);
+        ok = emit(context, word, 4);
+        for (uint32_t done = 0; ok && done < capsule_length;) {
+            uint32_t piece = capsule_length - done < kVerifyBlock ? capsule_length - done : kVerifyBlock;
+            ok = emit(context, capsule + done, piece);
+            done += piece;
+        }
+        written = uint64_t(capsule_length) + 4;
+    }
+    if (ok && written < plan.project_raw) {
+        memset(block, 0, kVerifyBlock);
+        for (uint64_t zeros = plan.project_raw - written; ok && zeros > 0;) {
+            uint32_t piece = zeros < kVerifyBlock ? uint32_t(zeros) : kVerifyBlock;
+            ok = emit(context, block, piece);
+            zeros -= piece;
+        }
+    }
+    free(block);
+    return ok;
+}
+
+bool SumInto(void *context, const void *bytes, uint32_t count) {
+    static_cast<QKImageChecksum *>(context)->update(bytes, count);
+    return true;
+}
+
+} // namespace
+
+bool QKImageWriteWithoutPayload(QKFileHandle &image, const uint8_t *capsule, uint32_t capsule_length,
+                                QKImageEmit emit, void *context, uint64_t &r_size) {
+    StrippedPlan *plan = static_cast<StrippedPlan *>(malloc(sizeof(StrippedPlan)));
+    bool ok = plan != nullptr && PlanStripped(image, capsule, capsule_length, *plan);
+    if (ok) {
+        // The checksum covers every byte, so a first pass sums them and the second writes.
+        QKImageChecksum checksum(plan->checksum_offset);
+        ok = EmitStripped(image, *plan, capsule, capsule_length, SumInto, &checksum);
+        Put32(plan->head + plan->checksum_offset, checksum.finish());
+        r_size = plan->project_offset + plan->project_raw;
+        ok = ok && EmitStripped(image, *plan, capsule, capsule_length, emit, context);
+    }
+    free(plan);
+    return ok;
+}

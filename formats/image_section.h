@@ -57,3 +57,15 @@ bool QKImageVerifyFile(QKFileHandle &file);
 // file: its file offset and raw size (the section table entry's +20 and +16); false when the
 // file holds no PE headers or no such section.
 bool QKImageFindSectionInFile(QKFileHandle &file, const char *name, uint64_t &r_offset, uint32_t &r_raw_size);
+
+// The image without its payload: what an installer writes as its uninstaller, the same engine
+// and project in one file. The ".payload" section (the last one) and anything after it are
+// dropped, its header goes, and the image size, the initialised-data size and the checksum are
+// made anew. With capsule (the project of an installer that keeps it in a side file), the
+// ".project" section (the one before) is written anew to hold it, with its size word;
+// otherwise it is copied as it is. The bytes go to emit in order, in pieces of at most 1 MiB;
+// r_size is the whole length. False when the file is no image of the packer's shape (the two
+// sections last, in that order, inside the file), a read fails or emit answers false.
+using QKImageEmit = bool (*)(void *context, const void *bytes, uint32_t count);
+bool QKImageWriteWithoutPayload(QKFileHandle &image, const uint8_t *capsule, uint32_t capsule_length,
+                                QKImageEmit emit, void *context, uint64_t &r_size);

@@ -425,6 +425,9 @@ bool ReadDirectory(QKPayloadArchive *archive, const uint8_t *dir, uint64_t end_o
         entry.flags = record.flags;
         entry.dos_time = record.time;
         entry.dos_date = record.date;
+        entry.self_image = record.size == 0 && record.comment_length == kQKPayloadSelfImageCommentLength &&
+                           memcmp(name + record.name_length + record.extra_length, kQKPayloadSelfImageComment,
+                                  kQKPayloadSelfImageCommentLength) == 0;
         archive->entry_count++;
         q += record_size;
     }
@@ -1243,6 +1246,7 @@ bool QKPayloadArchiveDescribe(QKPayloadArchive *archive, QKStringRef name,
     r_info.size = entry->size;
     r_info.dos_time = entry->dos_time;
     r_info.dos_date = entry->dos_date;
+    r_info.self_image = entry->self_image;
     return true;
 }
 
@@ -1304,4 +1308,8 @@ bool QKPayloadArchiveReadEntry(QKPayloadArchive *archive, QKStringRef name, void
     r_bytes = read.block;
     r_size = read.size;
     return true;
+}
+
+uint32_t QKPayloadCrc32(uint32_t crc, const void *bytes, size_t count) {
+    return libdeflate_crc32(crc, bytes, count);
 }

@@ -18,7 +18,14 @@ struct QKPayloadEntry {
     uint16_t flags;
     uint16_t dos_time;  // the record's modification time and date, MS-DOS form, local time
     uint16_t dos_date;
+    bool self_image;   // the stand-in for the program's own image without its payload (below)
 };
+
+// An empty entry whose directory comment is this text stands for the installer's own image
+// without the payload section: the uninstaller, which the installer writes from itself at
+// install time instead of carrying a second copy of the engine.
+constexpr char kQKPayloadSelfImageComment[] = "quenlark: the installer's own image";
+constexpr uint16_t kQKPayloadSelfImageCommentLength = sizeof kQKPayloadSelfImageComment - 1;
 
 // Where an archive's bytes come from when they are not in memory: a file read piece by
 // piece, so that a payload of hundreds of megabytes never occupies memory.
@@ -52,6 +59,7 @@ struct QKPayloadEntryInfo {
     uint32_t size;
     uint16_t dos_time;  // the entry's modification time and date, MS-DOS form
     uint16_t dos_date;
+    bool self_image;
 };
 
 // Codes of the last error, one per thread; set by every failure, cleared by nothing.
@@ -149,3 +157,6 @@ QKStringRef QKPayloadLastRefusedName();
 
 int32_t QKPayloadLastError();
 bool QKPayloadSetLastError(int32_t code);
+
+// The CRC-32 of ZIP archives, continued over more bytes (0 to begin).
+uint32_t QKPayloadCrc32(uint32_t crc, const void *bytes, size_t count);

@@ -1,6 +1,8 @@
 // Locales and break iterators over ICU.
 #include "foundation/locale.h"
 
+#include "foundation/icu_data.h"
+
 #include "foundation/value.h"
 #include "platform/primitives/locale.h"
 
@@ -199,6 +201,10 @@ int32_t QKLocaleGetCharacterOrientation(QKLocaleRef locale) {
 }
 
 bool QKLocaleInitialize() {
+#ifdef _WIN32
+    if (!QKIcuDataSetUp())
+        return false;
+#endif
     UErrorCode status = U_ZERO_ERROR;
     u_init(&status);
     return QKLocaleCreateWithICULocale(new icu::Locale("en_US"), kQKDefaultLocale);

@@ -25,6 +25,17 @@ struct QKInstallerPlatform {
     // The native path of the running program's own file, whose whole image start-up checks
     // before anything else; none (or false) where there is no such file, as in tests.
     bool (*image_path)(QKStringRef &r_native_path);
+    // Runs a copy of the program from the temporary folder with the same arguments and waits
+    // until the copy reports its exit status (relaunch_done) or ends: an uninstaller does so to
+    // remove its own file and folder. The copy is deleted when it ends; where the system
+    // refuses that, it is marked for deletion at the next start and r_marked says so. In the
+    // copy itself this answers at once with r_relayed and the original program's native path.
+    // False when no copy could be made or run.
+    bool (*relaunch)(bool &r_relayed, int32_t &r_status, QKStringRef &r_original, bool &r_marked);
+    // In the copy: hands the status to the waiting original and waits (up to the timeout)
+    // until the original has ended, so that its file can go. False when this is no copy or
+    // the original did not end in time.
+    bool (*relaunch_done)(int32_t status, uint32_t timeout_ms);
 };
 
 void QKInstallerSetPlatform(const QKInstallerPlatform *platform);

@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,147 @@ bool ImagePath(QKStringRef &r_native_path) {
     }
 }
 
+
+// The relay between an uninstaller and its copy in the temporary folder: the copy finds in
+// its environment the pipe to hand its status to, the original's process and path, and
+// whether its own file could be given a delete-on-close handle.
+constexpr wchar_t kRelayVariable[] = L"QK_RELAY";
+
+struct RelayInfo {
+    HANDLE pipe = nullptr;
+    HANDLE process = nullptr;
+    bool marked = false;
+    std::wstring original;
+};
+
+bool ReadRelay(RelayInfo &r_info) {
+    wchar_t buffer[1024];
+    DWORD n = GetEnvironmentVariableW(kRelayVariable, buffer, 1024);
+    if (n == 0 || n >= 1024)
+        return false;
+    // "<pipe>,<process>,<marked>,<original path>", the handles in hexadecimal.
+    wchar_t *at = buffer, *end = nullptr;
+    unsigned long long fields[3];
+    for (unsigned long long &field : fields) {
+        field = wcstoull(at, &end, 16);
+        if (end == at || *end != L',')
+            return false;
+        at = end + 1;
+    }
+    r_info.pipe = reinterpret_cast<HANDLE>(uintptr_t(fields[0]));
+    r_info.process = reinterpret_cast<HANDLE>(uintptr_t(fields[1]));
+    r_info.marked = fields[2] != 0;
+    r_info.original = at;
+    return true;
+}
+
+bool CopyOwnImage(const std::wstring &from, const std::wstring &to) {
+    return CopyFileW(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+bool Relaunch(bool &r_relayed, int32_t &r_status, QKStringRef &r_original, bool &r_marked) {
+    r_relayed = false;
+    r_marked = false;
+    RelayInfo relay;
+    if (ReadRelay(relay)) {
+        r_relayed = true;
+        r_marked = relay.marked;
+        return QKStringCreateWithChars(reinterpret_cast<const char16_t *>(relay.original.data()),
+                                       uint32_t(relay.original.size()), r_original);
+    }
+    std::vector<wchar_t> self(MAX_PATH);
+    DWORD n = 0;
+    while ((n = GetModuleFileNameW(nullptr, self.data(), DWORD(self.size()))) >= self.size())
+        self.resize(self.size() * 2);
+    wchar_t temp[MAX_PATH + 1];
+    if (n == 0 || GetTempPathW(MAX_PATH + 1, temp) == 0)
+        return false;
+    std::wstring own(self.data(), n);
+    size_t slash = own.find_last_of(L"\\/");
+    std::wstring copy = std::wstring(temp) + L"~qk" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                        own.substr(slash == std::wstring::npos ? 0 : slash + 1);
+    if (!CopyOwnImage(own, copy))
+        return false;
+    // The copy's file goes when the last handle to it closes: this one, which the copy
+    // inherits and holds until it ends.
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE doomed = CreateFileW(copy.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit,
+                                OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    bool marked = false;
+    if (doomed == INVALID_HANDLE_VALUE) {
+        doomed = nullptr;
+        marked = MoveFileExW(copy.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+    }
+    HANDLE read_end = nullptr, write_end = nullptr, me = nullptr;
+    bool ok = CreatePipe(&read_end, &write_end, &inherit, 0) &&
+              SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0) &&
+              DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &me, SYNCHRONIZE, TRUE, 0);
+    std::wstring value;
+    if (ok) {
+        wchar_t head[64];
+        swprintf(head, 64, L"%lx,%lx,%d,", (unsigned long)uintptr_t(write_end), (unsigned long)uintptr_t(me),
+                 marked ? 1 : 0);
+        value = std::wstring(head) + own;
+    }
+    // The arguments as the program got them, after its own name.
+    const wchar_t *line = GetCommandLineW(), *rest = line;
+    if (*rest == L'"') {
+        for (rest++; *rest != 0 && *rest != L'"'; rest++) {
+        }
+        if (*rest == L'"')
+            rest++;
+    } else {
+        while (*rest != 0 && *rest != L' ' && *rest != L'\t')
+            rest++;
+    }
+    std::wstring command = L"\"" + copy + L"\"" + rest;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    ok = ok && SetEnvironmentVariableW(kRelayVariable, value.c_str()) &&
+         CreateProcessW(copy.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    SetEnvironmentVariableW(kRelayVariable, nullptr);
+    if (write_end != nullptr)
+        CloseHandle(write_end);
+    if (me != nullptr)
+        CloseHandle(me);
+    if (doomed != nullptr)
+        CloseHandle(doomed);
+    if (!ok) {
+        if (read_end != nullptr)
+            CloseHandle(read_end);
+        DeleteFileW(copy.c_str());
+        return false;
+    }
+    CloseHandle(process.hThread);
+    // The status comes through the pipe; a copy that ends without one gives its exit code.
+    int32_t status = 0;
+    DWORD got = 0;
+    if (!ReadFile(read_end, &status, sizeof status, &got, nullptr) || got != sizeof status) {
+        DWORD code = 1;
+        WaitForSingleObject(process.hProcess, INFINITE);
+        GetExitCodeProcess(process.hProcess, &code);
+        status = int32_t(code);
+    }
+    CloseHandle(read_end);
+    CloseHandle(process.hProcess);
+    r_status = status;
+    return QKStringCreateWithChars(reinterpret_cast<const char16_t *>(own.data()), uint32_t(own.size()), r_original);
+}
+
+bool RelaunchDone(int32_t status, uint32_t timeout_ms) {
+    RelayInfo relay;
+    if (!ReadRelay(relay))
+        return false;
+    DWORD put = 0;
+    WriteFile(relay.pipe, &status, sizeof status, &put, nullptr);
+    CloseHandle(relay.pipe);
+    bool ended = WaitForSingleObject(relay.process, timeout_ms) == WAIT_OBJECT_0;
+    CloseHandle(relay.process);
+    SetEnvironmentVariableW(kRelayVariable, nullptr);
+    return ended;
+}
+
 } // namespace
 
 void QKWindowsFillInstallerPlatform(QKInstallerPlatform &r_platform) {
@@ -154,4 +297,6 @@ void QKWindowsFillInstallerPlatform(QKInstallerPlatform &r_platform) {
     r_platform.can_delete_file = CanDeleteFile;
     r_platform.schedule_delete = ScheduleDelete;
     r_platform.image_path = ImagePath;
+    r_platform.relaunch = Relaunch;
+    r_platform.relaunch_done = RelaunchDone;
 }

@@ -760,7 +760,9 @@ QKFileHandle *QKWindowsSystemServices::openFileOrDevice(QKStringRef native_path,
 
     const FileModeEntry &file_mode =
         mode < sizeof(kFileModes) / sizeof(kFileModes[0]) ? kFileModes[mode] : kOtherFileMode;
-    DWORD share = is_device ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
+    // A reader lets the file be deleted meanwhile: an uninstaller's copy in the temporary
+    // folder reads its own file while the handle that deletes it when it ends is open.
+    DWORD share = is_device ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE | (mode == kQKFileModeRead ? FILE_SHARE_DELETE : 0);
     DWORD creation = is_device ? OPEN_EXISTING : file_mode.creation;
     HANDLE handle =
         CreateFileW(path.c_str(), file_mode.access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);

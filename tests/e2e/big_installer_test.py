@@ -3,7 +3,7 @@
 data (an image of about 420 MB, more than a fifth of a 32-bit program's address space)
 installs it byte for byte, and the uninstaller it installs, the packer's small one, removes
 it again; the work folder is emptied afterwards."""
-import filecmp, os, shutil, sys
+import filecmp, os, shutil, sys, time
 
 import e2e_support
 
@@ -38,7 +38,10 @@ def main():
         check(os.path.getsize(uninstaller) < os.path.getsize(args.engine) + (1 << 20), 'the uninstaller is big')
         rc, out = run(uninstaller, '-ui', '/U')
         check(rc == 0, 'uninstall: exit %d: %s' % (rc, out))
-        check(sorted(os.listdir(target)) == ['uninstall.exe'], 'left: %r' % sorted(os.listdir(target)))
+        deadline = time.monotonic() + 30
+        while os.path.isdir(target) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        check(not os.path.isdir(target), 'left: %r' % (sorted(os.listdir(target)) if os.path.isdir(target) else None))
     finally:
         shutil.rmtree(args.work, ignore_errors=True)
     return checks.report()

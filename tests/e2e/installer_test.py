@@ -7,7 +7,7 @@ a destination is held open by another program and when the target's disk is too 
 uninstaller shows its usage without /U, removes what the install list names through the
 registry's uninstall string run by cmd, goes on past a file it cannot remove, and a rerun
 without /D finishes in its own folder."""
-import fcntl, hashlib, os, pty, re, select, shutil, struct, subprocess, sys, termios, time
+import fcntl, glob, hashlib, os, pty, re, select, shutil, struct, subprocess, sys, termios, time
 
 import e2e_support
 
@@ -212,20 +212,24 @@ def main():
           'left after the interrupted uninstall: %r' % sorted(left))
     check(registry('UninstallString') is not None, 'the key went before the uninstall finished')
 
-    # A rerun without /D finishes in the uninstaller's own folder.
+    # A rerun without /D finishes in the uninstaller's own folder. It runs as a copy in the
+    # temporary folder, which removes the uninstaller and the emptied folder once the
+    # original has ended, and goes itself when it ends: nothing is left, nothing is marked
+    # for the next start.
+    temp_copies = lambda: glob.glob(os.path.join(os.environ['QK_WINE_PREFIX'], 'drive_c', 'users', '*', '**',
+                                                 '~qk*-uninstall.exe'), recursive=True)
+    before_copies = set(temp_copies())
     rc, out = run(os.path.join(target, 'uninstall.exe'), '-ui', '/U')
-    check(rc == 0, 'rerun: exit %d: %s' % (rc, out))
-    check(set(tree(target)) == {'uninstall.exe'}, 'left after the rerun: %r' % sorted(tree(target)))
+    check(rc == 0 and 'removed' in out, 'rerun: exit %d: %s' % (rc, out))
     check(registry('UninstallString') is None, 'the uninstall key is still there')
-    # The uninstaller and the emptied folder go when the system next starts, the file first.
+    deadline = time.monotonic() + 60
+    while (os.path.exists(target) or set(temp_copies()) - before_copies) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    check(not os.path.exists(target), 'left after the rerun: %r' % (sorted(tree(target)) if os.path.exists(target) else None))
+    check(not set(temp_copies()) - before_copies, 'the temporary copy stays: %r' % sorted(temp_copies()))
     rc, pending = run('reg', 'query', r'HKLM\System\CurrentControlSet\Control\Session Manager', '/v',
                       'PendingFileRenameOperations')
-    names = [n for n in pending.replace('\\0', '\n').splitlines() if n.strip()]
-    own = [i for i, n in enumerate(names) if n.lower().endswith((target_arg + '\\uninstall.exe').lower())]
-    folder = [i for i, n in enumerate(names) if n.lower().endswith(target_arg.lower())]
-    check(own and folder and own[-1] < folder[-1], 'pending deletes of the uninstaller, then its folder: %r' % pending)
-    rc, out = run(os.path.join(target, 'uninstall.exe'), '-ui', '/U')
-    check(rc == 0 and 'nothing left' in out, 'a third run: exit %d: %s' % (rc, out))
+    check(target_arg.lower() not in pending.lower(), 'pending deletes of the removed folder: %r' % pending)
     trusted_lists(args, w, run, check, v1, v2)
     console_report(args, w, check, v1)
     return checks.report()
@@ -305,7 +309,8 @@ def trusted_lists(args, w, run, check, v1, v2):
     rc, out = run(os.path.join(own, 'uninstall.exe'), '-ui', '/U', '/D=' + wine_path(own))
     check(rc == 0 and 'kept readme.txt' in out, 'tampered: uninstall: exit %d: %s' % (rc, out))
     check(os.path.exists(outside), 'tampered: the file outside the folder was removed')
-    check(sorted(tree(own)) == ['readme.txt', 'uninstall.exe'], 'tampered: left %r' % sorted(tree(own)))
+    # The uninstaller goes too (its copy removes it); the folder stays, not empty.
+    check(sorted(tree(own)) == ['readme.txt'], 'tampered: left %r' % sorted(tree(own)))
 
     # An upgrade keeps a file of the earlier version that the user changed.
     upgraded = w('upgraded')

@@ -5,7 +5,9 @@ with Python's own zlib, hashlib and zipfile (independent of the engine's readers
 sections and their size words, the capsule's framing and digest, the payload's entries;
 then runs the installers, whose main stack gets "startUp". Bad input must fail with a
 message and leave no file behind."""
-import hashlib, os, shutil, struct, sys, zipfile, zlib
+import hashlib, os, shutil, struct, subprocess, sys, zipfile, zlib
+
+import pefile
 
 import e2e_support
 
@@ -237,32 +239,109 @@ def main():
         check(rc == 0 and 'open:\n' in out and 'entries:.' in out, 'empty payload: exit %d: %s' % (rc, out))
 
     # The output inside the payload folder, packed twice: neither the earlier installer nor
-    # the scratch files become entries. The uninstaller entry is the engine with the project
-    # and without a payload, a valid image of its own that starts.
-    for attempt in (1, 2):
-        rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'main.qks', '--payload', 'payload',
-                      '--uninstaller', 'uninstall.exe', '--side-file', '--output', w('payload', 'inner.exe'))
-        check(rc == 0, 'output inside the payload folder, run %d: exit %d: %s' % (attempt, rc, out))
-    if rc == 0:
-        secs = e2e_support.sections(open(w('payload', 'inner.exe'), 'rb').read(), in_file=True)[0]
+    # the scratch files become entries. The uninstaller entry is an empty stand-in: the
+    # installer writes it from its own image, the engine with the project and without a
+    # payload, a valid image of its own that starts. With --side-file its capsule comes back
+    # inside; without, the ".project" section is copied as it is.
+    with open(w('extractor.qks'), 'w') as f:
+        f.write('script "Installer"\non startUp\n  if $0 ends with "uninstall.exe" then\n    put "installing"\n'
+                '    quit\n  end if\n  _internal payload open\n  _internal payload describe "uninstall.exe"\n'
+                '  put "described:" & it\n  _internal payload extract "uninstall.exe" to "uninstall.exe"\n'
+                '  put "extracted:" & the result & "."\n  quit\nend startUp\n')
+    for side in (True, False):
+        for attempt in (1, 2):
+            rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'extractor.qks', '--payload', 'payload',
+                          '--uninstaller', 'uninstall.exe', *(['--side-file'] if side else []),
+                          '--output', w('payload', 'inner.exe'))
+            check(rc == 0, 'output inside the payload folder, run %d: exit %d: %s' % (attempt, rc, out))
+        if rc != 0:
+            continue
+        installer = open(w('payload', 'inner.exe'), 'rb').read()
+        secs = e2e_support.sections(installer, in_file=True)[0]
         z = zipfile.ZipFile(__import__('io').BytesIO(secs['.payload'][4:]))
         names = sorted(z.namelist())
         check(not [n for n in names if n.startswith('inner.exe')], 'own output packed: %r' % names)
         check('uninstall.exe' in names, 'no uninstaller entry: %r' % names)
-        uninstaller = z.read('uninstall.exe')
+        stand_in = z.getinfo('uninstall.exe')
+        check(stand_in.file_size == 0 and stand_in.comment, 'the uninstaller entry carries an engine: %r' % stand_in)
+        check(len(installer) < os.path.getsize(args.engine) + 2 * 1024 * 1024,
+              'the installer carries the engine twice: %d bytes' % len(installer))
+        if os.path.exists(w('uninstall.exe')):
+            os.remove(w('uninstall.exe'))
+        rc, out = run(args, w('payload', 'inner.exe'), '-ui')
+        check(rc == 0 and 'extracted:.' in out, 'the installer writes its uninstaller: exit %d: %s' % (rc, out))
+        if not os.path.exists(w('uninstall.exe')):
+            check(False, 'no uninstaller written (side file %s)' % side)
+            continue
+        uninstaller = open(w('uninstall.exe'), 'rb').read()
+        described = [l for l in out.split('\n') if l.startswith('described:')]
+        fields = described[0][len('described:'):].split(',') if described else []
+        check(len(fields) > 2 and fields[1] == str(zlib.crc32(uninstaller)) and fields[2] == str(len(uninstaller)),
+              'describe gives the written image\'s CRC-32 and size: %r, %d bytes' % (described, len(uninstaller)))
         usecs, ufield = sections(uninstaller)
         check('.payload' not in usecs and '.project' in usecs, 'uninstaller sections %r' % sorted(usecs))
+        isecs = sections(installer)[0]
+        check(sorted(usecs) == sorted(n for n in isecs if n != '.payload'), 'uninstaller keeps the engine sections')
         check(struct.unpack_from('<I', uninstaller, ufield)[0] == pe_checksum(uninstaller, ufield),
               'uninstaller PE checksum')
         uproject = usecs['.project']
         usize = struct.unpack_from('<I', uproject)[0]
-        check(not usize & 0x80000000, 'the uninstaller keeps its capsule inside with --side-file')
+        check(not usize & 0x80000000, 'the uninstaller keeps its capsule inside (side file %s)' % side)
         check([k for k, _ in capsule_sections(uproject[4:usize])] == [1, 3, 2, 0], 'uninstaller capsule')
         check(len(uninstaller) < os.path.getsize(args.engine) + 65536, 'uninstaller size %d' % len(uninstaller))
-        with open(w('uninstall.exe'), 'wb') as f:
-            f.write(uninstaller)
         rc, out = run(args, w('uninstall.exe'), '-ui')
         check(rc == 0 and 'installing' in out, 'uninstaller runs: exit %d: %s' % (rc, out))
+
+    # --icon: the icon file's images as RT_ICON resources and one RT_GROUP_ICON (id 111, which
+    # the window class loads), read back by pefile, an independent PE reader; the installer
+    # still starts, and the uninstaller it writes keeps the icon. A file that is no icon is
+    # refused before anything is written.
+    icon_script = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'examples', 'installer',
+                               'make_icon.py')
+    subprocess.run([sys.executable, icon_script, w('demo.ico')], check=True)
+    ico = open(w('demo.ico'), 'rb').read()
+    rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'extractor.qks', '--payload', 'payload',
+                  '--uninstaller', 'uninstall.exe', '--icon', 'demo.ico', '--output', 'iconic.exe')
+    check(rc == 0, 'pack with --icon: exit %d: %s' % (rc, out))
+    if rc == 0:
+        for image_path in ('iconic.exe', 'uninstall.exe'):
+            if image_path == 'uninstall.exe':
+                if os.path.exists(w('uninstall.exe')):
+                    os.remove(w('uninstall.exe'))
+                rc, out = run(args, w('iconic.exe'), '-ui')
+                check(rc == 0 and 'extracted:.' in out, 'the installer with an icon: exit %d: %s' % (rc, out))
+                if not os.path.exists(w('uninstall.exe')):
+                    continue
+            pe = pefile.PE(w(image_path))
+            resources = {e.id: e for e in pe.DIRECTORY_ENTRY_RESOURCE.entries}
+            check(set(resources) == {3, 14}, '%s: resource types %r' % (image_path, sorted(resources)))
+            if set(resources) != {3, 14}:
+                continue
+            def data(entry):
+                leaf = entry.directory.entries[0].data.struct
+                return pe.get_data(leaf.OffsetToData, leaf.Size)
+            groups = resources[14].directory.entries
+            check([g.id for g in groups] == [111], '%s: icon groups %r' % (image_path, [g.id for g in groups]))
+            group = data(groups[0])
+            count = struct.unpack_from('<HHH', group)[2]
+            files = struct.unpack_from('<HHH', ico)[2]
+            icons = {e.id: data(e) for e in resources[3].directory.entries}
+            check(count == files and sorted(icons) == list(range(1, count + 1)),
+                  '%s: %d images in the group, icons %r' % (image_path, count, sorted(icons)))
+            for i in range(min(count, files)):
+                entry = group[6 + 14 * i:6 + 14 * (i + 1)]
+                size, offset = struct.unpack_from('<II', ico, 6 + 16 * i + 8)
+                ident = struct.unpack_from('<H', entry, 12)[0]
+                check(entry[:12] == ico[6 + 16 * i:6 + 16 * i + 12] and icons.get(ident) == ico[offset:offset + size],
+                      '%s: image %d differs from the icon file' % (image_path, i + 1))
+            check(struct.unpack_from('<I', open(w(image_path), 'rb').read(), pe.OPTIONAL_HEADER.get_field_absolute_offset('CheckSum'))[0]
+                  == pe.generate_checksum(), '%s: PE checksum with the icon' % image_path)
+    with open(w('bad.ico'), 'wb') as f:
+        f.write(b'\0\0\1\0\1\0' + b'\x10\x10\0\0\1\0\x20\0' + struct.pack('<II', 1 << 20, 22))
+    rc, out = run(args, args.packer, '--engine', args.engine, '--stack', 'main.qks', '--payload', 'payload',
+                  '--icon', 'bad.ico', '--output', 'badicon.exe')
+    check(rc == 1 and 'outside the file' in out and not os.path.exists(w('badicon.exe')),
+          'an icon whose image lies outside it: exit %d: %s' % (rc, out))
 
     # A script-only main stack with binary auxiliary stacks (the packer's own binary form of
     # a script-only stack, read back from a capsule): each lands in the capsule byte for byte

@@ -6,6 +6,8 @@ import os, re, shutil, subprocess, tempfile, time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TITLE = 'Quenlark Demo Setup'
+# The uninstaller's window.
+UNINSTALL_TITLE = 'Uninstall Quenlark Demo'
 
 
 # Every wait for a state polls it with this deadline at least: a loaded machine is slow.
@@ -96,7 +98,8 @@ def make_installer(wine, build, work, payload):
         return p.returncode, 'make_stack: ' + p.stdout + p.stderr
     setup = os.path.join(work, 'setup.exe')
     rc, out = wine.run(os.path.join(build, 'tools', 'packer', 'packer.exe'), '--engine', os.path.join(build, 'engine.exe'),
-                       '--stack', stack, '--payload', payload, '--uninstaller', 'uninstall.exe', '--output', setup)
+                       '--stack', stack, '--payload', payload, '--uninstaller', 'uninstall.exe',
+                       '--icon', os.path.splitext(stack)[0] + '.ico', '--output', setup)
     return rc, out
 
 

@@ -77,16 +77,16 @@ class Run:
             self.last = p
         return p
 
-    def reference(self, card, masked=()):
-        """The page against its reference; masked rects (texts that name this run's folders)
-        are blanked in both."""
+    def reference(self, card, masked=(), suffix=''):
+        """The page against its reference (card + suffix); masked rects (texts that name this
+        run's folders) are blanked in both."""
         png = os.path.join(self.args.work, card + '.png')
         if masked:
             draw = []
             for l, t, r, b in masked:
                 draw += ['-draw', 'rectangle %d,%d,%d,%d' % (l, t, r - 1, b - 1)]
             subprocess.run(['convert', png, '-fill', 'white', '-stroke', 'none'] + draw + [png])
-        ref = os.path.join(REFERENCES, card + '.png')
+        ref = os.path.join(REFERENCES, card + suffix + '.png')
         if self.args.write_references:
             os.makedirs(REFERENCES, exist_ok=True)
             shutil.copy(png, ref)
@@ -116,6 +116,11 @@ def install_and_uninstall(run, setup, payload):
         proc.kill()
         return
     print('window after %.2f s' % (time.time() - started))
+    # The window carries the installer's icon (the packer's --icon), which Wine hands to the
+    # window manager.
+    icon = subprocess.run(['xprop', '-id', str(run.window), '_NET_WM_ICON'], env=dict(os.environ, DISPLAY=run.display),
+                          capture_output=True, text=True).stdout
+    check('Icon (32 x 32)' in icon or 'Icon (16 x 16)' in icon, 'the window has no icon: %r' % icon[:200])
     ws.xdotool(run.display, 'windowfocus', '--sync', run.window)
     size = ws.client_size(run.display, run.window)
     check(size == (480, 360), 'client size %s at 96 dpi, not the stack\'s 480 x 360' % (size,))
@@ -158,6 +163,14 @@ def install_and_uninstall(run, setup, payload):
     p = run.page('destination', 'Folder')
     run.reference('destination', [run.rect('destination', 'Folder'), run.rect('destination', 'Space')])
     check(p and ws.dark_pixels(p, run.rect('destination', 'Space')) > 30, 'destination: the space is not shown')
+    # The buttons' mnemonics, with the focus in the folder field: Alt+B is Back, Alt+N Next.
+    run.key('alt+b')
+    p = run.page('licence', 'Licence')
+    check(p is not None, 'Alt+B on the destination page did not go back to the licence')
+    run.key('alt+n')
+    p = run.page('destination', 'Folder')
+    check(p is not None, 'Alt+N on the licence page did not go on to the destination')
+    run.key('End')
     # The caret is at the end of the folder's text: take it away and type another. A folder
     # that cannot be made is refused on the page, with the reason, and selected for retyping.
     run.key(*(['BackSpace'] * (len(ws.wine_path(default)) + 4)))
@@ -184,8 +197,8 @@ def install_and_uninstall(run, setup, payload):
 
     proc = run.wine.start(os.path.join(typed, 'uninstall.exe'), '/U', '/D=' + ws.wine_path(typed), cwd=w)
     run.last = None
-    run.window = ws.find_window(run.display, ws.TITLE)
-    check(run.window is not None, 'the uninstaller shows no window')
+    run.window = ws.find_window(run.display, ws.UNINSTALL_TITLE)
+    check(run.window is not None, 'the uninstaller shows no window titled %r' % ws.UNINSTALL_TITLE)
     if run.window is None:
         proc.kill()
         return
@@ -196,8 +209,12 @@ def install_and_uninstall(run, setup, payload):
     run.key('Return')
     rc, out = ended(proc)
     check(rc == 0, 'uninstall: exit %s: %s' % (rc, out))
-    left = sorted(ws.tree(typed)) if os.path.isdir(typed) else []
-    check(left == ['uninstall.exe'], 'left after uninstalling: %s' % left)
+    # The uninstaller's copy removed the uninstaller and the emptied folder too.
+    deadline = time.monotonic() + 30
+    while os.path.isdir(typed) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    left = sorted(ws.tree(typed)) if os.path.isdir(typed) else None
+    check(left is None, 'left after uninstalling: %s' % left)
 
 
 def start_window(run, setup, target):
@@ -318,6 +335,43 @@ def close_box(run, setup, slow_setup):
     yes_rolls_back(run, proc, target, before, 'close box while installing')
 
 
+def progress_moves(run, slow_setup):
+    """The progress bar moves by the bytes written, with the file being written named beside
+    it: on a payload of many files its filled part passes a tenth, then three fifths, of its
+    width while the names change; the install then finishes."""
+    check, w = run.check, run.args.work
+    target = os.path.join(w, 'progress')
+    proc = start_window(run, slow_setup, target)
+    if proc is None:
+        return
+    to_destination(run)
+    run.key('Return')
+    bar, entry = run.rect('progress', 'Progress'), run.rect('progress', 'Entry')
+    first = run.page('progress', 'Title')
+    l, t, r, b = bar
+    def filled(p):
+        """Columns of the bar (its middle row) that differ from the empty bar."""
+        y = (t + b) // 2
+        return sum(1 for x in range(l + 2, r - 2) if ws.differing(p, first, (x, y, x + 1, y + 1)) > 0)
+    width = r - l - 4
+    names = set()
+    def reaches(share):
+        def probe():
+            p = run.shot('progress-moving')
+            if p is None or first is None:
+                return None
+            names.add(str(ws.region(p, entry)))
+            return p if filled(p) >= share * width else None
+        return wait_until(probe)
+    check(first is not None and reaches(0.1) is not None, 'progress: the bar never passed a tenth of its width')
+    check(first is not None and reaches(0.6) is not None, 'progress: the bar never passed three fifths of its width')
+    check(len(names) >= 2, 'progress: the file name beside the bar did not change')
+    run.page('finish', 'Finish')
+    run.key('Return')
+    rc, out = ended(proc)
+    check(rc == 0, 'progress: exit %s: %s' % (rc, out))
+
+
 def startup_error(args, check, wine, display):
     """A script error in a windowed stack's startUp reaches the user: a box says so, and the
     program ends with a non-zero status when it is closed, leaving no half-made window."""
@@ -376,8 +430,9 @@ def licence_encodings(args, check, wine):
               'licence %s: the field holds %r, not %r (%s)' % (name, got, expected, log))
 
 
-def client_size_at_144(args, check, display, setup):
-    """The stack's 480 x 360 points are 720 x 540 pixels at 150 %."""
+def client_size_at_144(args, check, display, setup, table):
+    """The stack's 480 x 360 points are 720 x 540 pixels at 150 %, and the welcome and licence
+    pages match their references at that scale."""
     wine = ws.Wine(os.environ['QK_WINE_PREFIX'] + '-dpi144', display.name, logpixels=144)
     # The prefix is made (at 144 dpi) by its first run.
     wine.run('cmd', '/c', 'exit')
@@ -387,6 +442,15 @@ def client_size_at_144(args, check, display, setup):
     if window:
         size = ws.client_size(display.name, window)
         check(size == (720, 540), '144 dpi: client size %s, not 720 x 540' % (size,))
+        ws.xdotool(display.name, 'windowfocus', '--sync', window)
+        run = Run(args, check, wine, display.name,
+                  {k: tuple(int(v * 1.5) for v in r) for k, r in table.items()})
+        run.window = window
+        for card, control, keys in (('welcome', 'Title', ()), ('licence', 'Licence', ('Return',))):
+            if keys:
+                run.key(*keys)
+            if run.page(card, control) is not None:
+                run.reference(card, suffix='@144')
     proc.kill()
     proc.wait()
     wine.end()
@@ -433,10 +497,11 @@ def main():
                                os.path.join(args.work, 'Installer.qk'), '--payload', many, '--uninstaller',
                                'uninstall.exe', '--output', slow_setup)
             check(rc == 0, 'packing the installer of many files: %s' % out)
+            progress_moves(run, slow_setup)
             close_box(run, setup, slow_setup)
             startup_error(args, check, wine, display.name)
             licence_encodings(args, check, wine)
-            client_size_at_144(args, check, display, setup)
+        client_size_at_144(args, check, display, setup, table)
     finally:
         wine.end()
         display.close()

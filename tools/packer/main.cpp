@@ -6,8 +6,9 @@
 // --side-file, into INSTALLER.exe.dat, the section then holding only its size word with bit
 // 31 set), the payload's ZIP archive into ".payload" (whose virtual size covers only its size
 // word: the engine reads the archive from its file, so the loader need not read it). With --uninstaller NAME the payload
-// also holds the entry NAME: the engine with the capsule in its own ".project" section (even
-// with --side-file) and no payload, a small program that runs the same project. Nothing is
+// also holds the entry NAME, empty and marked as the installer's own image: extracting it
+// writes the engine with the capsule in its own ".project" section (even with --side-file)
+// and no payload, a small program that runs the same project, so the engine is carried once. Nothing is
 // left behind on failure: every output is written beside its destination and renamed into
 // place at the end. Exit status: 0 done, 1 failed (the reason on standard error), 2 usage.
 
@@ -24,9 +25,11 @@
 #include "engine/project_capsule.h"
 #include "platform/windows/system_wrappers.h"
 #include "stacks/logical_font_table.h"
+#include "formats/payload_archive.h"
 #include "formats/stream_primitives.h"
 #include "tools/engine/tool_engine.h"
 #include "tools/packer/capsule_writer.h"
+#include "tools/packer/icon_resources.h"
 #include "tools/packer/payload_writer.h"
 #include "tools/packer/pe_sections.h"
 #include "tools/packer/project.h"
@@ -37,7 +40,8 @@ namespace {
 
 const char kUsage[] =
     "usage: packer --engine ENGINE.exe --stack MAIN [--stack AUXILIARY ...] [--startup SCRIPT]\n"
-    "              --payload FOLDER [--uninstaller NAME] [--side-file] --output INSTALLER.exe\n"
+    "              --payload FOLDER [--uninstaller NAME] [--icon FILE.ico] [--side-file]\n"
+    "              --output INSTALLER.exe\n"
     "\n"
     "  --engine ENGINE.exe  the engine executable (win32, unsigned) that the installer is made of\n"
     "  --stack FILE         a stack of the project, a binary stack file or a script-only stack;\n"
@@ -46,9 +50,11 @@ const char kUsage[] =
     "  --startup SCRIPT     a UTF-8 script run once on the main stack before \"startUp\"\n"
     "  --payload FOLDER     the folder whose files and folders the installer carries, as a ZIP\n"
     "                       archive in its \".payload\" section (names relative to the folder)\n"
-    "  --uninstaller NAME   adds the payload entry NAME (e.g. uninstall.exe): the engine with the\n"
+    "  --uninstaller NAME   adds the payload entry NAME (e.g. uninstall.exe): the installer writes\n"
+    "                       it from its own image when it extracts it, the engine with the\n"
     "                       project and without the payload, for the project to install as its\n"
     "                       uninstaller\n"
+    "  --icon FILE.ico      the icon of the executable and of its window (and of the uninstaller)\n"
     "  --side-file          puts the project into INSTALLER.exe.dat beside the installer instead\n"
     "                       of its \".project\" section (the uninstaller keeps it inside)\n"
     "  --output FILE        the installer to write; its folder must exist\n"
@@ -56,7 +62,7 @@ const char kUsage[] =
     "Exit status: 0 packed, 1 failed (the reason on standard error), 2 usage.\n";
 
 struct Options {
-    std::string engine, startup, payload, output, uninstaller;
+    std::string engine, startup, payload, output, uninstaller, icon;
     std::vector<std::string> stacks;
     bool side_file = false;
 };
@@ -84,6 +90,8 @@ bool ReadOptions(int argc, wchar_t **argv, Options &r) {
             r.output = Utf8(argv[++i]);
         else if (arg == "--uninstaller" && has_value)
             r.uninstaller = Utf8(argv[++i]);
+        else if (arg == "--icon" && has_value)
+            r.icon = Utf8(argv[++i]);
         else
             return false;
     }
@@ -189,32 +197,6 @@ bool WriteBytes(FILE *to, const std::string &bytes, QKPeChecksum &checksum) {
     return std::fwrite(bytes.data(), 1, bytes.size(), to) == bytes.size();
 }
 
-// The engine with the capsule in its ".project" section and no payload: the uninstaller,
-// with its own checksum.
-bool BuildUninstaller(const std::string &engine, const std::string &capsule, std::string &r_image,
-                      std::string &r_error) {
-    std::string project;
-    Word32LE(project, uint32_t(capsule.size() + 4));
-    project += capsule;
-    std::vector<QKPeNewSection> sections{{".project", uint32_t(project.size())}};
-    uint32_t field = 0;
-    if (!QKPePlanSections(engine, sections, r_image, r_error))
-        return false;
-    if (!QKPeChecksumOffset(r_image, field)) {
-        r_error = "the engine is not a PE32 image";
-        return false;
-    }
-    r_image.resize(sections[0].offset, '\0');
-    r_image += project;
-    r_image.resize(size_t(sections[0].offset) + sections[0].raw_length, '\0');
-    QKPeChecksum checksum(field);
-    checksum.update(r_image.data(), r_image.size());
-    uint32_t sum = checksum.finish();
-    for (int i = 0; i < 4; i++)
-        r_image[field + i] = char(uint8_t(sum >> (8 * i)));
-    return true;
-}
-
 bool Pack(const Options &options, std::string &r_error) {
     // The output and its scratch files beside it share the output's name up to its first
     // dot: named as a device, the first write fails later for a reason that misleads.
@@ -239,8 +221,19 @@ bool Pack(const Options &options, std::string &r_error) {
         r_error = "cannot read the engine " + options.engine;
         return false;
     }
-    // Refuse a bad engine before any other work.
+    // Refuse a bad engine or icon before any other work.
+    std::string icon, resources;
+    if (!options.icon.empty() && !ReadAll(options.icon, icon)) {
+        r_error = "cannot read the icon " + options.icon;
+        return false;
+    }
+    if (!icon.empty() && !QKPackIconResources(icon, 0, resources, r_error)) {
+        r_error += ": " + options.icon;
+        return false;
+    }
     std::vector<QKPeNewSection> probe{{".project", 4}, {".payload", 4}};
+    if (!icon.empty())
+        probe.insert(probe.begin(), QKPeNewSection{".rsrc", uint32_t(resources.size()), 0, 0, 0, 0, 2});
     std::string headers;
     if (!QKPePlanSections(engine, probe, headers, r_error))
         return false;
@@ -260,13 +253,10 @@ bool Pack(const Options &options, std::string &r_error) {
     // The output may lie inside the payload folder: it and its scratch files stay out.
     for (const char *suffix : {"", ".part", ".payload.part", ".stack.part", ".dat", ".dat.part"})
         payload_options.skip_utf8.push_back(options.output + suffix);
-    if (!options.uninstaller.empty()) {
-        payload_options.extra.push_back({options.uninstaller, std::string()});
-        if (!BuildUninstaller(engine, capsule, payload_options.extra.back().bytes, r_error)) {
-            std::fclose(payload);
-            return false;
-        }
-    }
+    // The uninstaller is the installer itself without its payload: an empty entry stands for
+    // it, which the installer fills from its own image when it extracts it.
+    if (!options.uninstaller.empty())
+        payload_options.extra.push_back({options.uninstaller, std::string(), kQKPayloadSelfImageComment});
     uint32_t entries = 0;
     bool ok = QKPackWritePayload(options.payload, payload, payload_options, entries, r_error);
     int64_t payload_length = ok && std::fseek(payload, 0, SEEK_END) == 0 ? Tell(payload) : -1;
@@ -282,9 +272,16 @@ bool Pack(const Options &options, std::string &r_error) {
         Word32LE(project, uint32_t(capsule.size() + 4)), project += capsule;
     std::string payload_word;
     Word32LE(payload_word, uint32_t(payload_length));
+    // The resources (the icon) come before the project: an installer's uninstaller is the
+    // image up to the project's end (formats/image_section.h).
     std::vector<QKPeNewSection> sections{{".project", uint32_t(project.size())},
                                          {".payload", uint32_t(4 + (payload_length > 0 ? payload_length : 0)), 4}};
+    if (!icon.empty())
+        sections.insert(sections.begin(), QKPeNewSection{".rsrc", uint32_t(resources.size()), 0, 0, 0, 0, 2});
     ok = ok && QKPePlanSections(engine, sections, headers, r_error);
+    // The resources' data entries hold addresses inside the image: made again where it lies.
+    ok = ok && (icon.empty() || QKPackIconResources(icon, sections[0].virtual_address, resources, r_error));
+    const QKPeNewSection &project_section = sections[sections.size() - 2], &payload_section = sections.back();
     uint32_t checksum_offset = 0;
     ok = ok && QKPeChecksumOffset(headers, checksum_offset);
 
@@ -303,10 +300,14 @@ bool Pack(const Options &options, std::string &r_error) {
             std::string zeros(size_t(offset - uint64_t(at)), '\0');
             return WriteBytes(image, zeros, checksum);
         };
-        ok = WriteBytes(image, headers, checksum) && pad_to(sections[0].offset) && WriteBytes(image, project, checksum) &&
-             pad_to(uint64_t(sections[0].offset) + sections[0].raw_length) && pad_to(sections[1].offset) &&
+        ok = WriteBytes(image, headers, checksum);
+        if (ok && !icon.empty())
+            ok = pad_to(sections[0].offset) && WriteBytes(image, resources, checksum) &&
+                 pad_to(uint64_t(sections[0].offset) + sections[0].raw_length);
+        ok = ok && pad_to(project_section.offset) && WriteBytes(image, project, checksum) &&
+             pad_to(uint64_t(project_section.offset) + project_section.raw_length) && pad_to(payload_section.offset) &&
              WriteBytes(image, payload_word, checksum) && std::fseek(payload, 0, SEEK_SET) == 0 &&
-             CopyInto(payload, image, checksum) && pad_to(uint64_t(sections[1].offset) + sections[1].raw_length);
+             CopyInto(payload, image, checksum) && pad_to(uint64_t(payload_section.offset) + payload_section.raw_length);
         std::string field;
         Word32LE(field, checksum.finish());
         ok = ok && std::fseek(image, long(checksum_offset), SEEK_SET) == 0 &&

@@ -56,6 +56,7 @@ struct Entry {
     bool folder;
     const std::string *bytes = nullptr; // an entry made in memory
     std::string utf8;                   // the name as written: UTF-8
+    const char *comment = nullptr;      // the directory record's comment
 };
 
 // The engine reads a name as UTF-8 when the record's flag bit 11 says so, and as code page
@@ -112,7 +113,7 @@ bool AddEntry(zipFile zip, const Entry &entry, std::string &r_error) {
     info.external_fa = entry.folder ? 0x10 : 0x20; // the DOS folder and archive bits
     int method = entry.folder || size == 0 ? 0 : Z_DEFLATED;
     bool ascii = IsAscii(entry.utf8);
-    if (zipOpenNewFileInZip4_64(zip, entry.utf8.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
+    if (zipOpenNewFileInZip4_64(zip, entry.utf8.c_str(), &info, nullptr, 0, nullptr, 0, entry.comment, method,
                                 Z_BEST_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
                                 0, ascii ? 0 : kFlagUtf8Name, 0) != ZIP_OK) {
         r_error = "cannot write the payload entry " + Utf8(entry.path);
@@ -374,7 +375,8 @@ bool QKPackWritePayload(const std::string &folder_utf8, FILE *out, const QKPackP
             return Refuse("a name that Windows cannot install (" + why + ")", extra.name_utf8, r_error);
         if (!ForeignListNameIsFree(name, why))
             return Refuse(why, extra.name_utf8, r_error);
-        entries.push_back({name, root, false, &extra.bytes, extra.name_utf8});
+        entries.push_back({name, root, false, &extra.bytes, extra.name_utf8,
+                           extra.comment.empty() ? nullptr : extra.comment.c_str()});
     }
     if (entries.empty()) {
         // An archive of no entries: its end record alone would put the central directory at

@@ -19,6 +19,7 @@ struct QKPackPayloadOptions {
     struct Extra {
         std::string name_utf8;
         std::string bytes;
+        std::string comment;  // the directory record's comment (none when empty)
     };
     std::vector<Extra> extra;
 };

@@ -1,6 +1,7 @@
 #include "tools/packer/pe_sections.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -137,6 +138,21 @@ bool QKPePlanSections(const std::string &image, std::vector<QKPeNewSection> &sec
         Put32(r_headers, header + 16, section.raw_length);
         Put32(r_headers, header + 20, section.raw_length != 0 ? section.offset : 0);
         Put32(r_headers, header + 36, kInitialisedData | kMemoryRead);
+        section.virtual_address = next_virtual;
+        if (section.directory >= 0) {
+            size_t entry = layout.optional + 96 + size_t(section.directory) * 8;
+            if (uint32_t(section.directory) >= directories || entry + 8 > layout.table) {
+                r_error = "the engine's headers have no data directory " + std::to_string(section.directory);
+                return false;
+            }
+            if (Get32(image, entry) != 0 || Get32(image, entry + 4) != 0) {
+                r_error = section.directory == 2 ? "the engine has resources already"
+                                                 : "the engine's data directory " + std::to_string(section.directory) + " is in use";
+                return false;
+            }
+            Put32(r_headers, entry, next_virtual);
+            Put32(r_headers, entry + 4, section.length);
+        }
         next_virtual += AlignUp(mapped != 0 ? mapped : 1, layout.section_alignment);
         offset = (offset + section.raw_length + data_alignment - 1) / data_alignment * data_alignment;
         initialised += section.raw_length;

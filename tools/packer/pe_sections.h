@@ -18,13 +18,17 @@ struct QKPeNewSection {
     uint32_t mapped = 0;
     uint32_t offset = 0;  // out: where the data goes in the file
     uint32_t raw_length = 0; // out: the length on the file alignment
+    uint32_t virtual_address = 0; // out: where the loader maps it, relative to the image base
+    // The data directory that names the section (2: the resources), or none.
+    int directory = -1;
 };
 
 // Plans the sections over the image: on success r_headers is the image with the new section
 // headers and updated fields (the checksum still to come), and each section's offset and
 // raw length are set; the caller writes r_headers, then each section's data at its offset,
 // zero-filled to its raw length. False with a message when the image is not a PE32 image, is
-// signed, has no room for the headers, or holds a section of one of the names already.
+// signed, has no room for the headers, holds a section of one of the names already, or has
+// a section's data directory in use.
 bool QKPePlanSections(const std::string &image, std::vector<QKPeNewSection> &sections, std::string &r_headers,
                       std::string &r_error);
 

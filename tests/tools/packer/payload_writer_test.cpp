@@ -244,7 +244,7 @@ TEST_F(PayloadWriter, AnEmptyFolderGivesAnArchiveOfNoEntriesThatOpens) {
 TEST_F(PayloadWriter, AnEntryInMemoryIsPackedBesideTheFolders) {
     file("readme.txt", "x");
     QKPackPayloadOptions options;
-    options.extra.push_back({"uninstall.exe", std::string(3 << 20, 'u')});
+    options.extra.push_back({"uninstall.exe", std::string(3 << 20, 'u'), {}});
     uint32_t entries = 0;
     std::string error;
     ASSERT_TRUE(write(entries, error, options)) << error;
@@ -293,7 +293,7 @@ TEST_F(PayloadWriter, AnEntryNamedAsTheInstallListIsRefused) {
             fs::create_directories(root / "tree" / c.folder);
         QKPackPayloadOptions options;
         if (c.extra != nullptr)
-            options.extra.push_back({c.extra, "the uninstaller"});
+            options.extra.push_back({c.extra, "the uninstaller", {}});
         uint32_t entries = 0;
         std::string error;
         EXPECT_EQ(write(entries, error, options), !c.refused) << error;
@@ -308,7 +308,7 @@ TEST_F(PayloadWriter, AnEntryNamedAsTheInstallListIsRefused) {
 TEST_F(PayloadWriter, AnEntryInMemoryMayNotShadowAFileOfTheFolder) {
     file("Uninstall.EXE", "mine");
     QKPackPayloadOptions options;
-    options.extra.push_back({"uninstall.exe", "the packer's"});
+    options.extra.push_back({"uninstall.exe", "the packer's", {}});
     uint32_t entries = 0;
     std::string error;
     EXPECT_FALSE(write(entries, error, options));
