@@ -77,9 +77,8 @@ bool QKSecurityCipherNames(QKStringRef &r_list, char *&r_error);
 // "ssl library not found".
 void QKSecurityLastErrorText(char (&r_text)[256]);
 
-// The window procedure passes every message; this build's mode hook never asks for the
-// feeding, so nothing happens.
-void QKSecurityFeedEvent(uint32_t message, uintptr_t wparam, intptr_t lparam);
+// The library's file name, beside the engine.
+extern const char kQKSecurityLibraryName[];
 
 // The "sslcertificates" setting: native text, one path a line; null when unset.
 const char *QKSecurityGetCertificatesSetting();

@@ -13,7 +13,6 @@
 #include "network/security_library.h"
 
 #include "platform/primitives/security.h"
-#include "runtime/mode_hooks.h"
 #include "util/random_sort.h"
 
 #include <climits>
@@ -21,10 +20,11 @@
 #include <cstdlib>
 #include <cstring>
 
+const char kQKSecurityLibraryName[] =
 #ifdef _WIN32
-static const char kLibraryName[] = "sflsecurity.dll";
+    "sflsecurity.dll";
 #else
-static const char kLibraryName[] = "sflsecurity.so";
+    "sflsecurity.so";
 #endif
 
 QKSecurityEntries QKssl;
@@ -94,7 +94,7 @@ bool QKSecurityInitialize() {
     if (s_initialised)
         return true;
     if (s_library == nullptr)
-        s_library = QKPlatformLoadLibraryBesideExecutable(kLibraryName);
+        s_library = QKPlatformLoadLibraryBesideExecutable(kQKSecurityLibraryName);
     if (s_library == nullptr)
         return false;
     if (!BindCrypto(s_library) || !BindTls(s_library)) {
@@ -425,7 +425,7 @@ bool QKSecurityRsa(bool encrypt, bool public_key, const uint8_t *data, uint32_t 
 }
 
 // ---------------------------------------------------------------------------------------
-// The cipher list, the error text, the entropy hook, the certificate setting.
+// The cipher list, the error text, the certificate setting.
 
 namespace {
 
@@ -481,22 +481,6 @@ void QKSecurityLastErrorText(char (&r_text)[256]) {
     r_text[0] = 0;
     if (unsigned long error = QKssl.ERR_get_error())
         QKssl.ERR_error_string_n(error, r_text, sizeof(r_text));
-}
-
-void QKSecurityFeedEvent(uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    if (!QKModeFeedsEntropy())
-        return;
-    typedef int (*EventHook)(unsigned int, uintptr_t, intptr_t);
-    static EventHook hook;
-    static bool tried;
-    if (!tried) {
-        tried = true;
-        // By full path beside the engine, as the initialisation loads it.
-        if (void *library = QKPlatformLoadLibraryBesideExecutable(kLibraryName))
-            hook = reinterpret_cast<EventHook>(QKPlatformLibrarySymbol(library, "RAND_event"));
-    }
-    if (hook != nullptr)
-        hook(message, wparam, lparam);
 }
 
 const char *QKSecurityGetCertificatesSetting() {
