@@ -312,6 +312,14 @@ void QKSocket::writeAvailable() {
         message = nullptr;
     }
     connected = true;
+    // A TLS client speaks first: with no write queued to carry it, the handshake starts here.
+    if (secure && handle != 0 && firstWrite() == nullptr && (tls_flags & kQKSocketTlsClientPending)) {
+        if (!tlsConnect()) {
+            setErrorText(QKSocketLastTlsErrorText(this));
+            reportErrorOrClose();
+            return;
+        }
+    }
     const QKSocketProvider &p = QKSocketsProvider();
     while (handle != 0 && firstWrite() != nullptr) {
         QKSocketWriteRequest *w = firstWrite();

@@ -485,6 +485,10 @@ bool QKSocket::tlsConnect() {
 // answered would never send the request that answer waits for.
 int32_t QKSocket::tlsSend(const uint8_t *bytes, uint32_t count) {
     tls_flags &= uint16_t(~kQKSocketTlsWriteWaits);
+    if (!connected) {
+        *QKPlatformErrnoCell() = 11; // the handshake starts once the connection stands
+        return -1;
+    }
     if (tls_flags & kQKSocketTlsClientPending) {
         *QKPlatformErrnoCell() = tlsConnect() ? 11 : 32;
         return -1;
@@ -510,6 +514,10 @@ int32_t QKSocket::tlsSend(const uint8_t *bytes, uint32_t count) {
 
 int32_t QKSocket::tlsReceive(uint8_t *into, uint32_t size) {
     tls_flags &= uint16_t(~kQKSocketTlsReadWaits);
+    if (!connected) {
+        *QKPlatformErrnoCell() = 11;
+        return -1;
+    }
     if (tls_flags & kQKSocketTlsClientPending) {
         if (tlsConnect())
             *QKPlatformErrnoCell() = 11;

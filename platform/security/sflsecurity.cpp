@@ -13,6 +13,10 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <csignal>
+#ifndef _WIN32
+#include <signal.h>
+#endif
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +91,13 @@ QK_EXPORT int EVP_CIPHER_CTX_iv_length(const EVP_CIPHER_CTX *context) {
 
 #undef SSL_library_init
 QK_EXPORT int SSL_library_init(void) {
+#ifndef _WIN32
+    // The library writes to sockets without asking the system to spare the process a
+    // signal when the peer has gone; the failed write reports it anyway.
+    struct sigaction old = {};
+    if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+        signal(SIGPIPE, SIG_IGN);
+#endif
     int done = OPENSSL_init_ssl(0, nullptr);
     LoadProviders();
     return done;
