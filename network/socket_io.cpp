@@ -281,10 +281,12 @@ void QKSocket::readAvailable() {
             int32_t error = p.lastError();
             int32_t run_time = *QKPlatformErrnoCell();
             // The TLS layer's own number decides for a secure socket: the library's reads
-            // leave the system's error behind.
-            bool retry = read_event_pending || run_time == 11 || run_time == 4 ||
-                         (!secure && (error == kQKSocketErrorWouldBlock || error == kQKSocketErrorNotConnected ||
-                                      (n < 0 && error == kQKSocketErrorInterrupted)));
+            // leave the system's error behind, and the peer's close notification is no
+            // spurious end.
+            bool retry = secure ? run_time == 11 || run_time == 4
+                                : read_event_pending || run_time == 11 || run_time == 4 ||
+                                      error == kQKSocketErrorWouldBlock || error == kQKSocketErrorNotConnected ||
+                                      (n < 0 && error == kQKSocketErrorInterrupted);
             if (!retry) {
                 if (run_time != 0) {
                     char text[40];

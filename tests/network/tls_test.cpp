@@ -117,7 +117,8 @@ TEST_F(Tls, VerifiedConnectionCarriesDataBothWays) {
     EXPECT_TRUE(pattern);
     write(s, "close\n", nullptr);
     readQueued(s, 0, "\x04", "gotEnd");
-    EXPECT_TRUE(waitFor([&] { return recorder.has("socketClosed") || recorder.has("gotEnd"); }));
+    EXPECT_TRUE(waitFor([&] { return recorder.has("socketClosed") || recorder.has("gotEnd"); }))
+        << testing::PrintToString(recorder.received) << " flags " << s->tls_flags << " held " << s->held;
     EXPECT_FALSE(recorder.has("socketError"));
 }
 
