@@ -3,8 +3,9 @@ the system's temporary folder). Prints its port first. The certificate it shows 
 server name the client sent: one beginning "expired." gets the expired leaf, "foreign." the
 leaf of the other CA, any other (or none) the good leaf.
 
-A connection whose first byte is not a TLS handshake is a plain one: the line "quit" ends
-the peer, any other gets the folder's path and a line feed. Over TLS the server first sends
+A connection whose first byte is not a TLS handshake is a plain one of one line: "quit"
+ends the peer, "file NAME" gets the bytes of that file of the folder, any other line the
+folder's path and a line feed; then the peer closes it. Over TLS the server first sends
 "sni:NAME" (NAME "none" without a server name) and a line feed, then answers each line
 "upper" with the rest of the line in upper case, "big N" with N bytes of a repeating
 pattern, "close" by closing properly; any other line comes back as it was. Runs until stopped."""
@@ -44,14 +45,29 @@ MAIN = context("leaf")
 MAIN.sni_callback = choose
 
 
+def plain(conn):
+    line = b""
+    while not line.endswith(b"\n"):
+        more = conn.recv(100)
+        if not more:
+            break
+        line += more
+    words = line.decode("latin-1").split()
+    if words[:1] == ["quit"]:
+        os._exit(0)
+    if words[:1] == ["file"] and len(words) == 2 and os.path.basename(words[1]) == words[1]:
+        with open(os.path.join(FOLDER, words[1]), "rb") as f:
+            conn.sendall(f.read())
+    else:
+        conn.sendall(FOLDER.encode() + b"\n")
+    conn.close()
+
+
 def serve(conn):
     try:
         first = conn.recv(1, socket.MSG_PEEK)
         if first != b"\x16":
-            if conn.recv(5) == b"quit\n":
-                os._exit(0)
-            conn.sendall(FOLDER.encode() + b"\n")
-            conn.close()
+            plain(conn)
             return
         tls = MAIN.wrap_socket(conn, server_side=True)
         name = SEEN.pop(id(tls), None)

@@ -6,10 +6,14 @@ first argument (made when missing; kept when already complete):
     expired.pem, expired.key  signed by it, valid only in the past
     foreign-ca.pem            another CA
     foreign.pem, foreign.key  signed by the other CA, same names as the leaf
+    rsa1024.key, .pub         a 1024-bit RSA key (openssl genpkey) and its public key
+    rsa-locked.key            the same key encrypted with the pass phrase "secret"
+    ec.key                    an EC key
 
 Prints the folder. Used as a module by the peers, as a program by the C++ tests."""
 
 import os
+import shutil
 import subprocess
 import sys
 
@@ -43,16 +47,33 @@ def make_leaf(folder, ca, name, dates):
 
 
 def make(folder):
+    """Builds the set in a folder of its own and renames it into place, so that peers that
+    start together never read a half-made set."""
     folder = os.path.abspath(folder)
-    if os.path.isfile(os.path.join(folder, "done")):
+    if os.path.isfile(os.path.join(folder, "complete")):
         return folder
-    os.makedirs(folder, exist_ok=True)
-    make_ca(folder, "ca", "QK Test CA")
-    make_ca(folder, "foreign-ca", "QK Other CA")
-    make_leaf(folder, "ca", "leaf", ["-days", "30"])
-    make_leaf(folder, "ca", "expired", ["-startdate", "20200101000000Z", "-enddate", "20200201000000Z"])
-    make_leaf(folder, "foreign-ca", "foreign", ["-days", "30"])
-    open(os.path.join(folder, "done"), "w").close()
+    work = "%s.%d" % (folder, os.getpid())
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    make_ca(work, "ca", "QK Test CA")
+    make_ca(work, "foreign-ca", "QK Other CA")
+    make_leaf(work, "ca", "leaf", ["-days", "30"])
+    make_leaf(work, "ca", "expired", ["-startdate", "20200101000000Z", "-enddate", "20200201000000Z"])
+    make_leaf(work, "foreign-ca", "foreign", ["-days", "30"])
+    run("genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:1024", "-out", "rsa1024.key", cwd=work)
+    run("pkey", "-in", "rsa1024.key", "-pubout", "-out", "rsa1024.pub", cwd=work)
+    run("pkey", "-in", "rsa1024.key", "-aes-128-cbc", "-passout", "pass:secret", "-out", "rsa-locked.key", cwd=work)
+    run("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", "ec.key", cwd=work)
+    open(os.path.join(work, "complete"), "w").close()
+    try:
+        os.rename(work, folder)
+    except OSError:
+        # Another peer finished first, or an old incomplete set stands there.
+        if not os.path.isfile(os.path.join(folder, "complete")):
+            shutil.rmtree(folder, ignore_errors=True)
+            os.rename(work, folder)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
     return folder
 
 
