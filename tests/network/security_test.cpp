@@ -21,6 +21,8 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <unistd.h>
+
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #endif
@@ -186,8 +188,9 @@ bool Shell(const std::string &command, std::string &r_output) {
 // The tool with the legacy ciphers too, as the stand-in loads them.
 const char kEnc[] = "openssl enc -provider default -provider legacy -";
 
+// Per process: the test runner may run this program's tests side by side.
 std::string Scratch(const std::string &name) {
-    return QKTestTempDir() + "/security_test_" + name;
+    return QKTestTempDir() + "/security_test_" + std::to_string(getpid()) + "_" + name;
 }
 
 std::set<std::string> OpensslEncCiphers() {

@@ -165,7 +165,7 @@ TEST_F(Tls, RefusedCertificatesReportTheirReason) {
 }
 
 TEST_F(Tls, AuthoritiesFromFoldersAndMissingPaths) {
-    std::string own = QKTestTempDir() + "/tls_test_cas";
+    std::string own = QKTestTempDir() + "/tls_test_cas_" + std::to_string(peer->port);
     std::filesystem::remove_all(own);
     std::filesystem::create_directories(own + "/sub.pem");
     std::filesystem::copy_file(folder + "/foreign-ca.pem", own + "/other.pem");
