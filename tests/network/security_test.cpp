@@ -29,7 +29,7 @@
 
 namespace {
 
-std::string Hex(const std::string &bytes) {
+[[maybe_unused]] std::string Hex(const std::string &bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
     for (unsigned char c : bytes) {
