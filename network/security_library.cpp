@@ -175,7 +175,9 @@ bool QKSecurityBlockCipher(const QKSecurityCipherRequest &rq, uint8_t *&r_bytes,
     c.context = QKssl.EVP_CIPHER_CTX_new();
     if (c.context == nullptr || QKssl.EVP_CipherInit_ex(c.context, cipher, nullptr, nullptr, nullptr, encrypt) != 1)
         return false;
-    if (rq.key_bits != 0 && QKssl.EVP_CIPHER_CTX_set_key_length(c.context, int(rq.key_bits / 8)) != 1)
+    // A key size under 8 bits would set a key of no bytes, which some ciphers of the library
+    // read past: refused like a length the cipher does not take.
+    if (rq.key_bits != 0 && (rq.key_bits < 8 || QKssl.EVP_CIPHER_CTX_set_key_length(c.context, int(rq.key_bits / 8)) != 1))
         return false;
     int key_length = QKssl.EVP_CIPHER_CTX_key_length(c.context);
     int cipher_key_length = QKssl.EVP_CIPHER_key_length(cipher);

@@ -2,6 +2,9 @@
 // their names (exports.txt), and functions for the names that OpenSSL has since turned into
 // macros, so that an engine written for the older interface binds every name it asks for.
 //
+// The functions defined here take and answer the untyped pointers the engine declares, so
+// that a call through its table has exactly the function's own type.
+//
 // The first initialisation loads the default and the legacy providers, so that every cipher
 // the cipher list names really runs (the legacy ones among them).
 #include <openssl/conf.h>
@@ -73,20 +76,20 @@ QK_EXPORT void EVP_cleanup(void) {}
 QK_EXPORT void ERR_free_strings(void) {}
 
 #undef EVP_CIPHER_key_length
-QK_EXPORT int EVP_CIPHER_key_length(const EVP_CIPHER *cipher) {
-    return EVP_CIPHER_get_key_length(cipher);
+QK_EXPORT int EVP_CIPHER_key_length(const void *cipher) {
+    return EVP_CIPHER_get_key_length(static_cast<const EVP_CIPHER *>(cipher));
 }
 #undef EVP_CIPHER_block_size
-QK_EXPORT int EVP_CIPHER_block_size(const EVP_CIPHER *cipher) {
-    return EVP_CIPHER_get_block_size(cipher);
+QK_EXPORT int EVP_CIPHER_block_size(const void *cipher) {
+    return EVP_CIPHER_get_block_size(static_cast<const EVP_CIPHER *>(cipher));
 }
 #undef EVP_CIPHER_CTX_key_length
-QK_EXPORT int EVP_CIPHER_CTX_key_length(const EVP_CIPHER_CTX *context) {
-    return EVP_CIPHER_CTX_get_key_length(context);
+QK_EXPORT int EVP_CIPHER_CTX_key_length(const void *context) {
+    return EVP_CIPHER_CTX_get_key_length(static_cast<const EVP_CIPHER_CTX *>(context));
 }
 #undef EVP_CIPHER_CTX_iv_length
-QK_EXPORT int EVP_CIPHER_CTX_iv_length(const EVP_CIPHER_CTX *context) {
-    return EVP_CIPHER_CTX_get_iv_length(context);
+QK_EXPORT int EVP_CIPHER_CTX_iv_length(const void *context) {
+    return EVP_CIPHER_CTX_get_iv_length(static_cast<const EVP_CIPHER_CTX *>(context));
 }
 
 #undef SSL_library_init
@@ -107,12 +110,12 @@ QK_EXPORT void SSL_load_error_strings(void) {
     OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
 }
 #undef SSLv23_method
-QK_EXPORT const SSL_METHOD *SSLv23_method(void) {
+QK_EXPORT const void *SSLv23_method(void) {
     return TLS_method();
 }
 #undef SSL_get_peer_certificate
-QK_EXPORT X509 *SSL_get_peer_certificate(const SSL *ssl) {
-    return SSL_get1_peer_certificate(ssl);
+QK_EXPORT void *SSL_get_peer_certificate(const void *ssl) {
+    return SSL_get1_peer_certificate(static_cast<const SSL *>(ssl));
 }
 
 // The window-message entropy hook: the message and its two parameters mixed into the pool,

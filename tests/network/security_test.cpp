@@ -127,6 +127,9 @@ TEST_F(Security, BlockCipherFailures) {
         {"aes-256-cbc", &key31, false, 0, kQKSecurityErrorKeySize},
         {"aes-256-cbc", &key32, false, 2049, 0},
         {"aes-256-cbc", &key32, true, 2049, 0},
+        // A key size that would make a key of no bytes (the library's RC4 reads past one).
+        {"rc4", &key32, false, 4, 0},
+        {"rc4", &key32, true, 7, 0},
     };
     for (const Case &c : cases) {
         Cipher out = Crypt(false, c.cipher, "hello", *c.key, c.password, nullptr, nullptr, c.bits);
