@@ -201,4 +201,68 @@ TEST_F(Tls, PlainSocketTurnedSecure) {
     EXPECT_EQ(readBlocking(s, 0, "\n"), "ABC\n");
 }
 
+#ifdef _WIN32
+// Window-message mode: message 1024 drives the handshake and the data, as with a user
+// interface. The handshake ends in a read event while a write waits: the write must still go.
+LRESULT CALLBACK TlsSocketWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_USER) {
+        if (wparam != 0)
+            QKSocketsNotify(QKSocketHandle(wparam), LOWORD(lparam), HIWORD(lparam));
+        return 0;
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+class TlsWindowMessages : public Tls {
+protected:
+    void SetUp() override {
+        WNDCLASSA info = {};
+        info.lpfnWndProc = TlsSocketWindowProc;
+        info.hInstance = GetModuleHandleW(nullptr);
+        info.lpszClassName = "QKWinClass";
+        RegisterClassA(&info);
+        QKplatformengine.no_user_interface = false;
+        Tls::SetUp();
+    }
+    void TearDown() override {
+        Tls::TearDown();
+        QKWindowsSocketsCloseWindow();
+        QKplatformengine.no_user_interface = true;
+    }
+    bool pumpUntil(const std::function<bool()> &condition) {
+        double deadline = QKSocketsNow() + 10.0;
+        while (!condition()) {
+            if (QKSocketsNow() > deadline)
+                return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&m);
+            double now = QKSocketsNow(), next = now + 1.0;
+            while (QKdisplay->handlePendingMessages(now, next, true)) {
+            }
+        }
+        return true;
+    }
+};
+
+TEST_F(TlsWindowMessages, HandshakeAndDataThroughMessages) {
+    QKSocket *s = openSecure("|a.example.test", true);
+    ASSERT_NE(s, nullptr);
+    write(s, "upper first\n", "sent");
+    readQueued(s, 0, "\n", "gotData");
+    readQueued(s, 0, "\n", "gotData");
+    ASSERT_TRUE(pumpUntil([&] { return recorder.count("gotData") == 2; }))
+        << testing::PrintToString(recorder.received);
+    std::string n = name("|a.example.test");
+    EXPECT_TRUE(recorder.has("gotData(" + n + ",sni:a.example.test\n)"));
+    EXPECT_TRUE(recorder.has("gotData(" + n + ",FIRST\n)"));
+    EXPECT_TRUE(recorder.has("sent(" + n + ")"));
+    ASSERT_NE(openSecure("|expired.example.test", true), nullptr);
+    readQueued(QKsockets[1], 0, "\n", "gotData");
+    ASSERT_TRUE(pumpUntil([&] { return recorder.has("socketError"); }));
+    EXPECT_TRUE(recorder.has("socketError(" + name("|expired.example.test") + ",-Error with certificate at depth: 0"));
+}
+#endif
+
 } // namespace
