@@ -117,8 +117,10 @@ b_minizip() {
   cp zip.h ioapi.h iowin32.h "$PREFIX/include/minizip/"
 }
 
+# no-module: the legacy provider is built into libcrypto, so that the security library's
+# legacy ciphers (blowfish, CAST, DES, RC2, RC4, SEED, ...) run without a module file.
 b_openssl() {
-  ./Configure mingw --cross-compile-prefix=$HOST- no-tests no-shared \
+  ./Configure mingw --cross-compile-prefix=$HOST- no-tests no-shared no-module \
     --prefix="$PREFIX" --libdir=lib CC=gcc-posix CXX=g++-posix
   make -j"$JOBS" build_libs
   make install_dev

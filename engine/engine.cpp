@@ -2,7 +2,6 @@
 // is not built yet is named in the step list at the top of its function and marked there.
 //
 // These steps wait for their subsystems and do nothing yet:
-// - Minimal form (security): the security library;
 // - Minimal form (pasteboard): the transfer objects;
 // - Minimal form (controls): the EPS template;
 // - Minimal form (printing): the printer's job settings;
@@ -23,6 +22,7 @@
 #include "exec/interface_properties.h"
 #include "exec/secure_mode.h"
 #include "graphics/gfx/gfx.h"
+#include "network/security.h"
 #include "network/socket.h"
 #include "images/image_rep.h"
 #include "stacks/dispatcher.h"
@@ -441,6 +441,7 @@ bool QKEngineOpenSteps(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKUtilityInitialize();
     QKGfxInitialize();
     QKNetworkInstall();
+    QKSecurityReset();
 
     QKVariable *msg = nullptr, *each = nullptr;
     if (!QKVariable::ensureGlobalWithCString("msg", msg) || !QKVariable::ensureGlobalWithCString("each", each))
@@ -553,6 +554,8 @@ int32_t QKEngineClose() {
     }
     // Every socket, last first; a lookup still running finds its link cleared.
     QKSocketsDestroyAll();
+    // The security library's clean-ups, after the last TLS socket.
+    QKSecurityFinalize();
     QKInterfaceTemplatesDestroy();
     // The scrollbar and image templates.
     QKScrollbarDestroyTemplate();

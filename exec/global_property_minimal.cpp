@@ -1,4 +1,4 @@
-// Minimal form (printing, multimedia, pasteboard, security): the
+// Minimal form (printing, multimedia, pasteboard): the
 // global property accessors whose modules are not built fail through the context (see the
 // header).
 
@@ -95,5 +95,3 @@ void QKPasteboardGetClipboardData(QKExecutionContext &ctx, QKValueRef &r_value) 
 void QKPasteboardSetClipboardData(QKExecutionContext &ctx, QKValueRef value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKPasteboardGetDragData(QKExecutionContext &ctx, QKValueRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
 void QKPasteboardSetDragData(QKExecutionContext &ctx, QKValueRef value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKSecurityGetSslCertificates(QKExecutionContext &ctx, QKStringRef &r_value) { QKGlobalPropertyNotBuilt(ctx); }
-void QKSecuritySetSslCertificates(QKExecutionContext &ctx, QKStringRef value) { QKGlobalPropertyNotBuilt(ctx); }

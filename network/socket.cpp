@@ -101,6 +101,7 @@ QKSocket *QKSocket::create(QKNameRef name, QKObject *target, QKNameRef message, 
     s->verify_peer = false;
     s->secure = secure;
     s->tls_connection = s->tls_context = nullptr;
+    s->tls_report = nullptr;
     s->lookup = nullptr;
     return s;
 }
@@ -114,6 +115,7 @@ void QKSocket::destroy() {
     closeConnection();
     QKMemoryDeallocate(buffer);
     std::free(error_text);
+    std::free(tls_report);
     QKValueRelease(expected_host);
     delete this;
 }
@@ -174,6 +176,9 @@ void QKSocket::updateEventSelection() {
         events |= kQKSocketEventWrite;
     if (connected && !close_requested && (m_reads != nullptr || listener || datagram))
         events |= kQKSocketEventRead;
+    // A handshake in progress reads the peer's answers whether or not a read is queued.
+    if (secure && (tls_flags & (kQKSocketTlsClientPending | kQKSocketTlsReadWaits | kQKSocketTlsWriteWaits)))
+        events |= kQKSocketEventRead;
     QKSocketsProvider().selectEvents(handle, events);
 }
 
@@ -184,8 +189,7 @@ void QKSocket::closeConnection() {
     while (QKSocketWriteRequest *w = popWrite())
         QKSocketWriteRequestFree(w);
     if (handle != 0 && !borrowed_handle) {
-        // Minimal form (security): no TLS connection is ever made, so there is none to end.
-        tls_flags = 0;
+        tlsShutdown();
         QKSocketsProvider().close(handle);
         QKSocketsForgetBorrowed(handle);
     }

@@ -94,6 +94,17 @@ public:
     int32_t send(const uint8_t *bytes, uint32_t count, bool secure);
     int32_t receive(uint8_t *buffer, uint32_t size, bool secure);
 
+    // TLS (network/tls.cpp). The context, once: false with the reason in tls_report.
+    bool prepareTls();
+    // One step of the client handshake; false on a fatal failure (run-time error number set).
+    bool tlsConnect();
+    // Ends the TLS connection and frees the context; the flags cleared.
+    void tlsShutdown();
+    int32_t tlsSend(const uint8_t *bytes, uint32_t count);
+    int32_t tlsReceive(uint8_t *buffer, uint32_t size);
+    // Replaces the kept report (the text copied; null clears it).
+    void setTlsReport(const char *text);
+
     // Stores the first failure's text (later ones are dropped).
     void setErrorText(const char *text);
     // Called by a lookup started for this record.
@@ -131,6 +142,9 @@ public:
     bool secure;
     void *tls_connection;
     void *tls_context;
+    // This socket's last TLS failure (a verification report or a context's error text),
+    // consumed by the next error-text request; heap text or null.
+    char *tls_report;
     // The pending lookup's link (cleared by destroy, so that a late completion finds none).
     QKSocketLookupLink *lookup;
     // Where the held bytes of the read buffer begin.
@@ -167,6 +181,11 @@ public:
 private:
     QKSocket() = default;
 };
+
+// The text of a secure socket's failure: "cannot load SSL library" without the library, else
+// the socket's kept report (then dropped), else the library's next queued error (at most 255
+// characters). Valid until the next call.
+const char *QKSocketLastTlsErrorText(QKSocket *socket);
 
 // Opens a client (or datagram) socket; the caller appends it. None on failure, the reason in
 // the result.

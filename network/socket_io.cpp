@@ -239,28 +239,15 @@ void QKSocket::satisfyReads() {
 // Receiving and sending.
 
 int32_t QKSocket::send(const uint8_t *bytes, uint32_t count, bool secure_send) {
-    if (secure_send) {
-        // Minimal form (security): TLS is not built; a secure socket fails as when the
-        // security library is missing.
-        tls_flags &= uint16_t(~kQKSocketTlsWriteWaits);
-        *QKPlatformErrnoCell() = 32;
-        return -1;
-    }
+    if (secure_send)
+        return tlsSend(bytes, count);
     return QKSocketsProvider().send(handle, bytes, count);
 }
 
 int32_t QKSocket::receive(uint8_t *into, uint32_t size, bool secure_receive) {
-    if (secure_receive) {
-        // Minimal form (security): as send.
-        tls_flags &= uint16_t(~kQKSocketTlsReadWaits);
-        *QKPlatformErrnoCell() = 32;
-        return -1;
-    }
+    if (secure_receive)
+        return tlsReceive(into, size);
     return QKSocketsProvider().receive(handle, into, size);
-}
-
-const char *QKSocketLastTlsErrorText() {
-    return "cannot load SSL library";
 }
 
 void QKSocket::readAvailable() {
@@ -293,13 +280,18 @@ void QKSocket::readAvailable() {
         if (n < 1) {
             int32_t error = p.lastError();
             int32_t run_time = *QKPlatformErrnoCell();
-            bool retry = read_event_pending || run_time == 11 || run_time == 4 || error == kQKSocketErrorWouldBlock ||
-                         error == kQKSocketErrorNotConnected || (n < 0 && error == kQKSocketErrorInterrupted);
+            // The TLS layer's own number decides for a secure socket: the library's reads
+            // leave the system's error behind, and the peer's close notification is no
+            // spurious end.
+            bool retry = secure ? run_time == 11 || run_time == 4
+                                : read_event_pending || run_time == 11 || run_time == 4 ||
+                                      error == kQKSocketErrorWouldBlock || error == kQKSocketErrorNotConnected ||
+                                      (n < 0 && error == kQKSocketErrorInterrupted);
             if (!retry) {
                 if (run_time != 0) {
                     char text[40];
                     std::snprintf(text, sizeof(text), "Error %d reading socket", int(run_time));
-                    setErrorText(secure ? QKSocketLastTlsErrorText() : text);
+                    setErrorText(secure ? QKSocketLastTlsErrorText(this) : text);
                 }
                 // Reads that wait for the end complete now: no later event comes for a
                 // closed handle in poll mode.
@@ -322,6 +314,14 @@ void QKSocket::writeAvailable() {
         message = nullptr;
     }
     connected = true;
+    // A TLS client speaks first: with no write queued to carry it, the handshake starts here.
+    if (secure && handle != 0 && firstWrite() == nullptr && (tls_flags & kQKSocketTlsClientPending)) {
+        if (!tlsConnect()) {
+            setErrorText(QKSocketLastTlsErrorText(this));
+            reportErrorOrClose();
+            return;
+        }
+    }
     const QKSocketProvider &p = QKSocketsProvider();
     while (handle != 0 && firstWrite() != nullptr) {
         QKSocketWriteRequest *w = firstWrite();
@@ -329,10 +329,13 @@ void QKSocket::writeAvailable() {
         int32_t n = send(w->bytes + w->offset, w->length - w->offset, w->secure);
         if (n < 0) {
             int32_t error = p.lastError();
-            if (error != kQKSocketErrorWouldBlock && error != kQKSocketErrorNotConnected && *QKPlatformErrnoCell() != 11) {
+            bool waits = w->secure ? *QKPlatformErrnoCell() == 11
+                                   : error == kQKSocketErrorWouldBlock || error == kQKSocketErrorNotConnected ||
+                                         *QKPlatformErrnoCell() == 11;
+            if (!waits) {
                 char text[40];
                 std::snprintf(text, sizeof(text), "Error %d on socket", int(error));
-                setErrorText(w->secure ? QKSocketLastTlsErrorText() : text);
+                setErrorText(w->secure ? QKSocketLastTlsErrorText(this) : text);
                 reportErrorOrClose();
             }
             break;

@@ -5,9 +5,6 @@
 // Until their neighbours land:
 //   - Minimal form (printing): open printing passes the printing check and ends with the
 //     context's status error (no number); close printing does nothing;
-//   - Minimal form (security): the block forms of the ciphers put "ssl library not found"
-//     and the RSA forms "error: ssl library initialization failed" into the result, "it"
-//     unchanged;
 //   - "open" with a stack reference is a go node (syntax/navigation_commands.h); "close" of
 //     a stack runs the Interface module's close.
 // The object commands, create and delete among them, are syntax/object_commands.cpp's;
@@ -16,6 +13,7 @@
 #include "syntax/file_commands.h"
 
 #include "exec/files.h"
+#include "exec/security.h"
 #include "exec/engine_execution.h"
 #include "exec/interface_navigation.h"
 #include "exec/interface_objects.h"
@@ -740,9 +738,7 @@ void QKSecure::exec(QKExecutionContext &context) {
     if (!context.evalExprAsName(socket, kQKExecErrorSecureName, name.value) ||
         !context.evalOptionalExprAsName(host, 808, peer.value))
         return;
-    // Minimal form (network): turning a socket to TLS is the Security module's, which comes
-    // with the TLS issue; until then every socket answers as one that is not open.
-    context.setTheResultToCString("socket is not open");
+    QKSecurityExecSecureSocket(context, name.value, verify, peer.value != nullptr ? peer.value : kQKEmptyName);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1080,8 +1076,12 @@ void QKEncrypt::exec(QKExecutionContext &context) {
             !context.evalOptionalExprAsString(passphrase, kQKExecErrorCipherOperand, phrase.value) ||
             !context.evalExprAsString(source, kQKExecErrorCipherOperand, text.value))
             return;
-        // Minimal form (security): no Security module yet.
-        context.setTheResultToCString("error: ssl library initialization failed");
+        // Every key kind but the private one is a public key.
+        bool is_public = rsa_kind != 2;
+        if (decrypt)
+            QKSecurityExecRsaDecrypt(context, text.value, is_public, key_text.value, phrase.value);
+        else
+            QKSecurityExecRsaEncrypt(context, text.value, is_public, key_text.value, phrase.value);
         return;
     }
     QKValueHolder<QKNameRef> name;
@@ -1098,8 +1098,16 @@ void QKEncrypt::exec(QKExecutionContext &context) {
         context.setTheResultToCString("invalid keystring for specified keysize");
         return;
     }
-    // Minimal form (security): no Security module yet.
-    context.setTheResultToCString("ssl library not found");
+    if (password && decrypt)
+        QKSecurityExecBlockDecryptWithPassword(context, text.value, name.value, key_text.value, salt_text.value,
+                                               iv_text.value, bit_count);
+    else if (password)
+        QKSecurityExecBlockEncryptWithPassword(context, text.value, name.value, key_text.value, salt_text.value,
+                                               iv_text.value, bit_count);
+    else if (decrypt)
+        QKSecurityExecBlockDecryptWithKey(context, text.value, name.value, key_text.value, iv_text.value, bit_count);
+    else
+        QKSecurityExecBlockEncryptWithKey(context, text.value, name.value, key_text.value, iv_text.value, bit_count);
 }
 
 // ---------------------------------------------------------------------------------------

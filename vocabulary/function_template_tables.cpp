@@ -16,6 +16,7 @@
 #include "exec/logic.h"
 #include "exec/math.h"
 #include "exec/scripting.h"
+#include "exec/security.h"
 #include "exec/strings.h"
 #include "exec/text_module.h"
 #include "syntax/function_classes.h"
@@ -87,7 +88,7 @@ extern constexpr QKFunctionTemplateInfo kQKUnaryFunctions[] = {
     QK_UNARY(45, "compress", "Filters.Compress", 54, kData, 114, kData, QKExecOp<QKFiltersEvalCompress>),
     QK_UNARY(49, "cos", "Math.Cos", 64, kDouble, 129, kDouble, QKExecOp<QKMathEvalCos>),
     QK_UNARY(52, "decompress", "Filters.Decompress", 74, kData, 140, kData, QKExecOp<QKFiltersEvalDecompress>),
-    QK_UNARY(62, "qkencrypt", "Security.Encrypt", 96, kString, 180, kString, kQKExecOpMissing),
+    QK_UNARY(62, "qkencrypt", "Security.Encrypt", 96, kString, 180, kString, QKExecOp<QKSecurityEvalEncrypt>),
     QK_UNARY(65, "exp", "Math.Exp", 120, kDouble, 195, kDouble, QKExecOp<QKMathEvalExp>),
     QK_UNARY(66, "exp1", "Math.Exp1", 100, kDouble, 184, kDouble, QKExecOp<QKMathEvalExp1>),
     QK_UNARY(67, "exp10", "Math.Exp10", 99, kDouble, 182, kDouble, QKExecOp<QKMathEvalExp10>),
@@ -138,7 +139,7 @@ extern constexpr QKFunctionTemplateInfo kQKUnaryFunctions[] = {
     QK_UNARY(258, "deleteregistry", "Files.DeleteRegistry", 376, kString, 537, kBool, QKExecOp<QKFilesEvalDeleteRegistry>),
     QK_UNARY(259, "listregistry", "Files.ListRegistry", 376, kString, 537, kString, QKExecOp<QKFilesEvalListRegistry>),
     QK_UNARY(262, "arraydecode", "Arrays.ArrayDecode", 476, kData, 671, kArray, QKExecOp<QKArraysEvalArrayDecode>),
-    QK_UNARY(263, "randombytes", "Security.RandomBytes", 497, kUnsigned, 717, kData, kQKExecOpMissing),
+    QK_UNARY(263, "randombytes", "Security.RandomBytes", 497, kUnsigned, 717, kData, QKExecOp<QKSecurityEvalRandomBytes>),
     QK_UNARY(264, "sha1digest", "Filters.SHA1Digest", 498, kData, 718, kData, QKExecOp<QKFiltersEvalSHA1Digest>),
 };
 extern constexpr QKFunctionTemplateInfo kQKNullaryFunctions[] = {
@@ -250,7 +251,7 @@ extern constexpr QKFunctionTemplateInfo kQKNullaryFunctions[] = {
     QK_NULLARY(61, "dropchunk", "Pasteboard.DropChunk", kString, kQKExecOpMissing),
     QK_NULLARY(4, "alternatelanguages", "Scripting.AlternateLanguages", kString,
                QKExecOp<QKScriptingEvalAlternateLanguages>),
-    QK_NULLARY(25, "ciphernames", "Security.CipherNames", kString, kQKExecOpMissing),
+    QK_NULLARY(25, "ciphernames", "Security.CipherNames", kString, QKExecOp<QKSecurityEvalCipherNames>),
 };
 extern const QKStatisticsFunctionInfo kQKStatisticsFunctions[] = {
     QK_STATISTICS(6, "arithmeticmean average avg mean", "Math.ArithmeticMean", 24, 36, QKMathEvalArithmeticMean),

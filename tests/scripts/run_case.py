@@ -245,6 +245,11 @@ def run_engine(args, case):
     if pack.returncode != 0:
         sys.stdout.write(pack.stdout.decode("utf-8", "replace"))
         sys.exit(f"the packer failed with status {pack.returncode}")
+    # The security library is loaded from beside the running program, as an installed
+    # engine finds it.
+    library = os.path.join(os.path.dirname(os.path.abspath(args.engine)), "sflsecurity.dll")
+    if os.path.isfile(library):
+        shutil.copyfile(library, os.path.join(args.work, "sflsecurity.dll"))
     environment = dict(os.environ)
     command = emulator + [installer, "-ui"]
     if wants_ui(case):
