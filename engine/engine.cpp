@@ -6,8 +6,8 @@
 // - Minimal form (pasteboard): the transfer objects;
 // - Minimal form (controls): the EPS template;
 // - Minimal form (printing): the printer's job settings;
-// - Minimal form (externals): at close, the stacks, open files (the services own them),
-//   externals and the date tables beyond the engine's English one.
+// - Minimal form (externals): at close, the stacks, open files (the services own them)
+//   and the date tables beyond the engine's English one.
 #include "engine/engine.h"
 
 #include <cerrno>
@@ -18,6 +18,8 @@
 #include "controls/scrollbar.h"
 #include "images/image.h"
 #include "controls/tooltip.h"
+#include "exec/externals/externals.h"
+#include "exec/externals/main_thread.h"
 #include "exec/graphics.h"
 #include "exec/interface_object_commands.h"
 #include "exec/interface_properties.h"
@@ -26,6 +28,7 @@
 #include "network/socket.h"
 #include "images/image_rep.h"
 #include "stacks/dispatcher.h"
+#include "syntax/external_chunks.h"
 #include "stacks/logical_font_table.h"
 #include "text/fonts/font.h"
 #include "runtime/display.h"
@@ -441,6 +444,8 @@ bool QKEngineOpenSteps(int32_t argc, QKStringRef *argv, QKStringRef *envp) {
     QKUtilityInitialize();
     QKGfxInitialize();
     QKNetworkInstall();
+    QKExternalsInstall();
+    QKExternalSetChunkResolver(QKChunkResolveExternalObject);
 
     QKVariable *msg = nullptr, *each = nullptr;
     if (!QKVariable::ensureGlobalWithCString("msg", msg) || !QKVariable::ensureGlobalWithCString("each", each))
@@ -527,6 +532,9 @@ static void ReleaseArguments() {
 
 int32_t QKEngineClose() {
     QKInterfaceEngineCloseIcons();
+    // The externals go without finalize: the tables the stacks release from here on do not
+    // call into the libraries any more.
+    QKExternalsBeginShutdown();
     if (QKstacks != nullptr)
         QKstacks->closeAll();
     // Messages stay locked for the rest of close.
@@ -553,6 +561,7 @@ int32_t QKEngineClose() {
     }
     // Every socket, last first; a lookup still running finds its link cleared.
     QKSocketsDestroyAll();
+    QKExternalsShutdown();
     QKInterfaceTemplatesDestroy();
     // The scrollbar and image templates.
     QKScrollbarDestroyTemplate();
