@@ -1,6 +1,7 @@
 // The new generation of plug-in: a static descriptor, handlers over variable objects and
 // the versioned interface table of 31 functions.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -238,9 +239,34 @@ QKExternalError HandOut(QKObject *object, QKExternalObjectRef *r_object) {
     return kQKExternalErrorNone;
 }
 
+// Well-formed UTF-8 only: a byte sequence that is not one cannot be decoded (code 1), rather
+// than turning into replacement characters that name some other message or property.
+bool IsUTF8(const unsigned char *p, size_t n) {
+    for (size_t i = 0; i < n;) {
+        unsigned char c = p[i];
+        size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 9;
+        if (extra == 9 || c == 0xC0 || c == 0xC1 || c > 0xF4 || n - i <= extra)
+            return false;
+        uint32_t code = extra == 0 ? c : c & (0x3F >> extra);
+        for (size_t k = 1; k <= extra; k++) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i + k] & 0x3F);
+        }
+        static const uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+        if (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
 bool DecodeUTF8(const char *text, QKStringRef &r_string) {
-    return text != nullptr &&
-           QKStringCreateWithBytes(text, uint32_t(std::strlen(text)), kQKStringEncodingUTF8, false, r_string);
+    if (text == nullptr)
+        return false;
+    size_t length = std::strlen(text);
+    return length <= UINT32_MAX && IsUTF8(reinterpret_cast<const unsigned char *>(text), length) &&
+           QKStringCreateWithBytes(text, uint32_t(length), kQKStringEncodingUTF8, false, r_string);
 }
 
 QKExternalError Delimiter(QKStringRef delimiter, uint32_t options, void *r_value) {
@@ -454,7 +480,7 @@ static bool BuiltinProperty(QKStringRef name, uint32_t &r_which) {
     if (!QKKeywordTokenToNative(units, length, native))
         return false;
     const QKKeywordEntry *entry = nullptr;
-    if (!QKKeywordTableFind(kQKTokenTypeProperty, native, length, entry))
+    if (!QKKeywordTableFind(kQKKeywordTableFactors, native, length, entry) || entry->type != kQKTokenTypeProperty)
         return false;
     r_which = entry->which;
     return true;
@@ -515,8 +541,13 @@ static QKExternalError ObjectProperty(QKExternalObjectRef ref, const char *prope
         QKValueRef read = nullptr;
         if (!QKExecValueToValue(ctx, exec.kind, &exec, read))
             error = kQKExternalErrorOutOfMemory;
-        else {
-            exec.kind = kQKExecValueKindNone;
+        else if (QKValueGetTypeCode(read) == kQKValueTypeCodeString && QKStringIsMutable(static_cast<QKStringRef>(read)) &&
+                 !QKStringCopyAndRelease(static_cast<QKStringRef>(read), reinterpret_cast<QKStringRef &>(read))) {
+            // A getter's mutable text is its own buffer: the plug-in keeps a copy.
+            exec = kQKExecValueNone;
+            error = kQKExternalErrorOutOfMemory;
+        } else {
+            exec = kQKExecValueNone;
             error = var->setValue(read) ? kQKExternalErrorNone : kQKExternalErrorOutOfMemory;
             QKValueRelease(read);
         }

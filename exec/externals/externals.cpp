@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "objects/message_path.h"
 #include "platform/services/resolved_paths.h"
 #include "platform/services/system_services.h"
 #include "runtime/engine_state.h"
@@ -16,6 +17,9 @@
 #include "script/execution_context.h"
 #include "stacks/dispatcher.h"
 #include "stacks/externals_host.h"
+
+// The recursion error of the message path.
+constexpr uint16_t kQKErrorExternalStackTooDeep = 2;
 
 static QKExternal *s_externals = nullptr;
 static bool s_shutting_down = false;
@@ -173,7 +177,7 @@ void QKExternalHandlerList::clear() {
     QKMemoryDeallocate(m_handlers);
     m_externals = nullptr;
     m_handlers = nullptr;
-    m_external_count = m_handler_count = m_handler_capacity = 0;
+    m_external_count = m_external_capacity = m_handler_count = m_handler_capacity = 0;
 }
 
 void QKExternalHandlerList::destroy(QKExternalHandlerList *list) {
@@ -253,13 +257,17 @@ bool QKExternalHandlerList::load(QKStringRef name) {
     if (external == nullptr)
         return false;
     external->listHandlers(Register, this);
-    void *block = nullptr;
-    if (!QKMemoryReallocate(m_externals, sizeof(QKExternal *) * (size_t(m_external_count) + 1), block)) {
-        removeEntriesOf(m_external_count);
-        external->release();
-        return false;
+    if (m_external_count == m_external_capacity) {
+        uint32_t capacity = m_external_capacity == 0 ? 4 : m_external_capacity * 2;
+        void *block = nullptr;
+        if (!QKMemoryReallocate(m_externals, sizeof(QKExternal *) * size_t(capacity), block)) {
+            removeEntriesOf(m_external_count);
+            external->release();
+            return false;
+        }
+        m_externals = static_cast<QKExternal **>(block);
+        m_external_capacity = capacity;
     }
-    m_externals = static_cast<QKExternal **>(block);
     m_externals[m_external_count++] = external;
     return true;
 }
@@ -270,6 +278,13 @@ uint32_t QKExternalHandlerList::handle(QKObject *object, uint8_t kind, QKNameRef
     uint32_t at = 0;
     if (name == nullptr || !search(QKNameGetKey(name), at))
         return kQKExecutionStatusNotHandled;
+    // A plug-in that runs script calling itself again recurses through here and not through
+    // a script handler: the same depth limit holds, with the recursion error.
+    if (QKcheckrecursion && QKMessagePathStackDepth() > QKrecursionlimit) {
+        if (QKexecutionerrors != nullptr)
+            QKexecutionerrors->addCode(kQKErrorExternalStackTooDeep, 0, 0);
+        return kQKExecutionStatusError;
+    }
     QKExternal *external = m_externals[m_handlers[at].external];
     m_calls++;
     uint32_t status = external->handle(object, kind, m_handlers[at].handler, parameters);

@@ -81,6 +81,7 @@ private:
 
     QKExternal **m_externals = nullptr;
     uint32_t m_external_count = 0;
+    uint32_t m_external_capacity = 0;
     Entry *m_handlers = nullptr;
     uint32_t m_handler_count = 0;
     uint32_t m_handler_capacity = 0;
