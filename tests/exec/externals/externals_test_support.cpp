@@ -14,6 +14,7 @@
 #include "script/variable.h"
 #include "stacks/card.h"
 #include "stacks/dispatcher.h"
+#include "syntax/external_chunks.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -180,6 +181,7 @@ void ExternalsTest::SetUp() {
     QKTestClearExecutionErrors();
     QKparseerrors->clear();
     QKExternalsInstall();
+    QKExternalSetChunkResolver(QKChunkResolveExternalObject);
     QKSecureModeForbidCategories(0);
     // The depth checks measure from here, as from a fiber's entry.
     QKstacktop = __builtin_frame_address(0);
