@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "exec/externals/external_v0.h"
 #include "exec/externals/external_variables.h"
 #include "objects/object_list.h"
 #include "runtime/globals.h"
@@ -429,6 +430,29 @@ TEST_F(ExternalsTest, OldGenerationScriptsKeepTheDepthCheck) {
     QKStack *s = stack("S", "", PluginPath("qkx_old"));
     send(s, "oRecurse");
     EXPECT_TRUE(hasError(634, "1")) << QKTestExecutionErrors();
+}
+
+} // namespace
+
+namespace {
+
+// Strings of entries 54 and 55 outside a handler call go to the run-level list: still
+// valid after the entry returns, freed once at the next call's end.
+TEST_F(ExternalsTest, OldGenerationStringsOutsideACallLiveUntilTheNextCallEnds) {
+    const QKExternalV0CallbackTable *table = QKExternalV0Callbacks();
+    int32_t ret = -1;
+    char *utf8 = table->entries[54]("caf\xE9", nullptr, nullptr, &ret);
+    ASSERT_EQ(ret, 0);
+    char *native = table->entries[55]("caf\xC3\xA9", nullptr, nullptr, &ret);
+    ASSERT_EQ(ret, 0);
+    EXPECT_STREQ(utf8, "caf\xC3\xA9");
+    EXPECT_STREQ(native, "caf\xE9");
+    EXPECT_EQ(table->entries[54](nullptr, nullptr, nullptr, &ret), nullptr);
+    EXPECT_EQ(ret, 1);
+    EXPECT_EQ(table->entries[1], nullptr);
+    EXPECT_EQ(table->terminator, nullptr);
+    QKStack *s = stack("S", "on test\n  return oAdd(1, 1)\nend test\n", PluginPath("qkx_old"));
+    EXPECT_EQ(send(s, "test"), "2");
 }
 
 } // namespace
