@@ -612,17 +612,21 @@ char *QK_EXTERNAL_CALL Entry53(const void *a1, const void *a2, const void *a3, i
 char *QK_EXTERNAL_CALL Entry54(const void *a1, const void *, const void *, int32_t *r) { return Convert(a1, false, r); }
 char *QK_EXTERNAL_CALL Entry55(const void *a1, const void *, const void *, int32_t *r) { return Convert(a1, true, r); }
 
+#define E(n) QKExternalEngineSide<Entry##n>::call
+
 const QKExternalV0CallbackTable kCallbacks = {
     {
-        Entry0,  nullptr, Entry2,  Entry3,  Entry3,  Entry5,  Entry6,  Entry7,  Entry8,  Entry8,
-        Entry10, Entry11, Entry11, Entry13, Entry14, Entry14, Entry16, Entry17, Entry18, Entry19,
-        Entry20, Entry21, Entry22, Entry23, Entry24, Entry25, Entry26, Entry27, Entry28, Entry29,
-        Entry30, Entry31, Entry32, Entry32, Entry34, Entry35, Entry35, Entry37, Entry38, Entry38,
-        Entry40, Entry41, Entry42, Entry43, Entry44, Entry45, Entry46, Entry47, Entry48, Entry49,
-        Entry50, Entry51, Entry52, Entry53, Entry54, Entry55,
+        E(0),  nullptr, E(2),  E(3),  E(3),  E(5),  E(6),  E(7),  E(8),  E(8),
+        E(10), E(11),   E(11), E(13), E(14), E(14), E(16), E(17), E(18), E(19),
+        E(20), E(21),   E(22), E(23), E(24), E(25), E(26), E(27), E(28), E(29),
+        E(30), E(31),   E(32), E(32), E(34), E(35), E(35), E(37), E(38), E(38),
+        E(40), E(41),   E(42), E(43), E(44), E(45), E(46), E(47), E(48), E(49),
+        E(50), E(51),   E(52), E(53), E(54), E(55),
     },
     nullptr,
 };
+
+#undef E
 
 // ---------------------------------------------------------------------------------------
 // The security table.
@@ -650,7 +654,11 @@ int32_t QK_EXTERNAL_CALL Always(const char *) {
     return 1;
 }
 
-const QKExternalSecurityTable kSecurity = {CanAccessDisk, CanAccessHost, Always, CanAccessDisk, CanAccessHostUTF8, Always};
+const QKExternalSecurityTable kSecurity = {
+    QKExternalEngineSide<CanAccessDisk>::call, QKExternalEngineSide<CanAccessHost>::call,
+    QKExternalEngineSide<Always>::call,        QKExternalEngineSide<CanAccessDisk>::call,
+    QKExternalEngineSide<CanAccessHostUTF8>::call, QKExternalEngineSide<Always>::call,
+};
 
 void QK_EXTERNAL_CALL EngineFree(void *pointer) {
     std::free(pointer);

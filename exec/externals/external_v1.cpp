@@ -541,12 +541,8 @@ static QKExternalError ObjectProperty(QKExternalObjectRef ref, const char *prope
         QKValueRef read = nullptr;
         if (!QKExecValueToValue(ctx, exec.kind, &exec, read))
             error = kQKExternalErrorOutOfMemory;
-        else if (QKValueGetTypeCode(read) == kQKValueTypeCodeString && QKStringIsMutable(static_cast<QKStringRef>(read)) &&
-                 !QKStringCopyAndRelease(static_cast<QKStringRef>(read), reinterpret_cast<QKStringRef &>(read))) {
-            // A getter's mutable text is its own buffer: the plug-in keeps a copy.
-            exec = kQKExecValueNone;
-            error = kQKExternalErrorOutOfMemory;
-        } else {
+        else {
+            // The record handed its reference over: nothing is left to clear.
             exec = kQKExecValueNone;
             error = var->setValue(read) ? kQKExternalErrorNone : kQKExternalErrorOutOfMemory;
             QKValueRelease(read);
@@ -631,40 +627,44 @@ static QKExternalError QK_EXTERNAL_CALL ContextExecute(const char *statements) {
 
 namespace {
 
+#define QK_ENGINE(function) QKExternalEngineSide<function>::call
+
 const QKExternalInterface kInterface = {
     kQKExternalInterfaceVersion,
-    QKExternalRunOnMainThread,
-    ContextQueryLegacy,
-    QKExternalVariableCreate,
-    QKExternalVariableRetain,
-    QKExternalVariableRelease,
-    QKExternalVariableQuery,
-    QKExternalVariableClear,
-    QKExternalVariableExchange,
-    QKExternalVariableStore,
-    QKExternalVariableFetch,
-    QKExternalVariableAppend,
+    QK_ENGINE(QKExternalRunOnMainThread),
+    QK_ENGINE(ContextQueryLegacy),
+    QK_ENGINE(QKExternalVariableCreate),
+    QK_ENGINE(QKExternalVariableRetain),
+    QK_ENGINE(QKExternalVariableRelease),
+    QK_ENGINE(QKExternalVariableQuery),
+    QK_ENGINE(QKExternalVariableClear),
+    QK_ENGINE(QKExternalVariableExchange),
+    QK_ENGINE(QKExternalVariableStore),
+    QK_ENGINE(QKExternalVariableFetch),
+    QK_ENGINE(QKExternalVariableAppend),
     Reserved,
     Reserved,
-    QKExternalVariableCountKeys,
-    QKExternalVariableIterateKeys,
-    QKExternalVariableRemoveKey,
-    QKExternalVariableLookupKey,
-    ObjectResolve,
-    ObjectExists,
-    ObjectRetain,
-    ObjectRelease,
-    ObjectDispatch,
-    Wait,
-    WaitBreak,
-    ObjectGet,
-    ObjectSet,
-    InterfaceQuery,
-    ObjectUpdate,
-    ContextEvaluate,
-    ContextExecute,
-    ContextQuery,
+    QK_ENGINE(QKExternalVariableCountKeys),
+    QK_ENGINE(QKExternalVariableIterateKeys),
+    QK_ENGINE(QKExternalVariableRemoveKey),
+    QK_ENGINE(QKExternalVariableLookupKey),
+    QK_ENGINE(ObjectResolve),
+    QK_ENGINE(ObjectExists),
+    QK_ENGINE(ObjectRetain),
+    QK_ENGINE(ObjectRelease),
+    QK_ENGINE(ObjectDispatch),
+    QK_ENGINE(Wait),
+    QK_ENGINE(WaitBreak),
+    QK_ENGINE(ObjectGet),
+    QK_ENGINE(ObjectSet),
+    QK_ENGINE(InterfaceQuery),
+    QK_ENGINE(ObjectUpdate),
+    QK_ENGINE(ContextEvaluate),
+    QK_ENGINE(ContextExecute),
+    QK_ENGINE(ContextQuery),
 };
+
+#undef QK_ENGINE
 
 const QKExternalInterface &InterfaceTable() {
     return kInterface;

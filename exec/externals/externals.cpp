@@ -361,6 +361,16 @@ void QKExternalSetCallGuard(const QKExternalCallGuard *guard) {
     s_guard = guard;
 }
 
+void QKExternalEngineEnter() {
+    if (s_guard != nullptr && s_guard->enter_engine != nullptr)
+        s_guard->enter_engine();
+}
+
+void QKExternalEngineLeave() {
+    if (s_guard != nullptr && s_guard->leave_engine != nullptr)
+        s_guard->leave_engine();
+}
+
 bool QKExternalGuard(QKExternalGuardedCall function, void *context, uint32_t &r_code) {
     r_code = 0;
     if (s_guard == nullptr || s_guard->call == nullptr) {

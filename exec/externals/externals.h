@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "exec/externals/plugin_abi.h"
 #include "foundation/foundation.h"
 
 class QKObject;
@@ -109,6 +110,23 @@ struct QKExternalCallGuard {
 void QKExternalSetCallGuard(const QKExternalCallGuard *guard);
 // Runs function(context) under the guard; false with the code when the plug-in raised.
 bool QKExternalGuard(QKExternalGuardedCall function, void *context, uint32_t &r_code);
+// Around every engine function a plug-in calls: an exception raised there is the engine's,
+// not the plug-in's, and the guard lets it pass.
+void QKExternalEngineEnter();
+void QKExternalEngineLeave();
+
+// An engine function as the plug-in tables hold it: the same arguments and result, run
+// between QKExternalEngineEnter and QKExternalEngineLeave.
+template <auto F> struct QKExternalEngineSide;
+template <typename R, typename... A, R (*F)(A...)> struct QKExternalEngineSide<F> {
+    static R QK_EXTERNAL_CALL call(A... arguments) {
+        QKExternalEngineEnter();
+        R result = F(arguments...);
+        QKExternalEngineLeave();
+        return result;
+    }
+};
+
 // Adds error 634 "external <name> raised exception 0x%08X".
 void QKExternalThrowException(const char *name, uint32_t code);
 

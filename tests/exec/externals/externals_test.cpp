@@ -314,6 +314,28 @@ TEST_F(ExternalsTest, ARecursingPluginStopsAtTheDepthLimit) {
     EXPECT_EQ(send(t, "test"), "still here");
 }
 
+#ifdef _WIN32
+// A structured exception in the plug-in's own code ends that call with 634; the library's
+// other handlers and the engine run on.
+TEST_F(ExternalsTest, ExceptionsOfThePluginAreCaughtAtTheCall) {
+    struct Case {
+        const char *command;
+        const char *hint;
+    } cases[] = {
+        {"hRaise", "external qkx_hostile raised exception 0xE0514B01"},
+        {"hNullWrite", "external qkx_hostile raised exception 0xC0000005"},
+    };
+    QKStack *s = stack("S", "on test\n  return hFine()\nend test\n", PluginPath("qkx_hostile"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        QKTestClearExecutionErrors();
+        send(s, c.command);
+        EXPECT_TRUE(hasError(634, c.hint)) << QKTestExecutionErrors();
+        EXPECT_EQ(send(s, "test"), "still here");
+    }
+}
+#endif
+
 TEST_F(ExternalsTest, AHandlerThatDeletesItsOwnStackEndsCleanly) {
     QKStack *s = stack("S", "", PluginPath("qkx_hostile"));
     send(s, "hDeleteStack \"arg\"");

@@ -18,6 +18,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/windows/entry/externals_guard.h"
 #else
 #include <dlfcn.h>
 #endif
@@ -183,6 +185,9 @@ void ExternalsTest::SetUp() {
     QKExternalsInstall();
     QKExternalSetChunkResolver(QKChunkResolveExternalObject);
     QKSecureModeForbidCategories(0);
+#ifdef _WIN32
+    QKWindowsInstallExternalsGuard();
+#endif
     // The depth checks measure from here, as from a fiber's entry.
     QKstacktop = __builtin_frame_address(0);
 }
