@@ -150,8 +150,9 @@ TEST_F(ExternalsTest, RelativePathsLoadBesideTheEngineOnly) {
     // The same library beside the engine loads by its relative name.
     fs::current_path(old);
     fs::create_directories(fs::path(QK_TEST_PLUGIN_DIR) / "beside");
-    fs::copy_file(PluginPath("qkx_second"), fs::path(QK_TEST_PLUGIN_DIR) / "beside" / ("qkx_beside" QK_PLUGIN_SUFFIX),
-                  fs::copy_options::overwrite_existing);
+    fs::path beside_file = fs::path(QK_TEST_PLUGIN_DIR) / "beside" / ("qkx_beside" QK_PLUGIN_SUFFIX);
+    if (!fs::exists(beside_file))
+        fs::copy_file(PluginPath("qkx_second"), beside_file);
     QKStack *beside = stack("C", "", "beside/qkx_beside" QK_PLUGIN_SUFFIX);
     EXPECT_NE(beside->getExternalHandlers(), nullptr);
     fs::remove_all(tmp);
