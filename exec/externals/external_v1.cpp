@@ -239,33 +239,11 @@ QKExternalError HandOut(QKObject *object, QKExternalObjectRef *r_object) {
     return kQKExternalErrorNone;
 }
 
-// Well-formed UTF-8 only: a byte sequence that is not one cannot be decoded (code 1), rather
-// than turning into replacement characters that name some other message or property.
-bool IsUTF8(const unsigned char *p, size_t n) {
-    for (size_t i = 0; i < n;) {
-        unsigned char c = p[i];
-        size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 9;
-        if (extra == 9 || c == 0xC0 || c == 0xC1 || c > 0xF4 || n - i <= extra)
-            return false;
-        uint32_t code = extra == 0 ? c : c & (0x3F >> extra);
-        for (size_t k = 1; k <= extra; k++) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i + k] & 0x3F);
-        }
-        static const uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-        if (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 bool DecodeUTF8(const char *text, QKStringRef &r_string) {
     if (text == nullptr)
         return false;
     size_t length = std::strlen(text);
-    return length <= UINT32_MAX && IsUTF8(reinterpret_cast<const unsigned char *>(text), length) &&
+    return length <= UINT32_MAX && QKExternalIsUTF8(text, length) &&
            QKStringCreateWithBytes(text, uint32_t(length), kQKStringEncodingUTF8, false, r_string);
 }
 

@@ -257,6 +257,27 @@ QKExternalError QKExternalTextToReal(const char *text, uint32_t length, bool oct
     return kQKExternalErrorNone;
 }
 
+bool QKExternalIsUTF8(const char *text, size_t n) {
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+    static const uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+    for (size_t i = 0; i < n;) {
+        unsigned char c = p[i];
+        size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 9;
+        if (extra == 9 || n - i <= extra)
+            return false;
+        uint32_t code = extra == 0 ? c : c & (0x3F >> extra);
+        for (size_t k = 1; k <= extra; k++) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i + k] & 0x3F);
+        }
+        if (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // Plug-in side values to engine values.
 
@@ -303,7 +324,8 @@ static QKExternalError MakeValue(uint32_t form, const void *p, QKValueRef &r_val
         return kQKExternalErrorNone;
     case kQKExternalFormNativeChars: {
         const QKExternalChars *chars = static_cast<const QKExternalChars *>(p);
-        if (!QKStringCreateWithNativeChars(static_cast<const char *>(chars->buffer), chars->length, text))
+        if ((chars->buffer == nullptr && chars->length != 0) ||
+            !QKStringCreateWithNativeChars(static_cast<const char *>(chars->buffer), chars->length, text))
             return kQKExternalErrorOutOfMemory;
         break;
     }
@@ -315,7 +337,9 @@ static QKExternalError MakeValue(uint32_t form, const void *p, QKValueRef &r_val
     }
     case kQKExternalFormUTF8Chars: {
         const QKExternalChars *chars = static_cast<const QKExternalChars *>(p);
-        if (!QKStringCreateWithBytes(chars->buffer, chars->length, kQKStringEncodingUTF8, false, text))
+        if ((chars->buffer == nullptr && chars->length != 0) ||
+            (chars->length != 0 && !QKExternalIsUTF8(static_cast<const char *>(chars->buffer), chars->length)) ||
+            !QKStringCreateWithBytes(chars->buffer, chars->length, kQKStringEncodingUTF8, false, text))
             return kQKExternalErrorOutOfMemory;
         break;
     }
@@ -323,13 +347,15 @@ static QKExternalError MakeValue(uint32_t form, const void *p, QKValueRef &r_val
         const char *chars = *static_cast<const char *const *>(p);
         if (chars == nullptr)
             chars = "";
-        if (!QKStringCreateWithBytes(chars, uint32_t(std::strlen(chars)), kQKStringEncodingUTF8, false, text))
+        size_t length = std::strlen(chars);
+        if (length > UINT32_MAX || !QKExternalIsUTF8(chars, length) ||
+            !QKStringCreateWithBytes(chars, uint32_t(length), kQKStringEncodingUTF8, false, text))
             return kQKExternalErrorOutOfMemory;
         break;
     }
     case kQKExternalFormUTF16Chars: {
         const QKExternalChars *chars = static_cast<const QKExternalChars *>(p);
-        if (!TextFromUTF16(static_cast<const char16_t *>(chars->buffer), chars->length, r_value))
+        if ((chars->buffer == nullptr && chars->length != 0) || !TextFromUTF16(static_cast<const char16_t *>(chars->buffer), chars->length, r_value))
             return kQKExternalErrorOutOfMemory;
         return kQKExternalErrorNone;
     }
@@ -743,9 +769,11 @@ static QKExternalError KeyName(uint32_t form, const void *key, QKNameRef &r_name
     if (text == nullptr)
         return kQKExternalErrorNoText;
     QKStringRef string = nullptr;
+    size_t length = std::strlen(text);
     bool made = form == kQKExternalFormNativeCString
                     ? QKStringCreateWithCString(text, string)
-                    : QKStringCreateWithBytes(text, uint32_t(std::strlen(text)), kQKStringEncodingUTF8, false, string);
+                    : length <= UINT32_MAX && QKExternalIsUTF8(text, length) &&
+                          QKStringCreateWithBytes(text, uint32_t(length), kQKStringEncodingUTF8, false, string);
     if (!made || !QKNameCreateAndRelease(string, r_name))
         return kQKExternalErrorOutOfMemory;
     return kQKExternalErrorNone;

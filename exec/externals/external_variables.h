@@ -5,6 +5,7 @@
 // gone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "exec/externals/plugin_abi.h"
@@ -58,6 +59,10 @@ QKExternalError QK_EXTERNAL_CALL QKExternalVariableLookupKey(QKExternalVariableR
                                                              const void *key, uint8_t create,
                                                              QKExternalVariableRef *r_element);
 }
+
+// Well-formed UTF-8 only: a sequence that is not one cannot be decoded (code 1), rather
+// than turning into replacement characters that name some other message, key or property.
+bool QKExternalIsUTF8(const char *text, size_t length);
 
 // Text to integer (forms 2 and 3) and text to double (form 4) over native text; codes as
 // the interface's.
