@@ -63,6 +63,9 @@ TEST_F(ExternalsTest, AStackListsAndCallsTheNewGenerationLibrary) {
     EXPECT_EQ(send(s, "test"), "5");
     EXPECT_EQ(send(s, "xHello"), "hello from the plug-in");
     EXPECT_EQ(QKTestExecutionErrors(), "");
+    // A script that calls the command reads its result.
+    QKStack *t = stack("T", "on test\n  xHello\n  return the result\nend test\n", PluginPath("qkx_new"));
+    EXPECT_EQ(send(t, "test"), "hello from the plug-in");
 }
 
 TEST_F(ExternalsTest, AFunctionSentAsACommandGoesOnAlongThePath) {
