@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "exec/engine_execution.h"
 #include "exec/externals/externals.h"
 #include "objects/deletion_pool.h"
 #include "runtime/display.h"
@@ -22,11 +23,13 @@
 #include "script/error_list.h"
 #include "script/execution_context.h"
 #include "script/handler_list.h"
+#include "script/script_state.h"
 #include "script/variable.h"
 #include "stacks/card.h"
 #include "stacks/dispatcher.h"
 #include "stacks/stack.h"
 #include "tests/engine/test_services.h"
+#include "util/random_sort.h"
 
 namespace {
 
@@ -110,9 +113,20 @@ const char *kScript = "on runNew\n"
                       "  repeat with i = 1 to 100000\n    get oAdd(i, 1)\n  end repeat\n  return it\n"
                       "end runOld\n"
                       "on runScript\n"
-                      "  repeat with i = 1 to 100000\n    get add(i, 1)\n  end repeat\n  return it\n"
+                      "  repeat with i = 1 to 100000\n    get sumOf(i, 1)\n  end repeat\n  return it\n"
                       "end runScript\n"
-                      "function add a, b\n  return a + b\nend add\n";
+                      "function sumOf a, b\n  return a + b\nend sumOf\n";
+
+[[noreturn]] void Fail(const char *what, const char *handler) {
+    QKStringRef errors = nullptr;
+    char *text = nullptr;
+    if (QKexecutionerrors != nullptr && QKexecutionerrors->copyText(errors))
+        QKStringConvertToCString(errors, text);
+    std::fprintf(stderr, "%s: %s\n%s\n", handler, what, text != nullptr ? text : "");
+    if (QKparseerrors != nullptr && QKparseerrors->copyText(errors) && QKStringConvertToCString(errors, text))
+        std::fprintf(stderr, "parse: %s\n", text);
+    std::abort();
+}
 
 struct World {
     BenchServices services;
@@ -133,6 +147,7 @@ struct World {
                             {"QKExternalInitialize", reinterpret_cast<void *>(InitializeNew)}}},
         };
         QKSystemSetServices(&services);
+        QKUtilityInitialize();
         QKEngineResetGlobals();
         QKNamesInitialize();
         QKScriptErrorListsCreate();
@@ -141,12 +156,18 @@ struct World {
         QKDeletionPoolCreateRoot();
         QKdisplay = new QKDisplay;
         QKdispatcher = new QKDispatcher;
+        QKScriptStateReset();
+        QKnoui = true;
         QKExternalsInstall();
         QKstacktop = __builtin_frame_address(0);
         QKrecursionlimit = 0x7FFFFFFF;
         calls = make("calls", kScript, "bench_new\nbench_old");
         many = make("many", "", "bench_many");
         plain = make("plain", "", "");
+        if (calls->getExternalHandlers() == nullptr || many->getExternalHandlers() == nullptr)
+            Fail("no externals", "the world");
+        if (!calls->parseScript(false, true))
+            Fail("the script does not compile", "the world");
     }
 
     QKStack *make(const char *name, const char *script, const char *externals) {
@@ -164,26 +185,22 @@ struct World {
         s->setCurrentCard(card);
         QKdispatcher->appendStack(s);
         s->windowCreated();
-        s->parseScript(false, true);
         return s;
     }
 
-    // Runs the stack's handler of that name; aborts unless it answers 100001.
-    void run(const char *handler_name) {
-        QKNameRef name = nullptr;
-        QKNameCreateWithNativeChars(handler_name, uint32_t(std::strlen(handler_name)), name);
-        QKHandler *handler = nullptr;
-        if (calls->getHandlerList()->findHandler(kQKHandlerKindMessage, name, handler) != 1)
-            std::abort();
-        QKValueRelease(name);
-        QKExecutionContext context(calls, calls->getHandlerList(), handler);
-        if (handler->exec(context, nullptr) != kQKExecutionStatusNormal)
-            std::abort();
+    // Sends the message to the stack, whose handler runs the loop; aborts unless it answers
+    // 100001.
+    void run(const char *message) {
+        QKStringRef text = nullptr;
+        QKStringCreateWithCString(message, text);
+        QKExecutionContext ctx(calls);
+        QKEngineExecSend(ctx, text, calls);
+        QKValueRelease(text);
         double answer = 0;
         QKValueRef value = QKresult->getValueRef();
-        QKExecutionContext ctx;
-        if (!ctx.convertToReal(value, answer) || answer != 100001)
-            std::abort();
+        QKExecutionContext convert;
+        if (ctx.status != kQKExecutionStatusNormal || !convert.convertToReal(value, answer) || answer != 100001)
+            Fail("a wrong answer", message);
     }
 };
 
@@ -195,7 +212,7 @@ World &TheWorld() {
 void BM_NewGeneration(benchmark::State &state) {
     World &w = TheWorld();
     QKBenchPair(
-        state, {"100,000 get xAdd(i, 1), new generation", "the script's function add", 100000},
+        state, {"100,000 get xAdd(i, 1), new generation", "the script's function sumOf", 100000},
         [&](int64_t n) {
             for (int64_t k = 0; k < n; k++)
                 w.run("runNew");
@@ -209,7 +226,7 @@ void BM_NewGeneration(benchmark::State &state) {
 void BM_OldGeneration(benchmark::State &state) {
     World &w = TheWorld();
     QKBenchPair(
-        state, {"100,000 get oAdd(i, 1), old \"f\" record", "the script's function add", 100000},
+        state, {"100,000 get oAdd(i, 1), old \"f\" record", "the script's function sumOf", 100000},
         [&](int64_t n) {
             for (int64_t k = 0; k < n; k++)
                 w.run("runOld");
