@@ -185,6 +185,9 @@ struct World {
         s->setCurrentCard(card);
         QKdispatcher->appendStack(s);
         s->windowCreated();
+        // Open, as a stack with its window is: a closed one with externals is realised first.
+        s->open();
+        card->open();
         return s;
     }
 

@@ -88,6 +88,12 @@ private:
     uint32_t m_handler_capacity = 0;
     uint32_t m_calls = 0;
     bool m_destroy_pending = false;
+    // Two bits a key in 8,192: a message that no entry has is most often turned away here,
+    // without the search (an unhandled message passes every stack on its path).
+    static constexpr uint32_t kFilterWords = 128;
+    uint64_t m_filter[kFilterWords] = {};
+    void addToFilter(QKNameRef key);
+    bool mayHold(QKNameRef key) const;
 };
 
 // The most externals one table holds: the entries' external index is 16 bits.
