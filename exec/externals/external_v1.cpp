@@ -654,6 +654,11 @@ const QKExternalInterface *QKExternalInterfaceTable() {
     return &kInterface;
 }
 
+void QKExternalV1ReleaseRunState() {
+    QKExternalVariableReleaseObject(s_result);
+    s_result = nullptr;
+}
+
 QKExternal *QKExternalV1Create() {
     return new (std::nothrow) ExternalV1;
 }

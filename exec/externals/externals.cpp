@@ -44,6 +44,7 @@ QKExternal *QKExternalsFirst() {
 void QKExternalsShutdown() {
     s_shutting_down = true;
     QKExternalV0ReleaseRunStrings();
+    QKExternalV1ReleaseRunState();
     while (s_externals != nullptr) {
         QKExternal *external = s_externals;
         s_externals = external->next;

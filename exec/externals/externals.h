@@ -147,4 +147,6 @@ void QKExternalThrow(uint16_t error, QKValueRef hint);
 
 // The generations.
 QKExternal *QKExternalV1Create();
+// The reference variable on "the result" goes at engine close.
+void QKExternalV1ReleaseRunState();
 QKExternal *QKExternalV0Create();

@@ -8,6 +8,7 @@
 
 #include "exec/externals/external_variables.h"
 #include "runtime/globals.h"
+#include "script/variable.h"
 #include "stacks/dispatcher.h"
 
 namespace {
@@ -309,6 +310,20 @@ TEST_F(ExternalsTest, ContextQueriesAndTheInterfaceQuery) {
     EXPECT_GT(scale, 0.0);
     EXPECT_EQ(T().reserved12(), 2u);
     QKdefaultstack = nullptr;
+    // "The result" through its reference variable, the same one each time.
+    QKExternalVariableRef result = nullptr, again = nullptr;
+    ASSERT_EQ(T().context_query(3, 0, &result), 0u);
+    ASSERT_EQ(T().context_query(3, 0, &again), 0u);
+    EXPECT_EQ(result, again);
+    const char *text = "through the result";
+    EXPECT_EQ(T().variable_store(result, kQKExternalFormUTF8CString, &text), 0u);
+    EXPECT_EQ(Utf8(QKresult->getValueRef()), "through the result");
+    uint8_t own = 1;
+    EXPECT_EQ(T().variable_query(result, 2, &own), 0u);
+    EXPECT_EQ(own, 0u);
+    // Outside a handler call there is no "it".
+    QKExternalVariableRef it = nullptr;
+    EXPECT_EQ(T().context_query(4, 0, &it), 3u);
 }
 
 TEST_F(ExternalsTest, ObjectHandlesOutliveTheirObjects) {
